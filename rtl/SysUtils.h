@@ -29,8 +29,12 @@ int StrToIntDef(const std::string& text, int def);
 std::int64_t StrToInt64Def(const std::string& text, std::int64_t def);
 
 // Shortest text (at most 15 significant digits) in the settings' decimal separator; exponent
-// form "1,5E+20" for magnitudes of 1e15 and more or below 1e-5; "NAN", "INF", "-INF".
+// form "1,5E20", "1E-7" for magnitudes of 1e15 and more or below 1e-5; "NAN", "INF", "-INF".
 std::string FloatToStr(double value, const TFormatSettings& fs = DefaultFormatSettings());
+// Displays round half away from zero on the exact value of the double, as Pascal does:
+// 0.125 -> "0,13" with 2 decimals, 2.5 -> "3" with none, 2.675 (really 2.67499...) -> "2,67".
+// ffFixed, ffNumber and ffCurrency fall back to the general form when the number has more
+// integer digits than `precision`; NAN, INF and -INF are written as such in every format.
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& fs = DefaultFormatSettings());
@@ -45,6 +49,10 @@ double StrToFloatDef(const std::string& text, double def,
                      const TFormatSettings& fs = DefaultFormatSettings());
 
 std::string CurrToStr(Currency value, const TFormatSettings& fs = DefaultFormatSettings());
+// FloatToStrF for money: formats the exact decimal value of the Currency, without a detour
+// through double (precision up to 19 significant digits).
+std::string CurrencyToStrF(Currency value, TFloatFormat format, int precision, int digits,
+                           const TFormatSettings& fs = DefaultFormatSettings());
 bool TryStrToCurr(const std::string& text, Currency& value,
                   const TFormatSettings& fs = DefaultFormatSettings());
 Currency StrToCurr(const std::string& text, const TFormatSettings& fs = DefaultFormatSettings());
@@ -78,6 +86,7 @@ int Pos(std::string_view sub, std::string_view s, int offset = 1);
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to,
                              bool ignoreCase = false);
 std::string QuotedStr(std::string_view s, char quote = '\'');  // doubles inner quotes
+// Splits at every occurrence of the whole delimiter text; an empty text gives no parts.
 std::vector<std::string> SplitString(std::string_view s, std::string_view delimiter);
 
 }  // namespace korvi
