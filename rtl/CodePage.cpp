@@ -202,12 +202,27 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string Utf8ToUtf16LE(std::string_view utf8) {
-  std::u16string w = Utf8ToUtf16(utf8);
   std::string out;
-  out.resize(w.size() * 2);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    out[2 * i] = char(w[i] & 0xFF);
-    out[2 * i + 1] = char(w[i] >> 8);
+  out.reserve(utf8.size() * 2);
+  auto put = [&out](char16_t u) {
+    const char pair[2] = {char(u & 0xFF), char(u >> 8)};
+    out.append(pair, 2);
+  };
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    auto b = static_cast<std::uint8_t>(utf8[pos]);
+    if (b < 0x80) {
+      put(b);
+      ++pos;
+      continue;
+    }
+    char32_t cp = Utf8Next(utf8, pos);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(char16_t(0xD800 + (cp >> 10)));
+      put(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      put(char16_t(cp));
+    }
   }
   return out;
 }
