@@ -58,6 +58,11 @@ constexpr bool nxIsStringFieldType(TnxFieldType t) {
   return t == nxtShortString || t == nxtNullString || t == nxtWideString;
 }
 
+// The engine's day numbering starts with day 1 on 1 January of year 1; TDateTime's day 0 is
+// 30 December 1899, day 693594 of the engine. Date-time fields hold milliseconds of that numbering.
+constexpr std::int32_t nxDateDelta = 693594;
+constexpr double nxMSecsPerDay = 86400000.0;
+
 // "Boolean", "Char", "Wide Char", ... by ordinal; "" beyond the last type.
 const char* nxFieldTypeName(int aType);
 // "nxtBoolean", "nxtChar", ... by ordinal; "" beyond the last type.

@@ -1,0 +1,139 @@
+// Feeds bytes to the data dictionary's stream reader: a table description read from a table
+// file or from a peer either reads, or is refused with an error and the default dictionary is
+// left; nothing is read past the input or allocated from an unchecked count. A dictionary that
+// reads is used the way the engine uses it: validated, written for every client version, its
+// records laid out and its keys built.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdAuditDescriptor.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdKeyEngine.h"
+#include "engine/base/nxsdRefIntegrityDescriptors.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
+
+using namespace korvi;
+
+namespace {
+
+// A valid stream with most of what a description holds; the fuzzer's bytes are laid over it.
+std::vector<std::uint8_t> MakeSeed(std::uint32_t aClientVersion) {
+  TnxDataDictionary d;
+  d.FilesDescriptor()->AddFile("ix1", nxbs8k, "Indices");
+  d.FilesDescriptor()->AddFile("blb", nxbs4k, "");
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  f.AddField("Id", "", nxtAutoInc, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 20, 0, true);
+  f.AddField("Wide", "", nxtWideString, 10, 0, false);
+  f.AddField("Short", "", nxtShortString, 12, 0, false);
+  f.AddField("When", "", nxtDateTime, 0, 0, false);
+  f.AddField("Price", "", nxtCurrency, 0, 0, false);
+  f.AddField("Memo", "", nxtBlobMemo, 0, 0, false);
+  if (aClientVersion >= 20000) {
+    f.FieldDescriptor(1)->AddLocaleDescriptor(nullptr);
+    f.AddField("Amount", "", nxtFmtBCD, 10, 2, false);
+    auto* mm = dynamic_cast<TnxMinMaxValidationDescriptor*>(
+        f.FieldDescriptor(5)->EnsureValidations()->AddValidation("Range", &TnxMinMaxValidationDescriptor::ItemClass()));
+    mm->SetMinAsVariant(TVariant(1.0));
+  }
+  dynamic_cast<TnxConstDefaultValueDescriptor*>(f.FieldDescriptor(5)->AddDefaultValue(nullptr))->SetAsVariant(TVariant(2.5));
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByName", 1, idAll, "")->KeyDescriptor());
+  key->Add(1, &TnxExtTextKeyFieldDescriptor::ItemClass());
+  key->Add(3)->SetKeyFieldEngine("NumbersOnly");
+  key->Add(4)->SetKeyFieldEngine("DateOnlyWeek");
+  if (aClientVersion >= 20000) {
+    TnxCANExprBuilder b;
+    key->SetFilter(std::make_unique<TnxSimpleExpressionFilterDescriptor>(
+        b.Build(b.Compare(nxcoGt, false, 0, b.Field(6, "Price"), b.ConstDouble(1))), -1));
+    d.TablesDescriptor()->AddTable("Child")->FieldsDescriptor()->AddField("X", "", nxtInt32, 0, 0, false);
+    d.TablesDescriptor()->TableDescriptor(0)->AddRecordDescriptor(nullptr);
+    d.CustomDescsDescriptor()->AddCustom("Extra");
+    auto* audit = dynamic_cast<TnxAuditDescriptor*>(d.CustomDescsDescriptor()->AddCustom("Audit", &TnxAuditDescriptor::ItemClass()));
+    audit->SetUseAudit(true);
+    TnxReferenceDescriptor* ref = nxEnsureRefIntegrityDescriptor(&d)->AddReference();
+    dynamic_cast<TnxTableTargetCursorDescriptor*>(ref->TargetCursor())->SetTableName("Other");
+    dynamic_cast<TnxFieldSourceDescriptor*>(ref->AddSource())->SetFieldNumber(1);
+    ref->SetTargetIndex("ByName");
+    ref->AddAction(&TnxCascadeDeleteActionDescriptor::ItemClass());
+  }
+  d.CheckValid(aClientVersion >= 20000);
+  TnxMemoryStream s;
+  d.WriteToStream(s, aClientVersion);
+  return std::vector<std::uint8_t>(s.Memory(), s.Memory() + s.Size());
+}
+
+const std::vector<std::uint8_t>& Seed(int i) {
+  static const std::vector<std::uint8_t> seeds[] = {MakeSeed(nxEngineVersion), MakeSeed(30000), MakeSeed(19999)};
+  return seeds[i % 3];
+}
+
+void Use(TnxDataDictionary& d) {
+  for (std::uint32_t client : {nxEngineVersion, 30000u, 20400u, 19999u}) {
+    try {
+      TnxMemoryStream s;
+      d.WriteToStream(s, client);
+      s.Seek(0, soBeginning);
+      TnxDataDictionary again;
+      again.ReadFromStream(s, "again");
+    } catch (const Exception&) {
+    }
+  }
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  std::int32_t len = f.RecordLength();
+  if (len <= 0 || len > (1 << 20)) return;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(len));
+  f.InitRecord(rec.data());
+  for (std::int32_t i = 0; i < f.FieldCount(); ++i) {
+    try {
+      f.fsdSetFieldByIndexAsVariant(rec.data(), i, TVariant(i % 2 ? "12" : "1"));
+      (void)f.fsdGetFieldByIndexAsVariant(rec.data(), i);
+    } catch (const Exception&) {
+    }
+  }
+  if (TnxMainIndicesDescriptor* ix = d.IndicesDescriptor())
+    for (std::int32_t i = 0; i < ix->IndexCount(); ++i) {
+      try {
+        auto e = TnxBaseKeyEngine::CreateFor(ix->IndexDescriptor(i)->KeyDescriptor());
+        std::vector<std::uint8_t> k1(e->KeyLength()), k2(e->KeyLength());
+        e->BuildKey(rec.data(), k1.data(), false, 1);
+        e->BuildKey(rec.data(), k2.data(), true, 2);
+        (void)e->CompareKey(k1.data(), k2.data());
+        (void)e->KeyAsString(k1.data());
+      } catch (const Exception&) {
+      }
+    }
+  try {
+    d.CheckValid(true);
+  } catch (const Exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::vector<std::uint8_t> bytes;
+  if (data[0] & 1) {
+    // Patches over a valid stream: pairs of (position, byte) after the first byte.
+    bytes = Seed(data[0] >> 1);
+    for (std::size_t i = 1; i + 2 < size; i += 3) {
+      std::size_t pos = (static_cast<std::size_t>(data[i]) << 8 | data[i + 1]) % bytes.size();
+      bytes[pos] = data[i + 2];
+    }
+    if (data[0] & 2) bytes.resize(bytes.size() - (data[size - 1] % bytes.size()));
+  } else {
+    bytes.assign(data + 1, data + size);
+  }
+  TnxDataDictionary d;
+  TnxStaticMemoryStream stream(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  try {
+    d.ReadFromStream(stream, "fuzz");
+  } catch (const Exception&) {
+    return 0;
+  }
+  Use(d);
+  return 0;
+}

@@ -1,0 +1,465 @@
+#include "engine/base/nxsdKeyEngine.h"
+
+#include <cstring>
+
+#include "engine/base/nxllExceptionData.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+// ==== Key pools ====================================================================================
+
+TnxKeyPool::~TnxKeyPool() {
+  for (std::uint8_t* b : FFree) delete[] b;
+}
+
+std::uint8_t* TnxKeyPool::Alloc() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    if (!FFree.empty()) {
+      std::uint8_t* b = FFree.back();
+      FFree.pop_back();
+      return b;
+    }
+  }
+  return new std::uint8_t[FSize ? FSize : 1];
+}
+
+void TnxKeyPool::Free(std::uint8_t* aBlock) {
+  if (!aBlock) return;
+  std::lock_guard<std::mutex> g(FLock);
+  FFree.push_back(aBlock);
+}
+
+TnxKeyPool& TnxKeyPool::ForSize(std::size_t aSize) {
+  static std::mutex lock;
+  static std::map<std::size_t, std::unique_ptr<TnxKeyPool>> pools;
+  std::lock_guard<std::mutex> g(lock);
+  auto& p = pools[aSize];
+  if (!p) p = std::make_unique<TnxKeyPool>(aSize);
+  return *p;
+}
+
+// ==== The base engine ================================================================================
+
+namespace {
+
+template <class T>
+TnxBaseKeyEngine* MakeKeyEngine(TnxBaseKeyDescriptor* d) {
+  return new T(d);
+}
+
+struct TKeyEngineRegistration {
+  TKeyEngineRegistration() {
+    auto& r = TnxBaseKeyEngine::Registry();
+    r.Register(TnxRefKeyEngine::StaticClass(), {&MakeKeyEngine<TnxRefKeyEngine>, &TnxRefKeyEngine::CheckValidDescriptor});
+    r.Register(TnxCompKeyEngine::StaticClass(), {&MakeKeyEngine<TnxCompKeyEngine>, &TnxCompKeyEngine::CheckValidDescriptor});
+    r.Register(TnxNoNullCompKeyEngine::StaticClass(),
+               {&MakeKeyEngine<TnxNoNullCompKeyEngine>, &TnxCompKeyEngine::CheckValidDescriptor});
+  }
+};
+const TKeyEngineRegistration gKeyEngineRegistration;
+
+bool FindKeyEngineClass(TnxBaseKeyDescriptor* aDescriptor, std::string& aName, TnxKeyEngineClassRec& aRec) {
+  (void)gKeyEngineRegistration;
+  aName = nxEngineNameForDescriptor(aDescriptor->ClassName());
+  const TnxClass* cls = nullptr;
+  return TnxBaseKeyEngine::Registry().Find(aName, cls, aRec);
+}
+
+std::string UnknownKeyEngine(const std::string& aName) { return std::string("Unknown ") + "Key" + " engine: \"" + aName + "\""; }
+
+}  // namespace
+
+TnxEngineRegistry<TnxKeyEngineClassRec>& TnxBaseKeyEngine::Registry() {
+  static TnxEngineRegistry<TnxKeyEngineClassRec> r;
+  return r;
+}
+
+std::unique_ptr<TnxBaseKeyEngine> TnxBaseKeyEngine::CreateFor(TnxBaseKeyDescriptor* aDescriptor) {
+  std::string name;
+  TnxKeyEngineClassRec rec{};
+  if (!aDescriptor || !FindKeyEngineClass(aDescriptor, name, rec))
+    throw EnxBaseKeyEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownKeyEngine(name));
+  return std::unique_ptr<TnxBaseKeyEngine>(rec.Make(aDescriptor));
+}
+
+TnxErrorCode TnxBaseKeyEngine::TryCreateFor(TnxBaseKeyDescriptor* aDescriptor, std::unique_ptr<TnxBaseKeyEngine>& aKeyEngine) {
+  aKeyEngine.reset();
+  std::string name;
+  TnxKeyEngineClassRec rec{};
+  if (!aDescriptor || !FindKeyEngineClass(aDescriptor, name, rec))
+    return EnxBaseException::nxSetMessage(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownKeyEngine(name));
+  aKeyEngine.reset(rec.Make(aDescriptor));
+  return 0;
+}
+
+void TnxBaseKeyEngine::CheckValidBaseFromDescriptor(TnxBaseKeyDescriptor* aDescriptor) {
+  std::string name;
+  TnxKeyEngineClassRec rec{};
+  if (!aDescriptor || !FindKeyEngineClass(aDescriptor, name, rec))
+    throw EnxBaseKeyEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownKeyEngine(name));
+  rec.CheckValidDescriptor(aDescriptor);
+}
+
+TnxBaseKeyEngine::TnxBaseKeyEngine(TnxBaseKeyDescriptor* aDescriptor, std::uint32_t aKeyLength)
+    : bkeKeyDescriptor(aDescriptor) {
+  std::uint32_t len = aKeyLength ? aKeyLength : aDescriptor->KeyLen();
+  if (len == 0 || len > 0xFFFF) throw EnxBaseKeyEngineException(10004, Format("Key length %d is not possible", len));
+  bkeKeyLength = static_cast<std::uint16_t>(len);
+  bkeMemoryPool = &TnxKeyPool::ForSize(bkeKeyLength);
+  if (TnxBaseFilterDescriptor* f = aDescriptor->Filter()) {
+    auto* fields = aDescriptor->Related<TnxFieldsDescriptor>();
+    bkeFilter = TnxBaseFilterEngine::CreateFor(f, fields);
+    bkeFilter->ActivateFilter(0);
+  }
+}
+
+TnxBaseKeyEngine::~TnxBaseKeyEngine() = default;
+
+std::uint8_t* TnxBaseKeyEngine::AllocKey() {
+  std::uint8_t* k = bkeMemoryPool->Alloc();
+  ClearKey(k);
+  return k;
+}
+
+void TnxBaseKeyEngine::FreeKey(std::uint8_t*& aKey) {
+  bkeMemoryPool->Free(aKey);
+  aKey = nullptr;
+}
+
+void TnxBaseKeyEngine::CopyKey(const std::uint8_t* aFrom, std::uint8_t* aTo) { std::memcpy(aTo, aFrom, bkeKeyLength); }
+
+int TnxBaseKeyEngine::CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                                    std::int64_t aRefNr2, std::int32_t aFieldCount, std::int32_t aPartialLen) {
+  struct TKeys {
+    TnxBaseKeyEngine& e;
+    std::uint8_t* k1;
+    std::uint8_t* k2;
+    ~TKeys() {
+      e.FreeKey(k1);
+      e.FreeKey(k2);
+    }
+  } keys{*this, AllocKey(), AllocKey()};
+  TnxErrorCode r = BuildKey(aRecord1, keys.k1, true, aRefNr1);
+  if (r == 0) r = BuildKey(aRecord2, keys.k2, true, aRefNr2);
+  if (r != 0) throw EnxBaseKeyEngineException(r);
+  return CompareKey(keys.k1, keys.k2, aFieldCount, aPartialLen);
+}
+
+std::string TnxBaseKeyEngine::KeyAsString(const std::uint8_t* aKey) {
+  try {
+    std::vector<TVariant> values = KeyAsVariants(aKey);
+    std::string s;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) s += ", ";
+      const TVariant& v = values[i];
+      try {
+        if (v.IsNull())
+          s += "NULL";
+        else if (v.IsEmpty())
+          s += "EMPTY";
+        else if (v.IsString())
+          s += QuotedStr(v.AsString());
+        else
+          s += VarToStr(v);
+      } catch (const Exception& e) {
+        s += "[Error: " + e.Message() + "]";
+      }
+    }
+    return s;
+  } catch (...) {
+    return std::string();
+  }
+}
+
+void TnxBaseKeyEngine::KeyAsExceptionData(const std::uint8_t* aKey, InxExceptionDataContainer& aContainer) {
+  try {
+    std::vector<TVariant> values = KeyAsVariants(aKey);
+    std::int32_t fields = MaxFieldCount();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::string name;
+      InxFieldDescriptor* fd = static_cast<std::int32_t>(i) < fields ? GetFieldDescriptor(static_cast<std::int32_t>(i)) : nullptr;
+      name = fd ? fd->GetName() : "Field" + std::to_string(i);
+      aContainer.AddVariant(name, values[i]);
+    }
+  } catch (...) {
+    // Describing a key for an error message never makes a new error.
+  }
+}
+
+TVariant TnxBaseKeyEngine::fsdGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) {
+  if (!aData) return TVariant::Null();
+  return KeyAsVariant(aData, aField);
+}
+
+void TnxBaseKeyEngine::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
+  TnxBaseRegisterableEngine::WriteDebugInfo(aContainer);
+  aContainer.AddInteger("KeyLength", bkeKeyLength);
+  if (MaxFieldCount() > 0) {
+    Ref<InxExceptionDataContainer> fields = aContainer.AddContainer("Fields");
+    for (std::int32_t i = 0; i < MaxFieldCount(); ++i)
+      if (InxFieldDescriptor* fd = GetFieldDescriptor(i)) fields->AddString(fd->GetName(), nxFieldTypeEnumName(fd->GetFieldType()));
+  }
+  if (bkeFilter) {
+    Ref<InxExceptionDataContainer> f = aContainer.AddContainer("Filter");
+    bkeFilter->WriteDebugInfo(*f);
+  }
+}
+
+// ==== Composite keys ================================================================================
+
+void TnxCompKeyEngine::CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor) {
+  auto* comp = dynamic_cast<TnxCompKeyDescriptor*>(aDescriptor);
+  if (!comp) throw EConvertError("Invalid class typecast");
+  for (std::int32_t i = 0; i < comp->KeyFieldCount(); ++i) TnxCompositeKeyFieldEngine::CheckValidBase(comp->ckdGetKeyField(i));
+}
+
+TnxCompKeyEngine::TnxCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseKeyEngine(aDescriptor) {
+  auto* comp = dynamic_cast<TnxCompKeyDescriptor*>(aDescriptor);
+  if (!comp) throw EConvertError("Invalid class typecast");
+  ckeFieldsDescriptor = aDescriptor->Related<TnxFieldsDescriptor>();
+  if (!ckeFieldsDescriptor)
+    throw EnxBaseKeyEngineException(8712, Format("No related Descriptor of type %s could be found", "TnxFieldsDescriptor"));
+  ckeKeyFieldCount = comp->KeyFieldCount();
+  ckeKeyOffset = (ckeKeyFieldCount + 7) / 8;
+  std::int32_t offset = ckeKeyOffset;
+  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
+    TnxKeyFieldDescriptor* kf = comp->ckdGetKeyField(i);
+    auto engine = TnxCompositeKeyFieldEngine::CreateEngine(kf);
+    if (engine->NLSVersionChanged()) bkeNLSVersionChanged = true;
+    if (engine->FieldType() == nxtExtended) bkeContainsExtended = true;
+    std::string name = engine->FieldName();
+    if (!kf->KeyFieldEngine().empty()) name += "_" + kf->KeyFieldEngine();
+    ckeKeyFieldNames.emplace(AnsiLowerCase(name), i);  // the first of equal names stays
+    ckeKeyFieldInvertNull.push_back(engine->InvertNull ? -1 : 1);
+    ckeKeyFieldOffset.push_back(offset);
+    offset += engine->KeyLength();
+    ckeKeyFieldEngines.push_back(std::move(engine));
+  }
+  // A key whose parts do not fill it exactly would be read past its end.
+  if (offset != bkeKeyLength)
+    throw EnxBaseKeyEngineException(10004, Format("Key length %d does not match its fields (%d)", bkeKeyLength, offset));
+}
+
+TnxCompKeyEngine::~TnxCompKeyEngine() = default;
+
+TnxNoNullCompKeyEngine::TnxNoNullCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxCompKeyEngine(aDescriptor) {
+  // The same fields from byte 0, without null marks.
+  FMarksNulls = false;
+  ckeKeyOffset = 0;
+  std::int32_t offset = 0;
+  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
+    ckeKeyFieldOffset[static_cast<std::size_t>(i)] = offset;
+    offset += ckeKeyFieldEngines[static_cast<std::size_t>(i)]->KeyLength();
+  }
+}
+
+bool TnxCompKeyEngine::KeysSameAsRecordFormat() const {
+  for (auto& e : ckeKeyFieldEngines)
+    if (!e->KeySameAsRecordFormat()) return false;
+  return true;
+}
+
+std::int32_t TnxCompKeyEngine::GetKeyFieldOffset(std::int32_t aIndex) {
+  if (aIndex < 0 || aIndex >= ckeKeyFieldCount) return -1;
+  return ckeKeyFieldOffset[static_cast<std::size_t>(aIndex)];
+}
+
+bool TnxCompKeyEngine::KeyFieldIsNull(const std::uint8_t* aKey, std::int32_t i) const {
+  return (aKey[i >> 3] >> (i & 7)) & 1;
+}
+
+void TnxCompKeyEngine::ClearKey(std::uint8_t* aKey) {
+  std::memset(aKey, 0, bkeKeyLength);
+  if (FMarksNulls) std::memset(aKey, 0xFF, static_cast<std::size_t>(ckeKeyOffset));
+}
+
+TnxErrorCode TnxCompKeyEngine::BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                                        std::int64_t aRefNr) {
+  (void)aRefNr;
+  if (!aRecord) return DBIERR_INVALIDPARAM;
+  if (!aIgnoreFilters && !PassesFilter(aRecord)) return 1;
+  ClearKey(aKey);
+  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
+    const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[static_cast<std::size_t>(i)];
+    std::uint8_t* part = aKey + ckeKeyFieldOffset[static_cast<std::size_t>(i)];
+    bool isNull = FMarksNulls && ckeFieldsDescriptor->IsRecordFieldNullFast(e.FieldNumber(), aRecord);
+    if (isNull) {
+      if (e.FilterNull && !aIgnoreFilters) return 1;
+      continue;
+    }
+    if (FMarksNulls && e.FilterNonNull && !aIgnoreFilters) return 1;
+    e.BuildKey(aRecord + e.FieldOffset(), part);
+    if (FMarksNulls) aKey[i >> 3] = static_cast<std::uint8_t>(aKey[i >> 3] & ~(1u << (i & 7)));
+  }
+  return 0;
+}
+
+int TnxCompKeyEngine::CompareFields(const std::uint8_t* a, const std::uint8_t* b, std::int32_t aFieldCount,
+                                    std::int32_t aPartialLen, bool aRecords) {
+  std::int32_t n;
+  if (aFieldCount != 0)
+    n = std::min(aFieldCount, aPartialLen != 0 ? ckeKeyFieldCount - 1 : ckeKeyFieldCount);
+  else
+    n = aPartialLen == 0 ? ckeKeyFieldCount : 0;
+  auto nullOf = [&](const std::uint8_t* p, std::int32_t i) {
+    if (aRecords)
+      return FMarksNulls && ckeFieldsDescriptor->IsRecordFieldNullFast(ckeKeyFieldEngines[static_cast<std::size_t>(i)]->FieldNumber(), p);
+    return KeyFieldIsNull(p, i);
+  };
+  auto area = [&](const std::uint8_t* p, std::int32_t i) {
+    return aRecords ? p + ckeKeyFieldEngines[static_cast<std::size_t>(i)]->FieldOffset()
+                    : p + ckeKeyFieldOffset[static_cast<std::size_t>(i)];
+  };
+  auto nullRule = [&](bool n1, bool n2, std::int32_t i) {
+    if (n1 && n2) return 0;
+    return n1 ? -ckeKeyFieldInvertNull[static_cast<std::size_t>(i)] : ckeKeyFieldInvertNull[static_cast<std::size_t>(i)];
+  };
+  for (std::int32_t i = 0; i < n; ++i) {
+    bool n1 = nullOf(a, i), n2 = nullOf(b, i);
+    int r;
+    if (n1 || n2) {
+      r = nullRule(n1, n2, i);
+    } else {
+      const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[static_cast<std::size_t>(i)];
+      r = aRecords ? e.CompareFieldDirect(area(a, i), area(b, i)) : e.CompareKey(area(a, i), area(b, i));
+    }
+    if (r != 0) return r;
+  }
+  if (aPartialLen > 0 && n < ckeKeyFieldCount) {
+    bool n1 = nullOf(a, n), n2 = nullOf(b, n);
+    if (n1 || n2) return nullRule(n1, n2, n);
+    const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[static_cast<std::size_t>(n)];
+    if (aRecords)
+      return e.HasPartialCompare() ? e.PartialCompareFieldDirect(area(a, n), area(b, n), aPartialLen)
+                                   : e.CompareFieldDirect(area(a, n), area(b, n));
+    return e.HasPartialCompare() ? e.PartialCompareKey(area(a, n), area(b, n), aPartialLen)
+                                 : e.CompareKey(area(a, n), area(b, n));
+  }
+  return 0;
+}
+
+int TnxCompKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                                 std::int32_t aPartialLen) {
+  return CompareFields(aKey1, aKey2, aFieldCount, aPartialLen, false);
+}
+
+int TnxCompKeyEngine::CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                                    std::int64_t aRefNr2, std::int32_t aFieldCount, std::int32_t aPartialLen) {
+  (void)aRefNr1;
+  (void)aRefNr2;
+  return CompareFields(aRecord1, aRecord2, aFieldCount, aPartialLen, true);
+}
+
+std::vector<TVariant> TnxCompKeyEngine::KeyAsVariants(const std::uint8_t* aKey) {
+  std::vector<TVariant> values;
+  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
+    if (KeyFieldIsNull(aKey, i))
+      values.push_back(TVariant::Null());
+    else
+      values.push_back(ckeKeyFieldEngines[static_cast<std::size_t>(i)]->KeyAsVariant(aKey + ckeKeyFieldOffset[static_cast<std::size_t>(i)]));
+  }
+  return values;
+}
+
+TVariant TnxCompKeyEngine::KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) {
+  if (aField == -1 && ckeKeyFieldCount == 1) aField = 0;
+  if (aField < 0 || aField >= ckeKeyFieldCount) throw EnxBaseException(9999);
+  if (KeyFieldIsNull(aKey, aField)) return TVariant::Null();
+  return ckeKeyFieldEngines[static_cast<std::size_t>(aField)]->KeyAsVariant(aKey + ckeKeyFieldOffset[static_cast<std::size_t>(aField)]);
+}
+
+bool TnxCompKeyEngine::KeyContainsNulls(const std::uint8_t* aKey) {
+  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i)
+    if (KeyFieldIsNull(aKey, i)) return true;
+  return false;
+}
+
+bool TnxCompKeyEngine::GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull,
+                                         const std::uint8_t*& aValue, std::uint16_t& aCodePage) {
+  if (!aName.empty()) aField = GetFieldFromName(aName);
+  if (aField < 0 || aField >= ckeKeyFieldCount) return false;
+  const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[static_cast<std::size_t>(aField)];
+  aType = static_cast<std::uint16_t>(e.GetFieldType() & 0x7F);
+  aSize = static_cast<std::uint16_t>(e.GetUnits());
+  aCodePage = e.GetUsedStorageCodePage();
+  aIsNull = !aData || KeyFieldIsNull(aData, aField);
+  aValue = aIsNull ? nullptr : aData + ckeKeyFieldOffset[static_cast<std::size_t>(aField)];
+  if (aValue && e.GetFieldType() == nxtShortString) {
+    aSize = std::min<std::uint16_t>(aValue[0], static_cast<std::uint16_t>(std::max(0, e.KeyLength() - 1)));
+    aValue = aValue + 1;
+  }
+  return true;
+}
+
+std::int32_t TnxCompKeyEngine::GetFieldFromName(const std::string& aName) {
+  auto it = ckeKeyFieldNames.find(AnsiLowerCase(aName));
+  return it == ckeKeyFieldNames.end() ? -1 : it->second;
+}
+
+InxFieldDescriptor* TnxCompKeyEngine::GetFieldDescriptor(std::int32_t aField) {
+  if (aField < 0 || aField >= ckeKeyFieldCount) return nullptr;
+  return ckeKeyFieldEngines[static_cast<std::size_t>(aField)].get();
+}
+
+// ==== Reference keys ================================================================================
+
+void TnxRefKeyEngine::CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor) {
+  if (!dynamic_cast<TnxRefKeyDescriptor*>(aDescriptor)) throw EConvertError("Invalid class typecast");
+}
+
+TnxRefKeyEngine::TnxRefKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseKeyEngine(aDescriptor, 8) {
+  CheckValidDescriptor(aDescriptor);
+}
+
+void TnxRefKeyEngine::CopyKey(const std::uint8_t* aFrom, std::uint8_t* aTo) { std::memcpy(aTo, aFrom, 8); }
+void TnxRefKeyEngine::ClearKey(std::uint8_t* aKey) { std::memset(aKey, 0, 8); }
+
+TnxErrorCode TnxRefKeyEngine::BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                                       std::int64_t aRefNr) {
+  if (!aRecord) return DBIERR_INVALIDPARAM;
+  if (!aIgnoreFilters && !PassesFilter(aRecord)) return 1;
+  std::memcpy(aKey, &aRefNr, 8);
+  return 0;
+}
+
+int TnxRefKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t, std::int32_t) {
+  std::int64_t a, b;
+  std::memcpy(&a, aKey1, 8);
+  std::memcpy(&b, aKey2, 8);
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int TnxRefKeyEngine::CompareRecord(const std::uint8_t*, const std::uint8_t*, std::int64_t aRefNr1, std::int64_t aRefNr2,
+                                   std::int32_t, std::int32_t) {
+  return aRefNr1 < aRefNr2 ? -1 : (aRefNr2 < aRefNr1 ? 1 : 0);
+}
+
+TVariant TnxRefKeyEngine::KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) {
+  if (aField != -1 && aField != 0) throw EnxBaseException(9999);
+  std::int64_t v;
+  std::memcpy(&v, aKey, 8);
+  return TVariant(static_cast<long long>(v));
+}
+
+std::vector<TVariant> TnxRefKeyEngine::KeyAsVariants(const std::uint8_t* aKey) { return {KeyAsVariant(aKey, 0)}; }
+
+bool TnxRefKeyEngine::GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                                        std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull,
+                                        const std::uint8_t*& aValue, std::uint16_t& aCodePage) {
+  if (!aName.empty()) aField = GetFieldFromName(aName);
+  if (aField != 0) return false;
+  aType = nxtInt64;
+  aSize = 0;
+  aCodePage = 0;
+  aIsNull = aData == nullptr;
+  aValue = aData;
+  return true;
+}
+
+std::int32_t TnxRefKeyEngine::GetFieldFromName(const std::string& aName) { return SameText(aName, "RefNr") ? 0 : -1; }
+
+}  // namespace korvi

@@ -1,0 +1,211 @@
+#pragma once
+// Key engines: the key of one index built from a record buffer, compared with another key and
+// shown as values. The composite engines string together one key field engine per key field
+// (with a null mark per field unless the key has none); the reference engine keys by the record's
+// reference number. A key engine also serves as the fields source of key filters.
+//
+// Key layouts are file formats: index nodes, bookmarks and sort runs store keys byte for byte.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdEngineRegistry.h"
+#include "engine/base/nxsdFilterEngine.h"
+#include "engine/base/nxsdKeyFieldEngine.h"
+
+namespace korvi {
+
+KORVI_NX_EXCEPTION(EnxBaseKeyEngineException, EnxBaseRegisterableEngineException)
+
+// A pool of equal-sized key buffers; buffers go back to the pool, not to the heap.
+class TnxKeyPool {
+public:
+  explicit TnxKeyPool(std::size_t aSize) : FSize(aSize) {}
+  ~TnxKeyPool();
+  TnxKeyPool(const TnxKeyPool&) = delete;
+  TnxKeyPool& operator=(const TnxKeyPool&) = delete;
+  std::uint8_t* Alloc();
+  void Free(std::uint8_t* aBlock);
+  std::size_t Size() const { return FSize; }
+  // The process-wide pool of a size.
+  static TnxKeyPool& ForSize(std::size_t aSize);
+
+private:
+  std::mutex FLock;
+  std::size_t FSize;
+  std::vector<std::uint8_t*> FFree;
+};
+
+class TnxBaseKeyEngine;
+struct TnxKeyEngineClassRec {
+  TnxBaseKeyEngine* (*Make)(TnxBaseKeyDescriptor* aDescriptor);
+  void (*CheckValidDescriptor)(TnxBaseKeyDescriptor* aDescriptor);
+};
+
+class TnxBaseKeyEngine : public TnxBaseRegisterableEngine, public InxFieldsSource {
+  KORVI_NX_CLASS(TnxBaseKeyEngine, TnxBaseRegisterableEngine)
+public:
+  static TnxEngineRegistry<TnxKeyEngineClassRec>& Registry();
+  static std::unique_ptr<TnxBaseKeyEngine> CreateFor(TnxBaseKeyDescriptor* aDescriptor);
+  static TnxErrorCode TryCreateFor(TnxBaseKeyDescriptor* aDescriptor, std::unique_ptr<TnxBaseKeyEngine>& aKeyEngine);
+  static void CheckValidBaseFromDescriptor(TnxBaseKeyDescriptor* aDescriptor);
+
+  explicit TnxBaseKeyEngine(TnxBaseKeyDescriptor* aDescriptor, std::uint32_t aKeyLength = 0);
+  ~TnxBaseKeyEngine() override;
+
+  TnxBaseKeyDescriptor* KeyDescriptor() const { return bkeKeyDescriptor; }
+  std::uint16_t KeyLength() const { return bkeKeyLength; }
+  TnxBaseFilterEngine* Filter() const { return bkeFilter.get(); }
+  bool NLSVersionChanged() const { return bkeNLSVersionChanged; }
+  bool ContainsExtended() const { return bkeContainsExtended; }
+
+  virtual std::int32_t MaxFieldCount() = 0;
+  virtual std::int32_t GetKeyFieldOffset(std::int32_t aIndex) { return -1; }
+  virtual bool SupportsReindex() { return true; }
+  std::uint8_t* AllocKey();
+  void FreeKey(std::uint8_t*& aKey);
+  virtual void CopyKey(const std::uint8_t* aFrom, std::uint8_t* aTo);
+  virtual void ClearKey(std::uint8_t* aKey) = 0;
+  // 0 built; 1 the record has no key in this index (filtered out); 9986 without a record.
+  virtual TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                                std::int64_t aRefNr) = 0;
+  // aFieldCount whole fields and then aPartialLen units of the next; 0 and 0 compare all.
+  virtual int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                         std::int32_t aPartialLen) = 0;
+  int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2) { return CompareKey(aKey1, aKey2, 0, 0); }
+  virtual int CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                            std::int64_t aRefNr2, std::int32_t aFieldCount, std::int32_t aPartialLen);
+  int CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                    std::int64_t aRefNr2) {
+    return CompareRecord(aRecord1, aRecord2, aRefNr1, aRefNr2, 0, 0);
+  }
+  int CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2) {
+    return CompareRecord(aRecord1, aRecord2, 0, 0, 0, 0);
+  }
+  // The value of one key field (aField from 0), or of the whole key when it has one field and
+  // aField is -1; 9999 for any other number.
+  virtual TVariant KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) = 0;
+  // One value per key field.
+  virtual std::vector<TVariant> KeyAsVariants(const std::uint8_t* aKey) = 0;
+  std::string KeyAsString(const std::uint8_t* aKey);
+  void KeyAsExceptionData(const std::uint8_t* aKey, InxExceptionDataContainer& aContainer);
+  virtual bool KeyContainsNulls(const std::uint8_t* aKey) { return false; }
+
+  // InxFieldsSource over a key buffer.
+  TVariant fsdGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) override;
+  std::int32_t GetFieldCount() override { return MaxFieldCount(); }
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+protected:
+  // Whether the record passes the index's filter.
+  bool PassesFilter(const std::uint8_t* aRecord) { return !bkeFilter || bkeFilter->MatchesBuffer(aRecord); }
+
+  TnxBaseKeyDescriptor* bkeKeyDescriptor;
+  std::uint16_t bkeKeyLength = 0;
+  TnxKeyPool* bkeMemoryPool = nullptr;
+  std::unique_ptr<TnxBaseFilterEngine> bkeFilter;
+  bool bkeNLSVersionChanged = false;
+  bool bkeContainsExtended = false;
+};
+
+class TnxCompKeyEngine : public TnxBaseKeyEngine {
+  KORVI_NX_CLASS(TnxCompKeyEngine, TnxBaseKeyEngine)
+public:
+  static void CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor);
+  explicit TnxCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor);
+  ~TnxCompKeyEngine() override;
+
+  std::int32_t KeyFieldCount() const { return ckeKeyFieldCount; }
+  TnxCompositeKeyFieldEngine* KeyFieldEngine(std::int32_t i) const { return ckeKeyFieldEngines.at(static_cast<std::size_t>(i)).get(); }
+  TnxFieldsDescriptor* FieldsDescriptor() const { return ckeFieldsDescriptor; }
+  // Whether every key field's key form equals its record form (CompareRecord may be used).
+  bool KeysSameAsRecordFormat() const;
+
+  std::int32_t MaxFieldCount() override { return ckeKeyFieldCount; }
+  std::int32_t GetKeyFieldOffset(std::int32_t aIndex) override;
+  std::int32_t FieldsOffset() override { return ckeKeyOffset; }
+  void ClearKey(std::uint8_t* aKey) override;
+  TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                        std::int64_t aRefNr) override;
+  int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                 std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareKey;
+  int CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                    std::int64_t aRefNr2, std::int32_t aFieldCount, std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareRecord;
+  TVariant KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) override;
+  std::vector<TVariant> KeyAsVariants(const std::uint8_t* aKey) override;
+  bool KeyContainsNulls(const std::uint8_t* aKey) override;
+
+  bool GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull, const std::uint8_t*& aValue,
+                         std::uint16_t& aCodePage) override;
+  std::int32_t GetFieldFromName(const std::string& aName) override;
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override;
+
+protected:
+  // Whether key field i is null in a key (the composite key marks nulls).
+  virtual bool KeyFieldIsNull(const std::uint8_t* aKey, std::int32_t i) const;
+  int CompareFields(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                    std::int32_t aPartialLen, bool aRecords);
+
+  TnxFieldsDescriptor* ckeFieldsDescriptor = nullptr;
+  std::vector<std::unique_ptr<TnxCompositeKeyFieldEngine>> ckeKeyFieldEngines;
+  std::vector<int> ckeKeyFieldInvertNull;
+  std::map<std::string, std::int32_t> ckeKeyFieldNames;
+  std::int32_t ckeKeyFieldCount = 0;
+  std::int32_t ckeKeyOffset = 0;
+  std::vector<std::int32_t> ckeKeyFieldOffset;
+  bool FMarksNulls = true;
+};
+
+class TnxNoNullCompKeyEngine : public TnxCompKeyEngine {
+  KORVI_NX_CLASS(TnxNoNullCompKeyEngine, TnxCompKeyEngine)
+public:
+  explicit TnxNoNullCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor);
+  bool KeyContainsNulls(const std::uint8_t* aKey) override { return false; }
+
+protected:
+  bool KeyFieldIsNull(const std::uint8_t* aKey, std::int32_t i) const override { return false; }
+};
+
+class TnxRefKeyEngine : public TnxBaseKeyEngine, public InxFieldDescriptor {
+  KORVI_NX_CLASS(TnxRefKeyEngine, TnxBaseKeyEngine)
+public:
+  static void CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor);
+  explicit TnxRefKeyEngine(TnxBaseKeyDescriptor* aDescriptor);
+
+  std::int32_t MaxFieldCount() override { return 1; }
+  void CopyKey(const std::uint8_t* aFrom, std::uint8_t* aTo) override;
+  void ClearKey(std::uint8_t* aKey) override;
+  TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                        std::int64_t aRefNr) override;
+  int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                 std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareKey;
+  int CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,
+                    std::int64_t aRefNr2, std::int32_t aFieldCount, std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareRecord;
+  TVariant KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) override;
+  std::vector<TVariant> KeyAsVariants(const std::uint8_t* aKey) override;
+
+  bool GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull, const std::uint8_t*& aValue,
+                         std::uint16_t& aCodePage) override;
+  std::int32_t GetFieldFromName(const std::string& aName) override;
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override { return aField == 0 ? this : nullptr; }
+
+  std::string GetName() const override { return "RefNr"; }
+  TnxFieldType GetFieldType() const override { return nxtInt64; }
+  std::int32_t GetUnits() const override { return 0; }
+  std::int32_t GetDecPl() const override { return 0; }
+  TnxLocaleDescriptor* GetUsedLocaleDescriptor() const override { return nullptr; }
+  std::uint16_t GetUsedStorageCodePage() const override { return 0; }
+};
+
+}  // namespace korvi

@@ -1,0 +1,326 @@
+// Filter engines: the hub and callback filters, and simple-expression filters with their stream
+// form and the checks of expressions that come from outside.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/nxsdKeyEngine.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/base/tests/test_dict_helpers.h"
+#include "rtl/DateTime.h"
+
+using namespace korvi;
+using namespace korvi::dicttest;
+
+namespace {
+
+// A record layout: 1 Name (NullString 20), 2 Code (WideString 10), 3 N (Int32), 4 Price (Currency),
+// 5 When (DateTime), 6 Flag (Boolean), 7 Short (ShortString 10), 8 Big (Int64).
+struct FilterFixture {
+  TnxDataDictionary Dict;
+  FilterFixture() {
+    TnxFieldsDescriptor& f = Fields();
+    f.AddField("Name", "", nxtNullString, 20, 0, false);
+    f.AddField("Code", "", nxtWideString, 10, 0, false);
+    f.AddField("N", "", nxtInt32, 0, 0, false);
+    f.AddField("Price", "", nxtCurrency, 0, 0, false);
+    f.AddField("When", "", nxtDateTime, 0, 0, false);
+    f.AddField("Flag", "", nxtBoolean, 0, 0, false);
+    f.AddField("Short", "", nxtShortString, 10, 0, false);
+    f.AddField("Big", "", nxtInt64, 0, 0, false);
+  }
+  TnxFieldsDescriptor& Fields() { return *Dict.FieldsDescriptor(); }
+  std::vector<std::uint8_t> Record(const std::vector<TVariant>& aValues) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(Fields().RecordLength()));
+    Fields().InitRecord(r.data());
+    for (std::size_t i = 0; i < aValues.size(); ++i)
+      Fields().fsdSetFieldByIndexAsVariant(r.data(), static_cast<std::int32_t>(i), aValues[i]);
+    return r;
+  }
+  std::unique_ptr<TnxBaseFilterEngine> Engine(const TnxCANExpr& aExpr) {
+    TnxSimpleExpressionFilterDescriptor d(aExpr, -1);
+    auto e = TnxBaseFilterEngine::CreateFor(&d, &Fields());
+    e->ActivateFilter(0);
+    return e;
+  }
+  bool Matches(const TnxCANExpr& aExpr, const std::vector<TVariant>& aValues) {
+    std::vector<std::uint8_t> r = Record(aValues);
+    return Engine(aExpr)->MatchesBuffer(r.data());
+  }
+};
+
+TnxCANExpr CompareFieldWith(TnxCANOperator aOp, std::uint16_t aField, const std::string& aName,
+                            const std::function<std::uint16_t(TnxCANExprBuilder&)>& aConst, bool aIgnoreCase = false,
+                            std::uint16_t aPartial = 0) {
+  TnxCANExprBuilder b;
+  std::uint16_t f = b.Field(aField, aName);
+  std::uint16_t c = aConst(b);
+  return b.Build(b.Compare(aOp, aIgnoreCase, aPartial, f, c));
+}
+
+void SetU16(TnxCANExpr& e, std::size_t aPos, std::uint16_t aValue) { std::memcpy(e.data() + aPos, &aValue, 2); }
+
+}  // namespace
+
+TEST(DictFilterEngines, HubsCollapseAndActivate) {
+  FilterFixture fx;
+  auto callback = [](void*, const std::uint8_t*) { return false; };
+  TnxCallbackFilterDescriptor refuse(nullptr, callback);
+  TnxCallbackFilterDescriptor none(nullptr, nullptr);
+
+  TnxFilterEngineHub empty(nullptr, &fx.Fields());
+  EXPECT_TRUE(empty.MatchesBuffer(nullptr));
+  EXPECT_FALSE(empty.Active());
+  EXPECT_FALSE(empty.IsEvalLocal());
+  EXPECT_EQ(empty.ActivateFilter(0), 10050u);
+
+  auto a = TnxBaseFilterEngine::CreateFor(&refuse, &fx.Fields());
+  EXPECT_FALSE(a->IsEvalLocal());
+  EXPECT_TRUE(a->IsEvalRemote());
+  EXPECT_TRUE(a->MatchesBuffer(nullptr));  // inactive
+  auto b = TnxBaseFilterEngine::CreateFor(&none, &fx.Fields());
+  b->ActivateFilter(0);
+  EXPECT_TRUE(b->MatchesBuffer(nullptr));  // no callback
+  TnxFilterID idA = a->FilterID(), idB = b->FilterID();
+  EXPECT_NE(idA, idB);
+
+  std::unique_ptr<TnxBaseFilterEngine> hub = std::make_unique<TnxFilterEngineHub>(std::move(a), std::move(b));
+  EXPECT_TRUE(hub->MatchesBuffer(nullptr));
+  EXPECT_EQ(hub->ActivateFilter(idA), 0u);
+  EXPECT_FALSE(hub->MatchesBuffer(nullptr));
+  EXPECT_EQ(hub->ActivateFilter(12345), 10050u);
+  // Removing one of two members leaves the other in the caller's variable.
+  ASSERT_EQ(hub->RemoveFilter(idA, hub), 0u);
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(hub->FilterID(), idB);
+
+  // Three members stay a hub; a member of a nested hub is not found from outside.
+  auto inner = std::make_unique<TnxFilterEngineHub>(TnxBaseFilterEngine::CreateFor(&refuse, &fx.Fields()),
+                                                    TnxBaseFilterEngine::CreateFor(&none, &fx.Fields()));
+  TnxFilterID nested = inner->fehGetFilter(0)->FilterID();
+  auto outer = std::make_unique<TnxFilterEngineHub>(std::move(inner), TnxBaseFilterEngine::CreateFor(&none, &fx.Fields()));
+  outer->AddFilter(TnxBaseFilterEngine::CreateFor(&none, &fx.Fields()));
+  std::unique_ptr<TnxBaseFilterEngine> var = std::move(outer);
+  EXPECT_EQ(var->RemoveFilter(nested, var), 10050u);
+  EXPECT_EQ(var->ActivateFilter(0), 0u);
+  auto* asHub = dynamic_cast<TnxFilterEngineHub*>(var.get());
+  ASSERT_NE(asHub, nullptr);
+  EXPECT_TRUE(dynamic_cast<TnxFilterEngineHub*>(asHub->fehGetFilter(0))->fehGetFilter(0)->Active());
+  EXPECT_FALSE(var->MatchesBuffer(nullptr));
+  TnxFilterID last = asHub->fehGetFilter(2)->FilterID();
+  ASSERT_EQ(var->RemoveFilter(last, var), 0u);
+  EXPECT_NE(dynamic_cast<TnxFilterEngineHub*>(var.get()), nullptr);
+
+  // A duplicate keeps the members' activity.
+  auto dup = var->Duplicate(&fx.Fields());
+  EXPECT_FALSE(dup->MatchesBuffer(nullptr));
+
+  std::string msg;
+  struct TnxOddDescriptor : TnxBaseFilterDescriptor {};
+  TnxOddDescriptor odd;
+  EXPECT_EQ(ErrorOf([&] { TnxBaseFilterEngine::CreateFor(&odd, &fx.Fields()); }, &msg), 15503u);
+  EXPECT_EQ(msg, "Unknown Filter engine: \"TnxBaseFilterEngine\"");
+}
+
+TEST(DictSimpleExpressionFilter, ComparisonsFollowTheTypes) {
+  FilterFixture fx;
+  auto ansi = [](const std::string& s) { return [s](TnxCANExprBuilder& b) { return b.ConstAnsi(s); }; };
+  auto wide = [](const std::string& s) { return [s](TnxCANExprBuilder& b) { return b.ConstWide(s); }; };
+  auto i32 = [](std::int32_t v) { return [v](TnxCANExprBuilder& b) { return b.ConstInt32(v); }; };
+  auto dbl = [](double v) { return [v](TnxCANExprBuilder& b) { return b.ConstDouble(v); }; };
+
+  // Null orders first.
+  EXPECT_FALSE(fx.Matches(CompareFieldWith(nxcoEq, 3, "N", i32(5)), {}));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLt, 3, "N", i32(5)), {}));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoGe, 3, "N", i32(5)), {TVariant(), TVariant(), TVariant(5)}));
+  // Integers of other widths.
+  std::uint32_t big = 4000000000u;
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLt, 8, "Big", [&](TnxCANExprBuilder& b) { return b.Const(nxccWord32, &big, 4); }),
+                         {TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(7)}));
+  // Currency against a double.
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 4, "Price", dbl(12.5)),
+                         {TVariant(), TVariant(), TVariant(), TVariant::FromCurrency(125000)}));
+
+  // Texts: equality is exact, ordering by the Czech locale, like is containment.
+  std::vector<TVariant> rec = {TVariant("xaby"), TVariant("Smith")};
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLike, 1, "Name", ansi("ab")), rec));
+  EXPECT_FALSE(fx.Matches(CompareFieldWith(nxcoLike, 1, "Name", ansi("")), rec));
+  EXPECT_FALSE(fx.Matches(CompareFieldWith(nxcoLike, 1, "Name", ansi("AB")), rec));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLike, 1, "Name", ansi("AB"), true), rec));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 2, "Code", wide("Smi"), false, 3), rec));
+  EXPECT_FALSE(fx.Matches(CompareFieldWith(nxcoEq, 2, "Code", wide("SMITH")), rec));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 2, "Code", wide("SMITH"), true), rec));
+  std::vector<TVariant> lower = {TVariant("a")};
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLt, 1, "Name", ansi("B")), lower));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoLt, 1, "Name", ansi("\xC4\x8D" "aj")), {TVariant("cukr")}));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoGt, 1, "Name", ansi("hrad")), {TVariant("chata")}));
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 7, "Short", ansi("abc")),
+                         {TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant("abc")}));
+
+  // A time of day against a date-time on 30 December 1899 compares by the time.
+  std::int32_t noon = 12 * 3600 * 1000;
+  std::vector<TVariant> at = {TVariant(), TVariant(), TVariant(), TVariant(),
+                              TVariant::FromDate(EncodeDateTime(1899, 12, 30, 12, 0, 0, 0))};
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 5, "When", [&](TnxCANExprBuilder& b) { return b.Const(nxccTime, &noon, 4); }), at));
+  std::int16_t yes = 1;
+  EXPECT_TRUE(fx.Matches(CompareFieldWith(nxcoEq, 6, "Flag", [&](TnxCANExprBuilder& b) { return b.Const(nxccBoolean, &yes, 2); }),
+                         {TVariant(), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(true)}));
+}
+
+TEST(DictSimpleExpressionFilter, ConditionsAndEvaluationErrors) {
+  FilterFixture fx;
+  TnxCANExprBuilder b;
+  std::uint16_t blank = b.Unary(nxcoIsBlank, b.Field(3, "N"));
+  std::uint16_t big = b.Compare(nxcoGt, false, 0, b.Field(3, "N"), b.ConstInt32(10));
+  TnxCANExpr orExpr = b.Build(b.Binary(nxcoOr, blank, big));
+  EXPECT_TRUE(fx.Matches(orExpr, {}));
+  EXPECT_TRUE(fx.Matches(orExpr, {TVariant(), TVariant(), TVariant(11)}));
+  EXPECT_FALSE(fx.Matches(orExpr, {TVariant(), TVariant(), TVariant(10)}));
+
+  TnxCANExprBuilder n;
+  TnxCANExpr notExpr = n.Build(n.Unary(nxcoNot, n.Compare(nxcoEq, false, 0, n.Field(3, "N"), n.ConstInt32(1))));
+  EXPECT_TRUE(fx.Matches(notExpr, {TVariant(), TVariant(), TVariant(2)}));
+  EXPECT_FALSE(fx.Matches(notExpr, {TVariant(), TVariant(), TVariant(1)}));
+
+  // An empty expression and an inactive engine let every record pass.
+  TnxSimpleExpressionFilterDescriptor emptyDesc(TnxCANExpr{}, -1);
+  auto emptyEngine = TnxBaseFilterEngine::CreateFor(&emptyDesc, &fx.Fields());
+  emptyEngine->ActivateFilter(0);
+  EXPECT_TRUE(emptyEngine->MatchesBuffer(nullptr));
+  auto inactive = fx.Engine(notExpr);
+  inactive->DeactivateFilter(0);
+  std::vector<std::uint8_t> one = fx.Record({TVariant(), TVariant(), TVariant(1)});
+  EXPECT_TRUE(inactive->MatchesBuffer(one.data()));
+
+  // A comparison that cannot be made is reported, not taken as "no match".
+  TnxCANExpr mismatch = CompareFieldWith(nxcoEq, 3, "N", [](TnxCANExprBuilder& c) { return c.ConstAnsi("5"); });
+  std::vector<std::uint8_t> rec = fx.Record({TVariant(), TVariant(), TVariant(5)});
+  std::string msg;
+  EXPECT_EQ(ErrorOf([&] { fx.Engine(mismatch)->MatchesBuffer(rec.data()); }, &msg), 12289u);
+  EXPECT_EQ(msg, "The filter cannot compare a field of type 8 with a constant of type 1");
+
+  // A field the record layout does not have is refused before the filter is used.
+  TnxCANExprBuilder u;
+  TnxCANExpr unknown = u.Build(u.Unary(nxcoIsBlank, u.Field(9, "Nine")));
+  EXPECT_EQ(ErrorOf([&] { fx.Engine(unknown); }, &msg), 9986u);
+  EXPECT_EQ(msg, "Invalid filter expression: field 9 (Nine) does not exist");
+}
+
+TEST(DictSimpleExpressionFilter, DamagedExpressionsAreRefused) {
+  FilterFixture fx;
+  TnxCANExprBuilder b;
+  TnxCANExpr good = b.Build(b.Compare(nxcoEq, false, 0, b.Field(3, "N"), b.ConstInt32(1)));
+  EXPECT_EQ(ErrorOf([&] { nxCheckCANExpr(good, &fx.Fields(), 15498); }), 0u);
+
+  struct Case {
+    const char* what;
+    std::function<void(TnxCANExpr&)> damage;
+  };
+  const Case cases[] = {
+      {"size", [](TnxCANExpr& e) { SetU16(e, 2, static_cast<std::uint16_t>(e.size() + 1)); }},
+      {"node area", [](TnxCANExpr& e) { SetU16(e, 6, static_cast<std::uint16_t>(e.size())); }},
+      {"literal pool", [](TnxCANExpr& e) { SetU16(e, 8, 5); }},
+      {"child offset", [](TnxCANExpr& e) { SetU16(e, nxCANHeaderSize + 8 + 4, 60000); }},
+      {"cycle", [](TnxCANExpr& e) { SetU16(e, nxCANHeaderSize + 8 + 4, 0); }},
+      {"class", [](TnxCANExpr& e) { e[nxCANHeaderSize] = 6; }},
+      {"operator", [](TnxCANExpr& e) { e[nxCANHeaderSize + 4] = 9; }},
+      {"short header", [](TnxCANExpr& e) { e.resize(6); }},
+  };
+  for (const Case& c : cases) {
+    TnxCANExpr bad = good;
+    c.damage(bad);
+    EXPECT_EQ(ErrorOf([&] { nxCheckCANExpr(bad, nullptr, 15498); }), 15498u) << c.what;
+  }
+  // Nesting deeper than the bound: a chain of NOT nodes.
+  TnxCANExprBuilder deep;
+  std::uint16_t node = deep.Field(3, "N");
+  for (int i = 0; i < nxMaxCANDepth + 1; ++i) node = deep.Unary(nxcoNot, node);
+  std::string msg;
+  EXPECT_EQ(ErrorOf([&] { nxCheckCANExpr(deep.Build(node), nullptr, 15498); }, &msg), 15498u);
+  EXPECT_EQ(msg, "Invalid filter expression: nested too deep");
+}
+
+TEST(DictSimpleExpressionFilter, StreamForms) {
+  TnxCANExprBuilder b;
+  TnxCANExpr expr = b.Build(b.Compare(nxcoEq, false, 0, b.Field(3, "N"), b.ConstInt32(1)));
+  auto roundTrip = [](TnxSimpleExpressionFilterDescriptor& d, std::uint32_t aVersion, std::uint8_t& aLayout) {
+    TnxMemoryStream s;
+    EXPECT_EQ(d.WriteToStream(s, aVersion), 0u);
+    TnxBytes bytes(s.Memory(), s.Memory() + s.Size());
+    aLayout = bytes[1 + bytes[0]];
+    s.Seek(0, soBeginning);
+    std::unique_ptr<TnxBaseFilterDescriptor> back;
+    EXPECT_EQ(TnxBaseFilterDescriptor::CreateFromStream(s, back), 0u);
+    return std::unique_ptr<TnxSimpleExpressionFilterDescriptor>(
+        dynamic_cast<TnxSimpleExpressionFilterDescriptor*>(back.release()));
+  };
+  std::uint8_t layout = 0;
+  TnxSimpleExpressionFilterDescriptor plain(expr, -1);
+  auto back = roundTrip(plain, nxEngineVersion, layout);
+  EXPECT_EQ(layout, 1);
+  EXPECT_EQ(back->Expression(), expr);
+  EXPECT_EQ(back->CodePage(), -1);
+  TnxSimpleExpressionFilterDescriptor withCp(expr, 1250);
+  back = roundTrip(withCp, 30002, layout);
+  EXPECT_EQ(layout, 4);
+  EXPECT_EQ(back->CodePage(), 1250);
+  EXPECT_EQ(back->FilterText(), "");
+  TnxSimpleExpressionFilterDescriptor withText(expr, 1250, "N = 1 ěščř");
+  back = roundTrip(withText, 30001, layout);
+  EXPECT_EQ(layout, 3);
+  EXPECT_EQ(back->FilterText(), "N = 1 ěščř");
+  EXPECT_EQ(back->CodePage(), -1);
+
+  // The 8-bit text of version 2, and damaged forms.
+  auto streamOf = [&](std::uint8_t aVersion, const std::string& aTail) {
+    TnxMemoryStream s;
+    std::string name = "TnxSimpleExpressionFilterDescriptor";
+    s.WriteUInt8(static_cast<std::uint8_t>(name.size()));
+    s.WriteBuffer(name.data(), static_cast<std::int64_t>(name.size()));
+    s.WriteUInt8(aVersion);
+    s.WriteUInt16(static_cast<std::uint16_t>(expr.size()));
+    s.WriteBuffer(expr.data(), static_cast<std::int64_t>(expr.size()));
+    s.WriteBuffer(aTail.data(), static_cast<std::int64_t>(aTail.size()));
+    s.Seek(0, soBeginning);
+    std::unique_ptr<TnxBaseFilterDescriptor> d;
+    TnxErrorCode code = TnxBaseFilterDescriptor::CreateFromStream(s, d);
+    return std::make_pair(code, std::move(d));
+  };
+  auto v2 = streamOf(2, std::string("\x03\x00" "N=1", 5));
+  ASSERT_EQ(v2.first, 0u);
+  EXPECT_EQ(dynamic_cast<TnxSimpleExpressionFilterDescriptor*>(v2.second.get())->FilterText(), "N=1");
+  EXPECT_EQ(streamOf(5, "").first, 15498u);
+  EXPECT_EQ(streamOf(0, "").first, 15498u);
+  EXPECT_EQ(streamOf(2, std::string("\x09\x00" "N=1", 5)).first, 15498u);
+}
+
+TEST(DictSimpleExpressionFilter, KeyFiltersTravelWithTheDictionary) {
+  FilterFixture fx;
+  TnxIndexDescriptor* idx = fx.Dict.IndicesDescriptor()->AddIndex("ByN", 0, idAll, "");
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  key->Add(2);
+  TnxCANExprBuilder b;
+  key->SetFilter(std::make_unique<TnxSimpleExpressionFilterDescriptor>(
+      b.Build(b.Compare(nxcoGt, false, 0, b.Field(3, "N"), b.ConstInt32(0))), -1, "N > 0"));
+  auto back = DictFromBytes(DictBytes(fx.Dict, nxEngineVersion));
+  EXPECT_TRUE(back->IsEqual(&fx.Dict));
+  auto* backKey = back->IndicesDescriptor()->IndexDescriptor(1)->KeyDescriptor();
+  auto* filter = dynamic_cast<TnxSimpleExpressionFilterDescriptor*>(backKey->Filter());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->FilterText(), "N > 0");
+  // The index leaves out the records its filter refuses.
+  auto engine = TnxBaseKeyEngine::CreateFor(backKey);
+  std::vector<std::uint8_t> neg = fx.Record({TVariant(), TVariant(), TVariant(-1)});
+  std::vector<std::uint8_t> pos = fx.Record({TVariant(), TVariant(), TVariant(1)});
+  std::vector<std::uint8_t> k(engine->KeyLength());
+  EXPECT_EQ(engine->BuildKey(neg.data(), k.data(), false, 0), 1u);
+  EXPECT_EQ(engine->BuildKey(pos.data(), k.data(), false, 0), 0u);
+  // Key filters read keys: the key engine serves as the fields source.
+  TnxSimpleExpressionFilterDescriptor onKey(b.Build(b.Compare(nxcoEq, false, 0, b.Field(1, "N"), b.ConstInt32(1))), -1);
+  auto keyFilter = TnxBaseFilterEngine::CreateFor(&onKey, engine.get());
+  keyFilter->ActivateFilter(0);
+  EXPECT_TRUE(keyFilter->MatchesBuffer(k.data()));
+  // Old clients cannot receive a key filter.
+  EXPECT_EQ(ErrorOf([&] { DictBytes(fx.Dict, 19999); }), 12039u);
+}

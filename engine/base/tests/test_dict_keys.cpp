@@ -1,0 +1,351 @@
+// Key field engines, key engines and bookmarks: keys built from records sort as the field types,
+// directions, null rules and collations say.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/nxsdBookmarkHandler.h"
+#include "engine/base/nxsdKeyEngine.h"
+#include "engine/base/tests/test_dict_helpers.h"
+#include "rtl/DateTime.h"
+
+using namespace korvi;
+using namespace korvi::dicttest;
+
+namespace {
+
+// A table with the given fields and one index over some of them.
+struct KeyFixture {
+  TnxDataDictionary Dict;
+  TnxCompKeyDescriptor* Key = nullptr;
+
+  TnxFieldsDescriptor& Fields() { return *Dict.FieldsDescriptor(); }
+  TnxCompKeyDescriptor& MakeKey(const TnxItemClass* aKeyClass = nullptr) {
+    TnxIndexDescriptor* idx = Dict.IndicesDescriptor()->AddIndex("Idx" + std::to_string(Dict.IndicesDescriptor()->IndexCount()),
+                                                                 0, idAll, "", aKeyClass);
+    Key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    return *Key;
+  }
+  std::vector<std::uint8_t> Record(const std::vector<TVariant>& aValues) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(Fields().RecordLength()));
+    Fields().InitRecord(r.data());
+    for (std::size_t i = 0; i < aValues.size(); ++i)
+      Fields().fsdSetFieldByIndexAsVariant(r.data(), static_cast<std::int32_t>(i), aValues[i]);
+    return r;
+  }
+  std::vector<std::uint8_t> KeyOf(TnxBaseKeyEngine& aEngine, const std::vector<TVariant>& aValues,
+                                  std::int64_t aRefNr = 0) {
+    std::vector<std::uint8_t> rec = Record(aValues);
+    std::vector<std::uint8_t> k(aEngine.KeyLength());
+    EXPECT_EQ(aEngine.BuildKey(rec.data(), k.data(), false, aRefNr), 0u);
+    return k;
+  }
+};
+
+// Checks that the values, given in ascending order, give keys in ascending order, and in
+// descending order for a descending key field.
+void ExpectAscending(TnxFieldType aType, std::int32_t aUnits, std::int32_t aDecPl,
+                     const std::vector<TVariant>& aValues, const TnxItemClass* aKeyFieldClass = nullptr,
+                     std::uint32_t aLocale = 0) {
+  for (bool ascend : {true, false}) {
+    KeyFixture f;
+    TnxFieldDescriptor* field = f.Fields().AddField("F", "", aType, aUnits, aDecPl, false);
+    if (aLocale) field->AddLocaleDescriptor(nullptr)->SetLocale(aLocale);
+    f.MakeKey().Add(0, aKeyFieldClass)->SetAscend(ascend);
+    auto engine = TnxBaseKeyEngine::CreateFor(f.Key);
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const TVariant& v : aValues) keys.push_back(f.KeyOf(*engine, {v}));
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+      int r = engine->CompareKey(keys[i].data(), keys[i + 1].data());
+      EXPECT_EQ(r, ascend ? -1 : 1) << nxFieldTypeEnumName(aType) << " value " << i << " ascend " << ascend;
+      EXPECT_EQ(engine->CompareKey(keys[i].data(), keys[i].data()), 0);
+      // Records compare like their keys where the key keeps the record's form.
+      auto* comp = dynamic_cast<TnxCompKeyEngine*>(engine.get());
+      if (comp->KeysSameAsRecordFormat()) {
+        std::vector<std::uint8_t> r1 = f.Record({aValues[i]}), r2 = f.Record({aValues[i + 1]});
+        EXPECT_EQ(engine->CompareRecord(r1.data(), r2.data()), r) << nxFieldTypeEnumName(aType);
+      }
+    }
+  }
+}
+
+TVariant Date(int y, int m, int d) { return TVariant::FromDate(EncodeDate(y, m, d)); }
+
+}  // namespace
+
+TEST(DictKeyFieldEngines, EveryTypeSortsByItsValue) {
+  ExpectAscending(nxtBoolean, 0, 0, {TVariant(false), TVariant(true)});
+  ExpectAscending(nxtByte, 0, 0, {TVariant(0), TVariant(7), TVariant(200)});
+  ExpectAscending(nxtWord16, 0, 0, {TVariant(1), TVariant(300), TVariant(65000)});
+  ExpectAscending(nxtWord32, 0, 0, {TVariant(1), TVariant(70000), TVariant(4000000000.0)});
+  ExpectAscending(nxtInt8, 0, 0, {TVariant(-100), TVariant(-1), TVariant(0), TVariant(100)});
+  ExpectAscending(nxtInt16, 0, 0, {TVariant(-30000), TVariant(-1), TVariant(2), TVariant(30000)});
+  ExpectAscending(nxtInt32, 0, 0, {TVariant(-2000000000), TVariant(-5), TVariant(3), TVariant(5)});
+  ExpectAscending(nxtInt64, 0, 0, {TVariant(-9000000000000LL), TVariant(-1), TVariant(9000000000000LL)});
+  ExpectAscending(nxtAutoInc, 0, 0, {TVariant(1), TVariant(2), TVariant(3000000000.0)});
+  ExpectAscending(nxtSingle, 0, 0, {TVariant(-2.5), TVariant(0.0), TVariant(0.25), TVariant(1e30)});
+  ExpectAscending(nxtDouble, 0, 0, {TVariant(-1e300), TVariant(-0.5), TVariant(0.0), TVariant(1e-300), TVariant(3.0)});
+  ExpectAscending(nxtExtended, 0, 0, {TVariant(-1e300), TVariant(-2.0), TVariant(-1.5), TVariant(0.0), TVariant(1e-30), TVariant(2.0), TVariant(1e300)});
+  ExpectAscending(nxtCurrency, 0, 0, {TVariant::FromCurrency(-100000), TVariant::FromCurrency(5), TVariant::FromCurrency(6)});
+  ExpectAscending(nxtBCD, 10, 2, {TVariant(-12.5), TVariant(0.01), TVariant(99.99)});
+  ExpectAscending(nxtFmtBCD, 12, 3, {TVariant(-12.5), TVariant(0.001), TVariant(0.01), TVariant(123456.789)});
+  ExpectAscending(nxtDate, 0, 0, {Date(1, 1, 1), Date(1899, 12, 30), Date(2020, 3, 17), Date(2020, 3, 18)});
+  ExpectAscending(nxtTime, 0, 0, {TVariant::FromDate(EncodeTime(0, 0, 0, 1)), TVariant::FromDate(EncodeTime(12, 0, 0, 0)),
+                                  TVariant::FromDate(EncodeTime(23, 59, 59, 999))});
+  ExpectAscending(nxtDateTime, 0, 0, {TVariant::FromDate(EncodeDateTime(1850, 1, 1, 0, 0, 0, 0)),
+                                      TVariant::FromDate(EncodeDateTime(2020, 3, 17, 15, 30, 0, 0)),
+                                      TVariant::FromDate(EncodeDateTime(2020, 3, 17, 15, 30, 0, 1))});
+  ExpectAscending(nxtByteArray, 3, 0, {TVariant(TBytes{0, 0, 1}), TVariant(TBytes{0, 1, 0}), TVariant(TBytes{0xFF, 0, 0})});
+  ExpectAscending(nxtChar, 0, 0, {TVariant("A"), TVariant("Z"), TVariant("a")});
+  ExpectAscending(nxtWideChar, 0, 0, {TVariant("A"), TVariant("a"), TVariant("\xC5\xBD")});
+  ExpectAscending(nxtShortString, 10, 0, {TVariant(""), TVariant("A"), TVariant("AB"), TVariant("B"), TVariant("a")});
+  ExpectAscending(nxtNullString, 10, 0, {TVariant(""), TVariant("Z"), TVariant("ab"), TVariant("abc")});
+  ExpectAscending(nxtWideString, 10, 0, {TVariant(""), TVariant("Z"), TVariant("ab"), TVariant("abc")});
+  ExpectAscending(nxtGuid, 0, 0, {TVariant("{00000001-0000-0000-0000-000000000000}"),
+                                  TVariant("{00000002-0000-0000-0000-000000000000}")});
+}
+
+TEST(DictKeyFieldEngines, CzechCollationForTextKeys) {
+  const std::vector<TVariant> czech = {TVariant("abeceda"), TVariant("cukr"), TVariant("\xC4\x8D" "aj"),
+                                       TVariant("d\xC5\xAFm"), TVariant("hrad"), TVariant("chata"),
+                                       TVariant("ivan"), TVariant("\xC5\x99" "eka"), TVariant("sova"),
+                                       TVariant("\xC5\xA1\xC3\xA1l"), TVariant("\xC5\xBE\xC3\xA1" "ba")};
+  ExpectAscending(nxtNullString, 20, 0, czech, nullptr, 1029);
+  ExpectAscending(nxtShortString, 20, 0, czech, nullptr, 1029);
+  ExpectAscending(nxtWideString, 20, 0, czech, nullptr, 1029);
+  // Upper and lower case stay apart but close together; accents weigh after letters.
+  ExpectAscending(nxtWideString, 20, 0, {TVariant("a"), TVariant("A"), TVariant("\xC3\xA1"), TVariant("b")}, nullptr, 1029);
+}
+
+TEST(DictKeyFieldEngines, CaseAndByteOrder) {
+  KeyFixture f;
+  f.Fields().AddField("S", "", nxtNullString, 10, 0, false);
+  auto* kf = dynamic_cast<TnxTextKeyFieldDescriptor*>(f.MakeKey().Add(0, &TnxTextKeyFieldDescriptor::ItemClass()));
+  kf->SetIgnoreCase(true);
+  auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+  auto k1 = f.KeyOf(*e, {TVariant("abc")}), k2 = f.KeyOf(*e, {TVariant("ABC")});
+  EXPECT_EQ(e->CompareKey(k1.data(), k2.data()), 0);
+  // In byte order only a to z are folded.
+  auto a1 = f.KeyOf(*e, {TVariant("\xC3\xA4")}), a2 = f.KeyOf(*e, {TVariant("\xC3\x84")});
+  EXPECT_NE(e->CompareKey(a1.data(), a2.data()), 0);
+
+  // A field of 20 characters keyed to 10: an 11-byte part ending in 0, no longer the record's form.
+  KeyFixture g;
+  g.Fields().AddField("Long", "", nxtNullString, 20, 0, false);
+  g.MakeKey().Add(0)->SetOverrideLengthChars(10);
+  auto ge = TnxBaseKeyEngine::CreateFor(g.Key);
+  auto* comp = dynamic_cast<TnxCompKeyEngine*>(ge.get());
+  EXPECT_EQ(comp->KeyFieldEngine(0)->KeyLength(), 11);
+  EXPECT_FALSE(comp->KeysSameAsRecordFormat());
+  auto key = g.KeyOf(*ge, {TVariant("abcdefghijklmnop")});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key.data() + 1)), "abcdefghij");
+
+  // Partial comparison with the length of the second text.
+  KeyFixture p;
+  p.Fields().AddField("Name", "", nxtShortString, 20, 0, false);
+  p.MakeKey().Add(0);
+  auto pe = TnxBaseKeyEngine::CreateFor(p.Key);
+  auto smithson = p.KeyOf(*pe, {TVariant("Smithson")}), smith = p.KeyOf(*pe, {TVariant("Smith")});
+  EXPECT_EQ(pe->CompareKey(smithson.data(), smith.data(), 0, nxPartialLenOfB), 0);
+  EXPECT_EQ(pe->CompareKey(smithson.data(), smith.data()), 1);
+}
+
+TEST(DictKeyEngines, NullMarksOrderAndFilters) {
+  KeyFixture f;
+  for (int i = 0; i < 9; ++i) f.Fields().AddField("F" + std::to_string(i), "", nxtInt32, 0, 0, false);
+  TnxCompKeyDescriptor& key = f.MakeKey();
+  for (int i = 0; i < 9; ++i) key.Add(i);
+  auto e = TnxBaseKeyEngine::CreateFor(&key);
+  EXPECT_EQ(e->KeyLength(), 2 + 9 * 4);
+  std::uint8_t* cleared = e->AllocKey();
+  EXPECT_EQ(cleared[0], 0xFF);
+  EXPECT_EQ(cleared[1], 0xFF);
+  for (int i = 2; i < e->KeyLength(); ++i) EXPECT_EQ(cleared[i], 0);
+  e->FreeKey(cleared);
+  EXPECT_EQ(cleared, nullptr);
+
+  // A null sorts before every value, after it with "bottom"; two nulls are equal.
+  KeyFixture n;
+  n.Fields().AddField("A", "", nxtInt32, 0, 0, false);
+  n.MakeKey().Add(0);
+  auto ne = TnxBaseKeyEngine::CreateFor(n.Key);
+  auto kNull = n.KeyOf(*ne, {TVariant::Null()}), kOne = n.KeyOf(*ne, {TVariant(1)}), kNull2 = n.KeyOf(*ne, {TVariant()});
+  EXPECT_EQ(ne->CompareKey(kNull.data(), kOne.data()), -1);
+  EXPECT_EQ(ne->CompareKey(kNull.data(), kNull2.data()), 0);
+  EXPECT_TRUE(ne->KeyContainsNulls(kNull.data()));
+  n.MakeKey().Add(0)->SetNullBehaviour(nbBottom);
+  auto be = TnxBaseKeyEngine::CreateFor(n.Key);
+  auto bNull = n.KeyOf(*be, {TVariant::Null()}), bOne = n.KeyOf(*be, {TVariant(1)});
+  EXPECT_EQ(be->CompareKey(bNull.data(), bOne.data()), 1);
+  // A descending key keeps nulls first and orders 5 before 3.
+  n.MakeKey().Add(0)->SetAscend(false);
+  auto de = TnxBaseKeyEngine::CreateFor(n.Key);
+  auto d5 = n.KeyOf(*de, {TVariant(5)}), d3 = n.KeyOf(*de, {TVariant(3)}), dNull = n.KeyOf(*de, {TVariant::Null()});
+  EXPECT_EQ(de->CompareKey(d5.data(), d3.data()), -1);
+  EXPECT_EQ(de->CompareKey(dNull.data(), d5.data()), -1);
+
+  // Records whose field is null have no key in an index that filters nulls.
+  n.MakeKey().Add(0)->SetNullBehaviour(nbFilterNull);
+  auto fe = TnxBaseKeyEngine::CreateFor(n.Key);
+  std::vector<std::uint8_t> rec = n.Record({TVariant::Null()}), k(fe->KeyLength());
+  EXPECT_EQ(fe->BuildKey(rec.data(), k.data(), false, 0), 1u);
+  EXPECT_EQ(fe->BuildKey(rec.data(), k.data(), true, 0), 0u);
+  EXPECT_EQ(fe->BuildKey(nullptr, k.data(), false, 0), 9986u);
+
+  // A filtered index: the index filter leaves records out, CompareRecord still compares them.
+  n.MakeKey().Add(0);
+  n.Key->SetFilter(std::make_unique<TnxCallbackFilterDescriptor>(
+      nullptr, [](void*, const std::uint8_t* aRecord) { return aRecord[0] != 7; }));
+  auto filtered = TnxBaseKeyEngine::CreateFor(n.Key);
+  std::vector<std::uint8_t> seven = n.Record({TVariant(7)}), eight = n.Record({TVariant(8)});
+  EXPECT_EQ(filtered->BuildKey(seven.data(), k.data(), false, 0), 1u);
+  EXPECT_EQ(filtered->BuildKey(eight.data(), k.data(), false, 0), 0u);
+  EXPECT_EQ(filtered->CompareRecord(seven.data(), eight.data()), -1);
+}
+
+TEST(DictKeyEngines, PartialComparisonOfSeveralFields) {
+  KeyFixture f;
+  for (int i = 0; i < 4; ++i) f.Fields().AddField("S" + std::to_string(i), "", nxtShortString, 8, 0, false);
+  TnxCompKeyDescriptor& key = f.MakeKey();
+  for (int i = 0; i < 4; ++i) key.Add(i);
+  auto e = TnxBaseKeyEngine::CreateFor(&key);
+  auto a = f.KeyOf(*e, {TVariant("aa"), TVariant("bb"), TVariant("cccX"), TVariant("1")});
+  auto b = f.KeyOf(*e, {TVariant("aa"), TVariant("bb"), TVariant("cccY"), TVariant("2")});
+  EXPECT_EQ(e->CompareKey(a.data(), b.data(), 2, 3), 0);   // fields 0, 1 whole, field 2 by 3 characters
+  EXPECT_EQ(e->CompareKey(a.data(), b.data(), 2, 4), -1);
+  EXPECT_EQ(e->CompareKey(a.data(), b.data(), 3, 0), -1);
+  auto c = f.KeyOf(*e, {TVariant("aaZ"), TVariant("zz"), TVariant("z"), TVariant("z")});
+  EXPECT_EQ(e->CompareKey(a.data(), c.data(), 0, 2), 0);  // only field 0 by prefix
+  EXPECT_EQ(e->CompareKey(a.data(), c.data(), 0, 0), -1);
+  // A key field engine as the fields source of a key filter.
+  std::uint16_t type, size, cp;
+  bool isNull;
+  const std::uint8_t* value;
+  ASSERT_TRUE(e->GetFieldForFilter(0, "s2", a.data(), type, size, isNull, value, cp));
+  EXPECT_EQ(type, nxtShortString);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value), size), "cccX");
+  EXPECT_FALSE(e->GetFieldForFilter(4, "", a.data(), type, size, isNull, value, cp));
+}
+
+TEST(DictKeyEngines, KeyValuesAndText) {
+  KeyFixture f;
+  f.Fields().AddField("N", "", nxtInt32, 0, 0, false);
+  f.Fields().AddField("Name", "", nxtWideString, 20, 0, false);
+  TnxCompKeyDescriptor& key = f.MakeKey();
+  key.Add(0);
+  key.Add(1);
+  auto e = TnxBaseKeyEngine::CreateFor(&key);
+  auto k = f.KeyOf(*e, {TVariant::Null(), TVariant("O'Neil")});
+  EXPECT_EQ(e->KeyAsString(k.data()), "NULL, 'O''Neil'");
+  EXPECT_TRUE(e->KeyAsVariant(k.data(), 0).IsNull());
+  EXPECT_EQ(VarToStr(e->KeyAsVariant(k.data(), 1)), "O'Neil");
+  EXPECT_EQ(ErrorOf([&] { e->KeyAsVariant(k.data(), 2); }), 9999u);
+  EXPECT_EQ(ErrorOf([&] { e->KeyAsVariant(k.data(), -1); }), 9999u);
+
+  TnxRefKeyDescriptor ref(nullptr);
+  auto r = TnxBaseKeyEngine::CreateFor(&ref);
+  std::vector<std::uint8_t> rec(4, 0), r1(8), r2(8);
+  ASSERT_EQ(r->BuildKey(rec.data(), r1.data(), false, -5), 0u);
+  ASSERT_EQ(r->BuildKey(rec.data(), r2.data(), false, 7), 0u);
+  EXPECT_EQ(r->CompareKey(r1.data(), r2.data()), -1);
+  EXPECT_EQ(r->KeyAsVariant(r2.data(), -1).AsInt64(), 7);
+  EXPECT_EQ(r->CompareRecord(rec.data(), rec.data(), 9, 3), 1);
+  EXPECT_EQ(r->GetFieldFromName("refnr"), 0);
+}
+
+TEST(DictKeyEngines, NamedEngines) {
+  KeyFixture f;
+  f.Fields().AddField("Phone", "", nxtNullString, 30, 0, false);
+  f.Fields().AddField("Short", "", nxtShortString, 30, 0, false);
+  f.Fields().AddField("Wide", "", nxtWideString, 30, 0, false);
+  f.Fields().AddField("When", "", nxtDateTime, 0, 0, false);
+  TnxCompKeyDescriptor& key = f.MakeKey();
+  key.Add(0)->SetKeyFieldEngine("NumbersOnly");
+  key.Add(1)->SetKeyFieldEngine("numbersonly");
+  key.Add(2)->SetKeyFieldEngine("NumbersOnly");
+  key.Add(3)->SetKeyFieldEngine("DateOnlyMonth");
+  auto e = TnxBaseKeyEngine::CreateFor(&key);
+  auto k = f.KeyOf(*e, {TVariant("+420 (603) 12-34-56"), TVariant("a1b2"), TVariant("x9-8"),
+                        TVariant::FromDate(EncodeDateTime(2020, 3, 17, 15, 30, 0, 0))});
+  std::vector<TVariant> v = e->KeyAsVariants(k.data());
+  EXPECT_EQ(VarToStr(v[0]), "420603123456");
+  EXPECT_EQ(VarToStr(v[1]), "12");
+  EXPECT_EQ(VarToStr(v[2]), "98");
+  EXPECT_EQ(v[3].AsDateTime(), EncodeDate(2020, 3, 1));
+  auto empty = f.KeyOf(*e, {TVariant("no digits"), TVariant(""), TVariant(), TVariant::FromDate(EncodeDate(2020, 1, 1))});
+  EXPECT_EQ(VarToStr(e->KeyAsVariant(empty.data(), 0)), "");
+  EXPECT_EQ(e->GetFieldFromName("Phone_NumbersOnly"), 0);
+
+  // Every day of a seven-day block from a Monday keys as that Monday.
+  KeyFixture w;
+  w.Fields().AddField("When", "", nxtDateTime, 0, 0, false);
+  w.MakeKey().Add(0)->SetKeyFieldEngine("DateOnlyWeek");
+  auto we = TnxBaseKeyEngine::CreateFor(w.Key);
+  TDateTime monday = EncodeDate(2024, 5, 13);
+  for (int i = 0; i < 7; ++i) {
+    auto wk = w.KeyOf(*we, {TVariant::FromDate(monday + i + 0.75)});
+    EXPECT_EQ(we->KeyAsVariant(wk.data(), 0).AsDateTime(), monday) << i;
+  }
+  w.MakeKey().Add(0)->SetKeyFieldEngine("DateOnlyYear");
+  auto ye = TnxBaseKeyEngine::CreateFor(w.Key);
+  auto yk = w.KeyOf(*ye, {TVariant::FromDate(EncodeDateTime(2021, 7, 4, 1, 2, 3, 4))});
+  EXPECT_EQ(ye->KeyAsVariant(yk.data(), 0).AsDateTime(), EncodeDate(2021, 1, 1));
+
+  std::string msg;
+  w.MakeKey().Add(0)->SetKeyFieldEngine("NoSuch");
+  EXPECT_EQ(ErrorOf([&] { TnxBaseKeyEngine::CreateFor(w.Key); }, &msg), 15503u);
+  EXPECT_EQ(msg, "CompositeKeyFieldEngine \"NoSuch\" is not registered");
+  // A date engine on a field that is no date-time would read past the field: refused.
+  KeyFixture bad;
+  bad.Fields().AddField("N", "", nxtInt32, 0, 0, false);
+  bad.MakeKey().Add(0)->SetKeyFieldEngine("DateOnly");
+  EXPECT_EQ(ErrorOf([&] { TnxBaseKeyEngine::CreateFor(bad.Key); }), 12289u);
+  EXPECT_EQ(TnxCompositeKeyFieldEngine::RegisteredEngines(), ",DateOnly,DateOnlyMonth,DateOnlyWeek,DateOnlyYear,NumbersOnly");
+  EXPECT_FALSE(TnxCompositeKeyFieldEngine::CheckSupportsFieldType("DateOnly", nxtInt32));
+  EXPECT_TRUE(TnxCompositeKeyFieldEngine::CheckSupportsFieldType("", nxtInt32));
+}
+
+TEST(DictBookmarks, CheckCompareAndShow) {
+  KeyFixture f;
+  f.Fields().AddField("N", "", nxtInt32, 0, 0, false);
+  f.MakeKey().Add(0);
+  auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+  TnxBookmarkHandler h(3, e.get());
+  ASSERT_EQ(h.BookmarkSize(), 24u + 5);
+  auto key = f.KeyOf(*e, {TVariant(42)});
+  std::vector<std::uint8_t> onKey(h.BookmarkSize()), after(h.BookmarkSize()), bof(h.BookmarkSize());
+  h.WriteBookmark(onKey.data(), {3, ippOnKey, true, false, 10}, key.data());
+  h.WriteBookmark(after.data(), {3, ippOnCrackAfter, true, false, 10}, key.data());
+  h.WriteBookmark(bof.data(), {3, ippBof, false, false, 0}, nullptr);
+  EXPECT_EQ(h.CheckBookmark(onKey.data(), h.BookmarkSize()), 0u);
+  int r = 0;
+  ASSERT_EQ(h.CompareBookmarks(onKey.data(), after.data(), r, h.BookmarkSize()), 0u);
+  EXPECT_EQ(r, -1);
+  ASSERT_EQ(h.CompareBookmarks(bof.data(), bof.data(), r, h.BookmarkSize()), 0u);
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(h.CompareBookmarks(bof.data(), onKey.data(), r, h.BookmarkSize()), 0u);
+  EXPECT_EQ(r, -1);
+  std::vector<TVariant> values;
+  ASSERT_EQ(h.BookmarkAsVariant(onKey.data(), h.BookmarkSize(), values), 0u);
+  EXPECT_EQ(values.at(0).AsInteger(), 42);
+
+  // A damaged byte, a truncated bookmark, or another index's bookmark is refused.
+  std::vector<std::uint8_t> damaged = onKey;
+  damaged[26] ^= 1;
+  EXPECT_EQ(h.CheckBookmark(damaged.data(), h.BookmarkSize()), 10021u);
+  EXPECT_EQ(h.CheckBookmark(onKey.data(), h.BookmarkSize() - 1), 10021u);
+  TnxBookmarkHandler other(2, e.get());
+  std::vector<std::uint8_t> foreign(h.BookmarkSize());
+  other.WriteBookmark(foreign.data(), {2, ippOnKey, true, false, 10}, key.data());
+  EXPECT_EQ(h.CheckBookmark(foreign.data(), h.BookmarkSize()), 10021u);
+  EXPECT_EQ(h.CheckBookmark(nullptr, h.BookmarkSize()), 10021u);
+
+  // Record order: the reference number alone.
+  TnxBookmarkHandler rec(-1, nullptr);
+  std::vector<std::uint8_t> b1(24), b2(24);
+  rec.WriteBookmark(b1.data(), {-1, ippOnKey, false, false, 5}, nullptr);
+  rec.WriteBookmark(b2.data(), {-1, ippOnKey, false, false, 9}, nullptr);
+  ASSERT_EQ(rec.CompareBookmarks(b2.data(), b1.data(), r, 24), 0u);
+  EXPECT_EQ(r, 1);
+}
