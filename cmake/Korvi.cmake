@@ -34,7 +34,7 @@ function(korvi_library name)
       target_compile_definitions(${name}_tests PRIVATE
         KORVI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       korvi_warnings(${name}_tests)
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+      gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endif()

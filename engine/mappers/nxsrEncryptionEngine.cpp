@@ -1,0 +1,465 @@
+#include "engine/mappers/nxsrEncryptionEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/mappers/nxQeldEncryptionEngine.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr TnxErrorCode DBIERR_INVALIDPASSWORD = 10015;
+constexpr TnxErrorCode DBIERR_FILECORRUPT = 8962;
+
+// Passwords are kept and compared in the stored 8-bit code page.
+AnsiString ToAnsi(const std::string& aText) { return Utf8ToCp1250(aText); }
+
+template <class T>
+void Wipe(T& aText) {
+  std::fill(aText.begin(), aText.end(), '\0');
+}
+
+}  // namespace
+
+// ---- TnxBaseEncryptionEngine --------------------------------------------------------------------
+
+const TnxEncryptionEngineClass& TnxBaseEncryptionEngine::BaseEngineClass() {
+  static const TnxEncryptionEngineClass c{};
+  return c;
+}
+
+void TnxBaseEncryptionEngine::CodeBlockEx(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen,
+                                          std::uint32_t aRandomizer, std::vector<std::uint8_t>&,
+                                          std::vector<std::uint8_t>&) {
+  CodeBlock(aBlockIn, aBlockOut, aBlockLen, aRandomizer * aBlockLen);
+}
+
+void TnxBaseEncryptionEngine::DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
+                                            std::vector<std::uint8_t>& aCookie) {
+  std::fill(aCookie.begin(), aCookie.end(), 0);
+  DecodeBlock(aBlock, aBlockLen, aRandomizer * aBlockLen);
+}
+
+void TnxBaseEncryptionEngine::ChangePassword(PnxByteArray, const std::string&) {
+  throw EnxBaseEncryptionEngineException(DBIERR_NOTSUPPORTED, std::string("%s not supported by %s"),
+                                         TVarRecs{"ChangePassword", ClassName()});
+}
+
+// ---- Registry -----------------------------------------------------------------------------------
+
+namespace {
+
+struct TRegEntry {
+  std::uint32_t Priority;  // the signed priority read as unsigned
+  const TnxEncryptionEngineClass* Class;
+};
+
+struct TRegName {
+  std::string Name;
+  std::vector<TRegEntry> Classes;  // ascending priority; the last serves
+};
+
+struct TEngineRegistries {
+  std::vector<TRegName> Tables;
+  std::vector<TRegName> Server;
+  std::vector<TRegName>& Of(bool aForServer) { return aForServer ? Server : Tables; }
+};
+
+TEngineRegistries& RegistryStorage() {
+  static TEngineRegistries r;
+  return r;
+}
+
+bool& StandardRegistered() {
+  static bool b = false;
+  return b;
+}
+
+// The registries are filled on first use with the system's engines.
+TEngineRegistries& Registries() {
+  static std::once_flag once;
+  std::call_once(once, [] { nxRegisterStandardEncryptionEngines(); });
+  return RegistryStorage();
+}
+
+std::vector<TRegName>::iterator FindName(std::vector<TRegName>& aList, const std::string& aName) {
+  auto it = std::lower_bound(aList.begin(), aList.end(), aName,
+                             [](const TRegName& e, const std::string& n) { return CompareText(e.Name, n) < 0; });
+  return it != aList.end() && CompareText(it->Name, aName) == 0 ? it : aList.end();
+}
+
+const TnxEncryptionEngineClass* FindClass(const std::string& aName, bool aForServer) {
+  auto& list = Registries().Of(aForServer);
+  auto it = FindName(list, aName);
+  if (it == list.end() || it->Classes.empty()) return nullptr;
+  return it->Classes.back().Class;
+}
+
+std::string UnknownEngineMessage(const std::string& aName) { return "Unknown encryption engine: \"" + aName + "\""; }
+
+const TnxEncryptionEngineClass& MustFindClass(const std::string& aName, bool aForServer) {
+  const TnxEncryptionEngineClass* c = FindClass(aName, aForServer);
+  if (!c) throw EnxBaseEncryptionEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownEngineMessage(aName));
+  return *c;
+}
+
+}  // namespace
+
+void TnxBaseEncryptionEngine::Register(const TnxEncryptionEngineClass& aClass, const std::string& aName,
+                                       bool aForServer, std::int32_t aPriority) {
+  auto& list = RegistryStorage().Of(aForServer);
+  auto it = FindName(list, aName);
+  if (it == list.end()) {
+    auto pos = std::lower_bound(list.begin(), list.end(), aName,
+                                [](const TRegName& e, const std::string& n) { return CompareText(e.Name, n) < 0; });
+    it = list.insert(pos, TRegName{aName, {}});
+  }
+  const auto prio = static_cast<std::uint32_t>(aPriority);
+  for (const TRegEntry& e : it->Classes)
+    if (e.Priority == prio)
+      throw EnxBaseEncryptionEngineException(
+          std::string("An encryption engine is already registered as %s with priority %d"),
+          TVarRecs{aName, static_cast<std::int64_t>(aPriority)});
+  auto pos = std::lower_bound(it->Classes.begin(), it->Classes.end(), prio,
+                              [](const TRegEntry& e, std::uint32_t p) { return e.Priority < p; });
+  it->Classes.insert(pos, TRegEntry{prio, &aClass});
+}
+
+void TnxBaseEncryptionEngine::Unregister(const TnxEncryptionEngineClass& aClass) {
+  for (bool server : {false, true}) {
+    auto& list = RegistryStorage().Of(server);
+    for (auto it = list.begin(); it != list.end();) {
+      auto& c = it->Classes;
+      c.erase(std::remove_if(c.begin(), c.end(), [&](const TRegEntry& e) { return e.Class == &aClass; }), c.end());
+      it = c.empty() ? list.erase(it) : it + 1;
+    }
+  }
+}
+
+bool TnxBaseEncryptionEngine::HasEngine(const std::string& aName, bool aForServer) {
+  return FindClass(aName, aForServer) != nullptr;
+}
+
+void TnxBaseEncryptionEngine::GetRegisteredEngines(std::vector<std::string>& aList, bool aForServer) {
+  aList.clear();
+  aList.emplace_back();
+  for (const TRegName& e : Registries().Of(aForServer))
+    if (!e.Classes.empty()) aList.push_back(e.Name);
+}
+
+TnxErrorCode TnxBaseEncryptionEngine::CreateEngine(const std::string& aName, const TnxUnicodeStrings& aPasswords,
+                                                   PnxByteArray aHeader, bool aCreating, bool aForServer,
+                                                   std::unique_ptr<TnxBaseEncryptionEngine>& aEngine) {
+  aEngine.reset();
+  const TnxEncryptionEngineClass* c = FindClass(aName, aForServer);
+  if (!c || !c->CreateInstance)
+    return EnxBaseException::nxSetMessage(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownEngineMessage(aName));
+  return c->CreateInstance(aName, aPasswords, aHeader, aCreating, aForServer, aEngine);
+}
+
+std::uint32_t TnxBaseEncryptionEngine::ReservedHeaderSpace(const std::string& aEngine, bool aForServer) {
+  if (aEngine.empty()) return 0;
+  const TnxEncryptionEngineClass& c = MustFindClass(aEngine, aForServer);
+  return c.ReservedHeaderSpace + c.ChecksumSize;
+}
+
+std::uint32_t TnxBaseEncryptionEngine::ReservedSpacePerBlock(const std::string& aEngine, bool aForServer,
+                                                             TnxBlockSize aBlockSize) {
+  const TnxEncryptionEngineClass& c = MustFindClass(aEngine, aForServer);
+  return c.ReservedSpacePerBlock ? c.ReservedSpacePerBlock(aBlockSize) : 0;
+}
+
+// ---- TnxOwnedBlowFishRC4 ------------------------------------------------------------------------
+
+TnxOwnedBlowFishRC4::TnxOwnedBlowFishRC4(TnxBlowfishRC4EncryptionEngine& aOwner)
+    : TnxBlowFishRC4(aOwner.beeBlowfishKey), obfOwner(&aOwner) {}
+
+void TnxOwnedBlowFishRC4::Recycle() { obfOwner->beeBlowfishCache.Push(this); }
+
+// ---- TnxBlowfishRC4EncryptionEngine -------------------------------------------------------------
+
+namespace {
+
+// Takes a cipher from the cache for one block operation and gives it back, also on failure.
+class TCipherLease {
+public:
+  explicit TCipherLease(TnxOwnedBlowFishRC4* aCipher) : FCipher(aCipher) {}
+  ~TCipherLease() { FCipher->Recycle(); }
+  TCipherLease(const TCipherLease&) = delete;
+  TCipherLease& operator=(const TCipherLease&) = delete;
+  TnxOwnedBlowFishRC4* operator->() const { return FCipher; }
+
+private:
+  TnxOwnedBlowFishRC4* FCipher;
+};
+
+void CheckBlockLength(std::uint32_t aBlockLen) {
+  if (aBlockLen < nxBlowfishRC4BlockSpace || (aBlockLen - nxBlowfishRC4BlockSpace) % 8 != 0)
+    throw EnxBlowfishRC4EncryptionEngineException(DBIERR_INVALIDPARAM,
+                                                  std::string("Invalid block length for encryption: %d"),
+                                                  TVarRecs{static_cast<std::int64_t>(aBlockLen)});
+}
+
+}  // namespace
+
+TnxBlowfishRC4EncryptionEngine::~TnxBlowfishRC4EncryptionEngine() {
+  beeClearCipherCache();
+  Wipe(beeDerivedKey);
+  Wipe(beeUsedKey);
+  Wipe(beeBlowfishKey);
+}
+
+TnxOwnedBlowFishRC4* TnxBlowfishRC4EncryptionEngine::beeGetCipher() {
+  if (void* p = beeBlowfishCache.Pop()) return static_cast<TnxOwnedBlowFishRC4*>(p);
+  return new TnxOwnedBlowFishRC4(*this);
+}
+
+void TnxBlowfishRC4EncryptionEngine::beeClearCipherCache() {
+  while (void* p = beeBlowfishCache.Pop()) delete static_cast<TnxOwnedBlowFishRC4*>(p);
+}
+
+void TnxBlowfishRC4EncryptionEngine::CodeBlock(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen,
+                                               std::uint32_t) {
+  CheckBlockLength(aBlockLen);
+  const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
+  auto* out = static_cast<std::uint8_t*>(aBlockOut);
+  if (out != aBlockIn) std::memmove(out, aBlockIn, n);
+  TCipherLease c(beeGetCipher());
+  c->RandomIVBlock(out + n);
+  c->Encode(out, n);
+  c->Final(out + n + 8);
+}
+
+void TnxBlowfishRC4EncryptionEngine::DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t) {
+  CheckBlockLength(aBlockLen);
+  const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
+  auto* b = static_cast<std::uint8_t*>(aBlock);
+  std::uint8_t mac[8];
+  {
+    TCipherLease c(beeGetCipher());
+    c->ResetIVBlock(b + n);
+    c->Decode(b, n);
+    c->Final(mac);
+  }
+  if (std::memcmp(mac, b + n + 8, 8) != 0) throw EnxBlowfishRC4EncryptionEngineException(DBIERR_FILECORRUPT);
+}
+
+void TnxBlowfishRC4EncryptionEngine::beeInitHeader(PnxByteArray H, const AnsiString& aKeyText) {
+  TnxBlowFishRC4::GetRandom64(H);
+  TnxBlowFishRC4::GetRandom64(H + 8);
+  beeDerivedKey.assign(16, '\0');
+  TnxBlowFishRC4::GetRandom64(beeDerivedKey.data());
+  TnxBlowFishRC4::GetRandom64(beeDerivedKey.data() + 8);
+  std::memcpy(H + 24, beeDerivedKey.data(), 16);
+  AnsiString key(reinterpret_cast<const char*>(H), 16);
+  key += aKeyText;
+  TnxBlowFishRC4 c(key);
+  Wipe(key);
+  c.RandomIVBlock(H + 16);
+  c.Encode(H + 24, 16);
+  c.Final(H + 40);
+}
+
+bool TnxBlowfishRC4EncryptionEngine::beeCheckHeader(PnxByteArray H, const AnsiString& aKeyText) {
+  beeDerivedKey.assign(reinterpret_cast<const char*>(H + 24), 16);
+  AnsiString key(reinterpret_cast<const char*>(H), 16);
+  key += aKeyText;
+  TnxBlowFishRC4 c(key);
+  Wipe(key);
+  c.ResetIVBlock(H + 16);
+  c.Decode(beeDerivedKey.data(), 16);
+  std::uint8_t mac[8];
+  c.Final(mac);
+  return std::memcmp(mac, H + 40, 8) == 0;
+}
+
+void TnxBlowfishRC4EncryptionEngine::ChangePassword(PnxByteArray H, const std::string& aNewPassword) {
+  if (!H)
+    throw EnxBlowfishRC4EncryptionEngineException(DBIERR_INVALIDPARAM,
+                                                  std::string("No header area to change the password in"));
+  AnsiString newKey = ToAnsi(aNewPassword);
+  TnxBlowFishRC4::GetRandom64(H);
+  TnxBlowFishRC4::GetRandom64(H + 8);
+  // The block key stays: no block needs to be coded again.
+  std::memcpy(H + 24, beeDerivedKey.data(), 16);
+  beeUsedKey = newKey;
+  AnsiString key(reinterpret_cast<const char*>(H), 16);
+  key += newKey.empty() ? beeDefaultPassPhrase() : newKey;
+  TnxBlowFishRC4 c(key);
+  Wipe(key);
+  Wipe(newKey);
+  c.RandomIVBlock(H + 16);
+  c.Encode(H + 24, 16);
+  c.Final(H + 40);
+}
+
+TnxErrorCode TnxBlowfishRC4EncryptionEngine::AuthenticatePassword(const TnxUnicodeStrings& aPasswords) {
+  if (beeUsedKey.empty()) return 0;
+  for (const std::string& p : aPasswords)
+    if (ToAnsi(p) == beeUsedKey) return 0;
+  return EnxBaseException::nxSetMessage(DBIERR_INVALIDPASSWORD, nxErrorCodeToText(DBIERR_INVALIDPASSWORD));
+}
+
+std::string TnxBlowfishRC4EncryptionEngine::ExtractPassword() { return Cp1250ToUtf8(beeUsedKey); }
+
+TnxErrorCode TnxBlowfishRC4EncryptionEngine::CreateFamilyInstance(std::unique_ptr<TnxBlowfishRC4EncryptionEngine> aNew,
+                                                                  const TnxUnicodeStrings& aPasswords,
+                                                                  PnxByteArray aHeader, bool aCreating,
+                                                                  std::unique_ptr<TnxBaseEncryptionEngine>& aEngine) {
+  aEngine.reset();
+  try {
+    TnxBlowfishRC4EncryptionEngine& e = *aNew;
+    if (aHeader) {
+      if (aCreating) {
+        if (aPasswords.size() > 1)
+          return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM,
+                                                std::string("More than one key specified when creating new table"));
+        AnsiString key;
+        if (aPasswords.size() == 1) {
+          key = ToAnsi(aPasswords[0]);
+          e.beeUsedKey = key;
+        } else {
+          key = e.beeDefaultPassPhrase();
+        }
+        e.beeInitHeader(aHeader, key);
+        Wipe(key);
+      } else {
+        bool opened = false;
+        for (const std::string& p : aPasswords) {
+          AnsiString key = ToAnsi(p);
+          if (e.beeCheckHeader(aHeader, key)) {
+            e.beeUsedKey = key;
+            opened = true;
+          }
+          Wipe(key);
+          if (opened) break;
+        }
+        // A table without a password is wrapped under the pass phrase; one with a password
+        // never opens through it.
+        if (!opened && !e.beeCheckHeader(aHeader, e.beeDefaultPassPhrase()))
+          return EnxBaseException::nxSetMessage(DBIERR_INVALIDPASSWORD, nxErrorCodeToText(DBIERR_INVALIDPASSWORD));
+      }
+      e.beeBlowfishKey = e.beeDerivedKey;
+    } else {
+      e.beeBlowfishKey = e.beeDefaultPassPhrase();
+    }
+    aEngine = std::move(aNew);
+    return 0;
+  } catch (...) {
+    return nxConvertCurrentException();
+  }
+}
+
+// ---- Pass phrases -------------------------------------------------------------------------------
+
+namespace {
+
+// The built-in phrases of the "nx1xDefault" engines.
+const char* const nxUserPassPhrase = "N^O6)|Drb]PBCBWjwH(|owvjIZoS2og-DqDK{yb2bBDT:N(kp]4(Qh*2rf#ZZD5p";
+const char* const nxServerPassPhrase = "?Pf!1*c=8!D#4{](r+:u&|dvT3Sfr~QekeHnv{lR,@vMj&X7):K##ni;%oqu/uM_";
+
+struct TPassPhrases {
+  std::mutex Lock;
+  std::map<std::string, AnsiString> Set;  // by upper-case class name
+};
+
+TPassPhrases& PassPhrases() {
+  static TPassPhrases p;
+  return p;
+}
+
+}  // namespace
+
+AnsiString nxDefaultEncryptionPassPhrase(const std::string& aEngineClassName) {
+  std::string n = UpperCase(aEngineClassName);
+  if (n == "TNXUSERBLOWFISHRC4ENCRYPTIONENGINE") return nxUserPassPhrase;
+  if (n == "TNXSERVERBLOWFISHRC4ENCRYPTIONENGINE") return nxServerPassPhrase;
+  if (n == "TNXQELDUSERENCRYPTIONENGINE") return nxQeldUserPassPhrase;
+  if (n == "TNXQELDSERVERENCRYPTIONENGINE") return nxQeldServerPassPhrase;
+  return AnsiString();
+}
+
+AnsiString nxEncryptionPassPhrase(const std::string& aEngineClassName) {
+  TPassPhrases& p = PassPhrases();
+  {
+    std::lock_guard<std::mutex> g(p.Lock);
+    auto it = p.Set.find(UpperCase(aEngineClassName));
+    if (it != p.Set.end()) return it->second;
+  }
+  return nxDefaultEncryptionPassPhrase(aEngineClassName);
+}
+
+void nxSetEncryptionPassPhrase(const std::string& aEngineClassName, const AnsiString& aPhrase) {
+  if (nxDefaultEncryptionPassPhrase(aEngineClassName).empty())
+    throw EnxBaseEncryptionEngineException(DBIERR_INVALIDPARAM, std::string("Unknown encryption engine class: %s"),
+                                           TVarRecs{aEngineClassName});
+  TPassPhrases& p = PassPhrases();
+  std::lock_guard<std::mutex> g(p.Lock);
+  if (aPhrase.empty())
+    p.Set.erase(UpperCase(aEngineClassName));
+  else
+    p.Set[UpperCase(aEngineClassName)] = aPhrase;
+}
+
+// ---- The "nx1xDefault" engines ------------------------------------------------------------------
+
+TnxEncryptionEngineClass nxBlowfishRC4EngineClass(const char* aName, TnxEncryptionEngineCreate aCreate) {
+  TnxEncryptionEngineClass c;
+  c.Name = aName;
+  c.ReservedSpacePerBlock = &TnxBlowfishRC4EncryptionEngine::FamilyReservedSpacePerBlock;
+  c.ReservedHeaderSpace = nxBlowfishRC4HeaderSpace;
+  c.ChecksumSize = 0;
+  c.CreateInstance = aCreate;
+  return c;
+}
+
+const TnxEncryptionEngineClass& TnxUserBlowfishRC4EncryptionEngine::Class() {
+  static const TnxEncryptionEngineClass c =
+      nxBlowfishRC4EngineClass("TnxUserBlowfishRC4EncryptionEngine",
+                               &nxCreateBlowfishRC4Engine<TnxUserBlowfishRC4EncryptionEngine>);
+  return c;
+}
+
+AnsiString TnxUserBlowfishRC4EncryptionEngine::beeDefaultPassPhrase() const {
+  return nxEncryptionPassPhrase("TnxUserBlowfishRC4EncryptionEngine");
+}
+
+const TnxEncryptionEngineClass& TnxServerBlowfishRC4EncryptionEngine::Class() {
+  static const TnxEncryptionEngineClass c =
+      nxBlowfishRC4EngineClass("TnxServerBlowfishRC4EncryptionEngine",
+                               &nxCreateBlowfishRC4Engine<TnxServerBlowfishRC4EncryptionEngine>);
+  return c;
+}
+
+AnsiString TnxServerBlowfishRC4EncryptionEngine::beeDefaultPassPhrase() const {
+  return nxEncryptionPassPhrase("TnxServerBlowfishRC4EncryptionEngine");
+}
+
+// ---- Registration -------------------------------------------------------------------------------
+
+void nxRegisterStandardEncryptionEngines() {
+  if (StandardRegistered()) return;
+  TnxBaseEncryptionEngine::Register(TnxUserBlowfishRC4EncryptionEngine::Class(), "nx1xDefault", false, 0);
+  TnxBaseEncryptionEngine::Register(TnxServerBlowfishRC4EncryptionEngine::Class(), "nx1xDefault", true, 0);
+  TnxBaseEncryptionEngine::Register(TnxQeldUserEncryptionEngine::Class(), "Qeld", false, 0);
+  TnxBaseEncryptionEngine::Register(TnxQeldServerEncryptionEngine::Class(), "Qeld", true, 0);
+  StandardRegistered() = true;
+}
+
+void nxUnregisterStandardEncryptionEngines() {
+  Registries();  // the first use would register them again
+  if (!StandardRegistered()) return;
+  TnxBaseEncryptionEngine::Unregister(TnxUserBlowfishRC4EncryptionEngine::Class());
+  TnxBaseEncryptionEngine::Unregister(TnxServerBlowfishRC4EncryptionEngine::Class());
+  TnxBaseEncryptionEngine::Unregister(TnxQeldUserEncryptionEngine::Class());
+  TnxBaseEncryptionEngine::Unregister(TnxQeldServerEncryptionEngine::Class());
+  StandardRegistered() = false;
+}
+
+}  // namespace korvi

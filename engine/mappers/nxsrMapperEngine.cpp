@@ -1,0 +1,409 @@
+#include "engine/mappers/nxsrMapperEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/base/nxsdKeyEngine.h"
+#include "engine/mappers/nxsdFieldMapperUtils.h"
+#include "rtl/DateTime.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME = 10038;
+const char* const kCrLf = "\r\n";
+
+// ---- Special mappers ----------------------------------------------------------------------------
+
+struct TSpecials {
+  std::mutex Lock;
+  std::array<const TnxSpecialFieldMapperClass*, nxFieldTypeCount> Classes{};
+  TSpecials() { Classes[nxtAutoInc] = &TnxFieldMapperEngineAutoInc::Class(); }
+};
+
+TSpecials& Specials() {
+  static TSpecials s;
+  return s;
+}
+
+// The display text of a value in an error message.
+std::string VariantToDisplayText(const TVariant& aValue) {
+  if (aValue.IsNull()) return "NULL";
+  if (aValue.IsEmpty()) return "EMPTY";
+  if (aValue.IsString()) return QuotedStr(aValue.AsString());
+  return aValue.AsString();
+}
+
+std::string FieldText(TnxFieldDescriptor* aField) { return aField ? aField->ToString() : std::string(); }
+
+}  // namespace
+
+// ---- TnxBaseFieldMapperEngine -------------------------------------------------------------------
+
+namespace {
+TnxBaseFieldMapperEngine* MakeFieldMapperEngine(TnxFieldMapperDescriptor* d, InxMapperCursor* s, InxMapperCursor* t) {
+  return new TnxFieldMapperEngine(d, s, t);
+}
+TnxBaseFieldMapperEngine* MakeAutoIncEngine(TnxFieldMapperDescriptor* d, InxMapperCursor* s, InxMapperCursor* t) {
+  return new TnxFieldMapperEngineAutoInc(d, s, t);
+}
+TnxBaseRecordMapperEngine* MakeRecordMapperEngine(TnxBaseRecordMapperDescriptor* d, InxMapperCursor* s,
+                                                  InxMapperCursor* t) {
+  return new TnxRecordMapperEngine(d, s, t);
+}
+}  // namespace
+
+TnxEngineRegistry<TnxFieldMapperEngineFactory>& TnxBaseFieldMapperEngine::Registry() {
+  static TnxEngineRegistry<TnxFieldMapperEngineFactory>* r = [] {
+    auto* reg = new TnxEngineRegistry<TnxFieldMapperEngineFactory>();
+    reg->Register(TnxFieldMapperEngine::StaticClass(), &MakeFieldMapperEngine);
+    return reg;
+  }();
+  return *r;
+}
+
+std::unique_ptr<TnxBaseFieldMapperEngine> TnxBaseFieldMapperEngine::CreateFor(TnxFieldMapperDescriptor* aDescriptor,
+                                                                              InxMapperCursor* aSourceCursor,
+                                                                              InxMapperCursor* aTargetCursor) {
+  std::string name = nxEngineNameForDescriptor(aDescriptor->ClassName());
+  const TnxClass* cls = nullptr;
+  TnxFieldMapperEngineFactory f = nullptr;
+  if (!Registry().Find(name, cls, f))
+    throw EnxBaseFieldMapperEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED,
+                                            "Unknown FieldMapper engine: \"" + name + "\"");
+  return std::unique_ptr<TnxBaseFieldMapperEngine>(f(aDescriptor, aSourceCursor, aTargetCursor));
+}
+
+bool TnxBaseFieldMapperEngine::HasSpecialMapper(TnxFieldType aFieldType) {
+  TSpecials& s = Specials();
+  std::lock_guard<std::mutex> g(s.Lock);
+  return aFieldType < nxFieldTypeCount && s.Classes[aFieldType] != nullptr;
+}
+
+std::unique_ptr<TnxBaseFieldMapperEngine> TnxBaseFieldMapperEngine::CreateSpecialMapper(
+    TnxFieldType aFieldType, TnxFieldMapperDescriptor* aDescriptor, InxMapperCursor* aSourceCursor,
+    InxMapperCursor* aTargetCursor) {
+  const TnxSpecialFieldMapperClass* c = nullptr;
+  {
+    TSpecials& s = Specials();
+    std::lock_guard<std::mutex> g(s.Lock);
+    if (aFieldType < nxFieldTypeCount) c = s.Classes[aFieldType];
+  }
+  if (!c || !c->Create) return nullptr;
+  return std::unique_ptr<TnxBaseFieldMapperEngine>(c->Create(aDescriptor, aSourceCursor, aTargetCursor));
+}
+
+void nxRegisterSpecialFieldMapper(const TnxSpecialFieldMapperClass& aClass, TnxFieldType aFieldType) {
+  TSpecials& s = Specials();
+  std::lock_guard<std::mutex> g(s.Lock);
+  const TnxSpecialFieldMapperClass*& slot = s.Classes.at(aFieldType);
+  if (slot && slot != &aClass && slot->Info != aClass.Info)
+    throw EnxBaseFieldMapperEngineException(
+        std::string("A special Field Mapper has already been registered for this FieldType"));
+  slot = &aClass;
+}
+
+void nxUnregisterSpecialFieldMapper(const TnxSpecialFieldMapperClass& aClass, TnxFieldType aFieldType) {
+  TSpecials& s = Specials();
+  std::lock_guard<std::mutex> g(s.Lock);
+  const TnxSpecialFieldMapperClass*& slot = s.Classes.at(aFieldType);
+  if (slot == &aClass || (slot && slot->Info == aClass.Info)) slot = nullptr;
+}
+
+// ---- TnxFieldMapperEngine -----------------------------------------------------------------------
+
+TnxFieldMapperEngine::TnxFieldMapperEngine(TnxFieldMapperDescriptor* aDescriptor, InxMapperCursor* aSourceCursor,
+                                           InxMapperCursor* aTargetCursor)
+    : fmeDataLossAction(aDescriptor->DataLossAction()) {
+  fmeSourceFieldsDescriptor = aSourceCursor->TableDescriptor()->FieldsDescriptor();
+  fmeTargetFieldsDescriptor = aTargetCursor->TableDescriptor()->FieldsDescriptor();
+
+  fmeTargetFieldNumber = fmeTargetFieldsDescriptor->GetFieldFromName(aDescriptor->TargetName());
+  if (fmeTargetFieldNumber < 0)
+    throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME, std::string(nxOrgMarker) + " Field \"" +
+                                                                     aDescriptor->TargetName() +
+                                                                     "\" not in target dictionary");
+  fmeTargetFieldDesc = fmeTargetFieldsDescriptor->FieldDescriptor(fmeTargetFieldNumber);
+  fmeTargetFieldOffset = fmeTargetFieldDesc->Offset();
+
+  if (!aDescriptor->SourceName().empty()) {
+    fmeSourceFieldNumber = fmeSourceFieldsDescriptor->GetFieldFromName(aDescriptor->SourceName());
+    if (fmeSourceFieldNumber < 0)
+      throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME, std::string(nxOrgMarker) + " Field \"" +
+                                                                       aDescriptor->SourceName() +
+                                                                       "\" not in source dictionary");
+    fmeSourceFieldDesc = fmeSourceFieldsDescriptor->FieldDescriptor(fmeSourceFieldNumber);
+    fmeSourceFieldOffset = fmeSourceFieldDesc->Offset();
+    fmeFieldMapper = TnxBaseFieldMapper::CreateMapper(fmeSourceFieldDesc, aSourceCursor, fmeTargetFieldDesc,
+                                                      aTargetCursor, aDescriptor, fmeFieldMapperMethod);
+    if (!fmeFieldMapperMethod.Assigned())
+      throw EnxFieldMapperEngineException(DBIERR_INVALIDXLATION,
+                                          std::string(nxOrgMarker) + kCrLf + kCrLf + "No valid Field Mapper available." +
+                                              kCrLf + kCrLf + "Source Field: " + FieldText(fmeSourceFieldDesc) + kCrLf +
+                                              "Target Field: " + FieldText(fmeTargetFieldDesc));
+  }
+
+  if (aDescriptor->ApplyDefault() && fmeTargetFieldDesc->DefaultValue())
+    fmeDefaultValueEngine = TnxBaseDefaultValueEngine::CreateFor(fmeTargetFieldDesc->DefaultValue(), aTargetCursor);
+  fmeSpecialMapperEngine = CreateSpecialMapper(fmeTargetFieldDesc->FieldType(), aDescriptor, aSourceCursor, aTargetCursor);
+}
+
+TnxFieldMapperEngine::~TnxFieldMapperEngine() = default;
+
+void TnxFieldMapperEngine::BeforeFirstRecord() {
+  if (fmeSpecialMapperEngine) fmeSpecialMapperEngine->BeforeFirstRecord();
+}
+
+void TnxFieldMapperEngine::BeforeCommit() {
+  if (fmeSpecialMapperEngine) fmeSpecialMapperEngine->BeforeCommit();
+}
+
+void TnxFieldMapperEngine::ApplyDefaultOrNull(std::uint8_t* aTarget) {
+  std::uint8_t* field = aTarget + fmeTargetFieldOffset;
+  if (fmeDefaultValueEngine && fmeDefaultValueEngine->SetDefaultValue(field)) {
+    fmeTargetFieldsDescriptor->SetRecordFieldNull(fmeTargetFieldNumber, aTarget, false);
+    return;
+  }
+  // A routine that gave up may have written part of a value: a null field holds zeros.
+  std::memset(field, 0, static_cast<std::size_t>(fmeTargetFieldDesc->Length()));
+  fmeTargetFieldsDescriptor->SetRecordFieldNull(fmeTargetFieldNumber, aTarget, true);
+}
+
+TnxErrorCode TnxFieldMapperEngine::MapField(const std::uint8_t* aSource, std::uint8_t* aTarget) {
+  TnxErrorCode r = 0;
+  if (!fmeFieldMapperMethod.Assigned() || fmeSourceFieldsDescriptor->IsRecordFieldNull(fmeSourceFieldNumber, aSource)) {
+    // A null source value never reaches a converter.
+    if (fmeDefaultValueEngine) {
+      bool written = fmeDefaultValueEngine->SetDefaultValue(aTarget + fmeTargetFieldOffset);
+      fmeTargetFieldsDescriptor->SetRecordFieldNull(fmeTargetFieldNumber, aTarget, !written);
+    }
+  } else {
+    r = fmeFieldMapperMethod(aSource + fmeSourceFieldOffset, aTarget + fmeTargetFieldOffset);
+    if (r == 0) {
+      fmeTargetFieldsDescriptor->SetRecordFieldNull(fmeTargetFieldNumber, aTarget, false);
+    } else if (fmeDataLossAction == dlaNull || r == nxMapUseDefault) {
+      ApplyDefaultOrNull(aTarget);
+      r = 0;
+    }
+  }
+  if (r == 0 && fmeSpecialMapperEngine) r = fmeSpecialMapperEngine->MapField(aSource, aTarget);
+  return r == 0 ? 0 : AddErrorContext(r, aSource);
+}
+
+TnxErrorCode TnxFieldMapperEngine::AddErrorContext(TnxErrorCode aErrorCode, const std::uint8_t* aSource) {
+  if (aErrorCode != DBIERR_INVALIDXLATION) return aErrorCode;
+  TnxErrorCode lastCode = 0;
+  std::string msg;
+  EnxBaseException::GetLastConvertedException(lastCode, msg);
+  if (msg.empty()) msg = nxOrgMarker;
+  std::string value;
+  if (!fmeSourceFieldDesc) {
+    value = "NULL";
+  } else {
+    try {
+      value = VariantToDisplayText(fmeSourceFieldsDescriptor->fsdGetFieldByIndexAsVariant(aSource, fmeSourceFieldNumber));
+    } catch (const std::exception& e) {
+      value = std::string("[Error: ") + e.what() + "]";
+    }
+  }
+  msg += std::string(kCrLf) + "Source Field: " + FieldText(fmeSourceFieldDesc) + kCrLf + "Target Field: " +
+         FieldText(fmeTargetFieldDesc) + kCrLf + "Source Value: " + value;
+  EnxBaseException::SetLastConvertedException(aErrorCode, msg);
+  return aErrorCode;
+}
+
+// ---- TnxFieldMapperEngineAutoInc ----------------------------------------------------------------
+
+const TnxSpecialFieldMapperClass& TnxFieldMapperEngineAutoInc::Class() {
+  static const TnxSpecialFieldMapperClass c{&StaticClass(), &MakeAutoIncEngine};
+  return c;
+}
+
+TnxFieldMapperEngineAutoInc::TnxFieldMapperEngineAutoInc(TnxFieldMapperDescriptor* aDescriptor,
+                                                         InxMapperCursor* aSourceCursor,
+                                                         InxMapperCursor* aTargetCursor)
+    : fmeaTargetCursor(aTargetCursor), fmeaApplyToNull(aDescriptor->ApplyDefault()) {
+  if (!aDescriptor->SourceName().empty()) fmeaSourceCursor = aSourceCursor;
+  fmeaTargetFieldsDescriptor = aTargetCursor->TableDescriptor()->FieldsDescriptor();
+  fmeaTargetFieldNumber = fmeaTargetFieldsDescriptor->GetFieldFromName(aDescriptor->TargetName());
+  if (fmeaTargetFieldNumber < 0) throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME);
+  fmeaTargetFieldOffset = fmeaTargetFieldsDescriptor->FieldDescriptor(fmeaTargetFieldNumber)->Offset();
+}
+
+void TnxFieldMapperEngineAutoInc::BeforeFirstRecord() {
+  if (fmeaSourceCursor) fmeaHighAutoInc = fmeaSourceCursor->sbcAutoIncGet();
+  fmeaTargetCursor->sbcAutoIncSetDirect(fmeaHighAutoInc);
+}
+
+void TnxFieldMapperEngineAutoInc::BeforeCommit() {
+  if (fmeaSourceCursor) fmeaHighAutoInc = std::max(fmeaSourceCursor->sbcAutoIncGet(), fmeaHighAutoInc);
+  fmeaTargetCursor->sbcAutoIncSetDirect(fmeaHighAutoInc);
+}
+
+TnxErrorCode TnxFieldMapperEngineAutoInc::MapField(const std::uint8_t*, std::uint8_t* aTarget) {
+  if (!fmeaTargetFieldsDescriptor->IsRecordFieldNull(fmeaTargetFieldNumber, aTarget)) {
+    std::uint32_t v = nxGetField<std::uint32_t>(aTarget + fmeaTargetFieldOffset);
+    if (v > fmeaHighAutoInc) {
+      fmeaHighAutoInc = v;
+      fmeaTargetCursor->sbcAutoIncSetDirect(fmeaHighAutoInc);
+    }
+  } else if (fmeaApplyToNull) {
+    if (fmeaHighAutoInc == 0xFFFFFFFFu)
+      return EnxBaseException::nxSetMessage(DBIERR_OUTOFRANGE, std::string("The auto-increment value is exhausted"));
+    ++fmeaHighAutoInc;
+    nxPutField<std::uint32_t>(aTarget + fmeaTargetFieldOffset, fmeaHighAutoInc);
+    fmeaTargetFieldsDescriptor->SetRecordFieldNull(fmeaTargetFieldNumber, aTarget, false);
+    fmeaTargetCursor->sbcAutoIncSetDirect(fmeaHighAutoInc);
+  }
+  return 0;
+}
+
+// ---- TnxBaseRecordMapperEngine ------------------------------------------------------------------
+
+TnxEngineRegistry<TnxRecordMapperEngineFactory>& TnxBaseRecordMapperEngine::Registry() {
+  static TnxEngineRegistry<TnxRecordMapperEngineFactory>* r = [] {
+    auto* reg = new TnxEngineRegistry<TnxRecordMapperEngineFactory>();
+    reg->Register(TnxRecordMapperEngine::StaticClass(), &MakeRecordMapperEngine);
+    return reg;
+  }();
+  return *r;
+}
+
+std::unique_ptr<TnxBaseRecordMapperEngine> TnxBaseRecordMapperEngine::CreateFor(
+    TnxBaseRecordMapperDescriptor* aDescriptor, InxMapperCursor* aSourceCursor, InxMapperCursor* aTargetCursor) {
+  std::string name = nxEngineNameForDescriptor(aDescriptor->ClassName());
+  const TnxClass* cls = nullptr;
+  TnxRecordMapperEngineFactory f = nullptr;
+  if (!Registry().Find(name, cls, f))
+    throw EnxBaseRecordMapperEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED,
+                                             "Unknown RecordMapper engine: \"" + name + "\"");
+  return std::unique_ptr<TnxBaseRecordMapperEngine>(f(aDescriptor, aSourceCursor, aTargetCursor));
+}
+
+void nxRegisterMapperEngines() {
+  TnxBaseFieldMapperEngine::Registry();
+  TnxBaseRecordMapperEngine::Registry();
+  Specials();
+}
+
+// ---- TnxRecordMapperEngine ----------------------------------------------------------------------
+
+TnxRecordMapperEngine::TnxRecordMapperEngine(TnxBaseRecordMapperDescriptor* aDescriptor,
+                                             InxMapperCursor* aSourceCursor, InxMapperCursor* aTargetCursor)
+    : rmeSourceCursor(aSourceCursor) {
+  auto* rm = dynamic_cast<TnxRecordMapperDescriptor*>(aDescriptor);
+  std::vector<std::string> mapped;
+  bool applyDefault = true;
+  if (rm) {
+    applyDefault = rm->ApplyDefaultForUnmapped();
+    rmeFieldMapper.reserve(static_cast<std::size_t>(rm->FieldMapperCount()));
+    for (std::int32_t i = 0; i < rm->FieldMapperCount(); ++i) {
+      TnxFieldMapperDescriptor* d = rm->rmdGetMapper(i);
+      rmeFieldMapper.push_back(TnxBaseFieldMapperEngine::CreateFor(d, aSourceCursor, aTargetCursor));
+      if (!d->TargetName().empty()) mapped.push_back(d->TargetName());
+    }
+  }
+  TnxFieldsDescriptor* targetFields = aTargetCursor->TableDescriptor()->FieldsDescriptor();
+  TStringList names;
+  targetFields->GetFields(names);
+  std::vector<std::string> targets;
+  for (int i = 0; i < names.Count(); ++i) targets.push_back(names[i]);
+  auto byName = [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; };
+  std::stable_sort(targets.begin(), targets.end(), byName);
+  std::stable_sort(mapped.begin(), mapped.end(), byName);
+
+  // The target fields that no mapping names, in name order.
+  std::size_t j = 0;
+  for (const std::string& t : targets) {
+    while (j < mapped.size() && CompareText(mapped[j], t) < 0) ++j;
+    if (j < mapped.size() && CompareText(mapped[j], t) == 0) {
+      ++j;
+      continue;
+    }
+    AddUnmappedField(targetFields->FieldDescriptor(targetFields->GetFieldFromName(t)), applyDefault, aSourceCursor,
+                     aTargetCursor);
+  }
+}
+
+TnxRecordMapperEngine::~TnxRecordMapperEngine() {
+  rmeFieldMapper.clear();
+  rmeFieldMapperDescriptors.clear();
+}
+
+void TnxRecordMapperEngine::AddUnmappedField(TnxFieldDescriptor* aField, bool aApplyDefault,
+                                             InxMapperCursor* aSourceCursor, InxMapperCursor* aTargetCursor) {
+  if (!((aApplyDefault && aField->DefaultValue()) || TnxBaseFieldMapperEngine::HasSpecialMapper(aField->FieldType())))
+    return;  // stays as the caller initialised it: null
+  auto d = std::make_unique<TnxFieldMapperDescriptor>("", aField->Name(), dlaFail);
+  d->SetApplyDefault(aApplyDefault);
+  rmeFieldMapper.push_back(TnxBaseFieldMapperEngine::CreateFor(d.get(), aSourceCursor, aTargetCursor));
+  rmeFieldMapperDescriptors.push_back(std::move(d));
+}
+
+void TnxRecordMapperEngine::BeforeFirstRecord() {
+  for (auto& e : rmeFieldMapper) e->BeforeFirstRecord();
+}
+
+void TnxRecordMapperEngine::BeforeCommit() {
+  for (auto& e : rmeFieldMapper) e->BeforeCommit();
+}
+
+TnxErrorCode TnxRecordMapperEngine::MapRecord(const std::uint8_t* aSource, std::uint8_t* aTarget) {
+  // Messages of earlier records or operations do not describe this one.
+  EnxBaseException::SetLastConvertedException(0, std::string());
+  for (auto& e : rmeFieldMapper)
+    if (TnxErrorCode r = e->MapField(aSource, aTarget)) return AddErrorContext(r, aSource);
+  return 0;
+}
+
+TnxErrorCode TnxRecordMapperEngine::AddErrorContext(TnxErrorCode aErrorCode, const std::uint8_t* aSource) {
+  TnxErrorCode lastCode = 0;
+  std::string msg;
+  EnxBaseException::GetLastConvertedException(lastCode, msg);
+  if (lastCode != aErrorCode) msg.clear();
+  if (msg.empty()) msg = nxOrgMarker;
+  msg += std::string(kCrLf) + "Source Table: " + rmeSourceCursor->FullName();
+
+  // The key of the record in an index that tells records apart, when the table has one.
+  try {
+    TnxBaseTableDescriptor* table = rmeSourceCursor->TableDescriptor();
+    TnxMainIndicesDescriptor* indices = table ? table->IndicesDescriptor() : nullptr;
+    TnxIndexDescriptor* chosen = nullptr;
+    for (std::int32_t i = 0; indices && !chosen && i < indices->IndexCount(); ++i) {
+      TnxIndexDescriptor* idx = indices->IndexDescriptor(i);
+      auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+      if (idx->Dups() == idAll || !key || idx->HasKeyFilter()) continue;
+      bool usable = true, allRequired = true;
+      for (std::int32_t k = 0; k < key->KeyFieldCount(); ++k) {
+        TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(k);
+        if (kf->NullBehaviour() == nbFilterNull || kf->NullBehaviour() == nbFilterNonNull) usable = false;
+        TnxFieldDescriptor* f = kf->Field();
+        if (!f || !f->Required()) allRequired = false;
+      }
+      if (!usable) continue;
+      if (idx->Dups() == idNone || allRequired) chosen = idx;
+    }
+    if (chosen) {
+      std::unique_ptr<TnxBaseKeyEngine> engine = TnxBaseKeyEngine::CreateFor(chosen->KeyDescriptor());
+      std::uint8_t* key = engine->AllocKey();
+      try {
+        if (engine->BuildKey(aSource, key, false, 1) == 0)
+          msg += std::string(kCrLf) + "Source Key (Index: " + chosen->Name() + "): " + engine->KeyAsString(key);
+      } catch (...) {
+        engine->FreeKey(key);
+        throw;
+      }
+      engine->FreeKey(key);
+    }
+  } catch (...) {
+    // The key only adds detail: a failure here leaves the message without it.
+  }
+  EnxBaseException::SetLastConvertedException(aErrorCode, msg);
+  return aErrorCode;
+}
+
+}  // namespace korvi

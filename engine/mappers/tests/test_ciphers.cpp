@@ -1,0 +1,484 @@
+// The Blowfish tables and Feistel steps, RC4 and the combined Blowfish/RC4 cipher of the engine.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/mappers/nxllCipher.h"
+
+using namespace korvi;
+
+namespace {
+
+std::vector<std::uint8_t> FromHex(const std::string& h) {
+  std::vector<std::uint8_t> r;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) r.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return r;
+}
+
+std::string ToHex(const std::uint8_t* p, std::size_t n) {
+  static const char* d = "0123456789ABCDEF";
+  std::string r;
+  for (std::size_t i = 0; i < n; ++i) {
+    r += d[p[i] >> 4];
+    r += d[p[i] & 15];
+  }
+  return r;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
+  std::vector<std::uint8_t> r(n);
+  for (auto& b : r) b = static_cast<std::uint8_t>(rng());
+  return r;
+}
+
+// Runs the openssl command line tool with fixed arguments over temporary files; false when the
+// tool or its legacy provider is not there.
+bool OpenSslEnc(const std::string& aCipher, const std::vector<std::uint8_t>& aKey,
+                const std::vector<std::uint8_t>& aInput, std::vector<std::uint8_t>& aOutput) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("korvi-openssl-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path in = dir / "in.bin", out = dir / "out.bin";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(aInput.data()), static_cast<std::streamsize>(aInput.size()));
+  }
+  std::string cmd = "openssl enc -" + aCipher + " -provider legacy -provider default -nopad -K " +
+                    ToHex(aKey.data(), aKey.size()) + " -in '" + in.string() + "' -out '" + out.string() +
+                    "' 2>/dev/null";
+  int rc = std::system(cmd.c_str());
+  bool ok = rc == 0 && fs::exists(out);
+  if (ok) {
+    std::ifstream f(out, std::ios::binary);
+    aOutput.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  fs::remove_all(dir);
+  return ok;
+}
+
+}  // namespace
+
+// ---- The published Blowfish ---------------------------------------------------------------------
+
+TEST(Blowfish, TablesAreTheDigitsOfPi) {
+  EXPECT_EQ(nxBlowfishInitP[0], 0x243F6A88u);
+  EXPECT_EQ(nxBlowfishInitP[17], 0x8979FB1Bu);
+  EXPECT_EQ(nxBlowfishInitS[0][0], 0xD1310BA6u);
+  EXPECT_EQ(nxBlowfishInitS[3][255], 0x3AC372E6u);
+}
+
+TEST(Blowfish, PublishedEcbVectors) {
+  struct V {
+    const char* key;
+    const char* plain;
+    const char* cipher;
+  } vectors[] = {
+      {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
+      {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
+      {"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
+      {"1111111111111111", "1111111111111111", "2466DD878B963C9D"},
+      {"0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
+      {"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
+  };
+  for (const V& v : vectors) {
+    auto key = FromHex(v.key);
+    TnxStandardBlowfish bf(key.data(), key.size());
+    auto block = FromHex(v.plain);
+    bf.EncryptECB(block.data());
+    EXPECT_EQ(ToHex(block.data(), 8), v.cipher) << v.key;
+    bf.DecryptECB(block.data());
+    EXPECT_EQ(ToHex(block.data(), 8), v.plain) << v.key;
+  }
+}
+
+TEST(Blowfish, PublishedVariableKeyLengthVectors) {
+  // Key prefixes of 1 to 24 bytes over the same plaintext.
+  const auto fullKey = FromHex("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
+  const char* expected[] = {"F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
+                            "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
+                            "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
+                            "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
+                            "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
+                            "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080"};
+  for (std::size_t len = 1; len <= 24; ++len) {
+    TnxStandardBlowfish bf(fullKey.data(), len);
+    auto block = FromHex("FEDCBA9876543210");
+    bf.EncryptECB(block.data());
+    EXPECT_EQ(ToHex(block.data(), 8), expected[len - 1]) << "key length " << len;
+  }
+}
+
+TEST(Blowfish, AgreesWithOpenSsl) {
+  std::mt19937 rng(20240301);
+  for (int round = 0; round < 4; ++round) {
+    auto key = RandomBytes(rng, 16);
+    auto data = RandomBytes(rng, 64);
+    std::vector<std::uint8_t> theirs;
+    if (!OpenSslEnc("bf-ecb", key, data, theirs)) GTEST_SKIP() << "openssl with the legacy provider is missing";
+    ASSERT_EQ(theirs.size(), data.size());
+    TnxStandardBlowfish bf(key.data(), key.size());
+    auto ours = data;
+    for (std::size_t i = 0; i < ours.size(); i += 8) bf.EncryptECB(&ours[i]);
+    EXPECT_EQ(ToHex(ours.data(), ours.size()), ToHex(theirs.data(), theirs.size()));
+  }
+}
+
+// ---- RC4 ----------------------------------------------------------------------------------------
+
+TEST(RC4, PublishedVectors) {
+  struct V {
+    std::string key;
+    std::string plain;
+    const char* cipher;
+  } vectors[] = {
+      {"Key", "Plaintext", "BBF316E8D940AF0AD3"},
+      {"Wiki", "pedia", "1021BF0420"},
+      {"Secret", "Attack at dawn", "45A01F645FC35B383552544B9BF5"},
+  };
+  for (const V& v : vectors) {
+    TnxRC4 rc4(v.key);
+    std::string data = v.plain;
+    rc4.Crypt(data.data(), data.size());
+    EXPECT_EQ(ToHex(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), v.cipher) << v.key;
+  }
+  // The first key-stream bytes of the 40-bit and 128-bit keys of the RC4 test vectors.
+  struct K {
+    const char* key;
+    const char* stream;
+  } streams[] = {
+      {"0102030405", "B2396305F03DC027CCC3524A0A1118A8"},
+      {"0102030405060708090A0B0C0D0E0F10", "9AC7CC9A609D1EF7B2932899CDE41B97"},
+  };
+  for (const K& k : streams) {
+    auto key = FromHex(k.key);
+    TnxRC4 rc4(key.data(), static_cast<std::uint32_t>(key.size()));
+    std::uint8_t buf[16] = {};
+    rc4.Crypt(buf, 16);
+    EXPECT_EQ(ToHex(buf, 16), k.stream) << k.key;
+  }
+}
+
+TEST(RC4, KeyStreamWordsAreTheByteStreamLittleEndian) {
+  TnxRC4 a(std::string("Secret")), b(std::string("Secret"));
+  std::uint8_t bytes[8] = {};
+  a.Crypt(bytes, 8);
+  EXPECT_EQ(b.KeyStream(), nxGetLE32(bytes));
+  EXPECT_EQ(b.KeyStream(), nxGetLE32(bytes + 4));
+}
+
+TEST(RC4, AgreesWithOpenSsl) {
+  std::mt19937 rng(77);
+  auto key = RandomBytes(rng, 16);
+  auto data = RandomBytes(rng, 1000);
+  std::vector<std::uint8_t> theirs;
+  if (!OpenSslEnc("rc4", key, data, theirs)) GTEST_SKIP() << "openssl with the legacy provider is missing";
+  TnxRC4 rc4(key.data(), 16);
+  auto ours = data;
+  rc4.Crypt(ours.data(), ours.size());
+  EXPECT_EQ(ours, theirs);
+}
+
+TEST(RC4, NoKeyIsTheIdentityAndResetRunsTheScheduleOverTheKeyedState) {
+  TnxRC4 plain;
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(plain.State()[i], i);
+
+  // Keying from the identity with the repeated key is a reset with that init code.
+  TnxRC4 keyed(std::string("abc"));
+  TnxRC4 viaReset;
+  TnxRC4K init;
+  for (int i = 0; i < 256; ++i) init[i] = static_cast<std::uint8_t>("abc"[i % 3]);
+  viaReset.Reset(init);
+  EXPECT_EQ(keyed.State(), viaReset.State());
+}
+
+TEST(RC4, MixRefusesLengthsThatAreNoPowerOfTwo) {
+  TnxRC4 g;
+  std::uint8_t d[256] = {1, 2, 3};
+  EXPECT_NO_THROW(g.Mix(d, 128));
+  EXPECT_THROW(g.Mix(d, 100), EnxBaseCipherException);
+  EXPECT_THROW(g.Mix(d, 0), EnxBaseCipherException);
+}
+
+// ---- The engine's Blowfish/RC4 ------------------------------------------------------------------
+
+TEST(BlowFishRC4, VariantDiffersFromThePublishedBlockFunction) {
+  auto key = FromHex("0123456789ABCDEF");
+  TnxStandardBlowfish standard(key.data(), key.size());
+  TnxBlowFishRC4 variant(RawByteString(reinterpret_cast<const char*>(key.data()), key.size()));
+  std::uint32_t sl = 0x11111111, sr = 0x11111111, vl = sl, vr = sr;
+  standard.EncryptBlock(sl, sr);
+  variant.BlockEncrypt(vl, vr);
+  EXPECT_EQ(sl, 0x61F9C380u);  // the published answer
+  EXPECT_FALSE(vl == sl && vr == sr);
+  variant.BlockDecrypt(vl, vr);
+  EXPECT_EQ(vl, 0x11111111u);
+  EXPECT_EQ(vr, 0x11111111u);
+}
+
+TEST(BlowFishRC4, EmptyKeyIsOneBlankForBlowfishAndIdentityForRC4) {
+  TnxBlowFishRC4 c{RawByteString()};
+  EXPECT_EQ(c.Key(), " ");
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(c.RC4().State()[i], i);
+  TnxBlowFishRC4 blank{RawByteString(" ")};
+  EXPECT_EQ(c.PArray(), blank.PArray());
+}
+
+TEST(BlowFishRC4, EncodeDecodeRoundTripAndAuthentication) {
+  std::mt19937 rng(5);
+  auto plain = RandomBytes(rng, 4096 - 16);
+  TnxBlowFishRC4 enc(std::string("tajne heslo"));
+  TnxBlowFishRC4 dec(std::string("tajne heslo"));
+  auto data = plain;
+  enc.ResetIV(0x12345678, 0x9ABCDEF0);
+  enc.Encode(data.data(), static_cast<std::uint32_t>(data.size()));
+  EXPECT_NE(data, plain);
+  std::uint8_t macE[8], macD[8];
+  enc.Final(macE);
+  EXPECT_TRUE(enc.MustReset());
+
+  auto copy = data;
+  dec.ResetIV(0x12345678, 0x9ABCDEF0);
+  dec.Decode(copy.data(), static_cast<std::uint32_t>(copy.size()));
+  dec.Final(macD);
+  EXPECT_EQ(copy, plain);
+  EXPECT_EQ(0, std::memcmp(macE, macD, 8));
+
+  // Any changed bit of the coded data changes the decoder's value.
+  for (std::size_t pos : {std::size_t(0), std::size_t(7), std::size_t(2000), data.size() - 1}) {
+    auto bad = data;
+    bad[pos] ^= 0x10;
+    dec.ResetIV(0x12345678, 0x9ABCDEF0);
+    dec.Decode(bad.data(), static_cast<std::uint32_t>(bad.size()));
+    dec.Final(macD);
+    EXPECT_NE(0, std::memcmp(macE, macD, 8)) << pos;
+  }
+  // A wrong key decodes to something else and does not authenticate.
+  TnxBlowFishRC4 wrong(std::string("tajne hesla"));
+  auto other = data;
+  wrong.ResetIV(0x12345678, 0x9ABCDEF0);
+  wrong.Decode(other.data(), static_cast<std::uint32_t>(other.size()));
+  wrong.Final(macD);
+  EXPECT_NE(other, plain);
+  EXPECT_NE(0, std::memcmp(macE, macD, 8));
+}
+
+TEST(BlowFishRC4, SplitCallsGiveTheSameOutput) {
+  std::mt19937 rng(9);
+  auto plain = RandomBytes(rng, 16);
+  TnxBlowFishRC4 a(std::string("k")), b(std::string("k"));
+  auto one = plain, two = plain;
+  a.ResetIV(1, 2);
+  b.ResetIV(1, 2);
+  a.Encode(one.data(), 16);
+  b.Encode(two.data(), 8);
+  b.Encode(two.data() + 8, 8);
+  EXPECT_EQ(one, two);
+  std::uint8_t ma[8], mb[8];
+  a.Final(ma);
+  b.Final(mb);
+  EXPECT_EQ(0, std::memcmp(ma, mb, 8));
+}
+
+TEST(BlowFishRC4, StreamStartsAfterTwoWordsAndFinalUsesTheLeftOne) {
+  // The same steps made by hand from the block function and an RC4 generator keyed alike.
+  const std::string key = "klic";
+  const std::uint32_t IVl = 0xCAFEBABE, IVr = 0x0BADF00D;
+  TnxBlowFishRC4 c(key);
+  TnxRC4K init;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    std::uint32_t L = IVl, R = i;
+    c.BlockEncrypt(L, R);
+    nxPutLE32(&init[8 * i], L);
+    nxPutLE32(&init[8 * i + 4], R ^ IVr);
+  }
+  TnxRC4 gen(key);
+  gen.Reset(init);
+  std::uint32_t ksf0 = gen.KeyStream();
+  gen.KeyStream();
+  const std::uint32_t w3 = gen.KeyStream(), w4 = gen.KeyStream();
+  const std::uint32_t f0 = gen.KeyStream(), f1 = gen.KeyStream();
+
+  std::uint8_t block[8];
+  nxPutLE32(block, 0x01020304);
+  nxPutLE32(block + 4, 0x05060708);
+  std::uint32_t x0 = 0x01020304 ^ IVl, x1 = 0x05060708 ^ IVr;
+  c.BlockEncrypt(x0, x1);
+  c.ResetIV(IVl, IVr);
+  c.Encode(block, 8);
+  EXPECT_EQ(nxGetLE32(block), x0 ^ w3);
+  EXPECT_EQ(nxGetLE32(block + 4), x1 ^ w4);
+
+  std::uint32_t m0 = 0x01020304 ^ f0, m1 = 0x05060708 ^ f1;
+  c.BlockEncrypt(m0, m1);
+  std::uint8_t mac[8];
+  c.Final(mac);
+  EXPECT_EQ(nxGetLE32(mac), m0 ^ ksf0);
+  EXPECT_EQ(nxGetLE32(mac + 4), m1 ^ ksf0);
+}
+
+TEST(BlowFishRC4, TransportAndStorageFormsRoundTrip) {
+  std::mt19937 rng(11);
+  auto plain = RandomBytes(rng, 64);
+  TnxBlowFishRC4 enc(std::string("x")), dec(std::string("x"));
+  std::uint8_t iv[8], mac[8];
+  std::vector<std::uint8_t> out(64), cookie(4, 0xAA);
+  enc.EncodeStorage(iv, 0, cookie, plain.data(), out.data(), 64, mac);
+  EXPECT_NE(out, plain);
+  EXPECT_TRUE(dec.DecodeStorage(iv, 0, cookie, out.data(), 64, mac));
+  EXPECT_EQ(out, plain);
+  EXPECT_EQ(cookie, std::vector<std::uint8_t>(4, 0));
+
+  auto data = plain;
+  enc.EncodeTransport(iv, data.data(), 64, mac);
+  data[3] ^= 1;
+  EXPECT_FALSE(dec.DecodeTransport(iv, data.data(), 64, mac));
+}
+
+TEST(BlowFishRC4, RandomVectorsDifferAndPartialBlocksAreRefused) {
+  TnxBlowFishRC4 c(std::string("x"));
+  std::uint8_t a[8], b[8];
+  c.RandomIVBlock(a);
+  c.RandomIVBlock(b);
+  EXPECT_NE(0, std::memcmp(a, b, 8));
+  std::uint8_t data[12] = {};
+  try {
+    c.Encode(data, 12);
+    FAIL() << "a partial block was coded";
+  } catch (const EnxBaseCipherException& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_INVALIDPARAM);
+  }
+  EXPECT_THROW(c.Decode(data, 4), EnxBaseCipherException);
+}
+
+TEST(BlowFishRC4, DeriveKeyAbsorbsSaltLabelAndPasswordIn28BytePieces) {
+  const std::string salt(40, 's'), label = "label", pwd(28, 'p');
+  auto derived = TnxBlowFishRC4::DeriveKey(pwd.data(), 28, salt.data(), 40, label);
+  auto* c = dynamic_cast<TnxBlowFishRC4*>(derived.get());
+  ASSERT_NE(c, nullptr);
+
+  auto absorb = [](const std::string& in) {
+    std::uint8_t v[16] = {};
+    std::size_t pos = 0;
+    for (; in.size() - pos >= 28; pos += 28) TnxBlowFishRC4(in.substr(pos, 28)).Encode(v, 16);
+    TnxBlowFishRC4(in.substr(pos) + '\x80').Encode(v, 16);
+    return std::string(reinterpret_cast<char*>(v), 16);
+  };
+  TnxBlowFishRC4 expected(absorb(salt) + absorb(label) + absorb(pwd));
+  EXPECT_EQ(c->Key().size(), 48u);
+  EXPECT_EQ(c->Key(), expected.Key());
+
+  auto other = TnxBlowFishRC4::DeriveKey(pwd.data(), 28, salt.data(), 40, "other");
+  EXPECT_NE(dynamic_cast<TnxBlowFishRC4*>(other.get())->Key(), c->Key());
+}
+
+TEST(BlowFishRC4, AlternativeModeRoundTripsAndChainsTheHead) {
+  std::mt19937 rng(3);
+  auto plain = RandomBytes(rng, 512);
+  auto data = plain;
+  TnxBaseCipher::EncodeAlt(data.data(), 512);
+  EXPECT_NE(data, plain);
+  auto copy = data;
+  TnxBaseCipher::DecodeAlt(copy.data(), 512);
+  EXPECT_EQ(copy, plain);
+
+  // A byte of the second piece's mixed half decides the first 256 bytes.
+  auto bad = data;
+  bad[300] ^= 0x01;
+  TnxBlowFishRC4::AltDecode(bad.data(), 512);
+  int differing = 0;
+  for (int i = 0; i < 256; ++i) differing += bad[i] != plain[i];
+  EXPECT_GT(differing, 200);
+
+  std::uint8_t small[128] = {};
+  EXPECT_THROW(TnxBlowFishRC4::AltEncode(small, 128), EnxBaseCipherException);
+}
+
+TEST(CipherRegistries, KeyWrapNamesIgnoreCase) {
+  EXPECT_EQ(&TnxBaseCipher::MustFindKeyWrapClass("blowfishrc4"), &TnxBlowFishRC4::Class());
+  EXPECT_EQ(TnxBaseCipher::FindKeyWrapClass("nothing"), nullptr);
+  try {
+    TnxBaseCipher::MustFindKeyWrapClass("nothing");
+    FAIL();
+  } catch (const EnxBaseCipherException& e) {
+    EXPECT_NE(std::string(e.what()).find("Unable to find key wrap class with algorithm name \"nothing\""),
+              std::string::npos);
+  }
+  EXPECT_EQ(TnxBaseCipher::PreferredKeyWrapClass(), &TnxBlowFishRC4::Class());
+
+  TnxCipherClass better;
+  better.Name = "TBetter";
+  better.KeyWrapName = "Another";
+  better.KeyWrapPriority = 5;
+  TnxCipherClass same = better;
+  same.Name = "TSame";
+  nxRegisterKeyWrapClass(better);
+  EXPECT_THROW(nxRegisterKeyWrapClass(same), EnxBaseCipherException);  // same name and priority
+  std::vector<std::pair<std::string, std::uint32_t>> list;
+  TnxBaseCipher::GetRegisteredKeyWrapClasses(list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].first, "Another");
+  EXPECT_EQ(list[0].second, 5u);
+  EXPECT_EQ(list[1].first, "BlowfishRC4");
+  EXPECT_EQ(TnxBaseCipher::PreferredKeyWrapClass(), &better);
+  nxUnregisterKeyWrapClass(better);
+  TnxBaseCipher::GetRegisteredKeyWrapClasses(list);
+  EXPECT_EQ(list.size(), 1u);
+}
+
+namespace {
+int gAltCalls = 0;
+void CountingAlt(void*, std::uint32_t) { ++gAltCalls; }
+}  // namespace
+
+TEST(CipherRegistries, AlternativeModeHighestPriorityServesAndLockedClassStays) {
+  ASSERT_EQ(TnxBaseCipher::AltCurrentClass(), &TnxBlowFishRC4::Class());
+  TnxCipherClass high;
+  high.Name = "THigh";
+  high.AltPriority = 10;
+  high.AltEncode = &CountingAlt;
+  high.AltDecode = &CountingAlt;
+  TnxCipherClass higher = high;
+  higher.Name = "THigher";
+  higher.AltPriority = 20;
+
+  TnxBaseCipher::AltRegister(high);
+  EXPECT_EQ(TnxBaseCipher::AltCurrentClass(), &high);
+  gAltCalls = 0;
+  std::uint8_t buf[256] = {};
+  TnxBaseCipher::EncodeAlt(buf, 256);
+  EXPECT_EQ(gAltCalls, 1);
+
+  TnxBaseCipher::AltLock();
+  TnxBaseCipher::AltRegister(higher);  // locked: the current class stays
+  EXPECT_EQ(TnxBaseCipher::AltCurrentClass(), &high);
+  try {
+    TnxBaseCipher::AltUnregister(high);
+    FAIL() << "a locked class was unregistered";
+  } catch (const EnxBaseCipherException& e) {
+    EXPECT_EQ(e.ErrorCode(), 10241u);
+  }
+  TnxBaseCipher::AltUnLock();
+  TnxBaseCipher::AltUnregister(high);
+  EXPECT_EQ(TnxBaseCipher::AltCurrentClass(), &higher);
+  TnxBaseCipher::AltUnregister(higher);
+  EXPECT_EQ(TnxBaseCipher::AltCurrentClass(), &TnxBlowFishRC4::Class());
+}
+
+TEST(CipherRegistries, GenerateRandomFillsWholeBlocks) {
+  std::vector<std::uint8_t> a(64, 0), b(64, 0);
+  TnxBaseCipher::GenerateRandom(TnxBlowFishRC4::Class(), a.data(), 64);
+  TnxBaseCipher::GenerateRandom(TnxBlowFishRC4::Class(), b.data(), 64);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, std::vector<std::uint8_t>(64, 0));
+  EXPECT_THROW(TnxBaseCipher::GenerateRandom(TnxBlowFishRC4::Class(), a.data(), 12), EnxBaseCipherException);
+}
