@@ -1,0 +1,88 @@
+#include "base/R_Collation.h"
+
+#include <unicode/ucol.h>
+
+#include <memory>
+#include <mutex>
+
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+// One collator per thread and strength: ICU collators are cheap to open and a private one needs
+// no locking.
+UCollator* ThreadCollator(bool caseSensitive) {
+  thread_local CollatorPtr collators[2];
+  thread_local bool failed[2] = {false, false};
+  const int i = caseSensitive ? 1 : 0;
+  if (!collators[i] && !failed[i]) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* c = ucol_open("cs_CZ", &status);
+    if (U_FAILURE(status) || c == nullptr) {
+      failed[i] = true;
+      return nullptr;
+    }
+    // Secondary strength ignores case only; tertiary tells case apart.
+    ucol_setStrength(c, caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY);
+    collators[i].reset(c);
+  }
+  return collators[i].get();
+}
+
+int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Fallback when ICU has no data: code-point order, folding case for the case-insensitive form.
+int FallbackCompare(std::string_view a, std::string_view b, bool caseSensitive) {
+  if (caseSensitive) return Sign(CompareStr(a, b));
+  return Sign(CompareStr(AnsiUpperCase(a), AnsiUpperCase(b)));
+}
+
+int Hook(std::string_view a, std::string_view b, bool caseSensitive) {
+  return CzechCompare(a, b, caseSensitive);
+}
+
+bool IsPrintableAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+int CzechCompare(std::string_view a, std::string_view b, bool caseSensitive) {
+  UCollator* c = ThreadCollator(caseSensitive);
+  if (c == nullptr) return FallbackCompare(a, b, caseSensitive);
+  UErrorCode status = U_ZERO_ERROR;
+  // ICU takes int32_t lengths; texts compared here are far below 2 GiB.
+  UCollationResult r = ucol_strcollUTF8(c, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                        static_cast<int32_t>(b.size()), &status);
+  if (U_FAILURE(status)) return FallbackCompare(a, b, caseSensitive);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+bool CzechSameText(std::string_view a, std::string_view b) {
+  if (IsPrintableAscii(a) && IsPrintableAscii(b)) return SameText(a, b);
+  return CzechCompare(a, b, false) == 0;
+}
+
+void EnsureCzechCollation() {
+  static std::once_flag once;
+  std::call_once(once, [] { SetLocaleCompareHook(&Hook); });
+}
+
+namespace {
+// Installed as soon as the unit is part of the program, so that code which never calls the base
+// library's comparisons directly still compares Czech through the run-time layer.
+struct AutoInstall {
+  AutoInstall() { EnsureCzechCollation(); }
+} autoInstall;
+}  // namespace
+
+}  // namespace korvi

@@ -1,0 +1,185 @@
+#include "base/R_Jtsk.h"
+
+#include <cmath>
+
+#include "base/R_Geom.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr double DegToRad = 0.017453292519943295769;
+constexpr double RadToDeg = 57.295779513082320877;
+
+// WGS84
+constexpr double WgsA = 6378137;
+constexpr double WgsE2 = 0.006694379990141317;
+constexpr double WgsOneMinusE2 = 0.99330562000985868;
+
+// Bessel 1841
+constexpr double BesA = 6377397.15508;
+constexpr double BesAOverB = 1.003353984791996778;
+constexpr double BesOneMinusE2 = 0.9933256277693783536;
+constexpr double BesE2A = 42565.12247551144126;
+constexpr double BesE2sB = 42707.885248963786882;
+constexpr double BesE = 0.081696831215303;
+
+// Helmert WGS84 → Bessel; rotations given in arc seconds.
+constexpr double ArcSec = DegToRad / 3600;
+constexpr double Wx = 4.99821 * ArcSec;
+constexpr double Wy = 1.58676 * ArcSec;
+constexpr double Wz = 5.2611 * ArcSec;
+constexpr double HelmertScale = 0.999996457;
+constexpr double Tx = 570.69, Ty = 85.69, Tz = 462.84;
+
+// Krovak
+constexpr double KAlpha = 1.000597498371542;
+constexpr double KK = 1.00685001861538;
+constexpr double KSinUQ = 0.863499969506341;
+constexpr double KCosUQ = 0.504348889819882;
+constexpr double KCosVQ = 0.907424504992097;
+constexpr double KSinVQ = 0.420215144586493;
+constexpr double KN = 0.97992470462083;
+constexpr double KRho0 = 12310230.12797036;
+
+bool Finite(double a) { return std::isfinite(a); }
+
+// exponent·ln(base) exponentiated; false for a base that has no logarithm.
+bool Power(double base, double exponent, double& r) {
+  if (!(base > 0) || !Finite(base)) return false;
+  r = std::exp(exponent * std::log(base));
+  return Finite(r);
+}
+
+}  // namespace
+
+void GeodeticToGeocentricWGS84(double Lat, double Lon, double Height, double& X, double& Y,
+                               double& Z) {
+  const double sb = std::sin(Lat), cb = std::cos(Lat);
+  const double N = WgsA / std::sqrt(1 - WgsE2 * sb * sb);
+  X = (N + Height) * cb * std::cos(Lon);
+  Y = (N + Height) * cb * std::sin(Lon);
+  Z = (WgsOneMinusE2 * N + Height) * sb;
+}
+
+void HelmertWGS84ToBessel(double X, double Y, double Z, double& BX, double& BY, double& BZ) {
+  BX = HelmertScale * (X + Wz * Y - Wy * Z) - Tx;
+  BY = HelmertScale * (-Wz * X + Y + Wx * Z) - Ty;
+  BZ = HelmertScale * (Wy * X - Wx * Y + Z) - Tz;
+}
+
+void GeocentricToGeodeticBessel(double X, double Y, double Z, double& Lat, double& Lon,
+                                double& Height) {
+  const double p = std::sqrt(X * X + Y * Y);
+  const double th = std::atan(Z * BesAOverB / p);
+  const double st = std::sin(th), ct = std::cos(th);
+  const double t = (Z + BesE2sB * st * st * st) / (p - BesE2A * ct * ct * ct);
+  Lat = std::atan(t);
+  Height = std::sqrt(1 + t * t) * (p - BesA / std::sqrt(1 + BesOneMinusE2 * t * t));
+  Lon = 2 * std::atan(Y / (X + p));
+}
+
+bool WGS84ToBessel(double& Lat, double& Lon, double& Height) {
+  if (!Finite(Lat) || !Finite(Lon) || !Finite(Height)) return false;
+  double x, y, z, bx, by, bz, la, lo, h;
+  GeodeticToGeocentricWGS84(Lat * DegToRad, Lon * DegToRad, Height, x, y, z);
+  HelmertWGS84ToBessel(x, y, z, bx, by, bz);
+  const double p = std::sqrt(bx * bx + by * by);
+  // The closed formula divides by p, by p - e²a·cos³θ and by X + p.
+  if (!(p > 0) || !(bx + p != 0)) return false;
+  GeocentricToGeodeticBessel(bx, by, bz, la, lo, h);
+  if (!Finite(la) || !Finite(lo) || !Finite(h)) return false;
+  Lat = la * RadToDeg;
+  Lon = lo * RadToDeg;
+  Height = h;
+  return true;
+}
+
+bool WGS84ToBesselDeg(double& Lat, double& Lon) {
+  double h = 0;
+  return WGS84ToBessel(Lat, Lon, h);
+}
+
+bool BesselToJTSK(double Lat, double Lon, TMapCoordF& Point) {
+  const double s = std::sin(Lat * DegToRad);
+  const double q = BesE * s;
+  double a, b, t;
+  if (!Power((1 - q) / (1 + q), BesE, a) || !Power(1 + s, 2, b)) return false;
+  const double den = 1 - s * s;
+  if (!(den != 0)) return false;
+  t = a * b / den;
+  if (!Power(t, KAlpha, t)) return false;
+  t = KK * t;
+  const double sinU = (t - 1) / (t + 1);
+  const double cosU2 = 1 - sinU * sinU;
+  if (!(cosU2 >= 0)) return false;
+  const double cosU = std::sqrt(cosU2);
+  const double V = KAlpha * Lon * DegToRad;
+  const double cv = std::cos(V), sv = std::sin(V);
+  const double sinS = KSinUQ * sinU + KCosUQ * cosU * (KCosVQ * cv + KSinVQ * sv);
+  const double cosS2 = 1 - sinS * sinS;
+  if (!(cosS2 > 0)) return false;
+  const double cosS = std::sqrt(cosS2);
+  const double sinD = cosU * (KSinVQ * cv - KCosVQ * sv) / cosS;
+  const double cosD2 = 1 - sinD * sinD;
+  if (!(cosD2 > 0)) return false;
+  const double D = std::atan(sinD / std::sqrt(cosD2));
+  const double eps = KN * D;
+  double rho;
+  if (!Power((1 + sinS) / cosS, -KN, rho)) return false;
+  rho *= KRho0;
+  Point = {rho * std::sin(eps), rho * std::cos(eps)};
+  return Finite(Point.Y) && Finite(Point.X);
+}
+
+bool WGS84ToJTSK(double Lat, double Lon, TMapCoordF& Point) {
+  Point = TMapCoordF{};
+  if (!(Lat >= 40 && Lat <= 60 && Lon >= 5 && Lon <= 25)) return false;
+  double la = Lat, lo = Lon;
+  if (!WGS84ToBesselDeg(la, lo)) return false;
+  return BesselToJTSK(la, lo, Point);
+}
+
+bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon) {
+  if (Point.X == 0 && Point.Y == 0) {
+    Lat = 0;
+    Lon = 0;
+    return false;
+  }
+  Lat = 49;
+  Lon = 18;
+  double step = 6;
+  int counter = 0;
+  static constexpr double dLat[4] = {-1, -1, 1, 1};
+  static constexpr double dLon[4] = {-1, 1, -1, 1};
+  for (;;) {
+    const double m = step / 2;
+    double d[4];
+    for (int i = 0; i < 4; ++i) {
+      TMapCoordF p;
+      d[i] = WGS84ToJTSK(Lat + dLat[i] * m, Lon + dLon[i] * m, p) ? CoordDistance(p, Point) : 1e32;
+    }
+    double best = 1e32;
+    for (int i = 0; i < 4; ++i) {
+      bool smallest = true;
+      for (int k = 0; k < 4; ++k)
+        if (k != i && !(d[i] <= d[k])) smallest = false;
+      if (!smallest) continue;
+      Lat += dLat[i] * m;
+      Lon += dLon[i] * m;
+      best = d[i];
+    }
+    counter += 4;
+    if (best < 0.0001) break;
+    step *= 0.6;
+    if (counter > 200) break;
+  }
+  return counter < 200;
+}
+
+float MeridianConvergence(const TMapCoordF& Point) {
+  if (Point.X == 0) return 0;
+  return static_cast<float>((Point.Y * 8.257e-6 + 2.373 * Point.Y / Point.X) * DegToRad);
+}
+
+}  // namespace korvi

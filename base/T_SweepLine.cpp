@@ -1,0 +1,1453 @@
+#include "base/T_SweepLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <queue>
+
+#include "base/R_Conv.h"
+#include "base/R_CoordText.h"
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+#include "base/T_CoordIndex.h"
+#include "rtl/Exceptions.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr double MaxDouble = std::numeric_limits<double>::max();
+const char* const OddEdgesText = "TSweepLine: Lichý počet hran při výpočtu výměry plochy";
+
+// A total order on doubles (a value that is not a number sorts after every number), so that the
+// orderings stay strict weak orders whatever huge coordinates do to the arithmetic.
+int CmpD(double a, double b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  if (a == b) return 0;
+  const bool na = std::isnan(a), nb = std::isnan(b);
+  return na == nb ? 0 : (na ? 1 : -1);
+}
+
+}  // namespace
+
+// --- the sweep ---------------------------------------------------------------------------------
+
+struct TSweepLine::TSweep {
+  struct SEdge {
+    TMapCoordF A, B;
+    double T = 0;
+    std::int32_t ElmId = 0, AId = 0, BId = 0;
+    bool Closed = false, Horizontal = false;
+    int Lo = 0, Hi = 0;  // scan lines of A.Y and B.Y
+
+    // X on the scan line at y (the same arithmetic as LineXAtY).
+    double XAt(double y) const { return Horizontal ? A.X : A.X + T * (y - A.Y); }
+    TEdge At(double y) const { return {XAt(y), T, ElmId, AId, BId, Closed}; }
+  };
+
+  std::vector<double> Y;
+  std::vector<SEdge> E;
+  // Per scan line: non-horizontal edges starting, ending; horizontal edges (CSR form).
+  std::vector<int> StartOff, StartIds, EndOff, EndIds, HorOff, HorIds;
+  // Stabbing index for PointInArea over strips, built on first use.
+  mutable std::vector<int> StabOff, StabIds;
+  mutable int StabSize = 0;
+  mutable bool StabBuilt = false;
+  // h³ of every strip in a segment tree, for the centre of gravity.
+  mutable std::vector<double> Cube;
+  mutable int CubeSize = 0;
+
+  int N() const { return static_cast<int>(Y.size()); }
+
+  template <class F>
+  void ForList(const std::vector<int>& off, const std::vector<int>& ids, int i, F&& f) const {
+    for (int k = off[i]; k < off[i + 1]; ++k) f(ids[k]);
+  }
+
+  // The scan line order at y: X, then T, then contour index descending; the edge index settles
+  // what the order leaves open.
+  bool Less(int a, int b, double y) const {
+    if (a == b) return false;
+    const SEdge& p = E[a];
+    const SEdge& q = E[b];
+    if (int c = CmpD(p.XAt(y), q.XAt(y))) return c < 0;
+    if (int c = CmpD(p.T, q.T)) return c < 0;
+    if (p.ElmId != q.ElmId) return p.ElmId > q.ElmId;
+    return a < b;
+  }
+
+  // The scan line whose strip holds y: Y(i) <= y < Y(i + 1), the last line included; -1 below.
+  int StripOf(double y) const {
+    return static_cast<int>(std::upper_bound(Y.begin(), Y.end(), y) - Y.begin()) - 1;
+  }
+  bool StripHolds(int i, double y) const {
+    return Y[i] <= y && (i == N() - 1 || y < Y[i + 1]);
+  }
+
+  void BuildStab() const;
+  double CubeSum(int from, int to) const;  // Σ h³ of strips from .. to - 1
+};
+
+void TSweepLine::TSweep::BuildStab() const {
+  if (StabBuilt) return;
+  StabBuilt = true;
+  const int strips = std::max(N() - 1, 1);
+  StabSize = 1;
+  while (StabSize < strips) StabSize <<= 1;
+  std::vector<int> count(2 * StabSize + 1, 0);
+  auto cover = [&](int l, int r, auto&& visit) {  // strips l .. r inclusive
+    for (l += StabSize, r += StabSize + 1; l < r; l >>= 1, r >>= 1) {
+      if (l & 1) visit(l++);
+      if (r & 1) visit(--r);
+    }
+  };
+  for (const SEdge& e : E)
+    if (!e.Horizontal) cover(e.Lo, e.Hi - 1, [&](int node) { ++count[node]; });
+  StabOff.assign(2 * StabSize + 1, 0);
+  for (int k = 0; k < 2 * StabSize; ++k) StabOff[k + 1] = StabOff[k] + count[k];
+  StabIds.assign(StabOff.back(), 0);
+  std::vector<int> fill(StabOff.begin(), StabOff.end() - 1);
+  for (int id = 0; id < static_cast<int>(E.size()); ++id)
+    if (!E[id].Horizontal) cover(E[id].Lo, E[id].Hi - 1, [&](int node) { StabIds[fill[node]++] = id; });
+}
+
+double TSweepLine::TSweep::CubeSum(int from, int to) const {
+  if (CubeSize == 0) {
+    const int strips = std::max(N() - 1, 1);
+    CubeSize = 1;
+    while (CubeSize < strips) CubeSize <<= 1;
+    Cube.assign(2 * CubeSize, 0.0);
+    for (int j = 0; j + 1 < N(); ++j) {
+      const double h = Y[j + 1] - Y[j];
+      Cube[CubeSize + j] = h * h * h;
+    }
+    for (int k = CubeSize - 1; k >= 1; --k) Cube[k] = Cube[2 * k] + Cube[2 * k + 1];
+  }
+  double s = 0;
+  for (int l = from + CubeSize, r = to + CubeSize; l < r; l >>= 1, r >>= 1) {
+    if (l & 1) s += Cube[l++];
+    if (r & 1) s += Cube[--r];
+  }
+  return s;
+}
+
+namespace {
+
+using TSweep = TSweepLine::TSweep;
+
+// --- the ordered set of the edges crossing the current strip -----------------------------------
+
+// A treap with parent pointers, subtree sizes and per-subtree counts of the edges of class 1
+// (areas for line queries, area B for area queries). The order is that of the scan line being
+// processed; the sweep keeps it so by swapping neighbours where they cross.
+class TActiveTree {
+public:
+  // Nodes come from a pool as large as the most edges crossing one strip; only the map from
+  // edges to nodes is as long as the edge list.
+  explicit TActiveTree(int edgeCount, const std::vector<std::uint8_t>* cls)
+      : NodeOf(edgeCount, -1), Cls(cls) {}
+
+  int Size() const { return Root < 0 ? 0 : Sz[Root]; }
+  bool Contains(int e) const { return NodeOf[e] >= 0; }
+  int ClsOf(int e) const { return Cls ? (*Cls)[e] : 0; }
+
+  template <class LessFn>
+  void Insert(int e, LessFn&& less) {
+    int n;
+    if (!Free.empty()) {
+      n = Free.back();
+      Free.pop_back();
+    } else {
+      n = static_cast<int>(Edge.size());
+      L.push_back(-1);
+      R.push_back(-1);
+      P.push_back(-1);
+      Sz.push_back(0);
+      C1.push_back(0);
+      Edge.push_back(-1);
+      Pri.push_back(0);
+    }
+    Edge[n] = e;
+    NodeOf[e] = n;
+    L[n] = R[n] = -1;
+    Sz[n] = 1;
+    C1[n] = ClsOf(e);
+    Seed = Seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    Pri[n] = static_cast<std::uint32_t>(Seed >> 33);
+    if (Root < 0) {
+      Root = n;
+      P[n] = -1;
+      return;
+    }
+    int cur = Root;
+    for (;;) {
+      if (less(e, Edge[cur])) {
+        if (L[cur] < 0) {
+          L[cur] = n;
+          break;
+        }
+        cur = L[cur];
+      } else {
+        if (R[cur] < 0) {
+          R[cur] = n;
+          break;
+        }
+        cur = R[cur];
+      }
+    }
+    P[n] = cur;
+    for (int x = cur; x >= 0; x = P[x]) Update(x);
+    while (P[n] >= 0 && Pri[n] > Pri[P[n]]) RotateUp(n);
+  }
+
+  void Erase(int e) {
+    const int n = NodeOf[e];
+    while (L[n] >= 0 && R[n] >= 0) RotateUp(Pri[L[n]] > Pri[R[n]] ? L[n] : R[n]);
+    const int child = L[n] >= 0 ? L[n] : R[n];
+    const int p = P[n];
+    if (child >= 0) P[child] = p;
+    if (p < 0) {
+      Root = child;
+    } else if (L[p] == n) {
+      L[p] = child;
+    } else {
+      R[p] = child;
+    }
+    for (int x = p; x >= 0; x = P[x]) Update(x);
+    NodeOf[e] = -1;
+    Free.push_back(n);
+  }
+
+  int Next(int e) const {
+    int n = NodeOf[e];
+    if (R[n] >= 0) {
+      n = R[n];
+      while (L[n] >= 0) n = L[n];
+      return Edge[n];
+    }
+    while (P[n] >= 0 && R[P[n]] == n) n = P[n];
+    return P[n] >= 0 ? Edge[P[n]] : -1;
+  }
+
+  int Prev(int e) const {
+    int n = NodeOf[e];
+    if (L[n] >= 0) {
+      n = L[n];
+      while (R[n] >= 0) n = R[n];
+      return Edge[n];
+    }
+    while (P[n] >= 0 && L[P[n]] == n) n = P[n];
+    return P[n] >= 0 ? Edge[P[n]] : -1;
+  }
+
+  // Exchanges two neighbours a, b (a before b) in the order.
+  void SwapAdjacent(int a, int b) {
+    const int na = NodeOf[a], nb = NodeOf[b];
+    Edge[na] = b;
+    Edge[nb] = a;
+    NodeOf[a] = nb;
+    NodeOf[b] = na;
+    if (ClsOf(a) != ClsOf(b)) {
+      for (int x = na; x >= 0; x = P[x]) Update(x);
+      for (int x = nb; x >= 0; x = P[x]) Update(x);
+    }
+  }
+
+  // Number of edges (and of class-1 edges) before e.
+  void RankOf(int e, int& total, int& c1) const {
+    int n = NodeOf[e];
+    total = SizeOf(L[n]);
+    c1 = C1Of(L[n]);
+    while (P[n] >= 0) {
+      const int p = P[n];
+      if (R[p] == n) {
+        total += SizeOf(L[p]) + 1;
+        c1 += C1Of(L[p]) + ClsOf(Edge[p]);
+      }
+      n = p;
+    }
+  }
+
+  // Number of edges (and of class-1 edges) for which Below(edge) holds (a prefix of the order).
+  template <class BelowFn>
+  void CountBelow(BelowFn&& below, int& total, int& c1) const {
+    total = 0;
+    c1 = 0;
+    for (int cur = Root; cur >= 0;) {
+      if (below(Edge[cur])) {
+        total += SizeOf(L[cur]) + 1;
+        c1 += C1Of(L[cur]) + ClsOf(Edge[cur]);
+        cur = R[cur];
+      } else {
+        cur = L[cur];
+      }
+    }
+  }
+
+  // The k-th edge (0-based) of the order, or of class-1 edges only.
+  int Select(int k) const {
+    for (int cur = Root; cur >= 0;) {
+      const int ls = SizeOf(L[cur]);
+      if (k < ls) {
+        cur = L[cur];
+      } else if (k == ls) {
+        return Edge[cur];
+      } else {
+        k -= ls + 1;
+        cur = R[cur];
+      }
+    }
+    return -1;
+  }
+  int SelectClass1(int k) const {
+    for (int cur = Root; cur >= 0;) {
+      const int lc = C1Of(L[cur]);
+      if (k < lc) {
+        cur = L[cur];
+        continue;
+      }
+      k -= lc;
+      if (ClsOf(Edge[cur]) == 1) {
+        if (k == 0) return Edge[cur];
+        --k;
+      }
+      cur = R[cur];
+    }
+    return -1;
+  }
+
+  // The first edge for which Below(edge) does not hold; -1 when there is none.
+  template <class BelowFn>
+  int FirstNotBelow(BelowFn&& below) const {
+    int res = -1;
+    for (int cur = Root; cur >= 0;) {
+      if (below(Edge[cur])) {
+        cur = R[cur];
+      } else {
+        res = Edge[cur];
+        cur = L[cur];
+      }
+    }
+    return res;
+  }
+
+  template <class F>
+  void ForEach(F&& f) const {
+    // In-order walk without recursion.
+    int n = Root;
+    if (n < 0) return;
+    while (L[n] >= 0) n = L[n];
+    for (int e = Edge[n]; e >= 0; e = Next(e)) f(e);
+  }
+
+private:
+  int SizeOf(int n) const { return n < 0 ? 0 : Sz[n]; }
+  int C1Of(int n) const { return n < 0 ? 0 : C1[n]; }
+  void Update(int n) {
+    Sz[n] = 1 + SizeOf(L[n]) + SizeOf(R[n]);
+    C1[n] = ClsOf(Edge[n]) + C1Of(L[n]) + C1Of(R[n]);
+  }
+  void RotateUp(int x) {
+    const int p = P[x], g = P[p];
+    if (L[p] == x) {
+      L[p] = R[x];
+      if (R[x] >= 0) P[R[x]] = p;
+      R[x] = p;
+    } else {
+      R[p] = L[x];
+      if (L[x] >= 0) P[L[x]] = p;
+      L[x] = p;
+    }
+    P[p] = x;
+    P[x] = g;
+    if (g < 0) {
+      Root = x;
+    } else if (L[g] == p) {
+      L[g] = x;
+    } else {
+      R[g] = x;
+    }
+    Update(p);
+    Update(x);
+  }
+
+  std::vector<int> L, R, P, Sz, C1, Edge, Free, NodeOf;
+  std::vector<std::uint32_t> Pri;
+  const std::vector<std::uint8_t>* Cls;
+  int Root = -1;
+  std::uint64_t Seed = 0x2545F4914F6CDD1DULL;
+};
+
+// --- the walk over the scan lines --------------------------------------------------------------
+
+class TSweepWalk {
+public:
+  struct THooks {
+    virtual ~THooks() = default;
+    virtual void OnSwap(int /*line*/, int /*a*/, int /*b*/) {}
+    virtual void BeforeRemoval(int /*line*/) {}
+    virtual void AfterRemoval(int /*line*/) {}
+    virtual void AfterInsertion(int /*line*/) {}
+  };
+
+  TSweepWalk(const TSweep& s, const std::vector<std::uint8_t>* cls)
+      : S(s), Tree(static_cast<int>(s.E.size()), cls) {}
+
+  const TSweep& S;
+  TActiveTree Tree;
+  double CurY = 0;
+
+  bool LessNow(int a, int b) const { return S.Less(a, b, CurY); }
+  double XNow(int e) const { return S.E[e].XAt(CurY); }
+
+  // Walks the scan lines upwards. At every line: the neighbours that have changed places since
+  // the line below are exchanged, the edges ending here leave, the edges starting here enter.
+  void Run(THooks& hooks) {
+    for (int i = 0; i < S.N(); ++i) {
+      CurY = S.Y[i];
+      while (!Events.empty() && Events.top().Line <= i) {
+        const TEvent ev = Events.top();
+        Events.pop();
+        ProcessEvent(i, ev, hooks);
+      }
+      hooks.BeforeRemoval(i);
+      S.ForList(S.EndOff, S.EndIds, i, [&](int e) {
+        const int p = Tree.Prev(e), q = Tree.Next(e);
+        Tree.Erase(e);
+        Schedule(p, q, i + 1);
+      });
+      hooks.AfterRemoval(i);
+      S.ForList(S.StartOff, S.StartIds, i, [&](int e) {
+        Tree.Insert(e, [&](int a, int b) { return LessNow(a, b); });
+        Schedule(Tree.Prev(e), e, i + 1);
+        Schedule(e, Tree.Next(e), i + 1);
+      });
+      hooks.AfterInsertion(i);
+    }
+  }
+
+private:
+  struct TEvent {
+    int Line, A, B;
+  };
+  struct TLater {
+    bool operator()(const TEvent& x, const TEvent& y) const { return x.Line > y.Line; }
+  };
+
+  bool InvertedAt(int a, int b, int line) const { return S.Less(b, a, S.Y[line]); }
+
+  // Schedules the neighbours a, b (a before b) for the first scan line from From on at which the
+  // scan line order puts b before a.
+  void Schedule(int a, int b, int From) {
+    if (a < 0 || b < 0) return;
+    const int end = std::min(S.E[a].Hi, S.E[b].Hi);
+    if (From > end || !InvertedAt(a, b, end)) return;
+    int lo = From, hi = end;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (InvertedAt(a, b, mid)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    Events.push({lo, a, b});
+  }
+
+  void ProcessEvent(int i, const TEvent& ev, THooks& hooks) {
+    const int a = ev.A, b = ev.B;
+    if (!Tree.Contains(a) || !Tree.Contains(b) || Tree.Next(a) != b) return;
+    if (!LessNow(b, a)) {
+      Schedule(a, b, i + 1);  // rounding made the order waver: look again further up
+      return;
+    }
+    Tree.SwapAdjacent(a, b);
+    hooks.OnSwap(i, a, b);
+    Schedule(Tree.Prev(b), b, i);
+    Schedule(a, Tree.Next(a), i);
+  }
+
+  std::priority_queue<TEvent, std::vector<TEvent>, TLater> Events;
+};
+
+// --- crossing candidates -----------------------------------------------------------------------
+
+double Tolerance(double x) { return 0.0025 + 1e-12 * std::fabs(x); }
+
+// Collects the pairs of edges that may touch, cross or overlap: neighbours that change places,
+// edges within the tolerance of an edge's end at its scan line, edges along horizontal and nearly
+// horizontal edges. Every pair the scan-line definition reports is among them.
+class TCandidateHooks : public TSweepWalk::THooks {
+public:
+  // LineIndex >= 0 keeps only pairs of a contour below it with one at or above it.
+  TCandidateHooks(TSweepWalk& w, int lineIndex) : W(w), LineIndex(lineIndex) {}
+
+  std::vector<std::pair<int, int>> Pairs;
+
+  void OnSwap(int, int a, int b) override { Add(a, b); }
+
+  void BeforeRemoval(int i) override {
+    W.S.ForList(W.S.EndOff, W.S.EndIds, i, [&](int e) { Window(e); });
+    W.S.ForList(W.S.HorOff, W.S.HorIds, i, [&](int h) { Range(h); });
+  }
+
+  void AfterInsertion(int i) override {
+    const TSweep& S = W.S;
+    S.ForList(S.StartOff, S.StartIds, i, [&](int e) { Window(e); });
+    S.ForList(S.HorOff, S.HorIds, i, [&](int h) { Range(h); });
+    // Edges ending here against edges starting here.
+    Ends.clear();
+    S.ForList(S.EndOff, S.EndIds, i, [&](int e) { Ends.push_back({W.XNow(e), e}); });
+    if (!Ends.empty()) {
+      std::sort(Ends.begin(), Ends.end(), [](const auto& p, const auto& q) { return CmpD(p.first, q.first) < 0; });
+      S.ForList(S.StartOff, S.StartIds, i, [&](int e) {
+        const double x = W.XNow(e), t = Tolerance(x);
+        auto it = std::lower_bound(Ends.begin(), Ends.end(), x - t,
+                                   [](const auto& p, double v) { return CmpD(p.first, v) < 0; });
+        for (; it != Ends.end() && it->first <= x + t; ++it) Add(e, it->second);
+      });
+    }
+    // Horizontal edges and nearly horizontal ones (one millimetre of rise) against each other,
+    // by their whole extent in X.
+    Flat.clear();
+    auto addFlat = [&](int e) {
+      const auto& E = S.E[e];
+      Flat.push_back({std::min(E.A.X, E.B.X), std::max(E.A.X, E.B.X), e});
+    };
+    S.ForList(S.HorOff, S.HorIds, i, addFlat);
+    auto nearlyFlat = [&](int e) {
+      const auto& E = S.E[e];
+      if (E.B.Y - E.A.Y <= 0.0015) addFlat(e);
+    };
+    S.ForList(S.StartOff, S.StartIds, i, nearlyFlat);
+    S.ForList(S.EndOff, S.EndIds, i, nearlyFlat);
+    if (Flat.size() > 1) {
+      std::sort(Flat.begin(), Flat.end(), [](const TSpan& p, const TSpan& q) { return CmpD(p.L, q.L) < 0; });
+      for (std::size_t k = 0; k < Flat.size(); ++k)
+        for (std::size_t m = k + 1; m < Flat.size() && Flat[m].L <= Flat[k].R + Tolerance(Flat[k].R); ++m)
+          Add(Flat[k].Id, Flat[m].Id);
+    }
+  }
+
+private:
+  struct TSpan {
+    double L, R;
+    int Id;
+  };
+
+  void Add(int a, int b) {
+    if (a == b) return;
+    const auto& E = W.S.E[a];
+    const auto& F = W.S.E[b];
+    // Neighbours in one contour are never examined.
+    if (E.ElmId == F.ElmId &&
+        (E.AId == F.AId || E.AId == F.BId || E.BId == F.AId || E.BId == F.BId))
+      return;
+    if (LineIndex >= 0 && ((E.ElmId < LineIndex) == (F.ElmId < LineIndex))) return;
+    Pairs.push_back({std::min(a, b), std::max(a, b)});
+  }
+
+  void Window(int e) {
+    const double x = W.XNow(e), t = Tolerance(x);
+    for (int p = W.Tree.Prev(e); p >= 0 && x - W.XNow(p) <= t; p = W.Tree.Prev(p)) Add(e, p);
+    for (int q = W.Tree.Next(e); q >= 0 && W.XNow(q) - x <= t; q = W.Tree.Next(q)) Add(e, q);
+  }
+
+  void Range(int h) {
+    const auto& H = W.S.E[h];
+    const double lo = H.A.X - Tolerance(H.A.X), hi = H.B.X + Tolerance(H.B.X);
+    for (int e = W.Tree.FirstNotBelow([&](int k) { return W.XNow(k) < lo; });
+         e >= 0 && W.XNow(e) <= hi; e = W.Tree.Next(e))
+      Add(h, e);
+  }
+
+  TSweepWalk& W;
+  int LineIndex;
+  std::vector<std::pair<double, int>> Ends;
+  std::vector<TSpan> Flat;
+};
+
+// One pair of edges examined on one scan line: m before o in the line's order.
+struct TPairRec {
+  int Line, M, O;
+  TCrossType Type;
+  TMapCoordF Point;
+};
+
+// The scan-line definition applied to one pair of edges on every scan line both appear on.
+void ExaminePair(const TSweep& S, int e, int f, bool touches, std::vector<TPairRec>& out) {
+  const auto& E = S.E[e];
+  const auto& F = S.E[f];
+  if (E.ElmId == F.ElmId &&
+      (E.AId == F.AId || E.AId == F.BId || E.BId == F.AId || E.BId == F.BId))
+    return;
+  const int l = std::max(E.Lo, F.Lo);
+  const int h = std::min(E.Horizontal ? E.Lo : E.Hi, F.Horizontal ? F.Lo : F.Hi);
+  if (l > h) return;
+  auto order = [&](int i, int& m, int& o) {
+    if (S.Less(e, f, S.Y[i])) {
+      m = e;
+      o = f;
+    } else {
+      m = f;
+      o = e;
+    }
+  };
+  if (E.A == F.A || E.A == F.B || E.B == F.A || E.B == F.B) {
+    if (!touches) return;
+    for (int i = l; i <= h; ++i) {
+      int m, o;
+      order(i, m, o);
+      const auto& M = S.E[m];
+      const auto& O = S.E[o];
+      const TMapCoordF p = (M.A == O.A || M.A == O.B) ? M.A : M.B;
+      out.push_back({i, m, o, ctTouch, RoundCoord(p)});
+    }
+    return;
+  }
+  struct TRes {
+    int R;
+    TMapCoordF P, Q;
+  };
+  TRes res[2];
+  res[0].R = AbscissaeIntersection(TAbscissa{E.A, E.B}, TAbscissa{F.A, F.B}, res[0].P, res[0].Q);
+  res[1].R = AbscissaeIntersection(TAbscissa{F.A, F.B}, TAbscissa{E.A, E.B}, res[1].P, res[1].Q);
+  int lines[4], nl = 0;
+  auto consider = [&](const TMapCoordF& p) {
+    const int s = S.StripOf(p.Y);
+    if (s >= l && s <= h) lines[nl++] = s;
+  };
+  for (const TRes& r : res) {
+    if (r.R >= 1) consider(r.P);
+    if (r.R >= 2) consider(r.Q);
+  }
+  // At most four lines: sorted and made unique by hand.
+  for (int a = 1; a < nl; ++a)
+    for (int b = a; b > 0 && lines[b] < lines[b - 1]; --b) std::swap(lines[b], lines[b - 1]);
+  int unique = 0;
+  for (int a = 0; a < nl; ++a)
+    if (unique == 0 || lines[a] != lines[unique - 1]) lines[unique++] = lines[a];
+  nl = unique;
+  for (int k = 0; k < nl; ++k) {
+    const int i = lines[k];
+    int m, o;
+    order(i, m, o);
+    const TRes& r = res[m == e ? 0 : 1];
+    if (r.R >= 1 && S.StripHolds(i, r.P.Y)) out.push_back({i, m, o, ctCross, RoundCoord(r.P)});
+    if (r.R >= 2 && S.StripHolds(i, r.Q.Y)) out.push_back({i, m, o, ctCross, RoundCoord(r.Q)});
+  }
+}
+
+// The touches and crossings of the candidate pairs, in the order of the scan lines and of the
+// edges on them when touches are wanted (the order means nothing to the insertion of crossings).
+std::vector<TPairRec> ExaminePairs(const TSweep& S, std::vector<std::pair<int, int>>& pairs,
+                                   bool touches) {
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<TPairRec> recs;
+  for (const auto& [e, f] : pairs) ExaminePair(S, e, f, touches, recs);
+  if (touches) {
+    std::stable_sort(recs.begin(), recs.end(), [&](const TPairRec& a, const TPairRec& b) {
+      if (a.Line != b.Line) return a.Line < b.Line;
+      const double y = S.Y[a.Line];
+      if (a.M != b.M) return S.Less(a.M, b.M, y);
+      if (a.O != b.O) return S.Less(a.O, b.O, y);
+      return false;
+    });
+  }
+  return recs;
+}
+
+TCrosses FindCrosses(const TSweep& S, bool touches, int LineIndex) {
+  TSweepWalk walk(S, nullptr);
+  TCandidateHooks hooks(walk, LineIndex);
+  walk.Run(hooks);
+  const std::vector<TPairRec> recs = ExaminePairs(S, hooks.Pairs, touches);
+  TCrosses out;
+  out.reserve(recs.size() * 2);
+  for (const TPairRec& r : recs) {
+    const double y = S.Y[r.Line];
+    out.push_back({r.Type, r.Point, S.E[r.M].At(y)});
+    out.push_back({r.Type, r.Point, S.E[r.O].At(y)});
+  }
+  return out;
+}
+
+// Several hooks on one walk.
+class TBothHooks : public TSweepWalk::THooks {
+public:
+  TBothHooks(TSweepWalk::THooks& a, TSweepWalk::THooks& b) : A(a), B(b) {}
+  void OnSwap(int line, int a, int b) override {
+    A.OnSwap(line, a, b);
+    B.OnSwap(line, a, b);
+  }
+  void BeforeRemoval(int line) override {
+    A.BeforeRemoval(line);
+    B.BeforeRemoval(line);
+  }
+  void AfterRemoval(int line) override {
+    A.AfterRemoval(line);
+    B.AfterRemoval(line);
+  }
+  void AfterInsertion(int line) override {
+    A.AfterInsertion(line);
+    B.AfterInsertion(line);
+  }
+
+private:
+  TSweepWalk::THooks& A;
+  TSweepWalk::THooks& B;
+};
+
+// --- area and centre of gravity ----------------------------------------------------------------
+
+// Every edge crossing a strip adds the trapezoid between it and the Y axis, with the sign of its
+// place on the scan line (the first, third ... subtract). The sign of an edge changes only when an
+// odd number of edges enter or leave before it, or when it changes places with a neighbour, so
+// the trapezoids of a run of strips with one sign are added at once.
+class TAreaHooks : public TSweepWalk::THooks {
+public:
+  // RaiseOnOdd cleared: an odd strip is only noted (Odd), for a walk whose result may be thrown
+  // away.
+  TAreaHooks(TSweepWalk& w, bool gravity, bool raiseOnOdd = true)
+      : W(w), Gravity(gravity), RaiseOnOdd(raiseOnOdd), Sign(w.S.E.size(), 0),
+        RunFrom(w.S.E.size(), -1) {
+    // Local coordinates keep the sums small; area and centre do not depend on the origin.
+    if (!w.S.E.empty()) {
+      Y0 = w.S.E[0].A.Y;
+      X0 = w.S.E[0].A.X;
+    }
+  }
+
+  long double Area = 0, Sm = 0, SYm = 0, SXm = 0;
+  double Y0 = 0, X0 = 0;
+  bool Odd = false;
+
+  void OnSwap(int, int a, int b) override {
+    Recheck.push_back(a);
+    Recheck.push_back(b);
+  }
+
+  void BeforeRemoval(int i) override {
+    const TSweep& S = W.S;
+    S.ForList(S.EndOff, S.EndIds, i, [&](int r) {
+      int s = W.Tree.Next(r);
+      while (s >= 0 && S.E[s].Hi == i) s = W.Tree.Next(s);
+      if (s >= 0) Toggles.push_back(s);
+    });
+    S.ForList(S.EndOff, S.EndIds, i, [&](int r) { CloseRun(r, i); });
+  }
+
+  void AfterInsertion(int i) override {
+    const TSweep& S = W.S;
+    S.ForList(S.StartOff, S.StartIds, i, [&](int e) {
+      int s = W.Tree.Next(e);
+      while (s >= 0 && S.E[s].Lo == i) s = W.Tree.Next(s);
+      if (s >= 0) Toggles.push_back(s);
+      Recheck.push_back(e);
+    });
+    // Edges that left before the walk came here may still be listed.
+    auto live = [&](int e) { return W.Tree.Contains(e); };
+    Marks.clear();
+    for (int e : Toggles)
+      if (live(e)) {
+        int rank, c1;
+        W.Tree.RankOf(e, rank, c1);
+        Marks.push_back({rank, e});
+      }
+    std::sort(Marks.begin(), Marks.end());
+    int parity = 0;
+    for (std::size_t k = 0; k < Marks.size(); ++k) {
+      parity ^= 1;
+      if (k + 1 < Marks.size() && Marks[k + 1].first == Marks[k].first) continue;
+      if (!parity) continue;
+      const int to = k + 1 < Marks.size() ? Marks[k + 1].first : W.Tree.Size();
+      int e = Marks[k].second;
+      for (int rank = Marks[k].first; rank < to && e >= 0; ++rank, e = W.Tree.Next(e))
+        SetSign(e, rank, i);
+    }
+    for (int e : Recheck)
+      if (live(e)) {
+        int rank, c1;
+        W.Tree.RankOf(e, rank, c1);
+        SetSign(e, rank, i);
+      }
+    Toggles.clear();
+    Recheck.clear();
+    if (i + 1 < S.N() && (W.Tree.Size() & 1)) {
+      if (RaiseOnOdd) RaiseError(OddEdgesText);
+      Odd = true;
+    }
+  }
+
+private:
+  void SetSign(int e, int rank, int line) {
+    const int want = (rank & 1) ? 1 : -1;
+    if (RunFrom[e] < 0) {
+      Sign[e] = static_cast<std::int8_t>(want);
+      RunFrom[e] = line;
+      return;
+    }
+    if (Sign[e] == want) return;
+    CloseRun(e, line);
+    Sign[e] = static_cast<std::int8_t>(want);
+    RunFrom[e] = line;
+  }
+
+  void CloseRun(int e, int line) {
+    const int from = RunFrom[e];
+    if (from < 0 || from >= line) return;
+    const TSweep& S = W.S;
+    const auto& E = S.E[e];
+    const double ya = S.Y[from], yb = S.Y[line];
+    const double H = yb - ya;
+    const double xa = E.XAt(ya) - X0, xb = E.XAt(yb) - X0;
+    const double xm = (xa + xb) / 2;
+    const long double s = Sign[e];
+    Area += s * xm * H;
+    if (Gravity) {
+      const double ym = (ya + yb) / 2 - Y0;
+      // Σ h (ymid - Ym)² over the strips of the run: (H³ - Σ h³) / 12.
+      const double V = line - from > 1 ? std::max(0.0, (H * H * H - S.CubeSum(from, line)) / 12) : 0.0;
+      Sm += s * H * xm;
+      SYm += s * (H * ym * xm + E.T * V);
+      SXm += s * (H * xm * xm + E.T * E.T * V) / 2;
+    }
+    RunFrom[e] = line;
+  }
+
+  TSweepWalk& W;
+  bool Gravity, RaiseOnOdd;
+  std::vector<std::int8_t> Sign;
+  std::vector<int> RunFrom;
+  std::vector<int> Toggles, Recheck;
+  std::vector<std::pair<int, int>> Marks;
+};
+
+// --- results built of segments -----------------------------------------------------------------
+
+// Each segment goes to the end of the first result polyline whose last point equals its start,
+// or starts a new one.
+class TSegmentChains {
+public:
+  TLines Lines;
+
+  void Add(const TMapCoordF& A, const TMapCoordF& B) {
+    int best = -1;
+    Last.ForCandidates(A, [&](int id) {
+      if ((best < 0 || id < best) && Lines[id].back() == A) best = id;
+    });
+    if (best < 0) {
+      best = static_cast<int>(Lines.size());
+      Lines.push_back({A});
+    }
+    Lines[best].push_back(B);
+    Last.Add(B, best);
+  }
+
+private:
+  TCoordIndex Last;
+};
+
+class TLineHooks : public TSweepWalk::THooks {
+public:
+  TLineHooks(TSweepWalk& w, int lineIndex, TIntersectLineOperator op)
+      : W(w), LineIndex(lineIndex), Op(op) {}
+
+  TSegmentChains Out;
+
+  void AfterInsertion(int i) override {
+    const TSweep& S = W.S;
+    Items.clear();
+    auto take = [&](int e) {
+      if (S.E[e].ElmId < LineIndex && !S.E[e].Closed) Items.push_back(e);
+    };
+    S.ForList(S.StartOff, S.StartIds, i, take);
+    S.ForList(S.HorOff, S.HorIds, i, take);
+    if (Items.empty()) return;
+    std::sort(Items.begin(), Items.end(), [&](int a, int b) { return W.LessNow(a, b); });
+    for (int e : Items) {
+      int total, k;
+      if (W.Tree.Contains(e)) {
+        W.Tree.RankOf(e, total, k);
+      } else {
+        W.Tree.CountBelow([&](int q) { return W.LessNow(q, e); }, total, k);
+      }
+      const bool inside = k & 1;
+      bool keep = Op == iloIntersection ? inside : !inside;
+      if (!keep && k > 0) {
+        // Along the outline: the piece runs on the area edge just passed.
+        const int last = W.Tree.SelectClass1(k - 1);
+        keep = last >= 0 && W.XNow(e) == W.XNow(last) && S.E[e].T == S.E[last].T;
+      }
+      if (keep) Out.Add(S.E[e].A, S.E[e].B);
+    }
+  }
+
+private:
+  TSweepWalk& W;
+  int LineIndex;
+  TIntersectLineOperator Op;
+  std::vector<int> Items;
+};
+
+bool Membership(TIntersectAreaOperator op, bool a, bool b) {
+  switch (op) {
+    case iaoIntersection: return a && b;
+    case iaoUnion: return a || b;
+    case iaoDifferenceA: return a && !b;
+    case iaoDifferenceB: return !a && b;
+  }
+  return false;
+}
+
+class TAreaOpHooks : public TSweepWalk::THooks {
+public:
+  TAreaOpHooks(TSweepWalk& w, TIntersectAreaOperator op) : W(w), Op(op) {}
+
+  TSegmentChains Out;
+
+  void AfterRemoval(int i) override {
+    const TSweep& S = W.S;
+    if (i + 1 >= S.N()) return;  // the topmost scan line is not visited
+    Events.clear();
+    S.ForList(S.EndOff, S.EndIds, i, [&](int e) { Events.push_back(e); });
+    S.ForList(S.StartOff, S.StartIds, i, [&](int e) { Events.push_back(e); });
+    S.ForList(S.HorOff, S.HorIds, i, [&](int e) { Events.push_back(e); });
+    std::sort(Events.begin(), Events.end(), [&](int a, int b) { return W.LessNow(a, b); });
+    Line = i;
+    Above[0] = Above[1] = Below[0] = Below[1] = false;
+    Previous = false;
+    HasPrev = false;
+    PrevX = 0;
+    int doneTotal = 0, doneC1 = 0;  // pass-through edges already behind
+    for (std::size_t k = 0; k <= Events.size(); ++k) {
+      int total, c1;
+      if (k < Events.size()) {
+        const int ev = Events[k];
+        W.Tree.CountBelow([&](int q) { return W.LessNow(q, ev); }, total, c1);
+      } else {
+        W.Tree.CountBelow([](int) { return true; }, total, c1);
+      }
+      if (total > doneTotal) Block(doneTotal, total, c1 - doneC1);
+      doneTotal = total;
+      doneC1 = c1;
+      if (k < Events.size()) {
+        const auto& E = S.E[Events[k]];
+        const bool above = !E.Horizontal && E.Hi > i;
+        const bool below = !E.Horizontal && E.Lo < i;
+        Step(Events[k], above, below, E.Lo == i);
+      }
+    }
+  }
+
+private:
+  int ClsOf(int e) const { return W.Tree.ClsOf(e); }
+  bool RAbove() const { return Membership(Op, Above[0], Above[1]); }
+  bool RBelow() const { return Membership(Op, Below[0], Below[1]); }
+
+  // The pass-through edges with ranks from .. to - 1 (c1 of them of area B).
+  void Block(int from, int to, int c1) {
+    if (Above[0] != Below[0] || Above[1] != Below[1]) {
+      int e = W.Tree.Select(from);
+      for (int r = from; r < to && e >= 0; ++r, e = W.Tree.Next(e)) Step(e, true, true, false);
+      return;
+    }
+    // Nothing is drawn where the states above and below agree: only the parities move on.
+    const int cA = (to - from) - c1;
+    if (cA & 1) {
+      Above[0] = !Above[0];
+      Below[0] = !Below[0];
+    }
+    if (c1 & 1) {
+      Above[1] = !Above[1];
+      Below[1] = !Below[1];
+    }
+    Previous = RAbove();
+    PrevX = W.XNow(W.Tree.Select(to - 1));
+    HasPrev = true;
+  }
+
+  void Step(int e, bool above, bool below, bool starts) {
+    const double x = W.XNow(e);
+    if (!HasPrev || x > PrevX) {
+      if (HasPrev && RAbove() != RBelow()) {
+        const double y = W.S.Y[Line];
+        Out.Add(TMapCoordF{y, PrevX}, TMapCoordF{y, x});
+      }
+      PrevX = x;
+      HasPrev = true;
+    }
+    const int c = ClsOf(e);
+    if (above) Above[c] = !Above[c];
+    if (below) Below[c] = !Below[c];
+    if (starts && RAbove() != Previous) Out.Add(W.S.E[e].A, W.S.E[e].B);
+    Previous = RAbove();
+  }
+
+  TSweepWalk& W;
+  TIntersectAreaOperator Op;
+  std::vector<int> Events;
+  int Line = 0;
+  bool Above[2] = {false, false}, Below[2] = {false, false};
+  bool Previous = false, HasPrev = false;
+  double PrevX = 0;
+};
+
+class TDataHooks : public TSweepWalk::THooks {
+public:
+  explicit TDataHooks(TSweepWalk& w) : W(w) {}
+  tSLData Data;
+
+  void AfterInsertion(int i) override {
+    const TSweep& S = W.S;
+    std::vector<int> ids;
+    W.Tree.ForEach([&](int e) { ids.push_back(e); });
+    S.ForList(S.EndOff, S.EndIds, i, [&](int e) { ids.push_back(e); });
+    S.ForList(S.HorOff, S.HorIds, i, [&](int e) { ids.push_back(e); });
+    std::sort(ids.begin(), ids.end(), [&](int a, int b) { return W.LessNow(a, b); });
+    tActSegment seg;
+    seg.Y = S.Y[i];
+    seg.Edges.reserve(ids.size());
+    for (int e : ids) seg.Edges.push_back(S.E[e].At(seg.Y));
+    Data.push_back(std::move(seg));
+  }
+
+private:
+  TSweepWalk& W;
+};
+
+}  // namespace
+
+// --- TSweepLine --------------------------------------------------------------------------------
+
+TSweepLine::TSweepLine() : FSweep(std::make_unique<TSweep>()) {}
+
+TSweepLine::~TSweepLine() = default;
+
+void TSweepLine::AddContour(const TLines& Contour, bool Closed) {
+  for (const auto& line : Contour) {
+    TDynCoordFArray c;
+    c.reserve(line.size());
+    for (const TMapCoordF& p : line)
+      if (std::isfinite(p.Y) && std::isfinite(p.X)) c.push_back(RoundCoord(p));
+    if (Closed && c.size() <= 2) c.clear();
+    FContour.push_back(std::move(c));
+    FClosed.push_back(Closed);
+  }
+  ++FVersion;
+}
+
+void TSweepLine::MakeSweep() {
+  // The sweep depends on the contours alone: unchanged contours keep the sweep they have.
+  if (FSweptVersion == FVersion) return;
+  FSweptVersion = FVersion;
+  // The storage of the last sweep is reused: a second sweep after inserting crossing points is
+  // the rule, not the exception.
+  TSweep& s = *FSweep;
+  s.Y.clear();
+  s.E.clear();
+  s.StabBuilt = false;
+  s.CubeSize = 0;
+  std::vector<int> first(FContour.size() + 1, 0);
+  for (std::size_t j = 0; j < FContour.size(); ++j)
+    first[j + 1] = first[j] + static_cast<int>(FContour[j].size());
+  const int points = first.back();
+  // Every point's scan line from the points ordered by Y. A contour is a sequence of runs rising
+  // or falling in Y; merging the runs costs little for outlines with few of them.
+  std::vector<std::pair<double, int>> byY, buffer;
+  std::vector<std::size_t> runs{0};
+  byY.reserve(points);
+  for (std::size_t j = 0; j < FContour.size(); ++j) {
+    const auto& c = FContour[j];
+    std::size_t k = 0;
+    while (k < c.size()) {
+      std::size_t end = k + 1;
+      if (end < c.size() && c[end].Y < c[k].Y) {
+        while (end < c.size() && c[end].Y <= c[end - 1].Y) ++end;
+        for (std::size_t q = end; q-- > k;) byY.push_back({c[q].Y, first[j] + static_cast<int>(q)});
+      } else {
+        while (end < c.size() && c[end].Y >= c[end - 1].Y) ++end;
+        for (std::size_t q = k; q < end; ++q) byY.push_back({c[q].Y, first[j] + static_cast<int>(q)});
+      }
+      runs.push_back(byY.size());
+      k = end;
+    }
+  }
+  while (runs.size() > 2) {
+    buffer.resize(byY.size());
+    std::vector<std::size_t> merged{0};
+    std::size_t r = 0;
+    for (; r + 2 < runs.size(); r += 2) {
+      std::merge(byY.begin() + runs[r], byY.begin() + runs[r + 1], byY.begin() + runs[r + 1],
+                 byY.begin() + runs[r + 2], buffer.begin() + runs[r]);
+      merged.push_back(runs[r + 2]);
+    }
+    if (r + 1 < runs.size()) {
+      std::copy(byY.begin() + runs[r], byY.begin() + runs[r + 1], buffer.begin() + runs[r]);
+      merged.push_back(runs[r + 1]);
+    }
+    byY.swap(buffer);
+    runs.swap(merged);
+  }
+  std::vector<int> lineOf(points);
+  s.Y.reserve(points);
+  for (const auto& [y, id] : byY) {
+    if (s.Y.empty() || s.Y.back() != y) s.Y.push_back(y);
+    lineOf[id] = static_cast<int>(s.Y.size()) - 1;
+  }
+  s.E.reserve(points);
+  for (int j = 0; j < static_cast<int>(FContour.size()); ++j) {
+    const auto& c = FContour[j];
+    const int n = static_cast<int>(c.size());
+    const int edges = FClosed[j] ? n : n - 1;
+    for (int k = 0; k < edges; ++k) {
+      TSweep::SEdge e;
+      e.ElmId = j;
+      e.AId = k;
+      e.BId = (k + 1) % n;
+      e.Closed = k == n - 1;
+      if (c[e.BId].Y < c[e.AId].Y) std::swap(e.AId, e.BId);
+      e.A = c[e.AId];
+      e.B = c[e.BId];
+      if (e.A.Y == e.B.Y) {
+        if (e.A.X == e.B.X) continue;  // a zero-length edge takes no part
+        if (e.B.X < e.A.X) {
+          std::swap(e.AId, e.BId);
+          std::swap(e.A, e.B);
+        }
+        e.Horizontal = true;
+        e.T = MaxDouble;
+        e.Lo = e.Hi = lineOf[first[j] + e.AId];
+      } else {
+        e.T = (e.B.X - e.A.X) / (e.B.Y - e.A.Y);
+        e.Lo = lineOf[first[j] + e.AId];
+        e.Hi = lineOf[first[j] + e.BId];
+      }
+      s.E.push_back(e);
+    }
+  }
+  const int N = s.N();
+  auto csr = [&](std::vector<int>& off, std::vector<int>& ids, auto&& lineFor) {
+    off.assign(N + 1, 0);
+    for (const auto& e : s.E) {
+      const int l = lineFor(e);
+      if (l >= 0) ++off[l + 1];
+    }
+    for (int i = 0; i < N; ++i) off[i + 1] += off[i];
+    ids.assign(off[N], 0);
+    std::vector<int> fill(off.begin(), off.end() - 1);
+    for (int id = 0; id < static_cast<int>(s.E.size()); ++id) {
+      const int l = lineFor(s.E[id]);
+      if (l >= 0) ids[fill[l]++] = id;
+    }
+  };
+  csr(s.StartOff, s.StartIds, [](const TSweep::SEdge& e) { return e.Horizontal ? -1 : e.Lo; });
+  csr(s.EndOff, s.EndIds, [](const TSweep::SEdge& e) { return e.Horizontal ? -1 : e.Hi; });
+  csr(s.HorOff, s.HorIds, [](const TSweep::SEdge& e) { return e.Horizontal ? e.Lo : -1; });
+}
+
+int TSweepLine::ScanLineIndex(double Y) const {
+  const auto& y = FSweep->Y;
+  if (y.empty() || !(Y >= y.front()) || !(Y <= y.back())) return -1;
+  return FSweep->StripOf(Y);
+}
+
+int TSweepLine::ScanLineCount() const { return FSweep->N(); }
+
+tSLData TSweepLine::Data() const {
+  TSweepWalk walk(*FSweep, nullptr);
+  TDataHooks hooks(walk);
+  walk.Run(hooks);
+  return std::move(hooks.Data);
+}
+
+void TSweepLine::Info(TStringList& Info) {
+  for (int i = 0; i < static_cast<int>(FContour.size()); ++i)
+    for (int j = 0; j < static_cast<int>(FContour[i].size()); ++j)
+      Info.Add(IntToStr(i) + "/" + IntToStr(j) + " " +
+               CoordToText(FContour[i][j], cfJTSKmm, "[%s, %s]"));
+  Info.Add("");
+  const tSLData data = Data();
+  for (int j = 0; j < static_cast<int>(data.size()); ++j) {
+    const double y = data[j].Y;
+    Info.Add(IntToStr(j) + ": Y=" + FormatNumber(y, 3, false));
+    double lastX = 0;
+    for (const TEdge& e : data[j].Edges) {
+      const TMapCoordF& A = FContour[e.ElmId][e.CoordAId];
+      const TMapCoordF& B = FContour[e.ElmId][e.CoordBId];
+      std::string state = "probíhá";
+      if (A.Y == y) state = "začíná";
+      if (B.Y == y) state = "končí";
+      if (A.Y == B.Y) state = "kolmá";
+      const std::string mark = e.X != lastX ? "x" : "  ";
+      lastX = e.X;
+      Info.Add("  " + mark + " " + state + "  " + IntToStr(e.ElmId) + "/" + IntToStr(e.CoordAId) +
+               "-" + IntToStr(e.CoordBId) + " X=" + FormatNumber(e.X, 3, false) +
+               " T=" + FloatToStr(e.T));
+      if (A.Y > y) Info.Add("  Chybná A.Y souřadnice!");
+      if (B.Y < y) Info.Add("  Chybná B.Y souřadnice!");
+    }
+  }
+}
+
+void TSweepLine::Crossing(TCrosses& Crosses) { Crosses = FindCrosses(*FSweep, true, -1); }
+
+TCrosses TSweepLine::LinesCrossing(int LineIndex) {
+  return FindCrosses(*FSweep, true, std::max(LineIndex, 0));
+}
+
+TCrosses TSweepLine::CrossingPoints(int LineIndex) {
+  return FindCrosses(*FSweep, false, LineIndex < 0 ? -1 : LineIndex);
+}
+
+bool TSweepLine::PointInArea(const TMapCoordF& Point) {
+  const int i = ScanLineIndex(Point.Y);
+  if (i < 0) return false;
+  const TSweep& S = *FSweep;
+  // Horizontal edges count only on their own scan line, for a point on it.
+  if (Point.Y == S.Y[i]) {
+    for (int k = S.HorOff[i]; k < S.HorOff[i + 1]; ++k) {
+      const auto& e = S.E[S.HorIds[k]];
+      if (e.A.X <= Point.X && Point.X <= e.B.X) return true;
+    }
+  }
+  if (i + 1 >= S.N()) return false;  // no edge crosses the strip above the last line
+  S.BuildStab();
+  bool inside = false;
+  for (int node = i + S.StabSize; node >= 1; node >>= 1)
+    for (int k = S.StabOff[node]; k < S.StabOff[node + 1]; ++k) {
+      const auto& e = S.E[S.StabIds[k]];
+      const double x = LineXAtY(e.A, e.B, Point.Y);
+      if (x == Point.X) return true;
+      if (x < Point.X) inside = !inside;
+    }
+  return inside;
+}
+
+// A point to insert into a contour after its vertex Start, at Dist from that vertex; A and B are
+// the end points of its edge.
+struct TSweepLine::TInsertion {
+  int Elm, Start;
+  double Dist;
+  TMapCoordF Point, A, B;
+};
+
+void TSweepLine::InsertCrosses(const TCrosses& Crosses) {
+  std::vector<TInsertion> ins;
+  const int contours = static_cast<int>(FContour.size());
+  for (const TCross& c : Crosses) {
+    if (c.CrossType != ctCross) continue;
+    if (!std::isfinite(c.Point.Y) || !std::isfinite(c.Point.X)) continue;  // no place to insert
+    const TEdge& e = c.Edge;
+    if (e.ElmId < 0 || e.ElmId >= contours)
+      throw EListError(Format("TSweepLine: index mimo rozsah (%d)", e.ElmId));
+    const auto& pts = FContour[e.ElmId];
+    const int n = static_cast<int>(pts.size());
+    if (e.CoordAId < 0 || e.CoordAId >= n || e.CoordBId < 0 || e.CoordBId >= n)
+      throw EListError(Format("TSweepLine: index mimo rozsah (%d)",
+                              e.CoordAId < 0 || e.CoordAId >= n ? e.CoordAId : e.CoordBId));
+    const int start = e.Closed ? std::max(e.CoordAId, e.CoordBId) : std::min(e.CoordAId, e.CoordBId);
+    const TMapCoordF p = RoundCoord(c.Point);  // contour points are kept in millimetres
+    ins.push_back({e.ElmId, start, CoordDistance(p, pts[start]), p, pts[e.CoordAId], pts[e.CoordBId]});
+  }
+  InsertPoints(ins);
+}
+
+bool TSweepLine::InsertPoints(std::vector<TInsertion>& ins) {
+  if (ins.empty()) return false;
+  std::sort(ins.begin(), ins.end(), [](const TInsertion& a, const TInsertion& b) {
+    if (a.Elm != b.Elm) return a.Elm < b.Elm;
+    if (a.Start != b.Start) return a.Start < b.Start;
+    return CmpD(a.Dist, b.Dist) < 0;
+  });
+  bool changed = false;
+  std::size_t k = 0;
+  while (k < ins.size()) {
+    const int elm = ins[k].Elm;
+    std::size_t end = k;
+    while (end < ins.size() && ins[end].Elm == elm) ++end;
+    const auto& pts = FContour[elm];
+    TDynCoordFArray out;
+    out.reserve(pts.size() + (end - k));
+    std::size_t q = k;
+    for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
+      out.push_back(pts[v]);
+      bool any = false;
+      TMapCoordF last;
+      for (; q < end && ins[q].Start == v; ++q) {
+        const TInsertion& t = ins[q];
+        if (t.Point == t.A || t.Point == t.B) continue;  // already a vertex of its edge
+        if (any && t.Point == last) continue;            // listed twice for the same edge
+        out.push_back(t.Point);
+        last = t.Point;
+        any = true;
+      }
+    }
+    if (out.size() != pts.size()) {
+      FContour[elm] = std::move(out);
+      changed = true;
+    }
+    k = end;
+  }
+  if (changed) ++FVersion;
+  return changed;
+}
+
+// The crossing points found by a candidate walk, inserted into the sweep's contours.
+class TSweepQueries {
+public:
+  static bool Insert(TSweepLine& Sweep, TCandidateHooks& Candidates) {
+    const TSweep& S = *Sweep.FSweep;
+    const std::vector<TPairRec> recs = ExaminePairs(S, Candidates.Pairs, false);
+    std::vector<TSweepLine::TInsertion> ins;
+    ins.reserve(recs.size() * 2);
+    for (const TPairRec& r : recs)
+      for (int e : {r.M, r.O}) {
+        const auto& E = S.E[e];
+        const int start = E.Closed ? std::max(E.AId, E.BId) : std::min(E.AId, E.BId);
+        const TMapCoordF& sp = Sweep.FContour[E.ElmId][start];
+        ins.push_back({E.ElmId, start, CoordDistance(r.Point, sp), r.Point, E.A, E.B});
+      }
+    return Sweep.InsertPoints(ins);
+  }
+};
+
+bool TSweepLine::InsertCrossingPoints(int LineIndex) {
+  MakeSweep();
+  TSweepWalk walk(*FSweep, nullptr);
+  TCandidateHooks cand(walk, LineIndex);
+  walk.Run(cand);
+  return TSweepQueries::Insert(*this, cand);
+}
+
+double TSweepLine::CrossedAreaSize() {
+  MakeSweep();
+  {
+    TSweepWalk walk(*FSweep, nullptr);
+    TCandidateHooks cand(walk, -1);
+    TAreaHooks area(walk, false, false);
+    TBothHooks both(cand, area);
+    walk.Run(both);
+    if (!TSweepQueries::Insert(*this, cand)) {
+      if (area.Odd) RaiseError(OddEdgesText);
+      return static_cast<double>(area.Area);
+    }
+  }
+  MakeSweep();
+  return AreaSize();
+}
+
+namespace {
+
+TMapCoordF CentreOf(const TAreaHooks& h) {
+  if (!(std::fabs(static_cast<double>(h.Sm)) > 0.0001)) return {};
+  return {static_cast<double>(h.SYm / h.Sm) + h.Y0, static_cast<double>(h.SXm / h.Sm) + h.X0};
+}
+
+std::vector<std::uint8_t> ClassesAbove(const TSweep& S, int Index) {
+  std::vector<std::uint8_t> cls(S.E.size());
+  for (std::size_t e = 0; e < S.E.size(); ++e) cls[e] = S.E[e].ElmId >= Index ? 1 : 0;
+  return cls;
+}
+
+TLines LinePieces(const TLines& Segments) {
+  TLines r = MergeLines(Segments);
+  for (std::size_t i = r.size(); i-- > 0;) r[i] = RemoveDuplicateCoords(r[i]);
+  r.erase(std::remove_if(r.begin(), r.end(), [](const TDynCoordFArray& c) { return c.size() < 2; }),
+          r.end());
+  return r;
+}
+
+TLines AreaOutlines(const TLines& Segments) {
+  TLines r = MergeLines(Segments);
+  for (std::size_t i = r.size(); i-- > 0;) r[i] = NormalizeContour(r[i]);
+  r.erase(std::remove_if(r.begin(), r.end(), [](const TDynCoordFArray& c) { return c.size() < 3; }),
+          r.end());
+  return r;
+}
+
+}  // namespace
+
+TMapCoordF TSweepLine::CrossedGravityCentre() {
+  MakeSweep();
+  {
+    TSweepWalk walk(*FSweep, nullptr);
+    TCandidateHooks cand(walk, -1);
+    TAreaHooks area(walk, true, false);
+    TBothHooks both(cand, area);
+    walk.Run(both);
+    if (!TSweepQueries::Insert(*this, cand)) {
+      if (area.Odd) RaiseError(OddEdgesText);
+      return CentreOf(area);
+    }
+  }
+  MakeSweep();
+  return GravityCentre();
+}
+
+TLines TSweepLine::CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator) {
+  MakeSweep();
+  {
+    const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, LineIndex);
+    TSweepWalk walk(*FSweep, &cls);
+    TCandidateHooks cand(walk, -1);
+    TLineHooks lines(walk, LineIndex, IntersectOperator);
+    TBothHooks both(cand, lines);
+    walk.Run(both);
+    if (!TSweepQueries::Insert(*this, cand)) return LinePieces(lines.Out.Lines);
+  }
+  MakeSweep();
+  return LineIntersect(LineIndex, IntersectOperator);
+}
+
+TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
+  MakeSweep();
+  {
+    const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, ElementIndex);
+    TSweepWalk walk(*FSweep, &cls);
+    TCandidateHooks cand(walk, -1);
+    TAreaOpHooks areas(walk, IntersectOperator);
+    TBothHooks both(cand, areas);
+    walk.Run(both);
+    if (!TSweepQueries::Insert(*this, cand)) return AreaOutlines(areas.Out.Lines);
+  }
+  MakeSweep();
+  return AreaIntersect(ElementIndex, IntersectOperator);
+}
+
+double TSweepLine::AreaSize() {
+  TSweepWalk walk(*FSweep, nullptr);
+  TAreaHooks hooks(walk, false);
+  walk.Run(hooks);
+  return static_cast<double>(hooks.Area);
+}
+
+TMapCoordF TSweepLine::GravityCentre() {
+  TSweepWalk walk(*FSweep, nullptr);
+  TAreaHooks hooks(walk, true);
+  walk.Run(hooks);
+  return CentreOf(hooks);
+}
+
+TLines TSweepLine::LineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator) {
+  const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, LineIndex);
+  TSweepWalk walk(*FSweep, &cls);
+  TLineHooks hooks(walk, LineIndex, IntersectOperator);
+  walk.Run(hooks);
+  return LinePieces(hooks.Out.Lines);
+}
+
+TLines TSweepLine::AreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
+  const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, ElementIndex);
+  TSweepWalk walk(*FSweep, &cls);
+  TAreaOpHooks hooks(walk, IntersectOperator);
+  walk.Run(hooks);
+  return AreaOutlines(hooks.Out.Lines);
+}
+
+}  // namespace korvi

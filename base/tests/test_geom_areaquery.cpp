@@ -1,0 +1,352 @@
+// Area queries, and the areas, point-in-area answers and Boolean operations checked against GEOS's
+// geosop on random polygons, polygons with holes, shared and overlapping edges, and collinear and
+// repeated points.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/R_AreaQuery.h"
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+#include "rtl/Exceptions.h"
+
+using namespace korvi;
+
+namespace {
+
+TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+
+TDynCoordFArray Square(double y, double x, double side) {
+  return {P(y, x), P(y, x + side), P(y + side, x + side), P(y + side, x)};
+}
+
+}  // namespace
+
+TEST(GeomAreaQuery, PointsAreasAndLabels) {
+  const TDynCoordFArray sq = Square(0, 0, 1);
+  EXPECT_TRUE(PointInContour(P(0.5, 0.5), sq));
+  EXPECT_TRUE(PointInContour(P(0, 0.3), sq));
+  EXPECT_FALSE(PointInContour(P(2, 2), sq));
+  EXPECT_FALSE(PointInContour(P(0.5, 0.5), {}));
+  EXPECT_TRUE(PointInLines(P(0.5, 0.5), {Square(0, 0, 2)}));
+  EXPECT_FALSE(PointInLines(P(1.5, 1.5), {Square(0, 0, 4), Square(1, 1, 1)}));
+
+  EXPECT_EQ(ContourArea(sq), 1);
+  EXPECT_EQ(ContourArea(ReverseCoords(sq)), 1);
+  EXPECT_EQ(ContourSignedArea(sq), 1);
+  EXPECT_EQ(ContourSignedArea(ReverseCoords(sq)), -1);
+  EXPECT_EQ(ContourSignedArea({}), 0);
+  const TDynCoordFArray bow{P(0, 0), P(2, 2), P(2, 0), P(0, 2)};
+  EXPECT_EQ(ContourArea(bow), 2);  // both lobes, the crossing point inserted
+  EXPECT_EQ(ContourSignedArea(bow), 0);
+  EXPECT_EQ(LinesAreaSize({Square(0, 0, 4), Square(1, 1, 2)}), 12);
+  EXPECT_EQ(LinesAreaSize({}), 0);
+  EXPECT_EQ(LinesAreaSize({{P(0, 0), P(1, 0), P(1, 1)}, {P(5, 5)}}), 0.5);  // no outline of one point
+
+  EXPECT_EQ(DistanceToOutline(P(0.5, 0.5), {sq}), 0.5);
+  EXPECT_EQ(DistanceToOutline(P(0.5, 0.5), {}), 1e32);
+  EXPECT_EQ(DistanceToOutline(P(3, 4), {{P(0, 0)}}), 5);
+
+  TMapCoordF lp;
+  AreaLabelPoint({sq}, 2, lp);
+  EXPECT_EQ(lp, P(0.5, 0.5));
+  AreaLabelPoint({sq}, -1, lp);
+  EXPECT_TRUE(lp.IsNull());
+  AreaLabelPoint({sq}, 0, lp);
+  EXPECT_TRUE(lp.IsNull());
+  // In an L the label goes into the wider arm, inside.
+  const TDynCoordFArray ell{P(0, 0), P(0, 10), P(4, 10), P(4, 2), P(10, 2), P(10, 0)};
+  AreaLabelPoint({ell}, 20, lp);
+  EXPECT_TRUE(PointInContour(lp, ell));
+  EXPECT_GT(DistanceToOutline(lp, {ell}), 0.9);
+}
+
+TEST(GeomAreaQuery, LinesThroughAreas) {
+  const TLines in = LinesAreaCrossing({{P(0.5, -1), P(0.5, 2)}}, {Square(0, 0, 1)}, iloIntersection);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(PolylineLength(in[0]), 1);
+  const TLines out = LinesAreaCrossing({{P(0.5, -1), P(0.5, 2)}}, {Square(0, 0, 1)}, iloDifference);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(LinesLength(out), 2);
+  // A diagonal line through a square with a hole: the parts inside add up to the chord minus the
+  // part in the hole.
+  const TLines diag = LinesAreaCrossing({{P(-1, -1), P(5, 5)}}, {Square(0, 0, 4), Square(1, 1, 2)},
+                                        iloIntersection);
+  EXPECT_EQ(diag.size(), 2u);
+  EXPECT_NEAR(LinesLength(diag), 2 * std::sqrt(2.0) * 2 / 2 * 1, 1e-9);
+  // A line running along the outline (the same X and slope as the area's edge on every scan line)
+  // is kept by both operators.
+  for (auto op : {iloIntersection, iloDifference})
+    EXPECT_EQ(LinesLength(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 0, 1)}, op)), 1);
+  EXPECT_TRUE(LinesAreaCrossing({}, {Square(0, 0, 1)}, iloIntersection).empty());
+}
+
+// --- against GEOS --------------------------------------------------------------------------------
+
+namespace {
+
+bool ToolOnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+struct TempDir {
+  std::filesystem::path Path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_geosXXXXXX").string();
+    if (mkdtemp(tmpl.data())) Path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+// Runs geosop with a fixed operation on generated files; only the generated paths join the
+// command line.
+std::vector<std::string> Geosop(const std::filesystem::path& a, const std::filesystem::path* b,
+                                const std::string& format, const std::string& op) {
+  std::string cmd = "geosop -a '" + a.string() + "'";
+  if (b) cmd += " -b '" + b->string() + "'";
+  cmd += " -f " + format + " " + op;
+  std::vector<std::string> out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::string line;
+  char buf[65536];
+  while (std::fgets(buf, sizeof buf, p)) {
+    line += buf;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      out.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  pclose(p);
+  return out;
+}
+
+std::string Wkt(const TLines& area) {
+  std::ostringstream s;
+  s.precision(15);
+  s << "POLYGON (";
+  for (std::size_t r = 0; r < area.size(); ++r) {
+    s << (r ? ", (" : "(");
+    for (std::size_t i = 0; i <= area[r].size(); ++i) {
+      const TMapCoordF& p = area[r][i % area[r].size()];
+      s << (i ? ", " : "") << p.X << ' ' << p.Y;
+    }
+    s << ')';
+  }
+  s << ')';
+  return s.str();
+}
+
+void WriteLines(const std::filesystem::path& f, const std::vector<std::string>& lines) {
+  std::ofstream o(f);
+  for (const auto& l : lines) o << l << '\n';
+}
+
+double Mm(double v) { return std::nearbyint(v * 1000) / 1000; }
+
+// A star-shaped polygon around (cy, cx): simple, so GEOS takes it as valid. The angles keep a
+// gap of at most two steps, so its edges stay further than cos(2 step) · rmin from the centre.
+TDynCoordFArray Star(std::mt19937& rng, int n, double cy, double cx, double rmin, double rmax) {
+  std::uniform_real_distribution<double> jit(0, 0.8), rad(rmin, rmax);
+  TDynCoordFArray r;
+  for (int k = 0; k < n; ++k) {
+    const double v = (k + jit(rng)) * TwoPi / n;
+    const double rr = rad(rng);
+    r.push_back(P(Mm(cy + rr * std::sin(v)), Mm(cx + rr * std::cos(v))));
+  }
+  return NormalizeContour(r);
+}
+
+// The same outline with midpoints added on some edges and some vertices repeated.
+TDynCoordFArray Cluttered(std::mt19937& rng, const TDynCoordFArray& c) {
+  std::uniform_int_distribution<int> pick(0, 3);
+  TDynCoordFArray r;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const TMapCoordF& a = c[i];
+    const TMapCoordF& b = c[(i + 1) % c.size()];
+    r.push_back(a);
+    const int k = pick(rng);
+    if (k == 0) r.push_back(a);
+    if (k == 1 && std::fmod((a.Y + b.Y) * 1000, 2) == 0 && std::fmod((a.X + b.X) * 1000, 2) == 0)
+      r.push_back(P((a.Y + b.Y) / 2, (a.X + b.X) / 2));
+  }
+  return r;
+}
+
+struct TCase {
+  TLines A, B;
+};
+
+std::vector<TCase> GeosCases() {
+  std::vector<TCase> cases;
+  const double cy = 740000, cx = 1040000;
+  for (int seed = 0; seed < 12; ++seed) {  // random stars, overlapping
+    std::mt19937 rng(seed);
+    cases.push_back({{Star(rng, 8 + seed, cy, cx, 1500, 5000)},
+                     {Star(rng, 6 + seed, cy + 1200, cx - 900, 1000, 4500)}});
+  }
+  for (int seed = 20; seed < 26; ++seed) {  // with holes
+    std::mt19937 rng(seed);
+    cases.push_back({{Star(rng, 12, cy, cx, 3500, 5000), Star(rng, 9, cy, cx, 500, 2000)},
+                     {Star(rng, 10, cy + 2000, cx + 500, 2500, 4000), Star(rng, 7, cy + 2000, cx + 500, 300, 1500)}});
+  }
+  for (int seed = 40; seed < 46; ++seed) {  // collinear and repeated points
+    std::mt19937 rng(seed);
+    const TDynCoordFArray a = Star(rng, 10, cy, cx, 2000, 5000);
+    const TDynCoordFArray b = Star(rng, 10, cy - 1000, cx + 1000, 2000, 5000);
+    cases.push_back({{Cluttered(rng, a)}, {Cluttered(rng, b)}});
+  }
+  // Shared and overlapping edges on a kilometre grid.
+  auto rect = [&](double y1, double x1, double y2, double x2) {
+    return TDynCoordFArray{P(cy + y1, cx + x1), P(cy + y1, cx + x2), P(cy + y2, cx + x2), P(cy + y2, cx + x1)};
+  };
+  cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(0, 2000, 2000, 4000)}});   // one shared edge
+  cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(1000, 2000, 3000, 4000)}});  // half an edge
+  cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(0, 1000, 2000, 3000)}});     // overlapping strip
+  cases.push_back({{rect(0, 0, 3000, 3000)}, {rect(0, 0, 1000, 1000)}});        // inside, two edges shared
+  cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(2000, 2000, 3000, 3000)}});  // corner only
+  cases.push_back({{{P(cy, cx), P(cy, cx + 4000), P(cy + 2000, cx + 2000)}},
+                   {{P(cy, cx + 1000), P(cy, cx + 3000), P(cy - 1500, cx + 2000)}}});  // collinear bases
+  return cases;
+}
+
+// The area of a polygonal WKT geometry as GEOS defines it: every polygon's shell less its holes.
+// Computed here from GEOS's coordinates, because geosop prints areas to six digits only.
+double WktArea(const std::string& wkt) {
+  double area = 0;
+  int depth = 0, ringDepth = wkt.rfind("MULTIPOLYGON", 0) == 0 ? 3 : 2;
+  bool shell = true;
+  TDynCoordFArray ring;
+  std::size_t i = 0;
+  while (i < wkt.size()) {
+    const char c = wkt[i];
+    if (c == '(') {
+      ++depth;
+      if (depth == ringDepth - 1) shell = true;
+      if (depth == ringDepth) ring.clear();
+      ++i;
+    } else if (c == ')') {
+      if (depth == ringDepth) {
+        const double a = std::fabs(ContourSignedArea(ring));
+        area += shell ? a : -a;
+        shell = false;
+      }
+      --depth;
+      ++i;
+    } else if (depth == ringDepth && (std::isdigit(static_cast<unsigned char>(c)) || c == '-')) {
+      char* end;
+      const double x = std::strtod(wkt.c_str() + i, &end);
+      const double y = std::strtod(end, &end);
+      ring.push_back(P(y, x));
+      i = static_cast<std::size_t>(end - wkt.c_str());
+    } else {
+      ++i;
+    }
+  }
+  return area;
+}
+
+}  // namespace
+
+TEST(GeomAreaQueryVsGeos, AreasAndBooleanOperations) {
+  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  TempDir dir;
+  ASSERT_FALSE(dir.Path.empty());
+  const auto cases = GeosCases();
+  const std::size_t n = cases.size();
+  std::vector<std::string> wa, wb;
+  for (const auto& c : cases) {
+    wa.push_back(Wkt(c.A));
+    wb.push_back(Wkt(c.B));
+  }
+  WriteLines(dir.Path / "b.wkt", wb);
+  // The inputs as GEOS reads them (normalised, at full precision).
+  WriteLines(dir.Path / "a.wkt", wa);
+  const auto normA = Geosop(dir.Path / "a.wkt", nullptr, "wkt -p 6", "normalize");
+  const auto validA = Geosop(dir.Path / "a.wkt", nullptr, "txt", "isValid");
+  ASSERT_EQ(normA.size(), n);
+  ASSERT_EQ(validA.size(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(validA[i], "true") << "case " << i;
+    const double geos = WktArea(normA[i]);
+    EXPECT_NEAR(LinesAreaSize(cases[i].A), geos, 1e-6 * geos) << "case " << i;
+  }
+  const std::filesystem::path b = dir.Path / "b.wkt";
+  struct Op {
+    const char* Name;
+    TIntersectAreaOperator Ours;
+    bool Swap;  // B without A: geosop's difference of B and A
+  } ops[] = {{"intersection", iaoIntersection, false}, {"union", iaoUnion, false},
+             {"difference", iaoDifferenceA, false}, {"difference", iaoDifferenceB, true}};
+  for (const Op& op : ops) {
+    // geosop pairs every A with every B; the diagonal holds the cases.
+    const std::filesystem::path a = dir.Path / "a.wkt";
+    const auto all = op.Swap ? Geosop(b, &a, "wkt -p 6", op.Name) : Geosop(a, &b, "wkt -p 6", op.Name);
+    ASSERT_EQ(all.size(), n * n) << op.Name;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double geos = WktArea(all[i * n + i]);
+      const TLines r = AreasCrossing(cases[i].A, cases[i].B, op.Ours);
+      const double ours = r.empty() ? 0 : LinesAreaSize(r);
+      EXPECT_NEAR(ours, geos, 1e-6 * std::max(geos, 1.0)) << op.Name << (op.Swap ? " B-A" : "")
+                                                         << " case " << i;
+    }
+  }
+}
+
+TEST(GeomAreaQueryVsGeos, PointInArea) {
+  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  TempDir dir;
+  ASSERT_FALSE(dir.Path.empty());
+  const auto cases = GeosCases();
+  std::vector<std::string> polys, points;
+  std::vector<TMapCoordF> pts;
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> dy(-6000, 6000), dx(-6000, 6000);
+  for (int k = 0; k < 120; ++k) pts.push_back(P(Mm(740000 + dy(rng)), Mm(1040000 + dx(rng))));
+  for (const auto& c : cases) {
+    polys.push_back(Wkt(c.A));
+    // Vertices lie on the outline: inside for both.
+    pts.push_back(c.A[0][0]);
+  }
+  for (const auto& p : pts) {
+    std::ostringstream s;
+    s.precision(15);
+    s << "POINT (" << p.X << ' ' << p.Y << ')';
+    points.push_back(s.str());
+  }
+  WriteLines(dir.Path / "polys.wkt", polys);
+  WriteLines(dir.Path / "points.wkt", points);
+  const std::filesystem::path pp = dir.Path / "points.wkt";
+  const auto res = Geosop(dir.Path / "polys.wkt", &pp, "txt", "intersects");
+  ASSERT_EQ(res.size(), polys.size() * pts.size());
+  int inside = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t j = 0; j < pts.size(); ++j) {
+      const bool geos = res[i * pts.size() + j] == "true";
+      inside += geos;
+      EXPECT_EQ(PointInLines(pts[j], cases[i].A), geos) << "case " << i << " point " << j;
+    }
+  EXPECT_GT(inside, 200);  // the points do fall inside often enough to mean something
+}

@@ -1,0 +1,486 @@
+// The sweep line: the worked cases of its definition, and the real sweep against the literal
+// per-scan-line rendering (test_geom_reference.h) on random inputs.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+#include "base/T_SweepLine.h"
+#include "rtl/Exceptions.h"
+#include "rtl/StringList.h"
+#include "test_geom_reference.h"
+
+using namespace korvi;
+using korvi::testref::RefSweep;
+
+namespace {
+
+TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+
+TDynCoordFArray Square(double y, double x, double side) {
+  return {P(y, x), P(y, x + side), P(y + side, x + side), P(y + side, x)};
+}
+
+bool SamePoints(const TDynCoordFArray& a, const TDynCoordFArray& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The same cyclic sequence, in either direction.
+bool SameRing(const TDynCoordFArray& a, const TDynCoordFArray& b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  for (int dir = 0; dir < 2; ++dir)
+    for (std::size_t s = 0; s < n; ++s) {
+      bool ok = true;
+      for (std::size_t i = 0; i < n && ok; ++i) {
+        const std::size_t j = dir == 0 ? (s + i) % n : (s + n - i) % n;
+        ok = a[i] == b[j];
+      }
+      if (ok) return true;
+    }
+  return false;
+}
+
+struct Swept {
+  Ref<TSweepLine> S = MakeRef<TSweepLine>();
+  RefSweep R;
+  void Add(const TLines& l, bool closed) {
+    S->AddContour(l, closed);
+    R.Add(l, closed);
+  }
+  void Make() {
+    S->MakeSweep();
+    R.Make();
+  }
+};
+
+}  // namespace
+
+TEST(GeomSweep, UnitSquarePointInAreaAreaAndCentre) {
+  Swept w;
+  w.Add({Square(0, 0, 1)}, true);
+  w.Make();
+  struct Case {
+    TMapCoordF P;
+    bool In;
+  } cases[] = {{P(0.5, 0.5), true},  {P(0.5, 0), true},   {P(0.5, 1), true},
+               {P(0, 0.5), true},    {P(1, 0.5), true},   {P(0.5, 1.5), false},
+               {P(1.5, 0.5), false}, {P(-0.5, 0.5), false}, {P(0.5, -0.0001), false}};
+  for (const auto& c : cases) EXPECT_EQ(w.S->PointInArea(c.P), c.In) << c.P.Y << "," << c.P.X;
+  EXPECT_DOUBLE_EQ(w.S->AreaSize(), 1);
+  EXPECT_EQ(w.S->GravityCentre(), P(0.5, 0.5));
+}
+
+TEST(GeomSweep, AreasByEvenOddRule) {
+  {
+    Swept w;  // the same square twice cancels out
+    w.Add({Square(0, 0, 1), Square(0, 0, 1)}, true);
+    w.Make();
+    EXPECT_DOUBLE_EQ(w.S->AreaSize(), 0);
+    EXPECT_FALSE(w.S->PointInArea(P(0.5, 0.5)));
+  }
+  {
+    Swept w;  // a hole
+    w.Add({Square(0, 0, 4), Square(1, 1, 2)}, true);
+    w.Make();
+    EXPECT_DOUBLE_EQ(w.S->AreaSize(), 12);
+    EXPECT_FALSE(w.S->PointInArea(P(2, 2)));
+    EXPECT_TRUE(w.S->PointInArea(P(0.5, 2)));
+  }
+  {
+    Swept w;  // the mid-strip rule of the centre of gravity
+    w.Add({{P(0, 0), P(0, 2), P(2, 0)}}, true);
+    w.Make();
+    EXPECT_DOUBLE_EQ(w.S->AreaSize(), 2);
+    const TMapCoordF g = w.S->GravityCentre();
+    EXPECT_NEAR(g.Y, 1, 1e-12);
+    EXPECT_NEAR(g.X, 0.5, 1e-12);
+  }
+}
+
+TEST(GeomSweep, OpenLineInAreaRaisesOddEdgeError) {
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour({{P(0, 0), P(1, 0)}}, false);
+  s->MakeSweep();
+  try {
+    s->AreaSize();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TSweepLine: Lichý počet hran při výpočtu výměry plochy");
+  }
+  EXPECT_THROW(s->GravityCentre(), Exception);
+}
+
+TEST(GeomSweep, TwoOverlappingSquaresCrossAndCombine) {
+  Swept w;
+  w.Add({Square(0, 0, 2)}, true);
+  w.Add({Square(1, 1, 2)}, true);
+  w.Make();
+  TCrosses c;
+  w.S->Crossing(c);
+  std::vector<TMapCoordF> crossPts;
+  for (const auto& x : c)
+    if (x.CrossType == ctCross) crossPts.push_back(x.Point);
+  ASSERT_EQ(crossPts.size(), 4u);
+  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), P(1, 2)), 2);
+  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), P(2, 1)), 2);
+  w.S->InsertCrosses(c);
+  const TLines contours = w.S->Contour();
+  for (const auto& ring : contours) {
+    EXPECT_EQ(ring.size(), 6u);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), P(1, 2)), 1);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), P(2, 1)), 1);
+  }
+  w.S->MakeSweep();
+  const TLines inter = w.S->AreaIntersect(1, iaoIntersection);
+  ASSERT_EQ(inter.size(), 1u);
+  EXPECT_TRUE(SameRing(inter[0], Square(1, 1, 1)));
+  const TLines uni = w.S->AreaIntersect(1, iaoUnion);
+  ASSERT_EQ(uni.size(), 1u);
+  EXPECT_TRUE(SameRing(uni[0], {P(3, 1), P(2, 1), P(2, 0), P(0, 0), P(0, 2), P(1, 2), P(1, 3), P(3, 3)}));
+  const TLines da = w.S->AreaIntersect(1, iaoDifferenceA);
+  ASSERT_EQ(da.size(), 1u);
+  EXPECT_TRUE(SameRing(da[0], {P(2, 1), P(2, 0), P(0, 0), P(0, 2), P(1, 2), P(1, 1)}));
+  const TLines db = w.S->AreaIntersect(1, iaoDifferenceB);
+  ASSERT_EQ(db.size(), 1u);
+  EXPECT_TRUE(SameRing(db[0], {P(3, 1), P(2, 1), P(2, 2), P(1, 2), P(1, 3), P(3, 3)}));
+}
+
+TEST(GeomSweep, LineThroughSquare) {
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour({{P(0.5, -1), P(0.5, 2)}}, false);
+  s->AddContour({Square(0, 0, 1)}, true);
+  s->MakeSweep();
+  TCrosses c;
+  s->Crossing(c);
+  s->InsertCrosses(c);
+  s->MakeSweep();
+  const TLines in = s->LineIntersect(1, iloIntersection);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_TRUE(SamePoints(in[0], {P(0.5, 0), P(0.5, 1)}) || SamePoints(in[0], {P(0.5, 1), P(0.5, 0)}));
+  const TLines out = s->LineIntersect(1, iloDifference);
+  ASSERT_EQ(out.size(), 2u);
+  double len = 0;
+  for (const auto& l : out) len += PolylineLength(l);
+  EXPECT_DOUBLE_EQ(len, 2);
+  auto square = MakeRef<TSweepLine>();
+  square->AddContour({Square(0, 0, 1)}, true);
+  square->MakeSweep();
+  for (const auto& l : out) EXPECT_FALSE(square->PointInArea(InterpolateCoord(l.front(), l.back(), 0.5)));
+  // The line itself takes part in its sweep: a point on it is on the outline.
+  EXPECT_TRUE(s->PointInArea(P(0.5, -0.5)));
+}
+
+TEST(GeomSweep, SelfCrossingContour) {
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour({{P(0, 0), P(2, 2), P(2, 0), P(0, 2)}}, true);
+  s->MakeSweep();
+  EXPECT_DOUBLE_EQ(s->AreaSize(), 0);  // crossings not inserted: the lobes cancel
+  TCrosses c;
+  s->Crossing(c);
+  s->InsertCrosses(c);
+  EXPECT_TRUE(SamePoints(s->Contour()[0], {P(0, 0), P(1, 1), P(2, 2), P(2, 0), P(1, 1), P(0, 2)}));
+  s->MakeSweep();
+  EXPECT_DOUBLE_EQ(s->AreaSize(), 2);
+}
+
+TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  auto s = MakeRef<TSweepLine>();
+  s->MakeSweep();  // nothing added
+  EXPECT_FALSE(s->PointInArea(P(0, 0)));
+  EXPECT_EQ(s->AreaSize(), 0);
+  EXPECT_EQ(s->GravityCentre(), P(0, 0));
+  TCrosses c;
+  s->Crossing(c);
+  EXPECT_TRUE(c.empty());
+  EXPECT_TRUE(s->AreaIntersect(0, iaoUnion).empty());
+  EXPECT_TRUE(s->LineIntersect(0, iloDifference).empty());
+  EXPECT_EQ(s->ScanLineIndex(1), -1);
+
+  auto d = MakeRef<TSweepLine>();
+  d->AddContour({{P(1, 1)}, {P(1, 1), P(2, 2)}, {P(3, 3), P(3, 3), P(3, 3), P(3, 3)},
+                 {P(nan, 1), P(0, 0), P(0, 1), P(1, inf), P(1, 1), P(1, 0)}},
+                true);
+  EXPECT_TRUE(d->Contour()[0].empty());
+  EXPECT_TRUE(d->Contour()[1].empty());
+  EXPECT_EQ(d->Contour()[3].size(), 4u);  // the points that are not numbers are left out
+  d->MakeSweep();
+  EXPECT_DOUBLE_EQ(d->AreaSize(), 1);
+  EXPECT_FALSE(d->PointInArea(P(nan, 0.5)));
+
+  auto h = MakeRef<TSweepLine>();  // huge coordinates stay finite or give a result, no crash
+  h->AddContour({{P(1e300, 1e300), P(-1e300, 1e300), P(-1e300, -1e300), P(1e300, -1e300)},
+                 {P(1e15, 1e15), P(1e15 + 4, 1e15), P(1e15 + 4, 1e15 + 4)}},
+                true);
+  h->MakeSweep();
+  h->Crossing(c);
+  h->PointInArea(P(0, 0));
+  h->AreaIntersect(1, iaoUnion);
+  SUCCEED();
+}
+
+TEST(GeomSweep, InsertCrossesRefusesForeignIndexes) {
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour({Square(0, 0, 1)}, true);
+  TCross c;
+  c.CrossType = ctCross;
+  c.Edge.ElmId = 3;
+  EXPECT_THROW(s->InsertCrosses({c}), EListError);
+  c.Edge.ElmId = 0;
+  c.Edge.CoordBId = 9;
+  EXPECT_THROW(s->InsertCrosses({c}), EListError);
+  c.CrossType = ctTouch;  // touches change nothing and are not looked at
+  s->InsertCrosses({c});
+  EXPECT_EQ(s->Contour()[0].size(), 4u);
+}
+
+TEST(GeomSweep, InfoDumpsContoursAndScanLines) {
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour({{P(0, 0), P(0, 1), P(1, 0)}}, true);
+  s->MakeSweep();
+  TStringList info;
+  s->Info(info);
+  ASSERT_GE(info.Count(), 7);
+  EXPECT_EQ(info[0], "0/0 [Y 0 m, X 0 m]");
+  EXPECT_EQ(info[3], "");
+  EXPECT_EQ(info[4], "0: Y=0");
+  // Line 0: the edge to (1,0) starting at X = 0 (no mark: the first edge compares with 0), the
+  // horizontal edge, and the edge from (0,1) marked as a new X.
+  EXPECT_EQ(info[5], "     začíná  0/0-2 X=0 T=0");
+  EXPECT_EQ(info[6], "     kolmá  0/0-1 X=0 T=1,79769313486232E308");
+  EXPECT_EQ(info[7], "  x začíná  0/1-2 X=1 T=-1");
+  EXPECT_EQ(info[8], "1: Y=1");
+  EXPECT_EQ(info[9], "     končí  0/1-2 X=0 T=-1");
+}
+
+// --- the real sweep against the literal definition ---------------------------------------------
+
+namespace {
+
+void ExpectSameCrosses(const TCrosses& a, const TCrosses& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].CrossType, b[i].CrossType) << what << " #" << i;
+    EXPECT_EQ(a[i].Point.Y, b[i].Point.Y) << what << " #" << i;
+    EXPECT_EQ(a[i].Point.X, b[i].Point.X) << what << " #" << i;
+    EXPECT_EQ(a[i].Edge.ElmId, b[i].Edge.ElmId) << what << " #" << i;
+    EXPECT_EQ(a[i].Edge.CoordAId, b[i].Edge.CoordAId) << what << " #" << i;
+    EXPECT_EQ(a[i].Edge.CoordBId, b[i].Edge.CoordBId) << what << " #" << i;
+    EXPECT_EQ(a[i].Edge.X, b[i].Edge.X) << what << " #" << i;
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+void ExpectSameLines(const TLines& a, const TLines& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(SamePoints(a[i], b[i])) << what << " #" << i;
+}
+
+TDynCoordFArray RandomRing(std::mt19937& rng, int n, int grid) {
+  std::uniform_int_distribution<int> d(0, grid);
+  TDynCoordFArray r;
+  for (int i = 0; i < n; ++i) r.push_back(P(d(rng), d(rng)));
+  return r;
+}
+
+// Compares everything the sweep answers, before and after the crossings are inserted; counts the
+// touches and crossings met so that a test can see that its data exercise them.
+int Touches = 0, Crossings = 0;
+
+void CompareAll(const TLines& a, bool aClosed, const TLines& b, int seed) {
+  const std::string tag = "seed " + std::to_string(seed);
+  Swept w;
+  w.Add(a, aClosed);
+  w.Add(b, true);
+  w.Make();
+  const int split = static_cast<int>(a.size());
+
+  const tSLData fast = w.S->Data(), ref = w.R.Data();
+  ASSERT_EQ(fast.size(), ref.size()) << tag;
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    ASSERT_EQ(fast[i].Edges.size(), ref[i].Edges.size()) << tag << " line " << i;
+    for (std::size_t k = 0; k < fast[i].Edges.size(); ++k) {
+      EXPECT_EQ(fast[i].Edges[k].X, ref[i].Edges[k].X) << tag;
+      EXPECT_EQ(fast[i].Edges[k].ElmId, ref[i].Edges[k].ElmId) << tag;
+      EXPECT_EQ(fast[i].Edges[k].CoordAId, ref[i].Edges[k].CoordAId) << tag;
+    }
+  }
+  TCrosses cf, cr = w.R.Crossing(true);
+  w.S->Crossing(cf);
+  for (const auto& x : cr) ++(x.CrossType == ctTouch ? Touches : Crossings);
+  ExpectSameCrosses(cf, cr, tag + " Crossing");
+  ExpectSameCrosses(w.S->LinesCrossing(split), w.R.Crossing(true, split), tag + " LinesCrossing");
+  TCrosses only;
+  for (const auto& x : cr)
+    if (x.CrossType == ctCross) only.push_back(x);
+  EXPECT_EQ(w.S->CrossingPoints().size(), only.size()) << tag;
+
+  std::mt19937 prng(seed);
+  std::uniform_real_distribution<double> pd(-1, 13);
+  for (int k = 0; k < 40; ++k) {
+    TMapCoordF p = k < 20 ? P(std::round(pd(prng)), pd(prng)) : P(pd(prng), pd(prng));
+    EXPECT_EQ(w.S->PointInArea(p), w.R.PointInArea(p)) << tag << " at " << p.Y << "," << p.X;
+  }
+  auto compareArea = [&](const std::string& when) {
+    double area, S, SY, SX, Y0 = 0, X0 = 0;
+    for (const auto& c : w.R.C)
+      if (!c.empty()) {
+        Y0 = c[0].Y;
+        X0 = c[0].X;
+        break;
+      }
+    bool refOdd = false;
+    try {
+      w.R.Strips(area, S, SY, SX, Y0, X0);
+    } catch (const std::runtime_error&) {
+      refOdd = true;
+    }
+    if (refOdd) {
+      EXPECT_THROW(w.S->AreaSize(), Exception) << tag << when;
+      return;
+    }
+    EXPECT_NEAR(w.S->AreaSize(), area, 1e-9 * (1 + std::fabs(area))) << tag << when;
+    const TMapCoordF g = w.S->GravityCentre();
+    if (std::fabs(S) > 0.001) {
+      EXPECT_NEAR(g.Y, SY / S + Y0, 1e-8) << tag << when;
+      EXPECT_NEAR(g.X, SX / S + X0, 1e-8) << tag << when;
+    }
+  };
+  if (aClosed) compareArea(" before");
+
+  w.S->InsertCrosses(cf);
+  w.R.InsertCrosses(cr);
+  ASSERT_EQ(w.S->Contour().size(), w.R.C.size());
+  for (std::size_t i = 0; i < w.R.C.size(); ++i)
+    EXPECT_TRUE(SamePoints(w.S->Contour()[i], w.R.C[i])) << tag << " contour " << i;
+  w.Make();
+  if (aClosed) {
+    compareArea(" after");
+    for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB})
+      ExpectSameLines(w.S->AreaIntersect(split, op), w.R.AreaIntersect(split, op),
+                      tag + " AreaIntersect " + std::to_string(op));
+  } else {
+    for (auto op : {iloIntersection, iloDifference})
+      ExpectSameLines(w.S->LineIntersect(split, op), w.R.LineIntersect(split, op),
+                      tag + " LineIntersect " + std::to_string(op));
+  }
+}
+
+}  // namespace
+
+TEST(GeomSweepVsDefinition, RandomRingsOnACoarseGrid) {
+  Touches = Crossings = 0;
+  for (int seed = 1; seed <= 150; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> count(3, 9);
+    const int grid = seed % 3 == 0 ? 4 : 12;  // a coarse grid makes every degeneracy common
+    TLines a{RandomRing(rng, count(rng), grid)};
+    TLines b{RandomRing(rng, count(rng), grid)};
+    if (seed % 4 == 0) b.push_back(RandomRing(rng, count(rng), grid));
+    CompareAll(a, true, b, seed);
+    if (testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(Touches, 1000);
+  EXPECT_GT(Crossings, 1000);
+}
+
+TEST(GeomSweepVsDefinition, RandomLinesAgainstAreas) {
+  for (int seed = 1000; seed < 1120; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> count(2, 7);
+    const int grid = seed % 2 == 0 ? 5 : 12;
+    TLines lines{RandomRing(rng, count(rng), grid), RandomRing(rng, count(rng), grid)};
+    TLines area{RandomRing(rng, count(rng) + 2, grid)};
+    CompareAll(lines, false, area, seed);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(GeomSweepVsDefinition, SharedAndCollinearEdges) {
+  // Squares sharing edges, a square inside another touching its border, a repeated contour.
+  const TLines shapes[] = {
+      {Square(0, 0, 2), Square(0, 2, 2)},
+      {Square(0, 0, 4), Square(0, 1, 2)},
+      {Square(0, 0, 2), Square(0, 0, 2), Square(1, 1, 2)},
+      {{P(0, 0), P(0, 3), P(0, 6), P(3, 6), P(3, 0)}, {P(0, 1), P(0, 5), P(2, 5), P(2, 1)}},
+      {{P(0, 0), P(2, 2), P(4, 0), P(2, 4)}, {P(1, 1), P(3, 3), P(3, 1)}},
+  };
+  int seed = 5000;
+  for (const auto& s : shapes) {
+    TLines a{s[0]}, b(s.begin() + 1, s.end());
+    CompareAll(a, true, b, seed++);
+  }
+}
+
+TEST(GeomSweepVsDefinition, ManyCrossingsAtMapCoordinates) {
+  // Long random rings cross each other hundreds of times; the coordinates have the magnitude of
+  // the national grid and are not on a lattice.
+  for (int seed = 7000; seed < 7030; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(0, 50);
+    auto ring = [&](int n) {
+      TDynCoordFArray r;
+      for (int i = 0; i < n; ++i) r.push_back(P(740000 + d(rng), 1040000 + d(rng)));
+      return r;
+    };
+    CompareAll({ring(25)}, true, {ring(20), ring(8)}, seed);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(GeomSweepVsDefinition, OneWalkSequencesEqualTheStepByStepSequences) {
+  for (int seed = 9000; seed < 9080; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> count(3, 8);
+    // Every other case has no crossing at all, where the first walk's answer must stand.
+    const bool simple = seed % 2 == 0;
+    TLines a{simple ? Square(0, 0, 5) : RandomRing(rng, count(rng), 8)};
+    TLines b{simple ? Square(1, 1, 2) : RandomRing(rng, count(rng), 8)};
+    const std::string tag = "seed " + std::to_string(seed);
+    auto stepwise = [&](bool openA) {
+      auto s = MakeRef<TSweepLine>();
+      s->AddContour(a, !openA);
+      s->AddContour(b, true);
+      s->MakeSweep();
+      TCrosses c;
+      s->Crossing(c);
+      s->InsertCrosses(c);
+      s->MakeSweep();
+      return s;
+    };
+    auto oneWalk = [&](bool openA) {
+      auto s = MakeRef<TSweepLine>();
+      s->AddContour(a, !openA);
+      s->AddContour(b, true);
+      return s;
+    };
+    {
+      auto x = stepwise(false);
+      auto y = oneWalk(false);
+      bool oddX = false, oddY = false;
+      double ax = 0, ay = 0;
+      try { ax = x->AreaSize(); } catch (const Exception&) { oddX = true; }
+      try { ay = y->CrossedAreaSize(); } catch (const Exception&) { oddY = true; }
+      EXPECT_EQ(oddX, oddY) << tag;
+      EXPECT_EQ(ax, ay) << tag;
+      if (!oddX) {
+        EXPECT_EQ(x->GravityCentre().Y, oneWalk(false)->CrossedGravityCentre().Y) << tag;
+      }
+      for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB})
+        ExpectSameLines(oneWalk(false)->CrossedAreaIntersect(1, op), x->AreaIntersect(1, op), tag);
+    }
+    {
+      auto x = stepwise(true);
+      for (auto op : {iloIntersection, iloDifference})
+        ExpectSameLines(oneWalk(true)->CrossedLineIntersect(1, op), x->LineIntersect(1, op), tag);
+    }
+    if (testing::Test::HasFailure()) return;
+  }
+}

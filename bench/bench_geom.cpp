@@ -1,0 +1,297 @@
+// Map geometry against GEOS and PROJ on the same input: area and intersection of polygons of 100
+// to 100 000 vertices, simplification and offset lines of 10 000 points, and 1 000 000 point
+// conversions WGS84 → S-JTSK and back.
+//
+// Two kinds of polygon: "smooth" (a slightly wavy circle, few edges on any scan line) and
+// "spiky" (a star whose every vertex has a random radius between half and all of the radius: a
+// horizontal line meets a good part of all edges, the case where storing every edge on every scan
+// line it crosses grows with the square of the vertex count).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "base/R_AreaQuery.h"
+#include "base/R_Jtsk.h"
+#include "base/R_Polyline.h"
+#include "base/T_Coord.h"
+
+#ifdef KORVI_BENCH_GEOS
+#include <geos_c.h>
+#endif
+#ifdef KORVI_BENCH_PROJ
+#include <proj.h>
+#endif
+
+using namespace korvi;
+
+namespace {
+
+constexpr double CentreY = 740000, CentreX = 1040000, Radius = 1000;
+
+TDynCoordFArray Polygon(int n, bool spiky, unsigned seed, double dy = 0, double dx = 0) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> spike(0.5, 1.0), wobble(-1, 1);
+  TDynCoordFArray r;
+  r.reserve(n);
+  const double spacing = 2 * M_PI * Radius / n;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n;
+    const double rr = spiky ? Radius * spike(rng)
+                            : Radius * (1 + 0.02 * std::sin(7 * a)) + 0.2 * spacing * wobble(rng);
+    r.push_back({CentreY + dy + rr * std::sin(a), CentreX + dx + rr * std::cos(a)});
+  }
+  return r;
+}
+
+TDynCoordFArray NoisyLine(int n) {
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0, 0.3);
+  TDynCoordFArray r;
+  for (int i = 0; i < n; ++i)
+    r.push_back({CentreY + 20 * std::sin(i / 150.0) + noise(rng), CentreX + i * 0.5});
+  return r;
+}
+
+void BM_Area_Korvi(benchmark::State& st) {
+  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(LinesAreaSize({a}));
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_SignedArea_Korvi(benchmark::State& st) {
+  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(ContourSignedArea(a));
+}
+
+void BM_Intersection_Korvi(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const auto a = Polygon(n, st.range(1) != 0, 1);
+  const auto b = Polygon(n, st.range(1) != 0, 2, 300, 200);
+  for (auto _ : st) benchmark::DoNotOptimize(AreasCrossing({a}, {b}, iaoIntersection));
+}
+
+void BM_Simplify_Korvi(benchmark::State& st) {
+  const auto l = NoisyLine(10000);
+  for (auto _ : st) benchmark::DoNotOptimize(ReducePolyline(l, static_cast<double>(st.range(0)) / 10));
+}
+
+void BM_Offset_Korvi(benchmark::State& st) {
+  const auto l = NoisyLine(10000);
+  for (auto _ : st) benchmark::DoNotOptimize(ParallelLine(l, 5, ParallelMaxAngle));
+}
+
+std::vector<std::pair<double, double>> LatLonGrid(int n) {
+  std::vector<std::pair<double, double>> v;
+  v.reserve(n);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> lat(48.6, 51.0), lon(12.1, 18.8);
+  for (int i = 0; i < n; ++i) v.push_back({lat(rng), lon(rng)});
+  return v;
+}
+
+void BM_WGS84ToJTSK_Korvi(benchmark::State& st) {
+  const auto pts = LatLonGrid(static_cast<int>(st.range(0)));
+  for (auto _ : st)
+    for (const auto& [la, lo] : pts) {
+      TMapCoordF p;
+      benchmark::DoNotOptimize(WGS84ToJTSK(la, lo, p));
+      benchmark::DoNotOptimize(p);
+    }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_JTSKToWGS84_Korvi(benchmark::State& st) {
+  const auto ll = LatLonGrid(static_cast<int>(st.range(0)));
+  std::vector<TMapCoordF> pts;
+  for (const auto& [la, lo] : ll) {
+    TMapCoordF p;
+    WGS84ToJTSK(la, lo, p);
+    pts.push_back(p);
+  }
+  for (auto _ : st)
+    for (const auto& p : pts) {
+      double la, lo;
+      benchmark::DoNotOptimize(JTSKToWGS84(p, la, lo));
+      benchmark::DoNotOptimize(la);
+    }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+const std::vector<std::vector<long>> PolygonArgs = {{100, 1000, 10000, 100000}, {0, 1}};
+
+}  // namespace
+
+BENCHMARK(BM_Area_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignedArea_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Intersection_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Simplify_Korvi)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Offset_Korvi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WGS84ToJTSK_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef KORVI_BENCH_GEOS
+namespace {
+
+// One GEOS context for the whole run.
+GEOSContextHandle_t Geos() {
+  static GEOSContextHandle_t h = GEOS_init_r();
+  return h;
+}
+
+GEOSCoordSequence* Seq(const TDynCoordFArray& c, bool close) {
+  std::vector<double> xy;
+  xy.reserve(2 * c.size() + 2);
+  for (const auto& p : c) {
+    xy.push_back(p.X);
+    xy.push_back(p.Y);
+  }
+  if (close) {
+    xy.push_back(c.front().X);
+    xy.push_back(c.front().Y);
+  }
+  return GEOSCoordSeq_copyFromBuffer_r(Geos(), xy.data(), xy.size() / 2, 0, 0);
+}
+
+GEOSGeometry* GeosPolygon(const TDynCoordFArray& c) {
+  GEOSGeometry* ring = GEOSGeom_createLinearRing_r(Geos(), Seq(c, true));
+  return GEOSGeom_createPolygon_r(Geos(), ring, nullptr, 0);
+}
+
+GEOSGeometry* GeosLine(const TDynCoordFArray& c) {
+  return GEOSGeom_createLineString_r(Geos(), Seq(c, false));
+}
+
+void BM_Area_Geos(benchmark::State& st) {
+  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  for (auto _ : st) {
+    GEOSGeometry* g = GeosPolygon(a);
+    double area = 0;
+    GEOSArea_r(Geos(), g, &area);
+    benchmark::DoNotOptimize(area);
+    GEOSGeom_destroy_r(Geos(), g);
+  }
+}
+
+// The counterpart of an area that looks for crossings of the outline first.
+void BM_AreaValid_Geos(benchmark::State& st) {
+  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  for (auto _ : st) {
+    GEOSGeometry* g = GeosPolygon(a);
+    double area = 0;
+    benchmark::DoNotOptimize(GEOSisValid_r(Geos(), g));
+    GEOSArea_r(Geos(), g, &area);
+    benchmark::DoNotOptimize(area);
+    GEOSGeom_destroy_r(Geos(), g);
+  }
+}
+
+void BM_Intersection_Geos(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const auto a = Polygon(n, st.range(1) != 0, 1);
+  const auto b = Polygon(n, st.range(1) != 0, 2, 300, 200);
+  for (auto _ : st) {
+    GEOSGeometry* ga = GeosPolygon(a);
+    GEOSGeometry* gb = GeosPolygon(b);
+    GEOSGeometry* r = GEOSIntersection_r(Geos(), ga, gb);
+    benchmark::DoNotOptimize(r);
+    GEOSGeom_destroy_r(Geos(), r);
+    GEOSGeom_destroy_r(Geos(), ga);
+    GEOSGeom_destroy_r(Geos(), gb);
+  }
+}
+
+void BM_Simplify_Geos(benchmark::State& st) {
+  const auto l = NoisyLine(10000);
+  for (auto _ : st) {
+    GEOSGeometry* g = GeosLine(l);
+    GEOSGeometry* r = GEOSSimplify_r(Geos(), g, static_cast<double>(st.range(0)) / 10);
+    benchmark::DoNotOptimize(r);
+    GEOSGeom_destroy_r(Geos(), r);
+    GEOSGeom_destroy_r(Geos(), g);
+  }
+}
+
+void BM_Offset_Geos(benchmark::State& st) {
+  const auto l = NoisyLine(10000);
+  for (auto _ : st) {
+    GEOSGeometry* g = GeosLine(l);
+    GEOSGeometry* r = GEOSOffsetCurve_r(Geos(), g, 5, 8, GEOSBUF_JOIN_MITRE, 5.0);
+    benchmark::DoNotOptimize(r);
+    GEOSGeom_destroy_r(Geos(), r);
+    GEOSGeom_destroy_r(Geos(), g);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AreaValid_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Intersection_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Offset_Geos)->Unit(benchmark::kMicrosecond);
+#endif
+
+#ifdef KORVI_BENCH_PROJ
+namespace {
+
+// The Krovak definition the grid conversion is checked against; longitude, latitude order.
+PJ* Krovak() {
+  static PJ* p = [] {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(
+        ctx, "+proj=longlat +datum=WGS84 +type=crs",
+        "+proj=krovak +ellps=bessel +towgs84=570.69,85.69,462.84,4.99821,1.58676,5.2611,3.543 "
+        "+units=m +type=crs",
+        nullptr);
+    PJ* norm = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    return norm;
+  }();
+  return p;
+}
+
+void BM_WGS84ToJTSK_Proj(benchmark::State& st) {
+  const auto ll = LatLonGrid(static_cast<int>(st.range(0)));
+  std::vector<double> x(ll.size()), y(ll.size());
+  for (auto _ : st) {
+    for (std::size_t i = 0; i < ll.size(); ++i) {
+      x[i] = ll[i].second;
+      y[i] = ll[i].first;
+    }
+    proj_trans_generic(Krovak(), PJ_FWD, x.data(), sizeof(double), x.size(), y.data(),
+                       sizeof(double), y.size(), nullptr, 0, 0, nullptr, 0, 0);
+    benchmark::DoNotOptimize(x.data());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_JTSKToWGS84_Proj(benchmark::State& st) {
+  const auto ll = LatLonGrid(static_cast<int>(st.range(0)));
+  std::vector<double> x0(ll.size()), y0(ll.size());
+  for (std::size_t i = 0; i < ll.size(); ++i) {
+    x0[i] = ll[i].second;
+    y0[i] = ll[i].first;
+  }
+  proj_trans_generic(Krovak(), PJ_FWD, x0.data(), sizeof(double), x0.size(), y0.data(),
+                     sizeof(double), y0.size(), nullptr, 0, 0, nullptr, 0, 0);
+  std::vector<double> x(ll.size()), y(ll.size());
+  for (auto _ : st) {
+    x = x0;
+    y = y0;
+    proj_trans_generic(Krovak(), PJ_INV, x.data(), sizeof(double), x.size(), y.data(),
+                       sizeof(double), y.size(), nullptr, 0, 0, nullptr, 0, 0);
+    benchmark::DoNotOptimize(x.data());
+  }
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1609 @@
+#include "dbaccess/T_Dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "base/R_Log.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Low-level helpers
+
+namespace {
+
+// Lock bytes far beyond any real file size.
+constexpr off_t kLockBase = off_t(1) << 40;
+constexpr off_t kShareByte = kLockBase;
+constexpr off_t kTableLockByte = kLockBase + 1;
+constexpr off_t kAppendByte = kLockBase + 2;
+
+constexpr std::uint32_t kJulianOf18991230 = 2415019;
+
+bool OfdLock(int fd, short type, off_t start, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Whether another open file description holds a lock of that type (or a conflicting one).
+bool OfdHeld(int fd, short type, off_t start) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+void PutLe16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool PRead(int fd, void* buf, std::size_t n, off_t pos, std::size_t* got = nullptr) {
+  std::size_t done = 0;
+  auto* p = static_cast<std::uint8_t*>(buf);
+  while (done < n) {
+    const ssize_t r = pread(fd, p + done, n - done, pos + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return false;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (got) *got = done;
+  return done == n;
+}
+
+void PWrite(int fd, const void* buf, std::size_t n, off_t pos, const std::string& file) {
+  std::size_t done = 0;
+  const auto* p = static_cast<const std::uint8_t*>(buf);
+  while (done < n) {
+    const ssize_t r = pwrite(fd, p + done, n - done, pos + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw EDbfError(Format("Zápis do souboru %s selhal: %s", file, std::strerror(errno)));
+    }
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+// A file beside FileName with another extension, found without regard to the case of the
+// extension; FileName with the extension replaced when there is none.
+std::string SiblingFile(const std::string& FileName, const std::string& Ext) {
+  fs::path p(FileName);
+  fs::path want = p;
+  want.replace_extension(Ext);
+  std::error_code ec;
+  if (fs::exists(want, ec)) return want.string();
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string stem = want.filename().string();
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (SameText(e.path().filename().string(), stem)) return e.path().string();
+  }
+  return want.string();
+}
+
+bool IsFoxPro(std::uint8_t version) {
+  return version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 || version == 0xFB;
+}
+
+bool IsMemoType(char t, std::uint8_t version) {
+  return t == 'M' || t == 'G' || t == 'P' || (t == 'B' && !IsFoxPro(version));
+}
+
+std::string TrimRightBlanks(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return std::string(s.substr(0, n));
+}
+
+// Julian day and milliseconds of the FoxPro date-time fields.
+TDateTime JulianToDateTime(std::uint32_t day, std::uint32_t ms) {
+  return static_cast<double>(static_cast<std::int64_t>(day) - kJulianOf18991230) + ms / MSecsPerDay;
+}
+
+// The shortest text of a double that reads back equal, with at most `width` characters;
+// empty when none fits.
+std::string FitFloat(double v, int width, int decimals) {
+  char buf[64];
+  if (decimals > 0) {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (static_cast<int>(std::strlen(buf)) <= width && std::strtod(buf, nullptr) == v) return buf;
+  }
+  for (int p = 1; p <= 17; ++p) {
+    std::snprintf(buf, sizeof buf, "%.*g", p, v);
+    if (std::strtod(buf, nullptr) == v) {
+      if (static_cast<int>(std::strlen(buf)) <= width) return buf;
+      break;
+    }
+  }
+  // No exact form fits: the fixed form with the field's decimals, when that fits, as dBase does.
+  if (decimals >= 0) {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    if (static_cast<int>(std::strlen(buf)) <= width) return buf;
+  }
+  return {};
+}
+
+std::string RightJustify(const std::string& s, int width) {
+  if (static_cast<int>(s.size()) >= width) return s;
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+bool ParseNumber(const std::string& raw, TVariant& out, bool integral) {
+  std::string t = Trim(raw);
+  while (!t.empty() && t.front() == '*') t.erase(t.begin());
+  while (!t.empty() && t.back() == '*') t.pop_back();
+  if (t.empty()) return false;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  if (integral) {
+    std::int64_t i = 0;
+    if (TryStrToInt64(t, i)) {
+      out = TVariant(static_cast<long long>(i));
+      return true;
+    }
+  }
+  char* end = nullptr;
+  const double d = std::strtod(t.c_str(), &end);
+  if (end == t.c_str() || *end != '\0') return false;
+  out = TVariant(d);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Filter expressions
+
+namespace {
+
+struct TExprValue {
+  enum Kind { Null, Bool, Num, Str, Date } K = Null;
+  bool B = false;
+  double N = 0;
+  std::string S;
+};
+
+TExprValue FromVariant(const TVariant& v) {
+  TExprValue r;
+  if (v.IsNull() || v.IsEmpty()) return r;
+  switch (v.VarType()) {
+    case varBoolean: r.K = TExprValue::Bool; r.B = v.AsBoolean(); break;
+    case varDate: r.K = TExprValue::Date; r.N = v.AsDateTime(); break;
+    case varString: r.K = TExprValue::Str; r.S = v.AsString(); break;
+    case varBytes: r.K = TExprValue::Str; r.S = v.AsString(); break;
+    default:
+      if (v.IsNumeric()) {
+        r.K = TExprValue::Num;
+        r.N = v.AsDouble();
+      }
+      break;
+  }
+  return r;
+}
+
+// A date from "YYYYMMDD", "YYYY-MM-DD" or the Czech "d.m.yyyy".
+bool TextToDate(const std::string& s, double& d) {
+  const std::string t = Trim(s);
+  int y, m, dd;
+  if (t.size() == 8 && std::all_of(t.begin(), t.end(), ::isdigit)) {
+    y = std::stoi(t.substr(0, 4));
+    m = std::stoi(t.substr(4, 2));
+    dd = std::stoi(t.substr(6, 2));
+  } else if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+    if (!TryStrToInt(t.substr(0, 4), y) || !TryStrToInt(t.substr(5, 2), m) ||
+        !TryStrToInt(t.substr(8, 2), dd))
+      return false;
+  } else {
+    return TryStrToDate(t, d);
+  }
+  return TryEncodeDate(y, m, dd, d);
+}
+
+class TExprNode {
+public:
+  virtual ~TExprNode() = default;
+  virtual TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) = 0;
+};
+using PExprNode = std::unique_ptr<TExprNode>;
+
+class TConstNode : public TExprNode {
+public:
+  explicit TConstNode(TExprValue v) : V(std::move(v)) {}
+  TExprValue Eval(TDbf&, const std::uint8_t*) override { return V; }
+  TExprValue V;
+};
+
+class TFieldNode : public TExprNode {
+public:
+  explicit TFieldNode(int f) : F(f) {}
+  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
+    return FromVariant(Dbf.FieldValueOf(F, Rec));
+  }
+  int F;
+};
+
+class TNotNode : public TExprNode {
+public:
+  explicit TNotNode(PExprNode a) : A(std::move(a)) {}
+  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
+    TExprValue v = A->Eval(Dbf, Rec);
+    TExprValue r;
+    if (v.K == TExprValue::Null) return r;
+    r.K = TExprValue::Bool;
+    r.B = !(v.K == TExprValue::Bool ? v.B : v.N != 0);
+    return r;
+  }
+  PExprNode A;
+};
+
+class TNegNode : public TExprNode {
+public:
+  explicit TNegNode(PExprNode a) : A(std::move(a)) {}
+  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
+    TExprValue v = A->Eval(Dbf, Rec);
+    if (v.K == TExprValue::Num) v.N = -v.N;
+    else v = TExprValue();
+    return v;
+  }
+  PExprNode A;
+};
+
+bool Truth(const TExprValue& v) {
+  return (v.K == TExprValue::Bool && v.B) || (v.K == TExprValue::Num && v.N != 0);
+}
+
+class TBinaryNode : public TExprNode {
+public:
+  TBinaryNode(std::string op, PExprNode a, PExprNode b, bool ci)
+      : Op(std::move(op)), A(std::move(a)), B(std::move(b)), CaseInsensitive(ci) {}
+
+  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
+    TExprValue r;
+    if (Op == "AND") {
+      r.K = TExprValue::Bool;
+      r.B = Truth(A->Eval(Dbf, Rec)) && Truth(B->Eval(Dbf, Rec));
+      return r;
+    }
+    if (Op == "OR") {
+      r.K = TExprValue::Bool;
+      r.B = Truth(A->Eval(Dbf, Rec)) || Truth(B->Eval(Dbf, Rec));
+      return r;
+    }
+    TExprValue a = A->Eval(Dbf, Rec), b = B->Eval(Dbf, Rec);
+    if (Op == "+" || Op == "-" || Op == "*" || Op == "/") {
+      if (Op == "+" && a.K == TExprValue::Str && b.K == TExprValue::Str) {
+        r.K = TExprValue::Str;
+        r.S = a.S + b.S;
+        return r;
+      }
+      if (a.K == TExprValue::Date && b.K == TExprValue::Num && (Op == "+" || Op == "-")) {
+        r.K = TExprValue::Date;
+        r.N = Op == "+" ? a.N + b.N : a.N - b.N;
+        return r;
+      }
+      if (a.K != TExprValue::Num || b.K != TExprValue::Num) return r;
+      r.K = TExprValue::Num;
+      if (Op == "+") r.N = a.N + b.N;
+      else if (Op == "-") r.N = a.N - b.N;
+      else if (Op == "*") r.N = a.N * b.N;
+      else if (b.N == 0) r.K = TExprValue::Null;
+      else r.N = a.N / b.N;
+      return r;
+    }
+    r.K = TExprValue::Bool;
+    r.B = Compare(a, b);
+    return r;
+  }
+
+  bool Compare(TExprValue a, TExprValue b) {
+    if (a.K == TExprValue::Null || b.K == TExprValue::Null) return false;
+    // Bring mixed kinds together: texts are read as numbers or dates against those.
+    if (a.K == TExprValue::Str && b.K == TExprValue::Date) std::swap(a, b), Op = Mirror(Op);
+    if (a.K == TExprValue::Date && b.K == TExprValue::Str) {
+      double d;
+      if (!TextToDate(b.S, d)) return false;
+      b.K = TExprValue::Date;
+      b.N = d;
+    }
+    if (a.K == TExprValue::Str && b.K == TExprValue::Num) std::swap(a, b), Op = Mirror(Op);
+    if (a.K == TExprValue::Num && b.K == TExprValue::Str) {
+      double d;
+      if (!TryStrToFloat(StringReplaceAll(Trim(b.S), ",", "."), d, InvariantFormatSettings()))
+        return false;
+      b.K = TExprValue::Num;
+      b.N = d;
+    }
+    if (a.K == TExprValue::Str && b.K == TExprValue::Str) {
+      std::string x = TrimRightBlanks(a.S), y = TrimRightBlanks(b.S);
+      if (CaseInsensitive) {
+        x = AnsiLowerCase(x);
+        y = AnsiLowerCase(y);
+      }
+      if (Op == "$") return y.find(x) != std::string::npos;
+      if ((Op == "=" || Op == "<>") && !y.empty() && y.back() == '*') {
+        // Partial compare: the text begins with what stands before the star.
+        const bool eq = x.compare(0, y.size() - 1, y, 0, y.size() - 1) == 0;
+        return Op == "=" ? eq : !eq;
+      }
+      const int c = CaseInsensitive ? AnsiCompareText(x, y) : AnsiCompareStr(x, y);
+      return Test(c);
+    }
+    if (a.K == TExprValue::Bool && b.K == TExprValue::Bool) return Test(int(a.B) - int(b.B));
+    if ((a.K == TExprValue::Num || a.K == TExprValue::Date) &&
+        (b.K == TExprValue::Num || b.K == TExprValue::Date)) {
+      const double d = a.N - b.N;
+      const double tol = a.K == TExprValue::Date ? 0.5 / 86400.0 : 1e-9 * std::max(1.0, std::fabs(a.N));
+      return Test(std::fabs(d) <= tol ? 0 : (d < 0 ? -1 : 1));
+    }
+    return false;
+  }
+
+  bool Test(int c) const {
+    if (Op == "=" || Op == "==") return c == 0;
+    if (Op == "<>" || Op == "!=" || Op == "#") return c != 0;
+    if (Op == "<") return c < 0;
+    if (Op == ">") return c > 0;
+    if (Op == "<=") return c <= 0;
+    if (Op == ">=") return c >= 0;
+    return false;
+  }
+
+  static std::string Mirror(const std::string& op) {
+    if (op == "<") return ">";
+    if (op == ">") return "<";
+    if (op == "<=") return ">=";
+    if (op == ">=") return "<=";
+    return op;
+  }
+
+  std::string Op;
+  PExprNode A, B;
+  bool CaseInsensitive;
+};
+
+class TFuncNode : public TExprNode {
+public:
+  TFuncNode(std::string name, std::vector<PExprNode> args) : Name(std::move(name)), Args(std::move(args)) {}
+  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
+    std::vector<TExprValue> v;
+    for (auto& a : Args) v.push_back(a->Eval(Dbf, Rec));
+    TExprValue r;
+    auto str = [&](std::string s) { r.K = TExprValue::Str; r.S = std::move(s); return r; };
+    auto num = [&](double n) { r.K = TExprValue::Num; r.N = n; return r; };
+    if (Name == "EMPTY") {
+      r.K = TExprValue::Bool;
+      const TExprValue& a = v[0];
+      r.B = a.K == TExprValue::Null || (a.K == TExprValue::Str && Trim(a.S).empty()) ||
+            (a.K == TExprValue::Num && a.N == 0) || (a.K == TExprValue::Bool && !a.B) ||
+            (a.K == TExprValue::Date && a.N == 0);
+      return r;
+    }
+    if (v[0].K == TExprValue::Null) return r;
+    if (Name == "UPPER" && v[0].K == TExprValue::Str) return str(AnsiUpperCase(v[0].S));
+    if (Name == "LOWER" && v[0].K == TExprValue::Str) return str(AnsiLowerCase(v[0].S));
+    if ((Name == "TRIM" || Name == "RTRIM") && v[0].K == TExprValue::Str) return str(TrimRight(v[0].S));
+    if (Name == "LTRIM" && v[0].K == TExprValue::Str) return str(TrimLeft(v[0].S));
+    if (Name == "ALLTRIM" && v[0].K == TExprValue::Str) return str(Trim(v[0].S));
+    if (Name == "LEN" && v[0].K == TExprValue::Str) return num(static_cast<double>(Utf8Length(v[0].S)));
+    if (Name == "SUBSTR" && v[0].K == TExprValue::Str && v.size() >= 2 && v[1].K == TExprValue::Num) {
+      std::vector<std::string> chars;
+      std::size_t pos = 0;
+      while (pos < v[0].S.size()) {
+        const std::size_t start = pos;
+        Utf8Next(v[0].S, pos);
+        chars.push_back(v[0].S.substr(start, pos - start));
+      }
+      const long from = std::max(1L, std::lround(v[1].N));
+      const long count = v.size() >= 3 && v[2].K == TExprValue::Num ? std::lround(v[2].N)
+                                                                    : static_cast<long>(chars.size());
+      std::string out;
+      for (long i = from - 1; i < static_cast<long>(chars.size()) && i < from - 1 + count; ++i)
+        out += chars[static_cast<std::size_t>(i)];
+      return str(out);
+    }
+    if (Name == "VAL" && v[0].K == TExprValue::Str) {
+      double d = 0;
+      TryStrToFloat(StringReplaceAll(Trim(v[0].S), ",", "."), d, InvariantFormatSettings());
+      return num(d);
+    }
+    if (Name == "STR" && v[0].K == TExprValue::Num) return str(FloatToStr(v[0].N, InvariantFormatSettings()));
+    if (Name == "DTOS" && v[0].K == TExprValue::Date) return str(FormatDateTime("yyyymmdd", v[0].N));
+    if (Name == "CTOD" && v[0].K == TExprValue::Str) {
+      double d;
+      if (!TextToDate(v[0].S, d)) return r;
+      r.K = TExprValue::Date;
+      r.N = d;
+      return r;
+    }
+    if ((Name == "YEAR" || Name == "MONTH" || Name == "DAY") && v[0].K == TExprValue::Date) {
+      int y, m, d;
+      DecodeDate(v[0].N, y, m, d);
+      return num(Name == "YEAR" ? y : Name == "MONTH" ? m : d);
+    }
+    return r;
+  }
+  std::string Name;
+  std::vector<PExprNode> Args;
+};
+
+struct TToken {
+  enum Kind { End, Ident, Number, String, Op, LParen, RParen, Comma } K = End;
+  std::string Text;
+};
+
+class TExprParser {
+public:
+  TExprParser(const std::string& text, TDbf& dbf, bool ci) : FText(text), FDbf(dbf), FCi(ci) { Advance(); }
+
+  PExprNode Parse() {
+    PExprNode e = ParseOr();
+    if (FTok.K != TToken::End) Error("neočekávaný text");
+    return e;
+  }
+
+private:
+  [[noreturn]] void Error(const std::string& what) {
+    throw EDbfError(Format("Chybný filtr \"%s\": %s (pozice %d)", FText, what, static_cast<int>(FPos)));
+  }
+
+  void Advance() {
+    while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    FTok = TToken();
+    if (FPos >= FText.size()) return;
+    const char c = FText[FPos];
+    if (c == '\'' || c == '"') {
+      const std::size_t end = FText.find(c, FPos + 1);
+      if (end == std::string::npos) Error("neukončený text");
+      FTok.K = TToken::String;
+      FTok.Text = FText.substr(FPos + 1, end - FPos - 1);
+      FPos = end + 1;
+      return;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) ||
+        (c == '.' && FPos + 1 < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos + 1])))) {
+      const std::size_t start = FPos;
+      while (FPos < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.')) ++FPos;
+      FTok.K = TToken::Number;
+      FTok.Text = FText.substr(start, FPos - start);
+      return;
+    }
+    if (c == '.') {
+      // .AND. .OR. .NOT. .T. .F.
+      const std::size_t end = FText.find('.', FPos + 1);
+      if (end != std::string::npos) {
+        const std::string word = UpperCase(FText.substr(FPos + 1, end - FPos - 1));
+        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" ||
+            word == "Y" || word == "N") {
+          FTok.K = TToken::Ident;
+          FTok.Text = word == "T" || word == "Y" ? "TRUE" : word == "F" || word == "N" ? "FALSE" : word;
+          FPos = end + 1;
+          return;
+        }
+      }
+      Error("neznámý znak");
+    }
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t start = FPos;
+      while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) ||
+                                     FText[FPos] == '_' || static_cast<unsigned char>(FText[FPos]) >= 0x80))
+        ++FPos;
+      FTok.K = TToken::Ident;
+      FTok.Text = FText.substr(start, FPos - start);
+      return;
+    }
+    if (c == '(') { FTok.K = TToken::LParen; ++FPos; return; }
+    if (c == ')') { FTok.K = TToken::RParen; ++FPos; return; }
+    if (c == ',') { FTok.K = TToken::Comma; ++FPos; return; }
+    static const char* ops[] = {"<>", "<=", ">=", "!=", "==", "=", "<", ">", "#", "$", "+", "-", "*", "/"};
+    for (const char* op : ops) {
+      const std::size_t n = std::strlen(op);
+      if (FText.compare(FPos, n, op) == 0) {
+        FTok.K = TToken::Op;
+        FTok.Text = op;
+        FPos += n;
+        return;
+      }
+    }
+    Error("neznámý znak");
+  }
+
+  bool IsWord(const char* w) const { return FTok.K == TToken::Ident && SameText(FTok.Text, w); }
+
+  PExprNode ParseOr() {
+    PExprNode a = ParseAnd();
+    while (IsWord("OR")) {
+      Advance();
+      a = std::make_unique<TBinaryNode>("OR", std::move(a), ParseAnd(), FCi);
+    }
+    return a;
+  }
+  PExprNode ParseAnd() {
+    PExprNode a = ParseNot();
+    while (IsWord("AND")) {
+      Advance();
+      a = std::make_unique<TBinaryNode>("AND", std::move(a), ParseNot(), FCi);
+    }
+    return a;
+  }
+  PExprNode ParseNot() {
+    if (IsWord("NOT")) {
+      Advance();
+      return std::make_unique<TNotNode>(ParseNot());
+    }
+    return ParseCompare();
+  }
+  PExprNode ParseCompare() {
+    PExprNode a = ParseAdd();
+    if (FTok.K == TToken::Op && FTok.Text != "+" && FTok.Text != "-" && FTok.Text != "*" && FTok.Text != "/") {
+      const std::string op = FTok.Text;
+      Advance();
+      return std::make_unique<TBinaryNode>(op, std::move(a), ParseAdd(), FCi);
+    }
+    return a;
+  }
+  PExprNode ParseAdd() {
+    PExprNode a = ParseMul();
+    while (FTok.K == TToken::Op && (FTok.Text == "+" || FTok.Text == "-")) {
+      const std::string op = FTok.Text;
+      Advance();
+      a = std::make_unique<TBinaryNode>(op, std::move(a), ParseMul(), FCi);
+    }
+    return a;
+  }
+  PExprNode ParseMul() {
+    PExprNode a = ParseFactor();
+    while (FTok.K == TToken::Op && (FTok.Text == "*" || FTok.Text == "/")) {
+      const std::string op = FTok.Text;
+      Advance();
+      a = std::make_unique<TBinaryNode>(op, std::move(a), ParseFactor(), FCi);
+    }
+    return a;
+  }
+  PExprNode ParseFactor() {
+    if (FTok.K == TToken::Op && FTok.Text == "-") {
+      Advance();
+      return std::make_unique<TNegNode>(ParseFactor());
+    }
+    if (FTok.K == TToken::LParen) {
+      Advance();
+      PExprNode e = ParseOr();
+      if (FTok.K != TToken::RParen) Error("chybí \")\"");
+      Advance();
+      return e;
+    }
+    if (FTok.K == TToken::Number) {
+      TExprValue v;
+      v.K = TExprValue::Num;
+      if (!TryStrToFloat(FTok.Text, v.N, InvariantFormatSettings())) Error("chybné číslo");
+      Advance();
+      return std::make_unique<TConstNode>(v);
+    }
+    if (FTok.K == TToken::String) {
+      TExprValue v;
+      v.K = TExprValue::Str;
+      v.S = FTok.Text;
+      Advance();
+      return std::make_unique<TConstNode>(v);
+    }
+    if (FTok.K == TToken::Ident) {
+      const std::string name = FTok.Text;
+      Advance();
+      if (SameText(name, "TRUE") || SameText(name, "FALSE")) {
+        TExprValue v;
+        v.K = TExprValue::Bool;
+        v.B = SameText(name, "TRUE");
+        return std::make_unique<TConstNode>(v);
+      }
+      if (FTok.K == TToken::LParen) {
+        static const char* funcs[] = {"UPPER", "LOWER", "TRIM", "RTRIM", "LTRIM", "ALLTRIM", "LEN",
+                                      "SUBSTR", "VAL", "STR", "DTOS", "CTOD", "YEAR", "MONTH",
+                                      "DAY", "EMPTY"};
+        std::string fn = UpperCase(name);
+        if (std::none_of(std::begin(funcs), std::end(funcs), [&](const char* f) { return fn == f; }))
+          Error("neznámá funkce " + name);
+        Advance();
+        std::vector<PExprNode> args;
+        if (FTok.K != TToken::RParen) {
+          args.push_back(ParseOr());
+          while (FTok.K == TToken::Comma) {
+            Advance();
+            args.push_back(ParseOr());
+          }
+        }
+        if (FTok.K != TToken::RParen) Error("chybí \")\"");
+        Advance();
+        if (args.empty()) Error("funkce " + name + " bez argumentu");
+        return std::make_unique<TFuncNode>(fn, std::move(args));
+      }
+      const int f = FDbf.FieldIndex(name);
+      if (f < 0) Error("neznámé pole " + name);
+      return std::make_unique<TFieldNode>(f);
+    }
+    Error("očekávána hodnota");
+  }
+
+  std::string FText;
+  TDbf& FDbf;
+  bool FCi;
+  std::size_t FPos = 0;
+  TToken FTok;
+};
+
+}  // namespace
+
+class TDbfExpression {
+public:
+  TDbfExpression(const std::string& text, TDbf& dbf, bool ci) : Root(TExprParser(text, dbf, ci).Parse()) {}
+  bool Matches(TDbf& dbf, const std::uint8_t* rec) { return Truth(Root->Eval(dbf, rec)); }
+  PExprNode Root;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The table file
+
+TDbf::TDbf() = default;
+
+TDbf::~TDbf() { Close(); }
+
+std::string TDbf::MemoFileName(const std::string& FileName) { return SiblingFile(FileName, ".dbt"); }
+
+bool TDbf::FileInUse(const std::string& FileName) {
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = OfdHeld(fd, F_WRLCK, kShareByte);
+  ::close(fd);
+  return held;
+}
+
+void TDbf::CreateTable(const std::string& FileName, const TDbfFields& Fields, std::uint8_t Ldid) {
+  const TDbfCodePage cp = DbfCodePageForNewFile(Ldid);
+  if (Fields.empty()) throw EDbfError("Tabulka musí mít alespoň jedno pole");
+  if (Fields.size() > 255) throw EDbfError("Tabulka může mít nejvýše 255 polí");
+  std::vector<std::string> names;
+  int recSize = 1;
+  bool memo = false;
+  for (const auto& f : Fields) {
+    const std::string name = DbfEncode(f.Name, cp);
+    if (name.empty() || name.size() > 10)
+      throw EDbfError(Format("Jméno pole \"%s\" musí mít 1 až 10 znaků", f.Name));
+    for (unsigned char c : name)
+      if (c <= ' ' || c == 0x7F) throw EDbfError(Format("Jméno pole \"%s\" obsahuje nepovolený znak", f.Name));
+    for (const auto& n : names)
+      if (SameText(n, name)) throw EDbfError(Format("Pole \"%s\" je v tabulce dvakrát", f.Name));
+    names.push_back(name);
+    switch (f.Type) {
+      case 'C':
+        if (f.Size < 1 || f.Size > 254) throw EDbfError(Format("Textové pole \"%s\" musí mít délku 1 až 254", f.Name));
+        break;
+      case 'N':
+      case 'F':
+        if (f.Size < 1 || f.Size > 20 || f.Decimals < 0 || (f.Decimals > 0 && f.Decimals > f.Size - 2))
+          throw EDbfError(Format("Číselné pole \"%s\" má chybnou délku", f.Name));
+        break;
+      case 'L': if (f.Size != 1) throw EDbfError("Logické pole má délku 1"); break;
+      case 'D': if (f.Size != 8) throw EDbfError("Datové pole má délku 8"); break;
+      case 'M': if (f.Size != 10) throw EDbfError("Pole poznámky má délku 10"); memo = true; break;
+      default: throw EDbfError(Format("Typ pole \"%s\" nelze založit", std::string(1, f.Type)));
+    }
+    recSize += f.Size;
+  }
+  if (recSize > 65535) throw EDbfError("Záznam tabulky je příliš dlouhý");
+  const std::size_t headerSize = 32 + 32 * Fields.size() + 1;
+  std::vector<std::uint8_t> h(headerSize + 1, 0);
+  h[0] = memo ? 0x83 : 0x03;
+  int y, m, d;
+  DecodeDate(Date(), y, m, d);
+  h[1] = static_cast<std::uint8_t>(y - 1900);
+  h[2] = static_cast<std::uint8_t>(m);
+  h[3] = static_cast<std::uint8_t>(d);
+  PutLe32(&h[4], 0);
+  PutLe16(&h[8], static_cast<std::uint16_t>(headerSize));
+  PutLe16(&h[10], static_cast<std::uint16_t>(recSize));
+  h[29] = Ldid;
+  for (std::size_t i = 0; i < Fields.size(); ++i) {
+    std::uint8_t* p = &h[32 + 32 * i];
+    std::memcpy(p, names[i].data(), names[i].size());
+    p[11] = static_cast<std::uint8_t>(Fields[i].Type == 'F' ? 'F' : Fields[i].Type);
+    p[16] = static_cast<std::uint8_t>(Fields[i].Size);
+    p[17] = static_cast<std::uint8_t>(Fields[i].Decimals);
+  }
+  h[headerSize - 1] = 0x0D;
+  h[headerSize] = 0x1A;
+
+  const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw EDbfError(Format("Soubor %s nelze založit: %s", FileName, std::strerror(errno)));
+  try {
+    PWrite(fd, h.data(), h.size(), 0, FileName);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+
+  // The memo file of the new table, or none: a file left from an older table of the same name
+  // must not be read as this table's memos, nor an old code-page file decide its texts.
+  const std::string memoName = MemoFileName(FileName);
+  std::error_code ec;
+  if (memo) {
+    const int mfd = ::open(memoName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (mfd < 0) throw EDbfError(Format("Soubor %s nelze založit: %s", memoName, std::strerror(errno)));
+    std::vector<std::uint8_t> mh(512, 0);
+    PutLe32(&mh[0], 1);
+    mh[16] = 0x03;
+    try {
+      PWrite(mfd, mh.data(), mh.size(), 0, memoName);
+    } catch (...) {
+      ::close(mfd);
+      throw;
+    }
+    ::close(mfd);
+  } else {
+    fs::remove(memoName, ec);
+  }
+  const std::string cpg = SiblingFile(FileName, ".cpg");
+  fs::remove(cpg, ec);
+}
+
+void TDbf::Open(const std::string& FileName, bool ReadOnly, bool Exclusive) {
+  Close();
+  const int flags = (ReadOnly && !Exclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const int fd = ::open(FileName.c_str(), flags);
+  if (fd < 0) throw EDbfError(Format("Soubor %s nelze otevřít: %s", FileName, std::strerror(errno)));
+  if (!OfdLock(fd, Exclusive ? F_WRLCK : F_RDLCK, kShareByte, false)) {
+    ::close(fd);
+    throw EDbfError(Format("Tabulku %s používá jiný uživatel", FileName));
+  }
+  FFd = fd;
+  FFileName = FileName;
+  FReadOnly = ReadOnly;
+  FExclusive = Exclusive;
+  try {
+    ReadHeader();
+    OpenMemo();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  FRecNo = 0;
+  FHasRecord = false;
+}
+
+void TDbf::Close() {
+  Cancel();
+  if (FMemoFd >= 0) ::close(FMemoFd);
+  FMemoFd = -1;
+  if (FFd >= 0) ::close(FFd);  // closing the descriptor gives back its locks
+  FFd = -1;
+  FTableLocked = false;
+  FFields.clear();
+  FFilter.reset();
+  FCache.clear();
+  FCacheCount = 0;
+  FRecBuf.clear();
+  FHasRecord = false;
+  FRecNo = 0;
+  FVisibleCount = -1;
+}
+
+void TDbf::ReadHeader() {
+  std::uint8_t h[32];
+  if (!PRead(FFd, h, 32, 0)) throw EDbfError(Format("Soubor %s není tabulka dBase", FFileName));
+  FVersion = h[0];
+  const int level = FVersion & 0x07;
+  const bool known = IsFoxPro(FVersion) || level == 2 || level == 3 || level == 4 || level == 5;
+  if (!known) throw EDbfError(Format("Soubor %s není tabulka dBase", FFileName));
+  FCount = Le32(h + 4);
+  FHeaderSize = Le16(h + 8);
+  FRecordSize = Le16(h + 10);
+  FLdid = h[29];
+  if (FHeaderSize < 33 || FRecordSize < 1)
+    throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+
+  // The code page: a ".cpg" file beside the table, else the language driver.
+  bool found = false;
+  FFileCodePage = DbfCodePageOfLdid(FLdid, found);
+  const std::string cpgName = SiblingFile(FFileName, ".cpg");
+  std::error_code ec;
+  if (fs::exists(cpgName, ec)) {
+    const int cfd = ::open(cpgName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (cfd >= 0) {
+      char buf[64] = {};
+      std::size_t got = 0;
+      PRead(cfd, buf, sizeof buf - 1, 0, &got);
+      ::close(cfd);
+      bool cpgFound = false;
+      const TDbfCodePage cp = DbfCodePageOfCpg(std::string_view(buf, got), cpgFound);
+      if (cpgFound) FFileCodePage = cp;
+    }
+  }
+
+  const bool dbase7 = level == 4;
+  const std::size_t descSize = dbase7 ? 48 : 32;
+  const std::size_t start = dbase7 ? 68 : 32;
+  std::vector<std::uint8_t> header(FHeaderSize, 0);
+  std::size_t got = 0;
+  PRead(FFd, header.data(), header.size(), 0, &got);
+  if (got < start) throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+  FFields.clear();
+  int offset = 1;
+  for (std::size_t pos = start; pos + descSize <= got && header[pos] != 0x0D; pos += descSize) {
+    const std::uint8_t* p = &header[pos];
+    const std::size_t nameLen = dbase7 ? 32 : 11;
+    std::size_t n = 0;
+    while (n < nameLen && p[n] != 0) ++n;
+    TDbfField f;
+    f.Name = DecodeText(std::string_view(reinterpret_cast<const char*>(p), n));
+    f.Type = static_cast<char>(p[nameLen]);
+    f.Size = dbase7 ? p[33] : p[16];
+    f.Decimals = dbase7 ? p[34] : p[17];
+    if (!dbase7 && f.Type == 'C' && f.Decimals > 0) {
+      // Long character fields keep the high byte of their length in the decimals.
+      f.Size |= f.Decimals << 8;
+      f.Decimals = 0;
+    }
+    f.Offset = offset;
+    offset += f.Size;
+    FFields.push_back(std::move(f));
+  }
+  if (FFields.empty() || offset > FRecordSize)
+    throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+  // A header count beyond what the file holds (an interrupted write) is cut to the file.
+  struct stat st {};
+  if (fstat(FFd, &st) == 0) {
+    const std::uint64_t room = st.st_size > FHeaderSize ? std::uint64_t(st.st_size - FHeaderSize) : 0;
+    const std::uint64_t fit = room / static_cast<std::uint64_t>(FRecordSize);
+    if (FCount > fit) {
+      WriteLogFmt(mtWrn, "TDbf: soubor %s má v hlavičce %u záznamů, obsahuje jen %u", FFileName,
+                  FCount, static_cast<std::uint32_t>(fit));
+      FCount = static_cast<std::uint32_t>(fit);
+    }
+  }
+  FRecBuf.assign(static_cast<std::size_t>(FRecordSize), ' ');
+  FCacheCount = 0;
+  FVisibleCount = -1;
+}
+
+void TDbf::OpenMemo() {
+  bool needs = false;
+  for (const auto& f : FFields)
+    if (IsMemoType(f.Type, FVersion)) needs = true;
+  if (!needs) return;
+  const std::string name = MemoFileName(FFileName);
+  FMemoFd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (FMemoFd < 0) {
+    WriteLogFmt(mtWrn, "TDbf: k tabulce %s chybí soubor poznámek %s", FFileName, name);
+    return;
+  }
+  std::uint8_t h[24] = {};
+  PRead(FMemoFd, h, sizeof h, 0);
+  FDb4Memo = (FVersion & 0x0F) == 0x0B;
+  FMemoBlockSize = 512;
+  if (FDb4Memo) {
+    const std::uint16_t bs = Le16(h + 20);
+    if (bs >= 64 && bs % 64 == 0) FMemoBlockSize = bs;
+  }
+}
+
+TDbfCodePage TDbf::CodePage() const {
+  if (FUTF8Coding) return dcpUtf8;
+  if (FAnsiCoding) return dcp1250;
+  return FFileCodePage;
+}
+
+std::string TDbf::DecodeText(std::string_view Bytes) const { return DbfDecode(Bytes, CodePage()); }
+
+std::string TDbf::EncodeText(std::string_view Text, std::size_t MaxBytes) const {
+  std::string b = DbfEncode(Text, CodePage());
+  if (b.size() <= MaxBytes) return b;
+  std::size_t n = MaxBytes;
+  if (CodePage() == dcpUtf8)
+    while (n > 0 && (static_cast<unsigned char>(b[n]) & 0xC0) == 0x80) --n;  // keep whole characters
+  return b.substr(0, n);
+}
+
+int TDbf::FieldIndex(std::string_view Name) const {
+  for (std::size_t i = 0; i < FFields.size(); ++i)
+    if (AnsiSameText(FFields[i].Name, Name)) return static_cast<int>(i);
+  return -1;
+}
+
+std::uint32_t TDbf::PhysicalRecordCount() {
+  if (FFd < 0) return 0;
+  std::uint8_t c[4];
+  if (PRead(FFd, c, 4, 4)) {
+    std::uint32_t count = Le32(c);
+    struct stat st {};
+    if (fstat(FFd, &st) == 0) {
+      const std::uint64_t room = st.st_size > FHeaderSize ? std::uint64_t(st.st_size - FHeaderSize) : 0;
+      count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, room / FRecordSize));
+    }
+    if (count != FCount) {
+      FCount = count;
+      FCacheCount = 0;
+      FVisibleCount = -1;
+    }
+  }
+  return FCount;
+}
+
+void TDbf::WriteHeaderCount(std::uint32_t Count) {
+  std::uint8_t h[8];
+  int y, m, d;
+  DecodeDate(Date(), y, m, d);
+  h[0] = FVersion;
+  h[1] = static_cast<std::uint8_t>(y - 1900);
+  h[2] = static_cast<std::uint8_t>(m);
+  h[3] = static_cast<std::uint8_t>(d);
+  PutLe32(h + 4, Count);
+  PWrite(FFd, h, 8, 0, FFileName);
+  FCount = Count;
+}
+
+bool TDbf::ReadRecord(std::uint32_t RecNo, std::uint8_t* Buffer, bool Forward) {
+  if (RecNo < 1 || RecNo > FCount) return false;
+  const std::size_t rs = static_cast<std::size_t>(FRecordSize);
+  if (FCacheCount == 0 || RecNo < FCacheFirst || RecNo >= FCacheFirst + FCacheCount) {
+    const std::uint32_t k = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(65536 / rs));
+    std::uint32_t first = Forward ? RecNo : (RecNo > k ? RecNo - k + 1 : 1);
+    const std::uint32_t n = std::min(k, FCount - first + 1);
+    FCache.resize(n * rs);
+    std::size_t got = 0;
+    PRead(FFd, FCache.data(), FCache.size(), FHeaderSize + static_cast<off_t>(first - 1) * static_cast<off_t>(rs), &got);
+    FCacheFirst = first;
+    FCacheCount = static_cast<std::uint32_t>(got / rs);
+    if (RecNo < FCacheFirst || RecNo >= FCacheFirst + FCacheCount) {
+      FCacheCount = 0;
+      return false;
+    }
+  }
+  std::memcpy(Buffer, FCache.data() + (RecNo - FCacheFirst) * rs, rs);
+  return true;
+}
+
+bool TDbf::Visible(std::uint32_t RecNo, const std::uint8_t* Record) {
+  (void)RecNo;
+  if (Record[0] == '*') return false;
+  if (FFilter) {
+    try {
+      return FFilter->Matches(*this, Record);
+    } catch (...) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TDbf::LoadCurrent(std::uint32_t RecNo) {
+  FRecNo = RecNo;
+  FHasRecord = true;
+  return true;
+}
+
+void TDbf::SetCrack(std::uint32_t RecNo) {
+  FRecNo = RecNo;
+  FHasRecord = false;
+}
+
+bool TDbf::First() {
+  if (FFd < 0) return false;
+  PhysicalRecordCount();
+  FCacheCount = 0;
+  for (std::uint32_t r = 1; r <= FCount; ++r) {
+    if (!ReadRecord(r, FRecBuf.data(), true)) break;
+    if (Visible(r, FRecBuf.data())) return LoadCurrent(r);
+  }
+  SetCrack(FCount + 1);
+  return false;
+}
+
+bool TDbf::Last() {
+  if (FFd < 0) return false;
+  PhysicalRecordCount();
+  FCacheCount = 0;
+  for (std::uint32_t r = FCount; r >= 1; --r) {
+    if (!ReadRecord(r, FRecBuf.data(), false)) break;
+    if (Visible(r, FRecBuf.data())) return LoadCurrent(r);
+  }
+  SetCrack(0);
+  return false;
+}
+
+bool TDbf::Next() {
+  if (FFd < 0) return false;
+  std::uint32_t r = FRecNo + 1;
+  for (;;) {
+    if (r > FCount) {
+      // Records another object may have appended meanwhile.
+      const std::uint32_t before = FCount;
+      PhysicalRecordCount();
+      if (r > FCount || FCount == before) break;
+    }
+    if (!ReadRecord(r, FRecBuf.data(), true)) break;
+    if (Visible(r, FRecBuf.data())) return LoadCurrent(r);
+    ++r;
+  }
+  SetCrack(FCount + 1);
+  return false;
+}
+
+bool TDbf::Prior() {
+  if (FFd < 0 || FRecNo == 0) {
+    SetCrack(0);
+    return false;
+  }
+  for (std::uint32_t r = std::min(FRecNo - 1, FCount); r >= 1; --r) {
+    if (!ReadRecord(r, FRecBuf.data(), false)) break;
+    if (Visible(r, FRecBuf.data())) return LoadCurrent(r);
+  }
+  SetCrack(0);
+  return false;
+}
+
+bool TDbf::GotoRecNo(std::uint32_t RecNo) {
+  if (FFd < 0) return false;
+  if (RecNo > FCount) PhysicalRecordCount();
+  if (RecNo < 1 || RecNo > FCount) return false;
+  FCacheCount = 0;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FRecordSize));
+  if (!ReadRecord(RecNo, rec.data(), true) || !Visible(RecNo, rec.data())) return false;
+  FRecBuf.swap(rec);
+  return LoadCurrent(RecNo);
+}
+
+bool TDbf::Refresh() {
+  if (!FHasRecord) return false;
+  FCacheCount = 0;
+  return GotoRecNo(FRecNo);
+}
+
+std::uint32_t TDbf::RecordCount() {
+  if (FFd < 0) return 0;
+  PhysicalRecordCount();
+  if (FVisibleCount >= 0) return static_cast<std::uint32_t>(FVisibleCount);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FRecordSize));
+  std::uint32_t n = 0;
+  FCacheCount = 0;
+  for (std::uint32_t r = 1; r <= FCount; ++r) {
+    if (!ReadRecord(r, rec.data(), true)) break;
+    if (Visible(r, rec.data())) ++n;
+  }
+  FCacheCount = 0;
+  FVisibleCount = n;
+  return n;
+}
+
+// --- values ---
+
+std::string TDbf::GetFieldRaw(int Field) const {
+  if (Field < 0 || Field >= static_cast<int>(FFields.size()) || !FHasRecord) return {};
+  const TDbfField& f = FFields[Field];
+  return std::string(reinterpret_cast<const char*>(FRecBuf.data() + f.Offset), static_cast<std::size_t>(f.Size));
+}
+
+TVariant TDbf::GetFieldValue(int Field) {
+  if (!FHasRecord) return TVariant::Null();
+  return FieldValueOf(Field, FRecBuf.data());
+}
+
+TVariant TDbf::FieldValueOf(int Field, const std::uint8_t* Record) {
+  if (Field < 0 || Field >= static_cast<int>(FFields.size())) return TVariant::Null();
+  const TDbfField& f = FFields[Field];
+  const std::uint8_t* p = Record + f.Offset;
+  const std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(f.Size));
+  TVariant v = TVariant::Null();
+  switch (f.Type) {
+    case 'C': return TVariant(DecodeText(TrimRightBlanks(raw)));
+    case 'N':
+    case 'F':
+      if (ParseNumber(std::string(raw), v, f.Decimals == 0)) return v;
+      return TVariant::Null();
+    case 'L': {
+      const char c = raw.empty() ? ' ' : raw[0];
+      if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return TVariant(true);
+      if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return TVariant(false);
+      return TVariant::Null();
+    }
+    case 'D': {
+      const std::string t = Trim(raw);
+      int y, m, d;
+      TDateTime dt;
+      if (t.size() != 8 || !TryStrToInt(t.substr(0, 4), y) || !TryStrToInt(t.substr(4, 2), m) ||
+          !TryStrToInt(t.substr(6, 2), d) || !TryEncodeDate(y, m, d, dt))
+        return TVariant::Null();
+      return TVariant::FromDate(dt);
+    }
+    case 'I':
+    case '+': {
+      if (f.Size != 4) return TVariant::Null();
+      if ((FVersion & 0x07) == 4) {
+        // dBase 7 keeps these big-endian with the sign bit flipped.
+        const std::uint32_t u = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
+                                (std::uint32_t(p[2]) << 8) | p[3];
+        return TVariant(static_cast<int>(static_cast<std::int32_t>(u ^ 0x80000000u)));
+      }
+      return TVariant(static_cast<int>(static_cast<std::int32_t>(Le32(p))));
+    }
+    case 'O': {
+      if (f.Size != 8) return TVariant::Null();
+      std::uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits |= std::uint64_t(p[i]) << (8 * i);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return TVariant(d);
+    }
+    case 'T':
+    case '@': {
+      if (f.Size != 8) return TVariant::Null();
+      const std::uint32_t day = Le32(p), ms = Le32(p + 4);
+      if (day == 0 && ms == 0) return TVariant::Null();
+      return TVariant::FromDate(JulianToDateTime(day, ms));
+    }
+    case 'Y': {
+      if (f.Size != 8) return TVariant::Null();
+      std::uint64_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits |= std::uint64_t(p[i]) << (8 * i);
+      return TVariant(static_cast<double>(static_cast<std::int64_t>(bits)) / 10000.0);
+    }
+    case 'B':
+      if (IsFoxPro(FVersion)) {
+        if (f.Size != 8) return TVariant::Null();
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= std::uint64_t(p[i]) << (8 * i);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return TVariant(d);
+      }
+      [[fallthrough]];
+    case 'M':
+    case 'G':
+    case 'P': {
+      std::uint32_t block = 0;
+      if (f.Size == 4) {
+        block = Le32(p);
+      } else {
+        const std::string t = Trim(raw);
+        std::int64_t b = 0;
+        if (t.empty() || !TryStrToInt64(t, b) || b <= 0 || b > 0xFFFFFFFFLL) return TVariant::Null();
+        block = static_cast<std::uint32_t>(b);
+      }
+      if (block == 0) return TVariant::Null();
+      const std::string data = ReadMemo(block);
+      if (f.Type == 'M') return TVariant(DecodeText(data));
+      return TVariant(TBytes(data.begin(), data.end()));
+    }
+    default: return TVariant::Null();
+  }
+}
+
+std::string TDbf::ReadMemo(std::uint32_t Block) {
+  if (FMemoFd < 0 || Block == 0) return {};
+  struct stat st {};
+  if (fstat(FMemoFd, &st) != 0) return {};
+  const off_t pos = static_cast<off_t>(Block) * FMemoBlockSize;
+  if (pos >= st.st_size) return {};
+  std::uint8_t h[8] = {};
+  PRead(FMemoFd, h, 8, pos);
+  if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+    const std::uint32_t len = Le32(h + 4);
+    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return {};
+    std::string data(len - 8, '\0');
+    PRead(FMemoFd, data.data(), data.size(), pos + 8);
+    return data;
+  }
+  // dBase III: the text runs to the end-of-memo mark.
+  std::string data;
+  std::vector<char> buf(static_cast<std::size_t>(FMemoBlockSize));
+  for (off_t at = pos; at < st.st_size;) {
+    std::size_t got = 0;
+    PRead(FMemoFd, buf.data(), buf.size(), at, &got);
+    if (got == 0) break;
+    const auto end = std::find(buf.begin(), buf.begin() + static_cast<long>(got), '\x1A');
+    data.append(buf.begin(), end);
+    if (end != buf.begin() + static_cast<long>(got)) break;
+    at += static_cast<off_t>(got);
+  }
+  return data;
+}
+
+std::uint32_t TDbf::WriteMemo(const std::string& Data) {
+  if (FMemoFd < 0) throw EDbfError(Format("Tabulka %s nemá soubor poznámek", FFileName));
+  std::uint8_t h[4] = {};
+  PRead(FMemoFd, h, 4, 0);
+  std::uint32_t next = Le32(h);
+  struct stat st {};
+  fstat(FMemoFd, &st);
+  const std::uint32_t byEnd = static_cast<std::uint32_t>((st.st_size + FMemoBlockSize - 1) / FMemoBlockSize);
+  if (next < 1) next = std::max<std::uint32_t>(1, byEnd);
+  std::string out;
+  if (FDb4Memo) {
+    out.resize(8);
+    auto* p = reinterpret_cast<std::uint8_t*>(out.data());
+    p[0] = 0xFF;
+    p[1] = 0xFF;
+    p[2] = 0x08;
+    p[3] = 0x00;
+    PutLe32(p + 4, static_cast<std::uint32_t>(Data.size() + 8));
+    out += Data;
+  } else {
+    if (Data.find('\x1A') != std::string::npos)
+      throw EDbfError("Text poznámky obsahuje znak konce poznámky (0x1A)");
+    out = Data + "\x1A\x1A";
+  }
+  const std::uint32_t blocks = static_cast<std::uint32_t>((out.size() + FMemoBlockSize - 1) / FMemoBlockSize);
+  out.resize(static_cast<std::size_t>(blocks) * FMemoBlockSize, '\0');
+  PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, MemoFileName(FFileName));
+  PutLe32(h, next + blocks);
+  PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
+  return next;
+}
+
+// --- editing ---
+
+void TDbf::CheckWritable() const {
+  if (FFd < 0) throw EDbfError("Tabulka není otevřená");
+  if (FReadOnly) throw EDbfError(Format("Tabulka %s je otevřená jen pro čtení", FFileName));
+}
+
+void TDbf::Append() {
+  CheckWritable();
+  FEditBuf.assign(static_cast<std::size_t>(FRecordSize), ' ');
+  for (const auto& f : FFields) {
+    const bool binary = f.Type == 'I' || f.Type == '+' || f.Type == 'O' || f.Type == 'T' ||
+                        f.Type == '@' || f.Type == 'Y' || (f.Type == 'B' && IsFoxPro(FVersion)) ||
+                        ((f.Type == 'M' || f.Type == 'G') && f.Size == 4);
+    if (binary) std::fill_n(FEditBuf.begin() + f.Offset, f.Size, 0);
+  }
+  FPendingMemos.clear();
+  FEditState = esAppend;
+}
+
+void TDbf::Edit() {
+  CheckWritable();
+  if (!FHasRecord) throw EDbfError("Tabulka nestojí na záznamu");
+  FEditBuf = FRecBuf;
+  FPendingMemos.clear();
+  FEditState = esEdit;
+}
+
+void TDbf::Cancel() {
+  FEditState = esNone;
+  FEditBuf.clear();
+  FPendingMemos.clear();
+}
+
+void TDbf::SetFieldValue(int Field, const TVariant& Value) {
+  if (FEditState == esNone) throw EDbfError("Záznam se needituje");
+  if (Field < 0 || Field >= static_cast<int>(FFields.size())) throw EDbfError("Pole neexistuje");
+  const TDbfField& f = FFields[Field];
+  std::uint8_t* p = FEditBuf.data() + f.Offset;
+  const bool null = Value.IsNull() || Value.IsEmpty();
+  auto put = [&](const std::string& text) {
+    std::memset(p, ' ', static_cast<std::size_t>(f.Size));
+    std::memcpy(p, text.data(), std::min(text.size(), static_cast<std::size_t>(f.Size)));
+  };
+  auto tooLong = [&](const std::string& shown) -> EDbfError {
+    return EDbfError(Format("Hodnota %s se nevejde do pole %s", shown, f.Name));
+  };
+  switch (f.Type) {
+    case 'C': put(null ? std::string() : EncodeText(Value.AsString(), static_cast<std::size_t>(f.Size))); break;
+    case 'N':
+    case 'F': {
+      if (null) {
+        put({});
+        break;
+      }
+      std::string text;
+      if (f.Decimals == 0 && !(Value.IsFloat() && std::fabs(Value.AsDouble()) >= 9.2e18)) {
+        text = IntToStr(Value.AsInt64());
+      } else {
+        const double d = Value.AsDouble();
+        if (!std::isfinite(d)) throw tooLong(FloatToStr(d));
+        text = FitFloat(d, f.Size, f.Decimals);
+        if (text.empty()) throw tooLong(FloatToStr(d));
+      }
+      if (static_cast<int>(text.size()) > f.Size) throw tooLong(text);
+      put(RightJustify(text, f.Size));
+      break;
+    }
+    case 'L': put(null ? " " : (Value.AsBoolean() ? "T" : "F")); break;
+    case 'D': {
+      const double d = null ? 0 : Value.AsDateTime();
+      if (d == 0) {
+        put({});
+        break;
+      }
+      int y, m, dd;
+      DecodeDate(d, y, m, dd);
+      if (y < 1 || y > 9999) throw tooLong(FloatToStr(d));
+      put(Format("%.4d%.2d%.2d", y, m, dd));
+      break;
+    }
+    case 'I':
+    case '+': {
+      const std::int32_t i = null ? 0 : Value.AsInteger();
+      if ((FVersion & 0x07) == 4) {
+        const std::uint32_t u = static_cast<std::uint32_t>(i) ^ 0x80000000u;
+        p[0] = static_cast<std::uint8_t>(u >> 24);
+        p[1] = static_cast<std::uint8_t>(u >> 16);
+        p[2] = static_cast<std::uint8_t>(u >> 8);
+        p[3] = static_cast<std::uint8_t>(u);
+      } else {
+        PutLe32(p, static_cast<std::uint32_t>(i));
+      }
+      break;
+    }
+    case 'O': {
+      const double d = null ? 0 : Value.AsDouble();
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      break;
+    }
+    case 'T':
+    case '@': {
+      if (null || Value.AsDateTime() == 0) {
+        std::memset(p, 0, 8);
+        break;
+      }
+      const double d = Value.AsDateTime();
+      const double day = std::floor(d);
+      PutLe32(p, static_cast<std::uint32_t>(static_cast<std::int64_t>(day) + kJulianOf18991230));
+      PutLe32(p + 4, static_cast<std::uint32_t>(std::llround((d - day) * MSecsPerDay)));
+      break;
+    }
+    case 'Y': {
+      const std::int64_t c = null ? 0 : std::llround(Value.AsDouble() * 10000.0);
+      for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(c) >> (8 * i));
+      break;
+    }
+    case 'B':
+      if (IsFoxPro(FVersion)) {
+        const double d = null ? 0 : Value.AsDouble();
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        break;
+      }
+      [[fallthrough]];
+    case 'M':
+    case 'G':
+    case 'P': {
+      std::string data;
+      if (!null) {
+        if (f.Type == 'M') {
+          data = EncodeText(Value.AsString(), std::string::npos);
+        } else {
+          const TBytes b = Value.AsBytes();
+          data.assign(b.begin(), b.end());
+        }
+      }
+      FPendingMemos[Field] = data;
+      break;
+    }
+    default: break;  // kinds we do not write keep their bytes
+  }
+}
+
+void TDbf::Post() {
+  if (FEditState == esNone) throw EDbfError("Záznam se needituje");
+  CheckWritable();
+  if (TableLockedByAnother()) throw EDbfError(Format("Tabulku %s zamkl jiný uživatel", FFileName));
+  // One writer at a time appends records and memos.
+  OfdLock(FFd, F_WRLCK, kAppendByte, true);
+  struct TUnlock {
+    int Fd;
+    ~TUnlock() { OfdLock(Fd, F_UNLCK, kAppendByte, false); }
+  } unlock{FFd};
+
+  for (const auto& [field, data] : FPendingMemos) {
+    const TDbfField& f = FFields[field];
+    std::uint8_t* p = FEditBuf.data() + f.Offset;
+    const std::uint32_t block = data.empty() ? 0 : WriteMemo(data);
+    if (f.Size == 4) {
+      PutLe32(p, block);
+    } else {
+      const std::string text = block == 0 ? std::string() : RightJustify(UIntToStr(block), f.Size);
+      std::memset(p, ' ', static_cast<std::size_t>(f.Size));
+      std::memcpy(p, text.data(), std::min(text.size(), static_cast<std::size_t>(f.Size)));
+    }
+  }
+  const std::size_t rs = static_cast<std::size_t>(FRecordSize);
+  if (FEditState == esAppend) {
+    PhysicalRecordCount();
+    const std::uint32_t count = FCount;
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+      if (FFields[i].Type == '+') PutLe32(FEditBuf.data() + FFields[i].Offset, NextAutoInc(static_cast<int>(i)));
+    FEditBuf[0] = ' ';
+    std::vector<std::uint8_t> out(FEditBuf);
+    out.push_back(0x1A);
+    PWrite(FFd, out.data(), out.size(), FHeaderSize + static_cast<off_t>(count) * static_cast<off_t>(rs), FFileName);
+    WriteHeaderCount(count + 1);
+    FRecNo = count + 1;
+  } else {
+    PWrite(FFd, FEditBuf.data(), rs, FHeaderSize + static_cast<off_t>(FRecNo - 1) * static_cast<off_t>(rs), FFileName);
+  }
+  FRecBuf = FEditBuf;
+  FHasRecord = true;
+  FCacheCount = 0;
+  FVisibleCount = -1;
+  FEditState = esNone;
+  FEditBuf.clear();
+  FPendingMemos.clear();
+}
+
+std::uint32_t TDbf::NextAutoInc(int Field) {
+  std::uint32_t max = 0;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FRecordSize));
+  FCacheCount = 0;
+  for (std::uint32_t r = 1; r <= FCount; ++r) {
+    if (!ReadRecord(r, rec.data(), true)) break;
+    max = std::max(max, Le32(rec.data() + FFields[Field].Offset));
+  }
+  FCacheCount = 0;
+  return max + 1;
+}
+
+void TDbf::Delete() {
+  CheckWritable();
+  if (!FHasRecord) throw EDbfError("Tabulka nestojí na záznamu");
+  if (TableLockedByAnother()) throw EDbfError(Format("Tabulku %s zamkl jiný uživatel", FFileName));
+  const std::uint8_t mark = '*';
+  PWrite(FFd, &mark, 1, FHeaderSize + static_cast<off_t>(FRecNo - 1) * FRecordSize, FFileName);
+  FCacheCount = 0;
+  FVisibleCount = -1;
+  Next();
+}
+
+void TDbf::Zap() {
+  CheckWritable();
+  if (TableLockedByAnother()) throw EDbfError(Format("Tabulku %s zamkl jiný uživatel", FFileName));
+  WriteHeaderCount(0);
+  if (ftruncate(FFd, FHeaderSize) != 0)
+    throw EDbfError(Format("Tabulku %s nelze vyprázdnit: %s", FFileName, std::strerror(errno)));
+  const std::uint8_t eof = 0x1A;
+  PWrite(FFd, &eof, 1, FHeaderSize, FFileName);
+  if (FMemoFd >= 0) {
+    std::uint8_t h[4];
+    PutLe32(h, 1);
+    PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
+    if (ftruncate(FMemoFd, FMemoBlockSize) != 0)
+      WriteLogFmt(mtWrn, "TDbf: soubor poznámek tabulky %s nelze zkrátit", FFileName);
+  }
+  FCacheCount = 0;
+  FVisibleCount = -1;
+  SetCrack(0);
+}
+
+// --- filter and locate ---
+
+void TDbf::SetFilter(const std::string& Expression, bool CaseInsensitive) {
+  auto expr = std::make_unique<TDbfExpression>(Expression, *this, CaseInsensitive);
+  FFilter = std::move(expr);
+  FFilterCaseInsensitive = CaseInsensitive;
+  FVisibleCount = -1;
+  First();
+}
+
+void TDbf::ClearFilter() {
+  FFilter.reset();
+  FVisibleCount = -1;
+}
+
+bool TDbf::Locate(const std::vector<int>& Fields, const std::vector<TVariant>& Values,
+                  bool CaseInsensitive, bool PartialKey) {
+  if (FFd < 0 || Fields.empty() || Fields.size() != Values.size()) return false;
+  for (int f : Fields)
+    if (f < 0 || f >= static_cast<int>(FFields.size())) return false;
+  auto matches = [&](const std::uint8_t* rec) {
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+      const TDbfField& f = FFields[Fields[i]];
+      const TVariant have = FieldValueOf(Fields[i], rec);
+      const TVariant& want = Values[i];
+      if (want.IsNull() || want.IsEmpty()) {
+        if (!(have.IsNull() || (have.IsString() && have.AsString().empty()))) return false;
+        continue;
+      }
+      if (have.IsNull()) return false;
+      try {
+        switch (f.Type) {
+          case 'C':
+          case 'M': {
+            std::string a = have.AsString(), b = TrimRightBlanks(want.AsString());
+            if (CaseInsensitive) {
+              a = AnsiLowerCase(a);
+              b = AnsiLowerCase(b);
+            }
+            if (PartialKey ? a.compare(0, b.size(), b) != 0 : a != b) return false;
+            break;
+          }
+          case 'L':
+            if (have.AsBoolean() != want.AsBoolean()) return false;
+            break;
+          case 'D':
+            if (std::floor(have.AsDateTime()) != std::floor(want.AsDateTime())) return false;
+            break;
+          case 'T':
+          case '@':
+            if (std::fabs(have.AsDateTime() - want.AsDateTime()) > 0.5 / 86400.0) return false;
+            break;
+          default: {
+            const double a = have.AsDouble(), b = want.AsDouble();
+            if (std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a))) return false;
+            break;
+          }
+        }
+      } catch (...) {
+        return false;
+      }
+    }
+    return true;
+  };
+  PhysicalRecordCount();
+  FCacheCount = 0;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FRecordSize));
+  for (std::uint32_t r = 1; r <= FCount; ++r) {
+    if (!ReadRecord(r, rec.data(), true)) break;
+    if (!Visible(r, rec.data()) || !matches(rec.data())) continue;
+    FRecBuf.swap(rec);
+    return LoadCurrent(r);
+  }
+  return false;
+}
+
+// --- locks ---
+
+bool TDbf::LockTable() {
+  if (FFd < 0) return false;
+  if (FTableLocked) return true;
+  FTableLocked = OfdLock(FFd, F_WRLCK, kTableLockByte, false);
+  return FTableLocked;
+}
+
+bool TDbf::UnlockTable() {
+  if (FFd < 0) return false;
+  if (!OfdLock(FFd, F_UNLCK, kTableLockByte, false)) return false;
+  FTableLocked = false;
+  return true;
+}
+
+bool TDbf::TableLockedByAnother() const {
+  if (FFd < 0) return false;
+  return OfdHeld(FFd, F_WRLCK, kTableLockByte);
+}
+
+}  // namespace korvi

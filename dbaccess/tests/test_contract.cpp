@@ -1,0 +1,189 @@
+// Contract types, errors and the common routines of the database access layer.
+
+#include <gtest/gtest.h>
+
+#include "dbaccess/JIV.h"
+#include "rtl/DateTime.h"
+
+using namespace korvi;
+
+TEST(JivContract, RecordSizesFollowTheLayoutRule) {
+  const TjivFields fields = MakeJivFields({
+      TjivField::Make("Name", "", jivUniString, 40, fmData, "Název"),
+      TjivField::Make("Kind", "", jivByte, 0, fmData, ""),
+      TjivField::Make("Level", "", jivWord16, 0, fmData, ""),
+      TjivField::Make("Value", "", jivDouble, 0, fmData, ""),
+      TjivField::Make("Calc", "", jivUniString, 0, fmCalculated, ""),
+  });
+  EXPECT_EQ(JivFieldsDataSize(fields), JivRefSize + 1 + 2 + 8);
+  const TjivFieldsInfo info = JivResolveFields(fields);
+  ASSERT_EQ(info.size(), 5u);
+  EXPECT_EQ(info[1].LogOffset, JivRefSize);
+  EXPECT_EQ(info[2].LogOffset, JivRefSize + 1);
+  EXPECT_EQ(info[3].LogOffset, JivRefSize + 3);
+  EXPECT_EQ(info[4].LogSize, 0);
+  EXPECT_EQ(info[4].LogIndex, -1);
+
+  struct TCase {
+    TjivFieldType Type;
+    std::uint16_t DataSize;
+    int Size;
+  } cases[] = {{jivAnsiChar, 0, 2}, {jivUniChar, 0, 2},   {jivExtended, 0, 10}, {jivByteArray, 16, 16},
+               {jivAutoInc, 0, 4},  {jivBoolean, 0, 1},   {jivInt64, 0, 8},     {jivDateTime, 0, 8},
+               {jivBlob, 0, 4},     {jivPicture, 0, 4},   {jivAnsiText, 0, 4},  {jivUnused2, 0, 0},
+               {jivUnused3, 0, 4},  {jivUnknown, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(JivFieldDataSize(TjivField::Make("F", "", c.Type, c.DataSize, fmData, "")), c.Size)
+        << JivFieldTypeEnumName(c.Type);
+}
+
+TEST(JivContract, TypeNamesAndCaptions) {
+  EXPECT_STREQ(JivFieldTypeEnumName(jivInt32), "jivInt32");
+  EXPECT_EQ(JivFieldTypeName(TjivField::Make("A", "", jivAnsiText, 0, fmData, "")), "jivAnsiText");
+  EXPECT_STREQ(JivFieldTypeNames[jivUniString], "unistring");
+  EXPECT_STREQ(JivFieldTypeCaptions[jivDateTime], "datum a čas");
+  EXPECT_STREQ(JivFileTypeCaptions[ftUndetermined], "Neurčený typ souboru");
+  EXPECT_STREQ(JivFileTypeCaptions[ftConfig], "Konfigurační soubor mapy");
+  EXPECT_STREQ(JivFileTypeCaptions[ftTemp], "Dočasné soubory");
+  EXPECT_STREQ(JivFileTypeCaptions[ftLock], "Zámky grafického souboru");
+  EXPECT_STREQ(JivFileTypeCaptions[ftCutOut], "Mapový výřez");
+  EXPECT_EQ(static_cast<int>(ftCutOut), 82);
+  EXPECT_STREQ(JivSessionTypeNames[stVizer4], "Talvoka4");
+  EXPECT_STREQ(JivSessionDriverDlls[stSqLite], "jiv_lite");
+  EXPECT_EQ(JivConnectionMaxRAM[ctLocalCOM], 300);
+}
+
+TEST(JivContract, FullNamesKeepAngleBrackets) {
+  const TJivFullName plain = TJivFullName::Make("db", "Ulice", "pw");
+  EXPECT_EQ((plain + "_2").TableName, "Ulice_2");
+  EXPECT_EQ((plain + "_2").Password, "pw");
+  const TJivFullName tmp = TJivFullName::Make("db", "<Tmp>", "");
+  EXPECT_EQ((tmp + "_2").TableName, "<Tmp_2>");
+  EXPECT_EQ(("x_" + tmp).TableName, "<x_Tmp>");
+  EXPECT_EQ(TJivFullName::Make("db", "Ulice_2_old", "").ExcludeSuffix().TableName, "Ulice");
+  EXPECT_EQ(TJivFullName::Make("db", "<Tmp_2>", "").ExcludeSuffix().TableName, "<Tmp>");
+  EXPECT_EQ(TJivFullName::Make("db", "Ulice", "").ExcludeSuffix().TableName, "Ulice");
+  EXPECT_EQ(TJivFullName::Make("db", "<Tmp_2>", "").ChangeSuffix("_9").TableName, "<Tmp_9>");
+  EXPECT_EQ(StripAngleBrackets("<Tmp>"), "Tmp");
+  EXPECT_EQ(StripAngleBrackets("<Tmp"), "<Tmp");
+
+  const TJivFullName parsed = ParseJivFullName("Mapa->Ulice");
+  EXPECT_EQ(parsed.DatabaseName, "Mapa");
+  EXPECT_EQ(parsed.TableName, "Ulice");
+  EXPECT_EQ(parsed.Password, "");
+  EXPECT_EQ(parsed.AsString(), "Mapa->Ulice");
+  EXPECT_EQ(ParseJivFullName("Ulice").DatabaseName, "");
+  EXPECT_EQ(ParseJivFullName("Ulice").TableName, "Ulice");
+}
+
+TEST(JivErrors, TextsAndConversions) {
+  EXPECT_EQ(JivErrorText(TJivError::Make(jivTblUnknown, 10024, "soubor")),
+            "tabulka neexistuje (10024: soubor)");
+  EXPECT_EQ(JivErrorText(TJivError::Make(jivTblUnknown, 10024, "")), "tabulka neexistuje (10024)");
+  EXPECT_EQ(JivErrorText(TJivError::Make(jivTblUnknown, 0, "soubor")), "tabulka neexistuje (soubor)");
+  EXPECT_EQ(JivErrorText(TJivError(jivTblUnknown)), "tabulka neexistuje");
+  EXPECT_EQ(JivErrorText(EmptyJivError), "bez chyby");
+  EXPECT_EQ(TJivError(jivSqlCannotExec).ToString(), "chyba při vykonávání dotazu");
+
+  // Errors compare by number alone.
+  EXPECT_TRUE(TJivError::Make(jivTblEof, 42, "engine") == TJivError(jivTblEof));
+  EXPECT_FALSE(TJivError(jivTblEof) == TJivError(jivTblBof));
+
+  EXPECT_EQ(RaiseJivError(jivNone, 5, "x"), jivNone);
+  try {
+    RaiseJivError(jivTblCreate, 7, "detail");
+    FAIL() << "no exception";
+  } catch (const EjivException& e) {
+    EXPECT_EQ(e.Error().Number, jivTblCreate);
+    EXPECT_EQ(e.Error().DbResult, 7);
+    EXPECT_EQ(std::string(e.what()), "nelze založit tabulku (7: detail)");
+    EXPECT_EQ(ExceptionToJivError(e).Info, "detail");
+  }
+  EXPECT_NO_THROW(CheckJivError(EmptyJivError));
+  EXPECT_THROW(CheckJivError(TJivError(jivError)), EjivException);
+  const TJivError general = ExceptionToJivError(Exception("něco se stalo"));
+  EXPECT_EQ(general.Number, jivError);
+  EXPECT_EQ(general.Info, "");
+}
+
+TEST(JivRoutines, SqlTextsDoubleTheirQuotes) {
+  EXPECT_EQ(SqlQuotedList({"a", "", "b"}), "'a','','b'");
+  EXPECT_EQ(SqlQuotedList({}), "");
+  // Outside text cannot end the literal early.
+  EXPECT_EQ(SqlQuotedList({"O'Brien", "x'); DROP TABLE t; --"}),
+            "'O''Brien','x''); DROP TABLE t; --'");
+  EXPECT_EQ(SqlQuotedName("ta\"ble"), "\"ta\"\"ble\"");
+
+  const TjivFields fields = MakeJivFields({TjivField::Make("A", "", jivInt32, 0, fmData, ""),
+                                           TjivField::Make("B", "", jivInt32, 0, fmCalculated, ""),
+                                           TjivField::Make("C", "", jivInt32, 0, fmData, "")});
+  EXPECT_EQ(SqlFieldList(fields, "S"), "S.A, S.C");
+  const TjivFields odd = MakeJivFields({TjivField::Make("x\" y", "", jivInt32, 0, fmData, "")});
+  EXPECT_EQ(SqlFieldList(odd, "S"), "S.\"x\"\" y\"");
+
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 8, 7, 6, 0);
+  EXPECT_EQ(SqlDateLiteral(dt), "DATE '2024-03-05'");
+  EXPECT_EQ(SqlTimeLiteral(dt), "TIME '08:07:06'");
+  EXPECT_EQ(SqlTimestampLiteral(dt), "TIMESTAMP '2024-03-05 08:07:06'");
+}
+
+TEST(JivRoutines, NameConversions) {
+  EXPECT_EQ(JivXmlName("Cislo_Popisne 2"), "cislo-popisne_2");
+  EXPECT_EQ(JivXmlName("Číslo"), "__slo");
+  EXPECT_EQ(JivXmlName("ŘÍZENÍ"), "__zen_");
+  EXPECT_EQ(StrToAsciiName("Čísla ulic/2.xls"), "Cisla ulicx2xxls");
+  EXPECT_EQ(StrToAsciiName("Žluťoučký kůň ÁÄÉÍÓÔÖÚÜÝĎĚĹĽŇŔŘŠŤŮ"), "Zlutoucky kun AAEIOOOUUYDELLNRRSTU");
+  EXPECT_EQ(StrToAsciiName("a!#$%&()+-[]^_{}~@b"), "a!#$%&()+-[]^_{}~@b");
+  EXPECT_EQ(StrToAsciiName("ß€\""), "xxx");
+}
+
+TEST(JivRecordBuffers, ReferencesAreCountedAndChecked) {
+  const std::size_t base = JivRefLiveCount();
+  std::uint8_t a[4] = {}, b[4] = {};
+  JivSlotSetText(a, "Příliš žluťoučký");
+  EXPECT_EQ(JivRefLiveCount(), base + 1);
+  EXPECT_EQ(JivSlotText(a), "Příliš žluťoučký");
+  JivSlotAssign(b, a);  // b takes its own count of the same text
+  EXPECT_EQ(JivRefLiveCount(), base + 1);
+  JivSlotClear(a);
+  EXPECT_EQ(JivSlotText(b), "Příliš žluťoučký");
+  const TjivRef stale = JivSlotRef(b);
+  JivSlotClear(b);
+  EXPECT_EQ(JivRefLiveCount(), base);
+  // A stale handle (a buffer copied by bytes and released twice) is refused, not freed again.
+  EXPECT_FALSE(JivRefIsLive(stale));
+  JivRefRelease(stale);
+  EXPECT_EQ(JivRefLiveCount(), base);
+  EXPECT_EQ(JivRefText(stale), "");
+  // The empty text is the zero reference.
+  JivSlotSetText(a, "");
+  EXPECT_EQ(JivSlotRef(a), 0u);
+
+  // Little-endian on every machine.
+  JivSlotSetRef(a, 0x04030201u);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(a[3], 4);
+  JivSlotSetRef(a, 0);
+
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  JivSlotSetStream(a, Ref<IStream>(s));
+  EXPECT_EQ(JivSlotStream(a).get(), static_cast<IStream*>(s.get()));
+  EXPECT_EQ(JivSlotText(a), "");
+  JivSlotClear(a);
+  EXPECT_EQ(JivRefLiveCount(), base);
+}
+
+TEST(JivValues, StreamsAndVariants) {
+  const TjivValue n = TjivValue::Null();
+  EXPECT_TRUE(n.IsNull());
+  EXPECT_FALSE(TjivValue().IsNull());
+  EXPECT_TRUE(TjivValue().IsEmpty());
+  const TjivValue i(42);
+  EXPECT_EQ(i.AsInteger(), 42);
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  const TjivValue v(s);
+  EXPECT_TRUE(v.IsStream());
+  EXPECT_FALSE(v.IsNull());
+  EXPECT_THROW(v.AsString(), EVariantError);
+  EXPECT_TRUE(TjivValue(Ref<IStream>()).IsNull());
+}

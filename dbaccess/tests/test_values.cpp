@@ -1,0 +1,430 @@
+// Record values of every field type, their display and XML forms, comparison, and the data
+// source operations of the base that need no back end.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/R_Conv.h"
+#include "dbaccess/JIV.h"
+#include "dbaccess/tests/MemBackEnd.h"
+#include "rtl/DateTime.h"
+
+using namespace korvi;
+using namespace korvi::memtest;
+
+namespace {
+
+TjivFields AllTypes() {
+  return MakeJivFields({
+      TjivField::Make("AutoInc", "", jivAutoInc, 0, fmData, "Číslo"),
+      TjivField::Make("Bool", "", jivBoolean, 0, fmData, ""),
+      TjivField::Make("Byte", "", jivByte, 0, fmData, ""),
+      TjivField::Make("Word16", "", jivWord16, 0, fmData, ""),
+      TjivField::Make("Word32", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Int8", "", jivInt8, 0, fmData, ""),
+      TjivField::Make("Int16", "", jivInt16, 0, fmData, ""),
+      TjivField::Make("Int32", "", jivInt32, 0, fmData, ""),
+      TjivField::Make("Int64", "", jivInt64, 0, fmData, ""),
+      TjivField::Make("Single", "", jivSingle, 0, fmData, ""),
+      TjivField::Make("Double", "", jivDouble, 0, fmData, ""),
+      TjivField::Make("Extended", "", jivExtended, 0, fmData, ""),
+      TjivField::Make("Date", "", jivDate, 0, fmData, ""),
+      TjivField::Make("Time", "", jivTime, 0, fmData, ""),
+      TjivField::Make("DateTime", "", jivDateTime, 0, fmData, ""),
+      TjivField::Make("Bytes", "", jivByteArray, 4, fmData, ""),
+      TjivField::Make("Blob", "", jivBlob, 0, fmData, ""),
+      TjivField::Make("Picture", "", jivPicture, 0, fmData, ""),
+      TjivField::Make("UniChar", "", jivUniChar, 0, fmData, ""),
+      TjivField::Make("UniString", "", jivUniString, 10, fmData, ""),
+      TjivField::Make("UniText", "", jivUniText, 0, fmData, ""),
+      TjivField::Make("AnsiChar", "", jivAnsiChar, 0, fmData, ""),
+      TjivField::Make("AnsiString", "", jivAnsiString, 10, fmData, ""),
+      TjivField::Make("AnsiText", "", jivAnsiText, 0, fmData, ""),
+      TjivField::Make("Calc", "", jivUniString, 0, fmCalculated, "Spočteno"),
+  });
+}
+
+Ref<IStream> StreamOf(const std::string& bytes) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!bytes.empty()) s->GetStream()->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  s->SetPosition(0);
+  return s;
+}
+
+std::string StreamText(const Ref<IStream>& s) {
+  TIStreamAdapter a(s);
+  a.SetPosition(0);
+  std::string out(static_cast<std::size_t>(a.Size()), '\0');
+  if (!out.empty()) a.ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+  return out;
+}
+
+class ValuesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    BaseRefs = JivRefLiveCount();
+    Session = Ref<IjivSession>(new TMemSession("mem", stVizer4));
+    Db = Session->DatabaseOpen("data");
+    ASSERT_TRUE(Db->TableCreate("All", "", AllTypes(),
+                                MakeJivIndices({TjivIndex::Make("Key", "Int32;UniString", "", true, false, false, false)}),
+                                EmptyJivTableInfo, true, ""));
+    T = Db->TableOpen("All", "", {}, {}, EmptyJivTableInfo, {}, nullptr, nullptr);
+    ASSERT_TRUE(T);
+    Rec.assign(static_cast<std::size_t>(T->GetRecordSize()), 0);
+  }
+  void TearDown() override {
+    T->RecordNull(Rec.data());
+    T = nullptr;
+    Db = nullptr;
+    Session->Close();
+    Session = nullptr;
+    EXPECT_EQ(JivRefLiveCount(), BaseRefs);  // every text and stream was given back
+  }
+  void* R() { return Rec.data(); }
+
+  std::size_t BaseRefs = 0;
+  Ref<IjivSession> Session;
+  Ref<IjivDatabase> Db;
+  Ref<IjivTable> T;
+  std::vector<std::uint8_t> Rec;
+};
+
+}  // namespace
+
+TEST_F(ValuesTest, EveryTypeKeepsItsValue) {
+  const TDateTime day = EncodeDate(2024, 3, 5);
+  const TDateTime time = EncodeTime(8, 7, 6, 0);
+  T->SetValue(R(), "Bool", TjivValue(true));
+  T->SetValue(R(), "Byte", TjivValue(200));
+  T->SetValue(R(), "Word16", TjivValue(60000));
+  T->SetValue(R(), "Word32", TjivValue(4000000000LL));
+  T->SetValue(R(), "Int8", TjivValue(-100));
+  T->SetValue(R(), "Int16", TjivValue(-30000));
+  T->SetValue(R(), "Int32", TjivValue(-2000000000));
+  T->SetValue(R(), "Int64", TjivValue(-9000000000000000000LL));
+  T->SetValue(R(), "Single", TjivValue(1.5));
+  T->SetValue(R(), "Double", TjivValue(0.1));
+  T->SetValue(R(), "Extended", TjivValue(-1234.5));
+  T->SetValue(R(), "Date", TjivValue::FromDate(day));
+  T->SetValue(R(), "Time", TjivValue::FromDate(time));
+  T->SetValue(R(), "DateTime", TjivValue::FromDate(day + time));
+  T->SetValue(R(), "Bytes", TjivValue(TBytes{1, 2, 3, 4, 5}));
+  T->SetValue(R(), "Blob", TjivValue(StreamOf("blob")));
+  T->SetValue(R(), "Picture", TjivValue(StreamOf(std::string(999, 'p'))));
+  T->SetValue(R(), "UniChar", TjivValue("ř"));
+  T->SetValue(R(), "UniString", TjivValue("Žluťoučký kůň úpěl"));
+  T->SetValue(R(), "UniText", TjivValue("řádek 1\r\nřádek 2"));
+  T->SetValue(R(), "AnsiChar", TjivValue("Šx"));
+  T->SetValue(R(), "AnsiString", TjivValue("krátký"));
+  T->SetValue(R(), "AnsiText", TjivValue(std::string(20, 'a')));
+  T->SetValue(R(), "AutoInc", TjivValue(123));
+
+  EXPECT_EQ(T->GetValue(R(), "AutoInc").AsInteger(), 0);  // the back end numbers records
+  EXPECT_TRUE(T->GetValue(R(), "Bool").AsBoolean());
+  EXPECT_EQ(T->GetValue(R(), "Byte").AsInteger(), 200);
+  EXPECT_EQ(T->GetValue(R(), "Word16").AsInteger(), 60000);
+  EXPECT_EQ(T->GetValue(R(), "Word32").AsInt64(), 4000000000LL);
+  EXPECT_EQ(T->GetValue(R(), "Int8").AsInteger(), -100);
+  EXPECT_EQ(T->GetValue(R(), "Int16").AsInteger(), -30000);
+  EXPECT_EQ(T->GetValue(R(), "Int32").AsInteger(), -2000000000);
+  EXPECT_EQ(T->GetValue(R(), "Int64").AsInt64(), -9000000000000000000LL);
+  EXPECT_DOUBLE_EQ(T->GetValue(R(), "Single").AsDouble(), 1.5);
+  EXPECT_DOUBLE_EQ(T->GetValue(R(), "Double").AsDouble(), 0.1);
+  EXPECT_DOUBLE_EQ(T->GetValue(R(), "Extended").AsDouble(), -1234.5);
+  EXPECT_DOUBLE_EQ(T->GetValue(R(), "Date").AsDateTime(), day);
+  EXPECT_DOUBLE_EQ(T->GetValue(R(), "DateTime").AsDateTime(), day + time);
+  EXPECT_EQ(T->GetValue(R(), "Bytes").AsBytes(), (TBytes{1, 2, 3, 4}));  // at most DataSize bytes
+  EXPECT_EQ(StreamText(T->GetValue(R(), "Blob").Stream()), "blob");
+  EXPECT_EQ(T->GetValue(R(), "UniChar").AsString(), "ř");
+  EXPECT_EQ(T->GetValue(R(), "UniString").AsString(), "Žluťoučký ");  // 10 characters
+  EXPECT_EQ(T->GetValue(R(), "UniText").AsString(), "řádek 1\r\nřádek 2");
+  EXPECT_EQ(T->GetValue(R(), "AnsiChar").AsString(), "Š");
+  EXPECT_EQ(T->GetValue(R(), "AnsiText").AsString().size(), 20u);
+  EXPECT_TRUE(T->GetValue(R(), "Calc").IsNull());
+
+  // Narrowing keeps the low bits, as the stored width does.
+  T->SetValue(R(), "Byte", TjivValue(300));
+  EXPECT_EQ(T->GetValue(R(), "Byte").AsInteger(), 44);
+  T->SetValue(R(), "Int16", TjivValue(70000));
+  EXPECT_EQ(T->GetValue(R(), "Int16").AsInteger(), 70000 - 65536);
+
+  // Display texts.
+  EXPECT_EQ(T->GetValueAsString(R(), "Bool"), "ano");
+  EXPECT_EQ(T->GetValueAsString(R(), "Picture"), "<obr 999 B>");
+  EXPECT_EQ(T->GetValueAsString(R(), "Blob"), "<data 4 B>");
+  EXPECT_EQ(T->GetValueAsString(R(), "Bytes"), "<pole>");
+  EXPECT_EQ(T->GetValueAsString(R(), "UniText"), "řádek 1¶řádek 2");
+  EXPECT_EQ(T->GetValueAsString(R(), "Date"), "05.03.2024");
+  EXPECT_EQ(T->GetValueAsString(R(), "Time"), "8:07:06");
+  EXPECT_EQ(T->GetValueAsString(R(), "Extended"), "-1 234,5");
+  EXPECT_EQ(T->GetValueAsString(R(), "Int64"), "-9000000000000000000");
+  EXPECT_EQ(T->GetValueAsString(R(), "Word32"), "4 000 000 000");
+
+  // Null empties; an empty date shows nothing.
+  T->SetValue(R(), "Date", TjivValue::Null());
+  EXPECT_EQ(T->GetValueAsString(R(), "Date"), "");
+  T->SetValue(R(), "UniText", TjivValue::Null());
+  EXPECT_EQ(T->GetValue(R(), "UniText").AsString(), "");
+  EXPECT_FALSE(T->GetValue(R(), "UniText").IsNull());  // texts read as empty text, not Null
+  T->SetValue(R(), "Blob", TjivValue::Null());
+  EXPECT_TRUE(T->GetValue(R(), "Blob").IsNull());
+}
+
+TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {
+  const int date = T->FieldIndex("Date");
+  T->SetValue(R(), date, TjivValue::FromDate(-700000.0));
+  EXPECT_DOUBLE_EQ(T->GetTrueValue(R(), date).AsDateTime(), -657434.0);
+  T->SetValue(R(), date, TjivValue::FromDate(3000000.0));
+  EXPECT_DOUBLE_EQ(T->GetTrueValue(R(), date).AsDateTime(), 2958465.99999);
+
+  std::vector<std::uint8_t> other(Rec.size(), 0);
+  const TDateTime day = EncodeDate(2024, 3, 5);
+  T->SetValue(R(), "Date", TjivValue::FromDate(day + EncodeTime(8, 0, 0, 0)));
+  T->SetValue(other.data(), "Date", TjivValue::FromDate(day + EncodeTime(17, 0, 0, 0)));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), date, false), 0);
+  T->SetValue(R(), "DateTime", TjivValue::FromDate(day + EncodeTime(8, 0, 0, 0)));
+  T->SetValue(other.data(), "DateTime", TjivValue::FromDate(day + EncodeTime(17, 0, 0, 0)));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("DateTime"), false), -1);
+  T->SetValue(other.data(), "Time", TjivValue::FromDate(day - 3 + EncodeTime(8, 0, 0, 0)));
+  T->SetValue(R(), "Time", TjivValue::FromDate(EncodeTime(8, 0, 0, 400)));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Time"), false), 0);  // within a second
+
+  T->SetValue(R(), "Double", TjivValue(1.0000001));
+  T->SetValue(other.data(), "Double", TjivValue(1.0000009));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Double"), false), 0);
+  T->SetValue(other.data(), "Double", TjivValue(1.1));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Double"), false), -1);
+
+  T->SetValue(R(), "UniString", TjivValue("čaj"));
+  T->SetValue(other.data(), "UniString", TjivValue("ČAJ"));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("UniString"), false), 0);
+  EXPECT_NE(T->FieldCompare(R(), other.data(), T->FieldIndex("UniString"), true), 0);
+  // Czech order: "ch" after "h".
+  T->SetValue(R(), "UniString", TjivValue("chata"));
+  T->SetValue(other.data(), "UniString", TjivValue("hrad"));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("UniString"), false), 1);
+
+  T->SetValue(R(), "Blob", TjivValue(StreamOf("abc")));
+  T->SetValue(other.data(), "Blob", TjivValue(StreamOf("abd")));
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Blob"), false), -1);
+  EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Calc"), false), 0);
+  T->RecordNull(other.data());
+}
+
+TEST_F(ValuesTest, XmlFormsAreMachineNeutral) {
+  T->SetValue(R(), "Double", TjivValue(0.1));
+  EXPECT_EQ(T->GetXMLValue(R(), "Double").AsString(), "0.1");
+  T->SetValue(R(), "Bytes", TjivValue(TBytes{1, 2, 3, 4}));
+  EXPECT_EQ(T->GetXMLValue(R(), "Bytes").AsString(), "AQIDBA==");
+  T->SetValue(R(), "Picture", TjivValue(StreamOf("png")));
+  EXPECT_EQ(T->GetXMLValue(R(), "Picture").AsString(), "cG5n");
+  EXPECT_TRUE(T->GetXMLValue(R(), "Blob").IsNull());
+  EXPECT_TRUE(T->GetXMLValue(R(), 999).IsNull());
+  const TDateTime dt = EncodeDateTime(2024, 3, 5, 8, 7, 6, 0);
+  T->SetValue(R(), "DateTime", TjivValue::FromDate(dt));
+  const std::string iso = T->GetXMLValue(R(), "DateTime").AsString();
+  EXPECT_EQ(iso.substr(0, 19), "2024-03-05T08:07:06");
+
+  std::vector<std::uint8_t> back(Rec.size(), 0);
+  for (const char* name : {"Double", "Bytes", "Picture", "DateTime"})
+    T->SetXMLValue(back.data(), name, T->GetXMLValue(R(), name));
+  EXPECT_DOUBLE_EQ(T->GetValue(back.data(), "Double").AsDouble(), 0.1);
+  EXPECT_EQ(T->GetValue(back.data(), "Bytes").AsBytes(), (TBytes{1, 2, 3, 4}));
+  EXPECT_EQ(StreamText(T->GetValue(back.data(), "Picture").Stream()), "png");
+  EXPECT_NEAR(T->GetValue(back.data(), "DateTime").AsDateTime(), dt, 1e-6);
+  // A text that does not convert empties the field.
+  T->SetXMLValue(back.data(), "Picture", TjivValue("***"));
+  EXPECT_TRUE(T->GetValue(back.data(), "Picture").IsNull());
+  T->RecordNull(back.data());
+}
+
+TEST_F(ValuesTest, SetValueRefusesBadFieldsAndLogsNonStreams) {
+  try {
+    T->SetValue(R(), 99, TjivValue(1));
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TjivTable.SetValue: Index out of bounds (99)");
+  }
+  EXPECT_THROW(T->GetTrueValue(R(), 99), Exception);
+  EXPECT_TRUE(T->GetValue(R(), 99).IsNull());
+  try {
+    T->GetValueAsString(R(), -1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TjivTable.GetValueAsString: Index out of bounds (-1)");
+  }
+  T->SetValue(R(), "Blob", TjivValue(StreamOf("keep")));
+  T->SetValue(R(), "Blob", TjivValue("not a stream"));
+  EXPECT_EQ(StreamText(T->GetValue(R(), "Blob").Stream()), "keep");
+  // A text that is no number is refused by the conversion.
+  EXPECT_THROW(T->SetValue(R(), "Int32", TjivValue("abc")), Exception);
+}
+
+TEST_F(ValuesTest, StoredProcedureComputesOnGetValueOnly) {
+  T->SetStoredProc([](const void*, int Field, TjivValue& Value, const std::string& Name) {
+    if (Name == "Calc") Value = TjivValue("spočteno " + std::to_string(Field));
+  });
+  EXPECT_EQ(T->GetValue(R(), "Calc").AsString(), "spočteno 24");
+  EXPECT_TRUE(T->GetTrueValue(R(), "Calc").IsNull());
+  EXPECT_TRUE(T->GetXMLValue(R(), "Calc").IsNull());
+  EXPECT_EQ(T->GetValueAsString(R(), "Calc"), "spočteno 24");
+}
+
+TEST_F(ValuesTest, WholeRecordOperations) {
+  T->SetValue(R(), "UniString", TjivValue("text"));
+  T->SetValue(R(), "UniText", TjivValue("memo"));
+  T->SetValue(R(), "Blob", TjivValue(StreamOf("b")));
+  T->SetValue(R(), "Int32", TjivValue(7));
+  EXPECT_FALSE(T->RecordIsNull(R()));
+
+  std::vector<std::uint8_t> copy(Rec.size(), 0);
+  T->RecordCopy(R(), copy.data(), false);
+  EXPECT_EQ(T->GetValue(copy.data(), "UniString").AsString(), "text");
+  EXPECT_EQ(T->GetValue(copy.data(), "UniText").AsString(), "");
+  EXPECT_TRUE(T->GetValue(copy.data(), "Blob").IsNull());
+  EXPECT_EQ(T->GetValue(copy.data(), "Int32").AsInteger(), 7);
+  T->RecordCopy(R(), copy.data(), true);
+  EXPECT_EQ(T->GetValue(copy.data(), "UniText").AsString(), "memo");
+  EXPECT_EQ(T->GetValue(copy.data(), "Blob").Stream(), T->GetValue(R(), "Blob").Stream());
+  EXPECT_EQ(T->RecordCompare(R(), copy.data(), true), 0);
+
+  std::vector<std::uint8_t> moved(Rec.size(), 0);
+  T->RecordMove(copy.data(), moved.data());
+  EXPECT_TRUE(T->RecordIsNull(copy.data()));
+  EXPECT_EQ(T->GetValue(moved.data(), "UniText").AsString(), "memo");
+
+  T->RecordNullDynFields(moved.data());
+  EXPECT_EQ(T->GetValue(moved.data(), "UniString").AsString(), "");
+  EXPECT_EQ(T->GetValue(moved.data(), "Int32").AsInteger(), 7);  // fixed fields stay
+  T->RecordNullField(moved.data(), "Int32");
+  EXPECT_TRUE(T->RecordIsNull(moved.data()));
+
+  TStringList info;
+  T->RecordInfo(R(), info);
+  EXPECT_EQ(info.Values("UniString"), "text");
+  EXPECT_EQ(info.Values("Int32"), "7");
+  EXPECT_EQ(info.IndexOfName("Date"), -1);  // an empty display text gives no line
+
+  T->RecordNull(R());
+  EXPECT_TRUE(T->RecordIsNull(R()));
+}
+
+TEST_F(ValuesTest, IndexKeysAndDefinitionLookups) {
+  EXPECT_EQ(T->GetIndexField(-1, 0), "");
+  EXPECT_EQ(T->GetIndexFieldCount(-1), 0);
+  EXPECT_EQ(T->GetIndexFieldCount(0), 2);
+  EXPECT_EQ(T->GetIndexField(0, 1), "UniString");
+  try {
+    T->GetIndexField(0, 5);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TjivTable.GetIndexFields: Index out of bounds (0/5)");
+  }
+  EXPECT_THROW(T->GetIndexFieldCount(3), Exception);
+  EXPECT_THROW(T->GetField(25), Exception);
+  EXPECT_EQ(T->FieldIndex("UNISTRING"), T->FieldIndex("UniString"));
+  EXPECT_EQ(T->FieldIndex("nic"), -1);
+  EXPECT_EQ(T->IndexIndex("KEY"), 0);
+  EXPECT_EQ(T->GetPrimaryIndex(), "Key");
+  T->SetFieldCaption(0, "Nové");
+  EXPECT_EQ(T->GetFieldCaption(0), "Nové");
+
+  T->SetValue(R(), "Bool", TjivValue(true));
+  T->RecordSetIndexFields(R(), {TjivValue(5), TjivValue("klíč"), TjivValue(9)}, "Key");
+  EXPECT_EQ(T->GetValue(R(), "Int32").AsInteger(), 5);
+  EXPECT_EQ(T->GetValue(R(), "UniString").AsString(), "klíč");
+  EXPECT_FALSE(T->GetValue(R(), "Bool").AsBoolean());  // the buffer was zero-filled first
+  T->RecordNull(R());
+  T->RecordSetIndexFields(R(), {TjivValue(5)}, "nothing");
+  EXPECT_TRUE(T->RecordIsNull(R()));
+
+  std::vector<std::uint8_t> other(Rec.size(), 0);
+  T->RecordSetIndexFields(R(), {TjivValue(5), TjivValue("a")}, "Key");
+  T->RecordSetIndexFields(other.data(), {TjivValue(5), TjivValue("b")}, "Key");
+  EXPECT_EQ(T->RecordCompareIndexFields(R(), other.data(), "Key"), -1);
+  T->RecordNull(other.data());
+}
+
+TEST_F(ValuesTest, ReadingWritingAndFiltersOfTheBase) {
+  for (int i = 0; i < 60; ++i) {
+    T->RecordNull(R());
+    T->SetValue(R(), "Int32", TjivValue(i % 10));
+    T->SetValue(R(), "UniString", TjivValue("r" + std::to_string(i)));
+    ASSERT_TRUE(T->RecordAdd(R()));
+  }
+  T->RecordNull(R());
+  std::vector<std::uint8_t> many(Rec.size() * 100, 0);
+  T->First();
+  EXPECT_FALSE(T->RecordsReadAll(many.data(), 100, true, rdForward));
+  EXPECT_EQ(T->GetValue(many.data() + 59 * Rec.size(), "UniString").AsString(), "r59");
+  for (int i = 0; i < 100; ++i) T->RecordNull(many.data() + i * Rec.size());
+  T->First();
+  EXPECT_TRUE(T->RecordsReadAll(many.data(), 0, true, rdForward));
+
+  // RecordWrite replaces a record with an existing key and adds a new one.
+  T->SetActiveIndex("Key");
+  T->RecordSetIndexFields(R(), {TjivValue(3), TjivValue("r3")}, "");
+  T->SetValue(R(), "Bool", TjivValue(true));
+  ASSERT_TRUE(T->RecordWrite(R()));
+  EXPECT_EQ(T->GetRecordCount(), 60);
+  T->RecordSetIndexFields(R(), {TjivValue(3), TjivValue("nový")}, "");
+  ASSERT_TRUE(T->RecordWrite(R()));
+  EXPECT_EQ(T->GetRecordCount(), 61);
+  T->RecordNull(R());
+  ASSERT_TRUE(T->RecordFindF({TjivValue(3), TjivValue("r3")}, R(), true));
+  EXPECT_TRUE(T->GetValue(R(), "Bool").AsBoolean());
+
+  // Named filters: a name may stand once; "*" removes them all.
+  ASSERT_TRUE(T->FilterApply("a", "Int32 = 3"));
+  EXPECT_TRUE(T->GetFiltered());
+  EXPECT_THROW(T->FilterApply("A", "Int32 = 4"), Exception);
+  ASSERT_TRUE(T->FilterApply("b", "Bool <> 0"));
+  EXPECT_EQ(T->GetFilterCount(), 2);
+  EXPECT_EQ(T->GetRecordCount(), 1);
+
+  // A duplicate carries the active index and the filters, not exclusivity.
+  Ref<IjivDataSource> dup = T->Duplicate();
+  ASSERT_TRUE(dup);
+  EXPECT_EQ(dup->GetActiveIndex(), "Key");
+  EXPECT_EQ(dup->GetFilterCount(), 2);
+  EXPECT_EQ(dup->GetRecordCount(), 1);
+  dup->Close();
+
+  ASSERT_TRUE(T->FilterRemove("*"));
+  EXPECT_FALSE(T->GetFiltered());
+  EXPECT_EQ(T->GetRecordCount(), 61);
+
+  // With ExceptionOnError a failed operation raises instead of answering false.
+  T->SetExceptionOnError(true);
+  T->Last();
+  EXPECT_THROW(T->Next(), EjivException);
+  T->SetExceptionOnError(false);
+  EXPECT_FALSE(T->Next());
+  EXPECT_EQ(T->LastError().Number, jivTblEof);
+}
+
+TEST(JivDataSourceClose, DuplicateOfAnExclusiveReadOnlyTable) {
+  Ref<IjivSession> s(new TMemSession("mem", stVizer4));
+  Ref<IjivDatabase> db = s->DatabaseOpen("d");
+  ASSERT_TRUE(db->TableCreate("T", "", MakeJivFields({TjivField::Make("A", "", jivInt32, 0, fmData, "")}), {},
+                              EmptyJivTableInfo, true, ""));
+  Ref<IjivTable> t = db->TableOpen("T", "", {}, {}, EmptyJivTableInfo, {ooExclusive, ooReadOnly}, nullptr, nullptr);
+  ASSERT_TRUE(t);
+  // The memory back end refuses a second opening of an exclusive table, as a real one does;
+  // the duplicate asks for read-only access only, and its failure is reported.
+  Ref<IjivDataSource> d = t->Duplicate();
+  EXPECT_FALSE(d);
+  EXPECT_EQ(t->LastError().Number, jivTblOpened);
+  t->Close();
+  Ref<IjivTable> shared = db->TableOpen("T", "", {}, {}, EmptyJivTableInfo, {ooReadOnly}, nullptr, nullptr);
+  Ref<IjivDataSource> d2 = shared->Duplicate();
+  ASSERT_TRUE(d2);
+  Ref<IjivTable> dt;
+  ASSERT_TRUE(Supports<IjivTable>(d2, dt));
+  EXPECT_TRUE(dt->GetStateOptions().Contains(soReadOnly));
+  EXPECT_FALSE(dt->GetStateOptions().Contains(soExclusive));
+  d2->Close();
+  shared->Close();
+  s->Close();
+}

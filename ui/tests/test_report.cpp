@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+
+#include "base/R_Files.h"
+#include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
+#include "ui/T_HtmlReport.h"
+#include "ui/tests/UiTestUtils.h"
+
+using namespace korvi;
+using namespace korvi::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+Ref<IStream> TextStream(const std::string& text) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  std::uint32_t n = 0;
+  s->Write(text.data(), static_cast<std::uint32_t>(text.size()), &n);
+  return s;
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetApplicationTitle("Korvi");
+    OldShow = THtmlReport::ShowPage;
+  }
+  void TearDown() override { THtmlReport::ShowPage = OldShow; }
+  TTestLog Log{"report"};
+  std::function<void(const std::string&, const std::string&)> OldShow;
+};
+
+TEST_F(ReportTest, EmptyReportWritesNothing) {
+  TSilentModeScope silent;
+  bool shown = false;
+  THtmlReport::ShowPage = [&](const std::string&, const std::string&) { shown = true; };
+  auto r = MakeRef<THtmlReport>("Prázdná");
+  r->Show();
+  EXPECT_FALSE(shown);
+  EXPECT_NE(Log.Text().find("INF: Sestava je prázdná"), std::string::npos);
+  EXPECT_FALSE(fs::exists(GetAppTempDir() + r->BaseName() + ".htm"));
+}
+
+TEST_F(ReportTest, PageIsWindows1250WithItsFilesAndIsRemovedAfterwards) {
+  auto r = MakeRef<THtmlReport>("Stromy <a&b>");
+  r->Add("<p>Lípa srdčitá – 3 ks ∑</p>");
+  r->AddStream("Obr.PNG", TextStream("first"));
+  r->AddStream("obr.png", TextStream("second"));
+  ASSERT_EQ(r->Files().size(), 1u) << "names differing only in case are one file";
+  std::string page, css, picture;
+  fs::path folder;
+  THtmlReport::ShowPage = [&](const std::string& title, const std::string& file) {
+    EXPECT_EQ(title, "Stromy <a&b>");
+    folder = fs::path(file).parent_path();
+    page = ReadFile(file);
+    css = ReadFile(folder / (r->BaseName() + ".css"));
+    picture = ReadFile(folder / "Obr.PNG");
+  };
+  r->Show();
+  EXPECT_EQ(picture, "second");
+  EXPECT_NE(css.find("BODY"), std::string::npos);
+  EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">", 0), 0u);
+  EXPECT_NE(page.find("charset=windows-1250"), std::string::npos);
+  EXPECT_NE(page.find("<link rel=\"stylesheet\" type=\"text/css\" href=\"" + r->BaseName() + ".css\">"), std::string::npos);
+  EXPECT_NE(page.find("<title>Stromy &lt;a&amp;b&gt;</title>"), std::string::npos) << "outside text is encoded";
+  // Czech letters in Windows-1250, a character the code page lacks as a numeric reference.
+  EXPECT_NE(page.find(Utf8ToCp1250("Lípa srdčitá – 3 ks ") + "&#8721;"), std::string::npos);
+  // The private folder is closed to others, and the files are gone after the window.
+  EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_FALSE(fs::exists(folder / (r->BaseName() + ".htm")));
+  EXPECT_FALSE(fs::exists(folder / (r->BaseName() + ".css")));
+  EXPECT_FALSE(fs::exists(folder / "Obr.PNG"));
+}
+
+TEST_F(ReportTest, SameTitleSameFileNames) {
+  auto a = MakeRef<THtmlReport>("Sestava");
+  auto b = MakeRef<THtmlReport>("Sestava");
+  auto c = MakeRef<THtmlReport>("Jiná");
+  EXPECT_EQ(a->BaseName(), b->BaseName());
+  EXPECT_NE(a->BaseName(), c->BaseName());
+  EXPECT_EQ(a->BaseName().rfind("Report", 0), 0u);
+}
+
+TEST_F(ReportTest, MarkupBecomesSafeHtml) {
+  struct TCase {
+    const char* In;
+    const char* Out;
+  } cases[] = {
+      {"a<b>b</b>c", "a<b>b</b>c"},
+      {"x<BR>y", "x<br>y"},
+      {"<font color=clRed size=12 face=\"Courier New\">r</font>",
+       "<font face=\"Courier New\" style=\"font-size: 12pt\" color=\"#FF0000\">r</font>"},
+      {"<font color=#00FF00>g", "<font color=\"#00FF00\">g</font>"},
+      {"<script>alert('x')</script>", "alert('x')"},
+      {"<img src=x onerror=alert(1)>", ""},
+      {"a < b", "a &lt; b"},
+      {"x & y > z", "x &amp; y &gt; z"},
+      {"a < b & c > d", "a  d"},  // as the message box shows it: one ignored tag
+      {"<plaintext><b>\"q\"</b></plaintext>", "&lt;b&gt;&quot;q&quot;&lt;/b&gt;"},
+      {"<icon=491> pozor", "<img src=\"Icon491.png\"> pozor"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MarkupToHtml(c.In), c.Out) << c.In;
+  std::vector<int> icons;
+  MarkupToHtml("<icon=40>a<icon=x>", &icons);
+  EXPECT_EQ(icons, (std::vector<int>{40, 0}));
+}
+
+TEST_F(ReportTest, IconsAndPictures) {
+  auto r = MakeRef<THtmlReport>("Ikony");
+  r->AddIcon("i.png", 40);  // no resource module: nothing
+  EXPECT_TRUE(r->Files().empty());
+  CreateAplikRes();
+  r->AddIcon("i.png", 40);
+  QImage red(4, 3, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  r->AddPicture("obr.jpg", red);
+  FreeAplikRes();
+  ASSERT_EQ(r->Files().size(), 2u);
+  auto bytes = [](const Ref<IStream>& s) {
+    std::string out(8, '\0');
+    std::uint32_t n = 0;
+    s->Seek(0, STREAM_SEEK_SET, nullptr);
+    s->Read(out.data(), 8, &n);
+    return out.substr(0, n);
+  };
+  EXPECT_EQ(bytes(r->Files()[0].second).substr(1, 3), "PNG");
+  EXPECT_EQ(static_cast<unsigned char>(bytes(r->Files()[1].second)[0]), 0xFF) << "a JPEG by the extension";
+}
+
+TEST_F(ReportTest, TreeTable) {
+  QStandardItemModel model(0, 3);
+  model.setHorizontalHeaderLabels({"Druh", "Počet", "Skrytý"});
+  model.setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight), Qt::TextAlignmentRole);
+  auto* lipa = new QStandardItem("Lípa <srdčitá>");
+  lipa->setForeground(QColor(0, 0, 255));
+  auto* count = new QStandardItem("12");
+  count->setTextAlignment(Qt::AlignRight);
+  model.appendRow({lipa, count, new QStandardItem("x")});
+  auto* child = new QStandardItem("kmen");
+  lipa->appendRow({child, new QStandardItem("1"), new QStandardItem("y")});
+  model.appendRow({new QStandardItem("Dub"), new QStandardItem("3"), new QStandardItem("z")});
+  QTreeView tree;
+  tree.setModel(&model);
+  tree.setColumnHidden(2, true);
+  tree.header()->moveSection(1, 0);  // "Počet" shown first
+  auto r = MakeRef<THtmlReport>("Strom");
+  r->AddTreeTable(&tree, [](IHtmlReport&, int row, std::string& value, int column) {
+    if (column == 1) value += " ks";
+  });
+  const auto& body = r->Body();
+  ASSERT_EQ(body.size(), 5u) << "table, header, two visible rows (the child is collapsed), end";
+  EXPECT_EQ(body[0], "<table align=\"center\">");
+  EXPECT_EQ(body[1], "<tr><th align=\"right\">Počet</th><th align=\"left\">Druh</th></tr>");
+  EXPECT_EQ(body[2],
+            "<tr><td align=\"right\"><font color=\"#000000\">12 ks</font></td>"
+            "<td align=\"left\"><font color=\"#0000FF\">Lípa &lt;srdčitá&gt;</font></td></tr>");
+  EXPECT_EQ(body[4], "</table>");
+  tree.expandAll();
+  auto expanded = MakeRef<THtmlReport>("Strom");
+  expanded->AddTreeTable(&tree, {});
+  EXPECT_EQ(expanded->Body().size(), 6u);
+  EXPECT_NE(expanded->Body()[3].find("kmen"), std::string::npos) << "rows in display order";
+}
+
+TEST_F(ReportTest, WindowShowsPrintsAndSaves) {
+  const fs::path out = fs::temp_directory_path() / ("korvi-report-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  auto r = MakeRef<THtmlReport>("Uložení");
+  r->Add("<h1>Nadpis</h1><p>Žluťoučký kůň <img src=\"Icon40.png\"></p>");
+  CreateAplikRes();
+  r->AddIcon("Icon40.png", 40);
+  FreeAplikRes();
+  bool checked = false;
+  THtmlReport::ShowPage = [&](const std::string& title, const std::string& file) {
+    THtmlReportDlg dlg;
+    dlg.LoadPage(file);
+    EXPECT_NE(dlg.WebBrw->toPlainText().toStdString().find("Žluťoučký kůň"), std::string::npos);
+    ASSERT_TRUE(dlg.SaveAs((out / "kopie.htm").string()));
+    ASSERT_TRUE(dlg.SaveAs((out / "kopie.pdf").string()));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((out / "tisk.pdf").string()));
+    dlg.PrintTo(printer);
+    checked = true;
+  };
+  r->Show();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Cp1250ToUtf8(ReadFile(out / "kopie.htm")).find("Žluťoučký kůň") != std::string::npos, true);
+  EXPECT_TRUE(fs::exists(out / (r->BaseName() + ".css")));
+  EXPECT_TRUE(fs::exists(out / "Icon40.png")) << "the pictures of the page go along";
+  EXPECT_EQ(ReadFile(out / "kopie.pdf").substr(0, 4), "%PDF");
+  EXPECT_EQ(ReadFile(out / "tisk.pdf").substr(0, 4), "%PDF");
+  fs::remove_all(out);
+}
+
+TEST_F(ReportTest, ExecuteRunsTheWindowModally) {
+  auto r = MakeRef<THtmlReport>("Okno");
+  r->Add("<p>text</p>");
+  std::string caption;
+  WhenDialog<THtmlReportDlg>([&](THtmlReportDlg* d) {
+    caption = d->windowTitle().toStdString();
+    QTest::mouseClick(d->CloseBtn, Qt::LeftButton);
+  });
+  r->Show();
+  EXPECT_EQ(caption, "Okno");
+}
+
+}  // namespace
