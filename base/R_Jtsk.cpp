@@ -68,15 +68,43 @@ void HelmertWGS84ToBessel(double X, double Y, double Z, double& BX, double& BY, 
   BZ = HelmertScale * (Wy * X - Wx * Y + Z) - Tz;
 }
 
-void GeocentricToGeodeticBessel(double X, double Y, double Z, double& Lat, double& Lon,
-                                double& Height) {
+namespace {
+
+// Bowring's step; false where the formula would divide by zero (on the axis, at the very
+// centre), the place where WGS84ToBessel reports a failure.
+bool Bowring(double X, double Y, double Z, double& Lat, double& Lon, double& Height) {
   const double p = std::sqrt(X * X + Y * Y);
+  if (!(p > 0)) return false;
   const double th = std::atan(Z * BesAOverB / p);
   const double st = std::sin(th), ct = std::cos(th);
-  const double t = (Z + BesE2sB * st * st * st) / (p - BesE2A * ct * ct * ct);
+  const double den = p - BesE2A * ct * ct * ct;
+  if (den == 0 || X + p == 0) return false;
+  const double t = (Z + BesE2sB * st * st * st) / den;
   Lat = std::atan(t);
   Height = std::sqrt(1 + t * t) * (p - BesA / std::sqrt(1 + BesOneMinusE2 * t * t));
   Lon = 2 * std::atan(Y / (X + p));
+  return true;
+}
+
+}  // namespace
+
+void GeocentricToGeodeticBessel(double X, double Y, double Z, double& Lat, double& Lon,
+                                double& Height) {
+  if (Bowring(X, Y, Z, Lat, Lon, Height)) return;
+  // The limits the formula tends to: the pole above or below the axis, the meridian of 180
+  // degrees on the negative X axis.
+  const double p = std::sqrt(X * X + Y * Y);
+  if (!(p > 0)) {
+    Lat = Z >= 0 ? Pi / 2 : -Pi / 2;
+    Lon = 0;
+    Height = std::fabs(Z) - BesA / BesAOverB;
+    return;
+  }
+  const double th = std::atan(Z * BesAOverB / p);
+  const double st = std::sin(th);
+  Lat = Z + BesE2sB * st * st * st >= 0 ? Pi / 2 : -Pi / 2;
+  Height = std::fabs(Z) - BesA / BesAOverB;
+  Lon = X + p == 0 ? Pi : 2 * std::atan(Y / (X + p));
 }
 
 bool WGS84ToBessel(double& Lat, double& Lon, double& Height) {
@@ -84,10 +112,8 @@ bool WGS84ToBessel(double& Lat, double& Lon, double& Height) {
   double x, y, z, bx, by, bz, la, lo, h;
   GeodeticToGeocentricWGS84(Lat * DegToRad, Lon * DegToRad, Height, x, y, z);
   HelmertWGS84ToBessel(x, y, z, bx, by, bz);
-  const double p = std::sqrt(bx * bx + by * by);
   // The closed formula divides by p, by p - e²a·cos³θ and by X + p.
-  if (!(p > 0) || !(bx + p != 0)) return false;
-  GeocentricToGeodeticBessel(bx, by, bz, la, lo, h);
+  if (!Bowring(bx, by, bz, la, lo, h)) return false;
   if (!Finite(la) || !Finite(lo) || !Finite(h)) return false;
   Lat = la * RadToDeg;
   Lon = lo * RadToDeg;

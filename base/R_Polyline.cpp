@@ -14,7 +14,7 @@ namespace korvi {
 namespace {
 
 // Mark loops stop here rather than run for ever on an absurdly small spacing.
-constexpr double MaxMarksPerLine = 1e7;
+constexpr double MaxMarksPerLine = 1e6;
 
 int MarkCount(double Length, double Spacing) {
   if (!(Spacing > 0) || !std::isfinite(Length / Spacing)) return 1;

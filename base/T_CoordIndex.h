@@ -1,9 +1,9 @@
 #pragma once
 // A look-up of items by a map point under the equality of map points (each coordinate within
-// CoordTolerance). Points are hashed into square cells twice the tolerance wide; a point within
-// the tolerance of another lies in the same cell or in the neighbouring cell on the side it is
-// nearer to, so a look-up visits at most four cells. Entries are never removed; callers check
-// each candidate against their own current state.
+// CoordTolerance). Points are hashed into square cells of a millimetre centred on whole
+// millimetres, where most map points lie; a look-up visits the cells that the tolerance box
+// around the sought point touches, usually one. Entries are never removed; callers check each
+// candidate against their own current state.
 
 #include <cmath>
 #include <cstdint>
@@ -25,8 +25,7 @@ public:
 
   void Add(const TMapCoordF& Point, int Item) {
     if (std::isnan(Point.Y) || std::isnan(Point.X)) return;  // equal to nothing
-    double fy, fx;
-    const std::uint64_t key = Key(Cell(Point.Y, fy), Cell(Point.X, fx));
+    const std::uint64_t key = Key(Cell(Point.Y), Cell(Point.X));
     if (2 * (Used + 1) > static_cast<int>(Keys.size())) Grow();
     std::size_t slot = Find(key);
     if (Heads[slot] < 0) {
@@ -43,30 +42,22 @@ public:
   template <class F>
   void ForCandidates(const TMapCoordF& Point, F&& Visit) const {
     if (Keys.empty() || std::isnan(Point.Y) || std::isnan(Point.X)) return;
-    double fy, fx;
-    const std::int64_t cy = Cell(Point.Y, fy), cx = Cell(Point.X, fx);
-    const std::int64_t ny = fy < 0.5 ? cy - 1 : cy + 1;
-    const std::int64_t nx = fx < 0.5 ? cx - 1 : cx + 1;
-    const std::int64_t ys[2] = {cy, ny}, xs[2] = {cx, nx};
-    for (std::int64_t y : ys)
-      for (std::int64_t x : xs) {
+    const std::int64_t y0 = Cell(Point.Y - CoordTolerance), y1 = Cell(Point.Y + CoordTolerance);
+    const std::int64_t x0 = Cell(Point.X - CoordTolerance), x1 = Cell(Point.X + CoordTolerance);
+    for (std::int64_t y = y0; y <= y1 && y - y0 <= 1; ++y)
+      for (std::int64_t x = x0; x <= x1 && x - x0 <= 1; ++x) {
         const std::size_t slot = Find(Key(y, x));
         for (int e = Heads[slot]; e >= 0; e = Nexts[e]) Visit(Items[e]);
       }
   }
 
 private:
-  static constexpr double CellSize = 2 * CoordTolerance;
+  static constexpr double CellSize = 0.001;
 
-  static std::int64_t Cell(double v, double& frac) {
-    const double q = v / CellSize;
-    const double f = std::floor(q);
+  static std::int64_t Cell(double v) {
+    const double f = std::floor(v / CellSize + 0.5);
     constexpr double limit = 4.0e18;
-    if (!(f > -limit && f < limit)) {
-      frac = 0.5;
-      return f < 0 ? static_cast<std::int64_t>(-limit) : static_cast<std::int64_t>(limit);
-    }
-    frac = q - f;
+    if (!(f > -limit && f < limit)) return f < 0 ? static_cast<std::int64_t>(-limit) : static_cast<std::int64_t>(limit);
     return static_cast<std::int64_t>(f);
   }
   // Cells are told apart by a 64-bit mix of both indexes; a collision only adds candidates.

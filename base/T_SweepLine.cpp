@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <queue>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -31,6 +29,53 @@ int CmpD(double a, double b) {
   const bool na = std::isnan(a), nb = std::isnan(b);
   return na == nb ? 0 : (na ? 1 : -1);
 }
+
+// Large temporary arrays are borrowed from storage each thread keeps from one sweep to the next:
+// the area queries make a new sweep for every question, and fresh large blocks of memory cost a
+// page fault per page every time. Blocks above ScratchKeep bytes are given back to the system.
+constexpr std::size_t ScratchKeep = std::size_t(64) << 20;
+
+template <class T>
+std::vector<std::vector<T>>& ScratchPool() {
+  thread_local std::vector<std::vector<T>> pool;
+  return pool;
+}
+
+template <class T>
+class TScratch {
+public:
+  TScratch() {
+    auto& pool = ScratchPool<T>();
+    if (!pool.empty()) {
+      V.swap(pool.back());
+      pool.pop_back();
+    }
+    V.clear();
+  }
+  TScratch(std::size_t n, const T& value) : TScratch() { V.assign(n, value); }
+  ~TScratch() {
+    if (V.capacity() * sizeof(T) > ScratchKeep) return;
+    auto& pool = ScratchPool<T>();
+    if (pool.size() >= 8) return;
+    V.clear();
+    pool.push_back(std::move(V));
+  }
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+
+  std::vector<T> V;
+};
+
+// A sum of many terms of both signs, with the rounding error of each addition carried along.
+struct TSum {
+  double S = 0, C = 0;
+  void Add(double x) {
+    const double t = S + x;
+    C += std::fabs(S) >= std::fabs(x) ? (S - t) + x : (x - t) + S;
+    S = t;
+  }
+  double Value() const { return S + C; }
+};
 
 }  // namespace
 
@@ -149,7 +194,7 @@ public:
   // Nodes come from a pool as large as the most edges crossing one strip; only the map from
   // edges to nodes is as long as the edge list.
   explicit TActiveTree(int edgeCount, const std::vector<std::uint8_t>* cls)
-      : NodeOf(edgeCount, -1), Cls(cls) {}
+      : NodeOfS(edgeCount, -1), Cls(cls) {}
 
   int Size() const { return Root < 0 ? 0 : Sz[Root]; }
   bool Contains(int e) const { return NodeOf[e] >= 0; }
@@ -375,8 +420,11 @@ private:
     Update(x);
   }
 
-  std::vector<int> L, R, P, Sz, C1, Edge, Free, NodeOf;
-  std::vector<std::uint32_t> Pri;
+  TScratch<int> LS, RS, PS, SzS, C1S, EdgeS, FreeS, NodeOfS;
+  TScratch<std::uint32_t> PriS;
+  std::vector<int> &L = LS.V, &R = RS.V, &P = PS.V, &Sz = SzS.V, &C1 = C1S.V, &Edge = EdgeS.V,
+                   &Free = FreeS.V, &NodeOf = NodeOfS.V;
+  std::vector<std::uint32_t>& Pri = PriS.V;
   const std::vector<std::uint8_t>* Cls;
   int Root = -1;
   std::uint64_t Seed = 0x2545F4914F6CDD1DULL;
@@ -409,9 +457,10 @@ public:
   void Run(THooks& hooks) {
     for (int i = 0; i < S.N(); ++i) {
       CurY = S.Y[i];
-      while (!Events.empty() && Events.top().Line <= i) {
-        const TEvent ev = Events.top();
-        Events.pop();
+      while (!Events.V.empty() && Events.V.front().Line <= i) {
+        std::pop_heap(Events.V.begin(), Events.V.end(), TLater());
+        const TEvent ev = Events.V.back();
+        Events.V.pop_back();
         ProcessEvent(i, ev, hooks);
       }
       hooks.BeforeRemoval(i);
@@ -455,7 +504,8 @@ private:
         lo = mid + 1;
       }
     }
-    Events.push({lo, a, b});
+    Events.V.push_back({lo, a, b});
+    std::push_heap(Events.V.begin(), Events.V.end(), TLater());
   }
 
   void ProcessEvent(int i, const TEvent& ev, THooks& hooks) {
@@ -471,22 +521,37 @@ private:
     Schedule(a, Tree.Next(a), i);
   }
 
-  std::priority_queue<TEvent, std::vector<TEvent>, TLater> Events;
+  TScratch<TEvent> Events;  // a heap, earliest line first
 };
 
 // --- crossing candidates -----------------------------------------------------------------------
 
 double Tolerance(double x) { return 0.0025 + 1e-12 * std::fabs(x); }
 
+// One pair of edges examined on one scan line: m before o in the line's order.
+struct TPairRec {
+  int Line, M, O;
+  TCrossType Type;
+  TMapCoordF Point;
+};
+
+void ExaminePair(const TSweep& S, int e, int f, bool touches, std::vector<TPairRec>& out);
+
 // Collects the pairs of edges that may touch, cross or overlap: neighbours that change places,
 // edges within the tolerance of an edge's end at its scan line, edges along horizontal and nearly
 // horizontal edges. Every pair the scan-line definition reports is among them.
 class TCandidateHooks : public TSweepWalk::THooks {
 public:
-  // LineIndex >= 0 keeps only pairs of a contour below it with one at or above it.
-  TCandidateHooks(TSweepWalk& w, int lineIndex) : W(w), LineIndex(lineIndex) {}
+  // LineIndex >= 0 keeps only pairs of a contour below it with one at or above it. Watch
+  // examines the pairs as they come, so that Crossed tells early that crossing points will be
+  // inserted.
+  TCandidateHooks(TSweepWalk& w, int lineIndex, bool watch = false)
+      : W(w), LineIndex(lineIndex), Watch(watch) {}
 
-  std::vector<std::pair<int, int>> Pairs;
+  bool Crossed = false;
+
+  TScratch<std::pair<int, int>> PairsS;
+  std::vector<std::pair<int, int>>& Pairs = PairsS.V;
 
   void OnSwap(int, int a, int b) override { Add(a, b); }
 
@@ -549,6 +614,11 @@ private:
       return;
     if (LineIndex >= 0 && ((E.ElmId < LineIndex) == (F.ElmId < LineIndex))) return;
     Pairs.push_back({std::min(a, b), std::max(a, b)});
+    if (Watch && !Crossed) {
+      Probe.clear();
+      ExaminePair(W.S, a, b, false, Probe);
+      Crossed = !Probe.empty();
+    }
   }
 
   void Window(int e) {
@@ -567,16 +637,12 @@ private:
 
   TSweepWalk& W;
   int LineIndex;
+  bool Watch;
+  std::vector<TPairRec> Probe;
   std::vector<std::pair<double, int>> Ends;
   std::vector<TSpan> Flat;
 };
 
-// One pair of edges examined on one scan line: m before o in the line's order.
-struct TPairRec {
-  int Line, M, O;
-  TCrossType Type;
-  TMapCoordF Point;
-};
 
 // The scan-line definition applied to one pair of edges on every scan line both appear on.
 void ExaminePair(const TSweep& S, int e, int f, bool touches, std::vector<TPairRec>& out) {
@@ -644,11 +710,11 @@ void ExaminePair(const TSweep& S, int e, int f, bool touches, std::vector<TPairR
 
 // The touches and crossings of the candidate pairs, in the order of the scan lines and of the
 // edges on them when touches are wanted (the order means nothing to the insertion of crossings).
-std::vector<TPairRec> ExaminePairs(const TSweep& S, std::vector<std::pair<int, int>>& pairs,
-                                   bool touches) {
+void ExaminePairs(const TSweep& S, std::vector<std::pair<int, int>>& pairs, bool touches,
+                  std::vector<TPairRec>& recs) {
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  std::vector<TPairRec> recs;
+  recs.clear();
   for (const auto& [e, f] : pairs) ExaminePair(S, e, f, touches, recs);
   if (touches) {
     std::stable_sort(recs.begin(), recs.end(), [&](const TPairRec& a, const TPairRec& b) {
@@ -659,14 +725,15 @@ std::vector<TPairRec> ExaminePairs(const TSweep& S, std::vector<std::pair<int, i
       return false;
     });
   }
-  return recs;
 }
 
 TCrosses FindCrosses(const TSweep& S, bool touches, int LineIndex) {
   TSweepWalk walk(S, nullptr);
   TCandidateHooks hooks(walk, LineIndex);
   walk.Run(hooks);
-  const std::vector<TPairRec> recs = ExaminePairs(S, hooks.Pairs, touches);
+  TScratch<TPairRec> recsS;
+  std::vector<TPairRec>& recs = recsS.V;
+  ExaminePairs(S, hooks.Pairs, touches, recs);
   TCrosses out;
   out.reserve(recs.size() * 2);
   for (const TPairRec& r : recs) {
@@ -677,29 +744,30 @@ TCrosses FindCrosses(const TSweep& S, bool touches, int LineIndex) {
   return out;
 }
 
-// Several hooks on one walk.
+// The candidate search with a query on the same walk. The query's answer holds only when no
+// crossing point is inserted; once a crossing turns up the query stops working.
 class TBothHooks : public TSweepWalk::THooks {
 public:
-  TBothHooks(TSweepWalk::THooks& a, TSweepWalk::THooks& b) : A(a), B(b) {}
+  TBothHooks(TCandidateHooks& a, TSweepWalk::THooks& b) : A(a), B(b) {}
   void OnSwap(int line, int a, int b) override {
     A.OnSwap(line, a, b);
-    B.OnSwap(line, a, b);
+    if (!A.Crossed) B.OnSwap(line, a, b);
   }
   void BeforeRemoval(int line) override {
     A.BeforeRemoval(line);
-    B.BeforeRemoval(line);
+    if (!A.Crossed) B.BeforeRemoval(line);
   }
   void AfterRemoval(int line) override {
     A.AfterRemoval(line);
-    B.AfterRemoval(line);
+    if (!A.Crossed) B.AfterRemoval(line);
   }
   void AfterInsertion(int line) override {
     A.AfterInsertion(line);
-    B.AfterInsertion(line);
+    if (!A.Crossed) B.AfterInsertion(line);
   }
 
 private:
-  TSweepWalk::THooks& A;
+  TCandidateHooks& A;
   TSweepWalk::THooks& B;
 };
 
@@ -714,8 +782,8 @@ public:
   // RaiseOnOdd cleared: an odd strip is only noted (Odd), for a walk whose result may be thrown
   // away.
   TAreaHooks(TSweepWalk& w, bool gravity, bool raiseOnOdd = true)
-      : W(w), Gravity(gravity), RaiseOnOdd(raiseOnOdd), Sign(w.S.E.size(), 0),
-        RunFrom(w.S.E.size(), -1) {
+      : W(w), Gravity(gravity), RaiseOnOdd(raiseOnOdd), SignS(w.S.E.size(), 0),
+        RunFromS(w.S.E.size(), -1) {
     // Local coordinates keep the sums small; area and centre do not depend on the origin.
     if (!w.S.E.empty()) {
       Y0 = w.S.E[0].A.Y;
@@ -723,7 +791,7 @@ public:
     }
   }
 
-  long double Area = 0, Sm = 0, SYm = 0, SXm = 0;
+  TSum Area, Sm, SYm, SXm;
   double Y0 = 0, X0 = 0;
   bool Odd = false;
 
@@ -807,23 +875,25 @@ private:
     const double H = yb - ya;
     const double xa = E.XAt(ya) - X0, xb = E.XAt(yb) - X0;
     const double xm = (xa + xb) / 2;
-    const long double s = Sign[e];
-    Area += s * xm * H;
+    const double s = Sign[e];
+    Area.Add(s * xm * H);
     if (Gravity) {
       const double ym = (ya + yb) / 2 - Y0;
       // Σ h (ymid - Ym)² over the strips of the run: (H³ - Σ h³) / 12.
       const double V = line - from > 1 ? std::max(0.0, (H * H * H - S.CubeSum(from, line)) / 12) : 0.0;
-      Sm += s * H * xm;
-      SYm += s * (H * ym * xm + E.T * V);
-      SXm += s * (H * xm * xm + E.T * E.T * V) / 2;
+      Sm.Add(s * H * xm);
+      SYm.Add(s * (H * ym * xm + E.T * V));
+      SXm.Add(s * (H * xm * xm + E.T * E.T * V) / 2);
     }
     RunFrom[e] = line;
   }
 
   TSweepWalk& W;
   bool Gravity, RaiseOnOdd;
-  std::vector<std::int8_t> Sign;
-  std::vector<int> RunFrom;
+  TScratch<std::int8_t> SignS;
+  TScratch<int> RunFromS;
+  std::vector<std::int8_t>& Sign = SignS.V;
+  std::vector<int>& RunFrom = RunFromS.V;
   std::vector<int> Toggles, Recheck;
   std::vector<std::pair<int, int>> Marks;
 };
@@ -1025,9 +1095,31 @@ private:
 
 // --- TSweepLine --------------------------------------------------------------------------------
 
-TSweepLine::TSweepLine() : FSweep(std::make_unique<TSweep>()) {}
+namespace {
 
-TSweepLine::~TSweepLine() = default;
+// The storage of the last sweep a thread let go, for the next one (see TScratch).
+std::unique_ptr<TSweepLine::TSweep>& SpareSweep() {
+  thread_local std::unique_ptr<TSweepLine::TSweep> spare;
+  return spare;
+}
+
+}  // namespace
+
+TSweepLine::TSweepLine() {
+  auto& spare = SpareSweep();
+  FSweep = spare ? std::move(spare) : std::make_unique<TSweep>();
+}
+
+TSweepLine::~TSweepLine() {
+  if (!FSweep || SpareSweep()) return;
+  TSweep& s = *FSweep;
+  if (s.E.capacity() * sizeof(TSweep::SEdge) > ScratchKeep) return;
+  s.Y.clear();
+  s.E.clear();
+  s.StabBuilt = false;
+  s.CubeSize = 0;
+  SpareSweep() = std::move(FSweep);
+}
 
 void TSweepLine::AddContour(const TLines& Contour, bool Closed) {
   for (const auto& line : Contour) {
@@ -1059,7 +1151,9 @@ void TSweepLine::MakeSweep() {
   const int points = first.back();
   // Every point's scan line from the points ordered by Y. A contour is a sequence of runs rising
   // or falling in Y; merging the runs costs little for outlines with few of them.
-  std::vector<std::pair<double, int>> byY, buffer;
+  TScratch<std::pair<double, int>> byYS, bufferS;
+  std::vector<std::pair<double, int>>& byY = byYS.V;
+  std::vector<std::pair<double, int>>& buffer = bufferS.V;
   std::vector<std::size_t> runs{0};
   byY.reserve(points);
   for (std::size_t j = 0; j < FContour.size(); ++j) {
@@ -1094,7 +1188,8 @@ void TSweepLine::MakeSweep() {
     byY.swap(buffer);
     runs.swap(merged);
   }
-  std::vector<int> lineOf(points);
+  TScratch<int> lineOfS(points, 0);
+  std::vector<int>& lineOf = lineOfS.V;
   s.Y.reserve(points);
   for (const auto& [y, id] : byY) {
     if (s.Y.empty() || s.Y.back() != y) s.Y.push_back(y);
@@ -1303,7 +1398,9 @@ class TSweepQueries {
 public:
   static bool Insert(TSweepLine& Sweep, TCandidateHooks& Candidates) {
     const TSweep& S = *Sweep.FSweep;
-    const std::vector<TPairRec> recs = ExaminePairs(S, Candidates.Pairs, false);
+    TScratch<TPairRec> recsS;
+    std::vector<TPairRec>& recs = recsS.V;
+    ExaminePairs(S, Candidates.Pairs, false, recs);
     std::vector<TSweepLine::TInsertion> ins;
     ins.reserve(recs.size() * 2);
     for (const TPairRec& r : recs)
@@ -1329,13 +1426,13 @@ double TSweepLine::CrossedAreaSize() {
   MakeSweep();
   {
     TSweepWalk walk(*FSweep, nullptr);
-    TCandidateHooks cand(walk, -1);
+    TCandidateHooks cand(walk, -1, true);
     TAreaHooks area(walk, false, false);
     TBothHooks both(cand, area);
     walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand)) {
+    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) {
       if (area.Odd) RaiseError(OddEdgesText);
-      return static_cast<double>(area.Area);
+      return area.Area.Value();
     }
   }
   MakeSweep();
@@ -1345,15 +1442,18 @@ double TSweepLine::CrossedAreaSize() {
 namespace {
 
 TMapCoordF CentreOf(const TAreaHooks& h) {
-  if (!(std::fabs(static_cast<double>(h.Sm)) > 0.0001)) return {};
-  return {static_cast<double>(h.SYm / h.Sm) + h.Y0, static_cast<double>(h.SXm / h.Sm) + h.X0};
+  const double sm = h.Sm.Value();
+  if (!(std::fabs(sm) > 0.0001)) return {};
+  return {h.SYm.Value() / sm + h.Y0, h.SXm.Value() / sm + h.X0};
 }
 
-std::vector<std::uint8_t> ClassesAbove(const TSweep& S, int Index) {
-  std::vector<std::uint8_t> cls(S.E.size());
-  for (std::size_t e = 0; e < S.E.size(); ++e) cls[e] = S.E[e].ElmId >= Index ? 1 : 0;
-  return cls;
-}
+// Class 1 for the edges of the contours from Index on.
+struct TClasses : TScratch<std::uint8_t> {
+  TClasses(const TSweep& S, int Index) {
+    V.resize(S.E.size());
+    for (std::size_t e = 0; e < S.E.size(); ++e) V[e] = S.E[e].ElmId >= Index ? 1 : 0;
+  }
+};
 
 TLines LinePieces(const TLines& Segments) {
   TLines r = MergeLines(Segments);
@@ -1377,11 +1477,11 @@ TMapCoordF TSweepLine::CrossedGravityCentre() {
   MakeSweep();
   {
     TSweepWalk walk(*FSweep, nullptr);
-    TCandidateHooks cand(walk, -1);
+    TCandidateHooks cand(walk, -1, true);
     TAreaHooks area(walk, true, false);
     TBothHooks both(cand, area);
     walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand)) {
+    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) {
       if (area.Odd) RaiseError(OddEdgesText);
       return CentreOf(area);
     }
@@ -1393,13 +1493,13 @@ TMapCoordF TSweepLine::CrossedGravityCentre() {
 TLines TSweepLine::CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator) {
   MakeSweep();
   {
-    const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, LineIndex);
-    TSweepWalk walk(*FSweep, &cls);
-    TCandidateHooks cand(walk, -1);
+    const TClasses cls(*FSweep, LineIndex);
+    TSweepWalk walk(*FSweep, &cls.V);
+    TCandidateHooks cand(walk, -1, true);
     TLineHooks lines(walk, LineIndex, IntersectOperator);
     TBothHooks both(cand, lines);
     walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand)) return LinePieces(lines.Out.Lines);
+    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) return LinePieces(lines.Out.Lines);
   }
   MakeSweep();
   return LineIntersect(LineIndex, IntersectOperator);
@@ -1408,13 +1508,13 @@ TLines TSweepLine::CrossedLineIntersect(int LineIndex, TIntersectLineOperator In
 TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
   MakeSweep();
   {
-    const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, ElementIndex);
-    TSweepWalk walk(*FSweep, &cls);
-    TCandidateHooks cand(walk, -1);
+    const TClasses cls(*FSweep, ElementIndex);
+    TSweepWalk walk(*FSweep, &cls.V);
+    TCandidateHooks cand(walk, -1, true);
     TAreaOpHooks areas(walk, IntersectOperator);
     TBothHooks both(cand, areas);
     walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand)) return AreaOutlines(areas.Out.Lines);
+    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) return AreaOutlines(areas.Out.Lines);
   }
   MakeSweep();
   return AreaIntersect(ElementIndex, IntersectOperator);
@@ -1424,7 +1524,7 @@ double TSweepLine::AreaSize() {
   TSweepWalk walk(*FSweep, nullptr);
   TAreaHooks hooks(walk, false);
   walk.Run(hooks);
-  return static_cast<double>(hooks.Area);
+  return hooks.Area.Value();
 }
 
 TMapCoordF TSweepLine::GravityCentre() {
@@ -1435,16 +1535,16 @@ TMapCoordF TSweepLine::GravityCentre() {
 }
 
 TLines TSweepLine::LineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator) {
-  const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, LineIndex);
-  TSweepWalk walk(*FSweep, &cls);
+  const TClasses cls(*FSweep, LineIndex);
+  TSweepWalk walk(*FSweep, &cls.V);
   TLineHooks hooks(walk, LineIndex, IntersectOperator);
   walk.Run(hooks);
   return LinePieces(hooks.Out.Lines);
 }
 
 TLines TSweepLine::AreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
-  const std::vector<std::uint8_t> cls = ClassesAbove(*FSweep, ElementIndex);
-  TSweepWalk walk(*FSweep, &cls);
+  const TClasses cls(*FSweep, ElementIndex);
+  TSweepWalk walk(*FSweep, &cls.V);
   TAreaOpHooks hooks(walk, IntersectOperator);
   walk.Run(hooks);
   return AreaOutlines(hooks.Out.Lines);

@@ -121,16 +121,15 @@ void BM_JTSKToWGS84_Korvi(benchmark::State& st) {
 }
 
 const std::vector<std::vector<long>> PolygonArgs = {{100, 1000, 10000, 100000}, {0, 1}};
+// Two spiky polygons of 100 000 vertices cross each other some fifty million times: an output
+// no overlay finishes in reasonable time, ours or GEOS's.
+void IntersectionArgs(benchmark::internal::Benchmark* b) {
+  for (long n : {100, 1000, 10000, 100000}) b->Args({n, 0});
+  for (long n : {100, 1000, 10000}) b->Args({n, 1});
+}
 
 }  // namespace
 
-BENCHMARK(BM_Area_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SignedArea_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Intersection_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Simplify_Korvi)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Offset_Korvi)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WGS84ToJTSK_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef KORVI_BENCH_GEOS
 namespace {
@@ -227,11 +226,6 @@ void BM_Offset_Geos(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AreaValid_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Intersection_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Offset_Geos)->Unit(benchmark::kMicrosecond);
 #endif
 
 #ifdef KORVI_BENCH_PROJ
@@ -290,7 +284,33 @@ void BM_JTSKToWGS84_Proj(benchmark::State& st) {
 
 }  // namespace
 
+#endif
+
+// Each of ours next to its counterpart, so that both meet the same load of the machine.
+BENCHMARK(BM_SignedArea_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Area_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AreaValid_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_Intersection_Korvi)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_Intersection_Geos)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_Simplify_Korvi)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_Offset_Korvi)->Unit(benchmark::kMicrosecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_Offset_Geos)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(BM_WGS84ToJTSK_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+#ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 

@@ -1,9 +1,11 @@
 # Shared helpers: one static library per directory, its tests in tests/ below it.
 
 set(KORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
-# g++ 12 reports false -Wrestrict alarms inside std::string at -O2 and above.
+# g++ 12 reports false -Wrestrict, -Warray-bounds and -Wstringop-* alarms inside the
+# standard library (std::string, std::vector) at -O2 and above.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND KORVI_WARNINGS -Wno-restrict)
+  list(APPEND KORVI_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+       -Wno-stringop-overread)
 endif()
 
 function(korvi_warnings target)

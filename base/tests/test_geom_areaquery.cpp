@@ -84,7 +84,7 @@ TEST(GeomAreaQuery, LinesThroughAreas) {
   const TLines diag = LinesAreaCrossing({{P(-1, -1), P(5, 5)}}, {Square(0, 0, 4), Square(1, 1, 2)},
                                         iloIntersection);
   EXPECT_EQ(diag.size(), 2u);
-  EXPECT_NEAR(LinesLength(diag), 2 * std::sqrt(2.0) * 2 / 2 * 1, 1e-9);
+  EXPECT_NEAR(LinesLength(diag), 2 * std::sqrt(2.0), 1e-9);
   // A line running along the outline (the same X and slope as the area's edge on every scan line)
   // is kept by both operators.
   for (auto op : {iloIntersection, iloDifference})
@@ -349,4 +349,23 @@ TEST(GeomAreaQueryVsGeos, PointInArea) {
       EXPECT_EQ(PointInLines(pts[j], cases[i].A), geos) << "case " << i << " point " << j;
     }
   EXPECT_GT(inside, 200);  // the points do fall inside often enough to mean something
+}
+
+TEST(GeomAreaQuery, NegativeAndZeroCoordinatesCombineAsElsewhere) {
+  // Outline pieces along a scan line and "along the outline" tests must not depend on X = 0
+  // standing for "nothing seen yet".
+  const TDynCoordFArray a = Square(-3, -3, 2), b = Square(-2, -2, 2);
+  TTransformation shift;
+  shift.Move(100, 100);
+  const TDynCoordFArray a2 = TransformCoords(a, shift), b2 = TransformCoords(b, shift);
+  for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB}) {
+    const TLines r = AreasCrossing({a}, {b}, op), r2 = AreasCrossing({a2}, {b2}, op);
+    ASSERT_EQ(r.size(), r2.size()) << op;
+    EXPECT_DOUBLE_EQ(LinesAreaSize(r), LinesAreaSize(r2)) << op;
+    for (std::size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].size(), r2[i].size()) << op;
+  }
+  EXPECT_DOUBLE_EQ(LinesAreaSize(AreasCrossing({a}, {b}, iaoUnion)), 7);
+  // A line running at X = 0 where no area edge has been passed is outside the area.
+  EXPECT_TRUE(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloIntersection).empty());
+  EXPECT_EQ(LinesLength(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloDifference)), 1);
 }

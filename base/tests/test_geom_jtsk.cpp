@@ -185,3 +185,20 @@ TEST(GeomJtsk, AgainstCs2csWithinFiveMillimetres) {
   }
   RecordProperty("worst_forward_mm", std::to_string(worst * 1000));
 }
+
+TEST(GeomJtsk, GeocentricAxisAndFailures) {
+  double lat, lon, h;
+  GeocentricToGeodeticBessel(0, 0, 6400000, lat, lon, h);
+  EXPECT_EQ(lat, Pi / 2);
+  EXPECT_EQ(lon, 0);
+  EXPECT_NEAR(h, 6400000 - 6356078.963, 0.01);
+  GeocentricToGeodeticBessel(-6377397.15508, 0, 0, lat, lon, h);
+  EXPECT_EQ(lon, Pi);
+  GeocentricToGeodeticBessel(4000000, 1000000, 4800000, lat, lon, h);
+  EXPECT_NEAR(lat * 180 / Pi, 49.3, 0.5);
+  double x, y, z;
+  GeodeticToGeocentricWGS84(0, 0, 0, x, y, z);
+  EXPECT_EQ(x, 6378137);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(z, 0);
+}

@@ -29,7 +29,7 @@ inline bool RefLess(const RefEdge& p, const RefEdge& q) {
   return p.Index < q.Index;
 }
 
-// The Part's MergeLines, pass by pass.
+// MergeLines as defined, pass by pass.
 inline TLines RefMergeLines(const TLines& Lines) {
   TLines l;
   for (const auto& x : Lines)
