@@ -1,0 +1,372 @@
+#include "engine/storage/nxseJournalEngine.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "engine/storage/nxseHeaderAccess.h"
+#include "engine/storage/nxsrFileHandling.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+thread_local TnxJournalRecoveryReport tlReport;
+
+std::unique_ptr<TnxBaseJournalEngine> Create0(const std::string& n) { return std::make_unique<Tnx1xJournalEngine>(n); }
+std::unique_ptr<TnxBaseJournalEngine> Create1(const std::string& n) {
+  return std::make_unique<Tnx1xCommitJournalEngine>(n);
+}
+std::unique_ptr<TnxBaseJournalEngine> Create2(const std::string& n) {
+  return std::make_unique<Tnx1xRollbackJournalEngine>(n);
+}
+void Check0(const std::string& a, const std::string& p) { Tnx1xJournalEngine::CheckFolder(a, p, 0); }
+void Check1(const std::string& a, const std::string& p) { Tnx1xJournalEngine::CheckFolder(a, p, 1); }
+void Check2(const std::string& a, const std::string& p) { Tnx1xJournalEngine::CheckFolder(a, p, 2); }
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The canonical folder of a path (the path itself when it cannot be resolved).
+std::string CanonicalFolder(const std::string& aPath) {
+  std::error_code ec;
+  fs::path p = fs::canonical(aPath, ec);
+  return ec ? aPath : p.string();
+}
+
+}  // namespace
+
+const TnxJournalRecoveryReport& nxLastJournalRecovery() { return tlReport; }
+
+const TnxJournalEngineClass& Tnx1xJournalEngine::Class() {
+  static const TnxJournalEngineClass c{"Tnx1xJournalEngine", &Create0, &Check0};
+  return c;
+}
+const TnxJournalEngineClass& Tnx1xCommitJournalEngine::Class() {
+  static const TnxJournalEngineClass c{"Tnx1xCommitJournalEngine", &Create1, &Check1};
+  return c;
+}
+const TnxJournalEngineClass& Tnx1xRollbackJournalEngine::Class() {
+  static const TnxJournalEngineClass c{"Tnx1xRollbackJournalEngine", &Create2, &Check2};
+  return c;
+}
+
+void nxRegisterStandardJournalEngines() {
+  nxRegisterJournalEngineClass(Tnx1xJournalEngine::Class());
+  nxRegisterJournalEngineClass(Tnx1xCommitJournalEngine::Class());
+  nxRegisterJournalEngineClass(Tnx1xRollbackJournalEngine::Class());
+}
+
+// ---- Writing a journal ----------------------------------------------------------------------------------
+
+Tnx1xJournalEngine::Tnx1xJournalEngine(const std::string& aFileName) : TnxBaseJournalEngine(aFileName) {}
+
+Tnx1xJournalEngine::~Tnx1xJournalEngine() {
+  try {
+    if (jeJournalFile && jeJournalFile->FileIsOpen()) jeJournalFile->CloseFile();
+  } catch (...) {
+  }
+  jeJournalFile.reset();
+  // Only a journal this engine made is deleted: a file of the same name left by a crash is
+  // recovery's business.
+  if (jeCreated && !bjeKeepFile) {
+    try {
+      nxDeleteFile(bjeFileName);
+    } catch (...) {
+    }
+  }
+}
+
+void Tnx1xJournalEngine::PrepareJournal() {
+  jeJournalFile = TnxBaseFile::Alloc(false, bjeFileName, nullptr);
+  jeJournalFile->OpenFile(omReadWrite, smExclusive, true, true);
+  jeCreated = true;
+  jePosition = 0;
+  WriteJournalHeader(false);
+  jePosition = nxJournalHeaderSize;
+}
+
+void Tnx1xJournalEngine::WriteJournalHeader(bool aComplete) {
+  std::uint8_t h[nxJournalHeaderSize];
+  std::memcpy(h, "NXJH", 4);
+  nxPutCardinal(h + 4, aComplete ? nxJournalComplete : 0);
+  nxPutCardinal(h + 8, JournalType());
+  jeJournalFile->WriteFileExactAt(0, nxJournalHeaderSize, h);
+}
+
+void Tnx1xJournalEngine::AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {
+  std::uint32_t size = aBlock->BlockSize();
+  std::uint32_t type = JournalType();
+  if (type == 0 || type == 2) WriteBlockRecord(aBlock, aTrans, size, true);
+  if (type == 0 || type == 1) WriteBlockRecord(aBlock, aTrans, size, false);
+}
+
+void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTransaction* aTrans,
+                                          std::uint32_t aBlockSize, bool aBeforeImage) {
+  TnxBaseFile* table = aBlock->FileObject();
+  std::string name = table->FileName();
+  if (name.size() > 255)
+    throw Enx1xJournalEngineException(DBIERR_WRITEERR,
+                                      std::string("The name of table file %s is too long for the journal"),
+                                      TVarRecs{Quoted(name)});
+  std::vector<std::uint8_t> rec(nxJournalRecordSize + aBlockSize, 0);
+  std::memcpy(rec.data(), "NXJR", 4);
+  nxPutCardinal(rec.data() + 4, aBlock->BlockNumber());
+  rec[8] = static_cast<std::uint8_t>(table->fiBlockSize);
+  rec[9] = aBeforeImage ? nxJournalBeforeImage : nxJournalAfterImage;
+  bool noData = aBeforeImage && aBlock->New();
+  rec[10] = noData ? nxJournalNoData : 0;
+  rec[12] = static_cast<std::uint8_t>(name.size());
+  std::memcpy(rec.data() + 13, name.data(), name.size());
+  std::uint32_t length = nxJournalRecordSize;
+  if (!noData) {
+    PnxBlock bytes;
+    TnxReleaseMethod rel;
+    if (aBeforeImage) {
+      bytes = aBlock->CommittedBytes();
+    } else {
+      bytes = aBlock->Block(aTrans, false, rel);
+    }
+    std::uint8_t* out = rec.data() + nxJournalRecordSize;
+    try {
+      if (table->fiEncryptionEngine && aBlock->BlockNumber() != 0) {
+        // Exactly as the table file holds the block.
+        table->fiEncryptionEngine->CodeBlockEx(bytes, out, aBlockSize, aBlock->BlockNumber(),
+                                               aBlock->robEncryptionCookie, table->fiChecksum);
+      } else {
+        std::memcpy(out, bytes, aBlockSize);
+        if (table->fiEncryptionEngine) {
+          table->fiUpdateTableChecksum(out);
+          table->fiEncryptionEngine->UpdateHeaderChecksum(out, aBlockSize);
+        }
+      }
+    } catch (...) {
+      if (rel) rel(bytes);
+      throw;
+    }
+    if (rel) rel(bytes);
+    length += aBlockSize;
+  }
+  jeJournalFile->WriteFileExactAt(jePosition, length, rec.data());
+  jePosition += length;
+}
+
+void Tnx1xJournalEngine::FinalizeJournal() {
+  // The journal file is written through: its records are on disk before the complete flag is,
+  // and the flag and the file's folder entry before any table file is touched.
+  jeJournalFile->FlushFile(true);
+  WriteJournalHeader(true);
+  jeJournalFile->FlushFile(true);
+  jeJournalFile->SyncFolder();
+}
+
+// ---- Recovery ----------------------------------------------------------------------------------------
+
+namespace {
+
+struct TRecord {
+  TnxBlockNumber Block;
+  std::uint8_t SizeCode;
+  std::uint8_t Kind;
+  bool NoData;
+  std::string Table;
+  std::int64_t DataOffset;
+};
+
+[[noreturn]] void RaiseJournal(const std::string& aJournal, const std::string& aReason) {
+  throw Enx1xJournalEngineException(DBIERR_FILECORRUPT, Quoted(aJournal) + ": " + aReason);
+}
+
+}  // namespace
+
+void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std::string& aFolder, bool aCommit) {
+  std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, aJournalName, nullptr);
+  j->OpenFile(omReadOnly, smExclusive, false, false);
+  std::int64_t size = j->FileSize();
+  std::string folder = CanonicalFolder(aFolder);
+  // Pass 1: read and check every record and every table file it names.
+  std::vector<TRecord> records;
+  struct TTable {
+    std::uint32_t BlockSize;
+    std::int64_t Size;
+  };
+  std::map<std::string, TTable> tables;
+  std::int64_t pos = nxJournalHeaderSize;
+  std::uint8_t h[nxJournalRecordSize];
+  while (pos < size) {
+    if (size - pos < nxJournalRecordSize)
+      throw Enx1xJournalEngineException(DBIERR_READERR,
+                                        std::string("INTERNAL: Could not read exact number of bytes from file "
+                                                    "[%s, %d bytes]"),
+                                        TVarRecs{aJournalName, nxJournalRecordSize});
+    j->ReadFileExactAt(pos, nxJournalRecordSize, h);
+    TRecord r;
+    r.Block = nxGetCardinal(h + 4);
+    r.SizeCode = h[8];
+    r.Kind = h[9];
+    r.NoData = h[10] == nxJournalNoData;
+    if (!nxHasSignature(h, "NXJR") || r.SizeCode > nxbs64k ||
+        (r.Kind != nxJournalBeforeImage && r.Kind != nxJournalAfterImage) || h[10] > nxJournalNoData || h[11] != 0 ||
+        (r.NoData && r.Kind != nxJournalBeforeImage) || h[12] == 0)
+      RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
+    r.Table.assign(reinterpret_cast<const char*>(h + 13), h[12]);
+    std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
+    r.DataOffset = pos + nxJournalRecordSize;
+    pos = r.DataOffset + (r.NoData ? 0 : bs);
+    if (pos > size)
+      throw Enx1xJournalEngineException(DBIERR_READERR,
+                                        std::string("INTERNAL: Could not read exact number of bytes from file "
+                                                    "[%s, %d bytes]"),
+                                        TVarRecs{aJournalName, bs});
+    bool matches = (r.Kind == nxJournalAfterImage) == aCommit;
+    if (!matches || r.NoData) continue;
+    records.push_back(r);
+  }
+  // The records' table files: only files of the database's own folder, and only with their own
+  // block size. A header that cannot be read (a commit that died while writing it) is known from
+  // the journal's own image of it.
+  auto headerOf = [&](const std::string& aTable, std::uint8_t* aOut) {
+    int fd = ::open(aTable.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::pread(fd, aOut, 20, 0) == 20;
+    if (fd >= 0) ::close(fd);
+    auto valid = [&] { return (nxHasSignature(aOut, "NX!1") || nxHasSignature(aOut, "NX!2")) && aOut[nxfhBlockSize] <= nxbs64k; };
+    if (ok && valid()) return true;
+    for (const TRecord& r : records)
+      if (r.Table == aTable && r.Block == 0) {
+        j->ReadFileExactAt(r.DataOffset, 20, aOut);
+        if (valid()) return true;
+      }
+    return false;
+  };
+  for (const TRecord& r : records) {
+    std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
+    fs::path tp(r.Table);
+    if (!tp.is_absolute() || CanonicalFolder(tp.parent_path().string()) != folder)
+      RaiseJournal(aJournalName, "it names " + Quoted(r.Table) + ", which is not a file of the database's folder");
+    auto it = tables.find(r.Table);
+    if (it == tables.end()) {
+      struct stat st {};
+      if (::stat(r.Table.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        RaiseJournal(aJournalName, "its table file " + Quoted(r.Table) + " is missing");
+      std::uint8_t th[20] = {};
+      if (!headerOf(r.Table, th))
+        RaiseJournal(aJournalName, "the header of its table file " + Quoted(r.Table) + " cannot be read");
+      it = tables.emplace(r.Table, TTable{nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(th[nxfhBlockSize])),
+                                          std::int64_t(st.st_size)})
+               .first;
+    }
+    if (it->second.BlockSize != bs)
+      RaiseJournal(aJournalName, Format("it holds blocks of %d bytes for %s, whose blocks have %d bytes", bs,
+                                        Quoted(r.Table), it->second.BlockSize));
+    if (r.Block == nxNoBlock ||
+        (r.Kind == nxJournalBeforeImage && (std::int64_t(r.Block) + 1) * bs > it->second.Size))
+      RaiseJournal(aJournalName, Format("block %d lies outside its table file %s", r.Block, Quoted(r.Table)));
+  }
+  // Pass 2: write the images. Each table file is opened once, exclusively.
+  std::map<std::string, std::unique_ptr<TnxBaseFile>> open;
+  std::vector<std::uint8_t> data(nxMaxBlockSize);
+  for (const TRecord& r : records) {
+    std::unique_ptr<TnxBaseFile>& f = open[r.Table];
+    if (!f) {
+      f = TnxBaseFile::Alloc(false, r.Table, nullptr);
+      f->OpenFile(omReadWrite, smExclusive, true, false);
+    }
+    std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
+    j->ReadFileExactAt(r.DataOffset, bs, data.data());
+    f->WriteFileExactAt(std::int64_t(r.Block) * bs, bs, data.data());
+  }
+  for (auto& [name, f] : open) {
+    f->FlushFile(true);
+    f->CloseFile();
+  }
+  j->CloseFile();
+}
+
+void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::string& aPath, std::uint32_t aEngineType) {
+  tlReport = TnxJournalRecoveryReport();
+  std::string path = aPath;
+  if (path.empty() || path.back() != nxPathDelimiter) path += nxPathDelimiter;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Enx1xJournalEngineException(DBIERR_INVALIDALIASPATH);
+  std::vector<std::string> names;
+  std::string suffix = std::string(".") + nxJournalExtension;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() <= suffix.size() || !SameText(n.substr(n.size() - suffix.size()), suffix)) continue;
+      struct stat fst {};
+      if (::stat((path + n).c_str(), &fst) != 0 || S_ISDIR(fst.st_mode)) continue;
+      names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  // Newest first: journals carry rising numbers, and before images of an older commit must have
+  // the last word when two interrupted commits touched the same block.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    bool da = !a.empty() && std::isdigit(static_cast<unsigned char>(a[0]));
+    bool db = !b.empty() && std::isdigit(static_cast<unsigned char>(b[0]));
+    if (da && db && a.size() != b.size()) return a.size() > b.size();
+    return a > b;
+  });
+  std::vector<std::string> failures;
+  for (const std::string& n : names) {
+    std::string full = path + n;
+    try {
+      std::uint8_t h[nxJournalHeaderSize] = {};
+      std::int64_t size;
+      {
+        std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, full, nullptr);
+        j->OpenFile(omReadOnly, smExclusive, false, false);
+        size = j->FileSize();
+        if (size >= std::int64_t(nxJournalHeaderSize)) j->ReadFileExactAt(0, nxJournalHeaderSize, h);
+        j->CloseFile();
+      }
+      if (size < std::int64_t(nxJournalHeaderSize)) {
+        // Cut short while it was being made: it never became complete, and no table file was
+        // touched after it.
+        nxDeleteFile(full);
+        tlReport.Discarded.push_back(full);
+        continue;
+      }
+      if (!nxHasSignature(h, "NXJH")) {
+        tlReport.Skipped.push_back(full);
+        continue;
+      }
+      if (nxGetCardinal(h + 4) != nxJournalComplete) {
+        nxDeleteFile(full);
+        tlReport.Discarded.push_back(full);
+        continue;
+      }
+      std::uint32_t type = nxGetCardinal(h + 8);
+      if (type > 2) RaiseJournal(full, Format("its journal type %d is unknown", type));
+      std::uint32_t t = type != 0 ? type : aEngineType;
+      bool commit = t != 2;
+      ApplyJournal(full, path, commit);
+      nxDeleteFile(full);
+      tlReport.Applied.push_back(full);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      failures.push_back(e.what());
+    }
+  }
+  if (!failures.empty()) {
+    std::string text;
+    for (const std::string& f : failures) text += (text.empty() ? "" : "; ") + f;
+    throw Enx1xJournalEngineException(
+        DBIERR_FILECORRUPT,
+        "The database " + Quoted(aAlias) + " in " + Quoted(path) +
+            " cannot be opened: an interrupted commit could not be completed from its journal (" + text +
+            "). The journal stays in place for another attempt.");
+  }
+}
+
+}  // namespace korvi

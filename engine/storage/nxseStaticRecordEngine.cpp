@@ -1,0 +1,517 @@
+#include "engine/storage/nxseStaticRecordEngine.h"
+
+#include <cstring>
+
+namespace korvi {
+
+TnxStaticRecordGeometry nxStaticRecordGeometry(std::uint32_t aUsableBytes, std::uint16_t aRecordLength) {
+  TnxStaticRecordGeometry g;
+  // A slot must be able to hold the number of the next free slot of its block.
+  const std::uint32_t l = aRecordLength < 2 ? 2 : aRecordLength;
+  if (aUsableBytes < 33 + l) return g;
+  std::uint32_t r = (8 * aUsableBytes - 256) / (8 * l + 1);
+  if (r == 0) return g;
+  if (r > 0xFFFF) r = 0xFFFF;
+  std::uint32_t bitmap = (r + 7) / 8;
+  std::uint16_t slot = static_cast<std::uint16_t>((aUsableBytes - bitmap - 32) / r);
+  // Round the slot down to a coarser length while it still holds the record.
+  for (int bit = 0; bit < 16; ++bit) {
+    std::uint16_t without = static_cast<std::uint16_t>(slot & ~(1u << bit));
+    if (without < l) break;
+    slot = without;
+  }
+  g.RecsPerBlock = static_cast<std::uint16_t>(r);
+  g.InUseArraySize = static_cast<std::uint16_t>(bitmap);
+  g.SlotLength = slot;
+  g.FirstRecordOffset = static_cast<std::uint16_t>(aUsableBytes - std::uint32_t(slot) * r);
+  return g;
+}
+
+TnxStaticRecordEngine::TnxStaticRecordEngine(TnxBlockAccess* aDataFile, std::uint16_t aRecordLength,
+                                             std::uint32_t aTableVersion, TnxBaseTransaction* aTrans,
+                                             const std::string& aHeaderSection, bool aFileIsV1)
+    : TnxBaseRecordEngine(aDataFile, aRecordLength, aTableVersion), reFileIsV1(aFileIsV1) {
+  TnxStaticRecordGeometry g = nxStaticRecordGeometry(breDataFile->fiBlockSizeBytes(), aRecordLength);
+  if (g.RecsPerBlock == 0)
+    throw EnxStaticRecordEngineException(DBIERR_NX_RECTOOBIG);
+  reRecsPerBlock = g.RecsPerBlock;
+  reInUseArraySize = g.InUseArraySize;
+  reRecordLength = g.SlotLength;
+  reFirstRecordOffset = g.FirstRecordOffset;
+  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, aTrans != nullptr);
+  if (aTrans) {
+    reHeaderSection = ha->RegisterHeaderSection(aHeaderSection, nxsrhSectionSize, true, true);
+    std::memset(ha->Header() + reHeaderSection, 0, nxsrhSectionSize);
+  } else {
+    reHeaderSection = ha->RegisterHeaderSection(aHeaderSection, nxsrhSectionSize, false, false);
+  }
+}
+
+TnxBlockSize TnxStaticRecordEngine::RequiredBlockSize(std::uint16_t aRecordLength, std::uint32_t aReservedTail) {
+  for (TnxBlockSize s : {nxbs4k, nxbs8k, nxbs16k, nxbs32k, nxbs64k})
+    if (nxBlockSizeBytes(s) >= aReservedTail + std::uint32_t(aRecordLength) + 33) return s;
+  throw EnxStaticRecordEngineException(DBIERR_NX_RECTOOBIG);
+}
+
+// ---- Checks ----------------------------------------------------------------------------------------
+
+void TnxStaticRecordEngine::RaiseCorrupt(TnxBlockNumber aBlock) const {
+  throw EnxStaticRecordEngineException(DBIERR_NX_NOTDATABLOCK,
+                                       std::string("Block just read from file is not a valid data block [%s, block %d]"),
+                                       TVarRecs{breDataFile->fiName(), aBlock});
+}
+
+void TnxStaticRecordEngine::RaiseDeleted(std::int64_t aRefNr) const {
+  throw EnxStaticRecordEngineException(DBIERR_RECDELETED,
+                                       std::string("Record has been deleted, cannot read/delete/update it [%s, ref %d]"),
+                                       TVarRecs{breDataFile->fiName(), static_cast<long long>(aRefNr)});
+}
+
+void TnxStaticRecordEngine::CheckHeaderInvariant(const std::uint8_t* aSection) const {
+  if ((nxGetCardinal(aSection + nxsrhFreeSlots) == 0) != (nxGetCardinal(aSection + nxsrhFreeChain) == 0))
+    throw EnxStaticRecordEngineException(DBIERR_HEADERCORRUPT);
+}
+
+PnxBlock TnxStaticRecordEngine::ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
+                                              TnxReleaseMethod& aRelease) {
+  if (!breDataFile->ValidBlock(aBlock, aTrans))
+    throw EnxStaticRecordEngineException(
+        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{breDataFile->fiName(), aBlock});
+  PnxBlock b = nullptr;
+  try {
+    b = breDataFile->GetBlock(aTrans, aBlock, ID(), aMarkDirty, aRelease);
+  } catch (const EnxFileHeaderAccessException&) {
+    // A block of another owner is not one of our data blocks.
+    RaiseCorrupt(aBlock);
+  }
+  // The counts of a block must fit its geometry before any walk relies on them.
+  if (!nxHasSignature(b, "NXDH") || nxGetCardinal(b + nxbhThisBlock) != aBlock ||
+      nxGetWord(b + nxdbFirstFree) > reRecsPerBlock || nxGetWord(b + nxdbLiveCount) > reRecsPerBlock) {
+    aRelease(b);
+    RaiseCorrupt(aBlock);
+  }
+  return b;
+}
+
+void TnxStaticRecordEngine::CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
+  TnxBlockNumber blk = nxRefBlock(aRefNr);
+  if (!breDataFile->ValidBlock(blk, aTrans))
+    throw EnxStaticRecordEngineException(
+        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{breDataFile->fiName(), blk});
+  std::uint32_t slot = nxRefSlot(aRefNr);
+  if (slot < 1 || slot > reRecsPerBlock)
+    throw EnxStaticRecordEngineException(DBIERR_NX_BADREFNR,
+                                         std::string("Number is not a valid Talvoka record reference number [%s, ref %d]"),
+                                         TVarRecs{breDataFile->fiName(), static_cast<long long>(aRefNr)});
+}
+
+void TnxStaticRecordEngine::SetInUse(std::uint8_t* aBlock, std::uint32_t aSlot, bool aValue) {
+  std::uint8_t& byte = aBlock[nxdbBitmap + (aSlot - 1) / 8];
+  std::uint8_t mask = static_cast<std::uint8_t>(1u << ((aSlot - 1) % 8));
+  if (aValue)
+    byte |= mask;
+  else
+    byte &= static_cast<std::uint8_t>(~mask);
+}
+
+std::uint32_t TnxStaticRecordEngine::GetSlotLink(const std::uint8_t* aSlot) const {
+  // Readers use the low 16 bits; a slot is at least two bytes long.
+  return nxGetWord(aSlot);
+}
+
+void TnxStaticRecordEngine::PutSlotLink(std::uint8_t* aSlot, std::uint32_t aNext) const {
+  if (reRecordLength >= 4)
+    nxPutCardinal(aSlot, aNext);
+  else
+    nxPutWord(aSlot, static_cast<std::uint16_t>(aNext));
+}
+
+TnxBlockNumber TnxStaticRecordEngine::HeaderField(TnxBaseTransaction* aTrans, std::uint32_t aOffset) {
+  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, false);
+  return nxGetCardinal(ha->Header() + reHeaderSection + aOffset);
+}
+
+void TnxStaticRecordEngine::WalkBlocks(TnxBaseTransaction* aTrans, bool aBackward, TnxBlockNumber aStart,
+                                       bool aMarkDirty, const std::function<bool(TnxBlockNumber, PnxBlock)>& aVisit) {
+  TnxBlockNumber n = aStart;
+  std::uint32_t limit = breDataFile->UsedBlocksFor(aTrans);
+  std::uint32_t steps = 0;
+  TnxBlockNumber from = 0;
+  while (n != 0) {
+    if (++steps > limit) RaiseCorrupt(n);  // the list runs in a circle
+    nxCheckThreadTimeout();
+    TnxBlockHold h;
+    h.Block = ReadDataBlock(aTrans, n, aMarkDirty, h.Method);
+    // Each block must link back to the one the walk came from, so that a list bent into a
+    // circle is refused even by callers that step through it one record at a time.
+    if (steps > 1 && nxGetCardinal(h.Block + (aBackward ? nxdbNext : nxdbPrev)) != from) RaiseCorrupt(n);
+    from = n;
+    TnxBlockNumber next = nxGetCardinal(h.Block + (aBackward ? nxdbPrev : nxdbNext));
+    if (!aVisit(n, h.Block)) return;
+    n = next;
+  }
+}
+
+// ---- Changes ------------------------------------------------------------------------------------------
+
+void TnxStaticRecordEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader,
+                                            TnxBlockNumber& aBlockNumber, PnxBlock& aBlock,
+                                            TnxReleaseMethod& aRelease) {
+  std::uint8_t* sec = aHeader.Header() + reHeaderSection;
+  PnxBlock b = aHeader.GetNewBlock(aTrans, ID(), aRelease);
+  try {
+    TnxBlockNumber n = nxGetCardinal(b + nxbhThisBlock);
+    nxSetSignature(b, "NXDH");
+    TnxBlockNumber last = nxGetCardinal(sec + nxsrhLastBlock);
+    nxPutCardinal(b + nxdbNext, 0);
+    nxPutCardinal(b + nxdbPrev, last);
+    if (last != 0) {
+      TnxBlockHold lh;
+      lh.Block = ReadDataBlock(aTrans, last, true, lh.Method);
+      nxPutCardinal(lh.Block + nxdbNext, n);
+    } else {
+      nxPutCardinal(sec + nxsrhFirstBlock, n);
+    }
+    nxPutCardinal(sec + nxsrhLastBlock, n);
+    nxPutCardinal(b + nxdbFreeNext, 0);
+    nxPutCardinal(sec + nxsrhFreeChain, n);
+    nxPutWord(b + nxdbFirstFree, 1);
+    nxPutWord(b + nxdbLiveCount, 0);
+    std::memset(b + nxdbBitmap, 0, reInUseArraySize);
+    for (std::uint32_t s = 1; s <= reRecsPerBlock; ++s) PutSlotLink(Slot(b, s), s < reRecsPerBlock ? s + 1 : 0);
+    nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) + reRecsPerBlock);
+    aBlockNumber = n;
+    aBlock = b;
+  } catch (...) {
+    aRelease(b);
+    throw;
+  }
+}
+
+void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) {
+  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);
+  std::uint8_t* sec = ha->Header() + reHeaderSection;
+  CheckHeaderInvariant(sec);
+  TnxBlockHold h;
+  TnxBlockNumber n = nxGetCardinal(sec + nxsrhFreeChain);
+  if (n != 0)
+    h.Block = ReadDataBlock(aTrans, n, true, h.Method);
+  else
+    CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
+  PnxBlock b = h.Block;
+  std::uint32_t slot = nxGetWord(b + nxdbFirstFree);
+  // A block in the chain must offer a free slot that really is free.
+  if (slot == 0 || InUse(b, slot)) RaiseCorrupt(n);
+  std::uint32_t next = GetSlotLink(Slot(b, slot));
+  if (next > reRecsPerBlock) RaiseCorrupt(n);
+  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(next));
+  if (next == 0) {
+    nxPutCardinal(sec + nxsrhFreeChain, nxGetCardinal(b + nxdbFreeNext));
+    nxPutCardinal(b + nxdbFreeNext, 0);
+  }
+  std::memcpy(Slot(b, slot), aRecData, breRecordLength);
+  SetInUse(b, slot, true);
+  nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(nxGetWord(b + nxdbLiveCount) + 1));
+  nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) + 1);
+  nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) - 1);
+  CheckHeaderInvariant(sec);
+  aRefNr = nxMakeRef(n, slot);
+}
+
+void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
+  CheckRefNr(aTrans, aRefNr);
+  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);
+  std::uint8_t* sec = ha->Header() + reHeaderSection;
+  CheckHeaderInvariant(sec);
+  TnxBlockNumber n = nxRefBlock(aRefNr);
+  std::uint32_t slot = nxRefSlot(aRefNr);
+  TnxBlockHold h;
+  h.Block = ReadDataBlock(aTrans, n, true, h.Method);
+  PnxBlock b = h.Block;
+  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  std::uint16_t live = nxGetWord(b + nxdbLiveCount);
+  if (live == 0) RaiseCorrupt(n);
+  if (nxGetWord(b + nxdbFirstFree) == 0) {
+    nxPutCardinal(b + nxdbFreeNext, nxGetCardinal(sec + nxsrhFreeChain));
+    nxPutCardinal(sec + nxsrhFreeChain, n);
+  }
+  PutSlotLink(Slot(b, slot), nxGetWord(b + nxdbFirstFree));
+  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(slot));
+  nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(live - 1));
+  SetInUse(b, slot, false);
+  nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) + 1);
+  nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) - 1);
+  CheckHeaderInvariant(sec);
+}
+
+void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) {
+  CheckRefNr(aTrans, aRefNr);
+  TnxBlockHold h;
+  h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, h.Method);
+  if (!InUse(h.Block, nxRefSlot(aRefNr))) RaiseDeleted(aRefNr);
+  if (aRecData) std::memcpy(aRecData, Slot(h.Block, nxRefSlot(aRefNr)), breRecordLength);
+}
+
+void TnxStaticRecordEngine::UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr,
+                                         const std::uint8_t* aNewRecord, std::uint8_t* aOldRecord) {
+  CheckRefNr(aTrans, aRefNr);
+  TnxBlockHold h;
+  h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), true, h.Method);
+  std::uint32_t slot = nxRefSlot(aRefNr);
+  if (!InUse(h.Block, slot)) RaiseDeleted(aRefNr);
+  if (aOldRecord) std::memcpy(aOldRecord, Slot(h.Block, slot), breRecordLength);
+  std::memcpy(Slot(h.Block, slot), aNewRecord, breRecordLength);
+}
+
+void TnxStaticRecordEngine::GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) {
+  aCount = HeaderField(aTrans, nxsrhRecordCount);
+}
+
+// ---- Walks ----------------------------------------------------------------------------------------------
+
+void TnxStaticRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
+                                           std::uint8_t* aRecData) {
+  aRefNr = 0;
+  TnxBlockNumber start;
+  std::uint32_t from;
+  if (aFromRefNr == 0) {
+    start = HeaderField(aTrans, nxsrhFirstBlock);
+    from = 1;
+  } else {
+    CheckRefNr(aTrans, aFromRefNr);
+    start = nxRefBlock(aFromRefNr);
+    from = nxRefSlot(aFromRefNr) + 1;
+  }
+  WalkBlocks(aTrans, false, start, false, [&](TnxBlockNumber n, PnxBlock b) {
+    if (nxGetWord(b + nxdbLiveCount) != 0)
+      for (std::uint32_t s = from; s <= reRecsPerBlock; ++s)
+        if (InUse(b, s)) {
+          aRefNr = nxMakeRef(n, s);
+          if (aRecData) std::memcpy(aRecData, Slot(b, s), breRecordLength);
+          return false;
+        }
+    from = 1;
+    return true;
+  });
+}
+
+void TnxStaticRecordEngine::ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
+                                           std::uint8_t* aRecData) {
+  aRefNr = 0;
+  TnxBlockNumber start;
+  std::uint32_t from;
+  if (aFromRefNr == 0) {
+    start = HeaderField(aTrans, nxsrhLastBlock);
+    from = reRecsPerBlock;
+  } else {
+    CheckRefNr(aTrans, aFromRefNr);
+    start = nxRefBlock(aFromRefNr);
+    from = nxRefSlot(aFromRefNr) - 1;
+  }
+  WalkBlocks(aTrans, true, start, false, [&](TnxBlockNumber n, PnxBlock b) {
+    if (nxGetWord(b + nxdbLiveCount) != 0)
+      for (std::uint32_t s = from; s >= 1; --s)
+        if (InUse(b, s)) {
+          aRefNr = nxMakeRef(n, s);
+          if (aRecData) std::memcpy(aRecData, Slot(b, s), breRecordLength);
+          return false;
+        }
+    from = reRecsPerBlock;
+    return true;
+  });
+}
+
+void TnxStaticRecordEngine::Iterate(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, std::uint8_t** aData,
+                                    const TnxRecordIterator& aIterator, void* aCookie, TnxBaseFilterEngine* aFilter) {
+  aRefNr = 0;
+  if (!FilterActive(aFilter)) aFilter = nullptr;
+  // Decided once: after the first record *aData holds an address inside a block, which must
+  // never be taken for the caller's buffer.
+  const bool copyOut = aData && *aData;
+  WalkBlocks(aTrans, false, HeaderField(aTrans, nxsrhFirstBlock), false, [&](TnxBlockNumber n, PnxBlock b) {
+    std::uint32_t live = nxGetWord(b + nxdbLiveCount), seen = 0;
+    for (std::uint32_t s = 1; s <= reRecsPerBlock && seen < live; ++s) {
+      if (s % 1000 == 2) nxCheckThreadTimeout();
+      if (!InUse(b, s)) continue;
+      ++seen;
+      std::uint8_t* rec = Slot(b, s);
+      if (!Passes(aFilter, rec)) continue;
+      if (aData) {
+        if (copyOut)
+          std::memcpy(*aData, rec, breRecordLength);
+        else
+          *aData = rec;
+      }
+      if (aIterator(aCookie, nxMakeRef(n, s), rec) == rirStop) {
+        aRefNr = nxMakeRef(n, s);
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+void TnxStaticRecordEngine::IterateBackward(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, std::uint8_t** aData,
+                                            const TnxRecordIterator& aIterator, void* aCookie,
+                                            TnxBaseFilterEngine* aFilter) {
+  aRefNr = 0;
+  if (!FilterActive(aFilter)) aFilter = nullptr;
+  // Decided once: after the first record *aData holds an address inside a block, which must
+  // never be taken for the caller's buffer.
+  const bool copyOut = aData && *aData;
+  WalkBlocks(aTrans, true, HeaderField(aTrans, nxsrhLastBlock), false, [&](TnxBlockNumber n, PnxBlock b) {
+    std::uint32_t live = nxGetWord(b + nxdbLiveCount), seen = 0;
+    for (std::uint32_t s = reRecsPerBlock; s >= 1 && seen < live; --s) {
+      if (s % 1000 == 2) nxCheckThreadTimeout();
+      if (!InUse(b, s)) continue;
+      ++seen;
+      std::uint8_t* rec = Slot(b, s);
+      if (!Passes(aFilter, rec)) continue;
+      if (aData) {
+        if (copyOut)
+          std::memcpy(*aData, rec, breRecordLength);
+        else
+          *aData = rec;
+      }
+      if (aIterator(aCookie, nxMakeRef(n, s), rec) == rirStop) {
+        aRefNr = nxMakeRef(n, s);
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+TnxRecordIteratorResult TnxStaticRecordEngine::ReadRecordForIterate(TnxBaseTransaction* aTrans, std::int64_t aRefNr,
+                                                                    std::uint8_t** aData,
+                                                                    const TnxRecordIterator& aIterator, void* aCookie,
+                                                                    TnxBaseFilterEngine* aFilter) {
+  CheckRefNr(aTrans, aRefNr);
+  TnxBlockHold h;
+  h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, h.Method);
+  std::uint32_t slot = nxRefSlot(aRefNr);
+  if (!InUse(h.Block, slot)) RaiseDeleted(aRefNr);
+  std::uint8_t* rec = Slot(h.Block, slot);
+  if (!Passes(aFilter, rec)) return rirContinue;
+  if (aData) *aData = rec;
+  return aIterator(aCookie, aRefNr, rec);
+}
+
+TnxErrorCode TnxStaticRecordEngine::RecNoGet(TnxBaseTransaction* aTrans, std::int64_t aRefNr,
+                                             TnxBaseFilterEngine* aFilter, std::uint32_t& aRecNo, bool aFlipOrder) {
+  aRecNo = 0;
+  TnxErrorCode result = DBIERR_EOF;
+  const bool filtered = FilterActive(aFilter);
+  const TnxBlockNumber target = nxRefBlock(aRefNr);
+  const std::uint32_t targetSlot = nxRefSlot(aRefNr);
+  WalkBlocks(aTrans, aFlipOrder, HeaderField(aTrans, aFlipOrder ? nxsrhLastBlock : nxsrhFirstBlock), false,
+             [&](TnxBlockNumber n, PnxBlock b) {
+               std::uint32_t live = nxGetWord(b + nxdbLiveCount);
+               if (n == target && live == 0) {
+                 result = DBIERR_NOCURRREC;
+                 return false;
+               }
+               if (live == 0) return true;
+               if (!filtered && n != target) {
+                 aRecNo += live;
+                 return true;
+               }
+               std::uint32_t seen = 0;
+               for (std::uint32_t i = 1; i <= reRecsPerBlock && seen < live; ++i) {
+                 std::uint32_t s = aFlipOrder ? reRecsPerBlock + 1 - i : i;
+                 if (i % 1000 == 2) nxCheckThreadTimeout();
+                 if (!InUse(b, s)) {
+                   if (n == target && s == targetSlot) break;
+                   continue;
+                 }
+                 ++seen;
+                 bool passes = Passes(aFilter, Slot(b, s));
+                 if (passes) ++aRecNo;
+                 if (n == target && s == targetSlot) {
+                   result = passes ? 0 : DBIERR_NOCURRREC;
+                   return false;
+                 }
+               }
+               if (n == target) {
+                 result = DBIERR_NOCURRREC;
+                 return false;
+               }
+               return true;
+             });
+  return result;
+}
+
+TnxErrorCode TnxStaticRecordEngine::RecNoSet(TnxBaseTransaction* aTrans, std::uint32_t aRecNo, std::int64_t& aRefNr,
+                                             TnxBaseFilterEngine* aFilter, bool aFlipOrder) {
+  aRefNr = 0;
+  TnxErrorCode result = DBIERR_EOF;
+  if (aRecNo == 0) return result;
+  const bool filtered = FilterActive(aFilter);
+  std::uint32_t remaining = aRecNo;
+  WalkBlocks(aTrans, aFlipOrder, HeaderField(aTrans, aFlipOrder ? nxsrhLastBlock : nxsrhFirstBlock), false,
+             [&](TnxBlockNumber n, PnxBlock b) {
+               std::uint32_t live = nxGetWord(b + nxdbLiveCount);
+               if (live == 0) return true;
+               if (!filtered && live < remaining) {
+                 remaining -= live;
+                 return true;
+               }
+               std::uint32_t seen = 0;
+               for (std::uint32_t i = 1; i <= reRecsPerBlock && seen < live; ++i) {
+                 std::uint32_t s = aFlipOrder ? reRecsPerBlock + 1 - i : i;
+                 if (i % 1000 == 2) nxCheckThreadTimeout();
+                 if (!InUse(b, s)) continue;
+                 ++seen;
+                 if (!Passes(aFilter, Slot(b, s))) continue;
+                 if (--remaining == 0) {
+                   aRefNr = nxMakeRef(n, s);
+                   result = 0;
+                   return false;
+                 }
+               }
+               return true;
+             });
+  return result;
+}
+
+TnxRecordIteratorResult TnxStaticRecordEngine::RecoverIterate(PnxBlock aBlock, TnxBlockNumber aBlockNumber,
+                                                              std::uint8_t** aData, const TnxRecordIterator& aIterator,
+                                                              void* aCookie) {
+  TnxRecordIteratorResult result = rirContinue;
+  const bool copyOut = aData && *aData;
+  if (!nxHasSignature(aBlock, "NXDH") || nxGetCardinal(aBlock + nxbhThisBlock) != aBlockNumber) return result;
+  std::uint32_t live = nxGetWord(aBlock + nxdbLiveCount);
+  if (live > reRecsPerBlock) live = reRecsPerBlock;  // a damaged count must not stop the salvage early
+  std::uint32_t seen = 0;
+  for (std::uint32_t s = 1; s <= reRecsPerBlock && seen < live; ++s) {
+    if (!InUse(aBlock, s)) continue;
+    ++seen;
+    std::uint8_t* rec = Slot(aBlock, s);
+    if (aData) {
+      if (copyOut)
+        std::memcpy(*aData, rec, breRecordLength);
+      else
+        *aData = rec;
+    }
+    result = aIterator(aCookie, 0, rec);
+    if (result == rirStop) break;
+  }
+  return result;
+}
+
+void TnxStaticRecordEngine::ReplaceAllRecords(TnxBaseTransaction* aTrans, const TnxGetRecordCallback& aCallback) {
+  WalkBlocks(aTrans, false, HeaderField(aTrans, nxsrhFirstBlock), true, [&](TnxBlockNumber, PnxBlock b) {
+    std::uint32_t live = nxGetWord(b + nxdbLiveCount), seen = 0;
+    for (std::uint32_t s = 1; s <= reRecsPerBlock && seen < live; ++s) {
+      if (s % 1000 == 2) nxCheckThreadTimeout();
+      if (!InUse(b, s)) continue;
+      ++seen;
+      if (std::uint32_t code = aCallback(Slot(b, s))) throw EnxStaticRecordEngineException(code);
+    }
+    return true;
+  });
+}
+
+}  // namespace korvi

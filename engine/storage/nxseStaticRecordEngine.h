@@ -1,0 +1,129 @@
+#pragma once
+// The record engine "nx1xDefault" / "Static": records of the table's fixed length in slots of data
+// blocks. Every data block holds R slots behind a 32-byte block header and an in-use bitmap; the
+// data blocks form a doubly linked list in creation order (the storage order of records) and the
+// blocks with a free slot a singly linked chain, so freed slots are reused before the file grows.
+//
+// Header section (20 bytes): 0 record count, 4 first data block, 8 last data block, 12 free slots
+// in all data blocks, 16 first block of the free-slot chain.
+// Data block "NXDH": 16 next, 20 previous, 24 next of the free-slot chain, 28 first free slot
+// (Word), 30 live records (Word), 32 the in-use bitmap; slot n at first offset + (n - 1) x slot
+// length. A free slot's first bytes hold the next free slot of the block (0 ends the chain).
+//
+// Every block, slot and chain read from the file is checked before use; walks over the block list
+// are bounded by the file's block count, so a damaged file is refused with the engine's error.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/storage/nxsrRecordEngineBase.h"
+
+namespace korvi {
+
+KORVI_NX_EXCEPTION(EnxStaticRecordEngineException, EnxBaseRecordEngineException)
+
+// Offsets of the header section and of a data block.
+constexpr std::uint32_t nxsrhRecordCount = 0;
+constexpr std::uint32_t nxsrhFirstBlock = 4;
+constexpr std::uint32_t nxsrhLastBlock = 8;
+constexpr std::uint32_t nxsrhFreeSlots = 12;
+constexpr std::uint32_t nxsrhFreeChain = 16;
+constexpr std::uint32_t nxsrhSectionSize = 20;
+constexpr std::uint32_t nxdbNext = 16;
+constexpr std::uint32_t nxdbPrev = 20;
+constexpr std::uint32_t nxdbFreeNext = 24;
+constexpr std::uint32_t nxdbFirstFree = 28;
+constexpr std::uint32_t nxdbLiveCount = 30;
+constexpr std::uint32_t nxdbBitmap = 32;
+
+// The slot geometry of a record length on B usable bytes per block.
+struct TnxStaticRecordGeometry {
+  std::uint16_t RecsPerBlock = 0;
+  std::uint16_t InUseArraySize = 0;
+  std::uint16_t SlotLength = 0;
+  std::uint16_t FirstRecordOffset = 0;
+};
+// RecsPerBlock 0 when the record does not fit. A slot is at least 2 bytes long, so that the
+// free-slot chain of a block can always name every slot of it.
+TnxStaticRecordGeometry nxStaticRecordGeometry(std::uint32_t aUsableBytes, std::uint16_t aRecordLength);
+
+class TnxStaticRecordEngine : public TnxBaseRecordEngine {
+  KORVI_NX_CLASS(TnxStaticRecordEngine, TnxBaseRecordEngine)
+public:
+  // With aTrans the header section is registered anew and zeroed; without, it is found.
+  TnxStaticRecordEngine(TnxBlockAccess* aDataFile, std::uint16_t aRecordLength, std::uint32_t aTableVersion,
+                        TnxBaseTransaction* aTrans, const std::string& aHeaderSection = "Records",
+                        bool aFileIsV1 = false);
+
+  // The smallest block size whose usable bytes hold a data block of the record length
+  // (L + 33 bytes); raises 15495 when none does.
+  static TnxBlockSize RequiredBlockSize(std::uint16_t aRecordLength, std::uint32_t aReservedTail);
+
+  void AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) override;
+  void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) override;
+  void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
+                      std::uint8_t* aRecData) override;
+  void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
+                      std::uint8_t* aRecData) override;
+  void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) override;
+  void UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, const std::uint8_t* aNewRecord,
+                    std::uint8_t* aOldRecord) override;
+  void GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;
+  void Iterate(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, std::uint8_t** aData,
+               const TnxRecordIterator& aIterator, void* aCookie, TnxBaseFilterEngine* aFilter) override;
+  void IterateBackward(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, std::uint8_t** aData,
+                       const TnxRecordIterator& aIterator, void* aCookie, TnxBaseFilterEngine* aFilter) override;
+  TnxErrorCode RecNoGet(TnxBaseTransaction* aTrans, std::int64_t aRefNr, TnxBaseFilterEngine* aFilter,
+                        std::uint32_t& aRecNo, bool aFlipOrder) override;
+  TnxErrorCode RecNoSet(TnxBaseTransaction* aTrans, std::uint32_t aRecNo, std::int64_t& aRefNr,
+                        TnxBaseFilterEngine* aFilter, bool aFlipOrder) override;
+  std::int32_t GetRecoverID() override { return reFileIsV1 ? 0 : ID(); }
+  TnxRecordIteratorResult RecoverIterate(PnxBlock aBlock, TnxBlockNumber aBlockNumber, std::uint8_t** aData,
+                                         const TnxRecordIterator& aIterator, void* aCookie) override;
+  TnxRecordIteratorResult ReadRecordForIterate(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t** aData,
+                                               const TnxRecordIterator& aIterator, void* aCookie,
+                                               TnxBaseFilterEngine* aFilter) override;
+  void ReplaceAllRecords(TnxBaseTransaction* aTrans, const TnxGetRecordCallback& aCallback) override;
+
+  std::uint16_t HeaderSection() const { return reHeaderSection; }
+  std::uint16_t RecsPerBlock() const { return reRecsPerBlock; }
+  std::uint16_t InUseArraySize() const { return reInUseArraySize; }
+  std::uint16_t SlotLength() const { return reRecordLength; }
+  std::uint16_t FirstRecordOffset() const { return reFirstRecordOffset; }
+
+private:
+  // A data block of this engine (15409 / 15413 otherwise), checked for sound counts.
+  PnxBlock ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
+                         TnxReleaseMethod& aRelease);
+  // Checks the reference's block and slot (15409 / 15412).
+  void CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr);
+  void CheckHeaderInvariant(const std::uint8_t* aSection) const;
+  void CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockNumber& aBlockNumber,
+                       PnxBlock& aBlock, TnxReleaseMethod& aRelease);
+  std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {
+    return aBlock + reFirstRecordOffset + (aSlot - 1) * std::uint32_t(reRecordLength);
+  }
+  static bool InUse(const std::uint8_t* aBlock, std::uint32_t aSlot) {
+    return (aBlock[nxdbBitmap + (aSlot - 1) / 8] >> ((aSlot - 1) % 8)) & 1;
+  }
+  static void SetInUse(std::uint8_t* aBlock, std::uint32_t aSlot, bool aValue);
+  std::uint32_t GetSlotLink(const std::uint8_t* aSlot) const;
+  void PutSlotLink(std::uint8_t* aSlot, std::uint32_t aNext) const;
+  [[noreturn]] void RaiseCorrupt(TnxBlockNumber aBlock) const;
+  [[noreturn]] void RaiseDeleted(std::int64_t aRefNr) const;
+  // Walks the data blocks from the first (or the last): aVisit(number, block) returns false to stop.
+  // The walk is bounded by the file's block count: a longer list is a damaged file.
+  void WalkBlocks(TnxBaseTransaction* aTrans, bool aBackward, TnxBlockNumber aStart, bool aMarkDirty,
+                  const std::function<bool(TnxBlockNumber, PnxBlock)>& aVisit);
+  TnxBlockNumber HeaderField(TnxBaseTransaction* aTrans, std::uint32_t aOffset);
+
+  std::uint16_t reHeaderSection = 0;
+  bool reDeleteBlocks = false;
+  std::uint16_t reRecsPerBlock = 0;
+  std::uint16_t reInUseArraySize = 0;
+  std::uint16_t reRecordLength = 0;
+  std::uint16_t reFirstRecordOffset = 0;
+  bool reFileIsV1 = false;
+};
+
+}  // namespace korvi

@@ -1,0 +1,836 @@
+// The block cache: memory of the images, the replacement lists with their quotas, eviction, and
+// the operations through which blocks are fetched, added, changed and discarded.
+
+#include "engine/storage/nxsrBufferManager.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+
+#include "engine/base/nxllUtils.h"
+#include "engine/storage/nxseHeaderAccess.h"
+
+namespace korvi {
+
+// ---- Memory -----------------------------------------------------------------------------------------
+
+namespace {
+std::atomic<std::int64_t> gBlockMemoryInUse{0};
+std::atomic<std::int64_t> gBlockMemoryLimit{0};
+}  // namespace
+
+PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
+  std::int64_t limit = gBlockMemoryLimit.load(std::memory_order_relaxed);
+  std::int64_t now = gBlockMemoryInUse.fetch_add(aBytes) + aBytes;
+  if (limit > 0 && now > limit) {
+    gBlockMemoryInUse.fetch_sub(aBytes);
+    throw EnxServerException(DBIERR_NOMEMORY);
+  }
+  void* p = nullptr;
+  if (posix_memalign(&p, 4096, aBytes) != 0 || !p) {
+    gBlockMemoryInUse.fetch_sub(aBytes);
+    throw EnxServerException(DBIERR_NOMEMORY);
+  }
+  if (aZero) std::memset(p, 0, aBytes);
+  return static_cast<PnxBlock>(p);
+}
+
+void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
+  if (!aBlock) return;
+  std::free(aBlock);
+  gBlockMemoryInUse.fetch_sub(aBytes);
+}
+
+std::int64_t nxBlockMemoryInUse() { return gBlockMemoryInUse.load(); }
+void nxSetBlockMemoryLimit(std::int64_t aBytes) { gBlockMemoryLimit = aBytes; }
+
+const std::uint8_t* nxSharedEmptyBlock() {
+  // Read-only pages of zeros: a caller that writes into a block it may only read stops at once.
+  static const std::uint8_t* block = [] {
+    void* p = ::mmap(nullptr, nxMaxBlockSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      static const std::uint8_t zeros[nxMaxBlockSize] = {};
+      return zeros;
+    }
+    return static_cast<const std::uint8_t*>(p);
+  }();
+  return block;
+}
+
+void* TnxCacheAllocated::operator new(std::size_t aSize) {
+  void* p = std::malloc(aSize);
+  if (!p) throw EnxServerException(DBIERR_NOMEMORY);
+  return p;
+}
+
+void TnxCacheAllocated::operator delete(void* p) noexcept { std::free(p); }
+
+std::string nxSignatureText(const std::uint8_t* aBlock) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    char c = static_cast<char>(aBlock[i]);
+    s += (c >= 32 && c < 127) ? c : '?';
+  }
+  return s;
+}
+
+std::uint32_t nxBlockSizeShift(TnxBlockSizeAll aSize) {
+  switch (aSize) {
+    case nxbs4k: return 12;
+    case nxbs8k: return 13;
+    case nxbs16k: return 14;
+    case nxbs32k: return 15;
+    case nxbs64k: return 16;
+    case nxbs4M: return 22;
+  }
+  return 12;
+}
+
+std::uint32_t nxBlockSizePages(TnxBlockSizeAll aSize) { return nxBlockSizeAllBytes(aSize) / 4096; }
+
+// ---- Release methods ----------------------------------------------------------------------------------
+
+void TnxReleaseMethod::operator()(PnxBlock& aBlock) {
+  aBlock = nullptr;
+  if (TnxReadOnlyBlock* b = FBlock) {
+    FBlock = nullptr;
+    b->ReleaseHold();
+  }
+}
+
+void TnxReleaseList::Release() {
+  for (TItem& i : rlItems) i.Method(i.Block);
+  rlItems.clear();
+}
+
+// ---- Cache blocks ----------------------------------------------------------------------------------------
+
+TnxCacheBlock::TnxCacheBlock(TnxBaseTempStorage* aTempStore, TnxBlockSizeAll aSize, TnxBlockObject* aOwner,
+                             bool aZero)
+    : cbTempStore(aTempStore), cbSize(aSize), cbOwner(aOwner) {
+  cbBlock = nxAllocBlockMemory(SizeBytes(), aZero);
+}
+
+TnxCacheBlock::TnxCacheBlock(TnxCacheBlock& aSource, TnxBlockObject* aOwner)
+    : cbTempStore(aSource.cbTempStore), cbSize(aSource.cbSize), cbOwner(aOwner) {
+  cbBlock = nxAllocBlockMemory(SizeBytes(), false);
+  try {
+    if (aSource.cbState == cbsStored)
+      aSource.cbTempStore->PeekBlock(aSource.cbTempNum, cbSize, cbBlock);
+    else
+      std::memcpy(cbBlock, aSource.cbBlock, SizeBytes());
+  } catch (...) {
+    nxFreeBlockMemory(cbBlock, SizeBytes());
+    throw;
+  }
+}
+
+TnxCacheBlock::~TnxCacheBlock() {
+  nxFreeBlockMemory(cbBlock, SizeBytes());
+  if (cbTempNum != nxNoTempNum && cbTempStore) {
+    try {
+      cbTempStore->ReleaseBlock(cbTempNum, cbSize);
+    } catch (...) {
+      // A slot that cannot be given back only costs temporary space.
+    }
+  }
+}
+
+bool TnxCacheBlock::CanStore() const {
+  return cbState == cbsMapped && cbTempStore && cbTempStore->HasSpaceFor(cbSize);
+}
+
+void TnxCacheBlock::SetState(TnxCacheBlockState aState) {
+  if (aState == cbState) return;
+  if (aState == cbsStored) {
+    if (cbOwner) cbOwner->Validate(cbBlock);
+    cbTempNum = cbTempStore->WriteBlock(cbBlock, cbSize);
+    nxFreeBlockMemory(cbBlock, SizeBytes());
+    cbBlock = nullptr;
+    cbState = cbsStored;
+  } else {
+    // Allocated memory does not exist here: both other states are memory in the address space.
+    if (cbState == cbsStored) {
+      PnxBlock b = nxAllocBlockMemory(SizeBytes(), false);
+      try {
+        cbTempStore->ReadBlock(cbTempNum, cbSize, b);
+      } catch (...) {
+        nxFreeBlockMemory(b, SizeBytes());
+        throw;
+      }
+      cbBlock = b;
+      cbTempNum = nxNoTempNum;
+    }
+    cbState = cbsMapped;
+  }
+}
+
+PnxBlock TnxCacheBlock::Block() {
+  if (cbState != cbsMapped) SetState(cbsMapped);
+  return cbBlock;
+}
+
+// ---- Block objects ---------------------------------------------------------------------------------------
+
+TnxBlockObject::TnxBlockObject(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize)
+    : boBufferManager(aBufferManager), boBlockSize(aSize) {}
+
+TnxBlockObject::~TnxBlockObject() {
+  if (boBufferManager) boBufferManager->RemoveFromLists(this);
+}
+
+void TnxBlockObject::NewCacheBlock(bool aZero) {
+  TnxBaseTempStorage* store = boBufferManager->bmTempStore.get();
+  if (auto* rob = dynamic_cast<TnxReadOnlyBlock*>(this)) {
+    if (rob->robFile->fiTempStore) store = rob->robFile->fiTempStore;
+  } else if (auto* mb = dynamic_cast<TnxModifiedBlock*>(this)) {
+    if (mb->mbReadOnlyBlock->robFile->fiTempStore) store = mb->mbReadOnlyBlock->robFile->fiTempStore;
+  }
+  if (boCacheBlock) {
+    std::memset(boCacheBlock->Block(), 0, boCacheBlock->SizeBytes());
+  } else {
+    boCacheBlock = std::make_unique<TnxCacheBlock>(store, boBlockSize, this, aZero);
+  }
+  boBufferManager->UpdateBlockList(this, true);
+}
+
+void TnxBlockObject::FreeCacheBlock() {
+  if (!boCacheBlock) return;
+  boCacheBlock.reset();
+  boBufferManager->UpdateBlockList(this, true);
+}
+
+void TnxBlockObject::TakeCacheBlockFrom(TnxBlockObject* aOther) {
+  std::unique_ptr<TnxCacheBlock> cb = std::move(aOther->boCacheBlock);
+  boBufferManager->RemoveFromLists(aOther);
+  boBufferManager->RemoveFromLists(this);
+  boCacheBlock = std::move(cb);
+  if (boCacheBlock) {
+    boCacheBlock->cbOwner = this;
+    boBufferManager->UpdateBlockList(this, false);
+  }
+}
+
+bool TnxBlockObject::EvictCacheBlock(bool aForce) {
+  if (!boCacheBlock || !boCacheBlock->CanStore()) return false;
+  boCacheBlock->SetState(cbsStored);
+  boBufferManager->UpdateBlockList(this, true);
+  return true;
+}
+
+// ---- Scratch blocks -------------------------------------------------------------------------------------
+
+TnxScratchBlock::TnxScratchBlock(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize)
+    : TnxBlockObject(aBufferManager, aSize), sbID(nxTickCount64()) {}
+
+TnxEvictResult TnxScratchBlock::CheckedEvict(bool aForce) {
+  if (sbRefCount > 0) return erNone;
+  return EvictCacheBlock(aForce) ? erThis : erNone;
+}
+
+// ---- Buffer manager: construction, lock, LSNs ---------------------------------------------------------
+
+TnxBufferManager::TnxBufferManager(const std::string& aTempDir) : bmTempDir(aTempDir) {
+  bmTempStore = std::make_unique<TnxNullTempStorage>();
+  SetMaxRAM(10);
+}
+
+TnxBufferManager::~TnxBufferManager() {
+  // Wait for a thread that is still inside.
+  Lock();
+  Unlock();
+  // Scratch blocks left behind go first: they hold slots of the storages.
+  for (int t = 0; t < nxTierCount; ++t)
+    for (int k = 0; k < 2; ++k)
+      for (int p = 0; p < 2; ++p)
+        for (TnxBlockObject* o = bmBlockListHead[t][k][p]; o;) {
+          TnxBlockObject* next = o->boBlockNext[t];
+          if (auto* sb = dynamic_cast<TnxScratchBlock*>(o)) {
+            delete sb;
+            next = bmBlockListHead[t][k][p];
+          }
+          o = next;
+        }
+  // Whatever is still cached goes with the cache (files remove their blocks when they go, so every
+  // image left here still has its file).
+  while (bmInUseListHead) DestroyImage(bmInUseListHead);
+}
+
+std::int32_t TnxBufferManager::UnlockAll() {
+  std::int32_t d = bmLockDepth;
+  for (std::int32_t i = 0; i < d; ++i) Unlock();
+  return d;
+}
+
+void TnxBufferManager::RelockAll(std::int32_t aDepth) {
+  for (std::int32_t i = 0; i < aDepth; ++i) Lock();
+}
+
+TnxLSN TnxBufferManager::CurrentLSN() {
+  TnxBufferManagerLock g(this);
+  return bmCurrentLSN;
+}
+
+TnxLSN TnxBufferManager::NextLSN() {
+  TnxBufferManagerLock g(this);
+  return ++bmCurrentLSN;
+}
+
+void TnxBufferManager::SetNextLSN(TnxLSN aValue) {
+  TnxBufferManagerLock g(this);
+  if (aValue > bmCurrentLSN) bmCurrentLSN = aValue;
+}
+
+// ---- Quotas and temporary storage --------------------------------------------------------------------
+
+void TnxBufferManager::GetMemoryStatus(TnxMemoryStatus& aStatus) { nxGetMemoryStatus(aStatus); }
+
+void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {
+  TnxBufferManagerLock g(this);
+  bmMaxRAM = aValue;
+  // Without a large-memory service the cache lives in the address space alone.
+  if (bmMaxRAM > 1536) bmMaxRAM = 1536;
+  if (bmMaxRAM < 0) bmMaxRAM = 0;
+  TnxMemoryStatus st;
+  GetMemoryStatus(st);
+  std::int64_t physMB = static_cast<std::int64_t>(st.ullTotalPhys / 1048576);
+  std::int64_t virtMB = static_cast<std::int64_t>(st.ullTotalVirtual / 1048576);
+  if (physMB > 0 && bmMaxRAM > physMB * 8 / 10) bmMaxRAM = static_cast<std::int32_t>(physMB * 8 / 10);
+  std::int64_t a = virtMB - 1024;
+  if (a > 1536) a = 1536;
+  if (a < 16) a = 16;
+  std::int64_t m = bmMaxRAM < a ? bmMaxRAM : a;
+  for (int k = 0; k < 2; ++k) {
+    bmMaxPages[cbsMapped][k] = static_cast<std::uint32_t>(m * 128);
+    bmMaxPages[cbsAllocated][k] = 0;
+    bmMaxPages[cbsStored][k] = 0;
+  }
+  bmUseAllocated = false;
+  bmCacheIsColdCheckState = cbsMapped;
+}
+
+std::int32_t TnxBufferManager::TempStoreSize() {
+  TnxBufferManagerLock g(this);
+  return static_cast<std::int32_t>(bmTempStore->Size() / 1048576);
+}
+
+void TnxBufferManager::SetTempStoreSize(std::int32_t aValue) {
+  TnxBufferManagerLock g(this);
+  const TnxTempStorageClass* cls = nxRegisteredTempStorageClass();
+  std::unique_ptr<TnxBaseTempStorage> store;
+  std::exception_ptr failure;
+  if (aValue > 0 && cls) {
+    try {
+      store = cls->Create(bmTempDir);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (!store) store = std::make_unique<TnxNullTempStorage>();
+  if (bmTempStore) bmRetiredTempStores.push_back(std::move(bmTempStore));
+  bmTempStore = std::move(store);
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::int64_t TnxBufferManager::AvailableRAM() {
+  TnxBufferManagerLock g(this);
+  TnxMemoryStatus st;
+  GetMemoryStatus(st);
+  if (st.ullTotalPhys == 0) return 0;
+  std::int64_t mappedFree = (std::int64_t(bmMaxPages[cbsMapped][0]) + bmMaxPages[cbsMapped][1] -
+                             TierLivePages(cbsMapped)) * 4096;
+  std::int64_t x = static_cast<std::int64_t>(st.ullAvailVirtual) - mappedFree - 268435456;
+  std::int64_t y = static_cast<std::int64_t>(st.ullAvailPhys) - mappedFree - 33554432;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  return x < y ? x : y;
+}
+
+// ---- Replacement lists --------------------------------------------------------------------------------
+
+void TnxBufferManager::ListRemove(TnxBlockObject* o, int t, int k, int part) {
+  TnxBlockObject*& head = bmBlockListHead[t][k][part];
+  TnxBlockObject*& tail = bmBlockListTail[t][k][part];
+  if (o->boBlockPrev[t]) o->boBlockPrev[t]->boBlockNext[t] = o->boBlockNext[t];
+  else head = o->boBlockNext[t];
+  if (o->boBlockNext[t]) o->boBlockNext[t]->boBlockPrev[t] = o->boBlockPrev[t];
+  else tail = o->boBlockPrev[t];
+  o->boBlockNext[t] = nullptr;
+  o->boBlockPrev[t] = nullptr;
+  bmBlockListCount[t][k][part] -= nxBlockSizePages(o->boBlockSize);
+}
+
+void TnxBufferManager::ListAppend(TnxBlockObject* o, int t, int k, int part) {
+  TnxBlockObject*& head = bmBlockListHead[t][k][part];
+  TnxBlockObject*& tail = bmBlockListTail[t][k][part];
+  o->boBlockNext[t] = nullptr;
+  o->boBlockPrev[t] = tail;
+  if (tail) tail->boBlockNext[t] = o;
+  else head = o;
+  tail = o;
+  bmBlockListCount[t][k][part] += nxBlockSizePages(o->boBlockSize);
+}
+
+std::uint32_t TnxBufferManager::TierLivePages(int aTier) const {
+  return bmBlockListCount[aTier][blkRecent][blpLive] + bmBlockListCount[aTier][blkFrequent][blpLive];
+}
+
+std::uint32_t TnxBufferManager::LivePages(TnxCacheBlockState aTier) const { return TierLivePages(aTier); }
+
+void TnxBufferManager::RemoveFromLists(TnxBlockObject* o) {
+  if (o->boInLiveList) {
+    ListRemove(o, o->boBlockState, o->boBlockFreqUse ? blkFrequent : blkRecent, blpLive);
+    o->boInLiveList = false;
+  }
+  for (int t = 0; t < nxTierCount; ++t)
+    if (o->boBlockTracked & (1u << t)) {
+      ListRemove(o, t, o->boBlockTrackedFreq[t] ? blkFrequent : blkRecent, blpTracked);
+      o->boBlockTracked &= static_cast<std::uint8_t>(~(1u << t));
+    }
+  o->boBlockState = cbsStored;
+}
+
+void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
+  int t = o->boCacheBlock ? o->boCacheBlock->State() : cbsStored;
+  bool freq = o->boBlockCacheHit[t] >= nxFrequentUseCount;
+  int oldT = o->boBlockState;
+  bool oldFreq = o->boBlockFreqUse;
+  if (t == oldT && freq == oldFreq) {
+    if (t == cbsStored) return;  // no live list in the stored tier
+    if (o->boInLiveList && bmBlockListTail[t][freq ? 1 : 0][blpLive] == o) return;
+  }
+  if (o->boInLiveList) {
+    ListRemove(o, oldT, oldFreq ? blkFrequent : blkRecent, blpLive);
+    o->boInLiveList = false;
+  }
+  if (o->boBlockTracked & (1u << t)) {
+    ListRemove(o, t, o->boBlockTrackedFreq[t] ? blkFrequent : blkRecent, blpTracked);
+    o->boBlockTracked &= static_cast<std::uint8_t>(~(1u << t));
+  }
+  bool bulk = o->boWasBulkLoaded != wblNo;
+  if (aCountIt) {
+    if (t > oldT) {
+      // A miss: one list of the tier gives quota to the other.
+      int giver = o->boBlockCacheHit[t] == 0xFFFFFFFFu ? blkRecent : blkFrequent;
+      int gainer = 1 - giver;
+      std::uint32_t amount = bmMaxPages[t][giver] / 500;
+      bmMaxPages[t][giver] -= amount;
+      bmMaxPages[t][gainer] += amount;
+    }
+    if (t == cbsMapped) {
+      if (o->boBlockCacheHit[oldT] != 0xFFFFFFFFu) o->boBlockCacheHit[oldT]++;
+      if (o->boWasBulkLoaded != wblYesTrigger) bmBlockCacheHit[oldT][oldFreq ? 1 : 0][bulk ? 1 : 0]++;
+    } else if (t < oldT) {
+      if (o->boBlockCacheEvict[oldT] != 0xFFFFFFFFu) o->boBlockCacheEvict[oldT]++;
+      bmBlockCacheEvict[oldT][oldFreq ? 1 : 0][bulk ? 1 : 0]++;
+    }
+    o->boWasBulkLoaded = wblNo;
+  }
+  if (t < oldT && o->boBlockCacheHit[oldT] > 0 && !(o->boBlockTracked & (1u << oldT))) {
+    bool f = o->boBlockCacheHit[oldT] == 0xFFFFFFFFu;
+    o->boBlockTrackedFreq[oldT] = f;
+    ListAppend(o, oldT, f ? blkFrequent : blkRecent, blpTracked);
+    o->boBlockTracked |= static_cast<std::uint8_t>(1u << oldT);
+  }
+  o->boBlockState = static_cast<TnxCacheBlockState>(t);
+  o->boBlockFreqUse = freq;
+  if (t != cbsStored) {
+    ListAppend(o, t, freq ? blkFrequent : blkRecent, blpLive);
+    o->boInLiveList = true;
+  }
+}
+
+bool TnxBufferManager::TierHasExcess(int aTier) {
+  bool excess = TierLivePages(aTier) > bmMaxPages[aTier][0] + bmMaxPages[aTier][1];
+  bool pressure = (aTier == cbsMapped && AddressSpaceIsShort()) || MemoryIsShort();
+  return excess || pressure;
+}
+
+void TnxBufferManager::bmRemoveExcessBlocks(bool aForceMapped, bool aForceAllocated) {
+  TnxBufferManagerLock g(this);
+  std::uint64_t now = nxTickCount64();
+  if (aForceMapped && AddressSpaceIsShort()) bmChunkEmergency = now;
+  if (aForceAllocated && MemoryIsShort()) bmPhysicalEmergency = now;
+  if (aForceAllocated && MemoryIsShort() && bmUseAllocated) {
+    bmRemoveExcessUsedBlocks(cbsAllocated, true);
+    if (MemoryIsShort()) aForceMapped = true;
+    else aForceAllocated = false;
+  }
+  bmRemoveExcessUsedBlocks(cbsMapped, aForceMapped);
+  if (bmUseAllocated) bmRemoveExcessUsedBlocks(cbsAllocated, aForceAllocated);
+  bmRemoveExcessTrackedBlocks();
+}
+
+void TnxBufferManager::bmRemoveExcessTrackedBlocks() {
+  for (int t : {int(cbsMapped), int(cbsAllocated)})
+    for (int k = 0; k < 2; ++k) {
+      while (bmBlockListHead[t][k][blpTracked] && bmBlockListCount[t][k][blpTracked] > bmMaxPages[t][1 - k]) {
+        TnxBlockObject* o = bmBlockListHead[t][k][blpTracked];
+        ListRemove(o, t, k, blpTracked);
+        o->boBlockTracked &= static_cast<std::uint8_t>(~(1u << t));
+        o->boBlockCacheHit[t] = 0;
+      }
+    }
+}
+
+TnxEvictResult TnxBufferManager::EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop) {
+  TnxEvictResult last = erNone;
+  TnxBlockObject* o = bmBlockListHead[aTier][aKind][blpLive];
+  while (o && (bmBlockListCount[aTier][aKind][blpLive] > bmMaxPages[aTier][aKind] ||
+               (aTier == cbsMapped && AddressSpaceIsShort()) || MemoryIsShort())) {
+    TnxBlockObject* next = o->boBlockNext[aTier];
+    TnxEvictResult r = o->CheckedEvict(aForce);
+    if (r == erThis) {
+      last = erThis;
+      bmLastCheckFailed[aTier] = 0;
+      if (!aForce && nxTickCount64() - aStart > 150) {
+        aStop = true;
+        return last;
+      }
+      if (!TierHasExcess(aTier)) {
+        aStop = true;
+        return last;
+      }
+    } else if (r == erMany) {
+      bmLastCheckFailed[aTier] = 0;
+      if (!aForce) aStop = true;
+      return erMany;
+    }
+    o = next;
+  }
+  return last;
+}
+
+void TnxBufferManager::bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce) {
+  TnxBufferManagerLock g(this);
+  std::uint64_t now = nxTickCount64();
+  if (!aForce && bmLastCheckFailed[aTier] != 0 && now - bmLastCheckFailed[aTier] < 1000) return;
+  if (!TierHasExcess(aTier)) return;
+  if (aTier == bmCacheIsColdCheckState) bmCacheIsCold = false;
+  std::uint64_t start = now == 0 ? 1 : now;
+  bool freed;
+  do {
+    freed = false;
+    bmLastCheckFailed[aTier] = start;
+    bool stop = false;
+    for (int k = 0; k < 2 && !stop; ++k) {
+      TnxEvictResult r = EvictFromList(aTier, k, aForce, start, stop);
+      if (r != erNone) freed = true;
+    }
+    if (stop) return;
+  } while (freed && TierHasExcess(aTier));
+}
+
+// ---- Images -------------------------------------------------------------------------------------------
+
+void TnxBufferManager::AddToInUse(TnxReadOnlyBlock* b) {
+  b->robInUseNext = nullptr;
+  b->robInUsePrev = bmInUseListTail;
+  if (bmInUseListTail) bmInUseListTail->robInUseNext = b;
+  else bmInUseListHead = b;
+  bmInUseListTail = b;
+  ++bmInUseCount;
+}
+
+void TnxBufferManager::RemoveFromInUse(TnxReadOnlyBlock* b) {
+  if (b->robInUsePrev) b->robInUsePrev->robInUseNext = b->robInUseNext;
+  else if (bmInUseListHead == b) bmInUseListHead = b->robInUseNext;
+  else return;  // not in the list
+  if (b->robInUseNext) b->robInUseNext->robInUsePrev = b->robInUsePrev;
+  else bmInUseListTail = b->robInUsePrev;
+  b->robInUseNext = nullptr;
+  b->robInUsePrev = nullptr;
+  --bmInUseCount;
+}
+
+void TnxBufferManager::GiveTempStore(TnxBaseFile* aFile) {
+  if (!aFile->fiTempStore) aFile->fiTempStore = bmTempStore.get();
+}
+
+TnxReadOnlyBlock* TnxBufferManager::FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber) {
+  if (aBlockNumber == 0) return aFile->fiBlockZero;
+  return aFile->FindBlock(aBlockNumber);
+}
+
+TnxReadOnlyBlock* TnxBufferManager::CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew) {
+  auto* b = new TnxReadOnlyBlock(this, aFile, aBlockNumber, aNew);
+  try {
+    if (aBlockNumber == 0) aFile->fiBlockZero = b;
+    else aFile->InsertBlock(b);
+  } catch (...) {
+    delete b;
+    throw;
+  }
+  AddToInUse(b);
+  // The file's own list, newest last.
+  b->robFilePrev = aFile->fiBlockListTail;
+  if (aFile->fiBlockListTail) aFile->fiBlockListTail->robFileNext = b;
+  else aFile->fiBlockListHead = b;
+  aFile->fiBlockListTail = b;
+  return b;
+}
+
+void TnxBufferManager::DestroyImage(TnxReadOnlyBlock* b) {
+  TnxBaseFile* f = b->robFile;
+  if (b->robTrans) b->robTrans->RemoveBlockFromList(b);
+  b->robTrans = nullptr;
+  while (TnxModifiedBlock* m = b->robBlockListTail) {
+    b->robBlockListTail = m->mbPrev;
+    delete m;
+  }
+  while (TnxBlockSnapShotLink* l = b->robSnapShotLinkHead) delete l;
+  while (TnxBlockSnapShot* s = b->robSnapShotBlockHead) delete s;
+  RemoveFromInUse(b);
+  if (f) {
+    if (b->robFilePrev) b->robFilePrev->robFileNext = b->robFileNext;
+    else if (f->fiBlockListHead == b) f->fiBlockListHead = b->robFileNext;
+    if (b->robFileNext) b->robFileNext->robFilePrev = b->robFilePrev;
+    else if (f->fiBlockListTail == b) f->fiBlockListTail = b->robFilePrev;
+    if (b->robBlockNum == 0) {
+      if (f->fiBlockZero == b) f->fiBlockZero = nullptr;
+    } else {
+      f->RemoveBlock(b);
+    }
+    if (b->robUnwritten) {
+      auto& q = f->fiWriteQueue;
+      for (auto& e : q)
+        if (e == b) e = nullptr;
+    }
+  }
+  delete b;
+}
+
+// ---- Fetching, adding, changing and discarding blocks ----------------------------------------------
+
+PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
+                                    bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) try {
+  PnxBlock result;
+  {
+    TnxBufferManagerLock g(this);
+    if (aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+    TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+    if (!b) {
+      bmRemoveExcessBlocks(false, false);
+      b = CreateImage(aFile, aBlockNumber, aFile->IsTemporary());
+    }
+    if (aMarkDirty) b->MakeDirty(aTrans);
+    result = b->Block(aTrans, aMarkDirty, aReleaseMethod);
+  }
+  bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
+  return result;
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+PnxBlock TnxBufferManager::AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
+                                    TnxReleaseMethod& aReleaseMethod) try {
+  TnxBufferManagerLock g(this);
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+  TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+  if (!b) b = CreateImage(aFile, aBlockNumber, true);
+  if (aTrans) {
+    GiveTempStore(aFile);
+    b->MakeDirty(aTrans);
+  }
+  return b->Block(aTrans, true, aReleaseMethod);
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
+                                  PnxBlock& aModifiableBlock) try {
+  TnxBufferManagerLock g(this);
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+  TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+  if (!b) return;
+  b->MakeDirty(aTrans);
+  TnxReleaseMethod rel;
+  aModifiableBlock = b->Block(aTrans, true, rel);
+  PnxBlock dummy = aModifiableBlock;
+  rel(dummy);  // the caller's earlier hold keeps the image
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans) try {
+  TnxBufferManagerLock g(this);
+  TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+  if (!b) return;
+  b->MakeDirty(aTrans);
+  if (b->robBlockListTail) b->robBlockListTail->Discard();
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+TnxErrorCode TnxBufferManager::AddFile(TnxBaseFile* aFile, TnxBaseTransaction* aTrans,
+                                       const TnxUnicodeStrings& aPasswords, bool aMarkHeaderDirty,
+                                       TnxReleaseMethod& aReleaseMethod, PnxBlock& aBlock, bool& aIsReadOnly) try {
+  TnxBufferManagerLock g(this);
+  aIsReadOnly = false;
+  aBlock = nullptr;
+  aFile->fiBufMgr = this;
+  GiveTempStore(aFile);
+  TnxErrorCode code = 0;
+  TnxReadOnlyBlock* b = aFile->fiBlockZero;
+  if (b && aFile->fiEncryptionEngine) {
+    code = aFile->fiEncryptionEngine->AuthenticatePassword(aPasswords);
+    if (code == DBIERR_TABLEREADONLY) {
+      aIsReadOnly = true;
+      code = 0;
+    }
+  } else if (!b && aFile->IsTemporary()) {
+    b = CreateImage(aFile, 0, true);
+  } else if (!b) {
+    code = aFile->ReadHeader(aPasswords, aIsReadOnly);
+    if (code == 0) {
+      b = CreateImage(aFile, 0, false);
+      try {
+        b->CacheBlockNeeded();
+      } catch (...) {
+        DestroyImage(b);
+        throw;
+      }
+    }
+  }
+  if (code != 0) return code;
+  if (aMarkHeaderDirty) b->MakeDirty(aTrans);
+  aBlock = b->Block(aMarkHeaderDirty ? aTrans : nullptr, aMarkHeaderDirty, aReleaseMethod);
+  if (!b->New()) {
+    TnxLSN lsn = nxGetInt64(b->CommittedBytes() + nxbhLSN);
+    if (lsn > bmCurrentLSN) bmCurrentLSN = lsn;
+  }
+  return 0;
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::RemoveFile(TnxBaseFile* aFile) {
+  TnxBufferManagerLock g(this);
+  while (TnxReadOnlyBlock* b = aFile->fiBlockListHead) DestroyImage(b);
+  if (aFile->fiBlockZero) DestroyImage(aFile->fiBlockZero);
+  aFile->fiWriteQueue.clear();
+  if (aFile->fiTrans) aFile->fiTrans->RemoveFileFromList(aFile);
+  aFile->FreeBlockIndex();
+}
+
+// ---- Scratch blocks --------------------------------------------------------------------------------------
+
+TnxScratchBlockHandle TnxBufferManager::CreateScratchBlock(TnxBlockSizeAll aSize) try {
+  TnxBufferManagerLock g(this);
+  bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
+  auto* s = new TnxScratchBlock(this, aSize);
+  try {
+    s->NewCacheBlock(false);
+  } catch (...) {
+    delete s;
+    throw;
+  }
+  return TnxScratchBlockHandle{s, s->sbID};
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+PnxBlock TnxBufferManager::LockScratchBlock(const TnxScratchBlockHandle& aHandle) {
+  TnxBufferManagerLock g(this);
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+  TnxScratchBlock* s = aHandle.sbhScratchBlock;
+  PnxBlock p = s->boCacheBlock->Block();
+  UpdateBlockList(s, true);
+  s->sbRefCount++;
+  return p;
+}
+
+void TnxBufferManager::UnlockScratchBlock(const TnxScratchBlockHandle& aHandle, PnxBlock& aPointer) {
+  TnxBufferManagerLock g(this);
+  aHandle.sbhScratchBlock->sbRefCount--;
+  aPointer = nullptr;
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+}
+
+void TnxBufferManager::FreeScratchBlock(TnxScratchBlockHandle& aHandle) {
+  TnxBufferManagerLock g(this);
+  delete aHandle.sbhScratchBlock;
+  aHandle.sbhScratchBlock = nullptr;
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+}
+
+// ---- Statistics -----------------------------------------------------------------------------------------
+
+namespace {
+std::string Pages(std::uint64_t aPages) { return nxFormatCount(static_cast<std::int64_t>(aPages * 4)) + " kbyte"; }
+std::string Count(std::uint64_t aValue) { return nxFormatCount(static_cast<std::int64_t>(aValue)); }
+}  // namespace
+
+void TnxBufferManager::GetStatsCaptions(TStringList& aList) {
+  aList.Add("AWE Edition");
+  aList.Add("Block Cache Available");
+  aList.Add("Block Cache Used");
+  aList.Add("Block Cache Miss");
+  // Without the large-memory tier the tier word is a single blank.
+  aList.Add("Block Cache Hit ");
+  aList.Add("Block Cache Eviction ");
+  aList.Add("Transactions Commited");
+  aList.Add("Transactions Commited Nested");
+  aList.Add("Transactions Rolledback");
+  aList.Add("Transactions Rolledback Nested");
+  aList.Add("Transactions Deadlocked");
+  aList.Add("Transactions Corrupted");
+  aList.Add("Blocks Read");
+  aList.Add("Blocks Written");
+  TnxBufferManagerLock g(this);
+  if (bmTempStore) {
+    // The captions of the storage's class: the chunked storage adds its own rows.
+    if (dynamic_cast<TnxNullTempStorage*>(bmTempStore.get()))
+      nxNullTempStorageClass().GetStatsCaptions(aList);
+    else if (const TnxTempStorageClass* c = nxRegisteredTempStorageClass())
+      c->GetStatsCaptions(aList);
+    else
+      TnxBaseTempStorage::GetStatsCaptions(aList);
+  }
+}
+
+void TnxBufferManager::GetStatsValues(TStringList& aList) {
+  TnxBufferManagerLock g(this);
+  aList.Add("No");
+  aList.Add(Pages(std::uint64_t(bmMaxPages[cbsMapped][0]) + bmMaxPages[cbsMapped][1]));
+  std::string used = Pages(TierLivePages(cbsMapped));
+  if (bmChunkEmergency != 0 && nxTickCount64() - bmChunkEmergency < 5000) used += " <address space limit reached>";
+  aList.Add(used);
+  aList.Add(Count(bmBlockCacheHit[cbsStored][0][0]));
+  std::uint64_t hit = 0, evict = 0;
+  for (int k = 0; k < 2; ++k)
+    for (int b = 0; b < 2; ++b) {
+      hit += bmBlockCacheHit[cbsMapped][k][b];
+      evict += bmBlockCacheEvict[cbsMapped][k][b];
+    }
+  aList.Add(Count(hit));
+  aList.Add(Count(evict));
+  aList.Add(Count(bmTransCommitCount));
+  aList.Add(Count(bmTransNestedCommitCount));
+  aList.Add(Count(bmTransRollbackCount));
+  aList.Add(Count(bmTransNestedRollbackCount));
+  aList.Add(Count(bmTransDeadlockCount));
+  aList.Add(Count(bmTransCorruptedCount));
+  aList.Add(Count(bmBlocksRead.load()));
+  aList.Add(Count(bmBlocksWritten.load()));
+  if (bmTempStore) bmTempStore->GetStatsValues(aList);
+  else if (const TnxTempStorageClass* c = nxRegisteredTempStorageClass()) c->GetStatsValuesStatic(aList);
+}
+
+void TnxBufferManager::GetStatsValuesStatic(TStringList& aList) {
+  aList.Add("No");
+  aList.Add("0 kbyte");
+  aList.Add("0 kbyte");
+  for (int i = 0; i < 11; ++i) aList.Add("0");
+  TnxBufferManagerLock g(this);
+  if (dynamic_cast<TnxNullTempStorage*>(bmTempStore.get()))
+    nxNullTempStorageClass().GetStatsValuesStatic(aList);
+  else if (const TnxTempStorageClass* c = nxRegisteredTempStorageClass())
+    c->GetStatsValuesStatic(aList);
+}
+
+}  // namespace korvi

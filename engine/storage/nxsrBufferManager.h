@@ -1,0 +1,1002 @@
+#pragma once
+// The block cache of an engine instance and everything that hangs on it: table files as the cache
+// sees them, committed block images with their transaction copies and older snapshot images, the
+// bounded and tiered memory behind them, transactions with nested levels and the commit that
+// writes journal, table files and headers in a crash-safe order, and the bases of the file header
+// formats and of the journal engines.
+//
+// Every structure of the cache is guarded by the buffer manager's one padlock, which is let go
+// only while a block is read from disk and while a flush writes. The fields below are shared by
+// the cache, the file classes, the header formats and the journal, which all work under that
+// lock; outside callers use the operations.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxllComponent.h"
+#include "engine/base/nxllException.h"
+#include "engine/base/nxllList.h"
+#include "engine/base/nxllSync.h"
+#include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/mappers/nxsrEncryptionEngine.h"
+#include "engine/storage/nxsrTemporaryStorageBase.h"
+#include "engine/storage/nxsrTypes.h"
+#include "rtl/StringList.h"
+
+namespace korvi {
+
+// File-level errors of the cache and the header formats, journal errors.
+KORVI_NX_EXCEPTION(EnxBaseFileException, EnxServerOSException)
+KORVI_NX_EXCEPTION(EnxBaseJournalEngineException, EnxServerException)
+KORVI_NX_EXCEPTION(EnxFileHeaderAccessException, EnxServerException)
+
+class TnxBufferManager;
+class TnxBaseFile;
+class TnxCacheBlock;
+class TnxBlockObject;
+class TnxReadOnlyBlock;
+class TnxModifiedBlock;
+class TnxBlockSnapShot;
+class TnxScratchBlock;
+class TnxBlockSnapShotLink;
+class TnxFileSnapShotLink;
+class TnxBaseTransaction;
+class TnxBaseTransactionLevel;
+class TnxFlushList;
+class TnxBaseJournalEngine;
+class TnxBaseFileHeaderAccessFactory;
+class TnxBaseFileHeaderAccess;
+class TnxBlockAccess;
+
+// ---- Blocks ---------------------------------------------------------------------------------------
+
+using TnxBlockNumber = std::uint32_t;
+using TnxLSN = std::int64_t;
+using PnxBlock = std::uint8_t*;
+constexpr TnxBlockNumber nxNoBlock = 0xFFFFFFFFu;
+constexpr std::uint32_t nxMaxBlockSize = 65536;
+
+// The common block header: signature, the block's own number, the LSN of its last change.
+constexpr std::uint32_t nxbhSignature = 0;
+constexpr std::uint32_t nxbhThisBlock = 4;
+constexpr std::uint32_t nxbhLSN = 8;
+constexpr std::uint32_t nxBlockCommonHeaderSize = 16;
+
+// Little-endian fields of stored blocks.
+inline std::uint16_t nxGetWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t nxGetCardinal(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+inline std::int64_t nxGetInt64(const std::uint8_t* p) {
+  return static_cast<std::int64_t>(std::uint64_t(nxGetCardinal(p)) | (std::uint64_t(nxGetCardinal(p + 4)) << 32));
+}
+inline void nxPutWord(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void nxPutCardinal(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+inline void nxPutInt64(std::uint8_t* p, std::int64_t v) {
+  nxPutCardinal(p, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+  nxPutCardinal(p + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
+}
+inline bool nxHasSignature(const std::uint8_t* aBlock, const char* aSignature) {
+  return aBlock[0] == std::uint8_t(aSignature[0]) && aBlock[1] == std::uint8_t(aSignature[1]) &&
+         aBlock[2] == std::uint8_t(aSignature[2]) && aBlock[3] == std::uint8_t(aSignature[3]);
+}
+inline void nxSetSignature(std::uint8_t* aBlock, const char* aSignature) {
+  for (int i = 0; i < 4; ++i) aBlock[i] = static_cast<std::uint8_t>(aSignature[i]);
+}
+// The four signature bytes as text (for messages).
+std::string nxSignatureText(const std::uint8_t* aBlock);
+
+// Bytes and shift of a table file's block size code.
+std::uint32_t nxBlockSizeShift(TnxBlockSizeAll aSize);
+// Pages of 4 KiB per image of the size code.
+std::uint32_t nxBlockSizePages(TnxBlockSizeAll aSize);
+
+// ---- Memory of the cache -------------------------------------------------------------------------
+// Plain process memory: block memory is counted, and a configured limit (a machine without more
+// memory) makes an allocation fail with the engine's error 9473 instead of ending the process.
+
+PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero);
+void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes);
+// Bytes of block memory in use by every cache of the process.
+std::int64_t nxBlockMemoryInUse();
+// 0 = no limit.
+void nxSetBlockMemoryLimit(std::int64_t aBytes);
+// The read-only block of zeros handed out for a block that has no bytes yet.
+const std::uint8_t* nxSharedEmptyBlock();
+
+// Objects of the cache are made through this, so that running out of memory is the engine's
+// error 9473 and not the end of the process.
+struct TnxCacheAllocated {
+  static void* operator new(std::size_t aSize);
+  static void operator delete(void* p) noexcept;
+};
+
+// ---- Release methods ------------------------------------------------------------------------------
+
+// Every operation that hands out block bytes hands out one of these too: calling it sets the
+// caller's pointer to nil and gives back the hold on the image. The method forgets its image once
+// called, so a second call of the same method does nothing.
+class TnxReleaseMethod {
+public:
+  TnxReleaseMethod() = default;
+  void operator()(PnxBlock& aBlock);
+  explicit operator bool() const { return FBlock != nullptr; }
+
+private:
+  friend class TnxReadOnlyBlock;
+  TnxReadOnlyBlock* FBlock = nullptr;
+};
+
+// Holds block bytes with their release method and releases them when it goes.
+class TnxBlockHold {
+public:
+  TnxBlockHold() = default;
+  ~TnxBlockHold() { Release(); }
+  TnxBlockHold(const TnxBlockHold&) = delete;
+  TnxBlockHold& operator=(const TnxBlockHold&) = delete;
+  void Release() {
+    if (Method) Method(Block);
+    Block = nullptr;
+  }
+  PnxBlock Block = nullptr;
+  TnxReleaseMethod Method;
+};
+
+// Collects holds and releases them all at once.
+class TnxReleaseList {
+public:
+  ~TnxReleaseList() { Release(); }
+  void Add(PnxBlock aBlock, const TnxReleaseMethod& aMethod) { rlItems.push_back({aBlock, aMethod}); }
+  void Release();
+  std::size_t Count() const { return rlItems.size(); }
+
+private:
+  struct TItem {
+    PnxBlock Block;
+    TnxReleaseMethod Method;
+  };
+  std::vector<TItem> rlItems;
+};
+
+// ---- Enumerations -----------------------------------------------------------------------------------
+
+enum TnxOpenMode : std::uint8_t { omReadOnly, omWriteOnly, omReadWrite, omNone };
+enum TnxShareMode : std::uint8_t { smExclusive, smShared, smShareRead };
+
+// File attributes as bit flags.
+using TnxFileAttributes = std::uint8_t;
+constexpr TnxFileAttributes nxfaTemporary = 1;          // no file: blocks live only in the cache
+constexpr TnxFileAttributes nxfaMemTable = 2;           // a memory table
+constexpr TnxFileAttributes nxfaTransWriteThrough = 4;  // changed blocks may be written while the transaction runs
+
+enum TnxCacheBlockState : std::uint8_t { cbsStored = 0, cbsAllocated = 1, cbsMapped = 2 };
+enum TnxEvictResult : std::uint8_t { erNone, erThis, erMany };
+enum TnxWasBulkLoaded : std::uint8_t { wblNo, wblYes, wblYesTrigger };
+enum TnxBlockIteratorResult : std::uint8_t { birContinue, birStop };
+
+// Transaction level states and transaction states as bit flags.
+using TnxTransactionLevelStates = std::uint8_t;
+constexpr TnxTransactionLevelStates tlsCorrupted = 1;
+constexpr TnxTransactionLevelStates tlsDeadlocked = 2;
+constexpr TnxTransactionLevelStates tlsNoMoreNested = 4;
+using TnxTransactionStates = std::uint8_t;
+constexpr TnxTransactionStates tsFailsafe = 1;
+constexpr TnxTransactionStates tsSnapshot = 2;
+
+// The replacement lists: per tier a recent and a frequent list, each with its live images and a
+// tracked history of images that left the tier.
+constexpr int nxTierCount = 3;
+enum TnxBlockListKind : std::uint8_t { blkRecent = 0, blkFrequent = 1 };
+enum TnxBlockListPart : std::uint8_t { blpTracked = 0, blpLive = 1 };
+constexpr std::uint32_t nxFrequentUseCount = 4294967294u;
+
+// ---- Cache blocks -------------------------------------------------------------------------------------
+
+// The bytes of one image: in memory (mapped) or pushed out to temporary storage (stored).
+class TnxCacheBlock : public TnxCacheAllocated {
+public:
+  // New memory of the size, mapped at once (zeroed when asked).
+  TnxCacheBlock(TnxBaseTempStorage* aTempStore, TnxBlockSizeAll aSize, TnxBlockObject* aOwner, bool aZero);
+  // A copy of another cache block's bytes, from wherever they are.
+  TnxCacheBlock(TnxCacheBlock& aSource, TnxBlockObject* aOwner);
+  ~TnxCacheBlock();
+  TnxCacheBlock(const TnxCacheBlock&) = delete;
+  TnxCacheBlock& operator=(const TnxCacheBlock&) = delete;
+
+  TnxCacheBlockState State() const { return cbState; }
+  void SetState(TnxCacheBlockState aState);
+  // The bytes; brings them back from temporary storage when stored.
+  PnxBlock Block();
+  TnxBlockSizeAll Size() const { return cbSize; }
+  std::uint32_t SizeBytes() const { return nxBlockSizeAllBytes(cbSize); }
+  // Whether the storage can take the bytes now.
+  bool CanStore() const;
+
+  TnxBaseTempStorage* cbTempStore;
+  TnxBlockSizeAll cbSize;
+  TnxBlockObject* cbOwner;
+  TnxCacheBlockState cbState = cbsMapped;
+  TnxBlockTmpNum cbTempNum = nxNoTempNum;
+  PnxBlock cbBlock = nullptr;
+};
+
+// ---- Cached objects -----------------------------------------------------------------------------------
+
+class TnxBlockObject : public TnxObject, public TnxCacheAllocated {
+  KORVI_NX_CLASS(TnxBlockObject, TnxObject)
+public:
+  TnxBlockObject(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize);
+  ~TnxBlockObject() override;
+  TnxBlockObject(const TnxBlockObject&) = delete;
+  TnxBlockObject& operator=(const TnxBlockObject&) = delete;
+
+  // Checks the bytes before they leave memory; nothing in the base.
+  virtual void Validate(PnxBlock aBlock) {}
+  virtual TnxEvictResult CheckedEvict(bool aForce) = 0;
+  virtual void CacheBlockNeeded() {}
+  TnxCacheBlock* CacheBlock() const { return boCacheBlock.get(); }
+  // Gives the object new memory (mapped) and does the list bookkeeping.
+  void NewCacheBlock(bool aZero);
+  // Frees the memory and takes the object out of the live lists.
+  void FreeCacheBlock();
+  // The cache block's own eviction: to temporary storage when it has room.
+  bool EvictCacheBlock(bool aForce);
+  // Takes over another object's memory (a copy that commits, an image that keeps its older
+  // bytes): no eviction is counted, the pages move from one object to the other.
+  void TakeCacheBlockFrom(TnxBlockObject* aOther);
+
+  TnxBufferManager* boBufferManager;
+  std::unique_ptr<TnxCacheBlock> boCacheBlock;
+  TnxBlockObject* boBlockNext[nxTierCount] = {};
+  TnxBlockObject* boBlockPrev[nxTierCount] = {};
+  std::uint8_t boBlockTracked = 0;  // bit per tier
+  bool boBlockTrackedFreq[nxTierCount] = {};
+  TnxCacheBlockState boBlockState = cbsStored;
+  bool boBlockFreqUse = false;
+  bool boInLiveList = false;
+  TnxWasBulkLoaded boWasBulkLoaded = wblNo;
+  TnxBlockSizeAll boBlockSize;
+  std::uint32_t boBlockCacheHit[nxTierCount] = {};
+  std::uint32_t boBlockCacheEvict[nxTierCount] = {};
+};
+
+// The committed image of one block of one file.
+class TnxReadOnlyBlock : public TnxBlockObject {
+  KORVI_NX_CLASS(TnxReadOnlyBlock, TnxBlockObject)
+public:
+  TnxReadOnlyBlock(TnxBufferManager* aBufferManager, TnxBaseFile* aFile, TnxBlockNumber aBlockNum, bool aNew);
+  ~TnxReadOnlyBlock() override;
+
+  void Validate(PnxBlock aBlock) override;
+  TnxEvictResult CheckedEvict(bool aForce) override;
+  void CacheBlockNeeded() override;
+
+  // Hands out bytes for aTrans (its newest copy, a snapshot's older image, or the committed bytes);
+  // adds a hold and sets the release method. Under the cache lock.
+  PnxBlock Block(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxReleaseMethod& aReleaseMethod);
+  // The committed bytes, loaded when needed (no hold).
+  PnxBlock CommittedBytes();
+  void MakeDirty(TnxBaseTransaction* aTrans);
+  bool Commit(bool aForce, bool aIsWTCommit);
+  void Rollback();
+  void RollbackTransLevel(TnxBaseTransactionLevel* aLevel);
+  void RollbackUnwritten();
+  // Waits (letting the cache lock go) while another thread loads the bytes.
+  void WaitForLoad();
+
+  TnxBlockNumber BlockNumber() const { return robBlockNum; }
+  std::uint32_t BlockSize() const;
+  bool Dirty() const { return robBlockListTail != nullptr; }
+  TnxBaseFile* FileObject() const { return robFile; }
+  TnxLSN LSN();
+  bool New() const { return robNew; }
+  bool Referenced() const { return robRefCount.load() > 0; }
+
+  TnxBaseFile* robFile;
+  TnxReadOnlyBlock* robFileNext = nullptr;
+  TnxReadOnlyBlock* robFilePrev = nullptr;
+  TnxBlockNumber robBlockNum;
+  std::atomic<std::int32_t> robRefCount{0};
+  bool robNew;
+  bool robUnwritten = false;
+  bool robInIndex = false;
+  Ref<InxManualEvent> robLoading;
+  std::int32_t robWaiting = 0;
+  TnxReadOnlyBlock* robInUseNext = nullptr;
+  TnxReadOnlyBlock* robInUsePrev = nullptr;
+  TnxBaseTransaction* robTrans = nullptr;
+  TnxReadOnlyBlock* robTransNext = nullptr;
+  TnxReadOnlyBlock* robTransPrev = nullptr;
+  TnxModifiedBlock* robBlockListTail = nullptr;
+  std::vector<TnxBlockSnapShotLink*> robSnapShotLinks;
+  TnxBlockSnapShotLink* robSnapShotLinkHead = nullptr;
+  TnxBlockSnapShotLink* robSnapShotLinkTail = nullptr;
+  std::uint32_t robSnapShotCounter = 0;
+  TnxBlockSnapShot* robSnapShotBlockHead = nullptr;
+  TnxBlockSnapShot* robSnapShotBlockTail = nullptr;
+  std::vector<std::uint8_t> robEncryptionCookie;
+
+private:
+  friend class TnxReleaseMethod;
+  void ReleaseHold();
+};
+
+// A transaction's private copy of a block at one nesting level.
+class TnxModifiedBlock : public TnxBlockObject {
+  KORVI_NX_CLASS(TnxModifiedBlock, TnxBlockObject)
+public:
+  TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel);
+  ~TnxModifiedBlock() override;
+  TnxEvictResult CheckedEvict(bool aForce) override;
+
+  // The copy's bytes; a discarded copy answers the empty block, or fresh zeros when it is to be
+  // changed.
+  PnxBlock mbGetBlock(bool aMarkDirty);
+  void Discard();
+  void DecreaseTransLevel();
+  void UnlinkFromLevel();
+  void LinkToLevel(TnxBaseTransactionLevel* aLevel);
+
+  TnxReadOnlyBlock* mbReadOnlyBlock;
+  TnxBaseTransactionLevel* mbTransLevel = nullptr;
+  TnxModifiedBlock* mbTransLevelPrev = nullptr;
+  TnxModifiedBlock* mbTransLevelNext = nullptr;
+  TnxModifiedBlock* mbPrev = nullptr;
+  bool mbDiscarded = false;
+};
+
+// An older image of a block kept for snapshot transactions.
+class TnxBlockSnapShot : public TnxBlockObject {
+  KORVI_NX_CLASS(TnxBlockSnapShot, TnxBlockObject)
+public:
+  explicit TnxBlockSnapShot(TnxReadOnlyBlock* aImage);
+  ~TnxBlockSnapShot() override;
+  void Validate(PnxBlock aBlock) override;
+  TnxEvictResult CheckedEvict(bool aForce) override;
+  PnxBlock Bytes();
+
+  TnxReadOnlyBlock* bssReadOnlyBlock;
+  TnxBlockSnapShot* bssBlockNext = nullptr;
+  TnxBlockSnapShot* bssBlockPrev = nullptr;
+  std::int32_t bssLinkRefCount = 0;
+};
+
+// Working memory managed by the cache like any image.
+class TnxScratchBlock : public TnxBlockObject {
+  KORVI_NX_CLASS(TnxScratchBlock, TnxBlockObject)
+public:
+  TnxScratchBlock(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize);
+  TnxEvictResult CheckedEvict(bool aForce) override;
+  std::uint64_t sbID;
+  std::int32_t sbRefCount = 0;
+};
+
+struct TnxScratchBlockHandle {
+  TnxScratchBlock* sbhScratchBlock = nullptr;
+  std::uint64_t sbhID = 0;
+};
+
+// One older image seen by one snapshot transaction.
+class TnxBlockSnapShotLink : public TnxObject, public TnxCacheAllocated {
+public:
+  TnxBlockSnapShotLink(TnxBlockSnapShot* aSnapShot, TnxBaseTransaction* aTrans);
+  ~TnxBlockSnapShotLink() override;
+  TnxBlockSnapShot* bsslBlockSnapShot;
+  TnxReadOnlyBlock* bsslBlock;
+  TnxBaseTransaction* bsslTrans;
+  TnxBlockSnapShotLink* bsslBlockNext = nullptr;
+  TnxBlockSnapShotLink* bsslBlockPrev = nullptr;
+  TnxBlockSnapShotLink* bsslTransNext = nullptr;
+  TnxBlockSnapShotLink* bsslTransPrev = nullptr;
+};
+
+// A snapshot transaction has looked at a file: what the file held then is what it sees.
+class TnxFileSnapShotLink : public TnxObject, public TnxCacheAllocated {
+public:
+  TnxFileSnapShotLink(TnxBaseFile* aFile, TnxBaseTransaction* aTrans);
+  ~TnxFileSnapShotLink() override;
+  TnxBaseFile* fsslFile;
+  TnxBaseTransaction* fsslTrans;
+  std::uint32_t fsslFileCounter = 0;
+  std::uint32_t fsslUsedBlocks = 0;
+  TnxFileSnapShotLink* fsslFileNext = nullptr;
+  TnxFileSnapShotLink* fsslFilePrev = nullptr;
+  TnxFileSnapShotLink* fsslTransNext = nullptr;
+  TnxFileSnapShotLink* fsslTransPrev = nullptr;
+};
+
+// ---- Files --------------------------------------------------------------------------------------------
+
+// One level of the four-level block index of a file.
+struct TnxBlockContainer {
+  TnxBlockContainer* bcNext = nullptr;
+  TnxBlockContainer* bcPrev = nullptr;
+  void* bcBlocks[256] = {};
+  std::uint16_t bcCount = 0;
+};
+
+using TnxBlockIterator = std::function<TnxBlockIteratorResult(TnxBlockNumber aNumber, PnxBlock aBlock)>;
+using TnxBlockCookieIterator = std::function<TnxBlockIteratorResult(
+    TnxBlockNumber aNumber, PnxBlock aBlock, const std::vector<std::uint8_t>& aCookie)>;
+
+// Every file of the engine, table files as well as journals. The file layer itself (opening,
+// positional I/O, the write queue and its flush) is given by the file classes of the platform;
+// this class keeps what the cache, the header formats and transactions know of a file.
+class TnxBaseFile : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseFile, TnxObject)
+public:
+  using TnxFileFactory = std::unique_ptr<TnxBaseFile> (*)();
+
+  TnxBaseFile();
+  ~TnxBaseFile() override;
+  TnxBaseFile(const TnxBaseFile&) = delete;
+  TnxBaseFile& operator=(const TnxBaseFile&) = delete;
+
+  // The classes Alloc makes: table files and plain files. Set at start-up unless set before.
+  static TnxFileFactory TableFileClass();
+  static TnxFileFactory PlainFileClass();
+  static void SetTableFileClass(TnxFileFactory aFactory);
+  static void SetPlainFileClass(TnxFileFactory aFactory);
+  // A new file object for the name (folder expanded, with a trailing separator in fiPath).
+  static std::unique_ptr<TnxBaseFile> Alloc(bool aForTable, const std::string& aName, TnxBufferManager* aBufMgr);
+
+  // "(memory)" for a temporary file, else the folder and the name.
+  std::string FileName() const;
+  virtual std::string ExpandRelativeFileName(const std::string& aFileName);
+  virtual void CloseFile() = 0;
+  virtual bool FileIsOpen() = 0;
+  virtual void PrepareFlushFile() = 0;
+  virtual void FlushFile(bool aFailSafe) = 0;
+  virtual void OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru, bool aCreateFile) = 0;
+  virtual std::int64_t PositionFileEOF() = 0;
+  virtual std::int64_t FileSize() = 0;
+  virtual std::uint32_t ReadFile(std::uint32_t aToRead, void* aBuffer) = 0;
+  virtual void ReadFileExact(std::uint32_t aToRead, void* aBuffer) = 0;
+  virtual std::uint32_t ReadFileAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer) = 0;
+  virtual void ReadFileExactAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer) = 0;
+  virtual void WriteFileExact(std::uint32_t aToWrite, const void* aBuffer) = 0;
+  virtual void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, const void* aBuffer) = 0;
+  virtual std::int64_t CalcMaxFileSize() = 0;
+  virtual void ReadDecryptFileExactAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer,
+                                      std::vector<std::uint8_t>& aCookie) = 0;
+  virtual void WriteEncryptFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, void* aBuffer,
+                                       std::vector<std::uint8_t>& aCookie) = 0;
+  virtual void ReadBlock(TnxReadOnlyBlock* aBlock) = 0;
+  virtual void WriteBlock(TnxReadOnlyBlock* aBlock) = 0;
+  virtual void RollbackUnwritten() = 0;
+  // Forces the file's folder entry to disk (after the file was made).
+  virtual void SyncFolder() {}
+
+  std::uint32_t BlockSizeBytes() const { return nxBlockSizeAllBytes(fiBlockSize); }
+  std::uint32_t BlockShift() const { return nxBlockSizeShift(fiBlockSize); }
+  bool IsTemporary() const { return (fiAttributes & nxfaTemporary) != 0; }
+  std::int64_t PhysicalBlockCount();
+  // Blocks the file holds in the cache (a temporary file's size).
+  std::uint32_t CachedBlockCount() const;
+
+  // Reads every physical block (decrypted / raw / with its cookie), bypassing the cache; a block
+  // that cannot be read is passed as nil.
+  TnxBlockIteratorResult IterateBlocks(const TnxBlockIterator& aIterator);
+  TnxBlockIteratorResult IterateBlocksRaw(const TnxBlockIterator& aIterator);
+  TnxBlockIteratorResult IterateBlockCookies(const TnxBlockCookieIterator& aIterator);
+
+  // Creates block 0 of a new file in aTrans with the header of aSignature: 0 or an error code.
+  TnxErrorCode AddHeader(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
+                         const std::string& aSignature);
+  // Reads and recognises the header of an existing file: 0 or an error code.
+  TnxErrorCode ReadHeader(const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly);
+  void fiUpdateTableChecksum(PnxBlock aHeader);
+
+  // ---- Block index (under the cache lock) ----
+  TnxReadOnlyBlock* FindBlock(TnxBlockNumber aBlockNumber) const;
+  void InsertBlock(TnxReadOnlyBlock* aBlock);
+  void RemoveBlock(TnxReadOnlyBlock* aBlock);
+  void FreeBlockIndex();
+
+  // File level
+  std::string fiName;
+  std::string fiPath;
+  TnxOpenMode fiOpenMode = omNone;
+  TnxShareMode fiShareMode = smExclusive;
+  bool fiWriteThru = false;
+  bool fiIsLink = false;
+  TnxFileAttributes fiAttributes = 0;
+  TnxBlockSizeAll fiBlockSize = nxbs4k;
+  std::unique_ptr<TnxBaseEncryptionEngine> fiEncryptionEngine;
+  std::vector<std::uint8_t> fiChecksum;
+  std::uint32_t fiCheckSumSize = 0;
+  std::int32_t fiInitialSize = 1;
+  std::int32_t fiGrowSize = 1;
+  std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
+  TnxBufferManager* fiBufMgr = nullptr;
+  std::uint32_t fiVersion = 30000;  // version number of the file times 10000
+
+  // Cache level
+  TnxBaseTempStorage* fiTempStore = nullptr;
+  std::string fiHeaderSignature;
+  std::unique_ptr<TnxBaseFileHeaderAccessFactory> fiHeaderAccessFactory;
+  std::string fiEncryptionEngineName;
+  std::string fiStreamEngineName;
+  bool fiForServer = false;
+  std::uint32_t fiBlockSizeBytes = 0;
+  std::uint32_t fiUsedBlocks = 0;
+  std::uint32_t fiTransUsedBlocks = 0;
+  std::int32_t fiMaxID = 2147483647;
+  TnxReadOnlyBlock* fiBlockListHead = nullptr;
+  TnxReadOnlyBlock* fiBlockListTail = nullptr;
+  TnxReadOnlyBlock* fiBlockZero = nullptr;
+  TnxBlockContainer* fiBlocks[256] = {};
+  TnxBlockContainer* fiBlockContainerList = nullptr;
+
+  // Transactions
+  TnxBaseTransaction* fiTrans = nullptr;
+  TnxBaseTransactionLevel* fiTransLevel = nullptr;
+  TnxBaseFile* fiTransNext = nullptr;
+  TnxBaseFile* fiTransPrev = nullptr;
+
+  // Snapshots
+  std::vector<std::uint8_t> fiSnapShotFlags;
+  std::vector<TnxFileSnapShotLink*> fiSnapShotLinks;
+  TnxFileSnapShotLink* fiSnapShotLinkHead = nullptr;
+  TnxFileSnapShotLink* fiSnapShotLinkTail = nullptr;
+  std::uint32_t fiSnapShotCounter = 0;
+  std::atomic<std::int32_t>* fiSnapshotBlockCount = nullptr;
+
+  // Queued images in write order (the platform classes fill and empty it).
+  std::vector<TnxReadOnlyBlock*> fiWriteQueue;
+  // A flush of the file failed: its blocks on disk are those of an unfinished commit, and the
+  // journal that repairs them stays for recovery. The file takes no further changes.
+  bool fiFailed = false;
+};
+
+// ---- Header formats: bases ------------------------------------------------------------------------
+
+// A header format class as it registers: its signature and what it offers without an instance.
+struct TnxFileHeaderAccessFactoryClass {
+  const char* Name;
+  std::unique_ptr<TnxBaseFileHeaderAccessFactory> (*Create)(const std::string& aSignature, TnxBaseFile* aFile,
+                                                            PnxBlock aHeader);
+  // Refuses a dictionary the format cannot serve.
+  void (*CheckValid)(TnxDataDictionary* aDataDictionary, bool aForBuild);
+  // The reserved tail of every block (0 for "NX!1", 4 for "NX!2").
+  std::uint32_t AdditionalReservedSpace;
+};
+
+// One per open file: the header format of the file.
+class TnxBaseFileHeaderAccessFactory : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseFileHeaderAccessFactory, TnxObject)
+public:
+  explicit TnxBaseFileHeaderAccessFactory(TnxBaseFile* aFile) : bfhafFile(aFile) {}
+
+  // The registry, keyed by the four signature characters; a duplicate is refused.
+  static void Register(const std::string& aSignature, const TnxFileHeaderAccessFactoryClass& aClass);
+  static void UnRegister(const TnxFileHeaderAccessFactoryClass& aClass);
+  // The format of aSignature (a new file) or of the header's first four bytes (an existing one).
+  static std::unique_ptr<TnxBaseFileHeaderAccessFactory> CreateFactory(const std::string& aSignature,
+                                                                       PnxBlock aHeader, TnxBaseFile* aFile);
+  static void CheckValid(TnxDataDictionary* aDataDictionary, bool aForBuild);
+  static std::uint32_t GetAdditionalReservedSpace(const std::string& aSignature);
+
+  virtual void SetupChecksum(PnxBlock aHeader, bool aNew);
+  virtual std::unique_ptr<TnxBaseFileHeaderAccess> CreateFileHeaderAccess(TnxBaseTransaction* aTrans,
+                                                                            bool aMarkDirty,
+                                                                            TnxBlockAccess* aBlockAccess) = 0;
+  // The block fetched for an engine carries its own number and (format 2) the engine's tag.
+  virtual void VerifyID(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) = 0;
+  // Checks a block before it is written and when an image is committed.
+  virtual void ValidateBlock(PnxBlock aBlock, TnxBlockNumber aBlockNum) = 0;
+  virtual std::int32_t GetID(PnxBlock aBlock) = 0;
+  virtual std::uint32_t GetUsedBlocks(PnxBlock aHeader) = 0;
+  // The encryption engine's area of the header and the table checksum in it (nil when none).
+  virtual PnxBlock GetEncryptionEngineHeader(PnxBlock aHeader) = 0;
+  virtual PnxBlock GetTableChecksum(PnxBlock aHeader) = 0;
+
+  TnxBaseFile* bfhafFile;
+};
+
+// A short-lived access of one engine to its header block.
+class TnxBaseFileHeaderAccess : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseFileHeaderAccess, TnxObject)
+public:
+  TnxBaseFileHeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxBlockAccess* aBlockAccess);
+  ~TnxBaseFileHeaderAccess() override;
+
+  virtual std::uint32_t GetUsedBlocks() = 0;
+  virtual std::uint32_t FetchAvailableBlocks() = 0;
+  virtual void LoadHeader(TnxBaseTransaction* aTrans) = 0;
+  // A new block tagged with aID: zero but for its common header and tag; its number at offset 4.
+  virtual PnxBlock GetNewBlock(TnxBaseTransaction* aTrans, std::int32_t aID, TnxReleaseMethod& aReleaseMethod) = 0;
+  virtual void DeleteBlock(TnxBaseTransaction* aTrans, PnxBlock aBlock) = 0;
+  // The offset of a named section of the engine's header block.
+  virtual std::uint16_t RegisterHeaderSection(const std::string& aName, std::uint8_t aSize, bool aCreate,
+                                              bool aOverwrite) = 0;
+  virtual void ChangePassword(const std::string& aNewPassword);
+
+  std::uint32_t UsedBlocks() { return GetUsedBlocks(); }
+  std::uint32_t AvailableBlocks() { return FetchAvailableBlocks(); }
+  TnxLSN CurrentLSN() { return nxGetInt64(Header() + nxbhLSN); }
+  bool IsDirty() const { return bfhaIsDirty; }
+  // Makes the header changeable in the transaction (fetching it again).
+  void MarkDirty(TnxBaseTransaction* aTrans);
+  TnxBlockAccess* BlockAccess() const { return bfhaBlockAccess; }
+  PnxBlock Header() const { return bfhaHeader; }
+  TnxBaseFile* HeaderFile() const { return bfhaHeaderFile; }
+  // Releases the header bytes.
+  void ReleaseHeader();
+
+  TnxBaseFile* bfhaHeaderFile;
+  bool bfhaIsDirty;
+  TnxReleaseMethod bfhaRelease;
+  TnxBlockAccess* bfhaBlockAccess;
+  std::unique_ptr<TnxBaseFileHeaderAccess> bfhaMainHeader;
+  PnxBlock bfhaHeader = nullptr;
+  TnxBlockNumber bfhaHeaderBlock = 0;
+};
+
+// ---- Block access of a sub-engine ------------------------------------------------------------------
+
+// A sub-engine's handle on one file: the only way it gets, adds, changes and discards blocks.
+class TnxBlockAccess : public TnxObject {
+  KORVI_NX_CLASS(TnxBlockAccess, TnxObject)
+public:
+  TnxBlockAccess(TnxBaseFile* aFile, TnxBlockAccess* aMain, const std::string& aBaseName, std::int32_t aID);
+
+  // The buffer manager's GetBlock, then the format's check of number and tag; a block that fails
+  // the check is released before the error passes on.
+  PnxBlock GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID, bool aMarkDirty,
+                    TnxReleaseMethod& aReleaseMethod);
+  void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock);
+  std::unique_ptr<TnxBaseFileHeaderAccess> HeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty);
+  bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
+  bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseFileHeaderAccess* aHeaderAccess);
+  // The number of blocks aTrans sees in the file (the bound of every chain walk).
+  std::uint32_t UsedBlocksFor(TnxBaseTransaction* aTrans);
+  void ChangePassword(TnxBaseTransaction* aTrans, const std::string& aNewPassword);
+  TnxLSN baGetCurrentLSN(TnxBaseTransaction* aTrans);
+
+  TnxBaseFile* File() const { return baFile; }
+  const std::string& fiName() const;
+  std::uint32_t fiBlockSizeBytes() const;
+  TnxBlockNumber HeaderBlock() const { return baHeaderBlock; }
+  void SetHeaderBlock(TnxBlockNumber aValue) { baHeaderBlock = aValue; }
+  std::int32_t ID() const { return baID; }
+  TnxBlockAccess* Main() const { return baMain; }
+  const std::string& BaseName() const { return baBaseName; }
+
+  TnxBaseFile* baFile;
+  TnxBlockNumber baHeaderBlock = 0;
+  std::int32_t baID;
+  TnxBlockAccess* baMain;
+  std::string baBaseName;
+};
+
+using TnxBlockAccessList = std::vector<TnxBlockAccess*>;
+
+// ---- Transactions ---------------------------------------------------------------------------------
+
+class TnxBaseTransactionMgr : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransactionMgr, TnxObject)
+public:
+  explicit TnxBaseTransactionMgr(TnxBufferManager* aBufferManager) : btmBufferManager(aBufferManager) {}
+  TnxPadlock btmPadlock{true};
+  TnxBufferManager* btmBufferManager;
+  TnxBaseTransaction* btmSnapShotListHead = nullptr;
+  TnxBaseTransaction* btmSnapShotListTail = nullptr;
+};
+
+class TnxBaseTransactionLevel : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransactionLevel, TnxObject)
+public:
+  explicit TnxBaseTransactionLevel(TnxBaseTransaction* aTransaction);
+  ~TnxBaseTransactionLevel() override;
+
+  std::int32_t Level() const { return tlLevel + tlNestingCount; }
+  std::uint32_t BlockCount() const { return tlBlockCount; }
+  std::uint32_t LockCount() const { return tlLockCount; }
+  TnxTransactionLevelStates State() const { return tlState; }
+  void MarkCorrupted();
+  void MarkDeadlock();
+  void MarkNoMoreNested() { tlState |= tlsNoMoreNested; }
+  // False while absorbed nested starts remain (one is counted down); true when the level ends.
+  bool StopNested();
+
+  TnxBaseTransactionLevel* tlPrev;
+  std::int32_t tlLevel;
+  TnxBaseTransaction* tlTransaction;
+  TnxModifiedBlock* tlModifiedBlocksHead = nullptr;
+  TnxModifiedBlock* tlModifiedBlocksTail = nullptr;
+  std::uint32_t tlBlockCount = 0;
+  std::uint32_t tlLockCount = 0;
+  TnxTransactionLevelStates tlState = 0;
+  std::uint32_t tlNestingCount = 0;
+};
+
+class TnxBaseTransaction : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransaction, TnxObject)
+public:
+  TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot, bool aFailSafe);
+  ~TnxBaseTransaction() override;
+
+  // The level class: the server answers its own.
+  virtual std::unique_ptr<TnxBaseTransactionLevel> CreateLevel();
+  // No commit may take place any more.
+  virtual void Failed() { btFailed = true; }
+  virtual void StartNested(bool aForce);
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+
+  // Frees the current level (the one below becomes current).
+  void FreeLevel();
+  bool Nested() const;
+  bool IsLocked() const;
+  void Lock();
+  void Unlock();
+  TnxErrorCode CheckState() const;
+  void MarkCorrupted();
+  void MarkDeadlock();
+  void MarkNoMoreNested();
+  // Hands the transaction its journal (a fail-safe transaction).
+  void SetJournal(std::unique_ptr<TnxBaseJournalEngine> aJournal);
+
+  TnxBufferManager* TransBufferManager() const { return btBufferManager; }
+  TnxObject* OwningSession() const { return btOwningSession; }
+  TnxTransactionStates State() const { return btState; }
+  bool IsSnapshot() const { return (btState & tsSnapshot) != 0; }
+  TnxLSN LSN() const { return btLSN; }
+  TnxBaseJournalEngine* Journal() const { return btJournal.get(); }
+  TnxBaseTransactionLevel* TransLevel() const { return btTransLevelsTail; }
+  std::uint32_t BlockCount() const { return btBlockCount; }
+
+  TnxBufferManager* btBufferManager;
+  TnxObject* btOwningSession;
+  bool btFailed = false;
+  TnxTransactionStates btState = 0;
+  TnxLSN btLSN = 0;
+  std::unique_ptr<TnxBaseJournalEngine> btJournal;
+  std::uint32_t btSnapshotID = 0;
+  TnxBlockSnapShotLink* btBlockSnapShotLinksHead = nullptr;
+  TnxBlockSnapShotLink* btBlockSnapShotLinksTail = nullptr;
+  TnxFileSnapShotLink* btFileSnapShotLinksHead = nullptr;
+  TnxFileSnapShotLink* btFileSnapShotLinksTail = nullptr;
+  TnxBaseTransactionLevel* btTransLevelsTail = nullptr;
+  TnxReadOnlyBlock* btTransBlockListHead = nullptr;
+  TnxReadOnlyBlock* btTransBlockListTail = nullptr;
+  TnxBaseFile* btTransFileListHead = nullptr;
+  TnxBaseFile* btTransFileListTail = nullptr;
+  std::uint32_t btBlockCount = 0;
+  bool btWriteThroughCommit = false;
+
+  // Block list and file list bookkeeping (under the cache lock).
+  void AddBlockToList(TnxReadOnlyBlock* aBlock);
+  void RemoveBlockFromList(TnxReadOnlyBlock* aBlock);
+  void AddFileToList(TnxBaseFile* aFile);
+  void RemoveFileFromList(TnxBaseFile* aFile);
+
+protected:
+  std::vector<std::unique_ptr<TnxBaseTransactionLevel>> btLevels;
+};
+
+// The files of an outermost commit to be written, and the journal that guards them.
+class TnxFlushList : public TnxObject {
+  KORVI_NX_CLASS(TnxFlushList, TnxObject)
+public:
+  TnxFlushList();
+  ~TnxFlushList() override;
+  void Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit);
+  // Writes every file (forced to disk when asked or when a journal guards them), then frees the
+  // journal, which deletes its file.
+  void Flush(bool aForceFailSafe);
+  std::int32_t Count() const { return static_cast<std::int32_t>(flList.size()); }
+  TnxBaseJournalEngine* Journal() const { return flJournal.get(); }
+
+  std::vector<TnxBaseFile*> flList;
+  std::unique_ptr<TnxBaseJournalEngine> flJournal;
+};
+
+// ---- Journal engine base ------------------------------------------------------------------------
+
+class TnxBaseJournalEngine : public TnxPersistent {
+  KORVI_NX_CLASS(TnxBaseJournalEngine, TnxPersistent)
+public:
+  explicit TnxBaseJournalEngine(const std::string& aFileName) : bjeFileName(aFileName) {}
+  virtual void PrepareJournal() {}
+  virtual void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {}
+  virtual void FinalizeJournal() = 0;
+  const std::string& FileName() const { return bjeFileName; }
+
+  std::string bjeFileName;
+  // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
+  // for recovery.
+  bool bjeKeepFile = false;
+};
+
+// A journal engine class as the server's setting names it.
+struct TnxJournalEngineClass {
+  const char* Name;
+  std::unique_ptr<TnxBaseJournalEngine> (*Create)(const std::string& aFileName);
+  // Recovery of a database folder (aAlias names the database in messages).
+  void (*Check)(const std::string& aAlias, const std::string& aPath);
+};
+
+void nxRegisterJournalEngineClass(const TnxJournalEngineClass& aClass);
+void nxUnregisterJournalEngineClass(const TnxJournalEngineClass& aClass);
+const TnxJournalEngineClass* nxFindJournalEngineClass(const std::string& aName);
+// The engine-wide journal class (the rollback journal unless set).
+const TnxJournalEngineClass* nxJournalEngineClass();
+void nxSetJournalEngineClass(const TnxJournalEngineClass* aClass);
+
+// ---- The buffer manager -------------------------------------------------------------------------
+
+class TnxBufferManager : public TnxObject {
+  KORVI_NX_CLASS(TnxBufferManager, TnxObject)
+public:
+  explicit TnxBufferManager(const std::string& aTempDir);
+  ~TnxBufferManager() override;
+  TnxBufferManager(const TnxBufferManager&) = delete;
+  TnxBufferManager& operator=(const TnxBufferManager&) = delete;
+
+  void Lock() {
+    bmPadlock.Lock();
+    ++bmLockDepth;
+  }
+  void Unlock() {
+    --bmLockDepth;
+    bmPadlock.Unlock();
+  }
+  // Lets the lock go completely (a disk read, a wait for one) and takes it back as deep as before.
+  std::int32_t UnlockAll();
+  void RelockAll(std::int32_t aDepth);
+  // The machine's memory as the quotas see it (tests give a machine of their own).
+  virtual void GetMemoryStatus(TnxMemoryStatus& aStatus);
+
+  TnxErrorCode AddFile(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
+                       bool aMarkHeaderDirty, TnxReleaseMethod& aReleaseMethod, PnxBlock& aBlock, bool& aIsReadOnly);
+  void RemoveFile(TnxBaseFile* aFile);
+  PnxBlock GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
+                    TnxReleaseMethod& aReleaseMethod);
+  PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
+                    TnxReleaseMethod& aReleaseMethod);
+  void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
+                  PnxBlock& aModifiableBlock);
+  void DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
+
+  void CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit);
+  void RollbackTransaction(TnxBaseTransaction* aTrans);
+  void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
+
+  TnxScratchBlockHandle CreateScratchBlock(TnxBlockSizeAll aSize);
+  PnxBlock LockScratchBlock(const TnxScratchBlockHandle& aHandle);
+  void UnlockScratchBlock(const TnxScratchBlockHandle& aHandle, PnxBlock& aPointer);
+  void FreeScratchBlock(TnxScratchBlockHandle& aHandle);
+
+  TnxLSN CurrentLSN();
+  TnxLSN NextLSN();
+  void SetNextLSN(TnxLSN aValue);
+
+  std::int32_t MaxRAM() const { return bmMaxRAM; }
+  void SetMaxRAM(std::int32_t aValue);
+  std::int32_t TempStoreSize();
+  void SetTempStoreSize(std::int32_t aValue);
+  std::int64_t AvailableRAM();
+  TnxBaseTempStorage* TempStore() const { return bmTempStore.get(); }
+
+  void GetStatsCaptions(TStringList& aList);
+  void GetStatsValues(TStringList& aList);
+  void GetStatsValuesStatic(TStringList& aList);
+
+  // ---- Replacement and eviction (under the lock) ----
+  void bmRemoveExcessBlocks(bool aForceMapped, bool aForceAllocated);
+  void bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce);
+  void bmRemoveExcessTrackedBlocks();
+  void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
+  // Takes the object out of every list (before it is freed).
+  void RemoveFromLists(TnxBlockObject* aObject);
+  bool MemoryIsShort() const { return false; }
+  bool AddressSpaceIsShort() const { return false; }
+
+  // ---- Images (under the lock) ----
+  TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
+  TnxReadOnlyBlock* CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew);
+  // Takes an image out of its file, its transaction and the in-use list and frees it.
+  void DestroyImage(TnxReadOnlyBlock* aImage);
+  void AddToInUse(TnxReadOnlyBlock* aImage);
+  void RemoveFromInUse(TnxReadOnlyBlock* aImage);
+  void GiveTempStore(TnxBaseFile* aFile);
+
+  // ---- Snapshots (under the lock) ----
+  void RegisterSnapshot(TnxBaseTransaction* aTrans);
+  void UnregisterSnapshot(TnxBaseTransaction* aTrans);
+  void FreeSnapshotLinks(TnxBaseTransaction* aTrans);
+  void CreateFileSnapShotLink(TnxBaseFile* aFile, TnxBaseTransaction* aTrans);
+  void KeepOlderImages(TnxReadOnlyBlock* aImage);
+  void ExtendSnapshotsAcrossFiles(TnxBaseTransaction* aTrans);
+  std::uint32_t ActiveSnapShotCount() const { return bmActiveSnapShotCount; }
+  const std::vector<std::uint8_t>& SnapShotFlags() const { return bmSnapShotFlags; }
+
+  // ---- Counters ----
+  void CountBlockRead(std::uint64_t aCount = 1) { bmBlocksRead.fetch_add(aCount, std::memory_order_relaxed); }
+  void CountBlockWritten() { bmBlocksWritten.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t BlocksRead() const { return bmBlocksRead.load(); }
+  std::uint64_t BlocksWritten() const { return bmBlocksWritten.load(); }
+  std::uint32_t LivePages(TnxCacheBlockState aTier) const;
+  std::uint32_t MaxPages(TnxCacheBlockState aTier, TnxBlockListKind aKind) const { return bmMaxPages[aTier][aKind]; }
+  std::uint32_t InUseCount() const { return bmInUseCount; }
+
+  TnxPadlock bmPadlock{true};
+  std::int32_t bmLockDepth = 0;  // depth of the holder's locks
+  std::string bmTempDir;
+  std::unique_ptr<TnxBaseTempStorage> bmTempStore;
+  // Storages replaced by a new size: files and stored images may still use them, so they live
+  // as long as the cache.
+  std::vector<std::unique_ptr<TnxBaseTempStorage>> bmRetiredTempStores;
+  TnxReadOnlyBlock* bmInUseListHead = nullptr;
+  TnxReadOnlyBlock* bmInUseListTail = nullptr;
+  std::uint32_t bmInUseCount = 0;
+  TnxLSN bmCurrentLSN = 0;
+  std::atomic<std::uint64_t> bmBlocksRead{0};
+  std::atomic<std::uint64_t> bmBlocksWritten{0};
+
+  // Memory policy
+  std::int32_t bmMaxRAM = 0;
+  bool bmUseAllocated = false;
+  std::uint32_t bmMaxPages[nxTierCount][2] = {};
+  TnxBlockObject* bmBlockListHead[nxTierCount][2][2] = {};
+  TnxBlockObject* bmBlockListTail[nxTierCount][2][2] = {};
+  std::uint32_t bmBlockListCount[nxTierCount][2][2] = {};
+  std::uint64_t bmLastCheckFailed[nxTierCount] = {};
+  std::uint64_t bmChunkEmergency = 0;
+  std::uint64_t bmPhysicalEmergency = 0;
+  bool bmCacheIsCold = true;
+  TnxCacheBlockState bmCacheIsColdCheckState = cbsMapped;
+  std::uint64_t bmBlockCacheHit[nxTierCount][2][2] = {};
+  std::uint64_t bmBlockCacheEvict[nxTierCount][2][2] = {};
+  std::uint64_t bmBulkBlockLoad = 0;
+  std::uint32_t bmPressureChecks = 0;
+
+  // Transactions
+  std::uint64_t bmTransCommitCount = 0;
+  std::uint64_t bmTransNestedCommitCount = 0;
+  std::uint64_t bmTransRollbackCount = 0;
+  std::uint64_t bmTransNestedRollbackCount = 0;
+  std::uint64_t bmTransDeadlockCount = 0;
+  std::uint64_t bmTransCorruptedCount = 0;
+
+  // Snapshots
+  std::vector<std::uint8_t> bmSnapShotFlags;
+  std::vector<TnxBaseTransaction*> bmSnapShotTrans;
+  std::uint32_t bmActiveSnapShotCount = 0;
+
+private:
+  void ListRemove(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
+  void ListAppend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
+  std::uint32_t TierLivePages(int aTier) const;
+  bool TierHasExcess(int aTier);
+  TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
+};
+
+// Holds the buffer manager's lock for a scope.
+class TnxBufferManagerLock {
+public:
+  explicit TnxBufferManagerLock(TnxBufferManager* aBufMgr) : FBufMgr(aBufMgr) { FBufMgr->Lock(); }
+  ~TnxBufferManagerLock() { FBufMgr->Unlock(); }
+  TnxBufferManagerLock(const TnxBufferManagerLock&) = delete;
+  TnxBufferManagerLock& operator=(const TnxBufferManagerLock&) = delete;
+
+private:
+  TnxBufferManager* FBufMgr;
+};
+
+}  // namespace korvi

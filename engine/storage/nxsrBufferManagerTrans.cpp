@@ -1,0 +1,669 @@
+// Images, their transaction copies and the transactions: making blocks dirty per nesting level,
+// committing and rolling back levels, and the outermost commit that journals, writes and forces
+// the table files in a crash-safe order.
+
+#include <cstring>
+#include <new>
+
+#include "engine/storage/nxsrBufferManager.h"
+
+namespace korvi {
+
+namespace {
+[[noreturn]] void RaiseFileFailed(TnxBaseFile* aFile) {
+  throw EnxBaseFileException(DBIERR_WRITEERR,
+                             std::string("INTERNAL: File %s could not be written completely and must be recovered "
+                                         "before it takes further changes"),
+                             TVarRecs{aFile->FileName()});
+}
+}  // namespace
+
+// ---- Read-only images ---------------------------------------------------------------------------------
+
+TnxReadOnlyBlock::TnxReadOnlyBlock(TnxBufferManager* aBufferManager, TnxBaseFile* aFile, TnxBlockNumber aBlockNum,
+                                   bool aNew)
+    : TnxBlockObject(aBufferManager, aFile->fiBlockSize), robFile(aFile), robBlockNum(aBlockNum), robNew(aNew) {}
+
+TnxReadOnlyBlock::~TnxReadOnlyBlock() = default;
+
+std::uint32_t TnxReadOnlyBlock::BlockSize() const { return nxBlockSizeAllBytes(boBlockSize); }
+
+void TnxReadOnlyBlock::ReleaseHold() { robRefCount.fetch_sub(1); }
+
+void TnxReadOnlyBlock::Validate(PnxBlock aBlock) {
+  if (robFile && robFile->fiHeaderAccessFactory) robFile->fiHeaderAccessFactory->ValidateBlock(aBlock, robBlockNum);
+}
+
+TnxLSN TnxReadOnlyBlock::LSN() { return nxGetInt64(CommittedBytes() + nxbhLSN); }
+
+void TnxReadOnlyBlock::WaitForLoad() {
+  while (robLoading) {
+    Ref<InxManualEvent> ev = robLoading;
+    ++robWaiting;
+    std::int32_t depth = boBufferManager->UnlockAll();
+    ev->WaitFor();
+    boBufferManager->RelockAll(depth);
+    --robWaiting;
+  }
+}
+
+void TnxReadOnlyBlock::CacheBlockNeeded() {
+  WaitForLoad();
+  if (boCacheBlock || robNew) return;
+  NewCacheBlock(false);
+  Ref<InxManualEvent> ev = nxAcquireManualEvent();
+  robLoading = ev;
+  std::int32_t depth = boBufferManager->UnlockAll();
+  try {
+    robFile->ReadBlock(this);
+  } catch (...) {
+    boBufferManager->RelockAll(depth);
+    // Waiting threads wake and find the block unread: the next request reads it afresh.
+    FreeCacheBlock();
+    robLoading = nullptr;
+    ev->SignalEvent();
+    throw;
+  }
+  boBufferManager->RelockAll(depth);
+  robLoading = nullptr;
+  ev->SignalEvent();
+}
+
+PnxBlock TnxReadOnlyBlock::CommittedBytes() {
+  WaitForLoad();
+  if (!boCacheBlock) {
+    if (robNew) return const_cast<PnxBlock>(nxSharedEmptyBlock());
+    CacheBlockNeeded();
+    if (!boCacheBlock) return const_cast<PnxBlock>(nxSharedEmptyBlock());
+  }
+  PnxBlock p = boCacheBlock->Block();
+  boBufferManager->UpdateBlockList(this, true);
+  return p;
+}
+
+PnxBlock TnxReadOnlyBlock::Block(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
+  PnxBlock result = nullptr;
+  if (aTrans && aTrans == robTrans && robBlockListTail) {
+    result = robBlockListTail->mbGetBlock(aMarkDirty);
+  } else {
+    if (aTrans && aTrans->IsSnapshot()) {
+      std::uint32_t id = aTrans->btSnapshotID;
+      if (id < robSnapShotLinks.size() && robSnapShotLinks[id]) {
+        result = robSnapShotLinks[id]->bsslBlockSnapShot->Bytes();
+      } else {
+        std::vector<std::uint8_t>& flags = robFile->fiSnapShotFlags;
+        if (flags.size() <= id / 8) flags.resize(id / 8 + 1, 0);
+        if ((flags[id / 8] & (1u << (id % 8))) == 0) boBufferManager->CreateFileSnapShotLink(robFile, aTrans);
+      }
+    }
+    if (!result) result = CommittedBytes();
+  }
+  robRefCount.fetch_add(1);
+  aReleaseMethod = TnxReleaseMethod();
+  aReleaseMethod.FBlock = this;
+  return result;
+}
+
+TnxEvictResult TnxReadOnlyBlock::CheckedEvict(bool aForce) {
+  if (robRefCount.load() > 0 || robWaiting > 0 || robLoading) return erNone;
+  if (robUnwritten) return erNone;
+  if (!robFile->IsTemporary() || robNew) {
+    if (!boCacheBlock) return erNone;
+    // The bytes are on disk, or still reachable through copies and older images.
+    FreeCacheBlock();
+    if (!robBlockListTail && !robTrans && !robSnapShotBlockHead && !robSnapShotLinkHead)
+      boBufferManager->DestroyImage(this);
+    return erThis;
+  }
+  return EvictCacheBlock(aForce) ? erThis : erNone;
+}
+
+void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
+  if (!aTrans) throw EnxBaseFileException(DBIERR_INVALIDPARAM, std::string("A block can only change in a transaction"));
+  TnxBaseTransactionLevel* level = aTrans->TransLevel();
+  if (robBlockListTail) {
+    if (robTrans != aTrans)
+      throw EnxBaseFileException(DBIERR_WRITEERR,
+                                 std::string("INTERNAL: Block %d of file %s is being changed by another transaction"),
+                                 TVarRecs{robBlockNum, robFile->FileName()});
+    if (robBlockListTail->mbTransLevel->tlLevel < level->tlLevel) new TnxModifiedBlock(this, level);
+    return;
+  }
+  if (robFile->fiFailed) RaiseFileFailed(robFile);
+  if (robFile->fiTrans && robFile->fiTrans != aTrans)
+    throw EnxBaseFileException(DBIERR_WRITEERR,
+                               std::string("INTERNAL: File %s is being changed by another transaction"),
+                               TVarRecs{robFile->FileName()});
+  auto* copy = new TnxModifiedBlock(this, level);
+  if (robFile->fiTrans != aTrans) {
+    robFile->fiTrans = aTrans;
+    robFile->fiTransLevel = level;
+    robFile->fiTransUsedBlocks = robFile->fiUsedBlocks;
+    aTrans->AddFileToList(robFile);
+  }
+  robTrans = aTrans;
+  aTrans->AddBlockToList(this);
+  PnxBlock bytes = copy->mbGetBlock(true);
+  nxPutInt64(bytes + nxbhLSN, aTrans->btLSN);
+}
+
+bool TnxReadOnlyBlock::Commit(bool aForce, bool aIsWTCommit) {
+  TnxModifiedBlock* mb = robBlockListTail;
+  if (!mb || !robTrans) return false;
+  TnxBaseTransaction* trans = robTrans;
+  if (!aForce && mb->mbTransLevel != trans->TransLevel()) return false;
+  if (TnxModifiedBlock* lower = mb->mbPrev) {
+    if (lower->mbTransLevel == mb->mbTransLevel->tlPrev) {
+      // The level below takes the newer bytes over.
+      lower->TakeCacheBlockFrom(mb);
+      lower->mbDiscarded = mb->mbDiscarded;
+      robBlockListTail = lower;
+      delete mb;
+    } else {
+      mb->DecreaseTransLevel();
+    }
+    return false;
+  }
+  if (mb->mbTransLevel->tlLevel > 0) {
+    mb->DecreaseTransLevel();
+    return false;
+  }
+  // The outermost level: the copy becomes the committed image.
+  if (!robNew) boBufferManager->KeepOlderImages(this);
+  bool discarded = mb->mbDiscarded;
+  if (aIsWTCommit && robRefCount.load() > 0) {
+    // Readers hold the image: copy the bytes and keep the copy in the transaction.
+    if (!boCacheBlock) NewCacheBlock(discarded);
+    if (discarded)
+      std::memset(boCacheBlock->Block(), 0, boCacheBlock->SizeBytes());
+    else
+      std::memcpy(boCacheBlock->Block(), mb->mbGetBlock(false), boCacheBlock->SizeBytes());
+  } else {
+    TakeCacheBlockFrom(mb);
+    robBlockListTail = nullptr;
+    delete mb;
+    trans->RemoveBlockFromList(this);
+    robTrans = nullptr;
+  }
+  if (discarded && boCacheBlock) {
+    // Given-up content is written as zeros.
+    std::memset(boCacheBlock->Block(), 0, boCacheBlock->SizeBytes());
+  }
+  if (boCacheBlock) Validate(boCacheBlock->Block());
+  else robNew = true;
+  if (!robFile->IsTemporary()) robFile->WriteBlock(this);
+  if (!discarded) robNew = false;
+  if (robBlockNum == 0 && robFile->fiHeaderAccessFactory && boCacheBlock)
+    robFile->fiUsedBlocks = robFile->fiHeaderAccessFactory->GetUsedBlocks(boCacheBlock->Block());
+  return true;
+}
+
+void TnxReadOnlyBlock::Rollback() {
+  if (robTrans) RollbackTransLevel(robTrans->TransLevel());
+}
+
+void TnxReadOnlyBlock::RollbackTransLevel(TnxBaseTransactionLevel* aLevel) {
+  TnxModifiedBlock* mb = robBlockListTail;
+  if (!mb || mb->mbTransLevel != aLevel) return;
+  TnxBaseTransaction* trans = robTrans;
+  TnxBaseFile* file = robFile;
+  TnxBufferManager* bm = boBufferManager;
+  robBlockListTail = mb->mbPrev;
+  delete mb;
+  if (!robBlockListTail) {
+    if (robNew) {
+      bool zero = robBlockNum == 0;
+      bm->DestroyImage(this);
+      if (zero && trans && file->fiTrans == trans) file->fiTransUsedBlocks = file->fiUsedBlocks;
+      return;
+    }
+    if (trans) trans->RemoveBlockFromList(this);
+    robTrans = nullptr;
+  }
+  if (robBlockNum == 0 && trans && !trans->IsSnapshot() && file->fiTrans == trans && file->fiHeaderAccessFactory) {
+    PnxBlock b = robBlockListTail ? robBlockListTail->mbGetBlock(false) : CommittedBytes();
+    file->fiTransUsedBlocks = file->fiHeaderAccessFactory->GetUsedBlocks(b);
+  }
+}
+
+void TnxReadOnlyBlock::RollbackUnwritten() {
+  robUnwritten = false;
+  if (TnxBlockSnapShot* s = robSnapShotBlockTail) {
+    // The bytes the file still holds are those of the newest older image.
+    FreeCacheBlock();
+    boCacheBlock = std::make_unique<TnxCacheBlock>(*s->boCacheBlock, this);
+    boBufferManager->UpdateBlockList(this, true);
+    return;
+  }
+  if (robTrans || robBlockListTail || robRefCount.load() > 0 || robSnapShotLinkHead) {
+    // Still in use: forget the bytes, the next read fetches what the file holds.
+    FreeCacheBlock();
+    robNew = false;
+    return;
+  }
+  boBufferManager->DestroyImage(this);
+}
+
+// ---- Transaction copies -------------------------------------------------------------------------------
+
+TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel)
+    : TnxBlockObject(aImage->boBufferManager, aImage->boBlockSize), mbReadOnlyBlock(aImage) {
+  TnxModifiedBlock* prev = aImage->robBlockListTail;
+  if (prev) {
+    mbDiscarded = prev->mbDiscarded;
+    if (!mbDiscarded && prev->boCacheBlock) boCacheBlock = std::make_unique<TnxCacheBlock>(*prev->boCacheBlock, this);
+  } else {
+    mbDiscarded = aImage->robNew;
+    if (!mbDiscarded) {
+      TnxBaseFile* f = aImage->robFile;
+      bool takeOver = (f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == nxfaTransWriteThrough;
+      aImage->CommittedBytes();
+      if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
+        TakeCacheBlockFrom(aImage);
+      } else if (aImage->boCacheBlock) {
+        boCacheBlock = std::make_unique<TnxCacheBlock>(*aImage->boCacheBlock, this);
+      } else {
+        boCacheBlock = std::make_unique<TnxCacheBlock>(nullptr, boBlockSize, this, true);
+      }
+    }
+  }
+  if (boCacheBlock && !boCacheBlock->cbTempStore) {
+    TnxBaseFile* f = aImage->robFile;
+    boCacheBlock->cbTempStore = f->fiTempStore ? f->fiTempStore : boBufferManager->bmTempStore.get();
+  }
+  mbPrev = prev;
+  aImage->robBlockListTail = this;
+  LinkToLevel(aLevel);
+  if (boCacheBlock) boBufferManager->UpdateBlockList(this, true);
+}
+
+TnxModifiedBlock::~TnxModifiedBlock() { UnlinkFromLevel(); }
+
+void TnxModifiedBlock::LinkToLevel(TnxBaseTransactionLevel* aLevel) {
+  mbTransLevel = aLevel;
+  mbTransLevelNext = nullptr;
+  mbTransLevelPrev = aLevel->tlModifiedBlocksTail;
+  if (aLevel->tlModifiedBlocksTail) aLevel->tlModifiedBlocksTail->mbTransLevelNext = this;
+  else aLevel->tlModifiedBlocksHead = this;
+  aLevel->tlModifiedBlocksTail = this;
+  aLevel->tlBlockCount++;
+}
+
+void TnxModifiedBlock::UnlinkFromLevel() {
+  TnxBaseTransactionLevel* l = mbTransLevel;
+  if (!l) return;
+  if (mbTransLevelPrev) mbTransLevelPrev->mbTransLevelNext = mbTransLevelNext;
+  else l->tlModifiedBlocksHead = mbTransLevelNext;
+  if (mbTransLevelNext) mbTransLevelNext->mbTransLevelPrev = mbTransLevelPrev;
+  else l->tlModifiedBlocksTail = mbTransLevelPrev;
+  mbTransLevelPrev = nullptr;
+  mbTransLevelNext = nullptr;
+  l->tlBlockCount--;
+  mbTransLevel = nullptr;
+}
+
+void TnxModifiedBlock::DecreaseTransLevel() {
+  TnxBaseTransactionLevel* below = mbTransLevel->tlPrev;
+  UnlinkFromLevel();
+  LinkToLevel(below);
+}
+
+PnxBlock TnxModifiedBlock::mbGetBlock(bool aMarkDirty) {
+  if (mbDiscarded) {
+    if (!aMarkDirty) return const_cast<PnxBlock>(nxSharedEmptyBlock());
+    NewCacheBlock(true);
+    mbDiscarded = false;
+    return boCacheBlock->Block();
+  }
+  PnxBlock p = boCacheBlock->Block();
+  boBufferManager->UpdateBlockList(this, true);
+  return p;
+}
+
+void TnxModifiedBlock::Discard() {
+  mbDiscarded = true;
+  if (mbReadOnlyBlock->robFile->IsTemporary()) FreeCacheBlock();
+}
+
+TnxEvictResult TnxModifiedBlock::CheckedEvict(bool aForce) {
+  if (mbReadOnlyBlock->robRefCount.load() > 0) return erNone;
+  TnxBaseFile* f = mbReadOnlyBlock->robFile;
+  if ((f->fiAttributes & nxfaTransWriteThrough) && mbReadOnlyBlock->robBlockListTail == this && mbTransLevel) {
+    TnxBaseTransaction* trans = mbTransLevel->tlTransaction;
+    if (trans->Nested()) {
+      trans->btWriteThroughCommit = true;
+    } else {
+      boBufferManager->CommitTransaction(trans, nullptr, true);
+      return erMany;
+    }
+  }
+  return EvictCacheBlock(aForce) ? erThis : erNone;
+}
+
+// ---- Levels ---------------------------------------------------------------------------------------------
+
+TnxBaseTransactionLevel::TnxBaseTransactionLevel(TnxBaseTransaction* aTransaction)
+    : tlPrev(aTransaction->btTransLevelsTail),
+      tlLevel(aTransaction->btTransLevelsTail ? aTransaction->btTransLevelsTail->tlLevel + 1 : 0),
+      tlTransaction(aTransaction) {
+  aTransaction->btTransLevelsTail = this;
+}
+
+TnxBaseTransactionLevel::~TnxBaseTransactionLevel() {
+  if (tlTransaction->btTransLevelsTail == this) tlTransaction->btTransLevelsTail = tlPrev;
+}
+
+void TnxBaseTransactionLevel::MarkCorrupted() {
+  bool first = (tlState & tlsCorrupted) == 0;
+  for (TnxBaseTransactionLevel* l = tlTransaction->btTransLevelsTail; l; l = l->tlPrev) {
+    l->tlState |= tlsCorrupted;
+    if (l == this) break;
+  }
+  if (first) {
+    TnxBufferManagerLock g(tlTransaction->btBufferManager);
+    tlTransaction->btBufferManager->bmTransCorruptedCount++;
+  }
+}
+
+void TnxBaseTransactionLevel::MarkDeadlock() {
+  bool first = (tlState & tlsDeadlocked) == 0;
+  for (TnxBaseTransactionLevel* l = tlTransaction->btTransLevelsTail; l; l = l->tlPrev) {
+    l->tlState |= tlsDeadlocked;
+    if (l == this) break;
+  }
+  if (first) {
+    TnxBufferManagerLock g(tlTransaction->btBufferManager);
+    tlTransaction->btBufferManager->bmTransDeadlockCount++;
+  }
+}
+
+bool TnxBaseTransactionLevel::StopNested() {
+  if (tlNestingCount > 0) {
+    --tlNestingCount;
+    return false;
+  }
+  return true;
+}
+
+// ---- Transactions ---------------------------------------------------------------------------------------
+
+TnxBaseTransaction::TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot,
+                                       bool aFailSafe)
+    : btBufferManager(aBufferManager), btOwningSession(aOwningSession) {
+  if (aIsSnapshot) {
+    TnxBufferManagerLock g(btBufferManager);
+    btBufferManager->RegisterSnapshot(this);
+    btState |= tsSnapshot;
+  }
+  btLevels.push_back(std::make_unique<TnxBaseTransactionLevel>(this));
+  btLSN = btBufferManager->NextLSN();
+}
+
+TnxBaseTransaction::~TnxBaseTransaction() {
+  try {
+    // Changes never committed or rolled back go with the transaction.
+    while (btTransBlockListHead && btTransLevelsTail) {
+      btBufferManager->RollbackTransactionLevel(btTransLevelsTail);
+      if (btTransLevelsTail->tlLevel == 0) break;
+      btLevels.pop_back();
+    }
+  } catch (...) {
+  }
+  {
+    TnxBufferManagerLock g(btBufferManager);
+    while (btTransFileListHead) RemoveFileFromList(btTransFileListHead);
+    if (IsSnapshot()) {
+      btBufferManager->FreeSnapshotLinks(this);
+      btBufferManager->UnregisterSnapshot(this);
+    }
+  }
+  btJournal.reset();
+  while (!btLevels.empty()) btLevels.pop_back();
+}
+
+std::unique_ptr<TnxBaseTransactionLevel> TnxBaseTransaction::CreateLevel() {
+  return std::make_unique<TnxBaseTransactionLevel>(this);
+}
+
+void TnxBaseTransaction::StartNested(bool aForce) {
+  if (!aForce && btTransLevelsTail && (btTransLevelsTail->tlState & tlsNoMoreNested)) {
+    btTransLevelsTail->tlNestingCount++;
+    return;
+  }
+  btLevels.push_back(CreateLevel());
+}
+
+void TnxBaseTransaction::FreeLevel() {
+  if (btLevels.empty()) return;
+  TnxBaseTransactionLevel* l = btLevels.back().get();
+  if (l->tlModifiedBlocksHead) btBufferManager->RollbackTransactionLevel(l);
+  btLevels.pop_back();
+}
+
+bool TnxBaseTransaction::Nested() const { return btTransLevelsTail && btTransLevelsTail->Level() > 0; }
+
+bool TnxBaseTransaction::IsLocked() const {
+  return btTransLevelsTail && btTransLevelsTail->tlLockCount > 0 && btTransLevelsTail->tlNestingCount == 0;
+}
+
+void TnxBaseTransaction::Lock() { btTransLevelsTail->tlLockCount++; }
+void TnxBaseTransaction::Unlock() { btTransLevelsTail->tlLockCount--; }
+
+TnxErrorCode TnxBaseTransaction::CheckState() const {
+  if (btFailed) return DBIERR_NX_TRANSCORRUPTED;
+  if (btTransLevelsTail && (btTransLevelsTail->tlState & tlsDeadlocked)) return DBIERR_DEADLOCK;
+  if (btTransLevelsTail && (btTransLevelsTail->tlState & tlsCorrupted)) return DBIERR_NX_TRANSCORRUPTED;
+  return 0;
+}
+
+void TnxBaseTransaction::MarkCorrupted() { btTransLevelsTail->MarkCorrupted(); }
+void TnxBaseTransaction::MarkDeadlock() { btTransLevelsTail->MarkDeadlock(); }
+void TnxBaseTransaction::MarkNoMoreNested() { btTransLevelsTail->MarkNoMoreNested(); }
+
+void TnxBaseTransaction::SetJournal(std::unique_ptr<TnxBaseJournalEngine> aJournal) {
+  btJournal = std::move(aJournal);
+  if (btJournal) btState |= tsFailsafe;
+}
+
+void TnxBaseTransaction::AddBlockToList(TnxReadOnlyBlock* b) {
+  b->robTransNext = nullptr;
+  b->robTransPrev = btTransBlockListTail;
+  if (btTransBlockListTail) btTransBlockListTail->robTransNext = b;
+  else btTransBlockListHead = b;
+  btTransBlockListTail = b;
+  ++btBlockCount;
+}
+
+void TnxBaseTransaction::RemoveBlockFromList(TnxReadOnlyBlock* b) {
+  if (b->robTransPrev) b->robTransPrev->robTransNext = b->robTransNext;
+  else if (btTransBlockListHead == b) btTransBlockListHead = b->robTransNext;
+  else return;
+  if (b->robTransNext) b->robTransNext->robTransPrev = b->robTransPrev;
+  else btTransBlockListTail = b->robTransPrev;
+  b->robTransNext = nullptr;
+  b->robTransPrev = nullptr;
+  --btBlockCount;
+}
+
+void TnxBaseTransaction::AddFileToList(TnxBaseFile* f) {
+  f->fiTransNext = nullptr;
+  f->fiTransPrev = btTransFileListTail;
+  if (btTransFileListTail) btTransFileListTail->fiTransNext = f;
+  else btTransFileListHead = f;
+  btTransFileListTail = f;
+}
+
+void TnxBaseTransaction::RemoveFileFromList(TnxBaseFile* f) {
+  if (f->fiTrans != this) return;
+  if (f->fiTransPrev) f->fiTransPrev->fiTransNext = f->fiTransNext;
+  else btTransFileListHead = f->fiTransNext;
+  if (f->fiTransNext) f->fiTransNext->fiTransPrev = f->fiTransPrev;
+  else btTransFileListTail = f->fiTransPrev;
+  f->fiTransNext = nullptr;
+  f->fiTransPrev = nullptr;
+  f->fiTrans = nullptr;
+  f->fiTransLevel = nullptr;
+  f->fiTransUsedBlocks = f->fiUsedBlocks;
+}
+
+// ---- Commit and rollback ----------------------------------------------------------------------------
+
+void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit) try {
+  if (!aTrans) return;
+  {
+    TnxBufferManagerLock g(this);
+    TnxBaseTransactionLevel* level = aTrans->TransLevel();
+    if (level->tlLevel == 0) {
+      // A copy that would not pass the check before it is written stops the commit before
+      // anything is journaled or written.
+      for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
+        if (b->robBlockListTail && !b->robBlockListTail->mbDiscarded && b->robBlockListTail->boCacheBlock)
+          b->Validate(b->robBlockListTail->mbGetBlock(false));
+      if (!aTrans->IsSnapshot()) bmTransCommitCount++;
+      if (TnxBaseJournalEngine* j = aTrans->btJournal.get()) {
+        j->PrepareJournal();
+        for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
+          if (!b->robFile->IsTemporary()) j->AddBlock(aTrans, b);
+        j->FinalizeJournal();
+      }
+      bool manyFiles = aTrans->btTransFileListHead && aTrans->btTransFileListHead->fiTransNext;
+      if (bmActiveSnapShotCount > 0 && manyFiles) ExtendSnapshotsAcrossFiles(aTrans);
+      std::unique_ptr<TnxFlushList> own;
+      TnxFlushList* list = aFlushList;
+      if (!list) {
+        own = std::make_unique<TnxFlushList>();
+        list = own.get();
+      }
+      for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b;) {
+        TnxReadOnlyBlock* next = b->robTransNext;
+        bool newTemp = b->robNew && b->robFile->IsTemporary();
+        if (b->Commit(true, aIsWTCommit) && newTemp && b->robRefCount.load() == 0) b->CheckedEvict(false);
+        b = next;
+      }
+      list->flJournal = std::move(aTrans->btJournal);
+      list->Prepare(aTrans, aIsWTCommit);
+      if (own) list->Flush(false);
+    } else if (!aIsWTCommit) {
+      bmTransNestedCommitCount++;
+      while (TnxModifiedBlock* m = level->tlModifiedBlocksHead) {
+        TnxReadOnlyBlock* b = m->mbReadOnlyBlock;
+        if (!b->Commit(true, false) && level->tlModifiedBlocksHead == m) {
+          // The copy could not move (it is not the newest of its image): move it below.
+          m->DecreaseTransLevel();
+        }
+      }
+      for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext)
+        if (f->fiTransLevel == level) f->fiTransLevel = level->tlPrev;
+    }
+  }
+  bmRemoveExcessBlocks(true, true);
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::RollbackTransaction(TnxBaseTransaction* aTrans) try {
+  if (!aTrans) return;
+  {
+    TnxBufferManagerLock g(this);
+    TnxBaseTransactionLevel* level = aTrans->TransLevel();
+    if (level->tlLevel > 0) {
+      bmTransNestedRollbackCount++;
+      while (TnxModifiedBlock* m = level->tlModifiedBlocksHead) m->mbReadOnlyBlock->RollbackTransLevel(level);
+      for (TnxBaseFile* f = aTrans->btTransFileListHead; f;) {
+        TnxBaseFile* next = f->fiTransNext;
+        if (f->fiTransLevel == level) aTrans->RemoveFileFromList(f);
+        f = next;
+      }
+    } else {
+      if (!aTrans->IsSnapshot()) bmTransRollbackCount++;
+      aTrans->btJournal.reset();
+      RollbackTransactionLevel(level);
+      return;
+    }
+  }
+  if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::RollbackTransactionLevel(TnxBaseTransactionLevel* aLevel) {
+  TnxBaseTransaction* trans = aLevel->tlTransaction;
+  {
+    TnxBufferManagerLock g(this);
+    while (TnxModifiedBlock* m = aLevel->tlModifiedBlocksHead) m->mbReadOnlyBlock->RollbackTransLevel(aLevel);
+    for (TnxBaseFile* f = trans->btTransFileListHead; f;) {
+      TnxBaseFile* next = f->fiTransNext;
+      if (aLevel->tlLevel == 0 || f->fiTransLevel == aLevel) trans->RemoveFileFromList(f);
+      f = next;
+    }
+  }
+  if (aLevel->tlLevel == 0) bmRemoveExcessBlocks(true, true);
+}
+
+// ---- Flush list -----------------------------------------------------------------------------------------
+
+TnxFlushList::TnxFlushList() { flList.reserve(32); }
+
+TnxFlushList::~TnxFlushList() = default;
+
+void TnxFlushList::Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit) {
+  TnxBufferManager* bm = aTrans->btBufferManager;
+  TnxBufferManagerLock g(bm);
+  try {
+    for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) {
+      if (f->IsTemporary()) continue;
+      // Block 0 carries the LSN of the last transaction that committed into the file.
+      TnxReadOnlyBlock* z = f->fiBlockZero;
+      if (z) {
+        if (z->LSN() < aTrans->btLSN) {
+          z->MakeDirty(aTrans);
+          z->Commit(false, false);
+        }
+      } else {
+        TnxReleaseMethod rel;
+        PnxBlock b = bm->GetBlock(f, aTrans, 0, true, rel);
+        rel(b);
+        if (f->fiBlockZero) f->fiBlockZero->Commit(false, false);
+      }
+      f->PrepareFlushFile();
+      flList.push_back(f);
+    }
+  } catch (...) {
+    for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) {
+      try {
+        f->RollbackUnwritten();
+      } catch (...) {
+      }
+    }
+    flList.clear();
+    throw;
+  }
+  if (!aIsWTCommit)
+    while (TnxBaseFile* f = aTrans->btTransFileListHead) aTrans->RemoveFileFromList(f);
+}
+
+void TnxFlushList::Flush(bool aForceFailSafe) {
+  bool failSafe = aForceFailSafe || flJournal != nullptr;
+  try {
+    for (TnxBaseFile* f : flList) f->FlushFile(failSafe);
+  } catch (...) {
+    // The journal stays on disk for recovery, and the files take no further changes until then.
+    for (TnxBaseFile* f : flList) f->fiFailed = true;
+    if (flJournal) flJournal->bjeKeepFile = true;
+    flJournal.reset();
+    throw;
+  }
+  flJournal.reset();
+  // Written images may leave memory now: a pass that found nothing while they waited for the
+  // flush says nothing about the cache any more.
+  if (!flList.empty() && flList.front()->fiBufMgr) {
+    TnxBufferManager* bm = flList.front()->fiBufMgr;
+    {
+      TnxBufferManagerLock g(bm);
+      for (auto& t : bm->bmLastCheckFailed) t = 0;
+    }
+    bm->bmRemoveExcessBlocks(false, false);
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,530 @@
+#include "engine/storage/nxsrFileImplWin32.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "engine/base/nxllUtils.h"
+
+namespace korvi {
+
+namespace {
+
+// The share-mode lock bytes lie far beyond any block a file can hold.
+constexpr off_t nxShareLockBase = off_t(0x7FFF000000000000ll);
+constexpr off_t nxLockAccessRead = nxShareLockBase + 1;
+constexpr off_t nxLockAccessWrite = nxShareLockBase + 2;
+constexpr off_t nxLockDenyRead = nxShareLockBase + 3;
+constexpr off_t nxLockDenyWrite = nxShareLockBase + 4;
+
+// Windows' "request not supported", the error of sequential calls on positional files.
+constexpr int nxErrorNotSupported = 50;
+
+bool HeldByOthers(int aFd, off_t aByte) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = aByte;
+  fl.l_len = 1;
+  if (::fcntl(aFd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool HoldShared(int aFd, off_t aByte) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = aByte;
+  fl.l_len = 1;
+  return ::fcntl(aFd, F_OFD_SETLK, &fl) == 0;
+}
+
+std::string SysText(int aError) {
+  if (aError == nxErrorNotSupported) return "The request is not supported.";
+  return nxSysErrorMessage(aError);
+}
+
+}  // namespace
+
+TnxBaseWin32File::~TnxBaseWin32File() {
+  if (dfiHandle >= 0 && !dfiTemporaryOpen) ::close(dfiHandle);
+  if (dfiLockHandle >= 0) ::close(dfiLockHandle);
+}
+
+void TnxBaseWin32File::RaiseFileError(TnxErrorCode aCode, const std::string& aFormat, const TVarRecs& aArgs) {
+  if (dfiPositional) throw EnxOverlappedWin32FileException(aCode, aFormat, aArgs);
+  throw EnxBaseWin32FileException(aCode, aFormat, aArgs);
+}
+
+void TnxBaseWin32File::RaiseOSFileError(TnxErrorCode aCode, const char* aWhat, int aError) {
+  RaiseFileError(aCode, std::string("INTERNAL: ") + aWhat + " [%s, error %d, %s]",
+                 TVarRecs{fiName, aError, SysText(aError)});
+}
+
+bool TnxBaseWin32File::FileIsOpen() { return !fiName.empty() && dfiHandle != -1; }
+
+void TnxBaseWin32File::CheckOpen() {
+  if (FileIsOpen()) return;
+  if (dfiOpenError == 0) RaiseFileError(DBIERR_NX_FILEINVALID, "TnxBaseFile contains invalid data", {});
+  RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
+                 TVarRecs{fiName, dfiOpenError, SysText(dfiOpenError)});
+}
+
+// ---- Opening and closing --------------------------------------------------------------------------------
+
+int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMode, TnxShareMode aShareMode,
+                                   bool aWriteThru, bool aCreateFile, std::uint32_t aFlags) {
+  int flags = O_CLOEXEC;
+  switch (aOpenMode) {
+    case omReadOnly: flags |= O_RDONLY; break;
+    case omWriteOnly: flags |= O_WRONLY; break;
+    default: flags |= O_RDWR; break;
+  }
+  bool wantRead = aOpenMode != omWriteOnly;
+  bool wantWrite = aOpenMode != omReadOnly;
+  bool denyRead = aShareMode == smExclusive;
+  bool denyWrite = aShareMode != smShared;
+  // A new file is emptied only once the share modes allow this open.
+  if (aCreateFile) flags |= O_CREAT;
+  int fd = ::open(aName.c_str(), flags, 0644);
+  if (fd < 0) {
+    dfiOpenError = errno;
+    RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
+                   TVarRecs{aName, dfiOpenError, SysText(dfiOpenError)});
+  }
+  int lockFd = -1;
+  int lfd = fd;
+  if (!wantRead) {
+    lockFd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC);
+    lfd = lockFd;
+  }
+  int err = 0;
+  if (lfd < 0) {
+    err = errno;
+  } else {
+    // The gate: one opener at a time checks and takes the share locks.
+    while (::flock(lfd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    bool conflict = (wantRead && HeldByOthers(lfd, nxLockDenyRead)) ||
+                    (wantWrite && HeldByOthers(lfd, nxLockDenyWrite)) ||
+                    (denyRead && HeldByOthers(lfd, nxLockAccessRead)) ||
+                    (denyWrite && HeldByOthers(lfd, nxLockAccessWrite));
+    if (conflict) {
+      err = EBUSY;
+    } else if ((wantRead && !HoldShared(lfd, nxLockAccessRead)) || (wantWrite && !HoldShared(lfd, nxLockAccessWrite)) ||
+               (denyRead && !HoldShared(lfd, nxLockDenyRead)) || (denyWrite && !HoldShared(lfd, nxLockDenyWrite))) {
+      err = errno ? errno : ENOLCK;
+    }
+    if (err == 0 && aCreateFile) {
+      int r = wantWrite ? ::ftruncate(fd, 0) : ::truncate(aName.c_str(), 0);
+      if (r != 0) err = errno;
+    }
+    ::flock(lfd, LOCK_UN);
+  }
+  if (err != 0) {
+    ::close(fd);
+    if (lockFd >= 0) ::close(lockFd);
+    dfiOpenError = err;
+    RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
+                   TVarRecs{aName, err, SysText(err)});
+  }
+  if (dfiLockHandle >= 0) ::close(dfiLockHandle);
+  dfiLockHandle = lockFd;
+  (void)aWriteThru;
+  (void)aFlags;
+  return fd;
+}
+
+void TnxBaseWin32File::OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru, bool aCreateFile) {
+  if (fiName.empty() || dfiHandle != -1) RaiseFileError(DBIERR_NX_FILEINVALID, "TnxBaseFile contains invalid data", {});
+  dfiOpenError = 0;
+  fiIsLink = false;
+  if (IsTemporary()) {
+    // No file on disk: a marker stands for the open handle.
+    dfiHandle = INT_MAX;
+    dfiTemporaryOpen = true;
+    fiOpenMode = aOpenMode;
+    fiShareMode = aShareMode;
+    fiWriteThru = aWriteThru;
+    return;
+  }
+  TnxOpenMode mode = aOpenMode;
+  if (!aCreateFile) {
+    std::error_code ec;
+    std::filesystem::path exact = std::filesystem::canonical(fiName, ec);
+    if (!ec && !exact.empty()) fiName = exact.string();
+    struct stat st {};
+    if (::stat(fiName.c_str(), &st) == 0) {
+      // A read-only file (no write permission for anybody, or none for us) is opened for
+      // reading whatever was asked.
+      if ((st.st_mode & 0222) == 0 || ::access(fiName.c_str(), W_OK) != 0) mode = omReadOnly;
+    }
+    struct stat lst {};
+    if (::lstat(fiName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) fiIsLink = true;
+  }
+  dfiHandle = OpenFilePrim(fiName, mode, aShareMode, aWriteThru, aCreateFile, 0);
+  dfiPosition = 0;
+  fiOpenMode = mode;
+  fiShareMode = aShareMode;
+  fiWriteThru = aWriteThru && mode != omReadOnly;
+}
+
+void TnxBaseWin32File::DropLocks() {
+  if (dfiLockHandle >= 0) {
+    ::close(dfiLockHandle);
+    dfiLockHandle = -1;
+  }
+}
+
+void TnxBaseWin32File::CloseFile() {
+  if (dfiOpenError != 0 && dfiHandle == -1) {
+    dfiOpenError = 0;
+    return;
+  }
+  CheckOpen();
+  if (!dfiTemporaryOpen) {
+    if (::close(dfiHandle) != 0) {
+      int e = errno;
+      dfiHandle = -1;
+      DropLocks();
+      RaiseFileError(DBIERR_NX_FILECLOSEFAILED, "INTERNAL: File could not be closed [%s, error %d, %s]",
+                     TVarRecs{fiName, e, SysText(e)});
+    }
+  }
+  dfiHandle = -1;
+  dfiTemporaryOpen = false;
+  DropLocks();
+}
+
+void TnxBaseWin32File::Reopen() {
+  if (dfiOpenError != 0)
+    RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
+                   TVarRecs{fiName, dfiOpenError, SysText(dfiOpenError)});
+  if (dfiTemporaryOpen) return;
+  if (dfiHandle >= 0) ::close(dfiHandle);
+  dfiHandle = -1;
+  DropLocks();
+  try {
+    dfiHandle = OpenFilePrim(fiName, fiOpenMode, fiShareMode, fiWriteThru, false, 0);
+  } catch (const EnxBaseException&) {
+    dfiOpenError = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    dfiHandle = OpenFilePrim(fiName, fiOpenMode, fiShareMode, fiWriteThru, false, 0);
+  }
+  dfiPosition = 0;
+}
+
+void TnxBaseWin32File::SyncFolder() {
+  if (IsTemporary() || fiPath.empty()) return;
+  int d = ::open(fiPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  ::fsync(d);
+  ::close(d);
+}
+
+// ---- Sizes and positions -----------------------------------------------------------------------------
+
+std::int64_t TnxBaseWin32File::PositionFileEOF() {
+  CheckOpen();
+  struct stat st {};
+  if (::fstat(dfiHandle, &st) != 0) {
+    int e = errno;
+    RaiseFileError(DBIERR_READERR, "INTERNAL: Error when seeking to position in file [%s, offset %d, error %d, %s]",
+                   TVarRecs{fiName, 0, e, SysText(e)});
+  }
+  dfiPosition = st.st_size;
+  return dfiPosition;
+}
+
+std::int64_t TnxBaseWin32File::FileSize() {
+  if (IsTemporary()) return std::int64_t(CachedBlockCount()) << BlockShift();
+  CheckOpen();
+  struct stat st {};
+  if (::fstat(dfiHandle, &st) != 0) {
+    int e = errno;
+    RaiseFileError(DBIERR_READERR, "INTERNAL: Error when getting size of file [%s, error %d, %s]",
+                   TVarRecs{fiName, e, SysText(e)});
+  }
+  return st.st_size;
+}
+
+std::int64_t TnxOverlappedWin32File::FileSize() {
+  if (IsTemporary()) return std::int64_t(CachedBlockCount()) << BlockShift();
+  CheckOpen();
+  struct stat st {};
+  if (::fstat(dfiHandle, &st) != 0) {
+    int e = errno;
+    RaiseFileError(DBIERR_READERR, "INTERNAL: Error when seeking to position in file [%s, offset %d, error %d, %s]",
+                   TVarRecs{fiName, 0, e, SysText(e)});
+  }
+  return st.st_size;
+}
+
+std::int64_t TnxOverlappedWin32File::PositionFileEOF() {
+  RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Error when setting end-of-file [%s, error %d, %s]",
+                 TVarRecs{fiName, nxErrorNotSupported, SysText(nxErrorNotSupported)});
+}
+
+void TnxBaseWin32File::SetEndOfFile(std::int64_t aSize) {
+  CheckOpen();
+  if (::ftruncate(dfiHandle, aSize) != 0) {
+    int e = errno;
+    RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Error when setting end-of-file [%s, error %d, %s]",
+                   TVarRecs{fiName, e, SysText(e)});
+  }
+}
+
+std::int64_t TnxBaseWin32File::nxMaxFileSizeForPath(const std::string& aPath) {
+  struct statfs sf {};
+  if (::statfs(aPath.c_str(), &sf) != 0) return 0;
+  switch (sf.f_type) {
+    case MSDOS_SUPER_MAGIC: return 4294967294ll;
+    case ISOFS_SUPER_MAGIC: return 0;
+    default: return INT64_MAX;
+  }
+}
+
+std::int64_t TnxBaseWin32File::CalcMaxFileSize() {
+  if (IsTemporary()) return INT64_MAX;
+  return nxMaxFileSizeForPath(fiPath.empty() ? fiName : fiPath);
+}
+
+// ---- Reads and writes ------------------------------------------------------------------------------------
+
+std::uint32_t TnxBaseWin32File::ReadFileAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer) {
+  CheckOpen();
+  std::uint8_t* p = static_cast<std::uint8_t*>(aBuffer);
+  std::uint32_t done = 0;
+  while (done < aToRead) {
+    ssize_t n = ::pread(dfiHandle, p + done, aToRead - done, aOffset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseOSFileError(DBIERR_READERR, "Error when reading from file", errno);
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (!Positional()) dfiPosition = aOffset + done;
+  return done;
+}
+
+void TnxBaseWin32File::ReadFileExactAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer) {
+  if (aOffset < 0)
+    RaiseFileError(DBIERR_READERR, "INTERNAL: Error when seeking to position in file [%s, offset %d, error %d, %s]",
+                   TVarRecs{fiName, aOffset, EINVAL, SysText(EINVAL)});
+  if (ReadFileAt(aOffset, aToRead, aBuffer) != aToRead)
+    RaiseFileError(DBIERR_READERR, "INTERNAL: Could not read exact number of bytes from file [%s, %d bytes]",
+                   TVarRecs{fiName, aToRead});
+}
+
+std::uint32_t TnxBaseWin32File::ReadFile(std::uint32_t aToRead, void* aBuffer) {
+  return ReadFileAt(dfiPosition, aToRead, aBuffer);
+}
+
+void TnxBaseWin32File::ReadFileExact(std::uint32_t aToRead, void* aBuffer) {
+  ReadFileExactAt(dfiPosition, aToRead, aBuffer);
+}
+
+void TnxBaseWin32File::WriteFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, const void* aBuffer) {
+  CheckOpen();
+  const std::uint8_t* p = static_cast<const std::uint8_t*>(aBuffer);
+  std::uint32_t done = 0;
+  while (done < aToWrite) {
+    ssize_t n = ::pwrite(dfiHandle, p + done, aToWrite - done, aOffset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseOSFileError(DBIERR_WRITEERR, "Error when writing to file", errno);
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (!Positional()) dfiPosition = aOffset + done;
+  if (done != aToWrite)
+    RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Could not write exact number of bytes to file [%s, %d bytes]",
+                   TVarRecs{fiName, aToWrite});
+}
+
+void TnxBaseWin32File::WriteFileExact(std::uint32_t aToWrite, const void* aBuffer) {
+  WriteFileExactAt(dfiPosition, aToWrite, aBuffer);
+}
+
+std::uint32_t TnxOverlappedWin32File::ReadFile(std::uint32_t, void*) {
+  RaiseOSFileError(DBIERR_READERR, "Error when reading from file", nxErrorNotSupported);
+}
+
+void TnxOverlappedWin32File::ReadFileExact(std::uint32_t, void*) {
+  RaiseOSFileError(DBIERR_READERR, "Error when reading from file", nxErrorNotSupported);
+}
+
+void TnxOverlappedWin32File::WriteFileExact(std::uint32_t, const void*) {
+  RaiseOSFileError(DBIERR_WRITEERR, "Error when writing to file", nxErrorNotSupported);
+}
+
+void TnxBaseWin32File::ReadDecryptFileExactAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer,
+                                              std::vector<std::uint8_t>& aCookie) {
+  ReadFileExactAt(aOffset, aToRead, aBuffer);
+  if (!fiEncryptionEngine) return;
+  if (aOffset == 0)
+    fiEncryptionEngine->VerifyHeaderChecksum(aBuffer, aToRead);
+  else
+    fiEncryptionEngine->DecodeBlockEx(aBuffer, aToRead, static_cast<std::uint32_t>(aOffset / aToRead), aCookie);
+}
+
+void TnxBaseWin32File::WriteEncryptFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, void* aBuffer,
+                                               std::vector<std::uint8_t>& aCookie) {
+  if (!fiEncryptionEngine) {
+    WriteFileExactAt(aOffset, aToWrite, aBuffer);
+    return;
+  }
+  if (aOffset == 0) {
+    if (fiCheckSumSize > 0) fiUpdateTableChecksum(static_cast<PnxBlock>(aBuffer));
+    fiEncryptionEngine->UpdateHeaderChecksum(aBuffer, aToWrite);
+    WriteFileExactAt(0, aToWrite, aBuffer);
+    return;
+  }
+  std::vector<std::uint8_t> coded(aToWrite);
+  fiEncryptionEngine->CodeBlockEx(aBuffer, coded.data(), aToWrite, static_cast<std::uint32_t>(aOffset / aToWrite),
+                                  aCookie, fiChecksum);
+  WriteFileExactAt(aOffset, aToWrite, coded.data());
+}
+
+// ---- Blocks ---------------------------------------------------------------------------------------------
+
+void TnxBaseWin32File::ReadBlock(TnxReadOnlyBlock* aBlock) {
+  aBlock->robEncryptionCookie.clear();
+  ReadDecryptFileExactAt(std::int64_t(aBlock->robBlockNum) << BlockShift(), BlockSizeBytes(),
+                         aBlock->boCacheBlock->cbBlock, aBlock->robEncryptionCookie);
+  if (fiBufMgr) fiBufMgr->CountBlockRead();
+}
+
+void TnxBaseWin32File::WriteBlock(TnxReadOnlyBlock* aBlock) {
+  aBlock->robUnwritten = true;
+  fiWriteQueue.push_back(aBlock);
+}
+
+void TnxBaseWin32File::RollbackUnwritten() {
+  TnxBufferManagerLock g(fiBufMgr);
+  // An image that is given up for good leaves the queue (its other entries become empty).
+  for (std::size_t i = 0; i < fiWriteQueue.size(); ++i) {
+    TnxReadOnlyBlock* b = fiWriteQueue[i];
+    if (!b || !b->robUnwritten) continue;
+    b->RollbackUnwritten();
+  }
+  fiWriteQueue.clear();
+  // Block 0 read back from the file brings the file's committed block count with it.
+  if (fiHeaderAccessFactory && FileIsOpen() && (!fiBlockZero || !fiBlockZero->boCacheBlock)) {
+    try {
+      std::vector<std::uint8_t> buf(BlockSizeBytes());
+      std::vector<std::uint8_t> cookie;
+      ReadDecryptFileExactAt(0, BlockSizeBytes(), buf.data(), cookie);
+      fiUsedBlocks = fiHeaderAccessFactory->GetUsedBlocks(buf.data());
+      fiTransUsedBlocks = fiUsedBlocks;
+    } catch (const EnxBaseException&) {
+    }
+  }
+}
+
+namespace {
+// Write order: blocks beyond the file's end first, then blocks inside it, then blocks 1 and 2,
+// block 0 last; within each group by number.
+int WriteGroup(TnxBlockNumber n, std::int64_t aPhysical) {
+  if (n == 0) return 3;
+  if (std::int64_t(n) >= aPhysical) return 0;
+  if (n == 1 || n == 2) return 2;
+  return 1;
+}
+}  // namespace
+
+void TnxBaseWin32File::PrepareFlushFile() {
+  if (IsTemporary()) return;
+  auto& q = fiWriteQueue;
+  std::erase(q, nullptr);
+  if (q.empty()) return;
+  std::int64_t physical = FileSize() >> BlockShift();
+  std::stable_sort(q.begin(), q.end(), [physical](TnxReadOnlyBlock* a, TnxReadOnlyBlock* b) {
+    int ga = WriteGroup(a->robBlockNum, physical), gb = WriteGroup(b->robBlockNum, physical);
+    if (ga != gb) return ga < gb;
+    return a->robBlockNum < b->robBlockNum;
+  });
+  // Grow once, to cover the highest new block, in steps of the grow size.
+  std::int64_t t = std::max<std::int64_t>(fiInitialSize, 3);
+  for (TnxReadOnlyBlock* b : q)
+    if (std::int64_t(b->robBlockNum) >= physical && std::int64_t(b->robBlockNum) > t) t = b->robBlockNum;
+  if (t >= physical) {
+    std::int64_t g = std::max<std::int64_t>(fiGrowSize, t / 10);
+    std::int64_t blocks = (g > 1 && fiInitialSize < t) ? ((t / g) + 1) * g : t + 1;
+    SetEndOfFile(blocks << BlockShift());
+  }
+}
+
+void TnxBaseWin32File::FlushFile(bool aFailSafe) {
+  if (IsTemporary()) return;
+  auto& q = fiWriteQueue;
+  std::uint32_t size = BlockSizeBytes();
+  bool wrote = false;
+  if (!q.empty()) {
+    std::vector<std::uint8_t> buf(size);
+    std::size_t i = 0;
+    TnxBlockNumber prevNum = nxNoBlock;
+    try {
+      for (; i < q.size(); ++i) {
+        TnxReadOnlyBlock* b = q[i];
+        if (!b) continue;
+        if (b->robBlockNum == prevNum) {
+          b->robUnwritten = false;
+          continue;
+        }
+        {
+          // The bytes are taken under the cache lock: a later commit may replace the image's memory.
+          TnxBufferManagerLock g(fiBufMgr);
+          b->robRefCount.fetch_add(1);
+          if (!b->boCacheBlock) b->NewCacheBlock(true);
+          PnxBlock bytes = b->boCacheBlock->Block();
+          fiBufMgr->CountBlockWritten();
+          try {
+            if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->robBlockNum);
+            if (fiEncryptionEngine && b->robBlockNum == 0) {
+              if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
+              fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
+              std::memcpy(buf.data(), bytes, size);
+            } else if (fiEncryptionEngine) {
+              fiEncryptionEngine->CodeBlockEx(bytes, buf.data(), size, b->robBlockNum, b->robEncryptionCookie,
+                                              fiChecksum);
+            } else {
+              std::memcpy(buf.data(), bytes, size);
+            }
+          } catch (...) {
+            b->robRefCount.fetch_sub(1);
+            throw;
+          }
+          b->robRefCount.fetch_sub(1);
+        }
+        WriteFileExactAt(std::int64_t(b->robBlockNum) << BlockShift(), size, buf.data());
+        wrote = true;
+        {
+          TnxBufferManagerLock g(fiBufMgr);
+          b->robUnwritten = false;
+        }
+        prevNum = b->robBlockNum;
+      }
+    } catch (...) {
+      // What was written leaves the queue; the rest stays, still marked unwritten.
+      q.erase(q.begin(), q.begin() + static_cast<std::ptrdiff_t>(i));
+      throw;
+    }
+    q.clear();
+  }
+  // A write-through file has its blocks on disk when the flush ends, as a fail-safe one does.
+  if (aFailSafe || (fiWriteThru && wrote)) {
+    if (::fdatasync(dfiHandle) != 0) RaiseOSFileError(DBIERR_WRITEERR, "Error when flushing file", errno);
+  }
+}
+
+}  // namespace korvi

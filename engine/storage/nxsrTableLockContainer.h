@@ -1,0 +1,134 @@
+#pragma once
+// The locks of one open table: one write lock on the whole table, shared read locks, and record
+// locks on single records. A conflicting request waits in a first-come queue until the holder
+// lets go or the thread's deadline runs out; a request that would wait for its own session fails
+// at once. A refusal can be explained in words and the whole state dumped into exception data.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxllExceptionData.h"
+#include "engine/base/nxllSync.h"
+#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrTypes.h"
+
+namespace korvi {
+
+enum TnxLockResult : std::uint8_t {
+  lrGrantedNew,
+  lrGrantedExisting,
+  lrConflictUnknown,
+  lrConflictCursorWriteLock,
+  lrConflictCursorReadLockSingle,
+  lrConflictCursorReadLockMultiple,
+  lrConflictCursorRecordLockSingle,
+  lrConflictCursorRecordLockMultiple,
+  lrConflictTransaction,
+};
+enum TnxLockRequestType : std::uint8_t { lrtRecordLock, lrtReadLock, lrtWriteLock };
+enum TnxLockPresent : std::uint8_t { lpNotAtAll, lpYesByUs, lpYesByAnother };
+
+const char* nxLockResultName(TnxLockResult aResult);
+const char* nxLockRequestTypeName(TnxLockRequestType aType);
+inline bool nxLockGranted(TnxLockResult aResult) { return aResult == lrGrantedNew || aResult == lrGrantedExisting; }
+
+// What the locks need of a cursor (the server's cursors offer it): the session it works for, and
+// itself as an engine object for exception data.
+class InxLockingCursor {
+public:
+  virtual ~InxLockingCursor() = default;
+  virtual TnxObject* LockSession() const = 0;
+  virtual TnxObject* LockCursorObject() { return nullptr; }
+};
+
+// Offered by sessions that can describe their user in a refusal.
+class InxLockSessionInfo {
+public:
+  virtual ~InxLockSessionInfo() = default;
+  virtual void GetUserInfo(TStringList& aLines) = 0;
+};
+
+struct TnxCursorLock {
+  InxLockingCursor* clCursor;
+  std::int32_t clCount;
+};
+
+struct TnxRecordLock {
+  InxLockingCursor* rlCursor;
+  std::int64_t rlRefNr;
+};
+
+class TnxTableLockContainer;
+
+class TnxWaitingLockRequest : public TnxObject {
+  KORVI_NX_CLASS(TnxWaitingLockRequest, TnxObject)
+public:
+  TnxWaitingLockRequest(TnxTableLockContainer* aContainer, TnxLockRequestType aType, InxLockingCursor* aCursor,
+                        std::int64_t aRefNr);
+  ~TnxWaitingLockRequest() override;
+  // Waits for the deadline's remaining time when more than 5 ms remain: whether it was woken.
+  bool WaitFor();
+  void Signal() { wlrEvent.SignalEvent(); }
+  void GetExceptionData(InxExceptionDataContainer& aContainer);
+
+  TnxTableLockContainer* wlrContainer;
+  TnxLockRequestType wlrType;
+  InxLockingCursor* wlrCursor;
+  std::int64_t wlrRefNr;
+  TnxWaitingLockRequest* wlrPrev = nullptr;
+  TnxWaitingLockRequest* wlrNext = nullptr;
+  TnxEvent wlrEvent;
+};
+
+class TnxTableLockContainer : public TnxObject {
+  KORVI_NX_CLASS(TnxTableLockContainer, TnxObject)
+public:
+  TnxTableLockContainer() = default;
+  ~TnxTableLockContainer() override;
+
+  TnxLockResult GetWriteLock(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, bool aConditional,
+                             TnxLockFailureReason* aReason);
+  TnxLockResult GetReadLock(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, bool aConditional,
+                            TnxLockFailureReason* aReason);
+  TnxLockResult GetRecordLock(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, std::int64_t aRefNr,
+                              bool aConditional, TnxLockFailureReason* aReason);
+  bool ReleaseWriteLock(InxLockingCursor* aCursor);
+  bool ReleaseReadLock(InxLockingCursor* aCursor);
+  bool ReleaseRecordLock(InxLockingCursor* aCursor, std::int64_t aRefNr, TnxBaseTransaction* aTrans);
+  TnxLockPresent IsWriteLocked(InxLockingCursor* aCursor);
+  TnxLockPresent IsReadLocked(InxLockingCursor* aCursor);
+  TnxLockPresent IsRecordLocked(InxLockingCursor* aCursor, std::int64_t aRefNr);
+  void ClearCursorLocks(InxLockingCursor* aCursor);
+  void ClearRecordLocks(InxLockingCursor* aCursor);
+  void ClearAllLocks(InxLockingCursor* aCursor);
+  void EndTransaction(TnxBaseTransaction* aTrans);
+  void GetExceptionData(InxExceptionDataContainer& aContainer);
+
+  std::int32_t WaitingCount();
+  TnxBaseTransaction* LockTransaction() const { return tlcTrans; }
+
+private:
+  friend class TnxWaitingLockRequest;
+  TnxLockResult Acquire(TnxLockRequestType aType, TnxBaseTransaction* aTrans, InxLockingCursor* aCursor,
+                        std::int64_t aRefNr, bool aConditional, TnxLockFailureReason* aReason);
+  TnxLockResult Decide(TnxLockRequestType aType, TnxBaseTransaction* aTrans, InxLockingCursor* aCursor,
+                       std::int64_t aRefNr, InxLockingCursor*& aConflict);
+  void FillReason(TnxLockFailureReason& aReason, TnxLockRequestType aType, TnxLockResult aResult,
+                  InxLockingCursor* aCursor, InxLockingCursor* aConflict);
+  void WakeFirst();
+  std::int32_t FindReadLock(InxLockingCursor* aCursor) const;
+  std::int32_t FindRecordLock(std::int64_t aRefNr) const;
+
+  TnxPadlock tlcGate{true};
+  TnxBaseTransaction* tlcTrans = nullptr;
+  TnxWaitingLockRequest* tlcWaitingHead = nullptr;
+  TnxWaitingLockRequest* tlcWaitingTail = nullptr;
+  std::int32_t tlcWriteLockPresent = 0;
+  InxLockingCursor* tlcWriteLockCursor = nullptr;
+  std::vector<TnxCursorLock> tlcReadLockList;      // sorted by cursor
+  std::vector<TnxRecordLock> tlcRecordLockList;    // sorted by record number
+};
+
+}  // namespace korvi

@@ -1,0 +1,145 @@
+#include "engine/storage/nxsrTypes.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/base/nxllSync.h"
+
+namespace korvi {
+
+namespace {
+
+struct TnxThreadTimeoutState {
+  std::uint64_t Deadline = 0;
+  std::int32_t DeadlineNesting = 0;
+  std::uint64_t LastYield = 0;
+  std::atomic<bool> Cancelled{false};
+  std::int32_t ScopeNesting = 0;
+  bool PriorityChangePending = false;
+  std::uint64_t PriorityChangeTime = 0;
+  std::int32_t SavedPriority = 0;
+  std::int32_t TargetPriority = 0;
+};
+
+thread_local TnxThreadTimeoutState tsState;
+
+// Thread priorities are nice values of the calling thread; a failed change is left alone (a
+// process without the right to raise its priority keeps what it has).
+std::int32_t CurrentThreadPriority() {
+  errno = 0;
+  int p = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  return errno == 0 ? p : 0;
+}
+
+void SetCurrentThreadPriority(std::int32_t aPriority) {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), aPriority);
+}
+
+void DoPendingPriorityChange(std::uint64_t aNow) {
+  TnxThreadTimeoutState& s = tsState;
+  if (s.PriorityChangePending && aNow >= s.PriorityChangeTime) {
+    s.PriorityChangePending = false;
+    s.SavedPriority = CurrentThreadPriority();
+    SetCurrentThreadPriority(s.TargetPriority);
+  }
+}
+
+void DefaultNesting() {}
+std::atomic<bool>* DefaultCancelFlag() { return nullptr; }
+
+}  // namespace
+
+TnxTimeoutNestingHook nxTimeoutNestingEnterHook = &nxTimeoutNestingEnter;
+TnxTimeoutNestingHook nxTimeoutNestingLeaveHook = &nxTimeoutNestingLeave;
+TnxThreadCancelFlagHook nxThreadCancelFlagHook = &nxThreadCancelFlag;
+
+void nxResetServerHooks() {
+  nxTimeoutNestingEnterHook = &DefaultNesting;
+  nxTimeoutNestingLeaveHook = &DefaultNesting;
+  nxThreadCancelFlagHook = &DefaultCancelFlag;
+}
+
+void nxInstallServerHooks() {
+  nxTimeoutNestingEnterHook = &nxTimeoutNestingEnter;
+  nxTimeoutNestingLeaveHook = &nxTimeoutNestingLeave;
+  nxThreadCancelFlagHook = &nxThreadCancelFlag;
+}
+
+void nxSetThreadTimeout(std::uint32_t aMilliseconds, bool aForce) {
+  TnxThreadTimeoutState& s = tsState;
+  if (aForce || s.DeadlineNesting <= 0)
+    s.Deadline = aMilliseconds == 0 ? nxNoTimeLimit : nxTickCount64() + aMilliseconds;
+}
+
+void nxTimeoutNestingEnter() { ++tsState.DeadlineNesting; }
+void nxTimeoutNestingLeave() { --tsState.DeadlineNesting; }
+
+void nxCheckThreadTimeout() {
+  TnxThreadTimeoutState& s = tsState;
+  std::uint64_t now = nxTickCount64();
+  if (now < s.LastYield) {
+    s.LastYield = now;
+  } else if (now - s.LastYield > 1000) {
+    nxCallThreadCallback();
+    s.LastYield = now;
+  }
+  if (s.Cancelled.load(std::memory_order_relaxed))
+    throw EnxServerException(DBIERR_NX_TIMEOUT, std::string("Processing cancelled"));
+  if (s.Deadline == nxNoTimeLimit || (s.Deadline > now && s.Deadline - now > 9)) {
+    DoPendingPriorityChange(now);
+    return;
+  }
+  throw EnxServerException(DBIERR_NX_TIMEOUT);
+}
+
+std::uint32_t nxThreadTimeoutRemaining() {
+  TnxThreadTimeoutState& s = tsState;
+  if (s.Cancelled.load(std::memory_order_relaxed)) return 1;
+  if (s.Deadline == 0 || s.Deadline == nxNoTimeLimit) return 0;
+  std::uint64_t now = nxTickCount64();
+  std::uint64_t left = s.Deadline > now ? s.Deadline - now : 0;
+  if (left < 1) left = 1;
+  if (left > 0xFFFFFFFEu) left = 0xFFFFFFFEu;
+  if (left > 1) DoPendingPriorityChange(now);
+  return static_cast<std::uint32_t>(left);
+}
+
+std::uint32_t nxThreadDeadline() { return static_cast<std::uint32_t>(tsState.Deadline); }
+
+std::atomic<bool>* nxThreadCancelFlag() { return &tsState.Cancelled; }
+
+void nxEnterExecutionScope(std::uint32_t aMilliseconds) {
+  TnxThreadTimeoutState& s = tsState;
+  if (++s.ScopeNesting == 1) {
+    s.SavedPriority = nxNoSavedPriority;
+    if (aMilliseconds != 0 && aMilliseconds != 0xFFFFFFFFu) {
+      s.PriorityChangePending = true;
+      s.PriorityChangeTime = nxTickCount64() + aMilliseconds;
+      s.TargetPriority = 0;
+    } else {
+      s.PriorityChangePending = false;
+      s.PriorityChangeTime = 0;
+      s.TargetPriority = 0;
+    }
+  }
+}
+
+void nxLeaveExecutionScope() {
+  TnxThreadTimeoutState& s = tsState;
+  if (--s.ScopeNesting == 0) {
+    if (s.SavedPriority != nxNoSavedPriority && !s.PriorityChangePending) SetCurrentThreadPriority(s.SavedPriority);
+    s.PriorityChangePending = false;
+    s.PriorityChangeTime = 0;
+    s.SavedPriority = nxNoSavedPriority;
+    s.TargetPriority = 0;
+  }
+}
+
+TnxThreadTimeoutInfo nxThreadTimeoutInfo() {
+  const TnxThreadTimeoutState& s = tsState;
+  return {s.Deadline, s.DeadlineNesting, s.ScopeNesting, s.PriorityChangePending, s.PriorityChangeTime,
+          s.SavedPriority};
+}
+
+}  // namespace korvi

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/mappers/nxQeldEncryptionEngine.h"
+#include "engine/storage/nxseTemporaryStorageChunked.h"
+#include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+// A table of aCount blocks besides the header, block n holding the byte n & 0xFF from offset 16.
+void MakeBlocks(TTestDatabase& aDb, TTestTable& aTable, int aCount, const TTableOptions& aOptions = {}) {
+  aTable.Create(aOptions);
+  auto t = aDb.Begin(false);
+  auto ha = aTable.Main->HeaderAccess(t.get(), true);
+  for (int i = 1; i <= aCount; ++i) {
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    std::memset(h.Block + 16, i & 0xFF, 64);
+  }
+  ha.reset();
+  t->Commit();
+}
+
+std::int32_t RefCount(TTestDatabase& aDb, TTestTable& aTable, TnxBlockNumber n) {
+  TnxBufferManagerLock g(&aDb.BufMgr);
+  TnxReadOnlyBlock* b = aDb.BufMgr.FindImage(aTable.File.get(), n);
+  return b ? b->robRefCount.load() : -1;
+}
+
+class TSlowFile : public TnxOverlappedWin32File {
+public:
+  static std::atomic<int>& Reads() {
+    static std::atomic<int> n{0};
+    return n;
+  }
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TSlowFile>(); }
+  void ReadFileExactAt(std::int64_t aOffset, std::uint32_t aToRead, void* aBuffer) override {
+    if (aOffset > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Reads()++;
+    }
+    TnxOverlappedWin32File::ReadFileExactAt(aOffset, aToRead, aBuffer);
+  }
+};
+
+class TFakeMachine : public TnxBufferManager {
+public:
+  TFakeMachine(std::uint64_t aPhysMB) : TnxBufferManager("/tmp"), FPhys(aPhysMB) {}
+  void GetMemoryStatus(TnxMemoryStatus& s) override {
+    s.ullTotalPhys = FPhys * 1048576;
+    s.ullAvailPhys = s.ullTotalPhys / 2;
+    s.ullTotalVirtual = std::uint64_t(1) << 47;
+    s.ullAvailVirtual = s.ullTotalVirtual / 2;
+  }
+  std::uint64_t FPhys;
+};
+
+}  // namespace
+
+TEST(BufferManager, ReleaseMethodsGiveBackExactlyOneHold) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "r.nx1");
+  MakeBlocks(db, t, 2);
+  TnxReleaseMethod r1, r2;
+  PnxBlock a = t.Main->GetBlock(nullptr, 1, 0, false, r1);
+  PnxBlock b = t.Main->GetBlock(nullptr, 1, 0, false, r2);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(RefCount(db, t, 1), 2);
+  PnxBlock none = nullptr;
+  r1(none);  // whatever the pointer holds, one hold goes
+  EXPECT_EQ(RefCount(db, t, 1), 1);
+  r1(a);     // a method once called does nothing more
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(RefCount(db, t, 1), 1);
+  r2(b);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(RefCount(db, t, 1), 0);
+  TnxReleaseList list;
+  for (int i = 0; i < 3; ++i) {
+    TnxReleaseMethod r;
+    PnxBlock p = t.Main->GetBlock(nullptr, 2, 0, false, r);
+    list.Add(p, r);
+  }
+  EXPECT_EQ(RefCount(db, t, 2), 3);
+  list.Release();
+  EXPECT_EQ(RefCount(db, t, 2), 0);
+}
+
+TEST(BufferManager, ValidBlockFollowsTheAskingTransaction) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "v.nx1");
+  MakeBlocks(db, t, 3);
+  auto tr = db.Begin(false);
+  {
+    auto ha = t.Main->HeaderAccess(tr.get(), true);
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(tr.get(), 0, h.Method);
+    EXPECT_TRUE(t.Main->ValidBlock(4, ha.get()));
+  }
+  TnxBaseTransaction* none = nullptr;
+  EXPECT_FALSE(t.Main->ValidBlock(0, tr.get()));
+  EXPECT_TRUE(t.Main->ValidBlock(3, none));
+  EXPECT_FALSE(t.Main->ValidBlock(4, none));
+  EXPECT_TRUE(t.Main->ValidBlock(4, tr.get()));
+  EXPECT_FALSE(t.Main->ValidBlock(5, tr.get()));
+  tr->Commit();
+  EXPECT_TRUE(t.Main->ValidBlock(4, none));
+}
+
+TEST(BufferManager, TwoThreadsAskingForOneBlockShareOneRead) {
+  TTempFolder dir;
+  TnxBaseFile::TnxFileFactory old = TnxBaseFile::TableFileClass();
+  TnxBaseFile::SetTableFileClass(&TSlowFile::Make);
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "slow.nx1");
+    MakeBlocks(db, t, 3);
+    t.Close();
+    ASSERT_EQ(t.Open(), 0u);
+    TSlowFile::Reads() = 0;
+    PnxBlock got[2] = {};
+    std::thread th[2];
+    for (int i = 0; i < 2; ++i)
+      th[i] = std::thread([&, i] {
+        TnxReleaseMethod r;
+        got[i] = t.Main->GetBlock(nullptr, 2, 0, false, r);
+        EXPECT_EQ(got[i][16], 2);
+        PnxBlock p = got[i];
+        r(p);
+      });
+    for (auto& x : th) x.join();
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(TSlowFile::Reads().load(), 1);
+  }
+  TnxBaseFile::SetTableFileClass(old);
+}
+
+TEST(BufferManager, RemovingAFileFreesItsIndexAndItIsBuiltAgain) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "i.nx1");
+  MakeBlocks(db, t, 300);
+  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+  db.BufMgr.RemoveFile(t.File.get());
+  EXPECT_EQ(t.File->fiBlockContainerList, nullptr);
+  EXPECT_EQ(t.File->fiBlockZero, nullptr);
+  EXPECT_EQ(db.BufMgr.InUseCount(), 0u);
+  TnxBlockHold h;
+  h.Block = t.Main->GetBlock(nullptr, 260, 0, false, h.Method);
+  EXPECT_EQ(h.Block[16], 260 & 0xFF);
+  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+}
+
+TEST(BufferManager, QuotasFromMaxRAM) {
+  TFakeMachine big(65536);
+  EXPECT_EQ(big.MaxRAM(), 10);
+  EXPECT_EQ(big.MaxPages(cbsMapped, blkRecent), 1280u);
+  EXPECT_EQ(big.MaxPages(cbsMapped, blkFrequent), 1280u);
+  EXPECT_EQ(big.MaxPages(cbsAllocated, blkRecent), 0u);
+  big.SetMaxRAM(4000);
+  EXPECT_EQ(big.MaxRAM(), 1536);
+  TFakeMachine small(1024);
+  small.SetMaxRAM(4000);
+  EXPECT_EQ(small.MaxRAM(), 819);
+  EXPECT_EQ(small.MaxPages(cbsMapped, blkRecent), 819u * 128);
+  EXPECT_GT(big.AvailableRAM(), 0);
+}
+
+TEST(BufferManager, EvictionKeepsTheQuotaAndNeverTouchesAHeldBlock) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "e.nx1");
+  MakeBlocks(db, t, 700);
+  db.BufMgr.SetMaxRAM(1);  // 256 pages
+  TnxBlockHold held;
+  held.Block = t.Main->GetBlock(nullptr, 1, 0, false, held.Method);
+  for (TnxBlockNumber n = 2; n <= 700; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[16], n & 0xFF);
+  }
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 256u);
+  EXPECT_EQ(held.Block[16], 1);
+  EXPECT_EQ(RefCount(db, t, 1), 1);
+  std::uint64_t reads = db.BufMgr.BlocksRead();
+  TnxBlockHold again;
+  again.Block = t.Main->GetBlock(nullptr, 1, 0, false, again.Method);
+  EXPECT_EQ(again.Block, held.Block);
+  EXPECT_EQ(db.BufMgr.BlocksRead(), reads);  // never left memory
+  TnxBlockHold early;
+  early.Block = t.Main->GetBlock(nullptr, 2, 0, false, early.Method);
+  EXPECT_EQ(db.BufMgr.BlocksRead(), reads + 1);  // it had to be read again
+  TStringList caps, vals;
+  db.BufMgr.GetStatsCaptions(caps);
+  db.BufMgr.GetStatsValues(vals);
+  EXPECT_NE(vals[caps.IndexOf("Block Cache Eviction ")], "0");
+}
+
+TEST(BufferManager, BigTransactionsSpillToTemporaryStorage) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  // The engine sets its memory before any file opens: files take the storage on first use.
+  db.BufMgr.SetMaxRAM(1);
+  db.BufMgr.SetTempStoreSize(64);
+  TTestTable t(db, "big.nx1");
+  MakeBlocks(db, t, 600);
+  auto* store = dynamic_cast<TnxChunkedTempStorage*>(db.BufMgr.TempStore());
+  ASSERT_NE(store, nullptr);
+  auto tr = db.Begin(true);
+  for (TnxBlockNumber n = 1; n <= 600; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), n, 0, true, h.Method);
+    std::memset(h.Block + 16, 0xA0 ^ (n & 0xFF), 64);
+  }
+  EXPECT_GT(store->TotalWritten(), 0);
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 300u);
+  for (TnxBlockNumber n = 1; n <= 600; n += 97) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[16], 0xA0 ^ (n & 0xFF));
+  }
+  tr->Commit();
+  EXPECT_EQ(store->InUse(), 0);
+  t.Close();
+  std::ifstream in(dir.File("big.nx1"), std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (TnxBlockNumber n = 1; n <= 600; ++n)
+    ASSERT_EQ(static_cast<std::uint8_t>(raw[n * 4096 + 16]), 0xA0 ^ (n & 0xFF)) << n;
+}
+
+TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "mem");
+  TTableOptions o;
+  o.Attributes = nxfaTemporary;
+  MakeBlocks(db, t, 400, o);
+  db.BufMgr.SetMaxRAM(1);
+  db.BufMgr.bmRemoveExcessBlocks(true, true);
+  EXPECT_GT(db.BufMgr.LivePages(cbsMapped), 256u);
+  TnxBlockHold h;
+  h.Block = t.Main->GetBlock(nullptr, 399, 0, false, h.Method);
+  EXPECT_EQ(h.Block[16], 399 & 0xFF);
+  // With temporary storage they may leave.
+  h.Release();
+  db.BufMgr.SetTempStoreSize(16);
+  t.File->fiTempStore = db.BufMgr.TempStore();
+  {
+    TnxBufferManagerLock g(&db.BufMgr);
+    for (TnxReadOnlyBlock* b = t.File->fiBlockListHead; b; b = b->robFileNext)
+      if (b->boCacheBlock) b->boCacheBlock->cbTempStore = db.BufMgr.TempStore();
+  }
+  db.BufMgr.bmRemoveExcessBlocks(true, true);
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 256u);
+  h.Block = t.Main->GetBlock(nullptr, 5, 0, false, h.Method);
+  EXPECT_EQ(h.Block[16], 5);
+}
+
+TEST(BufferManager, RunningOutOfMemoryIsTheEnginesErrorAndNothingBreaks) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "oom.nx1");
+  MakeBlocks(db, t, 50);
+  t.Close();
+  ASSERT_EQ(t.Open(), 0u);
+  nxSetBlockMemoryLimit(nxBlockMemoryInUse() + 5 * 4096);
+  int refused = 0;
+  for (TnxBlockNumber n = 1; n <= 20; ++n) {
+    try {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    } catch (const EnxBaseException& e) {
+      EXPECT_EQ(e.ErrorCode(), DBIERR_NOMEMORY);
+      ++refused;
+    }
+  }
+  auto tr = db.Begin();
+  EXPECT_THROW(t.WriteText(tr.get(), "Huge", std::string(200000, 'h')), EnxBaseException);
+  tr->Rollback();
+  nxSetBlockMemoryLimit(0);
+  EXPECT_GT(refused, 0);
+  for (TnxBlockNumber n = 1; n <= 50; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[16], n & 0xFF);
+  }
+  auto tr2 = db.Begin();
+  t.WriteText(tr2.get(), "Huge", std::string(200000, 'h'));
+  tr2->Commit();
+  t.Close();
+  TStructureReport rep = CheckTableStructure(dir.File("oom.nx1"));
+  EXPECT_EQ(rep.Streams["Huge"], std::string(200000, 'h'));
+}
+
+TEST(BufferManager, AnotherSessionOfAnOpenFileMustKnowThePassword) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "pw.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  o.Passwords = {"tajne"};
+  t.Create(o);
+  TnxReleaseMethod r;
+  PnxBlock b = nullptr;
+  bool ro = false;
+  EXPECT_EQ(db.BufMgr.AddFile(t.File.get(), nullptr, {"jine"}, false, r, b, ro), DBIERR_INVALIDPASSWORD);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(db.BufMgr.AddFile(t.File.get(), nullptr, {"tajne"}, false, r, b, ro), 0u);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(nxHasSignature(b, "NX!2"));
+  r(b);
+  // Changing the password: the old one no longer opens the file, the new one does.
+  auto tr = db.Begin();
+  EXPECT_THROW(TnxBlockAccess(t.File.get(), t.Main.get(), "pw", 3).ChangePassword(tr.get(), "x"), EnxBaseFileException);
+  t.Main->ChangePassword(tr.get(), "nove");
+  tr->Commit();
+  t.Close();
+  o.Passwords = {"tajne"};
+  EXPECT_EQ(t.Open(o), DBIERR_INVALIDPASSWORD);
+  o.Passwords = {"nove"};
+  EXPECT_EQ(t.Open(o), 0u);
+}
+
+TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  db.BufMgr.SetMaxRAM(1);
+  db.BufMgr.SetTempStoreSize(32);
+  TnxScratchBlockHandle h = db.BufMgr.CreateScratchBlock(nxbs64k);
+  PnxBlock p = db.BufMgr.LockScratchBlock(h);
+  std::memset(p, 0x5A, 65536);
+  db.BufMgr.UnlockScratchBlock(h, p);
+  EXPECT_EQ(p, nullptr);
+  // Pressure from other scratch blocks pushes the unlocked one out to temporary storage.
+  std::vector<TnxScratchBlockHandle> others;
+  for (int i = 0; i < 40; ++i) others.push_back(db.BufMgr.CreateScratchBlock(nxbs64k));
+  db.BufMgr.bmRemoveExcessBlocks(true, true);
+  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsStored);
+  p = db.BufMgr.LockScratchBlock(h);
+  EXPECT_EQ(p[0], 0x5A);
+  EXPECT_EQ(p[65535], 0x5A);
+  db.BufMgr.bmRemoveExcessBlocks(true, true);
+  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsMapped);  // locked: stays
+  db.BufMgr.UnlockScratchBlock(h, p);
+  db.BufMgr.FreeScratchBlock(h);
+  EXPECT_EQ(h.sbhScratchBlock, nullptr);
+  for (auto& o : others) db.BufMgr.FreeScratchBlock(o);
+}
+
+TEST(BufferManager, LogSequenceNumbersOnlyRise) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TnxLSN a = db.BufMgr.NextLSN();
+  EXPECT_EQ(db.BufMgr.NextLSN(), a + 1);
+  db.BufMgr.SetNextLSN(1000);
+  EXPECT_EQ(db.BufMgr.CurrentLSN(), 1000);
+  db.BufMgr.SetNextLSN(10);
+  EXPECT_EQ(db.BufMgr.CurrentLSN(), 1000);
+  // Opening a file raises the counter to the LSN its header carries.
+  TTestTable t(db, "l.nx1");
+  MakeBlocks(db, t, 1);
+  TnxLSN fileLsn = t.Main->baGetCurrentLSN(nullptr);
+  t.Close();
+  TTestDatabase other(dir.Path);
+  TTestTable u(other, "l.nx1");
+  ASSERT_EQ(u.Open(), 0u);
+  EXPECT_EQ(other.BufMgr.CurrentLSN(), fileLsn);
+}
+
+namespace {
+// An engine that lets a session holding the password "reader" only read: it answers 10763 and
+// still hands out the engine that decodes the blocks.
+TnxErrorCode CreateReaderEngine(const std::string& aName, const TnxUnicodeStrings& aPasswords, PnxByteArray aHeader,
+                                bool aCreating, bool aForServer, std::unique_ptr<TnxBaseEncryptionEngine>& aEngine) {
+  bool reader = !aCreating && aPasswords.size() == 1 && aPasswords[0] == "reader";
+  TnxUnicodeStrings none;
+  TnxErrorCode c = TnxQeldUserEncryptionEngine::Class().CreateInstance(aName, reader ? none : aPasswords, aHeader,
+                                                                       aCreating, aForServer, aEngine);
+  return c == 0 && reader ? DBIERR_TABLEREADONLY : c;
+}
+}  // namespace
+
+TEST(BufferManager, APasswordThatOnlyReadsOpensTheFileReadOnly) {
+  static TnxEncryptionEngineClass cls = [] {
+    TnxEncryptionEngineClass c = TnxQeldUserEncryptionEngine::Class();
+    c.Name = "TReaderEngine";
+    c.CreateInstance = &CreateReaderEngine;
+    return c;
+  }();
+  TnxBaseEncryptionEngine::Register(cls, "ReaderTest", false, 0);
+  TTempFolder dir;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "ro.nx1");
+    TTableOptions o;
+    o.EncryptionEngine = "ReaderTest";
+    t.Create(o);
+    auto tr = db.Begin();
+    t.WriteText(tr.get(), "S", "readable");
+    tr->Commit();
+  }
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "ro.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "ReaderTest";
+  o.Passwords = {"reader"};
+  ASSERT_EQ(t.Open(o), 0u);
+  EXPECT_TRUE(t.ReadOnly);
+  EXPECT_EQ(t.ReadText(nullptr, "S"), "readable");
+  t.Close();
+  TnxBaseEncryptionEngine::Unregister(cls);
+}

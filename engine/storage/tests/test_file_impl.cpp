@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+  try {
+    f();
+  } catch (const EnxBaseException& e) {
+    if (aMessage) *aMessage = e.what();
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+std::unique_ptr<TnxBaseFile> OpenPlain(const std::string& aPath, TnxOpenMode aMode, TnxShareMode aShare,
+                                       bool aCreate = false) {
+  auto f = TnxBaseFile::Alloc(true, aPath, nullptr);
+  f->OpenFile(aMode, aShare, false, aCreate);
+  return f;
+}
+
+// A table file that records the order of its block writes.
+class TRecordingFile : public TnxOverlappedWin32File {
+public:
+  static std::vector<std::int64_t>& Offsets() {
+    static std::vector<std::int64_t> v;
+    return v;
+  }
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TRecordingFile>(); }
+  void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, const void* aBuffer) override {
+    Offsets().push_back(aOffset);
+    TnxOverlappedWin32File::WriteFileExactAt(aOffset, aToWrite, aBuffer);
+  }
+};
+
+}  // namespace
+
+TEST(TableFiles, ShareModesBetweenOpenersOfOneFile) {
+  TTempFolder dir;
+  std::string path = dir.File("s.dat");
+  std::ofstream(path) << "data";
+  struct Case {
+    TnxOpenMode M1;
+    TnxShareMode S1;
+    TnxOpenMode M2;
+    TnxShareMode S2;
+    bool Allowed;
+  } cases[] = {
+      {omReadWrite, smExclusive, omReadOnly, smShared, false},
+      {omReadOnly, smShared, omReadWrite, smExclusive, false},
+      {omReadWrite, smShared, omReadWrite, smShared, true},
+      {omReadOnly, smShareRead, omReadOnly, smShareRead, true},
+      {omReadOnly, smShareRead, omReadWrite, smShared, false},
+      {omReadWrite, smShared, omReadOnly, smShareRead, false},
+      {omReadOnly, smShared, omReadOnly, smShareRead, true},
+      {omWriteOnly, smShared, omReadOnly, smShareRead, false},
+      {omWriteOnly, smShared, omReadWrite, smShared, true},
+  };
+  for (const Case& c : cases) {
+    auto first = OpenPlain(path, c.M1, c.S1);
+    std::string msg;
+    TnxErrorCode code = CodeOf([&] { OpenPlain(path, c.M2, c.S2); }, &msg);
+    EXPECT_EQ(code, c.Allowed ? 0u : DBIERR_OPENFAILED) << int(c.M1) << int(c.S1) << int(c.M2) << int(c.S2);
+    if (!c.Allowed) {
+      EXPECT_NE(msg.find("INTERNAL: File could not be opened [" + path), std::string::npos) << msg;
+    }
+    first->CloseFile();
+    // Once the first lets go, anybody may open.
+    EXPECT_EQ(CodeOf([&] { OpenPlain(path, c.M2, c.S2)->CloseFile(); }), 0u);
+  }
+}
+
+TEST(TableFiles, ExclusiveOpenHoldsAgainstAnotherProcess) {
+  TTempFolder dir;
+  std::string path = dir.File("p.dat");
+  std::ofstream(path) << "data";
+  int sync[2];
+  ASSERT_EQ(::pipe(sync), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto f = OpenPlain(path, omReadWrite, smExclusive);
+    char c = 1;
+    if (::write(sync[1], &c, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(sync[0], &c, 1), 1);
+  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadOnly, smShared); }), DBIERR_OPENFAILED);
+  // A new table file in place of one another process holds is refused too, and the file survives.
+  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadWrite, smExclusive, true); }), DBIERR_OPENFAILED);
+  EXPECT_EQ(std::filesystem::file_size(path), 4u);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadOnly, smShared)->CloseFile(); }), 0u);
+  ::close(sync[0]);
+  ::close(sync[1]);
+}
+
+TEST(TableFiles, ReadOnlyFilesAndWriteThrough) {
+  TTempFolder dir;
+  std::string path = dir.File("ro.dat");
+  std::ofstream(path) << "data";
+  ::chmod(path.c_str(), 0444);
+  auto f = TnxBaseFile::Alloc(true, path, nullptr);
+  f->OpenFile(omReadWrite, smShared, true, false);
+  EXPECT_EQ(f->fiOpenMode, omReadOnly);
+  EXPECT_FALSE(f->fiWriteThru);
+  f->CloseFile();
+  ::chmod(path.c_str(), 0644);
+  auto g = TnxBaseFile::Alloc(true, dir.File("new.dat"), nullptr);
+  g->OpenFile(omReadOnly, smShared, true, true);
+  EXPECT_FALSE(g->fiWriteThru);
+  g->CloseFile();
+  auto h = TnxBaseFile::Alloc(true, dir.File("new.dat"), nullptr);
+  h->OpenFile(omReadWrite, smShared, true, false);
+  EXPECT_TRUE(h->fiWriteThru);
+  EXPECT_EQ(h->fiPath, std::filesystem::canonical(dir.Path).string() + "/");
+  EXPECT_EQ(h->ExpandRelativeFileName(" blob.bin "), h->fiPath + "blob.bin");
+  EXPECT_EQ(h->ExpandRelativeFileName("/abs/x"), "/abs/x");
+}
+
+TEST(TableFiles, FailedOpenIsRememberedUntilClosed) {
+  TTempFolder dir;
+  auto f = TnxBaseFile::Alloc(true, dir.File("missing.dat"), nullptr);
+  std::string msg;
+  EXPECT_EQ(CodeOf([&] { f->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_OPENFAILED);
+  EXPECT_EQ(CodeOf([&] { f->FileSize(); }, &msg), DBIERR_OPENFAILED);
+  EXPECT_NE(msg.find("error 2"), std::string::npos) << msg;
+  f->CloseFile();  // only forgets the error
+  EXPECT_EQ(CodeOf([&] { f->FileSize(); }), DBIERR_NX_FILEINVALID);
+  auto nameless = TnxBaseFile::Alloc(true, "", nullptr);
+  nameless->fiName.clear();
+  EXPECT_EQ(CodeOf([&] { nameless->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_NX_FILEINVALID);
+}
+
+TEST(TableFiles, PositionalFilesRefuseSequentialIO) {
+  TTempFolder dir;
+  auto f = OpenPlain(dir.File("o.dat"), omReadWrite, smExclusive, true);
+  std::uint8_t b[16] = {};
+  std::string msg;
+  EXPECT_EQ(CodeOf([&] { f->ReadFile(16, b); }, &msg), DBIERR_READERR);
+  EXPECT_NE(msg.find("error 50"), std::string::npos) << msg;
+  EXPECT_EQ(CodeOf([&] { f->WriteFileExact(16, b); }), DBIERR_WRITEERR);
+  EXPECT_EQ(CodeOf([&] { f->PositionFileEOF(); }), DBIERR_WRITEERR);
+  f->WriteFileExactAt(100, 16, b);
+  EXPECT_EQ(f->FileSize(), 116);
+  EXPECT_EQ(CodeOf([&] { f->ReadFileExactAt(110, 16, b); }, &msg), DBIERR_READERR);
+  EXPECT_NE(msg.find("Could not read exact number of bytes"), std::string::npos);
+  try {
+    f->ReadFileExactAt(110, 16, b);
+  } catch (const EnxOverlappedWin32FileException&) {
+    SUCCEED();
+  }
+  // The plain class keeps one position.
+  auto p = TnxBaseFile::Alloc(false, dir.File("plain.dat"), nullptr);
+  p->OpenFile(omReadWrite, smExclusive, false, true);
+  p->WriteFileExact(4, "abcd");
+  p->WriteFileExact(4, "efgh");
+  EXPECT_EQ(p->PositionFileEOF(), 8);
+  char r[4];
+  p->ReadFileExactAt(2, 4, r);
+  EXPECT_EQ(std::string(r, 4), "cdef");
+  EXPECT_EQ(p->ReadFile(4, r), 2u);
+}
+
+TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
+  TTempFolder dir;
+  TnxBaseFile::TnxFileFactory old = TnxBaseFile::TableFileClass();
+  TnxBaseFile::SetTableFileClass(&TRecordingFile::Make);
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "q.nx1");
+    t.Create();
+    auto* f = static_cast<TRecordingFile*>(t.File.get());
+    f->SetEndOfFile(100 * 4096);
+    std::vector<TnxReadOnlyBlock*> imgs;
+    {
+      TnxBufferManagerLock g(&db.BufMgr);
+      for (TnxBlockNumber n : {5u, 200u}) {
+        TnxReadOnlyBlock* b = db.BufMgr.CreateImage(f, n, true);
+        b->NewCacheBlock(true);
+        nxPutCardinal(b->boCacheBlock->Block() + nxbhThisBlock, n);
+        imgs.push_back(b);
+      }
+    }
+    f->WriteBlock(f->fiBlockZero);
+    f->WriteBlock(imgs[0]);
+    f->WriteBlock(imgs[0]);
+    f->WriteBlock(imgs[1]);
+    f->PrepareFlushFile();
+    EXPECT_GE(f->FileSize(), 201 * 4096);
+    TRecordingFile::Offsets().clear();
+    f->FlushFile(false);
+    EXPECT_EQ(TRecordingFile::Offsets(), (std::vector<std::int64_t>{200 * 4096, 5 * 4096, 0}));
+    EXPECT_EQ(f->QueuedWrites(), 0u);
+    EXPECT_FALSE(imgs[0]->robUnwritten);
+  }
+  TnxBaseFile::SetTableFileClass(old);
+}
+
+TEST(TableFiles, TemporaryFilesLiveInTheCacheAlone) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  auto f = TnxBaseFile::Alloc(true, dir.File("mem"), &db.BufMgr);
+  f->fiAttributes = nxfaTemporary;
+  f->fiBlockSize = nxbs8k;
+  f->OpenFile(omReadWrite, smExclusive, false, true);
+  EXPECT_TRUE(f->FileIsOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("mem")));
+  EXPECT_EQ(f->FileName(), "(memory)");
+  auto t = db.Begin(false);
+  ASSERT_EQ(f->AddHeader(t.get(), {}, "NX!2"), 0u);
+  TnxBlockAccess ba(f.get(), nullptr, "mem", 0);
+  {
+    auto ha = ba.HeaderAccess(t.get(), true);
+    for (int i = 0; i < 3; ++i) {
+      TnxBlockHold h;
+      h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    }
+  }
+  t->Commit();
+  EXPECT_EQ(f->FileSize(), 4 * 8192);
+  f->FlushFile(true);  // nothing to write and no file to force
+  EXPECT_FALSE(std::filesystem::exists(dir.File("mem")));
+  db.BufMgr.RemoveFile(f.get());
+  f->CloseFile();
+  EXPECT_EQ(f->FileSize(), 0);
+}
+
+TEST(TableFiles, EncryptedFilesKeepTheHeaderInClearAndNothingElse) {
+  TTempFolder dir;
+  std::string secret = "The quick brown fox jumps over the lazy dog, again and again.";
+  std::string payload;
+  for (int i = 0; i < 100; ++i) payload += secret;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "e.nx1");
+    TTableOptions o;
+    o.EncryptionEngine = "Qeld";
+    o.Passwords = {"heslo"};
+    t.Create(o);
+    auto tr = db.Begin();
+    t.WriteText(tr.get(), "Secret", payload);
+    tr->Commit();
+  }
+  std::ifstream in(dir.File("e.nx1"), std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(raw.substr(0, 4), "NX!2");
+  EXPECT_EQ(raw.find("quick brown fox"), std::string::npos);
+  EXPECT_EQ(raw.find("NXSH"), std::string::npos);  // even the block headers are coded
+  EXPECT_NE(raw.find("Stream"), std::string::npos);  // the header's directory is in clear
+  // The right password opens it, a wrong one alone does not.
+  TTestDatabase db(dir.Path);
+  TTestTable bad(db, "e.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  o.Passwords = {"spatne"};
+  EXPECT_EQ(bad.Open(o), DBIERR_INVALIDPASSWORD);
+  o.Passwords = {"spatne", "heslo"};
+  TTestTable good(db, "e.nx1");
+  ASSERT_EQ(good.Open(o), 0u);
+  EXPECT_EQ(good.ReadText(nullptr, "Secret"), payload);
+  good.Close();
+  TStructureReport rep = CheckTableStructure(dir.File("e.nx1"), {"heslo"});
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+TEST(TableFiles, WalkingThePhysicalBlocksPastTheCache) {
+  TTempFolder dir;
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "w.nx1");
+    t.Create(o);
+    auto tr = db.Begin();
+    t.WriteText(tr.get(), "S", std::string(5000, 's'));
+    tr->Commit();
+  }
+  // Damage block 2: its authentication fails.
+  {
+    std::fstream f(dir.File("w.nx1"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096 + 100);
+    f << "damage";
+  }
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "w.nx1");
+  ASSERT_EQ(t.Open(o), 0u);
+  std::vector<std::string> seen;
+  t.File->IterateBlocks([&](TnxBlockNumber n, PnxBlock b) {
+    seen.push_back(b ? nxSignatureText(b) : "nil");
+    return birContinue;
+  });
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen[0], "NX!2");
+  EXPECT_EQ(seen[1], "NXSH");
+  EXPECT_EQ(seen[2], "nil");
+  std::vector<std::string> raw;
+  t.File->IterateBlocksRaw([&](TnxBlockNumber n, PnxBlock b) {
+    raw.push_back(b ? nxSignatureText(b) : "nil");
+    return n == 1 ? birStop : birContinue;
+  });
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(raw[0], "NX!2");
+  EXPECT_NE(raw[1], "NXSH");
+  int cookies = 0;
+  EXPECT_EQ(t.File->IterateBlockCookies([&](TnxBlockNumber, PnxBlock, const std::vector<std::uint8_t>&) {
+    ++cookies;
+    return birContinue;
+  }),
+            birContinue);
+  EXPECT_EQ(cookies, static_cast<int>(seen.size()));
+}

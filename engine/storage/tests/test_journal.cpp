@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/storage/tests/StorageTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+std::string ReadRaw(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteRaw(const std::string& aPath, const std::string& aBytes) {
+  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aBytes;
+}
+
+void Overwrite(const std::string& aPath, std::int64_t aOffset, const std::string& aBytes) {
+  std::fstream f(aPath, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(aOffset);
+  f << aBytes;
+}
+
+TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+  try {
+    f();
+  } catch (const EnxBaseException& e) {
+    if (aMessage) *aMessage = e.what();
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+// A table of ten blocks (block n filled with 'a' + n from offset 16).
+void MakeTable(TTestDatabase& aDb, TTestTable& aTable, const TTableOptions& aOptions = {}) {
+  aTable.Create(aOptions);
+  auto t = aDb.Begin(false);
+  auto ha = aTable.Main->HeaderAccess(t.get(), true);
+  for (int i = 1; i <= 10; ++i) {
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    std::memset(h.Block + 16, 'a' + i, 200);
+  }
+  ha.reset();
+  t->Commit();
+}
+
+// Changes blocks 7 and 9 and adds a block (which changes block 0) in aTrans.
+void ChangeBlocks(TTestTable& aTable, TnxBaseTransaction* aTrans) {
+  for (TnxBlockNumber n : {7u, 9u}) {
+    TnxBlockHold h;
+    h.Block = aTable.Main->GetBlock(aTrans, n, 0, true, h.Method);
+    std::memset(h.Block + 16, 'X', 200);
+  }
+  auto ha = aTable.Main->HeaderAccess(aTrans, true);
+  TnxBlockHold h;
+  h.Block = ha->GetNewBlock(aTrans, 0, h.Method);
+  std::memset(h.Block + 16, 'N', 200);
+}
+
+// Writes the journal of aTrans's changes as a commit would, and leaves it on disk.
+void LeaveJournal(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseJournalEngine> aJournal) {
+  TnxBufferManagerLock g(aTrans->btBufferManager);
+  aJournal->PrepareJournal();
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) aJournal->AddBlock(aTrans, b);
+  aJournal->FinalizeJournal();
+  aJournal->bjeKeepFile = true;
+}
+
+}  // namespace
+
+TEST(Journal, AFolderWithoutJournalsRecoversNothing) {
+  TTempFolder dir;
+  EXPECT_EQ(CodeOf([&] { nxJournalEngineClass()->Check("db", dir.Path); }), 0u);
+  EXPECT_TRUE(nxLastJournalRecovery().Applied.empty());
+  EXPECT_EQ(CodeOf([&] { nxJournalEngineClass()->Check("db", dir.Path + "/none"); }), DBIERR_INVALIDALIASPATH);
+  EXPECT_STREQ(nxJournalEngineClass()->Name, "Tnx1xRollbackJournalEngine");
+  EXPECT_NE(nxFindJournalEngineClass("tnx1xcommitjournalengine"), nullptr);
+}
+
+TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string journal = dir.File("17.n$2");
+  std::string before;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    t.Close();
+    before = ReadRaw(table);
+    ASSERT_EQ(t.Open(), 0u);
+    auto tr = db.Begin(false);
+    ChangeBlocks(t, tr.get());
+    LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
+    tr->Rollback();
+  }
+  // The journal: a complete header, then a before image per changed block; the new block's
+  // record says it has no data.
+  std::string j = ReadRaw(journal);
+  auto u = [&](std::size_t o) { return reinterpret_cast<const std::uint8_t*>(j.data()) + o; };
+  ASSERT_EQ(j.substr(0, 4), "NXJH");
+  EXPECT_EQ(nxGetCardinal(u(4)), 0xFFFFFFFFu);
+  EXPECT_EQ(nxGetCardinal(u(8)), 2u);
+  std::set<std::uint32_t> images, empty;
+  std::size_t pos = 12;
+  while (pos < j.size()) {
+    ASSERT_EQ(j.substr(pos, 4), "NXJR");
+    EXPECT_EQ(*u(pos + 9), 255);
+    EXPECT_EQ(j.substr(pos + 13, *u(pos + 12)), std::filesystem::canonical(table).string());
+    bool noData = *u(pos + 10) == 1;
+    (noData ? empty : images).insert(nxGetCardinal(u(pos + 4)));
+    pos += 268 + (noData ? 0 : 4096);
+  }
+  EXPECT_EQ(pos, j.size());
+  EXPECT_EQ(images, (std::set<std::uint32_t>{0, 7, 9}));
+  EXPECT_EQ(empty, (std::set<std::uint32_t>{11}));
+  // A commit that died half-way: some of its blocks reached the file.
+  Overwrite(table, 0, std::string(100, 'Z'));
+  Overwrite(table, 7 * 4096, std::string(4096, 'Z'));
+  Overwrite(table, 11 * 4096, std::string(4096, 'Z'));
+  EXPECT_FALSE(CheckTableStructure(table).Ok());
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  std::string after = ReadRaw(table);
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  // Block 11, new in the commit, lies beyond the restored block count.
+  EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(after.data()) + 32), 11u);
+}
+
+TEST(Journal, AnIncompleteJournalIsDeletedAndNothingIsTouched) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string journal = dir.File("3.n$2");
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    auto tr = db.Begin(false);
+    ChangeBlocks(t, tr.get());
+    LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
+    tr->Rollback();
+  }
+  Overwrite(journal, 4, std::string(4, '\0'));  // not marked complete
+  std::string before = ReadRaw(table);
+  Overwrite(table, 7 * 4096 + 16, "changed by a commit that never finished its journal");
+  std::string changed = ReadRaw(table);
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Discarded.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(ReadRaw(table), changed);
+  // A journal cut short while it was made is gone too.
+  WriteRaw(dir.File("4.n$2"), "NXJ");
+  TTestDatabase db2(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Discarded.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("4.n$2")));
+}
+
+TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string before;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    t.Close();
+    before = ReadRaw(table);
+    ASSERT_EQ(t.Open(), 0u);
+    auto tr = db.Begin(false);
+    ChangeBlocks(t, tr.get());
+    LeaveJournal(tr.get(), nxJournalEngineClass()->Create(dir.File("1.n$2")));
+    tr->Rollback();
+  }
+  WriteRaw(dir.File("2.n$2"), std::string(300, 'q'));
+  Overwrite(table, 9 * 4096, std::string(4096, 'Z'));
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Skipped.size(), 1u);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("2.n$2")));
+  EXPECT_EQ(ReadRaw(table).substr(0, before.size()), before);
+}
+
+TEST(Journal, AJournalThatCannotBeAppliedStaysAndTheFolderIsRefused) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string other = dir.File("k.nx1");
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    TTestTable k(db, "k.nx1");
+    MakeTable(db, k);
+    auto tr = db.Begin(false);
+    ChangeBlocks(t, tr.get());
+    LeaveJournal(tr.get(), nxJournalEngineClass()->Create(dir.File("5.n$2")));
+    tr->Rollback();
+    auto tr2 = db.Begin(false);
+    ChangeBlocks(k, tr2.get());
+    LeaveJournal(tr2.get(), nxJournalEngineClass()->Create(dir.File("6.n$2")));
+    tr2->Rollback();
+  }
+  std::string kBefore = ReadRaw(other);
+  Overwrite(other, 7 * 4096, std::string(4096, 'Z'));
+  std::filesystem::remove(table);
+  std::string msg;
+  EXPECT_EQ(CodeOf([&] { TTestDatabase db(dir.Path); }, &msg), DBIERR_FILECORRUPT);
+  EXPECT_NE(msg.find("cannot be opened"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("is missing"), std::string::npos) << msg;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("5.n$2")));
+  // The other journal was applied all the same.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("6.n$2")));
+  EXPECT_EQ(ReadRaw(other).substr(0, kBefore.size()), kBefore);
+}
+
+TEST(Journal, RecoveryWritesOnlyIntoTheFolderAndWithTheFilesBlockSize) {
+  struct Case {
+    const char* What;
+    std::function<void(std::string& aJournal, const std::string& aTable)> Damage;
+    const char* Expected;
+  } cases[] = {
+      {"a table of another folder",
+       [](std::string& j, const std::string&) {
+         std::string name = "/tmp/elsewhere.nx1";
+         j[12 + 12] = static_cast<char>(name.size());
+         j.replace(12 + 13, name.size(), name);
+       },
+       "not a file of the database's folder"},
+      {"a relative name",
+       [](std::string& j, const std::string&) {
+         j[12 + 12] = 5;
+         j.replace(12 + 13, 5, "j.nx1");
+       },
+       "not a file of the database's folder"},
+      {"another block size",
+       [](std::string&, const std::string& aTable) { Overwrite(aTable, 16, std::string(1, '\x01')); },
+       "whose blocks have 8192 bytes"},
+      {"a cut record", [](std::string& j, const std::string&) { j.resize(j.size() - 10); }, "Could not read exact number"},
+      {"a damaged record", [](std::string& j, const std::string&) { j[12 + 9] = 7; }, "is damaged"},
+      {"a block beyond the file",
+       [](std::string& j, const std::string&) { nxPutCardinal(reinterpret_cast<std::uint8_t*>(&j[12 + 4]), 9999); },
+       "lies outside its table file"},
+  };
+  for (const Case& c : cases) {
+    TTempFolder dir;
+    std::string table = dir.File("j.nx1");
+    std::string journal = dir.File("8.n$2");
+    {
+      TTestDatabase db(dir.Path);
+      TTestTable t(db, "j.nx1");
+      MakeTable(db, t);
+      auto tr = db.Begin(false);
+      ChangeBlocks(t, tr.get());
+      LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
+      tr->Rollback();
+    }
+    std::string j = ReadRaw(journal);
+    c.Damage(j, table);
+    WriteRaw(journal, j);
+    std::string before = ReadRaw(table);
+    std::string msg;
+    EXPECT_EQ(CodeOf([&] { TTestDatabase db(dir.Path); }, &msg) != 0, true) << c.What;
+    EXPECT_NE(msg.find(c.Expected), std::string::npos) << c.What << ": " << msg;
+    EXPECT_TRUE(std::filesystem::exists(journal)) << c.What;
+    EXPECT_EQ(ReadRaw(table), before) << c.What;  // checked before anything was written
+  }
+}
+
+TEST(Journal, TheJournalOfAnEncryptedTableHoldsNoPlainBytes) {
+  TTempFolder dir;
+  std::string journal = dir.File("9.n$2");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "e.nx1");
+    t.Create(o);
+    auto tr = db.Begin();
+    t.WriteText(tr.get(), "Plain", std::string(3000, 'P') + "readable words in the clear");
+    tr->Commit();
+    auto tr2 = db.Begin(false);
+    t.WriteText(tr2.get(), "Plain", std::string(3000, 'Q') + "more readable words in the clear");
+    LeaveJournal(tr2.get(), std::make_unique<Tnx1xJournalEngine>(journal));  // both images
+    tr2->Rollback();
+  }
+  std::string j = ReadRaw(journal);
+  EXPECT_EQ(j.find("readable words"), std::string::npos);
+  EXPECT_EQ(j.find("PPPPPPPP"), std::string::npos);
+  EXPECT_EQ(j.find("NXSH"), std::string::npos);
+  // A type 0 journal rolls back when the setting names the rollback journal; the file decodes.
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  TTestTable t(db, "e.nx1");
+  ASSERT_EQ(t.Open(o), 0u);
+  EXPECT_EQ(t.ReadText(nullptr, "Plain"), std::string(3000, 'P') + "readable words in the clear");
+}
+
+TEST(Journal, ACommitJournalWritesTheNewImagesAgain) {
+  TTempFolder dir;
+  std::string table = dir.File("c.nx1");
+  std::string journal = dir.File("12.n$2");
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "c.nx1");
+    MakeTable(db, t);
+    auto tr = db.Begin(false);
+    for (TnxBlockNumber n : {3u, 4u}) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(tr.get(), n, 0, true, h.Method);
+      std::memset(h.Block + 16, 'C', 200);
+    }
+    LeaveJournal(tr.get(), Tnx1xCommitJournalEngine::Class().Create(journal));
+    tr->Rollback();
+  }
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  std::string raw = ReadRaw(table);
+  EXPECT_EQ(raw[3 * 4096 + 16], 'C');
+  EXPECT_EQ(raw[4 * 4096 + 215], 'C');
+  EXPECT_EQ(raw[5 * 4096 + 16], 'a' + 5);
+}

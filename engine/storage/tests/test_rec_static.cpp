@@ -1,0 +1,412 @@
+// The static record engine: slot geometry, records inserted, read, updated and deleted inside
+// transactions (kept by commit, undone by rollback, found again after reopening), free-slot reuse,
+// walks, positions with and without a filter, and damaged blocks refused with the engine's error.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "engine/storage/nxseStaticRecordEngine.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+namespace korvi {
+namespace {
+
+using test::TTempFolder;
+using test::TTestDatabase;
+using test::TTestTable;
+
+constexpr std::uint16_t kLen = 100;
+
+std::vector<std::uint8_t> Rec(std::uint32_t aValue, std::uint16_t aLen = kLen) {
+  std::vector<std::uint8_t> r(aLen);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<std::uint8_t>(aValue * 31 + i);
+  if (aLen >= 4) nxPutCardinal(r.data(), aValue);
+  return r;
+}
+
+TnxErrorCode CodeOf(const std::function<void()>& aAction) {
+  try {
+    aAction();
+  } catch (const EnxStaticRecordEngineException& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+// Passes records whose first Cardinal is even.
+class TEvenFilter : public TnxBaseFilterEngine {
+public:
+  TEvenFilter() : TnxBaseFilterEngine(nullptr, nullptr) {}
+  std::unique_ptr<TnxBaseFilterDescriptor> CreateDescriptor() override { return {}; }
+  bool MatchesBuffer(const std::uint8_t* aBuffer) override { return nxGetCardinal(aBuffer) % 2 == 0; }
+};
+
+class StaticRecordEngine : public ::testing::Test {
+protected:
+  void SetUp() override {
+    nxSetThreadTimeout(0, true);  // no deadline: the walks check it
+    Db = std::make_unique<TTestDatabase>(Folder.Path);
+    Table = std::make_unique<TTestTable>(*Db, "t.nx1");
+    Table->Create();
+    auto t = Db->Begin(false);
+    Engine = std::make_unique<TnxStaticRecordEngine>(Table->Main.get(), kLen, nxNewTableFileVersion, t.get());
+    t->Commit();
+  }
+  void TearDown() override {
+    Engine.reset();
+    Table.reset();
+    Db.reset();
+  }
+  void Reopen() {
+    Engine.reset();
+    Table->Close();
+    ASSERT_EQ(Table->Open(), 0);
+    Engine = std::make_unique<TnxStaticRecordEngine>(Table->Main.get(), kLen, nxNewTableFileVersion, nullptr);
+  }
+  std::int64_t Add(TnxBaseTransaction* aTrans, std::uint32_t aValue) {
+    std::int64_t ref = 0;
+    Engine->AddRecord(aTrans, ref, Rec(aValue).data());
+    return ref;
+  }
+  std::uint32_t Read(TnxBaseTransaction* aTrans, std::int64_t aRef) {
+    std::vector<std::uint8_t> r(kLen);
+    Engine->ReadRecord(aTrans, aRef, r.data());
+    EXPECT_EQ(r, Rec(nxGetCardinal(r.data())));
+    return nxGetCardinal(r.data());
+  }
+  std::uint32_t Count(TnxBaseTransaction* aTrans) {
+    std::uint32_t c = 0;
+    Engine->GetRecordCount(aTrans, c);
+    return c;
+  }
+  // Every record in storage order, walked by ReadNextRecord.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> Forward(TnxBaseTransaction* aTrans) {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> out;
+    std::vector<std::uint8_t> r(kLen);
+    std::int64_t ref = 0;
+    for (;;) {
+      Engine->ReadNextRecord(aTrans, ref, ref, r.data());
+      if (ref == 0) break;
+      out.emplace_back(ref, nxGetCardinal(r.data()));
+    }
+    return out;
+  }
+  void Patch(TnxBlockNumber aBlock, std::uint32_t aOffset, const std::vector<std::uint8_t>& aBytes) {
+    Engine.reset();
+    Table->Close();
+    int fd = ::open(Db->Path("t.nx1").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, aBytes.data(), aBytes.size(), off_t(aBlock) * 4096 + aOffset), ssize_t(aBytes.size()));
+    ::close(fd);
+    ASSERT_EQ(Table->Open(), 0);
+    Engine = std::make_unique<TnxStaticRecordEngine>(Table->Main.get(), kLen, nxNewTableFileVersion, nullptr);
+  }
+
+  TTempFolder Folder;
+  std::unique_ptr<TTestDatabase> Db;
+  std::unique_ptr<TTestTable> Table;
+  std::unique_ptr<TnxStaticRecordEngine> Engine;
+};
+
+TEST(StaticRecordGeometry, SlotsEndAtTheBlockEnd) {
+  struct Case {
+    std::uint32_t B;
+    std::uint16_t L;
+    std::uint16_t R, Bitmap, Slot, First;
+  };
+  for (const Case& c : {Case{4092, 100, 40, 5, 100, 92}, Case{4092, 20, 201, 26, 20, 72},
+                        Case{4076, 20, 200, 25, 20, 76}}) {
+    TnxStaticRecordGeometry g = nxStaticRecordGeometry(c.B, c.L);
+    EXPECT_EQ(g.RecsPerBlock, c.R) << c.B << "/" << c.L;
+    EXPECT_EQ(g.InUseArraySize, c.Bitmap);
+    EXPECT_EQ(g.SlotLength, c.Slot);
+    EXPECT_EQ(g.FirstRecordOffset, c.First);
+  }
+  // Every geometry fits its block: bitmap behind the header, slots within the block.
+  for (std::uint32_t b : {4092u, 8188u, 65532u})
+    for (std::uint32_t l = 1; l + 33 <= b && l < 65535; l = l * 3 + 1) {
+      TnxStaticRecordGeometry g = nxStaticRecordGeometry(b, static_cast<std::uint16_t>(l));
+      ASSERT_GT(g.RecsPerBlock, 0) << b << "/" << l;
+      EXPECT_GE(g.SlotLength, std::max<std::uint32_t>(l, 2));
+      EXPECT_GE(g.FirstRecordOffset, 32u + g.InUseArraySize);
+      EXPECT_EQ(std::uint32_t(g.FirstRecordOffset) + std::uint32_t(g.SlotLength) * g.RecsPerBlock, b);
+    }
+  EXPECT_EQ(nxStaticRecordGeometry(4092, 4092 - 32).RecsPerBlock, 0);
+  EXPECT_EQ(TnxStaticRecordEngine::RequiredBlockSize(4070, 4), nxbs8k);
+  EXPECT_EQ(TnxStaticRecordEngine::RequiredBlockSize(4059, 4), nxbs4k);
+  EXPECT_EQ(CodeOf([] { TnxStaticRecordEngine::RequiredBlockSize(65535, 4); }), DBIERR_NX_RECTOOBIG);
+}
+
+TEST_F(StaticRecordEngine, ChangesKeptByCommitUndoneByRollbackAndFoundAfterReopen) {
+  auto t = Db->Begin();
+  std::int64_t first = Add(t.get(), 1);
+  TnxBlockNumber blk = nxRefBlock(first);
+  EXPECT_EQ(nxRefSlot(first), 1u);
+  std::vector<std::int64_t> refs{first};
+  for (std::uint32_t v = 2; v <= 100; ++v) refs.push_back(Add(t.get(), v));
+  // 40 slots per block: the 41st record opens a second block.
+  EXPECT_EQ(nxRefBlock(refs[39]), blk);
+  EXPECT_NE(nxRefBlock(refs[40]), blk);
+  t->Commit();
+
+  t = Db->Begin();
+  std::vector<std::uint8_t> old(kLen);
+  Engine->UpdateRecord(t.get(), refs[5], Rec(1006).data(), old.data());
+  EXPECT_EQ(old, Rec(6));
+  Engine->DeleteRecord(t.get(), refs[7]);
+  std::int64_t extra = Add(t.get(), 5000);
+  EXPECT_EQ(extra, refs[7]) << "the freed slot is taken first";
+  EXPECT_EQ(Count(t.get()), 100u);
+  t->Rollback();
+
+  t = Db->Begin();
+  EXPECT_EQ(Read(t.get(), refs[5]), 6u);
+  EXPECT_EQ(Read(t.get(), refs[7]), 8u);
+  Engine->UpdateRecord(t.get(), refs[5], Rec(1006).data(), nullptr);
+  Engine->DeleteRecord(t.get(), refs[99]);
+  t->Commit();
+
+  Reopen();
+  t = Db->Begin();
+  EXPECT_EQ(Count(t.get()), 99u);
+  EXPECT_EQ(Read(t.get(), refs[5]), 1006u);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), refs[99]); }), DBIERR_RECDELETED);
+  auto all = Forward(t.get());
+  ASSERT_EQ(all.size(), 99u);
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].first, refs[i]);
+  t->Rollback();
+}
+
+TEST_F(StaticRecordEngine, FullBlockJoinsTheFreeChainWhenASlotIsFreed) {
+  auto t = Db->Begin();
+  std::vector<std::int64_t> refs;
+  for (std::uint32_t v = 0; v < 120; ++v) refs.push_back(Add(t.get(), v));  // three full blocks
+  Engine->DeleteRecord(t.get(), refs[45]);
+  Engine->DeleteRecord(t.get(), refs[10]);
+  // The block freed last heads the chain; within a block the slot freed last comes first.
+  EXPECT_EQ(Add(t.get(), 900), refs[10]);
+  EXPECT_EQ(Add(t.get(), 901), refs[45]);
+  std::int64_t next = Add(t.get(), 902);
+  EXPECT_NE(nxRefBlock(next), nxRefBlock(refs[0]));
+  EXPECT_NE(nxRefBlock(next), nxRefBlock(refs[119]));
+  t->Commit();
+}
+
+TEST_F(StaticRecordEngine, WalksAndPositions) {
+  auto t = Db->Begin();
+  std::vector<std::int64_t> refs;
+  for (std::uint32_t v = 0; v < 90; ++v) refs.push_back(Add(t.get(), v));
+  for (std::uint32_t i : {0u, 3u, 40u, 41u, 89u}) Engine->DeleteRecord(t.get(), refs[i]);
+  std::vector<std::int64_t> live;
+  for (std::uint32_t i = 0; i < 90; ++i)
+    if (i != 0 && i != 3 && i != 40 && i != 41 && i != 89) live.push_back(refs[i]);
+
+  // Next from a deleted record continues with the following live one; previous mirrors it.
+  std::int64_t ref = 0;
+  Engine->ReadNextRecord(t.get(), refs[3], ref, nullptr);
+  EXPECT_EQ(ref, refs[4]);
+  Engine->ReadNextRecord(t.get(), refs[39], ref, nullptr);
+  EXPECT_EQ(ref, refs[42]);
+  Engine->ReadPrevRecord(t.get(), refs[42], ref, nullptr);
+  EXPECT_EQ(ref, refs[39]);
+  Engine->ReadPrevRecord(t.get(), 0, ref, nullptr);
+  EXPECT_EQ(ref, refs[88]);
+  Engine->ReadPrevRecord(t.get(), refs[1], ref, nullptr);
+  EXPECT_EQ(ref, 0);
+
+  // Iterate in both directions, with and without a filter, and stop early.
+  TEvenFilter even;
+  even.SetActive(true);
+  for (bool filtered : {false, true})
+    for (bool backward : {false, true}) {
+      std::vector<std::int64_t> seen;
+      std::vector<std::uint8_t> buf(kLen);
+      std::uint8_t* data = buf.data();
+      auto it = [&](void*, std::int64_t r, std::uint8_t* rec) {
+        EXPECT_EQ(std::memcmp(rec, buf.data(), kLen), 0);
+        seen.push_back(r);
+        return rirContinue;
+      };
+      if (backward)
+        Engine->IterateBackward(t.get(), ref, &data, it, nullptr, filtered ? &even : nullptr);
+      else
+        Engine->Iterate(t.get(), ref, &data, it, nullptr, filtered ? &even : nullptr);
+      EXPECT_EQ(ref, 0);
+      std::vector<std::int64_t> want;
+      for (std::int64_t r : live)
+        if (!filtered || Read(t.get(), r) % 2 == 0) want.push_back(r);
+      if (backward) std::reverse(want.begin(), want.end());
+      EXPECT_EQ(seen, want) << filtered << backward;
+    }
+  std::uint8_t* addr = nullptr;
+  int calls = 0;
+  Engine->Iterate(t.get(), ref, &addr, [&](void*, std::int64_t, std::uint8_t*) { return ++calls == 7 ? rirStop : rirContinue; },
+                  nullptr, nullptr);
+  EXPECT_EQ(ref, live[6]);
+  EXPECT_EQ(calls, 7);
+  // Handing out addresses leaves the records as they are.
+  for (std::uint32_t i = 0; i < 90; ++i) {
+    if (i != 0 && i != 3 && i != 40 && i != 41 && i != 89) {
+      EXPECT_EQ(Read(t.get(), refs[i]), i);
+    }
+  }
+
+  // Positions: 1-based in storage order, reversed with aFlipOrder, through the filter.
+  for (bool flip : {false, true})
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      std::int64_t r = flip ? live[live.size() - 1 - i] : live[i];
+      std::uint32_t no = 0;
+      ASSERT_EQ(Engine->RecNoGet(t.get(), r, nullptr, no, flip), 0);
+      EXPECT_EQ(no, i + 1);
+      std::int64_t back = 0;
+      ASSERT_EQ(Engine->RecNoSet(t.get(), no, back, nullptr, flip), 0);
+      EXPECT_EQ(back, r);
+    }
+  std::uint32_t no = 0;
+  EXPECT_EQ(Engine->RecNoGet(t.get(), refs[5], &even, no, false), DBIERR_NOCURRREC);  // odd value
+  EXPECT_EQ(Engine->RecNoGet(t.get(), refs[40], nullptr, no, false), DBIERR_NOCURRREC);  // deleted
+  ASSERT_EQ(Engine->RecNoGet(t.get(), refs[6], &even, no, false), 0);
+  EXPECT_EQ(no, 3u);  // 2, 4, 6 (0 is deleted)
+  std::int64_t back = 0;
+  ASSERT_EQ(Engine->RecNoSet(t.get(), 3, back, &even, false), 0);
+  EXPECT_EQ(back, refs[6]);
+  EXPECT_EQ(Engine->RecNoSet(t.get(), std::uint32_t(live.size() + 1), back, nullptr, false), DBIERR_EOF);
+  EXPECT_EQ(back, 0);
+
+  // ReplaceAllRecords changes every record in place; an error code stops it as an exception.
+  Engine->ReplaceAllRecords(t.get(), [](std::uint8_t* rec) {
+    std::vector<std::uint8_t> r = Rec(nxGetCardinal(rec) + 1000);
+    std::memcpy(rec, r.data(), kLen);
+    return 0u;
+  });
+  EXPECT_EQ(Read(t.get(), refs[1]), 1001u);
+  EXPECT_EQ(CodeOf([&] { Engine->ReplaceAllRecords(t.get(), [](std::uint8_t*) { return 9729u; }); }), 9729u);
+  t->Rollback();
+}
+
+TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
+  auto t = Db->Begin();
+  std::int64_t a = Add(t.get(), 1);
+  std::int64_t b = Add(t.get(), 2);
+  for (std::uint32_t v = 3; v <= 45; ++v) Add(t.get(), v);  // a second block
+  Engine->DeleteRecord(t.get(), b);
+  TnxBlockNumber blk = nxRefBlock(a);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), b); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOf([&] { Engine->DeleteRecord(t.get(), b); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOf([&] { Engine->UpdateRecord(t.get(), b, Rec(1).data(), nullptr); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(blk, 0)); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(blk, 41)); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(100000, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(0, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
+  t->Commit();
+
+  // A damaged data block: wrong signature, a live count above R, a list that runs in a circle.
+  Patch(blk, 0, {'X', 'X', 'X', 'X'});
+  t = Db->Begin();
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
+  EXPECT_EQ(CodeOf([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
+  t->Rollback();
+  Patch(blk, 0, {'N', 'X', 'D', 'H'});
+  Patch(blk, nxdbLiveCount, {0xFF, 0x00});
+  t = Db->Begin();
+  EXPECT_EQ(CodeOf([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
+  t->Rollback();
+  Patch(blk, nxdbLiveCount, {40, 0});
+  std::vector<std::uint8_t> self(4);
+  nxPutCardinal(self.data(), blk);
+  Patch(blk, nxdbNext, self);
+  t = Db->Begin();
+  EXPECT_EQ(Read(t.get(), a), 1u);
+  EXPECT_EQ(CodeOf([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
+  std::int64_t ref = 0;
+  EXPECT_EQ(CodeOf([&] {
+              Engine->Iterate(t.get(), ref, nullptr, [](void*, std::int64_t, std::uint8_t*) { return rirContinue; },
+                              nullptr, nullptr);
+            }),
+            DBIERR_NX_NOTDATABLOCK);
+  t->Rollback();
+}
+
+TEST_F(StaticRecordEngine, RecoverIterateReadsRawBlocks) {
+  auto t = Db->Begin();
+  std::vector<std::int64_t> refs;
+  for (std::uint32_t v = 0; v < 10; ++v) refs.push_back(Add(t.get(), v));
+  Engine->DeleteRecord(t.get(), refs[4]);
+  t->Commit();
+  std::vector<std::uint8_t> raw(4096);
+  TnxBlockNumber blk = nxRefBlock(refs[0]);
+  int fd = ::open(Db->Path("t.nx1").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pread(fd, raw.data(), raw.size(), off_t(blk) * 4096), 4096);
+  ::close(fd);
+  std::vector<std::uint32_t> seen;
+  std::uint8_t* addr = nullptr;
+  auto it = [&](void*, std::int64_t r, std::uint8_t* rec) {
+    EXPECT_EQ(r, 0);
+    seen.push_back(nxGetCardinal(rec));
+    return rirContinue;
+  };
+  EXPECT_EQ(Engine->RecoverIterate(raw.data(), blk, &addr, it, nullptr), rirContinue);
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 6, 7, 8, 9}));
+  seen.clear();
+  EXPECT_EQ(Engine->RecoverIterate(raw.data(), blk + 1, &addr, it, nullptr), rirContinue);
+  EXPECT_TRUE(seen.empty()) << "a block that is not its own number is skipped";
+}
+
+// A model of the table in memory against the engine: random inserts, updates and deletes in
+// transactions that are committed or rolled back; after each transaction the whole table is
+// compared, in storage order, with the count in the header.
+TEST_F(StaticRecordEngine, RandomChangesMatchAModel) {
+  std::mt19937 rng(1234);
+  std::map<std::int64_t, std::uint32_t> model;
+  std::uint32_t next = 1;
+  for (int round = 0; round < 60; ++round) {
+    auto t = Db->Begin();
+    std::map<std::int64_t, std::uint32_t> work = model;
+    int ops = 1 + int(rng() % 60);
+    for (int i = 0; i < ops; ++i) {
+      unsigned what = rng() % 10;
+      if (what < 5 || work.empty()) {
+        std::int64_t r = Add(t.get(), next);
+        ASSERT_EQ(work.count(r), 0u);
+        work[r] = next++;
+      } else {
+        auto it = work.begin();
+        std::advance(it, rng() % work.size());
+        if (what < 8) {
+          Engine->UpdateRecord(t.get(), it->first, Rec(next).data(), nullptr);
+          it->second = next++;
+        } else {
+          Engine->DeleteRecord(t.get(), it->first);
+          work.erase(it);
+        }
+      }
+    }
+    if (rng() % 4 == 0) {
+      t->Rollback();
+    } else {
+      t->Commit();
+      model = work;
+    }
+    t = Db->Begin(false, true);
+    ASSERT_EQ(Count(t.get()), model.size());
+    auto all = Forward(t.get());
+    std::vector<std::pair<std::int64_t, std::uint32_t>> want(model.begin(), model.end());
+    // Storage order is block creation order, then slot order; block numbers grow with creation here.
+    ASSERT_EQ(all, want) << "round " << round;
+    t->Rollback();
+  }
+  Reopen();
+  auto t = Db->Begin();
+  EXPECT_EQ(Forward(t.get()).size(), model.size());
+  t->Rollback();
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/storage/nxsrTableLockContainer.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class TSession : public TnxObject, public InxLockSessionInfo {
+public:
+  explicit TSession(std::string aUser) : User(std::move(aUser)) {}
+  void GetUserInfo(TStringList& aLines) override { aLines.Add("User: " + User); }
+  std::string User;
+};
+
+class TCursor : public TnxObject, public InxLockingCursor {
+public:
+  explicit TCursor(TSession* aSession) : Session(aSession) {}
+  TnxObject* LockSession() const override { return Session; }
+  TnxObject* LockCursorObject() override { return this; }
+  TSession* Session;
+};
+
+struct TLockFixture {
+  TTempFolder Dir;
+  TTestDatabase Db{Dir.Path, false};
+  TSession S1{"anna"}, S2{"boris"};
+  TCursor A{&S1}, A2{&S1}, B{&S2}, C{&S2};
+  TnxTableLockContainer L;
+  std::unique_ptr<TTestTransaction> T1 = std::make_unique<TTestTransaction>(Db.BufMgr, &S1);
+  std::unique_ptr<TTestTransaction> T2 = std::make_unique<TTestTransaction>(Db.BufMgr, &S2);
+};
+
+// Each request runs on a thread with a deadline of its own.
+template <class F>
+auto WithDeadline(std::uint32_t aMs, F f) {
+  decltype(f()) r{};
+  std::thread th([&] {
+    nxSetThreadTimeout(aMs, true);
+    r = f();
+  });
+  th.join();
+  return r;
+}
+
+}  // namespace
+
+TEST(TableLocks, WriteLocksNestAndReadLocksConflict) {
+  TLockFixture f;
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, nullptr), lrGrantedNew);
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, nullptr), lrGrantedExisting);
+  EXPECT_EQ(f.L.IsWriteLocked(&f.A), lpYesByUs);
+  EXPECT_EQ(f.L.IsWriteLocked(&f.B), lpYesByAnother);
+  EXPECT_TRUE(f.L.ReleaseWriteLock(&f.A));
+  EXPECT_EQ(f.L.IsWriteLocked(&f.B), lpYesByAnother);
+  EXPECT_TRUE(f.L.ReleaseWriteLock(&f.A));
+  EXPECT_EQ(f.L.IsWriteLocked(&f.A), lpNotAtAll);
+  EXPECT_FALSE(f.L.ReleaseWriteLock(&f.A));
+  // The only reader may take the write lock; with a second reader it may not.
+  EXPECT_EQ(f.L.GetReadLock(f.T1.get(), &f.A, true, nullptr), lrGrantedNew);
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, nullptr), lrGrantedNew);
+  EXPECT_TRUE(f.L.ReleaseWriteLock(&f.A));
+  EXPECT_EQ(f.L.GetReadLock(f.T2.get(), &f.B, true, nullptr), lrGrantedNew);
+  TnxLockFailureReason why;
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, &why), lrConflictCursorReadLockSingle);
+  EXPECT_NE(why.Text().find("The requested content write lock could not be granted due to a read lock conflict."),
+            std::string::npos)
+      << why.Text();
+  EXPECT_NE(why.Text().find("User: boris"), std::string::npos);
+  EXPECT_EQ(f.L.GetReadLock(f.T2.get(), &f.C, true, nullptr), lrGrantedNew);
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, &why), lrConflictCursorReadLockMultiple);
+  EXPECT_NE(why.Text().find("multiple read lock conflicts."), std::string::npos);
+  EXPECT_EQ(f.L.IsReadLocked(&f.A), lpYesByUs);
+  f.L.ClearAllLocks(&f.A);
+  EXPECT_EQ(f.L.IsReadLocked(&f.A), lpYesByAnother);
+}
+
+TEST(TableLocks, RecordLocksAndReadLocksExcludeEachOther) {
+  TLockFixture f;
+  EXPECT_EQ(f.L.GetReadLock(f.T1.get(), &f.A, true, nullptr), lrGrantedNew);
+  // Even the requester's own read lock stands in the way of a record lock.
+  EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 42, true, nullptr), lrConflictCursorReadLockSingle);
+  EXPECT_TRUE(f.L.ReleaseReadLock(&f.A));
+  EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 42, true, nullptr), lrGrantedNew);
+  EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 42, true, nullptr), lrGrantedExisting);
+  EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 42, true, nullptr), lrConflictCursorRecordLockSingle);
+  EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 7, true, nullptr), lrGrantedNew);
+  EXPECT_EQ(f.L.IsRecordLocked(&f.B, 42), lpYesByAnother);
+  EXPECT_EQ(f.L.IsRecordLocked(&f.B, 7), lpYesByUs);
+  EXPECT_EQ(f.L.IsRecordLocked(&f.B, 8), lpNotAtAll);
+  EXPECT_EQ(f.L.GetReadLock(f.T1.get(), &f.C, true, nullptr), lrConflictCursorRecordLockMultiple);
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, nullptr), lrConflictCursorRecordLockSingle);
+}
+
+TEST(TableLocks, ARequestThatWouldWaitForItsOwnSessionFailsAtOnce) {
+  TLockFixture f;
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, false, nullptr), lrGrantedNew);
+  TnxLockFailureReason why;
+  auto start = std::chrono::steady_clock::now();
+  TnxLockResult r = WithDeadline(5000, [&] { return f.L.GetWriteLock(f.T1.get(), &f.A2, false, &why); });
+  EXPECT_EQ(r, lrConflictCursorWriteLock);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(why.SameSession());
+  EXPECT_NE(why.Text().find("<[--!LockError.SameSession=1!--]>"), std::string::npos) << why.Text();
+  EXPECT_NE(why.Text().find("<[--!LockError.Request=lrtWriteLock!--]>"), std::string::npos);
+  EXPECT_NE(why.Text().find("<[--!LockError.Result=lrConflictCursorWriteLock!--]>"), std::string::npos);
+}
+
+TEST(TableLocks, AWaitingRequestGetsTheLockWhenItIsLetGo) {
+  TLockFixture f;
+  EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, false, nullptr), lrGrantedNew);
+  std::thread releaser([&] {
+    while (f.L.WaitingCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.L.ReleaseWriteLock(&f.A);
+  });
+  TnxLockResult r = WithDeadline(5000, [&] { return f.L.GetWriteLock(f.T2.get(), &f.B, false, nullptr); });
+  releaser.join();
+  EXPECT_EQ(r, lrGrantedNew);
+  EXPECT_EQ(f.L.IsWriteLocked(&f.B), lpYesByUs);
+  EXPECT_EQ(f.L.WaitingCount(), 0);
+  // Without time left a request is refused without waiting.
+  auto start = std::chrono::steady_clock::now();
+  r = WithDeadline(5, [&] { return f.L.GetWriteLock(f.T1.get(), &f.A, false, nullptr); });
+  EXPECT_EQ(r, lrConflictCursorWriteLock);
+  r = WithDeadline(300, [&] { return f.L.GetWriteLock(f.T1.get(), &f.A, false, nullptr); });
+  EXPECT_EQ(r, lrConflictCursorWriteLock);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
+
+TEST(TableLocks, AReleasedRecordLockHoldsOffOtherTransactionsUntilTheEnd) {
+  TLockFixture f;
+  EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 1, true, nullptr), lrGrantedNew);
+  EXPECT_TRUE(f.L.ReleaseRecordLock(&f.A, 1, f.T1.get()));
+  EXPECT_EQ(f.L.LockTransaction(), f.T1.get());
+  TnxLockFailureReason why;
+  EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 2, true, &why), lrConflictTransaction);
+  EXPECT_NE(why.Text().find("due to a transaction conflict."), std::string::npos);
+  EXPECT_NE(why.Text().find("User: anna"), std::string::npos);
+  EXPECT_EQ(f.L.GetReadLock(f.T2.get(), &f.B, true, nullptr), lrConflictTransaction);
+  EXPECT_EQ(f.L.GetWriteLock(f.T2.get(), &f.B, true, nullptr), lrConflictTransaction);
+  EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 2, true, nullptr), lrGrantedNew);  // its own transaction
+  f.L.EndTransaction(f.T2.get());  // another transaction's end changes nothing
+  EXPECT_EQ(f.L.LockTransaction(), f.T1.get());
+  f.L.EndTransaction(f.T1.get());
+  EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 3, true, nullptr), lrGrantedNew);
+  // A corrupted transaction does not take the table.
+  f.T2->MarkCorrupted();
+  EXPECT_TRUE(f.L.ReleaseRecordLock(&f.B, 3, f.T2.get()));
+  EXPECT_EQ(f.L.LockTransaction(), nullptr);
+}
+
+TEST(TableLocks, TheStateGoesIntoExceptionData) {
+  TLockFixture f;
+  f.L.GetReadLock(f.T1.get(), &f.A, true, nullptr);
+  f.L.GetReadLock(f.T1.get(), &f.A, true, nullptr);
+  f.L.ReleaseReadLock(&f.A);
+  Ref<InxExceptionDataContainer> c = nxCreateExceptionDataContainer("Lock", &f.L, {});
+  f.L.GetExceptionData(*c);
+  std::string text = c->ToString();
+  for (const char* part : {"ActiveLocks", "TableLocks", "WriteLock", "ReadLocks", "[0]", "RecordLocks",
+                           "WaitingLockRequest"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}

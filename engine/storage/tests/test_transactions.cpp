@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+std::string ReadRaw(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A table with blocks 1..aCount allocated and committed, each filled with its own letter.
+struct TBlocksFixture {
+  TTempFolder Dir;
+  TTestDatabase Db{Dir.Path};
+  TTestTable Table{Db, "b.nx1"};
+  explicit TBlocksFixture(int aCount = 4) {
+    Table.Create();
+    auto t = Db.Begin();
+    auto ha = Table.Main->HeaderAccess(t.get(), true);
+    for (int i = 1; i <= aCount; ++i) {
+      TnxBlockHold h;
+      h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+      std::memset(h.Block + 16, 'a' + i, 100);
+    }
+    ha.reset();
+    t->Commit();
+  }
+  char Read(TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+    TnxBlockHold h;
+    h.Block = Table.Main->GetBlock(aTrans, n, 0, false, h.Method);
+    return static_cast<char>(h.Block[16]);
+  }
+  void Write(TnxBaseTransaction* aTrans, TnxBlockNumber n, char c) {
+    TnxBlockHold h;
+    h.Block = Table.Main->GetBlock(aTrans, n, 0, true, h.Method);
+    std::memset(h.Block + 16, c, 100);
+  }
+  int Copies(TnxBlockNumber n) {
+    TnxBufferManagerLock g(&Db.BufMgr);
+    TnxReadOnlyBlock* b = Db.BufMgr.FindImage(Table.File.get(), n);
+    int k = 0;
+    for (TnxModifiedBlock* m = b ? b->robBlockListTail : nullptr; m; m = m->mbPrev) ++k;
+    return k;
+  }
+};
+
+}  // namespace
+
+TEST(Transactions, EachLevelHasItsCopyAndLevelsMergeOrRollBack) {
+  TBlocksFixture f;
+  auto t = f.Db.Begin();
+  f.Write(t.get(), 2, 'X');
+  t->StartNested(false);
+  f.Write(t.get(), 2, 'Y');
+  t->StartNested(false);
+  f.Write(t.get(), 2, 'Z');
+  EXPECT_EQ(f.Copies(2), 3);
+  EXPECT_EQ(f.Read(t.get(), 2), 'Z');
+  EXPECT_EQ(f.Read(nullptr, 2), 'c');  // others see the committed bytes
+  t->Commit();                         // level 2 into level 1
+  EXPECT_EQ(f.Copies(2), 2);
+  EXPECT_EQ(f.Read(t.get(), 2), 'Z');
+  t->Rollback();                       // level 1 goes, level 0 is back
+  EXPECT_EQ(f.Copies(2), 1);
+  EXPECT_EQ(f.Read(t.get(), 2), 'X');
+  t->Commit();
+  EXPECT_EQ(f.Copies(2), 0);
+  EXPECT_EQ(f.Read(nullptr, 2), 'X');
+  f.Table.Close();
+  std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+  EXPECT_EQ(raw[2 * 4096 + 16], 'X');
+}
+
+TEST(Transactions, ABlockMadeInANestedLevelGoesWithIt) {
+  TBlocksFixture f(2);
+  auto t = f.Db.Begin();
+  f.Write(t.get(), 1, 'P');
+  t->StartNested(false);
+  TnxBlockNumber n;
+  {
+    auto ha = f.Table.Main->HeaderAccess(t.get(), true);
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    n = nxGetCardinal(h.Block + 4);
+  }
+  EXPECT_EQ(n, 3u);
+  EXPECT_TRUE(f.Table.Main->ValidBlock(n, t.get()));
+  EXPECT_FALSE(f.Table.Main->ValidBlock(n, static_cast<TnxBaseTransaction*>(nullptr)));
+  t->Rollback();
+  {
+    TnxBufferManagerLock g(&f.Db.BufMgr);
+    EXPECT_EQ(f.Db.BufMgr.FindImage(f.Table.File.get(), n), nullptr);
+  }
+  EXPECT_FALSE(f.Table.Main->ValidBlock(n, t.get()));
+  EXPECT_EQ(f.Read(t.get(), 1), 'P');
+  t->Commit();
+  EXPECT_EQ(f.Table.File->fiUsedBlocks, 3u);
+}
+
+TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
+  TBlocksFixture f(1);
+  auto t = f.Db.Begin();
+  t->MarkNoMoreNested();
+  t->StartNested(false);
+  EXPECT_EQ(t->TransLevel()->tlLevel, 0);
+  EXPECT_EQ(t->TransLevel()->Level(), 1);
+  EXPECT_TRUE(t->Nested());
+  f.Write(t.get(), 1, 'N');
+  t->Commit();  // only counts down
+  EXPECT_FALSE(t->Nested());
+  EXPECT_EQ(f.Read(t.get(), 1), 'N');
+  t->StartNested(false);
+  t->Rollback();  // marks the real level corrupted instead
+  EXPECT_EQ(t->CheckState(), DBIERR_NX_TRANSCORRUPTED);
+  EXPECT_THROW(t->Commit(), EnxServerException);
+  t->Rollback();
+  EXPECT_EQ(f.Read(nullptr, 1), 'b');
+  // A forced start makes a real level.
+  auto u = f.Db.Begin();
+  u->MarkNoMoreNested();
+  u->StartNested(true);
+  EXPECT_EQ(u->TransLevel()->tlLevel, 1);
+  u->Rollback();
+  u->Rollback();
+}
+
+TEST(Transactions, CheckStateOrder) {
+  TBlocksFixture f(1);
+  auto t = f.Db.Begin();
+  EXPECT_EQ(t->CheckState(), 0u);
+  t->MarkCorrupted();
+  EXPECT_EQ(t->CheckState(), DBIERR_NX_TRANSCORRUPTED);
+  t->MarkDeadlock();
+  EXPECT_EQ(t->CheckState(), DBIERR_DEADLOCK);
+  t->Failed();
+  EXPECT_EQ(t->CheckState(), DBIERR_NX_TRANSCORRUPTED);
+  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
+  EXPECT_EQ(f.Db.BufMgr.bmTransDeadlockCount, 1u);
+  t->MarkCorrupted();  // counted once per level
+  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
+  t->Rollback();
+}
+
+TEST(Transactions, RollbackLeavesTheFileAsItWas) {
+  TBlocksFixture f(3);
+  f.Table.Close();
+  std::string before = ReadRaw(f.Dir.File("b.nx1"));
+  ASSERT_EQ(f.Table.Open(), 0u);
+  auto t = f.Db.Begin();
+  f.Write(t.get(), 1, 'R');
+  f.Table.WriteText(t.get(), "Long", std::string(20000, 'l'));
+  {
+    auto ha = f.Table.Main->HeaderAccess(t.get(), true);
+    TnxBlockHold h;
+    h.Block = f.Table.Main->GetBlock(t.get(), 2, 0, true, h.Method);
+    ha->DeleteBlock(t.get(), h.Block);
+  }
+  t->Rollback();
+  EXPECT_EQ(f.Read(nullptr, 1), 'b');
+  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  f.Table.Close();
+  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1")), before);
+  TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
+  EXPECT_EQ(rep.UsedBlocks, 4u);
+}
+
+TEST(Transactions, CountersAndStatistics) {
+  TBlocksFixture f(2);
+  std::uint64_t commits = f.Db.BufMgr.bmTransCommitCount;
+  auto t = f.Db.Begin();
+  t->StartNested(false);
+  f.Write(t.get(), 1, 'x');
+  t->Commit();
+  t->StartNested(false);
+  t->Rollback();
+  t->Commit();
+  auto r = f.Db.Begin();
+  r->Rollback();
+  EXPECT_EQ(f.Db.BufMgr.bmTransCommitCount, commits + 1);
+  EXPECT_EQ(f.Db.BufMgr.bmTransNestedCommitCount, 1u);
+  EXPECT_EQ(f.Db.BufMgr.bmTransNestedRollbackCount, 1u);
+  EXPECT_EQ(f.Db.BufMgr.bmTransRollbackCount, 1u);
+  TStringList caps, vals, stat;
+  f.Db.BufMgr.GetStatsCaptions(caps);
+  f.Db.BufMgr.GetStatsValues(vals);
+  f.Db.BufMgr.GetStatsValuesStatic(stat);
+  ASSERT_EQ(caps.Count(), vals.Count());
+  ASSERT_EQ(caps.Count(), stat.Count());
+  std::map<std::string, std::string> v;
+  for (int i = 0; i < caps.Count(); ++i) v[caps[i]] = vals[i];
+  EXPECT_EQ(v["AWE Edition"], "No");
+  EXPECT_EQ(v["Block Cache Available"], "10 240 kbyte");
+  EXPECT_EQ(v["Transactions Commited Nested"], "1");
+  EXPECT_EQ(v["Transactions Rolledback"], "1");
+  EXPECT_EQ(v["Temporary Storage Total Size"], "0 kbyte");
+  EXPECT_EQ(std::stoull(v["Blocks Written"]), f.Db.BufMgr.BlocksWritten());
+  EXPECT_EQ(stat[caps.IndexOf("Blocks Written")], "0");
+}
+
+TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
+  TBlocksFixture f(3);
+  auto t = f.Db.Begin(false);
+  f.Write(t.get(), 1, 'F');
+  f.Write(t.get(), 3, 'G');
+  {
+    // A new block: the file must grow before it is written.
+    auto ha = f.Table.Main->HeaderAccess(t.get(), true);
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    EXPECT_GE(std::int64_t(nxGetCardinal(h.Block + 4)), f.Table.File->PhysicalBlockCount());
+  }
+  // The file can no longer grow: its handle is read-only now.
+  auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
+  TnxOpenMode mode = file->fiOpenMode;
+  file->CloseFile();
+  file->OpenFile(omReadOnly, smExclusive, false, false);
+  TnxFlushList list;
+  EXPECT_THROW(
+      {
+        f.Db.BufMgr.CommitTransaction(t.get(), &list, false);
+        list.Flush(false);
+      },
+      EnxBaseException);
+  // The server rolls back a transaction whose commit failed.
+  t->Rollback();
+  file->CloseFile();
+  file->OpenFile(mode, smExclusive, true, false);
+  // What the cache shows is what the file holds.
+  EXPECT_EQ(f.Read(nullptr, 1), 'b');
+  EXPECT_EQ(f.Read(nullptr, 3), 'd');
+  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  EXPECT_FALSE(f.Table.Main->ValidBlock(4, static_cast<TnxBaseTransaction*>(nullptr)));
+  // The file goes on: the next commit works.
+  auto u = f.Db.Begin();
+  f.Write(u.get(), 2, 'H');
+  u->Commit();
+  f.Table.Close();
+  TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
+  EXPECT_EQ(rep.UsedBlocks, 4u);
+  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[2 * 4096 + 16], 'H');
+}
+
+TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
+  TBlocksFixture f(3);
+  auto t = f.Db.Begin(true);
+  std::string journal = t->Journal()->FileName();
+  f.Write(t.get(), 1, 'J');
+  auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
+  TnxFlushList list;
+  f.Db.BufMgr.CommitTransaction(t.get(), &list, false);
+  // The writes fail: the descriptor is read-only now.
+  file->CloseFile();
+  file->OpenFile(omReadOnly, smExclusive, false, false);
+  EXPECT_THROW(list.Flush(false), EnxBaseException);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+  EXPECT_TRUE(file->fiFailed);
+  auto u = f.Db.Begin(false);
+  try {
+    f.Write(u.get(), 2, 'K');
+    FAIL();
+  } catch (const EnxBaseException& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_WRITEERR);
+    EXPECT_NE(std::string(e.what()).find("must be recovered"), std::string::npos);
+  }
+  u->Rollback();
+  f.Table.Close();
+  // Recovery of the folder repairs the file from the journal.
+  TTestDatabase db2(f.Dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
+  EXPECT_EQ(rep.UsedBlocks, 4u);
+  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[4096 + 16], 'b');
+}
