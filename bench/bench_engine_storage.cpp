@@ -4,7 +4,8 @@
 //   with synchronous=FULL);
 // - cached random reads: one random block (row) of a 40 MiB table that fits the cache, read through
 //   the cache (SQLite: a prepared look-up by primary key on a warm page cache).
-// Both hold their database file exclusively.
+// For reads both hold their database file exclusively; for commits both make and delete a
+// rollback journal per commit.
 // The counters give transactions and reads per second; the ratios are ours over SQLite's.
 
 #include <benchmark/benchmark.h>
@@ -88,12 +89,13 @@ BENCHMARK(BM_StorageCachedRead)->MinTime(2.0);
 struct TSqliteFixture {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
-  TSqliteFixture(int aRows, int aRowBytes) {
+  TSqliteFixture(int aRows, int aRowBytes, bool aExclusive) {
     std::string path = Dir.File("bench.db");
     sqlite3_open(path.c_str(), &Db);
-    // Our table files are opened exclusively: SQLite holds its file the same way, so that it
-    // does not take and check its file locks before every statement.
-    Exec("PRAGMA locking_mode=EXCLUSIVE");
+    // Reads: our table files are opened exclusively, and SQLite holds its file the same way so
+    // that it does not take and check its file locks before every statement. Commits: SQLite in
+    // its usual mode makes and deletes its rollback journal for every commit, as ours does.
+    if (aExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA cache_size=-131072");
@@ -116,7 +118,7 @@ struct TSqliteFixture {
 };
 
 void BM_SqliteCommit(benchmark::State& state) {
-  TSqliteFixture f(nxCommitBlocks, 100);
+  TSqliteFixture f(nxCommitBlocks, 100, false);
   sqlite3_stmt* s;
   sqlite3_prepare_v2(f.Db, "UPDATE t SET v=? WHERE id=?", -1, &s, nullptr);
   std::string v(100, 'y');
@@ -135,7 +137,7 @@ BENCHMARK(BM_SqliteCommit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseReal
 
 void BM_SqliteCachedRead(benchmark::State& state) {
   // Rows of a page's worth of bytes: one row per page, as our blocks.
-  TSqliteFixture f(nxReadBlocks, 3000);
+  TSqliteFixture f(nxReadBlocks, 3000, true);
   sqlite3_stmt* s;
   sqlite3_prepare_v2(f.Db, "SELECT v FROM t WHERE id=?", -1, &s, nullptr);
   std::mt19937 rng(42);

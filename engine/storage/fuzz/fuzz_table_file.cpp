@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -69,6 +70,13 @@ const TTemplates& Templates() {
     char tmpl[] = "/dev/shm/korvi-fuzz-storage-XXXXXX";
     char* d = ::mkdtemp(tmpl);
     r.Dir = d ? d : "/tmp";
+    if (d) {
+      static std::string dir = r.Dir;
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+      });
+    }
     r.Plain = MakeTemplate(r.Dir, "plain.nx1", "");
     r.Encrypted = MakeTemplate(r.Dir, "coded.nx1", "Qeld");
     return r;
