@@ -91,7 +91,7 @@ private:
     return FArgs[FArgIndex++];
   }
 
-  // A number of the specification: digits, or "*" for the next argument (an integer).
+  // A number of the directive: digits, or "*" for the next argument (an integer).
   bool ReadNumber(std::size_t& i, std::int64_t& value) {
     const std::string& f = FFormat;
     if (i >= f.size()) return false;

@@ -14,6 +14,7 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "base/T_Xml.h"
+#include "base/tests/BaseTestKit.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/Stream.h"
@@ -23,45 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("korvi-xml-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-class LogCapture {
-public:
-  LogCapture() : file_(dir_ / "test.log") { SetLogFileName(file_.string()); }
-  ~LogCapture() { SetLogFileName(""); }
-  std::string Text() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Cp1250ToUtf8(ss.str());
-  }
-  bool Has(const std::string& s) const { return Text().find(s) != std::string::npos; }
-
-private:
-  TempDir dir_;
-  fs::path file_;
-};
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testkit::LogCapture;
+using testkit::TempDir;
+inline std::string FileText(const fs::path& p) { return testkit::FileBytes(p); }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
