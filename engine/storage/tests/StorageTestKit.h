@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -249,7 +250,25 @@ struct TStructureReport {
 // layout: the header, the free cache and the chain of free-block maps, the section directory, the
 // sub-headers and their overflow chain, every stream reachable from the stream section and the
 // stream map; then that every block is accounted for exactly once and passes the block checks.
-inline TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {}) {
+//
+// Blocks of the record, heap, BLOB and index engines are the business of those engines: a test
+// that has them passes aOwners, which walks them from the section map with the reader given and
+// claims each one ("what" names it in problems); a walker reports its own problems through the
+// third callback.
+struct TStructureWalk {
+  std::uint32_t BlockSize = 0;   // of the file
+  std::uint32_t UsableSize = 0;  // bytes the engines may use
+  std::uint32_t UsedBlocks = 0;
+  std::map<std::string, std::uint32_t> Sections;  // name -> offset in block 0
+  const std::uint8_t* Header = nullptr;           // block 0
+  std::function<bool(TnxBlockNumber, std::vector<std::uint8_t>&)> Read;
+  std::function<bool(TnxBlockNumber, const std::string&)> Claim;
+  std::function<void(const std::string&)> Problem;
+};
+using TStructureOwners = std::function<void(const TStructureWalk&)>;
+
+inline TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {},
+                                            const TStructureOwners& aOwners = {}) {
   TStructureReport rep;
   auto problem = [&](const std::string& s) { rep.Problems.push_back(s); };
   std::unique_ptr<TnxBaseFile> f;
@@ -462,6 +481,18 @@ inline TStructureReport CheckTableStructure(const std::string& aPath, const TnxU
     }
   }
   if (sections.count("AutoInc")) rep.AutoInc = nxGetCardinal(hp + sections["AutoInc"]);
+  if (aOwners) {
+    TStructureWalk w;
+    w.BlockSize = bs;
+    w.UsableSize = u;
+    w.UsedBlocks = used;
+    for (const auto& [name, ofs] : sections) w.Sections[name] = ofs;
+    w.Header = hp;
+    w.Read = readBlock;
+    w.Claim = claim;
+    w.Problem = problem;
+    aOwners(w);
+  }
   // Every block accounted for, and each passes the checks made before blocks are written.
   for (TnxBlockNumber n = 1; n < used; ++n) {
     if (owner[n].empty()) problem(Format("block %d belongs to nothing", n));
