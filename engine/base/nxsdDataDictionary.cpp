@@ -11,6 +11,7 @@
 #include "engine/base/nxsdAuditDescriptor.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/base/nxsdFilterEngine.h"
+#include "engine/base/nxsdFullTextDescriptors.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/base/nxsdSqlFilter.h"
@@ -310,6 +311,7 @@ void nxRegisterDictionaryClasses() {
   nxRegisterSqlFilterClasses();
   nxRegisterAuditDescriptorClasses();
   nxRegisterRefIntegrityClasses();
+  nxRegisterFulltextClasses();
 }
 
 namespace {

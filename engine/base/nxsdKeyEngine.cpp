@@ -1,8 +1,10 @@
 #include "engine/base/nxsdKeyEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/nxllExceptionData.h"
+#include "engine/base/nxllWideStrings.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
@@ -57,6 +59,10 @@ struct TKeyEngineRegistration {
     r.Register(TnxCompKeyEngine::StaticClass(), {&MakeKeyEngine<TnxCompKeyEngine>, &TnxCompKeyEngine::CheckValidDescriptor});
     r.Register(TnxNoNullCompKeyEngine::StaticClass(),
                {&MakeKeyEngine<TnxNoNullCompKeyEngine>, &TnxCompKeyEngine::CheckValidDescriptor});
+    r.Register(TnxBitArrayTokenKeyEngine::StaticClass(),
+               {&MakeKeyEngine<TnxBitArrayTokenKeyEngine>, &TnxBitArrayTokenKeyEngine::CheckValidDescriptor});
+    r.Register(TnxMainIndexTokenKeyEngine::StaticClass(),
+               {&MakeKeyEngine<TnxMainIndexTokenKeyEngine>, &TnxMainIndexTokenKeyEngine::CheckValidDescriptor});
   }
 };
 const TKeyEngineRegistration gKeyEngineRegistration;
@@ -461,5 +467,267 @@ bool TnxRefKeyEngine::GetFieldForFilter(std::int32_t aField, const std::string& 
 }
 
 std::int32_t TnxRefKeyEngine::GetFieldFromName(const std::string& aName) { return SameText(aName, "RefNr") ? 0 : -1; }
+
+// ==== Token keys ====================================================================================
+
+namespace {
+
+std::uint16_t GetWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+void PutWord(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The units of a token that a key of aMax units keeps: a surrogate pair is never split.
+std::int32_t KeptTokenLength(const char16_t* aToken, std::int32_t aLength, std::int32_t aMax) {
+  std::int32_t n = std::max(0, std::min(aLength, aMax));
+  if (n > 0 && IsHighSurrogate(aToken[n - 1])) --n;
+  return n;
+}
+
+// Writes the kept units of a token at aTo (little-endian), in order or reversed with every
+// surrogate pair kept in its order; the units up to aMax after them are 0.
+void PutTokenUnits(std::uint8_t* aTo, const char16_t* aToken, std::int32_t aLength, std::int32_t aMax, bool aReverse) {
+  std::memset(aTo, 0, 2 * static_cast<std::size_t>(aMax));
+  if (!aReverse) {
+    for (std::int32_t i = 0; i < aLength; ++i) PutWord(aTo + 2 * i, aToken[i]);
+    return;
+  }
+  std::int32_t out = 0;
+  for (std::int32_t i = aLength - 1; i >= 0;) {
+    if (i > 0 && IsLowSurrogate(aToken[i]) && IsHighSurrogate(aToken[i - 1])) {
+      PutWord(aTo + 2 * out++, aToken[i - 1]);
+      PutWord(aTo + 2 * out++, aToken[i]);
+      i -= 2;
+    } else {
+      PutWord(aTo + 2 * out++, aToken[i--]);
+    }
+  }
+}
+
+std::u16string TokenUnits(const std::uint8_t* aFrom, std::int32_t aLength) {
+  std::u16string s(static_cast<std::size_t>(aLength), u'\0');
+  for (std::int32_t i = 0; i < aLength; ++i) s[static_cast<std::size_t>(i)] = GetWord(aFrom + 2 * i);
+  return s;
+}
+
+// The code units of a stored token, for the collation: short tokens need no heap.
+class TTokenUnits {
+public:
+  TTokenUnits(const std::uint8_t* aFrom, std::int32_t aLength) {
+    char16_t* to = FInline;
+    if (aLength > kInline) {
+      FHeap.resize(static_cast<std::size_t>(aLength));
+      to = FHeap.data();
+    }
+    for (std::int32_t i = 0; i < aLength; ++i) to[i] = GetWord(aFrom + 2 * i);
+    FData = to;
+  }
+  TTokenUnits(const TTokenUnits&) = delete;
+  TTokenUnits& operator=(const TTokenUnits&) = delete;
+  const char16_t* Data() const { return FData; }
+
+private:
+  static constexpr std::int32_t kInline = 64;
+  char16_t FInline[kInline];
+  std::vector<char16_t> FHeap;
+  const char16_t* FData = nullptr;
+};
+
+// The length stored in a key, never more than the key holds (a damaged key cannot make a
+// comparison read past it).
+std::int32_t StoredLength(const std::uint8_t* aLengthWord, std::int32_t aMax) {
+  return std::min<std::int32_t>(GetWord(aLengthWord), aMax);
+}
+
+// An empty token sorts first; then the locale's collation, or the bytes of the shorter length
+// and the shorter token first.
+int CompareTokens(const TnxCollator* aCollator, const std::uint8_t* a, std::int32_t aLen, const std::uint8_t* b,
+                  std::int32_t bLen) {
+  if (aLen == 0 || bLen == 0) return aLen == bLen ? 0 : (aLen == 0 ? -1 : 1);
+  if (aCollator) {
+    TTokenUnits s1(a, aLen), s2(b, bLen);
+    return aCollator->Compare(s1.Data(), aLen, s2.Data(), bLen);
+  }
+  int r = std::memcmp(a, b, 2 * static_cast<std::size_t>(std::min(aLen, bLen)));
+  if (r != 0) return r < 0 ? -1 : 1;
+  return aLen < bLen ? -1 : (aLen > bLen ? 1 : 0);
+}
+
+TVariant TokenAsVariant(const std::uint8_t* aUnits, std::int32_t aLength) {
+  if (aLength == 0) return TVariant::Null();
+  std::u16string s = TokenUnits(aUnits, aLength);
+  return TVariant(nxUtf8(TnxWideString(s.begin(), s.end())));
+}
+
+}  // namespace
+
+void TnxBitArrayTokenKeyEngine::CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor) {
+  if (!dynamic_cast<TnxBitArrayTokenKeyDescriptor*>(aDescriptor)) throw EConvertError("Invalid class typecast");
+}
+
+TnxBitArrayTokenKeyEngine::TnxBitArrayTokenKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseKeyEngine(aDescriptor) {
+  CheckValidDescriptor(aDescriptor);
+  auto* d = static_cast<TnxBitArrayTokenKeyDescriptor*>(aDescriptor);
+  batkePerField = d->PerFieldIndex();
+  batkeMaxTokenSize = d->MaxTokenSize();
+  batkeReverse = d->Reverse();
+  batkeLocale = d->Locale();
+  batkeFlags = d->Flags();
+  if (batkeLocale != 0) FCollator = std::make_unique<TnxCollator>(batkeLocale, batkeFlags);
+}
+
+TnxBitArrayTokenKeyEngine::~TnxBitArrayTokenKeyEngine() = default;
+
+void TnxBitArrayTokenKeyEngine::ClearKey(std::uint8_t* aKey) { std::memset(aKey, 0, bkeKeyLength); }
+
+TnxErrorCode TnxBitArrayTokenKeyEngine::BuildKey(const std::uint8_t*, std::uint8_t*, bool, std::int64_t) {
+  return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "BuildKey is not supported by TnxBitArrayTokenKeyEngine");
+}
+
+void TnxBitArrayTokenKeyEngine::InternalBuildKey(std::uint16_t aSegment, const char16_t* aToken, std::int32_t aLength,
+                                                 std::uint8_t* aKey, std::int16_t aField) {
+  std::int32_t n = aToken ? KeptTokenLength(aToken, aLength, batkeMaxTokenSize) : 0;
+  PutWord(aKey, aSegment);
+  PutWord(aKey + 2, static_cast<std::uint16_t>(n));
+  PutTokenUnits(aKey + 4, aToken, n, batkeMaxTokenSize, batkeReverse);
+  if (batkePerField) PutWord(aKey + 4 + 2 * batkeMaxTokenSize, static_cast<std::uint16_t>(aField));
+}
+
+int TnxBitArrayTokenKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t,
+                                          std::int32_t) {
+  std::uint16_t s1 = GetWord(aKey1), s2 = GetWord(aKey2);
+  if (s1 != s2) return s1 < s2 ? -1 : 1;
+  int r = CompareTokens(FCollator.get(), aKey1 + 4, StoredLength(aKey1 + 2, batkeMaxTokenSize), aKey2 + 4,
+                        StoredLength(aKey2 + 2, batkeMaxTokenSize));
+  if (r != 0 || !batkePerField) return r;
+  std::size_t at = 4 + 2 * static_cast<std::size_t>(batkeMaxTokenSize);
+  auto f1 = static_cast<std::int16_t>(GetWord(aKey1 + at)), f2 = static_cast<std::int16_t>(GetWord(aKey2 + at));
+  return f1 < f2 ? -1 : (f1 > f2 ? 1 : 0);
+}
+
+TVariant TnxBitArrayTokenKeyEngine::KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) {
+  switch (aField) {
+    case 0:
+      return TVariant(GetWord(aKey));
+    case 1:
+      return TokenAsVariant(aKey + 4, StoredLength(aKey + 2, batkeMaxTokenSize));
+    case 2:
+      if (batkePerField) return TVariant(static_cast<short>(GetWord(aKey + 4 + 2 * batkeMaxTokenSize)));
+      break;
+    default:
+      break;
+  }
+  throw EnxBaseException(9999);
+}
+
+std::vector<TVariant> TnxBitArrayTokenKeyEngine::KeyAsVariants(const std::uint8_t* aKey) {
+  std::vector<TVariant> v{KeyAsVariant(aKey, 0), KeyAsVariant(aKey, 1)};
+  if (batkePerField) v.push_back(KeyAsVariant(aKey, 2));
+  return v;
+}
+
+void TnxMainIndexTokenKeyEngine::CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor) {
+  if (!dynamic_cast<TnxMainIndexTokenKeyDescriptor*>(aDescriptor)) throw EConvertError("Invalid class typecast");
+}
+
+TnxMainIndexTokenKeyEngine::TnxMainIndexTokenKeyEngine(TnxBaseKeyDescriptor* aDescriptor)
+    : TnxBaseKeyEngine(aDescriptor) {
+  CheckValidDescriptor(aDescriptor);
+  auto* d = static_cast<TnxMainIndexTokenKeyDescriptor*>(aDescriptor);
+  mitkeMaxTokenSize = d->MaxTokenSize();
+  mitkeIncludeLocation = d->IncludeLocation();
+  mitkeLocale = d->Locale();
+  mitkeFlags = d->Flags();
+  if (mitkeLocale != 0) {
+    mitkeLocaleDescriptor = std::make_unique<TnxLocaleDescriptor>(nullptr);
+    mitkeLocaleDescriptor->SetLocale(mitkeLocale);
+    mitkeLocaleDescriptor->SetFlags(mitkeFlags);
+    FCollator = std::make_unique<TnxCollator>(mitkeLocale, mitkeFlags);
+  }
+}
+
+TnxMainIndexTokenKeyEngine::~TnxMainIndexTokenKeyEngine() = default;
+
+void TnxMainIndexTokenKeyEngine::ClearKey(std::uint8_t* aKey) { std::memset(aKey, 0, bkeKeyLength); }
+
+TnxErrorCode TnxMainIndexTokenKeyEngine::BuildKey(const std::uint8_t*, std::uint8_t*, bool, std::int64_t) { return 1; }
+
+void TnxMainIndexTokenKeyEngine::InternalBuildKey(const char16_t* aToken, std::int32_t aLength, std::uint32_t aLocation,
+                                                  std::uint8_t* aKey) {
+  if (mitkeIncludeLocation) {
+    std::uint8_t* at = aKey + bkeKeyLength - 4;
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(aLocation >> (8 * i));
+  }
+  std::int32_t n = aToken ? KeptTokenLength(aToken, aLength, mitkeMaxTokenSize) : 0;
+  PutWord(aKey, static_cast<std::uint16_t>(n));
+  PutTokenUnits(aKey + 2, aToken, n, mitkeMaxTokenSize, false);
+}
+
+int TnxMainIndexTokenKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t,
+                                           std::int32_t aPartialLen) {
+  std::int32_t l1 = StoredLength(aKey1, mitkeMaxTokenSize), l2 = StoredLength(aKey2, mitkeMaxTokenSize);
+  if (aPartialLen > 0) {
+    l1 = std::min(l1, aPartialLen);
+    l2 = std::min(l2, aPartialLen);
+  }
+  return CompareTokens(FCollator.get(), aKey1 + 2, l1, aKey2 + 2, l2);
+}
+
+TVariant TnxMainIndexTokenKeyEngine::KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) {
+  if (aField < -1 || aField > MaxFieldCount() - 1) throw EnxBaseException(9999);
+  if (aField <= 0) return TokenAsVariant(aKey + 2, StoredLength(aKey, mitkeMaxTokenSize));
+  const std::uint8_t* at = aKey + bkeKeyLength - 4;
+  return TVariant(static_cast<unsigned int>(at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24)));
+}
+
+std::vector<TVariant> TnxMainIndexTokenKeyEngine::KeyAsVariants(const std::uint8_t* aKey) {
+  std::vector<TVariant> v{KeyAsVariant(aKey, 0)};
+  if (mitkeIncludeLocation) v.push_back(KeyAsVariant(aKey, 1));
+  return v;
+}
+
+bool TnxMainIndexTokenKeyEngine::GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                                                   std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull,
+                                                   const std::uint8_t*& aValue, std::uint16_t& aCodePage) {
+  if (!aName.empty()) aField = GetFieldFromName(aName);
+  if (aField < 0 || aField >= MaxFieldCount()) return false;
+  aCodePage = 0;
+  if (aField == 0) {
+    aType = nxtWideString;
+    if (!aData) {
+      aIsNull = true;
+      aSize = static_cast<std::uint16_t>(mitkeMaxTokenSize);
+      aValue = nullptr;
+      return true;
+    }
+    std::int32_t n = StoredLength(aData, mitkeMaxTokenSize);
+    aSize = static_cast<std::uint16_t>(n);
+    aIsNull = n == 0;
+    aValue = aIsNull ? nullptr : aData + 2;
+    return true;
+  }
+  aType = nxtAutoInc;
+  aSize = 4;
+  aIsNull = aData == nullptr;
+  aValue = aData ? aData + bkeKeyLength - 4 : nullptr;
+  return true;
+}
+
+std::int32_t TnxMainIndexTokenKeyEngine::GetFieldFromName(const std::string& aName) {
+  if (SameText(aName, "Token")) return 0;
+  if (mitkeIncludeLocation && SameText(aName, "Location")) return 1;
+  return -1;
+}
+
+InxFieldDescriptor* TnxMainIndexTokenKeyEngine::GetFieldDescriptor(std::int32_t aField) {
+  if (aField == 0) return this;
+  if (aField == 1 && mitkeIncludeLocation) return &FLocationField;
+  return nullptr;
+}
 
 }  // namespace korvi

@@ -16,6 +16,7 @@
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdEngineRegistry.h"
 #include "engine/base/nxsdFilterEngine.h"
+#include "engine/base/nxsdFullTextTokenIndices.h"
 #include "engine/base/nxsdKeyFieldEngine.h"
 
 namespace korvi {
@@ -206,6 +207,132 @@ public:
   std::int32_t GetDecPl() const override { return 0; }
   TnxLocaleDescriptor* GetUsedLocaleDescriptor() const override { return nullptr; }
   std::uint16_t GetUsedStorageCodePage() const override { return 0; }
+};
+
+// ---- Token keys -----------------------------------------------------------------------------------
+
+// Segment number (unsigned 16-bit), token length in UTF-16 code units (16-bit), MaxTokenSize code
+// units of token (those past its length 0), then the field number (signed 16-bit) when the index
+// is per field. A token longer than MaxTokenSize is cut, never inside a surrogate pair; a reverse
+// key holds the token's units from the last to the first, each surrogate pair kept in its order.
+class TnxBitArrayTokenKeyEngine : public TnxBaseKeyEngine {
+  KORVI_NX_CLASS(TnxBitArrayTokenKeyEngine, TnxBaseKeyEngine)
+public:
+  static void CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor);
+  explicit TnxBitArrayTokenKeyEngine(TnxBaseKeyDescriptor* aDescriptor);
+  ~TnxBitArrayTokenKeyEngine() override;
+
+  std::int32_t MaxTokenSize() const { return batkeMaxTokenSize; }
+  bool PerField() const { return batkePerField; }
+  bool Reverse() const { return batkeReverse; }
+  void InternalBuildKey(std::uint16_t aSegment, const char16_t* aToken, std::int32_t aLength, std::uint8_t* aKey,
+                        std::int16_t aField);
+  void InternalBuildKey(std::uint16_t aSegment, const TnxWideString& aToken, std::uint8_t* aKey, std::int16_t aField = 0) {
+    InternalBuildKey(aSegment, aToken.data(), static_cast<std::int32_t>(aToken.size()), aKey, aField);
+  }
+
+  // The keys are no fields source.
+  std::int32_t MaxFieldCount() override { return 0; }
+  void ClearKey(std::uint8_t* aKey) override;
+  // Not from records: 12289.
+  TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                        std::int64_t aRefNr) override;
+  // Segment, token (with the locale's collation when there is one, else by bytes), field; the
+  // field count and partial length do not apply.
+  int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                 std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareKey;
+  // 0 the segment, 1 the token (Null when empty), 2 the field number when per field.
+  TVariant KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) override;
+  std::vector<TVariant> KeyAsVariants(const std::uint8_t* aKey) override;
+
+  bool GetFieldForFilter(std::int32_t, const std::string&, const std::uint8_t*, std::uint16_t&, std::uint16_t&, bool&,
+                         const std::uint8_t*&, std::uint16_t&) override {
+    return false;
+  }
+  std::int32_t GetFieldFromName(const std::string&) override { return -1; }
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t) override { return nullptr; }
+
+private:
+  bool batkePerField = false;
+  std::int32_t batkeMaxTokenSize = 0;
+  bool batkeReverse = false;
+  std::uint32_t batkeLocale = 0;
+  std::uint32_t batkeFlags = 0;
+  std::unique_ptr<TnxCollator> FCollator;  // with a locale
+};
+
+// The second field of a main-index token key: the location.
+class InxFieldDescriptor2 : public InxFieldDescriptor {};
+
+// Token length in code units (16-bit) and MaxTokenSize code units of token (those past its length
+// 0); with the location, its record's location (unsigned 32-bit) in the last 4 bytes. Its fields
+// for key filters are "Token" and "Location".
+class TnxMainIndexTokenKeyEngine : public TnxBaseKeyEngine, public InxFieldDescriptor {
+  KORVI_NX_CLASS(TnxMainIndexTokenKeyEngine, TnxBaseKeyEngine)
+public:
+  static void CheckValidDescriptor(TnxBaseKeyDescriptor* aDescriptor);
+  explicit TnxMainIndexTokenKeyEngine(TnxBaseKeyDescriptor* aDescriptor);
+  ~TnxMainIndexTokenKeyEngine() override;
+
+  std::int32_t MaxTokenSize() const { return mitkeMaxTokenSize; }
+  bool IncludeLocation() const { return mitkeIncludeLocation; }
+  TnxLocaleDescriptor* LocaleDescriptor() const { return mitkeLocaleDescriptor.get(); }
+  void InternalBuildKey(const char16_t* aToken, std::int32_t aLength, std::uint32_t aLocation, std::uint8_t* aKey);
+  void InternalBuildKey(const TnxWideString& aToken, std::uint32_t aLocation, std::uint8_t* aKey) {
+    InternalBuildKey(aToken.data(), static_cast<std::int32_t>(aToken.size()), aLocation, aKey);
+  }
+
+  std::int32_t MaxFieldCount() override { return mitkeIncludeLocation ? 2 : 1; }
+  bool SupportsReindex() override { return false; }
+  void ClearKey(std::uint8_t* aKey) override;
+  // Records never get such a key directly: 1.
+  TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
+                        std::int64_t aRefNr) override;
+  // The tokens (cut to aPartialLen units when it is above 0); the location is never compared.
+  int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
+                 std::int32_t aPartialLen) override;
+  using TnxBaseKeyEngine::CompareKey;
+  // -1 and 0 the token (Null when empty), 1 the location.
+  TVariant KeyAsVariant(const std::uint8_t* aKey, std::int32_t aField) override;
+  std::vector<TVariant> KeyAsVariants(const std::uint8_t* aKey) override;
+
+  bool GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull, const std::uint8_t*& aValue,
+                         std::uint16_t& aCodePage) override;
+  std::int32_t GetFieldFromName(const std::string& aName) override;
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override;
+
+  // The token field.
+  std::string GetName() const override { return "Token"; }
+  TnxFieldType GetFieldType() const override { return nxtWideString; }
+  std::int32_t GetUnits() const override { return mitkeMaxTokenSize; }
+  std::int32_t GetDecPl() const override { return 0; }
+  TnxLocaleDescriptor* GetUsedLocaleDescriptor() const override { return mitkeLocaleDescriptor.get(); }
+  std::uint16_t GetUsedStorageCodePage() const override { return 0; }
+
+private:
+  class TLocationField : public InxFieldDescriptor2 {
+  public:
+    explicit TLocationField(TnxMainIndexTokenKeyEngine& aEngine) : FEngine(aEngine) {}
+    std::string GetName() const override { return "Location"; }
+    TnxFieldType GetFieldType() const override { return nxtAutoInc; }
+    std::int32_t GetUnits() const override { return 4; }
+    std::int32_t GetDecPl() const override { return 0; }
+    TnxLocaleDescriptor* GetUsedLocaleDescriptor() const override { return FEngine.mitkeLocaleDescriptor.get(); }
+    std::uint16_t GetUsedStorageCodePage() const override { return 0; }
+
+  private:
+    TnxMainIndexTokenKeyEngine& FEngine;
+  };
+
+  std::int32_t mitkeMaxTokenSize = 0;
+  bool mitkeIncludeLocation = false;
+  std::uint32_t mitkeLocale = 0;
+  std::uint32_t mitkeFlags = 0;
+  std::unique_ptr<TnxLocaleDescriptor> mitkeLocaleDescriptor;
+  std::unique_ptr<TnxCollator> FCollator;  // with a locale
+  TLocationField FLocationField{*this};
 };
 
 }  // namespace korvi

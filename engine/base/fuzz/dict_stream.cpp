@@ -2,7 +2,7 @@
 // file or from a peer either reads, or is refused with an error and the default dictionary is
 // left; nothing is read past the input or allocated from an unchecked count. A dictionary that
 // reads is used the way the engine uses it: validated, written for every client version, its
-// records laid out and its keys built.
+// records laid out and its keys built, the token keys of its full-text indices among them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdAuditDescriptor.h"
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFullTextTokenIndices.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
@@ -18,6 +19,61 @@
 using namespace korvi;
 
 namespace {
+
+// Full-text indexing over the name and the memo: extractors, every kind of filter, a bit-array
+// token index with both B*-trees and a main-index token index over a token-keyed table index.
+void AddFulltext(TnxDataDictionary& d) {
+  TnxIndexDescriptor* words =
+      d.IndicesDescriptor()->AddIndex("Words", 1, idAll, "", &TnxMainIndexTokenKeyDescriptor::ItemClass());
+  dynamic_cast<TnxMainIndexTokenKeyDescriptor*>(words->KeyDescriptor())->SetIncludeLocation(true);
+  auto* byId = dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ById", 1, idNone, "")->KeyDescriptor());
+  byId->Add(0);
+  TnxFulltextDescriptor* ft = nxEnsureFulltextDescriptor(&d);
+  TnxFulltextIndexDescriptor* fi = ft->AddFulltextIndex("Words");
+  fi->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+  fi->AddFieldTokenExtractor(1)->AddTokenFilter("Dash");
+  fi->AddTokenExtractorHub("Nested")->AddFieldTokenExtractor(6, "Memo");
+  fi->AddTokenFilter("Split", &TnxCategorySeparatorTokenFilterDescriptor::ItemClass());
+  auto* group = dynamic_cast<TnxTokenFilterHubDescriptor*>(fi->AddTokenFilter("Group", &TnxTokenFilterHubDescriptor::ItemClass()));
+  group->AddTokenFilter("Lower", &TnxLowercaseLocaleMappingTokenFilterDescriptor::ItemClass());
+  group->AddTokenFilter("Upper", &TnxUppercaseLocaleMappingTokenFilterDescriptor::ItemClass());
+  group->AddTokenFilter("Map", &TnxCustomLocaleMappingTokenFilterDescriptor::ItemClass());
+  group->AddTokenFilter("Pre", &TnxPreComposeFoldStringTokenFilterDescriptor::ItemClass());
+  group->AddTokenFilter("De", &TnxDecomposeFoldStringTokenFilterDescriptor::ItemClass());
+  group->AddTokenFilter("Fold", &TnxCustomFoldStringTokenFilterDescriptor::ItemClass());
+  auto* replace = dynamic_cast<TnxStringReplaceTokenFilterDescriptor*>(
+      group->AddTokenFilter("Replace", &TnxStringReplaceTokenFilterDescriptor::ItemClass()));
+  replace->AddItem("ch", "h", srkAll, true);
+  auto* ba = dynamic_cast<TnxBitArrayTokenIndexDescriptor*>(fi->AddTokenIndex(""));
+  ba->SetPerFieldIndex(true);
+  ba->AddIndex(1);
+  ba->AddReverseIndex(1);
+  auto* mi = dynamic_cast<TnxMainIndexTokenIndexDescriptor*>(
+      fi->AddTokenIndex("Main", &TnxMainIndexTokenIndexDescriptor::ItemClass()));
+  mi->SetMainIndexNumber(words->Number());
+}
+
+// Builds and compares token keys of a full-text key engine.
+void UseTokenKeys(TnxBaseKeyEngine& e) {
+  static const TnxWideString tokens[] = {{}, {u'l', u'\u00ED', u'p', u'a'}, {u'a', u'b', 0xD83C, 0xDF33, u'c'},
+                                         TnxWideString(40, u'z')};
+  auto* ba = dynamic_cast<TnxBitArrayTokenKeyEngine*>(&e);
+  auto* mi = dynamic_cast<TnxMainIndexTokenKeyEngine*>(&e);
+  if (!ba && !mi) return;
+  std::vector<std::uint8_t> k1(e.KeyLength()), k2(e.KeyLength());
+  for (const TnxWideString& a : tokens)
+    for (const TnxWideString& b : tokens) {
+      if (ba) {
+        ba->InternalBuildKey(1, a, k1.data(), -1);
+        ba->InternalBuildKey(1, b, k2.data(), 2);
+      } else {
+        mi->InternalBuildKey(a, 7, k1.data());
+        mi->InternalBuildKey(b, 9, k2.data());
+      }
+      (void)e.CompareKey(k1.data(), k2.data(), 0, 3);
+      (void)e.KeyAsString(k1.data());
+    }
+}
 
 // A valid stream with most of what a description holds; the fuzzer's bytes are laid over it.
 std::vector<std::uint8_t> MakeSeed(std::uint32_t aClientVersion) {
@@ -58,6 +114,7 @@ std::vector<std::uint8_t> MakeSeed(std::uint32_t aClientVersion) {
     dynamic_cast<TnxFieldSourceDescriptor*>(ref->AddSource())->SetFieldNumber(1);
     ref->SetTargetIndex("ByName");
     ref->AddAction(&TnxCascadeDeleteActionDescriptor::ItemClass());
+    AddFulltext(d);
   }
   d.CheckValid(aClientVersion >= 20000);
   TnxMemoryStream s;
@@ -93,10 +150,16 @@ void Use(TnxDataDictionary& d) {
     } catch (const Exception&) {
     }
   }
-  if (TnxMainIndicesDescriptor* ix = d.IndicesDescriptor())
-    for (std::int32_t i = 0; i < ix->IndexCount(); ++i) {
+  std::vector<TnxBaseIndicesDescriptor*> indices{d.IndicesDescriptor()};
+  try {
+    if (TnxFulltextDescriptor* ft = nxFindFulltextDescriptor(&d)) indices.push_back(ft->IndicesDescriptor());
+  } catch (const Exception&) {
+  }
+  for (TnxBaseIndicesDescriptor* ix : indices)
+    for (std::int32_t i = 0; ix && i < ix->IndexCount(); ++i) {
       try {
         auto e = TnxBaseKeyEngine::CreateFor(ix->IndexDescriptor(i)->KeyDescriptor());
+        UseTokenKeys(*e);
         std::vector<std::uint8_t> k1(e->KeyLength()), k2(e->KeyLength());
         e->BuildKey(rec.data(), k1.data(), false, 1);
         e->BuildKey(rec.data(), k2.data(), true, 2);
