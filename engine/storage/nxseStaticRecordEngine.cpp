@@ -47,6 +47,40 @@ TnxStaticRecordEngine::TnxStaticRecordEngine(TnxBlockAccess* aDataFile, std::uin
   }
 }
 
+namespace {
+bool IsFormat1(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile) {
+  if (aDataFile && aDataFile->File() && !aDataFile->File()->fiHeaderSignature.empty())
+    return aDataFile->File()->fiHeaderSignature == "NX!1";
+  TnxDataDictionary* d = aDescriptor ? aDescriptor->Dictionary() : nullptr;
+  return d && d->HeaderSignature() == "NX!1";
+}
+}  // namespace
+
+TnxStaticRecordEngine::TnxStaticRecordEngine(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile,
+                                             std::uint16_t aRecordLength, std::uint32_t aTableVersion,
+                                             TnxBaseTransaction* aTrans)
+    : TnxStaticRecordEngine(aDataFile, aRecordLength, aTableVersion, aTrans,
+                            aDescriptor ? aDescriptor->HeaderSection() : std::string("Records"),
+                            IsFormat1(aDescriptor, aDataFile)) {
+  if (aDescriptor) bseID = aDescriptor->ID();
+}
+
+TnxRecordEngineFactory TnxStaticRecordEngine::Factory() {
+  TnxRecordEngineFactory f{};
+  f.Create = [](TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile, std::uint16_t aRecordLength,
+                std::uint32_t aTableVersion, TnxBaseTransaction* aTrans) -> std::unique_ptr<TnxBaseRecordEngine> {
+    return std::make_unique<TnxStaticRecordEngine>(aDescriptor, aDataFile, aRecordLength, aTableVersion, aTrans);
+  };
+  f.CheckValidDescriptor = &TnxStaticRecordEngine::CheckValidDescriptor;
+  return f;
+}
+
+void TnxStaticRecordEngine::CheckValidDescriptor(TnxBaseTableDescriptor* aTable) {
+  if (!aTable) return;
+  std::uint32_t l = RecordLengthOf(aTable->RecordDescriptor());
+  EnsureBlockSize(aTable, l + 33, [] { throw EnxStaticRecordEngineException(DBIERR_NX_RECTOOBIG); });
+}
+
 TnxBlockSize TnxStaticRecordEngine::RequiredBlockSize(std::uint16_t aRecordLength, std::uint32_t aReservedTail) {
   for (TnxBlockSize s : {nxbs4k, nxbs8k, nxbs16k, nxbs32k, nxbs64k})
     if (nxBlockSizeBytes(s) >= aReservedTail + std::uint32_t(aRecordLength) + 33) return s;

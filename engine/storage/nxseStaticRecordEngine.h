@@ -55,6 +55,16 @@ public:
                         TnxBaseTransaction* aTrans, const std::string& aHeaderSection = "Records",
                         bool aFileIsV1 = false);
 
+  // From a record descriptor: its identifier tags the blocks, its header section holds the
+  // engine's state; a table of header format 1 keeps format 1's rules.
+  TnxStaticRecordEngine(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile, std::uint16_t aRecordLength,
+                        std::uint32_t aTableVersion, TnxBaseTransaction* aTrans);
+  // The registry's entry ("nx1xDefault" and "Static").
+  static TnxRecordEngineFactory Factory();
+  // The table's record must fit a data block (L + 33 usable bytes): 15495 otherwise; the record
+  // file's block size is raised when a larger one is needed.
+  static void CheckValidDescriptor(TnxBaseTableDescriptor* aTable);
+
   // The smallest block size whose usable bytes hold a data block of the record length
   // (L + 33 bytes); raises 15495 when none does.
   static TnxBlockSize RequiredBlockSize(std::uint16_t aRecordLength, std::uint32_t aReservedTail);

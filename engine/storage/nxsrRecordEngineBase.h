@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/nxsdFilterEngine.h"
@@ -44,11 +46,51 @@ inline std::int64_t nxMakeRef(TnxBlockNumber aBlock, std::uint32_t aSlot) {
   return static_cast<std::int64_t>((std::uint64_t(aBlock) << 32) | aSlot);
 }
 
+class TnxBaseRecordEngine;
+
+// How a registered record engine is made and how it checks a table that names it.
+struct TnxRecordEngineFactory {
+  // aDataFile is the file at the descriptor's file number; aRecordLength that of the table's fields.
+  std::unique_ptr<TnxBaseRecordEngine> (*Create)(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile,
+                                                 std::uint16_t aRecordLength, std::uint32_t aTableVersion,
+                                                 TnxBaseTransaction* aTrans);
+  // Refuses a table the engine cannot store and raises its record file's block size when needed.
+  void (*CheckValidDescriptor)(TnxBaseTableDescriptor* aTable);
+};
+
 class TnxBaseRecordEngine : public TnxBaseSubEngine {
   KORVI_NX_CLASS(TnxBaseRecordEngine, TnxBaseSubEngine)
 public:
   // The engine's blocks are tagged with aDataFile's identifier.
   TnxBaseRecordEngine(TnxBlockAccess* aDataFile, std::uint16_t aRecordLength, std::uint32_t aTableVersion);
+  // The engine's blocks are tagged with the descriptor's identifier.
+  TnxBaseRecordEngine(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile, std::uint16_t aRecordLength,
+                      std::uint32_t aTableVersion);
+
+  // The record engine kind: "nx1xDefault" and "Static" make a TnxStaticRecordEngine, "Variable"
+  // a TnxVariableRecordEngine (names compared without regard to letter case).
+  static const TnxSubEngineKind& Kind();
+  static TnxEngineRegistry<TnxRecordEngineFactory>& Registry();
+  static void RegisterEngine(const TnxClass& aClass, const TnxRecordEngineFactory& aFactory, const std::string& aName);
+  static void UnregisterEngine(const TnxClass& aClass);
+  static bool FindSubEngineClass(const std::string& aName, const TnxClass*& aClass, TnxRecordEngineFactory& aFactory);
+  // The engine the table's record descriptor names (nullptr when the table has none); with aTrans
+  // the table is being built and the engine initialises its header section.
+  static std::unique_ptr<TnxBaseRecordEngine> CreateEngine(TnxBaseTableDescriptor* aTable,
+                                                           const TnxBlockAccessList& aFiles,
+                                                           TnxBaseTransaction* aTrans);
+  static std::unique_ptr<TnxBaseRecordEngine> CreateEngine(TnxBaseRecordDescriptor* aDescriptor,
+                                                           const TnxBlockAccessList& aFiles,
+                                                           TnxBaseTransaction* aTrans);
+  // Looks up the record engine the table names (15503 when unknown) and lets it check the table.
+  static void CheckValidDictionary(TnxBaseTableDescriptor* aTable);
+  // The record length of the table a record descriptor belongs to (0 when it has no fields).
+  static std::uint16_t RecordLengthOf(TnxBaseRecordDescriptor* aDescriptor);
+  // Finds the smallest block size whose usable bytes (as the table's dictionary counts them) are
+  // at least aNeeded (aRaiseTooBig raises the engine's 15495 when none is) and raises the record
+  // file's block size to it when that is smaller.
+  static void EnsureBlockSize(TnxBaseTableDescriptor* aTable, std::uint32_t aNeeded,
+                              const std::function<void()>& aRaiseTooBig);
 
   virtual void AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) = 0;
   virtual void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) = 0;
