@@ -1,0 +1,282 @@
+#include "engine/storage/nxsrBlobEngineBase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "engine/storage/nxseSegmentedBlobEngine.h"
+#include "engine/storage/nxseSimpleBlobEngine.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TnxEngineRegistry<TnxBlobEngineFactory>& BlobRegistryRaw() {
+  static TnxEngineRegistry<TnxBlobEngineFactory> r;
+  return r;
+}
+
+std::once_flag gBlobStandardOnce;
+
+void RegisterBlobStandardOnce() {
+  // The kinds of the table file itself come first in the kind list.
+  nxRegisterStandardSubEngines();
+  nxAddSubEngineClass(TnxBaseBlobEngine::Kind());
+  try {
+    TnxBaseBlobEngine::RegisterEngine(TnxSegmentedBlobEngine::StaticClass(), TnxSegmentedBlobEngine::Factory(),
+                                      "nx1xDefault");
+  } catch (const std::exception&) {
+    // Another unit serves the name already.
+  }
+  try {
+    TnxBaseBlobEngine::RegisterEngine(TnxSimpleBlobEngine::StaticClass(), TnxSimpleBlobEngine::Factory(), "nx1xSimple");
+  } catch (const std::exception&) {
+    // Another unit serves the name already.
+  }
+}
+
+// Registered as soon as the unit is part of the program, so that a dictionary check sees the
+// BLOB kind even before an engine was made.
+const bool gBlobKindRegistered = [] {
+  nxRegisterStandardBlobEngines();
+  return true;
+}();
+
+[[noreturn]] void RaiseUnknownBlob(const std::string& aName) {
+  throw EnxBaseBlobEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, "Unknown BLOB engine: \"" + aName + "\"");
+}
+
+// Whether a path (lexically normal, absolute) lies inside a folder (with its trailing separator).
+bool Inside(const std::string& aPath, const std::string& aFolder) {
+  return aPath.size() > aFolder.size() && aPath.compare(0, aFolder.size(), aFolder) == 0;
+}
+
+std::string WithSeparator(std::string s) {
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+TnxErrorCode FileBlobError(TnxErrorCode aCode, const std::string& aFileName, const std::string& aReason) {
+  return EnxBaseException::nxSetMessage(aCode, nxErrorCodeToText(aCode) + Format(" [%s: %s]", aFileName, aReason));
+}
+
+// Closes a descriptor once; the close's failure is reported by Close().
+class TFileBlobHandle {
+ public:
+  explicit TFileBlobHandle(int aFd) : FFd(aFd) {}
+  ~TFileBlobHandle() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFileBlobHandle(const TFileBlobHandle&) = delete;
+  TFileBlobHandle& operator=(const TFileBlobHandle&) = delete;
+  int Fd() const { return FFd; }
+  bool Close() {
+    int fd = FFd;
+    FFd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int FFd;
+};
+
+}  // namespace
+
+void nxRegisterStandardBlobEngines() {
+  std::call_once(gBlobStandardOnce, [] { RegisterBlobStandardOnce(); });
+}
+
+// ---- Kind and registry ------------------------------------------------------------------------------
+
+TnxBaseBlobEngine::TnxBaseBlobEngine(TnxBaseBlobDescriptor* aDescriptor, TnxBlockAccess* aBlobFile,
+                                     std::uint32_t aTableVersion)
+    : TnxBaseSubEngine(aDescriptor, aTableVersion), bbeBlobFile(aBlobFile) {}
+
+const TnxSubEngineKind& TnxBaseBlobEngine::Kind() {
+  static const TnxSubEngineKind k{"TnxBaseBlobEngine", "BLOB", &TnxBaseBlobEngine::CheckValidDictionary};
+  return k;
+}
+
+TnxEngineRegistry<TnxBlobEngineFactory>& TnxBaseBlobEngine::Registry() {
+  nxRegisterStandardBlobEngines();
+  return BlobRegistryRaw();
+}
+
+void TnxBaseBlobEngine::RegisterEngine(const TnxClass& aClass, const TnxBlobEngineFactory& aFactory,
+                                       const std::string& aName) {
+  BlobRegistryRaw().Register(aClass, aFactory, aName);
+}
+
+void TnxBaseBlobEngine::UnregisterEngine(const TnxClass& aClass) { BlobRegistryRaw().Unregister(aClass); }
+
+bool TnxBaseBlobEngine::FindSubEngineClass(const std::string& aName, const TnxClass*& aClass,
+                                           TnxBlobEngineFactory& aFactory) {
+  return Registry().Find(aName, aClass, aFactory);
+}
+
+std::unique_ptr<TnxBaseBlobEngine> TnxBaseBlobEngine::CreateEngine(TnxBaseTableDescriptor* aTable,
+                                                                   const TnxBlockAccessList& aFiles,
+                                                                   TnxBaseTransaction* aTrans) {
+  return CreateEngine(aTable ? aTable->BlobDescriptor() : nullptr, aFiles, aTrans);
+}
+
+std::unique_ptr<TnxBaseBlobEngine> TnxBaseBlobEngine::CreateEngine(TnxBaseBlobDescriptor* aDescriptor,
+                                                                   const TnxBlockAccessList& aFiles,
+                                                                   TnxBaseTransaction* aTrans) {
+  if (!aDescriptor) return nullptr;
+  const TnxClass* cls = nullptr;
+  TnxBlobEngineFactory f{};
+  if (!FindSubEngineClass(aDescriptor->BlobEngine(), cls, f) || !f.Create) RaiseUnknownBlob(aDescriptor->BlobEngine());
+  std::int32_t n = aDescriptor->FileNumber();
+  if (aFiles.empty() || n < 0 || static_cast<std::size_t>(n) >= aFiles.size() || !aFiles[static_cast<std::size_t>(n)])
+    throw EnxBaseBlobEngineException(DBIERR_INVALIDPARAM, std::string("The table has no file %d"), TVarRecs{n});
+  std::uint32_t version = aFiles[0] && aFiles[0]->File() ? aFiles[0]->File()->fiVersion : 0;
+  return f.Create(aDescriptor, aFiles[static_cast<std::size_t>(n)], version, aTrans);
+}
+
+void TnxBaseBlobEngine::CheckValidFromDescriptor(TnxBaseBlobDescriptor* aDescriptor) {
+  if (!aDescriptor) return;
+  const TnxClass* cls = nullptr;
+  TnxBlobEngineFactory f{};
+  if (!FindSubEngineClass(aDescriptor->BlobEngine(), cls, f)) RaiseUnknownBlob(aDescriptor->BlobEngine());
+  if (f.CheckValidDescriptor) f.CheckValidDescriptor(aDescriptor);
+}
+
+void TnxBaseBlobEngine::CheckValidDictionary(TnxBaseTableDescriptor* aTable) {
+  if (aTable) CheckValidFromDescriptor(aTable->BlobDescriptor());
+}
+
+// ---- File BLOBs -------------------------------------------------------------------------------------
+
+bool TnxBaseBlobEngine::ResolveFileBlobName(const std::string& aFileName, bool aMustExist, std::string& aPath,
+                                            std::string& aReason) const {
+  aPath.clear();
+  std::string name = Trim(aFileName);
+  if (name.empty()) {
+    aReason = "the file name is empty";
+    return false;
+  }
+  // A ".." part can only lead upwards; it is refused outright, whatever it resolves to. Both
+  // separators count, so that names written on another platform are judged the same way.
+  {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i)
+      if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+        if (name.compare(start, i - start, "..") == 0 && i - start == 2) {
+          aReason = "the name leads out of the database folder";
+          return false;
+        }
+        start = i + 1;
+      }
+  }
+  TnxBaseFile* file = bbeBlobFile ? bbeBlobFile->File() : nullptr;
+  if (!file) {
+    aReason = "the table has no folder";
+    return false;
+  }
+  const std::string folder = WithSeparator(fs::path(file->ExpandRelativeFileName("")).lexically_normal().string());
+  const std::string full = fs::path(file->ExpandRelativeFileName(name)).lexically_normal().string();
+  if (!Inside(full, folder)) {
+    aReason = "the file does not lie in the database folder";
+    return false;
+  }
+  std::error_code ec;
+  bool exists = fs::exists(fs::symlink_status(full, ec)) && !ec;
+  if (!exists) {
+    if (aMustExist) {
+      aReason = "the file does not exist";
+      return false;
+    }
+    aPath = full;
+    return true;
+  }
+  // Symbolic links may point anywhere: the real place of the file decides.
+  fs::path realFolder = fs::canonical(folder, ec);
+  if (ec) {
+    aReason = "the database folder cannot be resolved";
+    return false;
+  }
+  fs::path real = fs::canonical(full, ec);
+  if (ec) {
+    // A link that leads nowhere.
+    aReason = aMustExist ? "the file does not exist" : "the name cannot be resolved";
+    if (aMustExist) return false;
+    aPath = full;
+    return true;
+  }
+  if (!Inside(real.string(), WithSeparator(realFolder.string()))) {
+    aReason = "the file does not lie in the database folder";
+    return false;
+  }
+  aPath = real.string();
+  return true;
+}
+
+void TnxBaseBlobEngine::CheckNewFileBlobName(
+    const std::string& aFileName, const std::function<void(TnxErrorCode, const std::string&)>& aRaise) const {
+  std::string path, reason;
+  if (!ResolveFileBlobName(aFileName, false, path, reason))
+    aRaise(DBIERR_NX_FILEBLOBOPEN, nxErrorCodeToText(DBIERR_NX_FILEBLOBOPEN) + Format(" [%s: %s]", aFileName, reason));
+}
+
+TnxErrorCode TnxBaseBlobEngine::ReadFileBlob(const std::string& aFileName, std::uint32_t aOffset, std::uint32_t aLen,
+                                             TStream& aStream) {
+  std::string path, reason;
+  if (!ResolveFileBlobName(aFileName, true, path, reason))
+    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, reason);
+  TFileBlobHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (h.Fd() < 0) return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, nxSysErrorMessage(errno));
+  struct stat st {};
+  if (::fstat(h.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, "not a regular file");
+  // In pieces, so that a large read never needs the whole length in memory at once.
+  constexpr std::uint32_t kPiece = 1u << 20;
+  std::vector<std::uint8_t> buf(std::min(aLen, kPiece));
+  std::uint64_t pos = aOffset;
+  std::uint32_t left = aLen;
+  while (left > 0) {
+    nxCheckThreadTimeout();
+    std::uint32_t want = std::min(left, kPiece);
+    ssize_t got = ::pread(h.Fd(), buf.data(), want, static_cast<off_t>(pos));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FileBlobError(DBIERR_NX_FILEBLOBREAD, aFileName, nxSysErrorMessage(errno));
+    }
+    if (got == 0) break;  // the end of the file
+    aStream.WriteBuffer(buf.data(), got);
+    pos += static_cast<std::uint64_t>(got);
+    left -= static_cast<std::uint32_t>(got);
+  }
+  if (!h.Close()) return FileBlobError(DBIERR_NX_FILEBLOBCLOSE, aFileName, nxSysErrorMessage(errno));
+  return 0;
+}
+
+TnxErrorCode TnxBaseBlobEngine::FileBlobLength(const std::string& aFileName, std::uint32_t& aLength) {
+  aLength = 0;
+  std::string path, reason;
+  if (!ResolveFileBlobName(aFileName, true, path, reason))
+    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, reason);
+  TFileBlobHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (h.Fd() < 0) return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, nxSysErrorMessage(errno));
+  struct stat st {};
+  if (::fstat(h.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, "not a regular file");
+  // Lengths are 32-bit: a larger file cannot be a BLOB.
+  if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFull)
+    return EnxBaseException::nxSetMessage(DBIERR_NX_BLOBTOOBIG,
+                                          nxErrorCodeToText(DBIERR_NX_BLOBTOOBIG) + Format(" [%s]", aFileName));
+  aLength = static_cast<std::uint32_t>(st.st_size);
+  if (!h.Close()) return FileBlobError(DBIERR_NX_FILEBLOBCLOSE, aFileName, nxSysErrorMessage(errno));
+  return 0;
+}
+
+}  // namespace korvi

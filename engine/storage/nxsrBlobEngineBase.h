@@ -1,0 +1,121 @@
+#pragma once
+// The contract of a BLOB engine: the binary and text large objects of a table in a table file,
+// each addressed by a 64-bit BLOB number that the record keeps in its BLOB field. Besides plain
+// BLOBs an engine keeps two kinds of references: a file BLOB, whose contents are an external file
+// named by the BLOB, and a BLOB link, which points at a BLOB of another table (read through
+// callbacks of the caller).
+//
+// The BLOB engines join the sub-engine kinds here and register "nx1xDefault" (segment trees in a
+// heap) and "nx1xSimple" (a chain of whole blocks per BLOB) on first use.
+//
+// External files of file BLOBs are read only inside the table's own folder: a name with a ".."
+// part, an absolute name elsewhere, or a name that leads out of the folder through a symbolic
+// link is refused (code 15440), so that a table file can never be used to read other files of
+// the machine.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/storage/nxsrSubEngines.h"
+#include "rtl/Stream.h"
+
+namespace korvi {
+
+KORVI_NX_EXCEPTION(EnxBaseBlobEngineException, EnxBaseSubEngineException)
+
+// Codes of the BLOB engines.
+constexpr TnxErrorCode DBIERR_BLOBINVALIDOFFSET = 9998;   // offset beyond the end
+constexpr TnxErrorCode DBIERR_INVALIDDESC = 10004;        // "Invalid descriptor."
+constexpr TnxErrorCode DBIERR_INVALIDBLOBLEN = 10029;     // truncation beyond the end
+constexpr TnxErrorCode DBIERR_INVALIDBLOBHANDLE = 10030;  // not a BLOB number of the engine
+constexpr TnxErrorCode DBIERR_READONLYFLD = 10502;        // "Trying to modify read-only field."
+constexpr TnxErrorCode DBIERR_BLOBERROR = 11896;          // "General BLOB error."
+constexpr TnxErrorCode DBIERR_NX_FILEBLOBOPEN = 15440;    // opening the external file
+constexpr TnxErrorCode DBIERR_NX_FILEBLOBREAD = 15441;    // reading it
+constexpr TnxErrorCode DBIERR_NX_FILEBLOBCLOSE = 15442;   // closing it
+constexpr TnxErrorCode DBIERR_NX_BLOBTOOBIG = 15490;      // "BLOB size exceeds maximum size."
+
+// The link callbacks: the caller resolves a BLOB link in the source table. Their results are
+// passed back unchanged.
+using TnxBlobLinkGetLength =
+    std::function<TnxErrorCode(const std::string& aTableName, std::int64_t aBlobNr, std::uint32_t& aLength)>;
+using TnxBlobLinkRead = std::function<TnxErrorCode(const std::string& aTableName, std::int64_t aBlobNr,
+                                                   std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream)>;
+
+class TnxBaseBlobEngine;
+
+struct TnxBlobEngineFactory {
+  std::unique_ptr<TnxBaseBlobEngine> (*Create)(TnxBaseBlobDescriptor* aDescriptor, TnxBlockAccess* aBlobFile,
+                                               std::uint32_t aTableVersion, TnxBaseTransaction* aTrans);
+  void (*CheckValidDescriptor)(TnxBaseBlobDescriptor* aDescriptor);
+};
+
+class TnxBaseBlobEngine : public TnxBaseSubEngine {
+  KORVI_NX_CLASS(TnxBaseBlobEngine, TnxBaseSubEngine)
+ public:
+  TnxBaseBlobEngine(TnxBaseBlobDescriptor* aDescriptor, TnxBlockAccess* aBlobFile, std::uint32_t aTableVersion);
+
+  static const TnxSubEngineKind& Kind();
+  static TnxEngineRegistry<TnxBlobEngineFactory>& Registry();
+  static void RegisterEngine(const TnxClass& aClass, const TnxBlobEngineFactory& aFactory, const std::string& aName);
+  static void UnregisterEngine(const TnxClass& aClass);
+  static bool FindSubEngineClass(const std::string& aName, const TnxClass*& aClass, TnxBlobEngineFactory& aFactory);
+
+  // nullptr when the table has no BLOB descriptor. With aTrans (a table being built) the engine
+  // registers and initialises its header section; without, it finds it.
+  static std::unique_ptr<TnxBaseBlobEngine> CreateEngine(TnxBaseTableDescriptor* aTable,
+                                                         const TnxBlockAccessList& aFiles, TnxBaseTransaction* aTrans);
+  static std::unique_ptr<TnxBaseBlobEngine> CreateEngine(TnxBaseBlobDescriptor* aDescriptor,
+                                                         const TnxBlockAccessList& aFiles, TnxBaseTransaction* aTrans);
+  static void CheckValidFromDescriptor(TnxBaseBlobDescriptor* aDescriptor);
+  static void CheckValidDictionary(TnxBaseTableDescriptor* aTable);
+
+  virtual void AddBlob(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr) = 0;
+  virtual void AddBlobLink(TnxBaseTransaction* aTrans, const std::string& aTableName, std::int64_t aTableBlobNr,
+                           std::int64_t& aBlobNr) = 0;
+  virtual void AddFileBlob(TnxBaseTransaction* aTrans, const std::string& aFileName, std::int64_t& aBlobNr) = 0;
+  virtual void DeleteBlob(TnxBaseTransaction* aTrans, std::int64_t aBlobNr) = 0;
+  // Whether the BLOB was freed (only an empty one is).
+  virtual bool FreeBlob(TnxBaseTransaction* aTrans, std::int64_t aBlobNr) = 0;
+  virtual TnxErrorCode GetBlobLength(TnxBaseTransaction* aTrans, std::int64_t aBlobNr,
+                                     const TnxBlobLinkGetLength& aLengthMethod, std::uint32_t& aLength) = 0;
+  virtual bool IsFileBlob(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::string& aFileName) = 0;
+  virtual bool IsBlobLink(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::string& aSrcTableName,
+                          std::int64_t& aSrcTableBlobNr) = 0;
+  // Appends up to aLen bytes from aOffset to aStream.
+  virtual TnxErrorCode Read(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                            const TnxBlobLinkRead& aReadMethod, TStream& aStream) = 0;
+  virtual void Truncate(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aLen) = 0;
+  virtual void Write(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                     const void* aBlob) = 0;
+  virtual void Rollback(TnxBaseTransaction* aTrans) { (void)aTrans; }
+
+  TnxBlockAccess* BlobFile() const { return bbeBlobFile; }
+
+  // The external file a file BLOB name stands for: the name expanded against the table's folder.
+  // False, with the reason, when the name leads outside that folder. With aMustExist the file is
+  // resolved through its symbolic links (it must exist); without, a missing file only has its
+  // name checked.
+  bool ResolveFileBlobName(const std::string& aFileName, bool aMustExist, std::string& aPath,
+                           std::string& aReason) const;
+
+ protected:
+  // The file BLOB services: 0, or 15440 (opening), 15441 (reading), 15442 (closing) with the
+  // message left as the thread's last error. A read beyond the file's end gives what is there.
+  TnxErrorCode ReadFileBlob(const std::string& aFileName, std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream);
+  TnxErrorCode FileBlobLength(const std::string& aFileName, std::uint32_t& aLength);
+  // Refuses a name for a new file BLOB that leads outside the table's folder (15440), raised
+  // with aRaise (the engine's own exception class).
+  void CheckNewFileBlobName(const std::string& aFileName,
+                            const std::function<void(TnxErrorCode, const std::string&)>& aRaise) const;
+
+  TnxBlockAccess* bbeBlobFile;
+};
+
+// Adds the BLOB kind to the kind list and registers "nx1xDefault" and "nx1xSimple" (done on
+// first use of the registry).
+void nxRegisterStandardBlobEngines();
+
+}  // namespace korvi

@@ -1,0 +1,823 @@
+// The BLOB engines: BLOBs written at offsets, overwritten, grown, truncated, deleted and freed
+// inside transactions (kept by commit, undone by rollback, found again after reopening); both
+// engines against a byte-vector model; large BLOBs in pieces; file BLOBs (only inside the
+// database folder) and BLOB links; damaged blocks refused with the engine's error; the
+// structural check of the file accounting for every block.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "engine/storage/tests/BlobKit.h"
+
+namespace korvi {
+namespace {
+
+using test::Bytes;
+using test::CodeOf;
+using test::TBlobTable;
+
+// ---- Registry --------------------------------------------------------------------------------------
+
+TEST(BlobEngineRegistry, EnginesAreFoundByNameInAnyLetterCase) {
+  const TnxClass* cls = nullptr;
+  TnxBlobEngineFactory f{};
+  ASSERT_TRUE(TnxBaseBlobEngine::FindSubEngineClass("NX1XSIMPLE", cls, f));
+  EXPECT_EQ(cls, &TnxSimpleBlobEngine::StaticClass());
+  EXPECT_FALSE(TnxBaseBlobEngine::FindSubEngineClass("nx1xNothing", cls, f));
+  // The BLOB kind is in the kind list and checks dictionaries.
+  bool found = false;
+  for (const TnxSubEngineKind* k : nxSubEngineKinds()) found = found || k == &TnxBaseBlobEngine::Kind();
+  EXPECT_TRUE(found);
+}
+
+TEST(BlobEngineRegistry, UnknownEngineIsRefusedWithItsName) {
+  TnxDataDictionary d;
+  d.AddBlobDescriptor()->SetBlobEngine("Bogus");
+  try {
+    TnxBaseSubEngine::CheckValidAll(&d);
+    FAIL() << "an unknown BLOB engine passed";
+  } catch (const EnxBaseBlobEngineException& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_NX_SUBENGINENOTSUPPORTED);
+    EXPECT_NE(std::string(e.what()).find("Unknown BLOB engine: \"Bogus\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(TnxBaseBlobEngine::CreateEngine(static_cast<TnxBaseBlobDescriptor*>(nullptr), {}, nullptr), nullptr);
+}
+
+// ---- The simple engine ---------------------------------------------------------------------------------
+
+class SimpleBlob : public ::testing::Test {
+ protected:
+  SimpleBlob() : T("nx1xSimple") {}
+  TnxSimpleBlobEngine& E() { return static_cast<TnxSimpleBlobEngine&>(*T.Engine); }
+  std::uint32_t C() { return E().Capacity(); }
+  TBlobTable T;
+};
+
+TEST_F(SimpleBlob, BlockLayoutOfOneBlob) {
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = T.Add(t.get());
+  EXPECT_EQ(static_cast<std::uint64_t>(nr) >> 32, 0u);
+  EXPECT_EQ(T.Length(t.get(), nr), 0u);
+  T.Write(t.get(), nr, 0, Bytes(100, 1));
+  t->Commit();
+  std::vector<std::uint8_t> b = T.RawBlock(static_cast<TnxBlockNumber>(nr));
+  EXPECT_TRUE(nxHasSignature(b.data(), "NXBH"));
+  EXPECT_EQ(nxGetCardinal(b.data() + nxbhThisBlock), static_cast<std::uint32_t>(nr));
+  EXPECT_EQ(b[nxsbKind], 0);
+  EXPECT_EQ(nxGetCardinal(b.data() + nxsbNext), nxNoBlock);
+  EXPECT_EQ(nxGetCardinal(b.data() + nxsbLength), 100u);
+  EXPECT_EQ(nxGetWord(b.data() + nxsbHeld), 100u);
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + nxsbData, b.begin() + nxsbData + 100), Bytes(100, 1));
+  // The capacity is computed on the usable bytes (4 bytes of owner tag in a format 2 file).
+  EXPECT_EQ(C(), 4096u - 4u - 27u);
+}
+
+TEST_F(SimpleBlob, BlockBoundaries) {
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = T.Add(t.get());
+  std::vector<std::uint8_t> model = Bytes(C(), 2);
+  T.Write(t.get(), nr, 0, model);
+  EXPECT_EQ(E().Chain(t.get(), nr).size(), 1u) << "exactly one block's worth fills one block";
+  T.Write(t.get(), nr, C(), {0x5A});
+  model.push_back(0x5A);
+  EXPECT_EQ(E().Chain(t.get(), nr).size(), 2u) << "one byte more starts a second block";
+  // Overwriting inside a full block changes neither its count nor the length.
+  std::vector<std::uint8_t> ten = Bytes(10, 3);
+  T.Write(t.get(), nr, 500, ten);
+  std::copy(ten.begin(), ten.end(), model.begin() + 500);
+  EXPECT_EQ(T.Length(t.get(), nr), C() + 1);
+  EXPECT_EQ(T.Read(t.get(), nr), model);
+  // Reads across the boundary and at the end.
+  EXPECT_EQ(T.Read(t.get(), nr, C() - 3, 10), std::vector<std::uint8_t>(model.end() - 4, model.end()));
+  EXPECT_TRUE(T.Read(t.get(), nr, C() + 1, 10).empty());
+  EXPECT_TRUE(T.Read(t.get(), nr, 0, 0).empty());
+  // Truncating to 0 and writing again leaves only the new bytes, in one block.
+  E().Truncate(t.get(), nr, 0);
+  EXPECT_EQ(E().Chain(t.get(), nr).size(), 1u);
+  T.Write(t.get(), nr, 0, Bytes(7, 4));
+  EXPECT_EQ(T.Read(t.get(), nr), Bytes(7, 4));
+  // Truncating to exactly one block keeps one full block.
+  T.Write(t.get(), nr, 7, Bytes(3 * C(), 5));
+  E().Truncate(t.get(), nr, C());
+  EXPECT_EQ(E().Chain(t.get(), nr).size(), 1u);
+  EXPECT_EQ(T.Length(t.get(), nr), C());
+  t->Commit();
+  EXPECT_TRUE(T.Check(test::SimpleBlobOwners({nr})).Ok());
+}
+
+TEST_F(SimpleBlob, RefusedRequests) {
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = T.Add(t.get());
+  T.Write(t.get(), nr, 0, Bytes(2, 6));
+  std::int64_t file = 0;
+  std::ofstream(T.Db->Path("ext.bin")) << "external";
+  E().AddFileBlob(t.get(), "ext.bin", file);
+  std::int64_t link = 0;
+  E().AddBlobLink(t.get(), "Other", 77, link);
+  T.Table->WriteText(t.get(), "notes", "a named stream of the table");
+  t->Commit();
+  const TnxBlockNumber stream = T.FindBlock("NXSH");
+  ASSERT_NE(stream, 0u);
+  t = T.Db->Begin(false);
+  std::uint8_t x[4] = {};
+  struct Case {
+    const char* What;
+    std::function<void()> Action;
+    TnxErrorCode Code;
+  } cases[] = {
+      {"write beyond the end", [&] { E().Write(t.get(), nr, 3, 1, x); }, DBIERR_BLOBINVALIDOFFSET},
+      {"truncate beyond the end", [&] { E().Truncate(t.get(), nr, 3); }, DBIERR_INVALIDBLOBLEN},
+      {"length above 2^31 - 1", [&] { E().Write(t.get(), nr, 2, 0x7FFFFFFEu, x); }, DBIERR_NX_BLOBTOOBIG},
+      {"write into a file BLOB", [&] { E().Write(t.get(), file, 0, 1, x); }, DBIERR_READONLYFLD},
+      {"truncate a file BLOB", [&] { E().Truncate(t.get(), file, 0); }, DBIERR_READONLYFLD},
+      {"write into a link", [&] { E().Write(t.get(), link, 0, 1, x); }, DBIERR_READONLYFLD},
+      {"truncate a link", [&] { E().Truncate(t.get(), link, 0); }, DBIERR_READONLYFLD},
+      {"BLOB number 0", [&] { T.Read(t.get(), 0); }, DBIERR_INVALIDBLOBHANDLE},
+      {"high half set", [&] { T.Read(t.get(), nr | (std::int64_t(1) << 32)); }, DBIERR_INVALIDBLOBHANDLE},
+      {"block beyond the file", [&] { T.Read(t.get(), 100000); }, DBIERR_NX_BADBLOCKNUMBER},
+      {"a stream block", [&] { E().DeleteBlob(t.get(), stream); }, DBIERR_BLOBERROR},
+      {"read a stream block", [&] { T.Read(t.get(), stream); }, DBIERR_BLOBERROR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.Action), c.Code) << c.What;
+  // Nothing of it changed the BLOB.
+  EXPECT_EQ(T.Read(t.get(), nr), Bytes(2, 6));
+  // Free: only an empty BLOB is freed; file BLOBs and links never are.
+  EXPECT_FALSE(E().FreeBlob(t.get(), nr));
+  EXPECT_FALSE(E().FreeBlob(t.get(), file));
+  EXPECT_FALSE(E().FreeBlob(t.get(), link));
+  std::int64_t empty = T.Add(t.get());
+  EXPECT_TRUE(E().FreeBlob(t.get(), empty));
+  EXPECT_EQ(CodeOf([&] { T.Read(t.get(), empty, 0, 1); }), DBIERR_BLOBERROR) << "a freed BLOB is gone";
+  t->Commit();
+}
+
+TEST_F(SimpleBlob, DeletedBlocksGoBackToTheFile) {
+  auto t = T.Db->Begin(false);
+  std::int64_t a = T.Add(t.get());
+  T.Write(t.get(), a, 0, Bytes(5 * C() + 17, 7));
+  t->Commit();
+  test::TStructureReport before = T.Check(test::SimpleBlobOwners({a}));
+  ASSERT_TRUE(before.Ok()) << before.Text();
+  t = T.Db->Begin(false);
+  E().DeleteBlob(t.get(), a);
+  t->Commit();
+  test::TStructureReport after = T.Check();
+  ASSERT_TRUE(after.Ok()) << after.Text();
+  EXPECT_EQ(after.FreeBlocks, before.FreeBlocks + 6);
+  // A new BLOB takes the freed blocks before the file grows.
+  t = T.Db->Begin(false);
+  std::int64_t b = T.Add(t.get());
+  T.Write(t.get(), b, 0, Bytes(3 * C(), 8));
+  t->Commit();
+  test::TStructureReport again = T.Check(test::SimpleBlobOwners({b}));
+  ASSERT_TRUE(again.Ok()) << again.Text();
+  EXPECT_EQ(again.UsedBlocks, after.UsedBlocks);
+}
+
+// Damaged chains are refused with 11896 and never walked for ever.
+TEST_F(SimpleBlob, DamagedChainsAreRefused) {
+  std::int64_t nr = 0;
+  {
+    auto t = T.Db->Begin(false);
+    nr = T.Add(t.get());
+    T.Write(t.get(), nr, 0, Bytes(3 * C(), 9));
+    t->Commit();
+  }
+  std::vector<TnxBlockNumber> chain;
+  {
+    auto t = T.Db->Begin(false);
+    chain = E().Chain(t.get(), nr);
+    t->Commit();
+  }
+  ASSERT_EQ(chain.size(), 3u);
+  const std::vector<std::uint8_t> first = T.RawBlock(chain[0]), second = T.RawBlock(chain[1]),
+                                  third = T.RawBlock(chain[2]);
+  std::vector<std::uint8_t> loop(4), held(2), sig = {'X', 'X', 'X', 'X'}, end(4), kind = {9};
+  nxPutCardinal(loop.data(), chain[0]);
+  nxPutWord(held.data(), static_cast<std::uint16_t>(C() + 1));
+  nxPutCardinal(end.data(), nxNoBlock);
+  struct Case {
+    const char* What;
+    TnxBlockNumber Block;
+    std::uint32_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  } cases[] = {
+      {"the last block leads back to the first", chain[2], nxsbNext, loop},
+      {"a block holds more than it can", chain[1], nxsbHeld, held},
+      {"a block of the chain lost its signature", chain[1], 0, sig},
+      {"the chain ends before the length", chain[1], nxsbNext, end},
+      {"an unknown kind", chain[0], nxsbKind, kind},
+  };
+  for (const Case& c : cases) {
+    T.Patch(c.Block, c.Offset, c.Bytes);
+    auto t = T.Db->Begin(false);
+    TnxErrorCode read = CodeOf([&] { T.Read(t.get(), nr); });
+    TnxErrorCode write = CodeOf([&] { T.Write(t.get(), nr, 3 * C(), Bytes(C() + 5, 10)); });
+    TnxErrorCode del = CodeOf([&] { E().DeleteBlob(t.get(), nr); });
+    t->Rollback();
+    // A loop back to the first block is harmless for reads that stop at the length.
+    if (std::string(c.What).find("back") == std::string::npos) {
+      EXPECT_EQ(read, DBIERR_BLOBERROR) << c.What;
+    }
+    EXPECT_EQ(write, DBIERR_BLOBERROR) << c.What;
+    EXPECT_EQ(del, DBIERR_BLOBERROR) << c.What;
+    // Put the good blocks back.
+    T.Patch(chain[0], 0, first);
+    T.Patch(chain[1], 0, second);
+    T.Patch(chain[2], 0, third);
+  }
+  auto t = T.Db->Begin(false);
+  EXPECT_EQ(T.Read(t.get(), nr), Bytes(3 * C(), 9));
+  t->Commit();
+}
+
+// ---- The segmented engine ------------------------------------------------------------------------------
+
+class SegmentedBlob : public ::testing::Test {
+ protected:
+  SegmentedBlob() : T("nx1xDefault") {}
+  TnxSegmentedBlobEngine& E() { return static_cast<TnxSegmentedBlobEngine&>(*T.Engine); }
+  std::vector<std::uint8_t> Root(TnxBaseTransaction* aTrans, std::int64_t aNr) { return E().Segment(aTrans, aNr); }
+  TBlobTable T;
+};
+
+TEST_F(SegmentedBlob, RootsOfSmallBlobs) {
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = T.Add(t.get());
+  std::vector<std::uint8_t> r = Root(t.get(), nr);
+  EXPECT_EQ(r.size(), 13u);
+  EXPECT_EQ(r[0], nxbskEmpty);
+  T.Write(t.get(), nr, 0, Bytes(5, 1));
+  r = Root(t.get(), nr);
+  ASSERT_EQ(r.size(), 13u);
+  EXPECT_EQ(r[0], nxbskShort);
+  EXPECT_EQ(r[12], 5);
+  T.Write(t.get(), nr, 5, Bytes(7, 2));
+  r = Root(t.get(), nr);
+  EXPECT_EQ(r.size(), 13u);
+  EXPECT_EQ(r[0], nxbskData) << "12 bytes are a data root";
+  std::vector<std::uint8_t> want = Bytes(5, 1), more = Bytes(7, 2);
+  want.insert(want.end(), more.begin(), more.end());
+  EXPECT_EQ(T.Read(t.get(), nr), want);
+  // Truncating keeps the kinds in step with the length.
+  T.Engine->Truncate(t.get(), nr, 4);
+  r = Root(t.get(), nr);
+  EXPECT_EQ(r[0], nxbskShort);
+  EXPECT_EQ(r[12], 4);
+  T.Engine->Truncate(t.get(), nr, 0);
+  EXPECT_EQ(Root(t.get(), nr)[0], nxbskEmpty);
+  EXPECT_TRUE(T.Engine->FreeBlob(t.get(), nr));
+  EXPECT_NE(CodeOf([&] { T.Read(t.get(), nr); }), 0u) << "a freed BLOB is gone";
+  std::int64_t b = T.Add(t.get());
+  T.Write(t.get(), b, 0, Bytes(2, 3));
+  std::uint8_t x[4] = {};
+  EXPECT_EQ(CodeOf([&] { T.Engine->Write(t.get(), b, 3, 1, x); }), DBIERR_BLOBINVALIDOFFSET);
+  EXPECT_EQ(CodeOf([&] { T.Engine->Truncate(t.get(), b, 3); }), DBIERR_INVALIDBLOBLEN);
+  EXPECT_FALSE(T.Engine->FreeBlob(t.get(), b));
+  EXPECT_FALSE(T.Engine->FreeBlob(nullptr, b)) << "nothing is freed outside a transaction";
+  EXPECT_EQ(CodeOf([&] { T.Engine->Write(t.get(), b, 2, 0xFFFFFFFEu, x); }), DBIERR_NX_BLOBTOOBIG)
+      << "offsets and lengths are 32-bit";
+  t->Commit();
+}
+
+TEST_F(SegmentedBlob, TreesGrowAndCollapse) {
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = T.Add(t.get());
+  std::vector<std::uint8_t> model = Bytes(3000, 4);
+  T.Write(t.get(), nr, 0, model);
+  EXPECT_EQ(Root(t.get(), nr)[0], nxbskData) << "3000 bytes fit the root's block";
+  // More than a block holds: the root becomes an index.
+  std::vector<std::uint8_t> more = Bytes(20000, 5);
+  T.Write(t.get(), nr, 1000, more);
+  model.resize(1000);
+  model.insert(model.end(), more.begin(), more.end());
+  std::vector<std::uint8_t> r = Root(t.get(), nr);
+  ASSERT_EQ(r[0], nxbskIndex);
+  EXPECT_EQ(nxGetCardinal(r.data() + r.size() - 4), model.size()) << "the last end offset is the length";
+  EXPECT_EQ(T.Read(t.get(), nr), model);
+  // Overwrites across children and reads at any offset.
+  std::vector<std::uint8_t> patch = Bytes(9000, 6);
+  T.Write(t.get(), nr, 3333, patch);
+  std::copy(patch.begin(), patch.end(), model.begin() + 3333);
+  for (std::uint32_t off : {0u, 1u, 4095u, 4096u, 8191u, 12000u, 20999u})
+    EXPECT_EQ(
+        T.Read(t.get(), nr, off, 777),
+        std::vector<std::uint8_t>(model.begin() + off, model.begin() + std::min<std::size_t>(model.size(), off + 777)))
+        << off;
+  t->Commit();
+  ASSERT_TRUE(T.Check(test::SegmentedBlobOwners({nr})).Ok());
+  // Truncating to what one segment holds brings the bytes back into the root.
+  t = T.Db->Begin(false);
+  T.Engine->Truncate(t.get(), nr, 2000);
+  r = Root(t.get(), nr);
+  EXPECT_EQ(r[0], nxbskData);
+  EXPECT_EQ(r.size(), 2001u);
+  model.resize(2000);
+  EXPECT_EQ(T.Read(t.get(), nr), model);
+  t->Commit();
+  test::TStructureReport rep = T.Check(test::SegmentedBlobOwners({nr}));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  // Truncating a tree to 0 frees every segment but the root.
+  t = T.Db->Begin(false);
+  T.Write(t.get(), nr, 2000, Bytes(50000, 7));
+  ASSERT_EQ(Root(t.get(), nr)[0], nxbskIndex);
+  t->Commit();
+  test::TStructureReport big = T.Check(test::SegmentedBlobOwners({nr}));
+  ASSERT_TRUE(big.Ok()) << big.Text();
+  t = T.Db->Begin(false);
+  T.Engine->Truncate(t.get(), nr, 0);
+  r = Root(t.get(), nr);
+  EXPECT_EQ(r.size(), 13u);
+  EXPECT_EQ(r[0], nxbskEmpty);
+  t->Commit();
+  rep = T.Check(test::SegmentedBlobOwners({nr}));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  EXPECT_GT(rep.FreeBlocks, big.FreeBlocks + 10) << "the tree's blocks went back to the file";
+}
+
+TEST_F(SegmentedBlob, NamesByTableVersion) {
+  struct Case {
+    std::uint32_t Version;
+    std::uint8_t FileKind, LinkKind;
+  } cases[] = {{20000, nxbskFile, nxbskLink}, {30000, nxbskFileWide, nxbskLinkWide}};
+  for (const Case& c : cases) {
+    auto t = T.Db->Begin(false);
+    T.Engine = TnxBaseBlobEngine::CreateEngine(T.Dict->BlobDescriptor(), T.Files(), t.get());
+    auto seg =
+        std::make_unique<TnxSegmentedBlobEngine>(T.Dict->BlobDescriptor(), T.Table->Main.get(), c.Version, t.get());
+    for (const std::string& name : {std::string("a.b"), std::string("dlouhé jméno souboru.dat")}) {
+      std::int64_t file = 0, link = 0;
+      seg->AddFileBlob(t.get(), name, file);
+      std::vector<std::uint8_t> r = seg->Segment(t.get(), file);
+      EXPECT_EQ(r[0], c.FileKind) << c.Version;
+      EXPECT_GE(r.size(), 13u);
+      std::string got;
+      ASSERT_TRUE(seg->IsFileBlob(t.get(), file, got));
+      EXPECT_EQ(got, name) << "the name comes back without its padding";
+      seg->AddBlobLink(t.get(), name, 42, link);
+      r = seg->Segment(t.get(), link);
+      EXPECT_EQ(r[0], c.LinkKind);
+      std::int64_t src = 0;
+      ASSERT_TRUE(seg->IsBlobLink(t.get(), link, got, src));
+      EXPECT_EQ(got, name);
+      EXPECT_EQ(src, 42);
+      // A reference truncated to 0 becomes an empty BLOB; any other length is refused.
+      std::uint8_t x = 0;
+      EXPECT_EQ(CodeOf([&] { seg->Write(t.get(), link, 0, 1, &x); }), DBIERR_READONLYFLD);
+      EXPECT_EQ(CodeOf([&] { seg->Truncate(t.get(), file, 1); }), DBIERR_READONLYFLD);
+      seg->Truncate(t.get(), file, 0);
+      EXPECT_EQ(seg->Segment(t.get(), file)[0], nxbskEmpty);
+      EXPECT_FALSE(seg->IsFileBlob(t.get(), file, got));
+    }
+    // Below version 30000 names must fit the 8-bit code page.
+    std::int64_t nr = 0;
+    TnxErrorCode code = CodeOf([&] { seg->AddBlobLink(t.get(), "日本", 1, nr); });
+    EXPECT_EQ(code, c.Version < 30000 ? DBIERR_INVALIDPARAM : 0u);
+    t->Rollback();
+    seg->Rollback(t.get());
+  }
+}
+
+TEST_F(SegmentedBlob, DescriptorsAreChecked) {
+  TnxDataDictionary d;
+  TnxBaseBlobDescriptor* plain = d.AddBlobDescriptor(&TnxBaseBlobDescriptor::ItemClass());
+  struct Case {
+    std::function<void()> Action;
+    std::string Message;
+  } cases[] = {
+      {[&] { TnxSegmentedBlobEngine::CheckValidDescriptor(plain); },
+       "Blob descriptor must be a TnxHeapBlobDescriptor is required"},
+      {[&] { TnxSegmentedBlobEngine e(plain, T.Table->Main.get(), 30000, nullptr); },
+       "TnxHeapBlobDescriptor is required"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.Action();
+      ADD_FAILURE() << c.Message;
+    } catch (const EnxSegmentedBlobEngineException& e) {
+      EXPECT_EQ(e.ErrorCode(), DBIERR_INVALIDDESC);
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+  TnxDataDictionary h;
+  auto* hb = static_cast<TnxHeapBlobDescriptor*>(h.AddBlobDescriptor());
+  try {
+    TnxSegmentedBlobEngine::CheckValidDescriptor(hb);
+    ADD_FAILURE() << "a heap BLOB descriptor without heap passed";
+  } catch (const EnxSegmentedBlobEngineException& e) {
+    EXPECT_NE(std::string(e.what()).find("A HeapDescriptor is required"), std::string::npos) << e.what();
+  }
+  hb->AddHeapDescriptor()->AddBlockHeapDescriptor();
+  EXPECT_NO_THROW(TnxSegmentedBlobEngine::CheckValidDescriptor(hb));
+  EXPECT_NO_THROW(TnxBaseSubEngine::CheckValidAll(&h));
+}
+
+// Damaged trees are refused with 11896: a node that names itself, children out of order, a child
+// of the wrong kind, an unknown root kind.
+TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
+  std::int64_t nr = 0;
+  std::vector<std::uint8_t> model;
+  {
+    auto t = T.Db->Begin(false);
+    nr = T.Add(t.get());
+    model = Bytes(30000, 8);
+    T.Write(t.get(), nr, 0, model);
+    t->Commit();
+  }
+  // Where the root lies in its block, read from the block heap layout.
+  const TnxBlockNumber rootBlock = nxHeapRefBlock(nr);
+  const std::uint32_t u = T.BlockBytes() - 4;
+  std::vector<std::uint8_t> good = T.RawBlock(rootBlock);
+  const std::uint32_t slot = nxGetWord(good.data() + u - 6 - 2 * nxHeapRefSegment(nr));
+  const std::uint32_t at = slot + 2;  // the root's first byte
+  ASSERT_EQ(good[at], nxbskIndex);
+  const std::uint32_t entries = (nxGetWord(good.data() + slot) - 1) / 12;
+  ASSERT_GE(entries, 2u);
+  std::vector<std::uint8_t> self(8), kind9 = {9};
+  nxPutCardinal(self.data(), nxHeapRefSegment(nr));
+  nxPutCardinal(self.data() + 4, rootBlock);
+  struct Case {
+    const char* What;
+    std::uint32_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  } cases[] = {
+      {"the first child is the root itself", at + 1, self},
+      {"the second child ends before the first", at + 1 + 12 + 8, std::vector<std::uint8_t>(4, 0)},
+      {"an unknown root kind", at, kind9},
+  };
+  for (const Case& c : cases) {
+    T.Patch(rootBlock, c.Offset, c.Bytes);
+    auto t = T.Db->Begin(false);
+    TnxMemoryStream ms;
+    TnxErrorCode read = 0;
+    TnxErrorCode raised = CodeOf([&] { read = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ms); });
+    EXPECT_EQ(raised ? raised : read, DBIERR_BLOBERROR) << c.What;
+    EXPECT_EQ(CodeOf([&] { T.Write(t.get(), nr, 100, Bytes(10, 9)); }), DBIERR_BLOBERROR) << c.What;
+    EXPECT_EQ(CodeOf([&] { T.Engine->DeleteBlob(t.get(), nr); }), DBIERR_BLOBERROR) << c.What;
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+    T.Patch(rootBlock, 0, good);
+  }
+  auto t = T.Db->Begin(false);
+  EXPECT_EQ(T.Read(t.get(), nr), model);
+  t->Commit();
+}
+
+// ---- Both engines -------------------------------------------------------------------------------------
+
+class BothEngines : public ::testing::TestWithParam<const char*> {};
+
+std::vector<const char*> EngineNames() {
+  std::vector<const char*> names{"nx1xSimple"};
+  const TnxClass* cls = nullptr;
+  TnxBlobEngineFactory f{};
+  if (TnxBaseBlobEngine::FindSubEngineClass("nx1xDefault", cls, f)) names.push_back("nx1xDefault");
+  return names;
+}
+
+TEST_P(BothEngines, TransactionsCommitRollbackAndReopen) {
+  TBlobTable T(GetParam());
+  std::int64_t kept = 0, dropped = 0;
+  {
+    auto t = T.Db->Begin(true);
+    kept = T.Add(t.get());
+    T.Write(t.get(), kept, 0, Bytes(10000, 11));
+    t->Commit();
+  }
+  {
+    // Everything a rolled back transaction did is undone: a new BLOB, a grown and a truncated one.
+    auto t = T.Db->Begin(true);
+    dropped = T.Add(t.get());
+    T.Write(t.get(), dropped, 0, Bytes(5000, 12));
+    T.Write(t.get(), kept, 10000, Bytes(20000, 13));
+    T.Engine->Truncate(t.get(), kept, 3);
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+  }
+  {
+    auto t = T.Db->Begin(true);
+    EXPECT_EQ(T.Read(t.get(), kept), Bytes(10000, 11));
+    // A nested level that is rolled back leaves the outer level's changes.
+    T.Write(t.get(), kept, 10000, Bytes(100, 14));
+    t->StartNested(true);
+    T.Write(t.get(), kept, 0, Bytes(20, 15));
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+    t->Commit();
+  }
+  T.Reopen();
+  auto t = T.Db->Begin(false);
+  std::vector<std::uint8_t> want = Bytes(10000, 11);
+  std::vector<std::uint8_t> tail = Bytes(100, 14);
+  want.insert(want.end(), tail.begin(), tail.end());
+  EXPECT_EQ(T.Read(t.get(), kept), want);
+  EXPECT_EQ(T.Length(t.get(), kept), 10100u);
+  t->Commit();
+}
+
+// A random sequence of writes at offsets, overwrites, grows, truncations, creations, deletions,
+// commits and rollbacks, checked against byte vectors after every step that was kept.
+TEST_P(BothEngines, AgreesWithAByteVectorModel) {
+  TBlobTable T(GetParam());
+  std::mt19937 rnd(20261213);
+  std::map<std::int64_t, std::vector<std::uint8_t>> model, committed;
+  auto t = T.Db->Begin(false);
+  auto pick = [&]() -> std::int64_t {
+    auto it = model.begin();
+    std::advance(it, std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rnd));
+    return it->first;
+  };
+  auto size = [&]() -> std::uint32_t {
+    // Mostly small, sometimes spanning several blocks.
+    int k = std::uniform_int_distribution<int>(0, 9)(rnd);
+    std::uint32_t top = k < 5 ? 20 : k < 8 ? 3000 : 40000;
+    return std::uniform_int_distribution<std::uint32_t>(0, top)(rnd);
+  };
+  for (int step = 0; step < 1500; ++step) {
+    int op = std::uniform_int_distribution<int>(0, 99)(rnd);
+    if (model.empty() || op < 10) {
+      std::int64_t nr = T.Add(t.get());
+      ASSERT_EQ(model.count(nr), 0u) << "a BLOB number handed out twice";
+      model[nr];
+    } else if (op < 55) {
+      std::int64_t nr = pick();
+      std::vector<std::uint8_t>& m = model[nr];
+      std::uint32_t off = std::uniform_int_distribution<std::uint32_t>(0, std::uint32_t(m.size()))(rnd);
+      std::vector<std::uint8_t> data = Bytes(size(), std::uint32_t(step));
+      T.Write(t.get(), nr, off, data);
+      if (m.size() < off + data.size()) m.resize(off + data.size());
+      std::copy(data.begin(), data.end(), m.begin() + off);
+    } else if (op < 70) {
+      std::int64_t nr = pick();
+      std::vector<std::uint8_t>& m = model[nr];
+      std::uint32_t len = std::uniform_int_distribution<std::uint32_t>(0, std::uint32_t(m.size()))(rnd);
+      T.Engine->Truncate(t.get(), nr, len);
+      m.resize(len);
+    } else if (op < 77) {
+      std::int64_t nr = pick();
+      T.Engine->DeleteBlob(t.get(), nr);
+      model.erase(nr);
+    } else if (op < 80) {
+      std::int64_t nr = pick();
+      bool freed = T.Engine->FreeBlob(t.get(), nr);
+      EXPECT_EQ(freed, model[nr].empty());
+      if (freed) model.erase(nr);
+    } else if (op < 93) {
+      std::int64_t nr = pick();
+      const std::vector<std::uint8_t>& m = model[nr];
+      std::uint32_t off = std::uniform_int_distribution<std::uint32_t>(0, std::uint32_t(m.size()))(rnd);
+      std::uint32_t len = size();
+      std::vector<std::uint8_t> want(m.begin() + off, m.begin() + std::min<std::size_t>(m.size(), off + len));
+      ASSERT_EQ(T.Read(t.get(), nr, off, len), want) << "step " << step;
+      ASSERT_EQ(T.Length(t.get(), nr), m.size()) << "step " << step;
+    } else if (op < 97) {
+      t->Commit();
+      committed = model;
+      t = T.Db->Begin(false);
+    } else {
+      t->Rollback();
+      T.Engine->Rollback(t.get());
+      model = committed;
+      t = T.Db->Begin(false);
+    }
+  }
+  t->Commit();
+  T.Reopen();
+  t = T.Db->Begin(false);
+  for (const auto& [nr, m] : model) ASSERT_EQ(T.Read(t.get(), nr), m);
+  t->Commit();
+  std::vector<std::int64_t> blobs;
+  for (const auto& [nr, m] : model) blobs.push_back(nr);
+  test::TStructureReport rep =
+      T.Check(T.EngineName == "nx1xSimple" ? test::SimpleBlobOwners(blobs) : test::SegmentedBlobOwners(blobs));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+// 0 bytes to 100 MB: a large BLOB written and read in pieces, each piece in a transaction of its own.
+TEST_P(BothEngines, HundredMegabytesInPieces) {
+  TBlobTable T(GetParam(), nxbs64k);
+  constexpr std::uint32_t kTotal = 100u << 20, kPiece = 4u << 20;
+  std::int64_t nr = 0;
+  {
+    auto t = T.Db->Begin(false);
+    nr = T.Add(t.get());
+    EXPECT_EQ(T.Length(t.get(), nr), 0u);
+    EXPECT_TRUE(T.Read(t.get(), nr).empty());
+    t->Commit();
+  }
+  for (std::uint32_t off = 0; off < kTotal; off += kPiece) {
+    auto t = T.Db->Begin(false);
+    T.Write(t.get(), nr, off, Bytes(kPiece, off / kPiece));
+    t->Commit();
+  }
+  auto t = T.Db->Begin(false);
+  EXPECT_EQ(T.Length(t.get(), nr), kTotal);
+  for (std::uint32_t off = 0; off < kTotal; off += kPiece)
+    ASSERT_EQ(T.Read(t.get(), nr, off, kPiece), Bytes(kPiece, off / kPiece)) << off;
+  // A read across two pieces.
+  std::vector<std::uint8_t> a = Bytes(kPiece, 3), b = Bytes(kPiece, 4);
+  std::vector<std::uint8_t> want(a.end() - 1000, a.end());
+  want.insert(want.end(), b.begin(), b.begin() + 1000);
+  EXPECT_EQ(T.Read(t.get(), nr, 4 * kPiece - 1000, 2000), want);
+  T.Engine->DeleteBlob(t.get(), nr);
+  t->Commit();
+}
+
+// Random bytes of the engine's blocks damaged on disk: every operation either works or is refused
+// with an engine error, and none runs into the deadline (a walk that never ends).
+TEST_P(BothEngines, RandomDamageIsRefusedNotFollowed) {
+  TBlobTable T(GetParam());
+  std::vector<std::int64_t> blobs;
+  {
+    auto t = T.Db->Begin(false);
+    for (std::uint32_t size : {0u, 5u, 300u, 5000u, 20000u, 70000u}) {
+      std::int64_t nr = T.Add(t.get());
+      T.Write(t.get(), nr, 0, Bytes(size, size));
+      blobs.push_back(nr);
+    }
+    t->Commit();
+  }
+  // The blocks of the BLOB engine, found by their signatures.
+  std::vector<TnxBlockNumber> own;
+  const std::uint32_t used = static_cast<std::uint32_t>(std::filesystem::file_size(T.Path()) / T.BlockBytes());
+  for (TnxBlockNumber n = 1; n < used; ++n) {
+    std::vector<std::uint8_t> b = T.RawBlock(n);
+    if (nxHasSignature(b.data(), "NXBH") || nxHasSignature(b.data(), "NXHD") || nxHasSignature(b.data(), "NXHM"))
+      own.push_back(n);
+  }
+  ASSERT_GT(own.size(), 5u);
+  std::map<TnxBlockNumber, std::vector<std::uint8_t>> pristine;
+  for (TnxBlockNumber n : own) pristine[n] = T.RawBlock(n);
+  std::mt19937 rnd(4242);
+  const std::uint32_t u = T.BlockBytes() - 4;
+  int refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    TnxBlockNumber victim = own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(rnd)];
+    std::vector<std::uint8_t> bad = pristine[victim];
+    // Mostly the bytes that steer walks: the first bytes of the block and the end of a heap block.
+    for (int k = 0; k < 4; ++k) {
+      int zone = std::uniform_int_distribution<int>(0, 2)(rnd);
+      std::uint32_t at = zone == 0   ? std::uniform_int_distribution<std::uint32_t>(16, 40)(rnd)
+                         : zone == 1 ? std::uniform_int_distribution<std::uint32_t>(u - 64, u - 1)(rnd)
+                                     : std::uniform_int_distribution<std::uint32_t>(0, u - 1)(rnd);
+      bad[at] = static_cast<std::uint8_t>(rnd());
+    }
+    T.Patch(victim, 0, bad);
+    nxSetThreadTimeout(20000, true);
+    for (std::int64_t nr : blobs) {
+      auto t = T.Db->Begin(false);
+      for (int op = 0; op < 4; ++op) {
+        try {
+          switch (op) {
+            case 0:
+              T.Read(t.get(), nr);
+              break;
+            case 1:
+              T.Write(t.get(), nr, T.Length(t.get(), nr), Bytes(6000, 1));
+              break;
+            case 2:
+              T.Engine->Truncate(t.get(), nr, T.Length(t.get(), nr) / 2);
+              break;
+            default:
+              T.Engine->DeleteBlob(t.get(), nr);
+              break;
+          }
+        } catch (const EnxBaseException& e) {
+          ASSERT_NE(e.ErrorCode(), DBIERR_NX_TIMEOUT) << "a walk did not end (round " << round << ")";
+          ++refused;
+        }
+      }
+      t->Rollback();
+      T.Engine->Rollback(t.get());
+    }
+    nxSetThreadTimeout(0, true);
+    T.Patch(victim, 0, pristine[victim]);
+  }
+  EXPECT_GT(refused, 0) << "the damage was never noticed";
+  auto t = T.Db->Begin(false);
+  for (std::int64_t nr : blobs) EXPECT_EQ(T.Read(t.get(), nr).size(), T.Length(t.get(), nr));
+  t->Commit();
+}
+
+// ---- File BLOBs and links ------------------------------------------------------------------------------
+
+TEST_P(BothEngines, FileBlobsReadOnlyInsideTheDatabaseFolder) {
+  TBlobTable T(GetParam());
+  namespace fs = std::filesystem;
+  fs::create_directories(T.Db->Path("sub"));
+  std::ofstream(T.Db->Path("inside.bin")) << "inside the folder";
+  std::ofstream(T.Db->Path("sub/deeper.bin")) << "deeper";
+  test::TTempFolder elsewhere;
+  std::ofstream(elsewhere.File("secret.txt")) << "secret";
+  fs::create_symlink(elsewhere.File("secret.txt"), T.Db->Path("leak.bin"));
+  fs::create_symlink(T.Db->Path("inside.bin"), T.Db->Path("alias.bin"));
+  fs::create_directory_symlink(elsewhere.Path, T.Db->Path("door"));
+  auto t = T.Db->Begin(false);
+  struct Good {
+    std::string Name;
+    std::string Content;
+  } good[] = {{"inside.bin", "inside the folder"},
+              {"sub/deeper.bin", "deeper"},
+              {T.Db->Path("inside.bin"), "inside the folder"},
+              {"alias.bin", "inside the folder"}};
+  for (const Good& g : good) {
+    std::int64_t nr = 0;
+    T.Engine->AddFileBlob(t.get(), g.Name, nr);
+    std::string name;
+    ASSERT_TRUE(T.Engine->IsFileBlob(t.get(), nr, name)) << g.Name;
+    EXPECT_EQ(name, g.Name);
+    EXPECT_EQ(T.Length(t.get(), nr), g.Content.size()) << g.Name;
+    std::vector<std::uint8_t> got = T.Read(t.get(), nr);
+    EXPECT_EQ(std::string(got.begin(), got.end()), g.Content) << g.Name;
+    got = T.Read(t.get(), nr, 2, 3);
+    EXPECT_EQ(std::string(got.begin(), got.end()), g.Content.substr(2, 3)) << g.Name;
+  }
+  const std::string refused[] = {"../secret.txt",
+                                 "sub/../../x.bin",
+                                 "..",
+                                 elsewhere.File("secret.txt"),
+                                 "/etc/passwd",
+                                 "leak.bin",
+                                 "door/secret.txt",
+                                 "",
+                                 "..\\secret.txt"};
+  for (const std::string& name : refused) {
+    std::int64_t nr = 0;
+    EXPECT_EQ(CodeOf([&] { T.Engine->AddFileBlob(t.get(), name, nr); }), DBIERR_NX_FILEBLOBOPEN) << name;
+  }
+  // A link that points out after the BLOB was made is refused when read.
+  std::int64_t nr = 0;
+  T.Engine->AddFileBlob(t.get(), "later.bin", nr);
+  fs::create_symlink(elsewhere.File("secret.txt"), T.Db->Path("later.bin"));
+  TnxMemoryStream ms;
+  EXPECT_EQ(T.Engine->Read(t.get(), nr, 0, 100, nullptr, ms), DBIERR_NX_FILEBLOBOPEN);
+  EXPECT_EQ(ms.Size(), 0);
+  std::uint32_t len = 99;
+  EXPECT_EQ(T.Engine->GetBlobLength(t.get(), nr, nullptr, len), DBIERR_NX_FILEBLOBOPEN);
+  TnxErrorCode code = 0;
+  std::string msg;
+  EnxBaseException::GetLastConvertedException(code, msg);
+  EXPECT_EQ(code, DBIERR_NX_FILEBLOBOPEN);
+  EXPECT_NE(msg.find("later.bin"), std::string::npos) << msg;
+  // A missing file is an error of opening it.
+  T.Engine->AddFileBlob(t.get(), "missing.bin", nr);
+  EXPECT_EQ(T.Engine->GetBlobLength(t.get(), nr, nullptr, len), DBIERR_NX_FILEBLOBOPEN);
+  // Lengths are 32-bit: a larger file (sparse, so it costs nothing) cannot be a BLOB.
+  std::ofstream(T.Db->Path("huge.bin")).close();
+  fs::resize_file(T.Db->Path("huge.bin"), std::uintmax_t(5) << 30);
+  T.Engine->AddFileBlob(t.get(), "huge.bin", nr);
+  EXPECT_EQ(T.Engine->GetBlobLength(t.get(), nr, nullptr, len), DBIERR_NX_BLOBTOOBIG);
+  EXPECT_EQ(len, 0u);
+  t->Commit();
+}
+
+TEST_P(BothEngines, LinksAreResolvedByTheCallerAndRefuseChanges) {
+  TBlobTable T(GetParam());
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = 0;
+  T.Engine->AddBlobLink(t.get(), "Zdroj:Vnořená", 0x123456789AB, nr);
+  std::string table;
+  std::int64_t src = 0;
+  ASSERT_TRUE(T.Engine->IsBlobLink(t.get(), nr, table, src));
+  EXPECT_EQ(table, "Zdroj:Vnořená");
+  EXPECT_EQ(src, 0x123456789AB);
+  std::string file;
+  EXPECT_FALSE(T.Engine->IsFileBlob(t.get(), nr, file));
+  std::vector<std::string> calls;
+  TnxBlobLinkRead read = [&](const std::string& aTable, std::int64_t aNr, std::uint32_t aOffset, std::uint32_t aLen,
+                             TStream& aStream) -> TnxErrorCode {
+    calls.push_back(Format("read %s %d %d %d", aTable, static_cast<long long>(aNr), aOffset, aLen));
+    aStream.WriteBuffer("abc", 3);
+    return 0;
+  };
+  TnxBlobLinkGetLength length = [&](const std::string& aTable, std::int64_t aNr, std::uint32_t& aLength) {
+    calls.push_back(Format("length %s %d", aTable, static_cast<long long>(aNr)));
+    aLength = 4321;
+    return TnxErrorCode(8706);  // whatever the callback answers goes back unchanged
+  };
+  TnxMemoryStream ms;
+  EXPECT_EQ(T.Engine->Read(t.get(), nr, 5, 10, read, ms), 0u);
+  EXPECT_EQ(ms.Size(), 3);
+  std::uint32_t len = 0;
+  EXPECT_EQ(T.Engine->GetBlobLength(t.get(), nr, length, len), 8706u);
+  EXPECT_EQ(len, 4321u);
+  const std::vector<std::string> want = {"read Zdroj:Vnořená 1250999896491 5 10", "length Zdroj:Vnořená 1250999896491"};
+  EXPECT_EQ(calls, want);
+  std::uint8_t x = 0;
+  EXPECT_EQ(CodeOf([&] { T.Engine->Write(t.get(), nr, 0, 1, &x); }), DBIERR_READONLYFLD);
+  EXPECT_FALSE(T.Engine->FreeBlob(t.get(), nr));
+  T.Engine->DeleteBlob(t.get(), nr);
+  t->Commit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blob, BothEngines, ::testing::ValuesIn(EngineNames()));
+
+}  // namespace
+}  // namespace korvi
