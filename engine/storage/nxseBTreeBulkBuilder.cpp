@@ -1,0 +1,474 @@
+#include "engine/storage/nxseBTreeBulkBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace korvi {
+
+namespace {
+
+constexpr std::uint32_t kScratchBytes = 4194304;
+
+}  // namespace
+
+// ---- Key containers -------------------------------------------------------------------------------------
+
+TnxKeyContainer::TnxKeyContainer(TnxStaticKeyBstarTreeIndexBulkBuilder* aBulkIndexer) : kcBulkIndexer(aBulkIndexer) {
+  kcScratchHandle = kcBulkIndexer->BufferManager()->CreateScratchBlock(nxbs4M);
+  Lock();
+}
+
+TnxKeyContainer::~TnxKeyContainer() {
+  try {
+    Unlock();
+    if (kcScratchHandle.sbhScratchBlock) kcBulkIndexer->BufferManager()->FreeScratchBlock(kcScratchHandle);
+  } catch (...) {
+  }
+}
+
+void TnxKeyContainer::Lock() {
+  if (!kcScratchPointer) kcScratchPointer = kcBulkIndexer->BufferManager()->LockScratchBlock(kcScratchHandle);
+  kcCurrentPointer = kcScratchPointer + std::size_t(kcKeyCount) * kcBulkIndexer->EntrySize();
+}
+
+void TnxKeyContainer::Unlock() {
+  if (kcScratchPointer) kcBulkIndexer->BufferManager()->UnlockScratchBlock(kcScratchHandle, kcScratchPointer);
+  kcScratchPointer = nullptr;
+  kcCurrentPointer = nullptr;
+}
+
+bool TnxKeyContainer::Full() const { return kcKeyCount >= kcBulkIndexer->KeysPerContainer(); }
+
+std::uint8_t* TnxKeyContainer::kcGetKey(std::int32_t aIndex) const {
+  return kcScratchPointer + std::size_t(aIndex) * kcBulkIndexer->EntrySize();
+}
+
+std::int64_t TnxKeyContainer::kcGetRefNr(std::int32_t aIndex) const {
+  return nxGetInt64(kcGetKey(aIndex) + kcBulkIndexer->EntrySize() - 8);
+}
+
+TnxErrorCode TnxKeyContainer::InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord) {
+  const std::int32_t size = kcBulkIndexer->EntrySize();
+  TnxBaseKeyEngine* k = kcBulkIndexer->IndexEngine()->KeyEngine();
+  std::uint8_t* e = kcCurrentPointer;
+  TnxErrorCode c = k->BuildKey(aRecord, e, false, aRefNr);
+  if (c != 0) return c;
+  std::memset(e + k->KeyLength(), 0, size - 8 - k->KeyLength());
+  nxPutInt64(e + size - 8, aRefNr);
+  kcCurrentPointer += size;
+  ++kcKeyCount;
+  return 0;
+}
+
+void TnxKeyContainer::InsertMergedKey(const std::uint8_t* aEntry) {
+  const std::int32_t size = kcBulkIndexer->EntrySize();
+  std::memcpy(kcCurrentPointer, aEntry, size);
+  kcCurrentPointer += size;
+  ++kcKeyCount;
+}
+
+void TnxKeyContainer::Sort() {
+  const std::size_t size = kcBulkIndexer->EntrySize();
+  TnxBaseKeyEngine* k = kcBulkIndexer->IndexEngine()->KeyEngine();
+  std::vector<std::uint32_t> order(static_cast<std::size_t>(kcKeyCount));
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    int c = k->CompareKey(kcGetKey(std::int32_t(a)), kcGetKey(std::int32_t(b)), 0, 0);
+    return c != 0 ? c < 0 : kcGetRefNr(std::int32_t(a)) < kcGetRefNr(std::int32_t(b));
+  });
+  // Neighbours in order show every pair of equal keys the index does not allow.
+  for (std::size_t i = 1; i < order.size(); ++i)
+    kcBulkIndexer->CompareEntries(kcGetKey(std::int32_t(order[i - 1])), kcGetKey(std::int32_t(order[i])));
+  // Put the entries in place, one cycle of the permutation at a time.
+  std::vector<std::uint8_t> tmp(size);
+  std::vector<bool> done(order.size(), false);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (done[i] || order[i] == i) continue;
+    std::memcpy(tmp.data(), kcGetKey(std::int32_t(i)), size);
+    std::size_t j = i;
+    while (order[j] != i) {
+      std::memcpy(kcGetKey(std::int32_t(j)), kcGetKey(std::int32_t(order[j])), size);
+      done[j] = true;
+      j = order[j];
+    }
+    std::memcpy(kcGetKey(std::int32_t(j)), tmp.data(), size);
+    done[j] = true;
+  }
+}
+
+void TnxKeyContainer::Complete() {
+  if (kcKeyCount == 0) return;
+  Lock();
+  const std::size_t size = kcBulkIndexer->EntrySize();
+  if (KeysNeedSorting() && kcKeyCount >= 2) Sort();
+  kcFirstKey.assign(kcGetKey(0), kcGetKey(0) + size);
+  kcLastKey.assign(kcGetKey(kcKeyCount - 1), kcGetKey(kcKeyCount - 1) + size);
+  Unlock();
+}
+
+// ---- The bulk builder ------------------------------------------------------------------------------------
+
+TnxStaticKeyBstarTreeIndexBulkBuilder::TnxStaticKeyBstarTreeIndexBulkBuilder(
+    TnxBaseTransaction* aTrans, TnxStaticKeyBstarTreeIndexEngine* aIndexEngine)
+    : TnxBaseIndexBulkBuilder(aTrans, aIndexEngine),
+      bsibbBufferManager(aTrans->TransBufferManager()),
+      bsibbIndexEngine(aIndexEngine),
+      bsibbTrans(aTrans) {
+  bsibbKeyLength = static_cast<std::int32_t>((aIndexEngine->KeyEngine()->KeyLength() + 8u + 15u) & ~15u);
+  bsibbKeysPerContainer = static_cast<std::int32_t>(kScratchBytes / std::uint32_t(bsibbKeyLength));
+}
+
+TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() { FreeAll(); }
+
+TnxKeyContainer* TnxStaticKeyBstarTreeIndexBulkBuilder::NewContainer(bool aPreSorted) {
+  std::unique_ptr<TnxKeyContainer> c =
+      aPreSorted ? std::make_unique<TnxPreSortedKeyContainer>(this) : std::make_unique<TnxKeyContainer>(this);
+  TnxKeyContainer* p = c.release();
+  if (!aPreSorted) {
+    p->kcNext = bsibbCurrentContainer;
+    bsibbCurrentContainer = p;
+    ++bsibbContainerCount;
+  }
+  return p;
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::Release(TnxKeyContainer* aContainer) { delete aContainer; }
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::FreeAll() {
+  std::vector<TnxKeyContainer*> all;
+  for (TnxKeyContainer* c = bsibbCurrentContainer; c; c = c->kcNext) all.push_back(c);
+  bsibbCurrentContainer = nullptr;
+  for (TRun& r : bsibbRuns)
+    for (TnxKeyContainer* c : r)
+      if (std::find(all.begin(), all.end(), c) == all.end()) all.push_back(c);
+  bsibbRuns.clear();
+  for (TnxKeyContainer* c : all) delete c;
+  bsibbTreeBuilder.reset();
+}
+
+int TnxStaticKeyBstarTreeIndexBulkBuilder::CompareEntries(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2) {
+  if (aEntry1 == aEntry2) return 0;
+  TnxBaseKeyEngine* k = bsibbIndexEngine->KeyEngine();
+  int c = k->CompareKey(aEntry1, aEntry2, 0, 0);
+  if (c != 0) return c;
+  std::int64_t r1 = nxGetInt64(aEntry1 + bsibbKeyLength - 8), r2 = nxGetInt64(aEntry2 + bsibbKeyLength - 8);
+  bool allowed = bsibbIndexEngine->Dups() && (!bsibbIndexEngine->DupsNullOnly() || k->KeyContainsNulls(aEntry1));
+  if (!allowed || r1 == r2) throw EnxBaseBulkBuilder(bsibbIndexEngine->GetKeyError(etBulkCreate, aEntry1, r1));
+  return r1 < r2 ? -1 : 1;
+}
+
+TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord,
+                                                              TnxBaseTransaction* aTrans) {
+  try {
+    if (!bsibbCurrentContainer) NewContainer(false);
+    if (bsibbCurrentContainer->Full()) {
+      bsibbCurrentContainer->Complete();
+      NewContainer(false);
+    }
+    TnxErrorCode c = bsibbCurrentContainer->InsertKey(aRefNr, aRecord);
+    if (c == 1) return 0;
+    if (c == 0) ++bsibbTotalKeyCount;
+    return c;
+  } catch (...) {
+    FreeAll();
+    throw;
+  }
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut) {
+  // The stream must rise strictly; equal neighbours are the duplicates that runs brought together.
+  if (bsibbHaveLastEmitted && CompareEntries(bsibbLastEmitted.data(), aEntry) >= 0)
+    throw EnxStaticKeyBstarTreeIndexEngineException(
+        DBIERR_NX_NOTINDEXBLOCK,
+        std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
+  bsibbLastEmitted.assign(aEntry, aEntry + bsibbKeyLength);
+  bsibbHaveLastEmitted = true;
+  if (bsibbTreeBuilder) {
+    bsibbTreeBuilder->InsertKey(aEntry);
+    return;
+  }
+  if (!aOutput || aOutput->Full()) {
+    if (aOutput) aOutput->Complete();
+    aOutput = NewContainer(true);
+    aOut.push_back(aOutput);
+  }
+  aOutput->InsertMergedKey(aEntry);
+}
+
+TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilder::Merge(TRun& aRun1, TRun& aRun2) {
+  ++bsibbMergeCount;
+  TRun out;
+  TnxKeyContainer* output = nullptr;
+  bsibbHaveLastEmitted = false;
+  // A reading position in a run; containers are freed as they are used up.
+  struct TCursor {
+    TRun* Run;
+    std::size_t Container = 0;
+    std::int32_t Pos = 0;
+    bool Done() const { return Container >= Run->size(); }
+    TnxKeyContainer* Current() const { return (*Run)[Container]; }
+  };
+  auto start = [&](TCursor& c) {
+    while (!c.Done() && c.Current()->KeyCount() == 0) ++c.Container;
+    if (!c.Done()) c.Current()->Lock();
+  };
+  auto advance = [&](TCursor& c) {
+    if (++c.Pos < c.Current()->KeyCount()) return;
+    TnxKeyContainer* used = c.Current();
+    (*c.Run)[c.Container] = nullptr;
+    Release(used);
+    ++c.Container;
+    c.Pos = 0;
+    start(c);
+  };
+  TCursor a{&aRun1}, b{&aRun2};
+  try {
+    start(a);
+    start(b);
+    while (!a.Done() && !b.Done()) {
+      nxCheckThreadTimeout();
+      const std::uint8_t* ea = a.Current()->kcGetKey(a.Pos);
+      const std::uint8_t* eb = b.Current()->kcGetKey(b.Pos);
+      if (CompareEntries(ea, eb) > 0) {
+        Emit(eb, output, out);
+        advance(b);
+      } else {
+        Emit(ea, output, out);
+        advance(a);
+      }
+    }
+    for (TCursor* c : {&a, &b})
+      while (!c->Done()) {
+        Emit(c->Current()->kcGetKey(c->Pos), output, out);
+        advance(*c);
+      }
+  } catch (...) {
+    // The output made so far belongs to no run yet.
+    for (TnxKeyContainer* c : out) Release(c);
+    throw;
+  }
+  aRun1.clear();
+  aRun2.clear();
+  if (output) output->Complete();
+  return out;
+}
+
+TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction* aTrans) {
+  if (!bsibbCurrentContainer) return 0;
+  try {
+    bsibbCurrentContainer->Complete();
+    // Every container with entries, by first entry; the list itself gives up ownership.
+    std::vector<TnxKeyContainer*> all;
+    for (TnxKeyContainer* c = bsibbCurrentContainer; c; c = c->kcNext) all.push_back(c);
+    bsibbCurrentContainer = nullptr;
+    TnxBaseKeyEngine* k = bsibbIndexEngine->KeyEngine();
+    auto less = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+      int c = k->CompareKey(a.data(), b.data(), 0, 0);
+      return c != 0 ? c < 0 : nxGetInt64(a.data() + bsibbKeyLength - 8) < nxGetInt64(b.data() + bsibbKeyLength - 8);
+    };
+    std::vector<TnxKeyContainer*> full;
+    for (TnxKeyContainer* c : all) {
+      if (c->KeyCount() == 0)
+        Release(c);
+      else
+        full.push_back(c);
+    }
+    std::stable_sort(full.begin(), full.end(),
+                     [&](TnxKeyContainer* a, TnxKeyContainer* b) { return less(a->FirstKey(), b->FirstKey()); });
+    // Runs of containers whose ranges do not overlap need no merging.
+    bsibbRuns.clear();
+    while (!full.empty()) {
+      TRun run{full.front()};
+      std::vector<TnxKeyContainer*> rest;
+      for (std::size_t i = 1; i < full.size(); ++i) {
+        if (less(run.back()->LastKey(), full[i]->FirstKey()))
+          run.push_back(full[i]);
+        else
+          rest.push_back(full[i]);
+      }
+      bsibbRuns.push_back(std::move(run));
+      full.swap(rest);
+    }
+    bsibbRunCount = static_cast<std::int32_t>(bsibbRuns.size());
+    auto byLength = [&](const TRun& a, const TRun& b) {
+      if (a.size() != b.size()) return a.size() > b.size();
+      return less(a.front()->FirstKey(), b.front()->FirstKey());
+    };
+    std::stable_sort(bsibbRuns.begin(), bsibbRuns.end(), byLength);
+    // The two shortest runs merge until two are left.
+    while (bsibbRuns.size() > 2) {
+      TRun r2 = std::move(bsibbRuns.back());
+      bsibbRuns.pop_back();
+      TRun r1 = std::move(bsibbRuns.back());
+      bsibbRuns.pop_back();
+      // The merged run stays reachable for cleaning up while it is made.
+      bsibbRuns.push_back(std::move(r1));
+      bsibbRuns.push_back(std::move(r2));
+      TRun merged = Merge(bsibbRuns[bsibbRuns.size() - 2], bsibbRuns.back());
+      bsibbRuns.pop_back();
+      bsibbRuns.pop_back();
+      auto at = std::upper_bound(bsibbRuns.begin(), bsibbRuns.end(), merged, byLength);
+      bsibbRuns.insert(at, std::move(merged));
+    }
+    bsibbTreeBuilder = std::make_unique<TnxTreeBuilder>(this, aTrans);
+    bsibbHaveLastEmitted = false;
+    if (bsibbRuns.size() == 1) {
+      TnxKeyContainer* none = nullptr;
+      TRun unused;
+      for (TnxKeyContainer*& c : bsibbRuns[0]) {
+        c->Lock();
+        for (std::int32_t i = 0; i < c->KeyCount(); ++i) Emit(c->kcGetKey(i), none, unused);
+        Release(c);
+        c = nullptr;
+      }
+      bsibbRuns.clear();
+    } else if (bsibbRuns.size() == 2) {
+      Merge(bsibbRuns[0], bsibbRuns[1]);
+      bsibbRuns.clear();
+    }
+    bsibbTreeBuilder->Finalize();
+    bsibbTreeBuilder.reset();
+    return 0;
+  } catch (...) {
+    // Containers already released are nil in their runs.
+    for (TRun& r : bsibbRuns) r.erase(std::remove(r.begin(), r.end(), nullptr), r.end());
+    FreeAll();
+    throw;
+  }
+}
+
+// ---- The tree builder -------------------------------------------------------------------------------------
+
+TnxTreeBuilder::TnxTreeBuilder(TnxStaticKeyBstarTreeIndexBulkBuilder* aBulkIndexer, TnxBaseTransaction* aTrans)
+    : tbBulkIndexer(aBulkIndexer), tbIndexEngine(aBulkIndexer->IndexEngine()) {
+  tbIndexHeaderAccess = tbIndexEngine->CreateHeaderAccess(aTrans, true, true);
+  const std::uint32_t mi = tbIndexEngine->MaxInternalNodeKeyCount(), ml = tbIndexEngine->MaxLeafNodeKeyCount();
+  std::uint32_t k = static_cast<std::uint32_t>(0.8 * mi);
+  if (k > mi - 1) k = mi - 1;
+  if (k <= mi / 2) k = mi / 2 + 1;
+  tbInternalNodeKeyCount = static_cast<std::uint16_t>(k);
+  std::uint32_t l = static_cast<std::uint32_t>(0.8 * ml);
+  if (l > ml - 1) l = ml - 1;
+  if (l < ml / 2) l = ml / 2 + 1;
+  tbLeafNodeKeyCount = static_cast<std::uint16_t>(l);
+  tbLeafNodeFirstKey = static_cast<std::uint16_t>((ml - l) / 2);
+  std::uint32_t total = aBulkIndexer->TotalKeyCount();
+  tbTotalLeafNodes = (total + l - 1) / l;
+  tbTotalLeafKeysPerPage = tbTotalLeafNodes ? double(total) / tbTotalLeafNodes : 0;
+  if (tbTotalLeafNodes > 1) {
+    std::uint32_t a = tbTotalLeafNodes;
+    for (;;) {
+      std::uint32_t b = (a + k) / (k + 1);
+      auto lv = std::make_unique<TLevel>();
+      lv->PlannedNodes = b;
+      lv->PlannedSeparators = a - b;
+      lv->PlannedAverage = double(a - b) / b;
+      tbCurrentInternal.push_back(std::move(lv));
+      if (b < 2) break;
+      a = b;
+    }
+  }
+}
+
+TnxTreeBuilder::~TnxTreeBuilder() = default;
+
+void TnxTreeBuilder::NewLevelNode(std::size_t aLevel, TnxBlockNumber aFirstChild) {
+  TLevel& lv = *tbCurrentInternal[aLevel];
+  lv.Node.Release();
+  lv.Node.Block = tbIndexEngine->NewNode(*tbIndexHeaderAccess, nxnkInternal, lv.Node.Method);
+  lv.NodeNumber = nxGetCardinal(lv.Node.Block + nxbhThisBlock);
+  nxPutCardinal(lv.Node.Block + tbIndexEngine->TreePointerOffset(0), aFirstChild);
+  ++lv.Nodes;
+}
+
+void TnxTreeBuilder::AddSeparator(std::size_t aLevel, TnxBlockNumber aLeft, TnxBlockNumber aRight,
+                                  const std::uint8_t* aSeparator) {
+  if (aLevel >= tbCurrentInternal.size()) {
+    // More levels than planned: the level takes separators up to its target.
+    auto lv = std::make_unique<TLevel>();
+    lv->PlannedAverage = tbInternalNodeKeyCount;
+    tbCurrentInternal.push_back(std::move(lv));
+  }
+  TLevel& lv = *tbCurrentInternal[aLevel];
+  const std::uint32_t nk = tbIndexEngine->NodeKeyLength();
+  if (!lv.Node.Block) {
+    NewLevelNode(aLevel, aLeft);
+  } else {
+    std::uint32_t count = nxGetWord(lv.Node.Block + nxinSlotCount);
+    if (count >= tbInternalNodeKeyCount || lv.PlannedAverage < lv.CurrentAverage) {
+      // Close the node: a new one starts with the right node, the separator goes up.
+      TnxBlockNumber closed = lv.NodeNumber;
+      lv.LastClosed = closed;
+      std::vector<std::uint8_t> sep(aSeparator, aSeparator + nk);
+      NewLevelNode(aLevel, aRight);
+      lv.CurrentAverage = double(lv.Separators) / lv.Nodes;
+      AddSeparator(aLevel + 1, closed, lv.NodeNumber, sep.data());
+      return;
+    }
+  }
+  std::uint32_t count = nxGetWord(lv.Node.Block + nxinSlotCount);
+  std::memcpy(lv.Node.Block + tbIndexEngine->InternalKeyOffset(count), aSeparator, nk);
+  nxPutCardinal(lv.Node.Block + tbIndexEngine->TreePointerOffset(count + 1), aRight);
+  nxPutWord(lv.Node.Block + nxinSlotCount, static_cast<std::uint16_t>(count + 1));
+  ++lv.Separators;
+  lv.CurrentAverage = double(lv.Separators) / lv.Nodes;
+}
+
+void TnxTreeBuilder::InsertKey(const std::uint8_t* aEntry) {
+  TnxStaticKeyBstarTreeIndexEngine& e = *tbIndexEngine;
+  std::uint32_t count = tbCurrentLeaf.Block ? nxGetWord(tbCurrentLeaf.Block + nxinSlotCount) : 0;
+  bool newLeaf =
+      !tbCurrentLeaf.Block || count >= tbLeafNodeKeyCount || !(tbTotalLeafKeysPerPage > tbCurrentLeafKeysPerPage);
+  if (newLeaf) {
+    TnxBlockNumber prev = tbCurrentLeafNumber;
+    std::vector<std::uint8_t> sep;
+    TnxBlockHold leaf;
+    leaf.Block = e.NewNode(*tbIndexHeaderAccess, nxnkLeaf, leaf.Method);
+    TnxBlockNumber n = nxGetCardinal(leaf.Block + nxbhThisBlock);
+    nxPutWord(leaf.Block + nxinFirstSlot, tbLeafNodeFirstKey);
+    if (tbCurrentLeaf.Block) {
+      std::uint32_t last = nxGetWord(tbCurrentLeaf.Block + nxinFirstSlot) + count - 1;
+      const std::uint8_t* p = tbCurrentLeaf.Block + e.LeafKeyOffset(last);
+      sep.assign(p, p + e.NodeKeyLength());
+      nxPutCardinal(tbCurrentLeaf.Block + nxinNextLeaf, n);
+      nxPutCardinal(leaf.Block + nxinPrevLeaf, prev);
+    }
+    tbCurrentLeaf.Release();
+    tbCurrentLeaf.Block = leaf.Block;
+    tbCurrentLeaf.Method = leaf.Method;
+    leaf.Block = nullptr;
+    leaf.Method = TnxReleaseMethod();
+    tbCurrentLeafNumber = n;
+    ++tbCurrentLeafNodes;
+    count = 0;
+    if (!sep.empty()) AddSeparator(0, prev, n, sep.data());
+  }
+  std::uint32_t slot = tbLeafNodeFirstKey + count;
+  std::uint8_t* p = tbCurrentLeaf.Block + e.LeafKeyOffset(slot);
+  std::uint32_t kl = e.KeyEngine()->KeyLength();
+  std::memcpy(p, aEntry, kl);
+  if (e.DescKeyLength() > kl) std::memset(p + kl, 0, e.DescKeyLength() - kl);
+  if (!e.KeysAreRefs()) nxPutInt64(p + e.DescKeyLength(), nxGetInt64(aEntry + tbBulkIndexer->EntrySize() - 8));
+  nxPutWord(tbCurrentLeaf.Block + nxinSlotCount, static_cast<std::uint16_t>(count + 1));
+  ++tbCurrentLeafKeys;
+  ++tbKeysAdded;
+  tbIndexHeaderAccess->SetIndexKeyCount(tbIndexHeaderAccess->IndexKeyCount() + 1);
+  tbCurrentLeafKeysPerPage = double(tbCurrentLeafKeys) / tbCurrentLeafNodes;
+}
+
+void TnxTreeBuilder::Finalize() {
+  if (tbCurrentLeafNumber == nxNoBlock) return;
+  TnxBlockNumber root = tbCurrentLeafNumber;
+  for (std::size_t i = tbCurrentInternal.size(); i-- > 0;)
+    if (tbCurrentInternal[i]->Node.Block) {
+      root = tbCurrentInternal[i]->NodeNumber;
+      break;
+    }
+  tbIndexHeaderAccess->SetIndexRoot(root);
+  tbCurrentLeaf.Release();
+  for (auto& lv : tbCurrentInternal) lv->Node.Release();
+}
+
+}  // namespace korvi

@@ -1,0 +1,1376 @@
+#include "engine/storage/nxseBTreeIndexEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "engine/storage/nxseBTreeBulkBuilder.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+std::uint16_t ToWord(std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 0xFFFF)); }
+
+std::uint32_t RandomHigh16() {
+  thread_local std::minstd_rand r(std::random_device{}());
+  return static_cast<std::uint32_t>(r() % 65535u);
+}
+
+bool IsGreaterAction(TnxSearchKeyAction a) {
+  return a == skaGreaterEqual || a == skaGreater || a == skaAnyGreaterEqual || a == skaAnyGreater;
+}
+bool IsSmallerAction(TnxSearchKeyAction a) {
+  return a == skaSmallerEqual || a == skaSmaller || a == skaAnySmallerEqual || a == skaAnySmaller;
+}
+
+// A leaf read during a walk, with the bookkeeping of the leaf's window.
+struct TLeaf {
+  TnxBlockHold Hold;
+  TnxBlockNumber Number = nxNoBlock;
+  std::uint32_t First() const { return nxGetWord(Hold.Block + nxinFirstSlot); }
+  std::uint32_t Count() const { return nxGetWord(Hold.Block + nxinSlotCount); }
+  std::uint32_t End() const { return First() + Count(); }
+  TnxBlockNumber Next() const { return nxGetCardinal(Hold.Block + nxinNextLeaf); }
+  TnxBlockNumber Prev() const { return nxGetCardinal(Hold.Block + nxinPrevLeaf); }
+};
+
+}  // namespace
+
+TnxBTreeGeometry nxBTreeGeometry(std::uint32_t aUsableBytes, std::uint32_t aKeyLen, bool aDups, bool aKeysAreRefs) {
+  TnxBTreeGeometry g;
+  std::uint32_t k = aKeyLen > 32 ? (aKeyLen + 3) & ~3u : aKeyLen;
+  g.DescKeyLength = ToWord(k);
+  g.AddKeyRefsToKeys = aDups && !aKeysAreRefs;
+  g.NodeKeyLength = ToWord(k + (g.AddKeyRefsToKeys ? 8 : 0));
+  g.SizeOfLeafNodeKeyPair = ToWord(k + (aKeysAreRefs ? 0 : 8));
+  g.SizeOfInternalNodeKeyPair = ToWord(std::uint32_t(g.NodeKeyLength) + 4);
+  g.MaxInternalNodeKeyCount = aUsableBytes > 44 ? ToWord((aUsableBytes - 44) / g.SizeOfInternalNodeKeyPair) : 0;
+  g.MaxLeafNodeKeyCount = aUsableBytes > 40 ? ToWord((aUsableBytes - 40) / g.SizeOfLeafNodeKeyPair) : 0;
+  return g;
+}
+
+// ---- Construction --------------------------------------------------------------------------------------
+
+TnxIndexEngineFactory TnxStaticKeyBstarTreeIndexEngine::Factory() {
+  TnxIndexEngineFactory f;
+  f.Create = [](TnxBaseIndicesEngine* aIndices, TnxIndexDescriptor* aDesc,
+                std::unique_ptr<TnxBaseKeyEngine> aKey) -> std::unique_ptr<TnxBaseIndexEngine> {
+    return std::make_unique<TnxStaticKeyBstarTreeIndexEngine>(aIndices, aDesc, std::move(aKey));
+  };
+  f.CheckValidDescriptor = &TnxStaticKeyBstarTreeIndexEngine::CheckValidDescriptor;
+  return f;
+}
+
+TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndicesEngine* aIndicesEngine,
+                                                                   TnxIndexDescriptor* aIndexDescriptor,
+                                                                   std::unique_ptr<TnxBaseKeyEngine> aKeyEngine)
+    : TnxBaseIndexEngine(aIndicesEngine, aIndexDescriptor, std::move(aKeyEngine)),
+      ieRecordEngine(aIndicesEngine->RecordEngine()) {
+  std::uint32_t keyLen = aIndexDescriptor->KeyDescriptor()->KeyLen();
+  TnxBTreeGeometry g = nxBTreeGeometry(bieIndexFile->fiBlockSizeBytes(), keyLen, bieDups, bieKeysAreRefs);
+  if (g.MaxLeafNodeKeyCount < 3 || g.MaxInternalNodeKeyCount < 3 || keyLen < bieKeyEngine->KeyLength())
+    throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NX_MAXKEYSIZE,
+                                                    std::string("Maximum key size has been exceeded. Index: #%d %s"),
+                                                    TVarRecs{bieIndexNumber, bieIndexName});
+  ieNodeKeyLength = g.NodeKeyLength;
+  ieMaxInternalNodeKeyCount = g.MaxInternalNodeKeyCount;
+  ieMaxLeafNodeKeyCount = g.MaxLeafNodeKeyCount;
+  ieAddKeyRefsToKeys = g.AddKeyRefsToKeys;
+  ieSizeOfLeafNodeKeyPair = g.SizeOfLeafNodeKeyPair;
+  ieDescKeyLength = g.DescKeyLength;
+  ieSizeOfInternalNodeKeyPair = g.SizeOfInternalNodeKeyPair;
+  for (std::uint32_t i = 0; i <= ieMaxInternalNodeKeyCount; ++i) {
+    ieInternalNodeKeyOffset.push_back(44 + i * ieSizeOfInternalNodeKeyPair);
+    ieInternalNodeKeyRefOffset.push_back(44 + i * ieSizeOfInternalNodeKeyPair + (bieKeysAreRefs ? 0 : ieDescKeyLength));
+  }
+  for (std::uint32_t i = 0; i <= std::uint32_t(ieMaxInternalNodeKeyCount) + 1; ++i)
+    ieTreePointerOffset.push_back(40 + i * ieSizeOfInternalNodeKeyPair);
+  for (std::uint32_t i = 0; i <= ieMaxLeafNodeKeyCount; ++i) {
+    ieLeafNodeKeyOffset.push_back(40 + i * ieSizeOfLeafNodeKeyPair);
+    ieLeafNodeKeyRefOffset.push_back(40 + i * ieSizeOfLeafNodeKeyPair + (bieKeysAreRefs ? 0 : ieDescKeyLength));
+  }
+  ieTempInsertKey.assign(ieNodeKeyLength, 0);
+}
+
+TnxStaticKeyBstarTreeIndexEngine::~TnxStaticKeyBstarTreeIndexEngine() = default;
+
+void TnxStaticKeyBstarTreeIndexEngine::CheckValidDescriptor(TnxIndexDescriptor* aIndexDescriptor) {
+  TnxBaseIndexEngine::CheckValidDescriptor(aIndexDescriptor);
+  TnxBaseKeyDescriptor* kd = aIndexDescriptor->KeyDescriptor();
+  bool refKey = dynamic_cast<TnxRefKeyDescriptor*>(kd) != nullptr;
+  bool nulls = kd->CanContainNulls();
+  bool dups = aIndexDescriptor->Dups() == idAll || (aIndexDescriptor->Dups() == idNull && nulls);
+  bool needRefs = dups && !refKey;
+  std::uint32_t k = kd->KeyLen();
+  if (k > 32) k = (k + 3) & ~3u;
+  std::uint32_t need = std::max(4 * k + 60 + (needRefs ? 32 : 0), refKey ? 3 * k + 40 : 3 * (k + 8) + 40);
+  TnxFileDescriptor* fd = aIndexDescriptor->IndexFile();
+  if (!fd) return;
+  for (TnxBlockSize s : {nxbs4k, nxbs8k, nxbs16k, nxbs32k, nxbs64k}) {
+    if (s < fd->BlockSize()) continue;
+    if (s != fd->BlockSize()) fd->SetBlockSize(s);
+    if (fd->UsableBlockSize() >= need) return;
+  }
+  throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NX_MAXKEYSIZE,
+                                                  std::string("Maximum key size has been exceeded. Index: #%d %s"),
+                                                  TVarRecs{aIndexDescriptor->Number(), aIndexDescriptor->Name()});
+}
+
+std::unique_ptr<TnxBaseIndexPath> TnxStaticKeyBstarTreeIndexEngine::CreateIndexPath() {
+  return std::make_unique<TnxStaticKeyBstarTreeIndexPath>(this);
+}
+
+std::unique_ptr<TnxBaseBulkBuilder> TnxStaticKeyBstarTreeIndexEngine::CreateBulkBuilder(TnxBaseTransaction* aTrans) {
+  return std::make_unique<TnxStaticKeyBstarTreeIndexBulkBuilder>(aTrans, this);
+}
+
+// ---- Nodes ---------------------------------------------------------------------------------------------------
+
+void TnxStaticKeyBstarTreeIndexEngine::RaiseNotIndexBlock(TnxBlockNumber aBlock, const std::string& aWhy) const {
+  std::string msg = "Block just read from file is not a valid index block [%s, block %d]";
+  if (!aWhy.empty()) msg += " (" + aWhy + ")";
+  throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NX_NOTINDEXBLOCK, msg,
+                                                  TVarRecs{bieIndexFile->fiName(), aBlock});
+}
+
+PnxBlock TnxStaticKeyBstarTreeIndexEngine::ReadNode(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aBlock,
+                                                    bool aMarkDirty, TnxReleaseMethod& aRelease) {
+  TnxBaseTransaction* t = aHeader.Transaction();
+  if (!bieIndexFile->ValidBlock(aBlock, t))
+    throw EnxStaticKeyBstarTreeIndexEngineException(
+        DBIERR_NX_BADBLOCKNUMBER,
+        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{bieIndexFile->fiName(), aBlock});
+  PnxBlock b = nullptr;
+  try {
+    b = bieIndexFile->GetBlock(t, aBlock, aHeader.ID(), aMarkDirty, aRelease);
+  } catch (const EnxFileHeaderAccessException&) {
+    // A block of another owner is not one of our nodes.
+    RaiseNotIndexBlock(aBlock);
+  }
+  std::uint8_t kind = b[nxinNodeKind];
+  std::uint32_t first = nxGetWord(b + nxinFirstSlot), count = nxGetWord(b + nxinSlotCount);
+  // The index number byte is not checked: removing an earlier index renumbers the later ones
+  // without rewriting their nodes.
+  bool ok = nxHasSignature(b, "NXIH") && nxGetCardinal(b + nxbhThisBlock) == aBlock &&
+            ((kind == nxnkLeaf && first + count <= ieMaxLeafNodeKeyCount) ||
+             (kind == nxnkInternal && first == 0 && count <= ieMaxInternalNodeKeyCount));
+  if (!ok) {
+    aRelease(b);
+    RaiseNotIndexBlock(aBlock);
+  }
+  if (aMarkDirty) nxPutInt64(b + nxinChangeCounter, nxGetInt64(b + nxinChangeCounter) + 1);
+  return b;
+}
+
+PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHeader, std::uint8_t aKind,
+                                                   TnxReleaseMethod& aRelease) {
+  TnxBaseTransaction* t = aHeader.Transaction();
+  PnxBlock b = aHeader.FileHeader()->GetNewBlock(t, aHeader.ID(), aRelease);
+  nxSetSignature(b, "NXIH");
+  std::uint32_t high = (static_cast<std::uint32_t>(t ? t->LSN() : 0) & 0xFFFFu) | (RandomHigh16() << 16);
+  nxPutInt64(b + nxinChangeCounter, static_cast<std::int64_t>(std::uint64_t(high) << 32));
+  nxPutCardinal(b + nxinPrevLeaf, nxNoBlock);
+  nxPutCardinal(b + nxinNextLeaf, nxNoBlock);
+  nxPutWord(b + nxinFirstSlot, 0);
+  nxPutWord(b + nxinSlotCount, 0);
+  b[nxinNodeKind] = aKind;
+  b[nxinIndexNumber] = static_cast<std::uint8_t>(bieIndexNumber);
+  b[38] = 0;
+  b[39] = 0;
+  aHeader.SetIndexPageCount(aHeader.IndexPageCount() + 1);
+  return b;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
+  aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
+  std::uint32_t pc = aHeader.IndexPageCount();
+  aHeader.SetIndexPageCount(pc > 0 ? pc - 1 : 0);
+}
+
+std::int64_t TnxStaticKeyBstarTreeIndexEngine::LeafRefNr(const std::uint8_t* aNode, std::uint32_t aSlot) const {
+  if (bieKeysAreRefs) {
+    std::int64_t r;
+    std::memcpy(&r, aNode + ieLeafNodeKeyOffset[aSlot], 8);
+    return r;
+  }
+  return nxGetInt64(aNode + ieLeafNodeKeyRefOffset[aSlot]);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::WriteLeafEntry(PnxBlock aNode, std::uint32_t aSlot, const std::uint8_t* aKey,
+                                                      std::int64_t aRefNr) {
+  std::uint8_t* p = aNode + ieLeafNodeKeyOffset[aSlot];
+  std::uint32_t kl = bieKeyEngine->KeyLength();
+  std::memcpy(p, aKey, kl);
+  if (ieDescKeyLength > kl) std::memset(p + kl, 0, ieDescKeyLength - kl);
+  if (!bieKeysAreRefs) nxPutInt64(aNode + ieLeafNodeKeyRefOffset[aSlot], aRefNr);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::MoveLeafSlots(PnxBlock aFrom, std::uint32_t aFromSlot, PnxBlock aTo,
+                                                     std::uint32_t aToSlot, std::uint32_t aCount) {
+  if (aCount == 0) return;
+  std::memmove(aTo + ieLeafNodeKeyOffset[aToSlot], aFrom + ieLeafNodeKeyOffset[aFromSlot],
+               std::size_t(aCount) * ieSizeOfLeafNodeKeyPair);
+}
+
+// ---- Searching -----------------------------------------------------------------------------------------------
+
+TnxStaticKeyBstarTreeIndexEngine::TSearch TnxStaticKeyBstarTreeIndexEngine::MakeSearch(const std::uint8_t* aKey,
+                                                                                       std::int64_t aRefNr,
+                                                                                       std::int32_t aFieldCount,
+                                                                                       std::int32_t aPartialLen,
+                                                                                       bool aUpper) const {
+  TSearch s;
+  s.Key = aKey;
+  s.RefNr = aRefNr;
+  s.FieldCount = aFieldCount;
+  s.PartialLen = aPartialLen;
+  s.Exact = ieAddKeyRefsToKeys && aRefNr != 0 && aFieldCount == 0 && aPartialLen == 0;
+  s.Upper = aUpper;
+  return s;
+}
+
+int TnxStaticKeyBstarTreeIndexEngine::CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode,
+                                                  std::uint32_t aSlot) {
+  int c =
+      bieKeyEngine->CompareKey(aSearch.Key, aNode + ieLeafNodeKeyOffset[aSlot], aSearch.FieldCount, aSearch.PartialLen);
+  if (c == 0 && aSearch.Exact) {
+    std::int64_t r = LeafRefNr(aNode, aSlot);
+    c = aSearch.RefNr < r ? -1 : (aSearch.RefNr > r ? 1 : 0);
+  }
+  return c;
+}
+
+int TnxStaticKeyBstarTreeIndexEngine::CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode,
+                                                       std::uint32_t aSlot) {
+  const std::uint8_t* e = aNode + ieInternalNodeKeyOffset[aSlot];
+  int c = bieKeyEngine->CompareKey(aSearch.Key, e, aSearch.FieldCount, aSearch.PartialLen);
+  if (c == 0 && aSearch.Exact) {
+    std::int64_t r = nxGetInt64(e + ieDescKeyLength);
+    c = aSearch.RefNr < r ? -1 : (aSearch.RefNr > r ? 1 : 0);
+  }
+  return c;
+}
+
+std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearch, const std::uint8_t* aNode,
+                                                           bool& aEqual) {
+  bool leaf = aNode[nxinNodeKind] == nxnkLeaf;
+  std::uint32_t lo = leaf ? nxGetWord(aNode + nxinFirstSlot) : 0;
+  std::uint32_t hi = lo + nxGetWord(aNode + nxinSlotCount);
+  const std::uint32_t end = hi;
+  while (lo < hi) {
+    std::uint32_t mid = (lo + hi) / 2;
+    int c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
+    if (aSearch.Upper ? c < 0 : c <= 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  aEqual = leaf && !aSearch.Upper && lo < end && CompareLeaf(aSearch, aNode, lo) == 0;
+  return lo;
+}
+
+TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
+                                                         std::vector<TLevel>* aLevels, std::uint32_t& aSlot,
+                                                         bool& aEqual, TnxBlockHold* aLeaf) {
+  TnxBlockNumber n = aHeader.IndexRoot();
+  for (std::uint32_t depth = 0; depth < nxMaxTreeLevels; ++depth) {
+    TnxBlockHold h;
+    h.Block = ReadNode(aHeader, n, false, h.Method);
+    bool eq = false;
+    std::uint32_t slot = SearchNode(aSearch, h.Block, eq);
+    if (h.Block[nxinNodeKind] == nxnkLeaf) {
+      aSlot = slot;
+      aEqual = eq;
+      if (aLeaf) {
+        aLeaf->Release();
+        std::swap(aLeaf->Block, h.Block);
+        std::swap(aLeaf->Method, h.Method);
+      }
+      return n;
+    }
+    if (aLevels) aLevels->push_back({n, slot});
+    n = nxGetCardinal(h.Block + ieTreePointerOffset[slot]);
+  }
+  RaiseNotIndexBlock(n, "the tree is deeper than it can be");
+}
+
+TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::EdgeLeaf(TnxBaseIndexHeaderAccess& aHeader, bool aRight) {
+  TnxBlockNumber n = aHeader.IndexRoot();
+  for (std::uint32_t depth = 0; depth < nxMaxTreeLevels; ++depth) {
+    TnxBlockHold h;
+    h.Block = ReadNode(aHeader, n, false, h.Method);
+    if (h.Block[nxinNodeKind] == nxnkLeaf) return n;
+    n = nxGetCardinal(h.Block + ieTreePointerOffset[aRight ? nxGetWord(h.Block + nxinSlotCount) : 0]);
+  }
+  RaiseNotIndexBlock(n, "the tree is deeper than it can be");
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::SetPathOn(TnxBaseIndexPath* aPath, TnxBlockNumber aLeaf,
+                                                 const std::uint8_t* aNode, std::uint32_t aSlot,
+                                                 TnxIndexPathPosition aPosition) {
+  if (!aPath) return;
+  bieKeyEngine->CopyKey(aNode + ieLeafNodeKeyOffset[aSlot], aPath->Key);
+  aPath->KeyValid = true;
+  aPath->RefNr = LeafRefNr(aNode, aSlot);
+  aPath->Position = aPosition;
+  aPath->Deleted = false;
+  if (auto* p = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath)) {
+    p->bpipPage = aLeaf;
+    p->bpipItem = static_cast<std::int32_t>(aSlot);
+    p->bpipIdentCounter = nxGetInt64(aNode + nxinChangeCounter);
+    p->bpipLSN = nxGetInt64(aNode + nxbhLSN);
+  }
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::PassesKeyFilter(TnxBaseFilterEngine* aKeyFilter, const std::uint8_t* aKey,
+                                                       bool& aStopHere) {
+  aStopHere = false;
+  if (!aKeyFilter || !aKeyFilter->Active()) return true;
+  if (aKeyFilter->MatchesBuffer(aKey)) return true;
+  if (aKeyFilter->kfCheckTimeOut && aKeyFilter->kfCheckTimeOut()) aStopHere = true;
+  return false;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::Step(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
+                                            TnxBaseFilterEngine* aKeyFilter, bool aForward) {
+  auto* bp = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  TnxBaseTransaction* t = aHeader.Transaction();
+  TLeaf leaf;
+  std::uint32_t slot = 0;
+  bool take = false;
+  auto leaveAtEnd = [&]() {
+    if (aForward)
+      aPath->SetToEof();
+    else
+      aPath->SetToBof();
+    return false;
+  };
+  if ((aForward && aPath->Position == ippBof) || (!aForward && aPath->Position == ippEof) || !bp || bp->bpipPage == 0) {
+    if (aHeader.IndexRoot() == nxNoBlock) return leaveAtEnd();
+    if (!((aForward && aPath->Position == ippBof) || (!aForward && aPath->Position == ippEof))) return leaveAtEnd();
+    leaf.Number = EdgeLeaf(aHeader, !aForward);
+    leaf.Hold.Block = ReadNode(aHeader, leaf.Number, false, leaf.Hold.Method);
+    if (leaf.Count() == 0) RaiseNotIndexBlock(leaf.Number, "an empty leaf");
+    slot = aForward ? leaf.First() : leaf.End() - 1;
+    take = true;
+  } else {
+    leaf.Number = bp->bpipPage;
+    leaf.Hold.Block = ReadNode(aHeader, leaf.Number, false, leaf.Hold.Method);
+    if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf) RaiseNotIndexBlock(leaf.Number, "not a leaf");
+    slot = static_cast<std::uint32_t>(std::max(bp->bpipItem, 0));
+    bool inside = slot >= leaf.First() && slot < leaf.End();
+    take = inside && aPath->Position == (aForward ? ippOnCrackBefore : ippOnCrackAfter);
+  }
+  const std::uint32_t limit = bieIndexFile->UsedBlocksFor(t);
+  std::uint32_t steps = 0;
+  for (;;) {
+    if (!take) {
+      bool moveLeaf;
+      if (aForward) {
+        slot = std::max(slot + 1, leaf.First());
+        moveLeaf = slot >= leaf.End();
+      } else {
+        moveLeaf = slot <= leaf.First();
+        if (!moveLeaf) slot = std::min(slot - 1, leaf.End() - 1);
+      }
+      if (moveLeaf) {
+        TnxBlockNumber from = leaf.Number;
+        TnxBlockNumber to = aForward ? leaf.Next() : leaf.Prev();
+        if (to == nxNoBlock) return leaveAtEnd();
+        if (++steps > limit) RaiseNotIndexBlock(to, "the leaf chain does not end");
+        nxCheckThreadTimeout();
+        // The entry at the edge of the leaf we leave: the next leaf must go on beyond it.
+        std::uint32_t edge = aForward ? leaf.End() - 1 : leaf.First();
+        std::vector<std::uint8_t> edgeKey(leaf.Hold.Block + ieLeafNodeKeyOffset[edge],
+                                          leaf.Hold.Block + ieLeafNodeKeyOffset[edge] + ieDescKeyLength);
+        TSearch s = MakeSearch(edgeKey.data(), LeafRefNr(leaf.Hold.Block, edge), 0, 0, false);
+        s.Exact = ieAddKeyRefsToKeys;
+        leaf.Hold.Release();
+        leaf.Number = to;
+        leaf.Hold.Block = ReadNode(aHeader, to, false, leaf.Hold.Method);
+        // The chain must be sound both ways, hold no empty leaf and keep the tree's order, so that
+        // a chain bent into a circle is refused even by a cursor that moves one entry at a time.
+        if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf || (aForward ? leaf.Prev() : leaf.Next()) != from ||
+            leaf.Count() == 0)
+          RaiseNotIndexBlock(to, "the leaf chain is broken");
+        slot = aForward ? leaf.First() : leaf.End() - 1;
+        int c = CompareLeaf(s, leaf.Hold.Block, slot);
+        if (aForward ? c >= 0 : c <= 0) RaiseNotIndexBlock(to, "the leaf chain is out of order");
+      }
+    }
+    take = false;
+    SetPathOn(aPath, leaf.Number, leaf.Hold.Block, slot, ippOnKey);
+    bool stop = false;
+    if (PassesKeyFilter(aKeyFilter, leaf.Hold.Block + ieLeafNodeKeyOffset[slot], stop) || stop) return true;
+  }
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                               TnxBaseFilterEngine* aKeyFilter) {
+  if (aPath->Position == ippEof) return false;
+  try {
+    std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+    if (aPath->Position == ippUnknown)
+      aPath->SetToBof();
+    else if (aPath->Position != ippBof)
+      Revalidate(*ha, aPath);
+    return Step(*ha, aPath, aKeyFilter, true);
+  } catch (...) {
+    aPath->SetToEof();
+    throw;
+  }
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                               TnxBaseFilterEngine* aKeyFilter) {
+  if (aPath->Position == ippBof) return false;
+  try {
+    std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+    if (aPath->Position == ippUnknown)
+      aPath->SetToEof();
+    else if (aPath->Position != ippEof)
+      Revalidate(*ha, aPath);
+    return Step(*ha, aPath, aKeyFilter, false);
+  } catch (...) {
+    aPath->SetToBof();
+    throw;
+  }
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
+                                              std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                                              TnxBaseFilterEngine* aKeyFilter) {
+  aPath->Clear();
+  const bool upper = aAction == skaGreater || aAction == skaAnyGreater || aAction == skaEqualLast ||
+                     aAction == skaSmallerEqual || aAction == skaAnySmallerEqual;
+  TSearch s = MakeSearch(aKey, aRefNr, aHeader.FieldCount(), aHeader.PartialLen(), upper);
+  TLeaf leaf;
+  std::uint32_t slot = 0;
+  bool equal = false;
+  leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
+  // The first entry not smaller (greater) than the key may lie at the start of the next leaf.
+  if (slot >= leaf.End() && leaf.Next() != nxNoBlock) {
+    TnxBlockNumber next = leaf.Next();
+    leaf.Hold.Release();
+    leaf.Number = next;
+    leaf.Hold.Block = ReadNode(aHeader, next, false, leaf.Hold.Method);
+    if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf || leaf.Count() == 0)
+      RaiseNotIndexBlock(next, "the leaf chain is broken");
+    slot = leaf.First();
+    equal = !upper && CompareLeaf(s, leaf.Hold.Block, slot) == 0;
+  }
+  const bool atEnd = slot >= leaf.End();
+  auto crack = [&]() {
+    // Not found: the crack before the next entry, or after the last one.
+    if (!atEnd)
+      SetPathOn(aPath, leaf.Number, leaf.Hold.Block, slot, ippOnCrackBefore);
+    else if (leaf.Count() > 0)
+      SetPathOn(aPath, leaf.Number, leaf.Hold.Block, leaf.End() - 1, ippOnCrackAfter);
+    else
+      aPath->SetToEof();
+  };
+  auto stepOnFilter = [&](bool aForward) {
+    bool stop = false;
+    if (!PassesKeyFilter(aKeyFilter, aPath->Key, stop) && !stop) Step(aHeader, aPath, aKeyFilter, aForward);
+  };
+  // The entry before the search slot (the previous leaf's last when the slot is the first).
+  auto onEntryBefore = [&]() -> bool {
+    if (slot > leaf.First() && leaf.Count() > 0) {
+      SetPathOn(aPath, leaf.Number, leaf.Hold.Block, std::min(slot, leaf.End()) - 1, ippOnKey);
+      return true;
+    }
+    SetPathOn(aPath, leaf.Number, leaf.Hold.Block, leaf.First(), ippOnKey);
+    aPath->Position = ippOnCrackBefore;
+    if (!Step(aHeader, aPath, nullptr, false)) return false;
+    return true;
+  };
+  switch (aAction) {
+    case skaEqualFirst:
+    case skaAnyEqual:
+      if (!equal) {
+        crack();
+        return false;
+      }
+      SetPathOn(aPath, leaf.Number, leaf.Hold.Block, slot, ippOnKey);
+      if (aAction == skaEqualFirst) stepOnFilter(true);
+      return true;
+    case skaGreaterEqual:
+    case skaAnyGreaterEqual:
+    case skaGreater:
+    case skaAnyGreater:
+      if (atEnd) {
+        aPath->SetToEof();
+        return true;
+      }
+      SetPathOn(aPath, leaf.Number, leaf.Hold.Block, slot, ippOnKey);
+      stepOnFilter(true);
+      return true;
+    case skaSmallerEqual:
+    case skaAnySmallerEqual:
+    case skaSmaller:
+    case skaAnySmaller:
+      if (!onEntryBefore()) return true;  // at the beginning
+      stepOnFilter(false);
+      return true;
+    case skaEqualLast: {
+      TnxBaseIndexPath* p = aPath;
+      if (!onEntryBefore()) {
+        crack();
+        return false;
+      }
+      TSearch eq = MakeSearch(aKey, aRefNr, aHeader.FieldCount(), aHeader.PartialLen(), false);
+      int c = bieKeyEngine->CompareKey(eq.Key, p->Key, eq.FieldCount, eq.PartialLen);
+      if (c == 0 && eq.Exact) c = eq.RefNr < p->RefNr ? -1 : (eq.RefNr > p->RefNr ? 1 : 0);
+      if (c != 0) {
+        p->Position = ippOnCrackAfter;
+        return false;
+      }
+      stepOnFilter(false);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                               std::int32_t aFieldCount, std::int32_t aPartialLen, std::int64_t aRefNr,
+                                               TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                                               TnxBaseFilterEngine* aKeyFilter) {
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false, aFieldCount, aPartialLen);
+  if (ha->IndexRoot() == nxNoBlock) {
+    if (IsGreaterAction(aAction)) {
+      aPath->SetToEof();
+      return true;
+    }
+    if (IsSmallerAction(aAction)) {
+      aPath->SetToBof();
+      return true;
+    }
+    aPath->Clear();
+    return false;
+  }
+  try {
+    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter);
+  } catch (...) {
+    if (aAction == skaGreaterEqual || aAction == skaGreater || aAction == skaEqualLast ||
+        aAction == skaAnyGreaterEqual || aAction == skaAnyGreater)
+      aPath->SetToEof();
+    else
+      aPath->SetToBof();
+    throw;
+  }
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) {
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  Revalidate(*ha, aPath);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath) {
+  if (!(aPath->IsOnKey() || aPath->IsOnCrack())) return;
+  TnxBaseTransaction* t = aHeader.Transaction();
+  if (!aPath->KeyValid) {
+    if (!ieRecordEngine) {
+      aPath->Clear();
+      return;
+    }
+    ieRecordBuffer.resize(ieRecordEngine->RecordLength());
+    ieRecordEngine->ReadRecord(t, aPath->RefNr, ieRecordBuffer.data());
+    if (TnxErrorCode c = bieKeyEngine->BuildKey(ieRecordBuffer.data(), aPath->Key, true, aPath->RefNr))
+      throw EnxStaticKeyBstarTreeIndexEngineException(c);
+    aPath->KeyValid = true;
+  }
+  if (aHeader.IndexRoot() == nxNoBlock) {
+    aPath->SetToBof();
+    return;
+  }
+  auto* bp = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  TSearch s = MakeSearch(aPath->Key, aPath->RefNr, 0, 0, false);
+  const TnxIndexPathPosition before = aPath->Position;
+  // The leaf the path points into, when it is still a leaf of this index.
+  if (bp && bp->bpipPage != 0 && bieIndexFile->ValidBlock(bp->bpipPage, t)) {
+    TnxBlockHold h;
+    try {
+      h.Block = bieIndexFile->GetBlock(t, bp->bpipPage, aHeader.ID(), false, h.Method);
+    } catch (const EnxFileHeaderAccessException&) {
+      h.Block = nullptr;
+    }
+    if (h.Block && nxHasSignature(h.Block, "NXIH") && h.Block[nxinNodeKind] == nxnkLeaf &&
+        h.Block[nxinIndexNumber] == static_cast<std::uint8_t>(bieIndexNumber) &&
+        nxGetCardinal(h.Block + nxbhThisBlock) == bp->bpipPage &&
+        std::uint32_t(nxGetWord(h.Block + nxinFirstSlot)) + nxGetWord(h.Block + nxinSlotCount) <=
+            ieMaxLeafNodeKeyCount) {
+      std::int64_t counter = nxGetInt64(h.Block + nxinChangeCounter);
+      TnxLSN lsn = nxGetInt64(h.Block + nxbhLSN);
+      if (counter == bp->bpipIdentCounter && lsn == bp->bpipLSN) return;
+      std::uint64_t now = static_cast<std::uint64_t>(counter), then = static_cast<std::uint64_t>(bp->bpipIdentCounter);
+      if ((now >> 32) == (then >> 32) && now > then) {
+        // The same node, changed since: the entry, if it is still there, is found in it.
+        bool eq = false;
+        std::uint32_t slot = SearchNode(s, h.Block, eq);
+        std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), end = first + nxGetWord(h.Block + nxinSlotCount);
+        if (eq) {
+          bool deleted = aPath->Deleted;
+          SetPathOn(aPath, bp->bpipPage, h.Block, slot, before);
+          aPath->Deleted = deleted;
+          return;
+        }
+        if (slot > first && slot < end) {
+          std::vector<std::uint8_t> key(aPath->Key, aPath->Key + bieKeyEngine->KeyLength());
+          std::int64_t ref = aPath->RefNr;
+          SetPathOn(aPath, bp->bpipPage, h.Block, slot, ippOnCrackBefore);
+          bieKeyEngine->CopyKey(key.data(), aPath->Key);
+          aPath->RefNr = ref;
+          aPath->Deleted = true;
+          return;
+        }
+      }
+    }
+  }
+  // Search from the root.
+  std::uint32_t slot = 0;
+  bool equal = false;
+  TnxBlockHold h;
+  TnxBlockNumber leafNo = Descend(aHeader, s, nullptr, slot, equal, &h);
+  if (equal) {
+    bool deleted = aPath->Deleted;
+    SetPathOn(aPath, leafNo, h.Block, slot, before);
+    aPath->Deleted = deleted;
+    return;
+  }
+  // Gone: the crack where it was, keeping its key and reference number.
+  if (bp) {
+    bp->bpipPage = leafNo;
+    bp->bpipItem = static_cast<std::int32_t>(slot);
+    bp->bpipIdentCounter = nxGetInt64(h.Block + nxinChangeCounter);
+    bp->bpipLSN = nxGetInt64(h.Block + nxbhLSN);
+  }
+  aPath->Position = ippOnCrackBefore;
+  aPath->Deleted = true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) {
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  aCount = ha->IndexKeyCount();
+}
+
+// ---- Inserting -----------------------------------------------------------------------------------------------
+
+void TnxStaticKeyBstarTreeIndexEngine::InsertIntoWindow(PnxBlock aNode, std::uint32_t& aSlot, const std::uint8_t* aKey,
+                                                        std::int64_t aRefNr) {
+  std::uint32_t f = nxGetWord(aNode + nxinFirstSlot), c = nxGetWord(aNode + nxinSlotCount), m = ieMaxLeafNodeKeyCount;
+  std::uint32_t p = aSlot;
+  if (p <= f + c / 2) {
+    if (f > 0) {
+      MoveLeafSlots(aNode, f, aNode, f - 1, p - f);
+      --p;
+      --f;
+    } else {
+      // Recentre: the entries from p up first, so that nothing is overwritten.
+      std::uint32_t g = (m - c - 1) / 2;
+      MoveLeafSlots(aNode, p, aNode, p + g + 1, c - p);
+      MoveLeafSlots(aNode, 0, aNode, g, p);
+      p += g;
+      f = g;
+    }
+  } else if (c + f >= m) {
+    std::uint32_t g = (m - c - 1) / 2;
+    MoveLeafSlots(aNode, f, aNode, g, p - f);
+    if (f - g != 1) MoveLeafSlots(aNode, p, aNode, g + p - f + 1, m - p);
+    p = p + g - f;
+    f = g;
+  } else if (p < f + c) {
+    MoveLeafSlots(aNode, p, aNode, p + 1, f + c - p);
+  }
+  WriteLeafEntry(aNode, p, aKey, aRefNr);
+  nxPutWord(aNode + nxinFirstSlot, static_cast<std::uint16_t>(f));
+  nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(c + 1));
+  aSlot = p;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::NullOnlyViolation(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aNode,
+                                                         std::uint32_t aSlot, const std::uint8_t* aKey) {
+  if (bieKeyEngine->KeyContainsNulls(aKey)) return false;
+  std::uint32_t f = nxGetWord(aNode + nxinFirstSlot), end = f + nxGetWord(aNode + nxinSlotCount);
+  auto same = [&](const std::uint8_t* aNodeBytes, std::uint32_t aAt) {
+    return bieKeyEngine->CompareKey(aKey, aNodeBytes + ieLeafNodeKeyOffset[aAt], 0, 0) == 0;
+  };
+  if (aSlot < end && same(aNode, aSlot)) return true;
+  if (aSlot > f && same(aNode, aSlot - 1)) return true;
+  // Equal keys are neighbours in the tree: at a window's edge the neighbouring leaf decides.
+  TnxBlockNumber other = nxNoBlock;
+  bool fromPrev = false;
+  if (aSlot <= f) {
+    other = nxGetCardinal(aNode + nxinPrevLeaf);
+    fromPrev = true;
+  } else if (aSlot >= end) {
+    other = nxGetCardinal(aNode + nxinNextLeaf);
+  }
+  if (other == nxNoBlock) return false;
+  TnxBlockHold h;
+  h.Block = ReadNode(aHeader, other, false, h.Method);
+  if (h.Block[nxinNodeKind] != nxnkLeaf || nxGetWord(h.Block + nxinSlotCount) == 0)
+    RaiseNotIndexBlock(other, "the leaf chain is broken");
+  std::uint32_t of = nxGetWord(h.Block + nxinFirstSlot), oc = nxGetWord(h.Block + nxinSlotCount);
+  return same(h.Block, fromPrev ? of + oc - 1 : of);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                                 TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+  if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  if (ha->IndexRoot() == nxNoBlock) {
+    TnxBlockHold h;
+    h.Block = NewNode(*ha, nxnkLeaf, h.Method);
+    TnxBlockNumber n = nxGetCardinal(h.Block + nxbhThisBlock);
+    std::uint32_t slot = ieMaxLeafNodeKeyCount / 2;
+    WriteLeafEntry(h.Block, slot, aKey, aRefNr);
+    nxPutWord(h.Block + nxinFirstSlot, static_cast<std::uint16_t>(slot));
+    nxPutWord(h.Block + nxinSlotCount, 1);
+    ha->SetIndexRoot(n);
+    ha->SetIndexKeyCount(1);
+    SetPathOn(aPath, n, h.Block, slot, ippOnKey);
+    return true;
+  }
+  std::vector<TLevel> levels;
+  TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  std::uint32_t slot = 0;
+  bool equal = false;
+  TnxBlockNumber leafNo;
+  {
+    TnxBlockHold h;
+    leafNo = Descend(*ha, s, &levels, slot, equal, &h);
+    if (equal) return false;
+    if (bieDupsNullOnly && NullOnlyViolation(*ha, h.Block, slot, aKey)) return false;
+  }
+  TnxBlockHold leaf;
+  leaf.Block = ReadNode(*ha, leafNo, true, leaf.Method);
+  std::uint32_t count = nxGetWord(leaf.Block + nxinSlotCount);
+  const std::uint32_t m = ieMaxLeafNodeKeyCount;
+  if (count < m) {
+    InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
+    SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+  } else {
+    // A full leaf (first slot 0): split it.
+    std::uint32_t sp = m / 2;
+    if (slot > sp && (m % 2) == 1) ++sp;
+    TnxBlockHold nl;
+    nl.Block = NewNode(*ha, nxnkLeaf, nl.Method);
+    TnxBlockNumber newNo = nxGetCardinal(nl.Block + nxbhThisBlock);
+    std::uint32_t newFirst = sp / 2;
+    MoveLeafSlots(leaf.Block, sp, nl.Block, newFirst, m - sp);
+    nxPutWord(nl.Block + nxinFirstSlot, static_cast<std::uint16_t>(newFirst));
+    nxPutWord(nl.Block + nxinSlotCount, static_cast<std::uint16_t>(m - sp));
+    nxPutWord(leaf.Block + nxinFirstSlot, 0);
+    nxPutWord(leaf.Block + nxinSlotCount, static_cast<std::uint16_t>(sp));
+    TnxBlockNumber after = nxGetCardinal(leaf.Block + nxinNextLeaf);
+    nxPutCardinal(nl.Block + nxinNextLeaf, after);
+    nxPutCardinal(nl.Block + nxinPrevLeaf, leafNo);
+    nxPutCardinal(leaf.Block + nxinNextLeaf, newNo);
+    if (after != nxNoBlock) {
+      TnxBlockHold ah;
+      ah.Block = ReadNode(*ha, after, true, ah.Method);
+      if (ah.Block[nxinNodeKind] != nxnkLeaf) RaiseNotIndexBlock(after, "the leaf chain is broken");
+      nxPutCardinal(ah.Block + nxinPrevLeaf, newNo);
+    }
+    bool toNew = slot > sp || (slot == sp && (m - sp) <= sp);
+    if (toNew) {
+      std::uint32_t at = slot - sp + newFirst;
+      InsertIntoWindow(nl.Block, at, aKey, aRefNr);
+      SetPathOn(aPath, newNo, nl.Block, at, ippOnKey);
+    } else {
+      InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
+      SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    }
+    std::uint32_t last = nxGetWord(leaf.Block + nxinFirstSlot) + nxGetWord(leaf.Block + nxinSlotCount) - 1;
+    std::memcpy(ieTempInsertKey.data(), leaf.Block + ieLeafNodeKeyOffset[last], ieNodeKeyLength);
+    ieTempInsertBlock = leafNo;
+    // A path set on the new entry keeps the counters of the leaf as they are now.
+    leaf.Release();
+    nl.Release();
+    InsertSeparator(*ha, levels, leafNo, newNo, ieTempInsertKey);
+  }
+  ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
+  return true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
+                                                       TnxBlockNumber aLeft, TnxBlockNumber aRight,
+                                                       std::vector<std::uint8_t> aSeparator) {
+  const std::uint32_t pair = ieSizeOfInternalNodeKeyPair, mi = ieMaxInternalNodeKeyCount;
+  while (!aLevels.empty()) {
+    TLevel lv = aLevels.back();
+    aLevels.pop_back();
+    TnxBlockHold h;
+    h.Block = ReadNode(aHeader, lv.Block, true, h.Method);
+    if (h.Block[nxinNodeKind] != nxnkInternal) RaiseNotIndexBlock(lv.Block, "not an internal node");
+    std::uint32_t c = nxGetWord(h.Block + nxinSlotCount);
+    if (lv.Slot > c) RaiseNotIndexBlock(lv.Block);
+    if (c < mi) {
+      std::memmove(h.Block + ieInternalNodeKeyOffset[lv.Slot] + pair, h.Block + ieInternalNodeKeyOffset[lv.Slot],
+                   std::size_t(c - lv.Slot) * pair);
+      std::memcpy(h.Block + ieInternalNodeKeyOffset[lv.Slot], aSeparator.data(), ieNodeKeyLength);
+      nxPutCardinal(h.Block + ieTreePointerOffset[lv.Slot + 1], aRight);
+      nxPutWord(h.Block + nxinSlotCount, static_cast<std::uint16_t>(c + 1));
+      return;
+    }
+    // Full: the node's entries and the new one in a scratch area, then split at the middle.
+    std::vector<std::uint8_t> area(4 + std::size_t(c + 1) * pair);
+    std::memcpy(area.data(), h.Block + 40, 4 + std::size_t(lv.Slot) * pair);
+    std::uint8_t* ins = area.data() + 4 + std::size_t(lv.Slot) * pair;
+    std::memcpy(ins, aSeparator.data(), ieNodeKeyLength);
+    nxPutCardinal(ins + ieNodeKeyLength, aRight);
+    std::memcpy(ins + pair, h.Block + ieInternalNodeKeyOffset[lv.Slot], std::size_t(c - lv.Slot) * pair);
+    std::uint32_t half = mi / 2;
+    TnxBlockHold nh;
+    nh.Block = NewNode(aHeader, nxnkInternal, nh.Method);
+    TnxBlockNumber newNo = nxGetCardinal(nh.Block + nxbhThisBlock);
+    std::memcpy(h.Block + 40, area.data(), 4 + std::size_t(half) * pair);
+    nxPutWord(h.Block + nxinSlotCount, static_cast<std::uint16_t>(half));
+    const std::uint8_t* mid = area.data() + 4 + std::size_t(half) * pair;
+    aSeparator.assign(mid, mid + ieNodeKeyLength);
+    std::uint32_t rest = c - half;  // (c + 1) - half - 1
+    std::memcpy(nh.Block + 40, mid + ieNodeKeyLength, 4 + std::size_t(rest) * pair);
+    nxPutWord(nh.Block + nxinSlotCount, static_cast<std::uint16_t>(rest));
+    aLeft = lv.Block;
+    aRight = newNo;
+  }
+  // The root itself was split: a new root above the two halves.
+  TnxBlockHold rh;
+  rh.Block = NewNode(aHeader, nxnkInternal, rh.Method);
+  nxPutCardinal(rh.Block + ieTreePointerOffset[0], aLeft);
+  std::memcpy(rh.Block + ieInternalNodeKeyOffset[0], aSeparator.data(), ieNodeKeyLength);
+  nxPutCardinal(rh.Block + ieTreePointerOffset[1], aRight);
+  nxPutWord(rh.Block + nxinSlotCount, 1);
+  aHeader.SetIndexRoot(nxGetCardinal(rh.Block + nxbhThisBlock));
+}
+
+// ---- Deleting -----------------------------------------------------------------------------------------------
+
+bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                                 TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+  if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  if (ha->IndexRoot() == nxNoBlock) return false;
+  std::vector<TLevel> levels;
+  TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  std::uint32_t slot = 0;
+  bool equal = false;
+  std::vector<std::uint8_t> removed(bieKeyEngine->KeyLength());
+  std::int64_t removedRef = 0;
+  TnxBlockNumber leafNo;
+  {
+    TnxBlockHold h;
+    leafNo = Descend(*ha, s, &levels, slot, equal, &h);
+    if (!equal) return false;
+    bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
+    removedRef = LeafRefNr(h.Block, slot);
+  }
+  RemoveFromLeaf(*ha, levels, leafNo, slot);
+  std::uint32_t kc = ha->IndexKeyCount();
+  ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  if (aPath) {
+    if (ha->IndexRoot() == nxNoBlock) {
+      aPath->SetToBof();
+    } else {
+      // The crack where the entry was; the next move finds its place again.
+      aPath->Clear();
+      bieKeyEngine->CopyKey(removed.data(), aPath->Key);
+      aPath->KeyValid = true;
+      aPath->RefNr = removedRef;
+      aPath->Position = ippOnCrackBefore;
+      aPath->Deleted = true;
+    }
+  }
+  return true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries,
+                                                   std::uint32_t aFrom, std::uint32_t aCount) {
+  std::uint32_t f = (ieMaxLeafNodeKeyCount - aCount) / 2;
+  if (aCount)
+    std::memcpy(aNode + ieLeafNodeKeyOffset[f], aEntries.data() + std::size_t(aFrom) * ieSizeOfLeafNodeKeyPair,
+                std::size_t(aCount) * ieSizeOfLeafNodeKeyPair);
+  nxPutWord(aNode + nxinFirstSlot, static_cast<std::uint16_t>(f));
+  nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(aCount));
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
+                                                      TnxBlockNumber aLeaf, std::uint32_t aSlot) {
+  const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
+  TnxBlockHold h;
+  h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
+  std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
+  const bool wasLast = aSlot == f + c - 1;
+  if (!wasLast) {
+    if (aSlot < f + c / 2) {
+      MoveLeafSlots(h.Block, f, h.Block, f + 1, aSlot - f);
+      ++f;
+    } else {
+      MoveLeafSlots(h.Block, aSlot + 1, h.Block, aSlot, f + c - aSlot - 1);
+    }
+  }
+  --c;
+  nxPutWord(h.Block + nxinFirstSlot, static_cast<std::uint16_t>(c == 0 ? 0 : f));
+  nxPutWord(h.Block + nxinSlotCount, static_cast<std::uint16_t>(c));
+  if (aLevels.empty()) {
+    if (c == 0) {
+      FreeNode(aHeader, h.Block);
+      aHeader.SetIndexRoot(nxNoBlock);
+    }
+    return;
+  }
+  // The separator that copied the removed last entry takes the new last one.
+  if (wasLast && c > 0) {
+    for (std::size_t l = aLevels.size(); l-- > 0;) {
+      TnxBlockHold ph;
+      ph.Block = ReadNode(aHeader, aLevels[l].Block, false, ph.Method);
+      if (aLevels[l].Slot < nxGetWord(ph.Block + nxinSlotCount)) {
+        ph.Release();
+        ph.Block = ReadNode(aHeader, aLevels[l].Block, true, ph.Method);
+        std::memcpy(ph.Block + ieInternalNodeKeyOffset[aLevels[l].Slot], h.Block + ieLeafNodeKeyOffset[f + c - 1],
+                    ieNodeKeyLength);
+        break;
+      }
+    }
+  }
+  if (c >= minLeaf) return;
+  // Underflow: take entries from a sibling or merge with it.
+  TLevel parent = aLevels.back();
+  aLevels.pop_back();
+  TnxBlockHold ph;
+  ph.Block = ReadNode(aHeader, parent.Block, true, ph.Method);
+  std::uint32_t pc = nxGetWord(ph.Block + nxinSlotCount);
+  if (ph.Block[nxinNodeKind] != nxnkInternal || pc == 0 || parent.Slot > pc) RaiseNotIndexBlock(parent.Block);
+  const bool nodeIsLeft = parent.Slot == 0;
+  const std::uint32_t sep = nodeIsLeft ? 0 : parent.Slot - 1;
+  TnxBlockNumber leftNo = nxGetCardinal(ph.Block + ieTreePointerOffset[sep]);
+  TnxBlockNumber rightNo = nxGetCardinal(ph.Block + ieTreePointerOffset[sep + 1]);
+  TnxBlockNumber sibNo = nodeIsLeft ? rightNo : leftNo;
+  TnxBlockHold sh;
+  sh.Block = ReadNode(aHeader, sibNo, true, sh.Method);
+  if (sh.Block[nxinNodeKind] != nxnkLeaf) RaiseNotIndexBlock(sibNo, "not a leaf");
+  PnxBlock left = nodeIsLeft ? h.Block : sh.Block;
+  PnxBlock right = nodeIsLeft ? sh.Block : h.Block;
+  std::uint32_t lf = nxGetWord(left + nxinFirstSlot), lc = nxGetWord(left + nxinSlotCount);
+  std::uint32_t rf = nxGetWord(right + nxinFirstSlot), rc = nxGetWord(right + nxinSlotCount);
+  std::uint32_t sibCount = nodeIsLeft ? rc : lc;
+  std::vector<std::uint8_t> all(std::size_t(lc + rc) * ieSizeOfLeafNodeKeyPair);
+  if (lc) std::memcpy(all.data(), left + ieLeafNodeKeyOffset[lf], std::size_t(lc) * ieSizeOfLeafNodeKeyPair);
+  if (rc)
+    std::memcpy(all.data() + std::size_t(lc) * ieSizeOfLeafNodeKeyPair, right + ieLeafNodeKeyOffset[rf],
+                std::size_t(rc) * ieSizeOfLeafNodeKeyPair);
+  std::uint32_t total = lc + rc;
+  if (sibCount > minLeaf) {
+    std::uint32_t nodeGets = total / 2;
+    std::uint32_t newLeft = nodeIsLeft ? nodeGets : total - nodeGets;
+    RewriteLeaf(left, all, 0, newLeft);
+    RewriteLeaf(right, all, newLeft, total - newLeft);
+    std::uint32_t ll = nxGetWord(left + nxinFirstSlot) + newLeft - 1;
+    std::memcpy(ph.Block + ieInternalNodeKeyOffset[sep], left + ieLeafNodeKeyOffset[ll], ieNodeKeyLength);
+    return;
+  }
+  // Merge the right leaf into the left one.
+  RewriteLeaf(left, all, 0, total);
+  TnxBlockNumber after = nxGetCardinal(right + nxinNextLeaf);
+  nxPutCardinal(left + nxinNextLeaf, after);
+  if (after != nxNoBlock) {
+    TnxBlockHold ah;
+    ah.Block = ReadNode(aHeader, after, true, ah.Method);
+    if (ah.Block[nxinNodeKind] != nxnkLeaf) RaiseNotIndexBlock(after, "the leaf chain is broken");
+    nxPutCardinal(ah.Block + nxinPrevLeaf, leftNo);
+  }
+  FreeNode(aHeader, right);
+  if (nodeIsLeft)
+    sh.Release();
+  else
+    h.Release();
+  ph.Release();
+  RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,
+                                                          std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
+                                                          std::uint32_t aSeparator) {
+  const std::uint32_t pair = ieSizeOfInternalNodeKeyPair, mi = ieMaxInternalNodeKeyCount, minInt = (mi + 1) / 2;
+  TnxBlockHold h;
+  h.Block = ReadNode(aHeader, aNode, true, h.Method);
+  std::uint32_t c = nxGetWord(h.Block + nxinSlotCount);
+  if (h.Block[nxinNodeKind] != nxnkInternal || aSeparator >= c) RaiseNotIndexBlock(aNode);
+  // Separator aSeparator and child pointer aSeparator + 1 go.
+  std::memmove(h.Block + ieInternalNodeKeyOffset[aSeparator], h.Block + ieInternalNodeKeyOffset[aSeparator + 1],
+               std::size_t(c - aSeparator - 1) * pair);
+  --c;
+  nxPutWord(h.Block + nxinSlotCount, static_cast<std::uint16_t>(c));
+  if (aLevels.empty()) {
+    if (c == 0) {
+      // The root's only child becomes the root.
+      TnxBlockNumber child = nxGetCardinal(h.Block + ieTreePointerOffset[0]);
+      FreeNode(aHeader, h.Block);
+      h.Release();
+      aHeader.SetIndexRoot(child);
+      TnxBlockHold ch;
+      ch.Block = ReadNode(aHeader, child, true, ch.Method);
+      if (ch.Block[nxinNodeKind] == nxnkLeaf) {
+        nxPutCardinal(ch.Block + nxinPrevLeaf, nxNoBlock);
+        nxPutCardinal(ch.Block + nxinNextLeaf, nxNoBlock);
+      }
+    }
+    return;
+  }
+  if (c >= minInt) return;
+  TLevel parent = aLevels.back();
+  aLevels.pop_back();
+  TnxBlockHold ph;
+  ph.Block = ReadNode(aHeader, parent.Block, true, ph.Method);
+  std::uint32_t pc = nxGetWord(ph.Block + nxinSlotCount);
+  if (ph.Block[nxinNodeKind] != nxnkInternal || pc == 0 || parent.Slot > pc) RaiseNotIndexBlock(parent.Block);
+  const bool nodeIsLeft = parent.Slot == 0;
+  const std::uint32_t sep = nodeIsLeft ? 0 : parent.Slot - 1;
+  TnxBlockNumber sibNo = nxGetCardinal(ph.Block + ieTreePointerOffset[nodeIsLeft ? 1 : sep]);
+  TnxBlockHold sh;
+  sh.Block = ReadNode(aHeader, sibNo, true, sh.Method);
+  if (sh.Block[nxinNodeKind] != nxnkInternal) RaiseNotIndexBlock(sibNo, "not an internal node");
+  PnxBlock left = nodeIsLeft ? h.Block : sh.Block;
+  PnxBlock right = nodeIsLeft ? sh.Block : h.Block;
+  std::uint32_t lc = nxGetWord(left + nxinSlotCount), rc = nxGetWord(right + nxinSlotCount);
+  std::uint32_t sibCount = nodeIsLeft ? rc : lc;
+  std::uint8_t* parentSep = ph.Block + ieInternalNodeKeyOffset[sep];
+  if (sibCount > minInt) {
+    if (nodeIsLeft) {
+      // The parent's separator comes down to the end of the node with the sibling's first child;
+      // the sibling's first separator goes up.
+      std::memcpy(left + ieInternalNodeKeyOffset[lc], parentSep, ieNodeKeyLength);
+      nxPutCardinal(left + ieTreePointerOffset[lc + 1], nxGetCardinal(right + ieTreePointerOffset[0]));
+      std::memcpy(parentSep, right + ieInternalNodeKeyOffset[0], ieNodeKeyLength);
+      std::memmove(right + 40, right + 40 + pair, std::size_t(rc - 1) * pair + 4);
+      nxPutWord(left + nxinSlotCount, static_cast<std::uint16_t>(lc + 1));
+      nxPutWord(right + nxinSlotCount, static_cast<std::uint16_t>(rc - 1));
+    } else {
+      std::memmove(right + 40 + pair, right + 40, std::size_t(rc) * pair + 4);
+      nxPutCardinal(right + ieTreePointerOffset[0], nxGetCardinal(left + ieTreePointerOffset[lc]));
+      std::memcpy(right + ieInternalNodeKeyOffset[0], parentSep, ieNodeKeyLength);
+      std::memcpy(parentSep, left + ieInternalNodeKeyOffset[lc - 1], ieNodeKeyLength);
+      nxPutWord(left + nxinSlotCount, static_cast<std::uint16_t>(lc - 1));
+      nxPutWord(right + nxinSlotCount, static_cast<std::uint16_t>(rc + 1));
+    }
+    return;
+  }
+  if (lc + rc + 1 > mi) return;
+  // Merge: the parent's separator and the right node's entries are appended to the left node.
+  std::memcpy(left + ieInternalNodeKeyOffset[lc], parentSep, ieNodeKeyLength);
+  std::memcpy(left + ieTreePointerOffset[lc + 1], right + 40, std::size_t(rc) * pair + 4);
+  nxPutWord(left + nxinSlotCount, static_cast<std::uint16_t>(lc + rc + 1));
+  FreeNode(aHeader, right);
+  h.Release();
+  sh.Release();
+  ph.Release();
+  RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  TnxBlockNumber root = ha->IndexRoot();
+  ha->SetIndexRoot(nxNoBlock);
+  ha->SetIndexPageCount(0);
+  ha->SetIndexKeyCount(0);
+  if (root == nxNoBlock) return;
+  // Depth first, bounded by the depth of a tree and the file's block count.
+  struct TItem {
+    TnxBlockNumber Block;
+    std::uint32_t Depth;
+  };
+  std::vector<TItem> stack{{root, 0}};
+  const std::uint32_t limit = bieIndexFile->UsedBlocksFor(aTrans);
+  std::uint32_t freed = 0;
+  while (!stack.empty()) {
+    TItem it = stack.back();
+    stack.pop_back();
+    if (it.Depth >= nxMaxTreeLevels || ++freed > limit) RaiseNotIndexBlock(it.Block, "the tree does not end");
+    nxCheckThreadTimeout();
+    TnxBlockHold h;
+    h.Block = ReadNode(*ha, it.Block, true, h.Method);
+    if (h.Block[nxinNodeKind] == nxnkInternal)
+      for (std::uint32_t i = 0; i <= nxGetWord(h.Block + nxinSlotCount); ++i)
+        stack.push_back({nxGetCardinal(h.Block + ieTreePointerOffset[i]), it.Depth + 1});
+    ha->FileHeader()->DeleteBlock(aTrans, h.Block);
+  }
+}
+
+// ---- Walks -------------------------------------------------------------------------------------------------------
+
+void TnxStaticKeyBstarTreeIndexEngine::CheckRecordEngine(const char* aWhat) const {
+  if (!ieRecordEngine)
+    throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NOTSUPPORTED, std::string("%s requires a RecordEngine"),
+                                                    TVarRecs{std::string(aWhat)});
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::PassesRecordFilter(TnxBaseTransaction* aTrans, TnxBaseFilterEngine* aFilter,
+                                                          std::int64_t aRefNr) {
+  if (!aFilter || !aFilter->Active()) return true;
+  ieRecordBuffer.resize(ieRecordEngine->RecordLength());
+  ieRecordEngine->ReadRecord(aTrans, aRefNr, ieRecordBuffer.data());
+  return aFilter->MatchesBuffer(ieRecordBuffer.data());
+}
+
+// Whether a key lies inside a range end (the far end in the walking direction).
+bool TnxStaticKeyBstarTreeIndexEngine::InRangeEnd(const std::uint8_t* aKey, const TnxRangeInfo& aEnd, bool aBackward) {
+  if (!aEnd.riValid) return true;
+  int c = bieKeyEngine->CompareKey(aKey, aEnd.riKey, aEnd.riFieldCount, aEnd.riPartitial);
+  if (aBackward) c = -c;
+  return aEnd.riExclusive ? c < 0 : c <= 0;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::RangeFirst(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
+                                                  const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                                                  bool aBackward) {
+  const TnxRangeInfo& from = aBackward ? aRangeEnd : aRangeStart;
+  const TnxRangeInfo& to = aBackward ? aRangeStart : aRangeEnd;
+  if (aHeader.IndexRoot() == nxNoBlock) return false;
+  if (from.riValid) {
+    aHeader.SetCompareDate(from.riFieldCount, from.riPartitial);
+    TnxSearchKeyAction a = aBackward ? (from.riExclusive ? skaSmaller : skaSmallerEqual)
+                                     : (from.riExclusive ? skaGreater : skaGreaterEqual);
+    Search(aHeader, from.riKey, 0, aPath, a, nullptr);
+    aHeader.SetCompareDate(0, 0);
+  } else {
+    if (aBackward)
+      aPath->SetToEof();
+    else
+      aPath->SetToBof();
+    Step(aHeader, aPath, nullptr, !aBackward);
+  }
+  if (!aPath->IsOnKey()) return false;
+  return InRangeEnd(aPath->Key, to, aBackward);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                                 TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                                 const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                                                 void* aCookie, const TnxRecordIterator& aRecordIterator,
+                                                 const TnxKeyIterator& aKeyIterator, std::uint8_t* aRecordBuffer,
+                                                 bool aBackward) {
+  CheckRecordEngine(aBackward ? "IterateBackward" : "Iterate");
+  if (aKeyFilter) aKeyFilter->kfCheckTimeOut = nullptr;
+  if (aTrans) aTrans->Lock();
+  struct TUnlock {
+    TnxBaseTransaction* T;
+    ~TUnlock() {
+      if (T) T->Unlock();
+    }
+  } unlock{aTrans};
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  const TnxRangeInfo& to = aBackward ? aRangeStart : aRangeEnd;
+  if (!RangeFirst(*ha, aPath, aRangeStart, aRangeEnd, aBackward)) {
+    aPath->SetToEof();
+    return;
+  }
+  std::vector<std::uint8_t> own;
+  std::uint8_t* rec = aRecordBuffer;
+  if (!rec && aRecordIterator) {
+    own.resize(ieRecordEngine->RecordLength());
+    rec = own.data();
+  }
+  for (;;) {
+    bool stop = false;
+    bool passes = !aKeyFilter || !aKeyFilter->Active() || aKeyFilter->MatchesBuffer(aPath->Key);
+    if (passes) {
+      TnxKeyIteratorResult kr = kirContinue;
+      if (aKeyIterator) kr = aKeyIterator(aCookie, aPath->RefNr, aPath->Key);
+      if (kr == kirStop) return;  // the path stays on the entry the walk stopped at
+      if (kr == kirContinue && aRecordIterator) {
+        ieRecordEngine->ReadRecord(aTrans, aPath->RefNr, rec);
+        if ((!aFilter || !aFilter->Active() || aFilter->MatchesBuffer(rec)) &&
+            aRecordIterator(aCookie, aPath->RefNr, rec) == rirStop)
+          stop = true;
+      }
+    }
+    if (stop) return;
+    if (!Step(*ha, aPath, nullptr, !aBackward)) break;
+    if (!InRangeEnd(aPath->Key, to, aBackward)) break;
+  }
+  aPath->SetToEof();
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                               TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                               const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                                               void* aCookie, const TnxRecordIterator& aRecordIterator,
+                                               const TnxKeyIterator& aKeyIterator, std::uint8_t* aRecordBuffer) {
+  DoIterate(aTrans, aPath, aKeyFilter, aFilter, aRangeStart, aRangeEnd, aCookie, aRecordIterator, aKeyIterator,
+            aRecordBuffer, false);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::IterateBackward(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                                       TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                                       const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                                                       void* aCookie, const TnxRecordIterator& aRecordIterator,
+                                                       const TnxKeyIterator& aKeyIterator,
+                                                       std::uint8_t* aRecordBuffer) {
+  DoIterate(aTrans, aPath, aKeyFilter, aFilter, aRangeStart, aRangeEnd, aCookie, aRecordIterator, aKeyIterator,
+            aRecordBuffer, true);
+}
+
+TnxErrorCode TnxStaticKeyBstarTreeIndexEngine::RecNoGet(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                                        bool aBackward, std::uint32_t& aRecNo,
+                                                        TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                                        const TnxRangeInfo& aRangeStart,
+                                                        const TnxRangeInfo& aRangeEnd) {
+  aRecNo = 0;
+  if (aFilter && aFilter->Active() && !ieRecordEngine)
+    throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NOTSUPPORTED,
+                                                    std::string("%s requires a RecordEngine if a filter is active"),
+                                                    TVarRecs{std::string("RecNoGet")});
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  Revalidate(*ha, aPath);
+  if (aPath->CheckCurrentState() != 0 || !aPath->KeyValid) return DBIERR_NOCURRREC;
+  // Before the range's start, or beyond its end.
+  if (!InRangeEnd(aPath->Key, aRangeEnd, false)) return DBIERR_EOF;
+  if (aRangeStart.riValid) {
+    int c = bieKeyEngine->CompareKey(aPath->Key, aRangeStart.riKey, aRangeStart.riFieldCount, aRangeStart.riPartitial);
+    if (aRangeStart.riExclusive ? c <= 0 : c < 0) return DBIERR_BOF;
+  }
+  auto* target = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  std::unique_ptr<TnxBaseIndexPath> walk = CreateIndexPath();
+  if (!RangeFirst(*ha, walk.get(), aRangeStart, aRangeEnd, aBackward)) return DBIERR_NOCURRREC;
+  auto* w = static_cast<TnxStaticKeyBstarTreeIndexPath*>(walk.get());
+  std::uint32_t n = 0;
+  for (;;) {
+    bool passes = (!aKeyFilter || !aKeyFilter->Active() || aKeyFilter->MatchesBuffer(walk->Key)) &&
+                  PassesRecordFilter(aTrans, aFilter, walk->RefNr);
+    if (passes) ++n;
+    if (target && w->bpipPage == target->bpipPage && w->bpipItem == target->bpipItem) break;
+    if (!target && walk->RefNr == aPath->RefNr && bieKeyEngine->CompareKey(walk->Key, aPath->Key) == 0) break;
+    if (!Step(*ha, walk.get(), nullptr, !aBackward)) return DBIERR_NOCURRREC;
+  }
+  aRecNo = n;
+  return 0;
+}
+
+TnxErrorCode TnxStaticKeyBstarTreeIndexEngine::RecNoSet(TnxBaseTransaction* aTrans, std::uint32_t aRecNo,
+                                                        bool aBackward, TnxBaseFilterEngine* aKeyFilter,
+                                                        TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart,
+                                                        const TnxRangeInfo& aRangeEnd, TnxBaseIndexPath* aPath) {
+  if (aRecNo == 0) {
+    aPath->SetToBof();
+    return DBIERR_BOF;
+  }
+  if (aFilter && aFilter->Active() && !ieRecordEngine)
+    throw EnxStaticKeyBstarTreeIndexEngineException(DBIERR_NOTSUPPORTED,
+                                                    std::string("%s requires a RecordEngine if a filter is active"),
+                                                    TVarRecs{std::string("RecNoSet")});
+  try {
+    std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+    if (!RangeFirst(*ha, aPath, aRangeStart, aRangeEnd, aBackward)) {
+      aPath->SetToEof();
+      return DBIERR_EOF;
+    }
+    const TnxRangeInfo& to = aBackward ? aRangeStart : aRangeEnd;
+    std::uint32_t n = 0;
+    for (;;) {
+      bool passes = (!aKeyFilter || !aKeyFilter->Active() || aKeyFilter->MatchesBuffer(aPath->Key)) &&
+                    PassesRecordFilter(aTrans, aFilter, aPath->RefNr);
+      if (passes && ++n == aRecNo) return aPath->CheckCurrentState();
+      if (!Step(*ha, aPath, nullptr, !aBackward) || !InRangeEnd(aPath->Key, to, aBackward)) {
+        aPath->SetToEof();
+        return DBIERR_EOF;
+      }
+    }
+  } catch (...) {
+    aPath->SetToBof();
+    throw;
+  }
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::EstimateRecordCount(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
+                                                           const TnxRangeInfo& aRangeEnd, std::uint32_t& aCount,
+                                                           bool aBackward) {
+  if (aBackward) {
+    EstimateRecordCount(aTrans, aRangeEnd, aRangeStart, aCount, false);
+    return;
+  }
+  aCount = 0;
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  std::unique_ptr<TnxBaseIndexPath> p1 = CreateIndexPath(), p2 = CreateIndexPath();
+  if (!RangeFirst(*ha, p1.get(), aRangeStart, aRangeEnd, false)) return;
+  if (!RangeFirst(*ha, p2.get(), aRangeStart, aRangeEnd, true)) return;
+  auto* a = static_cast<TnxStaticKeyBstarTreeIndexPath*>(p1.get());
+  auto* b = static_cast<TnxStaticKeyBstarTreeIndexPath*>(p2.get());
+  if (a->bpipPage == b->bpipPage) {
+    aCount = b->bpipItem >= a->bpipItem ? std::uint32_t(b->bpipItem - a->bpipItem + 1) : 0;
+    return;
+  }
+  int c = bieKeyEngine->CompareKey(a->Key, b->Key);
+  if (c > 0 || (c == 0 && a->RefNr > b->RefNr)) return;
+  // Estimated from one descent per end: how many entries lie between the two ends at each level,
+  // weighted by the entries a subtree of that level holds on average.
+  struct TStep {
+    TnxBlockNumber Block;
+    std::uint32_t First, Count, Slot;
+  };
+  auto descend = [&](TnxBaseIndexPath* aPath) {
+    std::vector<TStep> steps;
+    TSearch s = MakeSearch(aPath->Key, aPath->RefNr, 0, 0, false);
+    TnxBlockNumber n = ha->IndexRoot();
+    for (std::uint32_t depth = 0;; ++depth) {
+      if (depth >= nxMaxTreeLevels) RaiseNotIndexBlock(n, "the tree is deeper than it can be");
+      TnxBlockHold h;
+      h.Block = ReadNode(*ha, n, false, h.Method);
+      bool eq = false;
+      std::uint32_t slot = SearchNode(s, h.Block, eq);
+      bool leaf = h.Block[nxinNodeKind] == nxnkLeaf;
+      steps.push_back({n, leaf ? nxGetWord(h.Block + nxinFirstSlot) : 0u, nxGetWord(h.Block + nxinSlotCount), slot});
+      if (leaf) return steps;
+      n = nxGetCardinal(h.Block + ieTreePointerOffset[slot]);
+    }
+  };
+  std::vector<TStep> s1 = descend(p1.get()), s2 = descend(p2.get());
+  if (s1.size() != s2.size()) RaiseNotIndexBlock(ha->IndexRoot(), "leaves at different depths");
+  const double n = ha->IndexKeyCount(), pages = ha->IndexPageCount();
+  const double ml = ieMaxLeafNodeKeyCount, mi = ieMaxInternalNodeKeyCount;
+  const std::size_t d = s1.size() - 1;
+  const double rootChildren = double(s1[0].Count) + 1;
+  double fill;
+  if (d == 0) {
+    fill = n / ml;
+  } else if (d == 1) {
+    fill = n / ((pages - 1) * ml);
+  } else if (d == 2) {
+    fill = n / (ml * (pages - rootChildren - 1));
+  } else {
+    double cf = 0.5, f = 0, l = 0;
+    for (int round = 0; round < 1000; ++round) {
+      double e = rootChildren + 1;
+      f = rootChildren + 1;
+      for (std::size_t k = 0; k < d - 2; ++k) {
+        f = cf * (mi + 1) * f;
+        e += f;
+      }
+      l = std::pow(std::max(pages - e, 1.0) / rootChildren, 1.0 / double(d - 1)) / (mi + 1);
+      if (std::fabs(cf - l) < 0.0001) break;
+      cf = l;
+    }
+    fill = n / (l * f * ml * (mi + 1));
+  }
+  if (!(fill > 0) || !std::isfinite(fill)) fill = 1;
+  double inside = 2, outside = 0, w = 1;
+  for (std::size_t lv = d + 1; lv-- > 0;) {
+    const TStep& x = s1[lv];
+    const TStep& y = s2[lv];
+    const double e = lv == d ? 0 : 1;
+    if (x.Block == y.Block)
+      inside += w * (double(y.Slot) - double(x.Slot));
+    else
+      inside += w * (double(x.First) + x.Count - x.Slot) + w * (double(y.Slot) - y.First + e);
+    outside += w * (double(x.Slot) - x.First + e) + w * (double(y.First) + y.Count - y.Slot);
+    w = lv == d ? fill * ml : w * fill * mi;
+  }
+  double est = inside + outside > 0 ? std::trunc(inside * n / (inside + outside)) : 0;
+  aCount = static_cast<std::uint32_t>(std::clamp(est, 0.0, n));
+}
+
+}  // namespace korvi

@@ -1,0 +1,205 @@
+#pragma once
+// The index engine "nx1xDefault": every index is one B*-tree of fixed-length keys in index node
+// blocks of the table's file. Leaves hold the keys with their record reference numbers and are
+// chained both ways; internal nodes hold separator keys (a copy of the largest entry of the
+// subtree to their left) and child block numbers. Entries sit in a sliding window inside the node
+// so that insertions at either end move few bytes.
+//
+// Node block (little-endian): 0 "NXIH", 4 own number, 8 LSN, 16 change counter (64-bit), 24 the
+// previous leaf, 28 the next leaf ($FFFFFFFF for none), 32 first used slot (Word), 34 used slots
+// (Word), 36 node kind (1 internal, 2 leaf; 0 is the indices header block), 37 the index number's
+// low byte, 40 entries. Leaf slot i at 40 + i x (key + 8): the key, then the reference number
+// (no number when the key is the reference). Internal node: child 0 at 40, then per slot i the
+// separator at 44 + i x (separator + 4) and child i + 1 right after it; slots from 0.
+//
+// Every node read is checked (number in the file, signature, own number, owner, kind, window
+// inside the node); descents are bounded at 32 levels and sibling walks by the
+// file's block count, so a damaged tree is refused with the engine's error, never walked forever.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/storage/nxsrIndexEngineBase.h"
+#include "engine/storage/nxsrIndexPath.h"
+
+namespace korvi {
+
+KORVI_NX_EXCEPTION(EnxStaticKeyBstarTreeIndexEngineException, EnxBaseIndexEngineException)
+
+constexpr std::uint32_t nxinChangeCounter = 16;
+constexpr std::uint32_t nxinPrevLeaf = 24;
+constexpr std::uint32_t nxinNextLeaf = 28;
+constexpr std::uint32_t nxinFirstSlot = 32;
+constexpr std::uint32_t nxinSlotCount = 34;
+constexpr std::uint32_t nxinNodeKind = 36;
+constexpr std::uint32_t nxinIndexNumber = 37;
+constexpr std::uint32_t nxinEntries = 40;
+constexpr std::uint8_t nxnkHeader = 0;
+constexpr std::uint8_t nxnkInternal = 1;
+constexpr std::uint8_t nxnkLeaf = 2;
+// The deepest tree a descent follows; deeper is a damaged file.
+constexpr std::uint32_t nxMaxTreeLevels = 32;
+
+using TnxDynWord32Array = std::vector<std::uint32_t>;
+
+// The layout of the nodes of a key on U usable bytes per block.
+struct TnxBTreeGeometry {
+  std::uint16_t DescKeyLength = 0;
+  std::uint16_t NodeKeyLength = 0;
+  std::uint16_t SizeOfLeafNodeKeyPair = 0;
+  std::uint16_t SizeOfInternalNodeKeyPair = 0;
+  std::uint16_t MaxLeafNodeKeyCount = 0;
+  std::uint16_t MaxInternalNodeKeyCount = 0;
+  bool AddKeyRefsToKeys = false;
+};
+TnxBTreeGeometry nxBTreeGeometry(std::uint32_t aUsableBytes, std::uint32_t aKeyLen, bool aDups, bool aKeysAreRefs);
+
+class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
+  KORVI_NX_CLASS(TnxStaticKeyBstarTreeIndexEngine, TnxBaseIndexEngine)
+ public:
+  TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndicesEngine* aIndicesEngine, TnxIndexDescriptor* aIndexDescriptor,
+                                   std::unique_ptr<TnxBaseKeyEngine> aKeyEngine);
+  ~TnxStaticKeyBstarTreeIndexEngine() override;
+
+  static TnxIndexEngineFactory Factory();
+  // The base's check, then the key size check: raises the index file's block size as needed,
+  // 15494 when even 64 KiB blocks cannot hold four separators and three leaf entries.
+  static void CheckValidDescriptor(TnxIndexDescriptor* aIndexDescriptor);
+
+  std::unique_ptr<TnxBaseIndexPath> CreateIndexPath() override;
+  void ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) override;
+  std::unique_ptr<TnxBaseBulkBuilder> CreateBulkBuilder(TnxBaseTransaction* aTrans) override;
+  void DeleteAllKeys(TnxBaseTransaction* aTrans) override;
+  bool DeleteKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                 std::int64_t aRefNr) override;
+  bool InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                 std::int64_t aRefNr) override;
+  bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount, std::int32_t aPartialLen,
+               std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+               TnxBaseFilterEngine* aKeyFilter) override;
+  bool NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
+  bool PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
+  void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;
+  void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
+               TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+               void* aCookie, const TnxRecordIterator& aRecordIterator, const TnxKeyIterator& aKeyIterator,
+               std::uint8_t* aRecordBuffer) override;
+  void IterateBackward(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
+                       TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                       void* aCookie, const TnxRecordIterator& aRecordIterator, const TnxKeyIterator& aKeyIterator,
+                       std::uint8_t* aRecordBuffer) override;
+  TnxErrorCode RecNoGet(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, bool aBackward, std::uint32_t& aRecNo,
+                        TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart,
+                        const TnxRangeInfo& aRangeEnd) override;
+  TnxErrorCode RecNoSet(TnxBaseTransaction* aTrans, std::uint32_t aRecNo, bool aBackward,
+                        TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart,
+                        const TnxRangeInfo& aRangeEnd, TnxBaseIndexPath* aPath) override;
+  void EstimateRecordCount(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                           std::uint32_t& aCount, bool aBackward) override;
+
+  // Layout, fixed at construction.
+  TnxBaseRecordEngine* RecordEngine() const { return ieRecordEngine; }
+  std::uint16_t NodeKeyLength() const { return ieNodeKeyLength; }
+  std::uint16_t MaxInternalNodeKeyCount() const { return ieMaxInternalNodeKeyCount; }
+  std::uint16_t MaxLeafNodeKeyCount() const { return ieMaxLeafNodeKeyCount; }
+  bool AddKeyRefsToKeys() const { return ieAddKeyRefsToKeys; }
+  std::uint16_t SizeOfLeafNodeKeyPair() const { return ieSizeOfLeafNodeKeyPair; }
+  std::uint16_t DescKeyLength() const { return ieDescKeyLength; }
+  std::uint16_t SizeOfInternalNodeKeyPair() const { return ieSizeOfInternalNodeKeyPair; }
+  std::uint32_t LeafKeyOffset(std::uint32_t aSlot) const { return ieLeafNodeKeyOffset[aSlot]; }
+  std::uint32_t InternalKeyOffset(std::uint32_t aSlot) const { return ieInternalNodeKeyOffset[aSlot]; }
+  std::uint32_t TreePointerOffset(std::uint32_t aSlot) const { return ieTreePointerOffset[aSlot]; }
+  // The reference number of a leaf entry.
+  std::int64_t LeafRefNr(const std::uint8_t* aNode, std::uint32_t aSlot) const;
+
+  // Reads a node of this index (kind 1 or 2), checked; 15409 or 15424 otherwise. With aMarkDirty
+  // its change counter grows.
+  PnxBlock ReadNode(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aBlock, bool aMarkDirty,
+                    TnxReleaseMethod& aRelease);
+  // A new empty node of a kind, counted in the index's page count.
+  PnxBlock NewNode(TnxBaseIndexHeaderAccess& aHeader, std::uint8_t aKind, TnxReleaseMethod& aRelease);
+  [[noreturn]] void RaiseNotIndexBlock(TnxBlockNumber aBlock, const std::string& aWhy = std::string()) const;
+
+ private:
+  struct TSearch {
+    const std::uint8_t* Key = nullptr;
+    std::int64_t RefNr = 0;
+    bool Exact = false;  // whole key, then reference number
+    std::int32_t FieldCount = 0;
+    std::int32_t PartialLen = 0;
+    bool Upper = false;  // first entry greater than the key (else first not smaller)
+  };
+  struct TLevel {
+    TnxBlockNumber Block;
+    std::uint32_t Slot;  // the child pointer taken
+  };
+
+  TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
+                     bool aUpper) const;
+  int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
+  int CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
+  // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
+  // slot to one past the last, in an internal node from 0 to the count.
+  std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
+  // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
+  // with aLeaf the leaf stays held there.
+  TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
+                         std::uint32_t& aSlot, bool& aEqual, TnxBlockHold* aLeaf = nullptr);
+  // The leftmost or rightmost leaf.
+  TnxBlockNumber EdgeLeaf(TnxBaseIndexHeaderAccess& aHeader, bool aRight);
+  void SetPathOn(TnxBaseIndexPath* aPath, TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot,
+                 TnxIndexPathPosition aPosition);
+  bool PassesKeyFilter(TnxBaseFilterEngine* aKeyFilter, const std::uint8_t* aKey, bool& aStopHere);
+  bool Step(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter, bool aForward);
+  // The search of FindKey on a non-empty index.
+  bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
+              TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter);
+  void Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath);
+  // Insertion into a leaf's window; the leaf has room.
+  void InsertIntoWindow(PnxBlock aNode, std::uint32_t& aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);
+  void WriteLeafEntry(PnxBlock aNode, std::uint32_t aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);
+  void MoveLeafSlots(PnxBlock aFrom, std::uint32_t aFromSlot, PnxBlock aTo, std::uint32_t aToSlot,
+                     std::uint32_t aCount);
+  // Refusal by the idNull rule: an equal key without a null field in the neighbourhood.
+  bool NullOnlyViolation(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aNode, std::uint32_t aSlot,
+                         const std::uint8_t* aKey);
+  void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
+                       TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
+  void RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
+                      std::uint32_t aSlot);
+  void RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
+                          std::uint32_t aSeparator);
+  void FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode);
+  void RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries, std::uint32_t aFrom,
+                   std::uint32_t aCount);
+  void CheckRecordEngine(const char* aWhat) const;
+  bool InRangeEnd(const std::uint8_t* aKey, const TnxRangeInfo& aEnd, bool aBackward);
+  void DoIterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
+                 TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                 void* aCookie, const TnxRecordIterator& aRecordIterator, const TnxKeyIterator& aKeyIterator,
+                 std::uint8_t* aRecordBuffer, bool aBackward);
+  // Positions a path on the first entry of a range (the last with aBackward); false when the range is empty.
+  bool RangeFirst(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, const TnxRangeInfo& aRangeStart,
+                  const TnxRangeInfo& aRangeEnd, bool aBackward);
+  bool PassesRecordFilter(TnxBaseTransaction* aTrans, TnxBaseFilterEngine* aFilter, std::int64_t aRefNr);
+
+  TnxBaseRecordEngine* ieRecordEngine;
+  std::uint16_t ieNodeKeyLength = 0;
+  std::uint16_t ieMaxInternalNodeKeyCount = 0;
+  std::uint16_t ieMaxLeafNodeKeyCount = 0;
+  bool ieAddKeyRefsToKeys = false;
+  std::uint16_t ieSizeOfLeafNodeKeyPair = 0;
+  std::uint16_t ieDescKeyLength = 0;
+  std::uint16_t ieSizeOfInternalNodeKeyPair = 0;
+  TnxDynWord32Array ieInternalNodeKeyOffset;
+  TnxDynWord32Array ieInternalNodeKeyRefOffset;
+  TnxDynWord32Array ieTreePointerOffset;
+  TnxDynWord32Array ieLeafNodeKeyOffset;
+  TnxDynWord32Array ieLeafNodeKeyRefOffset;
+  std::vector<std::uint8_t> ieTempInsertKey;
+  TnxBlockNumber ieTempInsertBlock = 0;
+  std::vector<std::uint8_t> ieRecordBuffer;
+};
+
+}  // namespace korvi

@@ -1,0 +1,369 @@
+#pragma once
+// The indices of a table: one indices engine per table owns one index engine per index, keeps a
+// key buffer pair per index and is what the table's record operations call. Every inserted record
+// gets its keys inserted into every index, every deleted record loses them, every modified record
+// has its changed keys moved; a failure half-way undoes what was done (or marks the transaction
+// corrupted when even that fails). Index engines are the structures that hold the keys; their
+// root, page count and key count are reached only through an index header access.
+//
+// Both families are storage sub-engines found by the names the table's dictionary stores
+// ("nx1xDefault"). Bulk builders fill an empty index from many records at once.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxsdBookmarkHandler.h"
+#include "engine/base/nxsdKeyEngine.h"
+#include "engine/storage/nxsrRecordEngineBase.h"
+#include "engine/storage/nxsrSubEngines.h"
+
+namespace korvi {
+
+KORVI_NX_EXCEPTION(EnxBaseIndicesEngineException, EnxBaseSubEngineException)
+KORVI_NX_EXCEPTION(EnxBaseIndexEngineException, EnxBaseSubEngineException)
+KORVI_NX_EXCEPTION(EnxBaseBulkBuilder, EnxBaseException)
+KORVI_NX_EXCEPTION(EnxBaseIndexBulkBuilder, EnxBaseBulkBuilder)
+
+constexpr TnxErrorCode DBIERR_KEYVIOL = 9729;              // "Key violation."
+constexpr TnxErrorCode DBIERR_BOF = 8705;                  // "At beginning of table."
+constexpr TnxErrorCode DBIERR_KEYORRECDELETED = 8708;      // "Record/Key deleted."
+constexpr TnxErrorCode DBIERR_NX_NOTINDEXBLOCK = 15424;    // not a valid index block
+constexpr TnxErrorCode DBIERR_NX_INDEXOUTOFRANGE = 15425;  // index number out of range
+constexpr TnxErrorCode DBIERR_NX_MAXKEYSIZE = 15494;       // "Maximum key size has been exceeded"
+constexpr TnxErrorCode DBIERR_NX_INDEXNOTEMPTY = 15511;    // "Index is not empty."
+
+enum TnxKeyErrorType { etInsert, etDelete, etModifyDelete, etModifyInsert, etBulkCreate };
+// "Insert", "Delete", "Modify/Delete", "Modify/Insert", "BulkCreate".
+const char* nxKeyErrorTypeText(TnxKeyErrorType aType);
+
+// One end of a key range; an end that is not valid leaves that end open.
+struct TnxRangeInfo {
+  const std::uint8_t* riKey = nullptr;
+  std::int32_t riFieldCount = 0;
+  std::int32_t riPartitial = 0;
+  bool riExclusive = false;
+  bool riValid = false;
+};
+
+enum TnxSearchKeyAction : std::uint8_t {
+  skaEqualFirst,
+  skaGreaterEqual,
+  skaGreater,
+  skaEqualLast,
+  skaSmallerEqual,
+  skaSmaller,
+  skaAnyEqual,
+  skaAnyGreaterEqual,
+  skaAnyGreater,
+  skaAnySmallerEqual,
+  skaAnySmaller
+};
+
+enum TnxKeyIteratorResult { kirContinue, kirSkipKey, kirStop };
+// (aCookie, aRefNr, aKey): what the walk does with the entry.
+using TnxKeyIterator =
+    std::function<TnxKeyIteratorResult(void* aCookie, std::int64_t aRefNr, const std::uint8_t* aKey)>;
+
+class TnxBaseIndexPath;
+class TnxBaseIndicesEngine;
+class TnxBaseIndexEngine;
+class TnxBaseIndexHeaderAccess;
+class TnxBaseBulkBuilder;
+
+// ---- Bulk builders -----------------------------------------------------------------------------------
+
+class TnxBaseBulkBuilder : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseBulkBuilder, TnxObject)
+ public:
+  // 0 or an error code (the message left for the thread).
+  virtual TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord, TnxBaseTransaction* aTrans) = 0;
+  virtual TnxErrorCode Finalize(TnxBaseTransaction* aTrans) = 0;
+};
+using TnxBaseBulkBuilders = std::vector<std::unique_ptr<TnxBaseBulkBuilder>>;
+
+// Forwards every call to the builders of all indices in index order.
+class TnxBulkBuilderHub : public TnxBaseBulkBuilder {
+  KORVI_NX_CLASS(TnxBulkBuilderHub, TnxBaseBulkBuilder)
+ public:
+  TnxBulkBuilderHub(TnxBaseTransaction* aTrans, const std::vector<TnxBaseIndexEngine*>& aIndexEngines);
+  TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord, TnxBaseTransaction* aTrans) override;
+  TnxErrorCode Finalize(TnxBaseTransaction* aTrans) override;
+
+ protected:
+  TnxBaseBulkBuilders bbhBulkBuilders;
+};
+
+// The builder of one index; it refuses an index that holds anything (15511).
+class TnxBaseIndexBulkBuilder : public TnxBaseBulkBuilder {
+  KORVI_NX_CLASS(TnxBaseIndexBulkBuilder, TnxBaseBulkBuilder)
+ public:
+  TnxBaseIndexBulkBuilder(TnxBaseTransaction* aTrans, TnxBaseIndexEngine* aIndexEngine);
+
+ protected:
+  TnxBaseIndexEngine* bibbIndexEngine;
+  TnxBaseKeyEngine* bibbKeyEngine;
+};
+
+// Inserts key by key.
+class TnxDefaultIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
+  KORVI_NX_CLASS(TnxDefaultIndexBulkBuilder, TnxBaseIndexBulkBuilder)
+ public:
+  TnxDefaultIndexBulkBuilder(TnxBaseTransaction* aTrans, TnxBaseIndexEngine* aIndexEngine);
+  ~TnxDefaultIndexBulkBuilder() override;
+  TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord, TnxBaseTransaction* aTrans) override;
+  TnxErrorCode Finalize(TnxBaseTransaction* aTrans) override { return 0; }
+
+ protected:
+  std::uint8_t* dibbKey = nullptr;
+};
+
+// ---- Index header access -------------------------------------------------------------------------------
+
+// The header values of one index seen through one transaction.
+class TnxBaseIndexHeaderAccess : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseIndexHeaderAccess, TnxObject)
+ public:
+  TnxBaseIndexHeaderAccess(TnxBaseTransaction* aTrans, bool aFileMarkDirty, bool aIndexMarkDirty,
+                           std::int32_t aFieldCount, std::int32_t aPartialLen, TnxBaseIndexEngine* aIndex);
+  ~TnxBaseIndexHeaderAccess() override;
+
+  TnxBaseTransaction* Transaction() const { return bhaTrans; }
+  std::int32_t FieldCount() const { return bhaFieldCount; }
+  std::int32_t PartialLen() const { return bhaPartialLen; }
+  void SetCompareDate(std::int32_t aFieldCount, std::int32_t aPartialLen) {
+    bhaFieldCount = aFieldCount;
+    bhaPartialLen = aPartialLen;
+  }
+  bool FileMarkDirty() const { return bhaFileMarkDirty; }
+  bool IndexMarkDirty() const { return bhaIndexMarkDirty; }
+  // The owner identifier of the index's blocks.
+  std::int32_t ID() const { return bhaID; }
+  TnxBaseIndexEngine* Index() const { return bhaIndex; }
+  // Fetched on first use.
+  TnxBaseFileHeaderAccess* FileHeader();
+
+  std::uint32_t IndexRoot() { return FetchIndexRoot(); }
+  void SetIndexRoot(std::uint32_t aValue) { PutIndexRoot(aValue); }
+  std::uint32_t IndexPageCount() { return FetchIndexPageCount(); }
+  void SetIndexPageCount(std::uint32_t aValue) { PutIndexPageCount(aValue); }
+  std::uint32_t IndexKeyCount() { return FetchIndexKeyCount(); }
+  void SetIndexKeyCount(std::uint32_t aValue) { PutIndexKeyCount(aValue); }
+  TnxLSN IndexLSN() { return FetchIndexLSN(); }
+
+  virtual std::uint32_t FetchIndexRoot() = 0;
+  virtual void PutIndexRoot(std::uint32_t aValue) = 0;
+  virtual std::uint32_t FetchIndexPageCount() = 0;
+  virtual void PutIndexPageCount(std::uint32_t aValue) = 0;
+  virtual std::uint32_t FetchIndexKeyCount() = 0;
+  virtual void PutIndexKeyCount(std::uint32_t aValue) = 0;
+  virtual TnxLSN FetchIndexLSN() = 0;
+
+ protected:
+  TnxBaseTransaction* bhaTrans;
+  bool bhaFileMarkDirty;
+  bool bhaIndexMarkDirty;
+  std::int32_t bhaID;
+  TnxBaseIndexEngine* bhaIndex;
+  std::unique_ptr<TnxBaseFileHeaderAccess> bhaFileHeader;
+  std::int32_t bhaFieldCount;
+  std::int32_t bhaPartialLen;
+};
+
+// ---- Registries ----------------------------------------------------------------------------------------
+
+struct TnxIndicesEngineFactory {
+  std::unique_ptr<TnxBaseIndicesEngine> (*Create)(TnxBaseIndicesDescriptor* aDescriptor, bool aAllowExisting,
+                                                  TnxBaseTransaction* aTrans, TnxBaseRecordEngine* aRecordEngine,
+                                                  const TnxBlockAccessList& aFiles);
+  void (*CheckValidDescriptor)(TnxBaseIndicesDescriptor* aDescriptor);
+};
+
+struct TnxIndexEngineFactory {
+  std::unique_ptr<TnxBaseIndexEngine> (*Create)(TnxBaseIndicesEngine* aIndicesEngine,
+                                                TnxIndexDescriptor* aIndexDescriptor,
+                                                std::unique_ptr<TnxBaseKeyEngine> aKeyEngine);
+  void (*CheckValidDescriptor)(TnxIndexDescriptor* aIndexDescriptor);
+};
+
+// Registers the indices kind and the "nx1xDefault" engines (done on first use; safe to call again).
+void nxRegisterStandardIndexEngines();
+
+// ---- Indices engine ----------------------------------------------------------------------------------
+
+using TnxIndexEngines = std::vector<std::unique_ptr<TnxBaseIndexEngine>>;
+
+class TnxBaseIndicesEngine : public TnxBaseSubEngine {
+  KORVI_NX_CLASS(TnxBaseIndicesEngine, TnxBaseSubEngine)
+ public:
+  ~TnxBaseIndicesEngine() override;
+
+  static const TnxSubEngineKind& Kind();
+  static TnxEngineRegistry<TnxIndicesEngineFactory>& GetList();
+  static void RegisterEngine(const TnxClass& aClass, const TnxIndicesEngineFactory& aFactory, const std::string& aName);
+  static void UnregisterEngine(const TnxClass& aClass);
+  static void CheckValidDictionary(TnxBaseTableDescriptor* aDictionary);
+  static void CheckValidDescriptor(TnxBaseIndicesDescriptor* aDescriptor);
+  // 15503 when the descriptor names no registered engine.
+  static void CheckValidBaseFromDescriptor(TnxBaseIndicesDescriptor* aDescriptor);
+  // nullptr for a nil descriptor.
+  static std::unique_ptr<TnxBaseIndicesEngine> CreateEngine(TnxBaseIndicesDescriptor* aDescriptor,
+                                                            const TnxBlockAccessList& aFiles, bool aAllowExisting,
+                                                            TnxBaseTransaction* aTrans,
+                                                            TnxBaseRecordEngine* aRecordEngine = nullptr);
+  static std::unique_ptr<TnxBaseIndicesEngine> CreateEngine(TnxBaseTableDescriptor* aTable,
+                                                            const TnxBlockAccessList& aFiles, bool aAllowExisting,
+                                                            TnxBaseTransaction* aTrans,
+                                                            TnxBaseRecordEngine* aRecordEngine = nullptr);
+
+  // Hooks after an index was added and after an index's keys were removed.
+  virtual void IndexAdded(TnxBaseTransaction* aTrans, std::int32_t aIndex) {}
+  virtual void IndexRemoved(TnxBaseTransaction* aTrans, std::int32_t aIndex) {}
+  // An instance of this engine's header access class for one of its indices.
+  virtual std::unique_ptr<TnxBaseIndexHeaderAccess> CreateHeaderAccess(TnxBaseTransaction* aTrans, bool aFileMarkDirty,
+                                                                       bool aIndexMarkDirty, std::int32_t aFieldCount,
+                                                                       std::int32_t aPartialLen,
+                                                                       TnxBaseIndexEngine* aIndex) = 0;
+  // nullptr without indices; the index's own builder with one; else a hub over all of them.
+  virtual std::unique_ptr<TnxBaseBulkBuilder> CreateBulkBuilder(TnxBaseTransaction* aTrans);
+
+  // The descriptor must already hold the new index as its last one (15425 otherwise).
+  void AddIndex(TnxBaseTransaction* aTrans, std::int32_t aIndex);
+  // The descriptor must no longer hold the index (15425 otherwise).
+  void RemoveIndex(TnxBaseTransaction* aTrans, std::int32_t aIndex);
+
+  // 0 or an error code: 9729 with the key violation message, or the key engine's code.
+  TnxErrorCode InsertKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord, std::int64_t aRefNr,
+                          TnxBaseIndexPath* aPath);
+  TnxErrorCode DeleteKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord, std::int64_t aRefNr,
+                          TnxBaseIndexPath* aPath);
+  TnxErrorCode UpdateKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aOldRecord, const std::uint8_t* aNewRecord,
+                          std::int64_t aOldRefNr, std::int64_t aNewRefNr, TnxBaseIndexPath* aPath);
+
+  TnxBlockAccess* biseGetFile(std::int32_t aInx) const;
+  TnxBaseIndexEngine* biseGetIndex(std::int32_t aInx) const;
+  TnxBaseIndexEngine* Index(std::int32_t aInx) const { return biseGetIndex(aInx); }
+
+  TnxBaseIndicesDescriptor* Descriptor() const { return biseDescriptor; }
+  std::int32_t FileCount() const { return static_cast<std::int32_t>(biseFiles.size()); }
+  std::int32_t IndexCount() const { return static_cast<std::int32_t>(biseIndices.size()); }
+  TnxBaseRecordEngine* RecordEngine() const { return biseRecordEngine; }
+  void SetRecordEngine(TnxBaseRecordEngine* aValue) { biseRecordEngine = aValue; }
+  bool NLSVersionChanged() const { return biseNLSVersionChanged; }
+  bool ContainsExtended() const { return biseContainsExtended; }
+
+ protected:
+  TnxBaseIndicesEngine(TnxBaseIndicesDescriptor* aDescriptor, TnxBaseTransaction* aTrans,
+                       TnxBaseRecordEngine* aRecordEngine, const TnxBlockAccessList& aFiles);
+  void CreateIndexEngine(TnxIndexDescriptor* aIndexDescriptor);
+  void AllocKeys();
+  void FreeKeys();
+
+  TnxBaseIndicesDescriptor* biseDescriptor;
+  TnxBlockAccessList biseFiles;
+  TnxIndexEngines biseIndices;
+  TnxBaseRecordEngine* biseRecordEngine;
+  bool biseKeysAllocated = false;
+  std::vector<std::uint8_t*> biseNewKeys;
+  std::vector<std::uint8_t*> biseOldKeys;
+  std::vector<bool> biseNewKeysValid;
+  std::vector<bool> biseOldKeysValid;
+  std::vector<std::int32_t> biseComp;
+  bool biseNLSVersionChanged = false;
+  bool biseContainsExtended = false;
+};
+
+// ---- Index engine --------------------------------------------------------------------------------------
+
+class TnxBaseIndexEngine : public TnxBaseSubEngine {
+  KORVI_NX_CLASS(TnxBaseIndexEngine, TnxBaseSubEngine)
+ public:
+  ~TnxBaseIndexEngine() override;
+
+  static TnxEngineRegistry<TnxIndexEngineFactory>& GetList();
+  static void RegisterEngine(const TnxClass& aClass, const TnxIndexEngineFactory& aFactory, const std::string& aName);
+  static void UnregisterEngine(const TnxClass& aClass);
+  // The key descriptor's check.
+  static void CheckValidDescriptor(TnxIndexDescriptor* aIndexDescriptor);
+  // 15503 when the descriptor names no registered engine.
+  static void CheckValidBaseFromDescriptor(TnxIndexDescriptor* aIndexDescriptor);
+  static std::unique_ptr<TnxBaseIndexEngine> CreateEngine(TnxBaseIndicesEngine* aIndicesEngine,
+                                                          std::unique_ptr<TnxBaseKeyEngine> aKeyEngine,
+                                                          TnxIndexDescriptor* aIndexDescriptor);
+
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+  std::unique_ptr<TnxBaseIndexHeaderAccess> CreateHeaderAccess(TnxBaseTransaction* aTrans, bool aFileMarkDirty,
+                                                               bool aIndexMarkDirty, std::int32_t aFieldCount = 0,
+                                                               std::int32_t aPartialLen = 0);
+  virtual std::unique_ptr<TnxBaseIndexPath> CreateIndexPath() = 0;
+  virtual void ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) = 0;
+  virtual std::unique_ptr<TnxBaseBulkBuilder> CreateBulkBuilder(TnxBaseTransaction* aTrans);
+
+  virtual void DeleteAllKeys(TnxBaseTransaction* aTrans) = 0;
+  // False when there is no such entry.
+  virtual bool DeleteKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                         std::int64_t aRefNr) = 0;
+  // False when the key violates uniqueness (nothing changed then).
+  virtual bool InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                         std::int64_t aRefNr) = 0;
+  virtual bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
+                       std::int32_t aPartialLen, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
+                       TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter) = 0;
+  virtual bool NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) = 0;
+  virtual bool PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) = 0;
+  virtual void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) = 0;
+  virtual void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
+                       TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                       void* aCookie, const TnxRecordIterator& aRecordIterator, const TnxKeyIterator& aKeyIterator,
+                       std::uint8_t* aRecordBuffer) = 0;
+  virtual void IterateBackward(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
+                               TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart,
+                               const TnxRangeInfo& aRangeEnd, void* aCookie, const TnxRecordIterator& aRecordIterator,
+                               const TnxKeyIterator& aKeyIterator, std::uint8_t* aRecordBuffer) = 0;
+  virtual TnxErrorCode RecNoGet(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, bool aBackward,
+                                std::uint32_t& aRecNo, TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd) = 0;
+  virtual TnxErrorCode RecNoSet(TnxBaseTransaction* aTrans, std::uint32_t aRecNo, bool aBackward,
+                                TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
+                                const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                                TnxBaseIndexPath* aPath) = 0;
+  virtual void EstimateRecordCount(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
+                                   const TnxRangeInfo& aRangeEnd, std::uint32_t& aCount, bool aBackward) = 0;
+  // Sets the key violation message for the thread and answers 9729; raises nothing.
+  virtual TnxErrorCode GetKeyError(TnxKeyErrorType aErrorType, const std::uint8_t* aKey, std::int64_t aRefNr);
+
+  TnxBaseIndicesEngine* IndicesEngine() const { return bieIndicesEngine; }
+  TnxBaseKeyEngine* KeyEngine() const { return bieKeyEngine.get(); }
+  TnxBookmarkHandler* BookmarkHandler() const { return bieBookmarkHandler.get(); }
+  TnxBlockAccess* IndexFile() const { return bieIndexFile; }
+  std::int32_t IndexNumber() const { return bieIndexNumber; }
+  const std::string& IndexName() const { return bieIndexName; }
+  bool Dups() const { return bieDups; }
+  bool DupsNullOnly() const { return bieDupsNullOnly; }
+  bool KeysAreRefs() const { return bieKeysAreRefs; }
+  std::int32_t MaxFieldCount() const { return bieMaxFieldCount; }
+  bool NLSVersionChanged() const { return bieKeyEngine->NLSVersionChanged(); }
+  bool ContainsExtended() const { return bieKeyEngine->ContainsExtended(); }
+  // Used when an earlier index is removed.
+  void SetIndexNumber(std::int32_t aValue);
+
+ protected:
+  TnxBaseIndexEngine(TnxBaseIndicesEngine* aIndicesEngine, TnxIndexDescriptor* aIndexDescriptor,
+                     std::unique_ptr<TnxBaseKeyEngine> aKeyEngine);
+
+  TnxBaseIndicesEngine* bieIndicesEngine;
+  std::unique_ptr<TnxBaseKeyEngine> bieKeyEngine;
+  std::unique_ptr<TnxBookmarkHandler> bieBookmarkHandler;
+  TnxBlockAccess* bieIndexFile;
+  std::int32_t bieIndexNumber;
+  std::string bieIndexName;
+  bool bieDups = false;
+  bool bieDupsNullOnly = false;
+  bool bieKeysAreRefs = false;
+  std::int32_t bieMaxFieldCount = 0;
+};
+
+}  // namespace korvi

@@ -1,0 +1,93 @@
+#pragma once
+// A cursor's position in one index, or in record order when it has no index: the key and record
+// it is on, the gap between two entries it stands in, or the ends. Positions go to clients as
+// bookmarks and come back from them; the index engine moves paths and revalidates them after
+// other transactions changed the index.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/storage/nxsrIndexEngineBase.h"
+
+namespace korvi {
+
+// The name of a position (for debug output).
+const char* nxIndexPathPositionName(TnxIndexPathPosition aPosition);
+
+class TnxBaseIndexPath : public TnxPersistent {
+  KORVI_NX_CLASS(TnxBaseIndexPath, TnxPersistent)
+ public:
+  // aIndexEngine nil: a path in record order.
+  explicit TnxBaseIndexPath(TnxBaseIndexEngine* aIndexEngine);
+  ~TnxBaseIndexPath() override;
+  TnxBaseIndexPath(const TnxBaseIndexPath&) = delete;
+  TnxBaseIndexPath& operator=(const TnxBaseIndexPath&) = delete;
+
+  static std::unique_ptr<TnxBaseIndexPath> CreateStandalone();
+  // A new path of the same class over the same index engine, standing where this one stands.
+  std::unique_ptr<TnxBaseIndexPath> Duplicate() const;
+
+  // From a path of the same index engine; anything else raises the ordinary assignment error.
+  virtual void Assign(const TnxPersistent& aSource);
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  virtual void Clear();
+  void SetToEof();
+  void SetToBof();
+  // Only from a crack or a key.
+  void SetToCrackBefore();
+  void SetToCrackAfter();
+  // Only from a key: the crack before, marked deleted.
+  void SetToDeleted();
+  // 0 or the key engine's code (the path stays cleared then).
+  TnxErrorCode SetToRecord(const std::uint8_t* aRecord, std::int64_t aRefNr);
+  bool IsOnKey() const { return Position == ippOnKey; }
+  bool IsOnCrack() const { return Position == ippOnCrackBefore || Position == ippOnCrackAfter; }
+  bool IsEof() const { return Position == ippEof; }
+  bool IsBof() const { return Position == ippBof; }
+  bool IsDeleted() const { return Deleted; }
+  // 0 on a key; 8708, 8705, 8706 or 8709.
+  TnxErrorCode CheckCurrentState() const;
+  TnxErrorCode GetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) const;
+  TnxErrorCode CheckBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize) const;
+  TnxErrorCode CompareBookmarks(const std::uint8_t* aBookmark1, const std::uint8_t* aBookmark2, int& aCompResult,
+                                std::uint32_t aSize) const;
+  TnxErrorCode SetToBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize);
+  TnxErrorCode BookmarkAsVariant(const std::uint8_t* aBookmark, std::uint32_t aSize,
+                                 std::vector<TVariant>& aVariant) const;
+
+  TnxBaseIndexEngine* IndexEngine() const { return bipIndexEngine; }
+  std::uint32_t BookmarkSize() const { return bipBookmarkHandler->BookmarkSize(); }
+
+  std::int64_t RefNr = 0;
+  bool KeyValid = false;
+  std::uint8_t* Key = nullptr;
+  TnxIndexPathPosition Position = ippUnknown;
+  bool Deleted = false;
+
+ protected:
+  // A new path of this class over aIndexEngine.
+  virtual std::unique_ptr<TnxBaseIndexPath> NewOfSameClass() const;
+
+  TnxBaseIndexEngine* bipIndexEngine;
+  TnxBookmarkHandler* bipBookmarkHandler;
+};
+
+// The path of the B*-tree: which leaf and slot it points into, and the leaf's change counter and
+// LSN when the path was set, by which a later move sees whether the leaf changed since.
+class TnxStaticKeyBstarTreeIndexPath : public TnxBaseIndexPath {
+  KORVI_NX_CLASS(TnxStaticKeyBstarTreeIndexPath, TnxBaseIndexPath)
+ public:
+  using TnxBaseIndexPath::TnxBaseIndexPath;
+  void Assign(const TnxPersistent& aSource) override;
+  void Clear() override;
+
+  std::uint32_t bpipPage = 0;
+  std::int32_t bpipItem = 0;
+  std::int64_t bpipIdentCounter = 0;
+  TnxLSN bpipLSN = 0;
+
+ protected:
+  std::unique_ptr<TnxBaseIndexPath> NewOfSameClass() const override;
+};
+
+}  // namespace korvi

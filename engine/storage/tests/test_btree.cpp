@@ -1,0 +1,648 @@
+// The B*-tree index engine: node layout, the key size check, splits, searches with every action,
+// the uniqueness rules, deletion down to an empty tree, paths that follow changes of their leaf,
+// walks over ranges and record numbers, and damaged nodes refused with the engine's error rather
+// than followed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/storage/tests/IndexKit.h"
+
+namespace korvi {
+namespace {
+
+using test::TIndexTable;
+using test::TRow;
+using test::TTempFolder;
+using test::TTestDatabase;
+using TPath = TnxStaticKeyBstarTreeIndexPath;
+
+TEST(BTreeGeometry, NodeLayoutFollowsKeyAndDuplicates) {
+  struct Case {
+    std::uint32_t U, KeyLen;
+    bool Dups, Refs;
+    std::uint16_t Desc, NodeKey, LeafPair, IntPair, MaxLeaf, MaxInt;
+  };
+  const Case cases[] = {
+      // 8 KiB blocks (format 2 keeps 4 bytes), a 12-byte unique key: leaf entries of 20 bytes.
+      {8188, 12, false, false, 12, 12, 20, 16, (8188 - 40) / 20, (8188 - 44) / 16},
+      // Duplicates carry the reference number in separators too.
+      {4092, 12, true, false, 12, 20, 20, 24, (4092 - 40) / 20, (4092 - 44) / 24},
+      // The key is the reference number: no number after it.
+      {4092, 8, false, true, 8, 8, 8, 12, (4092 - 40) / 8, (4092 - 44) / 12},
+      {4092, 8, true, true, 8, 8, 8, 12, (4092 - 40) / 8, (4092 - 44) / 12},
+      // Above 32 bytes keys are rounded up to whole 4 bytes; up to 32 they are not.
+      {4092, 33, false, false, 36, 36, 44, 40, (4092 - 40) / 44, (4092 - 44) / 40},
+      {4092, 31, false, false, 31, 31, 39, 35, (4092 - 40) / 39, (4092 - 44) / 35},
+  };
+  for (const Case& c : cases) {
+    TnxBTreeGeometry g = nxBTreeGeometry(c.U, c.KeyLen, c.Dups, c.Refs);
+    SCOPED_TRACE(testing::Message() << "U " << c.U << " key " << c.KeyLen << " dups " << c.Dups << " refs " << c.Refs);
+    EXPECT_EQ(g.DescKeyLength, c.Desc);
+    EXPECT_EQ(g.NodeKeyLength, c.NodeKey);
+    EXPECT_EQ(g.SizeOfLeafNodeKeyPair, c.LeafPair);
+    EXPECT_EQ(g.SizeOfInternalNodeKeyPair, c.IntPair);
+    EXPECT_EQ(g.MaxLeafNodeKeyCount, c.MaxLeaf);
+    EXPECT_EQ(g.MaxInternalNodeKeyCount, c.MaxInt);
+    EXPECT_EQ(g.AddKeyRefsToKeys, c.Dups && !c.Refs);
+  }
+}
+
+TEST(BTreeKeySize, BlockSizeGrowsForLongKeysAndRefusesTooLongOnes) {
+  nxSetThreadTimeout(0, true);
+  struct Case {
+    std::int32_t Chars;
+    TnxIndexDups Dups;
+    bool Refused;
+  };
+  // A text key of n characters takes n + 1 bytes and the null mark one more.
+  const Case cases[] = {
+      // 4 x 4000 + 60 = 16060 bytes: 16 KiB blocks.
+      {3998, idNone, false},
+      {1000, idNone, false},
+      // Separators carry reference numbers: 32 bytes more.
+      {1000, idAll, false},
+      {100, idAll, false},
+      // No block holds four separators of 20000 bytes.
+      {19998, idNone, true},
+  };
+  for (const Case& c : cases) {
+    TnxDataDictionary d;
+    d.FieldsDescriptor()->AddField("T", "", nxtNullString, c.Chars, 0, false);
+    auto* k =
+        dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByT", 0, c.Dups, "")->KeyDescriptor());
+    k->Add("T");
+    TnxIndexDescriptor* idx = d.IndicesDescriptor()->IndexDescriptor(1);
+    std::uint32_t keyLen = k->KeyLen();
+    ASSERT_EQ(keyLen, std::uint32_t(c.Chars) + 2);
+    if (c.Refused) {
+      try {
+        TnxStaticKeyBstarTreeIndexEngine::CheckValidDescriptor(idx);
+        ADD_FAILURE() << "a key of " << keyLen << " bytes was accepted";
+      } catch (const EnxStaticKeyBstarTreeIndexEngineException& e) {
+        EXPECT_EQ(e.ErrorCode(), DBIERR_NX_MAXKEYSIZE);
+        EXPECT_NE(std::string(e.what()).find("#1 ByT"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    TnxStaticKeyBstarTreeIndexEngine::CheckValidDescriptor(idx);
+    // The smallest block size whose usable bytes hold four separators and three leaf entries.
+    std::uint32_t k4 = keyLen > 32 ? (keyLen + 3) & ~3u : keyLen;
+    std::uint32_t need = std::max(4 * k4 + 60 + (c.Dups == idAll ? 32u : 0u), 3 * (k4 + 8) + 40);
+    TnxFileDescriptor* fd = idx->IndexFile();
+    EXPECT_GE(fd->UsableBlockSize(), need) << keyLen;
+    if (fd->BlockSize() > nxbs4k) {
+      EXPECT_LT(d.UsableBlockSize(static_cast<TnxBlockSize>(fd->BlockSize() - 1)), need) << "not the smallest size";
+    }
+    if (c.Chars == 3998) {
+      EXPECT_EQ(fd->BlockSize(), nxbs16k);
+    }
+  }
+}
+
+class BTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nxSetThreadTimeout(0, true);
+    Db = std::make_unique<TTestDatabase>(Folder.Path);
+    // Names of 170 characters: 22 entries a node, so trees grow deep quickly (and ByName has an
+    // even leaf capacity, ById an odd one).
+    Table = std::make_unique<TIndexTable>(*Db, "b.nx1", 170);
+    Table->Create();
+    T = Db->Begin(false);
+  }
+  void TearDown() override {
+    if (T && !T->Done()) T->Rollback();
+    T.reset();
+    Table.reset();
+    Db.reset();
+  }
+  TnxStaticKeyBstarTreeIndexEngine& Tree(std::int32_t aIndex) { return Table->Tree(aIndex); }
+  std::vector<std::uint8_t> Key(std::int32_t aIndex, const TRow& aRow) {
+    TnxBaseKeyEngine* k = Tree(aIndex).KeyEngine();
+    std::vector<std::uint8_t> r = Table->Record(aRow), key(k->KeyLength());
+    EXPECT_EQ(k->BuildKey(r.data(), key.data(), true, 0), 0u);
+    return key;
+  }
+  std::vector<std::uint8_t> IdKey(std::int32_t aId) { return Key(test::kiById, TRow{aId, {}, {}, ""}); }
+  std::vector<std::uint8_t> GrpKey(std::int32_t aGrp) { return Key(test::kiByGrp, TRow{0, aGrp, {}, ""}); }
+  std::vector<std::uint8_t> CodeKey(std::optional<std::int32_t> aCode) {
+    return Key(test::kiByCode, TRow{0, {}, aCode, ""});
+  }
+  std::vector<std::uint8_t> NameKey(const std::string& aName) { return Key(test::kiByName, TRow{0, {}, {}, aName}); }
+  test::TBTreeCheckResult Check(std::int32_t aIndex, bool aStrict = true) {
+    test::TBTreeCheckOptions o;
+    o.StrictFill = aStrict;
+    return test::CheckBTreeStructure(Tree(aIndex), T.get(), o);
+  }
+  std::uint32_t Root(std::int32_t aIndex) {
+    return Tree(aIndex).CreateHeaderAccess(T.get(), false, false)->IndexRoot();
+  }
+  std::uint32_t Pages(std::int32_t aIndex) {
+    return Tree(aIndex).CreateHeaderAccess(T.get(), false, false)->IndexPageCount();
+  }
+  // The first and count of a node as the file holds them.
+  std::pair<std::uint32_t, std::uint32_t> Window(std::int32_t aIndex, TnxBlockNumber aNode) {
+    auto ha = Tree(aIndex).CreateHeaderAccess(T.get(), false, false);
+    TnxBlockHold h;
+    h.Block = Tree(aIndex).ReadNode(*ha, aNode, false, h.Method);
+    return {nxGetWord(h.Block + nxinFirstSlot), nxGetWord(h.Block + nxinSlotCount)};
+  }
+  TnxBlockNumber LeafOf(std::int32_t aIndex, const std::vector<std::uint8_t>& aKey, std::int64_t aRef = 0) {
+    auto p = Tree(aIndex).CreateIndexPath();
+    EXPECT_TRUE(Tree(aIndex).FindKey(T.get(), aKey.data(), 0, 0, aRef, p.get(), skaEqualFirst, nullptr));
+    return static_cast<TPath*>(p.get())->bpipPage;
+  }
+  // Writes bytes into the closed file and opens the table again.
+  void Patch(TnxBlockNumber aBlock, std::uint32_t aOffset, const std::vector<std::uint8_t>& aBytes) {
+    T->Commit();
+    T.reset();
+    Table->Close();
+    int fd = ::open(Table->Path().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, aBytes.data(), aBytes.size(), off_t(aBlock) * 4096 + aOffset), ssize_t(aBytes.size()));
+    ::close(fd);
+    Table->Open();
+    T = Db->Begin(false);
+  }
+  static std::vector<std::uint8_t> Card(std::uint32_t v) {
+    std::vector<std::uint8_t> b(4);
+    nxPutCardinal(b.data(), v);
+    return b;
+  }
+
+  TTempFolder Folder;
+  std::unique_ptr<TTestDatabase> Db;
+  std::unique_ptr<TIndexTable> Table;
+  std::unique_ptr<test::TTestTransaction> T;
+};
+
+TEST_F(BTree, AscendingKeysSplitInTheMiddleLeavingRoomOnBothSides) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
+  const std::uint32_t m = tree.MaxLeafNodeKeyCount();
+  // The first key sits in the middle of its leaf.
+  ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(0).data(), nullptr, 1));
+  EXPECT_EQ(Window(test::kiById, Root(test::kiById)), std::make_pair(m / 2, 1u));
+  // Each leaf made by a split starts with free slots at both ends.
+  std::uint32_t splits = 0;
+  for (std::uint32_t i = 1; i <= 3 * m; ++i) {
+    std::uint32_t pages = Pages(test::kiById);
+    ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(std::int32_t(i)).data(), nullptr, i + 1));
+    if (Pages(test::kiById) == pages) continue;
+    ++splits;
+    auto [first, count] = Window(test::kiById, LeafOf(test::kiById, IdKey(std::int32_t(i))));
+    EXPECT_GT(first, 0u) << i;
+    EXPECT_LT(first + count, m) << i;
+    EXPECT_GE(count, m / 2) << i;
+  }
+  EXPECT_GE(splits, 4u);
+  test::TBTreeCheckResult r = Check(test::kiById);
+  ASSERT_TRUE(r.Ok()) << r.Text();
+  EXPECT_EQ(r.Entries.size(), 3 * m + 1);
+}
+
+TEST_F(BTree, AKeyAtTheSplitPointGoesToTheLeafWithFewerEntries) {
+  // ById has an odd leaf capacity, ByName (longer keys) an even one here.
+  for (std::int32_t index : {std::int32_t(test::kiById), std::int32_t(test::kiByName)}) {
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+    const std::uint32_t m = tree.MaxLeafNodeKeyCount(), s = m / 2;
+    SCOPED_TRACE(testing::Message() << "index " << index << " holding " << m);
+    auto key = [&](std::uint32_t v) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "k%06u", v);
+      return index == test::kiById ? IdKey(std::int32_t(v)) : NameKey(buf);
+    };
+    // A full root leaf of even values, then the odd value whose place is slot s exactly.
+    for (std::uint32_t i = 0; i < m; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), key(2 * i + 2).data(), nullptr, i + 1));
+    TnxBlockNumber old = Root(index);
+    ASSERT_EQ(Window(index, old), std::make_pair(0u, m));
+    ASSERT_TRUE(tree.InsertKey(T.get(), key(2 * s + 1).data(), nullptr, 999999));
+    test::TBTreeCheckResult r = Check(index);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    ASSERT_EQ(r.Leaves, 2u);
+    TnxBlockNumber holder = LeafOf(index, key(2 * s + 1));
+    std::uint32_t oldCount = s, newCount = m - s;
+    bool toNew = newCount <= oldCount;
+    EXPECT_EQ(holder != old, toNew);
+    EXPECT_EQ(Window(index, old).second, oldCount + (toNew ? 0 : 1));
+    tree.DeleteAllKeys(T.get());
+    EXPECT_EQ(Root(index), nxNoBlock);
+  }
+}
+
+TEST_F(BTree, FindKeyActionsOverDuplicatesSpanningLeaves) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByGrp);
+  const std::uint32_t m = tree.MaxLeafNodeKeyCount();
+  // 10 once, 20 many times (more than two leaves hold), 30 once, 40 three times.
+  std::int64_t ref = 1;
+  std::vector<std::pair<std::int32_t, std::int64_t>> all;
+  auto add = [&](std::int32_t g) {
+    ASSERT_TRUE(tree.InsertKey(T.get(), GrpKey(g).data(), nullptr, ref));
+    all.push_back({g, ref++});
+  };
+  add(30);
+  for (std::uint32_t i = 0; i < 2 * m + 5; ++i) add(20);
+  add(10);
+  for (int i = 0; i < 3; ++i) add(40);
+  ASSERT_TRUE(Check(test::kiByGrp).Ok());
+  std::sort(all.begin(), all.end());
+  auto firstOf = [&](std::int32_t g) {
+    return std::find_if(all.begin(), all.end(), [&](auto& e) { return e.first == g; })->second;
+  };
+  auto lastOf = [&](std::int32_t g) {
+    return std::find_if(all.rbegin(), all.rend(), [&](auto& e) { return e.first == g; })->second;
+  };
+  struct Case {
+    std::int32_t Key;
+    TnxSearchKeyAction Action;
+    bool Answer;
+    TnxIndexPathPosition Position;
+    std::int32_t Grp;    // of the entry reached
+    std::int64_t RefNr;  // 0: any entry of that group
+  };
+  const Case cases[] = {
+      {20, skaEqualFirst, true, ippOnKey, 20, firstOf(20)},
+      {20, skaEqualLast, true, ippOnKey, 20, lastOf(20)},
+      {20, skaGreaterEqual, true, ippOnKey, 20, firstOf(20)},
+      {20, skaGreater, true, ippOnKey, 30, firstOf(30)},
+      {20, skaSmaller, true, ippOnKey, 10, firstOf(10)},
+      {20, skaSmallerEqual, true, ippOnKey, 20, lastOf(20)},
+      {20, skaAnyEqual, true, ippOnKey, 20, 0},
+      {40, skaEqualLast, true, ippOnKey, 40, lastOf(40)},
+      {40, skaGreater, true, ippEof, 0, 0},
+      {10, skaSmaller, true, ippBof, 0, 0},
+      {25, skaEqualFirst, false, ippOnCrackBefore, 30, firstOf(30)},
+      {25, skaGreaterEqual, true, ippOnKey, 30, firstOf(30)},
+      {25, skaSmallerEqual, true, ippOnKey, 20, lastOf(20)},
+      {25, skaAnySmaller, true, ippOnKey, 20, lastOf(20)},
+      {45, skaEqualFirst, false, ippOnCrackAfter, 40, lastOf(40)},
+      {45, skaGreaterEqual, true, ippEof, 0, 0},
+      {5, skaGreater, true, ippOnKey, 10, firstOf(10)},
+  };
+  auto p = tree.CreateIndexPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.Key << " action " << int(c.Action));
+    std::vector<std::uint8_t> k = GrpKey(c.Key);
+    EXPECT_EQ(tree.FindKey(T.get(), k.data(), 0, 0, 0, p.get(), c.Action, nullptr), c.Answer);
+    EXPECT_EQ(p->Position, c.Position);
+    if (c.Position == ippOnKey || c.Position == ippOnCrackBefore || c.Position == ippOnCrackAfter) {
+      EXPECT_EQ(tree.KeyEngine()->CompareKey(p->Key, GrpKey(c.Grp).data()), 0);
+      if (c.RefNr) {
+        EXPECT_EQ(p->RefNr, c.RefNr);
+      }
+    }
+  }
+  // From the first 20, NextKey walks every 20 in reference order.
+  ASSERT_TRUE(tree.FindKey(T.get(), GrpKey(20).data(), 0, 0, 0, p.get(), skaEqualFirst, nullptr));
+  std::int64_t prev = p->RefNr;
+  std::uint32_t n = 1;
+  while (tree.NextKey(T.get(), p.get(), nullptr) && tree.KeyEngine()->CompareKey(p->Key, GrpKey(20).data()) == 0) {
+    EXPECT_GT(p->RefNr, prev);
+    prev = p->RefNr;
+    ++n;
+  }
+  EXPECT_EQ(n, 2 * m + 5);
+}
+
+TEST_F(BTree, FindKeyOnAnEmptyIndex) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByGrp);
+  auto p = tree.CreateIndexPath();
+  std::vector<std::uint8_t> k = GrpKey(1);
+  struct Case {
+    TnxSearchKeyAction Action;
+    bool Answer;
+    TnxIndexPathPosition Position;
+  };
+  for (const Case& c :
+       {Case{skaGreaterEqual, true, ippEof}, Case{skaAnyGreater, true, ippEof}, Case{skaSmallerEqual, true, ippBof},
+        Case{skaSmaller, true, ippBof}, Case{skaEqualFirst, false, ippUnknown}, Case{skaAnyEqual, false, ippUnknown}}) {
+    EXPECT_EQ(tree.FindKey(T.get(), k.data(), 0, 0, 0, p.get(), c.Action, nullptr), c.Answer) << int(c.Action);
+    EXPECT_EQ(p->Position, c.Position) << int(c.Action);
+  }
+  p->SetToBof();
+  EXPECT_FALSE(tree.NextKey(T.get(), p.get(), nullptr));
+  EXPECT_TRUE(p->IsEof());
+  EXPECT_FALSE(tree.DeleteKey(T.get(), k.data(), nullptr, 5));
+}
+
+TEST_F(BTree, UniqueAndNullOnlyIndicesRefuseEqualKeysAlsoAcrossLeaves) {
+  TnxStaticKeyBstarTreeIndexEngine& uniq = Tree(test::kiById);
+  ASSERT_TRUE(uniq.InsertKey(T.get(), IdKey(7).data(), nullptr, 1));
+  test::TBTreeCheckResult before = Check(test::kiById);
+  EXPECT_FALSE(uniq.InsertKey(T.get(), IdKey(7).data(), nullptr, 2));
+  test::TBTreeCheckResult after = Check(test::kiById);
+  EXPECT_EQ(after.Entries, before.Entries);
+  EXPECT_EQ(after.Nodes, before.Nodes);
+
+  // ByCode keeps equal keys only when they hold a null field.
+  TnxStaticKeyBstarTreeIndexEngine& nul = Tree(test::kiByCode);
+  const std::uint32_t m = nul.MaxLeafNodeKeyCount();
+  for (std::uint32_t i = 0; i < 3 * m; ++i)
+    ASSERT_TRUE(nul.InsertKey(T.get(), CodeKey(std::int32_t(i)).data(), nullptr, 1000 + i));
+  for (std::int64_t r = 1; r <= 5; ++r) EXPECT_TRUE(nul.InsertKey(T.get(), CodeKey(std::nullopt).data(), nullptr, r));
+  EXPECT_FALSE(nul.InsertKey(T.get(), CodeKey(5).data(), nullptr, 50000));
+  EXPECT_FALSE(nul.InsertKey(T.get(), CodeKey(5).data(), nullptr, 1));
+  // The last entry of a leaf: a new copy with a larger reference number belongs to the first slot
+  // of the next leaf, so only a look into the neighbour finds the equal key.
+  auto p = nul.CreateIndexPath();
+  p->SetToBof();
+  ASSERT_TRUE(nul.NextKey(T.get(), p.get(), nullptr));
+  TnxBlockNumber firstLeaf = static_cast<TPath*>(p.get())->bpipPage;
+  std::vector<std::uint8_t> lastKey(p->Key, p->Key + nul.KeyEngine()->KeyLength());
+  std::int64_t lastRef = p->RefNr;
+  while (nul.NextKey(T.get(), p.get(), nullptr) && static_cast<TPath*>(p.get())->bpipPage == firstLeaf) {
+    lastKey.assign(p->Key, p->Key + nul.KeyEngine()->KeyLength());
+    lastRef = p->RefNr;
+  }
+  ASSERT_FALSE(nul.KeyEngine()->KeyContainsNulls(lastKey.data()));
+  test::TBTreeCheckResult ok = Check(test::kiByCode);
+  ASSERT_TRUE(ok.Ok()) << ok.Text();
+  EXPECT_FALSE(nul.InsertKey(T.get(), lastKey.data(), nullptr, lastRef + 1000000));
+  EXPECT_FALSE(nul.InsertKey(T.get(), lastKey.data(), nullptr, lastRef - 1));
+  EXPECT_EQ(Check(test::kiByCode).Entries, ok.Entries);
+}
+
+TEST_F(BTree, DeletingInRandomOrderKeepsTheTreeSoundDownToNothing) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByName);
+  std::mt19937 rng(5);
+  std::vector<std::pair<std::string, std::int64_t>> keys;
+  for (int i = 0; i < 3000; ++i) keys.push_back({"n" + std::to_string(rng() % 700), i + 1});
+  for (auto& [k, r] : keys) ASSERT_TRUE(tree.InsertKey(T.get(), NameKey(k).data(), nullptr, r));
+  test::TBTreeCheckResult full = Check(test::kiByName);
+  ASSERT_TRUE(full.Ok()) << full.Text();
+  ASSERT_GE(full.Levels, 3u);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(tree.DeleteKey(T.get(), NameKey(keys[i].first).data(), nullptr, keys[i].second)) << i;
+    // A second delete of the same entry finds nothing.
+    if (i % 97 == 0) {
+      EXPECT_FALSE(tree.DeleteKey(T.get(), NameKey(keys[i].first).data(), nullptr, keys[i].second));
+    }
+    if (i % 50 == 0 || i + 1 == keys.size()) {
+      test::TBTreeCheckResult r = Check(test::kiByName);
+      ASSERT_TRUE(r.Ok()) << "after " << i + 1 << " deletions:\n" << r.Text();
+      ASSERT_EQ(r.Entries.size(), keys.size() - i - 1);
+    }
+  }
+  EXPECT_EQ(Root(test::kiByName), nxNoBlock);
+  EXPECT_EQ(Pages(test::kiByName), 0u);
+  T->Commit();
+  T.reset();
+  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
+  Table->Close();
+  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  EXPECT_GT(rep.FreeBlocks, 10u) << "the freed nodes went back to the file";
+}
+
+TEST_F(BTree, PathsFollowChangesOfTheirLeaf) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
+  for (std::int32_t i = 0; i < 100; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(10 * i).data(), nullptr, i + 1));
+  auto p = tree.CreateIndexPath();
+  ASSERT_TRUE(tree.FindKey(T.get(), IdKey(500).data(), 0, 0, 0, p.get(), skaEqualFirst, nullptr));
+  TnxBlockNumber leaf = static_cast<TPath*>(p.get())->bpipPage;
+  // Entries before it in the same leaf move its slot.
+  for (std::int32_t i = 0; i < 20; ++i)
+    ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(10 * i + 5).data(), nullptr, 1000 + i));
+  ASSERT_TRUE(tree.NextKey(T.get(), p.get(), nullptr));
+  EXPECT_EQ(static_cast<TPath*>(p.get())->bpipPage, leaf);
+  EXPECT_EQ(tree.KeyEngine()->CompareKey(p->Key, IdKey(510).data()), 0);
+  // The entry under the path goes: the path stands in its gap, marked deleted.
+  ASSERT_TRUE(tree.DeleteKey(T.get(), IdKey(510).data(), nullptr, 52));
+  ASSERT_TRUE(tree.DeleteKey(T.get(), IdKey(105).data(), nullptr, 1010));
+  tree.ValidateIndexPath(T.get(), p.get());
+  EXPECT_TRUE(p->IsDeleted());
+  EXPECT_EQ(p->CheckCurrentState(), DBIERR_KEYORRECDELETED);
+  auto q = p->Duplicate();
+  ASSERT_TRUE(tree.NextKey(T.get(), p.get(), nullptr));
+  EXPECT_EQ(tree.KeyEngine()->CompareKey(p->Key, IdKey(520).data()), 0);
+  ASSERT_TRUE(tree.PrevKey(T.get(), q.get(), nullptr));
+  EXPECT_EQ(tree.KeyEngine()->CompareKey(q->Key, IdKey(500).data()), 0);
+  // A path given to DeleteKey is left in the gap at once.
+  ASSERT_TRUE(tree.DeleteKey(T.get(), IdKey(500).data(), q.get(), 51));
+  EXPECT_TRUE(q->IsDeleted());
+  ASSERT_TRUE(tree.PrevKey(T.get(), q.get(), nullptr));
+  EXPECT_EQ(tree.KeyEngine()->CompareKey(q->Key, IdKey(490).data()), 0);
+  // A path that outlives a rebuild of its leaf finds its entry by searching from the root.
+  auto r = tree.CreateIndexPath();
+  ASSERT_TRUE(tree.FindKey(T.get(), IdKey(700).data(), 0, 0, 0, r.get(), skaEqualFirst, nullptr));
+  for (std::int32_t i = 0; i < 2000; ++i)
+    ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(100000 + i).data(), nullptr, 5000 + i));
+  for (std::int32_t i = 0; i < 60; ++i) tree.DeleteKey(T.get(), IdKey(10 * i).data(), nullptr, i + 1);
+  ASSERT_TRUE(tree.PrevKey(T.get(), r.get(), nullptr));
+  EXPECT_EQ(tree.KeyEngine()->CompareKey(r->Key, IdKey(690).data()), 0);
+}
+
+// Counts the entries an iteration hands out.
+TEST_F(BTree, IterationOverRangesAndRecordNumbers) {
+  // Records with Grp 0..19 twice each: ByGrp holds 40 entries.
+  std::vector<std::int64_t> refs;
+  for (std::int32_t i = 0; i < 40; ++i) {
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), TRow{i, i % 20, {}, "x"}, ref), 0u);
+    refs.push_back(ref);
+  }
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByGrp);
+  std::vector<std::uint8_t> k5 = GrpKey(5), k9 = GrpKey(9);
+  struct Case {
+    bool StartValid, StartExcl, EndValid, EndExcl, Backward;
+    std::vector<std::int32_t> Want;  // groups visited in order
+  };
+  auto groups = [](std::int32_t a, std::int32_t b, bool back) {
+    std::vector<std::int32_t> g;
+    for (std::int32_t i = a; i <= b; ++i) g.insert(g.end(), {i, i});
+    if (back) std::reverse(g.begin(), g.end());
+    return g;
+  };
+  const Case cases[] = {
+      // [5, 9], (5, 9], [5, 9), (5, 9) backwards, up to 9, from 5 backwards.
+      {true, false, true, false, false, groups(5, 9, false)},
+      {true, true, true, false, false, groups(6, 9, false)},
+      {true, false, true, true, false, groups(5, 8, false)},
+      {true, true, true, true, true, groups(6, 8, true)},
+      {false, false, true, false, false, groups(0, 9, false)},
+      {true, false, false, false, true, groups(5, 19, true)},
+  };
+  for (const Case& c : cases) {
+    TnxRangeInfo s{k5.data(), 0, 0, c.StartExcl, c.StartValid}, e{k9.data(), 0, 0, c.EndExcl, c.EndValid};
+    std::vector<std::int32_t> seen;
+    auto p = tree.CreateIndexPath();
+    TnxRecordIterator it = [&](void*, std::int64_t, std::uint8_t* aRecord) {
+      bool isNull = false;
+      std::int32_t g = 0;
+      Table->Dict.FieldsDescriptor()->GetRecordField(1, aRecord, isNull, &g);
+      seen.push_back(g);
+      return rirContinue;
+    };
+    if (c.Backward)
+      tree.IterateBackward(T.get(), p.get(), nullptr, nullptr, s, e, nullptr, it, nullptr, nullptr);
+    else
+      tree.Iterate(T.get(), p.get(), nullptr, nullptr, s, e, nullptr, it, nullptr, nullptr);
+    EXPECT_EQ(seen, c.Want) << c.StartExcl << c.EndExcl << c.Backward;
+    EXPECT_TRUE(p->IsEof());
+    // A backward estimate takes its range ends the other way round.
+    std::uint32_t est = 0;
+    if (c.Backward)
+      tree.EstimateRecordCount(T.get(), e, s, est, true);
+    else
+      tree.EstimateRecordCount(T.get(), s, e, est, false);
+    EXPECT_EQ(est, c.Want.size());
+    // Record numbers count from the range's first end, both ways round.
+    for (std::uint32_t n = 1; n <= c.Want.size(); ++n) {
+      auto q = tree.CreateIndexPath();
+      ASSERT_EQ(tree.RecNoSet(T.get(), n, c.Backward, nullptr, nullptr, s, e, q.get()), 0u) << n;
+      std::uint32_t back = 0;
+      ASSERT_EQ(tree.RecNoGet(T.get(), q.get(), c.Backward, back, nullptr, nullptr, s, e), 0u);
+      EXPECT_EQ(back, n);
+    }
+    auto q = tree.CreateIndexPath();
+    EXPECT_EQ(tree.RecNoSet(T.get(), std::uint32_t(c.Want.size()) + 1, c.Backward, nullptr, nullptr, s, e, q.get()),
+              DBIERR_EOF);
+    EXPECT_EQ(tree.RecNoSet(T.get(), 0, c.Backward, nullptr, nullptr, s, e, q.get()), DBIERR_BOF);
+  }
+  // A key iterator can skip records and stop the walk.
+  std::uint32_t keys = 0, records = 0;
+  auto p = tree.CreateIndexPath();
+  tree.Iterate(
+      T.get(), p.get(), nullptr, nullptr, TnxRangeInfo{}, TnxRangeInfo{}, nullptr,
+      [&](void*, std::int64_t, std::uint8_t*) {
+        ++records;
+        return rirContinue;
+      },
+      [&](void*, std::int64_t, const std::uint8_t*) {
+        ++keys;
+        return keys % 2 ? kirSkipKey : (keys == 10 ? kirStop : kirContinue);
+      },
+      nullptr);
+  EXPECT_EQ(keys, 10u);
+  EXPECT_EQ(records, 4u);
+}
+
+TEST_F(BTree, RangeEstimatesFollowTheTreeShape) {
+  // Deep trees of ByName: 22 entries a node.
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByName);
+  std::vector<std::uint32_t> order(20000);
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  auto name = [](std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "e%06u", v);
+    return std::string(buf);
+  };
+  for (std::uint32_t v : order) ASSERT_TRUE(tree.InsertKey(T.get(), NameKey(name(v)).data(), nullptr, v + 1));
+  test::TBTreeCheckResult r = Check(test::kiByName);
+  ASSERT_TRUE(r.Ok());
+  ASSERT_GE(r.Levels, 4u);
+  struct Case {
+    std::uint32_t From, To;  // inclusive
+  };
+  for (const Case& c : {Case{0, 19999}, Case{5000, 14999}, Case{100, 2099}, Case{12345, 12360}, Case{19000, 19999}}) {
+    std::vector<std::uint8_t> k1 = NameKey(name(c.From)), k2 = NameKey(name(c.To));
+    TnxRangeInfo s{k1.data(), 0, 0, false, true}, e{k2.data(), 0, 0, false, true};
+    std::uint32_t est = 0, exact = c.To - c.From + 1;
+    tree.EstimateRecordCount(T.get(), s, e, est, false);
+    // An estimate from two descents: near the truth for wide ranges, within a few leaves for
+    // narrow ones, never beyond the index.
+    const std::uint32_t slack = 4 * tree.MaxLeafNodeKeyCount();
+    EXPECT_GE(est + slack, exact * 2 / 3) << c.From << ".." << c.To;
+    EXPECT_LE(est, exact * 3 / 2 + slack) << c.From << ".." << c.To;
+    EXPECT_GT(est, 0u);
+    EXPECT_LE(est, 20000u);
+  }
+  // Ends in the wrong order, or a range with nothing in it, hold no keys.
+  std::vector<std::uint8_t> hi = NameKey(name(900)), lo = NameKey(name(100)), none = NameKey("f");
+  std::uint32_t est = 7;
+  tree.EstimateRecordCount(T.get(), TnxRangeInfo{hi.data(), 0, 0, false, true},
+                           TnxRangeInfo{lo.data(), 0, 0, false, true}, est, false);
+  EXPECT_EQ(est, 0u);
+  tree.EstimateRecordCount(T.get(), TnxRangeInfo{none.data(), 0, 0, false, true}, TnxRangeInfo{}, est, false);
+  EXPECT_EQ(est, 0u);
+}
+
+TEST_F(BTree, DamagedNodesAreRefusedAndWalksEnd) {
+  // Three levels of ByName, and a record block to point at.
+  TnxStaticKeyBstarTreeIndexEngine* tree = &Tree(test::kiByName);
+  std::int64_t recordRef = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, {}, {}, "a"}, recordRef), 0u);
+  for (std::int32_t i = 0; i < 1500; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "k%05d", i);
+    ASSERT_TRUE(tree->InsertKey(T.get(), NameKey(buf).data(), nullptr, 10 + i));
+  }
+  ASSERT_TRUE(Check(test::kiByName).Ok());
+  TnxBlockNumber root = Root(test::kiByName);
+  TnxBlockNumber firstLeaf = LeafOf(test::kiByName, NameKey("a"), recordRef);
+  TnxBlockNumber lastLeaf = LeafOf(test::kiByName, NameKey("k01499"), 1509);
+  auto ha = tree->CreateHeaderAccess(T.get(), false, false);
+  TnxBlockNumber indexHeader = 0;
+  {
+    auto fh = Table->Table->Main->HeaderAccess(T.get(), false);
+    indexHeader =
+        nxGetCardinal(fh->Header() + static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get())->HeaderSection(0));
+  }
+  ha.reset();
+  struct Case {
+    const char* What;
+    TnxBlockNumber Block;
+    std::uint32_t Offset;
+    std::vector<std::uint8_t> Bytes;
+    TnxErrorCode Code;
+  };
+  const Case cases[] = {
+      {"signature", root, 0, {'X', 'X', 'X', 'X'}, DBIERR_NX_NOTINDEXBLOCK},
+      {"own number", firstLeaf, 4, Card(firstLeaf + 1), DBIERR_NX_NOTINDEXBLOCK},
+      {"kind", root, nxinNodeKind, {7}, DBIERR_NX_NOTINDEXBLOCK},
+      {"count", firstLeaf, nxinSlotCount, {0xFF, 0xFF}, DBIERR_NX_NOTINDEXBLOCK},
+      {"internal window", root, nxinFirstSlot, {1, 0}, DBIERR_NX_NOTINDEXBLOCK},
+      {"child out of the file", root, 40, Card(0x00FFFFFF), DBIERR_NX_BADBLOCKNUMBER},
+      {"child is a record block", root, 40, Card(nxRefBlock(recordRef)), DBIERR_NX_NOTINDEXBLOCK},
+      {"child is the indices header", root, 40, Card(indexHeader), DBIERR_NX_NOTINDEXBLOCK},
+      {"child is the root (a cycle)", root, 40, Card(root), DBIERR_NX_NOTINDEXBLOCK},
+      {"leaf chain bent back", firstLeaf, nxinNextLeaf, Card(firstLeaf), DBIERR_NX_NOTINDEXBLOCK},
+  };
+  std::vector<std::uint8_t> saved(64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Keep the original bytes to put back.
+    {
+      int fd = ::open(Table->Path().c_str(), O_RDONLY);
+      T->Commit();
+      T = Db->Begin(false);
+      ASSERT_EQ(::pread(fd, saved.data(), c.Bytes.size(), off_t(c.Block) * 4096 + c.Offset), ssize_t(c.Bytes.size()));
+      ::close(fd);
+    }
+    Patch(c.Block, c.Offset, c.Bytes);
+    tree = &Tree(test::kiByName);
+    TnxErrorCode got = 0;
+    try {
+      // A full walk from the front reaches every node.
+      Table->Walk(T.get(), test::kiByName);
+      auto p = tree->CreateIndexPath();
+      tree->FindKey(T.get(), NameKey("a").data(), 0, 0, 0, p.get(), skaGreaterEqual, nullptr);
+    } catch (const EnxBaseException& e) {
+      got = e.ErrorCode();
+    }
+    EXPECT_EQ(got, c.Code);
+    EXPECT_FALSE(Check(test::kiByName).Ok());
+    Patch(c.Block, c.Offset, std::vector<std::uint8_t>(saved.begin(), saved.begin() + c.Bytes.size()));
+    tree = &Tree(test::kiByName);
+    ASSERT_TRUE(Check(test::kiByName).Ok());
+  }
+  // A chain bent into a circle that is sound both ways: the walk is bounded by the file.
+  Patch(lastLeaf, nxinNextLeaf, Card(firstLeaf));
+  Patch(firstLeaf, nxinPrevLeaf, Card(lastLeaf));
+  TnxErrorCode got = 0;
+  try {
+    Table->Walk(T.get(), test::kiByName);
+  } catch (const EnxBaseException& e) {
+    got = e.ErrorCode();
+  }
+  EXPECT_EQ(got, DBIERR_NX_NOTINDEXBLOCK);
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,287 @@
+// The B*-tree bulk builder: entries in 4 MiB containers, runs of containers that need no merge,
+// merges, key violations found while sorting and merging, and trees built bottom-up that hold
+// exactly what record-by-record insertion gives, with evenly filled leaves.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "engine/storage/nxseBTreeBulkBuilder.h"
+#include "engine/storage/tests/IndexKit.h"
+
+namespace korvi {
+namespace {
+
+using test::TIndexTable;
+using test::TRow;
+using test::TTempFolder;
+using test::TTestDatabase;
+
+class Bulk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nxSetThreadTimeout(0, true);
+    Db = std::make_unique<TTestDatabase>(Folder.Path);
+  }
+  void TearDown() override {
+    if (T && !T->Done()) T->Rollback();
+    T.reset();
+    Tables.clear();
+    Db.reset();
+  }
+  TIndexTable& Make(const std::string& aName, std::int32_t aNameLen) {
+    Tables.push_back(std::make_unique<TIndexTable>(*Db, aName, aNameLen));
+    Tables.back()->Create();
+    if (!T) T = Db->Begin(false);
+    return *Tables.back();
+  }
+  // Builds one index of a table from rows given with their reference numbers.
+  TnxStaticKeyBstarTreeIndexBulkBuilder* Builder(TnxBaseBulkBuilder* aBuilder) {
+    auto* b = dynamic_cast<TnxStaticKeyBstarTreeIndexBulkBuilder*>(aBuilder);
+    EXPECT_NE(b, nullptr);
+    return b;
+  }
+  test::TBTreeCheckResult Check(TIndexTable& aTable, std::int32_t aIndex) {
+    test::TBTreeCheckResult r = test::CheckBTreeStructure(aTable.Tree(aIndex), T.get());
+    EXPECT_TRUE(r.Ok()) << r.Text();
+    return r;
+  }
+  std::string Name(std::uint32_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "n%07u", v);
+    return buf;
+  }
+
+  TTempFolder Folder;
+  std::unique_ptr<TTestDatabase> Db;
+  std::vector<std::unique_ptr<TIndexTable>> Tables;
+  std::unique_ptr<test::TTestTransaction> T;
+};
+
+TEST_F(Bulk, EntrySizesAndContainerCapacity) {
+  struct Case {
+    std::int32_t NameLen;  // ByName's key is two bytes longer
+    std::int32_t Entry;
+  };
+  for (const Case& c : {Case{18, 32}, Case{6, 16}, Case{7, 32}, Case{170, 192}}) {
+    TIndexTable& t = Make("e" + std::to_string(c.NameLen) + ".nx1", c.NameLen);
+    auto b = t.Indices->Index(test::kiByName)->CreateBulkBuilder(T.get());
+    TnxStaticKeyBstarTreeIndexBulkBuilder* bb = Builder(b.get());
+    EXPECT_EQ(bb->EntrySize(), c.Entry) << c.NameLen;
+    EXPECT_EQ(bb->KeysPerContainer(), 4194304 / c.Entry) << c.NameLen;
+  }
+}
+
+TEST_F(Bulk, SameTreesAsRecordByRecordInsertion) {
+  TIndexTable& bulk = Make("bulk.nx1", 60);
+  TIndexTable& one = Make("one.nx1", 60);
+  std::mt19937 rng(11);
+  std::vector<TRow> rows;
+  for (std::int32_t i = 0; i < 6000; ++i) {
+    TRow r{i * 7 % 6007, {}, {}, ""};
+    if (rng() % 5) r.Grp = std::int32_t(rng() % 40);
+    if (rng() % 3 == 0) r.Code = i;  // unique where present
+    if (rng() % 6) r.Name = "strom" + std::to_string(rng() % 300);
+    rows.push_back(r);
+  }
+  std::shuffle(rows.begin(), rows.end(), rng);
+  // The bulk table gets its records first and all its keys at the end, in one builder.
+  // The two files place their records differently: entries are compared by the row they name.
+  std::vector<std::int64_t> refs;
+  std::map<std::int64_t, std::size_t> rowOfBulk, rowOfOne;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::int64_t ref = 0;
+    bulk.Records->AddRecord(T.get(), ref, bulk.Record(rows[i]).data());
+    refs.push_back(ref);
+    rowOfBulk[ref] = i;
+    std::int64_t ref2 = 0;
+    ASSERT_EQ(one.Insert(T.get(), rows[i], ref2), 0u);
+    rowOfOne[ref2] = i;
+  }
+  // (row, key) in tree order; the reference index's key is the reference number itself.
+  auto rowsOf = [](const std::vector<test::TBTreeEntry>& aEntries, std::map<std::int64_t, std::size_t>& aRowOf,
+                   bool aKeyIsRef) {
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> out;
+    for (const auto& e : aEntries) out.push_back({aRowOf.at(e.RefNr), aKeyIsRef ? std::vector<std::uint8_t>() : e.Key});
+    return out;
+  };
+  std::unique_ptr<TnxBaseBulkBuilder> b = bulk.Indices->CreateBulkBuilder(T.get());
+  ASSERT_NE(dynamic_cast<TnxBulkBuilderHub*>(b.get()), nullptr);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    ASSERT_EQ(b->InsertKey(refs[i], bulk.Record(rows[i]).data(), T.get()), 0u);
+  ASSERT_EQ(b->Finalize(T.get()), 0u);
+  for (std::int32_t i = 0; i < bulk.Indices->IndexCount(); ++i) {
+    test::TBTreeCheckResult a = Check(bulk, i), c = Check(one, i);
+    EXPECT_EQ(rowsOf(a.Entries, rowOfBulk, i == 0), rowsOf(c.Entries, rowOfOne, i == 0)) << "index " << i;
+    EXPECT_EQ(bulk.Walk(T.get(), i), a.Entries) << "index " << i;
+    std::uint32_t n = 0;
+    bulk.Indices->Index(i)->GetKeyCount(T.get(), n);
+    EXPECT_EQ(n, c.Entries.size());
+  }
+  // A built tree takes further changes like any other.
+  for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ(bulk.Delete(T.get(), refs[i]), 0u);
+  for (std::int32_t i = 0; i < 500; ++i) {
+    std::int64_t ref = 0;
+    ASSERT_EQ(bulk.Insert(T.get(), TRow{100000 + i, i % 3, {}, "x" + std::to_string(i)}, ref), 0u);
+  }
+  for (std::int32_t i = 0; i < bulk.Indices->IndexCount(); ++i) Check(bulk, i);
+  // Every block of the file is accounted for.
+  T->Commit();
+  T.reset();
+  std::vector<std::uint16_t> nk = test::NodeKeyLengths(bulk);
+  bulk.Close();
+  test::TStructureReport rep = test::CheckTableStructure(bulk.Path(), {}, test::IndexOwners(nk));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+TEST_F(Bulk, ManyContainersMergeInRunsAndPresortedInputNeedsNoMerge) {
+  // 192-byte entries: 21845 to a container.
+  TIndexTable& t = Make("m.nx1", 170);
+  const std::uint32_t n = 100000;
+  struct Case {
+    const char* What;
+    bool Sorted;
+    std::int32_t Runs;
+    std::int32_t Merges;
+  };
+  for (const Case& c : {Case{"random order", false, 5, 4}, Case{"key order", true, 1, 0}}) {
+    SCOPED_TRACE(c.What);
+    TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
+    e.DeleteAllKeys(T.get());
+    // Record i has name i mod 40000; in key order each name comes with its records in turn.
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t v = 0; v < 40000; ++v)
+      for (std::uint32_t i = v; i < n; i += 40000) order.push_back(i);
+    if (!c.Sorted) std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    auto b = e.CreateBulkBuilder(T.get());
+    TnxStaticKeyBstarTreeIndexBulkBuilder* bb = Builder(b.get());
+    // Names repeat every 40000 records: duplicates ordered by reference number.
+    for (std::uint32_t i : order)
+      ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, Name(i % 40000)}).data(), T.get()), 0u);
+    ASSERT_EQ(b->Finalize(T.get()), 0u);
+    EXPECT_EQ(bb->ContainerCount(), 5);
+    EXPECT_EQ(bb->RunCount(), c.Runs);
+    EXPECT_EQ(bb->MergeCount(), c.Merges);
+    test::TBTreeCheckResult r = Check(t, test::kiByName);
+    ASSERT_EQ(r.Entries.size(), n);
+    // In key order: name v holds references v + 1, v + 40001 and (below 20000) v + 80001.
+    std::size_t at = 0;
+    for (std::uint32_t v = 0; v < 40000; ++v)
+      for (std::uint32_t ref = v + 1; ref <= n; ref += 40000) {
+        ASSERT_LT(at, r.Entries.size());
+        EXPECT_EQ(r.Entries[at].RefNr, std::int64_t(ref)) << v;
+        ++at;
+      }
+    EXPECT_EQ(at, n);
+    EXPECT_GE(r.Levels, 3u);
+  }
+}
+
+TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
+  TIndexTable& t = Make("d.nx1", 170);
+  struct Case {
+    const char* What;
+    std::uint32_t Count;  // records; the duplicate is the first and the last one
+  };
+  // In one container the sort finds it; across containers, the merge.
+  // ById's entries are 16 bytes: 262144 to a container.
+  for (const Case& c : {Case{"in one container", 50}, Case{"across containers", 270000}}) {
+    SCOPED_TRACE(c.What);
+    TnxStaticKeyBstarTreeIndexEngine& u = t.Tree(test::kiById);
+    u.DeleteAllKeys(T.get());
+    auto b = u.CreateBulkBuilder(T.get());
+    TnxErrorCode code = 0;
+    std::string text;
+    try {
+      for (std::uint32_t i = 0; i < c.Count; ++i) {
+        std::int32_t id = i + 1 == c.Count ? 0 : std::int32_t(i);
+        ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{id, {}, {}, ""}).data(), T.get()), 0u);
+      }
+      b->Finalize(T.get());
+    } catch (const EnxBaseBulkBuilder& x) {
+      code = x.ErrorCode();
+      text = x.what();
+    }
+    EXPECT_EQ(code, DBIERR_KEYVIOL);
+    EXPECT_NE(text.find("Operation: BulkCreate"), std::string::npos) << text;
+    EXPECT_NE(text.find("Index: \"ById\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Key violation"), std::string::npos) << text;
+  }
+  // Among nulls ByCode takes duplicates, among values it does not.
+  TnxStaticKeyBstarTreeIndexEngine& nul = t.Tree(test::kiByCode);
+  nul.DeleteAllKeys(T.get());
+  auto b = nul.CreateBulkBuilder(T.get());
+  for (std::uint32_t i = 0; i < 10; ++i)
+    ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, ""}).data(), T.get()), 0u);
+  ASSERT_EQ(b->Finalize(T.get()), 0u);
+  EXPECT_EQ(Check(t, test::kiByCode).Entries.size(), 10u);
+  nul.DeleteAllKeys(T.get());
+  b = nul.CreateBulkBuilder(T.get());
+  for (std::uint32_t i = 0; i < 10; ++i)
+    ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, 4, ""}).data(), T.get()), 0u);
+  EXPECT_THROW(b->Finalize(T.get()), EnxBaseBulkBuilder);
+}
+
+TEST_F(Bulk, LeavesAreFilledEvenly) {
+  // Keys of 70 bytes: 50 entries to a leaf and a target of 40.
+  TIndexTable& t = Make("f.nx1", 68);
+  TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
+  ASSERT_EQ(e.MaxLeafNodeKeyCount(), 50u);
+  struct Case {
+    std::uint32_t Entries;
+    std::vector<std::uint32_t> Leaves;
+  };
+  const Case cases[] = {
+      {100, {34, 33, 33}},
+      {40, {40}},  // a single leaf's worth: the leaf is the root
+      {1, {1}},
+      {41, {21, 20}},
+      {80, {40, 40}},
+  };
+  for (const Case& c : cases) {
+    e.DeleteAllKeys(T.get());
+    auto b = e.CreateBulkBuilder(T.get());
+    for (std::uint32_t i = 0; i < c.Entries; ++i)
+      ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, Name(i)}).data(), T.get()), 0u);
+    ASSERT_EQ(b->Finalize(T.get()), 0u);
+    test::TBTreeCheckResult r = Check(t, test::kiByName);
+    EXPECT_EQ(r.LeafCounts, c.Leaves) << c.Entries;
+    if (c.Leaves.size() == 1) {
+      EXPECT_EQ(r.Levels, 1u);
+      EXPECT_EQ(r.Nodes, 1u);
+    }
+  }
+  // Sizes around node boundaries build sound trees of every height.
+  for (std::uint32_t count : {2u, 39u, 81u, 399u, 1601u, 2017u, 9999u, 33333u}) {
+    e.DeleteAllKeys(T.get());
+    auto b = e.CreateBulkBuilder(T.get());
+    for (std::uint32_t i = 0; i < count; ++i)
+      ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, Name(i)}).data(), T.get()), 0u);
+    ASSERT_EQ(b->Finalize(T.get()), 0u);
+    test::TBTreeCheckResult r = Check(t, test::kiByName);
+    EXPECT_EQ(r.Entries.size(), count);
+    // Leaves hold nearly the same number of entries.
+    auto [lo, hi] = std::minmax_element(r.LeafCounts.begin(), r.LeafCounts.end());
+    EXPECT_LE(*hi - *lo, 1u) << count;
+  }
+}
+
+TEST_F(Bulk, RecordsWithoutAKeyAreLeftOut) {
+  TIndexTable& t = Make("x.nx1", 20);
+  auto b = t.Indices->Index(test::kiByCodeSet)->CreateBulkBuilder(T.get());
+  for (std::int32_t i = 0; i < 100; ++i)
+    ASSERT_EQ(
+        b->InsertKey(i + 1, t.Record(TRow{i, {}, i % 2 ? std::optional<std::int32_t>(i) : std::nullopt, ""}).data(),
+                     T.get()),
+        0u);
+  ASSERT_EQ(b->Finalize(T.get()), 0u);
+  EXPECT_EQ(Check(t, test::kiByCodeSet).Entries.size(), 50u);
+  // An empty build leaves an empty index.
+  auto e = t.Indices->Index(test::kiById)->CreateBulkBuilder(T.get());
+  EXPECT_EQ(e->Finalize(T.get()), 0u);
+  EXPECT_EQ(t.Tree(test::kiById).CreateHeaderAccess(T.get(), false, false)->IndexRoot(), nxNoBlock);
+}
+
+}  // namespace
+}  // namespace korvi

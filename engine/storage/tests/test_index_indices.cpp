@@ -1,0 +1,334 @@
+// The indices engine of a table: its header block, keys kept in step on insert, update and delete
+// with undo and key-violation messages, indices added and removed, the checks made when a table
+// is opened, engine names looked up in the registries, and the bulk builders' entry checks.
+
+#include <gtest/gtest.h>
+
+#include "engine/storage/tests/IndexKit.h"
+
+namespace korvi {
+namespace {
+
+using test::TIndexTable;
+using test::TRow;
+using test::TTempFolder;
+using test::TTestDatabase;
+
+std::string LastMessage() {
+  TnxErrorCode c;
+  std::string m;
+  EnxBaseException::GetLastConvertedException(c, m);
+  return m;
+}
+
+// Three unique indices after the reference index: on Id, Grp and Code.
+void ThreeUnique(TnxDataDictionary& aDict) {
+  TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Grp", "", nxtInt32, 0, 0, false);
+  f.AddField("Code", "", nxtInt32, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  for (const char* n : {"Id", "Grp", "Code"})
+    dynamic_cast<TnxCompKeyDescriptor*>(
+        aDict.IndicesDescriptor()->AddIndex(std::string("U") + n, 0, idNone, "")->KeyDescriptor())
+        ->Add(n);
+}
+
+class Indices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nxSetThreadTimeout(0, true);
+    Db = std::make_unique<TTestDatabase>(Folder.Path);
+  }
+  void Make(TIndexTable::TLayout aLayout = {}) {
+    Table = std::make_unique<TIndexTable>(*Db, "i.nx1", 40, aLayout);
+    Table->Create();
+    T = Db->Begin(false);
+  }
+  void TearDown() override {
+    if (T && !T->Done()) T->Rollback();
+    T.reset();
+    Table.reset();
+    Db.reset();
+  }
+  std::vector<test::TBTreeEntry> Entries(std::int32_t aIndex) {
+    test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(aIndex), T.get());
+    EXPECT_TRUE(r.Ok()) << r.Text();
+    return r.Entries;
+  }
+  std::vector<std::vector<test::TBTreeEntry>> AllEntries() {
+    std::vector<std::vector<test::TBTreeEntry>> out;
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) out.push_back(Entries(i));
+    return out;
+  }
+  // The indices header block of the table's file, read past the engines.
+  std::vector<std::uint8_t> HeaderBlock() {
+    auto* e = static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get());
+    auto fh = Table->Table->Main->HeaderAccess(T.get(), false);
+    TnxBlockNumber blk = nxGetCardinal(fh->Header() + e->HeaderSection(0));
+    TnxBlockHold h;
+    h.Block = e->ReadHeaderBlock(T.get(), Table->Table->Main.get(), blk, false, h.Method);
+    return std::vector<std::uint8_t>(h.Block, h.Block + nxihKeyLen + nxihSize);
+  }
+
+  TTempFolder Folder;
+  std::unique_ptr<TTestDatabase> Db;
+  std::unique_ptr<TIndexTable> Table;
+  std::unique_ptr<test::TTestTransaction> T;
+};
+
+TEST_F(Indices, ANewTableHasOneHeaderBlockWithEveryIndexEmpty) {
+  Make();
+  ASSERT_EQ(Table->Indices->IndexCount(), 6);
+  std::vector<std::uint8_t> h = HeaderBlock();
+  EXPECT_TRUE(nxHasSignature(h.data(), "NXIH"));
+  EXPECT_EQ(h[nxinNodeKind], nxnkHeader);
+  for (std::uint32_t i = 0; i < nxMaxIndexNumbers; ++i) {
+    std::uint16_t want = i < 6 ? Table->Indices->Index(std::int32_t(i))->KeyEngine()->KeyLength() : 0;
+    EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 2 * i), want) << i;
+    EXPECT_EQ(nxGetCardinal(h.data() + nxihRoot + 4 * i), nxNoBlock) << i;
+    EXPECT_EQ(nxGetCardinal(h.data() + nxihKeyCount + 4 * i), 0u) << i;
+    EXPECT_EQ(nxGetCardinal(h.data() + nxihPageCount + 4 * i), 0u) << i;
+  }
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen), 8u) << "the reference number key";
+  // Keys land in the header's counts.
+  std::int64_t ref = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 2, 3, "a"}, ref), 0u);
+  h = HeaderBlock();
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(nxGetCardinal(h.data() + nxihKeyCount + 4 * i), 1u) << i;
+    EXPECT_EQ(nxGetCardinal(h.data() + nxihPageCount + 4 * i), 1u) << i;
+    EXPECT_NE(nxGetCardinal(h.data() + nxihRoot + 4 * i), nxNoBlock) << i;
+  }
+}
+
+TEST_F(Indices, ADuplicateInTheThirdUniqueIndexUndoesTheFirstTwo) {
+  Make(ThreeUnique);
+  std::int64_t a = 0, b = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 10, 100, "a"}, a), 0u);
+  auto before = AllEntries();
+  // New Id and Grp, but the Code of the first record.
+  std::vector<std::uint8_t> rec = Table->Record(TRow{2, 20, 100, "b"});
+  Table->Records->AddRecord(T.get(), b, rec.data());
+  EXPECT_EQ(Table->Indices->InsertKeys(T.get(), rec.data(), b, nullptr), DBIERR_KEYVIOL);
+  std::string m = LastMessage();
+  EXPECT_EQ(m.rfind(nxOrgMarker, 0), 0u) << m;
+  EXPECT_NE(m.find("\r\nOperation: Insert\r\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("\r\nIndex: \"UCode\"\r\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("\r\nRefNr: " + std::to_string(b)), std::string::npos) << m;
+  EXPECT_NE(m.find("\r\nFile: \"" + Table->Table->Main->fiName() + "\"\r\n"), std::string::npos) << m;
+  EXPECT_EQ(AllEntries(), before) << "the keys of the first indices are taken out again";
+  EXPECT_EQ(T->CheckState(), 0u);
+}
+
+TEST_F(Indices, AnUpdateMovesChangedKeysAndRestoresOnACollision) {
+  Make();
+  std::int64_t a = 0, b = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 5, 11, "lipa"}, a), 0u);
+  ASSERT_EQ(Table->Insert(T.get(), TRow{2, 5, {}, "dub"}, b), 0u);
+  auto before = AllEntries();
+  // Id of the first record: ById refuses after ByGrp ... are untouched, and index 0 (the
+  // reference number, unchanged) too; the old keys are back.
+  EXPECT_EQ(Table->Update(T.get(), b, TRow{1, 6, 12, "buk"}), DBIERR_KEYVIOL);
+  EXPECT_NE(LastMessage().find("Operation: Modify/Insert"), std::string::npos) << LastMessage();
+  EXPECT_NE(LastMessage().find("Index: \"ById\""), std::string::npos) << LastMessage();
+  EXPECT_EQ(AllEntries(), before);
+  // A later index refusing restores the earlier ones it had changed.
+  EXPECT_EQ(Table->Update(T.get(), b, TRow{3, 7, 11, "buk"}), DBIERR_KEYVIOL);
+  EXPECT_NE(LastMessage().find("Index: \"ByCode\""), std::string::npos) << LastMessage();
+  EXPECT_EQ(AllEntries(), before);
+  EXPECT_EQ(T->CheckState(), 0u);
+  // A record that gets a code joins ByCodeSet; one that loses it leaves.
+  ASSERT_EQ(Table->Update(T.get(), b, TRow{2, 5, 12, "dub"}), 0u);
+  EXPECT_EQ(Entries(test::kiByCodeSet).size(), 2u);
+  ASSERT_EQ(Table->Update(T.get(), a, TRow{1, 5, {}, "lipa"}), 0u);
+  std::vector<test::TBTreeEntry> set = Entries(test::kiByCodeSet);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].RefNr, b);
+  // Deleting a record without a key in ByCodeSet leaves that index alone.
+  ASSERT_EQ(Table->Delete(T.get(), a), 0u);
+  EXPECT_EQ(Entries(test::kiByCodeSet), set);
+  EXPECT_EQ(Entries(test::kiById).size(), 1u);
+}
+
+TEST_F(Indices, AnUpdateOfOnlyTheReferenceNumberMovesEveryKey) {
+  Make();
+  std::int64_t a = 0, b = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 5, 11, "lipa"}, a), 0u);
+  std::vector<std::uint8_t> rec = Table->Record(TRow{1, 5, 11, "lipa"});
+  Table->Records->AddRecord(T.get(), b, Table->Record(TRow{0, {}, {}, ""}).data());
+  ASSERT_EQ(Table->Indices->UpdateKeys(T.get(), rec.data(), rec.data(), a, b, nullptr), 0u);
+  for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
+    std::vector<test::TBTreeEntry> e = Entries(i);
+    ASSERT_EQ(e.size(), 1u) << i;
+    EXPECT_EQ(e[0].RefNr, b) << i;
+  }
+}
+
+TEST_F(Indices, AFailedDeleteLeavesTheTransactionOnlyToBeRolledBack) {
+  Make();
+  std::int64_t a = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 5, 11, "lipa"}, a), 0u);
+  std::vector<std::uint8_t> rec = Table->Record(TRow{1, 5, 11, "lipa"});
+  // ByGrp loses the key behind the indices engine's back.
+  TnxBaseKeyEngine* k = Table->Indices->Index(test::kiByGrp)->KeyEngine();
+  std::vector<std::uint8_t> key(k->KeyLength());
+  ASSERT_EQ(k->BuildKey(rec.data(), key.data(), false, a), 0u);
+  ASSERT_TRUE(Table->Indices->Index(test::kiByGrp)->DeleteKey(T.get(), key.data(), nullptr, a));
+  EXPECT_EQ(Table->Indices->DeleteKeys(T.get(), rec.data(), a, nullptr), DBIERR_KEYVIOL);
+  EXPECT_NE(LastMessage().find("Operation: Delete"), std::string::npos);
+  EXPECT_EQ(T->CheckState(), DBIERR_NX_TRANSCORRUPTED);
+  T->Rollback();
+}
+
+TEST_F(Indices, RemovingAnIndexRenumbersTheLaterOnesAndShiftsTheHeader) {
+  Make([](TnxDataDictionary& d) {
+    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ById", 0, idNone, "")->KeyDescriptor())
+        ->Add("Id");
+    dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByName", 0, idAll, "")->KeyDescriptor())
+        ->Add("Name");
+  });
+  for (std::int32_t i = 0; i < 300; ++i) {
+    std::int64_t r = 0;
+    ASSERT_EQ(Table->Insert(T.get(), TRow{i, {}, {}, "n" + std::to_string(i % 7)}, r), 0u);
+  }
+  std::vector<std::uint8_t> h = HeaderBlock();
+  std::uint16_t len2 = nxGetWord(h.data() + nxihKeyLen + 4);
+  std::uint32_t count2 = nxGetCardinal(h.data() + nxihKeyCount + 8), root2 = nxGetCardinal(h.data() + nxihRoot + 8);
+  std::uint32_t pages2 = nxGetCardinal(h.data() + nxihPageCount + 8);
+  std::vector<test::TBTreeEntry> names = Entries(2);
+  TnxBaseIndexEngine* byName = Table->Indices->Index(2);
+  // A path taken before: its bookmark carries the index number.
+  auto p = byName->CreateIndexPath();
+  p->SetToBof();
+  ASSERT_TRUE(byName->NextKey(T.get(), p.get(), nullptr));
+  // The descriptor must drop the index first.
+  EXPECT_THROW(Table->Indices->RemoveIndex(T.get(), 1), EnxBaseIndicesEngineException);
+  Table->Dict.IndicesDescriptor()->RemoveIndex(1);
+  Table->Indices->RemoveIndex(T.get(), 1);
+  ASSERT_EQ(Table->Indices->IndexCount(), 2);
+  EXPECT_EQ(Table->Indices->Index(1), byName);
+  EXPECT_EQ(byName->IndexNumber(), 1);
+  EXPECT_EQ(byName->BookmarkHandler()->IndexID(), 1);
+  h = HeaderBlock();
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 2), len2);
+  EXPECT_EQ(nxGetCardinal(h.data() + nxihKeyCount + 4), count2);
+  EXPECT_EQ(nxGetCardinal(h.data() + nxihRoot + 4), root2);
+  EXPECT_EQ(nxGetCardinal(h.data() + nxihPageCount + 4), pages2);
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 4), 0u);
+  EXPECT_EQ(nxGetCardinal(h.data() + nxihRoot + 4 * 255), nxNoBlock);
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 2 * 255), 0u);
+  // Index 1 still reads its tree; the nodes carry their index number in one byte, and the
+  // renumbered tree is found through the shifted header entry.
+  EXPECT_EQ(Table->Walk(T.get(), 1).size(), names.size());
+  // Adding an index: the descriptor first, then the engine; its keys come from a bulk build.
+  EXPECT_THROW(Table->Indices->AddIndex(T.get(), 2), EnxBaseIndicesEngineException);
+  dynamic_cast<TnxCompKeyDescriptor*>(
+      Table->Dict.IndicesDescriptor()->AddIndex("ById2", 0, idNone, "")->KeyDescriptor())
+      ->Add("Id");
+  Table->Indices->AddIndex(T.get(), 2);
+  ASSERT_EQ(Table->Indices->IndexCount(), 3);
+  h = HeaderBlock();
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 4), Table->Indices->Index(2)->KeyEngine()->KeyLength());
+  EXPECT_EQ(nxGetCardinal(h.data() + nxihRoot + 8), nxNoBlock);
+}
+
+TEST_F(Indices, OpeningChecksTheHeaderAgainstTheDictionary) {
+  Make();
+  std::int64_t r = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 2, 3, "x"}, r), 0u);
+  T->Commit();
+  T.reset();
+  Table->Close();
+  Table->Open();
+  T = Db->Begin(false);
+  EXPECT_EQ(Table->Walk(T.get(), test::kiByName).size(), 1u);
+  T->Commit();
+  T.reset();
+  Table->Close();
+  // The same file through a dictionary whose name key is longer.
+  TIndexTable other(*Db, "i.nx1", 50);
+  try {
+    other.Open();
+    ADD_FAILURE() << "a different key length was accepted";
+  } catch (const EnxSimpleIndicesEngineException& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_HEADERCORRUPT);
+  }
+}
+
+TEST_F(Indices, UnknownEngineNamesAreRefused) {
+  struct Case {
+    bool OnIndex;
+    const char* Text;
+  };
+  for (const Case& c :
+       {Case{false, "Unknown indices engine: \"Nope\""}, Case{true, "Unknown index engine: \"Nope\""}}) {
+    TnxDataDictionary d;
+    test::DefaultIndexLayout(d, 10);
+    if (c.OnIndex)
+      d.IndicesDescriptor()->IndexDescriptor(2)->SetIndexEngine("Nope");
+    else
+      d.IndicesDescriptor()->SetIndicesEngine("Nope");
+    for (int way = 0; way < 2; ++way) {
+      try {
+        if (way == 0) TnxBaseSubEngine::CheckValidAll(&d);
+        if (way == 1) TnxBaseIndicesEngine::CheckValidBaseFromDescriptor(d.IndicesDescriptor());
+        ADD_FAILURE() << c.Text;
+      } catch (const EnxBaseSubEngineException& e) {
+        EXPECT_EQ(e.ErrorCode(), DBIERR_NX_SUBENGINENOTSUPPORTED);
+        EXPECT_NE(std::string(e.what()).find(c.Text), std::string::npos) << e.what();
+      }
+    }
+  }
+  // The kind joins the list that checks whole dictionaries.
+  bool found = false;
+  for (const TnxSubEngineKind* k : nxSubEngineKinds()) found |= std::string(k->Word) == "indices";
+  EXPECT_TRUE(found);
+  EXPECT_EQ(TnxBaseIndicesEngine::CreateEngine(static_cast<TnxBaseIndicesDescriptor*>(nullptr), {}, false, nullptr),
+            nullptr);
+}
+
+TEST_F(Indices, BulkBuildersRefuseAnIndexThatHoldsKeys) {
+  Make();
+  std::int64_t r = 0;
+  ASSERT_EQ(Table->Insert(T.get(), TRow{1, 2, 3, "x"}, r), 0u);
+  try {
+    Table->Indices->Index(test::kiById)->CreateBulkBuilder(T.get());
+    ADD_FAILURE() << "a bulk builder over a full index";
+  } catch (const EnxBaseIndexBulkBuilder& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_NX_INDEXNOTEMPTY);
+  }
+  EXPECT_THROW(Table->Indices->CreateBulkBuilder(T.get()), EnxBaseIndexBulkBuilder);
+}
+
+TEST_F(Indices, ASectionThatMayBeTakenOverKeepsItsHeaderBlock) {
+  Make();
+  auto* e = static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get());
+  auto blockOf = [&]() {
+    auto fh = Table->Table->Main->HeaderAccess(T.get(), false);
+    return nxGetCardinal(fh->Header() + e->HeaderSection(0));
+  };
+  TnxBlockNumber before = blockOf();
+  // A second engine made over the same file with leave to take the section over uses the
+  // header block the section names instead of losing it.
+  auto again = TnxBaseIndicesEngine::CreateEngine(&Table->Dict, Table->Files(), true, T.get(), Table->Records.get());
+  EXPECT_EQ(blockOf(), before);
+  std::vector<std::uint8_t> h = HeaderBlock();
+  EXPECT_EQ(nxGetWord(h.data() + nxihKeyLen + 2 * test::kiByName),
+            Table->Indices->Index(test::kiByName)->KeyEngine()->KeyLength());
+  // Without leave, the section's name is refused by the file header.
+  try {
+    TnxBaseIndicesEngine::CreateEngine(&Table->Dict, Table->Files(), false, T.get(), Table->Records.get());
+    ADD_FAILURE() << "an existing section was made again";
+  } catch (const EnxFileHeaderAccessException& x) {
+    EXPECT_EQ(x.ErrorCode(), DBIERR_NAMENOTUNIQUE);
+  }
+}
+
+}  // namespace
+}  // namespace korvi
