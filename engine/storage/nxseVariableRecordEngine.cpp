@@ -398,11 +398,11 @@ void TnxVariableRecordEngine::WalkRecords(
   }
 }
 
-void TnxVariableRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr,
-                                             std::int64_t& aRefNr, std::uint8_t* aRecData) {
+void TnxVariableRecordEngine::ReadAdjacentRecord(TnxBaseTransaction* aTrans, bool aBackward, std::int64_t aFromRefNr,
+                                                 std::int64_t& aRefNr, std::uint8_t* aRecData) {
   aRefNr = 0;
   std::int64_t found = 0;
-  WalkRecords(aTrans, false, aFromRefNr ? nxHeapRefBlock(aFromRefNr) : 0, nxHeapRefSegment(aFromRefNr),
+  WalkRecords(aTrans, aBackward, aFromRefNr ? nxHeapRefBlock(aFromRefNr) : 0, nxHeapRefSegment(aFromRefNr),
               [&](std::int64_t r, const std::uint8_t* seg, std::uint16_t size) {
                 DecodeWalked(aTrans, r, seg, size, aRecData);
                 found = r;
@@ -411,17 +411,14 @@ void TnxVariableRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::in
   aRefNr = found;
 }
 
+void TnxVariableRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr,
+                                             std::int64_t& aRefNr, std::uint8_t* aRecData) {
+  ReadAdjacentRecord(aTrans, false, aFromRefNr, aRefNr, aRecData);
+}
+
 void TnxVariableRecordEngine::ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr,
                                              std::int64_t& aRefNr, std::uint8_t* aRecData) {
-  aRefNr = 0;
-  std::int64_t found = 0;
-  WalkRecords(aTrans, true, aFromRefNr ? nxHeapRefBlock(aFromRefNr) : 0, nxHeapRefSegment(aFromRefNr),
-              [&](std::int64_t r, const std::uint8_t* seg, std::uint16_t size) {
-                DecodeWalked(aTrans, r, seg, size, aRecData);
-                found = r;
-                return false;
-              });
-  aRefNr = found;
+  ReadAdjacentRecord(aTrans, true, aFromRefNr, aRefNr, aRecData);
 }
 
 void TnxVariableRecordEngine::IterateImpl(TnxBaseTransaction* aTrans, bool aBackward, std::int64_t& aRefNr,

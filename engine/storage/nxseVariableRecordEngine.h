@@ -157,6 +157,9 @@ private:
     if (aSize < 1) RaiseDamaged(aRefNr, "an empty record segment");
   }
 
+  // The first record after (or before) aFromRefNr in storage order; aRefNr 0 when there is none.
+  void ReadAdjacentRecord(TnxBaseTransaction* aTrans, bool aBackward, std::int64_t aFromRefNr, std::int64_t& aRefNr,
+                          std::uint8_t* aRecData);
   // Walks the records in storage order (or backwards) from aStart (0: the first / last block) and
   // after aAfterSegment in that block: aVisit(reference, segment, size, block) returns false to
   // stop. Moved bodies are skipped. The block list is bounded by the file's block count and its

@@ -14,6 +14,7 @@
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/storage/nxseVariableRecordEngine.h"
 #include "engine/storage/nxsrServerDataDict.h"
+#include "engine/storage/fuzz/FuzzKit.h"
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
 
@@ -23,11 +24,6 @@ using namespace korvi::test;
 namespace {
 
 constexpr std::uint32_t kBlock = 4096;
-
-std::string ReadAll(const std::string& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A walk that ran into the deadline did not end by itself: a finding.
 void RefuseTimeout(const EnxBaseException& e) {
@@ -112,7 +108,7 @@ std::string MakeIndexTemplate(const std::string& aDir) {
   }
   tr->Commit();
   t.Close();
-  return ReadAll(db.Path("idx.nx1"));
+  return fuzz::ReadAll(db.Path("idx.nx1"));
 }
 
 std::string MakeVariableTemplate(const std::string& aDir) {
@@ -132,7 +128,7 @@ std::string MakeVariableTemplate(const std::string& aDir) {
   tr->Commit();
   e.reset();
   t.Close();
-  return ReadAll(db.Path("var.nx1"));
+  return fuzz::ReadAll(db.Path("var.nx1"));
 }
 
 std::string MakeBlobTemplate(const std::string& aDir, const std::string& aName, const std::string& aEngine,
@@ -153,23 +149,14 @@ std::string MakeBlobTemplate(const std::string& aDir, const std::string& aName, 
   tr->Commit();
   f.Engine.reset();
   f.Table->Close();
-  return ReadAll(db.Path(aName));
+  return fuzz::ReadAll(db.Path(aName));
 }
 
 const TTemplates& Templates() {
   static TTemplates t = [] {
     nxSetThreadTimeout(0, true);
     TTemplates r;
-    char tmpl[] = "/dev/shm/korvi-fuzz-engines-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    r.Dir = d ? d : "/tmp";
-    if (d) {
-      static std::string dir = r.Dir;
-      std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-      });
-    }
+    r.Dir = fuzz::WorkFolder("korvi-fuzz-engines");
     r.Index = MakeIndexTemplate(r.Dir);
     r.Variable = MakeVariableTemplate(r.Dir);
     r.Segmented = MakeBlobTemplate(r.Dir, "seg.nx1", "nx1xDefault", r.SegmentedBlobs);
@@ -345,10 +332,6 @@ void ExerciseBlobs(const std::string& aDir, const std::string& aEngine, const st
 }
 
 }  // namespace
-
-// The engine base keeps its cache of manual events until the process ends; they are not leaks of
-// the storage.
-extern "C" const char* __lsan_default_suppressions() { return "leak:korvi::nxAcquireManualEvent\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   if (aSize < 1) return 0;

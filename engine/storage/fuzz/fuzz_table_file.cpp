@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/storage/fuzz/FuzzKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -22,11 +23,6 @@ struct TTemplates {
   std::string Plain;
   std::string Encrypted;
 };
-
-std::string ReadAll(const std::string& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string MakeTemplate(const std::string& aDir, const std::string& aName, const std::string& aEngine) {
   TTestDatabase db(aDir, false);
@@ -61,22 +57,13 @@ std::string MakeTemplate(const std::string& aDir, const std::string& aName, cons
   }
   tr->Commit();
   t.Close();
-  return ReadAll(nxJoinPath(aDir, aName));
+  return fuzz::ReadAll(nxJoinPath(aDir, aName));
 }
 
 const TTemplates& Templates() {
   static TTemplates t = [] {
     TTemplates r;
-    char tmpl[] = "/dev/shm/korvi-fuzz-storage-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    r.Dir = d ? d : "/tmp";
-    if (d) {
-      static std::string dir = r.Dir;
-      std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-      });
-    }
+    r.Dir = fuzz::WorkFolder("korvi-fuzz-storage");
     r.Plain = MakeTemplate(r.Dir, "plain.nx1", "");
     r.Encrypted = MakeTemplate(r.Dir, "coded.nx1", "Qeld");
     return r;
@@ -126,10 +113,6 @@ void Exercise(const std::string& aDir, const std::string& aName, const std::stri
 }
 
 }  // namespace
-
-// The engine base keeps its cache of manual events until the process ends; they are not leaks of
-// the storage.
-extern "C" const char* __lsan_default_suppressions() { return "leak:korvi::nxAcquireManualEvent\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   if (aSize < 2) return 0;
