@@ -247,6 +247,16 @@ TnxCompKeyEngine::TnxCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseK
   // A key whose parts do not fill it exactly would be read past its end.
   if (offset != bkeKeyLength)
     throw EnxBaseKeyEngineException(10004, Format("Key length %d does not match its fields (%d)", bkeKeyLength, offset));
+  PrepareCompare();
+}
+
+void TnxCompKeyEngine::PrepareCompare() {
+  ckeCompare.clear();
+  ckeCompare.reserve(ckeKeyFieldEngines.size());
+  for (std::size_t i = 0; i < ckeKeyFieldEngines.size(); ++i) {
+    const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[i];
+    ckeCompare.push_back({e.CompareKeyRoutine(), &e, ckeKeyFieldOffset[i], ckeKeyFieldInvertNull[i], e.Ascend()});
+  }
 }
 
 TnxCompKeyEngine::~TnxCompKeyEngine() = default;
@@ -260,6 +270,7 @@ TnxNoNullCompKeyEngine::TnxNoNullCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor
     ckeKeyFieldOffset[static_cast<std::size_t>(i)] = offset;
     offset += ckeKeyFieldEngines[static_cast<std::size_t>(i)]->KeyLength();
   }
+  PrepareCompare();
 }
 
 bool TnxCompKeyEngine::KeysSameAsRecordFormat() const {
@@ -349,7 +360,27 @@ int TnxCompKeyEngine::CompareFields(const std::uint8_t* a, const std::uint8_t* b
 
 int TnxCompKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
                                  std::int32_t aPartialLen) {
-  return CompareFields(aKey1, aKey2, aFieldCount, aPartialLen, false);
+  // The whole fields straight from the prepared table (null marks read inline: a key of this
+  // engine marks them exactly when FMarksNulls); a partly compared last field goes the long way.
+  std::int32_t n;
+  if (aFieldCount != 0)
+    n = std::min(aFieldCount, aPartialLen != 0 ? ckeKeyFieldCount - 1 : ckeKeyFieldCount);
+  else
+    n = aPartialLen == 0 ? ckeKeyFieldCount : 0;
+  const TnxKeyFieldCompare* f = ckeCompare.data();
+  for (std::int32_t i = 0; i < n; ++i, ++f) {
+    if (FMarksNulls) {
+      const bool n1 = (aKey1[i >> 3] >> (i & 7)) & 1, n2 = (aKey2[i >> 3] >> (i & 7)) & 1;
+      if (n1 || n2) {
+        if (n1 && n2) continue;
+        return n1 ? -f->InvertNull : f->InvertNull;
+      }
+    }
+    const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
+    if (r != 0) return f->Ascend ? r : -r;
+  }
+  if (aPartialLen > 0 && n < ckeKeyFieldCount) return CompareFields(aKey1, aKey2, aFieldCount, aPartialLen, false);
+  return 0;
 }
 
 int TnxCompKeyEngine::CompareRecord(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2, std::int64_t aRefNr1,

@@ -154,6 +154,19 @@ protected:
   virtual bool KeyFieldIsNull(const std::uint8_t* aKey, std::int32_t i) const;
   int CompareFields(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
                     std::int32_t aPartialLen, bool aRecords);
+  // Fills ckeCompare once the key field engines and their offsets are final.
+  void PrepareCompare();
+
+  // What comparing two keys needs of each key field, side by side: index searches compare keys
+  // in their innermost loop.
+  struct TnxKeyFieldCompare {
+    TnxCKFECompare Compare;
+    const TnxCompositeKeyFieldEngine* Engine;
+    std::int32_t Offset;      // of the field's part in the key
+    std::int32_t InvertNull;  // 1, or -1 when nulls sort last
+    bool Ascend;
+  };
+  std::vector<TnxKeyFieldCompare> ckeCompare;
 
   TnxFieldsDescriptor* ckeFieldsDescriptor = nullptr;
   std::vector<std::unique_ptr<TnxCompositeKeyFieldEngine>> ckeKeyFieldEngines;

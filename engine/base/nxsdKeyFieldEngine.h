@@ -68,6 +68,9 @@ public:
     int r = FCompareKey(*this, a, b);
     return ckfeAscend ? r : -r;
   }
+  // The routine behind CompareKey, before the direction is applied (for callers that compare
+  // many keys and keep the routines of every key field at hand).
+  TnxCKFECompare CompareKeyRoutine() const { return FCompareKey; }
   bool HasPartialCompare() const { return FPartialCompareKey != nullptr; }
   int PartialCompareKey(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) const {
     int r = FPartialCompareKey(*this, a, b, n);

@@ -220,7 +220,8 @@ void Tnx2xFileHeaderAccessFactory::VerifyID(PnxBlock aBlock, TnxBlockNumber aBlo
 
 void Tnx2xFileHeaderAccessFactory::ValidateBlock(PnxBlock aBlock, TnxBlockNumber aBlockNum) {
   CheckNumber(aBlock, aBlockNum, 0);
-  std::string name = Quoted(bfhafFile->FileName());
+  // The file name is made only for a message: this runs for every block written.
+  auto name = [this] { return Quoted(bfhafFile->FileName()); };
   if (aBlockNum == 0) {
     if (!nxHasSignature(aBlock, "NX!2"))
       throw Enx2xFileHeaderAccessException(DBIERR_FILECORRUPT, std::string("Block 0 has not the correct signature"));
@@ -230,20 +231,20 @@ void Tnx2xFileHeaderAccessFactory::ValidateBlock(PnxBlock aBlock, TnxBlockNumber
   if (owner == nxHeaderOverflowOwner) {
     if (!nxHasSignature(aBlock, "CHOF"))
       throw Enx2xFileHeaderAccessException(
-          DBIERR_FILECORRUPT, Format("Block %d in file ", aBlockNum) + name +
+          DBIERR_FILECORRUPT, Format("Block %d in file ", aBlockNum) + name() +
                                   " has the BlockOwnerID of a child header overflow block but has a signature of " +
                                   Quoted(nxSignatureText(aBlock)));
   } else if (owner == nxFreeBlockMapOwner) {
     if (!nxHasSignature(aBlock, "FBMH"))
       throw Enx2xFileHeaderAccessException(
-          DBIERR_FILECORRUPT, Format("Block %d in file ", aBlockNum) + name +
+          DBIERR_FILECORRUPT, Format("Block %d in file ", aBlockNum) + name() +
                                   " has the BlockOwnerID of the free block map but has a signature of " +
                                   Quoted(nxSignatureText(aBlock)));
   } else if (owner < 0 || owner > bfhafFile->fiMaxID) {
     throw Enx2xFileHeaderAccessException(
         DBIERR_FILECORRUPT, Format("Expected BlockOwnerID smaller or equal to %d but found %d in file ",
                                    bfhafFile->fiMaxID, owner) +
-                                name + Format(" for block %d. The header signature is ", aBlockNum) +
+                                name() + Format(" for block %d. The header signature is ", aBlockNum) +
                                 Quoted(bfhafFile->fiHeaderSignature));
   }
 }

@@ -186,17 +186,17 @@ void TnxCachedHeapEngine::RaiseNotHeapBlock(TnxBlockNumber aBlockNumber) const {
 PnxBlock TnxCachedHeapEngine::ReadHeapBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                                             const char* aSignature, bool aMarkDirty,
                                             TnxReleaseMethod& aReleaseMethod) {
-  if (!bheDataFile->ValidBlock(aBlockNumber, aTrans))
-    throw EnxCachedHeapEngineException(
-        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
-        TVarRecs{bheDataFile->fiName(), aBlockNumber});
   PnxBlock b = nullptr;
   try {
-    b = bheDataFile->GetBlock(aTrans, aBlockNumber, ID(), aMarkDirty, aReleaseMethod);
+    b = bheDataFile->GetValidBlock(aTrans, aBlockNumber, ID(), aMarkDirty, aReleaseMethod);
   } catch (const EnxFileHeaderAccessException&) {
     // A block of another owner is not one of ours.
     RaiseNotHeapBlock(aBlockNumber);
   }
+  if (!b)
+    throw EnxCachedHeapEngineException(
+        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{bheDataFile->fiName(), aBlockNumber});
   bool ok = nxHasSignature(b, aSignature) && nxGetCardinal(b + nxbhThisBlock) == aBlockNumber;
   if (ok && std::strcmp(aSignature, "NXHD") == 0) ok = bheBlockHeapEngine->CheckBlockLayout(b);
   if (ok && std::strcmp(aSignature, "NXHM") == 0) ok = nxGetWord(b + nxhmCount) <= heMaxEntries;

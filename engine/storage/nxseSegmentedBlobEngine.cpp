@@ -376,15 +376,24 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
                                        std::uint32_t aStart, std::uint32_t aPos, std::uint32_t aLen, TStream& aStream,
                                        int aDepth) {
   if (aDepth > nxbsMaxDepth) RaiseDamaged(aEntries.empty() ? 0 : aEntries[0].Ref);
-  for (std::size_t i = FirstEndAbove(aEntries, aPos); aLen > 0 && i < aEntries.size(); ++i) {
-    nxCheckThreadTimeout();
+  const std::size_t first = FirstEndAbove(aEntries, aPos);
+  for (std::size_t i = first; aLen > 0 && i < aEntries.size(); ++i) {
+    // The deadline every 16 segments: the clock costs more than a segment's bookkeeping.
+    if ((i - first) % 16 == 0) nxCheckThreadTimeout();
     const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
-    std::vector<std::uint8_t> seg = ReadSegment(aTrans, aEntries[i].Ref, false);
+    // Data segments go to the stream straight from the cached block; only an index segment is
+    // copied out, as its entries are read while deeper blocks are fetched.
+    TnxBlockHold h;
+    std::uint16_t size = 0;
+    const std::uint8_t* p = beHeapEngine->GetSegment(aTrans, aEntries[i].Ref, false, size, h.Block, h.Method);
+    if (size == 0) RaiseDamaged(aEntries[i].Ref);
     const std::uint32_t n = std::min(aLen, ce - aPos);
-    if (seg[0] == nxbskData) {
-      if (seg.size() - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
-      aStream.WriteBuffer(seg.data() + 1 + (aPos - cs), n);
-    } else if (seg[0] == nxbskIndex) {
+    if (p[0] == nxbskData) {
+      if (std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
+      aStream.WriteBuffer(p + 1 + (aPos - cs), n);
+    } else if (p[0] == nxbskIndex) {
+      std::vector<std::uint8_t> seg(p, p + size);
+      h.Release();
       std::vector<TEntry> child = Entries(seg, aEntries[i].Ref);
       CheckEntries(child, cs, ce, aEntries[i].Ref);
       ReadLevel(aTrans, child, cs, aPos, n, aStream, aDepth + 1);

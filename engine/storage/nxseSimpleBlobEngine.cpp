@@ -65,24 +65,31 @@ TnxBlockNumber TnxSimpleBlobEngine::FirstBlock(std::int64_t aBlobNr) const {
 }
 
 void TnxSimpleBlobEngine::ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
-                                        TnxBlockHold& aHold) {
+                                        TnxBlockHold& aHold, std::uint32_t aUsedBlocks) {
   aHold.Release();
-  if (!bbeBlobFile->ValidBlock(aBlock, aTrans))
+  auto valid = [&](TnxBlockNumber n) {
+    return aUsedBlocks != 0 ? n != 0 && n < aUsedBlocks : bbeBlobFile->ValidBlock(n, aTrans);
+  };
+  auto raiseBadNumber = [&]() {
     throw EnxSimpleBlobEngineException(
         DBIERR_NX_BADBLOCKNUMBER,
         std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
         TVarRecs{bbeBlobFile->fiName(), aBlock});
+  };
+  if (aUsedBlocks != 0 && !valid(aBlock)) raiseBadNumber();
   try {
-    aHold.Block = bbeBlobFile->GetBlock(aTrans, aBlock, ID(), aMarkDirty, aHold.Method);
+    aHold.Block = aUsedBlocks != 0 ? bbeBlobFile->GetBlock(aTrans, aBlock, ID(), aMarkDirty, aHold.Method)
+                                   : bbeBlobFile->GetValidBlock(aTrans, aBlock, ID(), aMarkDirty, aHold.Method);
   } catch (const EnxFileHeaderAccessException&) {
     // A block of another owner is none of ours.
     RaiseNotBlobBlock(aBlock);
   }
+  if (!aHold.Block) raiseBadNumber();
   PnxBlock b = aHold.Block;
   TnxBlockNumber next = nxGetCardinal(b + nxsbNext);
   if (!nxHasSignature(b, "NXBH") || nxGetCardinal(b + nxbhThisBlock) != aBlock || b[nxsbKind] > nxsbkLink ||
       nxGetWord(b + nxsbHeld) > sbeCapacity || next == aBlock ||
-      (next != nxNoBlock && !bbeBlobFile->ValidBlock(next, aTrans))) {
+      (next != nxNoBlock && !valid(next))) {
     aHold.Release();
     RaiseNotBlobBlock(aBlock);
   }
@@ -407,8 +414,11 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
                                        std::uint32_t aLen, const TnxBlobLinkRead& aReadMethod, TStream& aStream) {
   if (aLen == 0) return 0;
   const TnxBlockNumber firstNr = FirstBlock(aBlobNr);
+  // A read neither grows nor shrinks the file: the bound of the walk is also the bound of
+  // every block number in it.
+  const std::uint32_t limit = bbeBlobFile->UsedBlocksFor(aTrans);
   TnxBlockHold h;
-  ReadBlobBlock(aTrans, firstNr, false, h);
+  ReadBlobBlock(aTrans, firstNr, false, h, limit);
   if (h.Block[nxsbKind] == nxsbkFile) {
     std::string name = FileName(h.Block, firstNr);
     h.Release();
@@ -426,7 +436,6 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
   const std::uint32_t length = nxGetCardinal(h.Block + nxsbLength);
   if (length > nxsbMaxLength) RaiseNotBlobBlock(firstNr);
   if (aOffset >= length) return 0;
-  const std::uint32_t limit = bbeBlobFile->UsedBlocksFor(aTrans);
   std::uint32_t steps = 1;
   TnxBlockNumber curNr = firstNr;
   std::uint32_t before = 0;
@@ -435,9 +444,11 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
     std::uint32_t held = nxGetWord(h.Block + nxsbHeld);
     TnxBlockNumber next = nxGetCardinal(h.Block + nxsbNext);
     if (held != sbeCapacity || next == nxNoBlock || ++steps > limit) RaiseNotBlobBlock(curNr);
-    nxCheckThreadTimeout();
+    // The deadline is looked at every 16 blocks (64 KiB and more): the clock costs more than
+    // a block's bookkeeping.
+    if (steps % 16 == 0) nxCheckThreadTimeout();
     before += held;
-    ReadBlobBlock(aTrans, next, false, h);
+    ReadBlobBlock(aTrans, next, false, h, limit);
     curNr = next;
   }
   std::uint32_t want = std::min(aLen, length - aOffset);
@@ -450,8 +461,8 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
     if (want == 0) break;
     TnxBlockNumber next = nxGetCardinal(h.Block + nxsbNext);
     if (held != sbeCapacity || next == nxNoBlock || ++steps > limit) RaiseNotBlobBlock(curNr);
-    nxCheckThreadTimeout();
-    ReadBlobBlock(aTrans, next, false, h);
+    if (steps % 16 == 0) nxCheckThreadTimeout();
+    ReadBlobBlock(aTrans, next, false, h, limit);
     curNr = next;
     pos = 0;
   }

@@ -66,8 +66,11 @@ class TnxSimpleBlobEngine : public TnxBaseBlobEngine {
 
  private:
   TnxBlockNumber FirstBlock(std::int64_t aBlobNr) const;
-  // A block of this engine, checked; the hold receives it.
-  void ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty, TnxBlockHold& aHold);
+  // A block of this engine, checked; the hold receives it. aUsedBlocks, when not 0, is the
+  // number of blocks the transaction sees, as the caller looked it up for a walk that does not
+  // grow or shrink the file (saves two lookups under the cache lock per block).
+  void ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty, TnxBlockHold& aHold,
+                     std::uint32_t aUsedBlocks = 0);
   // A new block tagged with the engine's identifier, initialised as an empty BLOB block.
   void NewBlobBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockHold& aHold);
   // Gives blocks back to the file; each is read (and checked) for modification first.

@@ -108,17 +108,17 @@ void TnxStaticRecordEngine::CheckHeaderInvariant(const std::uint8_t* aSection) c
 
 PnxBlock TnxStaticRecordEngine::ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
                                               TnxReleaseMethod& aRelease) {
-  if (!breDataFile->ValidBlock(aBlock, aTrans))
-    throw EnxStaticRecordEngineException(
-        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
-        TVarRecs{breDataFile->fiName(), aBlock});
   PnxBlock b = nullptr;
   try {
-    b = breDataFile->GetBlock(aTrans, aBlock, ID(), aMarkDirty, aRelease);
+    b = breDataFile->GetValidBlock(aTrans, aBlock, ID(), aMarkDirty, aRelease);
   } catch (const EnxFileHeaderAccessException&) {
     // A block of another owner is not one of our data blocks.
     RaiseCorrupt(aBlock);
   }
+  if (!b)
+    throw EnxStaticRecordEngineException(
+        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{breDataFile->fiName(), aBlock});
   // The counts of a block must fit its geometry before any walk relies on them.
   if (!nxHasSignature(b, "NXDH") || nxGetCardinal(b + nxbhThisBlock) != aBlock ||
       nxGetWord(b + nxdbFirstFree) > reRecsPerBlock || nxGetWord(b + nxdbLiveCount) > reRecsPerBlock) {

@@ -23,6 +23,82 @@ std::atomic<std::int64_t> gBlockMemoryInUse{0};
 std::atomic<std::int64_t> gBlockMemoryLimit{0};
 }  // namespace
 
+namespace {
+
+// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 1 MiB mapped with
+// their pages present, and a freed block is kept for the next block of its size. A new table
+// grows by thousands of blocks in one transaction: one mapping per chunk costs far less than a
+// page fault and an aligned heap allocation per block. Beyond kKeepHot bytes of free blocks of
+// a size, a freed block gives its pages back to the system (its address stays in the list and
+// reads as zeros when it is used again), so the process does not keep what a big transaction
+// once needed.
+class TnxBlockMemoryPool {
+public:
+  static constexpr std::uint32_t kChunkBytes = 1u << 20;
+  static constexpr std::size_t kKeepHot = 16u << 20;
+
+  static int ClassOf(std::uint32_t aBytes) {
+    for (int c = 0; c < 5; ++c)
+      if (aBytes == (4096u << c)) return c;
+    return -1;
+  }
+
+  PnxBlock Alloc(int aClass) {
+    const std::uint32_t bytes = 4096u << aClass;
+    std::lock_guard<std::mutex> g(FLock);
+    TClass& c = FClasses[aClass];
+    for (std::vector<PnxBlock>* list : {&c.Hot, &c.Cold})
+      if (!list->empty()) {
+        PnxBlock p = list->back();
+        list->pop_back();
+        return p;
+      }
+    if (c.Next == c.End) {
+      void* m = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      c.Next = static_cast<PnxBlock>(m);
+      c.End = c.Next + kChunkBytes;
+    }
+    PnxBlock p = c.Next;
+    c.Next += bytes;
+    return p;
+  }
+
+  void Free(int aClass, PnxBlock aBlock) {
+    const std::uint32_t bytes = 4096u << aClass;
+    std::lock_guard<std::mutex> g(FLock);
+    TClass& c = FClasses[aClass];
+    try {
+      if (c.Hot.size() * bytes < kKeepHot) {
+        c.Hot.push_back(aBlock);
+      } else {
+        ::madvise(aBlock, bytes, MADV_DONTNEED);
+        c.Cold.push_back(aBlock);
+      }
+    } catch (...) {
+      // Without room in the lists the block is lost to reuse, not to correctness.
+    }
+  }
+
+private:
+  struct TClass {
+    std::vector<PnxBlock> Hot;   // free blocks with their pages
+    std::vector<PnxBlock> Cold;  // free blocks whose pages went back to the system
+    PnxBlock Next = nullptr;     // the rest of the newest chunk
+    PnxBlock End = nullptr;
+  };
+  std::mutex FLock;
+  TClass FClasses[5];
+};
+
+TnxBlockMemoryPool& BlockMemoryPool() {
+  // Never destroyed: images may be freed by other static objects at the end of the process.
+  static TnxBlockMemoryPool* pool = new TnxBlockMemoryPool();
+  return *pool;
+}
+
+}  // namespace
+
 PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
   std::int64_t limit = gBlockMemoryLimit.load(std::memory_order_relaxed);
   std::int64_t now = gBlockMemoryInUse.fetch_add(aBytes) + aBytes;
@@ -31,7 +107,13 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
     throw EnxServerException(DBIERR_NOMEMORY);
   }
   void* p = nullptr;
-  if (posix_memalign(&p, 4096, aBytes) != 0 || !p) {
+  const int c = TnxBlockMemoryPool::ClassOf(aBytes);
+  if (c >= 0) {
+    p = BlockMemoryPool().Alloc(c);
+  } else if (posix_memalign(&p, 4096, aBytes) != 0) {
+    p = nullptr;
+  }
+  if (!p) {
     gBlockMemoryInUse.fetch_sub(aBytes);
     throw EnxServerException(DBIERR_NOMEMORY);
   }
@@ -41,7 +123,11 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
 
 void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
   if (!aBlock) return;
-  std::free(aBlock);
+  const int c = TnxBlockMemoryPool::ClassOf(aBytes);
+  if (c >= 0)
+    BlockMemoryPool().Free(c, aBlock);
+  else
+    std::free(aBlock);
   gBlockMemoryInUse.fetch_sub(aBytes);
 }
 
@@ -450,11 +536,19 @@ bool TnxBufferManager::TierHasExcess(int aTier) {
   return excess || pressure;
 }
 
+bool TnxBufferManager::HasExcess() {
+  if (TierHasExcess(cbsMapped) || (bmUseAllocated && TierHasExcess(cbsAllocated))) return true;
+  for (int t : {int(cbsMapped), int(cbsAllocated)})
+    for (int k = 0; k < 2; ++k)
+      if (bmBlockListHead[t][k][blpTracked] && bmBlockListCount[t][k][blpTracked] > bmMaxPages[t][1 - k]) return true;
+  return false;
+}
+
 void TnxBufferManager::bmRemoveExcessBlocks(bool aForceMapped, bool aForceAllocated) {
   TnxBufferManagerLock g(this);
-  std::uint64_t now = nxTickCount64();
-  if (aForceMapped && AddressSpaceIsShort()) bmChunkEmergency = now;
-  if (aForceAllocated && MemoryIsShort()) bmPhysicalEmergency = now;
+  // The clock is read only for an emergency: this runs after nearly every block fetch.
+  if (aForceMapped && AddressSpaceIsShort()) bmChunkEmergency = nxTickCount64();
+  if (aForceAllocated && MemoryIsShort()) bmPhysicalEmergency = nxTickCount64();
   if (aForceAllocated && MemoryIsShort() && bmUseAllocated) {
     bmRemoveExcessUsedBlocks(cbsAllocated, true);
     if (MemoryIsShort()) aForceMapped = true;
@@ -507,9 +601,10 @@ TnxEvictResult TnxBufferManager::EvictFromList(int aTier, int aKind, bool aForce
 
 void TnxBufferManager::bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce) {
   TnxBufferManagerLock g(this);
+  // Nothing to do without excess (the usual case): decided before the clock is read.
+  if (!TierHasExcess(aTier)) return;
   std::uint64_t now = nxTickCount64();
   if (!aForce && bmLastCheckFailed[aTier] != 0 && now - bmLastCheckFailed[aTier] < 1000) return;
-  if (!TierHasExcess(aTier)) return;
   if (aTier == bmCacheIsColdCheckState) bmCacheIsCold = false;
   std::uint64_t start = now == 0 ? 1 : now;
   bool freed;
@@ -614,13 +709,20 @@ PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
     if (aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
     TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
     if (!b) {
-      bmRemoveExcessBlocks(false, false);
+      if (HasExcess()) bmRemoveExcessBlocks(false, false);
       b = CreateImage(aFile, aBlockNumber, aFile->IsTemporary());
     }
     if (aMarkDirty) b->MakeDirty(aTrans);
     result = b->Block(aTrans, aMarkDirty, aReleaseMethod);
+    // The caller's checks read the block's first line and its tail (the owner's tag) at once:
+    // both are asked for now, so that the two fetches from memory overlap with each other
+    // and with the bookkeeping below.
+    __builtin_prefetch(result);
+    __builtin_prefetch(result + aFile->fiBlockSizeBytes);
+    // Still under the same lock: one lock round trip less per fetch. The image is held, so
+    // it cannot be the one evicted.
+    if (MemoryIsShort() || HasExcess()) bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
   }
-  bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
   return result;
 } catch (const std::bad_alloc&) {
   throw EnxServerException(DBIERR_NOMEMORY);

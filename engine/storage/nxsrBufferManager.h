@@ -658,6 +658,11 @@ public:
   // the check is released before the error passes on.
   PnxBlock GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID, bool aMarkDirty,
                     TnxReleaseMethod& aReleaseMethod);
+  // ValidBlock and then GetBlock under one hold of the cache lock (the usual way an engine
+  // reads its blocks, one lock round trip less): nil, with nothing held, for a number the
+  // transaction does not see.
+  PnxBlock GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID, bool aMarkDirty,
+                         TnxReleaseMethod& aReleaseMethod);
   void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock);
   std::unique_ptr<TnxBaseFileHeaderAccess> HeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty);
   bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
@@ -984,6 +989,9 @@ private:
   void ListAppend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   std::uint32_t TierLivePages(int aTier) const;
   bool TierHasExcess(int aTier);
+  // Whether bmRemoveExcessBlocks without force would find anything to do (checked under the
+  // lock before each fetch's clean-up, which then costs no further lock round trips).
+  bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
 };
 

@@ -455,6 +455,15 @@ PnxBlock TnxBlockAccess::GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBl
   return b;
 }
 
+PnxBlock TnxBlockAccess::GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
+                                       bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
+  // The lock is recursive: the check and the fetch inside take it again without a round trip,
+  // and a disk read inside still lets it go completely.
+  TnxBufferManagerLock g(baFile->fiBufMgr);
+  if (!ValidBlock(aBlockNumber, aTrans)) return nullptr;
+  return GetBlock(aTrans, aBlockNumber, aID, aMarkDirty, aReleaseMethod);
+}
+
 void TnxBlockAccess::DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock) {
   baFile->fiBufMgr->DirtyBlock(baFile, aBlockNumber, aTrans, aModifiableBlock);
 }

@@ -467,21 +467,32 @@ void TnxBaseWin32File::PrepareFlushFile() {
 void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   if (IsTemporary()) return;
   auto& q = fiWriteQueue;
-  std::uint32_t size = BlockSizeBytes();
+  const std::uint32_t size = BlockSizeBytes();
   bool wrote = false;
   if (!q.empty()) {
-    std::vector<std::uint8_t> buf(size);
-    std::size_t i = 0;
+    // Neighbouring blocks of the queue (its order is the write order) go to the file in one
+    // write of up to 256 KiB: the order of the writes stays that of the queue.
+    const std::size_t maxRun = std::max<std::size_t>(1, (256u * 1024u) / size);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size) * std::min(maxRun, q.size()));
+    std::size_t i = 0;  // the first entry not yet written
     TnxBlockNumber prevNum = nxNoBlock;
     try {
-      for (; i < q.size(); ++i) {
-        TnxReadOnlyBlock* b = q[i];
-        if (!b) continue;
-        if (b->robBlockNum == prevNum) {
-          b->robUnwritten = false;
-          continue;
-        }
-        {
+      while (i < q.size()) {
+        std::size_t j = i;
+        std::uint32_t count = 0;
+        TnxBlockNumber runStart = nxNoBlock;
+        for (; j < q.size(); ++j) {
+          TnxReadOnlyBlock* b = q[j];
+          if (!b) continue;
+          if (b->robBlockNum == prevNum) {
+            // The same image queued twice: written once. Marked now when already written,
+            // else with its run.
+            if (count == 0) b->robUnwritten = false;
+            continue;
+          }
+          if (count > 0 && (count == maxRun || b->robBlockNum != runStart + count)) break;
+          if (count == 0) runStart = b->robBlockNum;
+          std::uint8_t* out = buf.data() + static_cast<std::size_t>(count) * size;
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.
           TnxBufferManagerLock g(fiBufMgr);
           b->robRefCount.fetch_add(1);
@@ -493,26 +504,28 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
             if (fiEncryptionEngine && b->robBlockNum == 0) {
               if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
               fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
-              std::memcpy(buf.data(), bytes, size);
+              std::memcpy(out, bytes, size);
             } else if (fiEncryptionEngine) {
-              fiEncryptionEngine->CodeBlockEx(bytes, buf.data(), size, b->robBlockNum, b->robEncryptionCookie,
-                                              fiChecksum);
+              fiEncryptionEngine->CodeBlockEx(bytes, out, size, b->robBlockNum, b->robEncryptionCookie, fiChecksum);
             } else {
-              std::memcpy(buf.data(), bytes, size);
+              std::memcpy(out, bytes, size);
             }
           } catch (...) {
             b->robRefCount.fetch_sub(1);
             throw;
           }
           b->robRefCount.fetch_sub(1);
+          ++count;
+          prevNum = b->robBlockNum;
         }
-        WriteFileExactAt(std::int64_t(b->robBlockNum) << BlockShift(), size, buf.data());
-        wrote = true;
-        {
+        if (count > 0) {
+          WriteFileExactAt(std::int64_t(runStart) << BlockShift(), count * size, buf.data());
+          wrote = true;
           TnxBufferManagerLock g(fiBufMgr);
-          b->robUnwritten = false;
+          for (std::size_t k = i; k < j; ++k)
+            if (q[k]) q[k]->robUnwritten = false;
         }
-        prevNum = b->robBlockNum;
+        i = j;
       }
     } catch (...) {
       // What was written leaves the queue; the rest stays, still marked unwritten.
