@@ -139,18 +139,19 @@ void TnxStaticKeyBstarTreeIndexEngine::RaiseNotIndexBlock(TnxBlockNumber aBlock,
 PnxBlock TnxStaticKeyBstarTreeIndexEngine::ReadNode(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aBlock,
                                                     bool aMarkDirty, TnxReleaseMethod& aRelease) {
   TnxBaseTransaction* t = aHeader.Transaction();
-  if (!bieIndexFile->ValidBlock(aBlock, t))
-    throw EnxStaticKeyBstarTreeIndexEngineException(
-        DBIERR_NX_BADBLOCKNUMBER,
-        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
-        TVarRecs{bieIndexFile->fiName(), aBlock});
   PnxBlock b = nullptr;
   try {
-    b = bieIndexFile->GetBlock(t, aBlock, aHeader.ID(), aMarkDirty, aRelease);
+    // The number check and the fetch under one hold of the cache's lock.
+    b = bieIndexFile->GetValidBlock(t, aBlock, aHeader.ID(), aMarkDirty, aRelease);
   } catch (const EnxFileHeaderAccessException&) {
     // A block of another owner is not one of our nodes.
     RaiseNotIndexBlock(aBlock);
   }
+  if (!b)
+    throw EnxStaticKeyBstarTreeIndexEngineException(
+        DBIERR_NX_BADBLOCKNUMBER,
+        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{bieIndexFile->fiName(), aBlock});
   std::uint8_t kind = b[nxinNodeKind];
   std::uint32_t first = nxGetWord(b + nxinFirstSlot), count = nxGetWord(b + nxinSlotCount);
   // The index number byte is not checked: removing an earlier index renumbers the later ones

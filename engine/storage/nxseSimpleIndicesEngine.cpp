@@ -80,11 +80,6 @@ std::uint16_t TnxSimpleIndicesEngine::LookupSection(TnxBaseFileHeaderAccess& aHe
 
 PnxBlock TnxSimpleIndicesEngine::ReadHeaderBlock(TnxBaseTransaction* aTrans, TnxBlockAccess* aFile,
                                                  TnxBlockNumber aBlock, bool aMarkDirty, TnxReleaseMethod& aRelease) {
-  if (!aFile->ValidBlock(aBlock, aTrans))
-    throw EnxSimpleIndicesEngineException(
-        DBIERR_NX_BADBLOCKNUMBER,
-        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
-        TVarRecs{aFile->fiName(), aBlock});
   auto raise = [&]() {
     throw EnxSimpleIndicesEngineException(
         DBIERR_NX_NOTINDEXBLOCK, std::string("Block just read from file is not a valid index block [%s, block %d]"),
@@ -92,10 +87,15 @@ PnxBlock TnxSimpleIndicesEngine::ReadHeaderBlock(TnxBaseTransaction* aTrans, Tnx
   };
   PnxBlock b = nullptr;
   try {
-    b = aFile->GetBlock(aTrans, aBlock, ID(), aMarkDirty, aRelease);
+    b = aFile->GetValidBlock(aTrans, aBlock, ID(), aMarkDirty, aRelease);
   } catch (const EnxFileHeaderAccessException&) {
     raise();
   }
+  if (!b)
+    throw EnxSimpleIndicesEngineException(
+        DBIERR_NX_BADBLOCKNUMBER,
+        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{aFile->fiName(), aBlock});
   if (!nxHasSignature(b, "NXIH") || nxGetCardinal(b + nxbhThisBlock) != aBlock || b[nxinNodeKind] != nxnkHeader) {
     aRelease(b);
     raise();
