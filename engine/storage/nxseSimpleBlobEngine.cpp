@@ -209,6 +209,27 @@ void TnxSimpleBlobEngine::AddBlobLink(TnxBaseTransaction* aTrans, const std::str
 
 // ---- Changes -------------------------------------------------------------------------------------------------
 
+void TnxSimpleBlobEngine::FindBlockReaching(TnxBaseTransaction* aTrans, TnxBlockNumber aFirstNr, PnxBlock aFirst,
+                                            std::uint32_t aPos, std::uint32_t aLimit, std::uint32_t& aSteps,
+                                            TnxBlockNumber& aBlockNr, std::uint32_t& aBefore) {
+  aSteps = 1;
+  aBlockNr = aFirstNr;
+  aBefore = 0;
+  TnxBlockHold walk;
+  PnxBlock cur = aFirst;
+  while (aPos - aBefore > nxGetWord(cur + nxsbHeld)) {
+    std::uint32_t held = nxGetWord(cur + nxsbHeld);
+    TnxBlockNumber next = nxGetCardinal(cur + nxsbNext);
+    // The stored length promises bytes that the chain does not hold.
+    if (held != sbeCapacity || next == nxNoBlock || ++aSteps > aLimit) RaiseNotBlobBlock(aBlockNr);
+    nxCheckThreadTimeout();
+    aBefore += held;
+    ReadBlobBlock(aTrans, next, false, walk);
+    cur = walk.Block;
+    aBlockNr = next;
+  }
+}
+
 void TnxSimpleBlobEngine::Write(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset,
                                 std::uint32_t aLen, const void* aBlob) {
   const TnxBlockNumber firstNr = FirstBlock(aBlobNr);
@@ -232,21 +253,7 @@ void TnxSimpleBlobEngine::Write(TnxBaseTransaction* aTrans, std::int64_t aBlobNr
   std::uint32_t steps = 1;
   TnxBlockNumber curNr = firstNr;
   std::uint32_t before = 0;
-  {
-    TnxBlockHold walk;
-    PnxBlock cur = first.Block;
-    while (aOffset - before > nxGetWord(cur + nxsbHeld)) {
-      std::uint32_t held = nxGetWord(cur + nxsbHeld);
-      TnxBlockNumber next = nxGetCardinal(cur + nxsbNext);
-      // The stored length promises bytes that the chain does not hold.
-      if (held != sbeCapacity || next == nxNoBlock || ++steps > limit) RaiseNotBlobBlock(curNr);
-      nxCheckThreadTimeout();
-      before += held;
-      ReadBlobBlock(aTrans, next, false, walk);
-      cur = walk.Block;
-      curNr = next;
-    }
-  }
+  FindBlockReaching(aTrans, firstNr, first.Block, aOffset, limit, steps, curNr, before);
   std::uint32_t pos = aOffset - before;
   const std::uint8_t* src = static_cast<const std::uint8_t*>(aBlob);
   std::uint32_t remaining = aLen;
@@ -308,24 +315,10 @@ void TnxSimpleBlobEngine::Truncate(TnxBaseTransaction* aTrans, std::int64_t aBlo
         std::string("Truncate length is greater than length of BLOB [%s, (%d), offset %d, length %d]"),
         TVarRecs{bbeBlobFile->fiName(), static_cast<long long>(aBlobNr), aLen, stored});
   // The block in which the BLOB now ends.
-  const std::uint32_t limit = bbeBlobFile->UsedBlocksFor(aTrans);
   std::uint32_t steps = 1;
   TnxBlockNumber curNr = firstNr;
   std::uint32_t before = 0;
-  {
-    TnxBlockHold walk;
-    PnxBlock cur = first.Block;
-    while (aLen - before > nxGetWord(cur + nxsbHeld)) {
-      std::uint32_t held = nxGetWord(cur + nxsbHeld);
-      TnxBlockNumber next = nxGetCardinal(cur + nxsbNext);
-      if (held != sbeCapacity || next == nxNoBlock || ++steps > limit) RaiseNotBlobBlock(curNr);
-      nxCheckThreadTimeout();
-      before += held;
-      ReadBlobBlock(aTrans, next, false, walk);
-      cur = walk.Block;
-      curNr = next;
-    }
-  }
+  FindBlockReaching(aTrans, firstNr, first.Block, aLen, bbeBlobFile->UsedBlocksFor(aTrans), steps, curNr, before);
   TnxBlockHold other;
   PnxBlock cur = first.Block;
   if (curNr != firstNr) {

@@ -80,6 +80,12 @@ class TnxSimpleBlobEngine : public TnxBaseBlobEngine {
   std::vector<TnxBlockNumber> ChainFrom(TnxBaseTransaction* aTrans, TnxBlockNumber aStart, PnxBlock aStartBlock);
   std::string FileName(PnxBlock aFirst, TnxBlockNumber aBlock) const;
   void LinkTarget(PnxBlock aFirst, TnxBlockNumber aBlock, std::string& aTableName, std::int64_t& aBlobNr) const;
+  // Walks the chain from its first block (held by the caller) to the block whose range reaches
+  // aPos: every block before it is full. aBefore is the number of bytes in the blocks before it;
+  // aSteps counts the blocks walked (at most aLimit, the file's block count).
+  void FindBlockReaching(TnxBaseTransaction* aTrans, TnxBlockNumber aFirstNr, PnxBlock aFirst, std::uint32_t aPos,
+                         std::uint32_t aLimit, std::uint32_t& aSteps, TnxBlockNumber& aBlockNr,
+                         std::uint32_t& aBefore);
   [[noreturn]] void RaiseNotBlobBlock(TnxBlockNumber aBlock) const;
   [[noreturn]] void RaiseReadOnly(std::uint8_t aKind, std::int64_t aBlobNr) const;
 
