@@ -247,6 +247,33 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[2 * 4096 + 16], 'H');
 }
 
+// Neighbouring blocks go to the file in batches of up to 256 KiB: whatever part of a flush failed,
+// recovery from the journal gives every block of the commit back its state before it.
+TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
+  for (int count : {3, 70}) {  // within one batch, and across two (64 blocks of 4 KiB make one)
+    SCOPED_TRACE(count);
+    TBlocksFixture f(count);
+    auto t = f.Db.Begin(true);
+    for (int n = 1; n <= count; ++n) f.Write(t.get(), n, 'Z');
+    auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
+    TnxFlushList list;
+    f.Db.BufMgr.CommitTransaction(t.get(), &list, false);
+    file->CloseFile();
+    file->OpenFile(omReadOnly, smExclusive, false, false);
+    EXPECT_THROW(list.Flush(false), EnxBaseException);
+    EXPECT_TRUE(file->fiFailed);
+    f.Table.Close();
+    TTestDatabase db2(f.Dir.Path);
+    EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+    std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+    for (int n = 1; n <= count; ++n) EXPECT_EQ(raw[std::size_t(4096) * n + 16], char('a' + n)) << "block " << n;
+    // The fixture's blocks belong to no engine: the check may say only that of them.
+    TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
+    EXPECT_EQ(rep.UsedBlocks, std::uint32_t(count + 1));
+    for (const std::string& p : rep.Problems) EXPECT_NE(p.find("belongs to nothing"), std::string::npos) << p;
+  }
+}
+
 TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   TBlocksFixture f(3);
   auto t = f.Db.Begin(true);
