@@ -369,31 +369,38 @@ void WriteJivFields(const Ref<IStream>& Data, const TjivFields& Fields) {
   }
 }
 
-bool ReadJivFields(const Ref<IStream>& Data, TjivFields& Fields) {
-  Fields.clear();
+// A counted list of records read whole or not at all: a damaged stream leaves aList empty, is
+// logged under aWhat and answers false.
+template <class TList, class TReadOne>
+bool ReadJivList(const Ref<IStream>& Data, TList& aList, const char* aWhat, TReadOne aReadOne) {
+  aList.clear();
   if (!Data) return false;
   try {
     TIStreamAdapter s(Data);
     const std::int32_t n = s.ReadInt32();
     if (n < 0 || n > Remaining(s)) throw EReadError("count");
-    TjivFields r;
-    for (std::int32_t i = 0; i < n; ++i) {
-      TjivField f;
-      f.Name = JivReadString(s);
-      f.Caption = JivReadString(s);
-      const std::uint8_t t = s.ReadUInt8();
-      if (t >= JivFieldTypeCount) throw EReadError("type");
-      f.DataType = static_cast<TjivFieldType>(t);
-      f.DataSize = s.ReadUInt16();
-      f.Mode = fmData;
-      r.push_back(std::move(f));
-    }
-    Fields = std::move(r);
+    TList r;
+    for (std::int32_t i = 0; i < n; ++i) r.push_back(aReadOne(s));
+    aList = std::move(r);
     return true;
   } catch (const std::exception& e) {
-    WriteLogFmt(mtErr, "ReadJivFields: %s", e.what());
+    WriteLogFmt(mtErr, "%s: %s", aWhat, e.what());
     return false;
   }
+}
+
+bool ReadJivFields(const Ref<IStream>& Data, TjivFields& Fields) {
+  return ReadJivList(Data, Fields, "ReadJivFields", [](TIStreamAdapter& s) {
+    TjivField f;
+    f.Name = JivReadString(s);
+    f.Caption = JivReadString(s);
+    const std::uint8_t t = s.ReadUInt8();
+    if (t >= JivFieldTypeCount) throw EReadError("type");
+    f.DataType = static_cast<TjivFieldType>(t);
+    f.DataSize = s.ReadUInt16();
+    f.Mode = fmData;
+    return f;
+  });
 }
 
 void WriteJivIndices(const Ref<IStream>& Data, const TjivIndices& Indices) {
@@ -411,30 +418,17 @@ void WriteJivIndices(const Ref<IStream>& Data, const TjivIndices& Indices) {
 }
 
 bool ReadJivIndices(const Ref<IStream>& Data, TjivIndices& Indices) {
-  Indices.clear();
-  if (!Data) return false;
-  try {
-    TIStreamAdapter s(Data);
-    const std::int32_t n = s.ReadInt32();
-    if (n < 0 || n > Remaining(s)) throw EReadError("count");
-    TjivIndices r;
-    for (std::int32_t i = 0; i < n; ++i) {
-      TjivIndex ix;
-      ix.Name = JivReadString(s);
-      ix.Caption = JivReadString(s);
-      ix.Definition = JivReadString(s);
-      ix.Primary = s.ReadUInt8() != 0;
-      ix.Unique = s.ReadUInt8() != 0;
-      ix.CaseSensitive = s.ReadUInt8() != 0;
-      ix.Descending = s.ReadUInt8() != 0;
-      r.push_back(std::move(ix));
-    }
-    Indices = std::move(r);
-    return true;
-  } catch (const std::exception& e) {
-    WriteLogFmt(mtErr, "ReadJivIndices: %s", e.what());
-    return false;
-  }
+  return ReadJivList(Data, Indices, "ReadJivIndices", [](TIStreamAdapter& s) {
+    TjivIndex ix;
+    ix.Name = JivReadString(s);
+    ix.Caption = JivReadString(s);
+    ix.Definition = JivReadString(s);
+    ix.Primary = s.ReadUInt8() != 0;
+    ix.Unique = s.ReadUInt8() != 0;
+    ix.CaseSensitive = s.ReadUInt8() != 0;
+    ix.Descending = s.ReadUInt8() != 0;
+    return ix;
+  });
 }
 
 void WriteJivTableInfo(const Ref<IStream>& Data, const TjivTableInfo& Info) {
