@@ -426,32 +426,17 @@ void TnxVariableRecordEngine::IterateImpl(TnxBaseTransaction* aTrans, bool aBack
                                           TnxBaseFilterEngine* aFilter) {
   aRefNr = 0;
   if (!FilterActive(aFilter)) aFilter = nullptr;
-  std::unique_ptr<TPoolBuffer> pool;
-  std::uint8_t* buf = nullptr;
-  const bool lent = aData && !*aData;
-  if (aData && *aData) {
-    buf = *aData;
-  } else if (aData || aFilter) {
-    pool = std::make_unique<TPoolBuffer>(*this);
-    buf = pool->Data;
-    if (aData) *aData = buf;
-  }
-  try {
-    WalkRecords(aTrans, aBackward, 0, 0, [&](std::int64_t r, const std::uint8_t* seg, std::uint16_t size) {
-      if (buf) DecodeWalked(aTrans, r, seg, size, buf);
-      if (aFilter && !aFilter->MatchesBuffer(buf)) return true;
-      if (aIterator(aCookie, r, buf) == rirStop) {
-        aRefNr = r;
-        return false;
-      }
-      return true;
-    });
-  } catch (...) {
-    if (lent) *aData = nullptr;
-    throw;
-  }
-  // The lent buffer goes back to the pool: the caller's pointer must not outlive it.
-  if (lent) *aData = nullptr;
+  TIterateBuffer b(*this, aData, aFilter != nullptr);
+  std::uint8_t* buf = b.Buf;
+  WalkRecords(aTrans, aBackward, 0, 0, [&](std::int64_t r, const std::uint8_t* seg, std::uint16_t size) {
+    if (buf) DecodeWalked(aTrans, r, seg, size, buf);
+    if (aFilter && !aFilter->MatchesBuffer(buf)) return true;
+    if (aIterator(aCookie, r, buf) == rirStop) {
+      aRefNr = r;
+      return false;
+    }
+    return true;
+  });
 }
 
 void TnxVariableRecordEngine::Iterate(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, std::uint8_t** aData,
@@ -515,23 +500,8 @@ TnxRecordIteratorResult TnxVariableRecordEngine::ReadRecordForIterate(TnxBaseTra
                                                                       const TnxRecordIterator& aIterator,
                                                                       void* aCookie, TnxBaseFilterEngine* aFilter) {
   if (!FilterActive(aFilter)) aFilter = nullptr;
-  std::unique_ptr<TPoolBuffer> pool;
-  std::uint8_t* buf = nullptr;
-  const bool lent = aData && !*aData;
-  if (aData && *aData) {
-    buf = *aData;
-  } else if (aData || aFilter) {
-    pool = std::make_unique<TPoolBuffer>(*this);
-    buf = pool->Data;
-    if (aData) *aData = buf;
-  }
-  struct TReset {
-    std::uint8_t** Data;
-    bool Lent;
-    ~TReset() {
-      if (Lent) *Data = nullptr;
-    }
-  } reset{aData, lent};
+  TIterateBuffer b(*this, aData, aFilter != nullptr);
+  std::uint8_t* buf = b.Buf;
   ReadHome(aTrans, aRefNr, buf);
   if (aFilter && !aFilter->MatchesBuffer(buf)) return rirContinue;
   return aIterator(aCookie, aRefNr, buf);

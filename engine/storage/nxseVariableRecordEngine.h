@@ -131,6 +131,34 @@ private:
     std::uint8_t* Data;
   };
 
+  // The record buffer of an iteration: the caller's (in aData), else one from the pool, lent
+  // through aData when the caller asked for the address (nil again when the iteration ends, also
+  // by an error: the caller's pointer must not outlive it) or kept inside for a filter; none when
+  // neither the caller nor a filter needs the record.
+  struct TIterateBuffer {
+    TIterateBuffer(TnxVariableRecordEngine& aEngine, std::uint8_t** aData, bool aForFilter) : Data(aData) {
+      if (aData && *aData) {
+        Buf = *aData;
+      } else if (aData || aForFilter) {
+        Pool = std::make_unique<TPoolBuffer>(aEngine);
+        Buf = Pool->Data;
+        if (aData) {
+          *aData = Buf;
+          Lent = true;
+        }
+      }
+    }
+    ~TIterateBuffer() {
+      if (Lent) *Data = nullptr;
+    }
+    TIterateBuffer(const TIterateBuffer&) = delete;
+    TIterateBuffer& operator=(const TIterateBuffer&) = delete;
+    std::uint8_t** Data;
+    std::unique_ptr<TPoolBuffer> Pool;
+    std::uint8_t* Buf = nullptr;
+    bool Lent = false;
+  };
+
   // The encoded form of a record: flags, payload and padding.
   struct TEncoded {
     std::uint8_t Flags = 0;
