@@ -3,9 +3,10 @@
 set(KORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # g++ 12 reports false -Wrestrict, -Warray-bounds and -Wstringop-* alarms inside the
 # standard library (std::string, std::vector) at -O2 and above.
+# Only the optimised configurations raise them; the debug build keeps the warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND KORVI_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
-       -Wno-stringop-overread)
+  list(APPEND KORVI_WARNINGS
+       "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 endif()
 
 function(korvi_warnings target)
@@ -15,11 +16,11 @@ function(korvi_warnings target)
   endif()
 endfunction()
 
-# korvi_library(<name> DEPS <libs...>)
+# korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>])
 # Sources are every .cpp in the directory (not in tests/). Headers are included as "dir/Unit.h"
 # from the project root.
 function(korvi_library name)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "HEAVY" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()  # a directory without code yet
@@ -28,16 +29,75 @@ function(korvi_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   korvi_warnings(${name})
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  korvi_fuzz_targets(${name})
+  if(BUILD_TESTING AND NOT KORVI_FUZZ AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     file(GLOB tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${name}_tests PRIVATE
-        KORVI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      # Only the files that use the fixtures' path get it: an absolute path on the command line
+      # would make every test file miss the compiler cache in another checkout.
+      foreach(t IN LISTS tsrcs)
+        file(STRINGS "${t}" uses REGEX "KORVI_TEST_DATA" LIMIT_COUNT 1)
+        if(uses)
+          set_property(SOURCE "${t}" APPEND PROPERTY COMPILE_DEFINITIONS
+            KORVI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+        endif()
+      endforeach()
       korvi_warnings(${name}_tests)
-      gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      # Line tables are enough for a test's backtrace and cost a third less to compile than full
+      # debug information; the libraries under test keep theirs.
+      target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:-g1>")
+      if(K_HEAVY)
+        # Tests that need a whole machine: labelled, and never run side by side with each other.
+        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
+          TEST_FILTER "-${K_HEAVY}"
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${K_HEAVY}"
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy
+                     RESOURCE_LOCK korvi_whole_machine COST 1000)
+      else()
+        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      endif()
     endif()
   endif()
+endfunction()
+
+# Fuzz targets: every fuzz/*.cpp of a library's directory is one libFuzzer target linked with that
+# library, built only in the fuzz tree (KORVI_FUZZ=ON, configured by tools/fuzz with clang and the
+# sanitizers over all code). A seed corpus may stand in fuzz/corpus/<name without "fuzz_">/.
+function(korvi_fuzz_targets lib)
+  if(NOT KORVI_FUZZ OR NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
+    return()
+  endif()
+  file(GLOB fsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
+  foreach(src IN LISTS fsrcs)
+    get_filename_component(fname ${src} NAME_WE)
+    add_executable(${fname} ${src})
+    target_link_libraries(${fname} PRIVATE ${lib})
+    target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+    string(REGEX REPLACE "^fuzz_" "" seeds "${fname}")
+    set_property(GLOBAL APPEND PROPERTY KORVI_FUZZ_LIST
+      "${fname} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${seeds}")
+  endforeach()
+endfunction()
+
+# In the fuzz tree: the list of targets with their seed folders for tools/fuzz, and one target
+# that builds them all.
+function(korvi_fuzz_finish)
+  if(NOT KORVI_FUZZ)
+    return()
+  endif()
+  get_property(list GLOBAL PROPERTY KORVI_FUZZ_LIST)
+  set(names)
+  set(text "")
+  foreach(entry IN LISTS list)
+    string(APPEND text "${entry}\n")
+    string(REGEX REPLACE " .*" "" n "${entry}")
+    list(APPEND names ${n})
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz-targets.txt" "${text}")
+  add_custom_target(fuzz_all DEPENDS ${names})
 endfunction()
