@@ -161,6 +161,12 @@ void CustomLine(const Ref<IMapProjection>& Projection, const TLines& Lines,
     WriteLog(mtErr, "CustomLine: Def.Length <= 0 (Number = " + num + ")");
     return;
   }
+  // A strip of width 0 cannot be placed: its objects would keep their definition coordinates
+  // and be drawn a thousand kilometres away.
+  if (NotPositive(Def->Width())) {
+    WriteLog(mtErr, "CustomLine: Def.Width <= 0 (Number = " + num + ")");
+    return;
+  }
   if (NotPositive(ZoomLength)) {
     WriteLog(mtErr, "CustomLine: ZoomLength <= 0 (Number = " + num + ")");
     return;

@@ -241,16 +241,25 @@ void TMapCanvasGdi::Clear(TARGB Color) {
 
 // --- pen ---------------------------------------------------------------------------------------
 
+bool TMapCanvasGdi::SizeKeyChanged(double (&Key)[3]) {
+  const double now[3] = {FPr->OnePixelSize(), FPixelZoom, FPointZoom};
+  bool changed = now[0] != Key[0] || now[1] != Key[1] || now[2] != Key[2];
+  for (int i = 0; i < 3; ++i) Key[i] = now[i];
+  return changed;
+}
+
 void TMapCanvasGdi::UpdatePen() {
   const TMCPenData& d = FPen.Data();
-  if (FPenValid && d.DashStyle == FPenData.DashStyle && d.Color == FPenData.Color &&
+  const bool rescaled = SizeKeyChanged(FPenSizeKey);
+  if (FPenValid && !rescaled && d.DashStyle == FPenData.DashStyle && d.Color == FPenData.Color &&
       SameMapSize(d.Width, FPenData.Width) && d.StartCap == FPenData.StartCap &&
       d.StartCapZoom == FPenData.StartCapZoom && d.StartCapShift == FPenData.StartCapShift &&
       d.EndCap == FPenData.EndCap && d.EndCapZoom == FPenData.EndCapZoom &&
       d.EndCapShift == FPenData.EndCapShift && d.DashCap == FPenData.DashCap)
     return;
   if (!FPenValid || d.Color != FPenData.Color) FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
-  if (!FPenValid || !SameMapSize(d.Width, FPenData.Width)) FGPPen.setWidthF(SizeToPixels(d.Width));
+  if (!FPenValid || rescaled || !SameMapSize(d.Width, FPenData.Width))
+    FGPPen.setWidthF(SizeToPixels(d.Width));
   FGPPen.setStyle(Qt::SolidLine);
   FGPPen.setMiterLimit(5.0);
   switch (d.DashCap) {
@@ -537,7 +546,8 @@ void TMapCanvasGdi::ClipRestore() {
 
 void TMapCanvasGdi::UpdateFont() {
   const TMCFontData& d = FFont.Data();
-  if (!FFontValid || d.Name != FFontData.Name || !SameMapSize(d.Height, FFontData.Height) ||
+  const bool rescaled = SizeKeyChanged(FFontSizeKey);
+  if (!FFontValid || rescaled || d.Name != FFontData.Name || !SameMapSize(d.Height, FFontData.Height) ||
       d.FontStyles != FFontData.FontStyles) {
     FGpFont = QFont(QString::fromStdString(d.Name));
     FGpFont.setPixelSize(std::max(1, static_cast<int>(std::lround(SizeToPixels(d.Height)))));
@@ -546,7 +556,7 @@ void TMapCanvasGdi::UpdateFont() {
     FGpFont.setUnderline(d.FontStyles & FontStyleBit(fsUnderline));
     FGpFont.setStrikeOut(d.FontStyles & FontStyleBit(fsStrikeOut));
   }
-  if (!FFontValid || d.OutlineColor != FFontData.OutlineColor ||
+  if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
       !SameMapSize(d.OutlineWidth, FFontData.OutlineWidth)) {
     FGpFontPen = QPen(ArgbColor(AdjustColor(d.OutlineColor)), SizeToPixels(d.OutlineWidth));
     FGpFontPen.setJoinStyle(Qt::RoundJoin);

@@ -120,6 +120,11 @@ protected:
   QPen FGPPen;
   TMCPenData FPenData;
   bool FPenValid = false;
+  // Pixel sizes of metres, points and pixels when the pen and font were last built: a new scale
+  // or zoom rebuilds their widths and heights.
+  double FPenSizeKey[3] = {0, 0, 0};
+  double FFontSizeKey[3] = {0, 0, 0};
+  bool SizeKeyChanged(double (&Key)[3]);
   QPainterPath FStartCapPath, FEndCapPath;
   QFont FGpFont;
   TMCFontData FFontData;
