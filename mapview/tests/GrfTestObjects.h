@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/R_Curves.h"
+#include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/T_MapProjection.h"
