@@ -207,9 +207,12 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       g.setBrush(FIdentBrush);
       g.drawPath(TextPath(Text, h));
     } else {
-      g.setFont(FGpFont);
+      // Letters without smoothing: a blended edge pixel would name another object.
+      QFont f(FGpFont);
+      f.setStyleStrategy(QFont::NoAntialias);
+      g.setFont(f);
       g.setPen(FIdentBrush);
-      g.drawText(QPointF(0, QFontMetricsF(FGpFont).ascent()), QString::fromStdString(Text));
+      g.drawText(QPointF(0, QFontMetricsF(f).ascent()), QString::fromStdString(Text));
     }
   } catch (...) {
     g.restore();
