@@ -307,6 +307,16 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
   const TDashPatternRec& pattern = DashPatternTable[std::min<int>(FPenData.DashStyle, DashStyleCount - 1)];
   const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
   const bool triangle = FPenData.DashCap == dcTriangle;
+  if (pattern.Flag == 1 && !hasCaps && !triangle && Color == FGPPen.color()) {
+    // The plain pen as it is: most lines of a map.
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(FGPPen);
+    if (Closed)
+      Painter.drawPolygon(Points);
+    else
+      Painter.drawPolyline(Points);
+    return;
+  }
   QPen pen = FGPPen;
   pen.setColor(Color);
   // Where a line cap or a triangle sits, the pen ends flat and the end is drawn by us.
@@ -555,6 +565,8 @@ void TMapCanvasGdi::UpdateFont() {
     FGpFont.setItalic(d.FontStyles & FontStyleBit(fsItalic));
     FGpFont.setUnderline(d.FontStyles & FontStyleBit(fsUnderline));
     FGpFont.setStrikeOut(d.FontStyles & FontStyleBit(fsStrikeOut));
+    FMetrics = std::make_unique<QFontMetricsF>(FGpFont);
+    FLineHeight = FMetrics->height();
   }
   if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
       !SameMapSize(d.OutlineWidth, FFontData.OutlineWidth)) {
@@ -618,26 +630,25 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
   } else {
     FGraphics->setFont(FGpFont);
     FGraphics->setPen(FGpFontBrush);
-    FGraphics->drawText(QPointF(0, QFontMetricsF(FGpFont).ascent()), QString::fromStdString(Text));
+    FGraphics->drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
   }
   FGraphics->restore();
 }
 
 float TMapCanvasGdi::StringWidth(const std::string& Text) {
   UpdateFont();
-  return static_cast<float>(QFontMetricsF(FGpFont).horizontalAdvance(QString::fromStdString(Text)));
+  return static_cast<float>(FMetrics->horizontalAdvance(QString::fromStdString(Text)));
 }
 
 float TMapCanvasGdi::StringHeight(const std::string&) {
   UpdateFont();
-  return static_cast<float>(QFontMetricsF(FGpFont).height());
+  return static_cast<float>(FLineHeight);
 }
 
 float TMapCanvasGdi::StringAscent() {
   UpdateFont();
-  QFontMetricsF fm(FGpFont);
-  double sum = fm.ascent() + fm.descent();
-  return sum > 0 ? static_cast<float>(fm.ascent() / sum) : 1.0f;
+  double sum = FMetrics->ascent() + FMetrics->descent();
+  return sum > 0 ? static_cast<float>(FMetrics->ascent() / sum) : 1.0f;
 }
 
 TDynCoordFArray TMapCanvasGdi::StringBoundPolygon(const TMapCoordF& P, float Rotation,

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
@@ -127,6 +128,9 @@ protected:
   bool SizeKeyChanged(double (&Key)[3]);
   QPainterPath FStartCapPath, FEndCapPath;
   QFont FGpFont;
+  // Metrics of FGpFont and the height of "M", kept with the font.
+  std::unique_ptr<QFontMetricsF> FMetrics;
+  double FLineHeight = 0;
   TMCFontData FFontData;
   bool FFontValid = false;
   QPen FGpFontPen;

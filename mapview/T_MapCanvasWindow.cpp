@@ -212,7 +212,7 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       f.setStyleStrategy(QFont::NoAntialias);
       g.setFont(f);
       g.setPen(FIdentBrush);
-      g.drawText(QPointF(0, QFontMetricsF(f).ascent()), QString::fromStdString(Text));
+      g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
     }
   } catch (...) {
     g.restore();
