@@ -5,6 +5,8 @@
 //   BM_BareQPainter        the shapes projected with plain arithmetic and drawn by QPainter
 //   BM_CanvasGdi           the painting canvas alone (the ratio against bare QPainter)
 //   BM_CanvasWindow        the map window canvas: map and identification bitmaps, snap outlines
+// The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
+// areas, texts, points), to show where the time goes.
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +79,8 @@ void EnsureApp() {
 }
 
 // Draws the scene through a canvas; Window brackets objects for identification and snapping.
-void DrawScene(IMapCanvas* c, IMapCanvasWindow* w) {
+// Only must be -1 (every kind) or one TKind.
+void DrawScene(IMapCanvas* c, IMapCanvasWindow* w, int Only = -1) {
   const TScene& sc = Scene();
   IMCPen* pen = c->GetPen();
   IMCBrush* brush = c->GetBrush();
@@ -85,6 +88,10 @@ void DrawScene(IMapCanvas* c, IMapCanvasWindow* w) {
   font->Assign("Liberation Sans", TMapSize{9, muPixel}, 0, TJustification{}, 0xFF000000);
   int n = 0;
   for (const TShape& s : sc.Shapes) {
+    if (Only >= 0 && s.Kind != Only) {
+      ++n;
+      continue;
+    }
     if (w) w->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, n), s.Points[0]);
     switch (s.Kind) {
       case kLine:
@@ -130,7 +137,12 @@ void BM_BareQPainter(benchmark::State& state) {
     QPainter p(&img);
     p.setFont(font);
     int n = 0;
+    const int only = static_cast<int>(state.range(0));
     for (const TShape& s : sc.Shapes) {
+      if (only >= 0 && s.Kind != only) {
+        ++n;
+        continue;
+      }
       poly.resize(static_cast<int>(s.Points.size()));
       for (std::size_t i = 0; i < s.Points.size(); ++i) poly[static_cast<int>(i)] = px(s.Points[i]);
       const QColor c = QColor::fromRgba(s.Color);
@@ -173,7 +185,7 @@ void BM_CanvasGdi(benchmark::State& state) {
     img.fill(0xFFFFFFFF);
     auto c = MakeRef<TMapCanvasGdi>(img);
     c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
-    DrawScene(c.get(), nullptr);
+    DrawScene(c.get(), nullptr, static_cast<int>(state.range(0)));
   }
   state.counters["objects"] = Count;
 }
@@ -206,16 +218,17 @@ void BM_CanvasWindow(benchmark::State& state) {
                                        },
                                        snap, nullptr);
     c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
-    DrawScene(c.get(), c.get());
+    DrawScene(c.get(), c.get(), static_cast<int>(state.range(0)));
     c->Flush();
   }
   state.counters["objects"] = Count;
   state.counters["outline_points"] = static_cast<double>(snap->Points) / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Argument -1: the whole scene; 0 to 4: only the lines, areas, hatched areas, texts or points.
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
+BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
+BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(-1);
 
 }  // namespace
 }  // namespace korvi

@@ -284,3 +284,37 @@ void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc&
 }
 
 }  // namespace korvi
+
+namespace korvi {
+
+void ClipSegmentToAreas(const TMapCoordF& A, const TMapCoordF& B, const TLines& Areas,
+                        std::vector<std::pair<double, double>>& Out) {
+  Out.clear();
+  const double ux = B.X - A.X, uy = B.Y - A.Y;
+  const double len2 = ux * ux + uy * uy;
+  if (len2 <= 0) return;
+  // Crossings of the segment's line with every edge, half-open at the edge ends so that a vertex
+  // on the line is counted once or not at all.
+  std::vector<double> ts;
+  for (const auto& ring : Areas) {
+    const std::size_t n = ring.size();
+    if (n < 3) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TMapCoordF& p = ring[i];
+      const TMapCoordF& q = ring[(i + 1) % n];
+      const double dp = (p.X - A.X) * uy - (p.Y - A.Y) * ux;
+      const double dq = (q.X - A.X) * uy - (q.Y - A.Y) * ux;
+      if ((dp > 0) == (dq > 0)) continue;
+      const double s = dp / (dp - dq);
+      const TMapCoordF x{p.Y + (q.Y - p.Y) * s, p.X + (q.X - p.X) * s};
+      ts.push_back(((x.X - A.X) * ux + (x.Y - A.Y) * uy) / len2);
+    }
+  }
+  std::sort(ts.begin(), ts.end());
+  for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
+    const double a = std::max(0.0, ts[i]), b = std::min(1.0, ts[i + 1]);
+    if (b > a) Out.emplace_back(a, b);
+  }
+}
+
+}  // namespace korvi

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "base/T_Coord.h"
 #include "mapview/T_MapTypes.h"
@@ -60,5 +62,15 @@ namespace korvi {
 void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc& LineProc,
                      double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
                      const TLinesProc& AreaProc, const TMapRectF& Limit);
+
+}  // namespace korvi
+
+namespace korvi {
+
+// The parts of the segment A→B inside the areas (even-odd rule), as pairs of fractions of the
+// segment (0 at A, 1 at B) in ascending order. A fast exact cut for the straight lines of a
+// hatch, with no millimetre grid.
+void ClipSegmentToAreas(const TMapCoordF& A, const TMapCoordF& B, const TLines& Areas,
+                        std::vector<std::pair<double, double>>& Out);
 
 }  // namespace korvi

@@ -479,14 +479,33 @@ void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
   const TMCBrushData& b = FBrush.Data();
   // Brush colours are used as stored: a filling is no line that must stay visible.
   if (JoinedCount(Lines) < 3) return;
-  QPainterPath path = AreaPath(Lines);
-  if ((b.BgColor >> 24) != 0) {
+  const bool solid = b.HatchStyle == hsSolid || b.HatchStyle >= HatchStyleCount;
+  const QColor fg = ArgbColor(b.FgColor);
+  if (Lines.size() == 1) {
+    // One ring needs no path: the even-odd polygon gives the same pixels.
+    const QPolygon& q = Project(Lines[0]);
+    FGraphics->setPen(Qt::NoPen);
+    if ((b.BgColor >> 24) != 0) {
+      FGraphics->setBrush(ArgbColor(b.BgColor));
+      FGraphics->drawPolygon(q, Qt::OddEvenFill);
+    }
+    if (solid) {
+      FGraphics->setBrush(fg);
+      FGraphics->drawPolygon(q, Qt::OddEvenFill);
+      return;
+    }
+  }
+  bool bands = false;
+  if (!solid)
+    for (const THatchPrimitive& pr : HatchStyleTable[b.HatchStyle]) bands = bands || pr.Kind == 1 || pr.Kind == 2;
+  QPainterPath path;
+  if (Lines.size() > 1 || bands) path = AreaPath(Lines);
+  if (Lines.size() > 1 && (b.BgColor >> 24) != 0) {
     FGraphics->setPen(Qt::NoPen);
     FGraphics->setBrush(ArgbColor(b.BgColor));
     FGraphics->drawPath(path);
   }
-  const QColor fg = ArgbColor(b.FgColor);
-  if (b.HatchStyle == hsSolid || b.HatchStyle >= HatchStyleCount) {
+  if (solid) {
     FGraphics->setPen(Qt::NoPen);
     FGraphics->setBrush(fg);
     FGraphics->drawPath(path);
@@ -496,11 +515,29 @@ void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
   double sy = SizeToPixels(b.SizeY), sx = SizeToPixels(b.SizeX);
   if (sy <= 4) sy = 4;
   if (sx <= 4) sx = 4;
+  const double cy = sy * ps, cx = sx * ps, my = SizeToPixels(b.MoveY) * ps, mx = SizeToPixels(b.MoveX) * ps;
+  if (!bands) {
+    // Lines and dashes only: each lattice line cut to the area exactly, no clip mask.
+    FGraphics->setPen(QPen(fg, 1));
+    std::vector<std::pair<double, double>> parts;
+    LayHatchLattice(
+        Lines, b.HatchStyle,
+        [&](const TLines& ls) {
+          for (const auto& l : ls) {
+            if (l.size() < 2) continue;
+            ClipSegmentToAreas(l[0], l[1], Lines, parts);
+            for (auto [t0, t1] : parts)
+              FGraphics->drawLine(FPr->TransformR2W(InterpolateCoord(l[0], l[1], t0)),
+                                  FPr->TransformR2W(InterpolateCoord(l[0], l[1], t1)));
+          }
+        },
+        cy, cx, my, mx, b.Angle, [](const TLines&) {}, FPr->BoundingRect());
+    return;
+  }
   FGraphics->save();
   FGraphics->setClipPath(path, Qt::IntersectClip);
   FGraphics->setPen(QPen(fg, 1));
   FGraphics->setBrush(fg);
-  QPolygon q;
   LayHatchLattice(
       Lines, b.HatchStyle,
       [&](const TLines& ls) {
@@ -508,7 +545,7 @@ void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
         for (const auto& l : ls)
           if (l.size() > 1) FGraphics->drawPolyline(Project(l));
       },
-      sy * ps, sx * ps, SizeToPixels(b.MoveY) * ps, SizeToPixels(b.MoveX) * ps, b.Angle,
+      cy, cx, my, mx, b.Angle,
       [&](const TLines& ls) {
         FGraphics->setPen(Qt::NoPen);
         FGraphics->setBrush(fg);

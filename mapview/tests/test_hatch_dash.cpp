@@ -190,6 +190,14 @@ TEST(HatchDash, HatchLinesAgreeWithGeosClipping) {
       // The area operations work in millimetres (contour points are rounded to them), so every
       // cut end may lie up to half a millimetre off GEOS's.
       EXPECT_NEAR(Length(ours), Length(geos), 0.0015 * static_cast<double>(ours.size())) << style << " " << angle;
+      // The painter's exact cut of the same lattice lines (no millimetre grid).
+      double exact = 0;
+      std::vector<std::pair<double, double>> parts;
+      for (const auto& l : lattice) {
+        ClipSegmentToAreas(l[0], l[1], area, parts);
+        for (auto [t0, t1] : parts) exact += (t1 - t0) * CoordDistance(l[0], l[1]);
+      }
+      EXPECT_NEAR(exact, Length(geos), 1e-6) << style << " " << angle;
       // Every piece of ours lies inside the area and is one of GEOS's pieces (or a part of one
       // where GEOS joined pieces meeting at the lattice's cell borders).
       for (const auto& piece : ours) {
