@@ -817,7 +817,13 @@ bool TMapCanvasGdi::TestIdent(const TMapRectF& Rect) {
   QPoint a = FPr->TransformR2W(Rect.P1), b = FPr->TransformR2W(Rect.P2);
   const int x1 = std::max(0, std::min(a.x(), b.x())), x2 = std::min(FAssocBmp->width() - 1, std::max(a.x(), b.x()));
   const int y1 = std::max(0, std::min(a.y(), b.y())), y2 = std::min(FAssocBmp->height() - 1, std::max(a.y(), b.y()));
+  const bool argb32 = FAssocBmp->depth() == 32;
   for (int y = y1; y <= y2; ++y) {
+    if (!argb32) {
+      for (int x = x1; x <= x2; ++x)
+        if (qAlpha(FAssocBmp->pixel(x, y)) != 0) return true;
+      continue;
+    }
     const QRgb* row = reinterpret_cast<const QRgb*>(FAssocBmp->constScanLine(y));
     for (int x = x1; x <= x2; ++x)
       if (qAlpha(row[x]) != 0) return true;

@@ -403,6 +403,42 @@ TEST(MapCanvasGdi, PicturesOnTheirParallelogram) {
   EXPECT_FALSE(Painted(img, 30, 30));  // alpha 0 draws nothing
 }
 
+// Picture attributes on a uniform grey picture: the colour of the drawn pixel.
+struct TPictureCase {
+  QRgb In;
+  TARGB Mono;
+  float Brightness, Contrast, Gamma;
+  QRgb Out;
+};
+
+TEST(MapCanvasGdi, PictureAttributesByTable) {
+  const TPictureCase cases[] = {
+      {0xFF808080, 0xFFFFFFFF, 0, 0, 1, 0xFF808080},
+      {0xFF808080, 0xFFFFFFFF, 0.2f, 0, 1, 0xFFB3B3B3},   // 0.502 + 0.2
+      {0xFFCCCCCC, 0xFFFFFFFF, 0, 0.5f, 1, 0xFFF2F2F2},   // 1.5 · 0.8 - 0.25
+      {0xFF808080, 0xFFFFFFFF, 0, 0, 2, 0xFFB5B5B5},      // 0.502 ^ (1 / 2)
+      {0xFF808080, 0xFFFF0000, 0, 0, 1, 0xFFFF7F7F},      // grey 0.33 · 1.506, red added
+  };
+  for (const auto& k : cases) {
+    QImage src(4, 4, QImage::Format_ARGB32);
+    src.fill(k.In);
+    auto pic = MakeRef<TGdiPicture>();
+    pic->LoadFromBitmap(src);
+    QImage img = NewImage(40, 40);
+    {
+      auto c = MakeRef<TMapCanvasGdi>(img);
+      SetUnitProjection(c->Projection().get());
+      c->DrawPicture(Ref<IPicture>(pic.get()), At(img, 20, 20), 20, 20, 0, 0, k.Mono, k.Brightness,
+                     k.Contrast, k.Gamma, 255);
+    }
+    QRgb got = img.pixel(20, 20);
+    EXPECT_NEAR(qRed(got), qRed(k.Out), 1) << std::hex << k.Out;
+    EXPECT_NEAR(qGreen(got), qGreen(k.Out), 1) << std::hex << k.Out;
+    EXPECT_NEAR(qBlue(got), qBlue(k.Out), 1) << std::hex << k.Out;
+    EXPECT_EQ(qAlpha(got), 255);
+  }
+}
+
 TEST(MapCanvasGdi, PointMarks) {
   QImage img = NewImage();
   {
