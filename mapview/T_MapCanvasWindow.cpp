@@ -164,7 +164,10 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
   if (IdentActive()) {
     FIdentGraphics->setPen(Qt::NoPen);
     FIdentGraphics->setBrush(FIdentBrush);
-    FIdentGraphics->drawPath(AreaPath(Lines));
+    if (Lines.size() == 1)
+      FIdentGraphics->drawPolygon(Project(Lines[0]), Qt::OddEvenFill);
+    else
+      FIdentGraphics->drawPath(AreaPath(Lines));
   }
   for (const auto& ring : Lines) Outline(ring, true);
 }
@@ -208,9 +211,12 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       g.drawPath(TextPath(Text, h));
     } else {
       // Letters without smoothing: a blended edge pixel would name another object.
-      QFont f(FGpFont);
-      f.setStyleStrategy(QFont::NoAntialias);
-      g.setFont(f);
+      if (!(FIdentFontSource == FGpFont)) {
+        FIdentFontSource = FGpFont;
+        FIdentFont = FGpFont;
+        FIdentFont.setStyleStrategy(QFont::NoAntialias);
+      }
+      g.setFont(FIdentFont);
       g.setPen(FIdentBrush);
       g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
     }

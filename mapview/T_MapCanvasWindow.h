@@ -103,6 +103,8 @@ private:
   TARGB FInfoColor = 0x00FFFFFF;
   std::unique_ptr<QPainter> FIdentGraphics;
   QColor FIdentBrush;
+  // The canvas font without smoothing, for the letters of the identification bitmap.
+  QFont FIdentFontSource, FIdentFont;
   TAddQuickProc FAddQuick;
   TVertices FVertices;
   Ref<ISnapMgr> FSnapMgr;
