@@ -194,6 +194,8 @@ TMapCanvasGdi::~TMapCanvasGdi() {
 }
 
 void TMapCanvasGdi::Init() {
+  // A surface that cannot be painted (a null bitmap) leaves the canvas drawing nothing.
+  if (FGraphics && !FGraphics->isActive()) FGraphics = nullptr;
   TMCPenData pen;
   pen.DashStyle = dsSolid;
   pen.Width = TMapSize{1.0, muPixel};

@@ -519,3 +519,32 @@ TEST(MapCanvasGdi, PenWidthInMetresFollowsTheScale) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST(MapCanvasGdi, SharedPainterAndProjectionAndNullSurface) {
+  // On the caller's painter with the caller's projection: both stay the caller's.
+  QImage img = testkit::NewImage();
+  auto prj = MakeRef<TMapProjection>(200, 200);
+  testkit::SetUnitProjection(prj.get());
+  {
+    QPainter p(&img);
+    auto c = MakeRef<TMapCanvasGdi>(&p, Ref<IMapProjection>(prj.get()));
+    EXPECT_EQ(c->Projection().get(), static_cast<IMapProjection*>(prj.get()));
+    c->DrawLine(testkit::At(img, 10, 10), testkit::At(img, 100, 10));
+    EXPECT_TRUE(p.isActive());
+  }
+  EXPECT_TRUE(testkit::Painted(img, 50, 10));
+  // A null bitmap cannot be painted: every call does nothing.
+  QImage none;
+  auto c = MakeRef<TMapCanvasGdi>(none);
+  c->DrawLine(TMapCoordF{0, 0}, TMapCoordF{1, 1});
+  c->FillPolygon(TDynCoordFArray{{0, 0}, {1, 0}, {1, 1}});
+  c->DrawString({0, 0}, 0, 1, 0, "x");
+  c->Clear();
+  EXPECT_FALSE(c->TestIdent(TMapRectF{{-1, -1}, {1, 1}, 0}));
+}
+
+}  // namespace
+}  // namespace korvi
