@@ -1,0 +1,236 @@
+// A full redraw of 100 000 map objects (lines, areas half of them hatched, texts, point marks)
+// into a 1920 × 1080 map window through the map canvases, against bare QPainter drawing the
+// same shapes with the same pens and brushes into a QImage of the same size.
+//
+//   BM_BareQPainter        the shapes projected with plain arithmetic and drawn by QPainter
+//   BM_CanvasGdi           the painting canvas alone (the ratio against bare QPainter)
+//   BM_CanvasWindow        the map window canvas: map and identification bitmaps, snap outlines
+// The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
+// areas, texts, points), to show where the time goes.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "mapview/T_MapCanvasWindow.h"
+
+namespace korvi {
+namespace {
+
+constexpr int Width = 1920, Height = 1080, Count = 100000;
+constexpr double Scale = 2000;  // a town district at 1:2000
+
+enum TKind { kLine, kArea, kHatched, kText, kPoint };
+
+struct TShape {
+  TKind Kind;
+  TDynCoordFArray Points;
+  double PenWidth;  // pixels
+  TARGB Color;
+  std::string Text;
+};
+
+struct TScene {
+  TMapCoordF Centre{-740000, -1045000};
+  std::vector<TShape> Shapes;
+  TScene() {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> dy(-Width * 0.26, Width * 0.26), dx(-Height * 0.26, Height * 0.26);
+    std::uniform_real_distribution<double> step(-4, 4);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int i = 0; i < Count; ++i) {
+      TShape s;
+      int k = kind(rng);
+      s.Kind = k < 4 ? kLine : k < 6 ? kArea : k < 8 ? kHatched : k < 9 ? kText : kPoint;
+      TMapCoordF p{Centre.Y + dy(rng), Centre.X + dx(rng)};
+      int n = s.Kind == kLine ? 5 : s.Kind == kText || s.Kind == kPoint ? 1 : 5;
+      for (int j = 0; j < n; ++j) {
+        s.Points.push_back(p);
+        p = TMapCoordF{p.Y + step(rng), p.X + step(rng)};
+      }
+      s.PenWidth = 1 + (i % 3);
+      s.Color = 0xFF000000u | (rng() & 0xFFFFFF);
+      s.Text = "S" + std::to_string(i % 1000);
+      Shapes.push_back(std::move(s));
+    }
+  }
+};
+
+const TScene& Scene() {
+  static TScene scene;
+  return scene;
+}
+
+void EnsureApp() {
+  static QGuiApplication* app = [] {
+    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_mapview";
+    static char* argv[] = {name, nullptr};
+    return new QGuiApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+// Draws the scene through a canvas; Window brackets objects for identification and snapping.
+// Only must be -1 (every kind) or one TKind.
+void DrawScene(IMapCanvas* c, IMapCanvasWindow* w, int Only = -1) {
+  const TScene& sc = Scene();
+  IMCPen* pen = c->GetPen();
+  IMCBrush* brush = c->GetBrush();
+  IMCFont* font = c->GetFont();
+  font->Assign("Liberation Sans", TMapSize{9, muPixel}, 0, TJustification{}, 0xFF000000);
+  int n = 0;
+  for (const TShape& s : sc.Shapes) {
+    if (Only >= 0 && s.Kind != Only) {
+      ++n;
+      continue;
+    }
+    if (w) w->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, n), s.Points[0]);
+    switch (s.Kind) {
+      case kLine:
+        pen->SetColor(s.Color);
+        pen->SetWidth(TMapSize{s.PenWidth, muPixel});
+        c->DrawLine(s.Points);
+        break;
+      case kArea:
+        brush->AssignSolid(s.Color);
+        c->FillPolygon(s.Points);
+        break;
+      case kHatched:
+        brush->Assign(n % 2 ? hsSimple : hsSimpleCross, TMapSize{6, muPoint}, TMapSize{6, muPoint},
+                      TMapSize{}, TMapSize{}, 0, s.Color, 0x00FFFFFF);
+        c->FillPolygon(s.Points);
+        break;
+      case kText:
+        c->DrawString(s.Points[0], 0, 1, 0, s.Text);
+        break;
+      case kPoint:
+        c->DrawPoint(s.Points[0], s.Color, ptFullRect, ps3, 0, 0);
+        break;
+    }
+    if (w) w->ObjectEnd();
+    ++n;
+  }
+}
+
+void BM_BareQPainter(benchmark::State& state) {
+  EnsureApp();
+  const TScene& sc = Scene();
+  QImage img(Width, Height, QImage::Format_ARGB32_Premultiplied);
+  const double k = 96 / 0.0254 / Scale;  // pixels per metre
+  auto px = [&](const TMapCoordF& p) {
+    return QPoint(static_cast<int>(std::nearbyint(Width / 2.0 - 0.5 - (p.Y - sc.Centre.Y) * k)),
+                  static_cast<int>(std::nearbyint(Height / 2.0 - 0.5 + (p.X - sc.Centre.X) * k)));
+  };
+  QFont font("Liberation Sans");
+  font.setPixelSize(9);
+  QPolygon poly;
+  for (auto _ : state) {
+    img.fill(0xFFFFFFFF);
+    QPainter p(&img);
+    p.setFont(font);
+    int n = 0;
+    const int only = static_cast<int>(state.range(0));
+    for (const TShape& s : sc.Shapes) {
+      if (only >= 0 && s.Kind != only) {
+        ++n;
+        continue;
+      }
+      poly.resize(static_cast<int>(s.Points.size()));
+      for (std::size_t i = 0; i < s.Points.size(); ++i) poly[static_cast<int>(i)] = px(s.Points[i]);
+      const QColor c = QColor::fromRgba(s.Color);
+      switch (s.Kind) {
+        case kLine: {
+          QPen pen(c, s.PenWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+          pen.setMiterLimit(5);
+          p.setPen(pen);
+          p.drawPolyline(poly);
+          break;
+        }
+        case kArea:
+          p.setPen(Qt::NoPen);
+          p.setBrush(c);
+          p.drawPolygon(poly, Qt::OddEvenFill);
+          break;
+        case kHatched:
+          p.setPen(Qt::NoPen);
+          p.setBrush(QBrush(c, n % 2 ? Qt::HorPattern : Qt::CrossPattern));
+          p.drawPolygon(poly, Qt::OddEvenFill);
+          break;
+        case kText:
+          p.setPen(Qt::black);
+          p.drawText(poly[0] + QPoint(0, 7), QString::fromStdString(s.Text));
+          break;
+        case kPoint:
+          p.fillRect(QRect(poly[0].x() - 1, poly[0].y() - 1, 3, 3), c);
+          break;
+      }
+      ++n;
+    }
+  }
+  state.counters["objects"] = Count;
+}
+
+void BM_CanvasGdi(benchmark::State& state) {
+  EnsureApp();
+  QImage img(Width, Height, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    img.fill(0xFFFFFFFF);
+    auto c = MakeRef<TMapCanvasGdi>(img);
+    c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
+    DrawScene(c.get(), nullptr, static_cast<int>(state.range(0)));
+  }
+  state.counters["objects"] = Count;
+}
+
+class TCountingSnap : public virtual ISnapMgr, public virtual TInterfacedObject {
+public:
+  void ObjectAdd(int, const TSnapInfo&) override {}
+  void ObjectDelete(int, const TSnapInfo&) override {}
+  void OutlineAdd(int, const TDynCoordIArray& L, bool) override { Points += static_cast<long>(L.size()); }
+  void OutlineClear(int) override {}
+  bool GetDismountDef(std::uint8_t) override { return true; }
+  long Points = 0;
+};
+
+void BM_CanvasWindow(benchmark::State& state) {
+  EnsureApp();
+  QImage img(Width, Height, QImage::Format_ARGB32_Premultiplied);
+  QImage ident(Width, Height, QImage::Format_ARGB32_Premultiplied);
+  auto snap = MakeRef<TCountingSnap>();
+  std::vector<TSnapInfo> table;
+  table.reserve(Count);
+  for (auto _ : state) {
+    img.fill(0xFFFFFFFF);
+    ident.fill(0xFF000000);
+    table.clear();
+    auto c = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, img, ident,
+                                       [&](const TSnapInfo& i) {
+                                         table.push_back(i);
+                                         return static_cast<int>(table.size()) - 1;
+                                       },
+                                       snap, nullptr);
+    c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
+    DrawScene(c.get(), c.get(), static_cast<int>(state.range(0)));
+    c->Flush();
+  }
+  state.counters["objects"] = Count;
+  state.counters["outline_points"] = static_cast<double>(snap->Points) / static_cast<double>(state.iterations());
+}
+
+// Argument -1: the whole scene; 0 to 4: only the lines, areas, hatched areas, texts or points.
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
+BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
+BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(-1);
+
+}  // namespace
+}  // namespace korvi
+
+BENCHMARK_MAIN();

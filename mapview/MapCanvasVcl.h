@@ -1,0 +1,93 @@
+#pragma once
+// Free functions shared by the drawing code, the attribute dialogs and the stored forms of
+// objects: Czech texts and compact forms of text justification, font styles and line-cap sizes;
+// text forms of scales and scale ranges; the built-in palettes; colour arithmetic on ARGB values
+// and the table of named colours; the rotation of symbols against the map; zoom fitting; and the
+// layout of multi-line text on a canvas. None of them keeps state.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapview/T_MapCanvas.h"
+#include "rtl/Variant.h"
+
+namespace korvi {
+
+struct TPaletteRec {
+  TARGB Color = 0;
+  std::string Name;
+};
+// The index of an entry is the palette colour number stored in objects.
+using TPalette = std::vector<TPaletteRec>;
+
+enum TSymbolRotation : std::uint8_t { srObject, srNonZeroAngle, srNone };
+
+extern const std::array<std::string_view, 3> HorzJustificationTexts;
+extern const std::array<std::string_view, 4> VertJustificationTexts;
+extern const std::array<std::string_view, 4> FontStyleTexts;
+extern const std::array<std::string_view, 4> FontStyleLetters;
+extern const std::array<std::string_view, 3> LineCapWidthTexts;
+extern const std::array<std::string_view, 3> LineCapLengthTexts;
+extern const std::array<double, 10> RoundScales;
+
+struct TNamedColor {
+  TARGB Color;
+  std::string_view Name;
+};
+constexpr int NamedColorCount = 141;
+// In the alphabetical order of the English colour names, Transparent between Tomato and
+// Turquoise; the English names are kept for tests and diagnostics.
+extern const std::array<TNamedColor, NamedColorCount> NamedColors;
+extern const std::array<std::string_view, NamedColorCount> NamedColorEnglishNames;
+
+TJustification MakeJustification(std::uint8_t Horz, std::uint8_t Vert);
+std::string JustificationToText(TJustification J);
+std::string FontStylesToText(TMapFontStyles Styles);
+void FontStylesToVariant(TMapFontStyles Styles, TVariant& V);
+TMapFontStyles VariantToFontStyles(const TVariant& V);
+TMCLineCapZoom MakeLineCapZoom(std::uint8_t Width, std::uint8_t Height);
+std::string LineCapZoomToText(TMCLineCapZoom Z);
+
+// "1 : 5 000" above 1, "2 : 1" at and below 1, empty for 0 and below.
+std::string ScaleToText(double Scale);
+std::string ScaleRangeToText(const TMapScaleRange& Range);
+// (0, 0) without a "—"; a part that is not a number gives 0.
+TMapScaleRange TextToScaleRange(const std::string& Text);
+double SnapToRoundScale(double Scale, double Tolerance);
+
+void BasicPalette(TPalette& P);
+void DefaultPalette(TPalette& P);
+TARGB PaletteColorAlpha(IMapCanvas* Canvas, const TPalette& Palette, std::uint16_t Index,
+                        std::uint8_t Opacity);
+// The entry nearest in red, green and blue; the first of equal ones; 0 for an empty palette.
+std::uint16_t NearestPaletteIndex(TARGB Color, const TPalette& Palette);
+// The name of the first named colour equal to Color in all four bytes, alpha included, so that
+// opaque white is "Bílá" and only a transparent colour "Průhledná"; empty when none is.
+std::string ColorToName(TARGB Color);
+inline TARGB ColorSetAlpha(TARGB Color, std::uint8_t Alpha) {
+  return (Color & 0x00FFFFFFu) | (static_cast<TARGB>(Alpha) << 24);
+}
+inline std::uint8_t ColorAlpha(TARGB C) { return static_cast<std::uint8_t>(C >> 24); }
+inline std::uint8_t ColorRed(TARGB C) { return static_cast<std::uint8_t>(C >> 16); }
+inline std::uint8_t ColorGreen(TARGB C) { return static_cast<std::uint8_t>(C >> 8); }
+inline std::uint8_t ColorBlue(TARGB C) { return static_cast<std::uint8_t>(C); }
+inline bool SameColorRGB(TARGB A, TARGB B) { return (A & 0xFFFFFF) == (B & 0xFFFFFF); }
+
+float ApplyRotationMode(IMapCanvas* Canvas, TSymbolRotation Mode, double Angle);
+// Three pairs (metres, points): each gives the larger of the two as map metres.
+void MapSizesMax(const std::array<std::array<double, 2>, 3>& Sizes, IMapProjection* Projection,
+                 std::array<double, 3>& Result);
+double FitZoom(const TMapRectF& Rect, double SizeY, double SizeX, double Factor, double MinZoom);
+
+using TTextLineProc = std::function<void(const TMapCoordF& Anchor, const std::string& Line)>;
+// Places the lines of a text by the canvas font's justification and calls Proc once per
+// non-empty line with its anchor.
+void LayoutTextLines(IMapCanvas* Canvas, const TMapCoordF& P, const std::string& Text,
+                     float Rotation, float Proportion, float Skew, const TTextLineProc& Proc);
+// Text split at line breaks (CR LF, LF or CR), empty lines kept.
+std::vector<std::string> SplitTextLines(const std::string& Text);
+
+}  // namespace korvi

@@ -1,0 +1,836 @@
+#include "mapview/T_MapCanvasGdi.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/R_Geom.h"
+#include "base/R_Log.h"
+#include "base/R_Polyline.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/R_HatchDash.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr double RadToDeg = 57.295779513082320877;
+
+QPointF CapPoint(double W, double H, double S, double x, double y) { return QPointF(W * x, H * (S + y)); }
+
+// The cap outline in unit cap coordinates, before zoom and shift.
+struct TCapBuilder {
+  double W, H, S;
+  QPainterPath Path;
+  QPointF P(double x, double y) const { return CapPoint(W, H, S, x, y); }
+  void Polygon(std::initializer_list<std::pair<double, double>> pts, double k = 1) {
+    bool first = true;
+    for (auto [x, y] : pts) {
+      if (first) Path.moveTo(P(x * k, y * k)); else Path.lineTo(P(x * k, y * k));
+      first = false;
+    }
+    Path.closeSubpath();
+  }
+  void Lines(std::initializer_list<std::pair<double, double>> pts) {
+    bool first = true;
+    for (auto [x, y] : pts) {
+      if (first) Path.moveTo(P(x, y)); else Path.lineTo(P(x, y));
+      first = false;
+    }
+  }
+  void Ellipse(double k) {
+    QPointF c = P(-k, -k);
+    Path.addEllipse(QRectF(c.x(), c.y(), 2 * k * W, 2 * k * H));
+  }
+};
+
+// Number of points JoinContours would give, without building it.
+std::size_t JoinedCount(const TLines& Lines) {
+  if (Lines.empty()) return 0;
+  if (Lines.size() == 1) return Lines[0].size();
+  std::size_t n = 0;
+  for (const auto& l : Lines)
+    if (l.size() > 2) n += l.size() + 2;
+  return n;
+}
+
+QImage ApplyColorMatrix(const QImage& Source, const double M[5][5], double GammaExp) {
+  QImage img = Source.convertToFormat(QImage::Format_ARGB32);
+  const bool gamma = GammaExp != 1.0 && std::isfinite(GammaExp) && GammaExp > 0;
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      double in[5] = {qRed(row[x]) / 255.0, qGreen(row[x]) / 255.0, qBlue(row[x]) / 255.0,
+                      qAlpha(row[x]) / 255.0, 1.0};
+      double out[4];
+      for (int c = 0; c < 4; ++c) {
+        double v = 0;
+        for (int r = 0; r < 5; ++r) v += in[r] * M[r][c];
+        v = std::clamp(v, 0.0, 1.0);
+        if (gamma && c < 3) v = std::pow(v, GammaExp);
+        out[c] = v;
+      }
+      row[x] = qRgba(static_cast<int>(std::lround(out[0] * 255)),
+                     static_cast<int>(std::lround(out[1] * 255)),
+                     static_cast<int>(std::lround(out[2] * 255)),
+                     static_cast<int>(std::lround(out[3] * 255)));
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+QPainterPath LineCapPath(TMCLineCapStyle Cap, TMCLineCapZoom Zoom, TMcLineCapShift Shift) {
+  static const double sizes[3] = {1, 2, 4};
+  static const double shifts[3] = {-1, 0, 1};
+  TCapBuilder b{sizes[std::min<int>(Zoom.Width, 2)], sizes[std::min<int>(Zoom.Height, 2)],
+                shifts[std::min<int>(Shift, 2)], QPainterPath()};
+  switch (Cap) {
+    case lcNone: break;
+    case lcArrow: b.Lines({{-1, -1}, {0, 1}, {1, -1}}); break;
+    case lcBackArrow: b.Lines({{-1, 1}, {0, -1}, {1, 1}}); break;
+    case lcFillArrow:
+      b.Polygon({{-1, -1}, {0, 1}, {1, -1}, {0, 0}});
+      b.Polygon({{-0.5, -0.25}, {0, 0.25}, {0.5, -0.25}, {0, 0.75}});
+      break;
+    case lcBackFillArrow:
+      b.Polygon({{-1, 1}, {0, -1}, {1, 1}, {0, 0}});
+      b.Polygon({{-0.5, 0.25}, {0, -0.25}, {0.5, 0.25}, {0, -0.75}});
+      break;
+    case lcTriangleArrow:
+      b.Polygon({{-1, -1}, {0, 1}, {1, -1}});
+      b.Polygon({{-0.7, -0.8}, {0, 0.6}, {0.7, -0.8}});
+      b.Polygon({{-0.4, -0.6}, {0, 0.2}, {0.4, -0.6}});
+      b.Polygon({{-0.1, -0.4}, {0, -0.2}, {0.1, -0.4}});
+      break;
+    case lcBackTriangleArrow:
+      b.Polygon({{-1, 1}, {0, -1}, {1, 1}});
+      b.Polygon({{-0.7, 0.8}, {0, -0.6}, {0.7, 0.8}});
+      b.Polygon({{-0.4, 0.6}, {0, -0.2}, {0.4, 0.6}});
+      b.Polygon({{-0.1, 0.4}, {0, 0.2}, {0.1, 0.4}});
+      break;
+    case lcDoubleArrow:
+      b.Polygon({{-1, -1}, {0, 0}, {1, -1}, {0, 0}});
+      b.Polygon({{-1, 0}, {0, 1}, {1, 0}, {0, 1}});
+      break;
+    case lcBackDoubleArrow:
+      b.Polygon({{-1, 1}, {0, 0}, {1, 1}, {0, 0}});
+      b.Polygon({{-1, 0}, {0, -1}, {1, 0}, {0, -1}});
+      break;
+    case lcCircle: b.Ellipse(1); break;
+    case lcFillCircle:
+      for (double k : {1.0, 0.8, 0.6, 0.4, 0.2}) b.Ellipse(k);
+      b.Lines({{0, -0.5}, {0, 0.5}});
+      break;
+    case lcBar: b.Polygon({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}); break;
+    case lcFillBar:
+      for (double k : {1.0, 0.75, 0.5, 0.25}) b.Polygon({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, k);
+      b.Lines({{0, -0.5}, {0, 0.5}});
+      break;
+    case lcDiamond: b.Polygon({{-1, 0}, {0, 1}, {1, 0}, {0, -1}}); break;
+    case lcFillDiamond:
+      for (double k : {1.0, 0.65, 0.3}) b.Polygon({{-1, 0}, {0, 1}, {1, 0}, {0, -1}}, k);
+      b.Lines({{0, -0.5}, {0, 0.5}});
+      break;
+    case lcLeftFlag: b.Polygon({{-1, 0}, {0, 1}, {0, -1}}); break;
+    case lcFillLeftFlag:
+      for (double k : {1.0, 0.65, 0.3}) b.Polygon({{-1, 0}, {0, 1}, {0, -1}}, k);
+      break;
+    case lcRightFlag: b.Polygon({{1, 0}, {0, 1}, {0, -1}}); break;
+    case lcFillRightFlag:
+      for (double k : {1.0, 0.65, 0.3}) b.Polygon({{1, 0}, {0, 1}, {0, -1}}, k);
+      break;
+  }
+  return b.Path;
+}
+
+TMapCanvasGdi::TMapCanvasGdi(QImage& Bmp) : TMapCanvas(Bmp.width(), Bmp.height()) {
+  FOwnGraphics = std::make_unique<QPainter>(&Bmp);
+  FGraphics = FOwnGraphics.get();
+  FAssocBmp = &Bmp;
+  FClientWidth = Bmp.width();
+  FClientHeight = Bmp.height();
+  Init();
+}
+
+TMapCanvasGdi::TMapCanvasGdi(QPaintDevice* Device, int Width, int Height)
+    : TMapCanvas(Width, Height) {
+  FOwnGraphics = std::make_unique<QPainter>(Device);
+  FGraphics = FOwnGraphics.get();
+  FClientWidth = Width;
+  FClientHeight = Height;
+  Init();
+}
+
+TMapCanvasGdi::TMapCanvasGdi(QPainter* Painter, int Width, int Height) : TMapCanvas(Width, Height) {
+  FGraphics = Painter;
+  FClientWidth = Width;
+  FClientHeight = Height;
+  Init();
+}
+
+TMapCanvasGdi::TMapCanvasGdi(QPainter* Painter, const Ref<IMapProjection>& Projection)
+    : TMapCanvas(100, 100) {
+  FGraphics = Painter;
+  ReplaceProjection(Projection);
+  FClientWidth = Projection ? Projection->ClientWidth() : 100;
+  FClientHeight = Projection ? Projection->ClientHeight() : 100;
+  Init();
+}
+
+Ref<TMapCanvasGdi> TMapCanvasGdi::CreateFromMetafile(QPicture& Emf, double Width, double Height) {
+  return MakeRef<TMapCanvasGdi>(static_cast<QPaintDevice*>(&Emf),
+                                static_cast<int>(std::lround(Width)),
+                                static_cast<int>(std::lround(Height)));
+}
+
+TMapCanvasGdi::~TMapCanvasGdi() {
+  if (FOwnGraphics && FOwnGraphics->isActive()) FOwnGraphics->end();
+}
+
+void TMapCanvasGdi::Init() {
+  // A surface that cannot be painted (a null bitmap) leaves the canvas drawing nothing.
+  if (FGraphics && !FGraphics->isActive()) FGraphics = nullptr;
+  TMCPenData pen;
+  pen.DashStyle = dsSolid;
+  pen.Width = TMapSize{1.0, muPixel};
+  pen.Color = 0xFF000000;
+  FPen.SetData(pen);
+  TMCBrushData brush;
+  brush.HatchStyle = hsSolid;
+  brush.SizeY = brush.SizeX = TMapSize{6.0, muPoint};
+  brush.MoveY = brush.MoveX = TMapSize{0, muMeter};
+  brush.FgColor = 0xFF000000;
+  brush.BgColor = 0xFFFFFFFF;
+  FBrush.SetData(brush);
+  TMCFontData font;
+  font.Name = "Arial";
+  font.Height = TMapSize{8.0, muPixel};
+  font.Justify.SetBoth(2);
+  font.OutlineColor = 0xFF000000;
+  font.OutlineWidth = TMapSize{0, muMeter};
+  font.HatchColor = 0xFF000000;
+  FFont.SetData(font);
+  FGPPen = QPen(Qt::black, 1);
+  FGpFont = QFont("Arial");
+  FGpFont.setPixelSize(8);
+  FGpFontPen = QPen(Qt::black, 1);
+  FGpFontBrush = Qt::black;
+}
+
+void TMapCanvasGdi::PutQuality(TRenderQuality Value) {
+  TMapCanvas::PutQuality(Value);
+  if (!FGraphics) return;
+  bool best = !FMonochrome && Value == rqBest;
+  FGraphics->setRenderHint(QPainter::Antialiasing, best);
+  FGraphics->setRenderHint(QPainter::TextAntialiasing, best);
+}
+
+void TMapCanvasGdi::Clear(TARGB Color) {
+  if (!FGraphics) return;
+  FGraphics->save();
+  FGraphics->resetTransform();
+  FGraphics->setClipping(false);
+  FGraphics->setCompositionMode(QPainter::CompositionMode_Source);
+  FGraphics->fillRect(QRect(0, 0, FClientWidth, FClientHeight), ArgbColor(Color));
+  FGraphics->restore();
+}
+
+// --- pen ---------------------------------------------------------------------------------------
+
+bool TMapCanvasGdi::SizeKeyChanged(double (&Key)[3]) {
+  const double now[3] = {FPr->OnePixelSize(), FPixelZoom, FPointZoom};
+  bool changed = now[0] != Key[0] || now[1] != Key[1] || now[2] != Key[2];
+  for (int i = 0; i < 3; ++i) Key[i] = now[i];
+  return changed;
+}
+
+void TMapCanvasGdi::UpdatePen() {
+  const TMCPenData& d = FPen.Data();
+  const bool rescaled = SizeKeyChanged(FPenSizeKey);
+  if (FPenValid && !rescaled && d.DashStyle == FPenData.DashStyle && d.Color == FPenData.Color &&
+      SameMapSize(d.Width, FPenData.Width) && d.StartCap == FPenData.StartCap &&
+      d.StartCapZoom == FPenData.StartCapZoom && d.StartCapShift == FPenData.StartCapShift &&
+      d.EndCap == FPenData.EndCap && d.EndCapZoom == FPenData.EndCapZoom &&
+      d.EndCapShift == FPenData.EndCapShift && d.DashCap == FPenData.DashCap)
+    return;
+  if (!FPenValid || d.Color != FPenData.Color) FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
+  if (!FPenValid || rescaled || !SameMapSize(d.Width, FPenData.Width))
+    FGPPen.setWidthF(SizeToPixels(d.Width));
+  FGPPen.setStyle(Qt::SolidLine);
+  FGPPen.setMiterLimit(5.0);
+  switch (d.DashCap) {
+    case dcRound:
+      FGPPen.setCapStyle(Qt::RoundCap);
+      FGPPen.setJoinStyle(Qt::RoundJoin);
+      break;
+    case dcTriangle:
+      FGPPen.setCapStyle(Qt::FlatCap);
+      FGPPen.setJoinStyle(Qt::BevelJoin);
+      break;
+    default:
+      FGPPen.setCapStyle(Qt::FlatCap);
+      FGPPen.setJoinStyle(Qt::MiterJoin);
+      break;
+  }
+  FStartCapPath = d.StartCap != lcNone ? LineCapPath(d.StartCap, d.StartCapZoom, d.StartCapShift)
+                                       : QPainterPath();
+  FEndCapPath = d.EndCap != lcNone ? LineCapPath(d.EndCap, d.EndCapZoom, d.EndCapShift)
+                                   : QPainterPath();
+  FPenData = d;
+  FPenValid = true;
+}
+
+const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {
+  // The buffer keeps its largest size; only the used part is handed on.
+  FLC.resize(static_cast<int>(Line.size()));
+  for (std::size_t i = 0; i < Line.size(); ++i) FLC[static_cast<int>(i)] = FPr->TransformR2W(Line[i]);
+  return FLC;
+}
+
+const QPolygon& TMapCanvasGdi::ProjectI(const TDynCoordIArray& Line) {
+  FLC.resize(static_cast<int>(Line.size()));
+  for (std::size_t i = 0; i < Line.size(); ++i)
+    FLC[static_cast<int>(i)] =
+        FPr->TransformR2W(TMapCoordF{Line[i].Y / 1000.0, Line[i].X / 1000.0});
+  return FLC;
+}
+
+void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool Closed,
+                                 const QColor& Color) {
+  if (Points.size() < 2) return;
+  UpdatePen();
+  const double w = FGPPen.widthF();
+  const TDashPatternRec& pattern = DashPatternTable[std::min<int>(FPenData.DashStyle, DashStyleCount - 1)];
+  const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
+  const bool triangle = FPenData.DashCap == dcTriangle;
+  if (pattern.Flag == 1 && !hasCaps && !triangle && Color == FGPPen.color()) {
+    // The plain pen as it is: most lines of a map.
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(FGPPen);
+    if (Closed)
+      Painter.drawPolygon(Points);
+    else
+      Painter.drawPolyline(Points);
+    return;
+  }
+  QPen pen = FGPPen;
+  pen.setColor(Color);
+  // Where a line cap or a triangle sits, the pen ends flat and the end is drawn by us.
+  if (hasCaps || triangle) pen.setCapStyle(Qt::FlatCap);
+  Painter.setBrush(Qt::NoBrush);
+  Painter.setPen(pen);
+  const double unit = std::max(w, 1.0);
+  auto endMark = [&](const QPointF& End, const QPointF& From) {
+    double dx = End.x() - From.x(), dy = End.y() - From.y(), len = std::hypot(dx, dy);
+    if (len <= 0) return;
+    dx /= len;
+    dy /= len;
+    if (triangle) {
+      QPointF n(-dy * w / 2, dx * w / 2);
+      QPolygonF tri;
+      tri << End + n << End + QPointF(dx * w / 2, dy * w / 2) << End - n;
+      Painter.save();
+      Painter.setPen(Qt::NoPen);
+      Painter.setBrush(Color);
+      Painter.drawPolygon(tri);
+      Painter.restore();
+    } else if (FPenData.DashCap == dcRound && hasCaps) {
+      Painter.save();
+      Painter.setPen(Qt::NoPen);
+      Painter.setBrush(Color);
+      Painter.drawEllipse(End, w / 2, w / 2);
+      Painter.restore();
+    }
+  };
+  if (pattern.Flag == 1) {
+    if (Closed)
+      Painter.drawPolygon(Points);
+    else
+      Painter.drawPolyline(Points);
+    if (!Closed && (triangle || hasCaps)) {
+      if (FStartCapPath.isEmpty()) endMark(Points.first(), Points[1]);
+      if (FEndCapPath.isEmpty()) endMark(Points.last(), Points[Points.size() - 2]);
+    }
+  } else {
+    TDynCoordFArray line;
+    line.reserve(static_cast<std::size_t>(Points.size()) + 1);
+    for (const QPoint& p : Points) line.push_back(TMapCoordF{static_cast<double>(p.x()), static_cast<double>(p.y())});
+    if (Closed) line.push_back(line.front());
+    SplitDashes(TLines{line}, FPenData.DashStyle,
+                [&](const TDynCoordFArray& dash) {
+                  QPolygonF q;
+                  q.reserve(static_cast<int>(dash.size()));
+                  for (const auto& p : dash) {
+                    QPointF pt(p.Y, p.X);
+                    if (q.isEmpty() || q.last() != pt) q << pt;
+                  }
+                  if (q.size() < 2) {
+                    // A dash shorter than the rounding still shows as a dot.
+                    if (q.size() == 1 && FPenData.DashCap == dcRound) {
+                      Painter.save();
+                      Painter.setPen(Qt::NoPen);
+                      Painter.setBrush(Color);
+                      Painter.drawEllipse(q.first(), w / 2, w / 2);
+                      Painter.restore();
+                    }
+                    return;
+                  }
+                  Painter.drawPolyline(q);
+                  if (triangle) {
+                    endMark(q.first(), q[1]);
+                    endMark(q.last(), q[q.size() - 2]);
+                  }
+                },
+                unit);
+  }
+  if (hasCaps) {
+    QPen capPen = pen;
+    capPen.setCapStyle(Qt::FlatCap);
+    capPen.setStyle(Qt::SolidLine);
+    auto drawCap = [&](const QPainterPath& Cap, int EndIndex, int Step) {
+      if (Cap.isEmpty()) return;
+      QPointF end = Points[EndIndex];
+      // The first point that differs from the end gives the direction.
+      int k = EndIndex + Step;
+      while (k >= 0 && k < Points.size() && Points[k] == Points[EndIndex]) k += Step;
+      if (k < 0 || k >= Points.size()) return;
+      QPointF from = Points[k];
+      double dx = end.x() - from.x(), dy = end.y() - from.y(), len = std::hypot(dx, dy);
+      dx /= len;
+      dy /= len;
+      // x runs across the line (to the right looking outwards), y outwards along it.
+      QTransform t(-dy * w, dx * w, dx * w, dy * w, end.x(), end.y());
+      Painter.save();
+      Painter.setPen(capPen);
+      Painter.setBrush(Qt::NoBrush);
+      Painter.drawPath(t.map(Cap));
+      Painter.restore();
+    };
+    drawCap(FStartCapPath, 0, 1);
+    drawCap(FEndCapPath, static_cast<int>(Points.size()) - 1, -1);
+  }
+}
+
+void TMapCanvasGdi::DrawLine(const TDynCoordFArray& Line) {
+  if (Line.size() < 2 || !FGraphics) return;
+  UpdatePen();
+  StrokePoints(*FGraphics, Project(Line), false, FGPPen.color());
+}
+
+void TMapCanvasGdi::DrawLine(const TDynCoordIArray& Line) {
+  if (Line.size() < 2 || !FGraphics) return;
+  UpdatePen();
+  StrokePoints(*FGraphics, ProjectI(Line), false, FGPPen.color());
+}
+
+void TMapCanvasGdi::DrawPolygon(const TDynCoordFArray& Line) {
+  if (Line.size() < 2 || !FGraphics) return;
+  UpdatePen();
+  StrokePoints(*FGraphics, Project(Line), true, FGPPen.color());
+}
+
+void TMapCanvasGdi::DrawCircle(const TMapCoordF& Origin, double Radius) {
+  if (!FGraphics) return;
+  UpdatePen();
+  const double r = Radius / FPr->OnePixelSize();
+  const QPoint c = FPr->TransformR2W(Origin);
+  if (DashPatternTable[std::min<int>(FPenData.DashStyle, DashStyleCount - 1)].Flag == 1) {
+    FGraphics->setPen(FGPPen);
+    FGraphics->setBrush(Qt::NoBrush);
+    FGraphics->drawEllipse(QPointF(c), r, r);
+    return;
+  }
+  QPainterPath path;
+  path.addEllipse(QPointF(c), r, r);
+  for (const QPolygonF& poly : path.toSubpathPolygons()) {
+    QPolygon q = poly.toPolygon();
+    StrokePoints(*FGraphics, q, true, FGPPen.color());
+  }
+}
+
+void TMapCanvasGdi::FillCircle(const TMapCoordF& Origin, double Radius) {
+  if (!FGraphics) return;
+  const double r = Radius / FPr->OnePixelSize();
+  const QPoint c = FPr->TransformR2W(Origin);
+  FGraphics->setPen(Qt::NoPen);
+  FGraphics->setBrush(ArgbColor(FBrush.FgColor()));
+  FGraphics->drawEllipse(QPointF(c), r, r);
+}
+
+// --- areas -------------------------------------------------------------------------------------
+
+QPainterPath TMapCanvasGdi::AreaPath(const TLines& Lines) {
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  for (const auto& ring : Lines) {
+    if (Lines.size() > 1 && ring.size() <= 2) continue;
+    path.addPolygon(QPolygonF(Project(ring)));
+    path.closeSubpath();
+  }
+  return path;
+}
+
+void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
+  if (!FGraphics) return;
+  const TMCBrushData& b = FBrush.Data();
+  // Brush colours are used as stored: a filling is no line that must stay visible.
+  if (JoinedCount(Lines) < 3) return;
+  const bool solid = b.HatchStyle == hsSolid || b.HatchStyle >= HatchStyleCount;
+  const QColor fg = ArgbColor(b.FgColor);
+  if (Lines.size() == 1) {
+    // One ring needs no path: the even-odd polygon gives the same pixels.
+    const QPolygon& q = Project(Lines[0]);
+    FGraphics->setPen(Qt::NoPen);
+    if ((b.BgColor >> 24) != 0) {
+      FGraphics->setBrush(ArgbColor(b.BgColor));
+      FGraphics->drawPolygon(q, Qt::OddEvenFill);
+    }
+    if (solid) {
+      FGraphics->setBrush(fg);
+      FGraphics->drawPolygon(q, Qt::OddEvenFill);
+      return;
+    }
+  }
+  bool bands = false;
+  if (!solid)
+    for (const THatchPrimitive& pr : HatchStyleTable[b.HatchStyle]) bands = bands || pr.Kind == 1 || pr.Kind == 2;
+  QPainterPath path;
+  if (Lines.size() > 1 || bands) path = AreaPath(Lines);
+  if (Lines.size() > 1 && (b.BgColor >> 24) != 0) {
+    FGraphics->setPen(Qt::NoPen);
+    FGraphics->setBrush(ArgbColor(b.BgColor));
+    FGraphics->drawPath(path);
+  }
+  if (solid) {
+    FGraphics->setPen(Qt::NoPen);
+    FGraphics->setBrush(fg);
+    FGraphics->drawPath(path);
+    return;
+  }
+  const double ps = FPr->OnePixelSize();
+  double sy = SizeToPixels(b.SizeY), sx = SizeToPixels(b.SizeX);
+  if (sy <= 4) sy = 4;
+  if (sx <= 4) sx = 4;
+  const double cy = sy * ps, cx = sx * ps, my = SizeToPixels(b.MoveY) * ps, mx = SizeToPixels(b.MoveX) * ps;
+  if (!bands) {
+    // Lines and dashes only: each lattice line cut to the area exactly, no clip mask.
+    FGraphics->setPen(QPen(fg, 1));
+    std::vector<std::pair<double, double>> parts;
+    LayHatchLattice(
+        Lines, b.HatchStyle,
+        [&](const TLines& ls) {
+          for (const auto& l : ls) {
+            if (l.size() < 2) continue;
+            ClipSegmentToAreas(l[0], l[1], Lines, parts);
+            for (auto [t0, t1] : parts)
+              FGraphics->drawLine(FPr->TransformR2W(InterpolateCoord(l[0], l[1], t0)),
+                                  FPr->TransformR2W(InterpolateCoord(l[0], l[1], t1)));
+          }
+        },
+        cy, cx, my, mx, b.Angle, [](const TLines&) {}, FPr->BoundingRect());
+    return;
+  }
+  FGraphics->save();
+  FGraphics->setClipPath(path, Qt::IntersectClip);
+  FGraphics->setPen(QPen(fg, 1));
+  FGraphics->setBrush(fg);
+  LayHatchLattice(
+      Lines, b.HatchStyle,
+      [&](const TLines& ls) {
+        FGraphics->setPen(QPen(fg, 1));
+        for (const auto& l : ls)
+          if (l.size() > 1) FGraphics->drawPolyline(Project(l));
+      },
+      cy, cx, my, mx, b.Angle,
+      [&](const TLines& ls) {
+        FGraphics->setPen(Qt::NoPen);
+        FGraphics->setBrush(fg);
+        FGraphics->drawPath(AreaPath(ls));
+      },
+      FPr->BoundingRect());
+  FGraphics->restore();
+}
+
+// --- clipping ----------------------------------------------------------------------------------
+
+void TMapCanvasGdi::ClipArea(const TLines& Area) {
+  TClipEntry e;
+  if (FGraphics && !Area.empty()) {
+    QPainterPath path;
+    path.setFillRule(Area.size() == 1 ? Qt::WindingFill : Qt::OddEvenFill);
+    for (std::size_t i = 0; i < Area.size(); ++i) {
+      if (i > 0 && Area[i].size() <= 1) continue;
+      path.addPolygon(QPolygonF(Project(Area[i])));
+      path.closeSubpath();
+    }
+    e.HasArea = true;
+    e.HadClip = FGraphics->hasClipping();
+    if (e.HadClip) e.Saved = FGraphics->clipPath();
+    FGraphics->setClipPath(path, e.HadClip ? Qt::IntersectClip : Qt::ReplaceClip);
+  }
+  FClip.push_back(std::move(e));
+}
+
+void TMapCanvasGdi::ClipRestore() {
+  if (FClip.empty()) {
+    WriteLogFmt(mtErr, "%s: Neodpovídá počet ClipArea a ClipRestore", std::string("TMapCanvasGdi"));
+    return;
+  }
+  TClipEntry e = std::move(FClip.back());
+  FClip.pop_back();
+  if (!e.HasArea || !FGraphics) return;
+  if (e.HadClip)
+    FGraphics->setClipPath(e.Saved, Qt::ReplaceClip);
+  else
+    FGraphics->setClipping(false);
+}
+
+// --- text --------------------------------------------------------------------------------------
+
+void TMapCanvasGdi::UpdateFont() {
+  const TMCFontData& d = FFont.Data();
+  const bool rescaled = SizeKeyChanged(FFontSizeKey);
+  if (!FFontValid || rescaled || d.Name != FFontData.Name || !SameMapSize(d.Height, FFontData.Height) ||
+      d.FontStyles != FFontData.FontStyles) {
+    FGpFont = QFont(QString::fromStdString(d.Name));
+    FGpFont.setPixelSize(std::max(1, static_cast<int>(std::lround(SizeToPixels(d.Height)))));
+    FGpFont.setBold(d.FontStyles & FontStyleBit(fsBold));
+    FGpFont.setItalic(d.FontStyles & FontStyleBit(fsItalic));
+    FGpFont.setUnderline(d.FontStyles & FontStyleBit(fsUnderline));
+    FGpFont.setStrikeOut(d.FontStyles & FontStyleBit(fsStrikeOut));
+    FMetrics = std::make_unique<QFontMetricsF>(FGpFont);
+    FLineHeight = FMetrics->height();
+  }
+  if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
+      !SameMapSize(d.OutlineWidth, FFontData.OutlineWidth)) {
+    FGpFontPen = QPen(ArgbColor(AdjustColor(d.OutlineColor)), SizeToPixels(d.OutlineWidth));
+    FGpFontPen.setJoinStyle(Qt::RoundJoin);
+  }
+  if (!FFontValid || d.HatchColor != FFontData.HatchColor)
+    FGpFontBrush = ArgbColor(AdjustColor(d.HatchColor));
+  FFontData = d;
+  FFontValid = true;
+}
+
+QTransform TMapCanvasGdi::TextTransform(const TMapCoordF& P, float Rotation, float Proportion,
+                                        float Skew) {
+  const QPoint a = FPr->TransformR2W(P);
+  QTransform t;
+  t.translate(a.x(), a.y());
+  t.rotate((static_cast<double>(FPr->Rotation()) + Rotation) * RadToDeg);
+  return QTransform(Proportion, 0, -Skew, 1, 0, 0) * t;
+}
+
+QPainterPath TMapCanvasGdi::TextPath(const std::string& Text, double PixelHeight) {
+  UpdateFont();
+  QFont f(FGpFont);
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(PixelHeight))));
+  QFontMetricsF fm(f);
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  path.addText(QPointF(0, fm.ascent()), f, QString::fromStdString(Text));
+  return path;
+}
+
+void TMapCanvasGdi::DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew,
+                               const std::string& Text) {
+  LayoutTextLines(this, P, Text, Rotation, Proportion, Skew,
+                  [&](const TMapCoordF& Anchor, const std::string& Line) {
+                    DrawStringInternal(Anchor, Line, Rotation, Proportion, Skew);
+                  });
+}
+
+void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& Text,
+                                       float Rotation, float Proportion, float Skew) {
+  if (!FGraphics) return;
+  UpdateFont();
+  const double h = FPr->PixelSize(FFont.Height());
+  FGraphics->save();
+  FGraphics->setTransform(TextTransform(P, Rotation, Proportion, Skew));
+  if (h < 4) {
+    // Letters this small cannot be read: a translucent bar shows where the text lies.
+    TARGB c = FFont.OutlineWidth().Size != 0 ? FFont.OutlineColor() : FFont.FillingColor();
+    c = (c & 0xFFFFFF) | 0x40000000u;
+    QPen bar(ArgbColor(c), h);
+    bar.setCapStyle(Qt::FlatCap);
+    FGraphics->setPen(bar);
+    FGraphics->drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
+  } else if (FFont.OutlineWidth().Size > 0) {
+    QPainterPath path = TextPath(Text, h);
+    FGraphics->setPen(FGpFontPen);
+    FGraphics->setBrush(FGpFontBrush);
+    FGraphics->drawPath(path);
+  } else {
+    FGraphics->setFont(FGpFont);
+    FGraphics->setPen(FGpFontBrush);
+    FGraphics->drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
+  }
+  FGraphics->restore();
+}
+
+float TMapCanvasGdi::StringWidth(const std::string& Text) {
+  UpdateFont();
+  return static_cast<float>(FMetrics->horizontalAdvance(QString::fromStdString(Text)));
+}
+
+float TMapCanvasGdi::StringHeight(const std::string&) {
+  UpdateFont();
+  return static_cast<float>(FLineHeight);
+}
+
+float TMapCanvasGdi::StringAscent() {
+  UpdateFont();
+  double sum = FMetrics->ascent() + FMetrics->descent();
+  return sum > 0 ? static_cast<float>(FMetrics->ascent() / sum) : 1.0f;
+}
+
+TDynCoordFArray TMapCanvasGdi::StringBoundPolygon(const TMapCoordF& P, float Rotation,
+                                                  float Proportion, float Skew,
+                                                  const std::string& Text) {
+  std::vector<std::string> lines = SplitTextLines(Text);
+  if (lines.empty()) lines.push_back("");
+  const double n = static_cast<double>(lines.size());
+  const double ps = FPr->OnePixelSize();
+  double W = 0;
+  for (const auto& l : lines) W = std::max(W, static_cast<double>(StringWidth(l)));
+  W *= ps;
+  const double s = StringHeight("M") * ps;
+  const TJustification j = FFont.Justify();
+  const double hx = j.Horz == jhCenter ? W / 2 : j.Horz == jhRight ? W : 0;
+  double ty = 0;
+  switch (j.Vert) {
+    case jvTop: ty = n * s; break;
+    case jvCenter: ty = n * s / 2; break;
+    case jvBaseLine: ty = lines.size() == 1 ? s * (1 - StringAscent()) : n * s / 2; break;
+    case jvBottom: ty = 0; break;
+  }
+  TTransformation t;
+  t.Make(P, Proportion, 1, Skew, Rotation);
+  return {t.T(hx - W, ty - n * s), t.T(hx, ty - n * s), t.T(hx, ty), t.T(hx - W, ty)};
+}
+
+// --- points and pictures -----------------------------------------------------------------------
+
+void TMapCanvasGdi::DrawPoint(const TMapCoordF& P, TARGB Color, TPointType PointType,
+                              TPointSize PointSize, int DX, int DY) {
+  if (!FGraphics) return;
+  QPoint p = FPr->TransformR2W(P);
+  const int x = p.x() + DX, y = p.y() + DY;
+  const QColor c = ArgbColor(AdjustColor(Color));
+  const int b = std::min<int>(PointSize, 9);
+  if (b == 0) {
+    FGraphics->fillRect(QRect(x, y, 1, 1), c);
+    return;
+  }
+  FGraphics->setPen(QPen(c, 1));
+  FGraphics->setBrush(Qt::NoBrush);
+  switch (PointType) {
+    case ptRect: FGraphics->drawRect(QRect(x - b, y - b, 2 * b, 2 * b)); break;
+    case ptFullRect: FGraphics->fillRect(QRect(x - b, y - b, 2 * b + 1, 2 * b + 1), c); break;
+    case ptCross:
+      FGraphics->drawLine(x - b, y, x + b, y);
+      FGraphics->drawLine(x, y - b, x, y + b);
+      break;
+    case ptStar:
+      FGraphics->drawLine(x - b, y - b, x + b, y + b);
+      FGraphics->drawLine(x + b, y - b, x - b, y + b);
+      break;
+    case ptRhomb: {
+      QPoint r[5] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}, {x - b, y}};
+      FGraphics->drawPolyline(r, 5);
+      break;
+    }
+    case ptDiamond: {
+      QPoint r[4] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}};
+      FGraphics->setBrush(c);
+      FGraphics->drawPolygon(r, 4);
+      break;
+    }
+    case ptCircle: FGraphics->drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b)); break;
+    case ptFullCircle:
+      FGraphics->setBrush(c);
+      FGraphics->drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b));
+      break;
+  }
+}
+
+void TMapCanvasGdi::DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& P1,
+                              const TMapCoordF& P2, const TMapCoordF& P3, TARGB MonoColor,
+                              float Brightness, float Contrast, float Gamma, std::uint8_t Alpha) {
+  Ref<IGdiPicture> gdi;
+  if (!Picture || !Supports(Picture, gdi) || gdi->Image().isNull()) return;
+  if (FSaturated) {
+    Alpha = Alpha > 32 ? 255 : 0;
+    MonoColor = (MonoColor & 0xFFFFFF) | ((MonoColor >> 24) < 33 ? 0u : 0xFF000000u);
+  }
+  if (Alpha == 0) return;
+  double m[5][5] = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0},
+                    {0, 0, 0, 0, 1}};
+  const bool mono = MonoColor != 0xFFFFFFFF;
+  if (mono) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = 0.33;
+    m[4][0] = ColorRed(MonoColor) / 255.0;
+    m[4][1] = ColorGreen(MonoColor) / 255.0;
+    m[4][2] = ColorBlue(MonoColor) / 255.0;
+  }
+  for (int i = 0; i < 3; ++i) m[i][i] += Contrast;
+  const double shift = std::min(1.0, std::max(-1.0, static_cast<double>(Brightness) - Contrast / 2.0)) + 0.0001;
+  for (int c = 0; c < 3; ++c) m[3][c] += shift;
+  const double gammaExp = Gamma > 0 ? 1.0 / Gamma : 1.0;
+  // The alpha scale goes to the painter's opacity; the rest of the matrix only when it changes
+  // a pixel (the added 0.0001 never does).
+  const bool plain = !mono && Contrast == 0 && std::fabs(shift) < 0.5 / 255 && gammaExp == 1.0;
+  if (plain)
+    DrawImageInternal(gdi->Image(), P1, P2, P3, Alpha / 255.0);
+  else
+    DrawImageInternal(ApplyColorMatrix(gdi->Image(), m, gammaExp), P1, P2, P3, Alpha / 255.0);
+}
+
+void TMapCanvasGdi::DrawImageInternal(const QImage& Image, const TMapCoordF& P1,
+                                      const TMapCoordF& P2, const TMapCoordF& P3, double Opacity) {
+  if (!FGraphics || Image.isNull()) return;
+  const QPointF a = FPr->TransformR2W(P1), b = FPr->TransformR2W(P2), c = FPr->TransformR2W(P3);
+  const double w = Image.width(), h = Image.height();
+  QTransform t((b.x() - a.x()) / w, (b.y() - a.y()) / w, (c.x() - a.x()) / h, (c.y() - a.y()) / h,
+               a.x(), a.y());
+  FGraphics->save();
+  FGraphics->setTransform(t);
+  FGraphics->setOpacity(Opacity);
+  FGraphics->drawImage(QPointF(0, 0), Image);
+  FGraphics->restore();
+}
+
+void TMapCanvasGdi::DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& S) {
+  Ref<IGdiPicture> gdi;
+  if (!FGraphics || !Picture || !Supports(Picture, gdi) || gdi->Image().isNull()) return;
+  QPoint p = FPr->TransformR2W(S);
+  FGraphics->drawImage(QPoint(p.x() - gdi->Width() / 2, p.y() - gdi->Height() / 2), gdi->Image());
+}
+
+bool TMapCanvasGdi::TestIdent(const TMapRectF& Rect) {
+  if (!FAssocBmp || FAssocBmp->isNull()) return false;
+  QPoint a = FPr->TransformR2W(Rect.P1), b = FPr->TransformR2W(Rect.P2);
+  const int x1 = std::max(0, std::min(a.x(), b.x())), x2 = std::min(FAssocBmp->width() - 1, std::max(a.x(), b.x()));
+  const int y1 = std::max(0, std::min(a.y(), b.y())), y2 = std::min(FAssocBmp->height() - 1, std::max(a.y(), b.y()));
+  const bool argb32 = FAssocBmp->depth() == 32;
+  for (int y = y1; y <= y2; ++y) {
+    if (!argb32) {
+      for (int x = x1; x <= x2; ++x)
+        if (qAlpha(FAssocBmp->pixel(x, y)) != 0) return true;
+      continue;
+    }
+    const QRgb* row = reinterpret_cast<const QRgb*>(FAssocBmp->constScanLine(y));
+    for (int x = x1; x <= x2; ++x)
+      if (qAlpha(row[x]) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace korvi

@@ -1,0 +1,152 @@
+#pragma once
+// TMapCanvasGdi: the map canvas that really paints, with QPainter, onto a bitmap (QImage), a
+// window, a printer or a recorded picture (QPicture, the metafile of this system). It serves the
+// screen (through the map window canvas, which derives from it), printing and previews, exports
+// to pictures, samples in dialogs and the identification test of objects.
+//
+// Geometry arrives in map coordinates and is projected to whole pixels before it is painted.
+// Plain solid pens are QPainter's own pens; dashes (the dash pattern table), the dash caps, the
+// nineteen line caps and the hatches are our own geometry, so that every surface paints them
+// alike and the recording canvas can turn them into the same objects.
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygon>
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
+#include "mapview/T_MapCanvas.h"
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+class QPicture;
+
+namespace korvi {
+
+// QColor of an ARGB value.
+inline QColor ArgbColor(TARGB C) { return QColor::fromRgba(C); }
+
+// The cap path of a line cap in cap units: x across the line, y along it pointing away from the
+// line beyond its end; "polygon" figures closed, "lines" open. Zoom and shift are applied.
+QPainterPath LineCapPath(TMCLineCapStyle Cap, TMCLineCapZoom Zoom, TMcLineCapShift Shift);
+
+class TMapCanvasGdi : public TMapCanvas {
+public:
+  // On a bitmap (CreateFromBitmap): the client is the bitmap's size; the bitmap stays the
+  // caller's and must outlive the canvas; TestIdent scans it.
+  explicit TMapCanvasGdi(QImage& Bmp);
+  // On any paint device (a widget, a printer, a QPicture standing for a metafile), Width ×
+  // Height pixels.
+  TMapCanvasGdi(QPaintDevice* Device, int Width, int Height);
+  // On a painter that stays the caller's (CreateFromGraphics).
+  TMapCanvasGdi(QPainter* Painter, int Width, int Height);
+  // On a painter that stays the caller's, sharing the given projection.
+  TMapCanvasGdi(QPainter* Painter, const Ref<IMapProjection>& Projection);
+  // On a recorded picture: Round(Width) × Round(Height).
+  static Ref<TMapCanvasGdi> CreateFromMetafile(QPicture& Emf, double Width, double Height);
+  ~TMapCanvasGdi() override;
+
+  bool IsRasterCanvas() override { return true; }
+  void Clear() override { TMapCanvas::Clear(); }
+  void Clear(TARGB Color) override;
+  void ClipArea(const TLines& Area) override;
+  void ClipRestore() override;
+  using TMapCanvas::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override;
+  void DrawLine(const TDynCoordIArray& Line) override;
+  void DrawPolygon(const TDynCoordFArray& Line) override;
+  using TMapCanvas::FillPolygons;
+  void FillPolygons(const TLines& Lines) override;
+  void DrawCircle(const TMapCoordF& Origin, double Radius) override;
+  void FillCircle(const TMapCoordF& Origin, double Radius) override;
+  void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew,
+                  const std::string& Text) override;
+  TDynCoordFArray StringBoundPolygon(const TMapCoordF& P, float Rotation, float Proportion,
+                                     float Skew, const std::string& Text) override;
+  float StringWidth(const std::string& Text) override;
+  float StringHeight(const std::string& Text) override;
+  float StringAscent() override;
+  void DrawPoint(const TMapCoordF& P, TARGB Color, TPointType PointType, TPointSize PointSize,
+                 int DX, int DY) override;
+  using TMapCanvas::DrawImage;
+  void DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& P1, const TMapCoordF& P2,
+                 const TMapCoordF& P3, TARGB MonoColor, float Brightness, float Contrast,
+                 float Gamma, std::uint8_t Alpha) override;
+  void DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& S) override;
+  bool TestIdent(const TMapRectF& Rect) override;
+
+  // One line of text anchored at P (the top left of its line box before turning).
+  virtual void DrawStringInternal(const TMapCoordF& P, const std::string& Text, float Rotation,
+                                  float Proportion, float Skew);
+  // The image onto the parallelogram of its upper left, upper right and lower left corners.
+  virtual void DrawImageInternal(const QImage& Image, const TMapCoordF& P1, const TMapCoordF& P2,
+                                 const TMapCoordF& P3, double Opacity);
+
+  QPainter* Graphics() { return FGraphics; }
+  // The depth of the clip stack.
+  int ClipDepth() const { return static_cast<int>(FClip.size()); }
+  // The pen as applied at the last stroke: width in pixels, the QPainter pen and the dash
+  // pattern in pen widths (empty for a solid pen).
+  const QPen& CurrentPen() { UpdatePen(); return FGPPen; }
+  const QFont& CurrentFont() { UpdateFont(); return FGpFont; }
+
+protected:
+  void PutQuality(TRenderQuality Value) override;
+
+  // Projects into the reused point buffer.
+  const QPolygon& Project(const TDynCoordFArray& Line);
+  const QPolygon& ProjectI(const TDynCoordIArray& Line);
+  // Strokes the pixel points with the canvas pen (dashes, dash caps, line caps) in Color on the
+  // painter; Closed adds the closing side and leaves out the line caps.
+  void StrokePoints(QPainter& Painter, const QPolygon& Points, bool Closed, const QColor& Color);
+  // The path of a text line in its own frame (anchor at 0, 0), for the outlined letters.
+  QPainterPath TextPath(const std::string& Text, double PixelHeight);
+  // The text frame on the client: anchor, turning, proportion and skew.
+  QTransform TextTransform(const TMapCoordF& P, float Rotation, float Proportion, float Skew);
+  // The current pen and font objects, rebuilt when their data changed.
+  void UpdatePen();
+  void UpdateFont();
+  // The joined rings of an area as one path for the even-odd filling, in pixels.
+  QPainterPath AreaPath(const TLines& Lines);
+
+  QPainter* FGraphics = nullptr;
+  QImage* FAssocBmp = nullptr;
+  QPolygon FLC;
+  QPen FGPPen;
+  TMCPenData FPenData;
+  bool FPenValid = false;
+  // Pixel sizes of metres, points and pixels when the pen and font were last built: a new scale
+  // or zoom rebuilds their widths and heights.
+  double FPenSizeKey[3] = {0, 0, 0};
+  double FFontSizeKey[3] = {0, 0, 0};
+  bool SizeKeyChanged(double (&Key)[3]);
+  QPainterPath FStartCapPath, FEndCapPath;
+  QFont FGpFont;
+  // Metrics of FGpFont and the height of "M", kept with the font.
+  std::unique_ptr<QFontMetricsF> FMetrics;
+  double FLineHeight = 0;
+  TMCFontData FFontData;
+  bool FFontValid = false;
+  QPen FGpFontPen;
+  QColor FGpFontBrush;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+
+private:
+  void Init();
+  std::unique_ptr<QPainter> FOwnGraphics;
+  struct TClipEntry {
+    bool HadClip = false;
+    QPainterPath Saved;
+    bool HasArea = false;
+  };
+  std::vector<TClipEntry> FClip;
+};
+
+}  // namespace korvi

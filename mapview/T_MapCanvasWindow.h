@@ -1,0 +1,114 @@
+#pragma once
+// TMapCanvasWindow: the canvas through which a map window and the overview map are painted. It
+// paints like the painting canvas into the window's map bitmap and, in the same pass, paints
+// every object a second time into a parallel identification bitmap, in an opaque colour that
+// encodes the object's entry in the owner's quick-info table (drawn without antialiasing, so a
+// single pixel tells which object lies under it); for a map window on the screen it hands the
+// outlines of the drawn geometry to the snap manager; on request it marks vertices.
+//
+// Layers and objects bracket each object with ObjectBegin (or ObjectErase) and ObjectEnd, user
+// definitions with CustomBegin and CustomEnd, vertex marking with VerticesBegin and VerticesEnd.
+// Nothing drawn outside such a bracket marks an object in the identification bitmap.
+
+#include <functional>
+
+#include "mapview/I_MapServices.h"
+#include "mapview/T_MapCanvasGdi.h"
+
+namespace korvi {
+
+enum TTarget : std::uint8_t { twPaint, twPrint, twPreview, twIdent, twFind };
+using TWinID = int;
+struct TTargetID {
+  TTarget Target = twPaint;
+  TWinID WinID = 0;
+};
+
+// Stores the object in the owner's quick-info table and gives its index (0 and up), or a
+// negative value when it is not stored.
+using TAddQuickProc = std::function<int(const TSnapInfo& Info)>;
+
+struct TVertices {
+  bool Draw = false;
+  TPointType Symbol = ptRect;
+  TPointSize Size = ps1;
+  TARGB Color = 0;
+};
+
+// The identification colour of quick-info entry Index, and back: -1 for "no object".
+inline TARGB IdentColor(int Index) { return 0xFF000000u + ((static_cast<TARGB>(Index) + 1) & 0xFFFFFFu); }
+inline int IdentIndex(TARGB Pixel) { return static_cast<int>(Pixel & 0xFFFFFFu) - 1; }
+
+class IMapCanvasWindow : public virtual IMapCanvas {
+public:
+  virtual void ObjectBegin(TLayerType Layer, const std::string& TableName, const TGrfIdt& Idt,
+                           const TMapCoordF& Origin) = 0;
+  virtual void ObjectEnd() = 0;
+  virtual void ObjectErase(TLayerType Layer, const std::string& TableName, const TGrfIdt& Idt) = 0;
+  virtual void CustomBegin(std::uint8_t Kind) = 0;
+  virtual void CustomEnd() = 0;
+  virtual void SnapPoint(const TMapCoordI& Point) = 0;
+  virtual void Flush() = 0;
+  virtual void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB Color) = 0;
+  virtual void VerticesEnd() = 0;
+};
+
+class TMapCanvasWindow : public TMapCanvasGdi, public virtual IMapCanvasWindow {
+public:
+  static constexpr int MaxDefDepth = 6;
+
+  // Bmp and Ident: the owner's bitmaps of one size, 32-bit ARGB; they must outlive the canvas.
+  // SnapMgr and IdentMgr may be empty (no snapping, every object offered to the table).
+  TMapCanvasWindow(TTargetID TargetId, QImage& Bmp, QImage& Ident, TAddQuickProc AddQuick,
+                   Ref<ISnapMgr> SnapMgr = nullptr, Ref<IIdentMgr> IdentMgr = nullptr);
+  ~TMapCanvasWindow() override;
+
+  void ObjectBegin(TLayerType Layer, const std::string& TableName, const TGrfIdt& Idt,
+                   const TMapCoordF& Origin) override;
+  void ObjectEnd() override;
+  void ObjectErase(TLayerType Layer, const std::string& TableName, const TGrfIdt& Idt) override;
+  // A seventh level is refused with a log line; its CustomEnd is then ignored as well.
+  void CustomBegin(std::uint8_t Kind) override;
+  void CustomEnd() override;
+  void SnapPoint(const TMapCoordI& Point) override;
+  void Flush() override {}
+  void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB Color) override;
+  void VerticesEnd() override { FVertices.Draw = false; }
+
+  using TMapCanvasGdi::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override;
+  void DrawLine(const TDynCoordIArray& Line) override;
+  void DrawPolygon(const TDynCoordFArray& Line) override;
+  using TMapCanvasGdi::FillPolygons;
+  void FillPolygons(const TLines& Lines) override;
+  void DrawStringInternal(const TMapCoordF& P, const std::string& Text, float Rotation,
+                          float Proportion, float Skew) override;
+  void DrawImageInternal(const QImage& Image, const TMapCoordF& P1, const TMapCoordF& P2,
+                         const TMapCoordF& P3, double Opacity) override;
+
+  TARGB InfoColor() const { return FInfoColor; }
+  int DefCount() const { return FDefCount; }
+
+private:
+  bool IdentActive() const { return FBegin && FInfoColor != 0x00FFFFFFu; }
+  bool SnapPermitted();
+  void Outline(const TDynCoordFArray& Line, bool AutoClose);
+  void SetInfoColor(TARGB Color);
+
+  bool FBegin = false;
+  std::uint8_t FDef[MaxDefDepth + 1] = {};
+  int FDefCount = 0;
+  int FRefusedDefs = 0;
+  TTargetID FTargetId;
+  TARGB FInfoColor = 0x00FFFFFF;
+  std::unique_ptr<QPainter> FIdentGraphics;
+  QColor FIdentBrush;
+  // The canvas font without smoothing, for the letters of the identification bitmap.
+  QFont FIdentFontSource, FIdentFont;
+  TAddQuickProc FAddQuick;
+  TVertices FVertices;
+  Ref<ISnapMgr> FSnapMgr;
+  Ref<IIdentMgr> FIdentMgr;
+};
+
+}  // namespace korvi

@@ -1,0 +1,291 @@
+// The map window canvas: identification pixels name the quick-info entries of the objects drawn
+// over them, snap outlines reach the snap manager, vertices are marked, and nothing drawn outside
+// an object's bracket marks an object.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "base/R_Log.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "CanvasTestKit.h"
+
+namespace korvi {
+namespace {
+
+using namespace testkit;
+
+class TSnapDouble : public virtual ISnapMgr, public virtual TInterfacedObject {
+public:
+  void ObjectAdd(int Win, const TSnapInfo& I) override { Added.push_back({Win, I.Idt.Number}); }
+  void ObjectDelete(int Win, const TSnapInfo& I) override { Deleted.push_back({Win, I.Idt.Number}); }
+  void OutlineAdd(int Win, const TDynCoordIArray& L, bool AutoClose) override {
+    Outlines.push_back({L, AutoClose});
+    LastWin = Win;
+  }
+  void OutlineClear(int) override {}
+  bool GetDismountDef(std::uint8_t Kind) override { return Kind != 135; }
+  std::vector<std::pair<int, int>> Added, Deleted;
+  std::vector<std::pair<TDynCoordIArray, bool>> Outlines;
+  int LastWin = -1;
+};
+
+class TIdentDouble : public virtual IIdentMgr, public virtual TInterfacedObject {
+public:
+  TMapScaleRange QuickInfoRange() override { return Range; }
+  TMapScaleRange Range;
+};
+
+struct TWindowFixture {
+  QImage Map = NewImage(), Ident = NewImage(200, 200, 0xFF000000);
+  std::vector<TSnapInfo> Table;
+  int Limit = 1000000;
+  Ref<TSnapDouble> Snap = MakeRef<TSnapDouble>();
+  Ref<TIdentDouble> IdentMgr = MakeRef<TIdentDouble>();
+  Ref<TMapCanvasWindow> Canvas;
+
+  explicit TWindowFixture(TTarget Target = twPaint) {
+    Canvas = MakeRef<TMapCanvasWindow>(TTargetID{Target, 2}, Map, Ident,
+                                       [this](const TSnapInfo& I) {
+                                         if (static_cast<int>(Table.size()) >= Limit) return -1;
+                                         Table.push_back(I);
+                                         return static_cast<int>(Table.size()) - 1;
+                                       },
+                                       Snap, IdentMgr);
+    SetUnitProjection(Canvas->Projection().get());
+  }
+  TGrfIdt Idt(int n) { return TGrfIdt::Make(2, 1, 0, n); }
+  // The quick-info entry under a pixel, -1 for none.
+  int EntryAt(int x, int y) { return IdentIndex(Ident.pixel(x, y)); }
+  void Done() {
+    Canvas->Flush();
+    Canvas = nullptr;
+  }
+};
+
+TEST(MapCanvasWindow, EveryObjectsPixelNamesItsEntry) {
+  TWindowFixture f;
+  f.Canvas->SetQuality(rqBest);  // the map antialiased, the identification never
+  std::mt19937 rng(3);
+  struct TDrawn { int X, Y, Number; };
+  std::vector<TDrawn> drawn;
+  int n = 0;
+  for (int gy = 0; gy < 9; ++gy)
+    for (int gx = 0; gx < 9; ++gx, ++n) {
+      const int x = 10 + gx * 21, y = 10 + gy * 21;
+      f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(1000 + n), At(f.Map, x, y));
+      switch (n % 4) {
+        case 0:
+          f.Canvas->GetBrush()->AssignSolid(0xFF000000u | rng());
+          f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, x - 8, y - 8), At(f.Map, x + 8, y - 8),
+                                                At(f.Map, x + 8, y + 8), At(f.Map, x - 8, y + 8)});
+          break;
+        case 1:
+          f.Canvas->GetPen()->Assign(dsDash, TMapSize{3, muPixel}, 0x80000000u | rng(), lcNone, lcwSmall,
+                                     lchSmall, lcsInner, lcArrow, lcwSmall, lchSmall, lcsInner, dcFlat);
+          f.Canvas->DrawLine(At(f.Map, x - 8, y), At(f.Map, x + 8, y));
+          break;
+        case 2:
+          f.Canvas->GetFont()->Assign("Liberation Sans", TMapSize{14, muPixel}, 0, TJustification{jhCenter, jvCenter},
+                                      0xFF000000u | rng());
+          f.Canvas->DrawString(At(f.Map, x, y), 0, 1, 0, "W");
+          break;
+        case 3: {
+          QImage src(4, 4, QImage::Format_ARGB32);
+          src.fill(0xFF00FF00);
+          auto pic = MakeRef<TGdiPicture>();
+          pic->LoadFromBitmap(src);
+          f.Canvas->DrawPicture(Ref<IPicture>(pic.get()), At(f.Map, x, y), 12, 12, 0, 0.3, 0xFFFFFFFF, 0, 0, 1, 100);
+          break;
+        }
+      }
+      f.Canvas->ObjectEnd();
+      drawn.push_back({x, y, 1000 + n});
+    }
+  f.Done();
+  ASSERT_EQ(f.Table.size(), drawn.size());
+  for (const auto& d : drawn) {
+    int e = f.EntryAt(d.X, d.Y);
+    ASSERT_GE(e, 0) << d.Number;
+    EXPECT_EQ(f.Table[static_cast<std::size_t>(e)].Idt.Number, d.Number);
+  }
+  // Every identification pixel is either black or an entry's exact colour.
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      int e = f.EntryAt(x, y);
+      ASSERT_TRUE(e >= -1 && e < static_cast<int>(f.Table.size())) << x << "," << y;
+      ASSERT_EQ(qAlpha(f.Ident.pixel(x, y)), 255);
+    }
+  // Between the objects nothing.
+  EXPECT_EQ(f.EntryAt(20, 20), -1);
+}
+
+TEST(MapCanvasWindow, LaterObjectsCoverEarlierOnesAndErasingBlanks) {
+  TWindowFixture f;
+  f.Canvas->GetBrush()->AssignSolid(0xFF0000FF);
+  TDynCoordFArray sq = {At(f.Map, 50, 50), At(f.Map, 150, 50), At(f.Map, 150, 150), At(f.Map, 50, 150)};
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(1), {});
+  f.Canvas->FillPolygon(sq);
+  f.Canvas->ObjectEnd();
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(2), {});
+  f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, 90, 90), At(f.Map, 110, 90), At(f.Map, 110, 110), At(f.Map, 90, 110)});
+  f.Canvas->ObjectEnd();
+  f.Canvas->ObjectErase(ltGrf, "T", f.Idt(1));
+  f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, 50, 50), At(f.Map, 70, 50), At(f.Map, 70, 70), At(f.Map, 50, 70)});
+  f.Canvas->ObjectEnd();
+  f.Done();
+  EXPECT_EQ(f.EntryAt(100, 100), 1);
+  EXPECT_EQ(f.EntryAt(130, 130), 0);
+  EXPECT_EQ(f.EntryAt(60, 60), -1);
+  ASSERT_EQ(f.Snap->Deleted.size(), 1u);
+  EXPECT_EQ(f.Snap->Deleted[0], (std::pair<int, int>{2, 1}));
+}
+
+TEST(MapCanvasWindow, NothingOutsideABracketMarksAnObject) {
+  TWindowFixture f;
+  f.Canvas->GetFont()->Assign("Liberation Sans", TMapSize{20, muPixel}, 0, TJustification{}, 0xFF000000);
+  f.Canvas->GetPen()->SetWidth(TMapSize{5, muPixel});
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(1), {});
+  f.Canvas->DrawLine(At(f.Map, 10, 10), At(f.Map, 60, 10));
+  f.Canvas->ObjectEnd();
+  // A string and a line after ObjectEnd: on the map, not in the identification.
+  f.Canvas->DrawString(At(f.Map, 100, 100), 0, 1, 0, "MMM");
+  f.Canvas->DrawLine(At(f.Map, 10, 40), At(f.Map, 60, 40));
+  f.Done();
+  EXPECT_EQ(f.EntryAt(30, 10), 0);
+  EXPECT_EQ(f.EntryAt(30, 40), -1);
+  EXPECT_TRUE(Painted(f.Map, 30, 40));
+  bool textOnMap = false;
+  for (int y = 100; y < 125; ++y)
+    for (int x = 100; x < 160; ++x) {
+      textOnMap = textOnMap || Painted(f.Map, x, y);
+      EXPECT_EQ(f.EntryAt(x, y), -1);
+    }
+  EXPECT_TRUE(textOnMap);
+}
+
+TEST(MapCanvasWindow, RefusedAndUnofferedObjects) {
+  // A full table: the map window paints black (no object) over what lies below.
+  TWindowFixture f;
+  f.Limit = 1;
+  f.Canvas->GetBrush()->AssignSolid(0xFF0000FF);
+  TDynCoordFArray big = {At(f.Map, 20, 20), At(f.Map, 120, 20), At(f.Map, 120, 120), At(f.Map, 20, 120)};
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(1), {});
+  f.Canvas->FillPolygon(big);
+  f.Canvas->ObjectEnd();
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(2), {});
+  f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, 60, 60), At(f.Map, 80, 60), At(f.Map, 80, 80), At(f.Map, 60, 80)});
+  f.Canvas->ObjectEnd();
+  // Scale 1:3780 outside the quick-info range: a parcel is not offered, a vector-layer object is.
+  f.IdentMgr->Range = TMapScaleRange{5000, 0};
+  f.Limit = 10;
+  f.Canvas->ObjectBegin(ltPar, "P", f.Idt(3), {});
+  f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, 30, 30), At(f.Map, 40, 30), At(f.Map, 40, 40), At(f.Map, 30, 40)});
+  f.Canvas->ObjectEnd();
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(4), {});
+  f.Canvas->FillPolygon(TDynCoordFArray{At(f.Map, 100, 100), At(f.Map, 110, 100), At(f.Map, 110, 110), At(f.Map, 100, 110)});
+  f.Canvas->ObjectEnd();
+  f.Done();
+  EXPECT_EQ(f.EntryAt(25, 25), 0);
+  EXPECT_EQ(f.EntryAt(70, 70), -1);
+  EXPECT_EQ(f.EntryAt(35, 35), -1);
+  EXPECT_EQ(f.EntryAt(105, 105), 1);
+  ASSERT_EQ(f.Table.size(), 2u);
+  EXPECT_EQ(f.Table[1].Idt.Number, 4);
+
+  // The overview map offers every object and paints nothing for a refused one.
+  TWindowFixture o(twPreview);
+  o.IdentMgr->Range = TMapScaleRange{5000, 0};
+  o.Limit = 1;
+  o.Canvas->GetBrush()->AssignSolid(0xFF0000FF);
+  o.Canvas->ObjectBegin(ltPar, "P", o.Idt(1), {});
+  o.Canvas->FillPolygon(big);
+  o.Canvas->ObjectEnd();
+  o.Canvas->ObjectBegin(ltPar, "P", o.Idt(2), {});
+  o.Canvas->FillPolygon(TDynCoordFArray{At(o.Map, 60, 60), At(o.Map, 80, 60), At(o.Map, 80, 80), At(o.Map, 60, 80)});
+  o.Canvas->ObjectEnd();
+  o.Done();
+  EXPECT_EQ(o.EntryAt(70, 70), 0);
+  EXPECT_TRUE(o.Snap->Added.empty());
+  EXPECT_TRUE(o.Snap->Outlines.empty());
+}
+
+TEST(MapCanvasWindow, SnapOutlinesAndDefinitions) {
+  TWindowFixture f;
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(7), {});
+  f.Canvas->GetPen()->SetColor(0xFF000000);
+  f.Canvas->DrawLine(TMapCoordF{1.25, 2.5}, TMapCoordF{3, 4});
+  f.Canvas->GetBrush()->AssignSolid(0xFF000000);
+  f.Canvas->FillPolygons(TLines{{{0, 0}, {10, 0}, {10, 10}}, {{2, 2}, {3, 2}, {3, 3}}});
+  // Inside a line definition (not dismounted for snapping) nothing reaches the snap manager.
+  f.Canvas->CustomBegin(134);
+  f.Canvas->CustomBegin(135);
+  f.Canvas->DrawLine(TMapCoordF{5, 5}, TMapCoordF{6, 6});
+  f.Canvas->CustomEnd();
+  f.Canvas->DrawLine(TMapCoordF{7, 7}, TMapCoordF{8, 8});
+  f.Canvas->CustomEnd();
+  f.Canvas->CustomEnd();  // without a matching begin: stays at 0
+  EXPECT_EQ(f.Canvas->DefCount(), 0);
+  f.Canvas->SnapPoint(TMapCoordI{100, 200});
+  f.Canvas->ObjectEnd();
+  f.Canvas->DrawLine(TMapCoordF{9, 9}, TMapCoordF{10, 10});
+  f.Done();
+  ASSERT_EQ(f.Snap->Added.size(), 1u);
+  EXPECT_EQ(f.Snap->Added[0], (std::pair<int, int>{2, 7}));
+  ASSERT_EQ(f.Snap->Outlines.size(), 5u);
+  EXPECT_EQ(f.Snap->Outlines[0].first, (TDynCoordIArray{{1250, 2500}, {3000, 4000}}));
+  EXPECT_FALSE(f.Snap->Outlines[0].second);
+  EXPECT_TRUE(f.Snap->Outlines[1].second);
+  EXPECT_EQ(f.Snap->Outlines[2].first.size(), 3u);
+  EXPECT_EQ(f.Snap->Outlines[3].first, (TDynCoordIArray{{7000, 7000}, {8000, 8000}}));
+  EXPECT_EQ(f.Snap->Outlines[4].first, (TDynCoordIArray{{100, 200}}));
+  EXPECT_EQ(f.Snap->LastWin, 2);
+
+  // Printing hands no outlines on.
+  TWindowFixture p(twPrint);
+  p.Canvas->ObjectBegin(ltGrf, "T", p.Idt(1), {});
+  p.Canvas->DrawLine(TMapCoordF{1, 1}, TMapCoordF{2, 2});
+  p.Canvas->ObjectEnd();
+  p.Done();
+  EXPECT_TRUE(p.Snap->Outlines.empty());
+  EXPECT_TRUE(p.Snap->Added.empty());
+}
+
+TEST(MapCanvasWindow, SeventhDefinitionLevelIsRefusedWithALogLine) {
+  std::filesystem::path log = std::filesystem::temp_directory_path() / "korvi_window_test.log";
+  std::filesystem::remove(log);
+  SetLogFileName(log.string());
+  TWindowFixture f;
+  for (int i = 0; i < 7; ++i) f.Canvas->CustomBegin(136);
+  EXPECT_EQ(f.Canvas->DefCount(), 6);
+  f.Canvas->CustomEnd();  // ends the refused seventh level
+  EXPECT_EQ(f.Canvas->DefCount(), 6);
+  for (int i = 0; i < 6; ++i) f.Canvas->CustomEnd();
+  EXPECT_EQ(f.Canvas->DefCount(), 0);
+  SetLogFileName("");
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("ERR: TMapCanvasWindow:"), std::string::npos) << text;
+  std::filesystem::remove(log);
+}
+
+TEST(MapCanvasWindow, VerticesAreMarkedWithTheOutline) {
+  TWindowFixture f;
+  f.Canvas->GetPen()->SetColor(0x00000000);  // an invisible line: only its vertices show
+  f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(1), {});
+  f.Canvas->VerticesBegin(ptFullRect, ps3, 0xFFFF0000);
+  f.Canvas->DrawLine(TDynCoordFArray{At(f.Map, 20, 20), At(f.Map, 60, 20), At(f.Map, 60, 80)});
+  f.Canvas->VerticesEnd();
+  f.Canvas->DrawLine(TDynCoordFArray{At(f.Map, 120, 20), At(f.Map, 160, 20)});
+  f.Canvas->ObjectEnd();
+  f.Done();
+  EXPECT_EQ(f.Map.pixel(60, 20), 0xFFFF0000u);
+  EXPECT_EQ(f.Map.pixel(61, 81), 0xFFFF0000u);
+  EXPECT_FALSE(Painted(f.Map, 40, 20));
+  EXPECT_FALSE(Painted(f.Map, 120, 20));
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,202 @@
+// The projection between map metres and client pixels: the worked numbers, round trips at any
+// scale and rotation, fitting a rectangle, sizes with units, failure of a zero resolution.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "base/R_Log.h"
+#include "mapview/T_MapProjection.h"
+
+namespace korvi {
+namespace {
+
+Ref<TMapProjection> Prj(int w, int h, double dpi, TMapCoordF c, double scale, float rot) {
+  auto p = MakeRef<TMapProjection>(w, h);
+  p->SetProjection(dpi, c, scale, rot);
+  return p;
+}
+
+TEST(MapProjection, WorkedNumbers) {
+  auto p = Prj(960, 480, 96, {-740000, -1040000}, 1000, 0);
+  EXPECT_NEAR(p->ViewWidth(), 254.0, 1e-9);
+  EXPECT_NEAR(p->ViewHeight(), 127.0, 1e-9);
+  EXPECT_NEAR(p->OnePixelSize(), 0.2645833333333, 1e-12);
+  EXPECT_TRUE(p->Assigned());
+  // 10 m further in Y lies 10·kx pixels to the left, 10 m further in X below.
+  QPointF c = p->TransformR2WF(p->Center());
+  EXPECT_DOUBLE_EQ(c.x(), 479.5);
+  EXPECT_DOUBLE_EQ(c.y(), 239.5);
+  QPointF y = p->TransformR2WF({-740000 + 10, -1040000});
+  EXPECT_NEAR(y.x(), 479.5 - 10 * p->Kx(), 1e-9);
+  EXPECT_NEAR(y.y(), 239.5, 1e-9);
+  QPointF x = p->TransformR2WF({-740000, -1040000 + 10});
+  EXPECT_NEAR(x.y(), 239.5 + 10 * p->Ky(), 1e-9);
+  EXPECT_NEAR(x.x(), 479.5, 1e-9);
+}
+
+TEST(MapProjection, CentrePixelRoundsHalvesToEven) {
+  for (int size : {100, 101}) {
+    auto p = Prj(size, size, 96, {5, 5}, 500, 0);
+    EXPECT_EQ(p->TransformR2W({5, 5}), QPoint(50, 50)) << size;
+  }
+}
+
+TEST(MapProjection, RoundTripAtAnyScaleAndRotation) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> scale(1, 500000), rot(-10, 10), off(-5000, 5000);
+  for (int i = 0; i < 2000; ++i) {
+    TMapCoordF c{-700000 + off(rng), -1100000 + off(rng)};
+    auto p = Prj(800 + i % 7, 600 + i % 5, 72 + i % 100, c, scale(rng), static_cast<float>(rot(rng)));
+    TMapCoordF q{c.Y + off(rng), c.X + off(rng)};
+    TMapCoordF back = p->TransformWF2R(p->TransformR2WF(q));
+    EXPECT_NEAR(back.Y, q.Y, 1e-6) << i;
+    EXPECT_NEAR(back.X, q.X, 1e-6) << i;
+    // The integer form is within half a pixel diagonal of the point.
+    TMapCoordF near = p->TransformW2R(p->TransformR2W(q));
+    EXPECT_LE(std::hypot(near.Y - q.Y, near.X - q.X), p->OnePixelSize() * 0.75) << i;
+  }
+}
+
+TEST(MapProjection, RotationTurnsClockwiseOnTheClient) {
+  // A quarter turn brings +X (down at rotation 0) to the left.
+  auto p = Prj(101, 101, 96, {0, 0}, 1000, static_cast<float>(3.14159265358979 / 2));
+  QPointF x = p->TransformR2WF({0, 10});
+  EXPECT_LT(x.x(), 50 - 10);
+  EXPECT_NEAR(x.y(), 50, 1e-4);
+}
+
+TEST(MapProjection, UnassignedGivesNullPoints) {
+  TMapProjection p(100, 100);
+  EXPECT_FALSE(p.Assigned());
+  EXPECT_TRUE(p.TransformW2R(QPoint(10, 20)).IsNull());
+  EXPECT_TRUE(MapRectIsNull(p.BoundingRect()));
+}
+
+TEST(MapProjection, ZeroResolutionLogsAndKeepsDerivedValues) {
+  std::filesystem::path log = std::filesystem::temp_directory_path() / "korvi_prj_test.log";
+  std::filesystem::remove(log);
+  SetLogFileName(log.string());
+  auto p = Prj(960, 480, 96, {0, 0}, 1000, 0.5f);
+  double kx = p->Kx(), ky = p->Ky(), ks = p->KS(), kc = p->KC(), ps = p->OnePixelSize();
+  p->SetProjection(0, {10, 10}, 2000, 1.0f);
+  SetLogFileName("");
+  EXPECT_EQ(p->Kx(), kx);
+  EXPECT_EQ(p->Ky(), ky);
+  EXPECT_EQ(p->KS(), ks);
+  EXPECT_EQ(p->KC(), kc);
+  EXPECT_EQ(p->OnePixelSize(), ps);
+  // The first step's fields took the new values.
+  EXPECT_EQ(p->Scale(), 2000);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("ERR: TMapProjection: Unknown exception ("), std::string::npos) << text;
+  std::filesystem::remove(log);
+}
+
+TEST(MapProjection, FittingRectangles) {
+  TMapProjection p(1000, 500);
+  // Zero width and height: scale 1, then limited by the range.
+  p.SetProjection(96, TMapRectF{{10, 10}, {10, 10}, 0}, TMapScaleRange{});
+  EXPECT_DOUBLE_EQ(p.Scale(), 1);
+  p.SetProjection(96, TMapRectF{{10, 10}, {10, 10}, 0}, TMapScaleRange{500, 0});
+  EXPECT_DOUBLE_EQ(p.Scale(), 500);
+  // 100 m wide, 0 m high: the width governs.
+  p.SetProjection(96, TMapRectF{{0, 0}, {100, 0}, 0}, TMapScaleRange{});
+  EXPECT_NEAR(p.ViewWidth(), 100, 1e-9);
+  EXPECT_NEAR(p.Center().Y, 50, 1e-12);
+  // Tall rectangle: the height governs.
+  p.SetProjection(96, TMapRectF{{0, 0}, {10, 100}, 0}, TMapScaleRange{});
+  EXPECT_NEAR(p.ViewHeight(), 100, 1e-9);
+  // Max bounds it above, 0 leaves it open.
+  p.SetProjection(96, TMapRectF{{0, 0}, {100000, 0}, 0}, TMapScaleRange{0, 2000});
+  EXPECT_DOUBLE_EQ(p.Scale(), 2000);
+  // The rectangle's angle becomes the rotation, while Rect reports its opposite.
+  p.SetProjection(96, TMapRectF{{0, 0}, {100, 50}, 0.3f}, TMapScaleRange{});
+  EXPECT_FLOAT_EQ(p.Rotation(), 0.3f);
+  EXPECT_FLOAT_EQ(p.Rect().Angle, -0.3f);
+  // Zero resolution: nothing happens.
+  double s = p.Scale();
+  p.SetProjection(0, TMapRectF{{0, 0}, {1, 1}, 0}, TMapScaleRange{});
+  EXPECT_EQ(p.Scale(), s);
+}
+
+TEST(MapProjection, SizesWithUnits) {
+  auto p = MakeRef<TMapProjection>(960, 480);
+  // OnePixelSize 0.5 at 96 dpi: scale = 0.5 · 96 / 0.0254.
+  p->SetProjection(96, {0, 0}, 0.5 * 96 / 0.0254, 0);
+  EXPECT_NEAR(p->OnePixelSize(), 0.5, 1e-12);
+  EXPECT_NEAR(p->MapSize(10, muPoint), 10.0 / 72 * 96 * 0.5, 1e-9);
+  EXPECT_NEAR(p->PixelSize(TMapSize{10, muPoint}), 13.333333333, 1e-8);
+  EXPECT_NEAR(p->MapSize(3, muPixel), 1.5, 1e-12);
+  EXPECT_NEAR(p->PixelSize(TMapSize{3, muMeter}), 6, 1e-9);
+  p->SetProjection(96, {0, 0}, 1000, 0);
+  EXPECT_NEAR(p->MapSize(2, muDynamic), 2, 1e-12);
+  p->SetProjection(96, {0, 0}, 4000, 0);
+  EXPECT_NEAR(p->MapSize(2, muDynamic), 4, 1e-12);
+  EXPECT_NEAR(p->PixelSize(TMapSize{2, muDynamic}), 4 / p->OnePixelSize(), 1e-9);
+}
+
+TEST(MapProjection, ClientSizeIsOnlyStored) {
+  auto p = Prj(960, 480, 96, {0, 0}, 1000, 0);
+  QPointF before = p->TransformR2WF({3, 4});
+  double vw = p->ViewWidth();
+  p->SetClientWidth(500);
+  EXPECT_EQ(p->ViewWidth(), vw);
+  EXPECT_EQ(p->ClientWidth(), 500);
+  EXPECT_EQ(p->TransformR2WF({3, 4}), before);
+  p->SetProjection(Ref<IMapProjection>(p.get()));
+  EXPECT_NEAR(p->ViewWidth(), vw * 500 / 960, 1e-9);
+  EXPECT_NE(p->TransformR2WF({3, 4}), before);
+}
+
+TEST(MapProjection, RectAndBoundingRect) {
+  auto p = Prj(200, 100, 96, {1000, 2000}, 1000, 0);
+  TMapRectF r = p->Rect();
+  EXPECT_NEAR(r.P1.Y, 1000 - p->ViewWidth() / 2, 1e-9);
+  EXPECT_NEAR(r.P2.X, 2000 + p->ViewHeight() / 2, 1e-9);
+  TMapRectF b = p->BoundingRect();
+  EXPECT_NEAR(b.P2.Y - b.P1.Y, p->ViewWidth(), 1e-9);
+  EXPECT_NEAR(b.P2.X - b.P1.X, p->ViewHeight(), 1e-9);
+  // Turned by 90 degrees the bounding rectangle swaps its extents.
+  auto q = Prj(200, 100, 96, {1000, 2000}, 1000, static_cast<float>(3.14159265358979 / 2));
+  TMapRectF bq = q->BoundingRect();
+  EXPECT_NEAR(bq.P2.Y - bq.P1.Y, q->ViewHeight(), 1e-4);
+  EXPECT_NEAR(bq.P2.X - bq.P1.X, q->ViewWidth(), 1e-4);
+}
+
+TEST(MapProjection, SaveAsXmlListsTheValues) {
+  auto p = Prj(960, 480, 96, {-740000, -1040000}, 1000, 0);
+  Ref<IXmlDocument> doc = p->SaveAsXML();
+  Ref<IXmlNode> root = doc->DocumentElement();
+  EXPECT_EQ(root->Name(), "projection");
+  EXPECT_NEAR(root->ReadFloat("prj-width", 0, 0), 254.0, 1e-9);
+  EXPECT_EQ(root->ReadInteger("img-height", 0, 0), 480);
+  EXPECT_NEAR(root->ReadFloat("center-x", 0, 0), -1040000, 1e-6);
+  EXPECT_NEAR(root->ReadFloat("kc", 0, 0), 1, 1e-12);
+  Ref<IXmlNode> br = root->Find("bounding-rect");
+  ASSERT_TRUE(br);
+  // The client corners (0, 0) and (960, 480) lie half a pixel off the centre pixel grid.
+  EXPECT_NEAR(br->ReadFloat("y1", 0, 0), -740000 - 480.5 * p->OnePixelSize(), 1e-3);
+  EXPECT_NEAR(br->ReadFloat("y2", 0, 0), -740000 + 479.5 * p->OnePixelSize(), 1e-3);
+  std::vector<std::string> names;
+  for (int i = 0; i < root->ChildCount(); ++i) names.push_back(root->GetChildNodes(i)->Name());
+  std::vector<std::string> want = {"prj-width", "prj-height", "img-width", "img-height",
+                                   "rotation",  "center-y",   "center-x",  "scale",
+                                   "pixsize-y", "pixsize-x",  "ks",        "kc",
+                                   "k-y",       "k-x",        "bounding-rect"};
+  EXPECT_EQ(names, want);
+}
+
+TEST(MapProjection, ScaleRangeLimit) {
+  EXPECT_EQ(ScaleRangeLimit({0, 0}, 1234), 1234);
+  EXPECT_EQ(ScaleRangeLimit({500, 0}, 200), 500);
+  EXPECT_EQ(ScaleRangeLimit({500, 100}, 50), 100);
+  EXPECT_EQ(ScaleRangeLimit({500, 100}, 100000), 100);
+}
+
+}  // namespace
+}  // namespace korvi
