@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "dbaccess/T_DbfCodePage.h"
+#include "dbaccess/T_DbfFilter.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
 namespace korvi {
-
-class EDbfError : public Exception {
-public:
-  using Exception::Exception;
-};
 
 struct TDbfField {
   std::string Name;  // as in the file, decoded
@@ -37,12 +33,10 @@ struct TDbfField {
 };
 using TDbfFields = std::vector<TDbfField>;
 
-class TDbfExpression;
-
-class TDbf {
+class TDbf : private IDbfFilterFields {
 public:
   TDbf();
-  ~TDbf();
+  ~TDbf() override;
   TDbf(const TDbf&) = delete;
   TDbf& operator=(const TDbf&) = delete;
 
@@ -139,6 +133,10 @@ public:
 
 private:
   enum TEditState { esNone, esAppend, esEdit };
+
+  // What the filter reads.
+  int FilterFieldIndex(std::string_view Name) const override { return FieldIndex(Name); }
+  TVariant FilterFieldValue(int Field, const std::uint8_t* Record) override { return FieldValueOf(Field, Record); }
 
   void ReadHeader();
   void WriteHeaderCount(std::uint32_t Count);
