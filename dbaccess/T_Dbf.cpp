@@ -509,16 +509,25 @@ bool TDbf::ReadRecord(std::uint32_t RecNo, std::uint8_t* Buffer, bool Forward) {
 }
 
 bool TDbf::Visible(std::uint32_t RecNo, const std::uint8_t* Record) {
-  (void)RecNo;
   if (Record[0] == '*') return false;
-  if (FFilter) {
-    try {
-      return FFilter->Matches(Record);
-    } catch (...) {
-      return false;
-    }
+  if (!FFilter) return true;
+  std::string failure;
+  try {
+    return FFilter->Matches(Record);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "neznámá chyba";
   }
-  return true;
+  // A record the filter cannot be tested on is not shown; that is said once for the filter, not
+  // for every record of a long table.
+  if (!FFilterFailureLogged) {
+    FFilterFailureLogged = true;
+    WriteLogFmt(mtErr, "TDbf: filtr \"%s\" tabulky %s nelze vyhodnotit u záznamu %u (%s); záznamy, u nichž "
+                       "selže, se nezobrazí",
+                FFilter->Text(), FFileName, RecNo, failure);
+  }
+  return false;
 }
 
 bool TDbf::LoadCurrent(std::uint32_t RecNo) {
@@ -1028,6 +1037,7 @@ void TDbf::SetFilter(const std::string& Expression, bool CaseInsensitive) {
   auto expr = std::make_unique<TDbfExpression>(Expression, static_cast<IDbfFilterFields&>(*this), CaseInsensitive);
   FFilter = std::move(expr);
   FFilterCaseInsensitive = CaseInsensitive;
+  FFilterFailureLogged = false;
   FVisibleCount = -1;
   First();
 }

@@ -188,6 +188,7 @@ private:
 
   std::unique_ptr<TDbfExpression> FFilter;
   bool FFilterCaseInsensitive = true;
+  bool FFilterFailureLogged = false;  // the filter's first failure to test a record was logged
   std::int64_t FVisibleCount = -1;  // cached RecordCount, -1 when unknown
 };
 

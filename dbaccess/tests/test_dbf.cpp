@@ -6,9 +6,12 @@
 
 #include <filesystem>
 
+#include "base/R_Log.h"
 #include "dbaccess/tests/DbfTestUtils.h"
 #include "dbaccess/tests/MemBackEnd.h"
+#include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
 
 using namespace korvi;
 using namespace korvi::dbftest;
@@ -382,6 +385,40 @@ TEST_F(DbfTest, FiltersDeletionAndClear) {
   EXPECT_TRUE(Mgr->TableEmpty("dbf", "DATA", "F", "") == false);  // still open here
   t->Close();
   EXPECT_TRUE(Mgr->TableEmpty("dbf", "DATA", "F", ""));
+}
+
+TEST_F(DbfTest, AFilterThatCannotTestARecordSaysSoOnce) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Nazev", "", jivUniString, 30, fmData, "")});
+  Ref<IjivTable> t = Open("Fail", f);
+  for (const char* name : {"lípa", "výbuch 1", "lípa", "výbuch 2", "dub", "výbuch 3"}) {
+    t->SetValue(nullptr, 0, TjivValue(std::string(name)));
+    ASSERT_TRUE(t->RecordAdd(nullptr));
+  }
+  // A collation that fails on some texts, as a broken locale service would.
+  const TStringCompareHook saved = LocaleCompareHook();
+  SetLocaleCompareHook([](std::string_view a, std::string_view b, bool) -> int {
+    if (a.find("výbuch") != std::string_view::npos || b.find("výbuch") != std::string_view::npos)
+      throw Exception("porovnání selhalo");
+    return a.compare(b);
+  });
+  const std::string log = File("filter.log");
+  SetLogFileName(log);
+  ASSERT_TRUE(t->FilterApply("a", "Nazev = 'lípa'"));
+  EXPECT_EQ(t->GetRecordCount(), 2);  // the records it could test
+  t->First();
+  int seen = 0;
+  do ++seen; while (t->Next());
+  EXPECT_EQ(seen, 2);
+  SetLogFileName("");
+  SetLocaleCompareHook(saved);
+  const std::string text = Cp1250ToUtf8(ReadFileBytes(log));  // the log is written in the ANSI code page
+  const std::string what = "TDbf: filtr \"Nazev = 'lípa'\" tabulky " + File("Fail.dbf") +
+                           " nelze vyhodnotit u záznamu 2 (porovnání selhalo); záznamy, u nichž selže, se nezobrazí";
+  EXPECT_NE(text.find(what), std::string::npos) << text;
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("nelze vyhodnotit"); at != std::string::npos; at = text.find("nelze vyhodnotit", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << text;  // once, though three records failed, each more than once
 }
 
 TEST_F(DbfTest, LocksAndExclusiveAccess) {
