@@ -763,16 +763,26 @@ std::string TDbf::ReadMemo(std::uint32_t Block) {
 }
 
 std::uint32_t TDbf::WriteMemo(const std::string& Data) {
+  const std::string memoName = MemoFileName(FFileName);
   if (FMemoFd < 0) throw EDbfError(Format("Tabulka %s nemá soubor poznámek", FFileName));
-  std::uint8_t h[4] = {};
-  PRead(FMemoFd, h, 4, 0);
-  std::uint32_t next = Le32(h);
   struct stat st {};
-  fstat(FMemoFd, &st);
-  const std::uint32_t byEnd = static_cast<std::uint32_t>((st.st_size + FMemoBlockSize - 1) / FMemoBlockSize);
-  if (next < 1) next = std::max<std::uint32_t>(1, byEnd);
+  if (fstat(FMemoFd, &st) != 0)
+    throw EDbfError(Format("Soubor poznámek %s nelze zapsat: %s", memoName, std::strerror(errno)));
+  std::uint8_t h[4] = {};
+  if (!PRead(FMemoFd, h, 4, 0))
+    throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku", memoName));
+  // The new memo goes to the end of the file. The header's next free block is held to that:
+  // a number past the end (a damaged header) would put the memo far beyond the file, and one
+  // before the end may point at memos that another program wrote without moving it.
+  const std::uint64_t blockSize = static_cast<std::uint64_t>(FMemoBlockSize);
+  const std::uint64_t byEnd = std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(st.st_size) + blockSize - 1) / blockSize);
+  const std::uint32_t header = Le32(h);
+  if (header > byEnd)
+    WriteLogFmt(mtWrn, "TDbf: soubor poznámek %s uvádí volný blok %u za koncem souboru (%u bloků); poznámka se zapíše na konec",
+                memoName, header, static_cast<std::uint32_t>(std::min<std::uint64_t>(byEnd, 0xFFFFFFFFu)));
   std::string out;
   if (FDb4Memo) {
+    if (Data.size() > 0xFFFFFFFFu - 8) throw EDbfError(Format("Poznámka je pro soubor %s příliš dlouhá", memoName));
     out.resize(8);
     auto* p = reinterpret_cast<std::uint8_t*>(out.data());
     p[0] = 0xFF;
@@ -786,11 +796,13 @@ std::uint32_t TDbf::WriteMemo(const std::string& Data) {
       throw EDbfError("Text poznámky obsahuje znak konce poznámky (0x1A)");
     out = Data + "\x1A\x1A";
   }
-  const std::uint32_t blocks = static_cast<std::uint32_t>((out.size() + FMemoBlockSize - 1) / FMemoBlockSize);
-  out.resize(static_cast<std::size_t>(blocks) * FMemoBlockSize, '\0');
-  PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, MemoFileName(FFileName));
-  PutLe32(h, next + blocks);
-  PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
+  const std::uint64_t blocks = (out.size() + blockSize - 1) / blockSize;
+  if (byEnd + blocks > 0xFFFFFFFFu) throw EDbfError(Format("Soubor poznámek %s je plný", memoName));
+  const auto next = static_cast<std::uint32_t>(byEnd);
+  out.resize(static_cast<std::size_t>(blocks * blockSize), '\0');
+  PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, memoName);
+  PutLe32(h, static_cast<std::uint32_t>(next + blocks));
+  PWrite(FMemoFd, h, 4, 0, memoName);
   return next;
 }
 

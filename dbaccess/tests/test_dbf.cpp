@@ -596,3 +596,38 @@ TEST_F(DbfTest, DamagedFilesAreReadAsFarAsTheyGo) {
   EXPECT_FALSE(Mgr->TableOpen("dbf", "DATA", "E", ""));
   EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
 }
+
+TEST_F(DbfTest, MemoWritesStayAtTheEndOfTheMemoFile) {
+  const TjivFields f = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  // The header's next free block: far past the end (damaged), at the largest number, before
+  // the end (where a memo already is) and zero.
+  for (const std::uint32_t header : {0x7FFFFFFFu, 0xFFFFFFFFu, 1u, 0u}) {
+    const std::string name = "M" + std::to_string(header);
+    {
+      Ref<IjivTable> t = Open(name, f);
+      ASSERT_TRUE(t) << Mgr->LastErrorStr();
+      t->SetValue(nullptr, 0, TjivValue(1));
+      t->SetValue(nullptr, 1, TjivValue(std::string(600, 'a')));  // two blocks
+      ASSERT_TRUE(t->RecordAdd(nullptr)) << t->LastErrorStr();
+    }
+    std::string memo = ReadFileBytes(File(name + ".dbt"));
+    ASSERT_EQ(memo.size(), 3u * 512);
+    for (int i = 0; i < 4; ++i) memo[i] = static_cast<char>(header >> (8 * i));
+    WriteFileBytes(File(name + ".dbt"), memo);
+
+    Ref<IjivTable> t = Open(name, f);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    t->SetValue(nullptr, 0, TjivValue(2));
+    t->SetValue(nullptr, 1, TjivValue(std::string("druhá")));
+    ASSERT_TRUE(t->RecordAdd(nullptr)) << header << ": " << t->LastErrorStr();
+    EXPECT_EQ(fs::file_size(File(name + ".dbt")), 4u * 512) << header;  // one block more, at the end
+    const std::string after = ReadFileBytes(File(name + ".dbt"));
+    EXPECT_EQ(static_cast<unsigned char>(after[0]), 4u) << header;  // the next free block follows it
+    EXPECT_EQ(after.substr(1, 3), std::string(3, '\0')) << header;
+    t->First();
+    EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), std::string(600, 'a')) << header;
+    ASSERT_TRUE(t->Next());
+    EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), "druhá") << header;
+  }
+}
