@@ -1,5 +1,10 @@
 #include "dbaccess/JIV_DBF.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +156,13 @@ std::string FindFileNoCase(const fs::path& Folder, const std::string& FileName) 
   return exact.string();
 }
 
+// An empty file holds the name of a table that is about to be made (TableReserve); making or
+// opening the table with its fields writes the table over it.
+bool IsReservation(const std::string& File) {
+  struct stat st {};
+  return ::stat(File.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 }  // namespace
 
 void RegisterJivDBF() {
@@ -281,7 +293,7 @@ bool TjivDBFDatabase::TableCreate(const std::string& Name, const std::string& Pa
   try {
     const std::string file = TableFileName(Name);
     std::error_code ec;
-    const bool exists = fs::exists(file, ec);
+    const bool exists = fs::exists(file, ec) && !IsReservation(file);
     if (exists && !CanOverwrite) throw EjivException(jivTblCreate, 0, Name);
     const std::uint8_t ldid = LdidOfParams(Params);
     TDbfFields dfields;
@@ -384,6 +396,24 @@ void TjivDBFDatabase::TableList(TStringList& List) {
     if (!e.is_regular_file(ec)) continue;
     if (!SameText(e.path().extension().string(), ".dbf")) continue;
     List.Add(name);
+  }
+}
+
+bool TjivDBFDatabase::TableReserve(const std::string& Name) {
+  FLastError = EmptyJivError;
+  try {
+    const std::string file = TableFileName(Name);
+    // Created exclusively: of two callers at the same moment only one gets the name.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    throw EjivException(jivTblCreate, 0, Format("%s: %s", file, std::strerror(errno)));
+  } catch (const EjivException& e) {
+    FLastError = e.Error();
+    return false;
   }
 }
 
@@ -509,9 +539,9 @@ TjivDBFTable::TjivDBFTable(const Ref<IjivDatabase>& Database, const std::string&
   if (OpenOptions.Contains(ooTemporary)) FStateOptions.Include(soTemporary);
 
   std::error_code ec;
-  if (!fs::exists(FFileName, ec)) {
-    // A missing table is made from the caller's definitions; without any there is nothing to
-    // make it from.
+  if (!fs::exists(FFileName, ec) || IsReservation(FFileName)) {
+    // A missing table (or one whose name is only reserved) is made from the caller's
+    // definitions; without any there is nothing to make it from.
     bool anyData = false;
     for (const auto& f : Fields) anyData = anyData || f.Mode == fmData;
     if (!anyData) throw EjivException(jivTblUnknown, 0, Name);

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "base/R_Log.h"
 #include "dbaccess/tests/DbfTestUtils.h"
 #include "dbaccess/tests/MemBackEnd.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
+#include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
 using namespace korvi;
@@ -630,4 +633,41 @@ TEST_F(DbfTest, MemoWritesStayAtTheEndOfTheMemoFile) {
     ASSERT_TRUE(t->Next());
     EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), "druhá") << header;
   }
+}
+
+TEST_F(DbfTest, UniqueTableNamesAreTakenExclusivelyAndRunOut) {
+  Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  ASSERT_TRUE(db);
+  const TjivFields f = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, "")});
+  std::set<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = db->GetUniqueTableName("tmp", "_x");
+    ASSERT_TRUE(std::regex_match(name, std::regex("tmp[0-9]{4}_x"))) << name << " " << db->LastErrorStr();
+    EXPECT_TRUE(names.insert(name).second) << name;  // no name is given twice
+    // The name is held by an empty file until the table is made.
+    EXPECT_EQ(fs::file_size(File(name + ".dbf")), 0u);
+    EXPECT_TRUE(db->TableExists(name));
+  }
+  // The name is the caller's: making the table without overwriting, or opening it with fields,
+  // writes the table over the reservation.
+  const std::string first = *names.begin(), second = *std::next(names.begin());
+  ASSERT_TRUE(db->TableCreate(first, "", f, {}, EmptyJivTableInfo, false, "")) << db->LastErrorStr();
+  Ref<IjivTable> a = Open(first, f);
+  ASSERT_TRUE(a) << Mgr->LastErrorStr();
+  EXPECT_EQ(a->GetRecordCount(), 0);
+  Ref<IjivTable> b = Open(second, f);
+  ASSERT_TRUE(b) << Mgr->LastErrorStr();
+  b->SetValue(nullptr, 0, TjivValue(5));
+  ASSERT_TRUE(b->RecordAdd(nullptr));
+  // A made table is not made again without leave to overwrite.
+  EXPECT_FALSE(db->TableCreate(second, "", f, {}, EmptyJivTableInfo, false, ""));
+
+  // When every name is taken the answer is an error, after each name was tried once.
+  for (int i = 0; i < 10000; ++i) WriteFileBytes(File("u" + Format("%.4d", i) + ".dbf"), "");
+  EXPECT_EQ(db->GetUniqueTableName("u", ""), "");
+  EXPECT_EQ(db->LastError().Number, jivTblCreate);
+  EXPECT_NE(db->LastErrorStr().find("u0000 až u9999"), std::string::npos) << db->LastErrorStr();
+  // Names that are no table names are not tried ten thousand times.
+  EXPECT_EQ(db->GetUniqueTableName("../x", ""), "");
+  EXPECT_EQ(db->LastError().Number, jivTblInvalidName);
 }
