@@ -452,13 +452,18 @@ bool TjivDBFDatabase::TableDuplicate(const std::string& OldName, const std::stri
       src.Open(from, true, false);
     }
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    // The memo file goes along with its own kind; a memo file of the old target goes.
     const std::string memoFrom = TDbf::MemoFileName(from);
-    fs::path memoTo(to);
-    memoTo.replace_extension(".dbt");
-    if (fs::exists(memoFrom, ec))
+    for (const char* ext : {".dbt", ".fpt"}) {
+      fs::path old(to);
+      old.replace_extension(ext);
+      fs::remove(FindFileNoCase(old.parent_path(), old.filename().string()), ec);
+    }
+    if (fs::exists(memoFrom, ec)) {
+      fs::path memoTo(to);
+      memoTo.replace_extension(fs::path(memoFrom).extension());
       fs::copy_file(memoFrom, memoTo, fs::copy_options::overwrite_existing);
-    else
-      fs::remove(memoTo, ec);
+    }
     fs::path cpgFrom(from), cpgTo(to);
     cpgFrom.replace_extension(".cpg");
     cpgTo.replace_extension(".cpg");

@@ -120,6 +120,17 @@ bool IsFoxPro(std::uint8_t version) {
   return version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 || version == 0xFB;
 }
 
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+void PutBe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The bytes of a memo file's header that tell its kind and block size.
+constexpr std::size_t kMemoHeaderSize = 512;
+
 bool IsMemoType(char t, std::uint8_t version) {
   return t == 'M' || t == 'G' || t == 'P' || (t == 'B' && !IsFoxPro(version));
 }
@@ -193,7 +204,31 @@ TDbf::TDbf() = default;
 
 TDbf::~TDbf() { Close(); }
 
-std::string TDbf::MemoFileName(const std::string& FileName) { return SiblingFile(FileName, ".dbt"); }
+namespace {
+
+// The memo file of a table of the version: FoxPro keeps its memos in ".fpt", dBase in ".dbt".
+std::string MemoFileOf(const std::string& FileName, std::uint8_t Version) {
+  const bool fox = IsFoxPro(Version);
+  const std::string want = SiblingFile(FileName, fox ? ".fpt" : ".dbt");
+  std::error_code ec;
+  if (fs::exists(want, ec)) return want;
+  const std::string other = SiblingFile(FileName, fox ? ".dbt" : ".fpt");
+  return fs::exists(other, ec) ? other : want;
+}
+
+bool IsFptFile(const std::string& MemoFile) { return SameText(fs::path(MemoFile).extension().string(), ".fpt"); }
+
+}  // namespace
+
+std::string TDbf::MemoFileName(const std::string& FileName) {
+  std::uint8_t version = 0;
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    PRead(fd, &version, 1, 0);
+    ::close(fd);
+  }
+  return MemoFileOf(FileName, version);
+}
 
 bool TDbf::FileInUse(const std::string& FileName) {
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -288,6 +323,7 @@ void TDbf::CreateTable(const std::string& FileName, const TDbfFields& Fields, st
   } else {
     fs::remove(memoName, ec);
   }
+  fs::remove(SiblingFile(FileName, ".fpt"), ec);  // a FoxPro memo file is never ours
   const std::string cpg = SiblingFile(FileName, ".cpg");
   fs::remove(cpg, ec);
 }
@@ -320,6 +356,8 @@ void TDbf::Close() {
   Cancel();
   if (FMemoFd >= 0) ::close(FMemoFd);
   FMemoFd = -1;
+  FMemoFileName.clear();
+  FMemoDamageLogged = false;
   if (FFd >= 0) ::close(FFd);  // closing the descriptor gives back its locks
   FFd = -1;
   FTableLocked = false;
@@ -416,20 +454,45 @@ void TDbf::OpenMemo() {
   for (const auto& f : FFields)
     if (IsMemoType(f.Type, FVersion)) needs = true;
   if (!needs) return;
-  const std::string name = MemoFileName(FFileName);
-  FMemoFd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (FMemoFd < 0) {
-    WriteLogFmt(mtWrn, "TDbf: k tabulce %s chybí soubor poznámek %s", FFileName, name);
-    return;
-  }
-  std::uint8_t h[24] = {};
-  PRead(FMemoFd, h, sizeof h, 0);
-  FDb4Memo = (FVersion & 0x0F) == 0x0B;
+  // Without its memo file the table is refused: every memo would read as empty, and a memo
+  // written then would have nowhere to go.
+  const std::string name = MemoFileOf(FFileName, FVersion);
+  std::error_code ec;
+  if (!fs::exists(name, ec))
+    throw EDbfError(Format("K tabulce %s chybí soubor poznámek %s, bez něj ji nelze otevřít", FFileName, name));
+  const int fd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0)
+    throw EDbfError(Format("Soubor poznámek %s tabulky %s nelze otevřít: %s", name, FFileName, std::strerror(errno)));
+  FMemoFd = fd;
+  FMemoFileName = name;
+  std::uint8_t h[kMemoHeaderSize] = {};
+  std::size_t got = 0;
+  PRead(FMemoFd, h, sizeof h, 0, &got);
   FMemoBlockSize = 512;
-  if (FDb4Memo) {
-    const std::uint16_t bs = Le16(h + 20);
-    if (bs >= 64 && bs % 64 == 0) FMemoBlockSize = bs;
+  if (IsFptFile(name)) {
+    FMemoKind = mkFoxPro;
+    const std::uint16_t bs = Be16(h + 6);
+    if (got < 8 || bs == 0)
+      throw EDbfError(Format("Soubor poznámek %s má neznámý tvar (velikost bloku %d), tabulku %s nelze otevřít", name,
+                             static_cast<int>(bs), FFileName));
+    FMemoBlockSize = bs;
+  } else {
+    if (got < 4)
+      throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku, tabulku %s nelze otevřít", name, FFileName));
+    const bool db4 = (FVersion & 0x0F) == 0x0B || (FVersion & 0x07) == 4;
+    FMemoKind = db4 ? mkDbase4 : mkDbase3;
+    if (db4 && got >= 22) {
+      const std::uint16_t bs = Le16(h + 20);
+      if (bs >= 64 && bs % 64 == 0) FMemoBlockSize = bs;
+    }
   }
+}
+
+// The first block after the memo file's header: FoxPro's header fills 512 bytes whatever the block
+// size; block 0 of a dBase memo file is its header.
+std::uint32_t TDbf::FirstMemoBlock() const {
+  if (FMemoKind != mkFoxPro) return 1;
+  return static_cast<std::uint32_t>((kMemoHeaderSize + FMemoBlockSize - 1) / FMemoBlockSize);
 }
 
 TDbfCodePage TDbf::CodePage() const {
@@ -732,17 +795,38 @@ TVariant TDbf::FieldValueOf(int Field, const std::uint8_t* Record) {
   }
 }
 
+std::string TDbf::MemoDamaged(std::uint32_t Block, const char* What) {
+  if (!FMemoDamageLogged) {
+    FMemoDamageLogged = true;
+    WriteLogFmt(mtErr, "TDbf: poznámka v bloku %u souboru %s je poškozená (%s) a čte se jako prázdná", Block,
+                FMemoFileName, std::string(What));
+  }
+  return {};
+}
+
 std::string TDbf::ReadMemo(std::uint32_t Block) {
   if (FMemoFd < 0 || Block == 0) return {};
   struct stat st {};
-  if (fstat(FMemoFd, &st) != 0) return {};
+  if (fstat(FMemoFd, &st) != 0)
+    throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
   const off_t pos = static_cast<off_t>(Block) * FMemoBlockSize;
-  if (pos >= st.st_size) return {};
+  if (Block < FirstMemoBlock()) return MemoDamaged(Block, "blok hlavičky");
+  if (pos >= st.st_size) return MemoDamaged(Block, "za koncem souboru");
   std::uint8_t h[8] = {};
   PRead(FMemoFd, h, 8, pos);
+  if (FMemoKind == mkFoxPro) {
+    // A kind (0 picture, 1 text, 2 object) and the length, then the bytes.
+    const std::uint64_t len = Be32(h + 4);
+    if (static_cast<std::uint64_t>(pos) + 8 + len > static_cast<std::uint64_t>(st.st_size))
+      return MemoDamaged(Block, "délka za koncem souboru");
+    std::string data(static_cast<std::size_t>(len), '\0');
+    if (!data.empty() && !PRead(FMemoFd, data.data(), data.size(), pos + 8))
+      throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
+    return data;
+  }
   if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
     const std::uint32_t len = Le32(h + 4);
-    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return {};
+    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return MemoDamaged(Block, "délka za koncem souboru");
     std::string data(len - 8, '\0');
     PRead(FMemoFd, data.data(), data.size(), pos + 8);
     return data;
@@ -762,34 +846,42 @@ std::string TDbf::ReadMemo(std::uint32_t Block) {
   return data;
 }
 
-std::uint32_t TDbf::WriteMemo(const std::string& Data) {
-  const std::string memoName = MemoFileName(FFileName);
+std::uint32_t TDbf::WriteMemo(const std::string& Data, char FieldType) {
   if (FMemoFd < 0) throw EDbfError(Format("Tabulka %s nemá soubor poznámek", FFileName));
+  const std::string& memoName = FMemoFileName;
   struct stat st {};
   if (fstat(FMemoFd, &st) != 0)
     throw EDbfError(Format("Soubor poznámek %s nelze zapsat: %s", memoName, std::strerror(errno)));
   std::uint8_t h[4] = {};
   if (!PRead(FMemoFd, h, 4, 0))
     throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku", memoName));
+  const bool fox = FMemoKind == mkFoxPro;
   // The new memo goes to the end of the file. The header's next free block is held to that:
   // a number past the end (a damaged header) would put the memo far beyond the file, and one
   // before the end may point at memos that another program wrote without moving it.
   const std::uint64_t blockSize = static_cast<std::uint64_t>(FMemoBlockSize);
-  const std::uint64_t byEnd = std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(st.st_size) + blockSize - 1) / blockSize);
-  const std::uint32_t header = Le32(h);
+  const std::uint64_t byEnd =
+      std::max<std::uint64_t>(FirstMemoBlock(), (static_cast<std::uint64_t>(st.st_size) + blockSize - 1) / blockSize);
+  const std::uint32_t header = fox ? Be32(h) : Le32(h);
   if (header > byEnd)
     WriteLogFmt(mtWrn, "TDbf: soubor poznámek %s uvádí volný blok %u za koncem souboru (%u bloků); poznámka se zapíše na konec",
                 memoName, header, static_cast<std::uint32_t>(std::min<std::uint64_t>(byEnd, 0xFFFFFFFFu)));
   std::string out;
-  if (FDb4Memo) {
+  if (fox || FMemoKind == mkDbase4) {
     if (Data.size() > 0xFFFFFFFFu - 8) throw EDbfError(Format("Poznámka je pro soubor %s příliš dlouhá", memoName));
     out.resize(8);
     auto* p = reinterpret_cast<std::uint8_t*>(out.data());
-    p[0] = 0xFF;
-    p[1] = 0xFF;
-    p[2] = 0x08;
-    p[3] = 0x00;
-    PutLe32(p + 4, static_cast<std::uint32_t>(Data.size() + 8));
+    if (fox) {
+      // The kind of a FoxPro memo: 1 text, 2 object (general field), 0 picture.
+      PutBe32(p, FieldType == 'M' ? 1 : FieldType == 'P' ? 0 : 2);
+      PutBe32(p + 4, static_cast<std::uint32_t>(Data.size()));
+    } else {
+      p[0] = 0xFF;
+      p[1] = 0xFF;
+      p[2] = 0x08;
+      p[3] = 0x00;
+      PutLe32(p + 4, static_cast<std::uint32_t>(Data.size() + 8));
+    }
     out += Data;
   } else {
     if (Data.find('\x1A') != std::string::npos)
@@ -801,7 +893,10 @@ std::uint32_t TDbf::WriteMemo(const std::string& Data) {
   const auto next = static_cast<std::uint32_t>(byEnd);
   out.resize(static_cast<std::size_t>(blocks * blockSize), '\0');
   PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, memoName);
-  PutLe32(h, static_cast<std::uint32_t>(next + blocks));
+  if (fox)
+    PutBe32(h, static_cast<std::uint32_t>(next + blocks));
+  else
+    PutLe32(h, static_cast<std::uint32_t>(next + blocks));
   PWrite(FMemoFd, h, 4, 0, memoName);
   return next;
 }
@@ -819,7 +914,7 @@ void TDbf::Append() {
   for (const auto& f : FFields) {
     const bool binary = f.Type == 'I' || f.Type == '+' || f.Type == 'O' || f.Type == 'T' ||
                         f.Type == '@' || f.Type == 'Y' || (f.Type == 'B' && IsFoxPro(FVersion)) ||
-                        ((f.Type == 'M' || f.Type == 'G') && f.Size == 4);
+                        ((f.Type == 'M' || f.Type == 'G' || f.Type == 'P') && f.Size == 4);
     if (binary) std::fill_n(FEditBuf.begin() + f.Offset, f.Size, 0);
   }
   FPendingMemos.clear();
@@ -967,7 +1062,7 @@ void TDbf::Post() {
   for (const auto& [field, data] : FPendingMemos) {
     const TDbfField& f = FFields[field];
     std::uint8_t* p = FEditBuf.data() + f.Offset;
-    const std::uint32_t block = data.empty() ? 0 : WriteMemo(data);
+    const std::uint32_t block = data.empty() ? 0 : WriteMemo(data, f.Type);
     if (f.Size == 4) {
       PutLe32(p, block);
     } else {
@@ -1033,9 +1128,13 @@ void TDbf::Zap() {
   PWrite(FFd, &eof, 1, FHeaderSize, FFileName);
   if (FMemoFd >= 0) {
     std::uint8_t h[4];
-    PutLe32(h, 1);
-    PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
-    if (ftruncate(FMemoFd, FMemoBlockSize) != 0)
+    const std::uint32_t first = FirstMemoBlock();
+    if (FMemoKind == mkFoxPro)
+      PutBe32(h, first);
+    else
+      PutLe32(h, first);
+    PWrite(FMemoFd, h, 4, 0, FMemoFileName);
+    if (ftruncate(FMemoFd, static_cast<off_t>(first) * FMemoBlockSize) != 0)
       WriteLogFmt(mtWrn, "TDbf: soubor poznámek tabulky %s nelze zkrátit", FFileName);
   }
   FCacheCount = 0;

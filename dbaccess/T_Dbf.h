@@ -44,8 +44,9 @@ public:
   // that name. Field names are encoded in the code page of the language driver and must be
   // 1 to 10 bytes long. Raises EDbfError.
   static void CreateTable(const std::string& FileName, const TDbfFields& Fields, std::uint8_t Ldid);
-  // The memo file that belongs to a table file (same name, ".dbt"), found without regard to the
-  // case of its extension; the plain ".dbt" name when there is none.
+  // The memo file that belongs to a table file: beside it with the same name, ".fpt" for FoxPro
+  // tables and ".dbt" for the others (the other kind when only that one is there), found without
+  // regard to the case of the extension; the name the table's kind calls for when there is none.
   static std::string MemoFileName(const std::string& FileName);
   // Whether some object holds the file open (or a write lock on it) right now.
   static bool FileInUse(const std::string& FileName);
@@ -147,7 +148,9 @@ private:
   void SetCrack(std::uint32_t RecNo);
   void CheckWritable() const;
   std::string ReadMemo(std::uint32_t Block);
-  std::uint32_t WriteMemo(const std::string& Data);
+  std::string MemoDamaged(std::uint32_t Block, const char* What);
+  std::uint32_t WriteMemo(const std::string& Data, char FieldType);
+  std::uint32_t FirstMemoBlock() const;
   void OpenMemo();
   std::string DecodeText(std::string_view Bytes) const;
   std::string EncodeText(std::string_view Text, std::size_t MaxBytes) const;
@@ -167,8 +170,13 @@ private:
   std::uint16_t FHeaderSize = 0;
   int FRecordSize = 0;
   std::uint32_t FCount = 0;
+  // The memo file: dBase III (texts ended by 0x1A), dBase IV (blocks with a length) or FoxPro
+  // (".fpt": blocks with a kind and a length, big-endian).
+  enum TMemoKind { mkDbase3, mkDbase4, mkFoxPro };
+  std::string FMemoFileName;
+  TMemoKind FMemoKind = mkDbase3;
   int FMemoBlockSize = 512;
-  bool FDb4Memo = false;
+  bool FMemoDamageLogged = false;  // a damaged memo of this file was logged
   TDbfFields FFields;
 
   // The cursor and the current record.
