@@ -1,6 +1,7 @@
 // dBase files we write are read by other programs (GDAL's ogrinfo, Python's dbfread) with the
 // same field names, types, values and deleted flags, and files that ogr2ogr writes are read by
-// us. A check is skipped only when its tool is not installed.
+// us. The tools are the truth of these checks and tools/install-deps installs them, so a missing
+// tool fails the check instead of passing it unseen.
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ protected:
 
 TEST_F(InteropTest, GdalReadsOurFiles) {
   const std::string ogrinfo = FindTool("ogrinfo");
-  if (ogrinfo.empty()) GTEST_SKIP() << "ogrinfo is not installed";
+  ASSERT_FALSE(ogrinfo.empty()) << "ogrinfo (gdal-bin) is missing";
   WriteTable();
   const TToolResult r = RunTool(ogrinfo, {"-ro", "-al", File("Inter.dbf")}, Folder);
   ASSERT_EQ(r.ExitCode, 0) << r.Out;
@@ -157,10 +158,10 @@ TEST_F(InteropTest, GdalReadsOurFiles) {
 }
 
 TEST_F(InteropTest, DbfreadReadsOurFiles) {
-  const std::string python = FindTool("python3").empty() ? "" : "/usr/bin/python3";
-  if (python.empty() || access(python.c_str(), X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  const std::string python = "/usr/bin/python3";
+  ASSERT_EQ(access(python.c_str(), X_OK), 0) << "python3 is missing";
   const TToolResult probe = RunTool(python, {"-c", "import dbfread"}, Folder);
-  if (probe.ExitCode != 0) GTEST_SKIP() << "python3-dbfread is not installed";
+  ASSERT_EQ(probe.ExitCode, 0) << "python3-dbfread is missing";
   WriteTable();
   const std::string script =
       "import sys, dbfread\n"
@@ -203,7 +204,7 @@ TEST_F(InteropTest, DbfreadReadsOurFiles) {
 TEST_F(InteropTest, WeReadFilesOfOgr2ogr) {
   const std::string ogr2ogr = FindTool("ogr2ogr");
   const std::string ogrinfo = FindTool("ogrinfo");
-  if (ogr2ogr.empty() || ogrinfo.empty()) GTEST_SKIP() << "ogr2ogr is not installed";
+  ASSERT_FALSE(ogr2ogr.empty() || ogrinfo.empty()) << "ogr2ogr and ogrinfo (gdal-bin) are missing";
   const std::string csv =
       "name,num,big,val,d\n"
       "\"Müller & Söhne\",42,12345678901,3.25,2024-03-05\n"
@@ -430,8 +431,8 @@ std::string PythonRepr(const std::string& s) {
 
 TEST_F(InteropTest, FoxProMemosReadAsDbfreadReadsThem) {
   const std::string python = "/usr/bin/python3";
-  ASSERT_EQ(access(python.c_str(), X_OK), 0) << "python3 is part of the build's tools";
-  ASSERT_EQ(RunTool(python, {"-c", "import dbfread"}, Folder).ExitCode, 0) << "python3-dbfread is part of the build's tools";
+  ASSERT_EQ(access(python.c_str(), X_OK), 0) << "python3 is missing";
+  ASSERT_EQ(RunTool(python, {"-c", "import dbfread"}, Folder).ExitCode, 0) << "python3-dbfread is missing";
   const struct {
     const char* Tag;
     std::uint8_t Version;
