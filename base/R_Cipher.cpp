@@ -208,6 +208,32 @@ bool IsStorableKey(const std::string& key, const char* what) {
   return false;
 }
 
+// The message of the exception being handled, with every secret in it replaced: a client may
+// put the value it failed to store into its message, and the log must never hold the key.
+std::string MessageWithout(const std::vector<std::string>& secrets) {
+  std::string msg;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    msg = e.what();
+  } catch (...) {
+    msg = "neznámá chyba";
+  }
+  const std::string mark = StoredCipherMark;
+  for (const auto& secret : secrets) {
+    if (secret.empty()) continue;
+    msg = StringReplaceAll(msg, secret, "***");
+    // A stored value may also be quoted without its mark.
+    if (secret.size() > mark.size() && secret.compare(0, mark.size(), mark) == 0)
+      msg = StringReplaceAll(msg, secret.substr(mark.size()), "***");
+  }
+  return msg;
+}
+
+void LogNotStored(const char* what, const std::string& why) {
+  WriteLogFmt(mtErr, "%s: nastavení klíče mapové služby nebylo uloženo: %s", what, why);
+}
+
 // The key of a common-form value ("<server id>|<key>"), or empty text.
 std::string ReadCommonForm(IAscKeyValues& asc, const std::string& valueKey) {
   const std::string stored = asc.GetKeyValue(valueKey);
@@ -236,11 +262,18 @@ int GetMapApiKeyMode() {
   }
 }
 
-void SetMapApiKeyMode(int Mode) {
+bool SetMapApiKeyMode(int Mode) {
   try {
     Ref<IAscKeyValues> asc = CurrentAscKeyValues();
-    if (asc) asc->SetKeyValue(ModeKey(*asc), IntToStr(Mode));
+    if (!asc) {
+      LogNotStored("SetMapApiKeyMode", "aplikační server není připojen");
+      return false;
+    }
+    asc->SetKeyValue(ModeKey(*asc), IntToStr(Mode));
+    return true;
   } catch (...) {
+    LogNotStored("SetMapApiKeyMode", MessageWithout({}));
+    return false;
   }
 }
 
@@ -267,15 +300,24 @@ std::string ReadMapApiKey(bool Own) {
   }
 }
 
-void WriteMapApiKey(bool Own, const std::string& Key) {
+bool WriteMapApiKey(bool Own, const std::string& Key) {
+  std::string stored;
   try {
     Ref<IAscKeyValues> asc = CurrentAscKeyValues();
-    if (!asc || !IsStorableKey(Key, "WriteMapApiKey")) return;
+    if (!asc) {
+      LogNotStored("WriteMapApiKey", "aplikační server není připojen");
+      return false;
+    }
+    if (!IsStorableKey(Key, "WriteMapApiKey")) return false;
     const std::string serverId = asc->ServerInstallationId();
     const std::string payload =
         Own ? serverId + "|" + asc->InstallationName() + "|" + Key : serverId + "|" + Key;
-    asc->SetKeyValue(ScopeKey(*asc, Own), EncodeStored(serverId, payload));
+    stored = EncodeStored(serverId, payload);
+    asc->SetKeyValue(ScopeKey(*asc, Own), stored);
+    return true;
   } catch (...) {
+    LogNotStored("WriteMapApiKey", MessageWithout({Key, stored}));
+    return false;
   }
 }
 
@@ -288,13 +330,22 @@ std::string ReadMapApiDefaultKey() {
   }
 }
 
-void WriteMapApiDefaultKey(const std::string& Key) {
+bool WriteMapApiDefaultKey(const std::string& Key) {
+  std::string stored;
   try {
     Ref<IAscKeyValues> asc = CurrentAscKeyValues();
-    if (!asc || !IsStorableKey(Key, "WriteMapApiDefaultKey")) return;
+    if (!asc) {
+      LogNotStored("WriteMapApiDefaultKey", "aplikační server není připojen");
+      return false;
+    }
+    if (!IsStorableKey(Key, "WriteMapApiDefaultKey")) return false;
     const std::string serverId = asc->ServerInstallationId();
-    asc->SetKeyValue(DefaultKeyKey(*asc), EncodeStored(serverId, serverId + "|" + Key));
+    stored = EncodeStored(serverId, serverId + "|" + Key);
+    asc->SetKeyValue(DefaultKeyKey(*asc), stored);
+    return true;
   } catch (...) {
+    LogNotStored("WriteMapApiDefaultKey", MessageWithout({Key, stored}));
+    return false;
   }
 }
 

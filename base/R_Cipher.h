@@ -79,17 +79,19 @@ enum TMapApiKeyMode : int {
 // The stored mode ("<installation>\ApiKeyMode"); 0 without a client or for a value that is not a
 // number.
 int GetMapApiKeyMode();
-// Stores the mode; nothing without a client.
-void SetMapApiKeyMode(int Mode);
+// Stores the mode. False, and logged, when it is not stored (no client, or the client failed).
+bool SetMapApiKeyMode(int Mode);
 // The stored key of the scope (own or common), checked against the server installation (and, for
 // the own key, the installation name); empty when missing, of a wrong form or without a client.
 std::string ReadMapApiKey(bool Own);
-// Stores the key of the scope, enciphered; nothing without a client.
-void WriteMapApiKey(bool Own, const std::string& Key);
+// Stores the key of the scope, enciphered. False, and logged without the key, when it is not
+// stored (no client, a key with "|", or the client failed).
+bool WriteMapApiKey(bool Own, const std::string& Key);
 // The installation's default key ("<server installation>\ApiKeyDefault"), stored like the common
 // key; empty until an administrator sets it.
 std::string ReadMapApiDefaultKey();
-void WriteMapApiDefaultKey(const std::string& Key);
+// Stores it like WriteMapApiKey, with the same answer.
+bool WriteMapApiDefaultKey(const std::string& Key);
 // The key to use, by the mode: 0 empty, 1 the common key, 2 the own key, 3 the default key; any
 // other mode, or no client, empty. Never raises.
 std::string GetMapApiKey();

@@ -12,6 +12,7 @@
 #include "base/R_Strings.h"
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Format.h"
 #include "rtl/Stream.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
@@ -654,15 +655,37 @@ void TCfgStorage::LoadFromBytes(std::string_view Bytes) {
   SetText(text);
 }
 
+namespace {
+
+[[noreturn]] void RaiseTooLarge(const std::string& What) {
+  throw EReadError(Format("%s je větší než %d bajtů a nelze ho načíst jako nastavení", What,
+                          static_cast<std::int64_t>(MaxCfgStorageBytes)));
+}
+
+}  // namespace
+
 bool TCfgStorage::LoadFromFile(const std::string& FileName) {
   if (FileName.empty()) return false;
   struct stat st {};
   if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  TMemoryStream mem;
+  // A pipe or a device would be waited on or read without end.
+  if (!S_ISREG(st.st_mode)) throw EReadError(Format("Soubor nastavení %s není obyčejný soubor", FileName));
   TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
-  mem.LoadFromStream(file);
-  LoadFromBytes(std::string_view(reinterpret_cast<const char*>(mem.Memory()),
-                                 static_cast<std::size_t>(mem.Size())));
+  if (file.Size() > MaxCfgStorageBytes) RaiseTooLarge("Soubor nastavení " + FileName);
+  // Read no more than the bound, even if the file grows meanwhile.
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  std::int64_t got = 0;
+  for (;;) {
+    if (got == static_cast<std::int64_t>(bytes.size())) {
+      if (got > MaxCfgStorageBytes) RaiseTooLarge("Soubor nastavení " + FileName);
+      bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(got + 65536, MaxCfgStorageBytes + 1)));
+    }
+    const std::int64_t n = file.Read(bytes.data() + got, static_cast<std::int64_t>(bytes.size()) - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  bytes.resize(static_cast<std::size_t>(got));
+  LoadFromBytes(bytes);
   return true;
 }
 
@@ -673,7 +696,10 @@ void TCfgStorage::LoadFromStream(const Ref<IStream>& Stream) {
   for (;;) {
     std::uint32_t got = 0;
     const HRESULT hr = Stream->Read(buf, sizeof buf, &got);
-    if (got > 0) bytes.append(buf, got);
+    if (got > 0) {
+      if (static_cast<std::int64_t>(bytes.size()) + got > MaxCfgStorageBytes) RaiseTooLarge("Proud nastavení");
+      bytes.append(buf, got);
+    }
     if (!Succeeded(hr) || got == 0) break;
   }
   LoadFromBytes(bytes);

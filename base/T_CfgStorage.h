@@ -32,6 +32,12 @@
 
 namespace korvi {
 
+// The most a stored configuration may hold. Settings are small; a file or stream past this is
+// no configuration (a wrong file, a device, an endless stream) and is refused before it is read
+// into memory.
+constexpr std::int64_t MaxCfgStorageBytes = 32 * 1024 * 1024;
+
+
 class TStream;
 class TStringList;
 class TcfgIniFileWrapper;
@@ -98,9 +104,11 @@ public:
   // The whole stored text (CR LF separated lines) and its setter.
   virtual std::string Text() = 0;
   virtual void SetText(const std::string& Value) = 0;
-  // False when the name is empty or the file does not exist; read errors raise.
+  // False when the name is empty or the file does not exist; read errors raise, and so does a
+  // file that is not a regular file or is larger than MaxCfgStorageBytes (EReadError).
   virtual bool LoadFromFile(const std::string& FileName) = 0;
-  // Reads the stream from its position to its end.
+  // Reads the stream from its position to its end; more than MaxCfgStorageBytes raises
+  // EReadError and leaves the storage as it was.
   virtual void LoadFromStream(const Ref<IStream>& Stream) = 0;
   // Writes a new file and renames it over the old one; errors of the file system raise.
   virtual bool SaveToFile(const std::string& FileName) = 0;

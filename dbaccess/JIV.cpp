@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -721,14 +720,21 @@ bool TjivDatabase::TableDuplicate(const std::string& OldName, const std::string&
   return FLastError.Number == jivNone;
 }
 
+bool TjivDatabase::TableReserve(const std::string& Name) { return !TableExists(Name); }
+
 std::string TjivDatabase::GetUniqueTableName(const std::string& Prefix, const std::string& Suffix) {
-  std::mt19937 gen(static_cast<std::uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::uniform_int_distribution<int> dist(0, 9999);
-  for (;;) {
-    const std::string name = Prefix + Format("%.4d", dist(gen)) + Suffix;
-    if (!TableExists(name)) return name;
+  constexpr int kNames = 10000;  // four digits
+  std::random_device seed;
+  const int start = std::uniform_int_distribution<int>(0, kNames - 1)(seed);
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = Prefix + Format("%.4d", (start + i) % kNames) + Suffix;
+    FLastError = EmptyJivError;
+    if (TableReserve(name)) return name;
+    if (FLastError.Number != jivNone) return {};  // the names cannot be tried at all
   }
+  FLastError = TJivError::Make(jivTblCreate, 0, Format("Žádné jméno tabulky %s0000%s až %s9999%s není volné",
+                                                       Prefix, Suffix, Prefix, Suffix));
+  return {};
 }
 
 }  // namespace korvi

@@ -202,11 +202,19 @@ public:
   // Copies a table with its records by one SQL statement (a back end may replace it).
   bool TableDuplicate(const std::string& OldName, const std::string& NewName,
                       const std::string& OldPassword, const std::string& NewPassword) override;
+  // A free name of the form Prefix + four digits + Suffix, taken for the caller by TableReserve;
+  // each of the ten thousand names is tried at most once, from a random one on. Empty, with the
+  // last error set, when none is free or the names are not valid table names.
   std::string GetUniqueTableName(const std::string& Prefix, const std::string& Suffix) override;
 
   int ReferenceCount() const { return FReferenceCount; }
 
 protected:
+  // Takes the name for a new table when it is free: true when it was free and is now the caller's.
+  // A back end that can create a name exclusively does so; this one can only ask whether a table
+  // of that name exists. False with the last error set when the name cannot be tried.
+  virtual bool TableReserve(const std::string& Name);
+
   Ref<IjivSession> FSession;
   std::string FName;
   TJivError FLastError;

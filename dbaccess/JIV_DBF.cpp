@@ -1,5 +1,10 @@
 #include "dbaccess/JIV_DBF.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +156,13 @@ std::string FindFileNoCase(const fs::path& Folder, const std::string& FileName) 
   return exact.string();
 }
 
+// An empty file holds the name of a table that is about to be made (TableReserve); making or
+// opening the table with its fields writes the table over it.
+bool IsReservation(const std::string& File) {
+  struct stat st {};
+  return ::stat(File.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 }  // namespace
 
 void RegisterJivDBF() {
@@ -281,7 +293,7 @@ bool TjivDBFDatabase::TableCreate(const std::string& Name, const std::string& Pa
   try {
     const std::string file = TableFileName(Name);
     std::error_code ec;
-    const bool exists = fs::exists(file, ec);
+    const bool exists = fs::exists(file, ec) && !IsReservation(file);
     if (exists && !CanOverwrite) throw EjivException(jivTblCreate, 0, Name);
     const std::uint8_t ldid = LdidOfParams(Params);
     TDbfFields dfields;
@@ -387,6 +399,24 @@ void TjivDBFDatabase::TableList(TStringList& List) {
   }
 }
 
+bool TjivDBFDatabase::TableReserve(const std::string& Name) {
+  FLastError = EmptyJivError;
+  try {
+    const std::string file = TableFileName(Name);
+    // Created exclusively: of two callers at the same moment only one gets the name.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    throw EjivException(jivTblCreate, 0, Format("%s: %s", file, std::strerror(errno)));
+  } catch (const EjivException& e) {
+    FLastError = e.Error();
+    return false;
+  }
+}
+
 bool TjivDBFDatabase::TableExists(const std::string& Name) {
   FLastError = EmptyJivError;
   try {
@@ -422,13 +452,18 @@ bool TjivDBFDatabase::TableDuplicate(const std::string& OldName, const std::stri
       src.Open(from, true, false);
     }
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    // The memo file goes along with its own kind; a memo file of the old target goes.
     const std::string memoFrom = TDbf::MemoFileName(from);
-    fs::path memoTo(to);
-    memoTo.replace_extension(".dbt");
-    if (fs::exists(memoFrom, ec))
+    for (const char* ext : {".dbt", ".fpt"}) {
+      fs::path old(to);
+      old.replace_extension(ext);
+      fs::remove(FindFileNoCase(old.parent_path(), old.filename().string()), ec);
+    }
+    if (fs::exists(memoFrom, ec)) {
+      fs::path memoTo(to);
+      memoTo.replace_extension(fs::path(memoFrom).extension());
       fs::copy_file(memoFrom, memoTo, fs::copy_options::overwrite_existing);
-    else
-      fs::remove(memoTo, ec);
+    }
     fs::path cpgFrom(from), cpgTo(to);
     cpgFrom.replace_extension(".cpg");
     cpgTo.replace_extension(".cpg");
@@ -509,9 +544,9 @@ TjivDBFTable::TjivDBFTable(const Ref<IjivDatabase>& Database, const std::string&
   if (OpenOptions.Contains(ooTemporary)) FStateOptions.Include(soTemporary);
 
   std::error_code ec;
-  if (!fs::exists(FFileName, ec)) {
-    // A missing table is made from the caller's definitions; without any there is nothing to
-    // make it from.
+  if (!fs::exists(FFileName, ec) || IsReservation(FFileName)) {
+    // A missing table (or one whose name is only reserved) is made from the caller's
+    // definitions; without any there is nothing to make it from.
     bool anyData = false;
     for (const auto& f : Fields) anyData = anyData || f.Mode == fmData;
     if (!anyData) throw EjivException(jivTblUnknown, 0, Name);

@@ -89,6 +89,8 @@ public:
   bool TableEmpty(const std::string& Name, const std::string& Password) override;
   void TableList(TStringList& List) override;
   bool TableExists(const std::string& Name) override;
+  // Creates the table's file exclusively, empty, to hold the name until the table is made.
+  bool TableReserve(const std::string& Name) override;
   bool TableRename(const std::string& OldName, const std::string& NewName) override;
   bool TableChangePassword(const std::string& Name, const std::string& OldPassword,
                            const std::string& NewPassword) override;

@@ -120,6 +120,17 @@ bool IsFoxPro(std::uint8_t version) {
   return version == 0x30 || version == 0x31 || version == 0x32 || version == 0xF5 || version == 0xFB;
 }
 
+std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+void PutBe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The bytes of a memo file's header that tell its kind and block size.
+constexpr std::size_t kMemoHeaderSize = 512;
+
 bool IsMemoType(char t, std::uint8_t version) {
   return t == 'M' || t == 'G' || t == 'P' || (t == 'B' && !IsFoxPro(version));
 }
@@ -187,500 +198,37 @@ bool ParseNumber(const std::string& raw, TVariant& out, bool integral) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Filter expressions
-
-namespace {
-
-struct TExprValue {
-  enum Kind { Null, Bool, Num, Str, Date } K = Null;
-  bool B = false;
-  double N = 0;
-  std::string S;
-};
-
-TExprValue FromVariant(const TVariant& v) {
-  TExprValue r;
-  if (v.IsNull() || v.IsEmpty()) return r;
-  switch (v.VarType()) {
-    case varBoolean: r.K = TExprValue::Bool; r.B = v.AsBoolean(); break;
-    case varDate: r.K = TExprValue::Date; r.N = v.AsDateTime(); break;
-    case varString: r.K = TExprValue::Str; r.S = v.AsString(); break;
-    case varBytes: r.K = TExprValue::Str; r.S = v.AsString(); break;
-    default:
-      if (v.IsNumeric()) {
-        r.K = TExprValue::Num;
-        r.N = v.AsDouble();
-      }
-      break;
-  }
-  return r;
-}
-
-// A date from "YYYYMMDD", "YYYY-MM-DD" or the Czech "d.m.yyyy".
-bool TextToDate(const std::string& s, double& d) {
-  const std::string t = Trim(s);
-  int y, m, dd;
-  if (t.size() == 8 && std::all_of(t.begin(), t.end(), ::isdigit)) {
-    y = std::stoi(t.substr(0, 4));
-    m = std::stoi(t.substr(4, 2));
-    dd = std::stoi(t.substr(6, 2));
-  } else if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
-    if (!TryStrToInt(t.substr(0, 4), y) || !TryStrToInt(t.substr(5, 2), m) ||
-        !TryStrToInt(t.substr(8, 2), dd))
-      return false;
-  } else {
-    return TryStrToDate(t, d);
-  }
-  return TryEncodeDate(y, m, dd, d);
-}
-
-class TExprNode {
-public:
-  virtual ~TExprNode() = default;
-  virtual TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) = 0;
-};
-using PExprNode = std::unique_ptr<TExprNode>;
-
-class TConstNode : public TExprNode {
-public:
-  explicit TConstNode(TExprValue v) : V(std::move(v)) {}
-  TExprValue Eval(TDbf&, const std::uint8_t*) override { return V; }
-  TExprValue V;
-};
-
-class TFieldNode : public TExprNode {
-public:
-  explicit TFieldNode(int f) : F(f) {}
-  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
-    return FromVariant(Dbf.FieldValueOf(F, Rec));
-  }
-  int F;
-};
-
-class TNotNode : public TExprNode {
-public:
-  explicit TNotNode(PExprNode a) : A(std::move(a)) {}
-  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
-    TExprValue v = A->Eval(Dbf, Rec);
-    TExprValue r;
-    if (v.K == TExprValue::Null) return r;
-    r.K = TExprValue::Bool;
-    r.B = !(v.K == TExprValue::Bool ? v.B : v.N != 0);
-    return r;
-  }
-  PExprNode A;
-};
-
-class TNegNode : public TExprNode {
-public:
-  explicit TNegNode(PExprNode a) : A(std::move(a)) {}
-  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
-    TExprValue v = A->Eval(Dbf, Rec);
-    if (v.K == TExprValue::Num) v.N = -v.N;
-    else v = TExprValue();
-    return v;
-  }
-  PExprNode A;
-};
-
-bool Truth(const TExprValue& v) {
-  return (v.K == TExprValue::Bool && v.B) || (v.K == TExprValue::Num && v.N != 0);
-}
-
-class TBinaryNode : public TExprNode {
-public:
-  TBinaryNode(std::string op, PExprNode a, PExprNode b, bool ci)
-      : Op(std::move(op)), A(std::move(a)), B(std::move(b)), CaseInsensitive(ci) {}
-
-  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
-    TExprValue r;
-    if (Op == "AND") {
-      r.K = TExprValue::Bool;
-      r.B = Truth(A->Eval(Dbf, Rec)) && Truth(B->Eval(Dbf, Rec));
-      return r;
-    }
-    if (Op == "OR") {
-      r.K = TExprValue::Bool;
-      r.B = Truth(A->Eval(Dbf, Rec)) || Truth(B->Eval(Dbf, Rec));
-      return r;
-    }
-    TExprValue a = A->Eval(Dbf, Rec), b = B->Eval(Dbf, Rec);
-    if (Op == "+" || Op == "-" || Op == "*" || Op == "/") {
-      if (Op == "+" && a.K == TExprValue::Str && b.K == TExprValue::Str) {
-        r.K = TExprValue::Str;
-        r.S = a.S + b.S;
-        return r;
-      }
-      if (a.K == TExprValue::Date && b.K == TExprValue::Num && (Op == "+" || Op == "-")) {
-        r.K = TExprValue::Date;
-        r.N = Op == "+" ? a.N + b.N : a.N - b.N;
-        return r;
-      }
-      if (a.K != TExprValue::Num || b.K != TExprValue::Num) return r;
-      r.K = TExprValue::Num;
-      if (Op == "+") r.N = a.N + b.N;
-      else if (Op == "-") r.N = a.N - b.N;
-      else if (Op == "*") r.N = a.N * b.N;
-      else if (b.N == 0) r.K = TExprValue::Null;
-      else r.N = a.N / b.N;
-      return r;
-    }
-    r.K = TExprValue::Bool;
-    r.B = Compare(a, b);
-    return r;
-  }
-
-  bool Compare(TExprValue a, TExprValue b) {
-    if (a.K == TExprValue::Null || b.K == TExprValue::Null) return false;
-    // Bring mixed kinds together: texts are read as numbers or dates against those.
-    if (a.K == TExprValue::Str && b.K == TExprValue::Date) std::swap(a, b), Op = Mirror(Op);
-    if (a.K == TExprValue::Date && b.K == TExprValue::Str) {
-      double d;
-      if (!TextToDate(b.S, d)) return false;
-      b.K = TExprValue::Date;
-      b.N = d;
-    }
-    if (a.K == TExprValue::Str && b.K == TExprValue::Num) std::swap(a, b), Op = Mirror(Op);
-    if (a.K == TExprValue::Num && b.K == TExprValue::Str) {
-      double d;
-      if (!TryStrToFloat(StringReplaceAll(Trim(b.S), ",", "."), d, InvariantFormatSettings()))
-        return false;
-      b.K = TExprValue::Num;
-      b.N = d;
-    }
-    if (a.K == TExprValue::Str && b.K == TExprValue::Str) {
-      std::string x = TrimRightBlanks(a.S), y = TrimRightBlanks(b.S);
-      if (CaseInsensitive) {
-        x = AnsiLowerCase(x);
-        y = AnsiLowerCase(y);
-      }
-      if (Op == "$") return y.find(x) != std::string::npos;
-      if ((Op == "=" || Op == "<>") && !y.empty() && y.back() == '*') {
-        // Partial compare: the text begins with what stands before the star.
-        const bool eq = x.compare(0, y.size() - 1, y, 0, y.size() - 1) == 0;
-        return Op == "=" ? eq : !eq;
-      }
-      const int c = CaseInsensitive ? AnsiCompareText(x, y) : AnsiCompareStr(x, y);
-      return Test(c);
-    }
-    if (a.K == TExprValue::Bool && b.K == TExprValue::Bool) return Test(int(a.B) - int(b.B));
-    if ((a.K == TExprValue::Num || a.K == TExprValue::Date) &&
-        (b.K == TExprValue::Num || b.K == TExprValue::Date)) {
-      const double d = a.N - b.N;
-      const double tol = a.K == TExprValue::Date ? 0.5 / 86400.0 : 1e-9 * std::max(1.0, std::fabs(a.N));
-      return Test(std::fabs(d) <= tol ? 0 : (d < 0 ? -1 : 1));
-    }
-    return false;
-  }
-
-  bool Test(int c) const {
-    if (Op == "=" || Op == "==") return c == 0;
-    if (Op == "<>" || Op == "!=" || Op == "#") return c != 0;
-    if (Op == "<") return c < 0;
-    if (Op == ">") return c > 0;
-    if (Op == "<=") return c <= 0;
-    if (Op == ">=") return c >= 0;
-    return false;
-  }
-
-  static std::string Mirror(const std::string& op) {
-    if (op == "<") return ">";
-    if (op == ">") return "<";
-    if (op == "<=") return ">=";
-    if (op == ">=") return "<=";
-    return op;
-  }
-
-  std::string Op;
-  PExprNode A, B;
-  bool CaseInsensitive;
-};
-
-class TFuncNode : public TExprNode {
-public:
-  TFuncNode(std::string name, std::vector<PExprNode> args) : Name(std::move(name)), Args(std::move(args)) {}
-  TExprValue Eval(TDbf& Dbf, const std::uint8_t* Rec) override {
-    std::vector<TExprValue> v;
-    for (auto& a : Args) v.push_back(a->Eval(Dbf, Rec));
-    TExprValue r;
-    auto str = [&](std::string s) { r.K = TExprValue::Str; r.S = std::move(s); return r; };
-    auto num = [&](double n) { r.K = TExprValue::Num; r.N = n; return r; };
-    if (Name == "EMPTY") {
-      r.K = TExprValue::Bool;
-      const TExprValue& a = v[0];
-      r.B = a.K == TExprValue::Null || (a.K == TExprValue::Str && Trim(a.S).empty()) ||
-            (a.K == TExprValue::Num && a.N == 0) || (a.K == TExprValue::Bool && !a.B) ||
-            (a.K == TExprValue::Date && a.N == 0);
-      return r;
-    }
-    if (v[0].K == TExprValue::Null) return r;
-    if (Name == "UPPER" && v[0].K == TExprValue::Str) return str(AnsiUpperCase(v[0].S));
-    if (Name == "LOWER" && v[0].K == TExprValue::Str) return str(AnsiLowerCase(v[0].S));
-    if ((Name == "TRIM" || Name == "RTRIM") && v[0].K == TExprValue::Str) return str(TrimRight(v[0].S));
-    if (Name == "LTRIM" && v[0].K == TExprValue::Str) return str(TrimLeft(v[0].S));
-    if (Name == "ALLTRIM" && v[0].K == TExprValue::Str) return str(Trim(v[0].S));
-    if (Name == "LEN" && v[0].K == TExprValue::Str) return num(static_cast<double>(Utf8Length(v[0].S)));
-    if (Name == "SUBSTR" && v[0].K == TExprValue::Str && v.size() >= 2 && v[1].K == TExprValue::Num) {
-      std::vector<std::string> chars;
-      std::size_t pos = 0;
-      while (pos < v[0].S.size()) {
-        const std::size_t start = pos;
-        Utf8Next(v[0].S, pos);
-        chars.push_back(v[0].S.substr(start, pos - start));
-      }
-      const long from = std::max(1L, std::lround(v[1].N));
-      const long count = v.size() >= 3 && v[2].K == TExprValue::Num ? std::lround(v[2].N)
-                                                                    : static_cast<long>(chars.size());
-      std::string out;
-      for (long i = from - 1; i < static_cast<long>(chars.size()) && i < from - 1 + count; ++i)
-        out += chars[static_cast<std::size_t>(i)];
-      return str(out);
-    }
-    if (Name == "VAL" && v[0].K == TExprValue::Str) {
-      double d = 0;
-      TryStrToFloat(StringReplaceAll(Trim(v[0].S), ",", "."), d, InvariantFormatSettings());
-      return num(d);
-    }
-    if (Name == "STR" && v[0].K == TExprValue::Num) return str(FloatToStr(v[0].N, InvariantFormatSettings()));
-    if (Name == "DTOS" && v[0].K == TExprValue::Date) return str(FormatDateTime("yyyymmdd", v[0].N));
-    if (Name == "CTOD" && v[0].K == TExprValue::Str) {
-      double d;
-      if (!TextToDate(v[0].S, d)) return r;
-      r.K = TExprValue::Date;
-      r.N = d;
-      return r;
-    }
-    if ((Name == "YEAR" || Name == "MONTH" || Name == "DAY") && v[0].K == TExprValue::Date) {
-      int y, m, d;
-      DecodeDate(v[0].N, y, m, d);
-      return num(Name == "YEAR" ? y : Name == "MONTH" ? m : d);
-    }
-    return r;
-  }
-  std::string Name;
-  std::vector<PExprNode> Args;
-};
-
-struct TToken {
-  enum Kind { End, Ident, Number, String, Op, LParen, RParen, Comma } K = End;
-  std::string Text;
-};
-
-class TExprParser {
-public:
-  TExprParser(const std::string& text, TDbf& dbf, bool ci) : FText(text), FDbf(dbf), FCi(ci) { Advance(); }
-
-  PExprNode Parse() {
-    PExprNode e = ParseOr();
-    if (FTok.K != TToken::End) Error("neočekávaný text");
-    return e;
-  }
-
-private:
-  [[noreturn]] void Error(const std::string& what) {
-    throw EDbfError(Format("Chybný filtr \"%s\": %s (pozice %d)", FText, what, static_cast<int>(FPos)));
-  }
-
-  void Advance() {
-    while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos]))) ++FPos;
-    FTok = TToken();
-    if (FPos >= FText.size()) return;
-    const char c = FText[FPos];
-    if (c == '\'' || c == '"') {
-      const std::size_t end = FText.find(c, FPos + 1);
-      if (end == std::string::npos) Error("neukončený text");
-      FTok.K = TToken::String;
-      FTok.Text = FText.substr(FPos + 1, end - FPos - 1);
-      FPos = end + 1;
-      return;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c)) ||
-        (c == '.' && FPos + 1 < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos + 1])))) {
-      const std::size_t start = FPos;
-      while (FPos < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.')) ++FPos;
-      FTok.K = TToken::Number;
-      FTok.Text = FText.substr(start, FPos - start);
-      return;
-    }
-    if (c == '.') {
-      // .AND. .OR. .NOT. .T. .F.
-      const std::size_t end = FText.find('.', FPos + 1);
-      if (end != std::string::npos) {
-        const std::string word = UpperCase(FText.substr(FPos + 1, end - FPos - 1));
-        if (word == "AND" || word == "OR" || word == "NOT" || word == "T" || word == "F" ||
-            word == "Y" || word == "N") {
-          FTok.K = TToken::Ident;
-          FTok.Text = word == "T" || word == "Y" ? "TRUE" : word == "F" || word == "N" ? "FALSE" : word;
-          FPos = end + 1;
-          return;
-        }
-      }
-      Error("neznámý znak");
-    }
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
-      const std::size_t start = FPos;
-      while (FPos < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[FPos])) ||
-                                     FText[FPos] == '_' || static_cast<unsigned char>(FText[FPos]) >= 0x80))
-        ++FPos;
-      FTok.K = TToken::Ident;
-      FTok.Text = FText.substr(start, FPos - start);
-      return;
-    }
-    if (c == '(') { FTok.K = TToken::LParen; ++FPos; return; }
-    if (c == ')') { FTok.K = TToken::RParen; ++FPos; return; }
-    if (c == ',') { FTok.K = TToken::Comma; ++FPos; return; }
-    static const char* ops[] = {"<>", "<=", ">=", "!=", "==", "=", "<", ">", "#", "$", "+", "-", "*", "/"};
-    for (const char* op : ops) {
-      const std::size_t n = std::strlen(op);
-      if (FText.compare(FPos, n, op) == 0) {
-        FTok.K = TToken::Op;
-        FTok.Text = op;
-        FPos += n;
-        return;
-      }
-    }
-    Error("neznámý znak");
-  }
-
-  bool IsWord(const char* w) const { return FTok.K == TToken::Ident && SameText(FTok.Text, w); }
-
-  PExprNode ParseOr() {
-    PExprNode a = ParseAnd();
-    while (IsWord("OR")) {
-      Advance();
-      a = std::make_unique<TBinaryNode>("OR", std::move(a), ParseAnd(), FCi);
-    }
-    return a;
-  }
-  PExprNode ParseAnd() {
-    PExprNode a = ParseNot();
-    while (IsWord("AND")) {
-      Advance();
-      a = std::make_unique<TBinaryNode>("AND", std::move(a), ParseNot(), FCi);
-    }
-    return a;
-  }
-  PExprNode ParseNot() {
-    if (IsWord("NOT")) {
-      Advance();
-      return std::make_unique<TNotNode>(ParseNot());
-    }
-    return ParseCompare();
-  }
-  PExprNode ParseCompare() {
-    PExprNode a = ParseAdd();
-    if (FTok.K == TToken::Op && FTok.Text != "+" && FTok.Text != "-" && FTok.Text != "*" && FTok.Text != "/") {
-      const std::string op = FTok.Text;
-      Advance();
-      return std::make_unique<TBinaryNode>(op, std::move(a), ParseAdd(), FCi);
-    }
-    return a;
-  }
-  PExprNode ParseAdd() {
-    PExprNode a = ParseMul();
-    while (FTok.K == TToken::Op && (FTok.Text == "+" || FTok.Text == "-")) {
-      const std::string op = FTok.Text;
-      Advance();
-      a = std::make_unique<TBinaryNode>(op, std::move(a), ParseMul(), FCi);
-    }
-    return a;
-  }
-  PExprNode ParseMul() {
-    PExprNode a = ParseFactor();
-    while (FTok.K == TToken::Op && (FTok.Text == "*" || FTok.Text == "/")) {
-      const std::string op = FTok.Text;
-      Advance();
-      a = std::make_unique<TBinaryNode>(op, std::move(a), ParseFactor(), FCi);
-    }
-    return a;
-  }
-  PExprNode ParseFactor() {
-    if (FTok.K == TToken::Op && FTok.Text == "-") {
-      Advance();
-      return std::make_unique<TNegNode>(ParseFactor());
-    }
-    if (FTok.K == TToken::LParen) {
-      Advance();
-      PExprNode e = ParseOr();
-      if (FTok.K != TToken::RParen) Error("chybí \")\"");
-      Advance();
-      return e;
-    }
-    if (FTok.K == TToken::Number) {
-      TExprValue v;
-      v.K = TExprValue::Num;
-      if (!TryStrToFloat(FTok.Text, v.N, InvariantFormatSettings())) Error("chybné číslo");
-      Advance();
-      return std::make_unique<TConstNode>(v);
-    }
-    if (FTok.K == TToken::String) {
-      TExprValue v;
-      v.K = TExprValue::Str;
-      v.S = FTok.Text;
-      Advance();
-      return std::make_unique<TConstNode>(v);
-    }
-    if (FTok.K == TToken::Ident) {
-      const std::string name = FTok.Text;
-      Advance();
-      if (SameText(name, "TRUE") || SameText(name, "FALSE")) {
-        TExprValue v;
-        v.K = TExprValue::Bool;
-        v.B = SameText(name, "TRUE");
-        return std::make_unique<TConstNode>(v);
-      }
-      if (FTok.K == TToken::LParen) {
-        static const char* funcs[] = {"UPPER", "LOWER", "TRIM", "RTRIM", "LTRIM", "ALLTRIM", "LEN",
-                                      "SUBSTR", "VAL", "STR", "DTOS", "CTOD", "YEAR", "MONTH",
-                                      "DAY", "EMPTY"};
-        std::string fn = UpperCase(name);
-        if (std::none_of(std::begin(funcs), std::end(funcs), [&](const char* f) { return fn == f; }))
-          Error("neznámá funkce " + name);
-        Advance();
-        std::vector<PExprNode> args;
-        if (FTok.K != TToken::RParen) {
-          args.push_back(ParseOr());
-          while (FTok.K == TToken::Comma) {
-            Advance();
-            args.push_back(ParseOr());
-          }
-        }
-        if (FTok.K != TToken::RParen) Error("chybí \")\"");
-        Advance();
-        if (args.empty()) Error("funkce " + name + " bez argumentu");
-        return std::make_unique<TFuncNode>(fn, std::move(args));
-      }
-      const int f = FDbf.FieldIndex(name);
-      if (f < 0) Error("neznámé pole " + name);
-      return std::make_unique<TFieldNode>(f);
-    }
-    Error("očekávána hodnota");
-  }
-
-  std::string FText;
-  TDbf& FDbf;
-  bool FCi;
-  std::size_t FPos = 0;
-  TToken FTok;
-};
-
-}  // namespace
-
-class TDbfExpression {
-public:
-  TDbfExpression(const std::string& text, TDbf& dbf, bool ci) : Root(TExprParser(text, dbf, ci).Parse()) {}
-  bool Matches(TDbf& dbf, const std::uint8_t* rec) { return Truth(Root->Eval(dbf, rec)); }
-  PExprNode Root;
-};
-
-// ---------------------------------------------------------------------------------------------
 // The table file
 
 TDbf::TDbf() = default;
 
 TDbf::~TDbf() { Close(); }
 
-std::string TDbf::MemoFileName(const std::string& FileName) { return SiblingFile(FileName, ".dbt"); }
+namespace {
+
+// The memo file of a table of the version: FoxPro keeps its memos in ".fpt", dBase in ".dbt".
+std::string MemoFileOf(const std::string& FileName, std::uint8_t Version) {
+  const bool fox = IsFoxPro(Version);
+  const std::string want = SiblingFile(FileName, fox ? ".fpt" : ".dbt");
+  std::error_code ec;
+  if (fs::exists(want, ec)) return want;
+  const std::string other = SiblingFile(FileName, fox ? ".dbt" : ".fpt");
+  return fs::exists(other, ec) ? other : want;
+}
+
+bool IsFptFile(const std::string& MemoFile) { return SameText(fs::path(MemoFile).extension().string(), ".fpt"); }
+
+}  // namespace
+
+std::string TDbf::MemoFileName(const std::string& FileName) {
+  std::uint8_t version = 0;
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    PRead(fd, &version, 1, 0);
+    ::close(fd);
+  }
+  return MemoFileOf(FileName, version);
+}
 
 bool TDbf::FileInUse(const std::string& FileName) {
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -775,6 +323,7 @@ void TDbf::CreateTable(const std::string& FileName, const TDbfFields& Fields, st
   } else {
     fs::remove(memoName, ec);
   }
+  fs::remove(SiblingFile(FileName, ".fpt"), ec);  // a FoxPro memo file is never ours
   const std::string cpg = SiblingFile(FileName, ".cpg");
   fs::remove(cpg, ec);
 }
@@ -807,6 +356,8 @@ void TDbf::Close() {
   Cancel();
   if (FMemoFd >= 0) ::close(FMemoFd);
   FMemoFd = -1;
+  FMemoFileName.clear();
+  FMemoDamageLogged = false;
   if (FFd >= 0) ::close(FFd);  // closing the descriptor gives back its locks
   FFd = -1;
   FTableLocked = false;
@@ -903,20 +454,45 @@ void TDbf::OpenMemo() {
   for (const auto& f : FFields)
     if (IsMemoType(f.Type, FVersion)) needs = true;
   if (!needs) return;
-  const std::string name = MemoFileName(FFileName);
-  FMemoFd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (FMemoFd < 0) {
-    WriteLogFmt(mtWrn, "TDbf: k tabulce %s chybí soubor poznámek %s", FFileName, name);
-    return;
-  }
-  std::uint8_t h[24] = {};
-  PRead(FMemoFd, h, sizeof h, 0);
-  FDb4Memo = (FVersion & 0x0F) == 0x0B;
+  // Without its memo file the table is refused: every memo would read as empty, and a memo
+  // written then would have nowhere to go.
+  const std::string name = MemoFileOf(FFileName, FVersion);
+  std::error_code ec;
+  if (!fs::exists(name, ec))
+    throw EDbfError(Format("K tabulce %s chybí soubor poznámek %s, bez něj ji nelze otevřít", FFileName, name));
+  const int fd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0)
+    throw EDbfError(Format("Soubor poznámek %s tabulky %s nelze otevřít: %s", name, FFileName, std::strerror(errno)));
+  FMemoFd = fd;
+  FMemoFileName = name;
+  std::uint8_t h[kMemoHeaderSize] = {};
+  std::size_t got = 0;
+  PRead(FMemoFd, h, sizeof h, 0, &got);
   FMemoBlockSize = 512;
-  if (FDb4Memo) {
-    const std::uint16_t bs = Le16(h + 20);
-    if (bs >= 64 && bs % 64 == 0) FMemoBlockSize = bs;
+  if (IsFptFile(name)) {
+    FMemoKind = mkFoxPro;
+    const std::uint16_t bs = Be16(h + 6);
+    if (got < 8 || bs == 0)
+      throw EDbfError(Format("Soubor poznámek %s má neznámý tvar (velikost bloku %d), tabulku %s nelze otevřít", name,
+                             static_cast<int>(bs), FFileName));
+    FMemoBlockSize = bs;
+  } else {
+    if (got < 4)
+      throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku, tabulku %s nelze otevřít", name, FFileName));
+    const bool db4 = (FVersion & 0x0F) == 0x0B || (FVersion & 0x07) == 4;
+    FMemoKind = db4 ? mkDbase4 : mkDbase3;
+    if (db4 && got >= 22) {
+      const std::uint16_t bs = Le16(h + 20);
+      if (bs >= 64 && bs % 64 == 0) FMemoBlockSize = bs;
+    }
   }
+}
+
+// The first block after the memo file's header: FoxPro's header fills 512 bytes whatever the block
+// size; block 0 of a dBase memo file is its header.
+std::uint32_t TDbf::FirstMemoBlock() const {
+  if (FMemoKind != mkFoxPro) return 1;
+  return static_cast<std::uint32_t>((kMemoHeaderSize + FMemoBlockSize - 1) / FMemoBlockSize);
 }
 
 TDbfCodePage TDbf::CodePage() const {
@@ -996,16 +572,25 @@ bool TDbf::ReadRecord(std::uint32_t RecNo, std::uint8_t* Buffer, bool Forward) {
 }
 
 bool TDbf::Visible(std::uint32_t RecNo, const std::uint8_t* Record) {
-  (void)RecNo;
   if (Record[0] == '*') return false;
-  if (FFilter) {
-    try {
-      return FFilter->Matches(*this, Record);
-    } catch (...) {
-      return false;
-    }
+  if (!FFilter) return true;
+  std::string failure;
+  try {
+    return FFilter->Matches(Record);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "neznámá chyba";
   }
-  return true;
+  // A record the filter cannot be tested on is not shown; that is said once for the filter, not
+  // for every record of a long table.
+  if (!FFilterFailureLogged) {
+    FFilterFailureLogged = true;
+    WriteLogFmt(mtErr, "TDbf: filtr \"%s\" tabulky %s nelze vyhodnotit u záznamu %u (%s); záznamy, u nichž "
+                       "selže, se nezobrazí",
+                FFilter->Text(), FFileName, RecNo, failure);
+  }
+  return false;
 }
 
 bool TDbf::LoadCurrent(std::uint32_t RecNo) {
@@ -1210,17 +795,38 @@ TVariant TDbf::FieldValueOf(int Field, const std::uint8_t* Record) {
   }
 }
 
+std::string TDbf::MemoDamaged(std::uint32_t Block, const char* What) {
+  if (!FMemoDamageLogged) {
+    FMemoDamageLogged = true;
+    WriteLogFmt(mtErr, "TDbf: poznámka v bloku %u souboru %s je poškozená (%s) a čte se jako prázdná", Block,
+                FMemoFileName, std::string(What));
+  }
+  return {};
+}
+
 std::string TDbf::ReadMemo(std::uint32_t Block) {
   if (FMemoFd < 0 || Block == 0) return {};
   struct stat st {};
-  if (fstat(FMemoFd, &st) != 0) return {};
+  if (fstat(FMemoFd, &st) != 0)
+    throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
   const off_t pos = static_cast<off_t>(Block) * FMemoBlockSize;
-  if (pos >= st.st_size) return {};
+  if (Block < FirstMemoBlock()) return MemoDamaged(Block, "blok hlavičky");
+  if (pos >= st.st_size) return MemoDamaged(Block, "za koncem souboru");
   std::uint8_t h[8] = {};
   PRead(FMemoFd, h, 8, pos);
+  if (FMemoKind == mkFoxPro) {
+    // A kind (0 picture, 1 text, 2 object) and the length, then the bytes.
+    const std::uint64_t len = Be32(h + 4);
+    if (static_cast<std::uint64_t>(pos) + 8 + len > static_cast<std::uint64_t>(st.st_size))
+      return MemoDamaged(Block, "délka za koncem souboru");
+    std::string data(static_cast<std::size_t>(len), '\0');
+    if (!data.empty() && !PRead(FMemoFd, data.data(), data.size(), pos + 8))
+      throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
+    return data;
+  }
   if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
     const std::uint32_t len = Le32(h + 4);
-    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return {};
+    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return MemoDamaged(Block, "délka za koncem souboru");
     std::string data(len - 8, '\0');
     PRead(FMemoFd, data.data(), data.size(), pos + 8);
     return data;
@@ -1240,35 +846,58 @@ std::string TDbf::ReadMemo(std::uint32_t Block) {
   return data;
 }
 
-std::uint32_t TDbf::WriteMemo(const std::string& Data) {
+std::uint32_t TDbf::WriteMemo(const std::string& Data, char FieldType) {
   if (FMemoFd < 0) throw EDbfError(Format("Tabulka %s nemá soubor poznámek", FFileName));
-  std::uint8_t h[4] = {};
-  PRead(FMemoFd, h, 4, 0);
-  std::uint32_t next = Le32(h);
+  const std::string& memoName = FMemoFileName;
   struct stat st {};
-  fstat(FMemoFd, &st);
-  const std::uint32_t byEnd = static_cast<std::uint32_t>((st.st_size + FMemoBlockSize - 1) / FMemoBlockSize);
-  if (next < 1) next = std::max<std::uint32_t>(1, byEnd);
+  if (fstat(FMemoFd, &st) != 0)
+    throw EDbfError(Format("Soubor poznámek %s nelze zapsat: %s", memoName, std::strerror(errno)));
+  std::uint8_t h[4] = {};
+  if (!PRead(FMemoFd, h, 4, 0))
+    throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku", memoName));
+  const bool fox = FMemoKind == mkFoxPro;
+  // The new memo goes to the end of the file. The header's next free block is held to that:
+  // a number past the end (a damaged header) would put the memo far beyond the file, and one
+  // before the end may point at memos that another program wrote without moving it.
+  const std::uint64_t blockSize = static_cast<std::uint64_t>(FMemoBlockSize);
+  const std::uint64_t byEnd =
+      std::max<std::uint64_t>(FirstMemoBlock(), (static_cast<std::uint64_t>(st.st_size) + blockSize - 1) / blockSize);
+  const std::uint32_t header = fox ? Be32(h) : Le32(h);
+  if (header > byEnd)
+    WriteLogFmt(mtWrn, "TDbf: soubor poznámek %s uvádí volný blok %u za koncem souboru (%u bloků); poznámka se zapíše na konec",
+                memoName, header, static_cast<std::uint32_t>(std::min<std::uint64_t>(byEnd, 0xFFFFFFFFu)));
   std::string out;
-  if (FDb4Memo) {
+  if (fox || FMemoKind == mkDbase4) {
+    if (Data.size() > 0xFFFFFFFFu - 8) throw EDbfError(Format("Poznámka je pro soubor %s příliš dlouhá", memoName));
     out.resize(8);
     auto* p = reinterpret_cast<std::uint8_t*>(out.data());
-    p[0] = 0xFF;
-    p[1] = 0xFF;
-    p[2] = 0x08;
-    p[3] = 0x00;
-    PutLe32(p + 4, static_cast<std::uint32_t>(Data.size() + 8));
+    if (fox) {
+      // The kind of a FoxPro memo: 1 text, 2 object (general field), 0 picture.
+      PutBe32(p, FieldType == 'M' ? 1 : FieldType == 'P' ? 0 : 2);
+      PutBe32(p + 4, static_cast<std::uint32_t>(Data.size()));
+    } else {
+      p[0] = 0xFF;
+      p[1] = 0xFF;
+      p[2] = 0x08;
+      p[3] = 0x00;
+      PutLe32(p + 4, static_cast<std::uint32_t>(Data.size() + 8));
+    }
     out += Data;
   } else {
     if (Data.find('\x1A') != std::string::npos)
       throw EDbfError("Text poznámky obsahuje znak konce poznámky (0x1A)");
     out = Data + "\x1A\x1A";
   }
-  const std::uint32_t blocks = static_cast<std::uint32_t>((out.size() + FMemoBlockSize - 1) / FMemoBlockSize);
-  out.resize(static_cast<std::size_t>(blocks) * FMemoBlockSize, '\0');
-  PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, MemoFileName(FFileName));
-  PutLe32(h, next + blocks);
-  PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
+  const std::uint64_t blocks = (out.size() + blockSize - 1) / blockSize;
+  if (byEnd + blocks > 0xFFFFFFFFu) throw EDbfError(Format("Soubor poznámek %s je plný", memoName));
+  const auto next = static_cast<std::uint32_t>(byEnd);
+  out.resize(static_cast<std::size_t>(blocks * blockSize), '\0');
+  PWrite(FMemoFd, out.data(), out.size(), static_cast<off_t>(next) * FMemoBlockSize, memoName);
+  if (fox)
+    PutBe32(h, static_cast<std::uint32_t>(next + blocks));
+  else
+    PutLe32(h, static_cast<std::uint32_t>(next + blocks));
+  PWrite(FMemoFd, h, 4, 0, memoName);
   return next;
 }
 
@@ -1285,7 +914,7 @@ void TDbf::Append() {
   for (const auto& f : FFields) {
     const bool binary = f.Type == 'I' || f.Type == '+' || f.Type == 'O' || f.Type == 'T' ||
                         f.Type == '@' || f.Type == 'Y' || (f.Type == 'B' && IsFoxPro(FVersion)) ||
-                        ((f.Type == 'M' || f.Type == 'G') && f.Size == 4);
+                        ((f.Type == 'M' || f.Type == 'G' || f.Type == 'P') && f.Size == 4);
     if (binary) std::fill_n(FEditBuf.begin() + f.Offset, f.Size, 0);
   }
   FPendingMemos.clear();
@@ -1433,7 +1062,7 @@ void TDbf::Post() {
   for (const auto& [field, data] : FPendingMemos) {
     const TDbfField& f = FFields[field];
     std::uint8_t* p = FEditBuf.data() + f.Offset;
-    const std::uint32_t block = data.empty() ? 0 : WriteMemo(data);
+    const std::uint32_t block = data.empty() ? 0 : WriteMemo(data, f.Type);
     if (f.Size == 4) {
       PutLe32(p, block);
     } else {
@@ -1499,9 +1128,13 @@ void TDbf::Zap() {
   PWrite(FFd, &eof, 1, FHeaderSize, FFileName);
   if (FMemoFd >= 0) {
     std::uint8_t h[4];
-    PutLe32(h, 1);
-    PWrite(FMemoFd, h, 4, 0, MemoFileName(FFileName));
-    if (ftruncate(FMemoFd, FMemoBlockSize) != 0)
+    const std::uint32_t first = FirstMemoBlock();
+    if (FMemoKind == mkFoxPro)
+      PutBe32(h, first);
+    else
+      PutLe32(h, first);
+    PWrite(FMemoFd, h, 4, 0, FMemoFileName);
+    if (ftruncate(FMemoFd, static_cast<off_t>(first) * FMemoBlockSize) != 0)
       WriteLogFmt(mtWrn, "TDbf: soubor poznámek tabulky %s nelze zkrátit", FFileName);
   }
   FCacheCount = 0;
@@ -1512,9 +1145,10 @@ void TDbf::Zap() {
 // --- filter and locate ---
 
 void TDbf::SetFilter(const std::string& Expression, bool CaseInsensitive) {
-  auto expr = std::make_unique<TDbfExpression>(Expression, *this, CaseInsensitive);
+  auto expr = std::make_unique<TDbfExpression>(Expression, static_cast<IDbfFilterFields&>(*this), CaseInsensitive);
   FFilter = std::move(expr);
   FFilterCaseInsensitive = CaseInsensitive;
+  FFilterFailureLogged = false;
   FVisibleCount = -1;
   First();
 }

@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "dbaccess/T_DbfCodePage.h"
+#include "dbaccess/T_DbfFilter.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variant.h"
 
 namespace korvi {
-
-class EDbfError : public Exception {
-public:
-  using Exception::Exception;
-};
 
 struct TDbfField {
   std::string Name;  // as in the file, decoded
@@ -37,12 +33,10 @@ struct TDbfField {
 };
 using TDbfFields = std::vector<TDbfField>;
 
-class TDbfExpression;
-
-class TDbf {
+class TDbf : private IDbfFilterFields {
 public:
   TDbf();
-  ~TDbf();
+  ~TDbf() override;
   TDbf(const TDbf&) = delete;
   TDbf& operator=(const TDbf&) = delete;
 
@@ -50,8 +44,9 @@ public:
   // that name. Field names are encoded in the code page of the language driver and must be
   // 1 to 10 bytes long. Raises EDbfError.
   static void CreateTable(const std::string& FileName, const TDbfFields& Fields, std::uint8_t Ldid);
-  // The memo file that belongs to a table file (same name, ".dbt"), found without regard to the
-  // case of its extension; the plain ".dbt" name when there is none.
+  // The memo file that belongs to a table file: beside it with the same name, ".fpt" for FoxPro
+  // tables and ".dbt" for the others (the other kind when only that one is there), found without
+  // regard to the case of the extension; the name the table's kind calls for when there is none.
   static std::string MemoFileName(const std::string& FileName);
   // Whether some object holds the file open (or a write lock on it) right now.
   static bool FileInUse(const std::string& FileName);
@@ -140,6 +135,10 @@ public:
 private:
   enum TEditState { esNone, esAppend, esEdit };
 
+  // What the filter reads.
+  int FilterFieldIndex(std::string_view Name) const override { return FieldIndex(Name); }
+  TVariant FilterFieldValue(int Field, const std::uint8_t* Record) override { return FieldValueOf(Field, Record); }
+
   void ReadHeader();
   void WriteHeaderCount(std::uint32_t Count);
   bool ReadRecord(std::uint32_t RecNo, std::uint8_t* Buffer, bool Forward);
@@ -149,7 +148,9 @@ private:
   void SetCrack(std::uint32_t RecNo);
   void CheckWritable() const;
   std::string ReadMemo(std::uint32_t Block);
-  std::uint32_t WriteMemo(const std::string& Data);
+  std::string MemoDamaged(std::uint32_t Block, const char* What);
+  std::uint32_t WriteMemo(const std::string& Data, char FieldType);
+  std::uint32_t FirstMemoBlock() const;
   void OpenMemo();
   std::string DecodeText(std::string_view Bytes) const;
   std::string EncodeText(std::string_view Text, std::size_t MaxBytes) const;
@@ -169,8 +170,13 @@ private:
   std::uint16_t FHeaderSize = 0;
   int FRecordSize = 0;
   std::uint32_t FCount = 0;
+  // The memo file: dBase III (texts ended by 0x1A), dBase IV (blocks with a length) or FoxPro
+  // (".fpt": blocks with a kind and a length, big-endian).
+  enum TMemoKind { mkDbase3, mkDbase4, mkFoxPro };
+  std::string FMemoFileName;
+  TMemoKind FMemoKind = mkDbase3;
   int FMemoBlockSize = 512;
-  bool FDb4Memo = false;
+  bool FMemoDamageLogged = false;  // a damaged memo of this file was logged
   TDbfFields FFields;
 
   // The cursor and the current record.
@@ -190,6 +196,7 @@ private:
 
   std::unique_ptr<TDbfExpression> FFilter;
   bool FFilterCaseInsensitive = true;
+  bool FFilterFailureLogged = false;  // the filter's first failure to test a record was logged
   std::int64_t FVisibleCount = -1;  // cached RecordCount, -1 when unknown
 };
 

@@ -1089,6 +1089,8 @@ bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareTe
 
 void SetLocaleCompareHook(TStringCompareHook hook) { gCompareHook.store(hook); }
 
+TStringCompareHook LocaleCompareHook() { return gCompareHook.load(); }
+
 int Pos(std::string_view sub, std::string_view s, int offset) {
   if (sub.empty() || offset < 1 || static_cast<std::size_t>(offset) > s.size()) return 0;
   const std::size_t at = s.find(sub, static_cast<std::size_t>(offset) - 1);

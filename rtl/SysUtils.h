@@ -80,6 +80,7 @@ int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 using TStringCompareHook = int (*)(std::string_view a, std::string_view b, bool caseSensitive);
 void SetLocaleCompareHook(TStringCompareHook hook);  // nullptr restores the default
+TStringCompareHook LocaleCompareHook();                 // the hook in force; nullptr for the default
 
 // 1-based Pascal position of sub in s (in bytes); 0 when absent.
 int Pos(std::string_view sub, std::string_view s, int offset = 1);

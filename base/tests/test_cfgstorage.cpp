@@ -455,6 +455,71 @@ TEST(CfgStorage, FilesAndStreamsInTheAnsiCodePage) {
   EXPECT_EQ(back->ReadString("Š", "b", ""), "2");
 }
 
+namespace {
+
+// A stream that never ends, as a device or a broken peer gives one.
+class TEndlessStream : public virtual IStream, public virtual TInterfacedObject {
+public:
+  HRESULT Read(void* pv, std::uint32_t cb, std::uint32_t* pcbRead) override {
+    std::memset(pv, 'a', cb);
+    Given += cb;
+    if (pcbRead) *pcbRead = cb;
+    return S_OK;
+  }
+  HRESULT Write(const void*, std::uint32_t, std::uint32_t*) override { return E_NOTIMPL; }
+  HRESULT Seek(std::int64_t, int, std::uint64_t*) override { return E_NOTIMPL; }
+  HRESULT SetSize(std::uint64_t) override { return E_NOTIMPL; }
+  HRESULT Stat(TStatStg*, int) override { return E_NOTIMPL; }
+  HRESULT Clone(Ref<IStream>&) override { return E_NOTIMPL; }
+  std::uint64_t Given = 0;
+};
+
+}  // namespace
+
+TEST(CfgStorage, WhatIsNoConfigurationIsRefusedBeforeItIsRead) {
+  TempDir dir;
+  Ref<TCfgStorage> cfg = NewCfg();
+  cfg->WriteString("S", "k", "kept");
+  const std::string before = cfg->Text();
+
+  // A file past the bound (sparse: nothing of it is on the disk).
+  const fs::path big = dir / "big.cfg";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "[S]\r\nk=big\r\n";
+  }
+  ASSERT_EQ(::truncate(big.c_str(), MaxCfgStorageBytes + 1), 0);
+  try {
+    cfg->LoadFromFile(big.string());
+    ADD_FAILURE() << "a file past the bound was read";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(std::string(e.what()), "Soubor nastavení " + big.string() + " je větší než 33554432 bajtů a nelze ho načíst jako nastavení");
+  }
+  EXPECT_EQ(cfg->Text(), before);
+  // Within the bound it is read.
+  ASSERT_EQ(::truncate(big.c_str(), 4096), 0);
+  ASSERT_TRUE(cfg->LoadFromFile(big.string()));
+  EXPECT_EQ(cfg->ReadString("S", "k", ""), "big");
+  cfg->WriteString("S", "k", "kept");
+
+  // A pipe is not waited on.
+  const fs::path fifo = dir / "pipe.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    cfg->LoadFromFile(fifo.string());
+    ADD_FAILURE() << "a pipe was read";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(std::string(e.what()), "Soubor nastavení " + fifo.string() + " není obyčejný soubor");
+  }
+  EXPECT_EQ(cfg->Text(), before);
+
+  // An endless stream is read no further than the bound.
+  Ref<TEndlessStream> endless(new TEndlessStream);
+  EXPECT_THROW(cfg->LoadFromStream(Ref<IStream>(endless)), EReadError);
+  EXPECT_LE(endless->Given, static_cast<std::uint64_t>(MaxCfgStorageBytes) + 65536);
+  EXPECT_EQ(cfg->Text(), before);
+}
+
 TEST(CfgStorage, IniFileWrapperDelegatesOrLogs) {
   LogCapture log;
   Ref<TCfgStorage> cfg = NewCfg();

@@ -9,6 +9,7 @@
 #include "base/I_AscKeyValues.h"
 #include "base/R_Cipher.h"
 #include "base/R_Conv.h"
+#include "base/tests/BaseTestKit.h"
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Stream.h"
@@ -254,9 +255,16 @@ TEST_F(MapApiKeyTest, NoClientGivesNothing) {
   EXPECT_EQ(GetMapApiKeyMode(), 0);
   EXPECT_EQ(GetMapApiKey(), "");
   EXPECT_EQ(ReadMapApiKey(false), "");
-  SetMapApiKeyMode(1);
-  WriteMapApiKey(true, key);
+  testkit::LogCapture log;
+  EXPECT_FALSE(SetMapApiKeyMode(1));
+  EXPECT_FALSE(WriteMapApiKey(true, key));
+  EXPECT_FALSE(WriteMapApiDefaultKey(key));
   EXPECT_TRUE(server->Values().empty());
+  EXPECT_TRUE(log.Has("SetMapApiKeyMode: nastavení klíče mapové služby nebylo uloženo: aplikační server není připojen"))
+      << log.Text();
+  EXPECT_TRUE(log.Has("WriteMapApiKey: nastavení klíče mapové služby nebylo uloženo")) << log.Text();
+  EXPECT_TRUE(log.Has("WriteMapApiDefaultKey: nastavení klíče mapové služby nebylo uloženo")) << log.Text();
+  EXPECT_FALSE(log.Has(key.substr(4))) << log.Text();
 }
 
 TEST_F(MapApiKeyTest, ModeIsADecimalKeyValue) {
@@ -271,8 +279,8 @@ TEST_F(MapApiKeyTest, ModeIsADecimalKeyValue) {
 }
 
 TEST_F(MapApiKeyTest, KeysAreStoredEncipheredAndReadBack) {
-  WriteMapApiKey(false, key);
-  WriteMapApiKey(true, "own-" + key.substr(4));
+  EXPECT_TRUE(WriteMapApiKey(false, key));
+  EXPECT_TRUE(WriteMapApiKey(true, "own-" + key.substr(4)));
   const std::string common = server->GetKeyValue("SRV-42\\ApiKey");
   const std::string own = server->GetKeyValue("Pracoviste1\\ApiKey");
   ASSERT_FALSE(common.empty());
@@ -284,7 +292,7 @@ TEST_F(MapApiKeyTest, KeysAreStoredEncipheredAndReadBack) {
   EXPECT_EQ(ReadMapApiKey(false), key);
   EXPECT_EQ(ReadMapApiKey(true), "own-" + key.substr(4));
 
-  SetMapApiKeyMode(akmCommon);
+  EXPECT_TRUE(SetMapApiKeyMode(akmCommon));
   EXPECT_EQ(GetMapApiKey(), key);
   SetMapApiKeyMode(akmOwn);
   EXPECT_EQ(GetMapApiKey(), "own-" + key.substr(4));
@@ -331,15 +339,64 @@ TEST_F(MapApiKeyTest, ValuesOfAnotherInstallationOrFormReadEmpty) {
 TEST_F(MapApiKeyTest, DefaultKeyIsAnInstallationSettingEmptyUntilSet) {
   SetMapApiKeyMode(akmDefault);
   EXPECT_EQ(GetMapApiKey(), "");
-  WriteMapApiDefaultKey(key);
+  EXPECT_TRUE(WriteMapApiDefaultKey(key));
   EXPECT_EQ(server->GetKeyValue("SRV-42\\ApiKeyDefault").find(key), std::string::npos);
   EXPECT_EQ(ReadMapApiDefaultKey(), key);
   EXPECT_EQ(GetMapApiKey(), key);
 }
 
 TEST_F(MapApiKeyTest, KeyWithBarIsRefused) {
-  WriteMapApiKey(false, "abc|def");
+  testkit::LogCapture log;
+  EXPECT_FALSE(WriteMapApiKey(false, "abc|def"));
+  EXPECT_FALSE(WriteMapApiDefaultKey("abc|def"));
   EXPECT_TRUE(server->Values().empty());
+  EXPECT_TRUE(log.Has("WriteMapApiKey: klíč mapové služby obsahuje nepovolený znak \"|\" a nebyl uložen")) << log.Text();
+  EXPECT_FALSE(log.Has("abc|def")) << log.Text();
+}
+
+namespace {
+
+// A client whose server refuses to store, and says what it was given, as some do.
+class TRefusingKeyValues : public TMemoryAscKeyValues {
+public:
+  TRefusingKeyValues() : TMemoryAscKeyValues("Pracoviste1", "SRV-42") {}
+  void SetKeyValue(const std::string& Key, const std::string& Value) override {
+    Offered.push_back(Value);
+    throw Exception("SetKeyValue: server odmítl " + Key + "=" + Value + " (raw " +
+                    Value.substr(Value.find(':') + 1) + ")");
+  }
+  std::vector<std::string> Offered;
+};
+
+}  // namespace
+
+TEST_F(MapApiKeyTest, AFailedStoreIsReportedAndLoggedWithoutTheKey) {
+  Ref<TRefusingKeyValues> refusing(new TRefusingKeyValues);
+  SetCurrentAscKeyValues(refusing);
+  testkit::LogCapture log;
+  EXPECT_FALSE(SetMapApiKeyMode(akmOwn));
+  EXPECT_FALSE(WriteMapApiKey(false, key));
+  EXPECT_FALSE(WriteMapApiKey(true, key));
+  EXPECT_FALSE(WriteMapApiDefaultKey(key));
+  ASSERT_EQ(refusing->Offered.size(), 4u);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("SetMapApiKeyMode: nastavení klíče mapové služby nebylo uloženo: SetKeyValue: server odmítl "
+                     "Pracoviste1\\ApiKeyMode=2"),
+            std::string::npos)
+      << text;
+  for (const char* what : {"WriteMapApiKey: nastavení klíče mapové služby nebylo uloženo: SetKeyValue: server "
+                           "odmítl SRV-42\\ApiKey=*** (raw ***)",
+                           "WriteMapApiKey: nastavení klíče mapové služby nebylo uloženo: SetKeyValue: server "
+                           "odmítl Pracoviste1\\ApiKey=*** (raw ***)",
+                           "WriteMapApiDefaultKey: nastavení klíče mapové služby nebylo uloženo: SetKeyValue: "
+                           "server odmítl SRV-42\\ApiKeyDefault=*** (raw ***)"})
+    EXPECT_NE(text.find(what), std::string::npos) << what << "\n" << text;
+  // Neither the key nor what it was stored as is in the log.
+  EXPECT_EQ(text.find(key.substr(4)), std::string::npos) << text;
+  for (std::size_t i = 1; i < refusing->Offered.size(); ++i) {
+    const std::string& offered = refusing->Offered[i];
+    EXPECT_EQ(text.find(offered.substr(offered.find(':') + 1, 16)), std::string::npos) << text;
+  }
 }
 
 TEST(MapApiKeyMask, NeverShowsTheWholeKey) {

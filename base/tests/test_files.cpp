@@ -106,6 +106,7 @@ TEST(AppFiles, TempDirIsPrivateToTheUser) {
     EXPECT_THROW(GetAppTempDir(), EOSError);
     try {
       GetAppTempDir();
+      ADD_FAILURE() << "a folder reached through a symbolic link was taken";
     } catch (const EOSError& e) {
       EXPECT_NE(std::string(e.what()).find("Chyba při zakládání dočasného adresáře"), std::string::npos);
     }

@@ -541,7 +541,7 @@ void ExpectSameTree(IXmlNode& a, IXmlNode& b, const std::string& path) {
 
 TEST(XmlOutsideCheck, EveryDocumentWeWriteIsWellFormedForXmllint) {
   const std::string xmllint = FindTool("xmllint");
-  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_FALSE(xmllint.empty()) << "xmllint (libxml2-utils, installed by tools/install-deps) is missing";
   TempDir dir;
   std::string command = xmllint + " --noout";
   for (int i = 0; i < 150; ++i) {
@@ -562,7 +562,7 @@ TEST(XmlOutsideCheck, EveryDocumentWeWriteIsWellFormedForXmllint) {
 
 TEST(XmlOutsideCheck, DocumentsRewrittenByXmllintReadBackToTheSameTree) {
   const std::string xmllint = FindTool("xmllint");
-  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_FALSE(xmllint.empty()) << "xmllint (libxml2-utils, installed by tools/install-deps) is missing";
   TempDir dir;
   for (int i = 0; i < 60; ++i) {
     SCOPED_TRACE(i);

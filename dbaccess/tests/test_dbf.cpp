@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
+#include "base/R_Log.h"
 #include "dbaccess/tests/DbfTestUtils.h"
 #include "dbaccess/tests/MemBackEnd.h"
+#include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 
 using namespace korvi;
 using namespace korvi::dbftest;
@@ -384,6 +390,40 @@ TEST_F(DbfTest, FiltersDeletionAndClear) {
   EXPECT_TRUE(Mgr->TableEmpty("dbf", "DATA", "F", ""));
 }
 
+TEST_F(DbfTest, AFilterThatCannotTestARecordSaysSoOnce) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Nazev", "", jivUniString, 30, fmData, "")});
+  Ref<IjivTable> t = Open("Fail", f);
+  for (const char* name : {"lípa", "výbuch 1", "lípa", "výbuch 2", "dub", "výbuch 3"}) {
+    t->SetValue(nullptr, 0, TjivValue(std::string(name)));
+    ASSERT_TRUE(t->RecordAdd(nullptr));
+  }
+  // A collation that fails on some texts, as a broken locale service would.
+  const TStringCompareHook saved = LocaleCompareHook();
+  SetLocaleCompareHook([](std::string_view a, std::string_view b, bool) -> int {
+    if (a.find("výbuch") != std::string_view::npos || b.find("výbuch") != std::string_view::npos)
+      throw Exception("porovnání selhalo");
+    return a.compare(b);
+  });
+  const std::string log = File("filter.log");
+  SetLogFileName(log);
+  ASSERT_TRUE(t->FilterApply("a", "Nazev = 'lípa'"));
+  EXPECT_EQ(t->GetRecordCount(), 2);  // the records it could test
+  t->First();
+  int seen = 0;
+  do ++seen; while (t->Next());
+  EXPECT_EQ(seen, 2);
+  SetLogFileName("");
+  SetLocaleCompareHook(saved);
+  const std::string text = Cp1250ToUtf8(ReadFileBytes(log));  // the log is written in the ANSI code page
+  const std::string what = "TDbf: filtr \"Nazev = 'lípa'\" tabulky " + File("Fail.dbf") +
+                           " nelze vyhodnotit u záznamu 2 (porovnání selhalo); záznamy, u nichž selže, se nezobrazí";
+  EXPECT_NE(text.find(what), std::string::npos) << text;
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("nelze vyhodnotit"); at != std::string::npos; at = text.find("nelze vyhodnotit", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << text;  // once, though three records failed, each more than once
+}
+
 TEST_F(DbfTest, LocksAndExclusiveAccess) {
   Ref<IjivTable> a = Open("L");
   Ref<IjivTable> b = Open("L");
@@ -558,4 +598,76 @@ TEST_F(DbfTest, DamagedFilesAreReadAsFarAsTheyGo) {
   WriteFileBytes(File("E.dbf"), "not a table");
   EXPECT_FALSE(Mgr->TableOpen("dbf", "DATA", "E", ""));
   EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+}
+
+TEST_F(DbfTest, MemoWritesStayAtTheEndOfTheMemoFile) {
+  const TjivFields f = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  // The header's next free block: far past the end (damaged), at the largest number, before
+  // the end (where a memo already is) and zero.
+  for (const std::uint32_t header : {0x7FFFFFFFu, 0xFFFFFFFFu, 1u, 0u}) {
+    const std::string name = "M" + std::to_string(header);
+    {
+      Ref<IjivTable> t = Open(name, f);
+      ASSERT_TRUE(t) << Mgr->LastErrorStr();
+      t->SetValue(nullptr, 0, TjivValue(1));
+      t->SetValue(nullptr, 1, TjivValue(std::string(600, 'a')));  // two blocks
+      ASSERT_TRUE(t->RecordAdd(nullptr)) << t->LastErrorStr();
+    }
+    std::string memo = ReadFileBytes(File(name + ".dbt"));
+    ASSERT_EQ(memo.size(), 3u * 512);
+    for (int i = 0; i < 4; ++i) memo[i] = static_cast<char>(header >> (8 * i));
+    WriteFileBytes(File(name + ".dbt"), memo);
+
+    Ref<IjivTable> t = Open(name, f);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    t->SetValue(nullptr, 0, TjivValue(2));
+    t->SetValue(nullptr, 1, TjivValue(std::string("druhá")));
+    ASSERT_TRUE(t->RecordAdd(nullptr)) << header << ": " << t->LastErrorStr();
+    EXPECT_EQ(fs::file_size(File(name + ".dbt")), 4u * 512) << header;  // one block more, at the end
+    const std::string after = ReadFileBytes(File(name + ".dbt"));
+    EXPECT_EQ(static_cast<unsigned char>(after[0]), 4u) << header;  // the next free block follows it
+    EXPECT_EQ(after.substr(1, 3), std::string(3, '\0')) << header;
+    t->First();
+    EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), std::string(600, 'a')) << header;
+    ASSERT_TRUE(t->Next());
+    EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), "druhá") << header;
+  }
+}
+
+TEST_F(DbfTest, UniqueTableNamesAreTakenExclusivelyAndRunOut) {
+  Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  ASSERT_TRUE(db);
+  const TjivFields f = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, "")});
+  std::set<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = db->GetUniqueTableName("tmp", "_x");
+    ASSERT_TRUE(std::regex_match(name, std::regex("tmp[0-9]{4}_x"))) << name << " " << db->LastErrorStr();
+    EXPECT_TRUE(names.insert(name).second) << name;  // no name is given twice
+    // The name is held by an empty file until the table is made.
+    EXPECT_EQ(fs::file_size(File(name + ".dbf")), 0u);
+    EXPECT_TRUE(db->TableExists(name));
+  }
+  // The name is the caller's: making the table without overwriting, or opening it with fields,
+  // writes the table over the reservation.
+  const std::string first = *names.begin(), second = *std::next(names.begin());
+  ASSERT_TRUE(db->TableCreate(first, "", f, {}, EmptyJivTableInfo, false, "")) << db->LastErrorStr();
+  Ref<IjivTable> a = Open(first, f);
+  ASSERT_TRUE(a) << Mgr->LastErrorStr();
+  EXPECT_EQ(a->GetRecordCount(), 0);
+  Ref<IjivTable> b = Open(second, f);
+  ASSERT_TRUE(b) << Mgr->LastErrorStr();
+  b->SetValue(nullptr, 0, TjivValue(5));
+  ASSERT_TRUE(b->RecordAdd(nullptr));
+  // A made table is not made again without leave to overwrite.
+  EXPECT_FALSE(db->TableCreate(second, "", f, {}, EmptyJivTableInfo, false, ""));
+
+  // When every name is taken the answer is an error, after each name was tried once.
+  for (int i = 0; i < 10000; ++i) WriteFileBytes(File("u" + Format("%.4d", i) + ".dbf"), "");
+  EXPECT_EQ(db->GetUniqueTableName("u", ""), "");
+  EXPECT_EQ(db->LastError().Number, jivTblCreate);
+  EXPECT_NE(db->LastErrorStr().find("u0000 až u9999"), std::string::npos) << db->LastErrorStr();
+  // Names that are no table names are not tried ten thousand times.
+  EXPECT_EQ(db->GetUniqueTableName("../x", ""), "");
+  EXPECT_EQ(db->LastError().Number, jivTblInvalidName);
 }

@@ -321,7 +321,7 @@ TEST(Keys, StrokesGoToTheFocusedWidget) {
   QApplication::setActiveWindow(&edit);
   edit.setFocus();
   QTest::qWait(20);
-  if (QApplication::focusWidget() != &edit) GTEST_SKIP() << "no focus on this platform";
+  ASSERT_EQ(QApplication::focusWidget(), &edit) << "the edit did not get the focus";
   SendKeyStroke(75, -1, true);   // K
   SendKeyStroke(-1, 23, true);   // I by its scan code
   SendKeyStroke(-1, -1, true);   // neither: ignored
