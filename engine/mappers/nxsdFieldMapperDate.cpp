@@ -215,16 +215,18 @@ std::unique_ptr<TnxBaseFieldMapper> TnxDateTimeMapper::TryCreateMapper(TnxFieldD
     case nxtTime:
       if (bestFit)
         nxSetClassRoutine(aMapper, cls, "ToTime", [](const std::uint8_t* s, std::uint8_t* t) {
-          double q = nxGetField<double>(s) / 86400000.0;
-          double f = std::isfinite(q) ? q - std::trunc(q) : 0;
-          nxPutField<std::int32_t>(t, static_cast<std::int32_t>(std::trunc(f * 86400000.0)));
+          // The remainder of the milliseconds themselves is exact; going through the fraction of a
+          // day lost a millisecond (12:30:00.123 became 45 000 122).
+          double ms = nxGetField<double>(s);
+          double f = std::isfinite(ms) ? std::fmod(ms, 86400000.0) : 0;
+          nxPutField<std::int32_t>(t, static_cast<std::int32_t>(std::trunc(f)));
           return TnxErrorCode(0);
         });
       else
         nxSetClassRoutine(aMapper, cls, "ToTimeCheck", [](const std::uint8_t* s, std::uint8_t* t) {
           double q = nxGetField<double>(s) / 86400000.0;
           if (!std::isfinite(q) || std::fabs(std::trunc(q)) > 1e-16) return DBIERR_INVALIDXLATION;
-          nxPutField<std::int32_t>(t, static_cast<std::int32_t>(std::trunc((q - std::trunc(q)) * 86400000.0)));
+          nxPutField<std::int32_t>(t, static_cast<std::int32_t>(std::trunc(std::fmod(nxGetField<double>(s), 86400000.0))));
           return TnxErrorCode(0);
         });
       return nullptr;

@@ -43,6 +43,11 @@ TEST(DateMappers, BetweenDateTimeAndTheirParts) {
       {"date-time to time", nxtDateTime, Val(Stamp(day, 43200000)), nxtTime, dlaFail, true, X, {}},
       {"day 0 at noon to time", nxtDateTime, Val(Stamp(0, 43200000)), nxtTime, dlaFail, true, 0,
        Val<std::int32_t>(43200000)},
+      // Milliseconds of the day are exact: the way through a fraction of a day lost one.
+      {"12:30:00.123 to time", nxtDateTime, Val(Stamp(Day(2024, 3, 5), 45000123)), nxtTime, dlaBestFit, true, 0,
+       Val<std::int32_t>(45000123)},
+      {"day 0 at 12:30:00.123 to time", nxtDateTime, Val(Stamp(0, 45000123)), nxtTime, dlaFail, true, 0,
+       Val<std::int32_t>(45000123)},
       {"date-time to double", nxtDateTime, Val(Stamp(693594, 43200000)), nxtDouble, dlaFail, true, 0, Val(0.5)},
       {"before 1899 to double", nxtDateTime, Val(Stamp(693593, 21600000)), nxtDouble, dlaFail, true, 0, Val(-1.25)},
   };
