@@ -215,15 +215,24 @@ TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
   EXPECT_DOUBLE_EQ(d->AreaSize(), 1);
   EXPECT_FALSE(d->PointInArea(P(nan, 0.5)));
 
-  auto h = MakeRef<TSweepLine>();  // huge coordinates stay finite or give a result, no crash
+  // Huge coordinates: a square of 10^300 m around a small triangle far inside it. Nothing
+  // crosses, the origin lies inside, and the union is the square; snap rounding leaves contours
+  // beyond its range as they are.
+  auto h = MakeRef<TSweepLine>();
   h->AddContour({{P(1e300, 1e300), P(-1e300, 1e300), P(-1e300, -1e300), P(1e300, -1e300)},
                  {P(1e15, 1e15), P(1e15 + 4, 1e15), P(1e15 + 4, 1e15 + 4)}},
                 true);
   h->MakeSweep();
   h->Crossing(c);
-  h->PointInArea(P(0, 0));
-  h->AreaIntersect(1, iaoUnion);
-  SUCCEED();
+  EXPECT_TRUE(c.empty());
+  EXPECT_TRUE(h->PointInArea(P(0, 0)));
+  EXPECT_FALSE(h->PointInArea(P(2e300, 0)));
+  const TLines uni = h->AreaIntersect(1, iaoUnion);
+  ASSERT_EQ(uni.size(), 1u);
+  EXPECT_TRUE(SameRing(uni[0], {P(1e300, -1e300), P(-1e300, -1e300), P(-1e300, 1e300), P(1e300, 1e300)}));
+  EXPECT_TRUE(h->AreaIntersect(1, iaoDifferenceB).empty());
+  EXPECT_FALSE(h->SnapRound());
+  EXPECT_EQ(h->Contour()[1].size(), 3u);
 }
 
 TEST(GeomSweep, InsertCrossesRefusesForeignIndexes) {
