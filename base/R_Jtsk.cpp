@@ -166,7 +166,7 @@ bool WGS84ToJTSK(double Lat, double Lon, TMapCoordF& Point) {
   return BesselToJTSK(la, lo, Point);
 }
 
-bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon) {
+bool JTSKToWGS84Search(const TMapCoordF& Point, double& Lat, double& Lon) {
   if (Point.X == 0 && Point.Y == 0) {
     Lat = 0;
     Lon = 0;
@@ -201,6 +201,76 @@ bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon) {
     if (counter > 200) break;
   }
   return counter < 200;
+}
+
+bool JTSKToBessel(const TMapCoordF& Point, double& Lat, double& Lon) {
+  const double rho = std::hypot(Point.Y, Point.X);
+  if (!(rho > 0) || !Finite(rho)) return false;
+  const double D = std::atan2(Point.Y, Point.X) / KN;
+  // On the oblique cone's sphere: tan(S/2 + pi/4) = (rho0 / rho)^(1/n).
+  double t;
+  if (!Power(KRho0 / rho, 1 / KN, t)) return false;
+  const double t2 = t * t;
+  const double sinS = (t2 - 1) / (t2 + 1), cosS = 2 * t / (t2 + 1);
+  const double sinD = std::sin(D), cosD = std::cos(D);
+  // The oblique sphere turned back about the axis through the cone's pole.
+  const double sinU = KSinUQ * sinS - KCosUQ * cosS * cosD;
+  const double dV = std::atan2(cosS * sinD, KSinUQ * cosS * cosD + KCosUQ * sinS);
+  const double V = std::atan2(KSinVQ, KCosVQ) - dV;
+  if (!(std::fabs(sinU) < 1)) return false;
+  // The conformal latitude back to the ellipsoid's: 2 atanh(s) - 2e atanh(e s) = ln w for
+  // s = sin(latitude), by Newton steps from the sphere's answer.
+  const double lw = std::log((1 + sinU) / (1 - sinU) / KK) / KAlpha;
+  double s = std::tanh(lw / 2);
+  for (int k = 0; k < 3; ++k) {
+    const double f = 2 * std::atanh(s) - 2 * BesE * std::atanh(BesE * s) - lw;
+    const double df = 2 / (1 - s * s) - 2 * BesE * BesE / (1 - BesE * BesE * s * s);
+    s -= f / df;
+  }
+  if (!(std::fabs(s) < 1)) return false;
+  Lat = std::asin(s) * RadToDeg;
+  Lon = V / KAlpha * RadToDeg;
+  return Finite(Lat) && Finite(Lon);
+}
+
+namespace {
+
+// Grid to WGS84 in closed form: the projection turned round, then the datum shift taken at the
+// Bessel position instead of the WGS84 one (they lie some 4" apart, where the shift changes by
+// a few millimetres).
+bool ClosedInverse(const TMapCoordF& Point, double& Lat, double& Lon) {
+  double bla, blo;
+  if (!JTSKToBessel(Point, bla, blo)) return false;
+  double sla = bla, slo = blo;
+  if (!WGS84ToBesselDeg(sla, slo)) return false;
+  Lat = bla - (sla - bla);
+  Lon = blo - (slo - blo);
+  return true;
+}
+
+}  // namespace
+
+bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon) {
+  if (Point.X == 0 && Point.Y == 0) {
+    Lat = 0;
+    Lon = 0;
+    return false;
+  }
+  // The closed inverse G is off the forward chain F by millimetres (the shift's position,
+  // Bowring's single step); one correction x1 = x0 + G(P) - G(F(x0)) takes that away, as G's
+  // error hardly changes over millimetres. The forward conversion of x1 confirms it; where it
+  // does not, the search answers.
+  double la0, lo0, la1, lo1;
+  TMapCoordF f;
+  if (ClosedInverse(Point, la0, lo0) && WGS84ToJTSK(la0, lo0, f) && ClosedInverse(f, la1, lo1)) {
+    const double la = la0 + (la0 - la1), lo = lo0 + (lo0 - lo1);
+    if (WGS84ToJTSK(la, lo, f) && CoordDistance(f, Point) < 0.0001) {
+      Lat = la;
+      Lon = lo;
+      return true;
+    }
+  }
+  return JTSKToWGS84Search(Point, Lat, Lon);
 }
 
 float MeridianConvergence(const TMapCoordF& Point) {

@@ -2,7 +2,8 @@
 // The national grid S-JTSK (the Krovak conformal conic projection on the Bessel 1841 ellipsoid)
 // and WGS84: geographic WGS84 coordinates to the grid and back, and the meridian convergence of a
 // grid point. The forward direction is an explicit chain of standard formulas; the reverse
-// direction is a search that calls the forward direction.
+// direction inverts that chain in closed form and corrects the result by the forward direction
+// (a search over the forward direction is its defined reference).
 //
 // Grid points are TMapCoordF in metres (both positive over the territory; Y grows westwards and X
 // southwards). Geographic coordinates are degrees, latitude before longitude (east of Greenwich),
@@ -28,9 +29,16 @@ bool BesselToJTSK(double Lat, double Lon, TMapCoordF& Point);
 // WGS84 degrees to the grid; positions outside latitude 40..60 and longitude 5..25 give the null
 // point and false.
 bool WGS84ToJTSK(double Lat, double Lon, TMapCoordF& Point);
-// A grid point to WGS84 degrees by a shrinking four-candidate search; true when the search came
-// within 0.0001 m. Lat and Lon hold the search's last position either way.
+// A grid point to WGS84 degrees: the closed inverse of the projection and the datum shift with
+// one correction by the forward conversion, true when the forward conversion of the result comes
+// within 0.0001 m of the point; where it does not, JTSKToWGS84Search answers.
 bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon);
+// The defined way back, by a shrinking four-candidate search over the forward conversion (some
+// 176 of them per point); true when the search came within 0.0001 m. Lat and Lon hold the
+// search's last position either way.
+bool JTSKToWGS84Search(const TMapCoordF& Point, double& Lat, double& Lon);
+// The Krovak projection turned round: grid metres to Bessel degrees; false off the projection.
+bool JTSKToBessel(const TMapCoordF& Point, double& Lat, double& Lon);
 // The angle between grid north and true north, radians.
 float MeridianConvergence(const TMapCoordF& Point);
 

@@ -193,8 +193,11 @@ class TActiveTree {
 public:
   // Nodes come from a pool as large as the most edges crossing one strip; only the map from
   // edges to nodes is as long as the edge list.
-  explicit TActiveTree(int edgeCount, const std::vector<std::uint8_t>* cls)
-      : NodeOfS(edgeCount, -1), Cls(cls) {}
+  // Spread, when given, is a non-negative value per edge whose maximum each subtree keeps, for
+  // the searches of ForNear.
+  TActiveTree(int edgeCount, const std::vector<std::uint8_t>* cls,
+              const std::vector<double>* spread = nullptr)
+      : NodeOfS(edgeCount, -1), Cls(cls), Spread(spread) {}
 
   int Size() const { return Root < 0 ? 0 : Sz[Root]; }
   bool Contains(int e) const { return NodeOf[e] >= 0; }
@@ -215,12 +218,14 @@ public:
       C1.push_back(0);
       Edge.push_back(-1);
       Pri.push_back(0);
+      if (Spread) MaxS.push_back(0);
     }
     Edge[n] = e;
     NodeOf[e] = n;
     L[n] = R[n] = -1;
     Sz[n] = 1;
     C1[n] = ClsOf(e);
+    if (Spread) MaxS[n] = (*Spread)[e];
     Seed = Seed * 6364136223846793005ULL + 1442695040888963407ULL;
     Pri[n] = static_cast<std::uint32_t>(Seed >> 33);
     if (Root < 0) {
@@ -296,7 +301,7 @@ public:
     Edge[nb] = a;
     NodeOf[a] = nb;
     NodeOf[b] = na;
-    if (ClsOf(a) != ClsOf(b)) {
+    if (ClsOf(a) != ClsOf(b) || (Spread && (*Spread)[a] != (*Spread)[b])) {
       for (int x = na; x >= 0; x = P[x]) Update(x);
       for (int x = nb; x >= 0; x = P[x]) Update(x);
     }
@@ -380,6 +385,37 @@ public:
     return res;
   }
 
+  // Calls F(edge) for every edge whose interval [x - k·spread, x + k·spread] meets [Lo, Hi], x
+  // being XOf(edge); the order of the tree is taken to be that of XOf, which bounds the X of a
+  // whole subtree by those of its ancestors.
+  template <class XFn, class F>
+  void ForNear(double Lo, double Hi, double k, XFn&& XOf, F&& f) const {
+    if (Root < 0) return;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct TFrame {
+      int N;
+      double L, H;
+    };
+    TFrame stack[128];
+    int top = 0;
+    stack[top++] = {Root, -inf, inf};
+    while (top > 0) {
+      const TFrame fr = stack[--top];
+      const double s = k * MaxS[fr.N];
+      if (fr.L - s > Hi || fr.H + s < Lo) continue;
+      const int e = Edge[fr.N];
+      const double x = XOf(e), se = k * (*Spread)[e];
+      if (x - se <= Hi && x + se >= Lo) f(e);
+      // A treap deeper than the stack is all but impossible; the walk then goes on in order.
+      if (top + 2 > 128) {
+        ForNearSlow(fr.N, Lo, Hi, k, XOf, f);
+        continue;
+      }
+      if (L[fr.N] >= 0) stack[top++] = {L[fr.N], fr.L, x};
+      if (R[fr.N] >= 0) stack[top++] = {R[fr.N], x, fr.H};
+    }
+  }
+
   template <class F>
   void ForEach(F&& f) const {
     // In-order walk without recursion.
@@ -390,11 +426,29 @@ public:
   }
 
 private:
+  template <class XFn, class F>
+  void ForNearSlow(int n, double Lo, double Hi, double k, XFn&& XOf, F&& f) const {
+    // Every edge of the subtree below n, tested one by one.
+    std::vector<int> todo;
+    if (L[n] >= 0) todo.push_back(L[n]);
+    if (R[n] >= 0) todo.push_back(R[n]);
+    while (!todo.empty()) {
+      const int m = todo.back();
+      todo.pop_back();
+      const int e = Edge[m];
+      const double x = XOf(e), se = k * (*Spread)[e];
+      if (x - se <= Hi && x + se >= Lo) f(e);
+      if (L[m] >= 0) todo.push_back(L[m]);
+      if (R[m] >= 0) todo.push_back(R[m]);
+    }
+  }
   int SizeOf(int n) const { return n < 0 ? 0 : Sz[n]; }
   int C1Of(int n) const { return n < 0 ? 0 : C1[n]; }
+  double MaxSOf(int n) const { return n < 0 ? 0.0 : MaxS[n]; }
   void Update(int n) {
     Sz[n] = 1 + SizeOf(L[n]) + SizeOf(R[n]);
     C1[n] = ClsOf(Edge[n]) + C1Of(L[n]) + C1Of(R[n]);
+    if (Spread) MaxS[n] = std::max((*Spread)[Edge[n]], std::max(MaxSOf(L[n]), MaxSOf(R[n])));
   }
   void RotateUp(int x) {
     const int p = P[x], g = P[p];
@@ -425,7 +479,10 @@ private:
   std::vector<int> &L = LS.V, &R = RS.V, &P = PS.V, &Sz = SzS.V, &C1 = C1S.V, &Edge = EdgeS.V,
                    &Free = FreeS.V, &NodeOf = NodeOfS.V;
   std::vector<std::uint32_t>& Pri = PriS.V;
+  TScratch<double> MaxSS;
+  std::vector<double>& MaxS = MaxSS.V;
   const std::vector<std::uint8_t>* Cls;
+  const std::vector<double>* Spread;
   int Root = -1;
   std::uint64_t Seed = 0x2545F4914F6CDD1DULL;
 };
@@ -442,8 +499,9 @@ public:
     virtual void AfterInsertion(int /*line*/) {}
   };
 
-  TSweepWalk(const TSweep& s, const std::vector<std::uint8_t>* cls)
-      : S(s), Tree(static_cast<int>(s.E.size()), cls) {}
+  TSweepWalk(const TSweep& s, const std::vector<std::uint8_t>* cls,
+             const std::vector<double>* spread = nullptr)
+      : S(s), Tree(static_cast<int>(s.E.size()), cls, spread) {}
 
   const TSweep& S;
   TActiveTree Tree;
@@ -744,11 +802,12 @@ TCrosses FindCrosses(const TSweep& S, bool touches, int LineIndex) {
   return out;
 }
 
-// The candidate search with a query on the same walk. The query's answer holds only when no
-// crossing point is inserted; once a crossing turns up the query stops working.
+// A search with a query on the same walk. The query's answer holds only when the search finds
+// nothing to insert; once it finds something the query stops working.
+template <class TSearch>
 class TBothHooks : public TSweepWalk::THooks {
 public:
-  TBothHooks(TCandidateHooks& a, TSweepWalk::THooks& b) : A(a), B(b) {}
+  TBothHooks(TSearch& a, TSweepWalk::THooks& b) : A(a), B(b) {}
   void OnSwap(int line, int a, int b) override {
     A.OnSwap(line, a, b);
     if (!A.Crossed) B.OnSwap(line, a, b);
@@ -767,9 +826,313 @@ public:
   }
 
 private:
-  TCandidateHooks& A;
+  TSearch& A;
   TSweepWalk::THooks& B;
 };
+
+// --- snap rounding to the millimetre grid ------------------------------------------------------
+//
+// Contour points lie on the millimetre grid. A crossing point rounded to the grid moves the edges
+// through it by up to half a millimetre, which can make them cross edges they did not cross
+// before; inserting rounded points once leaves such crossings, and inserting again need not end.
+// Snap rounding settles it in one step: the pixel of a grid point is the half-open square of a
+// millimetre centred on it, pixels holding a contour point or a crossing point of two edges are
+// hot, and every edge is replaced by the polyline through the centres of the hot pixels it passes
+// through, in their order along the edge. The resulting edges meet only at their ends (or lie on
+// one another), so the strips of a new sweep are free of crossings. Rounds after the first do the
+// same with the pixels of all points (iterated snap rounding): an edge then keeps half a millimetre
+// from every point that is not its own, far above the rounding error of the sweep's arithmetic.
+//
+// The predicates work on whole millimetres in 128-bit integers, exactly. Up to GridLimit
+// millimetres none of their products leaves that range.
+
+constexpr double GridLimit = 549755813888.0;  // 2^39 mm, some 550 000 km
+constexpr int MaxRounds = 16;
+using TWide = __int128;
+
+struct TGridPt {
+  std::int64_t Y = 0, X = 0;
+  friend bool operator==(const TGridPt& a, const TGridPt& b) { return a.Y == b.Y && a.X == b.X; }
+  friend bool operator!=(const TGridPt& a, const TGridPt& b) { return !(a == b); }
+  friend bool operator<(const TGridPt& a, const TGridPt& b) {
+    return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+  }
+};
+
+bool ToGrid(const TMapCoordF& p, TGridPt& g) {
+  const double y = p.Y * 1000.0, x = p.X * 1000.0;
+  if (!(std::fabs(y) < GridLimit && std::fabs(x) < GridLimit)) return false;
+  g = {static_cast<std::int64_t>(std::nearbyint(y)), static_cast<std::int64_t>(std::nearbyint(x))};
+  return true;
+}
+
+// The same double as rounding a coordinate to millimetres gives.
+TMapCoordF FromGrid(const TGridPt& g) {
+  return {static_cast<double>(g.Y) / 1000.0, static_cast<double>(g.X) / 1000.0};
+}
+
+TWide Orient(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+  return TWide(b.X - a.X) * (c.Y - a.Y) - TWide(b.Y - a.Y) * (c.X - a.X);
+}
+
+// n / d rounded half up to a whole number, d > 0.
+std::int64_t RoundDiv(TWide n, TWide d) {
+  const TWide num = 2 * n + d, den = 2 * d;
+  TWide q = num / den;
+  if (num % den != 0 && num < 0) --q;
+  return static_cast<std::int64_t>(q);
+}
+
+// Whether the segment a-b (ends included) meets the pixel of c, [c - ½, c + ½) on both axes.
+bool PassesPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+  // The parameters t of the segment inside the pixel, in doubled coordinates so that the pixel's
+  // sides are whole numbers: an interval from Lo to Hi, each end open or closed.
+  TWide loN = 0, loD = 1, hiN = 1, hiD = 1;
+  bool loOpen = false, hiOpen = false;
+  auto lower = [&](TWide n, TWide d, bool open) {
+    const TWide l = n * loD, r = loN * d;
+    if (l > r || (l == r && open)) loN = n, loD = d, loOpen = open;
+  };
+  auto upper = [&](TWide n, TWide d, bool open) {
+    const TWide l = n * hiD, r = hiN * d;
+    if (l < r || (l == r && open)) hiN = n, hiD = d, hiOpen = open;
+  };
+  auto axis = [&](std::int64_t A, std::int64_t B, std::int64_t C) {
+    const TWide a2 = 2 * TWide(A), d = 2 * (TWide(B) - A);
+    const TWide x0 = 2 * TWide(C) - 1, x1 = 2 * TWide(C) + 1;
+    if (d == 0) return x0 <= a2 && a2 < x1;
+    if (d > 0) {
+      lower(x0 - a2, d, false);
+      upper(x1 - a2, d, true);
+    } else {
+      upper(a2 - x0, -d, false);
+      lower(a2 - x1, -d, true);
+    }
+    return true;
+  };
+  if (!axis(a.X, b.X, c.X) || !axis(a.Y, b.Y, c.Y)) return false;
+  const TWide l = loN * hiD, r = hiN * loD;
+  return l < r || (l == r && !loOpen && !hiOpen);
+}
+
+// Whether a-b and c-d cross at a point inside both; Pixel is the grid point whose pixel holds it.
+bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, const TGridPt& d,
+                TGridPt& Pixel) {
+  const TWide o1 = Orient(a, b, c), o2 = Orient(a, b, d);
+  if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
+  TWide o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  if (!((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return false;
+  // The crossing is a + (b - a) · o3 / (o3 - o4).
+  TWide den = o3 - o4, num = o3;
+  if (den < 0) den = -den, num = -num;
+  Pixel.Y = RoundDiv(TWide(a.Y) * den + num * (b.Y - a.Y), den);
+  Pixel.X = RoundDiv(TWide(a.X) * den + num * (b.X - a.X), den);
+  return true;
+}
+
+// The sweep's edges on the grid, and the spread of each in X over the height of a pixel.
+struct TNodeGrid {
+  TScratch<TGridPt> AS, BS;
+  TScratch<double> AbsTS;
+  std::vector<TGridPt>& A = AS.V;
+  std::vector<TGridPt>& B = BS.V;
+  std::vector<double>& AbsT = AbsTS.V;
+
+  // False when a point lies beyond the range of the exact predicates.
+  bool Make(const TSweep& S) {
+    const std::size_t n = S.E.size();
+    A.resize(n);
+    B.resize(n);
+    AbsT.resize(n);
+    for (std::size_t e = 0; e < n; ++e) {
+      const auto& E = S.E[e];
+      if (!ToGrid(E.A, A[e]) || !ToGrid(E.B, B[e])) return false;
+      AbsT[e] = E.Horizontal ? 0.0 : std::fabs(E.T);
+    }
+    return true;
+  }
+};
+
+// Half a pixel, and the margin by which the searches in double arithmetic look further than
+// the exact predicates decide.
+constexpr double HalfPixel = 0.0005, SearchMargin = 0.0001;
+
+// What a walk found: the edges passing through hot pixels other than those of their ends, and
+// the pixels of crossing points.
+struct TRoundFindings {
+  std::vector<std::pair<int, TGridPt>> Passes;
+  std::vector<TGridPt> CrossPixels;
+};
+
+// Finds, on one walk, every crossing of two edges and every edge passing through the pixel of a
+// contour point that is not its own end. Every point lies on a scan line; the edges that pass
+// through its pixel cross that line (the lines are whole millimetres apart) and are found in the
+// active tree by their spread over the pixel's height, once with the edges ending on the line and
+// once with those starting there.
+class TNodeHooks : public TSweepWalk::THooks {
+public:
+  TNodeHooks(TSweepWalk& w, const TNodeGrid& g) : W(w), G(g) {}
+
+  bool Crossed = false;
+  TRoundFindings Found;
+
+  void OnSwap(int, int a, int b) override { Cross(a, b); }
+
+  void BeforeRemoval(int i) override {
+    const TSweep& S = W.S;
+    Points.clear();
+    S.ForList(S.EndOff, S.EndIds, i, [&](int e) { Points.push_back({G.B[e], e}); });
+    S.ForList(S.StartOff, S.StartIds, i, [&](int e) { Points.push_back({G.A[e], e}); });
+    S.ForList(S.HorOff, S.HorIds, i, [&](int e) {
+      Points.push_back({G.A[e], e});
+      Points.push_back({G.B[e], e});
+    });
+    if (Points.size() > 1)
+      std::sort(Points.begin(), Points.end(),
+                [](const auto& p, const auto& q) { return p.first.X < q.first.X; });
+    QueryPoints();
+  }
+
+  void AfterInsertion(int i) override {
+    QueryPoints();
+    // Horizontal edges: the points inside them, and the edges crossing them.
+    const TSweep& S = W.S;
+    S.ForList(S.HorOff, S.HorIds, i, [&](int h) {
+      const TGridPt a = G.A[h], b = G.B[h];
+      auto it = std::upper_bound(Points.begin(), Points.end(), a.X,
+                                 [](std::int64_t x, const auto& p) { return x < p.first.X; });
+      for (; it != Points.end() && it->first.X < b.X; ++it)
+        if (Passes.empty() || Passes.back().first != h || Passes.back().second != it->first)
+          Pass(h, it->first);
+      W.Tree.ForNear(S.E[h].A.X - SearchMargin, S.E[h].B.X + SearchMargin, 0.0,
+                     [&](int e) { return W.XNow(e); }, [&](int e) { Cross(h, e); });
+    });
+  }
+
+private:
+  void Pass(int e, const TGridPt& p) {
+    Found.Passes.push_back({e, p});
+    Crossed = true;
+  }
+
+  void Cross(int a, int b) {
+    TGridPt c;
+    if (!CrossPixel(G.A[a], G.B[a], G.A[b], G.B[b], c)) return;
+    Found.CrossPixels.push_back(c);
+    Pass(a, c);
+    Pass(b, c);
+  }
+
+  // Every distinct point of the line against the edges of the tree near it; the edges found are
+  // also tried for a crossing with the point's own edges, which finds crossings so close to a
+  // line that the order of the tree may not show them.
+  void QueryPoints() {
+    std::size_t k = 0;
+    while (k < Points.size()) {
+      std::size_t end = k + 1;
+      while (end < Points.size() && Points[end].first == Points[k].first) ++end;
+      const TGridPt p = Points[k].first;
+      const double x = FromGrid(p).X;
+      W.Tree.ForNear(x - HalfPixel - SearchMargin, x + HalfPixel + SearchMargin, HalfPixel,
+                     [&](int e) { return W.XNow(e); },
+                     [&](int f) {
+                       if (G.A[f] != p && G.B[f] != p && PassesPixel(G.A[f], G.B[f], p)) Pass(f, p);
+                       for (std::size_t m = k; m < end; ++m)
+                         if (Points[m].second != f) Cross(f, Points[m].second);
+                     });
+      k = end;
+    }
+  }
+
+  TSweepWalk& W;
+  const TNodeGrid& G;
+  std::vector<std::pair<TGridPt, int>> Points;  // the points of the line and an edge of each
+  std::vector<std::pair<int, TGridPt>>& Passes = Found.Passes;
+};
+
+// Finds the edges passing through the given pixels (sorted, distinct) on one walk: a pixel on a
+// scan line as TNodeHooks does for points, a pixel inside a strip in the tree of the strip, by the
+// spread of the edges from the strip's line to the top of the pixel.
+class TPixelHooks : public TSweepWalk::THooks {
+public:
+  TPixelHooks(TSweepWalk& w, const TNodeGrid& g, const std::vector<TGridPt>& pixels,
+              std::vector<std::pair<int, TGridPt>>& out)
+      : W(w), G(g), Pixels(pixels), Out(out) {}
+
+  void BeforeRemoval(int i) override {
+    TGridPt line;
+    ToGrid(TMapCoordF{W.S.Y[i], 0}, line);
+    LineY = line.Y;
+    while (Next < Pixels.size() && Pixels[Next].Y < LineY) ++Next;  // below every edge
+    First = Next;
+    while (Next < Pixels.size() && Pixels[Next].Y == LineY) ++Next;
+    for (std::size_t k = First; k < Next; ++k) Query(Pixels[k], HalfPixel);
+  }
+
+  void AfterInsertion(int i) override {
+    const TSweep& S = W.S;
+    for (std::size_t k = First; k < Next; ++k) {
+      Query(Pixels[k], HalfPixel);
+      S.ForList(S.HorOff, S.HorIds, i, [&](int h) { Try(h, Pixels[k]); });
+    }
+    if (i + 1 >= S.N()) return;
+    TGridPt top;
+    ToGrid(TMapCoordF{S.Y[i + 1], 0}, top);
+    for (; Next < Pixels.size() && Pixels[Next].Y < top.Y; ++Next)
+      Query(Pixels[Next], FromGrid(Pixels[Next]).Y + HalfPixel - S.Y[i] + SearchMargin);
+    First = Next;
+  }
+
+private:
+  void Query(const TGridPt& p, double spread) {
+    const double x = FromGrid(p).X;
+    W.Tree.ForNear(x - HalfPixel - SearchMargin, x + HalfPixel + SearchMargin, spread,
+                   [&](int e) { return W.XNow(e); }, [&](int e) { Try(e, p); });
+  }
+  void Try(int e, const TGridPt& p) {
+    if (G.A[e] != p && G.B[e] != p && PassesPixel(G.A[e], G.B[e], p)) Out.push_back({e, p});
+  }
+
+  TSweepWalk& W;
+  const TNodeGrid& G;
+  const std::vector<TGridPt>& Pixels;
+  std::vector<std::pair<int, TGridPt>>& Out;
+  std::size_t First = 0, Next = 0;
+  std::int64_t LineY = 0;
+};
+
+// The edges passing through the pixels (sorted, distinct): edge by edge against the pixels within
+// its extent when that is little work, otherwise on a walk.
+void FindPixelPasses(const TSweep& S, const TNodeGrid& G, const std::vector<TGridPt>& Pixels,
+                     std::vector<std::pair<int, TGridPt>>& Out) {
+  const int n = static_cast<int>(S.E.size());
+  auto range = [&](int e) {
+    const std::int64_t lo = G.A[e].Y, hi = G.B[e].Y;  // A is the lower end
+    const auto first = std::lower_bound(Pixels.begin(), Pixels.end(), TGridPt{lo, INT64_MIN});
+    const auto last = std::upper_bound(first, Pixels.end(), TGridPt{hi, INT64_MAX});
+    return std::make_pair(first, last);
+  };
+  std::size_t work = 0;
+  for (int e = 0; e < n; ++e) {
+    const auto [first, last] = range(e);
+    work += static_cast<std::size_t>(last - first);
+  }
+  if (work <= 4 * static_cast<std::size_t>(n) + 4096) {
+    for (int e = 0; e < n; ++e) {
+      const auto [first, last] = range(e);
+      if (first == last) continue;
+      const std::int64_t x0 = std::min(G.A[e].X, G.B[e].X), x1 = std::max(G.A[e].X, G.B[e].X);
+      for (auto it = first; it != last; ++it)
+        if (it->X >= x0 && it->X <= x1 && *it != G.A[e] && *it != G.B[e] &&
+            PassesPixel(G.A[e], G.B[e], *it))
+          Out.push_back({e, *it});
+    }
+    return;
+  }
+  TSweepWalk walk(S, nullptr, &G.AbsT);
+  TPixelHooks hooks(walk, G, Pixels, Out);
+  walk.Run(hooks);
+}
 
 // --- area and centre of gravity ----------------------------------------------------------------
 
@@ -1393,7 +1756,6 @@ bool TSweepLine::InsertPoints(std::vector<TInsertion>& ins) {
   return changed;
 }
 
-// The crossing points found by a candidate walk, inserted into the sweep's contours.
 class TSweepQueries {
 public:
   static bool Insert(TSweepLine& Sweep, TCandidateHooks& Candidates) {
@@ -1412,7 +1774,109 @@ public:
       }
     return Sweep.InsertPoints(ins);
   }
+
+  // Snap rounds the contours in rounds, each a walk of Walk(grid, found): Walk runs its query
+  // beside a TNodeHooks on the grid of the round's sweep and leaves what that found in found.
+  // The round that finds nothing gives the answer; the query then runs on contours that need no
+  // further rounding. With no grid (null), Walk runs its query alone on the final contours.
+  template <class WalkFn>
+  static void Rounded(TSweepLine& Sweep, WalkFn&& Walk) {
+    Sweep.MakeSweep();
+    TNodeGrid grid;
+    if (!grid.Make(*Sweep.FSweep)) {
+      // Beyond the grid's range the crossing points found are inserted once, as they were.
+      if (Sweep.InsertCrossingPoints(-1)) Sweep.MakeSweep();
+      Walk(nullptr, nullptr);
+      return;
+    }
+    // The first round is snap rounding proper; later ones (each also one) find only edges that
+    // the rounding brought through the pixel of a point. Should they not come to an end, the
+    // contours of the last round are still free of crossings.
+    for (int round = 0; round < MaxRounds; ++round) {
+      TRoundFindings found;
+      Walk(&grid, &found);
+      if (found.Passes.empty()) return;
+      Apply(Sweep, grid, found);
+      Sweep.MakeSweep();
+      if (!grid.Make(*Sweep.FSweep)) break;
+    }
+    Walk(nullptr, nullptr);
+  }
+
+private:
+  // Inserts the centres of the pixels each edge passes through, and of those of the crossing
+  // points, in their order along the edge.
+  static void Apply(TSweepLine& Sweep, const TNodeGrid& G, TRoundFindings& Found) {
+    const TSweep& S = *Sweep.FSweep;
+    auto& pixels = Found.CrossPixels;
+    if (!pixels.empty()) {
+      std::sort(pixels.begin(), pixels.end());
+      pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+      FindPixelPasses(S, G, pixels, Found.Passes);
+    }
+    struct TSnap {
+      int Elm, Start;
+      TWide Along;  // the position along the edge from the contour point Start
+      TGridPt P;
+    };
+    std::vector<TSnap> snaps;
+    snaps.reserve(Found.Passes.size());
+    for (const auto& [e, p] : Found.Passes) {
+      const auto& E = S.E[e];
+      const int start = E.Closed ? std::max(E.AId, E.BId) : std::min(E.AId, E.BId);
+      const bool fromA = start == E.AId;
+      const TGridPt& s = fromA ? G.A[e] : G.B[e];
+      const TGridPt& t = fromA ? G.B[e] : G.A[e];
+      snaps.push_back(
+          {E.ElmId, start, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
+    }
+    std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
+      if (a.Elm != b.Elm) return a.Elm < b.Elm;
+      if (a.Start != b.Start) return a.Start < b.Start;
+      if (a.Along != b.Along) return a.Along < b.Along;
+      return a.P < b.P;
+    });
+    std::size_t k = 0;
+    while (k < snaps.size()) {
+      const int elm = snaps[k].Elm;
+      auto& pts = Sweep.FContour[elm];
+      TDynCoordFArray out;
+      out.reserve(pts.size() + 8);
+      for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
+        out.push_back(pts[v]);
+        bool any = false;
+        TGridPt last;
+        for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
+          if (any && snaps[k].P == last) continue;
+          out.push_back(FromGrid(snaps[k].P));
+          last = snaps[k].P;
+          any = true;
+        }
+      }
+      pts = std::move(out);
+    }
+    ++Sweep.FVersion;
+  }
 };
+
+namespace {
+
+// Runs the query on the walk, beside a TNodeHooks when there is a grid; false when that found
+// something to round, which leaves the query's answer void.
+bool RunBeside(TSweepWalk& walk, TSweepWalk::THooks& query, const TNodeGrid* grid,
+               TRoundFindings* found) {
+  if (!grid) {
+    walk.Run(query);
+    return true;
+  }
+  TNodeHooks node(walk, *grid);
+  TBothHooks<TNodeHooks> both(node, query);
+  walk.Run(both);
+  *found = std::move(node.Found);
+  return !node.Crossed;
+}
+
+}  // namespace
 
 bool TSweepLine::InsertCrossingPoints(int LineIndex) {
   MakeSweep();
@@ -1422,21 +1886,31 @@ bool TSweepLine::InsertCrossingPoints(int LineIndex) {
   return TSweepQueries::Insert(*this, cand);
 }
 
+bool TSweepLine::SnapRound() {
+  const std::uint64_t before = FVersion;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
+    if (!grid) return;
+    TSweepWalk walk(*FSweep, nullptr, &grid->AbsT);
+    TNodeHooks node(walk, *grid);
+    walk.Run(node);
+    *found = std::move(node.Found);
+  });
+  MakeSweep();
+  return FVersion != before;
+}
+
 double TSweepLine::CrossedAreaSize() {
-  MakeSweep();
-  {
-    TSweepWalk walk(*FSweep, nullptr);
-    TCandidateHooks cand(walk, -1, true);
-    TAreaHooks area(walk, false, false);
-    TBothHooks both(cand, area);
-    walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) {
-      if (area.Odd) RaiseError(OddEdgesText);
-      return area.Area.Value();
-    }
-  }
-  MakeSweep();
-  return AreaSize();
+  double area = 0;
+  bool odd = false;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
+    TSweepWalk walk(*FSweep, nullptr, grid ? &grid->AbsT : nullptr);
+    TAreaHooks hooks(walk, false, false);
+    if (!RunBeside(walk, hooks, grid, found)) return;
+    area = hooks.Area.Value();
+    odd = hooks.Odd;
+  });
+  if (odd) RaiseError(OddEdgesText);
+  return area;
 }
 
 namespace {
@@ -1474,50 +1948,41 @@ TLines AreaOutlines(const TLines& Segments) {
 }  // namespace
 
 TMapCoordF TSweepLine::CrossedGravityCentre() {
-  MakeSweep();
-  {
-    TSweepWalk walk(*FSweep, nullptr);
-    TCandidateHooks cand(walk, -1, true);
-    TAreaHooks area(walk, true, false);
-    TBothHooks both(cand, area);
-    walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) {
-      if (area.Odd) RaiseError(OddEdgesText);
-      return CentreOf(area);
-    }
-  }
-  MakeSweep();
-  return GravityCentre();
+  TMapCoordF centre;
+  bool odd = false;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
+    TSweepWalk walk(*FSweep, nullptr, grid ? &grid->AbsT : nullptr);
+    TAreaHooks hooks(walk, true, false);
+    if (!RunBeside(walk, hooks, grid, found)) return;
+    centre = CentreOf(hooks);
+    odd = hooks.Odd;
+  });
+  if (odd) RaiseError(OddEdgesText);
+  return centre;
 }
 
 TLines TSweepLine::CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator) {
-  MakeSweep();
-  {
+  TLines result;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
     const TClasses cls(*FSweep, LineIndex);
-    TSweepWalk walk(*FSweep, &cls.V);
-    TCandidateHooks cand(walk, -1, true);
-    TLineHooks lines(walk, LineIndex, IntersectOperator);
-    TBothHooks both(cand, lines);
-    walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) return LinePieces(lines.Out.Lines);
-  }
-  MakeSweep();
-  return LineIntersect(LineIndex, IntersectOperator);
+    TSweepWalk walk(*FSweep, &cls.V, grid ? &grid->AbsT : nullptr);
+    TLineHooks hooks(walk, LineIndex, IntersectOperator);
+    if (!RunBeside(walk, hooks, grid, found)) return;
+    result = LinePieces(hooks.Out.Lines);
+  });
+  return result;
 }
 
 TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
-  MakeSweep();
-  {
+  TLines result;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
     const TClasses cls(*FSweep, ElementIndex);
-    TSweepWalk walk(*FSweep, &cls.V);
-    TCandidateHooks cand(walk, -1, true);
-    TAreaOpHooks areas(walk, IntersectOperator);
-    TBothHooks both(cand, areas);
-    walk.Run(both);
-    if (!TSweepQueries::Insert(*this, cand) && !cand.Crossed) return AreaOutlines(areas.Out.Lines);
-  }
-  MakeSweep();
-  return AreaIntersect(ElementIndex, IntersectOperator);
+    TSweepWalk walk(*FSweep, &cls.V, grid ? &grid->AbsT : nullptr);
+    TAreaOpHooks hooks(walk, IntersectOperator);
+    if (!RunBeside(walk, hooks, grid, found)) return;
+    result = AreaOutlines(hooks.Out.Lines);
+  });
+  return result;
 }
 
 double TSweepLine::AreaSize() {

@@ -12,6 +12,10 @@
 // points are inserted into the contours (Crossing, InsertCrosses, MakeSweep again) no two edges
 // cross inside a strip and the order of edges along a scan line tells inside from outside.
 //
+// Crossing points rounded to millimetres move their edges a little, which may make them cross
+// other edges; the area queries therefore round all contours together by snap rounding
+// (SnapRound) before they walk the scan lines.
+//
 // The object does not keep an edge list per scan line (that grows with the square of the input for
 // contours with many long edges): MakeSweep keeps every edge once, and the queries walk the scan
 // lines upwards with a balanced tree of the edges crossing the current strip, ordered as the scan
@@ -126,9 +130,17 @@ public:
   TCrosses CrossingPoints(int LineIndex = -1);
   // MakeSweep, then InsertCrosses of those entries; true when a point was inserted.
   bool InsertCrossingPoints(int LineIndex = -1);
-  // The standard sequences of the area queries: MakeSweep, Crossing, InsertCrosses, MakeSweep,
-  // then the query. One walk looks for the crossings and answers the query at once; that answer
-  // stands when there was nothing to insert.
+  // Snap rounding to the millimetre grid: every edge is replaced by the polyline through the
+  // grid points whose pixels (the half-open squares of a millimetre around them) it passes
+  // through, taking the pixels of all contour points and of all crossing points; rounds repeat it
+  // until no edge passes through the pixel of a point other than its own ends (at most 16). The
+  // contours then cross nowhere but at common points, and a contour point keeps half a millimetre
+  // from every edge that does not end in it. Then MakeSweep; true when a point was inserted.
+  // Contours with a point beyond 5.5·10^8 m get InsertCrossingPoints instead.
+  bool SnapRound();
+  // The standard sequences of the area queries: SnapRound, then the query. The walk of each
+  // rounding round answers the query as well; the answer of the round that finds nothing to
+  // round stands.
   double CrossedAreaSize();
   TMapCoordF CrossedGravityCentre();
   TLines CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator);

@@ -163,64 +163,62 @@ GEOSGeometry* GeosLine(const TDynCoordFArray& c) {
   return GEOSGeom_createLineString_r(Geos(), Seq(c, false));
 }
 
+// The geometries are built before the timed loop, as ours are: each pair times the operation
+// alone on input both sides hold in their own form.
+struct TGeosGeom {
+  GEOSGeometry* G;
+  explicit TGeosGeom(GEOSGeometry* g) : G(g) {}
+  ~TGeosGeom() { GEOSGeom_destroy_r(Geos(), G); }
+  TGeosGeom(const TGeosGeom&) = delete;
+  TGeosGeom& operator=(const TGeosGeom&) = delete;
+};
+
 void BM_Area_Geos(benchmark::State& st) {
-  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)));
   for (auto _ : st) {
-    GEOSGeometry* g = GeosPolygon(a);
     double area = 0;
-    GEOSArea_r(Geos(), g, &area);
+    GEOSArea_r(Geos(), g.G, &area);
     benchmark::DoNotOptimize(area);
-    GEOSGeom_destroy_r(Geos(), g);
   }
 }
 
 // The counterpart of an area that looks for crossings of the outline first.
 void BM_AreaValid_Geos(benchmark::State& st) {
-  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)));
   for (auto _ : st) {
-    GEOSGeometry* g = GeosPolygon(a);
     double area = 0;
-    benchmark::DoNotOptimize(GEOSisValid_r(Geos(), g));
-    GEOSArea_r(Geos(), g, &area);
+    benchmark::DoNotOptimize(GEOSisValid_r(Geos(), g.G));
+    GEOSArea_r(Geos(), g.G, &area);
     benchmark::DoNotOptimize(area);
-    GEOSGeom_destroy_r(Geos(), g);
   }
 }
 
 void BM_Intersection_Geos(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  const auto a = Polygon(n, st.range(1) != 0, 1);
-  const auto b = Polygon(n, st.range(1) != 0, 2, 300, 200);
+  const TGeosGeom ga(GeosPolygon(Polygon(n, st.range(1) != 0, 1)));
+  const TGeosGeom gb(GeosPolygon(Polygon(n, st.range(1) != 0, 2, 300, 200)));
   for (auto _ : st) {
-    GEOSGeometry* ga = GeosPolygon(a);
-    GEOSGeometry* gb = GeosPolygon(b);
-    GEOSGeometry* r = GEOSIntersection_r(Geos(), ga, gb);
+    GEOSGeometry* r = GEOSIntersection_r(Geos(), ga.G, gb.G);
     benchmark::DoNotOptimize(r);
     GEOSGeom_destroy_r(Geos(), r);
-    GEOSGeom_destroy_r(Geos(), ga);
-    GEOSGeom_destroy_r(Geos(), gb);
   }
 }
 
 void BM_Simplify_Geos(benchmark::State& st) {
-  const auto l = NoisyLine(10000);
+  const TGeosGeom g(GeosLine(NoisyLine(10000)));
   for (auto _ : st) {
-    GEOSGeometry* g = GeosLine(l);
-    GEOSGeometry* r = GEOSSimplify_r(Geos(), g, static_cast<double>(st.range(0)) / 10);
+    GEOSGeometry* r = GEOSSimplify_r(Geos(), g.G, static_cast<double>(st.range(0)) / 10);
     benchmark::DoNotOptimize(r);
     GEOSGeom_destroy_r(Geos(), r);
-    GEOSGeom_destroy_r(Geos(), g);
   }
 }
 
 void BM_Offset_Geos(benchmark::State& st) {
-  const auto l = NoisyLine(10000);
+  const TGeosGeom g(GeosLine(NoisyLine(10000)));
   for (auto _ : st) {
-    GEOSGeometry* g = GeosLine(l);
-    GEOSGeometry* r = GEOSOffsetCurve_r(Geos(), g, 5, 8, GEOSBUF_JOIN_MITRE, 5.0);
+    GEOSGeometry* r = GEOSOffsetCurve_r(Geos(), g.G, 5, 8, GEOSBUF_JOIN_MITRE, 5.0);
     benchmark::DoNotOptimize(r);
     GEOSGeom_destroy_r(Geos(), r);
-    GEOSGeom_destroy_r(Geos(), g);
   }
 }
 
@@ -309,7 +307,7 @@ BENCHMARK(BM_WGS84ToJTSK_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif

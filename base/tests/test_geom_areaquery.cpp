@@ -369,3 +369,287 @@ TEST(GeomAreaQuery, NegativeAndZeroCoordinatesCombineAsElsewhere) {
   EXPECT_TRUE(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloIntersection).empty());
   EXPECT_EQ(LinesLength(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloDifference)), 1);
 }
+
+// --- next to the millimetre grid -----------------------------------------------------------------
+
+namespace {
+
+// A polygon from the x y pairs of a WKT ring (the first point not repeated).
+TDynCoordFArray Ring(std::initializer_list<double> xy) {
+  TDynCoordFArray r;
+  for (auto it = xy.begin(); it != xy.end(); it += 2) r.push_back(P(*(it + 1), *it));
+  return r;
+}
+
+double Perimeter(const TLines& area) {
+  double s = 0;
+  for (const auto& c : area) s += PolylineLength(CloseContour(c));
+  return s;
+}
+
+}  // namespace
+
+TEST(GeomAreaQuery, OperationsNextToTheGrid) {
+  struct Case {
+    const char* Name;
+    TDynCoordFArray A, B;
+    double Intersection;  // GEOS's answer
+  } cases[] = {
+      // A's vertex lies 0.36 mm from B's edge: rounding the crossing points moves edges across it.
+      {"vertex near an edge",
+       Ring({525.76, 180.079, 592.367, 98.683, 582.748, 83.873}),
+       Ring({178.681, 766.007, -1084.482, -330.693, 1089.334, -771.331}), 0},
+      {"rounding crosses a third edge",
+       Ring({429010.551, 4535112.563, 429025.006, 4535099.592, 429030.786, 4535094.602}),
+       Ring({429018.018, 4535099.643, 429021.703, 4535099.616, 429035.758, 4535099.512}), 0.0000256},
+      // A's first vertex lies on B's first edge, which overlaps A's first edge.
+      {"vertex on an overlapping collinear edge",
+       Ring({27743.151, -4749.681, 27657.32, -4663.85, 26318.36, -3530.88, 26867.68, -3530.88}),
+       Ring({27794.65, -4801.18, 27657.32, -4663.85, 26318.36, -3530.88, 26867.68, -3530.88}),
+       325915.719},
+  };
+  for (const Case& c : cases) {
+    const double allowance = (Perimeter({c.A}) + Perimeter({c.B})) * 0.001;
+    const double a = LinesAreaSize({c.A}), b = LinesAreaSize({c.B});
+    const double inter = LinesAreaSize(AreasCrossing({c.A}, {c.B}, iaoIntersection));
+    const double uni = LinesAreaSize(AreasCrossing({c.A}, {c.B}, iaoUnion));
+    const double da = LinesAreaSize(AreasCrossing({c.A}, {c.B}, iaoDifferenceA));
+    const double db = LinesAreaSize(AreasCrossing({c.A}, {c.B}, iaoDifferenceB));
+    EXPECT_NEAR(inter, c.Intersection, allowance) << c.Name;
+    EXPECT_NEAR(da, a - c.Intersection, allowance) << c.Name;
+    EXPECT_NEAR(db, b - c.Intersection, allowance) << c.Name;
+    EXPECT_NEAR(uni, a + b - c.Intersection, allowance) << c.Name;
+  }
+}
+
+namespace {
+
+// A case of the randomized comparison: B a star around its centre, A a star around a centre
+// nearby whose points lie on B's edges, within a millimetre of them, on B's points, in pairs
+// along one edge of B, or anywhere around.
+TCase NearEdgesCase(std::mt19937& rng, double s, double cy, double cx) {
+  std::uniform_real_distribution<double> u(0, 1);
+  auto mm = [](double y, double x) { return P(Mm(y), Mm(x)); };
+  TDynCoordFArray b;
+  const int nb = 5 + static_cast<int>(u(rng) * 8);
+  for (int k = 0; k < nb; ++k) {
+    const double v = (k + 0.8 * u(rng)) * TwoPi / nb, r = s * (0.5 + 0.5 * u(rng));
+    b.push_back(mm(cy + r * std::sin(v), cx + r * std::cos(v)));
+  }
+  const double ay = cy + s * (0.6 * u(rng) - 0.3), ax = cx + s * (0.6 * u(rng) - 0.3);
+  std::vector<TMapCoordF> pts;
+  auto onEdge = [&](std::size_t j, double t, double d) {
+    const TMapCoordF p = b[j], q = b[(j + 1) % b.size()];
+    const double len = CoordDistance(p, q);
+    pts.push_back(mm(p.Y + t * (q.Y - p.Y) + d * (q.X - p.X) / len,
+                     p.X + t * (q.X - p.X) - d * (q.Y - p.Y) / len));
+  };
+  const int near = 3 + static_cast<int>(u(rng) * 6);
+  for (int k = 0; k < near; ++k) {
+    const std::size_t j = static_cast<std::size_t>(u(rng) * b.size());
+    const double kind = u(rng);
+    if (kind < 0.2) {
+      pts.push_back(b[j]);
+    } else if (kind < 0.45) {
+      onEdge(j, u(rng), 0);
+    } else if (kind < 0.75) {
+      onEdge(j, u(rng), 0.002 * u(rng) - 0.001);
+    } else {
+      const double t = 0.1 + 0.4 * u(rng);
+      onEdge(j, t, 0);
+      onEdge(j, t + 0.1 + 0.4 * u(rng), 0);
+    }
+  }
+  const int far = 3 + static_cast<int>(u(rng) * 4);
+  for (int k = 0; k < far; ++k) {
+    const double v = TwoPi * u(rng), r = s * (0.3 + 0.9 * u(rng));
+    pts.push_back(mm(ay + r * std::sin(v), ax + r * std::cos(v)));
+  }
+  // In the order of their direction from A's centre, with no gap of half a turn.
+  auto angle = [&](const TMapCoordF& p) { return std::atan2(p.Y - ay, p.X - ax); };
+  for (int k = 0; k < 8; ++k) {
+    const double v = k * TwoPi / 8;
+    pts.push_back(mm(ay + 0.4 * s * std::sin(v), ax + 0.4 * s * std::cos(v)));
+  }
+  std::sort(pts.begin(), pts.end(), [&](const TMapCoordF& p, const TMapCoordF& q) { return angle(p) < angle(q); });
+  TDynCoordFArray a;
+  for (const auto& p : pts)
+    if (a.empty() || std::fabs(angle(p) - angle(a.back())) > 1e-12) a.push_back(p);
+  return {{a}, {b}};
+}
+
+// The polygons as one multipolygon. Other parts are left out: on a large input GEOS's overlay may
+// fall back to noding with snapping, which leaves lines of a few micrometres beside the polygons.
+std::string MultiPolygonWkt(const std::vector<std::string>& polygons) {
+  std::string s;
+  for (const auto& w : polygons) {
+    const std::size_t open = w.find('(');
+    if (w.rfind("POLYGON (", 0) != 0 || open == std::string::npos) continue;
+    s += (s.empty() ? "" : ", ") + w.substr(open);
+  }
+  return s.empty() ? "MULTIPOLYGON EMPTY" : "MULTIPOLYGON (" + s + ")";
+}
+
+// The outlines as closed lines.
+std::string RingsWkt(const std::vector<TLines>& results) {
+  std::ostringstream s;
+  s.precision(15);
+  bool any = false;
+  s << "MULTILINESTRING (";
+  for (const TLines& r : results)
+    for (const auto& ring : r) {
+      s << (any ? ", (" : "(");
+      any = true;
+      for (std::size_t i = 0; i <= ring.size(); ++i) {
+        const TMapCoordF& p = ring[i % ring.size()];
+        s << (i ? ", " : "") << p.X << ' ' << p.Y;
+      }
+      s << ')';
+    }
+  s << ')';
+  return any ? s.str() : "MULTILINESTRING EMPTY";
+}
+
+// The first point of a WKT geometry (y, x), or false for an empty one.
+bool FirstPoint(const std::string& wkt, TMapCoordF& p) {
+  const std::size_t i = wkt.find_first_of("-0123456789");
+  if (i == std::string::npos) return false;
+  char* end;
+  p.X = std::strtod(wkt.c_str() + i, &end);
+  p.Y = std::strtod(end, &end);
+  return true;
+}
+
+}  // namespace
+
+TEST(GeomAreaQueryVsGeos, VerticesNextToEdgesAtManyScales) {
+  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  TempDir dir;
+  ASSERT_FALSE(dir.Path.empty());
+  const auto file = [&](const char* name) { return dir.Path / name; };
+  struct Op {
+    const char* Name;
+    TIntersectAreaOperator Ours;
+    bool Swap;  // B without A
+  } ops[] = {{"intersection", iaoIntersection, false}, {"union", iaoUnion, false},
+             {"difference", iaoDifferenceA, false}, {"difference", iaoDifferenceB, true}};
+  // A batch of cases per operation and scale, each batch in a band of its own and its cases in a
+  // grid of cells, so that every step below is one run of geosop over all of them.
+  constexpr int Rows = 3, Columns = 10;
+  struct TBatch {
+    int Op;
+    double Scale, Y, X, Cell;
+  };
+  std::vector<TBatch> batches;
+  std::vector<TCase> cases;
+  std::vector<int> batchOf;
+  double y = 740000;
+  int seed = 0;
+  for (int op = 0; op < 4; ++op)
+    for (double s : {0.05, 1.0, 30.0, 1000.0, 30000.0, 200000.0}) {
+      y += 4 * s;  // clear of the band below, whatever its scale
+      const TBatch b{op, s, y, 1040000, 4 * s};
+      for (int k = 0; k < Rows * Columns; ++k, ++seed) {
+        std::mt19937 rng(seed);
+        cases.push_back(NearEdgesCase(rng, s, b.Y + (k / Columns) * b.Cell, b.X + (k % Columns) * b.Cell));
+        batchOf.push_back(static_cast<int>(batches.size()));
+      }
+      batches.push_back(b);
+      y += Rows * b.Cell;
+    }
+  auto caseOf = [&](const TMapCoordF& p) {
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      const TBatch& B = batches[b];
+      const int row = static_cast<int>(std::floor((p.Y - B.Y) / B.Cell + 0.5));
+      const int col = static_cast<int>(std::floor((p.X - B.X) / B.Cell + 0.5));
+      if (row >= 0 && row < Rows && col >= 0 && col < Columns)
+        return static_cast<int>(b) * Rows * Columns + row * Columns + col;
+    }
+    return -1;
+  };
+  std::vector<std::string> wa, wb;
+  for (const auto& c : cases) {
+    wa.push_back(Wkt(c.A));
+    wb.push_back(Wkt(c.B));
+  }
+  WriteLines(file("a.wkt"), wa);
+  WriteLines(file("b.wkt"), wb);
+  const auto va = Geosop(file("a.wkt"), nullptr, "txt", "isValid");
+  const auto vb = Geosop(file("b.wkt"), nullptr, "txt", "isValid");
+  ASSERT_EQ(va.size(), cases.size());
+  ASSERT_EQ(vb.size(), cases.size());
+  // Rounding to millimetres may fold the smallest stars; most stay valid.
+  std::vector<bool> valid(cases.size());
+  std::vector<int> validPerBatch(batches.size(), 0);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    valid[k] = va[k] == "true" && vb[k] == "true";
+    validPerBatch[batchOf[k]] += valid[k];
+  }
+  for (std::size_t b = 0; b < batches.size(); ++b)
+    EXPECT_GE(validPerBatch[b], Rows * Columns * 4 / 5) << "scale " << batches[b].Scale;
+  // GEOS's results: each operation over the valid cases of its batches, taken apart.
+  std::vector<std::string> geos;
+  for (int op = 0; op < 4; ++op) {
+    std::vector<std::string> pa, pb;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+      if (valid[k] && batches[batchOf[k]].Op == op) {
+        pa.push_back(wa[k]);
+        pb.push_back(wb[k]);
+      }
+    WriteLines(file("a.wkt"), {MultiPolygonWkt(pa)});
+    WriteLines(file("b.wkt"), {MultiPolygonWkt(pb)});
+    const auto a = file("a.wkt"), b = file("b.wkt");
+    const auto parts = ops[op].Swap ? Geosop(b, &a, "wkt -p 9 -e", ops[op].Name)
+                                    : Geosop(a, &b, "wkt -p 9 -e", ops[op].Name);
+    geos.insert(geos.end(), parts.begin(), parts.end());
+  }
+  WriteLines(file("geos.wkt"), {MultiPolygonWkt(geos)});
+  // Ours, and the faces of both outlines together (noded by GEOS): each face is in our result by
+  // the even-odd rule or not, and in GEOS's or not; those in one only make up the symmetric
+  // difference.
+  std::vector<TLines> ours(cases.size());
+  for (std::size_t k = 0; k < cases.size(); ++k)
+    if (valid[k]) ours[k] = AreasCrossing(cases[k].A, cases[k].B, ops[batches[batchOf[k]].Op].Ours);
+  const auto boundary = Geosop(file("geos.wkt"), nullptr, "wkt -p 9", "boundary");
+  ASSERT_EQ(boundary.size(), 1u);
+  std::string lines = RingsWkt(ours);
+  const std::size_t open = boundary[0].find("((");
+  if (open != std::string::npos) {
+    const std::string more = boundary[0].substr(open + 1, boundary[0].size() - open - 2);
+    lines = lines == "MULTILINESTRING EMPTY" ? "MULTILINESTRING (" + more + ")"
+                                             : lines.substr(0, lines.size() - 1) + ", " + more + ")";
+  }
+  WriteLines(file("lines.wkt"), {lines});
+  const auto noded = Geosop(file("lines.wkt"), nullptr, "wkt -p 9", "unaryUnion");
+  ASSERT_EQ(noded.size(), 1u);
+  WriteLines(file("noded.wkt"), noded);
+  const auto faces = Geosop(file("noded.wkt"), nullptr, "wkt -p 9 -e", "polygonize");
+  WriteLines(file("faces.wkt"), faces);
+  const auto inner = Geosop(file("faces.wkt"), nullptr, "wkt -p 9", "interiorPoint");
+  ASSERT_EQ(inner.size(), faces.size());
+  WriteLines(file("inner.wkt"), inner);
+  const auto innerFile = file("inner.wkt");
+  const auto inGeos = Geosop(file("geos.wkt"), &innerFile, "txt", "intersectsPrep");
+  ASSERT_EQ(inGeos.size(), faces.size());
+  std::vector<double> apart(cases.size(), 0);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    TMapCoordF p;
+    ASSERT_TRUE(FirstPoint(inner[f], p)) << faces[f].substr(0, 80);
+    const int k = caseOf(p);
+    ASSERT_TRUE(k >= 0 && valid[k]) << faces[f].substr(0, 80);
+    if (PointInLines(p, ours[k]) != (inGeos[f] == "true")) apart[k] += WktArea(faces[f]);
+  }
+  int compared = 0;
+  double worst = 0;  // the largest symmetric difference as a share of its allowance
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    if (!valid[k]) continue;
+    const TBatch& b = batches[batchOf[k]];
+    const double allowance = (Perimeter(cases[k].A) + Perimeter(cases[k].B)) * 0.001;
+    EXPECT_LT(apart[k], allowance) << ops[b.Op].Name << (ops[b.Op].Swap ? " B-A" : "") << " scale "
+                                   << b.Scale << ": " << Wkt(cases[k].A) << " / " << Wkt(cases[k].B);
+    worst = std::max(worst, apart[k] / allowance);
+    ++compared;
+  }
+  EXPECT_GE(compared, 600);
+  RecordProperty("worst_share_of_allowance", std::to_string(worst));
+}

@@ -147,6 +147,58 @@ TEST(GeomJtsk, InverseSearch) {
   EXPECT_LT(m, 0.2f);
 }
 
+// Metres on the WGS84 ellipsoid between two nearby positions (degrees).
+double GroundMetres(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double a = 6378137, e2 = 0.006694379990141317, rad = Pi / 180;
+  const double s = std::sin(lat1 * rad), w = 1 - e2 * s * s;
+  const double m = a * (1 - e2) / (w * std::sqrt(w)), n = a / std::sqrt(w);
+  return std::hypot((lat2 - lat1) * rad * m, (lon2 - lon1) * rad * n * std::cos(lat1 * rad));
+}
+
+TEST(GeomJtsk, ClosedInverseAgreesWithTheSearch) {
+  // Every 20 km of the grid over the Czech Republic and a little beyond it. The search stops
+  // when a candidate comes within 0.1 mm of the point in the grid (where a millimetre is within
+  // 0.02 % of one on the ground); when two candidates do at once, both its moves are taken and it
+  // may end a little further off. The closed inverse lands within a micrometre, so the two agree
+  // within the search's own miss.
+  int points = 0;
+  double worst = 0;
+  for (double y = 420000; y <= 920000; y += 20000)
+    for (double x = 920000; x <= 1260000; x += 20000) {
+      const TMapCoordF p = P(y, x);
+      double la, lo, rla, rlo;
+      ASSERT_TRUE(JTSKToWGS84Search(p, rla, rlo)) << y << " " << x;
+      ASSERT_TRUE(JTSKToWGS84(p, la, lo)) << y << " " << x;
+      TMapCoordF r;
+      ASSERT_TRUE(WGS84ToJTSK(rla, rlo, r));
+      const double miss = std::hypot(r.Y - p.Y, r.X - p.X);
+      EXPECT_LT(miss, 0.00011) << y << " " << x;
+      const double d = GroundMetres(rla, rlo, la, lo);
+      EXPECT_LE(d, std::max(miss, 0.0001) * 1.0002 + 1e-6) << y << " " << x;
+      worst = std::max(worst, d);
+      // The closed inverse of the projection alone reverses it to a micrometre.
+      double bla, blo;
+      TMapCoordF q;
+      ASSERT_TRUE(JTSKToBessel(p, bla, blo)) << y << " " << x;
+      ASSERT_TRUE(BesselToJTSK(bla, blo, q)) << y << " " << x;
+      EXPECT_LT(std::hypot(q.Y - p.Y, q.X - p.X), 1e-6) << y << " " << x;
+      // The answer itself lands on the point.
+      ASSERT_TRUE(WGS84ToJTSK(la, lo, q));
+      EXPECT_LT(std::hypot(q.Y - p.Y, q.X - p.X), 1e-6) << y << " " << x;
+      ++points;
+    }
+  EXPECT_EQ(points, 26 * 18);
+  RecordProperty("worst_from_search_mm", std::to_string(worst * 1000));
+  // Off the projection the search still has the last word: the same failure and position.
+  for (const TMapCoordF& p : {P(1, 0), P(0, 1), P(-5e6, 1e6), P(std::nan(""), 1)}) {
+    double la = 1, lo = 1, rla = 2, rlo = 2;
+    EXPECT_FALSE(JTSKToWGS84(p, la, lo));
+    EXPECT_FALSE(JTSKToWGS84Search(p, rla, rlo));
+    EXPECT_EQ(la, rla);
+    EXPECT_EQ(lo, rlo);
+  }
+}
+
 TEST(GeomJtsk, AgainstCs2csWithinFiveMillimetres) {
   if (!ToolOnPath("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
   const auto grid = CzechGrid();

@@ -215,15 +215,24 @@ TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
   EXPECT_DOUBLE_EQ(d->AreaSize(), 1);
   EXPECT_FALSE(d->PointInArea(P(nan, 0.5)));
 
-  auto h = MakeRef<TSweepLine>();  // huge coordinates stay finite or give a result, no crash
+  // Huge coordinates: a square of 10^300 m around a small triangle far inside it. Nothing
+  // crosses, the origin lies inside, and the union is the square; snap rounding leaves contours
+  // beyond its range as they are.
+  auto h = MakeRef<TSweepLine>();
   h->AddContour({{P(1e300, 1e300), P(-1e300, 1e300), P(-1e300, -1e300), P(1e300, -1e300)},
                  {P(1e15, 1e15), P(1e15 + 4, 1e15), P(1e15 + 4, 1e15 + 4)}},
                 true);
   h->MakeSweep();
   h->Crossing(c);
-  h->PointInArea(P(0, 0));
-  h->AreaIntersect(1, iaoUnion);
-  SUCCEED();
+  EXPECT_TRUE(c.empty());
+  EXPECT_TRUE(h->PointInArea(P(0, 0)));
+  EXPECT_FALSE(h->PointInArea(P(2e300, 0)));
+  const TLines uni = h->AreaIntersect(1, iaoUnion);
+  ASSERT_EQ(uni.size(), 1u);
+  EXPECT_TRUE(SameRing(uni[0], {P(1e300, -1e300), P(-1e300, -1e300), P(-1e300, 1e300), P(1e300, 1e300)}));
+  EXPECT_TRUE(h->AreaIntersect(1, iaoDifferenceB).empty());
+  EXPECT_FALSE(h->SnapRound());
+  EXPECT_EQ(h->Contour()[1].size(), 3u);
 }
 
 TEST(GeomSweep, InsertCrossesRefusesForeignIndexes) {
@@ -448,11 +457,7 @@ TEST(GeomSweepVsDefinition, OneWalkSequencesEqualTheStepByStepSequences) {
       auto s = MakeRef<TSweepLine>();
       s->AddContour(a, !openA);
       s->AddContour(b, true);
-      s->MakeSweep();
-      TCrosses c;
-      s->Crossing(c);
-      s->InsertCrosses(c);
-      s->MakeSweep();
+      s->SnapRound();
       return s;
     };
     auto oneWalk = [&](bool openA) {
@@ -483,4 +488,160 @@ TEST(GeomSweepVsDefinition, OneWalkSequencesEqualTheStepByStepSequences) {
     }
     if (testing::Test::HasFailure()) return;
   }
+}
+
+// --- snap rounding -------------------------------------------------------------------------------
+
+namespace {
+
+// Exact checks on whole millimetres, written apart from the sweep's own predicates.
+using Wide = __int128;
+struct G {
+  std::int64_t Y, X;
+  bool operator==(const G& o) const { return Y == o.Y && X == o.X; }
+};
+
+G ToG(const TMapCoordF& p) { return {std::llround(p.Y * 1000), std::llround(p.X * 1000)}; }
+
+int Sign(Wide v) { return (v > 0) - (v < 0); }
+int Orient(G a, G b, G c) {
+  return Sign(Wide(b.X - a.X) * (c.Y - a.Y) - Wide(b.Y - a.Y) * (c.X - a.X));
+}
+bool Within(std::int64_t v, std::int64_t a, std::int64_t b) { return std::min(a, b) <= v && v <= std::max(a, b); }
+bool OnSegment(G p, G a, G b) { return Orient(a, b, p) == 0 && Within(p.X, a.X, b.X) && Within(p.Y, a.Y, b.Y); }
+
+// Whether the segments share a point other than a common end.
+bool MeetElsewhere(G a, G b, G c, G d) {
+  auto shared = [&](G p) { return (p == a || p == b) && (p == c || p == d); };
+  for (G p : {a, b})
+    if (!shared(p) && OnSegment(p, c, d)) return true;
+  for (G p : {c, d})
+    if (!shared(p) && OnSegment(p, a, b)) return true;
+  const int o1 = Orient(a, b, c), o2 = Orient(a, b, d), o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  return o1 * o2 < 0 && o3 * o4 < 0;
+}
+
+// Whether the segment enters the open square of half a millimetre around p (separating axes, in
+// doubled coordinates).
+bool EntersOpenPixel(G a, G b, G p) {
+  const std::int64_t ax = 2 * a.X, bx = 2 * b.X, ay = 2 * a.Y, by = 2 * b.Y;
+  const std::int64_t x0 = 2 * p.X - 1, x1 = 2 * p.X + 1, y0 = 2 * p.Y - 1, y1 = 2 * p.Y + 1;
+  if (std::max(ax, bx) <= x0 || std::min(ax, bx) >= x1) return false;
+  if (std::max(ay, by) <= y0 || std::min(ay, by) >= y1) return false;
+  const G A{ay, ax}, B{by, bx};
+  int pos = 0, neg = 0;
+  for (G c : {G{y0, x0}, G{y0, x1}, G{y1, x0}, G{y1, x1}}) {
+    const int o = Orient(A, B, c);
+    pos += o > 0;
+    neg += o < 0;
+  }
+  return pos > 0 && neg > 0;
+}
+
+bool Subsequence(const TDynCoordFArray& part, const TDynCoordFArray& whole) {
+  std::size_t k = 0;
+  for (const auto& p : whole)
+    if (k < part.size() && p.Y == part[k].Y && p.X == part[k].X) ++k;
+  return k == part.size();
+}
+
+// Rings whose points lie near the edges of the others, at a scale: random points, points on or
+// within a millimetre of an edge of an earlier ring, and the earlier rings' own points.
+TLines NearGridRings(std::mt19937& rng, double scale, int rings) {
+  std::uniform_real_distribution<double> u(0, 1), off(-0.001, 0.001);
+  TLines r;
+  const double y0 = 740000 + 1000 * u(rng), x0 = 1040000 + 1000 * u(rng);
+  for (int k = 0; k < rings; ++k) {
+    TDynCoordFArray c;
+    const int n = 3 + static_cast<int>(u(rng) * 6);
+    for (int i = 0; i < n; ++i) {
+      const double pick = u(rng);
+      if (k > 0 && pick < 0.6) {
+        const auto& other = r[static_cast<std::size_t>(u(rng) * k)];
+        const std::size_t j = static_cast<std::size_t>(u(rng) * other.size());
+        const TMapCoordF a = other[j], b = other[(j + 1) % other.size()];
+        if (pick < 0.15) {
+          c.push_back(a);
+        } else {
+          const double t = u(rng), len = std::max(CoordDistance(a, b), 1e-9);
+          const double d = pick < 0.35 ? 0.0 : off(rng);  // on the edge, or within a millimetre
+          c.push_back(RoundCoord(P(a.Y + t * (b.Y - a.Y) + d * (b.X - a.X) / len,
+                                   a.X + t * (b.X - a.X) - d * (b.Y - a.Y) / len)));
+        }
+      } else {
+        c.push_back(RoundCoord(P(y0 + scale * u(rng), x0 + scale * u(rng))));
+      }
+    }
+    r.push_back(c);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(GeomSnapRound, NoCrossingRemainsAndPointsKeepHalfAMillimetreFromOtherEdges) {
+  int changed = 0;
+  int seed = 0;
+  for (double scale : {0.004, 0.05, 1.0, 40.0, 2000.0, 90000.0})
+    for (int k = 0; k < 40; ++k, ++seed) {
+      std::mt19937 rng(seed);
+      const TLines in = NearGridRings(rng, scale, 2 + k % 3);
+      auto s = MakeRef<TSweepLine>();
+      s->AddContour(in, true);
+      const TLines before = s->Contour();
+      changed += s->SnapRound();
+      const TLines out = s->Contour();
+      const std::string tag = "seed " + std::to_string(seed);
+      ASSERT_EQ(out.size(), before.size()) << tag;
+      std::vector<std::pair<G, G>> edges;
+      std::vector<G> points;
+      for (std::size_t c = 0; c < out.size(); ++c) {
+        EXPECT_TRUE(Subsequence(before[c], out[c])) << tag << " contour " << c;
+        for (std::size_t i = 0; i < out[c].size(); ++i) {
+          const TMapCoordF& p = out[c][i];
+          EXPECT_EQ(RoundCoord(p).Y, p.Y) << tag;
+          EXPECT_EQ(RoundCoord(p).X, p.X) << tag;
+          const G a = ToG(p), b = ToG(out[c][(i + 1) % out[c].size()]);
+          points.push_back(a);
+          if (!(a == b)) edges.push_back({a, b});
+        }
+      }
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const auto [a, b] = edges[i];
+        for (std::size_t j = i + 1; j < edges.size(); ++j) {
+          const auto [c, d] = edges[j];
+          const bool same = (a == c && b == d) || (a == d && b == c);
+          EXPECT_TRUE(same || !MeetElsewhere(a, b, c, d)) << tag << " edges " << i << ", " << j;
+        }
+        for (const G& p : points) {
+          if (!(p == a) && !(p == b)) {
+            EXPECT_FALSE(EntersOpenPixel(a, b, p)) << tag << " edge " << i;
+          }
+        }
+      }
+      if (testing::Test::HasFailure()) return;
+    }
+  EXPECT_GT(changed, 150);  // the inputs do need rounding
+}
+
+TEST(GeomSnapRound, ShapesOneGridCellWideEnd) {
+  // Long rectangles one millimetre wide crossing at shallow angles, and a fan of edges through
+  // nearly the same point: rounding each crossing moves edges across the next.
+  TLines fan;
+  for (int k = 0; k < 12; ++k) {
+    const double a = 0.0007 * k;
+    fan.push_back({P(740000 + 50 * std::sin(a), 1040000 + 50 * std::cos(a)),
+                   P(740000 + 50 * std::sin(a) + 0.001, 1040000 + 50 * std::cos(a)),
+                   P(740000 - 50 * std::sin(a) + 0.001, 1040000 - 50 * std::cos(a)),
+                   P(740000 - 50 * std::sin(a), 1040000 - 50 * std::cos(a))});
+  }
+  auto s = MakeRef<TSweepLine>();
+  s->AddContour(fan, true);
+  EXPECT_TRUE(s->SnapRound());
+  EXPECT_TRUE(s->CrossingPoints().empty());
+  EXPECT_FALSE(s->SnapRound());  // nothing left to round
+  // Every rectangle outline is kept and the even-odd area is of the order of the strips' own.
+  const double area = s->AreaSize();
+  EXPECT_GE(area, 0);
+  EXPECT_LT(area, 12 * 0.1 + 1e-9);
 }
