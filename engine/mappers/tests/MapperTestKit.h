@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "rtl/CodePage.h"
 

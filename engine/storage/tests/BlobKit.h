@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseSegmentedBlobEngine.h"
 #include "engine/storage/nxseSimpleBlobEngine.h"
 #include "engine/storage/nxsrBlobEngineBase.h"

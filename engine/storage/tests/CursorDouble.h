@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/storage/nxsrCursorBase.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseBlockHeapEngine.h"
 #include "engine/storage/nxseHeapEngine.h"
 #include "engine/storage/tests/StorageTestKit.h"

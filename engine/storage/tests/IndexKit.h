@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxseSimpleIndicesEngine.h"
 #include "engine/storage/nxseStaticRecordEngine.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseAutoIncEngine.h"
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxseJournalEngine.h"
