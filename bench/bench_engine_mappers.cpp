@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "engine/mappers/nxsrEncryptionEngine.h"
 #include "engine/mappers/nxsrRecordCompressionEngine.h"

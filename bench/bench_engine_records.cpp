@@ -16,6 +16,10 @@
 #include <string>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
 

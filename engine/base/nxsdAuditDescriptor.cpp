@@ -1,5 +1,12 @@
 #include "engine/base/nxsdAuditDescriptor.h"
 
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {

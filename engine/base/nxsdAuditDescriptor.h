@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdCustomDescriptors.h"
+
 
 namespace korvi {
 

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <random>
 
+#include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdEngineRegistry.h"
 
 namespace korvi {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/nxllRegisterable.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdEngineRegistry.h"
 
 namespace korvi {

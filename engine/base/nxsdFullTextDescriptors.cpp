@@ -1,7 +1,11 @@
 #include "engine/base/nxsdFullTextDescriptors.h"
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFullTextTokenIndices.h"
 #include "engine/base/nxsdFullTextTokenSources.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdCustomDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

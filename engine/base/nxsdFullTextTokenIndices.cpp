@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

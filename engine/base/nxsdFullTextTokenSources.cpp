@@ -1,5 +1,6 @@
 #include "engine/base/nxsdFullTextTokenSources.h"
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

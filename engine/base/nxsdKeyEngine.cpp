@@ -5,6 +5,8 @@
 
 #include "engine/base/nxllExceptionData.h"
 #include "engine/base/nxllWideStrings.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

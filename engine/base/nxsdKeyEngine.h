@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryItem.h"
 #include "engine/base/nxsdEngineRegistry.h"
 #include "engine/base/nxsdFilterEngine.h"
 #include "engine/base/nxsdFullTextTokenIndices.h"
 #include "engine/base/nxsdKeyFieldEngine.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 
 namespace korvi {
 

@@ -8,8 +8,11 @@
 
 #include "engine/base/nxllSync.h"
 #include "engine/base/nxllWideString.h"
+#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFmtBcd.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"

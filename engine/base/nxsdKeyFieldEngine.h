@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/base/nxllComponent.h"
-#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDictionaryItem.h"
 
 namespace korvi {
 

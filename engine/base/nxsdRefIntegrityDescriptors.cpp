@@ -1,5 +1,9 @@
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdCustomDescriptors.h"
+
 
 namespace korvi {
 

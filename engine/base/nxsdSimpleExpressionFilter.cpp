@@ -7,6 +7,7 @@
 
 #include "engine/base/nxllExceptionData.h"
 #include "engine/base/nxllWideString.h"
+#include "engine/base/nxsdDictionaryItem.h"
 #include "engine/base/nxsdFmtBcd.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/base/nxllExceptionData.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {

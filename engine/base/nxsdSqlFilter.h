@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/nxsdFieldTypes.h"
 #include "engine/base/nxsdFilterEngine.h"
 
 namespace korvi {

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 

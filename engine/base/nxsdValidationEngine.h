@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdEngineRegistry.h"
 #include "engine/base/nxsdKeyFieldEngine.h"
 

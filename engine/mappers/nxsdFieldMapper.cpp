@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
+
 namespace korvi {
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/base/nxllException.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdFieldTypes.h"
 #include "engine/mappers/nxsdMapperCursor.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"

@@ -2,6 +2,7 @@
 // UTF-16 code unit. Read as a number, a character is a decimal digit; read as a truth value, a
 // digit or (8-bit) one of the letters F, N, T, Y.
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 
 namespace korvi {

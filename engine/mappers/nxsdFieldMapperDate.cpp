@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"

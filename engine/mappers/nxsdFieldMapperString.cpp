@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 
 namespace korvi {

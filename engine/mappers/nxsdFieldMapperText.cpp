@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"

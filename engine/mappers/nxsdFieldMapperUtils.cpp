@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/base/nxllException.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdFieldTypes.h"
 #include "engine/base/nxsdFmtBcd.h"
 #include "engine/mappers/nxsdFieldMapperBase.h"

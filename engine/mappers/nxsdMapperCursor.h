@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/base/nxllErrors.h"
-#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "rtl/Stream.h"
 
 namespace korvi {

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"

@@ -13,7 +13,7 @@
 
 #include "engine/base/nxllRegisterable.h"
 #include "engine/base/nxllStreams.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 
 namespace korvi {
 

@@ -15,7 +15,7 @@
 #include "engine/base/nxllException.h"
 #include "engine/base/nxllSync.h"
 #include "engine/base/nxllTypes.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/mappers/nxllCipher.h"
 
 namespace korvi {

@@ -2,6 +2,7 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxllWideString.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 namespace korvi {
 

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/mappers/nxsdFieldMapperUtils.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"

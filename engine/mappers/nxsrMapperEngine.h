@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/base/nxllRegisterable.h"
-#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdEngineRegistry.h"
 #include "engine/mappers/nxsdFieldMapperBase.h"
 #include "engine/mappers/nxsdMapperCursor.h"

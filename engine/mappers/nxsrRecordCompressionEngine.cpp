@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/base/nxllException.h"
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdFieldTypes.h"
 
 namespace korvi {

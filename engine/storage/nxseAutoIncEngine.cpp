@@ -1,5 +1,7 @@
 #include "engine/storage/nxseAutoIncEngine.h"
 
+#include "engine/base/nxsdStorageDescriptors.h"
+
 namespace korvi {
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "engine/base/nxsdDictionaryTypes.h"
+
 namespace korvi {
 
 namespace {

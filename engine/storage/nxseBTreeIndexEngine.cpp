@@ -5,6 +5,9 @@
 #include <cstring>
 #include <random>
 
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxseBTreeBulkBuilder.h"
 #include "rtl/Format.h"
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/base/nxsdStorageDescriptors.h"
+
 namespace korvi {
 
 namespace {

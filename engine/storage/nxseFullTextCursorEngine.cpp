@@ -6,6 +6,8 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdEngineRegistry.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/storage/nxseFullTextMaintenance.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/SysUtils.h"

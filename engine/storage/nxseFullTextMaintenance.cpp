@@ -4,6 +4,11 @@
 #include <mutex>
 
 #include "engine/base/nxsdEngineRegistry.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 
 namespace korvi {
 

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "engine/base/nxsdEngineRegistry.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDataDictionary.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {

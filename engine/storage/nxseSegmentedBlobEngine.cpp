@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {

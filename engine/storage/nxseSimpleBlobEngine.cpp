@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {

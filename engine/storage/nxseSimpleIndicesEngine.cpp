@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
 #include "rtl/Format.h"
 

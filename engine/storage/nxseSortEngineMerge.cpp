@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdIndexDescriptors.h"
 
 namespace korvi {
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
+
 namespace korvi {
 
 TnxStaticRecordGeometry nxStaticRecordGeometry(std::uint32_t aUsableBytes, std::uint16_t aRecordLength) {

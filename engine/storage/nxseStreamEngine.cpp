@@ -5,6 +5,7 @@
 
 #include "engine/base/nxllList.h"
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
+
 namespace korvi {
 
 // ---- Header handler --------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseSegmentedBlobEngine.h"
 #include "engine/storage/nxseSimpleBlobEngine.h"
 #include "rtl/SysUtils.h"

@@ -4,6 +4,9 @@
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllSync.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 
 namespace korvi {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxsrBlobEngineBase.h"
 #include "rtl/Stream.h"
 

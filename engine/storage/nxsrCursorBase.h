@@ -31,8 +31,8 @@
 #include <string>
 
 #include "engine/base/nxllErrors.h"
-#include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/mappers/nxsdMapperCursor.h"
 #include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxsrRecordEngineBase.h"

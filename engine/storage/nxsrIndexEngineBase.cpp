@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxseSimpleIndicesEngine.h"
 #include "engine/storage/nxsrIndexPath.h"

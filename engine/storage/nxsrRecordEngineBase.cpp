@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
 #include "engine/storage/nxseVariableRecordEngine.h"
 

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "rtl/Format.h"
 
 namespace korvi {

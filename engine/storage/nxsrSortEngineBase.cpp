@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+
 namespace korvi {
 
 namespace {

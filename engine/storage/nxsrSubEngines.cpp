@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseAutoIncEngine.h"
 #include "engine/storage/nxseStreamEngine.h"
 

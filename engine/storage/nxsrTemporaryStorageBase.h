@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/StringList.h"
 

@@ -9,6 +9,8 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 

@@ -11,10 +11,16 @@
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdAuditDescriptor.h"
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdFullTextTokenIndices.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 
 using namespace korvi;
 

@@ -5,7 +5,12 @@
 #include <algorithm>
 
 #include "engine/base/nxsdAuditDescriptor.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/base/tests/test_dict_helpers.h"
 
 using namespace korvi;

@@ -5,8 +5,13 @@
 
 #include <cstring>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/base/nxsdSqlFilter.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/base/nxsdValidationEngine.h"
 #include "engine/base/tests/test_dict_helpers.h"
 #include "rtl/DateTime.h"

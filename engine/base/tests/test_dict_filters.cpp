@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/base/tests/test_dict_helpers.h"

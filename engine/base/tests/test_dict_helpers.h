@@ -15,32 +15,13 @@ namespace korvi::dicttest {
 
 // Runs f and answers the engine error code it raised (0 when it raised nothing). The message of
 // the error is left in aMessage.
-inline TnxErrorCode ErrorOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
-  try {
-    f();
-  } catch (const EnxBaseException& e) {
-    if (aMessage) *aMessage = e.ProcessedErrorString();
-    return e.ErrorCode();
-  }
-  return 0;
-}
+TnxErrorCode ErrorOf(const std::function<void()>& f, std::string* aMessage = nullptr);
 
 // The dictionary's stream for a client version, as bytes.
-inline TnxBytes DictBytes(TnxDataDictionary& aDict, std::uint32_t aClientVersion) {
-  TnxMemoryStream s;
-  aDict.WriteToStream(s, aClientVersion);
-  return TnxBytes(s.Memory(), s.Memory() + s.Size());
-}
+TnxBytes DictBytes(TnxDataDictionary& aDict, std::uint32_t aClientVersion);
 
 // A new dictionary read from bytes.
-inline std::unique_ptr<TnxDataDictionary> DictFromBytes(const TnxBytes& aBytes, const std::string& aBaseName = "T") {
-  auto d = std::make_unique<TnxDataDictionary>();
-  TnxMemoryStream s;
-  s.Write(aBytes.data(), static_cast<std::int64_t>(aBytes.size()));
-  s.Seek(0, soBeginning);
-  d->ReadFromStream(s, aBaseName);
-  return d;
-}
+std::unique_ptr<TnxDataDictionary> DictFromBytes(const TnxBytes& aBytes, const std::string& aBaseName = "T");
 
 // Writes with a writer over a memory stream and answers the bytes.
 template <class F>

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/nxsdCustomDescriptors.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/base/tests/test_dict_helpers.h"
 
 using namespace korvi;

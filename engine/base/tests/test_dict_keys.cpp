@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "engine/base/nxsdBookmarkHandler.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/tests/test_dict_helpers.h"
 #include "rtl/DateTime.h"

@@ -5,6 +5,12 @@
 
 #include <cstring>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/tests/test_dict_helpers.h"
 
 using namespace korvi;

@@ -6,7 +6,14 @@
 
 #include <algorithm>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdFullTextTokenIndices.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/tests/test_dict_helpers.h"
 
 using namespace korvi;

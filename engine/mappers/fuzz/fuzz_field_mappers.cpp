@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "rtl/Exceptions.h"
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/mappers/nxQeldEncryptionEngine.h"
 #include "engine/mappers/nxsrEncryptionEngine.h"
 

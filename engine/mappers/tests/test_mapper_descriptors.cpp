@@ -4,6 +4,7 @@
 
 #include "MapperTestKit.h"
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 
 using namespace korvi;

@@ -5,6 +5,11 @@
 #include <functional>
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/mappers/nxsrMapperEngine.h"
 
 using namespace korvi;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/Exceptions.h"
 
 using namespace korvi;

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/mappers/nxsrFieldMapper.h"
 
 using namespace korvi;

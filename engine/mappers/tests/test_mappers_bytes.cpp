@@ -1,6 +1,7 @@
 // Field mappers of byte arrays, and between formatted BCD and the numeric types.
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFmtBcd.h"
 
 using namespace korvi;

@@ -1,6 +1,7 @@
 // Field mappers of date, time, date-time and GUID sources.
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 

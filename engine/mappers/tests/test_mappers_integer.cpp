@@ -1,6 +1,7 @@
 // Field mappers of Boolean and integer sources: the common rules of cutting, checking and best fit.
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 using namespace korvi;
 using namespace korvi::test;

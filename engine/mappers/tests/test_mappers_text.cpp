@@ -2,6 +2,7 @@
 // texts read as numbers, truth values, dates, GUIDs and bytes.
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/DateTime.h"
 
 using namespace korvi;

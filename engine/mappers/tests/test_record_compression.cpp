@@ -6,6 +6,8 @@
 #include <random>
 
 #include "MapperTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/mappers/nxsrRecordCompressionEngine.h"
 
 using namespace korvi;

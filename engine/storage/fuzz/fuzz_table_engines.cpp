@@ -12,6 +12,10 @@
 #include <string>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseVariableRecordEngine.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/fuzz/FuzzKit.h"

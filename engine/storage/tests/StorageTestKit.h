@@ -4,7 +4,8 @@
 // auto-increment engines, and an independent structural check of a table file that reads every
 // block past the cache and accounts for each one.
 //
-// Header-only: the unit tests, the crash helper, the fuzz target and the benchmark share it.
+// The code is in StorageTestKit.cpp: the unit tests, the crash helper, the fuzz targets and the
+// benchmarks build it with them.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseAutoIncEngine.h"
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxseJournalEngine.h"
@@ -34,17 +36,8 @@ namespace korvi::test {
 // A folder of its own for a test, removed afterwards.
 class TTempFolder {
 public:
-  TTempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvi-storage-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    Path = buf.data();
-  }
-  ~TTempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
+  TTempFolder();
+  ~TTempFolder();
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
   std::string File(const std::string& aName) const { return Path + "/" + aName; }
@@ -59,32 +52,9 @@ public:
       : TnxBaseTransaction(&aBufMgr, aSession, aSnapshot, false) {}
 
   // Nested commit merges into the level below; the outermost writes everything.
-  void Commit() override {
-    if (TnxErrorCode c = CheckState()) throw EnxServerException(c);
-    if (Nested()) {
-      if (!TransLevel()->StopNested()) return;
-      btBufferManager->CommitTransaction(this, nullptr, false);
-      FreeLevel();
-      if (!Nested() && btWriteThroughCommit) {
-        btWriteThroughCommit = false;
-        btBufferManager->CommitTransaction(this, nullptr, true);
-      }
-      return;
-    }
-    TnxFlushList list;
-    btBufferManager->CommitTransaction(this, &list, false);
-    list.Flush(false);
-    FreeLevel();
-  }
+  void Commit() override;
 
-  void Rollback() override {
-    if (Nested() && !TransLevel()->StopNested()) {
-      TransLevel()->MarkCorrupted();
-      return;
-    }
-    btBufferManager->RollbackTransaction(this);
-    FreeLevel();
-  }
+  void Rollback() override;
 
   bool Done() const { return TransLevel() == nullptr; }
 };
@@ -94,17 +64,9 @@ public:
 class TTestDatabase {
 public:
   // Recovers the folder (journals of interrupted commits) before anything opens in it.
-  explicit TTestDatabase(const std::string& aFolder, bool aRecover = true) : Folder(aFolder), BufMgr(aFolder) {
-    if (aRecover) nxJournalEngineClass()->Check("test", aFolder);
-  }
+  explicit TTestDatabase(const std::string& aFolder, bool aRecover = true);
 
-  std::unique_ptr<TTestTransaction> Begin(bool aFailSafe = true, bool aSnapshot = false) {
-    auto t = std::make_unique<TTestTransaction>(BufMgr, nullptr, aSnapshot);
-    if (aFailSafe)
-      t->SetJournal(nxJournalEngineClass()->Create(nxJoinPath(Folder, std::to_string(++JournalNumber) + "." +
-                                                                          nxJournalExtension)));
-    return t;
-  }
+  std::unique_ptr<TTestTransaction> Begin(bool aFailSafe = true, bool aSnapshot = false);
 
   std::string Path(const std::string& aName) const { return nxJoinPath(Folder, aName); }
 
@@ -134,88 +96,17 @@ public:
   TTestTable& operator=(const TTestTable&) = delete;
 
   // Makes the file with its header, stream and auto-increment sections in one transaction.
-  void Create(const TTableOptions& aOptions = {}) {
-    Options = aOptions;
-    File = TnxBaseFile::Alloc(true, Db.Path(Name), &Db.BufMgr);
-    File->fiAttributes = aOptions.Attributes;
-    File->fiEncryptionEngineName = aOptions.EncryptionEngine;
-    File->fiStreamEngineName = "nx1xDefault";
-    File->fiInitialSize = aOptions.InitialSize;
-    File->fiGrowSize = aOptions.GrowSize;
-    File->OpenFile(omReadWrite, aOptions.Share, true, true);
-    File->fiBlockSize = aOptions.BlockSize;
-    File->fiVersion = nxNewTableFileVersion;
-    auto t = Db.Begin(false);
-    TnxErrorCode code = File->AddHeader(t.get(), aOptions.Passwords, "NX!2");
-    if (code != 0) {
-      t->Rollback();
-      Db.BufMgr.RemoveFile(File.get());
-      File->CloseFile();
-      File.reset();
-      throw EnxServerException(code);
-    }
-    Main = std::make_unique<TnxBlockAccess>(File.get(), nullptr, Name, 0);
-    Streams = TnxBaseStreamEngine::CreateEngine(static_cast<TnxBaseStreamDescriptor*>(nullptr), Main.get(), t.get());
-    AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->fiVersion, t.get());
-    t->Commit();
-  }
+  void Create(const TTableOptions& aOptions = {});
 
   // Opens an existing file: 0 or the error code of the header or the encryption engine.
-  TnxErrorCode Open(const TTableOptions& aOptions = {}) {
-    Options = aOptions;
-    File = TnxBaseFile::Alloc(true, Db.Path(Name), &Db.BufMgr);
-    File->OpenFile(aOptions.Mode, aOptions.Share, true, false);
-    TnxReleaseMethod rel;
-    PnxBlock b = nullptr;
-    bool ro = false;
-    TnxErrorCode code;
-    try {
-      code = Db.BufMgr.AddFile(File.get(), nullptr, aOptions.Passwords, false, rel, b, ro);
-    } catch (...) {
-      Db.BufMgr.RemoveFile(File.get());
-      File->CloseFile();
-      File.reset();
-      throw;
-    }
-    rel(b);
-    ReadOnly = ro;
-    if (code != 0) {
-      Db.BufMgr.RemoveFile(File.get());
-      File->CloseFile();
-      File.reset();
-      return code;
-    }
-    Main = std::make_unique<TnxBlockAccess>(File.get(), nullptr, Name, 0);
-    Streams = TnxBaseStreamEngine::CreateEngine(static_cast<TnxBaseStreamDescriptor*>(nullptr), Main.get(), nullptr);
-    AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->fiVersion, nullptr);
-    return 0;
-  }
+  TnxErrorCode Open(const TTableOptions& aOptions = {});
 
-  void Close() {
-    AutoInc.reset();
-    Streams.reset();
-    Main.reset();
-    if (File) {
-      Db.BufMgr.RemoveFile(File.get());
-      if (File->FileIsOpen()) File->CloseFile();
-      File.reset();
-    }
-  }
+  void Close();
 
   // A named stream as text (empty text when it does not exist).
-  std::string ReadText(TnxBaseTransaction* aTrans, const std::string& aStream, bool* aFound = nullptr) {
-    TnxMemoryStream ms;
-    TnxErrorCode c = Streams->ReadNamedStream(aTrans, aStream, ms);
-    if (aFound) *aFound = c == 0;
-    if (c != 0) return std::string();
-    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
-  }
+  std::string ReadText(TnxBaseTransaction* aTrans, const std::string& aStream, bool* aFound = nullptr);
 
-  void WriteText(TnxBaseTransaction* aTrans, const std::string& aStream, const std::string& aText) {
-    TnxMemoryStream ms;
-    if (!aText.empty()) ms.WriteBuffer(aText.data(), static_cast<std::int64_t>(aText.size()));
-    if (TnxErrorCode c = Streams->WriteNamedStream(aTrans, aStream, ms)) throw EnxServerException(c);
-  }
+  void WriteText(TnxBaseTransaction* aTrans, const std::string& aStream, const std::string& aText);
 
   TTestDatabase& Db;
   std::string Name;
@@ -239,11 +130,7 @@ struct TStructureReport {
   std::map<std::string, std::string> Streams;  // name -> contents
   std::uint32_t AutoInc = 0;
   bool Ok() const { return Problems.empty(); }
-  std::string Text() const {
-    std::string s;
-    for (const std::string& p : Problems) s += p + "\n";
-    return s;
-  }
+  std::string Text() const;
 };
 
 // Reads the file past any cache (decrypting with the table's engine) and checks the format 2
@@ -267,249 +154,7 @@ struct TStructureWalk {
 };
 using TStructureOwners = std::function<void(const TStructureWalk&)>;
 
-inline TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {},
-                                            const TStructureOwners& aOwners = {}) {
-  TStructureReport rep;
-  auto problem = [&](const std::string& s) { rep.Problems.push_back(s); };
-  std::unique_ptr<TnxBaseFile> f;
-  try {
-    f = TnxBaseFile::Alloc(true, aPath, nullptr);
-    f->OpenFile(omReadOnly, smShareRead, false, false);
-    bool ro = false;
-    TnxErrorCode code = f->ReadHeader(aPasswords, ro);
-    if (code != 0) {
-      problem(Format("the header is refused with %d", code));
-      return rep;
-    }
-  } catch (const std::exception& e) {
-    problem(std::string("the file cannot be opened: ") + e.what());
-    return rep;
-  }
-  const std::uint32_t bs = f->BlockSizeBytes();
-  const std::uint32_t u = f->fiBlockSizeBytes;
-  // Every block is read (and decoded) once.
-  std::map<TnxBlockNumber, std::vector<std::uint8_t>> cache;
-  auto readBlock = [&](TnxBlockNumber n, std::vector<std::uint8_t>& aOut) -> bool {
-    auto it = cache.find(n);
-    if (it != cache.end()) {
-      if (it->second.empty()) return false;
-      aOut = it->second;
-      return true;
-    }
-    aOut.resize(bs);
-    std::vector<std::uint8_t> cookie;
-    try {
-      f->ReadDecryptFileExactAt(std::int64_t(n) * bs, bs, aOut.data(), cookie);
-      cache[n] = aOut;
-      return true;
-    } catch (const std::exception& e) {
-      cache[n].clear();
-      problem(Format("block %d cannot be read: %s", n, std::string(e.what())));
-      return false;
-    }
-  };
-  std::vector<std::uint8_t> h;
-  if (!readBlock(0, h)) return rep;
-  const std::uint8_t* hp = h.data();
-  if (!nxHasSignature(hp, "NX!2")) problem("block 0 is not a format 2 header");
-  std::uint32_t used = nxGetCardinal(hp + nxfhUsedBlocks);
-  rep.UsedBlocks = used;
-  if (used < 1) {
-    problem("the header counts no blocks");
-    return rep;
-  }
-  if (f->FileSize() < std::int64_t(used) * bs) problem("the file is shorter than its block count");
-  // owner[n]: what block n is.
-  std::vector<std::string> owner(used);
-  owner[0] = "header";
-  auto claim = [&](TnxBlockNumber n, const std::string& what) -> bool {
-    if (n == 0 || n >= used) {
-      problem(Format("%s names block %d, which is not a block of the file", what, n));
-      return false;
-    }
-    if (!owner[n].empty()) {
-      problem(Format("block %d is both %s and %s", n, owner[n], what));
-      return false;
-    }
-    owner[n] = what;
-    return true;
-  };
-  // Free cache
-  std::uint32_t freeCount = nxGetCardinal(hp + nxfhFreeCount);
-  if (freeCount > nxFreeCacheSize) problem("the free cache count is out of range");
-  for (std::uint32_t i = 0; i < std::min(freeCount, nxFreeCacheSize); ++i)
-    if (claim(nxGetCardinal(hp + nxfhFreeCache + 4 * i), "free (cache)")) rep.FreeBlocks++;
-  // Free block maps
-  std::vector<std::uint8_t> b;
-  TnxBlockNumber m = nxGetCardinal(hp + nxfhFreeChain);
-  std::uint32_t steps = 0;
-  while (m != nxNoBlock) {
-    if (++steps > used) {
-      problem("the free block map chain does not end");
-      break;
-    }
-    if (!claim(m, "free block map")) break;
-    rep.MapBlocks++;
-    if (!readBlock(m, b)) break;
-    if (!nxHasSignature(b.data(), "FBMH") || nxGetCardinal(b.data() + nxbhThisBlock) != m ||
-        static_cast<std::int32_t>(nxGetCardinal(b.data() + u)) != nxFreeBlockMapOwner)
-      problem(Format("free block map %d is not one", m));
-    std::uint32_t cap = nxGetCardinal(b.data() + nxfbmCapacity), cnt = nxGetCardinal(b.data() + nxfbmCount);
-    if (cap != (u - nxfbmEntries) / 4 || cnt > cap) {
-      problem(Format("free block map %d has a wrong capacity or count", m));
-      break;
-    }
-    for (std::uint32_t i = 0; i < cnt; ++i)
-      if (claim(nxGetCardinal(b.data() + nxfbmEntries + 4 * i), "free (map)")) rep.FreeBlocks++;
-    m = nxGetCardinal(b.data() + nxfbmNext);
-  }
-  // Sections
-  std::map<std::string, std::uint16_t> sections;
-  {
-    std::uint16_t limit = nxGetWord(hp + nxfhSectionLimit);
-    std::uint32_t pos = nxfhDirectory;
-    std::uint16_t last = limit;
-    while (pos < last && hp[pos] != 0) {
-      std::uint8_t len = hp[pos];
-      if (pos + 3u + len > last) {
-        problem("the section directory runs into its sections");
-        break;
-      }
-      std::string name(reinterpret_cast<const char*>(hp + pos + 1), len);
-      std::uint16_t off = nxGetWord(hp + pos + 1 + len);
-      if (off >= last || off < pos + 3u + len) {
-        problem("section " + name + " lies outside the header");
-        break;
-      }
-      sections[name] = off;
-      last = off;
-      pos += 3u + len;
-    }
-    if (pos >= last && last != limit) problem("the section directory has no end");
-  }
-  // Sub-headers
-  if (sections.count(nxSubHeadersSection)) {
-    const std::uint8_t* s = hp + sections[nxSubHeadersSection];
-    std::uint8_t pairs = s[252];
-    std::int32_t lastId = 0;
-    auto subHeader = [&](std::int32_t id, TnxBlockNumber blk) {
-      if (id <= lastId) problem("the sub-header list is out of order");
-      lastId = id;
-      if (!claim(blk, Format("sub-header of engine %d", id))) return;
-      rep.HeaderBlocks++;
-      if (readBlock(blk, b) && (!nxHasSignature(b.data(), "NX!2") ||
-                                static_cast<std::int32_t>(nxGetCardinal(b.data() + u)) != id))
-        problem(Format("sub-header %d of engine %d is not one", blk, id));
-    };
-    if (pairs > nxSubHeadersPairs) problem("the sub-header list is too long");
-    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(pairs, nxSubHeadersPairs); ++i)
-      subHeader(static_cast<std::int32_t>(nxGetCardinal(s + 8 * i)), nxGetCardinal(s + 8 * i + 4));
-    TnxBlockNumber ov = nxGetCardinal(s + 248);
-    steps = 0;
-    while (ov != 0) {
-      if (++steps > used || !claim(ov, "sub-header overflow")) break;
-      rep.HeaderBlocks++;
-      if (!readBlock(ov, b)) break;
-      std::vector<std::uint8_t> o = b;
-      if (!nxHasSignature(o.data(), "CHOF")) problem(Format("overflow block %d is not one", ov));
-      std::uint16_t n = nxGetWord(o.data() + nxchofCount);
-      if (n > (u - nxchofPairs) / 8) {
-        problem("an overflow block holds too many pairs");
-        break;
-      }
-      for (std::uint32_t i = 0; i < n; ++i)
-        subHeader(static_cast<std::int32_t>(nxGetCardinal(o.data() + nxchofPairs + 8 * i)),
-                  nxGetCardinal(o.data() + nxchofPairs + 8 * i + 4));
-      ov = nxGetCardinal(o.data() + nxchofNext);
-    }
-  }
-  // Streams
-  auto readStream = [&](TnxBlockNumber first, const std::string& what, std::string& aData) -> bool {
-    std::vector<std::uint8_t> sb;
-    if (!claim(first, what) || !readBlock(first, sb)) return false;
-    rep.StreamBlocks++;
-    std::uint32_t length = nxGetCardinal(sb.data() + nxshLength);
-    std::uint32_t room = u - nxshData;
-    aData.clear();
-    TnxBlockNumber cur = first;
-    std::uint32_t n = 0;
-    while (true) {
-      if (!nxHasSignature(sb.data(), "NXSH") || nxGetCardinal(sb.data() + nxbhThisBlock) != cur ||
-          nxGetCardinal(sb.data() + nxshFirst) != first) {
-        problem(Format("block %d of %s is not a block of that stream", cur, what));
-        return false;
-      }
-      std::uint32_t take = std::min(room, length - std::uint32_t(aData.size()));
-      aData.append(reinterpret_cast<const char*>(sb.data() + nxshData), take);
-      TnxBlockNumber next = nxGetCardinal(sb.data() + nxshNext);
-      if (next == nxNoBlock) break;
-      if (++n > used || !claim(next, what) || !readBlock(next, sb)) return false;
-      rep.StreamBlocks++;
-      cur = next;
-    }
-    if (aData.size() != length) {
-      problem(Format("%s holds %d of its %d bytes", what, std::uint32_t(aData.size()), length));
-      return false;
-    }
-    return true;
-  };
-  if (sections.count("Stream")) {
-    const std::uint8_t* s = hp + sections["Stream"];
-    std::string data;
-    if (TnxBlockNumber d = nxGetCardinal(s); d != 0 && readStream(d, "stream DICT", data)) rep.Streams["DICT"] = data;
-    if (TnxBlockNumber mp = nxGetCardinal(s + 4); mp != 0 && readStream(mp, "stream map", data)) {
-      const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(data.data());
-      std::size_t pos = 4;
-      std::uint32_t count = data.size() >= 4 ? nxGetCardinal(p) : 0;
-      if (data.size() < 4) problem("the stream map is too short");
-      std::string prev;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if (pos >= data.size() || pos + 1 + p[pos] + 4 > data.size()) {
-          problem("the stream map is cut short");
-          break;
-        }
-        std::uint8_t len = p[pos];
-        std::string name(data.data() + pos + 1, len);
-        TnxBlockNumber nr = nxGetCardinal(p + pos + 1 + len);
-        if (i > 0 && nxCompareUtf16Order(prev, name, true) >= 0) problem("the stream map is not sorted");
-        prev = name;
-        std::string content;
-        if (readStream(nr, "stream " + name, content)) rep.Streams[name] = content;
-        pos += 1 + len + 4;
-      }
-      if (pos != data.size()) problem("the stream map has bytes after its last name");
-    }
-  }
-  if (sections.count("AutoInc")) rep.AutoInc = nxGetCardinal(hp + sections["AutoInc"]);
-  if (aOwners) {
-    TStructureWalk w;
-    w.BlockSize = bs;
-    w.UsableSize = u;
-    w.UsedBlocks = used;
-    for (const auto& [name, ofs] : sections) w.Sections[name] = ofs;
-    w.Header = hp;
-    w.Read = readBlock;
-    w.Claim = claim;
-    w.Problem = problem;
-    aOwners(w);
-  }
-  // Every block accounted for, and each passes the checks made before blocks are written.
-  for (TnxBlockNumber n = 1; n < used; ++n) {
-    if (owner[n].empty()) problem(Format("block %d belongs to nothing", n));
-    if (!readBlock(n, b)) continue;
-    try {
-      f->fiHeaderAccessFactory->ValidateBlock(b.data(), n);
-    } catch (const std::exception& e) {
-      if (owner[n].rfind("free", 0) != 0) problem(Format("block %d: %s", n, std::string(e.what())));
-    }
-  }
-  try {
-    f->fiHeaderAccessFactory->ValidateBlock(h.data(), 0);
-  } catch (const std::exception& e) {
-    problem(std::string("block 0: ") + e.what());
-  }
-  f->CloseFile();
-  return rep;
-}
+TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {},
+                                     const TStructureOwners& aOwners = {});
 
 }  // namespace korvi::test

@@ -10,6 +10,10 @@
 #include <map>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxsrBlobHandlers.h"
 #include "engine/storage/tests/BlobKit.h"
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <random>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/tests/BlobKit.h"
 
 namespace korvi {

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/tests/IndexKit.h"
 
 namespace korvi {

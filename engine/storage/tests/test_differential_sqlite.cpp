@@ -19,6 +19,7 @@
 #include <random>
 #include <tuple>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/storage/tests/IndexKit.h"
 
 namespace korvi {

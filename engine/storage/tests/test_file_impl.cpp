@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxsrFileImplWin32.h"
 #include "engine/storage/tests/StorageTestKit.h"
 

@@ -9,6 +9,9 @@
 #include <optional>
 #include <random>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/FullTextKit.h"
 

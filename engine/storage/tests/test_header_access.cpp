@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;

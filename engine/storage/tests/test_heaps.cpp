@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/tests/HeapKit.h"
 
 namespace korvi {

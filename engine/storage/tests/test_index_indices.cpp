@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/tests/IndexKit.h"
 
 namespace korvi {

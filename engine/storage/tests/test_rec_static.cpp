@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
 #include "engine/storage/tests/StorageTestKit.h"
 

@@ -11,7 +11,9 @@
 #include <map>
 #include <random>
 
-#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
 #include "engine/storage/nxseVariableRecordEngine.h"
 #include "engine/storage/nxsrServerDataDict.h"

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
 #include "engine/storage/nxsrSqlEngineBase.h"
 #include "engine/storage/tests/CursorDouble.h"

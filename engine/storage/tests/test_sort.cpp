@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxseSortEngineMerge.h"
 #include "engine/storage/tests/CursorDouble.h"
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
