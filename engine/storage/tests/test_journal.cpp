@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -377,4 +380,29 @@ TEST(Journal, ACommitJournalWritesTheNewImagesAgain) {
   EXPECT_EQ(raw[3 * 4096 + 16], 'C');
   EXPECT_EQ(raw[4 * 4096 + 215], 'C');
   EXPECT_EQ(raw[5 * 4096 + 16], 'a' + 5);
+}
+
+// The journal class is chosen on its first use. Threads that come to that first use together must
+// all be given the class: a thread that arrives while another registers the classes waits for it.
+// Each round runs in a process of its own (the choice is made once per process).
+[[noreturn]] void RaceToTheFirstJournalClass() {
+  constexpr int kThreads = 16;
+  std::atomic<int> ready{0};
+  std::atomic<int> missing{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      if (nxJournalEngineClass() == nullptr) missing.fetch_add(1);
+    });
+  for (auto& t : threads) t.join();
+  std::_Exit(missing.load() == 0 ? 0 : 1);
+}
+
+TEST(JournalClass, ThreadsRacingToTheFirstUseAllGetTheClass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int round = 0; round < 5; ++round)
+    EXPECT_EXIT(RaceToTheFirstJournalClass(), ::testing::ExitedWithCode(0), "") << "round " << round;
 }
