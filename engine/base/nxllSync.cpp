@@ -373,9 +373,11 @@ void TnxEvent::SignalEvent() { nxeEvent->Set(); }
 
 namespace {
 
+// Never destroyed: an event object may be given back to the cache while the process ends, and
+// the events it holds stay reachable to the end.
 TnxThreadSafeStack& ManualEventCache() {
-  static TnxThreadSafeStack cache;
-  return cache;
+  static TnxThreadSafeStack* cache = new TnxThreadSafeStack;
+  return *cache;
 }
 
 class TnxManualEvent : public InxManualEvent {

@@ -36,18 +36,19 @@ std::unique_ptr<TnxBaseFieldMapper> TnxByteArrayMapper::TryCreateMapper(TnxField
 
 namespace {
 
+// An empty text may come without bytes (aBytes nil): nothing is copied then.
 void WriteAnsi(std::uint8_t* t, TnxFieldType aType, const std::uint8_t* aBytes, std::size_t n) {
   if (aType == nxtShortString) {
     t[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(t + 1, aBytes, n);
+    if (n) std::memcpy(t + 1, aBytes, n);
   } else {
-    std::memcpy(t, aBytes, n);
+    if (n) std::memcpy(t, aBytes, n);
     t[n] = 0;
   }
 }
 
 void WriteWide(std::uint8_t* t, const char16_t* aUnits, std::size_t n) {
-  std::memcpy(t, aUnits, n * 2);
+  if (n) std::memcpy(t, aUnits, n * 2);
   t[2 * n] = 0;
   t[2 * n + 1] = 0;
 }

@@ -87,7 +87,19 @@ Tnx1xJournalEngine::~Tnx1xJournalEngine() {
 
 void Tnx1xJournalEngine::PrepareJournal() {
   jeJournalFile = TnxBaseFile::Alloc(false, bjeFileName, nullptr);
-  jeJournalFile->OpenFile(omReadWrite, smExclusive, true, true);
+  // Made exclusively: a journal of this name is an interrupted commit's, which only recovery may
+  // apply or discard. Truncating it would lose the images that repair its table files.
+  try {
+    jeJournalFile->CreateNewFile(omReadWrite, smExclusive, true);
+  } catch (const EnxBaseException&) {
+    struct stat st {};
+    if (::lstat(bjeFileName.c_str(), &st) != 0) throw;
+    throw Enx1xJournalEngineException(
+        DBIERR_WRITEERR,
+        std::string("INTERNAL: The journal %s of an interrupted commit is still in place: the database must be "
+                    "recovered before it takes new commits"),
+        TVarRecs{Quoted(bjeFileName)});
+  }
   jeCreated = true;
   jePosition = 0;
   WriteJournalHeader(false);

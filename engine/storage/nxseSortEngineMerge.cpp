@@ -283,21 +283,26 @@ TnxErrorCode TnxMergeSortEngine::Get(std::uint8_t* aRecord) {
 }
 
 void TnxMergeSortEngine::CopyOut(std::uint8_t** aData, bool aCopyMode, const std::uint8_t* aRecord) {
-  if (aCopyMode)
+  if (aCopyMode) {
     std::memcpy(*aData, aRecord, bsRecLen);
-  else
+  } else {
     *aData = const_cast<std::uint8_t*>(aRecord);
+    msHandedOut = *aData;
+  }
 }
 
 bool TnxMergeSortEngine::Iterate(std::uint8_t** aData, bool* aKeyChanged, const TnxRecordIterator& aIterator,
                                  void* aCookie) {
   std::uint8_t* local = nullptr;
   if (!aData) aData = &local;
-  bool copyMode = *aData != nullptr;
+  bool copyMode = *aData != nullptr && *aData != msHandedOut;
   if (StartGetting() != 0) return false;
   bool result = false;
   if (msMergeCursorCount > 0) {
-    std::vector<std::uint8_t> buf[2] = {std::vector<std::uint8_t>(bsRecLenBuf), std::vector<std::uint8_t>(bsRecLenBuf)};
+    // The engine's own: a record handed out by pointer outlives the call.
+    std::vector<std::uint8_t>* buf = msIterBuf;
+    for (int i = 0; i < 2; ++i)
+      if (buf[i].size() != bsRecLenBuf) buf[i].assign(bsRecLenBuf, 0);
     int cur = 0;
     bool first = true;
     while (msMergeCursorCount > 0) {
@@ -325,12 +330,15 @@ bool TnxMergeSortEngine::Iterate(std::uint8_t** aData, bool* aKeyChanged, const 
 bool TnxMergeSortEngine::IterateSameKey(std::uint8_t** aData, const TnxRecordIterator& aIterator, void* aCookie) {
   std::uint8_t* local = nullptr;
   if (!aData) aData = &local;
-  bool copyMode = *aData != nullptr;
+  bool copyMode = *aData != nullptr && *aData != msHandedOut;
   if (StartGetting() != 0) return false;
   bool result = false;
   bool first = true;
   if (msMergeCursorCount > 0) {
-    std::vector<std::uint8_t> buf[2] = {std::vector<std::uint8_t>(bsRecLenBuf), std::vector<std::uint8_t>(bsRecLenBuf)};
+    // The engine's own: a record handed out by pointer outlives the call.
+    std::vector<std::uint8_t>* buf = msIterBuf;
+    for (int i = 0; i < 2; ++i)
+      if (buf[i].size() != bsRecLenBuf) buf[i].assign(bsRecLenBuf, 0);
     int cur = 0;
     while (msMergeCursorCount > 0) {
       std::uint16_t slot = PickSmallest(buf[cur].data());

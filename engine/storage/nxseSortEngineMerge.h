@@ -75,6 +75,10 @@ private:
   std::uint16_t msMergeCursorCount = 0;
   TnxServerBaseCursor* msOutputCursor = nullptr;
   std::vector<std::uint8_t> msRecBuffer;
+  // The merge's two records of Iterate and IterateSameKey, and the record last handed out by
+  // pointer: a caller that gives that pointer back is still served by pointer.
+  std::vector<std::uint8_t> msIterBuf[2];
+  std::uint8_t* msHandedOut = nullptr;
   std::uint32_t msRecCount = 0;
   std::uint32_t msRunIndex = 0;
   TnxSortState msState = nxspEmpty;

@@ -43,12 +43,14 @@ void TnxChunkedTempStorage::RaiseOSError(int aError) {
 }
 
 TnxChunkedTempStorage::TnxChunkedTempStorage(const std::string& aDir) {
-  tsFileName = nxJoinPath(aDir, "Talvoka_TemporaryStorage_" + std::to_string(::getpid()) + "_" +
-                                    std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".tmp");
-  tsFile = ::open(tsFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (tsFile < 0) RaiseOSError(errno);
-  // Deleted on close: the name goes at once, the space when the handle closes.
-  ::unlink(tsFileName.c_str());
+  // A file without a name that nobody else can open, replace or have made for us through a link;
+  // its space goes when the handle closes.
+  tsFileName = aDir;
+  try {
+    tsFile = nxCreateTemporaryFile(aDir, "Talvoka_TemporaryStorage_", nxTempStoreAction);
+  } catch (const EnxBaseException& e) {
+    RaiseOSError(static_cast<int>(e.OSError()));
+  }
   // Files here are sparse when the file system can punch holes; a probe on the empty file tells.
   tsSparse = ::fallocate(tsFile, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, nxTempChunkSize) == 0;
 }

@@ -65,6 +65,7 @@ public:
   std::int64_t TotalWritten() const { return tsTotalWrite; }
   std::int64_t TotalRead() const { return tsTotalRead; }
   bool Sparse() const { return tsSparse; }
+  // The folder of the file (which has no name of its own).
   const std::string& FileName() const { return tsFileName; }
 
 private:

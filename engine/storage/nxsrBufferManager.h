@@ -461,6 +461,9 @@ public:
   virtual void PrepareFlushFile() = 0;
   virtual void FlushFile(bool aFailSafe) = 0;
   virtual void OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru, bool aCreateFile) = 0;
+  // Makes a file that must not exist yet and opens it as OpenFile does. A file (or link) of that
+  // name is refused with 9221 and left exactly as it is.
+  virtual void CreateNewFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru) = 0;
   virtual std::int64_t PositionFileEOF() = 0;
   virtual std::int64_t FileSize() = 0;
   virtual std::uint32_t ReadFile(std::uint32_t aToRead, void* aBuffer) = 0;

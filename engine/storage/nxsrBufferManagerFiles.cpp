@@ -525,7 +525,21 @@ namespace {
 std::mutex gJournalLock;
 std::vector<const TnxJournalEngineClass*> gJournalClasses;
 const TnxJournalEngineClass* gJournalClass = nullptr;
-bool gJournalDefaulted = false;
+bool gJournalChosen = false;  // set by the first choice or by nxSetJournalEngineClass
+std::once_flag gJournalOnce;
+
+// The standard classes join the list and the default is chosen exactly once: a thread that asks
+// while another is doing it waits for it, so that nobody is handed a class not yet chosen.
+void EnsureJournalClasses() {
+  std::call_once(gJournalOnce, [] {
+    nxRegisterStandardJournalEngines();
+    std::lock_guard<std::mutex> g(gJournalLock);
+    if (gJournalChosen) return;
+    gJournalChosen = true;
+    for (auto* c : gJournalClasses)
+      if (SameText(c->Name, nxDefaultJournalEngineClassName)) gJournalClass = c;
+  });
+}
 }  // namespace
 
 void nxRegisterJournalEngineClass(const TnxJournalEngineClass& aClass) {
@@ -542,7 +556,7 @@ void nxUnregisterJournalEngineClass(const TnxJournalEngineClass& aClass) {
 }
 
 const TnxJournalEngineClass* nxFindJournalEngineClass(const std::string& aName) {
-  nxJournalEngineClass();
+  EnsureJournalClasses();
   std::lock_guard<std::mutex> g(gJournalLock);
   for (auto* c : gJournalClasses)
     if (SameText(c->Name, aName)) return c;
@@ -550,22 +564,14 @@ const TnxJournalEngineClass* nxFindJournalEngineClass(const std::string& aName) 
 }
 
 const TnxJournalEngineClass* nxJournalEngineClass() {
-  {
-    std::lock_guard<std::mutex> g(gJournalLock);
-    if (gJournalDefaulted) return gJournalClass;
-    gJournalDefaulted = true;
-  }
-  nxRegisterStandardJournalEngines();
+  EnsureJournalClasses();
   std::lock_guard<std::mutex> g(gJournalLock);
-  if (!gJournalClass)
-    for (auto* c : gJournalClasses)
-      if (SameText(c->Name, nxDefaultJournalEngineClassName)) gJournalClass = c;
   return gJournalClass;
 }
 
 void nxSetJournalEngineClass(const TnxJournalEngineClass* aClass) {
   std::lock_guard<std::mutex> g(gJournalLock);
-  gJournalDefaulted = true;
+  gJournalChosen = true;
   gJournalClass = aClass;
 }
 

@@ -95,8 +95,13 @@ int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMo
   bool wantWrite = aOpenMode != omReadOnly;
   bool denyRead = aShareMode == smExclusive;
   bool denyWrite = aShareMode != smShared;
-  // A new file is emptied only once the share modes allow this open.
-  if (aCreateFile) flags |= O_CREAT;
+  // A new file is emptied only once the share modes allow this open; a file made exclusively is
+  // empty already, and whatever holds its name is refused instead.
+  const bool fresh = (aFlags & nxOpenFileNew) != 0;
+  if (fresh)
+    flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  else if (aCreateFile)
+    flags |= O_CREAT;
   int fd = ::open(aName.c_str(), flags, 0644);
   if (fd < 0) {
     dfiOpenError = errno;
@@ -126,7 +131,7 @@ int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMo
                (denyRead && !HoldShared(lfd, nxLockDenyRead)) || (denyWrite && !HoldShared(lfd, nxLockDenyWrite))) {
       err = errno ? errno : ENOLCK;
     }
-    if (err == 0 && aCreateFile) {
+    if (err == 0 && aCreateFile && !fresh) {
       int r = wantWrite ? ::ftruncate(fd, 0) : ::truncate(aName.c_str(), 0);
       if (r != 0) err = errno;
     }
@@ -135,6 +140,7 @@ int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMo
   if (err != 0) {
     ::close(fd);
     if (lockFd >= 0) ::close(lockFd);
+    if (fresh) ::unlink(aName.c_str());  // made by this call: nobody else knows it
     dfiOpenError = err;
     RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
                    TVarRecs{aName, err, SysText(err)});
@@ -142,7 +148,6 @@ int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMo
   if (dfiLockHandle >= 0) ::close(dfiLockHandle);
   dfiLockHandle = lockFd;
   (void)aWriteThru;
-  (void)aFlags;
   return fd;
 }
 
@@ -178,6 +183,18 @@ void TnxBaseWin32File::OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, 
   fiOpenMode = mode;
   fiShareMode = aShareMode;
   fiWriteThru = aWriteThru && mode != omReadOnly;
+}
+
+void TnxBaseWin32File::CreateNewFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru) {
+  if (fiName.empty() || dfiHandle != -1 || IsTemporary())
+    RaiseFileError(DBIERR_NX_FILEINVALID, "TnxBaseFile contains invalid data", {});
+  dfiOpenError = 0;
+  fiIsLink = false;
+  dfiHandle = OpenFilePrim(fiName, aOpenMode, aShareMode, aWriteThru, true, nxOpenFileNew);
+  dfiPosition = 0;
+  fiOpenMode = aOpenMode;
+  fiShareMode = aShareMode;
+  fiWriteThru = aWriteThru && aOpenMode != omReadOnly;
 }
 
 void TnxBaseWin32File::DropLocks() {

@@ -20,6 +20,9 @@ namespace korvi {
 KORVI_NX_EXCEPTION(EnxBaseWin32FileException, EnxBaseFileException)
 KORVI_NX_EXCEPTION(EnxOverlappedWin32FileException, EnxBaseWin32FileException)
 
+// OpenFilePrim flags.
+constexpr std::uint32_t nxOpenFileNew = 1;
+
 class TnxBaseWin32File : public TnxBaseFile {
   KORVI_NX_CLASS(TnxBaseWin32File, TnxBaseFile)
 public:
@@ -32,6 +35,7 @@ public:
   void PrepareFlushFile() override;
   void FlushFile(bool aFailSafe) override;
   void OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru, bool aCreateFile) override;
+  void CreateNewFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru) override;
   std::int64_t PositionFileEOF() override;
   std::int64_t FileSize() override;
   std::uint32_t ReadFile(std::uint32_t aToRead, void* aBuffer) override;
@@ -50,7 +54,8 @@ public:
   void RollbackUnwritten() override;
   void SyncFolder() override;
 
-  // Opens the descriptor with the share-mode locks: the descriptor, or an exception 9221.
+  // Opens the descriptor with the share-mode locks: the descriptor, or an exception 9221. With
+  // nxOpenFileNew in aFlags the file is made exclusively (never an existing file, never a link).
   virtual int OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aWriteThru,
                            bool aCreateFile, std::uint32_t aFlags);
   // Closes the descriptor and opens the file again with the stored modes (one retry after 25 ms).

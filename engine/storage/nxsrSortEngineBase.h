@@ -39,7 +39,7 @@ public:
   virtual TnxErrorCode Put(const std::uint8_t* aRecord) = 0;
   // Hands every remaining record in key order to aIterator (reference number 0). When aData
   // points at a buffer, each record is copied into it; when it points at nil, it is set to the
-  // engine's own copy, valid during the call. aKeyChanged (optional) tells whether the key differs
+  // engine's own copy, valid until the next call (given back in the next call, it keeps this way). aKeyChanged (optional) tells whether the key differs
   // from that of the record handed out before. False when nothing was left or the iterator
   // stopped.
   virtual bool Iterate(std::uint8_t** aData, bool* aKeyChanged, const TnxRecordIterator& aIterator, void* aCookie) = 0;

@@ -61,6 +61,7 @@ TEST(FmtBcd, RescaleLossFlags) {
   EXPECT_THROW(nxBcdRescaleCheck(v, 3, 1, nxBcdLossRight), EnxBcdOverflow);
   try {
     nxBcdRescaleCheck(v, 3, 0, 0);
+    FAIL() << "a value that loses digits on the left was rescaled";
   } catch (const EnxBcdOverflow& e) {
     EXPECT_EQ(e.ErrorCode(), 9985u);
     EXPECT_EQ(e.ErrorString(), "BCD overflow");

@@ -61,6 +61,7 @@ TEST(Lists, GenerationAndErrors) {
   EXPECT_THROW(l.blGet(3), EListError);
   try {
     l.Insert(5, P(9));
+    FAIL() << "inserted beyond the end";
   } catch (const EListError& e) {
     EXPECT_EQ(e.Message(), "List index out of bounds (5)");
   }

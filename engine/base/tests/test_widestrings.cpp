@@ -151,6 +151,7 @@ TEST(WideStringLists, SortedDuplicatesAndErrors) {
   EXPECT_THROW(l.SetStrings(0, W(u"z")), EStringListError);
   try {
     l.Delete(7);
+    FAIL() << "an index beyond the list was deleted";
   } catch (const EStringListError& e) {
     EXPECT_EQ(e.Message(), "List index out of bounds (7)");
   }

@@ -234,11 +234,9 @@ TEST(RecordCompression, EnginesByDescriptor) {
 
 TEST(RecordCompression, UnknownEngineIsRefused) {
   TnxBaseRecordCompressionDescriptor d(nullptr);
-  try {
-    d.SetRecordCompressionEngine("Zip");
-  } catch (...) {
-    GTEST_SKIP() << "the dictionary refuses unknown engine names itself";
-  }
+  // The dictionary keeps any name: the engine registry is what refuses it.
+  ASSERT_NO_THROW(d.SetRecordCompressionEngine("Zip"));
+  EXPECT_EQ(d.RecordCompressionEngine(), "Zip");
   try {
     TnxBaseRecordCompressionEngine::CreateEngine(&d, 1);
     FAIL();

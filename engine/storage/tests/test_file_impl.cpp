@@ -161,11 +161,8 @@ TEST(TableFiles, PositionalFilesRefuseSequentialIO) {
   EXPECT_EQ(f->FileSize(), 116);
   EXPECT_EQ(CodeOf([&] { f->ReadFileExactAt(110, 16, b); }, &msg), DBIERR_READERR);
   EXPECT_NE(msg.find("Could not read exact number of bytes"), std::string::npos);
-  try {
-    f->ReadFileExactAt(110, 16, b);
-  } catch (const EnxOverlappedWin32FileException&) {
-    SUCCEED();
-  }
+  // A positional file raises its own class.
+  EXPECT_THROW(f->ReadFileExactAt(110, 16, b), EnxOverlappedWin32FileException);
   // The plain class keeps one position.
   auto p = TnxBaseFile::Alloc(false, dir.File("plain.dat"), nullptr);
   p->OpenFile(omReadWrite, smExclusive, false, true);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -130,6 +133,61 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   EXPECT_EQ(after.substr(0, before.size()), before);
   // Block 11, new in the commit, lies beyond the restored block count.
   EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(after.data()) + 32), 11u);
+}
+
+// A journal left by an interrupted commit is what repairs its table file. A new commit that comes
+// to the same name (recovery was not run) must refuse and leave it exactly as it is, also when the
+// name is a link; recovery then applies it.
+TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string before, journal;
+  std::uint64_t number = 0;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    number = db.JournalNumber + 1;  // the name the next fail-safe commit takes
+    journal = dir.File(std::to_string(number) + ".n$2");
+    before = ReadRaw(table);
+    auto tr = db.Begin(false);
+    ChangeBlocks(t, tr.get());
+    LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
+    tr->Rollback();
+  }
+  // The interrupted commit had begun to write its table file.
+  Overwrite(table, 7 * 4096 + 16, std::string(200, 'X'));
+  const std::string planted = ReadRaw(journal);
+  {
+    TTestDatabase db(dir.Path, false);
+    ASSERT_EQ(db.JournalNumber + 1, number);
+    TTestTable t(db, "j.nx1");
+    ASSERT_EQ(t.Open(), 0u);
+    auto tr = db.Begin(true);
+    t.WriteText(tr.get(), "S", "a commit that must wait for recovery");
+    std::string msg;
+    EXPECT_EQ(CodeOf([&] { tr->Commit(); }, &msg), DBIERR_WRITEERR);
+    EXPECT_NE(msg.find("must be recovered"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(journal), std::string::npos) << msg;
+    tr->Rollback();
+    EXPECT_EQ(ReadRaw(journal), planted);
+  }
+  // A link in the journal's place is refused as well, and what it points to stays untouched.
+  std::string aside = dir.File("aside");
+  WriteRaw(aside, "not a journal");
+  std::string linked = dir.File(std::to_string(number + 1) + ".n$2");
+  ASSERT_EQ(::symlink(aside.c_str(), linked.c_str()), 0);
+  {
+    auto j = nxJournalEngineClass()->Create(linked);
+    EXPECT_EQ(CodeOf([&] { j->PrepareJournal(); }), DBIERR_WRITEERR);
+  }
+  EXPECT_EQ(ReadRaw(aside), "not a journal");
+  ::unlink(linked.c_str());
+  // Recovery applies the planted journal: the table is back as it was before that commit.
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied, std::vector<std::string>{journal});
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(ReadRaw(table), before);
 }
 
 TEST(Journal, AnIncompleteJournalIsDeletedAndNothingIsTouched) {
@@ -322,4 +380,29 @@ TEST(Journal, ACommitJournalWritesTheNewImagesAgain) {
   EXPECT_EQ(raw[3 * 4096 + 16], 'C');
   EXPECT_EQ(raw[4 * 4096 + 215], 'C');
   EXPECT_EQ(raw[5 * 4096 + 16], 'a' + 5);
+}
+
+// The journal class is chosen on its first use. Threads that come to that first use together must
+// all be given the class: a thread that arrives while another registers the classes waits for it.
+// Each round runs in a process of its own (the choice is made once per process).
+[[noreturn]] void RaceToTheFirstJournalClass() {
+  constexpr int kThreads = 16;
+  std::atomic<int> ready{0};
+  std::atomic<int> missing{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      if (nxJournalEngineClass() == nullptr) missing.fetch_add(1);
+    });
+  for (auto& t : threads) t.join();
+  std::_Exit(missing.load() == 0 ? 0 : 1);
+}
+
+TEST(JournalClass, ThreadsRacingToTheFirstUseAllGetTheClass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int round = 0; round < 5; ++round)
+    EXPECT_EXIT(RaceToTheFirstJournalClass(), ::testing::ExitedWithCode(0), "") << "round " << round;
 }

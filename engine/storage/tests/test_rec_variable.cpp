@@ -299,6 +299,7 @@ TEST_F(VariableRecordEngine, EncodedFormsOfRecords) {
   EXPECT_EQ(seg[0], 0u);
   EXPECT_EQ(seg.size(), 1u + 1 + 4 + 26);
   t->Commit();
+  t.reset();  // the transaction goes before its database
   TearDown();
 
   // The null engine stores every record as it is; a record shorter than 9 bytes is padded to 9.
@@ -313,6 +314,7 @@ TEST_F(VariableRecordEngine, EncodedFormsOfRecords) {
   EXPECT_EQ(std::vector<std::uint8_t>(seg.begin() + 1, seg.begin() + 1 + l), Def->Rec(9, 0));
   EXPECT_EQ(Read(t.get(), ref), Def->Rec(9, 0));
   t->Commit();
+  t.reset();  // the transaction goes before its database
   TearDown();
 
   // Without a compression descriptor the null engine is used.

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <new>
+#include <set>
 #include <vector>
 
 #include "engine/storage/nxseTemporaryStorageChunked.h"
@@ -73,6 +79,58 @@ TEST(ChunkedTempStorage, FirstBlocksAndTheFileLength) {
   s.ReadBlock(1024, nxbs8k, out.data());
   EXPECT_EQ(out, c);
   EXPECT_EQ(s.Size(), MiB4);  // the emptied last chunk is cut off
+}
+
+// The storage's file must not be one that somebody else can foresee and prepare: the place of the
+// storage in memory is known before it is made, so a name built from it could be planted with a
+// link to another file, which the storage would then empty and fill.
+TEST(ChunkedTempStorage, ALinkPlantedAtAForeseeableNameLeadsNowhere) {
+  TTempFolder dir;
+  std::string victim = dir.File("victim");
+  std::ofstream(victim) << "precious";
+  alignas(TnxChunkedTempStorage) unsigned char place[sizeof(TnxChunkedTempStorage)];
+  std::string guess = dir.File("Talvoka_TemporaryStorage_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(place)) + ".tmp");
+  ASSERT_EQ(::symlink(victim.c_str(), guess.c_str()), 0);
+  auto* s = new (place) TnxChunkedTempStorage(dir.Path);
+  auto a = Block(nxbs4k, 5);
+  TnxBlockTmpNum n = s->WriteBlock(a.data(), nxbs4k);
+  std::vector<std::uint8_t> out(4096);
+  s->ReadBlock(n, nxbs4k, out.data());
+  EXPECT_EQ(out, a);
+  EXPECT_EQ(s->FileName().find(std::to_string(reinterpret_cast<std::uintptr_t>(place))), std::string::npos);
+  s->~TnxChunkedTempStorage();
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious");
+  EXPECT_EQ(std::filesystem::file_size(victim), 8u);
+}
+
+// Both ways of making the file leave no name behind; the named way takes a fresh random name each
+// time and refuses a folder that is not there with the system's error.
+TEST(ChunkedTempStorage, TemporaryFilesHaveNoNameLeftEitherWay) {
+  TTempFolder dir;
+  std::set<int> open;
+  for (bool unnamed : {true, false})
+    for (int i = 0; i < 20; ++i) {
+      int fd = nxCreateTemporaryFile(dir.Path, "T_", "test", unnamed);
+      ASSERT_GE(fd, 0);
+      EXPECT_TRUE(open.insert(fd).second);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path)) << unnamed;
+      ASSERT_EQ(::pwrite(fd, "abc", 3, 4096), 3);
+      char b[3] = {};
+      ASSERT_EQ(::pread(fd, b, 3, 4096), 3);
+      EXPECT_EQ(std::string(b, 3), "abc");
+    }
+  for (int fd : open) ::close(fd);
+  for (bool unnamed : {true, false}) {
+    try {
+      nxCreateTemporaryFile(dir.File("missing"), "T_", "test", unnamed);
+      ADD_FAILURE() << "a file was made in a folder that does not exist";
+    } catch (const EnxFileManagementException& e) {
+      EXPECT_EQ(e.OSError(), static_cast<std::uint32_t>(ENOENT));
+    }
+  }
 }
 
 TEST(ChunkedTempStorage, NumbersAreCheckedBeforeAnythingIsRead) {
