@@ -8,7 +8,7 @@ namespace korvi {
 bool TnxSQLParser::Parse() {
   BeginParse(MemoCount);
   try {
-    const bool ok = FStart == TnxSqlStartRule::Script ? P_SqlScript() : P_SingleStatement();
+    const bool ok = FStart == TnxSqlStartRule::Script ? P_SqlScript() : P_WrappedCondition();
     return EndParse(ok);
   } catch (const EParseStackOverflow&) {
     AbortParse(true);
@@ -25,7 +25,7 @@ void TnxSQLParser::Walk(TnxGrammarVisitor& aVisitor) {
   if (FStart == TnxSqlStartRule::Script)
     W_SqlScript(aVisitor);
   else
-    W_SingleStatement(aVisitor);
+    W_WrappedCondition(aVisitor);
   if (CodePtr != FCodeEnd || TokenPtr != FTokens->TokenCount()) RaiseCodeMismatch();
 }
 

@@ -24,7 +24,7 @@ KORVI_NX_EXCEPTION(EnxInternalSQLException, EnxBaseException)
 // What a text must be.
 enum class TnxSqlStartRule {
   Script,           // directives, then statements separated by ";"
-  SingleStatement,  // exactly one statement followed by ";" (the wrapped filters and checks)
+  WrappedCondition,  // one SELECT block and ";": a condition text wrapped by nxSqlWrapCondition
 };
 
 class TnxSQLParser : public TnxSqlGrammar {
@@ -65,7 +65,8 @@ std::string nxSqlSyntaxErrorText(const TnxSQLParser& aParser, TnxSqlErrorForm aF
 std::unique_ptr<TTokenList> nxSqlTokenize(const std::u16string& aText);
 
 // A filter, check, calculated-column or stored-constraint text as the statement the parser
-// reads: "SELECT * FROM x WHERE " + text + ";", to be parsed as one statement.
+// reads: "SELECT * FROM x WHERE " + text + ";", to be parsed with the start rule
+// WrappedCondition, so that the text can only ever be that one SELECT block.
 std::u16string nxSqlWrapCondition(std::u16string_view aCondition);
 
 // One text through the calling protocol up to recognition: converted from UTF-8 once, tokenized,

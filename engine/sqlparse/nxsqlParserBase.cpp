@@ -347,7 +347,7 @@ std::string TBaseParser::ExpectedTokensString(std::string& aFoundToken, int& aFo
     const std::size_t n = names.size();
     result = names[n - 1];
     if (n > 1) result = names[n - 2] + " or " + result;
-    for (std::size_t i = n - 2; i-- > 0;) result = names[i] + ", " + result;
+    for (std::size_t i = n - 2; n > 2 && i-- > 0;) result = names[i] + ", " + result;
   }
   aFoundToken = TokenName(ActualToken);
   aFoundTokenIndex = ActualTokenIndex;
