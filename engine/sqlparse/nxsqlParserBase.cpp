@@ -420,6 +420,7 @@ bool TBaseParser::MemoReplay(std::int32_t aState) {
 }
 
 void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched) {
+  if (!FRemembering) return;
   std::int32_t& slot = FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)];
   if (!aMatched) {
     slot = -1;

@@ -277,6 +277,9 @@ public:
 
   // Test access to the mark and code primitives.
   int MarkCount() const { return STP; }
+  // Whether rule outcomes are remembered per position (on by default); off only to measure what
+  // remembering saves.
+  void SetRemembering(bool aOn) { FRemembering = aOn; }
 
 protected:
   struct TMark {
@@ -363,6 +366,7 @@ protected:
 
   // Remembered outcomes: 0 unknown, -1 failed, else entry + 1.
   std::int32_t MemoState(int aMemo) const {
+    if (!FRemembering) return 0;
     return FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(TokenPtr)];
   }
   // Replays a remembered outcome at TokenPtr: its codes and the token position after it.
@@ -412,6 +416,7 @@ private:
     std::int32_t CodeStart;
     std::int32_t CodeCount;
   };
+  bool FRemembering = true;
   std::vector<std::int32_t> FMemo;  // per remembered rule, per token position
   std::size_t FMemoStride = 0;
   std::vector<TMemoEntry> FMemoEntries;

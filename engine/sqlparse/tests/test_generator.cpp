@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "engine/sqlparse/CalcGrammar.h"
 #include "engine/sqlparse/nxsqlParser.h"
@@ -166,6 +170,51 @@ TEST(GrammarGenerator, RandomExpressionsBuildTheirValue) {
     ASSERT_TRUE(r.Ok) << g.Text << ": " << r.Error;
     ASSERT_EQ(r.Value, expected) << g.Text;
   }
+}
+
+// The generator refuses grammars whose recogniser could not end or could not be written.
+TEST(GrammarGenerator, RefusesGrammarsItCannotTurnIntoAParser) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvi-grammar-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string head = "@class TG\n@header \"g.h\"\n@start A\n";
+  struct Case {
+    const char* Body;
+    const char* Message;  // empty: accepted
+  } cases[] = {
+      {"A = \"+\" B ;", "rule B is not defined"},
+      {"A = \"FOO\" ;", "no token \"FOO\" in the token table"},
+      {"A = { [ \"+\" ] } \"<eof>\" ;", "a repetition of something that may match nothing would never end"},
+      {"A = { B } \"<eof>\" ; B = [ \"+\" ] ;", "a repetition of something that may match nothing would never end"},
+      {"A = B \"+\" | \"-\" ; B = [ \"*\" ] A ;", "left recursion"},
+      {"A = \"(\" A \")\" ;", "recursion through no choice, option or repetition"},
+      {"A = \"+\" ; B = \"-\" ;", "rule B is never used"},
+      {"A = \"+\" | ;", "an empty alternative"},
+      {"A = \"+\" ; A = \"-\" ;", "rule A defined twice"},
+      {"A = \"(\" [ A ] \")\" | \"X\" .. \"#B\" ;", "an empty range"},
+      {"A = \"(\" [ A ] \")\" | \"#B\" .. \"X\" ;", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path g = dir / ("g" + std::to_string(n++) + ".grm");
+    std::ofstream(g) << head << c.Body << "\n";
+    const std::string cmd = std::string(KORVI_SQL_GRAMMAR_GEN) + " " + g.string() + " " + (dir / "g.h").string() + " " +
+                            (dir / "g.cpp").string() + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = ::pclose(p);
+    if (*c.Message) {
+      EXPECT_NE(status, 0) << c.Body;
+      EXPECT_NE(out.find(c.Message), std::string::npos) << c.Body << "\n" << out;
+    } else {
+      EXPECT_EQ(status, 0) << c.Body << "\n" << out;
+      EXPECT_TRUE(std::filesystem::exists(dir / "g.cpp"));
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
