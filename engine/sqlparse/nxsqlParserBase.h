@@ -272,6 +272,9 @@ public:
   int OverflowTokenIndex() const { return FOverflowTokenIndex; }
   // The codes the last successful Parse left (for tests and the building pass).
   int CodeCount() const { return FCodeEnd; }
+  std::vector<std::int32_t> Codes() const {
+    return std::vector<std::int32_t>(FCodes.begin(), FCodes.begin() + FCodeEnd);
+  }
   // Writes every code to standard output (a debugging aid).
   void DumpCodes() const;
 

@@ -270,6 +270,34 @@ TEST(SqlGrammar, RefusedCorpusFailsWhereExpected) {
   EXPECT_GT(checked, 50);
 }
 
+// Remembering rule outcomes saves time only: with it switched off, every text gives the same
+// codes, or fails at the same place with the same expected tokens.
+TEST(SqlGrammar, RememberingChangesNothingButTime) {
+  auto same = [](const std::u16string& aText, TnxSqlStartRule aStart, const std::string& aWhere) {
+    std::unique_ptr<TTokenList> tokens;
+    try {
+      tokens = nxSqlTokenize(aText);
+    } catch (const EnxInternalSQLException&) {
+      return;
+    }
+    TnxSQLParser a(tokens.get(), aStart), b(tokens.get(), aStart);
+    b.SetRemembering(false);
+    const bool ra = a.Parse(), rb = b.Parse();
+    ASSERT_EQ(ra, rb) << aWhere;
+    if (ra) {
+      EXPECT_EQ(a.Codes(), b.Codes()) << aWhere;
+    } else {
+      EXPECT_EQ(a.FailedTokenIndex(), b.FailedTokenIndex()) << aWhere;
+      EXPECT_EQ(a.ExpectedTokensString(), b.ExpectedTokensString()) << aWhere;
+    }
+  };
+  for (const TEntry& e : AcceptedCorpus()) same(Utf8ToUtf16(e.Text), TnxSqlStartRule::Script, Where(e));
+  for (const TEntry& e : ConditionCorpus())
+    same(nxSqlWrapCondition(Utf8ToUtf16(e.Text)), TnxSqlStartRule::WrappedCondition, Where(e));
+  for (const TEntry& e : ReadEntries(std::string(KORVI_TEST_DATA) + "/rejected.sql"))
+    if (e.Mode.empty()) same(Utf8ToUtf16(e.Text), TnxSqlStartRule::Script, Where(e));
+}
+
 // Rules the corpus never reaches, and outcomes of decisions it never sees. Every rule must be
 // reached. Some outcomes cannot be seen by any text: the ordered choice lets an earlier part take
 // them first; those are listed here, so that a corpus that stops reaching anything else shows.
