@@ -286,6 +286,16 @@ TBaseParser::TBaseParser(TTokenList* aTokens) : FTokens(aTokens) {}
 
 TBaseParser::~TBaseParser() = default;
 
+bool TBaseParser::ExpectFailed(int aToken) {
+  ActualTokenIndex = TokenPtr;
+  AddExpected(aToken, CurType());
+  return false;
+}
+
+// The code list is a buffer as long as the furthest code written; it grows by doubling and keeps its
+// size for the next Parse.
+void TBaseParser::GrowCodes() { FCodes.resize(std::max<std::size_t>(64, FCodes.size() * 2)); }
+
 bool TBaseParser::ExpectSet(const TTokenSet& aSet, const std::int16_t* aExpected, int aCount) {
   const int t = CurType();
   if (aSet.Has(t)) {
@@ -383,8 +393,9 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FMatched = false;
   FStackOverflowed = false;
   FOverflowTokenIndex = -1;
-  FCodes.clear();
   FCodeEnd = 0;
+  FTypes.resize(static_cast<std::size_t>(FTokenCount));
+  for (int i = 0; i < FTokenCount; ++i) FTypes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(FTokens->TokenType(i));
   FMemoStride = static_cast<std::size_t>(FTokenCount) + 1;
   FMemo.assign(static_cast<std::size_t>(aMemoRules) * FMemoStride, 0);
   FMemoEntries.clear();
@@ -412,7 +423,7 @@ bool TBaseParser::MemoReplay(std::int32_t aState) {
   const TMemoEntry& e = FMemoEntries[static_cast<std::size_t>(aState - 1)];
   const std::size_t at = static_cast<std::size_t>(CodePtr);
   const std::size_t n = static_cast<std::size_t>(e.CodeCount);
-  if (FCodes.size() < at + n) FCodes.resize(at + n);
+  while (FCodes.size() < at + n) GrowCodes();
   std::copy_n(FMemoCodes.begin() + e.CodeStart, n, FCodes.begin() + static_cast<std::ptrdiff_t>(at));
   CodePtr += e.CodeCount;
   TokenPtr = e.EndToken;

@@ -291,17 +291,16 @@ protected:
   };
 
   // -- recognition --
-  int CurType() const { return TokenPtr < FTokenCount ? FTokens->TokenType(TokenPtr) : -1; }
+  // The number of the token at TokenPtr; -1 past the end of the list.
+  int CurType() const { return TokenPtr < FTokenCount ? FTypes[static_cast<std::size_t>(TokenPtr)] : -1; }
   bool Expect(int aToken) {
-    const int t = CurType();
-    if (t == aToken) {
+    if (CurType() == aToken) {
       ++TokenPtr;
       return true;
     }
-    ActualTokenIndex = TokenPtr;
-    AddExpected(aToken, t);
-    return false;
+    return ExpectFailed(aToken);
   }
+  [[gnu::noinline]] bool ExpectFailed(int aToken);
   bool ExpectRange(int aLow, int aHigh) {
     const int t = CurType();
     if (t >= aLow && t <= aHigh) {
@@ -352,13 +351,11 @@ protected:
   void Drop() { --STP; }
 
   bool AddCode(std::int32_t aItem) {
-    if (static_cast<std::size_t>(CodePtr) < FCodes.size())
-      FCodes[static_cast<std::size_t>(CodePtr)] = aItem;
-    else
-      FCodes.push_back(aItem);
-    ++CodePtr;
+    if (static_cast<std::size_t>(CodePtr) >= FCodes.size()) GrowCodes();
+    FCodes[static_cast<std::size_t>(CodePtr++)] = aItem;
     return true;
   }
+  [[gnu::noinline]] void GrowCodes();
 
   // Starts a recognition: resets positions, codes, the expected tokens and the remembered rules
   // (aMemoRules of them).
@@ -404,14 +401,15 @@ protected:
   std::vector<std::int32_t> FCodes;
   std::int32_t FCodeEnd = 0;  // codes left by the last successful Parse
   std::u16string FSource;
-  std::int32_t ExpectedTokenList[MaxExpected] = {};
+  std::int32_t ExpectedTokenList[MaxExpected];  // the first FExpectedTokenCount are used
   int ActualToken = 0;
   int ActualTokenIndex = -1;
   int FExpectedTokenCount = 0;
   bool FMatched = false;
   bool FStackOverflowed = false;
   int FOverflowTokenIndex = -1;
-  TMark Stack[MaxMarks] = {};
+  TMark Stack[MaxMarks];  // the first STP are used
+  std::vector<std::uint16_t> FTypes;  // the token numbers of the list, read at every test
 
 private:
   struct TMemoEntry {

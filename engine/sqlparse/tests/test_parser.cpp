@@ -77,7 +77,15 @@ TEST(SqlParserBase, BacktrackingRewritesCodesInPlace) {
   ASSERT_GE(p.FCodes.size(), 3u);
   EXPECT_EQ(p.FCodes[0], 7);
   EXPECT_EQ(p.FCodes[1], 0);
-  EXPECT_EQ(p.FCodes.size(), 3u);  // nothing grows by backtracking
+  // Backtracking rewrites in place: the buffer only grows with the furthest code written.
+  const std::size_t size = p.FCodes.size();
+  for (int i = 0; i < 1000; ++i) {
+    p.Push1();
+    p.AddCode(i);
+    p.PopRestore();
+  }
+  EXPECT_EQ(p.CodePtr, 2);
+  EXPECT_EQ(p.FCodes.size(), size);
 }
 
 TEST(SqlParserBase, ExpectedTokens) {
