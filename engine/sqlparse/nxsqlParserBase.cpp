@@ -1,0 +1,453 @@
+#include "engine/sqlparse/nxsqlParserBase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "rtl/Format.h"
+
+namespace korvi {
+
+// ---- Page memory --------------------------------------------------------------------------------
+
+namespace {
+
+// Most statements need one page; a few freed pages are kept per thread so that preparing one
+// statement after another does not go to the allocator for 64 KiB aligned blocks each time.
+struct TPageCache {
+  static constexpr int Keep = 4;
+  void* Pages[Keep] = {};
+  int Count = 0;
+  ~TPageCache() {
+    for (int i = 0; i < Count; ++i) std::free(Pages[i]);
+  }
+};
+
+thread_local TPageCache tlPageCache;
+
+void* AllocPage() {
+  TPageCache& c = tlPageCache;
+  if (c.Count > 0) return c.Pages[--c.Count];
+  void* p = std::aligned_alloc(nxTokenPageSize, nxTokenPageSize);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreePage(void* aPage) {
+  TPageCache& c = tlPageCache;
+  if (c.Count < TPageCache::Keep)
+    c.Pages[c.Count++] = aPage;
+  else
+    std::free(aPage);
+}
+
+const TTokenRecord& FirstOfPage(const TTokenRecord* aRecord) { return TokenPage(aRecord)->Tokens[0]; }
+
+const char16_t* TextOf(const TTokenRecord* aRecord) { return TokenPage(aRecord)->Owner->Buffer(); }
+
+int CountLineFeeds(const char16_t* aText, std::size_t aFrom, std::size_t aTo) {
+  int n = 0;
+  for (std::size_t i = aFrom; i < aTo; ++i)
+    if (aText[i] == u'\n') ++n;
+  return n;
+}
+
+}  // namespace
+
+// ---- Record routines ----------------------------------------------------------------------------
+
+std::u16string_view TokenRecordView(const TTokenRecord* aRecord) {
+  if (!aRecord) return {};
+  return std::u16string_view(TextOf(aRecord) + aRecord->BufferStart, aRecord->Len2);
+}
+
+std::u16string TokenRecordText(const TTokenRecord* aRecord) { return std::u16string(TokenRecordView(aRecord)); }
+
+std::u16string TokenRecordUnquotedText(const TTokenRecord* aRecord) {
+  std::u16string_view v = TokenRecordView(aRecord);
+  if (v.size() >= 2 && ((v.front() == u'\'' && v.back() == u'\'') || (v.front() == u'"' && v.back() == u'"')))
+    return std::u16string(v.substr(1, v.size() - 2));
+  return std::u16string(v);
+}
+
+std::string TokenRecordPosText(const TTokenRecord* aRecord) {
+  if (!aRecord) return {};
+  return Format(" at line %d, pos %d", TokenRecordStartLine(aRecord), TokenRecordStartPos(aRecord));
+}
+
+std::int32_t TokenRecordIntValue(const TTokenRecord* aRecord) {
+  std::uint32_t v = 0;  // wraps silently, as the stored form of the value does
+  for (char16_t c : TokenRecordView(aRecord)) v = v * 10u + static_cast<std::uint32_t>(c - u'0');
+  return static_cast<std::int32_t>(v);
+}
+
+bool TokenRecordSameText(const TTokenRecord* A, const TTokenRecord* B) {
+  if (!A || !B) return false;
+  if (A == B) return true;
+  if (TextOf(A) + A->BufferStart == TextOf(B) + B->BufferStart && A->Len2 == B->Len2) return true;
+  if (A->Len2 != B->Len2) return false;
+  return TokenRecordView(A) == TokenRecordView(B);
+}
+
+int TokenRecordStartLine(const TTokenRecord* aRecord) {
+  const TTokenPage* page = TokenPage(aRecord);
+  return page->StartLineFirst + CountLineFeeds(TextOf(aRecord), FirstOfPage(aRecord).BufferStart, aRecord->BufferStart);
+}
+
+int TokenRecordStartPos(const TTokenRecord* aRecord) {
+  const TTokenPage* page = TokenPage(aRecord);
+  const TTokenRecord& first = page->Tokens[0];
+  if (aRecord == &first) return page->StartPosFirst;
+  const char16_t* text = TextOf(aRecord);
+  // Back from the record to the last line feed before it; the character after a line feed is
+  // column 1. Without one, the distance from the page's first token counts from its column.
+  for (std::size_t p = aRecord->BufferStart; p > first.BufferStart; --p)
+    if (text[p - 1] == u'\n') return static_cast<int>(aRecord->BufferStart - (p - 1));
+  return page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
+}
+
+int TokenRecordEndLine(const TTokenRecord* aRecord) {
+  const TTokenPage* page = TokenPage(aRecord);
+  return page->StartLineFirst + CountLineFeeds(TextOf(aRecord), FirstOfPage(aRecord).BufferStart,
+                                               static_cast<std::size_t>(aRecord->BufferStart) + aRecord->Len2);
+}
+
+// The column of the place right after the token: the column of the character that follows it.
+int TokenRecordEndPos(const TTokenRecord* aRecord) {
+  int pos = TokenRecordStartPos(aRecord);
+  for (char16_t c : TokenRecordView(aRecord)) pos = c == u'\n' ? 1 : pos + 1;
+  return pos;
+}
+
+// ---- Token list ---------------------------------------------------------------------------------
+
+TTokenList::TTokenList(const char16_t* aBuffer, std::size_t aSize) : FBuffer(aBuffer), FSize(aSize) {}
+
+TTokenList::~TTokenList() {
+  for (TTokenPage* p : FPages) FreePage(p);
+}
+
+void TTokenList::RaiseInvalidIndex() { throw Exception("Invalid token index"); }
+
+void TTokenList::NewPage(int aStartLine, int aStartPos) {
+  FPages.reserve(FPages.size() + 1);
+  auto* page = static_cast<TTokenPage*>(AllocPage());
+  page->Owner = this;
+  page->StartLineFirst = aStartLine;
+  page->StartPosFirst = aStartPos;
+  FPages.push_back(page);
+  FInPage = 0;
+}
+
+void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferEnd, int aStartLine, int,
+                          int aStartPos, int, int aTokenType) {
+  if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
+  TTokenRecord& r = FPages.back()->Tokens[FInPage];
+  r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
+  r.TokenType2 = static_cast<std::uint16_t>(aTokenType);
+  r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
+  ++FInPage;
+  ++FCount;
+}
+
+const char16_t* TTokenList::TokenBufferStart(int aIndex) const { return FBuffer + LocateToken(aIndex)->BufferStart; }
+
+const char16_t* TTokenList::TokenBufferEnd(int aIndex) const {
+  const TTokenRecord* r = LocateToken(aIndex);
+  return FBuffer + r->BufferStart + r->Len2;
+}
+
+std::u16string TTokenList::TokenStr(int aIndex) const { return TokenRecordText(LocateToken(aIndex)); }
+
+std::u16string TTokenList::TokenStr(int T1, int T2) const {
+  const TTokenRecord* a = LocateToken(T1);
+  const TTokenRecord* b = LocateToken(T2);
+  const std::size_t from = a->BufferStart;
+  const std::size_t to = static_cast<std::size_t>(b->BufferStart) + b->Len2;
+  if (to <= from) return {};
+  return std::u16string(FBuffer + from, to - from);
+}
+
+std::int64_t TTokenList::TokenAsInt64(int aIndex) const {
+  const TTokenRecord* r = LocateToken(aIndex);
+  if (r->Len2 <= 9) return TokenRecordIntValue(r);
+  std::uint64_t v = 0;
+  for (char16_t c : TokenRecordView(r)) v = v * 10u + static_cast<std::uint64_t>(c - u'0');
+  return static_cast<std::int64_t>(v);
+}
+
+int TTokenList::FindTokenIndex(int aLine, int aPos, int aHigh, int aLow) const {
+  while (true) {
+    if (aHigh < aLow) return -1;
+    const int mid = aHigh == aLow ? aLow : aLow + (aHigh - aLow) / 2;
+    const TTokenRecord* r = LocateToken(mid);
+    const int sl = TokenRecordStartLine(r), sp = TokenRecordStartPos(r);
+    const int el = TokenRecordEndLine(r), ep = TokenRecordEndPos(r);
+    const bool before = aLine < sl || (aLine == sl && aPos < sp);
+    const bool after = el < aLine || (el == aLine && aPos >= ep);
+    if (!before && !after) return mid;
+    if (aHigh == aLow) return -1;
+    if (before)
+      aHigh = mid - 1;
+    else
+      aLow = mid + 1;
+  }
+}
+
+int TTokenList::TokenIndexFromLineAndPos(int aLine, int aPos) const {
+  return FCount == 0 ? -1 : FindTokenIndex(aLine, aPos, FCount - 1, 0);
+}
+
+// ---- Ternary tree -------------------------------------------------------------------------------
+
+void TTernaryTree::InsertStr(const char16_t* aWord, std::int32_t aValue) {
+  if (FNodes.empty()) {
+    FNodes.emplace_back();
+    FNodes[0].SplitChar = aWord[0];
+  }
+  std::size_t idx = 0;
+  std::size_t i = 0;
+  while (true) {
+    const char16_t c = aWord[i];
+    std::int32_t* next;
+    if (c < FNodes[idx].SplitChar) {
+      next = &FNodes[idx].LoKid;
+    } else if (c > FNodes[idx].SplitChar) {
+      next = &FNodes[idx].HiKid;
+    } else {
+      if (c == 0) {
+        FNodes[idx].Val = aValue;
+        return;
+      }
+      ++i;
+      next = &FNodes[idx].EqKid;
+    }
+    if (*next < 0) {
+      const auto created = static_cast<std::int32_t>(FNodes.size());
+      *next = created;  // before the vector may move, which leaves next dangling
+      FNodes.emplace_back();
+      FNodes.back().SplitChar = aWord[i];
+      idx = static_cast<std::size_t>(created);
+    } else {
+      idx = static_cast<std::size_t>(*next);
+    }
+  }
+}
+
+std::int32_t TTernaryTree::SearchUC(const char16_t* aWord, std::size_t aLen) const {
+  std::int32_t idx = FNodes.empty() ? -1 : 0;
+  std::size_t i = 0;
+  while (idx >= 0) {
+    char16_t c = i < aLen ? aWord[i] : 0;
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    const TTernaryNode& n = FNodes[static_cast<std::size_t>(idx)];
+    if (c < n.SplitChar) {
+      idx = n.LoKid;
+    } else if (c > n.SplitChar) {
+      idx = n.HiKid;
+    } else {
+      if (c == 0) return n.Val;
+      idx = n.EqKid;
+      ++i;
+    }
+  }
+  return 0;
+}
+
+std::int32_t TTernaryTree::SearchUC(const char16_t* aWord) const {
+  std::size_t n = 0;
+  while (aWord[n]) ++n;
+  return SearchUC(aWord, n);
+}
+
+// ---- Scanner base -------------------------------------------------------------------------------
+
+void TBaseTokenizer::PushMark() {
+  if (STP >= MaxMarks) throw Exception("Scanner mark stack overflow");
+  PtrStack[STP] = CurPtr;
+  LineStack[STP] = CurLine;
+  PosStack[STP] = CurPos;
+  ++STP;
+}
+
+void TBaseTokenizer::PopMark(bool aKeep) {
+  --STP;
+  if (!aKeep) {
+    CurPtr = PtrStack[STP];
+    CurLine = LineStack[STP];
+    CurPos = PosStack[STP];
+  }
+}
+
+// ---- Parser base --------------------------------------------------------------------------------
+
+TBaseParser::TBaseParser(TTokenList* aTokens) : FTokens(aTokens) {}
+
+TBaseParser::~TBaseParser() = default;
+
+bool TBaseParser::ExpectFailed(int aToken) {
+  ActualTokenIndex = TokenPtr;
+  AddExpected(aToken, CurType());
+  return false;
+}
+
+// The code list is a buffer as long as the furthest code written; it grows by doubling and keeps its
+// size for the next Parse.
+void TBaseParser::GrowCodes() { FCodes.resize(std::max<std::size_t>(64, FCodes.size() * 2)); }
+
+bool TBaseParser::ExpectSet(const TTokenSet& aSet, const std::int16_t* aExpected, int aCount) {
+  const int t = CurType();
+  if (aSet.Has(t)) {
+    ++TokenPtr;
+    return true;
+  }
+  if (aCount > 0) {
+    ActualTokenIndex = TokenPtr;
+    for (int i = 0; i < aCount; ++i) AddExpected(aExpected[i], t);
+  }
+  return false;
+}
+
+void TBaseParser::AddExpected(int aExpected, int aActual) {
+  if (TokenPtr > FFailedTokenIndex) {
+    FFailedTokenIndex = TokenPtr;
+    ExpectedTokenList[0] = aExpected;
+    FExpectedTokenCount = 1;
+    ActualToken = aActual;
+  } else if (TokenPtr == FFailedTokenIndex && FExpectedTokenCount < MaxExpected) {
+    ExpectedTokenList[FExpectedTokenCount++] = aExpected;
+    ActualToken = aActual;
+  }
+}
+
+int TBaseParser::GetExpectedToken(int aIndex) const {
+  if (aIndex < 0 || aIndex >= FExpectedTokenCount) throw Exception("Invalid failed token index");
+  return ExpectedTokenList[aIndex];
+}
+
+namespace {
+
+// Token names are ASCII; the expected list is sorted without regard to case, the same on every
+// machine (it does not follow the process locale).
+int CompareNoCase(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+std::string TBaseParser::ExpectedTokensString(std::string& aFoundToken, int& aFoundTokenIndex) const {
+  std::vector<std::string> names;
+  for (int i = 0; i < FExpectedTokenCount; ++i) {
+    std::string t = TokenName(ExpectedTokenList[i]);
+    if (t.size() == 1) t = t == "'" ? "\"'\"" : "'" + t + "'";
+    auto at = std::lower_bound(names.begin(), names.end(), t,
+                               [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    if (at == names.end() || CompareNoCase(*at, t) != 0) names.insert(at, std::move(t));
+  }
+  std::string result;
+  if (!names.empty()) {
+    const std::size_t n = names.size();
+    result = names[n - 1];
+    if (n > 1) result = names[n - 2] + " or " + result;
+    for (std::size_t i = n - 2; n > 2 && i-- > 0;) result = names[i] + ", " + result;
+  }
+  aFoundToken = TokenName(ActualToken);
+  aFoundTokenIndex = ActualTokenIndex;
+  return result;
+}
+
+std::string TBaseParser::ExpectedTokensString() const {
+  std::string found;
+  int index;
+  return ExpectedTokensString(found, index);
+}
+
+void TBaseParser::DumpCodes() const {
+  for (std::int32_t i = 0; i < FCodeEnd; ++i) {
+    const std::int32_t c = FCodes[static_cast<std::size_t>(i)];
+    if (c < 0)
+      std::printf("%d [%s] ", c, TokenName(-c).c_str());
+    else
+      std::printf("%d ", c);
+  }
+  std::printf("\n");
+}
+
+void TBaseParser::BeginParse(int aMemoRules) {
+  TokenPtr = 0;
+  CodePtr = 0;
+  STP = 0;
+  FTokenCount = FTokens ? FTokens->TokenCount() : 0;
+  FFailedTokenIndex = -1;
+  FExpectedTokenCount = 0;
+  ActualToken = 0;
+  ActualTokenIndex = -1;
+  FMatched = false;
+  FStackOverflowed = false;
+  FOverflowTokenIndex = -1;
+  FCodeEnd = 0;
+  FTypes.resize(static_cast<std::size_t>(FTokenCount));
+  for (int i = 0; i < FTokenCount; ++i) FTypes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(FTokens->TokenType(i));
+  FMemoStride = static_cast<std::size_t>(FTokenCount) + 1;
+  FMemo.assign(static_cast<std::size_t>(aMemoRules) * FMemoStride, 0);
+  FMemoEntries.clear();
+  FMemoCodes.clear();
+}
+
+bool TBaseParser::EndParse(bool aMatched) {
+  FMatched = aMatched;
+  FCodeEnd = aMatched ? CodePtr : 0;
+  return aMatched;
+}
+
+void TBaseParser::AbortParse(bool aOverflow) {
+  FCodes.clear();
+  FCodes.shrink_to_fit();
+  FCodeEnd = 0;
+  STP = 0;
+  FMatched = false;
+  FStackOverflowed = aOverflow;
+  FOverflowTokenIndex = aOverflow ? TokenPtr : -1;
+}
+
+bool TBaseParser::MemoReplay(std::int32_t aState) {
+  if (aState < 0) return false;
+  const TMemoEntry& e = FMemoEntries[static_cast<std::size_t>(aState - 1)];
+  const std::size_t at = static_cast<std::size_t>(CodePtr);
+  const std::size_t n = static_cast<std::size_t>(e.CodeCount);
+  while (FCodes.size() < at + n) GrowCodes();
+  std::copy_n(FMemoCodes.begin() + e.CodeStart, n, FCodes.begin() + static_cast<std::ptrdiff_t>(at));
+  CodePtr += e.CodeCount;
+  TokenPtr = e.EndToken;
+  return true;
+}
+
+void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched) {
+  if (!FRemembering) return;
+  std::int32_t& slot = FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)];
+  if (!aMatched) {
+    slot = -1;
+    return;
+  }
+  TMemoEntry e;
+  e.EndToken = TokenPtr;
+  e.CodeStart = static_cast<std::int32_t>(FMemoCodes.size());
+  e.CodeCount = CodePtr - aStartCode;
+  FMemoCodes.insert(FMemoCodes.end(), FCodes.begin() + aStartCode, FCodes.begin() + CodePtr);
+  FMemoEntries.push_back(e);
+  slot = static_cast<std::int32_t>(FMemoEntries.size());
+}
+
+void TBaseParser::RaiseCodeMismatch() const {
+  throw Exception("The decision codes do not match the grammar");
+}
+
+}  // namespace korvi

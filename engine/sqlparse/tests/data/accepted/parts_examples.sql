@@ -1,0 +1,132 @@
+-- Examples of the dialect's description: each entry between lines of four hyphens is one text.
+
+----
+;;;
+----
+SELECT a FROM t
+----
+SELECT a FROM t;
+----
+#L + #T 30000 SELECT a FROM t
+----
+#I - SELECT a FROM t; SELECT b FROM u
+----
+#V - #F "NewJoins" + #OPT :: Optimizer :: Level = '2' #S - #B + SELECT a FROM t
+----
+#T 10 #L -
+----
+SELECT a + b * c FROM t
+----
+SELECT (a + b) * c FROM t
+----
+SELECT a - -1 FROM t
+----
+SELECT x FROM t WHERE NULL = x
+----
+SELECT x FROM t WHERE x IS NULL
+----
+SELECT x FROM t WHERE x NOT BETWEEN 1 AND 2 AND y = 3
+----
+SELECT COUNT(*), COUNT(MAX(x)), SUM(DISTINCT x), AVG(ALL y) FROM t
+----
+SELECT t.*, db.t.c FROM db.t
+----
+SELECT CASE WHEN a THEN NULL END FROM t
+----
+SELECT 'ab' 'cd', N'ab', N'x' 'y' N'z' FROM t
+----
+SELECT INTERVAL '1' DAY TO HOUR, INTERVAL ? YEAR, INTERVAL - :n MONTH, INTERVAL + '5' SECOND FROM t
+----
+SELECT f(1, 2), g(), CURRENT_DATE, CURRENT_TIMESTAMP FROM t
+----
+SELECT a FROM t WHERE CONTAINS(idx, )
+----
+SELECT a FROM t WHERE x % 'ab' AND y %% 'cd'
+----
+SELECT a FROM t UNION ALL SELECT a FROM u
+----
+SELECT a FROM t EXCEPT SELECT a FROM u
+----
+SELECT a FROM t INTERSECT SELECT a FROM u UNION SELECT b FROM v
+----
+SELECT * FROM a JOIN b ON x JOIN c ON y
+----
+SELECT * FROM a LEFT JOIN b USING (k)
+----
+SELECT * FROM a NATURAL JOIN b
+----
+SELECT * FROM TABLE(f(1, 2)) AS x
+----
+SELECT TOP 5, 10 * FROM t
+----
+SELECT TOP 5 PERCENT * FROM t
+----
+SELECT a FROM t ORDER BY 2 DESC NULLS LAST
+----
+SELECT * FROM (SELECT a FROM t) AS d (x)
+----
+SELECT a = b FROM t
+----
+t1 JOIN t2 ON x
+----
+SELECT CAST(a AS NUMERIC(18, 2)), CAST(b AS NUMERIC(10, 4)), CAST(c AS NUMERIC), CAST(d AS BCD(20)) FROM t
+----
+SELECT CAST(a AS CHAR(10)), CAST(b AS VARCHAR(10)), CAST(c AS VARCHAR), CAST(d AS MONEY), CAST(e AS FLOAT(7)) FROM t
+----
+CREATE TABLE t (id AUTOINC(100, 5), a INT PRIMARY KEY, b INT REFERENCES u)
+----
+INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)
+----
+INSERT INTO t VALUES (1); INSERT INTO T VALUES (2)
+----
+INSERT INTO t VALUES (?); INSERT INTO t VALUES (2)
+----
+BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END
+----
+INSERT INTO t (a) VALUES (1); INSERT INTO t (b) VALUES (2)
+----
+SET x = NULL
+----
+SET NEW.c = 5
+----
+SET PASSWORDS
+----
+SET PASSWORDS 'a', 'b'
+----
+SET PASSWORDS ADD 'c'
+----
+SET PASSWORDS REMOVE 'a', 'b'
+----
+FETCH FROM c INTO v
+----
+FETCH ABSOLUTE 3 FROM c INTO v, w
+----
+DECLARE a, b CURSOR FOR SELECT x FROM t
+----
+ENABLE TRIGGER ALL
+----
+OPEN c
+----
+OPEN(1)
+----
+LOGMESSAGE('hotovo', 1)
+----
+ALTER TABLE t RENAME TO u RESTRICT
+----
+ALTER TABLE t DROP c
+----
+ALTER TABLE t DROP COLUMN IF EXISTS c
+----
+CREATE LOCAL TEMPORARY TABLE #t (a INT)
+----
+CREATE OR ALTER FUNCTION f() RETURNS INT RETURN 1;
+----
+CREATE FUNCTION f() RETURNS INT BEGIN RETURN 1; END
+----
+CREATE ALIAS a FROM MEMORY
+----
+RETURN (SELECT x FROM t)
+----
+RETURN SELECT x FROM t
+----
+RETURN ((SELECT x FROM t UNION SELECT y FROM u))
