@@ -43,7 +43,7 @@ struct TDoubleTable {
   std::size_t RecLen() const { return static_cast<std::size_t>(Fields()->RecordLength()); }
 };
 
-class TDoubleDatabase : public TnxServerDatabase {
+class TDoubleDatabase : public TnxStorageServerDatabase {
 public:
   // A table of the database; the dictionary becomes the table's.
   TDoubleTable& AddTable(const std::string& aName, std::unique_ptr<TnxDataDictionary> aDict,
@@ -61,11 +61,11 @@ public:
     return it == Tables.end() ? nullptr : it->second.get();
   }
 
-  TnxErrorCode CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCursor, const std::string& aTableName,
+  TnxErrorCode CursorOpen(std::unique_ptr<TnxStorageCursor>& aCursor, const std::string& aTableName,
                           const std::string& aPassword, TnxOpenMode aOpenMode, TnxShareMode aShareMode,
                           std::uint32_t aTimeout, bool aAllowSystem) override;
   TnxErrorCode CreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout,
-                               std::unique_ptr<TnxServerBaseCursor>& aCursor) override;
+                               std::unique_ptr<TnxStorageServerCursor>& aCursor) override;
   void TransactionCorrupted() override { ++CorruptedCount; }
 
   // Asks the holders of every open cursor on the table to close it (as the server does when it
@@ -102,11 +102,11 @@ protected:
   TnxBaseSqlEngine* FetchSqlEngine() override { return SqlEngine; }
 };
 
-class TDoubleCursor : public TnxServerBaseCursor {
+class TDoubleCursor : public TnxStorageServerCursor {
 public:
   TDoubleCursor(TDoubleDatabase* aDatabase, TDoubleTable* aTable, std::uint32_t aTimeout,
                 std::unique_ptr<TDoubleTable> aOwnedTable = nullptr)
-      : TnxServerBaseCursor(aDatabase, aTimeout), FDb(aDatabase), FTable(aTable), FOwnedTable(std::move(aOwnedTable)) {
+      : TnxStorageServerCursor(aDatabase, aTimeout), FDb(aDatabase), FTable(aTable), FOwnedTable(std::move(aOwnedTable)) {
     if (!FTable->ResultSet) {
       FDefaults = TnxDefaultValueHandler::CreateFor(FTable->Fields(), aaServer, this);
       RI = TnxBaseRefIntegrityEngine::CreateFor(FTable->Dict.get(), this);
@@ -121,7 +121,7 @@ public:
 
   TDoubleTable* Table() const { return FTable; }
   bool NestedRequested() const { return FNested; }
-  const InxRequestCloseHandlerEvent& OnRequestClose() const { return FOnRequestClose; }
+  const TnxStorageRequestCloseEvent& OnRequestClose() const { return FOnRequestClose; }
 
   // InxMapperCursor
   TnxBaseTableDescriptor* TableDescriptor() override { return FTable->Dict.get(); }
@@ -243,7 +243,7 @@ public:
     BuildOrder();
     return 0;
   }
-  TnxErrorCode Duplicate(TnxOpenMode, std::unique_ptr<TnxAbstractCursor>& aNewCursor) override {
+  TnxErrorCode Duplicate(TnxOpenMode, std::unique_ptr<TnxStorageCursor>& aNewCursor) override {
     try {
       auto c = std::make_unique<TDoubleCursor>(FDb, FTable, Timeout());
       if (FIndex >= 0) c->SwitchToIndex(std::string(), FIndex, false);
@@ -266,12 +266,12 @@ public:
     }
   }
   void RequestNestedTransactions() override {
-    if (FDb->NoNestedTransactions) TnxAbstractCursor::RequestNestedTransactions();
+    if (FDb->NoNestedTransactions) TnxStorageCursor::RequestNestedTransactions();
     FNested = true;
   }
 
   std::string sbcExtractPassword() override { return FTable->Password; }
-  void sbcSetOnRequestClose(InxRequestCloseHandlerEvent aHandler) override { FOnRequestClose = std::move(aHandler); }
+  void sbcSetOnRequestClose(TnxStorageRequestCloseEvent aHandler) override { FOnRequestClose = std::move(aHandler); }
   TnxDefaultValueHandler* DefaultValueHandler() override { return FDefaults.get(); }
 
   std::unique_ptr<TnxBaseRefIntegrityEngine> RI;
@@ -386,10 +386,10 @@ private:
   std::int32_t FLowFc = 0, FLowPl = 0, FHighFc = 0, FHighPl = 0;
   bool FLowIncl = true, FHighIncl = true;
   bool FNested = false;
-  InxRequestCloseHandlerEvent FOnRequestClose;
+  TnxStorageRequestCloseEvent FOnRequestClose;
 };
 
-inline TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCursor, const std::string& aTableName,
+inline TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxStorageCursor>& aCursor, const std::string& aTableName,
                                                 const std::string& aPassword, TnxOpenMode, TnxShareMode,
                                                 std::uint32_t aTimeout, bool) {
   aCursor.reset();
@@ -405,7 +405,7 @@ inline TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxAbstractCurso
 }
 
 inline TnxErrorCode TDoubleDatabase::CreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout,
-                                                     std::unique_ptr<TnxServerBaseCursor>& aCursor) {
+                                                     std::unique_ptr<TnxStorageServerCursor>& aCursor) {
   auto t = std::make_unique<TDoubleTable>();
   t->Name = "ResultSet" + std::to_string(++ResultSetsCreated);
   t->ResultSet = true;
@@ -418,7 +418,7 @@ inline TnxErrorCode TDoubleDatabase::CreateResultSet(TnxDataDictionary* aDiction
 }
 
 inline void TDoubleDatabase::RequestCloseTable(const std::string& aName) {
-  std::vector<InxRequestCloseHandlerEvent> handlers;
+  std::vector<TnxStorageRequestCloseEvent> handlers;
   std::vector<TDoubleCursor*> cursors;
   for (TDoubleCursor* c : OpenCursors)
     if (SameText(c->Table()->Name, aName) && c->OnRequestClose()) {
