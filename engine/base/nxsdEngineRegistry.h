@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/nxllRegisterable.h"
 #include "engine/base/nxllTypes.h"
@@ -41,6 +43,12 @@ public:
     aClass = e->Class;
     aFactory = it->second;
     return true;
+  }
+
+  // (name, class) of every registered engine, sorted by name.
+  void GetRegistered(std::vector<std::pair<std::string, const TnxClass*>>& aList) {
+    std::lock_guard<std::mutex> g(FLock);
+    FList.GetRegistered(aList, false);
   }
 
 private:

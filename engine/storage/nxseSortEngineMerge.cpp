@@ -32,12 +32,12 @@ void nxUnregisterMergeSortEngine() {
   if (nxSortEngineClass() == &TnxMergeSortEngine::Create) nxSetSortEngineClass(nullptr);
 }
 
-std::unique_ptr<TnxBaseSortEngine> TnxMergeSortEngine::Create(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+std::unique_ptr<TnxBaseSortEngine> TnxMergeSortEngine::Create(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                                               TnxIndexDescriptor* aIndexDesc) {
   return std::make_unique<TnxMergeSortEngine>(aDB, aDict, aIndexDesc);
 }
 
-TnxMergeSortEngine::TnxMergeSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+TnxMergeSortEngine::TnxMergeSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                        TnxIndexDescriptor* aIndexDesc)
     : TnxBaseSortEngine(aDB, aDict, aIndexDesc) {
   (void)gMergeSortRegistration;
@@ -139,7 +139,7 @@ void TnxMergeSortEngine::SortBuffer() {
   }
 }
 
-TnxErrorCode TnxMergeSortEngine::CreateRun(std::unique_ptr<TnxServerBaseCursor>& aRun) {
+TnxErrorCode TnxMergeSortEngine::CreateRun(std::unique_ptr<TnxStorageServerCursor>& aRun) {
   aRun.reset();
   if (!bsDB) return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "The sort has no database for its runs");
   TnxErrorCode r = bsDB->CreateResultSet(bsDictNoIdx.get(), nxThreadTimeoutRemaining(), aRun);
@@ -151,7 +151,7 @@ TnxErrorCode TnxMergeSortEngine::CreateRun(std::unique_ptr<TnxServerBaseCursor>&
 TnxErrorCode TnxMergeSortEngine::FlushRun(bool aWrite) {
   SortBuffer();
   if (!aWrite) return 0;
-  std::unique_ptr<TnxServerBaseCursor> run;
+  std::unique_ptr<TnxStorageServerCursor> run;
   if (TnxErrorCode r = CreateRun(run)) return r;
   for (std::uint32_t i = 0; i < msRecCount; ++i) {
     // A failed insertion frees the half-written run with `run`.
@@ -190,7 +190,7 @@ TnxErrorCode TnxMergeSortEngine::StartGetting() {
 void TnxMergeSortEngine::MergeRuns() {
   while (msCursorList.size() > std::size_t(nxMergeWays)) {
     OpenMergeCursors();
-    std::unique_ptr<TnxServerBaseCursor> out;
+    std::unique_ptr<TnxStorageServerCursor> out;
     if (TnxErrorCode r = CreateRun(out)) throw EnxMergeSortEngineException(r);
     msOutputCursor = out.get();
     msCursorList.push_back(std::move(out));
@@ -204,7 +204,7 @@ void TnxMergeSortEngine::OpenMergeCursors() {
   msMergeCursorCount = 0;
   std::size_t n = std::min(msCursorList.size(), std::size_t(nxMergeWays));
   for (std::size_t i = 0; i < n; ++i) {
-    TnxServerBaseCursor* c = msCursorList[i].get();
+    TnxStorageServerCursor* c = msCursorList[i].get();
     TnxErrorCode r = c->SetToBegin();
     if (r == 0) r = c->RecordGetNext(nxltNoLock, msRecBuffer.data());
     // Every run holds at least one record: a run that cannot stand on its first one is broken.
@@ -227,9 +227,9 @@ std::uint16_t TnxMergeSortEngine::PickSmallest(std::uint8_t* aRecord) {
   return slot;
 }
 
-void TnxMergeSortEngine::RemoveRun(TnxServerBaseCursor* aRun) {
+void TnxMergeSortEngine::RemoveRun(TnxStorageServerCursor* aRun) {
   auto it = std::find_if(msCursorList.begin(), msCursorList.end(),
-                         [aRun](const std::unique_ptr<TnxServerBaseCursor>& c) { return c.get() == aRun; });
+                         [aRun](const std::unique_ptr<TnxStorageServerCursor>& c) { return c.get() == aRun; });
   if (it != msCursorList.end()) msCursorList.erase(it);
 }
 

@@ -27,11 +27,11 @@ enum TnxSortState : std::uint8_t { nxspEmpty, nxspPutting, nxspGetting };
 class TnxMergeSortEngine : public TnxBaseSortEngine {
   KORVI_NX_CLASS(TnxMergeSortEngine, TnxBaseSortEngine)
 public:
-  TnxMergeSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc);
+  TnxMergeSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc);
   ~TnxMergeSortEngine() override;
 
   // The class reference of this engine (what nxSortEngineClass holds when it is registered).
-  static std::unique_ptr<TnxBaseSortEngine> Create(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+  static std::unique_ptr<TnxBaseSortEngine> Create(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                                    TnxIndexDescriptor* aIndexDesc);
 
   TnxErrorCode Get(std::uint8_t* aRecord) override;
@@ -54,7 +54,7 @@ private:
   const std::uint8_t* SortedRecord(std::uint32_t i) const { return BufferRecord(msBufferRefs[i]); }
   int Compare(const std::uint8_t* a, const std::uint8_t* b) const { return bsKeyEngine->CompareRecord(a, b); }
   void SortBuffer();
-  TnxErrorCode CreateRun(std::unique_ptr<TnxServerBaseCursor>& aRun);
+  TnxErrorCode CreateRun(std::unique_ptr<TnxStorageServerCursor>& aRun);
   TnxErrorCode FlushRun(bool aWrite);
   TnxErrorCode StartGetting();
   void MergeRuns();
@@ -63,17 +63,17 @@ private:
   void AdvanceMergeCursor(std::uint16_t aSlot);
   void NextMerged(std::uint8_t* aRecord);
   void MergePass();
-  void RemoveRun(TnxServerBaseCursor* aRun);
+  void RemoveRun(TnxStorageServerCursor* aRun);
   void CopyOut(std::uint8_t** aData, bool aCopyMode, const std::uint8_t* aRecord);
 
   std::unique_ptr<std::uint8_t[]> msBuffer;
   std::vector<std::uint32_t> msBufferRefs;
   std::uint32_t msBufferOffset = 0;
-  std::vector<std::unique_ptr<TnxServerBaseCursor>> msCursorList;  // the runs, oldest first
+  std::vector<std::unique_ptr<TnxStorageServerCursor>> msCursorList;  // the runs, oldest first
   std::uint32_t msMaxRecCount = 0;
-  std::array<TnxServerBaseCursor*, nxMergeWays> msMergeCursor{};  // the first runs of msCursorList
+  std::array<TnxStorageServerCursor*, nxMergeWays> msMergeCursor{};  // the first runs of msCursorList
   std::uint16_t msMergeCursorCount = 0;
-  TnxServerBaseCursor* msOutputCursor = nullptr;
+  TnxStorageServerCursor* msOutputCursor = nullptr;
   std::vector<std::uint8_t> msRecBuffer;
   // The merge's two records of Iterate and IterateSameKey, and the record last handed out by
   // pointer: a caller that gives that pointer back is still served by pointer.

@@ -27,7 +27,6 @@ KORVI_NX_EXCEPTION(EnxBaseBlobEngineException, EnxBaseSubEngineException)
 
 // Codes of the BLOB engines.
 constexpr TnxErrorCode DBIERR_BLOBINVALIDOFFSET = 9998;   // offset beyond the end
-constexpr TnxErrorCode DBIERR_INVALIDDESC = 10004;        // "Invalid descriptor."
 constexpr TnxErrorCode DBIERR_INVALIDBLOBLEN = 10029;     // truncation beyond the end
 constexpr TnxErrorCode DBIERR_INVALIDBLOBHANDLE = 10030;  // not a BLOB number of the engine
 constexpr TnxErrorCode DBIERR_READONLYFLD = 10502;        // "Trying to modify read-only field."

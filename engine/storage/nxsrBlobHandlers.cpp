@@ -42,7 +42,7 @@ bool ReadBlobField(TnxFieldsDescriptor* aFields, const std::uint8_t* aRecord, st
 // Walks the BLOB fields of a record: the first code other than 0 stops the walk, an exception
 // becomes its code, and any failure marks the transaction corrupted.
 template <class Step>
-TnxErrorCode WalkBlobFields(TnxExtendableServerObject& aSelf, TnxBaseTransaction* aTrans,
+TnxErrorCode WalkBlobFields(TnxStorageServerObject& aSelf, TnxBaseTransaction* aTrans,
                             const std::vector<std::int32_t>& aFields, Step aStep) {
   TnxErrorCode code = 0;
   try {
@@ -68,7 +68,7 @@ std::vector<std::int32_t> BlobFieldsOf(TnxFieldsDescriptor* aFields) {
 
 // ---- Server object bases ----------------------------------------------------------------------------
 
-TnxErrorCode TnxExtendableServerObject::asoConvertException(const std::exception& E) { return nxConvertException(E); }
+TnxErrorCode TnxStorageServerObject::asoConvertException(const std::exception& E) { return nxConvertException(E); }
 
 TnxBlobLinkRead TnxBaseBlobLinkHandler::ReadMethod() {
   return [this](const std::string& aTableName, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
@@ -125,7 +125,7 @@ TnxErrorCode TnxNullBlobHandler::BlobModified(TnxBaseTransaction*, std::int32_t,
 
 // ---- Passthrough handler ------------------------------------------------------------------------------
 
-TnxPassthroughBlobHandler::TnxPassthroughBlobHandler(TnxExtendableServerObject* aParent, TnxBaseBlobEngine* aBlobEngine,
+TnxPassthroughBlobHandler::TnxPassthroughBlobHandler(TnxStorageServerObject* aParent, TnxBaseBlobEngine* aBlobEngine,
                                                      TnxBaseBlobLinkHandler* aBlobLinkHandler,
                                                      TnxFieldsDescriptor* aFieldsDescriptor)
     : TnxBaseBlobHandler(aParent),
@@ -255,7 +255,7 @@ TnxDataDictionary* TnxCachingBlobHandler::CacheDictionary() {
 
 // ---- Caching handler: cache entries ---------------------------------------------------------------------
 
-TnxCachingBlobHandler::TnxCachingBlobHandler(TnxBlobHandlerCursor* aOwner, TnxExtendableServerObject* aParent,
+TnxCachingBlobHandler::TnxCachingBlobHandler(TnxBlobHandlerCursor* aOwner, TnxStorageServerObject* aParent,
                                              TnxBaseBlobEngine* aBlobEngine, TnxBaseBlobLinkHandler* aBlobLinkHandler,
                                              TnxFieldsDescriptor* aFieldsDescriptor)
     : TnxBaseBlobHandler(aParent),

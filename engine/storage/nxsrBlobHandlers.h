@@ -9,9 +9,11 @@
 //   posted, so that a record change and its BLOB changes take effect together.
 // The BLOB link handler answers reads and lengths of BLOB links for the engines.
 //
-// The server's objects are reached through small bases of this unit, which the server
-// implements: TnxExtendableServerObject (the server objects' base) and TnxBlobHandlerCursor (what
-// the caching handler asks of the cursor that owns it and of its cache cursor).
+// The server's objects are reached through small bases of this unit: TnxStorageServerObject, the
+// root of every server object (the server's own object base derives from it, so that any of its
+// objects can be a handler's parent and converts exceptions its own way), and TnxBlobHandlerCursor
+// (what the caching handler asks of the cursor that owns it and of its cache cursor, implemented by
+// the server's table cursor).
 
 #include <cstdint>
 #include <exception>
@@ -28,28 +30,28 @@ namespace korvi {
 
 KORVI_NX_EXCEPTION(EnxBlobHandlerException, EnxServerException)
 
-// The base of the server's extendable objects as the handlers use it.
-class TnxExtendableServerObject : public TnxPersistent {
-  KORVI_NX_CLASS(TnxExtendableServerObject, TnxPersistent)
+// The root of the server's objects as the handlers use it.
+class TnxStorageServerObject : public TnxLifetimeTrackedPersistent {
+  KORVI_NX_CLASS(TnxStorageServerObject, TnxLifetimeTrackedPersistent)
  public:
-  explicit TnxExtendableServerObject(TnxExtendableServerObject* aParent) : esoParent(aParent) {}
-  ~TnxExtendableServerObject() override = default;
+  explicit TnxStorageServerObject(TnxStorageServerObject* aParent) : esoParent(aParent) {}
+  ~TnxStorageServerObject() override = default;
   // Runs before the object is destroyed, while everything it refers to still exists.
   virtual void PrepareDestroy() {}
   // The engine error code an exception stands for; its message becomes the calling thread's last
   // converted exception.
   virtual TnxErrorCode asoConvertException(const std::exception& E);
-  TnxExtendableServerObject* Parent() const { return esoParent; }
+  TnxStorageServerObject* Parent() const { return esoParent; }
 
  protected:
-  TnxExtendableServerObject* esoParent;
+  TnxStorageServerObject* esoParent;
 };
 
 // Resolves BLOB links: reads and lengths of a BLOB of another table.
-class TnxBaseBlobLinkHandler : public TnxExtendableServerObject {
-  KORVI_NX_CLASS(TnxBaseBlobLinkHandler, TnxExtendableServerObject)
+class TnxBaseBlobLinkHandler : public TnxStorageServerObject {
+  KORVI_NX_CLASS(TnxBaseBlobLinkHandler, TnxStorageServerObject)
  public:
-  using TnxExtendableServerObject::TnxExtendableServerObject;
+  using TnxStorageServerObject::TnxStorageServerObject;
   virtual TnxErrorCode BlobLinkRead(const std::string& aTableName, std::int64_t aBlobNr, std::uint32_t aOffset,
                                     std::uint32_t aLen, TStream& aStream) = 0;
   virtual TnxErrorCode BlobLinkGetLength(const std::string& aTableName, std::int64_t aBlobNr,
@@ -105,10 +107,10 @@ class TnxBlobHandlerCursor {
 
 // ---- Handlers ---------------------------------------------------------------------------------------
 
-class TnxBaseBlobHandler : public TnxExtendableServerObject {
-  KORVI_NX_CLASS(TnxBaseBlobHandler, TnxExtendableServerObject)
+class TnxBaseBlobHandler : public TnxStorageServerObject {
+  KORVI_NX_CLASS(TnxBaseBlobHandler, TnxStorageServerObject)
  public:
-  using TnxExtendableServerObject::TnxExtendableServerObject;
+  using TnxStorageServerObject::TnxStorageServerObject;
   virtual TnxErrorCode BlobCreate(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t& aBlobNr) = 0;
   virtual TnxErrorCode BlobCreateFile(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aFileName,
                                       std::int64_t& aBlobNr) = 0;
@@ -178,7 +180,7 @@ class TnxNullBlobHandler : public TnxBaseBlobHandler {
 class TnxPassthroughBlobHandler : public TnxBaseBlobHandler {
   KORVI_NX_CLASS(TnxPassthroughBlobHandler, TnxBaseBlobHandler)
  public:
-  TnxPassthroughBlobHandler(TnxExtendableServerObject* aParent, TnxBaseBlobEngine* aBlobEngine,
+  TnxPassthroughBlobHandler(TnxStorageServerObject* aParent, TnxBaseBlobEngine* aBlobEngine,
                             TnxBaseBlobLinkHandler* aBlobLinkHandler, TnxFieldsDescriptor* aFieldsDescriptor);
   TnxErrorCode BlobCreate(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t& aBlobNr) override;
   TnxErrorCode BlobCreateFile(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aFileName,
@@ -229,7 +231,7 @@ class TnxCachingBlobHandler : public TnxBaseBlobHandler {
   KORVI_NX_CLASS(TnxCachingBlobHandler, TnxBaseBlobHandler)
  public:
   // aOwner is the cursor that owns the handler; aParent its server object (may be nil).
-  TnxCachingBlobHandler(TnxBlobHandlerCursor* aOwner, TnxExtendableServerObject* aParent,
+  TnxCachingBlobHandler(TnxBlobHandlerCursor* aOwner, TnxStorageServerObject* aParent,
                         TnxBaseBlobEngine* aBlobEngine, TnxBaseBlobLinkHandler* aBlobLinkHandler,
                         TnxFieldsDescriptor* aFieldsDescriptor);
   ~TnxCachingBlobHandler() override;

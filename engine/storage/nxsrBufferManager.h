@@ -758,6 +758,10 @@ public:
   void MarkNoMoreNested();
   // Hands the transaction its journal (a fail-safe transaction).
   void SetJournal(std::unique_ptr<TnxBaseJournalEngine> aJournal);
+  // Runs under the cache lock before the transaction changes the first block of a file it has not
+  // changed yet, before anything is changed: the server's fail-safe transaction takes its journal
+  // from the file's folder here. It may raise to refuse the change.
+  virtual void BeforeFileJoins(TnxBaseFile* aFile) {}
 
   TnxBufferManager* TransBufferManager() const { return btBufferManager; }
   TnxObject* OwningSession() const { return btOwningSession; }

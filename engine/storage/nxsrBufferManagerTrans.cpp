@@ -134,6 +134,7 @@ void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
     throw EnxBaseFileException(DBIERR_WRITEERR,
                                std::string("INTERNAL: File %s is being changed by another transaction"),
                                TVarRecs{robFile->FileName()});
+  if (robFile->fiTrans != aTrans) aTrans->BeforeFileJoins(robFile);
   auto* copy = new TnxModifiedBlock(this, level);
   if (robFile->fiTrans != aTrans) {
     robFile->fiTrans = aTrans;

@@ -6,12 +6,12 @@
 
 namespace korvi {
 
-void TnxAbstractCursor::RequestNestedTransactions() {
+void TnxStorageCursor::RequestNestedTransactions() {
   throw EnxServerException(DBIERR_NOTSUPPORTED, "RequestNestedTransactions is not supported by %s",
                            TVarRecs{ClassName()});
 }
 
-TnxErrorCode TnxServerDatabase::StatementAlloc(std::unique_ptr<TnxAbstractStatement>& aStatement,
+TnxErrorCode TnxStorageServerDatabase::StatementAlloc(std::unique_ptr<TnxStorageStatement>& aStatement,
                                                std::uint32_t aTimeout) {
   aStatement.reset();
   TnxBaseSqlEngine* engine = FetchSqlEngine();

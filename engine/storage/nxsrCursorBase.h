@@ -1,7 +1,8 @@
 #pragma once
 // The server's database, cursor and statement objects as the storage engines see them: the
-// abstract contract that the sort engine, the referential-integrity engine and the SQL engine
-// base drive, and that the server engine implements.
+// contract that the sort engine, the referential-integrity engine and the SQL engine base drive.
+// The server's own classes (TnxAbstractCursor, TnxServerDatabase ... in engine/server) are the
+// client interface; its table cursor and database implement this contract besides.
 //
 // Rules every implementation keeps:
 // - Every cursor and database operation that answers a TnxErrorCode answers 0 or an engine error
@@ -10,8 +11,8 @@
 // - A cursor reads in the order of its current index (record order without one), inside its
 //   range. RecordGetNext answers 8706 ("At end of table.") after the last record of the order or
 //   of the range, and again on every further call until the cursor is positioned anew.
-// - Result sets (TnxServerDatabase::CreateResultSet) are tables without indices that hand their
-//   records back in the order they were inserted.
+// - Result sets (TnxStorageServerDatabase::CreateResultSet) are tables without indices that hand
+//   their records back in the order they were inserted.
 // - RangeSet takes its two keys at the call: the caller may reuse the buffers at once.
 // - A table cursor creates its referential-integrity engine at construction
 //   (TnxBaseRefIntegrityEngine::CreateFor with its table descriptor and itself) and hands it every
@@ -143,23 +144,23 @@ struct TnxEngineActionArgs {
   }
 };
 
-class TnxAbstractDatabase;
-class TnxServerDatabase;
-class TnxServerBaseCursor;
+class TnxStorageDatabase;
+class TnxStorageServerDatabase;
+class TnxStorageServerCursor;
 class TnxBaseSqlEngine;
 
 // A client's handle on one SQL text; the SQL engine makes them (TnxBaseSqlEngine::StatementAlloc).
 // Preparing, parameters and execution belong to the SQL engine's own statement classes.
-class TnxAbstractStatement : public TnxObject {
-  KORVI_NX_CLASS(TnxAbstractStatement, TnxObject)
+class TnxStorageStatement : public TnxObject {
+  KORVI_NX_CLASS(TnxStorageStatement, TnxObject)
 public:
-  explicit TnxAbstractStatement(TnxAbstractDatabase* aDatabase, std::uint32_t aTimeout)
+  explicit TnxStorageStatement(TnxStorageDatabase* aDatabase, std::uint32_t aTimeout)
       : asDatabase(aDatabase), asTimeout(aTimeout) {}
-  TnxAbstractDatabase* Database() const { return asDatabase; }
+  TnxStorageDatabase* Database() const { return asDatabase; }
   std::uint32_t Timeout() const { return asTimeout; }
 
 protected:
-  TnxAbstractDatabase* asDatabase;
+  TnxStorageDatabase* asDatabase;
   std::uint32_t asTimeout;
 };
 
@@ -167,14 +168,14 @@ protected:
 
 // A cursor on one table of a database. The operations named as the server names them; all
 // answer 0 or an engine error code (see the rules at the top).
-class TnxAbstractCursor : public TnxObject, public InxMapperCursor {
-  KORVI_NX_CLASS(TnxAbstractCursor, TnxObject)
+class TnxStorageCursor : public TnxObject, public InxMapperCursor {
+  KORVI_NX_CLASS(TnxStorageCursor, TnxObject)
 public:
-  explicit TnxAbstractCursor(TnxAbstractDatabase* aDatabase, std::uint32_t aTimeout)
+  explicit TnxStorageCursor(TnxStorageDatabase* aDatabase, std::uint32_t aTimeout)
       : acDatabase(aDatabase), acTimeout(aTimeout) {}
-  ~TnxAbstractCursor() override = default;
+  ~TnxStorageCursor() override = default;
 
-  TnxAbstractDatabase* Database() const { return acDatabase; }
+  TnxStorageDatabase* Database() const { return acDatabase; }
   std::uint32_t Timeout() const { return acTimeout; }
 
   // InxMapperCursor: TableDescriptor() (fields, nested tables, indices) and FullName() (the
@@ -214,66 +215,66 @@ public:
   // the position on the current record, else the position goes before the first record.
   virtual TnxErrorCode SwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) = 0;
   // A new cursor on the same table in the same database, same index, position, range and filter.
-  virtual TnxErrorCode Duplicate(TnxOpenMode aOpenMode, std::unique_ptr<TnxAbstractCursor>& aNewCursor) = 0;
+  virtual TnxErrorCode Duplicate(TnxOpenMode aOpenMode, std::unique_ptr<TnxStorageCursor>& aNewCursor) = 0;
   // Asks the cursor to run each of its own writes in a nested transaction. A cursor that cannot
   // raises EnxServerException 12289 "RequestNestedTransactions is not supported by <class>".
   virtual void RequestNestedTransactions();
 
 protected:
-  TnxAbstractDatabase* acDatabase;
+  TnxStorageDatabase* acDatabase;
   std::uint32_t acTimeout;
 };
 
 // What a cursor calls when its server asks the holders of the cursor to close it.
-using InxRequestCloseHandlerEvent = std::function<void(TnxAbstractCursor* aCursor)>;
+using TnxStorageRequestCloseEvent = std::function<void(TnxStorageCursor* aCursor)>;
 // Wraps a request-close event for a cursor.
-inline InxRequestCloseHandlerEvent nxCreateRequestCloseHandler(InxRequestCloseHandlerEvent aEvent) { return aEvent; }
+inline TnxStorageRequestCloseEvent nxStorageRequestCloseHandler(TnxStorageRequestCloseEvent aEvent) { return aEvent; }
 
 // The server's own cursors: the table cursor and the result-set cursor.
-class TnxServerBaseCursor : public TnxAbstractCursor {
-  KORVI_NX_CLASS(TnxServerBaseCursor, TnxAbstractCursor)
+class TnxStorageServerCursor : public TnxStorageCursor {
+  KORVI_NX_CLASS(TnxStorageServerCursor, TnxStorageCursor)
 public:
-  using TnxAbstractCursor::TnxAbstractCursor;
+  using TnxStorageCursor::TnxStorageCursor;
   bool IsServerCursor() const override { return true; }
 
   // The password the cursor was opened with.
   virtual std::string sbcExtractPassword() = 0;
   // Registers (an empty handler: removes) the handler the cursor calls when its server asks
   // holders to close it.
-  virtual void sbcSetOnRequestClose(InxRequestCloseHandlerEvent aHandler) = 0;
+  virtual void sbcSetOnRequestClose(TnxStorageRequestCloseEvent aHandler) = 0;
   // The cursor's server-side default-value handler; nil when the table has no server defaults.
   virtual TnxDefaultValueHandler* DefaultValueHandler() { return nullptr; }
 };
 
 // ---- Databases ---------------------------------------------------------------------------------
 
-class TnxAbstractDatabase : public TnxObject {
-  KORVI_NX_CLASS(TnxAbstractDatabase, TnxObject)
+class TnxStorageDatabase : public TnxObject {
+  KORVI_NX_CLASS(TnxStorageDatabase, TnxObject)
 public:
-  ~TnxAbstractDatabase() override = default;
+  ~TnxStorageDatabase() override = default;
   // Opens a cursor on a table of the database (aCursor belongs to the caller).
-  virtual TnxErrorCode CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCursor, const std::string& aTableName,
+  virtual TnxErrorCode CursorOpen(std::unique_ptr<TnxStorageCursor>& aCursor, const std::string& aTableName,
                                   const std::string& aPassword, TnxOpenMode aOpenMode, TnxShareMode aShareMode,
                                   std::uint32_t aTimeout, bool aAllowSystem) = 0;
   // Creates an SQL statement over the database.
-  virtual TnxErrorCode StatementAlloc(std::unique_ptr<TnxAbstractStatement>& aStatement, std::uint32_t aTimeout) = 0;
+  virtual TnxErrorCode StatementAlloc(std::unique_ptr<TnxStorageStatement>& aStatement, std::uint32_t aTimeout) = 0;
   // Marks the database's running transaction corrupted: it can only be rolled back.
   virtual void TransactionCorrupted() = 0;
 };
 
 // The server's database: cursors, result sets and statements are made in it.
-class TnxServerDatabase : public TnxAbstractDatabase {
-  KORVI_NX_CLASS(TnxServerDatabase, TnxAbstractDatabase)
+class TnxStorageServerDatabase : public TnxStorageDatabase {
+  KORVI_NX_CLASS(TnxStorageServerDatabase, TnxStorageDatabase)
 public:
   // A cursor on a new temporary table of the database with the fields of aDictionary and no
   // index; records come back in insertion order, byte for byte as inserted (no default values,
   // validations or referential integrity run on them: sort runs rely on getting their records
   // back unchanged). The cursor and its table belong to the caller.
   virtual TnxErrorCode CreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout,
-                                       std::unique_ptr<TnxServerBaseCursor>& aCursor) = 0;
+                                       std::unique_ptr<TnxStorageServerCursor>& aCursor) = 0;
   // Statements run on the server engine's SQL engine; without one the database answers 12289
   // ("Capability not supported.") itself.
-  TnxErrorCode StatementAlloc(std::unique_ptr<TnxAbstractStatement>& aStatement, std::uint32_t aTimeout) override;
+  TnxErrorCode StatementAlloc(std::unique_ptr<TnxStorageStatement>& aStatement, std::uint32_t aTimeout) override;
 
 protected:
   // The SQL engine attached to the server engine (its SqlEngine property); nil when none is.

@@ -59,7 +59,7 @@ void nxRegisterRefIntegrityEngines() {
   static const bool done = [] {
     TnxBaseRefIntegrityEngine::Registry().Register(
         TnxRefIntegrityEngine::StaticClass(),
-        &Make<TnxRefIntegrityEngine, TnxBaseRefIntegrityEngine, TnxRefIntegrityDescriptor*, TnxAbstractCursor*>);
+        &Make<TnxRefIntegrityEngine, TnxBaseRefIntegrityEngine, TnxRefIntegrityDescriptor*, TnxStorageCursor*>);
     TnxReferenceEngine::Registry().Register(
         TnxReferenceEngine::StaticClass(),
         &Make<TnxReferenceEngine, TnxReferenceEngine, TnxRefIntegrityEngine*, TnxReferenceDescriptor*>);
@@ -102,14 +102,14 @@ TnxEngineRegistry<TnxRefIntegrityEngineFactory>& TnxBaseRefIntegrityEngine::Regi
 }
 
 std::unique_ptr<TnxBaseRefIntegrityEngine> TnxBaseRefIntegrityEngine::CreateFor(TnxBaseTableDescriptor* aTable,
-                                                                                TnxAbstractCursor* aCursor) {
+                                                                                TnxStorageCursor* aCursor) {
   TnxRefIntegrityDescriptor* d = aTable ? nxFindRefIntegrityDescriptor(aTable) : nullptr;
   if (!d) return nullptr;
   return CreateFor(d, aCursor);
 }
 
 std::unique_ptr<TnxBaseRefIntegrityEngine> TnxBaseRefIntegrityEngine::CreateFor(TnxRefIntegrityDescriptor* aDescriptor,
-                                                                                TnxAbstractCursor* aCursor) {
+                                                                                TnxStorageCursor* aCursor) {
   (void)gRegistration;
   nxRegisterRefIntegrityEngines();
   auto factory =
@@ -119,7 +119,7 @@ std::unique_ptr<TnxBaseRefIntegrityEngine> TnxBaseRefIntegrityEngine::CreateFor(
 
 // ---- TnxRefIntegrityEngine ---------------------------------------------------------------------
 
-TnxRefIntegrityEngine::TnxRefIntegrityEngine(TnxRefIntegrityDescriptor* aDescriptor, TnxAbstractCursor* aCursor)
+TnxRefIntegrityEngine::TnxRefIntegrityEngine(TnxRefIntegrityDescriptor* aDescriptor, TnxStorageCursor* aCursor)
     : rieDescriptor(aDescriptor), rieCursor(aCursor) {
   for (std::int32_t i = 0; i < aDescriptor->ReferenceCount(); ++i)
     rieReferences.push_back(TnxReferenceEngine::CreateFor(this, aDescriptor->Reference(i)));
@@ -178,7 +178,7 @@ TnxReferenceEngine::~TnxReferenceEngine() {
   reTargetRecordBuffer2.clear();
 }
 
-TnxAbstractCursor* TnxReferenceEngine::TargetCursor() const {
+TnxStorageCursor* TnxReferenceEngine::TargetCursor() const {
   return reTargetCursor ? reTargetCursor->Cursor() : nullptr;
 }
 
@@ -199,7 +199,7 @@ void TnxReferenceEngine::AddActionMapping(TnxBaseActionEngine* aAction, const Tn
 
 void TnxReferenceEngine::PrepareTarget() {
   if (reTargetCursorPrepared) return;
-  TnxAbstractCursor* cursor = reTargetCursor->GetCursor();
+  TnxStorageCursor* cursor = reTargetCursor->GetCursor();
   TnxBaseTableDescriptor* table = cursor->TableDescriptor();
   reFieldsDescriptor = table->FieldsDescriptor();
   if (reTargetRecordLength == 0) {
@@ -371,7 +371,7 @@ TnxBaseTargetCursorEngine::TnxBaseTargetCursorEngine(TnxReferenceEngine* aParent
     : btceParent(aParent), btceDescriptor(aDescriptor) {}
 
 TnxBaseTargetCursorEngine::~TnxBaseTargetCursorEngine() {
-  if (auto* server = dynamic_cast<TnxServerBaseCursor*>(btceCursor.get())) server->sbcSetOnRequestClose(nullptr);
+  if (auto* server = dynamic_cast<TnxStorageServerCursor*>(btceCursor.get())) server->sbcSetOnRequestClose(nullptr);
   btceInUse.fetch_add(1);
   TnxPadlockGuard g(btcePadlock);
   btceParent->UnprepareTarget();
@@ -390,9 +390,9 @@ void TnxBaseTargetCursorEngine::EndUse() {
   btceInUse.fetch_sub(1);
 }
 
-TnxAbstractCursor* TnxBaseTargetCursorEngine::GetCursor() {
+TnxStorageCursor* TnxBaseTargetCursorEngine::GetCursor() {
   if (!btceCursor) {
-    std::unique_ptr<TnxAbstractCursor> cursor;
+    std::unique_ptr<TnxStorageCursor> cursor;
     TnxErrorCode r = 0;
     try {
       r = OpenTargetCursor(btceParent->SourceCursor(), cursor);
@@ -407,9 +407,9 @@ TnxAbstractCursor* TnxBaseTargetCursorEngine::GetCursor() {
     if (TnxErrorCode s = cursor->SwitchToIndex(btceParent->Descriptor()->TargetIndex(), -1, false))
       throw EnxBaseTargetCursorEngineException(s);
     btceCursor = std::move(cursor);
-    if (auto* server = dynamic_cast<TnxServerBaseCursor*>(btceCursor.get())) {
+    if (auto* server = dynamic_cast<TnxStorageServerCursor*>(btceCursor.get())) {
       if (!btceRequestClose)
-        btceRequestClose = nxCreateRequestCloseHandler([this](TnxAbstractCursor*) { RequestClose(); });
+        btceRequestClose = nxStorageRequestCloseHandler([this](TnxStorageCursor*) { RequestClose(); });
       server->sbcSetOnRequestClose(btceRequestClose);
     }
   }
@@ -420,17 +420,17 @@ void TnxBaseTargetCursorEngine::RequestClose() {
   TnxPadlockGuard g(btcePadlock);
   if (btceInUse.load() != 0) return;
   btceParent->UnprepareTarget();
-  if (auto* server = dynamic_cast<TnxServerBaseCursor*>(btceCursor.get())) server->sbcSetOnRequestClose(nullptr);
+  if (auto* server = dynamic_cast<TnxStorageServerCursor*>(btceCursor.get())) server->sbcSetOnRequestClose(nullptr);
   btceCursor.reset();
 }
 
-TnxErrorCode TnxCloneTargetCursorEngine::OpenTargetCursor(TnxAbstractCursor* aSourceCursor,
-                                                          std::unique_ptr<TnxAbstractCursor>& aCursor) {
+TnxErrorCode TnxCloneTargetCursorEngine::OpenTargetCursor(TnxStorageCursor* aSourceCursor,
+                                                          std::unique_ptr<TnxStorageCursor>& aCursor) {
   return aSourceCursor->Duplicate(omReadWrite, aCursor);
 }
 
-TnxErrorCode TnxTableTargetCursorEngine::OpenTargetCursor(TnxAbstractCursor* aSourceCursor,
-                                                          std::unique_ptr<TnxAbstractCursor>& aCursor) {
+TnxErrorCode TnxTableTargetCursorEngine::OpenTargetCursor(TnxStorageCursor* aSourceCursor,
+                                                          std::unique_ptr<TnxStorageCursor>& aCursor) {
   auto* d = static_cast<TnxTableTargetCursorDescriptor*>(btceDescriptor);
   return aSourceCursor->Database()->CursorOpen(aCursor, d->TableName(), d->Password(), omReadWrite, smShared,
                                                aSourceCursor->Timeout(), false);
@@ -448,10 +448,10 @@ std::string TnxRelativeTargetCursorEngine::TargetPath(const std::string& aTableN
   return base + ":" + name;
 }
 
-TnxErrorCode TnxRelativeTargetCursorEngine::OpenTargetCursor(TnxAbstractCursor* aSourceCursor,
-                                                             std::unique_ptr<TnxAbstractCursor>& aCursor) {
+TnxErrorCode TnxRelativeTargetCursorEngine::OpenTargetCursor(TnxStorageCursor* aSourceCursor,
+                                                             std::unique_ptr<TnxStorageCursor>& aCursor) {
   std::string password;
-  if (auto* server = dynamic_cast<TnxServerBaseCursor*>(aSourceCursor)) password = server->sbcExtractPassword();
+  if (auto* server = dynamic_cast<TnxStorageServerCursor*>(aSourceCursor)) password = server->sbcExtractPassword();
   auto* d = static_cast<TnxRelativeTargetCursorDescriptor*>(btceDescriptor);
   return aSourceCursor->Database()->CursorOpen(aCursor, TargetPath(d->TableName(), aSourceCursor->FullName()), password,
                                                omReadWrite,
@@ -482,7 +482,7 @@ TnxBaseSourceEngine::TnxBaseSourceEngine(TnxReferenceEngine* aParent, TnxBaseSou
   if (!bseSourceFields) throw EnxBaseSourceEngineException(DBIERR_INVALIDDESC);
 }
 
-void TnxBaseSourceEngine::Initialize(std::int32_t aTargetField, TnxAbstractCursor* aTargetCursor) {
+void TnxBaseSourceEngine::Initialize(std::int32_t aTargetField, TnxStorageCursor* aTargetCursor) {
   bseTargetFields = aTargetCursor->TableDescriptor()->FieldsDescriptor();
   if (aTargetField < 0 || aTargetField >= bseTargetFields->FieldCount())
     throw EnxBaseSourceEngineException(DBIERR_INVALIDDESC);
@@ -494,10 +494,10 @@ void TnxBaseSourceEngine::ClearField(std::int32_t aPurpose, std::uint8_t* aTarge
   bseTargetFields->SetRecordFieldNull(bseTargetField, aTargetBuffer, true);
 }
 
-void TnxBaseSourceEngine::SetFieldToDefault(std::int32_t aPurpose, TnxAbstractCursor* aTargetCursor,
+void TnxBaseSourceEngine::SetFieldToDefault(std::int32_t aPurpose, TnxStorageCursor* aTargetCursor,
                                             std::uint8_t* aTargetBuffer) {
   TnxDefaultValueHandler* h = nullptr;
-  if (auto* server = dynamic_cast<TnxServerBaseCursor*>(aTargetCursor)) h = server->DefaultValueHandler();
+  if (auto* server = dynamic_cast<TnxStorageServerCursor*>(aTargetCursor)) h = server->DefaultValueHandler();
   // A field without a default of its own takes null: it must no longer name the old master.
   if (!h || !h->SetDefaultValue(aTargetBuffer, bseTargetField)) ClearField(aPurpose, aTargetBuffer);
 }
@@ -514,7 +514,7 @@ TnxFieldSourceEngine::TnxFieldSourceEngine(TnxReferenceEngine* aParent, TnxBaseS
   fseSourceName = f->Name();
 }
 
-void TnxFieldSourceEngine::Initialize(std::int32_t aTargetField, TnxAbstractCursor* aTargetCursor) {
+void TnxFieldSourceEngine::Initialize(std::int32_t aTargetField, TnxStorageCursor* aTargetCursor) {
   TnxBaseSourceEngine::Initialize(aTargetField, aTargetCursor);
   TnxFieldDescriptor* source = bseSourceFields->FieldDescriptor(fseSourceField);
   TnxFieldDescriptor* target = bseTargetFields->FieldDescriptor(aTargetField);
@@ -562,11 +562,11 @@ TnxBaseActionEngine::TnxBaseActionEngine(TnxReferenceEngine* aParent, TnxBaseAct
     : baeParent(aParent), baeDescriptor(aDescriptor) {}
 
 void TnxBaseActionEngine::MarkTransactionCorrupted() {
-  if (TnxAbstractDatabase* db = baeParent->SourceCursor()->Database()) db->TransactionCorrupted();
+  if (TnxStorageDatabase* db = baeParent->SourceCursor()->Database()) db->TransactionCorrupted();
 }
 
 TnxErrorCode TnxBaseActionEngine::RangeHasRecord() {
-  TnxAbstractCursor* c = Target();
+  TnxStorageCursor* c = Target();
   if (TnxErrorCode r = c->SetToBegin()) return r;
   TnxErrorCode r = c->RecordGetNext(nxltNoLock, nullptr);
   if (r == 0) return 1;
@@ -576,7 +576,7 @@ TnxErrorCode TnxBaseActionEngine::RangeHasRecord() {
 
 template <class Change>
 TnxErrorCode TnxBaseActionEngine::ModifyTargets(Change&& aChange) {
-  TnxAbstractCursor* c = Target();
+  TnxStorageCursor* c = Target();
   std::uint8_t* buffer = baeParent->TargetRecordBuffer1();
   if (TnxErrorCode r = c->SetToBegin()) return r;
   TnxErrorCode r = c->RecordGetNext(nxltWriteLock, buffer);
@@ -623,7 +623,7 @@ TnxErrorCode TnxClearDeleteActionEngine::ExecuteAction(TnxEngineAction, bool, co
 }
 
 TnxErrorCode TnxSetDefaultDeleteActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {
-  TnxAbstractCursor* c = Target();
+  TnxStorageCursor* c = Target();
   return ModifyTargets([c](TnxBaseSourceEngine* s, std::uint8_t* b) { s->SetFieldToDefault(nxriPurposeDelete, c, b); });
 }
 
@@ -647,7 +647,7 @@ TnxErrorCode TnxClearModifyActionEngine::ExecuteAction(TnxEngineAction, bool, co
 }
 
 TnxErrorCode TnxSetDefaultModifyActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {
-  TnxAbstractCursor* c = Target();
+  TnxStorageCursor* c = Target();
   return ModifyTargets([c](TnxBaseSourceEngine* s, std::uint8_t* b) { s->SetFieldToDefault(nxriPurposeModify, c, b); });
 }
 

@@ -46,7 +46,6 @@ constexpr TnxErrorCode DBIERR_MASTERMISSING = 9733;
 constexpr TnxErrorCode DBIERR_DETAILRECORDSEXIST = 9734;
 // "Index does not exist.", "Invalid descriptor.", "Invalid index descriptor."
 constexpr TnxErrorCode DBIERR_NOSUCHINDEX = 9997;
-constexpr TnxErrorCode DBIERR_INVALIDDESC = 10004;
 constexpr TnxErrorCode DBIERR_INVALIDINDEXDESC = 10023;
 // "Invalid field name."
 constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME = 10038;
@@ -73,7 +72,7 @@ class TnxBaseSourceEngine;
 class TnxBaseActionEngine;
 
 using TnxRefIntegrityEngineFactory = TnxBaseRefIntegrityEngine* (*)(TnxRefIntegrityDescriptor* aDescriptor,
-                                                                          TnxAbstractCursor* aCursor);
+                                                                          TnxStorageCursor* aCursor);
 using TnxReferenceEngineFactory = TnxReferenceEngine* (*)(TnxRefIntegrityEngine* aParent,
                                                           TnxReferenceDescriptor* aDescriptor);
 using TnxTargetCursorEngineFactory = TnxBaseTargetCursorEngine* (*)(TnxReferenceEngine* aParent,
@@ -91,9 +90,9 @@ public:
   static TnxEngineRegistry<TnxRefIntegrityEngineFactory>& Registry();
   // The engine for a table's "RefIntegrity" descriptor; nil when the table has none.
   static std::unique_ptr<TnxBaseRefIntegrityEngine> CreateFor(TnxBaseTableDescriptor* aTable,
-                                                              TnxAbstractCursor* aCursor);
+                                                              TnxStorageCursor* aCursor);
   static std::unique_ptr<TnxBaseRefIntegrityEngine> CreateFor(TnxRefIntegrityDescriptor* aDescriptor,
-                                                              TnxAbstractCursor* aCursor);
+                                                              TnxStorageCursor* aCursor);
 
   // Called by the table cursor before and after each record insert, modify and delete: 0, or an
   // error code whose message (the thread's last converted exception) names the reference. A
@@ -105,14 +104,14 @@ public:
 class TnxRefIntegrityEngine : public TnxBaseRefIntegrityEngine {
   KORVI_NX_CLASS(TnxRefIntegrityEngine, TnxBaseRefIntegrityEngine)
 public:
-  TnxRefIntegrityEngine(TnxRefIntegrityDescriptor* aDescriptor, TnxAbstractCursor* aCursor);
+  TnxRefIntegrityEngine(TnxRefIntegrityDescriptor* aDescriptor, TnxStorageCursor* aCursor);
   ~TnxRefIntegrityEngine() override;
 
   TnxErrorCode Notify(TnxEngineAction aAction, bool aBefore, const TnxEngineActionArgs& aArgs) override;
 
   TnxRefIntegrityDescriptor* Descriptor() const { return rieDescriptor; }
   // The cursor whose changes are watched (the source cursor).
-  TnxAbstractCursor* Cursor() const { return rieCursor; }
+  TnxStorageCursor* Cursor() const { return rieCursor; }
   // The triggers for which some action is registered (aBefore: before the change).
   const TnxEngineActions& Actions(bool aBefore) const { return rieActions[aBefore ? 1 : 0]; }
   void IncludeActions(bool aBefore, const TnxEngineActions& aActions) { rieActions[aBefore ? 1 : 0].Include(aActions); }
@@ -121,7 +120,7 @@ public:
 
 private:
   TnxRefIntegrityDescriptor* rieDescriptor;
-  TnxAbstractCursor* rieCursor;
+  TnxStorageCursor* rieCursor;
   std::array<TnxEngineActions, 2> rieActions;  // [0] after the change, [1] before it
   std::vector<std::unique_ptr<TnxReferenceEngine>> rieReferences;
 };
@@ -158,10 +157,10 @@ public:
 
   TnxRefIntegrityEngine* Parent() const { return reParent; }
   TnxReferenceDescriptor* Descriptor() const { return reDescriptor; }
-  TnxAbstractCursor* SourceCursor() const { return reParent->Cursor(); }
+  TnxStorageCursor* SourceCursor() const { return reParent->Cursor(); }
   TnxBaseTargetCursorEngine* TargetCursorEngine() const { return reTargetCursor.get(); }
   // The open target cursor (nil before PrepareTarget).
-  TnxAbstractCursor* TargetCursor() const;
+  TnxStorageCursor* TargetCursor() const;
   bool TargetPrepared() const { return reTargetCursorPrepared; }
   TnxFieldsDescriptor* TargetFieldsDescriptor() const { return reFieldsDescriptor; }
   std::uint8_t* TargetRecordBuffer1() { return reTargetRecordBuffer1.data(); }
@@ -209,13 +208,13 @@ public:
   void BeginUse();
   void EndUse();
   // The target cursor, opened on first need and switched to the reference's target index.
-  TnxAbstractCursor* GetCursor();
-  TnxAbstractCursor* Cursor() const { return btceCursor.get(); }
+  TnxStorageCursor* GetCursor();
+  TnxStorageCursor* Cursor() const { return btceCursor.get(); }
   bool InUse() const { return btceInUse.load() != 0; }
 
   // Opens the cursor on the referenced table for the source cursor: 0 or an error code.
-  virtual TnxErrorCode OpenTargetCursor(TnxAbstractCursor* aSourceCursor,
-                                        std::unique_ptr<TnxAbstractCursor>& aCursor) = 0;
+  virtual TnxErrorCode OpenTargetCursor(TnxStorageCursor* aSourceCursor,
+                                        std::unique_ptr<TnxStorageCursor>& aCursor) = 0;
   // Called by the target cursor when its server asks holders to close it: closes it unless a
   // notification is using it; it is reopened on next use.
   virtual void RequestClose();
@@ -225,10 +224,10 @@ public:
 protected:
   TnxReferenceEngine* btceParent;
   TnxBaseTargetCursorDescriptor* btceDescriptor;
-  InxRequestCloseHandlerEvent btceRequestClose;
+  TnxStorageRequestCloseEvent btceRequestClose;
   TnxPadlock btcePadlock;
   std::atomic<std::int32_t> btceInUse{0};
-  std::unique_ptr<TnxAbstractCursor> btceCursor;
+  std::unique_ptr<TnxStorageCursor> btceCursor;
 };
 
 // A duplicate of the source cursor (the reference points into its own table).
@@ -236,7 +235,7 @@ class TnxCloneTargetCursorEngine : public TnxBaseTargetCursorEngine {
   KORVI_NX_CLASS(TnxCloneTargetCursorEngine, TnxBaseTargetCursorEngine)
 public:
   using TnxBaseTargetCursorEngine::TnxBaseTargetCursorEngine;
-  TnxErrorCode OpenTargetCursor(TnxAbstractCursor* aSourceCursor, std::unique_ptr<TnxAbstractCursor>& aCursor) override;
+  TnxErrorCode OpenTargetCursor(TnxStorageCursor* aSourceCursor, std::unique_ptr<TnxStorageCursor>& aCursor) override;
 };
 
 // A table of the source cursor's database, by name and password.
@@ -244,7 +243,7 @@ class TnxTableTargetCursorEngine : public TnxBaseTargetCursorEngine {
   KORVI_NX_CLASS(TnxTableTargetCursorEngine, TnxBaseTargetCursorEngine)
 public:
   using TnxBaseTargetCursorEngine::TnxBaseTargetCursorEngine;
-  TnxErrorCode OpenTargetCursor(TnxAbstractCursor* aSourceCursor, std::unique_ptr<TnxAbstractCursor>& aCursor) override;
+  TnxErrorCode OpenTargetCursor(TnxStorageCursor* aSourceCursor, std::unique_ptr<TnxStorageCursor>& aCursor) override;
 };
 
 // A nested table: a name beginning with "." is below the source cursor's table, any other below
@@ -253,7 +252,7 @@ class TnxRelativeTargetCursorEngine : public TnxBaseTargetCursorEngine {
   KORVI_NX_CLASS(TnxRelativeTargetCursorEngine, TnxBaseTargetCursorEngine)
 public:
   using TnxBaseTargetCursorEngine::TnxBaseTargetCursorEngine;
-  TnxErrorCode OpenTargetCursor(TnxAbstractCursor* aSourceCursor, std::unique_ptr<TnxAbstractCursor>& aCursor) override;
+  TnxErrorCode OpenTargetCursor(TnxStorageCursor* aSourceCursor, std::unique_ptr<TnxStorageCursor>& aCursor) override;
   // The table path opened for the descriptor's table name and a source cursor's full name.
   static std::string TargetPath(const std::string& aTableName, const std::string& aSourceFullName);
 };
@@ -272,7 +271,7 @@ public:
   virtual std::string GetSourceFieldName() = 0;
   virtual std::string GetTargetFieldName() = 0;
   // Binds the source to a field of the target table (the key field of the target index).
-  virtual void Initialize(std::int32_t aTargetField, TnxAbstractCursor* aTargetCursor);
+  virtual void Initialize(std::int32_t aTargetField, TnxStorageCursor* aTargetCursor);
   // Puts the source value of aSourceRecord into the target field of aTargetBuffer: 0 or an error
   // code; aSourceNull tells whether the source value was null.
   virtual TnxErrorCode SetValueTo(std::int32_t aPurpose, std::uint8_t* aTargetBuffer, bool& aSourceNull,
@@ -280,7 +279,7 @@ public:
   // Makes the target field null.
   virtual void ClearField(std::int32_t aPurpose, std::uint8_t* aTargetBuffer);
   // Puts the target cursor's default value into the target field (null without one).
-  virtual void SetFieldToDefault(std::int32_t aPurpose, TnxAbstractCursor* aTargetCursor, std::uint8_t* aTargetBuffer);
+  virtual void SetFieldToDefault(std::int32_t aPurpose, TnxStorageCursor* aTargetCursor, std::uint8_t* aTargetBuffer);
 
   TnxBaseSourceDescriptor* Descriptor() const { return bseDescriptor; }
   std::int32_t TargetField() const { return bseTargetField; }
@@ -301,7 +300,7 @@ public:
   TnxFieldSourceEngine(TnxReferenceEngine* aParent, TnxBaseSourceDescriptor* aDescriptor);
   std::string GetSourceFieldName() override { return fseSourceName; }
   std::string GetTargetFieldName() override { return fseTargetName; }
-  void Initialize(std::int32_t aTargetField, TnxAbstractCursor* aTargetCursor) override;
+  void Initialize(std::int32_t aTargetField, TnxStorageCursor* aTargetCursor) override;
   TnxErrorCode SetValueTo(std::int32_t aPurpose, std::uint8_t* aTargetBuffer, bool& aSourceNull,
                           const std::uint8_t* aSourceRecord) override;
 
@@ -339,7 +338,7 @@ public:
 
 protected:
   // The target cursor (open: the range is set before an action runs).
-  TnxAbstractCursor* Target() const { return baeParent->TargetCursor(); }
+  TnxStorageCursor* Target() const { return baeParent->TargetCursor(); }
   // Marks the source cursor's transaction corrupted.
   void MarkTransactionCorrupted();
   // Whether the range of the target cursor holds a record: 0 none, 1 one, else an error code.

@@ -11,7 +11,7 @@ namespace {
 std::atomic<TnxSortEngineClass> gSortEngineClass{nullptr};
 }
 
-TnxBaseSortEngine::TnxBaseSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc)
+TnxBaseSortEngine::TnxBaseSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc)
     : bsDB(aDB) {
   if (!aDict || !aIndexDesc || !aIndexDesc->KeyDescriptor()) throw EnxBaseSortEngineException(DBIERR_INVALIDPARAM);
   bsDict = std::make_unique<TnxDataDictionary>();
@@ -36,7 +36,7 @@ TnxSortEngineClass nxSortEngineClass() { return gSortEngineClass.load(); }
 
 void nxSetSortEngineClass(TnxSortEngineClass aClass) { gSortEngineClass.store(aClass); }
 
-std::unique_ptr<TnxBaseSortEngine> nxCreateSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+std::unique_ptr<TnxBaseSortEngine> nxCreateSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                                       TnxIndexDescriptor* aIndexDesc) {
   TnxSortEngineClass cls = nxSortEngineClass();
   if (!cls) throw EnxBaseSortEngineException(DBIERR_NOTSUPPORTED);

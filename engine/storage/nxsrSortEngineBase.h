@@ -27,7 +27,7 @@ class TnxBaseSortEngine : public TnxObject {
 public:
   // aDB: where the engine's temporary run tables are made (not owned); aDict: the table's
   // dictionary; aIndexDesc: the index whose order the records come back in. Both are copied.
-  TnxBaseSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc);
+  TnxBaseSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict, TnxIndexDescriptor* aIndexDesc);
   ~TnxBaseSortEngine() override;
   TnxBaseSortEngine(const TnxBaseSortEngine&) = delete;
   TnxBaseSortEngine& operator=(const TnxBaseSortEngine&) = delete;
@@ -54,7 +54,7 @@ public:
   std::uint32_t RecLenBuf() const { return bsRecLenBuf; }
 
 protected:
-  TnxServerDatabase* bsDB;
+  TnxStorageServerDatabase* bsDB;
   std::unique_ptr<TnxDataDictionary> bsDict;       // the table's layout; its only index is the sort index
   std::unique_ptr<TnxDataDictionary> bsDictNoIdx;  // the table's layout without indices: the run tables
   std::unique_ptr<TnxBaseKeyEngine> bsKeyEngine;
@@ -65,13 +65,13 @@ protected:
 // The engine-wide sort engine class: users create their sort engine through it. The merge sort
 // unit fills it at start-up when it is empty and clears it at shutdown when it still holds the
 // merge sort engine.
-using TnxSortEngineClass = std::unique_ptr<TnxBaseSortEngine> (*)(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+using TnxSortEngineClass = std::unique_ptr<TnxBaseSortEngine> (*)(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                                                   TnxIndexDescriptor* aIndexDesc);
 TnxSortEngineClass nxSortEngineClass();
 void nxSetSortEngineClass(TnxSortEngineClass aClass);
 // A new engine of the registered class; raises EnxBaseSortEngineException 12289 when no class is
 // registered.
-std::unique_ptr<TnxBaseSortEngine> nxCreateSortEngine(TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+std::unique_ptr<TnxBaseSortEngine> nxCreateSortEngine(TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                                       TnxIndexDescriptor* aIndexDesc);
 
 }  // namespace korvi

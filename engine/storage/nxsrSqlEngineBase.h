@@ -21,7 +21,7 @@ public:
   virtual void PrepareShutdown() = 0;
   // A new statement over aDatabase with the given time-out; 0 or an engine error code. The server
   // database calls it only when this engine is attached.
-  virtual TnxErrorCode StatementAlloc(TnxAbstractDatabase* aDatabase, std::unique_ptr<TnxAbstractStatement>& aStatement,
+  virtual TnxErrorCode StatementAlloc(TnxStorageDatabase* aDatabase, std::unique_ptr<TnxStorageStatement>& aStatement,
                                       std::uint32_t aTimeout) = 0;
 };
 

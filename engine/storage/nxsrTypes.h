@@ -23,6 +23,7 @@ constexpr TnxErrorCode DBIERR_HEADERCORRUPT = 8961;         // "Corrupt table/in
 constexpr TnxErrorCode DBIERR_FILECORRUPT = 8962;           // "Corrupt file - other than header."
 constexpr TnxErrorCode DBIERR_READERR = 9217;               // "Read failure."
 constexpr TnxErrorCode DBIERR_WRITEERR = 9218;              // "Write failure."
+constexpr TnxErrorCode DBIERR_INVALIDDESC = 10004;          // "Invalid descriptor."
 constexpr TnxErrorCode DBIERR_OPENFAILED = 9221;
 constexpr TnxErrorCode DBIERR_TABLEFULL = 9479;             // "Table is full."
 constexpr TnxErrorCode DBIERR_MAXVALERR = 9731;

@@ -49,7 +49,7 @@ TnxErrorCode TDoubleCursor::Write(F&& aBody) {
 
 TDoubleCursor::TDoubleCursor(TDoubleDatabase* aDatabase, TDoubleTable* aTable, std::uint32_t aTimeout,
                              std::unique_ptr<TDoubleTable> aOwnedTable)
-    : TnxServerBaseCursor(aDatabase, aTimeout), FDb(aDatabase), FTable(aTable), FOwnedTable(std::move(aOwnedTable)) {
+    : TnxStorageServerCursor(aDatabase, aTimeout), FDb(aDatabase), FTable(aTable), FOwnedTable(std::move(aOwnedTable)) {
   if (!FTable->ResultSet) {
     FDefaults = TnxDefaultValueHandler::CreateFor(FTable->Fields(), aaServer, this);
     RI = TnxBaseRefIntegrityEngine::CreateFor(FTable->Dict.get(), this);
@@ -189,7 +189,7 @@ TnxErrorCode TDoubleCursor::SwitchToIndex(const std::string& aIndexName, std::in
   return 0;
 }
 
-TnxErrorCode TDoubleCursor::Duplicate(TnxOpenMode, std::unique_ptr<TnxAbstractCursor>& aNewCursor) {
+TnxErrorCode TDoubleCursor::Duplicate(TnxOpenMode, std::unique_ptr<TnxStorageCursor>& aNewCursor) {
   try {
     auto c = std::make_unique<TDoubleCursor>(FDb, FTable, Timeout());
     if (FIndex >= 0) c->SwitchToIndex(std::string(), FIndex, false);
@@ -213,7 +213,7 @@ TnxErrorCode TDoubleCursor::Duplicate(TnxOpenMode, std::unique_ptr<TnxAbstractCu
 }
 
 void TDoubleCursor::RequestNestedTransactions() {
-  if (FDb->NoNestedTransactions) TnxAbstractCursor::RequestNestedTransactions();
+  if (FDb->NoNestedTransactions) TnxStorageCursor::RequestNestedTransactions();
   FNested = true;
 }
 
@@ -290,7 +290,7 @@ const TRecord* TDoubleCursor::Current() const {
   return it == FTable->Records.end() ? nullptr : &it->second;
 }
 
-TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCursor, const std::string& aTableName,
+TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxStorageCursor>& aCursor, const std::string& aTableName,
                                          const std::string& aPassword, TnxOpenMode, TnxShareMode,
                                          std::uint32_t aTimeout, bool) {
   aCursor.reset();
@@ -306,7 +306,7 @@ TnxErrorCode TDoubleDatabase::CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCu
 }
 
 TnxErrorCode TDoubleDatabase::CreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout,
-                                              std::unique_ptr<TnxServerBaseCursor>& aCursor) {
+                                              std::unique_ptr<TnxStorageServerCursor>& aCursor) {
   auto t = std::make_unique<TDoubleTable>();
   t->Name = "ResultSet" + std::to_string(++ResultSetsCreated);
   t->ResultSet = true;
@@ -319,7 +319,7 @@ TnxErrorCode TDoubleDatabase::CreateResultSet(TnxDataDictionary* aDictionary, st
 }
 
 void TDoubleDatabase::RequestCloseTable(const std::string& aName) {
-  std::vector<InxRequestCloseHandlerEvent> handlers;
+  std::vector<TnxStorageRequestCloseEvent> handlers;
   std::vector<TDoubleCursor*> cursors;
   for (TDoubleCursor* c : OpenCursors)
     if (SameText(c->Table()->Name, aName) && c->OnRequestClose()) {

@@ -46,18 +46,18 @@ struct TDoubleTable {
   std::size_t RecLen() const { return static_cast<std::size_t>(Fields()->RecordLength()); }
 };
 
-class TDoubleDatabase : public TnxServerDatabase {
+class TDoubleDatabase : public TnxStorageServerDatabase {
 public:
   // A table of the database; the dictionary becomes the table's.
   TDoubleTable& AddTable(const std::string& aName, std::unique_ptr<TnxDataDictionary> aDict,
                          const std::string& aPassword = std::string());
   TDoubleTable* Table(const std::string& aName);
 
-  TnxErrorCode CursorOpen(std::unique_ptr<TnxAbstractCursor>& aCursor, const std::string& aTableName,
+  TnxErrorCode CursorOpen(std::unique_ptr<TnxStorageCursor>& aCursor, const std::string& aTableName,
                           const std::string& aPassword, TnxOpenMode aOpenMode, TnxShareMode aShareMode,
                           std::uint32_t aTimeout, bool aAllowSystem) override;
   TnxErrorCode CreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout,
-                               std::unique_ptr<TnxServerBaseCursor>& aCursor) override;
+                               std::unique_ptr<TnxStorageServerCursor>& aCursor) override;
   void TransactionCorrupted() override { ++CorruptedCount; }
 
   // Asks the holders of every open cursor on the table to close it (as the server does when it
@@ -88,7 +88,7 @@ protected:
   TnxBaseSqlEngine* FetchSqlEngine() override { return SqlEngine; }
 };
 
-class TDoubleCursor : public TnxServerBaseCursor {
+class TDoubleCursor : public TnxStorageServerCursor {
 public:
   TDoubleCursor(TDoubleDatabase* aDatabase, TDoubleTable* aTable, std::uint32_t aTimeout,
                 std::unique_ptr<TDoubleTable> aOwnedTable = nullptr);
@@ -96,7 +96,7 @@ public:
 
   TDoubleTable* Table() const { return FTable; }
   bool NestedRequested() const { return FNested; }
-  const InxRequestCloseHandlerEvent& OnRequestClose() const { return FOnRequestClose; }
+  const TnxStorageRequestCloseEvent& OnRequestClose() const { return FOnRequestClose; }
 
   // InxMapperCursor
   TnxBaseTableDescriptor* TableDescriptor() override { return FTable->Dict.get(); }
@@ -119,11 +119,11 @@ public:
                            const std::uint8_t* aKeyData1, bool aDirectKey2, const std::uint8_t* aKeyData2,
                            int& aResult) override;
   TnxErrorCode SwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) override;
-  TnxErrorCode Duplicate(TnxOpenMode, std::unique_ptr<TnxAbstractCursor>& aNewCursor) override;
+  TnxErrorCode Duplicate(TnxOpenMode, std::unique_ptr<TnxStorageCursor>& aNewCursor) override;
   void RequestNestedTransactions() override;
 
   std::string sbcExtractPassword() override { return FTable->Password; }
-  void sbcSetOnRequestClose(InxRequestCloseHandlerEvent aHandler) override { FOnRequestClose = std::move(aHandler); }
+  void sbcSetOnRequestClose(TnxStorageRequestCloseEvent aHandler) override { FOnRequestClose = std::move(aHandler); }
   TnxDefaultValueHandler* DefaultValueHandler() override { return FDefaults.get(); }
 
   std::unique_ptr<TnxBaseRefIntegrityEngine> RI;
@@ -162,7 +162,7 @@ private:
   std::int32_t FLowFc = 0, FLowPl = 0, FHighFc = 0, FHighPl = 0;
   bool FLowIncl = true, FHighIncl = true;
   bool FNested = false;
-  InxRequestCloseHandlerEvent FOnRequestClose;
+  TnxStorageRequestCloseEvent FOnRequestClose;
 };
 
 }  // namespace korvi::test

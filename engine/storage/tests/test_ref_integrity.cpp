@@ -89,7 +89,7 @@ struct RIFixture : ::testing::Test {
   }
 
   std::unique_ptr<TDoubleCursor> Open(const std::string& aTable, TnxErrorCode* aCode = nullptr) {
-    std::unique_ptr<TnxAbstractCursor> c;
+    std::unique_ptr<TnxStorageCursor> c;
     TnxErrorCode r = Db.CursorOpen(c, aTable, Db.Table(aTable) ? Db.Table(aTable)->Password : "", omReadWrite,
                                    smShared, 0, false);
     if (aCode)
@@ -618,15 +618,15 @@ TEST(RIRelative, TargetPath) {
 
 namespace {
 
-class TTestStatement : public TnxAbstractStatement {
+class TTestStatement : public TnxStorageStatement {
 public:
-  using TnxAbstractStatement::TnxAbstractStatement;
+  using TnxStorageStatement::TnxStorageStatement;
 };
 
 class TTestSqlEngine : public TnxBaseSqlEngine {
 public:
   void PrepareShutdown() override { ++Shutdowns; }
-  TnxErrorCode StatementAlloc(TnxAbstractDatabase* aDatabase, std::unique_ptr<TnxAbstractStatement>& aStatement,
+  TnxErrorCode StatementAlloc(TnxStorageDatabase* aDatabase, std::unique_ptr<TnxStorageStatement>& aStatement,
                               std::uint32_t aTimeout) override {
     if (Throw) throw EnxServerException(9986);
     if (Fail) return Fail;
@@ -642,7 +642,7 @@ public:
 
 TEST(CursorContract, StatementsNeedAnSqlEngine) {
   TDoubleDatabase db;
-  std::unique_ptr<TnxAbstractStatement> st = std::make_unique<TTestStatement>(&db, 1);
+  std::unique_ptr<TnxStorageStatement> st = std::make_unique<TTestStatement>(&db, 1);
   EXPECT_EQ(db.StatementAlloc(st, 1000), DBIERR_NOTSUPPORTED);
   EXPECT_EQ(st, nullptr);
   EXPECT_EQ(EnxBaseException(DBIERR_NOTSUPPORTED).ProcessedErrorString(), "Capability not supported.");
@@ -678,7 +678,7 @@ TEST(CursorContract, NestedTransactionsRefusedByTheBase) {
     ADD_FAILURE() << "no exception";
   } catch (const EnxServerException& e) {
     EXPECT_EQ(e.ErrorCode(), DBIERR_NOTSUPPORTED);
-    EXPECT_EQ(e.ProcessedErrorString(), "RequestNestedTransactions is not supported by TnxServerBaseCursor");
+    EXPECT_EQ(e.ProcessedErrorString(), "RequestNestedTransactions is not supported by TnxStorageServerCursor");
   }
   // A cascading action needs nested transactions of its source cursor.
   auto* ri = nxEnsureRefIntegrityDescriptor(t.Dict.get());

@@ -495,7 +495,7 @@ TEST_F(SortFixture, RegisteredSortEngineClass) {
 
   // Another class registered first stays; the merge unit clears only its own.
   static int made = 0;
-  TnxSortEngineClass other = [](TnxServerDatabase* aDB, TnxDataDictionary* aDict,
+  TnxSortEngineClass other = [](TnxStorageServerDatabase* aDB, TnxDataDictionary* aDict,
                                 TnxIndexDescriptor* aIndexDesc) -> std::unique_ptr<TnxBaseSortEngine> {
     ++made;
     return std::make_unique<TnxMergeSortEngine>(aDB, aDict, aIndexDesc);

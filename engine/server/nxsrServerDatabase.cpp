@@ -1,0 +1,823 @@
+// A session's view of one folder: tables found or opened for cursors (shared per engine, share
+// rules between cursors, cursor sources for names that are no tables), the database's temporary
+// tables, changed tables, dictionaries, statements, the file-level table operations and the
+// journal recovery of a folder's first database.
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/base/nxllStreams.h"
+#include "engine/server/nxsrServerEngine.h"
+
+namespace korvi {
+
+// {5C00AAC9-F6CE-4ECB-BE82-FBED01C2CCE6}
+constexpr TGUID nxDatabaseClassID{0x5C00AAC9, 0xF6CE, 0x4ECB, {0xBE, 0x82, 0xFB, 0xED, 0x01, 0xC2, 0xCC, 0xE6}};
+
+namespace {
+std::string NotFoundMessage(const std::string& aName) {
+  return nxOriginalMessageMarker() + " Root table \"" + aName + "\" not found";
+}
+}  // namespace
+
+// ---- The table map ------------------------------------------------------------------------------
+
+TnxTableMapper::~TnxTableMapper() {
+  TnxPadlockGuard g(tmPadlock);
+  while (!tmMappings.empty()) {
+    TnxServerRootTable* t = std::prev(tmMappings.end())->second;
+    tmMappings.erase(std::prev(tmMappings.end()));
+    try {
+      TnxAbstractServerObject::Free(t);
+    } catch (...) {
+    }
+  }
+}
+
+bool TnxTableMapper::tmContains(const std::string& aName) {
+  TnxPadlockGuard g(tmPadlock);
+  return tmMappings.count(nxTableKey(aName)) > 0;
+}
+
+// ---- Cursor sources ------------------------------------------------------------------------------
+
+TnxServerDatabaseCursorSourceContainer::TnxServerDatabaseCursorSourceContainer(
+    TnxServerDatabase* aDatabase, const Ref<InxDatabaseCursorSource>& aSource)
+    : cscLock(aDatabase->SessionLockRef()), cscDatabase(aDatabase), cscSource(aSource) {
+  nxListAppend<TnxServerDatabaseCursorSourceContainer, &TnxServerDatabaseCursorSourceContainer::cscDatabasePrev,
+               &TnxServerDatabaseCursorSourceContainer::cscDatabaseNext>(aDatabase->sdCursorSourceHead,
+                                                                         aDatabase->sdCursorSourceTail, this);
+  // The database's list holds the container until it is unregistered.
+  _AddRef();
+}
+
+TnxServerDatabaseCursorSourceContainer::~TnxServerDatabaseCursorSourceContainer() = default;
+
+TnxErrorCode TnxServerDatabaseCursorSourceContainer::Unregister() {
+  if (!cscDatabase) return 0;
+  Ref<TnxSimpleLock> lock = cscLock;
+  Ref<TnxServerDatabaseCursorSourceContainer> self(this);
+  TnxSessionLockScope scope(lock && !lock->IsFailedPermanent() ? lock.get() : nullptr);
+  nxListRemove<TnxServerDatabaseCursorSourceContainer, &TnxServerDatabaseCursorSourceContainer::cscDatabasePrev,
+               &TnxServerDatabaseCursorSourceContainer::cscDatabaseNext>(cscDatabase->sdCursorSourceHead,
+                                                                         cscDatabase->sdCursorSourceTail, this);
+  cscDatabase = nullptr;
+  cscSource = nullptr;
+  cscLock = nullptr;
+  _Release();
+  return 0;
+}
+
+// ---- Construction ---------------------------------------------------------------------------------
+
+TnxServerDatabase::TnxServerDatabase(TnxServerSession* aSession, TnxServerTransContext* aTransContext,
+                                     const std::string& aAlias, TnxServerFolder* aFolder, std::uint32_t aTimeout,
+                                     TnxOpenMode aOpenMode, TnxShareMode aShareMode)
+    : TnxSqlAbstractDatabase(aSession, aTransContext, aTimeout, aOpenMode, aShareMode),
+      sdAlias(aAlias),
+      sdFolder(aFolder),
+      sdTables(Ref<InxTableMapper>(new TnxTableMapper())) {
+  sdLastCheckLSN = aFolder->Engine()->BufferManager()->CurrentLSN();
+  sdFolderStructureGeneration = aFolder->StructureGeneration();
+  sdBlobLinkHandler = new TnxBlobLinkHandler(this);
+  try {
+    sdAddToFolder();
+  } catch (...) {
+    delete sdBlobLinkHandler;
+    sdBlobLinkHandler = nullptr;
+    throw;
+  }
+}
+
+TnxServerDatabase::~TnxServerDatabase() {
+  delete sdBlobLinkHandler;
+  sdBlobLinkHandler = nullptr;
+  // Cursors and statements go while the database is whole.
+  adFreeChildren();
+  while (TnxServerDatabaseCursorSourceContainer* c = sdCursorSourceHead) c->Unregister();
+  sdTables = nullptr;
+  sdRemoveFromFolder();
+}
+
+void TnxServerDatabase::AfterConstruction() { TnxSqlAbstractDatabase::AfterConstruction(); }
+
+void TnxServerDatabase::BeforeDestruction() {
+  TnxSqlAbstractDatabase::BeforeDestruction();
+}
+
+TnxServerEngine* TnxServerDatabase::Engine() const { return sdFolder->Engine(); }
+
+void TnxServerDatabase::sdAddToFolder() {
+  // The journals of interrupted fail-safe commits are applied before anything of the folder opens.
+  if (!sdFolder->sfJournalChecked && !sdFolder->InMemOnly() && !sdFolder->ReadOnly()) {
+    if (const TnxJournalEngineClass* cls = nxJournalEngineClass()) {
+      cls->Check(sdAlias, sdFolder->Path());
+      // A journal that put newer blocks back raises the folder's number above them.
+      if (!nxLastJournalRecovery().Applied.empty())
+        Engine()->BufferManager()->SetNextLSN(sdFolder->TransManager()->stmScanLSN());
+    }
+    sdFolder->sfJournalChecked = true;
+  }
+  {
+    TnxPadlockGuard g(sdFolder->sfDatabasesPadlock);
+    nxListAppend<TnxServerDatabase, &TnxServerDatabase::sdFolderPrev, &TnxServerDatabase::sdFolderNext>(
+        sdFolder->sfDatabasesHead, sdFolder->sfDatabasesTail, this);
+  }
+  sdFolder->sfCheckInactive();
+}
+
+void TnxServerDatabase::sdRemoveFromFolder() {
+  TnxServerFolder* folder = sdFolder;
+  if (!folder) return;
+  TnxServerEngine* engine = folder->Engine();
+  bool freeFolder = false;
+  {
+    TnxPadlockGuard g(folder->sfDatabasesPadlock);
+    nxListRemove<TnxServerDatabase, &TnxServerDatabase::sdFolderPrev, &TnxServerDatabase::sdFolderNext>(
+        folder->sfDatabasesHead, folder->sfDatabasesTail, this);
+    freeFolder = engine->HasOption(seoCloseInactiveFolders) && folder->sfIsInactive(false, false);
+    folder->sfCheckInactive();
+  }
+  sdFolder = nullptr;
+  if (!freeFolder) return;
+  TnxPadlockGuard g(engine->seFoldersPadlock);
+  auto it = engine->seFolders.find(folder->Path());
+  if (it == engine->seFolders.end() || it->second != folder) return;
+  if (folder->sfIsInactive(false, false)) {
+    try {
+      Free(folder);
+    } catch (...) {
+    }
+  }
+}
+
+TnxHResult TnxServerDatabase::asoCreateInstance(const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
+                                                Ref<IInterface>& aInterface) {
+  if (aClassID == nxDatabaseClassID) {
+    aInterface = Ref<IInterface>(new TnxServerObjectInstance(this, aInterfaceID));
+    return nxS_OK;
+  }
+  return TnxSqlAbstractDatabase::asoCreateInstance(aClassID, aOuter, aInterfaceID, aInterface);
+}
+
+TnxHResult TnxServerDatabase::CreateInstanceFor(const std::string& aName, const TGUID& aClassID, IInterface* aOuter,
+                                                const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  std::string head, rest;
+  SplitNamePath(aName, head, rest);
+  if (nxSameText(head, "<Folder>") && sdFolder)
+    return sdFolder->CreateInstanceFor(rest, aClassID, aOuter, aInterfaceID, aInterface);
+  return TnxSqlAbstractDatabase::CreateInstanceFor(aName, aClassID, aOuter, aInterfaceID, aInterface);
+}
+
+TnxErrorCode TnxServerDatabase::esoOptionGetParent(const std::string& aName, std::string& aValue) {
+  if (sdFolder) {
+    TnxErrorCode r = sdFolder->esoOptionGetEffective(aName, aValue);
+    if (r != DBIERR_OBJNOTFOUND) return r;
+  }
+  return TnxSqlAbstractDatabase::esoOptionGetParent(aName, aValue);
+}
+
+TnxErrorCode TnxServerDatabase::esoOptionListParent(TStringList& aList) {
+  aList.Clear();
+  if (sdFolder) sdFolder->esoOptionList(aList);
+  TStringList inherited;
+  TnxErrorCode r = TnxSqlAbstractDatabase::esoOptionListParent(inherited);
+  if (r != 0) return r;
+  return esoOptionListMerge(aList, inherited);
+}
+
+void TnxServerDatabase::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
+  TnxSqlAbstractDatabase::WriteDebugInfo(aContainer);
+  aContainer.AddString("Alias", sdAlias);
+  aContainer.AddObject("Folder", static_cast<TnxObject*>(sdFolder), false);
+  static const char* const modes[] = {"omReadOnly", "omWriteOnly", "omReadWrite", "omNone"};
+  static const char* const shares[] = {"smExclusive", "smShared", "smShareRead"};
+  aContainer.AddString("OpenMode", modes[sdOpenMode]);
+  aContainer.AddString("ShareMode", shares[sdShareMode]);
+}
+
+std::int32_t TnxServerDatabase::StructureGeneration() {
+  std::int32_t f = sdFolder ? sdFolder->StructureGeneration() : sdFolderStructureGeneration;
+  if (f != sdFolderStructureGeneration) {
+    sdFolderStructureGeneration = f;
+    ++sdStructureGeneration;
+  }
+  return sdStructureGeneration;
+}
+
+void TnxServerDatabase::sdStructureChanged(bool aAlsoFolder) {
+  ++sdStructureGeneration;
+  if (aAlsoFolder && sdFolder) sdFolder->RaiseStructureGeneration();
+  if (sdFolder) sdFolderStructureGeneration = sdFolder->StructureGeneration();
+}
+
+TnxErrorCode TnxServerDatabase::sdFramed(std::uint32_t aTimeout, const std::function<TnxErrorCode()>& aWork) {
+  nxSetThreadTimeout(aTimeout);
+  return atoLocked(aWork);
+}
+
+TnxErrorCode TnxServerDatabase::sdNotBuilt(const char* aOperation) {
+  return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "%s needs the server's background tasks",
+                                        TVarRecs{aOperation});
+}
+
+// ---- Tables for cursors --------------------------------------------------------------------------
+
+TnxErrorCode TnxServerDatabase::sdGetTable(TnxServerBaseTable*& aTable, const std::string& aTableName,
+                                           const std::string& aPassword, bool aForServer, bool& aIsReadOnly,
+                                           bool aInternal) {
+  aTable = nullptr;
+  aIsReadOnly = false;
+  TnxUnicodeStrings passwords;
+  ServerSession()->ssBuildPasswords(sdAlias, aTableName, passwords, aPassword);
+  std::size_t colon = aTableName.find(':');
+  std::string rootName = colon == std::string::npos ? aTableName : aTableName.substr(0, colon);
+  std::string childPath = colon == std::string::npos ? std::string() : aTableName.substr(colon + 1);
+  TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+  auto& map = sdTables->tmLock();
+  struct TUnlock {
+    InxTableMapper* M;
+    ~TUnlock() { M->tmUnlock(); }
+  } unlock{sdTables.get()};
+  TnxServerRootTable* root = nullptr;
+  auto it = map.find(nxTableKey(rootName));
+  if (it != map.end()) root = it->second;
+  if (!root) root = sdFolder->sfFindTable(rootName);
+  TnxErrorCode r = 0;
+  if (root) {
+    r = root->srtAuthenticate(passwords);
+    if (r == DBIERR_TABLEREADONLY) {
+      aIsReadOnly = true;
+      r = 0;
+    }
+    if (r != 0) return r;
+  } else {
+    if (sdFolder->InMemOnly() || sdFolder->sfTableExists(rootName) != 0)
+      return EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(rootName));
+    auto open = [&](TnxOpenMode aMode, TnxShareMode aShare) -> TnxErrorCode {
+      root = nxCreateServerObject<TnxServerRootTable>(sdFolder, rootName, aMode, aShare, tsPersistent);
+      TnxErrorCode code = root->srtOpenFiles(nullptr, passwords, aIsReadOnly, 0, aForServer);
+      if (code != 0) {
+        Free(root);
+        root = nullptr;
+      }
+      return code;
+    };
+    if (sdFolder->ReadOnly()) {
+      r = open(omReadOnly, smShareRead);
+    } else {
+      r = open(omReadWrite, smExclusive);
+      if (r == DBIERR_NOSUCHTABLE) r = open(omReadOnly, smShareRead);
+    }
+    if (r != 0) {
+      if (r == DBIERR_NOSUCHTABLE) return EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(rootName));
+      return r;
+    }
+    if (!aInternal && Engine()->HasOption(seoVerifyTableNames)) {
+      TnxMemoryStream ms;
+      if (root->StreamEngine() && root->StreamEngine()->ReadNamedStream(nullptr, "$TableName", ms) == 0) {
+        ms.SetPosition(0);
+        std::string stored;
+        {
+          TnxReader reader(ms);
+          stored = reader.ReadString();
+        }
+        if (!nxSameText(stored, rootName)) {
+          Free(root);
+          return EnxBaseException::nxSetMessage(
+              DBIERR_INVALIDTABLENAME, "Table file name (\"%s\") does not match actual table name (\"%s\")",
+              TVarRecs{rootName, stored});
+        }
+      }
+    }
+  }
+  return root->GetChild(childPath, aTable);
+}
+
+TnxErrorCode TnxServerDatabase::sdCheckCursorShare(TnxServerBaseTable* aTable, TnxOpenMode aOpenMode,
+                                                   TnxShareMode aShareMode) {
+  TnxPadlockGuard g(aTable->sbtCursorsPadlock);
+  TnxServerBaseCursor* first = aTable->CursorsHead();
+  if (!first) return 0;
+  if (first->ShareModeOf() == smExclusive) return DBIERR_NEEDEXCLACCESS;
+  for (TnxServerBaseCursor* c = first; c;) {
+    TnxServerBaseCursor* next = c->sbcTableCursorNext;
+    bool writes = c->sacGetOpenMode() != omReadOnly;
+    if (aShareMode == smExclusive) {
+      // Cursors the SQL engine keeps for itself give way.
+      if (c->sbcInSQLCache()) Free(c);
+      else return DBIERR_NEEDEXCLACCESS;
+    } else if (aShareMode == smShared && aOpenMode != omReadOnly) {
+      if (c->ShareModeOf() == smShareRead) return DBIERR_NEEDEXCLACCESS;
+      if (c->ShareModeOf() == smShared && writes) break;
+    } else if (aShareMode == smShareRead) {
+      if ((c->ShareModeOf() == smShareRead && aOpenMode != omReadOnly) || writes) return DBIERR_NEEDEXCLACCESS;
+    }
+    c = next;
+  }
+  return 0;
+}
+
+TnxErrorCode TnxServerDatabase::sdCursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName,
+                                             const std::string& aPassword, bool aForServer, TnxOpenMode aOpenMode,
+                                             TnxShareMode aShareMode, bool aIgnoreExcl, std::uint32_t aTimeout,
+                                             bool aInternal) {
+  aCursor = nullptr;
+  if (aOpenMode == omWriteOnly) aOpenMode = omReadWrite;
+  if (sdOpenMode == omReadOnly && aOpenMode != omReadOnly) return DBIERR_READONLYDB;
+  TnxServerBaseTable* table = nullptr;
+  TnxServerBaseCursor* cursor = nullptr;
+  TnxErrorCode r = 0;
+  try {
+    TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+    bool readOnly = false;
+    r = sdGetTable(table, aTableName, aPassword, aForServer, readOnly, aInternal);
+    if (r != 0) {
+      TnxErrorCode original = r;
+      for (TnxServerDatabaseCursorSourceContainer* c = sdCursorSourceHead; c; c = c->cscDatabaseNext) {
+        if (TnxAbstractCursor* found = c->Source() ? c->Source()->CursorFor(aTableName) : nullptr) {
+          aCursor = found;
+          return 0;
+        }
+      }
+      return original;
+    }
+    if (readOnly) aOpenMode = omReadOnly;
+    if (!aIgnoreExcl) {
+      r = sdCheckCursorShare(table, aOpenMode, aShareMode);
+      if (r != 0) {
+        TnxServerRootTable* root = table->Root();
+        root->sbtLockIsInactive.fetch_add(1);
+        root->srtCanClose(true, true, 1);
+        root->sbtLockIsInactive.fetch_sub(1);
+        r = sdCheckCursorShare(table, aOpenMode, aShareMode);
+      }
+    }
+    if (r == 0 && table->Root()->OpenMode() == omReadOnly && aOpenMode != omReadOnly) r = DBIERR_TABLEREADONLY;
+    if (r == 0) {
+      const TnxTableCursorFactory& factory = nxTableCursorFactory();
+      if (!factory)
+        r = EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "No table cursor class is installed in the engine");
+      else
+        cursor = factory(this, table, aShareMode, aOpenMode, aTimeout, ServerSession()->ClientVersion() >= 20000);
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (r != 0) {
+    if (cursor) Free(cursor);
+    if (table && Engine()->HasOption(seoCloseInactiveTables)) {
+      TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+      TnxServerRootTable* root = table->Root();
+      if (root->srtCanClose(false, false, 0)) Free(root);
+    }
+    return r;
+  }
+  aCursor = cursor;
+  return 0;
+}
+
+TnxErrorCode TnxServerDatabase::CursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName,
+                                           const std::string& aPassword, TnxOpenMode aOpenMode,
+                                           TnxShareMode aShareMode, std::uint32_t aTimeout, bool aAllowSystem) {
+  aCursor = nullptr;
+  TnxErrorCode r = nxCheckTablePath(aTableName, true, aAllowSystem);
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&] {
+    return sdCursorOpen(aCursor, aTableName, aPassword, false, aOpenMode, aShareMode, false, aTimeout, false);
+  });
+}
+
+TnxErrorCode TnxServerDatabase::RegisterCursorSource(const Ref<InxDatabaseCursorSource>& aSource,
+                                                     Ref<InxDatabaseCursorSourceControl>& aControl) {
+  aControl = nullptr;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    aControl = Ref<InxDatabaseCursorSourceControl>(new TnxServerDatabaseCursorSourceContainer(this, aSource));
+    return 0;
+  });
+}
+
+TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) {
+  const TnxTableCursorFactory& factory = nxTableCursorFactory();
+  if (!factory) return nullptr;
+  TnxServerRootTable* table = nullptr;
+  TnxErrorCode r = sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, aDictionary, false);
+  if (r != 0) return nullptr;
+  TnxServerBaseCursor* c = factory(this, table, smExclusive, omReadWrite, aTimeout, true);
+  if (!c) {
+    Free(table);
+    return nullptr;
+  }
+  c->IsResultSet = true;
+  c->IsUnnamed = true;
+  return c;
+}
+
+// ---- Changed tables, dictionaries, locks ----------------------------------------------------------
+
+TnxErrorCode TnxServerDatabase::GetChangedTables(TStringList& aTables) {
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxErrorCode r = NotifyExtenders(eaGetChangedTables, true, {static_cast<const void*>(&aTables)});
+    if (r != 0) return r;
+    TnxServerTransaction* trans = ServerTransContext() ? ServerTransContext()->Transaction() : nullptr;
+    TnxLSN reference = trans ? trans->LSN() - 1 : Engine()->BufferManager()->CurrentLSN();
+    aTables.BeginUpdate();
+    {
+      TnxPadlockGuard g(adCursorsPadlock);
+      for (TnxAbstractCursor* c = adCursorsHead; c; c = c->acDatabaseNext) {
+        auto* sc = dynamic_cast<TnxServerBaseCursor*>(c);
+        TnxServerBaseTable* t = sc ? sc->sbcBaseTable() : nullptr;
+        if (!t) continue;
+        std::string name = c->FullName();
+        if (aTables.IndexOf(name) >= 0) continue;
+        if (t->sbtCurrentLSN(trans) > sdLastCheckLSN) aTables.Add(name);
+      }
+    }
+    aTables.EndUpdate();
+    NotifyExtenders(eaGetChangedTables, false, {static_cast<const void*>(&aTables)});
+    sdLastCheckLSN = reference;
+    return 0;
+  });
+}
+
+TnxIteratorResult TnxServerDatabase::sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
+                                                           bool aIgnoreError, void* aCookie) {
+  TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+  auto& map = sdTables->tmLock();
+  struct TUnlock {
+    InxTableMapper* M;
+    ~TUnlock() { M->tmUnlock(); }
+  } unlock{sdTables.get()};
+  TStringList names;
+  TnxErrorCode r = sdTableGetList(names, aAllowSystem);
+  if (r != 0) throw EnxServerEngineException(r);
+  TnxIteratorResult result = irContinue;
+  for (int i = 0; i < names.Count() && result != irStop; ++i) {
+    const std::string& name = names.Strings(i);
+    TnxServerRootTable* open = nullptr;
+    auto it = map.find(nxTableKey(name));
+    if (it != map.end()) open = it->second;
+    if (!open) open = sdFolder->sfFindTable(name);
+    if (open) {
+      result = aIterator(open->Dictionary(), aCookie);
+      continue;
+    }
+    TnxDataDictionary dict;
+    r = sdTableGetDictionary(name, std::string(), &dict);
+    if (r != 0) {
+      if (aIgnoreError) continue;
+      throw EnxServerEngineException(r);
+    }
+    result = aIterator(&dict, aCookie);
+  }
+  return result;
+}
+
+TnxErrorCode TnxServerDatabase::GetTablesRequiringPack(TStringList& aList) {
+  try {
+    sdIterateDictionaries(
+        [&aList](TnxDataDictionary* aDict, void*) {
+          if (aDict->NeedsPack()) aList.Add(aDict->BaseName());
+          return irContinue;
+        },
+        ExplicitAllowSystem(), true, nullptr);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+void TnxServerDatabase::sadLockTables() { sdFolder->LockTables(); }
+void TnxServerDatabase::sadUnlockTables() { sdFolder->UnlockTables(); }
+
+// ---- Statements -----------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerDatabase::sdStatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout) {
+  aStatement = nullptr;
+  if (!Engine()->SqlEngine()) return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "An SQL Engine is required");
+  // The SQL runtime makes the server's statements once it exists; the engine's SQL engine serves
+  // the storage's own statements until then.
+  return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "The SQL engine does not serve server statements yet");
+}
+
+TnxErrorCode TnxServerDatabase::StatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout) {
+  aStatement = nullptr;
+  return sdFramed(atoTimeout, [&] { return sdStatementAlloc(aStatement, aTimeout); });
+}
+
+TnxErrorCode TnxServerDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxStatementType aStatementType,
+                                                    const std::u16string& aQueryText, TStream* aPrepareStream,
+                                                    const TnxSqlParamList* aParams, TStream* aSetParamsStream,
+                                                    TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode,
+                                                    TStream* aExecStream, TStream* aGetParamsStream,
+                                                    TnxStatementExecDirectPhase& aPhase) {
+  aCursor = nullptr;
+  aPhase = sedAlloc;
+  return sdFramed(aTimeout, [&]() -> TnxErrorCode {
+    nxTimeoutNestingEnter();
+    struct TLeave {
+      ~TLeave() { nxTimeoutNestingLeave(); }
+    } leave;
+    TnxAbstractStatement* st = nullptr;
+    TnxErrorCode r = sdStatementAlloc(st, aTimeout);
+    if (r != 0) return r;
+    TnxServerObjectPtr<TnxAbstractStatement> hold(st);
+    st->asExecDirect = true;
+    aPhase = sedPrepare;
+    r = st->Prepare(aStatementType, aQueryText, aPrepareStream);
+    if (r != 0) return r;
+    aPhase = sedSetParams;
+    r = st->SetParams(aParams, aSetParamsStream);
+    if (r != 0) return r;
+    aPhase = sedExec;
+    TnxSessionStats::Count(sscStatements);
+    Engine()->seExecutingStatements.fetch_add(1);
+    r = st->Exec(aCursor, aOpenMode, aExecStream);
+    Engine()->seExecutingStatements.fetch_sub(1);
+    Engine()->seExecutedStatements.fetch_add(1);
+    if (r != 0) {
+      Free(aCursor);
+      aCursor = nullptr;
+      return r;
+    }
+    aPhase = sedGetParams;
+    if (aGetParamsStream) r = st->GetParams(aParams, aGetParamsStream);
+    if (r != 0) {
+      Free(aCursor);
+      aCursor = nullptr;
+      return r;
+    }
+    aPhase = sedFree;
+    return 0;
+  });
+}
+
+// ---- Table operations -----------------------------------------------------------------------------
+
+TnxErrorCode TnxServerDatabase::TableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
+                                           TnxDataDictionary* aDictionary, TnxTableScope aTableScope,
+                                           bool aAllowSystem) {
+  TnxErrorCode r = nxCheckTableName(aTableName, true, aAllowSystem || ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    r = NotifyExtenders(eaTableBuild, true, {aOverWrite, aTableName, static_cast<const void*>(aDictionary)});
+    if (r != 0) return r;
+    if (aTableScope == tsTempDatabase) {
+      // A database's own temporary table lives in its table map.
+      TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+      auto& map = sdTables->tmLock();
+      struct TUnlock {
+        InxTableMapper* M;
+        ~TUnlock() { M->tmUnlock(); }
+      } unlock{sdTables.get()};
+      if (map.count(nxTableKey(aTableName))) {
+        if (!aOverWrite) return DBIERR_TABLEEXISTS;
+        TnxServerRootTable* old = map[nxTableKey(aTableName)];
+        if (!old->srtCanClose(true, true, 0)) return DBIERR_TABLEOPEN;
+        map.erase(nxTableKey(aTableName));
+        Free(old);
+      }
+      TnxServerRootTable* table = nullptr;
+      r = sdFolder->sfTableCreate(aTableName, aPassword, table, tsTempDatabase, aDictionary, false);
+      if (r != 0) return r;
+      map[nxTableKey(aTableName)] = table;
+    } else {
+      r = sdFolder->sfTableBuild(aOverWrite, aTableName, aPassword, false, aDictionary, aTableScope);
+      if (r != 0) return r;
+    }
+    sdStructureChanged(false);
+    NotifyExtenders(eaTableBuild, false, {aOverWrite, aTableName, static_cast<const void*>(aDictionary)});
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableDelete(const std::string& aTableName, const std::string& aPassword) {
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    {
+      TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+      auto& map = sdTables->tmLock();
+      auto it = map.find(nxTableKey(aTableName));
+      if (it != map.end()) {
+        TnxServerRootTable* t = it->second;
+        if (!t->srtCanClose(true, true, 0)) {
+          sdTables->tmUnlock();
+          return DBIERR_TABLEOPEN;
+        }
+        map.erase(it);
+        sdTables->tmUnlock();
+        Free(t);
+        sdStructureChanged(false);
+        return 0;
+      }
+      sdTables->tmUnlock();
+    }
+    TnxUnicodeStrings passwords;
+    ServerSession()->ssBuildPasswords(sdAlias, aTableName, passwords, aPassword);
+    r = sdFolder->sfTableDelete(aTableName, passwords, false);
+    if (r == 0) sdStructureChanged(false);
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableEmpty(const std::string& aTableName, const std::string& aPassword) {
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    TnxUnicodeStrings passwords;
+    ServerSession()->ssBuildPasswords(sdAlias, aTableName, passwords, aPassword);
+    r = sdFolder->sfTableEmpty(aTableName, passwords, false);
+    if (r == 0) sdStructureChanged(false);
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableRename(const std::string& aOldName, const std::string& aNewName,
+                                            const std::string& aPassword) {
+  TnxErrorCode r = nxCheckTableName(aOldName, true, ExplicitAllowSystem());
+  if (r == 0) r = nxCheckTableName(aNewName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    TnxUnicodeStrings passwords;
+    ServerSession()->ssBuildPasswords(sdAlias, aOldName, passwords, aPassword);
+    r = sdFolder->sfTableRename(aOldName, aNewName, passwords, false);
+    if (r == 0) sdStructureChanged(false);
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableExists(const std::string& aTableName, const std::string& aPassword, bool& aExists,
+                                            bool aAllowSystem) {
+  aExists = false;
+  TnxErrorCode r = nxCheckTableName(aTableName, true, aAllowSystem || ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    r = NotifyExtenders(eaTableExists, true, {aTableName});
+    if (r != 0) return r;
+    if (sdTables->tmContains(aTableName)) {
+      aExists = true;
+    } else {
+      r = sdFolder->sfTableExists(aTableName);
+      if (r != 0 && r != DBIERR_OBJNOTFOUND) return r;
+      aExists = r == 0;
+    }
+    NotifyExtenders(eaTableExists, false, {aTableName, aExists});
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::sdTableGetDictionary(const std::string& aTableName, const std::string& aPassword,
+                                                     TnxDataDictionary* aDictionary) {
+  TnxServerRootTable* mapped = nullptr;
+  {
+    auto& map = sdTables->tmLock();
+    auto it = map.find(nxTableKey(aTableName));
+    if (it != map.end()) mapped = it->second;
+    sdTables->tmUnlock();
+  }
+  if (mapped) {
+    aDictionary->Assign(mapped->Dictionary());
+    return 0;
+  }
+  TnxUnicodeStrings passwords;
+  ServerSession()->ssBuildPasswords(sdAlias, aTableName, passwords, aPassword);
+  return sdFolder->sfTableGetDictionary(aTableName, passwords, false, aDictionary);
+}
+
+TnxErrorCode TnxServerDatabase::TableGetDictionary(const std::string& aTableName, const std::string& aPassword,
+                                                   TnxDataDictionary* aDictionary) {
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    r = NotifyExtenders(eaTableGetDictionary, true, {aTableName, static_cast<const void*>(aDictionary)});
+    if (r != 0) return r;
+    r = sdTableGetDictionary(aTableName, aPassword, aDictionary);
+    if (r == 0) NotifyExtenders(eaTableGetDictionary, false, {aTableName, static_cast<const void*>(aDictionary)});
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::sdTableGetList(TStringList& aList, bool aAllowSystem) {
+  TnxErrorCode r = sdFolder->sfTableGetList(aList);
+  if (r != 0) return r;
+  // The database's own temporary tables belong to its list; names reserved for the engine only
+  // when asked for.
+  {
+    auto& map = sdTables->tmLock();
+    for (auto& [k, t] : map)
+      if (aList.IndexOf(t->TableName()) < 0) aList.Add(t->TableName());
+    sdTables->tmUnlock();
+  }
+  if (!aAllowSystem)
+    for (int i = aList.Count() - 1; i >= 0; --i)
+      if (!aList.Strings(i).empty() && aList.Strings(i)[0] == '$') aList.Delete(i);
+  return 0;
+}
+
+TnxErrorCode TnxServerDatabase::TableGetList(TStringList& aList) {
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxErrorCode r = NotifyExtenders(eaTableGetList, true, {static_cast<const void*>(&aList)});
+    if (r != 0) return r;
+    r = sdTableGetList(aList, ExplicitAllowSystem());
+    if (r == 0) NotifyExtenders(eaTableGetList, false, {static_cast<const void*>(&aList)});
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableAutoIncGet(const std::string& aTableName, const std::string& aPassword,
+                                                std::uint32_t& aValue) {
+  aValue = 0;
+  TnxErrorCode r = nxCheckTablePath(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxServerBaseTable* table = nullptr;
+    bool ro = false;
+    TnxPadlockGuard tables(sdFolder->sfTablesPadlock);
+    r = sdGetTable(table, aTableName, aPassword, false, ro, false);
+    if (r != 0) return r;
+    if (TnxBaseAutoIncEngine* e = table->AutoIncEngine()) {
+      TnxServerTransaction* trans = ServerTransContext() ? ServerTransContext()->Transaction() : nullptr;
+      aValue = e->ReadAutoIncValue(trans);
+    }
+    if (Engine()->HasOption(seoCloseInactiveTables) && table->Root()->srtCanClose(false, false, 0)) Free(table->Root());
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TablePack(const std::string&, const std::string&, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TablePack");
+}
+TnxErrorCode TnxServerDatabase::TableBackup(const std::string&, const std::string&, TnxAbstractDatabase*,
+                                            TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableBackup");
+}
+TnxErrorCode TnxServerDatabase::TableRebuildIndex(const std::string&, const std::string&, const std::string&,
+                                                  std::int32_t, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableRebuildIndex");
+}
+TnxErrorCode TnxServerDatabase::TableRestructure(const std::string&, const std::string&, TnxDataDictionary*,
+                                                 TnxBaseTableMapperDescriptor*, bool, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableRestructure");
+}
+TnxErrorCode TnxServerDatabase::TableAddIndex(const std::string&, const std::string&, TnxIndexDescriptor*, bool) {
+  return sdNotBuilt("TableAddIndex");
+}
+TnxErrorCode TnxServerDatabase::TableDropIndex(const std::string&, const std::string&, const std::string&,
+                                               std::int32_t) {
+  return sdNotBuilt("TableDropIndex");
+}
+TnxErrorCode TnxServerDatabase::TableRecover(const std::string&, const std::string&, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableRecover");
+}
+TnxErrorCode TnxServerDatabase::TableVerifyChecksum(const std::string&, const std::string&, bool, bool,
+                                                    TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableVerifyChecksum");
+}
+TnxErrorCode TnxServerDatabase::TableChangePassword(const std::string&, const std::string&, const std::string&) {
+  return sdNotBuilt("TableChangePassword");
+}
+TnxErrorCode TnxServerDatabase::sdTableRebuildIndex(const std::string&, const std::string&, const std::string&,
+                                                    std::int32_t, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableRebuildIndex");
+}
+TnxErrorCode TnxServerDatabase::sdTableRestructure(const std::string&, const std::string&, TnxDataDictionary*,
+                                                   TnxBaseTableMapperDescriptor*, TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  return sdNotBuilt("TableRestructure");
+}
+
+// ---- Space and path ---------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerDatabase::GetFreespace(std::int64_t& aFreeSpace) {
+  aFreeSpace = 0;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    struct statvfs vfs {};
+    if (sdFolder->InMemOnly() || ::statvfs(sdFolder->Path().c_str(), &vfs) != 0) return DBIERR_OSUNKNOWN;
+    aFreeSpace = static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize) / 1024;
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::GetPath(std::string& aPath) {
+  aPath.clear();
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    aPath = sdFolder->Path();
+    return 0;
+  });
+}
+
+}  // namespace korvi

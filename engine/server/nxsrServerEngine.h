@@ -1,0 +1,1188 @@
+#pragma once
+// The embedded database engine: the server engine component with its block cache, registry of
+// open folders, the inactive tables and folders it closes once they stay unused, the alias
+// handler and the link to the SQL engine; its sessions; folders of table files with their
+// transaction manager ("nxTrans.cfg") and file-level table operations; the shared tables with
+// their files, storage engines, cursors, transaction-level lock queues and commit bracket;
+// transactions with nested levels and table links; the frame every cursor operation runs in; and
+// the database, a session's view of one folder.
+//
+// Lock order: the engine's folders padlock, then a folder's databases or tables padlock, then a
+// database's table map, then a table's cursors padlock, then the root table's cursors padlock; a
+// root table's transaction-links padlock is taken alone and never held across a wait. The buffer
+// manager's lock comes after all of them.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxllThread.h"
+#include "engine/base/nxsdDefaultValueEngine.h"
+#include "engine/base/nxsdValidationEngine.h"
+#include "engine/server/nxsrAbstractServer.h"
+#include "engine/server/nxsrAliasHandler.h"
+#include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/storage/nxseFullTextTableEngine.h"
+#include "engine/storage/nxseJournalEngine.h"
+#include "engine/storage/nxsrBlobEngineBase.h"
+#include "engine/storage/nxsrBlobHandlers.h"
+#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
+#include "engine/storage/nxsrRecordEngineBase.h"
+#include "engine/storage/nxsrServerDataDict.h"
+#include "engine/storage/nxsrSqlEngineBase.h"
+#include "engine/storage/nxsrSubEngines.h"
+#include "engine/storage/nxsrTableLockContainer.h"
+
+namespace korvi {
+
+class TnxServerEngine;
+class TnxServerSession;
+class TnxServerFolder;
+class TnxServerBaseTable;
+class TnxServerRootTable;
+class TnxServerDatabase;
+class TnxServerTransContext;
+class TnxServerTransaction;
+class TnxServerTransactionLevel;
+class TnxServerTransactionLevelTableLink;
+class TnxServerBaseCursor;
+
+// ---- Engine options ---------------------------------------------------------------------------
+
+enum TnxServerEngineOption : std::uint8_t {
+  seoReadOnly,
+  seoForceFailSafe,
+  seoCloseInactiveFolders,
+  seoCloseInactiveTables,
+  seoInMemOnly,
+  seoIsSecure,
+  seoVerifyTableNames,
+  seoCloseAllWhenInactive,
+  seoKeepSessionStats,
+};
+constexpr int nxServerEngineOptionCount = 9;
+using TnxServerEngineOptions = std::uint16_t;
+constexpr TnxServerEngineOptions nxOption(TnxServerEngineOption aOption) {
+  return static_cast<TnxServerEngineOptions>(1u << aOption);
+}
+const char* nxServerEngineOptionName(TnxServerEngineOption aOption);
+
+// Registers the storage engines, header formats, journals and descriptor classes the engine
+// serves (done by every engine's constructor; safe to call again).
+void nxRegisterServerEngineClasses();
+
+// The per-thread recovery flag: on only while a damaged table is opened for recovery.
+bool nxRecoveryFlag();
+void nxSetRecoveryFlag(bool aValue);
+
+// Makes the table cursor of a database (the table cursor's unit installs its class); nil makes
+// CursorOpen answer 12289.
+using TnxTableCursorFactory =
+    std::function<TnxServerBaseCursor*(TnxServerDatabase* aDatabase, TnxServerBaseTable* aTable,
+                                       TnxShareMode aShareMode, TnxOpenMode aOpenMode, std::uint32_t aTimeout,
+                                       bool aClientAtLeast20000)>;
+void nxSetTableCursorFactory(TnxTableCursorFactory aFactory);
+const TnxTableCursorFactory& nxTableCursorFactory();
+
+// ---- The server engine ------------------------------------------------------------------------
+
+class TnxServerEngine : public TnxBaseServerEngine {
+  KORVI_NX_CLASS(TnxServerEngine, TnxBaseServerEngine)
+public:
+  explicit TnxServerEngine(TnxComponent* aOwner = nullptr);
+  ~TnxServerEngine() override;
+
+  // Properties; the writers refuse while the engine is active.
+  std::int32_t MaxRAM() const { return seMaxRAM; }
+  void SetMaxRAM(std::int32_t aValue);
+  const std::string& TempStorePath() const { return seTempStorePath; }
+  void SetTempStorePath(const std::string& aValue);
+  std::int32_t TempStoreSize() const { return seTempStoreSize; }
+  void SetTempStoreSize(std::int32_t aValue);
+  TnxBaseSqlEngine* SqlEngine() const { return seSqlEngine; }
+  void SetSqlEngine(TnxBaseSqlEngine* aValue);
+  const std::string& ServerName() const { return seServerName; }
+  void SetServerName(const std::string& aValue);
+  TnxServerEngineOptions Options() const { return seOptions; }
+  void SetOptions(TnxServerEngineOptions aValue);
+  bool HasOption(TnxServerEngineOption aOption) const { return (seOptions & nxOption(aOption)) != 0; }
+  const std::string& TableExtension() const { return seTableExtension; }
+  void SetTableExtension(const std::string& aValue);
+  TnxBaseAliasHandler* AliasHandler() const { return seAliasHandler; }
+  void SetAliasHandler(TnxBaseAliasHandler* aValue);
+  TnxBufferManager* BufferManager() const { return seBufferManager.get(); }
+  std::int32_t FolderCount() const { return seFolderCount.load(); }
+  std::int32_t TableCount() const { return seTableCount.load(); }
+  std::int32_t InactiveFolderCount() const { return seInactiveFoldersCount; }
+  std::int32_t InactiveTableCount() const { return seInactiveTablesCount; }
+  // The component name; the alias handler follows with "_AliasHandler".
+  void SetComponentName(const std::string& aValue);
+
+  // The buffer manager's size and the temporary storage's as the engine works them out.
+  static std::int32_t nxAutomaticMaxRAM(std::uint64_t aTotalPhysicalBytes);
+  static std::int32_t nxAutomaticTempStoreSize(std::int32_t aMaxRAM, std::int64_t aFreeBytes, std::int64_t aMaxFileSize);
+
+  // State hooks.
+  bool scDependsOn(TnxComponent* aComponent) override;
+  void scInitialize() override;
+  void scDeactivate() override;
+  void scStart() override;
+  void scStop() override;
+  void nxcNotify(TnxComponent* aSender, TnxNotifyOp aOp, void* aData) override;
+
+  // Configuration, settings stream, statistics.
+  void LoadConfig(TnxBaseComponentConfiguration& aConfig) override;
+  void SaveConfig(TnxBaseComponentConfiguration& aConfig) override;
+  void GetConfigSettings(TnxBaseSettings& aSettings) override;
+  void LoadSettingsFromStream(TnxReader& aReader) override;
+  void SaveSettingsToStream(TnxWriter& aWriter) override;
+  void GetStatsCaptions(std::vector<std::string>& aList) override;
+  void GetStatsValues(std::vector<std::string>& aList) override;
+  std::string GetDisplayOnlyValue(const std::string& aValueName) override;
+
+  // The abstract engine's operations.
+  [[noreturn]] void bseRaise(TnxErrorCode aErrorCode) override;
+  TGUID FetchServerGuid() override { return seServerGuid; }
+  std::string FetchServerName() override { return seServerName; }
+  TnxHResult bseCreateInstanceFor(TnxAbstractSession* aSession, const std::string& aName, const TGUID& aClassID,
+                                  IInterface* aOuter, const TGUID& aInterfaceID, Ref<IInterface>& aInterface) override;
+  void bseLastSessionClosed() override;
+  bool bseSessionStatsEnabled() override { return HasOption(seoKeepSessionStats); }
+  bool IsSecureServer() override { return HasOption(seoIsSecure); }
+  TnxErrorCode SessionOpenEx(TnxAbstractSession*& aSession, const std::string& aUserName, const std::string& aPassword,
+                             const std::string& aConnectedFrom, std::uint32_t aTimeout,
+                             std::uint32_t aClientVersion) override;
+
+  virtual TnxBaseAliasHandler* seCreateAliasHandler();
+  virtual TnxErrorCode seCreateSession(TnxAbstractSession*& aSession, const std::string& aUserName,
+                                       std::uint32_t aClientVersion, std::uint32_t aTimeout,
+                                       const std::string& aConnectedFrom, const std::string& aPassword);
+
+  // Frees the folders that no database uses.
+  TnxErrorCode seCloseInactiveFolders();
+  // Closes the tables that no cursor uses.
+  TnxErrorCode seCloseInactiveTables();
+  // The cleanup of one tick (every second on the cleanup thread); aNow in days of the clock.
+  void seCleanupTick(TDateTime aNow);
+
+  // The folder registry (exact paths) and the inactive lists.
+  TnxPadlock seFoldersPadlock;
+  std::map<std::string, TnxServerFolder*> seFolders;
+  TnxPadlock seInactiveTablesPadlock;
+  TnxServerRootTable* seInactiveTablesHead = nullptr;
+  TnxServerRootTable* seInactiveTablesTail = nullptr;
+  std::int32_t seInactiveTablesCount = 0;
+  TnxPadlock seInactiveFoldersPadlock;
+  TnxServerFolder* seInactiveFoldersHead = nullptr;
+  TnxServerFolder* seInactiveFoldersTail = nullptr;
+  std::int32_t seInactiveFoldersCount = 0;
+  std::atomic<std::int32_t> seFolderCount{0};
+  std::atomic<std::int32_t> seTableCount{0};
+  std::atomic<std::int32_t> seExecutingStatements{0};
+  std::atomic<std::int32_t> seExecutedStatements{0};
+
+private:
+  std::unique_ptr<TnxBufferManager> seBufferManager;
+  std::unique_ptr<TnxSimpleTimerThread> seCleanupThread;
+  TGUID seServerGuid;
+  std::int32_t seMaxRAM = -1;
+  std::string seTempStorePath;
+  std::int32_t seTempStoreSize = -1;
+  std::string seTableExtension = "nx1";
+  TnxBaseAliasHandler* seAliasHandler = nullptr;
+  bool seOwnsAliasHandler = false;
+  TnxBaseSqlEngine* seSqlEngine = nullptr;
+  std::string seServerName;
+  TnxServerEngineOptions seOptions = 0;
+};
+
+// ---- The session -------------------------------------------------------------------------------
+
+class TnxServerSession : public TnxAbstractSession {
+  KORVI_NX_CLASS(TnxServerSession, TnxAbstractSession)
+public:
+  TnxServerSession(TnxServerEngine* aServerEngine, std::uint32_t aTimeout, const std::string& aUserName,
+                   const std::string& aPassword, const std::string& aConnectedFrom, std::uint32_t aClientVersion);
+  ~TnxServerSession() override;
+
+  TnxServerEngine* Engine() const { return static_cast<TnxServerEngine*>(asServerEngine); }
+  std::uint32_t FetchClientVersion() override { return ssClientVersion; }
+  TnxLocaleDescriptor* FetchClientDefaultLocale() override;
+  // Kills the session.
+  void Kick() { Failed(true); }
+
+  TnxErrorCode TransContextCreate(TnxAbstractTransContext*& aTransContext, std::uint32_t aTimeout) override;
+  TnxErrorCode AliasAdd(const std::string& aAlias, const std::string& aPath, bool aEnforce) override;
+  TnxErrorCode AliasDelete(const std::string& aAlias) override;
+  TnxErrorCode AliasModify(const std::string& aAlias, const std::string& aNewName, const std::string& aNewPath,
+                           bool aEnforce) override;
+  TnxErrorCode AliasGetList(std::vector<TnxAliasDescriptor>& aList) override;
+  TnxErrorCode AliasGetPath(const std::string& aAlias, std::string& aPath) override;
+  TnxErrorCode PasswordAdd(const std::string& aPassword) override;
+  TnxErrorCode PasswordRemove(const std::string& aPassword) override;
+  TnxErrorCode PasswordRemoveAll() override;
+  TnxErrorCode CloseInactiveFolders() override;
+  TnxErrorCode CloseInactiveTables() override;
+  TnxErrorCode DatabaseOpen(TnxAbstractDatabase*& aDatabase, const std::string& aAliasType, const std::string& aAlias,
+                            TnxAbstractTransContext* aTransContext, TnxOpenMode aOpenMode, TnxShareMode aShareMode,
+                            std::uint32_t aTimeout) override;
+  TnxErrorCode GetRegisteredClassList(TnxClassListType aClassListType, TStringList& aList) override;
+
+  // Opens a database on a known folder (the folder's database padlock is taken here).
+  TnxErrorCode ssDatabaseOpen(TnxServerDatabase*& aDatabase, const std::string& aAlias,
+                              TnxAbstractTransContext* aTransContext, TnxServerFolder* aFolder,
+                              TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aIgnoreShare,
+                              std::uint32_t aTimeout);
+  // The passwords to try for a table: the session's, then aPassword; extenders may add.
+  void ssBuildPasswords(const std::string& aAlias, const std::string& aTableName, TnxUnicodeStrings& aList,
+                        const std::string& aPassword);
+  TnxErrorCode ssPasswordAdd(const std::string& aPassword);
+  TnxErrorCode ssPasswordRemove(const std::string& aPassword);
+  void ssPasswordRemoveAll() { ssPasswords.clear(); }
+  // A folder path as the engine keys it: absolute, "/" separated, with a trailing "/"; "" and
+  // "#..." (in-memory folders) stay as they are.
+  static std::string ssNormalizePath(const std::string& aPath);
+
+  // The same session operation framed: the session lock, the deadline, exceptions as codes.
+  TnxErrorCode ssFramed(const std::function<TnxErrorCode()>& aWork);
+
+private:
+  void ssBuildClientDefaultLocale();
+  // The alias handler's change notice to its dependents.
+  void ssAliasesChanged();
+
+  std::uint32_t ssClientVersion;
+  TnxUnicodeStrings ssPasswords;
+  std::unique_ptr<TnxLocaleDescriptor> ssClientDefaultLocale;
+  bool ssClientDefaultLocaleChecked = false;
+};
+
+// ---- Folders ----------------------------------------------------------------------------------
+
+// A folder's log sequence number in "nxTrans.cfg" (8 bytes, little-endian), held open without
+// sharing while the folder is open for writing; journal engines for fail-safe commits.
+class TnxServerTransactionMgr : public TnxBaseTransactionMgr {
+  KORVI_NX_CLASS(TnxServerTransactionMgr, TnxBaseTransactionMgr)
+public:
+  explicit TnxServerTransactionMgr(TnxServerFolder* aFolder);
+  ~TnxServerTransactionMgr() override;
+  // The journal of a commit numbered aLSN ("<LSN>.n$2" in the folder); nil for a folder in memory
+  // or read only.
+  std::unique_ptr<TnxBaseJournalEngine> CreateJournal(TnxLSN aLSN);
+  // The largest LSN of the folder's table files plus 1.
+  TnxLSN stmScanLSN();
+  void stmSaveLSN(bool aClose);
+  // What the folder held when it was opened (for tests and diagnostics).
+  TnxLSN LoadedLSN() const { return stmLoadedLSN; }
+
+private:
+  void stmLoadLSN();
+  TnxServerFolder* stmFolder;
+  std::unique_ptr<TnxBaseFile> stmConfigFile;
+  TnxLSN stmLoadedLSN = 0;
+};
+
+class TnxServerFolder : public TnxLockedOptionsExtendableServerObject {
+  KORVI_NX_CLASS(TnxServerFolder, TnxLockedOptionsExtendableServerObject)
+public:
+  // Registers itself in the engine (the caller holds the engine's folders padlock).
+  TnxServerFolder(TnxServerEngine* aServerEngine, const std::string& aPath);
+  ~TnxServerFolder() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  TnxBaseServerEngine* asoGetServerEngine() override { return sfServerEngine; }
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+  TnxServerEngine* Engine() const { return sfServerEngine; }
+  const std::string& Path() const { return sfPath; }
+  bool InMemOnly() const { return sfInMemOnly; }
+  bool ReadOnly() const { return sfReadOnly; }
+  void SetReadOnly() { sfReadOnly = true; }
+  bool IsCached() const { return sfIsCached; }
+  void SetIsCached(bool aValue) { sfIsCached = aValue; }
+  TnxServerTransactionMgr* TransManager() const { return stTransManager.get(); }
+  std::int32_t StructureGeneration() const { return sfStructureGeneration.load(); }
+  void RaiseStructureGeneration() { sfStructureGeneration.fetch_add(1); }
+
+  void LockTables() { sfTablesPadlock.Lock(); }
+  void UnlockTables() { sfTablesPadlock.Unlock(); }
+  bool sfIsInactive(bool aIgnoreKeepInMemory, bool aRequestClose);
+  void sfCheckInactive();
+  void sfAddToInactiveList();
+  void sfRemoveFromInactiveList();
+  TnxErrorCode sfCloseInactiveTables();
+
+  TnxErrorCode sfTableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
+                            bool aForServer, TnxDataDictionary* aDictionary, TnxTableScope aTableScope);
+  TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
+                             TnxTableScope aTableScope, TnxDataDictionary* aDictionary, bool aForServer);
+  TnxErrorCode sfTableDelete(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
+  TnxErrorCode sfTableEmpty(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
+  TnxErrorCode sfTableRename(const std::string& aOldName, const std::string& aNewName,
+                             const TnxUnicodeStrings& aPasswords, bool aForServer);
+  // 0 when the table exists, 8712 when not.
+  TnxErrorCode sfTableExists(const std::string& aTableName);
+  TnxErrorCode sfTableGetDictionary(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
+                                    bool aForServer, TnxDataDictionary* aDict, bool* aFileIsLink = nullptr,
+                                    std::string* aPassword = nullptr);
+  TnxErrorCode sfTableGetList(TStringList& aList);
+  TnxErrorCode sfTableMakeUniqueName(const std::string& aBaseName, std::string& aTableName);
+
+  // A table file's name on disk (its main file with the table extension) found without regard to
+  // case: 0 with the disk spelling of the table name, 8712 when there is none, 10024 when two
+  // files differ only in case.
+  TnxErrorCode sfFindTableFile(const std::string& aTableName, std::string& aDiskName);
+  // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
+  TnxServerRootTable* sfFindTable(const std::string& aTableName);
+  // The table name without a trailing "." and table extension.
+  std::string sfStripExtension(const std::string& aName);
+  // The path of a table file: the folder and the name with its extension.
+  std::string sfFilePath(const std::string& aTableName, const std::string& aExtension);
+
+  // Databases and tables.
+  TnxPadlock sfDatabasesPadlock;
+  TnxServerDatabase* sfDatabasesHead = nullptr;
+  TnxServerDatabase* sfDatabasesTail = nullptr;
+  TnxPadlock sfTablesPadlock;
+  // Open root tables by name (compared without regard to case).
+  std::map<std::string, TnxServerRootTable*> sfTables;
+  std::atomic<std::int32_t> sfInMemoryCount{0};
+  bool sfJournalChecked = false;
+  bool sfForceFailSafe = false;
+  // Membership in the engine's inactive list.
+  TDateTime sfInactiveSince = 0;
+  bool sfInServerEngineInactiveFolders = false;
+  TnxServerFolder* sfServerEngineInactiveFoldersPrev = nullptr;
+  TnxServerFolder* sfServerEngineInactiveFoldersNext = nullptr;
+
+private:
+  // Frees an open table when nothing holds it (pins it while it asks).
+  bool sfTryFreeTable(TnxServerRootTable* aTable, bool aIgnoreKeepInMemory, bool aRequestClose);
+  void sfRegister();
+  void sfUnregister();
+
+  TnxServerEngine* sfServerEngine;
+  std::string sfPath;
+  bool sfInMemOnly;
+  bool sfReadOnly;
+  std::unique_ptr<TnxServerTransactionMgr> stTransManager;
+  bool sfLockedIncDone = false;
+  bool sfIsCached = false;
+  std::atomic<std::int32_t> sfStructureGeneration{0};
+};
+
+// Upper-case ASCII key of a table name (the folder's table list ignores case).
+std::string nxTableKey(const std::string& aName);
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+struct TnxServerTableStats {
+  std::uint32_t stsUsedBlocks = 0;
+  std::uint32_t stsAvailableBlocks = 0;
+  std::string stsHeaderSignature;
+  std::string stsMainFileName;
+  std::int64_t stsMainFileSize = 0;
+  std::uint32_t stsFileVersion = 0;
+  std::uint32_t stsOpenCursors = 0;
+  std::uint32_t stsOpenByDatabases = 0;
+  std::uint32_t stsOpenBySessions = 0;
+  std::uint32_t stsNamedStreamCount = 0;
+};
+
+class TnxServerBaseTable : public TnxLockedOptionsExtendableServerObject {
+  KORVI_NX_CLASS(TnxServerBaseTable, TnxLockedOptionsExtendableServerObject)
+public:
+  TnxServerBaseTable(TnxExtendableServerObject* aParent, const std::string& aName,
+                     TnxBaseTableDescriptor* aTableDescriptor);
+  ~TnxServerBaseTable() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  TnxBaseServerEngine* asoGetServerEngine() override;
+  TnxHResult CreateInstanceFor(const std::string& aName, const TGUID& aClassID, IInterface* aOuter,
+                               const TGUID& aInterfaceID, Ref<IInterface>& aInterface) override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+  TnxServerRootTable* Root() const { return sbtRoot; }
+  TnxServerBaseTable* Parent() const { return sbtParent; }
+  const std::string& Name() const { return sbtNameInScope; }
+  virtual std::string FullName();
+  TnxBaseTableDescriptor* TableDescriptor() const { return sbtTableDescriptor; }
+  TnxFieldsDescriptor* FieldsDescriptor() const { return sbtFieldsDescriptor; }
+  TnxBaseAutoIncEngine* AutoIncEngine() const { return sbtAutoIncEngine.get(); }
+  TnxBaseRecordEngine* RecordEngine() const { return sbtRecordEngine.get(); }
+  TnxBaseBlobEngine* BlobEngine() const { return sbtBlobEngine.get(); }
+  TnxBaseIndicesEngine* IndicesEngine() const { return sbtIndicesEngine.get(); }
+  TnxBaseFulltextTableEngine* FulltextEngine() const { return sbtFulltextEngine.get(); }
+  TnxTableLockContainer* Locks() const { return sbtLocks.get(); }
+  const TnxBlockAccessList& BlockAccess() const { return sbtBlockAccessList; }
+  std::int32_t AutoIncField() const { return sbtAutoIncField; }
+  std::int32_t RecRevField() const { return sbtRecRevField; }
+  bool HasBlobFields() const { return sbtHasBlobFields; }
+  std::int32_t CursorCount() const { return sbtCursorCount; }
+
+  // A child by path ("." this table, ".." its parent, names separated by ":").
+  TnxErrorCode GetChild(const std::string& aChildName, TnxServerBaseTable*& aTable);
+  // The current log sequence number of the first file as aTrans sees it.
+  TnxLSN sbtCurrentLSN(TnxBaseTransaction* aTrans);
+  void sbtSetTableDescriptor(TnxBaseTableDescriptor* aDescriptor);
+  void sbtCreateBlockAccess();
+  void sbtCreateEngines(TnxBaseTransaction* aTrans);
+  void sbtCreateChildTables(TnxBaseTransaction* aTrans);
+  void sbtFreeChildTables();
+  void sbtFreeEngines();
+  void sbtFreeBlockAccess();
+  // Every engine of the tree forgets what aTrans changed (a rollback).
+  void sbtRollbackEngines(TnxBaseTransaction* aTrans);
+  // The tree's table and record locks of aTrans end.
+  void sbtEndTransactionLocks(TnxBaseTransaction* aTrans);
+  void sbtInitRecRev(std::uint8_t* aData);
+  TnxErrorCode sbtCheckRecRev(const std::uint8_t* aOldData, std::uint8_t* aNewData);
+  void sbtGetStats(TnxBaseTransaction* aTrans, TnxServerTableStats& aStats);
+  // Whether no cursor is attached to the tree (asking owners to close theirs when aRequestClose).
+  bool sbtCloseCursors(bool aIgnoreKeepInMemory, bool aRequestClose, std::int32_t aExpectedPins);
+
+  // Cursors attach and detach here.
+  void sbtAttachCursor(TnxServerBaseCursor* aCursor);
+  void sbtDetachCursor(TnxServerBaseCursor* aCursor);
+  TnxServerBaseCursor* CursorsHead() const { return sbtCursorsHead; }
+
+  // Pins: threads that look at the table outside the folder's tables padlock.
+  std::atomic<std::int32_t> sbtLockIsInactive{0};
+  TnxPadlock sbtCursorsPadlock{true};
+
+protected:
+  friend class TnxServerRootTable;
+  TnxServerRootTable* sbtRoot;
+  TnxServerBaseTable* sbtParent;
+  std::vector<TnxServerBaseTable*> sbtChilds;
+  std::map<std::string, TnxServerBaseTable*> sbtChildNames;
+  std::string sbtNameInScope;
+  TnxServerBaseCursor* sbtCursorsHead = nullptr;
+  TnxServerBaseCursor* sbtCursorsTail = nullptr;
+  std::int32_t sbtCursorCount = 0;
+  std::unique_ptr<TnxTableLockContainer> sbtLocks;
+  TnxBaseTableDescriptor* sbtTableDescriptor = nullptr;
+  TnxFieldsDescriptor* sbtFieldsDescriptor = nullptr;
+  bool sbtHasBlobFields = false;
+  std::vector<std::int32_t> sbtBlobFields;
+  std::int32_t sbtAutoIncField = -1;
+  std::int32_t sbtRecRevField = -1;
+  std::vector<std::unique_ptr<TnxBlockAccess>> sbtBlockAccess;
+  TnxBlockAccessList sbtBlockAccessList;
+  std::unique_ptr<TnxBaseAutoIncEngine> sbtAutoIncEngine;
+  std::unique_ptr<TnxBaseRecordEngine> sbtRecordEngine;
+  std::unique_ptr<TnxBaseBlobEngine> sbtBlobEngine;
+  std::unique_ptr<TnxBaseIndicesEngine> sbtIndicesEngine;
+  std::unique_ptr<TnxBaseFulltextTableEngine> sbtFulltextEngine;
+  bool sbtLockedIncDone = false;
+};
+
+class TnxServerRootTable : public TnxServerBaseTable {
+  KORVI_NX_CLASS(TnxServerRootTable, TnxServerBaseTable)
+public:
+  // Registers itself in the folder. Without a name the table is named " UnnamedTable_<handle>_<n>".
+  TnxServerRootTable(TnxServerFolder* aFolder, const std::string& aName, TnxOpenMode aOpenMode,
+                     TnxShareMode aShareMode, TnxTableScope aTableScope);
+  ~TnxServerRootTable() override;
+  TnxHResult CreateInstanceFor(const std::string& aName, const TGUID& aClassID, IInterface* aOuter,
+                               const TGUID& aInterfaceID, Ref<IInterface>& aInterface) override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  std::string FullName() override { return srtName; }
+
+  TnxServerFolder* Folder() const { return srtFolder; }
+  const std::string& TableName() const { return srtName; }
+  TnxServerDataDict* Dictionary() const { return srtDictionary.get(); }
+  TnxBaseStreamEngine* StreamEngine() const { return srtStreamEngine.get(); }
+  std::string ExtractPassword();
+  TnxTableScope TableScope() const { return srtTableScope; }
+  TnxOpenMode OpenMode() const { return srtOpenMode; }
+  TnxShareMode ShareMode() const { return srtShareMode; }
+  bool FileIsLink() const { return srtFileIsLink; }
+  bool ForServer() const { return srtForServer; }
+  std::int32_t RootCursorCount() const { return srtCursorCount; }
+  TnxBaseFile* MainFile() const { return srtMainFile; }
+  const std::vector<std::unique_ptr<TnxBaseFile>>& Files() const { return srtFiles; }
+
+  void srtRegisterInFolder();
+  void srtUnregisterFromFolder();
+  // Renames the table in the folder's list (the caller holds the folder's tables padlock).
+  void srtRename(const std::string& aNewName);
+  TnxErrorCode srtAuthenticate(const TnxUnicodeStrings& aPasswords);
+  TnxErrorCode srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
+                             const std::string& aTableName, TnxBaseTempStorage* aTempStore,
+                             TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary, bool aForServer);
+  TnxErrorCode srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly,
+                            TnxFileAttributes aAttributes, bool aForServer);
+  TnxErrorCode srtCloseFiles();
+  void srtDeleteFiles();
+  TnxErrorCode srtChangePassword(TnxBaseTransaction* aTrans, const std::string& aNewPassword);
+  void srtSyncMaxID();
+  void srtCursorAdded();
+  void srtCursorRemoved();
+  bool srtCanClose(bool aIgnoreKeepInMemory, bool aRequestClose, std::int32_t aExpectedPins);
+  void srtAddToInactiveList();
+  void srtRemoveFromInactiveList();
+
+  // Transaction-level lock queues (under srtTransLinksPadlock, taken by the caller).
+  // 0 grant, 1 wait, 2 fail (a conflict inside the same session).
+  int srtCheckLockConflict(TnxServerTransactionLevelTableLink* aLink);
+  void srtGrantLink(TnxServerTransactionLevelTableLink* aLink);
+  void srtFailLink(TnxServerTransactionLevelTableLink* aLink);
+  bool srtTryGrantLink(TnxServerTransactionLevelTableLink* aLink);
+  void srtProcessPendingLinks();
+  void srtBuildLockReason(TnxServerTransactionLevelTableLink* aLink, TnxServerTransactionLevelTableLink* aConflict);
+  bool srtHasPendingLinks() const { return srtTransLinksPendingUpgrade || srtTransLinksPendingHead; }
+  // The commit bracket: the commit padlock, then the content portal's write side.
+  void srtBeginCommit();
+  void srtEndCommit(TnxBaseTransaction* aTrans);
+  void srtCommitDone();
+  // Readers of committed content outside a transaction take the read side.
+  void srtBeginRead() { srtContentPortal.BeginRead(); }
+  void srtEndRead() { srtContentPortal.EndRead(); }
+
+  TnxPadlock srtTransLinksPadlock{true};
+  TnxServerTransactionLevelTableLink* srtTransLinksPendingUpgrade = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksPendingHead = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksPendingTail = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksGrantedHead = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksGrantedTail = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksSnapshotGrantedHead = nullptr;
+  TnxServerTransactionLevelTableLink* srtTransLinksSnapshotGrantedTail = nullptr;
+  std::atomic<std::int32_t> srtSnapshotBlockCount{0};
+  // Membership in the engine's inactive list.
+  TDateTime srtInactiveSince = 0;
+  bool srtInServerEngineInactiveTables = false;
+  TnxServerRootTable* srtServerEngineInactiveTablesPrev = nullptr;
+  TnxServerRootTable* srtServerEngineInactiveTablesNext = nullptr;
+
+private:
+  TnxErrorCode srtCreateFile(std::int32_t aIndex, TnxBaseTransaction* aTrans, TnxBaseTempStorage* aTempStore,
+                             TnxFileAttributes aAttributes, bool aForServer, const TnxUnicodeStrings& aPasswords);
+  // Opens and adds one existing file to the buffer manager.
+  void srtOpenOneFile(std::unique_ptr<TnxBaseFile>& aFile, const TnxUnicodeStrings& aPasswords, bool aWriteThru,
+                      bool& aIsReadOnly);
+
+  TnxServerFolder* srtFolder;
+  bool srtForServer = false;
+  TnxTableScope srtTableScope;
+  std::string srtName;
+  TnxOpenMode srtOpenMode;
+  TnxShareMode srtShareMode;
+  std::int32_t srtCursorCount = 0;
+  TnxPadlock srtCommitPadlock{false};
+  TnxInternalReadWritePortal srtContentPortal;
+  std::vector<std::unique_ptr<TnxBaseFile>> srtFiles;
+  TnxBaseFile* srtMainFile = nullptr;
+  bool srtFileIsLink = false;
+  std::unique_ptr<TnxServerDataDict> srtDictionary;
+  std::unique_ptr<TnxBaseStreamEngine> srtStreamEngine;
+  bool srtRegistered = false;
+};
+
+// Reads a table file's own log sequence number (8 bytes at offset 8); 0 when it cannot be read.
+TnxLSN nxReadTableFileLSN(const std::string& aFileName);
+
+// Cursors on tables whose BLOBs other tables link to.
+class TnxBlobLinkHandler : public TnxBaseBlobLinkHandler {
+  KORVI_NX_CLASS(TnxBlobLinkHandler, TnxBaseBlobLinkHandler)
+public:
+  explicit TnxBlobLinkHandler(TnxServerDatabase* aDatabase);
+  ~TnxBlobLinkHandler() override;
+  TnxErrorCode BlobLinkRead(const std::string& aTableName, std::int64_t aBlobNr, std::uint32_t aOffset,
+                            std::uint32_t aLen, TStream& aStream) override;
+  TnxErrorCode BlobLinkGetLength(const std::string& aTableName, std::int64_t aBlobNr, std::uint32_t& aLength) override;
+  TnxErrorCode blhGetCursor(const std::string& aTableName, const std::string& aPassword,
+                            TnxServerBaseCursor*& aCursor);
+  void blhRequestCloseCursor(TnxAbstractCursor* aCursor);
+
+private:
+  TnxInternalReadWritePortal blhPortal;
+  TnxServerDatabase* blhDatabase;
+  std::map<std::string, TnxServerBaseCursor*> blhBlobCursors;
+  Ref<InxRequestCloseHandlerEvent> blhRequestClose;
+  std::atomic<bool> blhDestroying{false};
+};
+
+// ---- Transactions ------------------------------------------------------------------------------
+
+enum TnxServerTransactionLevelTableLinkState : std::uint8_t {
+  ttlsPending,
+  ttlsPendingUpgrade,
+  ttlsGranted,
+  ttlsFailed,
+};
+
+class TnxServerTransactionLevel : public TnxBaseTransactionLevel {
+  KORVI_NX_CLASS(TnxServerTransactionLevel, TnxBaseTransactionLevel)
+public:
+  explicit TnxServerTransactionLevel(TnxBaseTransaction* aTransaction);
+  ~TnxServerTransactionLevel() override;
+  TnxServerTransaction* Transaction() const;
+  // Releases the level's links (a rollback), first to last; then the lower levels' engines roll back.
+  void stlReleaseLinks();
+  void stlRollbackEngines();
+  // Marks the level deadlocked and rolls back the levels from the newest down to this one.
+  void stlMarkDeadlock();
+
+  TnxServerTransactionLevelTableLink* stlTableLinksHead = nullptr;
+  TnxServerTransactionLevelTableLink* stlTableLinksTail = nullptr;
+};
+
+// The table lock of one transaction level: granted, waiting or refused by the root table.
+class TnxServerTransactionLevelTableLink : public TnxObject {
+  KORVI_NX_CLASS(TnxServerTransactionLevelTableLink, TnxObject)
+public:
+  // Asks the table at once: granted, pending (wait with WaitFor) or failed.
+  TnxServerTransactionLevelTableLink(TnxServerTransactionLevel* aTransactionLevel, TnxServerRootTable* aTable,
+                                     bool aExclusive, TnxServerTransactionLevelTableLink* aConvertFrom,
+                                     TnxLockFailureReason* aReason);
+  ~TnxServerTransactionLevelTableLink() override;
+  // 0 when granted (waiting up to the thread's deadline), else 10249.
+  TnxErrorCode WaitFor();
+  TnxServerTransactionLevelTableLinkState State() const { return ttlState.load(); }
+  bool Granted() const { return State() == ttlsGranted; }
+  bool Exclusive() const { return ttlExclusive; }
+  bool Snapshot() const { return ttlSnapshot; }
+  TnxServerRootTable* Table() const { return ttlTable; }
+  TnxServerTransactionLevel* TransactionLevel() const { return ttlTransactionLevel; }
+  TnxObject* OwningSession() const;
+  std::string TransactionKey() const;
+
+  void ttlAddToTransaction();
+  void ttlRemoveFromTransaction();
+  void ttlAddToLevel();
+  void ttlRemoveFromLevel();
+  void ttlAddToTable();
+  void ttlRemoveFromTable();
+  void ttlGrantConversion();
+
+  TnxLockFailureReason* ttlReason;
+  bool ttlTransactionAdded = false;
+  bool ttlTransactionLevelAdded = false;
+  TnxServerTransactionLevel* ttlTransactionLevel;
+  TnxServerTransactionLevelTableLink* ttlTransactionLevelPrev = nullptr;
+  TnxServerTransactionLevelTableLink* ttlTransactionLevelNext = nullptr;
+  bool ttlTableAdded = false;
+  TnxServerRootTable* ttlTable;
+  TnxServerTransactionLevelTableLink* ttlTablePrev = nullptr;
+  TnxServerTransactionLevelTableLink* ttlTableNext = nullptr;
+  std::atomic<TnxServerTransactionLevelTableLinkState> ttlState{ttlsPending};
+  bool ttlExclusive;
+  bool ttlSnapshot = false;
+  TnxServerTransactionLevelTableLink* ttlConvertFrom = nullptr;
+  TnxServerTransactionLevelTableLink* ttlConvertTo = nullptr;
+  std::unique_ptr<TnxEvent> ttlEvent;
+  // Cursors that work under this link (the table cursor keeps them).
+  std::vector<TnxServerBaseCursor*> ttlCursors;
+  // The request was refused because another upgrade of the table waits already: a deadlock.
+  bool ttlDeadlock = false;
+
+private:
+  enum TQueue : std::uint8_t { tqNone, tqPending, tqUpgrade, tqGranted, tqSnapshot };
+  TQueue ttlQueue = tqNone;
+  // Folder path, "\" and table name: the key in the transaction's list (kept, since the table may go).
+  std::string ttlKey;
+};
+
+class TnxServerTransaction : public TnxBaseTransaction {
+  KORVI_NX_CLASS(TnxServerTransaction, TnxBaseTransaction)
+public:
+  TnxServerTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aSnapshot, bool aFailSafe);
+  ~TnxServerTransaction() override;
+
+  std::unique_ptr<TnxBaseTransactionLevel> CreateLevel() override;
+  // Ends the innermost level (merging it into its parent, or writing everything when outermost).
+  void Commit() override;
+  void Rollback() override;
+  // A fail-safe transaction takes its journal from the folder of the first file it changes; a
+  // second disk folder is refused (journals recover one folder).
+  void BeforeFileJoins(TnxBaseFile* aFile) override;
+
+  TnxServerTransactionLevel* Level() const { return static_cast<TnxServerTransactionLevel*>(TransLevel()); }
+  bool Finished() const { return TransLevel() == nullptr; }
+  bool FailSafe() const { return stFailSafe; }
+  // The transaction's lock on a table for its current level: reuses a granted link, upgrades a
+  // shared one, or asks the table and waits up to the thread's deadline. 0, 10249 (time out),
+  // 10255 (a second upgrade of the same table: a deadlock), or aConflictCode for a refusal
+  // (aReason tells why; its SameSession flag marks a conflict inside the session).
+  TnxErrorCode stLockTable(TnxServerRootTable* aTable, bool aExclusive, bool aConditional,
+                           TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
+                           TnxServerTransactionLevelTableLink** aLink = nullptr);
+  // The link of a table (folder path, "\" and table name), nil when none.
+  TnxServerTransactionLevelTableLink* stFindLink(TnxServerRootTable* aTable);
+
+  std::map<std::string, TnxServerTransactionLevelTableLink*> stTableLinks;
+  std::int32_t stForceNested = 0;
+
+protected:
+  bool stFailSafe;
+  std::string stJournalFolder;
+};
+
+class TnxServerTransContextOwnedTransaction : public TnxServerTransaction {
+  KORVI_NX_CLASS(TnxServerTransContextOwnedTransaction, TnxServerTransaction)
+public:
+  TnxServerTransContextOwnedTransaction(TnxServerTransContext* aTransContext, bool aSnapshot, bool aFailSafe,
+                                        bool aOverrideForceFailsafe);
+  ~TnxServerTransContextOwnedTransaction() override;
+
+private:
+  TnxServerTransContext* stcotTransContext;
+};
+
+class TnxServerTransContext : public TnxAbstractTransContext {
+  KORVI_NX_CLASS(TnxServerTransContext, TnxAbstractTransContext)
+public:
+  TnxServerTransContext(TnxServerSession* aSession, std::uint32_t aTimeout);
+  ~TnxServerTransContext() override;
+
+  TnxErrorCode TransactionStart(bool aFailSafe, bool aSnapShot) override;
+  TnxErrorCode TransactionStartWith(bool aFailSafe, bool aSnapShot,
+                                    const std::vector<TnxAbstractCursor*>& aCursors) override;
+  TnxErrorCode TransactionCommit() override;
+  TnxErrorCode TransactionRollback() override;
+  TnxErrorCode TransactionCorrupted() override;
+  TnxErrorCode TransactionGetLevel(std::int32_t& aTransLevel) override;
+  void Failed() override;
+  void atcForceRollback() override;
+
+  TnxErrorCode stcTransactionStart(bool aFailSafe, bool aSnapShot, bool aOverrideForceFailsafe, bool aNoMoreNested,
+                                   bool aForceNested);
+  TnxErrorCode stcTransactionStartWith(bool aFailSafe, bool aSnapShot, const std::vector<TnxAbstractCursor*>& aCursors,
+                                       bool aOverrideForceFailsafe, bool aNoMoreNested, bool aForceNested);
+  TnxErrorCode stcTransactionCommit();
+  TnxErrorCode stcTransactionRollback();
+  TnxErrorCode stcTransactionMarkCorrupted();
+
+  TnxServerTransaction* Transaction() const { return stcTransaction; }
+  TnxServerTransaction** TransactionField() { return &stcTransaction; }
+  TnxServerEngine* Engine() const;
+
+  TnxPadlock stcTransactionPadlock;
+  TnxServerTransaction* stcTransaction = nullptr;
+  bool stcForceFailSafe = false;
+
+private:
+  // The context's public frame: deadline, session lock, exceptions as codes.
+  TnxErrorCode stcFramed(const std::function<TnxErrorCode()>& aWork);
+  // Frees the transaction once its last level went.
+  void stcFreeIfFinished();
+};
+
+// ---- The base cursor ---------------------------------------------------------------------------
+
+// The frame of every cursor operation of the embedded engine (the calling thread's deadline, the
+// session lock, the read-only test of writing operations, the content lock where positions are
+// read, exceptions as codes) around the protected primitives its subclasses implement, and the
+// state every cursor kind shares: open mode, transaction, insert options, default values and
+// validations, filters with their time-out, lock-failure reasons, close requests.
+class TnxServerBaseCursor : public TnxSqlAbstractCursor, public InxLockingCursor, public InxCursorContext {
+  KORVI_NX_CLASS(TnxServerBaseCursor, TnxSqlAbstractCursor)
+public:
+  TnxServerBaseCursor(TnxServerDatabase* aDatabase, std::uint32_t aTimeout, TnxOpenMode aOpenMode);
+  ~TnxServerBaseCursor() override;
+  void AfterConstruction() override;
+  void PrepareDestroy() override;
+  void esoOptionChanged(const std::string& aName, const std::string& aValue) override;
+  bool esoIsMonitored() override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+  // InxLockingCursor.
+  TnxObject* LockSession() const override { return Session(); }
+  TnxObject* LockCursorObject() override { return this; }
+  // InxCursorContext: the user the default values and validations run for.
+  std::string UserName() const override;
+
+  TnxServerTransContext* TransContext() const { return sbcTransContext; }
+  TnxServerTransaction* ActiveTrans() const { return sbcTrans ? *sbcTrans : nullptr; }
+  TnxDefaultValueHandler* DefaultValueHandler() const { return sbcDefaultValueHandler.get(); }
+  TnxValidationsHandler* ValidationsHandler() const { return sbcValidationsHandler.get(); }
+  TnxInsertOptions InsertOptions() const { return sbcInsertOptions; }
+  bool IsReadOnly() const { return sbcIsReadOnly; }
+  TnxBaseFilterEngine* Filter() const { return sbcFilter.get(); }
+  TnxBaseFilterEngine* KeyFilter() const { return sbcKeyFilter.get(); }
+  TnxLockFailureReason* LockFailureReason() { return &sbcLockFailureReason; }
+  // The table a table cursor works on (nil for other cursors).
+  virtual TnxServerBaseTable* sbcBaseTable() { return nullptr; }
+  // Whether the SQL engine keeps the cursor in its cache (such cursors give way to exclusive use).
+  virtual bool sbcInSQLCache() { return false; }
+  // The share mode the cursor was opened with (the table cursor sets it).
+  TnxShareMode ShareModeOf() const { return sbcShareMode; }
+  void sbcSetShareMode(TnxShareMode aValue) { sbcShareMode = aValue; }
+
+  // ---- The public operations (Parts of the abstract cursor), in the frame ----
+  void RequestNestedTransactions() override { sbcUseNestedTransaction = true; }
+  void RecordBufferClear(std::uint8_t* aBuffer) override;
+  TnxErrorCode SetToBegin() override;
+  TnxErrorCode SetToEnd() override;
+  TnxErrorCode SetToCursor(TnxAbstractCursor* aCursor) override;
+  TnxErrorCode SetToFilter(TnxBaseFilterDescriptor* aFilter, TnxBaseFilterDescriptor* aKeyFilter,
+                           bool aForward) override;
+  TnxErrorCode GetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) override;
+  TnxErrorCode CompareBookmarks(const std::uint8_t* aBookmark1, const std::uint8_t* aBookmark2, std::uint32_t aSize,
+                                int& aCompResult) override;
+  TnxErrorCode SetToBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize) override;
+  TnxErrorCode BookmarkAsVariant(const std::uint8_t* aBookmark, std::uint32_t aSize, TVariant& aVariant) override;
+  TnxErrorCode RecNoSupported() override { return 0; }
+  TnxErrorCode RecNoGet(std::uint32_t& aRecNo, bool aFlipOrder) override;
+  TnxErrorCode RecNoSet(std::uint32_t aRecNo, bool aFlipOrder) override;
+  TnxErrorCode RecordGet(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode RecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode RecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode RecordInsert(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode RecordModify(std::uint8_t* aData, bool aReleaseLock) override;
+  TnxErrorCode RecordDelete(std::uint8_t* aData) override;
+  TnxErrorCode RecordIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) override;
+  TnxErrorCode RecordLockRelease(bool aAllLocks) override;
+  TnxErrorCode AutoIncGet(std::uint32_t& aValue) override;
+  TnxErrorCode AutoIncSet(std::uint32_t aValue) override;
+  TnxErrorCode FilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxFilterID& aFilterID) override;
+  TnxErrorCode FilterSetTimeout(std::uint32_t aTimeout) override;
+  TnxErrorCode FilterActivate(TnxFilterID aFilterID) override;
+  TnxErrorCode FilterDeactivate(TnxFilterID aFilterID) override;
+  TnxErrorCode FilterRemove(TnxFilterID aFilterID) override;
+  TnxErrorCode SwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) override;
+  TnxErrorCode GetIndexID(std::int32_t& aIndexID) override;
+  TnxErrorCode SetToKey(TnxSearchKeyAction aSearchAction, std::int32_t aFieldCount, std::int32_t aPartialLen,
+                        bool aDirectKey, const std::uint8_t* aKeyData) override;
+  TnxErrorCode RecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
+                               const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,
+                               bool aFirstCall) override;
+  TnxErrorCode RangeReset() override;
+  TnxErrorCode RangeSet(std::int32_t aFieldCount1, std::int32_t aPartialLen1, bool aDirectKey1,
+                        const std::uint8_t* aKeyData1, bool aKeyIncl1, std::int32_t aFieldCount2,
+                        std::int32_t aPartialLen2, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                        bool aKeyIncl2) override;
+  TnxErrorCode CompareKeys(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey1,
+                           const std::uint8_t* aKeyData1, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                           int& aResult) override;
+  TnxErrorCode KeyFilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxKeyFilterID& aFilterID) override;
+  TnxErrorCode KeyFilterActivate(TnxKeyFilterID aFilterID) override;
+  TnxErrorCode KeyFilterDeactivate(TnxKeyFilterID aFilterID) override;
+  TnxErrorCode KeyFilterRemove(TnxKeyFilterID aFilterID) override;
+  TnxErrorCode RecordGetBatch(std::int32_t aCutoffSize, TnxRecordGetBatchExOptions aOptions, TnxMemoryStream& aStream,
+                              std::int32_t aMaxRecords, bool aForward) override;
+  TnxErrorCode RecordInsertBatch(TnxMemoryStream& aStream) override;
+  TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
+                           std::int32_t aMaxTransSize) override;
+  TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
+                             bool aCheckValFields) override;
+  TnxErrorCode DeleteRecords() override;
+  TnxErrorCode BlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) override;
+  TnxErrorCode BlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName, std::int64_t& aBlobNr) override;
+  TnxErrorCode BlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) override;
+  TnxErrorCode BlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) override;
+  TnxErrorCode BlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                        TStream& aStream, bool aReadOrg) override;
+  TnxErrorCode BlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                         const void* aBlob) override;
+  TnxErrorCode BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) override;
+  TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
+                             bool aReadOrg) override;
+  TnxErrorCode BlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) override;
+  TnxErrorCode TableStreamGetList(TStringList& aStreams) override;
+  TnxErrorCode TableStreamWrite(const std::string& aName, TStream& aStream) override;
+  TnxErrorCode TableStreamRead(const std::string& aName, TStream& aStream) override;
+  TnxErrorCode TableStreamDelete(const std::string& aName) override;
+  TnxErrorCode TableIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) override;
+  TnxErrorCode TableLockAcquire(TnxLockType aLockType) override;
+  TnxErrorCode TableLockRelease(TnxLockType aLockType, bool aAllLocks) override;
+  TnxErrorCode Duplicate(TnxOpenMode aOpenMode, TnxAbstractCursor*& aNewCursor) override;
+  TnxErrorCode ChangePassword(const std::string& aNewPassword) override;
+  TnxErrorCode GetRecordCount(std::uint32_t& aRecCount, bool aEstimate) override;
+  TnxErrorCode GetRecordCountAsync(TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode GetRecordCountEx(TnxRecordCountOption aOption, std::uint32_t& aRecCount, bool aEstimate) override;
+
+  // ---- Base bodies of the SQL engine's view ----
+  void sbcMarkReadonly() override { sbcIsReadOnly = true; }
+  TnxOpenMode sacGetOpenMode() override { return sbcOpenMode; }
+  void sacSetDefault(std::uint8_t* aRecordBuffer, std::int32_t aIndex) override;
+  void sacSetDefaultsInsert(std::uint8_t* aRecordBuffer) override;
+  TVariant acGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) override;
+
+  // ---- The primitives of the subclasses ----
+  virtual void sbcBeginReadOrgOverride() { ++sbcReadOrgOverride; }
+  virtual void sbcEndReadOrgOverride() { --sbcReadOrgOverride; }
+  virtual void sbcGetStats(TnxServerTableStats& aStats) { aStats = TnxServerTableStats(); }
+  virtual TnxErrorCode sbcRenameField(std::int32_t aFieldNo, const std::string& aNewName);
+  virtual TnxErrorCode sbcBeginContentLock(bool aExclusive, bool aConditional) = 0;
+  virtual void sbcEndContentLock() = 0;
+  virtual TnxErrorCode sbcCheckTransactionState();
+  virtual TnxErrorCode sbcSetToCursor(TnxAbstractCursor* aCursor) = 0;
+  virtual TnxErrorCode sbcSetToFilter(TnxBaseFilterEngine* aFilter, TnxBaseFilterEngine* aKeyFilter,
+                                      bool aForward) = 0;
+  virtual TnxErrorCode sbcGetBookmarkSize(std::uint32_t& aSize) = 0;
+  virtual TnxErrorCode sbcGetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) = 0;
+  virtual TnxErrorCode sbcCompareBookmarks(const std::uint8_t* aBookmark1, const std::uint8_t* aBookmark2,
+                                           std::uint32_t aSize, int& aCompResult) = 0;
+  virtual TnxErrorCode sbcSetToBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize) = 0;
+  virtual TnxErrorCode sbcBookmarkAsVariant(const std::uint8_t* aBookmark, std::uint32_t aSize,
+                                            TVariant& aVariant) = 0;
+  virtual TnxErrorCode sbcRecNoGet(std::uint32_t& aRecNo, bool aFlipOrder) = 0;
+  virtual TnxErrorCode sbcRecNoSet(std::uint32_t aRecNo, bool aFlipOrder) = 0;
+  virtual TnxErrorCode sbcRecordIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) = 0;
+  virtual TnxErrorCode sbcRecordLockRelease(bool aAllLocks) = 0;
+  virtual TnxErrorCode sbcAutoIncSet(std::uint32_t aAutoInc) = 0;
+  virtual void sbcAutoIncSetDirect(std::uint32_t aAutoInc) = 0;
+  virtual InxFieldsSource* sbcGetKeyFieldsSource() = 0;
+  virtual TnxErrorCode sbcKeyFilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxKeyFilterID& aFilterID);
+  virtual TnxErrorCode sbcSetToKey(TnxSearchKeyAction aSearchAction, std::int32_t aFieldCount,
+                                   std::int32_t aPartialLen, bool aDirectKey, const std::uint8_t* aKeyData) = 0;
+  virtual TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
+                                          const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,
+                                          bool aFirstCall) = 0;
+  virtual TnxErrorCode sbcCompareKeys(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey1,
+                                      const std::uint8_t* aKeyData1, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                                      int& aResult) = 0;
+  virtual TnxErrorCode sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) = 0;
+  virtual TnxErrorCode sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
+                                         std::int64_t& aBlobNr) = 0;
+  virtual TnxErrorCode sbcBlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) = 0;
+  virtual TnxErrorCode sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) = 0;
+  virtual TnxErrorCode sbcTableStreamGetList(TStringList& aStreams, bool aInternal) = 0;
+  virtual TnxErrorCode sbcTableStreamWrite(const std::string& aName, TStream& aStream, bool aInternal) = 0;
+  virtual TnxErrorCode sbcTableStreamRead(const std::string& aName, TStream& aStream, bool aInternal) = 0;
+  virtual TnxErrorCode sbcTableStreamDelete(const std::string& aName, bool aInternal) = 0;
+  virtual TnxLockPresent sbcTableIsLocked(TnxLockType aLockType) = 0;
+  virtual TnxErrorCode sbcTableLockAcquire(TnxLockType aLockType) = 0;
+  virtual TnxErrorCode sbcTableLockRelease(TnxLockType aLockType, bool aAllLocks) = 0;
+  virtual std::string sbcExtractPassword() = 0;
+
+  // The filter time-out of a filter run (the subclass brackets its filter loops with these).
+  void sbcFilterBeginTimeout(TnxErrorCode* aResult);
+  bool sbcFilterCheckTimeout(TnxErrorCode& aResult);
+  void sbcFilterEndTimeout();
+  void sbcDisableFilterTimeout() { ++sbcFilterTimeoutLock; }
+  void sbcEnableFilterTimeout() { --sbcFilterTimeoutLock; }
+  TnxErrorCode sbcKeyFilterDeactivate(TnxKeyFilterID aFilterID);
+  // Iteration callbacks of a one-off filter run; the cookie is a pair of record and key filter.
+  struct TnxFilterCookie {
+    TnxBaseFilterEngine* Filter;
+    TnxBaseFilterEngine* KeyFilter;
+  };
+  static TnxRecordIteratorResult sbcSetToFilterRecIterator(void* aCookie, std::int64_t aRefNr, std::uint8_t* aRecord);
+  static TnxKeyIteratorResult sbcSetToFilterKeyIterator(void* aCookie, std::int64_t aRefNr, const std::uint8_t* aKey);
+
+  // The read-only result (and its message); the message of a refused lock.
+  TnxErrorCode sbcReadOnlyError();
+  TnxErrorCode sbcLockFailureError(TnxErrorCode aErrorCode);
+  // Asks the owner of the cursor to close it (may run on another thread).
+  void sbcRequestClose();
+  void sbcSetReadOnlyResult(TnxErrorCode aCode, const std::string& aMessage) {
+    sbcReadOnlyResult = aCode;
+    sbcReadOnlyResultMessage = aMessage;
+  }
+
+  // Links in the table's cursor list.
+  TnxServerBaseCursor* sbcTableCursorPrev = nullptr;
+  TnxServerBaseCursor* sbcTableCursorNext = nullptr;
+
+protected:
+  // The frame: aWork in the session lock with the deadline; aReadOnlyTest refuses when read only
+  // (before anything is locked); aContentLock brackets it with the content lock. No exception
+  // leaves: it becomes the operation's code.
+  TnxErrorCode sbcFrame(bool aReadOnlyTest, bool aContentLock, const std::function<TnxErrorCode()>& aWork);
+
+  TnxServerTransContext* sbcTransContext;
+  TnxServerTransaction** sbcTrans;
+  TnxOpenMode sbcOpenMode;
+  TnxShareMode sbcShareMode = smShared;
+  bool sbcIsReadOnly;
+  TnxErrorCode sbcReadOnlyResult = DBIERR_TABLEREADONLY;
+  std::string sbcReadOnlyResultMessage;
+  bool sbcIsWriteOnly = false;
+  TnxLockFailureReason sbcLockFailureReason;
+  TnxInsertOptions sbcInsertOptions = nxAllInsertOptions;
+  std::int32_t sbcReadOrgOverride = 0;
+  std::unique_ptr<TnxDefaultValueHandler> sbcDefaultValueHandler;
+  bool sbcDefaultValueHandlerClientCreated = false;
+  std::unique_ptr<TnxDefaultValueHandler> sbcDefaultValueHandlerClient;
+  std::unique_ptr<TnxValidationsHandler> sbcValidationsHandler;
+  std::vector<std::uint8_t> sbcRecordBuffer;
+  TnxAbstractTaskInfo* sbcTaskInfo = nullptr;
+  std::unique_ptr<TnxBaseFilterEngine> sbcFilter;
+  std::uint32_t sbcFilterTimeout = 500;
+  std::uint64_t sbcFilterUntil = 0;
+  std::int32_t sbcFilterTimeoutLock = 0;
+  std::unique_ptr<TnxBaseFilterEngine> sbcKeyFilter;
+
+private:
+  TnxErrorCode sbcFilterAddCustomEngine(std::unique_ptr<TnxBaseFilterEngine>& aSlot,
+                                        std::unique_ptr<TnxBaseFilterEngine> aEngine, TnxFilterID& aFilterID);
+};
+
+// ---- The database ------------------------------------------------------------------------------
+
+// The database's temporary tables, shared with the private databases of background tasks.
+class InxTableMapper : public virtual IInterface {
+public:
+  virtual std::map<std::string, TnxServerRootTable*>& tmLock() = 0;
+  virtual void tmUnlock() = 0;
+  virtual bool tmContains(const std::string& aName) = 0;
+  virtual std::map<std::string, TnxServerRootTable*>& tmGetMappings() = 0;
+};
+
+class TnxTableMapper : public InxTableMapper {
+public:
+  TnxTableMapper() = default;
+  ~TnxTableMapper() override;
+  std::map<std::string, TnxServerRootTable*>& tmLock() override {
+    tmPadlock.Lock();
+    return tmMappings;
+  }
+  void tmUnlock() override { tmPadlock.Unlock(); }
+  bool tmContains(const std::string& aName) override;
+  std::map<std::string, TnxServerRootTable*>& tmGetMappings() override { return tmMappings; }
+
+private:
+  std::map<std::string, TnxServerRootTable*> tmMappings;
+  TnxPadlock tmPadlock;
+};
+
+class TnxServerDatabaseCursorSourceContainer : public InxDatabaseCursorSourceControl {
+public:
+  TnxServerDatabaseCursorSourceContainer(TnxServerDatabase* aDatabase, const Ref<InxDatabaseCursorSource>& aSource);
+  ~TnxServerDatabaseCursorSourceContainer() override;
+  TnxErrorCode Unregister() override;
+  InxDatabaseCursorSource* Source() const { return cscSource.get(); }
+
+  TnxServerDatabaseCursorSourceContainer* cscDatabasePrev = nullptr;
+  TnxServerDatabaseCursorSourceContainer* cscDatabaseNext = nullptr;
+
+private:
+  Ref<TnxSimpleLock> cscLock;
+  TnxServerDatabase* cscDatabase;
+  Ref<InxDatabaseCursorSource> cscSource;
+};
+
+class TnxServerDatabase : public TnxSqlAbstractDatabase {
+  KORVI_NX_CLASS(TnxServerDatabase, TnxSqlAbstractDatabase)
+public:
+  TnxServerDatabase(TnxServerSession* aSession, TnxServerTransContext* aTransContext, const std::string& aAlias,
+                    TnxServerFolder* aFolder, std::uint32_t aTimeout, TnxOpenMode aOpenMode, TnxShareMode aShareMode);
+  ~TnxServerDatabase() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  TnxHResult asoCreateInstance(const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
+                               Ref<IInterface>& aInterface) override;
+  TnxHResult CreateInstanceFor(const std::string& aName, const TGUID& aClassID, IInterface* aOuter,
+                               const TGUID& aInterfaceID, Ref<IInterface>& aInterface) override;
+  TnxErrorCode esoOptionGetParent(const std::string& aName, std::string& aValue) override;
+  TnxErrorCode esoOptionListParent(TStringList& aList) override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+
+  TnxServerSession* ServerSession() const { return static_cast<TnxServerSession*>(Session()); }
+  TnxServerEngine* Engine() const;
+  TnxServerFolder* Folder() const { return sdFolder; }
+  TnxServerTransContext* ServerTransContext() const { return static_cast<TnxServerTransContext*>(TransContext()); }
+  std::string FetchAlias() override { return sdAlias; }
+  std::int32_t StructureGeneration();
+  void sdStructureChanged(bool aAlsoFolder);
+  const Ref<InxTableMapper>& TableMapper() const { return sdTables; }
+
+  TnxErrorCode RegisterCursorSource(const Ref<InxDatabaseCursorSource>& aSource,
+                                    Ref<InxDatabaseCursorSourceControl>& aControl) override;
+  TnxErrorCode TableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
+                          TnxDataDictionary* aDictionary, TnxTableScope aTableScope, bool aAllowSystem) override;
+  TnxErrorCode TablePack(const std::string& aTableName, const std::string& aPassword,
+                         TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableBackup(const std::string& aTableName, const std::string& aPassword,
+                           TnxAbstractDatabase* aTargetDatabase, TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableRebuildIndex(const std::string& aTableName, const std::string& aPassword,
+                                 const std::string& aIndexName, std::int32_t aIndexID,
+                                 TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableRestructure(const std::string& aTableName, const std::string& aPassword,
+                                TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
+                                bool aAllowSystem, TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableAddIndex(const std::string& aTableName, const std::string& aPassword,
+                             TnxIndexDescriptor* aIndexDesc, bool aNewDefault) override;
+  TnxErrorCode TableDropIndex(const std::string& aTableName, const std::string& aPassword,
+                              const std::string& aIndexName, std::int32_t aIndexID) override;
+  TnxErrorCode TableRename(const std::string& aOldName, const std::string& aNewName,
+                           const std::string& aPassword) override;
+  TnxErrorCode TableRecover(const std::string& aTableName, const std::string& aPassword,
+                            TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableVerifyChecksum(const std::string& aTableName, const std::string& aPassword, bool aRaw,
+                                   bool aForceRecheck, TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode TableDelete(const std::string& aTableName, const std::string& aPassword) override;
+  TnxErrorCode TableEmpty(const std::string& aTableName, const std::string& aPassword) override;
+  TnxErrorCode TableChangePassword(const std::string& aTableName, const std::string& aOldPassword,
+                                   const std::string& aNewPassword) override;
+  TnxErrorCode TableExists(const std::string& aTableName, const std::string& aPassword, bool& aExists,
+                           bool aAllowSystem) override;
+  TnxErrorCode TableGetDictionary(const std::string& aTableName, const std::string& aPassword,
+                                  TnxDataDictionary* aDictionary) override;
+  TnxErrorCode TableGetList(TStringList& aList) override;
+  TnxErrorCode TableAutoIncGet(const std::string& aTableName, const std::string& aPassword,
+                               std::uint32_t& aValue) override;
+  TnxErrorCode GetChangedTables(TStringList& aTables) override;
+  TnxErrorCode CursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName, const std::string& aPassword,
+                          TnxOpenMode aOpenMode, TnxShareMode aShareMode, std::uint32_t aTimeout,
+                          bool aAllowSystem) override;
+  TnxErrorCode StatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout) override;
+  TnxErrorCode StatementExecDirect(std::uint32_t aTimeout, TnxStatementType aStatementType,
+                                   const std::u16string& aQueryText, TStream* aPrepareStream,
+                                   const TnxSqlParamList* aParams, TStream* aSetParamsStream,
+                                   TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aExecStream,
+                                   TStream* aGetParamsStream, TnxStatementExecDirectPhase& aPhase) override;
+  TnxErrorCode GetFreespace(std::int64_t& aFreeSpace) override;
+  TnxErrorCode GetPath(std::string& aPath) override;
+
+  TnxErrorCode sdTableRebuildIndex(const std::string& aTableName, const std::string& aPassword,
+                                   const std::string& aIndexName, std::int32_t aIndexID,
+                                   TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxErrorCode sdTableRestructure(const std::string& aTableName, const std::string& aPassword,
+                                  TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
+                                  TnxAbstractTaskInfo*& aTaskInfo) override;
+  TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) override;
+  TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
+                                          bool aIgnoreError, void* aCookie) override;
+  void sadLockTables() override;
+  void sadUnlockTables() override;
+  // The names of the tables whose dictionaries need a pack.
+  TnxErrorCode GetTablesRequiringPack(TStringList& aList);
+
+  // A table of the database for a cursor or a table operation (the root's child for a path).
+  TnxErrorCode sdGetTable(TnxServerBaseTable*& aTable, const std::string& aTableName, const std::string& aPassword,
+                          bool aForServer, bool& aIsReadOnly, bool aInternal);
+  TnxErrorCode sdCursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName, const std::string& aPassword,
+                            bool aForServer, TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aIgnoreExcl,
+                            std::uint32_t aTimeout, bool aInternal);
+  TnxErrorCode sdStatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout);
+  TnxErrorCode sdTableGetList(TStringList& aList, bool aAllowSystem);
+  TnxErrorCode sdTableGetDictionary(const std::string& aTableName, const std::string& aPassword,
+                                    TnxDataDictionary* aDictionary);
+
+  // The cursor sources (changed by the containers).
+  TnxServerDatabaseCursorSourceContainer* sdCursorSourceHead = nullptr;
+  TnxServerDatabaseCursorSourceContainer* sdCursorSourceTail = nullptr;
+  TnxServerDatabase* sdFolderPrev = nullptr;
+  TnxServerDatabase* sdFolderNext = nullptr;
+
+protected:
+  // The public frame: deadline, database lock, exceptions as codes.
+  TnxErrorCode sdFramed(std::uint32_t aTimeout, const std::function<TnxErrorCode()>& aWork);
+
+private:
+  void sdAddToFolder();
+  void sdRemoveFromFolder();
+  TnxErrorCode sdNotBuilt(const char* aOperation);
+  // Whether the share rules let a cursor open beside the table's others.
+  TnxErrorCode sdCheckCursorShare(TnxServerBaseTable* aTable, TnxOpenMode aOpenMode, TnxShareMode aShareMode);
+
+  std::string sdAlias;
+  TnxServerFolder* sdFolder;
+  Ref<InxTableMapper> sdTables;
+  bool sdForceFailSafe = false;
+  TnxBlobLinkHandler* sdBlobLinkHandler = nullptr;
+  TnxLSN sdLastCheckLSN = 0;
+  std::int32_t sdStructureGeneration = 0;
+  std::int32_t sdFolderStructureGeneration = 0;
+};
+
+}  // namespace korvi

@@ -1,0 +1,752 @@
+// Folders of table files: the folder's log sequence number in "nxTrans.cfg", journals of
+// fail-safe commits, the open tables and databases of the folder, its place in the engine's
+// inactive list, and the file-level table operations (build, delete, empty, rename, exists,
+// dictionary, list, unique names).
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/base/nxllUtils.h"
+#include "engine/server/nxsrServerEngine.h"
+#include "engine/storage/nxsrFileHandling.h"
+#include "rtl/DateTime.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+constexpr const char* nxTransConfigName = "nxTrans.cfg";
+
+std::string nxTableKey(const std::string& aName) {
+  std::string k = aName;
+  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return k;
+}
+
+namespace {
+bool SameAsciiText(const std::string& a, const std::string& b) { return nxTableKey(a) == nxTableKey(b); }
+
+// Moves a file without ever replacing one that exists under the new name.
+void RenameNoReplace(const std::string& aOldName, const std::string& aNewName) {
+  if (::renameat2(AT_FDCWD, aOldName.c_str(), AT_FDCWD, aNewName.c_str(), RENAME_NOREPLACE) != 0)
+    throw nxCreateOSErrorFmt<EnxFileManagementException>(DBIERR_NX_RENAMEFAILED,
+                                                         "RenameFile (from \"%s\" to \"%s\")",
+                                                         TVarRecs{aOldName, aNewName});
+}
+
+std::string NotFoundMessage(const std::string& aName) {
+  return nxOriginalMessageMarker() + " Root table \"" + aName + "\" not found";
+}
+}  // namespace
+
+// ---- The folder's transaction manager --------------------------------------------------------------
+
+TnxServerTransactionMgr::TnxServerTransactionMgr(TnxServerFolder* aFolder)
+    : TnxBaseTransactionMgr(aFolder->Engine()->BufferManager()), stmFolder(aFolder) {
+  stmLoadLSN();
+}
+
+TnxServerTransactionMgr::~TnxServerTransactionMgr() {
+  try {
+    stmSaveLSN(true);
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<TnxBaseJournalEngine> TnxServerTransactionMgr::CreateJournal(TnxLSN aLSN) {
+  if (stmFolder->InMemOnly() || stmFolder->ReadOnly()) return nullptr;
+  const TnxJournalEngineClass* cls = nxJournalEngineClass();
+  if (!cls) return nullptr;
+  return cls->Create(nxJoinPath(stmFolder->Path(), std::to_string(aLSN) + "." + nxJournalExtension));
+}
+
+TnxLSN TnxServerTransactionMgr::stmScanLSN() {
+  TnxLSN largest = 0;
+  std::error_code ec;
+  std::string ext = "." + nxTableKey(stmFolder->Engine()->TableExtension());
+  for (const fs::directory_entry& e : fs::directory_iterator(stmFolder->Path(), ec)) {
+    std::error_code ec2;
+    if (!e.is_regular_file(ec2)) continue;
+    std::string name = e.path().filename().string();
+    if (name.size() <= ext.size() || nxTableKey(name.substr(name.size() - ext.size())) != ext) continue;
+    largest = std::max(largest, nxReadTableFileLSN(e.path().string()));
+  }
+  return largest + 1;
+}
+
+void TnxServerTransactionMgr::stmLoadLSN() {
+  TnxBufferManager* bm = btmBufferManager;
+  if (stmFolder->InMemOnly()) {
+    stmLoadedLSN = 1;
+    bm->SetNextLSN(stmLoadedLSN);
+    return;
+  }
+  std::string cfg = nxJoinPath(stmFolder->Path(), nxTransConfigName);
+  std::error_code ec;
+  bool valid = fs::is_regular_file(cfg, ec) && fs::file_size(cfg, ec) == 8;
+  // A table file changed at or after the number was written: the scan takes over. Times are
+  // compared exactly; a file written in the same tick as the number counts as changed, since
+  // file systems give times of a coarse clock.
+  bool tablesNewer = false;
+  if (valid) {
+    fs::file_time_type cfgTime = fs::last_write_time(cfg, ec);
+    std::string ext = "." + nxTableKey(stmFolder->Engine()->TableExtension());
+    for (const fs::directory_entry& e : fs::directory_iterator(stmFolder->Path(), ec)) {
+      std::error_code ec2;
+      if (!e.is_regular_file(ec2)) continue;
+      std::string name = e.path().filename().string();
+      if (name.size() <= ext.size() || nxTableKey(name.substr(name.size() - ext.size())) != ext) continue;
+      if (e.last_write_time(ec2) >= cfgTime) {
+        tablesNewer = true;
+        break;
+      }
+    }
+  }
+  auto readNumber = [&]() -> TnxLSN {
+    std::uint8_t buf[8];
+    stmConfigFile->ReadFileExactAt(0, 8, buf);
+    return nxGetInt64(buf);
+  };
+  TnxLSN number = 0;
+  if (!stmFolder->ReadOnly()) {
+    bool done = false;
+    if (valid) {
+      try {
+        stmConfigFile = TnxBaseFile::Alloc(false, cfg, nullptr);
+        stmConfigFile->OpenFile(omReadWrite, smExclusive, false, false);
+        try {
+          number = readNumber();
+          if (tablesNewer) number = std::max(number, stmScanLSN());
+        } catch (...) {
+          number = stmScanLSN();
+        }
+        done = true;
+      } catch (...) {
+        stmConfigFile.reset();
+      }
+    }
+    if (!done) {
+      try {
+        stmConfigFile = TnxBaseFile::Alloc(false, cfg, nullptr);
+        stmConfigFile->OpenFile(omReadWrite, smExclusive, false, true);
+        number = stmScanLSN();
+        done = true;
+      } catch (...) {
+        stmConfigFile.reset();
+        // Another engine holds the folder for writing, or the folder cannot be written.
+        stmFolder->SetReadOnly();
+      }
+    }
+  }
+  if (stmFolder->ReadOnly()) {
+    if (fs::exists(cfg, ec)) {
+      // Not guarded: a folder that another engine holds for writing cannot be opened here.
+      stmConfigFile = TnxBaseFile::Alloc(false, cfg, nullptr);
+      stmConfigFile->OpenFile(omReadOnly, smShareRead, false, false);
+      try {
+        number = valid ? readNumber() : stmScanLSN();
+        if (valid && tablesNewer) number = std::max(number, stmScanLSN());
+      } catch (...) {
+        number = stmScanLSN();
+      }
+    } else {
+      number = stmScanLSN();
+    }
+  }
+  stmLoadedLSN = number;
+  // The folder's number reaches the cache first, so that the number written now is above every
+  // number the folder's files carry.
+  bm->SetNextLSN(number);
+  stmSaveLSN(false);
+}
+
+void TnxServerTransactionMgr::stmSaveLSN(bool aClose) {
+  if (stmConfigFile && stmConfigFile->FileIsOpen() && !stmFolder->ReadOnly() && !stmFolder->InMemOnly()) {
+    try {
+      std::uint8_t buf[8];
+      nxPutInt64(buf, btmBufferManager->NextLSN());
+      stmConfigFile->WriteFileExactAt(0, 8, buf);
+    } catch (...) {
+    }
+  }
+  if (aClose && stmConfigFile) {
+    try {
+      if (stmConfigFile->FileIsOpen()) stmConfigFile->CloseFile();
+    } catch (...) {
+    }
+    stmConfigFile.reset();
+  }
+}
+
+TnxLSN nxReadTableFileLSN(const std::string& aFileName) {
+  int fd = ::open(aFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::uint8_t buf[8];
+  ssize_t n = ::pread(fd, buf, 8, 8);
+  ::close(fd);
+  return n == 8 ? nxGetInt64(buf) : 0;
+}
+
+// ---- The folder --------------------------------------------------------------------------------
+
+TnxServerFolder::TnxServerFolder(TnxServerEngine* aServerEngine, const std::string& aPath)
+    : TnxLockedOptionsExtendableServerObject(nullptr), sfServerEngine(aServerEngine), sfPath(aPath) {
+  sfInMemOnly = aServerEngine->HasOption(seoInMemOnly) || aPath.empty() || aPath[0] == '#';
+  sfReadOnly = !sfInMemOnly && aServerEngine->HasOption(seoReadOnly);
+  stTransManager = std::make_unique<TnxServerTransactionMgr>(this);
+  sfForceFailSafe = aServerEngine->HasOption(seoForceFailSafe);
+  sfRegister();
+}
+
+TnxServerFolder::~TnxServerFolder() {
+  TnxPadlockGuard g(sfDatabasesPadlock);
+  sfRemoveFromInactiveList();
+  sfUnregister();
+  {
+    TnxPadlockGuard t(sfTablesPadlock);
+    while (!sfTables.empty()) {
+      TnxServerRootTable* table = std::prev(sfTables.end())->second;
+      try {
+        Free(table);
+      } catch (const std::exception& e) {
+        asoConvertException(e);
+      }
+      // A table whose destruction failed still leaves the list.
+      for (auto it = sfTables.begin(); it != sfTables.end(); ++it)
+        if (it->second == table) {
+          sfTables.erase(it);
+          break;
+        }
+    }
+  }
+  stTransManager.reset();
+}
+
+void TnxServerFolder::AfterConstruction() {
+  TnxLockedOptionsExtendableServerObject::AfterConstruction();
+  sfServerEngine->seFolderCount.fetch_add(1);
+  sfLockedIncDone = true;
+}
+
+void TnxServerFolder::BeforeDestruction() {
+  if (sfLockedIncDone) sfServerEngine->seFolderCount.fetch_sub(1);
+  sfLockedIncDone = false;
+  TnxLockedOptionsExtendableServerObject::BeforeDestruction();
+}
+
+void TnxServerFolder::sfRegister() {
+  TnxPadlockGuard g(sfServerEngine->seFoldersPadlock);
+  sfServerEngine->seFolders[sfPath] = this;
+}
+
+void TnxServerFolder::sfUnregister() {
+  TnxPadlockGuard g(sfServerEngine->seFoldersPadlock);
+  auto it = sfServerEngine->seFolders.find(sfPath);
+  if (it != sfServerEngine->seFolders.end() && it->second == this) sfServerEngine->seFolders.erase(it);
+}
+
+void TnxServerFolder::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
+  TnxLockedOptionsExtendableServerObject::WriteDebugInfo(aContainer);
+  aContainer.AddString("Path", sfPath);
+  aContainer.AddBoolean("InMemOnly", sfInMemOnly);
+  aContainer.AddBoolean("ReadOnly", sfReadOnly);
+  int n = 0;
+  {
+    TnxPadlockGuard g(sfDatabasesPadlock);
+    for (TnxServerDatabase* d = sfDatabasesHead; d; d = d->sdFolderNext) ++n;
+  }
+  aContainer.AddString("OpenDatabases", n == 0 ? "None" : n == 1 ? "One" : "Multiple");
+  TnxPadlockGuard g(sfTablesPadlock);
+  aContainer.AddInteger("OpenTables", static_cast<std::uint32_t>(sfTables.size()));
+}
+
+// ---- Inactivity ---------------------------------------------------------------------------------
+
+bool TnxServerFolder::sfTryFreeTable(TnxServerRootTable* aTable, bool aIgnoreKeepInMemory, bool aRequestClose) {
+  aTable->sbtLockIsInactive.fetch_add(1);
+  bool can = aTable->srtCanClose(aIgnoreKeepInMemory, aRequestClose, 1);
+  aTable->sbtLockIsInactive.fetch_sub(1);
+  std::int32_t zero = 0;
+  if (!can || !aTable->sbtLockIsInactive.compare_exchange_strong(zero, 0)) return false;
+  Free(aTable);
+  return true;
+}
+
+bool TnxServerFolder::sfIsInactive(bool aIgnoreKeepInMemory, bool aRequestClose) {
+  {
+    TnxPadlockGuard g(sfDatabasesPadlock);
+    if (sfDatabasesHead) return false;
+  }
+  TnxPadlockGuard g(sfTablesPadlock);
+  std::vector<TnxServerRootTable*> tables;
+  for (auto& [k, t] : sfTables) tables.push_back(t);
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+    bool present = false;
+    for (auto& [k, t] : sfTables)
+      if (t == *it) present = true;
+    if (!present) continue;  // a test before closed it
+    if (!(*it)->srtCanClose(aIgnoreKeepInMemory, aRequestClose, 0)) return false;
+  }
+  return true;
+}
+
+void TnxServerFolder::sfCheckInactive() {
+  bool noDatabase;
+  {
+    TnxPadlockGuard g(sfDatabasesPadlock);
+    noDatabase = sfDatabasesHead == nullptr;
+  }
+  if (noDatabase && sfInMemoryCount.load() == 0 && sfIsInactive(false, false)) sfAddToInactiveList();
+  else sfRemoveFromInactiveList();
+}
+
+void TnxServerFolder::sfAddToInactiveList() {
+  TnxPadlockGuard g(sfServerEngine->seInactiveFoldersPadlock);
+  if (Destroying() || sfInServerEngineInactiveFolders) return;
+  sfInactiveSince = Now();
+  nxListAppend<TnxServerFolder, &TnxServerFolder::sfServerEngineInactiveFoldersPrev,
+               &TnxServerFolder::sfServerEngineInactiveFoldersNext>(sfServerEngine->seInactiveFoldersHead,
+                                                                    sfServerEngine->seInactiveFoldersTail, this);
+  sfInServerEngineInactiveFolders = true;
+  sfServerEngine->seInactiveFoldersCount++;
+}
+
+void TnxServerFolder::sfRemoveFromInactiveList() {
+  TnxPadlockGuard g(sfServerEngine->seInactiveFoldersPadlock);
+  if (!sfInServerEngineInactiveFolders) return;
+  nxListRemove<TnxServerFolder, &TnxServerFolder::sfServerEngineInactiveFoldersPrev,
+               &TnxServerFolder::sfServerEngineInactiveFoldersNext>(sfServerEngine->seInactiveFoldersHead,
+                                                                    sfServerEngine->seInactiveFoldersTail, this);
+  sfInServerEngineInactiveFolders = false;
+  sfServerEngine->seInactiveFoldersCount--;
+}
+
+TnxErrorCode TnxServerFolder::sfCloseInactiveTables() {
+  if (!sfTablesPadlock.TryLock()) return DBIERR_LOCKED;
+  TnxErrorCode result = 0;
+  try {
+    result = NotifyExtenders(eaCloseInactiveTables, true);
+    if (result == 0) {
+      bool freed = true;
+      while (freed) {
+        freed = false;
+        std::vector<TnxServerRootTable*> tables;
+        for (auto& [k, t] : sfTables) tables.push_back(t);
+        for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+          bool present = false;
+          for (auto& [k, t] : sfTables)
+            if (t == *it) present = true;
+          if (!present) continue;
+          try {
+            if (sfTryFreeTable(*it, false, true)) freed = true;
+          } catch (const std::exception& e) {
+            asoConvertException(e);
+          }
+        }
+      }
+      result = NotifyExtenders(eaCloseInactiveTables, false);
+    }
+  } catch (const std::exception& e) {
+    result = asoConvertException(e);
+  }
+  sfTablesPadlock.Unlock();
+  return result;
+}
+
+// ---- Names and files ----------------------------------------------------------------------------
+
+std::string TnxServerFolder::sfStripExtension(const std::string& aName) {
+  std::string ext = "." + sfServerEngine->TableExtension();
+  if (aName.size() > ext.size() && SameAsciiText(aName.substr(aName.size() - ext.size()), ext))
+    return aName.substr(0, aName.size() - ext.size());
+  return aName;
+}
+
+std::string TnxServerFolder::sfFilePath(const std::string& aTableName, const std::string& aExtension) {
+  return nxJoinPath(sfPath, nxJoinExtension(aTableName, aExtension));
+}
+
+TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName) {
+  aDiskName.clear();
+  if (sfInMemOnly) return DBIERR_OBJNOTFOUND;
+  std::string wanted = nxTableKey(nxJoinExtension(aTableName, sfServerEngine->TableExtension()));
+  std::string ext = sfServerEngine->TableExtension();
+  std::error_code ec;
+  int found = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(sfPath, ec)) {
+    std::error_code ec2;
+    if (!e.is_regular_file(ec2)) continue;
+    std::string name = e.path().filename().string();
+    if (nxTableKey(name) != wanted) continue;
+    if (++found > 1)
+      return EnxBaseException::nxSetMessage(
+          DBIERR_NOSUCHTABLE, nxOriginalMessageMarker() + " Two table files named \"" + aTableName +
+                                  "\" differ only in letter case");
+    aDiskName = name.substr(0, name.size() - ext.size() - 1);
+  }
+  return found == 1 ? 0 : DBIERR_OBJNOTFOUND;
+}
+
+TnxServerRootTable* TnxServerFolder::sfFindTable(const std::string& aTableName) {
+  auto it = sfTables.find(nxTableKey(aTableName));
+  return it == sfTables.end() ? nullptr : it->second;
+}
+
+// ---- Table operations ---------------------------------------------------------------------------
+
+TnxErrorCode TnxServerFolder::sfTableExists(const std::string& aTableName) {
+  std::string name = sfStripExtension(aTableName);
+  TnxPadlockGuard g(sfTablesPadlock);
+  if (TnxServerRootTable* t = sfFindTable(name))
+    return t->TableScope() == tsTempDatabase || t->TableScope() == tsTempUnnamed ? DBIERR_OBJNOTFOUND : 0;
+  if (sfInMemOnly) return DBIERR_OBJNOTFOUND;
+  if (nxIsBracketOrTripleHashName(name) || nxIsDoubleHashPrefixedName(name)) return DBIERR_OBJNOTFOUND;
+  std::string disk;
+  return sfFindTableFile(name, disk);
+}
+
+TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const std::string& aPassword,
+                                            TnxServerRootTable*& aTable, TnxTableScope aTableScope,
+                                            TnxDataDictionary* aDictionary, bool aForServer) {
+  aTable = nullptr;
+  if (sfReadOnly && (aTableScope == tsPersistent || aTableScope == tsTempGlobal)) return DBIERR_READONLYDB;
+  if (sfInMemOnly && aTableScope == tsPersistent)
+    return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED,
+                                          "TableScope tsPersistent is not supported for in-memory database");
+  TnxServerRootTable* table =
+      nxCreateServerObject<TnxServerRootTable>(this, aTableName, omReadWrite, smExclusive, aTableScope);
+  TnxServerTransaction trans(sfServerEngine->BufferManager(), nullptr, false, false);
+  TnxUnicodeStrings passwords;
+  if (!aPassword.empty()) passwords.push_back(aPassword);
+  TnxFileAttributes attributes = 0;
+  if (aTableScope != tsPersistent) attributes |= nxfaTemporary;
+  if (aTableScope == tsTempGlobal || aTableScope == tsTempDatabase) attributes |= nxfaMemTable;
+  TnxErrorCode r;
+  try {
+    r = table->srtBuildFiles(&trans, passwords, aTableName, nullptr, attributes, aDictionary, aForServer);
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (r == 0) {
+    try {
+      trans.Commit();
+    } catch (const std::exception& e) {
+      r = asoConvertException(e);
+    }
+  }
+  if (r != 0) {
+    try {
+      if (!trans.Finished()) trans.Rollback();
+    } catch (...) {
+    }
+    table->srtCloseFiles();
+    if (aTableScope == tsPersistent) table->srtDeleteFiles();
+    Free(table);
+    return r;
+  }
+  aTable = table;
+  return 0;
+}
+
+TnxErrorCode TnxServerFolder::sfTableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
+                                           bool aForServer, TnxDataDictionary* aDictionary,
+                                           TnxTableScope aTableScope) {
+  try {
+    TnxErrorCode r = NotifyExtenders(eaTableBuild, true,
+                                     {aOverWrite, aTableName, static_cast<const void*>(aDictionary), int(aTableScope)});
+    if (r != 0) return r;
+    if (sfReadOnly) return DBIERR_READONLYDB;
+    {
+      TnxPadlockGuard g(sfTablesPadlock);
+      if (TnxServerRootTable* open = sfFindTable(aTableName))
+        if (!sfTryFreeTable(open, true, true)) return DBIERR_TABLEOPEN;
+      if (aTableName.empty() || (aTableScope == tsPersistent && !nxIsValidTableFileName(aTableName)))
+        return DBIERR_INVALIDTABLENAME;
+      TnxErrorCode exists = sfTableExists(aTableName);
+      if (exists == DBIERR_NOSUCHTABLE) return exists;
+      if (exists == 0) {
+        if (!aOverWrite) return DBIERR_TABLEEXISTS;
+        TnxUnicodeStrings pw;
+        if (!aPassword.empty()) pw.push_back(aPassword);
+        if (sfTableDelete(aTableName, pw, aForServer) != 0) return DBIERR_TABLEREADONLY;
+      }
+      TnxServerRootTable* table = nullptr;
+      r = sfTableCreate(aTableName, aPassword, table, aTableScope, aDictionary, aForServer);
+      if (r != 0) return r;
+      if (table->srtCanClose(false, false, 0)) Free(table);
+      RaiseStructureGeneration();
+    }
+    NotifyExtenders(eaTableBuild, false,
+                    {aOverWrite, aTableName, static_cast<const void*>(aDictionary), int(aTableScope)});
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
+                                            bool aForServer) {
+  try {
+    TnxErrorCode r = NotifyExtenders(eaTableDelete, true, {aTableName});
+    if (r != 0) return r;
+    if (sfReadOnly) return DBIERR_READONLYDB;
+    if (aTableName.empty()) return DBIERR_INVALIDTABLENAME;
+    std::string name = sfStripExtension(aTableName);
+    TnxPadlockGuard g(sfTablesPadlock);
+    TnxServerDataDict dict;
+    bool isLink = false;
+    if (TnxServerRootTable* open = sfFindTable(name)) {
+      TnxTableScope scope = open->TableScope();
+      // A password that does not open the table does not delete it either.
+      r = open->srtAuthenticate(aPasswords);
+      if (r != 0 && r != DBIERR_TABLEREADONLY) return r;
+      isLink = open->FileIsLink();
+      if (scope == tsPersistent) dict.Assign(open->Dictionary());
+      std::string diskName = open->TableName();
+      if (!sfTryFreeTable(open, true, true)) return DBIERR_TABLEOPEN;
+      if (scope != tsPersistent) {
+        RaiseStructureGeneration();
+        NotifyExtenders(eaTableDelete, false, {aTableName});
+        return 0;
+      }
+      name = diskName;
+    } else {
+      bool link = false;
+      r = sfTableGetDictionary(name, aPasswords, aForServer, &dict, &link, nullptr);
+      isLink = link;
+      if (r != 0) {
+        // A wrong password or a missing table is refused; only a damaged dictionary leaves the
+        // main file to be deleted alone.
+        if (r == DBIERR_INVALIDTABLENAME || r == DBIERR_NOSUCHTABLE || r == DBIERR_INVALIDPASSWORD) return r;
+        std::string disk;
+        if (sfFindTableFile(name, disk) != 0) return DBIERR_NOSUCHTABLE;
+        nxDeleteFile(sfFilePath(disk, sfServerEngine->TableExtension()));
+        RaiseStructureGeneration();
+        NotifyExtenders(eaTableDelete, false, {aTableName});
+        return 0;
+      }
+      std::string disk;
+      if (sfFindTableFile(name, disk) == 0) name = disk;
+    }
+    if (isLink) return DBIERR_TABLEREADONLY;
+    TnxFilesDescriptor* files = dict.FilesDescriptor();
+    for (std::int32_t i = 0; i < files->FileCount(); ++i) {
+      std::string ext = i == 0 ? sfServerEngine->TableExtension() : files->FileDescriptor(i)->Extension();
+      nxDeleteFile(sfFilePath(name, ext));
+    }
+    RaiseStructureGeneration();
+    NotifyExtenders(eaTableDelete, false, {aTableName});
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerFolder::sfTableEmpty(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
+                                           bool aForServer) {
+  try {
+    if (sfReadOnly) return DBIERR_READONLYDB;
+    if (aTableName.empty()) return DBIERR_INVALIDTABLENAME;
+    TnxPadlockGuard g(sfTablesPadlock);
+    TnxServerDataDict dict;
+    std::string password;
+    TnxTableScope scope = tsPersistent;
+    bool isLink = false;
+    TnxErrorCode r;
+    if (TnxServerRootTable* open = sfFindTable(aTableName)) {
+      scope = open->TableScope();
+      r = NotifyExtenders(eaTableEmpty, true, {aTableName, int(scope)});
+      if (r != 0) return r;
+      r = open->srtAuthenticate(aPasswords);
+      if (r != 0 && r != DBIERR_TABLEREADONLY) return r;
+      dict.Assign(open->Dictionary());
+      password = open->ExtractPassword();
+      isLink = open->FileIsLink();
+      if (!sfTryFreeTable(open, true, true)) return DBIERR_TABLEOPEN;
+    } else {
+      r = NotifyExtenders(eaTableEmpty, true, {aTableName, int(tsPersistent)});
+      if (r != 0) return r;
+      r = sfTableGetDictionary(aTableName, aPasswords, aForServer, &dict, &isLink, &password);
+      if (r != 0) return r;
+    }
+    if (isLink) return DBIERR_TABLEREADONLY;
+    dict.ForceOffReadOnly();
+    r = sfTableBuild(true, aTableName, password, aForServer, &dict, scope);
+    if (r == 0) NotifyExtenders(eaTableEmpty, false, {aTableName, int(scope)});
+    return r;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const std::string& aNewName,
+                                            const TnxUnicodeStrings& aPasswords, bool aForServer) {
+  try {
+    if (sfReadOnly) return DBIERR_READONLYDB;
+    TnxPadlockGuard g(sfTablesPadlock);
+    TnxServerDataDict dict;
+    bool sameKey = SameAsciiText(sfStripExtension(aOldName), sfStripExtension(aNewName));
+    if (!sameKey) {
+      if (TnxServerRootTable* clash = sfFindTable(aNewName))
+        if (!sfTryFreeTable(clash, false, true)) return DBIERR_TABLEEXISTS;
+      TnxErrorCode exists = sfTableExists(aNewName);
+      if (exists == 0 || exists == DBIERR_NOSUCHTABLE) return DBIERR_TABLEEXISTS;
+    }
+    bool isLink = false;
+    std::string oldDisk = sfStripExtension(aOldName);
+    TnxErrorCode r;
+    if (TnxServerRootTable* open = sfFindTable(aOldName)) {
+      r = NotifyExtenders(eaTableRename, true, {aOldName, aNewName, int(open->TableScope())});
+      if (r != 0) return r;
+      if (open->TableScope() != tsPersistent) {
+        // A table without files changes its name in place.
+        open->srtRename(aNewName);
+        RaiseStructureGeneration();
+        NotifyExtenders(eaTableRename, false, {aOldName, aNewName, int(open->TableScope())});
+        return 0;
+      }
+      r = open->srtAuthenticate(aPasswords);
+      if (r != 0 && r != DBIERR_TABLEREADONLY) return r;
+      dict.Assign(open->Dictionary());
+      isLink = open->FileIsLink();
+      oldDisk = open->TableName();
+      if (!sfTryFreeTable(open, true, true)) return DBIERR_TABLEOPEN;
+    } else {
+      r = NotifyExtenders(eaTableRename, true, {aOldName, aNewName});
+      if (r != 0) return r;
+      r = sfTableGetDictionary(aOldName, aPasswords, aForServer, &dict, &isLink, nullptr);
+      if (r != 0) return r;
+      std::string disk;
+      if (sfFindTableFile(sfStripExtension(aOldName), disk) == 0) oldDisk = disk;
+    }
+    if (isLink) return DBIERR_TABLEREADONLY;
+    std::string newName = sfStripExtension(aNewName);
+    if (!nxIsValidTableFileName(newName)) return DBIERR_INVALIDTABLENAME;
+    TnxFilesDescriptor* files = dict.FilesDescriptor();
+    std::vector<std::pair<std::string, std::string>> moved;
+    try {
+      for (std::int32_t i = 0; i < files->FileCount(); ++i) {
+        std::string ext = i == 0 ? sfServerEngine->TableExtension() : files->FileDescriptor(i)->Extension();
+        std::string from = sfFilePath(oldDisk, ext), to = sfFilePath(newName, ext);
+        RenameNoReplace(from, to);
+        moved.emplace_back(from, to);
+      }
+    } catch (...) {
+      // The files already moved get their old names back, last first.
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        try {
+          RenameNoReplace(it->second, it->first);
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    RaiseStructureGeneration();
+    NotifyExtenders(eaTableRename, false, {aOldName, aNewName});
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
+                                                   bool aForServer, TnxDataDictionary* aDict, bool* aFileIsLink,
+                                                   std::string* aPassword) {
+  if (aFileIsLink) *aFileIsLink = false;
+  if (aPassword) aPassword->clear();
+  TnxErrorCode r = 0;
+  try {
+    std::string name = sfStripExtension(aTableName);
+    TnxPadlockGuard g(sfTablesPadlock);
+    if (TnxServerRootTable* open = sfFindTable(name)) {
+      r = open->srtAuthenticate(aPasswords);
+      if (r == DBIERR_TABLEREADONLY) r = 0;
+      if (r == 0) {
+        if (aDict) aDict->Assign(open->Dictionary());
+        if (aPassword) *aPassword = open->ExtractPassword();
+        if (aFileIsLink) *aFileIsLink = open->FileIsLink();
+      }
+    } else if (sfInMemOnly) {
+      r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(name));
+    } else if (!nxIsValidTableFileName(name)) {
+      r = DBIERR_INVALIDTABLENAME;
+    } else {
+      std::string disk;
+      r = sfFindTableFile(name, disk);
+      if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(name));
+      if (r == 0) {
+        TnxServerRootTable* table =
+            nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
+        TnxServerObjectPtr<TnxServerRootTable> hold(table);
+        bool ro = false;
+        r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer);
+        if (r == 0) {
+          if (aDict) aDict->Assign(table->Dictionary());
+          if (aPassword) *aPassword = table->ExtractPassword();
+          if (aFileIsLink) *aFileIsLink = table->FileIsLink();
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (r != 0 && aDict) {
+    try {
+      aDict->Clear();
+    } catch (...) {
+    }
+  }
+  return r;
+}
+
+TnxErrorCode TnxServerFolder::sfTableGetList(TStringList& aList) {
+  try {
+    aList.Clear();
+    TnxPadlockGuard g(sfTablesPadlock);
+    std::map<std::string, std::string> names;  // key -> spelling
+    std::set<std::string> hidden;
+    for (auto& [k, t] : sfTables) {
+      if (t->TableScope() == tsTempDatabase || t->TableScope() == tsTempUnnamed) hidden.insert(k);
+      else names.emplace(k, t->TableName());
+    }
+    if (!sfInMemOnly) {
+      std::string ext = "." + sfServerEngine->TableExtension();
+      std::error_code ec;
+      for (const fs::directory_entry& e : fs::directory_iterator(sfPath, ec)) {
+        std::error_code ec2;
+        if (!e.is_regular_file(ec2)) continue;
+        std::string name = e.path().filename().string();
+        if (name.size() <= ext.size() || !SameAsciiText(name.substr(name.size() - ext.size()), ext)) continue;
+        std::string table = name.substr(0, name.size() - ext.size());
+        std::string k = nxTableKey(table);
+        if (!hidden.count(k)) names.emplace(k, table);
+      }
+    }
+    for (auto& [k, n] : names) aList.Add(n);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerFolder::sfTableMakeUniqueName(const std::string& aBaseName, std::string& aTableName) {
+  try {
+    TnxPadlockGuard g(sfTablesPadlock);
+    aTableName = aBaseName;
+    for (std::int32_t i = 1; sfTableExists(aTableName) != DBIERR_OBJNOTFOUND; ++i)
+      aTableName = aBaseName + std::to_string(i);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+}  // namespace korvi

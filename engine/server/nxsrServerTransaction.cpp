@@ -1,0 +1,668 @@
+// Transactions of the embedded engine: the transaction context clients start, commit and roll back
+// on; transactions with nested levels; the table links by which a level holds a table (granted,
+// waiting or refused by the root table); and the order in which commit and rollback release them
+// around the buffer manager's commit and rollback. A fail-safe transaction takes its journal from
+// the folder of the first table file it changes.
+
+#include <algorithm>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/server/nxsrServerEngine.h"
+#include "engine/storage/nxsrFileHandling.h"
+
+namespace korvi {
+
+// ---- Levels -------------------------------------------------------------------------------------
+
+TnxServerTransactionLevel::TnxServerTransactionLevel(TnxBaseTransaction* aTransaction)
+    : TnxBaseTransactionLevel(aTransaction) {}
+
+TnxServerTransactionLevel::~TnxServerTransactionLevel() {
+  // Links still held go with their level (a transaction dropped without commit or rollback).
+  while (stlTableLinksTail) delete stlTableLinksTail;
+}
+
+TnxServerTransaction* TnxServerTransactionLevel::Transaction() const {
+  return static_cast<TnxServerTransaction*>(tlTransaction);
+}
+
+void TnxServerTransactionLevel::stlReleaseLinks() {
+  TnxServerTransaction* trans = Transaction();
+  while (TnxServerTransactionLevelTableLink* l = stlTableLinksHead) {
+    TnxServerRootTable* table = l->Table();
+    if (TnxServerTransactionLevelTableLink* older = l->ttlConvertFrom) {
+      // An upgrade gives way to the link it upgraded, which holds the table again.
+      l->ttlRemoveFromTransaction();
+      older->ttlAddToTransaction();
+      older->ttlConvertTo = nullptr;
+      l->ttlConvertFrom = nullptr;
+      {
+        TnxPadlockGuard g(table->srtTransLinksPadlock);
+        l->ttlRemoveFromTable();
+        if (older->Granted()) older->ttlAddToTable();
+        table->srtProcessPendingLinks();
+      }
+      for (TnxServerBaseCursor* c : l->ttlCursors) older->ttlCursors.push_back(c);
+      l->ttlCursors.clear();
+    } else {
+      table->sbtRollbackEngines(trans);
+      TnxPadlockGuard g(table->srtTransLinksPadlock);
+      table->sbtEndTransactionLocks(trans);
+      l->ttlRemoveFromTable();
+      table->srtProcessPendingLinks();
+    }
+    delete l;
+  }
+  stlRollbackEngines();
+}
+
+void TnxServerTransactionLevel::stlRollbackEngines() {
+  TnxServerTransaction* trans = Transaction();
+  for (TnxBaseTransactionLevel* lvl = tlPrev; lvl; lvl = lvl->tlPrev) {
+    auto* s = static_cast<TnxServerTransactionLevel*>(lvl);
+    for (TnxServerTransactionLevelTableLink* l = s->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
+      l->Table()->sbtRollbackEngines(trans);
+  }
+}
+
+void TnxServerTransactionLevel::stlMarkDeadlock() {
+  MarkDeadlock();
+  TnxServerTransaction* trans = Transaction();
+  for (TnxBaseTransactionLevel* lvl = trans->TransLevel(); lvl; lvl = lvl->tlPrev) {
+    trans->TransBufferManager()->RollbackTransactionLevel(lvl);
+    static_cast<TnxServerTransactionLevel*>(lvl)->stlReleaseLinks();
+    if (lvl == this) break;
+  }
+}
+
+// ---- Table links ------------------------------------------------------------------------------------
+
+TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServerTransactionLevel* aTransactionLevel,
+                                                                       TnxServerRootTable* aTable, bool aExclusive,
+                                                                       TnxServerTransactionLevelTableLink* aConvertFrom,
+                                                                       TnxLockFailureReason* aReason)
+    : ttlReason(aReason),
+      ttlTransactionLevel(aTransactionLevel),
+      ttlTable(aTable),
+      ttlExclusive(aExclusive),
+      ttlEvent(std::make_unique<TnxEvent>()) {
+  ttlKey = aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName());
+  TnxServerTransaction* trans = aTransactionLevel->Transaction();
+  TnxPadlockGuard g(aTable->srtTransLinksPadlock);
+  if (trans->IsSnapshot() && aTable->TableScope() != tsTempUnnamed) {
+    // A snapshot reads what was committed when it began: nothing to wait for.
+    ttlSnapshot = true;
+    ttlState.store(ttlsGranted);
+    ttlAddToTransaction();
+    ttlAddToLevel();
+    ttlAddToTable();
+    return;
+  }
+  if (aConvertFrom) {
+    ttlConvertFrom = aConvertFrom;
+    aConvertFrom->ttlConvertTo = this;
+    ttlState.store(ttlsPendingUpgrade);
+    if (aTable->srtTransLinksPendingUpgrade) {
+      // Two holders each waiting for the other to let go of its shared lock.
+      ttlDeadlock = true;
+      ttlState.store(ttlsFailed);
+      return;
+    }
+    switch (aTable->srtCheckLockConflict(this)) {
+      case 0:
+        ttlState.store(ttlsGranted);
+        ttlGrantConversion();
+        break;
+      case 1:
+        ttlAddToTable();
+        break;
+      default:
+        ttlState.store(ttlsFailed);
+        break;
+    }
+    return;
+  }
+  int decision = aTable->srtCheckLockConflict(this);
+  // A new request does not overtake the ones already waiting: the queue is served in arrival
+  // order, so that a waiting exclusive request is not starved by a stream of shared ones.
+  if (decision == 0 && aTable->srtHasPendingLinks()) decision = 1;
+  switch (decision) {
+    case 0:
+      ttlState.store(ttlsGranted);
+      ttlAddToTransaction();
+      ttlAddToLevel();
+      ttlAddToTable();
+      break;
+    case 1:
+      ttlState.store(ttlsPending);
+      ttlAddToTransaction();
+      ttlAddToLevel();
+      ttlAddToTable();
+      break;
+    default:
+      ttlState.store(ttlsFailed);
+      break;
+  }
+}
+
+TnxServerTransactionLevelTableLink::~TnxServerTransactionLevelTableLink() {
+  ttlCursors.clear();
+  if (ttlConvertFrom) ttlConvertFrom->ttlConvertTo = nullptr;
+  if (ttlConvertTo) ttlConvertTo->ttlConvertFrom = nullptr;
+  ttlConvertFrom = nullptr;
+  ttlConvertTo = nullptr;
+  ttlRemoveFromTransaction();
+  ttlRemoveFromLevel();
+  if (ttlTableAdded) {
+    TnxPadlockGuard g(ttlTable->srtTransLinksPadlock);
+    ttlRemoveFromTable();
+  }
+}
+
+TnxObject* TnxServerTransactionLevelTableLink::OwningSession() const {
+  return ttlTransactionLevel->Transaction()->OwningSession();
+}
+
+std::string TnxServerTransactionLevelTableLink::TransactionKey() const { return ttlKey; }
+
+TnxErrorCode TnxServerTransactionLevelTableLink::WaitFor() {
+  while (State() == ttlsPending || State() == ttlsPendingUpgrade) {
+    std::uint32_t remaining = nxThreadTimeoutRemaining();
+    if (remaining <= 5) break;
+    ttlEvent->WaitForQuietly(remaining);
+  }
+  return Granted() ? 0 : DBIERR_LOCKTIMEOUT;
+}
+
+void TnxServerTransactionLevelTableLink::ttlAddToTransaction() {
+  if (ttlTransactionAdded) return;
+  ttlTransactionLevel->Transaction()->stTableLinks[ttlKey] = this;
+  ttlTransactionAdded = true;
+}
+
+void TnxServerTransactionLevelTableLink::ttlRemoveFromTransaction() {
+  if (!ttlTransactionAdded) return;
+  auto& links = ttlTransactionLevel->Transaction()->stTableLinks;
+  auto it = links.find(ttlKey);
+  if (it != links.end() && it->second == this) links.erase(it);
+  ttlTransactionAdded = false;
+}
+
+void TnxServerTransactionLevelTableLink::ttlAddToLevel() {
+  if (ttlTransactionLevelAdded) return;
+  nxListAppend<TnxServerTransactionLevelTableLink, &TnxServerTransactionLevelTableLink::ttlTransactionLevelPrev,
+               &TnxServerTransactionLevelTableLink::ttlTransactionLevelNext>(
+      ttlTransactionLevel->stlTableLinksHead, ttlTransactionLevel->stlTableLinksTail, this);
+  ttlTransactionLevelAdded = true;
+}
+
+void TnxServerTransactionLevelTableLink::ttlRemoveFromLevel() {
+  if (!ttlTransactionLevelAdded) return;
+  nxListRemove<TnxServerTransactionLevelTableLink, &TnxServerTransactionLevelTableLink::ttlTransactionLevelPrev,
+               &TnxServerTransactionLevelTableLink::ttlTransactionLevelNext>(
+      ttlTransactionLevel->stlTableLinksHead, ttlTransactionLevel->stlTableLinksTail, this);
+  ttlTransactionLevelAdded = false;
+}
+
+void TnxServerTransactionLevelTableLink::ttlAddToTable() {
+  if (ttlTableAdded) return;
+  TnxServerRootTable* t = ttlTable;
+  using L = TnxServerTransactionLevelTableLink;
+  switch (State()) {
+    case ttlsPending:
+      nxListAppend<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksPendingHead, t->srtTransLinksPendingTail,
+                                                          this);
+      ttlQueue = tqPending;
+      break;
+    case ttlsPendingUpgrade:
+      t->srtTransLinksPendingUpgrade = this;
+      ttlQueue = tqUpgrade;
+      break;
+    case ttlsGranted:
+      if (ttlSnapshot) {
+        nxListAppend<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksSnapshotGrantedHead,
+                                                            t->srtTransLinksSnapshotGrantedTail, this);
+        ttlQueue = tqSnapshot;
+      } else {
+        nxListAppend<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksGrantedHead, t->srtTransLinksGrantedTail,
+                                                            this);
+        ttlQueue = tqGranted;
+      }
+      break;
+    default:
+      return;
+  }
+  ttlTableAdded = true;
+}
+
+void TnxServerTransactionLevelTableLink::ttlRemoveFromTable() {
+  if (!ttlTableAdded) return;
+  TnxServerRootTable* t = ttlTable;
+  using L = TnxServerTransactionLevelTableLink;
+  switch (ttlQueue) {
+    case tqPending:
+      nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksPendingHead, t->srtTransLinksPendingTail,
+                                                          this);
+      break;
+    case tqUpgrade:
+      if (t->srtTransLinksPendingUpgrade == this) t->srtTransLinksPendingUpgrade = nullptr;
+      break;
+    case tqGranted:
+      nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksGrantedHead, t->srtTransLinksGrantedTail,
+                                                          this);
+      break;
+    case tqSnapshot:
+      nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksSnapshotGrantedHead,
+                                                          t->srtTransLinksSnapshotGrantedTail, this);
+      break;
+    default:
+      break;
+  }
+  ttlQueue = tqNone;
+  ttlTableAdded = false;
+}
+
+void TnxServerTransactionLevelTableLink::ttlGrantConversion() {
+  TnxServerTransactionLevelTableLink* older = ttlConvertFrom;
+  if (older) {
+    older->ttlRemoveFromTransaction();
+    older->ttlRemoveFromTable();
+    if (older->ttlTransactionLevel == ttlTransactionLevel) {
+      older->ttlRemoveFromLevel();
+      for (TnxServerBaseCursor* c : older->ttlCursors) ttlCursors.push_back(c);
+      older->ttlCursors.clear();
+      ttlConvertFrom = nullptr;
+      older->ttlConvertTo = nullptr;
+      delete older;
+    }
+  }
+  ttlAddToTransaction();
+  ttlAddToLevel();
+  ttlAddToTable();
+}
+
+// ---- Transactions ---------------------------------------------------------------------------------
+
+TnxServerTransaction::TnxServerTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aSnapshot,
+                                           bool aFailSafe)
+    : TnxBaseTransaction(aBufferManager, aOwningSession, aSnapshot, aFailSafe), stFailSafe(aFailSafe) {
+  // The first level is one of the server's, with its table links.
+  btLevels.clear();
+  btLevels.push_back(CreateLevel());
+}
+
+TnxServerTransaction::~TnxServerTransaction() {
+  // Levels left (a transaction dropped unfinished) release their links first.
+  try {
+    while (TransLevel()) {
+      auto* l = static_cast<TnxServerTransactionLevel*>(TransLevel());
+      btBufferManager->RollbackTransactionLevel(l);
+      l->stlReleaseLinks();
+      btLevels.pop_back();
+    }
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<TnxBaseTransactionLevel> TnxServerTransaction::CreateLevel() {
+  return std::make_unique<TnxServerTransactionLevel>(this);
+}
+
+void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
+  if (!stFailSafe || aFile->IsTemporary()) return;
+  if (!btJournal) {
+    const TnxJournalEngineClass* cls = nxJournalEngineClass();
+    if (!cls) return;
+    stJournalFolder = aFile->fiPath;
+    SetJournal(cls->Create(nxJoinPath(aFile->fiPath, std::to_string(btLSN) + "." + nxJournalExtension)));
+    return;
+  }
+  // A journal repairs the files of one folder: a fail-safe change in a second folder is refused.
+  if (aFile->fiPath != stJournalFolder)
+    throw EnxServerEngineException(DBIERR_NOTSUPPORTED,
+                                   std::string("A fail-safe transaction changes the tables of one folder only "
+                                               "(\"%s\" and \"%s\")"),
+                                   TVarRecs{stJournalFolder, aFile->fiPath});
+}
+
+TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
+  auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
+  return it == stTableLinks.end() ? nullptr : it->second;
+}
+
+TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool aExclusive, bool aConditional,
+                                               TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
+                                               TnxServerTransactionLevelTableLink** aLink) {
+  if (aLink) *aLink = nullptr;
+  TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
+  if (existing && existing->Granted() && (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+    if (aLink) *aLink = existing;
+    return 0;
+  }
+  if (existing && !existing->Granted()) {
+    // A request that was left waiting goes before a new one is made.
+    delete existing;
+    existing = nullptr;
+  }
+  auto* link = new TnxServerTransactionLevelTableLink(Level(), aTable, aExclusive, existing, aReason);
+  TnxErrorCode r = 0;
+  if (link->State() == ttlsFailed) {
+    r = link->ttlDeadlock ? DBIERR_DEADLOCK : aConflictCode;
+  } else if (!link->Granted()) {
+    if (!aConditional) link->WaitFor();
+    TnxPadlockGuard g(aTable->srtTransLinksPadlock);
+    if (link->Granted()) {
+      r = 0;
+    } else if (link->State() == ttlsFailed) {
+      r = aConflictCode;
+    } else {
+      link->ttlRemoveFromTable();
+      aTable->srtProcessPendingLinks();
+      r = aConditional ? aConflictCode : DBIERR_LOCKTIMEOUT;
+    }
+  }
+  if (r != 0) {
+    delete link;
+    if (r == DBIERR_DEADLOCK) Level()->MarkDeadlock();
+    return r;
+  }
+  if (aLink) *aLink = link;
+  return 0;
+}
+
+void TnxServerTransaction::Commit() {
+  TnxErrorCode state = CheckState();
+  if (state != 0) throw EnxServerEngineException(state);
+  auto* level = Level();
+  if (Nested()) {
+    if (!level->StopNested()) return;
+    btBufferManager->CommitTransaction(this, nullptr, false);
+    auto* prev = static_cast<TnxServerTransactionLevel*>(level->tlPrev);
+    while (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead) {
+      l->ttlRemoveFromLevel();
+      l->ttlTransactionLevel = prev;
+      l->ttlAddToLevel();
+      if (TnxServerTransactionLevelTableLink* older = l->ttlConvertFrom) {
+        if (older->ttlTransactionLevel == prev) {
+          // The upgrade now lies in the level of the link it replaced: that one goes.
+          older->ttlRemoveFromLevel();
+          for (TnxServerBaseCursor* c : older->ttlCursors) l->ttlCursors.push_back(c);
+          older->ttlCursors.clear();
+          l->ttlConvertFrom = nullptr;
+          older->ttlConvertTo = nullptr;
+          delete older;
+        }
+      }
+    }
+    TnxSessionStats::Count(sscTransNestedCommit);
+    FreeLevel();
+    if (!Nested() && btWriteThroughCommit) {
+      btWriteThroughCommit = false;
+      btBufferManager->CommitTransaction(this, nullptr, true);
+    }
+    return;
+  }
+  // The outermost level: shared links go now; exclusive ones hold their table's commit bracket
+  // until the files are on disk.
+  TnxFlushList flush;
+  std::vector<TnxServerTransactionLevelTableLink*> kept;
+  std::vector<TnxServerTransactionLevelTableLink*> all;
+  for (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
+    all.push_back(l);
+  for (TnxServerTransactionLevelTableLink* l : all) {
+    if (l->Granted() && l->Exclusive() && !l->Snapshot()) {
+      kept.push_back(l);
+      continue;
+    }
+    {
+      TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
+      l->ttlRemoveFromTable();
+      l->Table()->srtProcessPendingLinks();
+    }
+    delete l;
+  }
+  for (TnxServerTransactionLevelTableLink* l : kept) l->Table()->srtBeginCommit();
+  std::exception_ptr failure;
+  try {
+    btBufferManager->CommitTransaction(this, &flush, false);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (TnxServerTransactionLevelTableLink* l : kept) {
+    try {
+      l->Table()->srtEndCommit(this);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
+    l->ttlRemoveFromTable();
+    l->Table()->srtProcessPendingLinks();
+  }
+  if (!failure) {
+    try {
+      flush.Flush(false);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  for (TnxServerTransactionLevelTableLink* l : kept) {
+    l->Table()->srtCommitDone();
+    delete l;
+  }
+  if (failure) std::rethrow_exception(failure);
+  TnxSessionStats::Count(sscTransCommit);
+  FreeLevel();
+}
+
+void TnxServerTransaction::Rollback() {
+  auto* level = Level();
+  if (level->tlNestingCount > 0) {
+    // A part of a flattened nested transaction cannot be undone alone.
+    level->StopNested();
+    level->MarkCorrupted();
+    TnxSessionStats::Count(sscTransCorrupted);
+    return;
+  }
+  bool nested = level->tlLevel > 0;
+  btBufferManager->RollbackTransaction(this);
+  level->stlReleaseLinks();
+  TnxSessionStats::Count(nested ? sscTransNestedRollback : sscTransRollback);
+  FreeLevel();
+}
+
+TnxServerTransContextOwnedTransaction::TnxServerTransContextOwnedTransaction(TnxServerTransContext* aTransContext,
+                                                                             bool aSnapshot, bool aFailSafe,
+                                                                             bool aOverrideForceFailsafe)
+    : TnxServerTransaction(aTransContext->Engine()->BufferManager(), aTransContext->Session(), aSnapshot,
+                           aFailSafe || (!aOverrideForceFailsafe && (aTransContext->stcForceFailSafe ||
+                                                                     aTransContext->Engine()->HasOption(seoForceFailSafe)))),
+      stcotTransContext(aTransContext) {}
+
+TnxServerTransContextOwnedTransaction::~TnxServerTransContextOwnedTransaction() {
+  TnxPadlockGuard g(stcotTransContext->stcTransactionPadlock);
+  if (stcotTransContext->stcTransaction == this) stcotTransContext->stcTransaction = nullptr;
+}
+
+// ---- The transaction context ------------------------------------------------------------------------
+
+TnxServerTransContext::TnxServerTransContext(TnxServerSession* aSession, std::uint32_t aTimeout)
+    : TnxAbstractTransContext(aSession, aTimeout) {}
+
+TnxServerTransContext::~TnxServerTransContext() {
+  try {
+    atcForceRollback();
+  } catch (...) {
+  }
+}
+
+TnxServerEngine* TnxServerTransContext::Engine() const {
+  return static_cast<TnxServerEngine*>(static_cast<TnxAbstractSession*>(Session())->ServerEngine());
+}
+
+TnxErrorCode TnxServerTransContext::stcFramed(const std::function<TnxErrorCode()>& aWork) {
+  nxSetThreadTimeout(atoTimeout);
+  return atoLocked(aWork);
+}
+
+void TnxServerTransContext::stcFreeIfFinished() {
+  TnxServerTransaction* t;
+  {
+    TnxPadlockGuard g(stcTransactionPadlock);
+    t = stcTransaction;
+    if (!t || !t->Finished()) return;
+    stcTransaction = nullptr;
+  }
+  delete t;
+}
+
+TnxErrorCode TnxServerTransContext::TransactionStart(bool aFailSafe, bool aSnapShot) {
+  return stcFramed([&] { return stcTransactionStart(aFailSafe, aSnapShot, false, false, false); });
+}
+
+TnxErrorCode TnxServerTransContext::TransactionStartWith(bool aFailSafe, bool aSnapShot,
+                                                         const std::vector<TnxAbstractCursor*>& aCursors) {
+  return stcFramed([&] { return stcTransactionStartWith(aFailSafe, aSnapShot, aCursors, false, false, false); });
+}
+
+TnxErrorCode TnxServerTransContext::TransactionCommit() {
+  return stcFramed([&] { return stcTransactionCommit(); });
+}
+
+TnxErrorCode TnxServerTransContext::TransactionRollback() {
+  return stcFramed([&] { return stcTransactionRollback(); });
+}
+
+TnxErrorCode TnxServerTransContext::TransactionCorrupted() {
+  return stcFramed([&] { return stcTransactionMarkCorrupted(); });
+}
+
+TnxErrorCode TnxServerTransContext::TransactionGetLevel(std::int32_t& aTransLevel) {
+  aTransLevel = 0;
+  return stcFramed([&]() -> TnxErrorCode {
+    if (!stcTransaction) return DBIERR_NOACTIVETRAN;
+    aTransLevel = stcTransaction->TransLevel()->Level();
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerTransContext::stcTransactionStart(bool aFailSafe, bool aSnapShot, bool aOverrideForceFailsafe,
+                                                        bool aNoMoreNested, bool aForceNested) {
+  if (TnxServerTransaction* t = stcTransaction) {
+    if (IsFailed()) t->MarkCorrupted();
+    TnxErrorCode r = t->CheckState();
+    if (r != 0) return r;
+    r = NotifyExtenders(eaTransactionStart, true, {aFailSafe, aSnapShot, static_cast<const void*>(t), aForceNested});
+    if (r != 0) return r;
+    t->StartNested(aForceNested);
+    NotifyExtenders(eaTransactionStart, false, {aFailSafe, aSnapShot, static_cast<const void*>(t), aForceNested});
+  } else {
+    if (IsFailed()) return DBIERR_NX_TRANSCORRUPTED;
+    TnxErrorCode r =
+        NotifyExtenders(eaTransactionStart, true, {aFailSafe, aSnapShot, static_cast<const void*>(nullptr), aForceNested});
+    if (r != 0) return r;
+    {
+      TnxPadlockGuard g(stcTransactionPadlock);
+      if (IsFailed()) return DBIERR_NX_TRANSCORRUPTED;
+      stcTransaction = new TnxServerTransContextOwnedTransaction(this, aSnapShot, aFailSafe, aOverrideForceFailsafe);
+    }
+    NotifyExtenders(eaTransactionStart, false,
+                    {aFailSafe, aSnapShot, static_cast<const void*>(stcTransaction), aForceNested});
+  }
+  if (aNoMoreNested && stcTransaction) stcTransaction->MarkNoMoreNested();
+  return 0;
+}
+
+TnxErrorCode TnxServerTransContext::stcTransactionStartWith(bool aFailSafe, bool aSnapShot,
+                                                            const std::vector<TnxAbstractCursor*>& aCursors,
+                                                            bool aOverrideForceFailsafe, bool aNoMoreNested,
+                                                            bool aForceNested) {
+  for (TnxAbstractCursor* c : aCursors) {
+    auto* sc = dynamic_cast<TnxServerBaseCursor*>(c);
+    if (!sc || sc->TransContext() != this) return DBIERR_INVALIDHNDL;
+  }
+  TnxErrorCode r = stcTransactionStart(aFailSafe, aSnapShot, aOverrideForceFailsafe, false, aForceNested);
+  if (r != 0) return r;
+  for (TnxAbstractCursor* c : aCursors) {
+    auto* sc = static_cast<TnxServerBaseCursor*>(c);
+    if (!sc->sbcBaseTable()) r = DBIERR_INVALIDHNDL;
+    else r = sc->sbcBeginContentLock(!aSnapShot, false);
+    if (r != 0) break;
+  }
+  if (r != 0) {
+    // The new level goes again with what it locked.
+    try {
+      if (stcTransaction) {
+        stcTransaction->Rollback();
+        stcFreeIfFinished();
+      }
+    } catch (...) {
+    }
+    return r;
+  }
+  if (aNoMoreNested && stcTransaction) stcTransaction->MarkNoMoreNested();
+  NotifyExtenders(eaTransactionStart, false, {aFailSafe, aSnapShot, static_cast<const void*>(stcTransaction), aForceNested});
+  return 0;
+}
+
+TnxErrorCode TnxServerTransContext::stcTransactionCommit() {
+  TnxServerTransaction* t = stcTransaction;
+  if (!t) return DBIERR_NOACTIVETRAN;
+  if (t->IsLocked())
+    throw EnxServerEngineException(DBIERR_REENTERED,
+                                   std::string("The current transaction level is in use. Can't commit or rollback"));
+  if (IsFailed()) t->MarkCorrupted();
+  TnxErrorCode r = t->CheckState();
+  if (r != 0) return r;
+  r = NotifyExtenders(eaTransactionCommit, true);
+  if (r != 0) return r;
+  t->Commit();
+  stcFreeIfFinished();
+  NotifyExtenders(eaTransactionCommit, false);
+  return 0;
+}
+
+TnxErrorCode TnxServerTransContext::stcTransactionRollback() {
+  TnxServerTransaction* t = stcTransaction;
+  if (!t) return DBIERR_NOACTIVETRAN;
+  if (t->IsLocked())
+    throw EnxServerEngineException(DBIERR_REENTERED,
+                                   std::string("The current transaction level is in use. Can't commit or rollback"));
+  NotifyExtenders(eaTransactionRollback, true);
+  t->Rollback();
+  stcFreeIfFinished();
+  NotifyExtenders(eaTransactionRollback, false);
+  return 0;
+}
+
+TnxErrorCode TnxServerTransContext::stcTransactionMarkCorrupted() {
+  if (!stcTransaction) return DBIERR_NOACTIVETRAN;
+  stcTransaction->MarkCorrupted();
+  return 0;
+}
+
+void TnxServerTransContext::Failed() {
+  TnxPadlockGuard g(stcTransactionPadlock);
+  TnxAbstractTransContext::Failed();
+  if (stcTransaction) stcTransaction->Failed();
+}
+
+void TnxServerTransContext::atcForceRollback() {
+  TnxAbstractTransContext::atcForceRollback();
+  while (true) {
+    TnxServerTransaction* t;
+    {
+      TnxPadlockGuard g(stcTransactionPadlock);
+      t = stcTransaction;
+    }
+    if (!t) break;
+    try {
+      t->Rollback();
+    } catch (...) {
+      // A rollback that fails still ends the level, so that the loop ends.
+      t->FreeLevel();
+    }
+    stcFreeIfFinished();
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,184 @@
+#pragma once
+// The work of the server's crash test, shared by the test and its child process: transaction k
+// adds item k (its name and a BLOB that are functions of k) to the table "Items" and moves the
+// counter row forward, fail-safe, through the session, the database, its transaction context and
+// the table's storage engines; now and then a transaction or a nested level is thrown away, and
+// what they wrote must never show.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/server/tests/ServerKit.h"
+
+namespace korvi::test::servercrash {
+
+constexpr const char* TableName = "Items";
+
+// Id (Int32; 0 is the counter row), Name (text), Data (BLOB of the simple engine).
+inline std::unique_ptr<TnxDataDictionary> Dictionary() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Name", "", nxtNullString, 40, 0, false);
+  f.AddField("Data", "", nxtBlob, 0, 0, false);
+  d->AddBlobDescriptor()->SetBlobEngine("nx1xSimple");
+  return d;
+}
+
+inline std::string Name(std::int64_t k) { return "item " + std::to_string(k); }
+
+inline std::string Content(std::int64_t k) {
+  std::size_t len = static_cast<std::size_t>((k * 977) % 9001);
+  std::string s(len, '\0');
+  std::uint64_t x = static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < len; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    s[i] = static_cast<char>(x);
+  }
+  return s;
+}
+
+// What one record holds.
+struct TItem {
+  std::int32_t Id = 0;
+  std::string Name;
+  std::string Data;
+  std::int64_t BlobNr = 0;
+  std::int64_t RefNr = 0;
+};
+
+inline std::vector<std::uint8_t> Record(TnxFieldsDescriptor* aFields, std::int32_t aId, const std::string& aName,
+                                        std::int64_t aBlob) {
+  std::vector<std::uint8_t> r(static_cast<std::size_t>(aFields->RecordLength()));
+  aFields->InitRecord(r.data());
+  aFields->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(aId));
+  aFields->fsdSetFieldByIndexAsVariant(r.data(), 1, TVariant(aName));
+  if (aBlob != 0) aFields->SetRecordField(2, r.data(), &aBlob);
+  return r;
+}
+
+// Every record of the table in stored order (read in aTrans, or committed).
+inline std::vector<TItem> ReadAll(TnxServerBaseTable* aTable, TnxBaseTransaction* aTrans) {
+  std::vector<TItem> out;
+  TnxFieldsDescriptor* f = aTable->FieldsDescriptor();
+  std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()));
+  std::int64_t ref = 0;
+  while (true) {
+    std::int64_t next = 0;
+    aTable->RecordEngine()->ReadNextRecord(aTrans, ref, next, r.data());
+    if (next == 0) break;
+    ref = next;
+    TItem it;
+    it.RefNr = ref;
+    it.Id = f->fsdGetFieldByIndexAsVariant(r.data(), 0).AsInteger();
+    TVariant n = f->fsdGetFieldByIndexAsVariant(r.data(), 1);
+    it.Name = n.IsNull() ? std::string() : n.AsString();
+    bool isNull = true;
+    f->GetRecordField(2, r.data(), isNull, &it.BlobNr);
+    if (isNull) it.BlobNr = 0;
+    if (it.BlobNr != 0) {
+      std::uint32_t len = 0;
+      aTable->BlobEngine()->GetBlobLength(aTrans, it.BlobNr, nullptr, len);
+      TnxMemoryStream ms;
+      aTable->BlobEngine()->Read(aTrans, it.BlobNr, 0, len, nullptr, ms);
+      it.Data.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+    }
+    out.push_back(it);
+  }
+  return out;
+}
+
+// The table of a database (the caller's session lock is taken by the database's operations; the
+// table is looked up the way cursors find it).
+inline TnxServerBaseTable* Table(TnxServerDatabase* aDb) {
+  TnxServerBaseTable* t = nullptr;
+  bool ro = false;
+  TnxErrorCode r = aDb->sdGetTable(t, TableName, "", false, ro, false);
+  if (r != 0) throw EnxServerEngineException(r);
+  return t;
+}
+
+// Transaction k, fail-safe, committed through the database's transaction context.
+inline void RunTransaction(TnxServerDatabase* aDb, std::int64_t k) {
+  TnxServerBaseTable* table = Table(aDb);
+  TnxFieldsDescriptor* f = table->FieldsDescriptor();
+  TnxServerTransContext* tc = aDb->ServerTransContext();
+  auto check = [](TnxErrorCode aCode, const char* aWhat) {
+    if (aCode != 0) throw EnxServerEngineException(aCode, std::string("%s failed"), TVarRecs{aWhat});
+  };
+  if (k % 7 == 0) {
+    // Thrown away whole: none of it may ever be seen.
+    check(aDb->TransactionStart(true, false), "start");
+    TnxServerTransaction* g = tc->Transaction();
+    check(g->stLockTable(table->Root(), true, false, nullptr, DBIERR_FILELOCKED), "lock");
+    std::int64_t blob = 0, ref = 0;
+    table->BlobEngine()->AddBlob(g, blob);
+    std::string junk = Content(k + 100000);
+    if (!junk.empty()) table->BlobEngine()->Write(g, blob, 0, static_cast<std::uint32_t>(junk.size()), junk.data());
+    std::vector<std::uint8_t> r = Record(f, static_cast<std::int32_t>(-k), "garbage", blob);
+    table->RecordEngine()->AddRecord(g, ref, r.data());
+    check(aDb->TransactionRollback(), "rollback");
+  }
+  check(aDb->TransactionStart(true, false), "start");
+  TnxServerTransaction* t = tc->Transaction();
+  check(t->stLockTable(table->Root(), true, false, nullptr, DBIERR_FILELOCKED), "lock");
+  std::vector<TItem> items = ReadAll(table, t);
+  // The counter row: created by the first transaction, moved forward by each.
+  TItem* counter = nullptr;
+  for (TItem& it : items)
+    if (it.Id == 0) counter = &it;
+  std::int64_t blob = 0, ref = 0;
+  table->BlobEngine()->AddBlob(t, blob);
+  std::string content = Content(k);
+  if (!content.empty()) table->BlobEngine()->Write(t, blob, 0, static_cast<std::uint32_t>(content.size()), content.data());
+  std::vector<std::uint8_t> r = Record(f, static_cast<std::int32_t>(k), Name(k), blob);
+  table->RecordEngine()->AddRecord(t, ref, r.data());
+  // A nested level that is rolled back on odd numbers.
+  check(aDb->TransactionStart(true, false), "nested start");
+  std::vector<std::uint8_t> c = Record(f, 0, "last " + std::to_string(k), 0);
+  if (counter) table->RecordEngine()->UpdateRecord(t, counter->RefNr, c.data(), nullptr);
+  else table->RecordEngine()->AddRecord(t, ref, c.data());
+  if (k % 2 == 1) {
+    std::vector<std::uint8_t> junk = Record(f, static_cast<std::int32_t>(-k - 1000000), "nested garbage", 0);
+    table->RecordEngine()->AddRecord(t, ref, junk.data());
+    check(aDb->TransactionRollback(), "nested rollback");
+    if (counter) table->RecordEngine()->UpdateRecord(t, counter->RefNr, c.data(), nullptr);
+    else table->RecordEngine()->AddRecord(t, ref, c.data());
+  } else {
+    check(aDb->TransactionCommit(), "nested commit");
+  }
+  check(aDb->TransactionCommit(), "commit");
+}
+
+// What the table must hold after transaction k: items 1..k and the counter row.
+inline std::string Describe(const std::vector<TItem>& aItems, std::int64_t& aLast, std::vector<std::string>& aProblems) {
+  std::map<std::int32_t, const TItem*> byId;
+  std::string counterName;
+  for (const TItem& it : aItems) {
+    if (it.Id < 0) aProblems.push_back("thrown-away item " + std::to_string(it.Id) + " shows");
+    if (byId.count(it.Id)) aProblems.push_back("item " + std::to_string(it.Id) + " twice");
+    byId[it.Id] = &it;
+    if (it.Id == 0) counterName = it.Name;
+  }
+  aLast = 0;
+  for (auto& [id, it] : byId)
+    if (id > 0) aLast = std::max<std::int64_t>(aLast, id);
+  for (std::int64_t k = 1; k <= aLast; ++k) {
+    auto f = byId.find(static_cast<std::int32_t>(k));
+    if (f == byId.end()) {
+      aProblems.push_back("item " + std::to_string(k) + " is missing");
+      continue;
+    }
+    if (f->second->Name != Name(k)) aProblems.push_back("item " + std::to_string(k) + " has the wrong name");
+    if (f->second->Data != Content(k)) aProblems.push_back("item " + std::to_string(k) + " has the wrong BLOB");
+  }
+  if (aLast > 0 && counterName != "last " + std::to_string(aLast))
+    aProblems.push_back("the counter says \"" + counterName + "\" after item " + std::to_string(aLast));
+  return counterName;
+}
+
+}  // namespace korvi::test::servercrash

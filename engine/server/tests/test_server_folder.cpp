@@ -1,0 +1,280 @@
+// Folders: the folder's number in "nxTrans.cfg", a folder held by another process, in-memory and
+// read-only folders, and the file-level table operations at their edges.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/server/tests/ServerKit.h"
+
+#ifndef KORVI_SERVER_CHILD
+#error "The folder tests need the server's child process"
+#endif
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t ConfigNumber(const std::string& aFolder) {
+  std::ifstream f(aFolder + "/nxTrans.cfg", std::ios::binary);
+  std::uint8_t b[8] = {};
+  f.read(reinterpret_cast<char*>(b), 8);
+  return f.gcount() == 8 ? nxGetInt64(b) : -1;
+}
+
+// Runs the child and answers what it printed (its first line).
+std::string RunChild(const std::vector<std::string>& aArgs, pid_t* aPid = nullptr) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    std::vector<const char*> argv{KORVI_SERVER_CHILD};
+    for (const std::string& a : aArgs) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  if (aPid) *aPid = pid;
+  else ::waitpid(pid, nullptr, 0);
+  return line;
+}
+
+class ServerFolder : public ::testing::Test {
+protected:
+  TTempFolder Folder;
+};
+
+TEST_F(ServerFolder, AFolderHeldForWritingByAnotherProcessIsRefused) {
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    e.Database(s, Folder.Path);
+    EXPECT_EQ(RunChild({"open", Folder.Path}), std::to_string(DBIERR_OPENFAILED));
+    TnxAbstractServerObject::Close(s);
+  }
+  // The other way round: this process is refused while a child holds the folder, and no folder
+  // object stays behind.
+  pid_t pid = 0;
+  ASSERT_EQ(RunChild({"hold", Folder.Path}, &pid), "ready");
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxAbstractDatabase* d = nullptr;
+  EXPECT_EQ(s->DatabaseOpen(d, "Path", Folder.Path, nullptr, omReadWrite, smShared, 1000), DBIERR_OPENFAILED);
+  EXPECT_EQ(e.Engine->FolderCount(), 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  // Once the holder is gone the folder opens again.
+  EXPECT_EQ(s->DatabaseOpen(d, "Path", Folder.Path, nullptr, omReadWrite, smShared, 1000), 0u);
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST_F(ServerFolder, TheFolderNumberIsAboveEveryTableFile) {
+  std::int64_t tableLsn = 0;
+  {
+    TEngine e;
+    TCursorScope cursors;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    auto d = SampleDictionary();
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    for (int i = 0; i < 3; ++i) {
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+      ASSERT_EQ(db->TransactionStart(false, false), 0u);
+      auto r = SampleRecord(c->FieldsDescriptor(), i, "x");
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+      ASSERT_EQ(db->TransactionCommit(), 0u);
+      TnxAbstractServerObject::Close(c);
+    }
+    EXPECT_EQ(fs::file_size(Folder.File("nxTrans.cfg")), 8u);
+    TnxAbstractServerObject::Close(s);
+  }
+  tableLsn = nxReadTableFileLSN(Folder.File("Trees.nx1"));
+  EXPECT_GT(tableLsn, 0);
+  EXPECT_GT(ConfigNumber(Folder.Path), tableLsn) << "written when the folder closed";
+  // A number file of the wrong size is ignored: the table files are scanned and it is rewritten.
+  { std::ofstream(Folder.File("nxTrans.cfg"), std::ios::binary | std::ios::trunc) << "123456789"; }
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1);
+    EXPECT_EQ(fs::file_size(Folder.File("nxTrans.cfg")), 8u);
+    TnxAbstractServerObject::Close(s);
+  }
+  // A table file written after the number: the larger of the two counts.
+  {
+    std::uint8_t b[8];
+    nxPutInt64(b, 3);
+    std::ofstream f(Folder.File("nxTrans.cfg"), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b), 8);
+  }
+  fs::last_write_time(Folder.File("Trees.nx1"), fs::last_write_time(Folder.File("nxTrans.cfg")) + std::chrono::seconds(1));
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1);
+    TnxAbstractServerObject::Close(s);
+  }
+}
+
+TEST_F(ServerFolder, InMemoryFolders) {
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  for (const std::string path : {"", "#scratch"}) {
+    TnxServerDatabase* db = e.Database(s, path);
+    EXPECT_TRUE(db->Folder()->InMemOnly());
+    auto d = SampleDictionary();
+    EXPECT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), DBIERR_NOTSUPPORTED);
+    EXPECT_EQ(LastMessage(), "TableScope tsPersistent is not supported for in-memory database");
+    EXPECT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsTempGlobal, false), 0u) << LastMessage();
+    TStringList l;
+    ASSERT_EQ(db->TableGetList(l), 0u);
+    EXPECT_EQ(l.Count(), 1);
+    EXPECT_EQ(db->TableDelete("Trees", ""), 0u);
+  }
+  EXPECT_FALSE(fs::exists("nxTrans.cfg"));
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST_F(ServerFolder, ReadOnlyEngineRefusesEveryChange) {
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    auto d = SampleDictionary();
+    ASSERT_EQ(e.Database(s, Folder.Path)->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractServerObject::Close(s);
+  }
+  TEngine e(nxOption(seoReadOnly));
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, Folder.Path);
+  EXPECT_EQ(db->OpenMode(), omReadOnly);
+  auto d = SampleDictionary();
+  EXPECT_EQ(db->TableBuild(false, "Hedges", "", d.get(), tsPersistent, false), DBIERR_READONLYDB);
+  EXPECT_EQ(db->TableDelete("Trees", ""), DBIERR_READONLYDB);
+  EXPECT_EQ(db->TableRename("Trees", "Lawns", ""), DBIERR_READONLYDB);
+  EXPECT_EQ(db->TableEmpty("Trees", ""), DBIERR_READONLYDB);
+  TnxDataDictionary back;
+  EXPECT_EQ(db->TableGetDictionary("Trees", "", &back), 0u) << "reading still works";
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST_F(ServerFolder, AFolderWhoseNumberCannotBeWrittenIsReadOnly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  ::chmod(Folder.Path.c_str(), 0555);
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, Folder.Path);
+  EXPECT_TRUE(db->Folder()->ReadOnly());
+  auto d = SampleDictionary();
+  EXPECT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), DBIERR_READONLYDB);
+  ::chmod(Folder.Path.c_str(), 0755);
+  TnxAbstractServerObject::Close(s);
+}
+
+class ServerFolderTables : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Session = E.Session();
+    Db = E.Database(Session, Folder.Path);
+    auto d = SampleDictionary();
+    d->FilesDescriptor()->AddFile("blb", nxbs4k, "BLOBs");
+    d->BlobDescriptor()->SetFileNumber(1);
+    ASSERT_EQ(Db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    ASSERT_TRUE(fs::exists(Folder.File("Trees.blb")));
+  }
+  void TearDown() override { TnxAbstractServerObject::Close(Session); }
+  TTempFolder Folder;
+  TEngine E;
+  TnxServerSession* Session = nullptr;
+  TnxServerDatabase* Db = nullptr;
+};
+
+TEST_F(ServerFolderTables, RenameMovesEveryFileOrNone) {
+  // The second file cannot be moved: a file of the new name is in its way. Nothing is replaced,
+  // and the first file gets its name back.
+  { std::ofstream(Folder.File("Lawns.blb")) << "in the way"; }
+  EXPECT_EQ(Db->TableRename("Trees", "Lawns", ""), DBIERR_NX_RENAMEFAILED);
+  EXPECT_TRUE(fs::exists(Folder.File("Trees.nx1")));
+  EXPECT_TRUE(fs::exists(Folder.File("Trees.blb")));
+  EXPECT_FALSE(fs::exists(Folder.File("Lawns.nx1")));
+  std::ifstream f(Folder.File("Lawns.blb"));
+  std::string text;
+  std::getline(f, text);
+  EXPECT_EQ(text, "in the way");
+  fs::remove(Folder.File("Lawns.blb"));
+  ASSERT_EQ(Db->TableRename("Trees", "Lawns", ""), 0u);
+  EXPECT_TRUE(fs::exists(Folder.File("Lawns.blb")));
+  // A change of letter case alone is a rename too.
+  ASSERT_EQ(Db->TableRename("Lawns", "LAWNS", ""), 0u) << LastMessage();
+  EXPECT_TRUE(fs::exists(Folder.File("LAWNS.nx1")));
+}
+
+TEST_F(ServerFolderTables, DeleteRemovesEveryFileAndKeepsAPassword) {
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "Secret", "tajne", d.get(), tsPersistent, false), 0u) << LastMessage();
+  EXPECT_EQ(Db->TableDelete("Secret", "jine"), DBIERR_INVALIDPASSWORD) << "a wrong password deletes nothing";
+  EXPECT_TRUE(fs::exists(Folder.File("Secret.nx1")));
+  EXPECT_EQ(Db->TableDelete("Secret", "tajne"), 0u);
+  EXPECT_FALSE(fs::exists(Folder.File("Secret.nx1")));
+  ASSERT_EQ(Db->TableDelete("Trees.nx1", ""), 0u) << "a name with the extension names the table";
+  EXPECT_FALSE(fs::exists(Folder.File("Trees.blb")));
+  // A damaged dictionary leaves the main file to go alone.
+  { std::ofstream(Folder.File("Broken.nx1")) << "not a table"; }
+  EXPECT_EQ(Db->TableDelete("Broken", ""), 0u);
+  EXPECT_FALSE(fs::exists(Folder.File("Broken.nx1")));
+}
+
+TEST_F(ServerFolderTables, EmptyMakesTheTableAnew) {
+  TCursorScope cursors;
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  auto r = SampleRecord(c->FieldsDescriptor(), 1, "oak");
+  ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+  ASSERT_EQ(Db->TransactionCommit(), 0u);
+  EXPECT_EQ(Db->TableEmpty("Trees", ""), DBIERR_TABLEOPEN);
+  TnxAbstractServerObject::Close(c);
+  ASSERT_EQ(Db->TableEmpty("Trees", ""), 0u) << LastMessage();
+  ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 1000, false), 0u);
+  EXPECT_EQ(c->RecordGetNext(nxltNoLock, nullptr), DBIERR_EOF);
+  EXPECT_EQ(c->FieldsDescriptor()->FieldCount(), 3) << "the dictionary stays";
+  TnxAbstractServerObject::Close(c);
+}
+
+TEST_F(ServerFolderTables, UniqueNamesAndOddNames) {
+  TnxServerFolder* f = Db->Folder();
+  std::string n;
+  ASSERT_EQ(f->sfTableMakeUniqueName("_PACK", n), 0u);
+  EXPECT_EQ(n, "_PACK");
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "_PACK", "", d.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(f->sfTableMakeUniqueName("_PACK", n), 0u);
+  EXPECT_EQ(n, "_PACK1");
+  ASSERT_EQ(Db->TableBuild(false, "_PACK1", "", d.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(f->sfTableMakeUniqueName("_pack", n), 0u);
+  EXPECT_EQ(n, "_pack2");
+  for (const char* name : {"<Temp>", "###Global", "##Db"}) EXPECT_EQ(f->sfTableExists(name), DBIERR_OBJNOTFOUND) << name;
+  EXPECT_EQ(f->sfTableExists("trees.NX1"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The server objects' base: identities, closing, options along the parents, extenders that refuse,
+// name paths, the session lock with its cancel and kill from other threads, and the name checks.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/server/tests/ServerKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class ServerObjects : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Session = E.Session(10000, "jana", "pc-12");
+    Db = E.Database(Session, Folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(Db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+    Cur = c;
+  }
+  void TearDown() override { TnxAbstractServerObject::Close(Session); }
+  TTempFolder Folder;
+  TEngine E;
+  TCursorScope Cursors;
+  TnxServerSession* Session = nullptr;
+  TnxServerDatabase* Db = nullptr;
+  TnxAbstractCursor* Cur = nullptr;
+};
+
+TEST_F(ServerObjects, OptionsAlongTheParents) {
+  std::string v;
+  EXPECT_EQ(Cur->OptionGet("Colour", v), DBIERR_OBJNOTFOUND);
+  ASSERT_EQ(Session->OptionSet("Colour", "green"), 0u);
+  ASSERT_EQ(Cur->OptionGetEffective("colour", v), 0u) << "cursor, database, context, session";
+  EXPECT_EQ(v, "green");
+  ASSERT_EQ(Db->TransContext()->OptionSet("Colour", "red"), 0u);
+  ASSERT_EQ(Cur->OptionGetEffective("Colour", v), 0u);
+  EXPECT_EQ(v, "red") << "the nearer parent wins";
+  // The effective list shows the object's own options and its option parent's own only.
+  ASSERT_EQ(Cur->OptionSet("Size", "12"), 0u);
+  ASSERT_EQ(Db->OptionSet("Shape", "round"), 0u);
+  TStringList l;
+  ASSERT_EQ(Cur->OptionListEffective(l), 0u);
+  EXPECT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.Values("Size"), "12");
+  EXPECT_EQ(l.Values("Shape"), "round");
+  // An empty value removes the line; clearing the last frees the list.
+  ASSERT_EQ(Cur->OptionSet("Size", ""), 0u);
+  EXPECT_EQ(Cur->OptionGet("Size", v), DBIERR_OBJNOTFOUND);
+  EXPECT_EQ(Cur->OptionClear("Size"), DBIERR_OBJNOTFOUND);
+  ASSERT_EQ(Cur->OptionSet("A", "1"), 0u);
+  ASSERT_EQ(Cur->OptionClear("a"), 0u);
+  ASSERT_EQ(Cur->OptionList(l), 0u);
+  EXPECT_EQ(l.Count(), 0);
+}
+
+TEST_F(ServerObjects, IdentitiesAreHandlesCheckedByClassAndSession) {
+  TnxAbstractSession* s = nullptr;
+  ASSERT_EQ(TnxAbstractSession::LookupByID(Session->HandleID(), s), 0u);
+  EXPECT_EQ(s, Session);
+  TnxAbstractDatabase* d = nullptr;
+  ASSERT_EQ(TnxAbstractServerObject::LookupByID(Session->HandleID(), Db->HandleID(), d), 0u);
+  EXPECT_EQ(d, Db);
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(TnxAbstractServerObject::LookupByID(Session->HandleID(), Db->HandleID(), c), DBIERR_INVALIDHNDL)
+      << "a database is no cursor";
+  EXPECT_EQ(c, nullptr);
+  TnxServerSession* other = E.Session();
+  EXPECT_EQ(TnxAbstractServerObject::LookupByID(other->HandleID(), Db->HandleID(), d), DBIERR_INVALIDHNDL)
+      << "the database belongs to another session";
+  TnxBaseID cursorId = Cur->HandleID();
+  TnxAbstractServerObject::Close(Cur);
+  EXPECT_EQ(TnxAbstractServerObject::LookupByID(Session->HandleID(), cursorId, c), DBIERR_INVALIDHNDL)
+      << "a freed object is gone";
+  EXPECT_EQ(TnxAbstractServerObject::LookupByID(Session->HandleID(), 0x7FFFFFF0u, c), DBIERR_INVALIDHNDL);
+  TnxAbstractServerObject::Close(other);
+}
+
+TEST_F(ServerObjects, CloseOfNilAndOfAnObjectBeingDestroyed) {
+  EXPECT_EQ(TnxAbstractServerObject::Close(nullptr), 0u);
+  // An extender that closes its object while the object is being destroyed.
+  struct TClosing : TnxBaseEngineExtender {
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction, bool, const TVarRecs&) override { return 0; }
+    void PrepareDestroy() override { Result = ExtendableObject()->Close(); }
+    TnxErrorCode Result = 0;
+  };
+  auto* ext = new TClosing(nullptr, Cur);
+  TnxErrorCode* result = &ext->Result;
+  TnxErrorCode seen = 0;
+  struct TWatch : TnxBaseEngineExtender {
+    TWatch(TnxExtendableServerObject* aObject, TnxErrorCode* aSource, TnxErrorCode* aSink)
+        : TnxBaseEngineExtender(nullptr, aObject), Source(aSource), Sink(aSink) {}
+    TnxErrorCode Notify(TnxEngineAction, bool, const TVarRecs&) override { return 0; }
+    ~TWatch() override { *Sink = *Source; }
+    TnxErrorCode* Source;
+    TnxErrorCode* Sink;
+  };
+  new TWatch(Cur, result, &seen);
+  EXPECT_EQ(Cur->Close(), 0u);
+  EXPECT_EQ(seen, DBIERR_REENTERED);
+  EXPECT_EQ(E.Engine->CursorCount(), 0);
+}
+
+TEST_F(ServerObjects, ExtendersHearTheirActionsAndMayRefuse) {
+  auto* all = new TRecordingExtender(nullptr, Db);
+  auto* some = new TRecordingExtender(nullptr, Db, {eaTableGetList});
+  some->Refuse[eaTableGetList] = 4242;
+  TStringList l;
+  EXPECT_EQ(Db->TableGetList(l), 4242u) << "a refusal before the work is the result";
+  EXPECT_EQ(all->Count(eaTableGetList, true), 1);
+  EXPECT_EQ(all->Count(eaTableGetList, false), 0) << "refused work has no after";
+  bool exists = false;
+  EXPECT_EQ(Db->TableExists("Trees", "", exists, false), 0u);
+  EXPECT_EQ(all->Count(eaTableExists, true), 1);
+  EXPECT_EQ(all->Count(eaTableExists, false), 1);
+  for (auto& c : some->Calls) EXPECT_EQ(c.first, eaTableGetList) << "an extender hears only its own actions";
+  // A child refused at its creation is not made.
+  all->Refuse[eaChildCreate] = 777;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(Db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 1000, false), 777u);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(E.Engine->CursorCount(), 1);
+}
+
+TEST_F(ServerObjects, MonitorsAttachToNewObjectsWhileStarted) {
+  TRecordingMonitor m;
+  m.Filter = [](TnxExtendableServerObject* o) { return dynamic_cast<TnxServerDatabase*>(o) != nullptr; };
+  m.Refuse[eaCreate] = 5555;
+  m.SetServerEngine(E.Engine.get());
+  TnxAbstractDatabase* d = nullptr;
+  // Not started: told nothing.
+  ASSERT_EQ(Session->DatabaseOpen(d, "Path", Folder.Path, nullptr, omReadWrite, smShared, 1000), 0u);
+  EXPECT_TRUE(m.Made.empty());
+  TnxAbstractServerObject::Close(d);
+  m.SetActive(true);
+  EXPECT_EQ(Session->DatabaseOpen(d, "Path", Folder.Path, nullptr, omReadWrite, smShared, 1000), 5555u)
+      << "a monitor's extender refuses the creation";
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(m.Made.size(), 1u);
+  EXPECT_EQ(E.Engine->DatabaseCount(), 1);
+  EXPECT_EQ(m.ExtenderCount(), 0) << "the refused object took its extender with it";
+  m.SetActive(false);
+  m.SetServerEngine(nullptr);
+}
+
+TEST_F(ServerObjects, NamePaths) {
+  Ref<IInterface> i;
+  ASSERT_EQ(Cur->CreateInstanceFor("<Database>.<TransContext>", nxSelfClassID, nullptr, TGUID{}, i), nxS_OK);
+  auto* inst = dynamic_cast<TnxServerObjectInstance*>(i.get());
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->Object, Db->TransContext());
+  ASSERT_EQ(Db->CreateInstanceFor("<Session>", nxSelfClassID, nullptr, TGUID{}, i), nxS_OK);
+  EXPECT_EQ(dynamic_cast<TnxServerObjectInstance*>(i.get())->Object, Session);
+  ASSERT_EQ(Cur->CreateInstanceFor("<self>.<Cursor>", nxSelfClassID, nullptr, TGUID{}, i), nxS_OK);
+  EXPECT_EQ(dynamic_cast<TnxServerObjectInstance*>(i.get())->Object, Cur);
+  EXPECT_EQ(Cur->CreateInstanceFor("<Extenders>", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOINTERFACE);
+  EXPECT_EQ(Cur->CreateInstanceFor("NoSuchComponent", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOINTERFACE);
+  EXPECT_EQ(Cur->CreateInstanceFor("<Registry>", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOTIMPL);
+}
+
+TEST_F(ServerObjects, UserInfoLines) {
+  TStringList l;
+  Session->GetUserInfo(l);
+  ASSERT_EQ(l.Count(), 3);
+  EXPECT_NE(l.Strings(1).find("Username: jana [not authenticated]"), std::string::npos);
+  EXPECT_NE(l.Strings(2).find("Connected from: pc-12"), std::string::npos);
+  TnxServerSession* anon = E.Session();
+  TStringList a;
+  anon->GetUserInfo(a);
+  ASSERT_EQ(a.Count(), 2);
+  EXPECT_EQ(a.Strings(1).rfind("anonymous User", 0), 0u);
+  TnxAbstractServerObject::Close(anon);
+}
+
+TEST_F(ServerObjects, ClientTextTravelsWithTheSessionsCalls) {
+  struct TSpy : TnxBaseEngineExtender {
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction, bool, const TVarRecs&) override {
+      if (const TnxExceptionHookInfo* h = nxCurrentExceptionHookInfo()) Seen = h->ehiClient + "/" + h->ehiUserName;
+      return 0;
+    }
+    std::string Seen;
+  };
+  auto* spy = new TSpy(nullptr, Db, {eaTableGetList});
+  ASSERT_EQ(Session->OptionSet("_CurrentClientInfo", "Korvi 1.0"), 0u);
+  TStringList l;
+  ASSERT_EQ(Db->TableGetList(l), 0u);
+  EXPECT_EQ(spy->Seen, "Korvi 1.0/jana");
+  EXPECT_EQ(nxCurrentExceptionHookInfo(), nullptr) << "outside a call the thread works for nobody";
+}
+
+// ---- The session lock -----------------------------------------------------------------------------
+
+TEST_F(ServerObjects, ASecondThreadIsRefusedAtOnceTheSameOneNests) {
+  TnxSimpleLock* lock = Session->Lock();
+  lock->Lock();
+  lock->Lock();  // the same thread nests
+  std::atomic<TnxErrorCode> other{0};
+  auto start = std::chrono::steady_clock::now();
+  std::thread t([&] {
+    TStringList l;
+    other = Db->TableGetList(l);
+  });
+  t.join();
+  EXPECT_EQ(other.load(), DBIERR_REENTERED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "refused, not made to wait";
+  TnxErrorCode r = 0;
+  lock->Unlock(r);
+  lock->Unlock(r);
+  TStringList l;
+  EXPECT_EQ(Db->TableGetList(l), 0u);
+}
+
+TEST_F(ServerObjects, CancelReachesTheCallInsideAndOnlyOneCall) {
+  // Idle: the next call fails, the one after it succeeds.
+  Session->Failed(false);
+  TStringList l;
+  EXPECT_EQ(Db->TableGetList(l), DBIERR_NX_TIMEOUT);
+  EXPECT_EQ(LastMessage(), "Processing cancelled");
+  EXPECT_EQ(Db->TableGetList(l), 0u);
+  // From another thread while a call is inside: the call's thread sees its cancel flag, and the
+  // call ends with 15461.
+  std::atomic<bool> inside{false}, cancelled{false};
+  TnxErrorCode result = 0;
+  std::thread worker([&] {
+    nxSetThreadTimeout(0, true);
+    TnxSimpleLock* lock = Session->Lock();
+    lock->Lock();
+    inside = true;
+    while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+      nxCheckThreadTimeout();
+    } catch (const EnxBaseException& e) {
+      result = e.ErrorCode();
+    }
+    TnxErrorCode r = 0;
+    lock->Unlock(r);
+    if (result == 0) result = r;
+  });
+  while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Session->Failed(false);
+  cancelled = true;
+  worker.join();
+  EXPECT_EQ(result, DBIERR_NX_TIMEOUT);
+  EXPECT_EQ(Db->TableGetList(l), 0u) << "the cancel was spent on the call inside";
+}
+
+TEST_F(ServerObjects, KillRunsTheCleanupWhenNoCallIsInside) {
+  std::atomic<bool> inside{false}, release{false};
+  std::thread worker([&] {
+    TnxSimpleLock* lock = Session->Lock();
+    lock->Lock();
+    inside = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TnxErrorCode r = 0;
+    lock->Unlock(r);
+  });
+  while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Session->Kick();
+  EXPECT_EQ(E.Engine->DatabaseCount(), 1) << "a call is inside: the cleanup waits for it";
+  release = true;
+  worker.join();
+  EXPECT_EQ(E.Engine->DatabaseCount(), 0);
+  EXPECT_EQ(E.Engine->CursorCount(), 0);
+  EXPECT_TRUE(Session->CleanedUp());
+  TnxAbstractTransContext* tc = nullptr;
+  EXPECT_EQ(Session->TransContextCreate(tc, 1000), DBIERR_INVALIDHNDL);
+  EXPECT_EQ(LastMessage(), "This session has been marked as permanently failed");
+}
+
+TEST(ServerSessionClose, ClosingASharedContextLeavesItsDatabasesWorking) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxAbstractTransContext* shared = nullptr;
+  ASSERT_EQ(s->TransContextCreate(shared, 1000), 0u);
+  TnxServerDatabase* a = e.Database(s, folder.Path, shared, omReadWrite, smShared, 3333);
+  EXPECT_EQ(a->TransContext(), shared);
+  ASSERT_EQ(shared->Close(), 0u);
+  ASSERT_NE(a->TransContext(), nullptr);
+  EXPECT_EQ(a->TransContext()->Timeout(), 3333u) << "a context of its own with the database's time-out";
+  EXPECT_EQ(a->TransactionStart(false, false), 0u);
+  EXPECT_EQ(a->TransactionCommit(), 0u);
+  EXPECT_EQ(e.Engine->TransContextCount(), 1);
+  ASSERT_EQ(s->Close(), 0u);
+  EXPECT_EQ(e.Engine->SessionCount(), 0);
+  EXPECT_EQ(e.Engine->DatabaseCount(), 0);
+  EXPECT_EQ(e.Engine->TransContextCount(), 0);
+}
+
+// ---- Name checks ------------------------------------------------------------------------------------
+
+TEST(ServerNames, TableAndAliasNames) {
+  struct TCase {
+    std::string Name;
+    bool EmptyIsMissing, AllowReserved;
+    TnxErrorCode Code;
+  };
+  for (const TCase& c : std::vector<TCase>{{"Trees", false, false, 0},
+                                           {"<Trees>", false, false, 0},
+                                           {"<>", false, false, DBIERR_INVALIDTABLENAME},
+                                           {"a:b", false, false, DBIERR_INVALIDTABLENAME},
+                                           {"", true, false, DBIERR_NOSUCHTABLE},
+                                           {"", false, false, DBIERR_INVALIDTABLENAME},
+                                           {"$x", false, false, DBIERR_INVALIDTABLENAME},
+                                           {"$x", false, true, 0},
+                                           {"x ", false, false, DBIERR_INVALIDTABLENAME},
+                                           {std::string(129, 'a'), false, false, DBIERR_INVALIDTABLENAME}})
+    EXPECT_EQ(nxCheckTableName(c.Name, c.EmptyIsMissing, c.AllowReserved), c.Code) << c.Name;
+  EXPECT_EQ(nxCheckTableName("a:b", false, false), DBIERR_INVALIDTABLENAME);
+  EXPECT_NE(LastMessage().find("Child name separators"), std::string::npos);
+  EXPECT_EQ(nxCheckChildNames("..:Orders:."), 0u);
+  EXPECT_EQ(nxCheckTablePath("Trees:..:Orders", false, false), 0u);
+  EXPECT_EQ(nxCheckTablePath("Trees:bad*", false, false), DBIERR_INVALIDTABLENAME);
+  EXPECT_EQ(nxCheckAliasName("", true), DBIERR_UNKNOWNDB);
+  EXPECT_EQ(nxCheckAliasName("", false), DBIERR_INVALIDALIASNAME);
+  EXPECT_EQ(nxCheckAliasName("Zelen", false), 0u);
+  EXPECT_TRUE(nxIsHashPrefixedName("#t"));
+  EXPECT_FALSE(nxIsHashPrefixedName("##t"));
+  EXPECT_TRUE(nxIsDoubleHashPrefixedName("##t"));
+  EXPECT_TRUE(nxIsBracketOrTripleHashName("###t"));
+  EXPECT_TRUE(nxIsBracketOrTripleHashName("<t>"));
+  EXPECT_FALSE(nxIsBracketOrTripleHashName("####"));
+}
+
+}  // namespace
