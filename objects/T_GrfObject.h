@@ -44,6 +44,10 @@ std::string GrfSectionName(std::uint8_t Tag);
 
 class IGrfObject : public virtual IMapObject, public virtual IGrfObjectCore {
 public:
+  // Declared by both the map object and the contract; one operation here.
+  TGrfKind Kind() override = 0;
+  void SetLevel(std::uint16_t Value) override = 0;
+
   // Styles, one per style theme, sorted by theme.
   virtual std::string GetStyle(std::int32_t Theme) = 0;
   virtual void SetStyle(std::int32_t Theme, const std::string& Value) = 0;

@@ -2,23 +2,8 @@
 
 #include <mutex>
 
-#include "base/R_XmlCoord.h"
 
 namespace korvi::testkinds {
-
-void TTestLine::XmlWriteCoordPublic(const Ref<IXmlNode>& N, const TMapCoordF& P) { XmlWriteCoord(N, "point", P); }
-
-void TTestLine::LoadDescriptionXML(const Ref<IXmlNode>& Node) {
-  Ref<IXmlNode> d = Node->Find("description", 0);
-  if (!d) return;
-  E.clear();
-  for (int i = 0; i < d->NameCount("line"); ++i) {
-    Ref<IXmlNode> ln = d->Find("line", i);
-    TDynCoordFArray l;
-    for (int k = 0; k < ln->NameCount("point"); ++k) l.push_back(XmlReadCoord(ln, "point", k, TMapCoordF{}));
-    E.push_back(l);
-  }
-}
 
 void RegisterTestKinds() {
   static std::once_flag once;

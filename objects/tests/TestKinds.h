@@ -142,14 +142,6 @@ public:
       for (const auto& p : l) WriteCoord(W, p);
     }
   }
-  void SaveDescriptionXML(const Ref<IXmlNode>& Node) override {
-    Ref<IXmlNode> d = Node->Write("description", TVariant::Null(), "grafický popis");
-    for (const auto& l : E) {
-      Ref<IXmlNode> ln = d->Write("line", TVariant::Null());
-      for (const auto& p : l) XmlWriteCoordPublic(ln, p);
-    }
-  }
-  void LoadDescriptionXML(const Ref<IXmlNode>& Node) override;
 
   TLineDisplay D;
   TLines E;
@@ -161,9 +153,6 @@ protected:
     return D.DashStyle != d.DashStyle || !SameMapSize(D.Width, d.Width) || D.Color != d.Color || D.Opacity != d.Opacity;
   }
   bool ExistDescription() override { return !E.empty(); }
-
-private:
-  static void XmlWriteCoordPublic(const Ref<IXmlNode>& N, const TMapCoordF& P);
 };
 
 class TTestArea : public TTestKind<3>, public virtual IObjArea {
