@@ -182,6 +182,8 @@ public:
   void DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) override {
     if (Mode == dmIdent || Mode == dmLocated || Mode == dmSelect)
       ModeBrush(MC->GetBrush(), Mode);
+    else if (Mode == dmErase)
+      MC->GetBrush()->AssignSolid(MC->BkColor());
     else
       MC->GetBrush()->AssignSolid(ResolveColour(MC, Cfg, 1, false, D.FgOpacity, D.FgColor));
     MC->FillPolygons(E);
