@@ -232,7 +232,7 @@ inline constexpr std::array<TGrfAttrDef, GrfAttrKindCount> GrfAttrDefs = {{
     {"Units", "Jednotky", atDimensionUnits, afDisplay, agNone, 0, 0, 0, 0, ""},  // akDimensionUnits
     {"DecimalPlaces", "Desetinná místa", atDecimalPlaces, afDisplay, agNone, 0, 0, 0, 0, ""},  // akDimensionDecimalPlaces
     {"TextSpace", "Odsazení Textu", atMapSize, afDisplay, agNone, 10, 1, 0, 0, ""},  // akDimensionTextSpace
-    {"LeaderDistance", "Odstup", atFloat, afDescription, agDimensionLeader, 2, 1, 1, 1000, "m"},  // akDimensionLeaderDistance
+    {"LeaderDistance", "Odstup", atFloat, afDescription, agDimensionLeader, 2, 1, -1000, 1000, "m"},  // akDimensionLeaderDistance
     {"LeaderRip", "Odtrh", atMapSize, afDisplay, agDimensionLeader, 10, 1, 0, 0, ""},  // akDimensionLeaderRip
     {"LeaderLap", "Přesahy", atMapSize, afDisplay, agDimensionLeader, 10, 1, 0, 0, ""},  // akDimensionLeaderLap
     {"LeaderDashStyle", "Styl vzorku", atDashStyle, afDisplay, agDimensionLeader, 0, 0, 0, 0, ""},  // akDimensionLeaderDashStyle

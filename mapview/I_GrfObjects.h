@@ -2,14 +2,17 @@
 // The least of the graphic object kinds (point, line, area, text, ellipse, picture, group, arc)
 // that the canvases and the user definitions need: identity of the kind, duplication,
 // transformation, the display records and the elements of lines and areas, and a process-wide
-// factory of new objects. The map object model implements these interfaces and registers its
-// factory at start-up; until then nothing is registered and recording makes no objects.
+// factory of new objects. The map object model implements these interfaces (its IGrfObject
+// extends IGrfObjectCore) and registers its factory at start-up; until then nothing is
+// registered and recording makes no objects.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/T_Common.h"
 #include "base/T_Coord.h"
+#include "base/T_GrfObject.h"
 #include "mapview/I_Picture.h"
 #include "mapview/T_MapTypes.h"
 #include "rtl/Interfaces.h"
@@ -24,12 +27,12 @@ enum TGrfObjectKind : std::uint8_t {
   okArc = 9
 };
 
-// What an object was drawn from: 5 a user line definition, 6 a user hatch definition.
-enum TGrfDefinition : std::uint8_t { gdNone = 0, gdLineDef = 5, gdHatchDef = 6 };
-
-enum tDisplayMode : std::uint8_t { dmNone, dmStandard, dmCustom };
-
-using TPaletteColor = std::uint16_t;
+// What an object belongs to: an ordinary object, a group, a style, a point definition (of the
+// older form, whose coordinates are stored as fractions), a line or a hatch definition.
+enum TGrfDefinition : std::uint8_t {
+  gdObject, gdGroup, gdStyle, gdOldPointDef, gdPointDef, gdLineDef, gdHatchDef,
+  gdNone = gdObject
+};
 
 struct TLineDisplay {
   tDisplayMode LineMode = dmStandard;
@@ -76,10 +79,11 @@ struct TTextDisplay {
   std::uint8_t FillingOpacity = 255;
 };
 
-class IGrfObject : public virtual IInterface {
+class IGrfObjectCore : public virtual IInterface {
 public:
-  virtual TGrfObjectKind Kind() = 0;
-  virtual Ref<IGrfObject> Duplicate() = 0;
+  // The kind code (TGrfObjectKind for the drawable kinds).
+  virtual TGrfKind Kind() = 0;
+  virtual Ref<IGrfObjectCore> DuplicateCore() = 0;
   virtual void Transformation(const TTransformation& Tran) = 0;
   // Enlarges the display sizes (line widths, text heights) by Zoom.
   virtual void ZoomDisplayAttribs(double Zoom) = 0;
@@ -96,7 +100,7 @@ public:
 };
 
 // Lines: open polylines with a line display.
-class IObjLine : public virtual IGrfObject {
+class IObjLine : public virtual IGrfObjectCore {
 public:
   virtual TLines Elements() = 0;
   virtual void SetElements(const TLines& Value) = 0;
@@ -105,7 +109,7 @@ public:
 };
 
 // Areas: closed contours with an area display.
-class IObjArea : public virtual IGrfObject {
+class IObjArea : public virtual IGrfObjectCore {
 public:
   virtual TLines Elements() = 0;
   virtual void SetElements(const TLines& Value) = 0;
@@ -120,7 +124,7 @@ struct TEllipseGeometry {
   int Density = 0;
 };
 
-class IObjArc : public virtual IGrfObject {
+class IObjArc : public virtual IGrfObjectCore {
 public:
   virtual TEllipseGeometry Geometry() = 0;
   virtual void SetGeometry(const TEllipseGeometry& Value) = 0;
@@ -129,7 +133,7 @@ public:
   virtual Ref<IObjLine> AsLine(const Ref<IMapProjection>& Projection) = 0;
 };
 
-class IObjEllipse : public virtual IGrfObject {
+class IObjEllipse : public virtual IGrfObjectCore {
 public:
   virtual TEllipseGeometry Geometry() = 0;
   virtual void SetGeometry(const TEllipseGeometry& Value) = 0;
@@ -144,7 +148,7 @@ struct TTextDescription {
   std::string Text;
 };
 
-class IObjText : public virtual IGrfObject {
+class IObjText : public virtual IGrfObjectCore {
 public:
   virtual TTextDisplay TextDisplay() = 0;
   virtual void SetTextDisplay(const TTextDisplay& Value) = 0;
@@ -161,7 +165,7 @@ struct TPictureDescription {
   std::uint8_t Opacity = 255;
 };
 
-class IObjPicture : public virtual IGrfObject {
+class IObjPicture : public virtual IGrfObjectCore {
 public:
   // The object's own picture.
   virtual Ref<IPicture> Picture() = 0;
@@ -184,6 +188,6 @@ public:
 Ref<IGrfObjectFactory> GrfObjectFactory();
 void SetGrfObjectFactory(const Ref<IGrfObjectFactory>& Factory);
 
-using TGrfObjects = std::vector<Ref<IGrfObject>>;
+using TGrfObjects = std::vector<Ref<IGrfObjectCore>>;
 
 }  // namespace korvi

@@ -24,7 +24,7 @@ public:
   virtual float StartLength() = 0;
   virtual float EndLength() = 0;
   virtual int ObjectCount() = 0;
-  virtual Ref<IGrfObject> Objects(int Index) = 0;
+  virtual Ref<IGrfObjectCore> Objects(int Index) = 0;
   virtual TLineObjPlacement GetObjectPlacement(int Index) = 0;
   virtual std::int16_t GetObjectPeriode(int Index) = 0;
   virtual std::int16_t GetObjectShift(int Index) = 0;
@@ -38,7 +38,7 @@ public:
   virtual float Height() = 0;
   virtual float Angle() = 0;
   virtual int ObjectCount() = 0;
-  virtual Ref<IGrfObject> Objects(int Index) = 0;
+  virtual Ref<IGrfObjectCore> Objects(int Index) = 0;
   virtual bool GetObjectYInfinity(int Index) = 0;
   virtual bool GetObjectXInfinity(int Index) = 0;
 };

@@ -44,7 +44,7 @@ struct TLineLayer {
   double W = 0, Ls = 0, L = 0, Le = 0, Total = 0;
   const TDefDrawProc* Proc = nullptr;
 
-  void Emit(const Ref<IGrfObject>& Obj) {
+  void Emit(const Ref<IGrfObjectCore>& Obj) {
     Obj->SetDefinition(gdLineDef);
     bool abort = false;
     (*Proc)(Obj, abort);
@@ -74,9 +74,9 @@ struct TLineLayer {
         // The remainder takes the dividend's sign: a negative one does not skip.
         if (per > 1 && (Index + Def->GetObjectShift(i)) % per > 0) continue;
       }
-      Ref<IGrfObject> src = Def->Objects(i);
+      Ref<IGrfObjectCore> src = Def->Objects(i);
       if (!src) continue;
-      Ref<IGrfObject> obj = src->Duplicate();
+      Ref<IGrfObjectCore> obj = src->DuplicateCore();
       obj->Transformation(T);
       obj->ZoomDisplayAttribs(ZoomWidth);
       const bool instant = Def->GetObjectInstant(i) || obj->Kind() == okText;
@@ -243,7 +243,7 @@ int CellIndex(double t) {
   return t > 0 ? static_cast<int>(tr) : static_cast<int>(tr) - 1;
 }
 
-bool HasExtent(const Ref<IGrfObject>& Obj) {
+bool HasExtent(const Ref<IGrfObjectCore>& Obj) {
   TMapRectF r = Obj->Rect(0);
   for (double v : {r.P1.Y, r.P1.X, r.P2.Y, r.P2.X})
     if (std::fabs(v) >= 0.0001) return true;
@@ -273,7 +273,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
     WriteLog(mtErr, "CustomHatch: ZoomHeight <= 0 (Number = " + num + ")");
     return;
   }
-  auto emitObject = [&](const Ref<IGrfObject>& Obj) {
+  auto emitObject = [&](const Ref<IGrfObjectCore>& Obj) {
     Obj->SetDefinition(gdHatchDef);
     bool abort = false;
     DrawProc(Obj, abort);
@@ -325,7 +325,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
       t.Rotation(TMapCoordF{0, 0}, theta);
       return t;
     };
-    auto clipEmit = [&](Ref<IGrfObject> obj, bool clip) {
+    auto clipEmit = [&](Ref<IGrfObjectCore> obj, bool clip) {
       if (clip) {
         if (obj->Kind() == okEllipse) {
           Ref<IObjEllipse> e;
@@ -349,7 +349,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
     };
     Ref<IGrfObjectFactory> factory = GrfObjectFactory();
     for (int k = 0; k < Def->ObjectCount(); ++k) {
-      Ref<IGrfObject> pattern = Def->Objects(k);
+      Ref<IGrfObjectCore> pattern = Def->Objects(k);
       if (!pattern) continue;
       const bool yInf = Def->GetObjectYInfinity(k), xInf = Def->GetObjectXInfinity(k);
       Ref<IObjLine> pline;
@@ -359,7 +359,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
       if (yInf && xInf) {
         Ref<IObjArea> a;
         if (parea) {
-          Ref<IGrfObject> d = pattern->Duplicate();
+          Ref<IGrfObjectCore> d = pattern->DuplicateCore();
           Supports(d, a);
         } else if (factory) {
           a = factory->CreateArea();
@@ -390,7 +390,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
               g = {{r.P1.Y, DOrg.X}, {r.P1.Y, x2}, {r.P2.Y, x2}, {r.P2.Y, DOrg.X}};
           }
           g = TransformCoords(g, t);
-          Ref<IGrfObject> d = pattern->Duplicate();
+          Ref<IGrfObjectCore> d = pattern->DuplicateCore();
           Ref<IObjLine> dl;
           Ref<IObjArea> da;
           if (Supports(d, dl))
@@ -413,7 +413,7 @@ void CustomHatch(const Ref<IMapProjection>& Projection, const TLines& Areas,
               cov = LinesAreaSize(AreasCrossing(TLines{cell}, Areas, iaoIntersection)) / TW / TH;
             }
             if (cov <= 0.0001) continue;
-            Ref<IGrfObject> obj = pattern->Duplicate();
+            Ref<IGrfObjectCore> obj = pattern->DuplicateCore();
             obj->Transformation(t);
             obj->ZoomDisplayAttribs(Z);
             clipEmit(obj, cov < 0.9999);

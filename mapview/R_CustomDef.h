@@ -13,7 +13,7 @@
 namespace korvi {
 
 // Setting Abort stops the whole call with the silent abort; what was drawn stays.
-using TDefDrawProc = std::function<void(const Ref<IGrfObject>& Obj, bool& Abort)>;
+using TDefDrawProc = std::function<void(const Ref<IGrfObjectCore>& Obj, bool& Abort)>;
 
 // ZoomWidth and ZoomLength: map units per definition unit across and along the line. The
 // layout is ignored for closed contours.

@@ -22,7 +22,7 @@ TGrfObjects TMapCanvasGroup::Objects() {
   return FObjects;
 }
 
-void TMapCanvasGroup::AddObject(const Ref<IGrfObject>& Obj) {
+void TMapCanvasGroup::AddObject(const Ref<IGrfObjectCore>& Obj) {
   if (!Obj) return;
   Obj->SetLevel(FLevel);
   Obj->SetTableName(FTable);

@@ -53,7 +53,7 @@ public:
   void DrawImage(const Ref<IPicture>&, const TMapCoordF&) override {}
 
 private:
-  void AddObject(const Ref<IGrfObject>& Obj);
+  void AddObject(const Ref<IGrfObjectCore>& Obj);
   bool DashSplitApplies();
   void SplitDashed(const TLines& Lines);
   void SplitHatched(const TLines& Areas);

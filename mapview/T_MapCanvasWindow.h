@@ -12,17 +12,14 @@
 
 #include <functional>
 
+#include "base/T_SharedRecords.h"
 #include "mapview/I_MapServices.h"
 #include "mapview/T_MapCanvasGdi.h"
 
 namespace korvi {
 
-enum TTarget : std::uint8_t { twPaint, twPrint, twPreview, twIdent, twFind };
+// TTarget and TTargetID (what a canvas paints for) are the base library's shared records.
 using TWinID = int;
-struct TTargetID {
-  TTarget Target = twPaint;
-  TWinID WinID = 0;
-};
 
 // Stores the object in the owner's quick-info table and gives its index (0 and up), or a
 // negative value when it is not stored.

@@ -42,7 +42,7 @@ akArcEndAngle|EndAngle|Koncový úhel|atMapAngle|afDescription|agNone|0|0|0|0|
 akDimensionUnits|Units|Jednotky|atDimensionUnits|afDisplay|agNone|0|0|0|0|
 akDimensionDecimalPlaces|DecimalPlaces|Desetinná místa|atDecimalPlaces|afDisplay|agNone|0|0|0|0|
 akDimensionTextSpace|TextSpace|Odsazení Textu|atMapSize|afDisplay|agNone|10|1|0|0|
-akDimensionLeaderDistance|LeaderDistance|Odstup|atFloat|afDescription|agDimensionLeader|2|1|1|1000|m
+akDimensionLeaderDistance|LeaderDistance|Odstup|atFloat|afDescription|agDimensionLeader|2|1|-1000|1000|m
 akDimensionLeaderRip|LeaderRip|Odtrh|atMapSize|afDisplay|agDimensionLeader|10|1|0|0|
 akDimensionLeaderLap|LeaderLap|Přesahy|atMapSize|afDisplay|agDimensionLeader|10|1|0|0|
 akDimensionLeaderDashStyle|LeaderDashStyle|Styl vzorku|atDashStyle|afDisplay|agDimensionLeader|0|0|0|0|

@@ -38,8 +38,8 @@ inline TMapRectF RectOf(const TLines& L) {
 
 class TLine : public TBase<IObjLine> {
 public:
-  TGrfObjectKind Kind() override { return okLine; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TLine(*this)); }
+  TGrfKind Kind() override { return okLine; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TLine(*this)); }
   void Transformation(const TTransformation& t) override { E = TransformLines(E, t); }
   TMapCoordF Origin() override { return MapRectCentre(Rect(0)); }
   TMapRectF Rect(float) override { return RectOf(E); }
@@ -53,8 +53,8 @@ public:
 
 class TArea : public TBase<IObjArea> {
 public:
-  TGrfObjectKind Kind() override { return okArea; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TArea(*this)); }
+  TGrfKind Kind() override { return okArea; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TArea(*this)); }
   void Transformation(const TTransformation& t) override { E = TransformLines(E, t); }
   TMapCoordF Origin() override { return MapRectCentre(Rect(0)); }
   TMapRectF Rect(float) override { return RectOf(E); }
@@ -68,8 +68,8 @@ public:
 
 class TText : public TBase<IObjText> {
 public:
-  TGrfObjectKind Kind() override { return okText; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TText(*this)); }
+  TGrfKind Kind() override { return okText; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TText(*this)); }
   void Transformation(const TTransformation& t) override { S.Origin = t.T(S.Origin); }
   TMapCoordF Origin() override { return S.Origin; }
   TMapRectF Rect(float) override { return TMapRectF{S.Origin, S.Origin, 0}; }
@@ -83,8 +83,8 @@ public:
 
 class TEllipse : public TBase<IObjEllipse> {
 public:
-  TGrfObjectKind Kind() override { return okEllipse; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TEllipse(*this)); }
+  TGrfKind Kind() override { return okEllipse; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TEllipse(*this)); }
   void Transformation(const TTransformation& t) override { G.Origin = t.T(G.Origin); }
   TMapCoordF Origin() override { return G.Origin; }
   TMapRectF Rect(float) override {
@@ -106,8 +106,8 @@ public:
 
 class TArc : public TBase<IObjArc> {
 public:
-  TGrfObjectKind Kind() override { return okArc; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TArc(*this)); }
+  TGrfKind Kind() override { return okArc; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TArc(*this)); }
   void Transformation(const TTransformation& t) override { G.Origin = t.T(G.Origin); }
   TMapCoordF Origin() override { return G.Origin; }
   TMapRectF Rect(float) override {
@@ -129,8 +129,8 @@ public:
 
 class TPictureObj : public TBase<IObjPicture> {
 public:
-  TGrfObjectKind Kind() override { return okPicture; }
-  Ref<IGrfObject> Duplicate() override { return Ref<IGrfObject>(new TPictureObj(*this)); }
+  TGrfKind Kind() override { return okPicture; }
+  Ref<IGrfObjectCore> DuplicateCore() override { return Ref<IGrfObjectCore>(new TPictureObj(*this)); }
   void Transformation(const TTransformation& t) override { S.Origin = t.T(S.Origin); }
   TMapCoordF Origin() override { return S.Origin; }
   TMapRectF Rect(float) override { return TMapRectF{S.Origin, S.Origin, 0}; }

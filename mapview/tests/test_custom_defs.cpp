@@ -23,7 +23,7 @@ namespace {
 using namespace testobj;
 
 struct TDefObject {
-  Ref<IGrfObject> Obj;
+  Ref<IGrfObjectCore> Obj;
   TLineObjPlacement Placement = lopNormal;
   std::int16_t Periode = 0, Shift = 0;
   bool Instant = false;
@@ -38,7 +38,7 @@ public:
   float StartLength() override { return Ls; }
   float EndLength() override { return Le; }
   int ObjectCount() override { return static_cast<int>(Objs.size()); }
-  Ref<IGrfObject> Objects(int i) override { return Objs[static_cast<std::size_t>(i)].Obj; }
+  Ref<IGrfObjectCore> Objects(int i) override { return Objs[static_cast<std::size_t>(i)].Obj; }
   TLineObjPlacement GetObjectPlacement(int i) override { return Objs[static_cast<std::size_t>(i)].Placement; }
   std::int16_t GetObjectPeriode(int i) override { return Objs[static_cast<std::size_t>(i)].Periode; }
   std::int16_t GetObjectShift(int i) override { return Objs[static_cast<std::size_t>(i)].Shift; }
@@ -54,7 +54,7 @@ public:
   float Height() override { return H; }
   float Angle() override { return A; }
   int ObjectCount() override { return static_cast<int>(Objs.size()); }
-  Ref<IGrfObject> Objects(int i) override { return Objs[static_cast<std::size_t>(i)].Obj; }
+  Ref<IGrfObjectCore> Objects(int i) override { return Objs[static_cast<std::size_t>(i)].Obj; }
   bool GetObjectYInfinity(int i) override { return Objs[static_cast<std::size_t>(i)].YInf; }
   bool GetObjectXInfinity(int i) override { return Objs[static_cast<std::size_t>(i)].XInf; }
   float W = 10, H = 10, A = 0;
@@ -63,17 +63,17 @@ public:
 
 const TMapCoordF SO = SymbolOrigin;
 
-Ref<IGrfObject> Line(TDynCoordFArray pts) {
+Ref<IGrfObjectCore> Line(TDynCoordFArray pts) {
   auto l = MakeRef<TLine>();
   l->E = {pts};
   return l;
 }
-Ref<IGrfObject> Area(TDynCoordFArray pts) {
+Ref<IGrfObjectCore> Area(TDynCoordFArray pts) {
   auto a = MakeRef<TArea>();
   a->E = {pts};
   return a;
 }
-Ref<IGrfObject> Text(TMapCoordF p) {
+Ref<IGrfObjectCore> Text(TMapCoordF p) {
   auto t = MakeRef<TText>();
   t->S.Origin = p;
   t->S.Text = "x";
@@ -88,10 +88,10 @@ Ref<IMapProjection> Prj(TMapCoordF c = {50, 50}, int size = 1000) {
 }
 
 struct TCollect {
-  std::vector<Ref<IGrfObject>> Objs;
+  std::vector<Ref<IGrfObjectCore>> Objs;
   int AbortAt = -1;
   TDefDrawProc Proc() {
-    return [this](const Ref<IGrfObject>& o, bool& abort) {
+    return [this](const Ref<IGrfObjectCore>& o, bool& abort) {
       Objs.push_back(o);
       if (static_cast<int>(Objs.size()) == AbortAt) abort = true;
     };
@@ -326,7 +326,7 @@ TEST(CustomHatch, InfiniteObjects) {
   auto pattern = MakeRef<TArea>();
   pattern->E = {{{SO.Y, SO.X}, {SO.Y + 1, SO.X}, {SO.Y, SO.X + 1}}};
   pattern->D.FgColor = 9;
-  both->Objs.push_back({Ref<IGrfObject>(pattern.get()), lopNormal, 0, 0, false, true, true});
+  both->Objs.push_back({Ref<IGrfObjectCore>(pattern.get()), lopNormal, 0, 0, false, true, true});
   TCollect b;
   CustomHatch(Prj(), sq, both, 1, 1, 0, 0, 0, b.Proc());
   ASSERT_EQ(b.Objs.size(), 1u);

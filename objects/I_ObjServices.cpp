@@ -1,0 +1,43 @@
+#include "objects/I_ObjServices.h"
+
+#include "base/R_Log.h"
+
+namespace korvi {
+
+Ref<IMapObjServices> ObjServices() { return QueryInterface<IMapObjServices>(MapInterface()); }
+
+Ref<ILayerMgr> ObjLayerMgr() {
+  Ref<IMapObjServices> s = ObjServices();
+  return s ? s->Layers() : nullptr;
+}
+
+Ref<ILayerGRF> ObjLayerGrf() {
+  Ref<ILayerMgr> m = ObjLayerMgr();
+  return m ? m->Grf() : nullptr;
+}
+
+TCoordFormat ObjCoordFormat() {
+  Ref<IMapInterface> mi = MapInterface();
+  if (!mi) return cfJTSKmm;
+  Ref<ICfgCoordFormat> cfg = QueryInterface<ICfgCoordFormat>(mi->Cfg());
+  return cfg ? cfg->CoordFormat() : cfJTSKmm;
+}
+
+bool CheckMapInterfaces(const std::string& Caller, int Flags) {
+  Ref<IMapObjServices> s = ObjServices();
+  if (!s) {
+    WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");
+    return false;
+  }
+  if ((Flags & cmiPaint) && !s->Paint()) {
+    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.Paint!");
+    return false;
+  }
+  if ((Flags & cmiGrfCache) && !s->GRFCache()) {
+    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.GRFCache!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvi

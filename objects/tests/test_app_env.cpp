@@ -1,0 +1,43 @@
+// The QApplication and the log file of the whole objects_tests program: created once before
+// the first test (offscreen
+// unless a platform is chosen) and destroyed after the last. Tests that need the application
+// simply run; none of them may create another one.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "base/R_Log.h"
+
+namespace {
+
+class TQtApplicationEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    // A log of the program's own, so that tests can read what was logged.
+    korvi::SetLogFileName("/tmp/objects_tests_" + std::to_string(::getpid()) + ".log");
+    if (QApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    FApp = new QApplication(FArgc, FArgv);
+    QApplication::setApplicationName("Korvi");
+  }
+  void TearDown() override {
+    ::unlink(korvi::LogFileName().c_str());
+    delete FApp;
+    FApp = nullptr;
+  }
+
+private:
+  int FArgc = 1;
+  char FName[16] = "objects_tests";
+  char* FArgv[2] = {FName, nullptr};
+  QApplication* FApp = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const QtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TQtApplicationEnvironment);
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include "objects/T_ObjDimension.h"
+#include "objects/tests/TestBytes.h"
+#include "objects/tests/TestKinds.h"
+
+using namespace korvi;
+using namespace korvi::testkinds;
+using korvi::testbytes::TB;
+
+namespace {
+
+// The row header of a line of kind 2, version Major.Minor, with the given rectangle in thousandths.
+TB Header(int Major, int Minor, std::uint32_t Y1 = 0, std::uint32_t X1 = 0, std::uint32_t Y2 = 0,
+              std::uint32_t X2 = 0) {
+  TB b;
+  b.idt(2, 7, 8, 9).u32(Y1).u32(X1).u32(Y2).u32(X2);
+  b.f64(45000.25).u32(11).f64(45001.5).u32(12);  // history
+  b.f64(401768.0).u8(Minor).u8(Major).i32(-5).i32(6);
+  return b;
+}
+
+TGrfFileRec Row(const TB& Header, const TB& Dyn) {
+  TB all = Header;
+  all.add(Dyn);
+  TGrfFileRec rec;
+  EXPECT_TRUE(GrfFileRecFromBytes(all.V.data(), all.V.size(), rec));
+  return rec;
+}
+
+std::vector<std::uint8_t> RowBytes(const TGrfFileRec& Rec) {
+  std::vector<std::uint8_t> b;
+  GrfFileRecToBytes(Rec, b);
+  return b;
+}
+
+std::vector<std::uint8_t> DynBytes(const Ref<IGrfObject>& Obj) {
+  TGrfFileRec rec;
+  EXPECT_TRUE(Obj->SaveToData(rec));
+  std::vector<std::uint8_t> b = RowBytes(rec);
+  return std::vector<std::uint8_t>(b.begin() + GrfFileRecHeaderSize, b.end());
+}
+
+Ref<TTestLine> NewLine() { return Ref<TTestLine>(new TTestLine()); }
+
+// Reads the dynamic part into a fresh line of a row of version 1.4.
+Ref<TTestLine> ReadDyn(const TB& Dyn, std::string* Log = nullptr) {
+  Ref<TTestLine> l = NewLine();
+  std::string log;
+  const bool ok = l->LoadFromData(Row(Header(1, 4), Dyn), log);
+  if (Log)
+    *Log = log;
+  else
+    EXPECT_TRUE(ok) << log;
+  return l;
+}
+
+}  // namespace
+
+TEST(GrfRow, EmptyObjectIsTheHeaderAndTheEndTag) {
+  Ref<TTestLine> l = NewLine();
+  TGrfFileRec rec;
+  ASSERT_TRUE(l->SaveToData(rec));
+  TB want;
+  want.idt(2, 0, 0, 0).u32(0).u32(0).u32(0).u32(0);
+  for (int i = 0; i < 24; ++i) want.u8(0);
+  want.add(TB{0x00, 0x00, 0x00, 0x00, 0xa0, 0x85, 0x18, 0x41, 0x04, 0x01});
+  want.i32(0).i32(0).u8(254);
+  EXPECT_EQ(RowBytes(rec), want.V);
+}
+
+TEST(GrfRow, EveryPartReadsAndWritesBackByteForByte) {
+  TB dyn;
+  dyn.u8(241).u8(1).u16(1).u16(2).u32(1000500).u32(2000250).u32(1010000).u32(2003000);
+  dyn.u8(239).u8(1).i32(2).i32(1).utf16("Silnice").i32(4).utf16("Žlutá čára");
+  dyn.u8(240).u8(1).u8(2).size(0.6, 1).u16(12).u8(200);
+  dyn.u8(250).u8(0).u8(4).size(1.0, 2).u16(3).u8(255);
+  dyn.u8(244).u8(4).i32(2);
+  dyn.i32(0).utf16("Č. 5").u32(999996500).u32(1000012250).f32(0.5f).u8(1);
+  dyn.i32(2).utf16("").u32(1001000).u32(1000000).f32(0).u8(0);
+  dyn.u8(248).u8(1).utf16("Tahoma").size(2.5, 0).u8(3).u8(2).u8(3).u8(2).f64(0.5).f64(-1.0).u16(7).u8(128);
+  dyn.u8(245).u8(1).utf16("A=1\r\nB=2\r\n");
+  dyn.u8(242).u8(1).u16(2).utf16("ext1").utf16("Tabulka č. 2");
+  dyn.u8(249).u8(0).u16(2).idt(2, 1, 2, 3).idt(3, 4, 5, 6);
+  dyn.u8(247).u8(0).i64(0x0123456789ABCDEFll);
+  dyn.u8(254);
+  const TB header = Header(1, 4, 1000500, 2000250, 1010000, 2003000);
+  const TGrfFileRec rec = Row(header, dyn);
+
+  Ref<TTestLine> l = NewLine();
+  std::string log;
+  ASSERT_TRUE(l->LoadFromData(rec, log)) << log;
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(SameGrfIdt(l->Idt(), MakeGrfIdt(2, 7, 8, 9)));
+  EXPECT_EQ(l->Store1(), -5);
+  EXPECT_EQ(l->History().UpdateUser, 12u);
+  ASSERT_EQ(l->E.size(), 1u);
+  EXPECT_DOUBLE_EQ(l->E[0][0].X, 2000.25);
+  EXPECT_EQ(l->GetStyle(4), "Žlutá čára");
+  EXPECT_EQ(l->D.Color, 12);
+  EXPECT_EQ(l->CrossOut().Kind, ckDoubleUp);
+  EXPECT_EQ(l->GetLabelText(0), "Č. 5");
+  EXPECT_DOUBLE_EQ(l->GetLabelMove(0).Y, -3.5);
+  EXPECT_DOUBLE_EQ(l->GetLabelMove(0).X, 12.25);
+  EXPECT_FALSE(l->GetLabelShow(2));
+  EXPECT_EQ(l->LabelDisplay().FontName, "Tahoma");
+  EXPECT_EQ(l->LabelDisplay().Opacity, 128);
+  EXPECT_EQ(l->GetAppData("B"), "2");
+  EXPECT_EQ(l->GetTableExtDbLink(1), "Tabulka č. 2");
+  EXPECT_TRUE(SameGrfIdt(l->LastIdt(), MakeGrfIdt(3, 4, 5, 6)));
+  EXPECT_EQ(l->Gid(), 0x0123456789ABCDEFll);
+
+  TGrfFileRec out;
+  ASSERT_TRUE(l->SaveToData(out));
+  TB all = header;
+  all.add(dyn);
+  EXPECT_EQ(RowBytes(out), all.V);
+}
+
+TEST(GrfRow, OlderPartsReadAndAreWrittenInTheCurrentForm) {
+  struct Case {
+    const char* name;
+    TB older;
+    TB current;
+  };
+  const Case cases[] = {
+      {"styles 0", TB().u8(239).u8(0).i32(1).i32(3).ansi32("Černá").u8(254),
+       TB().u8(239).u8(1).i32(1).i32(3).utf16("Černá").u8(254)},
+      {"ext. db 0", TB().u8(242).u8(0).u16(2).ansi8("ab").ansi8("čdé").u8(254),
+       TB().u8(242).u8(1).u16(2).utf16("ab").utf16("čdé").u8(254)},
+      {"labels 3", TB().u8(244).u8(3).i32(1).i32(5).ansi32("Řeka").u32(1000001000).u32(999999000).f32(0).u8(1).u8(254),
+       TB().u8(244).u8(4).i32(1).i32(5).utf16("Řeka").u32(1000001000).u32(999999000).f32(0).u8(1).u8(254)},
+      {"labels 2", TB().u8(244).u8(2).u32(1000002000).u32(1000000500).f32(0.25f).ansi32("Ó").u8(0).u8(254),
+       TB().u8(244).u8(4).i32(1).i32(0).utf16("Ó").u32(1000002000).u32(1000000500).f32(0.25f).u8(0).u8(254)},
+      {"labels 1", TB().u8(244).u8(1).f32(1.5f).f32(-2).f32(0).ansi8("Žák").u8(254),
+       TB().u8(244).u8(4).i32(1).i32(0).utf16("Žák").u32(1000001500).u32(999998000).f32(0).u8(1).u8(254)},
+      {"labels 0", TB().u8(244).u8(0).f32(1.5f).f32(-2).f32(0).ansi8("Žák").ansi8("zahozeno").u8(254),
+       TB().u8(244).u8(4).i32(1).i32(0).utf16("Žák").u32(1000001500).u32(999998000).f32(0).u8(1).u8(254)},
+      {"application data 0", TB().u8(245).u8(0).ansi32("Barva=č\rX=1").u8(254),
+       TB().u8(245).u8(1).utf16("Barva=č\r\nX=1\r\n").u8(254)},
+      {"label display 0",
+       TB().u8(248).u8(0).ansi32("Písmo").size(3, 1).u8(1).u8(0).u8(1).u8(0).f64(0).f64(1).u16(5).u8(255).u8(254),
+       TB().u8(248).u8(1).utf16("Písmo").size(3, 1).u8(1).u8(0).u8(1).u8(0).f64(0).f64(1).u16(5).u8(255).u8(254)},
+      {"former text", TB().u8(243).u8(1).i32(3).u8(1).u8(2).u8(3).u8(254), TB().u8(254)},
+      {"NV data as history", TB().u8(246).u8(0).u16(1).idt(9, 1, 1, 1).u8(254),
+       TB().u8(249).u8(0).u16(1).idt(9, 1, 1, 1).u8(254)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<TTestLine> l = ReadDyn(c.older);
+    EXPECT_EQ(DynBytes(Ref<IGrfObject>(l)), c.current.V);
+  }
+}
+
+TEST(GrfRow, PartsWithoutVersionByteInObjectsOfTheNullVersion) {
+  Ref<TTestLine> l = NewLine();
+  l->SetVersion(TVersion{});
+  TB dyn;
+  dyn.u8(244).f32(1).f32(2).f32(0).ansi8("A").ansi8("B").u8(245).ansi32("K=v").u8(254);
+  TGrfReader r(dyn.V.data(), dyn.V.size());
+  l->LoadFromDataDyn(r);
+  EXPECT_EQ(l->GetLabelText(0), "A");
+  EXPECT_EQ(l->GetAppData("K"), "v");
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(GrfRow, VersionsOfTheRow) {
+  for (int minor = 0; minor <= 4; ++minor) {
+    std::string log;
+    EXPECT_TRUE(NewLine()->LoadFromData(Row(Header(1, minor), TB{254}), log)) << minor << log;
+  }
+  struct Case {
+    int major, minor;
+    const char* log;
+  };
+  const Case cases[] = {{1, 5, "neznámá verze objektu (1.5)"},
+                        {2, 0, "neznámá verze objektu (2.0)"},
+                        {0, 9, "příliš stará verze objektu (0.9)"}};
+  for (const auto& c : cases) {
+    std::string log;
+    EXPECT_FALSE(NewLine()->LoadFromData(Row(Header(c.major, c.minor), TB{254}), log));
+    EXPECT_EQ(log, c.log);
+  }
+}
+
+TEST(GrfRow, BrokenDynamicParts) {
+  struct Case {
+    TB dyn;
+    const char* log;
+  };
+  const Case cases[] = {
+      {TB().u8(247).u8(0).i64(1), "chyba čtení objektu: neznámá chyba při čtení sekce GID"},
+      {TB(), "chyba čtení objektu: neznámá chyba při čtení sekce Koncová značka"},
+      {TB{251}, "chyba čtení objektu: neznámý druh ToC"},
+      {TB().u8(239).u8(2), "chyba čtení objektu: neznámá verze stylu (2)"},
+      {TB().u8(242).u8(2), "chyba čtení objektu: neznámá verze tabulky ext. db. (2)"},
+      {TB().u8(244).u8(5), "chyba čtení objektu: neznámá verze popisky (5)"},
+      {TB().u8(245).u8(2), "chyba čtení objektu: neznámá verze aplikačních dat (2)"},
+      {TB().u8(249).u8(1), "chyba čtení objektu: neznámá verze historie idt (1)"},
+      {TB().u8(246).u8(3), "chyba čtení objektu: neznámá verze historie idt (3)"},
+      {TB().u8(247).u8(1), "chyba čtení objektu: neznámá verze GID (1)"},
+      {TB().u8(248).u8(2), "chyba čtení objektu: neznámá verze atributů popisky (2)"},
+      {TB().u8(250).u8(1), "chyba čtení objektu: neznámá verze stylu (1)"},
+      {TB().u8(240).u8(7), "chyba čtení objektu: neznámá verze zobrazovacích atributů (7)"},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    ReadDyn(c.dyn, &log);
+    EXPECT_EQ(log, c.log);
+  }
+  std::string log;
+  Ref<TTestLine> l = NewLine();
+  TGrfFileRec rec = Row(Header(1, 4), TB{254});
+  rec.Data = nullptr;
+  EXPECT_FALSE(l->LoadFromData(rec, log));
+  EXPECT_EQ(log, "dynamická část záznamu nenalezena");
+  rec = Row(Header(1, 4), TB{254});
+  rec.Idt.Kind = 3;
+  EXPECT_FALSE(l->LoadFromData(rec, log));
+  EXPECT_EQ(log, "druh záznamu neodpová načítanému objektu");
+}
+
+TEST(GrfRow, CountsAndLengthsAreBoundedByTheData) {
+  const TB cases[] = {
+      TB().u8(239).u8(1).i32(1000000000).u8(254),
+      TB().u8(239).u8(1).i32(1).i32(0).i32(-4).u8(254),
+      TB().u8(244).u8(4).i32(0x7FFFFFFF).u8(254),
+      TB().u8(245).u8(1).i32(0x40000000).u8(254),
+      TB().u8(242).u8(1).u16(65535).u8(254),
+      TB().u8(249).u8(0).u16(100).idt(1, 1, 1, 1).u8(254),
+      TB().u8(243).u8(1).i32(-1).u8(254),
+      TB().u8(241).u8(1).u16(1).u16(60000).u8(254),
+  };
+  for (const auto& dyn : cases) {
+    std::string log;
+    ReadDyn(dyn, &log);
+    EXPECT_EQ(log.rfind("chyba čtení objektu: ", 0), 0u) << log;
+  }
+}
+
+TEST(GrfRow, SavingDropsDefaultLabelsAndWritesPositionsOffset) {
+  Ref<TTestLine> l = NewLine();
+  l->SetLabels(TGrfLabels{TGrfLabel{0, TMapCoordF{}, 0, "", true}, TGrfLabel{2, TMapCoordF{-3.5, 12.25}, 0, "X", true}});
+  l->SetAppData("A", "1");
+  l->SetAppData("B", "2");
+  TB want;
+  want.u8(244).u8(4).i32(1).i32(2).utf16("X").u32(999996500).u32(1000012250).f32(0).u8(1);
+  want.u8(245).u8(1).i32(10).raw(Utf8ToUtf16LE("A=1\r\nB=2\r\n")).u8(254);
+  EXPECT_EQ(DynBytes(Ref<IGrfObject>(l)), want.V);
+  ASSERT_EQ(l->Labels().size(), 1u);
+  EXPECT_EQ(l->Labels()[0].Theme, 2);
+}
+
+TEST(GrfRow, ValuesThatThousandthsCannotHoldAreRefused) {
+  Ref<TTestLine> l = NewLine();
+  l->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{-5, 2000}}};
+  TGrfFileRec rec;
+  EXPECT_FALSE(l->SaveToData(rec));
+  EXPECT_FALSE(rec.Data);
+  l->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{4294968, 2000}}};
+  EXPECT_FALSE(l->SaveToData(rec));
+  l->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{1001, 2001}}};
+  l->SetLabelMove(1, TMapCoordF{-1000001, 0});
+  EXPECT_FALSE(l->SaveToData(rec));
+  l->SetLabelMove(1, TMapCoordF{-1000000, 0});
+  EXPECT_TRUE(l->SaveToData(rec));
+  std::vector<std::uint8_t> bytes;
+  TGrfWriter w(bytes);
+  l->SetLabelMove(1, TMapCoordF{std::nan(""), 0});
+  EXPECT_FALSE(l->SaveToStreamData(w));
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(GrfRow, StreamFormStopsAtTheEndTag) {
+  Ref<TTestLine> a = NewLine(), b = NewLine();
+  a->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{1001, 2001}}};
+  a->SetAppData("Jmeno", "první");
+  b->SetStore2(77);
+  std::vector<std::uint8_t> bytes;
+  TGrfWriter w(bytes);
+  ASSERT_TRUE(a->SaveToStreamData(w));
+  const std::size_t first = bytes.size();
+  ASSERT_TRUE(b->SaveToStreamData(w));
+  Ref<IStreamAdapter> s = BytesToIStream(std::vector<std::uint8_t>(bytes));
+  s->SetPosition(0);
+  std::string log;
+  Ref<TTestLine> r = NewLine();
+  ASSERT_TRUE(r->LoadFromStream(Ref<IStream>(s), log)) << log;
+  EXPECT_EQ(s->GetPosition(), static_cast<std::int64_t>(first));
+  EXPECT_EQ(r->GetAppData("Jmeno"), "první");
+  EXPECT_TRUE(r->SameObject(Ref<IMapObject>(a)));
+  ASSERT_TRUE(r->LoadFromStream(Ref<IStream>(s), log));
+  EXPECT_EQ(r->Store2(), 77);
+  // A broken part: the stream reader's reason begins with a capital letter.
+  std::vector<std::uint8_t> broken(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first) - 1);
+  TGrfReader br(broken.data(), broken.size());
+  EXPECT_FALSE(NewLine()->LoadFromStreamData(br, log));
+  EXPECT_EQ(log.rfind("Chyba čtení objektu: ", 0), 0u) << log;
+  // Another kind's stream.
+  Ref<TObjDimension> d(new TObjDimension());
+  TGrfReader other(bytes.data(), bytes.size());
+  EXPECT_FALSE(d->LoadFromStreamData(other, log));
+  EXPECT_EQ(log, "druh záznamu neodpová načítanému objektu");
+}
+
+TEST(GrfRow, PartsPresentAfterClear) {
+  Ref<TTestLine> l = NewLine();
+  for (int tag = 0; tag < 256; ++tag) EXPECT_EQ(l->EntityExist(static_cast<std::uint8_t>(tag)), tag == 254) << tag;
+  TTextCfg t = DefaultLabelDisplay();
+  t.Opacity = 10;
+  l->SetLabelDisplay(t);
+  EXPECT_TRUE(l->EntityExist(248));
+  Ref<TTestText> text(new TTestText());
+  text->SetLabelDisplay(t);
+  EXPECT_FALSE(text->EntityExist(248));
+  Ref<TObjDimension> d(new TObjDimension());
+  d->SetLabelDisplay(t);
+  d->SetLabelText(0, "x");
+  EXPECT_FALSE(d->EntityExist(248));
+  EXPECT_FALSE(d->EntityExist(244));
+  // A dimension meeting a label part reads it all the same.
+  Ref<TObjDimension> r(new TObjDimension());
+  TB dyn;
+  dyn.u8(244).u8(4).i32(1).i32(3).utf16("K").u32(1000000000).u32(1000000000).f32(0).u8(1).u8(254);
+  TGrfReader rd(dyn.V.data(), dyn.V.size());
+  r->LoadFromDataDyn(rd);
+  EXPECT_EQ(r->GetLabelText(3), "K");
+}

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "base/T_CfgStorage.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/tests/TestKinds.h"
+#include "objects/tests/TestLog.h"
+
+using namespace korvi;
+using namespace korvi::testkinds;
+
+namespace {
+
+// Validates the XML text against the schema of the object lists; "skip" when xmllint is missing.
+std::string Validate(const std::string& Xml) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) return "skip";
+  const std::string file = "/tmp/objects_xml_" + std::to_string(::getpid()) + ".xml";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << Xml;
+  }
+  const std::string cmd = "xmllint --noout --relaxng " KORVI_TEST_DATA "/map-objects.rng " + file + " 2>&1";
+  std::string result;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) result += buf;
+    const int rc = ::pclose(p);
+    if (rc == 0) result = "ok";
+  }
+  std::remove(file.c_str());
+  return result;
+}
+
+Ref<TTestLine> FullLine() {
+  Ref<TTestLine> l(new TTestLine());
+  l->E = TLines{TDynCoordFArray{TMapCoordF{1000.5, 2000.25}, TMapCoordF{1010, 2003}}};
+  l->SetIdt(MakeGrfIdt(2, 12, 5, 17));
+  l->SetLayerType(ltGrf);
+  l->SetSharingName("Sdílený");
+  l->SetTable(TJivFullName{"Zelen", "Stromy", "tajne"});
+  THistoryRec h;
+  h.CreationTime = 45000.5;
+  h.CreationUser = 3;
+  h.UpdateTime = 45100.25;
+  h.UpdateUser = 4;
+  l->SetHistory(h);
+  l->SetExpireTime(46000.75);
+  l->SetStore1(-1);
+  l->SetStore2(2);
+  l->SetStyle(1, "Tráva <hustá>");
+  l->SetStyle(3, "Keř & strom");
+  l->SetLabelText(0, "Lípa \"srdčitá\"");
+  l->SetLabelMove(0, TMapCoordF{-3.5, 12.25});
+  l->SetLabelRotation(0, 0.5f);
+  l->SetLabelShow(4, false);
+  l->SetAppData("Barva", "zelená");
+  l->SetAppData("Cesta\\Jmeno", "C:\\data");
+  l->AppDataAdd("řádek bez rovnítka");
+  l->AppDataAdd("1x=číslo napřed");
+  l->AppDataAdd("app-data-item=5");
+  l->SetGid(1234567890123ll);
+  l->AddIdtHistory(MakeGrfIdt(2, 1, 2, 3));
+  TCrossOut c = l->CrossOut();
+  c.Kind = ckDoubleCross;
+  c.LineWidth = TMapSize{2.5, muPoint};
+  c.LineColor = 7;
+  c.LineOpacity = 100;
+  l->SetCrossOut(c);
+  l->TableExtDbAdd("nejde do XML");
+  TTextCfg ld = l->LabelDisplay();
+  ld.FontName = "Tahoma";
+  l->SetLabelDisplay(ld);
+  l->D.Color = 9;
+  l->D.Width = TMapSize{0.75, muPoint};
+  return l;
+}
+
+}  // namespace
+
+TEST(GrfXml, RoundTripOfEveryPart) {
+  RegisterTestKinds();
+  Ref<TTestLine> l = FullLine();
+  Ref<IXmlNode> node = l->SaveToXML();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(VarToStr(node->GetAttributes("implementing-class")), "TObjLine");
+  EXPECT_EQ(VarToStr(node->GetAttributes("layer-type")), "GRF");
+  EXPECT_EQ(VarToStr(node->GetAttributes("xml-version")), "1.4");
+  EXPECT_TRUE(node->GetAttributes("password").IsNull());
+  // Through the text of a document, as files and the clipboard carry it.
+  Ref<IXmlDocument> doc(new TXmlDocument());
+  doc->SetDocumentElement(node);
+  const std::string text = doc->Text();
+  const std::string bytes = dynamic_cast<TXmlDocument*>(doc.get())->Bytes();
+  EXPECT_EQ(bytes.find("tajne"), std::string::npos);
+  Ref<IXmlDocument> read = TXmlDocument::CreateFromXml(text);
+  Ref<TTestLine> r(new TTestLine());
+  ASSERT_TRUE(r->LoadFromXML(read->DocumentElement()));
+  EXPECT_TRUE(SameGrfIdt(r->Idt(), l->Idt()));
+  EXPECT_EQ(r->LayerType(), ltGrf);
+  EXPECT_EQ(r->SharingName(), "Sdílený");
+  EXPECT_EQ(r->Table().TableName, "Stromy");
+  EXPECT_EQ(r->Table().Password, "");
+  EXPECT_NEAR(r->History().CreationTime, 45000.5, 1.0 / 86400);
+  EXPECT_NEAR(r->History().UpdateTime, 45100.25, 1.0 / 86400);
+  EXPECT_EQ(r->History().UpdateUser, 4u);
+  EXPECT_NEAR(r->ExpireTime(), 46000.75, 1.0 / 86400);
+  EXPECT_EQ(r->Store1(), -1);
+  EXPECT_EQ(r->Styles(), l->Styles());
+  ASSERT_EQ(r->Labels().size(), 2u);
+  EXPECT_EQ(r->GetLabelText(0), "Lípa \"srdčitá\"");
+  EXPECT_NEAR(r->GetLabelMove(0).Y, -3.5, 0.001);
+  EXPECT_NEAR(r->GetLabelRotation(0), 0.5, 0.001);
+  EXPECT_FALSE(r->GetLabelShow(4));
+  ASSERT_EQ(r->AppDataCount(), l->AppDataCount());
+  for (int i = 0; i < l->AppDataCount(); ++i) EXPECT_EQ(r->GetAppDataFromIndex(i), l->GetAppDataFromIndex(i));
+  EXPECT_EQ(r->GetAppData("Cesta\\Jmeno"), "C:\\data");
+  EXPECT_EQ(r->Gid(), 1234567890123ll);
+  EXPECT_EQ(r->IdtHistory().size(), 1u);
+  EXPECT_EQ(r->CrossOut().Kind, ckDoubleCross);
+  EXPECT_EQ(r->CrossOut().LineWidth.Units, muPoint);
+  EXPECT_EQ(r->CrossOut().LineOpacity, 100);
+  // The display went through the attribute nodes.
+  EXPECT_EQ(r->D.Color, 9);
+  EXPECT_EQ(r->D.Width.Size, 0.75);
+  // External links and the label display have no XML form.
+  EXPECT_EQ(r->TableExtDbCount(), 0);
+  EXPECT_EQ(r->LabelDisplay().FontName, "Arial");
+  EXPECT_EQ(Validate(bytes), "ok");
+  // The schema does hold the form: a document without its version child fails.
+  std::string broken = bytes;
+  broken.replace(broken.find("<version"), 8, "<verze");
+  broken.replace(broken.find("</version>"), 10, "</verze>");
+  const std::string v = Validate(broken);
+  if (v != "skip") {
+    EXPECT_NE(v, "ok");
+  }
+}
+
+TEST(GrfXml, ListsOfMixedKindsPassTheSchema) {
+  RegisterTestKinds();
+  Ref<TMapObjects> list(new TMapObjects());
+  list->Add(Ref<IMapObject>(FullLine()));
+  Ref<TObjDimension> d(new TObjDimension());
+  d->SetPointA(TMapCoordF{1000, 2000});
+  d->SetPointB(TMapCoordF{1010, 2000});
+  d->SetPointC(TMapCoordF{1005, 2010});
+  d->SetSkew(true);
+  d->SetLeaderDistance(-2.5f);
+  TDimensionDisplay dd = d->Display();
+  dd.ArrowColor = 5;
+  dd.FontName = "Verdana";
+  d->SetDisplay(dd);
+  TCrossOut c = d->CrossOut();
+  c.Kind = ckSimpleUp;
+  d->SetCrossOut(c);
+  list->Add(Ref<IMapObject>(d));
+  list->Add(Ref<IMapObject>(new TObjDimension()));
+  Ref<IXmlDocument> doc = list->SaveToXML();
+  ASSERT_TRUE(doc);
+  const std::string text = doc->Text();
+  const std::string v = Validate(dynamic_cast<TXmlDocument*>(doc.get())->Bytes());
+  if (v == "skip") GTEST_SKIP() << "xmllint missing";
+  EXPECT_EQ(v, "ok") << text;
+  Ref<TMapObjects> back(new TMapObjects(text));
+  ASSERT_EQ(back->Count(), 3);
+  Ref<IObjDimension> r = QueryInterface<IObjDimension>(back->GetObject(1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->PointC(), (TMapCoordF{1005, 2010}));
+  EXPECT_TRUE(r->Skew());
+  EXPECT_FLOAT_EQ(r->LeaderDistance(), -2.5f);
+  EXPECT_EQ(r->Display().ArrowColor, 5);
+  EXPECT_EQ(r->Display().FontName, "Verdana");
+  EXPECT_EQ(r->CrossOut().Kind, ckSimpleUp);
+  // The dimension's description without skew carries no point C.
+  Ref<IXmlNode> plain = back->GetObject(2)->SaveToXML();
+  EXPECT_FALSE(plain->Find("description", 0));
+  Ref<TObjDimension> straight(new TObjDimension());
+  straight->SetPointA(TMapCoordF{1000, 2000});
+  straight->SetPointC(TMapCoordF{1005, 2010});
+  Ref<IXmlNode> sn = straight->SaveToXML();
+  ASSERT_TRUE(sn->Find("description", 0));
+  EXPECT_FALSE(sn->Find("description", 0)->Find("point-c", 0));
+}
+
+TEST(GrfXml, HeaderCases) {
+  auto node = [](const std::string& Body, const std::string& Version = "1.4", const std::string& Layer = "XXX") {
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<grf-object implementing-class=\"TObjLine\" layer-type=\"" + Layer +
+                             "\" sharing-name=\"S\" database-name=\"D\" table-name=\"T\" xml-version=\"" + Version +
+                             "\">\r\n<version>1.4</version>\r\n" + Body + "</grf-object>\r\n";
+    return TXmlDocument::CreateFromXml(text)->DocumentElement();
+  };
+  Ref<TTestLine> l(new TTestLine());
+  ASSERT_TRUE(l->LoadFromXML(node("")));
+  EXPECT_EQ(l->ExpireTime(), 401768.0);
+  ASSERT_TRUE(l->LoadFromXML(node("<expire-time></expire-time>\r\n")));
+  EXPECT_EQ(l->ExpireTime(), 0.0);
+  l->SetStore1(5);
+  ASSERT_TRUE(l->LoadFromXML(node("<store-1>9</store-1>\r\n", "2.0", "grf")));
+  EXPECT_EQ(l->Store1(), 0);
+  EXPECT_EQ(l->LayerType(), ltGrf);
+  EXPECT_EQ(l->Table().DatabaseName, "D");
+  ASSERT_TRUE(l->LoadFromXML(node("", "1.4", "NIC")));
+  EXPECT_EQ(l->LayerType(), ltNone);
+  ASSERT_TRUE(l->LoadFromXML(node(
+      "<cross-out><kind>3</kind><line-width>2</line-width><line-color>4</line-color></cross-out>\r\n")));
+  EXPECT_EQ(l->CrossOut().Kind, ckCross);
+  EXPECT_EQ(l->CrossOut().LineWidth.Size, 1.0);
+  EXPECT_EQ(l->CrossOut().LineWidth.Units, muPixel);
+  EXPECT_EQ(l->CrossOut().LineOpacity, 255);
+  ASSERT_TRUE(l->LoadFromXML(node("<cross-out><kind>1</kind><line-width>2.5 pt</line-width></cross-out>\r\n")));
+  EXPECT_EQ(l->CrossOut().LineWidth.Size, 2.5);
+  EXPECT_EQ(l->CrossOut().LineWidth.Units, muPoint);
+  // Another kind in "idt" is refused, not taken over.
+  const korvi::testlog::TLogMark mark;
+  EXPECT_FALSE(l->LoadFromXML(node("<idt><kind>3</kind><number>5</number></idt>\r\n")));
+  EXPECT_EQ(l->Kind(), 2);
+  EXPECT_EQ(l->Number(), 0);
+  EXPECT_NE(mark.Text().find("TObjLine: Error in LoadFromXML (druh: Linie"), std::string::npos);
+  Ref<IXmlNode> wrong(new TXmlNode("jiny"));
+  EXPECT_FALSE(l->LoadFromXML(wrong));
+  EXPECT_NE(mark.Text().find("uncorrect node name"), std::string::npos);
+}
+
+TEST(GrfXml, AttributeSetsInXmlAndInTheConfiguration) {
+  Ref<TObjDimension> d(new TObjDimension());
+  TDimensionDisplay dd = d->Display();
+  dd.LeaderColor = 11;
+  dd.ArrowSize = TMapSize{2.5, muPoint};
+  dd.FontStyles = FontStyleBit(fsItalic);
+  d->SetDisplay(dd);
+  d->SetLeaderDistance(-3);
+  TCrossOut c = d->CrossOut();
+  c.Kind = ckSimpleDown;
+  d->SetCrossOut(c);
+  d->SetStyle(0, "Kóty");
+  Ref<IXmlNode> n(new TXmlNode("attributes"));
+  d->SaveAttributesXML(n);
+  Ref<IXmlNode> display = n->Find("display", 0);
+  ASSERT_TRUE(display);
+  // The cross-out follows the font in kind order and goes with it under "display".
+  ASSERT_TRUE(display->Find("CrossOut", 0));
+  EXPECT_EQ(display->Find("CrossOut", 0)->ReadStr("CrossKind", 0, ""), "2");
+  EXPECT_EQ(display->Find("DimensionLeader", 0)->ReadStr("LeaderColor", 0, ""), "11");
+  EXPECT_EQ(display->ReadStr("Style", 0, ""), "Kóty");
+  EXPECT_EQ(n->Find("description", 0)->Find("DimensionLeader", 0)->ReadStr("LeaderDistance", 0, ""), "-3");
+  Ref<TObjDimension> r(new TObjDimension());
+  r->LoadAttributesXML(TXmlDocument::CreateFromXml(TXmlDocument().Text())->DocumentElement());
+  r->LoadAttributesXML(n);
+  EXPECT_EQ(r->Display().LeaderColor, 11);
+  EXPECT_EQ(r->Display().ArrowSize.Units, muPoint);
+  EXPECT_EQ(r->Display().FontStyles, FontStyleBit(fsItalic));
+  EXPECT_FLOAT_EQ(r->LeaderDistance(), -3);
+  EXPECT_EQ(r->CrossOut().Kind, ckSimpleDown);
+
+  Ref<ICfgStorage> cfg(new TCfgStorage());
+  d->SaveAttributes(cfg, "Styles\\Kota");
+  EXPECT_EQ(cfg->ReadString("Styles\\Kota", "ArrowSize", ""), "2.5 pt");
+  Ref<TObjDimension> s(new TObjDimension());
+  TGrfAttrFamilies display2;
+  display2.set(afDisplay);
+  s->LoadAttributes(cfg, "Styles\\Kota", display2);
+  EXPECT_EQ(s->Display().LeaderColor, 11);
+  EXPECT_FLOAT_EQ(s->LeaderDistance(), 0);  // a description attribute: not of the families asked
+  EXPECT_EQ(s->CrossOut().Kind, ckNone);
+  TGrfAttrFamilies all;
+  all.set();
+  s->LoadAttributes(cfg, "Styles\\Kota", all);
+  EXPECT_FLOAT_EQ(s->LeaderDistance(), -3);
+  EXPECT_EQ(s->CrossOut().Kind, ckSimpleDown);
+}
