@@ -10,6 +10,7 @@
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 namespace korvi {
 

@@ -10,6 +10,7 @@
 #include "engine/base/nxllWideString.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "rtl/CodePage.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 namespace korvi {
 

@@ -18,6 +18,7 @@
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/nxsrFileHandling.h"
 #include "rtl/DateTime.h"
+#include "engine/base/nxsdFileDescriptors.h"
 
 namespace korvi {
 

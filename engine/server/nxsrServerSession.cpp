@@ -11,6 +11,8 @@
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "rtl/SysUtils.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 
 namespace korvi {
 

@@ -13,6 +13,8 @@
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxsrFileHandling.h"
 #include "rtl/DateTime.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
 
 namespace korvi {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/server/tests/ServerKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 namespace korvi::test::servercrash {
 

@@ -18,6 +18,7 @@
 
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/tests/StorageTestKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 
 namespace korvi::test {
 

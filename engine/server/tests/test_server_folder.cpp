@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "engine/server/tests/ServerKit.h"
+#include "engine/base/nxsdFileDescriptors.h"
 
 #ifndef KORVI_SERVER_CHILD
 #error "The folder tests need the server's child process"
