@@ -45,10 +45,10 @@ public:
     return true;
   }
 
-  // (name, class) of every registered engine, sorted by name.
+  // (name, class) of every registered engine under each name it serves, sorted by name.
   void GetRegistered(std::vector<std::pair<std::string, const TnxClass*>>& aList) {
     std::lock_guard<std::mutex> g(FLock);
-    FList.GetRegistered(aList, false);
+    FList.GetRegistered(aList, true);
   }
 
 private:

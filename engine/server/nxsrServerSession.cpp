@@ -339,7 +339,7 @@ TnxErrorCode TnxServerSession::GetRegisteredClassList(TnxClassListType aClassLis
     }
     std::vector<std::pair<std::string, const TnxClass*>> classes;
     auto fromRegistry = [&](TnxClassRegistry* aRegistry) {
-      if (aRegistry) aRegistry->GetRegistered(classes, false);
+      if (aRegistry) aRegistry->GetRegistered(classes, true);
     };
     switch (aClassListType) {
       case setAutoIncEngines:

@@ -1,0 +1,164 @@
+// Crash safety through the server: a child process commits fail-safe transactions through a
+// session, a database and its transaction context, writing through the table's storage engines,
+// and is killed with SIGKILL at random moments (some while it starts and opens the folder for the
+// first time, recovering what the kill before left). After each kill a fresh engine opens the
+// folder: every commit the child reported is there and nothing of a transaction that did not
+// commit shows, the table passes the storage's structural check, and no table file carries a log
+// sequence number above the folder's.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "engine/server/tests/CrashWork.h"
+#include "engine/storage/tests/BlobKit.h"
+#include "engine/storage/tests/IndexKit.h"
+
+#ifndef KORVI_SERVER_CHILD
+#error "The crash test needs the server's child process"
+#endif
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+struct TCycle {
+  std::int64_t Reported = 0;
+  bool Signalled = false;
+  std::string ChildError;
+};
+
+// aAfterFirst: the delay counts from the child's first reported commit; otherwise from its start,
+// so that the kill may land while the engine starts, the folder opens and its journals recover.
+TCycle RunChild(const std::string& aFolder, int aDelayMs, bool aAfterFirst) {
+  TCycle r;
+  int fds[2], err[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 3);
+    ::dup2(err[1], 2);
+    const char* argv[] = {KORVI_SERVER_CHILD, "crash", aFolder.c_str(), "3", nullptr};
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ::close(err[1]);
+  std::int64_t v;
+  if (aAfterFirst) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 5000) > 0 && ::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported = v;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(aDelayMs));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.Signalled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  while (::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported = v;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(err[0], buf, sizeof(buf))) > 0) r.ChildError.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::close(err[0]);
+  if (!r.Signalled) r.ChildError += " (the child ended by itself, status " + std::to_string(status) + ")";
+  return r;
+}
+
+// Opens the folder with a fresh engine and checks it: answers the last item found.
+std::int64_t Verify(const std::string& aFolder, std::int64_t aAtLeast, std::vector<std::string>& aFailures) {
+  std::int64_t last = 0;
+  std::vector<std::int64_t> blobs;
+  std::string file = aFolder + "/" + servercrash::TableName + ".nx1";
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxAbstractDatabase* d = nullptr;
+    TnxErrorCode r = s->DatabaseOpen(d, "Path", aFolder, nullptr, omReadWrite, smShared, 10000);
+    if (r != 0) {
+      aFailures.push_back("the folder does not open: " + std::to_string(r) + " " + LastMessage());
+      TnxAbstractServerObject::Close(s);
+      return aAtLeast;
+    }
+    auto* db = static_cast<TnxServerDatabase*>(d);
+    std::vector<servercrash::TItem> items = servercrash::ReadAll(servercrash::Table(db), nullptr);
+    std::vector<std::string> problems;
+    servercrash::Describe(items, last, problems);
+    for (const std::string& p : problems) aFailures.push_back(p);
+    if (last < aAtLeast) aFailures.push_back("reported item " + std::to_string(aAtLeast) + " is missing");
+    if (last > aAtLeast + 1) aFailures.push_back("item " + std::to_string(last) + " was never committed");
+    for (auto& it : items)
+      if (it.BlobNr != 0) blobs.push_back(it.BlobNr);
+    TnxLSN folderLsn = e.Engine->BufferManager()->CurrentLSN();
+    TnxLSN tableLsn = nxReadTableFileLSN(file);
+    if (tableLsn > folderLsn)
+      aFailures.push_back("the table's LSN " + std::to_string(tableLsn) + " exceeds the folder's " +
+                          std::to_string(folderLsn));
+    TnxAbstractServerObject::Close(s);
+  }
+  TStructureReport rep = CheckTableStructure(file, {}, [&](const TStructureWalk& w) {
+    IndexOwners({}, "Indices", "Record")(w);
+    SimpleBlobOwners(blobs)(w);
+  });
+  if (!rep.Ok()) aFailures.push_back("the table's structure: " + rep.Text());
+  return std::max(last, aAtLeast);
+}
+
+TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
+  TTempFolder folder;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto d = servercrash::Dictionary();
+    ASSERT_EQ(db->TableBuild(false, servercrash::TableName, "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractServerObject::Close(s);
+  }
+  unsigned seed = 20240607;
+  if (const char* env = std::getenv("KORVI_CRASH_SEED")) seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+  std::mt19937 rng(seed);
+  const int cycles = 60;
+  int kills = 0, duringStart = 0;
+  std::int64_t known = 0;
+  std::vector<std::string> failures;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    // Every third kill lands while the child starts: engine, folder, journal recovery, table.
+    bool early = cycle % 3 == 0;
+    int delay = early ? static_cast<int>(rng() % 40) : static_cast<int>(rng() % 150);
+    auto t0 = std::chrono::steady_clock::now();
+    TCycle c = RunChild(folder.Path, delay, !early);
+    auto t1 = std::chrono::steady_clock::now();
+    if (c.Signalled) ++kills;
+    else failures.push_back("cycle " + std::to_string(cycle) + ": " + c.ChildError);
+    if (early && c.Reported == 0) ++duringStart;
+    std::vector<std::string> problems;
+    known = Verify(folder.Path, std::max(known, c.Reported), problems);
+    auto t2 = std::chrono::steady_clock::now();
+    if (std::getenv("KORVI_CRASH_TRACE"))
+      std::printf("cycle %d: delay %d, child %lld ms, verify %lld ms, reported %lld\n", cycle, delay,
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count()),
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count()),
+                  static_cast<long long>(c.Reported));
+    for (const std::string& p : problems) failures.push_back("cycle " + std::to_string(cycle) + ": " + p);
+    if (failures.size() > 20) break;
+  }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_GE(kills, 50);
+  EXPECT_GT(duringStart, 0) << "no kill landed in the child's start";
+  EXPECT_GT(known, 20) << "the children committed too little to tell anything";
+  EXPECT_TRUE(failures.empty()) << all;
+  std::printf("[crash] seed %u: %d kills (%d during start), %lld items committed, %zu failures\n", seed, kills,
+              duringStart, static_cast<long long>(known), failures.size());
+}
+
+}  // namespace
