@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ using TnxLSN = std::int64_t;
 using PnxBlock = std::uint8_t*;
 constexpr TnxBlockNumber nxNoBlock = 0xFFFFFFFFu;
 constexpr std::uint32_t nxMaxBlockSize = 65536;
+// Memory pressure: what must stay free to the process, and how often the figures are read.
+constexpr std::uint64_t nxMemoryReserve = 32ull << 20;
+constexpr std::uint64_t nxAddressSpaceReserve = 256ull << 20;
+constexpr std::uint64_t nxMemoryCheckInterval = 100;  // ms
 
 // The common block header: signature, the block's own number, the LSN of its last change.
 constexpr std::uint32_t nxbhSignature = 0;
@@ -912,8 +917,21 @@ public:
   void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
   // Takes the object out of every list (before it is freed).
   void RemoveFromLists(TnxBlockObject* aObject);
-  bool MemoryIsShort() const { return false; }
-  bool AddressSpaceIsShort() const { return false; }
+  // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than
+  // nxMemoryReserve bytes are left to the process, the address space when less than
+  // nxAddressSpaceReserve. The figures are read again at most every nxMemoryCheckInterval ms.
+  bool MemoryIsShort() {
+    CheckMemoryPressure();
+    return bmMemoryShort.load(std::memory_order_relaxed);
+  }
+  bool AddressSpaceIsShort() {
+    CheckMemoryPressure();
+    return bmAddressSpaceShort.load(std::memory_order_relaxed);
+  }
+  // Where the default GetMemoryStatus reads the figures; they are read anew at the next question.
+  void SetMemorySources(const TnxMemorySources& aSources);
+  // The figures are read anew at the next question.
+  void InvalidateMemoryState() { bmMemoryCheckedAt.store(0); }
 
   // ---- Images (under the lock) ----
   TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
@@ -972,7 +990,14 @@ public:
   std::uint64_t bmBlockCacheHit[nxTierCount][2][2] = {};
   std::uint64_t bmBlockCacheEvict[nxTierCount][2][2] = {};
   std::uint64_t bmBulkBlockLoad = 0;
-  std::uint32_t bmPressureChecks = 0;
+  // Memory pressure as last read (asked with and without the lock).
+  std::atomic<std::uint32_t> bmPressureChecks{0};
+  std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick of the last reading, 0: read at the next question
+  std::atomic<bool> bmMemoryShort{false};
+  std::atomic<bool> bmAddressSpaceShort{false};
+  std::atomic<bool> bmMemoryReading{false};
+  std::mutex bmMemoryCheckLock;  // guards bmMemorySources
+  TnxMemorySources bmMemorySources;
 
   // Transactions
   std::uint64_t bmTransCommitCount = 0;
@@ -996,6 +1021,7 @@ private:
   // lock before each fetch's clean-up, which then costs no further lock round trips).
   bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
+  void CheckMemoryPressure();
 };
 
 // Holds the buffer manager's lock for a scope.
