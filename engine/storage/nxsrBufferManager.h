@@ -485,7 +485,8 @@ public:
   virtual void ReadBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void WriteBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void RollbackUnwritten() = 0;
-  // Forces the file's folder entry to disk (after the file was made).
+  // Forces the file's folder entries to disk (after the file was made or deleted); raises when
+  // the folder cannot be forced.
   virtual void SyncFolder() {}
 
   std::uint32_t BlockSizeBytes() const { return nxBlockSizeAllBytes(fiBlockSize); }
@@ -828,6 +829,10 @@ public:
   virtual void PrepareJournal() {}
   virtual void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {}
   virtual void FinalizeJournal() = 0;
+  // Once every table file of the commit is on disk: the journal goes, and its going is on disk
+  // before the commit counts as done (a journal that came back after a power cut would take the
+  // commit back). Raises when that cannot be made sure.
+  virtual void DeleteJournal() {}
   const std::string& FileName() const { return bjeFileName; }
 
   std::string bjeFileName;
