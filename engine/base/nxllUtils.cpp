@@ -3,6 +3,8 @@
 #include "engine/base/nxllList.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 #include <unicode/ucnv.h>
@@ -403,25 +405,189 @@ void nxUnmapViewVar(std::atomic<void*>& aView, std::size_t aLength) {
 
 // ---- System information -------------------------------------------------------------------------
 
-void nxGetMemoryStatus(TnxMemoryStatus& aStatus) {
-  aStatus = TnxMemoryStatus();
-  struct sysinfo si {};
-  if (::sysinfo(&si) != 0) return;
-  std::uint64_t unit = si.mem_unit ? si.mem_unit : 1;
-  aStatus.ullTotalPhys = si.totalram * unit;
-  aStatus.ullAvailPhys = (si.freeram + si.bufferram) * unit;
-  // MemAvailable counts the page cache that can be given back.
-  std::ifstream f("/proc/meminfo");
-  std::string key;
-  std::uint64_t value;
-  std::string kb;
-  while (f >> key >> value >> kb) {
-    if (key == "MemAvailable:") aStatus.ullAvailPhys = value * 1024;
+namespace {
+
+// System files are small; anything longer than this is not one of them.
+constexpr std::size_t nxMaxSystemFile = 65536;
+
+bool ReadSmallFile(const std::string& aPath, std::string& aText) {
+  aText.clear();
+  std::ifstream f(aPath, std::ios::binary);
+  if (!f) return false;
+  char buf[4096];
+  while (f.read(buf, sizeof(buf)) || f.gcount() > 0) {
+    aText.append(buf, static_cast<std::size_t>(f.gcount()));
+    if (aText.size() > nxMaxSystemFile) return false;
   }
-  aStatus.ullTotalPageFile = aStatus.ullTotalPhys + si.totalswap * unit;
-  aStatus.ullAvailPageFile = aStatus.ullAvailPhys + si.freeswap * unit;
-  aStatus.ullTotalVirtual = 0x7FFFFFFFFFFFull;  // the user address space of x86-64
-  aStatus.ullAvailVirtual = aStatus.ullTotalVirtual;
+  return true;
+}
+
+// The first number of a file ("max" and anything else that is no number: none).
+bool ReadNumberFile(const std::string& aPath, std::uint64_t& aValue) {
+  std::string t;
+  if (!ReadSmallFile(aPath, t)) return false;
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+  std::uint64_t v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (v > (UINT64_MAX - 9) / 10) return false;
+    v = v * 10 + static_cast<std::uint64_t>(t[i] - '0');
+  }
+  aValue = v;
+  return true;
+}
+
+// "key value" lines (memory.stat, /proc/meminfo with its "kB"): the value of aKey.
+bool ReadKeyedValue(const std::string& aText, const std::string& aKey, std::uint64_t& aValue) {
+  std::size_t pos = 0;
+  while (pos < aText.size()) {
+    std::size_t end = aText.find('\n', pos);
+    if (end == std::string::npos) end = aText.size();
+    std::string_view line(aText.data() + pos, end - pos);
+    if (line.size() > aKey.size() && line.substr(0, aKey.size()) == aKey &&
+        (line[aKey.size()] == ' ' || line[aKey.size()] == '\t')) {
+      std::size_t i = aKey.size();
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      std::uint64_t v = 0;
+      bool any = false;
+      for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        if (v > (UINT64_MAX - 9) / 10) return false;
+        v = v * 10 + static_cast<std::uint64_t>(line[i] - '0');
+        any = true;
+      }
+      if (!any) return false;
+      aValue = v;
+      return true;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Version 1 reports "no limit" as a number near 2^63.
+constexpr std::uint64_t nxNoCGroupLimit = std::uint64_t(1) << 60;
+
+// What the control groups of the process allow: the least limit on the way from its group up to
+// the root of the hierarchy, and the least room left under one. Page cache that can be given back
+// (inactive file pages) counts as room. False when no limit is set.
+bool CGroupMemory(const TnxMemorySources& aSources, std::uint64_t& aLimit, std::uint64_t& aRoom) {
+  std::string text;
+  if (!ReadSmallFile(aSources.SelfCGroup, text)) return false;
+  bool found = false;
+  aLimit = UINT64_MAX;
+  aRoom = UINT64_MAX;
+  auto walk = [&](const std::string& aMount, std::string aGroup, const char* aLimitFile, const char* aUsageFile,
+                  const char* aInactiveKey) {
+    if (aGroup.find("..") != std::string::npos) return;  // never outside the mount
+    while (true) {
+      std::string dir = aMount + (aGroup == "/" ? std::string() : aGroup);
+      std::uint64_t limit = 0, usage = 0;
+      if (ReadNumberFile(dir + "/" + aLimitFile, limit) && limit < nxNoCGroupLimit &&
+          ReadNumberFile(dir + "/" + aUsageFile, usage)) {
+        std::string stat;
+        std::uint64_t inactive = 0;
+        if (ReadSmallFile(dir + "/memory.stat", stat) && ReadKeyedValue(stat, aInactiveKey, inactive) &&
+            inactive <= usage)
+          usage -= inactive;
+        found = true;
+        aLimit = std::min(aLimit, limit);
+        aRoom = std::min(aRoom, limit > usage ? limit - usage : 0);
+      }
+      if (aGroup.empty() || aGroup == "/") break;
+      std::size_t slash = aGroup.find_last_of('/');
+      aGroup = slash == 0 || slash == std::string::npos ? std::string("/") : aGroup.substr(0, slash);
+    }
+  };
+  // Lines are "id:controllers:path"; version 2 is "0::path".
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    std::size_t c1 = line.find(':');
+    std::size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(':', c1 + 1);
+    if (c2 == std::string::npos) continue;
+    std::string controllers = line.substr(c1 + 1, c2 - c1 - 1);
+    std::string group = line.substr(c2 + 1);
+    if (group.empty() || group[0] != '/') continue;
+    if (controllers.empty() && line.substr(0, c1) == "0") {
+      // The unified hierarchy is the mount itself, or "unified" below it beside version 1.
+      std::string mount = aSources.CGroupRoot;
+      struct stat st {};
+      if (::stat((mount + "/cgroup.controllers").c_str(), &st) != 0) mount += "/unified";
+      walk(mount, group, "memory.max", "memory.current", "inactive_file");
+    } else {
+      bool memory = false;
+      std::size_t p = 0;
+      while (p <= controllers.size()) {
+        std::size_t q = controllers.find(',', p);
+        if (q == std::string::npos) q = controllers.size();
+        if (controllers.compare(p, q - p, "memory") == 0) memory = true;
+        p = q + 1;
+      }
+      if (memory)
+        walk(aSources.CGroupRoot + "/memory", group, "memory.limit_in_bytes", "memory.usage_in_bytes",
+             "total_inactive_file");
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void nxGetMemoryStatus(TnxMemoryStatus& aStatus) { nxGetMemoryStatus(aStatus, TnxMemorySources()); }
+
+void nxGetMemoryStatus(TnxMemoryStatus& aStatus, const TnxMemorySources& aSources) {
+  aStatus = TnxMemoryStatus();
+  std::string meminfo;
+  std::uint64_t total = 0, avail = 0, swapTotal = 0, swapFree = 0;
+  if (ReadSmallFile(aSources.MemInfo, meminfo) && ReadKeyedValue(meminfo, "MemTotal:", total)) {
+    // MemAvailable counts the page cache that can be given back.
+    if (!ReadKeyedValue(meminfo, "MemAvailable:", avail)) {
+      std::uint64_t free = 0, buffers = 0, cached = 0;
+      ReadKeyedValue(meminfo, "MemFree:", free);
+      ReadKeyedValue(meminfo, "Buffers:", buffers);
+      ReadKeyedValue(meminfo, "Cached:", cached);
+      avail = free + buffers + cached;
+    }
+    ReadKeyedValue(meminfo, "SwapTotal:", swapTotal);
+    ReadKeyedValue(meminfo, "SwapFree:", swapFree);
+    aStatus.ullTotalPhys = total * 1024;
+    aStatus.ullAvailPhys = std::min(avail * 1024, aStatus.ullTotalPhys);
+    swapTotal *= 1024;
+    swapFree *= 1024;
+  } else {
+    struct sysinfo si {};
+    if (::sysinfo(&si) == 0) {
+      std::uint64_t unit = si.mem_unit ? si.mem_unit : 1;
+      aStatus.ullTotalPhys = si.totalram * unit;
+      aStatus.ullAvailPhys = (si.freeram + si.bufferram) * unit;
+      swapTotal = si.totalswap * unit;
+      swapFree = si.freeswap * unit;
+    }
+  }
+  std::uint64_t limit = 0, room = 0;
+  if (CGroupMemory(aSources, limit, room)) {
+    if (aStatus.ullTotalPhys == 0 || limit < aStatus.ullTotalPhys) aStatus.ullTotalPhys = limit;
+    aStatus.ullAvailPhys = std::min({aStatus.ullAvailPhys, room, aStatus.ullTotalPhys});
+  }
+  aStatus.ullTotalPageFile = aStatus.ullTotalPhys + swapTotal;
+  aStatus.ullAvailPageFile = aStatus.ullAvailPhys + swapFree;
+  // The address space: the user half of x86-64 unless RLIMIT_AS bounds it; what the process has
+  // mapped already (its virtual size) is taken.
+  std::uint64_t asLimit = 0;
+  if (aSources.AddressSpaceLimit) {
+    asLimit = aSources.AddressSpaceLimit();
+  } else {
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) asLimit = rl.rlim_cur;
+  }
+  aStatus.ullTotalVirtual = asLimit != 0 ? std::min<std::uint64_t>(asLimit, 0x7FFFFFFFFFFFull) : 0x7FFFFFFFFFFFull;
+  std::uint64_t mapped = 0;
+  if (ReadNumberFile(aSources.SelfStatm, mapped)) mapped *= static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  aStatus.ullAvailVirtual = aStatus.ullTotalVirtual > mapped ? aStatus.ullTotalVirtual - mapped : 0;
   if (aStatus.ullTotalPhys)
     aStatus.dwMemoryLoad = static_cast<std::uint32_t>(100 - aStatus.ullAvailPhys * 100 / aStatus.ullTotalPhys);
 }

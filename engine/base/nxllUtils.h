@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -156,7 +157,20 @@ struct TnxMemoryStatus {
   std::uint64_t ullAvailVirtual = 0;
   std::uint64_t ullAvailExtendedVirtual = 0;
 };
+// Where the figures come from: the system's own files unless a test gives others. The memory a
+// process may use is the least of the machine's available memory and what its control groups
+// (version 2, or version 1's memory controller) leave under their limits; its address space is
+// bounded by RLIMIT_AS when that is set.
+struct TnxMemorySources {
+  std::string MemInfo = "/proc/meminfo";
+  std::string SelfCGroup = "/proc/self/cgroup";
+  std::string CGroupRoot = "/sys/fs/cgroup";
+  std::string SelfStatm = "/proc/self/statm";
+  // The address-space limit in bytes, 0 when there is none (getrlimit unless given).
+  std::function<std::uint64_t()> AddressSpaceLimit;
+};
 void nxGetMemoryStatus(TnxMemoryStatus& aStatus);
+void nxGetMemoryStatus(TnxMemoryStatus& aStatus, const TnxMemorySources& aSources);
 // Privileges do not exist on this platform: always false.
 bool nxEnablePrivilege(const std::string& aName, bool aEnable);
 

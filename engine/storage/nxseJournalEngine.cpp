@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -178,6 +179,14 @@ void Tnx1xJournalEngine::FinalizeJournal() {
   WriteJournalHeader(true);
   jeJournalFile->FlushFile(true);
   jeJournalFile->SyncFolder();
+}
+
+void Tnx1xJournalEngine::DeleteJournal() {
+  if (!jeCreated) return;
+  if (jeJournalFile && jeJournalFile->FileIsOpen()) jeJournalFile->CloseFile();
+  nxDeleteFile(bjeFileName);
+  jeCreated = false;  // nothing left for the destructor
+  if (jeJournalFile) jeJournalFile->SyncFolder();
 }
 
 // ---- Recovery ----------------------------------------------------------------------------------------
@@ -369,6 +378,18 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
     } catch (const std::exception& e) {
       failures.push_back(e.what());
     }
+  }
+  // The journals' going reaches the disk before anything new is written beside them: a journal
+  // that came back after a power cut would put its images over later commits.
+  if (!tlReport.Applied.empty() || !tlReport.Discarded.empty()) {
+    int d = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = d < 0 ? errno : 0;
+    if (d >= 0) {
+      if (::fsync(d) != 0) err = errno;
+      ::close(d);
+    }
+    if (err != 0 && err != EINVAL)
+      throw nxCreateOSError<Enx1xJournalEngineException>(DBIERR_WRITEERR, "Recovery (\"" + path + "\")", err);
   }
   if (!failures.empty()) {
     std::string text;

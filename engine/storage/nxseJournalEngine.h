@@ -51,6 +51,7 @@ public:
   void PrepareJournal() override;
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
   void FinalizeJournal() override;
+  void DeleteJournal() override;
   void WriteJournalHeader(bool aComplete);
   void WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTransaction* aTrans, std::uint32_t aBlockSize,
                         bool aBeforeImage);

@@ -373,7 +373,44 @@ void TnxBufferManager::SetNextLSN(TnxLSN aValue) {
 
 // ---- Quotas and temporary storage --------------------------------------------------------------------
 
-void TnxBufferManager::GetMemoryStatus(TnxMemoryStatus& aStatus) { nxGetMemoryStatus(aStatus); }
+void TnxBufferManager::GetMemoryStatus(TnxMemoryStatus& aStatus) {
+  TnxMemorySources sources;
+  {
+    std::lock_guard<std::mutex> g(bmMemoryCheckLock);
+    sources = bmMemorySources;
+  }
+  nxGetMemoryStatus(aStatus, sources);
+}
+
+void TnxBufferManager::SetMemorySources(const TnxMemorySources& aSources) {
+  {
+    std::lock_guard<std::mutex> g(bmMemoryCheckLock);
+    bmMemorySources = aSources;
+  }
+  InvalidateMemoryState();
+}
+
+void TnxBufferManager::CheckMemoryPressure() {
+  // This runs after nearly every block fetch: the clock is looked at once in 64 questions, and
+  // the system's figures once in nxMemoryCheckInterval.
+  std::uint64_t at = bmMemoryCheckedAt.load(std::memory_order_relaxed);
+  if (at != 0 && (bmPressureChecks.fetch_add(1, std::memory_order_relaxed) & 63) != 0) return;
+  std::uint64_t now = nxTickCount64();
+  if (at != 0 && now - at < nxMemoryCheckInterval) return;
+  // One thread reads the figures; the others go on with the last answer.
+  bool idle = false;
+  if (!bmMemoryReading.compare_exchange_strong(idle, true)) return;
+  struct TDone {
+    std::atomic<bool>& Flag;
+    ~TDone() { Flag.store(false); }
+  } done{bmMemoryReading};
+  TnxMemoryStatus st;
+  GetMemoryStatus(st);
+  bmMemoryShort.store(st.ullTotalPhys != 0 && st.ullAvailPhys < nxMemoryReserve, std::memory_order_relaxed);
+  bmAddressSpaceShort.store(st.ullTotalVirtual != 0 && st.ullAvailVirtual < nxAddressSpaceReserve,
+                            std::memory_order_relaxed);
+  bmMemoryCheckedAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+}
 
 void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {
   TnxBufferManagerLock g(this);

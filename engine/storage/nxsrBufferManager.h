@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ using TnxLSN = std::int64_t;
 using PnxBlock = std::uint8_t*;
 constexpr TnxBlockNumber nxNoBlock = 0xFFFFFFFFu;
 constexpr std::uint32_t nxMaxBlockSize = 65536;
+// Memory pressure: what must stay free to the process, and how often the figures are read.
+constexpr std::uint64_t nxMemoryReserve = 32ull << 20;
+constexpr std::uint64_t nxAddressSpaceReserve = 256ull << 20;
+constexpr std::uint64_t nxMemoryCheckInterval = 100;  // ms
 
 // The common block header: signature, the block's own number, the LSN of its last change.
 constexpr std::uint32_t nxbhSignature = 0;
@@ -480,7 +485,8 @@ public:
   virtual void ReadBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void WriteBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void RollbackUnwritten() = 0;
-  // Forces the file's folder entry to disk (after the file was made).
+  // Forces the file's folder entries to disk (after the file was made or deleted); raises when
+  // the folder cannot be forced.
   virtual void SyncFolder() {}
 
   std::uint32_t BlockSizeBytes() const { return nxBlockSizeAllBytes(fiBlockSize); }
@@ -827,6 +833,10 @@ public:
   virtual void PrepareJournal() {}
   virtual void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {}
   virtual void FinalizeJournal() = 0;
+  // Once every table file of the commit is on disk: the journal goes, and its going is on disk
+  // before the commit counts as done (a journal that came back after a power cut would take the
+  // commit back). Raises when that cannot be made sure.
+  virtual void DeleteJournal() {}
   const std::string& FileName() const { return bjeFileName; }
 
   std::string bjeFileName;
@@ -916,8 +926,21 @@ public:
   void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
   // Takes the object out of every list (before it is freed).
   void RemoveFromLists(TnxBlockObject* aObject);
-  bool MemoryIsShort() const { return false; }
-  bool AddressSpaceIsShort() const { return false; }
+  // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than
+  // nxMemoryReserve bytes are left to the process, the address space when less than
+  // nxAddressSpaceReserve. The figures are read again at most every nxMemoryCheckInterval ms.
+  bool MemoryIsShort() {
+    CheckMemoryPressure();
+    return bmMemoryShort.load(std::memory_order_relaxed);
+  }
+  bool AddressSpaceIsShort() {
+    CheckMemoryPressure();
+    return bmAddressSpaceShort.load(std::memory_order_relaxed);
+  }
+  // Where the default GetMemoryStatus reads the figures; they are read anew at the next question.
+  void SetMemorySources(const TnxMemorySources& aSources);
+  // The figures are read anew at the next question.
+  void InvalidateMemoryState() { bmMemoryCheckedAt.store(0); }
 
   // ---- Images (under the lock) ----
   TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
@@ -976,7 +999,14 @@ public:
   std::uint64_t bmBlockCacheHit[nxTierCount][2][2] = {};
   std::uint64_t bmBlockCacheEvict[nxTierCount][2][2] = {};
   std::uint64_t bmBulkBlockLoad = 0;
-  std::uint32_t bmPressureChecks = 0;
+  // Memory pressure as last read (asked with and without the lock).
+  std::atomic<std::uint32_t> bmPressureChecks{0};
+  std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick of the last reading, 0: read at the next question
+  std::atomic<bool> bmMemoryShort{false};
+  std::atomic<bool> bmAddressSpaceShort{false};
+  std::atomic<bool> bmMemoryReading{false};
+  std::mutex bmMemoryCheckLock;  // guards bmMemorySources
+  TnxMemorySources bmMemorySources;
 
   // Transactions
   std::uint64_t bmTransCommitCount = 0;
@@ -1000,6 +1030,7 @@ private:
   // lock before each fetch's clean-up, which then costs no further lock round trips).
   bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
+  void CheckMemoryPressure();
 };
 
 // Holds the buffer manager's lock for a scope.

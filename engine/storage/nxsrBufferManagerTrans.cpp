@@ -647,6 +647,7 @@ void TnxFlushList::Flush(bool aForceFailSafe) {
   bool failSafe = aForceFailSafe || flJournal != nullptr;
   try {
     for (TnxBaseFile* f : flList) f->FlushFile(failSafe);
+    if (flJournal) flJournal->DeleteJournal();
   } catch (...) {
     // The journal stays on disk for recovery, and the files take no further changes until then.
     for (TnxBaseFile* f : flList) f->fiFailed = true;

@@ -245,9 +245,15 @@ void TnxBaseWin32File::Reopen() {
 void TnxBaseWin32File::SyncFolder() {
   if (IsTemporary() || fiPath.empty()) return;
   int d = ::open(fiPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return;
-  ::fsync(d);
-  ::close(d);
+  int err = d < 0 ? errno : 0;
+  if (d >= 0) {
+    if (::fsync(d) != 0) err = errno;
+    ::close(d);
+  }
+  // EINVAL: a file system whose folders cannot be forced (and need not be).
+  if (err != 0 && err != EINVAL)
+    RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Folder could not be flushed [%s, error %d, %s]",
+                   TVarRecs{fiPath, err, SysText(err)});
 }
 
 // ---- Sizes and positions -----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/base/nxllUtils.h"
 
@@ -184,4 +186,124 @@ TEST(Utils, LocalesAndCodePages) {
   EXPECT_GT(ms.ullTotalPhys, 0u);
   EXPECT_LE(ms.ullAvailPhys, ms.ullTotalPhys);
   EXPECT_FALSE(nxEnablePrivilege("SeCreateGlobalPrivilege", true));
+}
+
+namespace {
+
+// A stand-in for the system's files: a folder that holds meminfo, the process's cgroup list, the
+// cgroup mount and statm, each written by the test.
+class TFakeSystem {
+ public:
+  TFakeSystem() {
+    char tmpl[] = "/tmp/korvi-memory-XXXXXX";
+    Root = ::mkdtemp(tmpl);
+    Sources.MemInfo = Root + "/meminfo";
+    Sources.SelfCGroup = Root + "/cgroup";
+    Sources.CGroupRoot = Root + "/fs";
+    Sources.SelfStatm = Root + "/statm";
+    Sources.AddressSpaceLimit = [this] { return AddressLimit; };
+    Put("meminfo", "MemTotal:        8000000 kB\nMemFree:          100000 kB\nMemAvailable:    6000000 kB\n"
+                   "SwapTotal:          1000 kB\nSwapFree:            500 kB\n");
+    Put("statm", "65536 1000 500 10 0 2000 0\n");
+    Put("cgroup", "0::/\n");
+  }
+  ~TFakeSystem() { std::filesystem::remove_all(Root); }
+  void Put(const std::string& aName, const std::string& aText) {
+    std::filesystem::path p = std::filesystem::path(Root) / aName;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << aText;
+  }
+  TnxMemoryStatus Status() {
+    TnxMemoryStatus s;
+    nxGetMemoryStatus(s, Sources);
+    return s;
+  }
+  std::string Root;
+  TnxMemorySources Sources;
+  std::uint64_t AddressLimit = 0;
+};
+
+constexpr std::uint64_t MiB = 1048576;
+
+}  // namespace
+
+TEST(MemoryStatus, TheMachinesMemoryWithoutLimits) {
+  TFakeSystem sys;
+  TnxMemoryStatus s = sys.Status();
+  EXPECT_EQ(s.ullTotalPhys, 8000000ull * 1024);
+  EXPECT_EQ(s.ullAvailPhys, 6000000ull * 1024);
+  EXPECT_EQ(s.ullTotalPageFile, (8000000ull + 1000) * 1024);
+  EXPECT_EQ(s.ullAvailPageFile, (6000000ull + 500) * 1024);
+  EXPECT_EQ(s.dwMemoryLoad, 25u);
+  // No address-space limit: the user half of x86-64, less what is mapped (65536 pages).
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(s.ullTotalVirtual, 0x7FFFFFFFFFFFull);
+  EXPECT_EQ(s.ullAvailVirtual, 0x7FFFFFFFFFFFull - 65536 * page);
+  sys.AddressLimit = 1024 * MiB;
+  s = sys.Status();
+  EXPECT_EQ(s.ullTotalVirtual, 1024 * MiB);
+  EXPECT_EQ(s.ullAvailVirtual, 1024 * MiB - 65536 * page);
+  sys.Put("statm", "999999999 1 1\n");  // more than the limit is mapped
+  EXPECT_EQ(sys.Status().ullAvailVirtual, 0u);
+  // Without MemAvailable, the free memory and the caches that can be given back.
+  sys.Put("meminfo", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 20 kB\nCached: 300 kB\n");
+  EXPECT_EQ(sys.Status().ullAvailPhys, 420u * 1024);
+}
+
+TEST(MemoryStatus, ControlGroupLimitsBoundWhatIsAvailable) {
+  struct Case {
+    const char* What;
+    std::vector<std::pair<std::string, std::string>> Files;
+    std::uint64_t Total, Avail;
+  } cases[] = {
+      {"version 2: the parent's limit binds, the child has none; inactive file pages count as room",
+       {{"cgroup", "0::/a/b\n"},
+        {"fs/cgroup.controllers", "memory\n"},
+        {"fs/a/memory.max", std::to_string(200 * MiB) + "\n"},
+        {"fs/a/memory.current", std::to_string(150 * MiB) + "\n"},
+        {"fs/a/memory.stat", "anon 1\ninactive_file " + std::to_string(20 * MiB) + "\nactive_file 5\n"},
+        {"fs/a/b/memory.max", "max\n"},
+        {"fs/a/b/memory.current", std::to_string(150 * MiB) + "\n"}},
+       200 * MiB,
+       70 * MiB},
+      {"version 2: the child's tighter room binds",
+       {{"cgroup", "0::/a/b\n"},
+        {"fs/cgroup.controllers", "memory\n"},
+        {"fs/a/memory.max", std::to_string(200 * MiB)},
+        {"fs/a/memory.current", std::to_string(10 * MiB)},
+        {"fs/a/b/memory.max", std::to_string(100 * MiB)},
+        {"fs/a/b/memory.current", std::to_string(95 * MiB)}},
+       100 * MiB,
+       5 * MiB},
+      {"version 1 memory controller among others; its 'no limit' number is no limit",
+       {{"cgroup", "5:pids:/\n4:cpu,memory:/x\n0::/\n"},
+        {"fs/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"fs/memory/memory.usage_in_bytes", "1\n"},
+        {"fs/memory/x/memory.limit_in_bytes", std::to_string(100 * MiB)},
+        {"fs/memory/x/memory.usage_in_bytes", std::to_string(90 * MiB)},
+        {"fs/memory/x/memory.stat", "total_inactive_file " + std::to_string(4 * MiB) + "\n"}},
+       100 * MiB,
+       14 * MiB},
+      {"used beyond the limit leaves no room",
+       {{"cgroup", "0::/\n"},
+        {"fs/cgroup.controllers", ""},
+        {"fs/memory.max", std::to_string(50 * MiB)},
+        {"fs/memory.current", std::to_string(60 * MiB)}},
+       50 * MiB,
+       0},
+      {"limits that are no numbers, and a path that leaves the mount, are ignored",
+       {{"cgroup", "0::/../../etc\n4:memory:/y\n"},
+        {"fs/cgroup.controllers", ""},
+        {"fs/memory/y/memory.limit_in_bytes", "lots\n"},
+        {"fs/memory/y/memory.usage_in_bytes", "1\n"}},
+       8000000ull * 1024,
+       6000000ull * 1024},
+  };
+  for (const Case& c : cases) {
+    TFakeSystem sys;
+    for (const auto& [name, text] : c.Files) sys.Put(name, text);
+    TnxMemoryStatus s = sys.Status();
+    EXPECT_EQ(s.ullTotalPhys, c.Total) << c.What;
+    EXPECT_EQ(s.ullAvailPhys, c.Avail) << c.What;
+  }
 }

@@ -266,6 +266,118 @@ TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
   EXPECT_EQ(h.Block[16], 5);
 }
 
+// The machine's figures come from a folder the test writes: meminfo with plenty, and a cgroup
+// whose limit leaves aRoomMB; statm says what is mapped against an address-space limit.
+class TMemoryFolder {
+ public:
+  TMemoryFolder() {
+    Sources.MemInfo = Dir.File("meminfo");
+    Sources.SelfCGroup = Dir.File("cgroup");
+    Sources.CGroupRoot = Dir.File("fs");
+    Sources.SelfStatm = Dir.File("statm");
+    Sources.AddressSpaceLimit = [this] { return AddressLimit; };
+    std::filesystem::create_directories(Dir.File("fs/db"));
+    Put("meminfo", "MemTotal: 16000000 kB\nMemAvailable: 12000000 kB\n");
+    Put("cgroup", "0::/db\n");
+    Put("fs/cgroup.controllers", "memory\n");
+    Put("statm", "1000 1 1\n");
+  }
+  void Put(const std::string& aName, const std::string& aText) { std::ofstream(Dir.File(aName)) << aText; }
+  void Room(std::uint64_t aMB) {
+    Put("fs/db/memory.max", std::to_string(4096ull << 20));
+    Put("fs/db/memory.current", std::to_string((4096ull - aMB) << 20));
+  }
+  TTempFolder Dir;
+  TnxMemorySources Sources;
+  std::uint64_t AddressLimit = 0;
+};
+
+// With memory short the cache gives back every block nobody holds at each fetch, and changes
+// still commit whole; once memory is back the cache fills up to its quota again.
+TEST(BufferManager, ShortMemoryEmptiesTheCacheAndNothingIsLost) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TMemoryFolder mem;
+  mem.Room(2048);
+  db.BufMgr.SetMemorySources(mem.Sources);
+  db.BufMgr.SetMaxRAM(100);  // a quota far above the table
+  TTestTable t(db, "p.nx1");
+  MakeBlocks(db, t, 300);
+  auto readAll = [&] {
+    for (TnxBlockNumber n = 1; n <= 300; ++n) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+      ASSERT_EQ(h.Block[16], n & 0xFF);
+    }
+  };
+  readAll();
+  EXPECT_GE(db.BufMgr.LivePages(cbsMapped), 300u);
+  EXPECT_FALSE(db.BufMgr.MemoryIsShort());
+  // 16 MiB left under the limit: less than the engine keeps in reserve.
+  mem.Room(16);
+  db.BufMgr.InvalidateMemoryState();
+  EXPECT_TRUE(db.BufMgr.MemoryIsShort());
+  EXPECT_FALSE(db.BufMgr.AddressSpaceIsShort());
+  TnxBlockHold held;
+  held.Block = t.Main->GetBlock(nullptr, 7, 0, false, held.Method);
+  readAll();
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 4u);
+  EXPECT_EQ(held.Block[16], 7);
+  EXPECT_EQ(RefCount(db, t, 7), 1);
+  // A commit under pressure: every block it changes may leave memory before the commit.
+  auto tr = db.Begin(true);
+  for (TnxBlockNumber n = 1; n <= 300; n += 3) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), n, 0, true, h.Method);
+    h.Block[17] = static_cast<std::uint8_t>(n * 3);
+  }
+  t.WriteText(tr.get(), "Note", std::string(30000, 'n'));
+  tr->Commit();
+  held.Release();
+  t.Close();
+  ASSERT_EQ(t.Open(), 0u);
+  readAll();
+  for (TnxBlockNumber n = 1; n <= 300; n += 3) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[17], static_cast<std::uint8_t>(n * 3)) << n;
+  }
+  EXPECT_EQ(t.ReadText(nullptr, "Note"), std::string(30000, 'n'));
+  // Memory is back.
+  mem.Room(2048);
+  db.BufMgr.InvalidateMemoryState();
+  readAll();
+  EXPECT_FALSE(db.BufMgr.MemoryIsShort());
+  EXPECT_GE(db.BufMgr.LivePages(cbsMapped), 300u);
+}
+
+// An address-space limit close to what is mapped: the cache says so in its statistics.
+TEST(BufferManager, AnAddressSpaceLimitNearlyReachedIsShown) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TMemoryFolder mem;
+  mem.Room(2048);
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  mem.AddressLimit = 1024ull << 20;
+  mem.Put("statm", std::to_string(((1024ull - 100) << 20) / page) + " 1 1\n");
+  db.BufMgr.SetMemorySources(mem.Sources);
+  EXPECT_TRUE(db.BufMgr.AddressSpaceIsShort());
+  EXPECT_FALSE(db.BufMgr.MemoryIsShort());
+  TTestTable t(db, "a.nx1");
+  MakeBlocks(db, t, 50);
+  db.BufMgr.bmRemoveExcessBlocks(true, false);
+  TStringList caps, vals;
+  db.BufMgr.GetStatsCaptions(caps);
+  db.BufMgr.GetStatsValues(vals);
+  EXPECT_NE(vals[caps.IndexOf("Block Cache Used")].find("<address space limit reached>"), std::string::npos)
+      << vals[caps.IndexOf("Block Cache Used")];
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 4u);
+  // The limit raised: nothing to report any more.
+  mem.AddressLimit = 0;
+  db.BufMgr.InvalidateMemoryState();
+  EXPECT_FALSE(db.BufMgr.AddressSpaceIsShort());
+}
+
 TEST(BufferManager, RunningOutOfMemoryIsTheEnginesErrorAndNothingBreaks) {
   TTempFolder dir;
   TTestDatabase db(dir.Path);

@@ -1,0 +1,754 @@
+// Power loss, simulated. A SIGKILL leaves the page cache alone, so it cannot tell a missing or
+// misordered sync from a right one; a power cut can. Here the engine's file classes are replaced
+// by ones that report every write, every sync of a file and of a folder, and (by watching the
+// folder between two of them) every file made, deleted or resized, in the order they happen. One
+// run of a workload gives the log; a cut after any entry of it is then played back:
+// - what a file sync or a folder sync made durable is there;
+// - of the writes and size changes not yet synced a random subset survives, and one write is torn
+//   (part of its bytes reaches the disk);
+// - of the folder changes not yet synced a random prefix survives (the file system keeps them in
+//   order).
+// The folder is then opened with recovery, and it must hold exactly the state after the last
+// commit reported durable before the cut, or after the commit under way, whole, and pass the
+// structural check.
+//
+// The test cases are named PowerLoss.* so that they can be scheduled apart from the quick tests.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BlobKit.h"
+#include "engine/storage/tests/CrashModel.h"
+#include "engine/storage/tests/IndexKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+// ---- The log of what reaches the disk ---------------------------------------------------------------
+
+struct TDiskOp {
+  enum TKind { okWrite, okResize, okCreate, okUnlink, okSyncFile, okSyncFolder, okCommitted } Kind = okWrite;
+  std::uint32_t File = 0;  // the model's file (an inode)
+  std::string Name;        // okCreate, okUnlink
+  std::int64_t Offset = 0; // okWrite: where; okResize: the new size
+  std::vector<std::uint8_t> Data;
+  std::uint64_t Commit = 0;  // okCommitted: commits reported durable so far
+};
+
+TDiskOp Op(TDiskOp::TKind aKind, std::uint32_t aFile = 0, std::string aName = {}, std::int64_t aOffset = 0,
+           std::vector<std::uint8_t> aData = {}) {
+  TDiskOp op;
+  op.Kind = aKind;
+  op.File = aFile;
+  op.Name = std::move(aName);
+  op.Offset = aOffset;
+  op.Data = std::move(aData);
+  return op;
+}
+
+class TPowerLossDisk {
+ public:
+  // The folder's files as they are now are durable.
+  explicit TPowerLossDisk(const std::string& aFolder) : FFolder(aFolder) {
+    for (const auto& [name, st] : List()) {
+      std::uint32_t id = FNextFile++;
+      FLive[name] = TLive{id, st.st_ino, st.st_size};
+      BaselineDir[name] = id;
+      std::ifstream in(FFolder + "/" + name, std::ios::binary);
+      BaselineFiles[id].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+
+  // Folder changes since the last look: files made, deleted, replaced or resized.
+  void Scan() {
+    std::map<std::string, struct stat> now = List();
+    for (auto it = FLive.begin(); it != FLive.end();) {
+      auto n = now.find(it->first);
+      if (n == now.end() || n->second.st_ino != it->second.Ino) {
+        Ops.push_back(Op(TDiskOp::okUnlink, it->second.File, it->first));
+        it = FLive.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const auto& [name, st] : now) {
+      auto it = FLive.find(name);
+      if (it == FLive.end()) {
+        std::uint32_t id = FNextFile++;
+        it = FLive.emplace(name, TLive{id, st.st_ino, 0}).first;
+        Ops.push_back(Op(TDiskOp::okCreate, id, name));
+      }
+      if (it->second.Size != st.st_size) {
+        Ops.push_back(Op(TDiskOp::okResize, it->second.File, {}, st.st_size));
+        it->second.Size = st.st_size;
+      }
+    }
+  }
+
+  void Write(int aFd, std::int64_t aOffset, std::uint32_t aCount, const void* aData) {
+    Scan();
+    TLive* f = Of(aFd);
+    if (!f) return;
+    const auto* p = static_cast<const std::uint8_t*>(aData);
+    Ops.push_back(Op(TDiskOp::okWrite, f->File, {}, aOffset, std::vector<std::uint8_t>(p, p + aCount)));
+    f->Size = std::max<std::int64_t>(f->Size, aOffset + aCount);
+  }
+  void SyncFile(int aFd) {
+    Scan();
+    if (TLive* f = Of(aFd)) Ops.push_back(Op(TDiskOp::okSyncFile, f->File));
+  }
+  void SyncFolder(const std::string& aFolder) {
+    Scan();
+    std::error_code ec;
+    if (std::filesystem::equivalent(aFolder, FFolder, ec)) Ops.push_back(Op(TDiskOp::okSyncFolder));
+  }
+  void Committed(std::uint64_t aCommits) {
+    Scan();
+    TDiskOp op = Op(TDiskOp::okCommitted);
+    op.Commit = aCommits;
+    Ops.push_back(op);
+  }
+
+  std::vector<TDiskOp> Ops;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> BaselineFiles;
+  std::map<std::string, std::uint32_t> BaselineDir;
+
+ private:
+  struct TLive {
+    std::uint32_t File;
+    ino_t Ino;
+    std::int64_t Size;
+  };
+  std::map<std::string, struct stat> List() const {
+    std::map<std::string, struct stat> out;
+    if (DIR* d = ::opendir(FFolder.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        struct stat st {};
+        if (::lstat((FFolder + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[n] = st;
+      }
+      ::closedir(d);
+    }
+    return out;
+  }
+  TLive* Of(int aFd) {
+    struct stat st {};
+    if (::fstat(aFd, &st) != 0) return nullptr;
+    for (auto& [name, f] : FLive)
+      if (f.Ino == st.st_ino) return &f;
+    return nullptr;  // not a file of the folder
+  }
+
+  std::string FFolder;
+  std::map<std::string, TLive> FLive;
+  std::uint32_t FNextFile = 1;
+};
+
+TPowerLossDisk* gDisk = nullptr;
+
+// The engine's file classes, reporting to the disk.
+template <class TBase>
+class TReportingFile : public TBase {
+ public:
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TReportingFile>(); }
+  void OpenFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru, bool aCreate) override {
+    TBase::OpenFile(aMode, aShare, aWriteThru, aCreate);
+    if (gDisk) gDisk->Scan();
+  }
+  void CreateNewFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru) override {
+    TBase::CreateNewFile(aMode, aShare, aWriteThru);
+    if (gDisk) gDisk->Scan();
+  }
+  void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aCount, const void* aBuffer) override {
+    if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
+    ++FWrites;
+    TBase::WriteFileExactAt(aOffset, aCount, aBuffer);
+  }
+  void FlushFile(bool aFailSafe) override {
+    std::uint64_t before = FWrites;
+    TBase::FlushFile(aFailSafe);
+    // The base class forces the file to disk in exactly these cases.
+    if (gDisk && !this->IsTemporary() && (aFailSafe || (this->fiWriteThru && FWrites != before)))
+      gDisk->SyncFile(this->Handle());
+  }
+  void SyncFolder() override {
+    TBase::SyncFolder();
+    if (gDisk && !this->IsTemporary()) gDisk->SyncFolder(this->fiPath);
+  }
+
+ private:
+  std::uint64_t FWrites = 0;
+};
+
+// Installs the reporting classes for a scope.
+class TReportingScope {
+ public:
+  explicit TReportingScope(TPowerLossDisk& aDisk)
+      : FTable(TnxBaseFile::TableFileClass()), FPlain(TnxBaseFile::PlainFileClass()) {
+    gDisk = &aDisk;
+    TnxBaseFile::SetTableFileClass(&TReportingFile<TnxOverlappedWin32File>::Make);
+    TnxBaseFile::SetPlainFileClass(&TReportingFile<TnxBaseWin32File>::Make);
+  }
+  ~TReportingScope() {
+    gDisk = nullptr;
+    TnxBaseFile::SetTableFileClass(FTable);
+    TnxBaseFile::SetPlainFileClass(FPlain);
+  }
+
+ private:
+  TnxBaseFile::TnxFileFactory FTable, FPlain;
+};
+
+// ---- Playing a cut back -----------------------------------------------------------------------------
+
+struct TCutStats {
+  std::uint64_t Dropped = 0, Kept = 0, Torn = 0, FolderChangesLost = 0;
+};
+
+class TReplay {
+ public:
+  explicit TReplay(const TPowerLossDisk& aDisk) : FOps(aDisk.Ops), FDurable(aDisk.BaselineFiles), FDir(aDisk.BaselineDir) {}
+
+  // Takes entry aIndex of the log into the state before the cut.
+  void Advance(std::size_t aIndex) {
+    const TDiskOp& op = FOps[aIndex];
+    switch (op.Kind) {
+      case TDiskOp::okWrite:
+      case TDiskOp::okResize:
+        FPending[op.File].push_back(aIndex);
+        break;
+      case TDiskOp::okCreate:
+      case TDiskOp::okUnlink:
+        FPendingDir.push_back(aIndex);
+        break;
+      case TDiskOp::okSyncFile:
+        for (std::size_t i : FPending[op.File]) Apply(FDurable[op.File], FOps[i], nullptr);
+        FPending.erase(op.File);
+        break;
+      case TDiskOp::okSyncFolder:
+        for (std::size_t i : FPendingDir) ApplyFolder(FDir, FOps[i]);
+        FPendingDir.clear();
+        break;
+      case TDiskOp::okCommitted:
+        Committed = op.Commit;
+        break;
+    }
+  }
+
+  // The files after a power cut now: name -> bytes.
+  std::map<std::string, std::vector<std::uint8_t>> Cut(std::mt19937& aRng, TCutStats& aStats) const {
+    std::map<std::string, std::uint32_t> dir = FDir;
+    std::size_t keep = std::uniform_int_distribution<std::size_t>(0, FPendingDir.size())(aRng);
+    aStats.FolderChangesLost += FPendingDir.size() - keep;
+    for (std::size_t i = 0; i < keep; ++i) ApplyFolder(dir, FOps[FPendingDir[i]]);
+    // One write not yet synced, of any file, is torn.
+    std::vector<std::size_t> writes;
+    for (const auto& [file, ops] : FPending)
+      for (std::size_t i : ops)
+        if (FOps[i].Kind == TDiskOp::okWrite && FOps[i].Data.size() >= 2) writes.push_back(i);
+    std::size_t torn = writes.empty() ? SIZE_MAX : writes[aRng() % writes.size()];
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> files;
+    for (const auto& [file, ops] : FPending) {
+      std::vector<std::uint8_t> bytes = Durable(file);
+      for (std::size_t i : ops) {
+        if (i == torn) {
+          Apply(bytes, FOps[i], &aRng);
+          ++aStats.Torn;
+        } else if (aRng() & 1) {
+          Apply(bytes, FOps[i], nullptr);
+          ++aStats.Kept;
+        } else {
+          ++aStats.Dropped;
+        }
+      }
+      files[file] = std::move(bytes);
+    }
+    for (const auto& [name, file] : dir) {
+      auto it = files.find(file);
+      out[name] = it != files.end() ? it->second : Durable(file);
+    }
+    return out;
+  }
+
+  std::uint64_t Committed = 0;
+
+ private:
+  std::vector<std::uint8_t> Durable(std::uint32_t aFile) const {
+    auto it = FDurable.find(aFile);
+    return it == FDurable.end() ? std::vector<std::uint8_t>() : it->second;
+  }
+  // A whole write or size change; with aTear only part of the write's bytes: a random choice of
+  // its 512-byte sectors, or a prefix when it lies in one sector.
+  static void Apply(std::vector<std::uint8_t>& aBytes, const TDiskOp& aOp, std::mt19937* aTear) {
+    if (aOp.Kind == TDiskOp::okResize) {
+      aBytes.resize(static_cast<std::size_t>(aOp.Offset));
+      return;
+    }
+    const std::size_t at = static_cast<std::size_t>(aOp.Offset), n = aOp.Data.size();
+    std::vector<bool> take(n, true);
+    if (aTear) {
+      std::size_t first = at / 512, last = (at + n - 1) / 512;
+      if (first == last) {
+        std::size_t prefix = 1 + (*aTear)() % (n - 1);
+        for (std::size_t i = prefix; i < n; ++i) take[i] = false;
+      } else {
+        std::vector<bool> sector(last - first + 1);
+        for (std::size_t s = 0; s < sector.size(); ++s) sector[s] = (*aTear)() & 1;
+        if (std::all_of(sector.begin(), sector.end(), [](bool b) { return b; })) sector[(*aTear)() % sector.size()] = false;
+        if (std::none_of(sector.begin(), sector.end(), [](bool b) { return b; })) sector[(*aTear)() % sector.size()] = true;
+        for (std::size_t i = 0; i < n; ++i) take[i] = sector[(at + i) / 512 - first];
+      }
+    }
+    std::size_t end = at;
+    for (std::size_t i = 0; i < n; ++i)
+      if (take[i]) end = at + i + 1;
+    if (aBytes.size() < end) aBytes.resize(end);
+    for (std::size_t i = 0; i < n; ++i)
+      if (take[i]) aBytes[at + i] = aOp.Data[i];
+  }
+  static void ApplyFolder(std::map<std::string, std::uint32_t>& aDir, const TDiskOp& aOp) {
+    if (aOp.Kind == TDiskOp::okCreate)
+      aDir[aOp.Name] = aOp.File;
+    else if (auto it = aDir.find(aOp.Name); it != aDir.end() && it->second == aOp.File)
+      aDir.erase(it);
+  }
+
+  const std::vector<TDiskOp>& FOps;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> FDurable;
+  std::map<std::uint32_t, std::vector<std::size_t>> FPending;
+  std::map<std::string, std::uint32_t> FDir;
+  std::vector<std::size_t> FPendingDir;
+};
+
+// ---- Workloads ----------------------------------------------------------------------------------------
+
+// A workload makes its tables, runs its commits (reporting each one durable), and judges a folder
+// after a cut: "" when it holds the state after commit aCommitted or aCommitted + 1, whole and
+// sound (aWhich tells which), else what is wrong.
+class TWorkload {
+ public:
+  virtual ~TWorkload() = default;
+  virtual void Setup(const std::string& aFolder) = 0;
+  virtual void Run(const std::string& aFolder, TPowerLossDisk& aDisk) = 0;
+  virtual std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) = 0;
+  virtual std::uint64_t Commits() const = 0;
+};
+
+// Commits of named streams and the auto-increment value, with nested levels and whole
+// transactions rolled back between them (the crash test's model).
+class TStreamWorkload : public TWorkload {
+ public:
+  explicit TStreamWorkload(std::uint64_t aCommits) : FCommits(aCommits) {}
+  std::uint64_t Commits() const override { return FCommits; }
+  void Setup(const std::string& aFolder) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "s.nx1");
+    t.Create();
+  }
+  void Run(const std::string& aFolder, TPowerLossDisk& aDisk) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "s.nx1");
+    if (t.Open() != 0) throw std::runtime_error("the table does not open");
+    for (std::uint64_t k = 1; k <= FCommits; ++k) {
+      crash::RunTransaction(db, t, k);
+      aDisk.Committed(k);
+    }
+  }
+  std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "s.nx1");
+    if (TnxErrorCode c = t.Open()) return "the table does not open (" + std::to_string(c) + ")";
+    TStringList names;
+    t.Streams->GetNamedStreamList(nullptr, names);
+    std::map<std::string, std::string> actual;
+    for (int i = 0; i < names.Count(); ++i) actual[names[i]] = t.ReadText(nullptr, names[i]);
+    std::uint32_t ai = t.AutoInc->ReadAutoIncValue(nullptr);
+    t.Close();
+    aWhich = -1;
+    for (std::uint64_t k : {aCommitted, aCommitted + 1})
+      if (k <= FCommits && actual == crash::ExpectedStreams(k) && ai == k) aWhich = int(k - aCommitted);
+    if (aWhich < 0) {
+      auto last = actual.find("LAST");
+      return "the streams are neither those after commit " + std::to_string(aCommitted) +
+             " nor after the next (the last commit found is " + (last == actual.end() ? "none" : last->second) + ")";
+    }
+    TStructureReport rep = CheckTableStructure(aFolder + "/s.nx1");
+    return rep.Ok() ? std::string() : "structural check: " + rep.Text();
+  }
+
+ private:
+  std::uint64_t FCommits;
+};
+
+// BLOBs added, rewritten in part, grown, truncated and deleted; every commit spans several BLOB
+// blocks and the engine's management blocks.
+class TBlobWorkload : public TWorkload {
+ public:
+  TBlobWorkload(std::string aEngine, std::uint64_t aCommits, std::uint32_t aSeed)
+      : FEngine(std::move(aEngine)), FCommits(aCommits), FSeed(aSeed) {}
+  std::uint64_t Commits() const override { return FCommits; }
+  void Setup(const std::string& aFolder) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "b.nx1");
+    t.Create();
+    auto tr = db.Begin(false);
+    auto e = TnxBaseBlobEngine::CreateEngine(Dict().BlobDescriptor(), {t.Main.get()}, tr.get());
+    tr->Commit();
+    FStates.assign(1, TState());
+  }
+  void Run(const std::string& aFolder, TPowerLossDisk& aDisk) override {
+    std::mt19937 rng(FSeed);
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "b.nx1");
+    if (t.Open() != 0) throw std::runtime_error("the table does not open");
+    auto e = TnxBaseBlobEngine::CreateEngine(Dict().BlobDescriptor(), {t.Main.get()}, nullptr);
+    TState s = FStates.back();
+    std::uint32_t seed = 1;
+    auto bytes = [&](std::size_t n) { return Bytes(n, seed++); };
+    for (std::uint64_t k = 1; k <= FCommits; ++k) {
+      auto tr = db.Begin(true);
+      int ops = 1 + int(rng() % 4);
+      for (int op = 0; op < ops; ++op) {
+        unsigned kind = s.empty() ? 0 : rng() % 6;
+        if (kind <= 1) {
+          std::int64_t nr = 0;
+          e->AddBlob(tr.get(), nr);
+          std::vector<std::uint8_t> v = bytes(rng() % 24000);
+          if (!v.empty()) e->Write(tr.get(), nr, 0, static_cast<std::uint32_t>(v.size()), v.data());
+          s[nr] = v;
+        } else {
+          auto it = s.begin();
+          std::advance(it, rng() % s.size());
+          std::vector<std::uint8_t>& v = it->second;
+          if (kind == 2 || kind == 3) {
+            // Rewrites part of it and may grow it.
+            std::uint32_t at = static_cast<std::uint32_t>(rng() % (v.size() + 1));
+            std::vector<std::uint8_t> w = bytes(1 + rng() % 9000);
+            e->Write(tr.get(), it->first, at, static_cast<std::uint32_t>(w.size()), w.data());
+            if (v.size() < at + w.size()) v.resize(at + w.size());
+            std::copy(w.begin(), w.end(), v.begin() + at);
+          } else if (kind == 4) {
+            std::uint32_t len = static_cast<std::uint32_t>(rng() % (v.size() + 1));
+            e->Truncate(tr.get(), it->first, len);
+            v.resize(len);
+          } else {
+            e->DeleteBlob(tr.get(), it->first);
+            s.erase(it);
+          }
+        }
+      }
+      tr->Commit();
+      FStates.push_back(s);
+      aDisk.Committed(k);
+    }
+  }
+  std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "b.nx1");
+    if (TnxErrorCode c = t.Open()) return "the table does not open (" + std::to_string(c) + ")";
+    auto e = TnxBaseBlobEngine::CreateEngine(Dict().BlobDescriptor(), {t.Main.get()}, nullptr);
+    auto holds = [&](const TState& aState) {
+      for (const auto& [nr, v] : aState) {
+        try {
+          std::uint32_t len = 0;
+          if (e->GetBlobLength(nullptr, nr, nullptr, len) != 0 || len != v.size()) return false;
+          TnxMemoryStream ms;
+          if (e->Read(nullptr, nr, 0, len, nullptr, ms) != 0) return false;
+          if (!std::equal(v.begin(), v.end(), ms.Memory(), ms.Memory() + ms.Size())) return false;
+        } catch (const std::exception&) {
+          return false;
+        }
+      }
+      return true;
+    };
+    // A BLOB added by the next commit does not show in the BLOBs of this one: the state is the
+    // one whose BLOBs are there and which accounts for every block of the file.
+    std::vector<std::uint64_t> candidates;
+    for (std::uint64_t k : {aCommitted, aCommitted + 1})
+      if (k <= FCommits && holds(FStates[k])) candidates.push_back(k);
+    e.reset();
+    t.Close();
+    aWhich = -1;
+    if (candidates.empty())
+      return "the BLOBs are neither those after commit " + std::to_string(aCommitted) + " nor after the next";
+    std::string problems;
+    for (std::uint64_t k : candidates) {
+      std::vector<std::int64_t> blobs;
+      for (const auto& [nr, v] : FStates[k]) blobs.push_back(nr);
+      TStructureReport rep = CheckTableStructure(
+          aFolder + "/b.nx1", {}, FEngine == "nx1xSimple" ? SimpleBlobOwners(blobs) : SegmentedBlobOwners(blobs));
+      if (rep.Ok()) {
+        aWhich = int(k - aCommitted);
+        return std::string();
+      }
+      problems += "structural check with the BLOBs of commit " + std::to_string(k) + ": " + rep.Text();
+    }
+    return problems;
+  }
+
+ private:
+  using TState = std::map<std::int64_t, std::vector<std::uint8_t>>;
+  TnxDataDictionary& Dict() {
+    if (!FDict) {
+      FDict = std::make_unique<TnxDataDictionary>();
+      TnxBaseBlobDescriptor* bd = FDict->AddBlobDescriptor();
+      bd->SetBlobEngine(FEngine);
+      if (auto* hb = dynamic_cast<TnxHeapBlobDescriptor*>(bd)) hb->AddHeapDescriptor()->AddBlockHeapDescriptor();
+    }
+    return *FDict;
+  }
+  std::string FEngine;
+  std::uint64_t FCommits;
+  std::uint32_t FSeed;
+  std::unique_ptr<TnxDataDictionary> FDict;
+  std::vector<TState> FStates;
+};
+
+// Records with six indices on long keys: nodes hold few keys, so most commits split nodes, and
+// some merge them again through deletions.
+class TIndexWorkload : public TWorkload {
+ public:
+  TIndexWorkload(std::uint64_t aCommits, std::uint32_t aSeed) : FCommits(aCommits), FSeed(aSeed) {}
+  std::uint64_t Commits() const override { return FCommits; }
+  void Setup(const std::string& aFolder) override {
+    TTestDatabase db(aFolder);
+    TIndexTable t(db, "i.nx1", kNameLength);
+    t.Create();
+    FStates.assign(1, TState());
+  }
+  void Run(const std::string& aFolder, TPowerLossDisk& aDisk) override {
+    std::mt19937 rng(FSeed);
+    TTestDatabase db(aFolder);
+    TIndexTable t(db, "i.nx1", kNameLength);
+    t.Open();
+    TState s = FStates.back();
+    std::int32_t nextId = 1;
+    auto row = [&](std::int32_t aId) {
+      TRow r;
+      r.Id = aId;
+      if (rng() % 4) r.Grp = std::int32_t(rng() % 20);
+      if (rng() % 3 == 0) r.Code = aId * 7;  // unique where present
+      static const char* names[] = {"lipa", "javor", "dub", "buk", "jasan", "bříza", "habr", "olše"};
+      r.Name = std::string(names[rng() % 8]) + std::string(20 + rng() % 100, 'a' + char(rng() % 26)) +
+               std::to_string(rng() % 1000);
+      return r;
+    };
+    for (std::uint64_t k = 1; k <= FCommits; ++k) {
+      auto tr = db.Begin(true);
+      int ops = 10 + int(rng() % 30);
+      for (int op = 0; op < ops; ++op) {
+        unsigned kind = s.size() < 20 ? 0 : rng() % 10;
+        if (kind < 7) {
+          std::int64_t ref = 0;
+          TRow r = row(nextId++);
+          if (TnxErrorCode c = t.Insert(tr.get(), r, ref)) throw std::runtime_error("insert: " + std::to_string(c));
+          s[ref] = r;
+        } else {
+          auto it = s.begin();
+          std::advance(it, rng() % s.size());
+          if (kind < 9) {
+            TRow r = row(it->second.Id);
+            if (TnxErrorCode c = t.Update(tr.get(), it->first, r)) throw std::runtime_error("update: " + std::to_string(c));
+            it->second = r;
+          } else {
+            if (TnxErrorCode c = t.Delete(tr.get(), it->first)) throw std::runtime_error("delete: " + std::to_string(c));
+            s.erase(it);
+          }
+        }
+      }
+      tr->Commit();
+      FStates.push_back(s);
+      aDisk.Committed(k);
+    }
+    // The cuts are to meet splits: the trees must have grown beyond their root.
+    std::uint32_t levels = CheckBTreeStructure(t.Tree(kiByName), nullptr).Levels;
+    if (levels < 3) throw std::runtime_error("the name index has " + std::to_string(levels) + " levels only");
+  }
+  std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) override {
+    TTestDatabase db(aFolder);
+    TIndexTable t(db, "i.nx1", kNameLength);
+    try {
+      t.Open();
+    } catch (const std::exception& e) {
+      return std::string("the table does not open: ") + e.what();
+    }
+    auto holds = [&](const TState& aState) {
+      try {
+        std::vector<std::pair<std::int64_t, TRow>> rows(aState.begin(), aState.end());
+        std::uint32_t count = 0;
+        t.Records->GetRecordCount(nullptr, count);
+        if (count != aState.size()) return false;
+        std::vector<std::uint8_t> rec(t.RecLen);
+        for (const auto& [ref, r] : aState) {
+          t.Records->ReadRecord(nullptr, ref, rec.data());
+          if (rec != t.Record(r)) return false;
+        }
+        for (std::int32_t i = 0; i < t.Indices->IndexCount(); ++i)
+          if (t.Walk(nullptr, i) != t.Expected(i, rows)) return false;
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    };
+    aWhich = -1;
+    for (std::uint64_t k : {aCommitted, aCommitted + 1})
+      if (aWhich < 0 && k <= FCommits && holds(FStates[k])) aWhich = int(k - aCommitted);
+    if (aWhich < 0)
+      return "the records and keys are neither those after commit " + std::to_string(aCommitted) +
+             " nor after the next";
+    std::string problems;
+    const TState& s = FStates[aCommitted + aWhich];
+    for (std::int32_t i = 0; i < t.Indices->IndexCount(); ++i) {
+      TBTreeCheckOptions o;
+      o.RefExists = [&](std::int64_t r) { return s.count(r) != 0; };
+      TBTreeCheckResult res = CheckBTreeStructure(t.Tree(i), nullptr, o);
+      if (!res.Ok()) problems += "index " + std::to_string(i) + ": " + res.Text();
+    }
+    std::vector<std::uint16_t> keys = NodeKeyLengths(t);
+    t.Close();
+    TStructureReport rep = CheckTableStructure(aFolder + "/i.nx1", {}, IndexOwners(keys));
+    if (!rep.Ok()) problems += "structural check: " + rep.Text();
+    return problems;
+  }
+
+ private:
+  static constexpr std::int32_t kNameLength = 180;
+  using TState = std::map<std::int64_t, TRow>;
+  std::uint64_t FCommits;
+  std::uint32_t FSeed;
+  std::vector<TState> FStates;
+};
+
+// ---- The series ------------------------------------------------------------------------------------
+
+void ClearFolder(const std::string& aFolder) {
+  for (const auto& e : std::filesystem::directory_iterator(aFolder)) std::filesystem::remove_all(e.path());
+}
+
+void WriteFolder(const std::string& aFolder, const std::map<std::string, std::vector<std::uint8_t>>& aFiles) {
+  ClearFolder(aFolder);
+  for (const auto& [name, bytes] : aFiles) {
+    std::ofstream out(aFolder + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// A folder in memory where there is one: what is durable is the model's business, and the real
+// syncs of the engine and of recovery cost disk time without telling anything here.
+class TWorkFolder {
+ public:
+  TWorkFolder() {
+    std::error_code ec;
+    std::string base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                           ? std::string("/dev/shm")
+                           : std::filesystem::temp_directory_path().string();
+    std::string tmpl = base + "/korvi-power-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    Path = buf.data();
+  }
+  ~TWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  TWorkFolder(const TWorkFolder&) = delete;
+  TWorkFolder& operator=(const TWorkFolder&) = delete;
+  std::string Path;
+};
+
+// Runs the workload once under the reporting file classes, then plays aCuts cuts back at random
+// places of its log (each with its own random loss), judging each.
+void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uint32_t aSeed) {
+  nxSetThreadTimeout(0, true);
+  auto start = std::chrono::steady_clock::now();
+  TWorkFolder dir;
+  aWork.Setup(dir.Path);
+  TPowerLossDisk disk(dir.Path);
+  {
+    TReportingScope scope(disk);
+    aWork.Run(dir.Path, disk);
+  }
+  ASSERT_FALSE(disk.Ops.empty());
+  // The cuts, in log order: a cut after entry n keeps entries 0 .. n-1.
+  std::mt19937 rng(aSeed);
+  std::vector<std::size_t> at(static_cast<std::size_t>(aCuts));
+  for (std::size_t& n : at) n = std::uniform_int_distribution<std::size_t>(0, disk.Ops.size())(rng);
+  std::sort(at.begin(), at.end());
+  TReplay replay(disk);
+  std::size_t done = 0;
+  TCutStats stats;
+  std::vector<std::string> failures;
+  int whole = 0, next = 0, journalsApplied = 0, journalsDiscarded = 0;
+  for (std::size_t n : at) {
+    while (done < n) replay.Advance(done++);
+    WriteFolder(dir.Path, replay.Cut(rng, stats));
+    int which = -1;
+    std::string problem;
+    try {
+      {
+        TTestDatabase recover(dir.Path);
+        journalsApplied += static_cast<int>(nxLastJournalRecovery().Applied.size());
+        journalsDiscarded += static_cast<int>(nxLastJournalRecovery().Discarded.size());
+      }
+      problem = aWork.Judge(dir.Path, replay.Committed, which);
+    } catch (const std::exception& e) {
+      problem = std::string("recovery or opening failed: ") + e.what();
+    }
+    if (!problem.empty())
+      failures.push_back("cut after log entry " + std::to_string(n) + " of " + std::to_string(disk.Ops.size()) +
+                         " (" + std::to_string(replay.Committed) + " commits reported durable): " + problem);
+    else
+      ++(which == 0 ? whole : next);
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("[power loss %s] cuts %d, failures %zu, log entries %zu over %llu commits; state of the last reported "
+              "commit %d, of the commit under way %d; unsynced writes kept %llu, dropped %llu, torn %llu; folder "
+              "changes lost %llu; journals applied %d, discarded %d; %.1f s\n",
+              aName, aCuts, failures.size(), disk.Ops.size(), static_cast<unsigned long long>(aWork.Commits()), whole,
+              next, static_cast<unsigned long long>(stats.Kept), static_cast<unsigned long long>(stats.Dropped),
+              static_cast<unsigned long long>(stats.Torn), static_cast<unsigned long long>(stats.FolderChangesLost),
+              journalsApplied, journalsDiscarded, secs);
+  ::testing::Test::RecordProperty("cuts", aCuts);
+  ::testing::Test::RecordProperty("failures", static_cast<int>(failures.size()));
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u);
+  EXPECT_GT(next, 0) << "no cut found the commit under way durable";
+}
+
+}  // namespace
+
+TEST(PowerLoss, CommitsOfStreamsSurviveEveryCut) {
+  TStreamWorkload w(45);
+  RunPowerLossSeries("streams", w, 350, 101);
+}
+
+TEST(PowerLoss, BlobWritesSurviveEveryCut) {
+  TBlobWorkload w("nx1xDefault", 40, 202);
+  RunPowerLossSeries("segmented BLOBs", w, 300, 202);
+}
+
+TEST(PowerLoss, SimpleBlobWritesSurviveEveryCut) {
+  TBlobWorkload w("nx1xSimple", 30, 404);
+  RunPowerLossSeries("simple BLOBs", w, 200, 404);
+}
+
+TEST(PowerLoss, IndexSplitsSurviveEveryCut) {
+  TIndexWorkload w(35, 303);
+  RunPowerLossSeries("index splits", w, 300, 303);
+}
