@@ -95,6 +95,11 @@ void Recognise(const std::u16string& aText, TnxSqlStartRule aStart) {
 
 }  // namespace
 
+// Freed memory stays with the process: each input frees many small blocks, and giving pages back
+// to the system every few seconds stalled in madvise for longer than the time limit of a unit on a
+// busy machine (twice in twenty minutes, both times outside our code).
+extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (int i = 1; i < *argc; ++i)
     if (std::strncmp((*argv)[i], "-dict=", 6) == 0) return 0;
