@@ -1,6 +1,9 @@
 #include "base/T_SweepLine.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -67,6 +70,19 @@ public:
 
   std::vector<T> V;
 };
+
+// Fresh memory is made ready a page at a time, each at the cost of a trap; large arrays of a sweep
+// run to tens of megabytes. Their 2 MiB-aligned stretches may take huge pages instead, when the
+// system grants them on request: the hint must come before the first touch.
+template <class T>
+void ReserveLarge(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() >= n) return;
+  v.reserve(n);
+  constexpr std::uintptr_t Huge = std::uintptr_t(1) << 21;
+  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t from = (b + Huge - 1) & ~(Huge - 1), to = (b + n * sizeof(T)) & ~(Huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // A sum of many terms of both signs, with the rounding error of each addition carried along.
 struct TSum {
@@ -1358,14 +1374,11 @@ private:
   std::vector<int> Items;
 };
 
-bool Membership(TIntersectAreaOperator op, bool a, bool b) {
-  switch (op) {
-    case iaoIntersection: return a && b;
-    case iaoUnion: return a || b;
-    case iaoDifferenceA: return a && !b;
-    case iaoDifferenceB: return !a && b;
-  }
-  return false;
+// Whether a place inside A (a) and inside B (b) belongs to the result.
+inline bool Membership(TIntersectAreaOperator op, bool a, bool b) {
+  // Bit 2a + b of each operator's row.
+  static constexpr std::uint8_t Table[4] = {0b1000, 0b1110, 0b0100, 0b0010};
+  return op < 4 && ((Table[op] >> (2 * a + b)) & 1);
 }
 
 class TAreaOpHooks : public TSweepWalk::THooks {
@@ -1503,73 +1516,34 @@ private:
 // stRounded: the contours had isolated crossings, whose rounding the walk has inserted.
 enum TSettled : std::uint8_t { stAnswered, stUnsettled, stNotApplicable, stRounded };
 
-// TSegmentChains for points on the grid (or within a rounding error of it): the chains ending at
-// a point are found by its whole millimetres, which are the candidates TCoordIndex would visit.
-class TGridChains {
+// TSegmentChains for the settled walk, whose segments all start and end at the places of points:
+// a chain ending at a place is found by the place's number (places equal as TMapCoordF are one).
+class TPlaceChains {
 public:
   TLines Lines;
 
-  explicit TGridChains(std::size_t expected) {
-    std::size_t size = 64;
-    while (size < 2 * expected) size <<= 1;
-    Keys.V.resize(size);
-    Heads.V.assign(size, -1);
-  }
+  explicit TPlaceChains(std::size_t places) { Heads.V.assign(places, -1); }
 
-  void Add(const TMapCoordF& A, const TMapCoordF& B) {
+  void Add(int PlaceA, const TMapCoordF& A, int PlaceB, const TMapCoordF& B) {
     int best = -1;
-    for (int k = Heads.V[Find(Key(A))]; k >= 0; k = Nexts.V[k]) {
+    for (int k = Heads.V[PlaceA]; k >= 0; k = Nexts.V[k]) {
       const int id = Items.V[k];
-      if ((best < 0 || id < best) && Lines[id].back() == A) best = id;
+      if ((best < 0 || id < best) && Backs.V[id] == PlaceA) best = id;
     }
     if (best < 0) {
       best = static_cast<int>(Lines.size());
       Lines.push_back({A});
+      Backs.V.push_back(PlaceA);
     }
     Lines[best].push_back(B);
-    const std::uint64_t key = Key(B);
-    if (2 * (Used + 1) > Keys.V.size()) Grow();
-    const std::size_t slot = Find(key);
-    if (Heads.V[slot] < 0) {
-      Keys.V[slot] = key;
-      ++Used;
-    }
+    Backs.V[best] = PlaceB;
     Items.V.push_back(best);
-    Nexts.V.push_back(Heads.V[slot]);
-    Heads.V[slot] = static_cast<int>(Items.V.size()) - 1;
+    Nexts.V.push_back(Heads.V[PlaceB]);
+    Heads.V[PlaceB] = static_cast<int>(Items.V.size()) - 1;
   }
 
 private:
-  static std::uint64_t Key(const TMapCoordF& p) {
-    const double yy = p.Y * 1000, xx = p.X * 1000;  // within a rounding error of whole numbers
-    const std::uint64_t y = static_cast<std::uint64_t>(static_cast<std::int64_t>(yy + (yy < 0 ? -0.5 : 0.5)));
-    const std::uint64_t x = static_cast<std::uint64_t>(static_cast<std::int64_t>(xx + (xx < 0 ? -0.5 : 0.5)));
-    std::uint64_t h = y * 0x9E3779B97F4A7C15ULL ^ (x + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 29;
-    return h ? h : 1;  // 0 marks nothing
-  }
-  std::size_t Find(std::uint64_t key) const {
-    const std::size_t mask = Keys.V.size() - 1;
-    std::size_t slot = key & mask;
-    while (Heads.V[slot] >= 0 && Keys.V[slot] != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-  void Grow() {
-    std::vector<std::uint64_t> keys(Keys.V.size() * 2);
-    std::vector<int> heads(Keys.V.size() * 2, -1);
-    keys.swap(Keys.V);
-    heads.swap(Heads.V);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (heads[i] >= 0) {
-        const std::size_t slot = Find(keys[i]);
-        Keys.V[slot] = keys[i];
-        Heads.V[slot] = heads[i];
-      }
-  }
-
-  TScratch<std::uint64_t> Keys;
-  TScratch<int> Heads, Items, Nexts;
-  std::size_t Used = 0;
+  TScratch<int> Heads, Items, Nexts, Backs;
 };
 
 class TSettledWalk {
@@ -1580,7 +1554,7 @@ public:
       : Mode(mode), Op(op), Index(index) {}
 
   TSum Area;                  // smArea
-  std::optional<TGridChains> Out;  // smAreaOp
+  std::optional<TPlaceChains> Out;  // smAreaOp
 
   TSettled Run(const TLines& C, const std::vector<bool>& Closed);
   // After stRounded from Run on the same contours: inserts the rounding into them.
@@ -1592,6 +1566,7 @@ private:
     double AY, AX;  // the lower end as the contour holds it
     double T;       // as the sweep computes it
     std::int32_t Elm, PA, PB, K;  // contour, ends (point ids), the contour's point it follows
+    std::int32_t LA, LB;          // the places of the ends (see Places)
     bool Horizontal;
     bool FromA;  // the contour runs from A to B
     std::uint8_t Cls;
@@ -1605,7 +1580,7 @@ private:
 
   // The sign of the edge's X at the line y minus X, exactly (non-horizontal edges); the slope
   // in doubles settles all but the closest cases.
-  static int XCmp(const TEdge& e, std::int64_t y, std::int64_t X) {
+  [[gnu::always_inline]] static int XCmp(const TEdge& e, std::int64_t y, std::int64_t X) {
     const std::int64_t h = y - e.A.Y, d = e.A.X - X;
     const double approx = Mm(d) + e.T * Mm(h);
     if (approx > 0.01) return 1;
@@ -1628,7 +1603,7 @@ private:
   }
   // Whether the edge meets the closed box of a millimetre around c (non-horizontal edges crossing
   // the line of c).
-  static bool MeetsBox(const TEdge& e, const TGridPt& c) {
+  [[gnu::always_inline]] static bool MeetsBox(const TEdge& e, const TGridPt& c) {
     const double off = Mm(e.A.X - c.X) + e.T * Mm(c.Y - e.A.Y);
     if (std::fabs(off) > 0.5 + 0.5 * std::fabs(e.T) + 0.01) return false;
     const std::int64_t ax = 2 * e.A.X, bx = 2 * e.B.X, ay = 2 * e.A.Y, by = 2 * e.B.Y;
@@ -1655,7 +1630,7 @@ private:
     return (o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0);
   }
   // The status neighbours i - 1 and i: false when the walk cannot go on (see Schedule).
-  bool Meet(std::size_t i) {
+  [[gnu::always_inline]] bool Meet(std::size_t i) {
     return i == 0 || i >= Status.size() || !Cross(E[Status[i - 1]], E[Status[i]]) ||
            Schedule(Status[i - 1], Status[i]);
   }
@@ -1673,7 +1648,7 @@ private:
   }
   bool SortPoints(std::size_t n);
   void FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const;
-  bool PassThrough(std::int64_t y, double yd, bool last);
+  bool PassThrough(const TGridPt& v, int r, int s, double yd, bool last);
   void EmitPass(std::size_t q, int r, int s, double yd);
   void CloseEdge(int r, double yd) {
     // The edge's run closes, as the scan-line walk closes it.
@@ -1700,6 +1675,8 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
+  TScratch<int> PlaceOfS;  // per point: the number of its place, distinct places in sweep order
+  std::vector<int>& PlaceOf = PlaceOfS.V;
   TScratch<TGridPt> PtsS;
   TScratch<int> OrderS, StatusS;
   TScratch<std::array<int, 2>> IncS;
@@ -1726,7 +1703,7 @@ bool TSettledWalk::SortPoints(std::size_t n) {
     lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
     xlo = std::min(xlo, p.X), xhi = std::max(xhi, p.X);
   }
-  if (n < 1024) {
+  if (n < 128) {
     if (hi - lo < (std::int64_t(1) << 31) && xhi - xlo < (std::int64_t(1) << 31)) {
       // Both coordinates in one key, and the contours' runs rising or falling merged pairwise:
       // outlines are mostly long runs.
@@ -1816,9 +1793,15 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     if (!Closed[j] && !C[j].empty()) return stNotApplicable;
   std::size_t n = 0;
   for (const auto& c : C) n += c.size();
+  ReserveLarge(Pts, n);
+  ReserveLarge(Inc, n);
+  ReserveLarge(E, n);  // a closed contour has as many edges as points at most
+  ReserveLarge(Order, n);
+  ReserveLarge(PlaceOf, n);
   Pts.resize(n);
   Inc.assign(n, {-1, -1});
   E.clear();
+
   std::size_t first = 0;
   for (std::size_t j = 0; j < C.size(); ++j) {
     const auto& c = C[j];
@@ -1859,11 +1842,23 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     X0 = FromGrid(E[0].A).X;
   }
   Sign.assign(E.size(), 0);
-  if (Mode == smAreaOp) Out.emplace(E.size());
   SortPoints(n);
   LinesY.clear();
-  for (int p : Order)
+  PlaceOf.resize(n);
+  int places = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int p = Order[k];
     if (LinesY.empty() || LinesY.back() != Pts[p].Y) LinesY.push_back(Pts[p].Y);
+    if (k > 0 && Pts[Order[k - 1]] != Pts[p]) ++places;
+    PlaceOf[p] = places;
+  }
+  if (Mode == smAreaOp) {
+    for (TEdge& e : E) {
+      e.LA = PlaceOf[e.PA];
+      e.LB = PlaceOf[e.PB];
+    }
+    Out.emplace(static_cast<std::size_t>(places) + 1);
+  }
   Status.clear();
   Swaps.clear();
   CrossPixels.clear();
@@ -1877,11 +1872,9 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       const int e0 = Inc[p][0], e1 = Inc[p][1];
       if (e0 >= 0 && e1 >= 0 && !E[e0].Horizontal && !E[e1].Horizontal &&
           (E[e0].PB == p) != (E[e1].PB == p)) {
-        Points.assign(1, Pts[p]);
-        Ending.assign(1, E[e0].PB == p ? e0 : e1);
-        Starting.assign(1, E[e0].PB == p ? e1 : e0);
-        Flat.clear();
-        if (!PassThrough(y, FromGrid(TGridPt{y, 0}).Y, g + 1 == n)) return stUnsettled;
+        const int r = E[e0].PB == p ? e0 : e1, s = r == e0 ? e1 : e0;
+        // The starting edge's lower end holds the line's Y as the contour does.
+        if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
         ++g;
         continue;
       }
@@ -1910,7 +1903,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     if (Points.size() == 1 && Ending.size() == 1 && Starting.size() == 1 && Flat.empty()) {
       // One point where an edge hands over to the next, the most common line: the new edge
       // takes the old one's place, and the same neighbours face the point below and above.
-      if (!PassThrough(y, yd, last)) return stUnsettled;
+      if (!PassThrough(Points[0], Ending[0], Starting[0], yd, last)) return stUnsettled;
       g = g1;
       continue;
     }
@@ -2077,6 +2070,7 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   // contour, so the states above and below agree again).
   bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
   double prevX = 0;
+  int prevPlace = -1;
   if (q > 0) {
     int c1 = 0;
     for (std::size_t k = 0; k < q; ++k) c1 += E[Status[k]].Cls;
@@ -2090,15 +2084,18 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   for (const int id : {first, first == r ? s : r}) {
     const TEdge& ev = E[id];
     const double x = XAt(ev, yd);
+    const int place = id == s ? ev.LA : ev.LB;  // both the one point's place
     if (!hasPrev || x > prevX) {
-      if (hasPrev && Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
-        Out->Add(TMapCoordF{yd, prevX}, TMapCoordF{yd, x});
+      if (hasPrev && prevPlace >= 0 &&
+          Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
+        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
       prevX = x;
+      prevPlace = place;
       hasPrev = true;
     }
     if (id == s) {
       above[ev.Cls] = !above[ev.Cls];
-      if (Membership(Op, above[0], above[1]) != previous) Out->Add(FromGrid(ev.A), FromGrid(ev.B));
+      if (Membership(Op, above[0], above[1]) != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
     } else {
       below[ev.Cls] = !below[ev.Cls];
     }
@@ -2106,21 +2103,18 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   }
 }
 
-bool TSettledWalk::PassThrough(std::int64_t y, double yd, bool last) {
-  const TGridPt v = Points[0];
-  const int r = Ending[0], s = Starting[0];
-  // The ending edge's place; with the status in order, its neighbours lie strictly left and right
-  // of the point, or another edge passes through it.
+bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool last) {
+  const std::int64_t y = v.Y;
+  // The ending edge's place. The status is in order, so a neighbour through the point itself
+  // would meet the point's box below.
   std::size_t q = 0;
   if (Status.size() <= 16) {
     while (q < Status.size() && Status[q] != r) ++q;
     if (q == Status.size()) return false;
-    if (q > 0 && XCmp(E[Status[q - 1]], y, v.X) >= 0) return false;
   } else {
     q = LowerBound(y, v.X);
     if (q >= Status.size() || Status[q] != r) return false;
   }
-  if (q + 1 < Status.size() && XCmp(E[Status[q + 1]], y, v.X) <= 0) return false;
   if (q > 0 && MeetsBox(E[Status[q - 1]], v)) return false;
   if (q + 1 < Status.size() && MeetsBox(E[Status[q + 1]], v)) return false;
   if (Mode == smArea) {
@@ -2145,6 +2139,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
   std::sort(Events.begin(), Events.end(), [&](int a, int b) { return SweepLess(a, b, yd); });
   bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
   double prevX = 0;
+  int prevPlace = -1;  // the place prevX belongs to; none after edges passing the line
   auto rAbove = [&] { return Membership(Op, above[0], above[1]); };
   auto rBelow = [&] { return Membership(Op, below[0], below[1]); };
   std::size_t done = 0, j = 0;
@@ -2172,6 +2167,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
       }
       previous = rAbove();
       prevX = XAt(E[Status[j - 1]], yd);
+      prevPlace = -1;
       hasPrev = true;
     }
     done = j;
@@ -2180,15 +2176,20 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     const int id = Events[k];
     const TEdge& ev = E[id];
     const double x = XAt(ev, yd);
+    const bool starts = ev.Horizontal || ev.A.Y == y;
+    const int place = starts ? ev.LA : ev.LB;
     if (!hasPrev || x > prevX) {
-      if (hasPrev && rAbove() != rBelow()) Out->Add(TMapCoordF{yd, prevX}, TMapCoordF{yd, x});
+      if (hasPrev && rAbove() != rBelow()) {
+        if (prevPlace < 0) return false;  // a piece from an edge passing the line: a crossing
+        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
+      }
       prevX = x;
+      prevPlace = place;
       hasPrev = true;
     }
-    const bool starts = ev.Horizontal || ev.A.Y == y;
     if (!ev.Horizontal && ev.B.Y > y) above[ev.Cls] = !above[ev.Cls];
     if (!ev.Horizontal && ev.A.Y < y) below[ev.Cls] = !below[ev.Cls];
-    if (starts && rAbove() != previous) Out->Add(FromGrid(ev.A), FromGrid(ev.B));
+    if (starts && rAbove() != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
     previous = rAbove();
   }
   return true;
@@ -2206,6 +2207,12 @@ std::unique_ptr<TSweepLine::TSweep>& SpareSweep() {
   return spare;
 }
 
+// Likewise the contours' arrays: a query copies its input into them every time.
+std::vector<TDynCoordFArray>& SpareContours() {
+  thread_local std::vector<TDynCoordFArray> spare;
+  return spare;
+}
+
 }  // namespace
 
 TSweepLine::TSweepLine() {
@@ -2214,6 +2221,12 @@ TSweepLine::TSweepLine() {
 }
 
 TSweepLine::~TSweepLine() {
+  auto& contours = SpareContours();
+  for (auto& c : FContour)
+    if (contours.size() < 16 && c.capacity() * sizeof(TMapCoordF) <= ScratchKeep) {
+      c.clear();
+      contours.push_back(std::move(c));
+    }
   if (!FSweep || SpareSweep()) return;
   TSweep& s = *FSweep;
   if (s.E.capacity() * sizeof(TSweep::SEdge) > ScratchKeep) return;
@@ -2225,8 +2238,13 @@ TSweepLine::~TSweepLine() {
 }
 
 void TSweepLine::AddContour(const TLines& Contour, bool Closed) {
+  auto& spare = SpareContours();
   for (const auto& line : Contour) {
     TDynCoordFArray c;
+    if (!spare.empty()) {
+      c.swap(spare.back());
+      spare.pop_back();
+    }
     c.reserve(line.size());
     for (const TMapCoordF& p : line)
       if (std::isfinite(p.Y) && std::isfinite(p.X)) c.push_back(RoundCoord(p));
