@@ -18,6 +18,12 @@ constexpr double RoundLimit = 4503599627370496.0;  // 2^52
 double Round001(double Value) {
   const double scaled = Value * 1000.0;
   if (!(std::fabs(scaled) < RoundLimit)) return Value;  // huge, infinite or not a number
+  // Below 2^51, adding and taking away 1.5 * 2^52 rounds to the nearest whole number, ties to
+  // even, as nearbyint does in the default mode (and keeps the sign of a zero): the same result
+  // without a library call, which counts where every contour point is rounded.
+  constexpr double Shift = 6755399441055744.0;
+  if (std::fabs(scaled) < 2251799813685248.0)
+    return std::copysign((scaled + Shift) - Shift, scaled) / 1000.0;
   return std::nearbyint(scaled) / 1000.0;
 }
 

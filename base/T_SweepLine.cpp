@@ -1,8 +1,13 @@
 #include "base/T_SweepLine.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -65,6 +70,19 @@ public:
 
   std::vector<T> V;
 };
+
+// Fresh memory is made ready a page at a time, each at the cost of a trap; large arrays of a sweep
+// run to tens of megabytes. Their 2 MiB-aligned stretches may take huge pages instead, when the
+// system grants them on request: the hint must come before the first touch.
+template <class T>
+void ReserveLarge(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() >= n) return;
+  v.reserve(n);
+  constexpr std::uintptr_t Huge = std::uintptr_t(1) << 21;
+  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t from = (b + Huge - 1) & ~(Huge - 1), to = (b + n * sizeof(T)) & ~(Huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // A sum of many terms of both signs, with the rounding error of each addition carried along.
 struct TSum {
@@ -391,6 +409,16 @@ public:
   template <class XFn, class F>
   void ForNear(double Lo, double Hi, double k, XFn&& XOf, F&& f) const {
     if (Root < 0) return;
+    if (Sz[Root] <= 16) {
+      // A small tree: every edge, without the bookkeeping of the descent.
+      for (std::size_t n = 0; n < Edge.size(); ++n) {
+        const int e = Edge[n];
+        if (e < 0 || NodeOf[e] != static_cast<int>(n)) continue;
+        const double x = XOf(e), se = k * (*Spread)[e];
+        if (x - se <= Hi && x + se >= Lo) f(e);
+      }
+      return;
+    }
     constexpr double inf = std::numeric_limits<double>::infinity();
     struct TFrame {
       int N;
@@ -862,7 +890,8 @@ struct TGridPt {
 bool ToGrid(const TMapCoordF& p, TGridPt& g) {
   const double y = p.Y * 1000.0, x = p.X * 1000.0;
   if (!(std::fabs(y) < GridLimit && std::fabs(x) < GridLimit)) return false;
-  g = {static_cast<std::int64_t>(std::nearbyint(y)), static_cast<std::int64_t>(std::nearbyint(x))};
+  // Whole numbers already, up to the rounding of the product.
+  g = {static_cast<std::int64_t>(y + (y < 0 ? -0.5 : 0.5)), static_cast<std::int64_t>(x + (x < 0 ? -0.5 : 0.5))};
   return true;
 }
 
@@ -960,8 +989,10 @@ constexpr double HalfPixel = 0.0005, SearchMargin = 0.0001;
 // What a walk found: the edges passing through hot pixels other than those of their ends, and
 // the pixels of crossing points.
 struct TRoundFindings {
-  std::vector<std::pair<int, TGridPt>> Passes;
-  std::vector<TGridPt> CrossPixels;
+  TScratch<std::pair<int, TGridPt>> PassesS;
+  TScratch<TGridPt> CrossPixelsS;
+  std::vector<std::pair<int, TGridPt>>& Passes = PassesS.V;
+  std::vector<TGridPt>& CrossPixels = CrossPixelsS.V;
 };
 
 // Finds, on one walk, every crossing of two edges and every edge passing through the pixel of a
@@ -971,10 +1002,10 @@ struct TRoundFindings {
 // once with those starting there.
 class TNodeHooks : public TSweepWalk::THooks {
 public:
-  TNodeHooks(TSweepWalk& w, const TNodeGrid& g) : W(w), G(g) {}
+  TNodeHooks(TSweepWalk& w, const TNodeGrid& g, TRoundFindings& found) : Found(found), W(w), G(g) {}
 
   bool Crossed = false;
-  TRoundFindings Found;
+  TRoundFindings& Found;
 
   void OnSwap(int, int a, int b) override { Cross(a, b); }
 
@@ -990,7 +1021,22 @@ public:
     if (Points.size() > 1)
       std::sort(Points.begin(), Points.end(),
                 [](const auto& p, const auto& q) { return p.first.X < q.first.X; });
-    QueryPoints();
+    // The edges ending here against the points near their end (the edges passing the line are
+    // met after the insertion): the points within the edge's spread over a pixel's height.
+    S.ForList(S.EndOff, S.EndIds, i, [&](int f) {
+      const double r = 0.5 + 0.5 * G.AbsT[f] + 0.1;  // millimetres
+      const double bx = static_cast<double>(G.B[f].X);
+      auto it = std::lower_bound(Points.begin(), Points.end(), bx - r, [](const auto& p, double x) {
+        return static_cast<double>(p.first.X) < x;
+      });
+      for (; it != Points.end() && static_cast<double>(it->first.X) <= bx + r; ++it) {
+        const TGridPt p = it->first;
+        if (G.A[f] != p && G.B[f] != p && PassesPixel(G.A[f], G.B[f], p) &&
+            (Passes.empty() || Passes.back().first != f || Passes.back().second != p))
+          Pass(f, p);
+        if (it->second != f) Cross(f, it->second);
+      }
+    });
   }
 
   void AfterInsertion(int i) override {
@@ -1328,14 +1374,11 @@ private:
   std::vector<int> Items;
 };
 
-bool Membership(TIntersectAreaOperator op, bool a, bool b) {
-  switch (op) {
-    case iaoIntersection: return a && b;
-    case iaoUnion: return a || b;
-    case iaoDifferenceA: return a && !b;
-    case iaoDifferenceB: return !a && b;
-  }
-  return false;
+// Whether a place inside A (a) and inside B (b) belongs to the result.
+inline bool Membership(TIntersectAreaOperator op, bool a, bool b) {
+  // Bit 2a + b of each operator's row.
+  static constexpr std::uint8_t Table[4] = {0b1000, 0b1110, 0b0100, 0b0010};
+  return op < 4 && ((Table[op] >> (2 * a + b)) & 1);
 }
 
 class TAreaOpHooks : public TSweepWalk::THooks {
@@ -1454,6 +1497,704 @@ private:
   TSweepWalk& W;
 };
 
+// --- the walk over settled contours ------------------------------------------------------------
+//
+// Most contours need no rounding: no two edges cross and no edge passes through the box of a
+// millimetre around a point that is not its own. One walk over the points in exact arithmetic,
+// with the edges crossing the current line in a sorted array, shows it: crossings by comparing
+// every two edges that become neighbours (the first crossing from below always belongs to such
+// a pair), boxes by testing only the edges next to each point (an edge through a point's box has,
+// as long as nothing crosses, every edge between itself and the point pass through the box too).
+// The test counts the box with its border, so it errs only towards "not settled".
+//
+// On settled contours the scan-line walk's area and Boolean outlines come out of this walk
+// directly: each edge keeps one side all along (its sign, its membership on either side), so the
+// area is one trapezoid per edge, added in the order the scan-line walk adds them, and the
+// outline segments are those it emits, in its order. The answers are the same doubles and the
+// same segments.
+
+// stRounded: the contours had isolated crossings, whose rounding the walk has inserted.
+enum TSettled : std::uint8_t { stAnswered, stUnsettled, stNotApplicable, stRounded };
+
+// TSegmentChains for the settled walk, whose segments all start and end at the places of points:
+// a chain ending at a place is found by the place's number (places equal as TMapCoordF are one).
+class TPlaceChains {
+public:
+  TLines Lines;
+
+  explicit TPlaceChains(std::size_t places) { Heads.V.assign(places, -1); }
+
+  void Add(int PlaceA, const TMapCoordF& A, int PlaceB, const TMapCoordF& B) {
+    int best = -1;
+    for (int k = Heads.V[PlaceA]; k >= 0; k = Nexts.V[k]) {
+      const int id = Items.V[k];
+      if ((best < 0 || id < best) && Backs.V[id] == PlaceA) best = id;
+    }
+    if (best < 0) {
+      best = static_cast<int>(Lines.size());
+      Lines.push_back({A});
+      Backs.V.push_back(PlaceA);
+    }
+    Lines[best].push_back(B);
+    Backs.V[best] = PlaceB;
+    Items.V.push_back(best);
+    Nexts.V.push_back(Heads.V[PlaceB]);
+    Heads.V[PlaceB] = static_cast<int>(Items.V.size()) - 1;
+  }
+
+private:
+  TScratch<int> Heads, Items, Nexts, Backs;
+};
+
+class TSettledWalk {
+public:
+  enum TMode : std::uint8_t { smArea, smAreaOp };
+
+  TSettledWalk(TMode mode, TIntersectAreaOperator op = iaoIntersection, int index = 0)
+      : Mode(mode), Op(op), Index(index) {}
+
+  TSum Area;                  // smArea
+  std::optional<TPlaceChains> Out;  // smAreaOp
+
+  TSettled Run(const TLines& C, const std::vector<bool>& Closed);
+  // After stRounded from Run on the same contours: inserts the rounding into them.
+  void Round(TLines& C) const;
+
+private:
+  struct TEdge {
+    TGridPt A, B;  // lower and upper end; a horizontal edge from left to right
+    double AY, AX;  // the lower end as the contour holds it
+    double T;       // as the sweep computes it
+    std::int32_t Elm, PA, PB, K;  // contour, ends (point ids), the contour's point it follows
+    std::int32_t LA, LB;          // the places of the ends (see Places)
+    bool Horizontal;
+    bool FromA;  // the contour runs from A to B
+    std::uint8_t Cls;
+  };
+
+  static double Mm(std::int64_t v) { return static_cast<double>(v); }
+  // X on the line at yd, as the sweep computes it.
+  static double XAt(const TEdge& e, double yd) {
+    return e.Horizontal ? e.AX : e.AX + e.T * (yd - e.AY);
+  }
+
+  // The sign of the edge's X at the line y minus X, exactly (non-horizontal edges); the slope
+  // in doubles settles all but the closest cases.
+  [[gnu::always_inline]] static int XCmp(const TEdge& e, std::int64_t y, std::int64_t X) {
+    const std::int64_t h = y - e.A.Y, d = e.A.X - X;
+    const double approx = Mm(d) + e.T * Mm(h);
+    if (approx > 0.01) return 1;
+    if (approx < -0.01) return -1;
+    const TWide v = TWide(d) * (e.B.Y - e.A.Y) + TWide(e.B.X - e.A.X) * h;
+    return (v > 0) - (v < 0);
+  }
+  // The first position in the status whose edge is not left of X on the line y.
+  std::size_t LowerBound(std::int64_t y, std::int64_t X) const {
+    std::size_t lo = 0, hi = Status.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (XCmp(E[Status[mid]], y, X) < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  }
+  // Whether the edge meets the closed box of a millimetre around c (non-horizontal edges crossing
+  // the line of c).
+  [[gnu::always_inline]] static bool MeetsBox(const TEdge& e, const TGridPt& c) {
+    const double off = Mm(e.A.X - c.X) + e.T * Mm(c.Y - e.A.Y);
+    if (std::fabs(off) > 0.5 + 0.5 * std::fabs(e.T) + 0.01) return false;
+    const std::int64_t ax = 2 * e.A.X, bx = 2 * e.B.X, ay = 2 * e.A.Y, by = 2 * e.B.Y;
+    const std::int64_t x0 = 2 * c.X - 1, x1 = 2 * c.X + 1, y0 = 2 * c.Y - 1, y1 = 2 * c.Y + 1;
+    if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1) return false;
+    if (std::max(ay, by) < y0 || std::min(ay, by) > y1) return false;
+    const TGridPt a{ay, ax}, b{by, bx};
+    int pos = 0, neg = 0;
+    for (const TGridPt& k : {TGridPt{y0, x0}, TGridPt{y0, x1}, TGridPt{y1, x0}, TGridPt{y1, x1}}) {
+      const TWide o = Orient(a, b, k);
+      pos += o > 0;
+      neg += o < 0;
+    }
+    return pos < 4 && neg < 4;
+  }
+  // Whether two edges cross at a point inside both.
+  static bool Cross(const TEdge& e, const TEdge& f) {
+    if (std::max(e.A.X, e.B.X) < std::min(f.A.X, f.B.X) ||
+        std::max(f.A.X, f.B.X) < std::min(e.A.X, e.B.X) || e.B.Y < f.A.Y || f.B.Y < e.A.Y)
+      return false;
+    const TWide o1 = Orient(e.A, e.B, f.A), o2 = Orient(e.A, e.B, f.B);
+    if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
+    const TWide o3 = Orient(f.A, f.B, e.A), o4 = Orient(f.A, f.B, e.B);
+    return (o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0);
+  }
+  // The status neighbours i - 1 and i: false when the walk cannot go on (see Schedule).
+  [[gnu::always_inline]] bool Meet(std::size_t i) {
+    return i == 0 || i >= Status.size() || !Cross(E[Status[i - 1]], E[Status[i]]) ||
+           Schedule(Status[i - 1], Status[i]);
+  }
+  bool Schedule(int e, int f);
+  bool ApplySwaps(std::size_t line);
+  // The scan line order of the sweep at yd (X, slope, contour descending, index).
+  bool SweepLess(int a, int b, double yd) const {
+    if (a == b) return false;
+    const TEdge& p = E[a];
+    const TEdge& q = E[b];
+    if (int c = CmpD(XAt(p, yd), XAt(q, yd))) return c < 0;
+    if (int c = CmpD(p.T, q.T)) return c < 0;
+    if (p.Elm != q.Elm) return p.Elm > q.Elm;
+    return a < b;
+  }
+  bool SortPoints(std::size_t n);
+  void FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const;
+  bool PassThrough(const TGridPt& v, int r, int s, double yd, bool last);
+  void EmitPass(std::size_t q, int r, int s, double yd);
+  void CloseEdge(int r, double yd) {
+    // The edge's run closes, as the scan-line walk closes it.
+    const TEdge& e = E[r];
+    const double ya = e.AY, yb = yd;
+    const double H = yb - ya;
+    const double xa = (e.AX + e.T * (ya - e.AY)) - X0, xb = (e.AX + e.T * (yb - e.AY)) - X0;
+    const double xm = (xa + xb) / 2;
+    Area.Add(Sign[r] * xm * H);
+  }
+  // The points of the line: its edges' ends at their place among the edges crossing it.
+  bool CheckPoints(std::int64_t y, bool below) const;
+  bool Emit(std::int64_t y, double yd);
+
+  TMode Mode;
+  TIntersectAreaOperator Op;
+  int Index;
+  // Crossings found: the pair (left, right below the crossing), swapped on the line of the index
+  // (the first above the crossing); the pixels of the crossing points.
+  struct TSwap {
+    std::size_t Line;
+    int Left, Right;
+  };
+  std::vector<TSwap> Swaps;
+  std::vector<TGridPt> CrossPixels;
+  std::vector<std::int64_t> LinesY;
+  TScratch<int> PlaceOfS;  // per point: the number of its place, distinct places in sweep order
+  std::vector<int>& PlaceOf = PlaceOfS.V;
+  TScratch<TGridPt> PtsS;
+  TScratch<int> OrderS, StatusS;
+  TScratch<std::array<int, 2>> IncS;
+  TScratch<TEdge> ES;
+  TScratch<std::int8_t> SignS;
+  std::vector<TGridPt>& Pts = PtsS.V;
+  std::vector<int>& Order = OrderS.V;
+  std::vector<int>& Status = StatusS.V;
+  std::vector<std::array<int, 2>>& Inc = IncS.V;
+  std::vector<TEdge>& E = ES.V;
+  std::vector<std::int8_t>& Sign = SignS.V;
+  // The current line: its distinct points, and its edges ending, starting and lying on it.
+  std::vector<TGridPt> Points;
+  std::vector<int> Ending, Starting, Flat, Events;
+  double X0 = 0, Y0 = 0;
+};
+
+bool TSettledWalk::SortPoints(std::size_t n) {
+  auto less = [&](int a, int b) { return Pts[a] < Pts[b]; };
+  Order.resize(n);
+  if (n == 0) return true;
+  std::int64_t lo = Pts[0].Y, hi = Pts[0].Y, xlo = Pts[0].X, xhi = Pts[0].X;
+  for (const TGridPt& p : Pts) {
+    lo = std::min(lo, p.Y), hi = std::max(hi, p.Y);
+    xlo = std::min(xlo, p.X), xhi = std::max(xhi, p.X);
+  }
+  if (n < 128) {
+    if (hi - lo < (std::int64_t(1) << 31) && xhi - xlo < (std::int64_t(1) << 31)) {
+      // Both coordinates in one key, and the contours' runs rising or falling merged pairwise:
+      // outlines are mostly long runs.
+      TScratch<std::pair<std::uint64_t, int>> keysS, bufS;
+      auto& keys = keysS.V;
+      auto& buf = bufS.V;
+      keys.resize(n);
+      buf.resize(n);
+      std::vector<std::size_t> runs{0};
+      std::size_t k = 0;
+      auto key = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(Pts[i].Y - lo) << 32 | static_cast<std::uint64_t>(Pts[i].X - xlo);
+      };
+      while (k < n) {
+        std::size_t end = k + 1;
+        if (end < n && key(end) < key(k)) {
+          while (end < n && key(end) <= key(end - 1)) ++end;
+          for (std::size_t i = k; i < end; ++i) keys[i] = {key(end - 1 - (i - k)), static_cast<int>(end - 1 - (i - k))};
+        } else {
+          while (end < n && key(end) >= key(end - 1)) ++end;
+          for (std::size_t i = k; i < end; ++i) keys[i] = {key(i), static_cast<int>(i)};
+        }
+        runs.push_back(end);
+        k = end;
+      }
+      while (runs.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        std::size_t r = 0;
+        for (; r + 2 < runs.size(); r += 2) {
+          std::merge(keys.begin() + runs[r], keys.begin() + runs[r + 1], keys.begin() + runs[r + 1],
+                     keys.begin() + runs[r + 2], buf.begin() + runs[r]);
+          merged.push_back(runs[r + 2]);
+        }
+        if (r + 1 < runs.size()) {
+          std::copy(keys.begin() + runs[r], keys.begin() + runs[r + 1], buf.begin() + runs[r]);
+          merged.push_back(runs[r + 1]);
+        }
+        keys.swap(buf);
+        runs.swap(merged);
+      }
+      for (std::size_t i = 0; i < n; ++i) Order[i] = keys[i].second;
+      return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
+    std::sort(Order.begin(), Order.end(), less);
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
+  // By Y with a radix sort of 11-bit digits, then by X within each line.
+  const std::uint64_t range = static_cast<std::uint64_t>(hi - lo);
+  TScratch<int> tmpS;
+  std::vector<int>& tmp = tmpS.V;
+  tmp.resize(n);
+  std::uint32_t count[2049];
+  for (int shift = 0; shift < 64 && (range >> shift) != 0; shift += 11) {
+    std::fill(std::begin(count), std::end(count), 0u);
+    for (int id : Order) ++count[((static_cast<std::uint64_t>(Pts[id].Y - lo) >> shift) & 2047) + 1];
+    for (int d = 0; d < 2048; ++d) count[d + 1] += count[d];
+    for (int id : Order) tmp[count[(static_cast<std::uint64_t>(Pts[id].Y - lo) >> shift) & 2047]++] = id;
+    Order.swap(tmp);
+  }
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && Pts[Order[j]].Y == Pts[Order[i]].Y) ++j;
+    if (j - i > 1) std::sort(Order.begin() + i, Order.begin() + j, less);
+    i = j;
+  }
+  return true;
+}
+
+bool TSettledWalk::CheckPoints(std::int64_t y, bool below) const {
+  for (const TGridPt& v : Points) {
+    const std::size_t pos = LowerBound(y, v.X);
+    std::size_t q = pos;
+    // Edges through the point must be its own: ending there below the line, starting above.
+    for (; q < Status.size() && XCmp(E[Status[q]], y, v.X) == 0; ++q)
+      if ((below ? E[Status[q]].B : E[Status[q]].A) != v) return false;
+    if (pos > 0 && MeetsBox(E[Status[pos - 1]], v)) return false;
+    if (q < Status.size() && MeetsBox(E[Status[q]], v)) return false;
+  }
+  return true;
+}
+
+TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
+  // Contours with open lines take the scan-line walk (their strips may be odd).
+  for (std::size_t j = 0; j < C.size(); ++j)
+    if (!Closed[j] && !C[j].empty()) return stNotApplicable;
+  std::size_t n = 0;
+  for (const auto& c : C) n += c.size();
+  ReserveLarge(Pts, n);
+  ReserveLarge(Inc, n);
+  ReserveLarge(E, n);  // a closed contour has as many edges as points at most
+  ReserveLarge(Order, n);
+  ReserveLarge(PlaceOf, n);
+  Pts.resize(n);
+  Inc.assign(n, {-1, -1});
+  E.clear();
+
+  std::size_t first = 0;
+  for (std::size_t j = 0; j < C.size(); ++j) {
+    const auto& c = C[j];
+    const int m = static_cast<int>(c.size());
+    for (int k = 0; k < m; ++k)
+      if (!ToGrid(c[k], Pts[first + k])) return stNotApplicable;
+    // The edges as MakeSweep makes them, in its order.
+    for (int k = 0; k < m; ++k) {
+      int a = k, b = (k + 1) % m;
+      if (c[b].Y < c[a].Y) std::swap(a, b);
+      TEdge e;
+      e.Horizontal = c[a].Y == c[b].Y;
+      if (e.Horizontal) {
+        if (c[a].X == c[b].X) continue;
+        if (c[b].X < c[a].X) std::swap(a, b);
+        e.T = MaxDouble;
+      } else {
+        e.T = (c[b].X - c[a].X) / (c[b].Y - c[a].Y);
+      }
+      e.PA = static_cast<std::int32_t>(first + a);
+      e.PB = static_cast<std::int32_t>(first + b);
+      e.A = Pts[e.PA];
+      e.B = Pts[e.PB];
+      e.AY = c[a].Y;
+      e.AX = c[a].X;
+      e.Elm = static_cast<std::int32_t>(j);
+      e.K = k;
+      e.FromA = a == k;
+      e.Cls = static_cast<int>(j) >= Index ? 1 : 0;
+      const int id = static_cast<int>(E.size());
+      for (int p : {e.PA, e.PB}) (Inc[p][0] < 0 ? Inc[p][0] : Inc[p][1]) = id;
+      E.push_back(e);
+    }
+    first += m;
+  }
+  if (!E.empty()) {
+    Y0 = FromGrid(E[0].A).Y;
+    X0 = FromGrid(E[0].A).X;
+  }
+  Sign.assign(E.size(), 0);
+  SortPoints(n);
+  LinesY.clear();
+  PlaceOf.resize(n);
+  int places = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int p = Order[k];
+    if (LinesY.empty() || LinesY.back() != Pts[p].Y) LinesY.push_back(Pts[p].Y);
+    if (k > 0 && Pts[Order[k - 1]] != Pts[p]) ++places;
+    PlaceOf[p] = places;
+  }
+  if (Mode == smAreaOp) {
+    for (TEdge& e : E) {
+      e.LA = PlaceOf[e.PA];
+      e.LB = PlaceOf[e.PB];
+    }
+    Out.emplace(static_cast<std::size_t>(places) + 1);
+  }
+  Status.clear();
+  Swaps.clear();
+  CrossPixels.clear();
+  std::size_t line = 0;
+  for (std::size_t g = 0; g < n; ++line) {
+    const std::int64_t y = Pts[Order[g]].Y;
+    if (!Swaps.empty() && !ApplySwaps(line)) return stUnsettled;
+    if (g + 1 == n || Pts[Order[g + 1]].Y != y) {
+      // A line of one point where one edge hands over to the next: the most common line.
+      const int p = Order[g];
+      const int e0 = Inc[p][0], e1 = Inc[p][1];
+      if (e0 >= 0 && e1 >= 0 && !E[e0].Horizontal && !E[e1].Horizontal &&
+          (E[e0].PB == p) != (E[e1].PB == p)) {
+        const int r = E[e0].PB == p ? e0 : e1, s = r == e0 ? e1 : e0;
+        // The starting edge's lower end holds the line's Y as the contour does.
+        if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
+        ++g;
+        continue;
+      }
+    }
+    std::size_t g1 = g;
+    Points.clear();
+    Ending.clear();
+    Starting.clear();
+    Flat.clear();
+    for (; g1 < n && Pts[Order[g1]].Y == y; ++g1) {
+      const int p = Order[g1];
+      if (Points.empty() || Points.back() != Pts[p]) Points.push_back(Pts[p]);
+      for (int e : Inc[p]) {
+        if (e < 0) continue;
+        if (E[e].Horizontal) {
+          if (E[e].PA == p) Flat.push_back(e);
+        } else if (E[e].PB == p) {
+          Ending.push_back(e);
+        } else {
+          Starting.push_back(e);
+        }
+      }
+    }
+    const double yd = FromGrid(TGridPt{y, 0}).Y;
+    const bool last = g1 == n;
+    if (Points.size() == 1 && Ending.size() == 1 && Starting.size() == 1 && Flat.empty()) {
+      // One point where an edge hands over to the next, the most common line: the new edge
+      // takes the old one's place, and the same neighbours face the point below and above.
+      if (!PassThrough(Points[0], Ending[0], Starting[0], yd, last)) return stUnsettled;
+      g = g1;
+      continue;
+    }
+    if (!CheckPoints(y, true)) return stUnsettled;
+    if (Mode == smArea && !Ending.empty()) {
+      // The runs close in the order of the edges, as the scan-line walk closes them.
+      std::sort(Ending.begin(), Ending.end());
+      for (int r : Ending) CloseEdge(r, yd);
+    }
+    for (int r : Ending) {
+      std::size_t q = LowerBound(y, E[r].B.X);
+      while (q < Status.size() && Status[q] != r) ++q;
+      if (q == Status.size()) return stUnsettled;  // not where it belongs
+      Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
+      if (!Meet(q)) return stUnsettled;
+    }
+    // Edges on the line: no point inside them, no edge crossing them.
+    for (int h : Flat) {
+      const TEdge& f = E[h];
+      const auto in = std::upper_bound(Points.begin(), Points.end(), f.A.X,
+                                       [](std::int64_t x, const TGridPt& p) { return x < p.X; });
+      if (in != Points.end() && in->X < f.B.X) return stUnsettled;
+      const std::size_t q = LowerBound(y, f.A.X);
+      if (q < Status.size() && XCmp(E[Status[q]], y, f.B.X) <= 0) return stUnsettled;
+    }
+    if (Mode == smAreaOp && !last && CrossPixels.empty() && !Emit(y, yd)) return stUnsettled;
+    for (int s : Starting) {
+      const TEdge& e = E[s];
+      std::size_t q = LowerBound(y, e.A.X);
+      // Among the edges starting at the same point, by slope, then as the sweep orders them.
+      for (; q < Status.size() && XCmp(E[Status[q]], y, e.A.X) == 0; ++q) {
+        const int o = Status[q];
+        const TEdge& f = E[o];
+        if (f.A != e.A) return stUnsettled;
+        const TWide l = TWide(f.B.X - f.A.X) * (e.B.Y - e.A.Y), r = TWide(e.B.X - e.A.X) * (f.B.Y - f.A.Y);
+        // The sweep compares the slopes as doubles; they must tell the same.
+        if ((l < r) != (f.T < e.T) || (l == r) != (f.T == e.T)) return stUnsettled;
+        if (l > r || (l == r && (f.Elm < e.Elm || (f.Elm == e.Elm && o > s)))) break;
+      }
+      Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), s);
+      if (!Meet(q) || !Meet(q + 1)) return stUnsettled;
+    }
+    if (!CheckPoints(y, false)) return stUnsettled;
+    if (Mode == smArea)
+      for (int s : Starting) {
+        std::size_t q = LowerBound(y, E[s].A.X);
+        while (Status[q] != s) ++q;
+        Sign[s] = (q & 1) ? 1 : -1;
+      }
+    g = g1;
+  }
+  // Crossings leave the query's answer void: their rounding goes first.
+  return CrossPixels.empty() ? stAnswered : stRounded;
+}
+
+bool TSettledWalk::Schedule(int e, int f) {
+  // The crossing point lies at e.A + (e.B - e.A) * o3 / (o3 - o4); Y = num / den.
+  TGridPt pixel;
+  if (!CrossPixel(E[e].A, E[e].B, E[f].A, E[f].B, pixel)) return false;
+  TWide o3 = Orient(E[f].A, E[f].B, E[e].A), den = o3 - Orient(E[f].A, E[f].B, E[e].B);
+  if (den < 0) o3 = -o3, den = -den;
+  const TWide num = TWide(E[e].A.Y) * den + TWide(E[e].B.Y - E[e].A.Y) * o3;
+  // Within half a millimetre of a line the neighbours no longer tell which edges pass through
+  // a point's box: the full rounding walk takes over. So it does for a second crossing in one
+  // strip, whose order would need exact comparisons of crossing points.
+  const std::int64_t r = RoundDiv(num, den);
+  for (std::int64_t c : {r - 1, r, r + 1})
+    if (2 * (TWide(c) * den - num) <= den && 2 * (num - TWide(c) * den) <= den &&
+        std::binary_search(LinesY.begin(), LinesY.end(), c))
+      return false;
+  const std::size_t line = static_cast<std::size_t>(
+      std::upper_bound(LinesY.begin(), LinesY.end(), num,
+                       [&](const TWide& v, std::int64_t Y) { return v < TWide(Y) * den; }) -
+      LinesY.begin());
+  for (const TSwap& w : Swaps) {
+    if (w.Left == e && w.Right == f) return true;  // found again
+    if (w.Line == line) return false;
+  }
+  if (line >= LinesY.size()) return false;
+  Swaps.push_back({line, e, f});
+  CrossPixels.push_back(pixel);
+  return true;
+}
+
+bool TSettledWalk::ApplySwaps(std::size_t line) {
+  for (std::size_t k = 0; k < Swaps.size(); ++k) {
+    if (Swaps[k].Line != line) continue;
+    std::size_t q = 0;
+    while (q < Status.size() && Status[q] != Swaps[k].Left) ++q;
+    // Something came between the two since they met: the full walk sorts it out.
+    if (q + 1 >= Status.size() || Status[q + 1] != Swaps[k].Right) return false;
+    std::swap(Status[q], Status[q + 1]);
+    if (!Meet(q) || !Meet(q + 2)) return false;
+  }
+  return true;
+}
+
+void TSettledWalk::FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const {
+  TScratch<TGridPt> pixelsS;
+  std::vector<TGridPt>& pixels = pixelsS.V;
+  pixels = CrossPixels;
+  std::sort(pixels.begin(), pixels.end());
+  pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+  // Edge by edge against the pixels within its extent in Y (the crossings are few).
+  for (std::size_t id = 0; id < E.size(); ++id) {
+    const TEdge& e = E[id];
+    auto it = std::lower_bound(pixels.begin(), pixels.end(), TGridPt{e.A.Y, INT64_MIN});
+    const std::int64_t x0 = std::min(e.A.X, e.B.X), x1 = std::max(e.A.X, e.B.X);
+    for (; it != pixels.end() && it->Y <= e.B.Y; ++it)
+      if (it->X >= x0 && it->X <= x1 && *it != e.A && *it != e.B && PassesPixel(e.A, e.B, *it))
+        Out.push_back({static_cast<int>(id), *it});
+  }
+}
+
+void TSettledWalk::Round(TLines& C) const {
+  TScratch<std::pair<int, TGridPt>> passesS;
+  std::vector<std::pair<int, TGridPt>>& passes = passesS.V;
+  FindPasses(passes);
+  // As TSweepQueries::Apply inserts them: in the order along each edge from the point it follows.
+  struct TSnap {
+    int Elm, Start;
+    TWide Along;
+    TGridPt P;
+  };
+  TScratch<TSnap> snapsS;
+  std::vector<TSnap>& snaps = snapsS.V;
+  snaps.reserve(passes.size());
+  for (const auto& [id, p] : passes) {
+    const TEdge& e = E[id];
+    const TGridPt& s = e.FromA ? e.A : e.B;
+    const TGridPt& t = e.FromA ? e.B : e.A;
+    snaps.push_back({e.Elm, e.K, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
+  }
+  std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
+    if (a.Elm != b.Elm) return a.Elm < b.Elm;
+    if (a.Start != b.Start) return a.Start < b.Start;
+    if (a.Along != b.Along) return a.Along < b.Along;
+    return a.P < b.P;
+  });
+  std::size_t k = 0;
+  while (k < snaps.size()) {
+    const int elm = snaps[k].Elm;
+    auto& pts = C[elm];
+    TDynCoordFArray out;
+    out.reserve(pts.size() + 8);
+    for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
+      out.push_back(pts[v]);
+      bool any = false;
+      TGridPt last;
+      for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
+        if (any && snaps[k].P == last) continue;
+        out.push_back(FromGrid(snaps[k].P));
+        last = snaps[k].P;
+        any = true;
+      }
+    }
+    pts = std::move(out);
+  }
+}
+
+void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
+  // Emit on a line with one point where r ends and s starts (r still at q): the edges before
+  // the point in one block, the two events, and nothing after them (r and s belong to one
+  // contour, so the states above and below agree again).
+  bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
+  double prevX = 0;
+  int prevPlace = -1;
+  if (q > 0) {
+    int c1 = 0;
+    for (std::size_t k = 0; k < q; ++k) c1 += E[Status[k]].Cls;
+    if ((static_cast<int>(q) - c1) & 1) above[0] = below[0] = true;
+    if (c1 & 1) above[1] = below[1] = true;
+    previous = Membership(Op, above[0], above[1]);
+    prevX = XAt(E[Status[q - 1]], yd);
+    hasPrev = true;
+  }
+  const int first = SweepLess(r, s, yd) ? r : s;
+  for (const int id : {first, first == r ? s : r}) {
+    const TEdge& ev = E[id];
+    const double x = XAt(ev, yd);
+    const int place = id == s ? ev.LA : ev.LB;  // both the one point's place
+    if (!hasPrev || x > prevX) {
+      if (hasPrev && prevPlace >= 0 &&
+          Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
+        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
+      prevX = x;
+      prevPlace = place;
+      hasPrev = true;
+    }
+    if (id == s) {
+      above[ev.Cls] = !above[ev.Cls];
+      if (Membership(Op, above[0], above[1]) != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
+    } else {
+      below[ev.Cls] = !below[ev.Cls];
+    }
+    previous = Membership(Op, above[0], above[1]);
+  }
+}
+
+bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool last) {
+  const std::int64_t y = v.Y;
+  // The ending edge's place. The status is in order, so a neighbour through the point itself
+  // would meet the point's box below.
+  std::size_t q = 0;
+  if (Status.size() <= 16) {
+    while (q < Status.size() && Status[q] != r) ++q;
+    if (q == Status.size()) return false;
+  } else {
+    q = LowerBound(y, v.X);
+    if (q >= Status.size() || Status[q] != r) return false;
+  }
+  if (q > 0 && MeetsBox(E[Status[q - 1]], v)) return false;
+  if (q + 1 < Status.size() && MeetsBox(E[Status[q + 1]], v)) return false;
+  if (Mode == smArea) {
+    CloseEdge(r, yd);
+    Sign[s] = (q & 1) ? 1 : -1;
+    Status[q] = s;
+  } else {
+    if (!last && CrossPixels.empty()) EmitPass(q, r, s, yd);
+    Status[q] = s;
+  }
+  return Meet(q) && Meet(q + 1);
+}
+
+// The outline segments of one line, as TAreaOpHooks emits them: on settled contours no edge
+// crossing the line lies where the states above and below it differ (that would be a crossing
+// of a flat edge), so the edges between the line's own are passed in blocks.
+bool TSettledWalk::Emit(std::int64_t y, double yd) {
+  Events.clear();
+  Events.insert(Events.end(), Ending.begin(), Ending.end());
+  Events.insert(Events.end(), Starting.begin(), Starting.end());
+  Events.insert(Events.end(), Flat.begin(), Flat.end());
+  std::sort(Events.begin(), Events.end(), [&](int a, int b) { return SweepLess(a, b, yd); });
+  bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
+  double prevX = 0;
+  int prevPlace = -1;  // the place prevX belongs to; none after edges passing the line
+  auto rAbove = [&] { return Membership(Op, above[0], above[1]); };
+  auto rBelow = [&] { return Membership(Op, below[0], below[1]); };
+  std::size_t done = 0, j = 0;
+  int c1 = 0, doneC1 = 0;
+  for (std::size_t k = 0; k <= Events.size(); ++k) {
+    if (k < Events.size()) {
+      const TEdge& ev = E[Events[k]];
+      const std::int64_t x = ev.Horizontal || ev.A.Y == y ? ev.A.X : ev.B.X;
+      for (; j < Status.size() && XCmp(E[Status[j]], y, x) < 0; ++j) c1 += E[Status[j]].Cls;
+    } else {
+      // The edges after the last event emit nothing; only a state that differs above and below
+      // them would need a closer look.
+      return Status.size() == done || (above[0] == below[0] && above[1] == below[1]);
+    }
+    if (j > done) {
+      if (above[0] != below[0] || above[1] != below[1]) return false;
+      const int cA = static_cast<int>(j - done) - (c1 - doneC1);
+      if (cA & 1) {
+        above[0] = !above[0];
+        below[0] = !below[0];
+      }
+      if ((c1 - doneC1) & 1) {
+        above[1] = !above[1];
+        below[1] = !below[1];
+      }
+      previous = rAbove();
+      prevX = XAt(E[Status[j - 1]], yd);
+      prevPlace = -1;
+      hasPrev = true;
+    }
+    done = j;
+    doneC1 = c1;
+    if (k == Events.size()) break;
+    const int id = Events[k];
+    const TEdge& ev = E[id];
+    const double x = XAt(ev, yd);
+    const bool starts = ev.Horizontal || ev.A.Y == y;
+    const int place = starts ? ev.LA : ev.LB;
+    if (!hasPrev || x > prevX) {
+      if (hasPrev && rAbove() != rBelow()) {
+        if (prevPlace < 0) return false;  // a piece from an edge passing the line: a crossing
+        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
+      }
+      prevX = x;
+      prevPlace = place;
+      hasPrev = true;
+    }
+    if (!ev.Horizontal && ev.B.Y > y) above[ev.Cls] = !above[ev.Cls];
+    if (!ev.Horizontal && ev.A.Y < y) below[ev.Cls] = !below[ev.Cls];
+    if (starts && rAbove() != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
+    previous = rAbove();
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- TSweepLine --------------------------------------------------------------------------------
@@ -1466,6 +2207,12 @@ std::unique_ptr<TSweepLine::TSweep>& SpareSweep() {
   return spare;
 }
 
+// Likewise the contours' arrays: a query copies its input into them every time.
+std::vector<TDynCoordFArray>& SpareContours() {
+  thread_local std::vector<TDynCoordFArray> spare;
+  return spare;
+}
+
 }  // namespace
 
 TSweepLine::TSweepLine() {
@@ -1474,6 +2221,12 @@ TSweepLine::TSweepLine() {
 }
 
 TSweepLine::~TSweepLine() {
+  auto& contours = SpareContours();
+  for (auto& c : FContour)
+    if (contours.size() < 16 && c.capacity() * sizeof(TMapCoordF) <= ScratchKeep) {
+      c.clear();
+      contours.push_back(std::move(c));
+    }
   if (!FSweep || SpareSweep()) return;
   TSweep& s = *FSweep;
   if (s.E.capacity() * sizeof(TSweep::SEdge) > ScratchKeep) return;
@@ -1485,8 +2238,13 @@ TSweepLine::~TSweepLine() {
 }
 
 void TSweepLine::AddContour(const TLines& Contour, bool Closed) {
+  auto& spare = SpareContours();
   for (const auto& line : Contour) {
     TDynCoordFArray c;
+    if (!spare.empty()) {
+      c.swap(spare.back());
+      spare.pop_back();
+    }
     c.reserve(line.size());
     for (const TMapCoordF& p : line)
       if (std::isfinite(p.Y) && std::isfinite(p.X)) c.push_back(RoundCoord(p));
@@ -1775,31 +2533,41 @@ public:
     return Sweep.InsertPoints(ins);
   }
 
-  // Snap rounds the contours in rounds, each a walk of Walk(grid, found): Walk runs its query
+  // Snap rounds the contours in rounds. Each round first tries Settled() on the contours, which
+  // answers the query when they need no rounding; otherwise Walk(grid, found) runs its query
   // beside a TNodeHooks on the grid of the round's sweep and leaves what that found in found.
   // The round that finds nothing gives the answer; the query then runs on contours that need no
   // further rounding. With no grid (null), Walk runs its query alone on the final contours.
-  template <class WalkFn>
-  static void Rounded(TSweepLine& Sweep, WalkFn&& Walk) {
-    Sweep.MakeSweep();
-    TNodeGrid grid;
-    if (!grid.Make(*Sweep.FSweep)) {
-      // Beyond the grid's range the crossing points found are inserted once, as they were.
-      if (Sweep.InsertCrossingPoints(-1)) Sweep.MakeSweep();
-      Walk(nullptr, nullptr);
-      return;
-    }
+  template <class WalkFn, class SettledFn>
+  static void Rounded(TSweepLine& Sweep, WalkFn&& Walk, SettledFn&& Settled) {
     // The first round is snap rounding proper; later ones (each also one) find only edges that
     // the rounding brought through the pixel of a point. Should they not come to an end, the
     // contours of the last round are still free of crossings.
     for (int round = 0; round < MaxRounds; ++round) {
-      TRoundFindings found;
-      Walk(&grid, &found);
-      if (found.Passes.empty()) return;
-      Apply(Sweep, grid, found);
+      const TSettled settled = Settled();
+      if (settled == stAnswered) return;
+      if (settled == stRounded) continue;
       Sweep.MakeSweep();
-      if (!grid.Make(*Sweep.FSweep)) break;
+      TNodeGrid grid;
+      if (!grid.Make(*Sweep.FSweep)) {
+        // Beyond the grid's range the crossing points found are inserted once, as they were.
+        if (round == 0 && Sweep.InsertCrossingPoints(-1)) Sweep.MakeSweep();
+        break;
+      }
+      TRoundFindings found;
+      if (settled == stUnsettled) {
+        // Something is to be rounded (or is too close to tell): the rounding walk alone.
+        TSweepWalk walk(*Sweep.FSweep, nullptr, &grid.AbsT);
+        TNodeHooks node(walk, grid, found);
+        walk.Run(node);
+        if (found.Passes.empty()) break;
+      } else {
+        Walk(&grid, &found);
+        if (found.Passes.empty()) return;
+      }
+      Apply(Sweep, grid, found);
     }
+    Sweep.MakeSweep();
     Walk(nullptr, nullptr);
   }
 
@@ -1819,7 +2587,8 @@ private:
       TWide Along;  // the position along the edge from the contour point Start
       TGridPt P;
     };
-    std::vector<TSnap> snaps;
+    TScratch<TSnap> snapsS;
+    std::vector<TSnap>& snaps = snapsS.V;
     snaps.reserve(Found.Passes.size());
     for (const auto& [e, p] : Found.Passes) {
       const auto& E = S.E[e];
@@ -1869,10 +2638,9 @@ bool RunBeside(TSweepWalk& walk, TSweepWalk::THooks& query, const TNodeGrid* gri
     walk.Run(query);
     return true;
   }
-  TNodeHooks node(walk, *grid);
+  TNodeHooks node(walk, *grid, *found);
   TBothHooks<TNodeHooks> both(node, query);
   walk.Run(both);
-  *found = std::move(node.Found);
   return !node.Crossed;
 }
 
@@ -1886,15 +2654,20 @@ bool TSweepLine::InsertCrossingPoints(int LineIndex) {
   return TSweepQueries::Insert(*this, cand);
 }
 
+namespace {
+
+TSettled NoSettledWalk() { return stNotApplicable; }
+
+}  // namespace
+
 bool TSweepLine::SnapRound() {
   const std::uint64_t before = FVersion;
   TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
     if (!grid) return;
     TSweepWalk walk(*FSweep, nullptr, &grid->AbsT);
-    TNodeHooks node(walk, *grid);
+    TNodeHooks node(walk, *grid, *found);
     walk.Run(node);
-    *found = std::move(node.Found);
-  });
+  }, NoSettledWalk);
   MakeSweep();
   return FVersion != before;
 }
@@ -1908,6 +2681,15 @@ double TSweepLine::CrossedAreaSize() {
     if (!RunBeside(walk, hooks, grid, found)) return;
     area = hooks.Area.Value();
     odd = hooks.Odd;
+  }, [&] {
+    TSettledWalk settled(TSettledWalk::smArea);
+    const TSettled r = settled.Run(FContour, FClosed);
+    if (r == stAnswered) area = settled.Area.Value();
+    if (r == stRounded) {
+      settled.Round(FContour);
+      ++FVersion;
+    }
+    return r;
   });
   if (odd) RaiseError(OddEdgesText);
   return area;
@@ -1956,7 +2738,7 @@ TMapCoordF TSweepLine::CrossedGravityCentre() {
     if (!RunBeside(walk, hooks, grid, found)) return;
     centre = CentreOf(hooks);
     odd = hooks.Odd;
-  });
+  }, NoSettledWalk);
   if (odd) RaiseError(OddEdgesText);
   return centre;
 }
@@ -1969,7 +2751,7 @@ TLines TSweepLine::CrossedLineIntersect(int LineIndex, TIntersectLineOperator In
     TLineHooks hooks(walk, LineIndex, IntersectOperator);
     if (!RunBeside(walk, hooks, grid, found)) return;
     result = LinePieces(hooks.Out.Lines);
-  });
+  }, NoSettledWalk);
   return result;
 }
 
@@ -1981,6 +2763,15 @@ TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator
     TAreaOpHooks hooks(walk, IntersectOperator);
     if (!RunBeside(walk, hooks, grid, found)) return;
     result = AreaOutlines(hooks.Out.Lines);
+  }, [&] {
+    TSettledWalk settled(TSettledWalk::smAreaOp, IntersectOperator, ElementIndex);
+    const TSettled r = settled.Run(FContour, FClosed);
+    if (r == stAnswered) result = AreaOutlines(settled.Out->Lines);
+    if (r == stRounded) {
+      settled.Round(FContour);
+      ++FVersion;
+    }
+    return r;
   });
   return result;
 }

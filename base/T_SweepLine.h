@@ -138,9 +138,12 @@ public:
   // from every edge that does not end in it. Then MakeSweep; true when a point was inserted.
   // Contours with a point beyond 5.5·10^8 m get InsertCrossingPoints instead.
   bool SnapRound();
-  // The standard sequences of the area queries: SnapRound, then the query. The walk of each
-  // rounding round answers the query as well; the answer of the round that finds nothing to
-  // round stands.
+  // The standard sequences of the area queries: SnapRound, then the query, with the same result.
+  // Each rounding round first walks the points in exact arithmetic: contours that need no
+  // rounding get their area or outlines from that walk (the scan-line walk's terms and segments,
+  // in its order), isolated crossings are rounded by it; otherwise the round's scan-line walk
+  // answers the query as well, and the answer of the round that finds nothing to round stands.
+  // They may answer without making the sweep: MakeSweep before other queries.
   double CrossedAreaSize();
   TMapCoordF CrossedGravityCentre();
   TLines CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator);

@@ -55,9 +55,10 @@ TDynCoordFArray NoisyLine(int n) {
   return r;
 }
 
+// Our input is in our form before the loop, as GEOS's geometries are in theirs.
 void BM_Area_Korvi(benchmark::State& st) {
-  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
-  for (auto _ : st) benchmark::DoNotOptimize(LinesAreaSize({a}));
+  const TLines a{Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)};
+  for (auto _ : st) benchmark::DoNotOptimize(LinesAreaSize(a));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
@@ -68,9 +69,9 @@ void BM_SignedArea_Korvi(benchmark::State& st) {
 
 void BM_Intersection_Korvi(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  const auto a = Polygon(n, st.range(1) != 0, 1);
-  const auto b = Polygon(n, st.range(1) != 0, 2, 300, 200);
-  for (auto _ : st) benchmark::DoNotOptimize(AreasCrossing({a}, {b}, iaoIntersection));
+  const TLines a{Polygon(n, st.range(1) != 0, 1)};
+  const TLines b{Polygon(n, st.range(1) != 0, 2, 300, 200)};
+  for (auto _ : st) benchmark::DoNotOptimize(AreasCrossing(a, b, iaoIntersection));
 }
 
 void BM_Simplify_Korvi(benchmark::State& st) {

@@ -645,3 +645,50 @@ TEST(GeomSnapRound, ShapesOneGridCellWideEnd) {
   EXPECT_GE(area, 0);
   EXPECT_LT(area, 12 * 0.1 + 1e-9);
 }
+
+TEST(GeomSweepVsDefinition, CrossedQueriesEqualSnapRoundThenTheQuery) {
+  // Outlines at map coordinates off the lattice, crossing each other at a few isolated points
+  // (wavy circles, as the benchmarks use) or at many (stars): the one-walk sequences against
+  // snap rounding followed by the query, to the last bit and point.
+  auto wavy = [](std::mt19937& rng, int n, double cy, double cx, double r) {
+    std::uniform_real_distribution<double> w(-1, 1);
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = TwoPi * i / n, rr = r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
+      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+    }
+    return c;
+  };
+  auto star = [](std::mt19937& rng, int n, double cy, double cx, double r) {
+    std::uniform_real_distribution<double> w(0.5, 1);
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = TwoPi * i / n, rr = r * w(rng);
+      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+    }
+    return c;
+  };
+  for (int seed = 0; seed < 40; ++seed) {
+    std::mt19937 rng(seed);
+    const bool spiky = seed % 3 == 2;
+    const int n = 20 + seed * 7;
+    const double r = seed % 2 ? 40 : 900;
+    const TDynCoordFArray a = spiky ? star(rng, n, 740000, 1040000, r) : wavy(rng, n, 740000, 1040000, r);
+    const TDynCoordFArray b = spiky ? star(rng, n, 740000 + 0.3 * r, 1040000 + 0.2 * r, r)
+                                    : wavy(rng, n, 740000 + 0.3 * r, 1040000 + 0.2 * r, r);
+    const std::string tag = "seed " + std::to_string(seed);
+    auto make = [&] {
+      auto s = MakeRef<TSweepLine>();
+      s->AddContour({a}, true);
+      s->AddContour({b}, true);
+      return s;
+    };
+    auto rounded = make();
+    rounded->SnapRound();
+    EXPECT_EQ(make()->CrossedAreaSize(), rounded->AreaSize()) << tag;
+    for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB})
+      ExpectSameLines(make()->CrossedAreaIntersect(1, op), rounded->AreaIntersect(1, op),
+                      tag + " op " + std::to_string(op));
+    if (testing::Test::HasFailure()) return;
+  }
+}
