@@ -69,6 +69,16 @@ void PileLogOnce(const std::string& Text) {
   WriteLog(mtErr, Text);
 }
 
+bool TPileArcDescription::IsZero() const {
+  auto bitsZero = [](double D) {
+    std::uint64_t u;
+    std::memcpy(&u, &D, 8);
+    return u == 0;
+  };
+  return Origin.IsNull() && AxisB == 0 && AxisA == 0 && bitsZero(Rotation) && bitsZero(StartAngle) &&
+         bitsZero(EndAngle);
+}
+
 std::uint16_t AngleToStored(double Angle) {
   const double v = std::nearbyint(NormalizeAngle(Angle) * 10000.0);
   return static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
@@ -362,10 +372,7 @@ public:
 protected:
   explicit TPileDraw(std::uint8_t Kind) : TPileElement(Kind) {}
 
-  bool ExistsDisplay() override {
-    const TPileDrawDisplay def;
-    return std::memcmp(&def, &FDisp, sizeof FDisp) != 0;
-  }
+  bool ExistsDisplay() override { return !(FDisp == TPileDrawDisplay{}); }
   void ReadDisplay(TGrfReader& Data, std::uint16_t Version) override {
     CheckVersion(Version, "TPileLine.ReadDisplay: neznámá verze elementů");
     FDisp.DashStyle = static_cast<TMCDashStyle>(Data.U8());
@@ -533,10 +540,7 @@ public:
 
 protected:
   bool ExistsDescription() override { return !FDesc.empty(); }
-  bool ExistsDisplay() override {
-    const TPileFillDisplay def;
-    return std::memcmp(&def, &FDisp, sizeof FDisp) != 0;
-  }
+  bool ExistsDisplay() override { return !(FDisp == TPileFillDisplay{}); }
   void ReadDescription(TGrfReader& Data, std::uint16_t Version) override {
     CheckVersion(Version, "TPileArea.ReadDescription: neznámá verze elementů");
     const std::size_t parts = Data.Count(Data.U16(), 2, "počet obrysů");
@@ -867,10 +871,7 @@ public:
   }
 
 protected:
-  bool ExistsDescription() override {
-    const TPileArcDescription zero;
-    return std::memcmp(&zero, &FDesc, sizeof FDesc) != 0;
-  }
+  bool ExistsDescription() override { return !FDesc.IsZero(); }
   void ReadDescription(TGrfReader& Data, std::uint16_t Version) override {
     CheckVersion(Version, "TPileArc.ReadDescription: neznámá verze elementů");
     FDesc.Origin = Data.CoordI();
@@ -1146,10 +1147,7 @@ public:
 
 protected:
   bool ExistsDescription() override { return FDesc.Origin.NotNull() || FDesc.Rotation != 0; }
-  bool ExistsDisplay() override {
-    const TPilePointDisplay d;
-    return std::memcmp(&d, &FDisp, sizeof FDisp) != 0;
-  }
+  bool ExistsDisplay() override { return !(FDisp == TPilePointDisplay{}); }
   void ReadDescription(TGrfReader& Data, std::uint16_t Version) override {
     CheckVersion(Version, "TPilePoint.ReadDescription: neznámá verze elementů");
     FDesc.Origin = Data.CoordI();

@@ -30,13 +30,17 @@ const std::string& DgnKindName(std::uint8_t Kind);
 // The element of that kind (the top bit of the byte is ignored), or none with one log line.
 Ref<IPileElement> CreatePileElement(std::uint8_t Kind);
 
-#pragma pack(push, 1)
+// The parts as records in memory; their stored forms are written field by field.
 struct TPileDrawDisplay {
   TMCDashStyle DashStyle = dsSolid;
   std::uint8_t Wc = 0;
   TMapSizeI Width{30, muPoint};
   TPaletteColor Color = 0;
   TOpacity Opacity = 255;
+  friend bool operator==(const TPileDrawDisplay& A, const TPileDrawDisplay& B) {
+    return A.DashStyle == B.DashStyle && A.Wc == B.Wc && A.Width.Size == B.Width.Size &&
+           A.Width.Units == B.Width.Units && A.Color == B.Color && A.Opacity == B.Opacity;
+  }
 };
 struct TPileFillDisplay {
   TMCHatchStyle HatchStyle = hsSolid;
@@ -46,6 +50,11 @@ struct TPileFillDisplay {
   TOpacity FgOpacity = 64;
   TPaletteColor BgColor = 0;
   TOpacity BgOpacity = 0;
+  friend bool operator==(const TPileFillDisplay& A, const TPileFillDisplay& B) {
+    return A.HatchStyle == B.HatchStyle && A.HatchSize.Size == B.HatchSize.Size &&
+           A.HatchSize.Units == B.HatchSize.Units && A.HatchAngle == B.HatchAngle && A.FgColor == B.FgColor &&
+           A.FgOpacity == B.FgOpacity && A.BgColor == B.BgColor && A.BgOpacity == B.BgOpacity;
+  }
 };
 struct TPileArcDescription {
   TMapCoordI Origin;
@@ -54,6 +63,8 @@ struct TPileArcDescription {
   double Rotation = 0;
   double StartAngle = 0;
   double EndAngle = 0;
+  // All zero, the angles compared by their bits (a stored -0 or NaN is a stored value).
+  bool IsZero() const;
 };
 struct TPileCircleDescription {
   TMapCoordI Origin;
@@ -65,12 +76,12 @@ struct TPilePointDisplay {
   std::int32_t XZoom = 1000;
   std::int32_t Skew = 0;
   TMapUnit Units = muMeter;
+  friend bool operator==(const TPilePointDisplay&, const TPilePointDisplay&) = default;
 };
 struct TPilePointDescription {
   TMapCoordI Origin;
   std::uint16_t Rotation = 0;
 };
-#pragma pack(pop)
 
 // The fixed part of a text's display and description.
 struct TPileTextDisplay {

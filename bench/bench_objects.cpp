@@ -1,0 +1,339 @@
+// The stored forms of map objects against GEOS's WKB on the same geometry: writing and reading the
+// rows of 1 000 000 mixed graphic objects (polylines, areas and dimensions, with labels,
+// application data and global identifiers as the graphic files hold them), and reading 5 000 000
+// pile element records the way a pile table is read (one reused element per kind).
+//
+// Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "base/R_Polyline.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/T_PileElement.h"
+
+#ifdef KORVI_BENCH_GEOS
+#include <geos_c.h>
+#endif
+
+using namespace korvi;
+
+namespace {
+
+// A polyline or area kind with its display and description parts, as the kinds store them.
+class TBenchShape : public TGrfObject {
+public:
+  explicit TBenchShape(TGrfKind K = 2) : FKindCode(K) { Clear(); }
+  void Clear() override {
+    TGrfObject::Clear();
+    FIdt.Kind = FKindCode;
+  }
+  std::string ClassName() override { return FKindCode == 2 ? "TObjLine" : "TObjArea"; }
+  void ClearDescription() override { E.clear(); }
+  void ClearDisplay() override { Color = 0; }
+  TGrfAttrKinds AttrKinds() override { return AttrKindsOfKind(FKindCode); }
+  TMapRectF Rect(float Angle) override { return LinesRect(E, Angle); }
+  void DrawBody(IMapCanvas*, const TGrfDrawCfg&, TDrawMode) override {}
+  void DrawSample(IMapCanvas*) override {}
+  TLines BasicContour() override { return E; }
+  double InArea(const TLines&) override { return 0; }
+  double Overlap(const Ref<IGrfObject>&) override { return 0; }
+  TPileElements AsPileElements() override { return {}; }
+  void LoadDisplay(TGrfReader& R) override {
+    ReadPartVersion(R);
+    Color = R.U16();
+    Width = R.MapSize();
+  }
+  void SaveDisplay(TGrfWriter& W) override {
+    W.U8(1);
+    W.U16(Color);
+    W.MapSize(Width);
+  }
+  void LoadDescription(TGrfReader& R) override {
+    ReadPartVersion(R);
+    E.resize(R.Count(R.U16(), 2, "linie"));
+    for (auto& l : E) {
+      l.resize(R.Count(R.U16(), 8, "body"));
+      for (auto& p : l) p = ReadCoord(R);
+    }
+  }
+  void SaveDescription(TGrfWriter& W) override {
+    W.U8(1);
+    W.U16(static_cast<std::uint16_t>(E.size()));
+    for (const auto& l : E) {
+      W.U16(static_cast<std::uint16_t>(l.size()));
+      for (const auto& p : l) WriteCoord(W, p);
+    }
+  }
+  TLines E;
+  std::uint16_t Color = 0;
+  TMapSize Width{0.5, muPoint};
+
+protected:
+  Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new TBenchShape(FKindCode)); }
+  bool ExistDisplay() override { return Color != 0; }
+  bool ExistDescription() override { return !E.empty(); }
+
+private:
+  TGrfKind FKindCode;
+};
+
+struct TData {
+  std::vector<Ref<IGrfObject>> Objects;
+  std::vector<TLines> Geometry;  // what GEOS gets: the same points (a dimension's contour)
+  std::vector<bool> IsArea;
+};
+
+const TData& Data() {
+  static const TData data = [] {
+    RegisterMapObjectClass(2, [] { return Ref<IMapObject>(new TBenchShape(2)); });
+    RegisterMapObjectClass(3, [] { return Ref<IMapObject>(new TBenchShape(3)); });
+    TData d;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(0, 20000), step(-20, 20);
+    std::uniform_int_distribution<int> points(2, 24);
+    const int count = 1000000;
+    d.Objects.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      const TMapCoordF start{700000 + pos(rng), 1000000 + pos(rng)};
+      const int kind = i % 5;  // 3 lines, 1 area, 1 dimension
+      if (kind == 4) {
+        Ref<TObjDimension> dim(new TObjDimension());
+        dim->SetPointA(start);
+        dim->SetPointB(TMapCoordF{start.Y + 10 + step(rng), start.X + step(rng)});
+        dim->SetLeaderDistance(2.5f);
+        dim->SetNumber(i);
+        d.Geometry.push_back(dim->BasicContour());
+        d.IsArea.push_back(false);
+        d.Objects.push_back(Ref<IGrfObject>(dim));
+        continue;
+      }
+      Ref<TBenchShape> s(new TBenchShape(kind == 3 ? 3 : 2));
+      TDynCoordFArray l{start};
+      const int n = kind == 3 ? std::max(4, points(rng)) : points(rng);
+      for (int k = 1; k < n; ++k) l.push_back(TMapCoordF{l.back().Y + step(rng), l.back().X + step(rng)});
+      s->E = TLines{l};
+      s->Color = static_cast<std::uint16_t>(i % 120);
+      s->SetNumber(i);
+      if (i % 3 == 0) s->SetLabelText(0, "Strom č. " + std::to_string(i));
+      if (i % 7 == 0) s->SetAppData("Druh", "Tilia cordata");
+      d.Geometry.push_back(s->E);
+      d.IsArea.push_back(kind == 3);
+      d.Objects.push_back(Ref<IGrfObject>(s));
+    }
+    return d;
+  }();
+  return data;
+}
+
+std::vector<TGrfFileRec>& Rows() {
+  static std::vector<TGrfFileRec> rows;
+  return rows;
+}
+
+void BM_SaveToData(benchmark::State& state) {
+  const TData& d = Data();
+  std::vector<TGrfFileRec>& rows = Rows();
+  rows.assign(d.Objects.size(), TGrfFileRec{});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (std::size_t i = 0; i < d.Objects.size(); ++i) {
+      d.Objects[i]->SaveToData(rows[i]);
+      bytes += static_cast<std::size_t>(rows[i].Data->GetSize());
+    }
+  }
+  state.counters["objects"] = static_cast<double>(d.Objects.size());
+  state.counters["MB"] = bytes / 1e6;
+}
+
+void BM_LoadFromData(benchmark::State& state) {
+  const TData& d = Data();
+  std::vector<TGrfFileRec>& rows = Rows();
+  if (rows.size() != d.Objects.size()) {
+    rows.assign(d.Objects.size(), TGrfFileRec{});
+    for (std::size_t i = 0; i < d.Objects.size(); ++i) d.Objects[i]->SaveToData(rows[i]);
+  }
+  std::string log;
+  for (auto _ : state) {
+    for (const auto& rec : rows) {
+      Ref<IMapObject> o = CreateMapObjectByKind(rec.Idt.Kind);
+      if (!o->LoadFromData(rec, log)) state.SkipWithError("a row did not read");
+      benchmark::DoNotOptimize(o.get());
+    }
+  }
+  state.counters["objects"] = static_cast<double>(rows.size());
+}
+
+#ifdef KORVI_BENCH_GEOS
+GEOSContextHandle_t Geos() {
+  static GEOSContextHandle_t h = GEOS_init_r();
+  return h;
+}
+
+GEOSGeometry* ToGeos(const TLines& L, bool Area) {
+  const TDynCoordFArray& c = L[0];
+  std::vector<double> xy;
+  xy.reserve(c.size() * 2 + 2);
+  for (const auto& p : c) {
+    xy.push_back(p.X);
+    xy.push_back(p.Y);
+  }
+  if (Area) {
+    xy.push_back(c[0].X);
+    xy.push_back(c[0].Y);
+  }
+  GEOSCoordSequence* s = GEOSCoordSeq_copyFromBuffer_r(Geos(), xy.data(), xy.size() / 2, 0, 0);
+  if (!Area) return GEOSGeom_createLineString_r(Geos(), s);
+  return GEOSGeom_createPolygon_r(Geos(), GEOSGeom_createLinearRing_r(Geos(), s), nullptr, 0);
+}
+
+struct TGeosData {
+  std::vector<GEOSGeometry*> Geometry;
+  std::vector<std::vector<unsigned char>> Wkb;
+};
+
+TGeosData& GeosData() {
+  static TGeosData g = [] {
+    TGeosData r;
+    const TData& d = Data();
+    r.Geometry.reserve(d.Geometry.size());
+    for (std::size_t i = 0; i < d.Geometry.size(); ++i) r.Geometry.push_back(ToGeos(d.Geometry[i], d.IsArea[i]));
+    r.Wkb.resize(d.Geometry.size());
+    return r;
+  }();
+  return g;
+}
+
+void BM_GeosWkbWrite(benchmark::State& state) {
+  TGeosData& g = GeosData();
+  GEOSWKBWriter* w = GEOSWKBWriter_create_r(Geos());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (std::size_t i = 0; i < g.Geometry.size(); ++i) {
+      std::size_t n = 0;
+      unsigned char* b = GEOSWKBWriter_write_r(Geos(), w, g.Geometry[i], &n);
+      g.Wkb[i].assign(b, b + n);
+      GEOSFree_r(Geos(), b);
+      bytes += n;
+    }
+  }
+  GEOSWKBWriter_destroy_r(Geos(), w);
+  state.counters["objects"] = static_cast<double>(g.Geometry.size());
+  state.counters["MB"] = bytes / 1e6;
+}
+
+void BM_GeosWkbRead(benchmark::State& state) {
+  TGeosData& g = GeosData();
+  if (g.Wkb[0].empty()) {
+    GEOSWKBWriter* w = GEOSWKBWriter_create_r(Geos());
+    for (std::size_t i = 0; i < g.Geometry.size(); ++i) {
+      std::size_t n = 0;
+      unsigned char* b = GEOSWKBWriter_write_r(Geos(), w, g.Geometry[i], &n);
+      g.Wkb[i].assign(b, b + n);
+      GEOSFree_r(Geos(), b);
+    }
+    GEOSWKBWriter_destroy_r(Geos(), w);
+  }
+  GEOSWKBReader* r = GEOSWKBReader_create_r(Geos());
+  for (auto _ : state) {
+    for (const auto& wkb : g.Wkb) {
+      GEOSGeometry* geom = GEOSWKBReader_read_r(Geos(), r, wkb.data(), wkb.size());
+      benchmark::DoNotOptimize(geom);
+      GEOSGeom_destroy_r(Geos(), geom);
+    }
+  }
+  GEOSWKBReader_destroy_r(Geos(), r);
+  state.counters["objects"] = static_cast<double>(g.Wkb.size());
+}
+#endif
+
+// 5 000 000 element records of a pile table: mostly short lines, some areas, texts and points.
+struct TPileData {
+  std::vector<std::uint8_t> Bytes;
+  std::vector<std::uint8_t> Kinds;
+};
+
+const TPileData& PileData() {
+  static const TPileData p = [] {
+    TPileData d;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> pos(0, 20000), step(-5, 5);
+    TGrfWriter w(d.Bytes);
+    const int count = 5000000;
+    d.Kinds.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      const TMapCoordF s{700000 + pos(rng), 1000000 + pos(rng)};
+      Ref<IPileElement> e;
+      switch (i % 10) {
+        case 0: {
+          Ref<IPileArea> a = QueryInterface<IPileArea>(CreatePileElement(pkArea));
+          a->SetDescription(TLines{TDynCoordFArray{s, {s.Y + 3, s.X}, {s.Y + 3, s.X + 3}, {s.Y, s.X + 3}}});
+          e = Ref<IPileElement>(a);
+          break;
+        }
+        case 1: {
+          Ref<IPileText> t = QueryInterface<IPileText>(CreatePileElement(pkText));
+          t->SetOrigin(s);
+          t->SetText("1234/5");
+          e = Ref<IPileElement>(t);
+          break;
+        }
+        case 2: {
+          Ref<IPilePoint> p = QueryInterface<IPilePoint>(CreatePileElement(pkPoint));
+          p->SetOrigin(s);
+          p->SetDefNumber(3);
+          e = Ref<IPileElement>(p);
+          break;
+        }
+        default: {
+          Ref<IPileLine> l = QueryInterface<IPileLine>(CreatePileElement(pkLine));
+          l->SetDescription(TDynCoordFArray{s, {s.Y + step(rng), s.X + step(rng)}, {s.Y + step(rng), s.X + step(rng)}});
+          e = Ref<IPileElement>(l);
+          break;
+        }
+      }
+      e->SetNumber(i);
+      e->WriteToData(w);
+      d.Kinds.push_back(e->Kind());
+    }
+    return d;
+  }();
+  return p;
+}
+
+void BM_PileRead(benchmark::State& state) {
+  const TPileData& d = PileData();
+  // One reused element per kind, as the pile file reads its groups.
+  Ref<IPileElement> elements[9];
+  for (std::uint8_t k : {1, 2, 5, 8}) elements[k] = CreatePileElement(k);
+  for (auto _ : state) {
+    TGrfReader r(d.Bytes.data(), d.Bytes.size());
+    for (std::uint8_t k : d.Kinds) {
+      IPileElement* e = elements[k].get();
+      e->Clear();
+      e->SetLevel(1);
+      e->ReadFromData(r, 2);
+    }
+    if (!r.AtEnd()) state.SkipWithError("the records were not read whole");
+  }
+  state.counters["elements"] = static_cast<double>(d.Kinds.size());
+  state.counters["MB"] = d.Bytes.size() / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveToData)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFromData)->Unit(benchmark::kMillisecond)->Iterations(3);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_GeosWkbWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeosWkbRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+BENCHMARK(BM_PileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,205 @@
+// The graphic objects with the framework's managers present: names from the layers, drawing
+// configurations from the layers and the vector layer, attribute themes, styles and the
+// application's label texts.
+
+#include <gtest/gtest.h>
+
+#include "mapview/T_MapCanvasOutline.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/tests/ObjTestKit.h"
+#include "objects/tests/TestKinds.h"
+
+using namespace korvi;
+using namespace korvi::objtestkit;
+using namespace korvi::testkinds;
+
+namespace {
+
+class TStylesDouble : public virtual IObjStyles, public virtual TInterfacedObject {
+public:
+  bool StyleApply(const std::string& Name, const Ref<IGrfObject>& Obj) override {
+    if (Name != Known) return false;
+    Obj->SetAttributes(Attrs);
+    return true;
+  }
+  bool StyleAttrs(const std::string& Name, TGrfKind, TGrfAttrs& Out) override {
+    if (Name != Known) return false;
+    Out = Attrs;
+    return true;
+  }
+  std::string Known;
+  TGrfAttrs Attrs;
+};
+
+class TLayerCfgDouble : public virtual ILayerGrfCfg, public virtual TInterfacedObject {
+public:
+  std::int32_t ActiveStyleTheme() override { return 5; }
+  std::int32_t ActiveLabelTheme() override { return 7; }
+  void GetDrawCfg(const std::string&, const TJivFullName& Table, int, TGrfDrawCfg& Cfg) override {
+    Cfg = Base;
+    Cfg.Table = Table;
+  }
+  TGrfDrawCfg Base = EmptyGrfDrawCfg();
+};
+
+class TAppDouble : public virtual IGrfAppInterface, public virtual TInterfacedObject {
+public:
+  void BeforeLabelPaint(const Ref<IGrfObject>& Obj, const TGrfDrawCfg&, std::string& Text) override {
+    Text = "app:" + std::to_string(Obj->Number()) + ":" + Text;
+  }
+};
+
+class TLayerDouble : public virtual ILayerGRF, public virtual TInterfacedObject {
+public:
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override { return "Strom " + std::to_string(Obj->Number()); }
+  void GetDrawCfg(const std::string& Sharing, const TJivFullName& Table, TGrfDrawCfg& Cfg) override {
+    Cfg = EmptyGrfDrawCfg();
+    Cfg.Table = Table;
+    Cfg.LabelTheme = 3;
+    Cfg.Obj.LineZoom = Sharing == "x" ? 9 : 2;
+  }
+  Ref<ILayerGrfCfg> Cfg() override { return LayerCfg; }
+  Ref<IGrfAppInterface> App() override { return AppI; }
+  Ref<TLayerCfgDouble> LayerCfg = MakeRef<TLayerCfgDouble>();
+  Ref<TAppDouble> AppI = MakeRef<TAppDouble>();
+};
+
+class TLayersDouble : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType L) override { return L == ltGrf ? Ref<ILayerComm>(Layer) : nullptr; }
+  Ref<ILayerGRF> Grf() override { return Layer; }
+  Ref<TLayerDouble> Layer = MakeRef<TLayerDouble>();
+};
+
+class TUsersDouble : public virtual ISysAdminMgr, public virtual TInterfacedObject {
+public:
+  std::uint32_t ActiveUser() override { return 1; }
+  std::string GetUserName(std::uint32_t U) override { return "Uživatel " + std::to_string(U); }
+};
+
+struct TFull : TRegistry {
+  TFull() {
+    Slots->SetLayers(Ref<ILayerMgr>(Layers));
+    Slots->SetSysAdmin(Ref<ISysAdminMgr>(MakeRef<TUsersDouble>()));
+  }
+  Ref<TLayersDouble> Layers = MakeRef<TLayersDouble>();
+};
+
+}  // namespace
+
+TEST(GrfServices, NamesAndConfigurationsComeFromTheLayers) {
+  TFull reg;
+  Ref<TTestLine> l(new TTestLine());
+  l->SetNumber(12);
+  EXPECT_EQ(l->ObjectName(), "Linie 0/0/12");
+  l->SetLayerType(ltGrf);
+  EXPECT_EQ(l->ObjectName(), "Strom 12");
+  l->SetLayerType(ltCad);
+  EXPECT_EQ(l->ObjectName(), "Linie 0/0/12");
+  l->SetLayerType(ltGrf);
+  l->SetSharingName("x");
+  TGrfDrawCfg cfg;
+  l->GetDrawCfg(cfg);
+  EXPECT_EQ(cfg.Obj.LineZoom, 9);
+  EXPECT_EQ(cfg.LabelTheme, 3);
+  TStringList info;
+  l->SetHistory(THistoryRec{0, 5, 0, 6});
+  l->Info(info, true);
+  EXPECT_NE(info.Text().find("Založil: Uživatel 5"), std::string::npos);
+  Ref<IXmlNode> x = l->SaveToXML();
+  EXPECT_EQ(x->Find("history", 0)->Find("update-user", 0)->Description(), "Uživatel 6");
+  EXPECT_EQ(x->Find("idt", 0)->Description(), "Strom 12");
+}
+
+TEST(GrfServices, AttributeThemesOfTheVectorLayer) {
+  TFull reg;
+  reg.Layers->Layer->LayerCfg->Base.LabelTheme = 4;
+  reg.Layers->Layer->LayerCfg->Base.StyleTheme = 6;
+  Ref<TTestLine> l(new TTestLine());
+  l->SetAttributeByKind(akLabelText, TVariant("nový"));
+  l->SetAttributeByKind(akStyle, TVariant("Styl"));
+  EXPECT_EQ(l->GetLabelText(7), "nový");
+  EXPECT_EQ(l->GetStyle(5), "Styl");
+  l->SetLabelText(4, "čtený");
+  l->SetStyle(6, "Čtený styl");
+  EXPECT_EQ(AttrToText(l->GetAttributeByKind(akLabelText)), "čtený");
+  EXPECT_EQ(AttrToText(l->GetAttributeByKind(akStyle)), "Čtený styl");
+}
+
+TEST(GrfServices, StylesOverlayDisplaysCrossOutsAndLabels) {
+  TFull reg;
+  Ref<TStylesDouble> styles = MakeRef<TStylesDouble>();
+  styles->Known = "Kóty";
+  styles->Attrs = {TGrfAttr{akDimensionLeaderColor, TVariant(7)}, TGrfAttr{akCrossOutKind, TVariant(3)},
+                   TGrfAttr{akLabelColor, TVariant(9)}, TGrfAttr{akFontName, TVariant("Verdana")}};
+  Ref<TStylesDouble> defaults = MakeRef<TStylesDouble>();
+  defaults->Known = "Záložní";
+  defaults->Attrs = {TGrfAttr{akDimensionArrowColor, TVariant(2)}};
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  cfg.StyleTheme = 1;
+  cfg.Styles = Ref<IObjStyles>(styles);
+  cfg.DefaultStyles = Ref<IObjStyles>(defaults);
+  reg.Layers->Layer->LayerCfg->Base = cfg;
+  Ref<TObjDimension> d(new TObjDimension());
+  d->SetStyle(1, "Kóty");
+  bool styled = false;
+  const TDimensionDisplay disp = d->StyledDisplay(cfg, styled);
+  EXPECT_TRUE(styled);
+  EXPECT_EQ(disp.LeaderColor, 7);
+  EXPECT_EQ(disp.FontName, "Verdana");
+  EXPECT_EQ(d->Display().LeaderColor, 0);
+  std::string name;
+  TCrossOut c = d->CrossOut();
+  d->StyleApplyCrossOut(cfg, name, c);
+  EXPECT_EQ(name, "Kóty");
+  EXPECT_EQ(c.Kind, ckCross);
+  TTextCfg t = d->LabelDisplay();
+  d->StyleApplyLabelDisp(cfg, name, t);
+  EXPECT_EQ(t.Color, 9);
+  // A name the style list does not know goes to the default styles.
+  d->SetStyle(1, "Záložní");
+  EXPECT_EQ(d->StyledDisplay(cfg, styled).ArrowColor, 2);
+  // Attribute reads report the style's values when asked to.
+  d->SetStyle(1, "Kóty");
+  EXPECT_EQ(AttrToInt(d->GetAttributeByKind(akDimensionLeaderColor)), 0);
+  d->SetAttributeApplyStyle(true);
+  EXPECT_EQ(AttrToInt(d->GetAttributeByKind(akDimensionLeaderColor)), 7);
+  // StyleApply copies the style of the table's style theme into the object.
+  d->StyleApply(0);
+  EXPECT_EQ(d->Display().LeaderColor, 7);
+}
+
+TEST(GrfServices, TheApplicationGivesTheLabelText) {
+  TFull reg;
+  Ref<TTestArea> a(new TTestArea());
+  a->E = TLines{TDynCoordFArray{At(60, 60), At(140, 60), At(140, 140), At(60, 140)}};
+  a->SetNumber(8);
+  a->SetLabelText(0, "x");
+  a->SetLayerType(ltGrf);
+  Ref<TMapCanvasOutline> mc(new TMapCanvasOutline(200, 200));
+  SetMetreProjection(mc->Projection().get());
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  cfg.Obj.LabelCfg.FontName = "DejaVu Sans";
+  cfg.Obj.LabelCfg.Height = TMapSize{20, muPixel};
+  a->DrawLabel(mc.get(), cfg, dmNormal);
+  const TLines l = mc->Lines();
+  ASSERT_EQ(l.size(), 1u);
+  // The frame of "app:8:x" is far wider than that of "x".
+  EXPECT_GT(CoordDistance(l[0][0], l[0][1]) + CoordDistance(l[0][1], l[0][2]), 60);
+}
+
+TEST(GrfServices, DefinitionsDrawWithTheirOwnPalettes) {
+  TFull reg;
+  Ref<TObjPaletteTable> def = MakeRef<TObjPaletteTable>(TPalette{{0xFF123456, ""}});
+  reg.Cache->Palette = Ref<IObjPalette>(def);
+  Ref<TTestLine> l(new TTestLine());
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  cfg.Palette = MakeRef<TObjPaletteTable>(TPalette{{0xFF000000, ""}});
+  TOwnAttribs own;
+  own.UseOutlineColor = true;
+  TGrfDrawCfg out;
+  l->DefDrawCfg(cfg, own, out, TJivFullName{"D", "Def", ""}, false);
+  EXPECT_EQ(out.Table.TableName, "Def");
+  EXPECT_EQ(out.OutlinePalette.get(), cfg.Palette.get());
+  EXPECT_EQ(out.FillingPalette.get(), static_cast<IObjPalette*>(def.get()));
+}
