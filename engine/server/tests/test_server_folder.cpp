@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/server/tests/ServerKit.h"
 
@@ -133,6 +134,21 @@ TEST_F(ServerFolder, TheFolderNumberIsAboveEveryTableFile) {
     TnxServerSession* s = e.Session();
     TnxServerDatabase* db = e.Database(s, Folder.Path);
     EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1);
+    TnxAbstractServerObject::Close(s);
+  }
+  // A damaged number near the type's end or below 1 is not believed: the scan takes over.
+  for (std::int64_t damaged : {std::numeric_limits<std::int64_t>::max(), std::int64_t(-5), std::int64_t(0)}) {
+    {
+      std::uint8_t b[8];
+      nxPutInt64(b, damaged);
+      std::ofstream f(Folder.File("nxTrans.cfg"), std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(b), 8);
+    }
+    fs::last_write_time(Folder.File("Trees.nx1"), fs::last_write_time(Folder.File("nxTrans.cfg")) - std::chrono::seconds(5));
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1) << damaged;
     TnxAbstractServerObject::Close(s);
   }
 }
