@@ -207,6 +207,50 @@ TEST_F(ServerFolder, AFolderWhoseNumberCannotBeWrittenIsReadOnly) {
   TnxAbstractServerObject::Close(s);
 }
 
+TEST_F(ServerFolder, TableNamesAreVerifiedAgainstTheStoredName) {
+  TEngine e(nxOption(seoVerifyTableNames));
+  auto getTable = [&](const std::string& aName) {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    TnxErrorCode r = db->sdGetTable(t, aName, "", false, ro, false);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+    return r;
+  };
+  {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+  }
+  fs::copy_file(Folder.File("Trees.nx1"), Folder.File("Copy.nx1"));
+  EXPECT_EQ(getTable("Trees"), 0u);
+  EXPECT_EQ(getTable("Copy"), DBIERR_INVALIDTABLENAME) << "a copied table file keeps its name";
+  EXPECT_NE(LastMessage().find("Trees"), std::string::npos) << LastMessage();
+  // A stored name that cannot be read matches nothing.
+  {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    ASSERT_EQ(db->sdGetTable(t, "Trees", "", false, ro, true), 0u);
+    ASSERT_EQ(db->TransactionStart(false, false), 0u);
+    TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+    ASSERT_EQ(trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED), 0u);
+    TnxMemoryStream ms;
+    ms.WriteBuffer("\x03\xab", 2);
+    ASSERT_EQ(t->Root()->StreamEngine()->WriteNamedStream(trans, "$TableName", ms), 0u);
+    ASSERT_EQ(db->TransactionCommit(), 0u);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+  }
+  EXPECT_EQ(getTable("Trees"), DBIERR_INVALIDTABLENAME);
+}
+
 class ServerFolderTables : public ::testing::Test {
 protected:
   void SetUp() override {
