@@ -279,10 +279,20 @@ TnxErrorCode TnxServerDatabase::sdGetTable(TnxServerBaseTable*& aTable, const st
       TnxMemoryStream ms;
       if (root->StreamEngine() && root->StreamEngine()->ReadNamedStream(nullptr, "$TableName", ms) == 0) {
         ms.SetPosition(0);
+        // A stored name that cannot be read matches no name.
         std::string stored;
-        {
+        bool readable = true;
+        try {
           TnxReader reader(ms);
           stored = reader.ReadString();
+        } catch (const std::exception&) {
+          readable = false;
+        }
+        if (!readable) {
+          Free(root);
+          return EnxBaseException::nxSetMessage(
+              DBIERR_INVALIDTABLENAME, "Table file name (\"%s\") does not match the stored table name, which cannot be read",
+              TVarRecs{rootName});
         }
         if (!nxSameText(stored, rootName)) {
           Free(root);

@@ -43,6 +43,10 @@ void RenameNoReplace(const std::string& aOldName, const std::string& aNewName) {
                                                          TVarRecs{aOldName, aNewName});
 }
 
+// A log sequence number read from a file is believed only below this bound: a damaged number
+// near the type's end would let the folder's numbers run over.
+constexpr TnxLSN nxLargestStoredLSN = TnxLSN(1) << 60;
+
 std::string NotFoundMessage(const std::string& aName) {
   return nxOriginalMessageMarker() + " Root table \"" + aName + "\" not found";
 }
@@ -78,7 +82,8 @@ TnxLSN TnxServerTransactionMgr::stmScanLSN() {
     if (!e.is_regular_file(ec2)) continue;
     std::string name = e.path().filename().string();
     if (name.size() <= ext.size() || nxTableKey(name.substr(name.size() - ext.size())) != ext) continue;
-    largest = std::max(largest, nxReadTableFileLSN(e.path().string()));
+    TnxLSN lsn = nxReadTableFileLSN(e.path().string());
+    if (lsn > 0 && lsn < nxLargestStoredLSN) largest = std::max(largest, lsn);
   }
   return largest + 1;
 }
@@ -114,7 +119,11 @@ void TnxServerTransactionMgr::stmLoadLSN() {
   auto readNumber = [&]() -> TnxLSN {
     std::uint8_t buf[8];
     stmConfigFile->ReadFileExactAt(0, 8, buf);
-    return nxGetInt64(buf);
+    TnxLSN n = nxGetInt64(buf);
+    if (n <= 0 || n >= nxLargestStoredLSN)
+      throw EnxServerEngineException(DBIERR_FILECORRUPT, std::string("The folder's number %d is not one"),
+                                     TVarRecs{n});
+    return n;
   };
   TnxLSN number = 0;
   if (!stmFolder->ReadOnly()) {

@@ -415,7 +415,9 @@ void TnxServerTransaction::Commit() {
       continue;
     }
     {
+      // Record locks the transaction took under a shared lock end with it as well.
       TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
+      l->Table()->sbtEndTransactionLocks(this);
       l->ttlRemoveFromTable();
       l->Table()->srtProcessPendingLinks();
     }

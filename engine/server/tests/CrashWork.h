@@ -1,9 +1,10 @@
 #pragma once
 // The work of the server's crash test, shared by the test and its child process: transaction k
-// adds item k (its name and a BLOB that are functions of k) to the table "Items" and moves the
-// counter row forward, fail-safe, through the session, the database, its transaction context and
-// the table's storage engines; now and then a transaction or a nested level is thrown away, and
-// what they wrote must never show.
+// adds item k (its name and a BLOB that are functions of k) to a table and moves the counter row
+// forward, fail-safe, through the session, the database, its transaction context and the table's
+// storage engines; now and then a transaction or a nested level is thrown away, and what they
+// wrote must never show. Each table has a session of its own on a thread of its own, so that
+// commits of the folder run side by side.
 
 #include <cstdint>
 #include <map>
@@ -15,7 +16,13 @@
 
 namespace korvi::test::servercrash {
 
-constexpr const char* TableName = "Items";
+constexpr const char* TableNames[] = {"Items", "Others"};
+constexpr int TableCount = 2;
+
+// What the child reports: the table's number in the top bits, the transaction's below.
+inline std::int64_t Report(int aTable, std::int64_t k) { return (std::int64_t(aTable) << 48) | k; }
+inline int ReportTable(std::int64_t aReport) { return static_cast<int>(aReport >> 48); }
+inline std::int64_t ReportNumber(std::int64_t aReport) { return aReport & ((std::int64_t(1) << 48) - 1); }
 
 // Id (Int32; 0 is the counter row), Name (text), Data (BLOB of the simple engine).
 inline std::unique_ptr<TnxDataDictionary> Dictionary() {
@@ -95,17 +102,17 @@ inline std::vector<TItem> ReadAll(TnxServerBaseTable* aTable, TnxBaseTransaction
 
 // The table of a database (the caller's session lock is taken by the database's operations; the
 // table is looked up the way cursors find it).
-inline TnxServerBaseTable* Table(TnxServerDatabase* aDb) {
+inline TnxServerBaseTable* Table(TnxServerDatabase* aDb, const std::string& aName) {
   TnxServerBaseTable* t = nullptr;
   bool ro = false;
-  TnxErrorCode r = aDb->sdGetTable(t, TableName, "", false, ro, false);
+  TnxErrorCode r = aDb->sdGetTable(t, aName, "", false, ro, false);
   if (r != 0) throw EnxServerEngineException(r);
   return t;
 }
 
 // Transaction k, fail-safe, committed through the database's transaction context.
-inline void RunTransaction(TnxServerDatabase* aDb, std::int64_t k) {
-  TnxServerBaseTable* table = Table(aDb);
+inline void RunTransaction(TnxServerDatabase* aDb, const std::string& aTable, std::int64_t k) {
+  TnxServerBaseTable* table = Table(aDb, aTable);
   TnxFieldsDescriptor* f = table->FieldsDescriptor();
   TnxServerTransContext* tc = aDb->ServerTransContext();
   auto check = [](TnxErrorCode aCode, const char* aWhat) {

@@ -1,10 +1,15 @@
-// Crash safety through the server: a child process commits fail-safe transactions through a
-// session, a database and its transaction context, writing through the table's storage engines,
-// and is killed with SIGKILL at random moments (some while it starts and opens the folder for the
-// first time, recovering what the kill before left). After each kill a fresh engine opens the
-// folder: every commit the child reported is there and nothing of a transaction that did not
-// commit shows, the table passes the storage's structural check, and no table file carries a log
-// sequence number above the folder's.
+// Crash safety through the server: a child process commits fail-safe transactions through
+// sessions, databases and their transaction contexts, writing through the tables' storage engines,
+// two sessions on two tables of the folder side by side, and is killed with SIGKILL at random
+// moments (some while it starts and opens the folder for the first time, recovering what the kill
+// before left). After each kill a fresh engine opens the folder: every commit the child reported is
+// there and nothing of a transaction that did not commit shows, the tables pass the storage's
+// structural check, and no table file carries a log sequence number above the folder's.
+//
+// The commits keep their order whatever runs beside them: a journal is complete and on disk before
+// any block of its tables is written, and the tables are on disk before their journal goes. A
+// commit whose journal is being written and synced does not hold the block cache, so the two
+// sessions' journals are written at the same time and the kills land among them.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +38,7 @@ using namespace korvi::test;
 namespace {
 
 struct TCycle {
-  std::int64_t Reported = 0;
+  std::int64_t Reported[servercrash::TableCount] = {};
   bool Signalled = false;
   std::string ChildError;
 };
@@ -55,16 +60,20 @@ TCycle RunChild(const std::string& aFolder, int aDelayMs, bool aAfterFirst) {
   ::close(fds[1]);
   ::close(err[1]);
   std::int64_t v;
+  auto take = [&](std::int64_t aReport) {
+    int t = servercrash::ReportTable(aReport);
+    if (t >= 0 && t < servercrash::TableCount) r.Reported[t] = std::max(r.Reported[t], servercrash::ReportNumber(aReport));
+  };
   if (aAfterFirst) {
     pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 5000) > 0 && ::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported = v;
+    if (::poll(&p, 1, 5000) > 0 && ::read(fds[0], &v, sizeof(v)) == sizeof(v)) take(v);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(aDelayMs));
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.Signalled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  while (::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported = v;
+  while (::read(fds[0], &v, sizeof(v)) == sizeof(v)) take(v);
   char buf[512];
   ssize_t n;
   while ((n = ::read(err[0], buf, sizeof(buf))) > 0) r.ChildError.append(buf, static_cast<std::size_t>(n));
@@ -74,11 +83,10 @@ TCycle RunChild(const std::string& aFolder, int aDelayMs, bool aAfterFirst) {
   return r;
 }
 
-// Opens the folder with a fresh engine and checks it: answers the last item found.
-std::int64_t Verify(const std::string& aFolder, std::int64_t aAtLeast, std::vector<std::string>& aFailures) {
-  std::int64_t last = 0;
-  std::vector<std::int64_t> blobs;
-  std::string file = aFolder + "/" + servercrash::TableName + ".nx1";
+// Opens the folder with a fresh engine and checks each table: answers the last item found in each.
+void Verify(const std::string& aFolder, std::int64_t (&aKnown)[servercrash::TableCount],
+            std::vector<std::string>& aFailures) {
+  std::vector<std::int64_t> blobs[servercrash::TableCount];
   {
     TEngine e;
     TnxServerSession* s = e.Session();
@@ -87,30 +95,37 @@ std::int64_t Verify(const std::string& aFolder, std::int64_t aAtLeast, std::vect
     if (r != 0) {
       aFailures.push_back("the folder does not open: " + std::to_string(r) + " " + LastMessage());
       TnxAbstractServerObject::Close(s);
-      return aAtLeast;
+      return;
     }
     auto* db = static_cast<TnxServerDatabase*>(d);
-    std::vector<servercrash::TItem> items = servercrash::ReadAll(servercrash::Table(db), nullptr);
-    std::vector<std::string> problems;
-    servercrash::Describe(items, last, problems);
-    for (const std::string& p : problems) aFailures.push_back(p);
-    if (last < aAtLeast) aFailures.push_back("reported item " + std::to_string(aAtLeast) + " is missing");
-    if (last > aAtLeast + 1) aFailures.push_back("item " + std::to_string(last) + " was never committed");
-    for (auto& it : items)
-      if (it.BlobNr != 0) blobs.push_back(it.BlobNr);
     TnxLSN folderLsn = e.Engine->BufferManager()->CurrentLSN();
-    TnxLSN tableLsn = nxReadTableFileLSN(file);
-    if (tableLsn > folderLsn)
-      aFailures.push_back("the table's LSN " + std::to_string(tableLsn) + " exceeds the folder's " +
-                          std::to_string(folderLsn));
+    for (int t = 0; t < servercrash::TableCount; ++t) {
+      std::string name = servercrash::TableNames[t];
+      std::int64_t last = 0;
+      std::vector<servercrash::TItem> items = servercrash::ReadAll(servercrash::Table(db, name), nullptr);
+      std::vector<std::string> problems;
+      servercrash::Describe(items, last, problems);
+      for (const std::string& p : problems) aFailures.push_back(name + ": " + p);
+      if (last < aKnown[t]) aFailures.push_back(name + ": reported item " + std::to_string(aKnown[t]) + " is missing");
+      if (last > aKnown[t] + 1) aFailures.push_back(name + ": item " + std::to_string(last) + " was never committed");
+      aKnown[t] = std::max(aKnown[t], last);
+      for (auto& it : items)
+        if (it.BlobNr != 0) blobs[t].push_back(it.BlobNr);
+      TnxLSN tableLsn = nxReadTableFileLSN(aFolder + "/" + name + ".nx1");
+      if (tableLsn > folderLsn)
+        aFailures.push_back(name + ": the table's LSN " + std::to_string(tableLsn) + " exceeds the folder's " +
+                            std::to_string(folderLsn));
+    }
     TnxAbstractServerObject::Close(s);
   }
-  TStructureReport rep = CheckTableStructure(file, {}, [&](const TStructureWalk& w) {
-    IndexOwners({}, "Indices", "Record")(w);
-    SimpleBlobOwners(blobs)(w);
-  });
-  if (!rep.Ok()) aFailures.push_back("the table's structure: " + rep.Text());
-  return std::max(last, aAtLeast);
+  for (int t = 0; t < servercrash::TableCount; ++t) {
+    std::string name = servercrash::TableNames[t];
+    TStructureReport rep = CheckTableStructure(aFolder + "/" + name + ".nx1", {}, [&](const TStructureWalk& w) {
+      IndexOwners({}, "Indices", "Record")(w);
+      SimpleBlobOwners(blobs[t])(w);
+    });
+    if (!rep.Ok()) aFailures.push_back(name + ": the table's structure: " + rep.Text());
+  }
 }
 
 TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
@@ -119,8 +134,10 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
     TEngine e;
     TnxServerSession* s = e.Session();
     TnxServerDatabase* db = e.Database(s, folder.Path);
-    auto d = servercrash::Dictionary();
-    ASSERT_EQ(db->TableBuild(false, servercrash::TableName, "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    for (const char* name : servercrash::TableNames) {
+      auto d = servercrash::Dictionary();
+      ASSERT_EQ(db->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    }
     TnxAbstractServerObject::Close(s);
   }
   unsigned seed = 20240607;
@@ -128,7 +145,7 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
   std::mt19937 rng(seed);
   const int cycles = 60;
   int kills = 0, duringStart = 0;
-  std::int64_t known = 0;
+  std::int64_t known[servercrash::TableCount] = {};
   std::vector<std::string> failures;
   for (int cycle = 0; cycle < cycles; ++cycle) {
     // Every third kill lands while the child starts: engine, folder, journal recovery, table.
@@ -139,15 +156,20 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
     auto t1 = std::chrono::steady_clock::now();
     if (c.Signalled) ++kills;
     else failures.push_back("cycle " + std::to_string(cycle) + ": " + c.ChildError);
-    if (early && c.Reported == 0) ++duringStart;
+    bool none = true;
+    for (int t = 0; t < servercrash::TableCount; ++t) {
+      if (c.Reported[t] != 0) none = false;
+      known[t] = std::max(known[t], c.Reported[t]);
+    }
+    if (early && none) ++duringStart;
     std::vector<std::string> problems;
-    known = Verify(folder.Path, std::max(known, c.Reported), problems);
+    Verify(folder.Path, known, problems);
     auto t2 = std::chrono::steady_clock::now();
     if (std::getenv("KORVI_CRASH_TRACE"))
       std::printf("cycle %d: delay %d, child %lld ms, verify %lld ms, reported %lld\n", cycle, delay,
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count()),
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count()),
-                  static_cast<long long>(c.Reported));
+                  static_cast<long long>(c.Reported[0] + c.Reported[1]));
     for (const std::string& p : problems) failures.push_back("cycle " + std::to_string(cycle) + ": " + p);
     if (failures.size() > 20) break;
   }
@@ -155,10 +177,11 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
   for (const std::string& f : failures) all += f + "\n";
   EXPECT_GE(kills, 50);
   EXPECT_GT(duringStart, 0) << "no kill landed in the child's start";
-  EXPECT_GT(known, 20) << "the children committed too little to tell anything";
+  EXPECT_GT(known[0], 20) << "the children committed too little to tell anything";
+  EXPECT_GT(known[1], 20) << "the children committed too little to tell anything";
   EXPECT_TRUE(failures.empty()) << all;
-  std::printf("[crash] seed %u: %d kills (%d during start), %lld items committed, %zu failures\n", seed, kills,
-              duringStart, static_cast<long long>(known), failures.size());
+  std::printf("[crash] seed %u: %d kills (%d during start), %lld + %lld items committed, %zu failures\n", seed,
+              kills, duringStart, static_cast<long long>(known[0]), static_cast<long long>(known[1]), failures.size());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/server/tests/ServerKit.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -136,6 +137,21 @@ TEST_F(ServerFolder, TheFolderNumberIsAboveEveryTableFile) {
     EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1);
     TnxAbstractServerObject::Close(s);
   }
+  // A damaged number near the type's end or below 1 is not believed: the scan takes over.
+  for (std::int64_t damaged : {std::numeric_limits<std::int64_t>::max(), std::int64_t(-5), std::int64_t(0)}) {
+    {
+      std::uint8_t b[8];
+      nxPutInt64(b, damaged);
+      std::ofstream f(Folder.File("nxTrans.cfg"), std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(b), 8);
+    }
+    fs::last_write_time(Folder.File("Trees.nx1"), fs::last_write_time(Folder.File("nxTrans.cfg")) - std::chrono::seconds(5));
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    EXPECT_EQ(db->Folder()->TransManager()->LoadedLSN(), tableLsn + 1) << damaged;
+    TnxAbstractServerObject::Close(s);
+  }
 }
 
 TEST_F(ServerFolder, InMemoryFolders) {
@@ -190,6 +206,50 @@ TEST_F(ServerFolder, AFolderWhoseNumberCannotBeWrittenIsReadOnly) {
   EXPECT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), DBIERR_READONLYDB);
   ::chmod(Folder.Path.c_str(), 0755);
   TnxAbstractServerObject::Close(s);
+}
+
+TEST_F(ServerFolder, TableNamesAreVerifiedAgainstTheStoredName) {
+  TEngine e(nxOption(seoVerifyTableNames));
+  auto getTable = [&](const std::string& aName) {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    TnxErrorCode r = db->sdGetTable(t, aName, "", false, ro, false);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+    return r;
+  };
+  {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+  }
+  fs::copy_file(Folder.File("Trees.nx1"), Folder.File("Copy.nx1"));
+  EXPECT_EQ(getTable("Trees"), 0u);
+  EXPECT_EQ(getTable("Copy"), DBIERR_INVALIDTABLENAME) << "a copied table file keeps its name";
+  EXPECT_NE(LastMessage().find("Trees"), std::string::npos) << LastMessage();
+  // A stored name that cannot be read matches nothing.
+  {
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, Folder.Path);
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    ASSERT_EQ(db->sdGetTable(t, "Trees", "", false, ro, true), 0u);
+    ASSERT_EQ(db->TransactionStart(false, false), 0u);
+    TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+    ASSERT_EQ(trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED), 0u);
+    TnxMemoryStream ms;
+    ms.WriteBuffer("\x03\xab", 2);
+    ASSERT_EQ(t->Root()->StreamEngine()->WriteNamedStream(trans, "$TableName", ms), 0u);
+    ASSERT_EQ(db->TransactionCommit(), 0u);
+    TnxAbstractServerObject::Close(s);
+    e.Engine->seCloseInactiveTables();
+  }
+  EXPECT_EQ(getTable("Trees"), DBIERR_INVALIDTABLENAME);
 }
 
 class ServerFolderTables : public ::testing::Test {

@@ -242,6 +242,30 @@ TEST_F(ServerTransactions, AWaiterOutOfTimeGetsLockTimeOut) {
   waiter.Commit();
 }
 
+// A cursor as the record locks see it.
+struct TLockingCursor : InxLockingCursor {
+  explicit TLockingCursor(TnxObject* aSession) : Session(aSession) {}
+  TnxObject* LockSession() const override { return Session; }
+  TnxObject* Session;
+};
+
+TEST_F(ServerTransactions, TheHoldOfASharedLockOnTheTableLocksEndsWithTheCommit) {
+  TLockClient a(E, Folder.Path);
+  ASSERT_EQ(a.Lock(false), 0u);
+  TnxServerRootTable* table = a.Table();
+  TLockingCursor mine(a.Session), other(Session);
+  TnxServerTransaction* t = a.Db->ServerTransContext()->Transaction();
+  // A record lock released inside the transaction leaves the table's locks held by it.
+  ASSERT_TRUE(nxLockGranted(table->Locks()->GetRecordLock(t, &mine, 7, true, nullptr)));
+  ASSERT_TRUE(table->Locks()->ReleaseRecordLock(&mine, 7, t));
+  EXPECT_EQ(table->Locks()->LockTransaction(), t);
+  EXPECT_EQ(table->Locks()->GetRecordLock(nullptr, &other, 8, true, nullptr), lrConflictTransaction);
+  a.Commit();
+  EXPECT_EQ(table->Locks()->LockTransaction(), nullptr) << "the hold ends with the commit";
+  ASSERT_TRUE(nxLockGranted(table->Locks()->GetRecordLock(nullptr, &other, 8, true, nullptr)));
+  EXPECT_TRUE(table->Locks()->ReleaseRecordLock(&other, 8, nullptr));
+}
+
 TEST_F(ServerTransactions, AConflictInsideTheSessionIsRefusedAtOnce) {
   // Two transaction contexts of one session: the second asks for the table the first holds.
   TnxAbstractTransContext* second = nullptr;

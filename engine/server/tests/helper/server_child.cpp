@@ -2,8 +2,9 @@
 //
 //   engine_server_child open <folder>          opens the folder as a database and prints the code
 //   engine_server_child hold <folder>          opens it and waits until it is killed ("ready" first)
-//   engine_server_child crash <folder> <fd>    commits the crash test's transactions in a loop and
-//                                              reports the number of each through the pipe <fd>
+//   engine_server_child crash <folder> <fd>    commits the crash test's transactions in a loop, one
+//                                              session and thread per table, and reports each
+//                                              commit through the pipe <fd>
 
 #include <unistd.h>
 
@@ -45,16 +46,34 @@ int main(int argc, char** argv) {
       while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     if (mode == "crash" && argc == 4) {
+      // One session per table, each committing on a thread of its own; the first runs here.
       int fd = std::atoi(argv[3]);
-      auto* db = static_cast<TnxServerDatabase*>(d);
-      std::vector<servercrash::TItem> items = servercrash::ReadAll(servercrash::Table(db), nullptr);
-      std::int64_t last = 0;
-      for (auto& it : items) last = std::max<std::int64_t>(last, it.Id);
-      for (std::int64_t k = last + 1;; ++k) {
-        servercrash::RunTransaction(db, k);
-        std::int64_t v = k;
-        if (::write(fd, &v, sizeof(v)) != sizeof(v)) return 4;
+      auto work = [&](int aTable, TnxServerDatabase* aDb) {
+        std::string name = servercrash::TableNames[aTable];
+        std::vector<servercrash::TItem> items = servercrash::ReadAll(servercrash::Table(aDb, name), nullptr);
+        std::int64_t last = 0;
+        for (auto& it : items) last = std::max<std::int64_t>(last, it.Id);
+        for (std::int64_t k = last + 1;; ++k) {
+          servercrash::RunTransaction(aDb, name, k);
+          std::int64_t v = servercrash::Report(aTable, k);
+          if (::write(fd, &v, sizeof(v)) != sizeof(v)) std::_Exit(4);
+        }
+      };
+      std::vector<std::thread> others;
+      for (int i = 1; i < servercrash::TableCount; ++i) {
+        TnxServerSession* si = e.Session();
+        TnxServerDatabase* di = e.Database(si, argv[2]);
+        others.emplace_back([&, i, di] {
+          nxSetThreadTimeout(0, true);
+          try {
+            work(i, di);
+          } catch (const std::exception& ex) {
+            std::fprintf(stderr, "server child failed on table %d: %s\n", i, ex.what());
+            std::_Exit(5);
+          }
+        });
       }
+      work(0, static_cast<TnxServerDatabase*>(d));
     }
     return 2;
   } catch (const std::exception& e) {
