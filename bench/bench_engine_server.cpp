@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/tests/StorageTestKit.h"
 

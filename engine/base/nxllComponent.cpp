@@ -278,8 +278,23 @@ void TnxIterationList::LoadSetttingsFromStream(TnxReader& aReader) {
 
 // ---- TnxComponent -------------------------------------------------------------------------------
 
+namespace {
+
+// One lock for the dependency lists of all components. A notification walks the graph holding
+// each list it passes, and links run both ways: with a lock per list, two walks from the two ends
+// of a link (two components destroyed or changing state in two threads) took the same two locks
+// in opposite order and could wait for each other for ever. Never destroyed: components may be
+// destroyed while the process ends.
+TnxPadlock& ComponentGraphLock() {
+  static TnxPadlock* lock = new TnxPadlock(false);
+  return *lock;
+}
+
+}  // namespace
+
 TnxComponent::TnxComponent(TnxComponent* aOwner)
-    : FOwner(aOwner), nxcDependentList(std::make_unique<TnxListPadlock>(new TnxSortedList)) {}
+    : FOwner(aOwner),
+      nxcDependentList(std::make_unique<TnxListPadlock>(new TnxSortedList, &ComponentGraphLock())) {}
 
 TnxComponent::~TnxComponent() {
   FComponentState |= csDestroying;
@@ -571,15 +586,10 @@ bool TnxRegisterableComponent::RegistryExists() {
 
 // ---- Event log and loggable component -----------------------------------------------------------
 
-bool TnxBaseLog::Enabled() {
-  TnxPadlockGuard guard(DependentList().Padlock());
-  return blEnabled;
-}
+// A flag of its own: every thread that logs asks it, and none should wait for the component graph.
+bool TnxBaseLog::Enabled() { return blEnabled.load(); }
 
-void TnxBaseLog::SetEnabled(bool aValue) {
-  TnxPadlockGuard guard(DependentList().Padlock());
-  blEnabled = aValue;
-}
+void TnxBaseLog::SetEnabled(bool aValue) { blEnabled.store(aValue); }
 
 TnxLoggableComponent::~TnxLoggableComponent() = default;
 

@@ -488,7 +488,7 @@ public:
                             const std::string& aCategory, TDateTime aWhen, std::int32_t aWhenBias) = 0;
 
 private:
-  bool blEnabled = false;
+  std::atomic<bool> blEnabled{false};
 };
 
 class TnxLoggableComponent : public TnxRegisterableComponent {

@@ -160,13 +160,19 @@ private:
 
 class TnxListPadlock : public TnxListSyncAccess {
 public:
-  using TnxListSyncAccess::TnxListSyncAccess;
-  TnxWriteableList& BeginWrite() override { lplPadlock.Lock(); return *lsaList; }
-  void EndWrite() override { lplPadlock.Unlock(); }
-  TnxPadlock& Padlock() { return lplPadlock; }
+  // With aShared, the list is guarded by that padlock (which outlives it) instead of its own.
+  explicit TnxListPadlock(TnxWriteableList* aList, TnxPadlock* aShared = nullptr)
+      : TnxListSyncAccess(aList), lplShared(aShared) {}
+  TnxWriteableList& BeginWrite() override {
+    Padlock().Lock();
+    return *lsaList;
+  }
+  void EndWrite() override { Padlock().Unlock(); }
+  TnxPadlock& Padlock() { return lplShared ? *lplShared : lplPadlock; }
 
 private:
   TnxPadlock lplPadlock{false};
+  TnxPadlock* lplShared;
 };
 
 // ---- Fast string lists --------------------------------------------------------------------------

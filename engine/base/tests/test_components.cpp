@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 #include "engine/base/nxllComponent.h"
 #include "engine/base/nxllConvertException.h"
@@ -448,4 +453,32 @@ TEST(ConvertException, SourceDataAndLog) {
   nxConvertException(EOutOfMemory("out"), &log);
   EXPECT_EQ(log.Lines[0].Text, "Exception Cvt: out");
   EXPECT_EQ(log.Lines[0].Priority, lpWarn);
+}
+
+// Two threads walk the dependency graph from the two ends of the same links at once. With a lock
+// per dependency list each walk held its own list while it took the other's: the two could wait
+// for each other for ever. Run in a process of its own, which an alarm ends if it hangs.
+[[noreturn]] void WalkFromBothEnds() {
+  ::alarm(30);
+  TTestComponent a, b, c;
+  a.nxcLinkMutually(&b);
+  b.nxcLinkMutually(&c);
+  c.nxcLinkMutually(&a);
+  std::atomic<int> ready{0};
+  auto walk = [&](TTestComponent* aFrom) {
+    ready.fetch_add(1);
+    while (ready.load() < 2) {
+    }
+    for (int i = 0; i < 20000; ++i)
+      if (aFrom->IterateDependents()->Count() != 3) std::_Exit(2);
+  };
+  std::thread t1(walk, &a), t2(walk, &c);
+  t1.join();
+  t2.join();
+  std::_Exit(0);
+}
+
+TEST(Components, WalksFromBothEndsOfALinkDoNotWaitForEachOther) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WalkFromBothEnds(), ::testing::ExitedWithCode(0), "");
 }
