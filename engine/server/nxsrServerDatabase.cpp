@@ -10,6 +10,10 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/server/nxsrServerTasks.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxllUtils.h"
 
 namespace korvi {
 
@@ -118,6 +122,8 @@ void TnxServerDatabase::sdAddToFolder() {
       if (!nxLastJournalRecovery().Applied.empty())
         Engine()->BufferManager()->SetNextLSN(sdFolder->TransManager()->stmScanLSN());
     }
+    // A restructure that stopped between its renames is finished or undone.
+    nxRepairRestructureSwap(sdFolder->Path(), Engine()->TableExtension());
     sdFolder->sfJournalChecked = true;
   }
   {
@@ -761,53 +767,232 @@ TnxErrorCode TnxServerDatabase::TableAutoIncGet(const std::string& aTableName, c
   });
 }
 
-TnxErrorCode TnxServerDatabase::TablePack(const std::string&, const std::string&, TnxAbstractTaskInfo*& aTaskInfo) {
-  aTaskInfo = nullptr;
-  return sdNotBuilt("TablePack");
+namespace {
+// Opens a private database of the same session and folder for a long operation.
+TnxErrorCode PrivateDatabase(TnxServerDatabase* aDb, TnxServerDatabase*& aPrivate) {
+  aPrivate = nullptr;
+  return aDb->ServerSession()->ssDatabaseOpen(aPrivate, aDb->FetchAlias(), nullptr, aDb->Folder(), aDb->OpenMode(),
+                                              aDb->ShareMode(), true, aDb->Timeout());
 }
+TnxServerTableCursor* AsTableCursor(TnxAbstractCursor* aCursor) { return dynamic_cast<TnxServerTableCursor*>(aCursor); }
+}  // namespace
+
+TnxErrorCode TnxServerDatabase::sdPrepareRestructure(const std::string& aTableName, const std::string& aPassword,
+                                                     TnxDataDictionary* aDictionary,
+                                                     TnxBaseTableMapperDescriptor* aMapperDesc,
+                                                     const char* aPrefix, TnxServerTaskInfo*& aTask) {
+  aTask = nullptr;
+  if (aTableName.find(':') != std::string::npos) return DBIERR_INVALIDPARAM;
+  if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+  TnxServerDatabase* priv = nullptr;
+  TnxErrorCode r = PrivateDatabase(this, priv);
+  if (r != 0) return r;
+  TnxAbstractCursor* src = nullptr;
+  TnxAbstractCursor* dst = nullptr;
+  std::string target;
+  std::string password;
+  bool built = false;
+  try {
+    r = priv->sdCursorOpen(src, aTableName, aPassword, false, omReadOnly, smExclusive, false, atoTimeout, true);
+    TnxServerTableCursor* s = r == 0 ? AsTableCursor(src) : nullptr;
+    if (r == 0 && !s) r = DBIERR_INVALIDHNDL;
+    if (r == 0) {
+      r = NotifyExtenders(aDictionary ? eaTableRestructure : eaTablePack, true,
+                          {aTableName, static_cast<int>(s->Root()->TableScope())});
+    }
+    if (r == 0 && s->Root()->srtSnapshotBlockCount.load() > 0) r = DBIERR_TABLEOPEN;
+    if (r == 0 && s->Root()->FileIsLink()) r = DBIERR_TABLEREADONLY;
+    std::unique_ptr<TnxDataDictionary> copy;
+    if (r == 0) {
+      password = s->Root()->ExtractPassword();
+      copy = std::make_unique<TnxDataDictionary>();
+      copy->Assign(aDictionary ? aDictionary : s->Root()->Dictionary());
+      if (aDictionary && !copy->EncryptionEngine().empty()) {
+        // The new table keeps the source's password only when it is encrypted.
+      } else if (aDictionary) {
+        password.clear();
+      }
+      TnxPadlockGuard g(sdFolder->sfTablesPadlock);
+      r = sdFolder->sfTableMakeUniqueName(aPrefix, target);
+      if (r == 0) r = sdFolder->sfTableBuild(false, target, password, false, copy.get(), s->Root()->TableScope());
+      built = r == 0;
+      if (r == 0) r = priv->sdCursorOpen(dst, target, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
+    }
+    if (r == 0) {
+      auto* d = AsTableCursor(dst);
+      std::unique_ptr<TnxBaseTableMapperDescriptor> mapper;
+      if (aMapperDesc) {
+        mapper = aMapperDesc->Duplicate();
+      } else {
+        auto m = std::make_unique<TnxTableMapperDescriptor>();
+        m->MapAllTablesAndFieldsByName(s->TableDescriptor(), d->TableDescriptor(), dlaFail);
+        mapper = std::move(m);
+      }
+      aTask = nxCreateServerObject<TnxServerRestructureTaskInfo>(s, d, std::move(mapper), true, priv, priv);
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (dst) Free(dst);
+  if (src) Free(src);
+  if (built) {
+    TnxPadlockGuard g(sdFolder->sfTablesPadlock);
+    sdFolder->sfTableDelete(target, TnxUnicodeStrings{password}, false);
+  }
+  Free(priv);
+  return r;
+}
+
+TnxErrorCode TnxServerDatabase::TablePack(const std::string& aTableName, const std::string& aPassword,
+                                          TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  TnxServerTaskInfo* task = nullptr;
+  r = sdFramed(atoTimeout, [&] { return sdPrepareRestructure(aTableName, aPassword, nullptr, nullptr, "_PACK", task); });
+  if (r == 0 && task) {
+    task->Start();
+    aTaskInfo = task;
+  }
+  return r;
+}
+
 TnxErrorCode TnxServerDatabase::TableBackup(const std::string&, const std::string&, TnxAbstractDatabase*,
                                             TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
   return sdNotBuilt("TableBackup");
 }
-TnxErrorCode TnxServerDatabase::TableRebuildIndex(const std::string&, const std::string&, const std::string&,
-                                                  std::int32_t, TnxAbstractTaskInfo*& aTaskInfo) {
+
+TnxErrorCode TnxServerDatabase::sdTableRebuildIndex(const std::string& aTableName, const std::string& aPassword,
+                                                    const std::string& aIndexName, std::int32_t aIndexID,
+                                                    TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return sdNotBuilt("TableRebuildIndex");
+  if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+  TnxServerDatabase* priv = nullptr;
+  TnxErrorCode r = PrivateDatabase(this, priv);
+  if (r != 0) return r;
+  TnxAbstractCursor* c = nullptr;
+  r = priv->sdCursorOpen(c, aTableName, aPassword, false, omReadWrite, smExclusive, false, atoTimeout, true);
+  TnxServerTableCursor* tc = r == 0 ? AsTableCursor(c) : nullptr;
+  if (r == 0 && !tc) r = DBIERR_INVALIDHNDL;
+  std::int32_t number = aIndexID;
+  if (r == 0) {
+    TnxMainIndicesDescriptor* id = tc->TableDescriptor()->IndicesDescriptor();
+    if (id && !aIndexName.empty()) number = id->GetIndexFromName(aIndexName);
+    if (!id || number < 0 || number >= id->IndexCount() || !tc->Table()->IndicesEngine()) r = DBIERR_NOSUCHINDEX;
+    else if (!tc->Table()->IndicesEngine()->Index(number)->KeyEngine()->SupportsReindex())
+      r = EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "Rebuilding is not supported for this index");
+  }
+  if (r == 0) r = NotifyExtenders(eaTableRebuildIndex, true, {aTableName, number});
+  if (r == 0) {
+    try {
+      aTaskInfo = nxCreateServerObject<TnxServerRebuildIndexTaskInfo>(tc, number, true, priv);
+      return 0;
+    } catch (const std::exception& e) {
+      r = asoConvertException(e);
+    }
+  }
+  if (c) Free(c);
+  Free(priv);
+  return r;
 }
-TnxErrorCode TnxServerDatabase::TableRestructure(const std::string&, const std::string&, TnxDataDictionary*,
-                                                 TnxBaseTableMapperDescriptor*, bool, TnxAbstractTaskInfo*& aTaskInfo) {
+
+TnxErrorCode TnxServerDatabase::TableRebuildIndex(const std::string& aTableName, const std::string& aPassword,
+                                                  const std::string& aIndexName, std::int32_t aIndexID,
+                                                  TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return sdNotBuilt("TableRestructure");
+  TnxErrorCode r = nxCheckTablePath(aTableName, true, ExplicitAllowSystem());
+  if (r == 0 && !aIndexName.empty()) r = nxCheckIdentifier(aIndexName, DBIERR_INVALIDINDEXNAME, true, false);
+  if (r != 0) return r;
+  r = sdFramed(atoTimeout, [&] { return sdTableRebuildIndex(aTableName, aPassword, aIndexName, aIndexID, aTaskInfo); });
+  if (r == 0 && aTaskInfo) static_cast<TnxServerTaskInfo*>(aTaskInfo)->Start();
+  return r;
 }
-TnxErrorCode TnxServerDatabase::TableAddIndex(const std::string&, const std::string&, TnxIndexDescriptor*, bool) {
-  return sdNotBuilt("TableAddIndex");
+
+TnxErrorCode TnxServerDatabase::sdTableRestructure(const std::string& aTableName, const std::string& aPassword,
+                                                   TnxDataDictionary* aDictionary,
+                                                   TnxBaseTableMapperDescriptor* aMapperDesc,
+                                                   TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  TnxServerTaskInfo* task = nullptr;
+  TnxErrorCode r = sdPrepareRestructure(aTableName, aPassword, aDictionary, aMapperDesc, "_REST", task);
+  aTaskInfo = task;
+  return r;
 }
-TnxErrorCode TnxServerDatabase::TableDropIndex(const std::string&, const std::string&, const std::string&,
-                                               std::int32_t) {
-  return sdNotBuilt("TableDropIndex");
+
+TnxErrorCode TnxServerDatabase::TableRestructure(const std::string& aTableName, const std::string& aPassword,
+                                                 TnxDataDictionary* aDictionary,
+                                                 TnxBaseTableMapperDescriptor* aMapperDesc, bool aAllowSystem,
+                                                 TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  TnxErrorCode r = nxCheckTableName(aTableName, true, aAllowSystem || ExplicitAllowSystem());
+  if (r != 0) return r;
+  if (!aDictionary) return DBIERR_INVALIDPARAM;
+  r = sdFramed(atoTimeout, [&] { return sdTableRestructure(aTableName, aPassword, aDictionary, aMapperDesc, aTaskInfo); });
+  if (r == 0 && aTaskInfo) static_cast<TnxServerTaskInfo*>(aTaskInfo)->Start();
+  return r;
 }
+
+TnxErrorCode TnxServerDatabase::TableAddIndex(const std::string& aTableName, const std::string& aPassword,
+                                              TnxIndexDescriptor* aIndexDesc, bool aNewDefault) {
+  TnxErrorCode r = nxCheckTablePath(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    TnxAbstractCursor* c = nullptr;
+    r = sdCursorOpen(c, aTableName, aPassword, false, omReadWrite, smExclusive, false, atoTimeout, false);
+    if (r != 0) return r;
+    TnxServerObjectPtr<TnxAbstractCursor> hold(c);
+    r = NotifyExtenders(eaTableAddIndex, true, {aTableName, static_cast<const void*>(aIndexDesc), aNewDefault});
+    if (r != 0) return r;
+    r = AsTableCursor(c)->stcAddIndex(aIndexDesc, aNewDefault);
+    if (r == 0) NotifyExtenders(eaTableAddIndex, false, {aTableName, static_cast<const void*>(aIndexDesc), aNewDefault});
+    return r;
+  });
+}
+
+TnxErrorCode TnxServerDatabase::TableDropIndex(const std::string& aTableName, const std::string& aPassword,
+                                               const std::string& aIndexName, std::int32_t aIndexID) {
+  TnxErrorCode r = nxCheckTablePath(aTableName, true, ExplicitAllowSystem());
+  if (r == 0 && !aIndexName.empty()) r = nxCheckIdentifier(aIndexName, DBIERR_INVALIDINDEXNAME, true, false);
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    TnxAbstractCursor* c = nullptr;
+    r = sdCursorOpen(c, aTableName, aPassword, false, omReadWrite, smExclusive, false, atoTimeout, false);
+    if (r != 0) return r;
+    TnxServerObjectPtr<TnxAbstractCursor> hold(c);
+    r = NotifyExtenders(eaTableDropIndex, true, {aTableName, aIndexName, aIndexID});
+    if (r != 0) return r;
+    r = AsTableCursor(c)->stcDropIndex(aIndexName, aIndexID);
+    if (r == 0) NotifyExtenders(eaTableDropIndex, false, {aTableName, aIndexName, aIndexID});
+    return r;
+  });
+}
+
 TnxErrorCode TnxServerDatabase::TableRecover(const std::string&, const std::string&, TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
   return sdNotBuilt("TableRecover");
 }
+
 TnxErrorCode TnxServerDatabase::TableVerifyChecksum(const std::string&, const std::string&, bool, bool,
                                                     TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
   return sdNotBuilt("TableVerifyChecksum");
 }
-TnxErrorCode TnxServerDatabase::TableChangePassword(const std::string&, const std::string&, const std::string&) {
-  return sdNotBuilt("TableChangePassword");
-}
-TnxErrorCode TnxServerDatabase::sdTableRebuildIndex(const std::string&, const std::string&, const std::string&,
-                                                    std::int32_t, TnxAbstractTaskInfo*& aTaskInfo) {
-  aTaskInfo = nullptr;
-  return sdNotBuilt("TableRebuildIndex");
-}
-TnxErrorCode TnxServerDatabase::sdTableRestructure(const std::string&, const std::string&, TnxDataDictionary*,
-                                                   TnxBaseTableMapperDescriptor*, TnxAbstractTaskInfo*& aTaskInfo) {
-  aTaskInfo = nullptr;
-  return sdNotBuilt("TableRestructure");
+
+TnxErrorCode TnxServerDatabase::TableChangePassword(const std::string& aTableName, const std::string& aOldPassword,
+                                                    const std::string& aNewPassword) {
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxAbstractCursor* c = nullptr;
+    r = sdCursorOpen(c, aTableName, aOldPassword, false, omReadWrite, smShared, false, atoTimeout, false);
+    if (r != 0) return r;
+    TnxServerObjectPtr<TnxAbstractCursor> hold(c);
+    return AsTableCursor(c)->sbcChangePassword(aNewPassword);
+  });
 }
 
 // ---- Space and path ---------------------------------------------------------------------------------

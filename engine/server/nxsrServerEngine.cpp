@@ -2,6 +2,7 @@
 // folders, configuration, settings stream, statistics and opening sessions.
 
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/server/nxsrServerTableCursor.h"
 
 #include <sys/statvfs.h>
 
@@ -36,7 +37,7 @@ const char* const OptionNames[nxServerEngineOptionCount] = {
 thread_local bool tlRecoveryFlag = false;
 
 TnxTableCursorFactory& CursorFactory() {
-  static TnxTableCursorFactory f;
+  static TnxTableCursorFactory f = TnxServerTableCursor::Factory();
   return f;
 }
 
@@ -76,6 +77,7 @@ void nxSetRecoveryFlag(bool aValue) { tlRecoveryFlag = aValue; }
 
 void nxSetTableCursorFactory(TnxTableCursorFactory aFactory) { CursorFactory() = std::move(aFactory); }
 const TnxTableCursorFactory& nxTableCursorFactory() { return CursorFactory(); }
+TnxTableCursorFactory nxDefaultTableCursorFactory() { return TnxServerTableCursor::Factory(); }
 
 // ---- Construction and properties ----------------------------------------------------------------
 

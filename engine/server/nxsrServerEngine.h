@@ -87,6 +87,8 @@ using TnxTableCursorFactory =
                                        TnxShareMode aShareMode, TnxOpenMode aOpenMode, std::uint32_t aTimeout,
                                        bool aClientAtLeast20000)>;
 void nxSetTableCursorFactory(TnxTableCursorFactory aFactory);
+// The engine's own table cursor (what the engine uses unless another factory is set).
+TnxTableCursorFactory nxDefaultTableCursorFactory();
 const TnxTableCursorFactory& nxTableCursorFactory();
 
 // ---- The server engine ------------------------------------------------------------------------
@@ -441,6 +443,8 @@ public:
   // The tree's table and record locks of aTrans end.
   void sbtEndTransactionLocks(TnxBaseTransaction* aTrans);
   void sbtInitRecRev(std::uint8_t* aData);
+  // A table cursor's index changes replace the indices engine (nil: the table has no indices).
+  void sbtSetIndicesEngine(std::unique_ptr<TnxBaseIndicesEngine> aEngine) { sbtIndicesEngine = std::move(aEngine); }
   TnxErrorCode sbtCheckRecRev(const std::uint8_t* aOldData, std::uint8_t* aNewData);
   void sbtGetStats(TnxBaseTransaction* aTrans, TnxServerTableStats& aStats);
   // Whether no cursor is attached to the tree (asking owners to close theirs when aRequestClose).
@@ -958,6 +962,15 @@ public:
   bool sbcFilterCheckTimeout(TnxErrorCode& aResult);
   void sbcFilterEndTimeout();
   void sbcDisableFilterTimeout() { ++sbcFilterTimeoutLock; }
+  // Takes the record and key filters off the cursor for a count, and puts them back.
+  void sbcTakeFilters(std::unique_ptr<TnxBaseFilterEngine>& aFilter, std::unique_ptr<TnxBaseFilterEngine>& aKeyFilter) {
+    aFilter = std::move(sbcFilter);
+    aKeyFilter = std::move(sbcKeyFilter);
+  }
+  void sbcPutFilters(std::unique_ptr<TnxBaseFilterEngine>& aFilter, std::unique_ptr<TnxBaseFilterEngine>& aKeyFilter) {
+    sbcFilter = std::move(aFilter);
+    sbcKeyFilter = std::move(aKeyFilter);
+  }
   void sbcEnableFilterTimeout() { --sbcFilterTimeoutLock; }
   TnxErrorCode sbcKeyFilterDeactivate(TnxKeyFilterID aFilterID);
   // Iteration callbacks of a one-off filter run; the cookie is a pair of record and key filter.
@@ -1084,6 +1097,7 @@ public:
   std::int32_t StructureGeneration();
   void sdStructureChanged(bool aAlsoFolder);
   const Ref<InxTableMapper>& TableMapper() const { return sdTables; }
+  TnxBlobLinkHandler* BlobLinkHandler() const { return sdBlobLinkHandler; }
 
   TnxErrorCode RegisterCursorSource(const Ref<InxDatabaseCursorSource>& aSource,
                                     Ref<InxDatabaseCursorSourceControl>& aControl) override;
@@ -1157,6 +1171,10 @@ public:
   TnxErrorCode sdTableGetList(TStringList& aList, bool aAllowSystem);
   TnxErrorCode sdTableGetDictionary(const std::string& aTableName, const std::string& aPassword,
                                     TnxDataDictionary* aDictionary);
+  // The cursors, new table and task of a pack (no dictionary) or a restructure.
+  TnxErrorCode sdPrepareRestructure(const std::string& aTableName, const std::string& aPassword,
+                                    TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
+                                    const char* aPrefix, class TnxServerTaskInfo*& aTask);
 
   // The cursor sources (changed by the containers).
   TnxServerDatabaseCursorSourceContainer* sdCursorSourceHead = nullptr;

@@ -104,7 +104,7 @@ public:
       return nxCreateServerObject<TTestTableCursor>(aDb, aTable, aShare, aMode, aTimeout);
     });
   }
-  static void Uninstall() { nxSetTableCursorFactory(nullptr); }
+  static void Uninstall() { nxSetTableCursorFactory(nxDefaultTableCursorFactory()); }
 
   TnxServerBaseTable* sbcBaseTable() override { return Table; }
   TnxDataDictionary* FetchDictionary() override { return Table->Root()->Dictionary(); }

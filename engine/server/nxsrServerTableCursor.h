@@ -1,0 +1,329 @@
+#pragma once
+// The embedded engine's cursor over one open table: it joins the table's cursor list, stands in
+// one index (or in the record order), moves, seeks by key, bookmark and record number within a
+// key range and its filters, writes records with their keys, full-text index, BLOBs, defaults,
+// validations and record revisions inside the transaction it is given or one it starts itself,
+// takes record and table locks, keeps named table streams and changes the table's indices.
+//
+// A record write is always: the record engine first, then the keys; a refused key (9729) takes
+// the record change back in the caller's transaction. The full-text index follows every change
+// in the change's own transaction; referential integrity and the extenders hear of each change
+// before and after it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/server/nxsrServerEngine.h"
+#include "engine/storage/nxseFullTextCursorEngine.h"
+#include "engine/storage/nxsrIndexPath.h"
+#include "engine/storage/nxsrRefIntegrityEngine.h"
+
+namespace korvi {
+
+class TnxServerTableCursor;
+
+constexpr TnxErrorCode DBIERR_TOOMANYINDEXES = 9487;     // "Too many indexes on table."
+constexpr TnxErrorCode DBIERR_INVALIDDESCNUM = 9999;     // "Invalid descriptor number."
+constexpr TnxErrorCode DBIERR_DIFFERENTTABLES = 10020;   // "Cannot set cursor of one table to another."
+constexpr TnxErrorCode DBIERR_INVALIDINDEXNAME = 10022;  // "Invalid index name."
+constexpr TnxErrorCode DBIERR_INDEXEXISTS = 10027;       // "Index already exists."
+constexpr TnxErrorCode DBIERR_NOTINDEXED = 10757;        // "Table is not indexed."
+constexpr TnxErrorCode DBIERR_NOTSAMESESSION = 10760;    // "Objects are not owned by the same session."
+constexpr TnxErrorCode DBIERR_NOASSOCINDEX = 10764;      // "No associated index."
+constexpr TnxErrorCode DBIERR_NX_INCOMPATIBLECURSORS = 15488;
+constexpr TnxErrorCode DBIERR_NX_SAMETABLE = 15489;
+constexpr TnxErrorCode DBIERR_NX_RECOVERYFAILED = 15509;
+
+// The fields of the cursor's current index key, for key filters: it always speaks for the index
+// that is current at the moment of the call, so a key filter survives index switches.
+class TnxKeyFieldsSource : public InxFieldsSource {
+public:
+  explicit TnxKeyFieldsSource(TnxServerTableCursor* aOwner) : kfsOwner(aOwner) {}
+  bool GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull, const std::uint8_t*& aValue,
+                         std::uint16_t& aCodePage) override;
+  TVariant fsdGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) override;
+  std::int32_t GetFieldFromName(const std::string& aName) override;
+  std::int32_t GetFieldCount() override;
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override;
+  bool SupportsBlobs() override;
+  std::int32_t FieldsOffset() override;
+  // The object behind the source: the owning cursor.
+  TnxServerTableCursor* Owner() const { return kfsOwner; }
+
+private:
+  // The key engine of the owner's current index (nil in record order).
+  InxFieldsSource* Current();
+  TnxServerTableCursor* kfsOwner;
+};
+
+// A key range end kept by the cursor: the key is its own buffer of the current key engine.
+struct TnxCursorRange {
+  std::uint8_t* riKey = nullptr;
+  std::int32_t riFieldCount = 0;
+  std::int32_t riPartitial = 0;
+  bool riExclusive = false;
+  bool riValid = false;
+  TnxRangeInfo Info() const {
+    TnxRangeInfo r;
+    r.riKey = riKey;
+    r.riFieldCount = riFieldCount;
+    r.riPartitial = riPartitial;
+    r.riExclusive = riExclusive;
+    r.riValid = riValid;
+    return r;
+  }
+};
+
+class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
+  KORVI_NX_CLASS(TnxServerTableCursor, TnxServerBaseCursor)
+public:
+  TnxServerTableCursor(TnxServerDatabase* aDatabase, TnxServerBaseTable* aTable, std::uint32_t aTimeout,
+                       TnxOpenMode aOpenMode, TnxShareMode aShareMode, bool aBlobCache);
+  ~TnxServerTableCursor() override;
+  void AfterConstruction() override;
+  void PrepareDestroy() override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  TnxHResult CreateInstanceFor(const std::string& aName, const TGUID& aClassID, IInterface* aOuter,
+                               const TGUID& aInterfaceID, Ref<IInterface>& aInterface) override;
+  TnxErrorCode esoOptionGetParent(const std::string& aName, std::string& aValue) override;
+  TnxErrorCode esoOptionListParent(TStringList& aList) override;
+  TnxErrorCode NotifyExtenders(TnxEngineAction aAction, bool aBefore, const TVarRecs& aArgs = {}) override;
+
+  // The table cursor of a new nameless temporary table (a query result); raises on failure.
+  static TnxServerTableCursor* CreateResultSet(TnxServerDatabase* aDatabase, TnxDataDictionary* aDictionary,
+                                               std::uint32_t aTimeout);
+  // The factory the engine opens table cursors with.
+  static TnxTableCursorFactory Factory();
+
+  TnxServerBaseTable* Table() const { return stcTable; }
+  TnxBaseIndexPath* IndexPath() const { return stcIndexPath.get(); }
+  TnxBaseIndexEngine* IndexEngine() const { return stcIndexEngine; }
+  const TnxCursorRange& RangeStart() const { return stcRangeStart; }
+  const TnxCursorRange& RangeEnd() const { return stcRangeEnd; }
+  bool SQLCache() const { return stcSQLCache; }
+  void SetSQLCache(bool aValue) { stcSQLCache = aValue; }
+  std::int64_t SelfRefNr() const { return stcSelfRefNr; }
+  TnxShareMode ShareMode() const { return stcShareMode; }
+  void stcSetInsertOptions(TnxInsertOptions aValue) { sbcInsertOptions = aValue; }
+  TnxServerRootTable* Root() const { return stcTable->Root(); }
+
+  TnxServerBaseTable* sbcBaseTable() override { return stcTable; }
+  bool sbcInSQLCache() override { return stcSQLCache; }
+  TnxDataDictionary* FetchDictionary() override;
+  TnxBaseTableDescriptor* FetchTableDescriptor() override;
+  std::string acGetFullName() override;
+  TnxErrorCode GetRecordCountExAsync(TnxRecordCountOption aOption, TnxAbstractTaskInfo*& aTaskInfo) override;
+
+  // ---- Content lock and frames ----
+  TnxErrorCode sbcBeginContentLock(bool aExclusive, bool aConditional) override;
+  void sbcEndContentLock() override;
+  TnxErrorCode sbcCheckTransactionState() override;
+  // The implicit-transaction frame of the small writing operations.
+  TnxErrorCode stcWriteFrame(const std::function<TnxErrorCode()>& aWork);
+  // The read frame: the shared content lock around aWork, exceptions as codes.
+  TnxErrorCode stcReadFrame(const std::function<TnxErrorCode()>& aWork);
+
+  // ---- Navigation, indices and ranges ----
+  std::string sbcGetRootName() override;
+  TnxIndexPathPosition sbcGetPosition() override;
+  void sbcSetOnRequestClose(const Ref<InxRequestCloseHandler>& aHandler) override;
+  void sbcGetStats(TnxServerTableStats& aStats) override;
+  std::string sbcExtractPassword() override;
+  InxFieldsSource* sbcGetKeyFieldsSource() override;
+  TnxErrorCode sbcSwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) override;
+  TnxErrorCode sbcGetIndexID(std::int32_t& aIndexID) override;
+  void sbcSetToBegin() override;
+  void sbcSetToEnd() override;
+  TnxErrorCode sbcRangeSet(std::int32_t aFieldCount1, std::int32_t aPartialLen1, bool aDirectKey1,
+                           const std::uint8_t* aKeyData1, bool aKeyIncl1, std::int32_t aFieldCount2,
+                           std::int32_t aPartialLen2, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                           bool aKeyIncl2) override;
+  void sbcRangeReset() override;
+  TnxErrorCode sbcRecordGet(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
+                                  const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,
+                                  bool aFirstCall) override;
+  TnxErrorCode sbcSetToKey(TnxSearchKeyAction aSearchAction, std::int32_t aFieldCount, std::int32_t aPartialLen,
+                           bool aDirectKey, const std::uint8_t* aKeyData) override;
+  TnxErrorCode sbcCompareKeys(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey1,
+                              const std::uint8_t* aKeyData1, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                              int& aResult) override;
+  TnxErrorCode sbcGetBookmarkSize(std::uint32_t& aSize) override;
+  TnxErrorCode sbcGetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) override;
+  TnxErrorCode sbcCompareBookmarks(const std::uint8_t* aBookmark1, const std::uint8_t* aBookmark2,
+                                   std::uint32_t aSize, int& aCompResult) override;
+  TnxErrorCode sbcSetToBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize) override;
+  TnxErrorCode sbcBookmarkAsVariant(const std::uint8_t* aBookmark, std::uint32_t aSize, TVariant& aVariant) override;
+  TnxErrorCode sbcSetToCursor(TnxAbstractCursor* aCursor) override;
+  TnxErrorCode sbcSetToFilter(TnxBaseFilterEngine* aFilter, TnxBaseFilterEngine* aKeyFilter, bool aForward) override;
+  TnxErrorCode sbcRecNoGet(std::uint32_t& aRecNo, bool aFlipOrder) override;
+  TnxErrorCode sbcRecNoSet(std::uint32_t aRecNo, bool aFlipOrder) override;
+  void sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator, const TnxRecordIterator& aRecIterator,
+                  bool aBackward, void* aCookie) override;
+  TnxErrorCode sbcGetRecordCount(TnxRecordCountOption aOption, std::uint32_t& aRecCount, bool aEstimate) override;
+  std::int64_t sacGetRefNr() override;
+  void sacSetRefNr(std::int64_t aRefNr) override;
+  TnxErrorCode sacGetRecordByID(std::int64_t aRefNr, std::uint8_t* aRecordBuffer) override;
+  bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) override;
+
+  // ---- Record writes ----
+  TnxErrorCode sbcRecordInsert(TnxLockType aLockType, TnxInsertOptions aInsertOptions, std::uint8_t* aData) override;
+  TnxErrorCode sbcRecordInsertBatch(TnxMemoryStream& aStream) override;
+  TnxErrorCode sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) override;
+  TnxErrorCode sbcRecordDelete(std::uint8_t* aData) override;
+  TnxErrorCode sbcDeleteRecords() override;
+  TnxErrorCode sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
+                              std::int32_t aMaxTransSize, bool aCheckValFields) override;
+  TnxErrorCode sbcRecordIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) override;
+  TnxErrorCode sbcRecordLockRelease(bool aAllLocks) override;
+  std::uint32_t sbcAutoIncGet() override;
+  TnxErrorCode sbcAutoIncSet(std::uint32_t aAutoInc) override;
+  void sbcAutoIncSetDirect(std::uint32_t aAutoInc) override;
+
+  // ---- BLOBs, streams and table locks ----
+  TnxErrorCode sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) override;
+  TnxErrorCode sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName, std::int64_t& aBlobNr) override;
+  TnxErrorCode sbcBlobCreateLink(std::int32_t aFieldNo, const std::string& aTableName, std::int64_t aTableBlobNr,
+                                 std::int64_t& aBlobNr) override;
+  TnxErrorCode sbcBlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) override;
+  TnxErrorCode sbcBlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) override;
+  TnxErrorCode sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLength) override;
+  TnxErrorCode sbcBlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                            const void* aBlob) override;
+  TnxErrorCode sbcBlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
+                                bool aReadOrg) override;
+  TnxErrorCode sbcBlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                           TStream& aStream, bool aReadOrg) override;
+  TnxErrorCode sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) override;
+  bool sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
+                     std::int64_t& aSrcTableBlobNr) override;
+  TnxErrorCode sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
+                             std::int64_t& aSrcTableBlobNr, bool& aIsLink) override;
+  // Copies run inside the caller's frame; the source must be a table cursor.
+  TnxErrorCode sbcBlobCopyPrim(TnxBlobHandlerCursor* aSrcCursor, std::int32_t aSrcFieldNo, std::int64_t aBlobNr,
+                               std::int32_t aDestFieldNo, std::int64_t& aDestBlobNr, std::uint32_t aMaxLength) override;
+  TnxErrorCode sbcBlobCopyContentPrim(TnxBlobHandlerCursor* aSrcCursor, std::int32_t aSrcFieldNo,
+                                      std::int64_t aBlobNr, std::int32_t aDestFieldNo, std::int64_t aDestBlobNr,
+                                      std::uint32_t aMaxLength) override;
+  TnxErrorCode sbcTableStreamGetList(TStringList& aStreams, bool aInternal) override;
+  TnxErrorCode sbcTableStreamWrite(const std::string& aName, TStream& aStream, bool aInternal) override;
+  TnxErrorCode sbcTableStreamRead(const std::string& aName, TStream& aStream, bool aInternal) override;
+  TnxErrorCode sbcTableStreamDelete(const std::string& aName, bool aInternal) override;
+  TnxLockPresent sbcTableIsLocked(TnxLockType aLockType) override;
+  TnxErrorCode sbcTableLockAcquire(TnxLockType aLockType) override;
+  TnxErrorCode sbcTableLockRelease(TnxLockType aLockType, bool aAllLocks) override;
+
+  // ---- The rest of what the BLOB handlers may ask of a cursor ----
+  using TnxServerBaseCursor::RecordDelete;
+  using TnxServerBaseCursor::RecordInsert;
+  TnxErrorCode RecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
+                               const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,
+                               bool aFirstCall) override {
+    return TnxServerBaseCursor::RecordGetForKey(aFieldCount, aPartialLen, aDirectKey, aKeyData, aData, aMatchFirst,
+                                                aFirstCall);
+  }
+  TnxErrorCode RecordInsert(const std::uint8_t* aData) override;
+  TnxErrorCode RecordDelete() override { return TnxServerBaseCursor::RecordDelete(nullptr); }
+  TnxErrorCode sbcGetRecordCount(std::uint32_t& aRecCount) override {
+    return sbcGetRecordCount(rcoTotalRecordCount, aRecCount, false);
+  }
+  TnxErrorCode SwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) override {
+    return TnxServerBaseCursor::SwitchToIndex(aIndexName, aIndexID, aPosnOnRec);
+  }
+  TnxErrorCode CreateResultSet(TnxDataDictionary* aDictionary, std::unique_ptr<TnxBlobHandlerCursor>& aCursor) override;
+
+  // ---- Table-wide operations ----
+  TnxErrorCode sbcDuplicate(TnxOpenMode aOpenMode, TnxAbstractCursor*& aNewCursor, bool aForceWrite) override;
+  TnxErrorCode sbcChangePassword(const std::string& aNewPassword) override;
+  TnxErrorCode sbcRenameField(std::int32_t aFieldNo, const std::string& aNewName) override;
+  TnxErrorCode stcAddIndex(TnxIndexDescriptor* aIndexDesc, bool aIsNewDefault);
+  TnxErrorCode stcDropIndex(const std::string& aIndexName, std::int32_t aIndexID);
+  TnxErrorCode stcSortRecords(TnxIndexDescriptor* aIndexDesc);
+  TnxErrorCode stcCreateBulkBuilder(std::unique_ptr<TnxBaseBulkBuilder>& aBulkBuilder);
+
+  // What a recovered record needs: the target and the table of failures.
+  struct TnxRecoverCookie {
+    std::vector<std::uint8_t> Record;
+    TnxServerTableCursor* Target = nullptr;
+    TnxServerTableCursor* Failed = nullptr;
+    TnxErrorCode Error = 0;
+    std::int32_t TransCount = 0;
+    std::vector<std::int32_t> BlobFields;
+  };
+  // Copies one recovered record (aRecord, of this cursor's table) to the target or the failed
+  // table; true stops the walk.
+  bool stcRecoverRecord(TnxRecoverCookie& aCookie, const std::uint8_t* aRecord);
+
+  // The record change steps shared by inserts, batch inserts, copies and tasks.
+  TnxErrorCode stcNotifyRecord(TnxEngineAction aAction, bool aBefore, const TnxEngineActionArgs& aArgs);
+  TnxErrorCode stcFulltextUpdate(const std::uint8_t* aOld, std::int64_t aOldRef, const std::uint8_t* aNew,
+                                 std::int64_t aNewRef);
+  TnxBaseBlobHandler* BlobHandler() const { return stcBlobHandler.get(); }
+  std::vector<std::uint8_t>& RecordBuffer() { return sbcRecordBuffer; }
+  TnxBaseFulltextCursorEngine* FulltextEngine() const { return stcFulltextEngine.get(); }
+
+private:
+  friend class TnxKeyFieldsSource;
+  // The record lock on aRefNr: 0, or the lock-failure report with aRefusedCode. aGrantedNew
+  // tells whether the lock is new.
+  TnxErrorCode stcLockRecord(std::int64_t aRefNr, bool aConditional, TnxErrorCode aRefusedCode, bool& aGrantedNew);
+  void stcUnlockRecord(std::int64_t aRefNr, TnxBaseTransaction* aTrans);
+  // The pseudo-reference lock a shared cursor takes around table-wide writes.
+  TnxErrorCode stcLockSelf(bool& aGrantedNew);
+  void stcUnlockSelf(bool aGrantedNew);
+  // Whether a record operation runs in its own transaction level; starts it when so.
+  TnxErrorCode stcChooseTransaction(bool aBlobVote, bool& aStarted);
+  void stcEndTransaction(bool aStarted, TnxErrorCode& aResult);
+  TnxBaseTransaction* Trans() const { return ActiveTrans(); }
+  // Key buffers of the current key engine.
+  void stcAllocKeys();
+  void stcFreeKeys();
+  TnxBaseKeyEngine* KeyEngine() const { return stcIndexEngine ? stcIndexEngine->KeyEngine() : nullptr; }
+  // Fills aKey from caller data (a ready key, or a record to build it from).
+  TnxErrorCode stcFillKey(bool aDirectKey, const std::uint8_t* aKeyData, std::uint8_t* aKey);
+  int stcKeyRangePosition(const std::uint8_t* aKey);
+  TnxErrorCode stcRecordRangePosition(const std::uint8_t* aData, int& aPosition);
+  bool stcRecordMatchesKeyFilter(const std::uint8_t* aData, std::int64_t aRefNr);
+  void stcRangeClamp();
+  bool FilterOn() const { return sbcFilter && sbcFilter->Active(); }
+  bool KeyFilterOn() const { return sbcKeyFilter && sbcKeyFilter->Active(); }
+  TnxBaseFilterEngine* ActiveKeyFilter() const { return KeyFilterOn() ? sbcKeyFilter.get() : nullptr; }
+  TnxBaseFilterEngine* ActiveFilter() const { return FilterOn() ? sbcFilter.get() : nullptr; }
+  bool RecordPassesFilter(const std::uint8_t* aData);
+  // One step forward or backward in the current order (no filters); 0, 8706 or 8705.
+  TnxErrorCode stcStep(bool aForward, std::uint8_t* aData);
+  TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
+  // Counting by moving, with the filters kept or set aside.
+  TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
+  // The structure generation after an index change.
+  void stcStructureChanged();
+  TnxErrorCode stcWriteDictionary();
+  // The record steps of inserts that do not move the cursor (batch, copy).
+  TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr);
+
+  TnxServerBaseTable* stcTable;
+  TnxShareMode stcShareMode;
+  std::int64_t stcSelfRefNr;
+  std::int32_t stcInUseCount = 0;
+  TnxBaseIndexEngine* stcIndexEngine = nullptr;
+  std::unique_ptr<TnxBaseIndexPath> stcIndexPath;
+  std::unique_ptr<TnxBaseFulltextCursorEngine> stcFulltextEngine;
+  std::unique_ptr<TnxBaseRefIntegrityEngine> stcRefIntEngine;
+  std::unique_ptr<class TnxTableCursorStorageView> stcStorageView;
+  std::unique_ptr<class TnxTableCursorMapperView> stcMapperView;
+  std::uint8_t* stcKeyBuffer = nullptr;
+  TnxCursorRange stcRangeStart;
+  TnxCursorRange stcRangeEnd;
+  std::unique_ptr<TnxBaseBlobHandler> stcBlobHandler;
+  std::unique_ptr<TnxKeyFieldsSource> stcKeyFieldsSource;
+  bool stcSQLCache = false;
+  // Which content locks of this thread entered the table's read portal (a stack: they nest).
+  std::vector<bool> stcPortalStack;
+};
+
+}  // namespace korvi

@@ -1,0 +1,581 @@
+// Background tasks of the embedded engine: status, progress and cancel; the record count, the
+// index rebuild and the restructure with its crash-safe swap of tables.
+
+#include "engine/server/nxsrServerTasks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/mappers/nxsrMapperEngine.h"
+#include "engine/server/nxsrTableCursorViews.h"
+
+namespace korvi {
+
+// ---- The task base ------------------------------------------------------------------------------------
+
+TnxServerTaskInfo::TnxServerTaskInfo(TnxServerSession* aSession, std::uint32_t aTotalRecords)
+    : TnxSqlAbstractTaskInfo(aSession), stiPadlock(true) {
+  stiStatus.tsTotalRecs = aTotalRecords;
+  stiStatus.tsStartTime = nxGetTickCount();
+}
+
+TnxServerTaskInfo::~TnxServerTaskInfo() = default;
+
+void TnxServerTaskInfo::BeforeDestruction() {
+  // A running task is cancelled and waited for: its thread uses the object until it leaves.
+  if (stiExecuting.load()) {
+    stiCancelled.store(true);
+    while (stiExecuting.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  TnxSqlAbstractTaskInfo::BeforeDestruction();
+}
+
+std::uint8_t TnxServerTaskInfo::nxPercent(std::uint32_t aRead, std::uint32_t aTotal) {
+  if (aRead >= (1u << 24)) {
+    aRead >>= 7;
+    aTotal >>= 7;
+  }
+  if (aTotal == 0) return 0;
+  std::uint32_t p = static_cast<std::uint32_t>(static_cast<std::uint32_t>(aRead * 100u) / aTotal);
+  return static_cast<std::uint8_t>(p > 100 ? 100 : p);
+}
+
+TnxErrorCode TnxServerTaskInfo::GetStatus(bool& aCompleted, TnxTaskStatus& aStatus) {
+  try {
+    TnxPadlockGuard g(stiPadlock);
+    aCompleted = stiStatus.tsFinished;
+    aStatus = stiStatus;
+    if (aStatus.tsErrorCode != 0)
+      EnxBaseException::SetLastConvertedException(aStatus.tsErrorCode, aStatus.tsErrorMessage);
+    return 0;
+  } catch (const std::exception& e) {
+    return nxConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerTaskInfo::Cancel() {
+  if (stiCancelled.load()) return 0;
+  TnxPadlockGuard g(stiPadlock);
+  stiCancelled.store(true);
+  stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
+  stiStatus.tsErrorMessage.clear();
+  stiStatus.tsSnapshotTime = nxGetTickCount();
+  stiStatus.tsFinished = true;
+  return 0;
+}
+
+bool TnxServerTaskInfo::MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten,
+                                     TnxErrorCode aErrorCode) {
+  TnxPadlockGuard g(stiPadlock);
+  if (stiCancelled.load()) return true;
+  stiStatus.tsRecsRead = aRecordsRead;
+  stiStatus.tsRecsWritten = aRecordsWritten;
+  stiStatus.tsErrorCode = aErrorCode;
+  TnxErrorCode code = 0;
+  std::string msg;
+  EnxBaseException::GetLastConvertedException(code, msg);
+  stiStatus.tsErrorMessage = code == aErrorCode ? msg : std::string();
+  stiStatus.tsSnapshotTime = nxGetTickCount();
+  stiStatus.tsPercentDone = nxPercent(aRecordsRead, stiStatus.tsTotalRecs);
+  return false;
+}
+
+void TnxServerTaskInfo::MarkFinished() {
+  TnxPadlockGuard g(stiPadlock);
+  stiStatus.tsFinished = true;
+}
+
+void TnxServerTaskInfo::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
+  TnxSqlAbstractTaskInfo::WriteDebugInfo(aContainer);
+  aContainer.AddBoolean("Cancelled", stiCancelled.load());
+  aContainer.AddBoolean("Executing", stiExecuting.load());
+}
+
+void TnxServerTaskInfo::RunFrame(const std::function<void()>& aWork) {
+  stiStartEvt.SignalEvent();
+  try {
+    aWork();
+  } catch (...) {
+  }
+  MarkFinished();
+}
+
+void TnxServerTaskInfo::ThreadMain(TnxServerTaskInfo* aTask) {
+  nxSetThreadTimeout(0, true);
+  nxTimeoutNestingEnter();
+  try {
+    aTask->Init();
+    aTask->Execute();
+  } catch (...) {
+  }
+  nxTimeoutNestingLeave();
+  aTask->MarkFinished();
+  // The last touch of the task: its owner may free it from now on.
+  aTask->stiExecuting.store(false);
+}
+
+void TnxServerTaskInfo::Start() {
+  stiExecuting.store(true);
+  try {
+    std::thread(&TnxServerTaskInfo::ThreadMain, this).detach();
+  } catch (...) {
+    stiExecuting.store(false);
+    throw;
+  }
+  stiStartEvt.WaitForQuietly(2000);
+}
+
+TnxServerDoNothingTaskInfo* TnxServerDoNothingTaskInfo::CreateFinished(TnxServerSession* aSession,
+                                                                       std::uint32_t aCount) {
+  auto* t = nxCreateServerObject<TnxServerDoNothingTaskInfo>(aSession, aCount);
+  t->MakeSnapshot(aCount, aCount, 0);
+  t->MarkFinished();
+  return t;
+}
+
+// ---- Record count ----------------------------------------------------------------------------------------
+
+TnxServerGetRecCountTaskInfo::TnxServerGetRecCountTaskInfo(TnxRecordCountOption aOption,
+                                                           TnxServerTableCursor* aCursor, std::uint32_t aCount)
+    : TnxServerTaskInfo(static_cast<TnxServerSession*>(aCursor->Session()), aCount),
+      rciCursor(aCursor),
+      rciOption(aOption) {}
+
+TnxServerGetRecCountTaskInfo::~TnxServerGetRecCountTaskInfo() = default;
+
+TnxServerGetRecCountTaskInfo* TnxServerGetRecCountTaskInfo::Start(TnxRecordCountOption aOption,
+                                                                  TnxServerTableCursor* aCursor, std::uint32_t aCount) {
+  auto* t = nxCreateServerObject<TnxServerGetRecCountTaskInfo>(aOption, aCursor, aCount);
+  try {
+    t->TnxServerTaskInfo::Start();
+  } catch (...) {
+    Free(t);
+    throw;
+  }
+  return t;
+}
+
+void TnxServerGetRecCountTaskInfo::Execute() {
+  RunFrame([&] {
+    TnxErrorCode r = 0;
+    std::uint32_t count = 0;
+    TnxSimpleLock* lock = rciCursor->SessionLock();
+    lock->Lock();
+    try {
+      std::uint32_t step = std::max<std::uint32_t>(1, stiStatus.tsTotalRecs / 100);
+      bool keepFilters = rciOption == rcoServerFilteredKeyCount || rciOption == rcoClientFilteredKeyCount;
+      std::unique_ptr<TnxBaseIndexPath> saved = rciCursor->IndexPath()->Duplicate();
+      std::unique_ptr<TnxBaseFilterEngine> filter, keyFilter;
+      if (!keepFilters) rciCursor->sbcTakeFilters(filter, keyFilter);
+      rciCursor->sbcDisableFilterTimeout();
+      try {
+        rciCursor->sbcSetToBegin();
+        while (true) {
+          r = rciCursor->sbcRecordGetNext(nxltNoLock, nullptr);
+          if (r != 0) break;
+          ++count;
+          if (count % step == 0 && MakeSnapshot(count, count, 0)) {
+            r = DBIERR_UPDATEABORT;
+            break;
+          }
+        }
+        if (r == DBIERR_EOF) r = 0;
+      } catch (const std::exception& e) {
+        r = nxConvertException(e);
+      }
+      rciCursor->sbcEnableFilterTimeout();
+      rciCursor->IndexPath()->Assign(*saved);
+      if (!keepFilters) rciCursor->sbcPutFilters(filter, keyFilter);
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
+    }
+    TnxErrorCode unlockResult = 0;
+    lock->Unlock(unlockResult);
+    MakeSnapshot(count, count, r);
+  });
+}
+
+// ---- Index rebuild ------------------------------------------------------------------------------------------
+
+std::uint32_t TnxServerRebuildIndexTaskInfo::nxMaxTransBlocks(std::int32_t aMaxRAM, std::uint32_t aBlockSize) {
+  std::uint64_t mb = std::min<std::uint64_t>(aMaxRAM > 0 ? static_cast<std::uint64_t>(aMaxRAM) / 3 : 1, 256);
+  if (mb == 0) mb = 1;
+  return static_cast<std::uint32_t>(mb * 1024 * 1024 / (aBlockSize ? aBlockSize : 4096));
+}
+
+TnxServerRebuildIndexTaskInfo::TnxServerRebuildIndexTaskInfo(TnxServerTableCursor* aCursor, std::int32_t aIndexID,
+                                                             bool aOwnCursor, TnxServerDatabase* aOwnDatabase)
+    : TnxServerTaskInfo(static_cast<TnxServerSession*>(aCursor->Session()), 0),
+      riiCursor(aCursor),
+      riiIndexID(aIndexID),
+      riiOwnCursor(aOwnCursor),
+      riiDatabase(aOwnDatabase) {
+  std::uint32_t n = 0;
+  aCursor->Table()->RecordEngine()->GetRecordCount(nullptr, n);
+  stiStatus.tsTotalRecs = n;
+}
+
+TnxServerRebuildIndexTaskInfo::~TnxServerRebuildIndexTaskInfo() {
+  if (riiOwnCursor && riiCursor) {
+    try {
+      Free(riiCursor);
+    } catch (...) {
+    }
+  }
+  if (riiDatabase) {
+    try {
+      Free(riiDatabase);
+    } catch (...) {
+    }
+  }
+}
+
+void TnxServerRebuildIndexTaskInfo::Execute() {
+  RunFrame([&] {
+    // The rebuild runs in one transaction level: a cancel, an error or a crash rolls the index
+    // back whole, and no half-built index is ever in use (the cache spills to temporary storage).
+    TnxErrorCode r = 0;
+    std::uint32_t read = 0;
+    TnxServerTransContext* tc = riiCursor->TransContext();
+    r = tc->stcTransactionStart(false, false, false, false, false);
+    if (r != 0) {
+      MakeSnapshot(0, 0, r);
+      return;
+    }
+    bool contentLocked = false;
+    try {
+      r = riiCursor->sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+      TnxBaseIndicesEngine* ie = riiCursor->Table()->IndicesEngine();
+      TnxBaseIndexEngine* index = r == 0 && ie ? ie->Index(riiIndexID) : nullptr;
+      if (r == 0 && !index) r = DBIERR_NOSUCHINDEX;
+      if (r == 0) {
+        index->DeleteAllKeys(tc->Transaction());
+        TnxBaseKeyEngine* ke = index->KeyEngine();
+        std::uint8_t* key = ke->AllocKey();
+        std::int64_t ref = 0;
+        std::vector<std::uint8_t> buf(riiCursor->RecordBuffer().size());
+        std::uint8_t* data = buf.data();
+        try {
+          riiCursor->Table()->RecordEngine()->Iterate(
+              tc->Transaction(), ref, &data,
+              [&](void*, std::int64_t aRef, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+                ++read;
+                TnxErrorCode b = ke->BuildKey(aRecord, key, false, aRef);
+                if (b == 0) {
+                  if (!index->InsertKey(tc->Transaction(), key, nullptr, aRef)) r = index->GetKeyError(etBulkCreate, key, aRef);
+                } else if (b != 1) {
+                  r = b;
+                }
+                if (r == 0 && read % 10 == 0 && MakeSnapshot(read, 0, 0)) r = DBIERR_UPDATEABORT;
+                return r == 0 ? rirContinue : rirStop;
+              },
+              nullptr, nullptr);
+        } catch (...) {
+          ke->FreeKey(key);
+          throw;
+        }
+        ke->FreeKey(key);
+      }
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
+    }
+    if (contentLocked) riiCursor->sbcEndContentLock();
+    if (r == 0) {
+      try {
+        r = tc->stcTransactionCommit();
+      } catch (const std::exception& e) {
+        r = nxConvertException(e);
+      }
+    }
+    if (r != 0 && tc->Transaction()) {
+      try {
+        tc->stcTransactionRollback();
+      } catch (...) {
+      }
+    }
+    if (Cancelled()) r = DBIERR_UPDATEABORT;
+    MakeSnapshot(read, r == 0 ? read : 0, r);
+  });
+}
+
+// ---- Restructure -------------------------------------------------------------------------------------------
+
+TnxServerRestructureTaskInfo::TnxServerRestructureTaskInfo(TnxServerTableCursor* aSource,
+                                                           TnxServerTableCursor* aTarget,
+                                                           std::unique_ptr<TnxBaseTableMapperDescriptor> aMapperDesc,
+                                                           bool aSwap, TnxServerDatabase* aSourceDatabase,
+                                                           TnxServerDatabase* aTargetDatabase)
+    : TnxServerTaskInfo(static_cast<TnxServerSession*>(aSource->Session()), 0),
+      rtiSource(aSource),
+      rtiTarget(aTarget),
+      rtiMapperDesc(std::move(aMapperDesc)),
+      rtiSwap(aSwap),
+      rtiSourceDatabase(aSourceDatabase),
+      rtiTargetDatabase(aTargetDatabase) {
+  std::uint32_t n = 0;
+  aSource->Table()->RecordEngine()->GetRecordCount(nullptr, n);
+  stiStatus.tsTotalRecs = n;
+  rtiSourceName = aSource->Root()->TableName();
+  rtiTargetName = aTarget->Root()->TableName();
+  rtiPassword = aSource->Root()->ExtractPassword();
+  TnxBaseFile* main = aTarget->Root()->MainFile();
+  if (main && (main->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0)
+    for (auto& f : aTarget->Root()->Files()) f->fiAttributes |= nxfaTransWriteThrough;
+}
+
+TnxServerRestructureTaskInfo::~TnxServerRestructureTaskInfo() {
+  auto freeObject = [](TnxAbstractServerObject*& aObject) {
+    if (!aObject) return;
+    try {
+      Free(aObject);
+    } catch (...) {
+    }
+    aObject = nullptr;
+  };
+  TnxAbstractServerObject* s = rtiSource;
+  TnxAbstractServerObject* t = rtiTarget;
+  freeObject(s);
+  freeObject(t);
+  TnxAbstractServerObject* sd = rtiSourceDatabase;
+  TnxAbstractServerObject* td = rtiTargetDatabase != rtiSourceDatabase ? rtiTargetDatabase : nullptr;
+  freeObject(td);
+  freeObject(sd);
+}
+
+TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
+  // Named streams other than the dictionary and the stored name go along; a copy that fails
+  // fails the restructure before anything is swapped.
+  {
+    TStringList names;
+    TnxErrorCode r = rtiSource->sbcTableStreamGetList(names, true);
+    if (r != 0) return r;
+    for (int i = 0; i < names.Count(); ++i) {
+      const std::string& n = names.Strings(i);
+      if (nxSameText(n, "DICT") || nxSameText(n, "$TableName")) continue;
+      TnxMemoryStream ms;
+      r = rtiSource->sbcTableStreamRead(n, ms, true);
+      if (r == 0) {
+        ms.SetPosition(0);
+        r = rtiTarget->sbcTableStreamWrite(n, ms, true);
+      }
+      if (r != 0) return r;
+    }
+  }
+  TnxErrorCode r = rtiSource->sbcSwitchToIndex(std::string(), -1, false);
+  if (r != 0) return r;
+  TnxBaseRecordMapperDescriptor* rmd = rtiMapperDesc ? rtiMapperDesc->RecordMapper() : nullptr;
+  if (!rmd) return 0;
+  TnxTableCursorMapperView srcView(rtiSource);
+  TnxTableCursorMapperView dstView(rtiTarget);
+  std::unique_ptr<TnxBaseRecordMapperEngine> mapper = TnxBaseRecordMapperEngine::CreateFor(rmd, &srcView, &dstView);
+  TnxServerTransContext* tc = rtiTarget->TransContext();
+  r = tc->stcTransactionStart(false, false, false, true, false);
+  if (r != 0) return r;
+  bool contentLocked = false;
+  try {
+    r = rtiTarget->sbcBeginContentLock(true, false);
+    contentLocked = r == 0;
+    std::unique_ptr<TnxBaseBulkBuilder> bulk;
+    if (r == 0) r = rtiTarget->stcCreateBulkBuilder(bulk);
+    if (r == 0) {
+      mapper->BeforeFirstRecord();
+      TnxFieldsDescriptor* tf = rtiTarget->FieldsDescriptor();
+      std::vector<std::uint8_t> target(rtiTarget->RecordBuffer().size());
+      std::vector<std::uint8_t> source(rtiSource->RecordBuffer().size());
+      std::uint8_t* data = source.data();
+      rtiSource->sbcSetToBegin();
+      rtiSource->sbcIterate(
+          &data, nullptr,
+          [&](void*, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+            ++rtiRead;
+            tf->InitRecord(target.data());
+            r = mapper->MapRecord(aRecord, target.data());
+            if (r == 0 && rtiTarget->ValidationsHandler())
+              rtiTarget->ValidationsHandler()->ValidateRecord(nullptr, target.data());
+            if (r == 0) {
+              if (rtiTarget->Table()->RecRevField() >= 0) rtiTarget->Table()->sbtInitRecRev(target.data());
+              std::int64_t ref = 0;
+              rtiTarget->Table()->RecordEngine()->AddRecord(tc->Transaction(), ref, target.data());
+              if (bulk) r = bulk->InsertKey(ref, target.data(), tc->Transaction());
+              if (r == 0) r = rtiTarget->stcFulltextUpdate(nullptr, 0, target.data(), ref);
+            }
+            if (r == 0 && rtiRead % 10 == 0 && MakeSnapshot(rtiRead, rtiWritten, 0)) r = DBIERR_UPDATEABORT;
+            return r == 0 ? rirContinue : rirStop;
+          },
+          false, nullptr);
+      if (r == DBIERR_EOF) r = 0;
+      if (r == 0 && bulk) r = bulk->Finalize(tc->Transaction());
+      if (r == 0) mapper->BeforeCommit();
+    }
+    if (contentLocked) {
+      rtiTarget->sbcEndContentLock();
+      contentLocked = false;
+    }
+    if (r == 0) r = tc->stcTransactionCommit();
+    if (r == 0) rtiWritten = rtiRead;
+  } catch (const std::exception& e) {
+    r = nxConvertException(e);
+  }
+  if (contentLocked) rtiTarget->sbcEndContentLock();
+  if (r != 0 && tc->Transaction()) {
+    try {
+      tc->stcTransactionRollback();
+    } catch (...) {
+    }
+  }
+  if (r == 0) {
+    std::uint32_t a = 0, b = 0;
+    rtiSource->Table()->RecordEngine()->GetRecordCount(nullptr, a);
+    rtiTarget->Table()->RecordEngine()->GetRecordCount(nullptr, b);
+    if (a != b) r = DBIERR_FILECORRUPT;
+  }
+  if (MakeSnapshot(rtiRead, rtiWritten, 0)) r = DBIERR_UPDATEABORT;
+  return r;
+}
+
+TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
+  TnxServerFolder* folder = rtiSourceDatabase->Folder();
+  bool persistent = rtiTarget->Root()->TableScope() == tsPersistent;
+  TnxAbstractServerObject* s = rtiSource;
+  TnxAbstractServerObject* t = rtiTarget;
+  rtiSource = nullptr;
+  rtiTarget = nullptr;
+  Free(s);
+  Free(t);
+  TnxUnicodeStrings pw{rtiPassword};
+  TnxPadlockGuard g(folder->sfTablesPadlock);
+  if (aResult != 0) {
+    folder->sfTableDelete(rtiTargetName, pw, false);
+    return aResult;
+  }
+  if (folder->InMemOnly() || !persistent) {
+    TnxErrorCode r = folder->sfTableDelete(rtiSourceName, pw, false);
+    if (r == 0) r = folder->sfTableRename(rtiTargetName, rtiSourceName, pw, false);
+    return r;
+  }
+  std::string backup;
+  TnxErrorCode r = folder->sfTableMakeUniqueName(rtiSourceName + "_Backup", backup);
+  TnxRestructureMarker marker{rtiSourceName, backup, rtiTargetName};
+  if (r == 0 && !marker.Save(folder->Path())) r = DBIERR_OSUNKNOWN;
+  if (r == 0) r = folder->sfTableRename(rtiSourceName, backup, pw, false);
+  if (r != 0) {
+    TnxRestructureMarker::Remove(folder->Path());
+    folder->sfTableDelete(rtiTargetName, pw, false);
+    return r;
+  }
+  r = folder->sfTableRename(rtiTargetName, rtiSourceName, pw, false);
+  if (r != 0) {
+    folder->sfTableRename(backup, rtiSourceName, pw, false);
+    folder->sfTableDelete(rtiTargetName, pw, false);
+    TnxRestructureMarker::Remove(folder->Path());
+    return r;
+  }
+  // The new table stands under the name: from here a crash finishes the swap.
+  TnxRestructureMarker::Remove(folder->Path());
+  folder->sfTableDelete(backup, pw, false);
+  return 0;
+}
+
+void TnxServerRestructureTaskInfo::Execute() {
+  RunFrame([&] {
+    TnxErrorCode r = 0;
+    try {
+      r = CopyRecords();
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
+    }
+    if (Cancelled()) r = DBIERR_UPDATEABORT;
+    try {
+      if (rtiSwap) {
+        r = Swap(r);
+      } else if (r != 0) {
+        TnxServerFolder* folder = rtiTargetDatabase->Folder();
+        TnxAbstractServerObject* t = rtiTarget;
+        rtiTarget = nullptr;
+        Free(t);
+        TnxPadlockGuard g(folder->sfTablesPadlock);
+        folder->sfTableDelete(rtiTargetName, TnxUnicodeStrings{rtiPassword}, false);
+      }
+    } catch (const std::exception& e) {
+      if (r == 0) r = nxConvertException(e);
+    }
+    MakeSnapshot(rtiRead, rtiWritten, r);
+  });
+}
+
+// ---- The swap marker -----------------------------------------------------------------------------------------
+
+std::string TnxRestructureMarker::FileName(const std::string& aFolder) {
+  std::string f = aFolder;
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f + "nxRestructure.swp";
+}
+
+bool TnxRestructureMarker::Save(const std::string& aFolder) const {
+  std::string name = FileName(aFolder);
+  std::string text = Source + "\n" + Backup + "\n" + Target + "\n";
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  int dir = ::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    if (::fsync(dir) != 0) ok = false;
+    ::close(dir);
+  }
+  return ok;
+}
+
+bool TnxRestructureMarker::Load(const std::string& aFolder) {
+  std::ifstream in(FileName(aFolder));
+  if (!in) return false;
+  return static_cast<bool>(std::getline(in, Source) && std::getline(in, Backup) && std::getline(in, Target)) &&
+         !Source.empty() && !Backup.empty() && !Target.empty();
+}
+
+void TnxRestructureMarker::Remove(const std::string& aFolder) {
+  ::unlink(FileName(aFolder).c_str());
+  int dir = ::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void nxRepairRestructureSwap(const std::string& aFolder, const std::string& aExt) {
+  TnxRestructureMarker m;
+  if (!m.Load(aFolder)) {
+    ::unlink(TnxRestructureMarker::FileName(aFolder).c_str());
+    return;
+  }
+  std::string dir = aFolder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  auto path = [&](const std::string& aName) { return dir + aName + "." + aExt; };
+  auto exists = [&](const std::string& aName) {
+    struct stat st {};
+    return ::stat(path(aName).c_str(), &st) == 0;
+  };
+  // Between the renames the source name is free and the backup holds the old table: it goes
+  // back. After both renames the new table stands under the name: the backup goes. Before them
+  // the half-made target goes.
+  if (!exists(m.Source) && exists(m.Backup)) {
+    ::rename(path(m.Backup).c_str(), path(m.Source).c_str());
+    if (exists(m.Target)) ::unlink(path(m.Target).c_str());
+  } else if (exists(m.Source) && exists(m.Backup) && !exists(m.Target)) {
+    ::unlink(path(m.Backup).c_str());
+  } else if (exists(m.Target)) {
+    ::unlink(path(m.Target).c_str());
+  }
+  TnxRestructureMarker::Remove(aFolder);
+}
+
+}  // namespace korvi

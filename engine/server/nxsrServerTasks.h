@@ -1,0 +1,136 @@
+#pragma once
+// Long table operations of the embedded engine run as background tasks on threads of their own:
+// record counts, index rebuilds, restructures (pack and backup are restructures onto a copy of
+// the table), recoveries of damaged tables. The client polls the task's status and may cancel;
+// the worker stops at its next progress report.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/server/nxsrServerTableCursor.h"
+
+namespace korvi {
+
+class TnxServerTaskInfo : public TnxSqlAbstractTaskInfo {
+  KORVI_NX_CLASS(TnxServerTaskInfo, TnxSqlAbstractTaskInfo)
+public:
+  TnxServerTaskInfo(TnxServerSession* aSession, std::uint32_t aTotalRecords);
+  ~TnxServerTaskInfo() override;
+  void BeforeDestruction() override;
+  TnxErrorCode GetStatus(bool& aCompleted, TnxTaskStatus& aStatus) override;
+  TnxErrorCode Cancel() override;
+  void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  virtual void Init() {}
+
+  // The progress report; true when the task was cancelled and the worker must stop.
+  bool MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten, TnxErrorCode aErrorCode);
+  void MarkFinished();
+  bool Cancelled() const { return stiCancelled.load(); }
+  // Starts the task's thread and waits up to 2000 ms for the work to begin.
+  void Start();
+  // The percentage of aRead in aTotal as the status reports it.
+  static std::uint8_t nxPercent(std::uint32_t aRead, std::uint32_t aTotal);
+
+protected:
+  // Runs Execute's frame: executing, the start event, the work, finished.
+  void RunFrame(const std::function<void()>& aWork);
+  TnxPadlock stiPadlock;
+  TnxTaskStatus stiStatus;
+  std::atomic<bool> stiCancelled{false};
+  std::atomic<bool> stiExecuting{false};
+  TnxEvent stiStartEvt;
+
+private:
+  static void ThreadMain(TnxServerTaskInfo* aTask);
+};
+
+// A result known at once.
+class TnxServerDoNothingTaskInfo : public TnxServerTaskInfo {
+  KORVI_NX_CLASS(TnxServerDoNothingTaskInfo, TnxServerTaskInfo)
+public:
+  using TnxServerTaskInfo::TnxServerTaskInfo;
+  void Execute() override {}
+  static TnxServerDoNothingTaskInfo* CreateFinished(TnxServerSession* aSession, std::uint32_t aCount);
+};
+
+class TnxServerGetRecCountTaskInfo : public TnxServerTaskInfo {
+  KORVI_NX_CLASS(TnxServerGetRecCountTaskInfo, TnxServerTaskInfo)
+public:
+  TnxServerGetRecCountTaskInfo(TnxRecordCountOption aOption, TnxServerTableCursor* aCursor, std::uint32_t aCount);
+  ~TnxServerGetRecCountTaskInfo() override;
+  void Execute() override;
+  // Makes the task, registers it with the cursor and starts it.
+  static TnxServerGetRecCountTaskInfo* Start(TnxRecordCountOption aOption, TnxServerTableCursor* aCursor,
+                                             std::uint32_t aCount);
+
+private:
+  TnxServerTableCursor* rciCursor;
+  TnxRecordCountOption rciOption;
+};
+
+// Rebuilds one index over the table's records.
+class TnxServerRebuildIndexTaskInfo : public TnxServerTaskInfo {
+  KORVI_NX_CLASS(TnxServerRebuildIndexTaskInfo, TnxServerTaskInfo)
+public:
+  // aOwnCursor: the task frees the cursor and aOwnDatabase when done.
+  TnxServerRebuildIndexTaskInfo(TnxServerTableCursor* aCursor, std::int32_t aIndexID, bool aOwnCursor,
+                                TnxServerDatabase* aOwnDatabase);
+  ~TnxServerRebuildIndexTaskInfo() override;
+  void Execute() override;
+  // The blocks one transaction of the rebuild may hold.
+  static std::uint32_t nxMaxTransBlocks(std::int32_t aMaxRAM, std::uint32_t aBlockSize);
+
+private:
+  TnxServerTableCursor* riiCursor;
+  std::int32_t riiIndexID;
+  bool riiOwnCursor;
+  TnxServerDatabase* riiDatabase;
+};
+
+// Copies every record of a table into a new table through a record mapper, then puts the new
+// table in the old one's place (a pack, a restructure) or leaves it where it is (a backup).
+class TnxServerRestructureTaskInfo : public TnxServerTaskInfo {
+  KORVI_NX_CLASS(TnxServerRestructureTaskInfo, TnxServerTaskInfo)
+public:
+  // The task owns the cursors and the private databases. aSwap: the target replaces the source
+  // when done (in the source's folder).
+  TnxServerRestructureTaskInfo(TnxServerTableCursor* aSource, TnxServerTableCursor* aTarget,
+                               std::unique_ptr<TnxBaseTableMapperDescriptor> aMapperDesc, bool aSwap,
+                               TnxServerDatabase* aSourceDatabase, TnxServerDatabase* aTargetDatabase);
+  ~TnxServerRestructureTaskInfo() override;
+  void Execute() override;
+
+private:
+  TnxErrorCode CopyRecords();
+  TnxErrorCode Swap(TnxErrorCode aResult);
+  TnxServerTableCursor* rtiSource;
+  TnxServerTableCursor* rtiTarget;
+  std::unique_ptr<TnxBaseTableMapperDescriptor> rtiMapperDesc;
+  bool rtiSwap;
+  TnxServerDatabase* rtiSourceDatabase;
+  TnxServerDatabase* rtiTargetDatabase;
+  std::string rtiSourceName;
+  std::string rtiTargetName;
+  std::string rtiPassword;
+  std::uint32_t rtiRead = 0;
+  std::uint32_t rtiWritten = 0;
+};
+
+// The marker of a restructure's renames: written before the first rename, removed after the
+// last, so that an interrupted swap is finished or undone when the folder opens next.
+struct TnxRestructureMarker {
+  std::string Source;
+  std::string Backup;
+  std::string Target;
+  static std::string FileName(const std::string& aFolder);
+  bool Save(const std::string& aFolder) const;
+  bool Load(const std::string& aFolder);
+  static void Remove(const std::string& aFolder);
+};
+// Finishes or undoes a swap whose marker remains in the folder (table files with extension aExt).
+void nxRepairRestructureSwap(const std::string& aFolder, const std::string& aExt);
+
+}  // namespace korvi

@@ -1,0 +1,970 @@
+// The table cursor's record writes (insert, batch insert, modify, delete, delete all, copy into
+// another table), record locks held across operations and the automatic-increment counter; its
+// BLOBs, named table streams and table locks.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/server/nxsrServerTableCursor.h"
+
+namespace korvi {
+
+namespace {
+constexpr std::uint32_t nxAllBlob = 4294967295u;
+constexpr std::uint32_t nxBlobChunk = 1048576u;
+
+TnxErrorCode RefusedInsert(const char* aText) {
+  return EnxBaseException::nxSetMessage(DBIERR_RECLOCKFAILED, nxOriginalMessageMarker() + aText);
+}
+}  // namespace
+
+// ---- Inserting ------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::RecordInsert(const std::uint8_t* aData) {
+  std::vector<std::uint8_t> copy(aData, aData + FieldsDescriptor()->RecordLength());
+  copy.resize(copy.size() + 4, 0);
+  return sbcFrame(false, false, [&] { return sbcRecordInsert(nxltNoLock, sbcInsertOptions, copy.data()); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxInsertOptions aInsertOptions,
+                                                   std::uint8_t* aData) {
+  if (sbcIsReadOnly) return sbcReadOnlyError();
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  bool selfNew = false;
+  r = stcLockSelf(selfNew);
+  if (r != 0) return r;
+  bool started = false;
+  bool contentLocked = false;
+  bool assigned = false;
+  std::uint32_t assignedValue = 0;
+  bool recordAdded = false;
+  bool committed = false;
+  bool changeFailed = false;
+  std::int64_t ref = 0;
+  std::unique_ptr<TnxBaseIndexPath> saved;
+  TnxFieldsDescriptor* fields = FieldsDescriptor();
+  const std::int32_t autoField = stcTable->AutoIncField();
+  r = stcChooseTransaction(true, started);
+  try {
+    if (r == 0) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+    }
+    if (r == 0 && (aInsertOptions & ioSetDefault) && sbcDefaultValueHandler)
+      sbcDefaultValueHandler->SetDefaultValuesInsert(aData);
+    if (r == 0 && (aInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine()) {
+      bool isNull = false;
+      std::uint32_t v = 0;
+      fields->GetRecordField(autoField, aData, isNull, &v);
+      if (isNull || v == 0) {
+        assignedValue = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
+        fields->SetRecordField(autoField, aData, &assignedValue);
+        assigned = true;
+      }
+    }
+    if (r == 0) r = stcNotifyRecord(eaRecordInsert, true, TnxEngineActionArgs::Insert(aLockType, aData, 0));
+    if (r == 0) r = stcBlobHandler->BeforeInsert(Trans(), aData);
+    if (r == 0) {
+      if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(aData);
+      if ((aInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, aData);
+    }
+    if (r == 0 && aLockType != nxltNoLock) {
+      // The cursor will stand on the new record: it must stay visible through it.
+      int pos = 0;
+      TnxErrorCode b = stcRecordRangePosition(aData, pos);
+      if (b == 1) r = RefusedInsert(" Record does not match filter on conditional index. Record not inserted");
+      else if (b != 0) r = b;
+      else if (pos != 0) r = RefusedInsert(" Record outside current range. Record not inserted");
+      else if (!RecordPassesFilter(aData)) r = RefusedInsert(" Record does not match active filter. Record not inserted");
+      else if (!stcRecordMatchesKeyFilter(aData, 0))
+        r = RefusedInsert(" Record does not match active key filter. Record not inserted");
+    }
+    if (r == 0) {
+      stcTable->RecordEngine()->AddRecord(Trans(), ref, aData);
+      recordAdded = true;
+      changeFailed = true;
+      saved = stcIndexPath->Duplicate();
+      if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, ref, stcIndexPath.get());
+      if (r == 0 && !stcIndexEngine) stcIndexPath->SetToRecord(nullptr, ref);
+      if (r == 0 && stcIndexEngine && !stcIndexPath->IsOnKey()) stcIndexPath->SetToRecord(aData, ref);
+      if (r == 0) r = stcFulltextUpdate(nullptr, 0, aData, ref);
+      if (r == 0) changeFailed = false;
+    }
+    if (r == 0) {
+      if (aLockType != nxltNoLock) {
+        bool lockNew = false;
+        if (!stcIndexPath->IsOnKey()) r = sbcLockFailureError(DBIERR_RECLOCKFAILED);
+        else r = stcLockRecord(ref, true, DBIERR_RECLOCKFAILED, lockNew);
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+      if (r == 0) {
+        r = stcNotifyRecord(eaRecordInsert, false, TnxEngineActionArgs::Insert(aLockType, aData, ref));
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+      if (r == 0 && started) {
+        r = sbcTransContext->stcTransactionCommit();
+        if (r == 0) committed = true;
+      }
+      if (r == 0 && stcIndexPath->KeyValid) stcRangeClamp();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (contentLocked) sbcEndContentLock();
+  if (r != 0) {
+    if (changeFailed && recordAdded && !started) {
+      // The caller's transaction keeps running: the record goes again and its number comes back.
+      try {
+        stcTable->RecordEngine()->DeleteRecord(Trans(), ref);
+        if (assigned) sbcAutoIncSetDirect(assignedValue - 1);
+      } catch (...) {
+        if (ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+    }
+    if (started && !committed && ActiveTrans()) {
+      try {
+        sbcTransContext->stcTransactionRollback();
+      } catch (...) {
+      }
+    }
+    if (saved) stcIndexPath->Assign(*saved);
+    if (assigned) fields->SetRecordFieldNull(autoField, aData, true);
+  }
+  stcUnlockSelf(selfNew);
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr) {
+  aRefNr = 0;
+  TnxErrorCode r = stcBlobHandler->BeforeInsert(Trans(), aData);
+  if (r == 0) r = stcNotifyRecord(eaRecordInsert, true, TnxEngineActionArgs::Insert(nxltNoLock, aData, 0));
+  if (r != 0) return r;
+  if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(aData);
+  if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, aData);
+  stcTable->RecordEngine()->AddRecord(Trans(), aRefNr, aData);
+  if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, aRefNr, nullptr);
+  if (r == 0) r = stcFulltextUpdate(nullptr, 0, aData, aRefNr);
+  if (r == 0) r = stcNotifyRecord(eaRecordInsert, false, TnxEngineActionArgs::Insert(nxltNoLock, aData, aRefNr));
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream) {
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  bool selfNew = false;
+  r = stcLockSelf(selfNew);
+  if (r != 0) return r;
+  bool started = false;
+  bool contentLocked = false;
+  r = stcChooseTransaction(false, started);
+  TnxFieldsDescriptor* fields = FieldsDescriptor();
+  const std::int64_t recLen = fields->RecordLength();
+  const std::int64_t size = aStream.Size();
+  const std::uint8_t* base = aStream.Memory();
+  std::vector<std::int32_t> blobFields;
+  if (stcTable->HasBlobFields())
+    for (std::int32_t f = 0; f < fields->FieldCount(); ++f)
+      if (nxIsBlobFieldType(fields->FieldDescriptor(f)->FieldType())) blobFields.push_back(f);
+  try {
+    if (r == 0) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+    }
+    // Every count, length and offset of the stream is checked against the stream before use.
+    if (r == 0 && size < 8) r = DBIERR_INVALIDPARAM;
+    std::int32_t count = r == 0 ? static_cast<std::int32_t>(nxGetCardinal(base + 4)) : 0;
+    if (r == 0 && count < 0) r = DBIERR_INVALIDPARAM;
+    std::int64_t pos = 8;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
+    for (std::int32_t i = 0; r == 0 && i < count; ++i) {
+      if (pos + 4 > size) {
+        r = DBIERR_INVALIDPARAM;
+        break;
+      }
+      std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(base + pos));
+      std::int64_t start = pos + 4;
+      if (len < recLen || start + len > size) {
+        r = DBIERR_INVALIDPARAM;
+        break;
+      }
+      std::memcpy(rec.data(), base + start, static_cast<std::size_t>(recLen));
+      for (std::int32_t f : blobFields) {
+        if (r != 0) break;
+        if (fields->IsRecordFieldNull(f, rec.data())) continue;
+        bool isNull = false;
+        std::int64_t offset = 0;
+        fields->GetRecordField(f, rec.data(), isNull, &offset);
+        // The content must lie inside this record's part of the stream.
+        if (offset < start + recLen || offset + 4 > start + len) {
+          r = DBIERR_INVALIDPARAM;
+          break;
+        }
+        std::int64_t n = nxGetCardinal(base + offset);
+        if (offset + 4 + n > start + len) {
+          r = DBIERR_INVALIDPARAM;
+          break;
+        }
+        if (n == 0) {
+          fields->SetRecordFieldNull(f, rec.data(), true);
+          continue;
+        }
+        try {
+          std::int64_t blobNr = 0;
+          stcTable->BlobEngine()->AddBlob(Trans(), blobNr);
+          stcTable->BlobEngine()->Write(Trans(), blobNr, 0, static_cast<std::uint32_t>(n), base + offset + 4);
+          fields->SetRecordField(f, rec.data(), &blobNr);
+        } catch (const std::exception& e) {
+          r = asoConvertException(e);
+        }
+      }
+      if (r != 0) break;
+      if ((sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler)
+        sbcDefaultValueHandler->SetDefaultValuesInsert(rec.data());
+      const std::int32_t autoField = stcTable->AutoIncField();
+      if ((sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine()) {
+        bool isNull = false;
+        std::uint32_t v = 0;
+        fields->GetRecordField(autoField, rec.data(), isNull, &v);
+        if (isNull || v == 0) {
+          v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
+          fields->SetRecordField(autoField, rec.data(), &v);
+        }
+      }
+      std::int64_t ref = 0;
+      r = stcInsertNoMove(rec.data(), ref);
+      pos = start + len;
+      if ((count - i) % 100 == 0) nxCheckThreadTimeout();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (contentLocked) sbcEndContentLock();
+  if (started) {
+    stcEndTransaction(true, r);
+  } else if (r != 0 && ActiveTrans()) {
+    ActiveTrans()->MarkCorrupted();
+  }
+  stcUnlockSelf(selfNew);
+  return r;
+}
+
+// ---- Modifying --------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) {
+  if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
+  if (sbcIsReadOnly) return sbcReadOnlyError();
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  try {
+    if (sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesModify(aData);
+    if (!aReleaseLock) {
+      int pos = 0;
+      TnxErrorCode b = stcRecordRangePosition(aData, pos);
+      if (b == 1 || (b == 0 && pos != 0)) return sbcLockFailureError(DBIERR_RECLOCKFAILED);
+      if (b != 0) return b;
+      if (!RecordPassesFilter(aData) || !stcRecordMatchesKeyFilter(aData, stcIndexPath->RefNr))
+        return sbcLockFailureError(DBIERR_RECLOCKFAILED);
+    }
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+  r = stcIndexPath->CheckCurrentState();
+  if (r != 0) return r;
+  const std::int64_t ref = stcIndexPath->RefNr;
+  bool lockNew = false;
+  r = stcLockRecord(ref, false, DBIERR_RECLOCKFAILED, lockNew);
+  if (r != 0) return r;
+  bool started = false;
+  bool contentLocked = false;
+  bool written = false;
+  bool committed = false;
+  bool rolledBack = false;
+  std::unique_ptr<TnxBaseIndexPath> saved;
+  std::vector<std::uint8_t>& old = sbcRecordBuffer;
+  r = stcChooseTransaction(true, started);
+  try {
+    if (r == 0) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+    }
+    if (r == 0) {
+      if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+      r = stcIndexPath->CheckCurrentState();
+      if (r == 0 && KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
+        r = DBIERR_NOCURRREC;
+    }
+    if (r == 0) {
+      stcTable->RecordEngine()->ReadRecord(Trans(), ref, old.data());
+      if (!RecordPassesFilter(old.data())) r = DBIERR_NOCURRREC;
+    }
+    if (r == 0 && stcTable->RecRevField() >= 0) r = stcTable->sbtCheckRecRev(old.data(), aData);
+    if (r == 0) r = stcNotifyRecord(eaRecordModify, true, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
+    if (r == 0) r = stcBlobHandler->BeforeModify(Trans(), aData);
+    if (r == 0) {
+      stcTable->RecordEngine()->UpdateRecord(Trans(), ref, aData, nullptr);
+      written = true;
+      if (sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(old.data(), aData);
+      saved = stcIndexPath->Duplicate();
+      if (stcTable->IndicesEngine())
+        r = stcTable->IndicesEngine()->UpdateKeys(Trans(), old.data(), aData, ref, ref, stcIndexPath.get());
+      if (r == 0) r = stcFulltextUpdate(old.data(), ref, aData, ref);
+      if (r == 0) written = false;
+    }
+    if (r == 0) {
+      bool left = false;
+      if (stcIndexEngine) {
+        if (!stcIndexPath->IsOnKey()) stcIndexPath->SetToRecord(aData, ref);
+        if (stcIndexPath->KeyValid && stcKeyRangePosition(stcIndexPath->Key) != 0) left = true;
+        if (KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key))) left = true;
+      }
+      if (!RecordPassesFilter(aData)) left = true;
+      if (left) {
+        stcIndexPath->Assign(*saved);
+        stcIndexPath->SetToDeleted();
+      }
+      if (!aReleaseLock) {
+        bool again = false;
+        if (!stcIndexPath->IsOnKey()) r = sbcLockFailureError(DBIERR_RECLOCKFAILED);
+        else r = stcLockRecord(ref, true, DBIERR_RECLOCKFAILED, again);
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+      if (r == 0) {
+        r = stcNotifyRecord(eaRecordModify, false, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
+        if (r == 0) r = stcBlobHandler->AfterModify(Trans(), old.data(), aData);
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+      if (r == 0 && started) {
+        r = sbcTransContext->stcTransactionCommit();
+        committed = r == 0;
+      }
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (contentLocked) sbcEndContentLock();
+  if (r != 0) {
+    if (written && !started) {
+      try {
+        stcTable->RecordEngine()->UpdateRecord(Trans(), ref, old.data(), nullptr);
+      } catch (...) {
+        if (ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+    }
+    if (started && !committed && ActiveTrans()) {
+      try {
+        sbcTransContext->stcTransactionRollback();
+      } catch (...) {
+      }
+      rolledBack = true;
+    }
+    if (saved) stcIndexPath->Assign(*saved);
+  }
+  if (lockNew || (r == 0 && aReleaseLock)) {
+    bool noTrans = !contentLocked || rolledBack || (started && committed && !ActiveTrans());
+    stcUnlockRecord(ref, noTrans ? nullptr : Trans());
+  }
+  return r;
+}
+
+// ---- Deleting ------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
+  (void)aData;
+  if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
+  if (sbcIsReadOnly) return sbcReadOnlyError();
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  r = stcIndexPath->CheckCurrentState();
+  if (r != 0) return r;
+  const std::int64_t ref = stcIndexPath->RefNr;
+  bool lockNew = false;
+  r = stcLockRecord(ref, false, DBIERR_LOCKED, lockNew);
+  if (r != 0) return r;
+  bool started = false;
+  bool contentLocked = false;
+  bool committed = false;
+  bool rolledBack = false;
+  std::unique_ptr<TnxBaseIndexPath> saved;
+  std::vector<std::uint8_t>& old = sbcRecordBuffer;
+  r = stcChooseTransaction(false, started);
+  try {
+    if (r == 0) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+    }
+    if (r == 0) {
+      if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+      r = stcIndexPath->CheckCurrentState();
+      if (r == 0 && KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
+        r = DBIERR_NOCURRREC;
+    }
+    if (r == 0) {
+      stcTable->RecordEngine()->ReadRecord(Trans(), ref, old.data());
+      if (!RecordPassesFilter(old.data())) r = DBIERR_NOCURRREC;
+    }
+    if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
+    if (r == 0) {
+      saved = stcIndexPath->Duplicate();
+      if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, stcIndexPath.get());
+      if (r == 0) {
+        r = stcFulltextUpdate(old.data(), ref, nullptr, 0);
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+      if (r == 0) {
+        stcTable->RecordEngine()->DeleteRecord(Trans(), ref);
+        if (!stcIndexEngine) stcIndexPath->SetToDeleted();
+        else if (stcIndexPath->IsOnKey()) stcIndexPath->SetToDeleted();
+        r = stcNotifyRecord(eaRecordDelete, false, TnxEngineActionArgs::Delete(old.data(), ref));
+        if (r == 0) r = stcBlobHandler->AfterDelete(Trans(), old.data());
+        if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+      }
+    }
+    if (r == 0 && started) {
+      r = sbcTransContext->stcTransactionCommit();
+      committed = r == 0;
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+    if (ActiveTrans() && !started) ActiveTrans()->MarkCorrupted();
+  }
+  if (contentLocked) sbcEndContentLock();
+  if (r != 0) {
+    if (started && !committed && ActiveTrans()) {
+      try {
+        sbcTransContext->stcTransactionRollback();
+      } catch (...) {
+      }
+      rolledBack = true;
+    }
+    if (saved) stcIndexPath->Assign(*saved);
+  }
+  if (lockNew || r == 0) {
+    bool noTrans = !contentLocked || rolledBack || (started && committed && !ActiveTrans());
+    stcUnlockRecord(ref, noTrans ? nullptr : Trans());
+  }
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcDeleteRecords() {
+  if (sbcIsWriteOnly) return 0;
+  if (sbcIsReadOnly) return sbcReadOnlyError();
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  bool started = false;
+  bool contentLocked = false;
+  r = stcChooseTransaction(false, started);
+  std::vector<std::uint8_t> rec(sbcRecordBuffer.size());
+  try {
+    if (r == 0) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+    }
+    if (r == 0) {
+      stcIndexPath->SetToBof();
+      sbcDisableFilterTimeout();
+      std::uint32_t n = 0;
+      try {
+        while (r == 0) {
+          r = stcMove(true, nxltNoLock, rec.data());
+          if (r != 0) break;
+          if (n++ % 500 == 0) nxCheckThreadTimeout();
+          const std::int64_t ref = stcIndexPath->RefNr;
+          bool lockNew = false;
+          r = stcLockRecord(ref, false, DBIERR_LOCKED, lockNew);
+          if (r != 0) break;
+          r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(rec.data(), ref));
+          if (r == 0 && stcTable->IndicesEngine())
+            r = stcTable->IndicesEngine()->DeleteKeys(Trans(), rec.data(), ref, stcIndexPath.get());
+          if (r == 0) r = stcFulltextUpdate(rec.data(), ref, nullptr, 0);
+          if (r == 0) {
+            // In record order the next reference is fixed before the record goes: a variable
+            // record engine gives its emptied block back.
+            std::int64_t next = 0;
+            if (!stcIndexEngine) {
+              std::vector<std::uint8_t> tmp(rec.size());
+              stcTable->RecordEngine()->ReadNextRecord(Trans(), ref, next, tmp.data());
+            }
+            stcTable->RecordEngine()->DeleteRecord(Trans(), ref);
+            if (!stcIndexEngine) {
+              if (next == 0) {
+                stcIndexPath->SetToEof();
+              } else {
+                stcIndexPath->SetToRecord(nullptr, next);
+                stcIndexPath->SetToCrackBefore();
+              }
+            } else if (stcIndexPath->IsOnKey()) {
+              stcIndexPath->SetToDeleted();
+            }
+            r = stcNotifyRecord(eaRecordDelete, false, TnxEngineActionArgs::Delete(rec.data(), ref));
+            if (r == 0) r = stcBlobHandler->AfterDelete(Trans(), rec.data());
+            if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+          }
+          if (lockNew) stcUnlockRecord(ref, Trans());
+        }
+      } catch (...) {
+        sbcEnableFilterTimeout();
+        throw;
+      }
+      sbcEnableFilterTimeout();
+      if (r == DBIERR_EOF) r = 0;
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (contentLocked) sbcEndContentLock();
+  if (started) stcEndTransaction(true, r);
+  else if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+  return r;
+}
+
+// ---- Copying into another table ------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
+                                                  std::int32_t aMaxTransSize, bool aCheckValFields) {
+  auto* dest = dynamic_cast<TnxServerTableCursor*>(aDestCursor);
+  if (!dest) return DBIERR_INVALIDHNDL;
+  if (dest->SessionLock() != SessionLock()) return DBIERR_NOTSAMESESSION;
+  if (dest->stcTable == stcTable || dest->Root() == Root()) return DBIERR_NX_SAMETABLE;
+  TnxFieldsDescriptor* fields = FieldsDescriptor();
+  std::vector<std::int32_t> blobFields;
+  if (!fields->HasSameFields(*dest->FieldsDescriptor(), &blobFields)) return DBIERR_NX_INCOMPATIBLECURSORS;
+  std::unique_ptr<TnxBaseIndexPath> srcSaved = stcIndexPath->Duplicate();
+  std::unique_ptr<TnxBaseIndexPath> dstSaved = dest->stcIndexPath->Duplicate();
+  auto restore = [&] {
+    stcIndexPath->Assign(*srcSaved);
+    dest->stcIndexPath->Assign(*dstSaved);
+  };
+  if (dest->sbcIsReadOnly) {
+    restore();
+    return dest->sbcReadOnlyError();
+  }
+  TnxErrorCode r = dest->sbcCheckTransactionState();
+  if (r == 0 && dest->Dictionary()->Version() == 1) r = DBIERR_TABLELEVEL;
+  if (r != 0) {
+    restore();
+    return r;
+  }
+  bool selfNew = false;
+  if (dest->stcShareMode != smExclusive && dest->stcTable->Locks()) {
+    TnxLockResult lr = dest->stcTable->Locks()->GetRecordLock(dest->Trans(), this, dest->stcSelfRefNr, false,
+                                                              &dest->sbcLockFailureReason);
+    if (!nxLockGranted(lr)) {
+      restore();
+      return dest->sbcLockFailureError(DBIERR_FILELOCKED);
+    }
+    selfNew = lr == lrGrantedNew;
+  }
+  bool started = false;
+  bool destLocked = false;
+  bool srcLocked = false;
+  r = dest->sbcTransContext->stcTransactionStart(false, false, false, true, false);
+  if (r == 0) started = true;
+  std::vector<std::uint8_t> rec(sbcRecordBuffer.size());
+  try {
+    if (r == 0) {
+      r = dest->sbcBeginContentLock(true, false);
+      destLocked = r == 0;
+    }
+    if (r == 0) {
+      r = sbcBeginContentLock(false, false);
+      srcLocked = r == 0;
+    }
+    if (r == 0) {
+      stcIndexPath->SetToBof();
+      sbcDisableFilterTimeout();
+      const std::int32_t autoField = dest->stcTable->AutoIncField();
+      TnxBaseAutoIncEngine* autoInc = dest->stcTable->AutoIncEngine();
+      std::uint32_t maxAuto = autoField >= 0 && autoInc ? autoInc->ReadAutoIncValue(dest->Trans()) : 0;
+      try {
+        while (r == 0) {
+          r = stcMove(true, nxltNoLock, rec.data());
+          if (r != 0) break;
+          if (aCheckValFields && dest->sbcValidationsHandler) dest->sbcValidationsHandler->ValidateRecord(nullptr, rec.data());
+          for (std::int32_t f : blobFields) {
+            if (r != 0) break;
+            if (fields->IsRecordFieldNull(f, rec.data())) continue;
+            bool isNull = false;
+            std::int64_t nr = 0;
+            fields->GetRecordField(f, rec.data(), isNull, &nr);
+            std::int64_t newNr = 0;
+            switch (aBlobCopyMode) {
+              case nxbcmNoCopy:
+                fields->SetRecordFieldNull(f, rec.data(), true);
+                continue;
+              case nxbcmCopyFull:
+                r = dest->sbcBlobCopyPrim(this, f, nr, f, newNr, nxAllBlob);
+                break;
+              case nxbcmCreateLink:
+                dest->stcTable->BlobEngine()->AddBlobLink(dest->Trans(), FullName(), nr, newNr);
+                break;
+            }
+            if (r == 0) fields->SetRecordField(f, rec.data(), &newNr);
+          }
+          if (r != 0) break;
+          r = dest->stcNotifyRecord(eaRecordInsert, true, TnxEngineActionArgs::Insert(nxltNoLock, rec.data(), 0));
+          if (r != 0) break;
+          if (dest->stcTable->RecRevField() >= 0) dest->stcTable->sbtInitRecRev(rec.data());
+          std::int64_t ref = 0;
+          dest->stcTable->RecordEngine()->AddRecord(dest->Trans(), ref, rec.data());
+          if (dest->stcTable->IndicesEngine())
+            r = dest->stcTable->IndicesEngine()->InsertKeys(dest->Trans(), rec.data(), ref, nullptr);
+          if (r == 0) r = dest->stcFulltextUpdate(nullptr, 0, rec.data(), ref);
+          if (r == 0)
+            r = dest->stcNotifyRecord(eaRecordInsert, false, TnxEngineActionArgs::Insert(nxltNoLock, rec.data(), ref));
+          if (r != 0) break;
+          if (autoField >= 0 && !fields->IsRecordFieldNull(autoField, rec.data())) {
+            bool isNull = false;
+            std::uint32_t v = 0;
+            dest->FieldsDescriptor()->GetRecordField(autoField, rec.data(), isNull, &v);
+            maxAuto = std::max(maxAuto, v);
+          }
+          if (aMaxTransSize > 0 && dest->Trans()->TransLevel() &&
+              dest->Trans()->BlockCount() > static_cast<std::uint32_t>(aMaxTransSize)) {
+            if (autoInc) autoInc->SetAutoIncValue(dest->Trans(), maxAuto);
+            dest->sbcEndContentLock();
+            destLocked = false;
+            r = dest->sbcTransContext->stcTransactionCommit();
+            started = false;
+            if (r == 0) {
+              r = dest->sbcTransContext->stcTransactionStart(false, false, false, true, false);
+              if (r == 0) started = true;
+            }
+            if (r == 0) {
+              r = dest->sbcBeginContentLock(true, false);
+              destLocked = r == 0;
+            }
+            if (r == 0 && autoInc) maxAuto = autoInc->ReadAutoIncValue(dest->Trans());
+          }
+        }
+      } catch (...) {
+        sbcEnableFilterTimeout();
+        throw;
+      }
+      sbcEnableFilterTimeout();
+      if (r == DBIERR_EOF) r = 0;
+      if (r == 0 && autoInc && autoField >= 0) autoInc->SetAutoIncValue(dest->Trans(), maxAuto);
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (srcLocked) sbcEndContentLock();
+  if (destLocked) dest->sbcEndContentLock();
+  if (started) {
+    if (r == 0) {
+      try {
+        r = dest->sbcTransContext->stcTransactionCommit();
+      } catch (const std::exception& e) {
+        r = asoConvertException(e);
+      }
+    }
+    if (r != 0 && dest->ActiveTrans()) {
+      try {
+        dest->sbcTransContext->stcTransactionRollback();
+      } catch (...) {
+      }
+    }
+  } else if (r != 0 && dest->ActiveTrans()) {
+    dest->ActiveTrans()->MarkCorrupted();
+  }
+  if (selfNew) dest->stcTable->Locks()->ReleaseRecordLock(this, dest->stcSelfRefNr, nullptr);
+  restore();
+  return r;
+}
+
+// ---- Record locks and the counter -------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcRecordIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) {
+  aLockPresent = lpNotAtAll;
+  TnxErrorCode r = stcIndexPath->CheckCurrentState();
+  if (r == 0 && stcTable->Locks()) aLockPresent = stcTable->Locks()->IsRecordLocked(this, stcIndexPath->RefNr);
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcRecordLockRelease(bool aAllLocks) {
+  if (aAllLocks) {
+    if (stcTable->Locks()) stcTable->Locks()->ClearRecordLocks(this);
+    return 0;
+  }
+  TnxErrorCode r = stcIndexPath->CheckCurrentState();
+  if (r == 0) stcUnlockRecord(stcIndexPath->RefNr, nullptr);
+  return r;
+}
+
+std::uint32_t TnxServerTableCursor::sbcAutoIncGet() {
+  return stcTable->AutoIncEngine() ? stcTable->AutoIncEngine()->ReadAutoIncValue(Trans()) : 0;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcAutoIncSet(std::uint32_t aAutoInc) {
+  return stcWriteFrame([&]() -> TnxErrorCode {
+    if (!stcTable->AutoIncEngine())
+      return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED,
+                                            "AutoIncSet is only supported for tables with autoinc engines");
+    stcTable->AutoIncEngine()->SetAutoIncValue(Trans(), aAutoInc);
+    return 0;
+  });
+}
+
+void TnxServerTableCursor::sbcAutoIncSetDirect(std::uint32_t aAutoInc) {
+  if (stcTable->AutoIncEngine()) stcTable->AutoIncEngine()->SetAutoIncValue(Trans(), aAutoInc);
+}
+
+// ---- BLOBs ----------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) {
+  return stcWriteFrame([&] { return stcBlobHandler->BlobCreate(Trans(), aFieldNo, aBlobNr); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
+                                                     std::int64_t& aBlobNr) {
+  return stcWriteFrame([&] { return stcBlobHandler->BlobCreateFile(Trans(), aFieldNo, aFileName, aBlobNr); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobCreateLink(std::int32_t aFieldNo, const std::string& aTableName,
+                                                     std::int64_t aTableBlobNr, std::int64_t& aBlobNr) {
+  if (sbcIsReadOnly) return sbcReadOnlyError();
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  r = sbcBeginContentLock(true, false);
+  if (r != 0) return r;
+  try {
+    r = stcBlobHandler->BlobCreateLink(Trans(), aFieldNo, aTableName, aTableBlobNr, aBlobNr);
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  sbcEndContentLock();
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) {
+  return stcWriteFrame([&] { return stcBlobHandler->BlobDelete(Trans(), aFieldNo, aBlobNr); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) {
+  bool deleted = false;
+  TnxErrorCode r = stcWriteFrame([&] { return stcBlobHandler->BlobFree(Trans(), aFieldNo, aBlobNr, deleted); });
+  if (r == 0 && deleted) r = DBIERR_BLOBMODIFIED;
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                   std::uint32_t aLength) {
+  return stcWriteFrame([&] { return stcBlobHandler->BlobTruncate(Trans(), aFieldNo, aBlobNr, aLength); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                                std::uint32_t aLen, const void* aBlob) {
+  return stcWriteFrame([&] { return stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                    std::uint32_t& aLength, bool aReadOrg) {
+  aLength = 0;
+  return stcReadFrame([&] {
+    return stcBlobHandler->BlobGetLength(Trans(), aFieldNo, aReadOrg || sbcReadOrgOverride > 0, aBlobNr, aLength);
+  });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                               std::uint32_t aLen, TStream& aStream, bool aReadOrg) {
+  return stcReadFrame([&] {
+    return stcBlobHandler->BlobRead(Trans(), aFieldNo, aReadOrg || sbcReadOrgOverride > 0, aBlobNr, aOffset, aLen,
+                                    aStream);
+  });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) {
+  aModified = false;
+  return stcReadFrame([&] { return stcBlobHandler->BlobModified(Trans(), aFieldNo, aBlobNr, aModified); });
+}
+
+bool TnxServerTableCursor::sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
+                                         std::int64_t& aSrcTableBlobNr) {
+  aSrcTableName.clear();
+  return stcBlobHandler->BlobIsLink(Trans(), aFieldNo, aBlobNr, aSrcTableName, aSrcTableBlobNr);
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                 std::string& aSrcTableName, std::int64_t& aSrcTableBlobNr,
+                                                 bool& aIsLink) {
+  try {
+    aIsLink = sbcBlobIsLink(aFieldNo, aBlobNr, aSrcTableName, aSrcTableBlobNr);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobCopyPrim(TnxBlobHandlerCursor* aSrcCursor, std::int32_t aSrcFieldNo,
+                                                   std::int64_t aBlobNr, std::int32_t aDestFieldNo,
+                                                   std::int64_t& aDestBlobNr, std::uint32_t aMaxLength) {
+  (void)aDestFieldNo;
+  auto* src = dynamic_cast<TnxServerTableCursor*>(aSrcCursor);
+  if (!src) throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("Invalid class typecast"));
+  TnxBaseBlobEngine* srcEngine = src->stcTable->BlobEngine();
+  TnxBaseBlobEngine* dstEngine = stcTable->BlobEngine();
+  if (!srcEngine || !dstEngine) return DBIERR_NOTSUPPORTED;
+  TnxBaseBlobLinkHandler* links = static_cast<TnxServerDatabase*>(src->Database())->BlobLinkHandler();
+  std::string fileName;
+  if (srcEngine->IsFileBlob(src->Trans(), aBlobNr, fileName)) {
+    if (aMaxLength == 0) {
+      dstEngine->AddBlob(Trans(), aDestBlobNr);
+      return 0;
+    }
+    if (aMaxLength == nxAllBlob) {
+      dstEngine->AddFileBlob(Trans(), fileName, aDestBlobNr);
+      return 0;
+    }
+    throw EnxServerEngineException(DBIERR_READONLYFLD);
+  }
+  std::uint32_t length = 0;
+  TnxErrorCode r = srcEngine->GetBlobLength(src->Trans(), aBlobNr, links ? links->LengthMethod() : TnxBlobLinkGetLength(), length);
+  if (r != 0) return r;
+  std::uint32_t chunk = std::min({aMaxLength, length, nxBlobChunk});
+  TnxMemoryStream ms;
+  ms.SetCapacity(chunk);
+  dstEngine->AddBlob(Trans(), aDestBlobNr);
+  std::uint32_t offset = 0;
+  std::uint32_t left = aMaxLength;
+  while (true) {
+    ms.SetSize(0);
+    ms.SetPosition(0);
+    std::uint32_t want = std::min(left, chunk);
+    r = srcEngine->Read(src->Trans(), aBlobNr, offset, want, links ? links->ReadMethod() : TnxBlobLinkRead(), ms);
+    if (r != 0) return r;
+    std::uint32_t got = static_cast<std::uint32_t>(ms.Size());
+    if (got == 0) break;
+    dstEngine->Write(Trans(), aDestBlobNr, offset, got, ms.Memory());
+    offset += got;
+    left -= got;
+  }
+  return 0;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcBlobCopyContentPrim(TnxBlobHandlerCursor* aSrcCursor, std::int32_t aSrcFieldNo,
+                                                          std::int64_t aBlobNr, std::int32_t aDestFieldNo,
+                                                          std::int64_t aDestBlobNr, std::uint32_t aMaxLength) {
+  (void)aSrcFieldNo;
+  (void)aDestFieldNo;
+  auto* src = dynamic_cast<TnxServerTableCursor*>(aSrcCursor);
+  if (!src) throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("Invalid class typecast"));
+  TnxBaseBlobEngine* srcEngine = src->stcTable->BlobEngine();
+  TnxBaseBlobEngine* dstEngine = stcTable->BlobEngine();
+  if (!srcEngine || !dstEngine) return DBIERR_NOTSUPPORTED;
+  TnxBaseBlobLinkHandler* links = static_cast<TnxServerDatabase*>(src->Database())->BlobLinkHandler();
+  std::uint32_t length = 0;
+  TnxErrorCode r = srcEngine->GetBlobLength(src->Trans(), aBlobNr, links ? links->LengthMethod() : TnxBlobLinkGetLength(), length);
+  if (r != 0) return r;
+  std::uint32_t chunk = std::max<std::uint32_t>(1, std::min({aMaxLength, length, nxBlobChunk}));
+  TnxMemoryStream ms;
+  ms.SetCapacity(chunk);
+  std::uint32_t offset = 0;
+  std::uint32_t left = aMaxLength;
+  while (left > 0) {
+    ms.SetSize(0);
+    ms.SetPosition(0);
+    r = srcEngine->Read(src->Trans(), aBlobNr, offset, std::min(left, chunk), links ? links->ReadMethod() : TnxBlobLinkRead(), ms);
+    if (r != 0) return r;
+    std::uint32_t got = static_cast<std::uint32_t>(ms.Size());
+    if (got == 0) break;
+    dstEngine->Write(Trans(), aDestBlobNr, offset, got, ms.Memory());
+    offset += got;
+    left -= got;
+  }
+  dstEngine->Truncate(Trans(), aDestBlobNr, offset);
+  return 0;
+}
+
+TnxErrorCode TnxServerTableCursor::CreateResultSet(TnxDataDictionary* aDictionary,
+                                                   std::unique_ptr<TnxBlobHandlerCursor>& aCursor) {
+  aCursor.reset();
+  return DBIERR_NOTSUPPORTED;
+}
+
+// ---- Named streams --------------------------------------------------------------------------------------
+
+TnxErrorCode TnxServerTableCursor::sbcTableStreamGetList(TStringList& aStreams, bool aInternal) {
+  return stcReadFrame([&]() -> TnxErrorCode {
+    TStringList list;
+    TnxBaseStreamEngine* se = Root()->StreamEngine();
+    TnxErrorCode r = se ? se->GetNamedStreamList(Trans(), list) : DBIERR_NOTSUPPORTED;
+    if (r != 0) {
+      aStreams.Clear();
+      return r;
+    }
+    for (int i = list.Count() - 1; i >= 0; --i)
+      if (nxCheckIdentifier(list.Strings(i), DBIERR_INVALIDNAME, false, aInternal) != 0) list.Delete(i);
+    EnxBaseException::SetLastConvertedException(0, std::string());
+    aStreams.Assign(list);
+    return 0;
+  });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcTableStreamWrite(const std::string& aName, TStream& aStream, bool aInternal) {
+  TnxErrorCode r = nxCheckIdentifier(aName, DBIERR_INVALIDNAME, false, aInternal);
+  if (r != 0) return r;
+  return stcWriteFrame([&]() -> TnxErrorCode {
+    TnxBaseStreamEngine* se = Root()->StreamEngine();
+    return se ? se->WriteNamedStream(Trans(), aName, aStream) : DBIERR_NOTSUPPORTED;
+  });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcTableStreamRead(const std::string& aName, TStream& aStream, bool aInternal) {
+  TnxErrorCode r = nxCheckIdentifier(aName, DBIERR_INVALIDNAME, false, aInternal);
+  if (r != 0) return r;
+  return stcReadFrame([&]() -> TnxErrorCode {
+    TnxBaseStreamEngine* se = Root()->StreamEngine();
+    return se ? se->ReadNamedStream(Trans(), aName, aStream) : DBIERR_NOTSUPPORTED;
+  });
+}
+
+TnxErrorCode TnxServerTableCursor::sbcTableStreamDelete(const std::string& aName, bool aInternal) {
+  TnxErrorCode r = nxCheckIdentifier(aName, DBIERR_INVALIDNAME, false, aInternal);
+  if (r != 0) return r;
+  return stcWriteFrame([&]() -> TnxErrorCode {
+    TnxBaseStreamEngine* se = Root()->StreamEngine();
+    return se ? se->DeleteNamedStream(Trans(), aName) : DBIERR_NOTSUPPORTED;
+  });
+}
+
+// ---- Table locks ------------------------------------------------------------------------------------------
+
+TnxLockPresent TnxServerTableCursor::sbcTableIsLocked(TnxLockType aLockType) {
+  if (!stcTable->Locks()) return lpNotAtAll;
+  if (aLockType == nxltReadLock) return stcTable->Locks()->IsReadLocked(this);
+  if (aLockType == nxltWriteLock) return stcTable->Locks()->IsWriteLocked(this);
+  return lpNotAtAll;
+}
+
+TnxErrorCode TnxServerTableCursor::sbcTableLockAcquire(TnxLockType aLockType) {
+  try {
+    TnxLockResult lr = lrConflictUnknown;
+    if (stcTable->Locks()) {
+      if (aLockType == nxltReadLock)
+        lr = stcTable->Locks()->GetReadLock(Trans(), this, false, &sbcLockFailureReason);
+      else if (aLockType == nxltWriteLock)
+        lr = stcTable->Locks()->GetWriteLock(Trans(), this, false, &sbcLockFailureReason);
+    }
+    if (!nxLockGranted(lr)) return sbcLockFailureError(DBIERR_FILELOCKED);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+TnxErrorCode TnxServerTableCursor::sbcTableLockRelease(TnxLockType aLockType, bool aAllLocks) {
+  try {
+    if (!stcTable->Locks()) return 0;
+    if (aAllLocks) stcTable->Locks()->ClearCursorLocks(this);
+    else if (aLockType == nxltReadLock) stcTable->Locks()->ReleaseReadLock(this);
+    else if (aLockType == nxltWriteLock) stcTable->Locks()->ReleaseWriteLock(this);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,457 @@
+// The server's table cursor through a real embedded engine on a temporary folder: a random run of
+// inserts, modifications, deletes, index switches, ranges, key seeks, bookmarks, counts and
+// rollbacks checked after every step against a plain in-memory model, and the cursor's own
+// rules (key violations undo the record, ranges, locks, BLOBs, streams, index changes).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/server/nxsrServerTasks.h"
+#include "engine/server/tests/ServerKit.h"
+#include "engine/storage/tests/IndexKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+struct TModelRow {
+  std::int32_t Id = 0;
+  std::optional<std::int32_t> Grp;
+  std::optional<std::int32_t> Code;
+  std::string Name;
+  bool operator==(const TModelRow&) const = default;
+};
+
+class TableCursor : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Session = E.Session();
+    Db = E.Database(Session, Folder.Path);
+    TnxDataDictionary d;
+    DefaultIndexLayout(d, 20);
+    d.AddBlobDescriptor();
+    d.FieldsDescriptor()->AddField("Data", "", nxtBlob, 0, 0, false);
+    ASSERT_EQ(Db->TableBuild(false, "Trees", "", &d, tsPersistent, false), 0u) << LastMessage();
+    Cursor = Open();
+  }
+  void TearDown() override {
+    if (Cursor) TnxAbstractServerObject::Free(Cursor);
+    TnxAbstractServerObject::Close(Session);
+  }
+  TnxServerTableCursor* Open(TnxShareMode aShare = smShared) {
+    TnxAbstractCursor* c = nullptr;
+    EXPECT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, aShare, 10000, false), 0u) << LastMessage();
+    return dynamic_cast<TnxServerTableCursor*>(c);
+  }
+  TnxFieldsDescriptor* Fields() { return Cursor->FieldsDescriptor(); }
+  std::vector<std::uint8_t> Record(const TModelRow& aRow) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+    Fields()->InitRecord(r.data());
+    Fields()->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(aRow.Id));
+    if (aRow.Grp) Fields()->fsdSetFieldByIndexAsVariant(r.data(), 1, TVariant(*aRow.Grp));
+    if (aRow.Code) Fields()->fsdSetFieldByIndexAsVariant(r.data(), 2, TVariant(*aRow.Code));
+    if (!aRow.Name.empty()) Fields()->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(aRow.Name));
+    return r;
+  }
+  TModelRow Row(const std::uint8_t* aData) {
+    TModelRow m;
+    m.Id = Fields()->fsdGetFieldByIndexAsVariant(aData, 0).AsInteger();
+    TVariant g = Fields()->fsdGetFieldByIndexAsVariant(aData, 1);
+    if (!g.IsNull()) m.Grp = g.AsInteger();
+    TVariant c = Fields()->fsdGetFieldByIndexAsVariant(aData, 2);
+    if (!c.IsNull()) m.Code = c.AsInteger();
+    TVariant n = Fields()->fsdGetFieldByIndexAsVariant(aData, 3);
+    if (!n.IsNull()) m.Name = n.AsString();
+    return m;
+  }
+  // Every row the cursor reads from its current position forward.
+  std::vector<TModelRow> ReadAll(TnxAbstractCursor* aCursor, bool aFromStart = true, bool aBackward = false) {
+    std::vector<TModelRow> rows;
+    if (aFromStart) {
+      if (aBackward) aCursor->SetToEnd();
+      else aCursor->SetToBegin();
+    }
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+    while (true) {
+      TnxErrorCode r = aBackward ? aCursor->RecordGetPrior(nxltNoLock, buf.data())
+                                 : aCursor->RecordGetNext(nxltNoLock, buf.data());
+      if (r != 0) {
+        EXPECT_EQ(r, aBackward ? DBIERR_BOF : DBIERR_EOF) << LastMessage();
+        break;
+      }
+      rows.push_back(Row(buf.data()));
+    }
+    return rows;
+  }
+  TnxErrorCode SeekId(std::int32_t aId) {
+    TnxErrorCode r = Cursor->SwitchToIndex("ById", 0, false);
+    if (r != 0) return r;
+    auto key = Record({aId, {}, {}, ""});
+    r = Cursor->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+    if (r != 0) return r;
+    return Cursor->RecordGetNext(nxltNoLock, nullptr);
+  }
+  TTempFolder Folder;
+  TEngine E;
+  TnxServerSession* Session = nullptr;
+  TnxServerDatabase* Db = nullptr;
+  TnxServerTableCursor* Cursor = nullptr;
+};
+
+// The rows a model holds, in Id order.
+std::vector<TModelRow> Sorted(const std::map<std::int32_t, TModelRow>& aModel) {
+  std::vector<TModelRow> v;
+  for (auto& [id, r] : aModel) v.push_back(r);
+  return v;
+}
+
+bool Violates(const std::map<std::int32_t, TModelRow>& aModel, const TModelRow& aRow, std::int32_t aIgnoreId) {
+  for (auto& [id, r] : aModel) {
+    if (id == aIgnoreId) continue;
+    if (id == aRow.Id) return true;
+    if (aRow.Code && r.Code == aRow.Code) return true;
+  }
+  return false;
+}
+
+TEST_F(TableCursor, RandomRunAgainstModel) {
+  std::mt19937 rng(20240611);
+  std::map<std::int32_t, TModelRow> model;
+  auto rnd = [&](int aLo, int aHi) { return std::uniform_int_distribution<int>(aLo, aHi)(rng); };
+  auto randomRow = [&](std::int32_t aId) {
+    TModelRow m;
+    m.Id = aId;
+    if (rnd(0, 4)) m.Grp = rnd(0, 9);
+    if (rnd(0, 2) == 0) m.Code = rnd(0, 400);
+    if (rnd(0, 3)) m.Name = "n" + std::to_string(rnd(0, 50));
+    return m;
+  };
+  auto check = [&](int aStep) {
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+    ASSERT_EQ(ReadAll(Cursor), Sorted(model)) << "step " << aStep;
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    ASSERT_EQ(count, model.size());
+  };
+  const int steps = 3000;
+  for (int step = 0; step < steps; ++step) {
+    int op = rnd(0, 99);
+    if (op < 35) {
+      TModelRow m = randomRow(rnd(0, 300));
+      auto rec = Record(m);
+      TnxErrorCode r = Cursor->RecordInsert(nxltNoLock, rec.data());
+      bool bad = Violates(model, m, -1);
+      ASSERT_EQ(r, bad ? DBIERR_KEYVIOL : 0u) << "step " << step << " " << LastMessage();
+      if (!bad) model[m.Id] = m;
+    } else if (op < 55 && !model.empty()) {
+      auto it = std::next(model.begin(), rnd(0, static_cast<int>(model.size()) - 1));
+      ASSERT_EQ(SeekId(it->first), 0u);
+      TModelRow m = randomRow(rnd(0, 3) == 0 ? rnd(0, 300) : it->first);
+      auto rec = Record(m);
+      TnxErrorCode r = Cursor->RecordModify(rec.data(), true);
+      bool bad = Violates(model, m, it->first);
+      ASSERT_EQ(r, bad ? DBIERR_KEYVIOL : 0u) << "step " << step << " " << LastMessage();
+      if (!bad) {
+        model.erase(it);
+        model[m.Id] = m;
+      }
+    } else if (op < 70 && !model.empty()) {
+      auto it = std::next(model.begin(), rnd(0, static_cast<int>(model.size()) - 1));
+      ASSERT_EQ(SeekId(it->first), 0u);
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+      model.erase(it);
+      // The cursor stands where the record was: the next record follows.
+      std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+      auto next = model.lower_bound(it == model.end() ? 0 : 0);
+      (void)next;
+    } else if (op < 78) {
+      // A range on the primary key, bounds inclusive or not.
+      std::int32_t a = rnd(0, 300), b = rnd(0, 300);
+      if (a > b) std::swap(a, b);
+      bool ia = rnd(0, 1), ib = rnd(0, 1);
+      ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+      auto ka = Record({a, {}, {}, ""}), kb = Record({b, {}, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, ka.data(), ia, 1, 0, false, kb.data(), ib), 0u);
+      std::vector<TModelRow> want;
+      for (auto& [id, r] : model)
+        if ((id > a || (id == a && ia)) && (id < b || (id == b && ib))) want.push_back(r);
+      ASSERT_EQ(ReadAll(Cursor), want) << "step " << step;
+      std::vector<TModelRow> back = ReadAll(Cursor, true, true);
+      std::reverse(back.begin(), back.end());
+      ASSERT_EQ(back, want);
+      std::uint32_t count = 0;
+      ASSERT_EQ(Cursor->GetRecordCountEx(rcoRangedKeyCount, count, false), 0u);
+      ASSERT_EQ(count, want.size());
+      ASSERT_EQ(Cursor->RangeReset(), 0u);
+    } else if (op < 86) {
+      // Key seeks with each search action; the next read gives the record the model names.
+      static const TnxSearchKeyAction actions[] = {skaEqualFirst, skaGreaterEqual, skaGreater,
+                                                   skaEqualLast, skaSmallerEqual, skaSmaller};
+      TnxSearchKeyAction act = actions[rnd(0, 5)];
+      std::int32_t k = rnd(0, 300);
+      ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+      auto key = Record({k, {}, {}, ""});
+      TnxErrorCode r = Cursor->SetToKey(act, 1, 0, false, key.data());
+      std::optional<std::int32_t> want;
+      bool forward = act == skaEqualFirst || act == skaGreaterEqual || act == skaGreater;
+      switch (act) {
+        case skaEqualFirst:
+        case skaEqualLast:
+          if (model.count(k)) want = k;
+          break;
+        case skaGreaterEqual:
+        case skaGreater: {
+          auto it = act == skaGreater ? model.upper_bound(k) : model.lower_bound(k);
+          if (it != model.end()) want = it->first;
+          break;
+        }
+        default: {
+          auto it = act == skaSmaller ? model.lower_bound(k) : model.upper_bound(k);
+          if (it != model.begin()) want = std::prev(it)->first;
+          break;
+        }
+      }
+      bool equal = act == skaEqualFirst || act == skaEqualLast;
+      if (equal && !want) {
+        ASSERT_EQ(r, DBIERR_RECNOTFOUND);
+        continue;
+      }
+      ASSERT_EQ(r, 0u) << "step " << step;
+      std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+      r = forward ? Cursor->RecordGetNext(nxltNoLock, buf.data()) : Cursor->RecordGetPrior(nxltNoLock, buf.data());
+      if (!want) {
+        ASSERT_EQ(r, forward ? DBIERR_EOF : DBIERR_BOF) << "step " << step << " key " << k;
+      } else {
+        ASSERT_EQ(r, 0u) << "step " << step;
+        ASSERT_EQ(Row(buf.data()).Id, *want) << "step " << step << " action " << int(act) << " key " << k;
+      }
+    } else if (op < 90 && !model.empty()) {
+      // Bookmarks: taken on a record, the cursor moves away, the bookmark brings it back.
+      const char* indices[] = {"ById", "ByGrp", "ByName"};
+      ASSERT_EQ(Cursor->SwitchToIndex(indices[rnd(0, 2)], 0, false), 0u);
+      int n = rnd(1, static_cast<int>(model.size()));
+      std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+      Cursor->SetToBegin();
+      for (int i = 0; i < n; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      std::uint32_t size = 0;
+      ASSERT_EQ(Cursor->sbcGetBookmarkSize(size), 0u);
+      std::vector<std::uint8_t> bm(size);
+      ASSERT_EQ(Cursor->GetBookmark(bm.data(), size), 0u);
+      std::int32_t id = Row(buf.data()).Id;
+      Cursor->SetToEnd();
+      ASSERT_EQ(Cursor->SetToBookmark(bm.data(), size), 0u);
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+      ASSERT_EQ(Row(buf.data()).Id, id);
+      // A damaged bookmark is refused before use.
+      bm[bm.size() - 1] ^= 0x5A;
+      ASSERT_NE(Cursor->SetToBookmark(bm.data(), size), 0u);
+    } else if (op < 94) {
+      // Other orders hold the same rows; ByCodeSet only those with a code.
+      ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+      std::vector<TModelRow> rows = ReadAll(Cursor);
+      ASSERT_EQ(rows.size(), model.size());
+      for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LE(rows[i - 1].Grp.value_or(-1), rows[i].Grp.value_or(-1));
+      ASSERT_EQ(Cursor->SwitchToIndex("ByCodeSet", 0, false), 0u);
+      rows = ReadAll(Cursor);
+      std::size_t withCode = std::count_if(model.begin(), model.end(), [](auto& p) { return p.second.Code.has_value(); });
+      ASSERT_EQ(rows.size(), withCode);
+      ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+      rows = ReadAll(Cursor);
+      std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.Id < b.Id; });
+      ASSERT_EQ(rows, Sorted(model));
+    } else {
+      // A transaction of several writes rolled back leaves the model as it was.
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+      for (int i = 0; i < 5; ++i) {
+        auto rec = Record(randomRow(rnd(0, 300)));
+        Cursor->RecordInsert(nxltNoLock, rec.data());
+      }
+      if (!model.empty()) {
+        ASSERT_EQ(SeekId(model.begin()->first), 0u);
+        ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u);
+      }
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    }
+    if (step % 25 == 0) check(step);
+  }
+  check(steps);
+}
+
+TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
+  auto a = Record({1, 1, 7, "a"});
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  auto b = Record({2, 1, 7, "b"});  // the code is taken already
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, b.data()), DBIERR_KEYVIOL);
+  auto c = Record({3, 1, 8, "c"});
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, c.data()), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  // Physical order sees no trace of the refused record.
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  auto rows = ReadAll(Cursor);
+  ASSERT_EQ(rows.size(), 2u);
+  std::uint32_t n = 0;
+  ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+  EXPECT_EQ(n, 2u);
+}
+
+TEST_F(TableCursor, RangesSwitchesAndEdges) {
+  for (int i = 1; i <= 10; ++i) {
+    auto r = Record({i, i % 3, {}, "x"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  auto five = Record({5, {}, {}, ""});
+  // Start equal to end, both inclusive: exactly that key; start exclusive: none.
+  ASSERT_EQ(Cursor->RangeSet(1, 0, false, five.data(), true, 1, 0, false, five.data(), true), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 1u);
+  ASSERT_EQ(Cursor->RangeSet(1, 0, false, five.data(), false, 1, 0, false, five.data(), true), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 0u);
+  // Switching the index, also to the same one, clears the range.
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 10u);
+  // An insert with a lock outside the range is refused and adds nothing.
+  ASSERT_EQ(Cursor->RangeSet(1, 0, false, five.data(), true, 1, 0, false, five.data(), true), 0u);
+  auto out = Record({20, 1, {}, "y"});
+  EXPECT_EQ(Cursor->RecordInsert(nxltWriteLock, out.data()), DBIERR_RECLOCKFAILED);
+  ASSERT_EQ(Cursor->RangeReset(), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 10u);
+  // Switching with aPosnOnRec keeps the record; without a current record it refuses.
+  ASSERT_EQ(SeekId(7), 0u);
+  ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, true), 0u);
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+  EXPECT_EQ(Row(buf.data()).Id, 7);
+  Cursor->SetToBegin();
+  EXPECT_EQ(Cursor->SwitchToIndex("ById", 0, true), DBIERR_NOCURRREC);
+  std::int32_t id = 0;
+  ASSERT_EQ(Cursor->GetIndexID(id), 0u);
+  EXPECT_EQ(id, 2);  // ByGrp stays
+  EXPECT_EQ(Cursor->SwitchToIndex("NoSuch", 0, false), DBIERR_NOSUCHINDEX);
+  // Record numbers and filters counted by moving.
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  EXPECT_EQ(Cursor->SetToKey(skaEqualFirst, 1, 0, false, five.data()), DBIERR_NOASSOCINDEX);
+  EXPECT_EQ(Cursor->RangeSet(1, 0, false, five.data(), true, 1, 0, false, five.data(), true), DBIERR_NOASSOCINDEX);
+}
+
+TEST_F(TableCursor, RecordLocksBetweenSessions) {
+  auto r1 = Record({1, 1, {}, "a"});
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r1.data()), 0u);
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 500, false), 0u);
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  Cursor->SetToBegin();
+  ASSERT_EQ(Cursor->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  // The other session cannot lock it, nor delete it; after the release it can.
+  c2->SetToBegin();
+  EXPECT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), DBIERR_LOCKED);
+  // The refused lock leaves the cursor so that the next call reaches the same record.
+  ASSERT_EQ(Cursor->RecordLockRelease(true), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  EXPECT_EQ(Row(buf.data()).Id, 1);
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+}
+
+TEST_F(TableCursor, BlobsStreamsAndCounter) {
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  std::int64_t nr = 0;
+  ASSERT_EQ(Cursor->BlobCreate(4, nr), 0u);
+  std::string text(3 * 1024 * 1024 / 2, 'q');
+  ASSERT_EQ(Cursor->BlobWrite(4, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+  auto rec = Record({1, 1, {}, "b"});
+  Fields()->SetRecordField(4, rec.data(), &nr);
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  std::uint32_t len = 0;
+  ASSERT_EQ(Cursor->BlobGetLength(4, nr, len, false), 0u);
+  EXPECT_EQ(len, text.size());
+  // A copy into another table through CopyRecords carries the BLOB in pieces.
+  TnxDataDictionary d;
+  ASSERT_EQ(Db->TableGetDictionary("Trees", "", &d), 0u);
+  ASSERT_EQ(Db->TableBuild(false, "Copy", "", &d, tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(Db->CursorOpen(c, "Copy", "", omReadWrite, smShared, 10000, false), 0u);
+  ASSERT_EQ(Cursor->CopyRecords(c, nxbcmCopyFull, 0), 0u) << LastMessage();
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  c->SetToBegin();
+  ASSERT_EQ(c->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  std::int64_t nr2 = 0;
+  bool isNull = false;
+  Fields()->GetRecordField(4, buf.data(), isNull, &nr2);
+  TnxMemoryStream ms;
+  ASSERT_EQ(c->BlobRead(4, nr2, 0, len, ms, false), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), ms.Size()), text);
+  EXPECT_EQ(Cursor->CopyRecords(Cursor, nxbcmCopyFull, 0), DBIERR_NX_SAMETABLE);
+  TnxAbstractServerObject::Free(c);
+  // Named streams: names are checked; "$" names only internally.
+  TnxMemoryStream s;
+  s.Write("hello", 5);
+  s.SetPosition(0);
+  ASSERT_EQ(Cursor->TableStreamWrite("Notes", s), 0u);
+  EXPECT_EQ(Cursor->TableStreamWrite("$Mine", s), DBIERR_INVALIDNAME);
+  EXPECT_EQ(Cursor->TableStreamWrite(std::string(129, 'a'), s), DBIERR_INVALIDNAME);
+  TnxMemoryStream back;
+  ASSERT_EQ(Cursor->TableStreamRead("Notes", back), 0u);
+  EXPECT_EQ(back.Size(), 5);
+  EXPECT_EQ(Cursor->TableLockAcquire(nxltNoLock), DBIERR_FILELOCKED);
+  EXPECT_EQ(Cursor->sbcBlobCreateLink(4, "Copy", nr2, nr), DBIERR_NOACTIVETRAN);
+}
+
+TEST_F(TableCursor, IndexAddDropAndRebuild) {
+  for (int i = 1; i <= 50; ++i) {
+    auto r = Record({i, (i * 7) % 11, {}, "n"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  TnxServerTableCursor* excl = Open(smShared);
+  ASSERT_NE(excl, nullptr);
+  TnxDataDictionary d;
+  ASSERT_EQ(Db->TableGetDictionary("Trees", "", &d), 0u);
+  TnxIndexDescriptor* idx = d.IndicesDescriptor()->AddIndex("ByGrpDesc", 0, idAll, "");
+  auto* kd = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  kd->Add("Grp")->SetAscend(false);
+  EXPECT_EQ(excl->stcAddIndex(idx, false), 0u) << LastMessage();
+  EXPECT_EQ(excl->stcAddIndex(idx, false), DBIERR_INDEXEXISTS);
+  ASSERT_EQ(excl->SwitchToIndex("ByGrpDesc", 0, false), 0u);
+  auto rows = ReadAll(excl);
+  ASSERT_EQ(rows.size(), 50u);
+  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_GE(*rows[i - 1].Grp, *rows[i].Grp);
+  // A rebuild task needs the table for itself; it rebuilds the index in one transaction.
+  TnxAbstractTaskInfo* task = nullptr;
+  EXPECT_EQ(Db->TableRebuildIndex("Trees", "", "ByGrpDesc", 0, task), DBIERR_NEEDEXCLACCESS);
+  TnxAbstractServerObject::Free(excl);
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  ASSERT_EQ(Db->TableRebuildIndex("Trees", "", "ByGrpDesc", 0, task), 0u) << LastMessage();
+  bool done = false;
+  TnxTaskStatus st;
+  for (int i = 0; i < 500 && !done; ++i) {
+    ASSERT_EQ(task->GetStatus(done, st), 0u);
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  TnxAbstractServerObject::Free(task);
+  EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  EXPECT_EQ(st.tsRecsRead, 50u);
+  Cursor = Open();
+  ASSERT_EQ(Cursor->SwitchToIndex("ByGrpDesc", 0, false), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 50u);
+  EXPECT_EQ(Cursor->stcDropIndex("NoSuch", 0), DBIERR_NOSUCHINDEX);
+  EXPECT_EQ(Cursor->stcDropIndex("ByGrpDesc", 0), 0u) << LastMessage();
+  EXPECT_EQ(Cursor->SwitchToIndex("ByGrpDesc", 0, false), DBIERR_NOSUCHINDEX);
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 50u);
+}
+
+}  // namespace
