@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -452,6 +454,105 @@ TEST_F(TableCursor, IndexAddDropAndRebuild) {
   EXPECT_EQ(Cursor->SwitchToIndex("ByGrpDesc", 0, false), DBIERR_NOSUCHINDEX);
   ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
   EXPECT_EQ(ReadAll(Cursor).size(), 50u);
+}
+
+}  // namespace
+
+namespace {
+
+TnxTaskStatus WaitFor(TnxAbstractTaskInfo* aTask) {
+  bool done = false;
+  TnxTaskStatus st;
+  for (int i = 0; i < 3000 && !done; ++i) {
+    aTask->GetStatus(done, st);
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return st;
+}
+
+TEST_F(TableCursor, PackKeepsEveryRecordAndBlob) {
+  std::map<std::int32_t, std::string> blobs;
+  for (int i = 1; i <= 40; ++i) {
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    auto rec = Record({i, i % 4, i, "p" + std::to_string(i)});
+    if (i % 3 == 0) {
+      std::int64_t nr = 0;
+      ASSERT_EQ(Cursor->BlobCreate(4, nr), 0u);
+      std::string text(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26));
+      ASSERT_EQ(Cursor->BlobWrite(4, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+      Fields()->SetRecordField(4, rec.data(), &nr);
+      blobs[i] = text;
+    }
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+    ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  }
+  // Half the records go, then the table is packed.
+  for (int i = 2; i <= 40; i += 2) {
+    ASSERT_EQ(SeekId(i), 0u);
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u);
+    blobs.erase(i);
+  }
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(Db->TablePack("Trees", "", task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitFor(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  TStringList names;
+  ASSERT_EQ(Db->TableGetList(names), 0u);
+  EXPECT_EQ(names.Count(), 1);
+  Cursor = Open();
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  auto rows = ReadAll(Cursor);
+  ASSERT_EQ(rows.size(), 20u);
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  for (auto& [id, text] : blobs) {
+    ASSERT_EQ(SeekId(id), 0u);
+    ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+    std::int64_t nr = 0;
+    bool isNull = true;
+    Fields()->GetRecordField(4, buf.data(), isNull, &nr);
+    ASSERT_FALSE(isNull);
+    TnxMemoryStream ms;
+    ASSERT_EQ(Cursor->BlobRead(4, nr, 0, static_cast<std::uint32_t>(text.size()), ms, false), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), ms.Size()), text) << id;
+  }
+}
+
+TEST(ServerTasks, PercentAndTransactionSize) {
+  EXPECT_EQ(TnxServerTaskInfo::nxPercent(20000000u, 40000000u), 50);
+  EXPECT_EQ(TnxServerTaskInfo::nxPercent(5, 0), 0);
+  EXPECT_EQ(TnxServerTaskInfo::nxPercent(300, 200), 100);
+  EXPECT_EQ(TnxServerRebuildIndexTaskInfo::nxMaxTransBlocks(1024, 4096), 65536u);
+}
+
+TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
+  TTempFolder f;
+  auto touch = [&](const std::string& aName, const std::string& aText) {
+    std::ofstream(f.Path + "/" + aName + ".nx1") << aText;
+  };
+  auto read = [&](const std::string& aName) {
+    std::ifstream in(f.Path + "/" + aName + ".nx1");
+    std::string s;
+    std::getline(in, s);
+    return s;
+  };
+  // Stopped between the renames: the old table goes back under its name.
+  touch("T_Backup", "old");
+  touch("_REST", "new");
+  ASSERT_TRUE((TnxRestructureMarker{"T", "T_Backup", "_REST"}.Save(f.Path)));
+  nxRepairRestructureSwap(f.Path, "nx1");
+  EXPECT_EQ(read("T"), "old");
+  EXPECT_EQ(read("_REST"), "");
+  // Stopped after both renames: the new table stays, the backup goes.
+  touch("T_Backup", "old");
+  touch("T", "new");
+  ASSERT_TRUE((TnxRestructureMarker{"T", "T_Backup", "_REST"}.Save(f.Path)));
+  nxRepairRestructureSwap(f.Path, "nx1");
+  EXPECT_EQ(read("T"), "new");
+  EXPECT_EQ(read("T_Backup"), "");
+  EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(f.Path)));
 }
 
 }  // namespace
