@@ -16,6 +16,7 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/server/nxsrServerStatement.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/storage/tests/IndexKit.h"
@@ -553,6 +554,44 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
   EXPECT_EQ(read("T"), "new");
   EXPECT_EQ(read("T_Backup"), "");
   EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(f.Path)));
+}
+
+}  // namespace
+
+namespace {
+
+class TCountingStatement : public TnxServerStatement {
+public:
+  using TnxServerStatement::TnxServerStatement;
+  TnxErrorCode Result = 0;
+  bool Throw = false;
+
+protected:
+  TnxErrorCode ssPrepare(TnxStatementType, const std::u16string&, TStream*) override { return 0; }
+  TnxErrorCode ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode, TStream*) override {
+    aCursor = nullptr;
+    if (Throw) throw EnxServerEngineException(DBIERR_NOTSUPPORTED);
+    return Result;
+  }
+  TnxErrorCode ssSetParams(const TnxSqlParamList*, TStream*) override { return 0; }
+  TnxErrorCode ssGetParams(const TnxSqlParamList*, TStream*) override { return 0; }
+};
+
+TEST_F(TableCursor, StatementsAreCountedOnceExecuted) {
+  auto* st = nxCreateServerObject<TCountingStatement>(Db, 10000u);
+  TnxServerEngine* engine = E.Engine.get();
+  std::int32_t before = engine->seExecutedStatements.load();
+  TnxAbstractCursor* c = nullptr;
+  st->asExecDirect = true;
+  st->Result = DBIERR_INVALIDPARAM;
+  EXPECT_EQ(st->Exec(c, omReadOnly, nullptr), DBIERR_INVALIDPARAM);
+  EXPECT_FALSE(st->asExecDirect);
+  EXPECT_EQ(engine->seExecutedStatements.load(), before + 1);
+  st->Throw = true;
+  EXPECT_THROW(st->Exec(c, omReadOnly, nullptr), std::exception);
+  EXPECT_EQ(engine->seExecutedStatements.load(), before + 1);
+  EXPECT_EQ(engine->seExecutingStatements.load(), 0);
+  TnxAbstractServerObject::Free(st);
 }
 
 }  // namespace
