@@ -171,11 +171,17 @@ TEST_F(TableCursor, RandomRunAgainstModel) {
       auto it = std::next(model.begin(), rnd(0, static_cast<int>(model.size()) - 1));
       ASSERT_EQ(SeekId(it->first), 0u);
       ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+      std::int32_t gone = it->first;
       model.erase(it);
-      // The cursor stands where the record was: the next record follows.
+      // The cursor stands where the record was: the next read gives the following key.
       std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
-      auto next = model.lower_bound(it == model.end() ? 0 : 0);
-      (void)next;
+      auto next = model.upper_bound(gone);
+      TnxErrorCode r = Cursor->RecordGetNext(nxltNoLock, buf.data());
+      if (next == model.end()) ASSERT_EQ(r, DBIERR_EOF);
+      else {
+        ASSERT_EQ(r, 0u);
+        ASSERT_EQ(Row(buf.data()).Id, next->first) << "step " << step;
+      }
     } else if (op < 78) {
       // A range on the primary key, bounds inclusive or not.
       std::int32_t a = rnd(0, 300), b = rnd(0, 300);
