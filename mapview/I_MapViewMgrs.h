@@ -15,6 +15,7 @@
 // gives nothing and the callers fall back as their Parts say.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ enum TViewDrawMode : std::uint8_t { vdmNormal, vdmErase, vdmIdent };
 class IViewObject : public virtual IInterface {
 public:
   virtual TGrfIdt Idt() = 0;
+  virtual TMapCoordF Origin() = 0;
   virtual TMapRectF Rect(float Angle) = 0;
   virtual TLines Contour(const Ref<IMapProjection>& Projection) = 0;
   virtual void Draw(const Ref<IMapCanvas>& Canvas, TViewDrawMode Mode) = 0;
@@ -137,6 +139,10 @@ public:
   virtual bool GrfIsActiveFile() = 0;
   virtual int GrfSelectionCount() = 0;
   virtual void GrfDrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) = 0;
+  // The graphic object of the identity written in its display text, read from the vector
+  // layer's work file; none with Error (the file's text, or "Chyba při otevření grafického
+  // souboru!" without a work file).
+  virtual Ref<IViewObject> GrfReadObject(const std::string& IdtText, std::string& Error) = 0;
 };
 
 // Three-letter code, singular and plural Czech name of a layer kind.
@@ -285,6 +291,27 @@ public:
   virtual void Save(const std::string& Kind, const TTemplateCfg& Cfg) = 0;
 };
 
+// --- document links of objects -------------------------------------------------------------
+struct TViewDocLink {
+  int Kind = 0;  // 1 picture
+  std::string Name;
+  double Date = 0;
+  std::string Address;
+};
+enum TDocOpenResult : std::uint8_t { dorOk, dorMissing, dorError };
+class IViewDocuments : public virtual IInterface {
+public:
+  // Up to Max links of the object from the table "<Table>_Doc" of the database.
+  virtual TDocOpenResult ReadDocs(const std::string& Database, const std::string& Table,
+                                  const TGrfIdt& Idt, int Max, std::vector<TViewDocLink>& Links) = 0;
+  // The document's data; Progress returns false to abort. False with Error on failure.
+  virtual bool ReadDocData(const TViewDocLink& Link, std::string& Data,
+                           const std::function<bool(int)>& Progress, std::string& Error) = 0;
+  // Whether the vector layer's application permits the action on the level (34: document
+  // pictures in the window hint).
+  virtual bool ActionLevelPermitted(int Action, std::uint16_t Level) = 0;
+};
+
 // --- the registry -----------------------------------------------------------------------------
 class IMapViewMgrs : public virtual IInterface {
 public:
@@ -302,6 +329,7 @@ public:
   virtual Ref<IIdentMgr> Ident() = 0;
   virtual Ref<ISnapMgr> Snap() = 0;
   virtual Ref<IViewTemplates> Templates() = 0;
+  virtual Ref<IViewDocuments> Documents() = 0;
 };
 
 // The registry's map-view managers, or none; and shortcuts that give none when a link is missing.
@@ -335,6 +363,7 @@ public:
   Ref<IIdentMgr> Ident() override { return FIdent; }
   Ref<ISnapMgr> Snap() override { return FSnap; }
   Ref<IViewTemplates> Templates() override { return FTemplates; }
+  Ref<IViewDocuments> Documents() override { return FDocuments; }
 
   Ref<IViewAsc> FAsc;
   Ref<IViewPaintMgr> FPaint;
@@ -350,6 +379,7 @@ public:
   Ref<IIdentMgr> FIdent;
   Ref<ISnapMgr> FSnap;
   Ref<IViewTemplates> FTemplates;
+  Ref<IViewDocuments> FDocuments;
 };
 
 // Saved-view templates kept in one XML file (a stand-in for the template store of the tables
