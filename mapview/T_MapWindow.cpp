@@ -1165,10 +1165,11 @@ IMapWindow* TMapWindows::NewWindow(bool WithView) {
   if (FParent) w->resize(FParent->size());
   w->show();
   FWindows[id] = w;
+  // A new window is the active one as soon as it shows.
+  SetActive(id);
   // Without its stored view the window shows the working rectangle.
   w->LoadConfiguration(WithView ? (FCfg ? FCfg : MapCfgDyn()) : nullptr, true, nullptr);
   w->RefreshCfg();
-  SetActive(id);
   return w;
 }
 

@@ -394,12 +394,12 @@ void TTBView::RotationExecute() {
 
 void TTBView::ScaleClick(double Scale) {
   SetScale(Scale);
-  Action("A_Scale")->trigger();
+  ScaleExecute();
 }
 
 void TTBView::RotationClick(int Index) {
   SetRotation(static_cast<float>(Index * M_PI / 4));
-  Action("A_Rotation")->trigger();
+  RotationExecute();
 }
 
 void TTBView::ScaleAccept(const std::string& Text) {
@@ -412,7 +412,7 @@ void TTBView::ScaleAccept(const std::string& Text) {
   v = ScaleRangeLimit(ZoomRange(), v);
   FOwnScale->setText(QString::fromStdString(FloatToStr(v)));
   SetScale(v);
-  Action("A_Scale")->trigger();
+  ScaleExecute();
 }
 
 void TTBView::RotationAccept(const std::string& Text) {
@@ -429,7 +429,7 @@ void TTBView::RotationAccept(const std::string& Text) {
     default: break;
   }
   SetRotation(static_cast<float>(NormalizeAngle(v)));
-  Action("A_Rotation")->trigger();
+  RotationExecute();
 }
 
 void TTBView::HistoryPopup(QMenu* Menu, bool Back) {
