@@ -330,14 +330,14 @@ TEST_F(ViewToolBar, HistoryDropDownsListTheMostRecentFirst) {
   EXPECT_EQ(items[0]->text().toStdString(), "1. Zpět posunout doleva");
   EXPECT_EQ(items[0]->toolTip().toStdString(), "%VIEWTO:-1");
   EXPECT_EQ(items[1]->text().toStdString(), "2. Zpět zvětšit 2 x");
-  items[1]->trigger();  // two steps back: before the zoom
-  EXPECT_DOUBLE_EQ(W->GetProjection()->Scale(), 1000);
+  items[1]->trigger();  // two steps back: the first view of the window
+  EXPECT_DOUBLE_EQ(W->GetProjection()->Scale(), W->MemoryItems()[0].Scale);
   Tb->ViewNextMnuPopup();
   items = Tb->ViewNextMenu()->actions();
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0]->text().toStdString(), "1. Znovu zvětšit 2 x");
   Tb->UpdateControls();
-  EXPECT_TRUE(Tb->Action("A_ViewPrev")->isEnabled());
+  EXPECT_FALSE(Tb->Action("A_ViewPrev")->isEnabled()) << "at the oldest view";
   EXPECT_TRUE(Tb->Action("A_ViewNext")->isEnabled());
   Run("A_ViewNext");
   EXPECT_DOUBLE_EQ(W->GetProjection()->Scale(), 500);
