@@ -175,11 +175,9 @@ void TMapToolWindow::Init() {
 
 TMapToolWindow::~TMapToolWindow() {
   if (FInitDone) DoOnDestroy();
-  // The host goes back to the owner and lets the frame go before it is freed.
-  if (FToolWin) {
-    FToolWin->setWidget(nullptr);
-    FToolWin->deleteLater();
-  }
+  // The frame leaves its host as it is destroyed; a host that is not already being destroyed
+  // (the frame freed on its own) follows it.
+  if (FToolWin) FToolWin->deleteLater();
 }
 
 void TMapToolWindow::SetAngleFormat(TSettingMapAngleFormat Value) {

@@ -7,6 +7,7 @@
 // dock at, its own angle format, its settings page), scaling by the user's control size and the
 // hooks through which the GUI manager drives it; descendants override the hooks.
 
+#include <QDockWidget>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,6 @@
 #include "ui/I_MapCfg.h"
 
 class QAction;
-class QDockWidget;
 class QMainWindow;
 class QMenu;
 
@@ -111,7 +111,7 @@ private:
   void MoveOnScreen();
 
   TSettingMapAngleFormat FSettingAngleFormat = safCommon;
-  QDockWidget* FToolWin = nullptr;
+  QPointer<QDockWidget> FToolWin;
   QSize FOrigSize;
   QPointer<QMainWindow> FOrigParent;
   TOperatingModeTypes FDependentModes = 0;

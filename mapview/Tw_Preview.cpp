@@ -45,6 +45,11 @@ protected:
   void mouseMoveEvent(QMouseEvent* E) override { FOwner->PaintMouseMove(E->position().toPoint()); }
   void mouseReleaseEvent(QMouseEvent* E) override { FOwner->PaintMouseUp(E->button(), E->position().toPoint()); }
   void leaveEvent(QEvent*) override { FOwner->PaintMouseLeave(); }
+  // The paint box fills the frame: a new size of either is a new size of the overview.
+  void resizeEvent(QResizeEvent*) override {
+    if (TestGlobalFlag(gfStarting) || TestGlobalFlag(gfClosing)) return;
+    FOwner->Rebuild();
+  }
 
 private:
   TTwPreview* FOwner;
@@ -424,10 +429,6 @@ void TTwPreview::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::st
   if (Cfg) Cfg->WriteString(Section, "ActiveLayer", LayerTypeCode(FActiveLayer));
 }
 
-void TTwPreview::resizeEvent(QResizeEvent* Event) {
-  QWidget::resizeEvent(Event);
-  if (TestGlobalFlag(gfStarting) || TestGlobalFlag(gfClosing)) return;
-  Rebuild();
-}
+void TTwPreview::resizeEvent(QResizeEvent* Event) { QWidget::resizeEvent(Event); }
 
 }  // namespace korvi

@@ -56,6 +56,7 @@ public:
   QRect DragRect() const { return FRect; }
   int RebuildCount() const { return FRebuilds; }
   void PaintPaint();
+  void Rebuild();
 
 protected:
   void DoOnCreate() override;
@@ -66,7 +67,6 @@ protected:
 
 private:
   friend class TPreviewPaintBox;
-  void Rebuild();
   void ClearHighlight();
   void DrawDragFrame();
   int AddPreviewQuickInfo(const TSnapInfo& Info);

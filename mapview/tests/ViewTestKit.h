@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <functional>
 #include <map>
@@ -349,6 +350,23 @@ public:
   std::string Status;
   Ref<IXmlDocument> LastTools;
 };
+
+inline void Mouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                  Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+  QMouseEvent e(Type, QPointF(P), W->mapToGlobal(QPointF(P)), Button, Buttons, Mods);
+  QApplication::sendEvent(W, &e);
+}
+
+inline TSceneArea Square(TLayerType Layer, int Number, TMapCoordF C, double Half, TARGB Color,
+                         std::string Name = "") {
+  TSceneArea a;
+  a.Layer = Layer;
+  a.Idt = TGrfIdt::Make(3, 1, 0, Number);
+  a.Contour = {{C.Y - Half, C.X - Half}, {C.Y + Half, C.X - Half}, {C.Y + Half, C.X + Half}, {C.Y - Half, C.X + Half}};
+  a.Color = Color;
+  a.Name = std::move(Name);
+  return a;
+}
 
 // Installs the registry with every double for one test; a main window holds the map windows.
 class TViewFixture : public ::testing::Test {

@@ -22,26 +22,10 @@ namespace {
 
 using namespace viewkit;
 
-void Mouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons,
-           Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-  QMouseEvent e(Type, QPointF(P), W->mapToGlobal(QPointF(P)), Button, Buttons, Mods);
-  QApplication::sendEvent(W, &e);
-}
-
 void Wheel(QWidget* W, QPoint P, int Steps) {
   QWheelEvent e(QPointF(P), W->mapToGlobal(QPointF(P)), QPoint(), QPoint(0, 120 * Steps), Qt::NoButton,
                 Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(W, &e);
-}
-
-TSceneArea Square(TLayerType Layer, int Number, TMapCoordF C, double Half, TARGB Color, std::string Name) {
-  TSceneArea a;
-  a.Layer = Layer;
-  a.Idt = TGrfIdt::Make(3, 1, 0, Number);
-  a.Contour = {{C.Y - Half, C.X - Half}, {C.Y + Half, C.X - Half}, {C.Y + Half, C.X + Half}, {C.Y - Half, C.X + Half}};
-  a.Color = Color;
-  a.Name = std::move(Name);
-  return a;
 }
 
 class MapWindow : public TViewFixture {};
