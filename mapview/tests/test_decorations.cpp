@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include "CanvasTestKit.h"
 #include "base/R_Jtsk.h"
@@ -224,6 +226,56 @@ TEST(CanvasVcl, DisplaySample) {
   a.LineWidth = TMapSize{0, muPixel};
   QImage area = draw(QRect(0, 0, 40, 20), a, true);
   EXPECT_EQ(area.pixel(20, 5), 0xFFFF0000u);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The convergence that turns the astronomical north arrow against PROJ's own (proj -V on the
+// Krovak projection of the Bessel ellipsoid), over a grid of positions across the country.
+TEST(Decorations, NorthArrowConvergenceAgreesWithProj) {
+  struct TPos {
+    double Lat, Lon;
+  };
+  std::vector<TPos> pos;
+  for (double lat = 48.6; lat <= 51.05; lat += 0.35)
+    for (double lon = 12.1; lon <= 18.9; lon += 0.85) pos.push_back({lat, lon});
+  QString input;
+  for (const auto& p : pos) input += QString("%1 %2\n").arg(p.Lon, 0, 'f', 6).arg(p.Lat, 0, 'f', 6);
+  QProcess proj;
+  proj.start("proj", {"-V", "+proj=krovak", "+lat_0=49.5", "+lon_0=24.83333333333333",
+                      "+alpha=30.28813972222222", "+k=0.9999", "+x_0=0", "+y_0=0", "+ellps=bessel",
+                      "+units=m", "+no_defs"});
+  if (!proj.waitForStarted(5000)) GTEST_SKIP() << "proj is not installed";
+  proj.write(input.toUtf8());
+  proj.closeWriteChannel();
+  ASSERT_TRUE(proj.waitForFinished(20000));
+  const QStringList lines = QString::fromUtf8(proj.readAllStandardOutput()).split('\n');
+  std::vector<double> theirs, easting;
+  const QRegularExpression conv(R"(Convergence\s*:.*\[\s*([-0-9.eE+]+)\s*\])");
+  const QRegularExpression east(R"(Easting \(x\):\s*([-0-9.]+))");
+  for (const QString& l : lines) {
+    if (auto m = conv.match(l); m.hasMatch()) theirs.push_back(m.captured(1).toDouble());
+    if (auto m = east.match(l); m.hasMatch()) easting.push_back(m.captured(1).toDouble());
+  }
+  ASSERT_EQ(theirs.size(), pos.size());
+  double worst = 0;
+  for (std::size_t i = 0; i < pos.size(); ++i) {
+    TMapCoordF grid;
+    ASSERT_TRUE(BesselToJTSK(pos[i].Lat, pos[i].Lon, grid));
+    EXPECT_NEAR(grid.Y, -easting[i], 0.01) << "the same grid point as PROJ's";
+    const double ours = MeridianConvergence(grid) * 180 / M_PI;
+    // Grid north turned onto true north: PROJ counts the angle the other way round.
+    worst = std::max(worst, std::abs(ours + theirs[i]));
+  }
+  std::printf("largest difference of the meridian convergence against proj -V: %.3g degrees\n", worst);
+  RecordProperty("convergence_max_diff_deg", std::to_string(worst));
+  // The convergence is the system's own two-term approximation of the grid; over the territory it
+  // stays within a few hundredths of a degree of the exact one (0.021° at the far corners).
+  EXPECT_LT(worst, 0.03);
 }
 
 }  // namespace
