@@ -391,7 +391,11 @@ void TMapWindow::paintEvent(QPaintEvent*) {
       p.drawImage(CacheOffset(), FSelectBmp.isNull() ? FMapBmp : FSelectBmp);
     } else
       p.fillRect(rect(), bg);
-    if (!FOverlay.isNull()) p.drawImage(0, 0, FOverlay);
+    if (!FOverlay.isNull()) {
+      // The rubber bands of the modes: drawing a figure twice takes it away again.
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.drawImage(0, 0, FOverlay);
+    }
   });
 }
 

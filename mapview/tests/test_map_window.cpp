@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QMouseEvent>
 #include <QTest>
@@ -356,6 +357,107 @@ TEST_F(MapWindow, WindowHintDescribesTheObjectUnderTheMouse) {
   w->PaintMouseLeave();
   EXPECT_EQ(w->ToolHint(), nullptr);
   EXPECT_EQ(Omd->Count("leave"), 1);
+}
+
+class TDocsDouble : public virtual IViewDocuments, public virtual TInterfacedObject {
+public:
+  TDocOpenResult ReadDocs(const std::string& Database, const std::string& Table, const TGrfIdt&, int Max,
+                          std::vector<TViewDocLink>& Links) override {
+    LastTable = Database + "/" + Table;
+    LastMax = Max;
+    Links = {{1, "Kmen", 45000, "a"}, {4, "Posudek", 45001, "b"}, {1, "Koruna", 45002, "c"}};
+    return dorOk;
+  }
+  bool ReadDocData(const TViewDocLink& Link, std::string& Data, const std::function<bool(int)>& Progress,
+                   std::string&) override {
+    Read.push_back(Link.Name);
+    Progress(1);
+    QImage img(50, 40, QImage::Format_ARGB32);
+    img.fill(Link.Name == "Kmen" ? 0xFF8B4513 : 0xFF228B22);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    Data.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+  }
+  bool ActionLevelPermitted(int Action, std::uint16_t) override { return Action == 34 && Permit; }
+  std::string LastTable;
+  int LastMax = 0;
+  bool Permit = true;
+  std::vector<std::string> Read;
+};
+
+TEST_F(MapWindow, WindowHintShowsDocumentPicturesAndTheWheelTurnsThem) {
+  const TMapCoordF c{737500, 1042500};
+  Paint->Areas = {Square(ltGrf, 1, c, 20, 0xFF00A000, "")};
+  auto grf = MakeRef<TLayerDouble>();
+  grf->Names[1] = "Lípa";
+  Layers->Layers[ltGrf] = grf;
+  auto docs = MakeRef<TDocsDouble>();
+  Reg->FDocuments = docs;
+  TMapWindow* w = OpenWindow();
+  Omd->Active = omGrfSelect;
+  w->PaintMouseEnter();
+  Mouse(w, QEvent::MouseMove, w->GetProjection()->TransformR2W(c), Qt::NoButton, Qt::NoButton);
+  w->HintReload();
+  ASSERT_NE(w->ToolHint(), nullptr);
+  EXPECT_EQ(docs->LastTable, "applic/applic\\trees_Doc");
+  EXPECT_EQ(docs->LastMax, 4095);
+  const auto& text = w->WindowHint().Text;
+  ASSERT_EQ(text.size(), 3u);
+  EXPECT_EQ(text[1].Text, "Dokumentů: Obr.: 2, PDF: 1");
+  EXPECT_EQ(text[2].Text, "Kmen - 15.03.2023 (1/2)");
+  ASSERT_TRUE(w->WindowHint().Picture);
+  EXPECT_EQ(w->WindowHint().Picture->Width(), 50);
+  EXPECT_EQ(Process->Titles.back(), "Stahuji obrázek Kmen");
+  // The wheel over a shown hint turns to the next document instead of zooming.
+  Wheel(w, w->GetProjection()->TransformR2W(c), -1);
+  EXPECT_FALSE(w->WheelActive());
+  EXPECT_EQ(w->WindowHint().DocIndex, 1);
+  EXPECT_EQ(w->WindowHint().Text.back().Text, "Koruna - 17.03.2023 (2/2)");
+  Wheel(w, w->GetProjection()->TransformR2W(c), -1);
+  EXPECT_EQ(w->WindowHint().DocIndex, 0) << "from the last to the first";
+  // Without the document module no links are read.
+  Asc->Modules.erase(3);
+  w->HintReload();
+  EXPECT_EQ(w->WindowHint().Text.size(), 1u);
+}
+
+TEST_F(MapWindow, DrawnObjectsSelectionAndOverlays) {
+  TMapWindow* w = OpenWindow();
+  const TMapCoordF c{737500, 1042500};
+  auto obj = MakeRef<TViewObjectDouble>(Square(ltGrf, 9, c, 10, 0xFF0000FF));
+  const int quick = w->QuickCount();
+  const int draws = Paint->MapDraws;
+  w->DrawObject(obj, vdmNormal, true);
+  EXPECT_EQ(obj->Draws, 1);
+  EXPECT_EQ(w->MapBmp().pixel(w->GetProjection()->TransformR2W(c)), 0xFF0000FFu);
+  EXPECT_EQ(Paint->MapDraws, draws) << "one object over the map, no full redraw";
+  EXPECT_EQ(w->QuickCount(), quick) << "the double does not bracket itself";
+  // The selection is drawn over a copy of the map unless an editing mode runs.
+  Layers->Selected = 3;
+  w->RedrawSelect();
+  EXPECT_EQ(Layers->SelectDraws, 1);
+  EXPECT_EQ(Process->Titles.back(), "Rychlá obnova - okno č. 1");
+  Omd->Active = omEditLine;
+  w->RedrawSelect();
+  EXPECT_EQ(Layers->SelectDraws, 1);
+  const int overlays = Paint->OverlayDraws, paints = Omd->Paints;
+  w->RedrawModes();
+  EXPECT_EQ(Paint->OverlayDraws, overlays + 1);
+  EXPECT_EQ(Omd->Paints, paints + 1);
+  EXPECT_FALSE(w->CachePicture().isNull());
+  // Rubber bands: a figure drawn twice on the XOR canvas disappears.
+  auto xc = w->GetXorCanvas();
+  ASSERT_TRUE(xc);
+  xc->DrawLine(TMapCoordF{c.Y + 30, c.X}, TMapCoordF{c.Y - 30, c.X});
+  const QImage once = w->grab().toImage();
+  xc->DrawLine(TMapCoordF{c.Y + 30, c.X}, TMapCoordF{c.Y - 30, c.X});
+  const QImage twice = w->grab().toImage();
+  const QPoint mid = w->GetProjection()->TransformR2W(c);
+  EXPECT_NE(once.pixel(mid.x() + 40, mid.y()), 0xFFFFFFFFu) << "the band shows over the map";
+  EXPECT_EQ(twice.pixel(mid.x() + 40, mid.y()), 0xFFFFFFFFu) << "and goes away when drawn again";
 }
 
 TEST_F(MapWindow, ScreenshotOfEveryKindOfDrawing) {
