@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/R_Cipher.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_GlobalFlags.h"
@@ -524,7 +525,18 @@ void TTBView::UpdateControls() {
   auto asc = m ? m->ViewAsc() : nullptr;
   Action("actStreetView")->setVisible(asc && asc->ModuleEnabled(27) && !defEdit);
   Action("actStreetView")->setChecked(running & ModeBit(omStreetView));
-  Action("actStreetView")->setEnabled(ok);
+  // Without a map-service key the hint tells why the service cannot start.
+  const bool key = !GetMapApiKey().empty();
+  Action("actStreetView")->setEnabled(ok && key);
+  if (key) {
+    Action("actStreetView")->setToolTip("Street View");
+  } else {
+    const std::string old = Action("actStreetView")->toolTip().toStdString();
+    const auto slash = old.rfind('\\');
+    Action("actStreetView")->setToolTip(QString::fromStdString(
+        "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\" +
+        (slash == std::string::npos ? old : old.substr(slash + 1))));
+  }
   Action("actPanorama")->setVisible(asc && asc->ModuleEnabled(36) && !defEdit);
   Action("actPanorama")->setChecked(running & ModeBit(omPanorama));
   if (auto loc = m ? m->Location() : nullptr) {

@@ -367,6 +367,23 @@ TEST_F(ViewToolBar, ModesScaleItemsAndStoredSettings) {
             std::string::npos);
 }
 
+TEST_F(ViewToolBar, StreetViewNeedsAMapServiceKey) {
+  Asc->Modules.insert(27);
+  Tb->UpdateControls();
+  EXPECT_TRUE(Tb->Action("actStreetView")->isVisible());
+  EXPECT_FALSE(Tb->Action("actStreetView")->isEnabled()) << "no key without a server client";
+  EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
+            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View");
+  Tb->UpdateControls();
+  EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
+            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View")
+      << "the caption after the last backslash stays";
+  Gui->DefinitionKind = 2;
+  Tb->UpdateControls();
+  EXPECT_FALSE(Tb->Action("actStreetView")->isVisible()) << "hidden while a definition is edited";
+  EXPECT_FALSE(Tb->Action("A_SkewMode")->isVisible());
+}
+
 TEST_F(ViewToolBar, OwnPosition) {
   Location->Active = false;
   const int errors = LogCounter(mtErr);
