@@ -12,6 +12,9 @@
 
 using namespace korvi;
 
+// Font look-ups of the platform keep caches that fontconfig never frees; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 QApplication* App() {
   static int argc = 1;
