@@ -689,7 +689,8 @@ void DrawHatchSample(TVclCanvas& Canvas, const QRect& Rect, TMCHatchStyle Value)
                   QString::number(Value) + ".");
 }
 
-void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TPileAttr& Attr, bool AsArea,
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TDisplaySampleAttr& Attr,
+                       bool AsArea,
                        const TPalette& Palette) {
   Canvas.fillRect(Rect, Canvas.brush());
   const int w = Rect.width(), h = Rect.height();

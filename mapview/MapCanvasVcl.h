@@ -152,8 +152,8 @@ void DrawLineCapShiftSample(TVclCanvas& Canvas, const QRect& Rect, TMcLineCapShi
 void DrawDashCapSample(TVclCanvas& Canvas, const QRect& Rect, TMCDashCapStyle Value);
 void DrawHatchSample(TVclCanvas& Canvas, const QRect& Rect, TMCHatchStyle Value);
 
-// A level style: line and filling with palette colours.
-struct TPileAttr {
+// The line and filling of a level style (the object model's TPileAttr) with palette colours.
+struct TDisplaySampleAttr {
   TMCDashStyle LineStyle = dsSolid;
   TMapSize LineWidth{0.5, muPoint};
   std::uint16_t LineColor = 0;
@@ -167,7 +167,26 @@ struct TPileAttr {
   std::uint16_t FillingBgColor = 15;
   std::uint8_t FillingBgOpacity = 0;
 };
-void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TPileAttr& Attr, bool AsArea,
-                       const TPalette& Palette);
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TDisplaySampleAttr& Attr,
+                       bool AsArea, const TPalette& Palette);
+// Any level style with the fields of TDisplaySampleAttr (the object model's TPileAttr).
+template <class TAttr>
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TAttr& Attr, bool AsArea,
+                       const TPalette& Palette) {
+  TDisplaySampleAttr a;
+  a.LineStyle = Attr.LineStyle;
+  a.LineWidth = Attr.LineWidth;
+  a.LineColor = Attr.LineColor;
+  a.LineOpacity = Attr.LineOpacity;
+  a.FillingUse = Attr.FillingUse;
+  a.FillingStyle = Attr.FillingStyle;
+  a.FillingSize = Attr.FillingSize;
+  a.FillingAngle = Attr.FillingAngle;
+  a.FillingFgColor = Attr.FillingFgColor;
+  a.FillingFgOpacity = Attr.FillingFgOpacity;
+  a.FillingBgColor = Attr.FillingBgColor;
+  a.FillingBgOpacity = Attr.FillingBgOpacity;
+  DrawDisplaySample(Canvas, Rect, a, AsArea, Palette);
+}
 
 }  // namespace korvi

@@ -1122,6 +1122,16 @@ bool TMapWindow::event(QEvent* E) {
       info.Angle = pinch->totalRotationAngle() * M_PI / 180;
       FormGesture(info);
     }
+    if (auto* pan = static_cast<QPanGesture*>(ge->gesture(Qt::PanGesture))) {
+      TGestureEventInfo info;
+      info.ID = 2;
+      info.Gesture = mgPan;
+      info.Begin = pan->state() == Qt::GestureStarted;
+      info.End = pan->state() == Qt::GestureFinished;
+      if (info.Begin) FPanStart = mapFromGlobal(QCursor::pos());
+      info.Location = FPanStart + pan->offset().toPoint();
+      FormGesture(info);
+    }
     E->accept();
     return true;
   }

@@ -275,6 +275,7 @@ private:
   TPictureHint* FToolHint = nullptr;
   QTimer FRefreshTimer, FFlashingTimer, FHintTimer;
   std::string FHintText, FStatusText;
+  QPoint FPanStart;
   TMapCoordF FLastDrawnCenter;
   double FLastDrawnScale = 0;
   float FLastDrawnRotation = 0;

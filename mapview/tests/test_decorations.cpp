@@ -205,7 +205,7 @@ TEST(CanvasVcl, NumberedSamples) {
 TEST(CanvasVcl, DisplaySample) {
   TPalette palette;
   BasicPalette(palette);
-  auto draw = [&](QRect r, const TPileAttr& a, bool asArea) {
+  auto draw = [&](QRect r, const TDisplaySampleAttr& a, bool asArea) {
     QImage img(40, 20, QImage::Format_ARGB32_Premultiplied);
     img.fill(0xFF808080);
     QPainter painter(&img);
@@ -213,7 +213,7 @@ TEST(CanvasVcl, DisplaySample) {
     DrawDisplaySample(painter, r, a, asArea, palette);
     return img;
   };
-  TPileAttr a;
+  TDisplaySampleAttr a;
   a.LineWidth = TMapSize{2, muPixel};
   a.LineColor = 9999;  // beyond the palette: the error colour
   QImage line = draw(QRect(0, 0, 40, 20), a, false);

@@ -129,6 +129,23 @@ TEST_F(MapWindow, DragsTheViewWithCtrlOrTheMiddleButton) {
   }
 }
 
+TEST_F(MapWindow, AWheelStepDuringADragEndsWithTheRelease) {
+  TMapWindow* w = OpenWindow();
+  const QPoint p0(100, 100), p1(140, 120);
+  Mouse(w, QEvent::MouseButtonPress, p0, Qt::MiddleButton, Qt::MiddleButton);
+  Mouse(w, QEvent::MouseMove, p1, Qt::NoButton, Qt::MiddleButton);
+  Wheel(w, p1, 1);
+  EXPECT_FALSE(w->WheelTimer().isActive()) << "no timer while dragging";
+  const int draws = Paint->MapDraws;
+  Mouse(w, QEvent::MouseButtonRelease, p1, Qt::MiddleButton, Qt::NoButton);
+  EXPECT_EQ(Paint->MapDraws, draws) << "the pending step waits for the timer";
+  EXPECT_TRUE(w->WheelTimer().isActive());
+  w->OnWheelTimer();
+  EXPECT_EQ(Paint->MapDraws, draws + 1);
+  EXPECT_NEAR(w->GetProjection()->Scale(), 1000 / 1.2, 1e-6);
+  EXPECT_EQ(w->MemoryItems().back().Caption, "ovládání kolečkem");
+}
+
 TEST_F(MapWindow, TrimmedDragFollowsTheWindowAxis) {
   TMapWindow* w = OpenWindow();
   Omd->TrimOn = true;
