@@ -5,12 +5,14 @@
 //   BM_BareQPainter        the shapes projected with plain arithmetic and drawn by QPainter
 //   BM_CanvasGdi           the painting canvas alone (the ratio against bare QPainter)
 //   BM_CanvasWindow        the map window canvas: map and identification bitmaps, snap outlines
+//   BM_MapWindowRedraw     a map window's full redraw: bitmaps, the window canvas through the
+//                          paint manager, the quick-info table and the composed screen picture
 // The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
 // areas, texts, points), to show where the time goes.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "mapview/T_MapCanvasWindow.h"
+#include "mapview/T_MapWindow.h"
 
 namespace korvi {
 namespace {
@@ -68,12 +71,12 @@ const TScene& Scene() {
 }
 
 void EnsureApp() {
-  static QGuiApplication* app = [] {
+  static QApplication* app = [] {
     if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_mapview";
     static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
+    return new QApplication(argc, argv);
   }();
   (void)app;
 }
@@ -225,10 +228,50 @@ void BM_CanvasWindow(benchmark::State& state) {
   state.counters["outline_points"] = static_cast<double>(snap->Points) / static_cast<double>(state.iterations());
 }
 
+// The paint manager of the benchmark: the scene through the window's canvas.
+class TScenePaint : public virtual IViewPaintMgr, public virtual TInterfacedObject {
+public:
+  TARGB BackgroundColor() override { return 0xFFFFFFFF; }
+  TARGB ErrorColor() override { return 0xFFFF0000; }
+  TARGB ConflictColor() override { return 0xFFFFFFFF; }
+  bool ResolveConflict() override { return false; }
+  TRenderQuality RenderQuality() override { return rqStandard; }
+  double PixelZoom() override { return 1; }
+  double PointZoom() override { return 1; }
+  double MonitorResolution() override { return 96; }
+  std::uint32_t PreviewLayers() override { return 0; }
+  void DrawMap(int, const Ref<IMapCanvas>& Canvas) override {
+    DrawScene(Canvas.get(), dynamic_cast<IMapCanvasWindow*>(Canvas.get()));
+  }
+  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
+  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
+};
+
+void BM_MapWindowRedraw(benchmark::State& state) {
+  EnsureApp();
+  auto reg = MakeRef<TMapViewMgrsSlots>();
+  reg->FPaint = MakeRef<TScenePaint>();
+  auto snap = MakeRef<TCountingSnap>();
+  reg->FSnap = snap;
+  SetMapInterface(reg);
+  {
+    TMapWindow w(0);
+    w.resize(Width, Height);
+    w.GetProjection()->SetClientWidth(Width);
+    w.GetProjection()->SetClientHeight(Height);
+    w.GetProjection()->SetProjection(96, Scene().Centre, Scale, 0);
+    for (auto _ : state) w.RedrawMap();
+    state.counters["objects"] = Count;
+    state.counters["quick_info"] = w.QuickCount();
+  }
+  SetMapInterface(nullptr);
+}
+
 // Argument -1: the whole scene; 0 to 4: only the lines, areas, hatched areas, texts or points.
 BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(-1);
+BENCHMARK(BM_MapWindowRedraw)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 }  // namespace korvi

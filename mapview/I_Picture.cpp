@@ -4,6 +4,11 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cmath>
+
+#include "base/R_Conv.h"
+#include "rtl/Exceptions.h"
+
 namespace korvi {
 
 std::string TGdiPicture::SaveToData() {
@@ -33,6 +38,37 @@ bool TGdiPicture::LoadFromData(const std::string& Data) {
 void TGdiPicture::LoadFromBitmap(const QImage& Bitmap) {
   FData.clear();
   FImage = Bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string PictureToBase64(const Ref<IPicture>& Picture) {
+  if (!Picture) return {};
+  const std::string data = Picture->SaveToData();
+  return EncodeBinToText(data.data(), static_cast<int>(data.size()));
+}
+
+bool PictureFromBase64(const Ref<IPicture>& Picture, const std::string& Text) {
+  TBytes bytes;
+  try {
+    bytes = DecodeTextToBytes(Text);
+  } catch (const Exception&) {
+    Picture->LoadFromData({});
+    return false;
+  }
+  return Picture->LoadFromData(std::string(bytes.begin(), bytes.end()));
+}
+
+void PictureResizeJpeg(const Ref<IGdiPicture>& Picture, int Quality, double Zoom) {
+  const QImage& image = Picture->Image();
+  if (image.isNull()) return;
+  const int w = std::max(1, static_cast<int>(std::lround(image.width() * Zoom)));
+  const int h = std::max(1, static_cast<int>(std::lround(image.height() * Zoom)));
+  QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  scaled.save(&buffer, "JPEG", Quality);
+  Picture->LoadFromData(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace korvi

@@ -31,6 +31,13 @@ public:
   virtual const QImage& Image() = 0;
 };
 
+// The picture's stored bytes as Base64 text, and back (false and an empty picture for a text that
+// is not Base64 or not a picture).
+std::string PictureToBase64(const Ref<IPicture>& Picture);
+bool PictureFromBase64(const Ref<IPicture>& Picture, const std::string& Text);
+// Re-encodes the picture as a JPEG of the quality at round(width × Zoom) × round(height × Zoom).
+void PictureResizeJpeg(const Ref<IGdiPicture>& Picture, int Quality, double Zoom);
+
 class TGdiPicture : public virtual IGdiPicture, public virtual TInterfacedObject {
 public:
   // Pictures larger than this many megabytes of decoded pixels are refused.

@@ -4,7 +4,12 @@
 #include <limits>
 
 #include "base/R_Conv.h"
+#include "base/R_Curves.h"
 #include "base/R_Geom.h"
+#include "base/R_Jtsk.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/I_ObjDefs.h"
+#include "ui/R_Msg.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -347,6 +352,375 @@ void LayoutTextLines(IMapCanvas* Canvas, const TMapCoordF& P, const std::string&
     double Hi = j.Horz == jhCenter ? (w - W) / 2 : j.Horz == jhRight ? w - W : 0;
     Proc(t.T(H0 + Hi, static_cast<double>(i) * L + V0), lines[i]);
   }
+}
+
+}  // namespace korvi
+
+// ==== map decorations ===========================================================================
+
+namespace korvi {
+
+const std::array<TScaleRec, 40> ScaleTableMeters = {{
+    {0.001f, 5, "1 mm"},   {0.002f, 4, "2 mm"},   {0.0025f, 5, "2.5 mm"}, {0.005f, 5, "5 mm"},
+    {0.01f, 5, "10 mm"},   {0.02f, 4, "20 mm"},   {0.025f, 5, "25 mm"},   {0.05f, 5, "50 mm"},
+    {0.1f, 5, "10 cm"},    {0.2f, 4, "20 cm"},    {0.25f, 5, "25 cm"},    {0.5f, 5, "50 cm"},
+    {1.f, 5, "1 m"},       {2.f, 4, "2 m"},       {2.5f, 5, "2.5 m"},     {5.f, 5, "5 m"},
+    {10.f, 5, "10 m"},     {20.f, 4, "20 m"},     {25.f, 5, "25 m"},      {50.f, 5, "50 m"},
+    {100.f, 5, "100 m"},   {200.f, 4, "200 m"},   {250.f, 5, "250 m"},    {500.f, 5, "500 m"},
+    {1000.f, 5, "1 km"},   {2000.f, 4, "2 km"},   {2500.f, 5, "2.5 km"},  {5000.f, 5, "5 km"},
+    {1e4f, 5, "10 km"},    {2e4f, 4, "20 km"},    {2.5e4f, 5, "25 km"},   {5e4f, 5, "50 km"},
+    {1e5f, 5, "100 km"},   {2e5f, 4, "200 km"},   {2.5e5f, 5, "250 km"},  {5e5f, 5, "500 km"},
+    {1e6f, 5, "1000 km"},  {2e6f, 4, "2000 km"},  {2.5e6f, 5, "2500 km"}, {5e6f, 5, "5000 km"},
+}};
+const std::array<TScaleRec, 6> ScaleTablePixels = {{{10, 5, "10 px"}, {20, 4, "20 px"},
+                                                    {50, 5, "50 px"}, {100, 5, "100 px"},
+                                                    {200, 4, "200 px"}, {500, 5, "500 px"}}};
+const std::array<TScaleRec, 6> ScaleTablePoints = {{{10, 5, "10 pt"}, {20, 4, "20 pt"},
+                                                    {50, 5, "50 pt"}, {100, 5, "100 pt"},
+                                                    {200, 4, "200 pt"}, {500, 5, "500 pt"}}};
+const std::array<TScaleRec, 6> ScaleTableDynamic = {{{1, 1, "1 dyn"}, {2, 2, "2 dyn"},
+                                                     {5, 5, "5 dyn"}, {10, 5, "10 dyn"},
+                                                     {20, 4, "20 dyn"}, {50, 5, "50 dyn"}}};
+
+namespace {
+
+template <std::size_t N>
+const TScaleRec& PickFrom(const std::array<TScaleRec, N>& Table, IMapProjection* Pr, TMapUnit Units,
+                          double MaxLen) {
+  for (std::size_t i = N; i-- > 0;) {
+    double len = Units == muMeter ? Table[i].M : Pr->MapSize(Table[i].M, Units);
+    if (len < MaxLen) return Table[i];
+  }
+  return Table[0];
+}
+
+// The outline pen of the decorations: solid, no caps.
+void OutlinePen(IMapCanvas* Canvas, const TMapSize& Width, TARGB Color) {
+  Canvas->GetPen()->Assign(dsSolid, Width, Color, lcNone, lcwStandard, lchStandard, lcsCenter,
+                           lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+}
+
+TDynCoordFArray Local(const TTransformation& T, std::initializer_list<std::pair<double, double>> Pts) {
+  // Local points are (X, Y): the transformation takes the vector with Y first.
+  TDynCoordFArray out;
+  for (const auto& [x, y] : Pts) out.push_back(T.T(TMapCoordF{y, x}));
+  return out;
+}
+
+TMapCoordF LocalPoint(const TTransformation& T, double X, double Y) { return T.T(TMapCoordF{Y, X}); }
+
+}  // namespace
+
+const TScaleRec& PickScaleEntry(IMapProjection* Projection, TMapUnit Units, double MaxLen) {
+  switch (Units) {
+    case muPixel: return PickFrom(ScaleTablePixels, Projection, Units, MaxLen);
+    case muPoint: return PickFrom(ScaleTablePoints, Projection, Units, MaxLen);
+    case muDynamic: return PickFrom(ScaleTableDynamic, Projection, Units, MaxLen);
+    default: return PickFrom(ScaleTableMeters, Projection, muMeter, MaxLen);
+  }
+}
+
+void DrawScale(IMapCanvas* Canvas, TMapUnit Units, const TMapCoordF& P, const TMapSize& MaxLength,
+               const TMapSize& Height, const TMapSize& LineWidth, const TMapSize& TextHeight,
+               std::uint8_t BackgroundOpacity) {
+  if (Units > muDynamic) {
+    MessageError("DrawScale: neznámé jednotky");
+    return;
+  }
+  auto pr = Canvas->Projection();
+  const double maxLen = pr->MapSize(MaxLength);
+  const double h = pr->MapSize(Height);
+  const TScaleRec& e = PickScaleEntry(pr.get(), Units, maxLen);
+  const double len = Units == muMeter ? e.M : pr->MapSize(e.M, Units);
+  const int d = e.P;
+  TTransformation t;
+  t.Move(P);
+  t.Zoom(P, len, h);
+  t.Rotation(P, -pr->Rotation());
+  auto* brush = Canvas->GetBrush();
+  if (BackgroundOpacity > 0) {
+    brush->AssignSolid(ColorSetAlpha(0xFFFFFFFF, BackgroundOpacity));
+    Canvas->FillPolygon(Local(t, {{0.1, -0.05}, {0.9, -0.05}, {0.9, 1.05}, {0.1, 1.05}}));
+  }
+  brush->AssignSolid(0xFFFFFFFF);
+  auto bar = Local(t, {{0.4, 0}, {0.6, 0}, {0.6, 1}, {0.4, 1}});
+  Canvas->FillPolygon(bar);
+  OutlinePen(Canvas, LineWidth, 0xFF000000);
+  Canvas->DrawPolygon(bar);
+  Canvas->DrawLine(LocalPoint(t, 0.4, 0), LocalPoint(t, 0.3, 0));
+  Canvas->DrawLine(LocalPoint(t, 0.4, 1), LocalPoint(t, 0.3, 1));
+  brush->AssignSolid(0xFF000000);
+  for (int i = 0; i < d; ++i) {
+    const double s = (i % 2) ? 0.1 : 0.0;
+    const double a = static_cast<double>(i) / d, b = static_cast<double>(i + 1) / d;
+    auto part = Local(t, {{0.4 + s, a}, {0.5 + s, a}, {0.5 + s, b}, {0.4 + s, b}});
+    Canvas->FillPolygon(part);
+    Canvas->DrawPolygon(part);
+  }
+  auto* font = Canvas->GetFont();
+  font->Assign("Tahoma", TextHeight, 0, MakeJustification(jhCenter, jvTop), TMapSize{0, muMeter},
+               0x00FFFFFF, 0xFF000000);
+  const float rot = -pr->Rotation();
+  std::string unit;
+  switch (Units) {
+    case muMeter: unit = ScaleToText(pr->Scale()); break;
+    case muPoint: unit = "tisk. body"; break;
+    case muPixel: unit = "pixely"; break;
+    default: break;
+  }
+  if (!unit.empty()) Canvas->DrawString(LocalPoint(t, 0.6, 0.5), rot, 1, 0, unit);
+  font->SetJustify(MakeJustification(jhLeft, jvBottom));
+  Canvas->DrawString(LocalPoint(t, 0.4, 1), rot, 1, 0, "0");
+  font->SetJustify(MakeJustification(jhRight, jvBottom));
+  Canvas->DrawString(LocalPoint(t, 0.4, 0), rot, 1, 0, std::string(e.S));
+}
+
+void DrawNorthArrow(IMapCanvas* Canvas, const TMapCoordF& P, std::uint8_t Mode, const TMapSize& Size,
+                    const TMapSize& LineWidth, std::uint8_t BackgroundOpacity) {
+  auto pr = Canvas->Projection();
+  const double s = pr->MapSize(Size);
+  TTransformation t;
+  t.Move(P);
+  float textAngle = 0;
+  if (Mode == 1) {
+    textAngle = MeridianConvergence(pr->Center());
+    t.Rotation(P, -textAngle);
+  }
+  t.Zoom(P, s, -s);
+  auto* brush = Canvas->GetBrush();
+  if (BackgroundOpacity > 0) {
+    brush->AssignSolid(ColorSetAlpha(0xFFFFFFFF, BackgroundOpacity));
+    Canvas->FillCircle(P, s / 2);
+  }
+  OutlinePen(Canvas, LineWidth, 0xFF000000);
+  Canvas->DrawCircle(P, s / 2);
+  brush->AssignSolid(0xFF000000);
+  Canvas->FillPolygon(Local(t, {{0, -0.1}, {0, 0}, {0.5, 0}}));
+  brush->AssignSolid(0xFFFFFFFF);
+  Canvas->FillPolygon(Local(t, {{0, 0.1}, {0, 0}, {0.5, 0}}));
+  Canvas->DrawLine(LocalPoint(t, 0, 0.1), LocalPoint(t, 0.5, 0));
+  Canvas->DrawLine(LocalPoint(t, 0, -0.1), LocalPoint(t, 0.5, 0));
+  Canvas->DrawLine(LocalPoint(t, 0, -0.6), LocalPoint(t, 0, 0.6));
+  Canvas->DrawLine(LocalPoint(t, -0.6, 0), LocalPoint(t, 0.6, 0));
+  auto* font = Canvas->GetFont();
+  font->Assign("Tahoma", TMapSize{0, muMeter}, 0, MakeJustification(jhCenter, jvCenter),
+               TMapSize{0, muMeter}, 0x00FFFFFF, 0xFF000000);
+  font->SetHeight(Size * 0.2);
+  Canvas->DrawString(LocalPoint(t, -0.2, 0.2), textAngle, 1, 0, "S");
+  font->SetHeight(Size * 0.15);
+  Canvas->DrawString(LocalPoint(t, -0.2, -0.225), textAngle, 1, 0, Mode == 1 ? "astr." : "JTSK");
+}
+
+void DrawLocationMark(IMapCanvas* Canvas, const TMapCoordF& P, const TMapSize& Size, float Heading,
+                      double Distance, TARGB Color, bool ShowDistance) {
+  if (std::abs(P.Y) < 0.0001 && std::abs(P.X) < 0.0001) return;
+  auto pr = Canvas->Projection();
+  const double r = pr->MapSize(Size) / 2;
+  OutlinePen(Canvas, Size / 10, Color);
+  auto* brush = Canvas->GetBrush();
+  brush->AssignSolid(ColorSetAlpha(Color, static_cast<std::uint8_t>(ColorAlpha(Color) / 2)));
+  if (Distance > 0.0001) {
+    TDynCoordFArray pin = ArcCoords(P, r, r, Heading, M_PI / 3, 5 * M_PI / 3, 0, 16);
+    pin.push_back(EllipsePoint(P, 1.5 * r, 1.5 * r, Heading, 0));
+    Canvas->FillPolygon(pin);
+    Canvas->DrawPolygon(pin);
+    if (ShowDistance) {
+      TMapCoordF tp = EllipsePoint(P, 2 * r, 2 * r, Heading + M_PI, 0);
+      float angle = Heading;
+      if (NormalizeAngle(pr->Rotation() + M_PI / 2 + Heading) > M_PI) angle = Heading + M_PI;
+      Canvas->GetFont()->Assign("tahoma", Size / 2, 0, MakeJustification(jhCenter, jvCenter), Color);
+      Canvas->DrawString(tp, angle, 1, 0, LengthToUnitStr(Distance));
+    }
+  } else {
+    Canvas->FillCircle(P, r);
+    Canvas->DrawCircle(P, r);
+  }
+  brush->AssignSolid(Color);
+  Canvas->FillCircle(P, r / 2);
+}
+
+// ==== the map canvas over a dialog canvas ======================================================
+
+TMapCanvasVcl::TMapCanvasVcl(TVclCanvas* Canvas, const QRect& Rect, double Scale,
+                             std::uint8_t BackgroundOpacity)
+    : detail::TVclBitmap{QImage(std::max(Rect.width(), 1), std::max(Rect.height(), 1),
+                                QImage::Format_ARGB32_Premultiplied)},
+      TMapCanvasGdi(FBmp),
+      FCanvas(Canvas),
+      FRect(Rect) {
+  FPr->SetProjection(ViewMonitorResolution(), SymbolOrigin, Scale, 0);
+  SetBkColor(0xFFFFFFFF);
+  if (auto paint = ViewPaintMgr()) {
+    SetErrorColor(paint->ErrorColor());
+    SetConflictColor(paint->ConflictColor());
+    SetResolveConflict(paint->ResolveConflict());
+    SetQuality(paint->RenderQuality());
+  }
+  const QColor bg = Canvas ? Canvas->brush().color() : QColor(Qt::white);
+  FBmp.fill(QColor::fromRgba(ColorSetAlpha(bg.rgb(), BackgroundOpacity)));
+}
+
+TMapCanvasVcl::~TMapCanvasVcl() {
+  if (FGraphics && FGraphics->isActive()) FGraphics->end();
+  FGraphics = nullptr;
+  if (FCanvas && FCanvas->isActive() && FRect.width() > 0 && FRect.height() > 0)
+    FCanvas->drawImage(FRect.topLeft(), FBmp);
+}
+
+namespace {
+
+TARGB Opaque(const QColor& C) { return ColorSetAlpha(C.rgb(), 255); }
+
+// The common frame of the numbered samples: the number, then a sample bitmap of w × h beside it
+// in which one map unit is one pixel.
+template <class Draw>
+void NumberedSample(TVclCanvas& Canvas, const QRect& Rect, int Value, Draw&& DrawSample) {
+  Canvas.fillRect(Rect, Canvas.brush());
+  Canvas.drawText(QPoint(Rect.left() + 4, Rect.top() + Canvas.fontMetrics().ascent()),
+                  QString::number(Value) + ".");
+  const int w = Rect.width() - 25, h = Rect.height();
+  if (w <= 0 || h <= 0) return;
+  QImage bmp(w, h, QImage::Format_ARGB32_Premultiplied);
+  bmp.fill(Canvas.brush().color());
+  {
+    auto canvas = MakeRef<TMapCanvasGdi>(bmp);
+    canvas->Projection()->SetProjection(ViewMonitorResolution(),
+                                        TMapRectF{TMapCoordF{0, 0}, TMapCoordF{double(w), double(h)}, 0},
+                                        TMapScaleRange{});
+    DrawSample(canvas.get(), w, h);
+  }
+  Canvas.drawImage(QPoint(Rect.left() + 20, Rect.top()), bmp);
+}
+
+struct TCapSample {
+  TMCLineCapStyle Style = lcNone;
+  TMCLineCapZoom Zoom{lcwStandard, lchStandard};
+  TMcLineCapShift Shift = lcsCenter;
+};
+
+void CapSample(TVclCanvas& Canvas, const QRect& Rect, int Value, bool AtStart, TCapSample Cap) {
+  const TARGB color = Opaque(Canvas.pen().color());
+  NumberedSample(Canvas, Rect, Value, [&](TMapCanvasGdi* c, int w, int h) {
+    c->SetQuality(rqBest);
+    auto* pen = c->GetPen();
+    pen->Assign(dsSolid, TMapSize{1.2, muPoint}, ColorSetAlpha(color, 64), lcNone, lcwStandard,
+                lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+    const double x = h / 2.0;
+    if (AtStart) {
+      pen->SetStartCap(Cap.Style);
+      pen->SetStartCapZoom(Cap.Zoom);
+      pen->SetStartCapShift(Cap.Shift);
+      c->DrawLine(TMapCoordF{6, x}, TMapCoordF{double(w), x});
+    } else {
+      pen->SetEndCap(Cap.Style);
+      pen->SetEndCapZoom(Cap.Zoom);
+      pen->SetEndCapShift(Cap.Shift);
+      c->DrawLine(TMapCoordF{0, x}, TMapCoordF{double(w - 6), x});
+    }
+    pen->SetColor(color);
+    if (AtStart)
+      c->DrawLine(TMapCoordF{6, x}, TMapCoordF{8, x});
+    else
+      c->DrawLine(TMapCoordF{double(w - 6), x}, TMapCoordF{double(w - 8), x});
+  });
+}
+
+}  // namespace
+
+void DrawDashStyleSample(TVclCanvas& Canvas, const QRect& Rect, TMCDashStyle Value) {
+  const TARGB color = Opaque(Canvas.pen().color());
+  NumberedSample(Canvas, Rect, Value, [&](TMapCanvasGdi* c, int w, int h) {
+    c->SetQuality(rqStandard);
+    c->GetPen()->Assign(Value, TMapSize{1.8, muPoint}, color, lcNone, lcwStandard, lchStandard,
+                        lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+    c->DrawLine(TMapCoordF{0, h / 2.0}, TMapCoordF{double(w), h / 2.0});
+  });
+}
+
+void DrawLineCapSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapStyle Value, bool AtStart) {
+  CapSample(Canvas, Rect, Value, AtStart, TCapSample{Value, {lcwStandard, lchStandard}, lcsCenter});
+}
+
+void DrawLineCapWidthSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapWidth Value, bool AtStart) {
+  CapSample(Canvas, Rect, Value, AtStart, TCapSample{lcArrow, {Value, lchStandard}, lcsInner});
+}
+
+void DrawLineCapHeightSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapHeight Value, bool AtStart) {
+  CapSample(Canvas, Rect, Value, AtStart, TCapSample{lcArrow, {lcwStandard, Value}, lcsInner});
+}
+
+void DrawLineCapShiftSample(TVclCanvas& Canvas, const QRect& Rect, TMcLineCapShift Value, bool AtStart) {
+  CapSample(Canvas, Rect, Value, AtStart, TCapSample{lcBar, {lcwStandard, lchStandard}, Value});
+}
+
+void DrawDashCapSample(TVclCanvas& Canvas, const QRect& Rect, TMCDashCapStyle Value) {
+  const TARGB color = Opaque(Canvas.pen().color());
+  NumberedSample(Canvas, Rect, Value, [&](TMapCanvasGdi* c, int w, int h) {
+    c->SetQuality(rqBest);
+    auto* pen = c->GetPen();
+    pen->Assign(dsSolid, TMapSize{5, muPoint}, ColorSetAlpha(color, 64), lcNone, lcwStandard,
+                lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+    const double x = h / 2.0;
+    c->DrawLine(TMapCoordF{8, x}, TMapCoordF{double(w - 8), x});
+    pen->SetColor(color);
+    pen->SetDashCap(Value);
+    c->DrawLine(TMapCoordF{double(w - 10), x}, TMapCoordF{double(w - 8), x});
+    c->DrawLine(TMapCoordF{8, x}, TMapCoordF{10, x});
+  });
+}
+
+void DrawHatchSample(TVclCanvas& Canvas, const QRect& Rect, TMCHatchStyle Value) {
+  {
+    auto canvas = MakeRef<TMapCanvasVcl>(&Canvas, Rect, 1000, 255);
+    canvas->Clear(Opaque(Canvas.brush().color()));
+    auto pr = canvas->Projection();
+    const int h = Rect.height(), w = Rect.width();
+    const TMapCoordF p1 = pr->TransformW2R(QPoint(30, h / 10));
+    const TMapCoordF p2 = pr->TransformW2R(QPoint(w - h / 10, h - h / 10));
+    const double size = pr->MapSize(15, muPixel);
+    auto frac = [](double v) { return v - std::trunc(v); };
+    const double moveY = frac(p1.Y / size) * size, moveX = frac(p1.X / size) * size;
+    canvas->GetBrush()->Assign(Value, TMapSize{15, muPixel}, TMapSize{15, muPixel},
+                               TMapSize{moveY, muMeter}, TMapSize{moveX, muMeter}, 0,
+                               Opaque(Canvas.pen().color()), 0x00FFFFFF);
+    canvas->FillPolygon(TDynCoordFArray{p1, TMapCoordF{p2.Y, p1.X}, p2, TMapCoordF{p1.Y, p2.X}});
+  }
+  Canvas.drawText(QPoint(Rect.left() + 4, Rect.top() + Canvas.fontMetrics().ascent()),
+                  QString::number(Value) + ".");
+}
+
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TDisplaySampleAttr& Attr,
+                       bool AsArea,
+                       const TPalette& Palette) {
+  Canvas.fillRect(Rect, Canvas.brush());
+  const int w = Rect.width(), h = Rect.height();
+  if (w <= 0 || h <= 0) return;
+  QImage bmp(w, h, QImage::Format_ARGB32_Premultiplied);
+  bmp.fill(Canvas.brush().color());
+  {
+    auto c = MakeRef<TMapCanvasGdi>(bmp);
+    c->Projection()->SetProjection(ViewMonitorResolution(),
+                                   TMapRectF{TMapCoordF{0, 0}, TMapCoordF{double(w), double(h)}, 0},
+                                   TMapScaleRange{});
+    c->SetErrorColor(0xFFFF0000);
+    IMapCanvas* mc = c.get();
+    c->GetBrush()->Assign(Attr.FillingStyle, Attr.FillingSize, Attr.FillingSize, TMapSize{0, muMeter},
+                          TMapSize{0, muMeter}, Attr.FillingAngle,
+                          PaletteColorAlpha(mc, Palette, Attr.FillingFgColor, Attr.FillingFgOpacity),
+                          PaletteColorAlpha(mc, Palette, Attr.FillingBgColor, Attr.FillingBgOpacity));
+    c->GetPen()->Assign(Attr.LineStyle, Attr.LineWidth,
+                        PaletteColorAlpha(mc, Palette, Attr.LineColor, Attr.LineOpacity), lcNone,
+                        lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard,
+                        lcsCenter, dcFlat);
+    if (AsArea || Attr.FillingUse) {
+      TDynCoordFArray poly{{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
+      if (Attr.FillingUse) c->FillPolygon(poly);
+      if (Attr.LineWidth.Size > 0) c->DrawPolygon(poly);
+    } else {
+      c->DrawLine(TMapCoordF{0, double(h / 2)}, TMapCoordF{double(w), double(h / 2)});
+    }
+  }
+  Canvas.drawImage(Rect.topLeft(), bmp);
 }
 
 }  // namespace korvi

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mapview/T_MapCanvas.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "rtl/Variant.h"
 
 namespace korvi {
@@ -89,5 +89,104 @@ void LayoutTextLines(IMapCanvas* Canvas, const TMapCoordF& P, const std::string&
                      float Rotation, float Proportion, float Skew, const TTextLineProc& Proc);
 // Text split at line breaks (CR LF, LF or CR), empty lines kept.
 std::vector<std::string> SplitTextLines(const std::string& Text);
+
+// --- map decorations: each builds its figure in a local frame mapped onto the map -------------
+
+struct TScaleRec {
+  float M;              // the bar's length in the table's unit
+  std::uint8_t P;       // divisions
+  std::string_view S;   // the caption of the length
+};
+extern const std::array<TScaleRec, 40> ScaleTableMeters;
+extern const std::array<TScaleRec, 6> ScaleTablePixels;
+extern const std::array<TScaleRec, 6> ScaleTablePoints;
+extern const std::array<TScaleRec, 6> ScaleTableDynamic;
+
+// The entry a scale bar of at most MaxLen map metres takes: the last one shorter, else the first.
+const TScaleRec& PickScaleEntry(IMapProjection* Projection, TMapUnit Units, double MaxLen);
+
+// A scale bar whose end at P carries the length caption; an unknown unit is refused with the
+// error box "DrawScale: neznámé jednotky" and nothing is drawn.
+void DrawScale(IMapCanvas* Canvas, TMapUnit Units, const TMapCoordF& P, const TMapSize& MaxLength,
+               const TMapSize& Height, const TMapSize& LineWidth, const TMapSize& TextHeight,
+               std::uint8_t BackgroundOpacity);
+// A north arrow centred at P; Mode 1 astronomical north (turned by the meridian convergence at
+// the view centre), any other grid north.
+void DrawNorthArrow(IMapCanvas* Canvas, const TMapCoordF& P, std::uint8_t Mode, const TMapSize& Size,
+                    const TMapSize& LineWidth, std::uint8_t BackgroundOpacity);
+// The mark of a found location: a circle, or with Distance above 0.0001 a pin along Heading.
+void DrawLocationMark(IMapCanvas* Canvas, const TMapCoordF& P, const TMapSize& Size, float Heading,
+                      double Distance, TARGB Color, bool ShowDistance);
+
+// --- the map canvas over a dialog canvas, and the samples of attribute lists ------------------
+
+// The dialog canvas of the form library: a painter on a widget or an image, whose brush colour is
+// the background and whose pen colour the drawing colour of the samples.
+using TVclCanvas = QPainter;
+
+namespace detail {
+struct TVclBitmap {
+  QImage FBmp;
+};
+}  // namespace detail
+
+// A painting canvas over a rectangle of a dialog canvas: it paints into an off-screen bitmap of
+// the rectangle's size, centred on SymbolOrigin, and copies it onto the dialog canvas when it is
+// destroyed (the dialog canvas receives nothing before).
+class TMapCanvasVcl : private detail::TVclBitmap, public TMapCanvasGdi {
+public:
+  TMapCanvasVcl(TVclCanvas* Canvas, const QRect& Rect, double Scale, std::uint8_t BackgroundOpacity);
+  ~TMapCanvasVcl() override;
+  const QImage& Bitmap() const { return FBmp; }
+
+private:
+  TVclCanvas* FCanvas;
+  QRect FRect;
+};
+
+void DrawDashStyleSample(TVclCanvas& Canvas, const QRect& Rect, TMCDashStyle Value);
+void DrawLineCapSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapStyle Value, bool AtStart);
+void DrawLineCapWidthSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapWidth Value, bool AtStart);
+void DrawLineCapHeightSample(TVclCanvas& Canvas, const QRect& Rect, TMCLineCapHeight Value, bool AtStart);
+void DrawLineCapShiftSample(TVclCanvas& Canvas, const QRect& Rect, TMcLineCapShift Value, bool AtStart);
+void DrawDashCapSample(TVclCanvas& Canvas, const QRect& Rect, TMCDashCapStyle Value);
+void DrawHatchSample(TVclCanvas& Canvas, const QRect& Rect, TMCHatchStyle Value);
+
+// The line and filling of a level style (the object model's TPileAttr) with palette colours.
+struct TDisplaySampleAttr {
+  TMCDashStyle LineStyle = dsSolid;
+  TMapSize LineWidth{0.5, muPoint};
+  std::uint16_t LineColor = 0;
+  std::uint8_t LineOpacity = 255;
+  bool FillingUse = false;
+  TMCHatchStyle FillingStyle = hsSolid;
+  TMapSize FillingSize{6, muPoint};
+  float FillingAngle = 0;
+  std::uint16_t FillingFgColor = 0;
+  std::uint8_t FillingFgOpacity = 255;
+  std::uint16_t FillingBgColor = 15;
+  std::uint8_t FillingBgOpacity = 0;
+};
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TDisplaySampleAttr& Attr,
+                       bool AsArea, const TPalette& Palette);
+// Any level style with the fields of TDisplaySampleAttr (the object model's TPileAttr).
+template <class TAttr>
+void DrawDisplaySample(TVclCanvas& Canvas, const QRect& Rect, const TAttr& Attr, bool AsArea,
+                       const TPalette& Palette) {
+  TDisplaySampleAttr a;
+  a.LineStyle = Attr.LineStyle;
+  a.LineWidth = Attr.LineWidth;
+  a.LineColor = Attr.LineColor;
+  a.LineOpacity = Attr.LineOpacity;
+  a.FillingUse = Attr.FillingUse;
+  a.FillingStyle = Attr.FillingStyle;
+  a.FillingSize = Attr.FillingSize;
+  a.FillingAngle = Attr.FillingAngle;
+  a.FillingFgColor = Attr.FillingFgColor;
+  a.FillingFgOpacity = Attr.FillingFgOpacity;
+  a.FillingBgColor = Attr.FillingBgColor;
+  a.FillingBgOpacity = Attr.FillingBgOpacity;
+  DrawDisplaySample(Canvas, Rect, a, AsArea, Palette);
+}
 
 }  // namespace korvi

@@ -172,6 +172,25 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
   for (const auto& ring : Lines) Outline(ring, true);
 }
 
+void TMapCanvasWindow::DrawCircle(const TMapCoordF& Origin, double Radius) {
+  TMapCanvasGdi::DrawCircle(Origin, Radius);
+  if (!IdentActive()) return;
+  const double r = Radius / FPr->OnePixelSize();
+  const QPen pen = CurrentPen();
+  FIdentGraphics->setPen(QPen(FIdentBrush, std::max(pen.widthF(), 1.0)));
+  FIdentGraphics->setBrush(Qt::NoBrush);
+  FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
+}
+
+void TMapCanvasWindow::FillCircle(const TMapCoordF& Origin, double Radius) {
+  TMapCanvasGdi::FillCircle(Origin, Radius);
+  if (!IdentActive()) return;
+  const double r = Radius / FPr->OnePixelSize();
+  FIdentGraphics->setPen(Qt::NoPen);
+  FIdentGraphics->setBrush(FIdentBrush);
+  FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
+}
+
 void TMapCanvasWindow::DrawImageInternal(const QImage& Image, const TMapCoordF& P1,
                                          const TMapCoordF& P2, const TMapCoordF& P3,
                                          double Opacity) {

@@ -78,6 +78,9 @@ public:
   void DrawPolygon(const TDynCoordFArray& Line) override;
   using TMapCanvasGdi::FillPolygons;
   void FillPolygons(const TLines& Lines) override;
+  // The painting canvas paints circles straight; here they also mark the identification bitmap.
+  void DrawCircle(const TMapCoordF& Origin, double Radius) override;
+  void FillCircle(const TMapCoordF& Origin, double Radius) override;
   void DrawStringInternal(const TMapCoordF& P, const std::string& Text, float Rotation,
                           float Proportion, float Skew) override;
   void DrawImageInternal(const QImage& Image, const TMapCoordF& P1, const TMapCoordF& P2,
