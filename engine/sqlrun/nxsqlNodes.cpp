@@ -436,6 +436,24 @@ std::string TnxSqlColumn::ToString() {
   return " " + FColumnName;
 }
 
+void TnxSqlBaseColumn::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlBaseColumn*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  FTableName = s->FTableName;
+  FFieldName = s->FFieldName;
+}
+
+TnxSqlNode* TnxSqlBaseColumn::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlBaseColumn(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlBaseColumn::Equals(TnxSqlNode* ANode) {
+  auto* o = dynamic_cast<TnxSqlBaseColumn*>(ANode);
+  return o && nxSqlSameText(o->FTableName, FTableName) && nxSqlSameText(o->FFieldName, FFieldName);
+}
+
 // ---- Free routines ------------------------------------------------------------------------------------
 
 TnxSqlTriStateBool nxSqlBoolStateOf(const TVariant& V) {

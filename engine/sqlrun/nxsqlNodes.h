@@ -361,6 +361,13 @@ class TnxSqlBaseColumn : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlBaseColumn, TnxSqlNode)
 public:
   using TnxSqlNode::TnxSqlNode;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override { return FTableName.empty() ? FFieldName : FTableName + "." + FFieldName; }
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {
+    Callback(this, UserData);
+  }
   void SaveToStream(TnxSqlPSMWriter& Stream) override {
     Stream.WriteLString(FTableName);
     Stream.WriteLString(FFieldName);
