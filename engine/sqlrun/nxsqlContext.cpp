@@ -1,6 +1,7 @@
 // The execution context, statement blocks, the root block and SET PASSWORDS.
 
 #include "engine/sqlrun/nxsqlContext.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,19 +28,6 @@ std::uint32_t MilliTicks() {
   return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// A new GUID in its braced text form, from the process's random source.
-std::string NewGuidText() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::uint64_t a = rng(), b = rng();
-  // Version 4, variant 10.
-  a = (a & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;
-  b = (b & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(a >> 32),
-                static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
-                static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
-  return buf;
-}
 }  // namespace
 
 std::int32_t nxSqlNoProcessingCount() { return NoProcessingCount; }
@@ -134,7 +122,7 @@ void TnxSqlContext::SetToDefault(const std::string& VarName) {
       FLocalValues->SetValue(i, TVariant::FromDate(FStartDateTime));
       break;
     case dtNewGuid:
-      FLocalValues->SetValue(i, TVariant(NewGuidText()));
+      FLocalValues->SetValue(i, TVariant(nxSqlNewGuidText()));
       break;
     case dtNull: case dtEmpty:
       FLocalValues->SetValue(i, TVariant::Null());
