@@ -1,6 +1,7 @@
 // The execution context, statement blocks, the root block and SET PASSWORDS.
 
 #include "engine/sqlrun/nxsqlContext.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
 
 #include <algorithm>
@@ -766,6 +767,7 @@ void nxSqlRegisterRuntimeNodes() {
     nxSqlRegisterNode<TnxSqlSetPasswords>();
     nxSqlRegisterNode<TnxSqlStatementBlock>();
     nxSqlRegisterNode<TnxSqlBaseColumn>();
+    nxSqlRegisterNode<TnxSqlFieldRef>();
   });
 }
 
