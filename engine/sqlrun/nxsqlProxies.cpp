@@ -552,6 +552,53 @@ static bool DefaultFitsType(TnxFieldType aType, const TVariant& v) {
   return true;
 }
 
+// The fields of a column list, with their locales and hidden flags; with aDefaults also their
+// defaults and auto-increment settings.
+static void AddFields(TnxDataDictionary& aDict, TnxSqlFieldDefList& aFieldDef, bool aDefaults) {
+  TnxDataDictionary* dict = &aDict;
+  TnxFieldsDescriptor* fields = dict->FieldsDescriptor();
+  bool hasBlob = false;
+  for (std::int32_t i = 0; i < aFieldDef.Count(); ++i) {
+    TnxSqlFieldDefProxyRec* fd = aFieldDef.GetField(i);
+    TnxFieldDescriptor* f =
+        fields->AddField(fd->fdName, fd->fdDescription, fd->fdType, fd->fdUnits, fd->fdDecimals, fd->fdRequired);
+    if (fd->fdLocaleDesc) f->AddLocaleDescriptor(nullptr)->Assign(fd->fdLocaleDesc.get());
+    f->SetNoClientAccess(fd->fdInternalField);
+    if (nxIsBlobFieldType(fd->fdType)) hasBlob = true;
+    if (aDefaults) switch (fd->fdDefaultType) {
+      case dtLiteral:
+        if (!nxVarIsNullOrEmpty(fd->fdDefaultValue)) {
+          if (!DefaultFitsType(fd->fdType, fd->fdDefaultValue))
+            throw EnxInternalSQLException(Format("Type mismatch in DEFAULT expression for field \"%s\"", fd->fdName));
+          auto* d = static_cast<TnxConstDefaultValueDescriptor*>(
+              f->AddDefaultValue(&TnxConstDefaultValueDescriptor::ItemClass()));
+          d->SetAsVariant(fd->fdDefaultValue);
+        }
+        break;
+      case dtEmpty:
+        f->AddDefaultValue(&TnxEmptyDefaultValueDescriptor::ItemClass());
+        break;
+      case dtDate: case dtTime: case dtDateTime:
+        f->AddDefaultValue(&TnxCurrentDateTimeDefaultValueDescriptor::ItemClass());
+        break;
+      case dtNewGuid:
+        f->AddDefaultValue(&TnxAutoGuidDefaultValueDescriptor::ItemClass());
+        break;
+      case dtCurrentUser:
+        f->AddDefaultValue(&TnxCurrentUserDefaultValueDescriptor::ItemClass());
+        break;
+      case dtNull:
+        break;
+    }
+    if (aDefaults && fd->fdType == nxtAutoInc && (fd->fdIncStart != 1 || fd->fdIncStep != 1)) {
+      auto* a = static_cast<TnxAdvAutoIncDescriptor*>(dict->AddAutoIncDescriptor(&TnxAdvAutoIncDescriptor::ItemClass()));
+      a->SetInitialValue(static_cast<std::uint32_t>(fd->fdIncStart));
+      a->SetStep(static_cast<std::uint32_t>(fd->fdIncStep));
+    }
+  }
+  if (hasBlob && !dict->BlobDescriptor()) dict->AddBlobDescriptor();
+}
+
 void TnxSqlDatabaseProxy::AddIndices(TnxDataDictionary& aDict, TnxSqlFieldDefList& aFieldDef,
                                      const std::vector<std::int32_t>& aIndexes,
                                      const std::vector<std::string>& ConstraintNames) {
@@ -648,46 +695,7 @@ void TnxSqlDatabaseProxy::CreateTable(
   }
 
   TnxFieldsDescriptor* fields = dict->FieldsDescriptor();
-  bool hasBlob = false;
-  for (std::int32_t i = 0; i < aFieldDef.Count(); ++i) {
-    TnxSqlFieldDefProxyRec* fd = aFieldDef.GetField(i);
-    TnxFieldDescriptor* f =
-        fields->AddField(fd->fdName, fd->fdDescription, fd->fdType, fd->fdUnits, fd->fdDecimals, fd->fdRequired);
-    if (fd->fdLocaleDesc) f->AddLocaleDescriptor(nullptr)->Assign(fd->fdLocaleDesc.get());
-    f->SetNoClientAccess(fd->fdInternalField);
-    if (nxIsBlobFieldType(fd->fdType)) hasBlob = true;
-    switch (fd->fdDefaultType) {
-      case dtLiteral:
-        if (!nxVarIsNullOrEmpty(fd->fdDefaultValue)) {
-          if (!DefaultFitsType(fd->fdType, fd->fdDefaultValue))
-            throw EnxInternalSQLException(Format("Type mismatch in DEFAULT expression for field \"%s\"", fd->fdName));
-          auto* d = static_cast<TnxConstDefaultValueDescriptor*>(
-              f->AddDefaultValue(&TnxConstDefaultValueDescriptor::ItemClass()));
-          d->SetAsVariant(fd->fdDefaultValue);
-        }
-        break;
-      case dtEmpty:
-        f->AddDefaultValue(&TnxEmptyDefaultValueDescriptor::ItemClass());
-        break;
-      case dtDate: case dtTime: case dtDateTime:
-        f->AddDefaultValue(&TnxCurrentDateTimeDefaultValueDescriptor::ItemClass());
-        break;
-      case dtNewGuid:
-        f->AddDefaultValue(&TnxAutoGuidDefaultValueDescriptor::ItemClass());
-        break;
-      case dtCurrentUser:
-        f->AddDefaultValue(&TnxCurrentUserDefaultValueDescriptor::ItemClass());
-        break;
-      case dtNull:
-        break;
-    }
-    if (fd->fdType == nxtAutoInc && (fd->fdIncStart != 1 || fd->fdIncStep != 1)) {
-      auto* a = static_cast<TnxAdvAutoIncDescriptor*>(dict->AddAutoIncDescriptor(&TnxAdvAutoIncDescriptor::ItemClass()));
-      a->SetInitialValue(static_cast<std::uint32_t>(fd->fdIncStart));
-      a->SetStep(static_cast<std::uint32_t>(fd->fdIncStep));
-    }
-  }
-  if (hasBlob && !dict->BlobDescriptor()) dict->AddBlobDescriptor();
+  AddFields(*dict, aFieldDef, true);
 
   AddIndices(*dict, aFieldDef, aIndexes, ConstraintNames);
   if (!ForeignKeyConstraints.empty()) AddForeignKeys(*dict, aFieldDef, aTableName, ForeignKeyConstraints);
@@ -795,6 +803,17 @@ std::string TnxSqlDatabaseProxy::IndexNameFromColumnList(const std::string& Tabl
     ColumnList.push_back(f->Name());
   }
   return def->Name();
+}
+
+TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {
+  auto dict = std::make_unique<TnxDataDictionary>();
+  AddFields(*dict, FieldDef, false);
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict.get(), nxThreadTimeoutRemaining()) : nullptr;
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
+  auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
+  t->SetIsTemp(true);
+  return t;
 }
 
 // ---- Transactions -------------------------------------------------------------------------------

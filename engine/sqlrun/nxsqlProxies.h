@@ -29,6 +29,8 @@ class TnxSqlDatabaseProxy;
 class TnxSqlTableProxy;
 class TnxSqlFieldProxy;
 class TnxSqlPSMDictionary;
+class TnxSqlContext;
+class TnxSqlRecordCopier;
 
 // ---- Names --------------------------------------------------------------------------------------
 
@@ -498,6 +500,20 @@ public:
   void SetRange1(const TVariant& Value);
   void ClearRange();
 
+  // Derived tables and indices (the copies belong to aOwner; the caller frees them).
+  std::unique_ptr<TnxSqlFieldDefList> ExtractFieldDef();
+  TnxSqlTableProxy* CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin, bool aCopyBlobs,
+                                bool aIsView);
+  TnxSqlTableProxy* RenameColumns(const std::vector<std::string>& NewNameList, bool aIsView);
+  // Rows equal to their predecessor in every column (two nulls are equal) are left out; the table
+  // must be in an order that puts equal rows together (IsPresorted).
+  TnxSqlTableProxy* CopyUnique(TnxSqlContext* Context, TnxObject* aOwner, bool CaseSensitive, bool aCopyBlobs,
+                               bool IgnoreComposites, bool aIsView, bool IsPresorted);
+  // The index "IndexOnAllFields" over every column (standalone, not added to the table).
+  std::unique_ptr<TnxIndexDescriptor> BuildIndexOnAllFields(bool CaseSensitive, bool IgnoreComposites);
+  bool IndexFitsBlockSize(TnxIndexDescriptor* anIndexDescriptor);
+  void CheckThatUniqueKeyDoesNotExist(const std::vector<TnxIndexFieldDef>& ColumnList);
+
   // Notifications and other.
   virtual void SetCloseNotification(const Ref<InxRequestCloseHandler>& aRequestCloseHandler);
   void AddDestroyNotifification(const TnxSqlNotifyEvent& OnRequestDestroy, const void* aKey);
@@ -540,6 +556,10 @@ public:
   bool Fetched = false;
 
 protected:
+  // The copy pattern: rows from the current one on (aFirst: from the first), at most aCount
+  // (-1: all), inside a transaction of their own; aKeep decides per row (nil: every row).
+  void CopyRows(TnxSqlTableProxy* aTarget, TnxSqlRecordCopier& aCopier, bool aFirst, std::int64_t aCount,
+                const std::function<bool()>& aKeep);
   void SendBatch();
   TnxIndexDescriptor* IndexDescriptorByName(const std::string& aName);
   TnxMainIndicesDescriptor* Indices();

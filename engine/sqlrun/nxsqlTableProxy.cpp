@@ -7,6 +7,7 @@
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlProxies.h"
@@ -610,6 +611,182 @@ bool TnxSqlTableProxy::UseNonStrictAssignment() {
     if (fUseNonstrict.empty()) fUseNonstrict = "0";
   }
   return fUseNonstrict == "1";
+}
+
+}  // namespace korvi
+
+namespace korvi {
+
+// ---- Derived tables ---------------------------------------------------------------------------------
+
+std::unique_ptr<TnxSqlFieldDefList> TnxSqlTableProxy::ExtractFieldDef() {
+  auto defs = std::make_unique<TnxSqlFieldDefList>();
+  for (const auto& f : FFields)
+    defs->AddField(f->Name(), f->Description(), f->GetType(), f->GetSize(), f->GetDecimals(), 1, 1, false, dtNull,
+                   TVariant(), f->IsHidden(), f->Descriptor() ? f->Descriptor()->LocaleDescriptor() : nullptr,
+                   nullptr);
+  return defs;
+}
+
+void TnxSqlTableProxy::CopyRows(TnxSqlTableProxy* aTarget, TnxSqlRecordCopier& aCopier, bool aFirst,
+                                std::int64_t aCount, const std::function<bool()>& aKeep) {
+  // The copy runs in a transaction of its own (nested when one is active).
+  FDataBase->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  try {
+    std::int64_t copied = 0;
+    bool ok = aFirst ? First() : !NoRecord;
+    while (ok && (aCount < 0 || copied < aCount)) {
+      if (!aKeep || aKeep()) {
+        aTarget->Insert();
+        aCopier.Execute();
+        aTarget->Post(false);
+        ++copied;
+      }
+      ok = Next();
+    }
+    aTarget->EndBatchPostMode(false);
+    FDataBase->Commit();
+  } catch (...) {
+    aTarget->EndBatchPostMode(true);
+    FDataBase->AbortTransaction();
+    throw;
+  }
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin,
+                                                bool aCopyBlobs, bool aIsView) {
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(aOwner, *defs));
+  if (RecordCount <= 0) return target.release();
+  bool start;
+  if (LimitBegin > 0) {
+    start = true;
+    for (std::int64_t i = 0; i < LimitBegin && start; ++i) start = Next();
+  } else {
+    start = First();
+  }
+  if (!start) return target.release();
+  TnxSqlRecordCopier copier(aCopyBlobs, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  if (!copier.ContainsBLOBFields()) target->BeginBatchPostMode();
+  CopyRows(target.get(), copier, false, RecordCount, nullptr);
+  return target.release();
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::RenameColumns(const std::vector<std::string>& NewNameList, bool aIsView) {
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  auto renamed = std::make_unique<TnxSqlFieldDefList>();
+  for (std::int32_t i = 0; i < defs->Count(); ++i) {
+    TnxSqlFieldDefProxyRec* r = defs->GetField(i);
+    std::string name = static_cast<std::size_t>(i) < NewNameList.size() ? NewNameList[static_cast<std::size_t>(i)] : r->fdName;
+    renamed->AddField(name, r->fdDescription, r->fdType, r->fdUnits, r->fdDecimals, 1, 1, false, dtNull, TVariant(),
+                      r->fdInternalField, r->fdLocaleDesc.get(), nullptr);
+  }
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(FOwner, *renamed));
+  TnxSqlRecordCopier copier(false, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  CopyRows(target.get(), copier, true, -1, nullptr);
+  return target.release();
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::CopyUnique(TnxSqlContext* Context, TnxObject* aOwner, bool CaseSensitive,
+                                               bool aCopyBlobs, bool IgnoreComposites, bool aIsView,
+                                               bool IsPresorted) {
+  if (!IsPresorted)
+    // Sorting a table in place adds an index on its server cursor, which the server's table cursor
+    // offers; a table that cannot be sorted cannot be made unique by neighbour comparison.
+    throw EnxSqlTableProxyException(DBIERR_NOTSUPPORTED, "Sorting a table for DISTINCT is not available here");
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(aOwner, *defs));
+  TnxSqlRecordCopier copier(aCopyBlobs, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  if (!copier.ContainsBLOBFields()) target->BeginBatchPostMode();
+  std::vector<TVariant> previous;
+  bool first = true;
+  auto keep = [&]() {
+    std::vector<TVariant> row;
+    row.reserve(FFields.size());
+    for (const auto& f : FFields) row.push_back(f->IsBlob() ? TVariant::Null() : f->GetValue(false, nxtBoolean, true));
+    bool differs = first;
+    for (std::size_t i = 0; !differs && i < row.size(); ++i) {
+      const TVariant& a = previous[i];
+      const TVariant& b = row[i];
+      bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+      if (an || bn) {
+        differs = an != bn;  // two nulls are equal
+      } else if (!CaseSensitive && a.IsString() && b.IsString()) {
+        differs = !nxSqlSameText(a.AsString(), b.AsString());
+      } else {
+        differs = VarCompareValue(a, b) != vrEqual;
+      }
+    }
+    first = false;
+    previous = std::move(row);
+    return differs;
+  };
+  CopyRows(target.get(), copier, true, -1, keep);
+  return target.release();
+}
+
+std::unique_ptr<TnxIndexDescriptor> TnxSqlTableProxy::BuildIndexOnAllFields(bool CaseSensitive, bool IgnoreComposites) {
+  auto idx = TnxIndexDescriptor::CreateStandalone(GetIndexCount(), "IndexOnAllFields", 0, &TnxCompKeyDescriptor::ItemClass());
+  auto* key = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  for (const auto& f : FFields) {
+    TnxFieldType t = f->GetRealType();
+    if (t == nxtBlob || t == nxtBlobMemo || t == nxtBlobGraphic || t == nxtByteArray || t == nxtBlobWideMemo) {
+      if (IgnoreComposites) continue;
+      throw EnxSqlTableProxyException(
+          Format("Columns of large object type are not allowed in contexts where ordering is required: %s.", f->Name()));
+    }
+    bool text = t == nxtChar || t == nxtWideChar || t == nxtShortString || t == nxtNullString || t == nxtWideString;
+    TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
+    if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)) tk->SetIgnoreCase(!CaseSensitive);
+    kf->SetNullBehaviour(nbTop);
+  }
+  return idx;
+}
+
+bool TnxSqlTableProxy::IndexFitsBlockSize(TnxIndexDescriptor* anIndexDescriptor) {
+  TnxBaseKeyDescriptor* key = anIndexDescriptor->KeyDescriptor();
+  if (!key) return false;
+  bool refKey = dynamic_cast<TnxRefKeyDescriptor*>(key) != nullptr;
+  std::int64_t k = key->KeyLen();
+  auto* comp = dynamic_cast<TnxCompKeyDescriptor*>(key);
+  if (comp && comp->KeyFieldCount() > 0 && !comp->ckdGetKeyField(0)->Field() && FFieldsDescriptor) {
+    // A standalone descriptor knows no fields: measure its key against this table's fields.
+    k = (comp->KeyFieldCount() + 7) / 8;
+    for (std::int32_t i = 0; i < comp->KeyFieldCount(); ++i) {
+      std::int32_t fno = comp->ckdGetKeyField(i)->FieldNumber();
+      if (fno >= 0 && fno < FFieldsDescriptor->FieldCount()) k += FFieldsDescriptor->FieldDescriptor(fno)->Length();
+    }
+  }
+  if (k > 32) k = (k + 3) & ~std::int64_t(3);
+  std::int64_t d = 0;
+  if (!refKey) {
+    if (anIndexDescriptor->Dups() == idAll) d = 1;
+    else if (anIndexDescriptor->Dups() == idNull && key->CanContainNulls()) d = 1;
+  }
+  std::int64_t r = refKey ? 0 : 8;
+  std::int64_t estimate = std::max(32 * d + 4 * k + 60, 3 * (k + r) + 40);
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxDataDictionary* dict = c ? c->Dictionary() : nullptr;
+  if (!dict) return false;
+  TnxFileDescriptor* file = dict->FilesDescriptor()->FileDescriptor(0);
+  return estimate < static_cast<std::int64_t>(file->UsableBlockSize());
+}
+
+void TnxSqlTableProxy::CheckThatUniqueKeyDoesNotExist(const std::vector<TnxIndexFieldDef>& ColumnList) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || idx->Dups() != idNull || idx->ConstraintName().empty()) continue;
+    if (key->KeyFieldCount() != static_cast<std::int32_t>(ColumnList.size())) continue;
+    bool same = true;
+    for (std::int32_t k = 0; k < key->KeyFieldCount() && same; ++k)
+      same = key->ckdGetKeyField(k)->FieldNumber() == ColumnList[static_cast<std::size_t>(k)].ifdFieldIndex;
+    if (same) throw EnxInternalSQLException(Format("Table %s already has a unique constraint with this set of columns", FName));
+  }
 }
 
 }  // namespace korvi
