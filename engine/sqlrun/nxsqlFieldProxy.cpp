@@ -51,6 +51,13 @@ TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t a
   if (FDescriptor) fName = FDescriptor->Name();
 }
 
+TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex, TnxFieldType aType,
+                                   std::int32_t aSize, const std::string& aName)
+    : fName(aName), FCalculatedField(true), fFieldBufferLength(aSize), FIndex(aIndex), FOwnerTable(aOwnerTable),
+      FType(aType), FRealType(aType), sfpUnits(aSize) {
+  FIsBlob = nxIsBlobFieldType(aType);
+}
+
 void TnxSqlFieldProxy::Rebind() {
   FCursor = FOwnerTable ? FOwnerTable->Cursor() : nullptr;
   FFieldsDescriptor = FOwnerTable ? FOwnerTable->FieldsDescriptor() : nullptr;

@@ -18,6 +18,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
@@ -483,8 +484,12 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::TableByName(TnxObject* aOwner, const std:
   if (!aDatabaseAlias.empty())
     return GetDatabase(aDatabaseAlias)->TableByName(aOwner, "", aName, aAlias, OpenMode, Fail, aKey);
   if (nxIsHashPrefixedName(aName)) {
-    if (nxIsMetaTableName(aName))
-      throw EnxInternalSQLException(Format("The system table \"%s\" is not available", aName));
+    if (nxIsMetaTableName(aName)) {
+      TnxSqlDicTable* t = nxSqlCreateSystemTable(aOwner, this, aName);
+      if (!t) throw EnxInternalSQLException(Format("The system table \"%s\" is not available", aName));
+      t->SetAlias(aAlias);
+      return t;
+    }
     return OpenTempTable(aOwner, aName, aAlias);
   }
   TnxSqlAbstractDatabase* db = ServerDatabase();

@@ -549,6 +549,8 @@ public:
   TnxSqlOpenmode OpenMode() const { return stpOpenMode; }
   TnxFieldsDescriptor* FieldsDescriptor() const { return FFieldsDescriptor; }
   bool HasMetaTableBase() const { return FHasMetaTableBase; }
+  // The columns of a table without cursor (the system tables) are added by the table itself.
+  void AddFieldProxy(TnxSqlFieldProxy* aField) { FFields.emplace_back(aField); }
   void SetHasMetaTableBase(bool v) { FHasMetaTableBase = v; }
 
   std::string DebugComment;
@@ -610,6 +612,9 @@ class TnxSqlFieldProxy : public TnxLifetimeTrackedPersistent {
   KORVI_NX_CLASS(TnxSqlFieldProxy, TnxLifetimeTrackedPersistent)
 public:
   TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex);
+  // A computed column of a table without cursor (the system tables): type, size and name given.
+  TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex, TnxFieldType aType, std::int32_t aSize,
+                   const std::string& aName);
   TnxSqlFieldProxy(const TnxSqlFieldProxy&) = delete;
   TnxSqlFieldProxy& operator=(const TnxSqlFieldProxy&) = delete;
 
