@@ -690,7 +690,10 @@ bool TnxSqlSetPasswords::Equals(TnxSqlNode* ANode) {
   return *FPasswordList == *o->FPasswordList;
 }
 
-void TnxSqlSetPasswords::Bind(bool, TnxSqlContext* Context) {
+void TnxSqlSetPasswords::Bind(bool Prebinding, TnxSqlContext* Context) {
+  // At prepare time only the leading statements act (through ExecuteDirect); a later one acts
+  // when it is bound for its execution.
+  if (Prebinding) return;
   TnxSqlDatabaseProxy* db = Context ? Context->DatabaseProxy() : Database();
   if (!db) return;
   static const std::vector<std::string> none;
@@ -776,4 +779,9 @@ namespace {
 const int RuntimeNodesRegistered = (nxSqlRegisterRuntimeNodes(), 0);
 }  // namespace
 
+}  // namespace korvi
+
+namespace korvi {
+// A statement's execution starts with the calling thread's no-processing counter at 0.
+void nxSqlResetNoProcessing() { NoProcessingCount = 0; }
 }  // namespace korvi

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "engine/base/nxllException.h"
+#include "engine/sqlparse/nxsqlParser.h"
 
 namespace korvi {
 
-// Errors found while compiling, binding and executing a statement (no engine code of their own).
-KORVI_NX_EXCEPTION(EnxInternalSQLException, EnxBaseException)
+// Errors found while compiling, binding and executing a statement (no engine code of their own)
+// are the front end's EnxInternalSQLException.
 // Errors that carry an engine error code.
 KORVI_NX_EXCEPTION(EnxSqlException, EnxBaseException)
 // Errors of the proxies: table names, temporary tables, constraints.
