@@ -13,7 +13,10 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdCustomDescriptors.h"
+#include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
@@ -815,6 +818,103 @@ public:
   std::int32_t FileIndex = 0;
 };
 
+// ---- #CHECK_CONSTRAINTS and #REFERENCES --------------------------------------------------------------
+
+// A walk over per-table lists built from each table's dictionary.
+template <class Item>
+class TnxSqlDicTableListWalk : public TnxSqlDicTable {
+public:
+  using TnxSqlDicTable::TnxSqlDicTable;
+  virtual void LoadList() = 0;
+  bool SeekTable() {
+    while (dtTableIndex < TableListCount() - 1) {
+      ++dtTableIndex;
+      LoadList();
+      if (!List.empty()) {
+        Pos = 0;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool First() override {
+    Nulled = false;
+    RecID = 0;
+    dtTableIndex = -1;
+    if (dtTableList.empty()) return false;
+    return SeekTable();
+  }
+  bool Next() override {
+    if (Pos < static_cast<std::int32_t>(List.size()) - 1) {
+      ++Pos;
+      ++RecID;
+      return true;
+    }
+    if (!SeekTable()) return false;
+    ++RecID;
+    return true;
+  }
+  std::vector<Item*> List;
+  std::int32_t Pos = 0;
+};
+
+class TnxSqlDicTableChecks : public TnxSqlDicTableListWalk<TnxSqlCheckValidationDescriptor> {
+public:
+  TnxSqlDicTableChecks(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTableListWalk(o, d, "#CHECK_CONSTRAINTS") {
+    LoadTableList();
+    AddColumn(nxtWideString, 128, "CHECK_CONSTRAINT_NAME");
+    AddColumn(nxtWideString, 128, "CHECK_CONSTRAINT_TABLE_NAME");
+    AddColumn(nxtBlobWideMemo, 0, "CHECK_CONSTRAINT_CHECK_CLAUSE");
+    AddColumn(nxtWideString, 128, "CHECK_CONSTRAINT_DATABASEALIAS");
+  }
+  void LoadList() override {
+    List.clear();
+    TnxDataDictionary* d = Dictionary();
+    TnxFieldsValidationsDescriptor* v = d ? d->FieldsDescriptor()->Validations() : nullptr;
+    for (std::int32_t i = 0; v && i < v->ValidationCount(); ++i)
+      if (auto* c = dynamic_cast<TnxSqlCheckValidationDescriptor*>(v->ValidationDescriptor(i))) List.push_back(c);
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (Pos >= static_cast<std::int32_t>(List.size())) return TVariant::Null();
+    TnxSqlCheckValidationDescriptor* c = List[static_cast<std::size_t>(Pos)];
+    switch (col) {
+      case 0: return TVariant(c->Name());
+      case 1: return TVariant(CurrentTableName());
+      case 2: {
+        std::string t = Utf16ToUtf8(c->Constraint());
+        std::size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+        return TVariant(b == std::string::npos ? std::string() : t.substr(b, e - b + 1));
+      }
+      default: return TVariant(Cut128(DatabaseAlias()));
+    }
+  }
+};
+
+class TnxSqlDicTableReferences : public TnxSqlDicTableListWalk<TnxRefIntegrityDescriptor> {
+public:
+  TnxSqlDicTableReferences(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTableListWalk(o, d, "#REFERENCES") {
+    LoadTableList();
+    AddColumn(nxtWideString, 128, "REFERENCING_TABLE");
+    AddColumn(nxtInt32, 4, "REFERENCE_COUNT");
+    AddColumn(nxtWideString, 128, "TABLE_SCHEMA");
+  }
+  void LoadList() override {
+    List.clear();
+    TnxDataDictionary* d = Dictionary();
+    TnxCustomDescsDescriptor* c = d ? d->CustomDescsDescriptor() : nullptr;
+    for (std::int32_t i = 0; c && i < c->CustomCount(); ++i)
+      if (auto* r = dynamic_cast<TnxRefIntegrityDescriptor*>(c->CustomDescriptor(i))) List.push_back(r);
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (Pos >= static_cast<std::int32_t>(List.size())) return TVariant::Null();
+    switch (col) {
+      case 0: return TVariant(CurrentTableName());
+      case 1: return TVariant(List[static_cast<std::size_t>(Pos)]->ReferenceCount());
+      default: return TVariant(Cut128(DatabaseAlias()));
+    }
+  }
+};
+
 // ---- #SCHEMAS, #COLLATIONS, #CODEPAGES ----------------------------------------------------------------
 
 class TnxSqlDicTableSchemas : public TnxSqlDicTable {
@@ -887,6 +987,8 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#INDEXFIELDS") t = new TnxSqlDicTableIndexFields(aOwner, aDataBase);
   else if (up == "#FILES") t = new TnxSqlDicTableFiles(aOwner, aDataBase);
   else if (up == "#SCHEMAS") t = new TnxSqlDicTableSchemas(aOwner, aDataBase);
+  else if (up == "#CHECK_CONSTRAINTS") t = new TnxSqlDicTableChecks(aOwner, aDataBase);
+  else if (up == "#REFERENCES") t = new TnxSqlDicTableReferences(aOwner, aDataBase);
   else if (up == "#COLLATIONS")
     t = new TnxSqlDicTableCatalogue(aOwner, aDataBase, up, nxSystemLocales(), "COLLATION_ID", "COLLATION_NAME");
   else if (up == "#CODEPAGES")

@@ -155,6 +155,25 @@ TEST_F(SqlSystemTables, IterationCachesAndTheTableFilterLimits) {
   EXPECT_EQ(tablesSeen.size(), 2u);
 }
 
+TEST_F(SqlSystemTables, CheckConstraintsAndSchemas) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Height", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Trees", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {"Vyska@ Height > 0 ", "@Height < 100"},
+                     {}, tsPersistent, false, false, false, false, false);
+  MakeTrees(false, "Hedges");
+  auto checks = OpenSys(Proxy, "#CHECK_CONSTRAINTS");
+  auto rows = AllRows(*checks, {"CHECK_CONSTRAINT_NAME", "CHECK_CONSTRAINT_TABLE_NAME", "CHECK_CONSTRAINT_CHECK_CLAUSE"});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Vyska", "Trees", "Height > 0"},
+                                                          {"$SQL$DEFAULTCHECK1", "Trees", "Height < 100"}}));
+  auto refs = OpenSys(Proxy, "#REFERENCES");
+  EXPECT_FALSE(refs->First());  // no table holds references
+  TTempFolder other;
+  ASSERT_EQ(Session->AliasAdd("Archiv", other.Path, false), 0u);
+  auto schemas = OpenSys(Proxy, "#SCHEMAS");
+  auto srows = AllRows(*schemas, {"SCHEMA_NAME"});
+  EXPECT_NE(std::find(srows.begin(), srows.end(), std::vector<std::string>{"Archiv"}), srows.end());
+}
+
 TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
   auto meta = OpenSys(Proxy, "#META");
   ASSERT_TRUE(meta->First());
