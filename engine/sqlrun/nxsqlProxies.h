@@ -439,6 +439,8 @@ public:
   // Forgets the cursor without closing it.
   void ReleaseCursor();
   TnxSqlTableProxy* Duplicate(TnxObject* aOwner);
+  // The two proxies exchange cursors; the source is freed and the field proxies follow.
+  void TransplantCursorFrom(TnxSqlTableProxy* SourceTable);
 
   // Fields.
   TnxSqlFieldProxy* FieldC(std::int32_t Index) const;
@@ -485,6 +487,14 @@ public:
                                   std::vector<TnxSqlIndexSegmentInfo>& SegmentInfo, std::int32_t& aIndexFieldCount,
                                   bool& aFiltered);
   bool IndexExists(const std::string& IndexName);
+  // The indices whose first key field is the field (and that pass the tests); their names in
+  // IndexRefs, their number as the result.
+  virtual std::int32_t IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
+                                      bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs);
+  // The first index whose leading key fields are the list's fields in order; empty when none.
+  std::string IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
+                            bool MustHaveNulls, bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,
+                            bool MustBeCaseSensitive);
   bool HasUniqueKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, bool AcceptNulls);
   bool HasKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, std::int32_t StopAt);
   bool AnyKeyRefersTo(const std::string& ColumnName, std::string& RefKey);

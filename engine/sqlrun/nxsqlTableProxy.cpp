@@ -444,6 +444,84 @@ void TnxSqlTableProxy::GetIndexProperties(const std::string& aIndexName, TnxInde
 
 bool TnxSqlTableProxy::IndexExists(const std::string& IndexName) { return IndexDescriptorByName(IndexName) != nullptr; }
 
+namespace {
+// A key field that is a localized, case-sensitive text key cannot serve ranges of intervals.
+bool IsLocalizedCaseSensitiveText(TnxKeyFieldDescriptor* kf) {
+  auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+  if (!tk || tk->IgnoreCase()) return false;
+  TnxLocaleDescriptor* l = kf->UsedLocaleDescriptor();
+  return l && l->Locale() != 0;
+}
+bool SameLocale(TnxLocaleDescriptor* a, TnxLocaleDescriptor* b) {
+  if (!a || !b) return !a && !b;
+  return a->Locale() == b->Locale() && a->Flags() == b->Flags();
+}
+}  // namespace
+
+std::int32_t TnxSqlTableProxy::IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
+                                              bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs) {
+  IndexRefs.clear();
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() == 0) continue;
+    TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(0);
+    if (kf->FieldNumber() != Field->Index()) continue;
+    if (!MustHaveNulls && kf->NullBehaviour() == nbFilterNull) break;
+    auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+    if (MustBeCaseInsensitive && (!tk || !tk->IgnoreCase())) continue;
+    if (MustHaveNulls ? kf->NullBehaviour() == nbFilterNull : kf->NullBehaviour() == nbFilterNonNull) continue;
+    if (MustBeCaseInsensitive && !SameLocale(kf->UsedLocaleDescriptor(), Field->GetLocaleDesc())) continue;
+    if (MustSupportRangeIntervals && IsLocalizedCaseSensitiveText(kf)) continue;
+    IndexRefs.push_back(idx->Name());
+  }
+  return static_cast<std::int32_t>(IndexRefs.size());
+}
+
+std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
+                                            bool MustHaveNulls, bool MustSupportRangeIntervals,
+                                            std::vector<std::string>& IndexRefs, bool MustBeCaseSensitive) {
+  IndexRefs.clear();
+  TnxMainIndicesDescriptor* ind = Cursor() ? Indices() : nullptr;
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() < static_cast<std::int32_t>(FieldList.size())) continue;
+    if (FieldList.empty()) continue;
+    if (MustSupportRangeIntervals && IsLocalizedCaseSensitiveText(key->ckdGetKeyField(0))) continue;
+    bool fits = true;
+    for (std::size_t k = 0; k < FieldList.size() && fits; ++k) {
+      TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(static_cast<std::int32_t>(k));
+      auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+      fits = kf->FieldNumber() == FieldList[k]->Index() &&
+             (!MustBeCaseInsensitive || (tk && tk->IgnoreCase())) &&
+             (!MustBeCaseSensitive || !tk || !tk->IgnoreCase()) &&
+             (MustHaveNulls ? kf->NullBehaviour() != nbFilterNull : kf->NullBehaviour() != nbFilterNonNull);
+    }
+    if (fits) return idx->Name();
+  }
+  return std::string();
+}
+
+void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
+  std::string sourceIndex = SourceTable->CurIndex;
+  TnxSqlAbstractCursor* mine = Cursor();
+  TnxSqlAbstractCursor* theirs = SourceTable->Cursor();
+  if (mine) mine->sbcSetOnRequestClose(nullptr);
+  if (theirs) theirs->sbcSetOnRequestClose(nullptr);
+  stpCursor = theirs;
+  stpCursorMonitor = theirs ? theirs->GetLifetimeMontior() : nullptr;
+  SourceTable->stpCursor = mine;
+  SourceTable->stpCursorMonitor = mine ? mine->GetLifetimeMontior() : nullptr;
+  SourceTable->FOwner = nullptr;
+  delete SourceTable;
+  FFieldsDescriptor = stpCursor ? stpCursor->FieldsDescriptor() : nullptr;
+  for (auto& f : FFields) f->Rebind();
+  CurIndex = "MustMatchNoIndex";
+  SetIndex(sourceIndex == nxSqlUnknownIndexName ? std::string() : sourceIndex);
+}
+
 bool TnxSqlTableProxy::HasUniqueKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, bool AcceptNulls) {
   TnxMainIndicesDescriptor* ind = Indices();
   if (!ind) return false;
