@@ -900,6 +900,9 @@ TnxSqlDatabaseProxy* TnxSqlDatabaseProxy::GetDatabase(const std::string& AliasNa
   TnxAbstractDatabase* other = nullptr;
   TnxErrorCode r = db->Session()->DatabaseOpen(other, "Name", AliasName, db->TransContext(), db->OpenMode(),
                                                db->ShareMode(), db->Timeout());
+  if (r != 0 && FAllowFolderPaths)
+    r = db->Session()->DatabaseOpen(other, "Path", AliasName, db->TransContext(), db->OpenMode(), db->ShareMode(),
+                                    db->Timeout());
   auto* sqlDb = dynamic_cast<TnxSqlAbstractDatabase*>(other);
   if (r == 0 && !sqlDb) {
     TnxAbstractServerObject::Free(other);
@@ -909,6 +912,7 @@ TnxSqlDatabaseProxy* TnxSqlDatabaseProxy::GetDatabase(const std::string& AliasNa
   auto* proxy = new TnxSqlDatabaseProxy(AliasName, this, sqlDb, sdpLCID, sdpMode);
   proxy->MustCloseHandle = true;
   proxy->sdpIsSecondary = true;
+  proxy->FAllowFolderPaths = FAllowFolderPaths;
   SecondaryDatabaseList.push_back(std::make_unique<TnxSqlSecondaryDatabase>(proxy, AliasName));
   return proxy;
 }

@@ -350,8 +350,13 @@ public:
   TnxDataDictionary* GetDictionary(const std::string& aTableName);
   std::int32_t DictCacheUseCount() const { return FDictCacheUseCount; }
 
-  // Whether the session's effective option aName is exactly "1".
+  // The session's effective value of an option ("" when it is not set).
   std::string EffectiveOption(const std::string& aName);
+  // Whether a database name that is no alias may be opened as a folder path. Only an engine
+  // embedded in the user's own process allows it (its access layer opens paths too); a server
+  // never does, so SQL from a client cannot reach folders of the server.
+  bool AllowFolderPaths() const { return FAllowFolderPaths; }
+  void SetAllowFolderPaths(bool v) { FAllowFolderPaths = v; }
 
   TnxSqlAbstractDatabase* ServerDatabase();
   const std::string& AliasName() const { return sdpAliasName; }
@@ -397,6 +402,7 @@ private:
   std::int32_t FDictCacheUseCount = 0;
   bool sdpIsDestroying = false;
   bool sdpIsSecondary = false;
+  bool FAllowFolderPaths = false;
   TnxSqlDatabaseProxy* sdpPrimary;
 
   friend TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase*, std::int32_t, TnxSqlPSMDictionaryMode);

@@ -285,6 +285,10 @@ TEST_F(SqlDatabaseProxy, OtherDatabasesByAliasOnly) {
   // A folder path is not an alias: a statement cannot reach folders of the server through it.
   EXPECT_THROW(Proxy->GetDatabase(other.Path), EnxSqlDatabaseProxyException);
   EXPECT_THROW(Proxy->GetDatabase("Nikde"), EnxSqlDatabaseProxyException);
+  // An engine embedded in the user's own process may open folders by path.
+  Proxy->SetAllowFolderPaths(true);
+  TnxSqlDatabaseProxy* byPath = Proxy->GetDatabase(other.Path);
+  EXPECT_TRUE(byPath->IsSecondary());
   Proxy->CleanUp();
 }
 
