@@ -7,6 +7,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
 #include "engine/base/nxsdFieldConvert.h"
+#include "engine/sqlparse/nxsqlTokenizer.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/storage/nxsrTypes.h"
@@ -34,12 +35,56 @@ void PutAnsi(TStream& aStream, const std::string& aUtf8) {
 
 }  // namespace
 
+std::string nxSqlMaskPasswords(const std::u16string& aText) {
+  std::unique_ptr<TTokenList> tokens;
+  try {
+    tokens = nxSqlTokenize(aText);
+  } catch (const std::exception&) {
+    tokens.reset();
+  }
+  if (!tokens) {
+    // A text the scanner refuses: when it may name a password, no literal of it is shown.
+    std::string up = nxSqlUpper(Utf16ToUtf8(aText));
+    if (up.find("PASSWORD") == std::string::npos) return Utf16ToUtf8(aText);
+    std::string out, t = Utf16ToUtf8(aText);
+    bool inside = false;
+    for (char c : t) {
+      if (c == '\'') {
+        if (!inside) out += "'***'";
+        inside = !inside;
+      } else if (!inside) {
+        out += c;
+      }
+    }
+    return out;
+  }
+  std::u16string out;
+  std::size_t copied = 0;
+  bool masking = false;
+  const char16_t* base = tokens->Buffer();
+  for (int i = 0; i < tokens->TokenCount(); ++i) {
+    int type = tokens->TokenType(i);
+    if (type == tkPASSWORDS || type == tkSYSTEMPASSWORD) masking = true;
+    else if (type == tkSemicolon || type == tkENCRYPTION) masking = false;
+    if (masking && type == tkCharacterStringLiteral) {
+      std::size_t b = static_cast<std::size_t>(tokens->TokenBufferStart(i) - base);
+      std::size_t e = static_cast<std::size_t>(tokens->TokenBufferEnd(i) - base);
+      out += aText.substr(copied, b - copied);
+      out += u"'***'";
+      copied = e;
+    }
+  }
+  out += aText.substr(copied);
+  return Utf16ToUtf8(out);
+}
+
 // ---- Engine -------------------------------------------------------------------------------------------
 
 TnxSqlEngine::TnxSqlEngine(TnxComponent* aOwner) : TnxBaseSqlEngine(aOwner) {}
 
 TnxSqlEngine::~TnxSqlEngine() {
   TnxPadlockGuard g(sqeStatementsPadlock);
+  FreeStatementLog();
   while (sqeStatementsHead) TnxAbstractServerObject::Free(sqeStatementsHead);
 }
 
@@ -62,9 +107,116 @@ TnxErrorCode TnxSqlEngine::StatementAlloc(TnxStorageDatabase*, std::unique_ptr<T
   return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "SQL statements are made through the server database");
 }
 
-void TnxSqlEngine::PrepareShutdown() {}
+void TnxSqlEngine::PrepareShutdown() {
+  TnxPadlockGuard g(sqeStatementsPadlock);
+  FreeStatementLog();
+}
+
+void TnxSqlEngine::FreeStatementLog() {
+  sqeStmtLogTable.reset();
+  nxSqlReleaseDatabaseProxy(sqeStmtLogProxy);
+  if (sqeStmtLogDatabase) TnxAbstractServerObject::Free(sqeStmtLogDatabase);
+  sqeStmtLogDatabase = nullptr;
+  if (sqeStmtLogSession) TnxAbstractServerObject::Free(sqeStmtLogSession);
+  sqeStmtLogSession = nullptr;
+}
+
+bool TnxSqlEngine::OpenStatementLog(TnxSqlStatement& aStatement) {
+  if (sqeStmtLogTable) return true;
+  TnxAbstractSession* own = aStatement.Session();
+  TnxBaseServerEngine* server = own ? own->ServerEngine() : nullptr;
+  if (!server) return false;
+  try {
+    if (!sqeStmtLogSession) {
+      TnxAbstractSession* s = nullptr;
+      if (server->SessionOpen(s, own->UserName(), own->Password(), "", 10000) != 0 || !s) return false;
+      sqeStmtLogSession = s;
+    }
+    if (!sqeStmtLogDatabase) {
+      TnxAbstractDatabase* d = nullptr;
+      if (sqeStmtLogSession->DatabaseOpen(d, "Path", sqeStmtLogPathName, nullptr, omReadWrite, smShared, 10000) != 0 ||
+          !d)
+        return false;
+      sqeStmtLogDatabase = d;
+      sqeStmtLogProxy = nxSqlDatabaseProxyFor(d, FLCID, dmDisabled);
+    }
+    if (!sqeStmtLogProxy->TableExists(sqeStmtLogTableName, "")) {
+      TnxSqlFieldDefList f;
+      auto add = [&](const char* n, TnxFieldType t, std::int32_t u, bool req) {
+        f.AddField(n, "", t, u, 0, 1, 1, req, dtNull, TVariant(), false, nullptr, nullptr);
+      };
+      add("LogID", nxtAutoInc, 10, true);
+      add("Finished", nxtBoolean, 0, true);
+      add("StartTime", nxtDateTime, 0, true);
+      add("EndTime", nxtDateTime, 0, false);
+      add("AliasName", nxtWideString, 100, true);
+      add("UserName", nxtWideString, 100, false);
+      add("Timeout", nxtWord32, 10, false);
+      add("ErrorCode", nxtInt32, 0, false);
+      add("ErrorString", nxtBlobMemo, 0, false);
+      add("Query", nxtBlobMemo, 0, false);
+      sqeStmtLogProxy->CreateTable(nullptr, sqeStmtLogTableName, f, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {},
+                                   {}, tsPersistent, false, false, false, false, false);
+    }
+    sqeStmtLogTable.reset(
+        sqeStmtLogProxy->TableByName(nullptr, "", sqeStmtLogTableName, "", somWriteShared, true, ""));
+    return sqeStmtLogTable != nullptr;
+  } catch (const std::exception&) {
+    sqeStmtLogTable.reset();
+    return false;
+  }
+}
+
+std::int64_t TnxSqlEngine::LogStatement(TnxSqlStatement& aStatement) {
+  TnxPadlockGuard g(sqeStatementsPadlock);
+  if (!OpenStatementLog(aStatement)) return 0;
+  TnxSqlTableProxy& t = *sqeStmtLogTable;
+  bool started = false;
+  try {
+    started = sqeStmtLogProxy->StartTransaction(false, false, false) == 0;
+    t.Insert();
+    auto* db = dynamic_cast<TnxSqlAbstractDatabase*>(aStatement.Database());
+    t.FieldByName("AliasName")->SetValue(TVariant(db ? db->Alias() : std::string()), true, false);
+    t.FieldByName("UserName")->SetValue(TVariant(aStatement.Session() ? aStatement.Session()->UserName() : std::string()),
+                                        true, false);
+    t.FieldByName("Finished")->SetValue(TVariant(false), false, false);
+    t.FieldByName("StartTime")->SetValue(TVariant::FromDate(Now()), false, false);
+    t.FieldByName("Timeout")->SetValue(TVariant(nxThreadTimeoutRemaining()), false, false);
+    t.FieldByName("Query")->SetValue(TVariant(nxSqlMaskPasswords(aStatement.Source())), false, false);
+    t.Post(false);
+    std::int64_t row = t.GetCurrentRecordID();
+    if (started) sqeStmtLogProxy->Commit();
+    return row;
+  } catch (const std::exception&) {
+    if (started) sqeStmtLogProxy->AbortTransaction();
+    return 0;
+  }
+}
+
+void TnxSqlEngine::LogStatementDone(std::int64_t aRow, TnxErrorCode aErrorCode, const std::string& aErrorText) {
+  TnxPadlockGuard g(sqeStatementsPadlock);
+  if (!sqeStmtLogTable || aRow == 0) return;
+  TnxSqlTableProxy& t = *sqeStmtLogTable;
+  bool started = false;
+  try {
+    started = sqeStmtLogProxy->StartTransaction(false, false, false) == 0;
+    t.GetRecordByID(aRow, nxltNoLock);
+    t.FieldByName("Finished")->SetValue(TVariant(true), false, false);
+    t.FieldByName("EndTime")->SetValue(TVariant::FromDate(Now()), false, false);
+    t.FieldByName("ErrorCode")->SetValue(TVariant(static_cast<std::int32_t>(aErrorCode)), false, false);
+    t.FieldByName("ErrorString")->SetValue(TVariant(aErrorText), false, false);
+    t.Update();
+    if (started) sqeStmtLogProxy->Commit();
+  } catch (const std::exception&) {
+    if (started) sqeStmtLogProxy->AbortTransaction();
+  }
+}
 
 void TnxSqlEngine::scStop() {
+  {
+    TnxPadlockGuard g(sqeStatementsPadlock);
+    FreeStatementLog();
+  }
   TnxBaseSqlEngine::scStop();
   TnxPadlockGuard g(sqeStatementsPadlock);
   while (sqeStatementsHead) TnxAbstractServerObject::Free(sqeStatementsHead);
@@ -216,8 +368,10 @@ void TnxSqlStatement::WriteReply(TStream& aStream, TnxAbstractCursor* aCursor, b
 TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aStream) {
   nxSqlResetNoProcessing();
   aCursor = nullptr;
+  std::int64_t logRow = sqsSqlEngine->StmtLogging() ? sqsSqlEngine->LogStatement(*this) : 0;
   TnxErrorCode r = NotifyExtenders(eaStatementExec, true);
-  if (r != 0) return r;
+  if (r != 0) return r;  // refused: the log row stays unfinished
+  std::string errorText;
   try {
     nxTimeoutNestingEnter();
     struct TLeave {
@@ -245,7 +399,7 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
       r = sqsRootNode->Execute(&context, live, aCursor, rowsAffected, recordsRead);
     } catch (const std::exception& e) {
       if (TnxBaseServerEngine* engine = Session() ? Session()->ServerEngine() : nullptr)
-        engine->lcLogs({"Query that failed:\r\n" + Utf16ToUtf8(sqsSource)}, asoConvertException(e), lpError,
+        engine->lcLogs({"Query that failed:\r\n" + nxSqlMaskPasswords(sqsSource)}, asoConvertException(e), lpError,
                        "default", 0, 0);
       throw;
     }
@@ -264,9 +418,11 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
     aStream->SetPosition(0);
     aStream->SetSize(0);
     WriteErrorText(aStream, text);
+    if (logRow) sqsSqlEngine->LogStatementDone(logRow, r, text);
     return r;
   }
   if (r == 0) NotifyExtenders(eaStatementExec, false);
+  if (logRow) sqsSqlEngine->LogStatementDone(logRow, r, errorText);
   return r;
 }
 

@@ -31,6 +31,10 @@ public:
   using std::vector<TnxSqlParamDesc>::vector;
 };
 
+// The text of a statement as logs and messages show it: every password literal (SET PASSWORDS,
+// ALTER SYSTEMPASSWORD) is written as '***'.
+std::string nxSqlMaskPasswords(const std::u16string& aText);
+
 // Statement code 10756: the statement was not prepared.
 constexpr TnxErrorCode DBIERR_NX_NOTPREPARED = 10756;
 
@@ -67,11 +71,22 @@ public:
   void SetLCID(std::int32_t v) { FLCID = v; }
   std::int32_t StatementCount();
 
+  // The statement log: a row is started before an execution (its record number, 0 when the
+  // statement is not logged) and completed after it.
+  std::int64_t LogStatement(TnxSqlStatement& aStatement);
+  void LogStatementDone(std::int64_t aRow, TnxErrorCode aErrorCode, const std::string& aErrorText);
+
 protected:
   void scStop() override;
 
 private:
   friend class TnxSqlStatement;
+  void FreeStatementLog();
+  bool OpenStatementLog(TnxSqlStatement& aStatement);
+  TnxAbstractSession* sqeStmtLogSession = nullptr;
+  TnxAbstractDatabase* sqeStmtLogDatabase = nullptr;
+  TnxSqlDatabaseProxy* sqeStmtLogProxy = nullptr;
+  std::unique_ptr<TnxSqlTableProxy> sqeStmtLogTable;
   bool sqeStmtLogging = false;
   std::string sqeStmtLogTableName = "QueryLog";
   std::string sqeStmtLogPathName;
@@ -101,6 +116,7 @@ public:
 
   TnxSqlDatabaseProxy* DatabaseProxy();
   TnxSqlBlock* RootNode() const { return sqsRootNode.get(); }
+  const std::u16string& Source() const { return sqsSource; }
 
   TnxSqlStatement* sqsSqlEnginePrev = nullptr;
   TnxSqlStatement* sqsSqlEngineNext = nullptr;

@@ -203,6 +203,64 @@ TEST_F(SqlStatementTest, ParametersInAndOut) {
   EXPECT_EQ(r.ReadInteger(), 4);
 }
 
+TEST(SqlEngine, PasswordsAreMaskedInLogTexts) {
+  EXPECT_EQ(nxSqlMaskPasswords(u"SET PASSWORDS ADD 'tajne', 'druhe'; SELECT 'x' FROM t"),
+            "SET PASSWORDS ADD '***', '***'; SELECT 'x' FROM t");
+  EXPECT_EQ(nxSqlMaskPasswords(u"ALTER SYSTEMPASSWORD TO 'abc' ENCRYPTION ENGINE 'Blowfish'"),
+            "ALTER SYSTEMPASSWORD TO '***' ENCRYPTION ENGINE 'Blowfish'");
+  EXPECT_EQ(nxSqlMaskPasswords(u"SELECT 'a' FROM t"), "SELECT 'a' FROM t");
+  // A text the scanner refuses shows no literal at all when it may hold a password.
+  EXPECT_EQ(nxSqlMaskPasswords(u"SET PASSWORDS ADD 'x' \x01"), "SET PASSWORDS ADD '***' \x01");
+}
+
+TEST_F(SqlStatementTest, StatementLogRowsAreStartedAndFinished) {
+  TTempFolder logFolder;
+  Engine.SetStmtLogPathName(logFolder.Path);
+  Engine.SetStmtLogging(true);
+  auto* block = new TnxSqlBlock(nullptr);
+  auto* pw = new TnxSqlSetPasswords(block);
+  pw->SetMode(spAddList);
+  pw->AddPassword("tajne");
+  block->AddStatement(pw);
+  auto* st = new TReplyStatement(block);
+  block->AddStatement(st);
+  Stmt->PrepareTree(block, u"SET PASSWORDS ADD 'tajne'; TEST");
+  TnxMemoryStream s;
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+  st->Fail = true;
+  TnxMemoryStream s2;
+  EXPECT_NE(Stmt->Exec(c, omNone, &s2), 0u);
+  Engine.PrepareShutdown();  // the log's own session lets the table go
+  // Read the log through a database of its own.
+  TnxAbstractDatabase* d = nullptr;
+  ASSERT_EQ(Session->DatabaseOpen(d, "Path", logFolder.Path, nullptr, omReadOnly, smShared, 10000), 0u);
+  TnxSqlDatabaseProxy* p = nxSqlDatabaseProxyFor(d, 1029, dmDisabled);
+  {
+    std::unique_ptr<TnxSqlTableProxy> log(p->TableByName(nullptr, "", "QueryLog", "", somReadOnly, true, ""));
+    std::vector<std::string> rows;
+    for (bool ok = log->First(); ok; ok = log->Next())
+      rows.push_back(VarToStr(log->FieldByName("Finished")->GetValue()) + "|" +
+                     VarToStr(log->FieldByName("ErrorCode")->GetValue()) + "|" +
+                     VarToStr(log->FieldByName("Query")->GetValue()) + "|" +
+                     VarToStr(log->FieldByName("UserName")->GetValue()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "True|0|SET PASSWORDS ADD '***'; TEST|zahradnik");
+    EXPECT_NE(rows[1].rfind("True|0|", 0), 0u);  // the failed run logged its code
+  }
+  nxSqlReleaseDatabaseProxy(p);
+  TnxAbstractServerObject::Free(d);
+}
+
+TEST_F(SqlStatementTest, UnreachableLogFolderDoesNotStopStatements) {
+  Engine.SetStmtLogPathName("/nonexistent/korvi/log");
+  Engine.SetStmtLogging(true);
+  PrepareOne();
+  TnxMemoryStream s;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+}
+
 TEST(SqlEngine, SettingsStreamRoundTrip) {
   TnxSqlEngine a;
   a.SetStmtLogging(true);
