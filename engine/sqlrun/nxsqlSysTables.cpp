@@ -915,6 +915,205 @@ public:
   }
 };
 
+// ---- Foreign keys ---------------------------------------------------------------------------------------
+
+bool IsFKAction(TnxBaseActionDescriptor* a) {
+  return dynamic_cast<TnxCascadeDeleteActionDescriptor*>(a) || dynamic_cast<TnxClearDeleteActionDescriptor*>(a) ||
+         dynamic_cast<TnxSetDefaultDeleteActionDescriptor*>(a) || dynamic_cast<TnxBlockDeleteActionDescriptor*>(a) ||
+         dynamic_cast<TnxCascadeModifyActionDescriptor*>(a) || dynamic_cast<TnxClearModifyActionDescriptor*>(a) ||
+         dynamic_cast<TnxSetDefaultModifyActionDescriptor*>(a) || dynamic_cast<TnxBlockModifyActionDescriptor*>(a);
+}
+
+class TnxSqlDicTableForeignKeys : public TnxSqlDicTable {
+public:
+  TnxSqlDicTableForeignKeys(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, bool aAllColumns)
+      : TnxSqlDicTable(o, d, aName) {
+    LoadTableList();
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_TABLE_NAME", 1);
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_NAME", 0);
+    if (!aAllColumns) return;
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_REFERENCES_TABLE_NAME", 2);
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_REFERENCES_CONSTRAINT_NAME", 3);
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_UPDATE_RULE", 4);
+    AddColumn(nxtWideString, 128, "FK_CONSTRAINT_DELETE_RULE", 5);
+  }
+  void LoadFKList() {
+    FKList.clear();
+    TnxDataDictionary* d = Dictionary();
+    TnxRefIntegrityDescriptor* ri = d ? nxFindRefIntegrityDescriptor(d) : nullptr;
+    for (std::int32_t i = 0; ri && i < ri->ReferenceCount(); ++i) {
+      TnxReferenceDescriptor* r = ri->Reference(i);
+      for (std::int32_t a = 0; a < r->ActionCount(); ++a)
+        if (IsFKAction(r->Action(a))) {
+          FKList.push_back(r);
+          break;
+        }
+    }
+  }
+  virtual bool NextTable() {
+    while (dtTableIndex < TableListCount() - 1) {
+      ++dtTableIndex;
+      LoadFKList();
+      if (!FKList.empty()) {
+        FKIndex = 0;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool First() override {
+    Nulled = false;
+    RecID = 0;
+    dtTableIndex = -1;
+    if (dtTableList.empty()) return false;
+    return NextTable();
+  }
+  bool Next() override {
+    if (FKIndex < static_cast<std::int32_t>(FKList.size()) - 1) {
+      ++FKIndex;
+      ++RecID;
+      return true;
+    }
+    if (dtTableIndex >= TableListCount() - 1) return false;
+    if (!NextTable()) return false;
+    ++RecID;
+    return true;
+  }
+  TnxReferenceDescriptor* Ref() {
+    return FKIndex < static_cast<std::int32_t>(FKList.size()) ? FKList[static_cast<std::size_t>(FKIndex)] : nullptr;
+  }
+  // The index of the referencing table that the reference names.
+  TnxIndexDescriptor* DetailIndex(TnxReferenceDescriptor* r) {
+    TnxDataDictionary* dd = FDataBase->GetDictionary(r->TargetCursor()->ReferencedTableName());
+    TnxMainIndicesDescriptor* ind = dd ? dd->IndicesDescriptor() : nullptr;
+    return ind ? ind->GetDescriptorFromName(r->TargetIndex()) : nullptr;
+  }
+  static TVariant RuleText(TnxReferenceDescriptor* r, bool aModify) {
+    for (std::int32_t a = 0; a < r->ActionCount(); ++a) {
+      TnxBaseActionDescriptor* x = r->Action(a);
+      if (aModify) {
+        if (dynamic_cast<TnxCascadeModifyActionDescriptor*>(x)) return TVariant(std::string("CASCADE"));
+        if (dynamic_cast<TnxClearModifyActionDescriptor*>(x)) return TVariant(std::string("SET NULL"));
+        if (dynamic_cast<TnxSetDefaultModifyActionDescriptor*>(x)) return TVariant(std::string("SET DEFAULT"));
+        if (dynamic_cast<TnxBlockModifyActionDescriptor*>(x)) return TVariant(std::string("RESTRICT"));
+      } else {
+        if (dynamic_cast<TnxCascadeDeleteActionDescriptor*>(x)) return TVariant(std::string("CASCADE"));
+        if (dynamic_cast<TnxClearDeleteActionDescriptor*>(x)) return TVariant(std::string("SET NULL"));
+        if (dynamic_cast<TnxSetDefaultDeleteActionDescriptor*>(x)) return TVariant(std::string("SET DEFAULT"));
+        if (dynamic_cast<TnxBlockDeleteActionDescriptor*>(x)) return TVariant(std::string("RESTRICT"));
+      }
+    }
+    return TVariant::Null();
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    TnxReferenceDescriptor* r = Ref();
+    if (!r) return TVariant::Null();
+    switch (col) {
+      case 1: return TVariant(r->TargetCursor()->ReferencedTableName());
+      case 0: {
+        TnxIndexDescriptor* idx = DetailIndex(r);
+        if (!idx) return TVariant::Null();
+        return TVariant(idx->ConstraintName().empty() ? idx->Name() : idx->ConstraintName());
+      }
+      case 2: return TVariant(CurrentTableName());
+      case 3: {
+        TnxDataDictionary* d = Dictionary();
+        TnxMainIndicesDescriptor* ind = d ? d->IndicesDescriptor() : nullptr;
+        for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+          TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+          auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+          if (idx->Dups() == idAll || !key || key->KeyFieldCount() != r->SourceCount()) continue;
+          bool same = true;
+          for (std::int32_t k = 0; k < r->SourceCount() && same; ++k) {
+            auto* fs = dynamic_cast<TnxFieldSourceDescriptor*>(r->Source(k));
+            same = fs && fs->FieldNumber() == key->ckdGetKeyField(k)->FieldNumber();
+          }
+          if (same) return TVariant(idx->ConstraintName().empty() ? idx->Name() : idx->ConstraintName());
+        }
+        return TVariant::Null();
+      }
+      case 4: return RuleText(r, true);
+      case 5: return RuleText(r, false);
+      default: return TVariant::Null();
+    }
+  }
+  std::vector<TnxReferenceDescriptor*> FKList;
+  std::int32_t FKIndex = 0;
+};
+
+class TnxSqlDicTableForeignKeysColumns : public TnxSqlDicTableForeignKeys {
+public:
+  TnxSqlDicTableForeignKeysColumns(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, bool aReferencing)
+      : TnxSqlDicTableForeignKeys(o, d, aName, false), FReferencing(aReferencing) {
+    std::string prefix = aReferencing ? "FK_CONSTRAINT_REFERENCING_COLUMNS" : "FK_CONSTRAINT_REFERENCED_COLUMNS";
+    AddColumn(nxtInt32, 0, prefix + "_INDEX", 6);
+    AddColumn(nxtWideString, 128, prefix + "_NAME", 7);
+  }
+  void LoadColumns() {
+    Columns.clear();
+    TnxReferenceDescriptor* r = Ref();
+    if (!r) return;
+    if (FReferencing) {
+      TnxIndexDescriptor* idx = DetailIndex(r);
+      auto* key = idx ? dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor()) : nullptr;
+      for (std::int32_t k = 0; key && k < key->KeyFieldCount(); ++k) {
+        TnxFieldDescriptor* f = key->ckdGetKeyField(k)->Field();
+        Columns.push_back(f ? f->Name() : std::string());
+      }
+    } else {
+      for (std::int32_t k = 0; k < r->SourceCount(); ++k) {
+        auto* fs = dynamic_cast<TnxFieldSourceDescriptor*>(r->Source(k));
+        TnxFieldDescriptor* f = fs ? fs->Field() : nullptr;
+        Columns.push_back(f ? f->Name() : std::string());
+      }
+    }
+  }
+  bool NextTable() override {
+    while (TnxSqlDicTableForeignKeys::NextTable()) {
+      for (;;) {
+        LoadColumns();
+        if (!Columns.empty()) {
+          ColumnIndex = 0;
+          return true;
+        }
+        if (FKIndex >= static_cast<std::int32_t>(FKList.size()) - 1) break;
+        ++FKIndex;
+      }
+    }
+    return false;
+  }
+  bool Next() override {
+    if (ColumnIndex < static_cast<std::int32_t>(Columns.size()) - 1) {
+      ++ColumnIndex;
+      ++RecID;
+      return true;
+    }
+    for (;;) {
+      std::int32_t table = dtTableIndex;
+      if (!TnxSqlDicTableForeignKeys::Next()) return false;
+      if (dtTableIndex != table) {
+        ColumnIndex = 0;
+        return true;  // the columns of the new table's first key are loaded
+      }
+      LoadColumns();
+      if (!Columns.empty()) {
+        ColumnIndex = 0;
+        return true;
+      }
+    }
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (col == 6) return TVariant(ColumnIndex);
+    if (col == 7)
+      return ColumnIndex < static_cast<std::int32_t>(Columns.size()) ? TVariant(Columns[static_cast<std::size_t>(ColumnIndex)])
+                                                                      : TVariant::Null();
+    return TnxSqlDicTableForeignKeys::InnerGetValue(col);
+  }
+  bool FReferencing;
+  std::vector<std::string> Columns;
+  std::int32_t ColumnIndex = 0;
+};
+
 // ---- #SCHEMAS, #COLLATIONS, #CODEPAGES ----------------------------------------------------------------
 
 class TnxSqlDicTableSchemas : public TnxSqlDicTable {
@@ -989,6 +1188,11 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#SCHEMAS") t = new TnxSqlDicTableSchemas(aOwner, aDataBase);
   else if (up == "#CHECK_CONSTRAINTS") t = new TnxSqlDicTableChecks(aOwner, aDataBase);
   else if (up == "#REFERENCES") t = new TnxSqlDicTableReferences(aOwner, aDataBase);
+  else if (up == "#FOREIGNKEY_CONSTRAINTS") t = new TnxSqlDicTableForeignKeys(aOwner, aDataBase, up, true);
+  else if (up == "#FOREIGNKEY_CONSTRAINTS_REFERENCING_COLUMNS")
+    t = new TnxSqlDicTableForeignKeysColumns(aOwner, aDataBase, up, true);
+  else if (up == "#FOREIGNKEY_CONSTRAINTS_REFERENCED_COLUMNS")
+    t = new TnxSqlDicTableForeignKeysColumns(aOwner, aDataBase, up, false);
   else if (up == "#COLLATIONS")
     t = new TnxSqlDicTableCatalogue(aOwner, aDataBase, up, nxSystemLocales(), "COLLATION_ID", "COLLATION_NAME");
   else if (up == "#CODEPAGES")

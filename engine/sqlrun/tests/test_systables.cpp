@@ -2,6 +2,8 @@
 
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 
@@ -172,6 +174,47 @@ TEST_F(SqlSystemTables, CheckConstraintsAndSchemas) {
   auto schemas = OpenSys(Proxy, "#SCHEMAS");
   auto srows = AllRows(*schemas, {"SCHEMA_NAME"});
   EXPECT_NE(std::find(srows.begin(), srows.end(), std::vector<std::string>{"Archiv"}), srows.end());
+}
+
+TEST_F(SqlSystemTables, ForeignKeysFromTheMastersReferences) {
+  // Detail "Trees" (Id, SpeciesId) with its foreign-key index; master "Species" (Id) whose
+  // reference to Trees carries the actions.
+  TnxDataDictionary detail;
+  detail.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
+  detail.FieldsDescriptor()->AddField("SpeciesId", "", nxtInt32, 0, 0, false);
+  auto* di = detail.EnsureIndicesDescriptor()->AddIndex("TreesBySpecies", 0, idAll, "", &TnxCompKeyDescriptor::ItemClass());
+  static_cast<TnxCompKeyDescriptor*>(di->KeyDescriptor())->Add(1);
+  di->SetConstraintName("FK_Species");
+  ASSERT_EQ(Db->TableBuild(false, "Trees", "", &detail, tsPersistent, false), 0u) << LastMessage();
+  TnxDataDictionary master;
+  master.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
+  auto* pk = master.EnsureIndicesDescriptor()->AddIndex("PK", 0, idNone, "", &TnxCompKeyDescriptor::ItemClass());
+  static_cast<TnxCompKeyDescriptor*>(pk->KeyDescriptor())->Add(0);
+  TnxRefIntegrityDescriptor* ri = nxEnsureRefIntegrityDescriptor(&master);
+  TnxReferenceDescriptor* ref = ri->AddReference(nullptr, &TnxTableTargetCursorDescriptor::ItemClass());
+  static_cast<TnxTableTargetCursorDescriptor*>(ref->TargetCursor())->SetTableName("Trees");
+  ref->SetTargetIndex("TreesBySpecies");
+  static_cast<TnxFieldSourceDescriptor*>(ref->AddSource(&TnxFieldSourceDescriptor::ItemClass()))->SetFieldNumber(0);
+  ref->AddAction(&TnxCascadeDeleteActionDescriptor::ItemClass());
+  ref->AddAction(&TnxBlockModifyActionDescriptor::ItemClass());
+  ASSERT_EQ(Db->TableBuild(false, "Species", "", &master, tsPersistent, false), 0u) << LastMessage();
+
+  auto fk = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS");
+  EXPECT_EQ(fk->FieldC(0)->Name(), "FK_CONSTRAINT_TABLE_NAME");
+  auto rows = AllRows(*fk, {"FK_CONSTRAINT_TABLE_NAME", "FK_CONSTRAINT_NAME", "FK_CONSTRAINT_REFERENCES_TABLE_NAME",
+                            "FK_CONSTRAINT_REFERENCES_CONSTRAINT_NAME", "FK_CONSTRAINT_UPDATE_RULE",
+                            "FK_CONSTRAINT_DELETE_RULE"});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Trees", "FK_Species", "Species", "PK", "RESTRICT", "CASCADE"}}));
+  auto referencing = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS_REFERENCING_COLUMNS");
+  EXPECT_EQ(AllRows(*referencing, {"FK_CONSTRAINT_NAME", "FK_CONSTRAINT_REFERENCING_COLUMNS_INDEX",
+                                   "FK_CONSTRAINT_REFERENCING_COLUMNS_NAME"}),
+            (std::vector<std::vector<std::string>>{{"FK_Species", "0", "SpeciesId"}}));
+  auto referenced = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS_REFERENCED_COLUMNS");
+  EXPECT_EQ(AllRows(*referenced, {"FK_CONSTRAINT_TABLE_NAME", "FK_CONSTRAINT_REFERENCED_COLUMNS_NAME"}),
+            (std::vector<std::vector<std::string>>{{"Trees", "Id"}}));
+  auto refs = OpenSys(Proxy, "#REFERENCES");
+  EXPECT_EQ(AllRows(*refs, {"REFERENCING_TABLE", "REFERENCE_COUNT"}),
+            (std::vector<std::vector<std::string>>{{"Species", "1"}}));
 }
 
 TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
