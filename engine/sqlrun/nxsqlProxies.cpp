@@ -18,6 +18,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
@@ -437,9 +438,25 @@ TnxSqlAbstractDatabase* TnxSqlDatabaseProxy::ServerDatabase() {
   return sdpDatabase;
 }
 
+TnxSqlPSMDictionary* TnxSqlDatabaseProxy::PsmDictionary() {
+  if (FPsmDictionary) return FPsmDictionary;
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  if (db && db->sadMasterDatabase) {
+    FMasterProxy = nxSqlDatabaseProxyFor(db->sadMasterDatabase, sdpLCID, sdpMode);
+    FPsmDictionary = FMasterProxy->PsmDictionary();
+  } else {
+    FCreatedPsmDictionary = std::make_unique<TnxSqlPSMDictionary>(this, sdpMode);
+    FPsmDictionary = FCreatedPsmDictionary.get();
+  }
+  return FPsmDictionary;
+}
+
 void TnxSqlDatabaseProxy::PrepareDestroy() {
   if (sdpDestroyPrepared) return;
   sdpDestroyPrepared = true;
+  FPsmDictionary = nullptr;
+  FCreatedPsmDictionary.reset();
+  nxSqlReleaseDatabaseProxy(FMasterProxy);
   while (FDictCacheUseCount > 0) ReleaseDictCache();
   for (auto& t : sdpTempTables) TnxAbstractServerObject::Free(t.second);
   sdpTempTables.clear();

@@ -371,7 +371,8 @@ public:
   bool IsDestroying() const { return sdpIsDestroying; }
   bool IsSecondary() const { return sdpIsSecondary; }
   TnxSqlDatabaseProxy* Primary() const { return sdpPrimary; }
-  TnxSqlPSMDictionary* PsmDictionary() const { return FPsmDictionary; }
+  // The stored-routine dictionary, made on first use (the master database's when there is one).
+  TnxSqlPSMDictionary* PsmDictionary();
   // Whether aCursor is the stored cursor of one of the temporary tables.
   bool IsTempTableCursor(TnxSqlAbstractCursor* aCursor) const;
   std::int32_t TempTableCount() const { return static_cast<std::int32_t>(sdpTempTables.size()); }
@@ -398,6 +399,8 @@ private:
   std::vector<std::unique_ptr<TnxSqlSecondaryDatabase>> SecondaryDatabaseList;
   bool MustCloseHandle = false;
   TnxSqlPSMDictionary* FPsmDictionary = nullptr;
+  std::unique_ptr<TnxSqlPSMDictionary> FCreatedPsmDictionary;
+  TnxSqlDatabaseProxy* FMasterProxy = nullptr;
   std::unique_ptr<TnxSqlDictionaryCache> FDictionaryCache;
   std::int32_t FDictCacheUseCount = 0;
   bool sdpIsDestroying = false;
