@@ -8,6 +8,7 @@
 #include "engine/base/nxllStreams.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/sqlparse/nxsqlTokenizer.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/storage/nxsrTypes.h"
@@ -221,6 +222,9 @@ void TnxSqlEngine::scStop() {
   TnxPadlockGuard g(sqeStatementsPadlock);
   while (sqeStatementsHead) TnxAbstractServerObject::Free(sqeStatementsHead);
 }
+
+std::string TnxSqlEngine::SystemPassword() const { return nxSqlSystemPassword(); }
+void TnxSqlEngine::SetSystemPassword(const std::string& aValue) { nxSqlSetSystemPassword(aValue); }
 
 void TnxSqlEngine::SetDictionaryMode(TnxSqlPSMDictionaryMode v) {
   scCheckInactive();

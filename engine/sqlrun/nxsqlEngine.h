@@ -67,6 +67,10 @@ public:
   void SetSQLScriptFolder(const std::string& v) { sqeSQLScriptFolder = v; }
   TnxSqlPSMDictionaryMode DictionaryMode() const { return sqeDictionaryMode; }
   void SetDictionaryMode(TnxSqlPSMDictionaryMode v);
+  // The system password of the stored-routine tables: a setting with a fixed default. It is not
+  // part of the settings stream and never written to a log.
+  std::string SystemPassword() const;
+  void SetSystemPassword(const std::string& aValue);
   std::int32_t LCID() const { return FLCID; }
   void SetLCID(std::int32_t v) { FLCID = v; }
   std::int32_t StatementCount();

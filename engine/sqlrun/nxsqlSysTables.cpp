@@ -18,6 +18,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -1114,6 +1115,64 @@ public:
   std::int32_t ColumnIndex = 0;
 };
 
+// ---- #FUNCTIONS, #PROCEDURES, #VIEWS ----------------------------------------------------------------
+
+class TnxSqlDicTableRoutines : public TnxSqlDicTable {
+public:
+  TnxSqlDicTableRoutines(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, TnxSqlPSMKind aKind,
+                         const std::string& aWord)
+      : TnxSqlDicTable(o, d, aName), FKind(aKind) {
+    LoadTableList();
+    AddColumn(nxtWord32, 4, aWord + "_INDEX");
+    AddColumn(nxtWideString, 128, aWord + "_NAME");
+    AddColumn(nxtWideString, 128, aWord + "_DESCRIPTION");
+    AddColumn(nxtBlobWideMemo, 0, aWord + "_SOURCE");
+    if (aKind == pkView) AddColumn(nxtWideString, 128, "TABLE_SCHEMA");
+  }
+  bool First() override {
+    Nulled = false;
+    RecID = RecIX = 0;
+    TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
+    dic->Lock();
+    struct TUnlock {
+      TnxSqlPSMDictionary* D;
+      ~TUnlock() { D->Unlock(); }
+    } unlock{dic};
+    Names = dic->List(FKind);
+    return !Names.empty();
+  }
+  bool Next() override {
+    if (RecIX >= static_cast<std::int32_t>(Names.size()) - 1) return false;
+    ++RecIX;
+    ++RecID;
+    return true;
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (RecIX >= static_cast<std::int32_t>(Names.size())) return TVariant::Null();
+    const std::string& name = Names[static_cast<std::size_t>(RecIX)];
+    switch (col) {
+      case 0: return TVariant(static_cast<std::uint32_t>(RecIX));
+      case 1: return TVariant(Cut128(name));
+      case 4: return TVariant(Cut128(DatabaseAlias()));
+      default: {
+        TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
+        dic->Lock();
+        struct TUnlock {
+          TnxSqlPSMDictionary* D;
+          ~TUnlock() { D->Unlock(); }
+        } unlock{dic};
+        std::string desc, src;
+        bool found = dic->QueryInfo(FKind, name, desc, src);
+        if (col == 2) return TVariant(found ? Cut128(desc) : std::string());
+        return found ? TVariant(src) : TVariant::Null();
+      }
+    }
+  }
+  TnxSqlPSMKind FKind;
+  std::vector<std::string> Names;
+  std::int32_t RecIX = 0;
+};
+
 // ---- #SCHEMAS, #COLLATIONS, #CODEPAGES ----------------------------------------------------------------
 
 class TnxSqlDicTableSchemas : public TnxSqlDicTable {
@@ -1188,6 +1247,9 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#SCHEMAS") t = new TnxSqlDicTableSchemas(aOwner, aDataBase);
   else if (up == "#CHECK_CONSTRAINTS") t = new TnxSqlDicTableChecks(aOwner, aDataBase);
   else if (up == "#REFERENCES") t = new TnxSqlDicTableReferences(aOwner, aDataBase);
+  else if (up == "#FUNCTIONS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkFunction, "FUNCTION");
+  else if (up == "#PROCEDURES") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkProcedure, "PROCEDURE");
+  else if (up == "#VIEWS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkView, "VIEW");
   else if (up == "#FOREIGNKEY_CONSTRAINTS") t = new TnxSqlDicTableForeignKeys(aOwner, aDataBase, up, true);
   else if (up == "#FOREIGNKEY_CONSTRAINTS_REFERENCING_COLUMNS")
     t = new TnxSqlDicTableForeignKeysColumns(aOwner, aDataBase, up, true);

@@ -87,6 +87,29 @@ TEST_F(SqlPSMDictionary, ViewsHaveNoReplaceAndTriggersKeepTheirTarget) {
   EXPECT_EQ(src, "s2");
 }
 
+TEST_F(SqlPSMDictionary, RoutineSystemTablesListTheDictionary) {
+  nxSqlReleaseDatabaseProxy(Proxy);
+  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
+  TnxSqlPSMDictionary* d = Proxy->PsmDictionary();
+  d->FunctionAddEnd("Vek", "Věk stromu", "CREATE FUNCTION Vek ...", Bytes("f"), false);
+  d->FunctionAddEnd("Obvod", "", "CREATE FUNCTION Obvod ...", Bytes("g"), false);
+  d->ViewAddEnd("Stare", "", "CREATE VIEW Stare AS ...", d->ViewAddBegin("Stare"));
+  std::unique_ptr<TnxSqlTableProxy> f(Proxy->TableByName(nullptr, "", "#FUNCTIONS", "", somReadOnly, true, ""));
+  std::vector<std::string> rows;
+  for (bool ok = f->First(); ok; ok = f->Next())
+    rows.push_back(VarToStr(f->FieldByName("FUNCTION_INDEX")->GetValue()) + "|" +
+                   VarToStr(f->FieldByName("FUNCTION_NAME")->GetValue()) + "|" +
+                   VarToStr(f->FieldByName("FUNCTION_DESCRIPTION")->GetValue()) + "|" +
+                   VarToStr(f->FieldByName("FUNCTION_SOURCE")->GetValue()));
+  EXPECT_EQ(rows, (std::vector<std::string>{"0|Obvod||CREATE FUNCTION Obvod ...", "1|Vek|Věk stromu|CREATE FUNCTION Vek ..."}));
+  std::unique_ptr<TnxSqlTableProxy> v(Proxy->TableByName(nullptr, "", "#VIEWS", "", somReadOnly, true, ""));
+  ASSERT_TRUE(v->First());
+  EXPECT_EQ(v->FieldByName("VIEW_NAME")->GetValue().AsString(), "Stare");
+  EXPECT_FALSE(v->Next());
+  std::unique_ptr<TnxSqlTableProxy> p(Proxy->TableByName(nullptr, "", "#PROCEDURES", "", somReadOnly, true, ""));
+  EXPECT_FALSE(p->First());
+}
+
 TEST_F(SqlPSMDictionary, DisabledModeRefusesChangesAndAnswersNothing) {
   TnxSqlPSMDictionary d(Proxy, dmDisabled);
   EXPECT_FALSE(d.Exists(pkFunction, "F"));
