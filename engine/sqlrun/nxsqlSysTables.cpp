@@ -17,6 +17,7 @@
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
+#include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "rtl/CodePage.h"
@@ -1173,6 +1174,60 @@ public:
   std::int32_t RecIX = 0;
 };
 
+// ---- #SESSIONS_STATS and #CURRENT_SESSION_STATS -----------------------------------------------------
+
+class TnxSqlDicSessionStats : public TnxSqlDicTable {
+public:
+  TnxSqlDicSessionStats(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, bool aCurrentOnly)
+      : TnxSqlDicTable(o, d, aName), FCurrentOnly(aCurrentOnly) {
+    LoadTableList();
+    AddColumn(nxtInt32, 0, "NUMBER");
+    AddColumn(nxtDateTime, 0, "STARTED");
+    AddColumn(nxtDateTime, 0, "CLOSED");
+    AddColumn(nxtWideString, 256, "USERNAME");
+    AddColumn(nxtWideString, 0, "CONNECTED_FROM");
+    for (const char* n : {"EXECUTED_CALLS", "EXECUTED_QUERIES", "EXECUTED_FOR_MSEC", "EXECUTED_FOR_CYCLES",
+                          "BLOCKS_READ", "BLOCKS_WRITTEN", "TRANSACTIONS_COMMIT", "TRANSACTIONS_ROLLBACK",
+                          "TRANSACTIONS_NESTED_COMMIT", "TRANSACTIONS_NESTED_ROLLBACK", "TRANSACTIONS_DEADLOCK",
+                          "TRANSACTIONS_CORRUPTED"})
+      AddColumn(nxtInt64, 0, n);
+  }
+  void Take(TnxSessionStats* aStats) {
+    fCurrent = aStats;
+    if (fCurrent) fCounters = fCurrent->Update();
+  }
+  bool First() override {
+    Nulled = false;
+    RecID = 0;
+    Take(FCurrentOnly ? TnxSessionStats::Current() : TnxSessionStats::Head());
+    return fCurrent != nullptr;
+  }
+  bool Next() override {
+    if (FCurrentOnly || !fCurrent) {
+      fCurrent = nullptr;
+      return false;
+    }
+    Take(fCurrent->Next());
+    if (!fCurrent) return false;
+    ++RecID;
+    return true;
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (!fCurrent) return TVariant::Null();
+    switch (col) {
+      case 0: return TVariant(fCurrent->SessionNumber());
+      case 1: return TVariant::FromDate(fCurrent->Started());
+      case 2: return fCurrent->Closed() == 0 ? TVariant::Null() : TVariant::FromDate(fCurrent->Closed());
+      case 3: return TVariant(fCurrent->UserName());
+      case 4: return TVariant(fCurrent->ConnectedFrom());
+      default: return TVariant(static_cast<long long>(fCounters[static_cast<std::size_t>(col - 5)]));
+    }
+  }
+  bool FCurrentOnly;
+  TnxSessionStats* fCurrent = nullptr;
+  TnxSessionStatsCounters fCounters{};
+};
+
 // ---- #SCHEMAS, #COLLATIONS, #CODEPAGES ----------------------------------------------------------------
 
 class TnxSqlDicTableSchemas : public TnxSqlDicTable {
@@ -1247,6 +1302,8 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#SCHEMAS") t = new TnxSqlDicTableSchemas(aOwner, aDataBase);
   else if (up == "#CHECK_CONSTRAINTS") t = new TnxSqlDicTableChecks(aOwner, aDataBase);
   else if (up == "#REFERENCES") t = new TnxSqlDicTableReferences(aOwner, aDataBase);
+  else if (up == "#SESSIONS_STATS") t = new TnxSqlDicSessionStats(aOwner, aDataBase, up, false);
+  else if (up == "#CURRENT_SESSION_STATS") t = new TnxSqlDicSessionStats(aOwner, aDataBase, up, true);
   else if (up == "#FUNCTIONS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkFunction, "FUNCTION");
   else if (up == "#PROCEDURES") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkProcedure, "PROCEDURE");
   else if (up == "#VIEWS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkView, "VIEW");

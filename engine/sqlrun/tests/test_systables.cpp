@@ -4,6 +4,7 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
+#include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 
@@ -215,6 +216,35 @@ TEST_F(SqlSystemTables, ForeignKeysFromTheMastersReferences) {
   auto refs = OpenSys(Proxy, "#REFERENCES");
   EXPECT_EQ(AllRows(*refs, {"REFERENCING_TABLE", "REFERENCE_COUNT"}),
             (std::vector<std::vector<std::string>>{{"Species", "1"}}));
+}
+
+TEST_F(SqlSystemTables, SessionStatisticsListTheServersRecords) {
+  // An engine that keeps session statistics.
+  TTempFolder folder;
+  TEngine e(nxOption(seoKeepSessionStats));
+  TnxServerSession* s = e.Session(10000, "statistik", "stanice 7");
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxSqlDatabaseProxy* p = nxSqlDatabaseProxyFor(db, 1029, dmDisabled);
+  {
+    auto all = OpenSys(p, "#SESSIONS_STATS");
+    bool mine = false;
+    for (bool ok = all->First(); ok; ok = all->Next())
+      if (all->FieldByName("USERNAME")->GetValue().AsString() == "statistik") {
+        mine = true;
+        EXPECT_TRUE(all->FieldByName("CLOSED")->IsNull());  // still open
+        EXPECT_EQ(all->FieldByName("CONNECTED_FROM")->GetValue().AsString(), "stanice 7");
+        EXPECT_FALSE(all->FieldByName("EXECUTED_CALLS")->IsNull());
+      }
+    EXPECT_TRUE(mine);
+    // Outside a call the thread serves no session: the current-session table is empty.
+    auto cur = OpenSys(p, "#CURRENT_SESSION_STATS");
+    if (TnxSessionStats::Current() == nullptr) {
+      EXPECT_FALSE(cur->First());
+    }
+    EXPECT_FALSE(cur->Next());
+  }
+  nxSqlReleaseDatabaseProxy(p);
+  TnxAbstractServerObject::Close(s);
 }
 
 TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
