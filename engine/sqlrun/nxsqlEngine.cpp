@@ -3,6 +3,7 @@
 #include "engine/sqlrun/nxsqlEngine.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
@@ -236,6 +237,51 @@ std::int32_t TnxSqlEngine::StatementCount() {
   std::int32_t n = 0;
   for (TnxSqlStatement* s = sqeStatementsHead; s; s = s->sqsSqlEngineNext) ++n;
   return n;
+}
+
+void TnxSqlEngine::GetConfigSettings(TnxBaseSettings& aSettings) {
+  TnxBaseSqlEngine::GetConfigSettings(aSettings);
+  auto add = [&](const char* aName, TnxSettingType aType, const char* aLabel) {
+    auto s = std::make_unique<TnxSetting>();
+    s->SetName(aName);
+    s->SetPropertyName(aName);
+    s->SetSettingType(aType);
+    s->SetDefaultValue(TVariant());
+    if (aLabel) s->SetLabel(aLabel);
+    aSettings.AddSetting(std::move(s));
+  };
+  add("StmtLogTableName", nxstString, "Statement Log Table Name");
+  add("StmtLogPathName", nxstString, "Statement Log Path Name");
+  add("StmtLogging", nxstBoolean, "Statement Logging");
+  add("UseFieldCache", nxstBoolean, nullptr);
+  add("SQLScriptFolder", nxstString, "SQL Script Folder");
+}
+
+void TnxSqlEngine::LoadConfig(TnxBaseComponentConfiguration& aConfig) {
+  TnxBaseSqlEngine::LoadConfig(aConfig);
+  TVariant v = aConfig.GetValue("StmtLogTableName", TVariant(sqeStmtLogTableName));
+  if (!v.IsEmpty() && !v.IsNull()) sqeStmtLogTableName = v.AsString();
+  v = aConfig.GetValue("StmtLogPathName", TVariant(sqeStmtLogPathName));
+  if (!v.IsEmpty() && !v.IsNull()) {
+    sqeStmtLogPathName = v.AsString();
+    if (!sqeStmtLogPathName.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(sqeStmtLogPathName, ec);  // a failure is ignored
+    }
+  }
+  v = aConfig.GetValue("StmtLogging", TVariant(sqeStmtLogging));
+  if (!v.IsEmpty() && !v.IsNull()) sqeStmtLogging = v.AsBoolean();
+  v = aConfig.GetValue("SQLScriptFolder", TVariant(sqeSQLScriptFolder.empty() ? std::string("SQLScripts") : sqeSQLScriptFolder));
+  if (!v.IsEmpty() && !v.IsNull()) sqeSQLScriptFolder = v.AsString();
+}
+
+void TnxSqlEngine::SaveConfig(TnxBaseComponentConfiguration& aConfig) {
+  TnxBaseSqlEngine::SaveConfig(aConfig);
+  aConfig.SetValue("StmtLogTableName", TVariant(sqeStmtLogTableName));
+  aConfig.SetValue("StmtLogPathName", TVariant(sqeStmtLogPathName));
+  aConfig.SetValue("StmtLogging", TVariant(sqeStmtLogging));
+  aConfig.SetValue("UseFieldCache", TVariant(false));
+  aConfig.SetValue("SQLScriptFolder", TVariant(sqeSQLScriptFolder));
 }
 
 void TnxSqlEngine::SaveSettingsToStream(TnxWriter& aWriter) {

@@ -54,6 +54,9 @@ public:
 
   void SaveSettingsToStream(TnxWriter& aWriter) override;
   void LoadSettingsFromStream(TnxReader& aReader) override;
+  void GetConfigSettings(TnxBaseSettings& aSettings) override;
+  void LoadConfig(TnxBaseComponentConfiguration& aConfig) override;
+  void SaveConfig(TnxBaseComponentConfiguration& aConfig) override;
 
   bool StmtLogging() const { return sqeStmtLogging; }
   void SetStmtLogging(bool v) { sqeStmtLogging = v; }

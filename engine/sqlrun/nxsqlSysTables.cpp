@@ -1228,6 +1228,93 @@ public:
   TnxSessionStatsCounters fCounters{};
 };
 
+// ---- #SERVER_SETTINGS ----------------------------------------------------------------------------------
+
+// The settings a component describes, by name.
+class TnxSettingsForSqlDic : public TnxBaseSettings {
+public:
+  TnxBaseSetting* GetSetting(int aIndex) override { return List[static_cast<std::size_t>(aIndex)].get(); }
+  void SetSetting(int, std::unique_ptr<TnxBaseSetting>) override {}
+  int Count() const override { return static_cast<int>(List.size()); }
+  TnxBaseSetting* AddSetting(std::unique_ptr<TnxBaseSetting> aSetting) override {
+    if (!aSetting) return nullptr;
+    List.push_back(std::move(aSetting));
+    return List.back().get();
+  }
+  void RemoveSetting(int aIndex) override { List.erase(List.begin() + aIndex); }
+  TnxBaseSetting* Lookup(const std::string& aName) {
+    for (auto& s : List)
+      if (nxSqlSameText(s->Name(), aName)) return s.get();
+    return nullptr;
+  }
+  void Clear() { List.clear(); }
+  std::vector<std::unique_ptr<TnxBaseSetting>> List;
+};
+
+struct TnxSettingForListConfiguration {
+  std::string ComponentName;
+  std::string Name;
+  TVariant CurrentValue;
+};
+
+// Collects the values a component saves, for the settings it describes and shows.
+class TnxListConfiguration : public TnxBaseComponentConfiguration {
+public:
+  TnxListConfiguration() : TnxBaseComponentConfiguration(nullptr) {}
+  void SetValue(const std::string& aName, const TVariant& aValue) override {
+    TnxBaseSetting* s = fCurrentSettings.Lookup(aName);
+    // A value without a description, or one the settings keep to themselves, is not shown.
+    if (!s || s->NotQueryable() || s->HideFromGUI()) return;
+    fList.push_back({fCurrentComponent, s->Name(), aValue});
+  }
+  std::vector<TnxSettingForListConfiguration> fList;
+  std::string fCurrentComponent;
+  TnxSettingsForSqlDic fCurrentSettings;
+};
+
+class TnxSqlDicServerSettings : public TnxSqlDicTable {
+public:
+  TnxSqlDicServerSettings(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTable(o, d, "#SERVER_SETTINGS") {
+    LoadTableList();
+    TnxSqlAbstractDatabase* db = FDataBase->ServerDatabase();
+    TnxBaseServerEngine* engine = db && db->Session() ? db->Session()->ServerEngine() : nullptr;
+    if (engine) {
+      std::unique_ptr<TnxIterationList> list = engine->IterateDependentsEx({"TnxSession", "TnxDatabase", "TnxCursor"});
+      for (int i = 0; list && i < list->Count(); ++i) {
+        TnxComponent* c = list->Items(i);
+        fSettings.fCurrentComponent = c->Name().empty() ? c->ClassName() : c->Name();
+        fSettings.fCurrentSettings.Clear();
+        c->GetConfigSettings(fSettings.fCurrentSettings);
+        c->SaveConfig(fSettings);
+      }
+    }
+    AddColumn(nxtWideString, 256, "Component");
+    AddColumn(nxtWideString, 256, "Name");
+    AddColumn(nxtBlobMemo, 0, "Value");
+  }
+  bool First() override {
+    Nulled = false;
+    RecID = fIndex = 0;
+    return fIndex < static_cast<std::int32_t>(fSettings.fList.size());
+  }
+  bool Next() override {
+    ++fIndex;
+    ++RecID;
+    return fIndex < static_cast<std::int32_t>(fSettings.fList.size());
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (fIndex >= static_cast<std::int32_t>(fSettings.fList.size())) return TVariant::Null();
+    const TnxSettingForListConfiguration& e = fSettings.fList[static_cast<std::size_t>(fIndex)];
+    switch (col) {
+      case 0: return TVariant(e.ComponentName);
+      case 1: return TVariant(e.Name);
+      default: return e.CurrentValue.IsNull() || e.CurrentValue.IsEmpty() ? TVariant::Null() : TVariant(VarToStr(e.CurrentValue));
+    }
+  }
+  TnxListConfiguration fSettings;
+  std::int32_t fIndex = 0;
+};
+
 // ---- #SCHEMAS, #COLLATIONS, #CODEPAGES ----------------------------------------------------------------
 
 class TnxSqlDicTableSchemas : public TnxSqlDicTable {
@@ -1302,6 +1389,7 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#SCHEMAS") t = new TnxSqlDicTableSchemas(aOwner, aDataBase);
   else if (up == "#CHECK_CONSTRAINTS") t = new TnxSqlDicTableChecks(aOwner, aDataBase);
   else if (up == "#REFERENCES") t = new TnxSqlDicTableReferences(aOwner, aDataBase);
+  else if (up == "#SERVER_SETTINGS") t = new TnxSqlDicServerSettings(aOwner, aDataBase);
   else if (up == "#SESSIONS_STATS") t = new TnxSqlDicSessionStats(aOwner, aDataBase, up, false);
   else if (up == "#CURRENT_SESSION_STATS") t = new TnxSqlDicSessionStats(aOwner, aDataBase, up, true);
   else if (up == "#FUNCTIONS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkFunction, "FUNCTION");

@@ -2,6 +2,7 @@
 // tree, the reply stream byte by byte, parameters, and the engine's settings.
 
 #include <cstring>
+#include <map>
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxllStreams.h"
@@ -259,6 +260,35 @@ TEST_F(SqlStatementTest, UnreachableLogFolderDoesNotStopStatements) {
   TnxMemoryStream s;
   TnxAbstractCursor* c = nullptr;
   EXPECT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+}
+
+TEST_F(SqlStatementTest, ServerSettingsShowTheComponentsSettings) {
+  // The SQL engine joins the server engine (which must be inactive for it) and shows its settings.
+  TTempFolder folder;
+  TEngine e;
+  e.Engine->SetActive(false);
+  TnxSqlEngine sql;
+  sql.SetName("SqlEngine1");
+  sql.SetStmtLogTableName("Dotazy");
+  e.Engine->SetSqlEngine(&sql);
+  e.Engine->SetActive(true);
+  TnxServerSession* s = e.Session(10000, "spravce");
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxSqlDatabaseProxy* p = nxSqlDatabaseProxyFor(db, 1029, dmDisabled);
+  {
+    std::unique_ptr<TnxSqlTableProxy> t(p->TableByName(nullptr, "", "#SERVER_SETTINGS", "", somReadOnly, true, ""));
+    std::map<std::string, std::string> values;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Component")->GetValue().AsString() == "SqlEngine1")
+        values[t->FieldByName("Name")->GetValue().AsString()] = VarToStr(t->FieldByName("Value")->GetValue());
+    EXPECT_EQ(values["StmtLogTableName"], "Dotazy");
+    EXPECT_EQ(values["StmtLogging"], "False");
+    EXPECT_EQ(values.count("UseFieldCache"), 1u);
+  }
+  nxSqlReleaseDatabaseProxy(p);
+  TnxAbstractServerObject::Close(s);
+  e.Engine->SetActive(false);
+  e.Engine->SetSqlEngine(nullptr);
 }
 
 TEST(SqlEngine, SettingsStreamRoundTrip) {
