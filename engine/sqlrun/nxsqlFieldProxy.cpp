@@ -1,0 +1,511 @@
+// Field proxies (one column of a table proxy's current record: conversions, truncation, BLOBs)
+// and the record copiers that move rows between table proxies.
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "engine/base/nxllWideString.h"
+#include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/mappers/nxsdFieldMapper.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/sqlrun/nxsqlProxies.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+// ---- Factory --------------------------------------------------------------------------------------
+
+namespace {
+std::mutex& FactoryLock() {
+  static std::mutex m;
+  return m;
+}
+TnxSqlFieldProxyFactory& Factory() {
+  static TnxSqlFieldProxyFactory f;
+  return f;
+}
+}  // namespace
+
+TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex) {
+  TnxSqlFieldProxyFactory f;
+  {
+    std::lock_guard<std::mutex> g(FactoryLock());
+    f = Factory();
+  }
+  return f ? f(aOwnerTable, aIndex) : new TnxSqlFieldProxy(aOwnerTable, aIndex);
+}
+
+void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory) {
+  std::lock_guard<std::mutex> g(FactoryLock());
+  Factory() = std::move(aFactory);
+}
+
+// ---- Field proxy ----------------------------------------------------------------------------------
+
+TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex)
+    : FIndex(aIndex), FOwnerTable(aOwnerTable) {
+  Rebind();
+  if (FDescriptor) fName = FDescriptor->Name();
+}
+
+TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex, TnxFieldType aType,
+                                   std::int32_t aSize, const std::string& aName)
+    : fName(aName), FCalculatedField(true), fFieldBufferLength(aSize), FIndex(aIndex), FOwnerTable(aOwnerTable),
+      FType(aType), FRealType(aType), sfpUnits(aSize) {
+  FIsBlob = nxIsBlobFieldType(aType);
+}
+
+void TnxSqlFieldProxy::Rebind() {
+  FCursor = FOwnerTable ? FOwnerTable->Cursor() : nullptr;
+  FFieldsDescriptor = FOwnerTable ? FOwnerTable->FieldsDescriptor() : nullptr;
+  FDescriptor = FFieldsDescriptor ? FFieldsDescriptor->FieldDescriptor(FIndex) : nullptr;
+  if (!FDescriptor) return;
+  FRealType = FDescriptor->FieldType();
+  FType = (FRealType == nxtAutoInc || FRealType == nxtRecRev) ? nxtWord32 : FRealType;
+  FIsBlob = nxIsBlobFieldType(FRealType);
+  fFieldBufferOffset = FDescriptor->Offset();
+  fFieldBufferLength = FDescriptor->Length();
+  sfpUnits = FDescriptor->Units();
+  sfpDecPl = FDescriptor->DecPl();
+  TnxLocaleDescriptor* l = FDescriptor->UsedLocaleDescriptor();
+  sfpCodepage = l ? l->StorageCodepage() : 0;
+  FFormatSettings = FOwnerTable->Database() ? &FOwnerTable->Database()->FormatSettings() : nullptr;
+}
+
+std::string TnxSqlFieldProxy::Name() { return FDescriptor ? FDescriptor->Name() : fName; }
+std::string TnxSqlFieldProxy::Description() { return FDescriptor ? FDescriptor->Desc() : std::string(); }
+
+bool TnxSqlFieldProxy::IsNull() {
+  return FFieldsDescriptor->IsRecordFieldNull(FIndex, FOwnerTable->RecordBuffer());
+}
+
+std::int32_t TnxSqlFieldProxy::GetSize() { return sfpUnits; }
+std::int32_t TnxSqlFieldProxy::GetPhysicalSize() { return fFieldBufferLength; }
+std::int32_t TnxSqlFieldProxy::GetDecimals() { return sfpDecPl; }
+
+std::int32_t TnxSqlFieldProxy::GetHashBufferSize() {
+  switch (FType) {
+    case nxtBlobMemo: case nxtShortString: case nxtNullString: case nxtWideString: case nxtBlobWideMemo:
+      return fFieldBufferLength * 8;
+    case nxtGuid:
+      return 320;
+    default:
+      return fFieldBufferLength * 4;
+  }
+}
+
+std::uint8_t* TnxSqlFieldProxy::GetFieldBuffer() { return FOwnerTable->RecordBuffer() + fFieldBufferOffset; }
+
+TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) {
+  if (IsNull()) return TVariant::Null();
+  if (FIsBlob) return ReadBlob();
+  TnxFieldType t = aCast ? asType : FType;
+  std::int32_t dec = sfpDecPl;
+  // Unpadded texts drop the fixed length (decimals of a string column say it is padded).
+  if (!aPad && (t == nxtShortString || t == nxtNullString || t == nxtWideString)) dec = 0;
+  TVariant v;
+  nxFieldBufferToVariant(t, sfpCodepage, sfpUnits, dec, GetFieldBuffer(), fFieldBufferLength, v);
+  return v;
+}
+
+std::int64_t TnxSqlFieldProxy::GetBLOBNo() {
+  if (IsNull()) return 0;
+  std::int64_t n = 0;
+  std::memcpy(&n, GetFieldBuffer(), sizeof n);
+  return n;
+}
+
+void TnxSqlFieldProxy::SetBLOBNo(std::int64_t aValue) {
+  if (aValue == 0) {
+    SetFieldToNull();
+    return;
+  }
+  std::memcpy(GetFieldBuffer(), &aValue, sizeof aValue);
+  FFieldsDescriptor->SetRecordFieldNull(FIndex, FOwnerTable->RecordBuffer(), false);
+}
+
+bool TnxSqlFieldProxy::IsBlobRef() {
+  std::string table;
+  std::int64_t nr = 0;
+  std::int64_t blob = GetBLOBNo();
+  return blob != 0 && FCursor && FCursor->sbcBlobIsLink(FIndex, blob, table, nr);
+}
+
+TVariant TnxSqlFieldProxy::ReadBlob() {
+  std::int64_t blob = GetBLOBNo();
+  if (blob == 0 || !FCursor) return TVariant::Null();
+  std::uint32_t len = 0;
+  TnxErrorCode r = FCursor->sbcBlobGetLength(FIndex, blob, len, FOwnerTable->IsOld());
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  if (len == 0) return TVariant::Null();
+  TnxMemoryStream s;
+  r = FCursor->sbcBlobRead(FIndex, blob, 0, len, s, FOwnerTable->IsOld());
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  std::string bytes(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+  if (FRealType == nxtBlobWideMemo) return TVariant(Utf16LEToUtf8(bytes));
+  if (FRealType == nxtBlobMemo) {
+    WideString w;
+    nxStringToWideString(bytes, sfpCodepage, w);
+    return TVariant(Utf16ToUtf8(w));
+  }
+  return TVariant(TBytes(bytes.begin(), bytes.end()));
+}
+
+void TnxSqlFieldProxy::WriteBlob(const TVariant& aValue) {
+  std::string bytes;
+  if (aValue.VarType() == varBytes) {
+    TBytes b = aValue.AsBytes();
+    bytes.assign(b.begin(), b.end());
+  } else {
+    std::string text = aValue.AsString();
+    if (FRealType == nxtBlobMemo) {
+      TnxBytes b;
+      nxWideStringToString(text, sfpCodepage, b);
+      bytes.assign(b.begin(), b.end());
+    } else if (FRealType == nxtBlobWideMemo || aValue.IsString()) {
+      bytes = Utf8ToUtf16LE(text);
+    } else {
+      bytes = text;
+    }
+  }
+  if (!FCursor) throw EnxSqlFieldProxyException(DBIERR_NOTSUPPORTED, "The cursor of the table is gone");
+  std::int64_t blob = GetBLOBNo();
+  std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
+  TnxErrorCode r = 0;
+  if (blob == 0) {
+    if (bytes.empty()) {
+      SetFieldToNull();
+      return;
+    }
+    // A BLOB that cannot be made or written fails the statement: the record must not claim a
+    // value it does not hold.
+    r = FCursor->BlobCreate(FIndex, blob);
+    if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+    r = FCursor->sbcBlobWrite(FIndex, blob, 0, size, bytes.data());
+    if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+    SetBLOBNo(blob);
+    return;
+  }
+  if (bytes.empty()) {
+    r = FCursor->sbcBlobDelete(FIndex, blob);
+    if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+    SetFieldToNull();
+    return;
+  }
+  std::uint32_t len = 0;
+  r = FCursor->sbcBlobGetLength(FIndex, blob, len, false);
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  if (size < len) {
+    r = FCursor->sbcBlobTruncate(FIndex, blob, size);
+    if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  }
+  r = FCursor->sbcBlobWrite(FIndex, blob, 0, size, bytes.data());
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+}
+
+bool TnxSqlFieldProxy::SetValue(const TVariant& Value, bool Truncate, bool TrimBlanks) {
+  if (FOwnerTable->IsReadOnly() && !FOwnerTable->InSetRange() &&
+      FOwnerTable->RecordBuffer() == FOwnerTable->OwnRecordBuffer())
+    throw EnxInternalSQLException(
+        Format("The value of column %s.%s cannot be modified in this context", FOwnerTable->Name(), Name()));
+  if (Value.IsEmpty() || Value.IsNull()) {
+    if (FIsBlob) {
+      std::int64_t blob = GetBLOBNo();
+      if (blob != 0 && FCursor) {
+        TnxErrorCode r = FCursor->sbcBlobDelete(FIndex, blob);
+        if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+      }
+    }
+    SetFieldToNull();
+    return false;
+  }
+  if (FIsBlob) {
+    WriteBlob(Value);
+    return true;
+  }
+  std::uint8_t* buf = GetFieldBuffer();
+  std::int32_t dec = (TrimBlanks || !nxIsTextFieldType(FType)) ? sfpDecPl : 0;
+  try {
+    nxVariantToFieldBufferFmt(FFormatSettings ? *FFormatSettings : DefaultFormatSettings(), FType, sfpCodepage,
+                              sfpUnits, dec, Value, buf, fFieldBufferLength, Truncate);
+  } catch (const std::exception& e) {
+    throw EnxInternalSQLException(std::string(e.what()) + " [Field: " + Name() + "]");
+  }
+  FFieldsDescriptor->SetRecordFieldNull(FIndex, FOwnerTable->RecordBuffer(), false);
+  return true;
+}
+
+void TnxSqlFieldProxy::SetFieldToNull() {
+  FFieldsDescriptor->SetRecordFieldNull(FIndex, FOwnerTable->RecordBuffer(), true);
+}
+
+bool TnxSqlFieldProxy::IsHidden() { return FDescriptor && FDescriptor->NoClientAccess(); }
+
+TnxLocaleDescriptor* TnxSqlFieldProxy::GetLocaleDesc() {
+  return FDescriptor ? FDescriptor->UsedLocaleDescriptor() : nullptr;
+}
+
+std::uint32_t TnxSqlFieldProxy::GetLocale() {
+  TnxLocaleDescriptor* l = GetLocaleDesc();
+  return l ? l->Locale() : 0;
+}
+
+std::uint32_t TnxSqlFieldProxy::GetLocaleFlags() {
+  TnxLocaleDescriptor* l = GetLocaleDesc();
+  return l ? l->Flags() : 0;
+}
+
+// ---- Field copiers --------------------------------------------------------------------------------
+
+namespace {
+
+TnxSqlCopyType CopyTypeOf(TnxFieldType t) {
+  switch (t) {
+    case nxtBoolean: case nxtChar: case nxtByte: case nxtInt8:
+      return ct1;
+    case nxtWideChar: case nxtWord16: case nxtInt16:
+      return ct2;
+    case nxtDouble: case nxtCurrency: case nxtDateTime:
+      return ct8;
+    case nxtExtended:
+      return ct10;
+    default:
+      break;
+  }
+  if (t == nxtInt64 || (t >= nxtInterval && t <= nxtWideString) || t >= nxtGuid) return ctOther;
+  return ct4;
+}
+
+// Copies fixed-size columns without conversion.
+class TnxSqlBlitFieldCopier : public TnxSqlAbstractFieldCopier {
+  KORVI_NX_CLASS(TnxSqlBlitFieldCopier, TnxSqlAbstractFieldCopier)
+public:
+  TnxSqlBlitFieldCopier(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget)
+      : FSIx(aSource->Index()), FTIx(aTarget->Index()), FSourceTable(aSource->OwnerTable()),
+        FTarget(aTarget->OwnerTable()), FSOffset(aSource->FieldBufferOffset()),
+        FTOffset(aTarget->FieldBufferOffset()), FMoveSize(aSource->FieldBufferLength()),
+        FCopyType(CopyTypeOf(aSource->GetRealType())) {}
+  void Execute() override {
+    const std::uint8_t* src = FSourceTable->RecordBuffer();
+    std::uint8_t* dst = FTarget->RecordBuffer();
+    TnxFieldsDescriptor* sfd = FSourceTable->FieldsDescriptor();
+    TnxFieldsDescriptor* tfd = FTarget->FieldsDescriptor();
+    if (sfd->IsRecordFieldNull(FSIx, src)) {
+      tfd->SetRecordFieldNull(FTIx, dst, true);
+      return;
+    }
+    tfd->SetRecordFieldNull(FTIx, dst, false);
+    std::size_t n = 4;
+    switch (FCopyType) {
+      case ct1: n = 1; break;
+      case ct2: n = 2; break;
+      case ct4: n = 4; break;
+      case ct8: n = 8; break;
+      case ct10: n = 10; break;
+      case ctOther: n = static_cast<std::size_t>(FMoveSize); break;
+    }
+    std::memcpy(dst + FTOffset, src + FSOffset, n);
+  }
+  TnxSqlCopyType CopyType() const { return FCopyType; }
+
+private:
+  std::int32_t FSIx, FTIx;
+  TnxSqlTableProxy* FSourceTable;
+  TnxSqlTableProxy* FTarget;
+  std::int32_t FSOffset, FTOffset, FMoveSize;
+  TnxSqlCopyType FCopyType;
+};
+
+// Converts a column through the engine's field mapper.
+class TnxSqlMapFieldCopier : public TnxSqlAbstractFieldCopier {
+  KORVI_NX_CLASS(TnxSqlMapFieldCopier, TnxSqlAbstractFieldCopier)
+public:
+  TnxSqlMapFieldCopier(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget)
+      : FSource(aSource), FTarget(aTarget) {
+    FMapperDesc = std::make_unique<TnxFieldMapperDescriptor>(aSource->Name(), aTarget->Name(), dlaFail);
+    FBaseFieldMapper = TnxBaseFieldMapper::CreateMapper(
+        aSource->Descriptor(), dynamic_cast<InxMapperCursor*>(aSource->OwnerTable()->Cursor()), aTarget->Descriptor(),
+        dynamic_cast<InxMapperCursor*>(aTarget->OwnerTable()->Cursor()), FMapperDesc.get(), FMapper);
+    if (!FMapper.Assigned())
+      throw Exception("No valid FieldMapper found to map values of type " +
+                      std::string(nxFieldTypeNames[aSource->GetRealType()]) + " to " +
+                      std::string(nxFieldTypeNames[aTarget->GetRealType()]));
+  }
+  void Execute() override {
+    TnxSqlTableProxy* st = FSource->OwnerTable();
+    TnxSqlTableProxy* tt = FTarget->OwnerTable();
+    if (FSource->IsNull()) {
+      FTarget->SetFieldToNull();
+      return;
+    }
+    tt->FieldsDescriptor()->SetRecordFieldNull(FTarget->Index(), tt->RecordBuffer(), false);
+    TnxErrorCode r = FMapper(st->RecordBuffer() + FSource->FieldBufferOffset(),
+                             tt->RecordBuffer() + FTarget->FieldBufferOffset());
+    if (r == 1) FTarget->SetFieldToNull();
+    else if (r != 0) throw EnxSqlMapFieldCopierException(r, nxOriginalMessageMarker());
+  }
+
+private:
+  TnxSqlFieldProxy* FSource;
+  TnxSqlFieldProxy* FTarget;
+  std::unique_ptr<TnxFieldMapperDescriptor> FMapperDesc;
+  std::unique_ptr<TnxBaseFieldMapper> FBaseFieldMapper;
+  TnxMappingMethod FMapper;
+};
+
+// Reads a BLOB column and writes its contents into the target.
+class TnxSqlBLOBFieldCopier : public TnxSqlAbstractFieldCopier {
+  KORVI_NX_CLASS(TnxSqlBLOBFieldCopier, TnxSqlAbstractFieldCopier)
+public:
+  TnxSqlBLOBFieldCopier(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) : FSourceField(aSource), FTargetField(aTarget) {}
+  void Execute() override {
+    if (FSourceField->IsNull()) {
+      FTargetField->SetFieldToNull();
+      return;
+    }
+    // The target slot is a fresh copy of this row: it has no BLOB of its own yet.
+    FTargetField->SetBLOBNo(0);
+    FTargetField->SetValue(FSourceField->ReadBlob(), false, true);
+  }
+
+private:
+  TnxSqlFieldProxy* FSourceField;
+  TnxSqlFieldProxy* FTargetField;
+};
+
+// Links the target to the source's BLOB where a link is allowed, else copies the contents.
+class TnxSqlBLOBFieldRefCopier : public TnxSqlAbstractFieldCopier {
+  KORVI_NX_CLASS(TnxSqlBLOBFieldRefCopier, TnxSqlAbstractFieldCopier)
+public:
+  TnxSqlBLOBFieldRefCopier(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) : FSourceField(aSource), FTargetField(aTarget) {}
+  void Execute() override {
+    if (FSourceField->IsNull()) {
+      FTargetField->SetFieldToNull();
+      return;
+    }
+    TnxSqlTableProxy* st = FSourceField->OwnerTable();
+    TnxSqlTableProxy* tt = FTargetField->OwnerTable();
+    TnxSqlAbstractCursor* sc = st->Cursor();
+    TnxSqlAbstractCursor* tc = tt->Cursor();
+    std::int64_t blob = FSourceField->GetBLOBNo();
+    if (tt->IsTemp() && sc && tc) {
+      std::string linkTable;
+      std::int64_t linkNr = 0;
+      std::string table;
+      std::int64_t nr = 0;
+      if (sc->sbcBlobIsLink(FSourceField->Index(), blob, linkTable, linkNr)) {
+        table = linkTable;
+        nr = linkNr;
+      } else if (!sc->IsUnnamed && st->Database() == tt->Database()) {
+        table = sc->acGetFullName();
+        nr = blob;
+      }
+      if (!table.empty()) {
+        std::int64_t newBlob = 0;
+        TnxErrorCode r = tc->sbcBlobCreateLink(FTargetField->Index(), table, nr, newBlob);
+        if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+        FTargetField->SetBLOBNo(newBlob);
+        return;
+      }
+    }
+    FTargetField->SetBLOBNo(0);
+    FTargetField->SetValue(FSourceField->ReadBlob(), false, true);
+  }
+
+private:
+  TnxSqlFieldProxy* FSourceField;
+  TnxSqlFieldProxy* FTargetField;
+};
+
+// Converts through the values (system tables, calculated columns).
+class TnxSqlCalcFieldCopier : public TnxSqlAbstractFieldCopier {
+  KORVI_NX_CLASS(TnxSqlCalcFieldCopier, TnxSqlAbstractFieldCopier)
+public:
+  TnxSqlCalcFieldCopier(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) : FSourceField(aSource), FTargetField(aTarget) {}
+  void Execute() override { FTargetField->SetValue(FSourceField->GetValue(false, nxtBoolean, true), false, true); }
+
+private:
+  TnxSqlFieldProxy* FSourceField;
+  TnxSqlFieldProxy* FTargetField;
+};
+
+}  // namespace
+
+// ---- Record copier --------------------------------------------------------------------------------
+
+TnxSqlRecordCopier::~TnxSqlRecordCopier() = default;
+
+void TnxSqlRecordCopier::Add(TnxSqlFieldProxy* SourceField, TnxSqlFieldProxy* TargetField) {
+  TnxSqlTableProxy* st = SourceField->OwnerTable();
+  TnxSqlTableProxy* tt = TargetField->OwnerTable();
+  if (!FirstSource) {
+    FirstSource = st;
+    FirstTarget = tt;
+  } else if (FirstSource != st || FirstTarget != tt) {
+    CantBlit = true;
+  }
+  TnxFieldType sType = SourceField->GetType(), tType = TargetField->GetType();
+  if (st->IsMetaTable() || tt->IsMetaTable()) {
+    CantBlit = true;
+    bool sameLayout = sType == tType && SourceField->GetPhysicalSize() == TargetField->GetPhysicalSize() &&
+                      !SourceField->CalculatedField() && !TargetField->CalculatedField();
+    if (sameLayout) {
+      if ((sType == nxtBlob || sType == nxtBlobGraphic) && !FCopyBlobs)
+        FFieldCopierList.push_back(std::make_unique<TnxSqlBLOBFieldRefCopier>(SourceField, TargetField));
+      else if (nxIsBlobFieldType(sType))
+        FFieldCopierList.push_back(std::make_unique<TnxSqlBLOBFieldCopier>(SourceField, TargetField));
+      else
+        FFieldCopierList.push_back(std::make_unique<TnxSqlBlitFieldCopier>(SourceField, TargetField));
+    } else {
+      FFieldCopierList.push_back(std::make_unique<TnxSqlCalcFieldCopier>(SourceField, TargetField));
+    }
+    if (nxIsBlobFieldType(sType) || nxIsBlobFieldType(tType)) FContainsBLOBFields = true;
+    return;
+  }
+  if (!FCopyBlobs && st->HasMetaTableBase()) FCopyBlobs = true;
+  TnxFieldType sReal = SourceField->GetRealType(), tReal = TargetField->GetRealType();
+  bool sBlob = nxIsBlobFieldType(sReal), tBlob = nxIsBlobFieldType(tReal);
+  if (!FCopyBlobs && st->Database() == tt->Database() && sBlob && sReal == tReal &&
+      (!st->IsTemp() || SourceField->IsBlobRef())) {
+    CantBlit = true;
+    FContainsBLOBFields = true;
+    FFieldCopierList.push_back(std::make_unique<TnxSqlBLOBFieldRefCopier>(SourceField, TargetField));
+    return;
+  }
+  if (sBlob || tBlob) FContainsBLOBFields = true;
+  if (!sBlob || !tBlob) {
+    if (sBlob || tBlob)
+      FFieldCopierList.push_back(std::make_unique<TnxSqlCalcFieldCopier>(SourceField, TargetField));
+    else if (sReal == tReal && SourceField->GetPhysicalSize() == TargetField->GetPhysicalSize())
+      FFieldCopierList.push_back(std::make_unique<TnxSqlBlitFieldCopier>(SourceField, TargetField));
+    else
+      FFieldCopierList.push_back(std::make_unique<TnxSqlMapFieldCopier>(SourceField, TargetField));
+  } else {
+    FFieldCopierList.push_back(std::make_unique<TnxSqlBLOBFieldCopier>(SourceField, TargetField));
+  }
+  if (!sBlob && SourceField->Index() == LastIndex && TargetField->Index() == LastIndex && sReal == tReal &&
+      SourceField->GetPhysicalSize() == TargetField->GetPhysicalSize())
+    ++LastIndex;
+  else
+    CantBlit = true;
+}
+
+void TnxSqlRecordCopier::Execute() {
+  if (!FInitialized) {
+    FInitialized = true;
+    CanBlit = !FFieldCopierList.empty() && !CantBlit && FirstSource && FirstTarget &&
+              FirstSource->RecordLen() == FirstTarget->RecordLen() && LastIndex == FirstSource->FieldCount() &&
+              FirstSource->FieldsDescriptor()->HasSameFields(*FirstTarget->FieldsDescriptor(), nullptr);
+    RecLen = FirstSource ? FirstSource->RecordLen() : 0;
+  }
+  if (CanBlit) {
+    std::memcpy(FirstTarget->RecordBuffer(), FirstSource->RecordBuffer(), static_cast<std::size_t>(RecLen));
+    return;
+  }
+  for (auto& c : FFieldCopierList) c->Execute();
+}
+
+}  // namespace korvi

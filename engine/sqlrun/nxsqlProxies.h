@@ -1,0 +1,752 @@
+#pragma once
+// The SQL layer's handles on the server engine: the database proxy (tables by name, temporary
+// tables of a statement, CREATE TABLE into dictionaries, transactions, other databases by alias,
+// the dictionary cache of the system tables), the table proxy (one cursor, one record buffer
+// shared by its field proxies, navigation, posting with batches, indices and ranges), the field
+// proxies with their conversions and BLOB handling, the column lists from which tables are made,
+// the record copiers, the foreign-key definitions of CREATE and ALTER TABLE, and the variant lists
+// in which statements pass parameter and local values.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxllComponent.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldTypes.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/server/nxsrAbstractServer.h"
+#include "engine/sqlrun/nxsqlExceptions.h"
+#include "rtl/Locale.h"
+#include "rtl/Variant.h"
+
+namespace korvi {
+
+class TnxSqlDatabaseProxy;
+class TnxSqlTableProxy;
+class TnxSqlFieldProxy;
+class TnxSqlPSMDictionary;
+class TnxSqlContext;
+class TnxSqlRecordCopier;
+
+// ---- Names --------------------------------------------------------------------------------------
+
+// The names of the system tables, as the SQL layer knows them ("#META" ... "#CURRENT_SESSION_STATS").
+extern const char* const nxSqlSystemTableNames[27];
+// A "#x" name that is one of the system tables (ignoring case).
+bool nxIsMetaTableName(const std::string& aName);
+// A name with a child part ("a:b") whose table part is the other name (ignoring case).
+bool nxSqlSameNamePrefix(const std::string& A, const std::string& B);
+// Case-insensitive comparison of names (ASCII letters fold; other bytes compare as they are).
+bool nxSqlSameText(const std::string& A, const std::string& B);
+std::string nxSqlUpper(const std::string& S);
+struct TnxSqlNameLess {
+  bool operator()(const std::string& A, const std::string& B) const;
+};
+
+// ---- Enumerations -------------------------------------------------------------------------------
+
+enum TnxSqlPSMDictionaryMode : std::uint8_t { dmPersistant, dmTemporaryGlobal, dmTemporaryDatabase, dmDisabled };
+enum TnxSqlOpenmode : std::uint8_t { somReadOnly, somWriteShared, somWriteExclusive };
+enum TnxSqlReferenceAction : std::uint8_t { raCascade, raRestrict, raSetNull, raSetDefault };
+enum TnxSqlDefaultType : std::uint8_t {
+  dtNull, dtLiteral, dtEmpty, dtDate, dtTime, dtDateTime, dtNewGuid, dtCurrentUser
+};
+enum TnxSqlKeyFieldDescriptorType : std::uint8_t { kfdtPlain, kfdtSimpleText, kfdtExtendedText };
+enum TnxSqlCopyType : std::uint8_t { ct1, ct2, ct4, ct8, ct10, ctOther };
+
+constexpr std::int32_t nxLOCALE_SYSTEM_DEFAULT = 2048;
+// The index name a table proxy reports before any index was chosen and past its last index.
+extern const char* const nxSqlUnknownIndexName;  // "$$$UnKnOwN$$$"
+
+// Field-type classes of the SQL layer.
+bool nxIsNumericFieldType(TnxFieldType aType);
+bool nxIsDateTimeFieldType(TnxFieldType aType);
+bool nxIsTextFieldType(TnxFieldType aType);
+
+// ---- Foreign-key constraint ---------------------------------------------------------------------
+
+// One foreign key as CREATE TABLE or ALTER TABLE declares it, on its way to the proxies that build
+// it into the dictionaries.
+class TnxSqlForeignKeyConstraint : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlForeignKeyConstraint, TnxObject)
+public:
+  TnxSqlForeignKeyConstraint() = default;
+
+  void AddColumn(std::int32_t C, TnxFieldType aFieldType);
+  void AddForeignColumnName(const std::string& aName);
+  std::int32_t GetColumn(std::int32_t Index) const { return FColumns.at(static_cast<std::size_t>(Index)); }
+  TnxFieldType GetColumnType(std::int32_t Index) const { return FColumnTypes.at(static_cast<std::size_t>(Index)); }
+  std::int32_t ColumnCount() const { return static_cast<std::int32_t>(FColumns.size()); }
+  const std::vector<std::string>& ForeignColumns() const { return FForeignColumns; }
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& v) { FName = v; }
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(const std::string& v) { FTableName = v; }
+  const std::string& IndexName() const { return FIndexName; }
+  void SetIndexName(const std::string& v) { FIndexName = v; }
+  TnxSqlReferenceAction UpdateAction() const { return FUpdateAction; }
+  void SetUpdateAction(TnxSqlReferenceAction v) { FUpdateAction = v; }
+  TnxSqlReferenceAction DeleteAction() const { return FDeleteAction; }
+  void SetDeleteAction(TnxSqlReferenceAction v) { FDeleteAction = v; }
+
+private:
+  std::string FName;
+  std::string FTableName;
+  std::string FIndexName;
+  std::vector<std::int32_t> FColumns;
+  std::vector<TnxFieldType> FColumnTypes;
+  std::vector<std::string> FForeignColumns;
+  TnxSqlReferenceAction FUpdateAction = raCascade;
+  TnxSqlReferenceAction FDeleteAction = raCascade;
+};
+
+// ---- Variant lists ------------------------------------------------------------------------------
+
+struct TVariantListEntry {
+  TVariant V;
+  TnxLocaleDescriptor* LocaleDesc = nullptr;  // not owned
+  TnxFieldType ValueType = nxtBoolean;
+  std::int32_t ValueSize = 0;
+};
+
+class InxVariantListSimple : public virtual IInterface {
+public:
+  virtual TnxErrorCode GetValue(std::int32_t Index, TVariant& Value) = 0;
+};
+
+class InxVariantList : public virtual InxVariantListSimple {
+public:
+  using InxVariantListSimple::GetValue;
+  virtual std::int32_t GetCount() = 0;
+  virtual TVariant GetValueFast(std::int32_t Index) = 0;
+  virtual TnxErrorCode GetValue(std::int32_t Index, TnxLocaleDescriptor*& LocaleDesc, TVariant& Value) = 0;
+  virtual TVariantListEntry* GetValuePtr(std::int32_t Index) = 0;
+  virtual TnxLocaleDescriptor* GetLocale(std::int32_t Index) = 0;
+  virtual void SetValue(std::int32_t aIndex, const TVariant& aValue, TnxLocaleDescriptor* aLocaleDesc) = 0;
+  virtual void SetValue(std::int32_t aIndex, const TVariant& aValue) = 0;
+};
+
+class InxTypedVariantList : public virtual InxVariantList {
+public:
+  using InxVariantList::SetValue;
+  virtual void SetValue(std::int32_t aIndex, const TVariant& aValue, TnxLocaleDescriptor* aLocaleDesc,
+                        TnxFieldType aFieldType, std::int32_t aSize) = 0;
+  virtual TnxFieldType GetType(std::int32_t Index) = 0;
+  virtual void SetValueOnly(std::int32_t aIndex, const TVariant& aValue) = 0;
+};
+
+class TnxVariantList : public virtual InxVariantList {
+public:
+  explicit TnxVariantList(std::int32_t aCapacity);
+  std::int32_t GetCount() override { return static_cast<std::int32_t>(List.size()); }
+  TnxErrorCode GetValue(std::int32_t Index, TVariant& Value) override;
+  TVariant GetValueFast(std::int32_t Index) override;
+  TnxErrorCode GetValue(std::int32_t Index, TnxLocaleDescriptor*& LocaleDesc, TVariant& Value) override;
+  TVariantListEntry* GetValuePtr(std::int32_t Index) override;
+  TnxLocaleDescriptor* GetLocale(std::int32_t Index) override;
+  void SetValue(std::int32_t aIndex, const TVariant& aValue, TnxLocaleDescriptor* aLocaleDesc) override;
+  void SetValue(std::int32_t aIndex, const TVariant& aValue) override;
+
+protected:
+  TVariantListEntry& Entry(std::int32_t aIndex);
+  std::vector<std::unique_ptr<TVariantListEntry>> List;
+};
+
+class TnxTypedVariantList : public TnxVariantList, public virtual InxTypedVariantList {
+public:
+  using TnxVariantList::TnxVariantList;
+  using TnxVariantList::GetValue;
+  using TnxVariantList::SetValue;
+  std::int32_t GetCount() override { return TnxVariantList::GetCount(); }
+  TnxErrorCode GetValue(std::int32_t Index, TVariant& Value) override { return TnxVariantList::GetValue(Index, Value); }
+  TVariant GetValueFast(std::int32_t Index) override { return TnxVariantList::GetValueFast(Index); }
+  TnxErrorCode GetValue(std::int32_t Index, TnxLocaleDescriptor*& LocaleDesc, TVariant& Value) override {
+    return TnxVariantList::GetValue(Index, LocaleDesc, Value);
+  }
+  TVariantListEntry* GetValuePtr(std::int32_t Index) override { return TnxVariantList::GetValuePtr(Index); }
+  TnxLocaleDescriptor* GetLocale(std::int32_t Index) override { return TnxVariantList::GetLocale(Index); }
+  void SetValue(std::int32_t aIndex, const TVariant& aValue, TnxLocaleDescriptor* aLocaleDesc) override {
+    TnxVariantList::SetValue(aIndex, aValue, aLocaleDesc);
+  }
+  void SetValue(std::int32_t aIndex, const TVariant& aValue) override { TnxVariantList::SetValue(aIndex, aValue); }
+  void SetValue(std::int32_t aIndex, const TVariant& aValue, TnxLocaleDescriptor* aLocaleDesc,
+                TnxFieldType aFieldType, std::int32_t aSize) override;
+  TnxFieldType GetType(std::int32_t Index) override;
+  void SetValueOnly(std::int32_t aIndex, const TVariant& aValue) override;
+};
+
+Ref<InxVariantList> nxCreateVariantList(std::int32_t aCapacity);
+Ref<InxTypedVariantList> nxCreateTypedVariantList(std::int32_t aCapacity);
+
+// ---- Column definitions -------------------------------------------------------------------------
+
+struct TnxSqlFieldDefProxyRec {
+  std::string fdName;
+  std::string fdDescription;
+  TnxFieldType fdType = nxtBoolean;
+  std::int32_t fdUnits = 0;
+  std::int32_t fdDecimals = 0;
+  std::int32_t fdIncStart = 1;
+  std::int32_t fdIncStep = 1;
+  bool fdRequired = false;
+  TnxSqlDefaultType fdDefaultType = dtNull;
+  TVariant fdDefaultValue;
+  bool fdInternalField = false;
+  std::unique_ptr<TnxLocaleDescriptor> fdLocaleDesc;  // owned
+  bool fdAggregate = false;
+  void* fdExpression = nullptr;  // the column's expression node, not owned
+};
+
+// The columns a table is made of (CREATE TABLE, result tables, copies).
+class TnxSqlFieldDefList : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlFieldDefList, TnxObject)
+public:
+  TnxSqlFieldDefList() = default;
+  // Stores a copy of aLocaleDesc.
+  void AddField(const std::string& aName, const std::string& aDescription, TnxFieldType aType, std::int32_t aUnit,
+                std::int32_t aDec, std::int32_t aIncStart, std::int32_t aIncStep, bool aRequired,
+                TnxSqlDefaultType aDefaultType, const TVariant& aDefaultValue, bool aHidden,
+                const TnxLocaleDescriptor* aLocaleDesc, void* Expression);
+  // Takes over aLocaleDesc.
+  void AddField(const std::string& aName, const std::string& aDescription, TnxFieldType aType, std::int32_t aUnit,
+                std::int32_t aDec, std::int32_t aIncStart, std::int32_t aIncStep, bool aRequired,
+                TnxSqlDefaultType aDefaultType, const TVariant& aDefaultValue, bool aHidden,
+                std::unique_ptr<TnxLocaleDescriptor> aLocaleDesc, void* Expression, bool aAggregate);
+  void InsertField(std::int32_t aIndex, const std::string& aName, const std::string& aDescription, TnxFieldType aType,
+                   std::int32_t aUnit, std::int32_t aDec, std::int32_t aIncStart, std::int32_t aIncStep,
+                   bool aRequired, TnxSqlDefaultType aDefaultType, const TVariant& aDefaultValue, bool aHidden,
+                   std::unique_ptr<TnxLocaleDescriptor> aLocaleDesc, void* Expression, bool aAggregate);
+  // Makes the column types of a set operation compatible with another list, column by column.
+  void CoerceTypes(TnxSqlFieldDefList& Other);
+  void SetRequired(const std::string& aFieldName);
+  bool FieldExists(const std::string& FieldName) const;
+  TnxSqlFieldDefProxyRec* GetField(std::int32_t Index) const { return FieldList.at(static_cast<std::size_t>(Index)).get(); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(FieldList.size()); }
+
+private:
+  std::vector<std::unique_ptr<TnxSqlFieldDefProxyRec>> FieldList;
+  std::map<std::string, TnxSqlFieldDefProxyRec*, TnxSqlNameLess> FieldNames;
+};
+
+// One key column of an index to create.
+class TnxIndexFieldDef {
+public:
+  TnxIndexFieldDef(std::int32_t AFieldIndex, bool ADescending, bool AIgnoreCase, bool AIgnoreKanaType,
+                   bool AIgnoreNonSpace, bool AIgnoreSymbols, bool AIgnoreWidth, std::uint32_t ALocale,
+                   bool AUseStringSort, TnxNullBehaviour aNullBehaviour);
+  // AFlags: the platform's string-comparison flags (2 non-space, 4 symbols, 4096 string sort,
+  // 65536 kana type, 131072 width).
+  TnxIndexFieldDef(std::int32_t AFieldIndex, bool ADescending, bool AIgnoreCase, std::uint32_t AFlags,
+                   std::uint32_t ALocale, TnxNullBehaviour aNullBehaviour);
+  TnxSqlKeyFieldDescriptorType DescriptorTypeNeeded() const;
+
+  std::int32_t ifdFieldIndex;
+  bool ifdDescending;
+  bool ifdIgnoreCase;
+  bool ifdIgnoreKanaType = false;
+  bool ifdIgnoreNonSpace = false;
+  bool ifdIgnoreSymbols = false;
+  bool ifdIgnoreWidth = false;
+  std::uint32_t ifdLocale;
+  bool ifdUseStringSort = false;
+  TnxNullBehaviour ifdNullBehaviour;
+};
+
+// ---- Secondary databases and the dictionary cache ----------------------------------------------
+
+class TnxSqlSecondaryDatabase : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlSecondaryDatabase, TnxObject)
+public:
+  TnxSqlSecondaryDatabase(TnxSqlDatabaseProxy* aDatabase, const std::string& aAlias);
+  ~TnxSqlSecondaryDatabase() override;
+  TnxSqlDatabaseProxy* Database() const { return FDatabase; }
+  const std::string& Alias() const { return FAlias; }
+
+private:
+  TnxSqlDatabaseProxy* FDatabase;
+  Ref<InxLifetimeMonitorRef> FDatabaseMonitor;
+  std::string FAlias;
+};
+
+class TnxSqlDictionaryCache : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlDictionaryCache, TnxObject)
+public:
+  explicit TnxSqlDictionaryCache(TnxSqlAbstractDatabase* aDatabase) : FDatabase(aDatabase) {}
+  // The table's dictionary (kept until the cache goes), or nil when it cannot be read.
+  TnxDataDictionary* GetDictionary(const std::string& aTableName);
+  std::size_t Count() const { return FDictionaryList.size(); }
+
+private:
+  std::map<std::string, std::unique_ptr<TnxDataDictionary>, TnxSqlNameLess> FDictionaryList;
+  TnxSqlAbstractDatabase* FDatabase;
+};
+
+// ---- Database proxy -----------------------------------------------------------------------------
+
+class TnxSqlDatabaseProxy : public TnxLifetimeTrackedPersistent {
+  KORVI_NX_CLASS(TnxSqlDatabaseProxy, TnxLifetimeTrackedPersistent)
+public:
+  TnxSqlDatabaseProxy(const std::string& aAliasName, TnxSqlDatabaseProxy* aPrimary, TnxSqlAbstractDatabase* aDatabase,
+                      std::int32_t aLCID, TnxSqlPSMDictionaryMode aMode);
+  ~TnxSqlDatabaseProxy() override;
+  TnxSqlDatabaseProxy(const TnxSqlDatabaseProxy&) = delete;
+  TnxSqlDatabaseProxy& operator=(const TnxSqlDatabaseProxy&) = delete;
+
+  void PrepareDestroy();
+  // Frees the temporary tables and secondary databases (a statement ends).
+  void CleanUp();
+
+  // Tables.
+  TnxSqlTableProxy* TableByName(TnxObject* aOwner, const std::string& aDatabaseAlias, const std::string& aName,
+                                const std::string& aAlias, TnxSqlOpenmode OpenMode, bool Fail,
+                                const std::string& aKey);
+  bool TableExists(const std::string& aName, const std::string& aKey);
+  // aIndexes: per key its kind (0 unique, 1 duplicates, 2 unique with nulls), primary flag and
+  // constraint-name position (-1: none), then pairs of field number and descending flag ended by
+  // -1; one more -1 ends the list.
+  void CreateTable(TnxObject* aOwner, const std::string& aTableName, TnxSqlFieldDefList& aFieldDef,
+                   const std::vector<std::int32_t>& aIndexes, std::int32_t aBlockSize, std::int32_t aInitialSize,
+                   std::int32_t aGrowSize, const std::string& aDescription, const std::string& aStorageEngine,
+                   const std::string& aEncryptionEngine, const std::string& aEncryptionKey,
+                   const std::vector<TnxSqlForeignKeyConstraint*>& ForeignKeyConstraints,
+                   std::int32_t aDefaultLocale, std::int32_t aDefaultCodepage, const std::string& aTableKey,
+                   const std::vector<std::string>& CheckConstraints, const std::vector<std::string>& ConstraintNames,
+                   TnxTableScope aTableScope, bool AIgnoreSymbols, bool AIgnoreNonSpace, bool AIgnoreWidth,
+                   bool aIgnoreKanaType, bool AUseStringSort);
+  // Unnamed result tables held by the server engine.
+  TnxSqlTableProxy* CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef);
+  void DeleteTable(const std::string& aTableName);
+  TnxErrorCode DeleteTableEx(const std::string& aTableName);
+  // The key of the referenced table a foreign key points to.
+  std::string IndexNameFromColumnList(const std::string& TableName, const std::string& RefTableName,
+                                      std::vector<std::string>& ColumnList, std::int32_t aColumnCount,
+                                      TnxSqlTableProxy* aRefTable, TnxSqlForeignKeyConstraint& FC,
+                                      const std::vector<std::string>& SrcCols, const std::string& Position);
+
+  // Transactions.
+  TnxErrorCode StartTransaction(const std::vector<TnxSqlTableProxy*>& Tables, bool Checked, bool aNoMoreNested,
+                                bool aForceNested, bool aForceWrite);
+  TnxErrorCode StartTransaction(bool aSnapShot, bool aNoMoreNested, bool aForceNested);
+  void Commit();
+  void AbortTransaction();
+
+  // Other databases and the session.
+  TnxSqlDatabaseProxy* GetDatabase(const std::string& AliasName);
+  void AddPasswords(const std::vector<std::string>& List);
+  void RemovePasswords(const std::vector<std::string>& List);
+  void RemoveAllPasswords();
+  std::string User();
+  TVariant LastAutoincValue();
+  void SetLastAutoInc(std::uint32_t aValue) { sdpLastAutoInc = aValue; }
+
+  // The dictionary cache of the system tables.
+  void AddRefDictCache();
+  void ReleaseDictCache();
+  TnxDataDictionary* GetDictionary(const std::string& aTableName);
+  std::int32_t DictCacheUseCount() const { return FDictCacheUseCount; }
+
+  // The session's effective value of an option ("" when it is not set).
+  std::string EffectiveOption(const std::string& aName);
+  // Whether a database name that is no alias may be opened as a folder path. Only an engine
+  // embedded in the user's own process allows it (its access layer opens paths too); a server
+  // never does, so SQL from a client cannot reach folders of the server.
+  bool AllowFolderPaths() const { return FAllowFolderPaths; }
+  void SetAllowFolderPaths(bool v) { FAllowFolderPaths = v; }
+
+  TnxSqlAbstractDatabase* ServerDatabase();
+  const std::string& AliasName() const { return sdpAliasName; }
+  std::int32_t LCID() const { return sdpLCID; }
+  TnxSqlPSMDictionaryMode Mode() const { return sdpMode; }
+  const TFormatSettings& FormatSettings() const { return sdpFormatSettings; }
+  bool ExplicitTransInProgress() const { return FExplicitTransInProgress; }
+  void SetExplicitTransInProgress(bool v) { FExplicitTransInProgress = v; }
+  const std::string& DefaultDatabaseStr() const { return fDefaultDatabaseStr; }
+  void SetDefaultDatabaseStr(const std::string& v) { fDefaultDatabaseStr = v; }
+  bool DestroyPrepared() const { return sdpDestroyPrepared; }
+  bool IsDestroying() const { return sdpIsDestroying; }
+  bool IsSecondary() const { return sdpIsSecondary; }
+  TnxSqlDatabaseProxy* Primary() const { return sdpPrimary; }
+  // The stored-routine dictionary, made on first use (the master database's when there is one).
+  TnxSqlPSMDictionary* PsmDictionary();
+  // Whether aCursor is the stored cursor of one of the temporary tables.
+  bool IsTempTableCursor(TnxSqlAbstractCursor* aCursor) const;
+  std::int32_t TempTableCount() const { return static_cast<std::int32_t>(sdpTempTables.size()); }
+
+
+private:
+  void AddIndices(TnxDataDictionary& aDict, TnxSqlFieldDefList& aFieldDef, const std::vector<std::int32_t>& aIndexes,
+                  const std::vector<std::string>& ConstraintNames);
+  void AddForeignKeys(TnxDataDictionary& aDict, TnxSqlFieldDefList& aFieldDef, const std::string& aTableName,
+                      const std::vector<TnxSqlForeignKeyConstraint*>& aConstraints);
+  TnxSqlTableProxy* OpenTempTable(TnxObject* aOwner, const std::string& aName, const std::string& aAlias);
+
+  std::string fDefaultDatabaseStr;
+  bool sdpDestroyPrepared = false;
+  std::string sdpAliasName;
+  TnxSqlPSMDictionaryMode sdpMode;
+  TnxSqlAbstractDatabase* sdpDatabase;
+  Ref<InxLifetimeMonitorRef> sdpDatabaseMonitor;
+  std::map<std::string, TnxSqlAbstractCursor*, TnxSqlNameLess> sdpTempTables;
+  std::uint32_t sdpLastAutoInc = 0;
+  std::int32_t sdpLCID;
+  TFormatSettings sdpFormatSettings;
+  bool FExplicitTransInProgress = false;
+  std::vector<std::unique_ptr<TnxSqlSecondaryDatabase>> SecondaryDatabaseList;
+  bool MustCloseHandle = false;
+  TnxSqlPSMDictionary* FPsmDictionary = nullptr;
+  std::unique_ptr<TnxSqlPSMDictionary> FCreatedPsmDictionary;
+  TnxSqlDatabaseProxy* FMasterProxy = nullptr;
+  std::unique_ptr<TnxSqlDictionaryCache> FDictionaryCache;
+  std::int32_t FDictCacheUseCount = 0;
+  bool sdpIsDestroying = false;
+  bool sdpIsSecondary = false;
+  bool FAllowFolderPaths = false;
+  TnxSqlDatabaseProxy* sdpPrimary;
+
+  friend TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase*, std::int32_t, TnxSqlPSMDictionaryMode);
+};
+
+// A new proxy for a server database (owned by the caller, given back with nxSqlReleaseDatabaseProxy).
+TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase* aDatabase, std::int32_t aLCID,
+                                           TnxSqlPSMDictionaryMode aMode);
+TnxSqlDatabaseProxy* nxSqlDatabaseProxyForCursor(TnxSqlAbstractCursor* aCursor, std::int32_t aLCID,
+                                                 TnxSqlPSMDictionaryMode aMode);
+void nxSqlReleaseDatabaseProxy(TnxSqlDatabaseProxy*& aProxy);
+
+// ---- Table proxy --------------------------------------------------------------------------------
+
+struct TnxSqlIndexSegmentInfo {
+  std::int32_t FieldNo = 0;
+  bool IgnoreCase = false;
+  bool Ascending = true;
+  bool IsTextKey = false;
+  TnxNullBehaviour NullBehaviour = nbTop;
+  TnxLocaleDescriptor* siLocale = nullptr;
+};
+
+// The callback of Iterate and IterateIndex: true to go on.
+using TnxSqlTableIterator = std::function<bool(TnxSqlTableProxy* aTable, void* aCookie)>;
+// A destroy notification: called with the proxy as Sender.
+using TnxSqlNotifyEvent = std::function<void(TnxObject* Sender)>;
+
+class TnxSqlTableProxy : public TnxLifetimeTrackedPersistent {
+  KORVI_NX_CLASS(TnxSqlTableProxy, TnxLifetimeTrackedPersistent)
+public:
+  TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, TnxSqlAbstractCursor* aCursor,
+                   const std::string& aName, const std::string& aAlias, TnxSqlOpenmode aOpenMode,
+                   bool aOwnDatabase);
+  ~TnxSqlTableProxy() override;
+  TnxSqlTableProxy(const TnxSqlTableProxy&) = delete;
+  TnxSqlTableProxy& operator=(const TnxSqlTableProxy&) = delete;
+
+  void Close();
+  // Forgets the cursor without closing it.
+  void ReleaseCursor();
+  TnxSqlTableProxy* Duplicate(TnxObject* aOwner);
+  // The two proxies exchange cursors; the source is freed and the field proxies follow.
+  void TransplantCursorFrom(TnxSqlTableProxy* SourceTable);
+
+  // Fields.
+  TnxSqlFieldProxy* FieldC(std::int32_t Index) const;
+  TnxSqlFieldProxy* FieldNC(std::int32_t Index) const { return FFields[static_cast<std::size_t>(Index)].get(); }
+  TnxSqlFieldProxy* FieldByName(const std::string& Name) const;
+  std::int32_t FieldCount() const { return static_cast<std::int32_t>(FFields.size()); }
+  std::int32_t VisibleFieldCount() const;
+  TnxSqlFieldProxy* FirstVisibleField() const;
+
+  // Navigation and reading.
+  virtual bool First();
+  virtual bool Last();
+  virtual bool Next();
+  bool Prior();
+  bool Eof();
+  virtual std::uint32_t GetRecordCount();
+  virtual std::int64_t GetCurrentRecordID();
+  virtual void GetRecordByID(std::int64_t ID, TnxLockType LockType);
+  void GetRecordByIDDirect(std::int64_t ID);
+  virtual void NullRecord();
+  void ClearNoRecordFlag() { NoRecord = false; }
+  bool IsNoRecord() const { return NoRecord; }
+  std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
+  virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
+
+  // Writing.
+  void Insert();
+  void SetDefaults();
+  TnxErrorCode Post(bool ResultChecked);
+  TnxErrorCode PostNoDefaults();
+  TnxErrorCode Update();
+  TnxErrorCode Delete();
+  void Empty();
+  void BeginBatchPostMode();
+  void EndBatchPostMode(bool aCancel);
+
+  // Indices and ranges.
+  virtual std::int32_t GetIndexCount();
+  virtual std::string IndexName(std::int32_t Index);
+  virtual std::int32_t GetIndexIndex(const std::string& aIndexName);
+  std::int32_t GetCurrentIndexIndex();
+  virtual std::int32_t GetSegments();
+  virtual void GetIndexProperties(const std::string& aIndexName, TnxIndexDups& aDups, std::string& aConstraintName,
+                                  std::vector<TnxSqlIndexSegmentInfo>& SegmentInfo, std::int32_t& aIndexFieldCount,
+                                  bool& aFiltered);
+  bool IndexExists(const std::string& IndexName);
+  // The indices whose first key field is the field (and that pass the tests); their names in
+  // IndexRefs, their number as the result.
+  virtual std::int32_t IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
+                                      bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs);
+  // The first index whose leading key fields are the list's fields in order; empty when none.
+  std::string IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
+                            bool MustHaveNulls, bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,
+                            bool MustBeCaseSensitive);
+  bool HasUniqueKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, bool AcceptNulls);
+  bool HasKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, std::int32_t StopAt);
+  bool AnyKeyRefersTo(const std::string& ColumnName, std::string& RefKey);
+  std::string UniqueKeyName(const std::string& aPrefix);
+  std::string IndexNameByProperty(const std::string& PropertyString, bool AcceptFailure);
+  std::string DefaultIndex();
+  bool HasDefaultIndex();
+  virtual void SetIndex(const std::string& aIndexName);
+  const std::string& CurrentIndexName() const { return CurIndex; }
+  virtual void SetRange(const std::vector<TVariant>& StartValues, const std::vector<TVariant>& EndValues,
+                        std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit, bool IncludeHighLimit,
+                        std::int32_t PartialLength);
+  void SetRange1(const TVariant& Value);
+  void ClearRange();
+
+  // Derived tables and indices (the copies belong to aOwner; the caller frees them).
+  std::unique_ptr<TnxSqlFieldDefList> ExtractFieldDef();
+  TnxSqlTableProxy* CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin, bool aCopyBlobs,
+                                bool aIsView);
+  TnxSqlTableProxy* RenameColumns(const std::vector<std::string>& NewNameList, bool aIsView);
+  // Rows equal to their predecessor in every column (two nulls are equal) are left out; the table
+  // must be in an order that puts equal rows together (IsPresorted).
+  TnxSqlTableProxy* CopyUnique(TnxSqlContext* Context, TnxObject* aOwner, bool CaseSensitive, bool aCopyBlobs,
+                               bool IgnoreComposites, bool aIsView, bool IsPresorted);
+  // The index "IndexOnAllFields" over every column (standalone, not added to the table).
+  std::unique_ptr<TnxIndexDescriptor> BuildIndexOnAllFields(bool CaseSensitive, bool IgnoreComposites);
+  bool IndexFitsBlockSize(TnxIndexDescriptor* anIndexDescriptor);
+  void CheckThatUniqueKeyDoesNotExist(const std::vector<TnxIndexFieldDef>& ColumnList);
+
+  // Notifications and other.
+  virtual void SetCloseNotification(const Ref<InxRequestCloseHandler>& aRequestCloseHandler);
+  void AddDestroyNotifification(const TnxSqlNotifyEvent& OnRequestDestroy, const void* aKey);
+  void RemoveDestroyNotifification(const void* aKey);
+  bool IsWrapper();
+  bool IsForceNested();
+  bool UseNonStrictAssignment();
+  virtual void TryToLimit(void* aSQLSelect) {}
+
+  TnxSqlAbstractCursor* Cursor();
+  const std::string& Name() const { return FName; }
+  const std::string& Alias() const { return FAlias; }
+  void SetAlias(const std::string& v) { FAlias = v; }
+  std::uint8_t* RecordBuffer() const { return FRecordBuffer; }
+  std::uint8_t* OwnRecordBuffer() const { return FRecordBufferOrg; }
+  std::int32_t RecordLen() const { return FRecordLen; }
+  TnxSqlDatabaseProxy* Database() const { return FDataBase; }
+  bool IsTemp() const { return FIsTemp; }
+  void SetIsTemp(bool v) { FIsTemp = v; }
+  bool LeaveCursorOpen() const { return FLeaveOpen; }
+  void SetLeaveCursorOpen(bool v) { FLeaveOpen = v; }
+  TnxObject* Owner() const { return FOwner; }
+  void SetOwner(TnxObject* v) { FOwner = v; }
+  bool IsOld() const { return FIsOld; }
+  void SetIsOld(bool v) { FIsOld = v; }
+  bool IsMetaTable() const { return FIsMetaTable; }
+  void SetIsMetaTable(bool v) { FIsMetaTable = v; }
+  bool IsReadOnly() const { return FIsReadOnly; }
+  void SetIsReadOnly(bool v) { FIsReadOnly = v; }
+  bool InSetRange() const { return FInSetRange; }
+  bool InBatchPostMode() const { return BatchPostMode; }
+  std::int32_t BatchCount() const { return BatchPostCount; }
+  TnxSqlOpenmode OpenMode() const { return stpOpenMode; }
+  TnxFieldsDescriptor* FieldsDescriptor() const { return FFieldsDescriptor; }
+  bool HasMetaTableBase() const { return FHasMetaTableBase; }
+  // The columns of a table without cursor (the system tables) are added by the table itself.
+  void AddFieldProxy(TnxSqlFieldProxy* aField) { FFields.emplace_back(aField); }
+  void SetHasMetaTableBase(bool v) { FHasMetaTableBase = v; }
+
+  std::string DebugComment;
+  bool IsJoinResult = false;
+  bool Fetched = false;
+
+protected:
+  // The copy pattern: rows from the current one on (aFirst: from the first), at most aCount
+  // (-1: all), inside a transaction of their own; aKeep decides per row (nil: every row).
+  void CopyRows(TnxSqlTableProxy* aTarget, TnxSqlRecordCopier& aCopier, bool aFirst, std::int64_t aCount,
+                const std::function<bool()>& aKeep);
+  void SendBatch();
+  TnxIndexDescriptor* IndexDescriptorByName(const std::string& aName);
+  TnxMainIndicesDescriptor* Indices();
+  TnxCompKeyDescriptor* CurrentCompKey();
+
+  TnxSqlAbstractCursor* stpCursor;
+  Ref<InxLifetimeMonitorRef> stpCursorMonitor;
+  std::string FName;
+  std::string FAlias;
+  std::vector<std::uint8_t> KeyBuffer1, KeyBuffer2;
+  std::vector<std::uint8_t> FRecordBufferOwn;
+  std::uint8_t* FRecordBuffer = nullptr;
+  std::uint8_t* FRecordBufferOrg = nullptr;
+  TnxSqlDatabaseProxy* FDataBase;
+  std::string CurIndex;
+  bool FIsTemp = false;
+  bool FLeaveOpen = false;
+  std::int32_t FRecordLen = 0;
+  bool NoRecord = false;
+  TnxObject* FOwner;
+  bool FIsOld = false;
+  bool FIsMetaTable = false;
+  bool FIsReadOnly = false;
+  bool FInSetRange = false;
+  bool FHasMetaTableBase = false;
+  bool BatchPostMode = false;
+  std::int32_t BatchPostCount = 0;
+  std::unique_ptr<TnxMemoryStream> BatchPostStream;
+  std::vector<std::pair<const void*, TnxSqlNotifyEvent>> fDestroyNotification;
+  std::string fUseNonstrict;
+  bool fOwnDatabase;
+  std::vector<std::unique_ptr<TnxSqlFieldProxy>> FFields;
+  TnxFieldsDescriptor* FFieldsDescriptor = nullptr;
+  TnxSqlOpenmode stpOpenMode;
+};
+
+// The trigger rows' proxies never get a request-close handler.
+class TnxSqlTableProxyForTriggers : public TnxSqlTableProxy {
+  KORVI_NX_CLASS(TnxSqlTableProxyForTriggers, TnxSqlTableProxy)
+public:
+  using TnxSqlTableProxy::TnxSqlTableProxy;
+  void SetCloseNotification(const Ref<InxRequestCloseHandler>&) override {}
+};
+
+// ---- Field proxy --------------------------------------------------------------------------------
+
+class TnxSqlFieldProxy : public TnxLifetimeTrackedPersistent {
+  KORVI_NX_CLASS(TnxSqlFieldProxy, TnxLifetimeTrackedPersistent)
+public:
+  TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex);
+  // A computed column of a table without cursor (the system tables): type, size and name given.
+  TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex, TnxFieldType aType, std::int32_t aSize,
+                   const std::string& aName);
+  TnxSqlFieldProxy(const TnxSqlFieldProxy&) = delete;
+  TnxSqlFieldProxy& operator=(const TnxSqlFieldProxy&) = delete;
+
+  virtual std::string Name();
+  virtual std::string Description();
+  virtual bool IsNull();
+  virtual std::int32_t GetSize();
+  virtual std::int32_t GetPhysicalSize();
+  virtual std::int32_t GetHashBufferSize();
+  virtual std::int32_t GetDecimals();
+  // aPadContext: whether the context (when there is one) pads values; nil context: pad as asked.
+  virtual TVariant GetValue(bool aCast = false, TnxFieldType asType = nxtBoolean, bool aPad = true);
+  // True when a value other than empty or null was stored.
+  virtual bool SetValue(const TVariant& Value, bool Truncate, bool TrimBlanks);
+  virtual void SetFieldToNull();
+
+  bool IsHidden();
+  std::uint32_t GetLocale();
+  TnxLocaleDescriptor* GetLocaleDesc();
+  std::uint32_t GetLocaleFlags();
+  std::uint8_t* GetFieldBuffer();
+  std::int64_t GetBLOBNo();
+  void SetBLOBNo(std::int64_t aValue);
+  bool IsBlobRef();
+  // Re-points the proxy at another cursor of the same layout.
+  void Rebind();
+
+  TnxFieldType GetType() const { return FType; }
+  TnxFieldType GetRealType() const { return FRealType; }
+  bool IsBlob() const { return FIsBlob; }
+  std::int32_t Index() const { return FIndex; }
+  TnxSqlTableProxy* OwnerTable() const { return FOwnerTable; }
+  TnxFieldDescriptor* Descriptor() const { return FDescriptor; }
+  std::int32_t FieldBufferOffset() const { return fFieldBufferOffset; }
+  std::int32_t FieldBufferLength() const { return fFieldBufferLength; }
+  bool CalculatedField() const { return FCalculatedField; }
+  bool ExactReference() const { return fExactReference; }
+  void SetExactReference(bool v) { fExactReference = v; }
+  bool IsFieldBound() const { return fIsFieldBound; }
+  void SetIsFieldBound(bool v) { fIsFieldBound = v; }
+  TnxSqlFieldProxy* SlaveField() const { return FSlaveField; }
+  void SetSlaveField(TnxSqlFieldProxy* v) { FSlaveField = v; }
+  void* Cookie() const { return FCookie; }
+  void SetCookie(void* v) { FCookie = v; }
+
+  // The BLOB's contents as the column's value (Null for none or an empty BLOB).
+  TVariant ReadBlob();
+  // Writes a value into the BLOB column; failures of the BLOB calls raise.
+  void WriteBlob(const TVariant& aValue);
+
+protected:
+  bool fExactReference = false;
+  bool FIsBlob = false;
+  bool fIsFieldBound = false;
+  std::string fName;
+  bool FCalculatedField = false;
+  std::int32_t fFieldBufferOffset = 0;
+  std::int32_t fFieldBufferLength = 0;
+  std::int32_t FIndex;
+  TnxSqlTableProxy* FOwnerTable;
+  TnxFieldType FType = nxtBoolean;
+  TnxFieldType FRealType = nxtBoolean;
+  TnxFieldDescriptor* FDescriptor = nullptr;
+  TnxSqlAbstractCursor* FCursor = nullptr;
+  TnxFieldsDescriptor* FFieldsDescriptor = nullptr;
+  const TFormatSettings* FFormatSettings = nullptr;
+  std::uint16_t sfpCodepage = 0;
+  std::int32_t sfpUnits = 0;
+  std::int32_t sfpDecPl = 0;
+  TnxSqlFieldProxy* FSlaveField = nullptr;
+  void* FCookie = nullptr;
+};
+
+// The process-wide, replaceable factory of field proxies (table proxies use it).
+using TnxSqlFieldProxyFactory = std::function<TnxSqlFieldProxy*(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex)>;
+TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex);
+void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory);
+
+// ---- Record copiers -----------------------------------------------------------------------------
+
+class TnxSqlAbstractFieldCopier : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlAbstractFieldCopier, TnxObject)
+public:
+  virtual void Execute() = 0;
+};
+
+// Copies the current record of one table proxy into the record buffer of another, column by
+// column, or as a whole record when both have the same layout.
+class TnxSqlRecordCopier : public TnxObject {
+  KORVI_NX_CLASS(TnxSqlRecordCopier, TnxObject)
+public:
+  TnxSqlRecordCopier(bool aCopyBlobs, bool aIsView) : FCopyBlobs(aCopyBlobs), IsView(aIsView) {}
+  ~TnxSqlRecordCopier() override;
+  void Add(TnxSqlFieldProxy* SourceField, TnxSqlFieldProxy* TargetField);
+  void Execute();
+  bool ContainsBLOBFields() const { return FContainsBLOBFields; }
+  // Whether Execute moves whole records (known after the first Execute).
+  bool WholeRecord() const { return CanBlit; }
+  std::int32_t CopierCount() const { return static_cast<std::int32_t>(FFieldCopierList.size()); }
+  const TnxSqlAbstractFieldCopier* Copier(std::int32_t i) const { return FFieldCopierList[static_cast<std::size_t>(i)].get(); }
+
+private:
+  std::vector<std::unique_ptr<TnxSqlAbstractFieldCopier>> FFieldCopierList;
+  std::int32_t RecLen = 0;
+  bool FCopyBlobs;
+  bool IsView;
+  bool FInitialized = false;
+  bool CanBlit = false;
+  std::int32_t LastIndex = 0;
+  TnxSqlTableProxy* FirstSource = nullptr;
+  TnxSqlTableProxy* FirstTarget = nullptr;
+  bool FContainsBLOBFields = false;
+  bool CantBlit = false;
+};
+
+}  // namespace korvi

@@ -1,0 +1,108 @@
+#pragma once
+// The system tables: read-only virtual tables whose names begin with "#" (SELECT * FROM #TABLES).
+// A system table is a table proxy without a cursor of its own: it walks a list with its own First
+// and Next, and its columns compute their values from the current position. For joins, sorting
+// and index work it copies its rows once into a temporary table (its cache) and serves everything
+// from that copy afterwards.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sqlrun/nxsqlProxies.h"
+
+namespace korvi {
+
+extern const char* const nxSqlSystemTableDescriptions[27];
+
+class TnxSqlDicTable : public TnxSqlTableProxy {
+  KORVI_NX_CLASS(TnxSqlDicTable, TnxSqlTableProxy)
+public:
+  TnxSqlDicTable(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, const std::string& aName);
+  ~TnxSqlDicTable() override;
+
+  // Each table's own walk.
+  bool First() override = 0;
+  bool Next() override = 0;
+  std::int64_t GetCurrentRecordID() override;
+  std::uint32_t GetRecordCount() override;
+  void GetRecordByID(std::int64_t ID, TnxLockType LockType) override;
+  void NullRecord() override;
+  void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData) override;
+  std::int32_t GetIndexCount() override;
+  std::string IndexName(std::int32_t Index) override;
+  std::int32_t GetIndexIndex(const std::string& aIndexName) override;
+  std::int32_t GetSegments() override;
+  void SetIndex(const std::string& aIndexName) override;
+  void SetCloseNotification(const Ref<InxRequestCloseHandler>& aRequestCloseHandler) override;
+  virtual void LoadTableList();
+
+  // The table-name filter found in a WHERE clause (the evaluation calls it; see SetTableFilter).
+  void SetTableFilter(const std::string& aName) {
+    if (nxSqlUpper(aName) != nxSqlUpper(dtTableFilter)) {
+      dtTableFilter = aName;
+      ++dtTableFilterCount;
+    }
+  }
+  void SetTableList();
+  void ForceCache();
+  void FillCache();
+  bool Cached() const { return fCached; }
+  TnxSqlTableProxy* Cache() const { return fCache.get(); }
+  bool IsNulled() const { return Nulled; }
+
+  std::int32_t GetTableIndex();
+  TnxDataDictionary* Dictionary();
+  std::string CurrentTableName() const;
+  std::string DatabaseAlias();
+  std::int32_t TableListCount() const { return static_cast<std::int32_t>(dtTableList.size()); }
+
+protected:
+  void AddColumn(TnxFieldType aType, std::int32_t aSize, const std::string& aName, std::int32_t aColumn = -1);
+  // The value of a column for the current position (Null after NullRecord).
+  virtual TVariant InnerGetValue(std::int32_t aColumn) = 0;
+  friend class TnxSqlDicField;
+
+  struct TEntry {
+    std::string Name;
+    std::int32_t FullIndex = 0;  // position in the full list while a one-name filter is active
+  };
+  std::vector<TEntry> dtTableList;
+  std::vector<std::string> dtFullTableList;
+  std::int32_t dtTableIndex = 0;
+  std::int64_t RecID = 0;
+  bool Nulled = false;
+  std::unique_ptr<TnxSqlTableProxy> fCache;
+  bool fCanCache = true;
+  bool fCached = false;
+  std::int32_t dtLastTableIndex = -1;
+  std::int32_t dtTableFilterCount = 0;
+  std::string dtTableFilter;
+  TnxDataDictionary* dtDictionary = nullptr;
+};
+
+// A column of a system table: its value comes from the table's position, or from the cache.
+class TnxSqlDicField : public TnxSqlFieldProxy {
+  KORVI_NX_CLASS(TnxSqlDicField, TnxSqlFieldProxy)
+public:
+  TnxSqlDicField(TnxSqlDicTable* aOwnerTable, std::int32_t aIndex, TnxFieldType aType, std::int32_t aSize,
+                 const std::string& aName, std::int32_t aColumn)
+      : TnxSqlFieldProxy(aOwnerTable, aIndex, aType, aSize, aName), FColumn(aColumn) {}
+  std::string Name() override { return fName; }
+  std::string Description() override { return std::string(); }
+  bool IsNull() override;
+  std::int32_t GetSize() override { return sfpUnits; }
+  std::int32_t GetDecimals() override { return 0; }
+  TVariant GetValue(bool aCast = false, TnxFieldType asType = nxtBoolean, bool aPad = true) override;
+  bool SetValue(const TVariant&, bool, bool) override;
+
+private:
+  std::int32_t FColumn;
+};
+
+// Creates the system table of a "#" name (nil when the name is none of them, or one that this
+// engine does not serve yet), marked as a meta table.
+TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, const std::string& aName);
+
+}  // namespace korvi

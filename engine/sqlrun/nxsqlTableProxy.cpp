@@ -1,0 +1,870 @@
+// The table proxy: one server cursor with one record buffer that all field proxies of the table
+// share, navigation, posting (with batches of up to 512 records), indices and ranges.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/sqlrun/nxsqlProxies.h"
+#include "engine/storage/nxsrTypes.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+constexpr std::int32_t BatchRecords = 512;
+}
+
+TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, TnxSqlAbstractCursor* aCursor,
+                                   const std::string& aName, const std::string& aAlias, TnxSqlOpenmode aOpenMode,
+                                   bool aOwnDatabase)
+    : stpCursor(aCursor), FDataBase(aDataBase), CurIndex(nxSqlUnknownIndexName), FOwner(aOwner),
+      fOwnDatabase(aOwnDatabase), stpOpenMode(aOpenMode) {
+  if (stpCursor) stpCursorMonitor = stpCursor->GetLifetimeMontior();
+  std::string root = stpCursor ? stpCursor->RootName() : aName;
+  FName = nxSqlSameText(aName, root) ? aName : root;
+  FAlias = aAlias;
+  if (stpCursor) {
+    FFieldsDescriptor = stpCursor->FieldsDescriptor();
+    FRecordLen = FFieldsDescriptor->RecordLength();
+  }
+  FRecordBufferOwn.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+  KeyBuffer1.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+  KeyBuffer2.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+  FRecordBuffer = FRecordBufferOwn.data();
+  FRecordBufferOrg = FRecordBuffer;
+  if (FFieldsDescriptor) {
+    FFieldsDescriptor->InitRecord(FRecordBuffer);
+    for (std::int32_t i = 0; i < FFieldsDescriptor->FieldCount(); ++i)
+      FFields.emplace_back(nxSqlCreateFieldProxy(this, i));
+  }
+  if (stpCursor && stpCursor->OpenMode() == omReadOnly) FIsReadOnly = true;
+}
+
+TnxSqlTableProxy::~TnxSqlTableProxy() {
+  if (stpCursor && stpCursorMonitor && !stpCursorMonitor->IsAlive()) stpCursor = nullptr;
+  if (stpCursor) stpCursor->sbcSetOnRequestClose(nullptr);
+  auto notifications = std::move(fDestroyNotification);
+  for (auto& n : notifications) n.second(this);
+  FFields.clear();
+  if (stpCursor && FDataBase && !FDataBase->DestroyPrepared() && FDataBase->IsTempTableCursor(stpCursor)) {
+    // The stored cursor of a temporary table belongs to the database proxy.
+    stpCursor = nullptr;
+  }
+  if (!FLeaveOpen) {
+    try {
+      Close();
+    } catch (const std::exception& e) {
+      TnxSqlAbstractDatabase* db = FDataBase ? FDataBase->ServerDatabase() : nullptr;
+      TnxBaseServerEngine* engine = db && db->Session() ? db->Session()->ServerEngine() : nullptr;
+      if (engine)
+        engine->lcLog(Format("Exception when closing TnxSqlTableProxy: %s", std::string(e.what())), 0, lpError,
+                      "default", 0, 0);
+    }
+  }
+  if (fOwnDatabase) nxSqlReleaseDatabaseProxy(FDataBase);
+}
+
+TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
+  if (stpCursor && stpCursorMonitor && !stpCursorMonitor->IsAlive()) stpCursor = nullptr;
+  return stpCursor;
+}
+
+void TnxSqlTableProxy::Close() {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (c && !c->Destroying()) {
+    c->sbcSetOnRequestClose(nullptr);
+    TnxAbstractServerObject::Free(c);
+  }
+  stpCursor = nullptr;
+  stpCursorMonitor = nullptr;
+}
+
+void TnxSqlTableProxy::ReleaseCursor() {
+  stpCursor = nullptr;
+  stpCursorMonitor = nullptr;
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::Duplicate(TnxObject* aOwner) {
+  TnxAbstractCursor* dup = nullptr;
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcDuplicate(c->OpenMode(), dup, true) : DBIERR_NOTSUPPORTED;
+  auto* sqlDup = dynamic_cast<TnxSqlAbstractCursor*>(dup);
+  if (r == 0 && !sqlDup) {
+    TnxAbstractServerObject::Free(dup);
+    r = DBIERR_NOTSUPPORTED;
+  }
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+  auto* t = new TnxSqlTableProxy(aOwner, FDataBase, sqlDup, FName, FAlias, stpOpenMode, false);
+  t->SetIsTemp(true);
+  return t;
+}
+
+// ---- Fields -------------------------------------------------------------------------------------
+
+TnxSqlFieldProxy* TnxSqlTableProxy::FieldC(std::int32_t Index) const {
+  if (Index < 0 || Index >= FieldCount())
+    throw ERangeError("Field Index out of range (" + std::to_string(Index) + ")");
+  return FieldNC(Index);
+}
+
+TnxSqlFieldProxy* TnxSqlTableProxy::FieldByName(const std::string& Name) const {
+  for (const auto& f : FFields)
+    if (nxSqlSameText(f->Name(), Name)) return f.get();
+  return nullptr;
+}
+
+std::int32_t TnxSqlTableProxy::VisibleFieldCount() const {
+  std::int32_t n = 0;
+  for (const auto& f : FFields)
+    if (!f->IsHidden()) ++n;
+  return n;
+}
+
+TnxSqlFieldProxy* TnxSqlTableProxy::FirstVisibleField() const {
+  for (const auto& f : FFields)
+    if (!f->IsHidden()) return f.get();
+  throw EnxInternalSQLException("No visible fields in table");
+}
+
+// ---- Navigation -----------------------------------------------------------------------------------
+
+bool TnxSqlTableProxy::First() {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return false;
+  c->sbcSetToBegin();
+  return Next();
+}
+
+bool TnxSqlTableProxy::Last() {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return false;
+  c->sbcSetToEnd();
+  return Prior();
+}
+
+bool TnxSqlTableProxy::Next() {
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcRecordGetNext(nxltNoLock, FRecordBuffer) : DBIERR_EOF;
+  NoRecord = r != 0;
+  return r == 0;
+}
+
+bool TnxSqlTableProxy::Prior() {
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcRecordGetPrior(nxltNoLock, FRecordBuffer) : DBIERR_BOF;
+  NoRecord = r != 0;
+  return r == 0;
+}
+
+bool TnxSqlTableProxy::Eof() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return !c || c->Position() == ippEof;
+}
+
+std::uint32_t TnxSqlTableProxy::GetRecordCount() {
+  std::uint32_t n = 0;
+  TnxSqlAbstractCursor* c = Cursor();
+  if (c) {
+    TnxErrorCode r = c->sbcGetRecordCount(rcoClientFilteredKeyCount, n, false);
+    if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+  }
+  return n;
+}
+
+std::int64_t TnxSqlTableProxy::GetCurrentRecordID() {
+  if (NoRecord) return 0;
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sacGetRefNr() : 0;
+}
+
+void TnxSqlTableProxy::GetRecordByID(std::int64_t ID, TnxLockType LockType) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return;
+  c->sacSetRefNr(ID);
+  TnxErrorCode r = c->sbcRecordGet(LockType, FRecordBuffer);
+  NoRecord = r != 0;
+  if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+}
+
+void TnxSqlTableProxy::GetRecordByIDDirect(std::int64_t ID) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return;
+  TnxErrorCode r = c->sacGetRecordByID(ID, FRecordBuffer);
+  NoRecord = r != 0;
+  if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+}
+
+void TnxSqlTableProxy::NullRecord() {
+  if (FFieldsDescriptor)
+    for (std::int32_t i = 0; i < FieldCount(); ++i) FFieldsDescriptor->SetRecordFieldNull(i, FRecordBuffer, true);
+  NoRecord = true;
+}
+
+std::uint8_t* TnxSqlTableProxy::SwapRecordBuffer(std::uint8_t* NewBuffer) {
+  std::uint8_t* old = FRecordBuffer;
+  FRecordBuffer = NewBuffer;
+  return old;
+}
+
+void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return;
+  NoRecord = false;
+  std::uint8_t* saved = FRecordBuffer;
+  std::uint8_t* data = FRecordBuffer;
+  // Without a copy the cursor points the buffer at its own record while the iterator runs.
+  std::uint8_t** target = CopyData ? &data : &FRecordBuffer;
+  try {
+    c->sbcIterate(
+        target, nullptr,
+        [&](void* aCookie, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+          if (CopyData) {
+            if (aRecord != FRecordBuffer) std::memcpy(FRecordBuffer, aRecord, static_cast<std::size_t>(FRecordLen));
+          } else {
+            FRecordBuffer = aRecord;
+          }
+          return Iterator(this, aCookie) ? rirContinue : rirStop;
+        },
+        Backward, Cookie);
+  } catch (...) {
+    FRecordBuffer = saved;
+    NoRecord = true;
+    throw;
+  }
+  FRecordBuffer = saved;
+  NoRecord = true;
+}
+
+// ---- Writing --------------------------------------------------------------------------------------
+
+void TnxSqlTableProxy::Insert() {
+  if (FFieldsDescriptor) FFieldsDescriptor->InitRecord(FRecordBuffer);
+}
+
+void TnxSqlTableProxy::SetDefaults() {
+  if (TnxSqlAbstractCursor* c = Cursor()) c->sacSetDefaultsInsert(FRecordBuffer);
+}
+
+void TnxSqlTableProxy::SendBatch() {
+  std::uint8_t* mem = BatchPostStream->Memory();
+  std::uint32_t n = static_cast<std::uint32_t>(BatchPostCount);
+  for (int i = 0; i < 4; ++i) mem[4 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+  // The cursor reads the count and that many records; what lies beyond is left over from an
+  // earlier, larger batch and is not part of this one.
+  BatchPostStream->SetPosition(0);
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcRecordInsertBatch(*BatchPostStream) : DBIERR_NOTSUPPORTED;
+  BatchPostCount = 0;
+  BatchPostStream->SetPosition(8);
+  if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+}
+
+TnxErrorCode TnxSqlTableProxy::Post(bool ResultChecked) {
+  if (BatchPostMode && BatchPostStream) {
+    if (BatchPostCount >= BatchRecords) {
+      SendBatch();
+      nxCheckThreadTimeout();
+    }
+    std::uint8_t len[4];
+    for (int i = 0; i < 4; ++i) len[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FRecordLen) >> (8 * i));
+    BatchPostStream->Write(len, 4);
+    BatchPostStream->Write(FRecordBuffer, FRecordLen);
+    ++BatchPostCount;
+    return 0;
+  }
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "The cursor of the table is gone");
+  std::uint32_t before = c->sbcAutoIncGet();
+  TnxErrorCode r = c->sbcRecordInsert(nxltNoLock, ioSetDefault | ioSetAutoInc | ioValidate, FRecordBuffer);
+  std::uint32_t after = c->sbcAutoIncGet();
+  if (!ResultChecked && r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+  NoRecord = false;
+  if (r == 0 && after != before) {
+    if (FDataBase) FDataBase->SetLastAutoInc(after);
+    if (auto* db = dynamic_cast<TnxSqlAbstractDatabase*>(c->Database())) db->SetLastAutoInc(after);
+  }
+  return r;
+}
+
+TnxErrorCode TnxSqlTableProxy::PostNoDefaults() {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return DBIERR_NOTSUPPORTED;
+  std::uint32_t before = c->sbcAutoIncGet();
+  TnxErrorCode r = c->sbcRecordInsert(nxltNoLock, ioSetAutoInc | ioValidate, FRecordBuffer);
+  std::uint32_t after = c->sbcAutoIncGet();
+  if (r == 0) {
+    NoRecord = false;
+    if (after != before) {
+      if (FDataBase) FDataBase->SetLastAutoInc(after);
+      if (auto* db = dynamic_cast<TnxSqlAbstractDatabase*>(c->Database())) db->SetLastAutoInc(after);
+    }
+  }
+  return r;
+}
+
+TnxErrorCode TnxSqlTableProxy::Update() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sbcRecordModify(FRecordBuffer, true) : DBIERR_NOTSUPPORTED;
+}
+
+TnxErrorCode TnxSqlTableProxy::Delete() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sbcRecordDelete(FRecordBuffer) : DBIERR_NOTSUPPORTED;
+}
+
+void TnxSqlTableProxy::Empty() {
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcDeleteRecords() : DBIERR_NOTSUPPORTED;
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+}
+
+void TnxSqlTableProxy::BeginBatchPostMode() {
+  bool hasBlob = false;
+  for (const auto& f : FFields)
+    if (f->IsBlob()) hasBlob = true;
+  if (!hasBlob) {
+    // BLOBs are written through the cursor while the record is posted; their records go one by one.
+    BatchPostStream = std::make_unique<TnxMemoryStream>(FRecordLen * BatchRecords + 2056);
+    std::uint8_t header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    BatchPostStream->Write(header, 8);
+    BatchPostCount = 0;
+  }
+  BatchPostMode = true;
+}
+
+void TnxSqlTableProxy::EndBatchPostMode(bool aCancel) {
+  if (BatchPostStream) {
+    std::unique_ptr<TnxMemoryStream> stream;
+    try {
+      if (!aCancel && BatchPostCount > 0) SendBatch();
+    } catch (...) {
+      BatchPostStream.reset();
+      BatchPostMode = false;
+      BatchPostCount = 0;
+      throw;
+    }
+    BatchPostStream.reset();
+  }
+  BatchPostCount = 0;
+  BatchPostMode = false;
+}
+
+// ---- Indices --------------------------------------------------------------------------------------
+
+TnxMainIndicesDescriptor* TnxSqlTableProxy::Indices() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->TableDescriptor()->IndicesDescriptor() : nullptr;
+}
+
+TnxIndexDescriptor* TnxSqlTableProxy::IndexDescriptorByName(const std::string& aName) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return nullptr;
+  for (std::int32_t i = 0; i < ind->IndexCount(); ++i)
+    if (nxSqlSameText(ind->IndexDescriptor(i)->Name(), aName)) return ind->IndexDescriptor(i);
+  return nullptr;
+}
+
+TnxCompKeyDescriptor* TnxSqlTableProxy::CurrentCompKey() {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return nullptr;
+  std::int32_t id = GetCurrentIndexIndex();
+  if (id < 0 || id >= ind->IndexCount()) return nullptr;
+  return dynamic_cast<TnxCompKeyDescriptor*>(ind->IndexDescriptor(id)->KeyDescriptor());
+}
+
+std::int32_t TnxSqlTableProxy::GetIndexCount() {
+  TnxMainIndicesDescriptor* ind = Indices();
+  return ind ? ind->IndexCount() : 0;
+}
+
+std::string TnxSqlTableProxy::IndexName(std::int32_t Index) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (ind && Index >= 0 && Index < ind->IndexCount()) return ind->IndexDescriptor(Index)->Name();
+  return nxSqlUnknownIndexName;
+}
+
+std::int32_t TnxSqlTableProxy::GetIndexIndex(const std::string& aIndexName) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return -1;
+  for (std::int32_t i = 0; i < ind->IndexCount(); ++i)
+    if (nxSqlSameText(ind->IndexDescriptor(i)->Name(), aIndexName)) return i;
+  return -1;
+}
+
+std::int32_t TnxSqlTableProxy::GetCurrentIndexIndex() {
+  TnxSqlAbstractCursor* c = Cursor();
+  std::int32_t id = -1;
+  TnxErrorCode r = c ? c->sbcGetIndexID(id) : DBIERR_NOTSUPPORTED;
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+  return id;
+}
+
+std::int32_t TnxSqlTableProxy::GetSegments() {
+  TnxCompKeyDescriptor* key = CurrentCompKey();
+  return key ? key->KeyFieldCount() : 0;
+}
+
+void TnxSqlTableProxy::GetIndexProperties(const std::string& aIndexName, TnxIndexDups& aDups,
+                                          std::string& aConstraintName,
+                                          std::vector<TnxSqlIndexSegmentInfo>& SegmentInfo,
+                                          std::int32_t& aIndexFieldCount, bool& aFiltered) {
+  SegmentInfo.clear();
+  aIndexFieldCount = 0;
+  aFiltered = false;
+  aDups = idNone;
+  aConstraintName.clear();
+  TnxIndexDescriptor* idx = IndexDescriptorByName(aIndexName);
+  if (!idx) return;
+  aConstraintName = idx->ConstraintName();
+  aDups = idx->Dups();
+  aFiltered = idx->HasKeyFilter();
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  if (!key) return;
+  aIndexFieldCount = key->KeyFieldCount();
+  for (std::int32_t k = 0; k < key->KeyFieldCount(); ++k) {
+    TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(k);
+    TnxSqlIndexSegmentInfo si;
+    si.FieldNo = kf->FieldNumber();
+    si.Ascending = kf->Ascend();
+    si.NullBehaviour = kf->NullBehaviour();
+    si.siLocale = kf->UsedLocaleDescriptor();
+    if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)) {
+      si.IsTextKey = true;
+      si.IgnoreCase = tk->IgnoreCase();
+    }
+    SegmentInfo.push_back(si);
+  }
+}
+
+bool TnxSqlTableProxy::IndexExists(const std::string& IndexName) { return IndexDescriptorByName(IndexName) != nullptr; }
+
+namespace {
+// A key field that is a localized, case-sensitive text key cannot serve ranges of intervals.
+bool IsLocalizedCaseSensitiveText(TnxKeyFieldDescriptor* kf) {
+  auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+  if (!tk || tk->IgnoreCase()) return false;
+  TnxLocaleDescriptor* l = kf->UsedLocaleDescriptor();
+  return l && l->Locale() != 0;
+}
+bool SameLocale(TnxLocaleDescriptor* a, TnxLocaleDescriptor* b) {
+  if (!a || !b) return !a && !b;
+  return a->Locale() == b->Locale() && a->Flags() == b->Flags();
+}
+}  // namespace
+
+std::int32_t TnxSqlTableProxy::IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
+                                              bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs) {
+  IndexRefs.clear();
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() == 0) continue;
+    TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(0);
+    if (kf->FieldNumber() != Field->Index()) continue;
+    if (!MustHaveNulls && kf->NullBehaviour() == nbFilterNull) break;
+    auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+    if (MustBeCaseInsensitive && (!tk || !tk->IgnoreCase())) continue;
+    if (MustHaveNulls ? kf->NullBehaviour() == nbFilterNull : kf->NullBehaviour() == nbFilterNonNull) continue;
+    if (MustBeCaseInsensitive && !SameLocale(kf->UsedLocaleDescriptor(), Field->GetLocaleDesc())) continue;
+    if (MustSupportRangeIntervals && IsLocalizedCaseSensitiveText(kf)) continue;
+    IndexRefs.push_back(idx->Name());
+  }
+  return static_cast<std::int32_t>(IndexRefs.size());
+}
+
+std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
+                                            bool MustHaveNulls, bool MustSupportRangeIntervals,
+                                            std::vector<std::string>& IndexRefs, bool MustBeCaseSensitive) {
+  IndexRefs.clear();
+  TnxMainIndicesDescriptor* ind = Cursor() ? Indices() : nullptr;
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() < static_cast<std::int32_t>(FieldList.size())) continue;
+    if (FieldList.empty()) continue;
+    if (MustSupportRangeIntervals && IsLocalizedCaseSensitiveText(key->ckdGetKeyField(0))) continue;
+    bool fits = true;
+    for (std::size_t k = 0; k < FieldList.size() && fits; ++k) {
+      TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(static_cast<std::int32_t>(k));
+      auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
+      fits = kf->FieldNumber() == FieldList[k]->Index() &&
+             (!MustBeCaseInsensitive || (tk && tk->IgnoreCase())) &&
+             (!MustBeCaseSensitive || !tk || !tk->IgnoreCase()) &&
+             (MustHaveNulls ? kf->NullBehaviour() != nbFilterNull : kf->NullBehaviour() != nbFilterNonNull);
+    }
+    if (fits) return idx->Name();
+  }
+  return std::string();
+}
+
+void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
+  std::string sourceIndex = SourceTable->CurIndex;
+  TnxSqlAbstractCursor* mine = Cursor();
+  TnxSqlAbstractCursor* theirs = SourceTable->Cursor();
+  if (mine) mine->sbcSetOnRequestClose(nullptr);
+  if (theirs) theirs->sbcSetOnRequestClose(nullptr);
+  stpCursor = theirs;
+  stpCursorMonitor = theirs ? theirs->GetLifetimeMontior() : nullptr;
+  SourceTable->stpCursor = mine;
+  SourceTable->stpCursorMonitor = mine ? mine->GetLifetimeMontior() : nullptr;
+  SourceTable->FOwner = nullptr;
+  delete SourceTable;
+  FFieldsDescriptor = stpCursor ? stpCursor->FieldsDescriptor() : nullptr;
+  for (auto& f : FFields) f->Rebind();
+  CurIndex = "MustMatchNoIndex";
+  SetIndex(sourceIndex == nxSqlUnknownIndexName ? std::string() : sourceIndex);
+}
+
+bool TnxSqlTableProxy::HasUniqueKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, bool AcceptNulls) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return false;
+  for (std::int32_t i = 0; i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() == 0) continue;
+    if (!(idx->Dups() == idNone || (AcceptNulls && idx->Dups() == idNull))) continue;
+    bool all = true;
+    for (std::int32_t k = 0; k < key->KeyFieldCount() && all; ++k) {
+      std::int32_t fno = key->ckdGetKeyField(k)->FieldNumber();
+      all = std::any_of(FieldList.begin(), FieldList.end(), [&](TnxSqlFieldProxy* f) { return f->Index() == fno; });
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+bool TnxSqlTableProxy::HasKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, std::int32_t StopAt) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return false;
+  for (std::int32_t i = 0; i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || key->KeyFieldCount() < static_cast<std::int32_t>(FieldList.size())) continue;
+    bool fits = true;
+    for (std::int32_t k = 0; k < StopAt && k < static_cast<std::int32_t>(FieldList.size()) && fits; ++k)
+      fits = key->ckdGetKeyField(k)->FieldNumber() == FieldList[static_cast<std::size_t>(k)]->Index();
+    if (fits) return true;
+  }
+  return false;
+}
+
+bool TnxSqlTableProxy::AnyKeyRefersTo(const std::string& ColumnName, std::string& RefKey) {
+  TnxSqlFieldProxy* f = FieldByName(ColumnName);
+  if (!f) throw EnxInternalSQLException("Unknown column:" + ColumnName);
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind) return false;
+  for (std::int32_t i = 0; i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (key && key->KeyFieldCount() > 0 && key->ckdGetKeyField(0)->FieldNumber() == f->Index()) {
+      RefKey = "Index: " + idx->Name() + " - Constraint: " + idx->ConstraintName();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TnxSqlTableProxy::UniqueKeyName(const std::string& aPrefix) {
+  for (std::int32_t n = 0;; ++n) {
+    std::string name = aPrefix + std::to_string(n);
+    if (!IndexExists(name)) return name;
+  }
+}
+
+std::string TnxSqlTableProxy::IndexNameByProperty(const std::string& PropertyString, bool AcceptFailure) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i)
+    if (nxSqlSameText(ind->IndexDescriptor(i)->ConstraintName(), PropertyString))
+      return ind->IndexDescriptor(i)->Name();
+  if (AcceptFailure) return std::string();
+  throw EnxSqlProxyException(Format("No such constraint found:\"%s\"", PropertyString));
+}
+
+std::string TnxSqlTableProxy::DefaultIndex() {
+  TnxMainIndicesDescriptor* ind = Indices();
+  if (!ind || ind->DefaultIndex() < 0 || ind->DefaultIndex() >= ind->IndexCount()) return std::string();
+  return ind->IndexDescriptor(ind->DefaultIndex())->Name();
+}
+
+bool TnxSqlTableProxy::HasDefaultIndex() {
+  std::string d = DefaultIndex();
+  return !d.empty() && !nxSqlSameText(d, "Sequential Access Index");
+}
+
+void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
+  if (aIndexName == CurIndex) return;
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcSwitchToIndex(aIndexName, -1, false) : DBIERR_NOTSUPPORTED;
+  if (r != 0)
+    throw EnxSqlDatabaseProxyException(r, "Unable to set active index to \"" + aIndexName + "\" on table \"" + FName +
+                                              "\". Reason: " + nxOriginalMessageMarker());
+  CurIndex = aIndexName;
+}
+
+void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const std::vector<TVariant>& EndValues,
+                                std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit,
+                                bool IncludeHighLimit, std::int32_t PartialLength) {
+  TnxCompKeyDescriptor* key = CurrentCompKey();
+  std::int32_t segments = key ? key->KeyFieldCount() : 0;
+  std::int32_t low = std::min(segments, LowCount), high = std::min(segments, HighCount);
+  std::uint8_t* saved = FRecordBuffer;
+  FRecordBuffer = FRecordBufferOrg;
+  FInSetRange = true;
+  // Fills one bound into a key buffer; answers the number of key fields it holds (0: open).
+  auto fill = [&](const std::vector<TVariant>& aValues, std::int32_t aCount, std::vector<std::uint8_t>& aBuffer) {
+    std::int32_t n = aCount + (PartialLength > 0 ? 1 : 0);
+    n = std::min<std::int32_t>(n, static_cast<std::int32_t>(aValues.size()));
+    n = std::min(n, segments);
+    if (n <= 0) return 0;
+    FFieldsDescriptor->InitRecord(FRecordBuffer);
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+      const TVariant& v = aValues[static_cast<std::size_t>(i)];
+      FieldNC(key->ckdGetKeyField(i)->FieldNumber())->SetValue(v, true, false);
+    }
+    const TVariant& last = aValues[static_cast<std::size_t>(n - 1)];
+    if (last.IsEmpty() || (last.IsNull() && n > 1)) --n;
+    if (n > 0) std::memcpy(aBuffer.data(), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
+    return n;
+  };
+  std::int32_t n1 = 0, n2 = 0;
+  try {
+    n1 = fill(StartValues, low, KeyBuffer1);
+    n2 = fill(EndValues, high, KeyBuffer2);
+  } catch (...) {
+    FInSetRange = false;
+    FRecordBuffer = saved;
+    throw;
+  }
+  FInSetRange = false;
+  FRecordBuffer = saved;
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcRangeSet(n1 > 0 ? low : 0, PartialLength, false, n1 > 0 ? KeyBuffer1.data() : nullptr,
+                                      IncludeLowLimit, n2 > 0 ? high : 0, PartialLength, false,
+                                      n2 > 0 ? KeyBuffer2.data() : nullptr, IncludeHighLimit)
+                     : DBIERR_NOTSUPPORTED;
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+}
+
+void TnxSqlTableProxy::SetRange1(const TVariant& Value) { SetRange({Value}, {Value}, 1, 1, true, true, 0); }
+
+void TnxSqlTableProxy::ClearRange() {
+  if (TnxSqlAbstractCursor* c = Cursor()) c->sbcRangeReset();
+}
+
+// ---- Notifications and other ------------------------------------------------------------------------
+
+void TnxSqlTableProxy::SetCloseNotification(const Ref<InxRequestCloseHandler>& aRequestCloseHandler) {
+  if (TnxSqlAbstractCursor* c = Cursor())
+    c->sbcSetOnRequestClose(FDataBase && FDataBase->DestroyPrepared() ? nullptr : aRequestCloseHandler);
+}
+
+void TnxSqlTableProxy::AddDestroyNotifification(const TnxSqlNotifyEvent& OnRequestDestroy, const void* aKey) {
+  fDestroyNotification.emplace_back(aKey, OnRequestDestroy);
+}
+
+void TnxSqlTableProxy::RemoveDestroyNotifification(const void* aKey) {
+  std::erase_if(fDestroyNotification, [&](const auto& n) { return n.first == aKey; });
+}
+
+bool TnxSqlTableProxy::IsWrapper() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c && c->sacIsWrapper();
+}
+
+bool TnxSqlTableProxy::IsForceNested() {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c && c->UseNestedTransaction();
+}
+
+bool TnxSqlTableProxy::UseNonStrictAssignment() {
+  if (fUseNonstrict.empty()) {
+    fUseNonstrict = FDataBase ? FDataBase->EffectiveOption("NONSTRICTASSIGNMENT") : std::string();
+    if (fUseNonstrict.empty()) fUseNonstrict = "0";
+  }
+  return fUseNonstrict == "1";
+}
+
+}  // namespace korvi
+
+namespace korvi {
+
+// ---- Derived tables ---------------------------------------------------------------------------------
+
+std::unique_ptr<TnxSqlFieldDefList> TnxSqlTableProxy::ExtractFieldDef() {
+  auto defs = std::make_unique<TnxSqlFieldDefList>();
+  for (const auto& f : FFields)
+    defs->AddField(f->Name(), f->Description(), f->GetType(), f->GetSize(), f->GetDecimals(), 1, 1, false, dtNull,
+                   TVariant(), f->IsHidden(), f->Descriptor() ? f->Descriptor()->LocaleDescriptor() : nullptr,
+                   nullptr);
+  return defs;
+}
+
+void TnxSqlTableProxy::CopyRows(TnxSqlTableProxy* aTarget, TnxSqlRecordCopier& aCopier, bool aFirst,
+                                std::int64_t aCount, const std::function<bool()>& aKeep) {
+  // The copy runs in a transaction of its own (nested when one is active).
+  FDataBase->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  try {
+    std::int64_t copied = 0;
+    bool ok = aFirst ? First() : !NoRecord;
+    while (ok && (aCount < 0 || copied < aCount)) {
+      if (!aKeep || aKeep()) {
+        aTarget->Insert();
+        aCopier.Execute();
+        aTarget->Post(false);
+        ++copied;
+      }
+      ok = Next();
+    }
+    aTarget->EndBatchPostMode(false);
+    FDataBase->Commit();
+  } catch (...) {
+    aTarget->EndBatchPostMode(true);
+    FDataBase->AbortTransaction();
+    throw;
+  }
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin,
+                                                bool aCopyBlobs, bool aIsView) {
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(aOwner, *defs));
+  if (RecordCount <= 0) return target.release();
+  bool start;
+  if (LimitBegin > 0) {
+    start = true;
+    for (std::int64_t i = 0; i < LimitBegin && start; ++i) start = Next();
+  } else {
+    start = First();
+  }
+  if (!start) return target.release();
+  TnxSqlRecordCopier copier(aCopyBlobs, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  if (!copier.ContainsBLOBFields()) target->BeginBatchPostMode();
+  CopyRows(target.get(), copier, false, RecordCount, nullptr);
+  return target.release();
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::RenameColumns(const std::vector<std::string>& NewNameList, bool aIsView) {
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  auto renamed = std::make_unique<TnxSqlFieldDefList>();
+  for (std::int32_t i = 0; i < defs->Count(); ++i) {
+    TnxSqlFieldDefProxyRec* r = defs->GetField(i);
+    std::string name = static_cast<std::size_t>(i) < NewNameList.size() ? NewNameList[static_cast<std::size_t>(i)] : r->fdName;
+    renamed->AddField(name, r->fdDescription, r->fdType, r->fdUnits, r->fdDecimals, 1, 1, false, dtNull, TVariant(),
+                      r->fdInternalField, r->fdLocaleDesc.get(), nullptr);
+  }
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(FOwner, *renamed));
+  TnxSqlRecordCopier copier(false, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  CopyRows(target.get(), copier, true, -1, nullptr);
+  return target.release();
+}
+
+TnxSqlTableProxy* TnxSqlTableProxy::CopyUnique(TnxSqlContext* Context, TnxObject* aOwner, bool CaseSensitive,
+                                               bool aCopyBlobs, bool IgnoreComposites, bool aIsView,
+                                               bool IsPresorted) {
+  if (!IsPresorted)
+    // Sorting a table in place adds an index on its server cursor, which the server's table cursor
+    // offers; a table that cannot be sorted cannot be made unique by neighbour comparison.
+    throw EnxSqlTableProxyException(DBIERR_NOTSUPPORTED, "Sorting a table for DISTINCT is not available here");
+  std::unique_ptr<TnxSqlFieldDefList> defs = ExtractFieldDef();
+  std::unique_ptr<TnxSqlTableProxy> target(FDataBase->CreateTemporaryTableWithoutIndex(aOwner, *defs));
+  TnxSqlRecordCopier copier(aCopyBlobs, aIsView);
+  for (std::int32_t i = 0; i < FieldCount(); ++i) copier.Add(FieldNC(i), target->FieldNC(i));
+  if (!copier.ContainsBLOBFields()) target->BeginBatchPostMode();
+  std::vector<TVariant> previous;
+  bool first = true;
+  auto keep = [&]() {
+    std::vector<TVariant> row;
+    row.reserve(FFields.size());
+    for (const auto& f : FFields) row.push_back(f->IsBlob() ? TVariant::Null() : f->GetValue(false, nxtBoolean, true));
+    bool differs = first;
+    for (std::size_t i = 0; !differs && i < row.size(); ++i) {
+      const TVariant& a = previous[i];
+      const TVariant& b = row[i];
+      bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+      if (an || bn) {
+        differs = an != bn;  // two nulls are equal
+      } else if (!CaseSensitive && a.IsString() && b.IsString()) {
+        differs = !nxSqlSameText(a.AsString(), b.AsString());
+      } else {
+        differs = VarCompareValue(a, b) != vrEqual;
+      }
+    }
+    first = false;
+    previous = std::move(row);
+    return differs;
+  };
+  CopyRows(target.get(), copier, true, -1, keep);
+  return target.release();
+}
+
+std::unique_ptr<TnxIndexDescriptor> TnxSqlTableProxy::BuildIndexOnAllFields(bool CaseSensitive, bool IgnoreComposites) {
+  auto idx = TnxIndexDescriptor::CreateStandalone(GetIndexCount(), "IndexOnAllFields", 0, &TnxCompKeyDescriptor::ItemClass());
+  auto* key = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  for (const auto& f : FFields) {
+    TnxFieldType t = f->GetRealType();
+    if (t == nxtBlob || t == nxtBlobMemo || t == nxtBlobGraphic || t == nxtByteArray || t == nxtBlobWideMemo) {
+      if (IgnoreComposites) continue;
+      throw EnxSqlTableProxyException(
+          Format("Columns of large object type are not allowed in contexts where ordering is required: %s.", f->Name()));
+    }
+    bool text = t == nxtChar || t == nxtWideChar || t == nxtShortString || t == nxtNullString || t == nxtWideString;
+    TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
+    if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)) tk->SetIgnoreCase(!CaseSensitive);
+    kf->SetNullBehaviour(nbTop);
+  }
+  return idx;
+}
+
+bool TnxSqlTableProxy::IndexFitsBlockSize(TnxIndexDescriptor* anIndexDescriptor) {
+  TnxBaseKeyDescriptor* key = anIndexDescriptor->KeyDescriptor();
+  if (!key) return false;
+  bool refKey = dynamic_cast<TnxRefKeyDescriptor*>(key) != nullptr;
+  std::int64_t k = key->KeyLen();
+  auto* comp = dynamic_cast<TnxCompKeyDescriptor*>(key);
+  if (comp && comp->KeyFieldCount() > 0 && !comp->ckdGetKeyField(0)->Field() && FFieldsDescriptor) {
+    // A standalone descriptor knows no fields: measure its key against this table's fields.
+    k = (comp->KeyFieldCount() + 7) / 8;
+    for (std::int32_t i = 0; i < comp->KeyFieldCount(); ++i) {
+      std::int32_t fno = comp->ckdGetKeyField(i)->FieldNumber();
+      if (fno >= 0 && fno < FFieldsDescriptor->FieldCount()) k += FFieldsDescriptor->FieldDescriptor(fno)->Length();
+    }
+  }
+  if (k > 32) k = (k + 3) & ~std::int64_t(3);
+  std::int64_t d = 0;
+  if (!refKey) {
+    if (anIndexDescriptor->Dups() == idAll) d = 1;
+    else if (anIndexDescriptor->Dups() == idNull && key->CanContainNulls()) d = 1;
+  }
+  std::int64_t r = refKey ? 0 : 8;
+  std::int64_t estimate = std::max(32 * d + 4 * k + 60, 3 * (k + r) + 40);
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxDataDictionary* dict = c ? c->Dictionary() : nullptr;
+  if (!dict) return false;
+  TnxFileDescriptor* file = dict->FilesDescriptor()->FileDescriptor(0);
+  return estimate < static_cast<std::int64_t>(file->UsableBlockSize());
+}
+
+void TnxSqlTableProxy::CheckThatUniqueKeyDoesNotExist(const std::vector<TnxIndexFieldDef>& ColumnList) {
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter() || idx->Dups() != idNull || idx->ConstraintName().empty()) continue;
+    if (key->KeyFieldCount() != static_cast<std::int32_t>(ColumnList.size())) continue;
+    bool same = true;
+    for (std::int32_t k = 0; k < key->KeyFieldCount() && same; ++k)
+      same = key->ckdGetKeyField(k)->FieldNumber() == ColumnList[static_cast<std::size_t>(k)].ifdFieldIndex;
+    if (same) throw EnxInternalSQLException(Format("Table %s already has a unique constraint with this set of columns", FName));
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,320 @@
+// The database proxy: names, foreign-key definitions, variant lists, column definitions, CREATE
+// TABLE into dictionaries, temporary tables, the dictionary cache, other databases, transactions.
+
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
+#include "engine/sqlrun/tests/SqlTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+template <class E, class F>
+std::string MessageOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    // Engine exceptions: the text as raised, without the platform's decoration.
+    if constexpr (std::is_base_of_v<EnxBaseException, E>) return e.ProcessedErrorString();
+    else return e.what();
+  }
+  return "<no exception>";
+}
+
+TEST(SqlNames, MetaTableNamesAndPrefixes) {
+  struct Case {
+    const char* Name;
+    bool Meta;
+  } cases[] = {{"#TABLES", true}, {"#tables", true}, {"#Fields", true}, {"#CURRENT_SESSION_STATS", true},
+               {"#dummy", true},  {"##TABLES", false}, {"#", false},     {"TABLES", false},
+               {"#mytemp", false}};
+  for (const Case& c : cases) EXPECT_EQ(nxIsMetaTableName(c.Name), c.Meta) << c.Name;
+  EXPECT_TRUE(nxSqlSameNamePrefix("Orders:Items", "orders"));
+  EXPECT_TRUE(nxSqlSameNamePrefix("Orders", "Orders:Items"));
+  EXPECT_FALSE(nxSqlSameNamePrefix("orders", "Orders:Items"));  // the second form compares exactly
+  EXPECT_FALSE(nxSqlSameNamePrefix("Orders", "Orders"));
+}
+
+TEST(SqlForeignKey, HoldsColumnsAndActions) {
+  TnxSqlForeignKeyConstraint fk;
+  EXPECT_EQ(fk.UpdateAction(), raCascade);
+  EXPECT_EQ(fk.DeleteAction(), raCascade);
+  fk.AddColumn(3, nxtInt32);
+  fk.AddColumn(1, nxtNullString);
+  EXPECT_EQ(fk.ColumnCount(), 2);
+  EXPECT_TRUE(fk.ForeignColumns().empty());
+  EXPECT_EQ(fk.GetColumn(1), 1);
+  EXPECT_EQ(fk.GetColumnType(0), nxtInt32);
+  fk.AddForeignColumnName("Id");
+  EXPECT_EQ(fk.ForeignColumns().size(), 1u);
+}
+
+TEST(SqlVariantList, EntriesAppearOnFirstWrite) {
+  Ref<InxTypedVariantList> l = nxCreateTypedVariantList(3);
+  EXPECT_EQ(l->GetCount(), 3);
+  TVariant v;
+  EXPECT_NE(l->GetValue(0, v), 0u);  // no entry yet
+  EXPECT_EQ(l->GetValue(7, v), DBIERR_INVALIDPARAM);
+  TnxLocaleDescriptor* loc = reinterpret_cast<TnxLocaleDescriptor*>(&v);  // only compared, never used
+  TnxLocaleDescriptor* got = nullptr;
+  EXPECT_EQ(l->GetValue(1, got, v), 0u);
+  EXPECT_TRUE(v.IsNull());
+  EXPECT_EQ(got, nullptr);
+  l->SetValue(1, TVariant(42), loc, nxtInt32, 4);
+  EXPECT_EQ(l->GetValue(1, v), 0u);
+  EXPECT_EQ(v.AsInteger(), 42);
+  EXPECT_EQ(l->GetType(1), nxtInt32);
+  EXPECT_EQ(l->GetLocale(1), loc);
+  l->SetValueOnly(1, TVariant("x"));
+  EXPECT_EQ(l->GetType(1), nxtInt32);  // only the value changes
+  EXPECT_EQ(l->GetValueFast(1).AsString(), "x");
+  EXPECT_EQ(l->GetValuePtr(2), nullptr);
+}
+
+TEST(SqlFieldDefs, UnitsDefaultsDuplicatesAndAutoInc) {
+  TnxSqlFieldDefList d;
+  d.AddField("A", "", nxtNullString, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  EXPECT_EQ(d.GetField(0)->fdUnits, 255);
+  EXPECT_THROW(d.AddField("a", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr),
+               EnxInternalSQLException);
+  EXPECT_EQ(MessageOf<Exception>([&] {
+              d.AddField("B", "", nxtAutoInc, 0, 0, 0, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+            }),
+            "AutoInc start needs to be larger than 0");
+  EXPECT_EQ(MessageOf<Exception>([&] {
+              d.AddField("B", "", nxtAutoInc, 0, 0, 5, 0, false, dtNull, TVariant(), false, nullptr, nullptr);
+            }),
+            "AutoInc step needs to be larger than 0");
+  EXPECT_EQ(d.Count(), 1);
+  d.SetRequired("a");
+  EXPECT_TRUE(d.GetField(0)->fdRequired);
+  EXPECT_THROW(d.SetRequired("Z"), EnxInternalSQLException);
+}
+
+TEST(SqlFieldDefs, CoerceTypesOfASetOperation) {
+  TnxSqlFieldDefList a, b;
+  a.AddField("X", "", nxtInt16, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  a.AddField("S", "", nxtNullString, 10, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  b.AddField("Y", "", nxtDouble, 0, 2, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  b.AddField("T", "", nxtWideString, 30, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  a.CoerceTypes(b);
+  EXPECT_EQ(a.GetField(0)->fdType, nxtDouble);
+  EXPECT_EQ(a.GetField(0)->fdDecimals, 2);
+  EXPECT_EQ(a.GetField(1)->fdType, nxtWideString);
+  EXPECT_EQ(a.GetField(1)->fdUnits, 30);
+  TnxSqlFieldDefList c;
+  c.AddField("D", "", nxtDate, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  std::string msg = MessageOf<EnxInternalSQLException>([&] { c.CoerceTypes(b); });
+  EXPECT_NE(msg.find("Union/except/intersect error: Types"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("Fields D / Y"), std::string::npos) << msg;
+}
+
+TEST(SqlIndexFieldDef, DescriptorTypeFollowsLocaleAndFlags) {
+  EXPECT_EQ(TnxIndexFieldDef(0, false, false, 0, 0, nbTop).DescriptorTypeNeeded(), kfdtPlain);
+  EXPECT_EQ(TnxIndexFieldDef(0, false, true, 0, 2048, nbTop).DescriptorTypeNeeded(), kfdtSimpleText);
+  EXPECT_EQ(TnxIndexFieldDef(0, false, false, 0, 1029, nbTop).DescriptorTypeNeeded(), kfdtExtendedText);
+  TnxIndexFieldDef f(0, false, true, 2 | 4 | 4096 | 65536 | 131072, 0, nbTop);
+  EXPECT_TRUE(f.ifdIgnoreNonSpace && f.ifdIgnoreSymbols && f.ifdUseStringSort && f.ifdIgnoreKanaType && f.ifdIgnoreWidth);
+  EXPECT_EQ(f.DescriptorTypeNeeded(), kfdtExtendedText);
+}
+
+using SqlDatabaseProxy = SqlFixture;
+
+TEST_F(SqlDatabaseProxy, CreateTableBuildsFieldsKeysDefaultsAndChecks) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Code", "", nxtNullString, 10, 0, 1, 1, false, dtLiteral, TVariant("ABC"), false, nullptr, nullptr);
+  defs.AddField("Planted", "", nxtDateTime, 0, 0, 1, 1, false, dtDateTime, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Secret", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant::Null(), true, nullptr, nullptr);
+  defs.AddField("Other", "", nxtInt32, 0, 0, 1, 1, false, dtLiteral, TVariant::Null(), false, nullptr, nullptr);
+  // Two primary keys and two unique keys: each kind counts from 0; a key with duplicates too.
+  std::vector<std::int32_t> keys = {0, 1, 0, 0, 0, -1,  0, 1, -1, 1, 1, -1,  0, 0, 1, 1, 0, -1,
+                                    2, 0, -1, 3, 0, -1, 1, 0, -1, 1, 0, 4, 0, -1, -1};
+  Proxy->CreateTable(nullptr, "Trees", defs, keys, 0, 0, 0, "stromy", "Variable", "", "", {}, 0, 0, "", {"Positive@Id > 0", "@Other < 5"},
+                     {"PK_A", "UQ_B"}, tsPersistent, false, false, false, false, false);
+  TnxDataDictionary d;
+  ASSERT_EQ(Db->TableGetDictionary("Trees", "", &d), 0u) << LastMessage();
+  TnxFieldsDescriptor* f = d.FieldsDescriptor();
+  ASSERT_EQ(f->FieldCount(), 5);
+  EXPECT_TRUE(f->FieldDescriptor(0)->Required());
+  auto* def = dynamic_cast<TnxConstDefaultValueDescriptor*>(f->FieldDescriptor(1)->DefaultValue());
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->AsVariant().AsString(), "ABC");
+  EXPECT_NE(dynamic_cast<TnxCurrentDateTimeDefaultValueDescriptor*>(f->FieldDescriptor(2)->DefaultValue()), nullptr);
+  EXPECT_TRUE(f->FieldDescriptor(3)->NoClientAccess());
+  EXPECT_EQ(f->FieldDescriptor(4)->DefaultValue(), nullptr);  // DEFAULT NULL adds none
+  auto* rec = dynamic_cast<TnxHeapRecordDescriptor*>(d.RecordDescriptor());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->RecordEngine(), "Variable");
+  EXPECT_NE(rec->RecordCompressionDescriptor(), nullptr);
+
+  TnxMainIndicesDescriptor* ind = d.IndicesDescriptor();
+  ASSERT_NE(ind, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < ind->IndexCount(); ++i) names.push_back(ind->IndexDescriptor(i)->Name());
+  for (const char* n : {"$SQL$PRIMARYKEY$INDEX#0", "$SQL$PRIMARYKEY$INDEX#1", "$SQL$UNIQUE$INDEX#0",
+                        "$SQL$UNIQUE$INDEX#1", "$SQL$INDEX#0"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  TnxIndexDescriptor* pk0 = ind->GetDescriptorFromName("$SQL$PRIMARYKEY$INDEX#0");
+  EXPECT_EQ(pk0->ConstraintName(), "PK_A");
+  EXPECT_EQ(pk0->Desc(), "SQL generated key");
+  TnxIndexDescriptor* pk1 = ind->GetDescriptorFromName("$SQL$PRIMARYKEY$INDEX#1");
+  EXPECT_EQ(pk1->ConstraintName(), "$SQL$PRIMARYKEY$INDEX#1");  // no name given: the index name
+  EXPECT_EQ(ind->DefaultIndex(), pk1->Number());                // the last primary key is the default
+  auto* key1 = dynamic_cast<TnxCompKeyDescriptor*>(pk1->KeyDescriptor());
+  ASSERT_EQ(key1->KeyFieldCount(), 1);
+  EXPECT_FALSE(key1->ckdGetKeyField(0)->Ascend());
+  EXPECT_EQ(ind->GetDescriptorFromName("$SQL$UNIQUE$INDEX#0")->ConstraintName(), "UQ_B");
+  EXPECT_EQ(ind->GetDescriptorFromName("$SQL$INDEX#0")->Dups(), idAll);
+  EXPECT_EQ(ind->GetDescriptorFromName("$SQL$UNIQUE$INDEX#1")->Dups(), idNull);
+
+  TnxFieldsValidationsDescriptor* v = f->Validations();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->ValidationCount(), 2);
+  auto* c0 = dynamic_cast<TnxSqlCheckValidationDescriptor*>(v->ValidationDescriptor(0));
+  auto* c1 = dynamic_cast<TnxSqlCheckValidationDescriptor*>(v->ValidationDescriptor(1));
+  ASSERT_TRUE(c0 && c1);
+  EXPECT_EQ(c0->Name(), "Positive");
+  EXPECT_EQ(c0->ErrorMessage(), "CHECK CONSTRAINT \"Id > 0\" failed");
+  EXPECT_EQ(c1->Name(), "$SQL$DEFAULTCHECK1");
+}
+
+TEST_F(SqlDatabaseProxy, CreateTableRefusals) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtLiteral, TVariant("x"), false, nullptr, nullptr);
+  auto create = [&](const std::string& aName, TnxSqlFieldDefList& aDefs, std::vector<std::int32_t> aKeys) {
+    Proxy->CreateTable(nullptr, aName, aDefs, aKeys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
+                       false, false, false, false, false);
+  };
+  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { create("T", defs, {-1}); }),
+            "Type mismatch in DEFAULT expression for field \"N\"");
+  TnxSqlFieldDefList blob;
+  blob.AddField("B", "", nxtBlob, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  EXPECT_EQ(MessageOf<EnxSqlTableProxyException>([&] { create("T", blob, {0, 1, -1, 0, 0, -1, -1}); }),
+            "Columns of large object type are not allowed in contexts where ordering is required: B.");
+  TnxSqlFieldDefList ok;
+  ok.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  EXPECT_THROW(create("", ok, {-1}), EnxInternalSQLException);
+  EXPECT_EQ(MessageOf<EnxSqlProxyException>([&] { create("#TABLES", ok, {-1}); }), "\"#TABLES\" is a reserved table name");
+  create("T", ok, {-1});
+  std::string msg = MessageOf<EnxSqlDatabaseProxyException>([&] { create("T", ok, {-1}); });
+  EXPECT_NE(msg.find("(Tablename: T)"), std::string::npos) << msg;
+  EXPECT_THROW(Proxy->CreateTable(nullptr, "U", ok, {-1}, 0, 0, 0, "", "", "", "", {}, 123456, 0, "", {}, {},
+                                  tsPersistent, false, false, false, false, false),
+               EnxInternalSQLException);
+}
+
+TEST_F(SqlDatabaseProxy, TemporaryTablesLiveInTheProxy) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "#t", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false, false,
+                     false, false, false);
+  EXPECT_EQ(MessageOf<EnxSqlProxyException>([&] {
+              Proxy->CreateTable(nullptr, "#T", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
+                                 false, false, false, false, false);
+            }),
+            "Temporary table \"#T\" already exists");
+  EXPECT_TRUE(Proxy->TableExists("#t", ""));
+  EXPECT_TRUE(Proxy->TableExists("#FIELDS", ""));
+  EXPECT_FALSE(Proxy->TableExists("#other", ""));
+  {
+    std::unique_ptr<TnxSqlTableProxy> a(Proxy->TableByName(nullptr, "", "#T", "x", somReadOnly, true, ""));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsTemp());
+    EXPECT_EQ(a->Alias(), "x");
+    EXPECT_EQ(a->OpenMode(), somWriteShared);
+  }
+  EXPECT_EQ(Proxy->TableByName(nullptr, "", "#nothing", "", somReadOnly, true, ""), nullptr);
+  EXPECT_EQ(Proxy->DeleteTableEx("#t"), 0u);
+  EXPECT_EQ(Proxy->DeleteTableEx("#t"), DBIERR_NOSUCHTABLE);
+  EXPECT_EQ(Proxy->TempTableCount(), 0);
+}
+
+TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
+  MakeTrees();
+  EXPECT_TRUE(Proxy->TableExists("TREES", ""));
+  EXPECT_FALSE(Proxy->TableExists("Hedges", ""));
+  EXPECT_EQ(Proxy->TableByName(nullptr, "", "Hedges", "", somReadOnly, false, ""), nullptr);
+  std::string msg = MessageOf<EnxSqlDatabaseProxyException>(
+      [&] { delete Proxy->TableByName(nullptr, "", "Hedges", "", somReadOnly, true, ""); });
+  EXPECT_NE(msg.find("Unable to open cursor on table \"Hedges\". Reason: Table does not exist."), std::string::npos)
+      << msg;
+  auto t = Open("trees", somReadOnly);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Name(), "trees");  // the name as given: it differs from the table's only in case
+  EXPECT_TRUE(t->IsReadOnly());
+  EXPECT_EQ(Proxy->DeleteTableEx("Nothing"), DBIERR_NOSUCHTABLE);
+}
+
+TEST_F(SqlDatabaseProxy, DictionaryCacheIsCountedAndIgnoresCase) {
+  MakeTrees();
+  EXPECT_EQ(Proxy->GetDictionary("Trees"), nullptr);  // no cache without a user
+  Proxy->AddRefDictCache();
+  Proxy->AddRefDictCache();
+  TnxDataDictionary* a = Proxy->GetDictionary("Trees");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Proxy->GetDictionary("TREES"), a);
+  EXPECT_EQ(Proxy->GetDictionary("Missing"), nullptr);
+  EXPECT_EQ(Proxy->GetDictionary("Missing"), nullptr);
+  EXPECT_EQ(a->FieldsDescriptor()->FieldCount(), 3);
+  Proxy->ReleaseDictCache();
+  EXPECT_EQ(Proxy->GetDictionary("trees"), a);  // still one user
+  Proxy->ReleaseDictCache();
+  EXPECT_EQ(Proxy->DictCacheUseCount(), 0);
+  EXPECT_EQ(Proxy->GetDictionary("trees"), nullptr);
+
+  TnxSqlDictionaryCache cache(Db);
+  EXPECT_EQ(cache.GetDictionary("Missing"), nullptr);
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+TEST_F(SqlDatabaseProxy, OtherDatabasesByAliasOnly) {
+  EXPECT_EQ(Proxy->GetDatabase(""), Proxy);
+  TTempFolder other;
+  ASSERT_EQ(Session->AliasAdd("Druha", other.Path, false), 0u) << LastMessage();
+  TnxSqlDatabaseProxy* second = Proxy->GetDatabase("druha");
+  ASSERT_NE(second, Proxy);
+  EXPECT_TRUE(second->IsSecondary());
+  EXPECT_EQ(Proxy->GetDatabase("DRUHA"), second);
+  EXPECT_EQ(second->GetDatabase("Druha"), second);
+  // A folder path is not an alias: a statement cannot reach folders of the server through it.
+  EXPECT_THROW(Proxy->GetDatabase(other.Path), EnxSqlDatabaseProxyException);
+  EXPECT_THROW(Proxy->GetDatabase("Nikde"), EnxSqlDatabaseProxyException);
+  // An engine embedded in the user's own process may open folders by path.
+  Proxy->SetAllowFolderPaths(true);
+  TnxSqlDatabaseProxy* byPath = Proxy->GetDatabase(other.Path);
+  EXPECT_TRUE(byPath->IsSecondary());
+  Proxy->CleanUp();
+}
+
+TEST_F(SqlDatabaseProxy, ReleaseOfNilAndUserAndAutoInc) {
+  TnxSqlDatabaseProxy* none = nullptr;
+  nxSqlReleaseDatabaseProxy(none);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(Proxy->User(), "zahradnik");
+  EXPECT_TRUE(Proxy->LastAutoincValue().IsNull());
+  Proxy->SetLastAutoInc(7);
+  EXPECT_EQ(Proxy->LastAutoincValue().AsInteger(), 7);
+  EXPECT_EQ(Proxy->FormatSettings().DecimalSeparator, ".");
+  EXPECT_EQ(Proxy->FormatSettings().ShortDateFormat, "yyyy-mm-dd");
+}
+
+TEST_F(SqlDatabaseProxy, SnapshotRefusesOrdinaryTables) {
+  MakeTrees();
+  auto t = Open("Trees");
+  ASSERT_EQ(Proxy->StartTransaction(true, false, false), 0u) << LastMessage();
+  EXPECT_EQ(Proxy->StartTransaction({t.get()}, true, false, false, false), DBIERR_TABLEREADONLY);
+  EXPECT_THROW(Proxy->StartTransaction({t.get()}, false, false, false, false), EnxSqlDatabaseProxyException);
+  Proxy->AbortTransaction();
+  ASSERT_EQ(Proxy->StartTransaction({t.get()}, true, false, false, true), 0u) << LastMessage();
+  Proxy->Commit();
+  EXPECT_THROW(Proxy->Commit(), EnxSqlDatabaseProxyException);
+  Proxy->AbortTransaction();  // nothing active: nothing to do
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+// The table proxy and its field proxies over a table of the test engine: reading, posting with
+// batches, BLOB columns, read-only tables, indices and ranges, record copiers.
+
+#include <cstring>
+
+#include "engine/sqlrun/tests/SqlTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+using SqlTableProxy = SqlFixture;
+
+std::vector<std::int32_t> Ids(TnxSqlTableProxy& t) {
+  std::vector<std::int32_t> v;
+  for (bool ok = t.First(); ok; ok = t.Next()) v.push_back(t.FieldC(0)->GetValue().AsInteger());
+  return v;
+}
+
+TEST_F(SqlTableProxy, PostReadUpdateDelete) {
+  MakeTrees();
+  auto t = Open("Trees");
+  Start();
+  Insert(*t, 1, "Lipa");
+  Insert(*t, 2, "Dub");
+  Insert(*t, 3, "");
+  Commit();
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(t->GetRecordCount(), 3u);
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldByName("NAME")->GetValue().AsString(), "Lipa");
+  std::int64_t id1 = t->GetCurrentRecordID();
+  EXPECT_NE(id1, 0);
+  ASSERT_TRUE(t->Next());
+  ASSERT_TRUE(t->Next());
+  EXPECT_TRUE(t->FieldC(1)->IsNull());
+  EXPECT_TRUE(t->FieldC(1)->GetValue().IsNull());
+  EXPECT_FALSE(t->Next());
+  EXPECT_EQ(t->GetCurrentRecordID(), 0);  // no current record after the end
+  t->GetRecordByIDDirect(id1);
+  EXPECT_EQ(t->FieldC(0)->GetValue().AsInteger(), 1);
+
+  Start();
+  ASSERT_TRUE(t->First());
+  t->FieldC(1)->SetValue(TVariant("Javor"), false, false);
+  EXPECT_EQ(t->Update(), 0u);
+  ASSERT_TRUE(t->Next());
+  EXPECT_EQ(t->Delete(), 0u);
+  Commit();
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{1, 3}));
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(1)->GetValue().AsString(), "Javor");
+  ASSERT_TRUE(t->Last());
+  EXPECT_EQ(t->FieldC(0)->GetValue().AsInteger(), 3);
+  Start();
+  t->Empty();
+  Commit();
+  EXPECT_FALSE(t->First());
+}
+
+TEST_F(SqlTableProxy, FieldsTypesAndRanges) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Nr", "", nxtAutoInc, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Hidden", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), true, nullptr, nullptr);
+  defs.AddField("Code", "", nxtNullString, 8, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Price", "", nxtCurrency, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Items", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Items");
+  EXPECT_EQ(t->FieldC(0)->GetType(), nxtWord32);
+  EXPECT_EQ(t->FieldC(0)->GetRealType(), nxtAutoInc);
+  EXPECT_TRUE(t->FieldC(1)->IsHidden());
+  EXPECT_EQ(t->VisibleFieldCount(), 3);
+  EXPECT_EQ(t->FirstVisibleField(), t->FieldC(0));
+  EXPECT_THROW(t->FieldC(-1), ERangeError);
+  EXPECT_THROW(t->FieldC(4), ERangeError);
+  EXPECT_EQ(t->FieldByName("missing"), nullptr);
+  EXPECT_EQ(t->FieldC(2)->GetHashBufferSize(), t->FieldC(2)->GetPhysicalSize() * 8);
+  EXPECT_EQ(t->FieldC(3)->GetHashBufferSize(), t->FieldC(3)->GetPhysicalSize() * 4);
+  t->Insert();
+  // A text that does not fit is cut only when truncation is asked for.
+  EXPECT_THROW(t->FieldC(2)->SetValue(TVariant("ABCDEFGHIJKL"), false, false), EnxInternalSQLException);
+  try {
+    t->FieldC(2)->SetValue(TVariant("ABCDEFGHIJKL"), false, false);
+  } catch (const EnxInternalSQLException& e) {
+    EXPECT_NE(e.ProcessedErrorString().find(" [Field: Code]"), std::string::npos) << e.ProcessedErrorString();
+  }
+  EXPECT_TRUE(t->FieldC(2)->SetValue(TVariant("ABCDEFGHIJKL"), true, false));
+  EXPECT_EQ(t->FieldC(2)->GetValue().AsString(), "ABCDEFGH");
+  EXPECT_TRUE(t->FieldC(3)->SetValue(TVariant(12.5), false, false));
+  EXPECT_DOUBLE_EQ(t->FieldC(3)->GetValue().AsDouble(), 12.5);
+  EXPECT_FALSE(t->FieldC(3)->SetValue(TVariant::Null(), false, false));
+  EXPECT_TRUE(t->FieldC(3)->IsNull());
+  EXPECT_EQ(t->IndexName(0), t->IndexName(0));
+  EXPECT_EQ(t->IndexName(99), "$$$UnKnOwN$$$");
+}
+
+TEST_F(SqlTableProxy, ReadOnlyTablesRefuseWritesOutsideRanges) {
+  MakeTrees();
+  auto t = Open("Trees", somReadOnly);
+  ASSERT_TRUE(t->IsReadOnly());
+  t->Insert();
+  try {
+    t->FieldC(1)->SetValue(TVariant("x"), false, false);
+    ADD_FAILURE() << "no refusal";
+  } catch (const EnxInternalSQLException& e) {
+    EXPECT_EQ(e.ProcessedErrorString(), "The value of column Trees.Name cannot be modified in this context");
+  }
+  // Another buffer swapped in (a row being built elsewhere) may be written.
+  std::vector<std::uint8_t> other(static_cast<std::size_t>(t->RecordLen()) + 4, 0);
+  std::uint8_t* old = t->SwapRecordBuffer(other.data());
+  EXPECT_TRUE(t->FieldC(1)->SetValue(TVariant("x"), false, false));
+  t->SwapRecordBuffer(old);
+  // A range fills its key buffers through the fields: allowed.
+  t->SetIndex("$SQL$PRIMARYKEY$INDEX#0");
+  t->SetRange1(TVariant(5));
+  EXPECT_EQ(CursorOf(*t)->RangeLowFields, 1);
+  EXPECT_EQ(CursorOf(*t)->RangeHighFields, 1);
+}
+
+TEST_F(SqlTableProxy, RangesDropEmptyAndTrailingNullBounds) {
+  MakeTrees();
+  auto t = Open("Trees");
+  t->SetIndex("$SQL$PRIMARYKEY$INDEX#0");
+  TSqlTestCursor* c = CursorOf(*t);
+  t->SetRange1(TVariant::Null());  // one null value is still a one-field key
+  EXPECT_EQ(c->RangeLowFields, 1);
+  t->SetRange1(TVariant());  // empty: both bounds open
+  EXPECT_EQ(c->RangeLowFields, -1);
+  EXPECT_EQ(c->RangeHighFields, -1);
+  t->SetRange({TVariant(1)}, {}, 1, 0, true, true, 0);
+  EXPECT_EQ(c->RangeLowFields, 1);
+  EXPECT_EQ(c->RangeHighFields, -1);
+  c->RangeSetResult = 9997;
+  EXPECT_THROW(t->SetRange1(TVariant(1)), EnxSqlTableProxyException);
+}
+
+TEST_F(SqlTableProxy, IndicesAndSetIndex) {
+  MakeTrees();
+  auto t = Open("Trees");
+  TSqlTestCursor* c = CursorOf(*t);
+  EXPECT_EQ(t->CurrentIndexName(), "$$$UnKnOwN$$$");
+  EXPECT_EQ(t->DefaultIndex(), "$SQL$PRIMARYKEY$INDEX#0");
+  EXPECT_TRUE(t->HasDefaultIndex());
+  EXPECT_TRUE(t->IndexExists("$sql$primarykey$index#0"));
+  EXPECT_EQ(t->GetIndexIndex("$SQL$PRIMARYKEY$INDEX#0"), 1);  // after the sequential access index
+  t->SetIndex("$SQL$PRIMARYKEY$INDEX#0");
+  EXPECT_EQ(c->Switches, 1);
+  t->SetIndex("$SQL$PRIMARYKEY$INDEX#0");  // the same name: the cursor is not touched
+  EXPECT_EQ(c->Switches, 1);
+  EXPECT_EQ(t->GetSegments(), 1);
+  try {
+    t->SetIndex("Nope");
+    ADD_FAILURE() << "no refusal";
+  } catch (const EnxSqlDatabaseProxyException& e) {
+    EXPECT_EQ(e.ProcessedErrorString(),
+              "Unable to set active index to \"Nope\" on table \"Trees\". Reason: Index does not exist.");
+  }
+  TnxIndexDups dups;
+  std::string constraint;
+  std::vector<TnxSqlIndexSegmentInfo> segs;
+  std::int32_t n = 0;
+  bool filtered = true;
+  t->GetIndexProperties("$SQL$PRIMARYKEY$INDEX#0", dups, constraint, segs, n, filtered);
+  EXPECT_EQ(dups, idNone);
+  EXPECT_EQ(constraint, "$SQL$PRIMARYKEY$INDEX#0");
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(segs[0].FieldNo, 0);
+  EXPECT_FALSE(filtered);
+  EXPECT_TRUE(t->HasUniqueKeyOn({t->FieldC(0), t->FieldC(1)}, false));
+  EXPECT_FALSE(t->HasUniqueKeyOn({t->FieldC(1)}, false));
+  EXPECT_TRUE(t->HasKeyOn({t->FieldC(0)}, 1));
+  std::string ref;
+  EXPECT_TRUE(t->AnyKeyRefersTo("id", ref));
+  EXPECT_EQ(ref, "Index: $SQL$PRIMARYKEY$INDEX#0 - Constraint: $SQL$PRIMARYKEY$INDEX#0");
+  EXPECT_FALSE(t->AnyKeyRefersTo("Name", ref));
+  EXPECT_THROW(t->AnyKeyRefersTo("Nothing", ref), EnxInternalSQLException);
+  EXPECT_EQ(t->UniqueKeyName("$SQL$PRIMARYKEY$INDEX#"), "$SQL$PRIMARYKEY$INDEX#1");
+  EXPECT_EQ(t->IndexNameByProperty("$sql$primarykey$index#0", false), "$SQL$PRIMARYKEY$INDEX#0");
+  EXPECT_EQ(t->IndexNameByProperty("none", true), "");
+  EXPECT_THROW(t->IndexNameByProperty("none", false), EnxSqlProxyException);
+}
+
+TEST_F(SqlTableProxy, BatchPostsGoInFiveHundredTwelves) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Many", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Many");
+  TSqlTestCursor* c = CursorOf(*t);
+  Start();
+  t->BeginBatchPostMode();
+  for (int i = 0; i < 512; ++i) {
+    t->Insert();
+    t->FieldC(0)->SetValue(TVariant(i), false, false);
+    EXPECT_EQ(t->Post(false), 0u);
+  }
+  EXPECT_TRUE(c->BatchSizes.empty());  // nothing is sent before the 513th record
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(512), false, false);
+  t->Post(false);
+  ASSERT_EQ(c->BatchSizes.size(), 1u);
+  EXPECT_EQ(c->BatchSizes[0], 512u);
+  for (int i = 513; i < 520; ++i) {
+    t->Insert();
+    t->FieldC(0)->SetValue(TVariant(i), false, false);
+    t->Post(false);
+  }
+  t->EndBatchPostMode(false);
+  ASSERT_EQ(c->BatchSizes.size(), 2u);
+  EXPECT_EQ(c->BatchSizes[1], 8u);  // the second batch holds only its own records
+  // A cancelled batch drops what was not sent.
+  t->BeginBatchPostMode();
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(999), false, false);
+  t->Post(false);
+  t->EndBatchPostMode(true);
+  Commit();
+  std::vector<std::int32_t> ids = Ids(*t);
+  ASSERT_EQ(ids.size(), 520u);
+  for (int i = 0; i < 520; ++i) EXPECT_EQ(ids[static_cast<std::size_t>(i)], i);
+}
+
+TEST_F(SqlTableProxy, BlobColumnsPostOneByOneAndDeleteOnNull) {
+  MakeTrees();
+  auto t = Open("Trees");
+  TSqlTestCursor* c = CursorOf(*t);
+  Start();
+  t->BeginBatchPostMode();  // a BLOB column: no batch
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(1), false, false);
+  EXPECT_TRUE(t->FieldC(2)->SetValue(TVariant("Strom u cesty, č. 5"), false, false));
+  std::int64_t blob = t->FieldC(2)->GetBLOBNo();
+  EXPECT_NE(blob, 0);
+  EXPECT_EQ(t->Post(false), 0u);
+  t->EndBatchPostMode(false);
+  EXPECT_TRUE(c->BatchSizes.empty());
+  Commit();
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(2)->GetValue().AsString(), "Strom u cesty, č. 5");
+  Start();
+  // A shorter text truncates the BLOB; an empty text deletes it.
+  t->FieldC(2)->SetValue(TVariant("Lipa"), false, false);
+  EXPECT_EQ(t->FieldC(2)->GetBLOBNo(), blob);
+  EXPECT_EQ(t->FieldC(2)->GetValue().AsString(), "Lipa");
+  EXPECT_FALSE(t->FieldC(2)->SetValue(TVariant(""), false, false) && !t->FieldC(2)->IsNull());
+  EXPECT_TRUE(t->FieldC(2)->IsNull());
+  EXPECT_EQ(t->FieldC(2)->GetBLOBNo(), 0);
+  t->FieldC(2)->SetValue(TVariant("znovu"), false, false);
+  EXPECT_FALSE(t->FieldC(2)->SetValue(TVariant::Null(), false, false));
+  EXPECT_TRUE(t->FieldC(2)->IsNull());
+  Commit();
+  // A BLOB that cannot be read fails the statement instead of reading as empty.
+  Start();
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(2), false, false);
+  t->FieldC(2)->SetValue(TVariant("x"), false, false);
+  c->FailLengthOf.insert(t->FieldC(2)->GetBLOBNo());
+  EXPECT_THROW(t->FieldC(2)->GetValue(), EnxSqlFieldProxyException);
+  EXPECT_THROW(t->FieldC(2)->SetValue(TVariant("longer"), false, false), EnxSqlFieldProxyException);
+  Db->TransactionRollback();
+}
+
+TEST_F(SqlTableProxy, BlobWriteOutsideATransactionFails) {
+  MakeTrees();
+  auto t = Open("Trees");
+  t->Insert();
+  // The cursor refuses to make a BLOB without a transaction: the field stays as it was.
+  EXPECT_THROW(t->FieldC(2)->SetValue(TVariant("text"), false, false), EnxSqlFieldProxyException);
+  EXPECT_TRUE(t->FieldC(2)->IsNull());
+}
+
+TEST_F(SqlTableProxy, IterateWithAndWithoutCopy) {
+  MakeTrees();
+  auto t = Open("Trees");
+  Start();
+  for (int i = 1; i <= 4; ++i) Insert(*t, i, "n" + std::to_string(i));
+  Commit();
+  std::vector<std::int32_t> seen;
+  t->Iterate([&](TnxSqlTableProxy* aT, void*) {
+    seen.push_back(aT->FieldC(0)->GetValue().AsInteger());
+    return seen.size() < 3;
+  }, nullptr, false, true);
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_TRUE(t->IsNoRecord());
+  std::uint8_t* own = t->RecordBuffer();
+  CursorOf(*t)->CopyIntoCaller = false;
+  seen.clear();
+  t->Iterate([&](TnxSqlTableProxy* aT, void*) {
+    seen.push_back(aT->FieldC(0)->GetValue().AsInteger());
+    return true;
+  }, nullptr, true, false);
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{4, 3, 2, 1}));
+  EXPECT_EQ(t->RecordBuffer(), own);  // the proxy's buffer is back
+}
+
+TEST_F(SqlTableProxy, DestroyNotificationsAndDuplicate) {
+  MakeTrees();
+  int calls = 0;
+  {
+    auto t = Open("Trees");
+    int key1 = 0, key2 = 0;
+    t->AddDestroyNotifification([&](TnxObject* s) { calls += s == t.get() ? 1 : 100; }, &key1);
+    t->AddDestroyNotifification([&](TnxObject*) { calls += 1000; }, &key2);
+    t->RemoveDestroyNotifification(&key2);
+    std::unique_ptr<TnxSqlTableProxy> d(t->Duplicate(nullptr));
+    EXPECT_TRUE(d->IsTemp());
+    EXPECT_EQ(d->Name(), "Trees");
+    EXPECT_EQ(d->Alias(), "t");
+  }
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SqlTableProxy, RecordCopierMovesWholeRecordsOnlyForTheSameLayout) {
+  MakeTrees(false, "A");
+  MakeTrees(false, "B");
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt64, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Name", "", nxtNullString, 20, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "C", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto a = Open("A");
+  auto b = Open("B");
+  auto c = Open("C");
+  Start();
+  a->Insert();
+  a->FieldC(0)->SetValue(TVariant(7), false, false);
+  a->FieldC(1)->SetValue(TVariant("Buk"), false, false);
+  a->FieldC(2)->SetValue(TVariant("poznámka"), false, false);
+  a->Post(false);
+  {
+    // Same layout, no BLOB column: whole records.
+    TnxSqlRecordCopier all(false, false);
+    all.Add(a->FieldC(0), b->FieldC(0));
+    all.Add(a->FieldC(1), b->FieldC(1));
+    b->Insert();
+    all.Execute();
+    EXPECT_EQ(b->FieldC(0)->GetValue().AsInteger(), 7);
+    EXPECT_EQ(b->FieldC(1)->GetValue().AsString(), "Buk");
+    EXPECT_FALSE(all.WholeRecord());  // not every column: one copier per column
+  }
+  {
+    TnxSqlRecordCopier conv(true, false);
+    conv.Add(a->FieldC(0), c->FieldC(0));  // Int32 into Int64: through the field mapper
+    conv.Add(a->FieldC(1), c->FieldC(1));  // a longer text column
+    c->Insert();
+    conv.Execute();
+    EXPECT_FALSE(conv.WholeRecord());
+    EXPECT_EQ(c->FieldC(0)->GetValue().AsInt64(), 7);
+    EXPECT_EQ(c->FieldC(1)->GetValue().AsString(), "Buk");
+    a->FieldC(1)->SetValue(TVariant::Null(), false, false);
+    conv.Execute();
+    EXPECT_TRUE(c->FieldC(1)->IsNull());
+  }
+  {
+    // BLOBs copied: the target gets a BLOB of its own with the same text.
+    TnxSqlRecordCopier blobs(true, false);
+    blobs.Add(a->FieldC(2), b->FieldC(2));
+    b->Insert();
+    blobs.Execute();
+    EXPECT_TRUE(blobs.ContainsBLOBFields());
+    EXPECT_EQ(b->FieldC(2)->GetValue().AsString(), "poznámka");
+    b->FieldC(2)->SetValue(TVariant("jiná"), false, false);  // the copy is a BLOB of B's own
+    EXPECT_EQ(a->FieldC(2)->GetValue().AsString(), "poznámka");
+  }
+  Db->TransactionRollback();
+}
+
+TEST_F(SqlTableProxy, RecordCopierWholeRecordBetweenIdenticalTables) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Size", "", nxtDouble, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  for (const char* n : {"P", "Q"})
+    Proxy->CreateTable(nullptr, n, defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                       false, false, false, false);
+  auto p = Open("P");
+  auto q = Open("Q");
+  p->Insert();
+  p->FieldC(0)->SetValue(TVariant(3), false, false);
+  p->FieldC(1)->SetValue(TVariant(2.5), false, false);
+  TnxSqlRecordCopier all(false, false);
+  all.Add(p->FieldC(0), q->FieldC(0));
+  all.Add(p->FieldC(1), q->FieldC(1));
+  q->Insert();
+  all.Execute();
+  EXPECT_TRUE(all.WholeRecord());
+  EXPECT_EQ(std::memcmp(p->RecordBuffer(), q->RecordBuffer(), static_cast<std::size_t>(p->RecordLen())), 0);
+  TnxSqlRecordCopier partial(false, false);
+  partial.Add(p->FieldC(1), q->FieldC(1));
+  partial.Execute();
+  EXPECT_FALSE(partial.WholeRecord());
+}
+
+}  // namespace

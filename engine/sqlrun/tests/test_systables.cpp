@@ -1,0 +1,257 @@
+// The system tables over the data dictionaries: rows list exactly what the dictionaries hold.
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdRefIntegrityDescriptors.h"
+#include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/sqlrun/nxsqlSysTables.h"
+#include "engine/sqlrun/tests/SqlTestKit.h"
+
+#include <map>
+#include <set>
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+using SqlSystemTables = SqlFixture;
+
+std::vector<std::vector<std::string>> AllRows(TnxSqlTableProxy& t, std::vector<std::string> aCols) {
+  std::vector<std::vector<std::string>> rows;
+  for (bool ok = t.First(); ok; ok = t.Next()) {
+    std::vector<std::string> r;
+    for (const std::string& c : aCols) {
+      TnxSqlFieldProxy* f = t.FieldByName(c);
+      if (!f) throw std::runtime_error("no column " + c);
+      r.push_back(f->IsNull() ? "<null>" : VarToStr(f->GetValue()));
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::unique_ptr<TnxSqlTableProxy> OpenSys(TnxSqlDatabaseProxy* p, const std::string& n) {
+  return std::unique_ptr<TnxSqlTableProxy>(p->TableByName(nullptr, "", n, "", somReadOnly, true, ""));
+}
+
+TEST_F(SqlSystemTables, MetaAndDummy) {
+  auto meta = OpenSys(Proxy, "#meta");
+  ASSERT_NE(meta, nullptr);
+  EXPECT_TRUE(meta->IsMetaTable());
+  auto rows = AllRows(*meta, {"METATABLE_INDEX", "METATABLE_NAME", "METATABLE_DESCRIPTION"});
+  ASSERT_EQ(rows.size(), 27u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"0", "#META", "This table"}));
+  EXPECT_EQ(rows[26], (std::vector<std::string>{"26", "#CURRENT_SESSION_STATS", "Current Session Statistics"}));
+  auto dummy = OpenSys(Proxy, "#Dummy");
+  auto d = AllRows(*dummy, {"#DUMMY"});
+  EXPECT_EQ(d, (std::vector<std::vector<std::string>>{{"<null>"}}));
+  EXPECT_THROW(dummy->GetRecordByID(0, nxltNoLock), EnxInternalSQLException);
+  EXPECT_THROW(dummy->Iterate([](TnxSqlTableProxy*, void*) { return true; }, nullptr, true, false),
+               EnxSqlTableProxyException);
+  EXPECT_THROW(dummy->FieldC(0)->SetValue(TVariant(true), false, false), EnxInternalSQLException);
+  // "#TABLE" is no system table: it is looked for among the temporary tables.
+  EXPECT_EQ(Proxy->TableByName(nullptr, "", "#TABLE", "", somReadOnly, true, ""), nullptr);
+}
+
+TEST_F(SqlSystemTables, TablesFieldsIndicesAndFilesFollowTheDictionaries) {
+  MakeTrees(true, "Trees");
+  MakeTrees(false, "Hedges");
+  // A table the engine keeps for itself is listed nowhere.
+  TnxSqlFieldDefList hidden;
+  hidden.AddField("X", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Routines$SQL$Store", hidden, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {},
+                     tsPersistent, false, false, false, false, false);
+  {
+    auto t = Open("Trees");
+    Start();
+    Insert(*t, 1, "Dub");
+    Insert(*t, 2, "Buk");
+    Commit();
+  }
+  auto tables = OpenSys(Proxy, "#TABLES");
+  auto trows = AllRows(*tables, {"TABLE_NAME", "COLUMNS", "INDICES", "TABLE_TYPE", "RECORD_COUNT", "RECORD_ENGINE",
+                                 "BLOCK_SIZE", "AUTOINC_ENGINE"});
+  std::map<std::string, std::vector<std::string>> byName;
+  for (auto& r : trows) byName[r[0]] = r;
+  ASSERT_EQ(byName.size(), 2u);
+  EXPECT_EQ(byName["Trees"], (std::vector<std::string>{"Trees", "3", "2", "BASE TABLE", "2", "Static", "4096", "<null>"}));
+  EXPECT_EQ(byName["Hedges"][2], "1");  // the sequential access index only
+
+  auto fields = OpenSys(Proxy, "#FIELDS");
+  auto frows = AllRows(*fields, {"TABLE_NAME", "FIELD_INDEX", "FIELD_NAME", "FIELD_TYPE_SQL", "FIELD_UNITS",
+                                 "FIELD_REQUIRED", "LOCALE_DEFINED_AT"});
+  // Exactly the fields the dictionaries hold, table by table.
+  std::vector<std::vector<std::string>> expected;
+  TStringList names;
+  ASSERT_EQ(Db->TableGetList(names), 0u);
+  for (int i = 0; i < names.Count(); ++i) {
+    if (names.Strings(i).find("$SQL$") != std::string::npos) continue;
+    TnxDataDictionary d;
+    ASSERT_EQ(Db->TableGetDictionary(names.Strings(i), "", &d), 0u);
+    for (int f = 0; f < d.FieldsDescriptor()->FieldCount(); ++f) {
+      TnxFieldDescriptor* fd = d.FieldsDescriptor()->FieldDescriptor(f);
+      expected.push_back({names.Strings(i), std::to_string(f), fd->Name(), "", std::to_string(fd->Units()),
+                          fd->Required() ? "True" : "False", "TABLE"});
+    }
+  }
+  ASSERT_EQ(frows.size(), expected.size());
+  for (std::size_t i = 0; i < frows.size(); ++i) {
+    expected[i][3] = frows[i][3];
+    EXPECT_EQ(frows[i], expected[i]) << i;
+  }
+  EXPECT_EQ(frows[1][3], "CHARACTER VARYING");  // Name: a null string with no decimals
+
+  auto indices = OpenSys(Proxy, "#indexes");
+  auto irows = AllRows(*indices, {"TABLE_NAME", "INDEX_NAME", "INDEX_ALLOWSDUPS", "INDEX_ISDEFAULT", "CONSTRAINT_NAME"});
+  std::vector<std::string> pk;
+  for (auto& r : irows)
+    if (r[1] == "$SQL$PRIMARYKEY$INDEX#0") pk = r;
+  EXPECT_EQ(pk, (std::vector<std::string>{"Trees", "$SQL$PRIMARYKEY$INDEX#0", "NO", "True", "$SQL$PRIMARYKEY$INDEX#0"}));
+
+  auto segs = OpenSys(Proxy, "#INDEXFIELDS");
+  auto srows = AllRows(*segs, {"TABLE_NAME", "INDEX_NAME", "SEGMENT_INDEX", "SEGMENT_FIELD", "SEGMENT_ASCENDING",
+                               "SEGMENT_NULLBEHAVIOR"});
+  EXPECT_EQ(srows, (std::vector<std::vector<std::string>>{
+                       {"Trees", "$SQL$PRIMARYKEY$INDEX#0", "0", "Id", "True", "NULLS AT TOP"}}));
+
+  auto files = OpenSys(Proxy, "#FILES");
+  auto filerows = AllRows(*files, {"TABLE_NAME", "FILE_INDEX", "FILE_EXTENSION"});
+  ASSERT_FALSE(filerows.empty());
+  EXPECT_EQ(filerows[0][2], "nx1");  // the main file: the engine's table extension
+}
+
+TEST_F(SqlSystemTables, IterationCachesAndTheTableFilterLimits) {
+  MakeTrees(true, "Trees");
+  MakeTrees(false, "Hedges");
+  auto t = OpenSys(Proxy, "#TABLES");
+  auto* dic = dynamic_cast<TnxSqlDicTable*>(t.get());
+  ASSERT_NE(dic, nullptr);
+  std::vector<std::string> seen;
+  Start();
+  t->Iterate([&](TnxSqlTableProxy* x, void*) {
+    seen.push_back(x->FieldByName("TABLE_NAME")->GetValue().AsString());
+    return true;
+  }, nullptr, false, true);
+  Commit();
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(dic->Cached());  // without a filter the rows were copied once
+  EXPECT_EQ(t->GetRecordCount(), 2u);
+
+  auto f = OpenSys(Proxy, "#FIELDS");
+  auto* fd = dynamic_cast<TnxSqlDicTable*>(f.get());
+  fd->SetTableFilter("hedges");
+  std::set<std::string> tablesSeen;
+  f->Iterate([&](TnxSqlTableProxy* x, void*) {
+    tablesSeen.insert(x->FieldByName("TABLE_NAME")->GetValue().AsString());
+    return true;
+  }, nullptr, false, true);
+  EXPECT_EQ(tablesSeen, (std::set<std::string>{"Hedges"}));
+  EXPECT_FALSE(fd->Cached());
+  fd->SetTableFilter("Trees");  // two different names: no limit
+  tablesSeen.clear();
+  f->Iterate([&](TnxSqlTableProxy* x, void*) {
+    tablesSeen.insert(x->FieldByName("TABLE_NAME")->GetValue().AsString());
+    return true;
+  }, nullptr, false, true);
+  EXPECT_EQ(tablesSeen.size(), 2u);
+}
+
+TEST_F(SqlSystemTables, CheckConstraintsAndSchemas) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Height", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Trees", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {"Vyska@ Height > 0 ", "@Height < 100"},
+                     {}, tsPersistent, false, false, false, false, false);
+  MakeTrees(false, "Hedges");
+  auto checks = OpenSys(Proxy, "#CHECK_CONSTRAINTS");
+  auto rows = AllRows(*checks, {"CHECK_CONSTRAINT_NAME", "CHECK_CONSTRAINT_TABLE_NAME", "CHECK_CONSTRAINT_CHECK_CLAUSE"});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Vyska", "Trees", "Height > 0"},
+                                                          {"$SQL$DEFAULTCHECK1", "Trees", "Height < 100"}}));
+  auto refs = OpenSys(Proxy, "#REFERENCES");
+  EXPECT_FALSE(refs->First());  // no table holds references
+  TTempFolder other;
+  ASSERT_EQ(Session->AliasAdd("Archiv", other.Path, false), 0u);
+  auto schemas = OpenSys(Proxy, "#SCHEMAS");
+  auto srows = AllRows(*schemas, {"SCHEMA_NAME"});
+  EXPECT_NE(std::find(srows.begin(), srows.end(), std::vector<std::string>{"Archiv"}), srows.end());
+}
+
+TEST_F(SqlSystemTables, ForeignKeysFromTheMastersReferences) {
+  // Detail "Trees" (Id, SpeciesId) with its foreign-key index; master "Species" (Id) whose
+  // reference to Trees carries the actions.
+  TnxDataDictionary detail;
+  detail.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
+  detail.FieldsDescriptor()->AddField("SpeciesId", "", nxtInt32, 0, 0, false);
+  auto* di = detail.EnsureIndicesDescriptor()->AddIndex("TreesBySpecies", 0, idAll, "", &TnxCompKeyDescriptor::ItemClass());
+  static_cast<TnxCompKeyDescriptor*>(di->KeyDescriptor())->Add(1);
+  di->SetConstraintName("FK_Species");
+  ASSERT_EQ(Db->TableBuild(false, "Trees", "", &detail, tsPersistent, false), 0u) << LastMessage();
+  TnxDataDictionary master;
+  master.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
+  auto* pk = master.EnsureIndicesDescriptor()->AddIndex("PK", 0, idNone, "", &TnxCompKeyDescriptor::ItemClass());
+  static_cast<TnxCompKeyDescriptor*>(pk->KeyDescriptor())->Add(0);
+  TnxRefIntegrityDescriptor* ri = nxEnsureRefIntegrityDescriptor(&master);
+  TnxReferenceDescriptor* ref = ri->AddReference(nullptr, &TnxTableTargetCursorDescriptor::ItemClass());
+  static_cast<TnxTableTargetCursorDescriptor*>(ref->TargetCursor())->SetTableName("Trees");
+  ref->SetTargetIndex("TreesBySpecies");
+  static_cast<TnxFieldSourceDescriptor*>(ref->AddSource(&TnxFieldSourceDescriptor::ItemClass()))->SetFieldNumber(0);
+  ref->AddAction(&TnxCascadeDeleteActionDescriptor::ItemClass());
+  ref->AddAction(&TnxBlockModifyActionDescriptor::ItemClass());
+  ASSERT_EQ(Db->TableBuild(false, "Species", "", &master, tsPersistent, false), 0u) << LastMessage();
+
+  auto fk = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS");
+  EXPECT_EQ(fk->FieldC(0)->Name(), "FK_CONSTRAINT_TABLE_NAME");
+  auto rows = AllRows(*fk, {"FK_CONSTRAINT_TABLE_NAME", "FK_CONSTRAINT_NAME", "FK_CONSTRAINT_REFERENCES_TABLE_NAME",
+                            "FK_CONSTRAINT_REFERENCES_CONSTRAINT_NAME", "FK_CONSTRAINT_UPDATE_RULE",
+                            "FK_CONSTRAINT_DELETE_RULE"});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Trees", "FK_Species", "Species", "PK", "RESTRICT", "CASCADE"}}));
+  auto referencing = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS_REFERENCING_COLUMNS");
+  EXPECT_EQ(AllRows(*referencing, {"FK_CONSTRAINT_NAME", "FK_CONSTRAINT_REFERENCING_COLUMNS_INDEX",
+                                   "FK_CONSTRAINT_REFERENCING_COLUMNS_NAME"}),
+            (std::vector<std::vector<std::string>>{{"FK_Species", "0", "SpeciesId"}}));
+  auto referenced = OpenSys(Proxy, "#FOREIGNKEY_CONSTRAINTS_REFERENCED_COLUMNS");
+  EXPECT_EQ(AllRows(*referenced, {"FK_CONSTRAINT_TABLE_NAME", "FK_CONSTRAINT_REFERENCED_COLUMNS_NAME"}),
+            (std::vector<std::vector<std::string>>{{"Trees", "Id"}}));
+  auto refs = OpenSys(Proxy, "#REFERENCES");
+  EXPECT_EQ(AllRows(*refs, {"REFERENCING_TABLE", "REFERENCE_COUNT"}),
+            (std::vector<std::vector<std::string>>{{"Species", "1"}}));
+}
+
+TEST_F(SqlSystemTables, SessionStatisticsListTheServersRecords) {
+  // An engine that keeps session statistics.
+  TTempFolder folder;
+  TEngine e(nxOption(seoKeepSessionStats));
+  TnxServerSession* s = e.Session(10000, "statistik", "stanice 7");
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxSqlDatabaseProxy* p = nxSqlDatabaseProxyFor(db, 1029, dmDisabled);
+  {
+    auto all = OpenSys(p, "#SESSIONS_STATS");
+    bool mine = false;
+    for (bool ok = all->First(); ok; ok = all->Next())
+      if (all->FieldByName("USERNAME")->GetValue().AsString() == "statistik") {
+        mine = true;
+        EXPECT_TRUE(all->FieldByName("CLOSED")->IsNull());  // still open
+        EXPECT_EQ(all->FieldByName("CONNECTED_FROM")->GetValue().AsString(), "stanice 7");
+        EXPECT_FALSE(all->FieldByName("EXECUTED_CALLS")->IsNull());
+      }
+    EXPECT_TRUE(mine);
+    // Outside a call the thread serves no session: the current-session table is empty.
+    auto cur = OpenSys(p, "#CURRENT_SESSION_STATS");
+    if (TnxSessionStats::Current() == nullptr) {
+      EXPECT_FALSE(cur->First());
+    }
+    EXPECT_FALSE(cur->Next());
+  }
+  nxSqlReleaseDatabaseProxy(p);
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
+  auto meta = OpenSys(Proxy, "#META");
+  ASSERT_TRUE(meta->First());
+  meta->NullRecord();
+  EXPECT_TRUE(meta->FieldC(1)->IsNull());
+}
+
+}  // namespace
