@@ -16,6 +16,14 @@ Ref<ILayerGRF> ObjLayerGrf() {
   return m ? m->Grf() : nullptr;
 }
 
+bool ProcessControlStep() {
+  Ref<IMapObjServices> s = ObjServices();
+  Ref<IProcessControlMgr> pc = s ? s->ProcessControl() : nullptr;
+  if (!pc) return false;
+  pc->Increment(1);
+  return pc->Abort();
+}
+
 TCoordFormat ObjCoordFormat() {
   Ref<IMapInterface> mi = MapInterface();
   if (!mi) return cfJTSKmm;

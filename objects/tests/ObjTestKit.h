@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mapview/MapCanvasVcl.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_GrfObject.h"
 
@@ -87,6 +88,30 @@ inline std::string PolygonWkt(const TLines& Rings) {
     s += ")";
   }
   return s + ")";
+}
+
+inline int DifferentPixels(const QImage& A, const QImage& B) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x)
+      if (A.pixel(x, y) != B.pixel(x, y)) ++n;
+  return n;
+}
+
+inline int CountColour(const QImage& A, QRgb C) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) n += A.pixel(x, y) == C;
+  return n;
+}
+
+// A drawing configuration with the default palette.
+inline TGrfDrawCfg PaletteDrawCfg() {
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  TPalette p;
+  DefaultPalette(p);
+  cfg.Palette = MakeRef<TObjPaletteTable>(p);
+  return cfg;
 }
 
 inline std::string LineWkt(const TDynCoordFArray& L) {

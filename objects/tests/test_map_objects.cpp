@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjLine.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
@@ -17,9 +18,9 @@ using korvi::testlog::TLogMark;
 namespace {
 
 Ref<IMapObject> Line(std::int32_t Number, double Y = 1000, double X = 2000) {
-  Ref<TTestLine> l(new TTestLine());
+  Ref<TObjLine> l(new TObjLine());
   l->SetNumber(Number);
-  l->E = TLines{TDynCoordFArray{TMapCoordF{Y, X}, TMapCoordF{Y + 10, X + 5}}};
+  l->SetElements(TLines{TDynCoordFArray{TMapCoordF{Y, X}, TMapCoordF{Y + 10, X + 5}}});
   l->SetLabelText(1, "č. " + std::to_string(Number));
   return Ref<IMapObject>(l);
 }

@@ -8,6 +8,7 @@
 #include "objects/T_PileElement.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
+#include "objects/T_ObjLine.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
 
@@ -367,12 +368,12 @@ TEST(Pile, ConvertToGraphicObjects) {
     EXPECT_FALSE(g->GetAppData("KindName").empty());
   }
   const auto all = FullElements();
-  Ref<TTestLine> line = QueryInterface<TTestLine>(all[0]->AsGrfObject());
+  Ref<TObjLine> line = QueryInterface<TObjLine>(all[0]->AsGrfObject());
   ASSERT_TRUE(line);
   EXPECT_EQ(line->GetAppData("KindName"), "Linie (Obrys)");
-  EXPECT_EQ(line->D.DashStyle, dsDash);
-  EXPECT_EQ(line->D.Width.Size, 3.0);
-  EXPECT_EQ(line->E[0].size(), 3u);
+  EXPECT_EQ(line->DisplayRec().LineDashStyle, dsDash);
+  EXPECT_EQ(line->DisplayRec().LineWidth.Size, 3.0);
+  EXPECT_EQ(line->Elements()[0].size(), 3u);
   Ref<TTestArea> area = QueryInterface<TTestArea>(all[1]->AsGrfObject());
   EXPECT_EQ(area->D.OutlineMode, dmNone);
   EXPECT_EQ(area->D.FillingMode, dmStandard);
@@ -405,9 +406,10 @@ TEST(Pile, ConvertToGraphicObjects) {
   p->SetDefNumber(99);
   Ref<TTestGroup> cross = QueryInterface<TTestGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
   ASSERT_EQ(cross->ObjectCount(), 1);
-  Ref<TTestLine> arms = QueryInterface<TTestLine>(cross->Objects(0));
-  ASSERT_EQ(arms->E.size(), 2u);
-  EXPECT_NEAR(PolylineLength(arms->E[0]), 5 * pr->OnePixelSize(), 1e-9);
+  Ref<TObjLine> arms = QueryInterface<TObjLine>(cross->Objects(0));
+  ASSERT_TRUE(arms);
+  ASSERT_EQ(arms->Elements().size(), 2u);
+  EXPECT_NEAR(PolylineLength(arms->Elements()[0]), 5 * pr->OnePixelSize(), 1e-9);
 }
 
 TEST(Pile, EveryKindDrawsIntoAPicture) {
