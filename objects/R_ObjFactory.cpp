@@ -7,6 +7,7 @@
 #include "mapview/I_GrfObjects.h"
 #include "objects/T_GrfObject.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "rtl/SysUtils.h"
 
@@ -38,12 +39,14 @@ struct TRegistry {
 
 Ref<IMapObject> CreateDimension() { return Ref<IMapObject>(new TObjDimension()); }
 Ref<IMapObject> CreateLine() { return Ref<IMapObject>(new TObjLine()); }
+Ref<IMapObject> CreateArea() { return Ref<IMapObject>(new tObjArea()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
     auto* reg = new TRegistry();
     // The classes of this library; the other kinds register themselves.
     reg->Creators[2] = &CreateLine;
+    reg->Creators[3] = &CreateArea;
     reg->Creators[6] = &CreateDimension;
     return reg;
   }();

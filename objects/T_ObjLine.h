@@ -214,6 +214,13 @@ private:
   TMapSize LLineWidth{0, muMeter};
 };
 
+// Lays a user line definition along Lines (CustomLine): every object of the definition gets the
+// owner's layer kind and own attributes and is drawn in the mode with DC; a window canvas brackets
+// it with CustomBegin(135) and CustomEnd; the process control may stop it.
+void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerType Layer,
+                  const Ref<IObjLineDef>& Def, const TLines& Lines, double ZoomWidth, double ZoomLength,
+                  TLineLayout Layout, bool Closed, const TOwnAttribs& Own);
+
 // An index error of an element or vertex operation: the error box (a log line when silent).
 void ReportIndexError(const std::string& Text);
 

@@ -25,8 +25,6 @@ void SolidPen(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
 }
 }  // namespace
 
-// Draws a user line definition along Lines into the canvas: the objects of the definition get the
-// owner's layer kind and own attributes and are drawn in the mode; the process control may stop it.
 void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerType Layer,
                   const Ref<IObjLineDef>& Def, const TLines& Lines, double ZoomWidth, double ZoomLength,
                   TLineLayout Layout, bool Closed, const TOwnAttribs& Own) {

@@ -8,6 +8,7 @@
 #include "objects/T_PileElement.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
@@ -374,10 +375,11 @@ TEST(Pile, ConvertToGraphicObjects) {
   EXPECT_EQ(line->DisplayRec().LineDashStyle, dsDash);
   EXPECT_EQ(line->DisplayRec().LineWidth.Size, 3.0);
   EXPECT_EQ(line->Elements()[0].size(), 3u);
-  Ref<TTestArea> area = QueryInterface<TTestArea>(all[1]->AsGrfObject());
-  EXPECT_EQ(area->D.OutlineMode, dmNone);
-  EXPECT_EQ(area->D.FillingMode, dmStandard);
-  EXPECT_NEAR(area->D.HatchAngle, 4.7124, 1e-6);
+  Ref<tObjArea> area = QueryInterface<tObjArea>(all[1]->AsGrfObject());
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->AreaDisplay().OutlineMode, dmNone);
+  EXPECT_EQ(area->AreaDisplay().FillingMode, dmStandard);
+  EXPECT_NEAR(area->AreaDisplay().FillingHatchAngle, 4.7124, 1e-6);
   Ref<TTestText> text = QueryInterface<TTestText>(all[2]->AsGrfObject());
   EXPECT_EQ(text->S.Text, "Lípa č. 5");
   EXPECT_EQ(text->D.FillingColor, 12);
