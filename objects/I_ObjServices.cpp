@@ -31,6 +31,13 @@ TCoordFormat ObjCoordFormat() {
   return cfg ? cfg->CoordFormat() : cfJTSKmm;
 }
 
+TMapAngleFormat ObjAngleFormat() {
+  Ref<IMapInterface> mi = MapInterface();
+  if (!mi) return afDeg;
+  Ref<ICfgAngleFormat> cfg = QueryInterface<ICfgAngleFormat>(mi->Cfg());
+  return cfg ? cfg->AngleFormat() : afDeg;
+}
+
 bool CheckMapInterfaces(const std::string& Caller, int Flags) {
   Ref<IMapObjServices> s = ObjServices();
   if (!s) {

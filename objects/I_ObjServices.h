@@ -133,6 +133,12 @@ public:
   virtual TCoordFormat CoordFormat() = 0;
 };
 
+// The configuration manager's angle format (of angles shown to the user).
+class ICfgAngleFormat : public virtual IInterface {
+public:
+  virtual TMapAngleFormat AngleFormat() = 0;
+};
+
 // The registry's services, or none.
 Ref<IMapObjServices> ObjServices();
 Ref<ILayerMgr> ObjLayerMgr();
@@ -142,6 +148,8 @@ Ref<ILayerGRF> ObjLayerGrf();
 bool ProcessControlStep();
 // The configuration manager's coordinate format; millimetres of the national grid without one.
 TCoordFormat ObjCoordFormat();
+// The configuration manager's angle format; degrees without one.
+TMapAngleFormat ObjAngleFormat();
 
 // Check flags of CheckMapInterfaces.
 inline constexpr int cmiPaint = 4;

@@ -9,6 +9,7 @@
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -40,11 +41,13 @@ struct TRegistry {
 Ref<IMapObject> CreateDimension() { return Ref<IMapObject>(new TObjDimension()); }
 Ref<IMapObject> CreateLine() { return Ref<IMapObject>(new TObjLine()); }
 Ref<IMapObject> CreateArea() { return Ref<IMapObject>(new tObjArea()); }
+Ref<IMapObject> CreatePoint() { return Ref<IMapObject>(new TObjPoint()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
     auto* reg = new TRegistry();
     // The classes of this library; the other kinds register themselves.
+    reg->Creators[1] = &CreatePoint;
     reg->Creators[2] = &CreateLine;
     reg->Creators[3] = &CreateArea;
     reg->Creators[6] = &CreateDimension;

@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "mapview/MapCanvasVcl.h"
@@ -42,8 +44,17 @@ public:
   Ref<IInterface> CreateDefinition(TLayerType, const TJivFullName&, TGrfKind Kind) override {
     return Kind == 130 ? Ref<IInterface>(Palette) : Ref<IInterface>(Levels);
   }
+  Ref<IInterface> CreateNumberedDefinition(TLayerType, const TJivFullName& Table, std::int32_t Number,
+                                           TGrfKind Kind) override {
+    Asked.push_back(Table.TableName + "/" + std::to_string(Kind) + "/" + std::to_string(Number));
+    const auto it = Defs.find({Kind, Number});
+    return it == Defs.end() ? nullptr : it->second;
+  }
   Ref<IObjPalette> Palette;
   Ref<IObjLevels> Levels;
+  // Numbered user definitions by kind and number, and what was asked for.
+  std::map<std::pair<int, int>, Ref<IInterface>> Defs;
+  std::vector<std::string> Asked;
 };
 
 // Installs a registry with a paint manager and a graphic-object cache for the test's duration.

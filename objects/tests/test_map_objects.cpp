@@ -6,6 +6,7 @@
 
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
@@ -41,9 +42,10 @@ Ref<TMapObjects> Mixed() {
   Ref<TMapObjects> list(new TMapObjects());
   list->Add(Line(1));
   list->Add(Dimension(2));
-  Ref<TTestPoint> p(new TTestPoint());
+  Ref<TObjPoint> p(new TObjPoint());
   p->SetNumber(3);
-  p->O = TMapCoordF{1005, 2005};
+  p->SetOrigin(TMapCoordF{1005, 2005});
+  p->SetParameter("Číslo", "7");
   list->Add(Ref<IMapObject>(p));
   list->Add(Line(4, 1100, 2100));
   return list;

@@ -10,6 +10,7 @@
 #include "objects/tests/TestBytes.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
 
@@ -390,9 +391,10 @@ TEST(Pile, ConvertToGraphicObjects) {
   EXPECT_TRUE(circle->G.LockAxes);
   EXPECT_DOUBLE_EQ(circle->G.AxisB, 50);
   EXPECT_DOUBLE_EQ(circle->G.EndAngle, TwoPi);
-  Ref<TTestPoint> point = QueryInterface<TTestPoint>(all[5]->AsGrfObject());
-  EXPECT_EQ(point->Def, 3);
-  EXPECT_FLOAT_EQ(point->ZX, 4);
+  Ref<TObjPoint> point = QueryInterface<TObjPoint>(all[5]->AsGrfObject());
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->DefNumber(), 3);
+  EXPECT_FLOAT_EQ(point->XZoom(), 4);
   // The symbol as a group: its elements transformed onto the point.
   Ref<IPilePoint> p = QueryInterface<IPilePoint>(all[5]);
   Ref<TMapProjection> pr(new TMapProjection(200, 200));
