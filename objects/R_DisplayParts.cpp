@@ -79,7 +79,11 @@ TVariant GetOwnAttr(const TOwnAttribs& A, int Which) {
 
 void SetOwnAttr(TOwnAttribs& A, int Which, const TVariant& Value) {
   if (Which == 0) {
-    A.OutlineWidth = MapSizeToStored(TextToMapSize(AttrToText(Value)), A);
+    // "-1 -" only switches the own width off: the width itself stays, so that an attribute set
+    // or an XML display read back gives the same record (and the same stored bytes).
+    const TMapSizeOpt size = TextToMapSize(AttrToText(Value));
+    const TMapSize width = MapSizeToStored(size, A);
+    if (size.Units != 0) A.OutlineWidth = width;
     return;
   }
   if (Which == 5) {

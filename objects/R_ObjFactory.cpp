@@ -8,6 +8,7 @@
 #include "objects/T_GrfObject.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "rtl/SysUtils.h"
@@ -42,6 +43,7 @@ Ref<IMapObject> CreateDimension() { return Ref<IMapObject>(new TObjDimension());
 Ref<IMapObject> CreateLine() { return Ref<IMapObject>(new TObjLine()); }
 Ref<IMapObject> CreateArea() { return Ref<IMapObject>(new tObjArea()); }
 Ref<IMapObject> CreatePoint() { return Ref<IMapObject>(new TObjPoint()); }
+Ref<IMapObject> CreateGroup() { return Ref<IMapObject>(new tObjGroup()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
@@ -51,6 +53,7 @@ TRegistry& Registry() {
     reg->Creators[2] = &CreateLine;
     reg->Creators[3] = &CreateArea;
     reg->Creators[6] = &CreateDimension;
+    reg->Creators[8] = &CreateGroup;
     return reg;
   }();
   return *r;

@@ -67,11 +67,10 @@ struct TOldHatchStyle {
 extern const std::array<TOldHatchStyle, 54> OldHatchStyleMap;
 void ConvertOldHatch(TAreaDisplayRec& D);
 
-class IObjAreaDisplay : public virtual IGrfObject {
+class IObjAreaDisplay : public virtual IGrfObject, public virtual IObjDefsUser {
 public:
   virtual TAreaDisplayRec AreaDisplay() = 0;
   virtual void SetAreaDisplay(const TAreaDisplayRec& Value) = 0;
-  virtual void ChangeDefs(void* Cookie, bool& Abort, const TGrfObjChanDefs& CallBack) = 0;
 };
 
 class tObjAreaDisplay : public TGrfObject, public virtual IObjAreaDisplay {

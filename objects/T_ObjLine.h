@@ -52,12 +52,16 @@ TVariant LineDisplayAttr(const TLineDisplayRec& D, TGrfAttrKind Kind);
 using TGrfObjChanDefs = std::function<void(TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber,
                                            void* Cookie, bool& Abort)>;
 
-class IObjLineDisplay : public virtual IGrfObject {
+// Objects that use user definitions (point, line, hatch): the caller may re-link or renumber them.
+class IObjDefsUser : public virtual IInterface {
+public:
+  virtual void ChangeDefs(void* Cookie, bool& Abort, const TGrfObjChanDefs& CallBack) = 0;
+};
+
+class IObjLineDisplay : public virtual IGrfObject, public virtual IObjDefsUser {
 public:
   virtual TLineDisplayRec DisplayRec() = 0;
   virtual void SetDisplayRec(const TLineDisplayRec& Value) = 0;
-  // Lets the caller re-link or renumber the user line definition (kind 135) of a user line.
-  virtual void ChangeDefs(void* Cookie, bool& Abort, const TGrfObjChanDefs& CallBack) = 0;
 };
 
 class TObjLineDisplay : public TGrfObject, public virtual IObjLineDisplay {

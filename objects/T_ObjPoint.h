@@ -35,7 +35,7 @@ struct TPointDescriptionRec {
 
 class IObjGroup;
 
-class IGrfPoint : public virtual IGrfObject, public virtual IObjPoint {
+class IGrfPoint : public virtual IGrfObject, public virtual IObjPoint, public virtual IObjDefsUser {
 public:
   virtual TPointDisplayRec PointDisplay() = 0;
   virtual void SetPointDisplay(const TPointDisplayRec& Value) = 0;
@@ -64,7 +64,6 @@ public:
   virtual TDynCoordFArray Border(const Ref<IMapProjection>& Projection) = 0;
   // The symbol as a group of plain graphic objects (empty without a definition).
   virtual Ref<IObjGroup> AsGroup(const Ref<IMapProjection>& Projection) = 0;
-  virtual void ChangeDefs(void* Cookie, bool& Abort, const TGrfObjChanDefs& CallBack) = 0;
 };
 
 class TObjPoint : public TGrfObject, public virtual IGrfPoint {

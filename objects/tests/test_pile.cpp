@@ -9,6 +9,7 @@
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/tests/TestKinds.h"
@@ -402,13 +403,13 @@ TEST(Pile, ConvertToGraphicObjects) {
   p->SetPointDefs(defs);
   p->SetRotation(0);
   p->SetUnits(muMeter);
-  Ref<TTestGroup> group = QueryInterface<TTestGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
+  Ref<tObjGroup> group = QueryInterface<tObjGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
   ASSERT_TRUE(group);
   ASSERT_EQ(group->ObjectCount(), 2);
   const TMapRectF r = group->Rect(0);
   EXPECT_NEAR(MapRectCentre(r).Y, At(100, 100).Y, 1e-6);
   p->SetDefNumber(99);
-  Ref<TTestGroup> cross = QueryInterface<TTestGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
+  Ref<tObjGroup> cross = QueryInterface<tObjGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
   ASSERT_EQ(cross->ObjectCount(), 1);
   Ref<TObjLine> arms = QueryInterface<TObjLine>(cross->Objects(0));
   ASSERT_TRUE(arms);
