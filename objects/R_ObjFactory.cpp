@@ -7,7 +7,9 @@
 #include "mapview/I_GrfObjects.h"
 #include "objects/T_GrfObject.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -44,6 +46,8 @@ Ref<IMapObject> CreateLine() { return Ref<IMapObject>(new TObjLine()); }
 Ref<IMapObject> CreateArea() { return Ref<IMapObject>(new tObjArea()); }
 Ref<IMapObject> CreatePoint() { return Ref<IMapObject>(new TObjPoint()); }
 Ref<IMapObject> CreateGroup() { return Ref<IMapObject>(new tObjGroup()); }
+Ref<IMapObject> CreateArc() { return Ref<IMapObject>(new tObjArc()); }
+Ref<IMapObject> CreateEllipse() { return Ref<IMapObject>(new tObjEllipse()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
@@ -52,8 +56,10 @@ TRegistry& Registry() {
     reg->Creators[1] = &CreatePoint;
     reg->Creators[2] = &CreateLine;
     reg->Creators[3] = &CreateArea;
+    reg->Creators[5] = &CreateEllipse;
     reg->Creators[6] = &CreateDimension;
     reg->Creators[8] = &CreateGroup;
+    reg->Creators[9] = &CreateArc;
     return reg;
   }();
   return *r;

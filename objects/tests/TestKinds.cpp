@@ -9,7 +9,6 @@ void RegisterTestKinds() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterMapObjectClass(4, [] { return Ref<IMapObject>(new TTestText()); });
-    RegisterMapObjectClass(9, [] { return Ref<IMapObject>(new TTestArc()); });
   });
 }
 

@@ -287,14 +287,14 @@ TEST(ObjArea, MeasuresAgreeWithGeos) {
     for (const auto& r : c.Rings) closedRings.push_back(CloseContour(r));
     std::string geom = "POLYGON EMPTY";
     for (const auto& r : c.Rings) {
-      const std::string next = Geosop("-a \"" + geom + "\" -b \"" + PolygonWkt(TLines{r}) + "\" -f wkt symDifference");
+      const std::string next = Geosop("-a \"" + geom + "\" -b \"" + PolygonWkt(TLines{r}) + "\" -p 10 -f wkt symDifference");
       if (next.empty()) GTEST_SKIP() << "geosop is missing";
       geom = next;
     }
-    const double area = std::stod(Geosop("-a \"" + geom + "\" -f txt area"));
+    const double area = std::stod(Geosop("-a \"" + geom + "\" -p 10 -f txt area"));
     EXPECT_NEAR(o->AreaSize(), area, 1e-6);
-    const std::string inter = Geosop("-a \"" + geom + "\" -b \"" + PolygonWkt(clip) + "\" -f wkt intersection");
-    const double inside = std::stod(Geosop("-a \"" + inter + "\" -f txt area"));
+    const std::string inter = Geosop("-a \"" + geom + "\" -b \"" + PolygonWkt(clip) + "\" -p 10 -f wkt intersection");
+    const double inside = std::stod(Geosop("-a \"" + inter + "\" -p 10 -f txt area"));
     // Crossings are snapped to the millimetre grid of the area queries: a crossing off the grid
     // moves the result by a fraction of the perimeter times 1 mm.
     EXPECT_NEAR(o->InArea(clip) * o->AreaSize(), inside, 0.002);

@@ -312,5 +312,8 @@ TEST(ObjectFactory, ByKindNameAndXml) {
   Ref<IGrfObjectFactory> f = RegisteredGrfObjectFactory();
   ASSERT_TRUE(f->CreateLine());
   EXPECT_EQ(f->CreateLine()->Kind(), 2);
-  EXPECT_FALSE(f->CreateEllipse());
+  ASSERT_TRUE(f->CreateEllipse());
+  EXPECT_EQ(f->CreateEllipse()->Kind(), 5);
+  ASSERT_TRUE(f->CreateArc());
+  EXPECT_EQ(f->CreateArc()->Kind(), 9);
 }

@@ -313,10 +313,10 @@ TEST(ObjLine, MeasuresAgreeWithGeos) {
   l->SetElements(TLines{zig});
   const TLines area{{TMapCoordF{1000, 2000}, TMapCoordF{1020, 2000}, TMapCoordF{1020, 2020}, TMapCoordF{1000, 2020}},
                     {TMapCoordF{1005, 2005}, TMapCoordF{1010, 2005}, TMapCoordF{1010, 2010}, TMapCoordF{1005, 2010}}};
-  const std::string inside = Geosop("-a \"" + PolygonWkt(area) + "\" -b \"" + LineWkt(zig) + "\" -f txt intersection");
-  const std::string len = Geosop("-a \"" + LineWkt(zig) + "\" -f txt length");
+  const std::string inside = Geosop("-a \"" + PolygonWkt(area) + "\" -b \"" + LineWkt(zig) + "\" -p 10 -f txt intersection");
+  const std::string len = Geosop("-a \"" + LineWkt(zig) + "\" -p 10 -f txt length");
   if (len.empty()) GTEST_SKIP() << "geosop is missing";
-  const std::string inLen = Geosop("-a \"" + inside + "\" -f txt length");
+  const std::string inLen = Geosop("-a \"" + inside + "\" -p 10 -f txt length");
   EXPECT_NEAR(l->LineLength(), std::stod(len), 0.001);
   EXPECT_NEAR(l->InArea(area) * l->LineLength(), std::stod(inLen), 0.001);
 
@@ -325,8 +325,8 @@ TEST(ObjLine, MeasuresAgreeWithGeos) {
   const TDynCoordFArray other{TMapCoordF{1000, 1990}, TMapCoordF{1006.25, 1996.65}, TMapCoordF{1006.25, 1980}};
   o->SetElements(TLines{other});
   const std::string common =
-      Geosop("-a \"" + LineWkt(zig) + "\" -b \"" + LineWkt(other) + "\" -f txt intersection");
-  const std::string commonLen = Geosop("-a \"" + common + "\" -f txt length");
+      Geosop("-a \"" + LineWkt(zig) + "\" -b \"" + LineWkt(other) + "\" -p 10 -f txt intersection");
+  const std::string commonLen = Geosop("-a \"" + common + "\" -p 10 -f txt length");
   EXPECT_NEAR(l->Overlap(Ref<IGrfObject>(o)) * l->LineLength(), std::stod(commonLen), 0.001);
   EXPECT_THROW(l->Overlap(Ref<IGrfObject>(new TObjDimension())), Exception);
 }

@@ -8,6 +8,7 @@
 #include "objects/T_PileElement.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
+#include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
@@ -386,12 +387,14 @@ TEST(Pile, ConvertToGraphicObjects) {
   EXPECT_EQ(text->S.Text, "Lípa č. 5");
   EXPECT_EQ(text->D.FillingColor, 12);
   EXPECT_EQ(text->D.OutlineOpacity, 255);
-  Ref<TTestArc> arc = QueryInterface<TTestArc>(all[3]->AsGrfObject());
-  EXPECT_FALSE(arc->G.LockAxes);
-  Ref<TTestArc> circle = QueryInterface<TTestArc>(all[4]->AsGrfObject());
-  EXPECT_TRUE(circle->G.LockAxes);
-  EXPECT_DOUBLE_EQ(circle->G.AxisB, 50);
-  EXPECT_DOUBLE_EQ(circle->G.EndAngle, TwoPi);
+  Ref<tObjArc> arc = QueryInterface<tObjArc>(all[3]->AsGrfObject());
+  ASSERT_TRUE(arc);
+  EXPECT_FALSE(arc->LockAxes());
+  Ref<tObjArc> circle = QueryInterface<tObjArc>(all[4]->AsGrfObject());
+  ASSERT_TRUE(circle);
+  EXPECT_TRUE(circle->LockAxes());
+  EXPECT_DOUBLE_EQ(circle->AxisB(), 50);
+  EXPECT_DOUBLE_EQ(circle->EndAngle(), TwoPi);
   Ref<TObjPoint> point = QueryInterface<TObjPoint>(all[5]->AsGrfObject());
   ASSERT_TRUE(point);
   EXPECT_EQ(point->DefNumber(), 3);
