@@ -1,5 +1,7 @@
 #include "objects/R_DisplayParts.h"
 
+#include <charconv>
+
 #include "base/R_Conv.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfObject.h"
@@ -111,6 +113,18 @@ void SetOwnAttr(TOwnAttribs& A, int Which, const TVariant& Value) {
       break;
     default: break;
   }
+}
+
+std::string FloatText(double Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return std::string(buf, r.ptr);
+}
+
+std::string FloatText(float Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return std::string(buf, r.ptr);
 }
 
 std::string ZoomText(double Zoom) { return FormatNumber(Zoom, 2, false) + " x"; }

@@ -60,6 +60,11 @@ void ReadOwnColour(TGrfReader& R, TOwnAttribs& A);
 TVariant GetOwnAttr(const TOwnAttribs& A, int Which);
 void SetOwnAttr(TOwnAttribs& A, int Which, const TVariant& Value);
 
+// The shortest text that reads back to the same number, "." as the separator: stored XML
+// values, which the node's own float writer would cut to three decimals.
+std::string FloatText(double Value);
+std::string FloatText(float Value);
+
 // "1,50 x": a zoom of the information lines.
 std::string ZoomText(double Zoom);
 // The ANSI text of a counted part (4-byte count or 1-byte count).

@@ -13,6 +13,7 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -48,6 +49,7 @@ Ref<IMapObject> CreatePoint() { return Ref<IMapObject>(new TObjPoint()); }
 Ref<IMapObject> CreateGroup() { return Ref<IMapObject>(new tObjGroup()); }
 Ref<IMapObject> CreateArc() { return Ref<IMapObject>(new tObjArc()); }
 Ref<IMapObject> CreateEllipse() { return Ref<IMapObject>(new tObjEllipse()); }
+Ref<IMapObject> CreateText() { return Ref<IMapObject>(new TObjText()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
@@ -56,6 +58,7 @@ TRegistry& Registry() {
     reg->Creators[1] = &CreatePoint;
     reg->Creators[2] = &CreateLine;
     reg->Creators[3] = &CreateArea;
+    reg->Creators[4] = &CreateText;
     reg->Creators[5] = &CreateEllipse;
     reg->Creators[6] = &CreateDimension;
     reg->Creators[8] = &CreateGroup;

@@ -135,11 +135,11 @@ void SaveXML(const Ref<IXmlNode>& ObjNode, const TArcDescription& D) {
   if (!desc) return;
   auto angle = [](double A) { return AngleToStr(afDeg, 1, true, A); };
   XmlWriteCoord(desc, "origin", D.Origin, "střed");
-  desc->WriteFloat("axis-b", D.AxisB, "poloosa B");
-  desc->WriteFloat("axis-a", D.AxisA, "poloosa A");
-  desc->WriteFloat("rotation", D.Rotation, "natočení", angle(D.Rotation));
-  desc->WriteFloat("start-angle", D.StartAngle, "počáteční úhel", angle(D.StartAngle));
-  desc->WriteFloat("end-angle", D.EndAngle, "koncový úhel", angle(D.EndAngle));
+  desc->Write("axis-b", TVariant(FloatText(D.AxisB)), "poloosa B");
+  desc->Write("axis-a", TVariant(FloatText(D.AxisA)), "poloosa A");
+  desc->Write("rotation", TVariant(FloatText(D.Rotation)), "natočení", angle(D.Rotation));
+  desc->Write("start-angle", TVariant(FloatText(D.StartAngle)), "počáteční úhel", angle(D.StartAngle));
+  desc->Write("end-angle", TVariant(FloatText(D.EndAngle)), "koncový úhel", angle(D.EndAngle));
   desc->WriteBoolean("lock-axes", D.LockAxes, "zámek os");
   desc->WriteInteger("density", D.Density, "hustota");
 }

@@ -634,8 +634,8 @@ void TObjLine::SaveDescriptionXML(const Ref<IXmlNode>& ObjNode) {
                      NameOf(DirectionNames, FTrafficDirection));
   if (FStationing.Stat2 > FStationing.Stat1) {
     Ref<IXmlNode> st = desc->Write("stationing", TVariant::Null(), "staničení");
-    st->WriteFloat("stat1", FStationing.Stat1, "od");
-    st->WriteFloat("stat2", FStationing.Stat2, "do");
+    st->Write("stat1", TVariant(FloatText(FStationing.Stat1)), "od");
+    st->Write("stat2", TVariant(FloatText(FStationing.Stat2)), "do");
     st->WriteBoolean("swap", FStationing.Swap, "opačně");
   }
 }

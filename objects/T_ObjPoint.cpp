@@ -318,10 +318,10 @@ void TObjPoint::SaveDescriptionXML(const Ref<IXmlNode>& ObjNode) {
   if (!desc) return;
   const TPointDescriptionRec& d = FDescription;
   XmlWriteCoord(desc, "origin", d.Origin, "střed");
-  desc->Write("rotation", TVariant(FloatToStrDot(d.Rotation, 5)), "natočení", AngleToStr(afDeg, 1, true, d.Rotation));
-  desc->Write("YZoom", TVariant(FloatToStrDot(d.YZoom, 5)), "zvětšení v Y", FormatNumber(d.YZoom * 100.0, 1, false) + " %");
-  desc->Write("XZoom", TVariant(FloatToStrDot(d.XZoom, 5)), "zvětšení v Z", FormatNumber(d.XZoom * 100.0, 1, false) + " %");
-  desc->Write("Skew", TVariant(FloatToStrDot(d.Skew, 5)), "zkorení", FormatNumber(d.Skew * 100.0, 1, false) + " %");
+  desc->Write("rotation", TVariant(FloatText(d.Rotation)), "natočení", AngleToStr(afDeg, 1, true, d.Rotation));
+  desc->Write("YZoom", TVariant(FloatText(d.YZoom)), "zvětšení v Y", FormatNumber(d.YZoom * 100.0, 1, false) + " %");
+  desc->Write("XZoom", TVariant(FloatText(d.XZoom)), "zvětšení v Z", FormatNumber(d.XZoom * 100.0, 1, false) + " %");
+  desc->Write("Skew", TVariant(FloatText(d.Skew)), "zkorení", FormatNumber(d.Skew * 100.0, 1, false) + " %");
   if (FParams.empty()) return;
   Ref<IXmlNode> ps = desc->Write("parameters", TVariant::Null(), "parametry");
   for (int i = 0; i < ParameterCount(); ++i) {

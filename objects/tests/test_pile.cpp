@@ -13,6 +13,7 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
 
@@ -383,10 +384,11 @@ TEST(Pile, ConvertToGraphicObjects) {
   EXPECT_EQ(area->AreaDisplay().OutlineMode, dmNone);
   EXPECT_EQ(area->AreaDisplay().FillingMode, dmStandard);
   EXPECT_NEAR(area->AreaDisplay().FillingHatchAngle, 4.7124, 1e-6);
-  Ref<TTestText> text = QueryInterface<TTestText>(all[2]->AsGrfObject());
-  EXPECT_EQ(text->S.Text, "Lípa č. 5");
-  EXPECT_EQ(text->D.FillingColor, 12);
-  EXPECT_EQ(text->D.OutlineOpacity, 255);
+  Ref<TObjText> text = QueryInterface<TObjText>(all[2]->AsGrfObject());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Text(), "Lípa č. 5");
+  EXPECT_EQ(text->TextDisplay().FillingColor, 12);
+  EXPECT_EQ(text->TextDisplay().OutlineOpacity, 255);
   Ref<tObjArc> arc = QueryInterface<tObjArc>(all[3]->AsGrfObject());
   ASSERT_TRUE(arc);
   EXPECT_FALSE(arc->LockAxes());
@@ -455,25 +457,25 @@ TEST(Pile, TextsInsideDefinitions) {
     SetMetreProjection(mc->Projection().get());
     t->DrawDisplayDef(mc.get(), TPalette{}, TMapSize{1, muMeter});
     t->DrawDescriptionDef(mc.get(), Tran);
-    Ref<TTestText> text;
+    Ref<TObjText> text;
     for (const auto& o : mc->Objects())
-      if (Ref<TTestText> x = QueryInterface<TTestText>(o)) text = x;
+      if (Ref<TObjText> x = QueryInterface<TObjText>(o)) text = x;
     return text;
   };
-  Ref<TTestText> same = record(TTransformation{});
+  Ref<TObjText> same = record(TTransformation{});
   ASSERT_TRUE(same);
-  EXPECT_NEAR(same->S.Origin.Y, At(100, 100).Y, 1e-3);
-  EXPECT_NEAR(same->S.Rotation, 0.4, 1e-4);
-  EXPECT_NEAR(same->D.Proportion, 1.5, 1e-4);
-  EXPECT_NEAR(same->D.Skew, 0.2, 1e-4);
-  EXPECT_NEAR(same->D.Height.Size, 2.0, 1e-6);
+  EXPECT_NEAR(same->Origin().Y, At(100, 100).Y, 1e-3);
+  EXPECT_NEAR(same->Rotation(), 0.4, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Proportion, 1.5, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Skew, 0.2, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Height.Size, 2.0, 1e-6);
   TTransformation mirror;
   mirror.Zoom(At(100, 100), 1, -1);
-  Ref<TTestText> m = record(mirror);
+  Ref<TObjText> m = record(mirror);
   ASSERT_TRUE(m);
   // Mirrored: the angle turns by pi (to pi - 0.4), so the letters stand upright.
-  EXPECT_NEAR(m->S.Rotation, Pi - 0.4, 1e-3);
-  EXPECT_GT(m->D.Height.Size, 0);
+  EXPECT_NEAR(m->Rotation(), Pi - 0.4, 1e-3);
+  EXPECT_GT(m->TextDisplay().Height.Size, 0);
   // A shift along the text's own axes.
   QImage img = NewImage();
   Ref<TMapCanvasGdi> mc(new TMapCanvasGdi(img));
