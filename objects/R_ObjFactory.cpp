@@ -12,6 +12,7 @@
 #include "objects/T_ObjEllipse.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
 #include "rtl/SysUtils.h"
@@ -50,6 +51,7 @@ Ref<IMapObject> CreateGroup() { return Ref<IMapObject>(new tObjGroup()); }
 Ref<IMapObject> CreateArc() { return Ref<IMapObject>(new tObjArc()); }
 Ref<IMapObject> CreateEllipse() { return Ref<IMapObject>(new tObjEllipse()); }
 Ref<IMapObject> CreateText() { return Ref<IMapObject>(new TObjText()); }
+Ref<IMapObject> CreatePicture() { return Ref<IMapObject>(new TObjPicture()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
@@ -61,6 +63,7 @@ TRegistry& Registry() {
     reg->Creators[4] = &CreateText;
     reg->Creators[5] = &CreateEllipse;
     reg->Creators[6] = &CreateDimension;
+    reg->Creators[7] = &CreatePicture;
     reg->Creators[8] = &CreateGroup;
     reg->Creators[9] = &CreateArc;
     return reg;

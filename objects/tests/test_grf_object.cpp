@@ -316,4 +316,7 @@ TEST(ObjectFactory, ByKindNameAndXml) {
   EXPECT_EQ(f->CreateEllipse()->Kind(), 5);
   ASSERT_TRUE(f->CreateArc());
   EXPECT_EQ(f->CreateArc()->Kind(), 9);
+  ASSERT_TRUE(f->CreateText());
+  ASSERT_TRUE(f->CreatePicture());
+  EXPECT_EQ(f->CreatePicture()->Kind(), 7);
 }
