@@ -16,11 +16,26 @@ Ref<ILayerGRF> ObjLayerGrf() {
   return m ? m->Grf() : nullptr;
 }
 
+bool ProcessControlStep() {
+  Ref<IMapObjServices> s = ObjServices();
+  Ref<IProcessControlMgr> pc = s ? s->ProcessControl() : nullptr;
+  if (!pc) return false;
+  pc->Increment(1);
+  return pc->Abort();
+}
+
 TCoordFormat ObjCoordFormat() {
   Ref<IMapInterface> mi = MapInterface();
   if (!mi) return cfJTSKmm;
   Ref<ICfgCoordFormat> cfg = QueryInterface<ICfgCoordFormat>(mi->Cfg());
   return cfg ? cfg->CoordFormat() : cfJTSKmm;
+}
+
+TMapAngleFormat ObjAngleFormat() {
+  Ref<IMapInterface> mi = MapInterface();
+  if (!mi) return afDeg;
+  Ref<ICfgAngleFormat> cfg = QueryInterface<ICfgAngleFormat>(mi->Cfg());
+  return cfg ? cfg->AngleFormat() : afDeg;
 }
 
 bool CheckMapInterfaces(const std::string& Caller, int Flags) {

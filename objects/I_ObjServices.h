@@ -94,6 +94,19 @@ public:
   // none; it offers IObjLevels or IObjPalette.
   virtual Ref<IInterface> CreateDefinition(TLayerType Layer, const TJivFullName& Table,
                                            TGrfKind Kind) = 0;
+  // A numbered user definition of the table (134 point, 135 line, 136 hatch), never created when
+  // missing; none until the cache of the vector layer offers them.
+  virtual Ref<IInterface> CreateNumberedDefinition(TLayerType, const TJivFullName&, std::int32_t, TGrfKind) {
+    return nullptr;
+  }
+};
+
+// The process-control manager: drawing counts its steps and stops when the user aborts.
+class IProcessControlMgr : public virtual IInterface {
+public:
+  virtual void Increment(int N) = 0;
+  // Read after each increment: the drawing was aborted.
+  virtual bool Abort() = 0;
 };
 
 // The system administration manager.
@@ -110,6 +123,8 @@ public:
   virtual Ref<IPaintMgr> Paint() = 0;
   virtual Ref<IGRFCache> GRFCache() = 0;
   virtual Ref<ISysAdminMgr> SysAdmin() = 0;
+  // None until the shell registers one.
+  virtual Ref<IProcessControlMgr> ProcessControl() { return nullptr; }
 };
 
 // The configuration manager's coordinate format (of points shown to the user).
@@ -118,13 +133,23 @@ public:
   virtual TCoordFormat CoordFormat() = 0;
 };
 
+// The configuration manager's angle format (of angles shown to the user).
+class ICfgAngleFormat : public virtual IInterface {
+public:
+  virtual TMapAngleFormat AngleFormat() = 0;
+};
+
 // The registry's services, or none.
 Ref<IMapObjServices> ObjServices();
 Ref<ILayerMgr> ObjLayerMgr();
 // The vector layer, or none.
 Ref<ILayerGRF> ObjLayerGrf();
+// One step of a definition drawn inside an object: counted, and true when drawing is aborted.
+bool ProcessControlStep();
 // The configuration manager's coordinate format; millimetres of the national grid without one.
 TCoordFormat ObjCoordFormat();
+// The configuration manager's angle format; degrees without one.
+TMapAngleFormat ObjAngleFormat();
 
 // Check flags of CheckMapInterfaces.
 inline constexpr int cmiPaint = 4;
@@ -140,6 +165,8 @@ public:
   Ref<IPaintMgr> Paint() override { return FPaint; }
   Ref<IGRFCache> GRFCache() override { return FGRFCache; }
   Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
+  Ref<IProcessControlMgr> ProcessControl() override { return FProcessControl; }
+  void SetProcessControl(Ref<IProcessControlMgr> v) { FProcessControl = std::move(v); }
   void SetLayers(Ref<ILayerMgr> v) { FLayers = std::move(v); }
   void SetPaint(Ref<IPaintMgr> v) { FPaint = std::move(v); }
   void SetGRFCache(Ref<IGRFCache> v) { FGRFCache = std::move(v); }
@@ -150,6 +177,7 @@ private:
   Ref<IPaintMgr> FPaint;
   Ref<IGRFCache> FGRFCache;
   Ref<ISysAdminMgr> FSysAdmin;
+  Ref<IProcessControlMgr> FProcessControl;
 };
 
 // A palette over a colour table.

@@ -7,6 +7,14 @@
 #include "mapview/I_GrfObjects.h"
 #include "objects/T_GrfObject.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -36,12 +44,28 @@ struct TRegistry {
 };
 
 Ref<IMapObject> CreateDimension() { return Ref<IMapObject>(new TObjDimension()); }
+Ref<IMapObject> CreateLine() { return Ref<IMapObject>(new TObjLine()); }
+Ref<IMapObject> CreateArea() { return Ref<IMapObject>(new tObjArea()); }
+Ref<IMapObject> CreatePoint() { return Ref<IMapObject>(new TObjPoint()); }
+Ref<IMapObject> CreateGroup() { return Ref<IMapObject>(new tObjGroup()); }
+Ref<IMapObject> CreateArc() { return Ref<IMapObject>(new tObjArc()); }
+Ref<IMapObject> CreateEllipse() { return Ref<IMapObject>(new tObjEllipse()); }
+Ref<IMapObject> CreateText() { return Ref<IMapObject>(new TObjText()); }
+Ref<IMapObject> CreatePicture() { return Ref<IMapObject>(new TObjPicture()); }
 
 TRegistry& Registry() {
   static TRegistry* r = [] {
     auto* reg = new TRegistry();
     // The classes of this library; the other kinds register themselves.
+    reg->Creators[1] = &CreatePoint;
+    reg->Creators[2] = &CreateLine;
+    reg->Creators[3] = &CreateArea;
+    reg->Creators[4] = &CreateText;
+    reg->Creators[5] = &CreateEllipse;
     reg->Creators[6] = &CreateDimension;
+    reg->Creators[7] = &CreatePicture;
+    reg->Creators[8] = &CreateGroup;
+    reg->Creators[9] = &CreateArc;
     return reg;
   }();
   return *r;

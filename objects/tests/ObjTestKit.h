@@ -5,8 +5,11 @@
 #include <QImage>
 
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <string>
 
+#include "mapview/MapCanvasVcl.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_GrfObject.h"
 
@@ -41,8 +44,17 @@ public:
   Ref<IInterface> CreateDefinition(TLayerType, const TJivFullName&, TGrfKind Kind) override {
     return Kind == 130 ? Ref<IInterface>(Palette) : Ref<IInterface>(Levels);
   }
+  Ref<IInterface> CreateNumberedDefinition(TLayerType, const TJivFullName& Table, std::int32_t Number,
+                                           TGrfKind Kind) override {
+    Asked.push_back(Table.TableName + "/" + std::to_string(Kind) + "/" + std::to_string(Number));
+    const auto it = Defs.find({Kind, Number});
+    return it == Defs.end() ? nullptr : it->second;
+  }
   Ref<IObjPalette> Palette;
   Ref<IObjLevels> Levels;
+  // Numbered user definitions by kind and number, and what was asked for.
+  std::map<std::pair<int, int>, Ref<IInterface>> Defs;
+  std::vector<std::string> Asked;
 };
 
 // Installs a registry with a paint manager and a graphic-object cache for the test's duration.
@@ -87,6 +99,30 @@ inline std::string PolygonWkt(const TLines& Rings) {
     s += ")";
   }
   return s + ")";
+}
+
+inline int DifferentPixels(const QImage& A, const QImage& B) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x)
+      if (A.pixel(x, y) != B.pixel(x, y)) ++n;
+  return n;
+}
+
+inline int CountColour(const QImage& A, QRgb C) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) n += A.pixel(x, y) == C;
+  return n;
+}
+
+// A drawing configuration with the default palette.
+inline TGrfDrawCfg PaletteDrawCfg() {
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  TPalette p;
+  DefaultPalette(p);
+  cfg.Palette = MakeRef<TObjPaletteTable>(p);
+  return cfg;
 }
 
 inline std::string LineWkt(const TDynCoordFArray& L) {

@@ -8,12 +8,6 @@ namespace korvi::testkinds {
 void RegisterTestKinds() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterMapObjectClass(1, [] { return Ref<IMapObject>(new TTestPoint()); });
-    RegisterMapObjectClass(2, [] { return Ref<IMapObject>(new TTestLine()); });
-    RegisterMapObjectClass(3, [] { return Ref<IMapObject>(new TTestArea()); });
-    RegisterMapObjectClass(4, [] { return Ref<IMapObject>(new TTestText()); });
-    RegisterMapObjectClass(8, [] { return Ref<IMapObject>(new TTestGroup()); });
-    RegisterMapObjectClass(9, [] { return Ref<IMapObject>(new TTestArc()); });
   });
 }
 

@@ -312,5 +312,11 @@ TEST(ObjectFactory, ByKindNameAndXml) {
   Ref<IGrfObjectFactory> f = RegisteredGrfObjectFactory();
   ASSERT_TRUE(f->CreateLine());
   EXPECT_EQ(f->CreateLine()->Kind(), 2);
-  EXPECT_FALSE(f->CreateEllipse());
+  ASSERT_TRUE(f->CreateEllipse());
+  EXPECT_EQ(f->CreateEllipse()->Kind(), 5);
+  ASSERT_TRUE(f->CreateArc());
+  EXPECT_EQ(f->CreateArc()->Kind(), 9);
+  ASSERT_TRUE(f->CreateText());
+  ASSERT_TRUE(f->CreatePicture());
+  EXPECT_EQ(f->CreatePicture()->Kind(), 7);
 }

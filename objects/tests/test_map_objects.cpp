@@ -5,6 +5,8 @@
 #include <QMimeData>
 
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
@@ -17,9 +19,9 @@ using korvi::testlog::TLogMark;
 namespace {
 
 Ref<IMapObject> Line(std::int32_t Number, double Y = 1000, double X = 2000) {
-  Ref<TTestLine> l(new TTestLine());
+  Ref<TObjLine> l(new TObjLine());
   l->SetNumber(Number);
-  l->E = TLines{TDynCoordFArray{TMapCoordF{Y, X}, TMapCoordF{Y + 10, X + 5}}};
+  l->SetElements(TLines{TDynCoordFArray{TMapCoordF{Y, X}, TMapCoordF{Y + 10, X + 5}}});
   l->SetLabelText(1, "č. " + std::to_string(Number));
   return Ref<IMapObject>(l);
 }
@@ -40,9 +42,10 @@ Ref<TMapObjects> Mixed() {
   Ref<TMapObjects> list(new TMapObjects());
   list->Add(Line(1));
   list->Add(Dimension(2));
-  Ref<TTestPoint> p(new TTestPoint());
+  Ref<TObjPoint> p(new TObjPoint());
   p->SetNumber(3);
-  p->O = TMapCoordF{1005, 2005};
+  p->SetOrigin(TMapCoordF{1005, 2005});
+  p->SetParameter("Číslo", "7");
   list->Add(Ref<IMapObject>(p));
   list->Add(Line(4, 1100, 2100));
   return list;

@@ -8,6 +8,12 @@
 #include "objects/T_PileElement.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
 
@@ -367,29 +373,34 @@ TEST(Pile, ConvertToGraphicObjects) {
     EXPECT_FALSE(g->GetAppData("KindName").empty());
   }
   const auto all = FullElements();
-  Ref<TTestLine> line = QueryInterface<TTestLine>(all[0]->AsGrfObject());
+  Ref<TObjLine> line = QueryInterface<TObjLine>(all[0]->AsGrfObject());
   ASSERT_TRUE(line);
   EXPECT_EQ(line->GetAppData("KindName"), "Linie (Obrys)");
-  EXPECT_EQ(line->D.DashStyle, dsDash);
-  EXPECT_EQ(line->D.Width.Size, 3.0);
-  EXPECT_EQ(line->E[0].size(), 3u);
-  Ref<TTestArea> area = QueryInterface<TTestArea>(all[1]->AsGrfObject());
-  EXPECT_EQ(area->D.OutlineMode, dmNone);
-  EXPECT_EQ(area->D.FillingMode, dmStandard);
-  EXPECT_NEAR(area->D.HatchAngle, 4.7124, 1e-6);
-  Ref<TTestText> text = QueryInterface<TTestText>(all[2]->AsGrfObject());
-  EXPECT_EQ(text->S.Text, "Lípa č. 5");
-  EXPECT_EQ(text->D.FillingColor, 12);
-  EXPECT_EQ(text->D.OutlineOpacity, 255);
-  Ref<TTestArc> arc = QueryInterface<TTestArc>(all[3]->AsGrfObject());
-  EXPECT_FALSE(arc->G.LockAxes);
-  Ref<TTestArc> circle = QueryInterface<TTestArc>(all[4]->AsGrfObject());
-  EXPECT_TRUE(circle->G.LockAxes);
-  EXPECT_DOUBLE_EQ(circle->G.AxisB, 50);
-  EXPECT_DOUBLE_EQ(circle->G.EndAngle, TwoPi);
-  Ref<TTestPoint> point = QueryInterface<TTestPoint>(all[5]->AsGrfObject());
-  EXPECT_EQ(point->Def, 3);
-  EXPECT_FLOAT_EQ(point->ZX, 4);
+  EXPECT_EQ(line->DisplayRec().LineDashStyle, dsDash);
+  EXPECT_EQ(line->DisplayRec().LineWidth.Size, 3.0);
+  EXPECT_EQ(line->Elements()[0].size(), 3u);
+  Ref<tObjArea> area = QueryInterface<tObjArea>(all[1]->AsGrfObject());
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->AreaDisplay().OutlineMode, dmNone);
+  EXPECT_EQ(area->AreaDisplay().FillingMode, dmStandard);
+  EXPECT_NEAR(area->AreaDisplay().FillingHatchAngle, 4.7124, 1e-6);
+  Ref<TObjText> text = QueryInterface<TObjText>(all[2]->AsGrfObject());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->Text(), "Lípa č. 5");
+  EXPECT_EQ(text->TextDisplay().FillingColor, 12);
+  EXPECT_EQ(text->TextDisplay().OutlineOpacity, 255);
+  Ref<tObjArc> arc = QueryInterface<tObjArc>(all[3]->AsGrfObject());
+  ASSERT_TRUE(arc);
+  EXPECT_FALSE(arc->LockAxes());
+  Ref<tObjArc> circle = QueryInterface<tObjArc>(all[4]->AsGrfObject());
+  ASSERT_TRUE(circle);
+  EXPECT_TRUE(circle->LockAxes());
+  EXPECT_DOUBLE_EQ(circle->AxisB(), 50);
+  EXPECT_DOUBLE_EQ(circle->EndAngle(), TwoPi);
+  Ref<TObjPoint> point = QueryInterface<TObjPoint>(all[5]->AsGrfObject());
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->DefNumber(), 3);
+  EXPECT_FLOAT_EQ(point->XZoom(), 4);
   // The symbol as a group: its elements transformed onto the point.
   Ref<IPilePoint> p = QueryInterface<IPilePoint>(all[5]);
   Ref<TMapProjection> pr(new TMapProjection(200, 200));
@@ -397,17 +408,18 @@ TEST(Pile, ConvertToGraphicObjects) {
   p->SetPointDefs(defs);
   p->SetRotation(0);
   p->SetUnits(muMeter);
-  Ref<TTestGroup> group = QueryInterface<TTestGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
+  Ref<tObjGroup> group = QueryInterface<tObjGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
   ASSERT_TRUE(group);
   ASSERT_EQ(group->ObjectCount(), 2);
   const TMapRectF r = group->Rect(0);
   EXPECT_NEAR(MapRectCentre(r).Y, At(100, 100).Y, 1e-6);
   p->SetDefNumber(99);
-  Ref<TTestGroup> cross = QueryInterface<TTestGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
+  Ref<tObjGroup> cross = QueryInterface<tObjGroup>(p->AsGrfGroup(Ref<IMapProjection>(pr)));
   ASSERT_EQ(cross->ObjectCount(), 1);
-  Ref<TTestLine> arms = QueryInterface<TTestLine>(cross->Objects(0));
-  ASSERT_EQ(arms->E.size(), 2u);
-  EXPECT_NEAR(PolylineLength(arms->E[0]), 5 * pr->OnePixelSize(), 1e-9);
+  Ref<TObjLine> arms = QueryInterface<TObjLine>(cross->Objects(0));
+  ASSERT_TRUE(arms);
+  ASSERT_EQ(arms->Elements().size(), 2u);
+  EXPECT_NEAR(PolylineLength(arms->Elements()[0]), 5 * pr->OnePixelSize(), 1e-9);
 }
 
 TEST(Pile, EveryKindDrawsIntoAPicture) {
@@ -445,25 +457,25 @@ TEST(Pile, TextsInsideDefinitions) {
     SetMetreProjection(mc->Projection().get());
     t->DrawDisplayDef(mc.get(), TPalette{}, TMapSize{1, muMeter});
     t->DrawDescriptionDef(mc.get(), Tran);
-    Ref<TTestText> text;
+    Ref<TObjText> text;
     for (const auto& o : mc->Objects())
-      if (Ref<TTestText> x = QueryInterface<TTestText>(o)) text = x;
+      if (Ref<TObjText> x = QueryInterface<TObjText>(o)) text = x;
     return text;
   };
-  Ref<TTestText> same = record(TTransformation{});
+  Ref<TObjText> same = record(TTransformation{});
   ASSERT_TRUE(same);
-  EXPECT_NEAR(same->S.Origin.Y, At(100, 100).Y, 1e-3);
-  EXPECT_NEAR(same->S.Rotation, 0.4, 1e-4);
-  EXPECT_NEAR(same->D.Proportion, 1.5, 1e-4);
-  EXPECT_NEAR(same->D.Skew, 0.2, 1e-4);
-  EXPECT_NEAR(same->D.Height.Size, 2.0, 1e-6);
+  EXPECT_NEAR(same->Origin().Y, At(100, 100).Y, 1e-3);
+  EXPECT_NEAR(same->Rotation(), 0.4, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Proportion, 1.5, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Skew, 0.2, 1e-4);
+  EXPECT_NEAR(same->TextDisplay().Height.Size, 2.0, 1e-6);
   TTransformation mirror;
   mirror.Zoom(At(100, 100), 1, -1);
-  Ref<TTestText> m = record(mirror);
+  Ref<TObjText> m = record(mirror);
   ASSERT_TRUE(m);
   // Mirrored: the angle turns by pi (to pi - 0.4), so the letters stand upright.
-  EXPECT_NEAR(m->S.Rotation, Pi - 0.4, 1e-3);
-  EXPECT_GT(m->D.Height.Size, 0);
+  EXPECT_NEAR(m->Rotation(), Pi - 0.4, 1e-3);
+  EXPECT_GT(m->TextDisplay().Height.Size, 0);
   // A shift along the text's own axes.
   QImage img = NewImage();
   Ref<TMapCanvasGdi> mc(new TMapCanvasGdi(img));

@@ -1,0 +1,187 @@
+#include "objects/R_DisplayParts.h"
+
+#include <charconv>
+
+#include "base/R_Conv.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/T_GrfObject.h"
+
+namespace korvi {
+
+TMCDashStyle OldDashStyle(std::uint8_t Code) {
+  return static_cast<TMCDashStyle>(Code < OldDashStyleMap.size() ? OldDashStyleMap[Code] : Code);
+}
+
+TOwnAttribs DefaultOwnAttribs() {
+  TOwnAttribs a;
+  a.OutlineWidth = TMapSize{1.0, muPixel};
+  a.OutlineOpacity = 255;
+  a.FillingOpacity = 255;
+  return a;
+}
+
+bool SameOwnAttribs(const TOwnAttribs& A, const TOwnAttribs& B) {
+  return A.UseOutlineWidth == B.UseOutlineWidth && A.UseOutlineColor == B.UseOutlineColor &&
+         A.UseOutlineOpacity == B.UseOutlineOpacity && A.UseFillingColor == B.UseFillingColor &&
+         A.UseFillingOpacity == B.UseFillingOpacity && SameMapSize(A.OutlineWidth, B.OutlineWidth) &&
+         A.OutlineColor == B.OutlineColor && A.OutlineOpacity == B.OutlineOpacity &&
+         A.FillingColor == B.FillingColor && A.FillingOpacity == B.FillingOpacity &&
+         A.TextAdaptation == B.TextAdaptation;
+}
+
+void WriteOwnAttribs(TGrfWriter& W, const TOwnAttribs& A) {
+  W.U8(A.UseOutlineWidth);
+  W.U8(A.UseOutlineColor);
+  W.U8(A.UseOutlineOpacity);
+  W.U8(A.UseFillingColor);
+  W.U8(A.UseFillingOpacity);
+  W.MapSize(A.OutlineWidth);
+  W.U16(A.OutlineColor);
+  W.U8(A.OutlineOpacity);
+  W.U16(A.FillingColor);
+  W.U8(A.FillingOpacity);
+  W.U8(A.TextAdaptation);
+}
+
+TOwnAttribs ReadOwnAttribs(TGrfReader& R) {
+  TOwnAttribs a;
+  a.UseOutlineWidth = R.U8() != 0;
+  a.UseOutlineColor = R.U8() != 0;
+  a.UseOutlineOpacity = R.U8() != 0;
+  a.UseFillingColor = R.U8() != 0;
+  a.UseFillingOpacity = R.U8() != 0;
+  a.OutlineWidth = R.MapSize();
+  a.OutlineColor = R.U16();
+  a.OutlineOpacity = R.U8();
+  a.FillingColor = R.U16();
+  a.FillingOpacity = R.U8();
+  a.TextAdaptation = static_cast<TTextAdaptation>(R.U8());
+  return a;
+}
+
+void ReadOwnColour(TGrfReader& R, TOwnAttribs& A) {
+  A.UseOutlineColor = R.U8() != 0;
+  A.OutlineColor = R.U16();
+  A.OutlineOpacity = R.U8();
+  A.UseFillingColor = A.UseOutlineColor;
+  A.FillingColor = A.OutlineColor;
+  A.FillingOpacity = A.OutlineOpacity;
+}
+
+TVariant GetOwnAttr(const TOwnAttribs& A, int Which) {
+  switch (Which) {
+    case 0: return TVariant(MapSizeToText(MapSizeFromStored(A.UseOutlineWidth, A.OutlineWidth)));
+    case 1: return TVariant(A.UseOutlineColor ? static_cast<int>(A.OutlineColor) : -1);
+    case 2: return TVariant(A.UseOutlineOpacity ? static_cast<int>(A.OutlineOpacity) : -1);
+    case 3: return TVariant(A.UseFillingColor ? static_cast<int>(A.FillingColor) : -1);
+    case 4: return TVariant(A.UseFillingOpacity ? static_cast<int>(A.FillingOpacity) : -1);
+    default: return TVariant(static_cast<int>(A.TextAdaptation));
+  }
+}
+
+void SetOwnAttr(TOwnAttribs& A, int Which, const TVariant& Value) {
+  if (Which == 0) {
+    // "-1 -" only switches the own width off: the width itself stays, so that an attribute set
+    // or an XML display read back gives the same record (and the same stored bytes).
+    const TMapSizeOpt size = TextToMapSize(AttrToText(Value));
+    const TMapSize width = MapSizeToStored(size, A);
+    if (size.Units != 0) A.OutlineWidth = width;
+    return;
+  }
+  if (Which == 5) {
+    A.TextAdaptation = static_cast<TTextAdaptation>(AttrToInt(Value, A.TextAdaptation));
+    return;
+  }
+  const std::int64_t v = AttrToInt(Value, -1);
+  const bool on = v >= 0;
+  switch (Which) {
+    case 1:
+      A.UseOutlineColor = on;
+      A.OutlineColor = on ? static_cast<TPaletteColor>(v) : 0;
+      break;
+    case 2:
+      A.UseOutlineOpacity = on;
+      A.OutlineOpacity = on ? static_cast<TOpacity>(v) : 255;
+      break;
+    case 3:
+      A.UseFillingColor = on;
+      A.FillingColor = on ? static_cast<TPaletteColor>(v) : 0;
+      break;
+    case 4:
+      A.UseFillingOpacity = on;
+      A.FillingOpacity = on ? static_cast<TOpacity>(v) : 255;
+      break;
+    default: break;
+  }
+}
+
+std::string FloatText(double Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return std::string(buf, r.ptr);
+}
+
+std::string FloatText(float Value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value);
+  return std::string(buf, r.ptr);
+}
+
+std::string ZoomText(double Zoom) { return FormatNumber(Zoom, 2, false) + " x"; }
+
+std::string ReadAnsi32(TGrfReader& R) { return R.Ansi(R.I32()); }
+std::string ReadAnsi8(TGrfReader& R) { return R.Ansi(R.U8()); }
+
+std::uint16_t StoredCount(std::size_t Count, const std::string& ObjectName) {
+  if (Count > 0xFFFF)
+    throw EGrfDataError(ObjectName + ": počet prvků nebo vrcholů " + std::to_string(Count) +
+                        " přesahuje 65 535, objekt nelze uložit");
+  return static_cast<std::uint16_t>(Count);
+}
+
+}  // namespace korvi
+
+#include "base/R_XmlCoord.h"
+#include "base/T_Xml.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+void WriteXmlElements(const Ref<IXmlNode>& Desc, const TLines& Elements) {
+  Desc->WriteInteger("element-count", static_cast<std::int64_t>(Elements.size()), "počet prvků");
+  for (std::size_t e = 0; e < Elements.size(); ++e) {
+    Ref<IXmlNode> el = Desc->Write("element", TVariant::Null(), "prvek č. " + std::to_string(e + 1));
+    if (!el) continue;
+    el->WriteInteger("coord-count", static_cast<std::int64_t>(Elements[e].size()), "počet vrcholů");
+    for (std::size_t c = 0; c < Elements[e].size(); ++c)
+      XmlWriteCoord(el, "coord", Elements[e][c], "vrchol č. " + std::to_string(c + 1));
+  }
+}
+
+namespace {
+std::vector<Ref<IXmlNode>> ChildrenNamed(const Ref<IXmlNode>& Node, std::string_view Name) {
+  std::vector<Ref<IXmlNode>> r;
+  const int n = Node->ChildCount();
+  for (int i = 0; i < n; ++i)
+    if (Ref<IXmlNode> c = Node->GetChildNodes(i))
+      if (SameText(c->Name(), Name)) r.push_back(c);
+  return r;
+}
+}  // namespace
+
+TLines ReadXmlElements(const Ref<IXmlNode>& Desc) {
+  const std::vector<Ref<IXmlNode>> els = ChildrenNamed(Desc, "element");
+  const std::int64_t count = Desc->ReadInteger("element-count", 0, 0);
+  const std::size_t n = count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), els.size());
+  TLines r(n);
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::int64_t cc = els[e]->ReadInteger("coord-count", 0, 0);
+    const std::size_t m = cc <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(cc),
+                                                               static_cast<std::size_t>(els[e]->ChildCount()));
+    r[e].resize(m);
+    for (std::size_t c = 0; c < m; ++c) r[e][c] = XmlReadCoord(els[e], "coord", static_cast<int>(c), TMapCoordF{});
+  }
+  return r;
+}
+
+}  // namespace korvi

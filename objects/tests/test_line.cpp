@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+
+#include "base/R_Polyline.h"
+#include "mapview/T_MapCanvasGdi.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/T_ObjLine.h"
+#include "objects/tests/ObjTestKit.h"
+#include "objects/tests/TestBytes.h"
+#include "objects/tests/TestLog.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+using namespace korvi::objtestkit;
+using korvi::testbytes::TB;
+using korvi::testlog::TLogMark;
+
+namespace {
+
+Ref<TObjLine> NewLine() { return Ref<TObjLine>(new TObjLine()); }
+
+TVersion Ver(int Major, int Minor) {
+  TVersion v;
+  v.Make(static_cast<std::uint8_t>(Major), static_cast<std::uint8_t>(Minor));
+  return v;
+}
+
+// The display part read into a fresh line of the object version.
+Ref<TObjLine> ReadDisplay(const TB& Bytes, TVersion V = Ver(1, 4), TGrfDefinition Def = gdObject) {
+  Ref<TObjLine> l = NewLine();
+  l->SetDefinition(Def);
+  l->SetVersion(V);
+  TGrfReader r(Bytes.V.data(), Bytes.V.size());
+  l->LoadDisplay(r);
+  return l;
+}
+
+std::vector<std::uint8_t> Description(const Ref<TObjLine>& L) {
+  std::vector<std::uint8_t> out;
+  TGrfWriter w(out);
+  L->SaveDescription(w);
+  return out;
+}
+
+}  // namespace
+
+TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
+  Ref<TObjLine> l = NewLine();
+  EXPECT_EQ(l->Kind(), 2);
+  l->SetElements(TLines{{TMapCoordF{1000.0004, 2000}, TMapCoordF{1010, 2005.25}, TMapCoordF{1020, 2000}},
+                        {TMapCoordF{1100, 2100}, TMapCoordF{1110, 2110}}});
+  l->SetTrafficDirection(tdForward);
+  l->SetStationing(TStationing{false, 10, 250});
+  const auto bytes = Description(l);
+  ASSERT_EQ(bytes.size(), 58u);
+  const TB expect = TB().u8(2).u16(2).u16(3).u32(1000000).u32(2000000).u32(1010000).u32(2005250).u32(1020000)
+                        .u32(2000000).u16(2).u32(1100000).u32(2100000).u32(1110000).u32(2110000).u8(1).u8(1)
+                        .u8(0).f32(10).f32(250);
+  EXPECT_EQ(bytes, expect.V);
+  Ref<TObjLine> back = NewLine();
+  back->SetVersion(Ver(1, 4));
+  TGrfReader r(bytes.data(), bytes.size());
+  back->LoadDescription(r);
+  EXPECT_TRUE(LinesEqual(back->Elements(), TLines{{TMapCoordF{1000, 2000}, TMapCoordF{1010, 2005.25},
+                                                   TMapCoordF{1020, 2000}},
+                                                  {TMapCoordF{1100, 2100}, TMapCoordF{1110, 2110}}}));
+  EXPECT_EQ(back->TrafficDirection(), tdForward);
+  EXPECT_EQ(back->Stationing().Stat2, 250.0f);
+
+  // Equal stationing stores no stationing; an empty two-way line has no description part.
+  l->SetStationing(TStationing{true, 5, 5});
+  EXPECT_EQ(Description(l).size(), 58u - 9);
+  Ref<TObjLine> empty = NewLine();
+  TGrfFileRec rec;
+  ASSERT_TRUE(empty->SaveToData(rec));
+  EXPECT_FALSE(empty->EntityExist(gtDescription));
+
+  // Older versions: 1 without direction, 0 with a reserved byte per element.
+  for (int v : {0, 1}) {
+    TB old;
+    if (v == 1) old.u8(1);
+    old.u16(1);
+    if (v == 0) old.u8(0xEE);
+    old.u16(2).u32(1).u32(2).u32(3000).u32(4000);
+    Ref<TObjLine> o = NewLine();
+    o->SetVersion(v == 0 ? TVersion{} : Ver(1, 0));
+    TGrfReader rr(old.V.data(), old.V.size());
+    o->LoadDescription(rr);
+    ASSERT_EQ(o->ElementCount(), 1);
+    EXPECT_NEAR(o->GetCoord(0, 1).X, 4.0, 1e-12);
+    EXPECT_EQ(o->TrafficDirection(), tdTwoWay);
+  }
+  const TB bad = TB().u8(3);
+  Ref<TObjLine> o = NewLine();
+  o->SetVersion(Ver(1, 4));
+  TGrfReader rb(bad.V.data(), bad.V.size());
+  try {
+    o->LoadDescription(rb);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "neznámá verze popisu tvaru (3)");
+  }
+}
+
+TEST(ObjLine, TooManyVerticesAreRefusedWhenSaved) {
+  Ref<TObjLine> l = NewLine();
+  l->SetNumber(77);
+  TDynCoordFArray e(70000, TMapCoordF{1000, 2000});
+  l->SetElements(TLines{e});
+  const TLogMark mark;
+  TGrfFileRec rec;
+  EXPECT_FALSE(l->SaveToData(rec));
+  EXPECT_FALSE(rec.Data);
+  EXPECT_NE(mark.Text().find("Linie 0/0/77"), std::string::npos) << mark.Text();
+  EXPECT_EQ(l->TotalCoordCount(), 70000);  // nothing is cut
+}
+
+TEST(ObjLine, DisplayVersionsAndTheirConversions) {
+  Ref<TObjLine> l = NewLine();
+  EXPECT_FALSE(l->DisplayRec().CustomDefLink.size());
+  TGrfFileRec rec0;
+  ASSERT_TRUE(l->SaveToData(rec0));
+  EXPECT_FALSE(l->EntityExist(gtDisplay));
+  TLineDisplayRec d = l->DisplayRec();
+  d.CustomDefLink = "Čára ř–€ 中";
+  l->SetDisplayRec(d);
+  TGrfFileRec rec;
+  ASSERT_TRUE(l->SaveToData(rec));
+  EXPECT_TRUE(l->EntityExist(gtDisplay));
+
+  // Version 6 written with every field changed reads back equal.
+  TLineDisplayRec f;
+  f.LineMode = dmCustom;
+  f.CustomDefLink = "odkaz ž";
+  f.CustomDefNumber = -5;
+  f.CustomZoomWidth = 2.5f;
+  f.CustomZoomLength = 0.25f;
+  f.CustomUnit = muPixel;
+  f.CustomLayout = llStretched;
+  f.CustomOwnAttribs.UseFillingOpacity = true;
+  f.CustomOwnAttribs.FillingOpacity = 7;
+  f.CustomOwnAttribs.OutlineWidth = TMapSize{2, muPoint};
+  f.LineDashStyle = dsThinDashDotDot;
+  f.LineWidth = TMapSize{0.35, muMeter};
+  f.LineColor = 300;
+  f.LineOpacity = 9;
+  f.LineStartCap = lcFillDiamond;
+  f.LineStartCapZoom = TMCLineCapZoom{lcwLarge, lchSmall};
+  f.LineStartCapShift = lcsOuther;
+  f.LineEndCap = lcCircle;
+  f.LineEndCapZoom = TMCLineCapZoom{lcwSmall, lchLarge};
+  f.LineEndCapShift = lcsInner;
+  f.LineDashCap = dcTriangle;
+  l->SetDisplayRec(f);
+  std::vector<std::uint8_t> out;
+  TGrfWriter w(out);
+  l->SaveDisplay(w);
+  EXPECT_EQ(out.size(), 1u + 1 + 1 + 9 + 2 + 1 + 1 + 2 + 1 + 1 + 2 + 1 + 1 + 4 + 2 * 7 + 4 + 4 + 4 + 1 + 1 + 21);
+  TB written;
+  written.V = out;
+  Ref<TObjLine> back = ReadDisplay(written);
+  EXPECT_TRUE(SameLineDisplay(back->DisplayRec(), f));
+
+  // The dash code 4 is the thick dot in versions 0 and 1, the thinnest dash later.
+  auto pen3 = [](TB& t, int dash) {
+    t.u8(dash).u8(0).size(2, muPoint).u16(5).u8(200).u8(1).u8(0).u8(2).u8(1).u8(3).u8(2).u8(0).u8(0).u8(1).u8(0);
+  };
+  TB v1 = TB().u8(1).u8(0).u8(dmStandard);
+  pen3(v1, 4);
+  v1.u8(dmNone);
+  EXPECT_EQ(ReadDisplay(v1)->DisplayRec().LineDashStyle, dsThickDot);
+  TB v3 = TB().u8(3).u8(dmStandard);
+  pen3(v3, 4);
+  const TLineDisplayRec r3 = ReadDisplay(v3)->DisplayRec();
+  EXPECT_EQ(r3.LineDashStyle, dsThinestDash);
+  EXPECT_EQ(r3.LineColor, 5);
+  EXPECT_EQ(r3.LineStartCapZoom.Height, lchLarge);
+  EXPECT_EQ(r3.LineEndCapShift, lcsInner);
+
+  // A styled ordinary object stops after the style name; a style definition reads on.
+  TB v0 = TB().u8(3).u8('a').u8('b').u8('c').u8(dmStandard).u8(4).u8(0).size(1, muMeter).u16(7).u8(255).u8(1)
+              .u8(2).u8(1).u8(0);
+  Ref<TObjLine> styled = ReadDisplay(v0, TVersion{});
+  EXPECT_EQ(styled->GetStyle(0), "abc");
+  EXPECT_TRUE(SameLineDisplay(styled->DisplayRec(), LineDisplayDefault()));
+  Ref<TObjLine> style = ReadDisplay(v0, TVersion{}, gdStyle);
+  EXPECT_EQ(style->DisplayRec().LineDashStyle, dsThickDot);
+  EXPECT_EQ(style->DisplayRec().LineColor, 7);
+  EXPECT_EQ(style->DisplayRec().LineEndCap, lcBackArrow);
+  EXPECT_EQ(style->DisplayRec().LineStartCapShift, lcsCenter);
+
+  // Version 5: one own colour stands for outline and filling.
+  TB v5 = TB().u8(5).u8(dmCustom);
+  pen3(v5, 0);
+  v5.i32(2).u8('L').u8('1').i32(12).u8(1).u16(33).u8(44).f32(1.5f).f32(3).u8(muPoint).u8(llFixed);
+  const TLineDisplayRec r5 = ReadDisplay(v5)->DisplayRec();
+  EXPECT_EQ(r5.CustomDefLink, "L1");
+  EXPECT_TRUE(r5.CustomOwnAttribs.UseFillingColor);
+  EXPECT_EQ(r5.CustomOwnAttribs.FillingColor, 33);
+  EXPECT_EQ(r5.CustomOwnAttribs.FillingOpacity, 44);
+  EXPECT_EQ(r5.CustomUnit, muPoint);
+  EXPECT_EQ(r5.CustomLayout, llFixed);
+
+  try {
+    ReadDisplay(TB{7});
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "neznámá verze zobrazovacích atributů (7)");
+  }
+}
+
+TEST(ObjLine, AttributesZoomOwnAttributesAndDefinitions) {
+  Ref<TObjLine> l = NewLine();
+  EXPECT_EQ(AttrToText(l->GetAttributeByKind(akLineWidth)), "0.6 pt");
+  EXPECT_EQ(AttrToInt(l->GetAttributeByKind(akLineCustomOwnOutlineColor)), -1);
+  l->SetAttributeByKind(akLineCustomOwnOutlineColor, TVariant(12));
+  EXPECT_TRUE(l->DisplayRec().CustomOwnAttribs.UseOutlineColor);
+  l->SetAttributeByKind(akLineCustomOwnOutlineColor, TVariant(-1));
+  EXPECT_FALSE(l->DisplayRec().CustomOwnAttribs.UseOutlineColor);
+  EXPECT_EQ(l->DisplayRec().CustomOwnAttribs.OutlineColor, 0);
+  l->SetAttributeByKind(akLineWidth, TVariant("1,5 px"));
+  EXPECT_TRUE(SameMapSize(l->DisplayRec().LineWidth, TMapSize{1.5, muPixel}));
+  l->SetAttributeByKind(akLineWidth, TVariant("3"));
+  EXPECT_TRUE(SameMapSize(l->DisplayRec().LineWidth, TMapSize{0, muMeter}));
+  l->SetAttributeByKind(akLineCustomZoomWidth, TVariant("nic"));
+  EXPECT_EQ(l->DisplayRec().CustomZoomWidth, 1.0f);
+
+  TLineDisplayRec d = LineDisplayDefault();
+  l->SetDisplayRec(d);
+  l->ZoomDisplayAttribs(2);
+  EXPECT_TRUE(SameMapSize(l->DisplayRec().LineWidth, TMapSize{0.6, muPoint}));
+  EXPECT_EQ(l->DisplayRec().CustomZoomWidth, 2.0f);
+  d.LineWidth = TMapSize{0.5, muMeter};
+  d.LineDashStyle = dsDash;
+  l->SetDisplayRec(d);
+  l->ZoomDisplayAttribs(2);
+  EXPECT_EQ(l->DisplayRec().LineWidth.Size, 1.0);
+
+  TOwnAttribs own;
+  own.UseOutlineWidth = true;
+  own.OutlineWidth = TMapSize{4, muPixel};
+  l->SetOwnAttribs(own);
+  EXPECT_EQ(l->DisplayRec().LineDashStyle, dsSolid);
+  EXPECT_TRUE(SameMapSize(l->DisplayRec().LineWidth, TMapSize{4, muPixel}));
+
+  int calls = 0;
+  bool abort = false;
+  auto cb = [&](TGrfKind Kind, std::string& Link, std::int32_t& Number, void*, bool&) {
+    ++calls;
+    EXPECT_EQ(Kind, 135);
+    Link = "nový";
+    Number = 42;
+  };
+  l->ChangeDefs(nullptr, abort, cb);
+  EXPECT_EQ(calls, 0);
+  d.LineMode = dmCustom;
+  l->SetDisplayRec(d);
+  l->ChangeDefs(nullptr, abort, cb);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(l->DisplayRec().CustomDefNumber, 42);
+}
+
+TEST(ObjLine, ElementAndVertexOperationsReportBadIndices) {
+  const TSilentModeScope silent;
+  Ref<TObjLine> l = NewLine();
+  const TMapCoordF a{1000, 2000}, b{1010, 2000}, c{1010, 2010};
+  EXPECT_EQ(l->ElementAdd(TDynCoordFArray{a, b}), 0);
+  l->CoordInsert(0, 2, c);
+  EXPECT_EQ(l->GetCoordCount(0), 3);
+  {
+    const TLogMark mark;
+    l->CoordInsert(0, 4, c);
+    l->ElementInsert(1, TDynCoordFArray{a});
+    EXPECT_EQ(l->GetElementPrelastCoord(5).Y, 0);
+    EXPECT_EQ(l->GetCoord(0, 3).Y, 0);
+    const std::string t = mark.Text();
+    EXPECT_NE(t.find("TObjLine: Index out of bounds in CoordInsert (0/4)"), std::string::npos) << t;
+    EXPECT_NE(t.find("TObjLine: Index out of bounds in ElementInsert (1)"), std::string::npos);
+    EXPECT_NE(t.find("TObjLine: Index out of bounds in GetCoordCount (5)"), std::string::npos);
+    EXPECT_NE(t.find("TObjLine: Element is empty in GetElementPrelastCoord (5)"), std::string::npos);
+    EXPECT_NE(t.find("TObjLine: Index out of bounds in GetCoord (0/3)"), std::string::npos);
+  }
+  EXPECT_EQ(l->GetCoordCount(0), 3);
+  EXPECT_EQ(l->CoordAdd(0, a), 3);
+  EXPECT_EQ(l->CoordAdd(4, a), -1);
+  l->ElementAdd(TDynCoordFArray{a});
+  {
+    const TLogMark mark;
+    EXPECT_EQ(l->GetElementPrelastCoord(1).Y, 0);
+    EXPECT_EQ(mark.Lines(), 1);
+  }
+  Ref<TObjLine> twoSame = NewLine();
+  twoSame->ElementAdd(TDynCoordFArray{a, a});
+  EXPECT_FALSE(twoSame->Correct());
+  EXPECT_EQ(twoSame->ElementCount(), 0);
+  const TLines before = l->Elements();
+  l->Reduce(false, 0);
+  EXPECT_TRUE(LinesEqual(l->Elements(), before));
+  l->CoordsSwapAll();
+  EXPECT_TRUE(CompareCoords(l->GetElementFirstCoord(0), a) == 0);
+  l->ElementsCombine();
+  EXPECT_EQ(l->ElementCount(), 1);
+}
+
+TEST(ObjLine, MeasuresAgreeWithGeos) {
+  Ref<TObjLine> l = NewLine();
+  // A zigzag through a square with a hole: pieces inside, in the hole, outside.
+  const TDynCoordFArray zig{TMapCoordF{1000, 1990}, TMapCoordF{1012.5, 2003.3}, TMapCoordF{1003, 2011.1},
+                            TMapCoordF{1017.7, 2025}};
+  l->SetElements(TLines{zig});
+  const TLines area{{TMapCoordF{1000, 2000}, TMapCoordF{1020, 2000}, TMapCoordF{1020, 2020}, TMapCoordF{1000, 2020}},
+                    {TMapCoordF{1005, 2005}, TMapCoordF{1010, 2005}, TMapCoordF{1010, 2010}, TMapCoordF{1005, 2010}}};
+  const std::string inside = Geosop("-a \"" + PolygonWkt(area) + "\" -b \"" + LineWkt(zig) + "\" -p 10 -f txt intersection");
+  const std::string len = Geosop("-a \"" + LineWkt(zig) + "\" -p 10 -f txt length");
+  if (len.empty()) GTEST_SKIP() << "geosop is missing";
+  const std::string inLen = Geosop("-a \"" + inside + "\" -p 10 -f txt length");
+  EXPECT_NEAR(l->LineLength(), std::stod(len), 0.001);
+  EXPECT_NEAR(l->InArea(area) * l->LineLength(), std::stod(inLen), 0.001);
+
+  // Overlap with another line along a shared stretch.
+  Ref<TObjLine> o = NewLine();
+  const TDynCoordFArray other{TMapCoordF{1000, 1990}, TMapCoordF{1006.25, 1996.65}, TMapCoordF{1006.25, 1980}};
+  o->SetElements(TLines{other});
+  const std::string common =
+      Geosop("-a \"" + LineWkt(zig) + "\" -b \"" + LineWkt(other) + "\" -p 10 -f txt intersection");
+  const std::string commonLen = Geosop("-a \"" + common + "\" -p 10 -f txt length");
+  EXPECT_NEAR(l->Overlap(Ref<IGrfObject>(o)) * l->LineLength(), std::stod(commonLen), 0.001);
+  EXPECT_THROW(l->Overlap(Ref<IGrfObject>(new TObjDimension())), Exception);
+}
+
+namespace {
+
+struct TDrawn {
+  QImage Img = NewImage();
+  Ref<TMapCanvasGdi> Canvas;
+  TDrawn() {
+    Canvas = MakeRef<TMapCanvasGdi>(Img);
+    SetMetreProjection(Canvas->Projection().get());
+    Canvas->SetQuality(rqStandard);
+  }
+};
+
+}  // namespace
+
+TEST(ObjLineDraw, PlainPenGivesThePixelsOfQPainter) {
+  TRegistry reg;
+  const TGrfDrawCfg cfg = PaletteDrawCfg();
+  for (double width : {1.0, 3.0, 5.0})
+    for (TDrawMode mode : {dmNormal, dmErase, dmMask}) {
+      Ref<TObjLine> l = NewLine();
+      TLineDisplayRec d = LineDisplayDefault();
+      d.LineWidth = TMapSize{width, muPixel};
+      d.LineColor = 4;
+      d.LineOpacity = 200;
+      l->SetDisplayRec(d);
+      l->SetElements(TLines{{At(10, 20), At(150, 40), At(60, 180)}, {At(190, 10), At(120, 120)}});
+      TDrawn a;
+      a.Canvas->SetBkColor(0xFF102030u);
+      l->DrawBody(a.Canvas.get(), cfg, mode);
+      QImage b = NewImage();
+      {
+        QPainter p(&b);
+        const TARGB colour = mode == dmNormal || mode == dmMask ? PaletteColorAlpha(a.Canvas.get(), cfg.Palette->Colors(), 4, 200)
+                                                               : 0xFF102030u;
+        QPen pen(QColor::fromRgba(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(5);
+        p.setPen(pen);
+        QPolygon z;
+        z << QPoint(10, 20) << QPoint(150, 40) << QPoint(60, 180);
+        p.drawPolyline(z);
+        QPolygon y;
+        y << QPoint(190, 10) << QPoint(120, 120);
+        p.drawPolyline(y);
+      }
+      EXPECT_EQ(DifferentPixels(a.Img, b), 0) << width << " " << static_cast<int>(mode);
+    }
+}
+
+TEST(ObjLineDraw, ArrowsStationingAndModes) {
+  TRegistry reg;
+  TGrfDrawCfg cfg = PaletteDrawCfg();
+  cfg.Obj.LineDirectionArrowStep = 10;
+  cfg.Obj.LineDirectionArrowSize = TMapSize{6, muPixel};
+  cfg.Obj.LineStationingDist = 100;
+  cfg.Obj.LineStationingDisplay.FontName = "DejaVu Sans";
+  cfg.Obj.LineStationingDisplay.Height = TMapSize{10, muPixel};
+  Ref<TObjLine> l = NewLine();
+  l->SetElements(TLines{{At(20, 100), At(45, 100)}});  // 25 m
+  l->SetTrafficDirection(tdForward);
+  // Arrows: 3 marks at 4.17, 12.5, 20.83 m, tips ahead of them to the right.
+  TDrawn a;
+  l->DrawBody(a.Canvas.get(), cfg, dmNormal);
+  const QRgb black = PaletteColorAlpha(a.Canvas.get(), cfg.Palette->Colors(), 0, 255);
+  for (double at : {20 + 4.1667, 20 + 12.5, 20 + 20.8333}) {
+    EXPECT_EQ(a.Img.pixel(static_cast<int>(std::round(at + 4)), 100), black) << at;  // inside the head
+    EXPECT_EQ(a.Img.pixel(static_cast<int>(std::round(at + 3)), 99), black) << at;
+    EXPECT_EQ(a.Img.pixel(static_cast<int>(std::round(at - 1)), 99), 0u) << at;
+  }
+  EXPECT_EQ(a.Img.pixel(30, 93), 0u);
+  // A step of 0 draws no arrows (and divides by nothing).
+  cfg.Obj.LineDirectionArrowStep = 0;
+  TDrawn none;
+  l->DrawBody(none.Canvas.get(), cfg, dmNormal);
+  EXPECT_EQ(none.Img.pixel(static_cast<int>(std::round(20 + 4.1667 + 3)), 99), 0u);
+
+  // A user line with direction and stationing draws neither (the definition is missing here:
+  // a 3-point stroke in the error colour, and nothing beside it).
+  TLineDisplayRec d = LineDisplayDefault();
+  d.LineMode = dmCustom;
+  l->SetDisplayRec(d);
+  cfg.Obj.LineDirectionArrowStep = 10;
+  TDrawn custom;
+  custom.Canvas->SetErrorColor(0xFFFF00FFu);
+  l->DrawBody(custom.Canvas.get(), cfg, dmNormal);
+  EXPECT_EQ(custom.Img.pixel(30, 100), 0xFFFF00FFu);
+  EXPECT_EQ(custom.Img.pixel(static_cast<int>(std::round(20 + 12.5 + 3)), 97), 0u);
+  EXPECT_TRUE(SameMapSize(l->LastLineWidth(), TMapSize{3, muPoint}));
+
+  // dmNone draws nothing at all.
+  d.LineMode = dmNone;
+  l->SetDisplayRec(d);
+  TDrawn nothing;
+  l->DrawBody(nothing.Canvas.get(), cfg, dmNormal);
+  EXPECT_EQ(CountColour(nothing.Img, 0u), 200 * 200);
+
+  // Selected: drawn in the highlight filling colour, then with the highlight pen over it.
+  l->SetDisplayRec(LineDisplayDefault());
+  l->SetTrafficDirection(tdTwoWay);
+  reg.Paint->Selected.Use = true;
+  reg.Paint->Selected.OutlineColor = 0xFF00FF00u;
+  reg.Paint->Selected.OutlineWidth = TMapSize{1, muPixel};
+  reg.Paint->Selected.FillingColor = 0xFF0000FFu;
+  l->SetElements(TLines{{At(20, 100), At(180, 100)}});
+  TDrawn sel;
+  TLineDisplayRec wide = LineDisplayDefault();
+  wide.LineWidth = TMapSize{5, muPixel};
+  l->SetDisplayRec(wide);
+  l->DrawBody(sel.Canvas.get(), cfg, dmSelect);
+  EXPECT_EQ(sel.Img.pixel(100, 98), 0xFF0000FFu);
+  EXPECT_EQ(sel.Img.pixel(100, 100), 0xFF00FF00u);
+}
