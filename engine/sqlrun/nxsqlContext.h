@@ -42,6 +42,15 @@ public:
   TnxSqlDefaultType DefaultType() const override { return dtNull; }
 };
 
+// The key an index iteration that produces grouped rows stands on (the context's iterator data):
+// per key field of the iterated index, its null flag and its value bytes in field format.
+struct TnxSqlIteratorKeyData {
+  TnxFieldsDescriptor* Fields = nullptr;  // of the iterated table
+  std::vector<std::int32_t> FieldNumbers;  // the key fields' field numbers, in key order
+  std::vector<bool> Nulls;
+  std::vector<TnxBytes> Values;
+};
+
 // One control-flow scope (a block's statements or a loop's pass); owned by its caller.
 struct TnxSqlExecScope {
   explicit TnxSqlExecScope(TnxSqlExecScopeType aScopeType) : FScopeType(aScopeType) { Reset(); }

@@ -10,6 +10,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/sqlrun/nxsqlContext.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
@@ -109,6 +110,24 @@ TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) 
   TVariant v;
   nxFieldBufferToVariant(t, sfpCodepage, sfpUnits, dec, GetFieldBuffer(), fFieldBufferLength, v);
   return v;
+}
+
+TVariant TnxSqlFieldProxy::GetValue(TnxSqlContext* aContext, bool aCast, TnxFieldType asType, bool aPad) {
+  if (!aContext) return GetValue(aCast, asType, aPad);
+  if (auto* key = static_cast<TnxSqlIteratorKeyData*>(aContext->fIteratorData)) {
+    std::string name = Name();
+    for (std::size_t k = 0; k < key->FieldNumbers.size(); ++k) {
+      TnxFieldDescriptor* f = key->Fields->FieldDescriptor(key->FieldNumbers[k]);
+      if (!nxSqlSameText(f->Name(), name)) continue;
+      if (key->Nulls[k]) return TVariant::Null();
+      TVariant v;
+      const TnxBytes& b = key->Values[k];
+      nxFieldBufferToVariant(FType, sfpCodepage, sfpUnits, sfpDecPl, b.data(), fFieldBufferLength, v);
+      return v;
+    }
+    throw EnxInternalSQLException(Format("Referenced field \"%s\" must be in the grouping list.", name));
+  }
+  return GetValue(aCast, asType, aPad && aContext->PadValues);
 }
 
 std::int64_t TnxSqlFieldProxy::GetBLOBNo() {

@@ -216,7 +216,7 @@ TVariant TnxSqlFieldRef::GetValue(TnxSqlContext* Context) {
   if (FFunction) return CallFunction(Context);
   TnxSqlFieldProxy* f = GetField(Context, true);
   if (!f) throw Exception("Invalid field");
-  return f->GetValue(false, nxtBoolean, Context ? Context->PadValues : true);
+  return f->GetValue(Context, false, nxtBoolean, true);
 }
 
 bool TnxSqlFieldRef::IsNull(TnxSqlContext* Context) {

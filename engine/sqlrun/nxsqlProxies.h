@@ -646,6 +646,10 @@ public:
   virtual std::int32_t GetDecimals();
   // aPadContext: whether the context (when there is one) pads values; nil context: pad as asked.
   virtual TVariant GetValue(bool aCast = false, TnxFieldType asType = nxtBoolean, bool aPad = true);
+  // The value in an execution context: while the context iterates an index for grouped rows the
+  // value comes from the iterated key (a column outside it is refused), and padding follows the
+  // context's PadValues.
+  TVariant GetValue(TnxSqlContext* aContext, bool aCast, TnxFieldType asType, bool aPad);
   // True when a value other than empty or null was stored.
   virtual bool SetValue(const TVariant& Value, bool Truncate, bool TrimBlanks);
   virtual void SetFieldToNull();

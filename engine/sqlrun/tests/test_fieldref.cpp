@@ -181,6 +181,32 @@ TEST_F(SqlFieldRefColumns, ColumnsShadowLocalsAndFollowTheirTable) {
   EXPECT_EQ(q.GetField(&c, false), nullptr);
 }
 
+TEST_F(SqlFieldRefColumns, GroupedIterationReadsTheIteratedKey) {
+  MakeTrees();
+  auto t = Open("Trees");
+  TTestScope scope(t.get());
+  TnxSqlContext c(Proxy, 0, nullptr);
+  TnxSqlIteratorKeyData key;
+  key.Fields = t->FieldsDescriptor();
+  key.FieldNumbers = {0};
+  key.Nulls = {false};
+  key.Values = {TnxBytes{42, 0, 0, 0}};
+  c.fIteratorData = &key;
+  TnxSqlFieldRef id(&scope);
+  id.SetFieldNameStr("ID");
+  EXPECT_EQ(id.GetValue(&c).AsInteger(), 42);  // from the key, whatever the record buffer holds
+  key.Nulls = {true};
+  EXPECT_TRUE(id.GetValue(&c).IsNull());
+  TnxSqlFieldRef name(&scope);
+  name.SetFieldNameStr("Name");
+  try {
+    name.GetValue(&c);
+    ADD_FAILURE() << "no refusal";
+  } catch (const EnxInternalSQLException& e) {
+    EXPECT_EQ(e.ProcessedErrorString(), "Referenced field \"Name\" must be in the grouping list.");
+  }
+}
+
 TEST(SqlFieldRef, StreamCloneEqualsAndText) {
   TnxSqlFieldRef r(nullptr);
   r.SetTableNameStr("T");
