@@ -93,6 +93,12 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
     EXPECT_NEAR(o->GetCoord(0, 1).X, 4.0, 1e-12);
     EXPECT_EQ(o->TrafficDirection(), tdTwoWay);
   }
+  // A direction the enumeration does not have is refused, not carried along.
+  const TB dir = TB().u8(2).u16(0).u8(7).u8(0);
+  Ref<TObjLine> d = NewLine();
+  d->SetVersion(Ver(1, 4));
+  TGrfReader rd(dir.V.data(), dir.V.size());
+  EXPECT_THROW(d->LoadDescription(rd), EGrfDataError);
   const TB bad = TB().u8(3);
   Ref<TObjLine> o = NewLine();
   o->SetVersion(Ver(1, 4));
