@@ -7,7 +7,9 @@
 //
 // The measures of areas (AreaSize, InArea, Overlap) of two areas of 10 000 vertices in 20 nested
 // rings each (even-odd: every second ring a hole), against GEOS's area and intersection of the
-// same rings as multipolygons. Aim: at least as fast as GEOS.
+// same rings as multipolygons. Aim: at least as fast as GEOS. Measured (release, loaded machine):
+// AreaSize 2.4 ms against GEOS's area 0.04 ms (GEOS sums the rings of a valid polygon; ours sweeps
+// for crossings first), InArea 35 ms and Overlap 32 ms against GEOS's intersection and area 9 ms.
 
 #include <benchmark/benchmark.h>
 
