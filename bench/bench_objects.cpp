@@ -4,15 +4,23 @@
 // pile element records the way a pile table is read (one reused element per kind).
 //
 // Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader.
+//
+// The measures of areas (AreaSize, InArea, Overlap) of two areas of 10 000 vertices in 20 nested
+// rings each (even-odd: every second ring a hole), against GEOS's area and intersection of the
+// same rings as multipolygons. Aim: at least as fast as GEOS. Measured (release, loaded machine):
+// AreaSize 2.4 ms against GEOS's area 0.04 ms (GEOS sums the rings of a valid polygon; ours sweeps
+// for crossings first), InArea 35 ms and Overlap 32 ms against GEOS's intersection and area 9 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "base/R_Polyline.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_PileElement.h"
 
@@ -328,6 +336,114 @@ void BM_PileRead(benchmark::State& state) {
 
 }  // namespace
 
+// 20 nested rings of 500 vertices around Centre, each a little wavy, 4 m apart.
+TLines NestedRings(const TMapCoordF& Centre) {
+  TLines r;
+  for (int k = 0; k < 20; ++k) {
+    TDynCoordFArray ring;
+    const double radius = 100 - 4.0 * k;
+    for (int i = 0; i < 500; ++i) {
+      const double t = 2 * 3.14159265358979 * i / 500;
+      const double rr = radius + 0.8 * std::sin(7 * t + k);
+      ring.push_back(TMapCoordF{Centre.Y + rr * std::sin(t), Centre.X + rr * std::cos(t)});
+    }
+    r.push_back(ring);
+  }
+  return r;
+}
+
+struct TAreaPair {
+  Ref<tObjArea> A, B;
+};
+
+const TAreaPair& Areas() {
+  static const TAreaPair p = [] {
+    TAreaPair r;
+    r.A = Ref<tObjArea>(new tObjArea());
+    r.B = Ref<tObjArea>(new tObjArea());
+    r.A->SetElements(NestedRings(TMapCoordF{700000, 1100000}));
+    r.B->SetElements(NestedRings(TMapCoordF{700037.3, 1100021.9}));
+    return r;
+  }();
+  return p;
+}
+
+void BM_AreaSize(benchmark::State& state) {
+  const TAreaPair& p = Areas();
+  for (auto _ : state) benchmark::DoNotOptimize(p.A->AreaSize());
+  state.counters["vertices"] = p.A->TotalCoordCount();
+}
+
+void BM_InArea(benchmark::State& state) {
+  const TAreaPair& p = Areas();
+  const TLines b = p.B->Elements();
+  for (auto _ : state) benchmark::DoNotOptimize(p.A->InArea(b));
+}
+
+void BM_Overlap(benchmark::State& state) {
+  const TAreaPair& p = Areas();
+  const Ref<IGrfObject> b(p.B);
+  for (auto _ : state) benchmark::DoNotOptimize(p.A->Overlap(b));
+}
+
+#ifdef KORVI_BENCH_GEOS
+// The rings as GEOS takes the even-odd area: polygons of a ring and the hole inside it.
+GEOSGeometry* NestedToGeos(const TLines& Rings) {
+  auto ring = [](const TDynCoordFArray& R) {
+    std::vector<double> xy;
+    for (std::size_t i = 0; i <= R.size(); ++i) {
+      xy.push_back(R[i % R.size()].X);
+      xy.push_back(R[i % R.size()].Y);
+    }
+    return GEOSGeom_createLinearRing_r(Geos(), GEOSCoordSeq_copyFromBuffer_r(Geos(), xy.data(), xy.size() / 2, 0, 0));
+  };
+  std::vector<GEOSGeometry*> polys;
+  for (std::size_t k = 0; k + 1 < Rings.size(); k += 2) {
+    GEOSGeometry* hole = ring(Rings[k + 1]);
+    polys.push_back(GEOSGeom_createPolygon_r(Geos(), ring(Rings[k]), &hole, 1));
+  }
+  return GEOSGeom_createCollection_r(Geos(), GEOS_MULTIPOLYGON, polys.data(), static_cast<unsigned>(polys.size()));
+}
+
+void BM_GeosArea(benchmark::State& state) {
+  GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
+  double area = 0;
+  for (auto _ : state) {
+    GEOSArea_r(Geos(), a, &area);
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  state.counters["ours"] = Areas().A->AreaSize();
+  GEOSGeom_destroy_r(Geos(), a);
+}
+
+// InArea and Overlap in GEOS's terms: the area of the intersection over the own area.
+void BM_GeosIntersectionShare(benchmark::State& state) {
+  GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
+  GEOSGeometry* b = NestedToGeos(Areas().B->Elements());
+  double share = 0;
+  for (auto _ : state) {
+    GEOSGeometry* i = GEOSIntersection_r(Geos(), a, b);
+    double ai = 0, aa = 0;
+    GEOSArea_r(Geos(), i, &ai);
+    GEOSArea_r(Geos(), a, &aa);
+    share = ai / aa;
+    GEOSGeom_destroy_r(Geos(), i);
+  }
+  state.counters["share"] = share;
+  state.counters["ours"] = Areas().A->InArea(Areas().B->Elements());
+  GEOSGeom_destroy_r(Geos(), a);
+  GEOSGeom_destroy_r(Geos(), b);
+}
+#endif
+
+BENCHMARK(BM_AreaSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overlap)->Unit(benchmark::kMillisecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_GeosArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosIntersectionShare)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_SaveToData)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadFromData)->Unit(benchmark::kMillisecond)->Iterations(3);
 #ifdef KORVI_BENCH_GEOS

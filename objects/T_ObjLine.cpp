@@ -611,7 +611,9 @@ void TObjLine::LoadDescription(TGrfReader& R) {
   }
   FDescription = std::move(e);
   if (ver == 2) {
-    FTrafficDirection = static_cast<TTrafficDirection>(R.U8());
+    const std::uint8_t dir = R.U8();
+    if (dir > tdBackward) throw EGrfDataError("neznámý směr provozu (" + std::to_string(dir) + ")");
+    FTrafficDirection = static_cast<TTrafficDirection>(dir);
     FStationing = TStationing{};
     if (R.U8() == 1) {
       FStationing.Swap = R.U8() != 0;
@@ -644,7 +646,13 @@ void TObjLine::LoadDescriptionXML(const Ref<IXmlNode>& ObjNode) {
   Ref<IXmlNode> desc = ObjNode->Find("description", 0);
   if (!desc || desc->ReadInteger("ver", 0, 0) != 1) return;
   FDescription = ReadXmlElements(desc);
-  FTrafficDirection = static_cast<TTrafficDirection>(desc->ReadInteger("traffic-direction", 0, 0) & 0xFF);
+  const std::int64_t dir = desc->ReadInteger("traffic-direction", 0, 0);
+  if (dir < tdTwoWay || dir > tdBackward) {
+    WriteLogFmt(mtErr, "%s: LoadDescription - neznámý směr provozu (%d)", ClassName(), static_cast<int>(dir));
+    FTrafficDirection = tdTwoWay;
+  } else {
+    FTrafficDirection = static_cast<TTrafficDirection>(dir);
+  }
   if (Ref<IXmlNode> st = desc->Find("stationing", 0)) {
     FStationing.Stat1 = static_cast<float>(st->ReadFloat("stat1", 0, 0));
     FStationing.Stat2 = static_cast<float>(st->ReadFloat("stat2", 0, 0));

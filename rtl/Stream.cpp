@@ -63,7 +63,11 @@ std::int64_t BufRead(const Buf& data, std::int64_t& pos, void* buffer, std::int6
 template <class Buf>
 void BufResize(Buf& data, std::int64_t newSize) {
   if (newSize < 0) RaiseBadSize();
-  if (static_cast<std::uint64_t>(newSize) > data.max_size()) RaiseNoMemory();
+  // No process on a 64-bit machine has more than 2^47 bytes of address space: a larger size is
+  // refused before the allocator is asked (which may abort instead of failing, e.g. sanitized).
+  constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 47;
+  if (static_cast<std::uint64_t>(newSize) > std::min<std::uint64_t>(data.max_size(), kAddressSpace))
+    RaiseNoMemory();
   try {
     data.resize(static_cast<std::size_t>(newSize));  // new bytes are zero
   } catch (const std::bad_alloc&) {

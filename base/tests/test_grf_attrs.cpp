@@ -307,7 +307,7 @@ TEST(GrfAttrDefs, OwnAttributeSettersTouchOnlyTheirField) {
   // setting an own value does not switch on its use
   EXPECT_FALSE(a.UseOutlineWidth || a.UseOutlineColor || a.UseOutlineOpacity || a.UseFillingColor ||
                a.UseFillingOpacity);
-  EXPECT_EQ(a.OutlineWidth.Size, 2.5);
+  EXPECT_EQ(+a.OutlineWidth.Size, 2.5);
   EXPECT_EQ(a.OutlineWidth.Units, muPoint);
   EXPECT_EQ(a.OutlineColor, 7);
   EXPECT_EQ(a.OutlineOpacity, 128);
@@ -328,7 +328,7 @@ TEST(GrfAttrDefs, OwnAttributeSettersTouchOnlyTheirField) {
   c.SetLineColor(3);
   c.SetLineOpacity(200);
   EXPECT_EQ(c.Kind, ckDoubleUp);
-  EXPECT_EQ(c.LineWidth.Size, 0.5);
+  EXPECT_EQ(+c.LineWidth.Size, 0.5);
   EXPECT_EQ(c.LineColor, 3);
   EXPECT_EQ(c.LineOpacity, 200);
 }

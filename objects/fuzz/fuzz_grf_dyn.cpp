@@ -1,4 +1,4 @@
-// libFuzzer target: the tagged dynamic part read directly, in an object of the current version
+// libFuzzer target: the tagged dynamic part read directly into every kind, in an object of the current version
 // and of the null version (whose parts have no conditional version bytes). Broken data raises the
 // reader's error and nothing else.
 
@@ -14,7 +14,7 @@ using namespace korvi;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool nullVersion = data[0] & 1;
-  for (Ref<IGrfObject> obj : {Ref<IGrfObject>(new fuzzkind::TFuzzLine()), Ref<IGrfObject>(new TObjDimension())}) {
+  for (Ref<IGrfObject> obj : fuzzkind::AllKinds()) {
     if (nullVersion) obj->SetVersion(TVersion{});
     TGrfReader r(data + 1, size - 1);
     try {

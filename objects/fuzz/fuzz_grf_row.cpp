@@ -1,5 +1,5 @@
-// libFuzzer target: the reader of graphic object rows (header and tagged dynamic part) of a line
-// and of a dimension. Reading never crashes; a row that reads writes a row that reads back to the
+// libFuzzer target: the reader of graphic object rows (header and tagged dynamic part) of every
+// kind. Reading never crashes; a row that reads writes a row that reads back to the
 // same bytes.
 
 #include <cstddef>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzkind::Register();
   TGrfFileRec rec;
   if (!GrfFileRecFromBytes(data, size, rec)) return 0;
-  for (Ref<IMapObject> obj : {Ref<IMapObject>(new fuzzkind::TFuzzLine()), Ref<IMapObject>(new TObjDimension())}) {
+  for (Ref<IMapObject> obj : fuzzkind::AllKinds()) {
     rec.Idt.Kind = obj->Kind();
     std::string log;
     if (!obj->LoadFromData(rec, log)) continue;

@@ -1,14 +1,11 @@
 #include "objects/tests/TestKinds.h"
 
-#include <mutex>
 
 
 namespace korvi::testkinds {
 
-void RegisterTestKinds() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-  });
-}
+// Every drawable kind of the model registers itself now; the test kinds are only made directly
+// by the tests of the object bases, and nothing is left to register in their place.
+void RegisterTestKinds() {}
 
 }  // namespace korvi::testkinds

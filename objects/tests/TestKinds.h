@@ -1,7 +1,8 @@
 #pragma once
 // Small graphic object kinds for the tests of the object bases: a line, an area, a text, an arc,
 // a point and a group that keep their display and geometry, store the line's parts 240 and 241
-// and draw plainly. They stand where the kinds of the object model will be registered.
+// and draw plainly. The tests of the object bases make them directly; the factory gives the
+// model's own kinds.
 
 #include <cmath>
 
@@ -304,7 +305,7 @@ protected:
   Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new TTestGroup()); }
 };
 
-// Registers the test kinds in the object factory (once).
+// Nothing any more: the model's kinds are registered by the factory.
 void RegisterTestKinds();
 
 }  // namespace korvi::testkinds

@@ -464,3 +464,40 @@ TEST(ObjAreaDraw, WithoutFillingTheVectorLayerStillIdentifiesTheInside) {
     EXPECT_NE(ident.pixel(50, 100), 0xFF000000u);  // the outline identifies in both
   }
 }
+
+TEST(ObjAreaDraw, HighlightDrawsTheOutlineTwiceAndDefinitionsAreRelinked) {
+  TRegistry reg;
+  reg.Paint->Ident.Use = true;
+  reg.Paint->Ident.FillingColor = 0xFF0000FFu;
+  reg.Paint->Ident.OutlineColor = 0xFF00FF00u;
+  reg.Paint->Ident.OutlineWidth = TMapSize{1, muPixel};
+  const TGrfDrawCfg cfg = PaletteDrawCfg();
+  Ref<tObjArea> a = NewArea();
+  a->SetElements(TLines{{At(40, 40), At(160, 40), At(160, 160), At(40, 160)}});
+  TAreaDisplayRec d = DefaultAreaDisplay();
+  d.OutlineWidth = TMapSize{5, muPixel};
+  a->SetAreaDisplay(d);
+  TDrawn m;
+  a->Draw(m.Canvas.get(), cfg, dmIdent);
+  // Every area is filled in the highlight modes; the outline in the filling colour, then the
+  // highlight pen along its middle.
+  EXPECT_EQ(m.Img.pixel(100, 100), 0xFF0000FFu);
+  EXPECT_EQ(m.Img.pixel(100, 38), 0xFF0000FFu);
+  EXPECT_EQ(m.Img.pixel(100, 40), 0xFF00FF00u);
+
+  std::vector<int> kinds;
+  bool abort = false;
+  auto cb = [&](TGrfKind Kind, std::string& Link, std::int32_t& Number, void*, bool& Abort) {
+    kinds.push_back(Kind);
+    Link = "L" + std::to_string(Kind);
+    Number = Kind;
+    Abort = true;  // both calls are made whatever Abort holds
+  };
+  d.OutlineMode = dmCustom;
+  d.FillingMode = dmCustom;
+  a->SetAreaDisplay(d);
+  a->ChangeDefs(nullptr, abort, cb);
+  EXPECT_EQ(kinds, (std::vector<int>{135, 136}));
+  EXPECT_EQ(a->AreaDisplay().CustomFillingDefLink, "L136");
+  EXPECT_EQ(a->AreaDisplay().CustomOutlineDefNumber, 135);
+}

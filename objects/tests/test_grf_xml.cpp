@@ -6,7 +6,15 @@
 #include <unistd.h>
 
 #include "base/T_CfgStorage.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "objects/tests/TestKinds.h"
 #include "objects/tests/TestLog.h"
 
@@ -271,4 +279,112 @@ TEST(GrfXml, AttributeSetsInXmlAndInTheConfiguration) {
   s->LoadAttributes(cfg, "Styles\\Kota", all);
   EXPECT_FLOAT_EQ(s->LeaderDistance(), -3);
   EXPECT_EQ(s->CrossOut().Kind, ckSimpleDown);
+}
+
+namespace {
+// One object of every drawable kind with its display and description changed from the defaults.
+std::vector<Ref<IGrfObject>> EveryKind() {
+  std::vector<Ref<IGrfObject>> r;
+  Ref<TObjPoint> p(new TObjPoint());
+  p->SetOrigin(TMapCoordF{1000.125, 2000.5});
+  p->SetDefNumber(3);
+  p->SetRotation(0.123456f);
+  p->SetParameter("výška", "#originY");
+  p->SetParameter("a b", "1");
+  r.push_back(Ref<IGrfObject>(p));
+  Ref<TObjLine> l(new TObjLine());
+  l->SetElements(TLines{{TMapCoordF{1000, 2000}, TMapCoordF{1010, 2005}}, {TMapCoordF{1020, 2000}, TMapCoordF{1030, 2001}}});
+  l->SetTrafficDirection(tdBackward);
+  l->SetStationing(TStationing{true, 1.25f, 99.5f});
+  TLineDisplayRec ld = LineDisplayDefault();
+  ld.LineMode = dmCustom;
+  ld.CustomDefLink = "Čáry";
+  ld.CustomZoomWidth = 0.3f;
+  ld.LineStartCap = lcFillArrow;
+  l->SetDisplayRec(ld);
+  r.push_back(Ref<IGrfObject>(l));
+  Ref<tObjArea> a(new tObjArea());
+  a->SetElements(TLines{{TMapCoordF{1000, 2000}, TMapCoordF{1010, 2000}, TMapCoordF{1010, 2010}}});
+  TAreaDisplayRec ad = DefaultAreaDisplay();
+  ad.FillingMode = dmStandard;
+  ad.FillingHatchStyle = hsBrick;
+  ad.FillingHatchAngle = 0.7f;
+  ad.CustomFillingMoveY = 0.1f;
+  ad.CustomFillingOwnAttribs.UseFillingColor = true;
+  ad.CustomFillingOwnAttribs.FillingColor = 7;
+  a->SetAreaDisplay(ad);
+  r.push_back(Ref<IGrfObject>(a));
+  Ref<TObjText> t(new TObjText());
+  t->SetOrigin(TMapCoordF{1000, 2000});
+  t->SetText("Lípa <č. 5> & \"dub\"");
+  t->SetRotation(1.1f);
+  TTextDisplay td = TextDisplayDefault();
+  td.Proportion = 0.85f;
+  td.FontStyles = 3;
+  t->SetTextDisplay(td);
+  r.push_back(Ref<IGrfObject>(t));
+  Ref<tObjEllipse> e(new tObjEllipse());
+  e->SetOrigin(TMapCoordF{1000, 2000});
+  e->SetLockAxes(false);
+  e->SetAxisB(5.25);
+  e->SetAxisA(2);
+  e->SetRotation(0.333);
+  e->SetEndAngle(2.5);
+  r.push_back(Ref<IGrfObject>(e));
+  Ref<TObjPicture> pic(new TObjPicture());
+  QImage img(3, 2, QImage::Format_ARGB32);
+  img.fill(0xFF00FF00u);
+  pic->Holder()->LoadFromBitmap(img);
+  TPictureDescriptionRec pd;
+  pd.Origin = TMapCoordF{1000, 2000};
+  pd.Width = 3.5f;
+  pd.Height = 2;
+  pd.Rotation = 0.2f;
+  pic->SetDescription(pd);
+  TPictureDisplay pdd;
+  pdd.Gamma = 1.7f;
+  pic->SetPictureDisplay(pdd);
+  r.push_back(Ref<IGrfObject>(pic));
+  Ref<tObjGroup> g(new tObjGroup());
+  g->ObjectAdd(Ref<IGrfObjectCore>(l->DuplicateGrf()));
+  g->ObjectAdd(Ref<IGrfObjectCore>(p->DuplicateGrf()));
+  Ref<tObjGroup> inner(new tObjGroup());
+  inner->ObjectAdd(Ref<IGrfObjectCore>(a->DuplicateGrf()));
+  g->ObjectAdd(Ref<IGrfObjectCore>(inner));
+  r.push_back(Ref<IGrfObject>(g));
+  Ref<tObjArc> arc(new tObjArc());
+  arc->SetOrigin(TMapCoordF{1000, 2000});
+  arc->SetAxisB(4);
+  arc->SetStartAngle(0.25);
+  arc->SetEndAngle(1.75);
+  arc->SetDensity(90);
+  r.push_back(Ref<IGrfObject>(arc));
+  return r;
+}
+}  // namespace
+
+TEST(GrfXml, EveryKindPassesTheSchemaAndReadsBackEqual) {
+  Ref<TMapObjects> list(new TMapObjects());
+  for (const auto& o : EveryKind()) list->Add(Ref<IMapObject>(o));
+  Ref<IXmlDocument> doc = list->SaveToXML();
+  ASSERT_TRUE(doc);
+  const std::string text = doc->Text();
+  Ref<TMapObjects> back(new TMapObjects(text));
+  ASSERT_EQ(back->Count(), list->Count());
+  for (int i = 0; i < list->Count(); ++i) {
+    EXPECT_EQ(back->GetObject(i)->Kind(), list->GetObject(i)->Kind());
+    EXPECT_TRUE(list->GetObject(i)->SameObject(back->GetObject(i))) << static_cast<int>(list->GetObject(i)->Kind());
+  }
+  // The stream and clipboard form of the same list.
+  std::vector<std::uint8_t> bytes;
+  TGrfWriter w(bytes);
+  ASSERT_TRUE(list->SaveToStreamData(w));
+  Ref<TMapObjects> fromStream(new TMapObjects());
+  TGrfReader r(bytes.data(), bytes.size());
+  std::string log;
+  ASSERT_TRUE(fromStream->LoadFromStreamData(r, log)) << log;
+  for (int i = 0; i < list->Count(); ++i) EXPECT_TRUE(list->GetObject(i)->SameObject(fromStream->GetObject(i)));
+  const std::string v = Validate(dynamic_cast<TXmlDocument*>(doc.get())->Bytes());
+  if (v == "skip") GTEST_SKIP() << "xmllint missing";
+  EXPECT_EQ(v, "ok") << text;
 }

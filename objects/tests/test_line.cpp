@@ -93,6 +93,12 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
     EXPECT_NEAR(o->GetCoord(0, 1).X, 4.0, 1e-12);
     EXPECT_EQ(o->TrafficDirection(), tdTwoWay);
   }
+  // A direction the enumeration does not have is refused, not carried along.
+  const TB dir = TB().u8(2).u16(0).u8(7).u8(0);
+  Ref<TObjLine> d = NewLine();
+  d->SetVersion(Ver(1, 4));
+  TGrfReader rd(dir.V.data(), dir.V.size());
+  EXPECT_THROW(d->LoadDescription(rd), EGrfDataError);
   const TB bad = TB().u8(3);
   Ref<TObjLine> o = NewLine();
   o->SetVersion(Ver(1, 4));
@@ -441,4 +447,94 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   l->DrawBody(sel.Canvas.get(), cfg, dmSelect);
   EXPECT_EQ(sel.Img.pixel(100, 98), 0xFF0000FFu);
   EXPECT_EQ(sel.Img.pixel(100, 100), 0xFF00FF00u);
+}
+
+#include "mapview/T_MapCanvasGroup.h"
+#include "objects/T_ObjText.h"
+
+namespace {
+// A recording canvas of 200 × 200 pixels at the given metres per pixel: strings become text
+// objects and strokes line objects.
+Ref<TMapCanvasGroup> Recorder(double MetresPerPixel) {
+  Ref<TMapCanvasGroup> mc(new TMapCanvasGroup("T", TPalette{}, 0, false, false, RegisteredGrfObjectFactory()));
+  mc->Projection()->SetClientWidth(200);
+  mc->Projection()->SetClientHeight(200);
+  mc->Projection()->SetProjection(96, Centre, MetrePerPixelScale * MetresPerPixel, 0);
+  return mc;
+}
+
+std::vector<std::string> Texts(const Ref<TMapCanvasGroup>& MC) {
+  std::vector<std::string> r;
+  for (const auto& o : MC->Objects())
+    if (Ref<IGrfText> t = QueryInterface<IGrfText>(o)) r.push_back(t->Text());
+  return r;
+}
+
+int Lines(const Ref<TMapCanvasGroup>& MC) {
+  int n = 0;
+  for (const auto& o : MC->Objects()) n += QueryInterface<IGrfLine>(o) ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+TEST(ObjLineDraw, StationingLabelsAndCrossOutMarks) {
+  TRegistry reg;
+  TGrfDrawCfg cfg = PaletteDrawCfg();
+  cfg.Obj.LineStationingDist = 100;
+  Ref<TObjLine> l = NewLine();
+  l->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20050}}});
+  l->SetStationing(TStationing{false, 100, 350});
+  Ref<TMapCanvasGroup> a = Recorder(1);
+  l->DrawBody(a.get(), cfg, dmNormal);
+  EXPECT_EQ(Texts(a), (std::vector<std::string>{"200", "300"}));
+  l->SetStationing(TStationing{false, 100, 100});
+  Ref<TMapCanvasGroup> b = Recorder(1);
+  l->DrawBody(b.get(), cfg, dmNormal);
+  EXPECT_TRUE(Texts(b).empty());
+  l->SetStationing(TStationing{false, 100, 350});
+  l->ElementAdd(TDynCoordFArray{TMapCoordF{10010, 20000}, TMapCoordF{10010, 20010}});
+  Ref<TMapCanvasGroup> c = Recorder(1);
+  l->DrawBody(c.get(), cfg, dmNormal);
+  EXPECT_TRUE(Texts(c).empty());
+
+  // Cross-out marks every five widths: 3 m gets one, 12 m two (a 1 m wide line at 0.1 m/px).
+  for (auto [length, marks] : {std::pair{3.0, 1}, std::pair{12.0, 2}}) {
+    Ref<TObjLine> x = NewLine();
+    TLineDisplayRec d = LineDisplayDefault();
+    d.LineWidth = TMapSize{1, muMeter};
+    x->SetDisplayRec(d);
+    x->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20000 + length}}});
+    TCrossOut co = x->CrossOut();
+    co.Kind = ckSimpleUp;
+    x->SetCrossOut(co);
+    Ref<TMapCanvasGroup> m = Recorder(0.1);
+    x->DrawBody(m.get(), cfg, dmNormal);
+    const int body = Lines(m);
+    x->DrawCrossOut(m.get(), cfg, dmNormal);
+    EXPECT_EQ(Lines(m) - body, marks) << length;
+  }
+}
+
+TEST(ObjLineDraw, LabelsAlongTheLineNeedRoom) {
+  TRegistry reg;
+  TGrfDrawCfg cfg = PaletteDrawCfg();
+  cfg.Obj.LineLabel = llMappedSize;
+  cfg.Obj.LineLabelStep = 1000;
+  cfg.Obj.LabelCfg.Height = TMapSize{1, muMeter};
+  Ref<TObjLine> l = NewLine();
+  l->SetLabelText(0, "abc");
+  // Needs 3 × 0.7 × 1 m = 2.1 m of straight line.
+  l->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20002}}});
+  Ref<TMapCanvasGroup> a = Recorder(0.1);
+  l->DrawLabel(a.get(), cfg, dmNormal);
+  EXPECT_TRUE(Texts(a).empty());
+  l->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20003}}});
+  Ref<TMapCanvasGroup> b = Recorder(0.1);
+  l->DrawLabel(b.get(), cfg, dmNormal);
+  EXPECT_EQ(Texts(b), (std::vector<std::string>{"abc"}));
+  // A step of 0 places none.
+  cfg.Obj.LineLabelStep = 0;
+  Ref<TMapCanvasGroup> c = Recorder(0.1);
+  l->DrawLabel(c.get(), cfg, dmNormal);
+  EXPECT_TRUE(Texts(c).empty());
 }
