@@ -103,6 +103,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
   }
   jeCreated = true;
   jePosition = 0;
+  jePending.clear();
   WriteJournalHeader(false);
   jePosition = nxJournalHeaderSize;
 }
@@ -130,15 +131,26 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
                                       TVarRecs{Quoted(name)});
-  std::vector<std::uint8_t> rec(nxJournalRecordSize + aBlockSize, 0);
-  std::memcpy(rec.data(), "NXJR", 4);
-  nxPutCardinal(rec.data() + 4, aBlock->BlockNumber());
+  std::size_t start = jePending.size();
+  jePending.resize(start + nxJournalRecordSize + aBlockSize, 0);
+  // A record that fails half-way is taken back whole.
+  struct TTakeBack {
+    std::vector<std::uint8_t>& Pending;
+    std::size_t Start;
+    bool Done = false;
+    ~TTakeBack() {
+      if (!Done) Pending.resize(Start);
+    }
+  } takeBack{jePending, start};
+  std::uint8_t* rec = jePending.data() + start;
+  std::memcpy(rec, "NXJR", 4);
+  nxPutCardinal(rec + 4, aBlock->BlockNumber());
   rec[8] = static_cast<std::uint8_t>(table->fiBlockSize);
   rec[9] = aBeforeImage ? nxJournalBeforeImage : nxJournalAfterImage;
   bool noData = aBeforeImage && aBlock->New();
   rec[10] = noData ? nxJournalNoData : 0;
   rec[12] = static_cast<std::uint8_t>(name.size());
-  std::memcpy(rec.data() + 13, name.data(), name.size());
+  std::memcpy(rec + 13, name.data(), name.size());
   std::uint32_t length = nxJournalRecordSize;
   if (!noData) {
     PnxBlock bytes;
@@ -148,7 +160,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     } else {
       bytes = aBlock->Block(aTrans, false, rel);
     }
-    std::uint8_t* out = rec.data() + nxJournalRecordSize;
+    std::uint8_t* out = rec + nxJournalRecordSize;
     try {
       if (table->fiEncryptionEngine && aBlock->BlockNumber() != 0) {
         // Exactly as the table file holds the block.
@@ -168,13 +180,21 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     if (rel) rel(bytes);
     length += aBlockSize;
   }
-  jeJournalFile->WriteFileExactAt(jePosition, length, rec.data());
-  jePosition += length;
+  jePending.resize(start + length);
+  takeBack.Done = true;
+}
+
+void Tnx1xJournalEngine::WritePending() {
+  if (jePending.empty()) return;
+  jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePending.size()), jePending.data());
+  jePosition += static_cast<std::int64_t>(jePending.size());
+  jePending.clear();
 }
 
 void Tnx1xJournalEngine::FinalizeJournal() {
   // The journal file is written through: its records are on disk before the complete flag is,
   // and the flag and the file's folder entry before any table file is touched.
+  WritePending();
   jeJournalFile->FlushFile(true);
   WriteJournalHeader(true);
   jeJournalFile->FlushFile(true);

@@ -49,7 +49,10 @@ public:
   virtual std::uint32_t JournalType() const { return 0; }
 
   void PrepareJournal() override;
+  // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
+  std::size_t PendingBytes() const override { return jePending.size(); }
+  void WritePending() override;
   void FinalizeJournal() override;
   void DeleteJournal() override;
   void WriteJournalHeader(bool aComplete);
@@ -62,12 +65,13 @@ public:
   // file. Everything is checked before the first byte is written.
   static void ApplyJournal(const std::string& aJournalName, const std::string& aFolder, bool aCommit);
 
-  std::int64_t JournalSize() const { return jePosition; }
+  std::int64_t JournalSize() const { return jePosition + static_cast<std::int64_t>(jePending.size()); }
 
 protected:
   std::unique_ptr<TnxBaseFile> jeJournalFile;
   bool jeCreated = false;
-  std::int64_t jePosition = 0;
+  std::int64_t jePosition = 0;         // bytes in the file
+  std::vector<std::uint8_t> jePending;  // records gathered, not written yet
 };
 
 class Tnx1xCommitJournalEngine : public Tnx1xJournalEngine {
