@@ -13,6 +13,7 @@
 
 #include "engine/base/nxllUtils.h"
 #include "engine/storage/nxseHeaderAccess.h"
+#include "engine/storage/nxseJournalEngine.h"
 
 namespace korvi {
 
@@ -329,6 +330,8 @@ TnxBufferManager::~TnxBufferManager() {
   // Wait for a thread that is still inside.
   Lock();
   Unlock();
+  // Journals kept open for the next commit go with the engine.
+  nxReleaseIdleJournals(this);
   // Scratch blocks left behind go first: they hold slots of the storages.
   for (int t = 0; t < nxTierCount; ++t)
     for (int k = 0; k < 2; ++k)

@@ -868,6 +868,8 @@ public:
   // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
   // for recovery.
   bool bjeKeepFile = false;
+  // The buffer manager whose commit ends the journal: an idle journal goes when it ends.
+  const TnxBufferManager* bjeOwner = nullptr;
 };
 
 // A journal engine class as the server's setting names it.

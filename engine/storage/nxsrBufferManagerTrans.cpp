@@ -514,7 +514,7 @@ void TnxBaseTransaction::RemoveFileFromList(TnxBaseFile* f) {
 
 namespace {
 // Journal records gathered under the lock are written without it once they reach this size.
-constexpr std::size_t nxJournalWriteChunk = 4u << 20;
+constexpr std::size_t nxJournalWriteChunk = 1u << 20;
 }  // namespace
 
 void TnxBufferManager::ValidateCommit(TnxBaseTransaction* aTrans) {
@@ -760,7 +760,10 @@ void TnxFlushList::Flush(bool aForceFailSafe) {
   bool failSafe = aForceFailSafe || flJournal != nullptr;
   try {
     for (TnxBaseFile* f : flList) f->FlushFile(failSafe);
-    if (flJournal) flJournal->DeleteJournal();
+    if (flJournal) {
+      flJournal->bjeOwner = flBufMgr;
+      flJournal->DeleteJournal();
+    }
   } catch (...) {
     // The journal stays on disk for recovery, and the files take no further changes until then.
     if (flBufMgr) {

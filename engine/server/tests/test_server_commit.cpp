@@ -178,7 +178,7 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   if (!done) work.wait();
   EXPECT_EQ(committed.get_future().get(), 0u);
   EXPECT_NE(FileText(folder.File("Trees.nx1")).find("MarkerOfTheFailSafeCommit"), std::string::npos);
-  for (auto& f : fs::directory_iterator(folder.Path)) EXPECT_NE(f.path().extension(), ".n$2") << f.path();
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty()) << "the journal ends once the file is written";
   EXPECT_EQ(CountRecords(odb, "Trees"), 6);
   EXPECT_EQ(CountRecords(odb, "Lawns"), 6);
   TnxAbstractServerObject::Close(writer);
@@ -222,12 +222,12 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
   fill(true, 'b');
   nxSetJournalEngineClass(saved);
   nxUnregisterJournalEngineClass(gGatedClass);
-  EXPECT_GE(gPieces.load(), 3) << "about 10 MB of images in pieces of 4 MB";
+  EXPECT_GE(gPieces.load(), 3) << "about 10 MB of images in pieces of at most a few MB";
   TnxMemoryStream ms;
   t->BlobEngine()->Read(nullptr, numbers[blobs - 1], 0, size, nullptr, ms);
   ASSERT_EQ(ms.Size(), std::int64_t(size));
   EXPECT_EQ(ms.Memory()[size - 1], std::uint8_t('b'));
-  for (auto& f : fs::directory_iterator(folder.Path)) EXPECT_NE(f.path().extension(), ".n$2") << f.path();
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty());
   TnxAbstractServerObject::Close(s);
 }
 

@@ -280,11 +280,12 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
 TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   TBlocksFixture f(3);
   auto t = f.Db.Begin(true);
-  std::string journal = t->Journal()->FileName();
   f.Write(t.get(), 1, 'J');
   auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
   TnxFlushList list;
   f.Db.BufMgr.CommitTransaction(t.get(), &list, false);
+  // The journal's name is known once it is written (an idle one of the folder may serve).
+  std::string journal = list.Journal()->FileName();
   // Another transaction changes the file while the commit is in flight.
   auto early = f.Db.Begin(false);
   f.Write(early.get(), 3, 'E');
@@ -348,11 +349,11 @@ TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(done.load());
   EXPECT_FALSE(std::filesystem::exists(laterJournal)) << "two journals of one file side by side";
+  EXPECT_EQ(CompleteJournals(f.Dir.Path), std::vector<std::string>{firstJournal});
   list.Flush(false);
   committer.join();
   EXPECT_TRUE(done.load());
-  EXPECT_FALSE(std::filesystem::exists(firstJournal));
-  EXPECT_FALSE(std::filesystem::exists(laterJournal));
+  EXPECT_TRUE(CompleteJournals(f.Dir.Path).empty());
   EXPECT_EQ(f.Read(nullptr, 1), 'Q');
   f.Table.Close();
   std::string raw = ReadRaw(f.Dir.File("b.nx1"));
