@@ -6,11 +6,15 @@
 // - BLOBs: one 1 MiB value written and committed, and one read back.
 // Both keep their data in a file of 4 KiB pages with an ample cache; SQLite holds its file
 // exclusively (as our table files are opened) and uses its rollback journal, as ours does.
+// The same work inside the timed loops: SQLite binds its values and runs its prepared statement,
+// we build the record (and the key we look for) from the same values with the field setters and
+// run the record and index engines; the name text is made the same way on both sides.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -73,30 +77,45 @@ struct TOurs {
     Table = std::make_unique<TIndexTable>(*Db, "bench.nx1", 20, BenchLayout, o);
     Table->Create();
   }
+  ~TOurs() {
+    // The table goes before its database and folder.
+    Table.reset();
+    Db.reset();
+  }
+  // The record of the values, as SQLite binds them: field by field, the name as text.
+  void Build(std::uint8_t* aRec, std::int32_t aId, std::int32_t aGrp, const std::string& aName) const {
+    TnxFieldsDescriptor& f = *Table->Dict.FieldsDescriptor();
+    f.InitRecord(aRec);
+    f.SetRecordField(0, aRec, &aId);
+    f.SetRecordField(1, aRec, &aGrp);
+    char name[64] = {};
+    std::memcpy(name, aName.data(), std::min<std::size_t>(aName.size(), 20));
+    f.SetRecordField(3, aRec, name);
+  }
   void Fill() {
     std::vector<std::int32_t> ids = ShuffledIds();
+    std::vector<std::uint8_t> rec(Table->RecLen);
     auto start = std::chrono::steady_clock::now();
     auto t = Db->Begin(true);
     for (std::int32_t id : ids) {
+      Build(rec.data(), id, GroupOf(id), NameOf(id));
       std::int64_t ref = 0;
-      if (Table->Insert(t.get(), TRow{id, GroupOf(id), {}, NameOf(id)}, ref) != 0) throw std::runtime_error("insert");
+      Table->Records->AddRecord(t.get(), ref, rec.data());
+      if (Table->Indices->InsertKeys(t.get(), rec.data(), ref, nullptr) != 0) throw std::runtime_error("insert");
     }
     t->Commit();
     FillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  static TOurs& Shared() {
-    static TOurs* s = [] {
-      auto* o = new TOurs();
-      o->Fill();
-      return o;
-    }();
-    return *s;
+  static std::unique_ptr<TOurs>& Held() {
+    static std::unique_ptr<TOurs> s;
+    return s;
   }
-  std::vector<std::uint8_t> Key(std::int32_t aIndex, const TRow& aRow) {
-    TnxBaseKeyEngine* k = Table->Indices->Index(aIndex)->KeyEngine();
-    std::vector<std::uint8_t> rec = Table->Record(aRow), out(k->KeyLength());
-    k->BuildKey(rec.data(), out.data(), true, 0);
-    return out;
+  static TOurs& Shared() {
+    if (!Held()) {
+      Held() = std::make_unique<TOurs>();
+      Held()->Fill();
+    }
+    return *Held();
   }
 };
 
@@ -114,14 +133,20 @@ void BM_OursPointLookup(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   auto t = o.Db->Begin(false);
   TnxBaseIndexEngine* ix = o.Table->Indices->Index(1);
+  TnxBaseKeyEngine* k = ix->KeyEngine();
+  TnxFieldsDescriptor& f = *o.Table->Dict.FieldsDescriptor();
   auto p = ix->CreateIndexPath();
-  std::vector<std::uint8_t> rec(o.Table->RecLen);
+  std::vector<std::uint8_t> rec(o.Table->RecLen), probe(o.Table->RecLen), key(k->KeyLength());
+  f.InitRecord(probe.data());
   std::mt19937 rng(3);
-  std::vector<std::vector<std::uint8_t>> keys;
-  for (int i = 0; i < 4096; ++i) keys.push_back(o.Key(1, TRow{static_cast<std::int32_t>(rng() % kRecords), {}, {}, ""}));
-  std::size_t k = 0;
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < 4096; ++i) ids.push_back(static_cast<std::int32_t>(rng() % kRecords));
+  std::size_t n = 0;
   for (auto _ : state) {
-    const std::vector<std::uint8_t>& key = keys[k++ & 4095];
+    // The key of the Id, as SQLite binds it.
+    std::int32_t id = ids[n++ & 4095];
+    f.SetRecordField(0, probe.data(), &id);
+    k->BuildKey(probe.data(), key.data(), true, 0);
     if (!ix->FindKey(t.get(), key.data(), 0, 0, 0, p.get(), skaEqualFirst, nullptr)) state.SkipWithError("missing");
     o.Table->Records->ReadRecord(t.get(), p->RefNr, rec.data());
     benchmark::DoNotOptimize(rec.data());
@@ -135,12 +160,17 @@ void BM_OursRangeScan(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   auto t = o.Db->Begin(false);
   TnxBaseIndexEngine* ix = o.Table->Indices->Index(2);
-  std::vector<std::uint8_t> rec(o.Table->RecLen);
+  TnxBaseKeyEngine* k = ix->KeyEngine();
+  TnxFieldsDescriptor& f = *o.Table->Dict.FieldsDescriptor();
+  std::vector<std::uint8_t> rec(o.Table->RecLen), probe(o.Table->RecLen), key(k->KeyLength());
+  f.InitRecord(probe.data());
   std::mt19937 rng(5);
   std::uint64_t rows = 0;
   for (auto _ : state) {
-    std::vector<std::uint8_t> k = o.Key(2, TRow{0, static_cast<std::int32_t>(rng() % kGroups), {}, ""});
-    TnxRangeInfo s{k.data(), 0, 0, false, true}, e{k.data(), 0, 0, false, true};
+    std::int32_t grp = static_cast<std::int32_t>(rng() % kGroups);
+    f.SetRecordField(1, probe.data(), &grp);
+    k->BuildKey(probe.data(), key.data(), true, 0);
+    TnxRangeInfo s{key.data(), 0, 0, false, true}, e{key.data(), 0, 0, false, true};
     auto p = ix->CreateIndexPath();
     ix->Iterate(
         t.get(), p.get(), nullptr, nullptr, s, e, nullptr,
@@ -206,12 +236,34 @@ BENCHMARK_CAPTURE(BM_OursBlobRead, simple, "nx1xSimple")->Unit(benchmark::kMicro
 
 #ifdef KORVI_BENCH_SQLITE
 
+// Every set-up call of SQLite is checked: a benchmark of a statement that failed measures nothing.
+void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
+  if (aResult != SQLITE_OK && aResult != SQLITE_DONE && aResult != SQLITE_ROW)
+    throw std::runtime_error(std::string(aWhat) + ": " + (aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult)));
+}
+void LiteExec(sqlite3* aDb, const char* aSql) { LiteCheck(aDb, sqlite3_exec(aDb, aSql, nullptr, nullptr, nullptr), aSql); }
+sqlite3_stmt* LitePrepare(sqlite3* aDb, const char* aSql) {
+  sqlite3_stmt* s = nullptr;
+  LiteCheck(aDb, sqlite3_prepare_v2(aDb, aSql, -1, &s, nullptr), aSql);
+  return s;
+}
+sqlite3* LiteOpen(const std::string& aPath) {
+  sqlite3* db = nullptr;
+  int r = sqlite3_open(aPath.c_str(), &db);
+  if (r != SQLITE_OK) {
+    std::string m = db ? sqlite3_errmsg(db) : sqlite3_errstr(r);
+    sqlite3_close(db);
+    throw std::runtime_error("sqlite3_open: " + m);
+  }
+  return db;
+}
+
 struct TLite {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
   double FillSeconds = 0;
   TLite() {
-    sqlite3_open(Dir.File("bench.db").c_str(), &Db);
+    Db = LiteOpen(Dir.File("bench.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=FULL");
@@ -221,13 +273,12 @@ struct TLite {
     Exec("CREATE INDEX t_grp ON t(grp)");
   }
   ~TLite() { sqlite3_close(Db); }
-  void Exec(const char* aSql) { sqlite3_exec(Db, aSql, nullptr, nullptr, nullptr); }
+  void Exec(const char* aSql) { LiteExec(Db, aSql); }
   void Fill() {
     std::vector<std::int32_t> ids = ShuffledIds();
     auto start = std::chrono::steady_clock::now();
     Exec("BEGIN");
-    sqlite3_stmt* s;
-    sqlite3_prepare_v2(Db, "INSERT INTO t VALUES(?,?,NULL,?)", -1, &s, nullptr);
+    sqlite3_stmt* s = LitePrepare(Db, "INSERT INTO t VALUES(?,?,NULL,?)");
     for (std::int32_t id : ids) {
       std::string name = NameOf(id);
       sqlite3_bind_int(s, 1, id);
@@ -240,13 +291,16 @@ struct TLite {
     Exec("COMMIT");
     FillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  static std::unique_ptr<TLite>& Held() {
+    static std::unique_ptr<TLite> s;
+    return s;
+  }
   static TLite& Shared() {
-    static TLite* s = [] {
-      auto* l = new TLite();
-      l->Fill();
-      return l;
-    }();
-    return *s;
+    if (!Held()) {
+      Held() = std::make_unique<TLite>();
+      Held()->Fill();
+    }
+    return *Held();
   }
 };
 
@@ -262,8 +316,7 @@ BENCHMARK(BM_SqliteInsert1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseM
 
 void BM_SqlitePointLookup(benchmark::State& state) {
   TLite& l = TLite::Shared();
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(l.Db, "SELECT id, grp, code, name FROM t WHERE id=?", -1, &s, nullptr);
+  sqlite3_stmt* s = LitePrepare(l.Db, "SELECT id, grp, code, name FROM t WHERE id=?");
   std::mt19937 rng(3);
   std::vector<std::int32_t> ids;
   for (int i = 0; i < 4096; ++i) ids.push_back(static_cast<std::int32_t>(rng() % kRecords));
@@ -283,8 +336,7 @@ BENCHMARK(BM_SqlitePointLookup)->MinTime(2.0);
 
 void BM_SqliteRangeScan(benchmark::State& state) {
   TLite& l = TLite::Shared();
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(l.Db, "SELECT id, grp, code, name FROM t WHERE grp=?", -1, &s, nullptr);
+  sqlite3_stmt* s = LitePrepare(l.Db, "SELECT id, grp, code, name FROM t WHERE grp=?");
   std::mt19937 rng(5);
   std::uint64_t rows = 0;
   l.Exec("BEGIN");
@@ -307,7 +359,7 @@ struct TLiteBlobs {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
   TLiteBlobs() {
-    sqlite3_open(Dir.File("blobs.db").c_str(), &Db);
+    Db = LiteOpen(Dir.File("blobs.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=FULL");
@@ -315,21 +367,20 @@ struct TLiteBlobs {
     Exec("CREATE TABLE b(id INTEGER PRIMARY KEY, v BLOB)");
   }
   ~TLiteBlobs() { sqlite3_close(Db); }
-  void Exec(const char* aSql) { sqlite3_exec(Db, aSql, nullptr, nullptr, nullptr); }
+  void Exec(const char* aSql) { LiteExec(Db, aSql); }
 };
 
 void BM_SqliteBlobWrite(benchmark::State& state) {
   TLiteBlobs l;
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 1);
-  sqlite3_stmt *del, *ins;
-  sqlite3_prepare_v2(l.Db, "DELETE FROM b WHERE id=?", -1, &del, nullptr);
-  sqlite3_prepare_v2(l.Db, "INSERT INTO b(v) VALUES(?)", -1, &ins, nullptr);
+  sqlite3_stmt* del = LitePrepare(l.Db, "DELETE FROM b WHERE id=?");
+  sqlite3_stmt* ins = LitePrepare(l.Db, "INSERT INTO b(v) VALUES(?)");
   sqlite3_int64 prev = 0;
   for (auto _ : state) {
     l.Exec("BEGIN");
     if (prev) {
       sqlite3_bind_int64(del, 1, prev);
-      sqlite3_step(del);
+      if (sqlite3_step(del) != SQLITE_DONE) state.SkipWithError("delete");
       sqlite3_reset(del);
     }
     sqlite3_bind_blob(ins, 1, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
@@ -347,10 +398,9 @@ BENCHMARK(BM_SqliteBlobWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseR
 void BM_SqliteBlobRead(benchmark::State& state) {
   TLiteBlobs l;
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 2), out(kBlobBytes);
-  sqlite3_stmt* ins;
-  sqlite3_prepare_v2(l.Db, "INSERT INTO b(id, v) VALUES(1, ?)", -1, &ins, nullptr);
+  sqlite3_stmt* ins = LitePrepare(l.Db, "INSERT INTO b(id, v) VALUES(1, ?)");
   sqlite3_bind_blob(ins, 1, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
-  sqlite3_step(ins);
+  LiteCheck(l.Db, sqlite3_step(ins), "insert");
   sqlite3_finalize(ins);
   l.Exec("BEGIN");
   for (auto _ : state) {
@@ -370,4 +420,15 @@ BENCHMARK(BM_SqliteBlobRead)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The shared tables go with their folders once every benchmark has run.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TOurs::Held().reset();
+#ifdef KORVI_BENCH_SQLITE
+  TLite::Held().reset();
+#endif
+  return 0;
+}

@@ -2,7 +2,8 @@
 // - commits: one 100-byte change to a row of a 100-row table per transaction, through a session,
 //   its database and transaction context, an exclusive table lock and the table's record engine.
 //   Fail-safe (journal written and synced, table files synced, journal deleted) against SQLite in
-//   its rollback-journal mode with synchronous=FULL; plain commits against synchronous=NORMAL.
+//   its rollback-journal mode with synchronous=FULL; plain commits against synchronous=NORMAL;
+//   SQLite in its normal and in its exclusive locking mode.
 // - reads of a cached table (10 000 rows of 100 bytes) by one session, each one as a cursor reads
 //   outside transactions (the table's content lock around the record engine's read), while another
 //   session on its own thread commits fail-safe in a loop: to another table of the folder, or to
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,30 +207,44 @@ BENCHMARK(BM_ServerCachedReadBesideCommits)->ArgName("commits")->Arg(0)->Arg(1)-
 
 #ifdef KORVI_BENCH_SQLITE
 
-// Arg 1: synchronous=FULL, 0: synchronous=NORMAL; rollback journal made and deleted per commit.
+// Every set-up call of SQLite is checked: a benchmark of a statement that failed measures nothing.
+void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
+  if (aResult != SQLITE_OK && aResult != SQLITE_DONE && aResult != SQLITE_ROW)
+    throw std::runtime_error(std::string(aWhat) + ": " + (aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult)));
+}
+
+// Arg 0 "full": synchronous=FULL (1) or NORMAL (0). Arg 1 "exclusive": exclusive locking mode, in
+// which SQLite keeps its rollback journal and zeroes its header at the end of a commit (1), or the
+// normal mode, which makes and deletes the journal per commit (0).
 void BM_SqliteCommit(benchmark::State& state) {
   bool full = state.range(0) != 0;
+  bool exclusive = state.range(1) != 0;
   TTempFolder dir;
   sqlite3* db = nullptr;
-  sqlite3_open(dir.File("bench.db").c_str(), &db);
-  auto exec = [&](const char* aSql) { sqlite3_exec(db, aSql, nullptr, nullptr, nullptr); };
+  int r = sqlite3_open(dir.File("bench.db").c_str(), &db);
+  if (r != SQLITE_OK) throw std::runtime_error(std::string("sqlite3_open: ") + sqlite3_errstr(r));
+  auto exec = [&](const char* aSql) { LiteCheck(db, sqlite3_exec(db, aSql, nullptr, nullptr, nullptr), aSql); };
+  auto prepare = [&](const char* aSql) {
+    sqlite3_stmt* s = nullptr;
+    LiteCheck(db, sqlite3_prepare_v2(db, aSql, -1, &s, nullptr), aSql);
+    return s;
+  };
+  if (exclusive) exec("PRAGMA locking_mode=EXCLUSIVE");
   exec("PRAGMA journal_mode=DELETE");
   exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
   exec("BEGIN");
-  sqlite3_stmt* ins;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &ins, nullptr);
+  sqlite3_stmt* ins = prepare("INSERT INTO t VALUES(?, ?)");
   std::string v(nxRowBytes - 1, 'a');
   for (int i = 0; i < nxCommitRows; ++i) {
     sqlite3_bind_int(ins, 1, i);
     sqlite3_bind_text(ins, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-    sqlite3_step(ins);
+    LiteCheck(db, sqlite3_step(ins), "insert");
     sqlite3_reset(ins);
   }
   sqlite3_finalize(ins);
   exec("COMMIT");
-  sqlite3_stmt* upd;
-  sqlite3_prepare_v2(db, "UPDATE t SET v=? WHERE id=?", -1, &upd, nullptr);
+  sqlite3_stmt* upd = prepare("UPDATE t SET v=? WHERE id=?");
   std::uint32_t k = 0;
   for (auto _ : state) {
     std::string value(nxRowBytes - 1, static_cast<char>('a' + k % 26));
@@ -242,7 +258,15 @@ void BM_SqliteCommit(benchmark::State& state) {
   sqlite3_close(db);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCommit)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SqliteCommit)
+    ->ArgNames({"full", "exclusive"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 #endif
 

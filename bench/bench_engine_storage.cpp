@@ -1,18 +1,24 @@
 // The engine storage against SQLite on comparable work:
 // - small committed transactions: one 100-byte change in a table of 100 blocks (rows), committed
 //   durably (our fail-safe commit with its rollback journal; SQLite in its rollback-journal mode
-//   with synchronous=FULL);
-// - cached random reads: one random block (row) of a 40 MiB table that fits the cache, read through
-//   the cache (SQLite: a prepared look-up by primary key on a warm page cache).
-// For reads both hold their database file exclusively; for commits both make and delete a
-// rollback journal per commit.
+//   with synchronous=FULL, in its normal locking mode, which makes and deletes the journal per
+//   commit, and in its exclusive locking mode, which keeps the journal and zeroes its header);
+// - cached random reads of a record by its reference: one random record of 10 000 (an Int32 and
+//   100 bytes of text) read through the record engine from a warm cache, against a prepared
+//   SELECT of one row by its rowid (SQLite's reference) on a warm page cache;
+// - cached random reads of one block through the cache alone: no peer (SQLite has no call that
+//   hands out a page).
+// For reads both hold their database file exclusively.
 // The counters give transactions and reads per second; the ratios are ours over SQLite's.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 
+#include "engine/storage/tests/IndexKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 #ifdef KORVI_BENCH_SQLITE
@@ -26,6 +32,8 @@ namespace {
 
 constexpr int nxCommitBlocks = 100;
 constexpr int nxReadBlocks = 10000;
+constexpr int nxReadRecords = 10000;
+constexpr int nxValueBytes = 100;
 
 struct TStorageFixture {
   TTempFolder Dir;
@@ -63,7 +71,7 @@ void BM_StorageCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_StorageCommit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
-void BM_StorageCachedRead(benchmark::State& state) {
+void BM_StorageCachedBlockRead(benchmark::State& state) {
   TStorageFixture f(nxReadBlocks, 128);
   std::mt19937 rng(42);
   std::uniform_int_distribution<TnxBlockNumber> pick(1, nxReadBlocks);
@@ -82,45 +90,100 @@ void BM_StorageCachedRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StorageCachedRead)->MinTime(2.0);
+BENCHMARK(BM_StorageCachedBlockRead)->MinTime(2.0);
+
+// Id (Int32) and Value (100 bytes of text); no index beyond the reference.
+void ValueLayout(TnxDataDictionary& aDict) {
+  aDict.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
+  aDict.FieldsDescriptor()->AddField("Value", "", nxtNullString, nxValueBytes - 1, 0, false);
+}
+
+void BM_StorageCachedRecordRead(benchmark::State& state) {
+  nxSetThreadTimeout(0, true);
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  db.BufMgr.SetMaxRAM(128);
+  TIndexTable table(db, "values.nx1", 20, ValueLayout);
+  table.Create();
+  TnxFieldsDescriptor& f = *table.Dict.FieldsDescriptor();
+  std::vector<std::uint8_t> rec(table.RecLen);
+  std::vector<std::int64_t> refs;
+  {
+    auto t = db.Begin(false);
+    char value[nxValueBytes] = {};
+    std::memset(value, 'x', nxValueBytes - 1);
+    for (std::int32_t i = 1; i <= nxReadRecords; ++i) {
+      f.InitRecord(rec.data());
+      f.SetRecordField(0, rec.data(), &i);
+      f.SetRecordField(1, rec.data(), value);
+      std::int64_t ref = 0;
+      table.Records->AddRecord(t.get(), ref, rec.data());
+      refs.push_back(ref);
+    }
+    t->Commit();
+  }
+  // Warm the cache.
+  for (std::int64_t ref : refs) table.Records->ReadRecord(nullptr, ref, rec.data());
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<std::size_t> pick(0, refs.size() - 1);
+  std::uint64_t sum = 0;
+  for (auto _ : state) {
+    table.Records->ReadRecord(nullptr, refs[pick(rng)], rec.data());
+    sum += rec[4];
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StorageCachedRecordRead)->MinTime(2.0);
 
 #ifdef KORVI_BENCH_SQLITE
+
+// Every set-up call of SQLite is checked: a benchmark of a statement that failed measures nothing.
+void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
+  if (aResult != SQLITE_OK && aResult != SQLITE_DONE && aResult != SQLITE_ROW)
+    throw std::runtime_error(std::string(aWhat) + ": " + (aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult)));
+}
 
 struct TSqliteFixture {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
   TSqliteFixture(int aRows, int aRowBytes, bool aExclusive) {
     std::string path = Dir.File("bench.db");
-    sqlite3_open(path.c_str(), &Db);
-    // Reads: our table files are opened exclusively, and SQLite holds its file the same way so
-    // that it does not take and check its file locks before every statement. Commits: SQLite in
-    // its usual mode makes and deletes its rollback journal for every commit, as ours does.
+    int r = sqlite3_open(path.c_str(), &Db);
+    if (r != SQLITE_OK) throw std::runtime_error(std::string("sqlite3_open: ") + sqlite3_errstr(r));
+    // Exclusive: SQLite holds its file as our table files are held, takes no file locks per
+    // statement and, in its rollback-journal mode, keeps the journal and zeroes its header at the
+    // end of a commit. Normal: it makes and deletes the journal per commit.
     if (aExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
     Exec("PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA cache_size=-131072");
     Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)");
     Exec("BEGIN");
-    sqlite3_stmt* s;
-    sqlite3_prepare_v2(Db, "INSERT INTO t VALUES(?, ?)", -1, &s, nullptr);
+    sqlite3_stmt* s = Prepare("INSERT INTO t VALUES(?, ?)");
     std::string v(aRowBytes, 'x');
     for (int i = 1; i <= aRows; ++i) {
       sqlite3_bind_int(s, 1, i);
       sqlite3_bind_blob(s, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-      sqlite3_step(s);
+      LiteCheck(Db, sqlite3_step(s), "insert");
       sqlite3_reset(s);
     }
     sqlite3_finalize(s);
     Exec("COMMIT");
   }
   ~TSqliteFixture() { sqlite3_close(Db); }
-  void Exec(const char* aSql) { sqlite3_exec(Db, aSql, nullptr, nullptr, nullptr); }
+  void Exec(const char* aSql) { LiteCheck(Db, sqlite3_exec(Db, aSql, nullptr, nullptr, nullptr), aSql); }
+  sqlite3_stmt* Prepare(const char* aSql) {
+    sqlite3_stmt* s = nullptr;
+    LiteCheck(Db, sqlite3_prepare_v2(Db, aSql, -1, &s, nullptr), aSql);
+    return s;
+  }
 };
 
+// Arg 1: exclusive locking mode, 0: normal.
 void BM_SqliteCommit(benchmark::State& state) {
-  TSqliteFixture f(nxCommitBlocks, 100, false);
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(f.Db, "UPDATE t SET v=? WHERE id=?", -1, &s, nullptr);
+  TSqliteFixture f(nxCommitBlocks, 100, state.range(0) != 0);
+  sqlite3_stmt* s = f.Prepare("UPDATE t SET v=? WHERE id=?");
   std::string v(100, 'y');
   std::uint32_t k = 0;
   for (auto _ : state) {
@@ -133,31 +196,46 @@ void BM_SqliteCommit(benchmark::State& state) {
   sqlite3_finalize(s);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCommit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SqliteCommit)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
-void BM_SqliteCachedRead(benchmark::State& state) {
-  // Rows of a page's worth of bytes: one row per page, as our blocks.
-  TSqliteFixture f(nxReadBlocks, 3000, true);
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(f.Db, "SELECT v FROM t WHERE id=?", -1, &s, nullptr);
-  std::mt19937 rng(42);
-  std::uniform_int_distribution<int> pick(1, nxReadBlocks);
-  for (int i = 1; i <= nxReadBlocks; ++i) {
+// The peer of BM_StorageCachedRecordRead: the same rows, one read by its rowid.
+void BM_SqliteCachedRecordRead(benchmark::State& state) {
+  TSqliteFixture f(0, 0, true);
+  {
+    f.Exec("BEGIN");
+    sqlite3_stmt* ins = f.Prepare("INSERT INTO t VALUES(?, ?)");
+    std::string v(nxValueBytes - 1, 'x');
+    for (int i = 1; i <= nxReadRecords; ++i) {
+      sqlite3_bind_int(ins, 1, i);
+      sqlite3_bind_text(ins, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+      LiteCheck(f.Db, sqlite3_step(ins), "insert");
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    f.Exec("COMMIT");
+  }
+  sqlite3_stmt* s = f.Prepare("SELECT id, v FROM t WHERE id=?");
+  for (int i = 1; i <= nxReadRecords; ++i) {
     sqlite3_bind_int(s, 1, i);
-    sqlite3_step(s);
+    LiteCheck(f.Db, sqlite3_step(s), "warm");
     sqlite3_reset(s);
   }
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> pick(1, nxReadRecords);
   std::uint64_t sum = 0;
   for (auto _ : state) {
     sqlite3_bind_int(s, 1, pick(rng));
-    if (sqlite3_step(s) == SQLITE_ROW) sum += static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 0))[0];
+    if (sqlite3_step(s) == SQLITE_ROW) {
+      sum += static_cast<std::uint64_t>(sqlite3_column_int(s, 0));
+      sum += static_cast<const std::uint8_t*>(sqlite3_column_text(s, 1))[0];
+    }
     sqlite3_reset(s);
   }
   sqlite3_finalize(s);
   benchmark::DoNotOptimize(sum);
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCachedRead)->MinTime(2.0);
+BENCHMARK(BM_SqliteCachedRecordRead)->MinTime(2.0);
 
 #endif
 

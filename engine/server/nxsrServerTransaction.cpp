@@ -423,8 +423,28 @@ void TnxServerTransaction::Commit() {
     }
     delete l;
   }
-  for (TnxServerTransactionLevelTableLink* l : kept) l->Table()->srtBeginCommit();
+  // A fail-safe commit's journal is written and synced before the tables' commit brackets open:
+  // readers outside transactions wait for the committed blocks to be written, never for a disk.
   std::exception_ptr failure;
+  try {
+    btBufferManager->JournalTransaction(this);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // As a failed commit: the exclusive links go (no bracket was opened), the level stays.
+    for (TnxServerTransactionLevelTableLink* l : kept) {
+      {
+        TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
+        l->Table()->sbtEndTransactionLocks(this);
+        l->ttlRemoveFromTable();
+        l->Table()->srtProcessPendingLinks();
+      }
+      delete l;
+    }
+    std::rethrow_exception(failure);
+  }
+  for (TnxServerTransactionLevelTableLink* l : kept) l->Table()->srtBeginCommit();
   try {
     btBufferManager->CommitTransaction(this, &flush, false);
   } catch (...) {

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxsrFileHandling.h"
+#include "engine/storage/nxsrFileImplWin32.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -43,7 +45,109 @@ std::string CanonicalFolder(const std::string& aPath) {
   return ec ? aPath : p.string();
 }
 
+// ---- Idle journals ----
+// A commit that ended leaves its journal open, its complete flag zeroed and synced, for the next
+// commit of the same folder: that one overwrites it and syncs its data only, instead of making a
+// file, forcing the folder, deleting the file and forcing the folder again. Recovery treats an
+// idle journal as the incomplete one it is, and leaves alone a journal that an engine holds open.
+
+struct TIdleJournal {
+  std::string Name;
+  std::unique_ptr<TnxBaseFile> File;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  const TnxBufferManager* Owner = nullptr;
+  std::vector<std::uint8_t> Buffer;  // the journal's record buffer, kept for the next commit
+};
+
+constexpr std::size_t nxIdleJournalsPerFolder = 4;
+// A journal larger than this is deleted when its commit ends instead of waiting idle.
+constexpr std::int64_t nxIdleJournalMaxBytes = 16ll << 20;
+// The record buffer an idle journal keeps (a larger one is given back).
+constexpr std::size_t nxIdleBufferMaxBytes = 4u << 20;
+
+std::mutex& PoolLock() {
+  static std::mutex m;
+  return m;
+}
+// Keyed by the folder and the journal type.
+std::map<std::string, std::vector<TIdleJournal>>& Pool() {
+  static std::map<std::string, std::vector<TIdleJournal>> p;
+  return p;
+}
+
+std::string PoolKey(const std::string& aJournalName, std::uint32_t aType) {
+  return fs::path(aJournalName).parent_path().string() + "|" + std::to_string(aType);
+}
+
+// An idle journal that is no longer the file of its name (deleted or replaced while it waited)
+// is given up: a commit must journal into a file that recovery finds.
+bool StillNamed(const TIdleJournal& aJournal) {
+  struct stat st {};
+  return ::stat(aJournal.Name.c_str(), &st) == 0 && st.st_dev == aJournal.Device && st.st_ino == aJournal.Inode;
+}
+
+void CloseAndDelete(TIdleJournal& aJournal, bool aDelete) {
+  try {
+    if (aJournal.File && aJournal.File->FileIsOpen()) aJournal.File->CloseFile();
+  } catch (...) {
+  }
+  aJournal.File.reset();
+  // Idle: its flag is zero on disk, so a deletion lost to a power cut leaves nothing to apply.
+  if (aDelete) ::unlink(aJournal.Name.c_str());
+}
+
+bool TakeIdle(const std::string& aKey, TIdleJournal& aOut) {
+  while (true) {
+    TIdleJournal j;
+    {
+      std::lock_guard<std::mutex> g(PoolLock());
+      auto it = Pool().find(aKey);
+      if (it == Pool().end() || it->second.empty()) return false;
+      j = std::move(it->second.back());
+      it->second.pop_back();
+    }
+    if (StillNamed(j)) {
+      aOut = std::move(j);
+      return true;
+    }
+    CloseAndDelete(j, false);
+  }
+}
+
+void PutIdle(const std::string& aKey, TIdleJournal&& aJournal) {
+  TIdleJournal extra;
+  {
+    std::lock_guard<std::mutex> g(PoolLock());
+    std::vector<TIdleJournal>& list = Pool()[aKey];
+    if (list.size() < nxIdleJournalsPerFolder) {
+      list.push_back(std::move(aJournal));
+      return;
+    }
+    extra = std::move(aJournal);
+  }
+  CloseAndDelete(extra, true);
+}
+
 }  // namespace
+
+void nxReleaseIdleJournals(const TnxBufferManager* aOwner) {
+  std::vector<TIdleJournal> gone;
+  {
+    std::lock_guard<std::mutex> g(PoolLock());
+    for (auto& [key, list] : Pool()) {
+      for (auto it = list.begin(); it != list.end();) {
+        if (aOwner && it->Owner != aOwner) {
+          ++it;
+          continue;
+        }
+        gone.push_back(std::move(*it));
+        it = list.erase(it);
+      }
+    }
+  }
+  for (TIdleJournal& j : gone) CloseAndDelete(j, StillNamed(j));
+}
 
 const TnxJournalRecoveryReport& nxLastJournalRecovery() { return tlReport; }
 
@@ -71,13 +175,23 @@ void nxRegisterStandardJournalEngines() {
 Tnx1xJournalEngine::Tnx1xJournalEngine(const std::string& aFileName) : TnxBaseJournalEngine(aFileName) {}
 
 Tnx1xJournalEngine::~Tnx1xJournalEngine() {
+  // A journal that became complete but whose commit went no further (nothing of it reached a
+  // table file) is ended before it goes: a deletion lost to a power cut must not bring back
+  // images that later commits have overwritten.
+  if (jeCreated && !bjeKeepFile && jeCompleteOnDisk) {
+    try {
+      WriteJournalHeader(false);
+      jeJournalFile->FlushFile(true);
+    } catch (...) {
+    }
+  }
   try {
     if (jeJournalFile && jeJournalFile->FileIsOpen()) jeJournalFile->CloseFile();
   } catch (...) {
   }
   jeJournalFile.reset();
-  // Only a journal this engine made is deleted: a file of the same name left by a crash is
-  // recovery's business.
+  // Only a journal this engine made or took is deleted: a file of the same name left by a crash
+  // is recovery's business.
   if (jeCreated && !bjeKeepFile) {
     try {
       nxDeleteFile(bjeFileName);
@@ -87,6 +201,22 @@ Tnx1xJournalEngine::~Tnx1xJournalEngine() {
 }
 
 void Tnx1xJournalEngine::PrepareJournal() {
+  jePendingSize = 0;
+  jeCompleteOnDisk = false;
+  std::string key = PoolKey(bjeFileName, JournalType());
+  TIdleJournal idle;
+  if (TakeIdle(key, idle)) {
+    // Its flag is zero on disk: the records are written over the old ones.
+    bjeFileName = idle.Name;
+    jeJournalFile = std::move(idle.File);
+    if (jePending.empty()) jePending = std::move(idle.Buffer);
+    jeDevice = idle.Device;
+    jeInode = idle.Inode;
+    jeCreated = true;
+    jeNewFile = false;
+    jePosition = nxJournalHeaderSize;
+    return;
+  }
   jeJournalFile = TnxBaseFile::Alloc(false, bjeFileName, nullptr);
   // Made exclusively: a journal of this name is an interrupted commit's, which only recovery may
   // apply or discard. Truncating it would lose the images that repair its table files.
@@ -102,6 +232,12 @@ void Tnx1xJournalEngine::PrepareJournal() {
         TVarRecs{Quoted(bjeFileName)});
   }
   jeCreated = true;
+  jeNewFile = true;
+  struct stat st {};
+  if (::stat(bjeFileName.c_str(), &st) == 0) {
+    jeDevice = st.st_dev;
+    jeInode = st.st_ino;
+  }
   jePosition = 0;
   WriteJournalHeader(false);
   jePosition = nxJournalHeaderSize;
@@ -130,15 +266,26 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
                                       TVarRecs{Quoted(name)});
-  std::vector<std::uint8_t> rec(nxJournalRecordSize + aBlockSize, 0);
-  std::memcpy(rec.data(), "NXJR", 4);
-  nxPutCardinal(rec.data() + 4, aBlock->BlockNumber());
+  std::size_t start = jePendingSize;
+  std::uint8_t* rec = PendingSpace(nxJournalRecordSize + aBlockSize);
+  // A record that fails half-way is taken back whole.
+  struct TTakeBack {
+    std::size_t& Size;
+    std::size_t Start;
+    bool Done = false;
+    ~TTakeBack() {
+      if (!Done) Size = Start;
+    }
+  } takeBack{jePendingSize, start};
+  std::memset(rec, 0, nxJournalRecordSize);
+  std::memcpy(rec, "NXJR", 4);
+  nxPutCardinal(rec + 4, aBlock->BlockNumber());
   rec[8] = static_cast<std::uint8_t>(table->fiBlockSize);
   rec[9] = aBeforeImage ? nxJournalBeforeImage : nxJournalAfterImage;
   bool noData = aBeforeImage && aBlock->New();
   rec[10] = noData ? nxJournalNoData : 0;
   rec[12] = static_cast<std::uint8_t>(name.size());
-  std::memcpy(rec.data() + 13, name.data(), name.size());
+  std::memcpy(rec + 13, name.data(), name.size());
   std::uint32_t length = nxJournalRecordSize;
   if (!noData) {
     PnxBlock bytes;
@@ -148,7 +295,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     } else {
       bytes = aBlock->Block(aTrans, false, rel);
     }
-    std::uint8_t* out = rec.data() + nxJournalRecordSize;
+    std::uint8_t* out = rec + nxJournalRecordSize;
     try {
       if (table->fiEncryptionEngine && aBlock->BlockNumber() != 0) {
         // Exactly as the table file holds the block.
@@ -168,24 +315,75 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     if (rel) rel(bytes);
     length += aBlockSize;
   }
-  jeJournalFile->WriteFileExactAt(jePosition, length, rec.data());
-  jePosition += length;
+  jePendingSize = start + length;
+  takeBack.Done = true;
+}
+
+std::uint8_t* Tnx1xJournalEngine::PendingSpace(std::size_t aBytes) {
+  // The buffer only grows, and goes with the file while it is idle: a commit that uses it again
+  // neither allocates nor faults pages in.
+  if (jePendingSize + aBytes > jePending.size())
+    jePending.resize(std::max(jePending.size() * 2, jePendingSize + aBytes + (64u << 10)));
+  std::uint8_t* p = jePending.data() + jePendingSize;
+  jePendingSize += aBytes;
+  return p;
+}
+
+void Tnx1xJournalEngine::WritePending() {
+  if (jePendingSize == 0) return;
+  jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
+  jePosition += static_cast<std::int64_t>(jePendingSize);
+  jePendingSize = 0;
 }
 
 void Tnx1xJournalEngine::FinalizeJournal() {
+  // The records end with the end record: a journal used again may hold older records behind it.
+  std::uint8_t* end = PendingSpace(nxJournalRecordSize);
+  std::memset(end, 0, nxJournalRecordSize);
+  std::memcpy(end, "NXJE", 4);
   // The journal file is written through: its records are on disk before the complete flag is,
   // and the flag and the file's folder entry before any table file is touched.
+  WritePending();
   jeJournalFile->FlushFile(true);
   WriteJournalHeader(true);
   jeJournalFile->FlushFile(true);
-  jeJournalFile->SyncFolder();
+  jeCompleteOnDisk = true;
+  if (jeNewFile) jeJournalFile->SyncFolder();
+  jeNewFile = false;
 }
 
 void Tnx1xJournalEngine::DeleteJournal() {
   if (!jeCreated) return;
+  if (jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
+    // The commit ends with the complete flag zeroed on disk; the file waits for the next commit.
+    WriteJournalHeader(false);
+    jeJournalFile->FlushFile(true);
+    jeCompleteOnDisk = false;
+    jeCreated = false;  // nothing left for the destructor
+    if (jeJournalFile->FileSize() > nxIdleJournalMaxBytes) {
+      // A large journal does not keep its disk space while idle. Its flag is zero on disk, so
+      // a deletion lost to a power cut leaves nothing to apply: the folder need not be forced.
+      try {
+        jeJournalFile->CloseFile();
+      } catch (...) {
+      }
+      ::unlink(bjeFileName.c_str());
+      return;
+    }
+    TIdleJournal idle;
+    idle.Name = bjeFileName;
+    idle.File = std::move(jeJournalFile);
+    idle.Device = jeDevice;
+    idle.Inode = jeInode;
+    idle.Owner = bjeOwner;
+    if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
+    PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
+    return;
+  }
   if (jeJournalFile && jeJournalFile->FileIsOpen()) jeJournalFile->CloseFile();
   nxDeleteFile(bjeFileName);
   jeCreated = false;  // nothing left for the destructor
+  jeCompleteOnDisk = false;
   if (jeJournalFile) jeJournalFile->SyncFolder();
 }
 
@@ -229,6 +427,8 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
                                                     "[%s, %d bytes]"),
                                         TVarRecs{aJournalName, nxJournalRecordSize});
     j->ReadFileExactAt(pos, nxJournalRecordSize, h);
+    // What follows the end record is left from an earlier commit that used the same file.
+    if (nxHasSignature(h, "NXJE")) break;
     TRecord r;
     r.Block = nxGetCardinal(h + 4);
     r.SizeCode = h[8];
@@ -345,7 +545,16 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
       std::int64_t size;
       {
         std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, full, nullptr);
-        j->OpenFile(omReadOnly, smExclusive, false, false);
+        try {
+          j->OpenFile(omReadOnly, smExclusive, false, false);
+        } catch (const EnxBaseException&) {
+          // Held open by a running engine (a commit under way, or an idle journal): it is
+          // that engine's, not an interrupted commit's.
+          auto* w = dynamic_cast<TnxBaseWin32File*>(j.get());
+          if (!w || w->OpenError() != EBUSY) throw;
+          tlReport.Live.push_back(full);
+          continue;
+        }
         size = j->FileSize();
         if (size >= std::int64_t(nxJournalHeaderSize)) j->ReadFileExactAt(0, nxJournalHeaderSize, h);
         j->CloseFile();

@@ -2,18 +2,26 @@
 // Journal files of fail-safe commits and their recovery.
 //
 // A journal ("<folder>/<number>.n$2") is written before any table file of a commit is touched and
-// deleted once every table file was written and forced to disk. Its form (little-endian):
-//   file header, 12 bytes: "NXJH", complete flag (0 while written, 4294967295 once complete),
-//     journal type (0 both images, 1 after images, 2 before images);
+// ended once every table file was written and forced to disk: its complete flag is zeroed and
+// forced to disk, and the file stays open, idle, for the next commit of the folder, which writes
+// over it (at most four idle journals of up to 16 MiB per folder and type; the engine deletes them
+// when its buffer manager ends). Its form (little-endian):
+//   file header, 12 bytes: "NXJH", complete flag (0 while written and once ended, 4294967295
+//     while complete), journal type (0 both images, 1 after images, 2 before images);
 //   block records, each a 268-byte header: "NXJR", block number, block size code, image kind
 //     (255 before, 0 after), a flag byte (1: a before image of a block that was new in the commit,
 //     no data follows), a zero byte, the table file's full name (length byte and up to 255
-//     bytes), then the block's bytes as the table file holds them (encrypted when it is).
+//     bytes), then the block's bytes as the table file holds them (encrypted when it is);
+//   the end record, a 268-byte header "NXJE" and zeros: what follows it is left from an earlier
+//     commit (a journal without one ends with its file).
 //
-// Recovery of a folder applies every complete journal and deletes incomplete ones. A complete
+// Recovery of a folder applies every complete journal and deletes incomplete (and idle) ones. A
+// journal that an engine holds open (a commit under way, an idle journal) is left alone. A complete
 // journal that cannot be applied (damaged, naming a file outside the folder, a block size other
 // than the file's, a table file that is missing or in use) stays in place and the folder is
 // refused with an error, so that no database opens half-recovered.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +45,9 @@ constexpr std::uint8_t nxJournalNoData = 1;
 
 // Registers the three journal classes (done on first use of the setting).
 void nxRegisterStandardJournalEngines();
+// Closes and deletes the idle journals that aOwner's commits ended, every one for nil (a buffer
+// manager that ends; the next commit of a folder makes a new journal).
+void nxReleaseIdleJournals(const TnxBufferManager* aOwner = nullptr);
 
 class Tnx1xJournalEngine : public TnxBaseJournalEngine {
   KORVI_NX_CLASS(Tnx1xJournalEngine, TnxBaseJournalEngine)
@@ -49,7 +60,10 @@ public:
   virtual std::uint32_t JournalType() const { return 0; }
 
   void PrepareJournal() override;
+  // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
+  std::size_t PendingBytes() const override { return jePendingSize; }
+  void WritePending() override;
   void FinalizeJournal() override;
   void DeleteJournal() override;
   void WriteJournalHeader(bool aComplete);
@@ -62,12 +76,22 @@ public:
   // file. Everything is checked before the first byte is written.
   static void ApplyJournal(const std::string& aJournalName, const std::string& aFolder, bool aCommit);
 
-  std::int64_t JournalSize() const { return jePosition; }
+  std::int64_t JournalSize() const { return jePosition + static_cast<std::int64_t>(jePendingSize); }
 
 protected:
   std::unique_ptr<TnxBaseFile> jeJournalFile;
-  bool jeCreated = false;
-  std::int64_t jePosition = 0;
+  bool jeCreated = false;         // the file is this engine's (made, or taken idle) until it ends
+  bool jeNewFile = false;         // made by this engine: its folder entry is forced with the journal
+  bool jeCompleteOnDisk = false;  // the complete flag is on disk and not yet zeroed
+  dev_t jeDevice = 0;             // the file's identity, checked when it is taken idle again
+  ino_t jeInode = 0;
+  std::int64_t jePosition = 0;         // bytes in the file
+  std::vector<std::uint8_t> jePending;  // the record buffer
+  std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
+
+private:
+  // aBytes more of the buffer, not cleared.
+  std::uint8_t* PendingSpace(std::size_t aBytes);
 };
 
 class Tnx1xCommitJournalEngine : public Tnx1xJournalEngine {
@@ -91,6 +115,7 @@ struct TnxJournalRecoveryReport {
   std::vector<std::string> Applied;
   std::vector<std::string> Discarded;  // incomplete journals, deleted unapplied
   std::vector<std::string> Skipped;    // files named like journals that are none, left in place
+  std::vector<std::string> Live;       // journals a running engine holds open, left alone
 };
 // The report of the calling thread's last recovery.
 const TnxJournalRecoveryReport& nxLastJournalRecovery();

@@ -13,6 +13,7 @@
 
 #include "engine/base/nxllUtils.h"
 #include "engine/storage/nxseHeaderAccess.h"
+#include "engine/storage/nxseJournalEngine.h"
 
 namespace korvi {
 
@@ -329,6 +330,8 @@ TnxBufferManager::~TnxBufferManager() {
   // Wait for a thread that is still inside.
   Lock();
   Unlock();
+  // Journals kept open for the next commit go with the engine.
+  nxReleaseIdleJournals(this);
   // Scratch blocks left behind go first: they hold slots of the storages.
   for (int t = 0; t < nxTierCount; ++t)
     for (int k = 0; k < 2; ++k)
@@ -391,10 +394,12 @@ void TnxBufferManager::SetMemorySources(const TnxMemorySources& aSources) {
 }
 
 void TnxBufferManager::CheckMemoryPressure() {
-  // This runs after nearly every block fetch: the clock is looked at once in 64 questions, and
-  // the system's figures once in nxMemoryCheckInterval.
+  // This runs after nearly every block fetch: the clock is looked at once in 64 questions of a
+  // thread (a count of the thread's own: a shared one costs a locked add per fetch), and the
+  // system's figures once in nxMemoryCheckInterval.
+  thread_local std::uint32_t tlPressureChecks = 0;
   std::uint64_t at = bmMemoryCheckedAt.load(std::memory_order_relaxed);
-  if (at != 0 && (bmPressureChecks.fetch_add(1, std::memory_order_relaxed) & 63) != 0) return;
+  if (at != 0 && (tlPressureChecks++ & 63) != 0) return;
   std::uint64_t now = nxTickCount64();
   if (at != 0 && now - at < nxMemoryCheckInterval) return;
   // One thread reads the figures; the others go on with the last answer.

@@ -11,6 +11,7 @@
 // lock; outside callers use the operations.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -567,8 +568,13 @@ public:
   // Queued images in write order (the platform classes fill and empty it).
   std::vector<TnxReadOnlyBlock*> fiWriteQueue;
   // A flush of the file failed: its blocks on disk are those of an unfinished commit, and the
-  // journal that repairs them stays for recovery. The file takes no further changes.
+  // journal that repairs them stays for recovery. The file takes no further changes (under the
+  // cache lock).
   bool fiFailed = false;
+  // Commits whose blocks of the file are committed but whose flush has not ended (under the cache
+  // lock): a journal of the file is made only when none is left, so that no two complete journals
+  // of one file stand side by side on disk.
+  std::uint32_t fiCommitsInFlight = 0;
 };
 
 // ---- Header formats: bases ------------------------------------------------------------------------
@@ -796,6 +802,9 @@ public:
   TnxBaseFile* btTransFileListTail = nullptr;
   std::uint32_t btBlockCount = 0;
   bool btWriteThroughCommit = false;
+  // Set while the commit writes its journal with the buffer manager's lock let go: the cache
+  // leaves the transaction's blocks alone (no write-through commit) until it is back.
+  bool btJournaling = false;
 
   // Block list and file list bookkeeping (under the cache lock).
   void AddBlockToList(TnxReadOnlyBlock* aBlock);
@@ -813,6 +822,8 @@ class TnxFlushList : public TnxObject {
 public:
   TnxFlushList();
   ~TnxFlushList() override;
+  // Queues the files and counts the commit in flight for each of them until Flush ends or the
+  // list goes.
   void Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit);
   // Writes every file (forced to disk when asked or when a journal guards them), then frees the
   // journal, which deletes its file.
@@ -822,6 +833,12 @@ public:
 
   std::vector<TnxBaseFile*> flList;
   std::unique_ptr<TnxBaseJournalEngine> flJournal;
+
+private:
+  // The commit is no longer in flight for the listed files (once; nothing when not counted).
+  void EndInFlight();
+  TnxBufferManager* flBufMgr = nullptr;
+  bool flInFlight = false;
 };
 
 // ---- Journal engine base ------------------------------------------------------------------------
@@ -830,19 +847,29 @@ class TnxBaseJournalEngine : public TnxPersistent {
   KORVI_NX_CLASS(TnxBaseJournalEngine, TnxPersistent)
 public:
   explicit TnxBaseJournalEngine(const std::string& aFileName) : bjeFileName(aFileName) {}
+  // The buffer manager calls PrepareJournal and FinalizeJournal without its lock, AddBlock with
+  // it. A journal that gathers its records in memory in AddBlock writes them in WritePending
+  // (called without the lock when PendingBytes has grown) and at the latest in FinalizeJournal.
   virtual void PrepareJournal() {}
   virtual void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {}
+  virtual std::size_t PendingBytes() const { return 0; }
+  virtual void WritePending() {}
   virtual void FinalizeJournal() = 0;
   // Once every table file of the commit is on disk: the journal goes, and its going is on disk
   // before the commit counts as done (a journal that came back after a power cut would take the
   // commit back). Raises when that cannot be made sure.
   virtual void DeleteJournal() {}
   const std::string& FileName() const { return bjeFileName; }
+  // Complete and on disk: the commit that made it writes no journal again.
+  bool Written() const { return bjeWritten; }
 
   std::string bjeFileName;
+  bool bjeWritten = false;
   // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
   // for recovery.
   bool bjeKeepFile = false;
+  // The buffer manager whose commit ends the journal: an idle journal goes when it ends.
+  const TnxBufferManager* bjeOwner = nullptr;
 };
 
 // A journal engine class as the server's setting names it.
@@ -895,7 +922,19 @@ public:
                   PnxBlock& aModifiableBlock);
   void DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
 
+  // The outermost commit: the blocks are checked, the journal (when the transaction has one) is
+  // made complete and synced, then the copies become the committed images and are written, and
+  // the files are flushed (now, or by the caller's flush list) before the journal goes. The lock
+  // is let go while the journal is made, written and synced, unless the caller holds it; the
+  // journal is begun only once earlier commits of the same files have ended their flush.
   void CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit);
+  // The first part of the outermost commit ahead of it: the blocks are checked and the journal
+  // is written and synced, so that the caller can keep readers away only from the rest of the
+  // commit. Nothing happens for a nested level or a transaction without a journal. The caller
+  // changes nothing of the transaction until CommitTransaction or the rollback.
+  void JournalTransaction(TnxBaseTransaction* aTrans);
+  // Earlier commits of the files have ended their flush (TnxFlushList): waiting journals go on.
+  void EndCommitsInFlight(const std::vector<TnxBaseFile*>& aFiles);
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
@@ -1022,6 +1061,14 @@ public:
   std::uint32_t bmActiveSnapShotCount = 0;
 
 private:
+  // The copies pass the format's check and no file of the transaction has failed a flush.
+  void ValidateCommit(TnxBaseTransaction* aTrans);
+  // Waits, with the lock (held once) let go, until no file of the transaction has a commit in
+  // flight.
+  void WaitForCommitsInFlight(TnxBaseTransaction* aTrans);
+  // Makes, writes and syncs the journal, with the lock (held once by the caller) let go around
+  // the disk work when aLetLockGo.
+  void WriteJournal(TnxBaseTransaction* aTrans, bool aLetLockGo);
   void ListRemove(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   void ListAppend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   std::uint32_t TierLivePages(int aTier) const;
@@ -1031,6 +1078,10 @@ private:
   bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
   void CheckMemoryPressure();
+  // Signalled when commits end their flush (guards bmFlushGeneration only).
+  std::mutex bmFlushMutex;
+  std::condition_variable bmFlushEnded;
+  std::uint64_t bmFlushGeneration = 0;
 };
 
 // Holds the buffer manager's lock for a scope.

@@ -3,6 +3,7 @@
 // the table files in a crash-safe order.
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/storage/nxsrBufferManager.h"
@@ -331,6 +332,8 @@ TnxEvictResult TnxModifiedBlock::CheckedEvict(bool aForce) {
   TnxBaseFile* f = mbReadOnlyBlock->robFile;
   if ((f->fiAttributes & nxfaTransWriteThrough) && mbReadOnlyBlock->robBlockListTail == this && mbTransLevel) {
     TnxBaseTransaction* trans = mbTransLevel->tlTransaction;
+    // A transaction writing its journal is committing already.
+    if (trans->btJournaling) return erNone;
     if (trans->Nested()) {
       trans->btWriteThroughCommit = true;
     } else {
@@ -509,24 +512,125 @@ void TnxBaseTransaction::RemoveFileFromList(TnxBaseFile* f) {
 
 // ---- Commit and rollback ----------------------------------------------------------------------------
 
+namespace {
+// Journal records gathered under the lock are written without it once they reach this size.
+constexpr std::size_t nxJournalWriteChunk = 1u << 20;
+}  // namespace
+
+void TnxBufferManager::ValidateCommit(TnxBaseTransaction* aTrans) {
+  // A file whose flush failed holds an unfinished commit that only its journal repairs: a commit
+  // written over it would be taken back by that journal's recovery.
+  for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext)
+    if (f->fiFailed) RaiseFileFailed(f);
+  // A copy that would not pass the check before it is written stops the commit before anything
+  // is journaled or written.
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
+    if (b->robBlockListTail && !b->robBlockListTail->mbDiscarded && b->robBlockListTail->boCacheBlock)
+      b->Validate(b->robBlockListTail->mbGetBlock(false));
+}
+
+void TnxBufferManager::WaitForCommitsInFlight(TnxBaseTransaction* aTrans) {
+  // An earlier commit of one of the files may still be writing them with its journal on disk.
+  // Recovery applies complete journals newest name first, and a name is given when the
+  // transaction starts, not when it commits: two complete journals of one file side by side
+  // could be applied in the wrong order. So this journal is begun only once they have gone. No
+  // new commit of the files can start meanwhile: the transaction holds them.
+  while (true) {
+    bool busy = false;
+    for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
+      busy = f->fiCommitsInFlight > 0;
+    if (!busy) return;
+    std::uint64_t seen;
+    {
+      std::lock_guard<std::mutex> l(bmFlushMutex);
+      seen = bmFlushGeneration;
+    }
+    // The count falls under the cache lock, before the generation moves: a change after the look
+    // above moves it after `seen` was read.
+    Unlock();
+    {
+      std::unique_lock<std::mutex> l(bmFlushMutex);
+      bmFlushEnded.wait(l, [&] { return bmFlushGeneration != seen; });
+    }
+    Lock();
+  }
+}
+
+void TnxBufferManager::EndCommitsInFlight(const std::vector<TnxBaseFile*>& aFiles) {
+  {
+    TnxBufferManagerLock g(this);
+    for (TnxBaseFile* f : aFiles)
+      if (f->fiCommitsInFlight > 0) --f->fiCommitsInFlight;
+  }
+  {
+    std::lock_guard<std::mutex> l(bmFlushMutex);
+    ++bmFlushGeneration;
+  }
+  bmFlushEnded.notify_all();
+}
+
+void TnxBufferManager::WriteJournal(TnxBaseTransaction* aTrans, bool aLetLockGo) {
+  // The images are taken under the lock; the journal file is made, written and synced without
+  // it, so that other sessions' reads and changes do not wait for this commit's disk. The
+  // transaction's blocks stay as they are meanwhile: only this thread changes or commits them,
+  // and the cache does not commit them through (btJournaling).
+  TnxBaseJournalEngine* j = aTrans->btJournal.get();
+  auto outside = [&](auto&& aWork) {
+    if (!aLetLockGo) {
+      aWork();
+      return;
+    }
+    Unlock();
+    try {
+      aWork();
+    } catch (...) {
+      Lock();
+      throw;
+    }
+    Lock();
+  };
+  struct TJournaling {
+    TnxBaseTransaction* T;
+    ~TJournaling() { T->btJournaling = false; }
+  } journaling{aTrans};
+  aTrans->btJournaling = true;
+  // A caller that holds the lock cannot wait: only the cache's own write-through commit does so.
+  if (aLetLockGo) WaitForCommitsInFlight(aTrans);
+  outside([&] { j->PrepareJournal(); });
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) {
+    if (b->robFile->IsTemporary()) continue;
+    j->AddBlock(aTrans, b);
+    if (j->PendingBytes() >= nxJournalWriteChunk) outside([&] { j->WritePending(); });
+  }
+  // Complete and synced before any block of the transaction is written.
+  outside([&] { j->FinalizeJournal(); });
+  j->bjeWritten = true;
+}
+
+void TnxBufferManager::JournalTransaction(TnxBaseTransaction* aTrans) try {
+  if (!aTrans) return;
+  TnxBufferManagerLock g(this);
+  TnxBaseJournalEngine* j = aTrans->btJournal.get();
+  if (!j || j->Written() || !aTrans->TransLevel() || aTrans->TransLevel()->tlLevel != 0) return;
+  ValidateCommit(aTrans);
+  WriteJournal(aTrans, bmLockDepth == 1);
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
 void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit) try {
   if (!aTrans) return;
   {
     TnxBufferManagerLock g(this);
     TnxBaseTransactionLevel* level = aTrans->TransLevel();
     if (level->tlLevel == 0) {
-      // A copy that would not pass the check before it is written stops the commit before
-      // anything is journaled or written.
-      for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
-        if (b->robBlockListTail && !b->robBlockListTail->mbDiscarded && b->robBlockListTail->boCacheBlock)
-          b->Validate(b->robBlockListTail->mbGetBlock(false));
+      TnxBaseJournalEngine* j = aTrans->btJournal.get();
+      // A journal written ahead (JournalTransaction) was written after the same check.
+      if (!j || !j->Written()) ValidateCommit(aTrans);
       if (!aTrans->IsSnapshot()) bmTransCommitCount++;
-      if (TnxBaseJournalEngine* j = aTrans->btJournal.get()) {
-        j->PrepareJournal();
-        for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
-          if (!b->robFile->IsTemporary()) j->AddBlock(aTrans, b);
-        j->FinalizeJournal();
-      }
+      // The lock is let go only by a commit that holds it once: a caller that holds it (the
+      // cache committing a transaction through) keeps it as it is.
+      if (j && !j->Written()) WriteJournal(aTrans, bmLockDepth == 1 && !aIsWTCommit);
       bool manyFiles = aTrans->btTransFileListHead && aTrans->btTransFileListHead->fiTransNext;
       if (bmActiveSnapShotCount > 0 && manyFiles) ExtendSnapshotsAcrossFiles(aTrans);
       std::unique_ptr<TnxFlushList> own;
@@ -605,7 +709,13 @@ void TnxBufferManager::RollbackTransactionLevel(TnxBaseTransactionLevel* aLevel)
 
 TnxFlushList::TnxFlushList() { flList.reserve(32); }
 
-TnxFlushList::~TnxFlushList() = default;
+TnxFlushList::~TnxFlushList() { EndInFlight(); }
+
+void TnxFlushList::EndInFlight() {
+  if (!flInFlight) return;
+  flInFlight = false;
+  flBufMgr->EndCommitsInFlight(flList);
+}
 
 void TnxFlushList::Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit) {
   TnxBufferManager* bm = aTrans->btBufferManager;
@@ -629,6 +739,9 @@ void TnxFlushList::Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit) {
       f->PrepareFlushFile();
       flList.push_back(f);
     }
+    for (TnxBaseFile* f : flList) ++f->fiCommitsInFlight;
+    flBufMgr = bm;
+    flInFlight = !flList.empty();
   } catch (...) {
     for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) {
       try {
@@ -647,15 +760,25 @@ void TnxFlushList::Flush(bool aForceFailSafe) {
   bool failSafe = aForceFailSafe || flJournal != nullptr;
   try {
     for (TnxBaseFile* f : flList) f->FlushFile(failSafe);
-    if (flJournal) flJournal->DeleteJournal();
+    if (flJournal) {
+      flJournal->bjeOwner = flBufMgr;
+      flJournal->DeleteJournal();
+    }
   } catch (...) {
     // The journal stays on disk for recovery, and the files take no further changes until then.
-    for (TnxBaseFile* f : flList) f->fiFailed = true;
+    if (flBufMgr) {
+      TnxBufferManagerLock g(flBufMgr);
+      for (TnxBaseFile* f : flList) f->fiFailed = true;
+    } else {
+      for (TnxBaseFile* f : flList) f->fiFailed = true;
+    }
     if (flJournal) flJournal->bjeKeepFile = true;
     flJournal.reset();
+    EndInFlight();
     throw;
   }
   flJournal.reset();
+  EndInFlight();
   // Written images may leave memory now: a pass that found nothing while they waited for the
   // flush says nothing about the cache any more.
   if (!flList.empty() && flList.front()->fiBufMgr) {

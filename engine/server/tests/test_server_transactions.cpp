@@ -342,8 +342,7 @@ TEST_F(ServerTransactions, AFailSafeTransactionJournalsItsFolder) {
   EXPECT_EQ(c2->RecordInsert(nxltNoLock, r2.data()), DBIERR_NOTSUPPORTED);
   EXPECT_NE(LastMessage().find("one folder only"), std::string::npos);
   ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
-  for (auto& e : fs::directory_iterator(Folder.Path))
-    EXPECT_NE(e.path().extension(), ".n$2") << "the journal goes once the files are on disk";
+  EXPECT_TRUE(CompleteJournals(Folder.Path).empty()) << "the journal ends once the files are on disk";
 }
 
 TEST(ServerFailSafe, ForcedFailSafeByTheEngineOption) {

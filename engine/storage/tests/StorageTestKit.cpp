@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 
 namespace korvi::test {
 
@@ -389,6 +390,26 @@ TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeS
   }
   f->CloseFile();
   return rep;
+}
+
+std::vector<std::string> JournalFiles(const std::string& aFolder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(aFolder, ec))
+    if (e.path().extension() == std::string(".") + nxJournalExtension) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> CompleteJournals(const std::string& aFolder) {
+  std::vector<std::string> out;
+  for (const std::string& name : JournalFiles(aFolder)) {
+    std::ifstream in(name, std::ios::binary);
+    std::uint8_t h[8] = {};
+    in.read(reinterpret_cast<char*>(h), 8);
+    if (in.gcount() == 8 && nxHasSignature(h, "NXJH") && nxGetCardinal(h + 4) == nxJournalComplete) out.push_back(name);
+  }
+  return out;
 }
 
 }  // namespace korvi::test

@@ -157,4 +157,10 @@ using TStructureOwners = std::function<void(const TStructureWalk&)>;
 TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {},
                                      const TStructureOwners& aOwners = {});
 
+// The journals of a folder whose complete flag is set: those recovery would apply. An ended
+// journal stays as an idle file with its flag zeroed, so "no journal left" means none of these.
+std::vector<std::string> CompleteJournals(const std::string& aFolder);
+// Every file of the folder named like a journal.
+std::vector<std::string> JournalFiles(const std::string& aFolder);
+
 }  // namespace korvi::test

@@ -102,7 +102,7 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
     tr->Rollback();
   }
   // The journal: a complete header, then a before image per changed block; the new block's
-  // record says it has no data.
+  // record says it has no data; the end record closes it.
   std::string j = ReadRaw(journal);
   auto u = [&](std::size_t o) { return reinterpret_cast<const std::uint8_t*>(j.data()) + o; };
   ASSERT_EQ(j.substr(0, 4), "NXJH");
@@ -110,7 +110,7 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   EXPECT_EQ(nxGetCardinal(u(8)), 2u);
   std::set<std::uint32_t> images, empty;
   std::size_t pos = 12;
-  while (pos < j.size()) {
+  while (pos < j.size() && j.substr(pos, 4) != "NXJE") {
     ASSERT_EQ(j.substr(pos, 4), "NXJR");
     EXPECT_EQ(*u(pos + 9), 255);
     EXPECT_EQ(j.substr(pos + 13, *u(pos + 12)), std::filesystem::canonical(table).string());
@@ -118,7 +118,8 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
     (noData ? empty : images).insert(nxGetCardinal(u(pos + 4)));
     pos += 268 + (noData ? 0 : 4096);
   }
-  EXPECT_EQ(pos, j.size());
+  ASSERT_EQ(j.substr(pos, 4), "NXJE");
+  EXPECT_EQ(pos + 268, j.size());
   EXPECT_EQ(images, (std::set<std::uint32_t>{0, 7, 9}));
   EXPECT_EQ(empty, (std::set<std::uint32_t>{11}));
   // A commit that died half-way: some of its blocks reached the file.
@@ -216,6 +217,62 @@ TEST(Journal, AnIncompleteJournalIsDeletedAndNothingIsTouched) {
   TTestDatabase db2(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Discarded.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.File("4.n$2")));
+}
+
+// An ended journal waits, its flag zeroed on disk, for the next commit of the folder, which writes
+// over it. Recovery leaves a journal that an engine holds open alone, and never applies what an
+// earlier, longer commit left behind the end record.
+TEST(Journal, AnEndedJournalServesTheNextCommitAndItsOldRecordsStayUnapplied) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string idle;
+  std::string committed;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    // A long commit: every block changes.
+    auto big = db.Begin(true);
+    for (TnxBlockNumber n = 1; n <= 10; ++n) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(big.get(), n, 0, true, h.Method);
+      std::memset(h.Block + 16, 'B', 200);
+    }
+    big->Commit();
+    std::vector<std::string> files = JournalFiles(dir.Path);
+    ASSERT_EQ(files.size(), 1u);
+    idle = files[0];
+    EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+    std::uint64_t idleSize = std::filesystem::file_size(idle);
+    EXPECT_GT(idleSize, 10u * 4096u);
+    // Another engine's recovery of the folder leaves it alone.
+    {
+      TTestDatabase other(dir.Path);
+      EXPECT_EQ(nxLastJournalRecovery().Live, std::vector<std::string>{idle});
+      EXPECT_TRUE(nxLastJournalRecovery().Discarded.empty());
+    }
+    ASSERT_TRUE(std::filesystem::exists(idle));
+    // The next commit takes it and is interrupted once its journal is complete.
+    auto small = db.Begin(false);
+    {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(small.get(), 2, 0, true, h.Method);
+      std::memset(h.Block + 16, 'S', 200);
+    }
+    LeaveJournal(small.get(), nxJournalEngineClass()->Create(dir.File("999.n$2")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("999.n$2")));
+    EXPECT_EQ(CompleteJournals(dir.Path), std::vector<std::string>{idle});
+    EXPECT_EQ(std::filesystem::file_size(idle), idleSize) << "the long commit's records are still behind";
+    small->Rollback();
+    t.Close();
+    committed = ReadRaw(table);
+  }
+  // Half of the interrupted commit reached the file.
+  Overwrite(table, 2 * 4096 + 16, std::string(200, 'S'));
+  TTestDatabase db(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied, std::vector<std::string>{idle});
+  EXPECT_EQ(ReadRaw(table), committed) << "only the interrupted commit is taken back";
+  EXPECT_EQ(ReadRaw(table)[5 * 4096 + 16], 'B');
 }
 
 TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "engine/storage/nxsrFileImplWin32.h"
 #include "engine/storage/tests/StorageTestKit.h"
@@ -277,17 +280,32 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
 TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   TBlocksFixture f(3);
   auto t = f.Db.Begin(true);
-  std::string journal = t->Journal()->FileName();
   f.Write(t.get(), 1, 'J');
   auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
   TnxFlushList list;
   f.Db.BufMgr.CommitTransaction(t.get(), &list, false);
+  // The journal's name is known once it is written (an idle one of the folder may serve).
+  std::string journal = list.Journal()->FileName();
+  // Another transaction changes the file while the commit is in flight.
+  auto early = f.Db.Begin(false);
+  f.Write(early.get(), 3, 'E');
   // The writes fail: the descriptor is read-only now.
   file->CloseFile();
   file->OpenFile(omReadOnly, smExclusive, false, false);
   EXPECT_THROW(list.Flush(false), EnxBaseException);
   EXPECT_TRUE(std::filesystem::exists(journal));
   EXPECT_TRUE(file->fiFailed);
+  // Its commit would be taken back by the journal's recovery: it is refused.
+  file->CloseFile();
+  file->OpenFile(omReadWrite, smExclusive, true, false);
+  try {
+    early->Commit();
+    FAIL() << "a commit over a failed flush";
+  } catch (const EnxBaseException& e) {
+    EXPECT_EQ(e.ErrorCode(), DBIERR_WRITEERR);
+    EXPECT_NE(std::string(e.what()).find("must be recovered"), std::string::npos);
+  }
+  early->Rollback();
   auto u = f.Db.Begin(false);
   try {
     f.Write(u.get(), 2, 'K');
@@ -305,4 +323,40 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
   EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[4096 + 16], 'b');
+}
+
+// A fail-safe commit begins its journal only once an earlier commit of the same file has ended its
+// flush: recovery orders journals by their names, which follow the transactions' starts, so two
+// complete journals of one file must never stand side by side.
+TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
+  TBlocksFixture f(3);
+  auto later = f.Db.Begin(true);  // the older number: it starts first and commits second
+  auto first = f.Db.Begin(true);
+  f.Write(first.get(), 1, 'P');
+  TnxFlushList list;
+  f.Db.BufMgr.CommitTransaction(first.get(), &list, false);
+  std::string firstJournal = list.Journal()->FileName();
+  ASSERT_TRUE(std::filesystem::exists(firstJournal));
+  f.Write(later.get(), 1, 'Q');
+  f.Write(later.get(), 2, 'Q');
+  std::string laterJournal = later->Journal()->FileName();
+  std::atomic<bool> done{false};
+  std::thread committer([&] {
+    nxSetThreadTimeout(0, true);
+    later->Commit();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done.load());
+  EXPECT_FALSE(std::filesystem::exists(laterJournal)) << "two journals of one file side by side";
+  EXPECT_EQ(CompleteJournals(f.Dir.Path), std::vector<std::string>{firstJournal});
+  list.Flush(false);
+  committer.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_TRUE(CompleteJournals(f.Dir.Path).empty());
+  EXPECT_EQ(f.Read(nullptr, 1), 'Q');
+  f.Table.Close();
+  std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+  EXPECT_EQ(raw[4096 + 16], 'Q');
+  EXPECT_EQ(raw[2 * 4096 + 16], 'Q');
 }

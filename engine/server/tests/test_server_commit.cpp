@@ -1,0 +1,234 @@
+// A fail-safe commit does not hold the block cache, nor the table it commits, while its journal is
+// written and synced: a journal that stops before it is complete lets another session read both
+// tables and commit to the other one meanwhile. Its order holds all the same: nothing of the
+// commit is in the table file until the journal is complete, and the journal goes once the file
+// is written.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "engine/server/tests/ServerKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rollback journal, held in FinalizeJournal until the test opens the gate.
+struct TGate {
+  std::mutex M;
+  std::condition_variable C;
+  bool Entered = false;
+  bool Open = false;
+  void Pass() {
+    std::unique_lock<std::mutex> l(M);
+    Entered = true;
+    C.notify_all();
+    C.wait(l, [this] { return Open; });
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> l(M);
+    return C.wait_for(l, std::chrono::seconds(10), [this] { return Entered; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> l(M);
+    Open = true;
+    C.notify_all();
+  }
+};
+TGate* gGate = nullptr;
+
+std::atomic<int> gPieces{0};
+
+class TGatedJournal : public Tnx1xRollbackJournalEngine {
+public:
+  using Tnx1xRollbackJournalEngine::Tnx1xRollbackJournalEngine;
+  void WritePending() override {
+    if (PendingBytes() > 0) ++gPieces;
+    Tnx1xRollbackJournalEngine::WritePending();
+  }
+  void FinalizeJournal() override {
+    if (gGate) gGate->Pass();
+    Tnx1xRollbackJournalEngine::FinalizeJournal();
+  }
+};
+
+std::unique_ptr<TnxBaseJournalEngine> CreateGated(const std::string& aFileName) {
+  return std::make_unique<TGatedJournal>(aFileName);
+}
+void CheckGated(const std::string& aAlias, const std::string& aPath) {
+  Tnx1xRollbackJournalEngine::Class().Check(aAlias, aPath);
+}
+const TnxJournalEngineClass gGatedClass{"TGatedJournal", &CreateGated, &CheckGated};
+
+std::string FileText(const std::string& aPath) {
+  std::ifstream f(aPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+int CountRecords(TnxServerDatabase* aDb, const std::string& aTable) {
+  TnxAbstractCursor* c = nullptr;
+  if (aDb->CursorOpen(c, aTable, "", omReadOnly, smShared, 1000, false) != 0) return -1;
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()) + 8);
+  int n = 0;
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) ++n;
+  TnxAbstractServerObject::Close(c);
+  return n;
+}
+
+TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
+  TTempFolder folder;
+  TEngine e;
+  TCursorScope cursors;
+  TnxServerSession* writer = e.Session();
+  TnxServerSession* other = e.Session();
+  TnxServerDatabase* wdb = e.Database(writer, folder.Path);
+  TnxServerDatabase* odb = e.Database(other, folder.Path);
+  for (const char* name : {"Trees", "Lawns"}) {
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(wdb->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(wdb->CursorOpen(c, name, "", omReadWrite, smShared, 1000, false), 0u);
+    ASSERT_EQ(wdb->TransactionStart(false, false), 0u);
+    for (int i = 0; i < 5; ++i) {
+      auto r = SampleRecord(c->FieldsDescriptor(), i, "plain");
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+    }
+    ASSERT_EQ(wdb->TransactionCommit(), 0u);
+    TnxAbstractServerObject::Close(c);
+  }
+  const TnxJournalEngineClass* saved = nxJournalEngineClass();
+  nxRegisterJournalEngineClass(gGatedClass);
+  nxSetJournalEngineClass(&gGatedClass);
+  TGate gate;
+  gGate = &gate;
+  struct TRestore {
+    const TnxJournalEngineClass* Saved;
+    TGate& Gate;
+    ~TRestore() {
+      Gate.Release();
+      gGate = nullptr;
+      nxSetJournalEngineClass(Saved);
+      nxUnregisterJournalEngineClass(gGatedClass);
+    }
+  } restore{saved, gate};
+
+  // The writer's fail-safe commit stops while its journal is incomplete.
+  std::promise<TnxErrorCode> committed;
+  std::thread w([&] {
+    nxSetThreadTimeout(0, true);
+    TnxAbstractCursor* c = nullptr;
+    wdb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false);
+    wdb->TransactionStart(true, false);
+    auto r = SampleRecord(c->FieldsDescriptor(), 99, "MarkerOfTheFailSafeCommit");
+    c->RecordInsert(nxltNoLock, r.data());
+    committed.set_value(wdb->TransactionCommit());
+    TnxAbstractServerObject::Close(c);
+  });
+  ASSERT_TRUE(gate.WaitEntered()) << "the commit did not reach its journal";
+
+  // Meanwhile the other session reads both tables and commits to the one not being committed.
+  auto work = std::async(std::launch::async, [&] {
+    nxSetThreadTimeout(0, true);
+    int trees = CountRecords(odb, "Trees");
+    int lawns = CountRecords(odb, "Lawns");
+    TnxAbstractCursor* c = nullptr;
+    odb->CursorOpen(c, "Lawns", "", omReadWrite, smShared, 1000, false);
+    odb->TransactionStart(false, false);
+    auto r = SampleRecord(c->FieldsDescriptor(), 7, "beside");
+    c->RecordInsert(nxltNoLock, r.data());
+    TnxErrorCode code = odb->TransactionCommit();
+    TnxAbstractServerObject::Close(c);
+    return std::make_tuple(trees, lawns, code);
+  });
+  bool done = work.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(done) << "the other session waited for the journal's disk work";
+  if (done) {
+    auto [trees, lawns, code] = work.get();
+    EXPECT_EQ(trees, 5) << "the commit in flight does not show";
+    EXPECT_EQ(lawns, 5);
+    EXPECT_EQ(code, 0u);
+  }
+  // The order: the journal is there and incomplete, the table file has nothing of the commit.
+  int journals = 0;
+  for (auto& f : fs::directory_iterator(folder.Path))
+    if (f.path().extension() == ".n$2") {
+      ++journals;
+      std::string j = FileText(f.path().string());
+      ASSERT_GE(j.size(), 8u);
+      EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(j.data()) + 4), 0u) << "not complete yet";
+    }
+  EXPECT_EQ(journals, 1);
+  EXPECT_EQ(FileText(folder.File("Trees.nx1")).find("MarkerOfTheFailSafeCommit"), std::string::npos);
+
+  gate.Release();
+  w.join();
+  if (!done) work.wait();
+  EXPECT_EQ(committed.get_future().get(), 0u);
+  EXPECT_NE(FileText(folder.File("Trees.nx1")).find("MarkerOfTheFailSafeCommit"), std::string::npos);
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty()) << "the journal ends once the file is written";
+  EXPECT_EQ(CountRecords(odb, "Trees"), 6);
+  EXPECT_EQ(CountRecords(odb, "Lawns"), 6);
+  TnxAbstractServerObject::Close(writer);
+  TnxAbstractServerObject::Close(other);
+}
+
+// A journal larger than what is gathered at a time is written in pieces, and the commit holds.
+TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = SampleDictionary(true);
+  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TnxServerBaseTable* t = nullptr;
+  bool ro = false;
+  ASSERT_EQ(db->sdGetTable(t, "Trees", "", false, ro, false), 0u);
+  const int blobs = 600;
+  const std::uint32_t size = 16384;
+  std::vector<std::int64_t> numbers;
+  auto fill = [&](bool aFailSafe, char aByte) {
+    ASSERT_EQ(db->TransactionStart(aFailSafe, false), 0u);
+    TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+    ASSERT_EQ(trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED), 0u);
+    std::string content(size, aByte);
+    for (int i = 0; i < blobs; ++i) {
+      if (numbers.size() < blobs) {
+        std::int64_t n = 0;
+        t->BlobEngine()->AddBlob(trans, n);
+        numbers.push_back(n);
+      }
+      t->BlobEngine()->Write(trans, numbers[i], 0, size, content.data());
+    }
+    ASSERT_EQ(db->TransactionCommit(), 0u) << LastMessage();
+  };
+  fill(false, 'a');
+  const TnxJournalEngineClass* saved = nxJournalEngineClass();
+  nxRegisterJournalEngineClass(gGatedClass);
+  nxSetJournalEngineClass(&gGatedClass);
+  gPieces = 0;
+  fill(true, 'b');
+  nxSetJournalEngineClass(saved);
+  nxUnregisterJournalEngineClass(gGatedClass);
+  EXPECT_GE(gPieces.load(), 3) << "about 10 MB of images in pieces of at most a few MB";
+  TnxMemoryStream ms;
+  t->BlobEngine()->Read(nullptr, numbers[blobs - 1], 0, size, nullptr, ms);
+  ASSERT_EQ(ms.Size(), std::int64_t(size));
+  EXPECT_EQ(ms.Memory()[size - 1], std::uint8_t('b'));
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+  TnxAbstractServerObject::Close(s);
+}
+
+}  // namespace
