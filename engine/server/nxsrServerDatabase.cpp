@@ -678,7 +678,7 @@ TnxErrorCode TnxServerDatabase::TableRename(const std::string& aOldName, const s
         w.WriteString(aNewName);
       }
       ms.SetPosition(0);
-      auto* tc = dynamic_cast<TnxServerTableCursor*>(c);
+      auto* tc = dynamic_cast<TnxServerBaseCursor*>(c);
       r = tc ? tc->sbcTableStreamWrite("$TableName", ms, true) : DBIERR_INVALIDHNDL;
     }
     if (r == 0) sdStructureChanged(false);
