@@ -479,9 +479,10 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
     TnxRestructureMarker::Remove(folder->Path());
     return r;
   }
-  // The new table stands under the name: from here a crash finishes the swap.
-  TnxRestructureMarker::Remove(folder->Path());
+  // The new table stands under the name: from here a crash finishes the swap. The marker goes
+  // only after the backup, so that a crash between the two cannot leave the backup behind.
   folder->sfTableDelete(backup, pw, false);
+  TnxRestructureMarker::Remove(folder->Path());
   return 0;
 }
 
