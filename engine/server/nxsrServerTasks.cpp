@@ -64,6 +64,8 @@ TnxErrorCode TnxServerTaskInfo::GetStatus(bool& aCompleted, TnxTaskStatus& aStat
 TnxErrorCode TnxServerTaskInfo::Cancel() {
   if (stiCancelled.load()) return 0;
   TnxPadlockGuard g(stiPadlock);
+  // A task that has finished keeps its result: there is nothing left to cancel.
+  if (stiStatus.tsFinished) return 0;
   stiCancelled.store(true);
   stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
   stiStatus.tsErrorMessage.clear();
