@@ -329,4 +329,44 @@ TEST_F(CursorViews, MappingCursorWithoutUsableIndex) {
   TnxAbstractServerObject::Free(view);
 }
 
+// What the fuzz targets found: a client's field count or partial length outside the key was
+// believed, and a malformed batch stream spoilt the caller's transaction although it wrote nothing.
+TEST_F(CursorViews, ClientKeysAndBatchStreamsAreCheckedFirst) {
+  TnxServerTableCursor* c = Open();
+  ASSERT_EQ(c->SwitchToIndex("ByGrpCode", 0, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  f->InitRecord(rec.data());
+  struct TShape {
+    std::int32_t Count, Partial;
+    TnxErrorCode Want;
+  };
+  for (TShape t : {TShape{-1, 0, DBIERR_INVALIDPARAM}, TShape{3, 0, DBIERR_INVALIDPARAM},
+                   TShape{2, 1, DBIERR_INVALIDPARAM}, TShape{1, -2, DBIERR_INVALIDPARAM}, TShape{2, 0, DBIERR_RECNOTFOUND},
+                   TShape{0, 0, DBIERR_RECNOTFOUND}}) {
+    EXPECT_EQ(c->SetToKey(skaEqualFirst, t.Count, t.Partial, false, rec.data()), t.Want) << t.Count << "/" << t.Partial;
+    TnxErrorCode range = c->RangeSet(t.Count, t.Partial, false, rec.data(), true, 1, 0, false, rec.data(), true);
+    EXPECT_EQ(range, t.Want == DBIERR_INVALIDPARAM ? DBIERR_INVALIDPARAM : 0u) << t.Count << "/" << t.Partial;
+    c->RangeReset();
+  }
+  // A stream whose second record runs past its end: refused whole, the transaction goes on.
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  TnxMemoryStream s;
+  std::int32_t head[2] = {0, 2}, len = f->RecordLength();
+  s.Write(head, 8);
+  f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(1));
+  s.Write(&len, 4);
+  s.Write(rec.data(), len);
+  std::int32_t tooLong = len + 100;
+  s.Write(&tooLong, 4);
+  s.Write(rec.data(), len);
+  EXPECT_EQ(c->RecordInsertBatch(s), DBIERR_INVALIDPARAM);
+  std::uint32_t n = 99;
+  ASSERT_EQ(c->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+  EXPECT_EQ(n, 0u) << "nothing of the refused stream";
+  EXPECT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+  EXPECT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  TnxAbstractServerObject::Free(c);
+}
+
 }  // namespace
