@@ -12,6 +12,7 @@
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxllUtils.h"
 
@@ -664,6 +665,22 @@ TnxErrorCode TnxServerDatabase::TableRename(const std::string& aOldName, const s
     TnxUnicodeStrings passwords;
     ServerSession()->ssBuildPasswords(sdAlias, aOldName, passwords, aPassword);
     r = sdFolder->sfTableRename(aOldName, aNewName, passwords, false);
+    if (r != 0) return r;
+    // The stored name follows, so that the check of stored names accepts the file under its
+    // new name.
+    TnxAbstractCursor* c = nullptr;
+    r = sdCursorOpen(c, aNewName, aPassword, false, omReadWrite, smExclusive, false, 10000, true);
+    if (r == 0) {
+      TnxServerObjectPtr<TnxAbstractCursor> hold(c);
+      TnxMemoryStream ms;
+      {
+        TnxWriter w(ms);
+        w.WriteString(aNewName);
+      }
+      ms.SetPosition(0);
+      auto* tc = dynamic_cast<TnxServerBaseCursor*>(c);
+      r = tc ? tc->sbcTableStreamWrite("$TableName", ms, true) : DBIERR_INVALIDHNDL;
+    }
     if (r == 0) sdStructureChanged(false);
     return r;
   });
@@ -858,10 +875,78 @@ TnxErrorCode TnxServerDatabase::TablePack(const std::string& aTableName, const s
   return r;
 }
 
-TnxErrorCode TnxServerDatabase::TableBackup(const std::string&, const std::string&, TnxAbstractDatabase*,
-                                            TnxAbstractTaskInfo*& aTaskInfo) {
+TnxErrorCode TnxServerDatabase::TableBackup(const std::string& aTableName, const std::string& aPassword,
+                                            TnxAbstractDatabase* aTargetDatabase, TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return sdNotBuilt("TableBackup");
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  auto* target = dynamic_cast<TnxServerDatabase*>(aTargetDatabase);
+  if (!target) return DBIERR_INVALIDPARAM;
+  if (target->Session() != Session()) return DBIERR_NOTSAMESESSION;
+  if (target->Folder() == sdFolder) return DBIERR_NX_SAMETABLE;
+  if (target->OpenMode() == omReadOnly) return DBIERR_READONLYDB;
+  TnxServerTaskInfo* task = nullptr;
+  r = sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxErrorCode e = NotifyExtenders(eaTableBackup, true, {aTableName, static_cast<const void*>(aTargetDatabase)});
+    if (e != 0) return e;
+    // The source is read in this database's transaction context, beside the client's work.
+    TnxServerDatabase* srcDb = nullptr;
+    e = ServerSession()->ssDatabaseOpen(srcDb, FetchAlias(), ServerTransContext(), sdFolder, sdOpenMode, sdShareMode, true,
+                                        atoTimeout);
+    if (e != 0) return e;
+    TnxServerDatabase* dstDb = nullptr;
+    e = ServerSession()->ssDatabaseOpen(dstDb, target->FetchAlias(), nullptr, target->Folder(), target->OpenMode(),
+                                        target->ShareMode(), true, target->Timeout());
+    if (e != 0) {
+      Free(srcDb);
+      return e;
+    }
+    TnxAbstractCursor* src = nullptr;
+    TnxAbstractCursor* dst = nullptr;
+    std::string name, password;
+    bool built = false;
+    try {
+      e = srcDb->sdCursorOpen(src, aTableName, aPassword, false, omReadOnly, smShared, false, atoTimeout, true);
+      TnxServerTableCursor* s = e == 0 ? AsTableCursor(src) : nullptr;
+      if (e == 0 && !s) e = DBIERR_INVALIDHNDL;
+      if (e == 0) {
+        password = s->Root()->ExtractPassword();
+        name = s->sbcGetRootName();
+        TnxServerFolder* folder = target->Folder();
+        TnxPadlockGuard g(folder->sfTablesPadlock);
+        TnxDataDictionary fields;
+        fields.AssignOnlyFields(s->Root()->Dictionary());
+        if (fields.FieldsDescriptor()->HasBlobFields(nullptr)) fields.AddBlobDescriptor();
+        fields.CheckValid(true);
+        e = folder->sfTableBuild(false, name, password, false, &fields, s->Root()->TableScope());
+        built = e == 0;
+        if (e == 0) e = dstDb->sdCursorOpen(dst, name, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
+      }
+      if (e == 0) {
+        auto* d = AsTableCursor(dst);
+        auto m = std::make_unique<TnxTableMapperDescriptor>();
+        m->MapAllTablesAndFieldsByName(s->TableDescriptor(), d->TableDescriptor(), dlaFail);
+        task = nxCreateServerObject<TnxServerRestructureTaskInfo>(s, d, std::move(m), false, srcDb, dstDb);
+        return 0;
+      }
+    } catch (const std::exception& ex) {
+      e = asoConvertException(ex);
+    }
+    if (dst) Free(dst);
+    if (src) Free(src);
+    if (built) {
+      TnxPadlockGuard g(target->Folder()->sfTablesPadlock);
+      target->Folder()->sfTableDelete(name, TnxUnicodeStrings{password}, false);
+    }
+    Free(dstDb);
+    Free(srcDb);
+    return e;
+  });
+  if (r == 0 && task) {
+    task->Start();
+    aTaskInfo = task;
+  }
+  return r;
 }
 
 TnxErrorCode TnxServerDatabase::sdTableRebuildIndex(const std::string& aTableName, const std::string& aPassword,
@@ -971,15 +1056,120 @@ TnxErrorCode TnxServerDatabase::TableDropIndex(const std::string& aTableName, co
   });
 }
 
-TnxErrorCode TnxServerDatabase::TableRecover(const std::string&, const std::string&, TnxAbstractTaskInfo*& aTaskInfo) {
+TnxErrorCode TnxServerDatabase::TableRecover(const std::string& aTableName, const std::string& aPassword,
+                                             TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return sdNotBuilt("TableRecover");
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  TnxServerRecoverTaskInfo* task = nullptr;
+  r = sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (aTableName.find(':') != std::string::npos) return DBIERR_INVALIDPARAM;
+    if (sdOpenMode == omReadOnly) return DBIERR_READONLYDB;
+    TnxErrorCode e = NotifyExtenders(eaTableRecover, true, {aTableName});
+    if (e != 0) return e;
+    // A table open in the normal way is let go first, so that the damaged one comes up in
+    // recovery mode (no indices, no full text).
+    {
+      TnxPadlockGuard g(sdFolder->sfTablesPadlock);
+      TnxServerRootTable* open = sdFolder->sfFindTable(aTableName);
+      if (open && open->srtCanClose(false, false, 0)) Free(open);
+    }
+    TnxServerDatabase* priv = nullptr;
+    e = PrivateDatabase(this, priv);
+    if (e != 0) return e;
+    TnxAbstractCursor* src = nullptr;
+    TnxAbstractCursor* dst = nullptr;
+    TnxAbstractCursor* bad = nullptr;
+    const std::string recovered = aTableName + "_Recovered", failed = aTableName + "_Failed";
+    std::string password;
+    bool builtRecovered = false, builtFailed = false;
+    try {
+      nxSetRecoveryFlag(true);
+      try {
+        e = priv->sdCursorOpen(src, aTableName, aPassword, false, omReadOnly, smExclusive, false, atoTimeout, true);
+      } catch (...) {
+        nxSetRecoveryFlag(false);
+        throw;
+      }
+      nxSetRecoveryFlag(false);
+      TnxServerTableCursor* s = e == 0 ? AsTableCursor(src) : nullptr;
+      if (e == 0 && !s) e = DBIERR_INVALIDHNDL;
+      if (e == 0 && s->Root()->srtSnapshotBlockCount.load() > 0) e = DBIERR_TABLEOPEN;
+      if (e == 0) {
+        TnxPadlockGuard g(sdFolder->sfTablesPadlock);
+        password = s->Root()->ExtractPassword();
+        TnxDataDictionary whole;
+        whole.Assign(s->Root()->Dictionary());
+        e = sdFolder->sfTableBuild(true, recovered, password, false, &whole, s->Root()->TableScope());
+        builtRecovered = e == 0;
+        if (e == 0) e = priv->sdCursorOpen(dst, recovered, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
+        if (e == 0) {
+          // The failures keep every field and nothing that could refuse them.
+          TnxDataDictionary fields;
+          fields.AssignOnlyFields(s->Root()->Dictionary());
+          if (fields.FieldsDescriptor()->HasBlobFields(nullptr)) fields.AddBlobDescriptor();
+          fields.CheckValid(true);
+          e = sdFolder->sfTableBuild(true, failed, password, false, &fields, s->Root()->TableScope());
+          builtFailed = e == 0;
+        }
+        if (e == 0) e = priv->sdCursorOpen(bad, failed, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
+      }
+      if (e == 0) {
+        task = nxCreateServerObject<TnxServerRecoverTaskInfo>(s, AsTableCursor(dst), AsTableCursor(bad), priv);
+        return 0;
+      }
+    } catch (const std::exception& ex) {
+      e = asoConvertException(ex);
+    }
+    for (TnxAbstractCursor* c : {bad, dst, src})
+      if (c) Free(c);
+    {
+      TnxPadlockGuard g(sdFolder->sfTablesPadlock);
+      if (builtFailed) sdFolder->sfTableDelete(failed, TnxUnicodeStrings{password}, false);
+      if (builtRecovered) sdFolder->sfTableDelete(recovered, TnxUnicodeStrings{password}, false);
+      // The damaged table must not stay open without its indices.
+      TnxServerRootTable* open = sdFolder->sfFindTable(aTableName);
+      if (open && open->srtCanClose(false, false, 0)) Free(open);
+    }
+    Free(priv);
+    return e;
+  });
+  if (r == 0 && task) {
+    task->Start();
+    aTaskInfo = task;
+  }
+  return r;
 }
 
-TnxErrorCode TnxServerDatabase::TableVerifyChecksum(const std::string&, const std::string&, bool, bool,
-                                                    TnxAbstractTaskInfo*& aTaskInfo) {
+TnxErrorCode TnxServerDatabase::TableVerifyChecksum(const std::string& aTableName, const std::string& aPassword,
+                                                    bool aRaw, bool aForceRecheck, TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return sdNotBuilt("TableVerifyChecksum");
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    if (aTableName.find(':') != std::string::npos) return DBIERR_INVALIDPARAM;
+    TnxErrorCode e = NotifyExtenders(eaTableVerifyChecksum, true, {aTableName, aRaw, aForceRecheck});
+    if (e != 0) return e;
+    TnxServerDatabase* priv = nullptr;
+    e = PrivateDatabase(this, priv);
+    if (e != 0) return e;
+    TnxServerObjectPtr<TnxServerDatabase> holdDb(priv);
+    TnxAbstractCursor* c = nullptr;
+    e = priv->sdCursorOpen(c, aTableName, aPassword, false, omReadOnly, smExclusive, false, atoTimeout, true);
+    if (e != 0) return e;
+    TnxServerObjectPtr<TnxAbstractCursor> hold(c);
+    TnxServerTableCursor* tc = AsTableCursor(c);
+    if (!tc) return DBIERR_INVALIDHNDL;
+    // Only an encryption engine that keeps block checksums gives something to verify; none of
+    // the engines this server carries does.
+    TnxBaseFile* main = tc->Root()->MainFile();
+    if (!main || main->fiCheckSumSize == 0)
+      return EnxBaseException::nxSetMessage(
+          DBIERR_NOTSUPPORTED, "Table %s is not using an encryption engine that supports file checksums.",
+          TVarRecs{aTableName});
+    return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "%s is not supported by %s",
+                                          TVarRecs{"TableVerifyChecksum", std::string(ClassName())});
+  });
 }
 
 TnxErrorCode TnxServerDatabase::TableChangePassword(const std::string& aTableName, const std::string& aOldPassword,

@@ -284,6 +284,8 @@ private:
   void stcAllocKeys();
   void stcFreeKeys();
   TnxBaseKeyEngine* KeyEngine() const { return stcIndexEngine ? stcIndexEngine->KeyEngine() : nullptr; }
+  // Refuses (9986) a field count or partial length that reaches outside the current key.
+  TnxErrorCode stcCheckKeyShape(std::int32_t aFieldCount, std::int32_t aPartialLen);
   // Fills aKey from caller data (a ready key, or a record to build it from).
   TnxErrorCode stcFillKey(bool aDirectKey, const std::uint8_t* aKeyData, std::uint8_t* aKey);
   int stcKeyRangePosition(const std::uint8_t* aKey);
@@ -303,6 +305,9 @@ private:
   // The structure generation after an index change.
   void stcStructureChanged();
   TnxErrorCode stcWriteDictionary();
+  // Checks a whole batch insert stream (counts, lengths, BLOB offsets) before anything is written.
+  TnxErrorCode stcCheckBatchStream(const std::uint8_t* aBase, std::int64_t aSize,
+                                   const std::vector<std::int32_t>& aBlobFields);
   // The record steps of inserts that do not move the cursor (batch, copy).
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr);
 

@@ -64,6 +64,8 @@ TnxErrorCode TnxServerTaskInfo::GetStatus(bool& aCompleted, TnxTaskStatus& aStat
 TnxErrorCode TnxServerTaskInfo::Cancel() {
   if (stiCancelled.load()) return 0;
   TnxPadlockGuard g(stiPadlock);
+  // A task that has finished keeps its result: there is nothing left to cancel.
+  if (stiStatus.tsFinished) return 0;
   stiCancelled.store(true);
   stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
   stiStatus.tsErrorMessage.clear();
@@ -479,9 +481,10 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
     TnxRestructureMarker::Remove(folder->Path());
     return r;
   }
-  // The new table stands under the name: from here a crash finishes the swap.
-  TnxRestructureMarker::Remove(folder->Path());
+  // The new table stands under the name: from here a crash finishes the swap. The marker goes
+  // only after the backup, so that a crash between the two cannot leave the backup behind.
   folder->sfTableDelete(backup, pw, false);
+  TnxRestructureMarker::Remove(folder->Path());
   return 0;
 }
 
@@ -509,6 +512,177 @@ void TnxServerRestructureTaskInfo::Execute() {
       if (r == 0) r = nxConvertException(e);
     }
     MakeSnapshot(rtiRead, rtiWritten, r);
+  });
+}
+
+// ---- Recovery ------------------------------------------------------------------------------------------------
+
+namespace {
+constexpr TnxErrorCode DBIERR_NX_TRANSOPEN = 15520;  // transactions left open by a recovery
+}
+
+TnxServerRecoverTaskInfo::TnxServerRecoverTaskInfo(TnxServerTableCursor* aSource, TnxServerTableCursor* aTarget,
+                                                   TnxServerTableCursor* aFailed, TnxServerDatabase* aDatabase)
+    : TnxServerTaskInfo(static_cast<TnxServerSession*>(aSource->Session()), 0),
+      rtiSource(aSource),
+      rtiTarget(aTarget),
+      rtiFailed(aFailed),
+      rtiDatabase(aDatabase) {
+  TnxBaseRecordDescriptor* rd = aSource->TableDescriptor()->RecordDescriptor();
+  std::int32_t fn = rd ? rd->FileNumber() : 0;
+  const auto& files = aSource->Root()->Files();
+  if (fn >= 0 && static_cast<std::size_t>(fn) < files.size()) rtiFile = files[static_cast<std::size_t>(fn)].get();
+  stiStatus.tsTotalRecs = TotalBlocks();
+  for (TnxServerTableCursor* c : {aTarget, aFailed}) {
+    TnxBaseFile* main = c->Root()->MainFile();
+    if (main && (main->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0)
+      for (auto& f : c->Root()->Files()) f->fiAttributes |= nxfaTransWriteThrough;
+    // The new tables go on counting where the damaged one stood.
+    try {
+      TnxErrorCode r = c->sbcAutoIncSet(aSource->sbcAutoIncGet());
+      if (r != 0 && r != DBIERR_NOTSUPPORTED) throw EnxServerEngineException(r);
+    } catch (const EnxServerEngineException&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+TnxServerRecoverTaskInfo::~TnxServerRecoverTaskInfo() {
+  for (TnxServerTableCursor** c : {&rtiSource, &rtiTarget, &rtiFailed}) {
+    if (!*c) continue;
+    try {
+      Free(*c);
+    } catch (...) {
+    }
+    *c = nullptr;
+  }
+  if (rtiDatabase) {
+    try {
+      Free(rtiDatabase);
+    } catch (...) {
+    }
+  }
+}
+
+std::uint32_t TnxServerRecoverTaskInfo::TotalBlocks() const {
+  return rtiFile ? static_cast<std::uint32_t>(rtiFile->PhysicalBlockCount()) : 0;
+}
+
+TnxErrorCode TnxServerRecoverTaskInfo::Scan(TnxServerTableCursor::TnxRecoverCookie& aCookie) {
+  if (!rtiFile || !rtiFile->fiHeaderAccessFactory) return DBIERR_NX_RECOVERYFAILED;
+  TnxBaseRecordEngine* engine = rtiSource->Table()->RecordEngine();
+  const std::int32_t id = engine->GetRecoverID();
+  rtiFile->IterateBlocks([&](TnxBlockNumber aNumber, PnxBlock aBlock) -> TnxBlockIteratorResult {
+    ++rtiBlocksRead;
+    bool stop = false;
+    if (aBlock) {
+      ++rtiBlocksWritten;
+      bool ours = false;
+      try {
+        ours = aNumber != 0 && rtiFile->fiHeaderAccessFactory->GetID(aBlock) == id;
+      } catch (const std::exception&) {
+      }
+      if (ours) {
+        std::uint8_t* data = nullptr;
+        TnxRecordIteratorResult walk = rirContinue;
+        try {
+          walk = engine->RecoverIterate(
+              aBlock, aNumber, &data,
+              [&](void*, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+                return rtiSource->stcRecoverRecord(aCookie, aRecord) ? rirStop : rirContinue;
+              },
+              nullptr);
+        } catch (const std::exception& e) {
+          aCookie.Error = nxConvertException(e);
+        }
+        if (aCookie.Error == 0 && walk == rirStop) aCookie.Error = DBIERR_NX_RECOVERYFAILED;
+        stop = aCookie.Error != 0;
+      }
+    }
+    if (MakeSnapshot(rtiBlocksRead, rtiBlocksWritten, 0)) {
+      aCookie.Error = DBIERR_UPDATEABORT;
+      stop = true;
+    }
+    return stop ? birStop : birContinue;
+  });
+  return aCookie.Error;
+}
+
+void TnxServerRecoverTaskInfo::Execute() {
+  RunFrame([&] {
+    // Named streams go along; a damaged one is simply not recovered.
+    try {
+      TStringList names;
+      if (rtiSource->sbcTableStreamGetList(names, true) == 0)
+        for (int i = 0; i < names.Count(); ++i) {
+          const std::string& n = names.Strings(i);
+          if (nxSameText(n, "DICT") || nxSameText(n, "$TableName")) continue;
+          TnxMemoryStream ms;
+          if (rtiSource->sbcTableStreamRead(n, ms, true) == 0) {
+            ms.SetPosition(0);
+            rtiTarget->sbcTableStreamWrite(n, ms, true);
+          }
+        }
+    } catch (const std::exception&) {
+    }
+    nxTimeoutNestingEnter();
+    nxSetThreadTimeout(86400000, true);
+    TnxServerTableCursor::TnxRecoverCookie cookie;
+    cookie.Target = rtiTarget;
+    cookie.Failed = rtiFailed;
+    std::vector<std::int32_t> blobs;
+    if (rtiSource->FieldsDescriptor()->HasBlobFields(&blobs)) cookie.BlobFields = blobs;
+    TnxServerTransContext* tc = rtiTarget->TransContext();
+    TnxErrorCode scan = tc->stcTransactionStart(false, false, false, false, false);
+    if (scan == 0) {
+      cookie.TransCount = 1;
+      try {
+        scan = Scan(cookie);
+      } catch (const std::exception& e) {
+        scan = nxConvertException(e);
+      }
+    }
+    // What was copied stays: the open transaction commits whatever stopped the scan, and the
+    // reason the scan stopped stays the result when the commit succeeds.
+    TnxErrorCode result = scan;
+    if (cookie.TransCount > 0) {
+      TnxErrorCode c = 0;
+      try {
+        c = tc->stcTransactionCommit();
+      } catch (const std::exception& e) {
+        c = nxConvertException(e);
+      }
+      if (c == 0) --cookie.TransCount;
+      if (result == 0) result = c;
+      if (cookie.TransCount > 0 && result == 0) result = DBIERR_NX_TRANSOPEN;
+      while (tc->Transaction()) {
+        try {
+          tc->stcTransactionRollback();
+        } catch (...) {
+          break;
+        }
+      }
+    }
+    nxTimeoutNestingLeave();
+    if (Cancelled()) result = DBIERR_UPDATEABORT;
+    // The tables are let go at once; the damaged one must not stay open without its indices.
+    TnxServerFolder* folder = rtiDatabase->Folder();
+    std::string sourceName = rtiSource->Root()->TableName();
+    for (TnxServerTableCursor** c : {&rtiSource, &rtiTarget, &rtiFailed}) {
+      try {
+        Free(*c);
+      } catch (...) {
+      }
+      *c = nullptr;
+    }
+    try {
+      TnxPadlockGuard g(folder->sfTablesPadlock);
+      TnxServerRootTable* open = folder->sfFindTable(sourceName);
+      if (open && open->srtCanClose(false, false, 0)) Free(open);
+    } catch (...) {
+    }
+    MakeSnapshot(rtiBlocksRead, rtiBlocksWritten, result);
   });
 }
 

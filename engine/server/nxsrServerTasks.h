@@ -119,6 +119,31 @@ private:
   std::uint32_t rtiWritten = 0;
 };
 
+// Copies every readable record of a damaged table, read block by block from its file, into a
+// new table; records that the new table refuses (a damaged key, BLOB or value) go to a second
+// one. What was copied stays, whatever stopped the scan; the reason it stopped is the result.
+class TnxServerRecoverTaskInfo : public TnxServerTaskInfo {
+  KORVI_NX_CLASS(TnxServerRecoverTaskInfo, TnxServerTaskInfo)
+public:
+  // The task owns the three cursors and the private database.
+  TnxServerRecoverTaskInfo(TnxServerTableCursor* aSource, TnxServerTableCursor* aTarget,
+                           TnxServerTableCursor* aFailed, TnxServerDatabase* aDatabase);
+  ~TnxServerRecoverTaskInfo() override;
+  void Execute() override;
+  // The physical blocks of the file that holds the source's records.
+  std::uint32_t TotalBlocks() const;
+
+private:
+  TnxErrorCode Scan(TnxServerTableCursor::TnxRecoverCookie& aCookie);
+  TnxServerTableCursor* rtiSource;
+  TnxServerTableCursor* rtiTarget;
+  TnxServerTableCursor* rtiFailed;
+  TnxServerDatabase* rtiDatabase;
+  TnxBaseFile* rtiFile = nullptr;
+  std::uint32_t rtiBlocksRead = 0;
+  std::uint32_t rtiBlocksWritten = 0;
+};
+
 // The marker of a restructure's renames: written before the first rename, removed after the
 // last, so that an interrupted swap is finished or undone when the folder opens next.
 struct TnxRestructureMarker {

@@ -452,6 +452,15 @@ void TnxServerTableCursor::stcFreeKeys() {
   stcRangeEnd.riKey = nullptr;
 }
 
+TnxErrorCode TnxServerTableCursor::stcCheckKeyShape(std::int32_t aFieldCount, std::int32_t aPartialLen) {
+  // A client's field count and partial length are believed only within the key: whole fields up
+  // to the key's count, a partial length only for a field that follows them.
+  const std::int32_t max = KeyEngine()->MaxFieldCount();
+  if (aFieldCount < 0 || aFieldCount > max || aPartialLen < 0 || (aPartialLen > 0 && aFieldCount >= max))
+    return DBIERR_INVALIDPARAM;
+  return 0;
+}
+
 TnxErrorCode TnxServerTableCursor::stcFillKey(bool aDirectKey, const std::uint8_t* aKeyData, std::uint8_t* aKey) {
   if (!aKeyData) return DBIERR_INVALIDPARAM;
   // A ready key is read with the index's key length only.
@@ -585,7 +594,8 @@ TnxErrorCode TnxServerTableCursor::sbcRangeSet(std::int32_t aFieldCount1, std::i
                  const std::uint8_t* aData, bool aIncl) -> TnxErrorCode {
     aBound.riValid = false;
     if (!aData) return 0;
-    TnxErrorCode r = stcFillKey(aDirect, aData, aBound.riKey);
+    TnxErrorCode r = stcCheckKeyShape(aCount, aPartial);
+    if (r == 0) r = stcFillKey(aDirect, aData, aBound.riKey);
     if (r != 0) return r;
     aBound.riFieldCount = aCount;
     aBound.riPartitial = aPartial;
@@ -783,7 +793,8 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetForKey(std::int32_t aFieldCount, 
                                                       std::uint8_t* aData, bool aMatchFirst, bool aFirstCall) {
   if (sbcIsWriteOnly) return DBIERR_RECNOTFOUND;
   if (!stcIndexEngine) return DBIERR_NOASSOCINDEX;
-  TnxErrorCode r = 0;
+  TnxErrorCode r = stcCheckKeyShape(aFieldCount, aPartialLen);
+  if (r != 0) return r;
   try {
     r = stcFillKey(aDirectKey, aKeyData, stcKeyBuffer);
   } catch (const std::exception& e) {
@@ -842,7 +853,8 @@ TnxErrorCode TnxServerTableCursor::sbcSetToKey(TnxSearchKeyAction aSearchAction,
                                                std::int32_t aPartialLen, bool aDirectKey,
                                                const std::uint8_t* aKeyData) {
   if (!stcIndexEngine) return DBIERR_NOASSOCINDEX;
-  TnxErrorCode r = 0;
+  TnxErrorCode r = stcCheckKeyShape(aFieldCount, aPartialLen);
+  if (r != 0) return r;
   try {
     r = stcFillKey(aDirectKey, aKeyData, stcKeyBuffer);
   } catch (const std::exception& e) {
@@ -882,6 +894,7 @@ TnxErrorCode TnxServerTableCursor::sbcCompareKeys(std::int32_t aFieldCount, std:
                                                   const std::uint8_t* aKeyData2, int& aResult) {
   aResult = 0;
   if (!stcIndexEngine) return DBIERR_NOASSOCINDEX;
+  if (TnxErrorCode e = stcCheckKeyShape(aFieldCount, aPartialLen)) return e;
   TnxBaseKeyEngine* k = KeyEngine();
   std::uint8_t* k1 = k->AllocKey();
   std::uint8_t* k2 = k->AllocKey();

@@ -152,6 +152,33 @@ TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int
   return r;
 }
 
+TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase, std::int64_t aSize,
+                                                       const std::vector<std::int32_t>& aBlobFields) {
+  TnxFieldsDescriptor* fields = FieldsDescriptor();
+  const std::int64_t recLen = fields->RecordLength();
+  if (aSize < 8 || !aBase) return DBIERR_INVALIDPARAM;
+  const std::int64_t count = static_cast<std::int32_t>(nxGetCardinal(aBase + 4));
+  if (count < 0) return DBIERR_INVALIDPARAM;
+  std::int64_t pos = 8;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (pos + 4 > aSize) return DBIERR_INVALIDPARAM;
+    const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
+    const std::int64_t start = pos + 4;
+    if (len < recLen || start + len > aSize) return DBIERR_INVALIDPARAM;
+    const std::uint8_t* rec = aBase + start;
+    for (std::int32_t f : aBlobFields) {
+      if (fields->IsRecordFieldNull(f, rec)) continue;
+      bool isNull = false;
+      std::int64_t offset = 0;
+      fields->GetRecordField(f, rec, isNull, &offset);
+      if (offset < start + recLen || offset + 4 > start + len) return DBIERR_INVALIDPARAM;
+      if (offset + 4 + static_cast<std::int64_t>(nxGetCardinal(aBase + offset)) > start + len) return DBIERR_INVALIDPARAM;
+    }
+    pos = start + len;
+  }
+  return 0;
+}
+
 TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream) {
   TnxErrorCode r = sbcCheckTransactionState();
   if (r != 0) return r;
@@ -160,6 +187,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
   if (r != 0) return r;
   bool started = false;
   bool contentLocked = false;
+  bool wrote = false;
   r = stcChooseTransaction(false, started);
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::int64_t recLen = fields->RecordLength();
@@ -174,7 +202,10 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
       r = sbcBeginContentLock(true, false);
       contentLocked = r == 0;
     }
-    // Every count, length and offset of the stream is checked against the stream before use.
+    // Every count, length and offset of the stream is checked against the stream before use:
+    // the whole stream first, so that a malformed one is refused before anything is written
+    // (the caller's transaction stays usable), then again as each record goes in.
+    if (r == 0) r = stcCheckBatchStream(base, size, blobFields);
     if (r == 0 && size < 8) r = DBIERR_INVALIDPARAM;
     std::int32_t count = r == 0 ? static_cast<std::int32_t>(nxGetCardinal(base + 4)) : 0;
     if (r == 0 && count < 0) r = DBIERR_INVALIDPARAM;
@@ -214,6 +245,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
         }
         try {
           std::int64_t blobNr = 0;
+          wrote = true;
           stcTable->BlobEngine()->AddBlob(Trans(), blobNr);
           stcTable->BlobEngine()->Write(Trans(), blobNr, 0, static_cast<std::uint32_t>(n), base + offset + 4);
           fields->SetRecordField(f, rec.data(), &blobNr);
@@ -236,6 +268,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
       }
       std::int64_t ref = 0;
       r = stcInsertNoMove(rec.data(), ref);
+      if (r == 0) wrote = true;
       pos = start + len;
       if ((count - i) % 100 == 0) nxCheckThreadTimeout();
     }
@@ -245,7 +278,8 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
   if (contentLocked) sbcEndContentLock();
   if (started) {
     stcEndTransaction(true, r);
-  } else if (r != 0 && ActiveTrans()) {
+  } else if (r != 0 && wrote && ActiveTrans()) {
+    // Records of the batch are in the caller's transaction already: it cannot commit.
     ActiveTrans()->MarkCorrupted();
   }
   stcUnlockSelf(selfNew);

@@ -6,13 +6,17 @@
 // wrote must never show. Each table has a session of its own on a thread of its own, so that
 // commits of the folder run side by side.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/server/tests/ServerKit.h"
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 
 namespace korvi::test::servercrash {
 
@@ -190,3 +194,95 @@ inline std::string Describe(const std::vector<TItem>& aItems, std::int64_t& aLas
 }
 
 }  // namespace korvi::test::servercrash
+
+namespace korvi::test::cursorcrash {
+
+// The cursor half of the crash test: item k goes into table "Curs" through a table cursor, as an
+// explicit fail-safe transaction (k % 3 == 0), a single write under seoForceFailSafe (k % 3 == 1)
+// or a batch insert of three records (k % 3 == 2: item k and two companions that must stand or
+// fall with it). Another child packs the table in a loop, so that kills land in its swaps.
+constexpr const char* TableName = "Curs";
+constexpr std::int32_t CompanionBase = 100000000;
+
+inline std::unique_ptr<TnxDataDictionary> Dictionary() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Name", "", nxtNullString, 40, 0, false);
+  auto* ix = d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor())->Add("Id");
+  return d;
+}
+
+inline std::vector<std::uint8_t> Record(TnxFieldsDescriptor* aFields, std::int32_t aId) {
+  std::vector<std::uint8_t> r(static_cast<std::size_t>(aFields->RecordLength()) + 4);
+  aFields->InitRecord(r.data());
+  aFields->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(aId));
+  aFields->fsdSetFieldByIndexAsVariant(r.data(), 1, TVariant("item " + std::to_string(aId)));
+  return r;
+}
+
+// Every Id of the table in the order of ById, checked against the record order.
+inline std::vector<std::int32_t> Ids(TnxAbstractCursor* aCursor, std::string& aProblem) {
+  std::vector<std::int32_t> byIndex, physical;
+  TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 4);
+  for (const char* ix : {"ById", ""}) {
+    aCursor->SwitchToIndex(ix, ix[0] ? 0 : -1, false);
+    aCursor->SetToBegin();
+    auto& v = ix[0] ? byIndex : physical;
+    while (aCursor->RecordGetNext(nxltNoLock, buf.data()) == 0) v.push_back(f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger());
+  }
+  std::sort(physical.begin(), physical.end());
+  if (physical != byIndex) aProblem = "the index does not agree with the records";
+  return byIndex;
+}
+
+inline void Insert(TnxServerDatabase* aDb, TnxAbstractCursor* aCursor, std::int64_t k) {
+  TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+  auto check = [](TnxErrorCode aCode, const char* aWhat) {
+    if (aCode != 0) throw EnxServerEngineException(aCode, std::string("%s failed"), TVarRecs{aWhat});
+  };
+  const std::int32_t id = static_cast<std::int32_t>(k);
+  if (k % 3 == 0) {
+    check(aDb->TransContext()->TransactionStart(true, false), "start");
+    auto r = Record(f, id);
+    check(aCursor->RecordInsert(nxltNoLock, r.data()), "insert");
+    check(aDb->TransContext()->TransactionCommit(), "commit");
+  } else if (k % 3 == 1) {
+    auto r = Record(f, id);
+    check(aCursor->RecordInsert(nxltNoLock, r.data()), "single insert");
+  } else {
+    TnxMemoryStream s;
+    std::int32_t head[2] = {0, 3};
+    s.Write(head, 8);
+    for (std::int32_t x : {id, CompanionBase + 2 * id, CompanionBase + 2 * id + 1}) {
+      auto r = Record(f, x);
+      std::int32_t len = f->RecordLength();
+      s.Write(&len, 4);
+      s.Write(r.data(), len);
+    }
+    check(aCursor->RecordInsertBatch(s), "batch");
+  }
+}
+
+// Checks the Ids: items 1..last without gaps, each batch item with both companions and no
+// companion without its item. Answers last.
+inline std::int64_t Describe(const std::vector<std::int32_t>& aIds, std::vector<std::string>& aProblems) {
+  std::int64_t last = 0;
+  std::set<std::int32_t> all(aIds.begin(), aIds.end());
+  for (std::int32_t id : aIds) {
+    if (id >= CompanionBase) {
+      std::int32_t owner = (id - CompanionBase) / 2;
+      if (!all.count(owner)) aProblems.push_back("companion " + std::to_string(id) + " without item " + std::to_string(owner));
+      continue;
+    }
+    if (id != last + 1) aProblems.push_back("item " + std::to_string(last + 1) + " is missing before " + std::to_string(id));
+    last = id;
+    if (id % 3 == 2 && (!all.count(CompanionBase + 2 * id) || !all.count(CompanionBase + 2 * id + 1)))
+      aProblems.push_back("batch " + std::to_string(id) + " is not whole");
+  }
+  return last;
+}
+
+}  // namespace korvi::test::cursorcrash

@@ -309,7 +309,16 @@ public:
     return 0;
   }
   TnxErrorCode sbcTableStreamGetList(TStringList&, bool) override { return NotHere(); }
-  TnxErrorCode sbcTableStreamWrite(const std::string&, TStream&, bool) override { return NotHere(); }
+  // Named streams are written in a transaction of their own (a rename writes the stored name).
+  TnxErrorCode sbcTableStreamWrite(const std::string& aName, TStream& aStream, bool) override {
+    TnxErrorCode r = sbcTransContext->stcTransactionStart(false, false, false, true, false);
+    if (r != 0) return r;
+    r = sbcBeginContentLock(true, false);
+    if (r == 0) r = Table->Root()->StreamEngine()->WriteNamedStream(ActiveTrans(), aName, aStream);
+    if (r == 0) return sbcTransContext->stcTransactionCommit();
+    sbcTransContext->stcTransactionRollback();
+    return r;
+  }
   TnxErrorCode sbcTableStreamRead(const std::string&, TStream&, bool) override { return NotHere(); }
   TnxErrorCode sbcTableStreamDelete(const std::string&, bool) override { return NotHere(); }
   TnxLockPresent sbcTableIsLocked(TnxLockType) override { return lpNotAtAll; }

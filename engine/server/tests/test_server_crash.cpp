@@ -21,12 +21,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
 #include "engine/server/tests/CrashWork.h"
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
+#include "engine/server/nxsrServerTasks.h"
 
 #ifndef KORVI_SERVER_CHILD
 #error "The crash test needs the server's child process"
@@ -182,6 +184,128 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
   EXPECT_TRUE(failures.empty()) << all;
   std::printf("[crash] seed %u: %d kills (%d during start), %lld + %lld items committed, %zu failures\n", seed,
               kills, duringStart, static_cast<long long>(known[0]), static_cast<long long>(known[1]), failures.size());
+}
+
+// A child of another mode (cursors: reports plain item numbers; pack: reports nothing), killed
+// aDelayMs after its start (or after its first report).
+TCycle RunChildMode(const std::string& aFolder, const char* aMode, int aDelayMs, bool aAfterFirst) {
+  TCycle r;
+  int fds[2], err[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 3);
+    ::dup2(err[1], 2);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    const char* argv[] = {KORVI_SERVER_CHILD, aMode, aFolder.c_str(), "3", nullptr};
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ::close(err[1]);
+  std::int64_t v;
+  if (aAfterFirst) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 5000) > 0 && ::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported[0] = v;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(aDelayMs));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.Signalled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  while (::read(fds[0], &v, sizeof(v)) == sizeof(v)) r.Reported[0] = std::max(r.Reported[0], v);
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(err[0], buf, sizeof(buf))) > 0) r.ChildError.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::close(err[0]);
+  if (!r.Signalled) r.ChildError += " (the child ended by itself, status " + std::to_string(status) + ")";
+  return r;
+}
+
+// Opens the folder with a fresh engine and reads the cursor test's table: its Ids, or a problem.
+std::vector<std::int32_t> CursorTableIds(const std::string& aFolder, std::vector<std::string>& aProblems,
+                                         std::vector<std::string>* aTables = nullptr) {
+  std::vector<std::int32_t> ids;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxAbstractDatabase* d = nullptr;
+  TnxErrorCode r = s->DatabaseOpen(d, "Path", aFolder, nullptr, omReadWrite, smShared, 10000);
+  if (r == 0) {
+    TnxAbstractCursor* c = nullptr;
+    r = d->CursorOpen(c, cursorcrash::TableName, "", omReadOnly, smShared, 10000, false);
+    if (r == 0) {
+      std::string problem;
+      ids = cursorcrash::Ids(c, problem);
+      if (!problem.empty()) aProblems.push_back(problem);
+      TnxAbstractServerObject::Free(c);
+    }
+    if (aTables) {
+      TStringList l;
+      d->TableGetList(l);
+      for (int i = 0; i < l.Count(); ++i) aTables->push_back(l.Strings(i));
+    }
+  }
+  if (r != 0) aProblems.push_back("the table does not open under its name: " + std::to_string(r) + " " + LastMessage());
+  TnxAbstractServerObject::Close(s);
+  return ids;
+}
+
+TEST(ServerCrash, CursorWritesAndPackSwapsSurviveKills) {
+  TTempFolder folder;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto d = cursorcrash::Dictionary();
+    ASSERT_EQ(db->TableBuild(false, cursorcrash::TableName, "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractServerObject::Close(s);
+  }
+  std::mt19937 rng(20241214);
+  std::int64_t known = 0;
+  int kills = 0;
+  std::vector<std::string> failures;
+  // Fail-safe transactions, single writes under seoForceFailSafe and batch inserts.
+  for (int cycle = 0; cycle < 30 && failures.size() < 20; ++cycle) {
+    bool early = cycle % 4 == 0;
+    TCycle c = RunChildMode(folder.Path, "cursors", static_cast<int>(rng() % (early ? 40 : 120)), !early);
+    if (c.Signalled) ++kills;
+    else failures.push_back("cycle " + std::to_string(cycle) + ": " + c.ChildError);
+    known = std::max(known, c.Reported[0]);
+    std::vector<std::string> problems;
+    std::int64_t last = cursorcrash::Describe(CursorTableIds(folder.Path, problems), problems);
+    if (last < known) problems.push_back("reported item " + std::to_string(known) + " is missing");
+    if (last > known + 1) problems.push_back("item " + std::to_string(last) + " was never committed");
+    known = std::max(known, last);
+    for (const std::string& p : problems) failures.push_back("cycle " + std::to_string(cycle) + ": " + p);
+  }
+  // Packs in a loop, killed at random: the table stays under its name, old or new, with the same
+  // records; a kill between the renames leaves the marker, which the next opening settles.
+  std::vector<std::string> problems;
+  std::vector<std::int32_t> before = CursorTableIds(folder.Path, problems);
+  int markers = 0;
+  for (int cycle = 0; cycle < 40 && failures.size() < 20; ++cycle) {
+    TCycle c = RunChildMode(folder.Path, "pack", 30 + static_cast<int>(rng() % 400), false);
+    if (c.Signalled) ++kills;
+    else failures.push_back("pack cycle " + std::to_string(cycle) + ": " + c.ChildError);
+    if (std::filesystem::exists(TnxRestructureMarker::FileName(folder.Path))) ++markers;
+    std::vector<std::string> tables;
+    std::vector<std::int32_t> ids = CursorTableIds(folder.Path, problems, &tables);
+    if (ids != before) problems.push_back("the records changed: " + std::to_string(ids.size()) + " of " +
+                                          std::to_string(before.size()));
+    for (const std::string& t : tables)
+      if (t != cursorcrash::TableName && t.rfind("_PACK", 0) != 0) problems.push_back("table " + t + " is left over");
+    for (const std::string& p : problems) failures.push_back("pack cycle " + std::to_string(cycle) + ": " + p);
+    problems.clear();
+  }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_GE(kills, 60);
+  EXPECT_GT(known, 20) << "the children committed too little to tell anything";
+  EXPECT_TRUE(failures.empty()) << all;
+  std::printf("[crash] cursors: %d kills, %lld items, %d kills left a swap marker\n", kills,
+              static_cast<long long>(known), markers);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 //   engine_server_child crash <folder> <fd>    commits the crash test's transactions in a loop, one
 //                                              session and thread per table, and reports each
 //                                              commit through the pipe <fd>
+//   engine_server_child cursors <folder> <fd>  writes items through a table cursor under
+//                                              seoForceFailSafe and reports each through <fd>
+//   engine_server_child pack <folder>          packs the cursor test's table in a loop
 
 #include <unistd.h>
 
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
   }
   std::string mode = argv[1];
   try {
-    TEngine e;
+    TEngine e(mode == "cursors" ? nxOption(seoForceFailSafe) : 0);
     TnxServerSession* s = e.Session();
     TnxAbstractDatabase* d = nullptr;
     TnxErrorCode r = s->DatabaseOpen(d, "Path", argv[2], nullptr, omReadWrite, smShared, 10000);
@@ -44,6 +47,49 @@ int main(int argc, char** argv) {
       std::printf("ready\n");
       std::fflush(stdout);
       while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (mode == "cursors" && argc == 4) {
+      int fd = std::atoi(argv[3]);
+      auto* db = static_cast<TnxServerDatabase*>(d);
+      TnxAbstractCursor* c = nullptr;
+      r = db->CursorOpen(c, cursorcrash::TableName, "", omReadWrite, smShared, 10000, false);
+      if (r != 0) {
+        std::fprintf(stderr, "cursor failed: %u %s\n", r, LastMessage().c_str());
+        return 3;
+      }
+      std::string problem;
+      std::vector<std::int32_t> ids = cursorcrash::Ids(c, problem);
+      std::int64_t last = 0;
+      for (std::int32_t id : ids)
+        if (id < cursorcrash::CompanionBase) last = std::max<std::int64_t>(last, id);
+      for (std::int64_t k = last + 1;; ++k) {
+        cursorcrash::Insert(db, c, k);
+        if (::write(fd, &k, sizeof(k)) != sizeof(k)) std::_Exit(4);
+      }
+    }
+    if (mode == "pack") {
+      auto* db = static_cast<TnxServerDatabase*>(d);
+      std::printf("ready\n");
+      std::fflush(stdout);
+      while (true) {
+        TnxAbstractTaskInfo* task = nullptr;
+        r = db->TablePack(cursorcrash::TableName, "", task);
+        if (r != 0) {
+          std::fprintf(stderr, "pack refused: %u %s\n", r, LastMessage().c_str());
+          return 6;
+        }
+        bool done = false;
+        TnxTaskStatus st;
+        while (!done) {
+          task->GetStatus(done, st);
+          if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        TnxAbstractServerObject::Free(task);
+        if (st.tsErrorCode != 0) {
+          std::fprintf(stderr, "pack failed: %u %s\n", st.tsErrorCode, st.tsErrorMessage.c_str());
+          return 6;
+        }
+      }
     }
     if (mode == "crash" && argc == 4) {
       // One session per table, each committing on a thread of its own; the first runs here.

@@ -1,0 +1,580 @@
+// The server's table cursor against SQLite on the same data: 1 000 000 rows (Id, Grp, Code and a
+// 20-character name, about 40 bytes) in a table with a unique index on Id, on disk in both.
+// - a read of every row, a scan with a 1% filter, 100 000 key seeks, a 10% range;
+// - 100 000 inserts in one transaction and 1 000 single ones, both durable (our commits force the
+//   files; SQLite in rollback-journal mode with synchronous=FULL);
+// - an index build over the 1 000 000 rows; deleting half the rows; a pack against VACUUM;
+// - RecordGetBatch in MB/s; the cost of the cursor's call frame with and without the session
+//   statistics (seoKeepSessionStats).
+// Each pair is read off as a ratio (ours / SQLite, time per operation).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/server/nxsrServerTasks.h"
+#include "engine/storage/tests/StorageTestKit.h"
+
+#ifdef KORVI_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+std::string NameOf(int i) {
+  char b[24];
+  std::snprintf(b, sizeof b, "strom-%08d", (i * 7919) % 100000000);
+  return b;
+}
+
+std::unique_ptr<TnxDataDictionary> Dictionary() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Grp", "", nxtInt32, 0, 0, false);
+  f.AddField("Code", "", nxtInt32, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  auto* ix = d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor())->Add("Id");
+  return d;
+}
+
+class TOurs {
+public:
+  explicit TOurs(TnxServerEngineOptions aOptions = 0) {
+    nxSetThreadTimeout(0, true);
+    Engine = std::make_unique<TnxServerEngine>();
+    Engine->SetTempStoreSize(0);
+    Engine->SetMaxRAM(1024);
+    Engine->SetOptions(aOptions);
+    Engine->SetActive(true);
+    Engine->SessionOpen(Session, "", "", "", 600000);
+    TnxAbstractDatabase* d = nullptr;
+    if (Session->DatabaseOpen(d, "Path", Folder.Path, nullptr, omReadWrite, smShared, 600000) != 0)
+      throw std::runtime_error("no database");
+    Db = static_cast<TnxServerDatabase*>(d);
+  }
+  ~TOurs() {
+    CloseCursor();
+    TnxAbstractServerObject::Close(Session);
+    Engine->SetActive(false);
+  }
+  void Build(const std::string& aName, int aRows) {
+    auto d = Dictionary();
+    if (Db->TableBuild(true, aName, "", d.get(), tsPersistent, false) != 0) throw std::runtime_error("no table");
+    TnxAbstractCursor* c = Open(aName);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    Db->TransactionStart(false, false);
+    for (int i = 0; i < aRows; ++i) {
+      Fill(f, rec.data(), i);
+      if (c->RecordInsert(nxltNoLock, rec.data()) != 0) throw std::runtime_error("insert");
+    }
+    if (Db->TransactionCommit() != 0) throw std::runtime_error("commit");
+    TnxAbstractServerObject::Free(c);
+  }
+  static void Fill(TnxFieldsDescriptor* f, std::uint8_t* rec, int i) {
+    f->InitRecord(rec);
+    std::int32_t id = i, grp = i % 1000, code = i * 3;
+    f->SetRecordField(0, rec, &id);
+    f->SetRecordField(1, rec, &grp);
+    f->SetRecordField(2, rec, &code);
+    f->fsdSetFieldByIndexAsVariant(rec, 3, TVariant(NameOf(i)));
+  }
+  TnxAbstractCursor* Open(const std::string& aName) {
+    TnxAbstractCursor* c = nullptr;
+    if (Db->CursorOpen(c, aName, "", omReadWrite, smShared, 600000, false) != 0) throw std::runtime_error("no cursor");
+    return c;
+  }
+  TnxAbstractCursor* Main() {
+    if (!Cursor) {
+      Cursor = Open("T");
+      Cursor->SwitchToIndex("ById", 0, false);
+    }
+    return Cursor;
+  }
+  void CloseCursor() {
+    if (Cursor) TnxAbstractServerObject::Free(Cursor);
+    Cursor = nullptr;
+  }
+  static TOurs& Shared() {
+    static TOurs o;
+    static bool built = false;
+    if (!built) {
+      o.Build("T", kRows);
+      built = true;
+    }
+    return o;
+  }
+  TTempFolder Folder;
+  std::unique_ptr<TnxServerEngine> Engine;
+  TnxAbstractSession* Session = nullptr;
+  TnxServerDatabase* Db = nullptr;
+  TnxAbstractCursor* Cursor = nullptr;
+};
+
+TnxTaskStatus Wait(TnxAbstractTaskInfo* aTask) {
+  bool done = false;
+  TnxTaskStatus st;
+  while (!done) {
+    aTask->GetStatus(done, st);
+    if (!done) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  TnxAbstractServerObject::Free(aTask);
+  return st;
+}
+
+// ---- Ours ----------------------------------------------------------------------------------------------------
+
+void BM_Ours_ReadAll(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  TnxAbstractCursor* c = o.Main();
+  std::vector<std::uint8_t> buf(c->FieldsDescriptor()->RecordLength() + 4);
+  for (auto _ : state) {
+    c->SetToBegin();
+    int n = 0;
+    while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) ++n;
+    if (n != kRows) state.SkipWithError("count");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Ours_Filter1pct(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  TnxAbstractCursor* c = o.Main();
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  TnxFilterID id = 0;
+  c->FilterAddCallback(nullptr,
+                       [f](void*, const std::uint8_t* r) {
+                         std::int32_t v = 0;
+                         bool isNull = false;
+                         f->GetRecordField(0, r, isNull, &v);
+                         return v % 100 == 0;
+                       },
+                       id);
+  c->FilterActivate(id);
+  c->FilterSetTimeout(600000);
+  for (auto _ : state) {
+    c->SetToBegin();
+    int n = 0;
+    while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) ++n;
+    if (n != kRows / 100) state.SkipWithError("count");
+  }
+  c->FilterRemove(id);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Ours_Seek100k(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  TnxAbstractCursor* c = o.Main();
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> key(f->RecordLength() + 4), buf(key.size());
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      std::int32_t id = static_cast<std::int32_t>(rng() % kRows);
+      f->SetRecordField(0, key.data(), &id);
+      if (c->RecordGetForKey(1, 0, false, key.data(), buf.data(), true, true) != 0) state.SkipWithError("seek");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Ours_Range10pct(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  TnxAbstractCursor* c = o.Main();
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> k1(f->RecordLength() + 4), k2(k1.size()), buf(k1.size());
+  std::int32_t a = 400000, b = 499999;
+  f->InitRecord(k1.data());
+  f->InitRecord(k2.data());
+  f->SetRecordField(0, k1.data(), &a);
+  f->SetRecordField(0, k2.data(), &b);
+  for (auto _ : state) {
+    c->RangeSet(1, 0, false, k1.data(), true, 1, 0, false, k2.data(), true);
+    c->SetToBegin();
+    int n = 0;
+    while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) ++n;
+    if (n != kRows / 10) state.SkipWithError("count");
+    c->RangeReset();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows / 10);
+}
+
+void BM_Ours_RecordGetBatch(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  TnxAbstractCursor* c = o.Main();
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    c->SetToBegin();
+    while (true) {
+      TnxMemoryStream s;
+      if (c->RecordGetBatch(1 << 20, 0, s, 0, true) != 0) break;
+      std::int32_t n = 0;
+      std::memcpy(&n, s.Memory() + 4, 4);
+      bytes += s.Size();
+      if (n == 0) break;
+    }
+  }
+  state.SetBytesProcessed(bytes);
+}
+
+void BM_Ours_Insert100kOneTransaction(benchmark::State& state) {
+  TOurs o;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string name = "I" + std::to_string(round++);
+    auto d = Dictionary();
+    o.Db->TableBuild(false, name, "", d.get(), tsPersistent, false);
+    TnxAbstractCursor* c = o.Open(name);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    state.ResumeTiming();
+    o.Db->TransactionStart(false, false);
+    for (int i = 0; i < 100000; ++i) {
+      TOurs::Fill(f, rec.data(), i);
+      c->RecordInsert(nxltNoLock, rec.data());
+    }
+    if (o.Db->TransactionCommit() != 0) state.SkipWithError("commit");
+    state.PauseTiming();
+    TnxAbstractServerObject::Free(c);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Ours_Insert1000Single(benchmark::State& state) {
+  TOurs o;
+  auto d = Dictionary();
+  o.Db->TableBuild(false, "S", "", d.get(), tsPersistent, false);
+  TnxAbstractCursor* c = o.Open("S");
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  int i = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      TOurs::Fill(f, rec.data(), i++);
+      if (c->RecordInsert(nxltNoLock, rec.data()) != 0) state.SkipWithError("insert");
+    }
+  }
+  TnxAbstractServerObject::Free(c);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_Ours_IndexBuild1M(benchmark::State& state) {
+  TOurs& o = TOurs::Shared();
+  o.CloseCursor();
+  for (auto _ : state) {
+    TnxDataDictionary d;
+    o.Db->TableGetDictionary("T", "", &d);
+    TnxIndexDescriptor* ix = d.IndicesDescriptor()->AddIndex("ByGrp", 0, idAll, "");
+    dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor())->Add("Grp");
+    if (o.Db->TableAddIndex("T", "", ix, false) != 0) state.SkipWithError("add index");
+    state.PauseTiming();
+    o.Db->TableDropIndex("T", "", "ByGrp", 0);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Deleting every second row of a 200 000-row table in one transaction, then packing it.
+void BM_Ours_DeleteHalf(benchmark::State& state) {
+  TOurs o;
+  for (auto _ : state) {
+    state.PauseTiming();
+    o.Build("H", 200000);
+    TnxAbstractCursor* c = o.Open("H");
+    c->SwitchToIndex("ById", 0, false);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> key(f->RecordLength() + 4);
+    f->InitRecord(key.data());
+    state.ResumeTiming();
+    o.Db->TransactionStart(false, false);
+    for (std::int32_t i = 0; i < 200000; i += 2) {
+      f->SetRecordField(0, key.data(), &i);
+      if (c->SetToKey(skaEqualFirst, 1, 0, false, key.data()) != 0 || c->RecordGetNext(nxltNoLock, nullptr) != 0 ||
+          c->RecordDelete(nullptr) != 0)
+        state.SkipWithError("delete");
+    }
+    o.Db->TransactionCommit();
+    state.PauseTiming();
+    TnxAbstractServerObject::Free(c);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Ours_Pack(benchmark::State& state) {
+  TOurs o;
+  for (auto _ : state) {
+    state.PauseTiming();
+    o.Build("P", 200000);
+    {
+      TnxAbstractCursor* c = o.Open("P");
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      c->SwitchToIndex("ById", 0, false);
+      std::vector<std::uint8_t> key(f->RecordLength() + 4);
+      f->InitRecord(key.data());
+      o.Db->TransactionStart(false, false);
+      for (std::int32_t i = 0; i < 200000; i += 2) {
+        f->SetRecordField(0, key.data(), &i);
+        c->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+        c->RecordGetNext(nxltNoLock, nullptr);
+        c->RecordDelete(nullptr);
+      }
+      o.Db->TransactionCommit();
+      TnxAbstractServerObject::Free(c);
+    }
+    state.ResumeTiming();
+    TnxAbstractTaskInfo* task = nullptr;
+    if (o.Db->TablePack("P", "", task) != 0) state.SkipWithError("pack");
+    else if (Wait(task).tsErrorCode != 0) state.SkipWithError("pack task");
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+// The call frame: deadline, session lock, extenders, a primitive that does next to nothing.
+void FrameCall(benchmark::State& state, bool aStats) {
+  TOurs o(aStats ? nxOption(seoKeepSessionStats) : 0);
+  o.Build("F", 10);
+  TnxAbstractCursor* c = o.Open("F");
+  std::int32_t id = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(c->GetIndexID(id));
+  TnxAbstractServerObject::Free(c);
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_Ours_FrameCall(benchmark::State& state) { FrameCall(state, false); }
+void BM_Ours_FrameCallWithSessionStats(benchmark::State& state) { FrameCall(state, true); }
+
+BENCHMARK(BM_Ours_ReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ours_Filter1pct)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ours_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Ours_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ours_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ours_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ours_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ours_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ours_FrameCall);
+BENCHMARK(BM_Ours_FrameCallWithSessionStats);
+
+#ifdef KORVI_BENCH_SQLITE
+
+class TLite {
+public:
+  TLite() {
+    std::string path = Folder.Path + "/t.db";
+    sqlite3_open(path.c_str(), &Db);
+    Exec("PRAGMA journal_mode=DELETE");
+    Exec("PRAGMA synchronous=FULL");
+    Exec("PRAGMA cache_size=-1048576");
+  }
+  ~TLite() { sqlite3_close(Db); }
+  void Exec(const std::string& aSql) {
+    char* err = nullptr;
+    if (sqlite3_exec(Db, aSql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(aSql + ": " + m);
+    }
+  }
+  sqlite3_stmt* Prepare(const std::string& aSql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(Db, aSql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(aSql);
+    return s;
+  }
+  void Build(const std::string& aName, int aRows) {
+    Exec("DROP TABLE IF EXISTS " + aName);
+    Exec("CREATE TABLE " + aName + "(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
+    Exec("CREATE UNIQUE INDEX " + aName + "_id ON " + aName + "(id)");
+    Exec("BEGIN");
+    sqlite3_stmt* s = Prepare("INSERT INTO " + aName + " VALUES(?,?,?,?)");
+    for (int i = 0; i < aRows; ++i) Insert(s, i);
+    sqlite3_finalize(s);
+    Exec("COMMIT");
+  }
+  static void Insert(sqlite3_stmt* s, int i) {
+    std::string n = NameOf(i);
+    sqlite3_bind_int(s, 1, i);
+    sqlite3_bind_int(s, 2, i % 1000);
+    sqlite3_bind_int(s, 3, i * 3);
+    sqlite3_bind_text(s, 4, n.c_str(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+    sqlite3_step(s);
+    sqlite3_reset(s);
+  }
+  static TLite& Shared() {
+    static TLite l;
+    static bool built = false;
+    if (!built) {
+      l.Build("t", kRows);
+      built = true;
+    }
+    return l;
+  }
+  TTempFolder Folder;
+  sqlite3* Db = nullptr;
+};
+
+int StepAll(sqlite3_stmt* s) {
+  int n = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    benchmark::DoNotOptimize(sqlite3_column_int(s, 0));
+    benchmark::DoNotOptimize(sqlite3_column_text(s, 3));
+    ++n;
+  }
+  sqlite3_reset(s);
+  return n;
+}
+
+void BM_Sqlite_ReadAll(benchmark::State& state) {
+  TLite& l = TLite::Shared();
+  sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t ORDER BY id");
+  for (auto _ : state)
+    if (StepAll(s) != kRows) state.SkipWithError("count");
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sqlite_Filter1pct(benchmark::State& state) {
+  TLite& l = TLite::Shared();
+  sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id % 100 = 0 ORDER BY id");
+  for (auto _ : state)
+    if (StepAll(s) != kRows / 100) state.SkipWithError("count");
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sqlite_Seek100k(benchmark::State& state) {
+  TLite& l = TLite::Shared();
+  sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id=?");
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      sqlite3_bind_int(s, 1, static_cast<int>(rng() % kRows));
+      if (StepAll(s) != 1) state.SkipWithError("seek");
+    }
+  }
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Sqlite_Range10pct(benchmark::State& state) {
+  TLite& l = TLite::Shared();
+  sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id BETWEEN 400000 AND 499999 ORDER BY id");
+  for (auto _ : state)
+    if (StepAll(s) != kRows / 10) state.SkipWithError("count");
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * kRows / 10);
+}
+
+void BM_Sqlite_Insert100kOneTransaction(benchmark::State& state) {
+  TLite l;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string name = "i" + std::to_string(round++);
+    l.Exec("CREATE TABLE " + name + "(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
+    l.Exec("CREATE UNIQUE INDEX " + name + "_id ON " + name + "(id)");
+    sqlite3_stmt* s = l.Prepare("INSERT INTO " + name + " VALUES(?,?,?,?)");
+    state.ResumeTiming();
+    l.Exec("BEGIN");
+    for (int i = 0; i < 100000; ++i) TLite::Insert(s, i);
+    l.Exec("COMMIT");
+    state.PauseTiming();
+    sqlite3_finalize(s);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Sqlite_Insert1000Single(benchmark::State& state) {
+  TLite l;
+  l.Exec("CREATE TABLE s(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
+  l.Exec("CREATE UNIQUE INDEX s_id ON s(id)");
+  sqlite3_stmt* s = l.Prepare("INSERT INTO s VALUES(?,?,?,?)");
+  int i = 0;
+  for (auto _ : state)
+    for (int k = 0; k < 1000; ++k) TLite::Insert(s, i++);
+  sqlite3_finalize(s);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_Sqlite_IndexBuild1M(benchmark::State& state) {
+  TLite& l = TLite::Shared();
+  for (auto _ : state) {
+    l.Exec("CREATE INDEX t_grp ON t(grp)");
+    state.PauseTiming();
+    l.Exec("DROP INDEX t_grp");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Sqlite_DeleteHalf(benchmark::State& state) {
+  TLite l;
+  for (auto _ : state) {
+    state.PauseTiming();
+    l.Build("h", 200000);
+    sqlite3_stmt* s = l.Prepare("DELETE FROM h WHERE id=?");
+    state.ResumeTiming();
+    l.Exec("BEGIN");
+    for (int i = 0; i < 200000; i += 2) {
+      sqlite3_bind_int(s, 1, i);
+      sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    l.Exec("COMMIT");
+    state.PauseTiming();
+    sqlite3_finalize(s);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_Sqlite_Vacuum(benchmark::State& state) {
+  TLite l;
+  for (auto _ : state) {
+    state.PauseTiming();
+    l.Build("p", 200000);
+    l.Exec("DELETE FROM p WHERE id % 2 = 0");
+    state.ResumeTiming();
+    l.Exec("VACUUM");
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+BENCHMARK(BM_Sqlite_ReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sqlite_Filter1pct)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sqlite_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Sqlite_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sqlite_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Sqlite_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Sqlite_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

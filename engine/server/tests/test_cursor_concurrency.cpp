@@ -1,0 +1,306 @@
+// Sessions on threads of their own move amounts between the records of shared tables in
+// transactions, while a record-count task runs beside them. Refusals may come only as the
+// documented codes; afterwards the sum is unchanged, every index agrees with the records, and the
+// records equal a serial replay of the transactions that committed. Two small cases make the
+// upgrade deadlock (10255) and crossed waits (10249) happen on purpose.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/server/tests/ServerKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+constexpr int kAccounts = 16;
+constexpr std::int32_t kStart = 1000;
+
+std::unique_ptr<TnxDataDictionary> AccountsDictionary() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Balance", "", nxtInt32, 0, 0, true);
+  auto* a = d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(a->KeyDescriptor())->Add("Id");
+  auto* b = d->IndicesDescriptor()->AddIndex("ByBalance", 0, idAll, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(b->KeyDescriptor())->Add("Balance");
+  return d;
+}
+
+struct TClient {
+  TnxServerSession* Session = nullptr;
+  TnxServerDatabase* Db = nullptr;
+  TnxAbstractCursor* Cur[2] = {nullptr, nullptr};
+  void Open(TEngine& aE, const std::string& aPath, std::uint32_t aTimeout) {
+    Session = aE.Session(aTimeout);
+    Db = aE.Database(Session, aPath, nullptr, omReadWrite, smShared, aTimeout);
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(Db->CursorOpen(Cur[t], t ? "B" : "A", "", omReadWrite, smShared, aTimeout, false), 0u);
+      EXPECT_EQ(Cur[t]->SwitchToIndex("ById", 0, false), 0u);
+    }
+  }
+  void Close() {
+    for (auto* c : Cur)
+      if (c) TnxAbstractServerObject::Free(c);
+    TnxAbstractServerObject::Close(Session);
+  }
+  bool InTransaction() { return Db->ServerTransContext()->Transaction() != nullptr; }
+  void RollbackAll() {
+    while (InTransaction())
+      if (Db->TransContext()->TransactionRollback() != 0) break;
+  }
+  // Adds aDelta to account aId of table aTable.
+  TnxErrorCode Add(int aTable, std::int32_t aId, std::int32_t aDelta, TnxLockType aReadLock) {
+    TnxAbstractCursor* c = Cur[aTable];
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+    f->InitRecord(buf.data());
+    f->fsdSetFieldByIndexAsVariant(buf.data(), 0, TVariant(aId));
+    TnxErrorCode r = c->SetToKey(skaEqualFirst, 1, 0, false, buf.data());
+    if (r == 0) r = c->RecordGetNext(aReadLock, buf.data());
+    if (r != 0) return r;
+    std::int32_t bal = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+    f->fsdSetFieldByIndexAsVariant(buf.data(), 1, TVariant(bal + aDelta));
+    return c->RecordModify(buf.data(), true);
+  }
+};
+
+class CursorConcurrency : public ::testing::Test {
+protected:
+  void TearDown() override {
+    if (Owner.Session) Owner.Close();
+  }
+  void Build() {
+    TnxServerSession* s = E.Session();
+    TnxServerDatabase* db = E.Database(s, Folder.Path);
+    for (const char* name : {"A", "B"}) {
+      auto d = AccountsDictionary();
+      ASSERT_EQ(db->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u);
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(db->CursorOpen(c, name, "", omReadWrite, smShared, 10000, false), 0u);
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+      for (int i = 0; i < kAccounts; ++i) {
+        std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+        f->InitRecord(rec.data());
+        f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+        f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(kStart));
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+      }
+      ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+      TnxAbstractServerObject::Free(c);
+    }
+    TnxAbstractServerObject::Close(s);
+    Owner.Open(E, Folder.Path, 10000);
+  }
+  // Balances of a table read in an index (or the record order), by account.
+  std::map<std::int32_t, std::int32_t> Balances(int aTable, const char* aIndex, bool aCheckSorted) {
+    TnxAbstractCursor* c = nullptr;
+    EXPECT_EQ(Owner.Db->CursorOpen(c, aTable ? "B" : "A", "", omReadOnly, smShared, 10000, false), 0u);
+    EXPECT_EQ(c->SwitchToIndex(aIndex, aIndex[0] ? 0 : -1, false), 0u);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+    std::map<std::int32_t, std::int32_t> m;
+    std::int32_t last = INT32_MIN;
+    c->SetToBegin();
+    while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+      std::int32_t id = f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger();
+      std::int32_t bal = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+      EXPECT_TRUE(m.emplace(id, bal).second) << "account " << id << " twice in " << aIndex;
+      if (aCheckSorted) {
+        EXPECT_LE(last, bal) << aIndex;
+      }
+      last = bal;
+    }
+    TnxAbstractServerObject::Free(c);
+    return m;
+  }
+  TTempFolder Folder;
+  TEngine E;
+  TClient Owner;
+};
+
+struct TTransfer {
+  int Table;
+  std::int32_t From, To, Amount;
+};
+
+TEST_F(CursorConcurrency, TransfersKeepTheSumAndEqualASerialReplay) {
+  Build();
+  const int kThreads = 4, kTransactions = 250;
+  std::mutex logLock;
+  std::vector<TTransfer> committed;
+  std::map<TnxErrorCode, int> refusals;
+  std::atomic<bool> stop{false};
+  std::atomic<int> counts{0}, badCounts{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      nxSetThreadTimeout(0, true);
+      TClient c;
+      c.Open(E, Folder.Path, 150);
+      std::mt19937 rng(1000 + t);
+      auto rnd = [&](int aLo, int aHi) { return std::uniform_int_distribution<int>(aLo, aHi)(rng); };
+      for (int i = 0; i < kTransactions; ++i) {
+        // Two transfers, possibly across both tables, in one transaction.
+        std::vector<TTransfer> mine;
+        for (int k = rnd(1, 2); k > 0; --k) {
+          TTransfer x{rnd(0, 1), rnd(0, kAccounts - 1), 0, rnd(1, 50)};
+          do x.To = rnd(0, kAccounts - 1);
+          while (x.To == x.From);
+          mine.push_back(x);
+        }
+        TnxErrorCode r = c.Db->TransContext()->TransactionStart(false, false);
+        ASSERT_EQ(r, 0u);
+        for (const TTransfer& x : mine) {
+          TnxLockType lock = rnd(0, 1) ? nxltWriteLock : nxltNoLock;
+          if (r == 0) r = c.Add(x.Table, x.From, -x.Amount, lock);
+          if (r == 0) r = c.Add(x.Table, x.To, x.Amount, lock);
+        }
+        if (r == 0) r = c.Db->TransContext()->TransactionCommit();
+        std::lock_guard<std::mutex> g(logLock);
+        if (r == 0) {
+          committed.insert(committed.end(), mine.begin(), mine.end());
+        } else {
+          ++refusals[r];
+          c.RollbackAll();
+        }
+      }
+      c.Close();
+    });
+  }
+  // The record-count task: with a filter the exact count needs a scan on the task's thread.
+  std::thread counter([&] {
+    nxSetThreadTimeout(0, true);
+    TClient c;
+    c.Open(E, Folder.Path, 10000);
+    TnxFilterID fid = 0;
+    ASSERT_EQ(c.Cur[0]->FilterAddCallback(nullptr, [](void*, const std::uint8_t*) { return true; }, fid), 0u);
+    ASSERT_EQ(c.Cur[0]->FilterActivate(fid), 0u);
+    while (!stop.load()) {
+      TnxAbstractTaskInfo* task = nullptr;
+      TnxErrorCode r = c.Cur[0]->GetRecordCountExAsync(rcoServerFilteredKeyCount, task);
+      if (r != 0) {
+        ++badCounts;
+        continue;
+      }
+      bool done = false;
+      TnxTaskStatus st;
+      while (!done) {
+        task->GetStatus(done, st);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // A count that met a committing writer may fail with a lock code; one that finished counts all.
+      if (st.tsErrorCode == 0 && st.tsRecsRead != static_cast<std::uint32_t>(kAccounts)) ++badCounts;
+      if (st.tsErrorCode == 0) ++counts;
+      TnxAbstractServerObject::Free(task);
+    }
+    c.Close();
+  });
+  for (auto& th : threads) th.join();
+  stop.store(true);
+  counter.join();
+
+  const std::set<TnxErrorCode> allowed{DBIERR_LOCKED, DBIERR_RECLOCKFAILED, DBIERR_DEADLOCK, DBIERR_LOCKTIMEOUT};
+  std::string seen;
+  for (auto& [code, n] : refusals) {
+    seen += std::to_string(code) + "x" + std::to_string(n) + " ";
+    EXPECT_TRUE(allowed.count(code)) << "refusal " << code;
+  }
+  RecordProperty("refusals", seen);
+  EXPECT_GT(committed.size(), 0u) << seen;
+  EXPECT_GT(counts.load(), 0);
+  EXPECT_EQ(badCounts.load(), 0);
+  // The serial replay of what committed.
+  std::map<std::int32_t, std::int32_t> want[2];
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < kAccounts; ++i) want[t][i] = kStart;
+  for (const TTransfer& x : committed) {
+    want[x.Table][x.From] -= x.Amount;
+    want[x.Table][x.To] += x.Amount;
+  }
+  for (int t = 0; t < 2; ++t) {
+    std::map<std::int32_t, std::int32_t> physical = Balances(t, "", false);
+    EXPECT_EQ(physical, want[t]) << "table " << t << "; refusals " << seen;
+    EXPECT_EQ(Balances(t, "ById", false), physical);
+    EXPECT_EQ(Balances(t, "ByBalance", true), physical);
+    std::int64_t sum = 0;
+    for (auto& [id, bal] : physical) sum += bal;
+    EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart);
+  }
+}
+
+TEST_F(CursorConcurrency, SecondUpgradeAskerGetsADeadlock) {
+  Build();
+  TClient a, b;
+  a.Open(E, Folder.Path, 3000);
+  b.Open(E, Folder.Path, 3000);
+  // Both read the table inside a transaction: two shared links.
+  ASSERT_EQ(a.Db->TransContext()->TransactionStart(false, false), 0u);
+  ASSERT_EQ(b.Db->TransContext()->TransactionStart(false, false), 0u);
+  std::vector<std::uint8_t> buf(a.Cur[0]->FieldsDescriptor()->RecordLength() + 4);
+  a.Cur[0]->SetToBegin();
+  b.Cur[0]->SetToBegin();
+  ASSERT_EQ(a.Cur[0]->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  ASSERT_EQ(b.Cur[0]->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  // The first asks to write and waits for the other's link...
+  std::atomic<TnxErrorCode> first{99};
+  std::thread t([&] {
+    nxSetThreadTimeout(0, true);
+    first = a.Add(0, 1, 5, nxltNoLock);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // ...the second asker is refused at once, and its level is rolled back.
+  EXPECT_EQ(b.Add(0, 2, 5, nxltNoLock), DBIERR_DEADLOCK);
+  b.RollbackAll();
+  t.join();
+  EXPECT_EQ(first.load(), 0u) << "the first writer goes on once the other has let go";
+  ASSERT_EQ(a.Db->TransContext()->TransactionCommit(), 0u);
+  EXPECT_EQ(Balances(0, "ById", false)[1], kStart + 5);
+  a.Close();
+  b.Close();
+}
+
+TEST_F(CursorConcurrency, CrossedWaitsEndWithATimeout) {
+  Build();
+  TClient a, b;
+  a.Open(E, Folder.Path, 400);
+  b.Open(E, Folder.Path, 400);
+  ASSERT_EQ(a.Db->TransContext()->TransactionStart(false, false), 0u);
+  ASSERT_EQ(b.Db->TransContext()->TransactionStart(false, false), 0u);
+  ASSERT_EQ(a.Add(0, 1, 1, nxltNoLock), 0u);  // a writes A
+  ASSERT_EQ(b.Add(1, 1, 1, nxltNoLock), 0u);  // b writes B
+  std::atomic<TnxErrorCode> ra{99}, rb{99};
+  std::thread ta([&] {
+    nxSetThreadTimeout(0, true);
+    ra = a.Add(1, 2, 1, nxltNoLock);  // a wants B
+  });
+  std::thread tb([&] {
+    nxSetThreadTimeout(0, true);
+    rb = b.Add(0, 2, 1, nxltNoLock);  // b wants A
+  });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(ra.load(), DBIERR_LOCKTIMEOUT);
+  EXPECT_EQ(rb.load(), DBIERR_LOCKTIMEOUT);
+  a.RollbackAll();
+  b.RollbackAll();
+  EXPECT_EQ(Balances(0, "ById", false)[1], kStart);
+  EXPECT_EQ(Balances(1, "ById", false)[1], kStart);
+  a.Close();
+  b.Close();
+}
+
+}  // namespace

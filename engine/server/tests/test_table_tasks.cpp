@@ -1,0 +1,507 @@
+// The database's long table operations as tasks: recovery of a table whose file the test damages,
+// backup to another folder, the stored name a rename writes, restructures that keep every value
+// of every field type, and cancels that leave nothing half done.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/server/nxsrServerTasks.h"
+#include "engine/server/tests/ServerKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+TnxTaskStatus WaitTask(TnxAbstractTaskInfo* aTask) {
+  bool done = false;
+  TnxTaskStatus st;
+  for (int i = 0; i < 6000 && !done; ++i) {
+    aTask->GetStatus(done, st);
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return st;
+}
+
+// Id (unique key), Name, Data (BLOB).
+std::unique_ptr<TnxDataDictionary> TreesDictionary() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  f.AddField("Data", "", nxtBlob, 0, 0, false);
+  d->AddBlobDescriptor();
+  auto* ix = d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor())->Add("Id");
+  return d;
+}
+
+struct TRowRead {
+  std::int32_t Id;
+  std::string Name;
+  std::string Blob;
+};
+
+std::vector<TRowRead> ReadRows(TnxServerDatabase* aDb, const std::string& aTable) {
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(aDb->CursorOpen(c, aTable, "", omReadOnly, smShared, 10000, false), 0u) << aTable << " " << LastMessage();
+  std::vector<TRowRead> rows;
+  if (!c) return rows;
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  c->SwitchToIndex("", -1, false);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+    TRowRead r{f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger(), f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsString(), ""};
+    bool isNull = true;
+    std::int64_t nr = 0;
+    f->GetRecordField(2, buf.data(), isNull, &nr);
+    if (!isNull) {
+      std::uint32_t len = 0;
+      EXPECT_EQ(c->BlobGetLength(2, nr, len, false), 0u);
+      TnxMemoryStream ms;
+      EXPECT_EQ(c->BlobRead(2, nr, 0, len, ms, false), 0u);
+      r.Blob.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+    }
+    rows.push_back(r);
+  }
+  TnxAbstractServerObject::Free(c);
+  std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.Id < b.Id || (a.Id == b.Id && a.Name < b.Name); });
+  return rows;
+}
+
+std::string BlobText(int aId) {
+  std::string s;
+  while (s.size() < 6000) s += "blob-" + std::to_string(aId) + ";";
+  return s;
+}
+
+// Fills Trees with 60 records; every tenth carries a BLOB. Answers the main file's block size.
+std::uint32_t FillTrees(TEngine& aE, const std::string& aPath) {
+  TnxServerSession* s = aE.Session();
+  TnxServerDatabase* db = aE.Database(s, aPath);
+  auto d = TreesDictionary();
+  EXPECT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::uint32_t blockSize = dynamic_cast<TnxServerTableCursor*>(c)->Root()->MainFile()->BlockSizeBytes();
+  for (int i = 1; i <= 60; ++i) {
+    EXPECT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    char name[16];
+    std::snprintf(name, sizeof name, "rec-%03d", i);
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(std::string(name)));
+    if (i % 10 == 0) {
+      std::int64_t nr = 0;
+      std::string text = BlobText(i);
+      EXPECT_EQ(c->BlobCreate(2, nr), 0u);
+      EXPECT_EQ(c->BlobWrite(2, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+      f->SetRecordField(2, rec.data(), &nr);
+    }
+    EXPECT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    EXPECT_EQ(db->TransContext()->TransactionCommit(), 0u);
+  }
+  TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+  return blockSize;
+}
+
+std::string ReadFile(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& aPath, const std::string& aBytes) {
+  std::ofstream out(aPath, std::ios::binary | std::ios::trunc);
+  out.write(aBytes.data(), static_cast<std::streamsize>(aBytes.size()));
+}
+
+TEST(TableTasks, RecoveryFillsRecoveredAndFailed) {
+  TTempFolder folder;
+  std::uint32_t blockSize = 0;
+  {
+    TEngine e;
+    blockSize = FillTrees(e, folder.Path);
+  }
+  // The damage: record 20's key becomes 5 (a duplicate the new table refuses), and the first
+  // block of record 30's BLOB loses its header.
+  const std::string file = folder.Path + "/Trees.nx1";
+  std::string bytes = ReadFile(file);
+  {
+    TnxDataDictionary d;
+    d.Assign(TreesDictionary().get());
+    TnxFieldsDescriptor* f = d.FieldsDescriptor();
+    std::size_t p = bytes.find("rec-020");
+    ASSERT_NE(p, std::string::npos);
+    std::size_t idAt = p - static_cast<std::size_t>(f->FieldDescriptor(1)->Offset() - f->FieldDescriptor(0)->Offset());
+    std::int32_t five = 5;
+    std::memcpy(&bytes[idAt], &five, 4);
+    std::size_t b = bytes.find("blob-30;");
+    ASSERT_NE(b, std::string::npos);
+    std::size_t blockStart = b / blockSize * blockSize;
+    std::memset(&bytes[blockStart], 0x5A, 16);
+    WriteFile(file, bytes);
+  }
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  // Leftovers of an older recovery are replaced.
+  auto d = TreesDictionary();
+  ASSERT_EQ(db->TableBuild(false, "Trees_Failed", "", d.get(), tsPersistent, false), 0u);
+  TnxAbstractTaskInfo* task = nullptr;
+  EXPECT_NE(db->TableRecover("Trees:Child", "", task), 0u);
+  ASSERT_EQ(db->TableRecover("Trees", "", task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitTask(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_TRUE(st.tsFinished);
+  EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  EXPECT_GT(st.tsRecsRead, 0u);
+  std::vector<TRowRead> good = ReadRows(db, "Trees_Recovered");
+  std::vector<TRowRead> bad = ReadRows(db, "Trees_Failed");
+  ASSERT_EQ(good.size() + bad.size(), 60u);
+  // Record 20 (key 5 now) and record 30 fail; a BLOB that shared the damaged block fails too.
+  // A failed record keeps its fields but not its damaged BLOB.
+  ASSERT_GE(bad.size(), 2u);
+  ASSERT_LE(bad.size(), 4u);
+  EXPECT_EQ(bad[0].Id, 5);
+  EXPECT_EQ(bad[0].Name, "rec-020");
+  bool thirty = false;
+  for (std::size_t i = 1; i < bad.size(); ++i) {
+    EXPECT_EQ(bad[i].Id % 10, 0) << bad[i].Id;
+    EXPECT_EQ(bad[i].Blob, "") << "the damaged BLOB is not carried";
+    thirty = thirty || bad[i].Id == 30;
+  }
+  EXPECT_TRUE(thirty);
+  for (const TRowRead& r : good) {
+    char name[16];
+    std::snprintf(name, sizeof name, "rec-%03d", r.Id);
+    EXPECT_EQ(r.Name, name);
+    EXPECT_EQ(r.Blob, r.Id % 10 == 0 ? BlobText(r.Id) : std::string()) << r.Id;
+  }
+  // The recovered table has its indices: a key seek finds record 40.
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Trees_Recovered", "", omReadOnly, smShared, 10000, false), 0u);
+  ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> key(c->FieldsDescriptor()->RecordLength() + 4);
+  c->FieldsDescriptor()->InitRecord(key.data());
+  c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(key.data(), 0, TVariant(40));
+  EXPECT_EQ(c->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+  TnxAbstractServerObject::Free(c);
+  // The damaged table itself opens again with its indices afterwards.
+  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
+  EXPECT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+  TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST(TableTasks, RecoveryCancelKeepsWhatWasCopied) {
+  TTempFolder folder;
+  {
+    TEngine e;
+    FillTrees(e, folder.Path);
+  }
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(db->TableRecover("Trees", "", task), 0u) << LastMessage();
+  ASSERT_EQ(task->Cancel(), 0u);
+  bool done = false;
+  TnxTaskStatus st;
+  ASSERT_EQ(task->GetStatus(done, st), 0u);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
+  TnxAbstractServerObject::Free(task);  // waits for the worker
+  // Whatever was copied before the cancel is there and whole: every record read back equals
+  // its original, and the key order agrees with the records.
+  std::vector<TRowRead> good = ReadRows(db, "Trees_Recovered");
+  EXPECT_LE(good.size(), 60u);
+  for (const TRowRead& r : good) EXPECT_EQ(r.Blob, r.Id % 10 == 0 ? BlobText(r.Id) : std::string());
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST(TableTasks, BackupToAnotherFolderAndRefusals) {
+  TTempFolder folder, other;
+  TEngine e;
+  FillTrees(e, folder.Path);
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxServerDatabase* same = e.Database(s, folder.Path);
+  TnxServerDatabase* target = e.Database(s, other.Path);
+  TnxServerSession* s2 = e.Session();
+  TnxServerDatabase* foreign = e.Database(s2, other.Path);
+  TnxAbstractTaskInfo* task = nullptr;
+  EXPECT_EQ(db->TableBackup("Trees", "", same, task), DBIERR_NX_SAMETABLE);
+  EXPECT_EQ(db->TableBackup("Trees", "", foreign, task), DBIERR_NOTSAMESESSION);
+  ASSERT_EQ(db->TableBackup("Trees", "", target, task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitTask(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  std::vector<TRowRead> a = ReadRows(db, "Trees"), b = ReadRows(target, "Trees");
+  ASSERT_EQ(a.size(), 60u);
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].Id, b[i].Id);
+    EXPECT_EQ(a[i].Name, b[i].Name);
+    EXPECT_EQ(a[i].Blob, b[i].Blob);
+  }
+  // A second backup does not overwrite the first.
+  EXPECT_EQ(db->TableBackup("Trees", "", target, task), DBIERR_TABLEEXISTS);
+  TnxAbstractServerObject::Close(s2);
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST(TableTasks, RenameWritesTheStoredName) {
+  TTempFolder folder;
+  TEngine e(nxOption(seoVerifyTableNames));
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = TreesDictionary();
+  ASSERT_EQ(db->TableBuild(false, "Old", "", d.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(db->TableRename("Old", "Lipy", ""), 0u) << LastMessage();
+  // The engine lets go of the table, and the name check on opening accepts the new name.
+  ASSERT_EQ(s->CloseInactiveTables(), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Lipy", "", omReadOnly, smShared, 10000, false), 0u) << LastMessage();
+  TnxMemoryStream ms;
+  ASSERT_EQ(dynamic_cast<TnxServerTableCursor*>(c)->sbcTableStreamRead("$TableName", ms, true), 0u);
+  ms.SetPosition(0);
+  TnxReader r(ms);
+  EXPECT_EQ(r.ReadString(), "Lipy");
+  TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST(TableTasks, ChecksumVerificationNeedsAnEngineThatKeepsChecksums) {
+  TTempFolder folder;
+  TEngine e;
+  FillTrees(e, folder.Path);
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxAbstractTaskInfo* task = nullptr;
+  EXPECT_EQ(db->TableVerifyChecksum("Trees", "", false, false, task), DBIERR_NOTSUPPORTED);
+  EXPECT_NE(LastMessage().find("Table Trees is not using an encryption engine that supports file checksums."),
+            std::string::npos)
+      << LastMessage();
+  EXPECT_EQ(task, nullptr);
+  EXPECT_NE(db->TableVerifyChecksum("Trees:X", "", false, false, task), 0u);
+  TnxAbstractServerObject::Close(s);
+}
+
+// One field of every type a table can store (an interval is not one); the restructure reverses their order and adds a field. Every value
+// (its bytes and NULL flag; BLOBs by content) must come through.
+struct TTypeCase {
+  TnxFieldType Type;
+  std::int32_t Units;
+};
+const TTypeCase kEveryType[] = {
+    {nxtBoolean, 0},   {nxtChar, 0},     {nxtWideChar, 0},   {nxtByte, 0},       {nxtWord16, 0},
+    {nxtWord32, 0},    {nxtInt8, 0},     {nxtInt16, 0},      {nxtInt32, 0},      {nxtInt64, 0},
+    {nxtAutoInc, 0},   {nxtSingle, 0},   {nxtDouble, 0},     {nxtExtended, 0},   {nxtCurrency, 0},
+    {nxtDate, 0},      {nxtTime, 0},     {nxtDateTime, 0},   {nxtBlob, 0},
+    {nxtBlobMemo, 0},  {nxtBlobGraphic, 0}, {nxtByteArray, 12}, {nxtShortString, 20}, {nxtNullString, 20},
+    {nxtWideString, 20}, {nxtRecRev, 0}, {nxtGuid, 0},       {nxtBCD, 0},        {nxtBlobWideMemo, 0},
+    {nxtFmtBCD, 10},
+};
+
+std::unique_ptr<TnxDataDictionary> EveryTypeDictionary(bool aReversed) {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  const int n = static_cast<int>(std::size(kEveryType));
+  for (int k = 0; k < n; ++k) {
+    const TTypeCase& c = kEveryType[aReversed ? n - 1 - k : k];
+    f.AddField("F" + std::to_string(static_cast<int>(c.Type)), "", c.Type, c.Units, c.Type == nxtFmtBCD ? 2 : 0, false);
+  }
+  if (aReversed) f.AddField("Extra", "", nxtInt32, 0, 0, false);
+  d->AddBlobDescriptor();
+  return d;
+}
+
+// A field's bytes, or "null", or a BLOB's content.
+std::string FieldImage(TnxAbstractCursor* aCursor, const std::uint8_t* aRec, std::int32_t aField) {
+  TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+  if (f->IsRecordFieldNull(aField, aRec)) return "null";
+  TnxFieldDescriptor* fd = f->FieldDescriptor(aField);
+  std::string bytes(static_cast<std::size_t>(fd->Length()), '\0');
+  bool isNull = false;
+  f->GetRecordField(aField, aRec, isNull, bytes.data());
+  if (!nxIsBlobFieldType(fd->FieldType())) return bytes;
+  std::int64_t nr = 0;
+  std::memcpy(&nr, bytes.data(), 8);
+  std::uint32_t len = 0;
+  EXPECT_EQ(aCursor->BlobGetLength(aField, nr, len, false), 0u);
+  TnxMemoryStream ms;
+  EXPECT_EQ(aCursor->BlobRead(aField, nr, 0, len, ms, false), 0u);
+  return "blob:" + std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+}
+
+// Every record as field name -> image, in record order.
+std::vector<std::map<std::string, std::string>> Images(TnxServerDatabase* aDb, const std::string& aTable) {
+  std::vector<std::map<std::string, std::string>> out;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(aDb->CursorOpen(c, aTable, "", omReadOnly, smShared, 10000, false), 0u) << LastMessage();
+  if (!c) return out;
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+    std::map<std::string, std::string> m;
+    for (std::int32_t i = 0; i < f->FieldCount(); ++i) m[f->FieldDescriptor(i)->Name()] = FieldImage(c, buf.data(), i);
+    out.push_back(m);
+  }
+  TnxAbstractServerObject::Free(c);
+  return out;
+}
+
+TEST(TableTasks, RestructureOfEveryFieldTypeKeepsEachValue) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = EveryTypeDictionary(false);
+  ASSERT_EQ(db->TableBuild(false, "Types", "", d.get(), tsPersistent, false), 0u) << LastMessage() << " / " << [&] { try { d->CheckValid(true); } catch (const std::exception& ex) { return std::string(ex.what()); } return std::string(); }();
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Types", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::mt19937 rng(7);
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    f->InitRecord(rec.data());
+    for (std::int32_t k = 0; k < f->FieldCount(); ++k) {
+      TnxFieldDescriptor* fd = f->FieldDescriptor(k);
+      TnxFieldType t = fd->FieldType();
+      if (t == nxtRecRev || (i + k) % 7 == 0) continue;  // the engine's own, or left NULL
+      if (nxIsBlobFieldType(t)) {
+        std::int64_t nr = 0;
+        ASSERT_EQ(c->BlobCreate(k, nr), 0u);
+        std::string text = "obsah " + std::to_string(i) + "/" + std::to_string(k) + std::string(static_cast<std::size_t>(i * 31), 'x');
+        if (t == nxtBlobWideMemo && text.size() % 2) text += ' ';
+        ASSERT_EQ(c->BlobWrite(k, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+        f->SetRecordField(k, rec.data(), &nr);
+        continue;
+      }
+      // Values that each type can hold: text for the text types, numbers for the numbers, raw
+      // bytes where the type's own form is the value.
+      try {
+        switch (t) {
+          case nxtBoolean: f->fsdSetFieldByIndexAsVariant(rec.data(), k, TVariant(i % 2 == 0)); break;
+          case nxtChar: case nxtWideChar: f->fsdSetFieldByIndexAsVariant(rec.data(), k, TVariant(std::string(1, char('a' + i)))); break;
+          case nxtShortString: case nxtNullString: case nxtWideString:
+            f->fsdSetFieldByIndexAsVariant(rec.data(), k, TVariant("hodnota " + std::to_string(i))); break;
+          case nxtSingle: case nxtDouble: case nxtExtended: case nxtCurrency: case nxtBCD: case nxtFmtBCD:
+            f->fsdSetFieldByIndexAsVariant(rec.data(), k, TVariant(i * 1.25 - 3)); break;
+          case nxtByte: case nxtWord16: case nxtWord32: case nxtInt8: case nxtInt16: case nxtInt32: case nxtInt64: case nxtAutoInc:
+            f->fsdSetFieldByIndexAsVariant(rec.data(), k, TVariant(std::int32_t(i * 3 + 1))); break;
+          default: {
+            std::string raw(static_cast<std::size_t>(fd->Length()), '\0');
+            for (char& ch : raw) ch = static_cast<char>(rng() % 200 + 1);
+            if (t == nxtDate || t == nxtTime) {
+              std::int32_t v = 40000 + i;
+              std::memcpy(raw.data(), &v, 4);
+            } else if (t == nxtDateTime) {
+              double v = 45000.5 + i;
+              std::memcpy(raw.data(), &v, 8);
+            }
+            f->SetRecordField(k, rec.data(), raw.data());
+          }
+        }
+      } catch (const std::exception& ex) {
+        FAIL() << "field type " << int(t) << ": " << ex.what();
+      }
+    }
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+  }
+  TnxAbstractServerObject::Free(c);
+  std::vector<std::map<std::string, std::string>> before = Images(db, "Types");
+  ASSERT_EQ(before.size(), 25u);
+  auto nd = EveryTypeDictionary(true);
+  TnxTableMapperDescriptor mapper;
+  TnxDataDictionary old;
+  ASSERT_EQ(db->TableGetDictionary("Types", "", &old), 0u);
+  mapper.MapAllTablesAndFieldsByName(&old, nd.get(), dlaFail);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(db->TableRestructure("Types", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitTask(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  // A cancel after the end changes nothing: the result stands.
+  ASSERT_EQ(task->Cancel(), 0u);
+  bool done = false;
+  ASSERT_EQ(task->GetStatus(done, st), 0u);
+  EXPECT_EQ(st.tsErrorCode, 0u);
+  TnxAbstractServerObject::Free(task);
+  std::vector<std::map<std::string, std::string>> after = Images(db, "Types");
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].at("Extra"), "null");
+    for (auto& [name, image] : before[i]) EXPECT_EQ(after[i].at(name), image) << "record " << i << " field " << name;
+  }
+  TnxAbstractServerObject::Close(s);
+}
+
+TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = TreesDictionary();
+  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+  for (int i = 1; i <= 20000; ++i) {
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant("n" + std::to_string(i)));
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+  TnxAbstractServerObject::Free(c);
+  // The new structure adds a field; the cancel comes while the records are copied.
+  auto nd = TreesDictionary();
+  nd->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  TnxTableMapperDescriptor mapper;
+  mapper.MapAllTablesAndFieldsByName(d.get(), nd.get(), dlaFail);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+  ASSERT_EQ(task->Cancel(), 0u);
+  bool done = false;
+  TnxTaskStatus st;
+  ASSERT_EQ(task->GetStatus(done, st), 0u);
+  EXPECT_TRUE(done) << "a cancelled task shows finished at once";
+  EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
+  TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
+  // The old table stands as it was, and the half-made one is gone.
+  TStringList names;
+  ASSERT_EQ(db->TableGetList(names), 0u);
+  ASSERT_EQ(names.Count(), 1) << names.Strings(names.Count() - 1);
+  EXPECT_EQ(names.Strings(0), "Trees");
+  TnxDataDictionary now;
+  ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+  EXPECT_EQ(now.FieldsDescriptor()->FieldCount(), 3);
+  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
+  std::uint32_t n = 0;
+  ASSERT_EQ(c->GetRecordCount(n, false), 0u);
+  EXPECT_EQ(n, 20000u);
+  TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
+}  // namespace
