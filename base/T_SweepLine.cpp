@@ -1649,6 +1649,16 @@ private:
   bool SortPoints(std::size_t n);
   void FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const;
   bool PassThrough(const TGridPt& v, int r, int s, double yd, bool last);
+  // A hand-over at the point: its edges r (ending) and s (starting), non-horizontal.
+  [[gnu::always_inline]] bool HandOver(int p, int& r, int& s) const {
+    const int e0 = Inc[p][0], e1 = Inc[p][1];
+    if (e0 < 0 || e1 < 0 || E[e0].Horizontal || E[e1].Horizontal || (E[e0].PB == p) == (E[e1].PB == p))
+      return false;
+    r = E[e0].PB == p ? e0 : e1;
+    s = r == e0 ? e1 : e0;
+    return true;
+  }
+  bool PassThroughLine(std::size_t g, std::size_t g1, double yd, bool last);
   void EmitPass(std::size_t q, int r, int s, double yd);
   void CloseEdge(int r, double yd) {
     // The edge's run closes, as the scan-line walk closes it.
@@ -1691,6 +1701,11 @@ private:
   // The current line: its distinct points, and its edges ending, starting and lying on it.
   std::vector<TGridPt> Points;
   std::vector<int> Ending, Starting, Flat, Events;
+  struct THand {
+    int P, R, S;
+    std::size_t Q;
+  };
+  std::vector<THand> Hand;
   double X0 = 0, Y0 = 0;
 };
 
@@ -1751,9 +1766,36 @@ bool TSettledWalk::SortPoints(std::size_t n) {
     std::sort(Order.begin(), Order.end(), less);
     return true;
   }
-  for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
-  // By Y with a radix sort of 11-bit digits, then by X within each line.
+  // By Y with a radix sort of 11-bit digits, then by X within each line. The sort moves keys
+  // that carry the point's number below the Y, so that no pass reads the points themselves.
   const std::uint64_t range = static_cast<std::uint64_t>(hi - lo);
+  if (range < (std::uint64_t(1) << 32) && n < (std::size_t(1) << 32)) {
+    TScratch<std::uint64_t> keysS, tmpS;
+    std::vector<std::uint64_t>& keys = keysS.V;
+    std::vector<std::uint64_t>& tmp = tmpS.V;
+    ReserveLarge(keys, n);
+    ReserveLarge(tmp, n);
+    keys.resize(n);
+    tmp.resize(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = static_cast<std::uint64_t>(Pts[i].Y - lo) << 32 | i;
+    std::uint32_t count[2049];
+    for (int shift = 32; shift < 64 && (range >> (shift - 32)) != 0; shift += 11) {
+      std::fill(std::begin(count), std::end(count), 0u);
+      for (std::uint64_t k : keys) ++count[((k >> shift) & 2047) + 1];
+      for (int d = 0; d < 2048; ++d) count[d + 1] += count[d];
+      for (std::uint64_t k : keys) tmp[count[(k >> shift) & 2047]++] = k;
+      keys.swap(tmp);
+    }
+    for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && (keys[j] >> 32) == (keys[i] >> 32)) ++j;
+      if (j - i > 1) std::sort(Order.begin() + i, Order.begin() + j, less);
+      i = j;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
   TScratch<int> tmpS;
   std::vector<int>& tmp = tmpS.V;
   tmp.resize(n);
@@ -1869,13 +1911,25 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     if (g + 1 == n || Pts[Order[g + 1]].Y != y) {
       // A line of one point where one edge hands over to the next: the most common line.
       const int p = Order[g];
-      const int e0 = Inc[p][0], e1 = Inc[p][1];
-      if (e0 >= 0 && e1 >= 0 && !E[e0].Horizontal && !E[e1].Horizontal &&
-          (E[e0].PB == p) != (E[e1].PB == p)) {
-        const int r = E[e0].PB == p ? e0 : e1, s = r == e0 ? e1 : e0;
+      int r, s;
+      if (HandOver(p, r, s)) {
         // The starting edge's lower end holds the line's Y as the contour does.
         if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
         ++g;
+        continue;
+      }
+    } else {
+      // Several distinct points, each a hand-over: the next most common line.
+      std::size_t g1 = g;
+      bool handOvers = true;
+      for (; g1 < n && Pts[Order[g1]].Y == y; ++g1) {
+        int r, s;
+        if (handOvers && (!HandOver(Order[g1], r, s) || (g1 > g && Pts[Order[g1 - 1]] == Pts[Order[g1]])))
+          handOvers = false;
+      }
+      if (handOvers) {
+        if (!PassThroughLine(g, g1, FromGrid(TGridPt{y, 0}).Y, g1 == n)) return stUnsettled;
+        g = g1;
         continue;
       }
     }
@@ -2126,6 +2180,64 @@ bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool l
     Status[q] = s;
   }
   return Meet(q) && Meet(q + 1);
+}
+
+// A line of several distinct points, each where one edge hands over to the next: the points in
+// their order, each as PassThrough takes a single one. The general steps look at the edges next
+// to a point both before the hand-overs of the line and after them; so does this where the
+// neighbour is another point's edge. The runs close in the order of the edges, as the scan-line
+// walk closes them.
+bool TSettledWalk::PassThroughLine(std::size_t g, std::size_t g1, double yd, bool last) {
+  Hand.clear();
+  for (std::size_t k = g; k < g1; ++k) {
+    const int p = Order[k];
+    THand h{p, 0, 0, 0};
+    HandOver(p, h.R, h.S);
+    std::size_t q = 0;
+    if (Status.size() <= 16) {
+      while (q < Status.size() && Status[q] != h.R) ++q;
+      if (q == Status.size()) return false;
+    } else {
+      q = LowerBound(Pts[p].Y, Pts[p].X);
+      if (q >= Status.size() || Status[q] != h.R) return false;
+    }
+    if (!Hand.empty() && q <= Hand.back().Q) return false;  // the status is out of order
+    h.Q = q;
+    Hand.push_back(h);
+  }
+  const std::size_t m = Hand.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const THand& h = Hand[i];
+    const TGridPt& v = Pts[h.P];
+    if (i > 0 && Hand[i - 1].Q + 1 == h.Q) {
+      if (MeetsBox(E[Hand[i - 1].R], v) || MeetsBox(E[Hand[i - 1].S], v)) return false;
+    } else if (h.Q > 0 && MeetsBox(E[Status[h.Q - 1]], v)) {
+      return false;
+    }
+    if (i + 1 < m && Hand[i + 1].Q == h.Q + 1) {
+      if (MeetsBox(E[Hand[i + 1].R], v) || MeetsBox(E[Hand[i + 1].S], v)) return false;
+    } else if (h.Q + 1 < Status.size() && MeetsBox(E[Status[h.Q + 1]], v)) {
+      return false;
+    }
+  }
+  if (Mode == smArea) {
+    Ending.clear();
+    for (const THand& h : Hand) Ending.push_back(h.R);
+    std::sort(Ending.begin(), Ending.end());
+    for (int r : Ending) CloseEdge(r, yd);
+    for (const THand& h : Hand) {
+      Sign[h.S] = (h.Q & 1) ? 1 : -1;
+      Status[h.Q] = h.S;
+    }
+  } else {
+    for (const THand& h : Hand) {
+      if (!last && CrossPixels.empty()) EmitPass(h.Q, h.R, h.S, yd);
+      Status[h.Q] = h.S;
+    }
+  }
+  for (const THand& h : Hand)
+    if (!Meet(h.Q) || !Meet(h.Q + 1)) return false;
+  return true;
 }
 
 // The outline segments of one line, as TAreaOpHooks emits them: on settled contours no edge
