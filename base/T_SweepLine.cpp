@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <queue>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -1534,6 +1535,7 @@ public:
       best = static_cast<int>(Lines.size());
       Lines.push_back({A});
       Backs.V.push_back(PlaceA);
+      Fronts.V.push_back(PlaceA);
     }
     Lines[best].push_back(B);
     Backs.V[best] = PlaceB;
@@ -1542,9 +1544,200 @@ public:
     Heads.V[PlaceB] = static_cast<int>(Items.V.size()) - 1;
   }
 
+  // The area outlines of the chains: what NormalizeContour makes of each polyline of MergeLines,
+  // the polylines of fewer than three points left out.
+  TLines Outlines() const;
+
 private:
-  TScratch<int> Heads, Items, Nexts, Backs;
+  TScratch<int> Heads, Items, Nexts, Backs, Fronts;
 };
+
+// MergeLines joins the chains in passes, by the coordinates of their ends (R_Polyline). The same
+// passes, partners and joins here find the chains by the places of their ends (equal coordinates
+// are one place) and keep a joined chain as pieces of the chains, so that every point is copied
+// once, at the end.
+TLines TPlaceChains::Outlines() const {
+  const int n = static_cast<int>(Lines.size());
+  // Points Lo .. Hi of a chain, read backwards when Rev.
+  struct TPiece {
+    int Line, Lo, Hi;
+    bool Rev;
+  };
+  auto flip = [](TPiece p) {
+    p.Rev = !p.Rev;
+    return p;
+  };
+  // A joined chain as MergeLines keeps it (TChain), of pieces instead of points.
+  struct TJoined {
+    std::vector<TPiece> Front, Back;
+    bool Rev = false;
+    int FirstPlace = 0, LastPlace = 0;
+    TMapCoordF First, Last;
+    std::size_t Size() const { return Front.size() + Back.size(); }
+    TPiece& Phys(std::size_t i) { return i < Front.size() ? Front[Front.size() - 1 - i] : Back[i - Front.size()]; }
+    void Reverse() {
+      Rev = !Rev;
+      std::swap(FirstPlace, LastPlace);
+      std::swap(First, Last);
+    }
+  };
+  std::vector<TJoined> chains(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TJoined& c = chains[i];
+    c.Back.push_back({i, 0, static_cast<int>(Lines[i].size()) - 1, false});
+    c.FirstPlace = Fronts.V[i];
+    c.LastPlace = Backs.V[i];
+    c.First = Lines[i].front();
+    c.Last = Lines[i].back();
+  }
+  auto at = [&](TJoined& c, std::size_t i) { return c.Rev ? flip(c.Phys(c.Size() - 1 - i)) : c.Phys(i); };
+  auto pushBack = [](TJoined& c, const TPiece& p) {
+    if (c.Rev) {
+      c.Front.push_back({p.Line, p.Lo, p.Hi, !p.Rev});
+    } else {
+      c.Back.push_back(p);
+    }
+  };
+  auto pushFront = [](TJoined& c, const TPiece& p) {
+    if (c.Rev) {
+      c.Back.push_back({p.Line, p.Lo, p.Hi, !p.Rev});
+    } else {
+      c.Front.push_back(p);
+    }
+  };
+  // Takes away the chain's first point (the point it shares with the chain it joins).
+  auto dropFirst = [](TJoined& c) {
+    const bool atStart = !c.Rev;
+    TPiece& p = c.Phys(atStart ? 0 : c.Size() - 1);
+    if (p.Rev != c.Rev) {
+      --p.Hi;
+    } else {
+      ++p.Lo;
+    }
+    if (p.Lo <= p.Hi) return;
+    if (atStart) {
+      if (!c.Front.empty()) {
+        c.Front.pop_back();
+      } else {
+        c.Back.erase(c.Back.begin());
+      }
+    } else if (!c.Back.empty()) {
+      c.Back.pop_back();
+    } else {
+      c.Front.erase(c.Front.begin());
+    }
+  };
+  // The ends added under each place; entries stay when chains join, as in MergeLines.
+  std::vector<int> head(Heads.V.size(), -1), item, next;
+  auto addEnd = [&](int place, int id) {
+    item.push_back(id);
+    next.push_back(head[place]);
+    head[place] = static_cast<int>(item.size()) - 1;
+  };
+  for (int i = 0; i < n; ++i) {
+    addEnd(chains[i].FirstPlace, i);
+    addEnd(chains[i].LastPlace, i);
+  }
+  std::vector<bool> alive(n, true);
+  auto partner = [&](int j) {
+    int best = -1;
+    const TMapCoordF fj = chains[j].First, lj = chains[j].Last;
+    auto visit = [&](int k) {
+      if (k <= j || k <= best || !alive[k]) return;
+      const TMapCoordF fk = chains[k].First, lk = chains[k].Last;
+      if (fj == fk || fj == lk || lj == fk || lj == lk) best = k;
+    };
+    for (int e = head[chains[j].FirstPlace]; e >= 0; e = next[e]) visit(item[e]);
+    for (int e = head[chains[j].LastPlace]; e >= 0; e = next[e]) visit(item[e]);
+    return best;
+  };
+  std::priority_queue<int> pass, nextPass;
+  std::vector<char> inPass(n, 1), inNext(n, 0);
+  for (int i = 0; i < n; ++i) pass.push(i);
+  auto mark = [&](int k, int current) {
+    if (k < current) {
+      if (!inPass[k]) {
+        inPass[k] = 1;
+        pass.push(k);
+      }
+    } else if (!inNext[k]) {
+      inNext[k] = 1;
+      nextPass.push(k);
+    }
+  };
+  while (!pass.empty()) {
+    while (!pass.empty()) {
+      const int j = pass.top();
+      pass.pop();
+      inPass[j] = 0;
+      if (!alive[j]) continue;
+      const int k = partner(j);
+      if (k < 0) continue;
+      TJoined& cj = chains[j];
+      TJoined& ck = chains[k];
+      const TMapCoordF fj = cj.First, lj = cj.Last, fk = ck.First, lk = ck.Last;
+      if (fj == fk) {
+        cj.Reverse();
+      } else if (fj == lk) {
+        cj.Reverse();
+        ck.Reverse();
+      } else if (lj == fk) {
+      } else {
+        ck.Reverse();
+      }
+      // cj followed by ck without its first point; the longer one keeps its storage.
+      dropFirst(ck);
+      if (cj.Size() >= ck.Size()) {
+        for (std::size_t i = 0; i < ck.Size(); ++i) pushBack(cj, at(ck, i));
+        cj.LastPlace = ck.LastPlace;
+        cj.Last = ck.Last;
+      } else {
+        for (std::size_t i = cj.Size(); i-- > 0;) pushFront(ck, at(cj, i));
+        ck.FirstPlace = cj.FirstPlace;
+        ck.First = cj.First;
+        std::swap(cj, ck);
+      }
+      alive[k] = false;
+      ck = TJoined();
+      mark(j, j);
+      const int endPlaces[2] = {cj.FirstPlace, cj.LastPlace};
+      const TMapCoordF endPoints[2] = {cj.First, cj.Last};
+      for (int side = 0; side < 2; ++side) {
+        const int place = endPlaces[side];
+        const TMapCoordF p = endPoints[side];
+        addEnd(place, j);
+        for (int e = head[place]; e >= 0; e = next[e]) {
+          const int m = item[e];
+          if (m == j || !alive[m]) continue;
+          if (chains[m].First == p || chains[m].Last == p) mark(m, j);
+        }
+      }
+    }
+    std::swap(pass, nextPass);
+    std::swap(inPass, inNext);
+  }
+  TLines r;
+  for (int i = 0; i < n; ++i) {
+    if (!alive[i]) continue;
+    TJoined& c = chains[i];
+    TDynCoordFArray out;
+    for (std::size_t k = 0; k < c.Size(); ++k) {
+      const TPiece p = at(c, k);
+      const auto& line = Lines[p.Line];
+      auto put = [&](const TMapCoordF& q) {
+        if (out.empty() || !(out.back() == q)) out.push_back(q);
+      };
+      if (p.Rev) {
+        for (int v = p.Hi; v >= p.Lo; --v) put(line[v]);
+      } else {
+        for (int v = p.Lo; v <= p.Hi; ++v) put(line[v]);
+      }
+    }
+    if (out.size() >= 2 && out.back() == out.front()) out.pop_back();
+    if (out.size() >= 3) r.push_back(std::move(out));
+  }
+  return r;
+}
 
 class TSettledWalk {
 public:
@@ -1566,7 +1759,6 @@ private:
     double AY, AX;  // the lower end as the contour holds it
     double T;       // as the sweep computes it
     std::int32_t Elm, PA, PB, K;  // contour, ends (point ids), the contour's point it follows
-    std::int32_t LA, LB;          // the places of the ends (see Places)
     bool Horizontal;
     bool FromA;  // the contour runs from A to B
     std::uint8_t Cls;
@@ -1624,6 +1816,8 @@ private:
     if (std::max(e.A.X, e.B.X) < std::min(f.A.X, f.B.X) ||
         std::max(f.A.X, f.B.X) < std::min(e.A.X, e.B.X) || e.B.Y < f.A.Y || f.B.Y < e.A.Y)
       return false;
+    // Edges with a common end meet inside both only when they overlap, which is no crossing.
+    if (e.A == f.A || e.A == f.B || e.B == f.A || e.B == f.B) return false;
     const TWide o1 = Orient(e.A, e.B, f.A), o2 = Orient(e.A, e.B, f.B);
     if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
     const TWide o3 = Orient(f.A, f.B, e.A), o4 = Orient(f.A, f.B, e.B);
@@ -1635,6 +1829,43 @@ private:
            Schedule(Status[i - 1], Status[i]);
   }
   bool Schedule(int e, int f);
+  void StatusSet(std::size_t q, int e) {
+    Status[q] = e;
+    StatusCls[q] = E[e].Cls;
+    PosOf[e] = static_cast<int>(q);
+  }
+  void StatusErase(std::size_t q) {
+    Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
+    StatusCls.erase(StatusCls.begin() + static_cast<std::ptrdiff_t>(q));
+  }
+  void StatusInsert(std::size_t q, int e) {
+    Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), e);
+    StatusCls.insert(StatusCls.begin() + static_cast<std::ptrdiff_t>(q), E[e].Cls);
+    PosOf[e] = static_cast<int>(q);
+  }
+  // The place of an edge in the status, Status.size() when it is not there. The place it was
+  // given last holds unless edges have entered or left before it since; otherwise a search from
+  // the first edge not left of (y, X), its point on the line.
+  std::size_t Slot(int e, std::int64_t y, std::int64_t X) const {
+    const std::size_t h = static_cast<std::size_t>(PosOf[e]);
+    if (h < Status.size() && Status[h] == e) return h;
+    std::size_t q = Status.size() <= 16 ? 0 : LowerBound(y, X);
+    while (q < Status.size() && Status[q] != e) ++q;
+    return q;
+  }
+  std::size_t Slot(int e) const {
+    const std::size_t h = static_cast<std::size_t>(PosOf[e]);
+    if (h < Status.size() && Status[h] == e) return h;
+    std::size_t q = 0;
+    while (q < Status.size() && Status[q] != e) ++q;
+    return q;
+  }
+  // The class-1 edges among the first q of the status.
+  int Class1Before(std::size_t from, std::size_t q) const {
+    int c1 = 0;
+    for (std::size_t k = from; k < q; ++k) c1 += StatusCls[k];
+    return c1;
+  }
   bool ApplySwaps(std::size_t line);
   // The scan line order of the sweep at yd (X, slope, contour descending, index).
   bool SweepLess(int a, int b, double yd) const {
@@ -1688,13 +1919,21 @@ private:
   TScratch<int> PlaceOfS;  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
   TScratch<TGridPt> PtsS;
-  TScratch<int> OrderS, StatusS;
+  TScratch<int> OrderS, StatusS, PosOfS;
+  TScratch<std::int64_t> OrderYS;
+  TScratch<std::uint8_t> StatusClsS;
   TScratch<std::array<int, 2>> IncS;
   TScratch<TEdge> ES;
   TScratch<std::int8_t> SignS;
   std::vector<TGridPt>& Pts = PtsS.V;
   std::vector<int>& Order = OrderS.V;
+  std::vector<std::int64_t>& OrderY = OrderYS.V;  // the Y of each point in Order
+  bool SortedY = false;                            // SortPoints has filled OrderY
+  // The edges crossing the current line in their order, their classes, and each one's place in
+  // the order (valid for the edges in it).
   std::vector<int>& Status = StatusS.V;
+  std::vector<std::uint8_t>& StatusCls = StatusClsS.V;
+  std::vector<int>& PosOf = PosOfS.V;
   std::vector<std::array<int, 2>>& Inc = IncS.V;
   std::vector<TEdge>& E = ES.V;
   std::vector<std::int8_t>& Sign = SignS.V;
@@ -1712,6 +1951,7 @@ private:
 bool TSettledWalk::SortPoints(std::size_t n) {
   auto less = [&](int a, int b) { return Pts[a] < Pts[b]; };
   Order.resize(n);
+  SortedY = false;
   if (n == 0) return true;
   std::int64_t lo = Pts[0].Y, hi = Pts[0].Y, xlo = Pts[0].X, xhi = Pts[0].X;
   for (const TGridPt& p : Pts) {
@@ -1786,13 +2026,18 @@ bool TSettledWalk::SortPoints(std::size_t n) {
       for (std::uint64_t k : keys) tmp[count[(k >> shift) & 2047]++] = k;
       keys.swap(tmp);
     }
-    for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+    OrderY.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      Order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+      OrderY[i] = static_cast<std::int64_t>(keys[i] >> 32) + lo;
+    }
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
-      while (j < n && (keys[j] >> 32) == (keys[i] >> 32)) ++j;
+      while (j < n && OrderY[j] == OrderY[i]) ++j;
       if (j - i > 1) std::sort(Order.begin() + i, Order.begin() + j, less);
       i = j;
     }
+    SortedY = true;
     return true;
   }
   for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
@@ -1839,6 +2084,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   ReserveLarge(Inc, n);
   ReserveLarge(E, n);  // a closed contour has as many edges as points at most
   ReserveLarge(Order, n);
+  ReserveLarge(OrderY, n);
   ReserveLarge(PlaceOf, n);
   Pts.resize(n);
   Inc.assign(n, {-1, -1});
@@ -1885,30 +2131,34 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   }
   Sign.assign(E.size(), 0);
   SortPoints(n);
+  OrderY.resize(n);
+  if (!SortedY)
+    for (std::size_t k = 0; k < n; ++k) OrderY[k] = Pts[Order[k]].Y;
   LinesY.clear();
-  PlaceOf.resize(n);
+  const bool placed = Mode == smAreaOp;
+  if (placed) PlaceOf.resize(n);
   int places = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const int p = Order[k];
-    if (LinesY.empty() || LinesY.back() != Pts[p].Y) LinesY.push_back(Pts[p].Y);
-    if (k > 0 && Pts[Order[k - 1]] != Pts[p]) ++places;
-    PlaceOf[p] = places;
-  }
-  if (Mode == smAreaOp) {
-    for (TEdge& e : E) {
-      e.LA = PlaceOf[e.PA];
-      e.LB = PlaceOf[e.PB];
+    const std::int64_t y = OrderY[k];
+    if (k == 0 || y != OrderY[k - 1]) {
+      LinesY.push_back(y);
+      if (k > 0) ++places;
+    } else if (Pts[Order[k - 1]] != Pts[Order[k]]) {
+      ++places;
     }
-    Out.emplace(static_cast<std::size_t>(places) + 1);
+    if (placed) PlaceOf[Order[k]] = places;
   }
+  if (placed) Out.emplace(static_cast<std::size_t>(places) + 1);
   Status.clear();
+  StatusCls.clear();
+  PosOf.resize(E.size());
   Swaps.clear();
   CrossPixels.clear();
   std::size_t line = 0;
   for (std::size_t g = 0; g < n; ++line) {
-    const std::int64_t y = Pts[Order[g]].Y;
+    const std::int64_t y = OrderY[g];
     if (!Swaps.empty() && !ApplySwaps(line)) return stUnsettled;
-    if (g + 1 == n || Pts[Order[g + 1]].Y != y) {
+    if (g + 1 == n || OrderY[g + 1] != y) {
       // A line of one point where one edge hands over to the next: the most common line.
       const int p = Order[g];
       int r, s;
@@ -1922,7 +2172,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       // Several distinct points, each a hand-over: the next most common line.
       std::size_t g1 = g;
       bool handOvers = true;
-      for (; g1 < n && Pts[Order[g1]].Y == y; ++g1) {
+      for (; g1 < n && OrderY[g1] == y; ++g1) {
         int r, s;
         if (handOvers && (!HandOver(Order[g1], r, s) || (g1 > g && Pts[Order[g1 - 1]] == Pts[Order[g1]])))
           handOvers = false;
@@ -1938,7 +2188,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     Ending.clear();
     Starting.clear();
     Flat.clear();
-    for (; g1 < n && Pts[Order[g1]].Y == y; ++g1) {
+    for (; g1 < n && OrderY[g1] == y; ++g1) {
       const int p = Order[g1];
       if (Points.empty() || Points.back() != Pts[p]) Points.push_back(Pts[p]);
       for (int e : Inc[p]) {
@@ -1971,7 +2221,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       std::size_t q = LowerBound(y, E[r].B.X);
       while (q < Status.size() && Status[q] != r) ++q;
       if (q == Status.size()) return stUnsettled;  // not where it belongs
-      Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
+      StatusErase(q);
       if (!Meet(q)) return stUnsettled;
     }
     // Edges on the line: no point inside them, no edge crossing them.
@@ -1997,15 +2247,13 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
         if ((l < r) != (f.T < e.T) || (l == r) != (f.T == e.T)) return stUnsettled;
         if (l > r || (l == r && (f.Elm < e.Elm || (f.Elm == e.Elm && o > s)))) break;
       }
-      Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), s);
+      StatusInsert(q, s);
       if (!Meet(q) || !Meet(q + 1)) return stUnsettled;
     }
     if (!CheckPoints(y, false)) return stUnsettled;
     if (Mode == smArea)
       for (int s : Starting) {
-        std::size_t q = LowerBound(y, E[s].A.X);
-        while (Status[q] != s) ++q;
-        Sign[s] = (q & 1) ? 1 : -1;
+        Sign[s] = (Slot(s, y, E[s].A.X) & 1) ? 1 : -1;
       }
     g = g1;
   }
@@ -2045,11 +2293,12 @@ bool TSettledWalk::Schedule(int e, int f) {
 bool TSettledWalk::ApplySwaps(std::size_t line) {
   for (std::size_t k = 0; k < Swaps.size(); ++k) {
     if (Swaps[k].Line != line) continue;
-    std::size_t q = 0;
-    while (q < Status.size() && Status[q] != Swaps[k].Left) ++q;
+    const std::size_t q = Slot(Swaps[k].Left);
     // Something came between the two since they met: the full walk sorts it out.
     if (q + 1 >= Status.size() || Status[q + 1] != Swaps[k].Right) return false;
-    std::swap(Status[q], Status[q + 1]);
+    const int left = Status[q], right = Status[q + 1];
+    StatusSet(q, right);
+    StatusSet(q + 1, left);
     if (!Meet(q) || !Meet(q + 2)) return false;
   }
   return true;
@@ -2127,7 +2376,7 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   int prevPlace = -1;
   if (q > 0) {
     int c1 = 0;
-    for (std::size_t k = 0; k < q; ++k) c1 += E[Status[k]].Cls;
+    c1 = Class1Before(0, q);
     if ((static_cast<int>(q) - c1) & 1) above[0] = below[0] = true;
     if (c1 & 1) above[1] = below[1] = true;
     previous = Membership(Op, above[0], above[1]);
@@ -2138,7 +2387,7 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   for (const int id : {first, first == r ? s : r}) {
     const TEdge& ev = E[id];
     const double x = XAt(ev, yd);
-    const int place = id == s ? ev.LA : ev.LB;  // both the one point's place
+    const int place = id == s ? PlaceOf[ev.PA] : PlaceOf[ev.PB];  // both the one point's place
     if (!hasPrev || x > prevX) {
       if (hasPrev && prevPlace >= 0 &&
           Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
@@ -2149,7 +2398,7 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
     }
     if (id == s) {
       above[ev.Cls] = !above[ev.Cls];
-      if (Membership(Op, above[0], above[1]) != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
+      if (Membership(Op, above[0], above[1]) != previous) Out->Add(PlaceOf[ev.PA], FromGrid(ev.A), PlaceOf[ev.PB], FromGrid(ev.B));
     } else {
       below[ev.Cls] = !below[ev.Cls];
     }
@@ -2158,26 +2407,19 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
 }
 
 bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool last) {
-  const std::int64_t y = v.Y;
   // The ending edge's place. The status is in order, so a neighbour through the point itself
   // would meet the point's box below.
-  std::size_t q = 0;
-  if (Status.size() <= 16) {
-    while (q < Status.size() && Status[q] != r) ++q;
-    if (q == Status.size()) return false;
-  } else {
-    q = LowerBound(y, v.X);
-    if (q >= Status.size() || Status[q] != r) return false;
-  }
+  const std::size_t q = Slot(r, v.Y, v.X);
+  if (q == Status.size()) return false;
   if (q > 0 && MeetsBox(E[Status[q - 1]], v)) return false;
   if (q + 1 < Status.size() && MeetsBox(E[Status[q + 1]], v)) return false;
   if (Mode == smArea) {
     CloseEdge(r, yd);
     Sign[s] = (q & 1) ? 1 : -1;
-    Status[q] = s;
+    StatusSet(q, s);
   } else {
     if (!last && CrossPixels.empty()) EmitPass(q, r, s, yd);
-    Status[q] = s;
+    StatusSet(q, s);
   }
   return Meet(q) && Meet(q + 1);
 }
@@ -2193,14 +2435,8 @@ bool TSettledWalk::PassThroughLine(std::size_t g, std::size_t g1, double yd, boo
     const int p = Order[k];
     THand h{p, 0, 0, 0};
     HandOver(p, h.R, h.S);
-    std::size_t q = 0;
-    if (Status.size() <= 16) {
-      while (q < Status.size() && Status[q] != h.R) ++q;
-      if (q == Status.size()) return false;
-    } else {
-      q = LowerBound(Pts[p].Y, Pts[p].X);
-      if (q >= Status.size() || Status[q] != h.R) return false;
-    }
+    const std::size_t q = Slot(h.R, Pts[p].Y, Pts[p].X);
+    if (q == Status.size()) return false;
     if (!Hand.empty() && q <= Hand.back().Q) return false;  // the status is out of order
     h.Q = q;
     Hand.push_back(h);
@@ -2227,12 +2463,12 @@ bool TSettledWalk::PassThroughLine(std::size_t g, std::size_t g1, double yd, boo
     for (int r : Ending) CloseEdge(r, yd);
     for (const THand& h : Hand) {
       Sign[h.S] = (h.Q & 1) ? 1 : -1;
-      Status[h.Q] = h.S;
+      StatusSet(h.Q, h.S);
     }
   } else {
     for (const THand& h : Hand) {
       if (!last && CrossPixels.empty()) EmitPass(h.Q, h.R, h.S, yd);
-      Status[h.Q] = h.S;
+      StatusSet(h.Q, h.S);
     }
   }
   for (const THand& h : Hand)
@@ -2260,7 +2496,18 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     if (k < Events.size()) {
       const TEdge& ev = E[Events[k]];
       const std::int64_t x = ev.Horizontal || ev.A.Y == y ? ev.A.X : ev.B.X;
-      for (; j < Status.size() && XCmp(E[Status[j]], y, x) < 0; ++j) c1 += E[Status[j]].Cls;
+      // The status is in order: the edges left of the event by a search from j.
+      std::size_t lo = j, hi = Status.size();
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (XCmp(E[Status[mid]], y, x) < 0) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      c1 += Class1Before(j, lo);
+      j = lo;
     } else {
       // The edges after the last event emit nothing; only a state that differs above and below
       // them would need a closer look.
@@ -2289,7 +2536,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     const TEdge& ev = E[id];
     const double x = XAt(ev, yd);
     const bool starts = ev.Horizontal || ev.A.Y == y;
-    const int place = starts ? ev.LA : ev.LB;
+    const int place = starts ? PlaceOf[ev.PA] : PlaceOf[ev.PB];
     if (!hasPrev || x > prevX) {
       if (hasPrev && rAbove() != rBelow()) {
         if (prevPlace < 0) return false;  // a piece from an edge passing the line: a crossing
@@ -2301,7 +2548,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     }
     if (!ev.Horizontal && ev.B.Y > y) above[ev.Cls] = !above[ev.Cls];
     if (!ev.Horizontal && ev.A.Y < y) below[ev.Cls] = !below[ev.Cls];
-    if (starts && rAbove() != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
+    if (starts && rAbove() != previous) Out->Add(PlaceOf[ev.PA], FromGrid(ev.A), PlaceOf[ev.PB], FromGrid(ev.B));
     previous = rAbove();
   }
   return true;
@@ -2878,7 +3125,7 @@ TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator
   }, [&] {
     TSettledWalk settled(TSettledWalk::smAreaOp, IntersectOperator, ElementIndex);
     const TSettled r = settled.Run(FContour, FClosed);
-    if (r == stAnswered) result = AreaOutlines(settled.Out->Lines);
+    if (r == stAnswered) result = settled.Out->Outlines();
     if (r == stRounded) {
       settled.Round(FContour);
       ++FVersion;
