@@ -1901,7 +1901,8 @@ private:
     Area.Add(Sign[r] * xm * H);
   }
   // The points of the line: its edges' ends at their place among the edges crossing it.
-  bool CheckPoints(std::int64_t y, bool below) const;
+  // At, when given, is the first place not left of the line's only point.
+  bool CheckPoints(std::int64_t y, bool below, const std::size_t* At = nullptr) const;
   bool Emit(std::int64_t y, double yd);
 
   TMode Mode;
@@ -2061,9 +2062,9 @@ bool TSettledWalk::SortPoints(std::size_t n) {
   return true;
 }
 
-bool TSettledWalk::CheckPoints(std::int64_t y, bool below) const {
+bool TSettledWalk::CheckPoints(std::int64_t y, bool below, const std::size_t* At) const {
   for (const TGridPt& v : Points) {
-    const std::size_t pos = LowerBound(y, v.X);
+    const std::size_t pos = At ? *At : LowerBound(y, v.X);
     std::size_t q = pos;
     // Edges through the point must be its own: ending there below the line, starting above.
     for (; q < Status.size() && XCmp(E[Status[q]], y, v.X) == 0; ++q)
@@ -2211,14 +2212,19 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       g = g1;
       continue;
     }
-    if (!CheckPoints(y, true)) return stUnsettled;
+    // On a line of one point every search for it finds the same place, the first edge not left
+    // of it: the status stays in order, and what leaves and enters goes there.
+    const bool onePoint = Points.size() == 1 && Flat.empty();
+    const std::size_t at = onePoint ? LowerBound(y, Points[0].X) : 0;
+    auto lowerBound = [&](std::int64_t X) { return onePoint ? at : LowerBound(y, X); };
+    if (!CheckPoints(y, true, onePoint ? &at : nullptr)) return stUnsettled;
     if (Mode == smArea && !Ending.empty()) {
       // The runs close in the order of the edges, as the scan-line walk closes them.
       std::sort(Ending.begin(), Ending.end());
       for (int r : Ending) CloseEdge(r, yd);
     }
     for (int r : Ending) {
-      std::size_t q = LowerBound(y, E[r].B.X);
+      std::size_t q = lowerBound(E[r].B.X);
       while (q < Status.size() && Status[q] != r) ++q;
       if (q == Status.size()) return stUnsettled;  // not where it belongs
       StatusErase(q);
@@ -2236,7 +2242,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     if (Mode == smAreaOp && !last && CrossPixels.empty() && !Emit(y, yd)) return stUnsettled;
     for (int s : Starting) {
       const TEdge& e = E[s];
-      std::size_t q = LowerBound(y, e.A.X);
+      std::size_t q = lowerBound(e.A.X);
       // Among the edges starting at the same point, by slope, then as the sweep orders them.
       for (; q < Status.size() && XCmp(E[Status[q]], y, e.A.X) == 0; ++q) {
         const int o = Status[q];
@@ -2250,10 +2256,12 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       StatusInsert(q, s);
       if (!Meet(q) || !Meet(q + 1)) return stUnsettled;
     }
-    if (!CheckPoints(y, false)) return stUnsettled;
+    if (!CheckPoints(y, false, onePoint ? &at : nullptr)) return stUnsettled;
     if (Mode == smArea)
       for (int s : Starting) {
-        Sign[s] = (Slot(s, y, E[s].A.X) & 1) ? 1 : -1;
+        std::size_t q = lowerBound(E[s].A.X);
+        while (Status[q] != s) ++q;
+        Sign[s] = (q & 1) ? 1 : -1;
       }
     g = g1;
   }
