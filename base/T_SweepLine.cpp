@@ -1627,9 +1627,16 @@ TLines TPlaceChains::Outlines() const {
       c.Front.erase(c.Front.begin());
     }
   };
-  // The ends added under each place; entries stay when chains join, as in MergeLines.
+  // The ends added under each place; entries stay when chains join, as in MergeLines. A chain
+  // is not added again under the places it was added under last (one end of a chain that grows
+  // at the other stays): the searches find each chain once however often it is listed.
   std::vector<int> head(Heads.V.size(), -1), item, next;
+  std::vector<std::array<int, 2>> listed(static_cast<std::size_t>(n), {-1, -1});
   auto addEnd = [&](int place, int id) {
+    auto& l = listed[id];
+    if (l[0] == place || l[1] == place) return;
+    l[1] = l[0];
+    l[0] = place;
     item.push_back(id);
     next.push_back(head[place]);
     head[place] = static_cast<int>(item.size()) - 1;
@@ -1638,7 +1645,7 @@ TLines TPlaceChains::Outlines() const {
     addEnd(chains[i].FirstPlace, i);
     addEnd(chains[i].LastPlace, i);
   }
-  std::vector<bool> alive(n, true);
+  std::vector<char> alive(n, 1);
   auto partner = [&](int j) {
     int best = -1;
     const TMapCoordF fj = chains[j].First, lj = chains[j].Last;
@@ -1697,7 +1704,7 @@ TLines TPlaceChains::Outlines() const {
         ck.First = cj.First;
         std::swap(cj, ck);
       }
-      alive[k] = false;
+      alive[k] = 0;
       ck = TJoined();
       mark(j, j);
       const int endPlaces[2] = {cj.FirstPlace, cj.LastPlace};
@@ -1721,6 +1728,9 @@ TLines TPlaceChains::Outlines() const {
     if (!alive[i]) continue;
     TJoined& c = chains[i];
     TDynCoordFArray out;
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < c.Size(); ++k) size += static_cast<std::size_t>(c.Phys(k).Hi - c.Phys(k).Lo + 1);
+    out.reserve(size);
     for (std::size_t k = 0; k < c.Size(); ++k) {
       const TPiece p = at(c, k);
       const auto& line = Lines[p.Line];
