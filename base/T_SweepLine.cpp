@@ -2028,13 +2028,21 @@ bool TSettledWalk::SortPoints(std::size_t n) {
     ReserveLarge(tmp, n);
     keys.resize(n);
     tmp.resize(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = static_cast<std::uint64_t>(Pts[i].Y - lo) << 32 | i;
-    std::uint32_t count[2049];
-    for (int shift = 32; shift < 64 && (range >> (shift - 32)) != 0; shift += 11) {
-      std::fill(std::begin(count), std::end(count), 0u);
-      for (std::uint64_t k : keys) ++count[((k >> shift) & 2047) + 1];
-      for (int d = 0; d < 2048; ++d) count[d + 1] += count[d];
-      for (std::uint64_t k : keys) tmp[count[(k >> shift) & 2047]++] = k;
+    // The counts of every digit in one pass.
+    const int digits = range >> 22 ? 3 : range >> 11 ? 2 : 1;
+    std::uint32_t count[3][2049] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t y = static_cast<std::uint64_t>(Pts[i].Y - lo);
+      keys[i] = y << 32 | i;
+      ++count[0][(y & 2047) + 1];
+      ++count[1][((y >> 11) & 2047) + 1];
+      ++count[2][((y >> 22) & 2047) + 1];
+    }
+    for (int d = 0; d < digits; ++d) {
+      std::uint32_t* c = count[d];
+      for (int k = 0; k < 2048; ++k) c[k + 1] += c[k];
+      const int shift = 32 + 11 * d;
+      for (std::uint64_t k : keys) tmp[c[(k >> shift) & 2047]++] = k;
       keys.swap(tmp);
     }
     OrderY.resize(n);
@@ -2045,7 +2053,12 @@ bool TSettledWalk::SortPoints(std::size_t n) {
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
       while (j < n && OrderY[j] == OrderY[i]) ++j;
-      if (j - i > 1) std::sort(Order.begin() + i, Order.begin() + j, less);
+      if (j - i == 2) {
+        // What the sort does with two.
+        if (less(Order[i + 1], Order[i])) std::swap(Order[i], Order[i + 1]);
+      } else if (j - i > 2) {
+        std::sort(Order.begin() + i, Order.begin() + j, less);
+      }
       i = j;
     }
     SortedY = true;
@@ -2329,8 +2342,11 @@ void TSettledWalk::FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const {
   std::sort(pixels.begin(), pixels.end());
   pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
   // Edge by edge against the pixels within its extent in Y (the crossings are few).
+  if (pixels.empty()) return;
+  const std::int64_t lowest = pixels.front().Y, highest = pixels.back().Y;
   for (std::size_t id = 0; id < E.size(); ++id) {
     const TEdge& e = E[id];
+    if (e.B.Y < lowest || e.A.Y > highest) continue;
     auto it = std::lower_bound(pixels.begin(), pixels.end(), TGridPt{e.A.Y, INT64_MIN});
     const std::int64_t x0 = std::min(e.A.X, e.B.X), x1 = std::max(e.A.X, e.B.X);
     for (; it != pixels.end() && it->Y <= e.B.Y; ++it)
