@@ -62,7 +62,7 @@ public:
   ~TScratch() {
     if (V.capacity() * sizeof(T) > ScratchKeep) return;
     auto& pool = ScratchPool<T>();
-    if (pool.size() >= 8) return;
+    if (pool.size() >= 16) return;
     V.clear();
     pool.push_back(std::move(V));
   }
@@ -1521,8 +1521,6 @@ enum TSettled : std::uint8_t { stAnswered, stUnsettled, stNotApplicable, stRound
 // a chain ending at a place is found by the place's number (places equal as TMapCoordF are one).
 class TPlaceChains {
 public:
-  TLines Lines;
-
   explicit TPlaceChains(std::size_t places) { Heads.V.assign(places, -1); }
 
   void Add(int PlaceA, const TMapCoordF& A, int PlaceB, const TMapCoordF& B) {
@@ -1532,12 +1530,18 @@ public:
       if ((best < 0 || id < best) && Backs.V[id] == PlaceA) best = id;
     }
     if (best < 0) {
-      best = static_cast<int>(Lines.size());
-      Lines.push_back({A});
+      best = static_cast<int>(Backs.V.size());
       Backs.V.push_back(PlaceA);
       Fronts.V.push_back(PlaceA);
+      const int a = NewPoint(A);
+      Head.V.push_back(a);
+      Tail.V.push_back(a);
+      Count.V.push_back(1);
     }
-    Lines[best].push_back(B);
+    const int b = NewPoint(B);
+    NextPt.V[Tail.V[best]] = b;
+    Tail.V[best] = b;
+    ++Count.V[best];
     Backs.V[best] = PlaceB;
     Items.V.push_back(best);
     Nexts.V.push_back(Heads.V[PlaceB]);
@@ -1549,7 +1553,16 @@ public:
   TLines Outlines() const;
 
 private:
+  int NewPoint(const TMapCoordF& P) {
+    Pool.V.push_back(P);
+    NextPt.V.push_back(-1);
+    return static_cast<int>(Pool.V.size()) - 1;
+  }
+
   TScratch<int> Heads, Items, Nexts, Backs, Fronts;
+  // The chains' points in one pool, each chain a list from Head to Tail of Count points.
+  TScratch<TMapCoordF> Pool;
+  TScratch<int> NextPt, Head, Tail, Count;
 };
 
 // MergeLines joins the chains in passes, by the coordinates of their ends (R_Polyline). The same
@@ -1557,7 +1570,22 @@ private:
 // are one place) and keep a joined chain as pieces of the chains, so that every point is copied
 // once, at the end.
 TLines TPlaceChains::Outlines() const {
-  const int n = static_cast<int>(Lines.size());
+  const int n = static_cast<int>(Backs.V.size());
+  // Each chain's points one after another.
+  TScratch<TMapCoordF> flatS;
+  TScratch<int> offS;
+  std::vector<TMapCoordF>& flat = flatS.V;
+  std::vector<int>& off = offS.V;
+  flat.resize(Pool.V.size());
+  off.resize(static_cast<std::size_t>(n) + 1);
+  {
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+      off[i] = at;
+      for (int k = Head.V[i]; k >= 0; k = NextPt.V[k]) flat[at++] = Pool.V[k];
+    }
+    off[n] = at;
+  }
   // Points Lo .. Hi of a chain, read backwards when Rev.
   struct TPiece {
     int Line, Lo, Hi;
@@ -1584,11 +1612,11 @@ TLines TPlaceChains::Outlines() const {
   std::vector<TJoined> chains(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     TJoined& c = chains[i];
-    c.Back.push_back({i, 0, static_cast<int>(Lines[i].size()) - 1, false});
+    c.Back.push_back({i, off[i], off[i + 1] - 1, false});
     c.FirstPlace = Fronts.V[i];
     c.LastPlace = Backs.V[i];
-    c.First = Lines[i].front();
-    c.Last = Lines[i].back();
+    c.First = flat[off[i]];
+    c.Last = flat[off[i + 1] - 1];
   }
   auto at = [&](TJoined& c, std::size_t i) { return c.Rev ? flip(c.Phys(c.Size() - 1 - i)) : c.Phys(i); };
   auto pushBack = [](TJoined& c, const TPiece& p) {
@@ -1733,7 +1761,7 @@ TLines TPlaceChains::Outlines() const {
     out.reserve(size);
     for (std::size_t k = 0; k < c.Size(); ++k) {
       const TPiece p = at(c, k);
-      const auto& line = Lines[p.Line];
+      const auto& line = flat;
       auto put = [&](const TMapCoordF& q) {
         if (out.empty() || !(out.back() == q)) out.push_back(q);
       };
