@@ -2432,39 +2432,25 @@ void TSettledWalk::Round(TLines& C) const {
 void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   // Emit on a line with one point where r ends and s starts (r still at q): the edges before
   // the point in one block, the two events, and nothing after them (r and s belong to one
-  // contour, so the states above and below agree again).
-  bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
-  double prevX = 0;
-  int prevPlace = -1;
-  if (q > 0) {
-    int c1 = 0;
-    c1 = Class1Before(0, q);
-    if ((static_cast<int>(q) - c1) & 1) above[0] = below[0] = true;
-    if (c1 & 1) above[1] = below[1] = true;
-    previous = Membership(Op, above[0], above[1]);
-    prevX = XAt(E[Status[q - 1]], yd);
-    hasPrev = true;
-  }
-  const int first = SweepLess(r, s, yd) ? r : s;
-  for (const int id : {first, first == r ? s : r}) {
-    const TEdge& ev = E[id];
-    const double x = XAt(ev, yd);
-    const int place = id == s ? PlaceOf[ev.PA] : PlaceOf[ev.PB];  // both the one point's place
-    if (!hasPrev || x > prevX) {
-      if (hasPrev && prevPlace >= 0 &&
-          Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
-        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
-      prevX = x;
-      prevPlace = place;
-      hasPrev = true;
-    }
-    if (id == s) {
-      above[ev.Cls] = !above[ev.Cls];
-      if (Membership(Op, above[0], above[1]) != previous) Out->Add(PlaceOf[ev.PA], FromGrid(ev.A), PlaceOf[ev.PB], FromGrid(ev.B));
-    } else {
-      below[ev.Cls] = !below[ev.Cls];
-    }
-    previous = Membership(Op, above[0], above[1]);
+  // contour, so the states above and below agree again). The block leaves the states above
+  // and below alike, so nothing is drawn unless the contour's side of the point changes the
+  // result: then the edge s, and the piece of the line between the two events where they lie
+  // apart, in the order of the events.
+  const int c1 = Class1Before(0, q);
+  const bool a0 = (static_cast<int>(q) - c1) & 1, b0 = c1 & 1;
+  const TEdge& S = E[s];
+  const bool m0 = Membership(Op, a0, b0);
+  const bool mt = S.Cls == 0 ? Membership(Op, !a0, b0) : Membership(Op, a0, !b0);
+  if (m0 == mt) return;
+  const TEdge& R = E[r];
+  const double xr = XAt(R, yd), xs = XAt(S, yd);
+  const int pr = PlaceOf[R.PB], ps = PlaceOf[S.PA];
+  if (SweepLess(r, s, yd)) {
+    if (xs > xr) Out->Add(pr, TMapCoordF{yd, xr}, ps, TMapCoordF{yd, xs});
+    Out->Add(ps, FromGrid(S.A), PlaceOf[S.PB], FromGrid(S.B));
+  } else {
+    Out->Add(ps, FromGrid(S.A), PlaceOf[S.PB], FromGrid(S.B));
+    if (xr > xs) Out->Add(ps, TMapCoordF{yd, xs}, pr, TMapCoordF{yd, xr});
   }
 }
 
