@@ -47,23 +47,26 @@ std::vector<std::vector<T>>& ScratchPool() {
   return pool;
 }
 
+// For arrays that are written in full before they are read: the array keeps the size it had,
+// so that making it as long as needed writes nothing when it is long enough already.
+struct TKeepSize {};
+
 template <class T>
 class TScratch {
 public:
-  TScratch() {
+  TScratch() : TScratch(TKeepSize{}) { V.clear(); }
+  explicit TScratch(TKeepSize) {
     auto& pool = ScratchPool<T>();
     if (!pool.empty()) {
       V.swap(pool.back());
       pool.pop_back();
     }
-    V.clear();
   }
   TScratch(std::size_t n, const T& value) : TScratch() { V.assign(n, value); }
   ~TScratch() {
     if (V.capacity() * sizeof(T) > ScratchKeep) return;
     auto& pool = ScratchPool<T>();
     if (pool.size() >= 16) return;
-    V.clear();
     pool.push_back(std::move(V));
   }
   TScratch(const TScratch&) = delete;
@@ -1572,8 +1575,8 @@ private:
 TLines TPlaceChains::Outlines() const {
   const int n = static_cast<int>(Backs.V.size());
   // Each chain's points one after another.
-  TScratch<TMapCoordF> flatS;
-  TScratch<int> offS;
+  TScratch<TMapCoordF> flatS{TKeepSize{}};
+  TScratch<int> offS{TKeepSize{}};
   std::vector<TMapCoordF>& flat = flatS.V;
   std::vector<int>& off = offS.V;
   flat.resize(Pool.V.size());
@@ -1955,11 +1958,11 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
-  TScratch<int> PlaceOfS;  // per point: the number of its place, distinct places in sweep order
+  TScratch<int> PlaceOfS{TKeepSize{}};  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
-  TScratch<TGridPt> PtsS;
-  TScratch<int> OrderS, StatusS, PosOfS;
-  TScratch<std::int64_t> OrderYS;
+  TScratch<TGridPt> PtsS{TKeepSize{}};
+  TScratch<int> OrderS{TKeepSize{}}, StatusS, PosOfS{TKeepSize{}};
+  TScratch<std::int64_t> OrderYS{TKeepSize{}};
   TScratch<std::uint8_t> StatusClsS;
   TScratch<std::array<int, 2>> IncS;
   TScratch<TEdge> ES;
@@ -2049,7 +2052,7 @@ bool TSettledWalk::SortPoints(std::size_t n) {
   // that carry the point's number below the Y, so that no pass reads the points themselves.
   const std::uint64_t range = static_cast<std::uint64_t>(hi - lo);
   if (range < (std::uint64_t(1) << 32) && n < (std::size_t(1) << 32)) {
-    TScratch<std::uint64_t> keysS, tmpS;
+    TScratch<std::uint64_t> keysS{TKeepSize{}}, tmpS{TKeepSize{}};
     std::vector<std::uint64_t>& keys = keysS.V;
     std::vector<std::uint64_t>& tmp = tmpS.V;
     ReserveLarge(keys, n);
