@@ -1795,11 +1795,11 @@ public:
   void Round(TLines& C) const;
 
 private:
+  // The lower end as the contour holds it is FromGrid(A): contour points lie on the grid.
   struct TEdge {
     TGridPt A, B;  // lower and upper end; a horizontal edge from left to right
-    double AY, AX;  // the lower end as the contour holds it
     double T;       // as the sweep computes it
-    std::int32_t Elm, PA, PB, K;  // contour, ends (point ids), the contour's point it follows
+    std::int32_t Elm, PA, PB;  // contour, ends (point ids)
     bool Horizontal;
     bool FromA;  // the contour runs from A to B
     std::uint8_t Cls;
@@ -1808,7 +1808,8 @@ private:
   static double Mm(std::int64_t v) { return static_cast<double>(v); }
   // X on the line at yd, as the sweep computes it.
   static double XAt(const TEdge& e, double yd) {
-    return e.Horizontal ? e.AX : e.AX + e.T * (yd - e.AY);
+    const TMapCoordF a = FromGrid(e.A);
+    return e.Horizontal ? a.X : a.X + e.T * (yd - a.Y);
   }
 
   // The sign of the edge's X at the line y minus X, exactly (non-horizontal edges); the slope
@@ -1935,9 +1936,10 @@ private:
   void CloseEdge(int r, double yd) {
     // The edge's run closes, as the scan-line walk closes it.
     const TEdge& e = E[r];
-    const double ya = e.AY, yb = yd;
+    const TMapCoordF a = FromGrid(e.A);
+    const double ya = a.Y, yb = yd;
     const double H = yb - ya;
-    const double xa = (e.AX + e.T * (ya - e.AY)) - X0, xb = (e.AX + e.T * (yb - e.AY)) - X0;
+    const double xa = (a.X + e.T * (ya - a.Y)) - X0, xb = (a.X + e.T * (yb - a.Y)) - X0;
     const double xm = (xa + xb) / 2;
     Area.Add(Sign[r] * xm * H);
   }
@@ -1958,6 +1960,7 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
+  std::vector<int> FirstPt;  // per contour: the number of its first point
   TScratch<int> PlaceOfS{TKeepSize{}};  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
   TScratch<TGridPt> PtsS{TKeepSize{}};
@@ -2146,9 +2149,11 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   E.clear();
 
   std::size_t first = 0;
+  FirstPt.resize(C.size());
   for (std::size_t j = 0; j < C.size(); ++j) {
     const auto& c = C[j];
     const int m = static_cast<int>(c.size());
+    FirstPt[j] = static_cast<int>(first);
     for (int k = 0; k < m; ++k)
       if (!ToGrid(c[k], Pts[first + k])) return stNotApplicable;
     // The edges as MakeSweep makes them, in its order.
@@ -2168,10 +2173,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       e.PB = static_cast<std::int32_t>(first + b);
       e.A = Pts[e.PA];
       e.B = Pts[e.PB];
-      e.AY = c[a].Y;
-      e.AX = c[a].X;
       e.Elm = static_cast<std::int32_t>(j);
-      e.K = k;
       e.FromA = a == k;
       e.Cls = static_cast<int>(j) >= Index ? 1 : 0;
       const int id = static_cast<int>(E.size());
@@ -2219,7 +2221,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       int r, s;
       if (HandOver(p, r, s)) {
         // The starting edge's lower end holds the line's Y as the contour does.
-        if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
+        if (!PassThrough(Pts[p], r, s, FromGrid(Pts[p]).Y, g + 1 == n)) return stUnsettled;
         ++g;
         continue;
       }
@@ -2403,7 +2405,8 @@ void TSettledWalk::Round(TLines& C) const {
     const TEdge& e = E[id];
     const TGridPt& s = e.FromA ? e.A : e.B;
     const TGridPt& t = e.FromA ? e.B : e.A;
-    snaps.push_back({e.Elm, e.K, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
+    const int k = (e.FromA ? e.PA : e.PB) - FirstPt[e.Elm];  // the contour's point it follows
+    snaps.push_back({e.Elm, k, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
   }
   std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
     if (a.Elm != b.Elm) return a.Elm < b.Elm;
