@@ -2451,7 +2451,11 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   const TEdge& R = E[r];
   const double xr = XAt(R, yd), xs = XAt(S, yd);
   const int pr = PlaceOf[R.PB], ps = PlaceOf[S.PA];
-  if (SweepLess(r, s, yd)) {
+  // SweepLess(r, s, yd) on the places just computed.
+  int order = CmpD(xr, xs);
+  if (order == 0) order = CmpD(R.T, S.T);
+  if (order == 0) order = R.Elm != S.Elm ? (R.Elm > S.Elm ? -1 : 1) : (r < s ? -1 : 1);
+  if (order < 0) {
     if (xs > xr) Out->Add(pr, TMapCoordF{yd, xr}, ps, TMapCoordF{yd, xs});
     Out->Add(ps, FromGrid(S.A), PlaceOf[S.PB], FromGrid(S.B));
   } else {
