@@ -1685,8 +1685,16 @@ TLines TPlaceChains::Outlines() const {
       const TMapCoordF fk = chains[k].First, lk = chains[k].Last;
       if (fj == fk || fj == lk || lj == fk || lj == lk) best = k;
     };
-    for (int e = head[chains[j].FirstPlace]; e >= 0; e = next[e]) visit(item[e]);
-    for (int e = head[chains[j].LastPlace]; e >= 0; e = next[e]) visit(item[e]);
+    for (int place : {chains[j].FirstPlace, chains[j].LastPlace})
+      for (int* link = &head[place]; *link >= 0;) {
+        const int e = *link;
+        if (!alive[item[e]]) {
+          *link = next[e];  // a chain joined to another is found no more
+          continue;
+        }
+        visit(item[e]);
+        link = &next[e];
+      }
     return best;
   };
   std::priority_queue<int> pass, nextPass;
@@ -1744,9 +1752,15 @@ TLines TPlaceChains::Outlines() const {
         const int place = endPlaces[side];
         const TMapCoordF p = endPoints[side];
         addEnd(place, j);
-        for (int e = head[place]; e >= 0; e = next[e]) {
+        for (int* link = &head[place]; *link >= 0;) {
+          const int e = *link;
           const int m = item[e];
-          if (m == j || !alive[m]) continue;
+          if (!alive[m]) {
+            *link = next[e];
+            continue;
+          }
+          link = &next[e];
+          if (m == j) continue;
           if (chains[m].First == p || chains[m].Last == p) mark(m, j);
         }
       }
