@@ -12,21 +12,6 @@ namespace {
 
 std::atomic<TGeomErrorBox> GErrorBox{nullptr};
 
-// Beyond this magnitude a double has no thousandths left to round (and value·1000 could overflow).
-constexpr double RoundLimit = 4503599627370496.0;  // 2^52
-
-double Round001(double Value) {
-  const double scaled = Value * 1000.0;
-  if (!(std::fabs(scaled) < RoundLimit)) return Value;  // huge, infinite or not a number
-  // Below 2^51, adding and taking away 1.5 * 2^52 rounds to the nearest whole number, ties to
-  // even, as nearbyint does in the default mode (and keeps the sign of a zero): the same result
-  // without a library call, which counts where every contour point is rounded.
-  constexpr double Shift = 6755399441055744.0;
-  if (std::fabs(scaled) < 2251799813685248.0)
-    return std::copysign((scaled + Shift) - Shift, scaled) / 1000.0;
-  return std::nearbyint(scaled) / 1000.0;
-}
-
 TMapCoordF At(const TMapCoordF& P1, const TMapCoordF& P2, double t) {
   return {P1.Y + t * (P2.Y - P1.Y), P1.X + t * (P2.X - P1.X)};
 }
@@ -241,8 +226,6 @@ TMapCoordF CircleLineIntersection(const TMapCoordF& C, const TAbscissa& Line, bo
   const TMapCoordF r = TurnVector(v, w);
   return {C.Y + r.Y, C.X + r.X};
 }
-
-TMapCoordF RoundCoord(const TMapCoordF& Point) { return {Round001(Point.Y), Round001(Point.X)}; }
 
 // --- angles ------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 // n has n.Y = -u.X and n.X = u.Y; SignedDistanceToLine is positive on the side of n, and a
 // positive perpendicular distance in CoordAlongSegment moves to that side.
 
+#include <cmath>
 #include <string>
 
 #include "base/T_Coord.h"
@@ -60,8 +61,25 @@ TMapCoordF CircleCircleIntersection(const TMapCoordF& C1, const TMapCoordF& C2, 
 // One meeting point of the circle (C, R) with the line through Line, or the null point. With Flag
 // set it is the meeting point further along the direction P1→P2 of the line.
 TMapCoordF CircleLineIntersection(const TMapCoordF& C, const TAbscissa& Line, bool Flag, double R);
-// Both coordinates rounded to 0.001 (ties to even).
-TMapCoordF RoundCoord(const TMapCoordF& Point);
+// Both coordinates rounded to 0.001 (ties to even). Inline: every contour point of the area
+// queries goes through it.
+namespace geomdetail {
+inline double Round001(double Value) {
+  const double scaled = Value * 1000.0;
+  // Beyond 2^52 a double has no thousandths left to round (and value·1000 could overflow).
+  if (!(std::fabs(scaled) < 4503599627370496.0)) return Value;  // huge, infinite or not a number
+  // Below 2^51, adding and taking away 1.5 * 2^52 rounds to the nearest whole number, ties to
+  // even, as nearbyint does in the default mode (and keeps the sign of a zero): the same result
+  // without a library call.
+  constexpr double Shift = 6755399441055744.0;
+  if (std::fabs(scaled) < 2251799813685248.0)
+    return std::copysign((scaled + Shift) - Shift, scaled) / 1000.0;
+  return std::nearbyint(scaled) / 1000.0;
+}
+}  // namespace geomdetail
+inline TMapCoordF RoundCoord(const TMapCoordF& Point) {
+  return {geomdetail::Round001(Point.Y), geomdetail::Round001(Point.X)};
+}
 
 // --- angles ------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <queue>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -46,23 +47,26 @@ std::vector<std::vector<T>>& ScratchPool() {
   return pool;
 }
 
+// For arrays that are written in full before they are read: the array keeps the size it had,
+// so that making it as long as needed writes nothing when it is long enough already.
+struct TKeepSize {};
+
 template <class T>
 class TScratch {
 public:
-  TScratch() {
+  TScratch() : TScratch(TKeepSize{}) { V.clear(); }
+  explicit TScratch(TKeepSize) {
     auto& pool = ScratchPool<T>();
     if (!pool.empty()) {
       V.swap(pool.back());
       pool.pop_back();
     }
-    V.clear();
   }
   TScratch(std::size_t n, const T& value) : TScratch() { V.assign(n, value); }
   ~TScratch() {
     if (V.capacity() * sizeof(T) > ScratchKeep) return;
     auto& pool = ScratchPool<T>();
-    if (pool.size() >= 8) return;
-    V.clear();
+    if (pool.size() >= 16) return;
     pool.push_back(std::move(V));
   }
   TScratch(const TScratch&) = delete;
@@ -1520,8 +1524,6 @@ enum TSettled : std::uint8_t { stAnswered, stUnsettled, stNotApplicable, stRound
 // a chain ending at a place is found by the place's number (places equal as TMapCoordF are one).
 class TPlaceChains {
 public:
-  TLines Lines;
-
   explicit TPlaceChains(std::size_t places) { Heads.V.assign(places, -1); }
 
   void Add(int PlaceA, const TMapCoordF& A, int PlaceB, const TMapCoordF& B) {
@@ -1531,20 +1533,266 @@ public:
       if ((best < 0 || id < best) && Backs.V[id] == PlaceA) best = id;
     }
     if (best < 0) {
-      best = static_cast<int>(Lines.size());
-      Lines.push_back({A});
+      best = static_cast<int>(Backs.V.size());
       Backs.V.push_back(PlaceA);
+      Fronts.V.push_back(PlaceA);
+      const int a = NewPoint(A);
+      Head.V.push_back(a);
+      Tail.V.push_back(a);
+      Count.V.push_back(1);
     }
-    Lines[best].push_back(B);
+    const int b = NewPoint(B);
+    NextPt.V[Tail.V[best]] = b;
+    Tail.V[best] = b;
+    ++Count.V[best];
     Backs.V[best] = PlaceB;
     Items.V.push_back(best);
     Nexts.V.push_back(Heads.V[PlaceB]);
     Heads.V[PlaceB] = static_cast<int>(Items.V.size()) - 1;
   }
 
+  // The area outlines of the chains: what NormalizeContour makes of each polyline of MergeLines,
+  // the polylines of fewer than three points left out.
+  TLines Outlines() const;
+
 private:
-  TScratch<int> Heads, Items, Nexts, Backs;
+  int NewPoint(const TMapCoordF& P) {
+    Pool.V.push_back(P);
+    NextPt.V.push_back(-1);
+    return static_cast<int>(Pool.V.size()) - 1;
+  }
+
+  TScratch<int> Heads, Items, Nexts, Backs, Fronts;
+  // The chains' points in one pool, each chain a list from Head to Tail of Count points.
+  TScratch<TMapCoordF> Pool;
+  TScratch<int> NextPt, Head, Tail, Count;
 };
+
+// MergeLines joins the chains in passes, by the coordinates of their ends (R_Polyline). The same
+// passes, partners and joins here find the chains by the places of their ends (equal coordinates
+// are one place) and keep a joined chain as pieces of the chains, so that every point is copied
+// once, at the end.
+TLines TPlaceChains::Outlines() const {
+  const int n = static_cast<int>(Backs.V.size());
+  // Each chain's points one after another.
+  TScratch<TMapCoordF> flatS{TKeepSize{}};
+  TScratch<int> offS{TKeepSize{}};
+  std::vector<TMapCoordF>& flat = flatS.V;
+  std::vector<int>& off = offS.V;
+  flat.resize(Pool.V.size());
+  off.resize(static_cast<std::size_t>(n) + 1);
+  {
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+      off[i] = at;
+      for (int k = Head.V[i]; k >= 0; k = NextPt.V[k]) flat[at++] = Pool.V[k];
+    }
+    off[n] = at;
+  }
+  // Points Lo .. Hi of a chain, read backwards when Rev.
+  struct TPiece {
+    int Line, Lo, Hi;
+    bool Rev;
+  };
+  auto flip = [](TPiece p) {
+    p.Rev = !p.Rev;
+    return p;
+  };
+  // A joined chain as MergeLines keeps it (TChain), of pieces instead of points.
+  struct TJoined {
+    std::vector<TPiece> Front, Back;
+    bool Rev = false;
+    int FirstPlace = 0, LastPlace = 0;
+    TMapCoordF First, Last;
+    std::size_t Size() const { return Front.size() + Back.size(); }
+    TPiece& Phys(std::size_t i) { return i < Front.size() ? Front[Front.size() - 1 - i] : Back[i - Front.size()]; }
+    void Reverse() {
+      Rev = !Rev;
+      std::swap(FirstPlace, LastPlace);
+      std::swap(First, Last);
+    }
+  };
+  std::vector<TJoined> chains(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TJoined& c = chains[i];
+    c.Back.push_back({i, off[i], off[i + 1] - 1, false});
+    c.FirstPlace = Fronts.V[i];
+    c.LastPlace = Backs.V[i];
+    c.First = flat[off[i]];
+    c.Last = flat[off[i + 1] - 1];
+  }
+  auto at = [&](TJoined& c, std::size_t i) { return c.Rev ? flip(c.Phys(c.Size() - 1 - i)) : c.Phys(i); };
+  auto pushBack = [](TJoined& c, const TPiece& p) {
+    if (c.Rev) {
+      c.Front.push_back({p.Line, p.Lo, p.Hi, !p.Rev});
+    } else {
+      c.Back.push_back(p);
+    }
+  };
+  auto pushFront = [](TJoined& c, const TPiece& p) {
+    if (c.Rev) {
+      c.Back.push_back({p.Line, p.Lo, p.Hi, !p.Rev});
+    } else {
+      c.Front.push_back(p);
+    }
+  };
+  // Takes away the chain's first point (the point it shares with the chain it joins).
+  auto dropFirst = [](TJoined& c) {
+    const bool atStart = !c.Rev;
+    TPiece& p = c.Phys(atStart ? 0 : c.Size() - 1);
+    if (p.Rev != c.Rev) {
+      --p.Hi;
+    } else {
+      ++p.Lo;
+    }
+    if (p.Lo <= p.Hi) return;
+    if (atStart) {
+      if (!c.Front.empty()) {
+        c.Front.pop_back();
+      } else {
+        c.Back.erase(c.Back.begin());
+      }
+    } else if (!c.Back.empty()) {
+      c.Back.pop_back();
+    } else {
+      c.Front.erase(c.Front.begin());
+    }
+  };
+  // The ends added under each place; entries stay when chains join, as in MergeLines. A chain
+  // is not added again under the places it was added under last (one end of a chain that grows
+  // at the other stays): the searches find each chain once however often it is listed.
+  std::vector<int> head(Heads.V.size(), -1), item, next;
+  std::vector<std::array<int, 2>> listed(static_cast<std::size_t>(n), {-1, -1});
+  auto addEnd = [&](int place, int id) {
+    auto& l = listed[id];
+    if (l[0] == place || l[1] == place) return;
+    l[1] = l[0];
+    l[0] = place;
+    item.push_back(id);
+    next.push_back(head[place]);
+    head[place] = static_cast<int>(item.size()) - 1;
+  };
+  for (int i = 0; i < n; ++i) {
+    addEnd(chains[i].FirstPlace, i);
+    addEnd(chains[i].LastPlace, i);
+  }
+  std::vector<char> alive(n, 1);
+  auto partner = [&](int j) {
+    int best = -1;
+    const TMapCoordF fj = chains[j].First, lj = chains[j].Last;
+    auto visit = [&](int k) {
+      if (k <= j || k <= best || !alive[k]) return;
+      const TMapCoordF fk = chains[k].First, lk = chains[k].Last;
+      if (fj == fk || fj == lk || lj == fk || lj == lk) best = k;
+    };
+    for (int place : {chains[j].FirstPlace, chains[j].LastPlace})
+      for (int* link = &head[place]; *link >= 0;) {
+        const int e = *link;
+        if (!alive[item[e]]) {
+          *link = next[e];  // a chain joined to another is found no more
+          continue;
+        }
+        visit(item[e]);
+        link = &next[e];
+      }
+    return best;
+  };
+  std::priority_queue<int> pass, nextPass;
+  std::vector<char> inPass(n, 1), inNext(n, 0);
+  for (int i = 0; i < n; ++i) pass.push(i);
+  auto mark = [&](int k, int current) {
+    if (k < current) {
+      if (!inPass[k]) {
+        inPass[k] = 1;
+        pass.push(k);
+      }
+    } else if (!inNext[k]) {
+      inNext[k] = 1;
+      nextPass.push(k);
+    }
+  };
+  while (!pass.empty()) {
+    while (!pass.empty()) {
+      const int j = pass.top();
+      pass.pop();
+      inPass[j] = 0;
+      if (!alive[j]) continue;
+      const int k = partner(j);
+      if (k < 0) continue;
+      TJoined& cj = chains[j];
+      TJoined& ck = chains[k];
+      const TMapCoordF fj = cj.First, lj = cj.Last, fk = ck.First, lk = ck.Last;
+      if (fj == fk) {
+        cj.Reverse();
+      } else if (fj == lk) {
+        cj.Reverse();
+        ck.Reverse();
+      } else if (lj == fk) {
+      } else {
+        ck.Reverse();
+      }
+      // cj followed by ck without its first point; the longer one keeps its storage.
+      dropFirst(ck);
+      if (cj.Size() >= ck.Size()) {
+        for (std::size_t i = 0; i < ck.Size(); ++i) pushBack(cj, at(ck, i));
+        cj.LastPlace = ck.LastPlace;
+        cj.Last = ck.Last;
+      } else {
+        for (std::size_t i = cj.Size(); i-- > 0;) pushFront(ck, at(cj, i));
+        ck.FirstPlace = cj.FirstPlace;
+        ck.First = cj.First;
+        std::swap(cj, ck);
+      }
+      alive[k] = 0;
+      ck = TJoined();
+      mark(j, j);
+      const int endPlaces[2] = {cj.FirstPlace, cj.LastPlace};
+      const TMapCoordF endPoints[2] = {cj.First, cj.Last};
+      for (int side = 0; side < 2; ++side) {
+        const int place = endPlaces[side];
+        const TMapCoordF p = endPoints[side];
+        addEnd(place, j);
+        for (int* link = &head[place]; *link >= 0;) {
+          const int e = *link;
+          const int m = item[e];
+          if (!alive[m]) {
+            *link = next[e];
+            continue;
+          }
+          link = &next[e];
+          if (m == j) continue;
+          if (chains[m].First == p || chains[m].Last == p) mark(m, j);
+        }
+      }
+    }
+    std::swap(pass, nextPass);
+    std::swap(inPass, inNext);
+  }
+  TLines r;
+  for (int i = 0; i < n; ++i) {
+    if (!alive[i]) continue;
+    TJoined& c = chains[i];
+    TDynCoordFArray out;
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < c.Size(); ++k) size += static_cast<std::size_t>(c.Phys(k).Hi - c.Phys(k).Lo + 1);
+    out.reserve(size);
+    for (std::size_t k = 0; k < c.Size(); ++k) {
+      const TPiece p = at(c, k);
+      const auto& line = flat;
+      auto put = [&](const TMapCoordF& q) {
+        if (out.empty() || !(out.back() == q)) out.push_back(q);
+      };
+      if (p.Rev) {
+        for (int v = p.Hi; v >= p.Lo; --v) put(line[v]);
+      } else {
+        for (int v = p.Lo; v <= p.Hi; ++v) put(line[v]);
+      }
+    }
+    if (out.size() >= 2 && out.back() == out.front()) out.pop_back();
+    if (out.size() >= 3) r.push_back(std::move(out));
+  }
+  return r;
+}
 
 class TSettledWalk {
 public:
@@ -1561,12 +1809,11 @@ public:
   void Round(TLines& C) const;
 
 private:
+  // The lower end as the contour holds it is FromGrid(A): contour points lie on the grid.
   struct TEdge {
     TGridPt A, B;  // lower and upper end; a horizontal edge from left to right
-    double AY, AX;  // the lower end as the contour holds it
     double T;       // as the sweep computes it
-    std::int32_t Elm, PA, PB, K;  // contour, ends (point ids), the contour's point it follows
-    std::int32_t LA, LB;          // the places of the ends (see Places)
+    std::int32_t Elm, PA, PB;  // contour, ends (point ids)
     bool Horizontal;
     bool FromA;  // the contour runs from A to B
     std::uint8_t Cls;
@@ -1575,7 +1822,8 @@ private:
   static double Mm(std::int64_t v) { return static_cast<double>(v); }
   // X on the line at yd, as the sweep computes it.
   static double XAt(const TEdge& e, double yd) {
-    return e.Horizontal ? e.AX : e.AX + e.T * (yd - e.AY);
+    const TMapCoordF a = FromGrid(e.A);
+    return e.Horizontal ? a.X : a.X + e.T * (yd - a.Y);
   }
 
   // The sign of the edge's X at the line y minus X, exactly (non-horizontal edges); the slope
@@ -1624,6 +1872,8 @@ private:
     if (std::max(e.A.X, e.B.X) < std::min(f.A.X, f.B.X) ||
         std::max(f.A.X, f.B.X) < std::min(e.A.X, e.B.X) || e.B.Y < f.A.Y || f.B.Y < e.A.Y)
       return false;
+    // Edges with a common end meet inside both only when they overlap, which is no crossing.
+    if (e.A == f.A || e.A == f.B || e.B == f.A || e.B == f.B) return false;
     const TWide o1 = Orient(e.A, e.B, f.A), o2 = Orient(e.A, e.B, f.B);
     if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
     const TWide o3 = Orient(f.A, f.B, e.A), o4 = Orient(f.A, f.B, e.B);
@@ -1635,6 +1885,43 @@ private:
            Schedule(Status[i - 1], Status[i]);
   }
   bool Schedule(int e, int f);
+  void StatusSet(std::size_t q, int e) {
+    Status[q] = e;
+    StatusCls[q] = E[e].Cls;
+    PosOf[e] = static_cast<int>(q);
+  }
+  void StatusErase(std::size_t q) {
+    Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
+    StatusCls.erase(StatusCls.begin() + static_cast<std::ptrdiff_t>(q));
+  }
+  void StatusInsert(std::size_t q, int e) {
+    Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), e);
+    StatusCls.insert(StatusCls.begin() + static_cast<std::ptrdiff_t>(q), E[e].Cls);
+    PosOf[e] = static_cast<int>(q);
+  }
+  // The place of an edge in the status, Status.size() when it is not there. The place it was
+  // given last holds unless edges have entered or left before it since; otherwise a search from
+  // the first edge not left of (y, X), its point on the line.
+  std::size_t Slot(int e, std::int64_t y, std::int64_t X) const {
+    const std::size_t h = static_cast<std::size_t>(PosOf[e]);
+    if (h < Status.size() && Status[h] == e) return h;
+    std::size_t q = Status.size() <= 16 ? 0 : LowerBound(y, X);
+    while (q < Status.size() && Status[q] != e) ++q;
+    return q;
+  }
+  std::size_t Slot(int e) const {
+    const std::size_t h = static_cast<std::size_t>(PosOf[e]);
+    if (h < Status.size() && Status[h] == e) return h;
+    std::size_t q = 0;
+    while (q < Status.size() && Status[q] != e) ++q;
+    return q;
+  }
+  // The class-1 edges among the first q of the status.
+  int Class1Before(std::size_t from, std::size_t q) const {
+    int c1 = 0;
+    for (std::size_t k = from; k < q; ++k) c1 += StatusCls[k];
+    return c1;
+  }
   bool ApplySwaps(std::size_t line);
   // The scan line order of the sweep at yd (X, slope, contour descending, index).
   bool SweepLess(int a, int b, double yd) const {
@@ -1649,18 +1936,30 @@ private:
   bool SortPoints(std::size_t n);
   void FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const;
   bool PassThrough(const TGridPt& v, int r, int s, double yd, bool last);
+  // A hand-over at the point: its edges r (ending) and s (starting), non-horizontal.
+  [[gnu::always_inline]] bool HandOver(int p, int& r, int& s) const {
+    const int e0 = Inc[p][0], e1 = Inc[p][1];
+    if (e0 < 0 || e1 < 0 || E[e0].Horizontal || E[e1].Horizontal || (E[e0].PB == p) == (E[e1].PB == p))
+      return false;
+    r = E[e0].PB == p ? e0 : e1;
+    s = r == e0 ? e1 : e0;
+    return true;
+  }
+  bool PassThroughLine(std::size_t g, std::size_t g1, double yd, bool last);
   void EmitPass(std::size_t q, int r, int s, double yd);
   void CloseEdge(int r, double yd) {
     // The edge's run closes, as the scan-line walk closes it.
     const TEdge& e = E[r];
-    const double ya = e.AY, yb = yd;
+    const TMapCoordF a = FromGrid(e.A);
+    const double ya = a.Y, yb = yd;
     const double H = yb - ya;
-    const double xa = (e.AX + e.T * (ya - e.AY)) - X0, xb = (e.AX + e.T * (yb - e.AY)) - X0;
+    const double xa = (a.X + e.T * (ya - a.Y)) - X0, xb = (a.X + e.T * (yb - a.Y)) - X0;
     const double xm = (xa + xb) / 2;
     Area.Add(Sign[r] * xm * H);
   }
   // The points of the line: its edges' ends at their place among the edges crossing it.
-  bool CheckPoints(std::int64_t y, bool below) const;
+  // At, when given, is the first place not left of the line's only point.
+  bool CheckPoints(std::int64_t y, bool below, const std::size_t* At = nullptr) const;
   bool Emit(std::int64_t y, double yd);
 
   TMode Mode;
@@ -1675,28 +1974,43 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
-  TScratch<int> PlaceOfS;  // per point: the number of its place, distinct places in sweep order
+  std::vector<int> FirstPt;  // per contour: the number of its first point
+  TScratch<int> PlaceOfS{TKeepSize{}};  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
-  TScratch<TGridPt> PtsS;
-  TScratch<int> OrderS, StatusS;
+  TScratch<TGridPt> PtsS{TKeepSize{}};
+  TScratch<int> OrderS{TKeepSize{}}, StatusS, PosOfS{TKeepSize{}};
+  TScratch<std::int64_t> OrderYS{TKeepSize{}};
+  TScratch<std::uint8_t> StatusClsS;
   TScratch<std::array<int, 2>> IncS;
   TScratch<TEdge> ES;
   TScratch<std::int8_t> SignS;
   std::vector<TGridPt>& Pts = PtsS.V;
   std::vector<int>& Order = OrderS.V;
+  std::vector<std::int64_t>& OrderY = OrderYS.V;  // the Y of each point in Order
+  bool SortedY = false;                            // SortPoints has filled OrderY
+  // The edges crossing the current line in their order, their classes, and each one's place in
+  // the order (valid for the edges in it).
   std::vector<int>& Status = StatusS.V;
+  std::vector<std::uint8_t>& StatusCls = StatusClsS.V;
+  std::vector<int>& PosOf = PosOfS.V;
   std::vector<std::array<int, 2>>& Inc = IncS.V;
   std::vector<TEdge>& E = ES.V;
   std::vector<std::int8_t>& Sign = SignS.V;
   // The current line: its distinct points, and its edges ending, starting and lying on it.
   std::vector<TGridPt> Points;
   std::vector<int> Ending, Starting, Flat, Events;
+  struct THand {
+    int P, R, S;
+    std::size_t Q;
+  };
+  std::vector<THand> Hand;
   double X0 = 0, Y0 = 0;
 };
 
 bool TSettledWalk::SortPoints(std::size_t n) {
   auto less = [&](int a, int b) { return Pts[a] < Pts[b]; };
   Order.resize(n);
+  SortedY = false;
   if (n == 0) return true;
   std::int64_t lo = Pts[0].Y, hi = Pts[0].Y, xlo = Pts[0].X, xhi = Pts[0].X;
   for (const TGridPt& p : Pts) {
@@ -1751,9 +2065,54 @@ bool TSettledWalk::SortPoints(std::size_t n) {
     std::sort(Order.begin(), Order.end(), less);
     return true;
   }
-  for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
-  // By Y with a radix sort of 11-bit digits, then by X within each line.
+  // By Y with a radix sort of 11-bit digits, then by X within each line. The sort moves keys
+  // that carry the point's number below the Y, so that no pass reads the points themselves.
   const std::uint64_t range = static_cast<std::uint64_t>(hi - lo);
+  if (range < (std::uint64_t(1) << 32) && n < (std::size_t(1) << 32)) {
+    TScratch<std::uint64_t> keysS{TKeepSize{}}, tmpS{TKeepSize{}};
+    std::vector<std::uint64_t>& keys = keysS.V;
+    std::vector<std::uint64_t>& tmp = tmpS.V;
+    ReserveLarge(keys, n);
+    ReserveLarge(tmp, n);
+    keys.resize(n);
+    tmp.resize(n);
+    // The counts of every digit in one pass.
+    const int digits = range >> 22 ? 3 : range >> 11 ? 2 : 1;
+    std::uint32_t count[3][2049] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t y = static_cast<std::uint64_t>(Pts[i].Y - lo);
+      keys[i] = y << 32 | i;
+      ++count[0][(y & 2047) + 1];
+      ++count[1][((y >> 11) & 2047) + 1];
+      ++count[2][((y >> 22) & 2047) + 1];
+    }
+    for (int d = 0; d < digits; ++d) {
+      std::uint32_t* c = count[d];
+      for (int k = 0; k < 2048; ++k) c[k + 1] += c[k];
+      const int shift = 32 + 11 * d;
+      for (std::uint64_t k : keys) tmp[c[(k >> shift) & 2047]++] = k;
+      keys.swap(tmp);
+    }
+    OrderY.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      Order[i] = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+      OrderY[i] = static_cast<std::int64_t>(keys[i] >> 32) + lo;
+    }
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && OrderY[j] == OrderY[i]) ++j;
+      if (j - i == 2) {
+        // What the sort does with two.
+        if (less(Order[i + 1], Order[i])) std::swap(Order[i], Order[i + 1]);
+      } else if (j - i > 2) {
+        std::sort(Order.begin() + i, Order.begin() + j, less);
+      }
+      i = j;
+    }
+    SortedY = true;
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) Order[i] = static_cast<int>(i);
   TScratch<int> tmpS;
   std::vector<int>& tmp = tmpS.V;
   tmp.resize(n);
@@ -1774,9 +2133,9 @@ bool TSettledWalk::SortPoints(std::size_t n) {
   return true;
 }
 
-bool TSettledWalk::CheckPoints(std::int64_t y, bool below) const {
+bool TSettledWalk::CheckPoints(std::int64_t y, bool below, const std::size_t* At) const {
   for (const TGridPt& v : Points) {
-    const std::size_t pos = LowerBound(y, v.X);
+    const std::size_t pos = At ? *At : LowerBound(y, v.X);
     std::size_t q = pos;
     // Edges through the point must be its own: ending there below the line, starting above.
     for (; q < Status.size() && XCmp(E[Status[q]], y, v.X) == 0; ++q)
@@ -1797,15 +2156,18 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   ReserveLarge(Inc, n);
   ReserveLarge(E, n);  // a closed contour has as many edges as points at most
   ReserveLarge(Order, n);
+  ReserveLarge(OrderY, n);
   ReserveLarge(PlaceOf, n);
   Pts.resize(n);
   Inc.assign(n, {-1, -1});
   E.clear();
 
   std::size_t first = 0;
+  FirstPt.resize(C.size());
   for (std::size_t j = 0; j < C.size(); ++j) {
     const auto& c = C[j];
     const int m = static_cast<int>(c.size());
+    FirstPt[j] = static_cast<int>(first);
     for (int k = 0; k < m; ++k)
       if (!ToGrid(c[k], Pts[first + k])) return stNotApplicable;
     // The edges as MakeSweep makes them, in its order.
@@ -1825,10 +2187,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       e.PB = static_cast<std::int32_t>(first + b);
       e.A = Pts[e.PA];
       e.B = Pts[e.PB];
-      e.AY = c[a].Y;
-      e.AX = c[a].X;
       e.Elm = static_cast<std::int32_t>(j);
-      e.K = k;
       e.FromA = a == k;
       e.Cls = static_cast<int>(j) >= Index ? 1 : 0;
       const int id = static_cast<int>(E.size());
@@ -1843,39 +2202,55 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   }
   Sign.assign(E.size(), 0);
   SortPoints(n);
+  OrderY.resize(n);
+  if (!SortedY)
+    for (std::size_t k = 0; k < n; ++k) OrderY[k] = Pts[Order[k]].Y;
   LinesY.clear();
-  PlaceOf.resize(n);
+  const bool placed = Mode == smAreaOp;
+  if (placed) PlaceOf.resize(n);
   int places = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const int p = Order[k];
-    if (LinesY.empty() || LinesY.back() != Pts[p].Y) LinesY.push_back(Pts[p].Y);
-    if (k > 0 && Pts[Order[k - 1]] != Pts[p]) ++places;
-    PlaceOf[p] = places;
-  }
-  if (Mode == smAreaOp) {
-    for (TEdge& e : E) {
-      e.LA = PlaceOf[e.PA];
-      e.LB = PlaceOf[e.PB];
+    const std::int64_t y = OrderY[k];
+    if (k == 0 || y != OrderY[k - 1]) {
+      LinesY.push_back(y);
+      if (k > 0) ++places;
+    } else if (Pts[Order[k - 1]] != Pts[Order[k]]) {
+      ++places;
     }
-    Out.emplace(static_cast<std::size_t>(places) + 1);
+    if (placed) PlaceOf[Order[k]] = places;
   }
+  if (placed) Out.emplace(static_cast<std::size_t>(places) + 1);
   Status.clear();
+  StatusCls.clear();
+  PosOf.resize(E.size());
   Swaps.clear();
   CrossPixels.clear();
   std::size_t line = 0;
   for (std::size_t g = 0; g < n; ++line) {
-    const std::int64_t y = Pts[Order[g]].Y;
+    const std::int64_t y = OrderY[g];
     if (!Swaps.empty() && !ApplySwaps(line)) return stUnsettled;
-    if (g + 1 == n || Pts[Order[g + 1]].Y != y) {
+    if (g + 1 == n || OrderY[g + 1] != y) {
       // A line of one point where one edge hands over to the next: the most common line.
       const int p = Order[g];
-      const int e0 = Inc[p][0], e1 = Inc[p][1];
-      if (e0 >= 0 && e1 >= 0 && !E[e0].Horizontal && !E[e1].Horizontal &&
-          (E[e0].PB == p) != (E[e1].PB == p)) {
-        const int r = E[e0].PB == p ? e0 : e1, s = r == e0 ? e1 : e0;
+      int r, s;
+      if (HandOver(p, r, s)) {
         // The starting edge's lower end holds the line's Y as the contour does.
-        if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
+        if (!PassThrough(Pts[p], r, s, FromGrid(Pts[p]).Y, g + 1 == n)) return stUnsettled;
         ++g;
+        continue;
+      }
+    } else {
+      // Several distinct points, each a hand-over: the next most common line.
+      std::size_t g1 = g;
+      bool handOvers = true;
+      for (; g1 < n && OrderY[g1] == y; ++g1) {
+        int r, s;
+        if (handOvers && (!HandOver(Order[g1], r, s) || (g1 > g && Pts[Order[g1 - 1]] == Pts[Order[g1]])))
+          handOvers = false;
+      }
+      if (handOvers) {
+        if (!PassThroughLine(g, g1, FromGrid(TGridPt{y, 0}).Y, g1 == n)) return stUnsettled;
+        g = g1;
         continue;
       }
     }
@@ -1884,7 +2259,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     Ending.clear();
     Starting.clear();
     Flat.clear();
-    for (; g1 < n && Pts[Order[g1]].Y == y; ++g1) {
+    for (; g1 < n && OrderY[g1] == y; ++g1) {
       const int p = Order[g1];
       if (Points.empty() || Points.back() != Pts[p]) Points.push_back(Pts[p]);
       for (int e : Inc[p]) {
@@ -1907,17 +2282,22 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       g = g1;
       continue;
     }
-    if (!CheckPoints(y, true)) return stUnsettled;
+    // On a line of one point every search for it finds the same place, the first edge not left
+    // of it: the status stays in order, and what leaves and enters goes there.
+    const bool onePoint = Points.size() == 1 && Flat.empty();
+    const std::size_t at = onePoint ? LowerBound(y, Points[0].X) : 0;
+    auto lowerBound = [&](std::int64_t X) { return onePoint ? at : LowerBound(y, X); };
+    if (!CheckPoints(y, true, onePoint ? &at : nullptr)) return stUnsettled;
     if (Mode == smArea && !Ending.empty()) {
       // The runs close in the order of the edges, as the scan-line walk closes them.
       std::sort(Ending.begin(), Ending.end());
       for (int r : Ending) CloseEdge(r, yd);
     }
     for (int r : Ending) {
-      std::size_t q = LowerBound(y, E[r].B.X);
+      std::size_t q = lowerBound(E[r].B.X);
       while (q < Status.size() && Status[q] != r) ++q;
       if (q == Status.size()) return stUnsettled;  // not where it belongs
-      Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
+      StatusErase(q);
       if (!Meet(q)) return stUnsettled;
     }
     // Edges on the line: no point inside them, no edge crossing them.
@@ -1932,7 +2312,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     if (Mode == smAreaOp && !last && CrossPixels.empty() && !Emit(y, yd)) return stUnsettled;
     for (int s : Starting) {
       const TEdge& e = E[s];
-      std::size_t q = LowerBound(y, e.A.X);
+      std::size_t q = lowerBound(e.A.X);
       // Among the edges starting at the same point, by slope, then as the sweep orders them.
       for (; q < Status.size() && XCmp(E[Status[q]], y, e.A.X) == 0; ++q) {
         const int o = Status[q];
@@ -1943,13 +2323,13 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
         if ((l < r) != (f.T < e.T) || (l == r) != (f.T == e.T)) return stUnsettled;
         if (l > r || (l == r && (f.Elm < e.Elm || (f.Elm == e.Elm && o > s)))) break;
       }
-      Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), s);
+      StatusInsert(q, s);
       if (!Meet(q) || !Meet(q + 1)) return stUnsettled;
     }
-    if (!CheckPoints(y, false)) return stUnsettled;
+    if (!CheckPoints(y, false, onePoint ? &at : nullptr)) return stUnsettled;
     if (Mode == smArea)
       for (int s : Starting) {
-        std::size_t q = LowerBound(y, E[s].A.X);
+        std::size_t q = lowerBound(E[s].A.X);
         while (Status[q] != s) ++q;
         Sign[s] = (q & 1) ? 1 : -1;
       }
@@ -1991,11 +2371,12 @@ bool TSettledWalk::Schedule(int e, int f) {
 bool TSettledWalk::ApplySwaps(std::size_t line) {
   for (std::size_t k = 0; k < Swaps.size(); ++k) {
     if (Swaps[k].Line != line) continue;
-    std::size_t q = 0;
-    while (q < Status.size() && Status[q] != Swaps[k].Left) ++q;
+    const std::size_t q = Slot(Swaps[k].Left);
     // Something came between the two since they met: the full walk sorts it out.
     if (q + 1 >= Status.size() || Status[q + 1] != Swaps[k].Right) return false;
-    std::swap(Status[q], Status[q + 1]);
+    const int left = Status[q], right = Status[q + 1];
+    StatusSet(q, right);
+    StatusSet(q + 1, left);
     if (!Meet(q) || !Meet(q + 2)) return false;
   }
   return true;
@@ -2008,8 +2389,11 @@ void TSettledWalk::FindPasses(std::vector<std::pair<int, TGridPt>>& Out) const {
   std::sort(pixels.begin(), pixels.end());
   pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
   // Edge by edge against the pixels within its extent in Y (the crossings are few).
+  if (pixels.empty()) return;
+  const std::int64_t lowest = pixels.front().Y, highest = pixels.back().Y;
   for (std::size_t id = 0; id < E.size(); ++id) {
     const TEdge& e = E[id];
+    if (e.B.Y < lowest || e.A.Y > highest) continue;
     auto it = std::lower_bound(pixels.begin(), pixels.end(), TGridPt{e.A.Y, INT64_MIN});
     const std::int64_t x0 = std::min(e.A.X, e.B.X), x1 = std::max(e.A.X, e.B.X);
     for (; it != pixels.end() && it->Y <= e.B.Y; ++it)
@@ -2035,7 +2419,8 @@ void TSettledWalk::Round(TLines& C) const {
     const TEdge& e = E[id];
     const TGridPt& s = e.FromA ? e.A : e.B;
     const TGridPt& t = e.FromA ? e.B : e.A;
-    snaps.push_back({e.Elm, e.K, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
+    const int k = (e.FromA ? e.PA : e.PB) - FirstPt[e.Elm];  // the contour's point it follows
+    snaps.push_back({e.Elm, k, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
   }
   std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
     if (a.Elm != b.Elm) return a.Elm < b.Elm;
@@ -2067,65 +2452,100 @@ void TSettledWalk::Round(TLines& C) const {
 void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   // Emit on a line with one point where r ends and s starts (r still at q): the edges before
   // the point in one block, the two events, and nothing after them (r and s belong to one
-  // contour, so the states above and below agree again).
-  bool above[2] = {false, false}, below[2] = {false, false}, previous = false, hasPrev = false;
-  double prevX = 0;
-  int prevPlace = -1;
-  if (q > 0) {
-    int c1 = 0;
-    for (std::size_t k = 0; k < q; ++k) c1 += E[Status[k]].Cls;
-    if ((static_cast<int>(q) - c1) & 1) above[0] = below[0] = true;
-    if (c1 & 1) above[1] = below[1] = true;
-    previous = Membership(Op, above[0], above[1]);
-    prevX = XAt(E[Status[q - 1]], yd);
-    hasPrev = true;
-  }
-  const int first = SweepLess(r, s, yd) ? r : s;
-  for (const int id : {first, first == r ? s : r}) {
-    const TEdge& ev = E[id];
-    const double x = XAt(ev, yd);
-    const int place = id == s ? ev.LA : ev.LB;  // both the one point's place
-    if (!hasPrev || x > prevX) {
-      if (hasPrev && prevPlace >= 0 &&
-          Membership(Op, above[0], above[1]) != Membership(Op, below[0], below[1]))
-        Out->Add(prevPlace, TMapCoordF{yd, prevX}, place, TMapCoordF{yd, x});
-      prevX = x;
-      prevPlace = place;
-      hasPrev = true;
-    }
-    if (id == s) {
-      above[ev.Cls] = !above[ev.Cls];
-      if (Membership(Op, above[0], above[1]) != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
-    } else {
-      below[ev.Cls] = !below[ev.Cls];
-    }
-    previous = Membership(Op, above[0], above[1]);
+  // contour, so the states above and below agree again). The block leaves the states above
+  // and below alike, so nothing is drawn unless the contour's side of the point changes the
+  // result: then the edge s, and the piece of the line between the two events where they lie
+  // apart, in the order of the events.
+  const int c1 = Class1Before(0, q);
+  const bool a0 = (static_cast<int>(q) - c1) & 1, b0 = c1 & 1;
+  const TEdge& S = E[s];
+  const bool m0 = Membership(Op, a0, b0);
+  const bool mt = S.Cls == 0 ? Membership(Op, !a0, b0) : Membership(Op, a0, !b0);
+  if (m0 == mt) return;
+  const TEdge& R = E[r];
+  const double xr = XAt(R, yd), xs = XAt(S, yd);
+  const int pr = PlaceOf[R.PB], ps = PlaceOf[S.PA];
+  // SweepLess(r, s, yd) on the places just computed.
+  int order = CmpD(xr, xs);
+  if (order == 0) order = CmpD(R.T, S.T);
+  if (order == 0) order = R.Elm != S.Elm ? (R.Elm > S.Elm ? -1 : 1) : (r < s ? -1 : 1);
+  if (order < 0) {
+    if (xs > xr) Out->Add(pr, TMapCoordF{yd, xr}, ps, TMapCoordF{yd, xs});
+    Out->Add(ps, FromGrid(S.A), PlaceOf[S.PB], FromGrid(S.B));
+  } else {
+    Out->Add(ps, FromGrid(S.A), PlaceOf[S.PB], FromGrid(S.B));
+    if (xr > xs) Out->Add(ps, TMapCoordF{yd, xs}, pr, TMapCoordF{yd, xr});
   }
 }
 
 bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool last) {
-  const std::int64_t y = v.Y;
   // The ending edge's place. The status is in order, so a neighbour through the point itself
   // would meet the point's box below.
-  std::size_t q = 0;
-  if (Status.size() <= 16) {
-    while (q < Status.size() && Status[q] != r) ++q;
-    if (q == Status.size()) return false;
-  } else {
-    q = LowerBound(y, v.X);
-    if (q >= Status.size() || Status[q] != r) return false;
-  }
+  const std::size_t q = Slot(r, v.Y, v.X);
+  if (q == Status.size()) return false;
   if (q > 0 && MeetsBox(E[Status[q - 1]], v)) return false;
   if (q + 1 < Status.size() && MeetsBox(E[Status[q + 1]], v)) return false;
   if (Mode == smArea) {
     CloseEdge(r, yd);
     Sign[s] = (q & 1) ? 1 : -1;
-    Status[q] = s;
+    StatusSet(q, s);
   } else {
     if (!last && CrossPixels.empty()) EmitPass(q, r, s, yd);
-    Status[q] = s;
+    StatusSet(q, s);
   }
   return Meet(q) && Meet(q + 1);
+}
+
+// A line of several distinct points, each where one edge hands over to the next: the points in
+// their order, each as PassThrough takes a single one. The general steps look at the edges next
+// to a point both before the hand-overs of the line and after them; so does this where the
+// neighbour is another point's edge. The runs close in the order of the edges, as the scan-line
+// walk closes them.
+bool TSettledWalk::PassThroughLine(std::size_t g, std::size_t g1, double yd, bool last) {
+  Hand.clear();
+  for (std::size_t k = g; k < g1; ++k) {
+    const int p = Order[k];
+    THand h{p, 0, 0, 0};
+    HandOver(p, h.R, h.S);
+    const std::size_t q = Slot(h.R, Pts[p].Y, Pts[p].X);
+    if (q == Status.size()) return false;
+    if (!Hand.empty() && q <= Hand.back().Q) return false;  // the status is out of order
+    h.Q = q;
+    Hand.push_back(h);
+  }
+  const std::size_t m = Hand.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const THand& h = Hand[i];
+    const TGridPt& v = Pts[h.P];
+    if (i > 0 && Hand[i - 1].Q + 1 == h.Q) {
+      if (MeetsBox(E[Hand[i - 1].R], v) || MeetsBox(E[Hand[i - 1].S], v)) return false;
+    } else if (h.Q > 0 && MeetsBox(E[Status[h.Q - 1]], v)) {
+      return false;
+    }
+    if (i + 1 < m && Hand[i + 1].Q == h.Q + 1) {
+      if (MeetsBox(E[Hand[i + 1].R], v) || MeetsBox(E[Hand[i + 1].S], v)) return false;
+    } else if (h.Q + 1 < Status.size() && MeetsBox(E[Status[h.Q + 1]], v)) {
+      return false;
+    }
+  }
+  if (Mode == smArea) {
+    Ending.clear();
+    for (const THand& h : Hand) Ending.push_back(h.R);
+    std::sort(Ending.begin(), Ending.end());
+    for (int r : Ending) CloseEdge(r, yd);
+    for (const THand& h : Hand) {
+      Sign[h.S] = (h.Q & 1) ? 1 : -1;
+      StatusSet(h.Q, h.S);
+    }
+  } else {
+    for (const THand& h : Hand) {
+      if (!last && CrossPixels.empty()) EmitPass(h.Q, h.R, h.S, yd);
+      StatusSet(h.Q, h.S);
+    }
+  }
+  for (const THand& h : Hand)
+    if (!Meet(h.Q) || !Meet(h.Q + 1)) return false;
+  return true;
 }
 
 // The outline segments of one line, as TAreaOpHooks emits them: on settled contours no edge
@@ -2148,7 +2568,18 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     if (k < Events.size()) {
       const TEdge& ev = E[Events[k]];
       const std::int64_t x = ev.Horizontal || ev.A.Y == y ? ev.A.X : ev.B.X;
-      for (; j < Status.size() && XCmp(E[Status[j]], y, x) < 0; ++j) c1 += E[Status[j]].Cls;
+      // The status is in order: the edges left of the event by a search from j.
+      std::size_t lo = j, hi = Status.size();
+      while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (XCmp(E[Status[mid]], y, x) < 0) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      c1 += Class1Before(j, lo);
+      j = lo;
     } else {
       // The edges after the last event emit nothing; only a state that differs above and below
       // them would need a closer look.
@@ -2177,7 +2608,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     const TEdge& ev = E[id];
     const double x = XAt(ev, yd);
     const bool starts = ev.Horizontal || ev.A.Y == y;
-    const int place = starts ? ev.LA : ev.LB;
+    const int place = starts ? PlaceOf[ev.PA] : PlaceOf[ev.PB];
     if (!hasPrev || x > prevX) {
       if (hasPrev && rAbove() != rBelow()) {
         if (prevPlace < 0) return false;  // a piece from an edge passing the line: a crossing
@@ -2189,7 +2620,7 @@ bool TSettledWalk::Emit(std::int64_t y, double yd) {
     }
     if (!ev.Horizontal && ev.B.Y > y) above[ev.Cls] = !above[ev.Cls];
     if (!ev.Horizontal && ev.A.Y < y) below[ev.Cls] = !below[ev.Cls];
-    if (starts && rAbove() != previous) Out->Add(ev.LA, FromGrid(ev.A), ev.LB, FromGrid(ev.B));
+    if (starts && rAbove() != previous) Out->Add(PlaceOf[ev.PA], FromGrid(ev.A), PlaceOf[ev.PB], FromGrid(ev.B));
     previous = rAbove();
   }
   return true;
@@ -2766,7 +3197,7 @@ TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator
   }, [&] {
     TSettledWalk settled(TSettledWalk::smAreaOp, IntersectOperator, ElementIndex);
     const TSettled r = settled.Run(FContour, FClosed);
-    if (r == stAnswered) result = AreaOutlines(settled.Out->Lines);
+    if (r == stAnswered) result = settled.Out->Outlines();
     if (r == stRounded) {
       settled.Round(FContour);
       ++FVersion;

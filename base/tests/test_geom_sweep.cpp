@@ -692,3 +692,46 @@ TEST(GeomSweepVsDefinition, CrossedQueriesEqualSnapRoundThenTheQuery) {
     if (testing::Test::HasFailure()) return;
   }
 }
+
+TEST(GeomSweepVsDefinition, CrossedQueriesOnLargeOutlinesEqualSnapRoundThenTheQuery) {
+  // Outlines of many vertices a few centimetres apart: many scan lines hold several vertices
+  // (of both outlines, and near the top and bottom of one), and the wobble makes vertices that
+  // are highest or lowest among their neighbours. Area, centre and every Boolean operation of
+  // the one-walk sequences against snap rounding followed by the query.
+  auto wavy = [](std::mt19937& rng, int n, double cy, double cx, double r) {
+    std::uniform_real_distribution<double> w(-1, 1);
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = TwoPi * i / n, rr = r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
+      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+    }
+    return c;
+  };
+  for (int seed = 0; seed < 3; ++seed) {
+    std::mt19937 rng(100 + seed);
+    const int n = 4000 + 2000 * seed;
+    const double r = 300 + 100 * seed;
+    const TDynCoordFArray a = wavy(rng, n, 740000, 1040000, r);
+    // The second outline crosses the first (at a distance) or lies almost on it.
+    const TDynCoordFArray b = seed % 2 ? wavy(rng, n, 740000 + 0.002, 1040000 - 0.003, r)
+                                       : wavy(rng, n, 740000 + 0.3 * r, 1040000 + 0.2 * r, r);
+    const std::string tag = "seed " + std::to_string(seed);
+    auto make = [&](bool both) {
+      auto s = MakeRef<TSweepLine>();
+      s->AddContour({a}, true);
+      if (both) s->AddContour({b}, true);
+      return s;
+    };
+    auto one = make(false);
+    one->SnapRound();
+    EXPECT_EQ(make(false)->CrossedAreaSize(), one->AreaSize()) << tag;
+    EXPECT_EQ(make(false)->CrossedGravityCentre().X, one->GravityCentre().X) << tag;
+    auto rounded = make(true);
+    rounded->SnapRound();
+    EXPECT_EQ(make(true)->CrossedAreaSize(), rounded->AreaSize()) << tag;
+    for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB})
+      ExpectSameLines(make(true)->CrossedAreaIntersect(1, op), rounded->AreaIntersect(1, op),
+                      tag + " op " + std::to_string(op));
+    if (testing::Test::HasFailure()) return;
+  }
+}
