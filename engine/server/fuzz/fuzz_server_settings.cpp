@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrAliasHandler.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/fuzz/FuzzKit.h"

@@ -84,25 +84,17 @@ TEST_F(ServerObjects, IdentitiesAreHandlesCheckedByClassAndSession) {
 
 TEST_F(ServerObjects, CloseOfNilAndOfAnObjectBeingDestroyed) {
   EXPECT_EQ(TnxAbstractServerObject::Close(nullptr), 0u);
-  // An extender that closes its object while the object is being destroyed.
+  // An extender that closes its object while the object is being destroyed. Its answer goes to
+  // the test's own variable: the extender itself is freed with the object.
   struct TClosing : TnxBaseEngineExtender {
-    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TClosing(TnxExtendableServerObject* aObject, TnxErrorCode* aSink)
+        : TnxBaseEngineExtender(nullptr, aObject), Sink(aSink) {}
     TnxErrorCode Notify(TnxEngineAction, bool, const TVarRecs&) override { return 0; }
-    void PrepareDestroy() override { Result = ExtendableObject()->Close(); }
-    TnxErrorCode Result = 0;
-  };
-  auto* ext = new TClosing(nullptr, Cur);
-  TnxErrorCode* result = &ext->Result;
-  TnxErrorCode seen = 0;
-  struct TWatch : TnxBaseEngineExtender {
-    TWatch(TnxExtendableServerObject* aObject, TnxErrorCode* aSource, TnxErrorCode* aSink)
-        : TnxBaseEngineExtender(nullptr, aObject), Source(aSource), Sink(aSink) {}
-    TnxErrorCode Notify(TnxEngineAction, bool, const TVarRecs&) override { return 0; }
-    ~TWatch() override { *Sink = *Source; }
-    TnxErrorCode* Source;
+    void PrepareDestroy() override { *Sink = ExtendableObject()->Close(); }
     TnxErrorCode* Sink;
   };
-  new TWatch(Cur, result, &seen);
+  TnxErrorCode seen = 0;
+  new TClosing(Cur, &seen);
   EXPECT_EQ(Cur->Close(), 0u);
   EXPECT_EQ(seen, DBIERR_REENTERED);
   EXPECT_EQ(E.Engine->CursorCount(), 0);
