@@ -2172,7 +2172,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       if (!ToGrid(c[k], Pts[first + k])) return stNotApplicable;
     // The edges as MakeSweep makes them, in its order.
     for (int k = 0; k < m; ++k) {
-      int a = k, b = (k + 1) % m;
+      int a = k, b = k + 1 == m ? 0 : k + 1;
       if (c[b].Y < c[a].Y) std::swap(a, b);
       TEdge e;
       e.Horizontal = c[a].Y == c[b].Y;
@@ -2434,8 +2434,12 @@ void TSettledWalk::Round(TLines& C) const {
     auto& pts = C[elm];
     TDynCoordFArray out;
     out.reserve(pts.size() + 8);
-    for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
-      out.push_back(pts[v]);
+    // The points up to each one that gets some, then those it gets.
+    std::size_t from = 0;
+    while (k < snaps.size() && snaps[k].Elm == elm) {
+      const int v = snaps[k].Start;
+      out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + v + 1);
+      from = static_cast<std::size_t>(v) + 1;
       bool any = false;
       TGridPt last;
       for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
@@ -2445,6 +2449,7 @@ void TSettledWalk::Round(TLines& C) const {
         any = true;
       }
     }
+    out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.end());
     pts = std::move(out);
   }
 }
