@@ -2212,7 +2212,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     Y0 = FromGrid(E[0].A).Y;
     X0 = FromGrid(E[0].A).X;
   }
-  Sign.assign(E.size(), 0);
+  if (Mode == smArea) Sign.assign(E.size(), 0);  // the outlines need no signs
   SortPoints(n);
   OrderY.resize(n);
   if (!SortedY)
