@@ -1887,17 +1887,28 @@ private:
   bool Schedule(int e, int f);
   void StatusSet(std::size_t q, int e) {
     Status[q] = e;
+    const bool changed = StatusCls[q] != E[e].Cls;
     StatusCls[q] = E[e].Cls;
     PosOf[e] = static_cast<int>(q);
+    if (changed) Reparity(q);
   }
   void StatusErase(std::size_t q) {
     Status.erase(Status.begin() + static_cast<std::ptrdiff_t>(q));
     StatusCls.erase(StatusCls.begin() + static_cast<std::ptrdiff_t>(q));
+    Reparity(q);
   }
   void StatusInsert(std::size_t q, int e) {
     Status.insert(Status.begin() + static_cast<std::ptrdiff_t>(q), e);
     StatusCls.insert(StatusCls.begin() + static_cast<std::ptrdiff_t>(q), E[e].Cls);
     PosOf[e] = static_cast<int>(q);
+    Reparity(q);
+  }
+  // StatusPar[k]: the parity of the class-1 edges among the first k of the status, for the
+  // outlines (a hand-over changes no class).
+  void Reparity(std::size_t from) {
+    if (Mode != smAreaOp) return;
+    StatusPar.resize(Status.size() + 1);
+    for (std::size_t k = from; k < Status.size(); ++k) StatusPar[k + 1] = StatusPar[k] ^ StatusCls[k];
   }
   // The place of an edge in the status, Status.size() when it is not there. The place it was
   // given last holds unless edges have entered or left before it since; otherwise a search from
@@ -1992,6 +2003,7 @@ private:
   // the order (valid for the edges in it).
   std::vector<int>& Status = StatusS.V;
   std::vector<std::uint8_t>& StatusCls = StatusClsS.V;
+  std::vector<std::uint8_t> StatusPar{0};
   std::vector<int>& PosOf = PosOfS.V;
   std::vector<std::array<int, 2>>& Inc = IncS.V;
   std::vector<TEdge>& E = ES.V;
@@ -2172,7 +2184,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       if (!ToGrid(c[k], Pts[first + k])) return stNotApplicable;
     // The edges as MakeSweep makes them, in its order.
     for (int k = 0; k < m; ++k) {
-      int a = k, b = (k + 1) % m;
+      int a = k, b = k + 1 == m ? 0 : k + 1;
       if (c[b].Y < c[a].Y) std::swap(a, b);
       TEdge e;
       e.Horizontal = c[a].Y == c[b].Y;
@@ -2200,7 +2212,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     Y0 = FromGrid(E[0].A).Y;
     X0 = FromGrid(E[0].A).X;
   }
-  Sign.assign(E.size(), 0);
+  if (Mode == smArea) Sign.assign(E.size(), 0);  // the outlines need no signs
   SortPoints(n);
   OrderY.resize(n);
   if (!SortedY)
@@ -2222,6 +2234,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
   if (placed) Out.emplace(static_cast<std::size_t>(places) + 1);
   Status.clear();
   StatusCls.clear();
+  StatusPar.assign(1, 0);
   PosOf.resize(E.size());
   Swaps.clear();
   CrossPixels.clear();
@@ -2434,8 +2447,12 @@ void TSettledWalk::Round(TLines& C) const {
     auto& pts = C[elm];
     TDynCoordFArray out;
     out.reserve(pts.size() + 8);
-    for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
-      out.push_back(pts[v]);
+    // The points up to each one that gets some, then those it gets.
+    std::size_t from = 0;
+    while (k < snaps.size() && snaps[k].Elm == elm) {
+      const int v = snaps[k].Start;
+      out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + v + 1);
+      from = static_cast<std::size_t>(v) + 1;
       bool any = false;
       TGridPt last;
       for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
@@ -2445,6 +2462,7 @@ void TSettledWalk::Round(TLines& C) const {
         any = true;
       }
     }
+    out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(from), pts.end());
     pts = std::move(out);
   }
 }
@@ -2456,8 +2474,7 @@ void TSettledWalk::EmitPass(std::size_t q, int r, int s, double yd) {
   // and below alike, so nothing is drawn unless the contour's side of the point changes the
   // result: then the edge s, and the piece of the line between the two events where they lie
   // apart, in the order of the events.
-  const int c1 = Class1Before(0, q);
-  const bool a0 = (static_cast<int>(q) - c1) & 1, b0 = c1 & 1;
+  const bool b0 = StatusPar[q], a0 = (q & 1) != b0;
   const TEdge& S = E[s];
   const bool m0 = Membership(Op, a0, b0);
   const bool mt = S.Cls == 0 ? Membership(Op, !a0, b0) : Membership(Op, a0, !b0);
