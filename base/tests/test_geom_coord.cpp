@@ -110,9 +110,9 @@ TEST(GeomCoord, SmallRoutinesAndNames) {
   EXPECT_EQ(CoordFormatNames[cfWGSsec], "WGS84 ve vteřinách");
 
   const TMapSize s{2.5, muPoint};
-  EXPECT_EQ((s * 2).Size, 5);
+  EXPECT_EQ(+(s * 2).Size, 5);
   EXPECT_EQ((s * 2).Units, muPoint);
-  EXPECT_EQ((s / 2).Size, 1.25);
+  EXPECT_EQ(+(s / 2).Size, 1.25);
   EXPECT_EQ(sizeof(TMapSize), 9u);
 
   EXPECT_EQ(DgnFontName(dfENGINEERING), "ENGINEERING");

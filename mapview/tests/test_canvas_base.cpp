@@ -156,7 +156,7 @@ TEST(MapCanvasBase, PenBrushFontAssign) {
   j.SetBoth(0x0201);
   c->GetFont()->Assign("Arial", TMapSize{3, muMeter}, 3, j, 0xFF0000FF);
   EXPECT_EQ(c->GetFont()->OutlineColor(), 0x00FFFFFFu);
-  EXPECT_EQ(c->GetFont()->OutlineWidth().Size, 0);
+  EXPECT_EQ(+c->GetFont()->OutlineWidth().Size, 0);
   EXPECT_EQ(c->GetFont()->Justify().Vert, jvBaseLine);
   EXPECT_EQ(c->GetFont()->FillingColor(), 0xFF0000FFu);
 }

@@ -192,7 +192,7 @@ TEST(MapCanvasGroup, HatchSplitting) {
     auto* l = dynamic_cast<TLine*>(x.get());
     ASSERT_TRUE(l);
     EXPECT_EQ(l->D.Width.Units, muPixel);
-    EXPECT_EQ(l->D.Width.Size, 1);
+    EXPECT_EQ(+l->D.Width.Size, 1);
   }
   c->Clear(0xFF000000);
   c->GetBrush()->SetHatchStyle(hsSolid);

@@ -120,7 +120,7 @@ TEST(GrfAttrTexts, OpacityRangesAndSizes) {
   EXPECT_FALSE(own.UseOutlineWidth);
   EXPECT_EQ(SizeToText(TMapSize{2.5, muPixel}), "2.5 px");
   EXPECT_EQ(TextToSize("2.5 px").Units, muPixel);
-  EXPECT_EQ(TextToSize("2.5").Size, 0);
+  EXPECT_EQ(+TextToSize("2.5").Size, 0);
 }
 
 TEST(GrfAttrTexts, OwnAttributesAndMerging) {

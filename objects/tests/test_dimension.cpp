@@ -294,13 +294,13 @@ TEST(Dimension, Attributes) {
   Ref<TObjDimension> d(new TObjDimension());
   EXPECT_EQ(d->AttrKinds().count(), 26u);
   d->SetAttributeByKind(akDimensionArrowSize, TVariant("2.5 pt"));
-  EXPECT_EQ(d->Display().ArrowSize.Size, 2.5);
+  EXPECT_EQ(+d->Display().ArrowSize.Size, 2.5);
   EXPECT_EQ(d->Display().ArrowSize.Units, muPoint);
   d->SetAttributeByKind(akDimensionArrowSize, TVariant("2.5"));
-  EXPECT_EQ(d->Display().ArrowSize.Size, 0);
+  EXPECT_EQ(+d->Display().ArrowSize.Size, 0);
   EXPECT_EQ(d->Display().ArrowSize.Units, muMeter);
   d->SetAttributeByKind(akDimensionArrowSize, TVariant("abc pt"));
-  EXPECT_EQ(d->Display().ArrowSize.Size, 0);
+  EXPECT_EQ(+d->Display().ArrowSize.Size, 0);
   EXPECT_EQ(d->Display().ArrowSize.Units, muPoint);
   d->SetAttributeByKind(akDimensionLeaderDistance, TVariant("1,5"));
   EXPECT_FLOAT_EQ(d->LeaderDistance(), 1.5f);
@@ -323,7 +323,7 @@ TEST(Dimension, Attributes) {
   d->SetOwnAttribs(own);
   EXPECT_EQ(d->Display().FontColor, 8);
   EXPECT_EQ(d->Display().ArrowColor, 8);
-  EXPECT_EQ(d->Display().LeaderWidth.Size, 0.6);
+  EXPECT_EQ(+d->Display().LeaderWidth.Size, 0.6);
 }
 
 TEST(Dimension, InformationLines) {

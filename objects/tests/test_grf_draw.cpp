@@ -201,10 +201,10 @@ TEST(GrfDraw, ColoursAndSizesOfTheKinds) {
   cfg.Obj.LineZoom = 2;
   TMapSize r;
   a->ResolveSize(mc.get(), cfg, r, 1, TMapSize{0.5, muPixel});
-  EXPECT_EQ(r.Size, 1.0);
+  EXPECT_EQ(+r.Size, 1.0);
   EXPECT_EQ(r.Units, muPixel);
   a->ResolveSize(mc.get(), cfg, r, 0, TMapSize{0.5, muPixel});
-  EXPECT_EQ(r.Size, 0.5);
+  EXPECT_EQ(+r.Size, 0.5);
 }
 
 TEST(GrfDraw, DoubleCrossOutLinesStandThreePenWidthsApart) {

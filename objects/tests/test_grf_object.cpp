@@ -167,10 +167,10 @@ TEST(GrfObject, ExternalDatabaseLinksOutsideTheArray) {
 TEST(GrfObject, AttributesOfTheBase) {
   Ref<TTestLine> l = NewLine();
   l->SetAttributeByKind(akCrossOutLineWidth, TVariant("2.5 px"));
-  EXPECT_EQ(l->CrossOut().LineWidth.Size, 2.5);
+  EXPECT_EQ(+l->CrossOut().LineWidth.Size, 2.5);
   EXPECT_EQ(l->CrossOut().LineWidth.Units, muPixel);
   l->SetAttributeByKind(akCrossOutLineWidth, TVariant("2.5"));
-  EXPECT_EQ(l->CrossOut().LineWidth.Size, 0);
+  EXPECT_EQ(+l->CrossOut().LineWidth.Size, 0);
   EXPECT_EQ(l->CrossOut().LineWidth.Units, muMeter);
   l->SetAttributeByKind(akLabelText, TVariant("Popis"));
   l->SetAttributeByKind(akLabeldY, TVariant(3.5));

@@ -133,7 +133,7 @@ TEST(GrfXml, RoundTripOfEveryPart) {
   EXPECT_EQ(r->CrossOut().LineOpacity, 100);
   // The display went through the attribute nodes.
   EXPECT_EQ(r->D.Color, 9);
-  EXPECT_EQ(r->D.Width.Size, 0.75);
+  EXPECT_EQ(+r->D.Width.Size, 0.75);
   // External links and the label display have no XML form.
   EXPECT_EQ(r->TableExtDbCount(), 0);
   EXPECT_EQ(r->LabelDisplay().FontName, "Arial");
@@ -216,11 +216,11 @@ TEST(GrfXml, HeaderCases) {
   ASSERT_TRUE(l->LoadFromXML(node(
       "<cross-out><kind>3</kind><line-width>2</line-width><line-color>4</line-color></cross-out>\r\n")));
   EXPECT_EQ(l->CrossOut().Kind, ckCross);
-  EXPECT_EQ(l->CrossOut().LineWidth.Size, 1.0);
+  EXPECT_EQ(+l->CrossOut().LineWidth.Size, 1.0);
   EXPECT_EQ(l->CrossOut().LineWidth.Units, muPixel);
   EXPECT_EQ(l->CrossOut().LineOpacity, 255);
   ASSERT_TRUE(l->LoadFromXML(node("<cross-out><kind>1</kind><line-width>2.5 pt</line-width></cross-out>\r\n")));
-  EXPECT_EQ(l->CrossOut().LineWidth.Size, 2.5);
+  EXPECT_EQ(+l->CrossOut().LineWidth.Size, 2.5);
   EXPECT_EQ(l->CrossOut().LineWidth.Units, muPoint);
   // Another kind in "idt" is refused, not taken over.
   const korvi::testlog::TLogMark mark;

@@ -243,7 +243,7 @@ TEST(ObjLine, AttributesZoomOwnAttributesAndDefinitions) {
   d.LineDashStyle = dsDash;
   l->SetDisplayRec(d);
   l->ZoomDisplayAttribs(2);
-  EXPECT_EQ(l->DisplayRec().LineWidth.Size, 1.0);
+  EXPECT_EQ(+l->DisplayRec().LineWidth.Size, 1.0);
 
   TOwnAttribs own;
   own.UseOutlineWidth = true;

@@ -211,7 +211,7 @@ TEST(Pile, TextOlderVersions) {
   Ref<IPileText> t = QueryInterface<IPileText>(Read(pkText, desc.V, 1));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->Description().Rotation, 31400);
-  EXPECT_EQ(t->Display().Height.Size, 250);
+  EXPECT_EQ(+t->Display().Height.Size, 250);
   EXPECT_EQ(t->Display().Height.Units, muMeter);
   EXPECT_NEAR(t->Proportion(), 1.2, 1e-9);
   EXPECT_NEAR(t->Skew(), 0.3, 1e-9);
@@ -377,7 +377,7 @@ TEST(Pile, ConvertToGraphicObjects) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->GetAppData("KindName"), "Linie (Obrys)");
   EXPECT_EQ(line->DisplayRec().LineDashStyle, dsDash);
-  EXPECT_EQ(line->DisplayRec().LineWidth.Size, 3.0);
+  EXPECT_EQ(+line->DisplayRec().LineWidth.Size, 3.0);
   EXPECT_EQ(line->Elements()[0].size(), 3u);
   Ref<tObjArea> area = QueryInterface<tObjArea>(all[1]->AsGrfObject());
   ASSERT_TRUE(area);
