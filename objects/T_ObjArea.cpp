@@ -12,6 +12,7 @@
 #include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjElements.h"
 #include "objects/T_PileElement.h"
 #include "rtl/Format.h"
 
@@ -502,29 +503,19 @@ void tObjArea::Assign(const Ref<IMapObject>& Source) {
 }
 
 bool tObjArea::ElmOk(int ElmInd, const char* Operation) {
-  if (ElmInd >= 0 && ElmInd < ElementCount()) return true;
-  ReportIndexError(Format("%s: Index out of bounds in %s (%d)", ClassName(), Operation, ElmInd));
-  return false;
+  return elements::ElmOk(FDescription, ElmInd, ClassName(), Operation);
 }
 
 void tObjArea::SetElementCount(int Value) {
-  if (Value < 0) {
-    ReportIndexError(Format("%s: Index out of bounds in SetElementCount (%d)", ClassName(), Value));
-    return;
-  }
-  FDescription.resize(static_cast<std::size_t>(Value));
+  elements::SetElementCount(FDescription, Value, ClassName());
 }
 
 int tObjArea::GetCoordCount(int ElmInd) {
-  return ElmOk(ElmInd, "GetCoordCount") ? static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size()) : 0;
+  return elements::GetCoordCount(FDescription, ElmInd, ClassName());
 }
 
 void tObjArea::SetCoordCount(int ElmInd, int Value) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || Value < 0) {
-    ReportIndexError(Format("%s: Index out of bounds in SetCoordCount (%d/%d)", ClassName(), ElmInd, Value));
-    return;
-  }
-  FDescription[static_cast<std::size_t>(ElmInd)].resize(static_cast<std::size_t>(Value));
+  elements::SetCoordCount(FDescription, ElmInd, Value, ClassName());
 }
 
 namespace {
@@ -556,27 +547,19 @@ void tObjArea::SetCoord(int ElmInd, int CoordInd, const TMapCoordF& Value) {
 }
 
 TDynCoordFArray tObjArea::GetElementCoords(int ElmInd) {
-  return ElmOk(ElmInd, "GetElementCoords") ? FDescription[static_cast<std::size_t>(ElmInd)] : TDynCoordFArray{};
+  return elements::GetElement(FDescription, ElmInd, ClassName(), "GetElementCoords");
 }
 
 void tObjArea::SetElementCoords(int ElmInd, const TDynCoordFArray& Value) {
-  if (ElmOk(ElmInd, "SetElementCoords")) FDescription[static_cast<std::size_t>(ElmInd)] = Value;
+  elements::SetElement(FDescription, ElmInd, Value, ClassName(), "SetElementCoords");
 }
 
 TMapCoordF tObjArea::GetElementFirstCoord(int ElmInd) {
-  if (GetCoordCount(ElmInd) < 1) {
-    ReportIndexError(Format("%s: Element is empty in GetElementFirstCoord (%d)", ClassName(), ElmInd));
-    return TMapCoordF{};
-  }
-  return FDescription[static_cast<std::size_t>(ElmInd)].front();
+  return elements::GetElementFirstCoord(FDescription, ElmInd, ClassName());
 }
 
 TMapCoordF tObjArea::GetElementLastCoord(int ElmInd) {
-  if (GetCoordCount(ElmInd) < 1) {
-    ReportIndexError(Format("%s: Element is empty in GetElementLastCoord (%d)", ClassName(), ElmInd));
-    return TMapCoordF{};
-  }
-  return FDescription[static_cast<std::size_t>(ElmInd)].back();
+  return elements::GetElementLastCoord(FDescription, ElmInd, ClassName());
 }
 
 void tObjArea::SetElementLastCoord(int ElmInd, const TMapCoordF& Value) {
@@ -588,37 +571,33 @@ void tObjArea::SetElementLastCoord(int ElmInd, const TMapCoordF& Value) {
 }
 
 int tObjArea::TotalCoordCount() {
-  std::size_t n = 0;
-  for (const auto& e : FDescription) n += e.size();
-  return static_cast<int>(n);
+  return elements::TotalCoordCount(FDescription);
 }
 
 TDynCoordFArray tObjArea::GetElement(int ElmInd) {
-  return ElmOk(ElmInd, "GetElement") ? FDescription[static_cast<std::size_t>(ElmInd)] : TDynCoordFArray{};
+  return elements::GetElement(FDescription, ElmInd, ClassName(), "GetElement");
 }
 
 void tObjArea::SetElement(int ElmInd, const TDynCoordFArray& Value) {
-  if (ElmOk(ElmInd, "SetElement")) FDescription[static_cast<std::size_t>(ElmInd)] = Value;
+  elements::SetElement(FDescription, ElmInd, Value, ClassName(), "SetElement");
 }
 
 void tObjArea::CoordSwapAll(int ElmInd) {
-  if (ElmOk(ElmInd, "CoordSwapAll"))
-    FDescription[static_cast<std::size_t>(ElmInd)] = ReverseCoords(FDescription[static_cast<std::size_t>(ElmInd)]);
+  elements::CoordSwapAll(FDescription, ElmInd, ClassName());
 }
 
 int tObjArea::ElementAdd(const TDynCoordFArray& Coords) {
-  FDescription.push_back(Coords);
-  return ElementCount() - 1;
+  return elements::ElementAdd(FDescription, Coords);
 }
 
 void tObjArea::ElementsAdd(const TLines& Elements) { FDescription = JoinLines(FDescription, Elements); }
 
 void tObjArea::ElementInsert(int ElmInd, const TDynCoordFArray& Coords) {
-  if (ElmOk(ElmInd, "ElementInsert")) FDescription.insert(FDescription.begin() + ElmInd, Coords);
+  elements::ElementInsert(FDescription, ElmInd, Coords, ClassName());
 }
 
 void tObjArea::ElementDelete(int ElmInd) {
-  if (ElmOk(ElmInd, "ElementDelete")) FDescription.erase(FDescription.begin() + ElmInd);
+  elements::ElementDelete(FDescription, ElmInd, ClassName());
 }
 
 void tObjArea::ElementSwap(int ElmInd1, int ElmInd2) {
@@ -627,30 +606,17 @@ void tObjArea::ElementSwap(int ElmInd1, int ElmInd2) {
 }
 
 int tObjArea::CoordAdd(int ElmInd, const TMapCoordF& Coord) {
-  if (!ElmOk(ElmInd, "CoordAdd")) return -1;
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.push_back(Coord);
-  return static_cast<int>(e.size());
+  // An area answers the element's vertex count after the addition, a line the new index.
+  const int i = elements::CoordAdd(FDescription, ElmInd, Coord, ClassName());
+  return i < 0 ? -1 : i + 1;
 }
 
 void tObjArea::CoordInsert(int ElmInd, int CoordInd, const TMapCoordF& Coord) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd > static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in CoordInsert (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return;
-  }
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.insert(e.begin() + CoordInd, Coord);
+  elements::CoordInsert(FDescription, ElmInd, CoordInd, Coord, ClassName());
 }
 
 void tObjArea::CoordDelete(int ElmInd, int CoordInd) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd >= static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in DeleteCoord (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return;
-  }
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.erase(e.begin() + CoordInd);
+  elements::CoordDelete(FDescription, ElmInd, CoordInd, ClassName(), "DeleteCoord");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjElements.h"
 #include "objects/T_PileElement.h"
 #include "rtl/Format.h"
 #include "rtl/Locale.h"
@@ -144,7 +145,6 @@ TVariant LineDisplayAttr(const TLineDisplayRec& D, TGrfAttrKind Kind) {
   }
 }
 
-void ReportIndexError(const std::string& Text) { MessageError("%s", {Text}); }
 
 // ---------------------------------------------------------------------------------------------
 // TObjLineDisplay
@@ -409,71 +409,43 @@ bool TObjLine::ExistDescription() {
 }
 
 bool TObjLine::ElmOk(int ElmInd, const char* Operation) {
-  if (ElmInd >= 0 && ElmInd < ElementCount()) return true;
-  ReportIndexError(Format("%s: Index out of bounds in %s (%d)", ClassName(), Operation, ElmInd));
-  return false;
+  return elements::ElmOk(FDescription, ElmInd, ClassName(), Operation);
 }
 
 void TObjLine::SetElementCount(int Value) {
-  if (Value < 0) {
-    ReportIndexError(Format("%s: Index out of bounds in SetElementCount (%d)", ClassName(), Value));
-    return;
-  }
-  FDescription.resize(static_cast<std::size_t>(Value));
+  elements::SetElementCount(FDescription, Value, ClassName());
 }
 
 int TObjLine::GetCoordCount(int ElmInd) {
-  return ElmOk(ElmInd, "GetCoordCount") ? static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size()) : 0;
+  return elements::GetCoordCount(FDescription, ElmInd, ClassName());
 }
 
 void TObjLine::SetCoordCount(int ElmInd, int Count) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || Count < 0) {
-    ReportIndexError(Format("%s: Index out of bounds in SetCoordCount (%d/%d)", ClassName(), ElmInd, Count));
-    return;
-  }
-  FDescription[static_cast<std::size_t>(ElmInd)].resize(static_cast<std::size_t>(Count));
+  elements::SetCoordCount(FDescription, ElmInd, Count, ClassName());
 }
 
 TMapCoordF TObjLine::GetCoord(int ElmInd, int CoordInd) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd >= static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in GetCoord (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return TMapCoordF{};
-  }
-  return FDescription[static_cast<std::size_t>(ElmInd)][static_cast<std::size_t>(CoordInd)];
+  return elements::GetCoord(FDescription, ElmInd, CoordInd, ClassName());
 }
 
 void TObjLine::SetCoord(int ElmInd, int CoordInd, const TMapCoordF& Coord) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd >= static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in SetCoord (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return;
-  }
-  FDescription[static_cast<std::size_t>(ElmInd)][static_cast<std::size_t>(CoordInd)] = Coord;
+  elements::SetCoord(FDescription, ElmInd, CoordInd, Coord, ClassName());
 }
 
 TDynCoordFArray TObjLine::GetElementCoords(int ElmInd) {
-  return ElmOk(ElmInd, "GetElementCoords") ? FDescription[static_cast<std::size_t>(ElmInd)] : TDynCoordFArray{};
+  return elements::GetElement(FDescription, ElmInd, ClassName(), "GetElementCoords");
 }
 
 void TObjLine::SetElementCoords(int ElmInd, const TDynCoordFArray& Coords) {
-  if (ElmOk(ElmInd, "SetElementCoords")) FDescription[static_cast<std::size_t>(ElmInd)] = Coords;
+  elements::SetElement(FDescription, ElmInd, Coords, ClassName(), "SetElementCoords");
 }
 
 TMapCoordF TObjLine::GetElementFirstCoord(int ElmInd) {
-  if (GetCoordCount(ElmInd) < 1) {
-    ReportIndexError(Format("%s: Element is empty in GetElementFirstCoord (%d)", ClassName(), ElmInd));
-    return TMapCoordF{};
-  }
-  return FDescription[static_cast<std::size_t>(ElmInd)].front();
+  return elements::GetElementFirstCoord(FDescription, ElmInd, ClassName());
 }
 
 TMapCoordF TObjLine::GetElementLastCoord(int ElmInd) {
-  if (GetCoordCount(ElmInd) < 1) {
-    ReportIndexError(Format("%s: Element is empty in GetElementLastCoord (%d)", ClassName(), ElmInd));
-    return TMapCoordF{};
-  }
-  return FDescription[static_cast<std::size_t>(ElmInd)].back();
+  return elements::GetElementLastCoord(FDescription, ElmInd, ClassName());
 }
 
 TMapCoordF TObjLine::GetElementPrelastCoord(int ElmInd) {
@@ -486,17 +458,15 @@ TMapCoordF TObjLine::GetElementPrelastCoord(int ElmInd) {
 }
 
 int TObjLine::TotalCoordCount() {
-  std::size_t n = 0;
-  for (const auto& e : FDescription) n += e.size();
-  return static_cast<int>(n);
+  return elements::TotalCoordCount(FDescription);
 }
 
 TDynCoordFArray TObjLine::GetElement(int ElmInd) {
-  return ElmOk(ElmInd, "GetElement") ? FDescription[static_cast<std::size_t>(ElmInd)] : TDynCoordFArray{};
+  return elements::GetElement(FDescription, ElmInd, ClassName(), "GetElement");
 }
 
 void TObjLine::SetElement(int ElmInd, const TDynCoordFArray& Coords) {
-  if (ElmOk(ElmInd, "SetElement")) FDescription[static_cast<std::size_t>(ElmInd)] = Coords;
+  elements::SetElement(FDescription, ElmInd, Coords, ClassName(), "SetElement");
 }
 
 void TObjLine::CoordsSwapAll() {
@@ -504,18 +474,17 @@ void TObjLine::CoordsSwapAll() {
 }
 
 int TObjLine::ElementAdd(const TDynCoordFArray& Coords) {
-  FDescription.push_back(Coords);
-  return ElementCount() - 1;
+  return elements::ElementAdd(FDescription, Coords);
 }
 
 void TObjLine::ElementsAdd(const TLines& Elements) { FDescription = JoinLines(FDescription, Elements); }
 
 void TObjLine::ElementInsert(int ElmInd, const TDynCoordFArray& Coords) {
-  if (ElmOk(ElmInd, "ElementInsert")) FDescription.insert(FDescription.begin() + ElmInd, Coords);
+  elements::ElementInsert(FDescription, ElmInd, Coords, ClassName());
 }
 
 void TObjLine::ElementDelete(int ElmInd) {
-  if (ElmOk(ElmInd, "ElementDelete")) FDescription.erase(FDescription.begin() + ElmInd);
+  elements::ElementDelete(FDescription, ElmInd, ClassName());
 }
 
 void TObjLine::ElementsCombine() {
@@ -524,35 +493,19 @@ void TObjLine::ElementsCombine() {
 }
 
 int TObjLine::CoordAdd(int ElmInd, const TMapCoordF& Coord) {
-  if (!ElmOk(ElmInd, "CoordAdd")) return -1;
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.push_back(Coord);
-  return static_cast<int>(e.size()) - 1;
+  return elements::CoordAdd(FDescription, ElmInd, Coord, ClassName());
 }
 
 void TObjLine::CoordInsert(int ElmInd, int CoordInd, const TMapCoordF& Coord) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd > static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in CoordInsert (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return;
-  }
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.insert(e.begin() + CoordInd, Coord);
+  elements::CoordInsert(FDescription, ElmInd, CoordInd, Coord, ClassName());
 }
 
 void TObjLine::CoordDelete(int ElmInd, int CoordInd) {
-  if (ElmInd < 0 || ElmInd >= ElementCount() || CoordInd < 0 ||
-      CoordInd >= static_cast<int>(FDescription[static_cast<std::size_t>(ElmInd)].size())) {
-    ReportIndexError(Format("%s: Index out of bounds in CoordDelete (%d/%d)", ClassName(), ElmInd, CoordInd));
-    return;
-  }
-  auto& e = FDescription[static_cast<std::size_t>(ElmInd)];
-  e.erase(e.begin() + CoordInd);
+  elements::CoordDelete(FDescription, ElmInd, CoordInd, ClassName(), "CoordDelete");
 }
 
 void TObjLine::CoordSwapAll(int ElmInd) {
-  if (ElmOk(ElmInd, "CoordSwapAll"))
-    FDescription[static_cast<std::size_t>(ElmInd)] = ReverseCoords(FDescription[static_cast<std::size_t>(ElmInd)]);
+  elements::CoordSwapAll(FDescription, ElmInd, ClassName());
 }
 
 double TObjLine::ElementLength(int ElmInd) { return PolylineLength(FDescription[static_cast<std::size_t>(ElmInd)]); }

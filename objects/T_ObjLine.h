@@ -15,6 +15,7 @@
 #include "base/T_Common.h"
 #include "mapview/I_ObjDefs.h"
 #include "objects/T_GrfObject.h"
+#include "objects/T_ObjElements.h"
 
 namespace korvi {
 
@@ -224,8 +225,5 @@ private:
 void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerType Layer,
                   const Ref<IObjLineDef>& Def, const TLines& Lines, double ZoomWidth, double ZoomLength,
                   TLineLayout Layout, bool Closed, const TOwnAttribs& Own);
-
-// An index error of an element or vertex operation: the error box (a log line when silent).
-void ReportIndexError(const std::string& Text);
 
 }  // namespace korvi
