@@ -828,7 +828,8 @@ class TnxSqlDicTableListWalk : public TnxSqlDicTable {
 public:
   using TnxSqlDicTable::TnxSqlDicTable;
   virtual void LoadList() = 0;
-  bool SeekTable() {
+  // Moves to the next table with a non-empty list and to its first item.
+  virtual bool SeekTable() {
     while (dtTableIndex < TableListCount() - 1) {
       ++dtTableIndex;
       LoadList();
@@ -926,10 +927,10 @@ bool IsFKAction(TnxBaseActionDescriptor* a) {
          dynamic_cast<TnxSetDefaultModifyActionDescriptor*>(a) || dynamic_cast<TnxBlockModifyActionDescriptor*>(a);
 }
 
-class TnxSqlDicTableForeignKeys : public TnxSqlDicTable {
+class TnxSqlDicTableForeignKeys : public TnxSqlDicTableListWalk<TnxReferenceDescriptor> {
 public:
   TnxSqlDicTableForeignKeys(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, bool aAllColumns)
-      : TnxSqlDicTable(o, d, aName) {
+      : TnxSqlDicTableListWalk(o, d, aName) {
     LoadTableList();
     AddColumn(nxtWideString, 128, "FK_CONSTRAINT_TABLE_NAME", 1);
     AddColumn(nxtWideString, 128, "FK_CONSTRAINT_NAME", 0);
@@ -939,50 +940,21 @@ public:
     AddColumn(nxtWideString, 128, "FK_CONSTRAINT_UPDATE_RULE", 4);
     AddColumn(nxtWideString, 128, "FK_CONSTRAINT_DELETE_RULE", 5);
   }
-  void LoadFKList() {
-    FKList.clear();
+  void LoadList() override {
+    List.clear();
     TnxDataDictionary* d = Dictionary();
     TnxRefIntegrityDescriptor* ri = d ? nxFindRefIntegrityDescriptor(d) : nullptr;
     for (std::int32_t i = 0; ri && i < ri->ReferenceCount(); ++i) {
       TnxReferenceDescriptor* r = ri->Reference(i);
       for (std::int32_t a = 0; a < r->ActionCount(); ++a)
         if (IsFKAction(r->Action(a))) {
-          FKList.push_back(r);
+          List.push_back(r);
           break;
         }
     }
   }
-  virtual bool NextTable() {
-    while (dtTableIndex < TableListCount() - 1) {
-      ++dtTableIndex;
-      LoadFKList();
-      if (!FKList.empty()) {
-        FKIndex = 0;
-        return true;
-      }
-    }
-    return false;
-  }
-  bool First() override {
-    Nulled = false;
-    RecID = 0;
-    dtTableIndex = -1;
-    if (dtTableList.empty()) return false;
-    return NextTable();
-  }
-  bool Next() override {
-    if (FKIndex < static_cast<std::int32_t>(FKList.size()) - 1) {
-      ++FKIndex;
-      ++RecID;
-      return true;
-    }
-    if (dtTableIndex >= TableListCount() - 1) return false;
-    if (!NextTable()) return false;
-    ++RecID;
-    return true;
-  }
   TnxReferenceDescriptor* Ref() {
-    return FKIndex < static_cast<std::int32_t>(FKList.size()) ? FKList[static_cast<std::size_t>(FKIndex)] : nullptr;
+    return Pos < static_cast<std::int32_t>(List.size()) ? List[static_cast<std::size_t>(Pos)] : nullptr;
   }
   // The index of the referencing table that the reference names.
   TnxIndexDescriptor* DetailIndex(TnxReferenceDescriptor* r) {
@@ -1039,8 +1011,6 @@ public:
       default: return TVariant::Null();
     }
   }
-  std::vector<TnxReferenceDescriptor*> FKList;
-  std::int32_t FKIndex = 0;
 };
 
 class TnxSqlDicTableForeignKeysColumns : public TnxSqlDicTableForeignKeys {
@@ -1070,16 +1040,16 @@ public:
       }
     }
   }
-  bool NextTable() override {
-    while (TnxSqlDicTableForeignKeys::NextTable()) {
+  bool SeekTable() override {
+    while (TnxSqlDicTableForeignKeys::SeekTable()) {
       for (;;) {
         LoadColumns();
         if (!Columns.empty()) {
           ColumnIndex = 0;
           return true;
         }
-        if (FKIndex >= static_cast<std::int32_t>(FKList.size()) - 1) break;
-        ++FKIndex;
+        if (Pos >= static_cast<std::int32_t>(List.size()) - 1) break;
+        ++Pos;
       }
     }
     return false;
