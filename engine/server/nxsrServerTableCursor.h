@@ -278,6 +278,8 @@ private:
   void stcUnlockSelf(bool aGrantedNew);
   // Whether a record operation runs in its own transaction level; starts it when so.
   TnxErrorCode stcChooseTransaction(bool aBlobVote, bool& aStarted);
+  // Content lock, position checked again, current record read: the first step of a modify or delete.
+  TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked);
   void stcEndTransaction(bool aStarted, TnxErrorCode& aResult);
   TnxBaseTransaction* Trans() const { return ActiveTrans(); }
   // Key buffers of the current key engine.

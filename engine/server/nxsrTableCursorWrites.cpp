@@ -321,20 +321,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(true, started);
   try {
-    if (r == 0) {
-      r = sbcBeginContentLock(true, false);
-      contentLocked = r == 0;
-    }
-    if (r == 0) {
-      if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
-      r = stcIndexPath->CheckCurrentState();
-      if (r == 0 && KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
-        r = DBIERR_NOCURRREC;
-    }
-    if (r == 0) {
-      stcTable->RecordEngine()->ReadRecord(Trans(), ref, old.data());
-      if (!RecordPassesFilter(old.data())) r = DBIERR_NOCURRREC;
-    }
+    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked);
     if (r == 0 && stcTable->RecRevField() >= 0) r = stcTable->sbtCheckRecRev(old.data(), aData);
     if (r == 0) r = stcNotifyRecord(eaRecordModify, true, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
     if (r == 0) r = stcBlobHandler->BeforeModify(Trans(), aData);
@@ -404,6 +391,23 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
   return r;
 }
 
+// The first step of a change to the current record, in the change's transaction: the content lock,
+// then the position checked again under it and the record read into aOld; a record that the key
+// filter or the filter no longer sees is no current record.
+TnxErrorCode TnxServerTableCursor::stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld,
+                                                           bool& aContentLocked) {
+  TnxErrorCode r = sbcBeginContentLock(true, false);
+  aContentLocked = r == 0;
+  if (r != 0) return r;
+  if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+  r = stcIndexPath->CheckCurrentState();
+  if (r != 0) return r;
+  if (KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
+    return DBIERR_NOCURRREC;
+  stcTable->RecordEngine()->ReadRecord(Trans(), aRef, aOld);
+  return RecordPassesFilter(aOld) ? 0 : DBIERR_NOCURRREC;
+}
+
 // ---- Deleting ------------------------------------------------------------------------------------------
 
 TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
@@ -426,20 +430,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {
-    if (r == 0) {
-      r = sbcBeginContentLock(true, false);
-      contentLocked = r == 0;
-    }
-    if (r == 0) {
-      if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
-      r = stcIndexPath->CheckCurrentState();
-      if (r == 0 && KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
-        r = DBIERR_NOCURRREC;
-    }
-    if (r == 0) {
-      stcTable->RecordEngine()->ReadRecord(Trans(), ref, old.data());
-      if (!RecordPassesFilter(old.data())) r = DBIERR_NOCURRREC;
-    }
+    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked);
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
       saved = stcIndexPath->Duplicate();
