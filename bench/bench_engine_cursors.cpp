@@ -1,8 +1,9 @@
 // The server's table cursor against SQLite on the same data: 1 000 000 rows (Id, Grp, Code and a
 // 20-character name, about 40 bytes) in a table with a unique index on Id, on disk in both.
 // - a read of every row, a scan with a 1% filter, 100 000 key seeks, a 10% range;
-// - 100 000 inserts in one transaction and 1 000 single ones, both durable (our commits force the
-//   files; SQLite in rollback-journal mode with synchronous=FULL);
+// - 100 000 inserts in one transaction and 1 000 single ones: our plain commits (no journal, no
+//   sync) against SQLite with synchronous=OFF, our fail-safe commits (journal and files synced)
+//   against synchronous=FULL, both in rollback-journal mode;
 // - an index build over the 1 000 000 rows; deleting half the rows; a pack against VACUUM;
 // - RecordGetBatch in MB/s; the cost of the cursor's call frame with and without the session
 //   statistics (seoKeepSessionStats).
@@ -82,12 +83,15 @@ public:
     TnxAbstractCursor* c = Open(aName);
     TnxFieldsDescriptor* f = c->FieldsDescriptor();
     std::vector<std::uint8_t> rec(f->RecordLength() + 4);
-    Db->TransactionStart(false, false);
-    for (int i = 0; i < aRows; ++i) {
-      Fill(f, rec.data(), i);
-      if (c->RecordInsert(nxltNoLock, rec.data()) != 0) throw std::runtime_error("insert");
+    // In slices: a transaction keeps the images of every block it changes.
+    for (int from = 0; from < aRows; from += 50000) {
+      Db->TransactionStart(false, false);
+      for (int i = from; i < std::min(aRows, from + 50000); ++i) {
+        Fill(f, rec.data(), i);
+        if (c->RecordInsert(nxltNoLock, rec.data()) != 0) throw std::runtime_error("insert");
+      }
+      if (Db->TransactionCommit() != 0) throw std::runtime_error("commit");
     }
-    if (Db->TransactionCommit() != 0) throw std::runtime_error("commit");
     TnxAbstractServerObject::Free(c);
   }
   static void Fill(TnxFieldsDescriptor* f, std::uint8_t* rec, int i) {
@@ -262,8 +266,8 @@ void BM_Ours_Insert100kOneTransaction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Ours_Insert1000Single(benchmark::State& state) {
-  TOurs o;
+void Insert1000Single(benchmark::State& state, TnxServerEngineOptions aOptions) {
+  TOurs o(aOptions);
   auto d = Dictionary();
   o.Db->TableBuild(false, "S", "", d.get(), tsPersistent, false);
   TnxAbstractCursor* c = o.Open("S");
@@ -279,6 +283,9 @@ void BM_Ours_Insert1000Single(benchmark::State& state) {
   TnxAbstractServerObject::Free(c);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
+// Plain commits (no journal), and fail-safe ones (journal written and synced) as SQLite's FULL.
+void BM_Ours_Insert1000Single(benchmark::State& state) { Insert1000Single(state, 0); }
+void BM_Ours_Insert1000SingleFailSafe(benchmark::State& state) { Insert1000Single(state, nxOption(seoForceFailSafe)); }
 
 void BM_Ours_IndexBuild1M(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
@@ -372,6 +379,7 @@ BENCHMARK(BM_Ours_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Ours_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ours_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ours_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ours_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ours_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Ours_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Ours_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -507,8 +515,9 @@ void BM_Sqlite_Insert100kOneTransaction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Sqlite_Insert1000Single(benchmark::State& state) {
+void SqliteInsert1000Single(benchmark::State& state, bool aSync) {
   TLite l;
+  if (!aSync) l.Exec("PRAGMA synchronous=OFF");
   l.Exec("CREATE TABLE s(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
   l.Exec("CREATE UNIQUE INDEX s_id ON s(id)");
   sqlite3_stmt* s = l.Prepare("INSERT INTO s VALUES(?,?,?,?)");
@@ -518,6 +527,8 @@ void BM_Sqlite_Insert1000Single(benchmark::State& state) {
   sqlite3_finalize(s);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
+void BM_Sqlite_Insert1000Single(benchmark::State& state) { SqliteInsert1000Single(state, true); }
+void BM_Sqlite_Insert1000SingleNoSync(benchmark::State& state) { SqliteInsert1000Single(state, false); }
 
 void BM_Sqlite_IndexBuild1M(benchmark::State& state) {
   TLite& l = TLite::Shared();
@@ -569,6 +580,7 @@ BENCHMARK(BM_Sqlite_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Sqlite_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Sqlite_Insert1000SingleNoSync)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Sqlite_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sqlite_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sqlite_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -754,7 +754,8 @@ TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType,
   if (!buf && (filterOn || (aForward ? stcRangeEnd.riValid : stcRangeStart.riValid))) buf = sbcRecordBuffer.data();
   if (anyFilter) sbcFilterBeginTimeout(&r);
   try {
-    if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+    // No validation of the path first: the index's own step revalidates it (a second pass over
+    // the header and the path cost a sixth of every read).
     while (true) {
       r = stcStep(aForward, buf);
       if (r != 0 || !filterOn) break;
