@@ -1988,7 +1988,8 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
-  std::vector<int> FirstPt;  // per contour: the number of its first point
+  TScratch<int> FirstPtS;
+  std::vector<int>& FirstPt = FirstPtS.V;  // per contour: the number of its first point
   TScratch<int> PlaceOfS{TKeepSize{}};  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
   TScratch<TGridPt> PtsS{TKeepSize{}};
@@ -2006,7 +2007,8 @@ private:
   // the order (valid for the edges in it).
   std::vector<int>& Status = StatusS.V;
   std::vector<std::uint8_t>& StatusCls = StatusClsS.V;
-  std::vector<std::uint8_t> StatusPar{0};
+  TScratch<std::uint8_t> StatusParS;
+  std::vector<std::uint8_t>& StatusPar = StatusParS.V;
   std::vector<int>& PosOf = PosOfS.V;
   std::vector<std::array<int, 2>>& Inc = IncS.V;
   std::vector<TEdge>& E = ES.V;
