@@ -1809,9 +1809,9 @@ public:
   void Round(TLines& C) const;
 
 private:
-  // The lower end as the contour holds it is FromGrid(A): contour points lie on the grid.
   struct TEdge {
     TGridPt A, B;  // lower and upper end; a horizontal edge from left to right
+    double AY, AX;  // the lower end as the contour holds it
     double T;       // as the sweep computes it
     std::int32_t Elm, PA, PB;  // contour, ends (point ids)
     bool Horizontal;
@@ -1822,8 +1822,7 @@ private:
   static double Mm(std::int64_t v) { return static_cast<double>(v); }
   // X on the line at yd, as the sweep computes it.
   static double XAt(const TEdge& e, double yd) {
-    const TMapCoordF a = FromGrid(e.A);
-    return e.Horizontal ? a.X : a.X + e.T * (yd - a.Y);
+    return e.Horizontal ? e.AX : e.AX + e.T * (yd - e.AY);
   }
 
   // The sign of the edge's X at the line y minus X, exactly (non-horizontal edges); the slope
@@ -1914,9 +1913,14 @@ private:
   // given last holds unless edges have entered or left before it since; otherwise a search from
   // the first edge not left of (y, X), its point on the line.
   std::size_t Slot(int e, std::int64_t y, std::int64_t X) const {
+    std::size_t q = 0;
+    if (Status.size() <= 16) {  // a look along a short status costs less than the hint
+      while (q < Status.size() && Status[q] != e) ++q;
+      return q;
+    }
     const std::size_t h = static_cast<std::size_t>(PosOf[e]);
     if (h < Status.size() && Status[h] == e) return h;
-    std::size_t q = Status.size() <= 16 ? 0 : LowerBound(y, X);
+    q = LowerBound(y, X);
     while (q < Status.size() && Status[q] != e) ++q;
     return q;
   }
@@ -1961,10 +1965,9 @@ private:
   void CloseEdge(int r, double yd) {
     // The edge's run closes, as the scan-line walk closes it.
     const TEdge& e = E[r];
-    const TMapCoordF a = FromGrid(e.A);
-    const double ya = a.Y, yb = yd;
+    const double ya = e.AY, yb = yd;
     const double H = yb - ya;
-    const double xa = (a.X + e.T * (ya - a.Y)) - X0, xb = (a.X + e.T * (yb - a.Y)) - X0;
+    const double xa = (e.AX + e.T * (ya - e.AY)) - X0, xb = (e.AX + e.T * (yb - e.AY)) - X0;
     const double xm = (xa + xb) / 2;
     Area.Add(Sign[r] * xm * H);
   }
@@ -1985,7 +1988,8 @@ private:
   std::vector<TSwap> Swaps;
   std::vector<TGridPt> CrossPixels;
   std::vector<std::int64_t> LinesY;
-  std::vector<int> FirstPt;  // per contour: the number of its first point
+  TScratch<int> FirstPtS;
+  std::vector<int>& FirstPt = FirstPtS.V;  // per contour: the number of its first point
   TScratch<int> PlaceOfS{TKeepSize{}};  // per point: the number of its place, distinct places in sweep order
   std::vector<int>& PlaceOf = PlaceOfS.V;
   TScratch<TGridPt> PtsS{TKeepSize{}};
@@ -2003,7 +2007,8 @@ private:
   // the order (valid for the edges in it).
   std::vector<int>& Status = StatusS.V;
   std::vector<std::uint8_t>& StatusCls = StatusClsS.V;
-  std::vector<std::uint8_t> StatusPar{0};
+  TScratch<std::uint8_t> StatusParS;
+  std::vector<std::uint8_t>& StatusPar = StatusParS.V;
   std::vector<int>& PosOf = PosOfS.V;
   std::vector<std::array<int, 2>>& Inc = IncS.V;
   std::vector<TEdge>& E = ES.V;
@@ -2199,6 +2204,8 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       e.PB = static_cast<std::int32_t>(first + b);
       e.A = Pts[e.PA];
       e.B = Pts[e.PB];
+      e.AY = c[a].Y;
+      e.AX = c[a].X;
       e.Elm = static_cast<std::int32_t>(j);
       e.FromA = a == k;
       e.Cls = static_cast<int>(j) >= Index ? 1 : 0;
@@ -2248,7 +2255,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       int r, s;
       if (HandOver(p, r, s)) {
         // The starting edge's lower end holds the line's Y as the contour does.
-        if (!PassThrough(Pts[p], r, s, FromGrid(Pts[p]).Y, g + 1 == n)) return stUnsettled;
+        if (!PassThrough(Pts[p], r, s, E[s].AY, g + 1 == n)) return stUnsettled;
         ++g;
         continue;
       }
