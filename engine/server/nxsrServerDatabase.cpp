@@ -513,10 +513,14 @@ void TnxServerDatabase::sadUnlockTables() { sdFolder->UnlockTables(); }
 
 TnxErrorCode TnxServerDatabase::sdStatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout) {
   aStatement = nullptr;
-  if (!Engine()->SqlEngine()) return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "An SQL Engine is required");
-  // The SQL runtime makes the server's statements once it exists; the engine's SQL engine serves
-  // the storage's own statements until then.
-  return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "The SQL engine does not serve server statements yet");
+  TnxBaseSqlEngine* sql = Engine()->SqlEngine();
+  if (!sql) return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "An SQL Engine is required");
+  TnxErrorCode r = sql->ServerStatementAlloc(this, aStatement, aTimeout);
+  if (r != 0 && aStatement) {
+    Free(aStatement);
+    aStatement = nullptr;
+  }
+  return r;
 }
 
 TnxErrorCode TnxServerDatabase::StatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout) {

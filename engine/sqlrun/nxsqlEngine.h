@@ -46,7 +46,7 @@ public:
 
   // A statement over an SQL-capable server database (the server database's statements).
   TnxErrorCode ServerStatementAlloc(TnxAbstractDatabase* aDatabase, TnxAbstractStatement*& aStatement,
-                                    std::uint32_t aTimeout);
+                                    std::uint32_t aTimeout) override;
   // The storage's own statements are not SQL statements: refused with 12289.
   TnxErrorCode StatementAlloc(TnxStorageDatabase* aDatabase, std::unique_ptr<TnxStorageStatement>& aStatement,
                               std::uint32_t aTimeout) override;

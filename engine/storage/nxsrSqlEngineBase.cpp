@@ -1,4 +1,13 @@
 #include "engine/storage/nxsrSqlEngineBase.h"
 
-// The SQL engine base has no behaviour of its own: the unit holds the abstract class that the
-// server engine and the SQL engine meet on.
+#include "engine/base/nxllException.h"
+
+namespace korvi {
+
+TnxErrorCode TnxBaseSqlEngine::ServerStatementAlloc(TnxAbstractDatabase*, TnxAbstractStatement*& aStatement,
+                                                    std::uint32_t) {
+  aStatement = nullptr;
+  return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "This SQL engine makes no server statements");
+}
+
+}  // namespace korvi

@@ -11,6 +11,10 @@
 
 namespace korvi {
 
+// The server's statement and database classes; the storage only passes them through.
+class TnxAbstractDatabase;
+class TnxAbstractStatement;
+
 class TnxBaseSqlEngine : public TnxStateComponent {
   KORVI_NX_CLASS(TnxBaseSqlEngine, TnxStateComponent)
 public:
@@ -23,6 +27,10 @@ public:
   // database calls it only when this engine is attached.
   virtual TnxErrorCode StatementAlloc(TnxStorageDatabase* aDatabase, std::unique_ptr<TnxStorageStatement>& aStatement,
                                       std::uint32_t aTimeout) = 0;
+  // A new SQL statement of the server over aDatabase (the server database's StatementAlloc); 0
+  // or an engine error code. An SQL engine that serves only the storage refuses with 12289.
+  virtual TnxErrorCode ServerStatementAlloc(TnxAbstractDatabase* aDatabase, TnxAbstractStatement*& aStatement,
+                                            std::uint32_t aTimeout);
 };
 
 }  // namespace korvi

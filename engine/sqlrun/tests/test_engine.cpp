@@ -291,6 +291,35 @@ TEST_F(SqlStatementTest, ServerSettingsShowTheComponentsSettings) {
   e.Engine->SetSqlEngine(nullptr);
 }
 
+TEST(SqlEngine, TheServerDatabaseAllocatesItsStatementsFromTheAttachedEngine) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session(10000, "spravce");
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxAbstractStatement* st = nullptr;
+  EXPECT_EQ(db->StatementAlloc(st, 10000), DBIERR_NOTSUPPORTED) << "no SQL engine attached";
+  EXPECT_EQ(st, nullptr);
+  TnxAbstractServerObject::Close(s);
+  e.Engine->SetActive(false);
+  TnxSqlEngine sql;
+  e.Engine->SetSqlEngine(&sql);
+  e.Engine->SetActive(true);
+  s = e.Session(10000, "spravce");
+  db = e.Database(s, folder.Path);
+  ASSERT_EQ(db->StatementAlloc(st, 10000), 0u) << LastMessage();
+  auto* sqlStatement = dynamic_cast<TnxSqlStatement*>(st);
+  ASSERT_NE(sqlStatement, nullptr);
+  EXPECT_EQ(sql.StatementCount(), 1);
+  TnxMemoryStream err;
+  EXPECT_NE(st->Prepare(stQuery, u"SELECT FROM", &err), 0u);
+  EXPECT_NE(ErrorText(err).find("Syntax error at line 1 pos 8"), std::string::npos) << ErrorText(err);
+  TnxAbstractServerObject::Free(st);
+  EXPECT_EQ(sql.StatementCount(), 0);
+  TnxAbstractServerObject::Close(s);
+  e.Engine->SetActive(false);
+  e.Engine->SetSqlEngine(nullptr);
+}
+
 TEST(SqlEngine, SettingsStreamRoundTrip) {
   TnxSqlEngine a;
   a.SetStmtLogging(true);
