@@ -813,6 +813,7 @@ TnxErrorCode TnxServerDatabase::sdPrepareRestructure(const std::string& aTableNa
   std::string target;
   std::string password;
   bool built = false;
+  bool copyMarked = false;
   try {
     r = priv->sdCursorOpen(src, aTableName, aPassword, false, omReadOnly, smExclusive, false, atoTimeout, true);
     TnxServerTableCursor* s = r == 0 ? AsTableCursor(src) : nullptr;
@@ -835,6 +836,9 @@ TnxErrorCode TnxServerDatabase::sdPrepareRestructure(const std::string& aTableNa
       }
       TnxPadlockGuard g(sdFolder->sfTablesPadlock);
       r = sdFolder->sfTableMakeUniqueName(aPrefix, target);
+      // The marker comes first, so that no crash can leave the new table behind unmarked.
+      copyMarked = r == 0 && !sdFolder->InMemOnly() && s->Root()->TableScope() == tsPersistent;
+      if (copyMarked && !TnxRestructureMarker::SaveCopy(sdFolder->Path(), target)) r = DBIERR_OSUNKNOWN;
       if (r == 0) r = sdFolder->sfTableBuild(false, target, password, false, copy.get(), s->Root()->TableScope());
       built = r == 0;
       if (r == 0) r = priv->sdCursorOpen(dst, target, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
@@ -861,6 +865,7 @@ TnxErrorCode TnxServerDatabase::sdPrepareRestructure(const std::string& aTableNa
     TnxPadlockGuard g(sdFolder->sfTablesPadlock);
     sdFolder->sfTableDelete(target, TnxUnicodeStrings{password}, false);
   }
+  if (copyMarked) TnxRestructureMarker::RemoveCopy(sdFolder->Path(), target);
   Free(priv);
   return r;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -455,6 +456,12 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
   Free(t);
   TnxUnicodeStrings pw{rtiPassword};
   TnxPadlockGuard g(folder->sfTablesPadlock);
+  // Whatever happens below, the new table is deleted or swapped in before this returns.
+  struct TCopyDone {
+    std::string Folder;
+    const std::string& Target;
+    ~TCopyDone() { TnxRestructureMarker::RemoveCopy(Folder, Target); }
+  } copyDone{folder->Path(), rtiTargetName};
   if (aResult != 0) {
     folder->sfTableDelete(rtiTargetName, pw, false);
     return aResult;
@@ -694,19 +701,49 @@ std::string TnxRestructureMarker::FileName(const std::string& aFolder) {
   return f + "nxRestructure.swp";
 }
 
-bool TnxRestructureMarker::Save(const std::string& aFolder) const {
-  std::string name = FileName(aFolder);
-  std::string text = Source + "\n" + Backup + "\n" + Target + "\n";
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
+namespace {
+
+std::string FolderSlash(const std::string& aFolder) {
+  std::string f = aFolder;
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
+bool SyncFolder(const std::string& aFolder) {
   int dir = ::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    if (::fsync(dir) != 0) ok = false;
-    ::close(dir);
-  }
+  if (dir < 0) return false;
+  bool ok = ::fsync(dir) == 0;
+  ::close(dir);
   return ok;
+}
+
+// Writes aText to aName and syncs the file and its folder.
+bool WriteSynced(const std::string& aFolder, const std::string& aName, const std::string& aText) {
+  int fd = ::open(aName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, aText.data(), aText.size()) == static_cast<ssize_t>(aText.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  return SyncFolder(aFolder) && ok;
+}
+
+const char kCopySuffix[] = ".nxcopy";
+
+}  // namespace
+
+bool TnxRestructureMarker::Save(const std::string& aFolder) const {
+  return WriteSynced(aFolder, FileName(aFolder), Source + "\n" + Backup + "\n" + Target + "\n");
+}
+
+std::string TnxRestructureMarker::CopyFileName(const std::string& aFolder, const std::string& aTarget) {
+  return FolderSlash(aFolder) + aTarget + kCopySuffix;
+}
+
+bool TnxRestructureMarker::SaveCopy(const std::string& aFolder, const std::string& aTarget) {
+  return WriteSynced(aFolder, CopyFileName(aFolder, aTarget), aTarget + "\n");
+}
+
+void TnxRestructureMarker::RemoveCopy(const std::string& aFolder, const std::string& aTarget) {
+  if (::unlink(CopyFileName(aFolder, aTarget).c_str()) == 0) SyncFolder(aFolder);
 }
 
 bool TnxRestructureMarker::Load(const std::string& aFolder) {
@@ -718,38 +755,46 @@ bool TnxRestructureMarker::Load(const std::string& aFolder) {
 
 void TnxRestructureMarker::Remove(const std::string& aFolder) {
   ::unlink(FileName(aFolder).c_str());
-  int dir = ::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  SyncFolder(aFolder);
 }
 
 void nxRepairRestructureSwap(const std::string& aFolder, const std::string& aExt) {
-  TnxRestructureMarker m;
-  if (!m.Load(aFolder)) {
-    ::unlink(TnxRestructureMarker::FileName(aFolder).c_str());
-    return;
-  }
-  std::string dir = aFolder;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  std::string dir = FolderSlash(aFolder);
   auto path = [&](const std::string& aName) { return dir + aName + "." + aExt; };
   auto exists = [&](const std::string& aName) {
     struct stat st {};
     return ::stat(path(aName).c_str(), &st) == 0;
   };
-  // Between the renames the source name is free and the backup holds the old table: it goes
-  // back. After both renames the new table stands under the name: the backup goes. Before them
-  // the half-made target goes.
-  if (!exists(m.Source) && exists(m.Backup)) {
-    ::rename(path(m.Backup).c_str(), path(m.Source).c_str());
-    if (exists(m.Target)) ::unlink(path(m.Target).c_str());
-  } else if (exists(m.Source) && exists(m.Backup) && !exists(m.Target)) {
-    ::unlink(path(m.Backup).c_str());
-  } else if (exists(m.Target)) {
-    ::unlink(path(m.Target).c_str());
+  TnxRestructureMarker m;
+  if (!m.Load(aFolder)) {
+    ::unlink(TnxRestructureMarker::FileName(aFolder).c_str());
+  } else {
+    // Between the renames the source name is free and the backup holds the old table: it goes
+    // back. After both renames the new table stands under the name: the backup goes. Before them
+    // the half-made target goes.
+    if (!exists(m.Source) && exists(m.Backup)) {
+      ::rename(path(m.Backup).c_str(), path(m.Source).c_str());
+      if (exists(m.Target)) ::unlink(path(m.Target).c_str());
+    } else if (exists(m.Source) && exists(m.Backup) && !exists(m.Target)) {
+      ::unlink(path(m.Backup).c_str());
+    } else if (exists(m.Target)) {
+      ::unlink(path(m.Target).c_str());
+    }
+    TnxRestructureMarker::Remove(aFolder);
   }
-  TnxRestructureMarker::Remove(aFolder);
+  // A new table still under its own name was never swapped in: the crash stopped its filling.
+  // (A swapped one no longer exists under that name.)
+  std::error_code ec;
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(aFolder, ec)) {
+    std::string name = entry.path().filename().string();
+    const std::size_t n = sizeof(kCopySuffix) - 1;
+    if (name.size() > n && name.compare(name.size() - n, n, kCopySuffix) == 0) copies.push_back(name.substr(0, name.size() - n));
+  }
+  for (const std::string& target : copies) {
+    if (exists(target)) ::unlink(path(target).c_str());
+    TnxRestructureMarker::RemoveCopy(aFolder, target);
+  }
 }
 
 }  // namespace korvi

@@ -154,8 +154,16 @@ struct TnxRestructureMarker {
   bool Save(const std::string& aFolder) const;
   bool Load(const std::string& aFolder);
   static void Remove(const std::string& aFolder);
+  // The marker of a restructure's new table while it is being filled: written (and synced) before
+  // the table is made, removed once the table is swapped in or deleted, so that a table left half
+  // filled by a crash goes when the folder opens next. One per new table: restructures of several
+  // tables may fill at once.
+  static std::string CopyFileName(const std::string& aFolder, const std::string& aTarget);
+  static bool SaveCopy(const std::string& aFolder, const std::string& aTarget);
+  static void RemoveCopy(const std::string& aFolder, const std::string& aTarget);
 };
-// Finishes or undoes a swap whose marker remains in the folder (table files with extension aExt).
+// Finishes or undoes a swap whose marker remains in the folder (table files with extension aExt),
+// then deletes the new tables of restructures that a crash stopped while they were filled.
 void nxRepairRestructureSwap(const std::string& aFolder, const std::string& aExt);
 
 }  // namespace korvi

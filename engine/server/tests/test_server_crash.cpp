@@ -295,7 +295,7 @@ TEST(ServerCrash, CursorWritesAndPackSwapsSurviveKills) {
     if (ids != before) problems.push_back("the records changed: " + std::to_string(ids.size()) + " of " +
                                           std::to_string(before.size()));
     for (const std::string& t : tables)
-      if (t != cursorcrash::TableName && t.rfind("_PACK", 0) != 0) problems.push_back("table " + t + " is left over");
+      if (t != cursorcrash::TableName) problems.push_back("table " + t + " is left over");
     for (const std::string& p : problems) failures.push_back("pack cycle " + std::to_string(cycle) + ": " + p);
     problems.clear();
   }

@@ -560,6 +560,22 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
   EXPECT_EQ(read("T"), "new");
   EXPECT_EQ(read("T_Backup"), "");
   EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(f.Path)));
+  // Stopped while the new tables of two packs were filled: both go with their markers; a table
+  // of the same kind of name without a marker is a user's and stays.
+  touch("_PACK1", "half");
+  touch("_PACK2", "half");
+  touch("_PACK3", "mine");
+  ASSERT_TRUE(TnxRestructureMarker::SaveCopy(f.Path, "_PACK1"));
+  ASSERT_TRUE(TnxRestructureMarker::SaveCopy(f.Path, "_PACK2"));
+  ASSERT_TRUE(TnxRestructureMarker::SaveCopy(f.Path, "_PACK4"));  // killed before its table was made
+  nxRepairRestructureSwap(f.Path, "nx1");
+  for (const char* gone : {"_PACK1", "_PACK2"}) {
+    EXPECT_FALSE(std::filesystem::exists(f.Path + "/" + gone + ".nx1")) << gone;
+    EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, gone))) << gone;
+  }
+  EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_PACK4")));
+  EXPECT_EQ(read("_PACK3"), "mine");
+  EXPECT_EQ(read("T"), "new");
 }
 
 }  // namespace
