@@ -257,9 +257,7 @@ void TnxSqlPSMDictionary::Drop(TnxSqlPSMKind aKind, const std::string& aName) {
       if (aKind == pkFunction) throw EnxInternalSQLException(Format("Function %s was not found", aName));
       throw EnxInternalSQLException(Format("%s %s was not found", std::string(KindNames[aKind]), aName));
     }
-    // The BLOBs of the row go with it.
-    t->FieldByName("Code")->SetValue(TVariant::Null(), false, false);
-    t->FieldByName("Source")->SetValue(TVariant::Null(), false, false);
+    // The table deletes the row's BLOBs with the row.
     TnxErrorCode r = t->Delete();
     if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
   });

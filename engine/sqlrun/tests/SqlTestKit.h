@@ -1,8 +1,8 @@
 #pragma once
-// Test kit of the SQL runtime: the server's test engine over a temporary folder with a table
-// cursor that reads, inserts, modifies, deletes and walks records in their stored order (the
-// server's own table cursor is not there yet; when it is, these tests move onto it), and a
-// database proxy over the engine's database.
+// Test kit of the SQL runtime: the server's test engine over a temporary folder with the server's
+// own table cursor, and a database proxy over the engine's database. A counting double of the
+// cursor (records in their stored order) serves the few tests that check which calls the proxies
+// make (batch sizes, index switches, ranges passed on).
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ public:
 class SqlFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    TSqlTestCursor::InstallSql();
+    if (UseCountingCursor) TSqlTestCursor::InstallSql();
     Session = E.Session(10000, "zahradnik");
     Db = E.Database(Session, Folder.Path);
     Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
@@ -145,7 +145,7 @@ protected:
   void TearDown() override {
     nxSqlReleaseDatabaseProxy(Proxy);
     TnxAbstractServerObject::Close(Session);
-    TTestTableCursor::Uninstall();
+    if (UseCountingCursor) TTestTableCursor::Uninstall();
   }
   // Id INT (required), Name NULLSTRING(40), Note BLOB TEXT, optionally with a primary key on Id.
   void MakeTrees(bool aKey = true, const std::string& aName = "Trees") {
@@ -173,6 +173,8 @@ protected:
     ASSERT_EQ(t.Post(false), 0u) << LastMessage();
   }
 
+  // Set by a fixture's constructor: the tables open on the counting double.
+  bool UseCountingCursor = false;
   TTempFolder Folder;
   TEngine E;
   TnxServerSession* Session = nullptr;

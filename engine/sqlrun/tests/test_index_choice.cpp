@@ -66,7 +66,9 @@ TEST_F(SqlIndexChoice, TransplantedCursorCarriesTheIndexAndTheFieldsFollow) {
   a->TransplantCursorFrom(b.release());
   EXPECT_EQ(a->Cursor(), moved);
   EXPECT_EQ(a->CurrentIndexName(), "ByCodeName");
-  EXPECT_EQ(CursorOf(*a)->IndexID, 3);
+  std::int32_t index = -1;
+  ASSERT_EQ(a->Cursor()->GetIndexID(index), 0u);
+  EXPECT_EQ(index, 3);
   Start();
   a->Insert();
   a->FieldC(0)->SetValue(TVariant("Líska"), false, false);

@@ -11,6 +11,11 @@ using namespace korvi::test;
 namespace {
 
 using SqlTableProxy = SqlFixture;
+// The tests that check which calls the proxy makes run on the counting double of the cursor.
+class SqlTableProxyCalls : public SqlFixture {
+protected:
+  SqlTableProxyCalls() { UseCountingCursor = true; }
+};
 
 std::vector<std::int32_t> Ids(TnxSqlTableProxy& t) {
   std::vector<std::int32_t> v;
@@ -96,7 +101,7 @@ TEST_F(SqlTableProxy, FieldsTypesAndRanges) {
   EXPECT_EQ(t->IndexName(99), "$$$UnKnOwN$$$");
 }
 
-TEST_F(SqlTableProxy, ReadOnlyTablesRefuseWritesOutsideRanges) {
+TEST_F(SqlTableProxyCalls, ReadOnlyTablesRefuseWritesOutsideRanges) {
   MakeTrees();
   auto t = Open("Trees", somReadOnly);
   ASSERT_TRUE(t->IsReadOnly());
@@ -119,7 +124,7 @@ TEST_F(SqlTableProxy, ReadOnlyTablesRefuseWritesOutsideRanges) {
   EXPECT_EQ(CursorOf(*t)->RangeHighFields, 1);
 }
 
-TEST_F(SqlTableProxy, RangesDropEmptyAndTrailingNullBounds) {
+TEST_F(SqlTableProxyCalls, RangesDropEmptyAndTrailingNullBounds) {
   MakeTrees();
   auto t = Open("Trees");
   t->SetIndex("$SQL$PRIMARYKEY$INDEX#0");
@@ -136,7 +141,7 @@ TEST_F(SqlTableProxy, RangesDropEmptyAndTrailingNullBounds) {
   EXPECT_THROW(t->SetRange1(TVariant(1)), EnxSqlTableProxyException);
 }
 
-TEST_F(SqlTableProxy, IndicesAndSetIndex) {
+TEST_F(SqlTableProxyCalls, IndicesAndSetIndex) {
   MakeTrees();
   auto t = Open("Trees");
   TSqlTestCursor* c = CursorOf(*t);
@@ -182,7 +187,7 @@ TEST_F(SqlTableProxy, IndicesAndSetIndex) {
   EXPECT_THROW(t->IndexNameByProperty("none", false), EnxSqlProxyException);
 }
 
-TEST_F(SqlTableProxy, BatchPostsGoInFiveHundredTwelves) {
+TEST_F(SqlTableProxyCalls, BatchPostsGoInFiveHundredTwelves) {
   TnxSqlFieldDefList defs;
   defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
   Proxy->CreateTable(nullptr, "Many", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
@@ -222,7 +227,7 @@ TEST_F(SqlTableProxy, BatchPostsGoInFiveHundredTwelves) {
   for (int i = 0; i < 520; ++i) EXPECT_EQ(ids[static_cast<std::size_t>(i)], i);
 }
 
-TEST_F(SqlTableProxy, BlobColumnsPostOneByOneAndDeleteOnNull) {
+TEST_F(SqlTableProxyCalls, BlobColumnsPostOneByOneAndDeleteOnNull) {
   MakeTrees();
   auto t = Open("Trees");
   TSqlTestCursor* c = CursorOf(*t);
@@ -262,16 +267,28 @@ TEST_F(SqlTableProxy, BlobColumnsPostOneByOneAndDeleteOnNull) {
   Db->TransactionRollback();
 }
 
-TEST_F(SqlTableProxy, BlobWriteOutsideATransactionFails) {
+TEST_F(SqlTableProxyCalls, BlobWriteOutsideATransactionFails) {
   MakeTrees();
   auto t = Open("Trees");
   t->Insert();
-  // The cursor refuses to make a BLOB without a transaction: the field stays as it was.
+  // A cursor that refuses to make a BLOB without a transaction: the field stays as it was.
   EXPECT_THROW(t->FieldC(2)->SetValue(TVariant("text"), false, false), EnxSqlFieldProxyException);
   EXPECT_TRUE(t->FieldC(2)->IsNull());
 }
 
-TEST_F(SqlTableProxy, IterateWithAndWithoutCopy) {
+TEST_F(SqlTableProxy, BlobWriteOutsideATransactionTakesOneOfItsOwn) {
+  // The server's cursor writes a BLOB in a transaction of its own when none is running.
+  MakeTrees();
+  auto t = Open("Trees");
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(7), false, false);
+  t->FieldC(2)->SetValue(TVariant("Poznámka"), false, false);
+  ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(2)->GetValue().AsString(), "Poznámka");
+}
+
+TEST_F(SqlTableProxyCalls, IterateWithAndWithoutCopy) {
   MakeTrees();
   auto t = Open("Trees");
   Start();
