@@ -210,6 +210,18 @@ inline TnxSqlCondExp* Not(TnxSqlCondExp* a) {
   return r;
 }
 
+// The bare message of the error a call raises ("" when none).
+inline std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EnxBaseException& e) {
+    return e.ErrorString();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
 // ---- Evaluation and round trips ------------------------------------------------------------------------
 
 // The stored form of a node read back.
@@ -236,12 +248,15 @@ protected:
     nxSqlRegisterCondExpNodes();
     Block = std::make_unique<TnxSqlBlock>(nullptr);
     Block->BindDatabase(Proxy, nullptr);
-    ScopeOwner = std::make_unique<TEvalScope>(Block.get());
+    // A statement of the block owns the trees, as a statement of a compiled text does.
+    Statement = std::make_unique<TnxSqlRootNode>(Block.get());
+    ScopeOwner = std::make_unique<TEvalScope>(Statement.get());
     Scope = ScopeOwner.get();
   }
   void TearDown() override {
     Owned.clear();
     ScopeOwner.reset();
+    Statement.reset();
     Block.reset();
     Table.reset();
     SqlFixture::TearDown();
@@ -301,6 +316,7 @@ protected:
   }
 
   std::unique_ptr<TnxSqlBlock> Block;
+  std::unique_ptr<TnxSqlRootNode> Statement;
   std::unique_ptr<TEvalScope> ScopeOwner;
   TEvalScope* Scope = nullptr;
   std::unique_ptr<TnxSqlTableProxy> Table;
