@@ -776,7 +776,8 @@ std::string TnxSqlCPSimple::RelopLoc() {
 }
 
 void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
-  TnxFieldType t1 = FSimpleExp1->GetType(Context);
+  bool null1 = FSimpleExp1->IsNullLiteral();
+  TnxFieldType t1 = null1 ? nxtBoolean : FSimpleExp1->GetType(Context);
   if (FRelOp != roNone && FSimpleExp2) {
     // The literal NULL compares with anything: a = NULL is the null test.
     if (!FSimpleExp2->IsNullLiteral() && !FSimpleExp1->IsNullLiteral()) {
@@ -788,8 +789,9 @@ void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
   FLocale2 = FSimpleExp2 ? FSimpleExp2->GetLocaleDesc(Context) : nullptr;
   if (!nxSqlLocalesComparable(FLocale1, FLocale2))
     throw EnxInternalSQLException(Format("Incompatible locales in expression:%s", ToString()));
-  FPad1 = FSimpleExp1->GetDecimals(Context) != 0 && nxSqlIsTextType(t1);
-  FPad2 = FSimpleExp2 && FSimpleExp2->GetDecimals(Context) != 0 && nxSqlIsTextType(FSimpleExp2->GetType(Context));
+  FPad1 = !null1 && FSimpleExp1->GetDecimals(Context) != 0 && nxSqlIsTextType(t1);
+  FPad2 = FSimpleExp2 && !FSimpleExp2->IsNullLiteral() && FSimpleExp2->GetDecimals(Context) != 0 &&
+          nxSqlIsTextType(FSimpleExp2->GetType(Context));
   if (FSimpleExp1->IsLiteral()) FPad1 = FPad2;
   else if (FSimpleExp2 && FSimpleExp2->IsLiteral()) FPad2 = FPad1;
   TypeChecked = true;
