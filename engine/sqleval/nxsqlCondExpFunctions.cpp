@@ -503,9 +503,9 @@ TnxLocaleDescriptor* TnxSqlsfTrim::GetLocaleDesc(TnxSqlContext* Context) {
   return FArg2 ? FArg2->GetLocaleDesc(Context) : FArg1 ? FArg1->GetLocaleDesc(Context) : nullptr;
 }
 void TnxSqlsfTrim::ResolveType(TnxSqlContext* Context) {
-  if (FArg1) FArg1->MatchType(Context, nxtShortString);
-  if (FArg2) FArg2->MatchType(Context, nxtShortString);
-  if (FArg1 && FArg2) {
+  if (FArg1 && !FArg1->IsNullLiteral()) FArg1->MatchType(Context, nxtShortString);
+  if (FArg2 && !FArg2->IsNullLiteral()) FArg2->MatchType(Context, nxtShortString);
+  if (FArg1 && FArg2 && !FArg1->IsNullLiteral()) {
     TnxFieldType t = FArg1->GetType(Context);
     bool ok = t == nxtChar || t == nxtWideChar;
     if (!ok && (t == nxtNullString || t == nxtWideString)) {
@@ -515,7 +515,8 @@ void TnxSqlsfTrim::ResolveType(TnxSqlContext* Context) {
     if (!ok)
       RaiseTypeMismatch(" in Trim. First parameter character must be of type CHAR or a string of length 1!");
   }
-  FType = FArg2 ? FArg2->GetType(Context) : FArg1 ? FArg1->GetType(Context) : nxtNullString;
+  TnxSqlSimpleExpression* text = FArg2 ? FArg2 : FArg1;
+  FType = text && !text->IsNullLiteral() ? text->GetType(Context) : nxtNullString;
 }
 void TnxSqlsfTrim::MatchType(TnxSqlContext*, TnxFieldType t) {
   if (!nxIsTextOrBlobFieldType(t)) RaiseTypeMismatch("");
