@@ -200,8 +200,26 @@ private:
 
 // ---- Distinct values -------------------------------------------------------------------------------
 
+namespace {
+// Equal numbers of different kinds (an Integer column against an Int64 literal, 3 against 3.0) must
+// land in one bucket: integral numbers hash as 64-bit integers.
+std::uint32_t BucketHash(const TVariant& v, TnxLocaleDescriptor* aLocale) {
+  switch (v.VarType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return nxSqlHashVariant(TVariant(static_cast<long long>(v.AsInt64())), nullptr);
+    case varSingle: case varDouble: case varCurrency: case varDecimal: {
+      double d = v.VarType() == varDecimal ? std::strtod(v.AsDecimal().Text().c_str(), nullptr) : v.AsDouble();
+      if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+        return nxSqlHashVariant(TVariant(static_cast<long long>(d)), nullptr);
+      return nxSqlHashVariant(TVariant(d), nullptr);
+    }
+    default: return nxSqlHashVariant(v, aLocale);
+  }
+}
+}  // namespace
+
 bool TnxSqlUniqueVariantList::Contains(const TVariant& aValue) {
-  auto& bucket = FTable[nxSqlHashVariant(aValue, FLocaleDesc) % Buckets];
+  auto& bucket = FTable[BucketHash(aValue, FLocaleDesc) % Buckets];
   for (const TVariant& v : bucket)
     if (nxSqlCompareVariants(roEQ, v, aValue, FLocaleDesc, FLocaleDesc, false, false, true)) return true;
   return false;
@@ -209,8 +227,8 @@ bool TnxSqlUniqueVariantList::Contains(const TVariant& aValue) {
 
 bool TnxSqlUniqueVariantList::AddValue(const TVariant& aValue) {
   if (Contains(aValue)) return false;
-  FTable[nxSqlHashVariant(aValue, FLocaleDesc) % Buckets].insert(
-      FTable[nxSqlHashVariant(aValue, FLocaleDesc) % Buckets].begin(), aValue);
+  auto& bucket = FTable[BucketHash(aValue, FLocaleDesc) % Buckets];
+  bucket.insert(bucket.begin(), aValue);
   ++FCount;
   return true;
 }

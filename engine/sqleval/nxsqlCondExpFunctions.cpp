@@ -193,8 +193,9 @@ TVariant TnxSqlsfPosition::Compute(TnxSqlContext* Context) {
   if (FResultUnit == clruBytes && IsWideType(FArg2->GetType(Context))) p *= 2;
   return TVariant(p);
 }
+// A count compares with any number.
 void TnxSqlsfPosition::MatchType(TnxSqlContext*, TnxFieldType t) {
-  if (t != nxtInt32) RaiseTypeMismatch("");
+  if (!nxSqlIsNumericType(t)) RaiseTypeMismatch("");
 }
 void TnxSqlsfPosition::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlsfPosition*>(Source);
@@ -594,8 +595,9 @@ TVariant TnxSqlsfCharLen::Compute(TnxSqlContext* Context) {
   if (FResultUnit == clruBytes && IsWideType(FArg1->GetType(Context)) && s.VarType() != varBytes) n *= 2;
   return TVariant(n);
 }
+// A count compares with any number.
 void TnxSqlsfCharLen::MatchType(TnxSqlContext*, TnxFieldType t) {
-  if (t != nxtInt32) RaiseTypeMismatch("");
+  if (!nxSqlIsNumericType(t)) RaiseTypeMismatch("");
 }
 void TnxSqlsfCharLen::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlsfCharLen*>(Source);
@@ -634,8 +636,9 @@ TVariant TnxSqlsfOctetLen::Compute(TnxSqlContext* Context) {
   if (IsWideType(FArg1->GetType(Context))) n *= 2;
   return TVariant(n);
 }
+// A count compares with any number.
 void TnxSqlsfOctetLen::MatchType(TnxSqlContext*, TnxFieldType t) {
-  if (t != nxtInt32) RaiseTypeMismatch("");
+  if (!nxSqlIsNumericType(t)) RaiseTypeMismatch("");
 }
 void TnxSqlsfOctetLen::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlsfOctetLen*>(Source);

@@ -244,7 +244,11 @@ protected:
     TVariant Height, Big, Price, Planted, Healthy;
   };
   void SetUp() override {
-    SqlFixture::SetUp();
+    // The runtime's fixture, with a session time-out long enough for the differential runs.
+    TSqlTestCursor::InstallSql();
+    Session = E.Session(600000, "zahradnik");
+    Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
+    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
     nxSqlRegisterCondExpNodes();
     Block = std::make_unique<TnxSqlBlock>(nullptr);
     Block->BindDatabase(Proxy, nullptr);
@@ -264,7 +268,10 @@ protected:
   void MakeTrees(const std::vector<TRow>& aRows) {
     TnxSqlFieldDefList defs;
     defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
-    defs.AddField("Name", "", nxtNullString, 40, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    // Names compare in Czech (the locale of the system's texts).
+    TnxLocaleDescriptor czech(nullptr);
+    czech.SetLocale(1029);
+    defs.AddField("Name", "", nxtNullString, 40, 0, 1, 1, false, dtNull, TVariant(), false, &czech, nullptr);
     defs.AddField("Height", "", nxtDouble, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
     defs.AddField("Big", "", nxtInt64, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
     defs.AddField("Price", "", nxtCurrency, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
