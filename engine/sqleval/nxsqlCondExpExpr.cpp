@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sqleval/nxsqlCondExp.h"
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
 #include "engine/sqleval/nxsqlCondExpCond.h"
 #include "engine/sqleval/nxsqlCondExpFunctions.h"
@@ -147,6 +148,8 @@ void TnxSqlFac::Assign(TnxSqlNode* Source) {
 }
 
 TnxSqlNode* TnxSqlFac::Clone(TnxSqlNode* AParent) {
+  // The factor classes are made by name; the registry holds them once the unit has started.
+  nxSqlRegisterCondExpNodes();
   TnxSqlNode* n = nxSqlCreateNodeByClassName(ClassName(), AParent);
   n->Assign(this);
   return n;

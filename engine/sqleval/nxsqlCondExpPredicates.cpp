@@ -705,7 +705,39 @@ bool TnxSqlCPLike::RequiresTableScan(TnxSqlContext* Context) {
 }
 bool TnxSqlCPLike::Simplify(TnxSqlContext* C) {
   if (FSimpleExp->Simplify(C) || FPatternExp->Simplify(C) || (FEscapeExp && FEscapeExp->Simplify(C))) return true;
-  return false;
+  // UPPER(x) LIKE p is x LIKE p IGNORE CASE, which keeps x's index usable.
+  TnxSqlFac* f = FSimpleExp->SingleFactor();
+  if (!f || f->FUnaryMinus) return false;
+  TnxSqlSimpleExpression* arg = nullptr;
+  if (auto* ff = dynamic_cast<TnxSqlFacFunc*>(f)) {
+    auto* u = dynamic_cast<TnxSqlsfUpperLower*>(ff->ScalarFunc());
+    if (u && u->FUpper) arg = u->FArg1;
+  } else if (auto* fc = dynamic_cast<TnxSqlFacColumn*>(f); fc && fc->FieldRef()) {
+    TnxSqlExpressionNode* a = nullptr;
+    if (fc->FieldRef()->ArgCount() == 1 && fc->FieldRef()->IsUpperExpr(a)) arg = dynamic_cast<TnxSqlSimpleExpression*>(a);
+  }
+  if (!arg) return false;
+  // Only sound for a constant pattern that upper-casing leaves as it is: UPPER(x) LIKE 'ch%' never
+  // matches, while x LIKE 'ch%' IGNORE CASE would.
+  auto unchangedByUpper = [&](TnxSqlSimpleExpression* e) {
+    if (!e) return true;
+    if (e->HasStaticValue(C) != hsvYes) return false;
+    try {
+      TVariant v = e->GetValue(C);
+      return !v.IsNull() && v.IsString() && nxSqlUpperText(v.AsString()) == v.AsString();
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  if (!unchangedByUpper(FPatternExp) || !unchangedByUpper(FEscapeExp)) return false;
+  auto* copy = static_cast<TnxSqlSimpleExpression*>(arg->Clone(this));
+  delete FSimpleExp;
+  FSimpleExp = copy;
+  FIgnoreCase = true;
+  LikePattern.reset();
+  FArgExpression.reset();
+  TypeChecked = false;
+  return true;
 }
 void TnxSqlCPLike::Unbind() {
   FSimpleExp->Unbind();

@@ -86,6 +86,24 @@ TEST_F(SqlEvalPred, LikeOverAColumn) {
   EXPECT_EQ(Truths(Like(Col("Name"), "lípa%", true)), (std::vector<TnxSqlTriStateBool>{T, F, U, T}));
   EXPECT_EQ(Truths(Like(Col("Name"), "%á", false, true)), (std::vector<TnxSqlTriStateBool>{F, T, U, F}));
   TnxSqlContext c(Proxy, 0, nullptr);
+  // UPPER(x) LIKE p becomes x LIKE p IGNORE CASE, selecting the same rows.
+  auto* up = new TnxSqlsfUpperLower(nullptr);
+  up->FArg1 = Col("Name");
+  up->FArg1->SetParent(up);
+  auto* upper = Like(Func(up), "LÍPA%");
+  auto before = Truths(upper);
+  EXPECT_EQ(before, (std::vector<TnxSqlTriStateBool>{T, F, U, T}));
+  while (upper->Simplify(&c)) {
+  }
+  EXPECT_EQ(upper->ToString(), " Name LIKE 'LÍPA%' IGNORE CASE");
+  EXPECT_EQ(Truths(upper), before);
+  // A pattern with lower-case letters is left alone: UPPER(x) never matches it, x IGNORE CASE would.
+  auto* up2 = new TnxSqlsfUpperLower(nullptr);
+  up2->FArg1 = Col("Name");
+  up2->FArg1->SetParent(up2);
+  auto* lower = Like(Func(up2), "lípa%");
+  EXPECT_FALSE(lower->Simplify(&c));
+  EXPECT_EQ(Truths(lower), (std::vector<TnxSqlTriStateBool>{F, F, U, F}));
   auto* numeric = Like(Col("Big"), "1%");
   EXPECT_EQ(ErrorOf([&] { numeric->AsBoolean(&c); }),
             "Error in statement: The LIKE operator cannot be applied to columns of type Int64");
