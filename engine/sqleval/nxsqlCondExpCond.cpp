@@ -67,6 +67,28 @@ TnxSqlTriStateBool TnxSqlCondExp::AsBoolean(TnxSqlContext* Context) {
   return r;
 }
 
+TnxSqlTriStateBool TnxSqlCondExp::AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context) {
+  // Not cached: the same row gives other answers at other levels.
+  if (CondTermList.empty()) return tsbUnknown;
+  TnxSqlTriStateBool r = tsbFalse;
+  for (auto* t : CondTermList) {
+    TnxSqlTriStateBool v = t->AsBooleanLevel(Level, Context);
+    if (v == tsbTrue) return tsbTrue;
+    if (v == tsbUnknown) r = tsbUnknown;
+  }
+  return r;
+}
+
+void TnxSqlCondExp::SetLevelDep(TnxSqlContext* Context, const std::vector<TnxSqlTableProxy*>& aTables) {
+  for (auto* t : CondTermList)
+    for (std::int32_t i = 0; i < t->CondFactorCount(); ++i) {
+      TnxSqlCondFactor* f = t->CondFactor(i);
+      f->EvalLevel = static_cast<std::int32_t>(aTables.size());
+      for (std::int32_t k = static_cast<std::int32_t>(aTables.size()) - 1; k >= 0; --k)
+        if (f->DependsOn(Context, aTables[static_cast<std::size_t>(k)])) f->EvalLevel = k;
+    }
+}
+
 TVariant TnxSqlCondExp::GetValue(TnxSqlContext* Context) {
   if (CondTermList.size() == 1) return CondTermList[0]->GetValue(Context);
   TVariant v;
@@ -284,6 +306,19 @@ TnxSqlTriStateBool TnxSqlCondTerm::AsBoolean(TnxSqlContext* Context) {
     if (v == tsbUnknown) r = tsbUnknown;
   }
   SetCachedValue(Context, r);
+  return r;
+}
+
+TnxSqlTriStateBool TnxSqlCondTerm::AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context) {
+  if (ctKnownValue == kvTrue) return tsbTrue;
+  if (ctKnownValue == kvFalse) return tsbFalse;
+  TnxSqlTriStateBool r = tsbTrue;
+  for (auto* f : fCondFactorList) {
+    if (f->EvalLevel < Level) continue;
+    TnxSqlTriStateBool v = f->AsBoolean(Context);
+    if (v == tsbFalse) return tsbFalse;
+    if (v == tsbUnknown) r = tsbUnknown;
+  }
   return r;
 }
 
@@ -678,6 +713,21 @@ bool TnxSqlCondFactor::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Ta
   return true;
 }
 
+bool TnxSqlCondFactor::IsSimpleRelationBetween(TnxSqlContext* Context, TnxSqlTableProxy* Table1,
+                                               TnxSqlTableProxy* Table2, TnxSqlFieldProxy*& T1Col,
+                                               TnxSqlFieldProxy*& T2Col) {
+  return !FUnaryNot && FCondPrimary && FCondPrimary->IsSimpleRelationBetween(Context, Table1, Table2, T1Col, T2Col);
+}
+bool TnxSqlCondFactor::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  return FCondPrimary && FCondPrimary->IsConstantFilterOn(Context, Table1);
+}
+bool TnxSqlCondFactor::IsNonNullFilterOn(const std::string& aTableName) {
+  return FCondPrimary && FCondPrimary->IsNonNullFilterOn(aTableName);
+}
+bool TnxSqlCondFactor::IsRelationOnlyTo(const std::string& aTableName) {
+  return FCondPrimary && FCondPrimary->IsRelationOnlyTo(aTableName);
+}
+
 void TnxSqlCondFactor::SetKnown(TnxSqlKnownValue v) {
   cfKnownValue = v;
   if (auto* t = dynamic_cast<TnxSqlCondTerm*>(FParent)) t->RecomputeKnownValue();
@@ -909,6 +959,43 @@ bool TnxSqlCPSimple::IsFieldFrom(TnxSqlContext* Context, TnxSqlTableProxy* Table
 bool TnxSqlCPSimple::IsLocalVariable(TnxSqlContext* Context, std::string& aName) {
   return FRelOp == roNone && FSimpleExp1->IsLocalVariable(Context, aName);
 }
+bool TnxSqlCPSimple::IsSimpleRelationBetween(TnxSqlContext* Context, TnxSqlTableProxy* Table1,
+                                             TnxSqlTableProxy* Table2, TnxSqlFieldProxy*& T1Col,
+                                             TnxSqlFieldProxy*& T2Col) {
+  if (FRelOp != roEQ || !FSimpleExp2) return false;
+  if (FSimpleExp1->IsFieldFrom(Context, Table1, T1Col)) return FSimpleExp2->IsFieldFrom(Context, Table2, T2Col);
+  return FSimpleExp2->IsFieldFrom(Context, Table1, T1Col) && FSimpleExp1->IsFieldFrom(Context, Table2, T2Col);
+}
+
+bool TnxSqlCPSimple::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  if (FRelOp == roNone || !FSimpleExp2) return false;
+  TnxSqlFieldProxy* f = nullptr;
+  if (FSimpleExp1->IsFieldFrom(Context, Table1, f)) return FSimpleExp2->IsDeterministic(Context, false);
+  return FSimpleExp2->IsFieldFrom(Context, Table1, f) && FSimpleExp1->IsDeterministic(Context, false);
+}
+
+namespace {
+// The expression is a column written with that table name (two absent names are equal).
+bool IsColumnOf(TnxSqlSimpleExpression* e, const std::string& aTableName) {
+  std::string t, c;
+  return e && e->IsColumn(t, c) && nxSqlSameText(t, aTableName);
+}
+}  // namespace
+
+bool TnxSqlCPSimple::IsNonNullFilterOn(const std::string& aTableName) {
+  if (FRelOp == roNone || !FSimpleExp2) return false;
+  // The literal NULL makes = and <> null tests, which hold for a null column.
+  if (FSimpleExp1->IsNullLiteral() || FSimpleExp2->IsNullLiteral()) return false;
+  return IsColumnOf(FSimpleExp1, aTableName) || IsColumnOf(FSimpleExp2, aTableName);
+}
+
+bool TnxSqlCPSimple::IsRelationOnlyTo(const std::string& aTableName) {
+  std::string t, c;
+  if (FSimpleExp1->IsColumn(t, c))
+    return nxSqlSameText(t, aTableName) && (!FSimpleExp2 || !FSimpleExp2->IsColumn(t, c));
+  return FSimpleExp2 && IsColumnOf(FSimpleExp2, aTableName);
+}
+
 void TnxSqlCPSimple::Validate(TnxSqlContext* Context) {
   FSimpleExp1->Validate(Context);
   if (FSimpleExp2) FSimpleExp2->Validate(Context);

@@ -31,6 +31,11 @@ public:
   TnxSqlCondTerm* CondTerm(std::int32_t i) const { return CondTermList[static_cast<std::size_t>(i)]; }
 
   TnxSqlTriStateBool AsBoolean(TnxSqlContext* Context);
+  // While a join reads the tables of aTables (inner to outer) from position Level on, only the
+  // factors that can be decided there count; the others count as true.
+  TnxSqlTriStateBool AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context);
+  // Sets each factor's EvalLevel: the lowest position of a table it depends on, else the count.
+  void SetLevelDep(TnxSqlContext* Context, const std::vector<TnxSqlTableProxy*>& aTables);
   TVariant GetValue(TnxSqlContext* Context) override;
   TnxFieldType GetType(TnxSqlContext* Context) override;
   std::int32_t GetSize(TnxSqlContext* Context) override;
@@ -81,6 +86,7 @@ public:
   TnxSqlCondFactor* CondFactor(std::int32_t i) const { return fCondFactorList[static_cast<std::size_t>(i)]; }
 
   TnxSqlTriStateBool AsBoolean(TnxSqlContext* Context);
+  TnxSqlTriStateBool AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context);
   TVariant GetValue(TnxSqlContext* Context) override;
   TnxFieldType GetType(TnxSqlContext* Context) override;
   std::int32_t GetSize(TnxSqlContext* Context) override;
@@ -154,6 +160,11 @@ public:
   // A key relation on the table: column of Table, operator, argument (negated when the factor is).
   bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
                     TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest);
+  bool IsSimpleRelationBetween(TnxSqlContext* Context, TnxSqlTableProxy* Table1, TnxSqlTableProxy* Table2,
+                               TnxSqlFieldProxy*& T1Col, TnxSqlFieldProxy*& T2Col);
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1);
+  bool IsNonNullFilterOn(const std::string& aTableName);
+  bool IsRelationOnlyTo(const std::string& aTableName);
   void SetAlwaysTrue();
   void SetAlwaysFalse();
   void SetUnknown();
@@ -195,6 +206,16 @@ public:
     return false;
   }
   virtual bool IsLocalVariable(TnxSqlContext* Context, std::string& aName) { return false; }
+  // The planner's questions (a predicate that knows nothing of them answers no).
+  virtual bool IsSimpleRelationBetween(TnxSqlContext* Context, TnxSqlTableProxy* Table1, TnxSqlTableProxy* Table2,
+                                       TnxSqlFieldProxy*& T1Col, TnxSqlFieldProxy*& T2Col) {
+    return false;
+  }
+  // A filter on the table whose other side does not change while the table is read.
+  virtual bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) { return false; }
+  // True only when a null column of the table makes the predicate unknown or false.
+  virtual bool IsNonNullFilterOn(const std::string& aTableName) { return false; }
+  virtual bool IsRelationOnlyTo(const std::string& aTableName) { return false; }
 
   TnxFieldType GetType(TnxSqlContext*) override { return nxtBoolean; }
   std::int32_t GetSize(TnxSqlContext*) override { return 1; }
@@ -243,6 +264,11 @@ public:
                     TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
   bool IsFieldFrom(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& aField) override;
   bool IsLocalVariable(TnxSqlContext* Context, std::string& aName) override;
+  bool IsSimpleRelationBetween(TnxSqlContext* Context, TnxSqlTableProxy* Table1, TnxSqlTableProxy* Table2,
+                               TnxSqlFieldProxy*& T1Col, TnxSqlFieldProxy*& T2Col) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool IsNonNullFilterOn(const std::string& aTableName) override;
+  bool IsRelationOnlyTo(const std::string& aTableName) override;
   void Validate(TnxSqlContext* Context) override;
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;

@@ -303,6 +303,27 @@ bool TnxSqlCPIn::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, T
   CheckType(Context);
   return true;
 }
+namespace {
+bool IsColumnOfTable(TnxSqlSimpleExpression* e, const std::string& aTableName) {
+  std::string t, c;
+  return e && e->IsColumn(t, c) && nxSqlSameText(t, aTableName);
+}
+bool IsAnyColumn(TnxSqlSimpleExpression* e) {
+  std::string t, c;
+  return e && e->IsColumn(t, c);
+}
+}  // namespace
+
+bool TnxSqlCPIn::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return FSimpleExp->IsFieldFrom(Context, Table1, f) && FInClause->HasStaticValue(Context) == hsvYes &&
+         FInClause->List()->IsDeterministic(Context, false);
+}
+bool TnxSqlCPIn::IsNonNullFilterOn(const std::string& aTableName) { return IsColumnOfTable(FSimpleExp, aTableName); }
+bool TnxSqlCPIn::IsRelationOnlyTo(const std::string& aTableName) {
+  return !FInClause->FNegated && IsColumnOfTable(FSimpleExp, aTableName);
+}
+
 bool TnxSqlCPIn::Simplify(TnxSqlContext* C) { return FSimpleExp->Simplify(C) || FInClause->Simplify(C); }
 void TnxSqlCPIn::Unbind() {
   FSimpleExp->Unbind();
@@ -413,6 +434,11 @@ bool TnxSqlCPIs::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, T
   }
   return true;
 }
+bool TnxSqlCPIs::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return FSimpleExp->IsFieldFrom(Context, Table1, f);
+}
+
 bool TnxSqlCPIs::Simplify(TnxSqlContext* C) { return FSimpleExp->Simplify(C); }
 void TnxSqlCPIs::Unbind() { FSimpleExp->Unbind(); }
 void TnxSqlCPIs::Assign(TnxSqlNode* Source) {
@@ -703,6 +729,15 @@ bool TnxSqlCPLike::RequiresTableScan(TnxSqlContext* Context) {
     return true;
   }
 }
+bool TnxSqlCPLike::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return !RequiresTableScan(Context) && FSimpleExp->IsFieldFrom(Context, Table1, f);
+}
+bool TnxSqlCPLike::IsNonNullFilterOn(const std::string& aTableName) { return IsColumnOfTable(FSimpleExp, aTableName); }
+bool TnxSqlCPLike::IsRelationOnlyTo(const std::string& aTableName) {
+  return IsColumnOfTable(FSimpleExp, aTableName) && !IsAnyColumn(FPatternExp) && !IsAnyColumn(FEscapeExp);
+}
+
 bool TnxSqlCPLike::Simplify(TnxSqlContext* C) {
   if (FSimpleExp->Simplify(C) || FPatternExp->Simplify(C) || (FEscapeExp && FEscapeExp->Simplify(C))) return true;
   // UPPER(x) LIKE p is x LIKE p IGNORE CASE, which keeps x's index usable.

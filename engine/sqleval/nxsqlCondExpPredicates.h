@@ -99,6 +99,9 @@ public:
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
   bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
                     TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool IsNonNullFilterOn(const std::string& aTableName) override;
+  bool IsRelationOnlyTo(const std::string& aTableName) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
   void Assign(TnxSqlNode* Source) override;
@@ -132,6 +135,7 @@ public:
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
   bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
                     TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
   void Assign(TnxSqlNode* Source) override;
@@ -195,6 +199,9 @@ public:
   bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
                     TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
   bool RequiresTableScan(TnxSqlContext* Context) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool IsNonNullFilterOn(const std::string& aTableName) override;
+  bool IsRelationOnlyTo(const std::string& aTableName) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
   void Assign(TnxSqlNode* Source) override;

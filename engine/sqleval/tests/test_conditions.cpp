@@ -254,3 +254,38 @@ TEST_F(SqlEvalCond, TitlesTypesAndStoredForms) {
     EXPECT_EQ(back->ToString(), e->ToString());
   }
 }
+
+TEST_F(SqlEvalCond, PlannerQuestions) {
+  TnxSqlContext c(Proxy, 0, nullptr);
+  // Levels: a factor over the table is decided at level 0, a constant one at every level.
+  auto* lev = Adopt(And(Cmp(Col("Big"), roG, Int(4)), Cmp(Int(2), roEQ, Int(2))));
+  lev->SetLevelDep(&c, {Table.get()});
+  EXPECT_EQ(lev->CondTerm(0)->CondFactor(0)->EvalLevel, 0);
+  EXPECT_EQ(lev->CondTerm(0)->CondFactor(1)->EvalLevel, 1);
+  std::vector<TnxSqlTriStateBool> level0, level1;
+  for (bool ok = Table->First(); ok; ok = Table->Next()) {
+    ++c.RecordsRead;
+    level0.push_back(lev->AsBooleanLevel(0, &c));
+    level1.push_back(lev->AsBooleanLevel(1, &c));
+  }
+  EXPECT_EQ(level0, (std::vector<TnxSqlTriStateBool>{tsbFalse, tsbTrue, tsbUnknown, tsbTrue}));
+  EXPECT_EQ(level1, (std::vector<TnxSqlTriStateBool>(4, tsbTrue)));
+  struct {
+    TnxSqlCondExp* cond;
+    bool constant, nonNull, onlyTo, between;
+  } cases[] = {
+      {Cmp(Col("Big", "Trees"), roG, Int(5)), true, true, true, false},
+      {Cmp(Col("Big", "Trees"), roEQ, Null()), true, false, true, false},
+      {Cmp(Col("Name", "Trees"), roEQ, Col("Name", "Trees")), false, true, false, true},
+      {Cmp(Add(Col("Big", "Trees"), aoPlus, Int(1)), roG, Int(5)), false, false, false, false},
+  };
+  for (auto& k : cases) {
+    auto* e = Adopt(k.cond);
+    TnxSqlCondFactor* f = e->CondTerm(0)->CondFactor(0);
+    EXPECT_EQ(f->IsConstantFilterOn(&c, Table.get()), k.constant) << e->ToString();
+    EXPECT_EQ(f->IsNonNullFilterOn("trees"), k.nonNull) << e->ToString();
+    EXPECT_EQ(f->IsRelationOnlyTo("TREES"), k.onlyTo) << e->ToString();
+    TnxSqlFieldProxy *a = nullptr, *b = nullptr;
+    EXPECT_EQ(f->IsSimpleRelationBetween(&c, Table.get(), Table.get(), a, b), k.between) << e->ToString();
+  }
+}
