@@ -1,0 +1,111 @@
+#pragma once
+// Aggregates: COUNT, MIN, MAX, SUM, AVG, MED, STD and LIST with their counters, which a grouped
+// evaluation creates once, resets per group, feeds row by row and reads at the group's end; and the
+// list of distinct values that DISTINCT aggregates and IN lists share. Integers and currency add
+// exactly (64-bit, an exact decimal beyond), so sums and averages never lose digits to doubles.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExpExpr.h"
+
+namespace korvi {
+
+enum TnxSQLAggFunction : std::uint8_t { agCount, agMin, agMax, agSum, agAvg, agMed, agSTD, agList };
+const char* nxSqlAggFunctionName(TnxSQLAggFunction aFunction);
+
+class TAggCounter {
+public:
+  virtual ~TAggCounter() = default;
+  virtual TVariant Max();
+  virtual TVariant Min();
+  virtual TVariant Sum();
+  virtual TVariant Avg();
+  virtual TVariant Med();
+  virtual TVariant STD();
+  virtual std::string List();
+  virtual void Add(const TVariant& Value) { ++FCount; }
+  virtual void Increment();
+  virtual void Reset() { FCount = 0; }
+  std::int64_t Count() const { return FCount; }
+  bool fDistinct = false;
+
+protected:
+  std::int64_t FCount = 0;
+};
+
+// Values seen so far, hashed by their locale's sort key: equal values under the locale are one.
+class TnxSqlUniqueVariantList {
+public:
+  explicit TnxSqlUniqueVariantList(TnxLocaleDescriptor* aLocaleDesc) : FLocaleDesc(aLocaleDesc) {}
+  // True when the value was new (and is kept now).
+  bool AddValue(const TVariant& aValue);
+  bool Contains(const TVariant& aValue);
+  void Clear();
+  std::int32_t Count() const { return FCount; }
+
+private:
+  static constexpr std::size_t Buckets = 967;
+  std::vector<std::vector<TVariant>> FTable = std::vector<std::vector<TVariant>>(Buckets);
+  TnxLocaleDescriptor* FLocaleDesc;
+  std::int32_t FCount = 0;
+};
+
+class TnxSqlAggregate : public TnxSqlExprNode {
+  KORVI_NX_CLASS(TnxSqlAggregate, TnxSqlExprNode)
+public:
+  using TnxSqlExprNode::TnxSqlExprNode;
+  ~TnxSqlAggregate() override;
+
+  TnxSqlSimpleExpression* SimpleExpression() const { return FSimpleExpression; }
+  void SetSimpleExpression(TnxSqlSimpleExpression* v);
+
+  void CreateCounter(TnxSqlFieldProxy* aSourceField);
+  void CreateCounter(TnxSqlSimpleExpression* aSourceExpression, TnxSqlContext* Context);
+  void DeleteCounter();
+  void ResetCounters();
+  void Update(TnxSqlContext* Context);
+  TVariant GetAggregateValue();
+  TAggCounter* Counter() const { return FCounter.get(); }
+  bool ValidType(TnxFieldType aType) const;
+
+  TVariant GetValue(TnxSqlContext*) override { return GetAggregateValue(); }
+  TnxFieldType GetType(TnxSqlContext* Context) override;
+  std::int32_t GetSize(TnxSqlContext* Context) override;
+  std::int32_t GetDecimals(TnxSqlContext* Context) override;
+  TnxLocaleDescriptor* GetLocaleDesc(TnxSqlContext* Context) override;
+  void MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) override;
+  std::string GetTitle(bool Qualified) override;
+  void CheckIfStatic(TnxSqlContext*) override { senHasStaticValue = hsvNo; }
+  bool IsAggregate(bool) override { return true; }
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+  TnxSQLAggFunction FAgFunction = agCount;
+  bool FDistinct = false;
+
+private:
+  void MakeCounter(TnxFieldType aSourceType, TnxLocaleDescriptor* aLocale, const std::string& aFieldName,
+                   const std::string& aExprText, bool aIsField);
+  TnxSqlSimpleExpression* FSimpleExpression = nullptr;
+  std::unique_ptr<TAggCounter> FCounter;
+  TnxSqlFieldProxy* FSourceField = nullptr;
+  TnxSqlSimpleExpression* FSourceExpression = nullptr;
+  std::unique_ptr<TnxSqlUniqueVariantList> ValueList;
+};
+
+}  // namespace korvi

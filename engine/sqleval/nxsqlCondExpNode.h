@@ -1,0 +1,130 @@
+#pragma once
+// The base of every node of the SQL evaluation that yields a value or a truth value: how long its
+// value stays the same (its static-value state), the one-value cache that lets a constant or a
+// per-row value be computed once however often a condition is evaluated, the operator/operand
+// mismatch error, and the questions the conditions, the SELECT and the join planner ask of every
+// expression (with the answers of a node that knows nothing of tables). Also the compare-flags
+// node of columns and CAST, the native comparers of two field buffers and the stream helpers of
+// the node classes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/sqleval/nxsqlCondExpValues.h"
+#include "engine/sqlrun/nxsqlContext.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
+
+namespace korvi {
+
+enum TnxSqlHasStaticValue : std::uint8_t { hsvUnchecked, hsvNo, hsvRow, hsvGen, hsvContext, hsvYes };
+
+class TnxSqlExprNode : public TnxSqlExpressionNode {
+  KORVI_NX_CLASS(TnxSqlExprNode, TnxSqlExpressionNode)
+public:
+  using TnxSqlExpressionNode::TnxSqlExpressionNode;
+
+  // Decides senHasStaticValue; every implementation first sets hsvNo, so that a node met again
+  // while it is being decided counts as not static.
+  virtual void CheckIfStatic(TnxSqlContext* Context) = 0;
+  // The CONTAINS predicate a node reduces to (none here: full-text search is not evaluated yet).
+  virtual TnxSqlNode* GetContainsPrimary() { return nullptr; }
+
+  // The questions of the conditions and the planner; a node without tables answers no.
+  virtual bool RefersTo(const std::string& aTableName) { return false; }
+  virtual bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) { return false; }
+  virtual bool RefersToContextVars(TnxSqlContext* Context) { return false; }
+  virtual bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) { return false; }
+  virtual bool IsCorrelatedSubquery(TnxSqlContext* Context) { return false; }
+  virtual void MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) {}
+  virtual bool Simplify(TnxSqlContext* Context) { return false; }
+  virtual std::string GetTitle(bool Qualified) { return "EXPR"; }
+  virtual void Validate(TnxSqlContext* Context) { GetType(Context); }
+
+  TnxSqlHasStaticValue HasStaticValue(TnxSqlContext* Context);
+  void ForceCheckIfStatic(TnxSqlContext* Context) { CheckIfStatic(Context); }
+  bool IsValueCached(TnxSqlContext* Context, TVariant& aValue);
+  bool IsValueCached(TnxSqlContext* Context, TnxSqlTriStateBool& aValue);
+  void SetCachedValue(TnxSqlContext* Context, const TVariant& aValue);
+  void SetCachedValue(TnxSqlContext* Context, TnxSqlTriStateBool aValue);
+  // "Operator/operand mismatch" + the operator's position text + " [" + the expression + "]".
+  [[noreturn]] void TypeMismatch(const std::string& aOperatorPos, const std::string& aExprText);
+
+protected:
+  TnxSqlHasStaticValue senHasStaticValue = hsvUnchecked;
+  bool senValueCached = false;
+  TVariant senCachedValue;
+  std::int32_t senCachedValueContext = -1;
+  std::int32_t senCachedValueGen = -1;
+  std::int64_t senCachedValueRecord = -1;
+};
+
+// The state of a composite from its parts: hsvNo as soon as one part is not static within a row,
+// else the least state met (hsvYes without parts).
+TnxSqlHasStaticValue nxSqlCombineStatic(TnxSqlHasStaticValue aSoFar, TnxSqlHasStaticValue aPart);
+
+// ---- Compare flags ---------------------------------------------------------------------------------
+
+class TnxSqlCompareFlags : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlCompareFlags, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback&, void*, bool) override {}
+  // The locale descriptor's flags of these switches.
+  std::uint32_t Flags() const;
+
+  bool FIgnoreSymbols = false;
+  bool FIgnoreNonSpace = false;
+  bool FIgnoreWidth = false;
+  bool FIgnoreKanaType = false;
+  bool FUseStringSort = false;
+};
+
+// ---- Native comparers ------------------------------------------------------------------------------
+
+// Equality of two columns decided on their field buffers for the types whose buffers are equal
+// exactly when the values are; texts compare by the collation of their locales, like the general
+// comparison, so a join gives the same rows whichever path it takes.
+class TnxSqlNativeComparer {
+public:
+  TnxSqlNativeComparer(TnxSqlFieldProxy* aF1, TnxSqlFieldProxy* aF2) : F1(aF1), F2(aF2) {}
+  virtual ~TnxSqlNativeComparer() = default;
+  virtual TnxSqlTriStateBool Compare() = 0;
+
+protected:
+  TnxSqlFieldProxy* F1;
+  TnxSqlFieldProxy* F2;
+};
+
+// A new comparer for two fields of the same type, owned by the caller, or none.
+std::unique_ptr<TnxSqlNativeComparer> nxSqlCreateNativeComparer(TnxSqlFieldProxy* F1, TnxSqlFieldProxy* F2);
+
+// ---- Stream helpers --------------------------------------------------------------------------------
+
+// A count of a stored node: refused when negative or beyond any tree a statement can hold.
+std::int32_t nxSqlReadCount(TnxSqlPSMReader& Stream);
+[[noreturn]] void nxSqlRaiseInvalidCast(TnxSqlNode* aNode);
+
+// Reads a node that must be of class T (or none when aOptional and the stream holds none).
+template <class T>
+T* nxSqlReadNodeOf(TnxSqlPSMReader& Stream, TnxSqlNode* AOwner) {
+  TnxSqlNode* n = Stream.ReadNode(AOwner);
+  if (!n) throw EnxInternalSQLException("Stored-routine stream: node expected");
+  T* t = dynamic_cast<T*>(n);
+  if (!t) nxSqlRaiseInvalidCast(n);
+  return t;
+}
+
+// Clones a child of class T under a new parent.
+template <class T>
+T* nxSqlCloneOf(T* aSource, TnxSqlNode* AParent) {
+  return aSource ? static_cast<T*>(aSource->Clone(AParent)) : nullptr;
+}
+
+}  // namespace korvi

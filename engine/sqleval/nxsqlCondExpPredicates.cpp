@@ -1,0 +1,1027 @@
+#include "engine/sqleval/nxsqlCondExpPredicates.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/sqleval/nxsqlCondExpAggregates.h"
+#include "engine/sqleval/nxsqlCondExpFunctions.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+void Adopt(TnxSqlSimpleExpression*& aSlot, TnxSqlSimpleExpression* aValue, TnxSqlNode* aParent) {
+  if (aSlot == aValue) return;
+  delete aSlot;
+  aSlot = aValue;
+  if (aValue) aValue->SetParent(aParent);
+}
+
+std::string TrimControl(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+TnxSqlHasStaticValue StaticOf(TnxSqlContext* Context, std::initializer_list<TnxSqlSimpleExpression*> aParts) {
+  TnxSqlHasStaticValue s = hsvYes;
+  for (auto* p : aParts) {
+    if (!p) continue;
+    s = nxSqlCombineStatic(s, p->HasStaticValue(Context));
+    if (s < hsvRow) return hsvNo;
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---- BETWEEN ---------------------------------------------------------------------------------------
+
+void TnxSqlCPBetween::Clear() {
+  delete FSimpleExp;
+  delete FSimpleLow;
+  delete FSimpleHigh;
+  FSimpleExp = FSimpleLow = FSimpleHigh = nullptr;
+}
+void TnxSqlCPBetween::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aLow,
+                                  TnxSqlSimpleExpression* aHigh) {
+  Adopt(FSimpleExp, aExp, this);
+  Adopt(FSimpleLow, aLow, this);
+  Adopt(FSimpleHigh, aHigh, this);
+}
+void TnxSqlCPBetween::CheckType(TnxSqlContext* Context) {
+  TnxFieldType t = FSimpleExp->GetType(Context);
+  FSimpleLow->MatchType(Context, t);
+  FSimpleHigh->MatchType(Context, t);
+  TypeChecked = true;
+}
+TVariant TnxSqlCPBetween::GetValue(TnxSqlContext* Context) {
+  TVariant r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) CheckType(Context);
+  TVariant v = FSimpleExp->GetValue(Context);
+  if (v.IsNull()) r = v;
+  else {
+    TVariant lo = FSimpleLow->GetValue(Context);
+    if (lo.IsNull()) r = lo;
+    else {
+      TVariant hi = FSimpleHigh->GetValue(Context);
+      if (hi.IsNull()) r = hi;
+      else {
+        TnxLocaleDescriptor* l = FSimpleExp->GetLocaleDesc(Context);
+        bool in = nxSqlCompareVariants(roGE, v, lo, l, FSimpleLow->GetLocaleDesc(Context), false, false, true) &&
+                  nxSqlCompareVariants(roLE, v, hi, l, FSimpleHigh->GetLocaleDesc(Context), false, false, true);
+        r = TVariant(in != FNegated);
+      }
+    }
+  }
+  SetCachedValue(Context, r);
+  return r;
+}
+void TnxSqlCPBetween::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  senHasStaticValue = StaticOf(Context, {FSimpleExp, FSimpleLow, FSimpleHigh});
+}
+bool TnxSqlCPBetween::IsDeterministic(TnxSqlContext* C, bool w) {
+  return FSimpleExp->IsDeterministic(C, w) && FSimpleLow->IsDeterministic(C, w) && FSimpleHigh->IsDeterministic(C, w);
+}
+bool TnxSqlCPBetween::RefersTo(const std::string& t) {
+  return FSimpleExp->RefersTo(t) || FSimpleLow->RefersTo(t) || FSimpleHigh->RefersTo(t);
+}
+bool TnxSqlCPBetween::RefersTo2(const std::string& t, const std::string& c) {
+  return FSimpleExp->RefersTo2(t, c) || FSimpleLow->RefersTo2(t, c) || FSimpleHigh->RefersTo2(t, c);
+}
+bool TnxSqlCPBetween::RefersToContextVars(TnxSqlContext* C) {
+  return FSimpleExp->RefersToContextVars(C) || FSimpleLow->RefersToContextVars(C) || FSimpleHigh->RefersToContextVars(C);
+}
+bool TnxSqlCPBetween::DependsOn(TnxSqlContext* C, TnxSqlTableProxy* T) {
+  return FSimpleExp->DependsOn(C, T) || FSimpleLow->DependsOn(C, T) || FSimpleHigh->DependsOn(C, T);
+}
+bool TnxSqlCPBetween::Simplify(TnxSqlContext* C) {
+  return FSimpleExp->Simplify(C) || FSimpleLow->Simplify(C) || FSimpleHigh->Simplify(C);
+}
+void TnxSqlCPBetween::Unbind() {
+  FSimpleExp->Unbind();
+  FSimpleLow->Unbind();
+  FSimpleHigh->Unbind();
+}
+void TnxSqlCPBetween::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCPBetween*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Clear();
+  FNegated = s->FNegated;
+  SetOperands(nxSqlCloneOf(s->FSimpleExp, this), nxSqlCloneOf(s->FSimpleLow, this), nxSqlCloneOf(s->FSimpleHigh, this));
+  TypeChecked = false;
+}
+TnxSqlNode* TnxSqlCPBetween::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCPBetween(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlCPBetween::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlCPBetween*>(ANode);
+  return s && s->FNegated == FNegated && NodesIdentical(FSimpleExp, s->FSimpleExp) &&
+         NodesIdentical(FSimpleLow, s->FSimpleLow) && NodesIdentical(FSimpleHigh, s->FSimpleHigh);
+}
+std::string TnxSqlCPBetween::ToString() {
+  return FSimpleExp->ToString() + (FNegated ? " NOT" : "") + " BETWEEN" + FSimpleLow->ToString() + " AND" +
+         FSimpleHigh->ToString();
+}
+void TnxSqlCPBetween::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FSimpleExp->Traverse(Callback, UserData, IncludeNested);
+  FSimpleLow->Traverse(Callback, UserData, IncludeNested);
+  FSimpleHigh->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlCPBetween::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteBool(FNegated);
+  Stream.WriteNode(FSimpleExp);
+  Stream.WriteNode(FSimpleLow);
+  Stream.WriteNode(FSimpleHigh);
+}
+void TnxSqlCPBetween::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Clear();
+  FNegated = Stream.ReadBool();
+  FSimpleExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FSimpleLow = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FSimpleHigh = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+}
+
+// ---- IN --------------------------------------------------------------------------------------------
+
+TnxSqlInSimple::TnxSqlInSimple(TnxSqlNode* AParent)
+    : TnxSqlExprNode(AParent), FList(new TnxSqlSimpleExpressionList(this)) {}
+TnxSqlInSimple::~TnxSqlInSimple() { delete FList; }
+
+TnxFieldType TnxSqlInSimple::GetElementType(TnxSqlContext* Context) {
+  for (std::int32_t i = 0; i < FList->Count(); ++i)
+    if (!FList->GetItem(i)->IsNullLiteral()) return FList->GetItem(i)->GetType(Context);
+  return nxtBoolean;
+}
+
+bool TnxSqlInSimple::AsBoolean(TnxSqlContext* Context, const TVariant& aValue, TnxLocaleDescriptor* aLocale,
+                               bool aPadSpace) {
+  // A constant list of many items is hashed once (by the collation's sort key for texts).
+  if (!aPadSpace && FList->Count() >= 8 && FList->HasStaticValue(Context) == hsvYes) {
+    if (!FHashed) {
+      FHashed = std::make_unique<TnxSqlUniqueVariantList>(aLocale);
+      for (std::int32_t i = 0; i < FList->Count(); ++i) {
+        TVariant w = FList->GetItem(i)->GetValue(Context);
+        if (!w.IsNull()) FHashed->AddValue(w);
+      }
+    }
+    return FHashed->Contains(aValue) != FNegated;
+  }
+  TVariant v = aPadSpace ? TVariant(TrimControl(VarToStr(aValue))) : aValue;
+  bool found = false;
+  for (std::int32_t i = 0; i < FList->Count() && !found; ++i) {
+    TnxSqlSimpleExpression* e = FList->GetItem(i);
+    TVariant w = e->GetValue(Context);
+    if (w.IsNull()) continue;
+    if (aPadSpace) w = TVariant(TrimControl(VarToStr(w)));
+    found = nxSqlCompareVariants(roEQ, v, w, aLocale, e->GetLocaleDesc(Context), false, false, true);
+  }
+  return found != FNegated;
+}
+
+void TnxSqlInSimple::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  senHasStaticValue = FList->HasStaticValue(Context);
+  if (senHasStaticValue < hsvRow) senHasStaticValue = hsvNo;
+}
+bool TnxSqlInSimple::IsDeterministic(TnxSqlContext* Context, bool aWithinRow) {
+  return FList->IsDeterministic(Context, aWithinRow);
+}
+void TnxSqlInSimple::Unbind() {
+  FList->Unbind();
+  FHashed.reset();
+}
+void TnxSqlInSimple::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlInSimple*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  FNegated = s->FNegated;
+  FList->Assign(s->FList);
+  FHashed.reset();
+}
+TnxSqlNode* TnxSqlInSimple::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlInSimple(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlInSimple::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlInSimple*>(ANode);
+  return s && s->FNegated == FNegated && FList->Equals(s->FList);
+}
+std::string TnxSqlInSimple::ToString() { return std::string(FNegated ? " NOT" : "") + " IN (" + FList->ToString() + ")"; }
+void TnxSqlInSimple::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FList->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlInSimple::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteBool(FNegated);
+  Stream.WriteNode(FList);
+}
+void TnxSqlInSimple::LoadFromStream(TnxSqlPSMReader& Stream) {
+  FNegated = Stream.ReadBool();
+  auto* l = nxSqlReadNodeOf<TnxSqlSimpleExpressionList>(Stream, this);
+  delete FList;
+  FList = l;
+  FHashed.reset();
+}
+
+void TnxSqlCPIn::Clear() {
+  delete FSimpleExp;
+  delete FInClause;
+  FSimpleExp = nullptr;
+  FInClause = nullptr;
+}
+void TnxSqlCPIn::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlInSimple* aIn) {
+  Adopt(FSimpleExp, aExp, this);
+  if (FInClause != aIn) {
+    delete FInClause;
+    FInClause = aIn;
+    if (aIn) aIn->SetParent(this);
+  }
+}
+void TnxSqlCPIn::CheckType(TnxSqlContext* Context) {
+  TnxFieldType t = FSimpleExp->GetType(Context);
+  for (std::int32_t i = 0; i < FInClause->List()->Count(); ++i) {
+    TnxSqlSimpleExpression* e = FInClause->List()->GetItem(i);
+    if (e->IsNullLiteral()) continue;
+    e->MatchType(Context, t);
+    nxSqlCheckComparable(this, e->GetType(Context), t, FSimpleExp->FLocation);
+  }
+  TypeChecked = true;
+}
+TVariant TnxSqlCPIn::GetValue(TnxSqlContext* Context) {
+  TVariant r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) CheckType(Context);
+  TVariant v = FSimpleExp->GetValue(Context);
+  if (v.IsNull()) r = v;
+  else {
+    bool pad = FSimpleExp->GetDecimals(Context) != 0 && nxSqlIsTextType(FSimpleExp->GetType(Context));
+    r = TVariant(FInClause->AsBoolean(Context, v, FSimpleExp->GetLocaleDesc(Context), pad));
+  }
+  SetCachedValue(Context, r);
+  return r;
+}
+void TnxSqlCPIn::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  TnxSqlHasStaticValue s = StaticOf(Context, {FSimpleExp});
+  if (s == hsvNo) return;
+  s = nxSqlCombineStatic(s, FInClause->HasStaticValue(Context));
+  senHasStaticValue = s < hsvRow ? hsvNo : s;
+}
+bool TnxSqlCPIn::IsDeterministic(TnxSqlContext* C, bool w) {
+  return FSimpleExp->IsDeterministic(C, w) && FInClause->IsDeterministic(C, w);
+}
+bool TnxSqlCPIn::RefersTo(const std::string& t) { return FSimpleExp->RefersTo(t) || FInClause->RefersTo(t); }
+bool TnxSqlCPIn::RefersTo2(const std::string& t, const std::string& c) {
+  return FSimpleExp->RefersTo2(t, c) || FInClause->RefersTo2(t, c);
+}
+bool TnxSqlCPIn::RefersToContextVars(TnxSqlContext* C) {
+  return FSimpleExp->RefersToContextVars(C) || FInClause->RefersToContextVars(C);
+}
+bool TnxSqlCPIn::DependsOn(TnxSqlContext* C, TnxSqlTableProxy* T) {
+  return FSimpleExp->DependsOn(C, T) || FInClause->DependsOn(C, T);
+}
+bool TnxSqlCPIn::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                              TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) {
+  IsNullTest = false;
+  ArgExpression = nullptr;
+  if (!FSimpleExp->IsFieldFrom(Context, Table, FieldReferenced)) return false;
+  if (FInClause->FNegated) return false;
+  Op = roInList;
+  ArgExpression = FInClause->List();
+  CheckType(Context);
+  return true;
+}
+namespace {
+bool IsColumnOfTable(TnxSqlSimpleExpression* e, const std::string& aTableName) {
+  std::string t, c;
+  return e && e->IsColumn(t, c) && nxSqlSameText(t, aTableName);
+}
+bool IsAnyColumn(TnxSqlSimpleExpression* e) {
+  std::string t, c;
+  return e && e->IsColumn(t, c);
+}
+}  // namespace
+
+bool TnxSqlCPIn::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return FSimpleExp->IsFieldFrom(Context, Table1, f) && FInClause->HasStaticValue(Context) == hsvYes &&
+         FInClause->List()->IsDeterministic(Context, false);
+}
+bool TnxSqlCPIn::IsNonNullFilterOn(const std::string& aTableName) { return IsColumnOfTable(FSimpleExp, aTableName); }
+bool TnxSqlCPIn::IsRelationOnlyTo(const std::string& aTableName) {
+  return !FInClause->FNegated && IsColumnOfTable(FSimpleExp, aTableName);
+}
+
+bool TnxSqlCPIn::Simplify(TnxSqlContext* C) { return FSimpleExp->Simplify(C) || FInClause->Simplify(C); }
+void TnxSqlCPIn::Unbind() {
+  FSimpleExp->Unbind();
+  FInClause->Unbind();
+}
+void TnxSqlCPIn::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCPIn*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Clear();
+  SetOperands(nxSqlCloneOf(s->FSimpleExp, this), nxSqlCloneOf(s->FInClause, this));
+  TypeChecked = false;
+}
+TnxSqlNode* TnxSqlCPIn::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCPIn(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlCPIn::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlCPIn*>(ANode);
+  return s && NodesIdentical(FSimpleExp, s->FSimpleExp) && NodesIdentical(FInClause, s->FInClause);
+}
+std::string TnxSqlCPIn::ToString() { return FSimpleExp->ToString() + FInClause->ToString(); }
+void TnxSqlCPIn::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FSimpleExp->Traverse(Callback, UserData, IncludeNested);
+  FInClause->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlCPIn::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteNode(FSimpleExp);
+  Stream.WriteNode(FInClause);
+}
+void TnxSqlCPIn::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Clear();
+  FSimpleExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FInClause = nxSqlReadNodeOf<TnxSqlInSimple>(Stream, this);
+}
+
+// ---- IS --------------------------------------------------------------------------------------------
+
+void TnxSqlCPIs::Clear() {
+  delete FSimpleExp;
+  FSimpleExp = nullptr;
+  ScratchArgExp.reset();
+}
+void TnxSqlCPIs::SetSimpleExp(TnxSqlSimpleExpression* aExp) { Adopt(FSimpleExp, aExp, this); }
+void TnxSqlCPIs::CheckType(TnxSqlContext* Context) {
+  if (FIsOp == ioUnknown && FSimpleExp->GetType(Context) != nxtBoolean)
+    throw EnxInternalSQLException("Type mismatch. IS UNKNOWN may only be used in connection with Boolean expression");
+  TypeChecked = true;
+}
+TVariant TnxSqlCPIs::GetValue(TnxSqlContext* Context) {
+  TVariant r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) {
+    CheckType(Context);
+    if (FIsOp != ioNull) FSimpleExp->MatchType(Context, nxtBoolean);
+  }
+  if (FIsOp == ioNull) {
+    r = TVariant(FSimpleExp->IsNull(Context) != FUnaryNot);
+  } else {
+    TVariant v = FSimpleExp->GetValue(Context);
+    bool b = !v.IsNull() && nxSqlBoolStateOf(v) == tsbTrue;
+    bool res;
+    switch (FIsOp) {
+      case ioTrue: res = v.IsNull() ? FUnaryNot : (b != FUnaryNot); break;
+      case ioFalse: res = v.IsNull() ? FUnaryNot : (b == FUnaryNot); break;
+      default: res = v.IsNull() != FUnaryNot; break;
+    }
+    r = TVariant(res);
+  }
+  SetCachedValue(Context, r);
+  return r;
+}
+void TnxSqlCPIs::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  senHasStaticValue = StaticOf(Context, {FSimpleExp});
+}
+bool TnxSqlCPIs::IsDeterministic(TnxSqlContext* C, bool w) { return FSimpleExp->IsDeterministic(C, w); }
+bool TnxSqlCPIs::RefersTo(const std::string& t) { return FSimpleExp->RefersTo(t); }
+bool TnxSqlCPIs::RefersTo2(const std::string& t, const std::string& c) { return FSimpleExp->RefersTo2(t, c); }
+bool TnxSqlCPIs::RefersToContextVars(TnxSqlContext* C) { return FSimpleExp->RefersToContextVars(C); }
+bool TnxSqlCPIs::DependsOn(TnxSqlContext* C, TnxSqlTableProxy* T) { return FSimpleExp->DependsOn(C, T); }
+bool TnxSqlCPIs::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                              TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) {
+  IsNullTest = false;
+  ArgExpression = nullptr;
+  if (!FSimpleExp->IsFieldFrom(Context, Table, FieldReferenced)) return false;
+  if (FIsOp == ioUnknown) return false;
+  // IS NOT TRUE / IS NOT FALSE also hold for Null, which no single key range covers.
+  if (FIsOp != ioNull && FUnaryNot) return false;
+  if (!ScratchArgExp) {
+    TnxSqlLiteral* lit;
+    if (FIsOp == ioNull) {
+      lit = new TnxSqlNullLiteral(nullptr);
+    } else {
+      auto* b = new TnxSqlBooleanLiteral(nullptr);
+      b->FValue = TVariant(FIsOp == ioTrue);
+      lit = b;
+    }
+    ScratchArgExp.reset(nxSqlExprOfLiteral(this, lit));
+  }
+  ArgExpression = ScratchArgExp.get();
+  if (FIsOp == ioNull) {
+    Op = FUnaryNot ? roNE : roEQ;
+    IsNullTest = true;
+  } else {
+    Op = roEQ;
+  }
+  return true;
+}
+bool TnxSqlCPIs::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return FSimpleExp->IsFieldFrom(Context, Table1, f);
+}
+
+bool TnxSqlCPIs::Simplify(TnxSqlContext* C) { return FSimpleExp->Simplify(C); }
+void TnxSqlCPIs::Unbind() { FSimpleExp->Unbind(); }
+void TnxSqlCPIs::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCPIs*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Clear();
+  FIsOp = s->FIsOp;
+  FUnaryNot = s->FUnaryNot;
+  SetSimpleExp(nxSqlCloneOf(s->FSimpleExp, this));
+  TypeChecked = false;
+}
+TnxSqlNode* TnxSqlCPIs::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCPIs(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlCPIs::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlCPIs*>(ANode);
+  return s && s->FIsOp == FIsOp && s->FUnaryNot == FUnaryNot && NodesIdentical(FSimpleExp, s->FSimpleExp);
+}
+std::string TnxSqlCPIs::ToString() {
+  static const char* const ops[] = {" NULL", " TRUE", " FALSE", " UNKNOWN"};
+  return FSimpleExp->ToString() + " IS" + (FUnaryNot ? " NOT" : "") + ops[FIsOp];
+}
+void TnxSqlCPIs::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FSimpleExp->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlCPIs::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteInt(FIsOp);
+  Stream.WriteNode(FSimpleExp);
+  Stream.WriteBool(FUnaryNot);
+}
+void TnxSqlCPIs::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Clear();
+  std::int32_t op = Stream.ReadInt();
+  if (op < ioNull || op > ioUnknown) throw EnxInternalSQLException("Stored-routine stream: invalid IS test");
+  FIsOp = static_cast<TnxSqlIsOp>(op);
+  FSimpleExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FUnaryNot = Stream.ReadBool();
+}
+
+// ---- LIKE pattern ----------------------------------------------------------------------------------
+
+TnxSqlLikePattern::TnxSqlLikePattern(const std::string& aSearchPattern, const std::string& aEscape,
+                                     bool aIgnoreCase) {
+  FMatchAll = aSearchPattern == "%";
+  std::u32string pattern = nxSqlToU32(aSearchPattern);
+  FIgnoreCase = aIgnoreCase;
+  if (aIgnoreCase) pattern = nxSqlUpperChars(pattern);
+  std::u32string mask = pattern;
+  std::u32string esc = nxSqlToU32(aEscape);
+  if (aIgnoreCase) esc = nxSqlUpperChars(esc);
+  if (esc.size() > 1) throw EnxInternalSQLException("Invalid escape character");
+  if (!esc.empty()) {
+    // Left to right: the escape makes the next character literal (its mask a blank) and goes;
+    // an escape at the very end stays a literal character.
+    char32_t E = esc[0];
+    std::u32string p2, m2;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == E && i + 1 < pattern.size()) {
+        p2 += pattern[i + 1];
+        m2 += U' ';
+        ++i;
+      } else {
+        p2 += pattern[i];
+        m2 += pattern[i] == E ? U' ' : mask[i];
+      }
+    }
+    pattern = p2;
+    mask = m2;
+  }
+  if (pattern.empty()) {
+    FEmpty = true;
+    return;
+  }
+  auto hasWild = [](const std::u32string& m) { return m.find(U'_') != std::u32string::npos; };
+  if (mask[0] != U'%') {
+    std::size_t k = mask.find(U'%');
+    if (k == std::u32string::npos) {
+      FLeadPattern = pattern;
+      FLeadMask = hasWild(mask) ? mask : std::u32string();
+      FFullMask = true;
+      return;
+    }
+    FLeadPattern = pattern.substr(0, k);
+    FLeadMask = hasWild(mask.substr(0, k)) ? mask.substr(0, k) : std::u32string();
+    pattern.erase(0, k);
+    mask.erase(0, k);
+  }
+  if (mask.back() != U'%') {
+    std::size_t j = mask.rfind(U'%');
+    FTrailPattern = pattern.substr(j + 1);
+    std::u32string tm = mask.substr(j + 1);
+    FTrailMask = hasWild(tm) ? tm : std::u32string();
+    pattern.erase(j + 1);
+    mask.erase(j + 1);
+  }
+  pattern.erase(0, 1);
+  mask.erase(0, 1);
+  while (!pattern.empty()) {
+    std::size_t k = mask.find(U'%');
+    TPiece p;
+    p.Pattern = pattern.substr(0, k);
+    std::u32string pm = mask.substr(0, k);
+    p.Mask = hasWild(pm) ? pm : std::u32string();
+    FPieces.push_back(std::move(p));
+    pattern.erase(0, k + 1);
+    mask.erase(0, k + 1);
+  }
+}
+
+bool TnxSqlLikePattern::FindInString(const std::u32string& aText) {
+  if (FMatchAll) return true;
+  std::int32_t n = static_cast<std::int32_t>(aText.size());
+  bool nonEmptyPiece = std::any_of(FPieces.begin(), FPieces.end(), [](const TPiece& p) { return !p.Pattern.empty(); });
+  if (n == 0) return FLeadPattern.empty() && FTrailPattern.empty() && !nonEmptyPiece;
+  auto matchAt = [&](const std::u32string& piece, const std::u32string& m, std::int32_t at) {
+    std::int32_t len = static_cast<std::int32_t>(piece.size());
+    return m.empty() ? nxSqlMatchAt(piece.data(), len, aText, at, n - at)
+                     : nxSqlMatchAtWild(piece.data(), m.data(), len, aText, at, n - at);
+  };
+  std::int32_t pos = 0;
+  std::int32_t leadLen = static_cast<std::int32_t>(FLeadPattern.size());
+  if (leadLen > 0) {
+    if (!matchAt(FLeadPattern, FLeadMask, 0)) return false;
+    pos = leadLen;
+  }
+  if (FFullMask) return n == leadLen;
+  std::int32_t end = n;
+  std::int32_t trailLen = static_cast<std::int32_t>(FTrailPattern.size());
+  if (trailLen > 0) {
+    if (n < trailLen) return false;
+    std::int32_t s = n - trailLen;
+    if (pos > s) return false;
+    if (!matchAt(FTrailPattern, FTrailMask, s)) return false;
+    end = s;
+  }
+  if (FPieces.empty()) return leadLen > 0 || trailLen > 0;
+  std::u32string usable = aText.substr(0, static_cast<std::size_t>(end));
+  for (const TPiece& p : FPieces) {
+    std::int32_t len = static_cast<std::int32_t>(p.Pattern.size());
+    if (len > end - pos) return false;
+    if (len == 0) continue;
+    std::int32_t r = p.Mask.empty() ? nxSqlFind(p.Pattern.data(), len, usable, pos)
+                                    : nxSqlFindWild(p.Pattern.data(), p.Mask.data(), len, usable, pos);
+    if (r < 0) return false;
+    pos = r;
+  }
+  return true;
+}
+
+bool TnxSqlLikePattern::Find(const TVariant& TextToSearch) {
+  if (FMatchAll) return true;
+  if (TextToSearch.VarType() == varBytes) throw EnxInternalSQLException("Type mismatch");
+  std::u32string t = nxSqlToU32(TextToSearch.AsString());
+  if (FIgnoreCase) t = nxSqlUpperChars(t);
+  return FindInString(t);
+}
+
+std::string TnxSqlLikePattern::Prefix() const {
+  std::u32string p = FLeadPattern;
+  std::size_t k = FLeadMask.find(U'_');
+  if (k != std::u32string::npos) p.erase(k);
+  return nxSqlFromU32(p);
+}
+
+// ---- LIKE ------------------------------------------------------------------------------------------
+
+void TnxSqlCPLike::Clear() {
+  delete FSimpleExp;
+  delete FPatternExp;
+  delete FEscapeExp;
+  FSimpleExp = FPatternExp = FEscapeExp = nullptr;
+  LikePattern.reset();
+  FArgExpression.reset();
+}
+void TnxSqlCPLike::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern,
+                               TnxSqlSimpleExpression* aEscape) {
+  Adopt(FSimpleExp, aExp, this);
+  Adopt(FPatternExp, aPattern, this);
+  Adopt(FEscapeExp, aEscape, this);
+  LikePattern.reset();
+}
+void TnxSqlCPLike::CheckType(TnxSqlContext* Context) {
+  TnxFieldType t = FSimpleExp->GetType(Context);
+  switch (t) {
+    case nxtChar: case nxtWideChar: case nxtShortString: case nxtNullString: case nxtWideString:
+      FPatternExp->MatchType(Context, t);
+      break;
+    case nxtBlob: case nxtBlobMemo: case nxtBlobGraphic: case nxtBlobWideMemo:
+      FPatternExp->MatchType(Context, nxtNullString);
+      break;
+    default:
+      nxSqlRaiseStatementError(
+          Format("The LIKE operator cannot be applied to columns of type %s", std::string(nxFieldTypeName(t))));
+  }
+  Padded = FSimpleExp->GetDecimals(Context) != 0 && nxSqlIsTextType(t);
+  TypeChecked = true;
+}
+void TnxSqlCPLike::Compile(TnxSqlContext* Context) {
+  TVariant p = FPatternExp->GetValue(Context);
+  TVariant e = FEscapeExp ? FEscapeExp->GetValue(Context) : TVariant(std::string());
+  if (p.IsNull() || e.IsNull()) throw EVariantError("Could not convert variant of type (Null) into type (String)");
+  LikePattern = std::make_unique<TnxSqlLikePattern>(p.AsString(), e.AsString(), FIgnoreCase);
+}
+TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
+  TVariant r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) CheckType(Context);
+  TVariant v = FSimpleExp->GetValue(Context);
+  if (v.IsNull()) {
+    SetCachedValue(Context, v);
+    return v;
+  }
+  if (Padded) {
+    std::string t = TrimControl(VarToStr(v));
+    if (!t.empty()) v = TVariant(t);
+  }
+  if (!LikePattern) {
+    // A Null pattern or escape makes the whole test unknown.
+    if ((FPatternExp->GetValue(Context).IsNull()) || (FEscapeExp && FEscapeExp->GetValue(Context).IsNull())) {
+      r = TVariant::Null();
+      SetCachedValue(Context, r);
+      return r;
+    }
+    Compile(Context);
+  }
+  r = TVariant(LikePattern->Find(v) != FNegated);
+  if (FPatternExp->HasStaticValue(Context) < hsvYes || (FEscapeExp && FEscapeExp->HasStaticValue(Context) < hsvYes))
+    LikePattern.reset();
+  SetCachedValue(Context, r);
+  return r;
+}
+void TnxSqlCPLike::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  senHasStaticValue = StaticOf(Context, {FSimpleExp, FPatternExp, FEscapeExp});
+}
+bool TnxSqlCPLike::IsDeterministic(TnxSqlContext* C, bool w) {
+  return FSimpleExp->IsDeterministic(C, w) && FPatternExp->IsDeterministic(C, w) &&
+         (!FEscapeExp || FEscapeExp->IsDeterministic(C, w));
+}
+bool TnxSqlCPLike::RefersTo(const std::string& t) {
+  return FSimpleExp->RefersTo(t) || FPatternExp->RefersTo(t) || (FEscapeExp && FEscapeExp->RefersTo(t));
+}
+bool TnxSqlCPLike::RefersTo2(const std::string& t, const std::string& c) {
+  return FSimpleExp->RefersTo2(t, c) || FPatternExp->RefersTo2(t, c) || (FEscapeExp && FEscapeExp->RefersTo2(t, c));
+}
+bool TnxSqlCPLike::RefersToContextVars(TnxSqlContext* C) {
+  return FSimpleExp->RefersToContextVars(C) || FPatternExp->RefersToContextVars(C) ||
+         (FEscapeExp && FEscapeExp->RefersToContextVars(C));
+}
+bool TnxSqlCPLike::DependsOn(TnxSqlContext* C, TnxSqlTableProxy* T) {
+  return FSimpleExp->DependsOn(C, T) || FPatternExp->DependsOn(C, T) || (FEscapeExp && FEscapeExp->DependsOn(C, T));
+}
+bool TnxSqlCPLike::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                                TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) {
+  ArgExpression = nullptr;
+  IsNullTest = false;
+  if (!FSimpleExp->IsFieldFrom(Context, Table, FieldReferenced)) return false;
+  if (FPatternExp->HasStaticValue(Context) != hsvYes) return false;
+  if (FEscapeExp && FEscapeExp->HasStaticValue(Context) != hsvYes) return false;
+  // A case-blind pattern gives no range over a case-sensitive index.
+  if (FIgnoreCase) return false;
+  if (!LikePattern) Compile(Context);
+  std::string prefix = LikePattern->Prefix();
+  if (prefix.empty()) return false;
+  if (!FArgExpression) {
+    auto* lit = new TnxSQLStringLiteral(nullptr);
+    lit->SetValue(prefix);
+    FArgExpression.reset(nxSqlExprOfLiteral(this, lit));
+  }
+  ArgExpression = FArgExpression.get();
+  if (LikePattern->IsExact()) Op = FNegated ? roNE : roEQ;
+  else Op = FNegated ? roDoesNotBeginWith : roBeginsWith;
+  return true;
+}
+bool TnxSqlCPLike::RequiresTableScan(TnxSqlContext* Context) {
+  bool hasParam = false;
+  FPatternExp->Traverse([&](TnxSqlNode* n, void*) { hasParam = hasParam || dynamic_cast<TnxSqlFacParm*>(n); },
+                        nullptr, true);
+  if (!FPatternExp->IsDeterministic(Context, false) || hasParam || FEscapeExp) return true;
+  try {
+    std::u32string t = nxSqlToU32(FPatternExp->GetValue(Context).AsString());
+    std::size_t pct = t.find(U'%');
+    return !(t.find(U'_') == std::u32string::npos && t.size() >= 2 && pct != std::u32string::npos && pct >= 1);
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+bool TnxSqlCPLike::IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) {
+  TnxSqlFieldProxy* f = nullptr;
+  return !RequiresTableScan(Context) && FSimpleExp->IsFieldFrom(Context, Table1, f);
+}
+bool TnxSqlCPLike::IsNonNullFilterOn(const std::string& aTableName) { return IsColumnOfTable(FSimpleExp, aTableName); }
+bool TnxSqlCPLike::IsRelationOnlyTo(const std::string& aTableName) {
+  return IsColumnOfTable(FSimpleExp, aTableName) && !IsAnyColumn(FPatternExp) && !IsAnyColumn(FEscapeExp);
+}
+
+bool TnxSqlCPLike::Simplify(TnxSqlContext* C) {
+  if (FSimpleExp->Simplify(C) || FPatternExp->Simplify(C) || (FEscapeExp && FEscapeExp->Simplify(C))) return true;
+  // UPPER(x) LIKE p is x LIKE p IGNORE CASE, which keeps x's index usable.
+  TnxSqlFac* f = FSimpleExp->SingleFactor();
+  if (!f || f->FUnaryMinus) return false;
+  TnxSqlSimpleExpression* arg = nullptr;
+  if (auto* ff = dynamic_cast<TnxSqlFacFunc*>(f)) {
+    auto* u = dynamic_cast<TnxSqlsfUpperLower*>(ff->ScalarFunc());
+    if (u && u->FUpper) arg = u->FArg1;
+  } else if (auto* fc = dynamic_cast<TnxSqlFacColumn*>(f); fc && fc->FieldRef()) {
+    TnxSqlExpressionNode* a = nullptr;
+    if (fc->FieldRef()->ArgCount() == 1 && fc->FieldRef()->IsUpperExpr(a)) arg = dynamic_cast<TnxSqlSimpleExpression*>(a);
+  }
+  if (!arg) return false;
+  // Only sound for a constant pattern that upper-casing leaves as it is: UPPER(x) LIKE 'ch%' never
+  // matches, while x LIKE 'ch%' IGNORE CASE would.
+  auto unchangedByUpper = [&](TnxSqlSimpleExpression* e) {
+    if (!e) return true;
+    if (e->HasStaticValue(C) != hsvYes) return false;
+    try {
+      TVariant v = e->GetValue(C);
+      return !v.IsNull() && v.IsString() && nxSqlUpperText(v.AsString()) == v.AsString();
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  if (!unchangedByUpper(FPatternExp) || !unchangedByUpper(FEscapeExp)) return false;
+  auto* copy = static_cast<TnxSqlSimpleExpression*>(arg->Clone(this));
+  delete FSimpleExp;
+  FSimpleExp = copy;
+  FIgnoreCase = true;
+  LikePattern.reset();
+  FArgExpression.reset();
+  TypeChecked = false;
+  return true;
+}
+void TnxSqlCPLike::Unbind() {
+  FSimpleExp->Unbind();
+  FPatternExp->Unbind();
+  if (FEscapeExp) FEscapeExp->Unbind();
+  LikePattern.reset();
+}
+void TnxSqlCPLike::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCPLike*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Clear();
+  FIgnoreCase = s->FIgnoreCase;
+  FNegated = s->FNegated;
+  SetOperands(nxSqlCloneOf(s->FSimpleExp, this), nxSqlCloneOf(s->FPatternExp, this), nxSqlCloneOf(s->FEscapeExp, this));
+  TypeChecked = false;
+}
+TnxSqlNode* TnxSqlCPLike::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCPLike(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlCPLike::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlCPLike*>(ANode);
+  return s && s->FIgnoreCase == FIgnoreCase && s->FNegated == FNegated && NodesIdentical(FSimpleExp, s->FSimpleExp) &&
+         NodesIdentical(FPatternExp, s->FPatternExp) && NodesIdentical(FEscapeExp, s->FEscapeExp);
+}
+std::string TnxSqlCPLike::ToString() {
+  std::string s = FSimpleExp->ToString() + (FNegated ? " NOT" : "") + " LIKE" + FPatternExp->ToString();
+  if (FEscapeExp) s += " ESCAPE" + FEscapeExp->ToString();
+  if (FIgnoreCase) s += " IGNORE CASE";
+  return s;
+}
+void TnxSqlCPLike::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FSimpleExp->Traverse(Callback, UserData, IncludeNested);
+  FPatternExp->Traverse(Callback, UserData, IncludeNested);
+  if (FEscapeExp) FEscapeExp->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlCPLike::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteNode(FSimpleExp);
+  Stream.WriteNode(FPatternExp);
+  Stream.WriteNodeOpt(FEscapeExp);
+  Stream.WriteBool(FIgnoreCase);
+  Stream.WriteBool(FNegated);
+}
+void TnxSqlCPLike::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Clear();
+  FSimpleExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FPatternExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  if (Stream.ReadBool()) FEscapeExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FIgnoreCase = Stream.ReadBool();
+  FNegated = Stream.ReadBool();
+}
+
+// ---- Regular expressions ---------------------------------------------------------------------------
+
+struct TnxSqlRegEx {
+  pcre2_code* Code = nullptr;
+  pcre2_match_data* Match = nullptr;
+  pcre2_match_context* MatchContext = nullptr;
+};
+
+namespace {
+std::atomic<std::uint32_t> gMatchLimit{1000000};
+std::atomic<std::uint32_t> gDepthLimit{1000};
+
+std::string PcreMessage(int aCode) {
+  PCRE2_UCHAR buf[256];
+  pcre2_get_error_message(aCode, buf, sizeof buf);
+  return reinterpret_cast<const char*>(buf);
+}
+}  // namespace
+
+void nxSqlSetRegExLimits(std::uint32_t aMatchLimit, std::uint32_t aDepthLimit) {
+  gMatchLimit = aMatchLimit;
+  gDepthLimit = aDepthLimit;
+}
+
+void nxSqlFreeRegEx(TnxSqlRegEx* r) {
+  if (!r) return;
+  if (r->Match) pcre2_match_data_free(r->Match);
+  if (r->MatchContext) pcre2_match_context_free(r->MatchContext);
+  if (r->Code) pcre2_code_free(r->Code);
+  delete r;
+}
+
+TnxSqlRegExPtr nxSqlCompileRegEx(const std::string& aPattern, bool aIgnoreCase) {
+  int err = 0;
+  PCRE2_SIZE at = 0;
+  std::uint32_t options = PCRE2_UTF | PCRE2_UCP | (aIgnoreCase ? PCRE2_CASELESS : 0);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(aPattern.data()), aPattern.size(), options, &err, &at,
+                                   nullptr);
+  if (!code)
+    throw EnxInternalSQLException(Format("Invalid regular expression at %d: %s", static_cast<int>(at), PcreMessage(err)));
+  TnxSqlRegExPtr r(new TnxSqlRegEx);
+  r->Code = code;
+  r->Match = pcre2_match_data_create_from_pattern(code, nullptr);
+  r->MatchContext = pcre2_match_context_create(nullptr);
+  return r;
+}
+
+bool nxSqlRegExSearch(TnxSqlRegEx* aRegEx, const std::string& aText, std::int32_t aGroup, const std::string& aGroupName,
+                      std::size_t& aStart, std::size_t& aLength) {
+  pcre2_set_match_limit(aRegEx->MatchContext, gMatchLimit.load());
+  pcre2_set_depth_limit(aRegEx->MatchContext, gDepthLimit.load());
+  int rc = pcre2_match(aRegEx->Code, reinterpret_cast<PCRE2_SPTR>(aText.data()), aText.size(), 0,
+                       PCRE2_NO_UTF_CHECK * 0, aRegEx->Match, aRegEx->MatchContext);
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) throw EnxInternalSQLException(Format("Regular expression search failed: %s", PcreMessage(rc)));
+  int group = aGroup;
+  if (!aGroupName.empty()) {
+    group = pcre2_substring_number_from_name(aRegEx->Code, reinterpret_cast<PCRE2_SPTR>(aGroupName.c_str()));
+    if (group < 0) throw EnxInternalSQLException(Format("Unknown group: %s", aGroupName));
+  }
+  std::uint32_t count = 0;
+  pcre2_pattern_info(aRegEx->Code, PCRE2_INFO_CAPTURECOUNT, &count);
+  if (group < 0 || static_cast<std::uint32_t>(group) > count)
+    throw EnxInternalSQLException(Format("Unknown group: %d", group));
+  if (group >= rc) return false;
+  PCRE2_SIZE* ov = pcre2_get_ovector_pointer(aRegEx->Match);
+  if (ov[2 * group] == PCRE2_UNSET) return false;
+  std::size_t b = ov[2 * group], e = ov[2 * group + 1];
+  aStart = Utf8Length(std::string_view(aText).substr(0, b));
+  aLength = Utf8Length(std::string_view(aText).substr(b, e - b));
+  return true;
+}
+
+// ---- SIMILAR ---------------------------------------------------------------------------------------
+
+TnxSqlCPSimilar::~TnxSqlCPSimilar() { Clear(); }
+void TnxSqlCPSimilar::Clear() {
+  delete FSimpleExp;
+  delete FPatternExp;
+  FSimpleExp = FPatternExp = nullptr;
+  RegEx.reset();
+}
+void TnxSqlCPSimilar::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern) {
+  Adopt(FSimpleExp, aExp, this);
+  Adopt(FPatternExp, aPattern, this);
+  RegEx.reset();
+}
+void TnxSqlCPSimilar::CheckType(TnxSqlContext* Context) {
+  TnxFieldType t = FSimpleExp->GetType(Context);
+  switch (t) {
+    case nxtChar: case nxtWideChar: case nxtShortString: case nxtNullString: case nxtWideString:
+      FPatternExp->MatchType(Context, t);
+      break;
+    case nxtBlob: case nxtBlobMemo: case nxtBlobGraphic: case nxtBlobWideMemo:
+      FPatternExp->MatchType(Context, nxtNullString);
+      break;
+    default:
+      nxSqlRaiseStatementError(
+          Format("The SIMILAR operator cannot be applied to columns of type %s", std::string(nxFieldTypeName(t))));
+  }
+  Padded = FSimpleExp->GetDecimals(Context) != 0 && nxSqlIsTextType(t);
+  TypeChecked = true;
+}
+TVariant TnxSqlCPSimilar::GetValue(TnxSqlContext* Context) {
+  TVariant r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) CheckType(Context);
+  TVariant v = FSimpleExp->GetValue(Context);
+  if (v.IsNull()) {
+    SetCachedValue(Context, v);
+    return v;
+  }
+  std::string text = Padded ? TrimControl(VarToStr(v)) : nxSqlArgText(v);
+  TnxSqlRegExPtr local;
+  TnxSqlRegEx* rx = RegEx.get();
+  if (!rx) {
+    TVariant p = FPatternExp->GetValue(Context);
+    if (p.IsNull()) {
+      r = TVariant::Null();
+      SetCachedValue(Context, r);
+      return r;
+    }
+    local = nxSqlCompileRegEx(p.AsString(), FIgnoreCase);
+    rx = local.get();
+    if (FPatternExp->HasStaticValue(Context) == hsvYes) RegEx = std::move(local);
+  }
+  std::size_t s = 0, l = 0;
+  r = TVariant(nxSqlRegExSearch(rx, text, 0, "", s, l) != FNegated);
+  SetCachedValue(Context, r);
+  return r;
+}
+void TnxSqlCPSimilar::CheckIfStatic(TnxSqlContext* Context) {
+  senHasStaticValue = hsvNo;
+  senHasStaticValue = StaticOf(Context, {FSimpleExp, FPatternExp});
+  if (senHasStaticValue >= hsvRow) RegEx.reset();
+}
+bool TnxSqlCPSimilar::IsDeterministic(TnxSqlContext* C, bool w) {
+  return FSimpleExp->IsDeterministic(C, w) && FPatternExp->IsDeterministic(C, w);
+}
+bool TnxSqlCPSimilar::RefersTo(const std::string& t) { return FSimpleExp->RefersTo(t) || FPatternExp->RefersTo(t); }
+bool TnxSqlCPSimilar::RefersTo2(const std::string& t, const std::string& c) {
+  return FSimpleExp->RefersTo2(t, c) || FPatternExp->RefersTo2(t, c);
+}
+bool TnxSqlCPSimilar::RefersToContextVars(TnxSqlContext* C) {
+  return FSimpleExp->RefersToContextVars(C) || FPatternExp->RefersToContextVars(C);
+}
+bool TnxSqlCPSimilar::DependsOn(TnxSqlContext* C, TnxSqlTableProxy* T) {
+  return FSimpleExp->DependsOn(C, T) || FPatternExp->DependsOn(C, T);
+}
+bool TnxSqlCPSimilar::Simplify(TnxSqlContext* C) { return FSimpleExp->Simplify(C) || FPatternExp->Simplify(C); }
+void TnxSqlCPSimilar::Unbind() {
+  FSimpleExp->Unbind();
+  FPatternExp->Unbind();
+  RegEx.reset();
+}
+void TnxSqlCPSimilar::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCPSimilar*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Clear();
+  FIgnoreCase = s->FIgnoreCase;
+  FNegated = s->FNegated;
+  SetOperands(nxSqlCloneOf(s->FSimpleExp, this), nxSqlCloneOf(s->FPatternExp, this));
+  TypeChecked = false;
+}
+TnxSqlNode* TnxSqlCPSimilar::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCPSimilar(AParent);
+  n->Assign(this);
+  return n;
+}
+bool TnxSqlCPSimilar::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlCPSimilar*>(ANode);
+  return s && s->FIgnoreCase == FIgnoreCase && s->FNegated == FNegated && NodesIdentical(FSimpleExp, s->FSimpleExp) &&
+         NodesIdentical(FPatternExp, s->FPatternExp);
+}
+std::string TnxSqlCPSimilar::ToString() {
+  return FSimpleExp->ToString() + (FNegated ? " NOT" : "") + " SIMILAR TO" + FPatternExp->ToString() +
+         (FIgnoreCase ? " IGNORE CASE" : "");
+}
+void TnxSqlCPSimilar::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  FSimpleExp->Traverse(Callback, UserData, IncludeNested);
+  FPatternExp->Traverse(Callback, UserData, IncludeNested);
+}
+void TnxSqlCPSimilar::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteNode(FSimpleExp);
+  Stream.WriteNode(FPatternExp);
+  Stream.WriteBool(FIgnoreCase);
+  Stream.WriteBool(FNegated);
+}
+void TnxSqlCPSimilar::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Clear();
+  FSimpleExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FPatternExp = nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FIgnoreCase = Stream.ReadBool();
+  FNegated = Stream.ReadBool();
+}
+
+}  // namespace korvi

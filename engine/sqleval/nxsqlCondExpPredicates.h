@@ -1,0 +1,265 @@
+#pragma once
+// The predicates other than the simple comparison: BETWEEN, IN over a value list, IS [NOT] NULL /
+// TRUE / FALSE / UNKNOWN, LIKE with its pattern matcher (lead, trail and floating pieces, no
+// backtracking) and SIMILAR TO over Perl-compatible regular expressions with match and depth limits.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExpCond.h"
+#include "engine/sqleval/nxsqlCondExpRegEx.h"
+
+namespace korvi {
+
+class TnxSqlCPBetween : public TnxSqlCP {
+  KORVI_NX_CLASS(TnxSqlCPBetween, TnxSqlCP)
+public:
+  using TnxSqlCP::TnxSqlCP;
+  ~TnxSqlCPBetween() override { Clear(); }
+  void Clear();
+  void CheckType(TnxSqlContext* Context) override;
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aLow, TnxSqlSimpleExpression* aHigh);
+
+  bool FNegated = false;
+  TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlSimpleExpression* FSimpleHigh = nullptr;
+  TnxSqlSimpleExpression* FSimpleLow = nullptr;
+};
+
+// The value list of an IN predicate with its own NOT.
+class TnxSqlInSimple : public TnxSqlExprNode {
+  KORVI_NX_CLASS(TnxSqlInSimple, TnxSqlExprNode)
+public:
+  explicit TnxSqlInSimple(TnxSqlNode* AParent);
+  ~TnxSqlInSimple() override;
+  TnxSqlSimpleExpressionList* List() const { return FList; }
+  TVariant GetValue(TnxSqlContext*) override { return TVariant::Null(); }
+  // Whether the value equals an item (a Null item never matches), inverted when negated.
+  bool AsBoolean(TnxSqlContext* Context, const TVariant& aValue, TnxLocaleDescriptor* aLocale, bool aPadSpace);
+  TnxFieldType GetElementType(TnxSqlContext* Context);
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  void MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) override { FList->MatchType(Context, ExpectedType); }
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override { return FList->RefersTo(aTableName); }
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override {
+    return FList->RefersTo2(aTableName, aColumnName);
+  }
+  bool RefersToContextVars(TnxSqlContext* Context) override { return FList->RefersToContextVars(Context); }
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override { return FList->DependsOn(Context, Table); }
+  bool Simplify(TnxSqlContext* Context) override { return FList->Simplify(Context); }
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+  bool FNegated = false;
+
+private:
+  TnxSqlSimpleExpressionList* FList;
+  // Constant lists of many items are looked up through a hash of their values.
+  std::unique_ptr<class TnxSqlUniqueVariantList> FHashed;
+  bool FHashedHasNull = false;
+};
+
+class TnxSqlCPIn : public TnxSqlCP {
+  KORVI_NX_CLASS(TnxSqlCPIn, TnxSqlCP)
+public:
+  using TnxSqlCP::TnxSqlCP;
+  ~TnxSqlCPIn() override { Clear(); }
+  void Clear();
+  void CheckType(TnxSqlContext* Context) override;
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                    TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool IsNonNullFilterOn(const std::string& aTableName) override;
+  bool IsRelationOnlyTo(const std::string& aTableName) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlInSimple* aIn);
+
+  TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlInSimple* FInClause = nullptr;
+};
+
+enum TnxSqlIsOp : std::uint8_t { ioNull, ioTrue, ioFalse, ioUnknown };
+
+class TnxSqlCPIs : public TnxSqlCP {
+  KORVI_NX_CLASS(TnxSqlCPIs, TnxSqlCP)
+public:
+  using TnxSqlCP::TnxSqlCP;
+  ~TnxSqlCPIs() override { Clear(); }
+  void Clear();
+  void CheckType(TnxSqlContext* Context) override;
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                    TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void SetSimpleExp(TnxSqlSimpleExpression* aExp);
+
+  TnxSqlIsOp FIsOp = ioNull;
+  TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  bool FUnaryNot = false;
+
+private:
+  std::unique_ptr<TnxSqlSimpleExpression> ScratchArgExp;
+};
+
+// ---- LIKE ------------------------------------------------------------------------------------------
+
+// A compiled LIKE pattern: the fixed lead before the first %, the fixed trail after the last %, and
+// the fixed pieces between, each with a mask of its _ positions. Characters are code points.
+class TnxSqlLikePattern {
+public:
+  // Raises EnxInternalSQLException "Invalid escape character" for an escape of more than one character.
+  TnxSqlLikePattern(const std::string& aSearchPattern, const std::string& aEscape, bool aIgnoreCase);
+  bool Find(const TVariant& TextToSearch);
+  bool FindInString(const std::u32string& aText);
+  // The lead up to its first _ (the prefix an index range may use).
+  std::string Prefix() const;
+  bool IsExact() const { return FFullMask && FLeadMask.empty(); }
+  bool MatchAll() const { return FMatchAll; }
+
+private:
+  struct TPiece {
+    std::u32string Pattern, Mask;
+  };
+  bool FMatchAll = false;
+  bool FIgnoreCase = false;
+  bool FFullMask = false;
+  bool FEmpty = false;
+  std::u32string FLeadPattern, FLeadMask, FTrailPattern, FTrailMask;
+  std::vector<TPiece> FPieces;
+};
+
+class TnxSqlCPLike : public TnxSqlCP {
+  KORVI_NX_CLASS(TnxSqlCPLike, TnxSqlCP)
+public:
+  using TnxSqlCP::TnxSqlCP;
+  ~TnxSqlCPLike() override { Clear(); }
+  void Clear();
+  void CheckType(TnxSqlContext* Context) override;
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
+                    TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) override;
+  bool RequiresTableScan(TnxSqlContext* Context) override;
+  bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
+  bool IsNonNullFilterOn(const std::string& aTableName) override;
+  bool IsRelationOnlyTo(const std::string& aTableName) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern, TnxSqlSimpleExpression* aEscape);
+
+  TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlSimpleExpression* FPatternExp = nullptr;
+  TnxSqlSimpleExpression* FEscapeExp = nullptr;
+  bool FIgnoreCase = false;
+  bool FNegated = false;
+
+private:
+  void Compile(TnxSqlContext* Context);
+  std::unique_ptr<TnxSqlLikePattern> LikePattern;
+  std::unique_ptr<TnxSqlSimpleExpression> FArgExpression;
+  bool Padded = false;
+};
+
+class TnxSqlCPSimilar : public TnxSqlCP {
+  KORVI_NX_CLASS(TnxSqlCPSimilar, TnxSqlCP)
+public:
+  using TnxSqlCP::TnxSqlCP;
+  ~TnxSqlCPSimilar() override;
+  void Clear();
+  void CheckType(TnxSqlContext* Context) override;
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void CheckIfStatic(TnxSqlContext* Context) override;
+  bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  bool RefersToContextVars(TnxSqlContext* Context) override;
+  bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
+  bool RequiresTableScan(TnxSqlContext*) override { return true; }
+  bool Simplify(TnxSqlContext* Context) override;
+  void Unbind() override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern);
+
+  TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlSimpleExpression* FPatternExp = nullptr;
+  bool FIgnoreCase = false;
+  bool FNegated = false;
+
+private:
+  TnxSqlRegExPtr RegEx;
+  bool Padded = false;
+};
+
+}  // namespace korvi
