@@ -743,13 +743,10 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       if (aMsgID == RecordInsert) return c->RecordInsert(static_cast<TnxLockType>(lockOrRelease), buf.data());
       return c->RecordModify(buf.data(), lockOrRelease != 0);
     }
-    case RecordDelete: {
-      std::uint16_t wanted = b.Left() >= 2 ? b.U16() : 0;
-      std::vector<std::uint8_t> buf(recLen + 4);
-      TnxErrorCode rr = c->RecordDelete(wanted ? buf.data() : nullptr);
-      if (rr == 0 && wanted) recordReply(wanted, buf);
-      return rr;
-    }
+    case RecordDelete:
+      // The embedded engine gives no image of the deleted record: the reply carries none, and the
+      // client's buffer stays as it was, as with the embedded engine.
+      return c->RecordDelete(nullptr);
     case RecordIsLocked:
     case TableIsLocked: {
       std::uint8_t lock = b.U8();
@@ -803,7 +800,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     case SetToKey: {
       std::int32_t fc = b.I32(), pl = b.I32();
       std::uint8_t action = b.U8();
-      if (action > skaGreater + 1) BadParam();
+      if (action > skaAnySmaller) BadParam();
       bool direct = b.U8() != 0;
       std::uint32_t len = keyLenOf(direct);
       std::uint32_t given = static_cast<std::uint32_t>(std::min<std::size_t>(b.Left(), len));

@@ -15,6 +15,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,13 +54,42 @@ std::string FingerprintOf(X509* aCert) {
   return HexOf(md, n);
 }
 
+// Writing to a socket whose peer is gone raises SIGPIPE, which would end the whole process: the
+// signal is held back on this thread while TLS writes, and a pending one is taken away unseen.
+class TNoSigPipe {
+public:
+  TNoSigPipe() {
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  }
+  ~TNoSigPipe() {
+    if (!wasPending) {
+      timespec zero{0, 0};
+      while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
+private:
+  sigset_t pipe, old;
+  bool wasPending = false;
+};
+
 // One TLS connection over a connected socket.
 class TTlsChannel : public TnxChannel {
 public:
   TTlsChannel(int aFd, SSL* aSsl, std::string aRemote) : fd(aFd), ssl(aSsl), remote(std::move(aRemote)) {}
   ~TTlsChannel() override {
     if (ssl) {
-      if (!broken.load()) SSL_shutdown(ssl);
+      if (!broken.load()) {
+        TNoSigPipe guard;
+        SSL_shutdown(ssl);
+      }
       SSL_free(ssl);
     }
     if (fd >= 0) ::close(fd);
@@ -66,6 +97,7 @@ public:
   bool ReadExact(void* aBuffer, std::size_t aLen, std::uint32_t aTimeoutMs) override {
     auto* p = static_cast<std::uint8_t*>(aBuffer);
     std::size_t got = 0;
+    TNoSigPipe guard;  // a read may answer the peer (alerts, key updates)
     std::uint64_t deadline = aTimeoutMs ? nxNowMs() + aTimeoutMs : 0;
     while (got < aLen) {
       if (broken.load()) return false;
@@ -97,6 +129,7 @@ public:
   bool WriteAll(const void* aBuffer, std::size_t aLen) override {
     const auto* p = static_cast<const std::uint8_t*>(aBuffer);
     std::size_t done = 0;
+    TNoSigPipe guard;
     while (done < aLen) {
       if (broken.load()) return false;
       int n = SSL_write(ssl, p + done, static_cast<int>(std::min<std::size_t>(aLen - done, 1 << 30)));
@@ -255,7 +288,11 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
   SSL_set_fd(ssl, fd);
   SSL_set_tlsext_host_name(ssl, tcHost.c_str());
   if (!tcTrust.CAFile.empty()) SSL_set1_host(ssl, tcHost.c_str());
-  bool ok = SSL_connect(ssl) == 1;
+  bool ok;
+  {
+    TNoSigPipe guard;
+    ok = SSL_connect(ssl) == 1;
+  }
   if (ok && tcTrust.CAFile.empty()) {
     X509* peer = SSL_get1_peer_certificate(ssl);
     ok = peer && FingerprintOf(peer) == tcTrust.PinnedFingerprint;
@@ -356,7 +393,12 @@ void TnxTlsTcpServerTransport::AcceptLoop() {
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        if (broken.load() || SSL_accept(ssl) != 1) {
+        bool accepted;
+        {
+          TNoSigPipe guard;
+          accepted = !broken.load() && SSL_accept(ssl) == 1;
+        }
+        if (!accepted) {
           SSL_free(ssl);
           ERR_clear_error();
           return false;
