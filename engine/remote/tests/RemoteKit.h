@@ -83,9 +83,11 @@ public:
 
 // A client: transport, engine and one session.
 struct TRemoteClient {
-  TRemoteClient(const TServerProcess& aServer, std::string aFingerprint = std::string()) {
-    Transport = std::make_unique<TnxTlsTcpClientTransport>(
-        "127.0.0.1", aServer.Port, TnxTlsClientTrust{"", aFingerprint.empty() ? aServer.Fingerprint : aFingerprint});
+  TRemoteClient(const TServerProcess& aServer, std::string aFingerprint = std::string())
+      : TRemoteClient(aServer.Port, aFingerprint.empty() ? aServer.Fingerprint : aFingerprint) {}
+  TRemoteClient(std::uint16_t aPort, const std::string& aFingerprint) {
+    Transport =
+        std::make_unique<TnxTlsTcpClientTransport>("127.0.0.1", aPort, TnxTlsClientTrust{"", aFingerprint});
     Transport->CompressType = nxCompressZlib;
     Engine = std::make_unique<TnxRemoteServerEngine>();
     Engine->SetTransport(Transport.get());
