@@ -7,7 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -399,4 +404,142 @@ TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
   std::uint32_t count = 0;
   EXPECT_EQ(c->GetRecordCount(count, false), 0u);
   EXPECT_EQ(count, 10u);
+}
+
+namespace {
+
+// Resident memory of a process in KiB.
+long ResidentKiB(pid_t aPid) {
+  std::ifstream in("/proc/" + std::to_string(aPid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(RemoteServer, LoadOfFiftyClientsKeepsTheSums) {
+  constexpr int kAccounts = 200, kStart = 1000, kThreads = 50;
+  TScenario helper;
+  TRemoteClient setup(Server);
+  ASSERT_EQ(setup.Login(), 0u);
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(setup.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  TnxDataDictionary dict;
+  Layout(dict);
+  ASSERT_EQ(db->TableBuild(false, "Ucty", "", &dict, tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Ucty", "", omReadWrite, smShared, 10000, false), 0u);
+  for (int i = 1; i <= kAccounts; ++i)
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, helper.Record(c, i, kStart, 0, "Účet").data()), 0u);
+
+  auto sumOf = [&](TnxAbstractCursor* aCursor, std::int64_t& aSum, int& aRows) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(aCursor->FieldsDescriptor()->RecordLength()) + 4);
+    aSum = 0;
+    aRows = 0;
+    TnxErrorCode r = aCursor->SetToBegin();
+    while (r == 0 && (r = aCursor->RecordGetNext(nxltNoLock, buf.data())) == 0) {
+      aSum += aCursor->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+      ++aRows;
+    }
+    return r == DBIERR_EOF ? 0 : r;
+  };
+
+  std::atomic<int> unexpected{0}, transfers{0}, refusals{0}, reads{0};
+  std::mutex noteLock;
+  std::string firstUnexpected;
+  std::map<TnxErrorCode, int> refusalCodes;
+  auto round = [&](int aSeconds) {
+    std::vector<std::thread> threads;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(aSeconds);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        TnxRemoteServerEngine engine;
+        engine.SetTransport(setup.Transport.get());
+        TnxAbstractSession* s = nullptr;
+        TnxAbstractDatabase* d = nullptr;
+        TnxAbstractCursor* k = nullptr;
+        auto bad = [&](const std::string& aWhat, TnxErrorCode aCode) {
+          unexpected++;
+          std::lock_guard<std::mutex> g(noteLock);
+          if (firstUnexpected.empty()) firstUnexpected = aWhat + " " + std::to_string(aCode);
+        };
+        if (TnxErrorCode r = engine.SessionOpen(s, kUser, kPassword, "", 10000)) return bad("login", r);
+        if (TnxErrorCode r = s->DatabaseOpen(d, "Path", "db", nullptr, omReadWrite, smShared, 2000)) return bad("db", r);
+        if (TnxErrorCode r = d->CursorOpen(k, "Ucty", "", omReadWrite, smShared, 2000, false)) return bad("cursor", r);
+        k->SwitchToIndex("ById", 0, false);
+        std::mt19937 rng(static_cast<unsigned>(t * 7919 + 1));
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(k->FieldsDescriptor()->RecordLength()) + 4);
+        TnxFieldsDescriptor* f = k->FieldsDescriptor();
+        while (std::chrono::steady_clock::now() < until) {
+          if (rng() % 2) {
+            std::int64_t sum;
+            int rows;
+            if (TnxErrorCode r = sumOf(k, sum, rows)) bad("read", r);
+            reads++;
+            continue;
+          }
+          int a = static_cast<int>(rng() % kAccounts) + 1, b = static_cast<int>(rng() % kAccounts) + 1;
+          if (a == b) continue;
+          int amount = static_cast<int>(rng() % 50);
+          TnxErrorCode r = d->TransactionStart(true, false);
+          if (r) {
+            bad("start", r);
+            continue;
+          }
+          // Locks in the order of the accounts, as careful clients take them.
+          std::pair<int, int> steps[2] = {{a, -amount}, {b, amount}};
+          if (a > b) std::swap(steps[0], steps[1]);
+          for (auto [id, delta] : steps) {
+            if (r) break;
+            auto key = helper.Record(k, id, 0, 0, "");
+            r = k->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+            if (!r) r = k->RecordGetNext(nxltWriteLock, buf.data());
+            if (!r) {
+              std::int32_t bal = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+              f->fsdSetFieldByIndexAsVariant(buf.data(), 1, TVariant(bal + delta));
+              r = k->RecordModify(buf.data(), true);
+            }
+          }
+          if (!r) r = d->TransactionCommit();
+          if (r) {
+            d->TransactionRollback();
+            // Lock refusals are the expected answers of a busy table.
+            if (r == DBIERR_LOCKED || r == DBIERR_LOCKTIMEOUT || r == DBIERR_FILELOCKED || r == DBIERR_RECLOCKFAILED ||
+                r == DBIERR_CONFLICTINGLOCKSESSION || r == DBIERR_NX_TIMEOUT || r == DBIERR_DEADLOCK)
+            {
+              refusals++;
+              std::lock_guard<std::mutex> g(noteLock);
+              refusalCodes[r]++;
+            } else
+              bad("transfer", r);
+          } else {
+            transfers++;
+          }
+        }
+        TnxAbstractServerObject::Free(s);
+      });
+    }
+    for (auto& th : threads) th.join();
+  };
+
+  round(3);
+  long after1 = ResidentKiB(Server.Pid);
+  round(3);
+  long after2 = ResidentKiB(Server.Pid);
+  EXPECT_EQ(unexpected.load(), 0) << firstUnexpected;
+  // The engine serialises writers of one table, so most transfers meet a lock; some must pass.
+  EXPECT_GT(transfers.load(), 0);
+  EXPECT_GT(reads.load(), 50);
+  std::int64_t sum = 0;
+  int rows = 0;
+  ASSERT_EQ(sumOf(c, sum, rows), 0u);
+  EXPECT_EQ(rows, kAccounts);
+  EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart) << "nothing lost";
+  // The second round of the same work leaves the server's memory where the first left it.
+  EXPECT_LT(after2 - after1, 16 * 1024) << after1 << " KiB then " << after2 << " KiB";
+  std::printf("load: %d transfers, %d reads, %d lock refusals; server %ld KiB after round 1, %ld KiB after round 2\n",
+              transfers.load(), reads.load(), refusals.load(), after1, after2);
+  for (auto [code, n] : refusalCodes) std::printf("  refusal %u: %d\n", code, n);
 }
