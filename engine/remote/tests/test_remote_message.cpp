@@ -165,6 +165,11 @@ TEST(RemoteMessage, QueueExpandsBatchesAndRefusesBrokenOnes) {
   EXPECT_EQ(m->dmErrorCode, 10241u);
   EXPECT_EQ(q.Pop(), nullptr);
 
+  // An empty batch expands to nothing.
+  q.Push(&src, nxBatchMsgID, 7, 0, nullptr, 0);
+  EXPECT_EQ(q.Pop(), nullptr);
+  EXPECT_TRUE(q.Empty());
+
   // Lengths below 12 or past the end give one lost-connection message, never a read past the end.
   for (std::uint32_t bad : {0u, 11u, 40u}) {
     std::vector<std::uint8_t> b = sub(802, bad, 0, "ab");

@@ -543,3 +543,23 @@ TEST_F(RemoteServer, LoadOfFiftyClientsKeepsTheSums) {
               transfers.load(), reads.load(), refusals.load(), after1, after2);
   for (auto [code, n] : refusalCodes) std::printf("  refusal %u: %d\n", code, n);
 }
+
+TEST(RemoteServerSettings, UnsafeOrBrokenSettingsStopTheStart) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    mode_t Mode;
+  } cases[] = {
+      {"readable by others", "[server]\nport=0\n", 0644},
+      {"writable by the group", "[server]\nport=0\n", 0620},
+      {"unknown key", "[server]\nport=0\ncolor=green\n", 0600},
+      {"port out of range", "[server]\nport=70000\n", 0600},
+      {"user without a hash", "[server]\nport=0\n[users]\njana=heslo\n", 0600},
+  };
+  for (const Case& c : cases) {
+    TServerProcess p(kProgram);
+    std::ofstream(p.Settings, std::ios::trunc) << c.Text;
+    ::chmod(p.Settings.c_str(), c.Mode);
+    EXPECT_FALSE(p.Start()) << c.Name;
+  }
+}

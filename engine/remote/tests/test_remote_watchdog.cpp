@@ -149,3 +149,36 @@ TEST_F(InProcessServer, PathsOutsideTheDataFolderAreRefused) {
   // Aliases name the server's folders: a client may not set them.
   EXPECT_EQ(client.Session->AliasAdd("Venku", "/tmp", false), DBIERR_NX_CAPABILITY);
 }
+
+TEST_F(InProcessServer, HashedPasswordsNeedTheTransportsOwnMarker) {
+  Handler->SetUsers({TnxServerUser{"app", nxHashPassword("tajné", 2000), "tajné"},
+                     TnxServerUser{"plain", nxHashPassword("tajné", 2000), ""}});
+  std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
+  t.Start();
+  std::uint32_t marker = t.TransportMarker();
+  ASSERT_NE(marker, 0u);
+  TnxRemoteServerEngine engine;
+  engine.SetTransport(&t);
+  struct Case {
+    std::string User, Password;
+    TnxErrorCode Want;
+  } cases[] = {
+      {"app", nxMD5Hex(std::to_string(marker) + "tajné"), 0},
+      {"app", nxMD5Hex(std::to_string(marker + 1) + "tajné"), DBIERR_INVALIDUSRPASS},
+      {"app", "tajné", 0},
+      // Without a secret in the settings the hashed form is not accepted.
+      {"plain", nxMD5Hex(std::to_string(marker) + "tajné"), DBIERR_INVALIDUSRPASS},
+  };
+  for (const Case& c : cases) {
+    TnxAbstractSession* s = nullptr;
+    EXPECT_EQ(engine.SessionOpen(s, c.User, c.Password, "", 10000), c.Want) << c.User << " " << c.Password;
+    if (s) TnxAbstractServerObject::Free(s);
+  }
+  // Markers are random, not counted: two transports get unrelated ones.
+  TnxTlsTcpClientTransport other("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
+  other.Start();
+  EXPECT_NE(other.TransportMarker(), marker);
+  EXPECT_NE(other.TransportMarker(), marker + 1);
+  engine.SetActive(false);
+}

@@ -215,7 +215,10 @@ void TnxDataMessageQueue::ExpandFront() {
 
 std::unique_ptr<TnxDataMessage> TnxDataMessageQueue::Pop() {
   if (dmqItems.empty()) return nullptr;
-  if (dmqItems.front()->dmMsg == nxBatchMsgID && dmqItems.front()->dmErrorCode == 0) ExpandFront();
+  // An empty batch expands to nothing: the queue may be empty afterwards.
+  while (!dmqItems.empty() && dmqItems.front()->dmMsg == nxBatchMsgID && dmqItems.front()->dmErrorCode == 0)
+    ExpandFront();
+  if (dmqItems.empty()) return nullptr;
   std::unique_ptr<TnxDataMessage> m = std::move(dmqItems.front());
   dmqItems.pop_front();
   return m;
