@@ -241,6 +241,70 @@ public:
     NOTE_OUT("TableGetDictionary", db->TableGetDictionary("Stromy", "", &got),
              std::to_string(got.FieldsDescriptor()->FieldCount()) + " fields");
     NOTE_OUT("GetRecordCount end", c->GetRecordCount(count, false), std::to_string(count));
+
+    // A background task: the asynchronous count, polled until it is done.
+    TnxAbstractTaskInfo* task = nullptr;
+    Note("GetRecordCountAsync", c->GetRecordCountAsync(task));
+    if (task) {
+      bool done = false;
+      TnxTaskStatus st;
+      TnxErrorCode r = 0;
+      for (int i = 0; i < 500 && r == 0 && !done; ++i) {
+        r = task->GetStatus(done, st);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Note("Task GetStatus", r, std::string(done ? "done " : "running ") + std::to_string(st.tsTotalRecs) + " " +
+                                    std::to_string(st.tsErrorCode));
+      TnxAbstractServerObject::Free(task);
+    }
+
+    // Options, a duplicate cursor, record numbers, the auto-increment value, table streams, a batch.
+    Note("OptionSet", aSession->OptionSet("KorviTest", "ano"));
+    std::string opt;
+    NOTE_OUT("OptionGet", aSession->OptionGet("KorviTest", opt), opt);
+    TnxAbstractCursor* twin = nullptr;
+    Note("Duplicate", c->Duplicate(omReadOnly, twin));
+    if (twin) {
+      Note("SetToBegin twin", twin->SetToBegin());
+      Note("Walk twin", 0, Walk(twin, true, 3));
+      TnxAbstractServerObject::Free(twin);
+    }
+    std::uint32_t recNo = 0;
+    Note("SetToBegin", c->SetToBegin());
+    c->RecordGetNext(nxltNoLock, nullptr);
+    c->RecordGetNext(nxltNoLock, nullptr);
+    NOTE_OUT("RecNoGet", c->RecNoGet(recNo, false), std::to_string(recNo));
+    std::uint32_t inc = 0;
+    Note("AutoIncSet", c->AutoIncSet(41));
+    NOTE_OUT("AutoIncGet", c->AutoIncGet(inc), std::to_string(inc));
+    TnxMemoryStream named;
+    named.Write("zeleň", 6);
+    Note("TableStreamWrite", c->TableStreamWrite("Poznamka", named));
+    TnxMemoryStream readBack;
+    NOTE_OUT("TableStreamRead", c->TableStreamRead("Poznamka", readBack), std::to_string(readBack.Size()));
+    TStringList streams;
+    NOTE_OUT("TableStreamGetList", c->TableStreamGetList(streams), std::to_string(streams.Count()));
+    TnxMemoryStream batch;
+    Note("SetToBegin", c->SetToBegin());
+    NOTE_OUT("RecordGetBatch", c->RecordGetBatch(4096, 0, batch, 5, true), std::to_string(batch.Size()));
+
+    // A transaction context of its own, shared by a second database, and a start over named cursors.
+    TnxAbstractTransContext* ctx = nullptr;
+    Note("TransContextCreate", aSession->TransContextCreate(ctx, 10000));
+    if (ctx) {
+      TnxAbstractDatabase* db2 = nullptr;
+      Note("DatabaseOpen with context", aSession->DatabaseOpen(db2, "Path", aPath, ctx, omReadWrite, smShared, 10000));
+      TnxAbstractCursor* c3 = nullptr;
+      if (db2) Note("CursorOpen in context", db2->CursorOpen(c3, "Stromy", "", omReadWrite, smShared, 10000, false));
+      if (c3) {
+        Note("TransactionStartWith", ctx->TransactionStartWith(false, false, {c3}));
+        NOTE_OUT("TransactionGetLevel in context", ctx->TransactionGetLevel(level), std::to_string(level));
+        Note("TransactionRollback context", ctx->TransactionRollback());
+        TnxAbstractServerObject::Free(c3);
+      }
+      if (db2) TnxAbstractServerObject::Free(db2);
+      TnxAbstractServerObject::Free(ctx);
+    }
     TnxAbstractServerObject::Free(c);
     TnxAbstractServerObject::Free(db);
   }
@@ -363,6 +427,8 @@ TEST_F(RemoteServer, EveryFamilyAnswersAsTheEmbeddedEngine) {
   std::ostringstream all;
   for (auto& l : remote.Trace) all << l << "\n";
   EXPECT_NE(all.str().find("Lípa č. 71"), std::string::npos) << all.str();
+  // KORVI_REMOTE_TRACE=1 shows the operations compared.
+  if (std::getenv("KORVI_REMOTE_TRACE")) std::printf("%s", all.str().c_str());
 }
 
 TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
