@@ -20,6 +20,9 @@ struct TServerSettings {
   std::uint32_t WatchdogInterval = 10000;
   std::uint32_t LostConnectionTimeout = 10000;
   std::string LoginKey;  // empty: the built-in key
+  std::string LocalSocket;       // a Unix-domain socket for clients on this machine (empty: none)
+  bool LocalDiscovery = false;   // answer discovery on the loopback
+  std::uint16_t DiscoveryPort = 16000;
   std::vector<TnxServerUser> Users;
 };
 

@@ -1,11 +1,11 @@
 // korvi-server: the engine server. Serves the data folder given (or a new temporary one) to
 // clients over TLS on TCP; users and limits come from its settings file (mode 0600).
 //
-//   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS]
+//   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
 //   korvi-server --hash-password        (reads a password on standard input, prints its line)
 //
-// On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>" and "DATA <folder>",
-// one per line, and serves until SIGINT or SIGTERM.
+// On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>"
+// (when it serves one) and "DATA <folder>", one per line, and serves until SIGINT or SIGTERM.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 #include "server/ServerSettings.h"
 
@@ -31,7 +32,7 @@ int Fail(const std::string& aText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, settingsFile, listen;
+  std::string data, settingsFile, listen, local;
   long port = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     if (a == "--data") data = next();
     else if (a == "--settings") settingsFile = next();
     else if (a == "--listen") listen = next();
+    else if (a == "--local") local = next();
     else if (a == "--port") {
       std::string v = next();
       char* end = nullptr;
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   if (!LoadServerSettings(settingsFile, s, error)) return Fail(error);
   if (port >= 0) s.Port = static_cast<std::uint16_t>(port);
   if (!listen.empty()) s.Listen = listen;
+  if (!local.empty()) s.LocalSocket = local;
   std::string dir = std::filesystem::path(settingsFile).parent_path().string();
   if (dir.empty()) dir = ".";
   if (s.Certificate.empty()) s.Certificate = dir + "/korvi-server.crt";
@@ -103,12 +106,28 @@ int main(int argc, char** argv) {
     transport.CompressType = nxCompressZlib;
     if (!s.LoginKey.empty()) transport.LoginKey = s.LoginKey;
     transport.Open();
+    TnxLocalServerTransport localTransport;
+    if (!s.LocalSocket.empty()) {
+      localTransport.CommandHandler = &handler;
+      localTransport.SocketPath = s.LocalSocket;
+      localTransport.ServerName = "korvi-server";
+      localTransport.AnswerDiscovery = s.LocalDiscovery;
+      localTransport.DiscoveryPort = s.DiscoveryPort;
+      localTransport.Limits.MaxMessageSize = s.MaxMessageSize;
+      localTransport.MaxConnections = s.MaxConnections;
+      localTransport.WatchdogInterval = s.WatchdogInterval;
+      localTransport.LostConnectionTimeout = s.LostConnectionTimeout;
+      if (!s.LoginKey.empty()) localTransport.LoginKey = s.LoginKey;
+      localTransport.Open();
+    }
     std::cout << "PORT " << transport.BoundPort() << "\n"
-              << "FINGERPRINT " << nxTlsCertificateFingerprint(s.Certificate) << "\n"
-              << "DATA " << data << std::endl;
+              << "FINGERPRINT " << nxTlsCertificateFingerprint(s.Certificate) << "\n";
+    if (!s.LocalSocket.empty()) std::cout << "LOCAL " << s.LocalSocket << "\n";
+    std::cout << "DATA " << data << std::endl;
     if (s.Users.empty()) std::cerr << "korvi-server: v nastavení není žádný uživatel, nikdo se nepřihlásí." << std::endl;
     int sig = 0;
     sigwait(&stop, &sig);
+    localTransport.Close();
     transport.Close();
     engine.SetActive(false);
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 
 namespace korvi::test {
@@ -31,7 +32,8 @@ public:
     std::filesystem::create_directories(Folder + "/data/db");
     Settings = Folder + "/server.ini";
     std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nwatchdog-interval=500\n"
-                               "lost-connection-timeout=1000\n[users]\n"
+                               "lost-connection-timeout=1000\nlocal-socket=" << Folder << "/sock/korvi.sock\n"
+                               "local-discovery=on\ndiscovery-port=" << DiscoveryPort << "\n[users]\n"
                             << kUser << "=" << nxHashPassword(kPassword, 2000) << "\n";
     ::chmod(Settings.c_str(), 0600);
   }
@@ -56,11 +58,13 @@ public:
     close(out[1]);
     FILE* f = fdopen(out[0], "r");
     char line[512];
-    for (int i = 0; i < 3 && fgets(line, sizeof line, f); ++i) {
+    for (int i = 0; i < 4 && fgets(line, sizeof line, f); ++i) {
       std::string l(line);
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
       if (l.rfind("PORT ", 0) == 0) Port = static_cast<std::uint16_t>(std::stoi(l.substr(5)));
       if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
+      if (l.rfind("LOCAL ", 0) == 0) LocalSocket = l.substr(6);
+      if (l.rfind("DATA ", 0) == 0) break;
     }
     fclose(f);
     return Port != 0 && !Fingerprint.empty();
@@ -78,6 +82,10 @@ public:
   std::string Settings;
   std::uint16_t Port = 0;
   std::string Fingerprint;
+  std::string LocalSocket;
+  // A loopback port for the local discovery, different for every server of the test run.
+  std::uint16_t DiscoveryPort = static_cast<std::uint16_t>(20000 + (getpid() * 7 + sCount++ * 13) % 20000);
+  static inline int sCount = 0;
   pid_t Pid = -1;
 };
 
@@ -85,9 +93,11 @@ public:
 struct TRemoteClient {
   TRemoteClient(const TServerProcess& aServer, std::string aFingerprint = std::string())
       : TRemoteClient(aServer.Port, aFingerprint.empty() ? aServer.Fingerprint : aFingerprint) {}
-  TRemoteClient(std::uint16_t aPort, const std::string& aFingerprint) {
-    Transport =
-        std::make_unique<TnxTlsTcpClientTransport>("127.0.0.1", aPort, TnxTlsClientTrust{"", aFingerprint});
+  TRemoteClient(std::uint16_t aPort, const std::string& aFingerprint)
+      : TRemoteClient(
+            std::make_unique<TnxTlsTcpClientTransport>("127.0.0.1", aPort, TnxTlsClientTrust{"", aFingerprint})) {}
+  explicit TRemoteClient(std::unique_ptr<TnxPooledClientTransport> aTransport) {
+    Transport = std::move(aTransport);
     Transport->CompressType = nxCompressZlib;
     Engine = std::make_unique<TnxRemoteServerEngine>();
     Engine->SetTransport(Transport.get());
@@ -100,7 +110,7 @@ struct TRemoteClient {
   TnxErrorCode Login(const std::string& aUser = kUser, const std::string& aPassword = kPassword) {
     return Engine->SessionOpen(Session, aUser, aPassword, "", 10000);
   }
-  std::unique_ptr<TnxTlsTcpClientTransport> Transport;
+  std::unique_ptr<TnxPooledClientTransport> Transport;
   std::unique_ptr<TnxRemoteServerEngine> Engine;
   TnxAbstractSession* Session = nullptr;
 };

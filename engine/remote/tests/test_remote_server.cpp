@@ -431,6 +431,32 @@ TEST_F(RemoteServer, EveryFamilyAnswersAsTheEmbeddedEngine) {
   if (std::getenv("KORVI_REMOTE_TRACE")) std::printf("%s", all.str().c_str());
 }
 
+TEST_F(RemoteServer, TheLocalSocketAnswersAsTheEmbeddedEngineToo) {
+  ASSERT_FALSE(Server.LocalSocket.empty());
+  // Found by asking on the loopback.
+  std::vector<TnxLocalServerInfo> found = nxFindLocalServers(Server.DiscoveryPort, 400);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].SocketPath, Server.LocalSocket);
+  EXPECT_EQ(found[0].Version, 45015u);
+  struct stat st{};
+  ASSERT_EQ(::stat(Server.LocalSocket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "never open to everyone";
+
+  TRemoteClient client(std::make_unique<TnxLocalClientTransport>(found[0].SocketPath));
+  ASSERT_EQ(client.Login(), 0u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+  TEngine embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+}
+
 TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
   auto open = [&](TRemoteClient& aClient, TnxAbstractDatabase*& aDb, TnxAbstractCursor*& aCursor, bool aBuild) {
     ASSERT_EQ(aClient.Login(), 0u);
