@@ -71,6 +71,8 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
         ok = Number(value, 3600000, n) && (aSettings.LostConnectionTimeout = static_cast<std::uint32_t>(n), true);
       else if (key == "login-key") ok = (aSettings.LoginKey = value, !value.empty());
       else if (key == "local-socket") ok = (aSettings.LocalSocket = value, !value.empty());
+      else if (key == "shared-memory")
+        ok = !value.empty() && value.size() < 40 && value.find('/') == std::string::npos && (aSettings.SharedMemory = value, true);
       else if (key == "local-discovery") ok = (value == "on" || value == "off") && (aSettings.LocalDiscovery = value == "on", true);
       else if (key == "discovery-port")
         ok = Number(value, 65535, n) && (aSettings.DiscoveryPort = static_cast<std::uint16_t>(n), true);

@@ -23,6 +23,7 @@ struct TServerSettings {
   std::string LocalSocket;       // a Unix-domain socket for clients on this machine (empty: none)
   bool LocalDiscovery = false;   // answer discovery on the loopback
   std::uint16_t DiscoveryPort = 16000;
+  std::string SharedMemory;      // the name of a shared-memory server object (empty: none)
   std::vector<TnxServerUser> Users;
 };
 

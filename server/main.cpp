@@ -2,10 +2,12 @@
 // clients over TLS on TCP; users and limits come from its settings file (mode 0600).
 //
 //   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
+//                [--shared NAME]
 //   korvi-server --hash-password        (reads a password on standard input, prints its line)
 //
-// On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>"
-// (when it serves one) and "DATA <folder>", one per line, and serves until SIGINT or SIGTERM.
+// On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>" and
+// "SHARED <name>" (when it serves them) and "DATA <folder>", one per line, and serves until SIGINT
+// or SIGTERM.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +21,7 @@
 
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
+#include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 #include "server/ServerSettings.h"
 
@@ -32,7 +35,7 @@ int Fail(const std::string& aText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, settingsFile, listen, local;
+  std::string data, settingsFile, listen, local, shared;
   long port = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     else if (a == "--settings") settingsFile = next();
     else if (a == "--listen") listen = next();
     else if (a == "--local") local = next();
+    else if (a == "--shared") shared = next();
     else if (a == "--port") {
       std::string v = next();
       char* end = nullptr;
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
   if (port >= 0) s.Port = static_cast<std::uint16_t>(port);
   if (!listen.empty()) s.Listen = listen;
   if (!local.empty()) s.LocalSocket = local;
+  if (!shared.empty()) s.SharedMemory = shared;
   std::string dir = std::filesystem::path(settingsFile).parent_path().string();
   if (dir.empty()) dir = ".";
   if (s.Certificate.empty()) s.Certificate = dir + "/korvi-server.crt";
@@ -120,13 +125,26 @@ int main(int argc, char** argv) {
       if (!s.LoginKey.empty()) localTransport.LoginKey = s.LoginKey;
       localTransport.Open();
     }
+    TnxSharedMemoryServerTransport sharedTransport;
+    if (!s.SharedMemory.empty()) {
+      sharedTransport.CommandHandler = &handler;
+      sharedTransport.ServerName = s.SharedMemory;
+      sharedTransport.Limits.MaxMessageSize = s.MaxMessageSize;
+      sharedTransport.MaxConnections = s.MaxConnections;
+      sharedTransport.WatchdogInterval = s.WatchdogInterval;
+      sharedTransport.LostConnectionTimeout = s.LostConnectionTimeout;
+      if (!s.LoginKey.empty()) sharedTransport.LoginKey = s.LoginKey;
+      sharedTransport.Open();
+    }
     std::cout << "PORT " << transport.BoundPort() << "\n"
               << "FINGERPRINT " << nxTlsCertificateFingerprint(s.Certificate) << "\n";
     if (!s.LocalSocket.empty()) std::cout << "LOCAL " << s.LocalSocket << "\n";
+    if (!s.SharedMemory.empty()) std::cout << "SHARED " << s.SharedMemory << "\n";
     std::cout << "DATA " << data << std::endl;
     if (s.Users.empty()) std::cerr << "korvi-server: v nastavení není žádný uživatel, nikdo se nepřihlásí." << std::endl;
     int sig = 0;
     sigwait(&stop, &sig);
+    sharedTransport.Close();
     localTransport.Close();
     transport.Close();
     engine.SetActive(false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
+#include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 
 namespace korvi::test {
@@ -33,12 +35,15 @@ public:
     Settings = Folder + "/server.ini";
     std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nwatchdog-interval=500\n"
                                "lost-connection-timeout=1000\nlocal-socket=" << Folder << "/sock/korvi.sock\n"
-                               "local-discovery=on\ndiscovery-port=" << DiscoveryPort << "\n[users]\n"
+                               "local-discovery=on\ndiscovery-port=" << DiscoveryPort << "\nshared-memory=t"
+                            << getpid() << "-" << DiscoveryPort << "\n[users]\n"
                             << kUser << "=" << nxHashPassword(kPassword, 2000) << "\n";
     ::chmod(Settings.c_str(), 0600);
   }
   ~TServerProcess() {
     Kill(SIGTERM);
+    // A killed server cannot take its object away itself.
+    if (!SharedMemory.empty()) ::shm_unlink(nxSharedMemoryServerObject(SharedMemory).c_str());
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);
   }
@@ -58,12 +63,13 @@ public:
     close(out[1]);
     FILE* f = fdopen(out[0], "r");
     char line[512];
-    for (int i = 0; i < 4 && fgets(line, sizeof line, f); ++i) {
+    for (int i = 0; i < 6 && fgets(line, sizeof line, f); ++i) {
       std::string l(line);
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
       if (l.rfind("PORT ", 0) == 0) Port = static_cast<std::uint16_t>(std::stoi(l.substr(5)));
       if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
       if (l.rfind("LOCAL ", 0) == 0) LocalSocket = l.substr(6);
+      if (l.rfind("SHARED ", 0) == 0) SharedMemory = l.substr(7);
       if (l.rfind("DATA ", 0) == 0) break;
     }
     fclose(f);
@@ -83,6 +89,7 @@ public:
   std::uint16_t Port = 0;
   std::string Fingerprint;
   std::string LocalSocket;
+  std::string SharedMemory;
   // A loopback port for the local discovery, different for every server of the test run.
   std::uint16_t DiscoveryPort = static_cast<std::uint16_t>(20000 + (getpid() * 7 + sCount++ * 13) % 20000);
   static inline int sCount = 0;

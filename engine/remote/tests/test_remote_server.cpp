@@ -3,6 +3,8 @@
 // is compared with the same calls on an embedded engine.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstring>
@@ -455,6 +457,39 @@ TEST_F(RemoteServer, TheLocalSocketAnswersAsTheEmbeddedEngineToo) {
   ASSERT_EQ(remote.Trace.size(), local.Trace.size());
   for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
   EXPECT_TRUE(remote.BlobSame);
+}
+
+TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
+  ASSERT_FALSE(Server.SharedMemory.empty());
+  int fd = ::shm_open(nxSharedMemoryServerObject(Server.SharedMemory).c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st{};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "never open to everyone";
+
+  TRemoteClient client(std::make_unique<TnxSharedMemoryClientTransport>(Server.SharedMemory));
+  ASSERT_EQ(client.Login(), 0u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+  TEngine embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+
+  // A server that is gone is noticed by its process, not waited for.
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  Server.Kill(SIGKILL);
+  auto t0 = std::chrono::steady_clock::now();
+  TStringList tables;
+  EXPECT_EQ(db->TableGetList(tables), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 5000);
 }
 
 TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
