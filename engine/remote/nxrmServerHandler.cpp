@@ -223,9 +223,8 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
   if (!s) return DBIERR_INVALIDHNDL;
   std::lock_guard<std::mutex> g(s->Lock);
   if (!s->Session) return DBIERR_INVALIDHNDL;
-  std::vector<std::uint8_t> body = aBody;
   try {
-    TnxErrorCode r = Dispatch(s->Session, aMsgID, body, aReply);
+    TnxErrorCode r = Dispatch(s->Session, aMsgID, aBody, aReply);
     if (r != 0 && aMsgID != nxmsg::StatementExecDirect && aMsgID != nxmsg::StmtPrepare) aReply.clear();
     return r;
   } catch (...) {
@@ -251,7 +250,10 @@ TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::s
 }
 
 TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_t aMsgID,
-                                               std::vector<std::uint8_t>& aBody, std::vector<std::uint8_t>& aReply) {
+                                               const std::vector<std::uint8_t>& aBodyIn,
+                                               std::vector<std::uint8_t>& aReply) {
+  // Read through streams that never write: the body is not copied.
+  auto& aBody = const_cast<std::vector<std::uint8_t>&>(aBodyIn);
   const std::uint32_t sid = S->HandleID();
   const std::uint32_t version = S->MinVersion();
   TnxStaticMemoryStream stream(aBody.data(), static_cast<std::int32_t>(aBody.size()));

@@ -57,7 +57,7 @@ private:
     TnxServerSession* Session = nullptr;
   };
   std::shared_ptr<TSession> Find(std::uint32_t aSessionID);
-  TnxErrorCode Dispatch(TnxServerSession* aSession, std::uint32_t aMsgID, std::vector<std::uint8_t>& aBody,
+  TnxErrorCode Dispatch(TnxServerSession* aSession, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
                         std::vector<std::uint8_t>& aReply);
   TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
 

@@ -121,6 +121,14 @@ bool nxDecompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t a
 std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
                                          std::uint8_t aCompressType, std::uint32_t aCompressLimit,
                                          const std::string* aErrorText, std::uint8_t aPeerVersion) {
+  std::vector<std::uint8_t> out;
+  nxBuildMessageInto(out, h, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion);
+  return out;
+}
+
+void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                        std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
+                        std::uint8_t aPeerVersion) {
   std::string block;
   h.bhFlags = 0;
   if (aErrorText && !aErrorText->empty() && h.bhErrorCode != 0 && aPeerVersion >= 1) {
@@ -149,12 +157,14 @@ std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader h, const void* aBody, std
     body = packed.data();
     aBodyLen = packed.size();
   }
-  std::vector<std::uint8_t> out(nxHeaderSize + block.size() + aBodyLen);
-  h.bhLength = static_cast<std::uint32_t>(out.size());
+  // Built by appending: no zero-filling of a buffer that is written over at once.
+  out.clear();
+  out.reserve(nxHeaderSize + block.size() + aBodyLen);
+  h.bhLength = static_cast<std::uint32_t>(nxHeaderSize + block.size() + aBodyLen);
+  out.resize(nxHeaderSize);
   nxWriteHeader(h, out.data());
-  if (!block.empty()) std::memcpy(out.data() + nxHeaderSize, block.data(), block.size());
-  if (aBodyLen) std::memcpy(out.data() + nxHeaderSize + block.size(), body, aBodyLen);
-  return out;
+  out.insert(out.end(), block.begin(), block.end());
+  if (aBodyLen) out.insert(out.end(), body, body + aBodyLen);
 }
 
 // ---- Queue ----------------------------------------------------------------------------------------

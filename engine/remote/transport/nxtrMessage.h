@@ -111,6 +111,10 @@ std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader aHeader, const void* aBod
                                          std::uint8_t aCompressType = 0, std::uint32_t aCompressLimit = 512,
                                          const std::string* aErrorText = nullptr,
                                          std::uint8_t aPeerVersion = nxMessageVersion);
+// The same into aOut, whose memory is used again (large messages then cost no fresh pages).
+void nxBuildMessageInto(std::vector<std::uint8_t>& aOut, TnxBaseHeader aHeader, const void* aBody,
+                        std::size_t aBodyLen, std::uint8_t aCompressType = 0, std::uint32_t aCompressLimit = 512,
+                        const std::string* aErrorText = nullptr, std::uint8_t aPeerVersion = nxMessageVersion);
 
 // Compression engines by number: false for an unknown number or data that does not inflate to
 // exactly aExpected bytes.

@@ -37,14 +37,21 @@ const std::string& nxDefaultLoginKey() {
 TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
                            std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage) {
   std::uint8_t raw[nxHeaderSize];
+  // The caller's body buffer is used again: its pages are already there.
+  std::vector<std::uint8_t> rest = std::move(aMessage.Body);
   aMessage = TnxReceivedMessage();
   if (!aChannel.ReadExact(raw, nxHeaderSize, aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
   TnxBaseHeader h = nxReadHeader(raw);
   aMessage.Header = h;
   TnxErrorCode r = nxCheckHeader(h, aLimits, aLoggedIn);
   if (r != 0) return r;
-  std::vector<std::uint8_t> rest(h.bhLength - nxHeaderSize);
+  rest.resize(h.bhLength - nxHeaderSize);
   if (!rest.empty() && !aChannel.ReadExact(rest.data(), rest.size(), aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  if (!(h.bhFlags & mhfErrorMessage && h.bhVersion >= 1) && !(h.bhUncompressedSize != 0 && h.bhCompressType != 0)) {
+    // The usual case, a plain body: it is the message's body as it was read.
+    aMessage.Body = std::move(rest);
+    return 0;
+  }
   r = nxParseMessage(h, rest.data(), rest.size(), aLimits, aLoggedIn, aMessage);
   aMessage.Header = h;
   // A malformed block or body leaves the stream in step: the caller may answer and go on.
@@ -257,8 +264,9 @@ void TnxPooledClientTransport::Request(std::uint32_t aSessionID, int aPriority, 
   h.bhThreadPriority = ClampPriority(aPriority);
   h.bhMsgID = aMsgID;
   h.bhMsgType = nxmtRequest;
-  std::vector<std::uint8_t> msg = nxBuildMessage(h, aData, aLen, CompressType, CompressLimit);
-  TnxReceivedMessage m;
+  std::vector<std::uint8_t>& msg = c->Out;
+  nxBuildMessageInto(msg, h, aData, aLen, CompressType, CompressLimit);
+  TnxReceivedMessage& m = c->In;
   std::uint32_t wait = (aTimeout ? aTimeout : Timeout) + ReplyGrace;
   if (!nxWriteMessage(*c->Channel, msg) || nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
     aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
@@ -273,8 +281,11 @@ void TnxPooledClientTransport::Request(std::uint32_t aSessionID, int aPriority, 
     return;
   }
   if (m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
-  GiveBack(std::move(c));
+  // The reply is handed over before the connection goes back to the pool (its buffers hold it).
   aCallback(m.Header.bhMsgID, m.Header.bhErrorCode, m.Body.empty() ? nullptr : m.Body.data(), m.Body.size());
+  if (m.Body.capacity() > (4u << 20)) m.Body = std::vector<std::uint8_t>();
+  if (msg.capacity() > (4u << 20)) msg = std::vector<std::uint8_t>();
+  GiveBack(std::move(c));
 }
 
 void TnxPooledClientTransport::Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
@@ -335,6 +346,7 @@ struct TnxPooledServerTransport::ConnState {
   std::unique_ptr<TnxChannel> Channel;
   std::shared_ptr<RemoteTransport> Transport;
   std::mutex WriteLock;
+  std::vector<std::uint8_t> Out;  // the reply being written (under WriteLock), its memory kept
 };
 
 namespace {
@@ -344,7 +356,7 @@ struct TRequestContext {
   TnxBaseHeader Header;
   std::uint8_t PeerVersion = 0;
   bool Answered = false;
-  std::function<void(const std::vector<std::uint8_t>&)> Send;
+  std::function<void(const TnxBaseHeader&, const void*, std::size_t, const std::string*)> Send;
 };
 thread_local TRequestContext* tRequest = nullptr;
 }  // namespace
@@ -366,8 +378,7 @@ void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void*
     if (last == aErrorCode && !text.empty()) textPtr = &text;
     EnxBaseException::SetLastConvertedException(0, std::string());
   }
-  ctx->Send(nxBuildMessage(h, aData, aLen, ctx->Header.bhCompressType, ctx->Transport->CompressLimit, textPtr,
-                           ctx->PeerVersion));
+  ctx->Send(h, aData, aLen, textPtr);
 }
 
 TnxPooledServerTransport::TnxPooledServerTransport() = default;
@@ -416,9 +427,11 @@ void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChan
 
 void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) {
   try {
+    TnxReceivedMessage m;
     while (stStarted.load()) {
       bool loggedIn = aConn->Transport && aConn->Transport->LoggedIn.load();
-      TnxReceivedMessage m;
+      // Buffers of a very large message are not kept for the connection's life.
+      if (m.Body.capacity() > (4u << 20)) m.Body = std::vector<std::uint8_t>();
       TnxErrorCode r = nxReadMessage(*aConn->Channel, Limits, loggedIn, 0, m);
       if (r == DBIERR_NX_VERSION) {
         Answer(*aConn, m.Header, nxmtFailure, DBIERR_NX_VERSION);
@@ -629,12 +642,16 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   ctx.Transport = this;
   ctx.Header = m.Header;
   ctx.PeerVersion = t->MsgVersion;
-  ctx.Send = [this, &aConn](const std::vector<std::uint8_t>& aMsg) {
+  ctx.Send = [this, &aConn, &ctx](const TnxBaseHeader& aHeader, const void* aData, std::size_t aLen,
+                                   const std::string* aText) {
     std::lock_guard<std::mutex> g(aConn.WriteLock);
-    if (nxWriteMessage(*aConn.Channel, aMsg)) {
+    nxBuildMessageInto(aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit, aText,
+                       ctx.PeerVersion);
+    if (nxWriteMessage(*aConn.Channel, aConn.Out)) {
       Stats.MessagesSent++;
-      Stats.ActualBytesSent += static_cast<std::int64_t>(aMsg.size());
+      Stats.ActualBytesSent += static_cast<std::int64_t>(aConn.Out.size());
     }
+    if (aConn.Out.capacity() > (4u << 20)) aConn.Out = std::vector<std::uint8_t>();
   };
   TRequestContext* saved = tRequest;
   tRequest = &ctx;
@@ -651,6 +668,7 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   }
   if (!ctx.Answered && ctx.Header.bhMsgType == nxmtRequest) nxTransportReply(dm.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
   tRequest = saved;
+  m.Body = std::move(dm.dmData);  // the receive buffer serves the next message
 }
 
 void TnxPooledServerTransport::Detach(ConnState& aConn) {

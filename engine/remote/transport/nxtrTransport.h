@@ -125,6 +125,9 @@ public:
 private:
   struct Conn {
     std::unique_ptr<TnxChannel> Channel;
+    // The request and reply buffers, kept with the connection so that large messages reuse them.
+    std::vector<std::uint8_t> Out;
+    TnxReceivedMessage In;
   };
   std::unique_ptr<Conn> Acquire();
   void GiveBack(std::unique_ptr<Conn> aConn);
