@@ -54,30 +54,32 @@ std::string FingerprintOf(X509* aCert) {
   return HexOf(md, n);
 }
 
-// Writing to a socket whose peer is gone raises SIGPIPE, which would end the whole process: the
-// signal is held back on this thread while TLS writes, and a pending one is taken away unseen.
+// Writing to a socket whose peer is gone raises SIGPIPE, which would end the whole process. A
+// thread that does TLS work keeps the signal blocked from its first use on (the mask is set once,
+// not around every call: two system calls per read and write cost a tenth of a small round trip);
+// after a failed write a signal this caused is taken away unseen.
 class TNoSigPipe {
 public:
   TNoSigPipe() {
+    thread_local bool blocked = false;
+    if (blocked) return;
+    sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
-    sigset_t pending;
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    blocked = true;
+  }
+  // Takes away a SIGPIPE that a failed write left pending on this thread.
+  static void Forget() {
+    sigset_t pipe, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
     sigpending(&pending);
-    wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-  }
-  ~TNoSigPipe() {
-    if (!wasPending) {
-      timespec zero{0, 0};
-      while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
-      }
+    if (sigismember(&pending, SIGPIPE) != 1) return;
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-
-private:
-  sigset_t pipe, old;
-  bool wasPending = false;
 };
 
 // One TLS connection over a connected socket.
@@ -89,6 +91,7 @@ public:
       if (!broken.load()) {
         TNoSigPipe guard;
         SSL_shutdown(ssl);
+        TNoSigPipe::Forget();
       }
       SSL_free(ssl);
     }
@@ -152,6 +155,7 @@ private:
   bool Fail() {
     broken = true;
     ERR_clear_error();
+    TNoSigPipe::Forget();
     return false;
   }
   int fd;
@@ -302,6 +306,7 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
     SSL_free(ssl);
     ::close(fd);
     ERR_clear_error();
+    TNoSigPipe::Forget();
     throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
   }
   timeval none{0, 0};
@@ -399,6 +404,7 @@ void TnxTlsTcpServerTransport::AcceptLoop() {
           accepted = !broken.load() && SSL_accept(ssl) == 1;
         }
         if (!accepted) {
+          TNoSigPipe::Forget();
           SSL_free(ssl);
           ERR_clear_error();
           return false;
