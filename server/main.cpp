@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
   try {
     nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
     TnxServerEngine engine;
+    TnxSqlEngine sql;
+    engine.SetSqlEngine(&sql);
     engine.SetActive(true);
     TnxEngineCommandHandler handler(&engine, data);
     handler.SetUsers(s.Users);
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
     localTransport.Close();
     transport.Close();
     engine.SetActive(false);
+    engine.SetSqlEngine(nullptr);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

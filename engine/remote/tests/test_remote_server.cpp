@@ -21,6 +21,7 @@
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -28,6 +29,21 @@ using namespace korvi::test;
 namespace {
 
 const std::string kProgram = KORVI_SERVER_PROGRAM;
+
+// The embedded engine as korvi-server runs it: with the SQL engine joined.
+struct TSqlEmbedded {
+  TEngine E;
+  TnxSqlEngine Sql;
+  TSqlEmbedded() {
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(&Sql);
+    E.Engine->SetActive(true);
+  }
+  ~TSqlEmbedded() {
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(nullptr);
+  }
+};
 
 // The call first, then what it put into its outputs.
 #define NOTE_OUT(aLabel, aCall, aDetail) \
@@ -227,9 +243,14 @@ public:
 
     // Statements: the server's statement answers with the engine's own result.
     TnxAbstractStatement* st = nullptr;
-    Note("StatementAlloc", db->StatementAlloc(st, 10000));
+    // The server's statement as far as it exists: the engine's own answer, with its text.
+    NOTE_OUT("StatementAlloc", db->StatementAlloc(st, 10000), LastMessage());
     if (st) {
-      Note("Prepare", st->Prepare(stQuery, u"SELECT * FROM Stromy", nullptr));
+      TnxMemoryStream out;
+      NOTE_OUT("Prepare", st->Prepare(stQuery, u"SELECT Id FROM Stromy", &out), std::to_string(out.Size()));
+      TnxAbstractCursor* result = nullptr;
+      Note("Exec", st->Exec(result, omReadOnly, nullptr));
+      if (result) TnxAbstractServerObject::Free(result);
       TnxAbstractServerObject::Free(st);
     }
 
@@ -415,10 +436,10 @@ TEST_F(RemoteServer, EveryFamilyAnswersAsTheEmbeddedEngine) {
   TScenario remote;
   remote.Run(client.Session, "db");
 
-  TEngine embedded;
+  TSqlEmbedded embedded;
   TTempFolder folder;
   TScenario local;
-  TnxServerSession* s = embedded.Session();
+  TnxServerSession* s = embedded.E.Session();
   local.Run(s, folder.Path);
   TnxAbstractServerObject::Close(s);
 
@@ -448,10 +469,10 @@ TEST_F(RemoteServer, TheLocalSocketAnswersAsTheEmbeddedEngineToo) {
   ASSERT_EQ(client.Login(), 0u);
   TScenario remote;
   remote.Run(client.Session, "db");
-  TEngine embedded;
+  TSqlEmbedded embedded;
   TTempFolder folder;
   TScenario local;
-  TnxServerSession* s = embedded.Session();
+  TnxServerSession* s = embedded.E.Session();
   local.Run(s, folder.Path);
   TnxAbstractServerObject::Close(s);
   ASSERT_EQ(remote.Trace.size(), local.Trace.size());
@@ -472,10 +493,10 @@ TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
   ASSERT_EQ(client.Login(), 0u);
   TScenario remote;
   remote.Run(client.Session, "db");
-  TEngine embedded;
+  TSqlEmbedded embedded;
   TTempFolder folder;
   TScenario local;
-  TnxServerSession* s = embedded.Session();
+  TnxServerSession* s = embedded.E.Session();
   local.Run(s, folder.Path);
   TnxAbstractServerObject::Close(s);
   ASSERT_EQ(remote.Trace.size(), local.Trace.size());
