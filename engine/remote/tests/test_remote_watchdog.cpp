@@ -182,3 +182,19 @@ TEST_F(InProcessServer, HashedPasswordsNeedTheTransportsOwnMarker) {
   EXPECT_NE(other.TransportMarker(), marker + 1);
   engine.SetActive(false);
 }
+
+TEST_F(InProcessServer, ConnectionsOverTheLimitAreTurnedAway) {
+  Server.Close();
+  Server.MaxConnections = 2;
+  Server.Open();
+  std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
+  auto a = t.Connect(3000);
+  auto b = t.Connect(3000);
+  EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 2; }));
+  EXPECT_THROW(t.Connect(3000), EnxTransportException);
+  // A place that frees up is taken again.
+  a.reset();
+  EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1; }));
+  EXPECT_NO_THROW(t.Connect(3000));
+}

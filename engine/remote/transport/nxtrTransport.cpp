@@ -422,7 +422,13 @@ void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChan
     if (!stStarted.load() || stConns.size() >= MaxConnections) return;  // closed by its destructor
     stConns[conn.get()] = conn;
   }
-  std::thread([this, conn] { ConnectionLoop(conn); }).detach();
+  try {
+    std::thread([this, conn] { ConnectionLoop(conn); }).detach();
+  } catch (...) {
+    // No thread to be had: the connection is turned away like one over the limit.
+    std::lock_guard<std::mutex> g(stConnLock);
+    stConns.erase(conn.get());
+  }
 }
 
 void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) {
