@@ -685,8 +685,11 @@ TEST_F(RemoteServer, LoadOfFiftyClientsKeepsTheSums) {
   ASSERT_EQ(sumOf(c, sum, rows), 0u);
   EXPECT_EQ(rows, kAccounts);
   EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart) << "nothing lost";
-  // The second round of the same work leaves the server's memory where the first left it.
+  // The second round of the same work leaves the server's memory where the first left it (not
+  // measurable under the address sanitizer, whose quarantine keeps freed memory on purpose).
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(after2 - after1, 16 * 1024) << after1 << " KiB then " << after2 << " KiB";
+#endif
   std::printf("load: %d transfers, %d reads, %d lock refusals; server %ld KiB after round 1, %ld KiB after round 2\n",
               transfers.load(), reads.load(), refusals.load(), after1, after2);
   for (auto [code, n] : refusalCodes) std::printf("  refusal %u: %d\n", code, n);
