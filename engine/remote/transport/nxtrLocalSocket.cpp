@@ -224,6 +224,27 @@ void TnxLocalServerTransport::DiscoveryLoop() {
   }
 }
 
+bool nxParseLocalServerAnswer(const std::uint8_t* aData, std::size_t aLen, TnxLocalServerInfo& aInfo) {
+  // Read as zero-terminated texts in a zero-filled buffer of 422 bytes, at most 420 of them given.
+  char buf[422] = {0};
+  std::memcpy(buf, aData, std::min<std::size_t>(aLen, 420));
+  std::size_t n = std::min<std::size_t>(aLen, 420);
+  std::size_t prefix = std::strlen(kAnswer);
+  if (std::strncmp(buf, kAnswer, prefix) != 0) return false;
+  std::size_t p1 = std::strlen(buf) + 1;
+  if (p1 >= n) return false;
+  std::size_t p2 = p1 + std::strlen(buf + p1) + 1;
+  if (p2 >= n) return false;
+  aInfo.Name = std::string(buf + prefix);
+  aInfo.SocketPath = std::string(buf + p1);
+  aInfo.Version = static_cast<std::uint32_t>(std::strtoul(buf + p2, nullptr, 10));
+  return !aInfo.Name.empty() && !aInfo.SocketPath.empty();
+}
+
+std::unique_ptr<TnxChannel> nxLocalChannel(int aFd, const std::string& aRemote) {
+  return std::make_unique<TLocalChannel>(aFd, aRemote);
+}
+
 std::vector<TnxLocalServerInfo> nxFindLocalServers(std::uint16_t aPort, std::uint32_t aTimeoutMs) {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in local{};
@@ -245,22 +266,13 @@ std::vector<TnxLocalServerInfo> nxFindLocalServers(std::uint16_t aPort, std::uin
     }
     pollfd pf{fd, POLLIN, 0};
     if (::poll(&pf, 1, static_cast<int>(std::min(deadline, nextSend) - now)) <= 0) continue;
-    char buf[422] = {0};
+    std::uint8_t buf[420];
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    ssize_t n = ::recvfrom(fd, buf, 420, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n <= 0 || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
-    // Three zero-terminated texts inside the 420 bytes: name, socket path, version.
-    std::size_t prefix = std::strlen(kAnswer);
-    if (std::strncmp(buf, kAnswer, prefix) != 0) continue;
-    std::size_t p1 = std::strlen(buf) + 1;
-    if (p1 >= static_cast<std::size_t>(n)) continue;
-    std::size_t p2 = p1 + std::strlen(buf + p1) + 1;
-    if (p2 > static_cast<std::size_t>(n)) continue;
     TnxLocalServerInfo info;
-    info.Name = std::string(buf + prefix);
-    info.SocketPath = std::string(buf + p1);
-    info.Version = static_cast<std::uint32_t>(std::strtoul(buf + p2, nullptr, 10));
+    if (!nxParseLocalServerAnswer(buf, static_cast<std::size_t>(n), info)) continue;
     found[info.Name] = info;
   }
   ::close(fd);

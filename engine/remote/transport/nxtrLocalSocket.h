@@ -62,5 +62,9 @@ struct TnxLocalServerInfo {
 // Asks on the loopback interface for local servers answering on aPort; sorted by name, no
 // duplicates.
 std::vector<TnxLocalServerInfo> nxFindLocalServers(std::uint16_t aPort, std::uint32_t aTimeoutMs);
+// Reads one answer datagram (at most 420 bytes are looked at): false for anything else.
+bool nxParseLocalServerAnswer(const std::uint8_t* aData, std::size_t aLen, TnxLocalServerInfo& aInfo);
+// A channel over a connected SEQPACKET socket (taken over).
+std::unique_ptr<TnxChannel> nxLocalChannel(int aFd, const std::string& aRemote);
 
 }  // namespace korvi
