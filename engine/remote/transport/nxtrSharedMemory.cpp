@@ -90,8 +90,10 @@ public:
         continue;
       }
       if (!PeerThere()) return false;
-      if (deadline && nxNowMs() >= deadline) return false;
-      timespec ts = Deadline(100);
+      std::uint64_t now = nxNowMs();
+      if (deadline && now >= deadline) return false;
+      // Woken by the writer; every tenth of a second at least, to see whether the peer is still there.
+      timespec ts = Deadline(static_cast<std::uint32_t>(deadline ? std::min<std::uint64_t>(100, deadline - now) : 100));
       sem_timedwait(&r.Data, &ts);
     }
     return true;
@@ -142,6 +144,30 @@ private:
 }  // namespace
 
 std::string nxSharedMemoryServerObject(const std::string& aServerName) { return "/korvi-" + aServerName; }
+
+std::size_t nxSharedMemoryBlockSize() { return sizeof(TConnectionBlock); }
+
+std::unique_ptr<TnxChannel> nxSharedMemoryChannel(void* aBlock, bool aServerSide) {
+  return std::make_unique<TShmChannel>(static_cast<TConnectionBlock*>(aBlock), aServerSide, "test");
+}
+
+void nxSharedMemoryInitBlock(void* aBlock) {
+  auto* cb = static_cast<TConnectionBlock*>(aBlock);
+  cb->ClientPid = cb->ServerPid = ::getpid();
+  for (TRing* r : {&cb->ToServer, &cb->ToClient}) {
+    sem_init(&r->Data, 1, 0);
+    sem_init(&r->Room, 1, 0);
+  }
+  cb->Magic = kMagic;
+}
+
+void nxSharedMemoryPutToServer(void* aBlock, std::uint32_t aHead, std::uint32_t aTail, const std::uint8_t* aBytes,
+                               std::size_t aLen) {
+  TRing& r = static_cast<TConnectionBlock*>(aBlock)->ToServer;
+  std::memcpy(r.Bytes, aBytes, std::min<std::size_t>(aLen, kRingSize));
+  r.Head.store(aHead);
+  r.Tail.store(aTail);
+}
 
 std::unique_ptr<TnxChannel> TnxSharedMemoryClientTransport::Connect(std::uint32_t aTimeoutMs) {
   std::uint32_t wait = aTimeoutMs ? aTimeoutMs : 3000;

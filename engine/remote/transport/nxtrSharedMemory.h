@@ -44,4 +44,15 @@ private:
 // The name of a server's shared-memory object.
 std::string nxSharedMemoryServerObject(const std::string& aServerName);
 
+// The layout of a connection's object, for tools that look at one: two rings of this size.
+std::size_t nxSharedMemoryBlockSize();
+// A channel over a connection block mapped at aBlock (the channel unmaps it), as the server or the
+// client side; the block's rings and positions are taken as they are.
+std::unique_ptr<TnxChannel> nxSharedMemoryChannel(void* aBlock, bool aServerSide);
+// Fills a block as a client does before it asks for the connection (both sides this process).
+void nxSharedMemoryInitBlock(void* aBlock);
+// The block's ring towards the server: its positions and bytes, to put a peer's writing there.
+void nxSharedMemoryPutToServer(void* aBlock, std::uint32_t aHead, std::uint32_t aTail, const std::uint8_t* aBytes,
+                               std::size_t aLen);
+
 }  // namespace korvi
