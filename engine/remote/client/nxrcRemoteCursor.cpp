@@ -1,0 +1,775 @@
+#include <cstring>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/nxrmCatalogue.h"
+
+namespace korvi {
+
+namespace {
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void WriteMarked(TnxWriter& w, const void* aData, std::size_t aLen) {
+  w.WriteListBegin();
+  if (aLen) w.Write(aData, static_cast<std::int64_t>(aLen));
+  w.WriteListEnd();
+}
+}  // namespace
+
+TnxRemoteCursor::TnxRemoteCursor(TnxRemoteDatabase* aDatabase, std::uint32_t aTimeout, std::uint32_t aCursorID,
+                                 std::int32_t aIndexID, std::unique_ptr<TnxDataDictionary> aDictionary,
+                                 const std::string& aTableName)
+    : TnxSqlAbstractCursor(aDatabase, aTimeout),
+      rcSession(aDatabase->RemoteSession()),
+      rcID(aCursorID),
+      rcIndexID(aIndexID),
+      rcDictionary(std::move(aDictionary)),
+      rcTableName(aTableName) {
+  rcRecordLength = rcDictionary->FieldsDescriptor()->RecordLength();
+}
+
+TnxRemoteCursor::~TnxRemoteCursor() {
+  try {
+    TnxBlockWriter b;
+    b.U32(rcID);
+    rcSession->ProcessRequest(this, nxmsg::Free(nxmsg::CursorBlock), Timeout(), b.b.data(), b.b.size(), nullptr);
+  } catch (...) {
+  }
+}
+
+std::uint32_t TnxRemoteCursor::BookmarkSize() {
+  try {
+    return rcDictionary->tdGetBookmarkSize(rcIndexID);
+  } catch (...) {
+    return 0;
+  }
+}
+std::uint32_t TnxRemoteCursor::KeyLength() {
+  try {
+    return rcDictionary->tdGetKeyLen(rcIndexID);
+  } catch (...) {
+    return 0;
+  }
+}
+
+TnxErrorCode TnxRemoteCursor::Block(std::uint32_t aMsgID, const TnxBlockWriter& aBlock,
+                                    std::vector<std::uint8_t>* aReply) {
+  return rcSession->ProcessRequest(this, aMsgID, Timeout(), aBlock.b.data(), aBlock.b.size(), aReply);
+}
+
+TnxErrorCode TnxRemoteCursor::Typed(std::uint32_t aMsgID, const TnxTypedArgs& aArgs, const TnxTypedReply& aReply,
+                                    std::vector<std::uint8_t>* aRawReply) {
+  return rcSession->TypedRequest(
+      this, aMsgID, Timeout(),
+      [&](TnxWriter& w) {
+        w.WriteInteger(static_cast<std::int64_t>(rcID));
+        if (aArgs) aArgs(w);
+      },
+      aReply, aRawReply);
+}
+
+void TnxRemoteCursor::PutTimeout(std::uint32_t aValue) {
+  if (aValue == Timeout()) return;
+  TnxSqlAbstractCursor::PutTimeout(aValue);
+  TnxBlockWriter b;
+  b.U32(rcID).U32(aValue);
+  Block(nxmsg::Timeout(nxmsg::CursorBlock), b);
+}
+
+#define KORVI_ID_BLOCK(name) \
+  TnxBlockWriter name;       \
+  name.U32(rcID)
+
+TnxErrorCode TnxRemoteCursor::SetToBegin() {
+  KORVI_ID_BLOCK(b);
+  return Block(nxmsg::SetToBegin, b);
+}
+TnxErrorCode TnxRemoteCursor::SetToEnd() {
+  KORVI_ID_BLOCK(b);
+  return Block(nxmsg::SetToEnd, b);
+}
+TnxErrorCode TnxRemoteCursor::SetToCursor(TnxAbstractCursor* aCursor) {
+  if (aCursor == this) return 0;
+  auto* other = dynamic_cast<TnxRemoteCursor*>(aCursor);
+  if (!other || other->Session() != Session()) return 10020;
+  KORVI_ID_BLOCK(b);
+  b.U32(other->rcID);
+  return Block(nxmsg::SetToCursor, b);
+}
+TnxErrorCode TnxRemoteCursor::SetToFilter(TnxBaseFilterDescriptor* aFilter, TnxBaseFilterDescriptor* aKeyFilter,
+                                          bool aForward) {
+  if (!aFilter || aKeyFilter) return DBIERR_NX_CAPABILITY;
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  TnxMemoryStream ms;
+  if (aFilter->WriteToStream(ms, rcSession->ServerVersion()) != 0) return DBIERR_NX_CAPABILITY;
+  KORVI_ID_BLOCK(b);
+  b.Raw(ms.Memory(), static_cast<std::size_t>(ms.Size())).Bool(aForward);
+  return Block(nxmsg::SetToFilter, b);
+}
+TnxErrorCode TnxRemoteCursor::GetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) {
+  KORVI_ID_BLOCK(b);
+  b.U32(aSize);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::GetBookmark, b, &reply);
+  if (r == 0 && aBookmark) {
+    if (reply.size() < aSize) return DBIERR_NX_INCOMPATIBLESTREAM;
+    std::memcpy(aBookmark, reply.data(), aSize);
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::CompareBookmarks(const std::uint8_t* aBookmark1, const std::uint8_t* aBookmark2,
+                                               std::uint32_t aSize, int& aCompResult) {
+  aCompResult = 0;
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(
+      nxmsg::CompareBookmarks,
+      [&](TnxWriter& w) {
+        w.WriteInteger(static_cast<std::int64_t>(aSize));
+        WriteMarked(w, aBookmark1, aSize);
+        WriteMarked(w, aBookmark2, aSize);
+      },
+      nullptr, &reply);
+  if (r == 0) {
+    if (reply.empty()) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aCompResult = static_cast<std::int8_t>(reply[0]);
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::SetToBookmark(const std::uint8_t* aBookmark, std::uint32_t aSize) {
+  return Typed(nxmsg::SetToBookmark, [&](TnxWriter& w) {
+    w.WriteInteger(static_cast<std::int64_t>(aSize));
+    WriteMarked(w, aBookmark, aSize);
+  });
+}
+TnxErrorCode TnxRemoteCursor::BookmarkAsVariant(const std::uint8_t*, std::uint32_t, TVariant& aVariant) {
+  aVariant = TVariant();
+  return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY, std::string("BookmarkAsVariant requires a BookmarkHandler"));
+}
+TnxErrorCode TnxRemoteCursor::RecNoSupported() { return LocalFilterActive() ? DBIERR_NX_CAPABILITY : 0; }
+TnxErrorCode TnxRemoteCursor::RecNoGet(std::uint32_t& aRecNo, bool aFlipOrder) {
+  aRecNo = 0;
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  KORVI_ID_BLOCK(b);
+  b.Flag(aFlipOrder);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::RecNoGet, b, &reply);
+  if (r == 0) {
+    if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aRecNo = Le32(reply.data());
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::RecNoSet(std::uint32_t aRecNo, bool aFlipOrder) {
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  KORVI_ID_BLOCK(b);
+  b.U32(aRecNo).Flag(aFlipOrder);
+  return Block(nxmsg::RecNoSet, b);
+}
+
+bool TnxRemoteCursor::LocalFilterActive() {
+  for (auto& f : rcLocalFilters)
+    if (f.Active) return true;
+  return false;
+}
+bool TnxRemoteCursor::LocalMatch(const std::uint8_t* aData) {
+  for (auto& f : rcLocalFilters)
+    if (f.Active && !f.Engine->MatchesBuffer(aData)) return false;
+  return true;
+}
+
+TnxErrorCode TnxRemoteCursor::ReadRecord(std::uint32_t aMsgID, TnxLockType aLockType, std::uint8_t* aData) {
+  bool filtered = aMsgID != nxmsg::RecordGet && LocalFilterActive();
+  std::uint64_t deadline = filtered && rcFilterTimeout ? nxNowMs() + rcFilterTimeout : 0;
+  std::uint16_t wanted = static_cast<std::uint16_t>(std::min<std::int32_t>(rcRecordLength, 0xFFFF));
+  // A local filter needs the record even when the caller does not.
+  if (!aData && !filtered) wanted = 0;
+  while (true) {
+    KORVI_ID_BLOCK(b);
+    b.U8(static_cast<std::uint8_t>(aLockType)).U16(wanted).U16(static_cast<std::uint16_t>(BookmarkSize()));
+    std::vector<std::uint8_t> reply;
+    TnxErrorCode r = Block(aMsgID, b, &reply);
+    if (r != 0) return r;
+    if (reply.empty()) return 0;
+    if (reply.size() < wanted) return DBIERR_NX_INCOMPATIBLESTREAM;
+    if (filtered && !LocalMatch(reply.data())) {
+      if (aLockType != nxltNoLock) RecordLockRelease(false);
+      if (deadline && nxNowMs() > deadline) {
+        if (aData) std::memcpy(aData, reply.data(), wanted);
+        return DBIERR_NX_FILTERTIMEOUT;
+      }
+      continue;
+    }
+    if (aData) std::memcpy(aData, reply.data(), wanted);
+    return 0;
+  }
+}
+
+TnxErrorCode TnxRemoteCursor::RecordGet(TnxLockType aLockType, std::uint8_t* aData) {
+  return ReadRecord(nxmsg::RecordGet, aLockType, aData);
+}
+TnxErrorCode TnxRemoteCursor::RecordGetNext(TnxLockType aLockType, std::uint8_t* aData) {
+  return ReadRecord(nxmsg::RecordGetNext, aLockType, aData);
+}
+TnxErrorCode TnxRemoteCursor::RecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) {
+  return ReadRecord(nxmsg::RecordGetPrior, aLockType, aData);
+}
+TnxErrorCode TnxRemoteCursor::RecordInsert(TnxLockType aLockType, std::uint8_t* aData) {
+  if (!aData) return DBIERR_INVALIDPARAM;
+  if (aLockType != nxltNoLock && LocalFilterActive() && !LocalMatch(aData)) return DBIERR_RECLOCKFAILED;
+  return Typed(nxmsg::RecordInsert, [&](TnxWriter& w) {
+    w.WriteInteger(static_cast<std::int32_t>(aLockType));
+    w.WriteInteger(rcRecordLength);
+    WriteMarked(w, aData, static_cast<std::size_t>(rcRecordLength));
+    w.WriteInteger(static_cast<std::int64_t>(BookmarkSize()));
+  });
+}
+TnxErrorCode TnxRemoteCursor::RecordModify(std::uint8_t* aData, bool aReleaseLock) {
+  if (!aData) return DBIERR_INVALIDPARAM;
+  if (!aReleaseLock && LocalFilterActive() && !LocalMatch(aData)) return DBIERR_RECLOCKFAILED;
+  return Typed(nxmsg::RecordModify, [&](TnxWriter& w) {
+    w.WriteBoolean(aReleaseLock);
+    w.WriteInteger(rcRecordLength);
+    WriteMarked(w, aData, static_cast<std::size_t>(rcRecordLength));
+    w.WriteInteger(static_cast<std::int64_t>(BookmarkSize()));
+  });
+}
+TnxErrorCode TnxRemoteCursor::RecordDelete(std::uint8_t* aData) {
+  if (LocalFilterActive()) {
+    // A record the filter hides must not be deleted: read it under a write lock first.
+    std::vector<std::uint8_t> tmp(static_cast<std::size_t>(rcRecordLength) + 4);
+    std::uint8_t* buf = aData ? aData : tmp.data();
+    if (TnxErrorCode r = RecordGet(nxltWriteLock, buf)) return r;
+    if (!LocalMatch(buf)) return DBIERR_RECNOTFOUND;
+    aData = nullptr;
+  }
+  KORVI_ID_BLOCK(b);
+  b.U16(aData ? static_cast<std::uint16_t>(std::min<std::int32_t>(rcRecordLength, 0xFFFF)) : 0);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::RecordDelete, b, &reply);
+  if (r == 0 && aData && !reply.empty())
+    std::memcpy(aData, reply.data(), std::min<std::size_t>(reply.size(), static_cast<std::size_t>(rcRecordLength)));
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::RecordIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) {
+  aLockPresent = lpNotAtAll;
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aLockType));
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::RecordIsLocked, b, &reply);
+  if (r == 0) {
+    if (reply.empty() || reply[0] > lpYesByAnother) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aLockPresent = static_cast<TnxLockPresent>(reply[0]);
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::RecordLockRelease(bool aAllLocks) {
+  KORVI_ID_BLOCK(b);
+  b.Bool(aAllLocks);
+  return Block(nxmsg::RecordLockRelease, b);
+}
+TnxErrorCode TnxRemoteCursor::AutoIncGet(std::uint32_t& aValue) {
+  aValue = 0;
+  KORVI_ID_BLOCK(b);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::AutoIncGet, b, &reply);
+  if (r == 0) {
+    if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aValue = Le32(reply.data());
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::AutoIncSet(std::uint32_t aValue) {
+  KORVI_ID_BLOCK(b);
+  b.U32(aValue);
+  return Block(nxmsg::AutoIncSet, b);
+}
+
+TnxErrorCode TnxRemoteCursor::FilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxFilterID& aFilterID) {
+  aFilterID = 0;
+  if (!aFilter) return DBIERR_INVALIDPARAM;
+  TnxMemoryStream ms;
+  if (aFilter->WriteToStream(ms, rcSession->ServerVersion()) == 0) {
+    KORVI_ID_BLOCK(b);
+    b.Raw(ms.Memory(), static_cast<std::size_t>(ms.Size()));
+    std::vector<std::uint8_t> reply;
+    if (Block(nxmsg::FilterAddCustom, b, &reply) == 0 && reply.size() >= 4 && Le32(reply.data()) != 0 &&
+        (Le32(reply.data()) & 0x80000000u) == 0) {
+      aFilterID = Le32(reply.data());
+      return 0;
+    }
+  }
+  // The server could not take it: the filter is evaluated here for its whole life.
+  try {
+    TLocalFilter f;
+    f.Engine = TnxBaseFilterEngine::CreateFor(aFilter, this);
+    if (!f.Engine) return DBIERR_NX_CAPABILITY;
+    f.ID = rcNextLocalID++;
+    aFilterID = f.ID;
+    rcLocalFilters.push_back(std::move(f));
+  } catch (const std::exception& e) {
+    return nxConvertException(e);
+  }
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::FilterSetTimeout(std::uint32_t aTimeout) {
+  if (aTimeout == rcFilterTimeout) return 0;
+  KORVI_ID_BLOCK(b);
+  b.U32(aTimeout);
+  TnxErrorCode r = Block(nxmsg::FilterSetTimeout, b);
+  if (r == 0) rcFilterTimeout = aTimeout;
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::FilterActivate(TnxFilterID aFilterID) {
+  bool any = false;
+  for (auto& f : rcLocalFilters)
+    if (aFilterID == 0 || f.ID == aFilterID) {
+      f.Active = true;
+      any = true;
+    }
+  if (aFilterID & 0x80000000u) return any ? 0 : DBIERR_INVALIDFILTERHANDLE;
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  TnxErrorCode r = Block(nxmsg::FilterActivate, b);
+  return (aFilterID == 0 && any && r == DBIERR_INVALIDFILTERHANDLE) ? 0 : r;
+}
+TnxErrorCode TnxRemoteCursor::FilterDeactivate(TnxFilterID aFilterID) {
+  bool any = false;
+  for (auto& f : rcLocalFilters)
+    if (aFilterID == 0 || f.ID == aFilterID) {
+      f.Active = false;
+      any = true;
+    }
+  if (aFilterID & 0x80000000u) return any ? 0 : DBIERR_INVALIDFILTERHANDLE;
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  TnxErrorCode r = Block(nxmsg::FilterDeactivate, b);
+  return (aFilterID == 0 && any && r == DBIERR_INVALIDFILTERHANDLE) ? 0 : r;
+}
+TnxErrorCode TnxRemoteCursor::FilterRemove(TnxFilterID aFilterID) {
+  std::size_t before = rcLocalFilters.size();
+  std::erase_if(rcLocalFilters, [&](const TLocalFilter& f) { return aFilterID == 0 || f.ID == aFilterID; });
+  bool any = rcLocalFilters.size() != before;
+  if (aFilterID & 0x80000000u) return any ? 0 : DBIERR_INVALIDFILTERHANDLE;
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  TnxErrorCode r = Block(nxmsg::FilterRemove, b);
+  return (aFilterID == 0 && r == DBIERR_INVALIDFILTERHANDLE) ? 0 : r;
+}
+
+TnxErrorCode TnxRemoteCursor::SwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID, bool aPosnOnRec) {
+  std::int32_t now = rcIndexID;
+  TnxErrorCode r = Typed(
+      nxmsg::SwitchToIndex,
+      [&](TnxWriter& w) {
+        w.WriteString(aIndexName);
+        w.WriteInteger(aIndexID);
+        w.WriteBoolean(aPosnOnRec);
+      },
+      [&](TnxReader& rd) { now = rd.ReadInteger(); });
+  if (r == 0) rcIndexID = now;
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::GetIndexID(std::int32_t& aIndexID) {
+  aIndexID = rcIndexID;
+  return 0;
+}
+
+TnxErrorCode TnxRemoteCursor::SetToKey(TnxSearchKeyAction aSearchAction, std::int32_t aFieldCount,
+                                       std::int32_t aPartialLen, bool aDirectKey, const std::uint8_t* aKeyData) {
+  std::size_t len = aKeyData ? (aDirectKey ? KeyLength() : static_cast<std::size_t>(rcRecordLength)) : 0;
+  KORVI_ID_BLOCK(b);
+  b.I32(aFieldCount).I32(aPartialLen).U8(static_cast<std::uint8_t>(aSearchAction)).Flag(aDirectKey).Raw(aKeyData, len);
+  return Block(nxmsg::SetToKey, b);
+}
+TnxErrorCode TnxRemoteCursor::RecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
+                                              const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,
+                                              bool aFirstCall) {
+  std::size_t len = aKeyData ? (aDirectKey ? KeyLength() : static_cast<std::size_t>(rcRecordLength)) : 0;
+  std::uint16_t wanted = aData ? static_cast<std::uint16_t>(std::min<std::int32_t>(rcRecordLength, 0xFFFF)) : 0;
+  while (true) {
+    KORVI_ID_BLOCK(b);
+    b.I32(aFieldCount).I32(aPartialLen).Bool(aMatchFirst).Bool(aFirstCall).U16(wanted);
+    b.U16(static_cast<std::uint16_t>(BookmarkSize())).Flag(aDirectKey).Raw(aKeyData, len);
+    std::vector<std::uint8_t> reply;
+    TnxErrorCode r = Block(nxmsg::RecordGetForKey, b, &reply);
+    if (r != 0) return r;
+    if (LocalFilterActive() && reply.size() >= wanted && wanted && !LocalMatch(reply.data())) {
+      aFirstCall = false;
+      continue;
+    }
+    if (aData && reply.size() >= wanted) std::memcpy(aData, reply.data(), wanted);
+    return 0;
+  }
+}
+TnxErrorCode TnxRemoteCursor::RangeReset() {
+  KORVI_ID_BLOCK(b);
+  return Block(nxmsg::RangeReset, b);
+}
+TnxErrorCode TnxRemoteCursor::RangeSet(std::int32_t aFieldCount1, std::int32_t aPartialLen1, bool aDirectKey1,
+                                       const std::uint8_t* aKeyData1, bool aKeyIncl1, std::int32_t aFieldCount2,
+                                       std::int32_t aPartialLen2, bool aDirectKey2, const std::uint8_t* aKeyData2,
+                                       bool aKeyIncl2) {
+  auto lenOf = [&](const std::uint8_t* k, bool direct) -> std::uint32_t {
+    return k ? (direct ? KeyLength() : static_cast<std::uint32_t>(rcRecordLength)) : 0;
+  };
+  std::uint32_t l1 = lenOf(aKeyData1, aDirectKey1), l2 = lenOf(aKeyData2, aDirectKey2);
+  KORVI_ID_BLOCK(b);
+  b.I32(aFieldCount1).I32(aPartialLen1).U32(l1).Bool(aKeyIncl1).Flag(aDirectKey1);
+  b.I32(aFieldCount2).I32(aPartialLen2).U32(l2).Bool(aKeyIncl2).Flag(aDirectKey2);
+  b.Raw(aKeyData1, l1).Raw(aKeyData2, l2);
+  return Block(nxmsg::RangeSet, b);
+}
+TnxErrorCode TnxRemoteCursor::CompareKeys(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey1,
+                                          const std::uint8_t* aKeyData1, bool aDirectKey2,
+                                          const std::uint8_t* aKeyData2, int& aResult) {
+  aResult = 0;
+  std::uint32_t l1 = aKeyData1 ? (aDirectKey1 ? KeyLength() : static_cast<std::uint32_t>(rcRecordLength)) : 0;
+  std::uint32_t l2 = aKeyData2 ? (aDirectKey2 ? KeyLength() : static_cast<std::uint32_t>(rcRecordLength)) : 0;
+  KORVI_ID_BLOCK(b);
+  b.I32(aFieldCount).I32(aPartialLen).U32(l1).Flag(aDirectKey1).U32(l2).Flag(aDirectKey2);
+  b.Raw(aKeyData1, l1).Raw(aKeyData2, l2);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::CompareKeys, b, &reply);
+  if (r == 0) {
+    if (reply.empty()) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aResult = static_cast<std::int8_t>(reply[0]);
+  }
+  return r;
+}
+
+TnxErrorCode TnxRemoteCursor::KeyFilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxKeyFilterID& aFilterID) {
+  aFilterID = 0;
+  if (!aFilter) return DBIERR_INVALIDPARAM;
+  TnxMemoryStream ms;
+  if (aFilter->WriteToStream(ms, rcSession->ServerVersion()) != 0) return DBIERR_NX_CAPABILITY;
+  KORVI_ID_BLOCK(b);
+  b.Raw(ms.Memory(), static_cast<std::size_t>(ms.Size()));
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::KeyFilterAddCustom, b, &reply);
+  if (r != 0 || reply.size() < 4) return DBIERR_NX_CAPABILITY;
+  aFilterID = Le32(reply.data());
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::KeyFilterActivate(TnxKeyFilterID aFilterID) {
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  return Block(nxmsg::KeyFilterActivate, b);
+}
+TnxErrorCode TnxRemoteCursor::KeyFilterDeactivate(TnxKeyFilterID aFilterID) {
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  return Block(nxmsg::KeyFilterDeactivate, b);
+}
+TnxErrorCode TnxRemoteCursor::KeyFilterRemove(TnxKeyFilterID aFilterID) {
+  KORVI_ID_BLOCK(b);
+  b.U32(aFilterID);
+  return Block(nxmsg::KeyFilterRemove, b);
+}
+
+TnxErrorCode TnxRemoteCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRecordGetBatchExOptions aOptions,
+                                             TnxMemoryStream& aStream, std::int32_t aMaxRecords, bool aForward) {
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  TnxRecordGetBatchExOptions opts = aForward ? (aOptions & ~gboBackwards) : (aOptions | gboBackwards);
+  KORVI_ID_BLOCK(b);
+  b.I32(aCutoffSize);
+  if (aMaxRecords > 0) b.I32(aMaxRecords);
+  b.U8(opts);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(aMaxRecords > 0 ? nxmsg::RecordGetBatchMax : nxmsg::RecordGetBatch, b, &reply);
+  aStream.Clear();
+  if (!reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
+  aStream.Seek(0, soBeginning);
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::RecordInsertBatch(TnxMemoryStream& aStream) {
+  if (aStream.Size() < 4) return DBIERR_INVALIDPARAM;
+  std::vector<std::uint8_t> data(aStream.Memory(), aStream.Memory() + aStream.Size());
+  for (int i = 0; i < 4; ++i) data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rcID >> (8 * i));
+  return rcSession->ProcessRequest(this, nxmsg::RecordInsertBatch, Timeout(), data.data(), data.size(), nullptr);
+}
+TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
+                                          std::int32_t aMaxTransSize) {
+  return CopyRecordsEx(aDestCursor, aBlobCopyMode, aMaxTransSize, false);
+}
+TnxErrorCode TnxRemoteCursor::CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
+                                            std::int32_t aMaxTransSize, bool aCheckValFields) {
+  if (aBlobCopyMode == nxbcmCreateLink)
+    return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM,
+                                          std::string("nxbcmCreateLink is not a valid BlobCopyMode for TnxRemoteCursor"));
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  auto* dest = dynamic_cast<TnxRemoteCursor*>(aDestCursor);
+  if (!dest || dest->Session() != Session()) return DBIERR_NX_SAMESESSION;
+  KORVI_ID_BLOCK(b);
+  b.U32(dest->rcID).U8(static_cast<std::uint8_t>(aBlobCopyMode)).I32(aMaxTransSize).Bool(aCheckValFields);
+  return Block(nxmsg::CopyRecordsEx, b);
+}
+TnxErrorCode TnxRemoteCursor::DeleteRecords() {
+  if (!LocalFilterActive()) {
+    KORVI_ID_BLOCK(b);
+    return Block(nxmsg::DeleteRecords, b);
+  }
+  // With a local filter the matching records are deleted here, inside one transaction.
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(rcRecordLength) + 4);
+  if (TnxErrorCode r = SetToBegin()) return r;
+  TnxAbstractDatabase* db = Database();
+  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
+  TnxErrorCode r = 0;
+  while (true) {
+    r = RecordGetNext(nxltWriteLock, buf.data());
+    if (r == DBIERR_NX_FILTERTIMEOUT) continue;
+    if (r == DBIERR_EOF) {
+      r = 0;
+      break;
+    }
+    if (r != 0) break;
+    KORVI_ID_BLOCK(b);
+    b.U16(0);
+    TnxErrorCode d = Block(nxmsg::RecordDelete, b);
+    if (d != 0 && d != 8708 && d != 8709 && d != 8710) {
+      r = d;
+      break;
+    }
+  }
+  if (r == 0) return db->TransactionCommit();
+  db->TransactionRollback();
+  return r;
+}
+
+TnxErrorCode TnxRemoteCursor::BlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) {
+  aBlobNr = 0;
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(nxmsg::BlobCreate, [&](TnxWriter& w) { w.WriteInteger(aFieldNo); }, nullptr, &reply);
+  if (r == 0) {
+    if (reply.size() < 8) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aBlobNr = TnxBlockReader(reply).I64();
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::BlobCreateFile(std::int32_t, const std::string&, std::int64_t& aBlobNr) {
+  // A file name chosen by a client must not steer the server's file system.
+  aBlobNr = 0;
+  return DBIERR_NX_CAPABILITY;
+}
+TnxErrorCode TnxRemoteCursor::BlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) {
+  return Typed(nxmsg::BlobDelete, [&](TnxWriter& w) {
+    w.WriteInteger(aFieldNo);
+    w.WriteInteger(aBlobNr);
+  });
+}
+TnxErrorCode TnxRemoteCursor::BlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) {
+  return Typed(nxmsg::BlobFree, [&](TnxWriter& w) {
+    w.WriteInteger(aFieldNo);
+    w.WriteInteger(aBlobNr);
+  });
+}
+TnxErrorCode TnxRemoteCursor::BlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                       std::uint32_t aLen, TStream& aStream, bool aReadOrg) {
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(
+      nxmsg::BlobRead,
+      [&](TnxWriter& w) {
+        w.WriteInteger(aFieldNo);
+        w.WriteInteger(aBlobNr);
+        w.WriteInteger(static_cast<std::int64_t>(aOffset));
+        w.WriteInteger(static_cast<std::int64_t>(aLen));
+        w.WriteBoolean(aReadOrg);
+      },
+      nullptr, &reply);
+  if (r == 0 && !reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::BlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                        std::uint32_t aLen, const void* aBlob) {
+  if (aLen && !aBlob) return DBIERR_INVALIDPARAM;
+  return Typed(nxmsg::BlobWrite, [&](TnxWriter& w) {
+    w.WriteInteger(aFieldNo);
+    w.WriteInteger(aBlobNr);
+    w.WriteInteger(static_cast<std::int64_t>(aOffset));
+    w.WriteInteger(static_cast<std::int64_t>(aLen));
+    if (aLen) w.Write(aBlob, aLen);
+  });
+}
+TnxErrorCode TnxRemoteCursor::BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) {
+  return Typed(nxmsg::BlobTruncate, [&](TnxWriter& w) {
+    w.WriteInteger(aFieldNo);
+    w.WriteInteger(aBlobNr);
+    w.WriteInteger(static_cast<std::int64_t>(aBlobLength));
+  });
+}
+TnxErrorCode TnxRemoteCursor::BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
+                                            bool aReadOrg) {
+  aLength = 0;
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(
+      nxmsg::BlobGetLength,
+      [&](TnxWriter& w) {
+        w.WriteInteger(aFieldNo);
+        w.WriteInteger(aBlobNr);
+        w.WriteBoolean(aReadOrg);
+      },
+      nullptr, &reply);
+  if (r == 0) {
+    if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aLength = Le32(reply.data());
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::BlobModified(std::int32_t, std::int64_t, bool& aModified) {
+  aModified = false;
+  return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY, std::string("BlobModified is not supported by TnxRemoteCursor"));
+}
+
+TnxErrorCode TnxRemoteCursor::TableStreamGetList(TStringList& aStreams) {
+  aStreams.Clear();
+  KORVI_ID_BLOCK(b);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::TableStreamGetList, b, &reply);
+  if (r != 0) return r;
+  try {
+    TnxStaticMemoryStream s(reply.data(), static_cast<std::int32_t>(reply.size()));
+    TnxReader rd(s);
+    rd.ReadStrings(aStreams);
+  } catch (...) {
+    aStreams.Clear();
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::TableStreamWrite(const std::string& aName, TStream& aStream) {
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(aStream.Size()));
+  aStream.Seek(0, soBeginning);
+  if (!data.empty()) aStream.Read(data.data(), static_cast<std::int64_t>(data.size()));
+  return Typed(nxmsg::TableStreamWrite, [&](TnxWriter& w) {
+    w.WriteString(aName);
+    w.WriteInteger(static_cast<std::int64_t>(data.size()));
+    if (!data.empty()) w.Write(data.data(), static_cast<std::int64_t>(data.size()));
+  });
+}
+TnxErrorCode TnxRemoteCursor::TableStreamRead(const std::string& aName, TStream& aStream) {
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(nxmsg::TableStreamRead, [&](TnxWriter& w) { w.WriteString(aName); }, nullptr, &reply);
+  if (r == 0) {
+    aStream.Seek(0, soBeginning);
+    aStream.SetSize(0);
+    if (!reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
+    aStream.Seek(0, soBeginning);
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::TableStreamDelete(const std::string& aName) {
+  return Typed(nxmsg::TableStreamDelete, [&](TnxWriter& w) { w.WriteString(aName); });
+}
+TnxErrorCode TnxRemoteCursor::TableIsLocked(TnxLockType aLockType, TnxLockPresent& aLockPresent) {
+  aLockPresent = lpNotAtAll;
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aLockType));
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::TableIsLocked, b, &reply);
+  if (r == 0) {
+    if (reply.empty() || reply[0] > lpYesByAnother) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aLockPresent = static_cast<TnxLockPresent>(reply[0]);
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::TableLockAcquire(TnxLockType aLockType) {
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aLockType));
+  return Block(nxmsg::TableLockAcquire, b);
+}
+TnxErrorCode TnxRemoteCursor::TableLockRelease(TnxLockType aLockType, bool aAllLocks) {
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aLockType)).Bool(aAllLocks);
+  return Block(nxmsg::TableLockRelease, b);
+}
+TnxErrorCode TnxRemoteCursor::Duplicate(TnxOpenMode aOpenMode, TnxAbstractCursor*& aNewCursor) {
+  aNewCursor = nullptr;
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aOpenMode));
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::Duplicate, b, &reply);
+  if (r != 0) return r;
+  if (reply.size() < 8) return DBIERR_NX_INCOMPATIBLESTREAM;
+  auto dict = std::make_unique<TnxDataDictionary>();
+  dict->Assign(rcDictionary.get());
+  aNewCursor = nxCreateServerObject<TnxRemoteCursor>(static_cast<TnxRemoteDatabase*>(Database()), Timeout(),
+                                                     Le32(reply.data()), static_cast<std::int32_t>(Le32(reply.data() + 4)),
+                                                     std::move(dict), rcTableName);
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::ChangePassword(const std::string& aNewPassword) {
+  return Typed(nxmsg::ChangePassword, [&](TnxWriter& w) { w.WriteWideString(aNewPassword); });
+}
+TnxErrorCode TnxRemoteCursor::GetRecordCount(std::uint32_t& aRecCount, bool aEstimate) {
+  aRecCount = 0;
+  if (LocalFilterActive()) {
+    // The cursor counts itself and comes back to where it was.
+    std::uint32_t size = BookmarkSize();
+    std::vector<std::uint8_t> bm(size);
+    TnxErrorCode keep = GetBookmark(bm.data(), size);
+    TnxErrorCode r = SetToBegin();
+    std::uint32_t saved = rcFilterTimeout;
+    rcFilterTimeout = 0;
+    while (r == 0) {
+      r = RecordGetNext(nxltNoLock, nullptr);
+      if (r == 0) ++aRecCount;
+    }
+    rcFilterTimeout = saved;
+    if (r == DBIERR_EOF) r = 0;
+    if (keep == 0) {
+      TnxErrorCode back = SetToBookmark(bm.data(), size);
+      if (r == 0) r = back;
+    }
+    return r;
+  }
+  if (aEstimate) return GetRecordCountEx(rcoServerFilteredKeyCount, aRecCount, true);
+  KORVI_ID_BLOCK(b);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::GetRecordCount, b, &reply);
+  if (r == 0) {
+    if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aRecCount = Le32(reply.data());
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::TaskReply(TnxErrorCode aResult, const std::vector<std::uint8_t>& aReply,
+                                        TnxAbstractTaskInfo*& aTask) {
+  aTask = nullptr;
+  if (aResult != 0) return aResult;
+  if (aReply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  aTask = nxCreateServerObject<TnxRemoteTaskInfo>(rcSession, Le32(aReply.data()));
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::GetRecordCountAsync(TnxAbstractTaskInfo*& aTaskInfo) {
+  aTaskInfo = nullptr;
+  if (LocalFilterActive()) return DBIERR_NX_CAPABILITY;
+  KORVI_ID_BLOCK(b);
+  std::vector<std::uint8_t> reply;
+  return TaskReply(Block(nxmsg::GetRecordCountAsync, b, &reply), reply, aTaskInfo);
+}
+TnxErrorCode TnxRemoteCursor::GetRecordCountEx(TnxRecordCountOption aOption, std::uint32_t& aRecCount,
+                                               bool aEstimate) {
+  aRecCount = 0;
+  if (aOption == rcoClientFilteredKeyCount) return GetRecordCount(aRecCount, false);
+  std::uint8_t opt = static_cast<std::uint8_t>(aOption);
+  if (aEstimate && rcSession->ServerVersion() >= 30200) opt |= 0x80;
+  KORVI_ID_BLOCK(b);
+  b.U8(opt);
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Block(nxmsg::GetRecordCountEx, b, &reply);
+  if (r == 0) {
+    if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aRecCount = Le32(reply.data());
+  }
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::GetRecordCountExAsync(TnxRecordCountOption aOption, TnxAbstractTaskInfo*& aTaskInfo) {
+  if (aOption == rcoClientFilteredKeyCount) return GetRecordCountAsync(aTaskInfo);
+  aTaskInfo = nullptr;
+  KORVI_ID_BLOCK(b);
+  b.U8(static_cast<std::uint8_t>(aOption));
+  std::vector<std::uint8_t> reply;
+  return TaskReply(Block(nxmsg::GetRecordCountAsync, b, &reply), reply, aTaskInfo);
+}
+
+}  // namespace korvi

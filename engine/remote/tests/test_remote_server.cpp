@@ -1,0 +1,716 @@
+// The two-process tests: korvi-server runs as a child on a temporary folder and a free loopback
+// port, the test talks to it over TLS on TCP through the remote server engine, and every result
+// is compared with the same calls on an embedded engine.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/remote/tests/RemoteKit.h"
+#include "engine/server/tests/ServerKit.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+const std::string kProgram = KORVI_SERVER_PROGRAM;
+
+// The embedded engine as korvi-server runs it: with the SQL engine joined.
+struct TSqlEmbedded {
+  TEngine E;
+  TnxSqlEngine Sql;
+  TSqlEmbedded() {
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(&Sql);
+    E.Engine->SetActive(true);
+  }
+  ~TSqlEmbedded() {
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(nullptr);
+  }
+};
+
+// The call first, then what it put into its outputs.
+#define NOTE_OUT(aLabel, aCall, aDetail) \
+  do {                                     \
+    TnxErrorCode noteCode = (aCall);       \
+    Note(aLabel, noteCode, aDetail);       \
+  } while (false)
+
+void Layout(TnxDataDictionary& aDict) {
+  TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Grp", "", nxtInt32, 0, 0, false);
+  f.AddField("Code", "", nxtInt32, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 40, 0, false);
+  f.AddField("Data", "", nxtBlob, 0, 0, false);
+  aDict.AddBlobDescriptor();
+  TnxMainIndicesDescriptor& ix = *aDict.IndicesDescriptor();
+  auto key = [](TnxIndexDescriptor* aIndex) { return dynamic_cast<TnxCompKeyDescriptor*>(aIndex->KeyDescriptor()); };
+  key(ix.AddIndex("ById", 0, idNone, ""))->Add("Id");
+  key(ix.AddIndex("ByGrp", 0, idAll, ""))->Add("Grp");
+  key(ix.AddIndex("ByName", 0, idAll, ""))->Add("Name");
+}
+
+// Runs the same calls on any session and writes down every result.
+class TScenario {
+public:
+  std::vector<std::string> Trace;
+
+  void Note(const std::string& aWhat, TnxErrorCode aCode, const std::string& aDetail = std::string()) {
+    Trace.push_back(aWhat + " -> " + std::to_string(aCode) + (aDetail.empty() ? "" : " " + aDetail));
+  }
+
+  std::vector<std::uint8_t> Record(TnxAbstractCursor* c, std::int32_t aId, std::int32_t aGrp, std::int32_t aCode,
+                                   const std::string& aName) {
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
+    f->InitRecord(r.data());
+    f->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(aId));
+    f->fsdSetFieldByIndexAsVariant(r.data(), 1, TVariant(aGrp));
+    if (aCode >= 0) f->fsdSetFieldByIndexAsVariant(r.data(), 2, TVariant(aCode));
+    f->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(aName));
+    return r;
+  }
+  std::string Row(TnxAbstractCursor* c, const std::uint8_t* aData) {
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+      TVariant v = f->fsdGetFieldByIndexAsVariant(aData, i);
+      s += (i ? "|" : "") + (v.IsNull() ? std::string("-") : v.AsString());
+    }
+    return s;
+  }
+  // Every row from the current position in one direction, and the code that ended the walk.
+  std::string Walk(TnxAbstractCursor* c, bool aForward, int aMax = 1000) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()) + 4);
+    std::string out;
+    TnxErrorCode r = 0;
+    for (int i = 0; i < aMax; ++i) {
+      r = aForward ? c->RecordGetNext(nxltNoLock, buf.data()) : c->RecordGetPrior(nxltNoLock, buf.data());
+      if (r != 0) break;
+      out += Row(c, buf.data()) + ";";
+    }
+    return out + " end " + std::to_string(r);
+  }
+
+  void Run(TnxAbstractSession* aSession, const std::string& aPath) {
+    TnxAbstractDatabase* db = nullptr;
+    Note("DatabaseOpen", aSession->DatabaseOpen(db, "Path", aPath, nullptr, omReadWrite, smShared, 10000));
+    if (!db) return;
+    TnxDataDictionary dict;
+    Layout(dict);
+    Note("TableBuild", db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false));
+    Note("TableBuild again", db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false));
+    TnxAbstractCursor* c = nullptr;
+    Note("CursorOpen", db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false));
+    TnxAbstractCursor* missing = nullptr;
+    Note("CursorOpen missing", db->CursorOpen(missing, "Nic", "", omReadWrite, smShared, 10000, false));
+    if (!c) return;
+
+    // Inserts in a fail-safe transaction.
+    Note("TransactionStart", db->TransactionStart(true, false));
+    std::int32_t level = -1;
+    NOTE_OUT("TransactionGetLevel", db->TransactionGetLevel(level), std::to_string(level));
+    for (int i = 1; i <= 30; ++i) {
+      auto r = Record(c, i, i % 4, i % 5 == 0 ? -1 : i * 3, "Lípa č. " + std::to_string(100 - i));
+      TnxErrorCode code = c->RecordInsert(nxltNoLock, r.data());
+      if (code) Note("RecordInsert " + std::to_string(i), code);
+    }
+    auto dup = Record(c, 5, 0, 0, "Dvojník");
+    Note("RecordInsert duplicate key", c->RecordInsert(nxltNoLock, dup.data()));
+    Note("TransactionCommit", db->TransactionCommit());
+    Note("TransactionGetLevel outside", db->TransactionGetLevel(level));
+
+    std::uint32_t count = 0;
+    NOTE_OUT("GetRecordCount", c->GetRecordCount(count, false), std::to_string(count));
+    Note("SwitchToIndex ById", c->SwitchToIndex("ById", 0, false));
+    Note("SetToBegin", c->SetToBegin());
+    Note("Walk ById", 0, Walk(c, true));
+    Note("SwitchToIndex ByName", c->SwitchToIndex("ByName", 0, false));
+    Note("SetToEnd", c->SetToEnd());
+    Note("Walk ByName backwards", 0, Walk(c, false));
+    Note("SwitchToIndex unknown", c->SwitchToIndex("Žádný", 0, false));
+
+    // A range on the group.
+    Note("SwitchToIndex ByGrp", c->SwitchToIndex("ByGrp", 0, false));
+    auto k = Record(c, 0, 2, -1, "");
+    Note("RangeSet", c->RangeSet(1, 0, false, k.data(), true, 1, 0, false, k.data(), true));
+    Note("SetToBegin in range", c->SetToBegin());
+    Note("Walk range", 0, Walk(c, true));
+    NOTE_OUT("GetRecordCount in range", c->GetRecordCount(count, false), std::to_string(count));
+    Note("RangeReset", c->RangeReset());
+
+    // A filter on the code.
+    {
+      TnxCANExprBuilder bld;
+      std::uint16_t f = bld.Field(3, "Code");
+      std::uint16_t v = bld.ConstInt32(60);
+      TnxSimpleExpressionFilterDescriptor fd(bld.Build(bld.Compare(nxcoGe, false, 0, f, v)), -1);
+      TnxFilterID id = 0;
+      Note("FilterAddCustom", c->FilterAddCustom(&fd, id));
+      Note("FilterActivate", c->FilterActivate(id));
+      Note("SwitchToIndex ById", c->SwitchToIndex("ById", 0, false));
+      Note("SetToBegin filtered", c->SetToBegin());
+      Note("Walk filtered", 0, Walk(c, true));
+      Note("FilterRemove", c->FilterRemove(id));
+    }
+
+    // Keys and bookmarks.
+    auto key17 = Record(c, 17, 0, 0, "");
+    Note("SetToKey", c->SetToKey(skaGreaterEqual, 1, 0, false, key17.data()));
+    Note("Walk after key", 0, Walk(c, true, 3));
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()) + 4);
+    NOTE_OUT("RecordGetForKey", c->RecordGetForKey(1, 0, false, key17.data(), buf.data(), true, true), Row(c, buf.data()));
+    std::int32_t index = 0;
+    c->GetIndexID(index);
+    std::uint32_t bmSize = c->Dictionary()->tdGetBookmarkSize(index);
+    std::vector<std::uint8_t> bm(bmSize + 8), bm2(bmSize + 8);
+    Note("SetToBegin", c->SetToBegin());
+    for (int i = 0; i < 5; ++i) c->RecordGetNext(nxltNoLock, nullptr);
+    Note("GetBookmark", c->GetBookmark(bm.data(), bmSize));
+    for (int i = 0; i < 3; ++i) c->RecordGetNext(nxltNoLock, nullptr);
+    Note("GetBookmark 2", c->GetBookmark(bm2.data(), bmSize));
+    int cmp = 9;
+    NOTE_OUT("CompareBookmarks", c->CompareBookmarks(bm.data(), bm2.data(), bmSize, cmp), std::to_string(cmp));
+    Note("SetToBookmark", c->SetToBookmark(bm.data(), bmSize));
+    NOTE_OUT("RecordGet at bookmark", c->RecordGet(nxltNoLock, buf.data()), Row(c, buf.data()));
+
+    // Locks between two cursors.
+    TnxAbstractCursor* c2 = nullptr;
+    Note("CursorOpen second", db->CursorOpen(c2, "Stromy", "", omReadWrite, smShared, 10000, false));
+    if (c2) {
+      NOTE_OUT("RecordGet write lock", c->RecordGet(nxltWriteLock, buf.data()), Row(c, buf.data()));
+      TnxLockPresent lp = lpNotAtAll;
+      NOTE_OUT("RecordIsLocked", c->RecordIsLocked(nxltWriteLock, lp), std::to_string(lp));
+      Note("SetToCursor", c2->SetToCursor(c));
+      Note("RecordGet locked by another", c2->RecordGet(nxltWriteLock, buf.data()));
+      Note("RecordLockRelease", c->RecordLockRelease(false));
+      NOTE_OUT("RecordGet after release", c2->RecordGet(nxltWriteLock, buf.data()), Row(c2, buf.data()));
+      Note("RecordLockRelease 2", c2->RecordLockRelease(true));
+      Note("TableLockAcquire", c->TableLockAcquire(nxltWriteLock));
+      NOTE_OUT("TableIsLocked", c2->TableIsLocked(nxltWriteLock, lp), std::to_string(lp));
+      Note("TableLockRelease", c->TableLockRelease(nxltWriteLock, false));
+      TnxAbstractServerObject::Free(c2);
+    }
+
+    // Modify and delete, then a rolled-back change.
+    Note("SetToKey 7", c->SetToKey(skaEqualFirst, 1, 0, false, Record(c, 7, 0, 0, "").data()));
+    NOTE_OUT("RecordGetNext 7", c->RecordGetNext(nxltWriteLock, buf.data()), Row(c, buf.data()));
+    c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(buf.data(), 3, TVariant(std::string("Dub letní")));
+    Note("RecordModify", c->RecordModify(buf.data(), true));
+    Note("SetToKey 8", c->SetToKey(skaEqualFirst, 1, 0, false, Record(c, 8, 0, 0, "").data()));
+    Note("RecordGetNext 8", c->RecordGetNext(nxltNoLock, buf.data()));
+    NOTE_OUT("RecordDelete", c->RecordDelete(buf.data()), Row(c, buf.data()));
+    Note("TransactionStart 2", db->TransactionStart(false, false));
+    auto r1000 = Record(c, 1000, 1, 1, "Vrba");
+    Note("RecordInsert in rollback", c->RecordInsert(nxltNoLock, r1000.data()));
+    Note("TransactionRollback", db->TransactionRollback());
+    Note("SetToBegin", c->SetToBegin());
+    Note("Walk after changes", 0, Walk(c, true));
+
+    // BLOBs, beyond 64 KiB so that they travel compressed and large.
+    Note("TransactionStart blob", db->TransactionStart(false, false));
+    std::int64_t blob = 0;
+    Note("BlobCreate", c->BlobCreate(4, blob));
+    std::vector<std::uint8_t> data(100000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+    Note("BlobWrite", c->BlobWrite(4, blob, 0, static_cast<std::uint32_t>(data.size()), data.data()));
+    std::uint32_t len = 0;
+    NOTE_OUT("BlobGetLength", c->BlobGetLength(4, blob, len, false), std::to_string(len));
+    TnxMemoryStream back;
+    NOTE_OUT("BlobRead", c->BlobRead(4, blob, 100, 70000, back, false), std::to_string(back.Size()));
+    BlobSame = back.Size() == 70000 && std::memcmp(back.Memory(), data.data() + 100, 70000) == 0;
+    Note("BlobTruncate", c->BlobTruncate(4, blob, 10));
+    NOTE_OUT("BlobGetLength after truncate", c->BlobGetLength(4, blob, len, false), std::to_string(len));
+    Note("BlobDelete", c->BlobDelete(4, blob));
+    Note("TransactionCommit blob", db->TransactionCommit());
+
+    // Statements: the server's statement answers with the engine's own result.
+    TnxAbstractStatement* st = nullptr;
+    // The server's statement as far as it exists: the engine's own answer, with its text.
+    NOTE_OUT("StatementAlloc", db->StatementAlloc(st, 10000), LastMessage());
+    if (st) {
+      TnxMemoryStream out;
+      NOTE_OUT("Prepare", st->Prepare(stQuery, u"SELECT Id FROM Stromy", &out), std::to_string(out.Size()));
+      TnxAbstractCursor* result = nullptr;
+      Note("Exec", st->Exec(result, omReadOnly, nullptr));
+      if (result) TnxAbstractServerObject::Free(result);
+      TnxAbstractServerObject::Free(st);
+    }
+
+    // The database's own questions.
+    TStringList tables;
+    NOTE_OUT("TableGetList", db->TableGetList(tables), tables.Count() ? tables[0] : "");
+    bool exists = false;
+    NOTE_OUT("TableExists", db->TableExists("Stromy", "", exists, false), exists ? "yes" : "no");
+    NOTE_OUT("TableExists missing", db->TableExists("Nic", "", exists, false), exists ? "yes" : "no");
+    TnxDataDictionary got;
+    NOTE_OUT("TableGetDictionary", db->TableGetDictionary("Stromy", "", &got),
+             std::to_string(got.FieldsDescriptor()->FieldCount()) + " fields");
+    NOTE_OUT("GetRecordCount end", c->GetRecordCount(count, false), std::to_string(count));
+
+    // A background task: the asynchronous count, polled until it is done.
+    TnxAbstractTaskInfo* task = nullptr;
+    Note("GetRecordCountAsync", c->GetRecordCountAsync(task));
+    if (task) {
+      bool done = false;
+      TnxTaskStatus st;
+      TnxErrorCode r = 0;
+      for (int i = 0; i < 500 && r == 0 && !done; ++i) {
+        r = task->GetStatus(done, st);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      Note("Task GetStatus", r, std::string(done ? "done " : "running ") + std::to_string(st.tsTotalRecs) + " " +
+                                    std::to_string(st.tsErrorCode));
+      TnxAbstractServerObject::Free(task);
+    }
+
+    // Options, a duplicate cursor, record numbers, the auto-increment value, table streams, a batch.
+    Note("OptionSet", aSession->OptionSet("KorviTest", "ano"));
+    std::string opt;
+    NOTE_OUT("OptionGet", aSession->OptionGet("KorviTest", opt), opt);
+    TnxAbstractCursor* twin = nullptr;
+    Note("Duplicate", c->Duplicate(omReadOnly, twin));
+    if (twin) {
+      Note("SetToBegin twin", twin->SetToBegin());
+      Note("Walk twin", 0, Walk(twin, true, 3));
+      TnxAbstractServerObject::Free(twin);
+    }
+    std::uint32_t recNo = 0;
+    Note("SetToBegin", c->SetToBegin());
+    c->RecordGetNext(nxltNoLock, nullptr);
+    c->RecordGetNext(nxltNoLock, nullptr);
+    NOTE_OUT("RecNoGet", c->RecNoGet(recNo, false), std::to_string(recNo));
+    std::uint32_t inc = 0;
+    Note("AutoIncSet", c->AutoIncSet(41));
+    NOTE_OUT("AutoIncGet", c->AutoIncGet(inc), std::to_string(inc));
+    TnxMemoryStream named;
+    named.Write("zeleň", 6);
+    Note("TableStreamWrite", c->TableStreamWrite("Poznamka", named));
+    TnxMemoryStream readBack;
+    NOTE_OUT("TableStreamRead", c->TableStreamRead("Poznamka", readBack), std::to_string(readBack.Size()));
+    TStringList streams;
+    NOTE_OUT("TableStreamGetList", c->TableStreamGetList(streams), std::to_string(streams.Count()));
+    TnxMemoryStream batch;
+    Note("SetToBegin", c->SetToBegin());
+    NOTE_OUT("RecordGetBatch", c->RecordGetBatch(4096, 0, batch, 5, true), std::to_string(batch.Size()));
+
+    // A transaction context of its own, shared by a second database, and a start over named cursors.
+    TnxAbstractTransContext* ctx = nullptr;
+    Note("TransContextCreate", aSession->TransContextCreate(ctx, 10000));
+    if (ctx) {
+      TnxAbstractDatabase* db2 = nullptr;
+      Note("DatabaseOpen with context", aSession->DatabaseOpen(db2, "Path", aPath, ctx, omReadWrite, smShared, 10000));
+      TnxAbstractCursor* c3 = nullptr;
+      if (db2) Note("CursorOpen in context", db2->CursorOpen(c3, "Stromy", "", omReadWrite, smShared, 10000, false));
+      if (c3) {
+        Note("TransactionStartWith", ctx->TransactionStartWith(false, false, {c3}));
+        NOTE_OUT("TransactionGetLevel in context", ctx->TransactionGetLevel(level), std::to_string(level));
+        Note("TransactionRollback context", ctx->TransactionRollback());
+        TnxAbstractServerObject::Free(c3);
+      }
+      if (db2) TnxAbstractServerObject::Free(db2);
+      TnxAbstractServerObject::Free(ctx);
+    }
+    TnxAbstractServerObject::Free(c);
+    TnxAbstractServerObject::Free(db);
+  }
+  bool BlobSame = false;
+};
+
+class RemoteServer : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Server.Start()) << "korvi-server did not start"; }
+  TServerProcess Server{kProgram};
+};
+
+}  // namespace
+
+TEST_F(RemoteServer, LoginIsCheckedAgainstTheSettings) {
+  struct Case {
+    std::string User, Password;
+    TnxErrorCode Want;
+  } cases[] = {{kUser, "špatné heslo", DBIERR_INVALIDUSRPASS},
+               {"neznámý", kPassword, DBIERR_INVALIDUSRPASS},
+               {kUser, "", DBIERR_INVALIDUSRPASS},
+               {kUser, kPassword, 0}};
+  for (const Case& c : cases) {
+    TRemoteClient client(Server);
+    EXPECT_EQ(client.Login(c.User, c.Password), c.Want) << c.User << "/" << c.Password;
+    EXPECT_EQ(client.Session != nullptr, c.Want == 0);
+  }
+  // A server whose certificate is not the pinned one is never talked to.
+  TRemoteClient stranger(Server, std::string(64, '0'));
+  EXPECT_EQ(stranger.Login(), DBIERR_NX_CANNOTCONNECT);
+}
+
+TEST_F(RemoteServer, TransportLevelRefusals) {
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.Port, TnxTlsClientTrust{"", Server.Fingerprint});
+  auto exchange = [&](TnxChannel& ch, TnxBaseHeader h, const std::vector<std::uint8_t>& body) {
+    EXPECT_TRUE(nxWriteMessage(ch, nxBuildMessage(h, body.data(), body.size())));
+    TnxReceivedMessage m;
+    EXPECT_EQ(nxReadMessage(ch, TnxFrameLimits{}, false, 5000, m), 0u);
+    return m;
+  };
+  auto first = t.Connect(3000);
+  TnxBaseHeader open;
+  open.bhMsgType = nxmtOpenTransport;
+  TnxReceivedMessage opened = exchange(*first, open, {0, 0, 0, 0});
+  ASSERT_EQ(opened.Header.bhMsgType, nxmtTransportReply);
+  ASSERT_EQ(opened.Header.bhErrorCode, 0);
+  ASSERT_EQ(opened.Body.size(), 4u);
+  std::uint32_t marker = TnxBlockReader(opened.Body).U32();
+  std::uint32_t handle = opened.Header.bhTransportID;
+
+  struct Case {
+    const char* Name;
+    std::uint8_t Type;
+    std::uint32_t TransportID;
+    std::vector<std::uint8_t> Body;
+    std::uint8_t WantType;
+    TnxErrorCode Want;
+  };
+  TnxBlockWriter good, wrong;
+  good.U32(marker);
+  wrong.U32(marker + 1);
+  std::vector<Case> cases = {
+      {"attach with a wrong marker", nxmtAttachConnection, handle, wrong.b, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE},
+      {"attach without a marker", nxmtAttachConnection, handle, {}, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE},
+      {"attach to a stale handle", nxmtAttachConnection, handle ^ 0x10000, good.b, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE},
+      {"request before attaching", nxmtRequest, handle, {}, nxmtReply, DBIERR_NX_TRANSPORTHANDLE},
+      {"unknown message type", 77, handle, {}, nxmtFailure, DBIERR_NX_CAPABILITY},
+      {"attach with the marker", nxmtAttachConnection, handle, good.b, nxmtTransportReply, 0},
+      {"login block one byte short", nxmtOpenSession, handle, std::vector<std::uint8_t>(535), nxmtSessionReply, DBIERR_NX_PARAM},
+      {"login block that fails its check", nxmtOpenSession, handle, std::vector<std::uint8_t>(536), nxmtSessionReply, DBIERR_INVALIDUSRPASS},
+      {"second attach", nxmtAttachConnection, handle, good.b, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE},
+  };
+  auto second = t.Connect(3000);
+  for (const Case& c : cases) {
+    TnxBaseHeader h;
+    h.bhMsgType = c.Type;
+    h.bhTransportID = c.TransportID;
+    h.bhMsgID = c.Type == nxmtOpenSession ? 1 : 5;
+    TnxReceivedMessage m = exchange(*second, h, c.Body);
+    EXPECT_EQ(m.Header.bhMsgType, c.WantType) << c.Name;
+    EXPECT_EQ(m.Header.bhErrorCode, c.Want) << c.Name;
+  }
+  // A version the server does not speak is answered, then the connection ends.
+  TnxBaseHeader v3;
+  v3.bhVersion = 3;
+  v3.bhMsgType = nxmtRequest;
+  TnxReceivedMessage m = exchange(*first, v3, {});
+  EXPECT_EQ(m.Header.bhMsgType, nxmtFailure);
+  EXPECT_EQ(m.Header.bhErrorCode, DBIERR_NX_VERSION);
+  std::uint8_t byte;
+  EXPECT_FALSE(first->ReadExact(&byte, 1, 3000));
+  // More than 64 KiB before a login is a lost connection, not an allocation.
+  auto third = t.Connect(3000);
+  TnxBaseHeader big;
+  big.bhMsgType = nxmtOpenTransport;
+  big.bhLength = 32 + 70000;
+  std::uint8_t raw[32];
+  nxWriteHeader(big, raw);
+  ASSERT_TRUE(third->WriteAll(raw, 32));
+  EXPECT_FALSE(third->ReadExact(&byte, 1, 3000));
+}
+
+TEST_F(RemoteServer, EveryFamilyAnswersAsTheEmbeddedEngine) {
+  TRemoteClient client(Server);
+  ASSERT_EQ(client.Login(), 0u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+
+  TSqlEmbedded embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.E.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+  // The scenario did real work: rows were written and read back.
+  std::ostringstream all;
+  for (auto& l : remote.Trace) all << l << "\n";
+  EXPECT_NE(all.str().find("Lípa č. 71"), std::string::npos) << all.str();
+  // KORVI_REMOTE_TRACE=1 shows the operations compared.
+  if (std::getenv("KORVI_REMOTE_TRACE")) std::printf("%s", all.str().c_str());
+}
+
+TEST_F(RemoteServer, TheLocalSocketAnswersAsTheEmbeddedEngineToo) {
+  ASSERT_FALSE(Server.LocalSocket.empty());
+  // Found by asking on the loopback.
+  std::vector<TnxLocalServerInfo> found = nxFindLocalServers(Server.DiscoveryPort, 400);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].SocketPath, Server.LocalSocket);
+  EXPECT_EQ(found[0].Version, 45015u);
+  struct stat st{};
+  ASSERT_EQ(::stat(Server.LocalSocket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "never open to everyone";
+
+  TRemoteClient client(std::make_unique<TnxLocalClientTransport>(found[0].SocketPath));
+  ASSERT_EQ(client.Login(), 0u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+  TSqlEmbedded embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.E.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+}
+
+TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
+  ASSERT_FALSE(Server.SharedMemory.empty());
+  int fd = ::shm_open(nxSharedMemoryServerObject(Server.SharedMemory).c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st{};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "never open to everyone";
+
+  TRemoteClient client(std::make_unique<TnxSharedMemoryClientTransport>(Server.SharedMemory));
+  ASSERT_EQ(client.Login(), 0u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+  TSqlEmbedded embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.E.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+
+  // A server that is gone is noticed by its process, not waited for.
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  Server.Kill(SIGKILL);
+  auto t0 = std::chrono::steady_clock::now();
+  TStringList tables;
+  EXPECT_EQ(db->TableGetList(tables), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 5000);
+}
+
+TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
+  auto open = [&](TRemoteClient& aClient, TnxAbstractDatabase*& aDb, TnxAbstractCursor*& aCursor, bool aBuild) {
+    ASSERT_EQ(aClient.Login(), 0u);
+    ASSERT_EQ(aClient.Session->DatabaseOpen(aDb, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+    if (aBuild) {
+      TnxDataDictionary dict;
+      Layout(dict);
+      ASSERT_EQ(aDb->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+    }
+    ASSERT_EQ(aDb->CursorOpen(aCursor, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
+  };
+  TScenario rows;
+  {
+    TRemoteClient client(Server);
+    TnxAbstractDatabase* db = nullptr;
+    TnxAbstractCursor* c = nullptr;
+    open(client, db, c, true);
+    ASSERT_EQ(db->TransactionStart(true, false), 0u);
+    for (int i = 1; i <= 10; ++i) ASSERT_EQ(c->RecordInsert(nxltNoLock, rows.Record(c, i, 1, i, "Javor").data()), 0u);
+    ASSERT_EQ(db->TransactionCommit(), 0u);
+    ASSERT_EQ(db->TransactionStart(true, false), 0u);
+    for (int i = 11; i <= 15; ++i) ASSERT_EQ(c->RecordInsert(nxltNoLock, rows.Record(c, i, 2, i, "Jasan").data()), 0u);
+
+    Server.Kill(SIGKILL);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(db->TransactionCommit(), DBIERR_NX_LOSTCONNECTION);
+    std::uint32_t count = 0;
+    EXPECT_EQ(c->GetRecordCount(count, false), DBIERR_NX_LOSTCONNECTION);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 10000) << "the client must not hang";
+  }
+  ASSERT_TRUE(Server.Start()) << "restart on the same port";
+  TRemoteClient again(Server);
+  TnxAbstractDatabase* db = nullptr;
+  TnxAbstractCursor* c = nullptr;
+  open(again, db, c, false);
+  std::uint32_t count = 0;
+  EXPECT_EQ(c->GetRecordCount(count, false), 0u);
+  EXPECT_EQ(count, 10u);
+}
+
+namespace {
+
+// Resident memory of a process in KiB.
+long ResidentKiB(pid_t aPid) {
+  std::ifstream in("/proc/" + std::to_string(aPid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(RemoteServer, LoadOfFiftyClientsKeepsTheSums) {
+  constexpr int kAccounts = 200, kStart = 1000, kThreads = 50;
+  TScenario helper;
+  TRemoteClient setup(Server);
+  ASSERT_EQ(setup.Login(), 0u);
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(setup.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  TnxDataDictionary dict;
+  Layout(dict);
+  ASSERT_EQ(db->TableBuild(false, "Ucty", "", &dict, tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Ucty", "", omReadWrite, smShared, 10000, false), 0u);
+  for (int i = 1; i <= kAccounts; ++i)
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, helper.Record(c, i, kStart, 0, "Účet").data()), 0u);
+
+  auto sumOf = [&](TnxAbstractCursor* aCursor, std::int64_t& aSum, int& aRows) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(aCursor->FieldsDescriptor()->RecordLength()) + 4);
+    aSum = 0;
+    aRows = 0;
+    TnxErrorCode r = aCursor->SetToBegin();
+    while (r == 0 && (r = aCursor->RecordGetNext(nxltNoLock, buf.data())) == 0) {
+      aSum += aCursor->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+      ++aRows;
+    }
+    return r == DBIERR_EOF ? 0 : r;
+  };
+
+  std::atomic<int> unexpected{0}, transfers{0}, refusals{0}, reads{0};
+  std::mutex noteLock;
+  std::string firstUnexpected;
+  std::map<TnxErrorCode, int> refusalCodes;
+  auto round = [&](int aSeconds) {
+    std::vector<std::thread> threads;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(aSeconds);
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        TnxRemoteServerEngine engine;
+        engine.SetTransport(setup.Transport.get());
+        TnxAbstractSession* s = nullptr;
+        TnxAbstractDatabase* d = nullptr;
+        TnxAbstractCursor* k = nullptr;
+        auto bad = [&](const std::string& aWhat, TnxErrorCode aCode) {
+          unexpected++;
+          std::lock_guard<std::mutex> g(noteLock);
+          if (firstUnexpected.empty()) firstUnexpected = aWhat + " " + std::to_string(aCode);
+        };
+        if (TnxErrorCode r = engine.SessionOpen(s, kUser, kPassword, "", 10000)) return bad("login", r);
+        if (TnxErrorCode r = s->DatabaseOpen(d, "Path", "db", nullptr, omReadWrite, smShared, 2000)) return bad("db", r);
+        if (TnxErrorCode r = d->CursorOpen(k, "Ucty", "", omReadWrite, smShared, 2000, false)) return bad("cursor", r);
+        k->SwitchToIndex("ById", 0, false);
+        std::mt19937 rng(static_cast<unsigned>(t * 7919 + 1));
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(k->FieldsDescriptor()->RecordLength()) + 4);
+        TnxFieldsDescriptor* f = k->FieldsDescriptor();
+        while (std::chrono::steady_clock::now() < until) {
+          if (rng() % 2) {
+            std::int64_t sum;
+            int rows;
+            if (TnxErrorCode r = sumOf(k, sum, rows)) bad("read", r);
+            reads++;
+            continue;
+          }
+          int a = static_cast<int>(rng() % kAccounts) + 1, b = static_cast<int>(rng() % kAccounts) + 1;
+          if (a == b) continue;
+          int amount = static_cast<int>(rng() % 50);
+          TnxErrorCode r = d->TransactionStart(true, false);
+          if (r) {
+            bad("start", r);
+            continue;
+          }
+          // Locks in the order of the accounts, as careful clients take them.
+          std::pair<int, int> steps[2] = {{a, -amount}, {b, amount}};
+          if (a > b) std::swap(steps[0], steps[1]);
+          for (auto [id, delta] : steps) {
+            if (r) break;
+            auto key = helper.Record(k, id, 0, 0, "");
+            r = k->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+            if (!r) r = k->RecordGetNext(nxltWriteLock, buf.data());
+            if (!r) {
+              std::int32_t bal = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
+              f->fsdSetFieldByIndexAsVariant(buf.data(), 1, TVariant(bal + delta));
+              r = k->RecordModify(buf.data(), true);
+            }
+          }
+          if (!r) r = d->TransactionCommit();
+          if (r) {
+            d->TransactionRollback();
+            // Lock refusals are the expected answers of a busy table.
+            if (r == DBIERR_LOCKED || r == DBIERR_LOCKTIMEOUT || r == DBIERR_FILELOCKED || r == DBIERR_RECLOCKFAILED ||
+                r == DBIERR_CONFLICTINGLOCKSESSION || r == DBIERR_NX_TIMEOUT || r == DBIERR_DEADLOCK)
+            {
+              refusals++;
+              std::lock_guard<std::mutex> g(noteLock);
+              refusalCodes[r]++;
+            } else
+              bad("transfer", r);
+          } else {
+            transfers++;
+          }
+        }
+        TnxAbstractServerObject::Free(s);
+      });
+    }
+    for (auto& th : threads) th.join();
+  };
+
+  round(3);
+  long after1 = ResidentKiB(Server.Pid);
+  round(3);
+  long after2 = ResidentKiB(Server.Pid);
+  EXPECT_EQ(unexpected.load(), 0) << firstUnexpected;
+  // The engine serialises writers of one table, so most transfers meet a lock; some must pass.
+  EXPECT_GT(transfers.load(), 0);
+  EXPECT_GT(reads.load(), 50);
+  std::int64_t sum = 0;
+  int rows = 0;
+  ASSERT_EQ(sumOf(c, sum, rows), 0u);
+  EXPECT_EQ(rows, kAccounts);
+  EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart) << "nothing lost";
+  // The second round of the same work leaves the server's memory where the first left it (not
+  // measurable under the address sanitizer, whose quarantine keeps freed memory on purpose).
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(after2 - after1, 16 * 1024) << after1 << " KiB then " << after2 << " KiB";
+#endif
+  std::printf("load: %d transfers, %d reads, %d lock refusals; server %ld KiB after round 1, %ld KiB after round 2\n",
+              transfers.load(), reads.load(), refusals.load(), after1, after2);
+  for (auto [code, n] : refusalCodes) std::printf("  refusal %u: %d\n", code, n);
+}
+
+TEST(RemoteServerSettings, UnsafeOrBrokenSettingsStopTheStart) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    mode_t Mode;
+  } cases[] = {
+      {"readable by others", "[server]\nport=0\n", 0644},
+      {"writable by the group", "[server]\nport=0\n", 0620},
+      {"unknown key", "[server]\nport=0\ncolor=green\n", 0600},
+      {"port out of range", "[server]\nport=70000\n", 0600},
+      {"user without a hash", "[server]\nport=0\n[users]\njana=heslo\n", 0600},
+  };
+  for (const Case& c : cases) {
+    TServerProcess p(kProgram);
+    std::ofstream(p.Settings, std::ios::trunc) << c.Text;
+    ::chmod(p.Settings.c_str(), c.Mode);
+    EXPECT_FALSE(p.Start()) << c.Name;
+  }
+}

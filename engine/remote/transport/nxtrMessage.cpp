@@ -1,0 +1,259 @@
+#include "engine/remote/transport/nxtrMessage.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtl/CodePage.h"
+
+namespace korvi {
+
+namespace {
+void Put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+}  // namespace
+
+void nxWriteHeader(const TnxBaseHeader& h, std::uint8_t* o) {
+  Put32(o + 0, h.bhTransportID);
+  Put32(o + 4, h.bhSessionID);
+  o[8] = h.bhVersion;
+  o[9] = static_cast<std::uint8_t>(h.bhThreadPriority);
+  o[10] = h.bhFlags;
+  o[11] = h.bhReserved3;
+  Put32(o + 12, h.bhMsgID);
+  Put32(o + 16, h.bhLength);
+  Put32(o + 20, h.bhParts);
+  Put16(o + 24, h.bhErrorCode);
+  o[26] = h.bhMsgType;
+  o[27] = h.bhCompressType;
+  Put32(o + 28, h.bhUncompressedSize);
+}
+
+TnxBaseHeader nxReadHeader(const std::uint8_t* i) {
+  TnxBaseHeader h;
+  h.bhTransportID = Get32(i + 0);
+  h.bhSessionID = Get32(i + 4);
+  h.bhVersion = i[8];
+  h.bhThreadPriority = static_cast<std::int8_t>(i[9]);
+  h.bhFlags = i[10];
+  h.bhReserved3 = i[11];
+  h.bhMsgID = Get32(i + 12);
+  h.bhLength = Get32(i + 16);
+  h.bhParts = Get32(i + 20);
+  h.bhErrorCode = Get16(i + 24);
+  h.bhMsgType = i[26];
+  h.bhCompressType = i[27];
+  h.bhUncompressedSize = Get32(i + 28);
+  return h;
+}
+
+TnxErrorCode nxCheckHeader(const TnxBaseHeader& h, const TnxFrameLimits& aLimits, bool aLoggedIn) {
+  if (h.bhVersion >= 3) return DBIERR_NX_VERSION;
+  if (h.bhLength < nxHeaderSize) return DBIERR_NX_LOSTCONNECTION;
+  std::uint64_t rest = h.bhLength - nxHeaderSize;
+  std::uint32_t limit = aLimits.Limit(aLoggedIn);
+  if (rest > limit) return DBIERR_NX_LOSTCONNECTION;
+  if (h.bhUncompressedSize != 0 && h.bhCompressType != 0 && h.bhUncompressedSize > limit)
+    return DBIERR_NX_LOSTCONNECTION;
+  return 0;
+}
+
+TnxErrorCode nxParseMessage(const TnxBaseHeader& h, const std::uint8_t* aRest, std::size_t aRestLen,
+                            const TnxFrameLimits& aLimits, bool aLoggedIn, TnxReceivedMessage& m) {
+  m = TnxReceivedMessage();
+  m.Header = h;
+  std::size_t pos = 0;
+  if ((h.bhFlags & mhfErrorMessage) && h.bhVersion >= 1) {
+    if (aRestLen < 4) return DBIERR_NX_LOSTCONNECTION;
+    std::uint32_t n = Get32(aRest);
+    pos = 4;
+    bool unicode = (h.bhFlags & mhfErrorMessageIsUnicode) != 0;
+    std::uint64_t bytes = unicode ? std::uint64_t(n) * 2 : n;
+    if (bytes > aRestLen - pos) return DBIERR_NX_LOSTCONNECTION;
+    const char* text = reinterpret_cast<const char*>(aRest + pos);
+    m.ErrorText = unicode ? Utf16LEToUtf8(std::string_view(text, bytes)) : Cp1250ToUtf8(std::string_view(text, bytes));
+    m.HasErrorText = true;
+    pos += bytes;
+  }
+  const std::uint8_t* body = aRest + pos;
+  std::size_t bodyLen = aRestLen - pos;
+  if (h.bhUncompressedSize != 0 && h.bhCompressType != 0) {
+    if (h.bhUncompressedSize > aLimits.Limit(aLoggedIn)) return DBIERR_NX_LOSTCONNECTION;
+    if (!nxDecompress(h.bhCompressType, body, bodyLen, h.bhUncompressedSize, m.Body)) return DBIERR_NX_LOSTCONNECTION;
+  } else {
+    m.Body.assign(body, body + bodyLen);
+  }
+  return 0;
+}
+
+bool nxCompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::vector<std::uint8_t>& aOut) {
+  if (aEngine != nxCompressZlib) return false;
+  uLongf outLen = compressBound(static_cast<uLong>(aLen));
+  aOut.resize(outLen);
+  if (compress2(aOut.data(), &outLen, aData, static_cast<uLong>(aLen), Z_BEST_SPEED) != Z_OK) return false;
+  aOut.resize(outLen);
+  return true;
+}
+
+bool nxDecompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::size_t aExpected,
+                  std::vector<std::uint8_t>& aOut) {
+  if (aEngine != nxCompressZlib) return false;
+  aOut.resize(aExpected);
+  uLongf outLen = static_cast<uLongf>(aExpected);
+  int r = uncompress(aOut.data(), &outLen, aData, static_cast<uLong>(aLen));
+  if (r != Z_OK || outLen != aExpected) {
+    aOut.clear();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                                         std::uint8_t aCompressType, std::uint32_t aCompressLimit,
+                                         const std::string* aErrorText, std::uint8_t aPeerVersion) {
+  std::vector<std::uint8_t> out;
+  nxBuildMessageInto(out, h, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion);
+  return out;
+}
+
+void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                        std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
+                        std::uint8_t aPeerVersion) {
+  std::string block;
+  h.bhFlags = 0;
+  if (aErrorText && !aErrorText->empty() && h.bhErrorCode != 0 && aPeerVersion >= 1) {
+    std::string text;
+    std::uint32_t n;
+    if (aPeerVersion >= 2) {
+      text = Utf8ToUtf16LE(*aErrorText);
+      n = static_cast<std::uint32_t>(text.size() / 2);
+      h.bhFlags = mhfErrorMessage | mhfErrorMessageIsUnicode;
+    } else {
+      text = Utf8ToCp1250(*aErrorText);
+      n = static_cast<std::uint32_t>(text.size());
+      h.bhFlags = mhfErrorMessage;
+    }
+    block.resize(4);
+    Put32(reinterpret_cast<std::uint8_t*>(block.data()), n);
+    block += text;
+  }
+  const std::uint8_t* body = static_cast<const std::uint8_t*>(aBody);
+  std::vector<std::uint8_t> packed;
+  h.bhCompressType = aCompressType;
+  h.bhUncompressedSize = 0;
+  if (aCompressType != 0 && aBodyLen > aCompressLimit && nxCompress(aCompressType, body, aBodyLen, packed) &&
+      packed.size() < aBodyLen) {
+    h.bhUncompressedSize = static_cast<std::uint32_t>(aBodyLen);
+    body = packed.data();
+    aBodyLen = packed.size();
+  }
+  // Built by appending: no zero-filling of a buffer that is written over at once.
+  out.clear();
+  out.reserve(nxHeaderSize + block.size() + aBodyLen);
+  h.bhLength = static_cast<std::uint32_t>(nxHeaderSize + block.size() + aBodyLen);
+  out.resize(nxHeaderSize);
+  nxWriteHeader(h, out.data());
+  out.insert(out.end(), block.begin(), block.end());
+  if (aBodyLen) out.insert(out.end(), body, body + aBodyLen);
+}
+
+// ---- Queue ----------------------------------------------------------------------------------------
+
+void TnxDataMessageQueue::Push(const void* aSource, std::uint32_t aMsg, std::uint32_t aSessionID,
+                               std::uint32_t aError, const void* aData, std::size_t aDataLen) {
+  auto m = std::make_unique<TnxDataMessage>();
+  m->dmSource = aSource;
+  m->dmMsg = aMsg;
+  m->dmSessionID = aSessionID;
+  m->dmErrorCode = aError;
+  if (aDataLen > 0 && aData)
+    m->dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aDataLen);
+  dmqItems.push_back(std::move(m));
+}
+
+void TnxDataMessageQueue::ExpandFront() {
+  std::unique_ptr<TnxDataMessage> batch = std::move(dmqItems.front());
+  dmqItems.pop_front();
+  std::vector<std::unique_ptr<TnxDataMessage>> parts;
+  const std::vector<std::uint8_t>& d = batch->dmData;
+  std::size_t pos = 0;
+  bool bad = false;
+  while (pos < d.size()) {
+    if (d.size() - pos < 12) {
+      bad = true;
+      break;
+    }
+    std::uint32_t msg = Get32(&d[pos]);
+    std::uint32_t len = Get32(&d[pos + 4]);
+    std::uint32_t err = Get32(&d[pos + 8]);
+    if (len < 12 || len > d.size() - pos) {
+      bad = true;
+      break;
+    }
+    auto m = std::make_unique<TnxDataMessage>();
+    m->dmMsg = msg;
+    m->dmErrorCode = err;
+    m->dmSource = batch->dmSource;
+    m->dmSessionID = batch->dmSessionID;
+    m->dmData.assign(d.begin() + static_cast<std::ptrdiff_t>(pos + 12), d.begin() + static_cast<std::ptrdiff_t>(pos + len));
+    bool first = parts.empty();
+    parts.push_back(std::move(m));
+    if (first && err != 0) break;
+    pos += len;
+  }
+  if (bad) {
+    parts.clear();
+    auto m = std::make_unique<TnxDataMessage>();
+    m->dmMsg = nxBatchMsgID;
+    m->dmErrorCode = DBIERR_NX_LOSTCONNECTION;
+    m->dmSource = batch->dmSource;
+    m->dmSessionID = batch->dmSessionID;
+    parts.push_back(std::move(m));
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) dmqItems.push_front(std::move(*it));
+}
+
+std::unique_ptr<TnxDataMessage> TnxDataMessageQueue::Pop() {
+  if (dmqItems.empty()) return nullptr;
+  // An empty batch expands to nothing: the queue may be empty afterwards.
+  while (!dmqItems.empty() && dmqItems.front()->dmMsg == nxBatchMsgID && dmqItems.front()->dmErrorCode == 0)
+    ExpandFront();
+  if (dmqItems.empty()) return nullptr;
+  std::unique_ptr<TnxDataMessage> m = std::move(dmqItems.front());
+  dmqItems.pop_front();
+  return m;
+}
+
+// ---- Blocks ---------------------------------------------------------------------------------------
+
+TnxBlockWriter& TnxBlockWriter::Raw(const void* p, std::size_t n) {
+  const auto* s = static_cast<const std::uint8_t*>(p);
+  b.insert(b.end(), s, s + n);
+  return *this;
+}
+
+const std::uint8_t* TnxBlockReader::Take(std::size_t aCount) {
+  if (aCount > n - pos) throw EnxTransportException(DBIERR_NX_PARAM);
+  const std::uint8_t* r = p + pos;
+  pos += aCount;
+  return r;
+}
+std::uint8_t TnxBlockReader::U8() { return *Take(1); }
+std::uint16_t TnxBlockReader::U16() { return Get16(Take(2)); }
+std::uint32_t TnxBlockReader::U32() { return Get32(Take(4)); }
+std::int64_t TnxBlockReader::I64() {
+  const std::uint8_t* q = Take(8);
+  return static_cast<std::int64_t>(std::uint64_t(Get32(q)) | (std::uint64_t(Get32(q + 4)) << 32));
+}
+
+}  // namespace korvi

@@ -1,0 +1,750 @@
+#include "engine/remote/transport/nxtrTransport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/nxllConvertException.h"
+#include "engine/mappers/nxllCipher.h"
+
+namespace korvi {
+
+std::uint64_t nxNowMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+namespace {
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint32_t RandomNonZero32() {
+  std::uint32_t v = 0;
+  while (v == 0) nxGetRandomBytes(&v, sizeof v);
+  return v;
+}
+}  // namespace
+
+// 64 bytes of Windows-1252 text shared by clients and servers that talk to each other.
+const std::string& nxDefaultLoginKey() {
+  static const std::string key =
+      "Korvi/remote-login/2026: zelen" "\xE9" " m" "\xED" "sta, stromy, ke" "\xF8" "e a tr" "\xE1" "vn" "\xED" "ky!!";
+  return key;
+}
+
+TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
+                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage) {
+  std::uint8_t raw[nxHeaderSize];
+  // The caller's body buffer is used again: its pages are already there.
+  std::vector<std::uint8_t> rest = std::move(aMessage.Body);
+  aMessage = TnxReceivedMessage();
+  if (!aChannel.ReadExact(raw, nxHeaderSize, aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  TnxBaseHeader h = nxReadHeader(raw);
+  aMessage.Header = h;
+  TnxErrorCode r = nxCheckHeader(h, aLimits, aLoggedIn);
+  if (r != 0) return r;
+  rest.resize(h.bhLength - nxHeaderSize);
+  if (!rest.empty() && !aChannel.ReadExact(rest.data(), rest.size(), aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  if (!(h.bhFlags & mhfErrorMessage && h.bhVersion >= 1) && !(h.bhUncompressedSize != 0 && h.bhCompressType != 0)) {
+    // The usual case, a plain body: it is the message's body as it was read.
+    aMessage.Body = std::move(rest);
+    return 0;
+  }
+  r = nxParseMessage(h, rest.data(), rest.size(), aLimits, aLoggedIn, aMessage);
+  aMessage.Header = h;
+  // A malformed block or body leaves the stream in step: the caller may answer and go on.
+  return r == 0 ? 0 : DBIERR_NX_INCOMPATIBLESTREAM;
+}
+
+bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage) {
+  return aChannel.WriteAll(aMessage.data(), aMessage.size());
+}
+
+bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std::uint8_t* b) {
+  if (aInfo.UserName.size() > 255 || aInfo.Password.size() > 255) return false;
+  std::memset(b, 0, nxLoginBlockSize);
+  b[0] = static_cast<std::uint8_t>(aInfo.UserName.size());
+  std::memcpy(b + 1, aInfo.UserName.data(), aInfo.UserName.size());
+  b[256] = static_cast<std::uint8_t>(aInfo.Password.size());
+  std::memcpy(b + 257, aInfo.Password.data(), aInfo.Password.size());
+  Put32(b + 512, aInfo.Timeout);
+  Put32(b + 516, aInfo.ClientVersion);
+  std::uint32_t l = 0, r = 0;
+  aCipher.RandomIV(l, r);
+  Put32(b + 520, l);
+  Put32(b + 524, r);
+  aCipher.Encode(b, 520);
+  aCipher.Final(b + 528);
+  return true;
+}
+
+TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo) {
+  std::uint8_t b[nxLoginBlockSize];
+  std::memcpy(b, aBlock, sizeof b);
+  aCipher.ResetIV(Get32(b + 520), Get32(b + 524));
+  aCipher.Decode(b, 520);
+  std::uint8_t mac[8];
+  aCipher.Final(mac);
+  bool ok = std::memcmp(mac, b + 528, 8) == 0;
+  if (ok) {
+    aInfo.UserName.assign(reinterpret_cast<const char*>(b + 1), b[0]);
+    aInfo.Password.assign(reinterpret_cast<const char*>(b + 257), b[256]);
+    aInfo.Timeout = Get32(b + 512);
+    aInfo.ClientVersion = Get32(b + 516);
+  }
+  std::memset(b, 0, sizeof b);
+  return ok ? 0 : DBIERR_NX_BADLOGIN;
+}
+
+// ---- Client ---------------------------------------------------------------------------------------
+
+TnxPooledClientTransport::TnxPooledClientTransport() = default;
+
+TnxPooledClientTransport::~TnxPooledClientTransport() { Stop(); }
+
+void TnxPooledClientTransport::Start() {
+  if (ctStarted.load()) return;
+  ctFailed = false;
+  ctCipher = std::make_unique<TnxBlowFishRC4>(LoginKey);
+  ctStarted = true;
+  try {
+    GiveBack(Acquire());
+  } catch (...) {
+    ctStarted = false;
+    throw;
+  }
+  if (HeartbeatInterval != 0) {
+    ctHeartbeatStop = false;
+    ctHeartbeat = std::thread([this] { HeartbeatLoop(); });
+  }
+}
+
+void TnxPooledClientTransport::Stop() {
+  {
+    std::lock_guard<std::mutex> g(ctHeartbeatLock);
+    ctHeartbeatStop = true;
+  }
+  ctHeartbeatWake.notify_all();
+  if (ctHeartbeat.joinable()) ctHeartbeat.join();
+  std::vector<std::unique_ptr<Conn>> idle;
+  {
+    std::lock_guard<std::mutex> g(ctPoolLock);
+    idle.swap(ctIdle);
+  }
+  idle.clear();
+  ctTransportID = 0;
+  ctTransportMarker = 0;
+  ctFailed = false;
+  ctStarted = false;
+}
+
+std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquire() {
+  {
+    std::lock_guard<std::mutex> g(ctPoolLock);
+    if (!ctIdle.empty()) {
+      auto c = std::move(ctIdle.back());
+      ctIdle.pop_back();
+      return c;
+    }
+  }
+  if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+  auto c = std::make_unique<Conn>();
+  std::uint64_t deadline = nxNowMs() + Timeout;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      c->Channel = Connect(Timeout);
+      break;
+    } catch (...) {
+      if (attempt == 0 && nxNowMs() < deadline) continue;
+      ctFailed = true;
+      throw EnxTransportException(TransportID() == 0 ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
+    }
+  }
+  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, std::uint32_t aValue) {
+    TnxBaseHeader h;
+    h.bhTransportID = aTransportID;
+    h.bhMsgType = aType;
+    std::uint8_t body[4];
+    Put32(body, aValue);
+    TnxReceivedMessage m;
+    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) ||
+        nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0 || m.Header.bhMsgType != nxmtTransportReply ||
+        m.Header.bhErrorCode != 0) {
+      ctFailed = true;
+      throw EnxTransportException(aType == nxmtOpenTransport ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
+    }
+    return m;
+  };
+  if (TransportID() == 0) {
+    std::lock_guard<std::mutex> g(ctHandshakeLock);
+    if (TransportID() == 0) {
+      TnxReceivedMessage m = handshake(nxmtOpenTransport, 0, HeartbeatInterval);
+      if (m.Body.size() != 4) {
+        ctFailed = true;
+        throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
+      }
+      ctTransportMarker = Get32(m.Body.data());
+      ctTransportID = m.Header.bhTransportID;
+      return c;
+    }
+  }
+  handshake(nxmtAttachConnection, TransportID(), TransportMarker());
+  return c;
+}
+
+void TnxPooledClientTransport::GiveBack(std::unique_ptr<Conn> aConn) {
+  if (!aConn) return;
+  std::lock_guard<std::mutex> g(ctPoolLock);
+  if (ctStarted.load()) ctIdle.push_back(std::move(aConn));
+}
+
+TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                                           std::uint32_t aTimeout, std::uint32_t aClientVersion,
+                                                           std::uint32_t& aServerVersion, std::uint32_t& aSessionID) {
+  aServerVersion = aClientVersion;
+  aSessionID = 0;
+  if (ctFailed.load()) return DBIERR_NX_LOSTCONNECTION;
+  std::unique_ptr<Conn> c;
+  try {
+    c = Acquire();
+  } catch (const EnxBaseException& e) {
+    return e.ErrorCode();
+  }
+  TnxLoginInfo info;
+  info.UserName = aUserName;
+  info.Password = aPassword;
+  info.Timeout = aTimeout;
+  info.ClientVersion = aClientVersion;
+  std::uint8_t block[nxLoginBlockSize];
+  {
+    std::lock_guard<std::mutex> g(ctCipherLock);
+    if (!nxEncodeLoginBlock(*ctCipher, info, block)) {
+      GiveBack(std::move(c));
+      return DBIERR_NX_PARAM;
+    }
+  }
+  TnxBaseHeader h;
+  h.bhTransportID = TransportID();
+  h.bhMsgType = nxmtOpenSession;
+  h.bhMsgID = 1;
+  TnxReceivedMessage m;
+  bool ok = nxWriteMessage(*c->Channel, nxBuildMessage(h, block, sizeof block)) &&
+            nxReadMessage(*c->Channel, Limits, false, Timeout + aTimeout, m) == 0;
+  std::memset(block, 0, sizeof block);
+  if (!ok) return DBIERR_NX_LOSTCONNECTION;
+  if (m.Header.bhMsgType != nxmtSessionReply || m.Header.bhMsgID != 1) return DBIERR_NX_LOSTCONNECTION;
+  if (m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
+  GiveBack(std::move(c));
+  if (m.Header.bhErrorCode != 0) return m.Header.bhErrorCode;
+  if (m.Body.size() != 8) return DBIERR_NX_LOSTCONNECTION;
+  aSessionID = Get32(m.Body.data());
+  aServerVersion = Get32(m.Body.data() + 4);
+  return 0;
+}
+
+void TnxPooledClientTransport::Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID,
+                                       std::uint32_t aTimeout, const void* aData, std::size_t aLen,
+                                       const TnxReplyCallback& aCallback) {
+  if (ctFailed.load() || !ctStarted.load()) {
+    aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
+    return;
+  }
+  std::unique_ptr<Conn> c;
+  try {
+    c = Acquire();
+  } catch (...) {
+    aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
+    return;
+  }
+  TnxBaseHeader h;
+  h.bhTransportID = TransportID();
+  h.bhSessionID = aSessionID;
+  h.bhThreadPriority = ClampPriority(aPriority);
+  h.bhMsgID = aMsgID;
+  h.bhMsgType = nxmtRequest;
+  std::vector<std::uint8_t>& msg = c->Out;
+  nxBuildMessageInto(msg, h, aData, aLen, CompressType, CompressLimit);
+  TnxReceivedMessage& m = c->In;
+  std::uint32_t wait = (aTimeout ? aTimeout : Timeout) + ReplyGrace;
+  if (!nxWriteMessage(*c->Channel, msg) || nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
+    aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
+    return;  // the connection is dropped: its stream is no longer in step
+  }
+  Stats.MessagesSent++;
+  Stats.ActualBytesSent += static_cast<std::int64_t>(msg.size());
+  Stats.MessagesReceived++;
+  Stats.ActualBytesReceived += m.Header.bhLength;
+  if (m.Header.bhMsgType != nxmtReply) {
+    aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
+    return;
+  }
+  if (m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
+  // The reply is handed over before the connection goes back to the pool (its buffers hold it).
+  aCallback(m.Header.bhMsgID, m.Header.bhErrorCode, m.Body.empty() ? nullptr : m.Body.data(), m.Body.size());
+  if (m.Body.capacity() > (4u << 20)) m.Body = std::vector<std::uint8_t>();
+  if (msg.capacity() > (4u << 20)) msg = std::vector<std::uint8_t>();
+  GiveBack(std::move(c));
+}
+
+void TnxPooledClientTransport::Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+                                    std::size_t aLen) {
+  if (ctFailed.load() || !ctStarted.load()) return;
+  std::unique_ptr<Conn> c = Acquire();
+  TnxBaseHeader h;
+  h.bhTransportID = TransportID();
+  h.bhSessionID = aSessionID;
+  h.bhThreadPriority = ClampPriority(aPriority);
+  h.bhMsgID = aMsgID;
+  h.bhMsgType = nxmtPost;
+  if (nxWriteMessage(*c->Channel, nxBuildMessage(h, aData, aLen, CompressType, CompressLimit))) GiveBack(std::move(c));
+}
+
+void TnxPooledClientTransport::TerminateConnection(std::uint32_t aSessionID) {
+  if (ctFailed.load() || !ctStarted.load()) return;
+  try {
+    std::unique_ptr<Conn> c = Acquire();
+    TnxBaseHeader h;
+    h.bhTransportID = TransportID();
+    h.bhSessionID = aSessionID;
+    h.bhMsgType = nxmtCloseSession;
+    if (nxWriteMessage(*c->Channel, nxBuildMessage(h, nullptr, 0))) GiveBack(std::move(c));
+  } catch (...) {
+  }
+}
+
+bool TnxPooledClientTransport::IsConnected() {
+  if (ctFailed.load() || !ctStarted.load()) return false;
+  return TransportID() != 0;
+}
+
+void TnxPooledClientTransport::HeartbeatLoop() {
+  int failures = 0;
+  while (true) {
+    {
+      std::unique_lock<std::mutex> g(ctHeartbeatLock);
+      if (ctHeartbeatWake.wait_for(g, std::chrono::milliseconds(HeartbeatInterval), [this] { return ctHeartbeatStop; }))
+        return;
+    }
+    if (ctFailed.load()) continue;
+    try {
+      std::unique_ptr<Conn> c = Acquire();
+      TnxBaseHeader h;
+      h.bhTransportID = TransportID();
+      h.bhMsgType = nxmtHeartbeat;
+      if (nxWriteMessage(*c->Channel, nxBuildMessage(h, nullptr, 0))) GiveBack(std::move(c));
+    } catch (...) {
+      if (++failures > 10) return;
+    }
+  }
+}
+
+// ---- Server ---------------------------------------------------------------------------------------
+
+struct TnxPooledServerTransport::ConnState {
+  std::unique_ptr<TnxChannel> Channel;
+  std::shared_ptr<RemoteTransport> Transport;
+  std::mutex WriteLock;
+  std::vector<std::uint8_t> Out;  // the reply being written (under WriteLock), its memory kept
+};
+
+namespace {
+struct TRequestContext {
+  TnxPooledServerTransport* Transport = nullptr;
+  void* Conn = nullptr;
+  TnxBaseHeader Header;
+  std::uint8_t PeerVersion = 0;
+  bool Answered = false;
+  std::function<void(const TnxBaseHeader&, const void*, std::size_t, const std::string*)> Send;
+};
+thread_local TRequestContext* tRequest = nullptr;
+}  // namespace
+
+void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen) {
+  TRequestContext* ctx = tRequest;
+  if (!ctx || ctx->Header.bhMsgType != nxmtRequest) return;
+  if (ctx->Answered) throw EnxTransportException(DBIERR_NX_TRANSPORTHANDLE);
+  ctx->Answered = true;
+  TnxBaseHeader h = ctx->Header;
+  h.bhMsgType = nxmtReply;
+  h.bhMsgID = aMsgID;
+  h.bhErrorCode = static_cast<std::uint16_t>(aErrorCode);
+  std::string text;
+  const std::string* textPtr = nullptr;
+  if (aErrorCode != 0) {
+    TnxErrorCode last = 0;
+    EnxBaseException::GetLastConvertedException(last, text);
+    if (last == aErrorCode && !text.empty()) textPtr = &text;
+    EnxBaseException::SetLastConvertedException(0, std::string());
+  }
+  ctx->Send(h, aData, aLen, textPtr);
+}
+
+TnxPooledServerTransport::TnxPooledServerTransport() = default;
+
+TnxPooledServerTransport::~TnxPooledServerTransport() { Stop(); }
+
+void TnxPooledServerTransport::Start() {
+  if (stStarted.load()) return;
+  stCipher = std::make_unique<TnxBlowFishRC4>(LoginKey);
+  stStarted = true;
+  if (WatchdogInterval != 0) {
+    stWatchdogStop = false;
+    stWatchdog = std::thread([this] { WatchdogLoop(); });
+  }
+}
+
+void TnxPooledServerTransport::Stop() {
+  if (!stStarted.exchange(false)) return;
+  {
+    std::lock_guard<std::mutex> g(stWatchdogLock);
+    stWatchdogStop = true;
+  }
+  stWatchdogWake.notify_all();
+  if (stWatchdog.joinable()) stWatchdog.join();
+  for (auto& t : stTransports.All()) FailTransport(t);
+  std::unique_lock<std::mutex> g(stConnLock);
+  for (auto& [p, c] : stConns) c->Channel->ForceDisconnect();
+  stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty(); });
+}
+
+std::size_t TnxPooledServerTransport::ConnectionCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  return stConns.size();
+}
+
+void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChannel) {
+  auto conn = std::make_shared<ConnState>();
+  conn->Channel = std::move(aChannel);
+  {
+    std::lock_guard<std::mutex> g(stConnLock);
+    if (!stStarted.load() || stConns.size() >= MaxConnections) return;  // closed by its destructor
+    stConns[conn.get()] = conn;
+  }
+  try {
+    std::thread([this, conn] { ConnectionLoop(conn); }).detach();
+  } catch (...) {
+    // No thread to be had: the connection is turned away like one over the limit.
+    std::lock_guard<std::mutex> g(stConnLock);
+    stConns.erase(conn.get());
+  }
+}
+
+void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) {
+  try {
+    TnxReceivedMessage m;
+    while (stStarted.load()) {
+      bool loggedIn = aConn->Transport && aConn->Transport->LoggedIn.load();
+      // Buffers of a very large message are not kept for the connection's life.
+      if (m.Body.capacity() > (4u << 20)) m.Body = std::vector<std::uint8_t>();
+      TnxErrorCode r = nxReadMessage(*aConn->Channel, Limits, loggedIn, 0, m);
+      if (r == DBIERR_NX_VERSION) {
+        Answer(*aConn, m.Header, nxmtFailure, DBIERR_NX_VERSION);
+        break;  // the rest of that message was not read
+      }
+      if (r == DBIERR_NX_INCOMPATIBLESTREAM) {
+        Answer(*aConn, m.Header, nxmtFailure, DBIERR_NX_LOSTCONNECTION);
+        continue;
+      }
+      if (r != 0) break;
+      if (aConn->Transport) aConn->Transport->LastMessage = nxNowMs();
+      Dispatch(*aConn, m);
+    }
+  } catch (...) {
+  }
+  Detach(*aConn);
+  std::lock_guard<std::mutex> g(stConnLock);
+  stConns.erase(aConn.get());
+  stConnGone.notify_all();
+}
+
+void TnxPooledServerTransport::Answer(ConnState& aConn, const TnxBaseHeader& aRequest, std::uint8_t aType,
+                                      TnxErrorCode aError, const void* aBody, std::size_t aLen,
+                                      std::uint32_t aTransportID, std::uint32_t aSessionID) {
+  TnxBaseHeader h;
+  h.bhTransportID = aTransportID == 0xFFFFFFFF ? aRequest.bhTransportID : aTransportID;
+  h.bhSessionID = aSessionID == 0xFFFFFFFF ? aRequest.bhSessionID : aSessionID;
+  h.bhVersion = aConn.Transport ? aConn.Transport->MsgVersion : 0;
+  h.bhThreadPriority = aRequest.bhThreadPriority;
+  h.bhMsgID = aRequest.bhMsgID;
+  h.bhErrorCode = static_cast<std::uint16_t>(aError);
+  h.bhMsgType = aType;
+  std::lock_guard<std::mutex> g(aConn.WriteLock);
+  nxWriteMessage(*aConn.Channel, nxBuildMessage(h, aBody, aLen));
+}
+
+void TnxPooledServerTransport::Dispatch(ConnState& aConn, TnxReceivedMessage& m) {
+  switch (m.Header.bhMsgType) {
+    case nxmtRequest:
+    case nxmtPost:
+      HandleRequest(aConn, m);
+      break;
+    case nxmtOpenTransport:
+      HandleOpenTransport(aConn, m);
+      break;
+    case nxmtAttachConnection:
+      HandleAttach(aConn, m);
+      break;
+    case nxmtOpenSession:
+      HandleOpenSession(aConn, m);
+      break;
+    case nxmtCloseSession:
+      HandleCloseSession(aConn, m);
+      break;
+    case nxmtHeartbeat:
+      break;  // the last-message time was noted on receipt
+    case nxmtRegisterCallback:
+      // This server sends no requests back to its clients.
+      Answer(aConn, m.Header, nxmtCallbackReply, DBIERR_NX_CAPABILITY);
+      break;
+    default:
+      Answer(aConn, m.Header, nxmtFailure, DBIERR_NX_CAPABILITY);
+  }
+}
+
+void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceivedMessage& m) {
+  Stats.MessagesReceived++;
+  if (aConn.Transport) {
+    Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, aConn.Transport->Handle);
+    return;
+  }
+  auto t = std::make_shared<RemoteTransport>();
+  t->Marker = RandomNonZero32();
+  t->MsgVersion = m.Header.bhVersion;
+  t->HeartbeatInterval = m.Body.size() == 4 ? Get32(m.Body.data()) : 0;
+  t->LastMessage = nxNowMs();
+  t->Connections.insert(aConn.Channel.get());
+  t->Handle = stTransports.Add(t);
+  if (t->Handle == 0) {
+    Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_LOSTCONNECTION, nullptr, 0, 0);
+    return;
+  }
+  aConn.Transport = t;
+  std::uint8_t body[4];
+  Put32(body, t->Marker);
+  Answer(aConn, m.Header, nxmtTransportReply, 0, body, 4, t->Handle);
+}
+
+void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage& m) {
+  if (aConn.Transport) {
+    Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, aConn.Transport->Handle);
+    return;
+  }
+  std::shared_ptr<RemoteTransport> t = stTransports.Find(m.Header.bhTransportID);
+  // The marker is required: a handle alone must not let another peer into a client's transport.
+  TnxErrorCode r = 0;
+  if (!t || t->Failed.load() || m.Body.size() != 4 || Get32(m.Body.data()) != t->Marker) r = DBIERR_NX_TRANSPORTHANDLE;
+  if (r == 0) {
+    std::lock_guard<std::mutex> g(t->Lock);
+    if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+    else {
+      t->Connections.insert(aConn.Channel.get());
+      t->LastMessage = nxNowMs();
+      aConn.Transport = t;
+    }
+  }
+  Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID);
+}
+
+void TnxPooledServerTransport::HandleOpenSession(ConnState& aConn, TnxReceivedMessage& m) {
+  std::shared_ptr<RemoteTransport> t = aConn.Transport;
+  if (!t || t->Handle != m.Header.bhTransportID || m.Body.size() != nxLoginBlockSize || m.Header.bhMsgID != 1) {
+    Answer(aConn, m.Header, nxmtSessionReply, DBIERR_NX_PARAM);
+    return;
+  }
+  TnxLoginInfo login;
+  TnxErrorCode r;
+  {
+    std::lock_guard<std::mutex> g(stCipherLock);
+    r = nxDecodeLoginBlock(*stCipher, m.Body.data(), login);
+  }
+  std::uint32_t engineID = 0, serverVersion = 0;
+  if (r == 0) {
+    login.ConnectedFrom = aConn.Channel->RemoteAddress();
+    login.Marker = t->Marker;
+    try {
+      r = CommandHandler ? CommandHandler->bchAddSession(login, engineID, serverVersion) : DBIERR_NX_CAPABILITY;
+    } catch (...) {
+      r = nxConvertCurrentException();
+    }
+  }
+  std::fill(login.Password.begin(), login.Password.end(), '\0');
+  if (r != 0) {
+    Answer(aConn, m.Header, nxmtSessionReply, r);
+    return;
+  }
+  auto s = std::make_shared<RemoteSession>();
+  s->EngineSessionID = engineID;
+  s->ClientVersion = login.ClientVersion;
+  s->ServerVersion = serverVersion;
+  s->TransportHandle = t->Handle;
+  s->Handle = stSessions.Add(s);
+  bool failed;
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    failed = t->Failed.load() || s->Handle == 0;
+    if (!failed) {
+      t->Sessions.insert(s->Handle);
+      t->LoggedIn = true;
+    }
+  }
+  if (failed) {
+    if (s->Handle) stSessions.Remove(s->Handle);
+    if (CommandHandler) CommandHandler->bchRemoveSession(engineID);
+    Answer(aConn, m.Header, nxmtSessionReply, DBIERR_NX_LOSTCONNECTION);
+    return;
+  }
+  std::uint8_t body[8];
+  Put32(body, s->Handle);
+  Put32(body + 4, serverVersion);
+  Answer(aConn, m.Header, nxmtSessionReply, 0, body, 8, 0xFFFFFFFF, s->Handle);
+}
+
+void TnxPooledServerTransport::HandleCloseSession(ConnState& aConn, TnxReceivedMessage& m) {
+  std::shared_ptr<RemoteTransport> t = aConn.Transport;
+  if (!t) return;
+  std::shared_ptr<RemoteSession> s = stSessions.Find(m.Header.bhSessionID);
+  if (s && s->TransportHandle == t->Handle) FreeSession(s->Handle);
+}
+
+void TnxPooledServerTransport::FreeSession(std::uint32_t aHandle) {
+  std::shared_ptr<RemoteSession> s = stSessions.Remove(aHandle);
+  if (!s) return;
+  if (std::shared_ptr<RemoteTransport> t = stTransports.Find(s->TransportHandle)) {
+    std::lock_guard<std::mutex> g(t->Lock);
+    t->Sessions.erase(aHandle);
+  }
+  if (CommandHandler) {
+    try {
+      CommandHandler->bchRemoveSession(s->EngineSessionID);
+    } catch (...) {
+    }
+  }
+}
+
+void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessage& m) {
+  std::shared_ptr<RemoteTransport> t = aConn.Transport;
+  TnxErrorCode r = 0;
+  std::shared_ptr<RemoteSession> s;
+  if (!t || t->Handle != m.Header.bhTransportID) r = DBIERR_NX_TRANSPORTHANDLE;
+  else {
+    s = stSessions.Find(m.Header.bhSessionID);
+    if (!s || s->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+    else if (s->TransportHandle != t->Handle) r = DBIERR_NX_PARAM;
+  }
+  if (r != 0) {
+    Answer(aConn, m.Header, nxmtReply, r);
+    return;
+  }
+  Stats.MessagesReceived++;
+  Stats.ActualBytesReceived += m.Header.bhLength;
+  TnxDataMessage dm;
+  dm.dmMsg = m.Header.bhMsgID;
+  dm.dmSessionID = s->EngineSessionID;
+  dm.dmErrorCode = m.Header.bhErrorCode;
+  dm.dmData = std::move(m.Body);
+  TRequestContext ctx;
+  ctx.Transport = this;
+  ctx.Header = m.Header;
+  ctx.PeerVersion = t->MsgVersion;
+  ctx.Send = [this, &aConn, &ctx](const TnxBaseHeader& aHeader, const void* aData, std::size_t aLen,
+                                   const std::string* aText) {
+    std::lock_guard<std::mutex> g(aConn.WriteLock);
+    nxBuildMessageInto(aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit, aText,
+                       ctx.PeerVersion);
+    if (nxWriteMessage(*aConn.Channel, aConn.Out)) {
+      Stats.MessagesSent++;
+      Stats.ActualBytesSent += static_cast<std::int64_t>(aConn.Out.size());
+    }
+    if (aConn.Out.capacity() > (4u << 20)) aConn.Out = std::vector<std::uint8_t>();
+  };
+  TRequestContext* saved = tRequest;
+  tRequest = &ctx;
+  try {
+    if (CommandHandler) CommandHandler->bchProcessMessage(dm);
+  } catch (...) {
+    TnxErrorCode code = nxConvertCurrentException(nullptr, nullptr, std::min(s->ClientVersion, s->ServerVersion));
+    if (!ctx.Answered) {
+      try {
+        nxTransportReply(dm.dmMsg, code, nullptr, 0);
+      } catch (...) {
+      }
+    }
+  }
+  if (!ctx.Answered && ctx.Header.bhMsgType == nxmtRequest) nxTransportReply(dm.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
+  tRequest = saved;
+  m.Body = std::move(dm.dmData);  // the receive buffer serves the next message
+}
+
+void TnxPooledServerTransport::Detach(ConnState& aConn) {
+  std::shared_ptr<RemoteTransport> t = std::move(aConn.Transport);
+  if (!t) return;
+  bool freeNow = false;
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    t->Connections.erase(aConn.Channel.get());
+    if (t->Connections.empty()) {
+      t->LastMessage = nxNowMs();
+      freeNow = t->Sessions.empty() && !t->Failed.exchange(true);
+    }
+  }
+  if (freeNow) stTransports.Remove(t->Handle);
+}
+
+void TnxPooledServerTransport::FailTransport(const std::shared_ptr<RemoteTransport>& t) {
+  if (t->Failed.exchange(true)) return;
+  std::set<std::uint32_t> sessions;
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    sessions = t->Sessions;
+  }
+  for (std::uint32_t h : sessions) {
+    if (std::shared_ptr<RemoteSession> s = stSessions.Find(h)) {
+      if (!s->Failed.exchange(true) && CommandHandler) {
+        try {
+          CommandHandler->bchSessionFailed(s->EngineSessionID);
+        } catch (...) {
+        }
+      }
+    }
+    FreeSession(h);
+  }
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    for (TnxChannel* c : t->Connections) c->ForceDisconnect();
+  }
+  stTransports.Remove(t->Handle);
+}
+
+void TnxPooledServerTransport::CheckRemoteTransports() {
+  std::uint64_t now = nxNowMs();
+  std::vector<std::shared_ptr<RemoteTransport>> lost;
+  for (auto& t : stTransports.All()) {
+    if (t->Failed.load()) continue;
+    std::lock_guard<std::mutex> g(t->Lock);
+    std::uint64_t last = t->LastMessage.load();
+    if (t->Connections.empty()) {
+      if (last + LostConnectionTimeout < now) lost.push_back(t);
+    } else if (t->HeartbeatInterval > 0 && last + 2ull * t->HeartbeatInterval < now) {
+      lost.push_back(t);
+    }
+  }
+  for (auto& t : lost) FailTransport(t);
+}
+
+void TnxPooledServerTransport::WatchdogLoop() {
+  while (true) {
+    {
+      std::unique_lock<std::mutex> g(stWatchdogLock);
+      if (stWatchdogWake.wait_for(g, std::chrono::milliseconds(WatchdogInterval), [this] { return stWatchdogStop; }))
+        return;
+    }
+    try {
+      CheckRemoteTransports();
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,314 @@
+#pragma once
+// The pooled transports. A client keeps a pool of connections to its server: the first one opens
+// a remote transport there (message 10, answered with a handle and a random marker), every further
+// one attaches to it with the marker (12); a login (20) opens a session; each exchange holds one
+// connection for its request and reply. A server runs one thread per connection (their number is
+// bounded), keeps its clients' remote transports and sessions in handle tables (32-bit index and
+// generation, so a stale or forged handle is simply not found), hands requests to its command
+// handler and lets a watchdog fail clients that went silent.
+//
+// The medium underneath is a TnxChannel: TLS over TCP here, other media beside it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/remote/transport/nxtrMessage.h"
+
+namespace korvi {
+
+class TnxBlowFishRC4;
+
+// ---- The medium ---------------------------------------------------------------------------------
+
+class TnxChannel {
+public:
+  virtual ~TnxChannel() = default;
+  // Exactly aLen bytes; false when the peer is gone, the channel was disconnected or aTimeoutMs
+  // (0: none) ran out. Zero bytes read inside a message count as a lost connection.
+  virtual bool ReadExact(void* aBuffer, std::size_t aLen, std::uint32_t aTimeoutMs) = 0;
+  virtual bool WriteAll(const void* aBuffer, std::size_t aLen) = 0;
+  // Breaks the connection; safe from any thread, wakes a blocked reader.
+  virtual void ForceDisconnect() = 0;
+  virtual std::string RemoteAddress() = 0;
+};
+
+// Reads one message (header, checks, rest, error block, decompression): 0, 12039 for a version
+// the reader does not speak (the rest is then not read), or 11276 for a lost connection, a time-out
+// or a size over the limits. A malformed error block or body gives 11276 with the message read.
+TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
+                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage);
+bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage);
+
+// ---- Shared parts ---------------------------------------------------------------------------------
+
+// The built-in login cipher key (64 bytes of Windows-1252 text); servers may set another.
+const std::string& nxDefaultLoginKey();
+
+// The 536-byte login block: user, password (UTF-8 short strings), time-out, client version,
+// initialisation vector, check value.
+struct TnxLoginInfo {
+  std::string UserName;
+  std::string Password;
+  std::uint32_t Timeout = 0;
+  std::uint32_t ClientVersion = 0;
+  std::string ConnectedFrom;
+  std::uint32_t Marker = 0;  // the remote transport's marker (for the "HashPassword" form)
+};
+constexpr std::size_t nxLoginBlockSize = 536;
+// False for a name or password longer than 255 bytes.
+bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std::uint8_t* aBlock);
+// 0, or 10036 when the check value does not match.
+TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo);
+
+using TnxReplyCallback = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode,
+                                            const std::uint8_t* aData, std::size_t aLen)>;
+
+struct TnxTransportStats {
+  std::atomic<std::int64_t> MessagesSent{0}, MessagesReceived{0}, ActualBytesSent{0}, ActualBytesReceived{0};
+};
+
+class TnxBaseTransport {
+public:
+  virtual ~TnxBaseTransport() = default;
+  std::uint32_t Timeout = 3000;
+  std::uint8_t CompressType = 0;
+  std::uint32_t CompressLimit = 512;
+  TnxFrameLimits Limits;
+  TnxTransportStats Stats;
+  std::string LoginKey = nxDefaultLoginKey();
+  static std::int8_t ClampPriority(int aPriority) { return static_cast<std::int8_t>(std::clamp(aPriority, -15, 15)); }
+};
+
+// ---- Client ---------------------------------------------------------------------------------------
+
+class TnxPooledClientTransport : public TnxBaseTransport {
+public:
+  TnxPooledClientTransport();
+  ~TnxPooledClientTransport() override;
+
+  // A new connection of the medium (raises on failure).
+  virtual std::unique_ptr<TnxChannel> Connect(std::uint32_t aTimeoutMs) = 0;
+
+  // Connects and performs the handshake; raises 11278 when the server cannot be reached.
+  void Start();
+  void Stop();
+  bool Started() const { return ctStarted.load(); }
+  bool Failed() const { return ctFailed.load(); }
+
+  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                   std::uint32_t aTimeout, std::uint32_t aClientVersion,
+                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID);
+  // The reply callback is called exactly once, before Request returns.
+  void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
+               const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback);
+  void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData, std::size_t aLen);
+  void TerminateConnection(std::uint32_t aSessionID);
+  bool IsConnected();
+
+  std::uint32_t TransportID() const { return ctTransportID.load(); }
+  std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
+  std::uint32_t HeartbeatInterval = 10000;
+  // Extra time a reply may take beyond the request's own time-out.
+  std::uint32_t ReplyGrace = 2000;
+
+private:
+  struct Conn {
+    std::unique_ptr<TnxChannel> Channel;
+    // The request and reply buffers, kept with the connection so that large messages reuse them.
+    std::vector<std::uint8_t> Out;
+    TnxReceivedMessage In;
+  };
+  std::unique_ptr<Conn> Acquire();
+  void GiveBack(std::unique_ptr<Conn> aConn);
+  void HeartbeatLoop();
+
+  std::mutex ctPoolLock;
+  std::vector<std::unique_ptr<Conn>> ctIdle;
+  std::mutex ctHandshakeLock;
+  std::atomic<bool> ctStarted{false};
+  std::atomic<bool> ctFailed{false};
+  std::atomic<std::uint32_t> ctTransportID{0};
+  std::atomic<std::uint32_t> ctTransportMarker{0};
+  std::mutex ctCipherLock;
+  std::unique_ptr<TnxBlowFishRC4> ctCipher;
+  std::thread ctHeartbeat;
+  std::mutex ctHeartbeatLock;
+  std::condition_variable ctHeartbeatWake;
+  bool ctHeartbeatStop = false;
+};
+
+// ---- Server ---------------------------------------------------------------------------------------
+
+// What a listening transport calls for the sessions and messages of its clients.
+class TnxBaseCommandHandler {
+public:
+  virtual ~TnxBaseCommandHandler() = default;
+  virtual TnxErrorCode bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
+                                     std::uint32_t& aServerVersion) = 0;
+  virtual TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) = 0;
+  virtual void bchSessionFailed(std::uint32_t aSessionID) {}
+  // Answers through nxTransportReply on the calling thread (requests only; posts get nothing).
+  virtual void bchProcessMessage(const TnxDataMessage& aMessage) = 0;
+};
+
+// The reply to the request being processed on this thread; a second reply raises 9990; nothing
+// happens outside a request or for a post.
+void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen);
+
+// A table of shared objects named by 32-bit handles: 16 bits of slot index (from 1) and 16 bits
+// of generation, bumped when a slot is emptied. 0 and 0xFFFFFFFF are never handed out.
+template <class T>
+class TnxHandleSlots {
+public:
+  std::uint32_t Add(std::shared_ptr<T> aObject) {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::uint32_t idx;
+    if (!hsFree.empty()) {
+      idx = hsFree.back();
+      hsFree.pop_back();
+    } else {
+      if (hsSlots.size() >= 0xFFFE) return 0;
+      idx = static_cast<std::uint32_t>(hsSlots.size());
+      hsSlots.push_back(Slot{});
+    }
+    hsSlots[idx].Object = std::move(aObject);
+    return (std::uint32_t(hsSlots[idx].Generation) << 16) | (idx + 1);
+  }
+  std::shared_ptr<T> Find(std::uint32_t aHandle) {
+    std::lock_guard<std::mutex> g(hsLock);
+    Slot* s = SlotOf(aHandle);
+    return s ? s->Object : nullptr;
+  }
+  std::shared_ptr<T> Remove(std::uint32_t aHandle) {
+    std::lock_guard<std::mutex> g(hsLock);
+    Slot* s = SlotOf(aHandle);
+    if (!s) return nullptr;
+    std::shared_ptr<T> r = std::move(s->Object);
+    s->Object.reset();
+    s->Generation = static_cast<std::uint16_t>(s->Generation % 0xFFFE + 1);
+    hsFree.push_back((aHandle & 0xFFFF) - 1);
+    return r;
+  }
+  std::vector<std::shared_ptr<T>> All() {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::vector<std::shared_ptr<T>> r;
+    for (auto& s : hsSlots)
+      if (s.Object) r.push_back(s.Object);
+    return r;
+  }
+  std::size_t Count() {
+    std::lock_guard<std::mutex> g(hsLock);
+    return hsSlots.size() - hsFree.size();
+  }
+
+private:
+  struct Slot {
+    std::uint16_t Generation = 1;
+    std::shared_ptr<T> Object;
+  };
+  Slot* SlotOf(std::uint32_t aHandle) {
+    std::uint32_t idx = aHandle & 0xFFFF;
+    std::uint16_t gen = static_cast<std::uint16_t>(aHandle >> 16);
+    if (idx == 0 || idx > hsSlots.size()) return nullptr;
+    Slot& s = hsSlots[idx - 1];
+    if (s.Generation != gen || !s.Object) return nullptr;
+    return &s;
+  }
+  std::mutex hsLock;
+  std::vector<Slot> hsSlots;
+  std::vector<std::uint32_t> hsFree;
+};
+
+class TnxPooledServerTransport : public TnxBaseTransport {
+public:
+  TnxPooledServerTransport();
+  ~TnxPooledServerTransport() override;
+
+  TnxBaseCommandHandler* CommandHandler = nullptr;
+  std::uint32_t WatchdogInterval = 10000;
+  std::uint32_t LostConnectionTimeout = 10000;
+  // Connections (and so server threads) at most; a further client is turned away.
+  std::uint32_t MaxConnections = 256;
+
+  void Start();
+  void Stop();
+  bool Started() const { return stStarted.load(); }
+
+  // A connection accepted by the medium: served on a thread of its own, or closed when the
+  // server is full or stopping.
+  void ServeConnection(std::unique_ptr<TnxChannel> aChannel);
+  std::size_t RemoteTransportCount() { return stTransports.Count(); }
+  std::size_t RemoteSessionCount() { return stSessions.Count(); }
+  std::size_t ConnectionCount();
+  // Runs the watchdog's check once (the watchdog thread calls it every WatchdogInterval).
+  void CheckRemoteTransports();
+
+  struct RemoteSession;
+  struct RemoteTransport {
+    std::mutex Lock;
+    std::uint32_t Handle = 0;
+    std::uint32_t Marker = 0;
+    std::uint8_t MsgVersion = 0;
+    std::uint32_t HeartbeatInterval = 0;
+    std::atomic<std::uint64_t> LastMessage{0};
+    std::atomic<bool> Failed{false};
+    std::atomic<bool> LoggedIn{false};
+    std::set<std::uint32_t> Sessions;
+    std::set<TnxChannel*> Connections;
+  };
+  struct RemoteSession {
+    std::uint32_t Handle = 0;
+    std::uint32_t EngineSessionID = 0;
+    std::uint32_t ClientVersion = 0;
+    std::uint32_t ServerVersion = 0;
+    std::uint32_t TransportHandle = 0;
+    std::atomic<bool> Failed{false};
+  };
+
+private:
+  struct ConnState;
+  void ConnectionLoop(std::shared_ptr<ConnState> aConn);
+  void Dispatch(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void HandleRequest(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void HandleOpenTransport(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void HandleAttach(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void HandleOpenSession(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void HandleCloseSession(ConnState& aConn, TnxReceivedMessage& aMessage);
+  void Answer(ConnState& aConn, const TnxBaseHeader& aRequest, std::uint8_t aType, TnxErrorCode aError,
+              const void* aBody = nullptr, std::size_t aLen = 0, std::uint32_t aTransportID = 0xFFFFFFFF,
+              std::uint32_t aSessionID = 0xFFFFFFFF);
+  void Detach(ConnState& aConn);
+  void FailTransport(const std::shared_ptr<RemoteTransport>& aTransport);
+  void FreeSession(std::uint32_t aHandle);
+  void WatchdogLoop();
+
+  TnxHandleSlots<RemoteTransport> stTransports;
+  TnxHandleSlots<RemoteSession> stSessions;
+  std::atomic<bool> stStarted{false};
+  std::mutex stConnLock;
+  std::condition_variable stConnGone;
+  std::map<ConnState*, std::shared_ptr<ConnState>> stConns;
+  std::mutex stCipherLock;
+  std::unique_ptr<TnxBlowFishRC4> stCipher;
+  std::thread stWatchdog;
+  std::mutex stWatchdogLock;
+  std::condition_variable stWatchdogWake;
+  bool stWatchdogStop = false;
+
+  friend void nxTransportReply(std::uint32_t, TnxErrorCode, const void*, std::size_t);
+};
+
+std::uint64_t nxNowMs();
+
+}  // namespace korvi

@@ -1,0 +1,36 @@
+#pragma once
+// The settings file of korvi-server: an INI text readable by its owner only (mode 0600), with the
+// server's address, port, certificate and limits in [server] and its users in [users].
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/remote/nxrmServerHandler.h"
+
+namespace korvi {
+
+struct TServerSettings {
+  std::string Listen = "127.0.0.1";
+  std::uint16_t Port = 16000;
+  std::string Certificate;  // default: beside the settings file
+  std::string Key;
+  std::uint32_t MaxMessageSize = 64u << 20;
+  std::uint32_t MaxConnections = 256;
+  std::uint32_t WatchdogInterval = 10000;
+  std::uint32_t LostConnectionTimeout = 10000;
+  std::string LoginKey;  // empty: the built-in key
+  std::string LocalSocket;       // a Unix-domain socket for clients on this machine (empty: none)
+  bool LocalDiscovery = false;   // answer discovery on the loopback
+  std::uint16_t DiscoveryPort = 16000;
+  std::string SharedMemory;      // the name of a shared-memory server object (empty: none)
+  std::vector<TnxServerUser> Users;
+};
+
+// Reads the file; refuses (with a Czech message in aError) a file others may read or write, a
+// line it does not understand, or a value out of range.
+bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, std::string& aError);
+// Writes a new file with mode 0600 (the defaults and no users).
+bool CreateServerSettings(const std::string& aFile, std::string& aError);
+
+}  // namespace korvi

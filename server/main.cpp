@@ -1,0 +1,159 @@
+// korvi-server: the engine server. Serves the data folder given (or a new temporary one) to
+// clients over TLS on TCP; users and limits come from its settings file (mode 0600).
+//
+//   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
+//                [--shared NAME]
+//   korvi-server --hash-password        (reads a password on standard input, prints its line)
+//
+// On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>" and
+// "SHARED <name>" (when it serves them) and "DATA <folder>", one per line, and serves until SIGINT
+// or SIGTERM.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "engine/remote/nxrmServerHandler.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/remote/transport/nxtrLocalSocket.h"
+#include "engine/remote/transport/nxtrSharedMemory.h"
+#include "engine/remote/transport/nxtrTlsTcp.h"
+#include "server/ServerSettings.h"
+
+using namespace korvi;
+
+namespace {
+int Fail(const std::string& aText) {
+  std::cerr << "korvi-server: " << aText << std::endl;
+  return 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, settingsFile, listen, local, shared;
+  long port = -1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (a == "--data") data = next();
+    else if (a == "--settings") settingsFile = next();
+    else if (a == "--listen") listen = next();
+    else if (a == "--local") local = next();
+    else if (a == "--shared") shared = next();
+    else if (a == "--port") {
+      std::string v = next();
+      char* end = nullptr;
+      port = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || port < 0 || port > 65535) return Fail("Neplatný port: " + v);
+    } else if (a == "--hash-password") {
+      std::string pwd;
+      std::getline(std::cin, pwd);
+      if (pwd.empty()) return Fail("Heslo nesmí být prázdné.");
+      std::cout << nxHashPassword(pwd) << std::endl;
+      return 0;
+    } else {
+      return Fail("Neznámý přepínač: " + a);
+    }
+  }
+  // Blocked here, taken by sigwait below: no handler runs inside the engine's threads.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (data.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "korvi-server-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return Fail("Dočasnou složku nelze vytvořit.");
+    data = tmpl;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  data = std::filesystem::canonical(data, ec).string();
+  if (ec) return Fail("Datová složka není dostupná: " + data);
+  if (settingsFile.empty()) settingsFile = data + "/korvi-server.ini";
+  std::string error;
+  if (!std::filesystem::exists(settingsFile) && !CreateServerSettings(settingsFile, error)) return Fail(error);
+  TServerSettings s;
+  if (!LoadServerSettings(settingsFile, s, error)) return Fail(error);
+  if (port >= 0) s.Port = static_cast<std::uint16_t>(port);
+  if (!listen.empty()) s.Listen = listen;
+  if (!local.empty()) s.LocalSocket = local;
+  if (!shared.empty()) s.SharedMemory = shared;
+  std::string dir = std::filesystem::path(settingsFile).parent_path().string();
+  if (dir.empty()) dir = ".";
+  if (s.Certificate.empty()) s.Certificate = dir + "/korvi-server.crt";
+  if (s.Key.empty()) s.Key = dir + "/korvi-server.key";
+
+  try {
+    nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
+    TnxServerEngine engine;
+    TnxSqlEngine sql;
+    engine.SetSqlEngine(&sql);
+    engine.SetActive(true);
+    TnxEngineCommandHandler handler(&engine, data);
+    handler.SetUsers(s.Users);
+    handler.MaxReply = s.MaxMessageSize - 1024;
+    TnxTlsTcpServerTransport transport;
+    transport.CommandHandler = &handler;
+    transport.ListenAddress = s.Listen;
+    transport.Port = s.Port;
+    transport.CertFile = s.Certificate;
+    transport.KeyFile = s.Key;
+    transport.Limits.MaxMessageSize = s.MaxMessageSize;
+    transport.MaxConnections = s.MaxConnections;
+    transport.WatchdogInterval = s.WatchdogInterval;
+    transport.LostConnectionTimeout = s.LostConnectionTimeout;
+    transport.CompressType = nxCompressZlib;
+    if (!s.LoginKey.empty()) transport.LoginKey = s.LoginKey;
+    transport.Open();
+    TnxLocalServerTransport localTransport;
+    if (!s.LocalSocket.empty()) {
+      localTransport.CommandHandler = &handler;
+      localTransport.SocketPath = s.LocalSocket;
+      localTransport.ServerName = "korvi-server";
+      localTransport.AnswerDiscovery = s.LocalDiscovery;
+      localTransport.DiscoveryPort = s.DiscoveryPort;
+      localTransport.Limits.MaxMessageSize = s.MaxMessageSize;
+      localTransport.MaxConnections = s.MaxConnections;
+      localTransport.WatchdogInterval = s.WatchdogInterval;
+      localTransport.LostConnectionTimeout = s.LostConnectionTimeout;
+      if (!s.LoginKey.empty()) localTransport.LoginKey = s.LoginKey;
+      localTransport.Open();
+    }
+    TnxSharedMemoryServerTransport sharedTransport;
+    if (!s.SharedMemory.empty()) {
+      sharedTransport.CommandHandler = &handler;
+      sharedTransport.ServerName = s.SharedMemory;
+      sharedTransport.Limits.MaxMessageSize = s.MaxMessageSize;
+      sharedTransport.MaxConnections = s.MaxConnections;
+      sharedTransport.WatchdogInterval = s.WatchdogInterval;
+      sharedTransport.LostConnectionTimeout = s.LostConnectionTimeout;
+      if (!s.LoginKey.empty()) sharedTransport.LoginKey = s.LoginKey;
+      sharedTransport.Open();
+    }
+    std::cout << "PORT " << transport.BoundPort() << "\n"
+              << "FINGERPRINT " << nxTlsCertificateFingerprint(s.Certificate) << "\n";
+    if (!s.LocalSocket.empty()) std::cout << "LOCAL " << s.LocalSocket << "\n";
+    if (!s.SharedMemory.empty()) std::cout << "SHARED " << s.SharedMemory << "\n";
+    std::cout << "DATA " << data << std::endl;
+    if (s.Users.empty()) std::cerr << "korvi-server: v nastavení není žádný uživatel, nikdo se nepřihlásí." << std::endl;
+    int sig = 0;
+    sigwait(&stop, &sig);
+    sharedTransport.Close();
+    localTransport.Close();
+    transport.Close();
+    engine.SetActive(false);
+    engine.SetSqlEngine(nullptr);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return 0;
+}
