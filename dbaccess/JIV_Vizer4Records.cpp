@@ -633,6 +633,10 @@ bool TjivVizerTable::RecordDelete() {
     Adjust();
     const TnxErrorCode r = FCursor->RecordDelete(nullptr);
     if (r != 0) VizerRaiseError(jivError, r);
+    // The engine cursor stands in the gap the record left: the table stands on the record that
+    // followed it, which the next read or step reaches.
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
   } catch (...) {
     return Caught(std::current_exception());
   }

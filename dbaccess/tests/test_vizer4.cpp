@@ -425,3 +425,507 @@ TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
+  struct TCase {
+    const char* Params;
+    const char* Expected;
+  } cases[] = {
+      {"", "block-size=8,init-size=10,grow-size=10"},
+      {"block-size=16", "block-size=16,init-size=10,grow-size=10"},
+      {"block-size=12", "block-size=8,init-size=10,grow-size=10"},
+      {"init-size=0,grow-size=-5", "block-size=8,init-size=1,grow-size=1"},
+      // The sizes reach the dictionary as given: no byte to wrap them around.
+      {"init-size=300,grow-size=256", "block-size=8,init-size=300,grow-size=256"},
+      {"record-engine=VARIABLE,block-size=4", "record-engine=Variable,block-size=4,init-size=10,grow-size=10"},
+      {"record-engine=static", "record-engine=Static,block-size=8,init-size=10,grow-size=10"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "P" + std::to_string(n++);
+    ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", name, "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, c.Params))
+        << c.Params << ": " << Mgr->LastErrorStr();
+    std::string params;
+    ASSERT_TRUE(Db()->TableParams(name, "", params));
+    EXPECT_EQ(params, c.Expected) << c.Params;
+  }
+  // An existing table is not overwritten unless asked.
+  EXPECT_FALSE(Mgr->TableCreate("eng", "DATA", "P0", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblExists);
+  EXPECT_TRUE(Mgr->TableCreate("eng", "DATA", "P0", "", TreeFields(), {}, EmptyJivTableInfo, true, ""));
+
+  struct TBad {
+    TjivFields Fields;
+    TjivIndices Indices;
+    TjivErrorNumber Error;
+    const char* Detail;
+  } bad[] = {
+      {TreeFields(), {TjivIndex::Make("X", "Id;Nic", "", false, false, false, false)}, jivTblInvalidIndexDef,
+       "invalide index definition X"},
+      {TreeFields(),
+       {TjivIndex::Make("A", "Id", "", true, true, false, false), TjivIndex::Make("B", "Druh", "", true, false, false, false)},
+       jivTblInvalidIndexDef, "duplicate primary index B"},
+      {MakeJivFields({TjivField::Make("X", "", jivUnknown, 0, fmData, "")}), {}, jivTblInvalidFieldDef, nullptr},
+      {MakeJivFields({TjivField::Make("X", "", jivInt32, 0, fmData, ""), TjivField::Make("x", "", jivInt32, 0, fmData, "")}),
+       {}, jivTblInvalidFieldDef, nullptr},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(Mgr->TableCreate("eng", "DATA", "Bad", "", b.Fields, b.Indices, EmptyJivTableInfo, true, ""));
+    EXPECT_EQ(Db()->LastError().Number, b.Error) << Db()->LastErrorStr();
+    if (b.Detail) {
+      EXPECT_EQ(Db()->LastError().Info, b.Detail);
+    }
+    EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Bad"));
+  }
+
+  // A calculated field is not stored; a type maps to its engine type and size.
+  TjivFields f = TreeFields();
+  f.push_back(TjivField::Make("Calc", "", jivInt32, 0, fmCalculated, ""));
+  f.push_back(TjivField::Make("Kod", "", jivAnsiString, 40, fmData, ""));
+  f.push_back(TjivField::Make("Zn", "", jivUniChar, 0, fmData, ""));
+  auto dict = TjivVizerDatabase::BuildDataDictionary(f, {}, TjivVizerTableParams{});
+  EXPECT_EQ(dict->GetFieldFromName("Calc"), -1);
+  const TnxFieldDescriptor* kod = dict->FieldsDescriptor()->FieldDescriptor(dict->GetFieldFromName("Kod"));
+  EXPECT_EQ(kod->FieldType(), nxtShortString);
+  EXPECT_EQ(kod->Units(), 40);
+  EXPECT_EQ(dict->FieldsDescriptor()->FieldDescriptor(dict->GetFieldFromName("Zn"))->FieldType(), nxtWideChar);
+  EXPECT_EQ(dict->EncryptionEngine(), "Qeld");
+}
+
+TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "S", "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, ""));
+  // Only some fields given: they come first, in the caller's order, the others after them.
+  const TjivFields some = MakeJivFields({TjivField::Make("Vyska", "", jivDouble, 0, fmData, "Výška"),
+                                         TjivField::Make("Id", "", jivInt32, 0, fmData, "")});
+  Ref<IjivTable> t = Open("S", some, {}, {});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  ASSERT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetField(0).Name, "Vyska");
+  EXPECT_EQ(t->GetField(0).Caption, "Výška");
+  EXPECT_EQ(t->GetField(1).Name, "Id");
+  EXPECT_EQ(t->GetField(2).Name, "Druh");
+  EXPECT_EQ(t->GetFieldsInfo()[1].LogOffset, 8);
+  EXPECT_EQ(t->GetRecordSize(), 8 + 4 + 4);
+  t = nullptr;
+
+  // A text of another size: refused with ooTestFields, passed over without it.
+  const TjivFields wider = MakeJivFields({TjivField::Make("Druh", "", jivUniString, 40, fmData, "")});
+  EXPECT_FALSE(Open("S", wider, {}, {ooTestFields}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestStructureField);
+  t = Open("S", wider, {}, {});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetField(0).Name, "Id");
+  t = nullptr;
+  // Indices: a definition that differs fails only with ooTestIndices.
+  const TjivIndices other = {TjivIndex::Make("PK", "Id", "", true, true, true, false)};
+  EXPECT_FALSE(Open("S", {}, other, {ooTestIndices}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestStructureIndex);
+  EXPECT_TRUE(Open("S", {}, TreeIndices(), {ooTestIndices}));
+  // The record size test compares the layout's size.
+  TjivTableInfo info;
+  info.RecordSize = JivFieldsDataSize(TreeFields()) + 1;
+  EXPECT_FALSE(Open("S", TreeFields(), {}, {ooTestRecordSize}, info));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestRecSizeFailed);
+}
+
+TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
+  TjivTableInfo v21;
+  v21.FileType = ftGrn;
+  v21.Version.Make(2, 1);
+  v21.AppName = "Korvi";
+  const TjivFields oldFields = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                              TjivField::Make("Jmeno", "", jivUniString, 30, fmData, ""),
+                                              TjivField::Make("Pozn", "", jivUniString, 20, fmData, "")});
+  {
+    Ref<IjivTable> t = Open("V", oldFields, {TjivIndex::Make("PK", "Id", "", true, true, false, false)}, {ooCanCreate}, v21);
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= 50; ++i) {
+      TRec r(t);
+      r.Set("Id", i);
+      r.Set("Jmeno", "strom " + std::to_string(i));
+      r.Set("Pozn", std::string("p") + std::to_string(i));
+      ASSERT_TRUE(t->RecordAdd(r.data()));
+    }
+  }
+  TjivTableInfo want = v21;
+  // Kind and program tests.
+  want.FileType = ftGrf;
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestType}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestTypeFailed);
+  want = v21;
+  want.AppName = "KORVI";
+  EXPECT_TRUE(Open("V", {}, {}, {ooTestApp}, want));
+  want.AppName = "Jiný";
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestApp}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestAppFailed);
+  // A newer stored version, or an older major one, is for another program.
+  want = v21;
+  want.Version.Make(2, 0);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionProgramFailed);
+  want.Version.Make(3, 0);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion, ooCanRestructure}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionProgramFailed);
+  // An older minor version without restructuring is refused as data of another version.
+  want.Version.Make(2, 3);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionDataFailed);
+
+  // The new version renames Jmeno (its former names "Nazev;Jmeno"), drops Pozn, adds Vyska.
+  const TjivFields newFields = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                              TjivField::Make("Popis", "Nazev; Jmeno", jivUniString, 30, fmData, ""),
+                                              TjivField::Make("Vyska", "", jivDouble, 0, fmData, "")});
+  const TjivIndices newIndices = {TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                  TjivIndex::Make("ByPopis", "Popis", "", false, false, false, false)};
+  // Asked first: a refusal leaves the table as it was.
+  std::vector<std::string> asked;
+  auto refuse = [&](const std::string& s, const std::string& d, const std::string& n, const std::string&, TVersion v) {
+    asked.push_back(s + "/" + d + "/" + n + Format(" %d.%d", int(v.Major), int(v.Minor)));
+    return false;
+  };
+  EXPECT_FALSE(Mgr->TableOpen("eng", "DATA", "V", "", newFields, newIndices, want, {ooTestVersion, ooCanRestructure},
+                              nullptr, refuse));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionDataFailed);
+  EXPECT_EQ(asked, (std::vector<std::string>{"eng/DATA/V 2.1"}));
+  TjivTableInfo now;
+  ASSERT_TRUE(Db()->TableInfo("V", "", now));
+  EXPECT_EQ(now.Version, v21.Version);
+
+  std::vector<std::string> progress;
+  Session->SetOnProgress([&](const std::string& c, std::int64_t total, std::int64_t done) {
+    progress.push_back(c);
+    EXPECT_GE(total, done);
+  });
+  Ref<IjivTable> t = Open("V", newFields, newIndices, {ooTestVersion, ooCanRestructure, ooTestFields, ooTestIndices}, want);
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  EXPECT_TRUE(t->GetStateOptions().Contains(soRestructured));
+  EXPECT_EQ(t->GetAuthenticVersion(), v21.Version);
+  EXPECT_EQ(t->GetTableInfo().Version, want.Version);
+  EXPECT_EQ(t->GetTableInfo().AppName, "Korvi");
+  for (const auto& c : progress) EXPECT_EQ(c, "Restrukturalizace tabulky V na ver. 2.3");
+  EXPECT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetRecordCount(), 50);
+  t->SetActiveIndex("ByPopis");
+  ASSERT_TRUE(t->SeekF({TjivValue("strom 17")}, true));
+  TRec r(t);
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 17);
+  EXPECT_TRUE(r.Get("Vyska").IsNull() || r.Get("Vyska").AsDouble() == 0.0);
+}
+
+TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "")});
+  {
+    Ref<IjivTable> t = Open("R", f);
+    ASSERT_TRUE(t);
+    TRec recs(t, 2000);
+    for (int i = 0; i < 2000; ++i) {
+      recs.Set("Id", i, i);
+      recs.Set("Jmeno", "j" + std::to_string(i), i);
+    }
+    ASSERT_TRUE(t->RecordsAdd(recs.data(), 2000)) << t->LastErrorStr();
+  }
+  const TjivFields g = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Text", "", jivUniText, 0, fmData, "")});
+  TVersion v;
+  v.Make(1, 2);
+  ASSERT_TRUE(Db()->TableRestructure("R", "", g, {}, v, "Id=Id,Nazev=Jmeno,Text=Jmeno")) << Db()->LastErrorStr();
+  Ref<IjivTable> t = Open("R", g, {}, {});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetTableInfo().Version, v);
+  TRec r(t);
+  t->First();
+  t->Move(1234);
+  ASSERT_TRUE(t->RecordRead(r.data(), true));
+  EXPECT_EQ(r.Get("Nazev").AsString(), "j" + std::to_string(r.Get("Id").AsInteger()));
+  t = nullptr;
+
+  // A progress callback that stops the waiting cancels the engine's task: the table stays as it
+  // was and its identity keeps its version.
+  Session->SetOnProgress([](const std::string&, std::int64_t, std::int64_t) { throw EAbort(); });
+  TVersion v2;
+  v2.Make(1, 3);
+  const TjivFields h = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Vyska", "", jivDouble, 0, fmData, "")});
+  const bool done = Db()->TableRestructure("R", "", h, {}, v2, "Id=Id,Nazev=Nazev");
+  Session->SetOnProgress(nullptr);
+  TjivTableInfo info;
+  ASSERT_TRUE(Db()->TableInfo("R", "", info));
+  if (done) {
+    // The task ended before the first report: then it did all its work.
+    EXPECT_EQ(info.Version, v2);
+  } else {
+    EXPECT_EQ(info.Version, v);
+    t = Open("R", g, {}, {ooTestFields});
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_EQ(t->GetRecordCount(), 2000);
+  }
+}
+
+TEST_F(Vizer4, PackEmptyDeleteAndRename) {
+  TjivTableInfo info;
+  info.FileType = ftCodeBook;
+  info.Version.Make(4, 2);
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {ooCanCreate}, info);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 300; ++i) AddTree(t, i, "d" + std::to_string(i % 7), i);
+    ASSERT_TRUE(t->TableStreamWrite("Nastaveni", StreamOf("a=1")));
+    t->First();
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(t->RecordDelete());
+    EXPECT_EQ(t->GetRecordCount(), 200);
+    // A table that is open cannot be deleted, emptied or renamed.
+    EXPECT_FALSE(Mgr->TableDelete("eng", "DATA", "T"));
+    EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  }
+  std::vector<std::string> captions;
+  Session->SetOnProgress([&](const std::string& c, std::int64_t, std::int64_t) { captions.push_back(c); });
+  ASSERT_TRUE(Mgr->TablePack("eng", "DATA", "T", "")) << Mgr->LastErrorStr();
+  Session->SetOnProgress(nullptr);
+  for (const auto& c : captions) EXPECT_EQ(c, "Pakuji tabulku T");
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRecordCount(), 200);
+  }
+  // Emptying keeps the identity and the side streams.
+  ASSERT_TRUE(Mgr->TableEmpty("eng", "DATA", "T", "")) << Mgr->LastErrorStr();
+  TjivTableInfo after;
+  ASSERT_TRUE(Db()->TableInfo("T", "", after));
+  EXPECT_EQ(after.FileType, ftCodeBook);
+  EXPECT_EQ(after.Version, info.Version);
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRecordCount(), 0);
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    ASSERT_TRUE(t->TableStreamRead("Nastaveni", s));
+    EXPECT_EQ(BytesOf(TjivValue(Ref<IStream>(s))), "a=1");
+  }
+  // Rename and delete with their errors.
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "U", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  EXPECT_FALSE(Mgr->TableRename("eng", "DATA", "T", "U"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblExists);
+  EXPECT_FALSE(Mgr->TableRename("eng", "DATA", "Nic", "X"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
+  ASSERT_TRUE(Mgr->TableRename("eng", "DATA", "T", "T2")) << Mgr->LastErrorStr();
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "T"));
+  ASSERT_TRUE(Db()->TableInfo("T2", "", after));
+  EXPECT_EQ(after.FileType, ftCodeBook);
+  TStringList list;
+  Mgr->TableList("eng", "DATA", list);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(Mgr->TableDelete("eng", "DATA", "T2"));
+  EXPECT_FALSE(Mgr->TableDelete("eng", "DATA", "T2"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
+}
+
+TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
+  Ref<IjivTable> t = Open("L", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  AddTree(t, 1, "lípa", 1);
+  // The reserved names are neither listed, written nor deleted.
+  EXPECT_FALSE(t->TableStreamWrite("info", StreamOf("x")));
+  EXPECT_FALSE(t->TableStreamDelete("DICT"));
+  ASSERT_TRUE(t->TableStreamWrite("Vrstvy", StreamOf("v1")));
+  TStringList names;
+  t->TableStreamList(names);
+  EXPECT_EQ(names.Text(), "Vrstvy\r\n");
+  ASSERT_TRUE(t->TableStreamDelete("Vrstvy"));
+  t->TableStreamList(names);
+  EXPECT_EQ(names.Count(), 0);
+  EXPECT_EQ(t->GetTableInfo().RecordSize, t->GetRecordSize());
+
+  // Table locks: ours, seen by another cursor as another's.
+  Ref<IjivTable> other = Open("L", TreeFields(), TreeIndices(), {});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(t->TableIsLocked(), ltNotAtAll);
+  ASSERT_TRUE(t->TableLockAcquire()) << t->LastErrorStr();
+  EXPECT_EQ(t->TableIsLocked(), ltYesByUs);
+  EXPECT_EQ(other->TableIsLocked(), ltYesByAnother);
+  ASSERT_TRUE(t->TableLockRelease());
+  EXPECT_EQ(other->TableIsLocked(), ltNotAtAll);
+  // Record locks.
+  t->First();
+  ASSERT_TRUE(t->RecordLockAcquire()) << t->LastErrorStr();
+  EXPECT_EQ(t->RecordIsLocked(), ltYesByUs);
+  other->First();
+  EXPECT_EQ(other->RecordIsLocked(), ltYesByAnother);
+  ASSERT_TRUE(t->RecordLockRelease());
+  EXPECT_EQ(other->RecordIsLocked(), ltNotAtAll);
+  other = nullptr;
+
+  // An exclusive open while another user holds the table, and the other way round.
+  EXPECT_FALSE(Open("L", {}, {}, {ooExclusive}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  t = nullptr;
+  Ref<IjivTable> ex = Open("L", {}, {}, {ooExclusive});
+  ASSERT_TRUE(ex) << Mgr->LastErrorStr();
+  EXPECT_TRUE(ex->GetStateOptions().Contains(soExclusive));
+  EXPECT_FALSE(Open("L", {}, {}, {}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  // Names of in-memory tables are bracketed.
+  EXPECT_FALSE(Open("<a>b>", TreeFields(), {}, {ooCanCreate, ooInMemory}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblInvalidName);
+}
+
+TEST_F(Vizer4, TemporaryTablesAreListedUntilDeleted) {
+  {
+    Ref<IjivTable> t = Open("Tmp1", TreeFields(), {}, {ooCanCreate, ooTemporary});
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_TRUE(t->GetStateOptions().Contains(soTemporary));
+    EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\Tmp1"}));
+  }
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Tmp1"));
+  EXPECT_TRUE(VizerTempTables().empty());
+
+  // Twice added, once removed: one item stays; letter case does not matter.
+  AddTempTable("eng", "DATA", "X");
+  AddTempTable("eng", "DATA", "X");
+  RemoveTempTable("ENG", "data", "x");
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\X"}));
+  // The retry deletes what exists, drops what is gone, keeps what cannot be deleted.
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Left", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Busy", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  AddTempTable("eng", "DATA", "Left");
+  AddTempTable("eng", "DATA", "Busy");
+  Ref<IjivTable> busy = Open("Busy", TreeFields(), {}, {});
+  RetryDeleteTempTables(Mgr);
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Left"));
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Busy"));
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\Busy"}));
+  busy = nullptr;
+  RetryDeleteTempTables(Mgr);
+  EXPECT_TRUE(VizerTempTables().empty());
+  // Other settings in the file stay.
+  {
+    std::ofstream(Folder + "/temp-tables.ini") << "[Jine]\nKlic=1\n";
+  }
+  AddTempTable("a b", "c,d", "e\"f");
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"a b\\c,d\\e\"f"}));
+  std::ifstream in(Folder + "/temp-tables.ini");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Klic=1"), std::string::npos);
+}
+
+TEST(Vizer4Codes, ResultCodesMapToLayerErrors) {
+  EXPECT_NO_THROW(VizerCheckResult(0));
+  struct TCase {
+    TnxErrorCode Code;
+    TjivErrorNumber Number;
+  } cases[] = {{8710, jivTblNoRecord},  {10014, jivDbUnknown},        {10018, jivDbUnknown},
+               {10015, jivTblInvalidPassword}, {10024, jivTblUnknown}, {10039, jivTblUnknown},
+               {10031, jivTblOpened},    {10036, jivConnInvalidUserPass}, {10253, jivTblNotExclusive},
+               {12039, jivConnInvalidServerVersion}, {12289, jivNotSupported}, {13060, jivTblExists},
+               {15461, jivTimeout},      {9999, jivError}};
+  for (const auto& c : cases) {
+    try {
+      VizerCheckResult(c.Code);
+      ADD_FAILURE() << c.Code;
+    } catch (const EjivException& e) {
+      EXPECT_EQ(e.Error().Number, c.Number) << c.Code;
+      EXPECT_EQ(e.Error().DbResult, static_cast<std::int32_t>(c.Code));
+    }
+  }
+  try {
+    VizerCheckResult(10024);
+  } catch (const EjivException& e) {
+    EXPECT_EQ(e.Error().Info, "Table does not exist.");
+  }
+  try {
+    VizerRaiseError(jivSqlCannotPrepare, 0);
+  } catch (const EjivException& e) {
+    EXPECT_EQ(e.Error().Info, "");
+  }
+  EXPECT_NO_THROW(VizerRaiseError(jivNone, 10024));
+}
+
+TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  ASSERT_NE(vs, nullptr);
+  EXPECT_EQ(vs->MaxRAM(), 50);
+  EXPECT_EQ(Session->GetBackEndNumber(), 23);
+  EXPECT_EQ(Session->GetSessionType(), stVizer4);
+  EXPECT_EQ(vs->GetBatchBlockSize(), 65536u);
+  struct TCase {
+    TjivConnectionType Conn;
+    const char* Params;
+    const char* Host;
+    TjivErrorNumber Error;
+    std::int32_t MaxRam;
+  } cases[] = {
+      {ctLocalServer, "A=1;MaxRAM=300;B=2", "", jivNone, 300},
+      {ctLocalServer, "MaxRAM=0", "", jivNone, -1},
+      {ctLocalServer, "MaxRAM=mnoho", "", jivNone, -1},
+      // The remote kinds need the remoting transports: refused before anything is sent.
+      {ctTCP, "", " ", jivConnTypeNotSupported, 0},
+      {ctTCP, "HashPassword", "server", jivConnTypeNotSupported, 0},
+      {ctLocalCOM, "", "12345", jivConnTypeNotSupported, 0},
+      {ctNamedPipe, "", "x", jivConnTypeNotSupported, 0},
+      {ctSharedMemory, "", "x", jivConnTypeNotSupported, 0},
+      {static_cast<TjivConnectionType>(5), "", "", jivConnTypeNotSupported, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    TjivSessionConfig cfg;
+    cfg.Name = "s" + std::to_string(n++);
+    cfg.DBType = stVizer4;
+    cfg.ConnType = c.Conn;
+    cfg.Host = c.Host;
+    cfg.Params = c.Params;
+    cfg.Password = "tajne-heslo";
+    ASSERT_TRUE(Mgr->SessionAdd(cfg));
+    Ref<IjivSession> s = Mgr->SessionOpen(cfg.Name);
+    EXPECT_EQ(Mgr->LastError().Number, c.Error) << cfg.Name;
+    EXPECT_EQ(Mgr->LastErrorStr().find("tajne-heslo"), std::string::npos);
+    if (s) {
+      EXPECT_EQ(dynamic_cast<TjivVizerSession*>(s.get())->MaxRAM(), c.MaxRam) << c.Params;
+    }
+  }
+  // Databases are aliases; their list is in upper case.
+  EXPECT_TRUE(Session->DatabaseExists("DATA"));
+  EXPECT_FALSE(Session->DatabaseCreate("X", {}));
+  EXPECT_EQ(Session->LastError().Number, jivConnInvalidParams);
+  EXPECT_FALSE(Session->DatabaseCreate("X", {TVariant(""), TVariant("b")}));
+  EXPECT_FALSE(Session->DatabaseCreate("X", {TVariant(5)}));
+  ASSERT_TRUE(Session->DatabaseCreate("Mapa", {TVariant(Folder)}));
+  TStringList list;
+  Session->DatabaseList(list);
+  EXPECT_NE(list.IndexOf("MAPA"), -1);
+  Session->DatabaseInfo("Mapa", list);
+  EXPECT_EQ(list.Values("PATH"), Folder);
+  EXPECT_TRUE(Session->DatabaseDelete("Mapa"));
+  EXPECT_FALSE(Session->DatabaseDelete("Mapa"));
+  EXPECT_EQ(Session->LastError().Number, jivDbUnknown);
+  // A folder opens as a database of the embedded engine.
+  EXPECT_TRUE(Session->DatabaseOpen(Folder));
+  EXPECT_TRUE(Session->ValidTableName("Stromy"));
+  EXPECT_TRUE(Session->ValidTableName("Stromy.nx3"));
+  EXPECT_FALSE(Session->ValidTableName("a.b.c"));
+  EXPECT_FALSE(Session->ValidTableName(""));
+  Ref<IStream> reply;
+  TJivError error;
+  EXPECT_FALSE(Session->ProcessRequest(1, 1000, "x", 1, reply, error));
+  EXPECT_EQ(error.Number, jivNotImplemented);
+  // Transactions.
+  EXPECT_FALSE(Db()->TransactionInProgress());
+  EXPECT_EQ(Db()->LastError().Number, jivNone);
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  EXPECT_TRUE(Db()->TransactionInProgress());
+  Db()->TransactionRollback();
+  EXPECT_FALSE(Db()->TransactionInProgress());
+}
+
+TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
+  // The engine has no compiled statements yet: its refusal reaches the caller with its code.
+  EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = 1", 1000));
+  EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotAlloc);
+  EXPECT_EQ(Mgr->LastError().DbResult, 12289);
+}
+
+}  // namespace
