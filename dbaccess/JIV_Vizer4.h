@@ -376,6 +376,17 @@ private:
   } FStatusPos;
 };
 
+// --- filters ---
+
+// The engine's expression filter of an SQL condition over the fields (the subset the layer's
+// callers write: comparisons, IS [NOT] NULL, LIKE 'x%' and '%x%', AND, OR, NOT, parentheses),
+// with SQL's rule that a comparison with a null is never true. Raises EjivException jivError
+// for a condition outside the subset.
+TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields);
+// Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
+// conditions, else the expression filter above. The filter's id.
+TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);
+
 // --- record conversion and batch streams ---
 
 // The access layer's type of an engine field type; false for types it does not show.

@@ -351,10 +351,7 @@ bool TjivVizerQuery::FilterApply(const std::string& Name, const std::string& Def
       FilterInfoRemove(Name);
     }
     if (Definition.empty()) return true;
-    TnxSqlFilterDescriptor filter(Utf8ToUtf16(Definition));
-    TnxFilterID id = 0;
-    VizerCheckResult(FCursor->FilterAddCustom(&filter, id));
-    VizerCheckResult(FCursor->FilterActivate(id));
+    const TnxFilterID id = VizerFilterAdd(FCursor, Definition);
     FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), ""});
   } catch (...) {
     return Caught(std::current_exception());

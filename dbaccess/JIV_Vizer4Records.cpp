@@ -453,14 +453,7 @@ bool TjivVizerTable::FilterApply(const std::string& Name, const std::string& Def
       FilterInfoRemove(Name);
     }
     if (Definition.empty()) return true;
-    TnxSqlFilterDescriptor filter(Utf8ToUtf16(Definition));
-    TnxFilterID id = 0;
-    VizerCheckResult(FCursor->FilterAddCustom(&filter, id));
-    const TnxErrorCode r = FCursor->FilterActivate(id);
-    if (r != 0) {
-      FCursor->FilterRemove(id);
-      VizerCheckResult(r);
-    }
+    const TnxFilterID id = VizerFilterAdd(FCursor, Definition);
     FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), Definition});
     FStatusPos.Adjusted = false;
     FStatusPos.Direction = rdForward;

@@ -929,3 +929,92 @@ TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Vaha", "", jivDouble, 0, fmData, "")});
+  Ref<IjivTable> t = Open("F", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  struct TRow {
+    int Id;
+    const char* Nazev;
+    int Pocet;
+    int Day;  // 0: no date (null)
+    double Vaha;
+  };
+  const TRow rows[] = {{1, "Lípa malolistá", 3, 1, 1.5},  {2, "Dub letní", 0, 0, 2.5}, {3, "Lípa velkolistá", 7, 3, 0.25},
+                       {4, "Javor", 10, 4, 10},            {5, "lípa", 0, 5, -1},        {6, "Buk", 0, 0, 3}};
+  for (const auto& r : rows) {
+    TRec rec(t);
+    rec.Set("Id", r.Id);
+    rec.Set("Nazev", std::string(r.Nazev));
+    rec.Set("Pocet", r.Pocet);
+    if (r.Day > 0) rec.Set("Den", TjivValue::FromDate(EncodeDate(2024, 5, r.Day)));
+    rec.Set("Vaha", r.Vaha);
+    ASSERT_TRUE(t->RecordAdd(rec.data()));
+  }
+  auto ids = [&]() {
+    std::vector<int> v;
+    TRec r(t);
+    t->First();
+    while (t->RecordRead(r.data(), false)) {
+      v.push_back(r.Get("Id").AsInteger());
+      if (!t->Next()) break;
+    }
+    return v;
+  };
+  struct TCase {
+    const char* Condition;
+    std::vector<int> Ids;
+  } cases[] = {
+      {"Pocet > 2", {1, 3, 4}},
+      {"Pocet < 5", {1, 2, 5, 6}},
+      {"Pocet <> 3", {2, 3, 4, 5, 6}},
+      {"Den < DATE '2024-05-04'", {1, 3}},         // no date is never less than anything
+      {"NOT (Den < DATE '2024-05-04')", {4, 5}},   // nor is NOT of such a comparison true for it
+      {"Den IS NULL", {2, 6}},
+      {"Den IS NOT NULL AND Vaha >= 1.5", {1, 4}},
+      {"Pocet > 2.5", {1, 3, 4}},
+      {"Pocet = 2.5", {}},
+      {"Nazev = 'Javor' OR Id = 6", {4, 6}},
+      {"Nazev LIKE 'Lípa%'", {1, 3}},
+      {"Nazev LIKE '%list%'", {1, 3}},
+      {"Den >= DATE '2024-05-04' AND NOT Id = 5", {4}},
+      {"(Id < 3 OR Id > 4) AND NOT (Den IS NULL)", {1, 5}},
+      {"Id < Pocet", {1, 3, 4}},
+      {"\"Id\" != 1 AND Id<=2", {2}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(t->FilterApply("f", c.Condition)) << c.Condition << ": " << t->LastErrorStr();
+    EXPECT_EQ(ids(), c.Ids) << c.Condition;
+    EXPECT_EQ(t->GetRecordCount(), static_cast<int>(c.Ids.size())) << c.Condition;
+  }
+  // Two filters narrow together; removing one by name leaves the other.
+  ASSERT_TRUE(t->FilterApply("f", "Id > 1"));
+  ASSERT_TRUE(t->FilterApply("g", "Id < 4"));
+  EXPECT_EQ(t->GetFilterCount(), 2);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 3}));
+  ASSERT_TRUE(t->FilterRemove("f"));
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(t->FilterApply("g", ""));  // an empty definition removes it
+  EXPECT_EQ(t->GetFilterCount(), 0);
+  EXPECT_TRUE(t->FilterRemove("nic"));
+  // Conditions outside what the engine evaluates are refused, never taken for no filter.
+  for (const char* bad : {"Pocet >", "Nic = 1", "Nazev LIKE 'a%b'", "Nazev LIKE '%listá'", "Vaha < Pocet", "Pocet = 'x'", "Pocet = NULL", "Id = 1 +", "upper(Nazev) = 'X'"}) {
+    EXPECT_FALSE(t->FilterApply("x", bad)) << bad;
+    EXPECT_EQ(t->LastError().Number, jivError) << bad;
+  }
+  EXPECT_EQ(t->GetFilterCount(), 0);
+  EXPECT_EQ(ids().size(), 6u);
+  ASSERT_TRUE(t->FilterApply("a", "Id > 2"));
+  ASSERT_TRUE(t->FilterApply("b", "Id > 3"));
+  ASSERT_TRUE(t->FilterRemove("*"));
+  EXPECT_EQ(ids().size(), 6u);
+}
+
+}  // namespace
