@@ -218,11 +218,19 @@ bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, Tji
     const TnxSearchKeyAction action = Direction == rdForward ? (SearchEqual ? skaEqualFirst : skaGreaterEqual)
                                                              : (SearchEqual ? skaEqualLast : skaSmallerEqual);
     VizerCheckResult(FCursor->SetToKey(action, FieldCount, 0, false, FRecBuf.data()));
-    const TnxErrorCode r = Direction == rdForward ? FCursor->RecordGetNext(nxltNoLock, nullptr)
-                                                  : FCursor->RecordGetPrior(nxltNoLock, nullptr);
+    std::vector<std::uint8_t> found(FRecBuf.size());
+    const TnxErrorCode r = Direction == rdForward ? FCursor->RecordGetNext(nxltNoLock, found.data())
+                                                  : FCursor->RecordGetPrior(nxltNoLock, found.data());
     if (r != 0) VizerRaiseError(jivTblNoRecord, r);
     FStatusPos.Adjusted = true;
     CursorMoved();
+    if (SearchEqual) {
+      // The engine stands on the nearest key when none is equal (or the equal one is filtered
+      // out): an equal search finds only an equal key.
+      int cmp = 0;
+      VizerCheckResult(FCursor->CompareKeys(FieldCount, 0, false, FRecBuf.data(), false, found.data(), cmp));
+      if (cmp != 0) VizerRaiseError(jivTblNoRecord, 8710);
+    }
   } catch (...) {
     return Caught(std::current_exception());
   }
@@ -608,7 +616,11 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
           }
         }
       }
-      const TnxErrorCode m = FCursor->RecordModify(FRecBuf.data(), false);
+      // A lock the caller took stays; without one the engine is not asked to keep any, since a
+      // kept lock needs the changed record to stay inside the range and filters.
+      TnxLockPresent locked = lpNotAtAll;
+      if (FCursor->RecordIsLocked(nxltWriteLock, locked) != 0) locked = lpNotAtAll;
+      const TnxErrorCode m = FCursor->RecordModify(FRecBuf.data(), locked != lpYesByUs);
       if (m != 0) VizerRaiseError(jivTblCannotWriteRecord, m);
     };
     if (withBlobs) TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), modify);

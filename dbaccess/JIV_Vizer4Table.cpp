@@ -357,6 +357,7 @@ void TjivVizerTable::SetActiveIndex(const std::string& Name) {
     throw Exception(Format("TjivVizerTable.SetActiveIndex: No such index (%s)", Name));
   FActiveIndex = Name;
   FStatusPos.Adjusted = false;
+  FActiveRange = false;  // a range belongs to the index it was set on
 }
 
 int TjivVizerTable::GetBookmarkSize() {
