@@ -75,39 +75,6 @@ std::string ItemValue(const std::string& Text, char Separator, const std::string
 
 }  // namespace
 
-// --- result codes ---
-
-TjivErrorNumber VizerErrorNumber(TnxErrorCode Code) {
-  switch (Code) {
-    case 0: return jivNone;
-    case 8710: return jivTblNoRecord;
-    case 10014: case 10018: return jivDbUnknown;
-    case 10015: return jivTblInvalidPassword;
-    case 10024: case 10039: return jivTblUnknown;
-    case 10031: return jivTblOpened;
-    case 10036: return jivConnInvalidUserPass;
-    case 10253: return jivTblNotExclusive;
-    case 12039: return jivConnInvalidServerVersion;
-    case 12289: return jivNotSupported;
-    case 13060: return jivTblExists;
-    case 15461: return jivTimeout;
-    default: return jivError;
-  }
-}
-
-void VizerRaiseError(TjivErrorNumber Number, TnxErrorCode Code, const std::string* Detail) {
-  if (Number == jivNone) return;
-  std::string info;
-  if (Detail) info = *Detail;
-  else if (Code != 0) info = nxErrorCodeToText(Code);
-  throw EjivException(Number, static_cast<std::int32_t>(Code), info);
-}
-
-void VizerCheckResult(TnxErrorCode Code) {
-  if (Code == 0) return;
-  VizerRaiseError(VizerErrorNumber(Code), Code);
-}
-
 // --- temporary tables ---
 
 namespace {
@@ -890,6 +857,39 @@ bool TjivVizerDatabase::TableParams(const std::string& Table, const std::string&
   Params = t->GetTableParams();
   t->Close();
   return true;
+}
+
+bool TjivVizerDatabase::TableDuplicate(const std::string& OldName, const std::string& NewName,
+                                       const std::string& OldPassword, const std::string& NewPassword) {
+  FLastError = EmptyJivError;
+  std::exception_ptr failure;
+  bool built = false;
+  try {
+    TnxDataDictionary dict;
+    VizerCheckResult(FDatabase->TableGetDictionary(OldName, OldPassword, &dict));
+    VizerCheckResult(FDatabase->TableBuild(false, NewName, NewPassword, &dict, tsPersistent, false));
+    built = true;
+    TnxAbstractCursor* src = nullptr;
+    VizerCheckResult(OpenCursor(src, OldName, OldPassword, true, false, 10000));
+    TnxServerObjectPtr<TnxAbstractCursor> holdSrc(src);
+    TnxAbstractCursor* dst = nullptr;
+    VizerCheckResult(OpenCursor(dst, NewName, NewPassword, false, true, 10000));
+    TnxServerObjectPtr<TnxAbstractCursor> holdDst(dst);
+    TStringList names;
+    VizerCheckResult(src->TableStreamGetList(names));
+    for (int i = 0; i < names.Count(); ++i) {
+      if (names[i].empty() || names[i][0] == '$') continue;
+      TnxMemoryStream ms;
+      VizerCheckResult(src->TableStreamRead(names[i], ms));
+      ms.SetPosition(0);
+      VizerCheckResult(dst->TableStreamWrite(names[i], ms));
+    }
+    VizerCheckResult(src->CopyRecords(dst, nxbcmCopyFull, 1000));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && built) FDatabase->TableDelete(NewName, NewPassword);
+  return Finish(failure);
 }
 
 }  // namespace korvi

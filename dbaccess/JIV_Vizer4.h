@@ -185,6 +185,9 @@ public:
   bool TransactionInProgress() override;
   bool TableInfo(const std::string& Table, const std::string& Password, TjivTableInfo& Info) override;
   bool TableParams(const std::string& Table, const std::string& Password, std::string& Params) override;
+  // A copy with the same schema, side streams and records, made by the engine itself (no SQL).
+  bool TableDuplicate(const std::string& OldName, const std::string& NewName, const std::string& OldPassword,
+                      const std::string& NewPassword) override;
 
   // Opens a cursor; the engine's result code (the cursor is the caller's, freed by
   // TnxAbstractServerObject::Free).
