@@ -44,13 +44,13 @@ TjivFields Fields() {
 struct TEngineSide {
   std::string Folder = TempFolder("engine");
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
-  TEngineSide() {
+  explicit TEngineSide(int MaxRam) {
     RegisterJivVizer4();
     TjivSessionConfig cfg;
     cfg.Name = "eng";
     cfg.DBType = stVizer4;
     cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=50";
+    cfg.Params = "MaxRAM=" + std::to_string(MaxRam);
     Mgr->SessionAdd(cfg);
     Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
   }
@@ -115,8 +115,11 @@ struct TSqliteSide {
   }
 };
 
+// The argument is the engine's memory limit in MB: 50 as the program's embedded connection
+// has it (the enciphered table does not fit and blocks are deciphered again on every pass), and
+// 1024 (the table stays in the cache).
 void BM_EngineRecordsAdd(benchmark::State& state) {
-  TEngineSide side;
+  TEngineSide side(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     Ref<IjivTable> t = side.Open(true);
@@ -125,7 +128,7 @@ void BM_EngineRecordsAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_EngineRecordsAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineRecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SqliteRecordsAdd(benchmark::State& state) {
   TSqliteSide side;
@@ -140,7 +143,7 @@ void BM_SqliteRecordsAdd(benchmark::State& state) {
 BENCHMARK(BM_SqliteRecordsAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EngineRecordsRead(benchmark::State& state) {
-  TEngineSide side;
+  TEngineSide side(static_cast<int>(state.range(0)));
   Ref<IjivTable> t = side.Open(true);
   side.Fill(t);
   const int size = t->GetRecordSize();
@@ -159,7 +162,7 @@ void BM_EngineRecordsRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_EngineRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineRecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SqliteRecordsRead(benchmark::State& state) {
   TSqliteSide side;

@@ -294,8 +294,10 @@ private:
   // A record of the table's record size with the values set into the key fields of the active index.
   std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);
   bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
+  TnxMemoryStream& BatchStream();
 
   TnxAbstractCursor* FCursor = nullptr;
+  std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
@@ -370,6 +372,7 @@ private:
   TnxAbstractStatement* FStatement = nullptr;
   std::unique_ptr<TnxDataDictionary> FDict;
   std::vector<std::uint8_t> FRecBuf;
+  TnxMemoryStream FBatch;
   bool FHasBlobs = false;
   bool FCanModify = false;
   bool FReadRecsStop = false;

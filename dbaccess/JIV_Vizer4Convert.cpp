@@ -153,7 +153,16 @@ void WriteOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::ui
   const TjivFieldType t = F.Def.DataType;
   const TnxFieldDescriptor* fd = Fields->FieldDescriptor(F.PhyIndex);
   const std::size_t len = static_cast<std::size_t>(fd->Length());
-  std::vector<std::uint8_t> value(len, 0);
+  // Most fields fit the small buffer; only long texts and byte arrays take memory of their own.
+  std::uint8_t small[64] = {};
+  std::vector<std::uint8_t> large;
+  if (len > sizeof small) large.assign(len, 0);
+  std::uint8_t* const buf = large.empty() ? small : large.data();
+  struct TView {
+    std::uint8_t* p;
+    std::uint8_t* data() const { return p; }
+    std::uint8_t& operator[](std::size_t i) const { return p[i]; }
+  } value{buf};
   switch (t) {
     case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:

@@ -23,8 +23,9 @@ public:
   static void BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                               const Ref<IStream>& X, const std::uint8_t* Rec);
   static void BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec);
+  // Ms is the caller's stream, kept from batch to batch so that its memory is mapped once.
   static TVizerBatch ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,
-                               int RecCount, bool Remote, void* Recs, int RecordSize);
+                               int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& Ms);
 
   // Runs Work in a transaction of the database: a record with its BLOBs goes in whole or not at all.
   template <class F>

@@ -295,7 +295,7 @@ bool TjivVizerQuery::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
                         !dynamic_cast<TjivVizerSession*>(VizerDb()->VizerSession())->IsEmbedded();
     const TVizerBatch batch = TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs,
                                                             Direction == rdForward, RecCount, remote, Recs,
-                                                            GetRecordSize());
+                                                            GetRecordSize(), FBatch);
     RecRead = batch.Count;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;

@@ -100,9 +100,16 @@ void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor
 
 // A batch read into the caller's buffers (tables and query results alike).
 TVizerBatch TjivVizerRecordKit::ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,
-                             int RecCount, bool Remote, void* Recs, int RecordSize) {
-  TnxMemoryStream ms;
-  const std::int32_t limit = Remote ? 1048576 : 10485760;
+                             int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& ms) {
+  std::int32_t limit = Remote ? 1048576 : 10485760;
+  // The engine makes room for the whole limit at once: a batch of a known number of records
+  // asks only for what those records take (and a little for their BLOBs; a batch that reaches
+  // the limit early holds fewer records, which the caller reads on with the next batch).
+  if (RecCount > 0) {
+    const std::int64_t need = 8 + static_cast<std::int64_t>(RecCount) * (4 + C->FieldsDescriptor()->RecordLength()) +
+                              (WithBlobs ? 2097152 : 0);
+    limit = static_cast<std::int32_t>(std::min<std::int64_t>(limit, need));
+  }
   const TnxRecordGetBatchExOptions options = static_cast<TnxRecordGetBatchExOptions>(WithBlobs ? gboBlobs : 0);
   VizerCheckResult(C->RecordGetBatch(limit, options, ms, RecCount > 0 ? RecCount : 0, Forward));
   return VizerReadBatch(C->FieldsDescriptor(), Infos, ms.Memory(), ms.Size(), WithBlobs, Recs, RecordSize,
@@ -126,6 +133,11 @@ TjivValue KeyValue(const TjivValue& V) {
 }
 
 }  // namespace
+
+TnxMemoryStream& TjivVizerTable::BatchStream() {
+  if (!FBatch) FBatch = std::make_unique<TnxMemoryStream>();
+  return *FBatch;
+}
 
 void TjivVizerTable::Adjust() {
   if (FStatusPos.Adjusted || !FCursor) return;
@@ -347,7 +359,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
     }
     const TVizerBatch batch =
         TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
-                                      Remote(), Recs, GetRecordSize());
+                                      Remote(), Recs, GetRecordSize(), BatchStream());
     RecRead = batch.Count;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;
@@ -532,6 +544,26 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     const std::int64_t recLen = fields->RecordLength();
     const int recSize = GetRecordSize();
+    if (FHasBlobs) {
+      // A file link has no contents to carry in a batch: such records go one by one, all of
+      // them in one transaction.
+      bool links = false;
+      for (int i = 0; i < RecCount && !links; ++i)
+        for (const TjivFieldInfo& f : FFields)
+          if (!f.Ignore && f.LogOffset >= 0 && JivIsStreamType(f.Def.DataType) &&
+              dynamic_cast<IFileLinkStream*>(
+                  JivSlotStream(static_cast<const std::uint8_t*>(Recs) + static_cast<std::size_t>(i) * recSize + f.LogOffset)
+                      .get()))
+            links = true;
+      if (links) {
+        TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {
+          for (int i = 0; i < RecCount; ++i)
+            if (!RecordAdd(static_cast<const std::uint8_t*>(Recs) + static_cast<std::size_t>(i) * recSize))
+              CheckJivError(FLastError);
+        });
+        return OperationResult();
+      }
+    }
     TnxMemoryStream ms(524288);
     ms.SetSize(8);
     std::memset(ms.Memory(), 0, 8);

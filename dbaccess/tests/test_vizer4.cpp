@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/R_Common.h"
+#include "dbaccess/JIV_DataSet.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -1015,6 +1016,55 @@ TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
   ASSERT_TRUE(t->FilterApply("b", "Id > 3"));
   ASSERT_TRUE(t->FilterRemove("*"));
   EXPECT_EQ(ids().size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vizer4, FileBlobsAndDuplicates) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Foto", "", jivPicture, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Fotky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  const std::string file = Folder + "/strom.jpg";
+  std::ofstream(file, std::ios::binary) << "JPEG-obsah";
+  TRec r(t);
+  r.Set("Id", 1);
+  r.Set("Foto", Ref<IStream>(new TFileLinkStream(file)));
+  ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  // Batches with a file link go record by record.
+  TRec two(t, 2);
+  two.Set("Id", 2, 0);
+  two.Set("Foto", Ref<IStream>(new TFileLinkStream(file)), 0);
+  two.Set("Id", 3, 1);
+  two.Set("Foto", StreamOf("vlastní obsah"), 1);
+  ASSERT_TRUE(t->RecordsAdd(two.data(), 2)) << t->LastErrorStr();
+  ASSERT_TRUE(t->RecordFindF({TjivValue(2)}, r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Foto")), "JPEG-obsah");
+  // A file link outside the database's folder is refused.
+  r.Set("Id", 9);
+  r.Set("Foto", Ref<IStream>(new TFileLinkStream("/etc/hostname")));
+  EXPECT_FALSE(t->RecordAdd(r.data()));
+  EXPECT_EQ(t->LastError().Number, jivTblCannotWriteBlob);
+
+  // The duplicate keeps records, BLOBs and identity; a missing file is an error, not an empty BLOB.
+  t = nullptr;
+  ASSERT_TRUE(Mgr->TableDuplicate("eng", "DATA", "Fotky", "Kopie", "", "")) << Mgr->LastErrorStr();
+  Ref<IjivTable> c = Open("Kopie", f, {}, {});
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetRecordCount(), 3);
+  TRec rc(c);
+  ASSERT_TRUE(c->RecordFindF({TjivValue(3)}, rc.data(), true));
+  EXPECT_EQ(BytesOf(rc.Get("Foto")), "vlastní obsah");
+  fs::remove(file);
+  EXPECT_FALSE(c->RecordFindF({TjivValue(1)}, rc.data(), true));
+  EXPECT_EQ(c->LastError().Number, jivTblCannotReadBlob);
+  EXPECT_EQ(c->LastError().DbResult, 15440);
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Jina", "", f, {}, EmptyJivTableInfo, false, ""));
+  EXPECT_FALSE(Mgr->TableDuplicate("eng", "DATA", "Kopie", "Jina", "", ""));
+  EXPECT_EQ(static_cast<int>(Mgr->LastError().Number), static_cast<int>(jivTblExists)) << Mgr->LastErrorStr();
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
 }
 
 }  // namespace
