@@ -1,0 +1,200 @@
+// The database access layer on the embedded engine against SQLite on the same 1 000 000 records:
+// RecordsAdd (batches of 1 000 records, each batch one transaction forced to disk) and
+// RecordsRead (the whole table in key order into record buffers, texts included). SQLite gets
+// the same rows, the same batches with one transaction each, and reads them with one prepared
+// SELECT in key order, copying every column out as the layer's reader does.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "rtl/Format.h"
+
+using namespace korvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kBatch = 1000;
+
+std::string NameOf(int i) { return Format("Strom %.7d", i); }
+
+std::string TempFolder(const char* Tag) {
+  std::string base = fs::temp_directory_path().string() + "/korvi_bench_" + Tag + "_XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  const char* dir = mkdtemp(buf.data());
+  return dir ? std::string(dir) : std::string();
+}
+
+TjivFields Fields() {
+  return MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                        TjivField::Make("Grp", "", jivInt32, 0, fmData, ""),
+                        TjivField::Make("Name", "", jivUniString, 20, fmData, ""),
+                        TjivField::Make("Val", "", jivDouble, 0, fmData, "")});
+}
+
+// A manager with the embedded engine over a folder of its own.
+struct TEngineSide {
+  std::string Folder = TempFolder("engine");
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  explicit TEngineSide(int MaxRam) {
+    RegisterJivVizer4();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=" + std::to_string(MaxRam);
+    Mgr->SessionAdd(cfg);
+    Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
+  }
+  ~TEngineSide() {
+    Mgr = nullptr;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  Ref<IjivTable> Open(bool Fresh) {
+    if (Fresh) Mgr->TableDelete("eng", "DATA", "B");
+    return Mgr->TableOpen("eng", "DATA", "B", "", Fields(),
+                          {TjivIndex::Make("PK", "Id", "", true, true, false, false)}, EmptyJivTableInfo,
+                          {ooCanCreate}, nullptr, nullptr);
+  }
+  void Fill(const Ref<IjivTable>& T) {
+    const int size = T->GetRecordSize();
+    std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+    for (int from = 0; from < kRows; from += kBatch) {
+      for (int i = 0; i < kBatch; ++i) {
+        std::uint8_t* r = recs.data() + static_cast<std::size_t>(i) * size;
+        T->SetValue(r, 0, TjivValue(from + i));
+        T->SetValue(r, 1, TjivValue((from + i) % 97));
+        T->SetValue(r, 2, TjivValue(NameOf(from + i)));
+        T->SetValue(r, 3, TjivValue((from + i) * 0.25));
+      }
+      if (!T->RecordsAdd(recs.data(), kBatch)) std::abort();
+    }
+    for (int i = 0; i < kBatch; ++i) T->RecordNull(recs.data() + static_cast<std::size_t>(i) * size);
+  }
+};
+
+struct TSqliteSide {
+  std::string Folder = TempFolder("sqlite");
+  sqlite3* Db = nullptr;
+  TSqliteSide() {
+    sqlite3_open((Folder + "/b.db").c_str(), &Db);
+    Exec("CREATE TABLE B (Id INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, Name TEXT NOT NULL, Val REAL NOT NULL)");
+  }
+  ~TSqliteSide() {
+    sqlite3_close(Db);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  void Exec(const char* Sql) { sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr); }
+  void Fill() {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(Db, "INSERT INTO B VALUES (?, ?, ?, ?)", -1, &s, nullptr);
+    for (int from = 0; from < kRows; from += kBatch) {
+      Exec("BEGIN");
+      for (int i = from; i < from + kBatch; ++i) {
+        const std::string name = NameOf(i);
+        sqlite3_bind_int(s, 1, i);
+        sqlite3_bind_int(s, 2, i % 97);
+        sqlite3_bind_text(s, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(s, 4, i * 0.25);
+        if (sqlite3_step(s) != SQLITE_DONE) std::abort();
+        sqlite3_reset(s);
+      }
+      Exec("COMMIT");
+    }
+    sqlite3_finalize(s);
+  }
+};
+
+// The argument is the engine's memory limit in MB: 50 as the program's embedded connection
+// has it (the enciphered table does not fit and blocks are deciphered again on every pass), and
+// 1024 (the table stays in the cache).
+void BM_EngineRecordsAdd(benchmark::State& state) {
+  TEngineSide side(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<IjivTable> t = side.Open(true);
+    state.ResumeTiming();
+    side.Fill(t);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_EngineRecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SqliteRecordsAdd(benchmark::State& state) {
+  TSqliteSide side;
+  for (auto _ : state) {
+    state.PauseTiming();
+    side.Exec("DELETE FROM B");
+    state.ResumeTiming();
+    side.Fill();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SqliteRecordsAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EngineRecordsRead(benchmark::State& state) {
+  TEngineSide side(static_cast<int>(state.range(0)));
+  Ref<IjivTable> t = side.Open(true);
+  side.Fill(t);
+  const int size = t->GetRecordSize();
+  std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    int total = 0, got = 0;
+    t->First();
+    while (t->RecordsRead(recs.data(), kBatch, got, false, rdForward) && got > 0) {
+      total += got;
+      sum += JivSlotText(recs.data() + 8).size();
+    }
+    if (total != kRows) state.SkipWithError("not every record was read");
+  }
+  for (int i = 0; i < kBatch; ++i) t->RecordNull(recs.data() + static_cast<std::size_t>(i) * size);
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_EngineRecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteRecordsRead(benchmark::State& state) {
+  TSqliteSide side;
+  side.Fill();
+  std::int64_t sum = 0;
+  struct TRow {
+    int Id, Grp;
+    std::string Name;
+    double Val;
+  };
+  std::vector<TRow> rows(kBatch);
+  for (auto _ : state) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(side.Db, "SELECT Id, Grp, Name, Val FROM B ORDER BY Id", -1, &s, nullptr);
+    int total = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TRow& r = rows[static_cast<std::size_t>(total % kBatch)];
+      r.Id = sqlite3_column_int(s, 0);
+      r.Grp = sqlite3_column_int(s, 1);
+      r.Name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      r.Val = sqlite3_column_double(s, 3);
+      sum += static_cast<std::int64_t>(r.Name.size());
+      ++total;
+    }
+    sqlite3_finalize(s);
+    if (total != kRows) state.SkipWithError("not every row was read");
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

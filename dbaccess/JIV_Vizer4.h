@@ -1,0 +1,428 @@
+#pragma once
+// The database-engine back end of the database access layer (session kind stVizer4): tables of
+// our own SQL database engine, opened through the embedded server engine inside the process
+// (connection kind ctLocalServer, "nx3" table files in a folder or an alias). The remote kinds
+// (ctTCP, ctLocalCOM, ctNamedPipe, ctSharedMemory) need the remoting transports and are refused
+// with jivConnTypeNotSupported until those exist.
+//
+// Units: this header with the session, database and result codes (JIV_Vizer4.cpp), the table's
+// opening and structure (JIV_Vizer4Table.cpp), its records (JIV_Vizer4Records.cpp), the record
+// conversion and batch streams (JIV_Vizer4Convert.cpp) and the query (JIV_Vizer4Query.cpp).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/server/nxsrAbstractServer.h"
+
+namespace korvi {
+
+class TnxBaseServerEngine;
+class TnxSqlEngine;
+class TnxDataDictionary;
+
+// Enters the engine back end into the manager's table for the session kind stVizer4 (a start-up
+// step; safe to call more than once).
+void RegisterJivVizer4();
+
+// --- result codes ---
+
+// The access layer's error number of an engine result code (the table of the mapping; jivError
+// for any code it does not name, jivNone for 0).
+TjivErrorNumber VizerErrorNumber(TnxErrorCode Code);
+// Returns for 0; otherwise raises EjivException with the mapped number, Code as the engine
+// result and the engine's message text as the detail.
+void VizerCheckResult(TnxErrorCode Code);
+// Raises EjivException {Number, Code, Detail or the engine's text of Code}; jivNone raises nothing.
+void VizerRaiseError(TjivErrorNumber Number, TnxErrorCode Code, const std::string* Detail = nullptr);
+
+// --- temporary tables ---
+//
+// Tables opened with ooTemporary are listed until they are deleted, so that a table whose
+// deletion failed (a crash, a table still open elsewhere) is deleted at the next connection. The
+// list is the value "TempFiles" (comma text of "session\database\table" items) of the section
+// [TempTables] in an INI file of ours, read and written under an exclusive file lock.
+
+// The list's file: $XDG_CONFIG_HOME/korvi/<program>.ini (~/.config when unset), or the file set here.
+std::string VizerTempTablesFile();
+// An empty name goes back to the default (tests point the list at a file of their own).
+void SetVizerTempTablesFile(const std::string& FileName);
+// The items of the list as they stand.
+std::vector<std::string> VizerTempTables();
+void AddTempTable(const std::string& SessionName, const std::string& DatabaseName,
+                  const std::string& TableName);
+// Removes the first item equal to this one without regard to letter case.
+void RemoveTempTable(const std::string& SessionName, const std::string& DatabaseName,
+                     const std::string& TableName);
+// Deletes the tables still listed (last item first) and removes their items; an item whose
+// table cannot be deleted stays and is logged at WRN.
+void RetryDeleteTempTables(const Ref<IjivManager>& Manager);
+
+// --- storage parameters ---
+
+struct TjivVizerTableParams {
+  TnxBlockSize BlockSize = nxbs8k;
+  std::int32_t InitSize = 10;
+  std::int32_t GrowSize = 10;
+  std::string RecordEngine;  // "static", "variable" or empty for the engine's default
+};
+// Reads "block-size", "init-size", "grow-size" and "record-engine" from a comma text.
+TjivVizerTableParams ParseVizerTableParams(const std::string& Params);
+
+// --- interfaces ---
+
+class IjivVizerSession : public virtual IjivSession {
+public:
+  virtual std::uint32_t GetBatchBlockSize() = 0;
+  virtual TnxBaseServerEngine* GetServerEngine() = 0;
+  virtual TnxAbstractSession* GetEngineSession() = 0;
+  // Back to the session's own table password only.
+  virtual void ResetPasswords() = 0;
+};
+
+class IjivVizerDatabase : public virtual IjivDatabase {
+public:
+  virtual TnxAbstractDatabase* GetEngineDatabase() = 0;
+};
+
+class IjivVizerTable : public virtual IjivTable {
+public:
+  virtual bool GetXmlNames(int Index, std::string& Name) = 0;
+  virtual void SetXmlNames(int Index, const std::string& Name) = 0;
+};
+
+// --- session ---
+
+class TjivVizerSession : public TjivSession, public virtual IjivVizerSession {
+public:
+  // Opens the engine by the connection kind; raises EjivException when it cannot.
+  TjivVizerSession(const Ref<IjivManager>& Mgr, const std::string& Name,
+                   TjivConnectionType ConnectionType, const std::string& Host, std::uint16_t Port,
+                   const std::string& User, const std::string& Password,
+                   const std::string& TablePassword, const std::string& Params);
+  ~TjivVizerSession() override;
+
+  Ref<TjivDatabase> NewDatabase(const std::string& Name) override;
+  int GetBackEndNumber() override { return 23; }
+  // Params: exactly one value, the database's folder.
+  bool DatabaseCreate(const std::string& Name, const std::vector<TVariant>& Params) override;
+  bool DatabaseDelete(const std::string& Name) override;
+  void DatabaseList(TStringList& List) override;
+  bool DatabaseExists(const std::string& Name) override;
+  void DatabaseInfo(const std::string& Name, TStringList& Info) override;
+  bool ValidTableName(const std::string& TableName) override;
+  // Only remote sessions carry requests of the application server: jivNotImplemented here.
+  bool ProcessRequest(int MsgID, int Timeout, const void* RequestData, int RequestDataLen,
+                      Ref<IStream>& Reply, TJivError& Error) override;
+
+  std::uint32_t GetBatchBlockSize() override { return FBatchBlockSize; }
+  TnxBaseServerEngine* GetServerEngine() override { return FServerEngine; }
+  TnxAbstractSession* GetEngineSession() override { return FSession; }
+  void ResetPasswords() override;
+  // The embedded engine (not a remote one).
+  bool IsEmbedded() const { return FEmbedded; }
+  // The memory limit the engine was given in megabytes (-1: the engine's own choice).
+  std::int32_t MaxRAM() const;
+
+private:
+  void OpenLocalServer(const std::string& Params);
+  void CloseEngine();
+
+  TnxBaseServerEngine* FServerEngine = nullptr;
+  TnxAbstractSession* FSession = nullptr;
+  std::uint32_t FBatchBlockSize = 0;
+  std::unique_ptr<TnxSqlEngine> QE;
+  std::string FTablePassword;
+  bool FEmbedded = false;
+};
+
+// --- database ---
+
+class TjivVizerDatabase : public TjivDatabase, public virtual IjivVizerDatabase {
+public:
+  // Opens the alias Name, or with the embedded engine the folder Name; raises EjivException.
+  TjivVizerDatabase(const Ref<IjivSession>& Session, const std::string& Name);
+  ~TjivVizerDatabase() override;
+
+  TnxAbstractDatabase* GetEngineDatabase() override { return FDatabase; }
+  IjivVizerSession* VizerSession() const { return FVizerSession; }
+
+  // The engine's schema of a field and index list; raises EjivException (jivTblInvalidFieldDef,
+  // jivTblInvalidIndexDef) for definitions it cannot hold.
+  static std::unique_ptr<TnxDataDictionary> BuildDataDictionary(const TjivFields& Fields,
+                                                                const TjivIndices& Indices,
+                                                                const TjivVizerTableParams& Params);
+
+  Ref<TjivTable> NewTable(const std::string& Name, const std::string& Password,
+                          const TjivFields& Fields, const TjivIndices& Indices,
+                          const TjivTableInfo& TableInfo, TjivTableOpenOptions OpenOptions,
+                          const TjivStoredProcedure& StoredProc,
+                          const TjivBeforeRestructureProcedure& BeforeRestructure) override;
+  Ref<TjivQuery> NewQuery(const std::string& Passwords, const std::string& Query, int Timeout) override;
+
+  bool TableCreate(const std::string& Name, const std::string& Password, const TjivFields& Fields,
+                   const TjivIndices& Indices, const TjivTableInfo& TableInfo, bool CanOverwrite,
+                   const std::string& Params) override;
+  bool TableRestructure(const std::string& Name, const std::string& Password,
+                        const TjivFields& NewFields, const TjivIndices& NewIndices,
+                        TVersion NewVersion, const std::string& FieldMapping) override;
+  bool TableDelete(const std::string& Name) override;
+  bool TablePack(const std::string& Name, const std::string& Password) override;
+  bool TableEmpty(const std::string& Name, const std::string& Password) override;
+  void TableList(TStringList& List) override;
+  bool TableExists(const std::string& Name) override;
+  bool TableRename(const std::string& OldName, const std::string& NewName) override;
+  bool TableChangePassword(const std::string& Name, const std::string& OldPassword,
+                           const std::string& NewPassword) override;
+  bool TransactionStart(bool Snapshot) override;
+  bool TransactionCommit() override;
+  void TransactionRollback() override;
+  void TransactionMarkCorrupted() override;
+  bool TransactionInProgress() override;
+  bool TableInfo(const std::string& Table, const std::string& Password, TjivTableInfo& Info) override;
+  bool TableParams(const std::string& Table, const std::string& Password, std::string& Params) override;
+  // A copy with the same schema, side streams and records, made by the engine itself (no SQL).
+  bool TableDuplicate(const std::string& OldName, const std::string& NewName, const std::string& OldPassword,
+                      const std::string& NewPassword) override;
+
+  // Opens a cursor; the engine's result code (the cursor is the caller's, freed by
+  // TnxAbstractServerObject::Free).
+  TnxErrorCode OpenCursor(TnxAbstractCursor*& Cursor, const std::string& Name,
+                          const std::string& Password, bool ReadOnly, bool Exclusive,
+                          std::uint32_t Timeout);
+
+private:
+  // Waits for an engine task, reporting progress while the engine knows a total; a callback
+  // that asks to stop cancels the task and waits for its end. The task's result code.
+  TnxErrorCode WaitTask(TnxAbstractTaskInfo* Task, const std::string& Caption, int PollMs);
+  bool Finish(const std::exception_ptr& E);
+
+  TnxAbstractDatabase* FDatabase = nullptr;
+  IjivVizerSession* FVizerSession = nullptr;
+};
+
+// --- table ---
+
+class TjivVizerTable : public TjivTable, public virtual IjivVizerTable {
+public:
+  TjivVizerTable(const Ref<IjivDatabase>& Database, const std::string& Name,
+                 const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
+                 const TjivTableInfo& TableInfo, TjivTableOpenOptions OpenOptions,
+                 const TjivStoredProcedure& StoredProc,
+                 const TjivBeforeRestructureProcedure& BeforeRestructure);
+  ~TjivVizerTable() override;
+
+  void Close() override;
+  int GetTimeout() override;
+  void SetTimeout(int Value) override;
+  int GetRecordCount() override;
+  void SetActiveIndex(const std::string& Name) override;
+  int GetBookmarkSize() override;
+  TRecReadProc GetOnCursorChange() override { return FOnCursorChange; }
+  void SetOnCursorChange(const TRecReadProc& Value) override { FOnCursorChange = Value; }
+
+  void First() override;
+  void Last() override;
+  bool Next() override;
+  bool Prior() override;
+  bool Move(int Count) override;
+  bool Seek(const void* Rec, bool SearchEqual, int FieldCount, TjivTableReadingDirection Direction) override;
+  bool SeekF(const TjivValues& Values, bool SearchEqual) override;
+  bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) override;
+  bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) override;
+  bool RecordRead(void* Rec, bool WithBlobs) override;
+  bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
+  bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                   TjivTableReadingDirection Direction) override;
+  bool GetBookmark(TBytes& Bookmark) override;
+  bool SetToBookmark(const TBytes& Bookmark) override;
+  bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) override;
+  bool RangeApplyF(const TjivValues& Values1, const TjivValues& Values2) override;
+  void RangeClear() override;
+  bool FilterApply(const std::string& Name, const std::string& Definition) override;
+  bool FilterRemove(const std::string& Name) override;
+
+  TjivTableInfo GetTableInfo() override;
+  bool SetTableInfo(const TjivTableInfo& Info) override;
+  std::string GetTableParams() override;
+  bool RecordAdd(const void* Rec) override;
+  bool RecordsAdd(const void* Recs, int RecCount) override;
+  bool RecordModify(const void* Rec, bool WithBlobs) override;
+  bool RecordDelete() override;
+  bool Clear() override;
+  void TableStreamList(TStringList& List) override;
+  bool TableStreamRead(const std::string& Name, const Ref<IStream>& Stream) override;
+  bool TableStreamWrite(const std::string& Name, const Ref<IStream>& Stream) override;
+  bool TableStreamDelete(const std::string& Name) override;
+  bool TableLockAcquire() override;
+  bool TableLockRelease() override;
+  TjivLockType TableIsLocked() override;
+  bool TableChangePassword(const std::string& NewPassword) override;
+  bool RecordLockAcquire() override;
+  bool RecordLockRelease() override;
+  TjivLockType RecordIsLocked() override;
+  // Walks the records from the current one for the first whose fields equal the values.
+  bool Locate(const std::vector<std::string>& Fields, const TjivValues& Values,
+              bool CaseSensitive) override;
+
+  bool GetXmlNames(int Index, std::string& Name) override;
+  void SetXmlNames(int Index, const std::string& Name) override;
+
+  TnxAbstractCursor* EngineCursor() const { return FCursor; }
+
+private:
+  friend class TjivVizerRecordKit;
+  void OpenTable(const TjivFields& Fields, const TjivIndices& Indices, const TjivTableInfo& TableInfo,
+                 TjivTableOpenOptions OpenOptions, const TjivBeforeRestructureProcedure& BeforeRestructure);
+  TnxErrorCode OpenEngineCursor();
+  void ReadTableInfo();
+  void WriteTableInfo();
+  bool BuildAndCheckFieldInfo(const TjivFields& Fields, bool Strict);
+  bool BuildAndCheckIndexInfo(const TjivIndices& Indices, bool Strict);
+  bool RestructureOnOpen(const TjivFields& Fields, const TjivIndices& Indices, const TjivTableInfo& TableInfo);
+  void Adjust();
+  void CursorMoved() { FCursorChanged = true; }
+  TjivVizerDatabase* VizerDb() const;
+  bool Remote() const;
+  // Every operation's end: the exception becomes the last error, then the result rule.
+  bool Caught(const std::exception_ptr& E);
+  void NeedCursor() const;
+  // A record of the table's record size with the values set into the key fields of the active index.
+  std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);
+  bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
+  TnxMemoryStream& BatchStream();
+
+  TnxAbstractCursor* FCursor = nullptr;
+  std::unique_ptr<TnxMemoryStream> FBatch;
+  TnxDataDictionary* FDict = nullptr;
+  std::vector<std::uint8_t> FRecBuf;
+  TjivTableInfo FTblInfo;
+  bool FHasBlobs = false;
+  bool FHasCalcFld = false;
+  bool FReadRecsStop = false;
+  struct {
+    bool Adjusted = false;
+    TjivTableReadingDirection Direction = rdForward;
+  } FStatusPos;
+  bool FCursorChanged = false;
+  TRecReadProc FOnCursorChange;
+  std::string FOpenPassword;
+  bool FReadOnly = false;
+  bool FExclusive = false;
+};
+
+// --- query ---
+
+class TjivVizerQuery : public TjivQuery {
+public:
+  TjivVizerQuery(const Ref<IjivDatabase>& Database, int Timeout, const std::string& Query,
+                 const std::string& Passwords);
+  // A second cursor over the result of Source.
+  explicit TjivVizerQuery(TjivVizerQuery* Source);
+  ~TjivVizerQuery() override;
+
+  int GetTimeout() override;
+  void SetTimeout(int Value) override;
+  void SetActiveIndex(const std::string& Name) override;
+  int GetRecordCount() override;
+  int GetBookmarkSize() override;
+  TjivDataSet* GetDataSet() override;
+  Ref<IjivDataSource> Duplicate() override;
+  TRecReadProc GetOnCursorChange() override { return nullptr; }
+  void SetOnCursorChange(const TRecReadProc&) override {}
+
+  void First() override;
+  void Last() override;
+  bool Next() override;
+  bool Prior() override;
+  bool Move(int Count) override;
+  bool Seek(const void* Rec, bool SearchEqual, int FieldCount, TjivTableReadingDirection Direction) override;
+  bool SeekF(const TjivValues& Values, bool SearchEqual) override;
+  bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) override;
+  bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) override;
+  bool RecordRead(void* Rec, bool WithBlobs) override;
+  bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
+  bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                   TjivTableReadingDirection Direction) override;
+  bool GetBookmark(TBytes& Bookmark) override;
+  bool SetToBookmark(const TBytes& Bookmark) override;
+  bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) override;
+  bool RangeApplyF(const TjivValues& Values1, const TjivValues& Values2) override;
+  void RangeClear() override;
+  bool FilterApply(const std::string& Name, const std::string& Definition) override;
+  bool FilterRemove(const std::string& Name) override;
+  bool CopyToTable(const Ref<IjivSession>& Session, const Ref<IjivDatabase>& Database,
+                   const std::string& Table, const TjivIndices& Indices,
+                   const TjivTableInfo& TableInfo) override;
+  void Close() override;
+
+private:
+  friend class TjivVizerRecordKit;
+  void Prepare();
+  bool Caught(const std::exception_ptr& E);
+  bool NeedCursor();
+  void Adjust();
+  TjivVizerDatabase* VizerDb() const;
+
+  TnxAbstractCursor* FCursor = nullptr;
+  TnxAbstractStatement* FStatement = nullptr;
+  std::unique_ptr<TnxDataDictionary> FDict;
+  std::vector<std::uint8_t> FRecBuf;
+  TnxMemoryStream FBatch;
+  bool FHasBlobs = false;
+  bool FCanModify = false;
+  bool FReadRecsStop = false;
+  struct {
+    bool Adjusted = false;
+    TjivTableReadingDirection Direction = rdForward;
+  } FStatusPos;
+};
+
+// --- filters ---
+
+// The engine's expression filter of an SQL condition over the fields (the subset the layer's
+// callers write: comparisons, IS [NOT] NULL, LIKE 'x%' and '%x%', AND, OR, NOT, parentheses),
+// with SQL's rule that a comparison with a null is never true. Raises EjivException jivError
+// for a condition outside the subset.
+TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields);
+// Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
+// conditions, else the expression filter above. The filter's id.
+TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);
+
+// --- record conversion and batch streams ---
+
+// The access layer's type of an engine field type; false for types it does not show.
+bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type);
+// The engine type and units of an access-layer field; false for jivUnknown.
+bool VizerEngineTypeOf(const TjivField& Field, TnxFieldType& Type, std::int32_t& Units);
+
+// The field infos of an engine dictionary in its field order (fields of types the layer does not
+// show, or closed to clients, are left out).
+TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict);
+
+// One BLOB's contents per engine field, indexed by the engine field number.
+using TVizerBlobStreams = std::vector<Ref<IStream>>;
+
+// Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
+void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs);
+// Caller's record to engine record; with Blobs, the BLOB-type fields' streams go into it.
+void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs);
+
+// Reads a batch read stream into consecutive record buffers: every count, length and BLOB
+// position is checked against the stream and the record length first; a damaged stream raises
+// EjivException jivError and writes no buffer. Returns the status and the number of records.
+struct TVizerBatch {
+  TnxErrorCode Status = 0;
+  int Count = 0;
+};
+TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                           const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
+                           void* Recs, int RecordSize, int MaxRecords);
+
+}  // namespace korvi

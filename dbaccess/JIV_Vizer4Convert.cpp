@@ -1,0 +1,441 @@
+// The engine back end's record conversion: the caller's record buffers against the engine's
+// records, field by field, and the batch read stream read into record buffers.
+
+#include <cmath>
+#include <cstring>
+
+#include "base/R_Common.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr double kDayOffset = 693594.0;  // engine day numbers count from 1.1.0001
+constexpr double kMsPerDay = 86400000.0;
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// A memory stream holding the bytes, positioned at its start.
+Ref<IStream> BytesStream(const void* Data, std::size_t Size) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (Size > 0) s->GetStream()->WriteBuffer(Data, static_cast<std::int64_t>(Size));
+  s->SetPosition(0);
+  return s;
+}
+
+// Every byte of a stream, whatever its position (the position is kept).
+std::string StreamBytes(const Ref<IStream>& S) {
+  std::string bytes;
+  if (!S) return bytes;
+  TIStreamAdapter in(S);
+  const std::int64_t pos = in.Position();
+  in.SetPosition(0);
+  bytes.resize(static_cast<std::size_t>(in.Size()));
+  if (!bytes.empty()) in.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  in.SetPosition(pos);
+  return bytes;
+}
+
+// The first Count UTF-16 units of a text, never cutting a surrogate pair in two.
+std::u16string FirstUnits(std::u16string Text, std::size_t Count) {
+  if (Text.size() <= Count) return Text;
+  if (Count > 0 && Text[Count - 1] >= 0xD800 && Text[Count - 1] <= 0xDBFF) --Count;
+  Text.resize(Count);
+  return Text;
+}
+
+std::string FirstChars(const std::string& Utf8, std::size_t Count) {
+  std::size_t pos = 0, n = 0;
+  while (pos < Utf8.size() && n < Count) {
+    Utf8Next(Utf8, pos);
+    ++n;
+  }
+  return Utf8.substr(0, pos);
+}
+
+void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uint8_t* PhyRec,
+             std::uint8_t* Out, const TVizerBlobStreams* Blobs) {
+  const TjivFieldType t = F.Def.DataType;
+  const bool isNull = Fields->IsRecordFieldNull(F.PhyIndex, PhyRec);
+  const TnxFieldDescriptor* fd = Fields->FieldDescriptor(F.PhyIndex);
+  const std::uint8_t* v = PhyRec + fd->Offset();
+  switch (t) {
+    case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
+    case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
+    case jivByteArray: case jivUniChar: {
+      const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, fd->Length()));
+      std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
+      if (!isNull) std::memcpy(Out, v, n);
+      break;
+    }
+    case jivAnsiChar: {
+      std::uint16_t unit = 0;
+      if (!isNull && v[0] != 0) unit = static_cast<std::uint16_t>(Cp1250ToCodePoint(v[0]));
+      Out[0] = static_cast<std::uint8_t>(unit);
+      Out[1] = static_cast<std::uint8_t>(unit >> 8);
+      break;
+    }
+    case jivDate: {
+      double d = 0;
+      if (!isNull) d = static_cast<double>(static_cast<std::int32_t>(GetU32(v))) - kDayOffset;
+      std::memcpy(Out, &d, 8);
+      break;
+    }
+    case jivTime: {
+      double d = 0;
+      if (!isNull) d = static_cast<double>(GetU32(v)) / kMsPerDay;
+      std::memcpy(Out, &d, 8);
+      break;
+    }
+    case jivDateTime: {
+      double d = 0;
+      if (!isNull) {
+        double ms = 0;
+        std::memcpy(&ms, v, 8);
+        d = ms / kMsPerDay - kDayOffset;
+      }
+      std::memcpy(Out, &d, 8);
+      break;
+    }
+    case jivUniString: {
+      std::u16string text;
+      if (!isNull) {
+        const std::size_t units = static_cast<std::size_t>(fd->Length() / 2);
+        for (std::size_t i = 0; i < units; ++i) {
+          const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
+          if (c == 0) break;
+          text.push_back(c);
+        }
+      }
+      JivSlotSetText(Out, Utf16ToUtf8(text));
+      break;
+    }
+    case jivAnsiString: {
+      std::string text;
+      if (!isNull) {
+        std::size_t len = std::min<std::size_t>(v[0], static_cast<std::size_t>(std::max(0, fd->Length() - 1)));
+        if (F.Def.DataSize > 0) len = std::min<std::size_t>(len, F.Def.DataSize);
+        text = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(v + 1), len));
+      }
+      JivSlotSetText(Out, text);
+      break;
+    }
+    case jivBlob: case jivPicture: {
+      Ref<IStream> s;
+      if (Blobs && static_cast<std::size_t>(F.PhyIndex) < Blobs->size()) s = (*Blobs)[F.PhyIndex];
+      JivSlotSetStream(Out, s);
+      break;
+    }
+    case jivUniText: case jivAnsiText: {
+      std::string text;
+      if (Blobs && static_cast<std::size_t>(F.PhyIndex) < Blobs->size() && (*Blobs)[F.PhyIndex]) {
+        const std::string bytes = StreamBytes((*Blobs)[F.PhyIndex]);
+        if (t == jivUniText) text = Utf16LEToUtf8(std::string_view(bytes.data(), bytes.size() & ~std::size_t(1)));
+        else text = Cp1250ToUtf8(bytes);
+      }
+      JivSlotSetText(Out, text);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WriteOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uint8_t* In,
+              std::uint8_t* PhyRec, TVizerBlobStreams* Blobs) {
+  const TjivFieldType t = F.Def.DataType;
+  const TnxFieldDescriptor* fd = Fields->FieldDescriptor(F.PhyIndex);
+  const std::size_t len = static_cast<std::size_t>(fd->Length());
+  // Most fields fit the small buffer; only long texts and byte arrays take memory of their own.
+  std::uint8_t small[64] = {};
+  std::vector<std::uint8_t> large;
+  if (len > sizeof small) large.assign(len, 0);
+  std::uint8_t* const buf = large.empty() ? small : large.data();
+  struct TView {
+    std::uint8_t* p;
+    std::uint8_t* data() const { return p; }
+    std::uint8_t& operator[](std::size_t i) const { return p[i]; }
+  } value{buf};
+  switch (t) {
+    case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
+    case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
+    case jivByteArray: case jivUniChar:
+      std::memcpy(value.data(), In, std::min(len, static_cast<std::size_t>(F.LogSize)));
+      if (t == jivBoolean) value[0] = value[0] ? 1 : 0;
+      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      break;
+    case jivAnsiChar: {
+      const char32_t cp = static_cast<char32_t>(In[0] | In[1] << 8);
+      const int b = cp == 0 ? 0 : CodePointToCp1250(cp);
+      value[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
+      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      break;
+    }
+    case jivDate: {
+      double d = 0;
+      std::memcpy(&d, In, 8);
+      if (d == 0.0) {
+        Fields->SetRecordField(F.PhyIndex, PhyRec, nullptr);
+      } else {
+        const auto day = static_cast<std::int32_t>(std::trunc(d + kDayOffset));
+        std::memcpy(value.data(), &day, 4);
+        Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      }
+      break;
+    }
+    case jivTime: {
+      double d = 0;
+      std::memcpy(&d, In, 8);
+      // Rounded to the millisecond: a time made of hours, minutes and seconds is seldom exact in
+      // binary and must not lose a millisecond on the way in.
+      const double ms = std::round(std::fmod(std::fabs(d), 1.0) * kMsPerDay);
+      const auto v = static_cast<std::uint32_t>(std::min(ms, kMsPerDay - 1));
+      std::memcpy(value.data(), &v, 4);
+      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      break;
+    }
+    case jivDateTime: {
+      double d = 0;
+      std::memcpy(&d, In, 8);
+      if (d == 0.0) {
+        Fields->SetRecordField(F.PhyIndex, PhyRec, nullptr);
+      } else {
+        const double ms = (d + kDayOffset) * kMsPerDay;
+        std::memcpy(value.data(), &ms, 8);
+        Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      }
+      break;
+    }
+    case jivUniString: {
+      const std::size_t room = len / 2 > 0 ? len / 2 - 1 : 0;
+      std::size_t limit = F.Def.DataSize > 0 ? std::min<std::size_t>(F.Def.DataSize, room) : room;
+      const std::u16string text = FirstUnits(Utf8ToUtf16(JivSlotText(In)), limit);
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        value[2 * i] = static_cast<std::uint8_t>(text[i]);
+        value[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+      }
+      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      break;
+    }
+    case jivAnsiString: {
+      const std::size_t room = std::min<std::size_t>(255, len > 0 ? len - 1 : 0);
+      const std::size_t limit = F.Def.DataSize > 0 ? std::min<std::size_t>(F.Def.DataSize, room) : room;
+      const std::string bytes = Utf8ToCp1250(FirstChars(JivSlotText(In), limit));
+      const std::size_t n = std::min(bytes.size(), limit);
+      value[0] = static_cast<std::uint8_t>(n);
+      std::memcpy(value.data() + 1, bytes.data(), n);
+      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      break;
+    }
+    case jivBlob: case jivPicture:
+      if (Blobs) (*Blobs)[F.PhyIndex] = JivSlotStream(In);
+      break;
+    case jivUniText: case jivAnsiText:
+      if (Blobs) {
+        const std::string text = JivSlotText(In);
+        if (text.empty()) {
+          (*Blobs)[F.PhyIndex] = nullptr;
+        } else {
+          const std::string bytes = t == jivUniText ? Utf8ToUtf16LE(text) : Utf8ToCp1250(text);
+          (*Blobs)[F.PhyIndex] = BytesStream(bytes.data(), bytes.size());
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type) {
+  switch (EngineType) {
+    case nxtBoolean: Type = jivBoolean; return true;
+    case nxtChar: Type = jivAnsiChar; return true;
+    case nxtWideChar: Type = jivUniChar; return true;
+    case nxtByte: Type = jivByte; return true;
+    case nxtWord16: Type = jivWord16; return true;
+    case nxtWord32: Type = jivWord32; return true;
+    case nxtInt8: Type = jivInt8; return true;
+    case nxtInt16: Type = jivInt16; return true;
+    case nxtInt32: Type = jivInt32; return true;
+    case nxtInt64: Type = jivInt64; return true;
+    case nxtAutoInc: Type = jivAutoInc; return true;
+    case nxtSingle: Type = jivSingle; return true;
+    case nxtDouble: Type = jivDouble; return true;
+    case nxtExtended: Type = jivExtended; return true;
+    case nxtCurrency: Type = jivDouble; return true;
+    case nxtDate: Type = jivDate; return true;
+    case nxtTime: Type = jivTime; return true;
+    case nxtDateTime: Type = jivDateTime; return true;
+    case nxtBlob: Type = jivBlob; return true;
+    case nxtBlobMemo: Type = jivAnsiText; return true;
+    case nxtBlobGraphic: Type = jivPicture; return true;
+    case nxtByteArray: Type = jivByteArray; return true;
+    case nxtShortString: Type = jivAnsiString; return true;
+    case nxtWideString: Type = jivUniString; return true;
+    case nxtBlobWideMemo: Type = jivUniText; return true;
+    default: return false;
+  }
+}
+
+bool VizerEngineTypeOf(const TjivField& Field, TnxFieldType& Type, std::int32_t& Units) {
+  Units = 0;
+  switch (Field.DataType) {
+    case jivAutoInc: Type = nxtAutoInc; return true;
+    case jivBoolean: Type = nxtBoolean; return true;
+    case jivByte: Type = nxtByte; return true;
+    case jivWord16: Type = nxtWord16; return true;
+    case jivWord32: Type = nxtWord32; return true;
+    case jivInt8: Type = nxtInt8; return true;
+    case jivInt16: Type = nxtInt16; return true;
+    case jivInt32: Type = nxtInt32; return true;
+    case jivInt64: Type = nxtInt64; return true;
+    case jivSingle: Type = nxtSingle; return true;
+    case jivDouble: Type = nxtDouble; return true;
+    case jivExtended: Type = nxtExtended; return true;
+    case jivDate: Type = nxtDate; return true;
+    case jivTime: Type = nxtTime; return true;
+    case jivDateTime: Type = nxtDateTime; return true;
+    case jivUnused1: Type = nxtChar; return true;
+    case jivByteArray: Type = nxtByteArray; Units = Field.DataSize; return true;
+    case jivUnused2: Type = nxtShortString; return true;
+    case jivBlob: Type = nxtBlob; return true;
+    case jivUnused3: Type = nxtBlobMemo; return true;
+    case jivPicture: Type = nxtBlobGraphic; return true;
+    case jivUniChar: Type = nxtWideChar; return true;
+    case jivUniString: Type = nxtWideString; Units = Field.DataSize; return true;
+    case jivUniText: Type = nxtBlobWideMemo; return true;
+    case jivAnsiChar: Type = nxtChar; return true;
+    case jivAnsiString: Type = nxtShortString; Units = Field.DataSize; return true;
+    case jivAnsiText: Type = nxtBlobMemo; return true;
+    default: return false;
+  }
+}
+
+TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict) {
+  TjivFieldsInfo infos;
+  if (!Dict) return infos;
+  TnxFieldsDescriptor* fields = Dict->FieldsDescriptor();
+  int logOffset = 0;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    const TnxFieldDescriptor* fd = fields->FieldDescriptor(i);
+    TjivFieldType t;
+    if (!VizerFieldTypeOf(fd->FieldType(), t) || fd->NoClientAccess()) continue;
+    TjivFieldInfo f;
+    f.Def = TjivField::Make(fd->Name(), "", t, static_cast<std::uint16_t>(fd->Units()), fmData, fd->Desc());
+    f.XmlName = JivXmlName(fd->Name());
+    f.PhyIndex = i;
+    f.PhyOffset = fd->Offset();
+    f.PhySize = fd->Length();
+    f.LogSize = t == jivByteArray ? fd->Length() : JivTypeDataSize(t);
+    f.Index = static_cast<int>(infos.size());
+    f.LogIndex = f.Index;
+    f.LogOffset = logOffset;
+    logOffset += f.LogSize;
+    infos.push_back(std::move(f));
+  }
+  return infos;
+}
+
+void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs) {
+  try {
+    auto* out = static_cast<std::uint8_t*>(Rec);
+    for (const TjivFieldInfo& f : Infos) {
+      if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
+      ReadOne(Fields, f, PhyRec, out + f.LogOffset, Blobs);
+    }
+  } catch (const EjivException&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    VizerRaiseError(jivTblMapping, 0, &detail);
+  }
+}
+
+void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs) {
+  try {
+    if (Blobs) Blobs->assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
+    const auto* in = static_cast<const std::uint8_t*>(Rec);
+    for (const TjivFieldInfo& f : Infos) {
+      if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
+      WriteOne(Fields, f, in + f.LogOffset, PhyRec, Blobs);
+    }
+  } catch (const EjivException&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    VizerRaiseError(jivTblMapping, 0, &detail);
+  }
+}
+
+TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                           const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
+                           void* Recs, int RecordSize, int MaxRecords) {
+  auto damaged = [](const std::string& why) {
+    const std::string detail = "Poškozený proud záznamů: " + why;
+    VizerRaiseError(jivError, 0, &detail);
+  };
+  if (!Data || Size < 8) damaged("chybí hlavička");
+  TVizerBatch batch;
+  batch.Status = GetU32(Data);
+  const std::int64_t count = static_cast<std::int32_t>(GetU32(Data + 4));
+  if (count < 0 || (MaxRecords > 0 && count > MaxRecords)) damaged(Format("počet záznamů %d", static_cast<int>(count)));
+  const std::int64_t recLen = Fields->RecordLength();
+  std::vector<std::int32_t> blobFields;
+  for (std::int32_t f = 0; f < Fields->FieldCount(); ++f)
+    if (nxIsBlobFieldType(Fields->FieldDescriptor(f)->FieldType())) blobFields.push_back(f);
+
+  // The whole stream is checked before a single buffer is written.
+  std::vector<std::int64_t> starts;
+  starts.reserve(static_cast<std::size_t>(count));
+  std::int64_t pos = 8;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (pos + 4 > Size) damaged("délka bloku za koncem");
+    const std::int64_t len = static_cast<std::int32_t>(GetU32(Data + pos));
+    const std::int64_t start = pos + 4;
+    if (len < recLen || start + len > Size) damaged(Format("délka bloku %d", static_cast<int>(len)));
+    if (WithBlobs) {
+      for (std::int32_t f : blobFields) {
+        if (Fields->IsRecordFieldNull(f, Data + start)) continue;
+        std::int64_t offset = 0;
+        std::memcpy(&offset, Data + start + Fields->FieldDescriptor(f)->Offset(), 8);
+        if (offset < start + recLen || offset + 4 > start + len) damaged("poloha obsahu BLOB");
+        const std::int64_t blen = GetU32(Data + offset);
+        if (offset + 4 + blen > start + len) damaged("délka obsahu BLOB");
+      }
+    }
+    starts.push_back(start);
+    pos = start + len;
+  }
+
+  auto* out = static_cast<std::uint8_t*>(Recs);
+  TVizerBlobStreams blobs;
+  for (std::int64_t start : starts) {
+    const std::uint8_t* rec = Data + start;
+    if (WithBlobs) {
+      blobs.assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
+      for (std::int32_t f : blobFields) {
+        if (Fields->IsRecordFieldNull(f, rec)) continue;
+        std::int64_t offset = 0;
+        std::memcpy(&offset, rec + Fields->FieldDescriptor(f)->Offset(), 8);
+        blobs[static_cast<std::size_t>(f)] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+      }
+    }
+    VizerPhysicalToLogical(Fields, Infos, rec, out, WithBlobs ? &blobs : nullptr);
+    out += RecordSize;
+    ++batch.Count;
+  }
+  return batch;
+}
+
+}  // namespace korvi

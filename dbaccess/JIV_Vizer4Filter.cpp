@@ -1,0 +1,483 @@
+// Filters of the engine back end: an SQL condition over the fields of one record. While the SQL
+// runtime does not compile conditions, the conditions the layer's callers write (comparisons of
+// a field with a literal or another field, IS [NOT] NULL, LIKE with a leading or trailing "%",
+// AND, OR, NOT and parentheses) are turned into the engine's own expression filter, with the
+// rules of SQL: a comparison with a null is never true, and NOT of it is never true either.
+// Anything else is refused with a clear error, never taken for "no filter".
+
+#include <cmath>
+#include <memory>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/base/nxsdSqlFilter.h"
+#include "rtl/CodePage.h"
+#include "rtl/DateTime.h"
+#include "rtl/Locale.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& Why) {
+  throw EjivException(jivError, 0, "Filtr nelze použít: " + Why);
+}
+
+enum class TTok { End, Name, Number, Text, Op, LParen, RParen, Word };
+
+struct TToken {
+  TTok Kind = TTok::End;
+  std::string Text;  // names as written, words in upper case
+};
+
+class TLexer {
+public:
+  explicit TLexer(const std::string& S) : FS(S) { Next(); }
+  const TToken& Peek() const { return FTok; }
+  TToken Take() {
+    TToken t = FTok;
+    Next();
+    return t;
+  }
+  bool TakeWord(const char* W) {
+    if (FTok.Kind == TTok::Word && FTok.Text == W) {
+      Next();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  void Next() {
+    while (FPos < FS.size() && std::isspace(static_cast<unsigned char>(FS[FPos]))) ++FPos;
+    FTok = TToken();
+    if (FPos >= FS.size()) return;
+    const char c = FS[FPos];
+    if (c == '(' || c == ')') {
+      FTok.Kind = c == '(' ? TTok::LParen : TTok::RParen;
+      ++FPos;
+    } else if (c == '\'') {
+      FTok.Kind = TTok::Text;
+      ++FPos;
+      for (;;) {
+        if (FPos >= FS.size()) Refuse("neukončený text");
+        if (FS[FPos] == '\'') {
+          if (FPos + 1 < FS.size() && FS[FPos + 1] == '\'') {
+            FTok.Text += '\'';
+            FPos += 2;
+            continue;
+          }
+          ++FPos;
+          break;
+        }
+        FTok.Text += FS[FPos++];
+      }
+    } else if (c == '"') {
+      FTok.Kind = TTok::Name;
+      ++FPos;
+      for (;;) {
+        if (FPos >= FS.size()) Refuse("neukončené jméno pole");
+        if (FS[FPos] == '"') {
+          if (FPos + 1 < FS.size() && FS[FPos + 1] == '"') {
+            FTok.Text += '"';
+            FPos += 2;
+            continue;
+          }
+          ++FPos;
+          break;
+        }
+        FTok.Text += FS[FPos++];
+      }
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
+               ((c == '-' || c == '+') && FPos + 1 < FS.size() &&
+                (std::isdigit(static_cast<unsigned char>(FS[FPos + 1])) || FS[FPos + 1] == '.'))) {
+      FTok.Kind = TTok::Number;
+      std::size_t p = FPos + 1;
+      while (p < FS.size() && (std::isdigit(static_cast<unsigned char>(FS[p])) || FS[p] == '.' || FS[p] == 'e' ||
+                               FS[p] == 'E' || ((FS[p] == '-' || FS[p] == '+') && (FS[p - 1] == 'e' || FS[p - 1] == 'E'))))
+        ++p;
+      FTok.Text = FS.substr(FPos, p - FPos);
+      FPos = p;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t p = FPos;
+      while (p < FS.size() && (std::isalnum(static_cast<unsigned char>(FS[p])) || FS[p] == '_' ||
+                               static_cast<unsigned char>(FS[p]) >= 0x80))
+        ++p;
+      const std::string word = FS.substr(FPos, p - FPos);
+      FPos = p;
+      const std::string upper = UpperCase(word);
+      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP"};
+      FTok.Kind = TTok::Name;
+      FTok.Text = word;
+      for (const char* w : kWords)
+        if (upper == w) {
+          FTok.Kind = TTok::Word;
+          FTok.Text = upper;
+        }
+    } else {
+      static const char* const kOps[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
+      for (const char* op : kOps) {
+        const std::string o(op);
+        if (FS.compare(FPos, o.size(), o) == 0) {
+          FTok.Kind = TTok::Op;
+          FTok.Text = o == "!=" ? "<>" : o;
+          FPos += o.size();
+          return;
+        }
+      }
+      Refuse(Format("neznámý znak '%s'", std::string(1, c)));
+    }
+  }
+
+  const std::string& FS;
+  std::size_t FPos = 0;
+  TToken FTok;
+};
+
+struct TLiteral {
+  enum TKind { None, Number, Text, Bool, Date, Timestamp, Null } Kind = None;
+  std::string Str;
+  double Value = 0;
+  bool IsInteger = false;
+  std::int64_t Int = 0;
+};
+
+struct TNode {
+  enum TKind { And, Or, Not, Compare, IsNull, Like } Kind = Compare;
+  std::unique_ptr<TNode> L, R;
+  int Field = -1;       // left field
+  int Field2 = -1;      // right field of a comparison of two fields
+  std::string Op;       // = <> < > <= >=
+  TLiteral Lit;
+};
+
+class TParser {
+public:
+  TParser(const std::string& S, TnxFieldsDescriptor* Fields) : FLex(S), FFields(Fields) {}
+  std::unique_ptr<TNode> Parse() {
+    auto n = Or();
+    if (FLex.Peek().Kind != TTok::End) Refuse("nečekaný konec podmínky: " + FLex.Peek().Text);
+    return n;
+  }
+
+private:
+  std::unique_ptr<TNode> Or() {
+    auto l = And();
+    while (FLex.TakeWord("OR")) {
+      auto n = std::make_unique<TNode>();
+      n->Kind = TNode::Or;
+      n->L = std::move(l);
+      n->R = And();
+      l = std::move(n);
+    }
+    return l;
+  }
+  std::unique_ptr<TNode> And() {
+    auto l = Factor();
+    while (FLex.TakeWord("AND")) {
+      auto n = std::make_unique<TNode>();
+      n->Kind = TNode::And;
+      n->L = std::move(l);
+      n->R = Factor();
+      l = std::move(n);
+    }
+    return l;
+  }
+  std::unique_ptr<TNode> Factor() {
+    if (++FDepth > 200) Refuse("příliš hluboká podmínka");
+    std::unique_ptr<TNode> result;
+    if (FLex.TakeWord("NOT")) {
+      result = std::make_unique<TNode>();
+      result->Kind = TNode::Not;
+      result->L = Factor();
+    } else if (FLex.Peek().Kind == TTok::LParen) {
+      FLex.Take();
+      result = Or();
+      if (FLex.Take().Kind != TTok::RParen) Refuse("chybí ')'");
+    } else {
+      result = Atom();
+    }
+    --FDepth;
+    return result;
+  }
+  int FieldOf(const TToken& T) {
+    const std::int32_t f = FFields->GetFieldFromName(T.Text);
+    if (f < 0) Refuse("neznámé pole " + T.Text);
+    return f;
+  }
+  TLiteral Literal() {
+    TToken t = FLex.Take();
+    TLiteral lit;
+    if (t.Kind == TTok::Number) {
+      lit.Kind = TLiteral::Number;
+      if (!TryStrToFloat(t.Text, lit.Value, InvariantFormatSettings())) Refuse("chybné číslo " + t.Text);
+      lit.IsInteger = t.Text.find_first_of(".eE") == std::string::npos && std::fabs(lit.Value) < 9.2e18;
+      if (lit.IsInteger) lit.Int = std::stoll(t.Text);
+    } else if (t.Kind == TTok::Text) {
+      lit.Kind = TLiteral::Text;
+      lit.Str = t.Text;
+    } else if (t.Kind == TTok::Word && (t.Text == "TRUE" || t.Text == "FALSE")) {
+      lit.Kind = TLiteral::Bool;
+      lit.Int = t.Text == "TRUE";
+    } else if (t.Kind == TTok::Word && t.Text == "NULL") {
+      lit.Kind = TLiteral::Null;
+    } else if (t.Kind == TTok::Word && (t.Text == "DATE" || t.Text == "TIMESTAMP")) {
+      TToken s = FLex.Take();
+      if (s.Kind != TTok::Text) Refuse("za DATE a TIMESTAMP patří text");
+      lit.Kind = t.Text == "DATE" ? TLiteral::Date : TLiteral::Timestamp;
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+      TDateTime date = 0, time = 0;
+      const std::string& x = s.Text;
+      if (x.size() < 10 || !TryStrToInt(x.substr(0, 4), y) || !TryStrToInt(x.substr(5, 2), mo) ||
+          !TryStrToInt(x.substr(8, 2), d) || !TryEncodeDate(y, mo, d, date))
+        Refuse("chybné datum " + x);
+      if (x.size() >= 19 && (!TryStrToInt(x.substr(11, 2), h) || !TryStrToInt(x.substr(14, 2), mi) ||
+                             !TryStrToInt(x.substr(17, 2), se) || !TryEncodeTime(h, mi, se, 0, time)))
+        Refuse("chybný čas " + x);
+      lit.Value = date + time;
+    } else {
+      Refuse("čekala se hodnota místo " + t.Text);
+    }
+    return lit;
+  }
+  std::unique_ptr<TNode> Atom() {
+    TToken t = FLex.Take();
+    if (t.Kind != TTok::Name) Refuse("čekalo se jméno pole místo " + t.Text);
+    auto n = std::make_unique<TNode>();
+    n->Field = FieldOf(t);
+    if (FLex.TakeWord("IS")) {
+      const bool negated = FLex.TakeWord("NOT");
+      if (!FLex.TakeWord("NULL")) Refuse("za IS patří NULL");
+      n->Kind = TNode::IsNull;
+      if (!negated) return n;
+      auto no = std::make_unique<TNode>();
+      no->Kind = TNode::Not;
+      no->L = std::move(n);
+      return no;
+    }
+    bool notLike = false;
+    if (FLex.Peek().Kind == TTok::Word && FLex.Peek().Text == "NOT") {
+      FLex.Take();
+      notLike = true;
+      if (FLex.Peek().Kind != TTok::Word || FLex.Peek().Text != "LIKE") Refuse("za NOT patří LIKE");
+    }
+    if (FLex.TakeWord("LIKE")) {
+      n->Kind = TNode::Like;
+      n->Lit = Literal();
+      if (n->Lit.Kind != TLiteral::Text) Refuse("LIKE porovnává s textem");
+      if (!notLike) return n;
+      auto no = std::make_unique<TNode>();
+      no->Kind = TNode::Not;
+      no->L = std::move(n);
+      return no;
+    }
+    if (FLex.Peek().Kind != TTok::Op) Refuse("čekal se operátor porovnání");
+    n->Kind = TNode::Compare;
+    n->Op = FLex.Take().Text;
+    if (FLex.Peek().Kind == TTok::Name) {
+      n->Field2 = FieldOf(FLex.Take());
+    } else {
+      n->Lit = Literal();
+      if (n->Lit.Kind == TLiteral::Null) Refuse("porovnání s NULL není nikdy pravdivé; použijte IS NULL");
+    }
+    return n;
+  }
+
+  TLexer FLex;
+  TnxFieldsDescriptor* FFields;
+  int FDepth = 0;
+};
+
+enum class TFieldKind { Int, Float, Text, Bool, Date, Time, DateTime, Other };
+
+TFieldKind KindOf(TnxFieldType T) {
+  switch (T) {
+    case nxtByte: case nxtWord16: case nxtWord32: case nxtInt8: case nxtInt16: case nxtInt32: case nxtInt64:
+    case nxtAutoInc:
+      return TFieldKind::Int;
+    case nxtSingle: case nxtDouble: case nxtExtended: case nxtCurrency: return TFieldKind::Float;
+    case nxtChar: case nxtWideChar: case nxtShortString: case nxtNullString: case nxtWideString: return TFieldKind::Text;
+    case nxtBoolean: return TFieldKind::Bool;
+    case nxtDate: return TFieldKind::Date;
+    case nxtTime: return TFieldKind::Time;
+    case nxtDateTime: return TFieldKind::DateTime;
+    default: return TFieldKind::Other;
+  }
+}
+
+std::string Negate(const std::string& Op) {
+  if (Op == "=") return "<>";
+  if (Op == "<>") return "=";
+  if (Op == "<") return ">=";
+  if (Op == ">=") return "<";
+  if (Op == ">") return "<=";
+  return ">";  // "<="
+}
+
+TnxCANOperator OpOf(const std::string& Op) {
+  if (Op == "=") return nxcoEq;
+  if (Op == "<>") return nxcoNe;
+  if (Op == "<") return nxcoLt;
+  if (Op == ">") return nxcoGt;
+  if (Op == "<=") return nxcoLe;
+  return nxcoGe;
+}
+
+class TEmitter {
+public:
+  explicit TEmitter(TnxFieldsDescriptor* Fields) : FFields(Fields) {}
+  TnxCANExpr Build(const TNode& Root) { return B.Build(Emit(Root, false)); }
+
+private:
+  std::uint16_t FieldNode(int F) {
+    return B.Field(static_cast<std::uint16_t>(F + 1), FFields->FieldDescriptor(F)->Name());
+  }
+  std::uint16_t NotNull(int F) { return B.Unary(nxcoNotBlank, FieldNode(F)); }
+  std::uint16_t Always(bool Value) {
+    // A condition that is constant: "field is null" and "field is not null" of the first field.
+    const std::uint16_t a = B.Unary(nxcoIsBlank, FieldNode(0));
+    const std::uint16_t b = B.Unary(nxcoNotBlank, FieldNode(0));
+    return Value ? B.Binary(nxcoOr, a, b) : B.Binary(nxcoAnd, a, b);
+  }
+  std::uint16_t Emit(const TNode& N, bool Neg) {
+    switch (N.Kind) {
+      case TNode::And:
+      case TNode::Or: {
+        const bool isAnd = (N.Kind == TNode::And) != Neg;
+        const std::uint16_t l = Emit(*N.L, Neg), r = Emit(*N.R, Neg);
+        return B.Binary(isAnd ? nxcoAnd : nxcoOr, l, r);
+      }
+      case TNode::Not: return Emit(*N.L, !Neg);
+      case TNode::IsNull: return B.Unary(Neg ? nxcoNotBlank : nxcoIsBlank, FieldNode(N.Field));
+      case TNode::Like: return Like(N, Neg);
+      case TNode::Compare: return Compare(N, Neg ? Negate(N.Op) : N.Op);
+    }
+    return Always(false);
+  }
+  std::uint16_t Guarded(int F, std::uint16_t Cond) { return B.Binary(nxcoAnd, NotNull(F), Cond); }
+
+  std::uint16_t Like(const TNode& N, bool Neg) {
+    if (KindOf(FFields->FieldDescriptor(N.Field)->FieldType()) != TFieldKind::Text) Refuse("LIKE jen pro texty");
+    std::string p = N.Lit.Str;
+    const bool lead = !p.empty() && p.front() == '%';
+    if (lead) p.erase(0, 1);
+    const bool trail = !p.empty() && p.back() == '%';
+    if (trail) p.pop_back();
+    if (p.find_first_of("%_") != std::string::npos) Refuse("vzor LIKE smí mít '%' jen na začátku a na konci");
+    std::uint16_t cond;
+    if (p.empty()) {
+      cond = NotNull(N.Field);
+      return Neg ? Always(false) : cond;
+    }
+    if (lead && trail) {
+      cond = B.Compare(nxcoLike, false, 0, FieldNode(N.Field), B.ConstWide(p));
+    } else if (trail) {
+      cond = B.Compare(nxcoEq, false, static_cast<std::uint16_t>(Utf8ToUtf16(p).size()), FieldNode(N.Field), B.ConstWide(p));
+    } else if (!lead) {
+      cond = B.Compare(nxcoEq, false, 0, FieldNode(N.Field), B.ConstWide(p));
+    } else {
+      Refuse("vzor LIKE '%...' bez '%' na konci není podporován");
+    }
+    return Guarded(N.Field, Neg ? B.Unary(nxcoNot, cond) : cond);
+  }
+
+  std::uint16_t Compare(const TNode& N, const std::string& Op) {
+    const TFieldKind kind = KindOf(FFields->FieldDescriptor(N.Field)->FieldType());
+    if (kind == TFieldKind::Other) Refuse("pole " + FFields->FieldDescriptor(N.Field)->Name() + " nelze porovnávat");
+    if (N.Field2 >= 0) {
+      // The engine compares fields of one kind only.
+      if (KindOf(FFields->FieldDescriptor(N.Field2)->FieldType()) != kind)
+        Refuse("pole " + FFields->FieldDescriptor(N.Field)->Name() + " a " + FFields->FieldDescriptor(N.Field2)->Name() +
+               " jsou různého druhu");
+      const std::uint16_t c = B.Compare(OpOf(Op), false, 0, FieldNode(N.Field), FieldNode(N.Field2));
+      return B.Binary(nxcoAnd, NotNull(N.Field), Guarded(N.Field2, c));
+    }
+    const TLiteral& lit = N.Lit;
+    std::uint16_t constant = 0;
+    std::string op = Op;
+    switch (kind) {
+      case TFieldKind::Int: {
+        if (lit.Kind != TLiteral::Number) Refuse("celé číslo se porovnává s číslem");
+        std::int64_t v = lit.Int;
+        if (!lit.IsInteger) {
+          // A whole-number field against a fraction: the nearest whole bound says the same.
+          const double x = lit.Value;
+          if (x == std::floor(x)) {
+            v = static_cast<std::int64_t>(x);
+          } else if (op == "=") {
+            return Always(false);
+          } else if (op == "<>") {
+            return NotNull(N.Field);
+          } else if (op == "<" || op == "<=") {
+            v = static_cast<std::int64_t>(std::floor(x));
+            op = "<=";
+          } else {
+            v = static_cast<std::int64_t>(std::ceil(x));
+            op = ">=";
+          }
+        }
+        constant = B.Const(nxccInt64, &v, 8);
+        break;
+      }
+      case TFieldKind::Float: {
+        if (lit.Kind != TLiteral::Number) Refuse("číslo se porovnává s číslem");
+        constant = B.ConstDouble(lit.Value);
+        break;
+      }
+      case TFieldKind::Text:
+        if (lit.Kind != TLiteral::Text) Refuse("text se porovnává s textem");
+        constant = B.ConstWide(lit.Str);
+        break;
+      case TFieldKind::Bool: {
+        if (lit.Kind != TLiteral::Bool && !(lit.Kind == TLiteral::Number && lit.IsInteger)) Refuse("logická hodnota");
+        const std::uint16_t v = lit.Int != 0 ? 1 : 0;
+        constant = B.Const(nxccBoolean, &v, 2);
+        break;
+      }
+      case TFieldKind::Date: case TFieldKind::DateTime: {
+        if (lit.Kind != TLiteral::Date && lit.Kind != TLiteral::Timestamp) Refuse("datum se porovnává s DATE nebo TIMESTAMP");
+        const double ms = (lit.Value + 693594.0) * 86400000.0;
+        constant = B.Const(nxccDateTime, &ms, 8);
+        break;
+      }
+      default:
+        Refuse("pole " + FFields->FieldDescriptor(N.Field)->Name() + " nelze porovnávat");
+    }
+    return Guarded(N.Field, B.Compare(OpOf(op), false, 0, FieldNode(N.Field), constant));
+  }
+
+  TnxFieldsDescriptor* FFields;
+  TnxCANExprBuilder B;
+};
+
+}  // namespace
+
+TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields) {
+  if (!Fields || Fields->FieldCount() == 0) Refuse("tabulka nemá pole");
+  TParser parser(Condition, Fields);
+  std::unique_ptr<TNode> root = parser.Parse();
+  TEmitter emitter(Fields);
+  return emitter.Build(*root);
+}
+
+TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition) {
+  TnxFilterID id = 0;
+  if (SqlFilterStatementClass()) {
+    TnxSqlFilterDescriptor filter(Utf8ToUtf16(Condition));
+    VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
+  } else {
+    TnxSimpleExpressionFilterDescriptor filter(VizerConditionToExpression(Condition, Cursor->FieldsDescriptor()), 1250,
+                                               Condition);
+    VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
+  }
+  const TnxErrorCode r = Cursor->FilterActivate(id);
+  if (r != 0) {
+    Cursor->FilterRemove(id);
+    VizerCheckResult(r);
+  }
+  return id;
+}
+
+}  // namespace korvi

@@ -1,0 +1,742 @@
+// The engine back end's table records: moving, key search, reading one record or a batch,
+// writing records with their BLOBs, bookmarks, ranges and filters.
+
+#include <cstring>
+
+#include "base/R_Common.h"
+#include "base/R_DynArrays.h"
+#include "dbaccess/JIV_DataSet.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Kit.h"
+#include "engine/base/nxllException.h"
+#include "engine/base/nxsdSqlFilter.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+// BLOB contents through an engine cursor, shared by tables and query results.
+
+// Reads one BLOB whole into S (left at its start). The engine's code: a file BLOB whose
+// external file cannot be opened is an error, never an empty BLOB.
+TnxErrorCode TjivVizerRecordKit::BlobReadStream(TnxAbstractCursor* C, std::int32_t Field, std::int64_t BlobNr, TStream& S) {
+  std::uint32_t length = 0;
+  TnxErrorCode r = C->BlobGetLength(Field, BlobNr, length, false);
+  for (std::uint32_t offset = 0; r == 0 && offset < length;) {
+    const std::uint32_t n = std::min(kBlobBlock, length - offset);
+    const std::int64_t before = S.Position();
+    r = C->BlobRead(Field, BlobNr, offset, n, S, false);
+    if (r == 8711) r = 0;
+    const std::int64_t got = S.Position() - before;
+    if (r == 0 && got <= 0) break;
+    offset += static_cast<std::uint32_t>(got);
+  }
+  S.SetPosition(0);
+  return r;
+}
+
+// The BLOB streams of the current record in the cursor's record buffer Rec; only the fields
+// named in Names when given.
+void TjivVizerRecordKit::ReadBlobStreams(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const std::uint8_t* Rec, TVizerBlobStreams& Blobs,
+                            const std::vector<std::string>* Names) {
+  Blobs.assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
+  for (const TjivFieldInfo& f : Infos) {
+    if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+    if (Names && !ArrayExists(*Names, f.Def.Name)) continue;
+    if (Fields->IsRecordFieldNull(f.PhyIndex, Rec)) continue;
+    std::int64_t nr = 0;
+    std::memcpy(&nr, Rec + Fields->FieldDescriptor(f.PhyIndex)->Offset(), 8);
+    if (nr == 0) continue;
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    const TnxErrorCode r = BlobReadStream(C, f.PhyIndex, nr, *s->GetStream());
+    if (r != 0) VizerRaiseError(jivTblCannotReadBlob, r);
+    Blobs[static_cast<std::size_t>(f.PhyIndex)] = s;
+  }
+}
+
+std::int64_t TjivVizerRecordKit::BlobNrOf(TnxFieldsDescriptor* Fields, std::int32_t Field, const std::uint8_t* Rec) {
+  if (Fields->IsRecordFieldNull(Field, Rec)) return 0;
+  std::int64_t nr = 0;
+  std::memcpy(&nr, Rec + Fields->FieldDescriptor(Field)->Offset(), 8);
+  return nr;
+}
+
+void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
+                                const Ref<IStream>& X, std::uint8_t* Rec) {
+  std::int64_t nr = 0;
+  TnxErrorCode r;
+  if (auto* link = dynamic_cast<IFileLinkStream*>(X.get())) r = C->BlobCreateFile(Field, link->GetFileName(), nr);
+  else r = C->BlobCreate(Field, nr);
+  if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+  Fields->SetRecordField(Field, Rec, &nr);
+}
+
+void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
+                            const Ref<IStream>& X, const std::uint8_t* Rec) {
+  if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
+  const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
+  TnxErrorCode r = C->BlobTruncate(Field, nr, 0);
+  TIStreamAdapter in(X);
+  in.SetPosition(0);
+  std::vector<std::uint8_t> buf(kBlobBlock);
+  std::uint32_t offset = 0;
+  while (r == 0) {
+    const std::int64_t n = in.Read(buf.data(), kBlobBlock);
+    if (n <= 0) break;
+    r = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.data());
+    offset += static_cast<std::uint32_t>(n);
+    if (n < static_cast<std::int64_t>(kBlobBlock)) break;
+  }
+  in.SetPosition(0);
+  if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+}
+
+void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec) {
+  const TnxErrorCode r = C->BlobFree(Field, BlobNrOf(Fields, Field, Rec));
+  if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+  Fields->SetRecordField(Field, Rec, nullptr);
+}
+
+// A batch read into the caller's buffers (tables and query results alike).
+TVizerBatch TjivVizerRecordKit::ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,
+                             int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& ms) {
+  std::int32_t limit = Remote ? 1048576 : 10485760;
+  // The engine makes room for the whole limit at once: a batch of a known number of records
+  // asks only for what those records take (and a little for their BLOBs; a batch that reaches
+  // the limit early holds fewer records, which the caller reads on with the next batch).
+  if (RecCount > 0) {
+    const std::int64_t need = 8 + static_cast<std::int64_t>(RecCount) * (4 + C->FieldsDescriptor()->RecordLength()) +
+                              (WithBlobs ? 2097152 : 0);
+    limit = static_cast<std::int32_t>(std::min<std::int64_t>(limit, need));
+  }
+  const TnxRecordGetBatchExOptions options = static_cast<TnxRecordGetBatchExOptions>(WithBlobs ? gboBlobs : 0);
+  VizerCheckResult(C->RecordGetBatch(limit, options, ms, RecCount > 0 ? RecCount : 0, Forward));
+  return VizerReadBatch(C->FieldsDescriptor(), Infos, ms.Memory(), ms.Size(), WithBlobs, Recs, RecordSize,
+                       RecCount > 0 ? RecCount : 0);
+}
+
+
+namespace {
+
+// A text of a key value: the kinds SetKeyFields takes.
+TjivValue KeyValue(const TjivValue& V) {
+  if (V.IsStream()) throw Exception("TjivVizerTable.SetKeyFields: field type not supported");
+  switch (V.VarType()) {
+    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble:
+    case varCurrency: case varDate: case varBoolean: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64: case varUInt64: case varString:
+      return V;
+    default:
+      throw Exception("TjivVizerTable.SetKeyFields: field type not supported");
+  }
+}
+
+}  // namespace
+
+TnxMemoryStream& TjivVizerTable::BatchStream() {
+  if (!FBatch) FBatch = std::make_unique<TnxMemoryStream>();
+  return *FBatch;
+}
+
+void TjivVizerTable::Adjust() {
+  if (FStatusPos.Adjusted || !FCursor) return;
+  if (FStatusPos.Direction == rdForward) FCursor->RecordGetNext(nxltNoLock, nullptr);
+  else FCursor->RecordGetPrior(nxltNoLock, nullptr);
+  FStatusPos.Adjusted = true;
+}
+
+void TjivVizerTable::First() {
+  FLastError = EmptyJivError;
+  if (!FCursor) {
+    FLastError = jivTblUnknown;
+    return;
+  }
+  const TnxErrorCode r = FCursor->SetToBegin();
+  FStatusPos.Adjusted = false;
+  FStatusPos.Direction = rdForward;
+  FReadRecsStop = false;
+  if (r != 0) FLastError = TJivError::Make(jivTblEmpty, r, nxErrorCodeToText(r));
+  else CursorMoved();
+}
+
+void TjivVizerTable::Last() {
+  FLastError = EmptyJivError;
+  if (!FCursor) {
+    FLastError = jivTblUnknown;
+    return;
+  }
+  const TnxErrorCode r = FCursor->SetToEnd();
+  FStatusPos.Adjusted = false;
+  FStatusPos.Direction = rdBackward;
+  FReadRecsStop = false;
+  if (r != 0) FLastError = TJivError::Make(jivTblEmpty, r, nxErrorCodeToText(r));
+  else CursorMoved();
+}
+
+bool TjivVizerTable::Next() {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    const TnxErrorCode r = FCursor->RecordGetNext(nxltNoLock, nullptr);
+    if (r != 0) VizerRaiseError(jivTblEof, r);
+    CursorMoved();
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::Prior() {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    const TnxErrorCode r = FCursor->RecordGetPrior(nxltNoLock, nullptr);
+    if (r != 0) VizerRaiseError(jivTblBof, r);
+    CursorMoved();
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::Move(int Count) {
+  if (!FCursor) return false;
+  Adjust();
+  bool all = true;
+  for (int i = 0; i < std::abs(Count); ++i) {
+    const TnxErrorCode r = Count > 0 ? FCursor->RecordGetNext(nxltNoLock, nullptr)
+                                     : FCursor->RecordGetPrior(nxltNoLock, nullptr);
+    if (r != 0) {
+      all = false;
+      break;
+    }
+  }
+  CursorMoved();
+  return all;
+}
+
+bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, TjivTableReadingDirection Direction) {
+  if (FActiveIndex.empty()) throw Exception("TjivVizerTable.Seek: no active index");
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    FReadRecsStop = false;
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    fields->InitRecord(FRecBuf.data());
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr);
+    const TnxSearchKeyAction action = Direction == rdForward ? (SearchEqual ? skaEqualFirst : skaGreaterEqual)
+                                                             : (SearchEqual ? skaEqualLast : skaSmallerEqual);
+    VizerCheckResult(FCursor->SetToKey(action, FieldCount, 0, false, FRecBuf.data()));
+    std::vector<std::uint8_t> found(FRecBuf.size());
+    const TnxErrorCode r = Direction == rdForward ? FCursor->RecordGetNext(nxltNoLock, found.data())
+                                                  : FCursor->RecordGetPrior(nxltNoLock, found.data());
+    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    FStatusPos.Adjusted = true;
+    CursorMoved();
+    if (SearchEqual) {
+      // The engine stands on the nearest key when none is equal (or the equal one is filtered
+      // out): an equal search finds only an equal key.
+      int cmp = 0;
+      VizerCheckResult(FCursor->CompareKeys(FieldCount, 0, false, FRecBuf.data(), false, found.data(), cmp));
+      if (cmp != 0) VizerRaiseError(jivTblNoRecord, 8710);
+    }
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+std::vector<std::uint8_t> TjivVizerTable::KeyRecord(const TjivValues& Values) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(GetRecordSize()), 0);
+  const TjivIndexInfo* index = FindIndexInfo(FActiveIndex);
+  if (!index) throw Exception("TjivVizerTable.SetKeyFields: no active index");
+  if (Values.size() > index->Fields.size()) throw EjivException(jivTblInvalidIndexDef, 0, "příliš mnoho hodnot klíče");
+  for (std::size_t i = 0; i < Values.size(); ++i) SetValue(rec.data(), index->Fields[i].Index, KeyValue(Values[i]));
+  return rec;
+}
+
+bool TjivVizerTable::SeekF(const TjivValues& Values, bool SearchEqual) {
+  if (FActiveIndex.empty()) throw Exception("TjivVizerTable.Seek: no active index");
+  std::vector<std::uint8_t> rec = KeyRecord(Values);
+  const bool ok = Seek(rec.data(), SearchEqual, static_cast<int>(Values.size()), rdForward);
+  RecordNull(rec.data());
+  return ok;
+}
+
+bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
+  FLastError = EmptyJivError;
+  try {
+    if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RecordFind: no active index");
+    NeedCursor();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    fields->InitRecord(FRecBuf.data());
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr);
+    std::vector<std::uint8_t> key(FRecBuf);
+    const TnxErrorCode r = FCursor->RecordGetForKey(FieldCount, 0, false, key.data(), FRecBuf.data(), true, true);
+    if (r != 0) {
+      // A missing record is an answer, not a failure: no exception even when asked for them.
+      FLastError = jivTblNoRecord;
+      return false;
+    }
+    FStatusPos.Adjusted = true;
+    CursorMoved();
+    TVizerBlobStreams blobs;
+    const bool withBlobs = FHasBlobs && WithBlobs;
+    if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) {
+  if (FActiveIndex.empty()) {
+    FLastError = TJivError::Make(jivError, 0, "TjivVizerTable.RecordFind: no active index");
+    return OperationResult();
+  }
+  std::vector<std::uint8_t> key = KeyRecord(Values);
+  RecordNull(Rec);
+  std::memcpy(Rec, key.data(), key.size());  // the key's references move to Rec
+  return RecordFind(Rec, WithBlobs, static_cast<int>(Values.size()));
+}
+
+bool TjivVizerTable::RecordRead(void* Rec, bool WithBlobs) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    const TnxErrorCode r = FCursor->RecordGet(nxltNoLock, FRecBuf.data());
+    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    TVizerBlobStreams blobs;
+    const bool withBlobs = FHasBlobs && WithBlobs;
+    if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+    if (FCursorChanged && FOnCursorChange) {
+      FCursorChanged = false;
+      FOnCursorChange(Rec);
+    }
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    const TnxErrorCode r = FCursor->RecordGet(nxltNoLock, FRecBuf.data());
+    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    TVizerBlobStreams blobs;
+    const bool withBlobs = FHasBlobs && !BlobFields.empty();
+    if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, &BlobFields);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                 TjivTableReadingDirection Direction) {
+  RecRead = 0;
+  FLastError = EmptyJivError;
+  if (FReadRecsStop) return false;
+  try {
+    NeedCursor();
+    if (FStatusPos.Adjusted) {
+      // The batch begins with the current record: one step back first.
+      if (Direction == rdForward) FCursor->RecordGetPrior(nxltNoLock, nullptr);
+      else FCursor->RecordGetNext(nxltNoLock, nullptr);
+      FStatusPos.Adjusted = false;
+    }
+    const TVizerBatch batch =
+        TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
+                                      Remote(), Recs, GetRecordSize(), BatchStream());
+    RecRead = batch.Count;
+    if (batch.Status == 8705 || batch.Status == 8706) {
+      if (batch.Count > 0) FReadRecsStop = true;
+      else VizerRaiseError(batch.Status == 8705 ? jivTblBof : jivTblEof, batch.Status);
+    } else if (batch.Status != 0) {
+      VizerRaiseError(jivError, batch.Status);
+    }
+    // The engine cursor stands on the batch's last record; the table's position is the record
+    // after it (in the batch's direction), which the next step reaches.
+    FStatusPos.Direction = Direction;
+    if (batch.Count > 0) CursorMoved();
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::GetBookmark(TBytes& Bookmark) {
+  FLastError = EmptyJivError;
+  Bookmark.clear();
+  const int size = GetBookmarkSize();
+  if (size < 1) return false;
+  try {
+    NeedCursor();
+    Adjust();
+    Bookmark.assign(static_cast<std::size_t>(size), 0);
+    VizerCheckResult(FCursor->GetBookmark(Bookmark.data(), static_cast<std::uint32_t>(size)));
+  } catch (...) {
+    Bookmark.clear();
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::SetToBookmark(const TBytes& Bookmark) {
+  FLastError = EmptyJivError;
+  if (!FCursor || Bookmark.empty()) return false;
+  if (FCursor->SetToBookmark(Bookmark.data(), static_cast<std::uint32_t>(Bookmark.size())) != 0) return false;
+  if (FCursor->RecordGet(nxltNoLock, FRecBuf.data()) != 0) return false;
+  // The table stands on the bookmarked record: the next read reads it, the next move leaves it.
+  FStatusPos.Adjusted = true;
+  FReadRecsStop = false;
+  CursorMoved();
+  return true;
+}
+
+bool TjivVizerTable::ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    if (!Rec1 && !Rec2) {
+      FCursor->RangeReset();
+      FActiveRange = false;
+      return true;
+    }
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    std::vector<std::uint8_t> low(FRecBuf.size()), high(FRecBuf.size());
+    if (Rec1) {
+      fields->InitRecord(low.data());
+      VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr);
+    }
+    if (Rec2) {
+      fields->InitRecord(high.data());
+      VizerLogicalToPhysical(fields, FFields, Rec2, high.data(), nullptr);
+    }
+    const TnxErrorCode r = FCursor->RangeSet(Rec1 ? FieldCount1 : 0, 0, false, Rec1 ? low.data() : nullptr, true,
+                                             Rec2 ? FieldCount2 : 0, 0, false, Rec2 ? high.data() : nullptr, true);
+    if (r != 0) VizerRaiseError(jivError, r);
+    FActiveRange = true;
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
+    FReadRecsStop = false;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) {
+  if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RangeApply: no active index");
+  return ApplyRange(Rec1, Rec2, FieldCount1, FieldCount2);
+}
+
+bool TjivVizerTable::RangeApplyF(const TjivValues& Values1, const TjivValues& Values2) {
+  if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RangeApplyF: no active index");
+  std::vector<std::uint8_t> r1, r2;
+  if (!Values1.empty()) r1 = KeyRecord(Values1);
+  if (!Values2.empty()) r2 = KeyRecord(Values2);
+  const bool ok = ApplyRange(r1.empty() ? nullptr : r1.data(), r2.empty() ? nullptr : r2.data(),
+                             static_cast<int>(Values1.size()), static_cast<int>(Values2.size()));
+  if (!r1.empty()) RecordNull(r1.data());
+  if (!r2.empty()) RecordNull(r2.data());
+  return ok;
+}
+
+void TjivVizerTable::RangeClear() {
+  FLastError = EmptyJivError;
+  if (FCursor) FCursor->RangeReset();
+  FActiveRange = false;
+  FStatusPos.Adjusted = false;
+  FStatusPos.Direction = rdForward;
+}
+
+bool TjivVizerTable::FilterApply(const std::string& Name, const std::string& Definition) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    if (const TjivFilterInfo* old = FindFilterInfo(Name)) {
+      const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
+      if (r != 0) VizerRaiseError(jivError, r);
+      FilterInfoRemove(Name);
+    }
+    if (Definition.empty()) return true;
+    const TnxFilterID id = VizerFilterAdd(FCursor, Definition);
+    FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), Definition});
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::FilterRemove(const std::string& Name) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    if (Name == "*") {
+      if (!FFilters.empty()) {
+        VizerCheckResult(FCursor->FilterDeactivate(0));
+        VizerCheckResult(FCursor->FilterRemove(0));
+      }
+      FilterInfoRemove("*");
+    } else {
+      const TjivFilterInfo* f = FindFilterInfo(Name);
+      if (!f) return true;
+      VizerCheckResult(FCursor->FilterDeactivate(f->FilterID));
+      VizerCheckResult(FCursor->FilterRemove(f->FilterID));
+      FilterInfoRemove(Name);
+    }
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordAdd(const void* Rec) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    fields->InitRecord(FRecBuf.data());
+    TVizerBlobStreams blobs;
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), FHasBlobs ? &blobs : nullptr);
+    bool anyBlob = false;
+    for (const auto& b : blobs) anyBlob = anyBlob || b;
+    auto insert = [&] {
+      for (const TjivFieldInfo& f : FFields) {
+        if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+        const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
+        if (!x) continue;
+        TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+      }
+      const TnxErrorCode r = FCursor->RecordInsert(nxltNoLock, FRecBuf.data());
+      if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
+    };
+    if (anyBlob) TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), insert);
+    else insert();
+    FStatusPos.Adjusted = true;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
+  FLastError = EmptyJivError;
+  if (RecCount <= 0) return true;
+  try {
+    NeedCursor();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    const std::int64_t recLen = fields->RecordLength();
+    const int recSize = GetRecordSize();
+    if (FHasBlobs) {
+      // A file link has no contents to carry in a batch: such records go one by one, all of
+      // them in one transaction.
+      bool links = false;
+      for (int i = 0; i < RecCount && !links; ++i)
+        for (const TjivFieldInfo& f : FFields)
+          if (!f.Ignore && f.LogOffset >= 0 && JivIsStreamType(f.Def.DataType) &&
+              dynamic_cast<IFileLinkStream*>(
+                  JivSlotStream(static_cast<const std::uint8_t*>(Recs) + static_cast<std::size_t>(i) * recSize + f.LogOffset)
+                      .get()))
+            links = true;
+      if (links) {
+        TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {
+          for (int i = 0; i < RecCount; ++i)
+            if (!RecordAdd(static_cast<const std::uint8_t*>(Recs) + static_cast<std::size_t>(i) * recSize))
+              CheckJivError(FLastError);
+        });
+        return OperationResult();
+      }
+    }
+    TnxMemoryStream ms(524288);
+    ms.SetSize(8);
+    std::memset(ms.Memory(), 0, 8);
+    const std::uint32_t count = static_cast<std::uint32_t>(RecCount);
+    std::memcpy(ms.Memory() + 4, &count, 4);
+    ms.SetPosition(8);
+    std::vector<std::uint8_t> rec(FRecBuf.size());
+    TVizerBlobStreams blobs;
+    const auto* in = static_cast<const std::uint8_t*>(Recs);
+    for (int i = 0; i < RecCount; ++i, in += recSize) {
+      fields->InitRecord(rec.data());
+      VizerLogicalToPhysical(fields, FFields, in, rec.data(), FHasBlobs ? &blobs : nullptr);
+      // A block holds its record and then its BLOBs' contents, so that the engine finds every
+      // BLOB of a record inside that record's block.
+      const std::int64_t lenPos = ms.Position();
+      const std::int64_t start = lenPos + 4;
+      ms.SetSize(start + recLen);
+      std::int64_t end = start + recLen;
+      if (FHasBlobs) {
+        for (const TjivFieldInfo& f : FFields) {
+          if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+          const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
+          if (!x) continue;
+          TIStreamAdapter src(x);
+          const std::int64_t size = src.Size();
+          if (size <= 0) continue;
+          ms.SetSize(end + 4 + size);
+          const std::uint32_t n = static_cast<std::uint32_t>(size);
+          std::memcpy(ms.Memory() + end, &n, 4);
+          src.SetPosition(0);
+          src.ReadBuffer(ms.Memory() + end + 4, size);
+          src.SetPosition(0);
+          fields->SetRecordField(f.PhyIndex, rec.data(), &end);
+          end += 4 + size;
+        }
+      }
+      std::memcpy(ms.Memory() + start, rec.data(), static_cast<std::size_t>(recLen));
+      const std::uint32_t len = static_cast<std::uint32_t>(end - start);
+      std::memcpy(ms.Memory() + lenPos, &len, 4);
+      ms.SetPosition(end);
+    }
+    ms.SetPosition(0);
+    TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {
+      const TnxErrorCode r = FCursor->RecordInsertBatch(ms);
+      if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
+    });
+    FStatusPos.Adjusted = true;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    TnxErrorCode r = FCursor->RecordGet(nxltNoLock, FRecBuf.data());
+    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    const bool withBlobs = WithBlobs && FHasBlobs;
+    TVizerBlobStreams blobs;
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), withBlobs ? &blobs : nullptr);
+    auto modify = [&] {
+      if (withBlobs) {
+        for (const TjivFieldInfo& f : FFields) {
+          if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+          const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
+          const bool held = TjivVizerRecordKit::BlobNrOf(fields, f.PhyIndex, FRecBuf.data()) != 0;
+          if (!held && x) {
+            TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+          } else if (held && !x) {
+            TjivVizerRecordKit::BlobFreeField(FCursor, fields, f.PhyIndex, FRecBuf.data());
+          } else if (held && x) {
+            if (dynamic_cast<IFileLinkStream*>(x.get())) {
+              TjivVizerRecordKit::BlobFreeField(FCursor, fields, f.PhyIndex, FRecBuf.data());
+              TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+            }
+            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+          }
+        }
+      }
+      // A lock the caller took stays; without one the engine is not asked to keep any, since a
+      // kept lock needs the changed record to stay inside the range and filters.
+      TnxLockPresent locked = lpNotAtAll;
+      if (FCursor->RecordIsLocked(nxltWriteLock, locked) != 0) locked = lpNotAtAll;
+      const TnxErrorCode m = FCursor->RecordModify(FRecBuf.data(), locked != lpYesByUs);
+      if (m != 0) VizerRaiseError(jivTblCannotWriteRecord, m);
+    };
+    if (withBlobs) TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), modify);
+    else modify();
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordDelete() {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    Adjust();
+    const TnxErrorCode r = FCursor->RecordDelete(nullptr);
+    if (r != 0) VizerRaiseError(jivError, r);
+    // The engine cursor stands in the gap the record left: the table stands on the record that
+    // followed it, which the next read or step reaches.
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::Clear() {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    const std::uint32_t old = FCursor->Timeout();
+    FCursor->PutTimeout(60000);
+    const TnxErrorCode r = FCursor->DeleteRecords();
+    FCursor->PutTimeout(old);
+    if (r == 0) FStatusPos.Adjusted = false;
+    VizerCheckResult(r);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::Locate(const std::vector<std::string>& Fields, const TjivValues& Values, bool CaseSensitive) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    if (Fields.size() != Values.size()) throw EjivException(jivError, 0, "počet polí a hodnot se liší");
+    std::vector<int> idx;
+    for (const std::string& n : Fields) {
+      const int i = FieldIndex(n);
+      if (i < 0) throw EjivException(jivError, 0, "neznámé pole " + n);
+      idx.push_back(i);
+    }
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(GetRecordSize()), 0);
+    Adjust();
+    TnxErrorCode r = FCursor->RecordGet(nxltNoLock, nullptr);
+    if (r != 0) r = FCursor->RecordGetNext(nxltNoLock, nullptr);
+    while (r == 0) {
+      if (FCursor->RecordGet(nxltNoLock, FRecBuf.data()) == 0) {
+        VizerPhysicalToLogical(FDict->FieldsDescriptor(), FFields, FRecBuf.data(), rec.data(), nullptr);
+        bool all = true;
+        for (std::size_t k = 0; all && k < idx.size(); ++k) {
+          const TjivValue v = GetTrueValue(rec.data(), idx[k]);
+          if (v.IsString() || Values[k].IsString())
+            all = CaseSensitive ? v.AsString() == Values[k].AsString() : AnsiSameText(v.AsString(), Values[k].AsString());
+          else
+            all = !v.IsNull() && !Values[k].IsNull() && v.AsDouble() == Values[k].AsDouble();
+        }
+        if (all) {
+          RecordNull(rec.data());
+          FStatusPos.Adjusted = true;
+          CursorMoved();
+          return true;
+        }
+      }
+      r = FCursor->RecordGetNext(nxltNoLock, nullptr);
+    }
+    RecordNull(rec.data());
+    FLastError = jivTblNoRecord;
+    return false;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,74 @@
+#pragma once
+// Shared helpers of the engine back end's tests: a manager with the embedded engine session
+// "eng" (MaxRAM=50) and the database "DATA" over a fresh folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tests/DbfTestUtils.h"
+
+namespace korvi::vizertest {
+
+class VizerFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    BaseRefs = JivRefLiveCount();
+    RegisterJivVizer4();
+    Folder = dbftest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_FALSE(Folder.empty());
+    SetVizerTempTablesFile(Folder + "/temp-tables.ini");
+    Mgr = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=50";
+    ASSERT_TRUE(Mgr->SessionAdd(cfg));
+    Session = Mgr->SessionOpen("eng");
+    ASSERT_TRUE(Session) << Mgr->LastErrorStr();
+    ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
+  }
+  void TearDown() override {
+    Session = nullptr;
+    Mgr = nullptr;
+    SetVizerTempTablesFile("");
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+    EXPECT_EQ(JivRefLiveCount(), BaseRefs);  // every text and stream read was given back
+  }
+  Ref<IjivDatabase> Db() { return Session->DatabaseOpen("DATA"); }
+  Ref<IjivTable> Open(const std::string& Name, const TjivFields& Fields, const TjivIndices& Indices = {},
+                      TjivTableOpenOptions Options = {ooCanCreate}, const TjivTableInfo& Info = EmptyJivTableInfo) {
+    return Mgr->TableOpen("eng", "DATA", Name, "", Fields, Indices, Info, Options, nullptr, nullptr);
+  }
+
+  std::size_t BaseRefs = 0;
+  std::string Folder;
+  Ref<TjivManager> Mgr;
+  Ref<IjivSession> Session;
+};
+
+// A zero-filled record buffer of a data source that gives its references back when it goes.
+class TRec {
+public:
+  explicit TRec(const Ref<IjivDataSource>& Source, int Count = 1)
+      : FSource(Source), FSize(Source->GetRecordSize()), FData(static_cast<std::size_t>(FSize) * Count, 0) {}
+  ~TRec() {
+    for (std::size_t i = 0; FSize > 0 && i < FData.size() / FSize; ++i) FSource->RecordNull(At(static_cast<int>(i)));
+  }
+  std::uint8_t* data() { return FData.data(); }
+  std::uint8_t* At(int I) { return FData.data() + static_cast<std::size_t>(I) * FSize; }
+  TjivValue Get(const std::string& Field, int I = 0) { return FSource->GetTrueValue(At(I), Field); }
+  void Set(const std::string& Field, const TjivValue& V, int I = 0) { FSource->SetValue(At(I), Field, V); }
+
+private:
+  Ref<IjivDataSource> FSource;
+  int FSize;
+  std::vector<std::uint8_t> FData;
+};
+
+}  // namespace korvi::vizertest

@@ -1,0 +1,1070 @@
+// The engine back end through the access layer: sessions and connection kinds, creating tables
+// from definitions with their storage parameters and identity, opening with version tests and
+// restructuring, the record conversion of every type, key search, ranges, bookmarks, batches,
+// BLOBs, side streams, locks, table operations, result codes and the temporary-table list.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+
+#include "base/R_Common.h"
+#include "dbaccess/JIV_DataSet.h"
+#include "dbaccess/tests/VizerTestUtils.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+
+using namespace korvi;
+using namespace korvi::vizertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TjivFields TreeFields() {
+  return MakeJivFields({
+      TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
+      TjivField::Make("Druh", "", jivUniString, 30, fmData, "Druh"),
+      TjivField::Make("Vyska", "", jivDouble, 0, fmData, ""),
+  });
+}
+TjivIndices TreeIndices() {
+  return MakeJivIndices({TjivIndex::Make("PK", "Id", "Klíč", true, true, false, false),
+                         TjivIndex::Make("ByDruh", "Druh;Id", "", false, false, false, false)});
+}
+
+class Vizer4 : public VizerFixture {
+protected:
+  void AddTree(const Ref<IjivTable>& t, int id, const std::string& druh, double vyska) {
+    TRec r(t);
+    r.Set("Id", id);
+    r.Set("Druh", druh);
+    r.Set("Vyska", vyska);
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  // The Ids from the current position on, by Next.
+  std::vector<int> Ids(const Ref<IjivTable>& t) {
+    std::vector<int> ids;
+    TRec r(t);
+    t->First();
+    while (t->RecordRead(r.data(), false)) {
+      ids.push_back(r.Get("Id").AsInteger());
+      if (!t->Next()) break;
+    }
+    return ids;
+  }
+};
+
+TEST_F(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
+  TjivTableInfo info;
+  info.FileType = ftGrn;
+  info.Version.Make(2, 1);
+  info.AppName = "Korvi";
+  info.Comment = "Stromy";
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices(), {ooCanCreate}, info);
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  EXPECT_TRUE(t->GetStateOptions().Contains(soCreated));
+  EXPECT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(TreeFields()));
+  EXPECT_EQ(t->GetActiveIndex(), "PK");
+  EXPECT_EQ(t->GetIndexCount(), 2);
+  EXPECT_EQ(t->GetIndex(1).Definition, "Druh;Id");
+  EXPECT_TRUE(t->GetIndex(0).Primary);
+  EXPECT_TRUE(t->GetIndex(0).Unique);
+  const TjivTableInfo got = t->GetTableInfo();
+  EXPECT_EQ(got.FileType, ftGrn);
+  EXPECT_EQ(got.Version, info.Version);
+  EXPECT_EQ(got.AppName, "Korvi");
+  EXPECT_NE(got.Created, 0.0);
+  EXPECT_EQ(t->GetTableParams(), "block-size=8,init-size=10,grow-size=10");
+  t->Close();
+  t = nullptr;
+
+  // Without creation a missing table is unknown with the engine's code.
+  EXPECT_FALSE(Open("Nic", TreeFields(), {}, {}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
+  EXPECT_EQ(Mgr->LastError().DbResult, 10024);
+  EXPECT_FALSE(Mgr->TableOpen("eng", "DATA", "Nic", ""));
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Nic"));
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Stromy"));
+}
+
+TEST_F(Vizer4, NavigationKeysRangesAndBookmarks) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  const char* druhy[] = {"lípa", "dub", "Javor", "buk", "Dub"};
+  for (int i = 0; i < 5; ++i) AddTree(t, (i + 1) * 10, druhy[i], 3.5 * i);
+  EXPECT_EQ(t->GetRecordCount(), 5);
+  EXPECT_EQ(Ids(t), (std::vector<int>{10, 20, 30, 40, 50}));
+
+  TRec r(t);
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), false)) << t->LastErrorStr();
+  EXPECT_EQ(r.Get("Id").AsInteger(), 10);
+  ASSERT_TRUE(t->Next());
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 20);
+  t->Last();
+  ASSERT_TRUE(t->Prior());
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 40);
+  EXPECT_TRUE(t->Next());
+  EXPECT_FALSE(t->Next());
+  EXPECT_EQ(t->LastError().Number, jivTblEof);
+  EXPECT_EQ(t->LastError().DbResult, 8706);
+  t->First();
+  EXPECT_TRUE(t->Move(2));
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 30);
+  EXPECT_FALSE(t->Move(3));
+
+  // Key search: equal, greater or equal, a missing key.
+  ASSERT_TRUE(t->SeekF({TjivValue(30)}, true)) << t->LastErrorStr();
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Druh").AsString(), "Javor");
+  EXPECT_FALSE(t->SeekF({TjivValue(31)}, true));
+  EXPECT_EQ(t->LastError().Number, jivTblNoRecord);
+  ASSERT_TRUE(t->SeekF({TjivValue(31)}, false));
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 40);
+  ASSERT_TRUE(t->RecordFindF({TjivValue(50)}, r.data(), false));
+  EXPECT_EQ(r.Get("Druh").AsString(), "Dub");
+  t->SetExceptionOnError(true);
+  EXPECT_FALSE(t->RecordFindF({TjivValue(55)}, r.data(), false));  // a missing record never raises
+  EXPECT_EQ(t->LastError().Number, jivTblNoRecord);
+  t->SetExceptionOnError(false);
+
+  // The text index ignores case and sorts Czech.
+  t->SetActiveIndex("ByDruh");
+  EXPECT_EQ(Ids(t), (std::vector<int>{40, 20, 50, 30, 10}));
+  ASSERT_TRUE(t->SeekF({TjivValue("DUB")}, false));
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 20);
+  EXPECT_THROW(t->SetActiveIndex("Nic"), Exception);
+
+  // Ranges with both ends inclusive.
+  t->SetActiveIndex("PK");
+  ASSERT_TRUE(t->RangeApplyF({TjivValue(20)}, {TjivValue(40)}));
+  EXPECT_EQ(Ids(t), (std::vector<int>{20, 30, 40}));
+  EXPECT_EQ(t->GetRecordCount(), 3);
+  ASSERT_TRUE(t->RangeApplyF({TjivValue(35)}, {}));
+  EXPECT_EQ(Ids(t), (std::vector<int>{40, 50}));
+  t->RangeClear();
+  EXPECT_EQ(Ids(t).size(), 5u);
+
+  // Bookmarks: after SetToBookmark the table stands on the record.
+  ASSERT_TRUE(t->SeekF({TjivValue(20)}, true));
+  TBytes mark;
+  ASSERT_TRUE(t->GetBookmark(mark));
+  EXPECT_EQ(static_cast<int>(mark.size()), t->GetBookmarkSize());
+  t->Last();
+  ASSERT_TRUE(t->SetToBookmark(mark));
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 20);
+  ASSERT_TRUE(t->Next());
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 30);
+  // A bookmark of a deleted record leads nowhere.
+  ASSERT_TRUE(t->SetToBookmark(mark));
+  ASSERT_TRUE(t->RecordDelete());
+  EXPECT_FALSE(t->SetToBookmark(mark));
+  EXPECT_EQ(t->GetRecordCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TjivFields AllTypes() {
+  return MakeJivFields({
+      TjivField::Make("Auto", "", jivAutoInc, 0, fmData, ""),
+      TjivField::Make("Bool", "", jivBoolean, 0, fmData, "Logická"),
+      TjivField::Make("Byte", "", jivByte, 0, fmData, ""),
+      TjivField::Make("Word16", "", jivWord16, 0, fmData, ""),
+      TjivField::Make("Word32", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Int8", "", jivInt8, 0, fmData, ""),
+      TjivField::Make("Int16", "", jivInt16, 0, fmData, ""),
+      TjivField::Make("Calc", "", jivUniString, 0, fmCalculated, ""),
+      TjivField::Make("Int32", "", jivInt32, 0, fmData, ""),
+      TjivField::Make("Int64", "", jivInt64, 0, fmData, ""),
+      TjivField::Make("Single", "", jivSingle, 0, fmData, ""),
+      TjivField::Make("Double", "", jivDouble, 0, fmData, ""),
+      TjivField::Make("Extended", "", jivExtended, 0, fmData, ""),
+      TjivField::Make("Date", "", jivDate, 0, fmData, ""),
+      TjivField::Make("Time", "", jivTime, 0, fmData, ""),
+      TjivField::Make("DateTime", "", jivDateTime, 0, fmData, ""),
+      TjivField::Make("Bytes", "", jivByteArray, 6, fmData, ""),
+      TjivField::Make("Blob", "", jivBlob, 0, fmData, ""),
+      TjivField::Make("Picture", "", jivPicture, 0, fmData, ""),
+      TjivField::Make("UniChar", "", jivUniChar, 0, fmData, ""),
+      TjivField::Make("UniStr", "", jivUniString, 10, fmData, "Název"),
+      TjivField::Make("UniText", "", jivUniText, 0, fmData, ""),
+      TjivField::Make("AnsiChar", "", jivAnsiChar, 0, fmData, ""),
+      TjivField::Make("AnsiStr", "", jivAnsiString, 12, fmData, ""),
+      TjivField::Make("AnsiText", "", jivAnsiText, 0, fmData, ""),
+  });
+}
+
+Ref<IStream> StreamOf(const std::string& Bytes) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!Bytes.empty()) s->GetStream()->WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  s->SetPosition(0);
+  return s;
+}
+
+std::string BytesOf(const TjivValue& V) {
+  if (!V.IsStream()) return "<no stream>";
+  TIStreamAdapter in(V.Stream());
+  std::string b(static_cast<std::size_t>(in.Size()), '\0');
+  in.SetPosition(0);
+  if (!b.empty()) in.ReadBuffer(b.data(), static_cast<std::int64_t>(b.size()));
+  return b;
+}
+
+std::string Pattern(std::size_t N, int Seed) {
+  std::string s(N, '\0');
+  for (std::size_t i = 0; i < N; ++i) s[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(Seed)) & 0xFF);
+  return s;
+}
+
+void FillAll(TRec& r, int i) {
+  r.Set("Bool", i % 2 == 0);
+  r.Set("Byte", 200 + i);
+  r.Set("Word16", 60000 + i);
+  r.Set("Word32", static_cast<std::int64_t>(4000000000LL + i));
+  r.Set("Int8", -100 - i);
+  r.Set("Int16", -30000 - i);
+  r.Set("Int32", -2000000000 - i);
+  r.Set("Int64", static_cast<std::int64_t>(-9000000000000000000LL + i));
+  r.Set("Single", 1.5 + i);
+  r.Set("Double", 0.1 + i);
+  r.Set("Extended", -1234.0625 * (i + 1));
+  r.Set("Date", TjivValue::FromDate(EncodeDate(2024, 3, 5 + i)));
+  r.Set("Time", TjivValue::FromDate(EncodeTime(8, 7, 6 + i, 0)));
+  r.Set("DateTime", TjivValue::FromDate(EncodeDateTime(1999, 12, 31, 23, 59, 58 - i, 0)));
+  r.Set("Bytes", TjivValue(TBytes{1, 2, 3, 4, 5, static_cast<std::uint8_t>(i)}));
+  r.Set("Blob", StreamOf(Pattern(300000 + static_cast<std::size_t>(i), i)));  // more than two blocks
+  r.Set("Picture", StreamOf("PIC" + std::to_string(i)));
+  r.Set("UniChar", std::string("ř"));
+  r.Set("UniStr", std::string("Žluťoučký kůň ") + std::to_string(i));  // longer than 10: cut
+  r.Set("UniText", std::string("Πρώτη řádka\r\n€ ") + std::to_string(i));
+  r.Set("AnsiChar", std::string("š"));
+  r.Set("AnsiStr", std::string("Řeřicha"));
+  r.Set("AnsiText", std::string("Ελλάδα a čeština"));
+}
+
+void CheckAll(TRec& r, int i) {
+  SCOPED_TRACE(i);
+  EXPECT_EQ(r.Get("Bool").AsBoolean(), i % 2 == 0);
+  EXPECT_EQ(r.Get("Byte").AsInteger(), 200 + i);
+  EXPECT_EQ(r.Get("Word16").AsInteger(), 60000 + i);
+  EXPECT_EQ(r.Get("Word32").AsInt64(), 4000000000LL + i);
+  EXPECT_EQ(r.Get("Int8").AsInteger(), -100 - i);
+  EXPECT_EQ(r.Get("Int16").AsInteger(), -30000 - i);
+  EXPECT_EQ(r.Get("Int32").AsInteger(), -2000000000 - i);
+  EXPECT_EQ(r.Get("Int64").AsInt64(), -9000000000000000000LL + i);
+  EXPECT_EQ(r.Get("Single").AsDouble(), 1.5 + i);
+  EXPECT_EQ(r.Get("Double").AsDouble(), 0.1 + i);
+  EXPECT_EQ(r.Get("Extended").AsDouble(), -1234.0625 * (i + 1));
+  EXPECT_EQ(r.Get("Date").AsDateTime(), EncodeDate(2024, 3, 5 + i));
+  EXPECT_NEAR(r.Get("Time").AsDateTime(), EncodeTime(8, 7, 6 + i, 0), 1e-9);
+  EXPECT_NEAR(r.Get("DateTime").AsDateTime(), EncodeDateTime(1999, 12, 31, 23, 59, 58 - i, 0), 1e-9);
+  EXPECT_EQ(r.Get("Bytes").AsBytes(), (TBytes{1, 2, 3, 4, 5, static_cast<std::uint8_t>(i)}));
+  EXPECT_EQ(BytesOf(r.Get("Blob")), Pattern(300000 + static_cast<std::size_t>(i), i));
+  EXPECT_EQ(BytesOf(r.Get("Picture")), "PIC" + std::to_string(i));
+  EXPECT_EQ(r.Get("UniChar").AsString(), "ř");
+  EXPECT_EQ(r.Get("UniStr").AsString(), "Žluťoučký ");
+  EXPECT_EQ(r.Get("UniText").AsString(), "Πρώτη řádka\r\n€ " + std::to_string(i));
+  EXPECT_EQ(r.Get("AnsiChar").AsString(), "š");
+  EXPECT_EQ(r.Get("AnsiStr").AsString(), "Řeřicha");
+  // The ANSI text keeps what the code page holds.
+  EXPECT_EQ(r.Get("AnsiText").AsString(), "?????? a čeština");
+}
+
+TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
+  Ref<IjivTable> t = Open("Typy", AllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(AllTypes()));
+  EXPECT_EQ(t->GetField(7).Name, "Calc");
+  for (int i = 0; i < 3; ++i) {
+    TRec r(t);
+    FillAll(r, i);
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  {
+    TRec batch(t, 3);
+    for (int i = 0; i < 3; ++i) {
+      TRec r(t);
+      FillAll(r, 3 + i);
+      t->RecordCopy(r.data(), batch.At(i), true);
+    }
+    ASSERT_TRUE(t->RecordsAdd(batch.data(), 3)) << t->LastErrorStr();
+  }
+  EXPECT_EQ(t->GetRecordCount(), 6);
+
+  // One by one with BLOBs; the auto-increment numbers follow the order of the writes.
+  TRec r(t);
+  t->First();
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(t->RecordRead(r.data(), true)) << t->LastErrorStr();
+    EXPECT_EQ(r.Get("Auto").AsInteger(), i + 1);
+    CheckAll(r, i);
+    t->Next();
+  }
+  // Without BLOBs the BLOB-type fields are empty.
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_TRUE(r.Get("Blob").IsNull());
+  EXPECT_EQ(r.Get("UniText").AsString(), "");
+
+  // A batch of 100 over 6 records: all of them, then nothing more without an error; after First
+  // the batch starts again.
+  TRec recs(t, 100);
+  int got = 0;
+  t->First();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), 100, got, true, rdForward)) << t->LastErrorStr();
+  ASSERT_EQ(got, 6);
+  for (int i = 0; i < 6; ++i) {
+    TRec one(t);
+    t->RecordMove(recs.At(i), one.data());
+    CheckAll(one, i);
+  }
+  EXPECT_FALSE(t->RecordsRead(recs.data(), 100, got, true, rdForward));
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(t->LastError().Number, jivNone);
+  t->First();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), 4, got, false, rdForward));
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(recs.Get("Auto", 3).AsInteger(), 4);
+  ASSERT_TRUE(t->RecordsRead(recs.data(), 4, got, false, rdForward));
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(recs.Get("Auto", 1).AsInteger(), 6);
+  // Backwards from the end.
+  t->Last();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), 2, got, false, rdBackward));
+  EXPECT_EQ(recs.Get("Auto", 0).AsInteger(), 6);
+  EXPECT_EQ(recs.Get("Auto", 1).AsInteger(), 5);
+  // At the end with no record left: the end of the table.
+  t->Last();
+  t->Next();
+  EXPECT_FALSE(t->RecordsRead(recs.data(), 2, got, false, rdForward));
+  EXPECT_EQ(t->LastError().Number, jivTblEof);
+  EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
+}
+
+TEST_F(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("D", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("T", "", jivTime, 0, fmData, ""),
+                                      TjivField::Make("DT", "", jivDateTime, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Casy", f);
+  ASSERT_TRUE(t);
+  TRec r(t);
+  r.Set("Id", 1);
+  r.Set("DT", TjivValue::FromDate(1.5));  // noon of 31 December 1899
+  ASSERT_TRUE(t->RecordAdd(r.data()));
+  auto* vt = dynamic_cast<TjivVizerTable*>(t.get());
+  ASSERT_NE(vt, nullptr);
+  // What the engine holds: a null date for 0.0, midnight (not null) for a time of 0.0, and the
+  // milliseconds on the engine's day scale.
+  std::vector<std::uint8_t> phy(static_cast<std::size_t>(vt->EngineCursor()->FieldsDescriptor()->RecordLength()) + 4);
+  t->First();
+  ASSERT_EQ(vt->EngineCursor()->RecordGetNext(nxltNoLock, phy.data()), 0u);
+  TnxFieldsDescriptor* fd = vt->EngineCursor()->FieldsDescriptor();
+  EXPECT_TRUE(fd->IsRecordFieldNull(1, phy.data()));
+  EXPECT_FALSE(fd->IsRecordFieldNull(2, phy.data()));
+  double ms = 0;
+  std::memcpy(&ms, phy.data() + fd->FieldDescriptor(3)->Offset(), 8);
+  EXPECT_EQ(ms, (1.5 + 693594) * 86400000.0);
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("D").AsDouble(), 0.0);
+  EXPECT_EQ(r.Get("T").AsDouble(), 0.0);
+  EXPECT_EQ(r.Get("DT").AsDouble(), 1.5);
+}
+
+TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  Ref<IjivTable> t = Open("B", f);
+  ASSERT_TRUE(t);
+  TRec r(t);
+  r.Set("Id", 1);
+  r.Set("Data", StreamOf("obsah"));
+  r.Set("Pozn", std::string("poznámka"));
+  ASSERT_TRUE(t->RecordAdd(r.data()));
+  // Without BLOBs the stored ones stay, whatever the buffer holds.
+  TRec plain(t);
+  plain.Set("Id", 2);
+  t->First();
+  ASSERT_TRUE(t->RecordModify(plain.data(), false)) << t->LastErrorStr();
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), true));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 2);
+  EXPECT_EQ(BytesOf(r.Get("Data")), "obsah");
+  EXPECT_EQ(r.Get("Pozn").AsString(), "poznámka");
+  // With BLOBs: a new content replaces, an empty slot frees the BLOB and leaves the field null.
+  r.Set("Data", StreamOf("jiný obsah"));
+  r.Set("Pozn", std::string());
+  ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Data")), "jiný obsah");
+  EXPECT_EQ(r.Get("Pozn").AsString(), "");
+  auto* vt = dynamic_cast<TjivVizerTable*>(t.get());
+  std::vector<std::uint8_t> phy(static_cast<std::size_t>(vt->EngineCursor()->FieldsDescriptor()->RecordLength()) + 4);
+  ASSERT_EQ(vt->EngineCursor()->RecordGet(nxltNoLock, phy.data()), 0u);
+  EXPECT_TRUE(vt->EngineCursor()->FieldsDescriptor()->IsRecordFieldNull(2, phy.data()));
+  // Only the named BLOBs are read.
+  TRec some(t);
+  ASSERT_TRUE(t->RecordReadBlobs(some.data(), {"Pozn"}));
+  EXPECT_TRUE(some.Get("Data").IsNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
+  struct TCase {
+    const char* Params;
+    const char* Expected;
+  } cases[] = {
+      {"", "block-size=8,init-size=10,grow-size=10"},
+      {"block-size=16", "block-size=16,init-size=10,grow-size=10"},
+      {"block-size=12", "block-size=8,init-size=10,grow-size=10"},
+      {"init-size=0,grow-size=-5", "block-size=8,init-size=1,grow-size=1"},
+      // The sizes reach the dictionary as given: no byte to wrap them around.
+      {"init-size=300,grow-size=256", "block-size=8,init-size=300,grow-size=256"},
+      {"record-engine=VARIABLE,block-size=4", "record-engine=Variable,block-size=4,init-size=10,grow-size=10"},
+      {"record-engine=static", "record-engine=Static,block-size=8,init-size=10,grow-size=10"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "P" + std::to_string(n++);
+    ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", name, "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, c.Params))
+        << c.Params << ": " << Mgr->LastErrorStr();
+    std::string params;
+    ASSERT_TRUE(Db()->TableParams(name, "", params));
+    EXPECT_EQ(params, c.Expected) << c.Params;
+  }
+  // An existing table is not overwritten unless asked.
+  EXPECT_FALSE(Mgr->TableCreate("eng", "DATA", "P0", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblExists);
+  EXPECT_TRUE(Mgr->TableCreate("eng", "DATA", "P0", "", TreeFields(), {}, EmptyJivTableInfo, true, ""));
+
+  struct TBad {
+    TjivFields Fields;
+    TjivIndices Indices;
+    TjivErrorNumber Error;
+    const char* Detail;
+  } bad[] = {
+      {TreeFields(), {TjivIndex::Make("X", "Id;Nic", "", false, false, false, false)}, jivTblInvalidIndexDef,
+       "invalide index definition X"},
+      {TreeFields(),
+       {TjivIndex::Make("A", "Id", "", true, true, false, false), TjivIndex::Make("B", "Druh", "", true, false, false, false)},
+       jivTblInvalidIndexDef, "duplicate primary index B"},
+      {MakeJivFields({TjivField::Make("X", "", jivUnknown, 0, fmData, "")}), {}, jivTblInvalidFieldDef, nullptr},
+      {MakeJivFields({TjivField::Make("X", "", jivInt32, 0, fmData, ""), TjivField::Make("x", "", jivInt32, 0, fmData, "")}),
+       {}, jivTblInvalidFieldDef, nullptr},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(Mgr->TableCreate("eng", "DATA", "Bad", "", b.Fields, b.Indices, EmptyJivTableInfo, true, ""));
+    EXPECT_EQ(Db()->LastError().Number, b.Error) << Db()->LastErrorStr();
+    if (b.Detail) {
+      EXPECT_EQ(Db()->LastError().Info, b.Detail);
+    }
+    EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Bad"));
+  }
+
+  // A calculated field is not stored; a type maps to its engine type and size.
+  TjivFields f = TreeFields();
+  f.push_back(TjivField::Make("Calc", "", jivInt32, 0, fmCalculated, ""));
+  f.push_back(TjivField::Make("Kod", "", jivAnsiString, 40, fmData, ""));
+  f.push_back(TjivField::Make("Zn", "", jivUniChar, 0, fmData, ""));
+  auto dict = TjivVizerDatabase::BuildDataDictionary(f, {}, TjivVizerTableParams{});
+  EXPECT_EQ(dict->GetFieldFromName("Calc"), -1);
+  const TnxFieldDescriptor* kod = dict->FieldsDescriptor()->FieldDescriptor(dict->GetFieldFromName("Kod"));
+  EXPECT_EQ(kod->FieldType(), nxtShortString);
+  EXPECT_EQ(kod->Units(), 40);
+  EXPECT_EQ(dict->FieldsDescriptor()->FieldDescriptor(dict->GetFieldFromName("Zn"))->FieldType(), nxtWideChar);
+  EXPECT_EQ(dict->EncryptionEngine(), "Qeld");
+}
+
+TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "S", "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, ""));
+  // Only some fields given: they come first, in the caller's order, the others after them.
+  const TjivFields some = MakeJivFields({TjivField::Make("Vyska", "", jivDouble, 0, fmData, "Výška"),
+                                         TjivField::Make("Id", "", jivInt32, 0, fmData, "")});
+  Ref<IjivTable> t = Open("S", some, {}, {});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  ASSERT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetField(0).Name, "Vyska");
+  EXPECT_EQ(t->GetField(0).Caption, "Výška");
+  EXPECT_EQ(t->GetField(1).Name, "Id");
+  EXPECT_EQ(t->GetField(2).Name, "Druh");
+  EXPECT_EQ(t->GetFieldsInfo()[1].LogOffset, 8);
+  EXPECT_EQ(t->GetRecordSize(), 8 + 4 + 4);
+  t = nullptr;
+
+  // A text of another size: refused with ooTestFields, passed over without it.
+  const TjivFields wider = MakeJivFields({TjivField::Make("Druh", "", jivUniString, 40, fmData, "")});
+  EXPECT_FALSE(Open("S", wider, {}, {ooTestFields}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestStructureField);
+  t = Open("S", wider, {}, {});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetField(0).Name, "Id");
+  t = nullptr;
+  // Indices: a definition that differs fails only with ooTestIndices.
+  const TjivIndices other = {TjivIndex::Make("PK", "Id", "", true, true, true, false)};
+  EXPECT_FALSE(Open("S", {}, other, {ooTestIndices}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestStructureIndex);
+  EXPECT_TRUE(Open("S", {}, TreeIndices(), {ooTestIndices}));
+  // The record size test compares the layout's size.
+  TjivTableInfo info;
+  info.RecordSize = JivFieldsDataSize(TreeFields()) + 1;
+  EXPECT_FALSE(Open("S", TreeFields(), {}, {ooTestRecordSize}, info));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestRecSizeFailed);
+}
+
+TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
+  TjivTableInfo v21;
+  v21.FileType = ftGrn;
+  v21.Version.Make(2, 1);
+  v21.AppName = "Korvi";
+  const TjivFields oldFields = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                              TjivField::Make("Jmeno", "", jivUniString, 30, fmData, ""),
+                                              TjivField::Make("Pozn", "", jivUniString, 20, fmData, "")});
+  {
+    Ref<IjivTable> t = Open("V", oldFields, {TjivIndex::Make("PK", "Id", "", true, true, false, false)}, {ooCanCreate}, v21);
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= 50; ++i) {
+      TRec r(t);
+      r.Set("Id", i);
+      r.Set("Jmeno", "strom " + std::to_string(i));
+      r.Set("Pozn", std::string("p") + std::to_string(i));
+      ASSERT_TRUE(t->RecordAdd(r.data()));
+    }
+  }
+  TjivTableInfo want = v21;
+  // Kind and program tests.
+  want.FileType = ftGrf;
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestType}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestTypeFailed);
+  want = v21;
+  want.AppName = "KORVI";
+  EXPECT_TRUE(Open("V", {}, {}, {ooTestApp}, want));
+  want.AppName = "Jiný";
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestApp}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestAppFailed);
+  // A newer stored version, or an older major one, is for another program.
+  want = v21;
+  want.Version.Make(2, 0);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionProgramFailed);
+  want.Version.Make(3, 0);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion, ooCanRestructure}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionProgramFailed);
+  // An older minor version without restructuring is refused as data of another version.
+  want.Version.Make(2, 3);
+  EXPECT_FALSE(Open("V", {}, {}, {ooTestVersion}, want));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionDataFailed);
+
+  // The new version renames Jmeno (its former names "Nazev;Jmeno"), drops Pozn, adds Vyska.
+  const TjivFields newFields = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                              TjivField::Make("Popis", "Nazev; Jmeno", jivUniString, 30, fmData, ""),
+                                              TjivField::Make("Vyska", "", jivDouble, 0, fmData, "")});
+  const TjivIndices newIndices = {TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                  TjivIndex::Make("ByPopis", "Popis", "", false, false, false, false)};
+  // Asked first: a refusal leaves the table as it was.
+  std::vector<std::string> asked;
+  auto refuse = [&](const std::string& s, const std::string& d, const std::string& n, const std::string&, TVersion v) {
+    asked.push_back(s + "/" + d + "/" + n + Format(" %d.%d", int(v.Major), int(v.Minor)));
+    return false;
+  };
+  EXPECT_FALSE(Mgr->TableOpen("eng", "DATA", "V", "", newFields, newIndices, want, {ooTestVersion, ooCanRestructure},
+                              nullptr, refuse));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblTestVersionDataFailed);
+  EXPECT_EQ(asked, (std::vector<std::string>{"eng/DATA/V 2.1"}));
+  TjivTableInfo now;
+  ASSERT_TRUE(Db()->TableInfo("V", "", now));
+  EXPECT_EQ(now.Version, v21.Version);
+
+  std::vector<std::string> progress;
+  Session->SetOnProgress([&](const std::string& c, std::int64_t total, std::int64_t done) {
+    progress.push_back(c);
+    EXPECT_GE(total, done);
+  });
+  Ref<IjivTable> t = Open("V", newFields, newIndices, {ooTestVersion, ooCanRestructure, ooTestFields, ooTestIndices}, want);
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  EXPECT_TRUE(t->GetStateOptions().Contains(soRestructured));
+  EXPECT_EQ(t->GetAuthenticVersion(), v21.Version);
+  EXPECT_EQ(t->GetTableInfo().Version, want.Version);
+  EXPECT_EQ(t->GetTableInfo().AppName, "Korvi");
+  for (const auto& c : progress) EXPECT_EQ(c, "Restrukturalizace tabulky V na ver. 2.3");
+  EXPECT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetRecordCount(), 50);
+  t->SetActiveIndex("ByPopis");
+  ASSERT_TRUE(t->SeekF({TjivValue("strom 17")}, true));
+  TRec r(t);
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 17);
+  EXPECT_TRUE(r.Get("Vyska").IsNull() || r.Get("Vyska").AsDouble() == 0.0);
+}
+
+TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "")});
+  {
+    Ref<IjivTable> t = Open("R", f);
+    ASSERT_TRUE(t);
+    TRec recs(t, 2000);
+    for (int i = 0; i < 2000; ++i) {
+      recs.Set("Id", i, i);
+      recs.Set("Jmeno", "j" + std::to_string(i), i);
+    }
+    ASSERT_TRUE(t->RecordsAdd(recs.data(), 2000)) << t->LastErrorStr();
+  }
+  const TjivFields g = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Text", "", jivUniText, 0, fmData, "")});
+  TVersion v;
+  v.Make(1, 2);
+  ASSERT_TRUE(Db()->TableRestructure("R", "", g, {}, v, "Id=Id,Nazev=Jmeno,Text=Jmeno")) << Db()->LastErrorStr();
+  Ref<IjivTable> t = Open("R", g, {}, {});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetTableInfo().Version, v);
+  TRec r(t);
+  t->First();
+  t->Move(1234);
+  ASSERT_TRUE(t->RecordRead(r.data(), true));
+  EXPECT_EQ(r.Get("Nazev").AsString(), "j" + std::to_string(r.Get("Id").AsInteger()));
+  t = nullptr;
+
+  // A progress callback that stops the waiting cancels the engine's task: the table stays as it
+  // was and its identity keeps its version.
+  Session->SetOnProgress([](const std::string&, std::int64_t, std::int64_t) { throw EAbort(); });
+  TVersion v2;
+  v2.Make(1, 3);
+  const TjivFields h = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Vyska", "", jivDouble, 0, fmData, "")});
+  const bool done = Db()->TableRestructure("R", "", h, {}, v2, "Id=Id,Nazev=Nazev");
+  Session->SetOnProgress(nullptr);
+  TjivTableInfo info;
+  ASSERT_TRUE(Db()->TableInfo("R", "", info));
+  if (done) {
+    // The task ended before the first report: then it did all its work.
+    EXPECT_EQ(info.Version, v2);
+  } else {
+    EXPECT_EQ(info.Version, v);
+    t = Open("R", g, {}, {ooTestFields});
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_EQ(t->GetRecordCount(), 2000);
+  }
+}
+
+TEST_F(Vizer4, PackEmptyDeleteAndRename) {
+  TjivTableInfo info;
+  info.FileType = ftCodeBook;
+  info.Version.Make(4, 2);
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {ooCanCreate}, info);
+    ASSERT_TRUE(t);
+    for (int i = 0; i < 300; ++i) AddTree(t, i, "d" + std::to_string(i % 7), i);
+    ASSERT_TRUE(t->TableStreamWrite("Nastaveni", StreamOf("a=1")));
+    t->First();
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(t->RecordDelete());
+    EXPECT_EQ(t->GetRecordCount(), 200);
+    // A table that is open cannot be deleted, emptied or renamed.
+    EXPECT_FALSE(Mgr->TableDelete("eng", "DATA", "T"));
+    EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  }
+  std::vector<std::string> captions;
+  Session->SetOnProgress([&](const std::string& c, std::int64_t, std::int64_t) { captions.push_back(c); });
+  ASSERT_TRUE(Mgr->TablePack("eng", "DATA", "T", "")) << Mgr->LastErrorStr();
+  Session->SetOnProgress(nullptr);
+  for (const auto& c : captions) EXPECT_EQ(c, "Pakuji tabulku T");
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRecordCount(), 200);
+  }
+  // Emptying keeps the identity and the side streams.
+  ASSERT_TRUE(Mgr->TableEmpty("eng", "DATA", "T", "")) << Mgr->LastErrorStr();
+  TjivTableInfo after;
+  ASSERT_TRUE(Db()->TableInfo("T", "", after));
+  EXPECT_EQ(after.FileType, ftCodeBook);
+  EXPECT_EQ(after.Version, info.Version);
+  {
+    Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRecordCount(), 0);
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    ASSERT_TRUE(t->TableStreamRead("Nastaveni", s));
+    EXPECT_EQ(BytesOf(TjivValue(Ref<IStream>(s))), "a=1");
+  }
+  // Rename and delete with their errors.
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "U", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  EXPECT_FALSE(Mgr->TableRename("eng", "DATA", "T", "U"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblExists);
+  EXPECT_FALSE(Mgr->TableRename("eng", "DATA", "Nic", "X"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
+  ASSERT_TRUE(Mgr->TableRename("eng", "DATA", "T", "T2")) << Mgr->LastErrorStr();
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "T"));
+  ASSERT_TRUE(Db()->TableInfo("T2", "", after));
+  EXPECT_EQ(after.FileType, ftCodeBook);
+  TStringList list;
+  Mgr->TableList("eng", "DATA", list);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_TRUE(Mgr->TableDelete("eng", "DATA", "T2"));
+  EXPECT_FALSE(Mgr->TableDelete("eng", "DATA", "T2"));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
+}
+
+TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
+  Ref<IjivTable> t = Open("L", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  AddTree(t, 1, "lípa", 1);
+  // The reserved names are neither listed, written nor deleted.
+  EXPECT_FALSE(t->TableStreamWrite("info", StreamOf("x")));
+  EXPECT_FALSE(t->TableStreamDelete("DICT"));
+  ASSERT_TRUE(t->TableStreamWrite("Vrstvy", StreamOf("v1")));
+  TStringList names;
+  t->TableStreamList(names);
+  EXPECT_EQ(names.Text(), "Vrstvy\r\n");
+  ASSERT_TRUE(t->TableStreamDelete("Vrstvy"));
+  t->TableStreamList(names);
+  EXPECT_EQ(names.Count(), 0);
+  EXPECT_EQ(t->GetTableInfo().RecordSize, t->GetRecordSize());
+
+  // Table locks: ours, seen by another cursor as another's.
+  Ref<IjivTable> other = Open("L", TreeFields(), TreeIndices(), {});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(t->TableIsLocked(), ltNotAtAll);
+  ASSERT_TRUE(t->TableLockAcquire()) << t->LastErrorStr();
+  EXPECT_EQ(t->TableIsLocked(), ltYesByUs);
+  EXPECT_EQ(other->TableIsLocked(), ltYesByAnother);
+  ASSERT_TRUE(t->TableLockRelease());
+  EXPECT_EQ(other->TableIsLocked(), ltNotAtAll);
+  // Record locks.
+  t->First();
+  ASSERT_TRUE(t->RecordLockAcquire()) << t->LastErrorStr();
+  EXPECT_EQ(t->RecordIsLocked(), ltYesByUs);
+  other->First();
+  EXPECT_EQ(other->RecordIsLocked(), ltYesByAnother);
+  ASSERT_TRUE(t->RecordLockRelease());
+  EXPECT_EQ(other->RecordIsLocked(), ltNotAtAll);
+  other = nullptr;
+
+  // An exclusive open while another user holds the table, and the other way round.
+  EXPECT_FALSE(Open("L", {}, {}, {ooExclusive}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  t = nullptr;
+  Ref<IjivTable> ex = Open("L", {}, {}, {ooExclusive});
+  ASSERT_TRUE(ex) << Mgr->LastErrorStr();
+  EXPECT_TRUE(ex->GetStateOptions().Contains(soExclusive));
+  EXPECT_FALSE(Open("L", {}, {}, {}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  // Names of in-memory tables are bracketed.
+  EXPECT_FALSE(Open("<a>b>", TreeFields(), {}, {ooCanCreate, ooInMemory}));
+  EXPECT_EQ(Mgr->LastError().Number, jivTblInvalidName);
+}
+
+TEST_F(Vizer4, TemporaryTablesAreListedUntilDeleted) {
+  {
+    Ref<IjivTable> t = Open("Tmp1", TreeFields(), {}, {ooCanCreate, ooTemporary});
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_TRUE(t->GetStateOptions().Contains(soTemporary));
+    EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\Tmp1"}));
+  }
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Tmp1"));
+  EXPECT_TRUE(VizerTempTables().empty());
+
+  // Twice added, once removed: one item stays; letter case does not matter.
+  AddTempTable("eng", "DATA", "X");
+  AddTempTable("eng", "DATA", "X");
+  RemoveTempTable("ENG", "data", "x");
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\X"}));
+  // The retry deletes what exists, drops what is gone, keeps what cannot be deleted.
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Left", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Busy", "", TreeFields(), {}, EmptyJivTableInfo, false, ""));
+  AddTempTable("eng", "DATA", "Left");
+  AddTempTable("eng", "DATA", "Busy");
+  Ref<IjivTable> busy = Open("Busy", TreeFields(), {}, {});
+  RetryDeleteTempTables(Mgr);
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "Left"));
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Busy"));
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\Busy"}));
+  busy = nullptr;
+  RetryDeleteTempTables(Mgr);
+  EXPECT_TRUE(VizerTempTables().empty());
+  // Other settings in the file stay.
+  {
+    std::ofstream(Folder + "/temp-tables.ini") << "[Jine]\nKlic=1\n";
+  }
+  AddTempTable("a b", "c,d", "e\"f");
+  EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"a b\\c,d\\e\"f"}));
+  std::ifstream in(Folder + "/temp-tables.ini");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Klic=1"), std::string::npos);
+}
+
+TEST(Vizer4Codes, ResultCodesMapToLayerErrors) {
+  EXPECT_NO_THROW(VizerCheckResult(0));
+  struct TCase {
+    TnxErrorCode Code;
+    TjivErrorNumber Number;
+  } cases[] = {{8710, jivTblNoRecord},  {10014, jivDbUnknown},        {10018, jivDbUnknown},
+               {10015, jivTblInvalidPassword}, {10024, jivTblUnknown}, {10039, jivTblUnknown},
+               {10031, jivTblOpened},    {10036, jivConnInvalidUserPass}, {10253, jivTblNotExclusive},
+               {12039, jivConnInvalidServerVersion}, {12289, jivNotSupported}, {13060, jivTblExists},
+               {15461, jivTimeout},      {9999, jivError}};
+  for (const auto& c : cases) {
+    try {
+      VizerCheckResult(c.Code);
+      ADD_FAILURE() << c.Code;
+    } catch (const EjivException& e) {
+      EXPECT_EQ(e.Error().Number, c.Number) << c.Code;
+      EXPECT_EQ(e.Error().DbResult, static_cast<std::int32_t>(c.Code));
+    }
+  }
+  try {
+    VizerCheckResult(10024);
+  } catch (const EjivException& e) {
+    EXPECT_EQ(e.Error().Info, "Table does not exist.");
+  }
+  try {
+    VizerRaiseError(jivSqlCannotPrepare, 0);
+  } catch (const EjivException& e) {
+    EXPECT_EQ(e.Error().Info, "");
+  }
+  EXPECT_NO_THROW(VizerRaiseError(jivNone, 10024));
+}
+
+TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  ASSERT_NE(vs, nullptr);
+  EXPECT_EQ(vs->MaxRAM(), 50);
+  EXPECT_EQ(Session->GetBackEndNumber(), 23);
+  EXPECT_EQ(Session->GetSessionType(), stVizer4);
+  EXPECT_EQ(vs->GetBatchBlockSize(), 65536u);
+  struct TCase {
+    TjivConnectionType Conn;
+    const char* Params;
+    const char* Host;
+    TjivErrorNumber Error;
+    std::int32_t MaxRam;
+  } cases[] = {
+      {ctLocalServer, "A=1;MaxRAM=300;B=2", "", jivNone, 300},
+      {ctLocalServer, "MaxRAM=0", "", jivNone, -1},
+      {ctLocalServer, "MaxRAM=mnoho", "", jivNone, -1},
+      // The remote kinds need the remoting transports: refused before anything is sent.
+      {ctTCP, "", " ", jivConnTypeNotSupported, 0},
+      {ctTCP, "HashPassword", "server", jivConnTypeNotSupported, 0},
+      {ctLocalCOM, "", "12345", jivConnTypeNotSupported, 0},
+      {ctNamedPipe, "", "x", jivConnTypeNotSupported, 0},
+      {ctSharedMemory, "", "x", jivConnTypeNotSupported, 0},
+      {static_cast<TjivConnectionType>(5), "", "", jivConnTypeNotSupported, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    TjivSessionConfig cfg;
+    cfg.Name = "s" + std::to_string(n++);
+    cfg.DBType = stVizer4;
+    cfg.ConnType = c.Conn;
+    cfg.Host = c.Host;
+    cfg.Params = c.Params;
+    cfg.Password = "tajne-heslo";
+    ASSERT_TRUE(Mgr->SessionAdd(cfg));
+    Ref<IjivSession> s = Mgr->SessionOpen(cfg.Name);
+    EXPECT_EQ(Mgr->LastError().Number, c.Error) << cfg.Name;
+    EXPECT_EQ(Mgr->LastErrorStr().find("tajne-heslo"), std::string::npos);
+    if (s) {
+      EXPECT_EQ(dynamic_cast<TjivVizerSession*>(s.get())->MaxRAM(), c.MaxRam) << c.Params;
+    }
+  }
+  // Databases are aliases; their list is in upper case.
+  EXPECT_TRUE(Session->DatabaseExists("DATA"));
+  EXPECT_FALSE(Session->DatabaseCreate("X", {}));
+  EXPECT_EQ(Session->LastError().Number, jivConnInvalidParams);
+  EXPECT_FALSE(Session->DatabaseCreate("X", {TVariant(""), TVariant("b")}));
+  EXPECT_FALSE(Session->DatabaseCreate("X", {TVariant(5)}));
+  ASSERT_TRUE(Session->DatabaseCreate("Mapa", {TVariant(Folder)}));
+  TStringList list;
+  Session->DatabaseList(list);
+  EXPECT_NE(list.IndexOf("MAPA"), -1);
+  Session->DatabaseInfo("Mapa", list);
+  EXPECT_EQ(list.Values("PATH"), Folder);
+  EXPECT_TRUE(Session->DatabaseDelete("Mapa"));
+  EXPECT_FALSE(Session->DatabaseDelete("Mapa"));
+  EXPECT_EQ(Session->LastError().Number, jivDbUnknown);
+  // A folder opens as a database of the embedded engine.
+  EXPECT_TRUE(Session->DatabaseOpen(Folder));
+  EXPECT_TRUE(Session->ValidTableName("Stromy"));
+  EXPECT_TRUE(Session->ValidTableName("Stromy.nx3"));
+  EXPECT_FALSE(Session->ValidTableName("a.b.c"));
+  EXPECT_FALSE(Session->ValidTableName(""));
+  Ref<IStream> reply;
+  TJivError error;
+  EXPECT_FALSE(Session->ProcessRequest(1, 1000, "x", 1, reply, error));
+  EXPECT_EQ(error.Number, jivNotImplemented);
+  // Transactions.
+  EXPECT_FALSE(Db()->TransactionInProgress());
+  EXPECT_EQ(Db()->LastError().Number, jivNone);
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  EXPECT_TRUE(Db()->TransactionInProgress());
+  Db()->TransactionRollback();
+  EXPECT_FALSE(Db()->TransactionInProgress());
+}
+
+TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
+  // The engine has no compiled statements yet: its refusal reaches the caller with its code.
+  EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = 1", 1000));
+  EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotAlloc);
+  EXPECT_EQ(Mgr->LastError().DbResult, 12289);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Vaha", "", jivDouble, 0, fmData, "")});
+  Ref<IjivTable> t = Open("F", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  struct TRow {
+    int Id;
+    const char* Nazev;
+    int Pocet;
+    int Day;  // 0: no date (null)
+    double Vaha;
+  };
+  const TRow rows[] = {{1, "Lípa malolistá", 3, 1, 1.5},  {2, "Dub letní", 0, 0, 2.5}, {3, "Lípa velkolistá", 7, 3, 0.25},
+                       {4, "Javor", 10, 4, 10},            {5, "lípa", 0, 5, -1},        {6, "Buk", 0, 0, 3}};
+  for (const auto& r : rows) {
+    TRec rec(t);
+    rec.Set("Id", r.Id);
+    rec.Set("Nazev", std::string(r.Nazev));
+    rec.Set("Pocet", r.Pocet);
+    if (r.Day > 0) rec.Set("Den", TjivValue::FromDate(EncodeDate(2024, 5, r.Day)));
+    rec.Set("Vaha", r.Vaha);
+    ASSERT_TRUE(t->RecordAdd(rec.data()));
+  }
+  auto ids = [&]() {
+    std::vector<int> v;
+    TRec r(t);
+    t->First();
+    while (t->RecordRead(r.data(), false)) {
+      v.push_back(r.Get("Id").AsInteger());
+      if (!t->Next()) break;
+    }
+    return v;
+  };
+  struct TCase {
+    const char* Condition;
+    std::vector<int> Ids;
+  } cases[] = {
+      {"Pocet > 2", {1, 3, 4}},
+      {"Pocet < 5", {1, 2, 5, 6}},
+      {"Pocet <> 3", {2, 3, 4, 5, 6}},
+      {"Den < DATE '2024-05-04'", {1, 3}},         // no date is never less than anything
+      {"NOT (Den < DATE '2024-05-04')", {4, 5}},   // nor is NOT of such a comparison true for it
+      {"Den IS NULL", {2, 6}},
+      {"Den IS NOT NULL AND Vaha >= 1.5", {1, 4}},
+      {"Pocet > 2.5", {1, 3, 4}},
+      {"Pocet = 2.5", {}},
+      {"Nazev = 'Javor' OR Id = 6", {4, 6}},
+      {"Nazev LIKE 'Lípa%'", {1, 3}},
+      {"Nazev LIKE '%list%'", {1, 3}},
+      {"Den >= DATE '2024-05-04' AND NOT Id = 5", {4}},
+      {"(Id < 3 OR Id > 4) AND NOT (Den IS NULL)", {1, 5}},
+      {"Id < Pocet", {1, 3, 4}},
+      {"\"Id\" != 1 AND Id<=2", {2}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(t->FilterApply("f", c.Condition)) << c.Condition << ": " << t->LastErrorStr();
+    EXPECT_EQ(ids(), c.Ids) << c.Condition;
+    EXPECT_EQ(t->GetRecordCount(), static_cast<int>(c.Ids.size())) << c.Condition;
+  }
+  // Two filters narrow together; removing one by name leaves the other.
+  ASSERT_TRUE(t->FilterApply("f", "Id > 1"));
+  ASSERT_TRUE(t->FilterApply("g", "Id < 4"));
+  EXPECT_EQ(t->GetFilterCount(), 2);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 3}));
+  ASSERT_TRUE(t->FilterRemove("f"));
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(t->FilterApply("g", ""));  // an empty definition removes it
+  EXPECT_EQ(t->GetFilterCount(), 0);
+  EXPECT_TRUE(t->FilterRemove("nic"));
+  // Conditions outside what the engine evaluates are refused, never taken for no filter.
+  for (const char* bad : {"Pocet >", "Nic = 1", "Nazev LIKE 'a%b'", "Nazev LIKE '%listá'", "Vaha < Pocet", "Pocet = 'x'", "Pocet = NULL", "Id = 1 +", "upper(Nazev) = 'X'"}) {
+    EXPECT_FALSE(t->FilterApply("x", bad)) << bad;
+    EXPECT_EQ(t->LastError().Number, jivError) << bad;
+  }
+  EXPECT_EQ(t->GetFilterCount(), 0);
+  EXPECT_EQ(ids().size(), 6u);
+  ASSERT_TRUE(t->FilterApply("a", "Id > 2"));
+  ASSERT_TRUE(t->FilterApply("b", "Id > 3"));
+  ASSERT_TRUE(t->FilterRemove("*"));
+  EXPECT_EQ(ids().size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vizer4, FileBlobsAndDuplicates) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Foto", "", jivPicture, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Fotky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  const std::string file = Folder + "/strom.jpg";
+  std::ofstream(file, std::ios::binary) << "JPEG-obsah";
+  TRec r(t);
+  r.Set("Id", 1);
+  r.Set("Foto", Ref<IStream>(new TFileLinkStream(file)));
+  ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  // Batches with a file link go record by record.
+  TRec two(t, 2);
+  two.Set("Id", 2, 0);
+  two.Set("Foto", Ref<IStream>(new TFileLinkStream(file)), 0);
+  two.Set("Id", 3, 1);
+  two.Set("Foto", StreamOf("vlastní obsah"), 1);
+  ASSERT_TRUE(t->RecordsAdd(two.data(), 2)) << t->LastErrorStr();
+  ASSERT_TRUE(t->RecordFindF({TjivValue(2)}, r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Foto")), "JPEG-obsah");
+  // A file link outside the database's folder is refused.
+  r.Set("Id", 9);
+  r.Set("Foto", Ref<IStream>(new TFileLinkStream("/etc/hostname")));
+  EXPECT_FALSE(t->RecordAdd(r.data()));
+  EXPECT_EQ(t->LastError().Number, jivTblCannotWriteBlob);
+
+  // The duplicate keeps records, BLOBs and identity; a missing file is an error, not an empty BLOB.
+  t = nullptr;
+  ASSERT_TRUE(Mgr->TableDuplicate("eng", "DATA", "Fotky", "Kopie", "", "")) << Mgr->LastErrorStr();
+  Ref<IjivTable> c = Open("Kopie", f, {}, {});
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetRecordCount(), 3);
+  TRec rc(c);
+  ASSERT_TRUE(c->RecordFindF({TjivValue(3)}, rc.data(), true));
+  EXPECT_EQ(BytesOf(rc.Get("Foto")), "vlastní obsah");
+  fs::remove(file);
+  EXPECT_FALSE(c->RecordFindF({TjivValue(1)}, rc.data(), true));
+  EXPECT_EQ(c->LastError().Number, jivTblCannotReadBlob);
+  EXPECT_EQ(c->LastError().DbResult, 15440);
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "Jina", "", f, {}, EmptyJivTableInfo, false, ""));
+  EXPECT_FALSE(Mgr->TableDuplicate("eng", "DATA", "Kopie", "Jina", "", ""));
+  EXPECT_EQ(static_cast<int>(Mgr->LastError().Number), static_cast<int>(jivTblExists)) << Mgr->LastErrorStr();
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
+}
+
+}  // namespace
