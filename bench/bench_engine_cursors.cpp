@@ -41,7 +41,9 @@ constexpr int kRows = 1000000;
 
 std::string NameOf(int i) {
   char b[24];
-  std::snprintf(b, sizeof b, "strom-%08d", (i * 7919) % 100000000);
+  // In 64 bits: i x 7919 overflows an int above 271 000 rows, and the optimiser may then make
+  // the building loops endless.
+  std::snprintf(b, sizeof b, "strom-%08lld", static_cast<long long>(i) * 7919 % 100000000);
   return b;
 }
 
@@ -118,14 +120,18 @@ public:
     if (Cursor) TnxAbstractServerObject::Free(Cursor);
     Cursor = nullptr;
   }
+  // Held until main ends: a function-local static would go after the engine's own statics at
+  // exit, and its cursor's last key would wait on a lock that no longer works.
+  static std::unique_ptr<TOurs>& Held() {
+    static std::unique_ptr<TOurs> s;
+    return s;
+  }
   static TOurs& Shared() {
-    static TOurs o;
-    static bool built = false;
-    if (!built) {
-      o.Build("T", kRows);
-      built = true;
+    if (!Held()) {
+      Held() = std::make_unique<TOurs>();
+      Held()->Build("T", kRows);
     }
-    return o;
+    return *Held();
   }
   TTempFolder Folder;
   std::unique_ptr<TnxServerEngine> Engine;
@@ -430,14 +436,16 @@ public:
     sqlite3_step(s);
     sqlite3_reset(s);
   }
+  static std::unique_ptr<TLite>& Held() {
+    static std::unique_ptr<TLite> s;
+    return s;
+  }
   static TLite& Shared() {
-    static TLite l;
-    static bool built = false;
-    if (!built) {
-      l.Build("t", kRows);
-      built = true;
+    if (!Held()) {
+      Held() = std::make_unique<TLite>();
+      Held()->Build("t", kRows);
     }
-    return l;
+    return *Held();
   }
   TTempFolder Folder;
   sqlite3* Db = nullptr;
@@ -589,4 +597,15 @@ BENCHMARK(BM_Sqlite_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The shared tables go with their folders once every benchmark has run.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TOurs::Held().reset();
+#ifdef KORVI_BENCH_SQLITE
+  TLite::Held().reset();
+#endif
+  return 0;
+}

@@ -439,7 +439,10 @@ void TnxSimpleLock::LeaveAfterFailedEntry() {
 void TnxSimpleLock::Lock() {
   if (slFailedPermanent.load())
     throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("This session has been marked as permanently failed"));
-  if (slFailed.exchange(false)) throw EnxServerEngineException(DBIERR_NX_TIMEOUT, std::string("Processing cancelled"));
+  // A cancel is looked at before it is taken back: a locked exchange on every call costs more than
+  // the read of a record, and a cancel that comes after the look is found by the next one.
+  if (slFailed.load() && slFailed.exchange(false))
+    throw EnxServerEngineException(DBIERR_NX_TIMEOUT, std::string("Processing cancelled"));
   std::uint32_t me = nxGetCurrentThreadId();
   std::uint32_t expected = 0;
   if (!slLockingThread.compare_exchange_strong(expected, me) && expected != me) {
@@ -466,7 +469,7 @@ void TnxSimpleLock::Lock() {
     LeaveAfterFailedEntry();
     throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("This session has been marked as permanently failed"));
   }
-  if (slFailed.exchange(false)) {
+  if (slFailed.load() && slFailed.exchange(false)) {
     LeaveAfterFailedEntry();
     throw EnxServerEngineException(DBIERR_NX_TIMEOUT, std::string("Processing cancelled"));
   }
@@ -489,7 +492,7 @@ void TnxSimpleLock::Unlock(TnxErrorCode& aResult) {
   if (slFailedPermanent.load() && !slFailedCleanedup) {
     slFailedCleanedup = true;
     runCleanup = true;
-  } else if (slFailed.exchange(false)) {
+  } else if (slFailed.load() && slFailed.exchange(false)) {
     if (aResult == 0)
       aResult = EnxBaseException::nxSetMessage(DBIERR_NX_TIMEOUT,
                                                "Processing cancelled. Operation may have partially or fully succeeded");

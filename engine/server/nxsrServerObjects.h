@@ -259,6 +259,10 @@ public:
   TnxBaseEngineExtender* GetExtenderOfType(const TnxClass& aClass);
   // Tells the extenders of the action; the first non-zero answer stops the walk and is the result.
   virtual TnxErrorCode NotifyExtenders(TnxEngineAction aAction, bool aBefore, const TVarRecs& aArgs = {});
+  // Whether any extender asked for the action: a caller builds the arguments only then.
+  bool ExtendersWant(TnxEngineAction aAction) const {
+    return ((esoExtendersActions.load(std::memory_order_acquire) >> aAction) & 1u) != 0;
+  }
 
   // Options (name=value, names without regard to case).
   virtual TnxErrorCode OptionClear(const std::string& aName) { return esoOptionClear(aName); }

@@ -210,6 +210,8 @@ TnxErrorCode TnxServerTableCursor::stcNotifyRecord(TnxEngineAction aAction, bool
     nxTimeoutNestingLeave();
     if (r != 0) return r;
   }
+  // No extender asked for it (the usual case): no arguments are built for every record read.
+  if (!ExtendersWant(aAction)) return 0;
   switch (aAction) {
     case eaRecordInsert:
       return TnxServerBaseCursor::NotifyExtenders(

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <typeinfo>
 
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -39,6 +40,14 @@ struct TLeaf {
   TnxBlockNumber Next() const { return nxGetCardinal(Hold.Block + nxinNextLeaf); }
   TnxBlockNumber Prev() const { return nxGetCardinal(Hold.Block + nxinPrevLeaf); }
 };
+
+// The tree's own path. Paths of this engine are of one class: the exact type is compared first
+// (a pointer comparison), which spares a full cast on every step of a cursor.
+TnxStaticKeyBstarTreeIndexPath* AsTreePath(TnxBaseIndexPath* aPath) {
+  if (!aPath) return nullptr;
+  if (typeid(*aPath) == typeid(TnxStaticKeyBstarTreeIndexPath)) return static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  return dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+}
 
 }  // namespace
 
@@ -322,7 +331,7 @@ void TnxStaticKeyBstarTreeIndexEngine::SetPathOn(TnxBaseIndexPath* aPath, TnxBlo
   aPath->RefNr = LeafRefNr(aNode, aSlot);
   aPath->Position = aPosition;
   aPath->Deleted = false;
-  if (auto* p = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath)) {
+  if (auto* p = AsTreePath(aPath)) {
     p->bpipPage = aLeaf;
     p->bpipItem = static_cast<std::int32_t>(aSlot);
     p->bpipIdentCounter = nxGetInt64(aNode + nxinChangeCounter);
@@ -340,8 +349,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::PassesKeyFilter(TnxBaseFilterEngine* aKey
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::Step(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
-                                            TnxBaseFilterEngine* aKeyFilter, bool aForward) {
-  auto* bp = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+                                            TnxBaseFilterEngine* aKeyFilter, bool aForward, TnxBlockHold* aHeldLeaf) {
+  auto* bp = AsTreePath(aPath);
   TnxBaseTransaction* t = aHeader.Transaction();
   TLeaf leaf;
   std::uint32_t slot = 0;
@@ -363,13 +372,20 @@ bool TnxStaticKeyBstarTreeIndexEngine::Step(TnxBaseIndexHeaderAccess& aHeader, T
     take = true;
   } else {
     leaf.Number = bp->bpipPage;
-    leaf.Hold.Block = ReadNode(aHeader, leaf.Number, false, leaf.Hold.Method);
+    if (aHeldLeaf && aHeldLeaf->Block) {
+      // Checked as a leaf of this index by the caller.
+      std::swap(leaf.Hold.Block, aHeldLeaf->Block);
+      std::swap(leaf.Hold.Method, aHeldLeaf->Method);
+    } else {
+      leaf.Hold.Block = ReadNode(aHeader, leaf.Number, false, leaf.Hold.Method);
+    }
     if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf) RaiseNotIndexBlock(leaf.Number, "not a leaf");
     slot = static_cast<std::uint32_t>(std::max(bp->bpipItem, 0));
     bool inside = slot >= leaf.First() && slot < leaf.End();
     take = inside && aPath->Position == (aForward ? ippOnCrackBefore : ippOnCrackAfter);
   }
-  const std::uint32_t limit = bieIndexFile->UsedBlocksFor(t);
+  // The bound of a walk along the chain, asked for only when the walk leaves the first leaf.
+  std::uint32_t limit = 0;
   std::uint32_t steps = 0;
   for (;;) {
     if (!take) {
@@ -385,6 +401,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::Step(TnxBaseIndexHeaderAccess& aHeader, T
         TnxBlockNumber from = leaf.Number;
         TnxBlockNumber to = aForward ? leaf.Next() : leaf.Prev();
         if (to == nxNoBlock) return leaveAtEnd();
+        if (steps == 0) limit = bieIndexFile->UsedBlocksFor(t);
         if (++steps > limit) RaiseNotIndexBlock(to, "the leaf chain does not end");
         nxCheckThreadTimeout();
         // The entry at the edge of the leaf we leave: the next leaf must go on beyond it.
@@ -418,10 +435,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::NextKey(TnxBaseTransaction* aTrans, TnxBa
   if (aPath->Position == ippEof) return false;
   try {
     std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
-    if (aPath->Position == ippUnknown)
+    if (aPath->Position == ippUnknown) {
       aPath->SetToBof();
-    else if (aPath->Position != ippBof)
+    } else if (aPath->Position != ippBof) {
+      // A path on a leaf unchanged since it was set needs no revalidation: the step goes on from
+      // that one fetch, and the index header is not read at all.
+      TnxBlockHold leaf;
+      if (HoldUnchangedPathLeaf(*ha, aPath, leaf)) return Step(*ha, aPath, aKeyFilter, true, &leaf);
       Revalidate(*ha, aPath);
+    }
     return Step(*ha, aPath, aKeyFilter, true);
   } catch (...) {
     aPath->SetToEof();
@@ -434,10 +456,13 @@ bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBa
   if (aPath->Position == ippBof) return false;
   try {
     std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
-    if (aPath->Position == ippUnknown)
+    if (aPath->Position == ippUnknown) {
       aPath->SetToEof();
-    else if (aPath->Position != ippEof)
+    } else if (aPath->Position != ippEof) {
+      TnxBlockHold leaf;
+      if (HoldUnchangedPathLeaf(*ha, aPath, leaf)) return Step(*ha, aPath, aKeyFilter, false, &leaf);
       Revalidate(*ha, aPath);
+    }
     return Step(*ha, aPath, aKeyFilter, false);
   } catch (...) {
     aPath->SetToBof();
@@ -569,6 +594,39 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKey(TnxBaseTransaction* aTrans, const
   }
 }
 
+bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
+                                                    TnxBlockHold& aLeaf) {
+  auto* bp = AsTreePath(aPath);
+  TnxBaseTransaction* t = aHeader.Transaction();
+  if (!bp || bp->bpipPage == 0) return false;
+  try {
+    // The number check and the fetch under one hold of the cache's lock.
+    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aHeader.ID(), false, aLeaf.Method);
+  } catch (const EnxFileHeaderAccessException&) {
+    aLeaf.Block = nullptr;
+  }
+  if (!aLeaf.Block) return false;
+  const PnxBlock b = aLeaf.Block;
+  if (nxHasSignature(b, "NXIH") && b[nxinNodeKind] == nxnkLeaf &&
+      b[nxinIndexNumber] == static_cast<std::uint8_t>(bieIndexNumber) && nxGetCardinal(b + nxbhThisBlock) == bp->bpipPage &&
+      std::uint32_t(nxGetWord(b + nxinFirstSlot)) + nxGetWord(b + nxinSlotCount) <= ieMaxLeafNodeKeyCount)
+    return true;
+  aLeaf.Release();
+  return false;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader,
+                                                             TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
+  if (!(aPath->IsOnKey() || aPath->IsOnCrack()) || !aPath->KeyValid) return false;
+  if (!HoldPathLeaf(aHeader, aPath, aLeaf)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  if (nxGetInt64(aLeaf.Block + nxinChangeCounter) == bp->bpipIdentCounter &&
+      nxGetInt64(aLeaf.Block + nxbhLSN) == bp->bpipLSN)
+    return true;
+  aLeaf.Release();
+  return false;
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   Revalidate(*ha, aPath);
@@ -592,22 +650,13 @@ void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHea
     aPath->SetToBof();
     return;
   }
-  auto* bp = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  auto* bp = AsTreePath(aPath);
   TSearch s = MakeSearch(aPath->Key, aPath->RefNr, 0, 0, false);
   const TnxIndexPathPosition before = aPath->Position;
   // The leaf the path points into, when it is still a leaf of this index.
-  if (bp && bp->bpipPage != 0 && bieIndexFile->ValidBlock(bp->bpipPage, t)) {
-    TnxBlockHold h;
-    try {
-      h.Block = bieIndexFile->GetBlock(t, bp->bpipPage, aHeader.ID(), false, h.Method);
-    } catch (const EnxFileHeaderAccessException&) {
-      h.Block = nullptr;
-    }
-    if (h.Block && nxHasSignature(h.Block, "NXIH") && h.Block[nxinNodeKind] == nxnkLeaf &&
-        h.Block[nxinIndexNumber] == static_cast<std::uint8_t>(bieIndexNumber) &&
-        nxGetCardinal(h.Block + nxbhThisBlock) == bp->bpipPage &&
-        std::uint32_t(nxGetWord(h.Block + nxinFirstSlot)) + nxGetWord(h.Block + nxinSlotCount) <=
-            ieMaxLeafNodeKeyCount) {
+  TnxBlockHold h;
+  if (HoldPathLeaf(aHeader, aPath, h)) {
+    {
       std::int64_t counter = nxGetInt64(h.Block + nxinChangeCounter);
       TnxLSN lsn = nxGetInt64(h.Block + nxbhLSN);
       if (counter == bp->bpipIdentCounter && lsn == bp->bpipLSN) return;
@@ -636,9 +685,9 @@ void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHea
     }
   }
   // Search from the root.
+  h.Release();
   std::uint32_t slot = 0;
   bool equal = false;
-  TnxBlockHold h;
   TnxBlockNumber leafNo = Descend(aHeader, s, nullptr, slot, equal, &h);
   if (equal) {
     bool deleted = aPath->Deleted;
@@ -1238,7 +1287,7 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexEngine::RecNoGet(TnxBaseTransaction* aTra
     int c = bieKeyEngine->CompareKey(aPath->Key, aRangeStart.riKey, aRangeStart.riFieldCount, aRangeStart.riPartitial);
     if (aRangeStart.riExclusive ? c <= 0 : c < 0) return DBIERR_BOF;
   }
-  auto* target = dynamic_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  auto* target = AsTreePath(aPath);
   std::unique_ptr<TnxBaseIndexPath> walk = CreateIndexPath();
   if (!RangeFirst(*ha, walk.get(), aRangeStart, aRangeEnd, aBackward)) return DBIERR_NOCURRREC;
   auto* w = static_cast<TnxStaticKeyBstarTreeIndexPath*>(walk.get());

@@ -151,7 +151,15 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   void SetPathOn(TnxBaseIndexPath* aPath, TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot,
                  TnxIndexPathPosition aPosition);
   bool PassesKeyFilter(TnxBaseFilterEngine* aKeyFilter, const std::uint8_t* aKey, bool& aStopHere);
-  bool Step(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter, bool aForward);
+  // One entry on along the leaves; with aHeldLeaf the caller has fetched and checked the path's leaf.
+  bool Step(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter, bool aForward,
+            TnxBlockHold* aHeldLeaf = nullptr);
+  // Holds the leaf a path points into when it is still a leaf of this index (number in the file,
+  // owner, signature, kind, index number, window); false (nothing held) otherwise.
+  bool HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  // As HoldPathLeaf, for a path on a key or crack with a valid key whose leaf has not changed
+  // since the path was set (change counter and LSN): such a path needs no revalidation.
+  bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
               TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter);

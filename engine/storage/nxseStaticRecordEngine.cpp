@@ -285,7 +285,10 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
 }
 
 void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) {
-  CheckRefNr(aTrans, aRefNr);
+  // The block number is checked by the fetch itself (same refusal), under the one hold of the
+  // cache's lock the fetch takes; a bad slot is refused as CheckRefNr refuses it, in its order.
+  const std::uint32_t slot = nxRefSlot(aRefNr);
+  if (slot < 1 || slot > reRecsPerBlock) CheckRefNr(aTrans, aRefNr);
   TnxBlockHold h;
   h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, h.Method);
   if (!InUse(h.Block, nxRefSlot(aRefNr))) RaiseDeleted(aRefNr);

@@ -1,6 +1,7 @@
 #include "engine/storage/nxsrTypes.h"
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,10 +67,36 @@ void nxInstallServerHooks() {
   nxThreadCancelFlagHook = &nxThreadCancelFlag;
 }
 
+namespace {
+
+// Every call of a server object sets its deadline, and the precise clock costs more than a small
+// read of a record. A long time-out is measured from the coarse clock (the same monotonic clock,
+// read at its last tick): never more time than asked, at most one tick (a few milliseconds) less,
+// which is lost in a time-out of a second or more as the check's own margin of 9 ms is. Short
+// ones keep the precise clock.
+constexpr std::uint32_t nxCoarseDeadlineFrom = 1000;
+
+std::uint64_t CoarseTick() {
+  static const bool usable = [] {
+    timespec r{};
+    // A coarse clock of more than 10 ms a tick is not used.
+    return clock_getres(CLOCK_MONOTONIC_COARSE, &r) == 0 && r.tv_sec == 0 && r.tv_nsec <= 10000000;
+  }();
+  timespec t{};
+  if (!usable || clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return nxTickCount64();
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
 void nxSetThreadTimeout(std::uint32_t aMilliseconds, bool aForce) {
   TnxThreadTimeoutState& s = tsState;
-  if (aForce || s.DeadlineNesting <= 0)
-    s.Deadline = aMilliseconds == 0 ? nxNoTimeLimit : nxTickCount64() + aMilliseconds;
+  if (aForce || s.DeadlineNesting <= 0) {
+    if (aMilliseconds == 0)
+      s.Deadline = nxNoTimeLimit;
+    else
+      s.Deadline = (aMilliseconds >= nxCoarseDeadlineFrom ? CoarseTick() : nxTickCount64()) + aMilliseconds;
+  }
 }
 
 void nxTimeoutNestingEnter() { ++tsState.DeadlineNesting; }
