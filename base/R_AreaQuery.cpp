@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/R_Geom.h"
+#include "base/R_GridGeom.h"
 #include "base/R_Polyline.h"
 
 namespace korvi {
@@ -37,6 +38,9 @@ TLines AreasCrossing(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOpe
 double ContourArea(const TDynCoordFArray& Coords) { return LinesAreaSize(TLines{Coords}); }
 
 double LinesAreaSize(const TLines& Lines) {
+  // Rings apart from one another, as most areas are, need no rounding and no sweep.
+  double area = 0;
+  if (DisjointRingsArea(Lines, area)) return area;
   TSweepLine s;
   s.AddContour(Lines, true);
   return s.CrossedAreaSize();

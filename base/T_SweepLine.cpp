@@ -13,6 +13,7 @@
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
+#include "base/R_GridGeom.h"
 #include "base/R_Polyline.h"
 #include "base/T_CoordIndex.h"
 #include "rtl/Exceptions.h"
@@ -878,90 +879,8 @@ private:
 // The predicates work on whole millimetres in 128-bit integers, exactly. Up to GridLimit
 // millimetres none of their products leaves that range.
 
-constexpr double GridLimit = 549755813888.0;  // 2^39 mm, some 550 000 km
 constexpr int MaxRounds = 16;
-using TWide = __int128;
 
-struct TGridPt {
-  std::int64_t Y = 0, X = 0;
-  friend bool operator==(const TGridPt& a, const TGridPt& b) { return a.Y == b.Y && a.X == b.X; }
-  friend bool operator!=(const TGridPt& a, const TGridPt& b) { return !(a == b); }
-  friend bool operator<(const TGridPt& a, const TGridPt& b) {
-    return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-  }
-};
-
-bool ToGrid(const TMapCoordF& p, TGridPt& g) {
-  const double y = p.Y * 1000.0, x = p.X * 1000.0;
-  if (!(std::fabs(y) < GridLimit && std::fabs(x) < GridLimit)) return false;
-  // Whole numbers already, up to the rounding of the product.
-  g = {static_cast<std::int64_t>(y + (y < 0 ? -0.5 : 0.5)), static_cast<std::int64_t>(x + (x < 0 ? -0.5 : 0.5))};
-  return true;
-}
-
-// The same double as rounding a coordinate to millimetres gives.
-TMapCoordF FromGrid(const TGridPt& g) {
-  return {static_cast<double>(g.Y) / 1000.0, static_cast<double>(g.X) / 1000.0};
-}
-
-TWide Orient(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
-  return TWide(b.X - a.X) * (c.Y - a.Y) - TWide(b.Y - a.Y) * (c.X - a.X);
-}
-
-// n / d rounded half up to a whole number, d > 0.
-std::int64_t RoundDiv(TWide n, TWide d) {
-  const TWide num = 2 * n + d, den = 2 * d;
-  TWide q = num / den;
-  if (num % den != 0 && num < 0) --q;
-  return static_cast<std::int64_t>(q);
-}
-
-// Whether the segment a-b (ends included) meets the pixel of c, [c - ½, c + ½) on both axes.
-bool PassesPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
-  // The parameters t of the segment inside the pixel, in doubled coordinates so that the pixel's
-  // sides are whole numbers: an interval from Lo to Hi, each end open or closed.
-  TWide loN = 0, loD = 1, hiN = 1, hiD = 1;
-  bool loOpen = false, hiOpen = false;
-  auto lower = [&](TWide n, TWide d, bool open) {
-    const TWide l = n * loD, r = loN * d;
-    if (l > r || (l == r && open)) loN = n, loD = d, loOpen = open;
-  };
-  auto upper = [&](TWide n, TWide d, bool open) {
-    const TWide l = n * hiD, r = hiN * d;
-    if (l < r || (l == r && open)) hiN = n, hiD = d, hiOpen = open;
-  };
-  auto axis = [&](std::int64_t A, std::int64_t B, std::int64_t C) {
-    const TWide a2 = 2 * TWide(A), d = 2 * (TWide(B) - A);
-    const TWide x0 = 2 * TWide(C) - 1, x1 = 2 * TWide(C) + 1;
-    if (d == 0) return x0 <= a2 && a2 < x1;
-    if (d > 0) {
-      lower(x0 - a2, d, false);
-      upper(x1 - a2, d, true);
-    } else {
-      upper(a2 - x0, -d, false);
-      lower(a2 - x1, -d, true);
-    }
-    return true;
-  };
-  if (!axis(a.X, b.X, c.X) || !axis(a.Y, b.Y, c.Y)) return false;
-  const TWide l = loN * hiD, r = hiN * loD;
-  return l < r || (l == r && !loOpen && !hiOpen);
-}
-
-// Whether a-b and c-d cross at a point inside both; Pixel is the grid point whose pixel holds it.
-bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, const TGridPt& d,
-                TGridPt& Pixel) {
-  const TWide o1 = Orient(a, b, c), o2 = Orient(a, b, d);
-  if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
-  TWide o3 = Orient(c, d, a), o4 = Orient(c, d, b);
-  if (!((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return false;
-  // The crossing is a + (b - a) · o3 / (o3 - o4).
-  TWide den = o3 - o4, num = o3;
-  if (den < 0) den = -den, num = -num;
-  Pixel.Y = RoundDiv(TWide(a.Y) * den + num * (b.Y - a.Y), den);
-  Pixel.X = RoundDiv(TWide(a.X) * den + num * (b.X - a.X), den);
-  return true;
-}
 
 // The sweep's edges on the grid, and the spread of each in X over the height of a pixel.
 struct TNodeGrid {
@@ -1182,6 +1101,79 @@ void FindPixelPasses(const TSweep& S, const TNodeGrid& G, const std::vector<TGri
   TSweepWalk walk(S, nullptr, &G.AbsT);
   TPixelHooks hooks(walk, G, Pixels, Out);
   walk.Run(hooks);
+}
+
+// --- rounding by cells -------------------------------------------------------------------------
+
+// One rounding round over the cells: the crossings of edges, and the edges passing through the
+// pixel of an edge's end or of a crossing point other than their own ends, as a walk with
+// TNodeHooks and FindPixelPasses finds them (the pixels of the crossings are looked up here, so
+// Found.CrossPixels stays empty). False, with nothing found, when the cells would cost more.
+bool GridFindings(const TNodeGrid& G, TRoundFindings& Found) {
+  TCellGrid cells;
+  if (!cells.Make(G.A, G.B)) return false;
+  const int count = cells.CellCount();
+  const std::size_t n = G.A.size();
+  // The ends of the edges by cell (a point shared by two edges is listed twice; the passes it
+  // gives twice are inserted once).
+  std::vector<int> pOff(static_cast<std::size_t>(count) + 1, 0);
+  for (std::size_t e = 0; e < n; ++e) {
+    ++pOff[static_cast<std::size_t>(cells.Cell(G.A[e])) + 1];
+    ++pOff[static_cast<std::size_t>(cells.Cell(G.B[e])) + 1];
+  }
+  for (int c = 0; c < count; ++c) pOff[c + 1] += pOff[c];
+  std::vector<TGridPt> pts(2 * n);
+  {
+    std::vector<int> fill(pOff.begin(), pOff.end() - 1);
+    for (std::size_t e = 0; e < n; ++e)
+      for (const TGridPt& p : {G.A[e], G.B[e]}) pts[static_cast<std::size_t>(fill[cells.Cell(p)]++)] = p;
+  }
+  std::vector<TGridPt> cross;
+  auto& passes = Found.Passes;
+  for (int c = 0; c < count; ++c) {
+    const int* b = cells.Begin(c);
+    const int* end = cells.End(c);
+    for (const int* i = b; i != end; ++i) {
+      const TGridPt& a0 = G.A[*i];
+      const TGridPt& a1 = G.B[*i];
+      // A crossing counts in the cell of its pixel only (both edges are listed there).
+      for (const int* j = i + 1; j != end; ++j) {
+        const TGridPt& b0 = G.A[*j];
+        const TGridPt& b1 = G.B[*j];
+        if (std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
+            std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y))
+          continue;
+        TGridPt pixel;
+        if (CrossPixel(a0, a1, b0, b1, pixel) && cells.Cell(pixel) == c) cross.push_back(pixel);
+      }
+      for (int k = pOff[c]; k < pOff[c + 1]; ++k) {
+        const TGridPt& p = pts[static_cast<std::size_t>(k)];
+        if (p != a0 && p != a1 && NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) passes.push_back({*i, p});
+      }
+    }
+  }
+  if (cross.empty()) return true;
+  std::sort(cross.begin(), cross.end());
+  cross.erase(std::unique(cross.begin(), cross.end()), cross.end());
+  std::vector<int> cOff(static_cast<std::size_t>(count) + 1, 0);
+  for (const TGridPt& p : cross) ++cOff[static_cast<std::size_t>(cells.Cell(p)) + 1];
+  for (int c = 0; c < count; ++c) cOff[c + 1] += cOff[c];
+  std::vector<TGridPt> byCell(cross.size());
+  {
+    std::vector<int> fill(cOff.begin(), cOff.end() - 1);
+    for (const TGridPt& p : cross) byCell[static_cast<std::size_t>(fill[cells.Cell(p)]++)] = p;
+  }
+  for (int c = 0; c < count; ++c) {
+    if (cOff[c] == cOff[c + 1]) continue;
+    for (const int* i = cells.Begin(c); i != cells.End(c); ++i)
+      for (int k = cOff[c]; k < cOff[c + 1]; ++k) {
+        const TGridPt& p = byCell[static_cast<std::size_t>(k)];
+        const TGridPt& a0 = G.A[*i];
+        const TGridPt& a1 = G.B[*i];
+        if (p != a0 && p != a1 && NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) passes.push_back({*i, p});
+      }
+  }
+  return true;
 }
 
 // --- area and centre of gravity ----------------------------------------------------------------
@@ -3011,10 +3003,13 @@ public:
       }
       TRoundFindings found;
       if (settled == stUnsettled) {
-        // Something is to be rounded (or is too close to tell): the rounding walk alone.
-        TSweepWalk walk(*Sweep.FSweep, nullptr, &grid.AbsT);
-        TNodeHooks node(walk, grid, found);
-        walk.Run(node);
+        // Something is to be rounded (or is too close to tell): a rounding round alone, over
+        // the cells unless they would cost more than the walk.
+        if (!GridFindings(grid, found)) {
+          TSweepWalk walk(*Sweep.FSweep, nullptr, &grid.AbsT);
+          TNodeHooks node(walk, grid, found);
+          walk.Run(node);
+        }
         if (found.Passes.empty()) break;
       } else {
         Walk(&grid, &found);
