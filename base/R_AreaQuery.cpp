@@ -35,6 +35,13 @@ TLines AreasCrossing(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOpe
   return s.CrossedAreaIntersect(static_cast<int>(AreaA.size()), Operator);
 }
 
+double AreasCrossingSize(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOperator Operator) {
+  TSweepLine s;
+  s.AddContour(AreaA, true);
+  s.AddContour(AreaB, true);
+  return s.CrossedAreaIntersectSize(static_cast<int>(AreaA.size()), Operator);
+}
+
 double ContourArea(const TDynCoordFArray& Coords) { return LinesAreaSize(TLines{Coords}); }
 
 double LinesAreaSize(const TLines& Lines) {
