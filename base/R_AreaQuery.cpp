@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/R_Geom.h"
+#include "base/R_GridGeom.h"
 #include "base/R_Polyline.h"
 
 namespace korvi {
@@ -34,9 +35,19 @@ TLines AreasCrossing(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOpe
   return s.CrossedAreaIntersect(static_cast<int>(AreaA.size()), Operator);
 }
 
+double AreasCrossingSize(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOperator Operator) {
+  TSweepLine s;
+  s.AddContour(AreaA, true);
+  s.AddContour(AreaB, true);
+  return s.CrossedAreaIntersectSize(static_cast<int>(AreaA.size()), Operator);
+}
+
 double ContourArea(const TDynCoordFArray& Coords) { return LinesAreaSize(TLines{Coords}); }
 
 double LinesAreaSize(const TLines& Lines) {
+  // Rings apart from one another, as most areas are, need no rounding and no sweep.
+  double area = 0;
+  if (DisjointRingsArea(Lines, area)) return area;
   TSweepLine s;
   s.AddContour(Lines, true);
   return s.CrossedAreaSize();

@@ -15,8 +15,11 @@ bool PointInLines(const TMapCoordF& Point, const TLines& Lines);
 TLines LinesAreaCrossing(const TLines& Lines, const TLines& Area, TIntersectLineOperator Operator);
 // The outline of the Boolean combination of two areas.
 TLines AreasCrossing(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOperator Operator);
+// The area of that combination: the area of its outline, measured without making the outline.
+double AreasCrossingSize(const TLines& AreaA, const TLines& AreaB, TIntersectAreaOperator Operator);
 // The area, crossings of the outline counted as the even-odd rule reads them; raises the sweep's
-// odd-edge error when the contours cannot be paired.
+// odd-edge error when the contours cannot be paired. Contours that need no rounding (no crossing,
+// no point near another's edge) are summed directly, exactly on the grid.
 double ContourArea(const TDynCoordFArray& Coords);
 double LinesAreaSize(const TLines& Lines);
 // The distance to the nearest outline segment (closing segments included); 1e32 without points.

@@ -13,6 +13,7 @@
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
+#include "base/R_GridGeom.h"
 #include "base/R_Polyline.h"
 #include "base/T_CoordIndex.h"
 #include "rtl/Exceptions.h"
@@ -878,90 +879,8 @@ private:
 // The predicates work on whole millimetres in 128-bit integers, exactly. Up to GridLimit
 // millimetres none of their products leaves that range.
 
-constexpr double GridLimit = 549755813888.0;  // 2^39 mm, some 550 000 km
 constexpr int MaxRounds = 16;
-using TWide = __int128;
 
-struct TGridPt {
-  std::int64_t Y = 0, X = 0;
-  friend bool operator==(const TGridPt& a, const TGridPt& b) { return a.Y == b.Y && a.X == b.X; }
-  friend bool operator!=(const TGridPt& a, const TGridPt& b) { return !(a == b); }
-  friend bool operator<(const TGridPt& a, const TGridPt& b) {
-    return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-  }
-};
-
-bool ToGrid(const TMapCoordF& p, TGridPt& g) {
-  const double y = p.Y * 1000.0, x = p.X * 1000.0;
-  if (!(std::fabs(y) < GridLimit && std::fabs(x) < GridLimit)) return false;
-  // Whole numbers already, up to the rounding of the product.
-  g = {static_cast<std::int64_t>(y + (y < 0 ? -0.5 : 0.5)), static_cast<std::int64_t>(x + (x < 0 ? -0.5 : 0.5))};
-  return true;
-}
-
-// The same double as rounding a coordinate to millimetres gives.
-TMapCoordF FromGrid(const TGridPt& g) {
-  return {static_cast<double>(g.Y) / 1000.0, static_cast<double>(g.X) / 1000.0};
-}
-
-TWide Orient(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
-  return TWide(b.X - a.X) * (c.Y - a.Y) - TWide(b.Y - a.Y) * (c.X - a.X);
-}
-
-// n / d rounded half up to a whole number, d > 0.
-std::int64_t RoundDiv(TWide n, TWide d) {
-  const TWide num = 2 * n + d, den = 2 * d;
-  TWide q = num / den;
-  if (num % den != 0 && num < 0) --q;
-  return static_cast<std::int64_t>(q);
-}
-
-// Whether the segment a-b (ends included) meets the pixel of c, [c - ½, c + ½) on both axes.
-bool PassesPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
-  // The parameters t of the segment inside the pixel, in doubled coordinates so that the pixel's
-  // sides are whole numbers: an interval from Lo to Hi, each end open or closed.
-  TWide loN = 0, loD = 1, hiN = 1, hiD = 1;
-  bool loOpen = false, hiOpen = false;
-  auto lower = [&](TWide n, TWide d, bool open) {
-    const TWide l = n * loD, r = loN * d;
-    if (l > r || (l == r && open)) loN = n, loD = d, loOpen = open;
-  };
-  auto upper = [&](TWide n, TWide d, bool open) {
-    const TWide l = n * hiD, r = hiN * d;
-    if (l < r || (l == r && open)) hiN = n, hiD = d, hiOpen = open;
-  };
-  auto axis = [&](std::int64_t A, std::int64_t B, std::int64_t C) {
-    const TWide a2 = 2 * TWide(A), d = 2 * (TWide(B) - A);
-    const TWide x0 = 2 * TWide(C) - 1, x1 = 2 * TWide(C) + 1;
-    if (d == 0) return x0 <= a2 && a2 < x1;
-    if (d > 0) {
-      lower(x0 - a2, d, false);
-      upper(x1 - a2, d, true);
-    } else {
-      upper(a2 - x0, -d, false);
-      lower(a2 - x1, -d, true);
-    }
-    return true;
-  };
-  if (!axis(a.X, b.X, c.X) || !axis(a.Y, b.Y, c.Y)) return false;
-  const TWide l = loN * hiD, r = hiN * loD;
-  return l < r || (l == r && !loOpen && !hiOpen);
-}
-
-// Whether a-b and c-d cross at a point inside both; Pixel is the grid point whose pixel holds it.
-bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, const TGridPt& d,
-                TGridPt& Pixel) {
-  const TWide o1 = Orient(a, b, c), o2 = Orient(a, b, d);
-  if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
-  TWide o3 = Orient(c, d, a), o4 = Orient(c, d, b);
-  if (!((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return false;
-  // The crossing is a + (b - a) · o3 / (o3 - o4).
-  TWide den = o3 - o4, num = o3;
-  if (den < 0) den = -den, num = -num;
-  Pixel.Y = RoundDiv(TWide(a.Y) * den + num * (b.Y - a.Y), den);
-  Pixel.X = RoundDiv(TWide(a.X) * den + num * (b.X - a.X), den);
-  return true;
-}
 
 // The sweep's edges on the grid, and the spread of each in X over the height of a pixel.
 struct TNodeGrid {
@@ -1182,6 +1101,105 @@ void FindPixelPasses(const TSweep& S, const TNodeGrid& G, const std::vector<TGri
   TSweepWalk walk(S, nullptr, &G.AbsT);
   TPixelHooks hooks(walk, G, Pixels, Out);
   walk.Run(hooks);
+}
+
+// --- rounding by cells -------------------------------------------------------------------------
+
+// One rounding round over the cells: the crossings of edges, and the edges passing through the
+// pixel of an edge's end or of a crossing point other than their own ends, as a walk with
+// TNodeHooks and FindPixelPasses finds them (the pixels of the crossings are looked up here, so
+// Found.CrossPixels stays empty). The edges are G.A[e]-G.B[e]. False, with nothing found, when
+// the cells would cost more.
+template <class TEnds>
+bool GridFindings(const TEnds& G, TRoundFindings& Found) {
+  // The grid and the arrays are kept by the thread for the next round (fresh blocks of this size
+  // cost a trap per page).
+  struct TBox {
+    std::int64_t X0, X1, Y0, Y1;
+  };
+  struct TCellScratch {
+    TCellGrid Cells;
+    std::vector<int> POff, CPOff, Fill;
+    std::vector<TGridPt> Pts, Cross, ByCell;
+    std::vector<TBox> Box;
+  };
+  thread_local TCellScratch scratch;
+  TCellScratch& S = scratch;
+  TCellGrid& cells = S.Cells;
+  if (!cells.Make(G.A, G.B)) return false;
+  const int count = cells.CellCount();
+  const std::size_t n = G.A.size();
+  auto& box = S.Box;
+  box.resize(n);
+  for (std::size_t e = 0; e < n; ++e)
+    box[e] = {std::min(G.A[e].X, G.B[e].X), std::max(G.A[e].X, G.B[e].X), std::min(G.A[e].Y, G.B[e].Y),
+              std::max(G.A[e].Y, G.B[e].Y)};
+  // The ends of the edges by cell (a point shared by two edges is listed twice; the passes it
+  // gives twice are inserted once).
+  auto& pOff = S.POff;
+  auto& pts = S.Pts;
+  pOff.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (std::size_t e = 0; e < n; ++e) {
+    ++pOff[static_cast<std::size_t>(cells.Cell(G.A[e])) + 1];
+    ++pOff[static_cast<std::size_t>(cells.Cell(G.B[e])) + 1];
+  }
+  for (int c = 0; c < count; ++c) pOff[c + 1] += pOff[c];
+  pts.resize(2 * n);
+  auto& fill = S.Fill;
+  fill.assign(pOff.begin(), pOff.end() - 1);
+  for (std::size_t e = 0; e < n; ++e)
+    for (const TGridPt& p : {G.A[e], G.B[e]}) pts[static_cast<std::size_t>(fill[cells.Cell(p)]++)] = p;
+  auto& cross = S.Cross;
+  cross.clear();
+  auto& passes = Found.Passes;
+  for (int c = 0; c < count; ++c) {
+    const int* b = cells.Begin(c);
+    const int* end = cells.End(c);
+    for (const int* i = b; i != end; ++i) {
+      const TGridPt& a0 = G.A[*i];
+      const TGridPt& a1 = G.B[*i];
+      const TBox& ba = box[static_cast<std::size_t>(*i)];
+      // A crossing counts in the cell of its pixel only (both edges are listed there); edges
+      // with a common end do not cross.
+      for (const int* j = i + 1; j != end; ++j) {
+        const TBox& bb = box[static_cast<std::size_t>(*j)];
+        if (ba.X1 < bb.X0 || bb.X1 < ba.X0 || ba.Y1 < bb.Y0 || bb.Y1 < ba.Y0) continue;
+        const TGridPt& b0 = G.A[*j];
+        const TGridPt& b1 = G.B[*j];
+        if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) continue;
+        TGridPt pixel;
+        if (CrossPixel(a0, a1, b0, b1, pixel) && cells.Cell(pixel) == c) cross.push_back(pixel);
+      }
+      for (int k = pOff[c]; k < fill[c]; ++k) {
+        const TGridPt& p = pts[static_cast<std::size_t>(k)];
+        if (p.X < ba.X0 - 1 || p.X > ba.X1 + 1 || p.Y < ba.Y0 - 1 || p.Y > ba.Y1 + 1 || p == a0 || p == a1)
+          continue;
+        if (NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) passes.push_back({*i, p});
+      }
+    }
+  }
+  if (cross.empty()) return true;
+  std::sort(cross.begin(), cross.end());
+  cross.erase(std::unique(cross.begin(), cross.end()), cross.end());
+  auto& cOff = S.CPOff;
+  cOff.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (const TGridPt& p : cross) ++cOff[static_cast<std::size_t>(cells.Cell(p)) + 1];
+  for (int c = 0; c < count; ++c) cOff[c + 1] += cOff[c];
+  auto& byCell = S.ByCell;
+  byCell.resize(cross.size());
+  fill.assign(cOff.begin(), cOff.end() - 1);
+  for (const TGridPt& p : cross) byCell[static_cast<std::size_t>(fill[cells.Cell(p)]++)] = p;
+  for (int c = 0; c < count; ++c) {
+    if (cOff[c] == cOff[c + 1]) continue;
+    for (const int* i = cells.Begin(c); i != cells.End(c); ++i)
+      for (int k = cOff[c]; k < cOff[c + 1]; ++k) {
+        const TGridPt& p = byCell[static_cast<std::size_t>(k)];
+        const TGridPt& a0 = G.A[*i];
+        const TGridPt& a1 = G.B[*i];
+        if (p != a0 && p != a1 && NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) passes.push_back({*i, p});
+      }
+  }
+  return true;
 }
 
 // --- area and centre of gravity ----------------------------------------------------------------
@@ -1796,12 +1814,14 @@ TLines TPlaceChains::Outlines() const {
 
 class TSettledWalk {
 public:
-  enum TMode : std::uint8_t { smArea, smAreaOp };
+  // smArea: the even-odd area; smAreaOp: the outline of a Boolean combination; smAreaOpSize: the
+  // area of that combination, without the outline.
+  enum TMode : std::uint8_t { smArea, smAreaOp, smAreaOpSize };
 
   TSettledWalk(TMode mode, TIntersectAreaOperator op = iaoIntersection, int index = 0)
       : Mode(mode), Op(op), Index(index) {}
 
-  TSum Area;                  // smArea
+  TSum Area;                  // smArea, smAreaOpSize
   std::optional<TPlaceChains> Out;  // smAreaOp
 
   TSettled Run(const TLines& C, const std::vector<bool>& Closed);
@@ -1905,9 +1925,20 @@ private:
   // StatusPar[k]: the parity of the class-1 edges among the first k of the status, for the
   // outlines (a hand-over changes no class).
   void Reparity(std::size_t from) {
-    if (Mode != smAreaOp) return;
+    if (Mode == smArea) return;
     StatusPar.resize(Status.size() + 1);
     for (std::size_t k = from; k < Status.size(); ++k) StatusPar[k + 1] = StatusPar[k] ^ StatusCls[k];
+  }
+  // The sign with which edge e entering at place q adds its trapezoids (CloseEdge): +1 where the
+  // result lies left of it, -1 where it lies right, 0 where it is alike on both sides (an edge of
+  // one area outside the other, for an intersection). On settled contours what lies left of an
+  // edge stays as it was when it entered: edges enter and leave beside it in pairs of one class.
+  std::int8_t SignAt(std::size_t q, int e) const {
+    if (Mode == smArea) return (q & 1) ? 1 : -1;
+    const bool b = StatusPar[q], a = ((q & 1) != 0) != b;
+    const bool left = Membership(Op, a, b);
+    const bool right = E[e].Cls == 0 ? Membership(Op, !a, b) : Membership(Op, a, !b);
+    return static_cast<std::int8_t>(static_cast<int>(left) - static_cast<int>(right));
   }
   // The place of an edge in the status, Status.size() when it is not there. The place it was
   // given last holds unless edges have entered or left before it since; otherwise a search from
@@ -2219,7 +2250,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     Y0 = FromGrid(E[0].A).Y;
     X0 = FromGrid(E[0].A).X;
   }
-  if (Mode == smArea) Sign.assign(E.size(), 0);  // the outlines need no signs
+  if (Mode != smAreaOp) Sign.assign(E.size(), 0);  // the outlines need no signs
   SortPoints(n);
   OrderY.resize(n);
   if (!SortedY)
@@ -2308,7 +2339,7 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
     const std::size_t at = onePoint ? LowerBound(y, Points[0].X) : 0;
     auto lowerBound = [&](std::int64_t X) { return onePoint ? at : LowerBound(y, X); };
     if (!CheckPoints(y, true, onePoint ? &at : nullptr)) return stUnsettled;
-    if (Mode == smArea && !Ending.empty()) {
+    if (Mode != smAreaOp && !Ending.empty()) {
       // The runs close in the order of the edges, as the scan-line walk closes them.
       std::sort(Ending.begin(), Ending.end());
       for (int r : Ending) CloseEdge(r, yd);
@@ -2347,11 +2378,11 @@ TSettled TSettledWalk::Run(const TLines& C, const std::vector<bool>& Closed) {
       if (!Meet(q) || !Meet(q + 1)) return stUnsettled;
     }
     if (!CheckPoints(y, false, onePoint ? &at : nullptr)) return stUnsettled;
-    if (Mode == smArea)
+    if (Mode != smAreaOp)
       for (int s : Starting) {
         std::size_t q = lowerBound(E[s].A.X);
         while (Status[q] != s) ++q;
-        Sign[s] = (q & 1) ? 1 : -1;
+        Sign[s] = SignAt(q, s);
       }
     g = g1;
   }
@@ -2509,9 +2540,9 @@ bool TSettledWalk::PassThrough(const TGridPt& v, int r, int s, double yd, bool l
   if (q == Status.size()) return false;
   if (q > 0 && MeetsBox(E[Status[q - 1]], v)) return false;
   if (q + 1 < Status.size() && MeetsBox(E[Status[q + 1]], v)) return false;
-  if (Mode == smArea) {
+  if (Mode != smAreaOp) {
     CloseEdge(r, yd);
-    Sign[s] = (q & 1) ? 1 : -1;
+    Sign[s] = SignAt(q, s);
     StatusSet(q, s);
   } else {
     if (!last && CrossPixels.empty()) EmitPass(q, r, s, yd);
@@ -2552,13 +2583,13 @@ bool TSettledWalk::PassThroughLine(std::size_t g, std::size_t g1, double yd, boo
       return false;
     }
   }
-  if (Mode == smArea) {
+  if (Mode != smAreaOp) {
     Ending.clear();
     for (const THand& h : Hand) Ending.push_back(h.R);
     std::sort(Ending.begin(), Ending.end());
     for (int r : Ending) CloseEdge(r, yd);
     for (const THand& h : Hand) {
-      Sign[h.S] = (h.Q & 1) ? 1 : -1;
+      Sign[h.S] = SignAt(h.Q, h.S);
       StatusSet(h.Q, h.S);
     }
   } else {
@@ -3002,6 +3033,13 @@ public:
       const TSettled settled = Settled();
       if (settled == stAnswered) return;
       if (settled == stRounded) continue;
+      if (settled == stUnsettled) {
+        // Something is to be rounded (or is too close to tell): a rounding round over the cells
+        // on the contours themselves, unless they would cost more than the walk.
+        const TGridRound r = GridRound(Sweep);
+        if (r == grInserted) continue;
+        if (r == grNothing) break;
+      }
       Sweep.MakeSweep();
       TNodeGrid grid;
       if (!grid.Make(*Sweep.FSweep)) {
@@ -3011,7 +3049,7 @@ public:
       }
       TRoundFindings found;
       if (settled == stUnsettled) {
-        // Something is to be rounded (or is too close to tell): the rounding walk alone.
+        // The cells would cost more: the rounding walk alone.
         TSweepWalk walk(*Sweep.FSweep, nullptr, &grid.AbsT);
         TNodeHooks node(walk, grid, found);
         walk.Run(node);
@@ -3027,6 +3065,87 @@ public:
   }
 
 private:
+  enum TGridRound : std::uint8_t { grInserted, grNothing, grNotApplicable };
+
+  // A rounding round over the cells on the contours as they stand (no sweep needed): the pixels
+  // each edge passes through are inserted into the contours in their order along it, as Apply
+  // inserts them.
+  static TGridRound GridRound(TSweepLine& Sweep) {
+    struct TEnds {
+      std::vector<TGridPt> A, B;  // an edge's first and second point along its contour
+      std::vector<std::int32_t> Elm, Start;
+    };
+    thread_local TEnds ends;
+    TEnds& G = ends;
+    G.A.clear();
+    G.B.clear();
+    G.Elm.clear();
+    G.Start.clear();
+    const TLines& C = Sweep.FContour;
+    for (std::size_t j = 0; j < C.size(); ++j) {
+      const auto& c = C[j];
+      const std::size_t m = c.size();
+      const std::size_t edges = Sweep.FClosed[j] ? m : (m == 0 ? 0 : m - 1);
+      for (std::size_t k = 0; k < edges; ++k) {
+        TGridPt a, b;
+        if (!ToGrid(c[k], a) || !ToGrid(c[k + 1 == m ? 0 : k + 1], b)) return grNotApplicable;
+        if (a == b) continue;  // a zero-length edge takes no part
+        G.A.push_back(a);
+        G.B.push_back(b);
+        G.Elm.push_back(static_cast<std::int32_t>(j));
+        G.Start.push_back(static_cast<std::int32_t>(k));
+      }
+    }
+    TRoundFindings found;
+    if (!GridFindings(G, found)) return grNotApplicable;
+    if (found.Passes.empty()) return grNothing;
+    struct TSnap {
+      int Elm, Start;
+      TWide Along;
+      TGridPt P;
+    };
+    TScratch<TSnap> snapsS;
+    std::vector<TSnap>& snaps = snapsS.V;
+    snaps.reserve(found.Passes.size());
+    for (const auto& [e, p] : found.Passes) {
+      const TGridPt& a = G.A[e];
+      const TGridPt& b = G.B[e];
+      snaps.push_back({G.Elm[e], G.Start[e], TWide(p.Y - a.Y) * (b.Y - a.Y) + TWide(p.X - a.X) * (b.X - a.X), p});
+    }
+    InsertSnaps(Sweep, snaps);
+    return grInserted;
+  }
+
+  template <class TSnap>
+  static void InsertSnaps(TSweepLine& Sweep, std::vector<TSnap>& snaps) {
+    std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
+      if (a.Elm != b.Elm) return a.Elm < b.Elm;
+      if (a.Start != b.Start) return a.Start < b.Start;
+      if (a.Along != b.Along) return a.Along < b.Along;
+      return a.P < b.P;
+    });
+    std::size_t k = 0;
+    while (k < snaps.size()) {
+      const int elm = snaps[k].Elm;
+      auto& pts = Sweep.FContour[elm];
+      TDynCoordFArray out;
+      out.reserve(pts.size() + 8);
+      for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
+        out.push_back(pts[v]);
+        bool any = false;
+        TGridPt last;
+        for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
+          if (any && snaps[k].P == last) continue;
+          out.push_back(FromGrid(snaps[k].P));
+          last = snaps[k].P;
+          any = true;
+        }
+      }
+      pts = std::move(out);
+    }
+    ++Sweep.FVersion;
+  }
+
   // Inserts the centres of the pixels each edge passes through, and of those of the crossing
   // points, in their order along the edge.
   static void Apply(TSweepLine& Sweep, const TNodeGrid& G, TRoundFindings& Found) {
@@ -3054,32 +3173,7 @@ private:
       snaps.push_back(
           {E.ElmId, start, TWide(p.Y - s.Y) * (t.Y - s.Y) + TWide(p.X - s.X) * (t.X - s.X), p});
     }
-    std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
-      if (a.Elm != b.Elm) return a.Elm < b.Elm;
-      if (a.Start != b.Start) return a.Start < b.Start;
-      if (a.Along != b.Along) return a.Along < b.Along;
-      return a.P < b.P;
-    });
-    std::size_t k = 0;
-    while (k < snaps.size()) {
-      const int elm = snaps[k].Elm;
-      auto& pts = Sweep.FContour[elm];
-      TDynCoordFArray out;
-      out.reserve(pts.size() + 8);
-      for (int v = 0; v < static_cast<int>(pts.size()); ++v) {
-        out.push_back(pts[v]);
-        bool any = false;
-        TGridPt last;
-        for (; k < snaps.size() && snaps[k].Elm == elm && snaps[k].Start == v; ++k) {
-          if (any && snaps[k].P == last) continue;
-          out.push_back(FromGrid(snaps[k].P));
-          last = snaps[k].P;
-          any = true;
-        }
-      }
-      pts = std::move(out);
-    }
-    ++Sweep.FVersion;
+    InsertSnaps(Sweep, snaps);
   }
 };
 
@@ -3229,6 +3323,37 @@ TLines TSweepLine::CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator
     return r;
   });
   return result;
+}
+
+double TSweepLine::CrossedAreaIntersectSize(int ElementIndex, TIntersectAreaOperator IntersectOperator) {
+  double area = 0;
+  bool direct = false;
+  TLines outline;
+  TSweepQueries::Rounded(*this, [&](const TNodeGrid* grid, TRoundFindings* found) {
+    const TClasses cls(*FSweep, ElementIndex);
+    TSweepWalk walk(*FSweep, &cls.V, grid ? &grid->AbsT : nullptr);
+    TAreaOpHooks hooks(walk, IntersectOperator);
+    if (!RunBeside(walk, hooks, grid, found)) return;
+    outline = AreaOutlines(hooks.Out.Lines);
+    direct = false;
+  }, [&] {
+    TSettledWalk settled(TSettledWalk::smAreaOpSize, IntersectOperator, ElementIndex);
+    const TSettled r = settled.Run(FContour, FClosed);
+    if (r == stAnswered) {
+      area = settled.Area.Value();
+      direct = true;
+    }
+    if (r == stRounded) {
+      settled.Round(FContour);
+      ++FVersion;
+    }
+    return r;
+  });
+  if (direct) return area;
+  // The walk gave the outline: its area, as a query of its own measures it.
+  TSweepLine s;
+  s.AddContour(outline, true);
+  return s.CrossedAreaSize();
 }
 
 double TSweepLine::AreaSize() {

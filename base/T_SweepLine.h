@@ -148,6 +148,9 @@ public:
   TMapCoordF CrossedGravityCentre();
   TLines CrossedLineIntersect(int LineIndex, TIntersectLineOperator IntersectOperator);
   TLines CrossedAreaIntersect(int ElementIndex, TIntersectAreaOperator IntersectOperator);
+  // The area of what CrossedAreaIntersect outlines, measured on the way without the outline
+  // where the contours need no further rounding (otherwise the outline's own area).
+  double CrossedAreaIntersectSize(int ElementIndex, TIntersectAreaOperator IntersectOperator);
   // The scan lines with every edge on every line it spans, built from the last sweep.
   tSLData Data() const;
   // The highest scan line not above Y; -1 when there are no scan lines or Y lies outside them.

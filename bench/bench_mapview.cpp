@@ -270,7 +270,7 @@ void BM_MapWindowRedraw(benchmark::State& state) {
 // Argument -1: the whole scene; 0 to 4: only the lines, areas, hatched areas, texts or points.
 BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
-BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(-1);
+BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_MapWindowRedraw)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

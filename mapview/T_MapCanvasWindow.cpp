@@ -130,18 +130,43 @@ void TMapCanvasWindow::VerticesBegin(TPointType Symbol, TPointSize Size, TARGB C
   FVertices = TVertices{true, Symbol, Size, Color};
 }
 
+void TMapCanvasWindow::IdentStroke(bool Closed) {
+  const QPen& pen = CurrentPen();
+  const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
+  if (hasCaps || FPenData.DashCap == dcTriangle) {
+    // Line caps and triangle ends are shapes of their own: stroked as the map has them.
+    StrokePoints(*FIdentGraphics, FLC, Closed, FIdentBrush);
+    return;
+  }
+  // The hit test looks at least a pixel around the cursor: a stroke a pixel narrower on each
+  // side, solid across the dashes, still has a pixel next to every pixel of the line, and up to
+  // three pixels of width it is the painter's quick one-pixel line.
+  const double w = pen.widthF() > 3 ? pen.widthF() - 2 : 0;
+  if (w != FIdentPen.widthF() || FIdentPen.color() != FIdentBrush || FIdentPen.capStyle() != pen.capStyle() ||
+      FIdentPen.joinStyle() != pen.joinStyle()) {
+    FIdentPen = QPen(FIdentBrush, w, Qt::SolidLine, pen.capStyle(), pen.joinStyle());
+    FIdentPen.setMiterLimit(pen.miterLimit());
+  }
+  FIdentGraphics->setPen(FIdentPen);
+  FIdentGraphics->setBrush(Qt::NoBrush);
+  if (Closed)
+    FIdentGraphics->drawPolygon(FLC);
+  else
+    FIdentGraphics->drawPolyline(FLC);
+}
+
 void TMapCanvasWindow::DrawLine(const TDynCoordFArray& Line) {
   TMapCanvasGdi::DrawLine(Line);
   if (Line.size() < 2) return;
   // The points the map bitmap was just painted with.
-  if (IdentActive()) StrokePoints(*FIdentGraphics, FLC, false, FIdentBrush);
+  if (IdentActive()) IdentStroke(false);
   Outline(Line, false);
 }
 
 void TMapCanvasWindow::DrawLine(const TDynCoordIArray& Line) {
   TMapCanvasGdi::DrawLine(Line);
   if (Line.size() < 2) return;
-  if (IdentActive()) StrokePoints(*FIdentGraphics, FLC, false, FIdentBrush);
+  if (IdentActive()) IdentStroke(false);
   if (!FBegin || !SnapPermitted()) return;
   FSnapMgr->OutlineAdd(FTargetId.WinID, Line, false);
   if (FVertices.Draw) {
@@ -154,7 +179,7 @@ void TMapCanvasWindow::DrawLine(const TDynCoordIArray& Line) {
 void TMapCanvasWindow::DrawPolygon(const TDynCoordFArray& Line) {
   TMapCanvasGdi::DrawPolygon(Line);
   if (Line.size() < 2) return;
-  if (IdentActive()) StrokePoints(*FIdentGraphics, FLC, true, FIdentBrush);
+  if (IdentActive()) IdentStroke(true);
   Outline(Line, false);
 }
 

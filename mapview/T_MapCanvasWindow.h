@@ -94,6 +94,8 @@ private:
   bool SnapPermitted();
   void Outline(const TDynCoordFArray& Line, bool AutoClose);
   void SetInfoColor(TARGB Color);
+  // The identification of the line just painted (its points in FLC).
+  void IdentStroke(bool Closed);
 
   bool FBegin = false;
   std::uint8_t FDef[MaxDefDepth + 1] = {};
@@ -103,6 +105,7 @@ private:
   TARGB FInfoColor = 0x00FFFFFF;
   std::unique_ptr<QPainter> FIdentGraphics;
   QColor FIdentBrush;
+  QPen FIdentPen{Qt::NoPen};
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
   TAddQuickProc FAddQuick;

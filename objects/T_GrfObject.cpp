@@ -726,11 +726,25 @@ void TGrfObject::ReadPart(std::uint8_t Tag, TGrfReader& Data) {
   }
 }
 
+namespace {
+
+// The dynamic part ended before its end tag: the parts read until then stand, the fields cut off
+// read as zeros. A row is still shown (LoadFromData logs it); lists and groups refuse it.
+class EGrfDataEnd : public EGrfDataError {
+public:
+  EGrfDataEnd(const std::string& Message, std::string Section)
+      : EGrfDataError(Message), Section(std::move(Section)) {}
+  std::string Section;
+};
+
+}  // namespace
+
 void TGrfObject::LoadFromDataDyn(TGrfReader& Data) {
   std::uint8_t last = gtEnd;
   for (;;) {
     std::uint8_t tag = 0;
-    if (!Data.NextByte(tag)) throw EGrfDataError("neznámá chyba při čtení sekce " + GrfSectionName(last));
+    if (!Data.NextByte(tag))
+      throw EGrfDataEnd("neznámá chyba při čtení sekce " + GrfSectionName(last), GrfSectionName(last));
     if (tag == gtEnd) return;
     if (tag < gtStyles || tag > gtCrossOut) throw EGrfDataError("neznámý druh ToC");
     ReadPart(tag, Data);
@@ -879,6 +893,11 @@ bool TGrfObject::LoadFromData(const TGrfFileRec& Rec, std::string& LogText) {
     std::int64_t start = 0;
     TGrfReader r = IStreamBytes(Ref<IStream>(Rec.Data), buffer, true, start);
     LoadFromDataDyn(r);
+  } catch (const EGrfDataEnd& e) {
+    // A damaged row is shown rather than dropped, and named in the log so that it can be found.
+    WriteLogFmt(mtWrn, "%s: záznam objektu končí předčasně v sekci %s, chybějící údaje jsou nulové (Idt: %d/%d/%d/%d)",
+                ClassName(), e.Section, static_cast<int>(FIdt.Kind), static_cast<int>(FIdt.Level), FIdt.Specif,
+                FIdt.Number);
   } catch (const std::exception& e) {
     LogText = std::string("chyba čtení objektu: ") + e.what();
     return false;

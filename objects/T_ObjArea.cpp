@@ -646,7 +646,7 @@ double tObjArea::AreaLength() {
 double tObjArea::InArea(const TLines& Area) {
   const double a = AreaSize();
   if (a <= 0.0001) return 0;
-  return LinesAreaSize(AreasCrossing(BasicContour(), Area, iaoIntersection)) / a;
+  return AreasCrossingSize(BasicContour(), Area, iaoIntersection) / a;
 }
 
 double tObjArea::Overlap(const Ref<IGrfObject>& Obj) {

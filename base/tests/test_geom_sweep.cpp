@@ -735,3 +735,45 @@ TEST(GeomSweepVsDefinition, CrossedQueriesOnLargeOutlinesEqualSnapRoundThenTheQu
     if (testing::Test::HasFailure()) return;
   }
 }
+
+TEST(GeomSweepVsDefinition, CombinationSizeIsTheAreaOfItsOutline) {
+  // The area of a Boolean combination measured on the way (without its outline) against the
+  // outline's own area: isolated crossings, many crossings of nested rings with holes, outlines
+  // almost on one another, and areas apart; every operation, from either side.
+  auto ring = [](std::mt19937& rng, int n, double cy, double cx, double r, bool star) {
+    std::uniform_real_distribution<double> w(star ? 0.5 : -1, 1);
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = TwoPi * i / n;
+      const double rr = star ? r * w(rng) : r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
+      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+    }
+    return c;
+  };
+  for (int seed = 0; seed < 24; ++seed) {
+    std::mt19937 rng(seed);
+    const bool star = seed % 4 == 3;
+    const double r = seed % 2 ? 40 : 600;
+    const int n = 30 + 25 * seed;
+    const double shift = seed % 6 == 4 ? 3 * r : seed % 6 == 5 ? 0.002 : 0.3 * r;
+    TLines a, b;
+    for (int k = 0; k < 1 + seed % 3; ++k) {
+      a.push_back(ring(rng, n, 740000, 1040000, r * (1 - 0.3 * k), star));
+      b.push_back(ring(rng, n, 740000 + shift, 1040000 - 0.7 * shift, r * (1 - 0.3 * k), star));
+    }
+    for (auto op : {iaoIntersection, iaoUnion, iaoDifferenceA, iaoDifferenceB}) {
+      auto make = [&] {
+        auto s = MakeRef<TSweepLine>();
+        s->AddContour(a, true);
+        s->AddContour(b, true);
+        return s;
+      };
+      auto outline = MakeRef<TSweepLine>();
+      outline->AddContour(make()->CrossedAreaIntersect(static_cast<int>(a.size()), op), true);
+      const double expected = outline->CrossedAreaSize();
+      const double size = make()->CrossedAreaIntersectSize(static_cast<int>(a.size()), op);
+      EXPECT_NEAR(size, expected, 1e-9 * std::max(1.0, expected)) << "seed " << seed << " op " << op;
+    }
+    if (testing::Test::HasFailure()) return;
+  }
+}

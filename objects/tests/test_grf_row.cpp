@@ -3,6 +3,7 @@
 #include "objects/T_ObjDimension.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
+#include "objects/tests/TestLog.h"
 
 using namespace korvi;
 using namespace korvi::testkinds;
@@ -189,8 +190,6 @@ TEST(GrfRow, BrokenDynamicParts) {
     const char* log;
   };
   const Case cases[] = {
-      {TB().u8(247).u8(0).i64(1), "chyba čtení objektu: neznámá chyba při čtení sekce GID"},
-      {TB(), "chyba čtení objektu: neznámá chyba při čtení sekce Koncová značka"},
       {TB{251}, "chyba čtení objektu: neznámý druh ToC"},
       {TB().u8(239).u8(2), "chyba čtení objektu: neznámá verze stylu (2)"},
       {TB().u8(242).u8(2), "chyba čtení objektu: neznámá verze tabulky ext. db. (2)"},
@@ -218,6 +217,47 @@ TEST(GrfRow, BrokenDynamicParts) {
   rec.Idt.Kind = 3;
   EXPECT_FALSE(l->LoadFromData(rec, log));
   EXPECT_EQ(log, "druh záznamu neodpová načítanému objektu");
+}
+
+TEST(GrfRow, RowsEndingEarlyReadAsZerosAndAreLogged) {
+  // A row whose dynamic part stops before its end tag is shown: the parts read stand, fields cut
+  // off are zeros, and the log names the object (kind/level/specification/number of the header).
+  struct Case {
+    const char* Name;
+    TB Dyn;
+    const char* Section;
+  };
+  const Case cases[] = {
+      {"no end tag after a whole part", TB().u8(247).u8(0).i64(77), "GID"},
+      {"nothing at all", TB(), "Koncová značka"},
+      {"cut inside a part", TB().u8(250).u8(0).u8(2), "přeškrtnutí"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testlog::TLogMark mark;
+    std::string log;
+    Ref<TTestLine> l = NewLine();
+    ASSERT_TRUE(l->LoadFromData(Row(Header(1, 4), c.Dyn), log)) << log;
+    EXPECT_TRUE(log.empty()) << log;
+    const std::string written = mark.Text();
+    EXPECT_NE(written.find(std::string("končí předčasně v sekci ") + c.Section), std::string::npos) << written;
+    EXPECT_NE(written.find("(Idt: 2/7/8/9)"), std::string::npos) << written;
+    EXPECT_EQ(mark.Lines(), 1);
+  }
+  // What was read stands; the cut-off rest of the cross-out is zero.
+  std::string log;
+  Ref<TTestLine> gid = NewLine();
+  ASSERT_TRUE(gid->LoadFromData(Row(Header(1, 4), cases[0].Dyn), log));
+  EXPECT_EQ(gid->Gid(), 77);
+  Ref<TTestLine> cut = NewLine();
+  ASSERT_TRUE(cut->LoadFromData(Row(Header(1, 4), cases[2].Dyn), log));
+  EXPECT_EQ(cut->CrossOut().Kind, 2);
+  EXPECT_EQ(cut->CrossOut().LineWidth.Size, 0);
+  EXPECT_EQ(cut->CrossOut().LineColor, 0);
+  EXPECT_EQ(cut->CrossOut().LineOpacity, 0);
+  // Counts are still held to the bytes left: a count beyond the data refuses the row.
+  EXPECT_FALSE(NewLine()->LoadFromData(Row(Header(1, 4), TB().u8(249).u8(0).u16(3)), log));
+  EXPECT_NE(log.find("počet identifikátorů"), std::string::npos) << log;
 }
 
 TEST(GrfRow, CountsAndLengthsAreBoundedByTheData) {

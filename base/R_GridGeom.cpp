@@ -1,0 +1,192 @@
+#include "base/R_GridGeom.h"
+
+#include "base/R_Geom.h"
+
+namespace korvi {
+
+bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B) {
+    const std::size_t n = A.size();
+    if (n == 0) return false;
+    std::int64_t x0 = A[0].X, x1 = x0, y0 = A[0].Y, y1 = y0;
+    double len = 0;
+    for (std::size_t e = 0; e < n; ++e) {
+      for (const TGridPt& p : {A[e], B[e]}) {
+        x0 = std::min(x0, p.X);
+        x1 = std::max(x1, p.X);
+        y0 = std::min(y0, p.Y);
+        y1 = std::max(y1, p.Y);
+      }
+      len += static_cast<double>(std::max(std::llabs(B[e].X - A[e].X), std::llabs(B[e].Y - A[e].Y)));
+    }
+    const double w = static_cast<double>(x1 - x0) + 1, h = static_cast<double>(y1 - y0) + 1;
+    const double cells = static_cast<double>(n) + 64;
+    double s = std::max({std::sqrt(w * h / cells), len / static_cast<double>(n), 8.0});
+    while ((w / s + 1) * (h / s + 1) > 2 * cells) s *= 1.25;
+    Size = static_cast<std::int64_t>(std::ceil(s));
+  Inv = 1.0 / static_cast<double>(Size);
+    X0 = x0;
+    Y0 = y0;
+    Cols = static_cast<int>((x1 - x0) / Size) + 1;
+    Rows = static_cast<int>((y1 - y0) / Size) + 1;
+    // Counted first, then listed, with a budget on the entries and on the pairs in the cells.
+    const std::size_t count = static_cast<std::size_t>(Cols) * static_cast<std::size_t>(Rows);
+    Off.assign(count + 1, 0);
+    const std::size_t budget = 16 * n + 4096;
+    std::size_t entries = 0;
+    for (std::size_t e = 0; e < n; ++e) {
+      ForCells(A[e], B[e], [&](int c) { ++Off[static_cast<std::size_t>(c) + 1]; ++entries; });
+      if (entries > budget) return false;
+    }
+    double pairs = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+      const double k = Off[c + 1];
+      pairs += k * k;
+      Off[c + 1] += Off[c];
+    }
+    if (pairs > 64.0 * static_cast<double>(n) + 65536) return false;
+    Ids.resize(entries);
+    Fill.assign(Off.begin(), Off.end() - 1);
+    for (std::size_t e = 0; e < n; ++e)
+      ForCells(A[e], B[e], [&](int c) { Ids[Fill[static_cast<std::size_t>(c)]++] = static_cast<int>(e); });
+    return true;
+  }
+
+}  // namespace korvi
+
+namespace korvi {
+
+namespace {
+
+// The arrays of one computation, kept by each thread for the next: fresh blocks of this size
+// come from the system and cost a trap per page on first touch, more than the sum itself.
+struct TRingScratch {
+  std::vector<TGridPt> Pts, B;
+  std::vector<std::size_t> First;
+  std::vector<std::uint32_t> RingOf, Seen;
+  std::vector<int> POff, PIds, Fill;
+  TCellGrid Cells;
+};
+
+}  // namespace
+
+bool DisjointRingsArea(const TLines& Contours, double& Area) {
+  Area = 0;
+  thread_local TRingScratch scratch;
+  TRingScratch& S = scratch;
+  // The rings' points on the grid, without repeats of a point next to itself.
+  std::vector<TGridPt>& pts = S.Pts;
+  std::vector<std::size_t>& first = S.First;  // per ring; one more at the end
+  pts.clear();
+  first.clear();
+  for (const auto& c : Contours) {
+    const std::size_t start = pts.size();
+    std::size_t finite = 0;
+    for (const TMapCoordF& p : c) {
+      if (!std::isfinite(p.Y) || !std::isfinite(p.X)) continue;
+      ++finite;
+      TGridPt g;
+      if (!ToGrid(RoundCoord(p), g)) return false;
+      if (pts.size() == start || pts.back() != g) pts.push_back(g);
+    }
+    while (pts.size() > start + 1 && pts.back() == pts[start]) pts.pop_back();
+    if (finite <= 2) {
+      pts.resize(start);  // the sweep keeps it as an empty contour
+      continue;
+    }
+    if (pts.size() - start < 3) return false;  // a ring folded onto itself
+    first.push_back(start);
+  }
+  first.push_back(pts.size());
+  const std::size_t rings = first.size() - 1;
+  if (rings == 0) return true;
+  // Edge k runs from point k to the next point of its ring.
+  const std::size_t n = pts.size();
+  std::vector<TGridPt>& B = S.B;
+  std::vector<std::uint32_t>& ringOf = S.RingOf;
+  B.resize(n);
+  ringOf.resize(n);
+  for (std::size_t r = 0; r < rings; ++r)
+    for (std::size_t k = first[r]; k < first[r + 1]; ++k) {
+      B[k] = pts[k + 1 == first[r + 1] ? first[r] : k + 1];
+      ringOf[k] = static_cast<std::uint32_t>(r);
+    }
+  TCellGrid& cells = S.Cells;
+  if (!cells.Make(pts, B)) return false;
+  // Each point against the edges of its cell: no edge but its own two may end in it or meet its
+  // pixel. Each pair of edges of a cell: no crossing.
+  const int count = cells.CellCount();
+  std::vector<int>& pOff = S.POff;
+  std::vector<int>& pIds = S.PIds;
+  pOff.assign(static_cast<std::size_t>(count) + 1, 0);
+  pIds.resize(n);
+  for (std::size_t k = 0; k < n; ++k) ++pOff[static_cast<std::size_t>(cells.Cell(pts[k])) + 1];
+  for (int c = 0; c < count; ++c) pOff[c + 1] += pOff[c];
+  {
+    std::vector<int>& fill = S.Fill;
+    fill.assign(pOff.begin(), pOff.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) pIds[static_cast<std::size_t>(fill[cells.Cell(pts[k])]++)] = static_cast<int>(k);
+  }
+  auto prevOf = [&](std::size_t k) {
+    const std::size_t r = ringOf[k];
+    return k == first[r] ? first[r + 1] - 1 : k - 1;
+  };
+  for (int c = 0; c < count; ++c) {
+    const int* end = cells.End(c);
+    for (const int* i = cells.Begin(c); i != end; ++i) {
+      const TGridPt& a0 = pts[static_cast<std::size_t>(*i)];
+      const TGridPt& a1 = B[static_cast<std::size_t>(*i)];
+      for (const int* j = i + 1; j != end; ++j) {
+        const TGridPt& b0 = pts[static_cast<std::size_t>(*j)];
+        const TGridPt& b1 = B[static_cast<std::size_t>(*j)];
+        if (std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
+            std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y))
+          continue;
+        TGridPt pixel;
+        if (CrossPixel(a0, a1, b0, b1, pixel)) return false;
+      }
+      for (int m = pOff[c]; m < pOff[c + 1]; ++m) {
+        const std::size_t k = static_cast<std::size_t>(pIds[static_cast<std::size_t>(m)]);
+        if (k == static_cast<std::size_t>(*i) || prevOf(k) == static_cast<std::size_t>(*i)) continue;
+        const TGridPt& p = pts[k];
+        if (p == a0 || p == a1) return false;  // a point met twice
+        if (NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) return false;
+      }
+    }
+  }
+  // The rings' doubled areas, exactly, from the corner of their extent.
+  TGridPt o = pts[0];
+  for (const TGridPt& p : pts) o = {std::min(o.Y, p.Y), std::min(o.X, p.X)};
+  // Whether each ring lies inside an odd number of others: the edges of the other rings that a
+  // ray from its first point towards +X crosses, each counted once (an edge lies in several cells).
+  std::vector<std::uint32_t>& seen = S.Seen;
+  seen.assign(n, 0);
+  TWide total = 0;
+  for (std::size_t r = 0; r < rings; ++r) {
+    TWide twice = 0;
+    for (std::size_t k = first[r]; k < first[r + 1]; ++k) {
+      const TWide ay = pts[k].Y - o.Y, ax = pts[k].X - o.X, by = B[k].Y - o.Y, bx = B[k].X - o.X;
+      twice += ax * by - bx * ay;
+    }
+    if (twice < 0) twice = -twice;
+    const TGridPt& p = pts[first[r]];
+    bool odd = false;
+    const std::uint32_t stamp = static_cast<std::uint32_t>(r) + 1;
+    for (int c = cells.Cell(p), last = cells.RowEnd(p); c < last; ++c)
+      for (const int* i = cells.Begin(c); i != cells.End(c); ++i) {
+        const std::size_t e = static_cast<std::size_t>(*i);
+        if (ringOf[e] == r || seen[e] == stamp) continue;
+        seen[e] = stamp;
+        TGridPt lo = pts[e], hi = B[e];
+        if ((lo.Y > p.Y) == (hi.Y > p.Y)) continue;
+        if (hi.Y < lo.Y) std::swap(lo, hi);
+        // The point is off the edge (its pixel is clear of it): the crossing lies to its right
+        // exactly when the point lies left of the edge going up.
+        if (Orient(lo, hi, p) > 0) odd = !odd;
+      }
+    total += odd ? -twice : twice;
+  }
+  Area = static_cast<double>(total) / 2e6;
+  return true;
+}
+
+}  // namespace korvi

@@ -1,0 +1,190 @@
+#pragma once
+// Geometry on the grid of whole millimetres that the area queries round to: grid points, the
+// exact predicates of snap rounding in 128-bit integers (orientation, an edge meeting the pixel of
+// a point, the pixel of a crossing), a uniform grid of cells over edges for finding what lies near
+// what, and the even-odd area of contours that need no rounding, summed directly.
+//
+// The pixel of a grid point is the half-open square of a millimetre centred on it. Up to
+// GridLimit millimetres none of the predicates' products leaves the 128-bit range.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "base/T_Coord.h"
+
+namespace korvi {
+
+constexpr double GridLimit = 549755813888.0;  // 2^39 mm, some 550 000 km
+using TWide = __int128;
+
+struct TGridPt {
+  std::int64_t Y = 0, X = 0;
+  friend bool operator==(const TGridPt& a, const TGridPt& b) { return a.Y == b.Y && a.X == b.X; }
+  friend bool operator!=(const TGridPt& a, const TGridPt& b) { return !(a == b); }
+  friend bool operator<(const TGridPt& a, const TGridPt& b) {
+    return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+  }
+};
+
+inline bool ToGrid(const TMapCoordF& p, TGridPt& g) {
+  const double y = p.Y * 1000.0, x = p.X * 1000.0;
+  if (!(std::fabs(y) < GridLimit && std::fabs(x) < GridLimit)) return false;
+  // Whole numbers already, up to the rounding of the product.
+  g = {static_cast<std::int64_t>(y + (y < 0 ? -0.5 : 0.5)), static_cast<std::int64_t>(x + (x < 0 ? -0.5 : 0.5))};
+  return true;
+}
+
+// The same double as rounding a coordinate to millimetres gives.
+inline TMapCoordF FromGrid(const TGridPt& g) {
+  return {static_cast<double>(g.Y) / 1000.0, static_cast<double>(g.X) / 1000.0};
+}
+
+inline TWide Orient(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+  return TWide(b.X - a.X) * (c.Y - a.Y) - TWide(b.Y - a.Y) * (c.X - a.X);
+}
+
+// n / d rounded half up to a whole number, d > 0.
+inline std::int64_t RoundDiv(TWide n, TWide d) {
+  const TWide num = 2 * n + d, den = 2 * d;
+  TWide q = num / den;
+  if (num % den != 0 && num < 0) --q;
+  return static_cast<std::int64_t>(q);
+}
+
+// Whether the segment a-b (ends included) meets the pixel of c, [c - ½, c + ½) on both axes.
+inline bool PassesPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+  // The parameters t of the segment inside the pixel, in doubled coordinates so that the pixel's
+  // sides are whole numbers: an interval from Lo to Hi, each end open or closed.
+  TWide loN = 0, loD = 1, hiN = 1, hiD = 1;
+  bool loOpen = false, hiOpen = false;
+  auto lower = [&](TWide n, TWide d, bool open) {
+    const TWide l = n * loD, r = loN * d;
+    if (l > r || (l == r && open)) loN = n, loD = d, loOpen = open;
+  };
+  auto upper = [&](TWide n, TWide d, bool open) {
+    const TWide l = n * hiD, r = hiN * d;
+    if (l < r || (l == r && open)) hiN = n, hiD = d, hiOpen = open;
+  };
+  auto axis = [&](std::int64_t A, std::int64_t B, std::int64_t C) {
+    const TWide a2 = 2 * TWide(A), d = 2 * (TWide(B) - A);
+    const TWide x0 = 2 * TWide(C) - 1, x1 = 2 * TWide(C) + 1;
+    if (d == 0) return x0 <= a2 && a2 < x1;
+    if (d > 0) {
+      lower(x0 - a2, d, false);
+      upper(x1 - a2, d, true);
+    } else {
+      upper(a2 - x0, -d, false);
+      lower(a2 - x1, -d, true);
+    }
+    return true;
+  };
+  if (!axis(a.X, b.X, c.X) || !axis(a.Y, b.Y, c.Y)) return false;
+  const TWide l = loN * hiD, r = hiN * loD;
+  return l < r || (l == r && !loOpen && !hiOpen);
+}
+
+// Whether a-b and c-d cross at a point inside both; Pixel is the grid point whose pixel holds it.
+inline bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, const TGridPt& d,
+                TGridPt& Pixel) {
+  const TWide o1 = Orient(a, b, c), o2 = Orient(a, b, d);
+  if (!((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0))) return false;
+  TWide o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  if (!((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return false;
+  // The crossing is a + (b - a) · o3 / (o3 - o4).
+  TWide den = o3 - o4, num = o3;
+  if (den < 0) den = -den, num = -num;
+  Pixel.Y = RoundDiv(TWide(a.Y) * den + num * (b.Y - a.Y), den);
+  Pixel.X = RoundDiv(TWide(a.X) * den + num * (b.X - a.X), den);
+  return true;
+}
+
+// A uniform grid of square cells over edges on the grid: each edge is listed in every cell that
+// holds a point within two millimetres of it, so an edge meeting the pixel of a point, or
+// crossing another edge, is listed in the cell of that point or crossing. A search over the cells
+// looks at the edges and points near one another only, where a sweep keeps a balanced tree of
+// every edge crossing each scan line.
+class TCellGrid {
+public:
+  // Lists the edges A[e]-B[e]. False when the cells would list them too often (edges much longer
+  // than the cells) or hold too many of them together: the caller takes the sweep.
+  bool Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B);
+
+  int CellCount() const { return Cols * Rows; }
+  // The cell of a point; points a little outside the edges' extent go to the nearest cell.
+  int Cell(const TGridPt& p) const {
+    return Row(FloorDiv(p.Y - Y0)) * Cols + Col(FloorDiv(p.X - X0));
+  }
+  // The edges listed in cell c.
+  const int* Begin(int c) const { return Ids.data() + Off[static_cast<std::size_t>(c)]; }
+  const int* End(int c) const { return Ids.data() + Off[static_cast<std::size_t>(c) + 1]; }
+  // The cells from the one of p to the right end of its row.
+  int RowEnd(const TGridPt& p) const { return Row(FloorDiv(p.Y - Y0)) * Cols + Cols; }
+
+private:
+  // Millimetres: a pixel's half, and more for the rounding of doubles.
+  static constexpr std::int64_t Reach = 2;
+
+  // The cell number along an axis, before clamping (where truncation and flooring agree): by a
+  // product, not a division, and the same function for points and edges.
+  std::int64_t FloorDiv(std::int64_t v) const { return static_cast<std::int64_t>(static_cast<double>(v) * Inv); }
+  std::int64_t FloorDiv(double v) const { return static_cast<std::int64_t>(v * Inv); }
+  int Col(std::int64_t c) const { return static_cast<int>(std::clamp<std::int64_t>(c, 0, Cols - 1)); }
+  int Row(std::int64_t r) const { return static_cast<int>(std::clamp<std::int64_t>(r, 0, Rows - 1)); }
+
+  template <class F>
+  void ForCells(const TGridPt& a, const TGridPt& b, F&& f) const {
+    const std::int64_t ylo = std::min(a.Y, b.Y), yhi = std::max(a.Y, b.Y);
+    const std::int64_t xlo = std::min(a.X, b.X), xhi = std::max(a.X, b.X);
+    const int r0 = Row(FloorDiv(ylo - Reach - Y0)), r1 = Row(FloorDiv(yhi + Reach - Y0));
+    const int c0 = Col(FloorDiv(xlo - Reach - X0)), c1 = Col(FloorDiv(xhi + Reach - X0));
+    if (r1 - r0 < 2 || c1 - c0 < 2) {
+      // A short, steep or flat edge: the cells of its extent.
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) f(r * Cols + c);
+      return;
+    }
+    // A long slanting edge: in each row the part within the row's band widened by the reach.
+    const double ay = static_cast<double>(a.Y), by = static_cast<double>(b.Y);
+    const double ax = static_cast<double>(a.X), t = static_cast<double>(b.X - a.X) / (by - ay);
+    const double size = static_cast<double>(Size), oy = static_cast<double>(Y0), ox = static_cast<double>(X0);
+    for (int r = r0; r <= r1; ++r) {
+      const double b0 = std::max(static_cast<double>(ylo), oy + r * size - Reach);
+      const double b1 = std::min(static_cast<double>(yhi), oy + (r + 1) * size + Reach);
+      const double u = ax + t * (b0 - ay), v = ax + t * (b1 - ay);
+      const double lo = std::max(static_cast<double>(xlo), std::min(u, v)) - Reach - ox;
+      const double hi = std::min(static_cast<double>(xhi), std::max(u, v)) + Reach - ox;
+      const int from = Col(FloorDiv(lo)), to = Col(FloorDiv(hi));
+      for (int c = from; c <= to; ++c) f(r * Cols + c);
+    }
+  }
+
+  std::int64_t Size = 1, X0 = 0, Y0 = 0;
+  double Inv = 1;
+  int Cols = 0, Rows = 0;
+  std::vector<std::size_t> Off, Fill;
+  std::vector<int> Ids;
+};
+
+// Whether the pixel of p may meet the edge a-b: the edge's line passes within the pixel's
+// half-diagonal in the direction of its normal (a quick test before the exact one).
+inline bool NearLine(const TGridPt& a, const TGridPt& b, const TGridPt& p) {
+  if (p.X < std::min(a.X, b.X) - 1 || p.X > std::max(a.X, b.X) + 1 || p.Y < std::min(a.Y, b.Y) - 1 ||
+      p.Y > std::max(a.Y, b.Y) + 1)
+    return false;
+  const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+  const double tx = dx * static_cast<double>(p.Y - a.Y), ty = dy * static_cast<double>(p.X - a.X);
+  // The products' rounding is far below the slack for edges of any length the grid takes.
+  return std::fabs(tx - ty) <= 0.5 * (std::fabs(dx) + std::fabs(dy)) + 1e-12 * (std::fabs(tx) + std::fabs(ty)) + 1e-6;
+}
+
+// The even-odd area of closed contours (points as TSweepLine takes them: rounded to millimetres,
+// those not finite left out, a contour of two points or fewer empty) when no two of their edges
+// cross, no point repeats and no edge meets the pixel of a point other than its own ends: then
+// snap rounding leaves them as they are, each contour is a simple ring apart from the others, and
+// the area is the sum of the rings' own areas, those inside an odd number of others taken away.
+// False when the contours are not such (or too large for the grid): the sweep answers them.
+bool DisjointRingsArea(const TLines& Contours, double& Area);
+
+}  // namespace korvi
