@@ -923,9 +923,10 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
 }
 
 TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
-  // The engine has no compiled statements yet: its refusal reaches the caller with its code.
+  // The engine makes the statement but cannot yet build it from a text: the refusal of the
+  // preparation reaches the caller with its code.
   EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = 1", 1000));
-  EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotAlloc);
+  EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotPrepare);
   EXPECT_EQ(Mgr->LastError().DbResult, 12289);
 }
 

@@ -846,7 +846,8 @@ TnxErrorCode TnxRemoteStatement::Prepare(TnxStatementType aStatementType, const 
         w.WriteWideString(Utf16ToUtf8(aQueryText));
       },
       nullptr, &reply);
-  if (r == 0) WriteStream(aStream, reply, true);
+  // A refused text comes back with the statement's error stream, as from an embedded statement.
+  if (r == 0 || !reply.empty()) WriteStream(aStream, reply, true);
   return r;
 }
 
