@@ -198,3 +198,22 @@ TEST_F(InProcessServer, ConnectionsOverTheLimitAreTurnedAway) {
   EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 1; }));
   EXPECT_NO_THROW(t.Connect(3000));
 }
+
+TEST_F(InProcessServer, GuessingPasswordsEndsTheClientsTransport) {
+  std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
+  t.HeartbeatInterval = 0;
+  t.Start();
+  std::uint32_t version = 0, session = 0;
+  for (std::uint32_t i = 1; i < Server.MaxFailedLogins; ++i)
+    EXPECT_EQ(t.EstablishConnection(kUser, "hádám " + std::to_string(i), 10000, 45015, version, session),
+              DBIERR_INVALIDUSRPASS) << i;
+  EXPECT_EQ(t.EstablishConnection(kUser, "hádám naposledy", 10000, 45015, version, session), DBIERR_INVALIDUSRPASS);
+  // The transport is gone on the server: even the right password needs a new handshake now.
+  EXPECT_TRUE(WaitFor([&] { return Server.RemoteTransportCount() == 0; }));
+  EXPECT_NE(t.EstablishConnection(kUser, kPassword, 10000, 45015, version, session), 0u);
+  t.Stop();
+  t.Start();
+  EXPECT_EQ(t.EstablishConnection(kUser, kPassword, 10000, 45015, version, session), 0u);
+  t.TerminateConnection(session);
+}

@@ -572,6 +572,7 @@ void TnxPooledServerTransport::HandleOpenSession(ConnState& aConn, TnxReceivedMe
   std::fill(login.Password.begin(), login.Password.end(), '\0');
   if (r != 0) {
     Answer(aConn, m.Header, nxmtSessionReply, r);
+    if (r == DBIERR_NX_BADLOGIN && ++t->FailedLogins >= MaxFailedLogins) FailTransport(t);
     return;
   }
   auto s = std::make_shared<RemoteSession>();

@@ -240,6 +240,9 @@ public:
   std::uint32_t LostConnectionTimeout = 10000;
   // Connections (and so server threads) at most; a further client is turned away.
   std::uint32_t MaxConnections = 256;
+  // Refused logins a client may have before its remote transport is failed (guessing costs a
+  // new handshake every few tries).
+  std::uint32_t MaxFailedLogins = 5;
 
   void Start();
   void Stop();
@@ -264,6 +267,7 @@ public:
     std::atomic<std::uint64_t> LastMessage{0};
     std::atomic<bool> Failed{false};
     std::atomic<bool> LoggedIn{false};
+    std::atomic<std::uint32_t> FailedLogins{0};
     std::set<std::uint32_t> Sessions;
     std::set<TnxChannel*> Connections;
   };
