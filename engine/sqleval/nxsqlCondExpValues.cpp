@@ -239,6 +239,12 @@ int nxSqlVarCompare(const TVariant& Left, const TVariant& Right, std::uint32_t a
       default: break;
     }
   }
+  // A double against an integer: exact in extended precision (64 bits of mantissa).
+  if ((a == kDouble && b == kInt) || (a == kInt && b == kDouble)) {
+    long double x = a == kInt ? static_cast<long double>(Left.AsInt64()) : static_cast<long double>(Left.AsDouble());
+    long double y = b == kInt ? static_cast<long double>(Right.AsInt64()) : static_cast<long double>(Right.AsDouble());
+    if (x == x && y == y) return Cmp3(x, y);
+  }
   if ((a == kInt || a == kUInt) && (b == kInt || b == kUInt)) {
     __int128 x = a == kInt ? __int128(Left.AsInt64()) : __int128(Left.AsUInt64());
     __int128 y = b == kInt ? __int128(Right.AsInt64()) : __int128(Right.AsUInt64());
