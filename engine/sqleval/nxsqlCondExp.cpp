@@ -53,6 +53,7 @@ void nxSqlRegisterCondExpNodes() {
     nxSqlRegisterNode<TnxSqlNullIfExpression>();
     nxSqlRegisterNode<TnxSqlCastExpression>();
     nxSqlRegisterNode<TnxSqlExtractExpression>();
+    nxSqlRegisterNode<TnxSqlsfSystemRow>();
     nxSqlRegisterNode<TnxSqlAggregate>();
   });
 }

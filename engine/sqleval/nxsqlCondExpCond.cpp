@@ -827,6 +827,8 @@ std::string TnxSqlCPSimple::RelopLoc() {
 
 void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
   bool null1 = FSimpleExp1->IsNullLiteral();
+  FNull1 = null1;
+  FNull2 = FSimpleExp2 && FSimpleExp2->IsNullLiteral();
   TnxFieldType t1 = null1 ? nxtBoolean : FSimpleExp1->GetType(Context);
   if (FRelOp != roNone && FSimpleExp2) {
     // The literal NULL compares with anything: a = NULL is the null test.
@@ -855,8 +857,8 @@ void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
 TVariant TnxSqlCPSimple::EvaluateComparison(TnxSqlContext* Context) {
   if (FRelOp == roNone || !FSimpleExp2) return FSimpleExp1->GetValue(Context);
   // The literal NULL: = is the null test and <> its negation; other operators are unknown.
-  if (FSimpleExp2->IsNullLiteral() || FSimpleExp1->IsNullLiteral()) {
-    TnxSqlSimpleExpression* other = FSimpleExp2->IsNullLiteral() ? FSimpleExp1 : FSimpleExp2;
+  if (FNull2 || FNull1) {
+    TnxSqlSimpleExpression* other = FNull2 ? FSimpleExp1 : FSimpleExp2;
     if (FRelOp != roEQ && FRelOp != roNE) return TVariant::Null();
     bool isNull = other->GetValue(Context).IsNull();
     return TVariant(FRelOp == roEQ ? isNull : !isNull);

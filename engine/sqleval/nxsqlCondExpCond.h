@@ -295,6 +295,7 @@ private:
   TnxLocaleDescriptor* FLocale1 = nullptr;
   TnxLocaleDescriptor* FLocale2 = nullptr;
   bool FPad1 = false, FPad2 = false;
+  bool FNull1 = false, FNull2 = false;  // an operand is the literal NULL
 };
 
 // Builders of small condition trees.

@@ -34,6 +34,8 @@ void TnxSqlFac::SetOperand(TnxSqlNode* aOperand) {
   if (aOperand && !AcceptsOperand(aOperand)) nxSqlRaiseInvalidCast(aOperand);
   ClearOperand();
   FOperand = aOperand;
+  FOperandLiteral = dynamic_cast<TnxSqlLiteral*>(aOperand);
+  FOperandExpr = dynamic_cast<TnxSqlExpressionNode*>(aOperand);
   if (FOperand) FOperand->SetParent(this);
   TypeKnown = false;
 }
@@ -41,11 +43,13 @@ void TnxSqlFac::SetOperand(TnxSqlNode* aOperand) {
 void TnxSqlFac::ClearOperand() {
   delete FOperand;
   FOperand = nullptr;
+  FOperandLiteral = nullptr;
+  FOperandExpr = nullptr;
 }
 
 TVariant TnxSqlFac::OperandValue(TnxSqlContext* Context) {
-  if (auto* l = dynamic_cast<TnxSqlLiteral*>(FOperand)) return l->GetValue(Context);
-  if (auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand)) return e->GetValue(Context);
+  if (FOperandLiteral) return FOperandLiteral->GetValue(Context);
+  if (FOperandExpr) return FOperandExpr->GetValue(Context);
   return TVariant::Null();
 }
 
@@ -76,7 +80,7 @@ TVariant TnxSqlFac::GetValue(TnxSqlContext* Context) {
   if (!TypeKnown && FUnaryMinus) CheckType(Context);
   v = OperandValue(Context);
   if (FUnaryMinus && !v.IsNull()) v = nxSqlNegate(v);
-  if (caches) SetCachedValue(Context, v);
+  if (caches && senHasStaticValue != hsvNo) SetCachedValue(Context, v);
   return v;
 }
 

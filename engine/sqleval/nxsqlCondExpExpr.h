@@ -88,6 +88,9 @@ protected:
   // Whether the operand may be of this class.
   virtual bool AcceptsOperand(TnxSqlNode* aOperand) = 0;
   TnxSqlNode* FOperand = nullptr;
+  // The operand as a literal or as an expression (set with the operand, so evaluation casts nothing).
+  TnxSqlLiteral* FOperandLiteral = nullptr;
+  TnxSqlExpressionNode* FOperandExpr = nullptr;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
 };

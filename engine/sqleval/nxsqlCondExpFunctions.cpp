@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/sqleval/nxsqlCondExpCond.h"
 #include "rtl/CodePage.h"
@@ -1286,8 +1287,23 @@ TVariant TnxSqlCastExpression::Compute(TnxSqlContext* Context) {
   return nxSqlCastValue(v, FArg1->GetType(Context), FTargetType, FSize, FDecimals);
 }
 std::int32_t TnxSqlCastExpression::GetSize(TnxSqlContext*) { return FSize; }
+std::int32_t TnxSqlCastExpression::CodePage() {
+  if (FCodepage == 0 && !FCharacterSetStr.empty()) FCodepage = nxCodePageFromName(FCharacterSetStr);
+  return FCodepage;
+}
+std::int32_t TnxSqlCastExpression::Locale() {
+  if (FLocale == 0 && !FCollationNameStr.empty()) FLocale = nxLocaleFromName(FCollationNameStr);
+  return FLocale;
+}
 TnxLocaleDescriptor* TnxSqlCastExpression::GetLocaleDesc(TnxSqlContext* Context) {
-  return FArg1 ? FArg1->GetLocaleDesc(Context) : nullptr;
+  if (FLocaleDesc) return FLocaleDesc.get();
+  if (FCodepage == 0 && FCollationNameStr.empty() && FCharacterSetStr.empty() && FLocale == 0)
+    return FArg1 ? FArg1->GetLocaleDesc(Context) : nullptr;
+  FLocaleDesc = std::make_unique<TnxLocaleDescriptor>(nullptr);
+  if (Locale() > 0) FLocaleDesc->SetLocale(static_cast<std::uint32_t>(Locale()));
+  if (CodePage() > 0) FLocaleDesc->SetOverrideStorageCodepage(static_cast<std::uint16_t>(CodePage()));
+  if (FCompareFlags) FLocaleDesc->SetFlags(FCompareFlags->Flags());
+  return FLocaleDesc.get();
 }
 void TnxSqlCastExpression::MatchType(TnxSqlContext*, TnxFieldType t) {
   TnxFieldType own = FTargetType;
@@ -1302,11 +1318,20 @@ void TnxSqlCastExpression::Assign(TnxSqlNode* Source) {
   FTargetType = s->FTargetType;
   FSize = s->FSize;
   FDecimals = s->FDecimals;
+  FCharacterSetStr = s->FCharacterSetStr;
+  FCodepage = s->CodePage();
+  FCollationNameStr = s->FCollationNameStr;
+  FLocale = s->Locale();
+  FCompareFlags.reset(s->FCompareFlags ? static_cast<TnxSqlCompareFlags*>(s->FCompareFlags->Clone(this)) : nullptr);
+  FLocaleDesc.reset();
 }
 KORVI_FUNC_CLONE(TnxSqlCastExpression)
 bool TnxSqlCastExpression::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlCastExpression*>(ANode);
-  return s && ArgsEqual(s) && s->FTargetType == FTargetType && s->FSize == FSize && s->FDecimals == FDecimals;
+  return s && ArgsEqual(s) && s->FTargetType == FTargetType && s->FSize == FSize && s->FDecimals == FDecimals &&
+         nxSqlSameText(s->FCharacterSetStr, FCharacterSetStr) && nxSqlSameText(s->FCollationNameStr, FCollationNameStr) &&
+         s->CodePage() == CodePage() && s->Locale() == Locale() &&
+         NodesIdentical(FCompareFlags.get(), s->FCompareFlags.get());
 }
 std::string TnxSqlCastExpression::ToString() {
   return " CAST(" + (FArg1 ? FArg1->ToString() : std::string(" NULL")) + " AS" +
@@ -1319,11 +1344,12 @@ void TnxSqlCastExpression::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteInt(FDecimals);
   Stream.WriteNodeOpt(FArg1);
   Stream.WriteInt(FSize);
-  Stream.WriteWString("");
-  Stream.WriteInt(0);
-  Stream.WriteWString("");
-  Stream.WriteInt(0);
-  Stream.WriteBool(false);
+  Stream.WriteWString(FCharacterSetStr);
+  Stream.WriteInt(CodePage());
+  Stream.WriteWString(FCollationNameStr);
+  Stream.WriteInt(Locale());
+  Stream.WriteBool(FCompareFlags != nullptr);
+  if (FCompareFlags) FCompareFlags->SaveToStream(Stream);
 }
 void TnxSqlCastExpression::LoadFromStream(TnxSqlPSMReader& Stream) {
   Clear();
@@ -1338,14 +1364,19 @@ void TnxSqlCastExpression::LoadFromStream(TnxSqlPSMReader& Stream) {
   FDecimals = Stream.ReadInt();
   Adopt(FArg1, ReadOpt(Stream, this), this);
   FSize = Stream.ReadInt();
+  FCharacterSetStr.clear();
+  FCollationNameStr.clear();
+  FCodepage = FLocale = 0;
+  FCompareFlags.reset();
+  FLocaleDesc.reset();
   if (version > 0) {
-    Stream.ReadWString();
-    Stream.ReadInt();
-    Stream.ReadWString();
-    Stream.ReadInt();
+    FCharacterSetStr = Stream.ReadWString();
+    FCodepage = Stream.ReadInt();
+    FCollationNameStr = Stream.ReadWString();
+    FLocale = Stream.ReadInt();
     if (Stream.ReadBool()) {
-      TnxSqlCompareFlags flags(nullptr);
-      flags.LoadFromStream(Stream);
+      FCompareFlags = std::make_unique<TnxSqlCompareFlags>(this);
+      FCompareFlags->LoadFromStream(Stream);
     }
   }
 }

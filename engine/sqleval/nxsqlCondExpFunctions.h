@@ -379,11 +379,22 @@ public:
   TnxFieldType FTargetType = nxtInt32;
   std::int32_t FSize = 0;      // characters of a text target (0: unbounded)
   std::int32_t FDecimals = 0;  // scale of a decimal target
+  // The collation options: they give the result a locale, they never change the value.
+  std::string FCharacterSetStr;
+  std::string FCollationNameStr;
+  std::int32_t FCodepage = 0;  // 0: from the character set's name
+  std::int32_t FLocale = 0;    // 0: from the collation's name
+  std::unique_ptr<TnxSqlCompareFlags> FCompareFlags;
+  std::int32_t CodePage();
+  std::int32_t Locale();
 
 protected:
   void ResolveType(TnxSqlContext* Context) override;
   TVariant Compute(TnxSqlContext* Context) override;
   std::vector<TnxSqlExprNode**> ArgSlots() override;
+
+private:
+  std::unique_ptr<TnxLocaleDescriptor> FLocaleDesc;
 };
 
 // A value converted to a field type with range checks ("CAST" errors name the target).
@@ -391,6 +402,32 @@ TVariant nxSqlCastValue(const TVariant& V, TnxFieldType aSourceType, TnxFieldTyp
                         std::int32_t aDecimals);
 // The type as CAST and CREATE TABLE write it ("INTEGER", "VARCHAR(10)", ...).
 std::string nxSqlCastTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals);
+
+// SYSTEM_ROW#: Null itself; the SELECT puts the row number in its place in the first column.
+class TnxSqlsfSystemRow : public TnxSqlSimpleFunc {
+  KORVI_NX_CLASS(TnxSqlsfSystemRow, TnxSqlSimpleFunc)
+public:
+  using TnxSqlSimpleFunc::TnxSqlSimpleFunc;
+  std::string GetTitle(bool) override { return "SYSTEM_ROW#"; }
+  void CheckIfStatic(TnxSqlContext*) override { senHasStaticValue = hsvYes; }
+  bool IsDeterministic(TnxSqlContext*, bool) override { return false; }
+  void MatchType(TnxSqlContext*, TnxFieldType ExpectedType) override {
+    if (ExpectedType != nxtWord32) RaiseTypeMismatch("");
+  }
+  void Assign(TnxSqlNode* Source) override {
+    if (!dynamic_cast<TnxSqlsfSystemRow*>(Source)) RaiseNotCompatible(Source);
+  }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override { return new TnxSqlsfSystemRow(AParent); }
+  bool Equals(TnxSqlNode* ANode) override { return dynamic_cast<TnxSqlsfSystemRow*>(ANode) != nullptr; }
+  std::string ToString() override { return " SYSTEM_ROW#"; }
+  void SaveToStream(TnxSqlPSMWriter&) override {}
+  void LoadFromStream(TnxSqlPSMReader&) override {}
+
+protected:
+  void ResolveType(TnxSqlContext*) override { FType = nxtWord32; }
+  TVariant Compute(TnxSqlContext*) override { return TVariant::Null(); }
+  std::vector<TnxSqlExprNode**> ArgSlots() override { return {}; }
+};
 
 // ---- EXTRACT ---------------------------------------------------------------------------------------
 

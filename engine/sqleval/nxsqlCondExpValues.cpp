@@ -239,6 +239,12 @@ int nxSqlVarCompare(const TVariant& Left, const TVariant& Right, std::uint32_t a
       default: break;
     }
   }
+  // A double against an integer: exact in extended precision (64 bits of mantissa).
+  if ((a == kDouble && b == kInt) || (a == kInt && b == kDouble)) {
+    long double x = a == kInt ? static_cast<long double>(Left.AsInt64()) : static_cast<long double>(Left.AsDouble());
+    long double y = b == kInt ? static_cast<long double>(Right.AsInt64()) : static_cast<long double>(Right.AsDouble());
+    if (x == x && y == y) return Cmp3(x, y);
+  }
   if ((a == kInt || a == kUInt) && (b == kInt || b == kUInt)) {
     __int128 x = a == kInt ? __int128(Left.AsInt64()) : __int128(Left.AsUInt64());
     __int128 y = b == kInt ? __int128(Right.AsInt64()) : __int128(Right.AsUInt64());
@@ -461,6 +467,17 @@ enum TArith { aAdd, aSub, aMul };
 TVariant Arith(TArith op, const TVariant& A0, const TVariant& B0) {
   if (A0.IsNull() || B0.IsNull()) return TVariant::Null();
   TKind ka0 = KindOf(A0), kb0 = KindOf(B0);
+  // The common cases first: two integers, two doubles, an integer and a double.
+  if (ka0 == kInt && kb0 == kInt) {
+    long long x = A0.AsInt64(), y = B0.AsInt64(), r;
+    bool over = op == aAdd ? __builtin_add_overflow(x, y, &r)
+                : op == aSub ? __builtin_sub_overflow(x, y, &r)
+                             : __builtin_mul_overflow(x, y, &r);
+    if (!over) return TVariant(r);
+  } else if ((ka0 == kDouble || ka0 == kInt) && (kb0 == kDouble || kb0 == kInt) && (ka0 == kDouble || kb0 == kDouble)) {
+    double x = A0.AsDouble(), y = B0.AsDouble();
+    return TVariant(op == aAdd ? x + y : op == aSub ? x - y : x * y);
+  }
   if (op == aAdd && ka0 == kText && kb0 == kText) return TVariant(A0.AsString() + B0.AsString());
   if (op == aAdd && (ka0 == kBytes || kb0 == kBytes)) {
     TBytes r = nxSqlValueBytes(A0), b = nxSqlValueBytes(B0);

@@ -330,6 +330,30 @@ TEST_F(SqlEvalFunc, CastConversions) {
   }
 }
 
+TEST_F(SqlEvalFunc, CastCollationGivesTheResultALocale) {
+  // CAST(x AS NVARCHAR(10) COLLATE Czech IGNORE NON-SPACE): accents no longer count in comparisons.
+  auto* f = new TnxSqlCastExpression(nullptr);
+  f->FArg1 = Str("lipa");
+  f->FArg1->SetParent(f);
+  f->FTargetType = nxtWideString;
+  f->FSize = 10;
+  f->FLocale = 1029;
+  f->FCompareFlags = std::make_unique<TnxSqlCompareFlags>(f);
+  f->FCompareFlags->FIgnoreNonSpace = true;
+  auto* eq = Adopt(Cmp(Func(f), roEQ, Str("lípa")));
+  EXPECT_EQ(eq->AsBoolean(&C), tsbTrue);
+  auto* plain = Adopt(Cmp(Str("lipa"), roEQ, Str("lípa")));
+  EXPECT_EQ(plain->AsBoolean(&C), tsbFalse);
+  auto back = RoundTrip(eq, Scope);
+  EXPECT_TRUE(back->Equals(eq));
+  auto* row = new TnxSqlsfSystemRow(nullptr);
+  auto* re = Adopt(Func(row));
+  EXPECT_TRUE(re->GetValue(&C).IsNull());
+  EXPECT_EQ(re->GetType(&C), nxtWord32);
+  EXPECT_EQ(re->ToString(), " SYSTEM_ROW#");
+  EXPECT_TRUE(RoundTrip(re, Scope)->Equals(re));
+}
+
 TEST_F(SqlEvalFunc, ExtractFields) {
   auto extract = [](TnxSqlExtractDef d, TnxSqlSimpleExpression* e) {
     auto* f = new TnxSqlExtractExpression(nullptr);
