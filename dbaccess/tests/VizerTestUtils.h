@@ -18,7 +18,16 @@ protected:
   void SetUp() override {
     BaseRefs = JivRefLiveCount();
     RegisterJivVizer4();
-    Folder = dbftest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A test that checks what the tables answer, not what survives a crash, may keep its folder
+    // in memory: every commit is synced, which on a disk costs minutes over a long random run.
+    if (InMemoryFolder && std::filesystem::is_directory("/dev/shm")) {
+      std::string tmpl = "/dev/shm/jivdbf_" + tag + "_XXXXXX";
+      std::vector<char> buf(tmpl.begin(), tmpl.end());
+      buf.push_back('\0');
+      if (const char* dir = mkdtemp(buf.data())) Folder = dir;
+    }
+    if (Folder.empty()) Folder = dbftest::MakeTempFolder(tag);
     ASSERT_FALSE(Folder.empty());
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
@@ -47,6 +56,8 @@ protected:
   }
 
   std::size_t BaseRefs = 0;
+  // Set by a fixture's constructor: the folder is made in memory (/dev/shm) where there is one.
+  bool InMemoryFolder = false;
   std::string Folder;
   Ref<TjivManager> Mgr;
   Ref<IjivSession> Session;

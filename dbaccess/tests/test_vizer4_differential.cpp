@@ -126,6 +126,7 @@ const TOrder kOrders[] = {{"PK", "Id", "Id DESC"}, {"ByGrp", "Grp, Id", "Grp DES
 
 class Vizer4Differential : public VizerFixture {
 protected:
+  Vizer4Differential() { InMemoryFolder = true; }
   TjivFields Fields() {
     return MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                           TjivField::Make("Grp", "", jivInt32, 0, fmData, ""),
