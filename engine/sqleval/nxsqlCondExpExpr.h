@@ -205,8 +205,6 @@ private:
   TVariant* FValuePtr = nullptr;
   TnxFieldType FParmType = nxtBoolean;
   bool FParmTypeKnown = false;
-  TVariant FEnvelopeValue;
-  bool FHasEnvelopeValue = false;
 };
 
 // ---- Term and simple expression ------------------------------------------------------------------------

@@ -253,7 +253,7 @@ void TnxSqlsfSubString::Clear() {
 }
 
 std::int32_t TnxSqlsfSubString::StreamVersion() {
-  if (FArg2IsSimilar) return 3;
+  if (FArg2IsSimilar || FSimilarIgnoreCase) return 3;
   if (FFromDirection == dirRight || FArg3Direction == dirRight || FArg3IsTo) return 2;
   return 1;
 }

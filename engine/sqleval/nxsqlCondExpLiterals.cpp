@@ -620,7 +620,12 @@ TDateTime TnxSqlIntervalLiteral::Apply(TDateTime T, int sign) {
   Convert();
   if (FNegated) sign = -sign;
   switch (FStartDef) {
-    case iYear: return nxSqlIncMonth(T, sign * (Y1 * 12 + (FEndDef != iUnspec ? M1 : 0)));
+    case iYear: {
+      // Years beyond the calendar's are refused before they overflow the month count.
+      std::int64_t months = std::int64_t(Y1) * 12 + (FEndDef != iUnspec ? M1 : 0);
+      if (months > 120000) nxSqlRaiseStatementError("Syntax error in interval literal");
+      return nxSqlIncMonth(T, sign * static_cast<std::int32_t>(months));
+    }
     case iMonth: return nxSqlIncMonth(T, sign * M1);
     case iDay: {
       TDateTime r = T;
