@@ -84,7 +84,7 @@ HRESULT TStreamAdapter2::Stat(TStatStg* statstg, int) {
     // The local time as a FILETIME, taken without conversion to UTC.
     std::int64_t now = DateTimeToFileTime(Now());
     statstg->mtime = statstg->ctime = statstg->atime = now;
-    statstg->grfLocksSupported = LOCK_WRITE;
+    statstg->grfLocksSupported = STG_LOCK_WRITE;
     return S_OK;
   } catch (...) {
     return E_UNEXPECTED;

@@ -28,7 +28,7 @@ constexpr int STREAM_SEEK_SET = 0;
 constexpr int STREAM_SEEK_CUR = 1;
 constexpr int STREAM_SEEK_END = 2;
 constexpr int STGTY_STREAM = 2;
-constexpr int LOCK_WRITE = 1;
+constexpr int STG_LOCK_WRITE = 1;
 
 struct TStatStg {
   int type = 0;

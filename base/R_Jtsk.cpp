@@ -8,8 +8,8 @@ namespace korvi {
 
 namespace {
 
-constexpr double DegToRad = 0.017453292519943295769;
-constexpr double RadToDeg = 57.295779513082320877;
+constexpr double DegToRadJtsk = 0.017453292519943295769;
+constexpr double RadToDegJtsk = 57.295779513082320877;
 
 // WGS84
 constexpr double WgsA = 6378137;
@@ -25,7 +25,7 @@ constexpr double BesE2sB = 42707.885248963786882;
 constexpr double BesE = 0.081696831215303;
 
 // Helmert WGS84 → Bessel; rotations given in arc seconds.
-constexpr double ArcSec = DegToRad / 3600;
+constexpr double ArcSec = DegToRadJtsk / 3600;
 constexpr double Wx = 4.99821 * ArcSec;
 constexpr double Wy = 1.58676 * ArcSec;
 constexpr double Wz = 5.2611 * ArcSec;
@@ -110,13 +110,13 @@ void GeocentricToGeodeticBessel(double X, double Y, double Z, double& Lat, doubl
 bool WGS84ToBessel(double& Lat, double& Lon, double& Height) {
   if (!Finite(Lat) || !Finite(Lon) || !Finite(Height)) return false;
   double x, y, z, bx, by, bz, la, lo, h;
-  GeodeticToGeocentricWGS84(Lat * DegToRad, Lon * DegToRad, Height, x, y, z);
+  GeodeticToGeocentricWGS84(Lat * DegToRadJtsk, Lon * DegToRadJtsk, Height, x, y, z);
   HelmertWGS84ToBessel(x, y, z, bx, by, bz);
   // The closed formula divides by p, by p - e²a·cos³θ and by X + p.
   if (!Bowring(bx, by, bz, la, lo, h)) return false;
   if (!Finite(la) || !Finite(lo) || !Finite(h)) return false;
-  Lat = la * RadToDeg;
-  Lon = lo * RadToDeg;
+  Lat = la * RadToDegJtsk;
+  Lon = lo * RadToDegJtsk;
   Height = h;
   return true;
 }
@@ -127,7 +127,7 @@ bool WGS84ToBesselDeg(double& Lat, double& Lon) {
 }
 
 bool BesselToJTSK(double Lat, double Lon, TMapCoordF& Point) {
-  const double s = std::sin(Lat * DegToRad);
+  const double s = std::sin(Lat * DegToRadJtsk);
   const double q = BesE * s;
   double a, b, t;
   if (!Power((1 - q) / (1 + q), BesE, a) || !Power(1 + s, 2, b)) return false;
@@ -140,7 +140,7 @@ bool BesselToJTSK(double Lat, double Lon, TMapCoordF& Point) {
   const double cosU2 = 1 - sinU * sinU;
   if (!(cosU2 >= 0)) return false;
   const double cosU = std::sqrt(cosU2);
-  const double V = KAlpha * Lon * DegToRad;
+  const double V = KAlpha * Lon * DegToRadJtsk;
   const double cv = std::cos(V), sv = std::sin(V);
   const double sinS = KSinUQ * sinU + KCosUQ * cosU * (KCosVQ * cv + KSinVQ * sv);
   const double cosS2 = 1 - sinS * sinS;
@@ -228,8 +228,8 @@ bool JTSKToBessel(const TMapCoordF& Point, double& Lat, double& Lon) {
     s -= f / df;
   }
   if (!(std::fabs(s) < 1)) return false;
-  Lat = std::asin(s) * RadToDeg;
-  Lon = V / KAlpha * RadToDeg;
+  Lat = std::asin(s) * RadToDegJtsk;
+  Lon = V / KAlpha * RadToDegJtsk;
   return Finite(Lat) && Finite(Lon);
 }
 
@@ -275,7 +275,7 @@ bool JTSKToWGS84(const TMapCoordF& Point, double& Lat, double& Lon) {
 
 float MeridianConvergence(const TMapCoordF& Point) {
   if (Point.X == 0) return 0;
-  return static_cast<float>((Point.Y * 8.257e-6 + 2.373 * Point.Y / Point.X) * DegToRad);
+  return static_cast<float>((Point.Y * 8.257e-6 + 2.373 * Point.Y / Point.X) * DegToRadJtsk);
 }
 
 }  // namespace korvi

@@ -14,7 +14,7 @@ void WriteNumber(const Ref<IXmlNode>& node, const std::string& name, double valu
   node->Write(name, TVariant(FloatToStrDot(value, 3)));
 }
 
-double ReadNumber(const Ref<IXmlNode>& node, const std::string& name) {
+double ReadNumberXmlCoord(const Ref<IXmlNode>& node, const std::string& name) {
   TVariant v = node->Read(name, 0, TVariant(std::int32_t(0)));
   return StrToFloatDot(VarToStr(v), 0);
 }
@@ -57,8 +57,8 @@ TMapCoordF XmlReadCoord(const Ref<IXmlNode>& Node, const std::string& Name, int 
   Ref<IXmlNode> child = FindVersioned(Node, Name, Index, "XmlReadCoord");
   if (!child) return Default;
   TMapCoordF p = Default;
-  p.Y = ReadNumber(child, "y");
-  p.X = ReadNumber(child, "x");
+  p.Y = ReadNumberXmlCoord(child, "y");
+  p.X = ReadNumberXmlCoord(child, "x");
   return p;
 }
 
@@ -82,10 +82,10 @@ TMapRectF XmlReadRect(const Ref<IXmlNode>& Node, const std::string& Name, int In
   Ref<IXmlNode> child = FindVersioned(Node, Name, Index, "XmlReadRect");
   if (!child) return Default;
   TMapRectF r;
-  r.P1.Y = ReadNumber(child, "y1");
-  r.P1.X = ReadNumber(child, "x1");
-  r.P2.Y = ReadNumber(child, "y2");
-  r.P2.X = ReadNumber(child, "x2");
+  r.P1.Y = ReadNumberXmlCoord(child, "y1");
+  r.P1.X = ReadNumberXmlCoord(child, "x1");
+  r.P2.Y = ReadNumberXmlCoord(child, "y2");
+  r.P2.X = ReadNumberXmlCoord(child, "x2");
   r.Angle = 0;
   return r;
 }

@@ -122,7 +122,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
+std::string JoinLinesCfgStorage(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) {
     out += l;
@@ -623,7 +623,7 @@ void TCfgStorage::SetStoredLines(const std::vector<std::string>& Lines) {
   EndWrite(false);
 }
 
-std::string TCfgStorage::Text() { return JoinLines(StoredLines()); }
+std::string TCfgStorage::Text() { return JoinLinesCfgStorage(StoredLines()); }
 
 void TCfgStorage::SetText(const std::string& Value) { SetStoredLines(SplitLines(Value)); }
 
@@ -642,7 +642,7 @@ void TCfgStorage::SetStrings(const TStringList& List) {
 std::string TCfgStorage::StoredBytes() {
   if (!Sorted()) Sort();
   RemoveDuplicates();
-  const std::string text = JoinLines(StoredLines());
+  const std::string text = JoinLinesCfgStorage(StoredLines());
   if (IsCp1250Representable(text)) return Utf8ToCp1250(text);
   return "\xEF\xBB\xBF" + text;
 }

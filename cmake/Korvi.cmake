@@ -9,6 +9,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
        "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
 endif()
 
+# Inside a unity batch gcc takes every source after the first for a header and warns that a class
+# of its own deriving from (or holding) a type of the file's anonymous namespace could break the
+# one-definition rule; within one batch it cannot. The non-unity configuration keeps the warning
+# and so still finds the real case, a header that does it.
+if(KORVI_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KORVI_WARNINGS -Wno-subobject-linkage)
+endif()
+
+# The engine's libraries (not their tests) are built with -Og in the Debug build: the heavy
+# differential and random tests spend their time inside the engine and run about twice as fast,
+# the libraries cost no more to compile, and -Og is the level meant for the debugger
+# (measured: docs/build.md). Empty turns it off.
+set(KORVI_ENGINE_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine libraries in Debug (empty: none)")
+
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
   if(KORVI_WERROR)
@@ -30,6 +44,9 @@ function(korvi_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   korvi_warnings(${name})
+  if(KORVI_ENGINE_DEBUG_OPT AND name MATCHES "^engine_")
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:${KORVI_ENGINE_DEBUG_OPT}>")
+  endif()
   if(K_FUZZ_DEPS)
     korvi_fuzz_targets(${name} ${K_FUZZ_DEPS})
   else()

@@ -23,7 +23,7 @@ struct TExprValue {
   std::string S;
 };
 
-std::string TrimRightBlanks(std::string_view s) {
+std::string TrimRightBlanksDbfFilter(std::string_view s) {
   std::size_t n = s.size();
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
   return std::string(s.substr(0, n));
@@ -107,7 +107,7 @@ bool Compare(std::string op, TExprValue a, TExprValue b, bool caseInsensitive) {
     b.N = d;
   }
   if (a.K == TExprValue::Str && b.K == TExprValue::Str) {
-    std::string x = TrimRightBlanks(a.S), y = TrimRightBlanks(b.S);
+    std::string x = TrimRightBlanksDbfFilter(a.S), y = TrimRightBlanksDbfFilter(b.S);
     if (caseInsensitive) {
       x = AnsiLowerCase(x);
       y = AnsiLowerCase(y);

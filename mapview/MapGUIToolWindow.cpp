@@ -21,10 +21,10 @@ namespace korvi {
 
 namespace {
 int gToolWinCounter = 0;
-const char* const AngleFormatCaptions[4] = {"společný", "ve stupních", "v radiánech", "v gradech"};
-const char* const DockableKeys[4] = {"DockableTo\\Top", "DockableTo\\Bottom", "DockableTo\\Left",
+const char* const WindowAngleFormatCaptions[4] = {"společný", "ve stupních", "v radiánech", "v gradech"};
+const char* const WindowDockableKeys[4] = {"DockableTo\\Top", "DockableTo\\Bottom", "DockableTo\\Left",
                                      "DockableTo\\Right"};
-const char* const DockableCaptions[4] = {"Nahoře", "Dole", "Vlevo", "Vpravo"};
+const char* const WindowDockableCaptions[4] = {"Nahoře", "Dole", "Vlevo", "Vpravo"};
 }  // namespace
 
 Qt::DockWidgetArea DockAreaOfPosition(int Position) {
@@ -117,7 +117,7 @@ TMapToolWindow::TMapToolWindow(QMainWindow* Owner) : QWidget(nullptr), FOrigPare
   QObject::connect(FAutoHideMnu, &QAction::triggered, this, [this] { FAutoHide = !FAutoHide; });
   QMenu* dockable = FPopup->addMenu(QString::fromUtf8("Přichytávat okno"));
   for (int i = 0; i < 4; ++i) {
-    FDockable[i] = dockable->addAction(QString::fromUtf8(DockableCaptions[i]));
+    FDockable[i] = dockable->addAction(QString::fromUtf8(WindowDockableCaptions[i]));
     FDockable[i]->setCheckable(true);
     QObject::connect(FDockable[i], &QAction::triggered, this, [this, i] {
       // The item shows the state before the click: a checked edge is being switched off.
@@ -132,7 +132,7 @@ TMapToolWindow::TMapToolWindow(QMainWindow* Owner) : QWidget(nullptr), FOrigPare
   FAngleFormatMnu->menuAction()->setVisible(false);
   auto* group = new QActionGroup(FAngleFormatMnu);
   for (int i = 0; i < 4; ++i) {
-    QAction* a = FAngleFormatMnu->addAction(QString::fromUtf8(AngleFormatCaptions[i]));
+    QAction* a = FAngleFormatMnu->addAction(QString::fromUtf8(WindowAngleFormatCaptions[i]));
     a->setCheckable(true);
     group->addAction(a);
     QObject::connect(a, &QAction::triggered, this,
@@ -264,7 +264,7 @@ void TMapToolWindow::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   SetAngleFormat(ReadSettingAngleFormat(Cfg, Section, "AngleFormat", FSettingAngleFormat));
   unsigned dockable = FDockableTo;
   for (int i = 0; i < 4; ++i) {
-    const bool on = Cfg->ReadBool(Section, DockableKeys[i], (FDockableTo >> i) & 1u);
+    const bool on = Cfg->ReadBool(Section, WindowDockableKeys[i], (FDockableTo >> i) & 1u);
     dockable = on ? (dockable | (1u << i)) : (dockable & ~(1u << i));
   }
   SetDockableTo(dockable);
@@ -286,7 +286,7 @@ void TMapToolWindow::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   Cfg->WriteBool(Section, "AutoShow", FAutoShow);
   Cfg->WriteBool(Section, "AutoHide", FAutoHide);
   Cfg->WriteInteger(Section, "AngleFormat", FSettingAngleFormat);
-  for (int i = 0; i < 4; ++i) Cfg->WriteBool(Section, DockableKeys[i], (FDockableTo >> i) & 1u);
+  for (int i = 0; i < 4; ++i) Cfg->WriteBool(Section, WindowDockableKeys[i], (FDockableTo >> i) & 1u);
   Cfg->WriteBool(Section, "Stretch", FStretch);
 }
 

@@ -25,7 +25,7 @@ THatchPrimitive D6(double PosY, double FromX, double ToX) {
 }
 
 // Trunc for positive values, one less otherwise: the cell index at or below t.
-int CellIndex(double t) {
+int CellIndexHatchDash(double t) {
   double tr = std::trunc(t);
   if (!std::isfinite(tr)) return 0;
   tr = std::clamp(tr, -1.0e9, 1.0e9);
@@ -99,8 +99,8 @@ void SplitHatch(const TLines& Areas, TMCHatchStyle Style, const TLinesProc& Line
     inv.Inversion();
     TMapRectF r = LinesRect(Areas, Angle);
     TMapCoordF c1 = inv.T(r.P1), c2 = inv.T(r.P2);
-    const int imin = CellIndex(c1.Y), jmin = CellIndex(c1.X);
-    const int imax = CellIndex(c2.Y), jmax = CellIndex(c2.X);
+    const int imin = CellIndexHatchDash(c1.Y), jmin = CellIndexHatchDash(c1.X);
+    const int imax = CellIndexHatchDash(c2.Y), jmax = CellIndexHatchDash(c2.X);
     const TLines cellAreas = TransformLines(Areas, inv);
     auto polygon = [&](double y1, double x1, double y2, double x2) {
       TDynCoordFArray p = {t.T(y1, x1), t.T(y1, x2), t.T(y2, x2), t.T(y2, x1)};
@@ -228,8 +228,8 @@ void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc&
   inv.Inversion();
   TMapRectF r = LinesRect(Areas, Angle);
   TMapCoordF c1 = inv.T(r.P1), c2 = inv.T(r.P2);
-  int imin = CellIndex(c1.Y), jmin = CellIndex(c1.X);
-  int imax = CellIndex(c2.Y), jmax = CellIndex(c2.X);
+  int imin = CellIndexHatchDash(c1.Y), jmin = CellIndexHatchDash(c1.X);
+  int imax = CellIndexHatchDash(c2.Y), jmax = CellIndexHatchDash(c2.X);
   if (!MapRectIsNull(Limit)) {
     // The view's corners in cell units bound the cells that can show.
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -241,10 +241,10 @@ void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc&
       hi[0] = std::max(hi[0], c.Y);
       hi[1] = std::max(hi[1], c.X);
     }
-    imin = std::max(imin, CellIndex(lo[0]));
-    jmin = std::max(jmin, CellIndex(lo[1]));
-    imax = std::min(imax, CellIndex(hi[0]));
-    jmax = std::min(jmax, CellIndex(hi[1]));
+    imin = std::max(imin, CellIndexHatchDash(lo[0]));
+    jmin = std::max(jmin, CellIndexHatchDash(lo[1]));
+    imax = std::min(imax, CellIndexHatchDash(hi[0]));
+    jmax = std::min(jmax, CellIndexHatchDash(hi[1]));
     if (imin > imax || jmin > jmax) return;
   }
   auto polygon = [&](double y1, double x1, double y2, double x2) {

@@ -71,7 +71,7 @@ TTwPreview* FindOverview() {
   return gui ? dynamic_cast<TTwPreview*>(gui->FindToolWindow(TTwPreview::StaticClassName)) : nullptr;
 }
 
-std::string CoordNumber(double V) {
+std::string CoordNumberPreview(double V) {
   std::string s = FloatToStr(V);
   return s;
 }
@@ -315,7 +315,7 @@ void TTwPreview::PaintMouseMove(const QPoint& P) {
   }
   if (FPr) {
     const TMapCoordF m = FPr->TransformW2R(P);
-    FPaintHint = FHint + "%COORD:" + CoordNumber(m.Y) + ";" + CoordNumber(m.X);
+    FPaintHint = FHint + "%COORD:" + CoordNumberPreview(m.Y) + ";" + CoordNumberPreview(m.X);
   }
 }
 

@@ -11,9 +11,9 @@
 namespace korvi {
 
 namespace {
-bool IsHighlight(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
+bool IsHighlightObjAreaDraw(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
 
-void SolidPen(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
+void SolidPenObjAreaDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
   Pen->Assign(dsSolid, Width, Color, lcNone, lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard,
               lcsCenter, dcFlat);
 }
@@ -112,9 +112,9 @@ void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMo
                   lcNone, lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter,
                   disp.OutlineDashCap);
       if (Mode == dmErase) pen->SetColor(MC->BkColor());
-      if (IsHighlight(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
+      if (IsHighlightObjAreaDraw(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
       MC->DrawPolygons(contours);
-      if (IsHighlight(Mode)) {
+      if (IsHighlightObjAreaDraw(Mode)) {
         ModePen(pen, Mode);
         MC->DrawPolygons(contours);
       }
@@ -131,12 +131,12 @@ void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMo
         DrawUserLine(MC, dc, Mode, FLayerType, def, Elements, pr->MapSize(disp.CustomOutlineZoomWidth * z, disp.CustomOutlineUnit),
                      pr->MapSize(disp.CustomOutlineZoomLength * z, disp.CustomOutlineUnit), disp.CustomOutlineLayout, true,
                      disp.CustomOutlineOwnAttribs);
-        SolidPen(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
+        SolidPenObjAreaDraw(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
       } else {
-        SolidPen(pen, TMapSize{3, muPoint}, MC->ErrorColor());
+        SolidPenObjAreaDraw(pen, TMapSize{3, muPoint}, MC->ErrorColor());
       }
       MC->DrawPolygons(contours);
-    } else if (IsHighlight(Mode)) {
+    } else if (IsHighlightObjAreaDraw(Mode)) {
       ModePen(pen, Mode);
       MC->DrawPolygons(contours);
     }

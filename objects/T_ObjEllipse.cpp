@@ -193,13 +193,13 @@ TPileElements tObjEllipse::AsPileElements() {
 // Drawing
 
 namespace {
-bool IsHighlight(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
-void SolidPen(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
+bool IsHighlightObjEllipse(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
+void SolidPenObjEllipse(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
   Pen->Assign(dsSolid, Width, Color, lcNone, lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard,
               lcsCenter, dcFlat);
 }
 template <class I>
-Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Number, TGrfKind Kind) {
+Ref<I> NumberedDefObjEllipse(TLayerType Layer, const TJivFullName& Table, std::int32_t Number, TGrfKind Kind) {
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Number == 0) return nullptr;
   Ref<IMapObjServices> s = ObjServices();
   Ref<IGRFCache> cache = s ? s->GRFCache() : nullptr;
@@ -246,7 +246,7 @@ void tObjEllipse::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
         return;
       }
       const TJivFullName table = GrfDrawCfgLinkTable(Cfg, styled, disp.CustomFillingDefLink);
-      if (Ref<IObjHatchDef> def = NumberedDef<IObjHatchDef>(FLayerType, table, disp.CustomFillingDefNumber, 136)) {
+      if (Ref<IObjHatchDef> def = NumberedDefObjEllipse<IObjHatchDef>(FLayerType, table, disp.CustomFillingDefNumber, 136)) {
         const TDynCoordFArray p = Coords(pr);
         TGrfDrawCfg dc;
         DefDrawCfg(Cfg, disp.CustomFillingOwnAttribs, dc, table, styled);
@@ -287,9 +287,9 @@ void tObjEllipse::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
                   lcNone, lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter,
                   disp.OutlineDashCap);
       if (Mode == dmErase) pen->SetColor(MC->BkColor());
-      if (IsHighlight(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
+      if (IsHighlightObjEllipse(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
       draw();
-      if (IsHighlight(Mode)) {
+      if (IsHighlightObjEllipse(Mode)) {
         ModePen(pen, Mode);
         draw();
       }
@@ -299,7 +299,7 @@ void tObjEllipse::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
         return;
       }
       const TJivFullName table = GrfDrawCfgLinkTable(Cfg, styled, disp.CustomOutlineDefLink);
-      if (Ref<IObjLineDef> def = NumberedDef<IObjLineDef>(FLayerType, table, disp.CustomOutlineDefNumber, 135)) {
+      if (Ref<IObjLineDef> def = NumberedDefObjEllipse<IObjLineDef>(FLayerType, table, disp.CustomOutlineDefNumber, 135)) {
         const TDynCoordFArray p = Coords(pr);
         TGrfDrawCfg dc;
         DefDrawCfg(Cfg, disp.CustomOutlineOwnAttribs, dc, table, styled);
@@ -307,10 +307,10 @@ void tObjEllipse::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
         DrawUserLine(MC, dc, Mode, FLayerType, def, TLines{p}, pr->MapSize(disp.CustomOutlineZoomWidth * z, disp.CustomOutlineUnit),
                      pr->MapSize(disp.CustomOutlineZoomLength * z, disp.CustomOutlineUnit), disp.CustomOutlineLayout, true,
                      disp.CustomOutlineOwnAttribs);
-        SolidPen(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
+        SolidPenObjEllipse(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
         MC->DrawPolygon(p);
       } else {
-        SolidPen(pen, TMapSize{3, muPoint}, MC->ErrorColor());
+        SolidPenObjEllipse(pen, TMapSize{3, muPoint}, MC->ErrorColor());
         draw();
       }
     }

@@ -17,9 +17,9 @@
 namespace korvi {
 
 namespace {
-bool IsHighlight(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
+bool IsHighlightObjLineDraw(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocated || Mode == dmSelect; }
 
-void SolidPen(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
+void SolidPenObjLineDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
   Pen->Assign(dsSolid, Width, Color, lcNone, lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard,
               lcsCenter, dcFlat);
 }
@@ -70,9 +70,9 @@ void TObjLine::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) 
                   disp.LineStartCapZoom.Height, disp.LineStartCapShift, disp.LineEndCap, disp.LineEndCapZoom.Width,
                   disp.LineEndCapZoom.Height, disp.LineEndCapShift, disp.LineDashCap);
       if (Mode == dmErase) pen->SetColor(MC->BkColor());
-      if (IsHighlight(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
+      if (IsHighlightObjLineDraw(Mode)) pen->SetColor(HighLight(Mode).FillingColor);
       MC->DrawLines(lines);
-      if (IsHighlight(Mode)) {
+      if (IsHighlightObjLineDraw(Mode)) {
         ModePen(pen, Mode);
         MC->DrawLines(lines);
       }
@@ -95,12 +95,12 @@ void TObjLine::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) 
                      pr->MapSize(disp.CustomZoomLength * zoom, disp.CustomUnit), disp.CustomLayout, false,
                      disp.CustomOwnAttribs);
         // An invisible stroke: outline and identification canvases still see the line.
-        SolidPen(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
+        SolidPenObjLineDraw(pen, TMapSize{3, muPoint}, 0x00FFFFFFu);
         MC->DrawLines(lines);
       } else {
         LLineWidth = TMapSize{3, muPoint};
-        SolidPen(pen, TMapSize{3, muPoint}, MC->ErrorColor());
-        if (IsHighlight(Mode)) ModePen(pen, Mode);
+        SolidPenObjLineDraw(pen, TMapSize{3, muPoint}, MC->ErrorColor());
+        if (IsHighlightObjLineDraw(Mode)) ModePen(pen, Mode);
         if (Mode == dmErase) pen->SetColor(MC->BkColor());
         MC->DrawLines(lines);
       }
@@ -237,8 +237,8 @@ void TObjLine::DrawCrossOut(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mo
   switch (Mode) {
     case dmNormal:
     case dmPrint:
-    case dmMask: SolidPen(pen, w, ResolveColour(MC, Cfg, 0, !styleName.empty(), c.LineOpacity, c.LineColor)); break;
-    case dmErase: SolidPen(pen, w, MC->BkColor()); break;
+    case dmMask: SolidPenObjLineDraw(pen, w, ResolveColour(MC, Cfg, 0, !styleName.empty(), c.LineOpacity, c.LineColor)); break;
+    case dmErase: SolidPenObjLineDraw(pen, w, MC->BkColor()); break;
     default: ModePen(pen, Mode); break;
   }
   for (const auto& e : FDescription)

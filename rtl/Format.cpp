@@ -21,7 +21,7 @@ constexpr int kMaxFormatNumber = 100000;
   throw EConvertError("Pro formát '" + format + "' chybí argument");
 }
 
-std::size_t Utf8Length(const std::string& s) {
+std::size_t Utf8LengthFormat(const std::string& s) {
   std::size_t n = 0;
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
@@ -152,7 +152,7 @@ private:
     char type = f[i++];
     if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 32);
     std::string text = Convert(type, prec);
-    const std::size_t len = Utf8Length(text);
+    const std::size_t len = Utf8LengthFormat(text);
     if (width > 0 && len < static_cast<std::size_t>(width)) {
       const std::string pad(static_cast<std::size_t>(width) - len, ' ');
       text = left ? text + pad : pad + text;

@@ -14,7 +14,7 @@ const char* const SSortedListError = "Operaci nelze provést na seřazeném sezn
 const char* const SDuplicateString = "Seznam nepovoluje duplicity";
 
 // Pascal's delimited-text blanks: every character up to ' ' (the end of text included).
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsItemBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Holds BeginUpdate/EndUpdate around a compound change, also when it fails half-way.
 class TUpdateGuard {
@@ -37,7 +37,7 @@ std::string DelimitedTextOf(const TStringList& list, char delimiter, char quote,
     const std::string& s = list.Strings(i);
     bool quoted = false;
     for (char c : s) {
-      if (c == '\0' || c == quote || c == delimiter || (!strict && IsBlank(c))) {
+      if (c == '\0' || c == quote || c == delimiter || (!strict && IsItemBlank(c))) {
         quoted = true;
         break;
       }
@@ -86,7 +86,7 @@ void SetDelimitedTextOf(TStringList& list, const std::string& value, char delimi
   std::size_t p = 0;
   auto skipBlanks = [&] {
     if (!strict) {
-      while (p < n && IsBlank(value[p])) ++p;
+      while (p < n && IsItemBlank(value[p])) ++p;
     }
   };
   skipBlanks();
@@ -96,7 +96,7 @@ void SetDelimitedTextOf(TStringList& list, const std::string& value, char delimi
       item = ExtractQuoted(value, p, quote);
     } else {
       const std::size_t start = p;
-      while (p < n && (strict || !IsBlank(value[p])) && value[p] != delimiter) ++p;
+      while (p < n && (strict || !IsItemBlank(value[p])) && value[p] != delimiter) ++p;
       item = value.substr(start, p - start);
     }
     list.Add(item);

@@ -367,7 +367,7 @@ TWhole WholeOfVariant(const TVariant& v, const char* target) {
   CastError(kind, target);
 }
 
-std::int64_t WholeToSigned(const TWhole& w, std::int64_t lo, std::int64_t hi, TVarType kind,
+std::int64_t WholeToSignedVariant(const TWhole& w, std::int64_t lo, std::int64_t hi, TVarType kind,
                            const char* target) {
   if (w.Negative && w.Magnitude != 0) {
     const std::uint64_t limit = static_cast<std::uint64_t>(-(lo + 1)) + 1;
@@ -468,7 +468,7 @@ TNum NumOfText(const std::string& s, TVarType other) {
   CastError(varString, VarTypeAsText(other));
 }
 
-int Sign(int c) { return (c > 0) - (c < 0); }
+int SignVariant(int c) { return (c > 0) - (c < 0); }
 template <class T>
 int Cmp(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -538,7 +538,7 @@ TVariantRelationship Relation(int c) {
 int CompareBytes(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  if (c != 0) return Sign(c);
+  if (c != 0) return SignVariant(c);
   return Cmp(a.size(), b.size());
 }
 
@@ -636,14 +636,14 @@ bool TVariant::AsBoolean() const {
 
 std::int32_t TVariant::AsInteger() const {
   const TWhole w = WholeOfVariant(*this, "Integer");
-  return static_cast<std::int32_t>(WholeToSigned(w, std::numeric_limits<std::int32_t>::min(),
+  return static_cast<std::int32_t>(WholeToSignedVariant(w, std::numeric_limits<std::int32_t>::min(),
                                                  std::numeric_limits<std::int32_t>::max(), VarType(),
                                                  "Integer"));
 }
 
 std::int64_t TVariant::AsInt64() const {
   const TWhole w = WholeOfVariant(*this, "Int64");
-  return WholeToSigned(w, std::numeric_limits<std::int64_t>::min(),
+  return WholeToSignedVariant(w, std::numeric_limits<std::int64_t>::min(),
                        std::numeric_limits<std::int64_t>::max(), VarType(), "Int64");
 }
 
@@ -708,7 +708,7 @@ Currency TVariant::AsCurrency() const {
     case kDecimal: {
       TWhole w;
       if (!RoundDecimalWhole(Get<kDecimal>(*this), 4, w)) OverflowError(kind, "Currency");
-      return WholeToSigned(w, std::numeric_limits<Currency>::min(), std::numeric_limits<Currency>::max(),
+      return WholeToSignedVariant(w, std::numeric_limits<Currency>::min(), std::numeric_limits<Currency>::max(),
                            kind, "Currency");
     }
     case kString: {
@@ -841,7 +841,7 @@ TVariantRelationship VarCompareValue(const TVariant& a, const TVariant& b) {
     return {};  // Unassigned against text is ""
   };
   if ((aText || ia == kEmpty) && (bText || ib == kEmpty)) {
-    if (ia != kBytes && ib != kBytes) return Relation(Sign(AnsiCompareStr(textOf(a, ia), textOf(b, ib))));
+    if (ia != kBytes && ib != kBytes) return Relation(SignVariant(AnsiCompareStr(textOf(a, ia), textOf(b, ib))));
     return Relation(CompareBytes(textOf(a, ia), textOf(b, ib)));
   }
   if (ia == kBytes) CastError(varBytes, VarTypeAsText(b.VarType()));

@@ -30,7 +30,7 @@ namespace korvi {
 
 namespace {
 
-constexpr double OneSecond = 1.0 / SecsPerDay;
+constexpr double OneSecondProgress = 1.0 / SecsPerDay;
 
 // Rounds halves to the even neighbour.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -287,7 +287,7 @@ void TfrmProgress::Increment(int aStep) {
       std::string hint = std::to_string(FValue) + "/" + std::to_string(max) + "  " + TimeToStr(elapsed);
       if (FValue >= 2) {
         double remaining = elapsed / FValue * (max - FValue);
-        if (FValue < max) remaining += OneSecond;
+        if (FValue < max) remaining += OneSecondProgress;
         hint += "  " + TimeToStr(std::max(0.0, remaining));
       }
       HintLbl->setText(QString::fromStdString(hint));

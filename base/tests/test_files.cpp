@@ -18,15 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
+class FilesTempDir {
 public:
-  TempDir() {
+  FilesTempDir() {
     static int counter = 0;
     path_ = fs::temp_directory_path() /
             ("korvi-files-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::create_directories(path_);
   }
-  ~TempDir() {
+  ~FilesTempDir() {
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
@@ -71,7 +71,7 @@ TEST(AppFiles, NameAndPathOfTheRunningProgram) {
 }
 
 TEST(AppFiles, TempDirIsPrivateToTheUser) {
-  TempDir home;
+  FilesTempDir home;
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
   {
@@ -122,7 +122,7 @@ TEST(AppFiles, TempDirIsPrivateToTheUser) {
 }
 
 TEST(AppFiles, UniqueTempFilesAreCreatedAtomically) {
-  TempDir dir;
+  FilesTempDir dir;
   std::set<std::string> names;
   const std::regex form(R"(.*/pre\d{4}\.tmp)");
   for (int i = 0; i < 200; ++i) {
@@ -140,7 +140,7 @@ TEST(AppFiles, UniqueTempFilesAreCreatedAtomically) {
 }
 
 TEST(AppFiles, UniqueTempFileNamesRunOutWithAnError) {
-  TempDir dir;
+  FilesTempDir dir;
   for (int i = 0; i < 10000; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%04d.tmp", i);
@@ -176,7 +176,7 @@ TEST(AppFiles, NameSuffixes) {
 }
 
 TEST(AppFiles, ScanFilesWalksMatchesAndStopsOnAbort) {
-  TempDir dir;
+  FilesTempDir dir;
   fs::create_directories(dir / "sub" / "deep");
   fs::create_directories(dir / "maps.dgn");
   Touch(dir / "a.dgn");
@@ -212,7 +212,7 @@ TEST(AppFiles, ScanFilesWalksMatchesAndStopsOnAbort) {
 }
 
 TEST(AppFiles, WriteFileAtomicallyReplacesWholeFiles) {
-  TempDir dir;
+  FilesTempDir dir;
   const fs::path file = dir / "data.txt";
   WriteFileAtomically(file.string(), "first");
   WriteFileAtomically(file.string(), "second, longer");

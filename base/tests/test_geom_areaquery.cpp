@@ -25,70 +25,70 @@ using namespace korvi;
 
 namespace {
 
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF AreaP(double y, double x) { return TMapCoordF{y, x}; }
 
 TDynCoordFArray Square(double y, double x, double side) {
-  return {P(y, x), P(y, x + side), P(y + side, x + side), P(y + side, x)};
+  return {AreaP(y, x), AreaP(y, x + side), AreaP(y + side, x + side), AreaP(y + side, x)};
 }
 
 }  // namespace
 
 TEST(GeomAreaQuery, PointsAreasAndLabels) {
   const TDynCoordFArray sq = Square(0, 0, 1);
-  EXPECT_TRUE(PointInContour(P(0.5, 0.5), sq));
-  EXPECT_TRUE(PointInContour(P(0, 0.3), sq));
-  EXPECT_FALSE(PointInContour(P(2, 2), sq));
-  EXPECT_FALSE(PointInContour(P(0.5, 0.5), {}));
-  EXPECT_TRUE(PointInLines(P(0.5, 0.5), {Square(0, 0, 2)}));
-  EXPECT_FALSE(PointInLines(P(1.5, 1.5), {Square(0, 0, 4), Square(1, 1, 1)}));
+  EXPECT_TRUE(PointInContour(AreaP(0.5, 0.5), sq));
+  EXPECT_TRUE(PointInContour(AreaP(0, 0.3), sq));
+  EXPECT_FALSE(PointInContour(AreaP(2, 2), sq));
+  EXPECT_FALSE(PointInContour(AreaP(0.5, 0.5), {}));
+  EXPECT_TRUE(PointInLines(AreaP(0.5, 0.5), {Square(0, 0, 2)}));
+  EXPECT_FALSE(PointInLines(AreaP(1.5, 1.5), {Square(0, 0, 4), Square(1, 1, 1)}));
 
   EXPECT_EQ(ContourArea(sq), 1);
   EXPECT_EQ(ContourArea(ReverseCoords(sq)), 1);
   EXPECT_EQ(ContourSignedArea(sq), 1);
   EXPECT_EQ(ContourSignedArea(ReverseCoords(sq)), -1);
   EXPECT_EQ(ContourSignedArea({}), 0);
-  const TDynCoordFArray bow{P(0, 0), P(2, 2), P(2, 0), P(0, 2)};
+  const TDynCoordFArray bow{AreaP(0, 0), AreaP(2, 2), AreaP(2, 0), AreaP(0, 2)};
   EXPECT_EQ(ContourArea(bow), 2);  // both lobes, the crossing point inserted
   EXPECT_EQ(ContourSignedArea(bow), 0);
   EXPECT_EQ(LinesAreaSize({Square(0, 0, 4), Square(1, 1, 2)}), 12);
   EXPECT_EQ(LinesAreaSize({}), 0);
-  EXPECT_EQ(LinesAreaSize({{P(0, 0), P(1, 0), P(1, 1)}, {P(5, 5)}}), 0.5);  // no outline of one point
+  EXPECT_EQ(LinesAreaSize({{AreaP(0, 0), AreaP(1, 0), AreaP(1, 1)}, {AreaP(5, 5)}}), 0.5);  // no outline of one point
 
-  EXPECT_EQ(DistanceToOutline(P(0.5, 0.5), {sq}), 0.5);
-  EXPECT_EQ(DistanceToOutline(P(0.5, 0.5), {}), 1e32);
-  EXPECT_EQ(DistanceToOutline(P(3, 4), {{P(0, 0)}}), 5);
+  EXPECT_EQ(DistanceToOutline(AreaP(0.5, 0.5), {sq}), 0.5);
+  EXPECT_EQ(DistanceToOutline(AreaP(0.5, 0.5), {}), 1e32);
+  EXPECT_EQ(DistanceToOutline(AreaP(3, 4), {{AreaP(0, 0)}}), 5);
 
   TMapCoordF lp;
   AreaLabelPoint({sq}, 2, lp);
-  EXPECT_EQ(lp, P(0.5, 0.5));
+  EXPECT_EQ(lp, AreaP(0.5, 0.5));
   AreaLabelPoint({sq}, -1, lp);
   EXPECT_TRUE(lp.IsNull());
   AreaLabelPoint({sq}, 0, lp);
   EXPECT_TRUE(lp.IsNull());
   // In an L the label goes into the wider arm, inside.
-  const TDynCoordFArray ell{P(0, 0), P(0, 10), P(4, 10), P(4, 2), P(10, 2), P(10, 0)};
+  const TDynCoordFArray ell{AreaP(0, 0), AreaP(0, 10), AreaP(4, 10), AreaP(4, 2), AreaP(10, 2), AreaP(10, 0)};
   AreaLabelPoint({ell}, 20, lp);
   EXPECT_TRUE(PointInContour(lp, ell));
   EXPECT_GT(DistanceToOutline(lp, {ell}), 0.9);
 }
 
 TEST(GeomAreaQuery, LinesThroughAreas) {
-  const TLines in = LinesAreaCrossing({{P(0.5, -1), P(0.5, 2)}}, {Square(0, 0, 1)}, iloIntersection);
+  const TLines in = LinesAreaCrossing({{AreaP(0.5, -1), AreaP(0.5, 2)}}, {Square(0, 0, 1)}, iloIntersection);
   ASSERT_EQ(in.size(), 1u);
   EXPECT_EQ(PolylineLength(in[0]), 1);
-  const TLines out = LinesAreaCrossing({{P(0.5, -1), P(0.5, 2)}}, {Square(0, 0, 1)}, iloDifference);
+  const TLines out = LinesAreaCrossing({{AreaP(0.5, -1), AreaP(0.5, 2)}}, {Square(0, 0, 1)}, iloDifference);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(LinesLength(out), 2);
   // A diagonal line through a square with a hole: the parts inside add up to the chord minus the
   // part in the hole.
-  const TLines diag = LinesAreaCrossing({{P(-1, -1), P(5, 5)}}, {Square(0, 0, 4), Square(1, 1, 2)},
+  const TLines diag = LinesAreaCrossing({{AreaP(-1, -1), AreaP(5, 5)}}, {Square(0, 0, 4), Square(1, 1, 2)},
                                         iloIntersection);
   EXPECT_EQ(diag.size(), 2u);
   EXPECT_NEAR(LinesLength(diag), 2 * std::sqrt(2.0), 1e-9);
   // A line running along the outline (the same X and slope as the area's edge on every scan line)
   // is kept by both operators.
   for (auto op : {iloIntersection, iloDifference})
-    EXPECT_EQ(LinesLength(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 0, 1)}, op)), 1);
+    EXPECT_EQ(LinesLength(LinesAreaCrossing({{AreaP(0, 0), AreaP(1, 0)}}, {Square(0, 0, 1)}, op)), 1);
   EXPECT_TRUE(LinesAreaCrossing({}, {Square(0, 0, 1)}, iloIntersection).empty());
 }
 
@@ -96,7 +96,7 @@ TEST(GeomAreaQuery, LinesThroughAreas) {
 
 namespace {
 
-bool ToolOnPath(const std::string& tool) {
+bool GeosToolOnPath(const std::string& tool) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
   std::stringstream dirs(path);
@@ -106,13 +106,13 @@ bool ToolOnPath(const std::string& tool) {
   return false;
 }
 
-struct TempDir {
+struct GeosTempDir {
   std::filesystem::path Path;
-  TempDir() {
+  GeosTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_geosXXXXXX").string();
     if (mkdtemp(tmpl.data())) Path = tmpl;
   }
-  ~TempDir() {
+  ~GeosTempDir() {
     std::error_code ec;
     if (!Path.empty()) std::filesystem::remove_all(Path, ec);
   }
@@ -174,7 +174,7 @@ TDynCoordFArray Star(std::mt19937& rng, int n, double cy, double cx, double rmin
   for (int k = 0; k < n; ++k) {
     const double v = (k + jit(rng)) * TwoPi / n;
     const double rr = rad(rng);
-    r.push_back(P(Mm(cy + rr * std::sin(v)), Mm(cx + rr * std::cos(v))));
+    r.push_back(AreaP(Mm(cy + rr * std::sin(v)), Mm(cx + rr * std::cos(v))));
   }
   return NormalizeContour(r);
 }
@@ -190,7 +190,7 @@ TDynCoordFArray Cluttered(std::mt19937& rng, const TDynCoordFArray& c) {
     const int k = pick(rng);
     if (k == 0) r.push_back(a);
     if (k == 1 && std::fmod((a.Y + b.Y) * 1000, 2) == 0 && std::fmod((a.X + b.X) * 1000, 2) == 0)
-      r.push_back(P((a.Y + b.Y) / 2, (a.X + b.X) / 2));
+      r.push_back(AreaP((a.Y + b.Y) / 2, (a.X + b.X) / 2));
   }
   return r;
 }
@@ -220,15 +220,15 @@ std::vector<TCase> GeosCases() {
   }
   // Shared and overlapping edges on a kilometre grid.
   auto rect = [&](double y1, double x1, double y2, double x2) {
-    return TDynCoordFArray{P(cy + y1, cx + x1), P(cy + y1, cx + x2), P(cy + y2, cx + x2), P(cy + y2, cx + x1)};
+    return TDynCoordFArray{AreaP(cy + y1, cx + x1), AreaP(cy + y1, cx + x2), AreaP(cy + y2, cx + x2), AreaP(cy + y2, cx + x1)};
   };
   cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(0, 2000, 2000, 4000)}});   // one shared edge
   cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(1000, 2000, 3000, 4000)}});  // half an edge
   cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(0, 1000, 2000, 3000)}});     // overlapping strip
   cases.push_back({{rect(0, 0, 3000, 3000)}, {rect(0, 0, 1000, 1000)}});        // inside, two edges shared
   cases.push_back({{rect(0, 0, 2000, 2000)}, {rect(2000, 2000, 3000, 3000)}});  // corner only
-  cases.push_back({{{P(cy, cx), P(cy, cx + 4000), P(cy + 2000, cx + 2000)}},
-                   {{P(cy, cx + 1000), P(cy, cx + 3000), P(cy - 1500, cx + 2000)}}});  // collinear bases
+  cases.push_back({{{AreaP(cy, cx), AreaP(cy, cx + 4000), AreaP(cy + 2000, cx + 2000)}},
+                   {{AreaP(cy, cx + 1000), AreaP(cy, cx + 3000), AreaP(cy - 1500, cx + 2000)}}});  // collinear bases
   return cases;
 }
 
@@ -259,7 +259,7 @@ double WktArea(const std::string& wkt) {
       char* end;
       const double x = std::strtod(wkt.c_str() + i, &end);
       const double y = std::strtod(end, &end);
-      ring.push_back(P(y, x));
+      ring.push_back(AreaP(y, x));
       i = static_cast<std::size_t>(end - wkt.c_str());
     } else {
       ++i;
@@ -271,8 +271,8 @@ double WktArea(const std::string& wkt) {
 }  // namespace
 
 TEST(GeomAreaQueryVsGeos, AreasAndBooleanOperations) {
-  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
-  TempDir dir;
+  if (!GeosToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  GeosTempDir dir;
   ASSERT_FALSE(dir.Path.empty());
   const auto cases = GeosCases();
   const std::size_t n = cases.size();
@@ -316,15 +316,15 @@ TEST(GeomAreaQueryVsGeos, AreasAndBooleanOperations) {
 }
 
 TEST(GeomAreaQueryVsGeos, PointInArea) {
-  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
-  TempDir dir;
+  if (!GeosToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  GeosTempDir dir;
   ASSERT_FALSE(dir.Path.empty());
   const auto cases = GeosCases();
   std::vector<std::string> polys, points;
   std::vector<TMapCoordF> pts;
   std::mt19937 rng(99);
   std::uniform_real_distribution<double> dy(-6000, 6000), dx(-6000, 6000);
-  for (int k = 0; k < 120; ++k) pts.push_back(P(Mm(740000 + dy(rng)), Mm(1040000 + dx(rng))));
+  for (int k = 0; k < 120; ++k) pts.push_back(AreaP(Mm(740000 + dy(rng)), Mm(1040000 + dx(rng))));
   for (const auto& c : cases) {
     polys.push_back(Wkt(c.A));
     // Vertices lie on the outline: inside for both.
@@ -366,8 +366,8 @@ TEST(GeomAreaQuery, NegativeAndZeroCoordinatesCombineAsElsewhere) {
   }
   EXPECT_DOUBLE_EQ(LinesAreaSize(AreasCrossing({a}, {b}, iaoUnion)), 7);
   // A line running at X = 0 where no area edge has been passed is outside the area.
-  EXPECT_TRUE(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloIntersection).empty());
-  EXPECT_EQ(LinesLength(LinesAreaCrossing({{P(0, 0), P(1, 0)}}, {Square(0, 5, 1)}, iloDifference)), 1);
+  EXPECT_TRUE(LinesAreaCrossing({{AreaP(0, 0), AreaP(1, 0)}}, {Square(0, 5, 1)}, iloIntersection).empty());
+  EXPECT_EQ(LinesLength(LinesAreaCrossing({{AreaP(0, 0), AreaP(1, 0)}}, {Square(0, 5, 1)}, iloDifference)), 1);
 }
 
 // --- next to the millimetre grid -----------------------------------------------------------------
@@ -377,7 +377,7 @@ namespace {
 // A polygon from the x y pairs of a WKT ring (the first point not repeated).
 TDynCoordFArray Ring(std::initializer_list<double> xy) {
   TDynCoordFArray r;
-  for (auto it = xy.begin(); it != xy.end(); it += 2) r.push_back(P(*(it + 1), *it));
+  for (auto it = xy.begin(); it != xy.end(); it += 2) r.push_back(AreaP(*(it + 1), *it));
   return r;
 }
 
@@ -429,7 +429,7 @@ namespace {
 // along one edge of B, or anywhere around.
 TCase NearEdgesCase(std::mt19937& rng, double s, double cy, double cx) {
   std::uniform_real_distribution<double> u(0, 1);
-  auto mm = [](double y, double x) { return P(Mm(y), Mm(x)); };
+  auto mm = [](double y, double x) { return AreaP(Mm(y), Mm(x)); };
   TDynCoordFArray b;
   const int nb = 5 + static_cast<int>(u(rng) * 8);
   for (int k = 0; k < nb; ++k) {
@@ -523,8 +523,8 @@ bool FirstPoint(const std::string& wkt, TMapCoordF& p) {
 }  // namespace
 
 TEST(GeomAreaQueryVsGeos, VerticesNextToEdgesAtManyScales) {
-  if (!ToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
-  TempDir dir;
+  if (!GeosToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  GeosTempDir dir;
   ASSERT_FALSE(dir.Path.empty());
   const auto file = [&](const char* name) { return dir.Path / name; };
   struct Op {

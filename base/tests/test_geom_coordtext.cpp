@@ -11,7 +11,7 @@
 using namespace korvi;
 
 namespace {
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF TextP(double y, double x) { return TMapCoordF{y, x}; }
 }  // namespace
 
 TEST(GeomCoordText, Degrees) {
@@ -49,23 +49,23 @@ TEST(GeomCoordText, Degrees) {
 }
 
 TEST(GeomCoordText, CoordinatesAndLengths) {
-  EXPECT_EQ(CoordToText(P(740123.4567, 1040000.1), cfJTSKcm, "[%s, %s]"),
+  EXPECT_EQ(CoordToText(TextP(740123.4567, 1040000.1), cfJTSKcm, "[%s, %s]"),
             "[Y 740 123,46 m, X 1 040 000,1 m]");
-  EXPECT_EQ(CoordToText(P(740123.4567, 1040000.1), cfJTSKmm, "[%s, %s]"),
+  EXPECT_EQ(CoordToText(TextP(740123.4567, 1040000.1), cfJTSKmm, "[%s, %s]"),
             "[Y 740 123,457 m, X 1 040 000,1 m]");
-  EXPECT_EQ(CoordToText(P(740123.4567, 1040000.1), cfJTSKm, "%s / %s"), "Y 740 123 m / X 1 040 000 m");
-  EXPECT_EQ(CoordToText(P(0, 0), cfWGSdeg, "%s %s"), "N 0,000000000° E 0,000000000°");
+  EXPECT_EQ(CoordToText(TextP(740123.4567, 1040000.1), cfJTSKm, "%s / %s"), "Y 740 123 m / X 1 040 000 m");
+  EXPECT_EQ(CoordToText(TextP(0, 0), cfWGSdeg, "%s %s"), "N 0,000000000° E 0,000000000°");
   TMapCoordF p;
   ASSERT_TRUE(WGS84ToJTSK(50, 15, p));
   // The search comes within about 1e-9 degrees of the exact position.
   EXPECT_EQ(CoordToText(p, cfWGSmin, "%s, %s"), "N 50° 0,0000000', E 15° 0,0000000'");
   EXPECT_EQ(CoordToText(p, cfWGSsec, "%s, %s"), "N 50°  0' 0,00000'', E 15°  0' 0,00000''");
   EXPECT_EQ(CoordToText(p, cfWGSdeg, "%s").substr(0, 13), "N 50,00000000");
-  EXPECT_EQ(CoordToMetresText(P(1.5, -2), "dY=%s, dX=%s"), "dY=1,5 m, dX=-2 m");
+  EXPECT_EQ(CoordToMetresText(TextP(1.5, -2), "dY=%s, dX=%s"), "dY=1,5 m, dX=-2 m");
   EXPECT_EQ(DistanceToStr(cfJTSKm, 12.6), "13 m");
   EXPECT_EQ(DistanceToStr(cfWGSsec, 12.6), "12,6 m");
   EXPECT_EQ(DistanceToStr(cfJTSKdm, 1234.56), "1 234,6 m");
-  EXPECT_EQ(AbscissaToStr(TAbscissa{P(1, 2), P(3, 4)}, cfJTSKmm), "[Y 1 m, X 2 m] - [Y 3 m, X 4 m]");
+  EXPECT_EQ(AbscissaToStr(TAbscissa{TextP(1, 2), TextP(3, 4)}, cfJTSKmm), "[Y 1 m, X 2 m] - [Y 3 m, X 4 m]");
 }
 
 TEST(GeomCoordText, Angles) {

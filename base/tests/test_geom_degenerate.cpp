@@ -27,7 +27,7 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF DegP(double y, double x) { return TMapCoordF{y, x}; }
 
 bool HasNaN(const TMapCoordF& p) { return std::isnan(p.Y) || std::isnan(p.X); }
 bool Finite(const TMapCoordF& p) { return std::isfinite(p.Y) && std::isfinite(p.X); }
@@ -55,24 +55,24 @@ double Cross(const TMapCoordF& o, const TMapCoordF& a, const TMapCoordF& b) {
 std::vector<TDynCoordFArray> AwkwardLines() {
   return {
       {},
-      {P(1, 1)},
-      {P(1, 1), P(1, 1)},
-      {P(0, 0), P(0, 0), P(0, 0)},
-      {P(0, 0), P(0, 1)},
-      {P(0, 0), P(0, 1), P(0, 1), P(0, 2)},
-      {P(0, 0), P(NaN, 1), P(2, 2)},
-      {P(0, 0), P(Inf, 1), P(2, -Inf)},
-      {P(1e300, 1e300), P(-1e300, 1e300), P(-1e300, -1e300)},
-      {P(1e15, 1e15), P(1e15 + 1, 1e15), P(1e15 + 1, 1e15 + 1), P(1e15, 1e15 + 1)},
-      {P(5, 5), P(5, 6), P(5, 5), P(5, 6)},
+      {DegP(1, 1)},
+      {DegP(1, 1), DegP(1, 1)},
+      {DegP(0, 0), DegP(0, 0), DegP(0, 0)},
+      {DegP(0, 0), DegP(0, 1)},
+      {DegP(0, 0), DegP(0, 1), DegP(0, 1), DegP(0, 2)},
+      {DegP(0, 0), DegP(NaN, 1), DegP(2, 2)},
+      {DegP(0, 0), DegP(Inf, 1), DegP(2, -Inf)},
+      {DegP(1e300, 1e300), DegP(-1e300, 1e300), DegP(-1e300, -1e300)},
+      {DegP(1e15, 1e15), DegP(1e15 + 1, 1e15), DegP(1e15 + 1, 1e15 + 1), DegP(1e15, 1e15 + 1)},
+      {DegP(5, 5), DegP(5, 6), DegP(5, 5), DegP(5, 6)},
   };
 }
 
 }  // namespace
 
 TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
-  const std::vector<TMapCoordF> pts = {P(0, 0), P(NaN, 1), P(Inf, -Inf), P(1e300, -1e300), P(1, 1)};
-  const TMapCoordF q = P(1, 2);
+  const std::vector<TMapCoordF> pts = {DegP(0, 0), DegP(NaN, 1), DegP(Inf, -Inf), DegP(1e300, -1e300), DegP(1, 1)};
+  const TMapCoordF q = DegP(1, 2);
   for (const auto& a : pts)
     for (const auto& b : pts) {
       const std::string tag = "(" + std::to_string(a.Y) + "," + std::to_string(a.X) + ")-(" +
@@ -96,11 +96,11 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
       if (!direction) {
         EXPECT_TRUE(Null(u)) << tag;
       } else {
-        EXPECT_TRUE(Near(u, P((b.Y - a.Y) / d, (b.X - a.X) / d))) << tag;
+        EXPECT_TRUE(Near(u, DegP((b.Y - a.Y) / d, (b.X - a.X) / d))) << tag;
       }
       // A step along and one to the side of n; A itself without a direction.
       const TMapCoordF along = CoordAlongSegment(a, b, 1, 1);
-      EXPECT_TRUE(direction ? Near(along, P(a.Y + u.Y - u.X, a.X + u.X + u.Y)) : Same(along, a)) << tag;
+      EXPECT_TRUE(direction ? Near(along, DegP(a.Y + u.Y - u.X, a.X + u.X + u.Y)) : Same(along, a)) << tag;
       // Distance to the line, station and projection.
       const double s = SignedDistanceToLine(q, a, b), st = StationOnLine(q, a, b);
       const TMapCoordF proj = ProjectPointOnLine(q, a, b);
@@ -109,7 +109,7 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
         EXPECT_EQ(st, 0) << tag;
       }
       if (ordinary && direction) {
-        const TMapCoordF foot = P(q.Y + s * u.X, q.X - s * u.Y);  // back across to the line
+        const TMapCoordF foot = DegP(q.Y + s * u.X, q.X - s * u.Y);  // back across to the line
         EXPECT_NEAR(Cross(a, b, foot), 0, 1e-9) << tag;
         EXPECT_TRUE(Near(proj, foot, 1e-9)) << tag;
         EXPECT_NEAR(st, (proj.Y - a.Y) * u.Y + (proj.X - a.X) * u.X, 1e-9) << tag;
@@ -141,21 +141,21 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
       if (a.Y == b.Y) {
         EXPECT_EQ(x, 0) << tag;
       } else if (ordinary) {
-        EXPECT_NEAR(Cross(a, b, P(0.5, x)), 0, 1e-9) << tag;
+        EXPECT_NEAR(Cross(a, b, DegP(0.5, x)), 0, 1e-9) << tag;
       } else {
         EXPECT_TRUE(std::isnan(x) || std::isfinite(x)) << tag;
       }
       // The lines through AB and through (0,5)-(5,0): the point of both, or the null point.
-      const TMapCoordF li = LinesIntersection(TAbscissa{a, b}, TAbscissa{P(0, 5), P(5, 0)});
+      const TMapCoordF li = LinesIntersection(TAbscissa{a, b}, TAbscissa{DegP(0, 5), DegP(5, 0)});
       if (!Null(li)) {
         EXPECT_NEAR(Cross(a, b, li), 0, 1e-9) << tag;
         EXPECT_NEAR(li.Y + li.X, 5, 1e-9) << tag;
       } else {
-        EXPECT_TRUE(!ordinary || !direction || Near(Cross(a, b, P(a.Y + 1, a.X - 1)), 0)) << tag;
+        EXPECT_TRUE(!ordinary || !direction || Near(Cross(a, b, DegP(a.Y + 1, a.X - 1)), 0)) << tag;
       }
       // The segment from (0,5) to (5,0) misses every segment here (it passes (2.5, 2.5)).
       TMapCoordF p1, p2;
-      EXPECT_EQ(AbscissaeIntersection(TAbscissa{a, b}, TAbscissa{P(0, 5), P(5, 0)}, p1, p2), 0) << tag;
+      EXPECT_EQ(AbscissaeIntersection(TAbscissa{a, b}, TAbscissa{DegP(0, 5), DegP(5, 0)}, p1, p2), 0) << tag;
       EXPECT_TRUE(Null(p1) && Null(p2)) << tag;
       // Circles of radii 1 and 2 meet only where the centres are between 1 and 3 apart.
       const TMapCoordF cc = CircleCircleIntersection(a, b, true, 1, 2);
@@ -167,9 +167,9 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
         EXPECT_TRUE(Null(cc)) << tag;
       }
       // The circle routine takes only lines and centres of positive coordinates: none here.
-      EXPECT_TRUE(Null(CircleLineIntersection(P(3, 3), TAbscissa{a, b}, false, 2))) << tag;
+      EXPECT_TRUE(Null(CircleLineIntersection(DegP(3, 3), TAbscissa{a, b}, false, 2))) << tag;
       // Angles at (0,0), or from A to B: 0 without a direction, never a number that is not.
-      const float a3 = Angle3Points(a, P(0, 0), b, true), dir = DirectionAngle(a, b, false);
+      const float a3 = Angle3Points(a, DegP(0, 0), b, true), dir = DirectionAngle(a, b, false);
       EXPECT_EQ(a3, 0) << tag;  // one of the arms has no length, or both are the same
       if (direction && ordinary) {
         EXPECT_NEAR(std::cos(dir), u.X, 1e-6) << tag;
@@ -178,35 +178,35 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
       }
       // Rounding: thousandths of finite coordinates, others unchanged.
       const TMapCoordF rc = RoundCoord(a);
-      EXPECT_TRUE(Ordinary(a) ? Same(rc, P(std::nearbyint(a.Y * 1000) / 1000, std::nearbyint(a.X * 1000) / 1000))
+      EXPECT_TRUE(Ordinary(a) ? Same(rc, DegP(std::nearbyint(a.Y * 1000) / 1000, std::nearbyint(a.X * 1000) / 1000))
                               : Same(rc, a))
           << tag;
       // A rotated rectangle grown to take (2, 2) in: it then holds the point, its bounds hold its
       // corners; with a coordinate that is not a number everything is not a number.
-      const TMapRectF r = MapRectIncludePoint(TMapRectF{a, b, 0.5f}, P(2, 2));
+      const TMapRectF r = MapRectIncludePoint(TMapRectF{a, b, 0.5f}, DegP(2, 2));
       const TDynCoordFArray corners = MapRectToPolygon(r);
       const TMapRectF bounds = MapRectBounds(r);
       ASSERT_EQ(corners.size(), 4u) << tag;
       if (ordinary) {
-        EXPECT_TRUE(PointInRect(P(2, 2), MapRectInflate(r, 1e-9, 1e-9))) << tag;
+        EXPECT_TRUE(PointInRect(DegP(2, 2), MapRectInflate(r, 1e-9, 1e-9))) << tag;
         for (const auto& c : corners) {
           EXPECT_GE(c.Y, bounds.P1.Y - 1e-9) << tag;
           EXPECT_LE(c.X, bounds.P2.X + 1e-9) << tag;
         }
         // A point outside goes onto the border, on its ray from the centre.
-        const TMapCoordF m = LocationMarkCoords(r, P(100, 100)), c = MapRectCentre(r);
-        EXPECT_NEAR(Cross(c, P(100, 100), m), 0, 1e-6) << tag;
+        const TMapCoordF m = LocationMarkCoords(r, DegP(100, 100)), c = MapRectCentre(r);
+        EXPECT_NEAR(Cross(c, DegP(100, 100), m), 0, 1e-6) << tag;
         EXPECT_TRUE(PointInRect(m, MapRectInflate(r, 1e-9, 1e-9))) << tag;
         const TMapRectF twice = MapRectScale(r, 2);
         EXPECT_NEAR(CoordDistance(twice.P1, twice.P2), 2 * CoordDistance(r.P1, r.P2), 1e-9) << tag;
         EXPECT_TRUE(Near(MapRectCentre(twice), c, 1e-9)) << tag;
       } else if (HasNaN(a) || HasNaN(b) || !Finite(a) || !Finite(b)) {
         EXPECT_TRUE(HasNaN(r.P1) && HasNaN(r.P2)) << tag;
-        EXPECT_TRUE(HasNaN(bounds.P1) && HasNaN(LocationMarkCoords(r, P(100, 100)))) << tag;
+        EXPECT_TRUE(HasNaN(bounds.P1) && HasNaN(LocationMarkCoords(r, DegP(100, 100)))) << tag;
       }
       EXPECT_EQ(r.Angle, 0.5f) << tag;
       // A rectangle of no size keeps every mark on its one point.
-      EXPECT_EQ(LocationMarkCoords(TMapRectF{P(1, 1), P(1, 1), 0}, P(0, 5)), P(1, 1)) << tag;
+      EXPECT_EQ(LocationMarkCoords(TMapRectF{DegP(1, 1), DegP(1, 1), 0}, DegP(0, 5)), DegP(1, 1)) << tag;
       const TMapRectF moved = TransformMapRect(r, TTransformation{});
       if (ordinary) {
         EXPECT_TRUE(Near(MapRectCentre(moved), MapRectCentre(r), 1e-9)) << tag;
@@ -220,8 +220,8 @@ TEST(GeomDegenerate, PointsSegmentsAndRectangles) {
 
 TEST(GeomDegenerate, PointArrays) {
   TTransformation t;
-  t.Rotation(P(0, 0), 0.3);
-  const TMapRectF rect{P(0, 0), P(3, 3), 0};
+  t.Rotation(DegP(0, 0), 0.3);
+  const TMapRectF rect{DegP(0, 0), DegP(3, 3), 0};
   // What the awkward lines give, one row each (the lines in the order of AwkwardLines): the length,
   // the overlap of the pair of copies with itself, the distance from (1, 1), the counts of points
   // kept by simplification (polyline, contour), of the offset line and band, and the marks placed
@@ -255,7 +255,7 @@ TEST(GeomDegenerate, PointArrays) {
     EXPECT_TRUE(Same(PolylineLength(c), row.Length)) << tag;
     EXPECT_TRUE(Same(LinesLength(l), 2 * row.Length)) << tag;
     EXPECT_TRUE(Same(LinesOverlapLength(l, l), row.Overlap)) << tag;
-    EXPECT_TRUE(Near(DistanceToPolyline(P(1, 1), c), row.Distance)) << tag;
+    EXPECT_TRUE(Near(DistanceToPolyline(DegP(1, 1), c), row.Distance)) << tag;
     // Positions along the line: a point of the line (or the null point without one) and an angle
     // in 0 .. 2 pi.
     const TMapCoordF at = PolylinePointAt(c, 1, 1);
@@ -263,16 +263,16 @@ TEST(GeomDegenerate, PointArrays) {
     EXPECT_TRUE(angle >= 0 && angle <= TwoPi + 1e-6) << tag;
     if (c.empty() || (c.size() == 1)) { EXPECT_TRUE(Null(at)) << tag; }
     // The nearest point: none without points, the one point of a line of one.
-    const TMapCoordF nearest = NearestPointOnPolyline(P(1, 1), c);
+    const TMapCoordF nearest = NearestPointOnPolyline(DegP(1, 1), c);
     if (c.empty()) {
       EXPECT_TRUE(Null(nearest)) << tag;
     } else if (c.size() == 1) {
       EXPECT_TRUE(Same(nearest, c[0])) << tag;
     } else if (Small(c)) {
-      EXPECT_TRUE(Near(CoordDistance(P(1, 1), nearest), row.Distance)) << tag;
+      EXPECT_TRUE(Near(CoordDistance(DegP(1, 1), nearest), row.Distance)) << tag;
     }
-    if (Small(c)) { EXPECT_TRUE(Same(NearestPointOnLines(l, P(1, 1)), nearest)) << tag; }
-    const double station = StationingOnPolyline(P(1, 1), c);
+    if (Small(c)) { EXPECT_TRUE(Same(NearestPointOnLines(l, DegP(1, 1)), nearest)) << tag; }
+    const double station = StationingOnPolyline(DegP(1, 1), c);
     if (finite) {
       EXPECT_TRUE(station >= 0 && station <= row.Length + 1e-9) << tag;
     }
@@ -322,8 +322,8 @@ TEST(GeomDegenerate, PointArrays) {
         if (Finite(p)) { EXPECT_TRUE(PointInRect(p, rect)) << tag; }
     // Splitting by a line through no segment gives no piece; by the line (0,0)-(1,1) the pieces
     // are parts of the line.
-    EXPECT_TRUE(SplitLinesByLine(l, P(0, 0), P(0, 0)).size() <= 2) << tag;
-    for (const auto& piece : SplitByLine(l, P(0, 0), P(1, 1)))
+    EXPECT_TRUE(SplitLinesByLine(l, DegP(0, 0), DegP(0, 0)).size() <= 2) << tag;
+    for (const auto& piece : SplitByLine(l, DegP(0, 0), DegP(1, 1)))
       if (finite) { EXPECT_LE(PolylineLength(piece), row.Length + 1e-9) << tag; }
     // Joining the line with its copy: one line through every point of both.
     const TLines merged = MergeLines(l);
@@ -374,22 +374,22 @@ TEST(GeomDegenerate, CurvesConversionsAndTexts) {
     const std::string tag = "v " + std::to_string(v);
     const bool finite = std::isfinite(v);
     // Arcs and ellipses: points that are numbers exactly when the parameters are.
-    const TDynCoordFArray arc = ArcCoords(P(0, 0), v, 1, v, v, 1, v, 0);
+    const TDynCoordFArray arc = ArcCoords(DegP(0, 0), v, 1, v, v, 1, v, 0);
     ASSERT_FALSE(arc.empty()) << tag;
     EXPECT_EQ(std::all_of(arc.begin(), arc.end(), [](const TMapCoordF& p) { return Finite(p); }), finite) << tag;
-    const TDynCoordFArray ell = EllipseCoords(P(0, 0), 1, v, 0, 0, v, 0.01, 10);
+    const TDynCoordFArray ell = EllipseCoords(DegP(0, 0), 1, v, 0, 0, v, 0.01, 10);
     ASSERT_FALSE(ell.empty()) << tag;
     EXPECT_EQ(std::all_of(ell.begin(), ell.end(), [](const TMapCoordF& p) { return Finite(p); }), finite) << tag;
     // Segment counts: the most (120) unless a finite huge radius asks for few.
     EXPECT_EQ(ArcSegmentCount(v, 1, v), v == 1e300 ? 36 : 120) << tag;
     EXPECT_EQ(ArcSegmentCountForPixel(1, v, v), v == 1e300 ? 36 : 120) << tag;
-    const double pa = EllipsePointAngle(P(0, 0), P(1, 1), v, 1, 0);
+    const double pa = EllipsePointAngle(DegP(0, 0), DegP(1, 1), v, 1, 0);
     EXPECT_TRUE(pa >= 0 && pa <= TwoPi + 1e-6) << tag;  // 2 pi, in single precision, along +X
     // An ellipse through a zoom by v: a number that is not a number makes the axes so.
-    TMapCoordF c = P(1, 1);
+    TMapCoordF c = DegP(1, 1);
     double b = v, a = 2, r = 0, s = v, e = 1;
     TTransformation t;
-    t.Zoom(P(0, 0), v, 1);
+    t.Zoom(DegP(0, 0), v, 1);
     TransformEllipse(c, b, a, r, s, e, t);
     EXPECT_EQ(c.X, 1) << tag;
     if (v == -1) {
@@ -405,15 +405,15 @@ TEST(GeomDegenerate, CurvesConversionsAndTexts) {
     EXPECT_FALSE(WGS84ToJTSK(v, 15, p)) << tag;
     EXPECT_TRUE(Null(p)) << tag;
     double la = 5, lo = 5;
-    EXPECT_FALSE(JTSKToWGS84(P(v, 1), la, lo)) << tag;
+    EXPECT_FALSE(JTSKToWGS84(DegP(v, 1), la, lo)) << tag;
     EXPECT_TRUE(std::isfinite(la) && std::isfinite(lo)) << tag;  // the search's last position
-    const float mc = MeridianConvergence(P(v, v));
+    const float mc = MeridianConvergence(DegP(v, v));
     EXPECT_TRUE(v == 0 ? mc == 0 : (finite && v != 1e300 ? std::isfinite(mc) : !std::isfinite(mc))) << tag;
     // Texts: numbers that are not are written as NAN and INF.
     const std::string dist = DistanceToStr(cfJTSKmm, v);
     EXPECT_EQ(dist.find("NAN") != std::string::npos, std::isnan(v)) << tag;
     EXPECT_EQ(dist.find("INF") != std::string::npos, std::isinf(v)) << tag;
-    const std::string coord = CoordToText(P(v, v), cfJTSKcm, "%s %s");
+    const std::string coord = CoordToText(DegP(v, v), cfJTSKcm, "%s %s");
     EXPECT_EQ(coord.find("NAN") != std::string::npos, std::isnan(v)) << tag;
     EXPECT_EQ(DegreesToStr(1, v).find("NAN") != std::string::npos, !finite) << tag;
     EXPECT_FALSE(AngleToStr(afDeg, 2, true, v).empty()) << tag;
@@ -425,7 +425,7 @@ TEST(GeomDegenerate, CurvesConversionsAndTexts) {
 }
 
 TEST(GeomDegenerate, AreaQueries) {
-  const TDynCoordFArray square{P(0, 0), P(0, 2), P(2, 2), P(2, 0)};
+  const TDynCoordFArray square{DegP(0, 0), DegP(0, 2), DegP(2, 2), DegP(2, 0)};
   // Per awkward line as an area: its area, whether (1, 1) lies in it, the distance from (1, 1)
   // to its outline and the area of its union with the square (0,0)-(2,2). Points that are not
   // numbers are left out of areas; the huge triangle's area overflows.
@@ -454,8 +454,8 @@ TEST(GeomDegenerate, AreaQueries) {
     const Row& row = rows[k];
     const std::string tag = "line " + std::to_string(k);
     const TLines area{c};
-    EXPECT_EQ(PointInContour(P(1, 1), c), row.In) << tag;
-    EXPECT_TRUE(Near(DistanceToOutline(P(1, 1), area), row.Distance)) << tag;
+    EXPECT_EQ(PointInContour(DegP(1, 1), c), row.In) << tag;
+    EXPECT_TRUE(Near(DistanceToOutline(DegP(1, 1), area), row.Distance)) << tag;
     EXPECT_TRUE(Same(ContourArea(c), row.Area)) << tag;
     // The signed area takes every point as it is: not a number with one that is not.
     const bool finite = std::all_of(c.begin(), c.end(), [](const TMapCoordF& p) { return Finite(p); });

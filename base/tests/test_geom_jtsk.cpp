@@ -20,13 +20,13 @@ using namespace korvi;
 
 namespace {
 
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF JtskP(double y, double x) { return TMapCoordF{y, x}; }
 
 // The explicit Krovak definition the grid conversion is checked against.
 const char* const KrovakDef =
     "+proj=krovak +ellps=bessel +towgs84=570.69,85.69,462.84,4.99821,1.58676,5.2611,3.543 +units=m";
 
-bool ToolOnPath(const std::string& tool) {
+bool ProjToolOnPath(const std::string& tool) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
   std::stringstream dirs(path);
@@ -37,13 +37,13 @@ bool ToolOnPath(const std::string& tool) {
 }
 
 // A private temporary folder, removed with the object.
-struct TempDir {
+struct ProjTempDir {
   std::filesystem::path Path;
-  TempDir() {
+  ProjTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_geomXXXXXX").string();
     if (mkdtemp(tmpl.data())) Path = tmpl;
   }
-  ~TempDir() {
+  ~ProjTempDir() {
     std::error_code ec;
     if (!Path.empty()) std::filesystem::remove_all(Path, ec);
   }
@@ -53,7 +53,7 @@ struct TempDir {
 // prints. The input goes through a file in a private folder; only that generated path joins the
 // fixed command line.
 std::vector<std::pair<double, double>> Cs2cs(bool inverse, const std::vector<std::pair<double, double>>& in) {
-  TempDir dir;
+  ProjTempDir dir;
   if (dir.Path.empty()) return {};
   const auto file = dir.Path / "points.txt";
   {
@@ -135,13 +135,13 @@ TEST(GeomJtsk, InverseSearch) {
   EXPECT_NEAR(lon, 15, 1e-8);
 
   lat = lon = 7;
-  EXPECT_FALSE(JTSKToWGS84(P(0, 0), lat, lon));
+  EXPECT_FALSE(JTSKToWGS84(JtskP(0, 0), lat, lon));
   EXPECT_EQ(lat, 0);
   EXPECT_EQ(lon, 0);
-  EXPECT_FALSE(JTSKToWGS84(P(1, 0), lat, lon));  // far outside: all 51 passes, then false
-  EXPECT_FALSE(JTSKToWGS84(P(std::nan(""), 1), lat, lon));
+  EXPECT_FALSE(JTSKToWGS84(JtskP(1, 0), lat, lon));  // far outside: all 51 passes, then false
+  EXPECT_FALSE(JTSKToWGS84(JtskP(std::nan(""), 1), lat, lon));
 
-  EXPECT_EQ(MeridianConvergence(P(700000, 0)), 0);
+  EXPECT_EQ(MeridianConvergence(JtskP(700000, 0)), 0);
   const float m = MeridianConvergence(p);
   EXPECT_GT(m, 0.02f);
   EXPECT_LT(m, 0.2f);
@@ -165,7 +165,7 @@ TEST(GeomJtsk, ClosedInverseAgreesWithTheSearch) {
   double worst = 0;
   for (double y = 420000; y <= 920000; y += 20000)
     for (double x = 920000; x <= 1260000; x += 20000) {
-      const TMapCoordF p = P(y, x);
+      const TMapCoordF p = JtskP(y, x);
       double la, lo, rla, rlo;
       ASSERT_TRUE(JTSKToWGS84Search(p, rla, rlo)) << y << " " << x;
       ASSERT_TRUE(JTSKToWGS84(p, la, lo)) << y << " " << x;
@@ -190,7 +190,7 @@ TEST(GeomJtsk, ClosedInverseAgreesWithTheSearch) {
   EXPECT_EQ(points, 26 * 18);
   RecordProperty("worst_from_search_mm", std::to_string(worst * 1000));
   // Off the projection the search still has the last word: the same failure and position.
-  for (const TMapCoordF& p : {P(1, 0), P(0, 1), P(-5e6, 1e6), P(std::nan(""), 1)}) {
+  for (const TMapCoordF& p : {JtskP(1, 0), JtskP(0, 1), JtskP(-5e6, 1e6), JtskP(std::nan(""), 1)}) {
     double la = 1, lo = 1, rla = 2, rlo = 2;
     EXPECT_FALSE(JTSKToWGS84(p, la, lo));
     EXPECT_FALSE(JTSKToWGS84Search(p, rla, rlo));
@@ -200,7 +200,7 @@ TEST(GeomJtsk, ClosedInverseAgreesWithTheSearch) {
 }
 
 TEST(GeomJtsk, AgainstCs2csWithinFiveMillimetres) {
-  if (!ToolOnPath("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+  if (!ProjToolOnPath("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
   const auto grid = CzechGrid();
   std::vector<std::pair<double, double>> lonlat;
   for (const auto& [la, lo] : grid) lonlat.push_back({lo, la});
@@ -221,7 +221,7 @@ TEST(GeomJtsk, AgainstCs2csWithinFiveMillimetres) {
   };
   for (std::size_t i = 0; i < grid.size(); ++i) {
     double lat, lon;
-    ASSERT_TRUE(JTSKToWGS84(P(-proj[i].first, -proj[i].second), lat, lon));
+    ASSERT_TRUE(JTSKToWGS84(JtskP(-proj[i].first, -proj[i].second), lat, lon));
     EXPECT_LT(groundMetres(lat, lon, grid[i].first, grid[i].second), 0.005)
         << grid[i].first << " " << grid[i].second;
   }
@@ -231,7 +231,7 @@ TEST(GeomJtsk, AgainstCs2csWithinFiveMillimetres) {
   ASSERT_EQ(back.size(), grid.size());
   for (std::size_t i = 0; i < grid.size(); ++i) {
     double lat, lon;
-    ASSERT_TRUE(JTSKToWGS84(P(-proj[i].first, -proj[i].second), lat, lon));
+    ASSERT_TRUE(JTSKToWGS84(JtskP(-proj[i].first, -proj[i].second), lat, lon));
     EXPECT_LT(groundMetres(lat, lon, back[i].second, back[i].first), 0.006)
         << grid[i].first << " " << grid[i].second;
   }

@@ -17,10 +17,10 @@ using korvi::testref::RefSweep;
 
 namespace {
 
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF SweepP(double y, double x) { return TMapCoordF{y, x}; }
 
-TDynCoordFArray Square(double y, double x, double side) {
-  return {P(y, x), P(y, x + side), P(y + side, x + side), P(y + side, x)};
+TDynCoordFArray SquareGeomSweep(double y, double x, double side) {
+  return {SweepP(y, x), SweepP(y, x + side), SweepP(y + side, x + side), SweepP(y + side, x)};
 }
 
 bool SamePoints(const TDynCoordFArray& a, const TDynCoordFArray& b) {
@@ -63,38 +63,38 @@ struct Swept {
 
 TEST(GeomSweep, UnitSquarePointInAreaAreaAndCentre) {
   Swept w;
-  w.Add({Square(0, 0, 1)}, true);
+  w.Add({SquareGeomSweep(0, 0, 1)}, true);
   w.Make();
   struct Case {
     TMapCoordF P;
     bool In;
-  } cases[] = {{P(0.5, 0.5), true},  {P(0.5, 0), true},   {P(0.5, 1), true},
-               {P(0, 0.5), true},    {P(1, 0.5), true},   {P(0.5, 1.5), false},
-               {P(1.5, 0.5), false}, {P(-0.5, 0.5), false}, {P(0.5, -0.0001), false}};
+  } cases[] = {{SweepP(0.5, 0.5), true},  {SweepP(0.5, 0), true},   {SweepP(0.5, 1), true},
+               {SweepP(0, 0.5), true},    {SweepP(1, 0.5), true},   {SweepP(0.5, 1.5), false},
+               {SweepP(1.5, 0.5), false}, {SweepP(-0.5, 0.5), false}, {SweepP(0.5, -0.0001), false}};
   for (const auto& c : cases) EXPECT_EQ(w.S->PointInArea(c.P), c.In) << c.P.Y << "," << c.P.X;
   EXPECT_DOUBLE_EQ(w.S->AreaSize(), 1);
-  EXPECT_EQ(w.S->GravityCentre(), P(0.5, 0.5));
+  EXPECT_EQ(w.S->GravityCentre(), SweepP(0.5, 0.5));
 }
 
 TEST(GeomSweep, AreasByEvenOddRule) {
   {
     Swept w;  // the same square twice cancels out
-    w.Add({Square(0, 0, 1), Square(0, 0, 1)}, true);
+    w.Add({SquareGeomSweep(0, 0, 1), SquareGeomSweep(0, 0, 1)}, true);
     w.Make();
     EXPECT_DOUBLE_EQ(w.S->AreaSize(), 0);
-    EXPECT_FALSE(w.S->PointInArea(P(0.5, 0.5)));
+    EXPECT_FALSE(w.S->PointInArea(SweepP(0.5, 0.5)));
   }
   {
     Swept w;  // a hole
-    w.Add({Square(0, 0, 4), Square(1, 1, 2)}, true);
+    w.Add({SquareGeomSweep(0, 0, 4), SquareGeomSweep(1, 1, 2)}, true);
     w.Make();
     EXPECT_DOUBLE_EQ(w.S->AreaSize(), 12);
-    EXPECT_FALSE(w.S->PointInArea(P(2, 2)));
-    EXPECT_TRUE(w.S->PointInArea(P(0.5, 2)));
+    EXPECT_FALSE(w.S->PointInArea(SweepP(2, 2)));
+    EXPECT_TRUE(w.S->PointInArea(SweepP(0.5, 2)));
   }
   {
     Swept w;  // the mid-strip rule of the centre of gravity
-    w.Add({{P(0, 0), P(0, 2), P(2, 0)}}, true);
+    w.Add({{SweepP(0, 0), SweepP(0, 2), SweepP(2, 0)}}, true);
     w.Make();
     EXPECT_DOUBLE_EQ(w.S->AreaSize(), 2);
     const TMapCoordF g = w.S->GravityCentre();
@@ -105,7 +105,7 @@ TEST(GeomSweep, AreasByEvenOddRule) {
 
 TEST(GeomSweep, OpenLineInAreaRaisesOddEdgeError) {
   auto s = MakeRef<TSweepLine>();
-  s->AddContour({{P(0, 0), P(1, 0)}}, false);
+  s->AddContour({{SweepP(0, 0), SweepP(1, 0)}}, false);
   s->MakeSweep();
   try {
     s->AreaSize();
@@ -118,8 +118,8 @@ TEST(GeomSweep, OpenLineInAreaRaisesOddEdgeError) {
 
 TEST(GeomSweep, TwoOverlappingSquaresCrossAndCombine) {
   Swept w;
-  w.Add({Square(0, 0, 2)}, true);
-  w.Add({Square(1, 1, 2)}, true);
+  w.Add({SquareGeomSweep(0, 0, 2)}, true);
+  w.Add({SquareGeomSweep(1, 1, 2)}, true);
   w.Make();
   TCrosses c;
   w.S->Crossing(c);
@@ -127,34 +127,34 @@ TEST(GeomSweep, TwoOverlappingSquaresCrossAndCombine) {
   for (const auto& x : c)
     if (x.CrossType == ctCross) crossPts.push_back(x.Point);
   ASSERT_EQ(crossPts.size(), 4u);
-  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), P(1, 2)), 2);
-  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), P(2, 1)), 2);
+  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), SweepP(1, 2)), 2);
+  EXPECT_EQ(std::count(crossPts.begin(), crossPts.end(), SweepP(2, 1)), 2);
   w.S->InsertCrosses(c);
   const TLines contours = w.S->Contour();
   for (const auto& ring : contours) {
     EXPECT_EQ(ring.size(), 6u);
-    EXPECT_EQ(std::count(ring.begin(), ring.end(), P(1, 2)), 1);
-    EXPECT_EQ(std::count(ring.begin(), ring.end(), P(2, 1)), 1);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), SweepP(1, 2)), 1);
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), SweepP(2, 1)), 1);
   }
   w.S->MakeSweep();
   const TLines inter = w.S->AreaIntersect(1, iaoIntersection);
   ASSERT_EQ(inter.size(), 1u);
-  EXPECT_TRUE(SameRing(inter[0], Square(1, 1, 1)));
+  EXPECT_TRUE(SameRing(inter[0], SquareGeomSweep(1, 1, 1)));
   const TLines uni = w.S->AreaIntersect(1, iaoUnion);
   ASSERT_EQ(uni.size(), 1u);
-  EXPECT_TRUE(SameRing(uni[0], {P(3, 1), P(2, 1), P(2, 0), P(0, 0), P(0, 2), P(1, 2), P(1, 3), P(3, 3)}));
+  EXPECT_TRUE(SameRing(uni[0], {SweepP(3, 1), SweepP(2, 1), SweepP(2, 0), SweepP(0, 0), SweepP(0, 2), SweepP(1, 2), SweepP(1, 3), SweepP(3, 3)}));
   const TLines da = w.S->AreaIntersect(1, iaoDifferenceA);
   ASSERT_EQ(da.size(), 1u);
-  EXPECT_TRUE(SameRing(da[0], {P(2, 1), P(2, 0), P(0, 0), P(0, 2), P(1, 2), P(1, 1)}));
+  EXPECT_TRUE(SameRing(da[0], {SweepP(2, 1), SweepP(2, 0), SweepP(0, 0), SweepP(0, 2), SweepP(1, 2), SweepP(1, 1)}));
   const TLines db = w.S->AreaIntersect(1, iaoDifferenceB);
   ASSERT_EQ(db.size(), 1u);
-  EXPECT_TRUE(SameRing(db[0], {P(3, 1), P(2, 1), P(2, 2), P(1, 2), P(1, 3), P(3, 3)}));
+  EXPECT_TRUE(SameRing(db[0], {SweepP(3, 1), SweepP(2, 1), SweepP(2, 2), SweepP(1, 2), SweepP(1, 3), SweepP(3, 3)}));
 }
 
 TEST(GeomSweep, LineThroughSquare) {
   auto s = MakeRef<TSweepLine>();
-  s->AddContour({{P(0.5, -1), P(0.5, 2)}}, false);
-  s->AddContour({Square(0, 0, 1)}, true);
+  s->AddContour({{SweepP(0.5, -1), SweepP(0.5, 2)}}, false);
+  s->AddContour({SquareGeomSweep(0, 0, 1)}, true);
   s->MakeSweep();
   TCrosses c;
   s->Crossing(c);
@@ -162,29 +162,29 @@ TEST(GeomSweep, LineThroughSquare) {
   s->MakeSweep();
   const TLines in = s->LineIntersect(1, iloIntersection);
   ASSERT_EQ(in.size(), 1u);
-  EXPECT_TRUE(SamePoints(in[0], {P(0.5, 0), P(0.5, 1)}) || SamePoints(in[0], {P(0.5, 1), P(0.5, 0)}));
+  EXPECT_TRUE(SamePoints(in[0], {SweepP(0.5, 0), SweepP(0.5, 1)}) || SamePoints(in[0], {SweepP(0.5, 1), SweepP(0.5, 0)}));
   const TLines out = s->LineIntersect(1, iloDifference);
   ASSERT_EQ(out.size(), 2u);
   double len = 0;
   for (const auto& l : out) len += PolylineLength(l);
   EXPECT_DOUBLE_EQ(len, 2);
   auto square = MakeRef<TSweepLine>();
-  square->AddContour({Square(0, 0, 1)}, true);
+  square->AddContour({SquareGeomSweep(0, 0, 1)}, true);
   square->MakeSweep();
   for (const auto& l : out) EXPECT_FALSE(square->PointInArea(InterpolateCoord(l.front(), l.back(), 0.5)));
   // The line itself takes part in its sweep: a point on it is on the outline.
-  EXPECT_TRUE(s->PointInArea(P(0.5, -0.5)));
+  EXPECT_TRUE(s->PointInArea(SweepP(0.5, -0.5)));
 }
 
 TEST(GeomSweep, SelfCrossingContour) {
   auto s = MakeRef<TSweepLine>();
-  s->AddContour({{P(0, 0), P(2, 2), P(2, 0), P(0, 2)}}, true);
+  s->AddContour({{SweepP(0, 0), SweepP(2, 2), SweepP(2, 0), SweepP(0, 2)}}, true);
   s->MakeSweep();
   EXPECT_DOUBLE_EQ(s->AreaSize(), 0);  // crossings not inserted: the lobes cancel
   TCrosses c;
   s->Crossing(c);
   s->InsertCrosses(c);
-  EXPECT_TRUE(SamePoints(s->Contour()[0], {P(0, 0), P(1, 1), P(2, 2), P(2, 0), P(1, 1), P(0, 2)}));
+  EXPECT_TRUE(SamePoints(s->Contour()[0], {SweepP(0, 0), SweepP(1, 1), SweepP(2, 2), SweepP(2, 0), SweepP(1, 1), SweepP(0, 2)}));
   s->MakeSweep();
   EXPECT_DOUBLE_EQ(s->AreaSize(), 2);
 }
@@ -194,9 +194,9 @@ TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
   const double inf = std::numeric_limits<double>::infinity();
   auto s = MakeRef<TSweepLine>();
   s->MakeSweep();  // nothing added
-  EXPECT_FALSE(s->PointInArea(P(0, 0)));
+  EXPECT_FALSE(s->PointInArea(SweepP(0, 0)));
   EXPECT_EQ(s->AreaSize(), 0);
-  EXPECT_EQ(s->GravityCentre(), P(0, 0));
+  EXPECT_EQ(s->GravityCentre(), SweepP(0, 0));
   TCrosses c;
   s->Crossing(c);
   EXPECT_TRUE(c.empty());
@@ -205,31 +205,31 @@ TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
   EXPECT_EQ(s->ScanLineIndex(1), -1);
 
   auto d = MakeRef<TSweepLine>();
-  d->AddContour({{P(1, 1)}, {P(1, 1), P(2, 2)}, {P(3, 3), P(3, 3), P(3, 3), P(3, 3)},
-                 {P(nan, 1), P(0, 0), P(0, 1), P(1, inf), P(1, 1), P(1, 0)}},
+  d->AddContour({{SweepP(1, 1)}, {SweepP(1, 1), SweepP(2, 2)}, {SweepP(3, 3), SweepP(3, 3), SweepP(3, 3), SweepP(3, 3)},
+                 {SweepP(nan, 1), SweepP(0, 0), SweepP(0, 1), SweepP(1, inf), SweepP(1, 1), SweepP(1, 0)}},
                 true);
   EXPECT_TRUE(d->Contour()[0].empty());
   EXPECT_TRUE(d->Contour()[1].empty());
   EXPECT_EQ(d->Contour()[3].size(), 4u);  // the points that are not numbers are left out
   d->MakeSweep();
   EXPECT_DOUBLE_EQ(d->AreaSize(), 1);
-  EXPECT_FALSE(d->PointInArea(P(nan, 0.5)));
+  EXPECT_FALSE(d->PointInArea(SweepP(nan, 0.5)));
 
   // Huge coordinates: a square of 10^300 m around a small triangle far inside it. Nothing
   // crosses, the origin lies inside, and the union is the square; snap rounding leaves contours
   // beyond its range as they are.
   auto h = MakeRef<TSweepLine>();
-  h->AddContour({{P(1e300, 1e300), P(-1e300, 1e300), P(-1e300, -1e300), P(1e300, -1e300)},
-                 {P(1e15, 1e15), P(1e15 + 4, 1e15), P(1e15 + 4, 1e15 + 4)}},
+  h->AddContour({{SweepP(1e300, 1e300), SweepP(-1e300, 1e300), SweepP(-1e300, -1e300), SweepP(1e300, -1e300)},
+                 {SweepP(1e15, 1e15), SweepP(1e15 + 4, 1e15), SweepP(1e15 + 4, 1e15 + 4)}},
                 true);
   h->MakeSweep();
   h->Crossing(c);
   EXPECT_TRUE(c.empty());
-  EXPECT_TRUE(h->PointInArea(P(0, 0)));
-  EXPECT_FALSE(h->PointInArea(P(2e300, 0)));
+  EXPECT_TRUE(h->PointInArea(SweepP(0, 0)));
+  EXPECT_FALSE(h->PointInArea(SweepP(2e300, 0)));
   const TLines uni = h->AreaIntersect(1, iaoUnion);
   ASSERT_EQ(uni.size(), 1u);
-  EXPECT_TRUE(SameRing(uni[0], {P(1e300, -1e300), P(-1e300, -1e300), P(-1e300, 1e300), P(1e300, 1e300)}));
+  EXPECT_TRUE(SameRing(uni[0], {SweepP(1e300, -1e300), SweepP(-1e300, -1e300), SweepP(-1e300, 1e300), SweepP(1e300, 1e300)}));
   EXPECT_TRUE(h->AreaIntersect(1, iaoDifferenceB).empty());
   EXPECT_FALSE(h->SnapRound());
   EXPECT_EQ(h->Contour()[1].size(), 3u);
@@ -237,7 +237,7 @@ TEST(GeomSweep, DegenerateInputGivesDefinedResults) {
 
 TEST(GeomSweep, InsertCrossesRefusesForeignIndexes) {
   auto s = MakeRef<TSweepLine>();
-  s->AddContour({Square(0, 0, 1)}, true);
+  s->AddContour({SquareGeomSweep(0, 0, 1)}, true);
   TCross c;
   c.CrossType = ctCross;
   c.Edge.ElmId = 3;
@@ -252,7 +252,7 @@ TEST(GeomSweep, InsertCrossesRefusesForeignIndexes) {
 
 TEST(GeomSweep, InfoDumpsContoursAndScanLines) {
   auto s = MakeRef<TSweepLine>();
-  s->AddContour({{P(0, 0), P(0, 1), P(1, 0)}}, true);
+  s->AddContour({{SweepP(0, 0), SweepP(0, 1), SweepP(1, 0)}}, true);
   s->MakeSweep();
   TStringList info;
   s->Info(info);
@@ -295,7 +295,7 @@ void ExpectSameLines(const TLines& a, const TLines& b, const std::string& what) 
 TDynCoordFArray RandomRing(std::mt19937& rng, int n, int grid) {
   std::uniform_int_distribution<int> d(0, grid);
   TDynCoordFArray r;
-  for (int i = 0; i < n; ++i) r.push_back(P(d(rng), d(rng)));
+  for (int i = 0; i < n; ++i) r.push_back(SweepP(d(rng), d(rng)));
   return r;
 }
 
@@ -334,7 +334,7 @@ void CompareAll(const TLines& a, bool aClosed, const TLines& b, int seed) {
   std::mt19937 prng(seed);
   std::uniform_real_distribution<double> pd(-1, 13);
   for (int k = 0; k < 40; ++k) {
-    TMapCoordF p = k < 20 ? P(std::round(pd(prng)), pd(prng)) : P(pd(prng), pd(prng));
+    TMapCoordF p = k < 20 ? SweepP(std::round(pd(prng)), pd(prng)) : SweepP(pd(prng), pd(prng));
     EXPECT_EQ(w.S->PointInArea(p), w.R.PointInArea(p)) << tag << " at " << p.Y << "," << p.X;
   }
   auto compareArea = [&](const std::string& when) {
@@ -415,11 +415,11 @@ TEST(GeomSweepVsDefinition, RandomLinesAgainstAreas) {
 TEST(GeomSweepVsDefinition, SharedAndCollinearEdges) {
   // Squares sharing edges, a square inside another touching its border, a repeated contour.
   const TLines shapes[] = {
-      {Square(0, 0, 2), Square(0, 2, 2)},
-      {Square(0, 0, 4), Square(0, 1, 2)},
-      {Square(0, 0, 2), Square(0, 0, 2), Square(1, 1, 2)},
-      {{P(0, 0), P(0, 3), P(0, 6), P(3, 6), P(3, 0)}, {P(0, 1), P(0, 5), P(2, 5), P(2, 1)}},
-      {{P(0, 0), P(2, 2), P(4, 0), P(2, 4)}, {P(1, 1), P(3, 3), P(3, 1)}},
+      {SquareGeomSweep(0, 0, 2), SquareGeomSweep(0, 2, 2)},
+      {SquareGeomSweep(0, 0, 4), SquareGeomSweep(0, 1, 2)},
+      {SquareGeomSweep(0, 0, 2), SquareGeomSweep(0, 0, 2), SquareGeomSweep(1, 1, 2)},
+      {{SweepP(0, 0), SweepP(0, 3), SweepP(0, 6), SweepP(3, 6), SweepP(3, 0)}, {SweepP(0, 1), SweepP(0, 5), SweepP(2, 5), SweepP(2, 1)}},
+      {{SweepP(0, 0), SweepP(2, 2), SweepP(4, 0), SweepP(2, 4)}, {SweepP(1, 1), SweepP(3, 3), SweepP(3, 1)}},
   };
   int seed = 5000;
   for (const auto& s : shapes) {
@@ -436,7 +436,7 @@ TEST(GeomSweepVsDefinition, ManyCrossingsAtMapCoordinates) {
     std::uniform_real_distribution<double> d(0, 50);
     auto ring = [&](int n) {
       TDynCoordFArray r;
-      for (int i = 0; i < n; ++i) r.push_back(P(740000 + d(rng), 1040000 + d(rng)));
+      for (int i = 0; i < n; ++i) r.push_back(SweepP(740000 + d(rng), 1040000 + d(rng)));
       return r;
     };
     CompareAll({ring(25)}, true, {ring(20), ring(8)}, seed);
@@ -450,8 +450,8 @@ TEST(GeomSweepVsDefinition, OneWalkSequencesEqualTheStepByStepSequences) {
     std::uniform_int_distribution<int> count(3, 8);
     // Every other case has no crossing at all, where the first walk's answer must stand.
     const bool simple = seed % 2 == 0;
-    TLines a{simple ? Square(0, 0, 5) : RandomRing(rng, count(rng), 8)};
-    TLines b{simple ? Square(1, 1, 2) : RandomRing(rng, count(rng), 8)};
+    TLines a{simple ? SquareGeomSweep(0, 0, 5) : RandomRing(rng, count(rng), 8)};
+    TLines b{simple ? SquareGeomSweep(1, 1, 2) : RandomRing(rng, count(rng), 8)};
     const std::string tag = "seed " + std::to_string(seed);
     auto stepwise = [&](bool openA) {
       auto s = MakeRef<TSweepLine>();
@@ -565,11 +565,11 @@ TLines NearGridRings(std::mt19937& rng, double scale, int rings) {
         } else {
           const double t = u(rng), len = std::max(CoordDistance(a, b), 1e-9);
           const double d = pick < 0.35 ? 0.0 : off(rng);  // on the edge, or within a millimetre
-          c.push_back(RoundCoord(P(a.Y + t * (b.Y - a.Y) + d * (b.X - a.X) / len,
+          c.push_back(RoundCoord(SweepP(a.Y + t * (b.Y - a.Y) + d * (b.X - a.X) / len,
                                    a.X + t * (b.X - a.X) - d * (b.Y - a.Y) / len)));
         }
       } else {
-        c.push_back(RoundCoord(P(y0 + scale * u(rng), x0 + scale * u(rng))));
+        c.push_back(RoundCoord(SweepP(y0 + scale * u(rng), x0 + scale * u(rng))));
       }
     }
     r.push_back(c);
@@ -630,10 +630,10 @@ TEST(GeomSnapRound, ShapesOneGridCellWideEnd) {
   TLines fan;
   for (int k = 0; k < 12; ++k) {
     const double a = 0.0007 * k;
-    fan.push_back({P(740000 + 50 * std::sin(a), 1040000 + 50 * std::cos(a)),
-                   P(740000 + 50 * std::sin(a) + 0.001, 1040000 + 50 * std::cos(a)),
-                   P(740000 - 50 * std::sin(a) + 0.001, 1040000 - 50 * std::cos(a)),
-                   P(740000 - 50 * std::sin(a), 1040000 - 50 * std::cos(a))});
+    fan.push_back({SweepP(740000 + 50 * std::sin(a), 1040000 + 50 * std::cos(a)),
+                   SweepP(740000 + 50 * std::sin(a) + 0.001, 1040000 + 50 * std::cos(a)),
+                   SweepP(740000 - 50 * std::sin(a) + 0.001, 1040000 - 50 * std::cos(a)),
+                   SweepP(740000 - 50 * std::sin(a), 1040000 - 50 * std::cos(a))});
   }
   auto s = MakeRef<TSweepLine>();
   s->AddContour(fan, true);
@@ -655,7 +655,7 @@ TEST(GeomSweepVsDefinition, CrossedQueriesEqualSnapRoundThenTheQuery) {
     TDynCoordFArray c;
     for (int i = 0; i < n; ++i) {
       const double a = TwoPi * i / n, rr = r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
-      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+      c.push_back(SweepP(cy + rr * std::sin(a), cx + rr * std::cos(a)));
     }
     return c;
   };
@@ -664,7 +664,7 @@ TEST(GeomSweepVsDefinition, CrossedQueriesEqualSnapRoundThenTheQuery) {
     TDynCoordFArray c;
     for (int i = 0; i < n; ++i) {
       const double a = TwoPi * i / n, rr = r * w(rng);
-      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+      c.push_back(SweepP(cy + rr * std::sin(a), cx + rr * std::cos(a)));
     }
     return c;
   };
@@ -703,7 +703,7 @@ TEST(GeomSweepVsDefinition, CrossedQueriesOnLargeOutlinesEqualSnapRoundThenTheQu
     TDynCoordFArray c;
     for (int i = 0; i < n; ++i) {
       const double a = TwoPi * i / n, rr = r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
-      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+      c.push_back(SweepP(cy + rr * std::sin(a), cx + rr * std::cos(a)));
     }
     return c;
   };

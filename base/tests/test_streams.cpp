@@ -40,7 +40,7 @@ TEST(StreamAdapter, StatIntegersAndSizes) {
   EXPECT_EQ(st.type, STGTY_STREAM);
   EXPECT_EQ(st.cbSize, 3u);
   EXPECT_EQ(st.grfMode, 0u);
-  EXPECT_EQ(st.grfLocksSupported, std::uint32_t(LOCK_WRITE));
+  EXPECT_EQ(st.grfLocksSupported, std::uint32_t(STG_LOCK_WRITE));
   EXPECT_GT(st.mtime, 0);
   EXPECT_EQ(s->Stat(nullptr, 0), S_OK);
 

@@ -18,7 +18,7 @@ using namespace korvi;
 namespace {
 
 // One Qt application object for the whole test program, made by whichever test needs it first.
-void EnsureQtApplication() {
+void EnsureQtApplicationTimers() {
   if (QCoreApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
@@ -36,7 +36,7 @@ void RunEventLoop(int ms) {
 
 class TimerExTest : public ::testing::Test {
 protected:
-  void SetUp() override { EnsureQtApplication(); }
+  void SetUp() override { EnsureQtApplicationTimers(); }
 };
 
 }  // namespace

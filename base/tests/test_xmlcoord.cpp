@@ -10,12 +10,12 @@ using namespace korvi;
 namespace {
 
 std::vector<std::string> gBoxes;
-void CatchBox(const std::string& text) { gBoxes.push_back(text); }
+void CatchBoxXmlcoord(const std::string& text) { gBoxes.push_back(text); }
 
 struct XmlCoordTest : ::testing::Test {
   void SetUp() override {
     gBoxes.clear();
-    SetGeomErrorBox(&CatchBox);
+    SetGeomErrorBox(&CatchBoxXmlcoord);
   }
   void TearDown() override { SetGeomErrorBox(nullptr); }
 };

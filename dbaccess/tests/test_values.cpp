@@ -45,7 +45,7 @@ TjivFields AllTypes() {
   });
 }
 
-Ref<IStream> StreamOf(const std::string& bytes) {
+Ref<IStream> StreamOfValues(const std::string& bytes) {
   Ref<IStreamAdapter> s = NewMemoryIStream();
   if (!bytes.empty()) s->GetStream()->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   s->SetPosition(0);
@@ -110,8 +110,8 @@ TEST_F(ValuesTest, EveryTypeKeepsItsValue) {
   T->SetValue(R(), "Time", TjivValue::FromDate(time));
   T->SetValue(R(), "DateTime", TjivValue::FromDate(day + time));
   T->SetValue(R(), "Bytes", TjivValue(TBytes{1, 2, 3, 4, 5}));
-  T->SetValue(R(), "Blob", TjivValue(StreamOf("blob")));
-  T->SetValue(R(), "Picture", TjivValue(StreamOf(std::string(999, 'p'))));
+  T->SetValue(R(), "Blob", TjivValue(StreamOfValues("blob")));
+  T->SetValue(R(), "Picture", TjivValue(StreamOfValues(std::string(999, 'p'))));
   T->SetValue(R(), "UniChar", TjivValue("ř"));
   T->SetValue(R(), "UniString", TjivValue("Žluťoučký kůň úpěl"));
   T->SetValue(R(), "UniText", TjivValue("řádek 1\r\nřádek 2"));
@@ -205,8 +205,8 @@ TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {
   T->SetValue(other.data(), "UniString", TjivValue("hrad"));
   EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("UniString"), false), 1);
 
-  T->SetValue(R(), "Blob", TjivValue(StreamOf("abc")));
-  T->SetValue(other.data(), "Blob", TjivValue(StreamOf("abd")));
+  T->SetValue(R(), "Blob", TjivValue(StreamOfValues("abc")));
+  T->SetValue(other.data(), "Blob", TjivValue(StreamOfValues("abd")));
   EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Blob"), false), -1);
   EXPECT_EQ(T->FieldCompare(R(), other.data(), T->FieldIndex("Calc"), false), 0);
   T->RecordNull(other.data());
@@ -217,7 +217,7 @@ TEST_F(ValuesTest, XmlFormsAreMachineNeutral) {
   EXPECT_EQ(T->GetXMLValue(R(), "Double").AsString(), "0.1");
   T->SetValue(R(), "Bytes", TjivValue(TBytes{1, 2, 3, 4}));
   EXPECT_EQ(T->GetXMLValue(R(), "Bytes").AsString(), "AQIDBA==");
-  T->SetValue(R(), "Picture", TjivValue(StreamOf("png")));
+  T->SetValue(R(), "Picture", TjivValue(StreamOfValues("png")));
   EXPECT_EQ(T->GetXMLValue(R(), "Picture").AsString(), "cG5n");
   EXPECT_TRUE(T->GetXMLValue(R(), "Blob").IsNull());
   EXPECT_TRUE(T->GetXMLValue(R(), 999).IsNull());
@@ -254,7 +254,7 @@ TEST_F(ValuesTest, SetValueRefusesBadFieldsAndLogsNonStreams) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "TjivTable.GetValueAsString: Index out of bounds (-1)");
   }
-  T->SetValue(R(), "Blob", TjivValue(StreamOf("keep")));
+  T->SetValue(R(), "Blob", TjivValue(StreamOfValues("keep")));
   T->SetValue(R(), "Blob", TjivValue("not a stream"));
   EXPECT_EQ(StreamText(T->GetValue(R(), "Blob").Stream()), "keep");
   // A text that is no number is refused by the conversion.
@@ -274,7 +274,7 @@ TEST_F(ValuesTest, StoredProcedureComputesOnGetValueOnly) {
 TEST_F(ValuesTest, WholeRecordOperations) {
   T->SetValue(R(), "UniString", TjivValue("text"));
   T->SetValue(R(), "UniText", TjivValue("memo"));
-  T->SetValue(R(), "Blob", TjivValue(StreamOf("b")));
+  T->SetValue(R(), "Blob", TjivValue(StreamOfValues("b")));
   T->SetValue(R(), "Int32", TjivValue(7));
   EXPECT_FALSE(T->RecordIsNull(R()));
 

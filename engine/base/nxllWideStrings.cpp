@@ -22,8 +22,8 @@ std::string nxUtf8(const TnxWideString& aWide) {
 }
 
 namespace {
-const UChar* U(const char16_t* p) { return reinterpret_cast<const UChar*>(p); }
-UChar* U(char16_t* p) { return reinterpret_cast<UChar*>(p); }
+const UChar* ToUChars(const char16_t* p) { return reinterpret_cast<const UChar*>(p); }
+UChar* ToUChars(char16_t* p) { return reinterpret_cast<UChar*>(p); }
 
 [[noreturn]] void ListError(const char* aMessage, std::int32_t aValue) {
   throw EStringListError(Format(aMessage, aValue));
@@ -33,7 +33,7 @@ std::u16string Normalize(const UNormalizer2* aNorm, const std::u16string& aText,
   if (!aNorm) nxRaiseLastOSError(aAction, 0);
   std::u16string out(aText.size() * 4 + 8, u'\0');
   UErrorCode e = U_ZERO_ERROR;
-  int32_t n = unorm2_normalize(aNorm, U(aText.data()), static_cast<int32_t>(aText.size()), U(out.data()),
+  int32_t n = unorm2_normalize(aNorm, ToUChars(aText.data()), static_cast<int32_t>(aText.size()), ToUChars(out.data()),
                                static_cast<int32_t>(out.size()), &e);
   if (U_FAILURE(e)) nxRaiseLastOSError(aAction, 0);
   out.resize(static_cast<std::size_t>(n));
@@ -79,8 +79,8 @@ TnxWideStringCompareStringWComparer::~TnxWideStringCompareStringWComparer() {
 int TnxWideStringCompareStringWComparer::Compare(const TnxWideString& s1, const TnxWideString& s2) {
   if (s1.empty() || s2.empty()) return s1.size() < s2.size() ? -1 : (s1.size() > s2.size() ? 1 : 0);
   if (!FCollator) return -2;
-  UCollationResult r = ucol_strcoll(static_cast<UCollator*>(FCollator), U(s1.data()), static_cast<int32_t>(s1.size()),
-                                    U(s2.data()), static_cast<int32_t>(s2.size()));
+  UCollationResult r = ucol_strcoll(static_cast<UCollator*>(FCollator), ToUChars(s1.data()), static_cast<int32_t>(s1.size()),
+                                    ToUChars(s2.data()), static_cast<int32_t>(s2.size()));
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 

@@ -59,7 +59,7 @@ template <class E>
 }
 
 template <class E>
-[[noreturn]] void RaiseIncompatible() {
+[[noreturn]] void RaiseIncompatibleItem() {
   throw E(DBIERR_NX_INCOMPATIBLESTREAM);
 }
 
@@ -75,7 +75,7 @@ template <class E>
 
 // The identifier check of the dictionary; a refused name raises E with the check's message.
 template <class E>
-void CheckIdent(const std::string& aName, TnxErrorCode aCode, bool aAllowEmpty, bool aAllowDollar) {
+void CheckItemIdent(const std::string& aName, TnxErrorCode aCode, bool aAllowEmpty, bool aAllowDollar) {
   if (nxCheckIdentifier(aName, aCode, aAllowEmpty, aAllowDollar) != 0) throw E(aCode);
 }
 
@@ -85,7 +85,7 @@ bool NamesEqual(const std::string& a, const std::string& b) { return AnsiSameTex
 // so that a damaged stream never makes the reader allocate from it.
 template <class E>
 std::int32_t CheckedCount(TnxReader& aReader, std::int32_t aCount) {
-  if (aCount < 0 || aCount > aReader.Available()) RaiseIncompatible<E>();
+  if (aCount < 0 || aCount > aReader.Available()) RaiseIncompatibleItem<E>();
   return aCount;
 }
 
@@ -101,7 +101,7 @@ const TnxItemClass* ReadItemClass(TnxReader& aReader, TnxClassRegistry* aList, c
 
 // Makes an item of a class reference and checks its kind.
 template <class T>
-std::unique_ptr<T> MakeItem(const TnxItemClass& aClass, const TnxItemArgs& aArgs) {
+std::unique_ptr<T> MakeDictionaryItem(const TnxItemClass& aClass, const TnxItemArgs& aArgs) {
   std::unique_ptr<TnxDictionaryItem> item(aClass.Create(aArgs));
   T* t = dynamic_cast<T*>(item.get());
   if (!t)
@@ -117,7 +117,7 @@ const TnxItemClass& ClassOr(const TnxItemClass* aClass, const TnxItemClass& aDef
 
 // Checks that a class reference given by a caller is of the expected kind.
 template <class T>
-void CheckClassKind(const TnxItemClass& aClass) {
+void CheckItemClassKind(const TnxItemClass& aClass) {
   if (!aClass.Info->InheritsFrom(T::StaticClass()) || !aClass.Make)
     throw EnxDictionaryItemException(DBIERR_INVALIDPARAM,
                                      Format("%s is not a %s", aClass.Name(), T::StaticClass().Name));
@@ -492,7 +492,7 @@ void TnxDictionaryItem::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClientVe
 
 void TnxDictionaryItem::LoadFromReader(TnxReader& aReader) {
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 3) RaiseIncompatible<EnxDictionaryItemException>();
+  if (v < 1 || v > 3) RaiseIncompatibleItem<EnxDictionaryItemException>();
   aReader.ReadListBegin();
   while (!aReader.EndOfList()) CustomStrings().push_back(aReader.ReadString());
   aReader.ReadListEnd();
@@ -521,7 +521,7 @@ void TnxDictionaryItem::Assign(TnxDictionaryItem* aSource) {
 }
 
 void TnxDictionaryItem::PutConstraintName(const std::string& aValue) {
-  CheckIdent<EnxDictionaryItemException>(aValue, 10068, true, true);
+  CheckItemIdent<EnxDictionaryItemException>(aValue, 10068, true, true);
   if (aValue == diConstraintName) return;
   if (!aValue.empty()) RegisterConstraintName(this, aValue);
   if (!diConstraintName.empty()) {
@@ -635,7 +635,7 @@ std::uint32_t TnxFileDescriptor::UsableBlockSize() {
 void TnxFileDescriptor::CheckValid(bool aForBuild) {
   TnxDictionaryItem::CheckValid(aForBuild);
   if (fdNumber != 0) {
-    CheckIdent<EnxFileDescriptorException>(fdExtension, 10042, false, true);
+    CheckItemIdent<EnxFileDescriptorException>(fdExtension, 10042, false, true);
   } else if (!fdExtension.empty()) {
     throw EnxFileDescriptorException(10042);
   }
@@ -659,7 +659,7 @@ void TnxFileDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClientVe
 
 void TnxFileDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxFileDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxFileDescriptorException>();
   fdDesc = aReader.ReadString();
   std::int64_t bytes = aReader.ReadInt64();
   if (bytes < 0 || bytes > UINT32_MAX) throw EnxFileDescriptorException(10004, Format("%d is not a valid BlockSize", bytes));
@@ -695,11 +695,11 @@ TnxFileDescriptor* TnxFilesDescriptor::AddFile(const std::string& aExtension, Tn
   if (GetFileFromExt(aExtension) >= 0)
     throw EnxFilesDescriptorException(10009, "Duplicated file extension: \"" + aExtension + "\"");
   const TnxItemClass& cls = ClassOr(aClass, TnxFileDescriptor::ItemClass());
-  CheckClassKind<TnxFileDescriptor>(cls);
+  CheckItemClassKind<TnxFileDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aExtension;
-  auto f = MakeItem<TnxFileDescriptor>(cls, a);
+  auto f = MakeDictionaryItem<TnxFileDescriptor>(cls, a);
   f->fdDesc = aDesc;
   f->fdBlockSize = aBlockSize;
   f->fdNumber = FileCount();
@@ -817,7 +817,7 @@ void TnxFilesDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClientV
 
 void TnxFilesDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxFilesDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxFilesDescriptorException>();
   Clear(false);
   std::int32_t n = CheckedCount<EnxFilesDescriptorException>(aReader, aReader.ReadInteger());
   for (std::int32_t i = 0; i < n; ++i) {
@@ -828,7 +828,7 @@ void TnxFilesDescriptor::LoadFromReader(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = this;
     a.Name = ext;
-    auto f = MakeItem<TnxFileDescriptor>(*c, a);
+    auto f = MakeDictionaryItem<TnxFileDescriptor>(*c, a);
     f->fdNumber = i;
     FFiles.push_back(std::move(f));
     FFiles.back()->LoadFromReader(aReader);
@@ -967,7 +967,7 @@ void TnxLocaleDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClient
 void TnxLocaleDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxLocaleDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxLocaleDescriptorException>();
   ldVersion = v;
   ldLocale = static_cast<std::uint32_t>(aReader.ReadInt64());
   ldIgnoreKanaType = aReader.ReadBoolean();
@@ -995,10 +995,10 @@ TnxLocaleDescriptor* TnxLocalizedDictionaryItem::AddLocaleDescriptor(const TnxIt
   CheckReadOnly();
   ldiLocaleDescriptor.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxLocaleDescriptor::ItemClass());
-  CheckClassKind<TnxLocaleDescriptor>(cls);
+  CheckItemClassKind<TnxLocaleDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  ldiLocaleDescriptor = MakeItem<TnxLocaleDescriptor>(cls, a);
+  ldiLocaleDescriptor = MakeDictionaryItem<TnxLocaleDescriptor>(cls, a);
   return ldiLocaleDescriptor.get();
 }
 
@@ -1065,7 +1065,7 @@ void TnxLocalizedDictionaryItem::SaveLocaleToWriter(TnxWriter& aWriter, std::uin
 }
 
 void TnxLocalizedDictionaryItem::LoadLocaleFromReader(TnxReader& aReader) {
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxLocaleizedDictionaryItemException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxLocaleizedDictionaryItemException>();
   if (aReader.ReadBoolean()) {
     const TnxItemClass* c = ReadItemClass<EnxLocaleizedDictionaryItemException, TnxLocaleDescriptor>(
         aReader, TnxLocaleDescriptor::GetList(), "LocaleDescriptor");
@@ -1142,7 +1142,7 @@ void TnxBaseDefaultValueDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   if (aReader.NextValue() == vaIdent) {
     if (aReader.ReadIdent() != "BDVD" || aReader.ReadInteger() != 1)
-      RaiseIncompatible<EnxBaseDefaultValueDescriptorException>();
+      RaiseIncompatibleItem<EnxBaseDefaultValueDescriptorException>();
     bdvApplyOnInsert = aReader.ReadBoolean();
     bdvApplyOnModify = aReader.ReadBoolean();
     bdvOverwriteNonNull = aReader.ReadBoolean();
@@ -1224,7 +1224,7 @@ void TnxConstDefaultValueDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint3
 
 void TnxConstDefaultValueDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseDefaultValueDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxConstDefaultValueDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxConstDefaultValueDescriptorException>();
   aReader.Read(cdvDefaultValue.data(), static_cast<std::int64_t>(cdvDefaultValue.size()));
 }
 
@@ -1240,7 +1240,7 @@ TnxFieldDescriptor::TnxFieldDescriptor(TnxDictionaryItem* aParent, const std::st
       fdUnits(aUnits),
       fdDecPl(aDecPl),
       fdRequired(aRequired) {
-  CheckIdent<EnxFieldDescriptorException>(aName, 10038, false, true);
+  CheckItemIdent<EnxFieldDescriptorException>(aName, 10038, false, true);
   SetupField(fdType, fdUnits, fdDecPl, fdRequired, fdLength);
 }
 
@@ -1333,7 +1333,7 @@ void TnxFieldDescriptor::SetRequired(bool aRequired) {
 
 void TnxFieldDescriptor::ChangeName(const std::string& aNewName) {
   CheckReadOnly();
-  CheckIdent<EnxFieldDescriptorException>(aNewName, 10038, false, true);
+  CheckItemIdent<EnxFieldDescriptorException>(aNewName, 10038, false, true);
   auto* fields = dynamic_cast<TnxFieldsDescriptor*>(GetParentOfType(TnxFieldsDescriptor::StaticClass()));
   if (fields->GetFieldFromName(aNewName) >= 0) throw EnxFieldDescriptorException(10009);
   fdName = aNewName;
@@ -1344,7 +1344,7 @@ TnxBaseDefaultValueDescriptor* TnxFieldDescriptor::AddDefaultValue(const TnxItem
   CheckReadOnly();
   RemoveDefaultValue();
   const TnxItemClass& cls = ClassOr(aClass, TnxConstDefaultValueDescriptor::ItemClass());
-  CheckClassKind<TnxBaseDefaultValueDescriptor>(cls);
+  CheckItemClassKind<TnxBaseDefaultValueDescriptor>(cls);
   // No kind of default value can be made for a BLOB field; the message names the kind asked for.
   if (nxIsBlobFieldType(fdType))
     throw EnxBaseDefaultValueDescriptorException(10001, std::string("\"") + cls.Name() +
@@ -1352,7 +1352,7 @@ TnxBaseDefaultValueDescriptor* TnxFieldDescriptor::AddDefaultValue(const TnxItem
                                                             nxFieldTypeEnumName(fdType) + "\"");
   TnxItemArgs a;
   a.Parent = this;
-  fdDefaultValue = MakeItem<TnxBaseDefaultValueDescriptor>(cls, a);
+  fdDefaultValue = MakeDictionaryItem<TnxBaseDefaultValueDescriptor>(cls, a);
   return fdDefaultValue.get();
 }
 
@@ -1365,10 +1365,10 @@ TnxFieldValidationsDescriptor* TnxFieldDescriptor::AddValidations(const TnxItemC
   CheckReadOnly();
   RemoveValidations();
   const TnxItemClass& cls = ClassOr(aClass, TnxFieldValidationsDescriptor::ItemClass());
-  CheckClassKind<TnxFieldValidationsDescriptor>(cls);
+  CheckItemClassKind<TnxFieldValidationsDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  fdValidations = MakeItem<TnxFieldValidationsDescriptor>(cls, a);
+  fdValidations = MakeDictionaryItem<TnxFieldValidationsDescriptor>(cls, a);
   return fdValidations.get();
 }
 
@@ -1443,7 +1443,7 @@ bool TnxFieldDescriptor::IsEqual(TnxDictionaryItem* aItem) {
 
 void TnxFieldDescriptor::CheckValid(bool aForBuild) {
   TnxLocalizedDictionaryItem::CheckValid(aForBuild);
-  CheckIdent<EnxFieldDescriptorException>(fdName, 10038, false, true);
+  CheckItemIdent<EnxFieldDescriptorException>(fdName, 10038, false, true);
   std::int32_t units = fdUnits, decPl = fdDecPl, length = fdLength;
   bool required = fdRequired;
   SetupField(fdType, units, decPl, required, length);
@@ -1509,7 +1509,7 @@ void TnxFieldDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClientV
 void TnxFieldDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxLocalizedDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 3) RaiseIncompatible<EnxFieldDescriptorException>();
+  if (v < 1 || v > 3) RaiseIncompatibleItem<EnxFieldDescriptorException>();
   fdOffset = aReader.ReadInteger();
   fdLength = aReader.ReadInteger();
   if (aReader.ReadBoolean()) {
@@ -1517,7 +1517,7 @@ void TnxFieldDescriptor::LoadFromReader(TnxReader& aReader) {
         aReader, TnxBaseDefaultValueDescriptor::GetList(), "DefaultValueDescriptor");
     // The constant's bytes follow the field's stored length: a length the stream cannot hold
     // is damage, not a value to allocate.
-    if (fdLength < 0 || fdLength > aReader.Available()) RaiseIncompatible<EnxFieldDescriptorException>();
+    if (fdLength < 0 || fdLength > aReader.Available()) RaiseIncompatibleItem<EnxFieldDescriptorException>();
     AddDefaultValue(c)->LoadFromReader(aReader);
   }
   fdNoClientAccess = aReader.ReadBoolean();
@@ -1576,10 +1576,10 @@ TnxFieldDescriptor* TnxFieldsDescriptor::AddField(const std::string& aName, cons
                                                   TnxFieldType aType, std::int32_t aUnits, std::int32_t aDecPl,
                                                   bool aRequired, const TnxItemClass* aClass) {
   CheckReadOnly();
-  CheckIdent<EnxFieldsDescriptorException>(aName, 10038, false, true);
+  CheckItemIdent<EnxFieldsDescriptorException>(aName, 10038, false, true);
   if (GetFieldFromName(aName) >= 0) throw EnxFieldsDescriptorException(10009, Format("Duplicated field name: %s", aName));
   const TnxItemClass& cls = ClassOr(aClass, TnxFieldDescriptor::ItemClass());
-  CheckClassKind<TnxFieldDescriptor>(cls);
+  CheckItemClassKind<TnxFieldDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aName;
@@ -1588,7 +1588,7 @@ TnxFieldDescriptor* TnxFieldsDescriptor::AddField(const std::string& aName, cons
   a.Units = aUnits;
   a.DecPl = aDecPl;
   a.Required = aRequired;
-  auto f = MakeItem<TnxFieldDescriptor>(cls, a);
+  auto f = MakeDictionaryItem<TnxFieldDescriptor>(cls, a);
   if (f->fdLength < 0 || static_cast<std::int64_t>(fsdLogRecLen) + f->fdLength > INT32_MAX - 64)
     throw EnxFieldsDescriptorException(10003, "The record is too long");
   f->fdNumber = FieldCount();
@@ -1604,7 +1604,7 @@ TnxFieldDescriptor* TnxFieldsDescriptor::InsertFieldAt(std::int32_t aInx, const 
                                                        std::int32_t aUnits, std::int32_t aDecPl, bool aRequired,
                                                        const TnxItemClass* aClass) {
   CheckReadOnly();
-  CheckIdent<EnxFieldsDescriptorException>(aName, 10038, false, true);
+  CheckItemIdent<EnxFieldsDescriptorException>(aName, 10038, false, true);
   if (aInx < 0 || aInx > FieldCount()) throw EnxFieldsDescriptorException(9999, Format("Index out of bounds: %d", aInx));
   fsdFieldChangeNotification(true, -1, aInx);
   TnxFieldDescriptor* f = AddField(aName, aDesc, aType, aUnits, aDecPl, aRequired, aClass);
@@ -1659,10 +1659,10 @@ TnxFieldsValidationsDescriptor* TnxFieldsDescriptor::AddValidations(const TnxIte
   CheckReadOnly();
   RemoveValidations();
   const TnxItemClass& cls = ClassOr(aClass, TnxFieldsValidationsDescriptor::ItemClass());
-  CheckClassKind<TnxFieldsValidationsDescriptor>(cls);
+  CheckItemClassKind<TnxFieldsValidationsDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  fsdValidations = MakeItem<TnxFieldsValidationsDescriptor>(cls, a);
+  fsdValidations = MakeDictionaryItem<TnxFieldsValidationsDescriptor>(cls, a);
   return fsdValidations.get();
 }
 
@@ -1976,20 +1976,20 @@ std::unique_ptr<TnxFieldDescriptor> ReadFieldHead(TnxReader& aReader, TnxDiction
   std::string typeName = aReader.ReadString();
   if (!nxFieldTypeFromEnumName(typeName, a.FieldType)) {
     // A type this engine does not know cannot be laid out: the stream is refused.
-    if (aLegacy) RaiseIncompatible<EnxDataDictionaryException>();
-    RaiseIncompatible<EnxFieldsDescriptorException>();
+    if (aLegacy) RaiseIncompatibleItem<EnxDataDictionaryException>();
+    RaiseIncompatibleItem<EnxFieldsDescriptorException>();
   }
   a.Units = aReader.ReadInteger();
   a.DecPl = aReader.ReadInteger();
   a.Required = aReader.ReadBoolean();
-  return MakeItem<TnxFieldDescriptor>(*c, a);
+  return MakeDictionaryItem<TnxFieldDescriptor>(*c, a);
 }
 }  // namespace
 
 void TnxFieldsDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxFieldsDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxFieldsDescriptorException>();
   Clear(false);
   std::int32_t n = CheckedCount<EnxFieldsDescriptorException>(aReader, aReader.ReadInteger());
   for (std::int32_t i = 0; i < n; ++i) {
@@ -2044,10 +2044,10 @@ void TnxBaseKeyDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   FFilter.reset();
   if (aReader.NextValue() != vaIdent) return;
-  if (aReader.ReadIdent() != "BKD" || aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseKeyDescriptorException>();
+  if (aReader.ReadIdent() != "BKD" || aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseKeyDescriptorException>();
   if (!aReader.ReadBoolean()) return;
   std::int64_t n = aReader.ReadInt64();
-  if (n < 0 || n > aReader.Available()) RaiseIncompatible<EnxBaseKeyDescriptorException>();
+  if (n < 0 || n > aReader.Available()) RaiseIncompatibleItem<EnxBaseKeyDescriptorException>();
   TnxMemoryStream ms;
   ms.SetSize(n);
   aReader.Read(ms.Memory(), n);
@@ -2065,7 +2065,7 @@ void TnxRefKeyDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClient
 
 void TnxRefKeyDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseKeyDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxRefKeyDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxRefKeyDescriptorException>();
 }
 
 TnxCompKeyDescriptor::~TnxCompKeyDescriptor() { ckdKeyFields.clear(); }
@@ -2093,11 +2093,11 @@ TnxKeyFieldDescriptor* TnxCompKeyDescriptor::Insert(std::int32_t aInx, std::int3
   if (aInx < 0 || aInx > KeyFieldCount())
     throw EnxCompKeyDescriptorException(9999, Format("Index out of bounds: %d", aInx));
   const TnxItemClass& cls = ClassOr(aClass, KeyFieldClass());
-  CheckClassKind<TnxKeyFieldDescriptor>(cls);
+  CheckItemClassKind<TnxKeyFieldDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Number = aFieldNumber;
-  auto kf = MakeItem<TnxKeyFieldDescriptor>(cls, a);
+  auto kf = MakeDictionaryItem<TnxKeyFieldDescriptor>(cls, a);
   TnxKeyFieldDescriptor* result = kf.get();
   ckdKeyFields.insert(ckdKeyFields.begin() + aInx, std::move(kf));
   ckdKeyLen = -1;
@@ -2185,7 +2185,7 @@ void TnxCompKeyDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClien
 
 void TnxCompKeyDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseKeyDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxCompKeyDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxCompKeyDescriptorException>();
   ckdKeyFields.clear();
   ckdKeyLen = -1;
   std::int32_t n = CheckedCount<EnxCompKeyDescriptorException>(aReader, aReader.ReadInteger());
@@ -2213,7 +2213,7 @@ void TnxNoNullCompKeyDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t 
 
 void TnxNoNullCompKeyDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxCompKeyDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxNoNullCompKeyDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxNoNullCompKeyDescriptorException>();
 }
 
 TnxKeyFieldDescriptor::TnxKeyFieldDescriptor(TnxDictionaryItem* aParent, std::int32_t aFieldNumber)
@@ -2373,7 +2373,7 @@ void TnxKeyFieldDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClie
 void TnxKeyFieldDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxLocalizedDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxKeyFieldDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxKeyFieldDescriptorException>();
   kfdDesc = aReader.ReadString();
   kfdKeyFieldEngine = aReader.ReadString();
   kfdAscend = aReader.ReadBoolean();
@@ -2383,7 +2383,7 @@ void TnxKeyFieldDescriptor::LoadFromReader(TnxReader& aReader) {
     kfdOverrideLengthChars = aReader.ReadInteger();
     std::string nb = aReader.ReadString();
     // An unknown null behaviour would leave the key engine without a rule for nulls.
-    if (!nxNullBehaviourFromName(nb, kfdNullBehaviour)) RaiseIncompatible<EnxKeyFieldDescriptorException>();
+    if (!nxNullBehaviourFromName(nb, kfdNullBehaviour)) RaiseIncompatibleItem<EnxKeyFieldDescriptorException>();
     InvalidateOwnerKeyLen();
   }
 }
@@ -2396,7 +2396,7 @@ void TnxTextKeyFieldDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t a
 
 void TnxTextKeyFieldDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxKeyFieldDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxTextKeyFieldDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxTextKeyFieldDescriptorException>();
   tkfIgnoreCase = aReader.ReadBoolean();
 }
 
@@ -2431,7 +2431,7 @@ void TnxExtTextKeyFieldDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_
 void TnxExtTextKeyFieldDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxTextKeyFieldDescriptor::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxExtTextKeyFieldDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxExtTextKeyFieldDescriptorException>();
   if (v == 2) {
     LoadLocaleFromReader(aReader);
     return;
@@ -2456,13 +2456,13 @@ void TnxExtTextKeyFieldDescriptor::LoadFromReader(TnxReader& aReader) {
 TnxIndexDescriptor::TnxIndexDescriptor(TnxDictionaryItem* aParent, const std::string& aName, std::int32_t aFileNumber,
                                        const TnxItemClass* aKeyClass)
     : TnxDictionaryItem(aParent), idName(aName), idFileNumber(aFileNumber) {
-  CheckIdent<EnxIndexDescriptorException>(aName, 10022, false, true);
+  CheckItemIdent<EnxIndexDescriptorException>(aName, 10022, false, true);
   RegisterFileChangeNotify();
   const TnxItemClass& kc = ClassOr(aKeyClass, TnxCompKeyDescriptor::ItemClass());
-  CheckClassKind<TnxBaseKeyDescriptor>(kc);
+  CheckItemClassKind<TnxBaseKeyDescriptor>(kc);
   TnxItemArgs a;
   a.Parent = this;
-  idKeyDescriptor = MakeItem<TnxBaseKeyDescriptor>(kc, a);
+  idKeyDescriptor = MakeDictionaryItem<TnxBaseKeyDescriptor>(kc, a);
   idIndexEngine = "nx1xDefault";
 }
 
@@ -2476,12 +2476,12 @@ std::unique_ptr<TnxIndexDescriptor> TnxIndexDescriptor::CreateStandalone(std::in
                                                                          const TnxItemClass* aKeyClass,
                                                                          const TnxItemClass* aClass) {
   const TnxItemClass& cls = ClassOr(aClass, TnxIndexDescriptor::ItemClass());
-  CheckClassKind<TnxIndexDescriptor>(cls);
+  CheckItemClassKind<TnxIndexDescriptor>(cls);
   TnxItemArgs a;
   a.Name = aName;
   a.Number = aFileNumber;
   a.SubClass = aKeyClass;
-  auto idx = MakeItem<TnxIndexDescriptor>(cls, a);
+  auto idx = MakeDictionaryItem<TnxIndexDescriptor>(cls, a);
   idx->idNumber = aNumber;
   return idx;
 }
@@ -2533,7 +2533,7 @@ void TnxIndexDescriptor::FileChanged(bool aBefore, std::int32_t aOld, std::int32
 
 void TnxIndexDescriptor::CheckValid(bool aForBuild) {
   TnxDictionaryItem::CheckValid(aForBuild);
-  CheckIdent<EnxIndexDescriptorException>(idName, 10022, false, true);
+  CheckItemIdent<EnxIndexDescriptorException>(idName, 10022, false, true);
   if (auto* files = Related<TnxFilesDescriptor>())
     if (idFileNumber < 0 || idFileNumber >= files->FileCount())
       throw EnxIndexDescriptorException(9999, Format("Invalid file number: %d", idFileNumber));
@@ -2568,14 +2568,14 @@ void TnxIndexDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClientV
 void TnxIndexDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxIndexDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxIndexDescriptorException>();
   idIndexEngine = aReader.ReadString();
   idDesc = aReader.ReadString();
   if (v == 1) {
     idDups = aReader.ReadBoolean() ? idAll : idNone;
   } else {
     std::int32_t d = aReader.ReadInteger();
-    if (d < idNone || d > idAll) RaiseIncompatible<EnxIndexDescriptorException>();
+    if (d < idNone || d > idAll) RaiseIncompatibleItem<EnxIndexDescriptorException>();
     idDups = static_cast<TnxIndexDups>(d);
   }
   idKeyDescriptor->LoadFromReader(aReader);
@@ -2602,20 +2602,20 @@ TnxIndexDescriptor* TnxBaseIndicesDescriptor::AddIndex(const std::string& aName,
                                                        TnxIndexDups aDups, const std::string& aDesc,
                                                        const TnxItemClass* aKeyClass, const TnxItemClass* aIndexClass) {
   CheckReadOnly();
-  CheckIdent<EnxBaseIndicesDescriptorException>(aName, 10022, false, true);
+  CheckItemIdent<EnxBaseIndicesDescriptorException>(aName, 10022, false, true);
   if (GetIndexFromName(aName) >= 0)
     throw EnxBaseIndicesDescriptorException(10027, Format("Duplicated index name: %s", aName));
   if (auto* files = Related<TnxFilesDescriptor>())
     if (aFileNumber < 0 || aFileNumber >= files->FileCount())
       throw EnxBaseIndicesDescriptorException(9999, Format("Invalid file number: %d", aFileNumber));
   const TnxItemClass& ic = ClassOr(aIndexClass, DefaultIndexDescriptorClass());
-  CheckClassKind<TnxIndexDescriptor>(ic);
+  CheckItemClassKind<TnxIndexDescriptor>(ic);
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aName;
   a.Number = aFileNumber;
   a.SubClass = &ClassOr(aKeyClass, DefaultKeyDescriptorClass());
-  auto idx = MakeItem<TnxIndexDescriptor>(ic, a);
+  auto idx = MakeDictionaryItem<TnxIndexDescriptor>(ic, a);
   idx->idDups = aDups;
   idx->idDesc = aDesc;
   idx->idNumber = IndexCount();
@@ -2660,7 +2660,7 @@ TnxIndexDescriptor* TnxBaseIndicesDescriptor::InsertIndexAt(std::int32_t aPos, c
                                                             const std::string& aDesc, const TnxItemClass* aKeyClass,
                                                             const TnxItemClass* aIndexClass) {
   CheckReadOnly();
-  CheckIdent<EnxBaseIndicesDescriptorException>(aName, 10022, false, true);
+  CheckItemIdent<EnxBaseIndicesDescriptorException>(aName, 10022, false, true);
   if (aPos < 0 || aPos > IndexCount())
     throw EnxBaseIndicesDescriptorException(9999, Format("Index out of bounds: %d", aPos));
   NotifyIndexChange(true, -1, aPos);
@@ -2788,13 +2788,13 @@ std::unique_ptr<TnxIndexDescriptor> ReadIndexHead(TnxReader& aReader, TnxDiction
   a.Name = aReader.ReadString();
   a.Number = aReader.ReadInteger();
   a.SubClass = kc;
-  return MakeItem<TnxIndexDescriptor>(*c, a);
+  return MakeDictionaryItem<TnxIndexDescriptor>(*c, a);
 }
 }  // namespace
 
 void TnxBaseIndicesDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseIndicesDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseIndicesDescriptorException>();
   Clear(false);
   FIndicesEngine = aReader.ReadString();
   std::int32_t n = CheckedCount<EnxBaseIndicesDescriptorException>(aReader, aReader.ReadInteger());
@@ -2860,7 +2860,7 @@ void TnxMainIndicesDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aC
 
 void TnxMainIndicesDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseIndicesDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxMainIndicesDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxMainIndicesDescriptorException>();
   SetDefaultIndex(aReader.ReadInteger());
 }
 
@@ -2887,7 +2887,7 @@ void TnxBaseBlockHeapDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t 
 
 void TnxBaseBlockHeapDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseBlockHeapDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseBlockHeapDescriptorException>();
   bbhdBlockHeapEngine = aReader.ReadString();
 }
 
@@ -2902,10 +2902,10 @@ TnxBaseBlockHeapDescriptor* TnxBaseHeapDescriptor::AddBlockHeapDescriptor(const 
   CheckReadOnly();
   bhdBlockHeapDescriptor.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxBaseBlockHeapDescriptor::ItemClass());
-  CheckClassKind<TnxBaseBlockHeapDescriptor>(cls);
+  CheckItemClassKind<TnxBaseBlockHeapDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  bhdBlockHeapDescriptor = MakeItem<TnxBaseBlockHeapDescriptor>(cls, a);
+  bhdBlockHeapDescriptor = MakeDictionaryItem<TnxBaseBlockHeapDescriptor>(cls, a);
   return bhdBlockHeapDescriptor.get();
 }
 
@@ -2936,7 +2936,7 @@ void TnxBaseHeapDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClie
 void TnxBaseHeapDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxBaseHeapDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxBaseHeapDescriptorException>();
   bhdHeapEngine = aReader.ReadString();
   if (aReader.ReadBoolean()) {
     const TnxItemClass* c = ReadItemClass<EnxBaseHeapDescriptorException, TnxBaseBlockHeapDescriptor>(
@@ -2960,7 +2960,7 @@ void TnxBaseRecordCompressionDescriptor::SaveToWriter(TnxWriter& aWriter, std::u
 
 void TnxBaseRecordCompressionDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseRecordCompressionDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseRecordCompressionDescriptorException>();
   brcdRecordCompressionEngine = aReader.ReadString();
 }
 
@@ -3025,7 +3025,7 @@ void TnxBaseRecordDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aCl
 void TnxBaseRecordDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxBaseRecordDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxBaseRecordDescriptorException>();
   brdRecordEngine = aReader.ReadString();
   if (v == 2) FFileNumber = aReader.ReadInteger();
 }
@@ -3039,10 +3039,10 @@ TnxBaseHeapDescriptor* TnxHeapRecordDescriptor::AddHeapDescriptor(const TnxItemC
   CheckReadOnly();
   hrdHeapDescriptor.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxBaseHeapDescriptor::ItemClass());
-  CheckClassKind<TnxBaseHeapDescriptor>(cls);
+  CheckItemClassKind<TnxBaseHeapDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  hrdHeapDescriptor = MakeItem<TnxBaseHeapDescriptor>(cls, a);
+  hrdHeapDescriptor = MakeDictionaryItem<TnxBaseHeapDescriptor>(cls, a);
   return hrdHeapDescriptor.get();
 }
 
@@ -3055,10 +3055,10 @@ TnxBaseRecordCompressionDescriptor* TnxHeapRecordDescriptor::AddRecordCompressio
   CheckReadOnly();
   hrdRecordCompressionDescriptor.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxBaseRecordCompressionDescriptor::ItemClass());
-  CheckClassKind<TnxBaseRecordCompressionDescriptor>(cls);
+  CheckItemClassKind<TnxBaseRecordCompressionDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  hrdRecordCompressionDescriptor = MakeItem<TnxBaseRecordCompressionDescriptor>(cls, a);
+  hrdRecordCompressionDescriptor = MakeDictionaryItem<TnxBaseRecordCompressionDescriptor>(cls, a);
   return hrdRecordCompressionDescriptor.get();
 }
 
@@ -3092,7 +3092,7 @@ void TnxHeapRecordDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aCl
 void TnxHeapRecordDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseRecordDescriptor::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 3) RaiseIncompatible<EnxBaseHeapDescriptorException>();
+  if (v < 1 || v > 3) RaiseIncompatibleItem<EnxBaseHeapDescriptorException>();
   if (aReader.ReadBoolean()) {
     const TnxItemClass* c = ReadItemClass<EnxHeapRecordDescriptorException, TnxBaseHeapDescriptor>(
         aReader, TnxBaseHeapDescriptor::GetList(), "HeapDescriptor");
@@ -3133,7 +3133,7 @@ void TnxBaseBlobDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClie
 void TnxBaseBlobDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxBaseBlobDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxBaseBlobDescriptorException>();
   bbdBlobEngine = aReader.ReadString();
   if (v == 2) FFileNumber = aReader.ReadInteger();
 }
@@ -3144,10 +3144,10 @@ TnxBaseHeapDescriptor* TnxHeapBlobDescriptor::AddHeapDescriptor(const TnxItemCla
   CheckReadOnly();
   hbdHeapDescriptor.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxBaseHeapDescriptor::ItemClass());
-  CheckClassKind<TnxBaseHeapDescriptor>(cls);
+  CheckItemClassKind<TnxBaseHeapDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
-  hbdHeapDescriptor = MakeItem<TnxBaseHeapDescriptor>(cls, a);
+  hbdHeapDescriptor = MakeDictionaryItem<TnxBaseHeapDescriptor>(cls, a);
   return hbdHeapDescriptor.get();
 }
 
@@ -3176,7 +3176,7 @@ void TnxHeapBlobDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClie
 void TnxHeapBlobDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseBlobDescriptor::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxBaseHeapDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxBaseHeapDescriptorException>();
   if (aReader.ReadBoolean()) {
     const TnxItemClass* c = ReadItemClass<EnxHeapBlobDescriptorException, TnxBaseHeapDescriptor>(
         aReader, TnxBaseHeapDescriptor::GetList(), "HeapDescriptor");
@@ -3210,7 +3210,7 @@ void TnxBaseAutoIncDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aC
 
 void TnxBaseAutoIncDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseAutoIncDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseAutoIncDescriptorException>();
   baidAutoIncEngine = aReader.ReadString();
   FFileNumber = aReader.ReadInteger();
 }
@@ -3243,10 +3243,10 @@ void TnxAdvAutoIncDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aCl
 void TnxAdvAutoIncDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseAutoIncDescriptor::LoadFromReader(aReader);
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 2) RaiseIncompatible<EnxAdvAutoIncDescriptorException>();
+  if (v < 1 || v > 2) RaiseIncompatibleItem<EnxAdvAutoIncDescriptorException>();
   std::uint32_t first = static_cast<std::uint32_t>(aReader.ReadInt64());
   std::uint32_t step = static_cast<std::uint32_t>(aReader.ReadInt64());
-  if (step == 0) RaiseIncompatible<EnxAdvAutoIncDescriptorException>();
+  if (step == 0) RaiseIncompatibleItem<EnxAdvAutoIncDescriptorException>();
   aaidStep = step;
   // Version 1 kept the value before the first one.
   aaidInitialValue = v == 1 ? first + step : first;
@@ -3270,14 +3270,14 @@ void TnxBaseStreamDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aCl
 
 void TnxBaseStreamDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseStreamDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseStreamDescriptorException>();
   bsdStreamEngine = aReader.ReadString();
 }
 
 // ==== Validations ==================================================================================
 
 TnxBaseFieldValidationDescriptor::TnxBaseFieldValidationDescriptor(TnxDictionaryItem* aParent, const std::string& aName)
-    : TnxDictionaryItem((CheckIdent<EnxBaseFieldValidationDescriptorException>(aName, 10068, false, true), aParent)),
+    : TnxDictionaryItem((CheckItemIdent<EnxBaseFieldValidationDescriptorException>(aName, 10068, false, true), aParent)),
       bvdName(aName) {}
 
 void TnxBaseFieldValidationDescriptor::PutApplyAt(TnxApplyAtSet aValue) {
@@ -3291,7 +3291,7 @@ TnxFieldDescriptor* TnxBaseFieldValidationDescriptor::OwningField() {
 
 void TnxBaseFieldValidationDescriptor::CheckValid(bool aForBuild) {
   TnxDictionaryItem::CheckValid(aForBuild);
-  CheckIdent<EnxBaseFieldValidationDescriptorException>(bvdName, 10068, false, true);
+  CheckItemIdent<EnxBaseFieldValidationDescriptorException>(bvdName, 10068, false, true);
 }
 
 bool TnxBaseFieldValidationDescriptor::IsEqual(TnxDictionaryItem* aItem) {
@@ -3309,7 +3309,7 @@ void TnxBaseFieldValidationDescriptor::SaveToWriter(TnxWriter& aWriter, std::uin
 
 void TnxBaseFieldValidationDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseFieldValidationDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseFieldValidationDescriptorException>();
   TnxApplyAtSet s = 0;
   if (aReader.ReadBoolean()) s |= nxApplyAtBit(aaServer);
   if (aReader.ReadBoolean()) s |= nxApplyAtBit(aaClient);
@@ -3322,11 +3322,11 @@ TnxKeyFieldDescriptor* TnxKeyFieldValidationDescriptor::AddKeyField(const TnxIte
   CheckReadOnly();
   FKeyField.reset();
   const TnxItemClass& cls = ClassOr(aClass, TnxKeyFieldDescriptor::ItemClass());
-  CheckClassKind<TnxKeyFieldDescriptor>(cls);
+  CheckItemClassKind<TnxKeyFieldDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Number = nxOwningFieldNumber;
-  FKeyField = MakeItem<TnxKeyFieldDescriptor>(cls, a);
+  FKeyField = MakeDictionaryItem<TnxKeyFieldDescriptor>(cls, a);
   return FKeyField.get();
 }
 
@@ -3402,12 +3402,12 @@ void TnxMinMaxValidationDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32
 
 void TnxMinMaxValidationDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseFieldValidationDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxMinMaxValidationDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxMinMaxValidationDescriptorException>();
   std::int32_t len = OwningField()->Length();
   for (TnxBytes* bound : {&mmvdMin, &mmvdMax}) {
     bound->clear();
     if (aReader.ReadBoolean()) {
-      if (len < 0 || len > aReader.Available()) RaiseIncompatible<EnxMinMaxValidationDescriptorException>();
+      if (len < 0 || len > aReader.Available()) RaiseIncompatibleItem<EnxMinMaxValidationDescriptorException>();
       bound->resize(static_cast<std::size_t>(len));
       aReader.Read(bound->data(), len);
     }
@@ -3432,7 +3432,7 @@ void TnxNoChangeValidationDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint
 
 void TnxNoChangeValidationDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseFieldValidationDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxNoChangeValidationDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxNoChangeValidationDescriptorException>();
   ReadKeyField(aReader);
 }
 
@@ -3465,7 +3465,7 @@ void TnxSqlCheckValidationDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint
 
 void TnxSqlCheckValidationDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxBaseFieldValidationDescriptor::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxSqlCheckValidationDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxSqlCheckValidationDescriptorException>();
   scvdConstraint = aReader.ReadWideStringUtf16();
   scvdErrorMessage = aReader.ReadString();
 }
@@ -3483,7 +3483,7 @@ const TnxItemClass& TnxFieldsValidationsDescriptor::ValidationDescriptorClass() 
 TnxBaseFieldValidationDescriptor* TnxFieldValidationsDescriptor::AddValidation(const std::string& aName,
                                                                                const TnxItemClass* aClass) {
   CheckReadOnly();
-  CheckIdent<EnxBaseFieldValidationDescriptorException>(aName, 10068, false, true);
+  CheckItemIdent<EnxBaseFieldValidationDescriptorException>(aName, 10068, false, true);
   if (GetValidationDescriptorFromName(aName) >= 0)
     throw EnxFieldValidationsDescriptorException(10009, Format("Duplicated validation descriptor name: %s", aName));
   const TnxItemClass& required = ValidationDescriptorClass();
@@ -3495,7 +3495,7 @@ TnxBaseFieldValidationDescriptor* TnxFieldValidationsDescriptor::AddValidation(c
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aName;
-  FValidations.push_back(MakeItem<TnxBaseFieldValidationDescriptor>(cls, a));
+  FValidations.push_back(MakeDictionaryItem<TnxBaseFieldValidationDescriptor>(cls, a));
   return FValidations.back().get();
 }
 
@@ -3554,7 +3554,7 @@ void TnxFieldValidationsDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32
 
 void TnxFieldValidationsDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxFieldValidationsDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxFieldValidationsDescriptorException>();
   Clear();
   std::int32_t n = CheckedCount<EnxFieldValidationsDescriptorException>(aReader, aReader.ReadInteger());
   const TnxItemClass& required = ValidationDescriptorClass();
@@ -3566,7 +3566,7 @@ void TnxFieldValidationsDescriptor::LoadFromReader(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = this;
     a.Name = aReader.ReadString();
-    FValidations.push_back(MakeItem<TnxBaseFieldValidationDescriptor>(*c, a));
+    FValidations.push_back(MakeDictionaryItem<TnxBaseFieldValidationDescriptor>(*c, a));
     FValidations.back()->LoadFromReader(aReader);
   }
 }
@@ -3574,12 +3574,12 @@ void TnxFieldValidationsDescriptor::LoadFromReader(TnxReader& aReader) {
 // ==== Custom descriptors and nested tables =========================================================
 
 TnxBaseCustomDescriptor::TnxBaseCustomDescriptor(TnxDictionaryItem* aParent, const std::string& aName)
-    : TnxDictionaryItem((CheckIdent<EnxBaseCustomDescriptorException>(aName, 10068, false, true), aParent)),
+    : TnxDictionaryItem((CheckItemIdent<EnxBaseCustomDescriptorException>(aName, 10068, false, true), aParent)),
       bcdName(aName) {}
 
 void TnxBaseCustomDescriptor::CheckValid(bool aForBuild) {
   TnxDictionaryItem::CheckValid(aForBuild);
-  CheckIdent<EnxBaseCustomDescriptorException>(bcdName, 10068, false, true);
+  CheckItemIdent<EnxBaseCustomDescriptorException>(bcdName, 10068, false, true);
 }
 
 bool TnxBaseCustomDescriptor::IsEqual(TnxDictionaryItem* aItem) {
@@ -3591,15 +3591,15 @@ TnxCustomDescsDescriptor::~TnxCustomDescsDescriptor() { Clear(); }
 
 TnxBaseCustomDescriptor* TnxCustomDescsDescriptor::AddCustom(const std::string& aName, const TnxItemClass* aClass) {
   CheckReadOnly();
-  CheckIdent<EnxCustomDescsDescriptorException>(aName, 10068, false, true);
+  CheckItemIdent<EnxCustomDescsDescriptorException>(aName, 10068, false, true);
   if (GetCustomDescriptorFromName(aName) >= 0)
     throw EnxCustomDescsDescriptorException(10009, Format("Duplicated custom descriptor name: %s", aName));
   const TnxItemClass& cls = ClassOr(aClass, TnxBaseCustomDescriptor::ItemClass());
-  CheckClassKind<TnxBaseCustomDescriptor>(cls);
+  CheckItemClassKind<TnxBaseCustomDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aName;
-  FItems.push_back(MakeItem<TnxBaseCustomDescriptor>(cls, a));
+  FItems.push_back(MakeDictionaryItem<TnxBaseCustomDescriptor>(cls, a));
   return FItems.back().get();
 }
 
@@ -3662,7 +3662,7 @@ void TnxCustomDescsDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aC
 
 void TnxCustomDescsDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxCustomDescsDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxCustomDescsDescriptorException>();
   Clear();
   std::int32_t n = CheckedCount<EnxCustomDescsDescriptorException>(aReader, aReader.ReadInteger());
   for (std::int32_t i = 0; i < n; ++i) {
@@ -3671,7 +3671,7 @@ void TnxCustomDescsDescriptor::LoadFromReader(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = this;
     a.Name = aReader.ReadString();
-    FItems.push_back(MakeItem<TnxBaseCustomDescriptor>(*c, a));
+    FItems.push_back(MakeDictionaryItem<TnxBaseCustomDescriptor>(*c, a));
     FItems.back()->LoadFromReader(aReader);
   }
 }
@@ -3680,15 +3680,15 @@ TnxTablesDescriptor::~TnxTablesDescriptor() { Clear(); }
 
 TnxNestedTableDescriptor* TnxTablesDescriptor::AddTable(const std::string& aName, const TnxItemClass* aClass) {
   CheckReadOnly();
-  CheckIdent<EnxTablesDescriptorException>(aName, 10039, false, true);
+  CheckItemIdent<EnxTablesDescriptorException>(aName, 10039, false, true);
   if (GetTableIndexFromName(aName) >= 0)
     throw EnxTablesDescriptorException(10009, Format("Duplicated table name: %s", aName));
   const TnxItemClass& cls = ClassOr(aClass, TnxNestedTableDescriptor::ItemClass());
-  CheckClassKind<TnxNestedTableDescriptor>(cls);
+  CheckItemClassKind<TnxNestedTableDescriptor>(cls);
   TnxItemArgs a;
   a.Parent = this;
   a.Name = aName;
-  FItems.push_back(MakeItem<TnxNestedTableDescriptor>(cls, a));
+  FItems.push_back(MakeDictionaryItem<TnxNestedTableDescriptor>(cls, a));
   return FItems.back().get();
 }
 
@@ -3723,7 +3723,7 @@ void TnxTablesDescriptor::RemoveTable(const std::string& aName) {
 void TnxTablesDescriptor::RenameTable(const std::string& aOldName, const std::string& aNewName) {
   CheckReadOnly();
   if (aOldName == aNewName) return;
-  CheckIdent<EnxTablesDescriptorException>(aNewName, 10039, false, true);
+  CheckItemIdent<EnxTablesDescriptorException>(aNewName, 10039, false, true);
   if (GetTableIndexFromName(aNewName) >= 0)
     throw EnxTablesDescriptorException(10009, Format("Duplicated table name: %s", aNewName));
   GetTableDescriptorFromName(aOldName)->ntdName = aNewName;
@@ -3766,7 +3766,7 @@ void TnxTablesDescriptor::SaveToWriter(TnxWriter& aWriter, std::uint32_t aClient
 
 void TnxTablesDescriptor::LoadFromReader(TnxReader& aReader) {
   TnxDictionaryItem::LoadFromReader(aReader);
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxTablesDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxTablesDescriptorException>();
   Clear();
   std::int32_t n = CheckedCount<EnxTablesDescriptorException>(aReader, aReader.ReadInteger());
   for (std::int32_t i = 0; i < n; ++i) {
@@ -3775,7 +3775,7 @@ void TnxTablesDescriptor::LoadFromReader(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = this;
     a.Name = aReader.ReadString();
-    FItems.push_back(MakeItem<TnxNestedTableDescriptor>(*c, a));
+    FItems.push_back(MakeDictionaryItem<TnxNestedTableDescriptor>(*c, a));
     FItems.back()->LoadFromReader(aReader);
   }
 }
@@ -3810,11 +3810,11 @@ template <class T>
 std::unique_ptr<T> MakeTableChild(const TnxItemClass* aClass, const TnxItemClass& aDefault, TnxDictionaryItem* aParent,
                                   const std::string& aHeaderSection) {
   const TnxItemClass& cls = ClassOr(aClass, aDefault);
-  CheckClassKind<T>(cls);
+  CheckItemClassKind<T>(cls);
   TnxItemArgs a;
   a.Parent = aParent;
   a.HeaderSection = aHeaderSection;
-  return MakeItem<T>(cls, a);
+  return MakeDictionaryItem<T>(cls, a);
 }
 }  // namespace
 
@@ -4088,14 +4088,14 @@ namespace {
 
 void ExpectIdent(TnxReader& aReader, const char* aIdent) {
   if (aReader.NextValue() != vaIdent || aReader.ReadIdent() != aIdent)
-    RaiseIncompatible<EnxBaseTableDescriptorException>();
+    RaiseIncompatibleItem<EnxBaseTableDescriptorException>();
 }
 
 struct TTableReadDepthScope {
   TTableReadDepthScope() {
     if (++tlTableReadDepth > nxMaxNestedTableDepth) {
       --tlTableReadDepth;
-      RaiseIncompatible<EnxBaseTableDescriptorException>();
+      RaiseIncompatibleItem<EnxBaseTableDescriptorException>();
     }
   }
   ~TTableReadDepthScope() { --tlTableReadDepth; }
@@ -4104,11 +4104,11 @@ struct TTableReadDepthScope {
 // A permanent child reads in place: the stream must name exactly its class.
 void ReadPermanentChild(TnxReader& aReader, const char* aSection, TnxDictionaryItem* aChild, TnxClassRegistry* aList) {
   ExpectIdent(aReader, aSection);
-  if (!aReader.ReadBoolean()) RaiseIncompatible<EnxBaseTableDescriptorException>();
+  if (!aReader.ReadBoolean()) RaiseIncompatibleItem<EnxBaseTableDescriptorException>();
   std::string name = aReader.ReadString();
   const TnxItemClass* c = nxFindItemClass(aList, name);
   if (!c) RaiseClassNotSupported<EnxBaseTableDescriptorException>(aSection, name);
-  if (c->Info != &aChild->ClassType()) RaiseIncompatible<EnxBaseTableDescriptorException>();
+  if (c->Info != &aChild->ClassType()) RaiseIncompatibleItem<EnxBaseTableDescriptorException>();
   aChild->LoadFromReader(aReader);
 }
 
@@ -4116,7 +4116,7 @@ void ReadPermanentChild(TnxReader& aReader, const char* aSection, TnxDictionaryI
 
 void TnxBaseTableDescriptor::LoadTablePart(TnxReader& aReader) {
   TTableReadDepthScope depth;
-  if (aReader.ReadInteger() != 1) RaiseIncompatible<EnxBaseTableDescriptorException>();
+  if (aReader.ReadInteger() != 1) RaiseIncompatibleItem<EnxBaseTableDescriptorException>();
   RemoveLocaleDescriptor();
   ExpectIdent(aReader, "LocaleDescriptor");
   LoadLocaleFromReader(aReader);
@@ -4155,7 +4155,7 @@ void TnxBaseTableDescriptor::LoadTablePart(TnxReader& aReader) {
 }
 
 TnxNestedTableDescriptor::TnxNestedTableDescriptor(TnxDictionaryItem* aParent, const std::string& aName)
-    : TnxBaseTableDescriptor((CheckIdent<EnxNestedTableDescriptorException>(aName, 10039, false, true), aParent)),
+    : TnxBaseTableDescriptor((CheckItemIdent<EnxNestedTableDescriptorException>(aName, 10039, false, true), aParent)),
       ntdName(aName) {}
 
 TnxNestedTableDescriptor::~TnxNestedTableDescriptor() = default;
@@ -4420,7 +4420,7 @@ void TnxDataDictionary::ReadFromStream(TStream& aStream, const std::string& aBas
 
 namespace {
 void ExpectDictIdent(TnxReader& aReader, const char* aIdent) {
-  if (aReader.NextValue() != vaIdent || aReader.ReadIdent() != aIdent) RaiseIncompatible<EnxDataDictionaryException>();
+  if (aReader.NextValue() != vaIdent || aReader.ReadIdent() != aIdent) RaiseIncompatibleItem<EnxDataDictionaryException>();
 }
 }  // namespace
 
@@ -4428,7 +4428,7 @@ void TnxDataDictionary::ReadFromReader(TnxReader& aReader) {
   CheckReadOnly();
   ExpectDictIdent(aReader, "Talvoka");
   std::int32_t v = aReader.ReadInteger();
-  if (v < 1 || v > 4) RaiseIncompatible<EnxDataDictionaryException>();
+  if (v < 1 || v > 4) RaiseIncompatibleItem<EnxDataDictionaryException>();
   ddVersion = v;
   char sig[4];
   aReader.Read(sig, 4);
@@ -4445,11 +4445,11 @@ void TnxDataDictionary::ReadFromReader(TnxReader& aReader) {
       AddStreamDescriptor(c)->LoadFromReader(aReader);
     }
     ExpectDictIdent(aReader, "FilesDescriptor");
-    if (!aReader.ReadBoolean()) RaiseIncompatible<EnxDataDictionaryException>();
+    if (!aReader.ReadBoolean()) RaiseIncompatibleItem<EnxDataDictionaryException>();
     std::string name = aReader.ReadString();
     const TnxItemClass* c = nxFindItemClass(TnxFilesDescriptor::GetList(), name);
     if (!c) RaiseClassNotSupported<EnxDataDictionaryException>("FilesDescriptor", name);
-    if (c->Info != &ddFilesDescriptor->ClassType()) RaiseIncompatible<EnxDataDictionaryException>();
+    if (c->Info != &ddFilesDescriptor->ClassType()) RaiseIncompatibleItem<EnxDataDictionaryException>();
     ddFilesDescriptor->LoadFromReader(aReader);
     TnxBaseTableDescriptor::LoadFromReader(aReader);
     ExpectDictIdent(aReader, "CurrentID");
@@ -4490,7 +4490,7 @@ void TnxDataDictionary::ReadLegacy(TnxReader& aReader) {
     std::string ext = aReader.ReadString();
     std::uint8_t role = static_cast<std::uint8_t>(aReader.ReadInteger() & 0xFF);
     if (role == 0) {
-      if (i != 0) RaiseIncompatible<EnxDataDictionaryException>();
+      if (i != 0) RaiseIncompatibleItem<EnxDataDictionaryException>();
       ext.clear();
     } else if (role == 2 && tdBlobDescriptor) {
       std::int32_t present = tdBlobDescriptor->FileNumber();
@@ -4500,7 +4500,7 @@ void TnxDataDictionary::ReadLegacy(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = ddFilesDescriptor.get();
     a.Name = ext;
-    auto f = MakeItem<TnxFileDescriptor>(*c, a);
+    auto f = MakeDictionaryItem<TnxFileDescriptor>(*c, a);
     f->fdNumber = i;
     ddFilesDescriptor->FFiles.push_back(std::move(f));
     ddFilesDescriptor->FFiles.back()->LoadFromReader(aReader);
@@ -4537,7 +4537,7 @@ void TnxDataDictionary::ReadLegacy(TnxReader& aReader) {
     TnxItemArgs a;
     a.Parent = tdCustomDescsDescriptor.get();
     a.Name = aReader.ReadString();
-    tdCustomDescsDescriptor->FItems.push_back(MakeItem<TnxBaseCustomDescriptor>(*c, a));
+    tdCustomDescsDescriptor->FItems.push_back(MakeDictionaryItem<TnxBaseCustomDescriptor>(*c, a));
     tdCustomDescsDescriptor->FItems.back()->LoadFromReader(aReader);
   }
 }

@@ -34,13 +34,13 @@ const char* const STooWide = "Source string data is too wide (%d) for the target
 const char* const STooWideRoom = "Source string data is too wide for the target field (%d)";
 
 template <class T>
-T Get(const void* p) {
+T GetFieldConvert(const void* p) {
   T v;
   std::memcpy(&v, p, sizeof v);  // the buffers are little-endian like the machine
   return v;
 }
 template <class T>
-void Put(void* p, T v) {
+void PutFieldConvert(void* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
@@ -228,31 +228,31 @@ void nxFieldBufferToVariant(std::uint8_t aType, std::uint32_t aCodePage, std::in
       aValue = TVariant(s);
       break;
     }
-    case nxtWideChar: aValue = TVariant(Utf16ToUtf8(std::u16string(1, Get<char16_t>(b)))); break;
+    case nxtWideChar: aValue = TVariant(Utf16ToUtf8(std::u16string(1, GetFieldConvert<char16_t>(b)))); break;
     case nxtByte: aValue = TVariant(static_cast<unsigned char>(b[0])); break;
-    case nxtWord16: aValue = TVariant(Get<unsigned short>(b)); break;
+    case nxtWord16: aValue = TVariant(GetFieldConvert<unsigned short>(b)); break;
     case nxtInt8: aValue = TVariant(static_cast<signed char>(b[0])); break;
-    case nxtInt16: aValue = TVariant(Get<short>(b)); break;
-    case nxtInt32: aValue = TVariant(Get<int>(b)); break;
-    case nxtInt64: aValue = TVariant(Get<long long>(b)); break;
+    case nxtInt16: aValue = TVariant(GetFieldConvert<short>(b)); break;
+    case nxtInt32: aValue = TVariant(GetFieldConvert<int>(b)); break;
+    case nxtInt64: aValue = TVariant(GetFieldConvert<long long>(b)); break;
     case nxtWord32: case nxtAutoInc: case nxtRecRev: {
-      std::uint32_t v = Get<std::uint32_t>(b);
+      std::uint32_t v = GetFieldConvert<std::uint32_t>(b);
       aValue = v < 2147483648u ? TVariant(static_cast<int>(v)) : TVariant(static_cast<double>(v));
       break;
     }
-    case nxtSingle: aValue = TVariant(static_cast<double>(Get<float>(b))); break;
-    case nxtDouble: aValue = TVariant(Get<double>(b)); break;
+    case nxtSingle: aValue = TVariant(static_cast<double>(GetFieldConvert<float>(b))); break;
+    case nxtDouble: aValue = TVariant(GetFieldConvert<double>(b)); break;
     case nxtExtended: {
       TExtended10 e;
       std::memcpy(e.data(), b, 10);
       aValue = TVariant(ExtendedToDouble(e));
       break;
     }
-    case nxtCurrency: case nxtBCD: aValue = TVariant::FromCurrency(Get<std::int64_t>(b)); break;
-    case nxtDate: aValue = TVariant::FromDate(static_cast<double>(Get<std::int32_t>(b)) - DateDelta); break;
-    case nxtTime: aValue = TVariant::FromDate(Get<std::int32_t>(b) / MSecsPerDay); break;
+    case nxtCurrency: case nxtBCD: aValue = TVariant::FromCurrency(GetFieldConvert<std::int64_t>(b)); break;
+    case nxtDate: aValue = TVariant::FromDate(static_cast<double>(GetFieldConvert<std::int32_t>(b)) - DateDelta); break;
+    case nxtTime: aValue = TVariant::FromDate(GetFieldConvert<std::int32_t>(b) / MSecsPerDay); break;
     case nxtDateTime: {
-      double ms = Get<double>(b);
+      double ms = GetFieldConvert<double>(b);
       double day = std::floor(ms / MSecsPerDay);
       aValue = TVariant::FromDate(JoinDateTime(day, ms - day * MSecsPerDay));
       break;
@@ -274,17 +274,17 @@ void nxFieldBufferToVariant(std::uint8_t aType, std::uint32_t aCodePage, std::in
     }
     case nxtWideString: case nxtBlobWideMemo: {
       std::size_t units = static_cast<std::size_t>(aLength) / 2, n = 0;
-      while (n < units && Get<char16_t>(b + 2 * n) != 0) ++n;
+      while (n < units && GetFieldConvert<char16_t>(b + 2 * n) != 0) ++n;
       std::u16string w(n, u'\0');
-      for (std::size_t i = 0; i < n; ++i) w[i] = Get<char16_t>(b + 2 * i);
+      for (std::size_t i = 0; i < n; ++i) w[i] = GetFieldConvert<char16_t>(b + 2 * i);
       aValue = TVariant(PadTo(Utf16ToUtf8(w), aDecPl));
       break;
     }
     case nxtGuid: {
       TGUID g;
-      g.D1 = Get<std::uint32_t>(b);
-      g.D2 = Get<std::uint16_t>(b + 4);
-      g.D3 = Get<std::uint16_t>(b + 6);
+      g.D1 = GetFieldConvert<std::uint32_t>(b);
+      g.D2 = GetFieldConvert<std::uint16_t>(b + 4);
+      g.D3 = GetFieldConvert<std::uint16_t>(b + 6);
       std::memcpy(g.D4.data(), b + 8, 8);
       aValue = TVariant(nxGuidToStr(g));
       break;
@@ -329,21 +329,21 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
     case nxtWideChar: {
       std::u16string w = Utf8ToUtf16(VarToStr(v));
       if (w.size() != 1) CharFormatError();
-      Put<char16_t>(b, w[0]);
+      PutFieldConvert<char16_t>(b, w[0]);
       break;
     }
     case nxtByte: { std::int64_t i = IntegerOf(v); nxCheckRangeByte(true, i); b[0] = static_cast<std::uint8_t>(i); break; }
-    case nxtWord16: { std::int64_t i = IntegerOf(v); nxCheckRangeWord(true, i); Put<std::uint16_t>(b, static_cast<std::uint16_t>(i)); break; }
-    case nxtWord32: { std::int64_t i = IntegerOf(v); nxCheckRangeCardinal(true, i); Put<std::uint32_t>(b, static_cast<std::uint32_t>(i)); break; }
+    case nxtWord16: { std::int64_t i = IntegerOf(v); nxCheckRangeWord(true, i); PutFieldConvert<std::uint16_t>(b, static_cast<std::uint16_t>(i)); break; }
+    case nxtWord32: { std::int64_t i = IntegerOf(v); nxCheckRangeCardinal(true, i); PutFieldConvert<std::uint32_t>(b, static_cast<std::uint32_t>(i)); break; }
     case nxtInt8: { std::int64_t i = IntegerOf(v); nxCheckRangeShortInt(true, i); b[0] = static_cast<std::uint8_t>(i); break; }
-    case nxtInt16: { std::int64_t i = IntegerOf(v); nxCheckRangeSmallInt(true, i); Put<std::int16_t>(b, static_cast<std::int16_t>(i)); break; }
+    case nxtInt16: { std::int64_t i = IntegerOf(v); nxCheckRangeSmallInt(true, i); PutFieldConvert<std::int16_t>(b, static_cast<std::int16_t>(i)); break; }
     case nxtInt32: {
       if (v.VarType() == varInteger) {
-        Put<std::int32_t>(b, v.AsInteger());
+        PutFieldConvert<std::int32_t>(b, v.AsInteger());
       } else {
         std::int64_t i = IntegerOf(v);
         nxCheckRangeInteger(true, i);
-        Put<std::int32_t>(b, static_cast<std::int32_t>(i));
+        PutFieldConvert<std::int32_t>(b, static_cast<std::int32_t>(i));
       }
       break;
     }
@@ -355,14 +355,14 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
         i = static_cast<std::int64_t>(std::trunc(v.AsDateTime()));
       else
         i = IntegerOf(v);
-      Put<std::int64_t>(b, i);
+      PutFieldConvert<std::int64_t>(b, i);
       break;
     }
     case nxtAutoInc: case nxtRecRev:
-      Put<std::uint32_t>(b, static_cast<std::uint32_t>(IsBcd(v) ? IntegerOf(v) : v.AsInt64()));
+      PutFieldConvert<std::uint32_t>(b, static_cast<std::uint32_t>(IsBcd(v) ? IntegerOf(v) : v.AsInt64()));
       break;
-    case nxtSingle: Put<float>(b, static_cast<float>(FloatOf(v, fs, false))); break;
-    case nxtDouble: Put<double>(b, FloatOf(v, fs, false)); break;
+    case nxtSingle: PutFieldConvert<float>(b, static_cast<float>(FloatOf(v, fs, false))); break;
+    case nxtDouble: PutFieldConvert<double>(b, FloatOf(v, fs, false)); break;
     case nxtExtended: {
       TExtended10 e = DoubleToExtended(FloatOf(v, fs, true));
       std::memcpy(b, e.data(), 10);
@@ -375,26 +375,26 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
       } else {
         c = v.AsCurrency();
       }
-      Put<std::int64_t>(b, c);
+      PutFieldConvert<std::int64_t>(b, c);
       break;
     }
     case nxtDate: {
       std::int32_t day, ms;
       SplitDateTime(DateTimeOf(v, fs, true), day, ms);
-      Put<std::int32_t>(b, day);
+      PutFieldConvert<std::int32_t>(b, day);
       break;
     }
     case nxtTime: {
       std::int32_t day, ms;
       SplitDateTime(DateTimeOf(v, fs, true), day, ms);
-      Put<std::int32_t>(b, ms);
+      PutFieldConvert<std::int32_t>(b, ms);
       break;
     }
     case nxtDateTime: {
       if (IsNumericZero(v)) throw EConvertError("0 (zero) is not a valid timestamp");
       std::int32_t day, ms;
       SplitDateTime(DateTimeOf(v, fs, true), day, ms);
-      Put<double>(b, static_cast<double>(day) * MSecsPerDay + ms);
+      PutFieldConvert<double>(b, static_cast<double>(day) * MSecsPerDay + ms);
       break;
     }
     case nxtNullString: case nxtBlobMemo: {
@@ -461,7 +461,7 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
       if (bytes > room && !aAllowCut) throw EConvertError(Format(STooWide, bytes, room));
       std::memset(b, 0, static_cast<std::size_t>(aLength));
       std::size_t units = std::min<std::size_t>(w.size(), static_cast<std::size_t>(std::max(room, 0) / 2));
-      for (std::size_t i = 0; i < units; ++i) Put<char16_t>(b + 2 * i, w[i]);
+      for (std::size_t i = 0; i < units; ++i) PutFieldConvert<char16_t>(b + 2 * i, w[i]);
       break;
     }
     case nxtByteArray: {
@@ -478,9 +478,9 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
       TGUID g;
       std::string text = VarToStr(v);
       if (!nxTryStrToGuid(text, g)) throw EConvertError(Format("'%s' is not a valid GUID value", text));
-      Put<std::uint32_t>(b, g.D1);
-      Put<std::uint16_t>(b + 4, g.D2);
-      Put<std::uint16_t>(b + 6, g.D3);
+      PutFieldConvert<std::uint32_t>(b, g.D1);
+      PutFieldConvert<std::uint16_t>(b + 4, g.D2);
+      PutFieldConvert<std::uint16_t>(b + 6, g.D3);
       std::memcpy(b + 8, g.D4.data(), 8);
       break;
     }
@@ -491,7 +491,7 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
       } else {
         c = nxCurrencyFieldValue(v, aUnits, aDecPl, fs);
       }
-      Put<std::int64_t>(b, c);
+      PutFieldConvert<std::int64_t>(b, c);
       break;
     }
     case nxtFmtBCD: nxWriteFmtBcdField(v, aUnits, aDecPl, b, aLength); break;
@@ -518,20 +518,20 @@ void nxVariantToFieldBytes(std::uint8_t aType, std::uint32_t aCodePage, std::int
   switch (aType) {
     case nxtBoolean: fixed(1); aBytes[0] = v.AsBoolean() ? 255 : 0; return;
     case nxtByte: case nxtInt8: fixed(1); aBytes[0] = static_cast<std::uint8_t>(v.AsInt64()); return;
-    case nxtWord16: case nxtInt16: fixed(2); Put<std::uint16_t>(aBytes.data(), static_cast<std::uint16_t>(v.AsInt64())); return;
+    case nxtWord16: case nxtInt16: fixed(2); PutFieldConvert<std::uint16_t>(aBytes.data(), static_cast<std::uint16_t>(v.AsInt64())); return;
     case nxtWord32: case nxtAutoInc: case nxtRecRev: case nxtInt32:
       fixed(4);
-      Put<std::uint32_t>(aBytes.data(), static_cast<std::uint32_t>(v.AsInt64()));
+      PutFieldConvert<std::uint32_t>(aBytes.data(), static_cast<std::uint32_t>(v.AsInt64()));
       return;
-    case nxtSingle: fixed(4); Put<float>(aBytes.data(), static_cast<float>(v.AsDouble())); return;
-    case nxtDouble: fixed(8); Put<double>(aBytes.data(), v.AsDouble()); return;
+    case nxtSingle: fixed(4); PutFieldConvert<float>(aBytes.data(), static_cast<float>(v.AsDouble())); return;
+    case nxtDouble: fixed(8); PutFieldConvert<double>(aBytes.data(), v.AsDouble()); return;
     case nxtExtended: {
       fixed(10);
       TExtended10 e = DoubleToExtended(v.AsDouble());
       std::memcpy(aBytes.data(), e.data(), 10);
       return;
     }
-    case nxtCurrency: fixed(8); Put<std::int64_t>(aBytes.data(), v.AsCurrency()); return;
+    case nxtCurrency: fixed(8); PutFieldConvert<std::int64_t>(aBytes.data(), v.AsCurrency()); return;
     case nxtDate: case nxtTime: case nxtDateTime: {
       TDateTime d = aType == nxtDate ? nxVariantToDate(v) : aType == nxtTime ? nxVariantToTime(v) : nxVariantToDateTime(v);
       if (aType == nxtDateTime && IsNumericZero(v)) throw EConvertError("0 (zero) is not a valid timestamp");
@@ -539,10 +539,10 @@ void nxVariantToFieldBytes(std::uint8_t aType, std::uint32_t aCodePage, std::int
       SplitDateTime(d, day, ms);
       if (aType == nxtDateTime) {
         fixed(8);
-        Put<double>(aBytes.data(), static_cast<double>(day) * MSecsPerDay + ms);
+        PutFieldConvert<double>(aBytes.data(), static_cast<double>(day) * MSecsPerDay + ms);
       } else {
         fixed(4);
-        Put<std::int32_t>(aBytes.data(), aType == nxtDate ? day : ms);
+        PutFieldConvert<std::int32_t>(aBytes.data(), aType == nxtDate ? day : ms);
       }
       return;
     }
@@ -568,7 +568,7 @@ void nxVariantToFieldBytes(std::uint8_t aType, std::uint32_t aCodePage, std::int
       if (aDecPl > 0) text = TrimRightBlanks(text);
       std::u16string w = Utf8ToUtf16(text);
       fixed(static_cast<std::int32_t>(2 * w.size() + 2));
-      for (std::size_t i = 0; i < w.size(); ++i) Put<char16_t>(aBytes.data() + 2 * i, w[i]);
+      for (std::size_t i = 0; i < w.size(); ++i) PutFieldConvert<char16_t>(aBytes.data() + 2 * i, w[i]);
       return;
     }
     case nxtByteArray: {
@@ -580,7 +580,7 @@ void nxVariantToFieldBytes(std::uint8_t aType, std::uint32_t aCodePage, std::int
     case nxtWideChar: fixed(2); break;
     case nxtInt64: fixed(8); break;
     case nxtGuid: fixed(16); break;
-    case nxtBCD: fixed(8); Put<std::int64_t>(aBytes.data(), nxCurrencyFieldValue(v, aUnits, aDecPl, fs)); return;
+    case nxtBCD: fixed(8); PutFieldConvert<std::int64_t>(aBytes.data(), nxCurrencyFieldValue(v, aUnits, aDecPl, fs)); return;
     case nxtFmtBCD: fixed(nxFmtBcdFieldSize(aUnits)); break;
     default: aBytes.clear(); return;
   }

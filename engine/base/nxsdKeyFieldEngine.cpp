@@ -67,14 +67,14 @@ bool nxIsMultiByteCodePage(std::uint32_t aCodePage) {
 namespace {
 
 template <class T>
-T Get(const std::uint8_t* p) {
+T GetKeyFieldEngine(const std::uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof(T));
   return v;
 }
 
 template <class T>
-void Put(std::uint8_t* p, T v) {
+void PutKeyFieldEngine(std::uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof(T));
 }
 
@@ -105,7 +105,7 @@ int CompareBytes(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, 
 int CompareUnits(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb, bool fold) {
   std::int32_t n = std::min(la, lb);
   for (std::int32_t i = 0; i < n; ++i) {
-    char16_t x = Get<char16_t>(a + 2 * i), y = Get<char16_t>(b + 2 * i);
+    char16_t x = GetKeyFieldEngine<char16_t>(a + 2 * i), y = GetKeyFieldEngine<char16_t>(b + 2 * i);
     if (fold) {
       x = FoldW(x);
       y = FoldW(y);
@@ -124,7 +124,7 @@ std::u16string AnsiToWide(const std::uint8_t* p, std::int32_t n, std::uint32_t a
 
 std::u16string UnitsToWide(const std::uint8_t* p, std::int32_t n) {
   std::u16string w(static_cast<std::size_t>(std::max(0, n)), u'\0');
-  for (std::int32_t i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = Get<char16_t>(p + 2 * i);
+  for (std::int32_t i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = GetKeyFieldEngine<char16_t>(p + 2 * i);
   return w;
 }
 
@@ -144,7 +144,7 @@ std::int32_t NullLen(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* p)
 
 std::int32_t WideLen(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* p) {
   std::int32_t max = std::max(0, e.KeyLength() / 2 - 1), n = 0;
-  while (n < max && Get<char16_t>(p + 2 * n)) ++n;
+  while (n < max && GetKeyFieldEngine<char16_t>(p + 2 * n)) ++n;
   return n;
 }
 
@@ -155,13 +155,13 @@ int CmpBool(const TnxCompositeKeyFieldEngine&, const std::uint8_t* a, const std:
 }
 template <class T>
 int CmpNum(const TnxCompositeKeyFieldEngine&, const std::uint8_t* a, const std::uint8_t* b) {
-  return Cmp3(Get<T>(a), Get<T>(b));
+  return Cmp3(GetKeyFieldEngine<T>(a), GetKeyFieldEngine<T>(b));
 }
 
 // The x87 80-bit form: 64-bit mantissa, then sign and 15-bit exponent. Compared exactly.
 int CmpExtended(const TnxCompositeKeyFieldEngine&, const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint64_t ma = Get<std::uint64_t>(a), mb = Get<std::uint64_t>(b);
-  std::uint16_t ea = Get<std::uint16_t>(a + 8), eb = Get<std::uint16_t>(b + 8);
+  std::uint64_t ma = GetKeyFieldEngine<std::uint64_t>(a), mb = GetKeyFieldEngine<std::uint64_t>(b);
+  std::uint16_t ea = GetKeyFieldEngine<std::uint16_t>(a + 8), eb = GetKeyFieldEngine<std::uint16_t>(b + 8);
   bool za = (ea & 0x7FFF) == 0 && ma == 0, zb = (eb & 0x7FFF) == 0 && mb == 0;
   if (za && zb) return 0;
   bool na = !za && (ea & 0x8000), nb = !zb && (eb & 0x8000);
@@ -199,9 +199,9 @@ int PCmpByteArray(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
 int CmpGuidText(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
   auto text = [](const std::uint8_t* p) {
     TGUID g;
-    g.D1 = Get<std::uint32_t>(p);
-    g.D2 = Get<std::uint16_t>(p + 4);
-    g.D3 = Get<std::uint16_t>(p + 6);
+    g.D1 = GetKeyFieldEngine<std::uint32_t>(p);
+    g.D2 = GetKeyFieldEngine<std::uint16_t>(p + 4);
+    g.D3 = GetKeyFieldEngine<std::uint16_t>(p + 6);
     std::memcpy(g.D4.data(), p + 8, 8);
     std::u16string w = Utf8ToUtf16(nxGuidToStr(g));
     return w;
@@ -352,15 +352,15 @@ void BuildDigitsNull(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* f,
 void BuildDigitsWide(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* f, std::uint8_t* k) {
   std::int32_t count = 0, max = e.BuildKeyLength() / 2 - 1;
   for (std::int32_t i = 0; 2 * i + 1 < e.FieldLength() && count < max; ++i) {
-    char16_t c = Get<char16_t>(f + 2 * i);
+    char16_t c = GetKeyFieldEngine<char16_t>(f + 2 * i);
     if (!c) break;
-    if (c >= u'0' && c <= u'9') Put<char16_t>(k + 2 * count++, c);
+    if (c >= u'0' && c <= u'9') PutKeyFieldEngine<char16_t>(k + 2 * count++, c);
   }
-  Put<char16_t>(k + 2 * count, 0);
+  PutKeyFieldEngine<char16_t>(k + 2 * count, 0);
 }
 
 void BuildDate(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* f, std::uint8_t* k) {
-  double v = Get<double>(f);
+  double v = GetKeyFieldEngine<double>(f);
   double ms = std::round(v);
   if (std::isfinite(ms) && std::fabs(ms) < 1e17) {
     double day = std::floor(ms / nxMSecsPerDay);
@@ -369,7 +369,7 @@ void BuildDate(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* f, std::
       v = static_cast<double>(d) * nxMSecsPerDay;
     }
   }
-  Put<double>(k, v);
+  PutKeyFieldEngine<double>(k, v);
 }
 
 // ---- The registry ---------------------------------------------------------------------------------

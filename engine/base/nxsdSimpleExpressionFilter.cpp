@@ -18,14 +18,14 @@ namespace korvi {
 namespace {
 
 template <class T>
-T Get(const std::uint8_t* p) {
+T GetSimpleExpressionFilter(const std::uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof(T));
   return v;
 }
 
 template <class T>
-void Put(TnxBytes& b, std::size_t aPos, T v) {
+void PutSimpleExpressionFilter(TnxBytes& b, std::size_t aPos, T v) {
   std::memcpy(b.data() + aPos, &v, sizeof(T));
 }
 
@@ -81,7 +81,7 @@ struct TCheck {
     if (++nodes > nxMaxCANNodes) Fail("too many nodes");
     std::int32_t at = nodeStart + aOffset;
     if (at + 8 > size) Fail(Format("node %d lies outside the expression", aOffset));
-    std::uint32_t cls = Get<std::uint32_t>(e.data() + at), op = Get<std::uint32_t>(e.data() + at + 4);
+    std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(e.data() + at), op = GetSimpleExpressionFilter<std::uint32_t>(e.data() + at + 4);
     int operands = OperandCount(cls);
     if (operands < 0) Fail(Format("node %d has the unknown class %d", aOffset, cls));
     if (!KnownOperator(cls, op)) Fail(Format("node %d has the unknown operator %d", aOffset, op));
@@ -89,7 +89,7 @@ struct TCheck {
     // A node reached twice would make evaluation repeat work without bound; an expression is a tree.
     if (seen[static_cast<std::size_t>(at)]) Fail(Format("node %d is used twice", aOffset));
     seen[static_cast<std::size_t>(at)] = true;
-    auto operand = [&](int i) { return Get<std::uint16_t>(e.data() + at + 8 + 2 * i); };
+    auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(e.data() + at + 8 + 2 * i); };
     switch (cls) {
       case nxcnUnary: Node(operand(0), aDepth + 1); break;
       case nxcnBinary:
@@ -125,7 +125,7 @@ struct TCheck {
         if (csize < MinConstSize(type)) Fail(Format("constant %d is too short for its type %d", aOffset, type));
         const std::uint8_t* p = e.data() + at2;
         if (type == nxccAnsiText && !std::memchr(p, 0, csize)) Fail(Format("text constant %d has no end", aOffset));
-        if (type == nxccWideText && Get<std::uint16_t>(p) > csize - 2)
+        if (type == nxccWideText && GetSimpleExpressionFilter<std::uint16_t>(p) > csize - 2)
           Fail(Format("text constant %d is longer than its room", aOffset));
         break;
       }
@@ -134,7 +134,7 @@ struct TCheck {
   }
 };
 
-std::uint16_t Header(const TnxCANExpr& e, int aIndex) { return Get<std::uint16_t>(e.data() + 2 * aIndex); }
+std::uint16_t Header(const TnxCANExpr& e, int aIndex) { return GetSimpleExpressionFilter<std::uint16_t>(e.data() + 2 * aIndex); }
 
 }  // namespace
 
@@ -156,10 +156,10 @@ void nxCheckCANExpr(const TnxCANExpr& aExpr, InxFieldsSource* aFieldsSource, Tnx
 std::uint16_t TnxCANExprBuilder::Node(std::uint32_t aClass, std::uint32_t aOp, std::initializer_list<std::uint16_t> aOperands) {
   std::size_t at = FNodes.size();
   FNodes.resize(at + 8 + 2 * aOperands.size());
-  Put<std::uint32_t>(FNodes, at, aClass);
-  Put<std::uint32_t>(FNodes, at + 4, aOp);
+  PutSimpleExpressionFilter<std::uint32_t>(FNodes, at, aClass);
+  PutSimpleExpressionFilter<std::uint32_t>(FNodes, at + 4, aOp);
   std::size_t i = 0;
-  for (std::uint16_t o : aOperands) Put<std::uint16_t>(FNodes, at + 8 + 2 * i++, o);
+  for (std::uint16_t o : aOperands) PutSimpleExpressionFilter<std::uint16_t>(FNodes, at + 8 + 2 * i++, o);
   return static_cast<std::uint16_t>(at);
 }
 
@@ -196,8 +196,8 @@ std::uint16_t TnxCANExprBuilder::ConstAnsi(const std::string& aUtf8, std::uint32
 std::uint16_t TnxCANExprBuilder::ConstWide(const std::string& aUtf8) {
   std::u16string w = Utf8ToUtf16(aUtf8);
   TnxBytes b(2 + 2 * w.size());
-  Put<std::uint16_t>(b, 0, static_cast<std::uint16_t>(2 * w.size()));
-  for (std::size_t i = 0; i < w.size(); ++i) Put<char16_t>(b, 2 + 2 * i, w[i]);
+  PutSimpleExpressionFilter<std::uint16_t>(b, 0, static_cast<std::uint16_t>(2 * w.size()));
+  for (std::size_t i = 0; i < w.size(); ++i) PutSimpleExpressionFilter<char16_t>(b, 2 + 2 * i, w[i]);
   return Const(nxccWideText, b.data(), static_cast<std::uint16_t>(b.size()));
 }
 
@@ -205,13 +205,13 @@ TnxCANExpr TnxCANExprBuilder::Build(std::uint16_t aRoot) const {
   // The nodes are copied in the order of the tree from the root, so that the root lies at 0.
   TnxBytes nodes;
   std::function<std::uint16_t(std::uint16_t)> copy = [&](std::uint16_t aOld) -> std::uint16_t {
-    std::uint32_t cls = Get<std::uint32_t>(FNodes.data() + aOld);
+    std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(FNodes.data() + aOld);
     int operands = OperandCount(cls);
     std::size_t at = nodes.size();
     nodes.insert(nodes.end(), FNodes.begin() + aOld, FNodes.begin() + aOld + 8 + 2 * operands);
     auto child = [&](int i) {
-      std::uint16_t c = copy(Get<std::uint16_t>(FNodes.data() + aOld + 8 + 2 * i));
-      Put<std::uint16_t>(nodes, at + 8 + 2 * static_cast<std::size_t>(i), c);
+      std::uint16_t c = copy(GetSimpleExpressionFilter<std::uint16_t>(FNodes.data() + aOld + 8 + 2 * i));
+      PutSimpleExpressionFilter<std::uint16_t>(nodes, at + 8 + 2 * static_cast<std::size_t>(i), c);
     };
     if (cls == nxcnUnary) child(0);
     if (cls == nxcnBinary) {
@@ -228,11 +228,11 @@ TnxCANExpr TnxCANExprBuilder::Build(std::uint16_t aRoot) const {
   TnxCANExpr e(nxCANHeaderSize + nodes.size() + FLiterals.size(), 0);
   std::copy(nodes.begin(), nodes.end(), e.begin() + nxCANHeaderSize);
   std::copy(FLiterals.begin(), FLiterals.end(), e.begin() + nxCANHeaderSize + static_cast<std::ptrdiff_t>(nodes.size()));
-  Put<std::uint16_t>(e, 0, 1);
-  Put<std::uint16_t>(e, 2, static_cast<std::uint16_t>(e.size()));
-  Put<std::uint16_t>(e, 4, 0);
-  Put<std::uint16_t>(e, 6, nxCANHeaderSize);
-  Put<std::uint16_t>(e, 8, static_cast<std::uint16_t>(nxCANHeaderSize + nodes.size()));
+  PutSimpleExpressionFilter<std::uint16_t>(e, 0, 1);
+  PutSimpleExpressionFilter<std::uint16_t>(e, 2, static_cast<std::uint16_t>(e.size()));
+  PutSimpleExpressionFilter<std::uint16_t>(e, 4, 0);
+  PutSimpleExpressionFilter<std::uint16_t>(e, 6, nxCANHeaderSize);
+  PutSimpleExpressionFilter<std::uint16_t>(e, 8, static_cast<std::uint16_t>(nxCANHeaderSize + nodes.size()));
   return e;
 }
 
@@ -248,7 +248,7 @@ TnxBaseSimpleExpressionFilterDescriptor::TnxBaseSimpleExpressionFilterDescriptor
                                                                                  std::string aFilterText)
     : bsfdCodePage(aCodePage), bsfdFilterText(std::move(aFilterText)) {
   if (aExpression) {
-    std::uint16_t total = Get<std::uint16_t>(aExpression + 2);
+    std::uint16_t total = GetSimpleExpressionFilter<std::uint16_t>(aExpression + 2);
     if (total) bsfdExpression.assign(aExpression, aExpression + total);
   }
 }
@@ -271,7 +271,7 @@ TnxSimpleExpressionFilterDescriptor::TnxSimpleExpressionFilterDescriptor(TStream
       std::vector<std::uint8_t> raw(2 * static_cast<std::size_t>(len));
       if (aStream.Read(raw.data(), static_cast<std::int64_t>(raw.size())) != static_cast<std::int64_t>(raw.size()))
         throw EnxSimpleExpressionFilterDescriptorException(DBIERR_NX_INCOMPATIBLESTREAM);
-      for (std::size_t i = 0; i < len; ++i) text[i] = Get<char16_t>(raw.data() + 2 * i);
+      for (std::size_t i = 0; i < len; ++i) text[i] = GetSimpleExpressionFilter<char16_t>(raw.data() + 2 * i);
       bsfdFilterText = Utf16ToUtf8(text);
     }
   }
@@ -368,22 +368,22 @@ bool ToInt(const V& v, std::int64_t& r) {
   const std::uint8_t* p = v.Data;
   if (v.IsConst) {
     switch (v.Type) {
-      case nxccInt16: r = Get<std::int16_t>(p); return true;
-      case nxccInt32: r = Get<std::int32_t>(p); return true;
-      case nxccWord16: r = Get<std::uint16_t>(p); return true;
-      case nxccWord32: r = Get<std::uint32_t>(p); return true;
-      case nxccInt64: r = Get<std::int64_t>(p); return true;
+      case nxccInt16: r = GetSimpleExpressionFilter<std::int16_t>(p); return true;
+      case nxccInt32: r = GetSimpleExpressionFilter<std::int32_t>(p); return true;
+      case nxccWord16: r = GetSimpleExpressionFilter<std::uint16_t>(p); return true;
+      case nxccWord32: r = GetSimpleExpressionFilter<std::uint32_t>(p); return true;
+      case nxccInt64: r = GetSimpleExpressionFilter<std::int64_t>(p); return true;
       default: return false;
     }
   }
   switch (v.Type) {
     case nxtByte: r = p[0]; return true;
-    case nxtWord16: r = Get<std::uint16_t>(p); return true;
-    case nxtWord32: case nxtAutoInc: case nxtRecRev: r = Get<std::uint32_t>(p); return true;
+    case nxtWord16: r = GetSimpleExpressionFilter<std::uint16_t>(p); return true;
+    case nxtWord32: case nxtAutoInc: case nxtRecRev: r = GetSimpleExpressionFilter<std::uint32_t>(p); return true;
     case nxtInt8: r = static_cast<std::int8_t>(p[0]); return true;
-    case nxtInt16: r = Get<std::int16_t>(p); return true;
-    case nxtInt32: r = Get<std::int32_t>(p); return true;
-    case nxtInt64: r = Get<std::int64_t>(p); return true;
+    case nxtInt16: r = GetSimpleExpressionFilter<std::int16_t>(p); return true;
+    case nxtInt32: r = GetSimpleExpressionFilter<std::int32_t>(p); return true;
+    case nxtInt64: r = GetSimpleExpressionFilter<std::int64_t>(p); return true;
     default: return false;
   }
 }
@@ -406,18 +406,18 @@ bool ToFloat(const V& v, double& r) {
   const std::uint8_t* p = v.Data;
   if (v.IsConst) {
     switch (v.Type) {
-      case nxccDouble: r = Get<double>(p); return true;
+      case nxccDouble: r = GetSimpleExpressionFilter<double>(p); return true;
       case nxccExtended: r = ExtendedAt(p); return true;
-      case nxccSingle: r = Get<float>(p); return true;
+      case nxccSingle: r = GetSimpleExpressionFilter<float>(p); return true;
       case nxccBcd: r = nxBcdToDouble(BcdAt(p)); return true;
       default: return false;
     }
   }
   switch (v.Type) {
-    case nxtSingle: r = Get<float>(p); return true;
-    case nxtDouble: r = Get<double>(p); return true;
+    case nxtSingle: r = GetSimpleExpressionFilter<float>(p); return true;
+    case nxtDouble: r = GetSimpleExpressionFilter<double>(p); return true;
     case nxtExtended: r = ExtendedAt(p); return true;
-    case nxtCurrency: case nxtBCD: r = static_cast<double>(Get<std::int64_t>(p)) / 10000.0; return true;
+    case nxtCurrency: case nxtBCD: r = static_cast<double>(GetSimpleExpressionFilter<std::int64_t>(p)) / 10000.0; return true;
     // The size of a field value is its units: a formatted BCD's precision.
     case nxtFmtBCD: r = nxBcdToDouble(nxReadFmtBcdBuffer(p, nxFmtBcdFieldSize(v.Size))); return true;
     default: return false;
@@ -429,16 +429,16 @@ bool ToMSecs(const V& v, double& r) {
   const std::uint8_t* p = v.Data;
   if (v.IsConst) {
     switch (v.Type) {
-      case nxccDate: r = Get<std::int32_t>(p) * nxMSecsPerDay; return true;
-      case nxccTime: r = nxDateDelta * nxMSecsPerDay + Get<std::int32_t>(p); return true;
-      case nxccDateTime: r = Get<double>(p); return true;
+      case nxccDate: r = GetSimpleExpressionFilter<std::int32_t>(p) * nxMSecsPerDay; return true;
+      case nxccTime: r = nxDateDelta * nxMSecsPerDay + GetSimpleExpressionFilter<std::int32_t>(p); return true;
+      case nxccDateTime: r = GetSimpleExpressionFilter<double>(p); return true;
       default: return false;
     }
   }
   switch (v.Type) {
-    case nxtDate: r = Get<std::int32_t>(p) * nxMSecsPerDay; return true;
-    case nxtTime: r = nxDateDelta * nxMSecsPerDay + Get<std::int32_t>(p); return true;
-    case nxtDateTime: case nxtInterval: r = Get<double>(p); return true;
+    case nxtDate: r = GetSimpleExpressionFilter<std::int32_t>(p) * nxMSecsPerDay; return true;
+    case nxtTime: r = nxDateDelta * nxMSecsPerDay + GetSimpleExpressionFilter<std::int32_t>(p); return true;
+    case nxtDateTime: case nxtInterval: r = GetSimpleExpressionFilter<double>(p); return true;
     default: return false;
   }
 }
@@ -446,7 +446,7 @@ bool ToMSecs(const V& v, double& r) {
 template <class V>
 bool ToBool(const V& v, bool& r) {
   if (v.IsConst && v.Type == nxccBoolean) {
-    r = Get<std::uint16_t>(v.Data) != 0;
+    r = GetSimpleExpressionFilter<std::uint16_t>(v.Data) != 0;
     return true;
   }
   if (!v.IsConst && v.Type == nxtBoolean) {
@@ -456,7 +456,7 @@ bool ToBool(const V& v, bool& r) {
   return false;
 }
 
-std::u16string Decode(const std::uint8_t* p, std::size_t n, std::uint32_t aCodePage) {
+std::u16string DecodeSimpleExpressionFilter(const std::uint8_t* p, std::size_t n, std::uint32_t aCodePage) {
   WideString w;
   nxStringToWideString(AnsiString(reinterpret_cast<const char*>(p), n), aCodePage ? aCodePage : nxDefaultCodePage, w);
   return w;
@@ -475,26 +475,26 @@ bool ToText(const V& v, std::u16string& r, bool& aWideField) {
   try {
     if (v.IsConst) {
       switch (v.Type) {
-        case nxccAnsiText: r = Decode(p, BoundedLen(p, v.Size), v.CodePage); return true;
+        case nxccAnsiText: r = DecodeSimpleExpressionFilter(p, BoundedLen(p, v.Size), v.CodePage); return true;
         case nxccWideText: {
-          std::uint16_t bytes = Get<std::uint16_t>(p);
+          std::uint16_t bytes = GetSimpleExpressionFilter<std::uint16_t>(p);
           r.resize(bytes / 2);
-          for (std::size_t i = 0; i < r.size(); ++i) r[i] = Get<char16_t>(p + 2 + 2 * i);
+          for (std::size_t i = 0; i < r.size(); ++i) r[i] = GetSimpleExpressionFilter<char16_t>(p + 2 + 2 * i);
           return true;
         }
         default: return false;
       }
     }
     switch (v.Type) {
-      case nxtNullString: r = Decode(p, BoundedLen(p, static_cast<std::size_t>(v.Size) + 1), v.CodePage); return true;
-      case nxtChar: r = Decode(p, 1, v.CodePage); return true;
-      case nxtShortString: r = Decode(p, v.Size, v.CodePage); return true;
-      case nxtWideChar: r.assign(1, Get<char16_t>(p)); return true;
+      case nxtNullString: r = DecodeSimpleExpressionFilter(p, BoundedLen(p, static_cast<std::size_t>(v.Size) + 1), v.CodePage); return true;
+      case nxtChar: r = DecodeSimpleExpressionFilter(p, 1, v.CodePage); return true;
+      case nxtShortString: r = DecodeSimpleExpressionFilter(p, v.Size, v.CodePage); return true;
+      case nxtWideChar: r.assign(1, GetSimpleExpressionFilter<char16_t>(p)); return true;
       case nxtWideString: {
         aWideField = true;
         r.clear();
         for (std::size_t i = 0; i <= v.Size; ++i) {
-          char16_t c = Get<char16_t>(p + 2 * i);
+          char16_t c = GetSimpleExpressionFilter<char16_t>(p + 2 * i);
           if (!c) break;
           r.push_back(c);
         }
@@ -502,9 +502,9 @@ bool ToText(const V& v, std::u16string& r, bool& aWideField) {
       }
       case nxtGuid: {
         TGUID g;
-        g.D1 = Get<std::uint32_t>(p);
-        g.D2 = Get<std::uint16_t>(p + 4);
-        g.D3 = Get<std::uint16_t>(p + 6);
+        g.D1 = GetSimpleExpressionFilter<std::uint32_t>(p);
+        g.D2 = GetSimpleExpressionFilter<std::uint16_t>(p + 4);
+        g.D3 = GetSimpleExpressionFilter<std::uint16_t>(p + 6);
         std::memcpy(g.D4.data(), p + 8, 8);
         r = Utf8ToUtf16(nxGuidToStr(g));
         return true;
@@ -520,7 +520,7 @@ bool ToText(const V& v, std::u16string& r, bool& aWideField) {
 }
 
 template <class T>
-int Cmp3(T a, T b) {
+int Cmp3SimpleExpressionFilter(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -581,8 +581,8 @@ const TnxCollator& TnxSimpleExpressionFilterEngine::LocaleCollator(bool aIgnoreC
 bool TnxSimpleExpressionFilterEngine::EvalValue(std::uint16_t aNode, const std::uint8_t* aBuffer, TValue& aValue) {
   aValue = TValue();
   const std::uint8_t* n = NodeAt(aNode);
-  std::uint32_t cls = Get<std::uint32_t>(n);
-  auto operand = [&](int i) { return Get<std::uint16_t>(n + 8 + 2 * i); };
+  std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(n);
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
   switch (cls) {
     case nxcnField: {
       std::uint16_t number = operand(0);
@@ -617,9 +617,9 @@ bool TnxSimpleExpressionFilterEngine::EvalValue(std::uint16_t aNode, const std::
 
 bool TnxSimpleExpressionFilterEngine::EvalCondition(std::uint16_t aNode, const std::uint8_t* aBuffer) {
   const std::uint8_t* n = NodeAt(aNode);
-  std::uint32_t cls = Get<std::uint32_t>(n);
-  auto op = static_cast<TnxCANOperator>(Get<std::uint32_t>(n + 4));
-  auto operand = [&](int i) { return Get<std::uint16_t>(n + 8 + 2 * i); };
+  std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(n);
+  auto op = static_cast<TnxCANOperator>(GetSimpleExpressionFilter<std::uint32_t>(n + 4));
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
   switch (cls) {
     case nxcnUnary: {
       TValue v;
@@ -678,7 +678,7 @@ int TnxSimpleExpressionFilterEngine::CompareValues(const TValue& a, const TValue
     case kInt: {
       std::int64_t x, y;
       if (!ToInt(a, x) || !ToInt(b, y)) return incomparable();
-      return Cmp3(x, y);
+      return Cmp3SimpleExpressionFilter(x, y);
     }
     case kFloat: {
       double x, y;
@@ -693,7 +693,7 @@ int TnxSimpleExpressionFilterEngine::CompareValues(const TValue& a, const TValue
     case kBool: {
       bool x, y;
       if (!ToBool(a, x) || !ToBool(b, y)) return incomparable();
-      return Cmp3(x, y);
+      return Cmp3SimpleExpressionFilter(x, y);
     }
     case kBytes: {
       std::size_t n = std::min(a.Size, b.Size);

@@ -50,7 +50,7 @@ bool NumericTarget(const TnxClass& aClass, TnxFieldType tt, bool aBestFit, TRead
   return true;
 }
 
-void WriteAnsi(std::uint8_t* t, TnxFieldType aType, const std::uint8_t* aBytes, std::size_t n) {
+void WriteAnsiFieldMapperChar(std::uint8_t* t, TnxFieldType aType, const std::uint8_t* aBytes, std::size_t n) {
   if (aType == nxtShortString) {
     t[0] = static_cast<std::uint8_t>(n);
     std::memcpy(t + 1, aBytes, n);
@@ -179,7 +179,7 @@ TnxCharMapper::TnxCharMapper(TnxFieldDescriptor* aSourceField, TnxFieldDescripto
                           if (r != TnxConvResult::Ok) n = 0;
                         }
                       }
-                      WriteAnsi(t, tt, b, n);
+                      WriteAnsiFieldMapperChar(t, tt, b, n);
                       return TnxErrorCode(0);
                     });
     return;
@@ -308,7 +308,7 @@ TnxWideCharMapper::TnxWideCharMapper(TnxFieldDescriptor* aSourceField, TnxFieldD
                           if (r == TnxConvResult::Failed && !bestFit) nxRaiseMapperOSError(cls, name, "WideCharToMultiByte");
                           if (r != TnxConvResult::Ok) n = 0;
                         }
-                        WriteAnsi(t, tt, b, n);
+                        WriteAnsiFieldMapperChar(t, tt, b, n);
                         return TnxErrorCode(0);
                       });
       break;

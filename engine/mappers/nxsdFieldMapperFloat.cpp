@@ -24,7 +24,7 @@ long double GetFloat(const std::uint8_t* s, TnxFieldType aType) {
   }
 }
 
-void PutFloat(std::uint8_t* t, TnxFieldType aType, long double aValue) {
+void PutFloatFieldMapperFloat(std::uint8_t* t, TnxFieldType aType, long double aValue) {
   switch (aType) {
     case nxtSingle: nxPutField<float>(t, static_cast<float>(aValue)); break;
     case nxtDouble: nxPutField<double>(t, static_cast<double>(aValue)); break;
@@ -56,7 +56,7 @@ bool HasFraction(long double x) { return std::fabs(x - std::trunc(x)) > 1e-16L; 
 using TCode = TnxMappingMethod::TCode;
 
 // A float into the 8-byte form of a BCD field through its 15-digit decimal text.
-TnxErrorCode FloatToBcd(long double x, std::int32_t aUnits, std::int32_t aDecPl, bool aBestFit, std::uint8_t* t) {
+TnxErrorCode FloatToBcdFieldMapperFloat(long double x, std::int32_t aUnits, std::int32_t aDecPl, bool aBestFit, std::uint8_t* t) {
   double d = static_cast<double>(x);
   TnxFmtBcd bcd;
   if (!std::isfinite(d)) {
@@ -169,7 +169,7 @@ std::unique_ptr<TnxBaseFieldMapper> TryCreateFloatMapper(TnxFieldType aSourceTyp
     case nxtSingle: case nxtDouble: case nxtExtended: {
       if (FloatRank(tt) >= FloatRank(st)) {
         nxAssignRoutine(aMapper, cls, nullptr, nxRoutineName(tt, false), [st, tt](const std::uint8_t* s, std::uint8_t* t) {
-          PutFloat(t, tt, GetFloat(s, st));
+          PutFloatFieldMapperFloat(t, tt, GetFloat(s, st));
           return TnxErrorCode(0);
         });
         return nullptr;
@@ -182,7 +182,7 @@ std::unique_ptr<TnxBaseFieldMapper> TryCreateFloatMapper(TnxFieldType aSourceTyp
             x = fmax;
           else if (std::fabs(x) > fmax)
             x = x < 0 ? -fmax : fmax;
-          PutFloat(t, tt, x);
+          PutFloatFieldMapperFloat(t, tt, x);
           return TnxErrorCode(0);
         });
       else
@@ -191,7 +191,7 @@ std::unique_ptr<TnxBaseFieldMapper> TryCreateFloatMapper(TnxFieldType aSourceTyp
                           long double x = GetFloat(s, st);
                           if (std::isnan(x) || std::fabs(x) > fmax || (x != 0 && std::fabs(x) < fmin))
                             return DBIERR_INVALIDXLATION;
-                          PutFloat(t, tt, x);
+                          PutFloatFieldMapperFloat(t, tt, x);
                           return TnxErrorCode(0);
                         });
       return nullptr;
@@ -233,7 +233,7 @@ std::unique_ptr<TnxBaseFieldMapper> TryCreateFloatMapper(TnxFieldType aSourceTyp
       const std::int32_t units = inst->TargetUnits(), decpl = inst->TargetDecPl();
       nxAssignRoutine(aMapper, cls, inst.get(), bestFit ? "ToBcd" : "ToBcdCheck",
                       [st, units, decpl, bestFit](const std::uint8_t* s, std::uint8_t* t) {
-                        return FloatToBcd(GetFloat(s, st), units, decpl, bestFit, t);
+                        return FloatToBcdFieldMapperFloat(GetFloat(s, st), units, decpl, bestFit, t);
                       });
       return inst;
     }
@@ -360,7 +360,7 @@ std::unique_ptr<TnxBaseFieldMapper> TnxCurrencyMapper::TryCreateMapper(TnxFieldD
 
     case nxtSingle: case nxtDouble: case nxtExtended:
       nxAssignRoutine(aMapper, cls, nullptr, nxRoutineName(tt, false), [get, tt](const std::uint8_t* s, std::uint8_t* t) {
-        PutFloat(t, tt, static_cast<long double>(get(s)) / 10000.0L);
+        PutFloatFieldMapperFloat(t, tt, static_cast<long double>(get(s)) / 10000.0L);
         return TnxErrorCode(0);
       });
       return nullptr;

@@ -52,7 +52,7 @@ void TrimRightBlanks(S& aText) {
 }
 
 // Writes 8-bit text into a short-string or null-string target.
-void WriteAnsi(std::uint8_t* t, TnxFieldType aType, const char* aBytes, std::size_t n) {
+void WriteAnsiFieldMapperString(std::uint8_t* t, TnxFieldType aType, const char* aBytes, std::size_t n) {
   if (aType == nxtShortString) {
     t[0] = static_cast<std::uint8_t>(n);
     std::memcpy(t + 1, aBytes, n);
@@ -62,7 +62,7 @@ void WriteAnsi(std::uint8_t* t, TnxFieldType aType, const char* aBytes, std::siz
   }
 }
 
-void WriteWide(std::uint8_t* t, const char16_t* aUnits, std::size_t n) {
+void WriteWideFieldMapperString(std::uint8_t* t, const char16_t* aUnits, std::size_t n) {
   std::memcpy(t, aUnits, n * 2);
   t[2 * n] = 0;
   t[2 * n + 1] = 0;
@@ -92,13 +92,13 @@ void NarrowCutting(std::uint8_t* t, TnxFieldType aTargetType, std::uint32_t aCod
     std::size_t n;
     TnxConvResult r = nxWideToMultiByte(aCodePage, w.data(), k, out.data(), aCapacity, n);
     if (r == TnxConvResult::Ok) {
-      WriteAnsi(t, aTargetType, reinterpret_cast<const char*>(out.data()), n);
+      WriteAnsiFieldMapperString(t, aTargetType, reinterpret_cast<const char*>(out.data()), n);
       return;
     }
     if (r == TnxConvResult::Failed) nxRaiseMapperOSError(aClass, aRoutine, "WideCharToMultiByte");
     --k;
   }
-  WriteAnsi(t, aTargetType, "", 0);
+  WriteAnsiFieldMapperString(t, aTargetType, "", 0);
 }
 
 // The refusing narrowing: every unit (trimmed when asked) or an empty text and 10002.
@@ -110,10 +110,10 @@ TnxErrorCode NarrowChecking(std::uint8_t* t, TnxFieldType aTargetType, std::uint
   TnxConvResult r = w.empty() ? TnxConvResult::Ok : nxWideToMultiByte(aCodePage, w.data(), w.size(), out.data(), aCapacity, n);
   if (r == TnxConvResult::Failed) nxRaiseMapperOSError(aClass, aRoutine, "WideCharToMultiByte");
   if (r == TnxConvResult::TooSmall) {
-    WriteAnsi(t, aTargetType, "", 0);
+    WriteAnsiFieldMapperString(t, aTargetType, "", 0);
     return DBIERR_INVALIDXLATION;
   }
-  WriteAnsi(t, aTargetType, reinterpret_cast<const char*>(out.data()), n);
+  WriteAnsiFieldMapperString(t, aTargetType, reinterpret_cast<const char*>(out.data()), n);
   return 0;
 }
 
@@ -148,7 +148,7 @@ void ChooseAnsiToAnsi(TnxTextToTextMapper& aSelf, const TnxClass& aClass, TnxFie
                       [=](const std::uint8_t* s, std::uint8_t* t) {
                         std::string text = AnsiText(s, aSourceType, aSourceLength);
                         if (text.empty()) {
-                          WriteAnsi(t, aTargetType, "", 0);
+                          WriteAnsiFieldMapperString(t, aTargetType, "", 0);
                           return TnxErrorCode(0);
                         }
                         NarrowCutting(t, aTargetType, aTargetCp, Decode(aSourceCp, text, cls, name), cap, aTrim, cls, name);
@@ -158,7 +158,7 @@ void ChooseAnsiToAnsi(TnxTextToTextMapper& aSelf, const TnxClass& aClass, TnxFie
       nxAssignRoutine(aMapper, aClass, &aSelf, name, [=](const std::uint8_t* s, std::uint8_t* t) {
         std::string text = AnsiText(s, aSourceType, aSourceLength);
         if (text.empty()) {
-          WriteAnsi(t, aTargetType, "", 0);
+          WriteAnsiFieldMapperString(t, aTargetType, "", 0);
           return TnxErrorCode(0);
         }
         return NarrowChecking(t, aTargetType, aTargetCp, Decode(aSourceCp, text, cls, name), cap, aTrim, cls, name);
@@ -176,7 +176,7 @@ void ChooseAnsiToAnsi(TnxTextToTextMapper& aSelf, const TnxClass& aClass, TnxFie
       std::string text = AnsiText(s, aSourceType, aSourceLength);
       if (text.size() > cap) text.resize(cap);
       if (aTrim) TrimRightBlanks(text);
-      WriteAnsi(t, aTargetType, text.data(), text.size());
+      WriteAnsiFieldMapperString(t, aTargetType, text.data(), text.size());
       return TnxErrorCode(0);
     });
   else
@@ -184,7 +184,7 @@ void ChooseAnsiToAnsi(TnxTextToTextMapper& aSelf, const TnxClass& aClass, TnxFie
       std::string text = AnsiText(s, aSourceType, aSourceLength);
       if (aTrim) TrimRightBlanks(text);
       if (text.size() > cap) return DBIERR_INVALIDXLATION;
-      WriteAnsi(t, aTargetType, text.data(), text.size());
+      WriteAnsiFieldMapperString(t, aTargetType, text.data(), text.size());
       return TnxErrorCode(0);
     });
 }
@@ -306,12 +306,12 @@ TnxAnsiStringToWideStringMapper::TnxAnsiStringToWideStringMapper(TnxFieldDescrip
     std::u16string w = Decode(cp, text, cls, name);
     if (w.size() > cap) {
       if (!bestFit) {
-        WriteWide(t, u"", 0);
+        WriteWideFieldMapperString(t, u"", 0);
         return DBIERR_INVALIDXLATION;
       }
       w.resize(cap);
     }
-    WriteWide(t, w.data(), w.size());
+    WriteWideFieldMapperString(t, w.data(), w.size());
     return TnxErrorCode(0);
   });
 }
@@ -330,7 +330,7 @@ TnxMappingMethod::TCode WideCopy(std::int32_t aBound, std::size_t aCap, bool aCh
       if (w.size() > aCap) w.resize(aCap);
       if (aTrim) TrimRightBlanks(w);
     }
-    WriteWide(t, w.data(), w.size());
+    WriteWideFieldMapperString(t, w.data(), w.size());
     return TnxErrorCode(0);
   };
 }

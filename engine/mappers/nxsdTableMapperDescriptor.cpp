@@ -16,7 +16,7 @@ namespace {
 
 constexpr TnxErrorCode DBIERR_NAMENOTUNIQUE = 10009;
 constexpr TnxErrorCode DBIERR_NOSUCHTABLE = 10024;
-constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME = 10038;
+constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME_TABLEMAPPERDESCRIPTOR = 10038;
 
 // The three families' registries, filled with their classes on first use.
 struct TFamilies {
@@ -273,7 +273,7 @@ std::int32_t TnxRecordMapperDescriptor::FieldMapperIndexOf(const std::string& aT
 std::int32_t TnxRecordMapperDescriptor::MustIndexOf(const std::string& aTargetName) const {
   std::int32_t i = FieldMapperIndexOf(aTargetName);
   if (i < 0)
-    throw EnxRecordMapperDescriptorException(DBIERR_INVALIDFIELDNAME, std::string("No mapping for target field %s"),
+    throw EnxRecordMapperDescriptorException(DBIERR_INVALIDFIELDNAME_TABLEMAPPERDESCRIPTOR, std::string("No mapping for target field %s"),
                                              TVarRecs{aTargetName});
   return i;
 }

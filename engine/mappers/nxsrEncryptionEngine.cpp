@@ -103,7 +103,7 @@ const TnxEncryptionEngineClass* FindClass(const std::string& aName, bool aForSer
 
 std::string UnknownEngineMessage(const std::string& aName) { return "Unknown encryption engine: \"" + aName + "\""; }
 
-const TnxEncryptionEngineClass& MustFindClass(const std::string& aName, bool aForServer) {
+const TnxEncryptionEngineClass& MustFindClassEncryptionEngine(const std::string& aName, bool aForServer) {
   const TnxEncryptionEngineClass* c = FindClass(aName, aForServer);
   if (!c) throw EnxBaseEncryptionEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, UnknownEngineMessage(aName));
   return *c;
@@ -165,13 +165,13 @@ TnxErrorCode TnxBaseEncryptionEngine::CreateEngine(const std::string& aName, con
 
 std::uint32_t TnxBaseEncryptionEngine::ReservedHeaderSpace(const std::string& aEngine, bool aForServer) {
   if (aEngine.empty()) return 0;
-  const TnxEncryptionEngineClass& c = MustFindClass(aEngine, aForServer);
+  const TnxEncryptionEngineClass& c = MustFindClassEncryptionEngine(aEngine, aForServer);
   return c.ReservedHeaderSpace + c.ChecksumSize;
 }
 
 std::uint32_t TnxBaseEncryptionEngine::ReservedSpacePerBlock(const std::string& aEngine, bool aForServer,
                                                              TnxBlockSize aBlockSize) {
-  const TnxEncryptionEngineClass& c = MustFindClass(aEngine, aForServer);
+  const TnxEncryptionEngineClass& c = MustFindClassEncryptionEngine(aEngine, aForServer);
   return c.ReservedSpacePerBlock ? c.ReservedSpacePerBlock(aBlockSize) : 0;
 }
 

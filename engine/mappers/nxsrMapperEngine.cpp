@@ -18,7 +18,7 @@ namespace korvi {
 
 namespace {
 
-constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME = 10038;
+constexpr TnxErrorCode DBIERR_INVALIDFIELDNAME_MAPPERENGINE = 10038;
 const char* const kCrLf = "\r\n";
 
 // ---- Special mappers ----------------------------------------------------------------------------
@@ -128,7 +128,7 @@ TnxFieldMapperEngine::TnxFieldMapperEngine(TnxFieldMapperDescriptor* aDescriptor
 
   fmeTargetFieldNumber = fmeTargetFieldsDescriptor->GetFieldFromName(aDescriptor->TargetName());
   if (fmeTargetFieldNumber < 0)
-    throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME, std::string(nxOrgMarker) + " Field \"" +
+    throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME_MAPPERENGINE, std::string(nxOrgMarker) + " Field \"" +
                                                                      aDescriptor->TargetName() +
                                                                      "\" not in target dictionary");
   fmeTargetFieldDesc = fmeTargetFieldsDescriptor->FieldDescriptor(fmeTargetFieldNumber);
@@ -137,7 +137,7 @@ TnxFieldMapperEngine::TnxFieldMapperEngine(TnxFieldMapperDescriptor* aDescriptor
   if (!aDescriptor->SourceName().empty()) {
     fmeSourceFieldNumber = fmeSourceFieldsDescriptor->GetFieldFromName(aDescriptor->SourceName());
     if (fmeSourceFieldNumber < 0)
-      throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME, std::string(nxOrgMarker) + " Field \"" +
+      throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME_MAPPERENGINE, std::string(nxOrgMarker) + " Field \"" +
                                                                        aDescriptor->SourceName() +
                                                                        "\" not in source dictionary");
     fmeSourceFieldDesc = fmeSourceFieldsDescriptor->FieldDescriptor(fmeSourceFieldNumber);
@@ -234,7 +234,7 @@ TnxFieldMapperEngineAutoInc::TnxFieldMapperEngineAutoInc(TnxFieldMapperDescripto
   if (!aDescriptor->SourceName().empty()) fmeaSourceCursor = aSourceCursor;
   fmeaTargetFieldsDescriptor = aTargetCursor->TableDescriptor()->FieldsDescriptor();
   fmeaTargetFieldNumber = fmeaTargetFieldsDescriptor->GetFieldFromName(aDescriptor->TargetName());
-  if (fmeaTargetFieldNumber < 0) throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME);
+  if (fmeaTargetFieldNumber < 0) throw EnxFieldMapperEngineException(DBIERR_INVALIDFIELDNAME_MAPPERENGINE);
   fmeaTargetFieldOffset = fmeaTargetFieldsDescriptor->FieldDescriptor(fmeaTargetFieldNumber)->Offset();
 }
 

@@ -13,7 +13,7 @@ namespace korvi {
 
 namespace {
 
-constexpr TnxErrorCode DBIERR_FILECORRUPT = 8962;
+constexpr TnxErrorCode DBIERR_FILECORRUPT_RECORDCOMPRESSIONENGINE = 8962;
 
 std::unique_ptr<TnxBaseRecordCompressionEngine> MakeNull(TnxBaseRecordCompressionDescriptor* aDescriptor,
                                                          std::uint32_t aTableVersion) {
@@ -52,7 +52,7 @@ TnxRecordCompressionEngineFactory FindFactory(const std::string& aName) {
 }
 
 [[noreturn]] void RaiseDamaged(const char* aWhat, std::int32_t aField) {
-  throw EnxSmartRecordCompressionEngineException(DBIERR_FILECORRUPT,
+  throw EnxSmartRecordCompressionEngineException(DBIERR_FILECORRUPT_RECORDCOMPRESSIONENGINE,
                                                  std::string(nxOrgMarker) + " Compressed record damaged: %s (field %d)",
                                                  TVarRecs{aWhat, aField});
 }

@@ -47,7 +47,7 @@ void RenameNoReplace(const std::string& aOldName, const std::string& aNewName) {
 // near the type's end would let the folder's numbers run over.
 constexpr TnxLSN nxLargestStoredLSN = TnxLSN(1) << 60;
 
-std::string NotFoundMessage(const std::string& aName) {
+std::string NotFoundMessageServerFolder(const std::string& aName) {
   return nxOriginalMessageMarker() + " Root table \"" + aName + "\" not found";
 }
 }  // namespace
@@ -685,13 +685,13 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
         if (aFileIsLink) *aFileIsLink = open->FileIsLink();
       }
     } else if (sfInMemOnly) {
-      r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(name));
+      r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
     } else if (!nxIsValidTableFileName(name)) {
       r = DBIERR_INVALIDTABLENAME;
     } else {
       std::string disk;
       r = sfFindTableFile(name, disk);
-      if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessage(name));
+      if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
       if (r == 0) {
         TnxServerRootTable* table =
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);

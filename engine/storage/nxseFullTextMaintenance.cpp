@@ -35,7 +35,7 @@ std::unique_ptr<TnxBaseTokenIndexCursorEngine> MakeTokenIndex(TnxFulltextIndexCu
 }
 
 template <class T>
-T* Member(const std::vector<std::unique_ptr<T>>& aList, std::int32_t aIndex) {
+T* MemberFullTextMaintenance(const std::vector<std::unique_ptr<T>>& aList, std::int32_t aIndex) {
   return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aList.size() ? aList[static_cast<std::size_t>(aIndex)].get()
                                                                           : nullptr;
 }
@@ -139,7 +139,7 @@ TnxErrorCode TnxTokenIndexHubCursorEngine::bticeUpdateIndex(TnxBaseTransaction* 
 }
 
 TnxBaseTokenIndexCursorEngine* TnxTokenIndexHubCursorEngine::tihceGetTokenIndex(std::int32_t aIndex) const {
-  return Member(tihceTokenIndexs, aIndex);
+  return MemberFullTextMaintenance(tihceTokenIndexs, aIndex);
 }
 
 // ---- Unique words ------------------------------------------------------------------------------------

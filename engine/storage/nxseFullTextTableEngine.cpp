@@ -31,41 +31,41 @@ std::string nxReplaceClassNamePart(const std::string& aName, const std::string& 
 namespace {
 
 // The registries of the table engine kinds: each maps a class name to its maker.
-using TFulltextMaker = std::unique_ptr<TnxBaseFulltextTableEngine> (*)(TnxFulltextDescriptor*, const TnxBlockAccessList&,
+using TFulltextMakerFullTextTableEngine = std::unique_ptr<TnxBaseFulltextTableEngine> (*)(TnxFulltextDescriptor*, const TnxBlockAccessList&,
                                                                       TnxBaseTransaction*, TnxBaseIndicesEngine*);
 using TFulltextIndexMaker = std::unique_ptr<TnxFulltextIndexTableEngine> (*)(TnxFulltextTableEngine*,
                                                                             TnxFulltextIndexDescriptor*,
                                                                             TnxBaseTransaction*);
-using TExtractorMaker = std::unique_ptr<TnxBaseTokenExtractorTableEngine> (*)(TnxFulltextIndexTableEngine*,
+using TExtractorMakerFullTextTableEngine = std::unique_ptr<TnxBaseTokenExtractorTableEngine> (*)(TnxFulltextIndexTableEngine*,
                                                                              TnxTokenExtractorHubTableEngine*,
                                                                              TnxBaseTokenExtractorDescriptor*);
-using TFilterMaker = std::unique_ptr<TnxBaseTokenFilterTableEngine> (*)(TnxFulltextIndexTableEngine*,
+using TFilterMakerFullTextTableEngine = std::unique_ptr<TnxBaseTokenFilterTableEngine> (*)(TnxFulltextIndexTableEngine*,
                                                                        TnxTokenFilterHubTableEngine*,
                                                                        TnxBaseTokenFilterDescriptor*);
-using TTokenIndexMaker = std::unique_ptr<TnxBaseTokenIndexTableEngine> (*)(TnxFulltextIndexTableEngine*,
+using TTokenIndexMakerFullTextTableEngine = std::unique_ptr<TnxBaseTokenIndexTableEngine> (*)(TnxFulltextIndexTableEngine*,
                                                                           TnxTokenIndexHubTableEngine*,
                                                                           TnxBaseTokenIndexDescriptor*);
 using THandlerMaker = std::unique_ptr<TnxBaseBitArrayStorageHandlerTableEngine> (*)(
     TnxBitArrayTokenIndexTableEngine*, TnxBaseBitArrayStorageHandlerDescriptor*);
 
-TnxEngineRegistry<TFulltextMaker>& FulltextRegistry() {
-  static TnxEngineRegistry<TFulltextMaker> r;
+TnxEngineRegistry<TFulltextMakerFullTextTableEngine>& FulltextRegistryFullTextTableEngine() {
+  static TnxEngineRegistry<TFulltextMakerFullTextTableEngine> r;
   return r;
 }
 TnxEngineRegistry<TFulltextIndexMaker>& FulltextIndexRegistry() {
   static TnxEngineRegistry<TFulltextIndexMaker> r;
   return r;
 }
-TnxEngineRegistry<TExtractorMaker>& ExtractorRegistry() {
-  static TnxEngineRegistry<TExtractorMaker> r;
+TnxEngineRegistry<TExtractorMakerFullTextTableEngine>& ExtractorRegistryFullTextTableEngine() {
+  static TnxEngineRegistry<TExtractorMakerFullTextTableEngine> r;
   return r;
 }
-TnxEngineRegistry<TFilterMaker>& FilterRegistry() {
-  static TnxEngineRegistry<TFilterMaker> r;
+TnxEngineRegistry<TFilterMakerFullTextTableEngine>& FilterRegistryFullTextTableEngine() {
+  static TnxEngineRegistry<TFilterMakerFullTextTableEngine> r;
   return r;
 }
-TnxEngineRegistry<TTokenIndexMaker>& TokenIndexRegistry() {
-  static TnxEngineRegistry<TTokenIndexMaker> r;
+TnxEngineRegistry<TTokenIndexMakerFullTextTableEngine>& TokenIndexRegistryFullTextTableEngine() {
+  static TnxEngineRegistry<TTokenIndexMakerFullTextTableEngine> r;
   return r;
 }
 TnxEngineRegistry<THandlerMaker>& HandlerRegistry() {
@@ -79,7 +79,7 @@ std::string TableEngineName(const TnxDictionaryItem* aDescriptor) {
 
 // The maker registered for the descriptor's class; 15503 with the kind's word when there is none.
 template <class E, class Maker>
-Maker FindMaker(TnxEngineRegistry<Maker>& aRegistry, const TnxDictionaryItem* aDescriptor, const char* aKind) {
+Maker FindMakerFullTextTableEngine(TnxEngineRegistry<Maker>& aRegistry, const TnxDictionaryItem* aDescriptor, const char* aKind) {
   nxRegisterFulltextTableEngines();
   std::string name = aDescriptor ? TableEngineName(aDescriptor) : std::string();
   const TnxClass* cls = nullptr;
@@ -90,19 +90,19 @@ Maker FindMaker(TnxEngineRegistry<Maker>& aRegistry, const TnxDictionaryItem* aD
 }
 
 template <class T>
-std::unique_ptr<TnxBaseTokenFilterTableEngine> MakeFilter(TnxFulltextIndexTableEngine* aParent,
+std::unique_ptr<TnxBaseTokenFilterTableEngine> MakeFilterFullTextTableEngine(TnxFulltextIndexTableEngine* aParent,
                                                           TnxTokenFilterHubTableEngine* aHub,
                                                           TnxBaseTokenFilterDescriptor* aDescriptor) {
   return std::make_unique<T>(aParent, aHub, aDescriptor);
 }
 template <class T>
-std::unique_ptr<TnxBaseTokenExtractorTableEngine> MakeExtractor(TnxFulltextIndexTableEngine* aParent,
+std::unique_ptr<TnxBaseTokenExtractorTableEngine> MakeExtractorFullTextTableEngine(TnxFulltextIndexTableEngine* aParent,
                                                                 TnxTokenExtractorHubTableEngine* aHub,
                                                                 TnxBaseTokenExtractorDescriptor* aDescriptor) {
   return std::make_unique<T>(aParent, aHub, aDescriptor);
 }
 template <class T>
-std::unique_ptr<TnxBaseTokenIndexTableEngine> MakeTokenIndex(TnxFulltextIndexTableEngine* aParent,
+std::unique_ptr<TnxBaseTokenIndexTableEngine> MakeTokenIndexFullTextTableEngine(TnxFulltextIndexTableEngine* aParent,
                                                              TnxTokenIndexHubTableEngine* aHub,
                                                              TnxBaseTokenIndexDescriptor* aDescriptor) {
   return std::make_unique<T>(aParent, aHub, aDescriptor);
@@ -110,7 +110,7 @@ std::unique_ptr<TnxBaseTokenIndexTableEngine> MakeTokenIndex(TnxFulltextIndexTab
 
 // A member engine at a position of a list, nullptr outside it.
 template <class T>
-T* Member(const std::vector<std::unique_ptr<T>>& aList, std::int32_t aIndex) {
+T* MemberFullTextTableEngine(const std::vector<std::unique_ptr<T>>& aList, std::int32_t aIndex) {
   return aIndex >= 0 && static_cast<std::size_t>(aIndex) < aList.size() ? aList[static_cast<std::size_t>(aIndex)].get()
                                                                           : nullptr;
 }
@@ -127,7 +127,7 @@ void FreeForward(std::vector<std::unique_ptr<T>>& aList) {
 void nxRegisterFulltextTableEngines() {
   static std::once_flag once;
   std::call_once(once, [] {
-    FulltextRegistry().Register(TnxFulltextTableEngine::StaticClass(),
+    FulltextRegistryFullTextTableEngine().Register(TnxFulltextTableEngine::StaticClass(),
                                 [](TnxFulltextDescriptor* d, const TnxBlockAccessList& f, TnxBaseTransaction* t,
                                    TnxBaseIndicesEngine* m) -> std::unique_ptr<TnxBaseFulltextTableEngine> {
                                   return std::make_unique<TnxFulltextTableEngine>(d, f, t, m);
@@ -137,36 +137,36 @@ void nxRegisterFulltextTableEngines() {
         [](TnxFulltextTableEngine* p, TnxFulltextIndexDescriptor* d, TnxBaseTransaction* t) {
           return std::make_unique<TnxFulltextIndexTableEngine>(p, d, t);
         });
-    ExtractorRegistry().Register(TnxTokenExtractorHubTableEngine::StaticClass(),
-                                 &MakeExtractor<TnxTokenExtractorHubTableEngine>);
-    ExtractorRegistry().Register(TnxFieldTokenExtractorTableEngine::StaticClass(),
-                                 &MakeExtractor<TnxFieldTokenExtractorTableEngine>);
-    auto& f = FilterRegistry();
-    f.Register(TnxTokenFilterHubTableEngine::StaticClass(), &MakeFilter<TnxTokenFilterHubTableEngine>);
+    ExtractorRegistryFullTextTableEngine().Register(TnxTokenExtractorHubTableEngine::StaticClass(),
+                                 &MakeExtractorFullTextTableEngine<TnxTokenExtractorHubTableEngine>);
+    ExtractorRegistryFullTextTableEngine().Register(TnxFieldTokenExtractorTableEngine::StaticClass(),
+                                 &MakeExtractorFullTextTableEngine<TnxFieldTokenExtractorTableEngine>);
+    auto& f = FilterRegistryFullTextTableEngine();
+    f.Register(TnxTokenFilterHubTableEngine::StaticClass(), &MakeFilterFullTextTableEngine<TnxTokenFilterHubTableEngine>);
     f.Register(TnxWideCharSeparatorTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxWideCharSeparatorTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxWideCharSeparatorTokenFilterTableEngine>);
     f.Register(TnxCategorySeparatorTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxCategorySeparatorTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxCategorySeparatorTokenFilterTableEngine>);
     f.Register(TnxLowercaseLocaleMappingTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxLowercaseLocaleMappingTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxLowercaseLocaleMappingTokenFilterTableEngine>);
     f.Register(TnxUppercaseLocaleMappingTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxUppercaseLocaleMappingTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxUppercaseLocaleMappingTokenFilterTableEngine>);
     f.Register(TnxCustomLocaleMappingTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxCustomLocaleMappingTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxCustomLocaleMappingTokenFilterTableEngine>);
     f.Register(TnxPreComposeFoldStringTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxPreComposeFoldStringTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxPreComposeFoldStringTokenFilterTableEngine>);
     f.Register(TnxDecomposeFoldStringTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxDecomposeFoldStringTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxDecomposeFoldStringTokenFilterTableEngine>);
     f.Register(TnxCustomFoldStringTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxCustomFoldStringTokenFilterTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxCustomFoldStringTokenFilterTableEngine>);
     f.Register(TnxStringReplaceTokenFilterTableEngine::StaticClass(),
-               &MakeFilter<TnxStringReplaceTokenFilterTableEngine>);
-    TokenIndexRegistry().Register(TnxTokenIndexHubTableEngine::StaticClass(),
-                                  &MakeTokenIndex<TnxTokenIndexHubTableEngine>);
-    TokenIndexRegistry().Register(TnxBitArrayTokenIndexTableEngine::StaticClass(),
-                                  &MakeTokenIndex<TnxBitArrayTokenIndexTableEngine>);
-    TokenIndexRegistry().Register(TnxMainIndexTokenIndexTableEngine::StaticClass(),
-                                  &MakeTokenIndex<TnxMainIndexTokenIndexTableEngine>);
+               &MakeFilterFullTextTableEngine<TnxStringReplaceTokenFilterTableEngine>);
+    TokenIndexRegistryFullTextTableEngine().Register(TnxTokenIndexHubTableEngine::StaticClass(),
+                                  &MakeTokenIndexFullTextTableEngine<TnxTokenIndexHubTableEngine>);
+    TokenIndexRegistryFullTextTableEngine().Register(TnxBitArrayTokenIndexTableEngine::StaticClass(),
+                                  &MakeTokenIndexFullTextTableEngine<TnxBitArrayTokenIndexTableEngine>);
+    TokenIndexRegistryFullTextTableEngine().Register(TnxMainIndexTokenIndexTableEngine::StaticClass(),
+                                  &MakeTokenIndexFullTextTableEngine<TnxMainIndexTokenIndexTableEngine>);
     HandlerRegistry().Register(
         TnxSimpleBitArrayStorageHandlerTableEngine::StaticClass(),
         [](TnxBitArrayTokenIndexTableEngine* p,
@@ -181,7 +181,7 @@ void nxRegisterFulltextTableEngines() {
 std::unique_ptr<TnxBaseFulltextTableEngine> TnxBaseFulltextTableEngine::CreateFor(
     TnxFulltextDescriptor* aDescriptor, const TnxBlockAccessList& aFiles, TnxBaseTransaction* aTrans,
     TnxBaseIndicesEngine* aMainIndicesEngine) {
-  TFulltextMaker m = FindMaker<EnxBaseFulltextTableEngineException>(FulltextRegistry(), aDescriptor, "Fulltext");
+  TFulltextMakerFullTextTableEngine m = FindMakerFullTextTableEngine<EnxBaseFulltextTableEngineException>(FulltextRegistryFullTextTableEngine(), aDescriptor, "Fulltext");
   return m(aDescriptor, aFiles, aTrans, aMainIndicesEngine);
 }
 
@@ -203,7 +203,7 @@ TnxFulltextTableEngine::TnxFulltextTableEngine(TnxFulltextDescriptor* aDescripto
     for (std::int32_t i = 0; i < aDescriptor->FulltextIndexCount(); ++i) {
       TnxFulltextIndexDescriptor* fi = aDescriptor->FulltextIndex(i);
       TFulltextIndexMaker m =
-          FindMaker<EnxFulltextIndexTableEngineException>(FulltextIndexRegistry(), fi, "FulltextIndex");
+          FindMakerFullTextTableEngine<EnxFulltextIndexTableEngineException>(FulltextIndexRegistry(), fi, "FulltextIndex");
       ftteFulltextIndices.push_back(m(this, fi, aTrans));
     }
   } catch (...) {
@@ -220,7 +220,7 @@ TnxFulltextTableEngine::~TnxFulltextTableEngine() {
 }
 
 TnxFulltextIndexTableEngine* TnxFulltextTableEngine::FulltextIndex(std::int32_t aIndex) const {
-  return Member(ftteFulltextIndices, aIndex);
+  return MemberFullTextTableEngine(ftteFulltextIndices, aIndex);
 }
 
 TnxBaseTableDescriptor* TnxFulltextTableEngine::TableDescriptor() const {
@@ -272,7 +272,7 @@ std::int32_t TnxFulltextIndexTableEngine::TokenIndexCount() const {
 std::unique_ptr<TnxBaseTokenFilterTableEngine> TnxBaseTokenFilterTableEngine::CreateFor(
     TnxFulltextIndexTableEngine* aParent, TnxTokenFilterHubTableEngine* aParentHub,
     TnxBaseTokenFilterDescriptor* aDescriptor) {
-  TFilterMaker m = FindMaker<EnxBaseTokenFilterTableEngineException>(FilterRegistry(), aDescriptor, "TokenFilter");
+  TFilterMakerFullTextTableEngine m = FindMakerFullTextTableEngine<EnxBaseTokenFilterTableEngineException>(FilterRegistryFullTextTableEngine(), aDescriptor, "TokenFilter");
   return m(aParent, aParentHub, aDescriptor);
 }
 
@@ -289,7 +289,7 @@ TnxTokenFilterHubTableEngine::TnxTokenFilterHubTableEngine(TnxFulltextIndexTable
 TnxTokenFilterHubTableEngine::~TnxTokenFilterHubTableEngine() { FreeForward(tfhteTokenFilters); }
 
 TnxBaseTokenFilterTableEngine* TnxTokenFilterHubTableEngine::tfhteGetTokenFilter(std::int32_t aIndex) const {
-  return Member(tfhteTokenFilters, aIndex);
+  return MemberFullTextTableEngine(tfhteTokenFilters, aIndex);
 }
 
 // ---- Extractors ------------------------------------------------------------------------------------
@@ -297,8 +297,8 @@ TnxBaseTokenFilterTableEngine* TnxTokenFilterHubTableEngine::tfhteGetTokenFilter
 std::unique_ptr<TnxBaseTokenExtractorTableEngine> TnxBaseTokenExtractorTableEngine::CreateFor(
     TnxFulltextIndexTableEngine* aParent, TnxTokenExtractorHubTableEngine* aParentHub,
     TnxBaseTokenExtractorDescriptor* aDescriptor) {
-  TExtractorMaker m =
-      FindMaker<EnxBaseTokenExtractorTableEngineException>(ExtractorRegistry(), aDescriptor, "TokenExtractor");
+  TExtractorMakerFullTextTableEngine m =
+      FindMakerFullTextTableEngine<EnxBaseTokenExtractorTableEngineException>(ExtractorRegistryFullTextTableEngine(), aDescriptor, "TokenExtractor");
   return m(aParent, aParentHub, aDescriptor);
 }
 
@@ -336,7 +336,7 @@ TnxTokenExtractorHubTableEngine::TnxTokenExtractorHubTableEngine(TnxFulltextInde
 TnxTokenExtractorHubTableEngine::~TnxTokenExtractorHubTableEngine() { FreeForward(tehteTokenExtractors); }
 
 TnxBaseTokenExtractorTableEngine* TnxTokenExtractorHubTableEngine::tehteGetTokenExtractor(std::int32_t aIndex) const {
-  return Member(tehteTokenExtractors, aIndex);
+  return MemberFullTextTableEngine(tehteTokenExtractors, aIndex);
 }
 
 TnxFieldTokenExtractorTableEngine::TnxFieldTokenExtractorTableEngine(TnxFulltextIndexTableEngine* aParent,
@@ -350,8 +350,8 @@ TnxFieldTokenExtractorTableEngine::TnxFieldTokenExtractorTableEngine(TnxFulltext
 std::unique_ptr<TnxBaseTokenIndexTableEngine> TnxBaseTokenIndexTableEngine::CreateFor(
     TnxFulltextIndexTableEngine* aParent, TnxTokenIndexHubTableEngine* aParentHub,
     TnxBaseTokenIndexDescriptor* aDescriptor) {
-  TTokenIndexMaker m =
-      FindMaker<EnxBaseTokenIndexTableEngineException>(TokenIndexRegistry(), aDescriptor, "TokenIndex");
+  TTokenIndexMakerFullTextTableEngine m =
+      FindMakerFullTextTableEngine<EnxBaseTokenIndexTableEngineException>(TokenIndexRegistryFullTextTableEngine(), aDescriptor, "TokenIndex");
   return m(aParent, aParentHub, aDescriptor);
 }
 
@@ -388,7 +388,7 @@ TnxTokenIndexHubTableEngine::TnxTokenIndexHubTableEngine(TnxFulltextIndexTableEn
 TnxTokenIndexHubTableEngine::~TnxTokenIndexHubTableEngine() { FreeForward(tihteTokenIndexs); }
 
 TnxBaseTokenIndexTableEngine* TnxTokenIndexHubTableEngine::tihteGetTokenIndex(std::int32_t aIndex) const {
-  return Member(tihteTokenIndexs, aIndex);
+  return MemberFullTextTableEngine(tihteTokenIndexs, aIndex);
 }
 
 namespace {
@@ -433,7 +433,7 @@ TnxMainIndexTokenIndexTableEngine::TnxMainIndexTokenIndexTableEngine(TnxFulltext
 
 std::unique_ptr<TnxBaseBitArrayStorageHandlerTableEngine> TnxBaseBitArrayStorageHandlerTableEngine::CreateFor(
     TnxBitArrayTokenIndexTableEngine* aParent, TnxBaseBitArrayStorageHandlerDescriptor* aDescriptor) {
-  THandlerMaker m = FindMaker<EnxBaseBitArrayStorageHandlerTableEngineException>(HandlerRegistry(), aDescriptor,
+  THandlerMaker m = FindMakerFullTextTableEngine<EnxBaseBitArrayStorageHandlerTableEngineException>(HandlerRegistry(), aDescriptor,
                                                                                   "BitArrayStorageHandler");
   return m(aParent, aDescriptor);
 }

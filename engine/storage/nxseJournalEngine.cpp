@@ -36,7 +36,7 @@ void Check0(const std::string& a, const std::string& p) { Tnx1xJournalEngine::Ch
 void Check1(const std::string& a, const std::string& p) { Tnx1xJournalEngine::CheckFolder(a, p, 1); }
 void Check2(const std::string& a, const std::string& p) { Tnx1xJournalEngine::CheckFolder(a, p, 2); }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string QuotedJournalEngine(const std::string& s) { return "\"" + s + "\""; }
 
 // The canonical folder of a path (the path itself when it cannot be resolved).
 std::string CanonicalFolder(const std::string& aPath) {
@@ -229,7 +229,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
         DBIERR_WRITEERR,
         std::string("INTERNAL: The journal %s of an interrupted commit is still in place: the database must be "
                     "recovered before it takes new commits"),
-        TVarRecs{Quoted(bjeFileName)});
+        TVarRecs{QuotedJournalEngine(bjeFileName)});
   }
   jeCreated = true;
   jeNewFile = true;
@@ -265,7 +265,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
   if (name.size() > 255)
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
-                                      TVarRecs{Quoted(name)});
+                                      TVarRecs{QuotedJournalEngine(name)});
   std::size_t start = jePendingSize;
   std::uint8_t* rec = PendingSpace(nxJournalRecordSize + aBlockSize);
   // A record that fails half-way is taken back whole.
@@ -401,7 +401,7 @@ struct TRecord {
 };
 
 [[noreturn]] void RaiseJournal(const std::string& aJournal, const std::string& aReason) {
-  throw Enx1xJournalEngineException(DBIERR_FILECORRUPT, Quoted(aJournal) + ": " + aReason);
+  throw Enx1xJournalEngineException(DBIERR_FILECORRUPT, QuotedJournalEngine(aJournal) + ": " + aReason);
 }
 
 }  // namespace
@@ -471,25 +471,25 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
     std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
     fs::path tp(r.Table);
     if (!tp.is_absolute() || CanonicalFolder(tp.parent_path().string()) != folder)
-      RaiseJournal(aJournalName, "it names " + Quoted(r.Table) + ", which is not a file of the database's folder");
+      RaiseJournal(aJournalName, "it names " + QuotedJournalEngine(r.Table) + ", which is not a file of the database's folder");
     auto it = tables.find(r.Table);
     if (it == tables.end()) {
       struct stat st {};
       if (::stat(r.Table.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        RaiseJournal(aJournalName, "its table file " + Quoted(r.Table) + " is missing");
+        RaiseJournal(aJournalName, "its table file " + QuotedJournalEngine(r.Table) + " is missing");
       std::uint8_t th[20] = {};
       if (!headerOf(r.Table, th))
-        RaiseJournal(aJournalName, "the header of its table file " + Quoted(r.Table) + " cannot be read");
+        RaiseJournal(aJournalName, "the header of its table file " + QuotedJournalEngine(r.Table) + " cannot be read");
       it = tables.emplace(r.Table, TTable{nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(th[nxfhBlockSize])),
                                           std::int64_t(st.st_size)})
                .first;
     }
     if (it->second.BlockSize != bs)
       RaiseJournal(aJournalName, Format("it holds blocks of %d bytes for %s, whose blocks have %d bytes", bs,
-                                        Quoted(r.Table), it->second.BlockSize));
+                                        QuotedJournalEngine(r.Table), it->second.BlockSize));
     if (r.Block == nxNoBlock ||
         (r.Kind == nxJournalBeforeImage && (std::int64_t(r.Block) + 1) * bs > it->second.Size))
-      RaiseJournal(aJournalName, Format("block %d lies outside its table file %s", r.Block, Quoted(r.Table)));
+      RaiseJournal(aJournalName, Format("block %d lies outside its table file %s", r.Block, QuotedJournalEngine(r.Table)));
   }
   // Pass 2: write the images. Each table file is opened once, exclusively.
   std::map<std::string, std::unique_ptr<TnxBaseFile>> open;
@@ -605,7 +605,7 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
     for (const std::string& f : failures) text += (text.empty() ? "" : "; ") + f;
     throw Enx1xJournalEngineException(
         DBIERR_FILECORRUPT,
-        "The database " + Quoted(aAlias) + " in " + Quoted(path) +
+        "The database " + QuotedJournalEngine(aAlias) + " in " + QuotedJournalEngine(path) +
             " cannot be opened: an interrupted commit could not be completed from its journal (" + text +
             "). The journal stays in place for another attempt.");
   }

@@ -11,7 +11,7 @@ namespace korvi {
 
 namespace {
 
-std::unique_ptr<TnxBaseBlobEngine> CreateSimple(TnxBaseBlobDescriptor* aDescriptor, TnxBlockAccess* aBlobFile,
+std::unique_ptr<TnxBaseBlobEngine> CreateSimpleSimpleBlobEngine(TnxBaseBlobDescriptor* aDescriptor, TnxBlockAccess* aBlobFile,
                                                 std::uint32_t aTableVersion, TnxBaseTransaction*) {
   return std::make_unique<TnxSimpleBlobEngine>(aDescriptor, aBlobFile, aTableVersion);
 }
@@ -37,7 +37,7 @@ TnxSimpleBlobEngine::TnxSimpleBlobEngine(TnxBaseBlobDescriptor* aDescriptor, Tnx
 }
 
 const TnxBlobEngineFactory& TnxSimpleBlobEngine::Factory() {
-  static const TnxBlobEngineFactory f{&CreateSimple, nullptr};
+  static const TnxBlobEngineFactory f{&CreateSimpleSimpleBlobEngine, nullptr};
   return f;
 }
 

@@ -13,7 +13,7 @@ namespace korvi {
 
 namespace {
 
-std::unique_ptr<TnxBaseStreamEngine> CreateSimple(TnxBaseStreamDescriptor* aDescriptor, TnxBlockAccess* aDataFile,
+std::unique_ptr<TnxBaseStreamEngine> CreateSimpleStreamEngine(TnxBaseStreamDescriptor* aDescriptor, TnxBlockAccess* aDataFile,
                                                   TnxBaseTransaction* aTrans) {
   return std::make_unique<TnxSimpleStreamEngine>(aDescriptor, aDataFile, aTrans);
 }
@@ -35,7 +35,7 @@ std::string StoredName(const std::string& aName) {
 }  // namespace
 
 const TnxStreamEngineFactory& TnxSimpleStreamEngine::Factory() {
-  static const TnxStreamEngineFactory f{&CreateSimple, nullptr};
+  static const TnxStreamEngineFactory f{&CreateSimpleStreamEngine, nullptr};
   return f;
 }
 

@@ -25,9 +25,9 @@ TnxEngineRegistry<TnxAutoIncEngineFactory>& AutoIncRegistryRaw() {
   return r;
 }
 
-void RegisterStandardOnce();
-std::once_flag gStandardOnce;
-void EnsureStandard() { std::call_once(gStandardOnce, [] { RegisterStandardOnce(); }); }
+void RegisterStandardSubEngines();
+std::once_flag gStandardSubEnginesOnce;
+void EnsureStandard() { std::call_once(gStandardSubEnginesOnce, [] { RegisterStandardSubEngines(); }); }
 
 [[noreturn]] void RaiseUnknownStream(const std::string& aName) {
   throw EnxStreamEngineException(DBIERR_NX_SUBENGINENOTSUPPORTED, "Unknown stream engine: \"" + aName + "\"");
@@ -75,7 +75,7 @@ void TnxBaseSubEngine::CheckValidAll(TnxBaseTableDescriptor* aDictionary) {
 void nxRegisterStandardSubEngines() { EnsureStandard(); }
 
 namespace {
-void RegisterStandardOnce() {
+void RegisterStandardSubEngines() {
   nxAddSubEngineClass(TnxBaseStreamEngine::Kind());
   nxAddSubEngineClass(TnxBaseAutoIncEngine::Kind());
   try {

@@ -73,7 +73,7 @@ Ref<IGrfObjectCore> Area(TDynCoordFArray pts) {
   a->E = {pts};
   return a;
 }
-Ref<IGrfObjectCore> Text(TMapCoordF p) {
+Ref<IGrfObjectCore> TextCustomDefs(TMapCoordF p) {
   auto t = MakeRef<TText>();
   t->S.Origin = p;
   t->S.Text = "x";
@@ -180,9 +180,9 @@ TEST(CustomLine, InstantsAndStartEndParts) {
   auto def = MakeRef<TLineDef>();
   def->Ls = 5;
   def->Le = 5;
-  def->Objs.push_back({Text({SO.Y + 2, SO.X}), lopStart});
-  def->Objs.push_back({Text({SO.Y + 2, SO.X}), lopEnd});
-  def->Objs.push_back({Text({SO.Y, SO.X}), lopNormal, 0, 0, true});  // at the start of each repetition
+  def->Objs.push_back({TextCustomDefs({SO.Y + 2, SO.X}), lopStart});
+  def->Objs.push_back({TextCustomDefs({SO.Y + 2, SO.X}), lopEnd});
+  def->Objs.push_back({TextCustomDefs({SO.Y, SO.X}), lopNormal, 0, 0, true});  // at the start of each repetition
   TCollect c;
   CustomLine(Prj(), TLines{{{0, 0}, {100, 0}}}, def, 1, 1, llTrim, false, c.Proc());
   std::vector<double> at;
@@ -194,7 +194,7 @@ TEST(CustomLine, InstantsAndStartEndParts) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(at[i], want[i], 1e-9) << i;
   // An instant whose centre is the first point of the line is not drawn.
   auto d2 = MakeRef<TLineDef>();
-  d2->Objs.push_back({Text({SO.Y, SO.X}), lopNormal, 0, 0, true});
+  d2->Objs.push_back({TextCustomDefs({SO.Y, SO.X}), lopNormal, 0, 0, true});
   TCollect c2;
   CustomLine(Prj(), TLines{{{0, 0}, {30, 0}}}, d2, 1, 1, llTrim, false, c2.Proc());
   ASSERT_EQ(c2.Objs.size(), 2u);
@@ -203,7 +203,7 @@ TEST(CustomLine, InstantsAndStartEndParts) {
 
 TEST(CustomLine, LayoutsFixedAndStretched) {
   auto def = MakeRef<TLineDef>();
-  def->Objs.push_back({Text({SO.Y + 5, SO.X}), lopNormal, 0, 0, true});
+  def->Objs.push_back({TextCustomDefs({SO.Y + 5, SO.X}), lopNormal, 0, 0, true});
   // 96 m: Count 10; fixed keeps 10 m repetitions and lays the tenth past the end on the
   // prolonged last segment; stretched makes them 9.6 m.
   TCollect fixed, stretched;
@@ -274,7 +274,7 @@ TEST(CustomHatch, CellsCoverageAndClipping) {
   auto def = MakeRef<THatchDef>();
   // A small square in the middle of each 10 × 10 cell, and a text at the cell's centre.
   def->Objs.push_back({Area({{SO.Y + 4, SO.X + 4}, {SO.Y + 6, SO.X + 4}, {SO.Y + 6, SO.X + 6}, {SO.Y + 4, SO.X + 6}})});
-  def->Objs.push_back({Text({SO.Y + 5, SO.X + 5})});
+  def->Objs.push_back({TextCustomDefs({SO.Y + 5, SO.X + 5})});
   TCollect c;
   CustomHatch(Prj(), TLines{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}, def, 1, 1, 0, 0, 0, c.Proc());
   int areas = 0, texts = 0;
@@ -337,7 +337,7 @@ TEST(CustomHatch, InfiniteObjects) {
 
 TEST(CustomHatch, CellsOnlyOverTheViewOnTheSameLattice) {
   auto def = MakeRef<THatchDef>();
-  def->Objs.push_back({Text({SO.Y + 5, SO.X + 5})});
+  def->Objs.push_back({TextCustomDefs({SO.Y + 5, SO.X + 5})});
   // 10 km × 10 km of 10 m cells, a view of 200 × 200 m.
   TLines big = {{{-5000, -5000}, {5000, -5000}, {5000, 5000}, {-5000, 5000}}};
   TCollect c;
@@ -356,7 +356,7 @@ TEST(CustomHatch, CellsOnlyOverTheViewOnTheSameLattice) {
 
 TEST(CustomHatch, AbortIsSilent) {
   auto def = MakeRef<THatchDef>();
-  def->Objs.push_back({Text({SO.Y + 5, SO.X + 5})});
+  def->Objs.push_back({TextCustomDefs({SO.Y + 5, SO.X + 5})});
   TCollect c;
   c.AbortAt = 5;
   EXPECT_THROW(CustomHatch(Prj(), TLines{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}, def, 1, 1, 0, 0, 0, c.Proc()),

@@ -14,14 +14,14 @@
 namespace korvi {
 namespace {
 
-Ref<TMapProjection> Prj(int w, int h, double dpi, TMapCoordF c, double scale, float rot) {
+Ref<TMapProjection> PrjProjection(int w, int h, double dpi, TMapCoordF c, double scale, float rot) {
   auto p = MakeRef<TMapProjection>(w, h);
   p->SetProjection(dpi, c, scale, rot);
   return p;
 }
 
 TEST(MapProjection, WorkedNumbers) {
-  auto p = Prj(960, 480, 96, {-740000, -1040000}, 1000, 0);
+  auto p = PrjProjection(960, 480, 96, {-740000, -1040000}, 1000, 0);
   EXPECT_NEAR(p->ViewWidth(), 254.0, 1e-9);
   EXPECT_NEAR(p->ViewHeight(), 127.0, 1e-9);
   EXPECT_NEAR(p->OnePixelSize(), 0.2645833333333, 1e-12);
@@ -40,7 +40,7 @@ TEST(MapProjection, WorkedNumbers) {
 
 TEST(MapProjection, CentrePixelRoundsHalvesToEven) {
   for (int size : {100, 101}) {
-    auto p = Prj(size, size, 96, {5, 5}, 500, 0);
+    auto p = PrjProjection(size, size, 96, {5, 5}, 500, 0);
     EXPECT_EQ(p->TransformR2W({5, 5}), QPoint(50, 50)) << size;
   }
 }
@@ -50,7 +50,7 @@ TEST(MapProjection, RoundTripAtAnyScaleAndRotation) {
   std::uniform_real_distribution<double> scale(1, 500000), rot(-10, 10), off(-5000, 5000);
   for (int i = 0; i < 2000; ++i) {
     TMapCoordF c{-700000 + off(rng), -1100000 + off(rng)};
-    auto p = Prj(800 + i % 7, 600 + i % 5, 72 + i % 100, c, scale(rng), static_cast<float>(rot(rng)));
+    auto p = PrjProjection(800 + i % 7, 600 + i % 5, 72 + i % 100, c, scale(rng), static_cast<float>(rot(rng)));
     TMapCoordF q{c.Y + off(rng), c.X + off(rng)};
     TMapCoordF back = p->TransformWF2R(p->TransformR2WF(q));
     EXPECT_NEAR(back.Y, q.Y, 1e-6) << i;
@@ -63,7 +63,7 @@ TEST(MapProjection, RoundTripAtAnyScaleAndRotation) {
 
 TEST(MapProjection, RotationTurnsClockwiseOnTheClient) {
   // A quarter turn brings +X (down at rotation 0) to the left.
-  auto p = Prj(101, 101, 96, {0, 0}, 1000, static_cast<float>(3.14159265358979 / 2));
+  auto p = PrjProjection(101, 101, 96, {0, 0}, 1000, static_cast<float>(3.14159265358979 / 2));
   QPointF x = p->TransformR2WF({0, 10});
   EXPECT_LT(x.x(), 50 - 10);
   EXPECT_NEAR(x.y(), 50, 1e-4);
@@ -80,7 +80,7 @@ TEST(MapProjection, ZeroResolutionLogsAndKeepsDerivedValues) {
   std::filesystem::path log = std::filesystem::temp_directory_path() / "korvi_prj_test.log";
   std::filesystem::remove(log);
   SetLogFileName(log.string());
-  auto p = Prj(960, 480, 96, {0, 0}, 1000, 0.5f);
+  auto p = PrjProjection(960, 480, 96, {0, 0}, 1000, 0.5f);
   double kx = p->Kx(), ky = p->Ky(), ks = p->KS(), kc = p->KC(), ps = p->OnePixelSize();
   p->SetProjection(0, {10, 10}, 2000, 1.0f);
   SetLogFileName("");
@@ -141,7 +141,7 @@ TEST(MapProjection, SizesWithUnits) {
 }
 
 TEST(MapProjection, ClientSizeIsOnlyStored) {
-  auto p = Prj(960, 480, 96, {0, 0}, 1000, 0);
+  auto p = PrjProjection(960, 480, 96, {0, 0}, 1000, 0);
   QPointF before = p->TransformR2WF({3, 4});
   double vw = p->ViewWidth();
   p->SetClientWidth(500);
@@ -154,7 +154,7 @@ TEST(MapProjection, ClientSizeIsOnlyStored) {
 }
 
 TEST(MapProjection, RectAndBoundingRect) {
-  auto p = Prj(200, 100, 96, {1000, 2000}, 1000, 0);
+  auto p = PrjProjection(200, 100, 96, {1000, 2000}, 1000, 0);
   TMapRectF r = p->Rect();
   EXPECT_NEAR(r.P1.Y, 1000 - p->ViewWidth() / 2, 1e-9);
   EXPECT_NEAR(r.P2.X, 2000 + p->ViewHeight() / 2, 1e-9);
@@ -162,14 +162,14 @@ TEST(MapProjection, RectAndBoundingRect) {
   EXPECT_NEAR(b.P2.Y - b.P1.Y, p->ViewWidth(), 1e-9);
   EXPECT_NEAR(b.P2.X - b.P1.X, p->ViewHeight(), 1e-9);
   // Turned by 90 degrees the bounding rectangle swaps its extents.
-  auto q = Prj(200, 100, 96, {1000, 2000}, 1000, static_cast<float>(3.14159265358979 / 2));
+  auto q = PrjProjection(200, 100, 96, {1000, 2000}, 1000, static_cast<float>(3.14159265358979 / 2));
   TMapRectF bq = q->BoundingRect();
   EXPECT_NEAR(bq.P2.Y - bq.P1.Y, q->ViewHeight(), 1e-4);
   EXPECT_NEAR(bq.P2.X - bq.P1.X, q->ViewWidth(), 1e-4);
 }
 
 TEST(MapProjection, SaveAsXmlListsTheValues) {
-  auto p = Prj(960, 480, 96, {-740000, -1040000}, 1000, 0);
+  auto p = PrjProjection(960, 480, 96, {-740000, -1040000}, 1000, 0);
   Ref<IXmlDocument> doc = p->SaveAsXML();
   Ref<IXmlNode> root = doc->DocumentElement();
   EXPECT_EQ(root->Name(), "projection");

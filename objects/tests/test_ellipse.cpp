@@ -22,7 +22,7 @@ using korvi::testlog::TLogMark;
 namespace {
 Ref<tObjArc> NewArc() { return Ref<tObjArc>(new tObjArc()); }
 Ref<tObjEllipse> NewEllipse() { return Ref<tObjEllipse>(new tObjEllipse()); }
-TVersion Ver(int Major, int Minor) {
+TVersion VerEllipse(int Major, int Minor) {
   TVersion v;
   v.Make(static_cast<std::uint8_t>(Major), static_cast<std::uint8_t>(Minor));
   return v;
@@ -94,7 +94,7 @@ TEST(ObjArc, StoredFormsAndTransformation) {
   a->SaveDescription(w);
   ASSERT_EQ(out.size(), 44u);
   Ref<tObjArc> b = NewArc();
-  b->SetVersion(Ver(1, 4));
+  b->SetVersion(VerEllipse(1, 4));
   TGrfReader r(out.data(), out.size());
   b->LoadDescription(r);
   EXPECT_NEAR(b->AxisB(), 12.346, 1e-12);

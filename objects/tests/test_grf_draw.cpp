@@ -36,7 +36,7 @@ TGrfDrawCfg PaletteCfg() {
   return cfg;
 }
 
-Ref<TExposedArea> Square(int From, int To) {
+Ref<TExposedArea> SquareGrfDraw(int From, int To) {
   Ref<TExposedArea> a(new TExposedArea());
   a->E = TLines{TDynCoordFArray{At(From, From), At(To, From), At(To, To), At(From, To)}};
   a->D.FgColor = 9;
@@ -75,7 +75,7 @@ struct TWindow {
 TEST(GrfDraw, BodyLabelAndCrossOutLandUnderTheObjectsEntry) {
   TRegistry reg;
   TWindow w;
-  Ref<TExposedArea> a = Square(60, 140);
+  Ref<TExposedArea> a = SquareGrfDraw(60, 140);
   a->SetLabelText(0, "ABC");
   a->SetLabelMove(0, TMapCoordF{0, -75});  // above the square
   TCrossOut c = a->CrossOut();
@@ -110,7 +110,7 @@ TEST(GrfDraw, EveryDrawMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     TWindow w;
-    Ref<TExposedArea> a = Square(60, 140);
+    Ref<TExposedArea> a = SquareGrfDraw(60, 140);
     a->SetLabelText(0, "ABC");
     a->Draw(w.Canvas.get(), PaletteCfg(), c.mode);
     EXPECT_EQ(w.Marked(41) > 1000, c.marked);
@@ -126,7 +126,7 @@ TEST(GrfDraw, EveryDrawMode) {
 TEST(GrfDraw, DefinitionObjectsNeitherBracketNorLabel) {
   TRegistry reg;
   TWindow w;
-  Ref<TExposedArea> a = Square(60, 140);
+  Ref<TExposedArea> a = SquareGrfDraw(60, 140);
   a->SetDefinition(gdPointDef);
   a->SetLabelText(0, "ABC");
   a->SetLabelMove(0, TMapCoordF{0, -75});
@@ -140,7 +140,7 @@ TEST(GrfDraw, DefinitionObjectsNeitherBracketNorLabel) {
 TEST(GrfDraw, NothingWithoutTheRegistry) {
   TWindow w;
   const korvi::testlog::TLogMark mark;
-  Square(60, 140)->Draw(w.Canvas.get(), PaletteCfg(), dmNormal);
+  SquareGrfDraw(60, 140)->Draw(w.Canvas.get(), PaletteCfg(), dmNormal);
   EXPECT_EQ(w.Map.pixel(100, 100), 0u);
   EXPECT_NE(mark.Text().find("TGrfObject.Draw: není naalokováno globální rozhraní Map!"), std::string::npos);
 }
@@ -154,7 +154,7 @@ TEST(GrfDraw, LabelsThatDrawNothing) {
     return mc->Lines().size();
   };
   const TGrfDrawCfg cfg = PaletteCfg();
-  Ref<TExposedArea> a = Square(60, 140);
+  Ref<TExposedArea> a = SquareGrfDraw(60, 140);
   EXPECT_EQ(drawn(Ref<IGrfObject>(a), cfg), 0u);  // no text
   a->SetLabelText(0, "A");
   EXPECT_GT(drawn(Ref<IGrfObject>(a), cfg), 0u);
@@ -181,7 +181,7 @@ TEST(GrfDraw, LabelsThatDrawNothing) {
 }
 
 TEST(GrfDraw, ColoursAndSizesOfTheKinds) {
-  Ref<TExposedArea> a = Square(60, 140);
+  Ref<TExposedArea> a = SquareGrfDraw(60, 140);
   QImage img = NewImage(10, 10);
   Ref<TMapCanvasGdi> mc(new TMapCanvasGdi(img));
   TGrfDrawCfg cfg = EmptyGrfDrawCfg();
@@ -208,7 +208,7 @@ TEST(GrfDraw, ColoursAndSizesOfTheKinds) {
 }
 
 TEST(GrfDraw, DoubleCrossOutLinesStandThreePenWidthsApart) {
-  Ref<TExposedArea> a = Square(60, 140);
+  Ref<TExposedArea> a = SquareGrfDraw(60, 140);
   Ref<TMapCanvasOutline> mc(new TMapCanvasOutline(200, 200));
   SetMetreProjection(mc->Projection().get());
   const TMapRectF r{At(140, 140), At(60, 60), 0};

@@ -42,11 +42,11 @@ std::vector<std::uint8_t> DynBytes(const Ref<IGrfObject>& Obj) {
   return std::vector<std::uint8_t>(b.begin() + GrfFileRecHeaderSize, b.end());
 }
 
-Ref<TTestLine> NewLine() { return Ref<TTestLine>(new TTestLine()); }
+Ref<TTestLine> NewLineGrfRow() { return Ref<TTestLine>(new TTestLine()); }
 
 // Reads the dynamic part into a fresh line of a row of version 1.4.
 Ref<TTestLine> ReadDyn(const TB& Dyn, std::string* Log = nullptr) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   std::string log;
   const bool ok = l->LoadFromData(Row(Header(1, 4), Dyn), log);
   if (Log)
@@ -59,7 +59,7 @@ Ref<TTestLine> ReadDyn(const TB& Dyn, std::string* Log = nullptr) {
 }  // namespace
 
 TEST(GrfRow, EmptyObjectIsTheHeaderAndTheEndTag) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   TGrfFileRec rec;
   ASSERT_TRUE(l->SaveToData(rec));
   TB want;
@@ -88,7 +88,7 @@ TEST(GrfRow, EveryPartReadsAndWritesBackByteForByte) {
   const TB header = Header(1, 4, 1000500, 2000250, 1010000, 2003000);
   const TGrfFileRec rec = Row(header, dyn);
 
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   std::string log;
   ASSERT_TRUE(l->LoadFromData(rec, log)) << log;
   EXPECT_TRUE(log.empty());
@@ -154,7 +154,7 @@ TEST(GrfRow, OlderPartsReadAndAreWrittenInTheCurrentForm) {
 }
 
 TEST(GrfRow, PartsWithoutVersionByteInObjectsOfTheNullVersion) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   l->SetVersion(TVersion{});
   TB dyn;
   dyn.u8(244).f32(1).f32(2).f32(0).ansi8("A").ansi8("B").u8(245).ansi32("K=v").u8(254);
@@ -168,7 +168,7 @@ TEST(GrfRow, PartsWithoutVersionByteInObjectsOfTheNullVersion) {
 TEST(GrfRow, VersionsOfTheRow) {
   for (int minor = 0; minor <= 4; ++minor) {
     std::string log;
-    EXPECT_TRUE(NewLine()->LoadFromData(Row(Header(1, minor), TB{254}), log)) << minor << log;
+    EXPECT_TRUE(NewLineGrfRow()->LoadFromData(Row(Header(1, minor), TB{254}), log)) << minor << log;
   }
   struct Case {
     int major, minor;
@@ -179,7 +179,7 @@ TEST(GrfRow, VersionsOfTheRow) {
                         {0, 9, "příliš stará verze objektu (0.9)"}};
   for (const auto& c : cases) {
     std::string log;
-    EXPECT_FALSE(NewLine()->LoadFromData(Row(Header(c.major, c.minor), TB{254}), log));
+    EXPECT_FALSE(NewLineGrfRow()->LoadFromData(Row(Header(c.major, c.minor), TB{254}), log));
     EXPECT_EQ(log, c.log);
   }
 }
@@ -208,7 +208,7 @@ TEST(GrfRow, BrokenDynamicParts) {
     EXPECT_EQ(log, c.log);
   }
   std::string log;
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   TGrfFileRec rec = Row(Header(1, 4), TB{254});
   rec.Data = nullptr;
   EXPECT_FALSE(l->LoadFromData(rec, log));
@@ -279,7 +279,7 @@ TEST(GrfRow, CountsAndLengthsAreBoundedByTheData) {
 }
 
 TEST(GrfRow, SavingDropsDefaultLabelsAndWritesPositionsOffset) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   l->SetLabels(TGrfLabels{TGrfLabel{0, TMapCoordF{}, 0, "", true}, TGrfLabel{2, TMapCoordF{-3.5, 12.25}, 0, "X", true}});
   l->SetAppData("A", "1");
   l->SetAppData("B", "2");
@@ -292,7 +292,7 @@ TEST(GrfRow, SavingDropsDefaultLabelsAndWritesPositionsOffset) {
 }
 
 TEST(GrfRow, ValuesThatThousandthsCannotHoldAreRefused) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   l->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{-5, 2000}}};
   TGrfFileRec rec;
   EXPECT_FALSE(l->SaveToData(rec));
@@ -312,7 +312,7 @@ TEST(GrfRow, ValuesThatThousandthsCannotHoldAreRefused) {
 }
 
 TEST(GrfRow, StreamFormStopsAtTheEndTag) {
-  Ref<TTestLine> a = NewLine(), b = NewLine();
+  Ref<TTestLine> a = NewLineGrfRow(), b = NewLineGrfRow();
   a->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{1001, 2001}}};
   a->SetAppData("Jmeno", "první");
   b->SetStore2(77);
@@ -324,7 +324,7 @@ TEST(GrfRow, StreamFormStopsAtTheEndTag) {
   Ref<IStreamAdapter> s = BytesToIStream(std::vector<std::uint8_t>(bytes));
   s->SetPosition(0);
   std::string log;
-  Ref<TTestLine> r = NewLine();
+  Ref<TTestLine> r = NewLineGrfRow();
   ASSERT_TRUE(r->LoadFromStream(Ref<IStream>(s), log)) << log;
   EXPECT_EQ(s->GetPosition(), static_cast<std::int64_t>(first));
   EXPECT_EQ(r->GetAppData("Jmeno"), "první");
@@ -334,7 +334,7 @@ TEST(GrfRow, StreamFormStopsAtTheEndTag) {
   // A broken part: the stream reader's reason begins with a capital letter.
   std::vector<std::uint8_t> broken(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first) - 1);
   TGrfReader br(broken.data(), broken.size());
-  EXPECT_FALSE(NewLine()->LoadFromStreamData(br, log));
+  EXPECT_FALSE(NewLineGrfRow()->LoadFromStreamData(br, log));
   EXPECT_EQ(log.rfind("Chyba čtení objektu: ", 0), 0u) << log;
   // Another kind's stream.
   Ref<TObjDimension> d(new TObjDimension());
@@ -344,7 +344,7 @@ TEST(GrfRow, StreamFormStopsAtTheEndTag) {
 }
 
 TEST(GrfRow, PartsPresentAfterClear) {
-  Ref<TTestLine> l = NewLine();
+  Ref<TTestLine> l = NewLineGrfRow();
   for (int tag = 0; tag < 256; ++tag) EXPECT_EQ(l->EntityExist(static_cast<std::uint8_t>(tag)), tag == 254) << tag;
   TTextCfg t = DefaultLabelDisplay();
   t.Opacity = 10;

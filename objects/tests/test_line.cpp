@@ -20,17 +20,17 @@ using korvi::testlog::TLogMark;
 
 namespace {
 
-Ref<TObjLine> NewLine() { return Ref<TObjLine>(new TObjLine()); }
+Ref<TObjLine> NewLineLine() { return Ref<TObjLine>(new TObjLine()); }
 
-TVersion Ver(int Major, int Minor) {
+TVersion VerLine(int Major, int Minor) {
   TVersion v;
   v.Make(static_cast<std::uint8_t>(Major), static_cast<std::uint8_t>(Minor));
   return v;
 }
 
 // The display part read into a fresh line of the object version.
-Ref<TObjLine> ReadDisplay(const TB& Bytes, TVersion V = Ver(1, 4), TGrfDefinition Def = gdObject) {
-  Ref<TObjLine> l = NewLine();
+Ref<TObjLine> ReadDisplayLine(const TB& Bytes, TVersion V = VerLine(1, 4), TGrfDefinition Def = gdObject) {
+  Ref<TObjLine> l = NewLineLine();
   l->SetDefinition(Def);
   l->SetVersion(V);
   TGrfReader r(Bytes.V.data(), Bytes.V.size());
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> Description(const Ref<TObjLine>& L) {
 }  // namespace
 
 TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   EXPECT_EQ(l->Kind(), 2);
   l->SetElements(TLines{{TMapCoordF{1000.0004, 2000}, TMapCoordF{1010, 2005.25}, TMapCoordF{1020, 2000}},
                         {TMapCoordF{1100, 2100}, TMapCoordF{1110, 2110}}});
@@ -60,8 +60,8 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
                         .u32(2000000).u16(2).u32(1100000).u32(2100000).u32(1110000).u32(2110000).u8(1).u8(1)
                         .u8(0).f32(10).f32(250);
   EXPECT_EQ(bytes, expect.V);
-  Ref<TObjLine> back = NewLine();
-  back->SetVersion(Ver(1, 4));
+  Ref<TObjLine> back = NewLineLine();
+  back->SetVersion(VerLine(1, 4));
   TGrfReader r(bytes.data(), bytes.size());
   back->LoadDescription(r);
   EXPECT_TRUE(LinesEqual(back->Elements(), TLines{{TMapCoordF{1000, 2000}, TMapCoordF{1010, 2005.25},
@@ -73,7 +73,7 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
   // Equal stationing stores no stationing; an empty two-way line has no description part.
   l->SetStationing(TStationing{true, 5, 5});
   EXPECT_EQ(Description(l).size(), 58u - 9);
-  Ref<TObjLine> empty = NewLine();
+  Ref<TObjLine> empty = NewLineLine();
   TGrfFileRec rec;
   ASSERT_TRUE(empty->SaveToData(rec));
   EXPECT_FALSE(empty->EntityExist(gtDescription));
@@ -85,8 +85,8 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
     old.u16(1);
     if (v == 0) old.u8(0xEE);
     old.u16(2).u32(1).u32(2).u32(3000).u32(4000);
-    Ref<TObjLine> o = NewLine();
-    o->SetVersion(v == 0 ? TVersion{} : Ver(1, 0));
+    Ref<TObjLine> o = NewLineLine();
+    o->SetVersion(v == 0 ? TVersion{} : VerLine(1, 0));
     TGrfReader rr(old.V.data(), old.V.size());
     o->LoadDescription(rr);
     ASSERT_EQ(o->ElementCount(), 1);
@@ -95,13 +95,13 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
   }
   // A direction the enumeration does not have is refused, not carried along.
   const TB dir = TB().u8(2).u16(0).u8(7).u8(0);
-  Ref<TObjLine> d = NewLine();
-  d->SetVersion(Ver(1, 4));
+  Ref<TObjLine> d = NewLineLine();
+  d->SetVersion(VerLine(1, 4));
   TGrfReader rd(dir.V.data(), dir.V.size());
   EXPECT_THROW(d->LoadDescription(rd), EGrfDataError);
   const TB bad = TB().u8(3);
-  Ref<TObjLine> o = NewLine();
-  o->SetVersion(Ver(1, 4));
+  Ref<TObjLine> o = NewLineLine();
+  o->SetVersion(VerLine(1, 4));
   TGrfReader rb(bad.V.data(), bad.V.size());
   try {
     o->LoadDescription(rb);
@@ -112,7 +112,7 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
 }
 
 TEST(ObjLine, TooManyVerticesAreRefusedWhenSaved) {
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   l->SetNumber(77);
   TDynCoordFArray e(70000, TMapCoordF{1000, 2000});
   l->SetElements(TLines{e});
@@ -125,7 +125,7 @@ TEST(ObjLine, TooManyVerticesAreRefusedWhenSaved) {
 }
 
 TEST(ObjLine, DisplayVersionsAndTheirConversions) {
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   EXPECT_FALSE(l->DisplayRec().CustomDefLink.size());
   TGrfFileRec rec0;
   ASSERT_TRUE(l->SaveToData(rec0));
@@ -167,7 +167,7 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
   EXPECT_EQ(out.size(), 1u + 1 + 1 + 9 + 2 + 1 + 1 + 2 + 1 + 1 + 2 + 1 + 1 + 4 + 2 * 7 + 4 + 4 + 4 + 1 + 1 + 21);
   TB written;
   written.V = out;
-  Ref<TObjLine> back = ReadDisplay(written);
+  Ref<TObjLine> back = ReadDisplayLine(written);
   EXPECT_TRUE(SameLineDisplay(back->DisplayRec(), f));
 
   // The dash code 4 is the thick dot in versions 0 and 1, the thinnest dash later.
@@ -177,10 +177,10 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
   TB v1 = TB().u8(1).u8(0).u8(dmStandard);
   pen3(v1, 4);
   v1.u8(dmNone);
-  EXPECT_EQ(ReadDisplay(v1)->DisplayRec().LineDashStyle, dsThickDot);
+  EXPECT_EQ(ReadDisplayLine(v1)->DisplayRec().LineDashStyle, dsThickDot);
   TB v3 = TB().u8(3).u8(dmStandard);
   pen3(v3, 4);
-  const TLineDisplayRec r3 = ReadDisplay(v3)->DisplayRec();
+  const TLineDisplayRec r3 = ReadDisplayLine(v3)->DisplayRec();
   EXPECT_EQ(r3.LineDashStyle, dsThinestDash);
   EXPECT_EQ(r3.LineColor, 5);
   EXPECT_EQ(r3.LineStartCapZoom.Height, lchLarge);
@@ -189,10 +189,10 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
   // A styled ordinary object stops after the style name; a style definition reads on.
   TB v0 = TB().u8(3).u8('a').u8('b').u8('c').u8(dmStandard).u8(4).u8(0).size(1, muMeter).u16(7).u8(255).u8(1)
               .u8(2).u8(1).u8(0);
-  Ref<TObjLine> styled = ReadDisplay(v0, TVersion{});
+  Ref<TObjLine> styled = ReadDisplayLine(v0, TVersion{});
   EXPECT_EQ(styled->GetStyle(0), "abc");
   EXPECT_TRUE(SameLineDisplay(styled->DisplayRec(), LineDisplayDefault()));
-  Ref<TObjLine> style = ReadDisplay(v0, TVersion{}, gdStyle);
+  Ref<TObjLine> style = ReadDisplayLine(v0, TVersion{}, gdStyle);
   EXPECT_EQ(style->DisplayRec().LineDashStyle, dsThickDot);
   EXPECT_EQ(style->DisplayRec().LineColor, 7);
   EXPECT_EQ(style->DisplayRec().LineEndCap, lcBackArrow);
@@ -202,7 +202,7 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
   TB v5 = TB().u8(5).u8(dmCustom);
   pen3(v5, 0);
   v5.i32(2).u8('L').u8('1').i32(12).u8(1).u16(33).u8(44).f32(1.5f).f32(3).u8(muPoint).u8(llFixed);
-  const TLineDisplayRec r5 = ReadDisplay(v5)->DisplayRec();
+  const TLineDisplayRec r5 = ReadDisplayLine(v5)->DisplayRec();
   EXPECT_EQ(r5.CustomDefLink, "L1");
   EXPECT_TRUE(r5.CustomOwnAttribs.UseFillingColor);
   EXPECT_EQ(r5.CustomOwnAttribs.FillingColor, 33);
@@ -211,7 +211,7 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
   EXPECT_EQ(r5.CustomLayout, llFixed);
 
   try {
-    ReadDisplay(TB{7});
+    ReadDisplayLine(TB{7});
     FAIL();
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "neznámá verze zobrazovacích atributů (7)");
@@ -219,7 +219,7 @@ TEST(ObjLine, DisplayVersionsAndTheirConversions) {
 }
 
 TEST(ObjLine, AttributesZoomOwnAttributesAndDefinitions) {
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   EXPECT_EQ(AttrToText(l->GetAttributeByKind(akLineWidth)), "0.6 pt");
   EXPECT_EQ(AttrToInt(l->GetAttributeByKind(akLineCustomOwnOutlineColor)), -1);
   l->SetAttributeByKind(akLineCustomOwnOutlineColor, TVariant(12));
@@ -271,7 +271,7 @@ TEST(ObjLine, AttributesZoomOwnAttributesAndDefinitions) {
 
 TEST(ObjLine, ElementAndVertexOperationsReportBadIndices) {
   const TSilentModeScope silent;
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   const TMapCoordF a{1000, 2000}, b{1010, 2000}, c{1010, 2010};
   EXPECT_EQ(l->ElementAdd(TDynCoordFArray{a, b}), 0);
   l->CoordInsert(0, 2, c);
@@ -298,7 +298,7 @@ TEST(ObjLine, ElementAndVertexOperationsReportBadIndices) {
     EXPECT_EQ(l->GetElementPrelastCoord(1).Y, 0);
     EXPECT_EQ(mark.Lines(), 1);
   }
-  Ref<TObjLine> twoSame = NewLine();
+  Ref<TObjLine> twoSame = NewLineLine();
   twoSame->ElementAdd(TDynCoordFArray{a, a});
   EXPECT_FALSE(twoSame->Correct());
   EXPECT_EQ(twoSame->ElementCount(), 0);
@@ -312,7 +312,7 @@ TEST(ObjLine, ElementAndVertexOperationsReportBadIndices) {
 }
 
 TEST(ObjLine, MeasuresAgreeWithGeos) {
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   // A zigzag through a square with a hole: pieces inside, in the hole, outside.
   const TDynCoordFArray zig{TMapCoordF{1000, 1990}, TMapCoordF{1012.5, 2003.3}, TMapCoordF{1003, 2011.1},
                             TMapCoordF{1017.7, 2025}};
@@ -327,7 +327,7 @@ TEST(ObjLine, MeasuresAgreeWithGeos) {
   EXPECT_NEAR(l->InArea(area) * l->LineLength(), std::stod(inLen), 0.001);
 
   // Overlap with another line along a shared stretch.
-  Ref<TObjLine> o = NewLine();
+  Ref<TObjLine> o = NewLineLine();
   const TDynCoordFArray other{TMapCoordF{1000, 1990}, TMapCoordF{1006.25, 1996.65}, TMapCoordF{1006.25, 1980}};
   o->SetElements(TLines{other});
   const std::string common =
@@ -339,10 +339,10 @@ TEST(ObjLine, MeasuresAgreeWithGeos) {
 
 namespace {
 
-struct TDrawn {
+struct TDrawnLine {
   QImage Img = NewImage();
   Ref<TMapCanvasGdi> Canvas;
-  TDrawn() {
+  TDrawnLine() {
     Canvas = MakeRef<TMapCanvasGdi>(Img);
     SetMetreProjection(Canvas->Projection().get());
     Canvas->SetQuality(rqStandard);
@@ -356,14 +356,14 @@ TEST(ObjLineDraw, PlainPenGivesThePixelsOfQPainter) {
   const TGrfDrawCfg cfg = PaletteDrawCfg();
   for (double width : {1.0, 3.0, 5.0})
     for (TDrawMode mode : {dmNormal, dmErase, dmMask}) {
-      Ref<TObjLine> l = NewLine();
+      Ref<TObjLine> l = NewLineLine();
       TLineDisplayRec d = LineDisplayDefault();
       d.LineWidth = TMapSize{width, muPixel};
       d.LineColor = 4;
       d.LineOpacity = 200;
       l->SetDisplayRec(d);
       l->SetElements(TLines{{At(10, 20), At(150, 40), At(60, 180)}, {At(190, 10), At(120, 120)}});
-      TDrawn a;
+      TDrawnLine a;
       a.Canvas->SetBkColor(0xFF102030u);
       l->DrawBody(a.Canvas.get(), cfg, mode);
       QImage b = NewImage();
@@ -393,11 +393,11 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   cfg.Obj.LineStationingDist = 100;
   cfg.Obj.LineStationingDisplay.FontName = "DejaVu Sans";
   cfg.Obj.LineStationingDisplay.Height = TMapSize{10, muPixel};
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   l->SetElements(TLines{{At(20, 100), At(45, 100)}});  // 25 m
   l->SetTrafficDirection(tdForward);
   // Arrows: 3 marks at 4.17, 12.5, 20.83 m, tips ahead of them to the right.
-  TDrawn a;
+  TDrawnLine a;
   l->DrawBody(a.Canvas.get(), cfg, dmNormal);
   const QRgb black = PaletteColorAlpha(a.Canvas.get(), cfg.Palette->Colors(), 0, 255);
   for (double at : {20 + 4.1667, 20 + 12.5, 20 + 20.8333}) {
@@ -408,7 +408,7 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   EXPECT_EQ(a.Img.pixel(30, 93), 0u);
   // A step of 0 draws no arrows (and divides by nothing).
   cfg.Obj.LineDirectionArrowStep = 0;
-  TDrawn none;
+  TDrawnLine none;
   l->DrawBody(none.Canvas.get(), cfg, dmNormal);
   EXPECT_EQ(none.Img.pixel(static_cast<int>(std::round(20 + 4.1667 + 3)), 99), 0u);
 
@@ -418,7 +418,7 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   d.LineMode = dmCustom;
   l->SetDisplayRec(d);
   cfg.Obj.LineDirectionArrowStep = 10;
-  TDrawn custom;
+  TDrawnLine custom;
   custom.Canvas->SetErrorColor(0xFFFF00FFu);
   l->DrawBody(custom.Canvas.get(), cfg, dmNormal);
   EXPECT_EQ(custom.Img.pixel(30, 100), 0xFFFF00FFu);
@@ -428,7 +428,7 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   // dmNone draws nothing at all.
   d.LineMode = dmNone;
   l->SetDisplayRec(d);
-  TDrawn nothing;
+  TDrawnLine nothing;
   l->DrawBody(nothing.Canvas.get(), cfg, dmNormal);
   EXPECT_EQ(CountColour(nothing.Img, 0u), 200 * 200);
 
@@ -440,7 +440,7 @@ TEST(ObjLineDraw, ArrowsStationingAndModes) {
   reg.Paint->Selected.OutlineWidth = TMapSize{1, muPixel};
   reg.Paint->Selected.FillingColor = 0xFF0000FFu;
   l->SetElements(TLines{{At(20, 100), At(180, 100)}});
-  TDrawn sel;
+  TDrawnLine sel;
   TLineDisplayRec wide = LineDisplayDefault();
   wide.LineWidth = TMapSize{5, muPixel};
   l->SetDisplayRec(wide);
@@ -481,7 +481,7 @@ TEST(ObjLineDraw, StationingLabelsAndCrossOutMarks) {
   TRegistry reg;
   TGrfDrawCfg cfg = PaletteDrawCfg();
   cfg.Obj.LineStationingDist = 100;
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   l->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20050}}});
   l->SetStationing(TStationing{false, 100, 350});
   Ref<TMapCanvasGroup> a = Recorder(1);
@@ -499,7 +499,7 @@ TEST(ObjLineDraw, StationingLabelsAndCrossOutMarks) {
 
   // Cross-out marks every five widths: 3 m gets one, 12 m two (a 1 m wide line at 0.1 m/px).
   for (auto [length, marks] : {std::pair{3.0, 1}, std::pair{12.0, 2}}) {
-    Ref<TObjLine> x = NewLine();
+    Ref<TObjLine> x = NewLineLine();
     TLineDisplayRec d = LineDisplayDefault();
     d.LineWidth = TMapSize{1, muMeter};
     x->SetDisplayRec(d);
@@ -521,7 +521,7 @@ TEST(ObjLineDraw, LabelsAlongTheLineNeedRoom) {
   cfg.Obj.LineLabel = llMappedSize;
   cfg.Obj.LineLabelStep = 1000;
   cfg.Obj.LabelCfg.Height = TMapSize{1, muMeter};
-  Ref<TObjLine> l = NewLine();
+  Ref<TObjLine> l = NewLineLine();
   l->SetLabelText(0, "abc");
   // Needs 3 × 0.7 × 1 m = 2.1 m of straight line.
   l->SetElements(TLines{{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20002}}});

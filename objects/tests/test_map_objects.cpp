@@ -18,7 +18,7 @@ using korvi::testlog::TLogMark;
 
 namespace {
 
-Ref<IMapObject> Line(std::int32_t Number, double Y = 1000, double X = 2000) {
+Ref<IMapObject> LineMapObjects(std::int32_t Number, double Y = 1000, double X = 2000) {
   Ref<TObjLine> l(new TObjLine());
   l->SetNumber(Number);
   l->SetElements(TLines{TDynCoordFArray{TMapCoordF{Y, X}, TMapCoordF{Y + 10, X + 5}}});
@@ -37,17 +37,17 @@ Ref<IMapObject> Dimension(std::int32_t Number) {
 }
 
 // A list of mixed kinds.
-Ref<TMapObjects> Mixed() {
+Ref<TMapObjects> MixedMapObjects() {
   RegisterTestKinds();
   Ref<TMapObjects> list(new TMapObjects());
-  list->Add(Line(1));
+  list->Add(LineMapObjects(1));
   list->Add(Dimension(2));
   Ref<TObjPoint> p(new TObjPoint());
   p->SetNumber(3);
   p->SetOrigin(TMapCoordF{1005, 2005});
   p->SetParameter("Číslo", "7");
   list->Add(Ref<IMapObject>(p));
-  list->Add(Line(4, 1100, 2100));
+  list->Add(LineMapObjects(4, 1100, 2100));
   return list;
 }
 
@@ -65,21 +65,21 @@ TEST(MapObjects, BufferGrowsAndPlacesAreReleased) {
   Ref<TMapObjects> list(new TMapObjects());
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(list->Add(nullptr), -1);
-  EXPECT_EQ(list->Add(Line(1)), 0);
+  EXPECT_EQ(list->Add(LineMapObjects(1)), 0);
   EXPECT_EQ(list->Capacity(), 16);
-  for (int i = 2; i <= 16; ++i) list->Add(Line(i));
+  for (int i = 2; i <= 16; ++i) list->Add(LineMapObjects(i));
   EXPECT_EQ(list->Capacity(), 16);
-  list->Add(Line(17));
+  list->Add(LineMapObjects(17));
   EXPECT_EQ(list->Capacity(), 32);
 
   Ref<TMapObjects> small(new TMapObjects());
-  for (int i = 0; i < 3; ++i) small->Add(Line(i));
-  Ref<IMapObject> extra = Line(9);
+  for (int i = 0; i < 3; ++i) small->Add(LineMapObjects(i));
+  Ref<IMapObject> extra = LineMapObjects(9);
   small->Insert(100, extra);
   EXPECT_EQ(small->IndexOf(extra), 3);
   EXPECT_EQ(small->IndexOf(MakeGrfIdt(2, 0, 0, 9)), 3);
   Ref<IMapObject> first = small->GetObject(0);
-  small->Insert(0, Line(7));
+  small->Insert(0, LineMapObjects(7));
   EXPECT_EQ(small->IndexOf(first), 1);
   // The deleted element goes to the caller; the vacated place holds nothing.
   const int refs = extra->RefCount();
@@ -97,7 +97,7 @@ TEST(MapObjects, BufferGrowsAndPlacesAreReleased) {
   EXPECT_EQ(small->IndexOf(first), 1);
   const TLogMark mark3;
   EXPECT_FALSE(small->Delete(-1));
-  small->SetObject(9, Line(1));
+  small->SetObject(9, LineMapObjects(1));
   EXPECT_NE(mark3.Text().find("TMapObjects.Delete: List index out of bounds (-1)"), std::string::npos);
   EXPECT_NE(mark3.Text().find("TMapObjects.SetObject: List index out of bounds (9)"), std::string::npos);
   EXPECT_EQ(small->Remove(first), 1);
@@ -117,7 +117,7 @@ TEST(MapObjects, SortByIdentification) {
 }
 
 TEST(MapObjects, StreamRoundTripOfMixedKinds) {
-  Ref<TMapObjects> list = Mixed();
+  Ref<TMapObjects> list = MixedMapObjects();
   Ref<IStreamAdapter> s = NewMemoryIStream();
   ASSERT_TRUE(list->SaveToStream(Ref<IStream>(s)));
   s->SetPosition(0);
@@ -130,7 +130,7 @@ TEST(MapObjects, StreamRoundTripOfMixedKinds) {
 }
 
 TEST(MapObjects, StreamsThatFailLeaveTheListEmpty) {
-  Ref<TMapObjects> list = Mixed();
+  Ref<TMapObjects> list = MixedMapObjects();
   std::vector<std::uint8_t> bytes;
   TGrfWriter w(bytes);
   ASSERT_TRUE(list->SaveToStreamData(w));
@@ -155,7 +155,7 @@ TEST(MapObjects, StreamsThatFailLeaveTheListEmpty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Ref<TMapObjects> back = Mixed();
+    Ref<TMapObjects> back = MixedMapObjects();
     TGrfReader r(c.bytes.data(), c.bytes.size());
     std::string log;
     EXPECT_FALSE(back->LoadFromStreamData(r, log));
@@ -166,7 +166,7 @@ TEST(MapObjects, StreamsThatFailLeaveTheListEmpty) {
 }
 
 TEST(MapObjects, ClipboardUnderThePrivateFormat) {
-  Ref<TMapObjects> list = Mixed();
+  Ref<TMapObjects> list = MixedMapObjects();
   ASSERT_TRUE(list->CopyToClipBoard());
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   ASSERT_TRUE(mime);
@@ -177,21 +177,21 @@ TEST(MapObjects, ClipboardUnderThePrivateFormat) {
   ExpectSameLists(Ref<IMapObjects>(list), Ref<IMapObjects>(back));
 
   QGuiApplication::clipboard()->setText("jen text");
-  Ref<TMapObjects> keep = Mixed();
+  Ref<TMapObjects> keep = MixedMapObjects();
   EXPECT_TRUE(keep->PasteFromClipBoard(log));
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(keep->Count(), 4);
 }
 
 TEST(MapObjects, XmlForms) {
-  Ref<TMapObjects> list = Mixed();
+  Ref<TMapObjects> list = MixedMapObjects();
   Ref<IXmlDocument> doc = list->SaveToXML();
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->DocumentElement()->Name(), "map-objects");
   Ref<TMapObjects> fromText(new TMapObjects(doc->Text()));
   ASSERT_EQ(fromText->Count(), 4);
   EXPECT_EQ(fromText->GetObject(1)->Kind(), 6);
-  Ref<TMapObjects> appended = Mixed();
+  Ref<TMapObjects> appended = MixedMapObjects();
   EXPECT_TRUE(appended->LoadFromXML(doc));
   EXPECT_EQ(appended->Count(), 8);
 
@@ -221,7 +221,7 @@ TEST(MapObjects, XmlForms) {
 }
 
 TEST(MapObjects, AssignMakesADeepCopyAndForObjectsVisitsAll) {
-  Ref<TMapObjects> list = Mixed();
+  Ref<TMapObjects> list = MixedMapObjects();
   Ref<TMapObjects> copy(new TMapObjects());
   copy->Assign(Ref<IMapObjects>(list));
   ExpectSameLists(Ref<IMapObjects>(list), Ref<IMapObjects>(copy));

@@ -24,13 +24,13 @@ namespace {
 
 Ref<TObjPoint> NewPoint() { return Ref<TObjPoint>(new TObjPoint()); }
 
-TVersion Ver(int Major, int Minor) {
+TVersion VerPoint(int Major, int Minor) {
   TVersion v;
   v.Make(static_cast<std::uint8_t>(Major), static_cast<std::uint8_t>(Minor));
   return v;
 }
 
-Ref<TObjPoint> Read(bool Display, const TB& Bytes, TVersion V = Ver(1, 4), TGrfDefinition Def = gdObject) {
+Ref<TObjPoint> ReadPoint(bool Display, const TB& Bytes, TVersion V = VerPoint(1, 4), TGrfDefinition Def = gdObject) {
   Ref<TObjPoint> p = NewPoint();
   p->SetDefinition(Def);
   p->SetVersion(V);
@@ -104,9 +104,9 @@ TEST(ObjPoint, StoredPartsInEveryVersion) {
   TB bd, bs;
   bd.V = disp;
   bs.V = desc;
-  Ref<TObjPoint> back = Read(true, bd);
+  Ref<TObjPoint> back = ReadPoint(true, bd);
   EXPECT_TRUE(SamePointDisplay(back->PointDisplay(), d));
-  Ref<TObjPoint> backD = Read(false, bs);
+  Ref<TObjPoint> backD = ReadPoint(false, bs);
   EXPECT_NEAR(backD->Rotation(), 2 * Pi - 1, 1e-6);
   EXPECT_EQ(backD->YZoom(), 2.0f);
   EXPECT_EQ(backD->GetParameter("TEXT"), "Dub ř");
@@ -114,7 +114,7 @@ TEST(ObjPoint, StoredPartsInEveryVersion) {
 
   // Version 0.0: no version bytes; display opens with the style name.
   TB old = TB().u8(0).u8(1).u8('A').i32(5).u16(1).u8(3).u8('a').u8('=').u8('b');
-  Ref<TObjPoint> o = Read(true, old, TVersion{});
+  Ref<TObjPoint> o = ReadPoint(true, old, TVersion{});
   EXPECT_EQ(o->DefLink(), "A");
   EXPECT_EQ(o->DefNumber(), 5);
   EXPECT_EQ(o->GetParameter("a"), "b");
@@ -122,11 +122,11 @@ TEST(ObjPoint, StoredPartsInEveryVersion) {
 
   // Version 3 with a style name: for an ordinary object only the name, then the parameters.
   TB v3 = TB().u8(3).u8(2).u8('s').u8('t').u16(1).u8(3).u8('x').u8('=').u8('1');
-  Ref<TObjPoint> s3 = Read(true, v3);
+  Ref<TObjPoint> s3 = ReadPoint(true, v3);
   EXPECT_EQ(s3->GetStyle(0), "st");
   EXPECT_EQ(s3->GetParameter("x"), "1");
   TB v3s = TB().u8(3).u8(2).u8('s').u8('t').u8(1).u8('D').i32(9).u8(2).u8(4);
-  Ref<TObjPoint> st = Read(true, v3s, Ver(1, 4), gdStyle);
+  Ref<TObjPoint> st = ReadPoint(true, v3s, VerPoint(1, 4), gdStyle);
   EXPECT_EQ(st->DefNumber(), 9);
   EXPECT_EQ(st->ParameterCount(), 0);
   EXPECT_TRUE(st->OwnAttribs().UseOutlineColor);
@@ -135,7 +135,7 @@ TEST(ObjPoint, StoredPartsInEveryVersion) {
 
   // Version 6: the floats are the description's zooms of an ordinary object.
   TB v6 = TB().u8(6).i32(1).u8('L').i32(2).f32(3).f32(4).u8(muPixel).f32(0.5f).u8(0).u8(1);
-  Ref<TObjPoint> s6 = Read(true, v6);
+  Ref<TObjPoint> s6 = ReadPoint(true, v6);
   EXPECT_EQ(s6->YZoom(), 3.0f);
   EXPECT_EQ(s6->XZoom(), 4.0f);
   EXPECT_EQ(s6->ZoomWidth(), 1.0f);
@@ -150,14 +150,14 @@ TEST(ObjPoint, StoredPartsInEveryVersion) {
     t.u32(1000000).u32(2000000).f32(0.25f).f32(5).f32(6);
     if (v == 1) t.u8(0);
     if (v == 3) t.f32(0.2f);
-    Ref<TObjPoint> r = Read(false, t, v ? Ver(1, 0) : TVersion{});
+    Ref<TObjPoint> r = ReadPoint(false, t, v ? VerPoint(1, 0) : TVersion{});
     SCOPED_TRACE(v);
     EXPECT_EQ(r->XZoom(), v < 3 ? 5.0f : 6.0f);
     EXPECT_EQ(r->YZoom(), v < 3 ? 6.0f : 5.0f);
     EXPECT_EQ(r->Skew(), v == 3 ? 0.2f : 0.0f);
   }
-  EXPECT_THROW(Read(true, TB{9}), Exception);
-  EXPECT_THROW(Read(false, TB{8}), Exception);
+  EXPECT_THROW(ReadPoint(true, TB{9}), Exception);
+  EXPECT_THROW(ReadPoint(false, TB{8}), Exception);
 }
 
 TEST(ObjPoint, ParametersAttributesAndXml) {
@@ -253,10 +253,10 @@ TEST(ObjPoint, TransformationKeepsThePlacement) {
 }
 
 namespace {
-struct TDrawn {
+struct TDrawnPoint {
   QImage Img = NewImage();
   Ref<TMapCanvasGdi> Canvas;
-  TDrawn() {
+  TDrawnPoint() {
     Canvas = MakeRef<TMapCanvasGdi>(Img);
     SetMetreProjection(Canvas->Projection().get());
     Canvas->SetQuality(rqStandard);
@@ -279,7 +279,7 @@ TEST(ObjPointDraw, SymbolsFromTheirDefinitions) {
   p->SetXZoom(5);
   p->SetNumber(1234);
   p->SetParameter("popis", "#originY|#origin|#number");
-  TDrawn a;
+  TDrawnPoint a;
   const QRgb fill = PaletteColorAlpha(a.Canvas.get(), cfg.Palette->Colors(), 9, 255);
   p->DrawBody(a.Canvas.get(), cfg, dmNormal);
   // A square of 10 × 10 m around the origin.
@@ -294,14 +294,14 @@ TEST(ObjPointDraw, SymbolsFromTheirDefinitions) {
 
   // PointZoom 2 doubles the symbol; in points it keeps its screen size at any scale.
   cfg.Obj.PointZoom = 2;
-  TDrawn b;
+  TDrawnPoint b;
   p->DrawBody(b.Canvas.get(), cfg, dmNormal);
   EXPECT_EQ(b.Img.pixel(108, 100), fill);
   EXPECT_EQ(b.Img.pixel(112, 100), 0u);
 
   // Points inside definitions draw nothing.
   p->SetDefinition(gdPointDef);
-  TDrawn c;
+  TDrawnPoint c;
   p->DrawBody(c.Canvas.get(), cfg, dmNormal);
   EXPECT_EQ(CountColour(c.Img, 0u), 200 * 200);
 
@@ -309,7 +309,7 @@ TEST(ObjPointDraw, SymbolsFromTheirDefinitions) {
   p->SetDefinition(gdObject);
   p->SetDefNumber(0);
   cfg.Obj.ShowUnknownPointDef = true;
-  TDrawn u;
+  TDrawnPoint u;
   p->DrawBody(u.Canvas.get(), cfg, dmNormal);
   // A 0.6 pt pen is thinner than a pixel: the error colour shows with partial cover.
   auto errorish = [&](int x, int y) {

@@ -16,12 +16,12 @@ using korvi::testbytes::TB;
 
 namespace {
 Ref<TObjText> NewText() { return Ref<TObjText>(new TObjText()); }
-TVersion Ver(int Major, int Minor) {
+TVersion VerText(int Major, int Minor) {
   TVersion v;
   v.Make(static_cast<std::uint8_t>(Major), static_cast<std::uint8_t>(Minor));
   return v;
 }
-Ref<TObjText> Read(bool Display, const TB& B, TVersion V = Ver(1, 4), TGrfDefinition Def = gdObject) {
+Ref<TObjText> ReadText(bool Display, const TB& B, TVersion V = VerText(1, 4), TGrfDefinition Def = gdObject) {
   Ref<TObjText> t = NewText();
   t->SetDefinition(Def);
   t->SetVersion(V);
@@ -59,19 +59,19 @@ TEST(ObjText, StoredPartsInEveryVersion) {
   TB bd, bs;
   bd.V = disp;
   bs.V = desc;
-  EXPECT_TRUE(SameTextDisplay(Read(true, bd)->TextDisplay(), d));
-  Ref<TObjText> back = Read(false, bs);
+  EXPECT_TRUE(SameTextDisplay(ReadText(true, bd)->TextDisplay(), d));
+  Ref<TObjText> back = ReadText(false, bs);
   EXPECT_EQ(back->Text(), "Lípa\r\nč. 5");
   EXPECT_NEAR(back->Rotation(), TwoPi - 0.5, 1e-6);
 
   // Version 0: a style name alone on an ordinary object; the old justification codes.
-  Ref<TObjText> styled = Read(true, TB().u8(1).u8('s'), TVersion{});
+  Ref<TObjText> styled = ReadText(true, TB().u8(1).u8('s'), TVersion{});
   EXPECT_EQ(styled->GetStyle(0), "s");
   EXPECT_TRUE(SameTextDisplay(styled->TextDisplay(), TextDisplayDefault()));
   TB v0 = TB().u8(0).u8(1).u8('A').u8(0).size(3, muMeter).u8(1).u8(0).u8(0).size(0, muPoint).u16(2).u8(200).u8(0);
   for (int i = 0; i < 13; ++i) v0.u8(0);
   v0.u16(7).u8(100).u8(0).u8(0).u8(0);
-  const TTextDisplay r0 = Read(true, v0, TVersion{})->TextDisplay();
+  const TTextDisplay r0 = ReadText(true, v0, TVersion{})->TextDisplay();
   EXPECT_EQ(r0.FontName, "A");
   EXPECT_EQ(r0.Justification.Horz, jhRight);
   EXPECT_EQ(r0.Justification.Vert, jvBottom);
@@ -81,15 +81,15 @@ TEST(ObjText, StoredPartsInEveryVersion) {
   // Description 3 carries font fields of its generation; 0 has raw doubles.
   TB s3 = TB().u8(3).u32(1000000).u32(2000000).f32(0.5f).i32(1).u8('T').u8(0).f32(2).f32(0.1f).i32(1).u8('F').f32(4)
               .u8(1).u8(1).u8(2);
-  Ref<TObjText> o3 = Read(false, s3);
+  Ref<TObjText> o3 = ReadText(false, s3);
   EXPECT_EQ(o3->TextDisplay().FontName, "F");
   EXPECT_EQ(o3->TextDisplay().Proportion, 2.0f);
   EXPECT_TRUE(SameMapSize(o3->TextDisplay().Height, TMapSize{4, muMeter}));
   EXPECT_EQ(o3->TextDisplay().Justification.Vert, jvBaseLine);
-  Ref<TObjText> o0 = Read(false, TB().f64(1000.123456).f64(2000.5).f32(1).u8(1).u8('x'), TVersion{});
+  Ref<TObjText> o0 = ReadText(false, TB().f64(1000.123456).f64(2000.5).f32(1).u8(1).u8('x'), TVersion{});
   EXPECT_EQ(o0->Origin().Y, 1000.123456);
   EXPECT_EQ(o0->Text(), "x");
-  EXPECT_THROW(Read(true, TB{6}), Exception);
+  EXPECT_THROW(ReadText(true, TB{6}), Exception);
 
   Ref<IMapObject> x = CreateMapObjectFromXML(t->SaveToXML());
   ASSERT_TRUE(x);

@@ -11,7 +11,7 @@
 
 namespace korvi {
 
-void PrintTo(const TVariant& v, std::ostream* os) {
+void PrintToVariant(const TVariant& v, std::ostream* os) {
   *os << VarTypeAsText(v.VarType());
   if (!v.IsNull() && v.VarType() != varBytes) *os << "(" << v.AsString() << ")";
 }
@@ -162,7 +162,7 @@ std::string DoubleText(double d) {
   return std::string(buf, r.ptr);
 }
 
-std::string Hex(const TBytes& b) {
+std::string HexVariant(const TBytes& b) {
   static const char digits[] = "0123456789abcdef";
   std::string s;
   for (std::uint8_t x : b) {
@@ -185,7 +185,7 @@ std::string Convert(const TVariant& v, int target) {
       case tCurrency: return std::to_string(v.AsCurrency());
       case tDate: return DoubleText(v.AsDateTime());
       case tString: return v.AsString();
-      case tBytes: return Hex(v.AsBytes());
+      case tBytes: return HexVariant(v.AsBytes());
       case tDecimal: return v.AsDecimal().Text();
     }
   } catch (const EVariantError& e) {

@@ -14,7 +14,7 @@ using namespace korvi::test;
 
 namespace {
 
-struct TRow {
+struct TRowCrTreeView {
   std::string Name;
   std::string Value;
 };
@@ -28,11 +28,11 @@ protected:
     tree->SetName("Tree");
     tree->resize(400, 300);
     tree->OnGetText = [](TcrCustomTreeView* t, PVirtualNode n, int col, TVSTTextType, std::string& s) {
-      const TRow* r = t->GetNodeData<TRow>(n);
+      const TRowCrTreeView* r = t->GetNodeData<TRowCrTreeView>(n);
       s = col == 1 ? r->Value : r->Name;
     };
     tree->OnGetNodeName = [](TcrCustomTreeView* t, PVirtualNode n, std::string& s) {
-      s = t->GetNodeData<TRow>(n)->Name;
+      s = t->GetNodeData<TRowCrTreeView>(n)->Name;
     };
     tree->Header().SetOptions(tree->Header().Options() | hoVisible);
     TcrTreeViewColumn* c0 = tree->Header().AddColumn("Název", 150);
@@ -45,11 +45,11 @@ protected:
     THost::Focus(tree);
   }
   PVirtualNode Add(PVirtualNode parent, std::string name, std::string value = {}) {
-    return tree->AddChild(parent, TRow{std::move(name), std::move(value)});
+    return tree->AddChild(parent, TRowCrTreeView{std::move(name), std::move(value)});
   }
   std::string FocusedName() const {
     PVirtualNode n = tree->FocusedNode();
-    return n ? tree->GetNodeData<TRow>(n)->Name : "(none)";
+    return n ? tree->GetNodeData<TRowCrTreeView>(n)->Name : "(none)";
   }
   QColor HintColour() const {
     return tree->IncSearchHintBox()->palette().color(QPalette::WindowText);
@@ -363,7 +363,7 @@ TEST_F(crTreeViewTest, NodeNavigationHelpers) {
   EXPECT_EQ(tree->GetNodePath(a11), "a\\a1\\a11");
   std::vector<std::string> seen;
   tree->ForSubtree(a, [&](TcrCustomTreeView* t, PVirtualNode n) {
-    seen.push_back(t->GetNodeData<TRow>(n)->Name);
+    seen.push_back(t->GetNodeData<TRowCrTreeView>(n)->Name);
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"a1", "a11", "a2"}));
   int freed = 0;
@@ -383,7 +383,7 @@ TEST_F(crTreeViewTest, MoveSelectionKeepsTheOrderOfTheMovedNodes) {
   auto order = [&] {
     std::string r;
     for (PVirtualNode p = tree->GetFirst(); p; p = tree->GetNextSibling(p))
-      r += tree->GetNodeData<TRow>(p)->Name;
+      r += tree->GetNodeData<TRowCrTreeView>(p)->Name;
     return r;
   };
   tree->SetSelected(n[3], true);
@@ -414,7 +414,7 @@ TEST_F(crTreeViewTest, TriStateTicksFollowTheChildren) {
   for (PVirtualNode x : {p, c1, c2}) tree->SetCheckType(x, ctTriStateCheckBox);
   std::vector<std::string> checked;
   tree->OnChecked = [&](TcrCustomTreeView* t, PVirtualNode n) {
-    checked.push_back(t->GetNodeData<TRow>(n)->Name);
+    checked.push_back(t->GetNodeData<TRowCrTreeView>(n)->Name);
   };
   tree->SetCheckState(c1, csCheckedNormal);
   EXPECT_EQ(tree->CheckState(p), csMixedNormal);

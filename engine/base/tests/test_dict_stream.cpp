@@ -25,7 +25,7 @@ using namespace korvi::dicttest;
 
 namespace {
 
-TnxBytes Bytes(std::initializer_list<int> aBytes) {
+TnxBytes BytesDictStream(std::initializer_list<int> aBytes) {
   TnxBytes r;
   for (int b : aBytes) r.push_back(static_cast<std::uint8_t>(b));
   return r;
@@ -166,17 +166,17 @@ TEST(DictDataDictionary, BuildCheckRaisesTheFormatVersion) {
   EXPECT_TRUE(d.UseByteOrderForWideString());
 
   TnxBytes current = DictBytes(d, nxEngineVersion);
-  TnxBytes expected = Concat({Bytes({0x07, 0x07}), Ascii("Talvoka"), Bytes({0x02, 0x04}), Ascii("NX!2"),
-                              Bytes({0x12, 0, 0, 0, 0}), Bytes({0x09}), Bytes({0x07, 0x10}), Ascii("StreamDescriptor"),
-                              Bytes({0x09}), Bytes({0x06, 0x17}), Ascii("TnxBaseStreamDescriptor")});
+  TnxBytes expected = Concat({BytesDictStream({0x07, 0x07}), Ascii("Talvoka"), BytesDictStream({0x02, 0x04}), Ascii("NX!2"),
+                              BytesDictStream({0x12, 0, 0, 0, 0}), BytesDictStream({0x09}), BytesDictStream({0x07, 0x10}), Ascii("StreamDescriptor"),
+                              BytesDictStream({0x09}), BytesDictStream({0x06, 0x17}), Ascii("TnxBaseStreamDescriptor")});
   EXPECT_TRUE(StartsWith(current, expected));
 
   TnxBytes v3 = DictBytes(d, 30000);
-  EXPECT_TRUE(StartsWith(v3, Concat({Bytes({0x07, 0x07}), Ascii("Talvoka"), Bytes({0x02, 0x03}), Ascii("NX!2"),
-                                     Bytes({0x12, 0, 0, 0, 0}), Bytes({0x07, 0x10}), Ascii("StreamDescriptor")})));
+  EXPECT_TRUE(StartsWith(v3, Concat({BytesDictStream({0x07, 0x07}), Ascii("Talvoka"), BytesDictStream({0x02, 0x03}), Ascii("NX!2"),
+                                     BytesDictStream({0x12, 0, 0, 0, 0}), BytesDictStream({0x07, 0x10}), Ascii("StreamDescriptor")})));
   TnxBytes legacy = DictBytes(d, 19999);
-  EXPECT_TRUE(StartsWith(legacy, Concat({Bytes({0x07, 0x07}), Ascii("Talvoka"), Bytes({0x02, 0x02}), Ascii("NX!2"),
-                                         Bytes({0x12, 0, 0, 0, 0}), Bytes({0x06, 0x0B}), Ascii("nx1xDefault")})));
+  EXPECT_TRUE(StartsWith(legacy, Concat({BytesDictStream({0x07, 0x07}), Ascii("Talvoka"), BytesDictStream({0x02, 0x02}), Ascii("NX!2"),
+                                         BytesDictStream({0x12, 0, 0, 0, 0}), BytesDictStream({0x06, 0x0B}), Ascii("nx1xDefault")})));
   EXPECT_EQ(std::search(legacy.begin(), legacy.end(), std::string("CurrentID").begin(), std::string("CurrentID").end()),
             legacy.end());
 

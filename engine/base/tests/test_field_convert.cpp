@@ -30,7 +30,7 @@ struct Field {
   }
 };
 
-std::string ErrorOf(Field& f, const TVariant& v) {
+std::string ErrorOfFieldConvert(Field& f, const TVariant& v) {
   try {
     f.Write(v);
   } catch (const Exception& e) {
@@ -50,9 +50,9 @@ TEST(FieldConvert, NamesTables) {
 
 TEST(FieldConvert, IntegerRanges) {
   Field byte{nxtByte, 1};
-  EXPECT_EQ(ErrorOf(byte, TVariant(256)), "Value out of range for the target column type: 256");
+  EXPECT_EQ(ErrorOfFieldConvert(byte, TVariant(256)), "Value out of range for the target column type: 256");
   Field word{nxtWord16, 2};
-  EXPECT_EQ(ErrorOf(word, TVariant(-1)), "Value out of range for the target column type: -1");
+  EXPECT_EQ(ErrorOfFieldConvert(word, TVariant(-1)), "Value out of range for the target column type: -1");
   Field dword{nxtWord32, 4};
   dword.Write(TVariant(4294967295LL));
   EXPECT_EQ(dword.Read().VarType(), varDouble);  // above 2147483647 reads as a float
@@ -77,7 +77,7 @@ TEST(FieldConvert, IntegerRanges) {
 
 TEST(FieldConvert, NullStrings) {
   Field f{nxtNullString, 3};
-  EXPECT_EQ(ErrorOf(f, TVariant("abc")), "Source string data is too wide (3) for the target field (2)");
+  EXPECT_EQ(ErrorOfFieldConvert(f, TVariant("abc")), "Source string data is too wide (3) for the target field (2)");
   f.Write(TVariant("abc"), true);
   EXPECT_EQ(f.Read().AsString(), "ab");
   EXPECT_EQ(f.Buffer[2], 0);
@@ -95,7 +95,7 @@ TEST(FieldConvert, NullStrings) {
   Field cyr{nxtNullString, 3, 1251};
   cyr.Write(TVariant("Жж"));
   EXPECT_EQ(cyr.Read().AsString(), "Жж");
-  EXPECT_EQ(ErrorOf(cyr, TVariant("Жжж")), "Source string data is too wide for the target field (2)");
+  EXPECT_EQ(ErrorOfFieldConvert(cyr, TVariant("Жжж")), "Source string data is too wide for the target field (2)");
 }
 
 TEST(FieldConvert, ShortAndWideStrings) {
@@ -103,11 +103,11 @@ TEST(FieldConvert, ShortAndWideStrings) {
   s.Write(TVariant("ab"));
   EXPECT_EQ(s.Buffer[0], 2);
   EXPECT_EQ(s.Read().AsString(), "ab");
-  EXPECT_EQ(ErrorOf(s, TVariant("abcd")), "Source string data is too wide for the target field (3)");
+  EXPECT_EQ(ErrorOfFieldConvert(s, TVariant("abcd")), "Source string data is too wide for the target field (3)");
   Field w{nxtWideString, 6};
   w.Write(TVariant("žl"));
   EXPECT_EQ(w.Read().AsString(), "žl");
-  EXPECT_EQ(ErrorOf(w, TVariant("abc")), "Source string data is too wide (6) for the target field (4)");
+  EXPECT_EQ(ErrorOfFieldConvert(w, TVariant("abc")), "Source string data is too wide (6) for the target field (4)");
   w.Write(TVariant("ab     "));
   EXPECT_EQ(w.Read().AsString(), "ab");
   // A length byte beyond the buffer is never followed.
@@ -118,8 +118,8 @@ TEST(FieldConvert, ShortAndWideStrings) {
 
 TEST(FieldConvert, CharsAndBytes) {
   Field c{nxtChar, 1};
-  EXPECT_EQ(ErrorOf(c, TVariant("")), "Talvoka: Invalid char format (length must be exactly 1) [no error code]");
-  EXPECT_EQ(ErrorOf(c, TVariant("ab")), "Talvoka: Invalid char format (length must be exactly 1) [no error code]");
+  EXPECT_EQ(ErrorOfFieldConvert(c, TVariant("")), "Talvoka: Invalid char format (length must be exactly 1) [no error code]");
+  EXPECT_EQ(ErrorOfFieldConvert(c, TVariant("ab")), "Talvoka: Invalid char format (length must be exactly 1) [no error code]");
   c.Write(TVariant(65));
   EXPECT_EQ(c.Read().AsString(), "A");
   c.CodePage = 1250;
@@ -140,7 +140,7 @@ TEST(FieldConvert, CharsAndBytes) {
 
 TEST(FieldConvert, DatesTimesAndLiterals) {
   Field ts{nxtDateTime, 8};
-  EXPECT_EQ(ErrorOf(ts, TVariant(0)), "0 (zero) is not a valid timestamp");
+  EXPECT_EQ(ErrorOfFieldConvert(ts, TVariant(0)), "0 (zero) is not a valid timestamp");
   ts.Write(TVariant("2019-05-01 10:00:00"));  // invariant settings: the ISO-like form
   TDateTime expected = EncodeDateTime(2019, 5, 1, 10, 0, 0, 0);
   EXPECT_NEAR(ts.Read().AsDateTime(), expected, 1e-9);
@@ -179,7 +179,7 @@ TEST(FieldConvert, GuidCurrencyAndDecimals) {
   Field g{nxtGuid, 16};
   g.Write(TVariant("{12345678-9ABC-DEF0-0102-030405060708}"));
   EXPECT_EQ(g.Read().AsString(), "{12345678-9ABC-DEF0-0102-030405060708}");
-  EXPECT_EQ(ErrorOf(g, TVariant("nope")), "'nope' is not a valid GUID value");
+  EXPECT_EQ(ErrorOfFieldConvert(g, TVariant("nope")), "'nope' is not a valid GUID value");
   Field bcd{nxtBCD, 8, 0, 5, 2};
   bcd.Write(TVariant(999.99));
   EXPECT_EQ(bcd.Read().AsCurrency(), 9999900);

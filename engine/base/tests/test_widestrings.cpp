@@ -9,7 +9,7 @@
 using namespace korvi;
 
 namespace {
-TnxWideString W(const char16_t* s) { return TnxWideString(s, s + std::char_traits<char16_t>::length(s)); }
+TnxWideString W_WIDESTRINGS(const char16_t* s) { return TnxWideString(s, s + std::char_traits<char16_t>::length(s)); }
 }  // namespace
 
 TEST(WideStringConversions, CodePagesAndEmptyInput) {
@@ -17,7 +17,7 @@ TEST(WideStringConversions, CodePagesAndEmptyInput) {
   nxStringToWideString("", 1250, w);
   EXPECT_TRUE(w.empty());
   nxStringToWideString("\x8A\xE8", 0, w);  // Š č in Windows-1250, code page 0 is the default
-  EXPECT_EQ(w, W(u"Šč"));
+  EXPECT_EQ(w, W_WIDESTRINGS(u"Šč"));
   AnsiString a0, a1250;
   nxWideStringToString(WideString(u"Šč€"), 0, a0);
   nxWideStringToString(WideString(u"Šč€"), 1250, a1250);
@@ -40,12 +40,12 @@ TEST(WideStringConversions, CodePagesAndEmptyInput) {
 TEST(WideStringConversions, CopiesQuotingAndScanning) {
   TnxWideString w;
   nxUnicodeStringToWideArray("žluť", w);
-  EXPECT_EQ(w, W(u"žluť"));
+  EXPECT_EQ(w, W_WIDESTRINGS(u"žluť"));
   std::string u;
   nxWideArrayToUnicodeString(w, u);
   EXPECT_EQ(u, "žluť");
-  EXPECT_EQ(nxWideArrayConcat({}, W(u"ab")), W(u"ab"));
-  EXPECT_EQ(nxWideArrayAppendChar({}, u'x'), W(u"x"));
+  EXPECT_EQ(nxWideArrayConcat({}, W_WIDESTRINGS(u"ab")), W_WIDESTRINGS(u"ab"));
+  EXPECT_EQ(nxWideArrayAppendChar({}, u'x'), W_WIDESTRINGS(u"x"));
   EXPECT_EQ(nxQuotedWideString(u"it's", u'\''), u"'it''s'");
   EXPECT_EQ(nxQuotedWideString(u"", u'"'), u"\"\"");
   const char16_t* text = u"abc";
@@ -90,29 +90,29 @@ TEST(WideStringConversions, CharacterCategories) {
 
 TEST(WideStringLists, ComparersAndTransformers) {
   TnxWideStringByteComparer byte;
-  EXPECT_EQ(byte.Compare(W(u"\u0100"), W(u"\u00FF")), -1);  // the low byte is compared first
-  EXPECT_EQ(byte.Compare(W(u"ab"), W(u"abc")), -1);
+  EXPECT_EQ(byte.Compare(W_WIDESTRINGS(u"\u0100"), W_WIDESTRINGS(u"\u00FF")), -1);  // the low byte is compared first
+  EXPECT_EQ(byte.Compare(W_WIDESTRINGS(u"ab"), W_WIDESTRINGS(u"abc")), -1);
   EXPECT_EQ(byte.Compare({}, {}), 0);
   TnxWideStringCompareStringWComparer cz(1029, NORM_IGNORECASE);
-  EXPECT_EQ(cz.Compare(W(u"chata"), W(u"hrad")), 1);  // "ch" after "h"
-  EXPECT_EQ(cz.Compare(W(u"ŽÁK"), W(u"žák")), 0);
-  EXPECT_EQ(cz.Compare({}, W(u"a")), -1);
+  EXPECT_EQ(cz.Compare(W_WIDESTRINGS(u"chata"), W_WIDESTRINGS(u"hrad")), 1);  // "ch" after "h"
+  EXPECT_EQ(cz.Compare(W_WIDESTRINGS(u"ŽÁK"), W_WIDESTRINGS(u"žák")), 0);
+  EXPECT_EQ(cz.Compare({}, W_WIDESTRINGS(u"a")), -1);
   TnxWideString out;
   TnxWideStringTruncateTransformer trunc(3);
-  trunc.Transform(W(u"ab\xD83D\xDE00"), out);
+  trunc.Transform(W_WIDESTRINGS(u"ab\xD83D\xDE00"), out);
   EXPECT_EQ(out.size(), 2u);
-  trunc.Transform(W(u"ab"), out);
-  EXPECT_EQ(out, W(u"ab"));
+  trunc.Transform(W_WIDESTRINGS(u"ab"), out);
+  EXPECT_EQ(out, W_WIDESTRINGS(u"ab"));
   TnxWideStringPreComposeTransformer pre;
-  pre.Transform(W(u"e\u0301"), out);
-  EXPECT_EQ(out, W(u"é"));
+  pre.Transform(W_WIDESTRINGS(u"e\u0301"), out);
+  EXPECT_EQ(out, W_WIDESTRINGS(u"é"));
   TnxWideStringFoldStringTransformer digits(MAP_FOLDDIGITS | MAP_EXPAND_LIGATURES);
-  digits.Transform(W(u"\u0663\uFB01"), out);
-  EXPECT_EQ(out, W(u"3fi"));
+  digits.Transform(W_WIDESTRINGS(u"\u0663\uFB01"), out);
+  EXPECT_EQ(out, W_WIDESTRINGS(u"3fi"));
   TnxWideStringTransformerHub hub({Ref<InxWideStringTransformer>(new TnxWideStringUpperCaseTransformer(1029)),
                                    Ref<InxWideStringTransformer>(new TnxWideStringTruncateTransformer(2))});
-  hub.Transform(W(u"čaj"), out);
-  EXPECT_EQ(out, W(u"ČA"));
+  hub.Transform(W_WIDESTRINGS(u"čaj"), out);
+  EXPECT_EQ(out, W_WIDESTRINGS(u"ČA"));
   try {
     TnxWideStringLocaleMappingTransformer bad(1029, LCMAP_SORTKEY);
     FAIL();
@@ -124,12 +124,12 @@ TEST(WideStringLists, ComparersAndTransformers) {
 
 TEST(WideStringLists, TransformedStorageAndSearch) {
   TnxWideStringList l(nullptr, Ref<InxWideStringTransformer>(new TnxWideStringUpperCaseTransformer(1029)));
-  l.Add(W(u"slovo"));
-  EXPECT_EQ(l.Strings(0), W(u"SLOVO"));
-  EXPECT_EQ(l.IndexOf(W(u"SlOvO")), 0);
-  l.wsSetValue(W(u"klíč"), W(u"x"));
-  EXPECT_EQ(l.wsGetValue(W(u"KLÍČ")), W(u"X"));
-  l.wsSetValue(W(u"klíč"), {});
+  l.Add(W_WIDESTRINGS(u"slovo"));
+  EXPECT_EQ(l.Strings(0), W_WIDESTRINGS(u"SLOVO"));
+  EXPECT_EQ(l.IndexOf(W_WIDESTRINGS(u"SlOvO")), 0);
+  l.wsSetValue(W_WIDESTRINGS(u"klíč"), W_WIDESTRINGS(u"x"));
+  EXPECT_EQ(l.wsGetValue(W_WIDESTRINGS(u"KLÍČ")), W_WIDESTRINGS(u"X"));
+  l.wsSetValue(W_WIDESTRINGS(u"klíč"), {});
   EXPECT_EQ(l.Count(), 1);
 }
 
@@ -137,18 +137,18 @@ TEST(WideStringLists, SortedDuplicatesAndErrors) {
   TnxWideStringList l;
   l.SetSorted(true);
   l.SetDuplicates(dupAccept);
-  l.Add(W(u"b"));
-  l.Add(W(u"a"));
-  l.Add(W(u"b"));
+  l.Add(W_WIDESTRINGS(u"b"));
+  l.Add(W_WIDESTRINGS(u"a"));
+  l.Add(W_WIDESTRINGS(u"b"));
   EXPECT_EQ(l.Count(), 3);
-  EXPECT_EQ(l.Strings(0), W(u"a"));
+  EXPECT_EQ(l.Strings(0), W_WIDESTRINGS(u"a"));
   l.SetDuplicates(dupIgnore);
-  EXPECT_EQ(l.Add(W(u"a")), 0);
+  EXPECT_EQ(l.Add(W_WIDESTRINGS(u"a")), 0);
   EXPECT_EQ(l.Count(), 3);
   l.SetDuplicates(dupError);
-  EXPECT_THROW(l.Add(W(u"a")), EStringListError);
-  EXPECT_THROW(l.Insert(0, W(u"z")), EStringListError);
-  EXPECT_THROW(l.SetStrings(0, W(u"z")), EStringListError);
+  EXPECT_THROW(l.Add(W_WIDESTRINGS(u"a")), EStringListError);
+  EXPECT_THROW(l.Insert(0, W_WIDESTRINGS(u"z")), EStringListError);
+  EXPECT_THROW(l.SetStrings(0, W_WIDESTRINGS(u"z")), EStringListError);
   try {
     l.Delete(7);
     FAIL() << "an index beyond the list was deleted";
@@ -156,7 +156,7 @@ TEST(WideStringLists, SortedDuplicatesAndErrors) {
     EXPECT_EQ(e.Message(), "List index out of bounds (7)");
   }
   std::int32_t i;
-  EXPECT_FALSE(l.Find(W(u"c"), i));
+  EXPECT_FALSE(l.Find(W_WIDESTRINGS(u"c"), i));
   EXPECT_EQ(i, 3);
 }
 
@@ -165,16 +165,16 @@ TEST(WideStringLists, TextNotificationsAndFiles) {
   int changing = 0, changed = 0;
   l.OnChanging = [&](TnxWideStringList&) { ++changing; };
   l.OnChange = [&](TnxWideStringList&) { ++changed; };
-  l.SetText(W(u"word\r\nother"));
+  l.SetText(W_WIDESTRINGS(u"word\r\nother"));
   EXPECT_EQ(changing, 1);  // one bracket around the whole change
   EXPECT_EQ(changed, 1);
   ASSERT_EQ(l.Count(), 2);
-  EXPECT_EQ(l.Text(), W(u"word\u2028other"));
-  l.SetText(W(u"a\u2029b\nc\r"));
+  EXPECT_EQ(l.Text(), W_WIDESTRINGS(u"word\u2028other"));
+  l.SetText(W_WIDESTRINGS(u"a\u2029b\nc\r"));
   EXPECT_EQ(l.Count(), 3);
   l.Move(0, 2);
-  EXPECT_EQ(l.Strings(2), W(u"a"));
-  EXPECT_EQ(l.GetSeparatedText(u','), W(u"b,c,a"));
+  EXPECT_EQ(l.Strings(2), W_WIDESTRINGS(u"a"));
+  EXPECT_EQ(l.GetSeparatedText(u','), W_WIDESTRINGS(u"b,c,a"));
 
   auto path = std::filesystem::temp_directory_path() / ("nx_ws_" + std::to_string(::getpid()));
   l.SaveToFile(path.string(), true, true, nxDefaultAnsiCodePage);
@@ -190,7 +190,7 @@ TEST(WideStringLists, TextNotificationsAndFiles) {
   big.SetPosition(0);
   TnxWideStringList c;
   c.LoadFromStream(big, false, nxDefaultAnsiCodePage);
-  EXPECT_EQ(c.Strings(0), W(u"A\u010D"));
+  EXPECT_EQ(c.Strings(0), W_WIDESTRINGS(u"A\u010D"));
   TnxMemoryStream ansi(-1);
   l.SaveToStream(ansi, false, false, 1250);
   // The line separators have no byte in Windows-1250: the default character stands in.

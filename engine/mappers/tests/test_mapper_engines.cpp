@@ -80,7 +80,7 @@ struct TRun {
   }
 };
 
-std::string LastMessage() {
+std::string LastMessageMapperEngines() {
   TnxErrorCode code = 0;
   std::string msg;
   EnxBaseException::GetLastConvertedException(code, msg);
@@ -149,7 +149,7 @@ TEST(MapperEngines, DataLossActions) {
       EXPECT_EQ(As<std::int8_t>(run.Get(rec, "M")), 127);
     } else {
       EXPECT_EQ(r, DBIERR_INVALIDXLATION);
-      std::string msg = LastMessage();
+      std::string msg = LastMessageMapperEngines();
       EXPECT_NE(msg.find("Source Field: "), std::string::npos) << msg;
       EXPECT_NE(msg.find("Target Field: "), std::string::npos) << msg;
       EXPECT_NE(msg.find("Source Value: '300'"), std::string::npos) << msg;
@@ -174,13 +174,13 @@ TEST(MapperEngines, FailingRecordReportsItsKey) {
                     }),
                     rec),
             DBIERR_INVALIDXLATION);
-  std::string msg = LastMessage();
+  std::string msg = LastMessageMapperEngines();
   EXPECT_NE(msg.find("Source Value: 1000"), std::string::npos) << msg;
   EXPECT_NE(msg.find("Source Key (Index: PK): "), std::string::npos) << msg;
   EXPECT_NE(msg.find("77"), std::string::npos) << msg;
   // The next record starts without the old message.
   EXPECT_EQ(run.Map(run.OldRecord([&](TBytes& r) { run.SetOld(r, "V", Val<std::int32_t>(1)); }), rec), 0u);
-  EXPECT_EQ(LastMessage(), "");
+  EXPECT_EQ(LastMessageMapperEngines(), "");
 }
 
 TEST(MapperEngines, AutoIncrementFields) {

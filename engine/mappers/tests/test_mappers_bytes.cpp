@@ -9,7 +9,7 @@ using namespace korvi::test;
 
 namespace {
 
-constexpr TnxErrorCode X = DBIERR_INVALIDXLATION;
+constexpr TnxErrorCode X_MAPPERSBYTES = DBIERR_INVALIDXLATION;
 
 // The stored form of a formatted BCD field of (aPrecision, aScale) holding a decimal text.
 TBytes Fmt(const std::string& aText, int aPrecision, int aScale) {
@@ -72,7 +72,7 @@ TEST(ByteArrayMapper, TextTargets) {
   EXPECT_EQ(NullText(r.Target), "€x");
   EXPECT_EQ(NullText(Map(a1252, t.Add(nxtNullString, 10, 0, 1250), dlaFail, {0, 'x', 0, 0}).Target), "");
   r = Map(a1252, t.Add(nxtNullString, 1, 0, 1250), dlaFail, {'a', 'b', 0, 0});
-  EXPECT_EQ(r.Code, X);
+  EXPECT_EQ(r.Code, X_MAPPERSBYTES);
   EXPECT_EQ(NullText(Map(a1252, t.Add(nxtNullString, 1, 0, 1250), dlaBestFit, {'a', 'b', 0, 0}).Target), "a");
   // A long array is decoded whole, not refused with an operating-system error.
   TnxFieldDescriptor* a300 = t.Add(nxtByteArray, 300, 0, 1252);
@@ -91,17 +91,17 @@ TEST(FmtBcdMapper, IntoFormattedBcd) {
     TnxErrorCode Code;
     std::string Text;
   } cases[] = {
-      {"12.345 to scale 2", nxtFmtBCD, 10, 3, Fmt("12.345", 10, 3), 10, 2, dlaFail, X, ""},
+      {"12.345 to scale 2", nxtFmtBCD, 10, 3, Fmt("12.345", 10, 3), 10, 2, dlaFail, X_MAPPERSBYTES, ""},
       {"12.345 to scale 2", nxtFmtBCD, 10, 3, Fmt("12.345", 10, 3), 10, 2, dlaBestFit, 0, "12.34"},
       {"same layout", nxtFmtBCD, 10, 3, Fmt("-12.345", 10, 3), 10, 3, dlaFail, 0, "-12.345"},
-      {"Int32 12345 to (4,0)", nxtInt32, 0, 0, Val<std::int32_t>(12345), 4, 0, dlaFail, X, ""},
+      {"Int32 12345 to (4,0)", nxtInt32, 0, 0, Val<std::int32_t>(12345), 4, 0, dlaFail, X_MAPPERSBYTES, ""},
       {"Int32 12345 to (4,0)", nxtInt32, 0, 0, Val<std::int32_t>(12345), 4, 0, dlaBestFit, 0, "9999"},
       {"Int32 1234 to (4,0)", nxtInt32, 0, 0, Val<std::int32_t>(1234), 4, 0, dlaFail, 0, "1234"},
       {"Int64 min to (19,0)", nxtInt64, 0, 0, Val<std::int64_t>(INT64_MIN), 19, 0, dlaFail, 0, "-9223372036854775808"},
       {"Word32 max to (10,0)", nxtWord32, 0, 0, Val<std::uint32_t>(4294967295u), 10, 0, dlaFail, 0, "4294967295"},
       {"Single 0.1 to scale 10", nxtSingle, 0, 0, Val(0.1f), 20, 10, dlaFail, 0, "0.1"},
       {"Double 0.1 to scale 10", nxtDouble, 0, 0, Val(0.1), 20, 10, dlaFail, 0, "0.1"},
-      {"Extended 1/3 to scale 5", nxtExtended, 0, 0, Ext(1.0L / 3), 20, 5, dlaFail, X, ""},
+      {"Extended 1/3 to scale 5", nxtExtended, 0, 0, Ext(1.0L / 3), 20, 5, dlaFail, X_MAPPERSBYTES, ""},
       {"Extended 1/3 to scale 5", nxtExtended, 0, 0, Ext(1.0L / 3), 20, 5, dlaBestFit, 0, "0.33333"},
       {"Currency 12.3456 to (10,4)", nxtCurrency, 0, 0, Cur(12.3456), 10, 4, dlaFail, 0, "12.3456"},
       {"BCD -5 to (3,1)", nxtBCD, 20, 4, Cur(-5), 3, 1, dlaFail, 0, "-5"},
@@ -128,21 +128,21 @@ TEST(FmtBcdMapper, OutOfFormattedBcd) {
     TnxErrorCode Code;
     TBytes Out;
   } cases[] = {
-      {"300 to Byte", "300", nxtByte, 0, 0, dlaFail, X, {}},
+      {"300 to Byte", "300", nxtByte, 0, 0, dlaFail, X_MAPPERSBYTES, {}},
       {"300 to Byte", "300", nxtByte, 0, 0, dlaBestFit, 0, {255}},
-      {"12.9 to Int32", "12.9", nxtInt32, 0, 0, dlaFail, X, {}},
+      {"12.9 to Int32", "12.9", nxtInt32, 0, 0, dlaFail, X_MAPPERSBYTES, {}},
       {"12.9 to Int32", "12.9", nxtInt32, 0, 0, dlaBestFit, 0, Val<std::int32_t>(12)},
       {"-12.9 to Int32", "-12.9", nxtInt32, 0, 0, dlaBestFit, 0, Val<std::int32_t>(-12)},
       {"1e25 to Int64", "10000000000000000000000000", nxtInt64, 0, 0, dlaBestFit, 0, Val<std::int64_t>(INT64_MAX)},
       {"0.1 to Single", "0.1", nxtSingle, 0, 0, dlaFail, 0, Val(0.1f)},
-      {"2^24+1 to Single", "16777217", nxtSingle, 0, 0, dlaFail, X, {}},
+      {"2^24+1 to Single", "16777217", nxtSingle, 0, 0, dlaFail, X_MAPPERSBYTES, {}},
       {"2^24+1 to Single", "16777217", nxtSingle, 0, 0, dlaBestFit, 0, Val(16777216.0f)},
       {"0.1 to Double", "0.1", nxtDouble, 0, 0, dlaFail, 0, Val(0.1)},
-      {"1.23456 to Currency", "1.23456", nxtCurrency, 0, 0, dlaFail, X, {}},
+      {"1.23456 to Currency", "1.23456", nxtCurrency, 0, 0, dlaFail, X_MAPPERSBYTES, {}},
       {"1.23456 to Currency", "1.23456", nxtCurrency, 0, 0, dlaBestFit, 0, Cur(1.2346)},
-      {"1e20 to Currency", "100000000000000000000", nxtCurrency, 0, 0, dlaFail, X, {}},
+      {"1e20 to Currency", "100000000000000000000", nxtCurrency, 0, 0, dlaFail, X_MAPPERSBYTES, {}},
       {"1e20 to Currency", "100000000000000000000", nxtCurrency, 0, 0, dlaBestFit, 0, Val<std::int64_t>(nxCurrencyMax)},
-      {"12345.6 to BCD(6,2)", "12345.6", nxtBCD, 6, 2, dlaFail, X, {}},
+      {"12345.6 to BCD(6,2)", "12345.6", nxtBCD, 6, 2, dlaFail, X_MAPPERSBYTES, {}},
       {"12345.6 to BCD(6,2)", "12345.6", nxtBCD, 6, 2, dlaBestFit, 0, Cur(9999.99)},
       {"1234.5 to BCD(6,2)", "1234.5", nxtBCD, 6, 2, dlaFail, 0, Cur(1234.5)},
   };
@@ -170,10 +170,10 @@ TEST(FmtBcdMapper, DamagedSourcesAreRefused) {
   badDigit[2] = 0xFA;
   for (const TBytes& bad : {noPrecision, tooLong, badDigit})
     for (TnxDataLossAction a : {dlaFail, dlaBestFit}) {
-      EXPECT_EQ(Map(src, t.Add(nxtInt32), a, bad).Code, X);
-      EXPECT_EQ(Map(src, t.Add(nxtDouble), a, bad).Code, X);
-      EXPECT_EQ(Map(src, t.Add(nxtCurrency), a, bad).Code, X);
-      EXPECT_EQ(Map(src, t.Add(nxtFmtBCD, 10, 2), a, bad).Code, X);
+      EXPECT_EQ(Map(src, t.Add(nxtInt32), a, bad).Code, X_MAPPERSBYTES);
+      EXPECT_EQ(Map(src, t.Add(nxtDouble), a, bad).Code, X_MAPPERSBYTES);
+      EXPECT_EQ(Map(src, t.Add(nxtCurrency), a, bad).Code, X_MAPPERSBYTES);
+      EXPECT_EQ(Map(src, t.Add(nxtFmtBCD, 10, 2), a, bad).Code, X_MAPPERSBYTES);
     }
   EXPECT_EQ(As<std::int32_t>(Map(src, t.Add(nxtInt32), dlaBestFit, good).Target), 12);
   EXPECT_FALSE(Map(src, t.Add(nxtBoolean), dlaBestFit, good).Found);

@@ -10,7 +10,7 @@ using namespace korvi::test;
 
 namespace {
 
-constexpr TnxErrorCode X = DBIERR_INVALIDXLATION;
+constexpr TnxErrorCode X_MAPPERSDATE = DBIERR_INVALIDXLATION;
 
 std::int32_t Day(int y, int m, int d) { return static_cast<std::int32_t>(EncodeDate(y, m, d)) + 693594; }
 double Stamp(std::int32_t aDay, std::int32_t aMSecs) { return static_cast<double>(aDay) * 86400000.0 + aMSecs; }
@@ -37,11 +37,11 @@ TEST(DateMappers, BetweenDateTimeAndTheirParts) {
       {"date to time", nxtDate, Val(day), nxtTime, dlaBestFit, true, 0, Val<std::int32_t>(0)},
       {"date to time", nxtDate, Val(day), nxtTime, dlaFail, false, 0, {}},
       {"date-time to date", nxtDateTime, Val(Stamp(day, 43200000)), nxtDate, dlaBestFit, true, 0, Val(day)},
-      {"date-time to date", nxtDateTime, Val(Stamp(day, 43200000)), nxtDate, dlaFail, true, X, {}},
+      {"date-time to date", nxtDateTime, Val(Stamp(day, 43200000)), nxtDate, dlaFail, true, X_MAPPERSDATE, {}},
       {"midnight to date", nxtDateTime, Val(Stamp(day, 0)), nxtDate, dlaFail, true, 0, Val(day)},
       {"date-time to time", nxtDateTime, Val(Stamp(day, 43200000)), nxtTime, dlaBestFit, true, 0,
        Val<std::int32_t>(43200000)},
-      {"date-time to time", nxtDateTime, Val(Stamp(day, 43200000)), nxtTime, dlaFail, true, X, {}},
+      {"date-time to time", nxtDateTime, Val(Stamp(day, 43200000)), nxtTime, dlaFail, true, X_MAPPERSDATE, {}},
       {"day 0 at noon to time", nxtDateTime, Val(Stamp(0, 43200000)), nxtTime, dlaFail, true, 0,
        Val<std::int32_t>(43200000)},
       // Milliseconds of the day are exact: the way through a fraction of a day lost one.
@@ -79,7 +79,7 @@ TEST(DateMappers, TextsInTheTargetsLocale) {
       {nxtDate, Val(day), nxtShortString, 10, dlaFail, 0, "01.03.2024"},
       {nxtTime, Val<std::int32_t>(48600000), nxtNullString, 8, dlaFail, 0, "13:30:00"},
       {nxtTime, Val<std::int32_t>(32700000), nxtNullString, 7, dlaFail, 0, "9:05:00"},
-      {nxtTime, Val<std::int32_t>(48600000), nxtNullString, 7, dlaFail, X, ""},
+      {nxtTime, Val<std::int32_t>(48600000), nxtNullString, 7, dlaFail, X_MAPPERSDATE, ""},
       {nxtTime, Val<std::int32_t>(48600000), nxtNullString, 7, dlaBestFit, 0, "13:30:0"},
       {nxtDateTime, Val(Stamp(day, 0)), nxtWideString, 30, dlaFail, 0, "01.03.2024"},
       {nxtDateTime, Val(Stamp(day, 45296000)), nxtWideString, 30, dlaFail, 0, "01.03.2024 12:34:56"},

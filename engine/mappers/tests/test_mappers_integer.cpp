@@ -8,7 +8,7 @@ using namespace korvi::test;
 
 namespace {
 
-struct TCase {
+struct TCaseMappersInteger {
   const char* What;
   TnxFieldType Src;
   TBytes In;
@@ -20,8 +20,8 @@ struct TCase {
   TBytes Out;  // the target's expected first bytes (unchecked after a refusal)
 };
 
-void RunCases(const std::vector<TCase>& aCases) {
-  for (const TCase& c : aCases) {
+void RunCasesMappersInteger(const std::vector<TCaseMappersInteger>& aCases) {
+  for (const TCaseMappersInteger& c : aCases) {
     TTable t;
     TnxFieldDescriptor* s = t.Add(c.Src, 0);
     TnxFieldDescriptor* d = t.Add(c.Tgt, c.TgtUnits, c.TgtDecPl);
@@ -36,23 +36,23 @@ void RunCases(const std::vector<TCase>& aCases) {
   }
 }
 
-constexpr TnxErrorCode X = DBIERR_INVALIDXLATION;
+constexpr TnxErrorCode X_MAPPERSINTEGER = DBIERR_INVALIDXLATION;
 
 }  // namespace
 
 TEST(IntegerMappers, IntegerTargetsSaturateOrRefuse) {
-  RunCases({
+  RunCasesMappersInteger({
       {"Int16 300 to Byte", nxtInt16, Val<std::int16_t>(300), nxtByte, 0, 0, dlaBestFit, 0, Val<std::uint8_t>(255)},
-      {"Int16 300 to Byte", nxtInt16, Val<std::int16_t>(300), nxtByte, 0, 0, dlaFail, X, {}},
-      {"Int16 300 to Byte", nxtInt16, Val<std::int16_t>(300), nxtByte, 0, 0, dlaNull, X, {}},
+      {"Int16 300 to Byte", nxtInt16, Val<std::int16_t>(300), nxtByte, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
+      {"Int16 300 to Byte", nxtInt16, Val<std::int16_t>(300), nxtByte, 0, 0, dlaNull, X_MAPPERSINTEGER, {}},
       {"Int16 -5 to Word16", nxtInt16, Val<std::int16_t>(-5), nxtWord16, 0, 0, dlaBestFit, 0, Val<std::uint16_t>(0)},
-      {"Int16 -5 to Word16", nxtInt16, Val<std::int16_t>(-5), nxtWord16, 0, 0, dlaFail, X, {}},
+      {"Int16 -5 to Word16", nxtInt16, Val<std::int16_t>(-5), nxtWord16, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Word16 40000 to Int16", nxtWord16, Val<std::uint16_t>(40000), nxtInt16, 0, 0, dlaBestFit, 0,
        Val<std::int16_t>(32767)},
       {"Word32 3e9 to Int32", nxtWord32, Val<std::uint32_t>(3000000000u), nxtInt32, 0, 0, dlaBestFit, 0,
        Val<std::int32_t>(INT32_MAX)},
-      {"AutoInc 3e9 to Int32", nxtAutoInc, Val<std::uint32_t>(3000000000u), nxtInt32, 0, 0, dlaFail, X, {}},
-      {"Int32 300 to Int8", nxtInt32, Val<std::int32_t>(300), nxtInt8, 0, 0, dlaFail, X, {}},
+      {"AutoInc 3e9 to Int32", nxtAutoInc, Val<std::uint32_t>(3000000000u), nxtInt32, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
+      {"Int32 300 to Int8", nxtInt32, Val<std::int32_t>(300), nxtInt8, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int32 -300 to Int8", nxtInt32, Val<std::int32_t>(-300), nxtInt8, 0, 0, dlaBestFit, 0, Val<std::int8_t>(-128)},
       {"Int32 100 to Int8", nxtInt32, Val<std::int32_t>(100), nxtInt8, 0, 0, dlaFail, 0, Val<std::int8_t>(100)},
       {"Int8 -1 to Int64", nxtInt8, Val<std::int8_t>(-1), nxtInt64, 0, 0, dlaFail, 0, Val<std::int64_t>(-1)},
@@ -61,22 +61,22 @@ TEST(IntegerMappers, IntegerTargetsSaturateOrRefuse) {
        Val<std::uint32_t>(4000000000u)},
       {"Int64 min to Int32", nxtInt64, Val<std::int64_t>(INT64_MIN), nxtInt32, 0, 0, dlaBestFit, 0,
        Val<std::int32_t>(INT32_MIN)},
-      {"Int64 -1 to Word32", nxtInt64, Val<std::int64_t>(-1), nxtWord32, 0, 0, dlaFail, X, {}},
+      {"Int64 -1 to Word32", nxtInt64, Val<std::int64_t>(-1), nxtWord32, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
   });
 }
 
 TEST(IntegerMappers, BooleanCharAndCurrencyTargets) {
-  RunCases({
-      {"Int64 2^32 to Boolean", nxtInt64, Val<std::int64_t>(4294967296LL), nxtBoolean, 0, 0, dlaFail, X, {}},
+  RunCasesMappersInteger({
+      {"Int64 2^32 to Boolean", nxtInt64, Val<std::int64_t>(4294967296LL), nxtBoolean, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int64 2^32 to Boolean", nxtInt64, Val<std::int64_t>(4294967296LL), nxtBoolean, 0, 0, dlaBestFit, 0, {255}},
       {"Int32 1 to Boolean", nxtInt32, Val<std::int32_t>(1), nxtBoolean, 0, 0, dlaFail, 0, {255}},
       {"Int32 0 to Boolean", nxtInt32, Val<std::int32_t>(0), nxtBoolean, 0, 0, dlaFail, 0, {0}},
       {"Int32 12345 to Char", nxtInt32, Val<std::int32_t>(12345), nxtChar, 0, 0, dlaBestFit, 0, {'1'}},
-      {"Int32 12345 to Char", nxtInt32, Val<std::int32_t>(12345), nxtChar, 0, 0, dlaFail, X, {}},
+      {"Int32 12345 to Char", nxtInt32, Val<std::int32_t>(12345), nxtChar, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int32 7 to Char", nxtInt32, Val<std::int32_t>(7), nxtChar, 0, 0, dlaFail, 0, {'7'}},
       {"Int32 7 to Char", nxtInt32, Val<std::int32_t>(7), nxtChar, 0, 0, dlaBestFit, 0, {'7'}},
       {"Int32 -3 to Char", nxtInt32, Val<std::int32_t>(-3), nxtChar, 0, 0, dlaBestFit, 0, {'-'}},
-      {"Int64 2^32+5 to WideChar", nxtInt64, Val<std::int64_t>(4294967301LL), nxtWideChar, 0, 0, dlaFail, X, {}},
+      {"Int64 2^32+5 to WideChar", nxtInt64, Val<std::int64_t>(4294967301LL), nxtWideChar, 0, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Word16 4 to WideChar", nxtWord16, Val<std::uint16_t>(4), nxtWideChar, 0, 0, dlaFail, 0, {'4', 0}},
       {"Int64 beyond currency", nxtInt64, Val<std::int64_t>(922337203685478LL), nxtCurrency, 0, 0, dlaFail, 0,
        Val<std::int64_t>(9223372036854770000LL)},
@@ -90,7 +90,7 @@ TEST(IntegerMappers, BooleanCharAndCurrencyTargets) {
 }
 
 TEST(IntegerMappers, FloatTargetsRoundToNearestEven) {
-  RunCases({
+  RunCasesMappersInteger({
       {"Int64 2^24+1 to Single", nxtInt64, Val<std::int64_t>(16777217), nxtSingle, 0, 0, dlaFail, 0,
        Val<float>(16777216.0f)},
       {"Int64 2^24+3 to Single", nxtInt64, Val<std::int64_t>(16777219), nxtSingle, 0, 0, dlaFail, 0,
@@ -105,15 +105,15 @@ TEST(IntegerMappers, FloatTargetsRoundToNearestEven) {
 }
 
 TEST(IntegerMappers, TextTargetsCutOrCheckByTheWidestText) {
-  RunCases({
-      {"Int32 123456 to ShortString(5)", nxtInt32, Val<std::int32_t>(123456), nxtShortString, 5, 0, dlaFail, X, {}},
+  RunCasesMappersInteger({
+      {"Int32 123456 to ShortString(5)", nxtInt32, Val<std::int32_t>(123456), nxtShortString, 5, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int32 1234 to ShortString(5)", nxtInt32, Val<std::int32_t>(1234), nxtShortString, 5, 0, dlaFail, 0,
        Short("1234")},
       {"Int32 123456 to ShortString(5)", nxtInt32, Val<std::int32_t>(123456), nxtShortString, 5, 0, dlaBestFit, 0,
        Short("12345")},
       {"Int16 min to NullString(6)", nxtInt16, Val<std::int16_t>(-32768), nxtNullString, 6, 0, dlaFail, 0,
        Null("-32768")},
-      {"Int8 100 to WideString(2)", nxtInt8, Val<std::int8_t>(100), nxtWideString, 2, 0, dlaFail, X, {}},
+      {"Int8 100 to WideString(2)", nxtInt8, Val<std::int8_t>(100), nxtWideString, 2, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int8 100 to WideString(2)", nxtInt8, Val<std::int8_t>(100), nxtWideString, 2, 0, dlaBestFit, 0, Wide("10")},
       {"Int64 min to ShortString(20)", nxtInt64, Val<std::int64_t>(INT64_MIN), nxtShortString, 20, 0, dlaFail, 0,
        Short("-9223372036854775808")},
@@ -147,8 +147,8 @@ TEST(IntegerMappers, RoutineChoiceIsMadeOncePerField) {
 }
 
 TEST(IntegerMappers, BcdTargetsWithinAndBeyondTheFieldsDigits) {
-  RunCases({
-      {"Int32 12345 to BCD(6,2)", nxtInt32, Val<std::int32_t>(12345), nxtBCD, 6, 2, dlaFail, X, {}},
+  RunCasesMappersInteger({
+      {"Int32 12345 to BCD(6,2)", nxtInt32, Val<std::int32_t>(12345), nxtBCD, 6, 2, dlaFail, X_MAPPERSINTEGER, {}},
       // Best fit keeps the magnitude: the largest value the field holds, not the last digits.
       {"Int32 12345 to BCD(6,2)", nxtInt32, Val<std::int32_t>(12345), nxtBCD, 6, 2, dlaBestFit, 0,
        Val<std::int64_t>(99999900)},
@@ -157,7 +157,7 @@ TEST(IntegerMappers, BcdTargetsWithinAndBeyondTheFieldsDigits) {
       {"Int32 1234 to BCD(6,2)", nxtInt32, Val<std::int32_t>(1234), nxtBCD, 6, 2, dlaFail, 0, Val<std::int64_t>(12340000)},
       {"Int32 12345 to BCD(10,0)", nxtInt32, Val<std::int32_t>(12345), nxtBCD, 10, 0, dlaFail, 0,
        Val<std::int64_t>(123450000)},
-      {"Int64 1e17 to BCD(20,0)", nxtInt64, Val<std::int64_t>(100000000000000000LL), nxtBCD, 20, 0, dlaFail, X, {}},
+      {"Int64 1e17 to BCD(20,0)", nxtInt64, Val<std::int64_t>(100000000000000000LL), nxtBCD, 20, 0, dlaFail, X_MAPPERSINTEGER, {}},
       {"Int64 1e17 to BCD(20,0)", nxtInt64, Val<std::int64_t>(100000000000000000LL), nxtBCD, 20, 0, dlaBestFit, 0,
        Val<std::int64_t>(nxCurrencyMax)},
       {"Int64 42 to BCD(20,4)", nxtInt64, Val<std::int64_t>(42), nxtBCD, 20, 4, dlaFail, 0, Val<std::int64_t>(420000)},

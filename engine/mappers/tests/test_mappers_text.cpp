@@ -10,7 +10,7 @@ using namespace korvi::test;
 
 namespace {
 
-constexpr TnxErrorCode X = DBIERR_INVALIDXLATION;
+constexpr TnxErrorCode X_MAPPERSTEXT = DBIERR_INVALIDXLATION;
 
 // Bytes of a text in a code page.
 std::string Encoded(const std::string& aUtf8, std::uint32_t aCodePage) {
@@ -38,7 +38,7 @@ TEST(TextToText, CutUnderBestFitRefuseOtherwise) {
       EXPECT_EQ(r.Code, 0u);
       EXPECT_EQ(Text(tgt, r.Target), twenty);
       r = Map(s, d, dlaFail, TextValue(src, thirty));
-      EXPECT_EQ(r.Code, X);
+      EXPECT_EQ(r.Code, X_MAPPERSTEXT);
       EXPECT_EQ(Text(tgt, r.Target), "");
       r = Map(s, d, dlaNull, TextValue(src, twenty));
       EXPECT_EQ(r.Code, 0u);
@@ -77,7 +77,7 @@ TEST(TextToText, DoubleByteTargetsNeverSplitACharacter) {
   EXPECT_EQ(r.Code, 0u);
   EXPECT_EQ(std::string(r.Target.begin() + 1, r.Target.begin() + 1 + r.Target[0]), Encoded("日本", 932));
   r = Map(s, d, dlaFail, in);
-  EXPECT_EQ(r.Code, X);
+  EXPECT_EQ(r.Code, X_MAPPERSTEXT);
   EXPECT_EQ(r.Target[0], 0);
 }
 
@@ -102,7 +102,7 @@ TEST(TextToText, WideToWide) {
   TnxFieldDescriptor* w5 = t.Add(nxtWideString, 5);
   TMapRun r = Map(w10, w5, dlaBestFit, Wide("abcdefgh"));
   EXPECT_EQ(WideText(r.Target), "abcde");
-  EXPECT_EQ(Map(w10, w5, dlaFail, Wide("abcdef")).Code, X);
+  EXPECT_EQ(Map(w10, w5, dlaFail, Wide("abcdef")).Code, X_MAPPERSTEXT);
   EXPECT_EQ(WideText(Map(w10, w5, dlaFail, Wide("abcde")).Target), "abcde");
   // A target at least as long as its source: the class's plain copy, no instance.
   r = Map(w5, w10, dlaFail, Wide("xyz"));
@@ -112,7 +112,7 @@ TEST(TextToText, WideToWide) {
   // 8-bit into a wide field of 22 bytes: ten units at most.
   r = Map(t.Add(nxtNullString, 30, 0, 1250), t.Add(nxtWideString, 10), dlaBestFit, Null("0123456789abc"));
   EXPECT_EQ(WideText(r.Target), "0123456789");
-  EXPECT_EQ(Map(t.Add(nxtShortString, 30), t.Add(nxtWideString, 10), dlaFail, Short("0123456789abc")).Code, X);
+  EXPECT_EQ(Map(t.Add(nxtShortString, 30), t.Add(nxtWideString, 10), dlaFail, Short("0123456789abc")).Code, X_MAPPERSTEXT);
 }
 
 // ---- Characters ---------------------------------------------------------------------------------
@@ -130,16 +130,16 @@ TEST(CharMappers, DigitsLettersAndCodePages) {
       {nxtChar, {'7'}, nxtInt16, 0, dlaFail, 0, Val<std::int16_t>(7)},
       {nxtChar, {'7'}, nxtInt16, 0, dlaBestFit, 0, Val<std::int16_t>(7)},
       {nxtChar, {'x'}, nxtInt16, 0, dlaBestFit, 0, Val<std::int16_t>(0)},
-      {nxtChar, {'x'}, nxtInt16, 0, dlaFail, X, {}},
+      {nxtChar, {'x'}, nxtInt16, 0, dlaFail, X_MAPPERSTEXT, {}},
       {nxtChar, {'y'}, nxtBoolean, 0, dlaBestFit, 0, {255}},
-      {nxtChar, {'y'}, nxtBoolean, 0, dlaFail, X, {}},
+      {nxtChar, {'y'}, nxtBoolean, 0, dlaFail, X_MAPPERSTEXT, {}},
       {nxtChar, {'N'}, nxtBoolean, 0, dlaFail, 0, {0}},
       {nxtChar, {'T'}, nxtBoolean, 0, dlaFail, 0, {255}},
       {nxtChar, {'3'}, nxtCurrency, 0, dlaFail, 0, Val<std::int64_t>(30000)},
       {nxtChar, {'3'}, nxtDouble, 0, dlaFail, 0, Val(3.0)},
       {nxtChar, {'q'}, nxtByteArray, 4, dlaFail, 0, {'q', 0, 0, 0}},
       {nxtWideChar, Val(u'5'), nxtByte, 0, dlaFail, 0, {5}},
-      {nxtWideChar, Val(u'5'), nxtBoolean, 0, dlaFail, X, {}},
+      {nxtWideChar, Val(u'5'), nxtBoolean, 0, dlaFail, X_MAPPERSTEXT, {}},
       {nxtWideChar, Val(u'1'), nxtBoolean, 0, dlaFail, 0, {255}},
       {nxtWideChar, Val(u'5'), nxtBoolean, 0, dlaBestFit, 0, {255}},
       {nxtWideChar, Val(u'č'), nxtChar, 0, dlaFail, 0, {0xE8}},
@@ -194,35 +194,35 @@ TEST(TextSourceMappers, NumbersAndTruthValues) {
       {"YES", nxtBoolean, 0, 0, dlaBestFit, 0, {255}},
       {"False", nxtBoolean, 0, 0, dlaFail, 0, {0}},
       {"maybe", nxtBoolean, 0, 0, dlaBestFit, 0, {0}},
-      {"maybe", nxtBoolean, 0, 0, dlaFail, X, {}},
-      {" 1", nxtBoolean, 0, 0, dlaFail, X, {}},
+      {"maybe", nxtBoolean, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
+      {" 1", nxtBoolean, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {" 1", nxtBoolean, 0, 0, dlaBestFit, 0, {0}},
       // Out of range: refused by the checking routine, held at the bound by best fit.
-      {"300", nxtByte, 0, 0, dlaFail, X, {}},
+      {"300", nxtByte, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"300", nxtByte, 0, 0, dlaBestFit, 0, {255}},
       {"abc", nxtByte, 0, 0, dlaFail, 0, {0}},
       {"abc", nxtByte, 0, 0, dlaBestFit, 0, {0}},
-      {"300", nxtInt8, 0, 0, dlaFail, X, {}},
+      {"300", nxtInt8, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"300", nxtInt8, 0, 0, dlaBestFit, 0, Val<std::int8_t>(127)},
       {"-40000", nxtInt16, 0, 0, dlaBestFit, 0, Val<std::int16_t>(-32768)},
       {"  42", nxtInt32, 0, 0, dlaFail, 0, Val<std::int32_t>(42)},
-      {"42 ", nxtInt32, 0, 0, dlaFail, X, {}},
+      {"42 ", nxtInt32, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"$FF", nxtInt32, 0, 0, dlaFail, 0, Val<std::int32_t>(255)},
       {"0x10", nxtInt32, 0, 0, dlaFail, 0, Val<std::int32_t>(16)},
       {"-$10", nxtInt32, 0, 0, dlaFail, 0, Val<std::int32_t>(-16)},
-      {"2147483648", nxtInt32, 0, 0, dlaFail, X, {}},
+      {"2147483648", nxtInt32, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"4294967295", nxtWord32, 0, 0, dlaFail, 0, Val<std::uint32_t>(4294967295u)},
-      {"-1", nxtWord32, 0, 0, dlaFail, X, {}},
+      {"-1", nxtWord32, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"9223372036854775807", nxtInt64, 0, 0, dlaFail, 0, Val<std::int64_t>(INT64_MAX)},
       {"12.5", nxtDouble, 0, 0, dlaFail, 0, Val(12.5)},
-      {"12,5", nxtDouble, 0, 0, dlaFail, X, {}},
+      {"12,5", nxtDouble, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"12,5", nxtDouble, 0, 0, dlaBestFit, 0, Val(0.0)},
       {" -1.5e3", nxtSingle, 0, 0, dlaFail, 0, Val(-1500.0f)},
-      {"1e40", nxtSingle, 0, 0, dlaFail, X, {}},
-      {"1e30", nxtCurrency, 0, 0, dlaFail, X, {}},
+      {"1e40", nxtSingle, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
+      {"1e30", nxtCurrency, 0, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"1e30", nxtCurrency, 0, 0, dlaBestFit, 0, Val<std::int64_t>(nxCurrencyMax)},
       {"12.34567", nxtCurrency, 0, 0, dlaFail, 0, Val<std::int64_t>(123457)},
-      {"12345,678", nxtBCD, 6, 2, dlaFail, X, {}},
+      {"12345,678", nxtBCD, 6, 2, dlaFail, X_MAPPERSTEXT, {}},
       {"12345,678", nxtBCD, 6, 2, dlaBestFit, 0, Val<std::int64_t>(99999900)},
       {"1234,567", nxtBCD, 6, 2, dlaBestFit, 0, Val<std::int64_t>(12345600)},
       {"1234,56", nxtBCD, 6, 2, dlaFail, 0, Val<std::int64_t>(12345600)},
@@ -253,18 +253,18 @@ TEST(TextSourceMappers, DatesTimesGuidsAndBytes) {
   } cases[] = {
       {"01.03.2024", nxtDate, 0, dlaFail, 0, Val(day)},
       {"", nxtDate, 0, dlaBestFit, 0, Val<std::int32_t>(1)},
-      {"", nxtDate, 0, dlaFail, X, {}},
-      {"01.01.0001", nxtDate, 0, dlaFail, X, {}},
+      {"", nxtDate, 0, dlaFail, X_MAPPERSTEXT, {}},
+      {"01.01.0001", nxtDate, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"13:30:00", nxtTime, 0, dlaFail, 0, Val<std::int32_t>(48600000)},
       {"25:00", nxtTime, 0, dlaBestFit, 0, Val<std::int32_t>(0)},
-      {"25:00", nxtTime, 0, dlaFail, X, {}},
+      {"25:00", nxtTime, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"01.03.2024 12:34:56", nxtDateTime, 0, dlaFail, 0, Val(static_cast<double>(day) * 86400000.0 + 45296000.0)},
-      {"nonsense", nxtDateTime, 0, dlaFail, X, {}},
+      {"nonsense", nxtDateTime, 0, dlaFail, X_MAPPERSTEXT, {}},
       {"nonsense", nxtDateTime, 0, dlaBestFit, 0, Val(86400000.0)},
       {"{12345678-9ABC-DEF0-0102-030405060708}", nxtGuid, 0, dlaFail, 0,
        {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 1, 2, 3, 4, 5, 6, 7, 8}},
       {"abc", nxtGuid, 0, dlaBestFit, 0, TBytes(16, 0)},
-      {"abc", nxtGuid, 0, dlaFail, X, {}},
+      {"abc", nxtGuid, 0, dlaFail, X_MAPPERSTEXT, {}},
   };
   for (const C& c : cases)
     for (TnxFieldType src : {nxtShortString, nxtNullString, nxtWideString}) {
@@ -281,12 +281,12 @@ TEST(TextSourceMappers, DatesTimesGuidsAndBytes) {
   TnxFieldDescriptor* wide = t.Add(nxtWideString, 10);
   TnxFieldDescriptor* w1 = t.Add(nxtWideChar);
   EXPECT_EQ(Map(wide, w1, dlaBestFit, Wide("ab")).Target, Val(u'a'));
-  EXPECT_EQ(Map(wide, w1, dlaFail, Wide("ab")).Code, X);
+  EXPECT_EQ(Map(wide, w1, dlaFail, Wide("ab")).Code, X_MAPPERSTEXT);
   EXPECT_EQ(Map(wide, w1, dlaFail, Wide("")).Target, Val(u'\0'));
   TnxFieldDescriptor* a10 = t.Add(nxtByteArray, 10);
   TMapRun r = Map(wide, a10, dlaBestFit, Wide("abcdef"));
   EXPECT_EQ(r.Target, (TBytes{'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0}));
-  EXPECT_EQ(Map(wide, a10, dlaFail, Wide("abcdef")).Code, X);
+  EXPECT_EQ(Map(wide, a10, dlaFail, Wide("abcdef")).Code, X_MAPPERSTEXT);
   r = Map(t.Add(nxtShortString, 10), t.Add(nxtChar), dlaFail, Short("xyz"));
   EXPECT_EQ(r.Target, TBytes{'x'});
 }
@@ -296,7 +296,7 @@ TEST(TextSourceMappers, LongAndEmptyTexts) {
   // A long text is no number: refused or zero, never an operating-system error.
   TnxFieldDescriptor* longNull = t.Add(nxtNullString, 300, 0, 1252);
   std::string digits(300, '7');
-  EXPECT_EQ(Map(longNull, t.Add(nxtInt32, 0, 0, 1250), dlaFail, Null(digits)).Code, X);
+  EXPECT_EQ(Map(longNull, t.Add(nxtInt32, 0, 0, 1250), dlaFail, Null(digits)).Code, X_MAPPERSTEXT);
   EXPECT_EQ(As<std::int32_t>(Map(longNull, t.Add(nxtInt32), dlaBestFit, Null(digits)).Target), 0);
   // An empty text through the decoding variant is simply empty.
   TMapRun r = Map(t.Add(nxtShortString, 10, 0, 1252), t.Add(nxtChar, 0, 0, 1250), dlaFail, Short(""));

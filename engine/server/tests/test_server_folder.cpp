@@ -36,7 +36,7 @@ std::int64_t ConfigNumber(const std::string& aFolder) {
 }
 
 // Runs the child and answers what it printed (its first line).
-std::string RunChild(const std::vector<std::string>& aArgs, pid_t* aPid = nullptr) {
+std::string RunChildServerFolder(const std::vector<std::string>& aArgs, pid_t* aPid = nullptr) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
@@ -69,13 +69,13 @@ TEST_F(ServerFolder, AFolderHeldForWritingByAnotherProcessIsRefused) {
     TEngine e;
     TnxServerSession* s = e.Session();
     e.Database(s, Folder.Path);
-    EXPECT_EQ(RunChild({"open", Folder.Path}), std::to_string(DBIERR_OPENFAILED));
+    EXPECT_EQ(RunChildServerFolder({"open", Folder.Path}), std::to_string(DBIERR_OPENFAILED));
     TnxAbstractServerObject::Close(s);
   }
   // The other way round: this process is refused while a child holds the folder, and no folder
   // object stays behind.
   pid_t pid = 0;
-  ASSERT_EQ(RunChild({"hold", Folder.Path}, &pid), "ready");
+  ASSERT_EQ(RunChildServerFolder({"hold", Folder.Path}, &pid), "ready");
   TEngine e;
   TnxServerSession* s = e.Session();
   TnxAbstractDatabase* d = nullptr;

@@ -15,7 +15,7 @@ using namespace korvi::test;
 namespace {
 
 template <class E, class F>
-std::string MessageOf(F&& f) {
+std::string MessageOfProxiesDatabase(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -82,11 +82,11 @@ TEST(SqlFieldDefs, UnitsDefaultsDuplicatesAndAutoInc) {
   EXPECT_EQ(d.GetField(0)->fdUnits, 255);
   EXPECT_THROW(d.AddField("a", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr),
                EnxInternalSQLException);
-  EXPECT_EQ(MessageOf<Exception>([&] {
+  EXPECT_EQ(MessageOfProxiesDatabase<Exception>([&] {
               d.AddField("B", "", nxtAutoInc, 0, 0, 0, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
             }),
             "AutoInc start needs to be larger than 0");
-  EXPECT_EQ(MessageOf<Exception>([&] {
+  EXPECT_EQ(MessageOfProxiesDatabase<Exception>([&] {
               d.AddField("B", "", nxtAutoInc, 0, 0, 5, 0, false, dtNull, TVariant(), false, nullptr, nullptr);
             }),
             "AutoInc step needs to be larger than 0");
@@ -109,7 +109,7 @@ TEST(SqlFieldDefs, CoerceTypesOfASetOperation) {
   EXPECT_EQ(a.GetField(1)->fdUnits, 30);
   TnxSqlFieldDefList c;
   c.AddField("D", "", nxtDate, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
-  std::string msg = MessageOf<EnxInternalSQLException>([&] { c.CoerceTypes(b); });
+  std::string msg = MessageOfProxiesDatabase<EnxInternalSQLException>([&] { c.CoerceTypes(b); });
   EXPECT_NE(msg.find("Union/except/intersect error: Types"), std::string::npos) << msg;
   EXPECT_NE(msg.find("Fields D / Y"), std::string::npos) << msg;
 }
@@ -191,18 +191,18 @@ TEST_F(SqlDatabaseProxy, CreateTableRefusals) {
     Proxy->CreateTable(nullptr, aName, aDefs, aKeys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
                        false, false, false, false, false);
   };
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { create("T", defs, {-1}); }),
+  EXPECT_EQ(MessageOfProxiesDatabase<EnxInternalSQLException>([&] { create("T", defs, {-1}); }),
             "Type mismatch in DEFAULT expression for field \"N\"");
   TnxSqlFieldDefList blob;
   blob.AddField("B", "", nxtBlob, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
-  EXPECT_EQ(MessageOf<EnxSqlTableProxyException>([&] { create("T", blob, {0, 1, -1, 0, 0, -1, -1}); }),
+  EXPECT_EQ(MessageOfProxiesDatabase<EnxSqlTableProxyException>([&] { create("T", blob, {0, 1, -1, 0, 0, -1, -1}); }),
             "Columns of large object type are not allowed in contexts where ordering is required: B.");
   TnxSqlFieldDefList ok;
   ok.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
   EXPECT_THROW(create("", ok, {-1}), EnxInternalSQLException);
-  EXPECT_EQ(MessageOf<EnxSqlProxyException>([&] { create("#TABLES", ok, {-1}); }), "\"#TABLES\" is a reserved table name");
+  EXPECT_EQ(MessageOfProxiesDatabase<EnxSqlProxyException>([&] { create("#TABLES", ok, {-1}); }), "\"#TABLES\" is a reserved table name");
   create("T", ok, {-1});
-  std::string msg = MessageOf<EnxSqlDatabaseProxyException>([&] { create("T", ok, {-1}); });
+  std::string msg = MessageOfProxiesDatabase<EnxSqlDatabaseProxyException>([&] { create("T", ok, {-1}); });
   EXPECT_NE(msg.find("(Tablename: T)"), std::string::npos) << msg;
   EXPECT_THROW(Proxy->CreateTable(nullptr, "U", ok, {-1}, 0, 0, 0, "", "", "", "", {}, 123456, 0, "", {}, {},
                                   tsPersistent, false, false, false, false, false),
@@ -214,7 +214,7 @@ TEST_F(SqlDatabaseProxy, TemporaryTablesLiveInTheProxy) {
   defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
   Proxy->CreateTable(nullptr, "#t", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false, false,
                      false, false, false);
-  EXPECT_EQ(MessageOf<EnxSqlProxyException>([&] {
+  EXPECT_EQ(MessageOfProxiesDatabase<EnxSqlProxyException>([&] {
               Proxy->CreateTable(nullptr, "#T", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
                                  false, false, false, false, false);
             }),
@@ -240,7 +240,7 @@ TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
   EXPECT_TRUE(Proxy->TableExists("TREES", ""));
   EXPECT_FALSE(Proxy->TableExists("Hedges", ""));
   EXPECT_EQ(Proxy->TableByName(nullptr, "", "Hedges", "", somReadOnly, false, ""), nullptr);
-  std::string msg = MessageOf<EnxSqlDatabaseProxyException>(
+  std::string msg = MessageOfProxiesDatabase<EnxSqlDatabaseProxyException>(
       [&] { delete Proxy->TableByName(nullptr, "", "Hedges", "", somReadOnly, true, ""); });
   EXPECT_NE(msg.find("Unable to open cursor on table \"Hedges\". Reason: Table does not exist."), std::string::npos)
       << msg;

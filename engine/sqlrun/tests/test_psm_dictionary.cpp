@@ -9,7 +9,7 @@ using namespace korvi::test;
 
 namespace {
 
-std::unique_ptr<TnxMemoryStream> Bytes(const std::string& s) {
+std::unique_ptr<TnxMemoryStream> BytesPsmDictionary(const std::string& s) {
   auto m = std::make_unique<TnxMemoryStream>();
   m->Write(s.data(), static_cast<std::int64_t>(s.size()));
   return m;
@@ -20,7 +20,7 @@ std::string Read(TnxMemoryStream& m) {
 }
 
 template <class E, class F>
-std::string MessageOf(F&& f) {
+std::string MessageOfPsmDictionary(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -56,29 +56,29 @@ TEST_F(SqlPSMDictionary, AddLoadReplaceAndDrop) {
   ASSERT_TRUE(d.QueryInfo(pkProcedure, "Prune", desc, src));
   EXPECT_EQ(desc, "Prořez");
   EXPECT_EQ(src, "CREATE PROCEDURE Prune() BEGIN END");
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.ProcedureAddBegin("prune", false); }),
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.ProcedureAddBegin("prune", false); }),
             "Error in ProcedureAddBegin: Procedure already exists: prune");
-  d.ProcedureAddEnd("Prune", "nový", "v2", Bytes("second"), true);  // replaced in place
+  d.ProcedureAddEnd("Prune", "nový", "v2", BytesPsmDictionary("second"), true);  // replaced in place
   EXPECT_EQ(d.List(pkProcedure), (std::vector<std::string>{"Prune"}));
   EXPECT_EQ(Read(*d.LoadBegin(pkProcedure, "Prune")), "second");
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.ProcedureAddBegin("", true); }), "Procedure name cannot be blank");
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.LoadBegin(pkFunction, "Nope"); }), "Error loading function Nope");
-  std::string fdrop = MessageOf<EnxInternalSQLException>([&] { d.Drop(pkFunction, "Nope"); });
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.ProcedureAddBegin("", true); }), "Procedure name cannot be blank");
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.LoadBegin(pkFunction, "Nope"); }), "Error loading function Nope");
+  std::string fdrop = MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.Drop(pkFunction, "Nope"); });
   EXPECT_NE(fdrop.find("Nope"), std::string::npos);
   d.Drop(pkProcedure, "PRUNE");
   EXPECT_FALSE(d.Exists(pkProcedure, "Prune"));
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.Drop(pkProcedure, "Prune"); }), "Procedure Prune was not found");
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.Drop(pkProcedure, "Prune"); }), "Procedure Prune was not found");
 }
 
 TEST_F(SqlPSMDictionary, ViewsHaveNoReplaceAndTriggersKeepTheirTarget) {
   TnxSqlPSMDictionary d(Proxy, dmPersistant);
   d.ViewAddEnd("V", "", "CREATE VIEW V AS SELECT 1", d.ViewAddBegin("V"));
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.ViewAddBegin("v"); }),
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.ViewAddBegin("v"); }),
             "Error in ViewAddBegin: View already exists: v");
   d.TriggerAddEnd("T1", "Trees", "", "s", d.TriggerAddBegin("T1", false), false);
   d.TriggerAddEnd("T2", "Hedges", "", "s", d.TriggerAddBegin("T2", false), false);
-  d.TriggerAddEnd("T1", "TREES", "", "s2", Bytes("x"), true);  // the same target in other letters
-  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { d.TriggerAddEnd("T1", "Lawns", "", "s3", Bytes("y"), true); }),
+  d.TriggerAddEnd("T1", "TREES", "", "s2", BytesPsmDictionary("x"), true);  // the same target in other letters
+  EXPECT_EQ(MessageOfPsmDictionary<EnxInternalSQLException>([&] { d.TriggerAddEnd("T1", "Lawns", "", "s3", BytesPsmDictionary("y"), true); }),
             "Can't change target table of existing trigger T1 from TREES to Lawns");
   EXPECT_EQ(d.TriggerListByTarget("trees"), (std::vector<std::string>{"T1"}));
   std::string target, desc, src;
@@ -91,8 +91,8 @@ TEST_F(SqlPSMDictionary, RoutineSystemTablesListTheDictionary) {
   nxSqlReleaseDatabaseProxy(Proxy);
   Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
   TnxSqlPSMDictionary* d = Proxy->PsmDictionary();
-  d->FunctionAddEnd("Vek", "Věk stromu", "CREATE FUNCTION Vek ...", Bytes("f"), false);
-  d->FunctionAddEnd("Obvod", "", "CREATE FUNCTION Obvod ...", Bytes("g"), false);
+  d->FunctionAddEnd("Vek", "Věk stromu", "CREATE FUNCTION Vek ...", BytesPsmDictionary("f"), false);
+  d->FunctionAddEnd("Obvod", "", "CREATE FUNCTION Obvod ...", BytesPsmDictionary("g"), false);
   d->ViewAddEnd("Stare", "", "CREATE VIEW Stare AS ...", d->ViewAddBegin("Stare"));
   std::unique_ptr<TnxSqlTableProxy> f(Proxy->TableByName(nullptr, "", "#FUNCTIONS", "", somReadOnly, true, ""));
   std::vector<std::string> rows;
@@ -128,7 +128,7 @@ TEST_F(SqlPSMDictionary, DisabledModeRefusesChangesAndAnswersNothing) {
 TEST_F(SqlPSMDictionary, RoutinesSurviveReopeningAndNeedTheSystemPassword) {
   {
     TnxSqlPSMDictionary d(Proxy, dmPersistant);
-    d.FunctionAddEnd("Vek", "", "CREATE FUNCTION Vek ...", Bytes("body"), false);
+    d.FunctionAddEnd("Vek", "", "CREATE FUNCTION Vek ...", BytesPsmDictionary("body"), false);
   }
   // Close everything and open the folder again through a new session.
   nxSqlReleaseDatabaseProxy(Proxy);

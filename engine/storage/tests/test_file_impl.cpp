@@ -16,7 +16,7 @@ using namespace korvi::test;
 
 namespace {
 
-TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfFileImpl(const std::function<void()>& f, std::string* aMessage = nullptr) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -73,14 +73,14 @@ TEST(TableFiles, ShareModesBetweenOpenersOfOneFile) {
   for (const Case& c : cases) {
     auto first = OpenPlain(path, c.M1, c.S1);
     std::string msg;
-    TnxErrorCode code = CodeOf([&] { OpenPlain(path, c.M2, c.S2); }, &msg);
+    TnxErrorCode code = CodeOfFileImpl([&] { OpenPlain(path, c.M2, c.S2); }, &msg);
     EXPECT_EQ(code, c.Allowed ? 0u : DBIERR_OPENFAILED) << int(c.M1) << int(c.S1) << int(c.M2) << int(c.S2);
     if (!c.Allowed) {
       EXPECT_NE(msg.find("INTERNAL: File could not be opened [" + path), std::string::npos) << msg;
     }
     first->CloseFile();
     // Once the first lets go, anybody may open.
-    EXPECT_EQ(CodeOf([&] { OpenPlain(path, c.M2, c.S2)->CloseFile(); }), 0u);
+    EXPECT_EQ(CodeOfFileImpl([&] { OpenPlain(path, c.M2, c.S2)->CloseFile(); }), 0u);
   }
 }
 
@@ -100,13 +100,13 @@ TEST(TableFiles, ExclusiveOpenHoldsAgainstAnotherProcess) {
   }
   char c;
   ASSERT_EQ(::read(sync[0], &c, 1), 1);
-  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadOnly, smShared); }), DBIERR_OPENFAILED);
+  EXPECT_EQ(CodeOfFileImpl([&] { OpenPlain(path, omReadOnly, smShared); }), DBIERR_OPENFAILED);
   // A new table file in place of one another process holds is refused too, and the file survives.
-  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadWrite, smExclusive, true); }), DBIERR_OPENFAILED);
+  EXPECT_EQ(CodeOfFileImpl([&] { OpenPlain(path, omReadWrite, smExclusive, true); }), DBIERR_OPENFAILED);
   EXPECT_EQ(std::filesystem::file_size(path), 4u);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(CodeOf([&] { OpenPlain(path, omReadOnly, smShared)->CloseFile(); }), 0u);
+  EXPECT_EQ(CodeOfFileImpl([&] { OpenPlain(path, omReadOnly, smShared)->CloseFile(); }), 0u);
   ::close(sync[0]);
   ::close(sync[1]);
 }
@@ -138,14 +138,14 @@ TEST(TableFiles, FailedOpenIsRememberedUntilClosed) {
   TTempFolder dir;
   auto f = TnxBaseFile::Alloc(true, dir.File("missing.dat"), nullptr);
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { f->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_OPENFAILED);
-  EXPECT_EQ(CodeOf([&] { f->FileSize(); }, &msg), DBIERR_OPENFAILED);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_OPENFAILED);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->FileSize(); }, &msg), DBIERR_OPENFAILED);
   EXPECT_NE(msg.find("error 2"), std::string::npos) << msg;
   f->CloseFile();  // only forgets the error
-  EXPECT_EQ(CodeOf([&] { f->FileSize(); }), DBIERR_NX_FILEINVALID);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->FileSize(); }), DBIERR_NX_FILEINVALID);
   auto nameless = TnxBaseFile::Alloc(true, "", nullptr);
   nameless->fiName.clear();
-  EXPECT_EQ(CodeOf([&] { nameless->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_NX_FILEINVALID);
+  EXPECT_EQ(CodeOfFileImpl([&] { nameless->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_NX_FILEINVALID);
 }
 
 TEST(TableFiles, PositionalFilesRefuseSequentialIO) {
@@ -153,13 +153,13 @@ TEST(TableFiles, PositionalFilesRefuseSequentialIO) {
   auto f = OpenPlain(dir.File("o.dat"), omReadWrite, smExclusive, true);
   std::uint8_t b[16] = {};
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { f->ReadFile(16, b); }, &msg), DBIERR_READERR);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->ReadFile(16, b); }, &msg), DBIERR_READERR);
   EXPECT_NE(msg.find("error 50"), std::string::npos) << msg;
-  EXPECT_EQ(CodeOf([&] { f->WriteFileExact(16, b); }), DBIERR_WRITEERR);
-  EXPECT_EQ(CodeOf([&] { f->PositionFileEOF(); }), DBIERR_WRITEERR);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->WriteFileExact(16, b); }), DBIERR_WRITEERR);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->PositionFileEOF(); }), DBIERR_WRITEERR);
   f->WriteFileExactAt(100, 16, b);
   EXPECT_EQ(f->FileSize(), 116);
-  EXPECT_EQ(CodeOf([&] { f->ReadFileExactAt(110, 16, b); }, &msg), DBIERR_READERR);
+  EXPECT_EQ(CodeOfFileImpl([&] { f->ReadFileExactAt(110, 16, b); }, &msg), DBIERR_READERR);
   EXPECT_NE(msg.find("Could not read exact number of bytes"), std::string::npos);
   // A positional file raises its own class.
   EXPECT_THROW(f->ReadFileExactAt(110, 16, b), EnxOverlappedWin32FileException);

@@ -31,7 +31,7 @@ const std::uint8_t* U8(const std::string& s, std::size_t aOffset = 0) {
   return reinterpret_cast<const std::uint8_t*>(s.data()) + aOffset;
 }
 
-TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfHeaderAccess(const std::function<void()>& f, std::string* aMessage = nullptr) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -196,20 +196,20 @@ TEST(FileHeader, SectionsAreRegisteredOnceAndCheckedOnLookUp) {
   std::uint16_t a = ha->RegisterHeaderSection("Mine", 16, true, false);
   EXPECT_EQ(ha->RegisterHeaderSection("MINE", 16, true, true), a);
   EXPECT_EQ(ha->RegisterHeaderSection("mine", 16, false, false), a);
-  EXPECT_EQ(CodeOf([&] { ha->RegisterHeaderSection("Mine", 16, true, false); }), DBIERR_NAMENOTUNIQUE);
-  EXPECT_EQ(CodeOf([&] { ha->RegisterHeaderSection("Mine", 17, true, true); }), DBIERR_HEADERCORRUPT);
-  EXPECT_EQ(CodeOf([&] { ha->RegisterHeaderSection("Yours", 4, false, false); }), DBIERR_NOSUCHFILE);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Mine", 16, true, false); }), DBIERR_NAMENOTUNIQUE);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Mine", 17, true, true); }), DBIERR_HEADERCORRUPT);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Yours", 4, false, false); }), DBIERR_NOSUCHFILE);
   // A clean header cannot take a new section.
   auto clean = t.Main->HeaderAccess(tr.get(), false);
-  EXPECT_EQ(CodeOf([&] { clean->RegisterHeaderSection("Other", 4, true, false); }), DBIERR_WRITEERR);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { clean->RegisterHeaderSection("Other", 4, true, false); }), DBIERR_WRITEERR);
   clean.reset();
   // Fill the header: every refusal leaves a directory that still ends.
   std::string msg;
   int n = 0;
-  while (CodeOf([&] { ha->RegisterHeaderSection("Fill" + std::to_string(n), 200, true, false); }, &msg) == 0) ++n;
+  while (CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Fill" + std::to_string(n), 200, true, false); }, &msg) == 0) ++n;
   EXPECT_GT(n, 10);
   EXPECT_NE(msg.find("File header is full"), std::string::npos);
-  EXPECT_EQ(CodeOf([&] { ha->RegisterHeaderSection("Fill0", 200, false, false); }), 0u);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Fill0", 200, false, false); }), 0u);
   ha.reset();
   tr->Commit();
   t.Close();
@@ -249,7 +249,7 @@ TEST(FileHeader, SubEnginesGetHeadersOfTheirOwnAndOverflowBlocks) {
   }
   // An engine that has no header is refused when nothing may change.
   TnxBlockAccess stranger(t.File.get(), t.Main.get(), "sub", 99);
-  EXPECT_EQ(CodeOf([&] { stranger.HeaderAccess(nullptr, false); }), DBIERR_HEADERCORRUPT);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { stranger.HeaderAccess(nullptr, false); }), DBIERR_HEADERCORRUPT);
 }
 
 TEST(FileHeader, BlocksAreCheckedForNumberAndOwner) {
@@ -269,11 +269,11 @@ TEST(FileHeader, BlocksAreCheckedForNumberAndOwner) {
     tr->Commit();
     std::string msg;
     TnxBlockHold h;
-    EXPECT_EQ(CodeOf([&] { h.Block = t.Main->GetBlock(nullptr, own3, 5, false, h.Method); }, &msg), DBIERR_FILECORRUPT);
+    EXPECT_EQ(CodeOfHeaderAccess([&] { h.Block = t.Main->GetBlock(nullptr, own3, 5, false, h.Method); }, &msg), DBIERR_FILECORRUPT);
     EXPECT_NE(msg.find(Format("Expected BlockOwnerID 5 but found 3 in file \"%s\" for block %d", t.File->FileName(), own3)),
               std::string::npos)
         << msg;
-    EXPECT_EQ(CodeOf([&] { h.Block = t.Main->GetBlock(nullptr, own3, 3, false, h.Method); }), 0u);
+    EXPECT_EQ(CodeOfHeaderAccess([&] { h.Block = t.Main->GetBlock(nullptr, own3, 3, false, h.Method); }), 0u);
     h.Release();
     // What the format checks before a block is written.
     TnxBaseFileHeaderAccessFactory* f = t.File->fiHeaderAccessFactory.get();
@@ -291,13 +291,13 @@ TEST(FileHeader, BlocksAreCheckedForNumberAndOwner) {
     for (const Case& c : cases) {
       nxSetSignature(b.data(), c.Signature);
       nxPutCardinal(b.data() + 4092, c.Owner);
-      EXPECT_EQ(CodeOf([&] { f->ValidateBlock(b.data(), 7); }, &msg), DBIERR_FILECORRUPT);
+      EXPECT_EQ(CodeOfHeaderAccess([&] { f->ValidateBlock(b.data(), 7); }, &msg), DBIERR_FILECORRUPT);
       EXPECT_NE(msg.find(c.Expected), std::string::npos) << msg;
     }
-    EXPECT_EQ(CodeOf([&] { f->ValidateBlock(b.data(), 8); }, &msg), DBIERR_FILECORRUPT);
+    EXPECT_EQ(CodeOfHeaderAccess([&] { f->ValidateBlock(b.data(), 8); }, &msg), DBIERR_FILECORRUPT);
     EXPECT_NE(msg.find("Block 8 is identified as block 7 in the block header in file"), std::string::npos) << msg;
     std::vector<std::uint8_t> z(4096, 0);
-    EXPECT_EQ(CodeOf([&] { f->ValidateBlock(z.data(), 0); }, &msg), DBIERR_FILECORRUPT);
+    EXPECT_EQ(CodeOfHeaderAccess([&] { f->ValidateBlock(z.data(), 0); }, &msg), DBIERR_FILECORRUPT);
     EXPECT_NE(msg.find("Block 0 has not the correct signature"), std::string::npos);
   }
 }
@@ -310,14 +310,14 @@ TEST(FileHeader, ForeignFilesAreRefused) {
   TTestDatabase db(dir.Path);
   TTestTable t(db, "alien.nx1");
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { t.Open(); }, &msg), DBIERR_NOTABLEFILE);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { t.Open(); }, &msg), DBIERR_NOTABLEFILE);
   EXPECT_NE(msg.find("\"" + std::filesystem::canonical(path).string() +
                      "\" is not a Talvoka formatted file, or its file header is corrupt"),
             std::string::npos)
       << msg;
   std::ofstream(dir.File("tiny.nx1"), std::ios::binary) << "NX!2";
   TTestTable tiny(db, "tiny.nx1");
-  EXPECT_EQ(CodeOf([&] { tiny.Open(); }), DBIERR_NOTABLEFILE);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { tiny.Open(); }), DBIERR_NOTABLEFILE);
   // A file of a newer engine version is refused with its own code and message.
   {
     TTestDatabase d2(dir.Path);
@@ -363,7 +363,7 @@ TEST(FileHeader, Format1FilesOpenAndChangeButAreNeverMade) {
     auto ha = t.Main->HeaderAccess(tr.get(), true);
     EXPECT_EQ(ha->RegisterHeaderSection("Record", 4, true, false), 1024u);
     std::string msg;
-    EXPECT_EQ(CodeOf([&] { ha->RegisterHeaderSection("Custom", 4, true, false); }, &msg), DBIERR_NOTSUPPORTED);
+    EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Custom", 4, true, false); }, &msg), DBIERR_NOTSUPPORTED);
     EXPECT_NE(msg.find("Custom HeaderSections are not supported in a v1 header"), std::string::npos);
     ha.reset();
     tr->Commit();
@@ -402,7 +402,7 @@ TEST(FileHeader, Format1FilesOpenAndChangeButAreNeverMade) {
   f->OpenFile(omReadWrite, smExclusive, true, true);
   auto tr = db.Begin(false);
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { f->AddHeader(tr.get(), {}, "NX!1"); }, &msg), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(CodeOfHeaderAccess([&] { f->AddHeader(tr.get(), {}, "NX!1"); }, &msg), DBIERR_NOTSUPPORTED);
   EXPECT_NE(msg.find("Can't create new files with v1 header"), std::string::npos);
   tr->Rollback();
   db.BufMgr.RemoveFile(f.get());
@@ -468,7 +468,7 @@ TEST(FileHeader, DamagedFilesAreRefusedWithTheEnginesError) {
     d.Apply(path, before);
     TTestDatabase db(dir.Path);
     TTestTable t(db, "d.nx1");
-    TnxErrorCode code = CodeOf([&] {
+    TnxErrorCode code = CodeOfHeaderAccess([&] {
       if (TnxErrorCode c = t.Open()) throw EnxServerException(c);
       TStringList names;
       t.Streams->GetNamedStreamList(nullptr, names);

@@ -21,7 +21,7 @@ using test::TTestDatabase;
 using test::TTestTable;
 
 template <class E>
-TnxErrorCode CodeOf(const std::function<void()>& aAction, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfHeaps(const std::function<void()>& aAction, std::string* aMessage = nullptr) {
   try {
     aAction();
   } catch (const E& e) {
@@ -31,7 +31,7 @@ TnxErrorCode CodeOf(const std::function<void()>& aAction, std::string* aMessage 
   return 0;
 }
 
-std::vector<std::uint8_t> Bytes(std::uint32_t aSeed, std::uint32_t aLen) {
+std::vector<std::uint8_t> BytesHeaps(std::uint32_t aSeed, std::uint32_t aLen) {
   std::vector<std::uint8_t> v(aLen);
   std::uint32_t x = aSeed * 2654435761u + 1;
   for (auto& c : v) {
@@ -60,7 +60,7 @@ protected:
     std::uint8_t* p = Engine.AllocSegment(Block.data(), aLen, seg);
     EXPECT_NE(p, nullptr) << aLen;
     if (!p) return 0;
-    std::vector<std::uint8_t> v = Bytes(aSeed, aLen);
+    std::vector<std::uint8_t> v = BytesHeaps(aSeed, aLen);
     std::memcpy(p, v.data(), aLen);
     return seg;
   }
@@ -96,7 +96,7 @@ TEST_F(BlockHeap, GeometryOfAFreshBlock) {
   EXPECT_EQ(Engine.GetFreespace(Block.data()), 0u);
   std::uint32_t other = 0;
   EXPECT_EQ(Engine.AllocSegment(Block.data(), 1, other), nullptr);
-  EXPECT_EQ(Get(seg), Bytes(1, 4060));
+  EXPECT_EQ(Get(seg), BytesHeaps(1, 4060));
   EXPECT_EQ(Changes, 1);
   EXPECT_EQ(LastCount, 1u);
 }
@@ -118,8 +118,8 @@ TEST_F(BlockHeap, FootprintsAndSlotReuse) {
   // Freeing 2 and compacting: 3 and 4 keep their numbers and bytes; slot 2 (and 1) become reusable.
   Engine.FreeSegment(Block.data(), b);
   ASSERT_TRUE(Engine.CompactBlock(Block.data()));
-  EXPECT_EQ(Get(c), Bytes(3, 7));
-  EXPECT_EQ(Get(4), Bytes(4, 5));
+  EXPECT_EQ(Get(c), BytesHeaps(3, 7));
+  EXPECT_EQ(Get(4), BytesHeaps(4, 5));
   EXPECT_EQ(Word(4092 - 4), 1u) << "the lowest free slot heads the chain";
   EXPECT_EQ(Word(4092 - 6), 0u) << "nothing left to recover";
   EXPECT_EQ(Alloc(5, 3), 1u);
@@ -128,13 +128,13 @@ TEST_F(BlockHeap, FootprintsAndSlotReuse) {
   // Errors: numbers outside the directory, deleted segments.
   std::string msg;
   Engine.FreeSegment(Block.data(), 5);
-  EXPECT_EQ(CodeOf<EnxNonfragmentingBlockHeapEngineException>([&] { Engine.FreeSegment(Block.data(), 5); }, &msg),
+  EXPECT_EQ(CodeOfHeaps<EnxNonfragmentingBlockHeapEngineException>([&] { Engine.FreeSegment(Block.data(), 5); }, &msg),
             DBIERR_NX_SEGMENTDELETED);
   EXPECT_NE(msg.find("segment already deleted (5)"), std::string::npos) << msg;
-  EXPECT_EQ(CodeOf<EnxNonfragmentingBlockHeapEngineException>([&] { Get(5); }, &msg), DBIERR_NX_SEGMENTDELETED);
+  EXPECT_EQ(CodeOfHeaps<EnxNonfragmentingBlockHeapEngineException>([&] { Get(5); }, &msg), DBIERR_NX_SEGMENTDELETED);
   EXPECT_NE(msg.find("segment deleted (5)"), std::string::npos) << msg;
   for (std::uint32_t bad : {0u, 6u, 1000u})
-    EXPECT_EQ(CodeOf<EnxNonfragmentingBlockHeapEngineException>([&] { Get(bad); }, &msg), DBIERR_NX_INVALIDSEGMENT)
+    EXPECT_EQ(CodeOfHeaps<EnxNonfragmentingBlockHeapEngineException>([&] { Get(bad); }, &msg), DBIERR_NX_INVALIDSEGMENT)
         << bad;
   EXPECT_NE(msg.find("invalid segment number (1000)"), std::string::npos) << msg;
 }
@@ -169,13 +169,13 @@ TEST_F(BlockHeap, ResizingInPlaceIntoTheAreaByMovingAndByCompacting) {
   EXPECT_EQ(grown, before);
   std::vector<std::uint8_t> got = Get(b);
   ASSERT_EQ(got.size(), 900u);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, Bytes(2, 100).begin()));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, BytesHeaps(2, 100).begin()));
   // A segment with a neighbour behind it moves to the free area, keeping its number and bytes.
   std::uint8_t* moved = Engine.ReAllocSegment(Block.data(), 200, a);
   ASSERT_NE(moved, nullptr);
   EXPECT_NE(moved, before - 0);
   got = Get(a);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, Bytes(1, 100).begin()));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, BytesHeaps(1, 100).begin()));
   // Shrinking in place; then a growth that needs the recovered room compacts the block.
   ASSERT_NE(Engine.ReAllocSegment(Block.data(), 50, b), nullptr);
   std::uint32_t c = Alloc(3, 2600);
@@ -183,13 +183,13 @@ TEST_F(BlockHeap, ResizingInPlaceIntoTheAreaByMovingAndByCompacting) {
   std::uint8_t* big = Engine.ReAllocSegment(Block.data(), static_cast<std::uint16_t>(200 + free), a);
   ASSERT_NE(big, nullptr) << "the free space figure is a promise";
   got = Get(a);
-  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, Bytes(1, 100).begin()));
-  EXPECT_EQ(Get(c), Bytes(3, 2600));
+  EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, BytesHeaps(1, 100).begin()));
+  EXPECT_EQ(Get(c), BytesHeaps(3, 2600));
   got = Get(b);
-  EXPECT_TRUE(std::equal(got.begin(), got.end(), Bytes(2, 50).begin()));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), BytesHeaps(2, 50).begin()));
   // Beyond the room of the block the segment stays as it was.
   EXPECT_EQ(Engine.ReAllocSegment(Block.data(), 4000, c), nullptr);
-  EXPECT_EQ(Get(c), Bytes(3, 2600));
+  EXPECT_EQ(Get(c), BytesHeaps(3, 2600));
 }
 
 // Random allocations, resizes and frees against a model of the segments: after every step each
@@ -212,7 +212,7 @@ TEST_F(BlockHeap, RandomChangesMatchAModel) {
           continue;
         }
         ASSERT_EQ(model.count(seg), 0u);
-        std::vector<std::uint8_t> v = Bytes(next++, len);
+        std::vector<std::uint8_t> v = BytesHeaps(next++, len);
         std::memcpy(p, v.data(), len);
         model[seg] = v;
       } else {
@@ -227,7 +227,7 @@ TEST_F(BlockHeap, RandomChangesMatchAModel) {
           }
           std::vector<std::uint8_t> v = it->second;
           v.resize(len);
-          std::vector<std::uint8_t> tail = Bytes(next++, len);
+          std::vector<std::uint8_t> tail = BytesHeaps(next++, len);
           for (std::size_t i = it->second.size(); i < len; ++i) v[i] = tail[i];
           std::memcpy(p, v.data(), len);
           it->second = v;
@@ -272,7 +272,7 @@ TEST_F(BlockHeap, DamagedLayoutsAreRefused) {
     std::vector<std::uint8_t> saved = Block;
     nxPutWord(Block.data() + c.Offset, c.Value);
     std::uint16_t size = 0;
-    TnxErrorCode code = CodeOf<EnxNonfragmentingBlockHeapEngineException>([&] {
+    TnxErrorCode code = CodeOfHeaps<EnxNonfragmentingBlockHeapEngineException>([&] {
       Engine.GetSegment(Block.data(), 1, size);
       Engine.GetSegment(Block.data(), 2, size);
       std::uint32_t s = 0;
@@ -321,7 +321,7 @@ protected:
     Open();
   }
   std::int64_t Put(TnxBaseTransaction* aTrans, std::uint32_t aSeed, std::uint16_t aLen) {
-    std::vector<std::uint8_t> v = Bytes(aSeed, aLen);
+    std::vector<std::uint8_t> v = BytesHeaps(aSeed, aLen);
     return Heap->AllocSegment(aTrans, {v.data()}, {aLen});
   }
   std::vector<std::uint8_t> Get(TnxBaseTransaction* aTrans, std::int64_t aRef) {
@@ -394,16 +394,16 @@ TEST_F(HeapEngine, RegistryAndDescriptors) {
 
   std::string msg;
   TnxBaseHeapDescriptor bare(nullptr);
-  EXPECT_EQ(CodeOf<EnxBaseHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); }, &msg),
+  EXPECT_EQ(CodeOfHeaps<EnxBaseHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); }, &msg),
             DBIERR_NX_DESCRIPTORREQUIRED);
   EXPECT_NE(msg.find("A block heap descriptor is required"), std::string::npos);
   bare.SetHeapEngine("Cloudy");
-  EXPECT_EQ(CodeOf<EnxBaseHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); }, &msg),
+  EXPECT_EQ(CodeOfHeaps<EnxBaseHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); }, &msg),
             DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown Heap engine: \"Cloudy\""), std::string::npos) << msg;
   bare.SetHeapEngine("nx1xDefault");
   bare.AddBlockHeapDescriptor()->SetBlockHeapEngine("Gappy");
-  EXPECT_EQ(CodeOf<EnxBaseBlockHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); },
+  EXPECT_EQ(CodeOfHeaps<EnxBaseBlockHeapEngineException>([&] { TnxBaseHeapEngine::CheckValidBaseFromDescriptor(&bare); },
                                                     &msg),
             DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown BlockHeap engine: \"Gappy\""), std::string::npos) << msg;
@@ -435,7 +435,7 @@ TEST_F(HeapEngine, FirstAllocationMakesADataAndAManagementBlock) {
   EXPECT_EQ(Heap->AllocSegment(t.get(), {nullptr}, {0}), 0);
   EXPECT_EQ(Table->Main->UsedBlocksFor(t.get()), used);
   // Pieces are stored one after the other; a nil piece reserves its bytes.
-  std::vector<std::uint8_t> x = Bytes(9, 10), y = Bytes(10, 5);
+  std::vector<std::uint8_t> x = BytesHeaps(9, 10), y = BytesHeaps(10, 5);
   std::int64_t c = Heap->AllocSegment(t.get(), {x.data(), nullptr, y.data()}, {10, 3, 5});
   std::vector<std::uint8_t> got = Get(t.get(), c);
   ASSERT_EQ(got.size(), 18u);
@@ -466,14 +466,14 @@ TEST_F(HeapEngine, EmptyBlocksAndManagementBlocksAreGivenBack) {
   EXPECT_EQ(Handler->Removed, 1);
   ASSERT_EQ(dir[0].hmpiBlockInfos.size(), 2u);
   EXPECT_EQ(dir[0].hmpiBlockInfos[0].BlockNumber, nxHeapRefBlock(big[2]));
-  EXPECT_EQ(CodeOf<EnxCachedHeapEngineException>([&] { Get(t.get(), big[0]); }), DBIERR_NX_NOTHEAPBLOCK);
+  EXPECT_EQ(CodeOfHeaps<EnxCachedHeapEngineException>([&] { Get(t.get(), big[0]); }), DBIERR_NX_NOTHEAPBLOCK);
   t->Commit();
   test::TStructureReport first = Check({nxHeapRefBlock(big[1]), nxHeapRefBlock(big[2])});
   EXPECT_TRUE(first.Ok()) << first.Text();
   // Reopened, the directory is read from disk; releasing everything drops the management block.
   t = Db->Begin();
   for (std::uint32_t i = 1; i < 3; ++i) {
-    EXPECT_EQ(Get(t.get(), small[i]), Bytes(100 + i, 10));
+    EXPECT_EQ(Get(t.get(), small[i]), BytesHeaps(100 + i, 10));
     Heap->FreeSegment(t.get(), small[i]);
     Heap->FreeSegment(t.get(), big[i]);
   }
@@ -507,8 +507,8 @@ TEST_F(HeapEngine, FreedRoomIsFoundAgain) {
   std::int64_t c = Put(t.get(), 5, 1990);
   EXPECT_EQ(nxHeapRefBlock(c), nxHeapRefBlock(a1)) << "the freed room is used, not a new block";
   EXPECT_EQ(Table->Main->UsedBlocksFor(t.get()), used);
-  EXPECT_EQ(Get(t.get(), a2), Bytes(2, 2054));
-  EXPECT_EQ(Get(t.get(), c), Bytes(5, 1990));
+  EXPECT_EQ(Get(t.get(), a2), BytesHeaps(2, 2054));
+  EXPECT_EQ(Get(t.get(), c), BytesHeaps(5, 1990));
   t->Commit();
   test::TStructureReport rep = Check({nxHeapRefBlock(a1), nxHeapRefBlock(b1)});
   EXPECT_TRUE(rep.Ok()) << rep.Text();
@@ -570,18 +570,18 @@ TEST_F(HeapEngine, ManagementChainGrowsAndShrinks) {
 TEST_F(HeapEngine, SplittingAcrossBlocksWithAllocSegmentEx) {
   auto t = Db->Begin();
   std::int64_t a = Put(t.get(), 1, 3000);  // leaves 4060 - 3004 - 2 = 1054 bytes
-  std::vector<std::uint8_t> data = Bytes(2, 5000);
+  std::vector<std::uint8_t> data = BytesHeaps(2, 5000);
   std::uint16_t size = 0;
   // Without aNoSplit the best block takes what it has room for, rounded to whole items.
   std::int64_t b = Heap->AllocSegmentEx(t.get(), {data.data()}, {1500}, 100, size, 4, 10, false);
   EXPECT_EQ(nxHeapRefBlock(b), nxHeapRefBlock(a));
   EXPECT_EQ(size, 4u + 10 * ((1054u - 4) / 10));
   EXPECT_EQ(Get(t.get(), b), std::vector<std::uint8_t>(data.begin(), data.begin() + size));
-  EXPECT_EQ(Get(t.get(), a), Bytes(1, 3000));
+  EXPECT_EQ(Get(t.get(), a), BytesHeaps(1, 3000));
   // With aNoSplit a block with less room than the whole is passed over for a new block.
   std::int64_t c = Put(t.get(), 3, 3000);
   EXPECT_NE(nxHeapRefBlock(c), nxHeapRefBlock(a));
-  std::vector<std::uint8_t> small = Bytes(4, 1500);
+  std::vector<std::uint8_t> small = BytesHeaps(4, 1500);
   std::int64_t d = Heap->AllocSegmentEx(t.get(), {small.data()}, {1500}, 100, size, 0, 1, true);
   EXPECT_NE(nxHeapRefBlock(d), nxHeapRefBlock(c));
   EXPECT_EQ(size, 1500u);
@@ -597,7 +597,7 @@ TEST_F(HeapEngine, SplittingAcrossBlocksWithAllocSegmentEx) {
   TnxBlockHold h;
   std::uint16_t seg = 0;
   Heap->GetSegment(t.get(), d, true, seg, h.Block, h.Method);
-  std::vector<std::uint8_t> head = Bytes(5, 1060);
+  std::vector<std::uint8_t> head = BytesHeaps(5, 1060);
   std::int64_t d2 = Heap->ReAllocSegmentEx(t.get(), h.Block, nxHeapRefSegment(d), {head.data(), nullptr},
                                            {20, 1600}, 0, size, 0, 1, false);
   h.Release();
@@ -613,11 +613,11 @@ TEST_F(HeapEngine, SplittingAcrossBlocksWithAllocSegmentEx) {
   EXPECT_NE(nxHeapRefBlock(c2), nxHeapRefBlock(c));
   got = Get(t.get(), c2);
   ASSERT_EQ(got.size(), 4060u);
-  std::vector<std::uint8_t> old = Bytes(3, 3000);
+  std::vector<std::uint8_t> old = BytesHeaps(3, 3000);
   EXPECT_TRUE(std::equal(old.begin(), old.end(), got.begin()));
   EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin() + 3000));
   // The old block held nothing else and was given back: its references are refused.
-  EXPECT_EQ(CodeOf<EnxCachedHeapEngineException>([&] { Get(t.get(), c); }), DBIERR_NX_NOTHEAPBLOCK);
+  EXPECT_EQ(CodeOfHeaps<EnxCachedHeapEngineException>([&] { Get(t.get(), c); }), DBIERR_NX_NOTHEAPBLOCK);
   t->Commit();
   std::set<TnxBlockNumber> blocks{nxHeapRefBlock(a), nxHeapRefBlock(d), nxHeapRefBlock(e), nxHeapRefBlock(c2)};
   test::TStructureReport rep = Check(blocks);
@@ -638,7 +638,7 @@ TEST_F(HeapEngine, CommitKeepsRollbackUndoesReopenFinds) {
   Rollback(t);
   EXPECT_FALSE(Cached->DirectoryLoaded()) << "the rollback forgets the directory";
   t = Db->Begin();
-  for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(Get(t.get(), refs[i]), Bytes(std::uint32_t(i), sizes[i]));
+  for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(Get(t.get(), refs[i]), BytesHeaps(std::uint32_t(i), sizes[i]));
   // The directory read again after the rollback leads to the same blocks as before.
   std::int64_t again = Put(t.get(), 99, 10);
   std::set<TnxBlockNumber> blocks;
@@ -647,8 +647,8 @@ TEST_F(HeapEngine, CommitKeepsRollbackUndoesReopenFinds) {
   t->Commit();
   Reopen();
   t = Db->Begin();
-  for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(Get(t.get(), refs[i]), Bytes(std::uint32_t(i), sizes[i]));
-  EXPECT_EQ(Get(t.get(), again), Bytes(99, 10));
+  for (std::size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(Get(t.get(), refs[i]), BytesHeaps(std::uint32_t(i), sizes[i]));
+  EXPECT_EQ(Get(t.get(), again), BytesHeaps(99, 10));
   t->Rollback();
   test::TStructureReport rep = Check(blocks);
   EXPECT_TRUE(rep.Ok()) << rep.Text();
@@ -671,7 +671,7 @@ TEST_F(HeapEngine, DamagedBlocksAreRefused) {
     EXPECT_EQ(Table->Open(), 0);
     Open();
     auto tt = Db->Begin();
-    TnxErrorCode code = CodeOf<EnxCachedHeapEngineException>([&] { aAction(tt.get()); });
+    TnxErrorCode code = CodeOfHeaps<EnxCachedHeapEngineException>([&] { aAction(tt.get()); });
     Rollback(tt);
     Heap.reset();
     Table->Close();
@@ -693,10 +693,10 @@ TEST_F(HeapEngine, DamagedBlocksAreRefused) {
   EXPECT_EQ(patched(root, nxhmEntries, far, alloc), DBIERR_NX_NOTHEAPBLOCK) << "an entry outside the file";
   // The untouched file reads as before.
   t = Db->Begin();
-  EXPECT_EQ(CodeOf<EnxCachedHeapEngineException>([&] { Get(t.get(), nxMakeHeapRef(999999, 1)); }),
+  EXPECT_EQ(CodeOfHeaps<EnxCachedHeapEngineException>([&] { Get(t.get(), nxMakeHeapRef(999999, 1)); }),
             DBIERR_NX_BADBLOCKNUMBER);
-  EXPECT_EQ(Get(t.get(), a), Bytes(1, 100));
-  EXPECT_EQ(Get(t.get(), b), Bytes(2, 3900));
+  EXPECT_EQ(Get(t.get(), a), BytesHeaps(1, 100));
+  EXPECT_EQ(Get(t.get(), b), BytesHeaps(2, 3900));
   t->Rollback();
 }
 
@@ -718,7 +718,7 @@ TEST_F(HeapEngine, RandomChangesMatchAModel) {
         std::int64_t r = Put(t.get(), next, len);
         ASSERT_NE(r, 0);
         ASSERT_EQ(work.count(r), 0u);
-        work[r] = Bytes(next++, len);
+        work[r] = BytesHeaps(next++, len);
       } else {
         auto it = work.begin();
         std::advance(it, rng() % work.size());
@@ -726,7 +726,7 @@ TEST_F(HeapEngine, RandomChangesMatchAModel) {
           TnxBlockHold h;
           std::uint16_t size = 0;
           Heap->GetSegment(t.get(), it->first, true, size, h.Block, h.Method);
-          std::vector<std::uint8_t> tail = Bytes(next++, len);
+          std::vector<std::uint8_t> tail = BytesHeaps(next++, len);
           std::uint32_t keep = std::min<std::uint32_t>(len, size);
           std::uint16_t got = 0;
           std::int64_t r = Heap->ReAllocSegmentEx(t.get(), h.Block, nxHeapRefSegment(it->first), {nullptr, tail.data() + keep},

@@ -18,7 +18,7 @@ using test::TRow;
 using test::TTempFolder;
 using test::TTestDatabase;
 
-std::string LastMessage() {
+std::string LastMessageIndexIndices() {
   TnxErrorCode c;
   std::string m;
   EnxBaseException::GetLastConvertedException(c, m);
@@ -115,7 +115,7 @@ TEST_F(Indices, ADuplicateInTheThirdUniqueIndexUndoesTheFirstTwo) {
   std::vector<std::uint8_t> rec = Table->Record(TRow{2, 20, 100, "b"});
   Table->Records->AddRecord(T.get(), b, rec.data());
   EXPECT_EQ(Table->Indices->InsertKeys(T.get(), rec.data(), b, nullptr), DBIERR_KEYVIOL);
-  std::string m = LastMessage();
+  std::string m = LastMessageIndexIndices();
   EXPECT_EQ(m.rfind(nxOrgMarker, 0), 0u) << m;
   EXPECT_NE(m.find("\r\nOperation: Insert\r\n"), std::string::npos) << m;
   EXPECT_NE(m.find("\r\nIndex: \"UCode\"\r\n"), std::string::npos) << m;
@@ -134,12 +134,12 @@ TEST_F(Indices, AnUpdateMovesChangedKeysAndRestoresOnACollision) {
   // Id of the first record: ById refuses after ByGrp ... are untouched, and index 0 (the
   // reference number, unchanged) too; the old keys are back.
   EXPECT_EQ(Table->Update(T.get(), b, TRow{1, 6, 12, "buk"}), DBIERR_KEYVIOL);
-  EXPECT_NE(LastMessage().find("Operation: Modify/Insert"), std::string::npos) << LastMessage();
-  EXPECT_NE(LastMessage().find("Index: \"ById\""), std::string::npos) << LastMessage();
+  EXPECT_NE(LastMessageIndexIndices().find("Operation: Modify/Insert"), std::string::npos) << LastMessageIndexIndices();
+  EXPECT_NE(LastMessageIndexIndices().find("Index: \"ById\""), std::string::npos) << LastMessageIndexIndices();
   EXPECT_EQ(AllEntries(), before);
   // A later index refusing restores the earlier ones it had changed.
   EXPECT_EQ(Table->Update(T.get(), b, TRow{3, 7, 11, "buk"}), DBIERR_KEYVIOL);
-  EXPECT_NE(LastMessage().find("Index: \"ByCode\""), std::string::npos) << LastMessage();
+  EXPECT_NE(LastMessageIndexIndices().find("Index: \"ByCode\""), std::string::npos) << LastMessageIndexIndices();
   EXPECT_EQ(AllEntries(), before);
   EXPECT_EQ(T->CheckState(), 0u);
   // A record that gets a code joins ByCodeSet; one that loses it leaves.
@@ -180,7 +180,7 @@ TEST_F(Indices, AFailedDeleteLeavesTheTransactionOnlyToBeRolledBack) {
   ASSERT_EQ(k->BuildKey(rec.data(), key.data(), false, a), 0u);
   ASSERT_TRUE(Table->Indices->Index(test::kiByGrp)->DeleteKey(T.get(), key.data(), nullptr, a));
   EXPECT_EQ(Table->Indices->DeleteKeys(T.get(), rec.data(), a, nullptr), DBIERR_KEYVIOL);
-  EXPECT_NE(LastMessage().find("Operation: Delete"), std::string::npos);
+  EXPECT_NE(LastMessageIndexIndices().find("Operation: Delete"), std::string::npos);
   EXPECT_EQ(T->CheckState(), DBIERR_NX_TRANSCORRUPTED);
   T->Rollback();
 }

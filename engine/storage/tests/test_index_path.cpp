@@ -13,7 +13,7 @@ using test::TIndexTable;
 using test::TRow;
 using test::TTempFolder;
 using test::TTestDatabase;
-using TPath = TnxStaticKeyBstarTreeIndexPath;
+using TPathIndexPath = TnxStaticKeyBstarTreeIndexPath;
 
 class IndexPath : public ::testing::Test {
  protected:
@@ -122,7 +122,7 @@ TEST_F(IndexPath, BookmarksReturnToTheSamePlace) {
   EXPECT_EQ(q->RefNr, p->RefNr);
   EXPECT_TRUE(q->KeyValid);
   EXPECT_EQ(IdOf(*q), 20);
-  EXPECT_EQ(static_cast<TPath*>(q.get())->bpipPage, 0u) << "the tree position is found again on the next move";
+  EXPECT_EQ(static_cast<TPathIndexPath*>(q.get())->bpipPage, 0u) << "the tree position is found again on the next move";
   // From the crack after 20, the next entry is 21 and the previous 20 itself.
   auto r = q->Duplicate();
   ASSERT_TRUE(e->NextKey(T.get(), q.get(), nullptr));
@@ -175,8 +175,8 @@ TEST_F(IndexPath, APathSetToARecordFindsItsEntry) {
   ASSERT_TRUE(Index(test::kiById)->NextKey(T.get(), q.get(), nullptr));
   auto d = q->Duplicate();
   EXPECT_EQ(d->RefNr, q->RefNr);
-  EXPECT_EQ(static_cast<TPath*>(d.get())->bpipPage, static_cast<TPath*>(q.get())->bpipPage);
-  EXPECT_EQ(static_cast<TPath*>(d.get())->bpipIdentCounter, static_cast<TPath*>(q.get())->bpipIdentCounter);
+  EXPECT_EQ(static_cast<TPathIndexPath*>(d.get())->bpipPage, static_cast<TPathIndexPath*>(q.get())->bpipPage);
+  EXPECT_EQ(static_cast<TPathIndexPath*>(d.get())->bpipIdentCounter, static_cast<TPathIndexPath*>(q.get())->bpipIdentCounter);
   ASSERT_TRUE(Index(test::kiById)->NextKey(T.get(), d.get(), nullptr));
   EXPECT_EQ(IdOf(*d), 1);
   // Paths of different indices do not mix.

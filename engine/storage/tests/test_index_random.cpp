@@ -33,7 +33,7 @@ std::int32_t ExpectedViolation(const TModel& aModel, const TRow& aRow, std::int6
   return -1;
 }
 
-std::string LastMessage() {
+std::string LastMessageIndexRandom() {
   TnxErrorCode c;
   std::string m;
   EnxBaseException::GetLastConvertedException(c, m);
@@ -96,12 +96,12 @@ TEST_P(IndexRandom, IndicesFollowRecordsThroughCommitsAndRollbacks) {
         TnxErrorCode c = table.Insert(t.get(), r, ref);
         if (expect >= 0) {
           ASSERT_EQ(c, DBIERR_KEYVIOL) << "insert of a duplicate";
-          std::string m = LastMessage();
+          std::string m = LastMessageIndexRandom();
           EXPECT_NE(m.find("Operation: Insert"), std::string::npos) << m;
           EXPECT_NE(m.find("Index: \"" + table.Indices->Index(expect)->IndexName() + "\""), std::string::npos) << m;
           ++violations;
         } else {
-          ASSERT_EQ(c, 0u) << LastMessage();
+          ASSERT_EQ(c, 0u) << LastMessageIndexRandom();
           model[ref] = r;
         }
       } else {
@@ -116,14 +116,14 @@ TEST_P(IndexRandom, IndicesFollowRecordsThroughCommitsAndRollbacks) {
           TnxErrorCode c = table.Update(t.get(), ref, r);
           if (expect >= 0) {
             ASSERT_EQ(c, DBIERR_KEYVIOL);
-            EXPECT_NE(LastMessage().find("Operation: Modify/Insert"), std::string::npos) << LastMessage();
+            EXPECT_NE(LastMessageIndexRandom().find("Operation: Modify/Insert"), std::string::npos) << LastMessageIndexRandom();
             ++violations;
           } else {
-            ASSERT_EQ(c, 0u) << LastMessage();
+            ASSERT_EQ(c, 0u) << LastMessageIndexRandom();
             it->second = r;
           }
         } else {
-          ASSERT_EQ(table.Delete(t.get(), ref), 0u) << LastMessage();
+          ASSERT_EQ(table.Delete(t.get(), ref), 0u) << LastMessageIndexRandom();
           model.erase(it);
         }
       }

@@ -12,7 +12,7 @@ using namespace korvi::test;
 
 namespace {
 
-std::string ReadRaw(const std::string& aPath) {
+std::string ReadRawJournal(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -27,7 +27,7 @@ void Overwrite(const std::string& aPath, std::int64_t aOffset, const std::string
   f << aBytes;
 }
 
-TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfJournal(const std::function<void()>& f, std::string* aMessage = nullptr) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -77,9 +77,9 @@ void LeaveJournal(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseJournalEngi
 
 TEST(Journal, AFolderWithoutJournalsRecoversNothing) {
   TTempFolder dir;
-  EXPECT_EQ(CodeOf([&] { nxJournalEngineClass()->Check("db", dir.Path); }), 0u);
+  EXPECT_EQ(CodeOfJournal([&] { nxJournalEngineClass()->Check("db", dir.Path); }), 0u);
   EXPECT_TRUE(nxLastJournalRecovery().Applied.empty());
-  EXPECT_EQ(CodeOf([&] { nxJournalEngineClass()->Check("db", dir.Path + "/none"); }), DBIERR_INVALIDALIASPATH);
+  EXPECT_EQ(CodeOfJournal([&] { nxJournalEngineClass()->Check("db", dir.Path + "/none"); }), DBIERR_INVALIDALIASPATH);
   EXPECT_STREQ(nxJournalEngineClass()->Name, "Tnx1xRollbackJournalEngine");
   EXPECT_NE(nxFindJournalEngineClass("tnx1xcommitjournalengine"), nullptr);
 }
@@ -94,7 +94,7 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
     TTestTable t(db, "j.nx1");
     MakeTable(db, t);
     t.Close();
-    before = ReadRaw(table);
+    before = ReadRawJournal(table);
     ASSERT_EQ(t.Open(), 0u);
     auto tr = db.Begin(false);
     ChangeBlocks(t, tr.get());
@@ -103,7 +103,7 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   }
   // The journal: a complete header, then a before image per changed block; the new block's
   // record says it has no data; the end record closes it.
-  std::string j = ReadRaw(journal);
+  std::string j = ReadRawJournal(journal);
   auto u = [&](std::size_t o) { return reinterpret_cast<const std::uint8_t*>(j.data()) + o; };
   ASSERT_EQ(j.substr(0, 4), "NXJH");
   EXPECT_EQ(nxGetCardinal(u(4)), 0xFFFFFFFFu);
@@ -130,7 +130,7 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   TTestDatabase db(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(journal));
-  std::string after = ReadRaw(table);
+  std::string after = ReadRawJournal(table);
   EXPECT_EQ(after.substr(0, before.size()), before);
   // Block 11, new in the commit, lies beyond the restored block count.
   EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(after.data()) + 32), 11u);
@@ -150,7 +150,7 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
     MakeTable(db, t);
     number = db.JournalNumber + 1;  // the name the next fail-safe commit takes
     journal = dir.File(std::to_string(number) + ".n$2");
-    before = ReadRaw(table);
+    before = ReadRawJournal(table);
     auto tr = db.Begin(false);
     ChangeBlocks(t, tr.get());
     LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
@@ -158,7 +158,7 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
   }
   // The interrupted commit had begun to write its table file.
   Overwrite(table, 7 * 4096 + 16, std::string(200, 'X'));
-  const std::string planted = ReadRaw(journal);
+  const std::string planted = ReadRawJournal(journal);
   {
     TTestDatabase db(dir.Path, false);
     ASSERT_EQ(db.JournalNumber + 1, number);
@@ -167,11 +167,11 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
     auto tr = db.Begin(true);
     t.WriteText(tr.get(), "S", "a commit that must wait for recovery");
     std::string msg;
-    EXPECT_EQ(CodeOf([&] { tr->Commit(); }, &msg), DBIERR_WRITEERR);
+    EXPECT_EQ(CodeOfJournal([&] { tr->Commit(); }, &msg), DBIERR_WRITEERR);
     EXPECT_NE(msg.find("must be recovered"), std::string::npos) << msg;
     EXPECT_NE(msg.find(journal), std::string::npos) << msg;
     tr->Rollback();
-    EXPECT_EQ(ReadRaw(journal), planted);
+    EXPECT_EQ(ReadRawJournal(journal), planted);
   }
   // A link in the journal's place is refused as well, and what it points to stays untouched.
   std::string aside = dir.File("aside");
@@ -180,15 +180,15 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
   ASSERT_EQ(::symlink(aside.c_str(), linked.c_str()), 0);
   {
     auto j = nxJournalEngineClass()->Create(linked);
-    EXPECT_EQ(CodeOf([&] { j->PrepareJournal(); }), DBIERR_WRITEERR);
+    EXPECT_EQ(CodeOfJournal([&] { j->PrepareJournal(); }), DBIERR_WRITEERR);
   }
-  EXPECT_EQ(ReadRaw(aside), "not a journal");
+  EXPECT_EQ(ReadRawJournal(aside), "not a journal");
   ::unlink(linked.c_str());
   // Recovery applies the planted journal: the table is back as it was before that commit.
   TTestDatabase db(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Applied, std::vector<std::string>{journal});
   EXPECT_FALSE(std::filesystem::exists(journal));
-  EXPECT_EQ(ReadRaw(table), before);
+  EXPECT_EQ(ReadRawJournal(table), before);
 }
 
 TEST(Journal, AnIncompleteJournalIsDeletedAndNothingIsTouched) {
@@ -205,13 +205,13 @@ TEST(Journal, AnIncompleteJournalIsDeletedAndNothingIsTouched) {
     tr->Rollback();
   }
   Overwrite(journal, 4, std::string(4, '\0'));  // not marked complete
-  std::string before = ReadRaw(table);
+  std::string before = ReadRawJournal(table);
   Overwrite(table, 7 * 4096 + 16, "changed by a commit that never finished its journal");
-  std::string changed = ReadRaw(table);
+  std::string changed = ReadRawJournal(table);
   TTestDatabase db(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Discarded.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(journal));
-  EXPECT_EQ(ReadRaw(table), changed);
+  EXPECT_EQ(ReadRawJournal(table), changed);
   // A journal cut short while it was made is gone too.
   WriteRaw(dir.File("4.n$2"), "NXJ");
   TTestDatabase db2(dir.Path);
@@ -265,14 +265,14 @@ TEST(Journal, AnEndedJournalServesTheNextCommitAndItsOldRecordsStayUnapplied) {
     EXPECT_EQ(std::filesystem::file_size(idle), idleSize) << "the long commit's records are still behind";
     small->Rollback();
     t.Close();
-    committed = ReadRaw(table);
+    committed = ReadRawJournal(table);
   }
   // Half of the interrupted commit reached the file.
   Overwrite(table, 2 * 4096 + 16, std::string(200, 'S'));
   TTestDatabase db(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Applied, std::vector<std::string>{idle});
-  EXPECT_EQ(ReadRaw(table), committed) << "only the interrupted commit is taken back";
-  EXPECT_EQ(ReadRaw(table)[5 * 4096 + 16], 'B');
+  EXPECT_EQ(ReadRawJournal(table), committed) << "only the interrupted commit is taken back";
+  EXPECT_EQ(ReadRawJournal(table)[5 * 4096 + 16], 'B');
 }
 
 TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
@@ -284,7 +284,7 @@ TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
     TTestTable t(db, "j.nx1");
     MakeTable(db, t);
     t.Close();
-    before = ReadRaw(table);
+    before = ReadRawJournal(table);
     ASSERT_EQ(t.Open(), 0u);
     auto tr = db.Begin(false);
     ChangeBlocks(t, tr.get());
@@ -297,7 +297,7 @@ TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
   EXPECT_EQ(nxLastJournalRecovery().Skipped.size(), 1u);
   EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(dir.File("2.n$2")));
-  EXPECT_EQ(ReadRaw(table).substr(0, before.size()), before);
+  EXPECT_EQ(ReadRawJournal(table).substr(0, before.size()), before);
 }
 
 TEST(Journal, AJournalThatCannotBeAppliedStaysAndTheFolderIsRefused) {
@@ -319,17 +319,17 @@ TEST(Journal, AJournalThatCannotBeAppliedStaysAndTheFolderIsRefused) {
     LeaveJournal(tr2.get(), nxJournalEngineClass()->Create(dir.File("6.n$2")));
     tr2->Rollback();
   }
-  std::string kBefore = ReadRaw(other);
+  std::string kBefore = ReadRawJournal(other);
   Overwrite(other, 7 * 4096, std::string(4096, 'Z'));
   std::filesystem::remove(table);
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { TTestDatabase db(dir.Path); }, &msg), DBIERR_FILECORRUPT);
+  EXPECT_EQ(CodeOfJournal([&] { TTestDatabase db(dir.Path); }, &msg), DBIERR_FILECORRUPT);
   EXPECT_NE(msg.find("cannot be opened"), std::string::npos) << msg;
   EXPECT_NE(msg.find("is missing"), std::string::npos) << msg;
   EXPECT_TRUE(std::filesystem::exists(dir.File("5.n$2")));
   // The other journal was applied all the same.
   EXPECT_FALSE(std::filesystem::exists(dir.File("6.n$2")));
-  EXPECT_EQ(ReadRaw(other).substr(0, kBefore.size()), kBefore);
+  EXPECT_EQ(ReadRawJournal(other).substr(0, kBefore.size()), kBefore);
 }
 
 TEST(Journal, RecoveryWritesOnlyIntoTheFolderAndWithTheFilesBlockSize) {
@@ -373,15 +373,15 @@ TEST(Journal, RecoveryWritesOnlyIntoTheFolderAndWithTheFilesBlockSize) {
       LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
       tr->Rollback();
     }
-    std::string j = ReadRaw(journal);
+    std::string j = ReadRawJournal(journal);
     c.Damage(j, table);
     WriteRaw(journal, j);
-    std::string before = ReadRaw(table);
+    std::string before = ReadRawJournal(table);
     std::string msg;
-    EXPECT_EQ(CodeOf([&] { TTestDatabase db(dir.Path); }, &msg) != 0, true) << c.What;
+    EXPECT_EQ(CodeOfJournal([&] { TTestDatabase db(dir.Path); }, &msg) != 0, true) << c.What;
     EXPECT_NE(msg.find(c.Expected), std::string::npos) << c.What << ": " << msg;
     EXPECT_TRUE(std::filesystem::exists(journal)) << c.What;
-    EXPECT_EQ(ReadRaw(table), before) << c.What;  // checked before anything was written
+    EXPECT_EQ(ReadRawJournal(table), before) << c.What;  // checked before anything was written
   }
 }
 
@@ -402,7 +402,7 @@ TEST(Journal, TheJournalOfAnEncryptedTableHoldsNoPlainBytes) {
     LeaveJournal(tr2.get(), std::make_unique<Tnx1xJournalEngine>(journal));  // both images
     tr2->Rollback();
   }
-  std::string j = ReadRaw(journal);
+  std::string j = ReadRawJournal(journal);
   EXPECT_EQ(j.find("readable words"), std::string::npos);
   EXPECT_EQ(j.find("PPPPPPPP"), std::string::npos);
   EXPECT_EQ(j.find("NXSH"), std::string::npos);
@@ -433,7 +433,7 @@ TEST(Journal, ACommitJournalWritesTheNewImagesAgain) {
   }
   TTestDatabase db(dir.Path);
   EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
-  std::string raw = ReadRaw(table);
+  std::string raw = ReadRawJournal(table);
   EXPECT_EQ(raw[3 * 4096 + 16], 'C');
   EXPECT_EQ(raw[4 * 4096 + 215], 'C');
   EXPECT_EQ(raw[5 * 4096 + 16], 'a' + 5);

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Rec(std::uint32_t aValue, std::uint16_t aLen = kLen) {
   return r;
 }
 
-TnxErrorCode CodeOf(const std::function<void()>& aAction) {
+TnxErrorCode CodeOfRecStatic(const std::function<void()>& aAction) {
   try {
     aAction();
   } catch (const EnxStaticRecordEngineException& e) {
@@ -141,7 +141,7 @@ TEST(StaticRecordGeometry, SlotsEndAtTheBlockEnd) {
   EXPECT_EQ(nxStaticRecordGeometry(4092, 4092 - 32).RecsPerBlock, 0);
   EXPECT_EQ(TnxStaticRecordEngine::RequiredBlockSize(4070, 4), nxbs8k);
   EXPECT_EQ(TnxStaticRecordEngine::RequiredBlockSize(4059, 4), nxbs4k);
-  EXPECT_EQ(CodeOf([] { TnxStaticRecordEngine::RequiredBlockSize(65535, 4); }), DBIERR_NX_RECTOOBIG);
+  EXPECT_EQ(CodeOfRecStatic([] { TnxStaticRecordEngine::RequiredBlockSize(65535, 4); }), DBIERR_NX_RECTOOBIG);
 }
 
 TEST_F(StaticRecordEngine, ChangesKeptByCommitUndoneByRollbackAndFoundAfterReopen) {
@@ -177,7 +177,7 @@ TEST_F(StaticRecordEngine, ChangesKeptByCommitUndoneByRollbackAndFoundAfterReope
   t = Db->Begin();
   EXPECT_EQ(Count(t.get()), 99u);
   EXPECT_EQ(Read(t.get(), refs[5]), 1006u);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), refs[99]); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), refs[99]); }), DBIERR_RECDELETED);
   auto all = Forward(t.get());
   ASSERT_EQ(all.size(), 99u);
   for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].first, refs[i]);
@@ -287,7 +287,7 @@ TEST_F(StaticRecordEngine, WalksAndPositions) {
     return 0u;
   });
   EXPECT_EQ(Read(t.get(), refs[1]), 1001u);
-  EXPECT_EQ(CodeOf([&] { Engine->ReplaceAllRecords(t.get(), [](std::uint8_t*) { return 9729u; }); }), 9729u);
+  EXPECT_EQ(CodeOfRecStatic([&] { Engine->ReplaceAllRecords(t.get(), [](std::uint8_t*) { return 9729u; }); }), 9729u);
   t->Rollback();
 }
 
@@ -298,25 +298,25 @@ TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   for (std::uint32_t v = 3; v <= 45; ++v) Add(t.get(), v);  // a second block
   Engine->DeleteRecord(t.get(), b);
   TnxBlockNumber blk = nxRefBlock(a);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), b); }), DBIERR_RECDELETED);
-  EXPECT_EQ(CodeOf([&] { Engine->DeleteRecord(t.get(), b); }), DBIERR_RECDELETED);
-  EXPECT_EQ(CodeOf([&] { Engine->UpdateRecord(t.get(), b, Rec(1).data(), nullptr); }), DBIERR_RECDELETED);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(blk, 0)); }), DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(blk, 41)); }), DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(100000, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), nxMakeRef(0, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), b); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOfRecStatic([&] { Engine->DeleteRecord(t.get(), b); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOfRecStatic([&] { Engine->UpdateRecord(t.get(), b, Rec(1).data(), nullptr); }), DBIERR_RECDELETED);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(blk, 0)); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(blk, 41)); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(100000, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(0, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
   t->Commit();
 
   // A damaged data block: wrong signature, a live count above R, a list that runs in a circle.
   Patch(blk, 0, {'X', 'X', 'X', 'X'});
   t = Db->Begin();
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
-  EXPECT_EQ(CodeOf([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
+  EXPECT_EQ(CodeOfRecStatic([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
   t->Rollback();
   Patch(blk, 0, {'N', 'X', 'D', 'H'});
   Patch(blk, nxdbLiveCount, {0xFF, 0x00});
   t = Db->Begin();
-  EXPECT_EQ(CodeOf([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
+  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), a); }), DBIERR_NX_NOTDATABLOCK);
   t->Rollback();
   Patch(blk, nxdbLiveCount, {40, 0});
   std::vector<std::uint8_t> self(4);
@@ -324,9 +324,9 @@ TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   Patch(blk, nxdbNext, self);
   t = Db->Begin();
   EXPECT_EQ(Read(t.get(), a), 1u);
-  EXPECT_EQ(CodeOf([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
+  EXPECT_EQ(CodeOfRecStatic([&] { Forward(t.get()); }), DBIERR_NX_NOTDATABLOCK);
   std::int64_t ref = 0;
-  EXPECT_EQ(CodeOf([&] {
+  EXPECT_EQ(CodeOfRecStatic([&] {
               Engine->Iterate(t.get(), ref, nullptr, [](void*, std::int64_t, std::uint8_t*) { return rirContinue; },
                               nullptr, nullptr);
             }),

@@ -27,7 +27,7 @@ using test::TTestDatabase;
 using test::TTestTable;
 
 template <class E>
-TnxErrorCode CodeOf(const std::function<void()>& aAction, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfRecVariable(const std::function<void()>& aAction, std::string* aMessage = nullptr) {
   try {
     aAction();
   } catch (const E& e) {
@@ -71,9 +71,9 @@ struct TTableDef {
 };
 
 // Passes records whose key is even.
-class TEvenFilter : public TnxBaseFilterEngine {
+class TEvenFilterRecVariable : public TnxBaseFilterEngine {
 public:
-  explicit TEvenFilter(TTableDef& aDef) : TnxBaseFilterEngine(nullptr, nullptr), FDef(aDef) {}
+  explicit TEvenFilterRecVariable(TTableDef& aDef) : TnxBaseFilterEngine(nullptr, nullptr), FDef(aDef) {}
   std::unique_ptr<TnxBaseFilterDescriptor> CreateDescriptor() override { return {}; }
   bool MatchesBuffer(const std::uint8_t* aBuffer) override { return FDef.Id(aBuffer) % 2 == 0; }
 
@@ -103,7 +103,7 @@ TEST(RecordEngineKind, EnginesAreFoundByNameAndChecked) {
   std::string msg;
   TTableDef def(20);
   def.Record->SetRecordEngine("Elastic");
-  EXPECT_EQ(CodeOf<EnxBaseRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&def.Dict); }, &msg),
+  EXPECT_EQ(CodeOfRecVariable<EnxBaseRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&def.Dict); }, &msg),
             DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown Record engine: \"Elastic\""), std::string::npos) << msg;
 
@@ -111,12 +111,12 @@ TEST(RecordEngineKind, EnginesAreFoundByNameAndChecked) {
   TnxServerDataDict plain;
   plain.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, false);
   plain.RecordDescriptor()->SetRecordEngine("Variable");
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&plain); }, &msg),
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&plain); }, &msg),
             DBIERR_NX_DESCRIPTORREQUIRED);
   EXPECT_NE(msg.find("Record descriptor must be a TnxHeapRecordDescriptor is required"), std::string::npos) << msg;
   TTableDef noHeap(20);
   noHeap.Record->RemoveHeapDescriptor();
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&noHeap.Dict); }, &msg),
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&noHeap.Dict); }, &msg),
             DBIERR_NX_DESCRIPTORREQUIRED);
   EXPECT_NE(msg.find("A HeapDescriptor is required"), std::string::npos) << msg;
 
@@ -139,10 +139,10 @@ TEST(RecordEngineKind, EnginesAreFoundByNameAndChecked) {
     EXPECT_GE(d.Dict.UsableBlockSize(got), need);
   }
   TTableDef huge(65500);
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&huge.Dict); }),
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&huge.Dict); }),
             DBIERR_NX_RECTOOBIG);
   huge.Record->SetRecordEngine("Static");
-  EXPECT_EQ(CodeOf<EnxStaticRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&huge.Dict); }),
+  EXPECT_EQ(CodeOfRecVariable<EnxStaticRecordEngineException>([&] { TnxBaseSubEngine::CheckValidAll(&huge.Dict); }),
             DBIERR_NX_RECTOOBIG);
 }
 
@@ -325,7 +325,7 @@ TEST_F(VariableRecordEngine, EncodedFormsOfRecords) {
   EXPECT_EQ(Segment(t.get(), ref)[0], nxvrfUncompressed);
   EXPECT_EQ(Segment(t.get(), ref).size(), 1u + Def->Length());
   std::string msg;
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { Engine->ReplaceAllRecords(t.get(), {}); }, &msg),
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { Engine->ReplaceAllRecords(t.get(), {}); }, &msg),
             DBIERR_NOTSUPPORTED);
   EXPECT_NE(msg.find("ReplaceAllRecords is not supported by TnxVariableRecordEngine"), std::string::npos);
   t->Commit();
@@ -363,10 +363,10 @@ TEST_F(VariableRecordEngine, RecordsGrowOutOfTheirBlockAndComeBack) {
   EXPECT_EQ(std::count(all.begin(), all.end(), r), 1);
   EXPECT_EQ(std::count(all.begin(), all.end(), body), 0);
   EXPECT_EQ(all.size(), lens.size());
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { Engine->UpdateRecord(t.get(), body, Def->Rec(1, 1).data(), nullptr); }),
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { Engine->UpdateRecord(t.get(), body, Def->Rec(1, 1).data(), nullptr); }),
             DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { Read(t.get(), body); }), DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { Engine->DeleteRecord(t.get(), body); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { Read(t.get(), body); }), DBIERR_NX_BADREFNR);
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { Engine->DeleteRecord(t.get(), body); }), DBIERR_NX_BADREFNR);
   // Growing the moved record again replaces its body; old contents come through the stub.
   Engine->UpdateRecord(t.get(), r, Def->Rec(202, 5999).data(), old.data());
   EXPECT_EQ(old, Def->Rec(102, 6000));
@@ -389,8 +389,8 @@ TEST_F(VariableRecordEngine, RecordsGrowOutOfTheirBlockAndComeBack) {
   std::vector<std::uint8_t> s2 = Segment(t.get(), r);
   std::int64_t body2 = nxMakeHeapRef(nxGetCardinal(s2.data() + 5), nxGetCardinal(s2.data() + 1));
   Engine->DeleteRecord(t.get(), r);
-  EXPECT_NE(CodeOf<EnxBaseException>([&] { Segment(t.get(), body2); }), 0u);
-  EXPECT_NE(CodeOf<EnxBaseException>([&] { Read(t.get(), r); }), 0u);
+  EXPECT_NE(CodeOfRecVariable<EnxBaseException>([&] { Segment(t.get(), body2); }), 0u);
+  EXPECT_NE(CodeOfRecVariable<EnxBaseException>([&] { Read(t.get(), r); }), 0u);
   EXPECT_EQ(Count(t.get()), lens.size() - 1);
   t->Commit();
   test::TStructureReport rep = Check();
@@ -442,7 +442,7 @@ TEST_F(VariableRecordEngine, WalksCountsAndPositions) {
   Engine->ReadNextRecord(t.get(), fwd.back(), ref, nullptr);
   EXPECT_EQ(ref, 0);
 
-  TEvenFilter even(*Def);
+  TEvenFilterRecVariable even(*Def);
   even.SetActive(true);
   for (bool filtered : {false, true})
     for (bool backward : {false, true}) {
@@ -627,7 +627,7 @@ TEST_F(VariableRecordEngine, DamagedFilesAreRefused) {
     Make(nullptr);
     auto tt = Db->Begin();
     std::string msg;
-    TnxErrorCode code = CodeOf<EnxVariableRecordEngineException>([&] { aAction(tt.get()); }, &msg);
+    TnxErrorCode code = CodeOfRecVariable<EnxVariableRecordEngineException>([&] { aAction(tt.get()); }, &msg);
     Rollback(tt);
     Close();
     test::PatchFile(path, std::uint64_t(blk) * BlockBytes, saved);
@@ -669,7 +669,7 @@ TEST_F(VariableRecordEngine, DamagedFilesAreRefused) {
   ASSERT_EQ(Table->Open(), 0);
   Make(nullptr);
   t = Db->Begin();
-  EXPECT_EQ(CodeOf<EnxVariableRecordEngineException>([&] { Walk(t.get(), false); }), DBIERR_NX_NOTHEAPBLOCK);
+  EXPECT_EQ(CodeOfRecVariable<EnxVariableRecordEngineException>([&] { Walk(t.get(), false); }), DBIERR_NX_NOTHEAPBLOCK);
   t->Rollback();
 }
 

@@ -138,7 +138,7 @@ struct SortFixture : ::testing::Test {
   }
 };
 
-std::string Lower(std::string s) {
+std::string LowerSort(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -191,11 +191,11 @@ TEST_F(SortFixture, OrderOfTheSortIndex) {
   const std::vector<Case> cases = {
       {"key ascending", {{0, true, false}}, [](auto a, auto b) { return a.first < b.first; }},
       {"key descending", {{0, false, false}}, [](auto a, auto b) { return a.first > b.first; }},
-      {"name ignoring case", {{1, true, true}}, [](auto a, auto b) { return Lower(a.second) < Lower(b.second); }},
+      {"name ignoring case", {{1, true, true}}, [](auto a, auto b) { return LowerSort(a.second) < LowerSort(b.second); }},
       {"name ignoring case descending, then key ascending",
        {{1, false, true}, {0, true, false}},
        [](auto a, auto b) {
-         if (Lower(a.second) != Lower(b.second)) return Lower(a.second) > Lower(b.second);
+         if (LowerSort(a.second) != LowerSort(b.second)) return LowerSort(a.second) > LowerSort(b.second);
          return a.first < b.first;
        }},
       {"name with case (byte order), then key descending",
@@ -300,7 +300,7 @@ TEST_F(SortFixture, EqualKeysAndTheIterations) {
       ExpectSameRecords(in, out);
       std::vector<std::string> groups;
       for (const TRecord& r : out)
-        if (groups.empty() || groups.back() != Lower(NameOf(r))) groups.push_back(Lower(NameOf(r)));
+        if (groups.empty() || groups.back() != LowerSort(NameOf(r))) groups.push_back(LowerSort(NameOf(r)));
       EXPECT_EQ(groups, (std::vector<std::string>{"ab", "cd", "ef", "zz"}));
     }
     // Iterate in copy mode: aKeyChanged true exactly at a new key.
@@ -318,7 +318,7 @@ TEST_F(SortFixture, EqualKeysAndTheIterations) {
         EXPECT_EQ(aRefNr, 0);
         EXPECT_EQ(aRecord, buf.data()) << "copy mode hands out the caller's buffer";
         out.push_back(buf);
-        std::string k = Lower(NameOf(buf));
+        std::string k = LowerSort(NameOf(buf));
         EXPECT_EQ(changed, k != last) << "record " << out.size();
         groupStarts += changed;
         last = k;
@@ -342,7 +342,7 @@ TEST_F(SortFixture, EqualKeysAndTheIterations) {
           TRecord r(aRecord, aRecord + Fields()->RecordLength());
           EXPECT_EQ(aRecord, data) << "pointer mode points at the engine's copy";
           out.push_back(r);
-          keysOfCall.insert(Lower(NameOf(r)));
+          keysOfCall.insert(LowerSort(NameOf(r)));
           return rirContinue;
         }, nullptr);
         if (!any) break;

@@ -12,7 +12,7 @@ using namespace korvi::test;
 
 namespace {
 
-TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfSubEngines(const std::function<void()>& f, std::string* aMessage = nullptr) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -22,7 +22,7 @@ TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = null
   return 0;
 }
 
-std::string Bytes(std::size_t n, char c) { return std::string(n, c); }
+std::string BytesSubEngines(std::size_t n, char c) { return std::string(n, c); }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ TEST(SubEngines, UnknownEnginesAreNamedInTheRefusal) {
   t.Create();
   t.File->fiStreamEngineName = "Exotic";
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { TnxBaseStreamEngine::CreateEngine(static_cast<TnxDataDictionary*>(nullptr), t.Main.get(), nullptr); },
+  EXPECT_EQ(CodeOfSubEngines([&] { TnxBaseStreamEngine::CreateEngine(static_cast<TnxDataDictionary*>(nullptr), t.Main.get(), nullptr); },
                    &msg),
             DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown stream engine: \"Exotic\""), std::string::npos) << msg;
@@ -70,16 +70,16 @@ TEST(SubEngines, UnknownEnginesAreNamedInTheRefusal) {
   d.FieldsDescriptor()->AddField("ID", "", nxtInt32, 0, 0, false);
   d.AddRecordDescriptor(nullptr);
   std::string first;
-  EXPECT_EQ(CodeOf([&] { d.CheckValid(false); }, &first), 0u) << first;
+  EXPECT_EQ(CodeOfSubEngines([&] { d.CheckValid(false); }, &first), 0u) << first;
   TnxNestedTableDescriptor* nested = d.TablesDescriptor()->AddTable("Child");
   nested->FieldsDescriptor()->AddField("X", "", nxtInt32, 0, 0, false);
   nested->AddRecordDescriptor(nullptr);
   nested->AddAutoIncDescriptor(nullptr)->SetAutoIncEngine("Mystery");
-  EXPECT_EQ(CodeOf([&] { d.CheckValid(false); }, &msg), DBIERR_NX_SUBENGINENOTSUPPORTED);
+  EXPECT_EQ(CodeOfSubEngines([&] { d.CheckValid(false); }, &msg), DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown autoinc engine: \"Mystery\""), std::string::npos) << msg;
   nested->AddAutoIncDescriptor(nullptr);
   d.AddStreamDescriptor(nullptr)->SetStreamEngine("Riddle");
-  EXPECT_EQ(CodeOf([&] { d.CheckValid(false); }, &msg), DBIERR_NX_SUBENGINENOTSUPPORTED);
+  EXPECT_EQ(CodeOfSubEngines([&] { d.CheckValid(false); }, &msg), DBIERR_NX_SUBENGINENOTSUPPORTED);
   EXPECT_NE(msg.find("Unknown stream engine: \"Riddle\""), std::string::npos) << msg;
 }
 
@@ -96,7 +96,7 @@ TEST(SubEngines, TheServerDictionaryLivesInTheFile) {
     d.WriteToFile(t.Streams.get(), tr.get(), nxEngineVersion);
     tr->Commit();
     EXPECT_TRUE(d.ReadOnly());
-    EXPECT_EQ(CodeOf([&] { d.FieldsDescriptor()->AddField("More", "", nxtInt32, 0, 0, false); }),
+    EXPECT_EQ(CodeOfSubEngines([&] { d.FieldsDescriptor()->AddField("More", "", nxtInt32, 0, 0, false); }),
               DBIERR_NX_DICTIONARYREADONLY);
     d.ForceOffReadOnly();
     EXPECT_FALSE(d.ReadOnly());
@@ -128,7 +128,7 @@ TEST(SubEngines, TheServerDictionaryLivesInTheFile) {
   tr->Commit();
   TnxServerDataDict m;
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { m.ReadFromFile(t.Streams.get(), nullptr); }, &msg), DBIERR_NOTABLEFILE);
+  EXPECT_EQ(CodeOfSubEngines([&] { m.ReadFromFile(t.Streams.get(), nullptr); }, &msg), DBIERR_NOTABLEFILE);
   EXPECT_NE(msg.find("The data dictionary is missing (" + t.File->fiName + ")"), std::string::npos) << msg;
 }
 
@@ -144,14 +144,14 @@ TEST(SubEngines, UsableBlockSizeAndClassComparison) {
   d.FieldsDescriptor()->AddField("ID", "", nxtInt32, 0, 0, false);
   d.AddRecordDescriptor(nullptr);
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { TnxBaseFileHeaderAccessFactory::CheckValid(&d, true); }, &msg), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(CodeOfSubEngines([&] { TnxBaseFileHeaderAccessFactory::CheckValid(&d, true); }, &msg), DBIERR_NOTSUPPORTED);
   EXPECT_NE(msg.find("Can't create new files with v1 header"), std::string::npos);
-  EXPECT_EQ(CodeOf([&] { TnxBaseFileHeaderAccessFactory::CheckValid(&d, false); }), 0u);
+  EXPECT_EQ(CodeOfSubEngines([&] { TnxBaseFileHeaderAccessFactory::CheckValid(&d, false); }), 0u);
   // A dictionary checked for building is moved to the current format first.
-  EXPECT_EQ(CodeOf([&] { d.CheckValid(true); }), 0u);
+  EXPECT_EQ(CodeOfSubEngines([&] { d.CheckValid(true); }), 0u);
   EXPECT_EQ(d.HeaderSignature(), "NX!2");
   d.SetHeaderSignature("NX!7");
-  EXPECT_EQ(CodeOf([&] { d.CheckValid(false); }), DBIERR_NX_HEADERACCESSNOTSUPPORTED);
+  EXPECT_EQ(CodeOfSubEngines([&] { d.CheckValid(false); }), DBIERR_NX_HEADERACCESSNOTSUPPORTED);
   TnxDataDictionary plain;
   EXPECT_TRUE(d.SameClassAs(plain));
   EXPECT_FALSE(plain.SameClassAs(d));
@@ -166,7 +166,7 @@ TEST(StreamEngine, StreamsFillBlocksExactly) {
   std::uint32_t room = t.File->fiBlockSizeBytes - 32;
   auto tr = db.Begin();
   TnxMemoryStream a, b;
-  std::string one = Bytes(room, 'a'), two = Bytes(room + 1, 'b');
+  std::string one = BytesSubEngines(room, 'a'), two = BytesSubEngines(room + 1, 'b');
   a.WriteBuffer(one.data(), static_cast<std::int64_t>(one.size()));
   b.WriteBuffer(two.data(), static_cast<std::int64_t>(two.size()));
   std::uint32_t na = 0, nb = 0;
@@ -234,9 +234,9 @@ TEST(StreamEngine, NamedStreamsAndTheStreamMap) {
   EXPECT_EQ(se->ReadNamedStream(tr.get(), "nobody", ms), DBIERR_NOSUCHFILE);
   EXPECT_EQ(se->DeleteNamedStream(tr.get(), "nobody"), DBIERR_NOSUCHFILE);
   // Names the map cannot hold are refused.
-  EXPECT_EQ(CodeOf([&] { t.WriteText(tr.get(), std::string(256, 'n'), "x"); }), DBIERR_INVALIDPARAM);
-  EXPECT_EQ(CodeOf([&] { t.WriteText(tr.get(), "日本", "x"); }), DBIERR_INVALIDPARAM);
-  EXPECT_EQ(CodeOf([&] { t.WriteText(tr.get(), std::string(255, 'n'), "x"); }), 0u);
+  EXPECT_EQ(CodeOfSubEngines([&] { t.WriteText(tr.get(), std::string(256, 'n'), "x"); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(CodeOfSubEngines([&] { t.WriteText(tr.get(), "日本", "x"); }), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(CodeOfSubEngines([&] { t.WriteText(tr.get(), std::string(255, 'n'), "x"); }), 0u);
   for (const std::string& n : std::vector<std::string>{"alpha", "Příliš", "Zeta", std::string(255, 'n')})
     EXPECT_EQ(se->DeleteNamedStream(tr.get(), n), 0u) << n;
   EXPECT_EQ(se->MapStreamNr(tr.get()), 0u);  // the last name took the map with it
@@ -270,7 +270,7 @@ TEST(AutoIncEngine, ValuesFollowInitialValueAndStep) {
     ASSERT_NE(e, nullptr);
     for (std::uint32_t v : c.Expected) EXPECT_EQ(e->NextAutoIncValue(tr.get()), v) << c.Initial;
     if (c.Initial == 4294967290u) {
-      EXPECT_EQ(CodeOf([&] { e->NextAutoIncValue(tr.get()); }), DBIERR_MAXVALERR);
+      EXPECT_EQ(CodeOfSubEngines([&] { e->NextAutoIncValue(tr.get()); }), DBIERR_MAXVALERR);
     }
     tr->Commit();
     // The value is in the file header and follows commit and rollback.
@@ -294,7 +294,7 @@ TEST(AutoIncEngine, SetValueAndTheTopOfTheRange) {
   EXPECT_EQ(t.AutoInc->NextAutoIncValue(tr.get()), 101u);
   t.AutoInc->SetAutoIncValue(tr.get(), 4294967295u);
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { t.AutoInc->NextAutoIncValue(tr.get()); }, &msg), DBIERR_MAXVALERR);
+  EXPECT_EQ(CodeOfSubEngines([&] { t.AutoInc->NextAutoIncValue(tr.get()); }, &msg), DBIERR_MAXVALERR);
   EXPECT_NE(msg.find("Maximum AutoInc value has been reached"), std::string::npos);
   tr->Commit();
 }

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> Block(TnxBlockSizeAll aSize, int aSeed) {
   return b;
 }
 
-TnxErrorCode CodeOf(const std::function<void()>& f) {
+TnxErrorCode CodeOfTempStorage(const std::function<void()>& f) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -48,9 +48,9 @@ TEST(NullTempStorage, TakesNothingAndSaysSo) {
     EXPECT_EQ(e.ErrorCode(), DBIERR_NOTSUPPORTED);
     EXPECT_NE(std::string(e.what()).find("WriteBlock is not supported by TnxNullTempStorage"), std::string::npos);
   }
-  EXPECT_EQ(CodeOf([&] { s.ReadBlock(0, nxbs4k, b.data()); }), DBIERR_NOTSUPPORTED);
-  EXPECT_EQ(CodeOf([&] { s.PeekBlock(0, nxbs4k, b.data()); }), DBIERR_NOTSUPPORTED);
-  EXPECT_EQ(CodeOf([&] { s.ReleaseBlock(0, nxbs4k); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(CodeOfTempStorage([&] { s.ReadBlock(0, nxbs4k, b.data()); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(CodeOfTempStorage([&] { s.PeekBlock(0, nxbs4k, b.data()); }), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(CodeOfTempStorage([&] { s.ReleaseBlock(0, nxbs4k); }), DBIERR_NOTSUPPORTED);
   TStringList caps, vals;
   TnxNullTempStorage::GetStatsCaptions(caps);
   s.GetStatsValues(vals);
@@ -145,15 +145,15 @@ TEST(ChunkedTempStorage, NumbersAreCheckedBeforeAnythingIsRead) {
     TnxBlockSizeAll Size;
   } bad[] = {{n, nxbs8k}, {5, nxbs4k}, {1024, nxbs4k}, {7 * 1024 + 3, nxbs64k}};
   for (const Case& c : bad) {
-    EXPECT_EQ(CodeOf([&] { s.ReadBlock(c.Num, c.Size, out.data()); }), DBIERR_NX_TEMPSTOREINVALID) << c.Num;
-    EXPECT_EQ(CodeOf([&] { s.ReleaseBlock(c.Num, c.Size); }), DBIERR_NX_TEMPSTOREINVALID) << c.Num;
+    EXPECT_EQ(CodeOfTempStorage([&] { s.ReadBlock(c.Num, c.Size, out.data()); }), DBIERR_NX_TEMPSTOREINVALID) << c.Num;
+    EXPECT_EQ(CodeOfTempStorage([&] { s.ReleaseBlock(c.Num, c.Size); }), DBIERR_NX_TEMPSTOREINVALID) << c.Num;
   }
   // A peek keeps the number, a read frees it.
   s.PeekBlock(n, nxbs4k, out.data());
   EXPECT_TRUE(std::equal(a.begin(), a.end(), out.begin()));
   s.ReadBlock(n, nxbs4k, out.data());
-  EXPECT_EQ(CodeOf([&] { s.ReadBlock(n, nxbs4k, out.data()); }), DBIERR_NX_TEMPSTOREINVALID);
-  EXPECT_EQ(CodeOf([&] { s.ReleaseBlock(n, nxbs4k); }), DBIERR_NX_TEMPSTOREINVALID);
+  EXPECT_EQ(CodeOfTempStorage([&] { s.ReadBlock(n, nxbs4k, out.data()); }), DBIERR_NX_TEMPSTOREINVALID);
+  EXPECT_EQ(CodeOfTempStorage([&] { s.ReleaseBlock(n, nxbs4k); }), DBIERR_NX_TEMPSTOREINVALID);
   // The freed number is the next one handed out.
   EXPECT_EQ(s.WriteBlock(a.data(), nxbs4k), n);
 }

@@ -13,7 +13,7 @@ using namespace korvi::test;
 
 namespace {
 
-std::string ReadRaw(const std::string& aPath) {
+std::string ReadRawTransactions(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -77,7 +77,7 @@ TEST(Transactions, EachLevelHasItsCopyAndLevelsMergeOrRollBack) {
   EXPECT_EQ(f.Copies(2), 0);
   EXPECT_EQ(f.Read(nullptr, 2), 'X');
   f.Table.Close();
-  std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
   EXPECT_EQ(raw[2 * 4096 + 16], 'X');
 }
 
@@ -154,7 +154,7 @@ TEST(Transactions, CheckStateOrder) {
 TEST(Transactions, RollbackLeavesTheFileAsItWas) {
   TBlocksFixture f(3);
   f.Table.Close();
-  std::string before = ReadRaw(f.Dir.File("b.nx1"));
+  std::string before = ReadRawTransactions(f.Dir.File("b.nx1"));
   ASSERT_EQ(f.Table.Open(), 0u);
   auto t = f.Db.Begin();
   f.Write(t.get(), 1, 'R');
@@ -169,7 +169,7 @@ TEST(Transactions, RollbackLeavesTheFileAsItWas) {
   EXPECT_EQ(f.Read(nullptr, 1), 'b');
   EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
   f.Table.Close();
-  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1")), before);
+  EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1")), before);
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
 }
@@ -247,7 +247,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   f.Table.Close();
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
-  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[2 * 4096 + 16], 'H');
+  EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1"))[2 * 4096 + 16], 'H');
 }
 
 // Neighbouring blocks go to the file in batches of up to 256 KiB: whatever part of a flush failed,
@@ -268,7 +268,7 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
     f.Table.Close();
     TTestDatabase db2(f.Dir.Path);
     EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
-    std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+    std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
     for (int n = 1; n <= count; ++n) EXPECT_EQ(raw[std::size_t(4096) * n + 16], char('a' + n)) << "block " << n;
     // The fixture's blocks belong to no engine: the check may say only that of them.
     TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
@@ -322,7 +322,7 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   EXPECT_FALSE(std::filesystem::exists(journal));
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
-  EXPECT_EQ(ReadRaw(f.Dir.File("b.nx1"))[4096 + 16], 'b');
+  EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1"))[4096 + 16], 'b');
 }
 
 // A fail-safe commit begins its journal only once an earlier commit of the same file has ended its
@@ -356,7 +356,7 @@ TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
   EXPECT_TRUE(CompleteJournals(f.Dir.Path).empty());
   EXPECT_EQ(f.Read(nullptr, 1), 'Q');
   f.Table.Close();
-  std::string raw = ReadRaw(f.Dir.File("b.nx1"));
+  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
   EXPECT_EQ(raw[4096 + 16], 'Q');
   EXPECT_EQ(raw[2 * 4096 + 16], 'Q');
 }

@@ -22,7 +22,7 @@ void OnFreshThread(F f) {
   t.join();
 }
 
-TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = nullptr) {
+TnxErrorCode CodeOfTypesFiles(const std::function<void()>& f, std::string* aMessage = nullptr) {
   try {
     f();
   } catch (const EnxBaseException& e) {
@@ -36,7 +36,7 @@ TnxErrorCode CodeOf(const std::function<void()>& f, std::string* aMessage = null
 TEST(ThreadDeadline, WithoutDeadlineTheCheckRunsOutAtOnce) {
   OnFreshThread([] {
     std::string msg;
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }, &msg), DBIERR_NX_TIMEOUT);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }, &msg), DBIERR_NX_TIMEOUT);
     EXPECT_NE(msg.find("The operation could not be completed in the allotted time."), std::string::npos) << msg;
     EXPECT_EQ(nxThreadTimeoutRemaining(), 0u);
   });
@@ -45,7 +45,7 @@ TEST(ThreadDeadline, WithoutDeadlineTheCheckRunsOutAtOnce) {
 TEST(ThreadDeadline, ZeroMeansNoTimeLimit) {
   OnFreshThread([] {
     nxSetThreadTimeout(0, false);
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }), 0u);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }), 0u);
     EXPECT_EQ(nxThreadTimeoutRemaining(), 0u);
     EXPECT_EQ(nxThreadDeadline(), 0xFFFFFFFFu);
   });
@@ -54,9 +54,9 @@ TEST(ThreadDeadline, ZeroMeansNoTimeLimit) {
 TEST(ThreadDeadline, LessThanTenMillisecondsLeftCountsAsRunOut) {
   OnFreshThread([] {
     nxSetThreadTimeout(5, false);
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }), DBIERR_NX_TIMEOUT);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }), DBIERR_NX_TIMEOUT);
     nxSetThreadTimeout(60000, false);
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }), 0u);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }), 0u);
     std::uint32_t r = nxThreadTimeoutRemaining();
     EXPECT_GT(r, 59000u);
     EXPECT_LE(r, 60000u);
@@ -70,11 +70,11 @@ TEST(ThreadDeadline, CancelledThreadStopsWhateverItsDeadline) {
     // Another thread sets the flag.
     std::thread([flag] { *flag = true; }).join();
     std::string msg;
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }, &msg), DBIERR_NX_TIMEOUT);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }, &msg), DBIERR_NX_TIMEOUT);
     EXPECT_NE(msg.find("Processing cancelled"), std::string::npos) << msg;
     EXPECT_EQ(nxThreadTimeoutRemaining(), 1u);
     *flag = false;
-    EXPECT_EQ(CodeOf([] { nxCheckThreadTimeout(); }), 0u);
+    EXPECT_EQ(CodeOfTypesFiles([] { nxCheckThreadTimeout(); }), 0u);
   });
 }
 
@@ -151,15 +151,15 @@ TEST(FileHandling, DeleteAndRenameRaiseTheirCodesWithTheNames) {
   TTempFolder dir;
   std::string a = dir.File("a.txt"), b = dir.File("b.txt");
   std::string msg;
-  EXPECT_EQ(CodeOf([&] { nxDeleteFile(a); }, &msg), DBIERR_NX_DELETEFAILED);
+  EXPECT_EQ(CodeOfTypesFiles([&] { nxDeleteFile(a); }, &msg), DBIERR_NX_DELETEFAILED);
   EXPECT_NE(msg.find("DeleteFile (\"" + a + "\")"), std::string::npos) << msg;
   std::ofstream(a) << "x";
-  EXPECT_EQ(CodeOf([&] { nxRenameFile(a, b); }), 0u);
+  EXPECT_EQ(CodeOfTypesFiles([&] { nxRenameFile(a, b); }), 0u);
   EXPECT_FALSE(std::filesystem::exists(a));
   std::ofstream(a) << "y";
-  EXPECT_EQ(CodeOf([&] { nxRenameFile(a, b); }, &msg), DBIERR_NX_RENAMEFAILED);
+  EXPECT_EQ(CodeOfTypesFiles([&] { nxRenameFile(a, b); }, &msg), DBIERR_NX_RENAMEFAILED);
   EXPECT_NE(msg.find("RenameFile (from \"" + a + "\" to \"" + b + "\")"), std::string::npos) << msg;
-  EXPECT_EQ(CodeOf([&] { nxDeleteFile(b); }), 0u);
+  EXPECT_EQ(CodeOfTypesFiles([&] { nxDeleteFile(b); }), 0u);
   try {
     nxDeleteFile(b);
     FAIL();
