@@ -199,9 +199,11 @@ PnxBlock TnxCachedHeapEngine::ReadHeapBlock(TnxBaseTransaction* aTrans, TnxBlock
     throw EnxCachedHeapEngineException(
         DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
         TVarRecs{bheDataFile->fiName(), aBlockNumber});
+  // Signatures are four letters: a fixed-length comparison, not a string walk, on every fetch.
+  auto isSignature = [aSignature](const char* aWhich) { return std::memcmp(aSignature, aWhich, 5) == 0; };
   bool ok = nxHasSignature(b, aSignature) && nxGetCardinal(b + nxbhThisBlock) == aBlockNumber;
-  if (ok && std::strcmp(aSignature, "NXHD") == 0) ok = bheBlockHeapEngine->CheckBlockLayout(b);
-  if (ok && std::strcmp(aSignature, "NXHM") == 0) ok = nxGetWord(b + nxhmCount) <= heMaxEntries;
+  if (ok && isSignature("NXHD")) ok = bheBlockHeapEngine->CheckBlockLayout(b);
+  if (ok && isSignature("NXHM")) ok = nxGetWord(b + nxhmCount) <= heMaxEntries;
   if (!ok) {
     aReleaseMethod(b);
     RaiseNotHeapBlock(aBlockNumber);

@@ -1,6 +1,8 @@
 #include "engine/storage/nxseSegmentedBlobEngine.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <cstring>
 
 #include "engine/base/nxllMemoryStream.h"
@@ -378,31 +380,65 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
                                        int aDepth) {
   if (aDepth > nxbsMaxDepth) RaiseDamaged(aEntries.empty() ? 0 : aEntries[0].Ref);
   const std::size_t first = FirstEndAbove(aEntries, aPos);
-  for (std::size_t i = first; aLen > 0 && i < aEntries.size(); ++i) {
+  // The segments are fetched in runs of up to 16 under one hold of the cache's lock (one lock
+  // round trip a run instead of one a segment), then written out with the lock let go, each
+  // held until its bytes are out. A fetch that fails ends the run: the segments before it are
+  // written first, as one by one, and then the error passes on.
+  constexpr std::size_t nxRun = 16;
+  struct TFetched {
+    TnxBlockHold Hold;
+    const std::uint8_t* Bytes = nullptr;
+    std::uint16_t Size = 0;
+  };
+  std::array<TFetched, nxRun> run;
+  for (std::size_t i = first; aLen > 0 && i < aEntries.size();) {
     // The deadline every 16 segments: the clock costs more than a segment's bookkeeping.
-    if ((i - first) % 16 == 0) nxCheckThreadTimeout();
-    const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
-    // Data segments go to the stream straight from the cached block; only an index segment is
-    // copied out, as its entries are read while deeper blocks are fetched.
-    TnxBlockHold h;
-    std::uint16_t size = 0;
-    const std::uint8_t* p = beHeapEngine->GetSegment(aTrans, aEntries[i].Ref, false, size, h.Block, h.Method);
-    if (size == 0) RaiseDamaged(aEntries[i].Ref);
-    const std::uint32_t n = std::min(aLen, ce - aPos);
-    if (p[0] == nxbskData) {
-      if (std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
-      aStream.WriteBuffer(p + 1 + (aPos - cs), n);
-    } else if (p[0] == nxbskIndex) {
-      std::vector<std::uint8_t> seg(p, p + size);
-      h.Release();
-      std::vector<TEntry> child = Entries(seg, aEntries[i].Ref);
-      CheckEntries(child, cs, ce, aEntries[i].Ref);
-      ReadLevel(aTrans, child, cs, aPos, n, aStream, aDepth + 1);
-    } else {
-      RaiseDamaged(aEntries[i].Ref);
+    nxCheckThreadTimeout();
+    std::size_t count = 0;
+    std::exception_ptr failure;
+    // The last run's blocks go together: a hold's release is a locked instruction that waits for
+    // the copy's stores before it, once for the run instead of once a segment.
+    for (TFetched& f : run) f.Hold.Release();
+    {
+      TnxBufferManagerLock g(beHeapEngine->DataFile()->BufferManager());
+      std::uint32_t pos = aPos, left = aLen;
+      for (std::size_t k = i; left > 0 && k < aEntries.size() && count < nxRun; ++k) {
+        TFetched& f = run[count];
+        try {
+          f.Bytes = beHeapEngine->GetSegment(aTrans, aEntries[k].Ref, false, f.Size, f.Hold.Block, f.Hold.Method);
+        } catch (...) {
+          failure = std::current_exception();
+          break;
+        }
+        ++count;
+        const std::uint32_t n = std::min(left, aEntries[k].End - pos);
+        pos += n;
+        left -= n;
+      }
     }
-    aPos += n;
-    aLen -= n;
+    for (std::size_t j = 0; j < count; ++j, ++i) {
+      TFetched& f = run[j];
+      const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+      // Data segments go to the stream straight from the cached block; only an index segment is
+      // copied out, as its entries are read while deeper blocks are fetched.
+      if (f.Size == 0) RaiseDamaged(aEntries[i].Ref);
+      const std::uint32_t n = std::min(aLen, ce - aPos);
+      if (f.Bytes[0] == nxbskData) {
+        if (std::uint32_t(f.Size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
+        aStream.WriteBuffer(f.Bytes + 1 + (aPos - cs), n);
+      } else if (f.Bytes[0] == nxbskIndex) {
+        std::vector<std::uint8_t> seg(f.Bytes, f.Bytes + f.Size);
+        f.Hold.Release();
+        std::vector<TEntry> child = Entries(seg, aEntries[i].Ref);
+        CheckEntries(child, cs, ce, aEntries[i].Ref);
+        ReadLevel(aTrans, child, cs, aPos, n, aStream, aDepth + 1);
+      } else {
+        RaiseDamaged(aEntries[i].Ref);
+      }
+      aPos += n;
+      aLen -= n;
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 }
 

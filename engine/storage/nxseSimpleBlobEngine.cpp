@@ -1,7 +1,9 @@
 #include "engine/storage/nxseSimpleBlobEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <exception>
 #include <unordered_set>
 
 #include "engine/base/nxsdStorageDescriptors.h"
@@ -447,6 +449,38 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
   }
   std::uint32_t want = std::min(aLen, length - aOffset);
   std::uint32_t pos = aOffset - before;
+  // The blocks still wanted are fetched ahead in runs of up to 16 under one hold of the cache's
+  // lock (one lock round trip a run instead of one a block) and handed out in the chain's order;
+  // the bytes are written with the lock let go. A fetch ahead that fails is raised only when the
+  // walk reaches that block, so the stream gets what it got block by block.
+  constexpr std::uint32_t nxRun = 16;
+  std::array<TnxBlockHold, nxRun> ahead;
+  std::array<TnxBlockNumber, nxRun> aheadNr{};
+  std::uint32_t aheadAt = 0, aheadCount = 0;
+  std::exception_ptr aheadFailure;
+  auto fetchAhead = [&](TnxBlockNumber aFirst, std::uint32_t aWanted) {
+    // The blocks already written go together: a hold's release is a locked instruction that
+    // waits for the copy's stores before it, once a run instead of once a block.
+    for (TnxBlockHold& a : ahead) a.Release();
+    aheadAt = 0;
+    aheadCount = 0;
+    aheadFailure = nullptr;
+    const std::uint32_t blocks = std::min<std::uint32_t>(nxRun, (aWanted + sbeCapacity - 1) / sbeCapacity);
+    TnxBufferManagerLock g(bbeBlobFile->BufferManager());
+    TnxBlockNumber n = aFirst;
+    while (aheadCount < blocks) {
+      try {
+        ReadBlobBlock(aTrans, n, false, ahead[aheadCount], limit);
+      } catch (...) {
+        aheadFailure = std::current_exception();
+        aheadNr[aheadCount] = n;
+        return;
+      }
+      aheadNr[aheadCount++] = n;
+      n = nxGetCardinal(ahead[aheadCount - 1].Block + nxsbNext);
+      if (n == nxNoBlock) return;
+    }
+  };
   for (;;) {
     std::uint32_t held = nxGetWord(h.Block + nxsbHeld);
     std::uint32_t n = std::min(want, held - pos);
@@ -456,7 +490,18 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
     TnxBlockNumber next = nxGetCardinal(h.Block + nxsbNext);
     if (held != sbeCapacity || next == nxNoBlock || ++steps > limit) RaiseNotBlobBlock(curNr);
     if (steps % 16 == 0) nxCheckThreadTimeout();
-    ReadBlobBlock(aTrans, next, false, h, limit);
+    if (aheadAt == aheadCount && !(aheadFailure && aheadNr[aheadAt] == next)) fetchAhead(next, want);
+    if (aheadAt < aheadCount && aheadNr[aheadAt] == next) {
+      // The block just written takes the slot and stays held until the run ends.
+      std::swap(h.Block, ahead[aheadAt].Block);
+      std::swap(h.Method, ahead[aheadAt].Method);
+      ++aheadAt;
+    } else if (aheadAt == aheadCount && aheadFailure && aheadNr[aheadAt] == next) {
+      h.Release();
+      std::rethrow_exception(aheadFailure);
+    } else {
+      ReadBlobBlock(aTrans, next, false, h, limit);
+    }
     curNr = next;
     pos = 0;
   }

@@ -688,6 +688,8 @@ public:
   TnxLSN baGetCurrentLSN(TnxBaseTransaction* aTrans);
 
   TnxBaseFile* File() const { return baFile; }
+  // The cache the file's blocks live in (a run of fetches holds its lock once: TnxBufferManagerLock).
+  TnxBufferManager* BufferManager() const;
   const std::string& fiName() const;
   std::uint32_t fiBlockSizeBytes() const;
   TnxBlockNumber HeaderBlock() const { return baHeaderBlock; }

@@ -441,6 +441,7 @@ TnxBlockAccess::TnxBlockAccess(TnxBaseFile* aFile, TnxBlockAccess* aMain, const 
     : baFile(aFile), baID(aID), baMain(aMain), baBaseName(aBaseName) {}
 
 const std::string& TnxBlockAccess::fiName() const { return baFile->fiName; }
+TnxBufferManager* TnxBlockAccess::BufferManager() const { return baFile->fiBufMgr; }
 std::uint32_t TnxBlockAccess::fiBlockSizeBytes() const { return baFile->fiBlockSizeBytes; }
 
 PnxBlock TnxBlockAccess::GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
