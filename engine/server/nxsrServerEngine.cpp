@@ -287,10 +287,16 @@ void TnxServerEngine::scStop() {
 // ---- The cleanup ---------------------------------------------------------------------------------
 
 void TnxServerEngine::seCleanupTick(TDateTime aNow) {
-  // Folders: the oldest goes when more than 16 wait or it has waited for 16 hours.
-  bool due = seInactiveFoldersCount > 0;
-  while (due || seInactiveFoldersCount > FolderMaxInactive) {
+  // Folders: the oldest goes when more than 16 wait or it has waited for 16 hours. The list and
+  // its count change under their padlock as folders come and go, so they are read under it.
+  bool due;
+  {
     TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+    due = seInactiveFoldersCount > 0;
+  }
+  while (true) {
+    TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+    if (!due && seInactiveFoldersCount <= FolderMaxInactive) break;
     if (!seFoldersPadlock.TryLock()) return;
     TnxServerFolder* head = seInactiveFoldersHead;
     if (due) due = seInactiveFoldersCount > 0;
@@ -314,10 +320,13 @@ void TnxServerEngine::seCleanupTick(TDateTime aNow) {
     if (!head) break;
   }
   // Tables: the oldest goes when more than 256 wait or it has waited for 20 hours.
-  due = seInactiveTablesCount > 0;
-  while (true) {
-    if (seInactiveTablesCount <= TableMaxInactive && !due) break;
+  {
     TnxPadlockGuard inactive(seInactiveTablesPadlock);
+    due = seInactiveTablesCount > 0;
+  }
+  while (true) {
+    TnxPadlockGuard inactive(seInactiveTablesPadlock);
+    if (seInactiveTablesCount <= TableMaxInactive && !due) break;
     if (!seFoldersPadlock.TryLock()) return;
     if (due) due = seInactiveTablesCount > 0;
     TnxServerRootTable* head = seInactiveTablesHead;
