@@ -84,6 +84,7 @@ int ConfiguredControlSize() {
 
 TMapToolWindow::TMapToolWindow(QMainWindow* Owner) : QWidget(nullptr), FOrigParent(Owner) {
   FToolWin = new QDockWidget(Owner);
+  FToolWinObject = FToolWin.data();
   FToolWin->hide();
   setMinimumSize(50, 50);
   resize(218, 100);
@@ -177,7 +178,7 @@ TMapToolWindow::~TMapToolWindow() {
   if (FInitDone) DoOnDestroy();
   // The frame leaves its host as it is destroyed; a host that is not already being destroyed
   // (the frame freed on its own) follows it.
-  if (FToolWin) FToolWin->deleteLater();
+  if (FToolWinObject) FToolWinObject->deleteLater();
 }
 
 void TMapToolWindow::SetAngleFormat(TSettingMapAngleFormat Value) {

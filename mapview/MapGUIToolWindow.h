@@ -112,6 +112,9 @@ private:
 
   TSettingMapAngleFormat FSettingAngleFormat = safCommon;
   QPointer<QDockWidget> FToolWin;
+  // The same host seen as a plain object: the destructor reaches it through this one, as the host
+  // may be in its own destructor (no longer a dock) when it frees the frame.
+  QPointer<QObject> FToolWinObject;
   QSize FOrigSize;
   QPointer<QMainWindow> FOrigParent;
   TOperatingModeTypes FDependentModes = 0;

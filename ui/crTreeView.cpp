@@ -396,6 +396,9 @@ TcrCustomTreeView::~TcrCustomTreeView() {
     for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) DoFreeNode(n);
   }
   OnFreeNode = nullptr;
+  // Letting go of the model moves the focus and the selection; a dying view reports neither, as
+  // its owner may be half destroyed already (a drop-down destroyed with its combo).
+  FSyncing = true;
   setModel(nullptr);
 }
 

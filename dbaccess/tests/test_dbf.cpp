@@ -569,10 +569,15 @@ TEST_F(DbfTest, CopiesBetweenBackEnds) {
   ASSERT_EQ(Mgr->TableCopy(Ref<IjivDataSource>(copy2), "mem", "d", "Zpet", "", 0, "", true, nullptr, nullptr), lrOK);
   Ref<IjivTable> back = Mgr->TableOpen("mem", "d", "Zpet", "");
   EXPECT_EQ(back->GetRecordCount(), 300);
+  // The dBase table opened without definitions has its own layout (its numbers are wider than
+  // the source's), so the record is read into a buffer of the copy's size.
+  std::vector<std::uint8_t> backRec(static_cast<std::size_t>(back->GetRecordSize()), 0);
   back->First();
-  ASSERT_TRUE(back->RecordRead(rec.data(), true));
-  EXPECT_EQ(back->GetValue(rec.data(), "Pozn").AsString(), "poznámka\r\n0");
-  back->RecordNull(rec.data());
+  ASSERT_TRUE(back->RecordRead(backRec.data(), true));
+  EXPECT_EQ(back->GetValue(backRec.data(), "Nazev").AsString(), "Položka 0");
+  EXPECT_EQ(back->GetValue(backRec.data(), "Pocet").AsInteger(), 0);
+  EXPECT_EQ(back->GetValue(backRec.data(), "Pozn").AsString(), "poznámka\r\n0");
+  back->RecordNull(backRec.data());
 
   // A duplicate of a dBase table copies its files.
   ASSERT_TRUE(Mgr->TableDuplicate("dbf", "DATA", "Kopie", "Dup", "", "")) << Mgr->LastErrorStr();

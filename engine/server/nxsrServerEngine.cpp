@@ -287,37 +287,61 @@ void TnxServerEngine::scStop() {
 // ---- The cleanup ---------------------------------------------------------------------------------
 
 void TnxServerEngine::seCleanupTick(TDateTime aNow) {
-  // Folders: the oldest goes when more than 16 wait or it has waited for 16 hours.
-  bool due = seInactiveFoldersCount > 0;
-  while (due || seInactiveFoldersCount > FolderMaxInactive) {
+  // Folders: the oldest goes when more than 16 wait or it has waited for 16 hours. The list and
+  // its count change under their padlock as folders come and go, so they are read under it. That
+  // padlock is the innermost one (a folder's database padlock is held when a folder joins the
+  // list), so it is held only to read the list and never while a folder is looked at or freed;
+  // the registry's padlock keeps the head folder alive meanwhile.
+  bool due;
+  {
     TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+    due = seInactiveFoldersCount > 0;
+  }
+  while (true) {
+    {
+      TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+      if (!due && seInactiveFoldersCount <= FolderMaxInactive) break;
+    }
     if (!seFoldersPadlock.TryLock()) return;
-    TnxServerFolder* head = seInactiveFoldersHead;
-    if (due) due = seInactiveFoldersCount > 0;
-    if ((due || seInactiveFoldersCount > FolderMaxInactive) && head) {
-      if (seInactiveFoldersCount > FolderMaxInactive || aNow - head->sfInactiveSince > FolderMaxAge) {
-        if (head->sfIsInactive(false, false)) {
-          try {
-            TnxAbstractServerObject::Free(head);
-          } catch (const std::exception& e) {
-            bseConvertException(e, nullptr);
-          }
-        } else {
-          head->sfRemoveFromInactiveList();
-        }
-      } else {
-        due = false;
+    TnxServerFolder* head = nullptr;
+    bool act = false;
+    {
+      TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+      head = seInactiveFoldersHead;
+      if (due) due = seInactiveFoldersCount > 0;
+      if ((due || seInactiveFoldersCount > FolderMaxInactive) && head) {
+        if (seInactiveFoldersCount > FolderMaxInactive || aNow - head->sfInactiveSince > FolderMaxAge)
+          act = true;
+        else
+          due = false;
       }
     }
-    due = seInactiveFoldersHead && aNow - seInactiveFoldersHead->sfInactiveSince > FolderMaxAge;
+    if (act) {
+      if (head->sfIsInactive(false, false)) {
+        try {
+          TnxAbstractServerObject::Free(head);
+        } catch (const std::exception& e) {
+          bseConvertException(e, nullptr);
+        }
+      } else {
+        head->sfRemoveFromInactiveList();
+      }
+    }
+    {
+      TnxPadlockGuard inactive(seInactiveFoldersPadlock);
+      due = seInactiveFoldersHead && aNow - seInactiveFoldersHead->sfInactiveSince > FolderMaxAge;
+    }
     seFoldersPadlock.Unlock();
     if (!head) break;
   }
   // Tables: the oldest goes when more than 256 wait or it has waited for 20 hours.
-  due = seInactiveTablesCount > 0;
-  while (true) {
-    if (seInactiveTablesCount <= TableMaxInactive && !due) break;
+  {
     TnxPadlockGuard inactive(seInactiveTablesPadlock);
+    due = seInactiveTablesCount > 0;
+  }
+  while (true) {
+    TnxPadlockGuard inactive(seInactiveTablesPadlock);
+    if (seInactiveTablesCount <= TableMaxInactive && !due) break;
     if (!seFoldersPadlock.TryLock()) return;
     if (due) due = seInactiveTablesCount > 0;
     TnxServerRootTable* head = seInactiveTablesHead;

@@ -120,8 +120,14 @@ public:
   TnxBufferManager* BufferManager() const { return seBufferManager.get(); }
   std::int32_t FolderCount() const { return seFolderCount.load(); }
   std::int32_t TableCount() const { return seTableCount.load(); }
-  std::int32_t InactiveFolderCount() const { return seInactiveFoldersCount; }
-  std::int32_t InactiveTableCount() const { return seInactiveTablesCount; }
+  std::int32_t InactiveFolderCount() const {
+    TnxPadlockGuard g(seInactiveFoldersPadlock);
+    return seInactiveFoldersCount;
+  }
+  std::int32_t InactiveTableCount() const {
+    TnxPadlockGuard g(seInactiveTablesPadlock);
+    return seInactiveTablesCount;
+  }
   // The component name; the alias handler follows with "_AliasHandler".
   void SetComponentName(const std::string& aValue);
 
@@ -175,11 +181,12 @@ public:
   // The folder registry (exact paths) and the inactive lists.
   TnxPadlock seFoldersPadlock;
   std::map<std::string, TnxServerFolder*> seFolders;
-  TnxPadlock seInactiveTablesPadlock;
+  // The inactive lists and their counts change only under their padlocks, and are read under them.
+  mutable TnxPadlock seInactiveTablesPadlock;
   TnxServerRootTable* seInactiveTablesHead = nullptr;
   TnxServerRootTable* seInactiveTablesTail = nullptr;
   std::int32_t seInactiveTablesCount = 0;
-  TnxPadlock seInactiveFoldersPadlock;
+  mutable TnxPadlock seInactiveFoldersPadlock;
   TnxServerFolder* seInactiveFoldersHead = nullptr;
   TnxServerFolder* seInactiveFoldersTail = nullptr;
   std::int32_t seInactiveFoldersCount = 0;

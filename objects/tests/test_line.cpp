@@ -68,7 +68,7 @@ TEST(ObjLine, DescriptionOfTheWorkedSizeRoundTrips) {
                                                    TMapCoordF{1020, 2000}},
                                                   {TMapCoordF{1100, 2100}, TMapCoordF{1110, 2110}}}));
   EXPECT_EQ(back->TrafficDirection(), tdForward);
-  EXPECT_EQ(back->Stationing().Stat2, 250.0f);
+  EXPECT_EQ(+back->Stationing().Stat2, 250.0f);
 
   // Equal stationing stores no stationing; an empty two-way line has no description part.
   l->SetStationing(TStationing{true, 5, 5});

@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -23,7 +24,9 @@ namespace korvi::test {
 inline QTimer* WhenModal(std::function<void(QWidget*)> Action, int TimeoutMs = 10000,
                          std::function<bool(QWidget*)> Accept = {}) {
   auto* timer = new QTimer;
-  auto* clock = new QElapsedTimer;
+  // The clock goes with the connection, that is with the timer: a test may delete the timer
+  // before it fires.
+  auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   QObject::connect(timer, &QTimer::timeout, [timer, clock, Action, TimeoutMs, Accept]() {
     QWidget* w = QApplication::activeModalWidget();
@@ -31,11 +34,9 @@ inline QTimer* WhenModal(std::function<void(QWidget*)> Action, int TimeoutMs = 1
       timer->stop();
       Action(w);
       timer->deleteLater();
-      delete clock;
     } else if (clock->elapsed() > TimeoutMs) {
       timer->stop();
       timer->deleteLater();
-      delete clock;
     }
   });
   timer->start(10);

@@ -374,6 +374,21 @@ TEST_F(crTreeViewTest, NodeNavigationHelpers) {
   tree->OnFreeNode = nullptr;
 }
 
+// A view going away tells no one that its focus and selection went with it: its owner may be
+// half destroyed already (a drop-down that goes with its combo).
+TEST_F(crTreeViewTest, ADyingViewReportsNoFocusOrSelectionChange) {
+  PVirtualNode a = Add(nullptr, "a");
+  Add(nullptr, "b");
+  tree->SetFocusedNode(a);
+  tree->SetSelected(a, true);
+  int reports = 0;
+  tree->OnFocusChanged = [&](TcrCustomTreeView*, PVirtualNode, int) { ++reports; };
+  tree->OnChange = [&](TcrCustomTreeView*, PVirtualNode) { ++reports; };
+  delete tree;
+  tree = nullptr;
+  EXPECT_EQ(reports, 0);
+}
+
 TEST_F(crTreeViewTest, MoveSelectionKeepsTheOrderOfTheMovedNodes) {
   std::vector<PVirtualNode> n;
   for (const char* s : {"0", "1", "2", "3", "4"}) n.push_back(Add(nullptr, s));

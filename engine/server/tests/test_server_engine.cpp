@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "engine/server/tests/ServerKit.h"
 
@@ -325,6 +326,34 @@ TEST(ServerSession, TheLastDatabaseFreesItsFolderWhenAsked) {
   EXPECT_EQ(keep.Engine->InactiveFolderCount(), 1);
   EXPECT_EQ(s->CloseInactiveFolders(), 0u);
   EXPECT_EQ(keep.Engine->FolderCount(), 0);
+  TnxAbstractServerObject::Close(s);
+}
+
+// The cleanup thread walks the inactive lists while sessions put folders on them and take them
+// off; it frees a folder only when more than 16 wait or it has waited for 16 hours.
+TEST(ServerSession, TheCleanupFreesFoldersThatWaitedTooLongOrTooMany) {
+  std::vector<std::unique_ptr<TTempFolder>> folders;
+  for (int i = 0; i < 17; ++i) folders.push_back(std::make_unique<TTempFolder>());
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  std::atomic<bool> stop{false};
+  std::thread cleaner([&] {
+    nxSetThreadTimeout(0, true);
+    while (!stop.load()) e.Engine->seCleanupTick(Now());
+  });
+  for (int i = 0; i < 300; ++i) TnxAbstractServerObject::Close(e.Database(s, folders[i % 2]->Path));
+  stop.store(true);
+  cleaner.join();
+  EXPECT_EQ(e.Engine->FolderCount(), 2);
+  EXPECT_EQ(e.Engine->InactiveFolderCount(), 2) << "folders that have just gone idle stay";
+  for (int i = 2; i < 17; ++i) TnxAbstractServerObject::Close(e.Database(s, folders[i]->Path));
+  ASSERT_EQ(e.Engine->InactiveFolderCount(), 17);
+  e.Engine->seCleanupTick(Now());
+  EXPECT_EQ(e.Engine->FolderCount(), 16) << "one more than the 16 that may wait";
+  EXPECT_EQ(e.Engine->InactiveFolderCount(), 16);
+  e.Engine->seCleanupTick(Now() + 2.0 / 3.0 + 1.0 / 24.0);
+  EXPECT_EQ(e.Engine->FolderCount(), 0) << "every folder has waited for more than 16 hours";
+  EXPECT_EQ(e.Engine->InactiveFolderCount(), 0);
   TnxAbstractServerObject::Close(s);
 }
 
