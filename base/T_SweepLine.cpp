@@ -3099,11 +3099,6 @@ private:
     TRoundFindings found;
     if (!GridFindings(G, found)) return grNotApplicable;
     if (found.Passes.empty()) return grNothing;
-    struct TSnap {
-      int Elm, Start;
-      TWide Along;
-      TGridPt P;
-    };
     TScratch<TSnap> snapsS;
     std::vector<TSnap>& snaps = snapsS.V;
     snaps.reserve(found.Passes.size());
@@ -3116,7 +3111,13 @@ private:
     return grInserted;
   }
 
-  template <class TSnap>
+  // A pixel centre to insert after the contour point Start of contour Elm.
+  struct TSnap {
+    int Elm, Start;
+    TWide Along;  // the position along the edge from the contour point Start
+    TGridPt P;
+  };
+
   static void InsertSnaps(TSweepLine& Sweep, std::vector<TSnap>& snaps) {
     std::sort(snaps.begin(), snaps.end(), [](const TSnap& a, const TSnap& b) {
       if (a.Elm != b.Elm) return a.Elm < b.Elm;
@@ -3156,11 +3157,6 @@ private:
       pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
       FindPixelPasses(S, G, pixels, Found.Passes);
     }
-    struct TSnap {
-      int Elm, Start;
-      TWide Along;  // the position along the edge from the contour point Start
-      TGridPt P;
-    };
     TScratch<TSnap> snapsS;
     std::vector<TSnap>& snaps = snapsS.V;
     snaps.reserve(Found.Passes.size());

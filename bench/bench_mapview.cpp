@@ -9,6 +9,13 @@
 //                          paint manager, the quick-info table and the composed screen picture
 // The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
 // areas, texts, points), to show where the time goes.
+//
+// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two cores, CPU time, medians
+// of three runs alternating with the build before the identification changes, a heavily loaded
+// machine): full redraw 1.76x (before 3.3x in the same runs; 2.3x on a quieter machine), the
+// window canvas 1.55x (before 4.1x), the painting canvas alone 1.0x. The identification pass
+// now writes one-pixel lines and fillings straight into its bitmap; what is left is mostly the
+// letters of texts painted a second time and the per-object quick-info and snap bookkeeping.
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,13 @@
 //
 // The measures of areas (AreaSize, InArea, Overlap) of two areas of 10 000 vertices in 20 nested
 // rings each (even-odd: every second ring a hole), against GEOS's area and intersection of the
-// same rings as multipolygons. Aim: at least as fast as GEOS. Measured (release, loaded machine):
-// AreaSize 2.4 ms against GEOS's area 0.04 ms (GEOS sums the rings of a valid polygon; ours sweeps
-// for crossings first), InArea 35 ms and Overlap 32 ms against GEOS's intersection and area 9 ms.
+// same rings as multipolygons. Aim: at least as fast as GEOS. Measured (release, two cores, CPU
+// time, medians of three, a heavily loaded machine): InArea 12.2 ms and Overlap 11.7 ms against
+// GEOS's intersection and area 13.6 ms (0.90x and 0.86x; before the rounding by cells and the
+// measuring without outlines 23.6 and 22.3 ms against 7.1 ms, 3.3x). AreaSize 1.15 ms against
+// GEOS's area 0.044 ms: GEOS sums the rings of a polygon it trusts to be valid, ours first makes
+// sure that no two edges cross or come within a pixel (rings apart are then summed directly on
+// the grid; before, a sweep: 1.5 ms against 0.038 ms).
 
 #include <benchmark/benchmark.h>
 

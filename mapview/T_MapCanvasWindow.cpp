@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "base/R_Log.h"
 #include "base/R_Polyline.h"
@@ -21,6 +24,142 @@ TDynCoordIArray ToOutline(const TDynCoordFArray& Line) {
                            static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(p.X * 1000)))});
   return r;
 }
+
+// The limit of a pixel coordinate for the clipping of lines (far beyond any bitmap, well inside
+// the doubles' exact integers).
+constexpr double FarPixel = 1e9;
+
+// Clips the segment to the rectangle [0, W - 1] x [0, H - 1] (Liang-Barsky); false when nothing
+// is left.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, int W, int H) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0) || !edge(dx, W - 1 - x0) || !edge(-dy, y0) || !edge(dy, H - 1 - y0)) return false;
+  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+  x1 = x0 + t1 * dx;
+  y1 = y0 + t1 * dy;
+  x0 = ax;
+  y0 = ay;
+  return true;
+}
+
+}  // namespace
+
+// One-pixel lines and even-odd fillings written straight into the identification bitmap: no
+// painter state, pen or brush per object for the shapes most objects of a map consist of.
+class TIdentRaster {
+public:
+  explicit TIdentRaster(QImage& Image)
+      : FBits(reinterpret_cast<std::uint32_t*>(Image.bits())),
+        FStride(Image.bytesPerLine() / 4),
+        FWidth(Image.width()),
+        FHeight(Image.height()) {}
+
+  void Polyline(const QPolygon& Points, bool Closed, std::uint32_t Color) {
+    const int n = Points.size();
+    for (int i = 0; i + 1 < n; ++i) Segment(Points[i], Points[i + 1], Color);
+    if (Closed && n > 2) Segment(Points[n - 1], Points[0], Color);
+  }
+
+  // The rings' points one after another, Starts[k] the first point of ring k; a pixel is filled
+  // when its centre lies inside by the even-odd rule.
+  void Fill(const QPolygon& Points, const std::vector<int>& Starts, std::uint32_t Color) {
+    FEdges.clear();
+    int top = FHeight, bottom = 0;
+    for (std::size_t k = 0; k < Starts.size(); ++k) {
+      const int from = Starts[k], to = k + 1 < Starts.size() ? Starts[k + 1] : Points.size();
+      for (int i = from; i < to; ++i) {
+        const QPoint a = Points[i], b = Points[i + 1 < to ? i + 1 : from];
+        if (a.y() == b.y()) continue;  // a pixel row's centre never lies on it
+        TEdge e;
+        const QPoint& lo = a.y() < b.y() ? a : b;
+        const QPoint& hi = a.y() < b.y() ? b : a;
+        e.Top = lo.y();
+        e.Bottom = hi.y();
+        e.Slope = static_cast<double>(hi.x() - lo.x()) / (hi.y() - lo.y());
+        e.X0 = lo.x() + e.Slope * 0.5;  // at the centre of the row Top
+        FEdges.push_back(e);
+        top = std::min(top, e.Top);
+        bottom = std::max(bottom, e.Bottom);
+      }
+    }
+    if (FEdges.empty()) return;
+    std::sort(FEdges.begin(), FEdges.end(), [](const TEdge& a, const TEdge& b) { return a.Top < b.Top; });
+    std::size_t next = 0;
+    FActive.clear();
+    for (int y = std::max(top, 0), end = std::min(bottom, FHeight); y < end; ++y) {
+      while (next < FEdges.size() && FEdges[next].Top <= y) FActive.push_back(FEdges[next++]);
+      FXs.clear();
+      for (std::size_t i = 0; i < FActive.size();) {
+        if (FActive[i].Bottom <= y) {
+          FActive[i] = FActive.back();
+          FActive.pop_back();
+          continue;
+        }
+        FXs.push_back(FActive[i].X0 + FActive[i].Slope * (y - FActive[i].Top));
+        ++i;
+      }
+      std::sort(FXs.begin(), FXs.end());
+      std::uint32_t* row = FBits + static_cast<std::ptrdiff_t>(y) * FStride;
+      for (std::size_t i = 0; i + 1 < FXs.size(); i += 2) {
+        // The pixels whose centres x + 0.5 lie in [a, b).
+        const double a = std::ceil(std::clamp(FXs[i], -1.0, FWidth + 1.0) - 0.5);
+        const double b = std::ceil(std::clamp(FXs[i + 1], -1.0, FWidth + 1.0) - 0.5);
+        const int x0 = std::max(0, static_cast<int>(a)), x1 = std::min(FWidth, static_cast<int>(b));
+        if (x1 > x0) std::fill(row + x0, row + x1, Color);
+      }
+    }
+  }
+
+private:
+  struct TEdge {
+    int Top, Bottom;
+    double X0, Slope;
+  };
+
+  void Segment(const QPoint& A, const QPoint& B, std::uint32_t Color) {
+    double x0 = std::clamp<double>(A.x(), -FarPixel, FarPixel), y0 = std::clamp<double>(A.y(), -FarPixel, FarPixel);
+    double x1 = std::clamp<double>(B.x(), -FarPixel, FarPixel), y1 = std::clamp<double>(B.y(), -FarPixel, FarPixel);
+    if (!ClipSegment(x0, y0, x1, y1, FWidth, FHeight)) return;
+    int ax = static_cast<int>(std::lround(x0)), ay = static_cast<int>(std::lround(y0));
+    const int bx = static_cast<int>(std::lround(x1)), by = static_cast<int>(std::lround(y1));
+    // Bresenham's walk, every step on the bitmap.
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay), sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      if (ax >= 0 && ax < FWidth && ay >= 0 && ay < FHeight) FBits[static_cast<std::ptrdiff_t>(ay) * FStride + ax] = Color;
+      if (ax == bx && ay == by) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        ax += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        ay += sy;
+      }
+    }
+  }
+
+  std::uint32_t* FBits;
+  int FStride, FWidth, FHeight;
+  std::vector<TEdge> FEdges, FActive;
+  std::vector<double> FXs;
+};
+
+namespace {
 
 std::size_t JoinedPoints(const TLines& Lines) {
   if (Lines.size() == 1) return Lines[0].size();
@@ -45,9 +184,13 @@ TMapCanvasWindow::TMapCanvasWindow(TTargetID TargetId, QImage& Bmp, QImage& Iden
   // Every identification pixel must carry an exact colour.
   FIdentGraphics->setRenderHint(QPainter::Antialiasing, false);
   FIdentGraphics->setRenderHint(QPainter::TextAntialiasing, false);
+  const QImage::Format f = Ident.format();
+  if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 || f == QImage::Format_RGB32)
+    FRaster = std::make_unique<TIdentRaster>(Ident);
 }
 
 TMapCanvasWindow::~TMapCanvasWindow() {
+  FRaster.reset();
   if (FIdentGraphics && FIdentGraphics->isActive()) FIdentGraphics->end();
 }
 
@@ -142,6 +285,10 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
   // side, solid across the dashes, still has a pixel next to every pixel of the line, and up to
   // three pixels of width it is the painter's quick one-pixel line.
   const double w = pen.widthF() > 3 ? pen.widthF() - 2 : 0;
+  if (w == 0 && FRaster) {
+    FRaster->Polyline(FLC, Closed, FInfoColor);
+    return;
+  }
   if (w != FIdentPen.widthF() || FIdentPen.color() != FIdentBrush || FIdentPen.capStyle() != pen.capStyle() ||
       FIdentPen.joinStyle() != pen.joinStyle()) {
     FIdentPen = QPen(FIdentBrush, w, Qt::SolidLine, pen.capStyle(), pen.joinStyle());
@@ -187,12 +334,24 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
   TMapCanvasGdi::FillPolygons(Lines);
   if (JoinedPoints(Lines) < 3) return;
   if (IdentActive()) {
-    FIdentGraphics->setPen(Qt::NoPen);
-    FIdentGraphics->setBrush(FIdentBrush);
-    if (Lines.size() == 1)
-      FIdentGraphics->drawPolygon(Project(Lines[0]), Qt::OddEvenFill);
-    else
-      FIdentGraphics->drawPath(AreaPath(Lines));
+    if (FRaster) {
+      // The rings as the painting canvas joins them for its path.
+      FRingPoints.clear();
+      FRingStarts.clear();
+      for (const auto& ring : Lines) {
+        if (Lines.size() > 1 && ring.size() <= 2) continue;
+        FRingStarts.push_back(FRingPoints.size());
+        FRingPoints += Project(ring);
+      }
+      FRaster->Fill(FRingPoints, FRingStarts, FInfoColor);
+    } else {
+      FIdentGraphics->setPen(Qt::NoPen);
+      FIdentGraphics->setBrush(FIdentBrush);
+      if (Lines.size() == 1)
+        FIdentGraphics->drawPolygon(Project(Lines[0]), Qt::OddEvenFill);
+      else
+        FIdentGraphics->drawPath(AreaPath(Lines));
+    }
   }
   for (const auto& ring : Lines) Outline(ring, true);
 }

@@ -50,6 +50,8 @@ public:
   virtual void VerticesEnd() = 0;
 };
 
+class TIdentRaster;
+
 class TMapCanvasWindow : public TMapCanvasGdi, public virtual IMapCanvasWindow {
 public:
   static constexpr int MaxDefDepth = 6;
@@ -106,6 +108,10 @@ private:
   std::unique_ptr<QPainter> FIdentGraphics;
   QColor FIdentBrush;
   QPen FIdentPen{Qt::NoPen};
+  // Writes the common shapes straight into a 32-bit identification bitmap.
+  std::unique_ptr<TIdentRaster> FRaster;
+  QPolygon FRingPoints;
+  std::vector<int> FRingStarts;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
   TAddQuickProc FAddQuick;
