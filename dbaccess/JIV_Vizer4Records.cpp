@@ -6,7 +6,7 @@
 #include "base/R_Common.h"
 #include "base/R_DynArrays.h"
 #include "dbaccess/JIV_DataSet.h"
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/JIV_Vizer4Kit.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdSqlFilter.h"

@@ -11,6 +11,7 @@
 
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
