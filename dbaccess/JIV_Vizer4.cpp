@@ -354,9 +354,14 @@ TjivVizerSession::TjivVizerSession(const Ref<IjivManager>& Mgr, const std::strin
     case ctSharedMemory:
     case ctLocalCOM:
       // The remote kinds talk to a server through the remoting transports, which this build does
-      // not have yet: refused before anything is created or sent, so no password leaves here.
-      error = TJivError::Make(jivConnTypeNotSupported, 0,
-                              Format("Spojení %s zatím není k dispozici", JivConnectionTypeNames[ConnectionType]));
+      // not have yet: the parameters are checked, then the connection is refused before anything
+      // is created or sent, so no password leaves here. An in-process server is named by its
+      // handle in the process's table of them, which holds none yet: every handle is unknown.
+      if (Trim(Host).empty() || ConnectionType == ctLocalCOM)
+        error = TJivError::Make(jivConnInvalidParams, 0, "");
+      else
+        error = TJivError::Make(jivConnTypeNotSupported, 0,
+                                Format("Spojení %s zatím není k dispozici", JivConnectionTypeNames[ConnectionType]));
       break;
     default:
       error = jivConnTypeNotSupported;
