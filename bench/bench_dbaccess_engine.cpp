@@ -1,5 +1,6 @@
 // The database access layer on the embedded engine against SQLite on the same 1 000 000 records:
-// RecordsAdd (batches of 1 000 records, each batch one transaction forced to disk) and
+// the record grid on a 1 000 000-record engine table (Page Down, End and the key search of an
+// address, each a window's worth of reads); RecordsAdd (batches of 1 000 records, each batch one transaction forced to disk) and
 // RecordsRead (the whole table in key order into record buffers, texts included). SQLite gets
 // the same rows, the same batches with one transaction each, and reads them with one prepared
 // SELECT in key order, copying every column out as the layer's reader does.
@@ -7,12 +8,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/T_JivBrowser.h"
 #include "rtl/Format.h"
 
 using namespace korvi;
@@ -194,6 +199,128 @@ void BM_SqliteRecordsRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+// --- the record grid over an engine table of a million addresses ---
+
+QApplication* App() {
+  static QApplication* app = [] {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "bench_dbaccess_engine";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return app;
+}
+
+std::string StreetOf(int i) { return Format("Ulice %.7d", i / 10); }
+
+// The table Adresy (Id, Ulice, Cislo; primary index Ulice;Cislo), written once per run.
+Ref<IjivTable> GridTable() {
+  static TEngineSide side(50);
+  static Ref<IjivTable> table = [] {
+    const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
+                                        TjivField::Make("Ulice", "", jivUniString, 30, fmData, "Ulice"),
+                                        TjivField::Make("Cislo", "", jivInt32, 0, fmData, "Číslo domu")});
+    Ref<IjivTable> t = side.Mgr->TableOpen(
+        "eng", "DATA", "Adresy", "", f, {TjivIndex::Make("Adresa", "Ulice;Cislo", "Adresa", true, true, false, false)},
+        EmptyJivTableInfo, {ooCanCreate}, nullptr, nullptr);
+    if (!t) std::abort();
+    const int size = t->GetRecordSize();
+    std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+    for (int from = 0; from < kRows; from += kBatch) {
+      for (int i = 0; i < kBatch; ++i) {
+        std::uint8_t* r = recs.data() + static_cast<std::size_t>(i) * size;
+        t->SetValue(r, 0, TjivValue(from + i));
+        t->SetValue(r, 1, TjivValue(StreetOf(from + i)));
+        t->SetValue(r, 2, TjivValue((from + i) % 10 + 1));
+      }
+      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
+    }
+    for (int i = 0; i < kBatch; ++i) t->RecordNull(recs.data() + static_cast<std::size_t>(i) * size);
+    return t;
+  }();
+  return table;
+}
+
+struct TGrid {
+  std::unique_ptr<TjivBrowser> Browser;
+  void Open(const Ref<IjivDataSource>& Source) {
+    App();
+    Browser = std::make_unique<TjivBrowser>();
+    Browser->resize(800, 30 * 19 + 30);
+    Browser->SetIncrementalSearch(isAll);
+    Browser->show();
+    QApplication::processEvents();
+    Browser->Activate(Source, {}, true);
+    Browser->ChangeIndex("Adresa");
+  }
+  void Key(int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(Browser.get(), &e);
+  }
+  bool AtEnd() {
+    TjivBrowserNode* r = Browser->NodeRecord(Browser->GetLast());
+    return !r || !r->HasNext;
+  }
+};
+
+void BM_EngineGridPageDown(benchmark::State& state) {
+  TGrid grid;
+  grid.Open(Ref<IjivDataSource>(GridTable()));
+  for (auto _ : state) {
+    grid.Browser->SetFocusedNode(grid.Browser->GetLast());
+    grid.Key(Qt::Key_PageDown);
+    if (grid.AtEnd()) {
+      state.PauseTiming();
+      grid.Key(Qt::Key_Home);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["rows"] = static_cast<double>(grid.Browser->RootNodeCount());
+}
+BENCHMARK(BM_EngineGridPageDown)->Unit(benchmark::kMillisecond);
+
+void BM_EngineGridEnd(benchmark::State& state) {
+  TGrid grid;
+  grid.Open(Ref<IjivDataSource>(GridTable()));
+  for (auto _ : state) {
+    grid.Key(Qt::Key_End);
+    state.PauseTiming();
+    grid.Key(Qt::Key_Home);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(grid.Browser->RootNodeCount());
+}
+BENCHMARK(BM_EngineGridEnd)->Unit(benchmark::kMillisecond);
+
+// Typing a street, the key search, Tab, a house number and the second key search: one
+// iteration is both searches.
+void BM_EngineGridKeySearch(benchmark::State& state) {
+  TGrid grid;
+  grid.Open(Ref<IjivDataSource>(GridTable()));
+  grid.Browser->SetFocusedColumn(1);
+  int target = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.Key(Qt::Key_Escape);
+    target = (target + 377771) % kRows;
+    for (char c : StreetOf(target)) grid.Browser->HandleIncrementalSearch(static_cast<char16_t>(c));
+    state.ResumeTiming();
+    grid.Browser->RunIncrementalSearch();
+    state.PauseTiming();
+    grid.Browser->HandleIncrementalSearch(9);
+    for (char c : std::to_string(target % 10 + 1)) grid.Browser->HandleIncrementalSearch(static_cast<char16_t>(c));
+    state.ResumeTiming();
+    grid.Browser->RunIncrementalSearch();
+    benchmark::DoNotOptimize(grid.Browser->FocusedNode());
+  }
+  const void* data = nullptr;
+  if (grid.Browser->GetSelectedPointer(data) && grid.Browser->DataSource()->GetValue(data, 0).AsInteger() != target)
+    state.SkipWithError("the key search did not find its record");
+}
+BENCHMARK(BM_EngineGridKeySearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The engine back end: result codes, the temporary-table list, the session over the embedded
 // server engine and the database with its table-level operations.
 
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -278,6 +278,16 @@ void RetryDeleteTempTables(const Ref<IjivManager>& Manager) {
 
 // --- storage parameters ---
 
+TnxBlockSize VizerBlockSize(int KB) {
+  switch (KB) {
+    case 4: return nxbs4k;
+    case 16: return nxbs16k;
+    case 32: return nxbs32k;
+    case 64: return nxbs64k;
+    default: return nxbs8k;
+  }
+}
+
 TjivVizerTableParams ParseVizerTableParams(const std::string& Params) {
   TjivVizerTableParams p;
   TStringList list;
@@ -298,7 +308,7 @@ TjivVizerTableParams ParseVizerTableParams(const std::string& Params) {
   const std::string bs = value("block-size", found);
   if (found) {
     const int k = StrToIntDef(bs, 8);
-    p.BlockSize = k == 4 ? nxbs4k : k == 16 ? nxbs16k : k == 32 ? nxbs32k : k == 64 ? nxbs64k : nxbs8k;
+    p.BlockSizeKB = (k == 4 || k == 16 || k == 32 || k == 64) ? k : 8;
   }
   const std::string init = value("init-size", found);
   if (found) p.InitSize = std::max(1, StrToIntDef(init, 1));
@@ -344,9 +354,14 @@ TjivVizerSession::TjivVizerSession(const Ref<IjivManager>& Mgr, const std::strin
     case ctSharedMemory:
     case ctLocalCOM:
       // The remote kinds talk to a server through the remoting transports, which this build does
-      // not have yet: refused before anything is created or sent, so no password leaves here.
-      error = TJivError::Make(jivConnTypeNotSupported, 0,
-                              Format("Spojení %s zatím není k dispozici", JivConnectionTypeNames[ConnectionType]));
+      // not have yet: the parameters are checked, then the connection is refused before anything
+      // is created or sent, so no password leaves here. An in-process server is named by its
+      // handle in the process's table of them, which holds none yet: every handle is unknown.
+      if (Trim(Host).empty() || ConnectionType == ctLocalCOM)
+        error = TJivError::Make(jivConnInvalidParams, 0, "");
+      else
+        error = TJivError::Make(jivConnTypeNotSupported, 0,
+                                Format("Spojení %s zatím není k dispozici", JivConnectionTypeNames[ConnectionType]));
       break;
     default:
       error = jivConnTypeNotSupported;
@@ -529,7 +544,7 @@ std::unique_ptr<TnxDataDictionary> TjivVizerDatabase::BuildDataDictionary(const 
   auto dict = std::make_unique<TnxDataDictionary>();
   try {
     TnxFileDescriptor* file = dict->FilesDescriptor()->FileDescriptor(0);
-    file->SetBlockSize(Params.BlockSize);
+    file->SetBlockSize(VizerBlockSize(Params.BlockSizeKB));
     file->SetInitialSize(std::max(1, Params.InitSize));
     file->SetGrowSize(std::max(1, Params.GrowSize));
     file->SetDesc("");
@@ -688,7 +703,7 @@ bool TjivVizerDatabase::TableRestructure(const std::string& Name, const std::str
     }
     TjivVizerTableParams params;
     const TnxFileDescriptor* file = old.FilesDescriptor()->FileDescriptor(0);
-    params.BlockSize = file->BlockSize();
+    params.BlockSizeKB = static_cast<int>(file->BlockSizeBytes() / 1024);
     params.InitSize = file->InitialSize();
     params.GrowSize = file->GrowSize();
     auto dict = BuildDataDictionary(NewFields, NewIndices, params);

@@ -5,9 +5,11 @@
 // (ctTCP, ctLocalCOM, ctNamedPipe, ctSharedMemory) need the remoting transports and are refused
 // with jivConnTypeNotSupported until those exist.
 //
-// Units: this header with the session, database and result codes (JIV_Vizer4.cpp), the table's
-// opening and structure (JIV_Vizer4Table.cpp), its records (JIV_Vizer4Records.cpp), the record
-// conversion and batch streams (JIV_Vizer4Convert.cpp) and the query (JIV_Vizer4Query.cpp).
+// Units: this header with the session, database and temporary tables (JIV_Vizer4.cpp), result
+// codes (JIV_Vizer4Codes.cpp), the table's opening and structure (JIV_Vizer4Table.cpp), its
+// records (JIV_Vizer4Records.cpp), the record conversion and batch streams
+// (JIV_Vizer4Convert.cpp), filters (JIV_Vizer4Filter.cpp) and the query (JIV_Vizer4Query.cpp);
+// what they share of the engine is in JIV_Vizer4Engine.h.
 
 #include <cstdint>
 #include <memory>
@@ -15,15 +17,22 @@
 #include <vector>
 
 #include "dbaccess/JIV.h"
-#include "engine/base/nxsdFieldDescriptors.h"
-#include "engine/base/nxsdFileDescriptors.h"
-#include "engine/server/nxsrAbstractServer.h"
 
 namespace korvi {
 
+// The engine's objects, known here by name only: callers of the layer never see the engine's
+// headers (the back end's own units include them through JIV_Vizer4Engine.h).
 class TnxBaseServerEngine;
 class TnxSqlEngine;
 class TnxDataDictionary;
+class TnxAbstractSession;
+class TnxAbstractDatabase;
+class TnxAbstractCursor;
+class TnxAbstractStatement;
+class TnxAbstractTaskInfo;
+class TnxMemoryStream;
+// An engine result code: 0 for success.
+using TnxErrorCode = std::uint32_t;
 
 // Enters the engine back end into the manager's table for the session kind stVizer4 (a start-up
 // step; safe to call more than once).
@@ -65,7 +74,7 @@ void RetryDeleteTempTables(const Ref<IjivManager>& Manager);
 // --- storage parameters ---
 
 struct TjivVizerTableParams {
-  TnxBlockSize BlockSize = nxbs8k;
+  int BlockSizeKB = 8;  // 4, 8, 16, 32 or 64
   std::int32_t InitSize = 10;
   std::int32_t GrowSize = 10;
   std::string RecordEngine;  // "static", "variable" or empty for the engine's default
@@ -372,7 +381,7 @@ private:
   TnxAbstractStatement* FStatement = nullptr;
   std::unique_ptr<TnxDataDictionary> FDict;
   std::vector<std::uint8_t> FRecBuf;
-  TnxMemoryStream FBatch;
+  std::unique_ptr<TnxMemoryStream> FBatch;
   bool FHasBlobs = false;
   bool FCanModify = false;
   bool FReadRecsStop = false;
@@ -381,48 +390,5 @@ private:
     TjivTableReadingDirection Direction = rdForward;
   } FStatusPos;
 };
-
-// --- filters ---
-
-// The engine's expression filter of an SQL condition over the fields (the subset the layer's
-// callers write: comparisons, IS [NOT] NULL, LIKE 'x%' and '%x%', AND, OR, NOT, parentheses),
-// with SQL's rule that a comparison with a null is never true. Raises EjivException jivError
-// for a condition outside the subset.
-TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields);
-// Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
-// conditions, else the expression filter above. The filter's id.
-TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);
-
-// --- record conversion and batch streams ---
-
-// The access layer's type of an engine field type; false for types it does not show.
-bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type);
-// The engine type and units of an access-layer field; false for jivUnknown.
-bool VizerEngineTypeOf(const TjivField& Field, TnxFieldType& Type, std::int32_t& Units);
-
-// The field infos of an engine dictionary in its field order (fields of types the layer does not
-// show, or closed to clients, are left out).
-TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict);
-
-// One BLOB's contents per engine field, indexed by the engine field number.
-using TVizerBlobStreams = std::vector<Ref<IStream>>;
-
-// Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
-void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs);
-// Caller's record to engine record; with Blobs, the BLOB-type fields' streams go into it.
-void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs);
-
-// Reads a batch read stream into consecutive record buffers: every count, length and BLOB
-// position is checked against the stream and the record length first; a damaged stream raises
-// EjivException jivError and writes no buffer. Returns the status and the number of records.
-struct TVizerBatch {
-  TnxErrorCode Status = 0;
-  int Count = 0;
-};
-TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                           const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
-                           void* Recs, int RecordSize, int MaxRecords);
 
 }  // namespace korvi

@@ -1,7 +1,7 @@
 // The engine back end's result codes: the engine's numeric results as the access layer's errors.
 // A unit of its own so that what reads the engine's streams needs nothing of the server.
 
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxllErrors.h"
 
 namespace korvi {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/R_Common.h"
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"

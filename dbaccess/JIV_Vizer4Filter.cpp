@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/base/nxsdSqlFilter.h"
 #include "rtl/CodePage.h"

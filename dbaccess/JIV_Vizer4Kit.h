@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 
 namespace korvi {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/R_Common.h"
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/JIV_Vizer4Kit.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdSqlFilter.h"
@@ -97,6 +97,7 @@ void TjivVizerQuery::Prepare() {
   FIndices.clear();
   FHasBlobs = HasBlobFields();
   FRecBuf.assign(static_cast<std::size_t>(FDict->FieldsDescriptor()->RecordLength()) + 4, 0);
+  FBatch = std::make_unique<TnxMemoryStream>();
   FCursor->FilterSetTimeout(60000);
   First();
 }
@@ -295,7 +296,7 @@ bool TjivVizerQuery::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
                         !dynamic_cast<TjivVizerSession*>(VizerDb()->VizerSession())->IsEmbedded();
     const TVizerBatch batch = TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs,
                                                             Direction == rdForward, RecCount, remote, Recs,
-                                                            GetRecordSize(), FBatch);
+                                                            GetRecordSize(), *FBatch);
     RecRead = batch.Count;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;

@@ -6,7 +6,7 @@
 #include "base/R_Common.h"
 #include "base/R_DynArrays.h"
 #include "dbaccess/JIV_DataSet.h"
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/JIV_Vizer4Kit.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdSqlFilter.h"
@@ -564,7 +564,11 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
         return OperationResult();
       }
     }
-    TnxMemoryStream ms(524288);
+    // The batch stream of the table, kept from call to call (its memory is mapped once).
+    TnxMemoryStream& ms = BatchStream();
+    ms.SetSize(0);
+    ms.SetPosition(0);
+    ms.SetCapacity(524288);
     ms.SetSize(8);
     std::memset(ms.Memory(), 0, 8);
     const std::uint32_t count = static_cast<std::uint32_t>(RecCount);

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/R_Log.h"
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/R_JIV.h"
 
 using namespace korvi;

@@ -11,6 +11,7 @@
 
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -864,9 +865,10 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
       {ctLocalServer, "MaxRAM=0", "", jivNone, -1},
       {ctLocalServer, "MaxRAM=mnoho", "", jivNone, -1},
       // The remote kinds need the remoting transports: refused before anything is sent.
-      {ctTCP, "", " ", jivConnTypeNotSupported, 0},
+      {ctTCP, "", " ", jivConnInvalidParams, 0},
       {ctTCP, "HashPassword", "server", jivConnTypeNotSupported, 0},
-      {ctLocalCOM, "", "12345", jivConnTypeNotSupported, 0},
+      {ctLocalCOM, "", "12345", jivConnInvalidParams, 0},  // no in-process server has that handle
+      {ctLocalCOM, "", "x", jivConnInvalidParams, 0},
       {ctNamedPipe, "", "x", jivConnTypeNotSupported, 0},
       {ctSharedMemory, "", "x", jivConnTypeNotSupported, 0},
       {static_cast<TjivConnectionType>(5), "", "", jivConnTypeNotSupported, 0},

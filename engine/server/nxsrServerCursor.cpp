@@ -523,7 +523,9 @@ void PutInt32(TnxMemoryStream& aStream, std::int64_t aPosition, std::int32_t aVa
 TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRecordGetBatchExOptions aOptions,
                                                  TnxMemoryStream& aStream, std::int32_t aMaxRecords, bool aForward) {
   return sbcFrame(false, true, [&]() -> TnxErrorCode {
-    aStream.Clear();
+    // A stream the caller reads batch after batch keeps its memory: emptied, not given back.
+    aStream.SetSize(0);
+    aStream.SetPosition(0);
     aStream.SetCapacity(aCutoffSize == INT32_MAX ? 0x80000 : std::max(aCutoffSize, 8));
     TnxFieldsDescriptor* fields = FieldsDescriptor();
     const std::int32_t recLen = fields->RecordLength();

@@ -1,0 +1,64 @@
+#pragma once
+// What the engine back end's units share of the engine: type mapping, record conversion, batch
+// streams and filters. Only the back end's units, its tests and its fuzz target include this;
+// callers of the layer include JIV_Vizer4.h.
+
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/server/nxsrAbstractServer.h"
+
+namespace korvi {
+
+// The engine's block size of a size in kilobytes (8 kilobytes for any other number).
+TnxBlockSize VizerBlockSize(int KB);
+
+// --- filters ---
+
+// The engine's expression filter of an SQL condition over the fields (the subset the layer's
+// callers write: comparisons, IS [NOT] NULL, LIKE 'x%' and '%x%', AND, OR, NOT, parentheses),
+// with SQL's rule that a comparison with a null is never true. Raises EjivException jivError
+// for a condition outside the subset.
+TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields);
+// Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
+// conditions, else the expression filter above. The filter's id.
+TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);
+
+// --- record conversion and batch streams ---
+
+// The access layer's type of an engine field type; false for types it does not show.
+bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type);
+// The engine type and units of an access-layer field; false for jivUnknown.
+bool VizerEngineTypeOf(const TjivField& Field, TnxFieldType& Type, std::int32_t& Units);
+
+// The field infos of an engine dictionary in its field order (fields of types the layer does not
+// show, or closed to clients, are left out).
+TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict);
+
+// One BLOB's contents per engine field, indexed by the engine field number.
+using TVizerBlobStreams = std::vector<Ref<IStream>>;
+
+// Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
+void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs);
+// Caller's record to engine record; with Blobs, the BLOB-type fields' streams go into it.
+void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs);
+
+// Reads a batch read stream into consecutive record buffers: every count, length and BLOB
+// position is checked against the stream and the record length first; a damaged stream raises
+// EjivException jivError and writes no buffer. Returns the status and the number of records.
+struct TVizerBatch {
+  TnxErrorCode Status = 0;
+  int Count = 0;
+};
+TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                           const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
+                           void* Recs, int RecordSize, int MaxRecords);
+
+}  // namespace korvi
