@@ -30,6 +30,7 @@ struct TnxSqlSourceColumn {
   std::string Name;
   TnxSqlFieldProxy* Field = nullptr;
   bool Merged = false;
+  std::int32_t Item = -1;  // the FROM item's position (wildcard expansion)
 };
 
 // Something that yields rows: a query (SELECT, table expression) or a join.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -7,6 +8,9 @@
 #include "rtl/Format.h"
 
 namespace korvi {
+
+// The qualifier of the columns a wildcard takes from a FROM item by its position.
+static const char* const kFromItemPrefix = "#FROM_ITEM_";
 
 TnxSqlSELECT::TnxSqlSELECT(TnxSqlNode* AParent) : TnxSqlColumnListOwner(AParent) {
   FSelectionList = new TnxSqlSelectionList(this);
@@ -160,13 +164,17 @@ void TnxSqlSELECT::ExpandWildcards() {
       if (!table.empty() && !ref->AnswersTo(table)) continue;
       answered = true;
       std::vector<TnxSqlSourceColumn> c = ref->StarColumns(table);
+      for (TnxSqlSourceColumn& col : c) col.Item = t;
       cols.insert(cols.end(), c.begin(), c.end());
     }
     if (!table.empty() && !answered)
       throw EnxInternalSQLException("Unable to resolve table or alias " + table + ".");
     for (const TnxSqlSourceColumn& c : cols) {
       auto* sel = new TnxSqlSelection(list);
-      TnxSqlSimpleExpression* e = nxSqlColumnExpr(nullptr, c.Merged ? std::string() : c.Qualifier, c.Name);
+      // A merged join column has no qualifier of its own: it is bound through its FROM item, so that
+      // a column of the same name in another item does not make it ambiguous.
+      TnxSqlSimpleExpression* e =
+          nxSqlColumnExpr(nullptr, c.Merged ? kFromItemPrefix + std::to_string(c.Item) : c.Qualifier, c.Name);
       static_cast<TnxSqlFacColumn*>(e->SingleFactor())->FieldRef()->SetAddedByWildcard(true);
       sel->SetSimpleExpression(e);
       list->Add(sel);
@@ -182,6 +190,13 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggre
                                            TnxSqlBindingStyle BindingStyle, bool& aIsOuterReference,
                                            bool MustSucceed) {
   aIsOuterReference = false;
+  if (TableName.rfind(kFromItemPrefix, 0) == 0) {
+    std::int32_t item = std::atoi(TableName.c_str() + std::strlen(kFromItemPrefix));
+    if (item >= 0 && item < FTableRefList->Count() && FTableRefList->Item(item)->IsOpen())
+      if (TnxSqlFieldProxy* f = FTableRefList->Item(item)->FindColumn("", ColumnName, SourceLoc)) return f;
+    if (MustSucceed) RaiseUnknownColumn(ColumnName + SourceLoc);
+    return nullptr;
+  }
   TnxSqlFieldProxy* found = nullptr;
   TnxSqlTableRef* foundIn = nullptr;
   for (std::int32_t i = 0; FTableRefList && i < FTableRefList->Count(); ++i) {
