@@ -1,0 +1,170 @@
+// How the row builder reads each table (index range, hash table, scan) and what the statement log
+// says of it; the same rows whatever the plan; the stored and text forms of query trees; the
+// cursor a query statement hands out; a query as a value and as a test.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class QueryPlans : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    std::vector<TColumnDef> trees = {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}, {"Height", nxtDouble}};
+    std::vector<TColumnDef> kinds = {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}, {"Height", nxtDouble}};
+    MakeTable("Trees", trees);
+    MakeTable("Kinds", kinds);
+    MakeTable("KindsByKey", kinds, {{0}, {1}});
+    std::vector<std::vector<TVariant>> t, k;
+    for (int i = 1; i <= 60; ++i)
+      t.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant(i % 5), i % 3 ? TVariant("buk") : TVariant("dub"), 1.5 * (i % 4)});
+    for (int i = 0; i < 6; ++i) k.push_back({i, i % 2 ? TVariant("buk") : TVariant("dub"), 1.5 * i});
+    Fill("Trees", t);
+    Fill("Kinds", k);
+    Fill("KindsByKey", k);
+  }
+  // Trees t JOIN <aKinds> k ON t.<aLeft> = k.<aRight>.
+  TnxSqlJoinTableExp* JoinOn(const std::string& aKinds, const std::string& aLeft, const std::string& aRight,
+                             TnxSqlTableExp*& aStatement) {
+    auto* j = Join(TableRef("Trees", "t"), jtInner, TableRef(aKinds, "k"), Cmp(Col(aLeft, "t"), roEQ, Col(aRight, "k")));
+    aStatement = Statement(Select({{Col("Id", "t"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)}));
+    return j;
+  }
+  static std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
+  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
+  noHash.DefineLocals({});
+  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  struct TCase {
+    const char* Kinds;
+    const char* Left;
+    const char* Right;
+    bool NoHash;
+    TnxSqlLevelAccess Inner;
+  } cases[] = {
+      {"KindsByKey", "Kind", "Kind", false, laIndexRange},
+      {"Kinds", "Kind", "Kind", false, laHash},
+      {"Kinds", "Kind", "Kind", true, laScan},
+      {"Kinds", "Name", "Title", false, laHash},
+      // Equality of floating values has a tolerance: no hash.
+      {"Kinds", "Height", "Height", false, laScan},
+  };
+  std::vector<std::string> byKind;
+  for (const TCase& c : cases) {
+    TnxSqlTableExp* te = nullptr;
+    TnxSqlJoinTableExp* j = JoinOn(c.Kinds, c.Left, c.Right, te);
+    TnxSqlContext* ctx = c.NoHash ? &noHash : Context.get();
+    ++ctx->ContextID;
+    std::vector<std::string> rows = Sorted(TableRows(te->GetResultTable(ctx, true)));
+    ASSERT_NE(j->RowBuilder(), nullptr);
+    EXPECT_EQ(j->RowBuilder()->LevelAccess, (std::vector<TnxSqlLevelAccess>{laScan, c.Inner})) << c.Kinds << " " << c.Left;
+    if (std::string(c.Left) == "Kind") {
+      if (byKind.empty()) byKind = rows;
+      EXPECT_EQ(rows, byKind) << c.Kinds << (c.NoHash ? " without hash join" : "");
+    }
+    EXPECT_FALSE(rows.empty());
+  }
+  // 60 trees, Kind null for 8 of them; every other Kind 0..4 has its row among the kinds.
+  EXPECT_EQ(byKind.size(), 52u);
+}
+
+TEST_F(QueryPlans, StatementLogExplainsThePlan) {
+  Block->SetLogging(true);
+  TnxSqlTableExp* te = nullptr;
+  JoinOn("KindsByKey", "Kind", "Kind", te);
+  Rows(te);
+  TnxSqlTableExp* te2 = nullptr;
+  JoinOn("Kinds", "Kind", "Kind", te2);
+  Rows(te2);
+  TnxSqlTableExp* te3 = nullptr;
+  JoinOn("Kinds", "Height", "Height", te3);
+  Rows(te3);
+  auto has = [&](const std::string& aLine) {
+    for (const std::string& l : Block->LogList()->Lines())
+      if (l.find(aLine) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Using index "));
+  EXPECT_TRUE(has(" for table KindsByKey k"));
+  EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
+  EXPECT_TRUE(has("Hash join deemed unsuitable for table Kinds k"));
+  EXPECT_TRUE(has("Participating tables:"));
+}
+
+TEST_F(QueryPlans, StoredAndTextFormsOfAQuery) {
+  auto* j = Join(TableRef("Trees", "t"), jtLeftOuter, TableRef("Kinds", "k"), nullptr, {"Kind"});
+  auto* s = Select({{Col("Kind"), ""}, {Agg(agCount, nullptr), "N"}, {Agg(agMax, Col("Name", "t")), ""}}, {JoinRef(j)},
+                   Cmp(Col("Id", "t"), roG, Int(3)));
+  s->SetGroupColumnList(GroupBy({Col("Kind")}));
+  s->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roG, Int(1)));
+  s->SetOrderList(OrderBy({OrderPos(2, true), OrderCol("Kind", "", false, nbBottom)}));
+  s->FDistinct = true;
+  s->FFixedLimitInt = 3;
+  s->FFixedLimitStart = 2;
+  TnxSqlTableExp* te = Statement(s);
+  te->AddTerm(soExcept, true, Select({{Col("Kind"), ""}, {Int(1), ""}, {Str("dub"), ""}}, {TableRef("Kinds")}));
+  std::vector<std::string> rows = Rows(te);
+  EXPECT_EQ(te->ToString(),
+            "SELECT DISTINCT TOP 3, 2 Kind, COUNT(*) AS N, MAX( ALL t.Name) FROM Trees t LEFT OUTER JOIN Kinds k USING (Kind)"
+            " WHERE t.Id > 3 GROUP BY Kind HAVING COUNT(*) > 1 ORDER BY 2 DESC, Kind NULLS LAST"
+            " EXCEPT ALL SELECT Kind, 1, 'dub' FROM Kinds");
+  std::unique_ptr<TnxSqlNode> back = RoundTrip(te, Block.get());
+  auto* te2 = dynamic_cast<TnxSqlTableExp*>(back.get());
+  ASSERT_NE(te2, nullptr);
+  EXPECT_TRUE(te2->Equals(te));
+  EXPECT_EQ(te2->ToString(), te->ToString());
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(te2->GetResultTable(Context.get(), true)), rows);
+  std::unique_ptr<TnxSqlNode> copy(te->Clone(Block.get()));
+  EXPECT_TRUE(copy->Equals(te));
+  s->FDistinct = false;
+  EXPECT_FALSE(copy->Equals(te));
+}
+
+TEST_F(QueryPlans, StatementHandsOutTheResultCursor) {
+  auto* s = Select({{Col("Id"), ""}, {Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
+  TnxSqlTableExp* te = Statement(s);
+  bool live = true;
+  TnxAbstractCursor* cursor = nullptr;
+  std::int32_t read = 0, affected = 0;
+  ASSERT_EQ(te->Execute(Context.get(), live, cursor, read, affected), 0u);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_FALSE(live);
+  EXPECT_GE(read, 60);
+  std::vector<std::string> rows;
+  std::uint8_t* buf = cursor->RecordBufferAlloc();
+  ASSERT_EQ(cursor->SetToBegin(), 0u);
+  while (cursor->RecordGetNext(nxltNoLock, buf) == 0)
+    rows.push_back(CellText(cursor->acGetFieldByIndexAsVariant(buf, 0)) + "|" +
+                   CellText(cursor->acGetFieldByIndexAsVariant(buf, 1)));
+  cursor->RecordBufferFree(buf);
+  TnxAbstractServerObject::Close(cursor);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|buk", "2|buk", "3|dub", "4|buk"}));
+  // A second execution makes a new result.
+  ++Context->ContextID;
+  EXPECT_EQ(Rows(te).size(), 4u);
+}
+
+TEST_F(QueryPlans, QueryAsValueAndAsTest) {
+  auto* one = Select({{Agg(agMax, Col("Id")), ""}}, {TableRef("Trees")});
+  Statement(one);
+  EXPECT_EQ(CellText(one->GetScalarValue(Context.get())), "60");
+  auto* none = Select({{Col("Id"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roG, Int(100)));
+  Statement(none);
+  EXPECT_TRUE(none->GetScalarValue(Context.get()).IsNull());
+  EXPECT_FALSE(none->Exists(Context.get()));
+  auto* many = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  Statement(many);
+  EXPECT_TRUE(many->Exists(Context.get()));
+  EXPECT_EQ(ErrorOf([&] { many->GetScalarValue(Context.get()); }), "A sub-query used as a value gave more than one row");
+}
+
+}  // namespace
