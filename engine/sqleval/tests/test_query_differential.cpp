@@ -341,7 +341,7 @@ public:
   }
 
   // A FROM item: a table, a derived table or a join of two or three tables; the columns it shows.
-  PFrom FromItem(std::vector<TVisible>& aShown, std::vector<TVisible>& aStar) {
+  PFrom FromItem(std::vector<TVisible>& aShown, std::vector<TVisible>& aStar, bool aAllowMerge = true) {
     int kind = Rand(10);
     if (kind < 4) {
       auto f = std::make_shared<QFrom>();
@@ -400,7 +400,7 @@ public:
       j->Right = t;
       int how = Rand(10);
       bool firstJoin = i == 1;
-      if (j->Type != jtCross && (firstJoin || mergedK) && how < 3) {
+      if (j->Type != jtCross && aAllowMerge && (firstJoin || mergedK) && how < 3) {
         // USING (K): the left side shows one K (a table's, or the merged one of the join below).
         j->Using = {"K"};
         // The merged K stands where the left side's K stood.
@@ -418,7 +418,7 @@ public:
           if (v.N != "K") ordered.push_back(v);
         accStar = ordered;
         mergedK = true;
-      } else if (j->Type != jtCross && firstJoin && how < 4) {
+      } else if (j->Type != jtCross && aAllowMerge && firstJoin && how < 4) {
         // NATURAL: Id, K and S are common.
         j->Natural = true;
         std::vector<TVisible> ordered;
@@ -468,10 +468,30 @@ public:
     joined = false;
     int items = Chance(75) ? 1 : Chance(70) ? 2 : 3;
     // Two items of the same name are ambiguous unqualified: NATURAL joins stay alone.
+    struct TItem {
+      PFrom F;
+      std::vector<TVisible> Shown, Star;
+      bool Join;
+    };
+    std::vector<TItem> made;
     for (int i = 0; i < items; ++i) {
-      s->From.push_back(FromItem(shown, star));
+      TItem it;
+      bool anyJoin = false;
+      for (const TItem& m : made) anyJoin = anyJoin || m.Join;
+      it.F = FromItem(it.Shown, it.Star, !anyJoin);
+      it.Join = it.F->K == QFrom::JoinExp;
+      made.push_back(it);
       // Keep the products small: a join expression or a NATURAL join stands with one item more at most.
       if (natural || (joined && i >= 1)) break;
+    }
+    // SQLite lists the merged column of a parenthesised join that follows another item first; the
+    // rule here puts it where the left table's column stands. Join expressions go first in the
+    // list, where both agree.
+    std::stable_partition(made.begin(), made.end(), [](const TItem& it) { return it.Join; });
+    for (TItem& it : made) {
+      s->From.push_back(it.F);
+      shown.insert(shown.end(), it.Shown.begin(), it.Shown.end());
+      star.insert(star.end(), it.Star.begin(), it.Star.end());
     }
     bool comma = s->From.size() > 1;
     // Qualified names only (merged columns need none): drop the merged ones from what may be named.
