@@ -101,6 +101,11 @@ class TnxSqlTableRefList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlTableRefList, TnxSqlNodeList)
 public:
   using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
   TnxSqlTableRef* Item(std::int32_t i) const { return static_cast<TnxSqlTableRef*>(GetItem(i)); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
 };

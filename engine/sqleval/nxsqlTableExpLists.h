@@ -52,6 +52,11 @@ class TnxSqlSelectionList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlSelectionList, TnxSqlNodeList)
 public:
   using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
   TnxSqlSelection* Selection(std::int32_t i) const { return static_cast<TnxSqlSelection*>(GetItem(i)); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   // Appends the star item (a column reference without table or field name).
@@ -105,6 +110,11 @@ class TnxSqlOrderList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlOrderList, TnxSqlNodeList)
 public:
   using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
   TnxSqlOrderItem* Item(std::int32_t i) const { return static_cast<TnxSqlOrderItem*>(GetItem(i)); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
 };
@@ -116,6 +126,11 @@ class TnxSqlGroupColumnList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlGroupColumnList, TnxSqlNodeList)
 public:
   using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
   TnxSqlSimpleExpression* Column(std::int32_t i) const { return static_cast<TnxSqlSimpleExpression*>(GetItem(i)); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   // Whether a column of that name (any qualifier) is a grouping column.
@@ -128,6 +143,11 @@ class TnxSqlUsingList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlUsingList, TnxSqlNodeList)
 public:
   using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   void AddName(const std::string& aName);
   std::string Name(std::int32_t i) const { return static_cast<TnxSqlColumn*>(GetItem(i))->ColumnName(); }
