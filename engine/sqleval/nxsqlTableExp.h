@@ -251,6 +251,8 @@ private:
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
   void ApplyTop(TnxSqlRows& aRows);
+  // The index that gives the rows in ORDER BY order, or "".
+  std::string OrderIndex(TnxSqlContext* Context);
 
   TnxSqlSelectionList* FSelectionList = nullptr;
   TnxSqlSelectionList* fOrigSelectionList = nullptr;

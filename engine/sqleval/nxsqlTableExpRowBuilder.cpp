@@ -271,6 +271,12 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       LevelAccess[i] = laScan;
     }
   }
+  SortedState = ssUnordered;
+  if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
+    FLevels[0].Table->SetIndex(OrderIndex);
+    SortedState = ssOrdered;
+    Log(Format("Using index %s of table %s for the output order", OrderIndex, DisplayName(FLevels[0].Table)));
+  }
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);

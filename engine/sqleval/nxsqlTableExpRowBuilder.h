@@ -47,6 +47,11 @@ public:
   bool NoHashJoin = false;
   // The most memory a hash table may take (bytes); a larger one makes the hash join decline.
   std::int64_t HashMemoryLimit = std::int64_t(512) << 20;
+  // An index whose key order is the order the owner wants: a single source read by a scan is read
+  // through it, and SortedState tells the owner whether that happened (then the owner may stop
+  // after the rows it needs).
+  std::string OrderIndex;
+  TnxSqlSortedState SortedState = ssUnordered;
   // Records read by the last Execute.
   std::int64_t RecordsVisited = 0;
   // The access chosen per loop level by the last Execute (for the tests and the log).

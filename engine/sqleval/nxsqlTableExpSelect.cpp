@@ -368,11 +368,17 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   }
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context) : std::string();
+  // With ORDER BY the first rows are the answer only when they come in that order.
+  std::int64_t stopAfter = aStopAfter;
+  if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FFixedLimitInt > 0 && !FLimitPercent)
+    stopAfter = static_cast<std::int64_t>(FFixedLimitInt) + std::max(0, FFixedLimitStart - 1);
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     TnxSqlRow r;
     EvaluateOutputs(Context, r);
     rows.push_back(std::move(r));
-    return aStopAfter < 0 || static_cast<std::int64_t>(rows.size()) < aStopAfter;
+    if (!FSortKeys.empty() && FRowBuilder->SortedState != ssOrdered) return true;
+    return stopAfter < 0 || static_cast<std::int64_t>(rows.size()) < stopAfter;
   });
   return rows;
 }
@@ -480,6 +486,41 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     for (std::size_t i = 0; i < FAggregates.size(); ++i) FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
   }
   return rows;
+}
+
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context) {
+  // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
+  // those columns, ascending, with nulls first and no text keys (whose collation and case rules
+  // might order otherwise), gives the rows in the order asked. An index on a prefix of the keys
+  // does not: the rows of one prefix value would still need sorting, so TOP could not cut early.
+  if (FSortKeys.empty() || FTableRefList->Count() != 1) return std::string();
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
+  TnxSqlTableProxy* table = ref->ResultTable();
+  std::vector<TnxSqlFieldProxy*> fields;
+  for (const TnxSqlSortKey& k : FSortKeys) {
+    if (k.Descending || k.IgnoreCase || (k.Nulls != nbTop && k.Nulls != nbAsAscend)) return std::string();
+    std::int32_t visible = FColumnList.Count();
+    auto* e = k.Column < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k.Column)->Info())
+                                 : FHiddenOrder[static_cast<std::size_t>(k.Column - visible)].get();
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e->IsField(Context, f) || !f || f->OwnerTable() != table || nxSqlIsTextType(f->GetType()) || f->IsBlob())
+      return std::string();
+    fields.push_back(f);
+  }
+  std::vector<std::string> refs;
+  std::string name = table->IndexOnFields(fields, false, true, false, refs, false);
+  if (name.empty()) return name;
+  TnxIndexDups dups;
+  std::string constraint;
+  std::vector<TnxSqlIndexSegmentInfo> segments;
+  std::int32_t count = 0;
+  bool filtered = false;
+  table->GetIndexProperties(name, dups, constraint, segments, count, filtered);
+  if (filtered || segments.size() < fields.size()) return std::string();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!segments[i].Ascending || segments[i].IsTextKey || segments[i].NullBehaviour != nbTop) return std::string();
+  return name;
 }
 
 void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {

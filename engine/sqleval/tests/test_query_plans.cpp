@@ -129,6 +129,52 @@ TEST_F(QueryPlans, StoredAndTextFormsOfAQuery) {
   EXPECT_FALSE(copy->Equals(te));
 }
 
+TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
+  std::vector<TColumnDef> cols = {{"Id", nxtInt32}, {"Kind", nxtInt32}};
+  MakeTable("TreesByKind", cols, {{1}});
+  MakeTable("TreesUnindexed", cols);
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 1; i <= 60; ++i) rows.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant((60 - i) / 2)});
+  Fill("TreesByKind", rows);
+  Fill("TreesUnindexed", rows);
+  Block->SetLogging(true);
+  struct TCase {
+    std::vector<TnxSqlOrderItem*> (*Order)();
+    bool ByIndex;
+  } cases[] = {
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind"), OrderCol("Id")}; }, false},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind")}; }, true},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderPos(1)}; }, true},
+      // Descending, nulls last, or an index on a prefix of the keys only: sorted after reading all.
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true)}; }, false},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", false, nbBottom)}; }, false},
+  };
+  auto run = [&](const char* aTable, const TCase& c, TnxSqlSELECT*& aSelect) {
+    Block->LogList()->Clear();
+    aSelect = Select({{Col("Kind"), ""}}, {TableRef(aTable)});
+    aSelect->SetOrderList(OrderBy(c.Order()));
+    aSelect->FFixedLimitInt = 4;
+    aSelect->FFixedLimitStart = 8;
+    return Rows(Statement(aSelect));
+  };
+  for (const TCase& c : cases) {
+    TnxSqlSELECT* plain = nullptr;
+    TnxSqlSELECT* indexed = nullptr;
+    std::vector<std::string> want = run("TreesUnindexed", c, plain);
+    std::vector<std::string> got = run("TreesByKind", c, indexed);
+    bool logged = false;
+    for (const std::string& l : Block->LogList()->Lines()) logged = logged || l.find("for the output order") != std::string::npos;
+    EXPECT_EQ(logged, c.ByIndex);
+    EXPECT_EQ(got, want);
+    // Reading stops after start - 1 + count rows when the index gives the order.
+    EXPECT_EQ(indexed->RowBuilder()->RecordsVisited, c.ByIndex ? 11 : 60);
+    EXPECT_EQ(plain->RowBuilder()->RecordsVisited, 60);
+  }
+  // Kind null for 7, 14 ... 56 (8 rows), then 0 (Ids 59 and 60), 1 (57, 58), 2 (55, 56 has none).
+  TnxSqlSELECT* s = nullptr;
+  EXPECT_EQ(run("TreesByKind", cases[1], s), (std::vector<std::string>{"∅", "0", "0", "1"}));
+}
+
 TEST_F(QueryPlans, StatementHandsOutTheResultCursor) {
   auto* s = Select({{Col("Id"), ""}, {Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
   TnxSqlTableExp* te = Statement(s);
