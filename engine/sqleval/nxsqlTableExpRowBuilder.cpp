@@ -200,9 +200,14 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   bool go = true;
   switch (L.Access) {
     case laScan:
-      for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
-        if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
-        go = onRow();
+      if ((FTrackMatches && last) || L.Ordered) {
+        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
+      } else {
+        // The cursor's own iteration hands the records over without a move per record.
+        L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return go = onRow(); }, nullptr, false, true);
       }
       break;
     case laIndexRange: {
@@ -274,6 +279,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   SortedState = ssUnordered;
   if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);
+    FLevels[0].Ordered = true;
     SortedState = ssOrdered;
     Log(Format("Using index %s of table %s for the output order", OrderIndex, DisplayName(FLevels[0].Table)));
   }

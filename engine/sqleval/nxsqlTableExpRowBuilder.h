@@ -76,6 +76,7 @@ private:
     std::vector<THashEntry> HashEntries;
     std::unordered_multimap<std::uint32_t, std::size_t> HashIndex;
     std::int64_t CurrentID = -1;
+    bool Ordered = false;  // read through the output-order index
   };
 
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
