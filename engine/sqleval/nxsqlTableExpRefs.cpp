@@ -381,10 +381,12 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
                              : FJoinType == jtRightOuter ? jmRight
                              : FJoinType == jtFullOuter  ? jmFull
                                                          : jmNone;
-  std::vector<TnxSqlFieldProxy*> from;
-  for (const TnxSqlSourceColumn& c : FLeft->Columns()) from.push_back(c.Field);
-  for (const TnxSqlSourceColumn& c : FRight->Columns()) from.push_back(c.Field);
   TnxSqlTableProxy* target = FResultTable.get();
+  // The sides' columns are copied field by field on their buffers (their types are the same).
+  TnxSqlRecordCopier copier(true, false);
+  std::int32_t sideColumns = 0;
+  for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
   TnxSqlDatabaseProxy* db = target->Database();
   target->Empty();
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
@@ -392,8 +394,8 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   try {
     FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
       target->Insert();
-      std::int32_t k = 0;
-      for (TnxSqlFieldProxy* f : from) nxSqlCopyFieldValue(f, target->FieldNC(k++));
+      copier.Execute();
+      std::int32_t k = sideColumns;
       // A join column is the left value, or the right one where the left side has none.
       for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
       TnxErrorCode e = target->Post(false);
