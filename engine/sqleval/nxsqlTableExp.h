@@ -217,6 +217,13 @@ public:
   TVariant GetScalarValue(TnxSqlContext* Context);
   // Whether the query gives a row.
   bool Exists(TnxSqlContext* Context);
+  // x IN (query) on the first column: true when a row equals the value, else unknown when the value
+  // or a row is Null, else false.
+  TnxSqlTriStateBool InResult(TnxSqlContext* Context, const TVariant& aValue);
+  // x op ANY (query) and x op ALL (query) on the first column, in three-valued logic: ANY is true
+  // when some row satisfies the comparison, ALL false when some row fails it; a Null (of the value
+  // or of a row) that could decide otherwise makes the answer unknown, whatever the row order.
+  TnxSqlTriStateBool Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll);
 
   TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
                                const std::string& TableName, const std::string& ColumnName,

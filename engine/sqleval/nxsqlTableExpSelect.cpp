@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
 
@@ -593,6 +594,32 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
 }
 
 bool TnxSqlSELECT::Exists(TnxSqlContext* Context) { return GetResultTable(Context, true)->First(); }
+
+TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant& aValue) {
+  return Quantified(Context, roEQ, aValue, false);
+}
+
+TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  TnxLocaleDescriptor* loc = f->GetLocaleDesc();
+  bool sawUnknown = false;
+  std::int64_t n = 0;
+  for (bool ok = t->First(); ok; ok = t->Next()) {
+    if ((++n & 1023) == 0) nxCheckThreadTimeout();
+    TVariant v = f->GetValue();
+    if (aValue.IsNull() || aValue.IsEmpty() || v.IsNull() || v.IsEmpty()) {
+      sawUnknown = true;
+      continue;
+    }
+    bool holds = nxSqlCompareVariants(aOp, aValue, v, loc, loc, true, true, true);
+    if (aAll && !holds) return tsbFalse;
+    if (!aAll && holds) return tsbTrue;
+  }
+  if (sawUnknown) return tsbUnknown;
+  // No row: ANY is false and ALL is true.
+  return aAll ? tsbTrue : tsbFalse;
+}
 
 TnxFieldType TnxSqlSELECT::GetType(TnxSqlContext* Context) {
   if (!IsBound() || !FResultTable) Bind(true, Context);

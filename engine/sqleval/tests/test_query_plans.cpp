@@ -213,4 +213,36 @@ TEST_F(QueryPlans, QueryAsValueAndAsTest) {
   EXPECT_EQ(ErrorOf([&] { many->GetScalarValue(Context.get()); }), "A sub-query used as a value gave more than one row");
 }
 
+TEST_F(QueryPlans, QueryAsASetWithNulls) {
+  // The kinds of trees 1..14: 1 2 3 4 0 1 ∅ 3 4 0 1 2 3 ∅.
+  auto* kinds = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(14)));
+  auto* noNull = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
+  auto* empty = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roG, Int(100)));
+  for (TnxSqlSELECT* s : {kinds, noNull, empty}) Statement(s);
+  TVariant null = TVariant::Null();
+  struct TCase {
+    TnxSqlSELECT* Query;
+    TnxSqlRelOp Op;
+    TVariant Value;
+    bool All;
+    TnxSqlTriStateBool Want;
+  } cases[] = {
+      {kinds, roEQ, 3, false, tsbTrue},       {kinds, roEQ, 9, false, tsbUnknown},
+      {noNull, roEQ, 9, false, tsbFalse},     {noNull, roEQ, null, false, tsbUnknown},
+      {empty, roEQ, null, false, tsbFalse},   {empty, roG, 1, true, tsbTrue},
+      // value op row: 3 > 1 holds for some row; 0 > no row, but a Null row might.
+      {kinds, roG, 3, false, tsbTrue},        {kinds, roG, 0, false, tsbUnknown},
+      {noNull, roG, 1, false, tsbFalse},      {noNull, roL, 0, false, tsbTrue},
+      {noNull, roG, 9, true, tsbTrue},        {kinds, roG, 9, true, tsbUnknown},
+      {kinds, roG, 2, true, tsbFalse},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.Query->Quantified(Context.get(), c.Op, c.Value, c.All), c.Want)
+        << CellText(c.Value) << " " << c.Op << (c.All ? " ALL" : " ANY");
+    if (c.Op == roEQ && !c.All) {
+      EXPECT_EQ(c.Query->InResult(Context.get(), c.Value), c.Want);
+    }
+  }
+}
+
 }  // namespace
