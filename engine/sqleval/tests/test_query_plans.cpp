@@ -175,6 +175,50 @@ TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
   EXPECT_EQ(run("TreesByKind", cases[1], s), (std::vector<std::string>{"∅", "0", "0", "1"}));
 }
 
+TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
+  auto* s = Select({{Col("Kind"), "K"}, {Agg(agCount, nullptr), ""}},
+                   {JoinRef(Join(TableRef("Trees", "t"), jtFullOuter, TableRef("Kinds", "k"), nullptr, {"Kind"}))},
+                   Cmp(Col("Id", "t"), roG, Int(3)));
+  s->SetGroupColumnList(GroupBy({Col("Kind")}));
+  s->SetOrderList(OrderBy({OrderPos(1, true)}));
+  TnxSqlTableExp* te = Statement(s);
+  te->AddTerm(soIntersect, false, Select({{Col("Kind"), ""}, {Int(1), ""}}, {DerivedRef(Select({{Star(), ""}}, {TableRef("Kinds")}), "d")}));
+  TnxMemoryStream out;
+  TnxSqlPSMWriter w(out);
+  w.WriteNode(te);
+  std::vector<std::uint8_t> bytes(out.Memory(), out.Memory() + out.Size());
+  // Every cut of the stored form, and every byte turned to 0xFF, is refused or read as some tree:
+  // never a crash (the sanitizers watch the reads).
+  int refused = 0;
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    TnxMemoryStream in;
+    in.Write(bytes.data(), static_cast<std::int64_t>(cut));
+    in.SetPosition(0);
+    TnxSqlPSMReader r(in);
+    try {
+      std::unique_ptr<TnxSqlNode> n(r.ReadNode(Block.get()));
+    } catch (const EnxBaseException&) {
+      ++refused;
+    } catch (const Exception&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, static_cast<int>(bytes.size()));
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::vector<std::uint8_t> bad = bytes;
+    bad[at] = 0xFF;
+    TnxMemoryStream in;
+    in.Write(bad.data(), static_cast<std::int64_t>(bad.size()));
+    in.SetPosition(0);
+    TnxSqlPSMReader r(in);
+    try {
+      std::unique_ptr<TnxSqlNode> n(r.ReadNode(Block.get()));
+    } catch (const EnxBaseException&) {
+    } catch (const Exception&) {
+    }
+  }
+}
+
 TEST_F(QueryPlans, StatementHandsOutTheResultCursor) {
   auto* s = Select({{Col("Id"), ""}, {Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
   TnxSqlTableExp* te = Statement(s);
