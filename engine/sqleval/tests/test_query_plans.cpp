@@ -9,6 +9,25 @@ using namespace korvi::test;
 
 namespace {
 
+// EXISTS (query) as the condition's predicates hold a query: the query binds the names it does
+// not know through the predicate, in the enclosing query, and becomes correlated.
+class TExistsProbe : public TnxSqlCP {
+public:
+  explicit TExistsProbe(TnxSqlNode* aParent) : TnxSqlCP(aParent) {}
+  ~TExistsProbe() override { delete Query; }
+  void SetQuery(TnxSqlSELECT* aQuery) {
+    Query = aQuery;
+    aQuery->SetParent(this);
+  }
+  TVariant GetValue(TnxSqlContext* Context) override {
+    ++Runs;
+    return TVariant(Query->Exists(Context));
+  }
+  void CheckIfStatic(TnxSqlContext*) override { senHasStaticValue = hsvNo; }
+  TnxSqlSELECT* Query = nullptr;
+  int Runs = 0;
+};
+
 class QueryPlans : public QueryFixture {
 protected:
   void SetUp() override {
@@ -255,6 +274,25 @@ TEST_F(QueryPlans, QueryAsValueAndAsTest) {
   Statement(many);
   EXPECT_TRUE(many->Exists(Context.get()));
   EXPECT_EQ(ErrorOf([&] { many->GetScalarValue(Context.get()); }), "A sub-query used as a value gave more than one row");
+}
+
+TEST_F(QueryPlans, CorrelatedQueryRunsAgainForEveryOuterRow) {
+  for (const char* kinds : {"KindsByKey", "Kinds"}) {
+    for (bool negated : {false, true}) {
+      auto* inner = Select({{Col("Title", "k"), ""}}, {TableRef(kinds, "k")}, Cmp(Col("Kind", "k"), roEQ, Col("Kind", "t")));
+      auto* probe = new TExistsProbe(nullptr);
+      probe->SetQuery(inner);
+      TnxSqlCondExp* where = Pred(probe);
+      where->CondTerm(0)->CondFactor(0)->FUnaryNot = negated;
+      auto* outer = Select({{Col("Id", "t"), ""}}, {TableRef("Trees", "t")}, where);
+      std::vector<std::string> rows = Rows(Statement(outer));
+      EXPECT_TRUE(inner->IsDependent());
+      EXPECT_EQ(probe->Runs, 60);
+      // Kind is null for every seventh tree: those have no kind; every other Kind (0..4) has one.
+      EXPECT_EQ(rows.size(), negated ? 8u : 52u) << kinds;
+      EXPECT_EQ(rows.front(), negated ? "7" : "1");
+    }
+  }
 }
 
 TEST_F(QueryPlans, QueryAsASetWithNulls) {
