@@ -258,8 +258,8 @@ private:
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
   void ApplyTop(TnxSqlRows& aRows);
-  // The index that gives the rows in ORDER BY order, or "".
-  std::string OrderIndex(TnxSqlContext* Context);
+  // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
+  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed);
 
   TnxSqlSelectionList* FSelectionList = nullptr;
   TnxSqlSelectionList* fOrigSelectionList = nullptr;

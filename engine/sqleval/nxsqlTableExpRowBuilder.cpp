@@ -200,7 +200,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   bool go = true;
   switch (L.Access) {
     case laScan:
-      if ((FTrackMatches && last) || L.Ordered) {
+      if (L.Ordered && OrderReversed) {
+        for (bool ok = L.Table->Last(); ok && go; ok = L.Table->Prior()) go = onRow();
+      } else if ((FTrackMatches && last) || L.Ordered) {
         for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
@@ -280,8 +282,9 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);
     FLevels[0].Ordered = true;
-    SortedState = ssOrdered;
-    Log(Format("Using index %s of table %s for the output order", OrderIndex, DisplayName(FLevels[0].Table)));
+    SortedState = OrderReversed ? ssReversed : ssOrdered;
+    Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
+               OrderReversed ? " (read backwards)" : ""));
   }
   bool ok = true;
   try {

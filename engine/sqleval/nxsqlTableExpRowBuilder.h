@@ -51,6 +51,7 @@ public:
   // through it, and SortedState tells the owner whether that happened (then the owner may stop
   // after the rows it needs).
   std::string OrderIndex;
+  bool OrderReversed = false;
   TnxSqlSortedState SortedState = ssUnordered;
   // Records read by the last Execute.
   std::int64_t RecordsVisited = 0;

@@ -369,7 +369,9 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   }
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
-  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context) : std::string();
+  bool reversed = false;
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
+  FRowBuilder->OrderReversed = reversed;
   // With ORDER BY the first rows are the answer only when they come in that order.
   std::int64_t stopAfter = aStopAfter;
   if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FFixedLimitInt > 0 && !FLimitPercent)
@@ -378,7 +380,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     TnxSqlRow r;
     EvaluateOutputs(Context, r);
     rows.push_back(std::move(r));
-    if (!FSortKeys.empty() && FRowBuilder->SortedState != ssOrdered) return true;
+    if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) return true;
     return stopAfter < 0 || static_cast<std::int64_t>(rows.size()) < stopAfter;
   });
   return rows;
@@ -489,7 +491,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   return rows;
 }
 
-std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context) {
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
+  aReversed = false;
   // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
   // those columns, ascending, with nulls first and no text keys (whose collation and case rules
   // might order otherwise), gives the rows in the order asked. An index on a prefix of the keys
@@ -498,9 +501,15 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context) {
   TnxSqlTableRef* ref = FTableRefList->Item(0);
   if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
   TnxSqlTableProxy* table = ref->ResultTable();
+  // Read forwards, the index gives ascending keys with nulls first; read backwards, descending keys
+  // with nulls last.
+  bool reversed = FSortKeys.front().Descending;
   std::vector<TnxSqlFieldProxy*> fields;
   for (const TnxSqlSortKey& k : FSortKeys) {
-    if (k.Descending || k.IgnoreCase || (k.Nulls != nbTop && k.Nulls != nbAsAscend)) return std::string();
+    if (k.Descending != reversed || k.IgnoreCase) return std::string();
+    bool nullsFirst = k.Nulls == nbTop || (k.Nulls == nbAsAscend && !k.Descending);
+    bool nullsLast = k.Nulls == nbBottom || (k.Nulls == nbAsAscend && k.Descending);
+    if (reversed ? !nullsLast : !nullsFirst) return std::string();
     std::int32_t visible = FColumnList.Count();
     auto* e = k.Column < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k.Column)->Info())
                                  : FHiddenOrder[static_cast<std::size_t>(k.Column - visible)].get();
@@ -521,6 +530,7 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context) {
   if (filtered || segments.size() < fields.size()) return std::string();
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (!segments[i].Ascending || segments[i].IsTextKey || segments[i].NullBehaviour != nbTop) return std::string();
+  aReversed = reversed;
   return name;
 }
 

@@ -164,7 +164,10 @@ TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind"), OrderCol("Id")}; }, false},
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind")}; }, true},
       {[] { return std::vector<TnxSqlOrderItem*>{OrderPos(1)}; }, true},
-      // Descending, nulls last, or an index on a prefix of the keys only: sorted after reading all.
+      // Descending with nulls last: the index read backwards.
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true, nbBottom)}; }, true},
+      // Descending with nulls first, ascending with nulls last, or an index on a prefix of the keys
+      // only: sorted after reading all.
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true)}; }, false},
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", false, nbBottom)}; }, false},
   };
