@@ -89,28 +89,51 @@ void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>
   aRows.swap(kept);
 }
 
+int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys) {
+  for (const TnxSqlSortKey& k : aKeys) {
+    const TVariant& a = A[static_cast<std::size_t>(k.Column)];
+    const TVariant& b = B[static_cast<std::size_t>(k.Column)];
+    bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+    if (an || bn) {
+      if (an && bn) continue;
+      // Nulls stand first unless placed last; "as ascending" makes them the smallest values.
+      bool nullFirst = k.Nulls == nbBottom ? false : k.Nulls == nbAsAscend ? !k.Descending : true;
+      return (an ? nullFirst : !nullFirst) ? -1 : 1;
+    }
+    std::uint32_t flags = k.Compare.Flags | (k.IgnoreCase ? nxSqlIgnoreCaseFlag : 0u);
+    int c = nxSqlVarCompare(a, b, k.Compare.Locale, flags);
+    if (c == 1 || c == 3) continue;
+    bool less = c == 0;
+    return (k.Descending ? !less : less) ? -1 : 1;
+  }
+  return 0;
+}
+
+void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep) {
+  if (aRows.size() <= aKeep) return;
+  nxCheckThreadTimeout();
+  // Positions sorted by key, ties by position: the first aKeep positions are the rows kept.
+  std::vector<std::size_t> pos(aRows.size());
+  for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = i;
+  auto less = [&](std::size_t a, std::size_t b) {
+    int c = nxSqlCompareRows(aRows[a], aRows[b], aKeys);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::nth_element(pos.begin(), pos.begin() + static_cast<std::ptrdiff_t>(aKeep), pos.end(), less);
+  pos.resize(aKeep);
+  std::sort(pos.begin(), pos.end());
+  TnxSqlRows kept;
+  kept.reserve(aKeep);
+  for (std::size_t p : pos) kept.push_back(std::move(aRows[p]));
+  aRows.swap(kept);
+}
+
 void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
   if (aKeys.empty() || aRows.size() < 2) return;
   std::size_t calls = 0;
   std::stable_sort(aRows.begin(), aRows.end(), [&](const TnxSqlRow& A, const TnxSqlRow& B) {
     if ((++calls & 65535) == 0) nxCheckThreadTimeout();
-    for (const TnxSqlSortKey& k : aKeys) {
-      const TVariant& a = A[static_cast<std::size_t>(k.Column)];
-      const TVariant& b = B[static_cast<std::size_t>(k.Column)];
-      bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
-      if (an || bn) {
-        if (an && bn) continue;
-        // Nulls stand first unless placed last; "as ascending" makes them the smallest values.
-        bool nullFirst = k.Nulls == nbBottom ? false : k.Nulls == nbAsAscend ? !k.Descending : true;
-        return an ? nullFirst : !nullFirst;
-      }
-      std::uint32_t flags = k.Compare.Flags | (k.IgnoreCase ? nxSqlIgnoreCaseFlag : 0u);
-      int c = nxSqlVarCompare(a, b, k.Compare.Locale, flags);
-      if (c == 1 || c == 3) continue;
-      bool less = c == 0;
-      return k.Descending ? !less : less;
-    }
-    return false;
+    return nxSqlCompareRows(A, B, aKeys) < 0;
   });
 }
 

@@ -42,6 +42,11 @@ bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<Tn
 void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns);
 // A stable sort by the keys; calls the thread's time-out check while it works.
 void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys);
+// -1, 0 or 1 as A stands before, with or after B under the keys.
+int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys);
+// Keeps the first aKeep rows of the sorted order (ties in their present order), the rest dropped:
+// the first rows of a TOP without holding every row. The rows come back in their present order.
+void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep);
 
 // The set operations on multisets of rows (the columns compared are the first aColumns.size()).
 // Without ALL the results are distinct. EXCEPT keeps left rows (in their order) without a partner

@@ -376,11 +376,18 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   std::int64_t stopAfter = aStopAfter;
   if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FFixedLimitInt > 0 && !FLimitPercent)
     stopAfter = static_cast<std::int64_t>(FFixedLimitInt) + std::max(0, FFixedLimitStart - 1);
+  // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
+  std::size_t keep = 0;
+  if (!FDistinct && !FSortKeys.empty() && FFixedLimitInt > 0 && !FLimitPercent)
+    keep = static_cast<std::size_t>(FFixedLimitInt) + static_cast<std::size_t>(std::max(0, FFixedLimitStart - 1));
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     TnxSqlRow r;
     EvaluateOutputs(Context, r);
     rows.push_back(std::move(r));
-    if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) return true;
+    if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) {
+      if (keep > 0 && rows.size() >= 2 * keep + 4096) nxSqlKeepFirstRows(rows, FSortKeys, keep);
+      return true;
+    }
     return stopAfter < 0 || static_cast<std::int64_t>(rows.size()) < stopAfter;
   });
   return rows;

@@ -241,6 +241,29 @@ TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
   }
 }
 
+TEST_F(QueryPlans, TopOfAnUnorderedReadKeepsOnlyTheFirstRows) {
+  MakeTable("Many", {{"Id", nxtInt32}, {"Kind", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 1; i <= 12000; ++i) rows.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant((i * 7919) % 50)});
+  Fill("Many", rows);
+  auto query = [&](std::int32_t aCount, std::int32_t aStart, bool aDesc) {
+    auto* s = Select({{Col("Kind"), ""}, {Col("Id"), ""}}, {TableRef("Many")});
+    s->SetOrderList(OrderBy({OrderCol("Kind", "", aDesc, nbBottom)}));
+    s->FFixedLimitInt = aCount;
+    s->FFixedLimitStart = aStart;
+    return Rows(Statement(s));
+  };
+  for (bool desc : {false, true}) {
+    // All rows sorted (ties in the order they were read), then the window of the TOP.
+    std::vector<std::string> all = query(20000, -1, desc);
+    ASSERT_EQ(all.size(), 12000u);
+    for (std::int32_t count : {1, 5, 300}) {
+      std::vector<std::string> want(all.begin() + 2, all.begin() + 2 + count);
+      EXPECT_EQ(query(count, 3, desc), want) << count << (desc ? " DESC" : "");
+    }
+  }
+}
+
 TEST_F(QueryPlans, StatementHandsOutTheResultCursor) {
   auto* s = Select({{Col("Id"), ""}, {Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
   TnxSqlTableExp* te = Statement(s);
