@@ -212,6 +212,9 @@ public:
   TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, bool aNeedData) override;
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The result rows (the visible columns), without a result table when none is made for the
+  // context yet (a set operation reads its operands so).
+  TnxSqlRows GetRows(TnxSqlContext* Context);
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);
@@ -253,6 +256,7 @@ private:
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);
+  TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);

@@ -556,7 +556,18 @@ void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
   aRows.erase(aRows.begin(), aRows.begin() + start);
 }
 
-void TnxSqlSELECT::Run(TnxSqlContext* Context) {
+void TnxSqlSELECT::Run(TnxSqlContext* Context) { nxSqlWriteRows(FResultTable.get(), ComputeRows(Context)); }
+
+TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  // A result already made for this context is read; else the rows are made without a table.
+  if (!NeedsRun(Context)) return nxSqlReadRows(FResultTable.get());
+  TnxSqlRows rows = ComputeRows(Context);
+  for (TnxSqlRow& r : rows) r.resize(static_cast<std::size_t>(FColumnList.Count()));
+  return rows;
+}
+
+TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   TnxSqlRows rows;
   bool grouped = FGroupColumnList || FHaveAggregates || FCondExpHaving;
   if (grouped) {
@@ -581,7 +592,7 @@ void TnxSqlSELECT::Run(TnxSqlContext* Context) {
     nxSqlSortRows(rows, FSortKeys);
   }
   ApplyTop(rows);
-  nxSqlWriteRows(FResultTable.get(), rows);
+  return rows;
 }
 
 TnxErrorCode TnxSqlSELECT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,

@@ -120,9 +120,14 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
   std::vector<TnxSqlColumnCompare> cmp;
   for (std::int32_t i = 0; i < columns; ++i) cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
   // The operands' results are read, never changed: a result cached by an operand stays as it was.
-  TnxSqlRows rows = nxSqlReadRows(SourceOf(FOperand)->GetResultTable(Context, true), columns);
+  // A SELECT gives its rows without making a table of them.
+  auto rowsOf = [&](TnxSqlNode* aOperand) {
+    if (auto* s = dynamic_cast<TnxSqlSELECT*>(aOperand)) return s->GetRows(Context);
+    return nxSqlReadRows(SourceOf(aOperand)->GetResultTable(Context, true), columns);
+  };
+  TnxSqlRows rows = rowsOf(FOperand);
   for (TTerm& t : FTerms) {
-    TnxSqlRows right = nxSqlReadRows(SourceOf(t.Operand)->GetResultTable(Context, true), columns);
+    TnxSqlRows right = rowsOf(t.Operand);
     rows = nxSqlCombineRows(t.Op, t.All, std::move(rows), right, cmp);
   }
   if (FOrderList) {
