@@ -262,6 +262,8 @@ private:
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
   void ApplyTop(TnxSqlRows& aRows);
+  // How the visible columns compare for DISTINCT.
+  std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
   std::string OrderIndex(TnxSqlContext* Context, bool& aReversed);
 

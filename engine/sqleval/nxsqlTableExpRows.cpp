@@ -74,6 +74,16 @@ private:
 
 }  // namespace
 
+bool TnxSqlDistinctRows::Add(TnxSqlRow&& aRow, TnxSqlRows& aRows) {
+  std::uint32_t h = nxSqlRowHash(aRow, FColumns);
+  auto range = FIndex.equal_range(h);
+  for (auto it = range.first; it != range.second; ++it)
+    if (nxSqlRowsEqual(aRows[it->second], aRow, FColumns)) return false;
+  aRows.push_back(std::move(aRow));
+  FIndex.emplace(h, aRows.size() - 1);
+  return true;
+}
+
 void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns) {
   TnxSqlRows kept;
   kept.reserve(aRows.size());

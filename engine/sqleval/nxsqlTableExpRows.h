@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sqleval/nxsqlCondExp.h"
@@ -37,6 +38,18 @@ struct TnxSqlSortKey {
 // The first aColumns values of the rows (all when negative) hash and compare.
 std::uint32_t nxSqlRowHash(const TnxSqlRow& aRow, const std::vector<TnxSqlColumnCompare>& aColumns);
 bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlColumnCompare>& aColumns);
+
+// The distinct rows seen so far: Add keeps a row unless an equal one is kept already.
+class TnxSqlDistinctRows {
+public:
+  explicit TnxSqlDistinctRows(std::vector<TnxSqlColumnCompare> aColumns) : FColumns(std::move(aColumns)) {}
+  // True when the row was new; it is then moved to the end of aRows.
+  bool Add(TnxSqlRow&& aRow, TnxSqlRows& aRows);
+
+private:
+  std::vector<TnxSqlColumnCompare> FColumns;
+  std::unordered_multimap<std::uint32_t, std::size_t> FIndex;
+};
 
 // Keeps the first of every group of equal rows (compared on the columns given), in their order.
 void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns);

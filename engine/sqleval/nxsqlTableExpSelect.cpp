@@ -380,10 +380,17 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   std::size_t keep = 0;
   if (!FDistinct && !FSortKeys.empty() && FFixedLimitInt > 0 && !FLimitPercent)
     keep = static_cast<std::size_t>(FFixedLimitInt) + static_cast<std::size_t>(std::max(0, FFixedLimitStart - 1));
+  // DISTINCT without ORDER BY columns of its own drops equal rows while reading (the first stays).
+  std::unique_ptr<TnxSqlDistinctRows> distinct;
+  if (FDistinct && FHiddenOrder.empty()) distinct = std::make_unique<TnxSqlDistinctRows>(DistinctCompare());
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     TnxSqlRow r;
     EvaluateOutputs(Context, r);
-    rows.push_back(std::move(r));
+    if (distinct) {
+      if (!distinct->Add(std::move(r), rows)) return true;
+    } else {
+      rows.push_back(std::move(r));
+    }
     if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) {
       if (keep > 0 && rows.size() >= 2 * keep + 4096) nxSqlKeepFirstRows(rows, FSortKeys, keep);
       return true;
@@ -541,6 +548,13 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
   return name;
 }
 
+std::vector<TnxSqlColumnCompare> TnxSqlSELECT::DistinctCompare() {
+  std::vector<TnxSqlColumnCompare> cmp;
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
+    cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
+  return cmp;
+}
+
 void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
   if (FFixedLimitInt < 0) return;
   std::int64_t n = FLimitPercent ? static_cast<std::int64_t>(FFixedLimitInt) * static_cast<std::int64_t>(aRows.size()) / 100
@@ -582,10 +596,7 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   }
   if (FDistinct) {
     if (GetVerboseLogging()) LogVerbose("*** Distinct query");
-    std::vector<TnxSqlColumnCompare> cmp;
-    for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
-      cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
-    nxSqlDistinctRows(rows, cmp);
+    nxSqlDistinctRows(rows, DistinctCompare());
   }
   if (!FSortKeys.empty()) {
     if (GetLogging()) LogNormal("No existing index that matched the ORDER BY clause was found - sorting results");
