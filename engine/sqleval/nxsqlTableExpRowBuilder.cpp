@@ -1,6 +1,7 @@
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "engine/storage/nxsrTypes.h"
@@ -272,7 +273,18 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     if (L.Access == laIndexRange) L.Table->SetIndex(L.IndexName);
-    if (L.Access == laHash && !BuildHash(Context, L)) {
+    bool built = true;
+    if (L.Access == laHash) {
+      try {
+        built = BuildHash(Context, L);
+      } catch (const std::bad_alloc&) {
+        // Memory the estimate allowed but the process could not give: the join reads by scans.
+        L.HashEntries = {};
+        L.HashIndex = {};
+        built = false;
+      }
+    }
+    if (!built) {
       Log(Format("Hash join declined for table %s: not enough memory", DisplayName(L.Table)));
       L.Access = laScan;
       LevelAccess[i] = laScan;

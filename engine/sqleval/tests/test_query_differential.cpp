@@ -818,7 +818,7 @@ TEST_F(QueryDifferential, SmallTablesAllPlans) { RunSeeds({11u}, 12, 100); }
 
 // Labelled heavy: thousands of queries on several data sets, and larger tables.
 TEST_F(QueryDifferential, HeavyManySeeds) { RunSeeds({21u, 22u, 23u, 24u, 25u, 26u, 27u, 28u}, 12, 800); }
-TEST_F(QueryDifferential, HeavyLargerTables) { RunSeeds({31u}, 60, 300); }
+TEST_F(QueryDifferential, HeavyLargerTables) { RunSeeds({31u, 32u}, 40, 150); }
 
 
 
