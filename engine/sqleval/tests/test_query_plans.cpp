@@ -226,6 +226,7 @@ TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
     }
   }
   EXPECT_EQ(refused, static_cast<int>(bytes.size()));
+  int refusedFlips = 0;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     std::vector<std::uint8_t> bad = bytes;
     bad[at] = 0xFF;
@@ -236,9 +237,13 @@ TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
     try {
       std::unique_ptr<TnxSqlNode> n(r.ReadNode(Block.get()));
     } catch (const EnxBaseException&) {
+      ++refusedFlips;
     } catch (const Exception&) {
+      ++refusedFlips;
     }
   }
+  // Counts, lengths, enumerations and class names turned to 0xFF are refused.
+  EXPECT_GT(refusedFlips, static_cast<int>(bytes.size()) / 4);
 }
 
 TEST_F(QueryPlans, TopOfAnUnorderedReadKeepsOnlyTheFirstRows) {
