@@ -134,7 +134,6 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.HashLocale = hashCandidate.HashLocale;
     return;
   }
-  if (aLevel > 0) Log(Format("Hash join deemed unsuitable for table %s", DisplayName(L.Table)));
 }
 
 std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TVariant& V) const {
@@ -290,6 +289,18 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       LevelAccess[i] = laScan;
     }
   }
+  bool anyHash = false, anyIndex = false;
+  for (const TLevel& L : FLevels) {
+    anyHash = anyHash || L.Access == laHash;
+    anyIndex = anyIndex || L.Access == laIndexRange;
+  }
+  if (!anyHash) {
+    // The merge join is not a strategy of this builder: ordered inputs go through index ranges.
+    Log("Hash join deemed unsuitable");
+    Log("Merge join deemed unsuitable");
+    Log("Using standard join");
+  }
+  if (FOwner && FOwner->GetVerboseLogging()) FOwner->LogVerbose(anyIndex || anyHash ? "Was optimized" : "Was not optimized");
   SortedState = ssUnordered;
   if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);

@@ -114,8 +114,16 @@ TEST_F(QueryPlans, StatementLogExplainsThePlan) {
   EXPECT_TRUE(has("Using index "));
   EXPECT_TRUE(has(" for table KindsByKey k"));
   EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
-  EXPECT_TRUE(has("Hash join deemed unsuitable for table Kinds k"));
   EXPECT_TRUE(has("Participating tables:"));
+  // The join on floating values has no key access at all.
+  Block->LogList()->Clear();
+  Rows(te3);
+  EXPECT_TRUE(has("Hash join deemed unsuitable"));
+  EXPECT_TRUE(has("Merge join deemed unsuitable"));
+  EXPECT_TRUE(has("Using standard join"));
+  Block->LogList()->Clear();
+  Rows(te2);
+  EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
 }
 
 TEST_F(QueryPlans, StoredAndTextFormsOfAQuery) {
