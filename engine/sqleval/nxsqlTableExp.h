@@ -200,6 +200,11 @@ public:
   std::int32_t FFixedLimitInt = -1;
   std::int32_t FFixedLimitStart = -1;
   bool FLimitPercent = false;
+  // TOP count and start as expressions (a parameter), read at every execution; owned.
+  TnxSqlSimpleExpression* LimitIntExp() const { return fLimitIntExp; }
+  TnxSqlSimpleExpression* LimitStartExp() const { return fLimitStartExp; }
+  void SetLimitIntExp(TnxSqlSimpleExpression* v);
+  void SetLimitStartExp(TnxSqlSimpleExpression* v);
 
   bool HaveAggregates() const { return FHaveAggregates; }
   bool IsDependent() const { return FIsDependent; }
@@ -257,6 +262,7 @@ private:
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
+  void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
@@ -274,6 +280,11 @@ private:
   TnxSqlCondExp* FCondExpHaving = nullptr;
   TnxSqlGroupColumnList* FGroupColumnList = nullptr;
   TnxSqlOrderList* FOrderList = nullptr;
+  TnxSqlSimpleExpression* fLimitIntExp = nullptr;
+  TnxSqlSimpleExpression* fLimitStartExp = nullptr;
+  // The TOP in effect for the running execution (-1: none).
+  std::int32_t FLimitInt = -1;
+  std::int32_t FLimitStart = -1;
   // ORDER BY columns that are not result columns: evaluated with the row, never written.
   std::vector<std::unique_ptr<TnxSqlSimpleExpression>> FHiddenOrder;
   std::vector<TnxSqlSortKey> FSortKeys;

@@ -38,6 +38,10 @@ void TnxSqlSELECT::FreeClauses() {
   FGroupColumnList = nullptr;
   delete FOrderList;
   FOrderList = nullptr;
+  delete fLimitIntExp;
+  fLimitIntExp = nullptr;
+  delete fLimitStartExp;
+  fLimitStartExp = nullptr;
 }
 
 namespace {
@@ -60,6 +64,8 @@ void TnxSqlSELECT::SetCondExpWhere(TnxSqlCondExp* v) { Replace(this, FCondExpWhe
 void TnxSqlSELECT::SetCondExpHaving(TnxSqlCondExp* v) { Replace(this, FCondExpHaving, v); }
 void TnxSqlSELECT::SetGroupColumnList(TnxSqlGroupColumnList* v) { Replace(this, FGroupColumnList, v); }
 void TnxSqlSELECT::SetOrderList(TnxSqlOrderList* v) { Replace(this, FOrderList, v); }
+void TnxSqlSELECT::SetLimitIntExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitIntExp, v); }
+void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitStartExp, v); }
 
 // ---- Binding ---------------------------------------------------------------------------------------
 
@@ -374,12 +380,12 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   FRowBuilder->OrderReversed = reversed;
   // With ORDER BY the first rows are the answer only when they come in that order.
   std::int64_t stopAfter = aStopAfter;
-  if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FFixedLimitInt > 0 && !FLimitPercent)
-    stopAfter = static_cast<std::int64_t>(FFixedLimitInt) + std::max(0, FFixedLimitStart - 1);
+  if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FLimitInt > 0 && !FLimitPercent)
+    stopAfter = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
   // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
   std::size_t keep = 0;
-  if (!FDistinct && !FSortKeys.empty() && FFixedLimitInt > 0 && !FLimitPercent)
-    keep = static_cast<std::size_t>(FFixedLimitInt) + static_cast<std::size_t>(std::max(0, FFixedLimitStart - 1));
+  if (!FDistinct && !FSortKeys.empty() && FLimitInt > 0 && !FLimitPercent)
+    keep = static_cast<std::size_t>(FLimitInt) + static_cast<std::size_t>(std::max(0, FLimitStart - 1));
   // DISTINCT without ORDER BY columns of its own drops equal rows while reading (the first stays).
   std::unique_ptr<TnxSqlDistinctRows> distinct;
   if (FDistinct && FHiddenOrder.empty()) distinct = std::make_unique<TnxSqlDistinctRows>(DistinctCompare());
@@ -556,10 +562,10 @@ std::vector<TnxSqlColumnCompare> TnxSqlSELECT::DistinctCompare() {
 }
 
 void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
-  if (FFixedLimitInt < 0) return;
-  std::int64_t n = FLimitPercent ? static_cast<std::int64_t>(FFixedLimitInt) * static_cast<std::int64_t>(aRows.size()) / 100
-                                 : FFixedLimitInt;
-  std::int64_t start = FFixedLimitStart >= 1 ? FFixedLimitStart - 1 : 0;
+  if (FLimitInt < 0) return;
+  std::int64_t n = FLimitPercent ? static_cast<std::int64_t>(FLimitInt) * static_cast<std::int64_t>(aRows.size()) / 100
+                                 : FLimitInt;
+  std::int64_t start = FLimitStart >= 1 ? FLimitStart - 1 : 0;
   std::int64_t size = static_cast<std::int64_t>(aRows.size());
   if (start >= size) {
     aRows.clear();
@@ -581,7 +587,23 @@ TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
   return rows;
 }
 
+void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
+  // TOP given as expressions (parameters) is read for every execution.
+  auto valueOf = [&](TnxSqlSimpleExpression* aExp, std::int32_t aFixed) -> std::int32_t {
+    if (!aExp) return aFixed;
+    TVariant v = aExp->GetValue(Context);
+    if (v.IsNull() || v.IsEmpty()) return -1;
+    return v.AsInteger();
+  };
+  FLimitInt = valueOf(fLimitIntExp, FFixedLimitInt);
+  FLimitStart = valueOf(fLimitStartExp, FFixedLimitStart);
+  if (FLimitInt < -1 || (fLimitIntExp && FLimitInt < 0)) throw EnxInternalSQLException("TOP must specify a value >= 0");
+  if (FLimitInt != -1 && FLimitStart != -1 && FLimitStart < 1)
+    throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
+}
+
 TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
+  EffectiveLimits(Context);
   TnxSqlRows rows;
   bool grouped = FGroupColumnList || FHaveAggregates || FCondExpHaving;
   if (grouped) {
@@ -589,10 +611,10 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   } else {
     // Without DISTINCT and ORDER BY the first rows are the answer: the builder stops after them.
     std::int64_t stop = -1;
-    if (!FDistinct && FSortKeys.empty() && FFixedLimitInt >= 0 && !FLimitPercent)
-      stop = static_cast<std::int64_t>(FFixedLimitInt) + std::max(0, FFixedLimitStart - 1);
+    if (!FDistinct && FSortKeys.empty() && FLimitInt >= 0 && !FLimitPercent)
+      stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
     // TOP 0 reads nothing.
-    if (!(FFixedLimitInt == 0 && !FLimitPercent)) rows = ProducePlain(Context, stop);
+    if (!(FLimitInt == 0 && !FLimitPercent)) rows = ProducePlain(Context, stop);
   }
   if (FDistinct) {
     if (GetVerboseLogging()) LogVerbose("*** Distinct query");
@@ -702,6 +724,8 @@ void TnxSqlSELECT::Assign(TnxSqlNode* Source) {
   FDistinct = s->FDistinct;
   FFixedLimitInt = s->FFixedLimitInt;
   FFixedLimitStart = s->FFixedLimitStart;
+  fLimitIntExp = nxSqlCloneOf(s->fLimitIntExp, this);
+  fLimitStartExp = nxSqlCloneOf(s->fLimitStartExp, this);
   FLimitPercent = s->FLimitPercent;
   TnxSqlSelectionList* written = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
   FSelectionList = static_cast<TnxSqlSelectionList*>(written->Clone(this));
@@ -731,9 +755,10 @@ bool TnxSqlSELECT::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlSELECT::ToString() {
   std::string s = "SELECT";
   if (FDistinct) s += " DISTINCT";
-  if (FFixedLimitInt >= 0) {
-    s += " TOP " + std::to_string(FFixedLimitInt);
-    if (FFixedLimitStart >= 1) s += ", " + std::to_string(FFixedLimitStart);
+  if (FFixedLimitInt >= 0 || fLimitIntExp) {
+    s += " TOP" + (fLimitIntExp ? fLimitIntExp->ToString() : " " + std::to_string(FFixedLimitInt));
+    if (fLimitStartExp) s += "," + fLimitStartExp->ToString();
+    else if (FFixedLimitStart >= 1) s += ", " + std::to_string(FFixedLimitStart);
     if (FLimitPercent) s += " PERCENT";
   }
   TnxSqlSelectionList* list = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
@@ -779,6 +804,8 @@ void TnxSqlSELECT::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteBool(FDistinct);
   Stream.WriteInt(FFixedLimitInt);
   Stream.WriteInt(FFixedLimitStart);
+  nxSqlWriteOptNode(Stream, fLimitIntExp);
+  nxSqlWriteOptNode(Stream, fLimitStartExp);
   Stream.WriteBool(FLimitPercent);
   Stream.WriteNode(fOrigSelectionList ? fOrigSelectionList : FSelectionList);
   Stream.WriteNode(FTableRefList);
@@ -794,6 +821,8 @@ void TnxSqlSELECT::LoadFromStream(TnxSqlPSMReader& Stream) {
   FDistinct = Stream.ReadBool();
   FFixedLimitInt = Stream.ReadInt();
   FFixedLimitStart = Stream.ReadInt();
+  fLimitIntExp = nxSqlReadOptNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  fLimitStartExp = nxSqlReadOptNodeOf<TnxSqlSimpleExpression>(Stream, this);
   FLimitPercent = Stream.ReadBool();
   FSelectionList = nxSqlReadNodeOf<TnxSqlSelectionList>(Stream, this);
   FTableRefList = nxSqlReadNodeOf<TnxSqlTableRefList>(Stream, this);

@@ -53,6 +53,23 @@ TEST_F(SelectTest, TopCountsAndPercents) {
   EXPECT_EQ(ErrorOf([&] { Rows(Statement(bad)); }), "The optional start value on TOP must be 1 or greater");
 }
 
+TEST_F(SelectTest, TopFromExpressions) {
+  auto* s = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  s->SetOrderList(OrderBy({OrderPos(1, true)}));
+  s->SetLimitIntExp(Add(Int(1), aoPlus, Int(1)));
+  s->SetLimitStartExp(Int(2));
+  TnxSqlTableExp* te = Statement(s);
+  EXPECT_EQ(Rows(te), (std::vector<std::string>{"5", "4"}));
+  std::unique_ptr<TnxSqlNode> back = RoundTrip(te, Block.get());
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(static_cast<TnxSqlTableExp*>(back.get())->GetResultTable(Context.get(), true)),
+            (std::vector<std::string>{"5", "4"}));
+  EXPECT_EQ(te->ToString(), "SELECT TOP 1 +  1, 2 Id FROM Trees ORDER BY 1 DESC");
+  auto* bad = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  bad->SetLimitIntExp(Int(-3));
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(bad)); }), "TOP must specify a value >= 0");
+}
+
 TEST_F(SelectTest, DistinctAndNullPlacement) {
   auto* d = Select({{Col("Name"), ""}}, {TableRef("Trees")});
   d->FDistinct = true;
