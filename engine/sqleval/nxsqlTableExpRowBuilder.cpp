@@ -1,5 +1,6 @@
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -103,13 +104,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
     if (inner) continue;
     std::vector<std::string> refs;
-    if (UseIndex && !field->IsBlob() && L.Table->IndexesOnField(field, false, false, false, refs) > 0) {
+    if (UseIndex && !field->IsBlob() && L.Table->IndexesOnField(field, false, false, false, refs) > 0 &&
+        L.Access != laIndexRange) {
       L.Access = laIndexRange;
       L.KeyField = field;
       L.KeyArg = e;
       L.IndexName = refs[0];
-      Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
-      return;
     }
     if (!hashWanted || haveHash || HasBlobs(L.Table)) continue;
     // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
@@ -125,6 +125,18 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     hashCandidate.HashText = texts;
     hashCandidate.HashLocale = use;
     haveHash = true;
+  }
+  // With both at hand: a key range per outer row costs a search, a hash table one pass over the
+  // table. The hash table wins unless the table is larger than the outer rows it serves.
+  if (L.Access == laIndexRange && haveHash) {
+    std::uint64_t outer = 1;
+    for (std::size_t j = 0; j < aLevel; ++j)
+      outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
+    if (L.Table->GetRecordCount() > outer) haveHash = false;
+  }
+  if (L.Access == laIndexRange && !haveHash) {
+    Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
+    return;
   }
   if (haveHash) {
     L.Access = laHash;

@@ -37,6 +37,7 @@ protected:
     MakeTable("Trees", trees);
     MakeTable("Kinds", kinds);
     MakeTable("KindsByKey", kinds, {{0}, {1}});
+    MakeTable("TreesKeyed", trees, {{1}});
     std::vector<std::vector<TVariant>> t, k;
     for (int i = 1; i <= 60; ++i)
       t.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant(i % 5), i % 3 ? TVariant("buk") : TVariant("dub"), 1.5 * (i % 4)});
@@ -44,11 +45,15 @@ protected:
     Fill("Trees", t);
     Fill("Kinds", k);
     Fill("KindsByKey", k);
+    Fill("TreesKeyed", t);
   }
-  // Trees t JOIN <aKinds> k ON t.<aLeft> = k.<aRight>.
+  // Trees t JOIN <aKinds> k ON t.<aLeft> = k.<aRight>; with aKindsFirst <aKinds> k JOIN <aTrees> t.
   TnxSqlJoinTableExp* JoinOn(const std::string& aKinds, const std::string& aLeft, const std::string& aRight,
-                             TnxSqlTableExp*& aStatement) {
-    auto* j = Join(TableRef("Trees", "t"), jtInner, TableRef(aKinds, "k"), Cmp(Col(aLeft, "t"), roEQ, Col(aRight, "k")));
+                             TnxSqlTableExp*& aStatement, bool aKindsFirst = false,
+                             const std::string& aTrees = "Trees") {
+    TnxSqlCondExp* on = Cmp(Col(aLeft, "t"), roEQ, Col(aRight, "k"));
+    auto* j = aKindsFirst ? Join(TableRef(aKinds, "k"), jtInner, TableRef(aTrees, "t"), on)
+                          : Join(TableRef(aTrees, "t"), jtInner, TableRef(aKinds, "k"), on);
     aStatement = Statement(Select({{Col("Id", "t"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)}));
     return j;
   }
@@ -68,8 +73,14 @@ TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
     const char* Right;
     bool NoHash;
     TnxSqlLevelAccess Inner;
+    bool KindsFirst = false;
+    const char* Trees = "Trees";
   } cases[] = {
-      {"KindsByKey", "Kind", "Kind", false, laIndexRange},
+      // 6 kinds look up 60 trees by key: a key range per kind.
+      {"Kinds", "Kind", "Kind", false, laIndexRange, true, "TreesKeyed"},
+      // 60 trees look up 6 kinds: one pass over the kinds into a hash table beats 60 key ranges.
+      {"KindsByKey", "Kind", "Kind", false, laHash},
+      {"KindsByKey", "Kind", "Kind", true, laIndexRange},
       {"Kinds", "Kind", "Kind", false, laHash},
       {"Kinds", "Kind", "Kind", true, laScan},
       {"Kinds", "Name", "Title", false, laHash},
@@ -79,7 +90,7 @@ TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
   std::vector<std::string> byKind;
   for (const TCase& c : cases) {
     TnxSqlTableExp* te = nullptr;
-    TnxSqlJoinTableExp* j = JoinOn(c.Kinds, c.Left, c.Right, te);
+    TnxSqlJoinTableExp* j = JoinOn(c.Kinds, c.Left, c.Right, te, c.KindsFirst, c.Trees);
     TnxSqlContext* ctx = c.NoHash ? &noHash : Context.get();
     ++ctx->ContextID;
     std::vector<std::string> rows = Sorted(TableRows(te->GetResultTable(ctx, true)));
@@ -98,7 +109,7 @@ TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
 TEST_F(QueryPlans, StatementLogExplainsThePlan) {
   Block->SetLogging(true);
   TnxSqlTableExp* te = nullptr;
-  JoinOn("KindsByKey", "Kind", "Kind", te);
+  JoinOn("Kinds", "Kind", "Kind", te, true, "TreesKeyed");
   Rows(te);
   TnxSqlTableExp* te2 = nullptr;
   JoinOn("Kinds", "Kind", "Kind", te2);
@@ -112,7 +123,7 @@ TEST_F(QueryPlans, StatementLogExplainsThePlan) {
     return false;
   };
   EXPECT_TRUE(has("Using index "));
-  EXPECT_TRUE(has(" for table KindsByKey k"));
+  EXPECT_TRUE(has(" for table TreesKeyed t"));
   EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
   EXPECT_TRUE(has("Participating tables:"));
   // The join on floating values has no key access at all.
