@@ -69,6 +69,12 @@ public:
   void Update(TnxSqlContext* Context);
   TVariant GetAggregateValue();
   TAggCounter* Counter() const { return FCounter.get(); }
+  // Exchanges the node's counter and distinct-value list with the given ones: a grouped query keeps
+  // one pair per group and swaps it in around Update and the reading of the value.
+  void SwapCounter(std::unique_ptr<TAggCounter>& aCounter, std::unique_ptr<TnxSqlUniqueVariantList>& aValues) {
+    FCounter.swap(aCounter);
+    ValueList.swap(aValues);
+  }
   bool ValidType(TnxFieldType aType) const;
 
   TVariant GetValue(TnxSqlContext*) override { return GetAggregateValue(); }

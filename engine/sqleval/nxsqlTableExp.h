@@ -1,0 +1,362 @@
+#pragma once
+// Query expressions: the SELECT (its FROM items, binding of column names, WHERE, grouping with
+// aggregates and HAVING, DISTINCT, ORDER BY and TOP), the join table expression (inner, cross,
+// left, right and full outer joins with ON, USING or NATURAL) and the table expression that runs
+// a query as a statement and combines queries with UNION, EXCEPT and INTERSECT. Every query
+// produces its result as a temporary table through the runtime's database proxy; the statement
+// gets that table's cursor. The rows come from the row builder.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExp.h"
+#include "engine/sqleval/nxsqlTableExpLists.h"
+#include "engine/sqleval/nxsqlTableExpRowBuilder.h"
+#include "engine/sqleval/nxsqlTableExpRows.h"
+
+namespace korvi {
+
+class TnxSqlSELECT;
+class TnxSqlTableExp;
+class TnxSqlJoinTableExp;
+
+// A column a FROM item offers: its qualifier (the alias, else the table name), its name and the
+// field that holds it. A merged column is the single column USING or NATURAL makes of a pair;
+// it answers unqualified names, while the pair stays reachable qualified.
+struct TnxSqlSourceColumn {
+  std::string Qualifier;
+  std::string Name;
+  TnxSqlFieldProxy* Field = nullptr;
+  bool Merged = false;
+  std::int32_t Item = -1;  // the FROM item's position (wildcard expansion)
+};
+
+// Something that yields rows: a query (SELECT, table expression) or a join.
+class TnxSqlRowSource {
+public:
+  virtual ~TnxSqlRowSource() = default;
+  // The result table; with aNeedData false only its shape is sure. The table keeps its identity
+  // for the life of the binding: a later execution refills it.
+  virtual TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, bool aNeedData) = 0;
+};
+
+// ---- FROM items ------------------------------------------------------------------------------------
+
+enum TnxSqlJoinType : std::uint8_t { jtInner, jtCross, jtLeftOuter, jtRightOuter, jtFullOuter };
+
+// One FROM item: a named table (with an optional alias), a derived table (a query with its alias)
+// or a join.
+class TnxSqlTableRef : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlTableRef, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  ~TnxSqlTableRef() override;
+
+  std::string FTableNameStr;
+  std::string FAliasStr;
+  std::string FDatabaseNameStr;
+  TnxSqlTableExp* TableExp() const { return FTableExp; }
+  void SetTableExp(TnxSqlTableExp* v);
+  TnxSqlJoinTableExp* JoinTableExp() const { return FJoinTableExp; }
+  void SetJoinTableExp(TnxSqlJoinTableExp* v);
+
+  // The name it is reached by: the alias, else the table name.
+  std::string Qualifier() const { return FAliasStr.empty() ? FTableNameStr : FAliasStr; }
+  // Opens the table or binds the query or join (the shape); its columns become known.
+  void Open(TnxSqlContext* Context);
+  // Fills derived tables and joins for the context (before the rows are read).
+  void Prepare(TnxSqlContext* Context);
+  void Close();
+  bool IsOpen() const { return FOpenTable != nullptr; }
+  TnxSqlTableProxy* ResultTable() const { return FOpenTable; }
+  const std::vector<TnxSqlSourceColumn>& Columns() const { return FColumns; }
+  // The columns "*" stands for (qualified as "T.*" when aQualifier is given; empty when the item
+  // does not answer to it).
+  std::vector<TnxSqlSourceColumn> StarColumns(const std::string& aQualifier) const;
+  // The field of a column of this item, nil when it has none; an unqualified name found twice
+  // raises the ambiguity error.
+  TnxSqlFieldProxy* FindColumn(const std::string& aTableName, const std::string& aColumnName,
+                               const std::string& aLocation) const;
+  bool AnswersTo(const std::string& aTableName) const;
+
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+private:
+  TnxSqlTableExp* FTableExp = nullptr;
+  TnxSqlJoinTableExp* FJoinTableExp = nullptr;
+  std::unique_ptr<TnxSqlTableProxy> FTable;  // a named table opened here
+  TnxSqlTableProxy* FOpenTable = nullptr;    // the table its rows are read from
+  std::vector<TnxSqlSourceColumn> FColumns;
+};
+
+class TnxSqlTableRefList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlTableRefList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
+  TnxSqlTableRef* Item(std::int32_t i) const { return static_cast<TnxSqlTableRef*>(GetItem(i)); }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+};
+
+// ---- Join ------------------------------------------------------------------------------------------
+
+class TnxSqlJoinTableExp : public TnxSqlNode, public TnxSqlRowSource {
+  KORVI_NX_CLASS(TnxSqlJoinTableExp, TnxSqlNode)
+public:
+  explicit TnxSqlJoinTableExp(TnxSqlNode* AParent);
+  ~TnxSqlJoinTableExp() override;
+
+  TnxSqlTableRef* Left() const { return FLeft; }
+  TnxSqlTableRef* Right() const { return FRight; }
+  void SetLeft(TnxSqlTableRef* v);
+  void SetRight(TnxSqlTableRef* v);
+  TnxSqlCondExp* CondExp() const { return FCondExp; }
+  void SetCondExp(TnxSqlCondExp* v);
+  TnxSqlUsingList* UsingList() const { return FUsingList; }
+  void SetUsingList(TnxSqlUsingList* v);
+
+  TnxSqlJoinType FJoinType = jtInner;
+  bool FNatural = false;
+
+  // Opens both sides and makes the result's shape; the columns it offers.
+  void Bind(TnxSqlContext* Context);
+  void Unbind();
+  const std::vector<TnxSqlSourceColumn>& Columns() const { return FColumns; }
+  const std::vector<TnxSqlSourceColumn>& StarColumnList() const { return FStar; }
+  TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, bool aNeedData) override;
+  TnxSqlRowBuilder* RowBuilder() const { return FRowBuilder.get(); }
+  bool UseIndexes = true;
+
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                               bool& aIsOuterReference, bool MustSucceed) override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+private:
+  void Fill(TnxSqlContext* Context);
+  TnxSqlTableRef* FLeft = nullptr;
+  TnxSqlTableRef* FRight = nullptr;
+  TnxSqlCondExp* FCondExp = nullptr;
+  TnxSqlUsingList* FUsingList = nullptr;
+  // USING and NATURAL: the pairs of fields (left, right) that must be equal.
+  std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlFieldProxy*>> FJoinColumns;
+  // The condition the row builder tests: ON, or the equalities of the join columns.
+  std::unique_ptr<TnxSqlCondExp> FJoinColumnCond;
+  std::vector<TnxSqlSourceColumn> FColumns;
+  std::vector<TnxSqlSourceColumn> FStar;
+  std::unique_ptr<TnxSqlTableProxy> FResultTable;
+  std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
+  bool FBound = false;
+  std::int32_t FLastContextID = -1;
+  std::int32_t FLastGeneration = -1;
+};
+
+// ---- SELECT ----------------------------------------------------------------------------------------
+
+class TnxSqlSELECT : public TnxSqlColumnListOwner, public TnxSqlRowSource {
+  KORVI_NX_CLASS(TnxSqlSELECT, TnxSqlColumnListOwner)
+public:
+  explicit TnxSqlSELECT(TnxSqlNode* AParent);
+  ~TnxSqlSELECT() override;
+
+  std::int32_t StreamVersion() override { return 2; }
+  bool IsSelectNode() override { return true; }
+
+  TnxSqlSelectionList* SelectionList() const { return FSelectionList; }
+  TnxSqlTableRefList* TableRefList() const { return FTableRefList; }
+  TnxSqlCondExp* CondExpWhere() const { return FCondExpWhere; }
+  TnxSqlCondExp* CondExpHaving() const { return FCondExpHaving; }
+  TnxSqlGroupColumnList* GroupColumnList() const { return FGroupColumnList; }
+  TnxSqlOrderList* OrderList() const { return FOrderList; }
+  // The setters take ownership and free what was there.
+  void SetSelectionList(TnxSqlSelectionList* v);
+  void SetTableRefList(TnxSqlTableRefList* v);
+  void SetCondExpWhere(TnxSqlCondExp* v);
+  void SetCondExpHaving(TnxSqlCondExp* v);
+  void SetGroupColumnList(TnxSqlGroupColumnList* v);
+  void SetOrderList(TnxSqlOrderList* v);
+
+  bool FDistinct = false;
+  // TOP count and 1-based start as literals (-1: none), count as a percentage.
+  std::int32_t FFixedLimitInt = -1;
+  std::int32_t FFixedLimitStart = -1;
+  bool FLimitPercent = false;
+  // TOP count and start as expressions (a parameter), read at every execution; owned.
+  TnxSqlSimpleExpression* LimitIntExp() const { return fLimitIntExp; }
+  TnxSqlSimpleExpression* LimitStartExp() const { return fLimitStartExp; }
+  void SetLimitIntExp(TnxSqlSimpleExpression* v);
+  void SetLimitStartExp(TnxSqlSimpleExpression* v);
+
+  bool HaveAggregates() const { return FHaveAggregates; }
+  bool IsDependent() const { return FIsDependent; }
+  bool IsBound() const { return Bound >= 0; }
+  // The row builder of the last plain or grouped execution (nil before).
+  TnxSqlRowBuilder* RowBuilder() const { return FRowBuilder.get(); }
+
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  void Unbind() override;
+  TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, bool aNeedData) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The result rows (the visible columns), without a result table when none is made for the
+  // context yet (a set operation reads its operands so).
+  TnxSqlRows GetRows(TnxSqlContext* Context);
+  // A sub-query as a value: the first column of its only row (Null without rows); more than one
+  // row is refused.
+  TVariant GetScalarValue(TnxSqlContext* Context);
+  // Whether the query gives a row.
+  bool Exists(TnxSqlContext* Context);
+  // x IN (query) on the first column: true when a row equals the value, else unknown when the value
+  // or a row is Null, else false.
+  TnxSqlTriStateBool InResult(TnxSqlContext* Context, const TVariant& aValue);
+  // x op ANY (query) and x op ALL (query) on the first column, in three-valued logic: ANY is true
+  // when some row satisfies the comparison, ALL false when some row fails it; a Null (of the value
+  // or of a row) that could decide otherwise makes the answer unknown, whatever the row order.
+  TnxSqlTriStateBool Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll);
+
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                               bool& aIsOuterReference, bool MustSucceed) override;
+  TnxFieldType GetType(TnxSqlContext* Context) override;
+  std::int32_t GetSize(TnxSqlContext* Context) override;
+  std::int32_t GetDecimals(TnxSqlContext* Context) override;
+  bool WhereIsValidFilterStatement() override;
+  void BindWhere(TnxSqlContext* aContext) override;
+  TnxSqlTriStateBool EvaluateWhere(TnxSqlContext* Context) override;
+  TVariant EvaluateFirst(TnxSqlContext* Context) override;
+  bool RefersTo(const std::string& aTableName) override;
+
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+private:
+  struct TOrderKey;
+  void FreeClauses();
+  void ExpandWildcards();
+  void BuildResultShape(TnxSqlContext* Context);
+  bool NeedsRun(TnxSqlContext* Context) const;
+  void Run(TnxSqlContext* Context);
+  TnxSqlRows ComputeRows(TnxSqlContext* Context);
+  void EffectiveLimits(TnxSqlContext* Context);
+  void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
+  TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
+  TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
+  void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
+  void ApplyTop(TnxSqlRows& aRows);
+  // How the visible columns compare for DISTINCT.
+  std::vector<TnxSqlColumnCompare> DistinctCompare();
+  // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
+  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed);
+
+  TnxSqlSelectionList* FSelectionList = nullptr;
+  TnxSqlSelectionList* fOrigSelectionList = nullptr;
+  TnxSqlTableRefList* FTableRefList = nullptr;
+  TnxSqlCondExp* FCondExpWhere = nullptr;
+  TnxSqlCondExp* FCondExpHaving = nullptr;
+  TnxSqlGroupColumnList* FGroupColumnList = nullptr;
+  TnxSqlOrderList* FOrderList = nullptr;
+  TnxSqlSimpleExpression* fLimitIntExp = nullptr;
+  TnxSqlSimpleExpression* fLimitStartExp = nullptr;
+  // The TOP in effect for the running execution (-1: none).
+  std::int32_t FLimitInt = -1;
+  std::int32_t FLimitStart = -1;
+  // ORDER BY columns that are not result columns: evaluated with the row, never written.
+  std::vector<std::unique_ptr<TnxSqlSimpleExpression>> FHiddenOrder;
+  std::vector<TnxSqlSortKey> FSortKeys;
+  std::vector<TnxSqlAggregate*> FAggregates;
+  std::unique_ptr<TnxSqlTableProxy> FResultTable;
+  std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
+  bool FHaveAggregates = false;
+  bool FIsDependent = false;
+  bool HaveData = false;
+  std::int32_t Bound = -1;
+  std::int32_t FLastContextID = -1;
+  std::int32_t FLastGeneration = -1;
+  std::int64_t FLastRecordsRead = -1;
+  bool Binding = false;
+};
+
+// ---- Table expression and set operations ---------------------------------------------------------
+
+// A query as a statement or an operand: a first operand (a SELECT, a nested table expression or a
+// join) followed by UNION, EXCEPT and INTERSECT terms, evaluated left to right (the tree gives
+// INTERSECT its precedence by nesting), with an optional ORDER BY of the combined rows.
+class TnxSqlTableExp : public TnxSqlColumnListOwner, public TnxSqlRowSource {
+  KORVI_NX_CLASS(TnxSqlTableExp, TnxSqlColumnListOwner)
+public:
+  explicit TnxSqlTableExp(TnxSqlNode* AParent);
+  ~TnxSqlTableExp() override;
+
+  bool IsTableExpNode() override { return true; }
+
+  struct TTerm {
+    TnxSqlSetOperator Op = soUnion;
+    bool All = false;
+    TnxSqlNode* Operand = nullptr;  // owned
+  };
+  TnxSqlNode* Operand() const { return FOperand; }
+  // A SELECT, a TnxSqlTableExp or a TnxSqlJoinTableExp; owned.
+  void SetOperand(TnxSqlNode* v);
+  void AddTerm(TnxSqlSetOperator aOp, bool aAll, TnxSqlNode* aOperand);
+  std::int32_t TermCount() const { return static_cast<std::int32_t>(FTerms.size()); }
+  const TTerm& Term(std::int32_t i) const { return FTerms[static_cast<std::size_t>(i)]; }
+  TnxSqlOrderList* OrderList() const { return FOrderList; }
+  void SetOrderList(TnxSqlOrderList* v);
+
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  void Unbind() override;
+  TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, bool aNeedData) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+private:
+  void Clear();
+  TnxSqlRowSource* SourceOf(TnxSqlNode* aOperand) const;
+  TnxSqlNode* FOperand = nullptr;
+  std::vector<TTerm> FTerms;
+  TnxSqlOrderList* FOrderList = nullptr;
+  std::unique_ptr<TnxSqlTableProxy> FResultTable;
+  bool FBound = false;
+  std::int32_t FLastContextID = -1;
+  std::int32_t FLastGeneration = -1;
+  std::int64_t FLastRecordsRead = -1;
+};
+
+// Registers every node class of the query expressions with the stored-routine stream (with the
+// value and condition expressions).
+void nxSqlRegisterTableExpNodes();
+
+}  // namespace korvi

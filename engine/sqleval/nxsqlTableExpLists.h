@@ -1,0 +1,168 @@
+#pragma once
+// The lists a query is written with: the select list (output expressions with their AS names,
+// which name the output columns uniquely), the ORDER BY items (a column, possibly qualified, or a
+// 1-based position, with direction and null placement), the GROUP BY columns and the USING
+// column list of a join.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExp.h"
+
+namespace korvi {
+
+// ---- Select list -----------------------------------------------------------------------------------
+
+class TnxSqlSelection : public TnxSqlColumnDefiner {
+  KORVI_NX_CLASS(TnxSqlSelection, TnxSqlColumnDefiner)
+public:
+  using TnxSqlColumnDefiner::TnxSqlColumnDefiner;
+  ~TnxSqlSelection() override;
+
+  TnxSqlSimpleExpression* SimpleExpression() const { return FSimpleExpression; }
+  // Takes ownership (the previous expression is freed).
+  void SetSimpleExpression(TnxSqlSimpleExpression* v);
+  TnxSqlColumn* Column() const { return FColumn; }
+  void SetColumn(TnxSqlColumn* v);
+  // The AS name ("" when none).
+  std::string ColumnNameStr() const { return FColumn ? FColumn->ColumnName() : std::string(); }
+  void SetColumnNameStr(const std::string& aName);
+  // The item is the bare star of "SELECT *" or "SELECT T.*" (a column without field name).
+  bool IsWildcard(std::string& aTableName);
+
+  void AddColumnDef(TnxSqlColumnListOwner* Target) override;
+  TnxFieldType GetType(TnxSqlContext* Context) override { return FSimpleExpression->GetType(Context); }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+  bool NotQualifiable = false;
+
+private:
+  TnxSqlColumn* FColumn = nullptr;
+  TnxSqlSimpleExpression* FSimpleExpression = nullptr;
+};
+
+class TnxSqlSelectionList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlSelectionList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
+  TnxSqlSelection* Selection(std::int32_t i) const { return static_cast<TnxSqlSelection*>(GetItem(i)); }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  // Appends the star item (a column reference without table or field name).
+  void AddSelectAll();
+};
+
+// aName, or aName cut and followed by "_2", "_3" ... until the list has no such column.
+std::string nxSqlUniqueColumnName(const TnxColumnList& aList, const std::string& aName);
+
+// ---- ORDER BY --------------------------------------------------------------------------------------
+
+class TnxSqlOrderColumn : public TnxSqlBaseColumn {
+  KORVI_NX_CLASS(TnxSqlOrderColumn, TnxSqlBaseColumn)
+public:
+  using TnxSqlBaseColumn::TnxSqlBaseColumn;
+  std::string QualifiedName() const;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override { return " " + (FTableName.empty() ? "" : FTableName + ".") + FFieldName; }
+};
+
+class TnxSqlOrderItem : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlOrderItem, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  ~TnxSqlOrderItem() override;
+  TnxSqlOrderColumn* Column() const { return FColumn; }
+  // Takes ownership.
+  void SetColumn(TnxSqlOrderColumn* v);
+
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+  std::int32_t FIndex = 0;  // 1-based result column for a positional item; 0 for a column item
+  bool FDescending = false;
+  bool FIgnoreCase = false;
+  TnxNullBehaviour FNullBehaviour = nbTop;
+  std::string FLocation;
+
+private:
+  TnxSqlOrderColumn* FColumn = nullptr;
+};
+
+class TnxSqlOrderList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlOrderList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
+  TnxSqlOrderItem* Item(std::int32_t i) const { return static_cast<TnxSqlOrderItem*>(GetItem(i)); }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+};
+
+// ---- GROUP BY --------------------------------------------------------------------------------------
+
+// The grouping columns, each an expression (a column reference as the parser writes it).
+class TnxSqlGroupColumnList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlGroupColumnList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
+  TnxSqlSimpleExpression* Column(std::int32_t i) const { return static_cast<TnxSqlSimpleExpression*>(GetItem(i)); }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  // Whether a column of that name (any qualifier) is a grouping column.
+  bool Contains(const std::string& aColumnName);
+};
+
+// ---- USING -----------------------------------------------------------------------------------------
+
+class TnxSqlUsingList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlUsingList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  // Items added belong to the list (their names bind through it).
+  TnxSqlNode* Add(TnxSqlNode* Item) override {
+    if (Item) Item->SetParent(this);
+    return TnxSqlNodeList::Add(Item);
+  }
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  void AddName(const std::string& aName);
+  std::string Name(std::int32_t i) const { return static_cast<TnxSqlColumn*>(GetItem(i))->ColumnName(); }
+  std::string ToString() override;
+};
+
+// Stored-form helpers of the optional child nodes.
+template <class T>
+T* nxSqlReadOptNodeOf(TnxSqlPSMReader& Stream, TnxSqlNode* AOwner) {
+  if (!Stream.ReadBool()) return nullptr;
+  return nxSqlReadNodeOf<T>(Stream, AOwner);
+}
+inline void nxSqlWriteOptNode(TnxSqlPSMWriter& Stream, TnxSqlNode* aNode) {
+  Stream.WriteBool(aNode != nullptr);
+  if (aNode) Stream.WriteNode(aNode);
+}
+
+}  // namespace korvi

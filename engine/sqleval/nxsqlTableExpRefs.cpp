@@ -1,0 +1,480 @@
+#include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpUtil.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+// ---- Helpers ---------------------------------------------------------------------------------------
+
+TnxSqlDatabaseProxy* nxSqlDatabaseOf(TnxSqlNode* aNode) {
+  for (TnxSqlNode* n = aNode; n; n = n->Parent())
+    if (auto* r = dynamic_cast<TnxSqlRootNode*>(n))
+      if (TnxSqlDatabaseProxy* db = r->Database() ? r->Database() : r->BindingDatabase()) return db;
+  throw EnxInternalSQLException("No database to open the tables of the query in");
+}
+
+TnxSqlSimpleExpression* nxSqlColumnExpr(TnxSqlNode* aParent, const std::string& aTable, const std::string& aColumn) {
+  auto* ref = new TnxSqlFieldRef(nullptr);
+  ref->SetFieldNameStr(aColumn);
+  if (!aTable.empty()) ref->SetTableNameStr(aTable);
+  auto* fac = new TnxSqlFacColumn(nullptr);
+  fac->SetOperand(ref);
+  return nxSqlExprOfFactor(aParent, fac);
+}
+
+void nxSqlCopyFieldValue(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+  if (aSource->IsNull()) {
+    aTarget->SetFieldToNull();
+    return;
+  }
+  TVariant v = aSource->GetValue();
+  if (v.IsNull() || v.IsEmpty()) aTarget->SetFieldToNull();
+  else aTarget->SetValue(v, true, false);
+}
+
+void nxSqlAddFieldDefLike(TnxSqlFieldDefList& aDefs, const std::string& aName, TnxSqlFieldProxy* aField) {
+  aDefs.AddField(aName, "", aField->GetType(), aField->GetSize(), aField->GetDecimals(), 1, 1, false, dtNull,
+                 TVariant(), false, aField->GetLocaleDesc(), nullptr);
+}
+
+// ---- FROM item -------------------------------------------------------------------------------------
+
+TnxSqlTableRef::~TnxSqlTableRef() {
+  Close();
+  delete FTableExp;
+  delete FJoinTableExp;
+}
+
+void TnxSqlTableRef::SetTableExp(TnxSqlTableExp* v) {
+  if (v == FTableExp) return;
+  delete FTableExp;
+  FTableExp = v;
+  if (v) v->SetParent(this);
+}
+
+void TnxSqlTableRef::SetJoinTableExp(TnxSqlJoinTableExp* v) {
+  if (v == FJoinTableExp) return;
+  delete FJoinTableExp;
+  FJoinTableExp = v;
+  if (v) v->SetParent(this);
+}
+
+void TnxSqlTableRef::Close() {
+  FColumns.clear();
+  FOpenTable = nullptr;
+  FTable.reset();
+  if (FJoinTableExp) FJoinTableExp->Unbind();
+  if (FTableExp) FTableExp->Unbind();
+}
+
+void TnxSqlTableRef::Open(TnxSqlContext* Context) {
+  if (FOpenTable) return;
+  FColumns.clear();
+  if (FJoinTableExp) {
+    FJoinTableExp->Bind(Context);
+    FOpenTable = FJoinTableExp->GetResultTable(Context, false);
+    FColumns = FJoinTableExp->Columns();
+    return;
+  }
+  if (FTableExp) {
+    if (FAliasStr.empty()) throw EnxSqlException("Correlation name for subquery expected:\r" + FTableExp->ToString());
+    FTableExp->Bind(false, Context);
+    FOpenTable = FTableExp->GetResultTable(Context, false);
+  } else {
+    TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
+    std::string name = nxSqlUnquote(FTableNameStr);
+    FTable.reset(db->TableByName(nullptr, FDatabaseNameStr, name, nxSqlUnquote(FAliasStr), somReadOnly, false, ""));
+    if (!FTable) RaiseUnableToOpenTable(name, "");
+    FOpenTable = FTable.get();
+  }
+  std::string q = nxSqlUnquote(Qualifier());
+  for (std::int32_t i = 0; i < FOpenTable->FieldCount(); ++i) {
+    TnxSqlFieldProxy* f = FOpenTable->FieldNC(i);
+    FColumns.push_back({q, f->Name(), f, false});
+  }
+}
+
+void TnxSqlTableRef::Prepare(TnxSqlContext* Context) {
+  if (FJoinTableExp) FJoinTableExp->GetResultTable(Context, true);
+  else if (FTableExp) FTableExp->GetResultTable(Context, true);
+}
+
+bool TnxSqlTableRef::AnswersTo(const std::string& aTableName) const {
+  if (FJoinTableExp) {
+    for (const TnxSqlSourceColumn& c : FColumns)
+      if (!c.Merged && nxSqlSameText(c.Qualifier, aTableName)) return true;
+    return false;
+  }
+  return nxSqlSameText(nxSqlUnquote(Qualifier()), aTableName);
+}
+
+std::vector<TnxSqlSourceColumn> TnxSqlTableRef::StarColumns(const std::string& aQualifier) const {
+  if (FJoinTableExp) {
+    if (aQualifier.empty()) return FJoinTableExp->StarColumnList();
+    std::vector<TnxSqlSourceColumn> r;
+    for (const TnxSqlSourceColumn& c : FColumns)
+      if (!c.Merged && nxSqlSameText(c.Qualifier, aQualifier)) r.push_back(c);
+    return r;
+  }
+  if (!aQualifier.empty() && !AnswersTo(aQualifier)) return {};
+  return FColumns;
+}
+
+TnxSqlFieldProxy* TnxSqlTableRef::FindColumn(const std::string& aTableName, const std::string& aColumnName,
+                                             const std::string& aLocation) const {
+  if (!aTableName.empty()) {
+    for (const TnxSqlSourceColumn& c : FColumns)
+      if (!c.Merged && nxSqlSameText(c.Qualifier, aTableName) && nxSqlSameText(c.Name, aColumnName)) return c.Field;
+    return nullptr;
+  }
+  // The last merged column of the name is the outermost join's.
+  for (auto it = FColumns.rbegin(); it != FColumns.rend(); ++it)
+    if (it->Merged && nxSqlSameText(it->Name, aColumnName)) return it->Field;
+  TnxSqlFieldProxy* found = nullptr;
+  for (const TnxSqlSourceColumn& c : FColumns) {
+    if (c.Merged || !nxSqlSameText(c.Name, aColumnName)) continue;
+    if (found) throw EnxInternalSQLException(Format("Ambiguous column reference:\"%s\" %s", aColumnName, aLocation));
+    found = c.Field;
+  }
+  return found;
+}
+
+void TnxSqlTableRef::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlTableRef*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Close();
+  FTableNameStr = s->FTableNameStr;
+  FAliasStr = s->FAliasStr;
+  FDatabaseNameStr = s->FDatabaseNameStr;
+  SetTableExp(nxSqlCloneOf(s->FTableExp, this));
+  SetJoinTableExp(nxSqlCloneOf(s->FJoinTableExp, this));
+}
+
+TnxSqlNode* TnxSqlTableRef::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlTableRef(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlTableRef*>(ANode);
+  return s && nxSqlSameText(FTableNameStr, s->FTableNameStr) && nxSqlSameText(FAliasStr, s->FAliasStr) &&
+         nxSqlSameText(FDatabaseNameStr, s->FDatabaseNameStr) && NodesIdentical(FTableExp, s->FTableExp) &&
+         NodesIdentical(FJoinTableExp, s->FJoinTableExp);
+}
+
+std::string TnxSqlTableRef::ToString() {
+  std::string s;
+  if (FJoinTableExp) s = FJoinTableExp->ToString();
+  else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
+  else s = " " + (FDatabaseNameStr.empty() ? "" : FDatabaseNameStr + ".") + FTableNameStr;
+  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + FAliasStr;
+  return s;
+}
+
+void TnxSqlTableRef::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FJoinTableExp) FJoinTableExp->Traverse(Callback, UserData, IncludeNested);
+  if (FTableExp && IncludeNested) FTableExp->Traverse(Callback, UserData, IncludeNested);
+}
+
+void TnxSqlTableRef::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteLString(FTableNameStr);
+  Stream.WriteLString(FAliasStr);
+  Stream.WriteLString(FDatabaseNameStr);
+  nxSqlWriteOptNode(Stream, FTableExp);
+  nxSqlWriteOptNode(Stream, FJoinTableExp);
+}
+
+void TnxSqlTableRef::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Close();
+  FTableNameStr = Stream.ReadLString();
+  FAliasStr = Stream.ReadLString();
+  FDatabaseNameStr = Stream.ReadLString();
+  SetTableExp(nxSqlReadOptNodeOf<TnxSqlTableExp>(Stream, this));
+  SetJoinTableExp(nxSqlReadOptNodeOf<TnxSqlJoinTableExp>(Stream, this));
+  if (FTableNameStr.empty() && !FTableExp && !FJoinTableExp)
+    throw EnxInternalSQLException("Stored-routine stream: table reference without table");
+}
+
+TnxSqlNode* TnxSqlTableRefList::Clone(TnxSqlNode* AParent) {
+  auto* l = new TnxSqlTableRefList(AParent);
+  for (std::int32_t i = 0; i < Count(); ++i) l->Add(GetItem(i)->Clone(l));
+  return l;
+}
+
+// ---- Join ------------------------------------------------------------------------------------------
+
+TnxSqlJoinTableExp::TnxSqlJoinTableExp(TnxSqlNode* AParent) : TnxSqlNode(AParent) {}
+
+TnxSqlJoinTableExp::~TnxSqlJoinTableExp() {
+  Unbind();
+  delete FLeft;
+  delete FRight;
+  delete FCondExp;
+  delete FUsingList;
+}
+
+void TnxSqlJoinTableExp::SetLeft(TnxSqlTableRef* v) {
+  if (v == FLeft) return;
+  delete FLeft;
+  FLeft = v;
+  if (v) v->SetParent(this);
+}
+void TnxSqlJoinTableExp::SetRight(TnxSqlTableRef* v) {
+  if (v == FRight) return;
+  delete FRight;
+  FRight = v;
+  if (v) v->SetParent(this);
+}
+void TnxSqlJoinTableExp::SetCondExp(TnxSqlCondExp* v) {
+  if (v == FCondExp) return;
+  delete FCondExp;
+  FCondExp = v;
+  if (v) v->SetParent(this);
+}
+void TnxSqlJoinTableExp::SetUsingList(TnxSqlUsingList* v) {
+  if (v == FUsingList) return;
+  delete FUsingList;
+  FUsingList = v;
+  if (v) v->SetParent(this);
+}
+
+void TnxSqlJoinTableExp::Unbind() {
+  FRowBuilder.reset();
+  FJoinColumnCond.reset();
+  FJoinColumns.clear();
+  FColumns.clear();
+  FStar.clear();
+  FResultTable.reset();
+  if (FCondExp) FCondExp->Unbind();
+  if (FLeft) FLeft->Close();
+  if (FRight) FRight->Close();
+  FBound = false;
+  FLastContextID = -1;
+  FLastGeneration = -1;
+}
+
+// The sides' join columns are reached under these names by the equalities USING and NATURAL make.
+static const char* const kLeftSide = "#JOIN_LEFT";
+static const char* const kRightSide = "#JOIN_RIGHT";
+
+void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
+  if (FBound) return;
+  if (!FLeft || !FRight) throw EnxInternalSQLException("A join needs two table references");
+  FLeft->Open(Context);
+  FRight->Open(Context);
+  // The join columns: USING names them, NATURAL takes every name both sides show.
+  std::vector<std::string> names;
+  if (FNatural) {
+    std::vector<TnxSqlSourceColumn> l = FLeft->StarColumns(""), r = FRight->StarColumns("");
+    for (const TnxSqlSourceColumn& a : l) {
+      bool inRight = false;
+      for (const TnxSqlSourceColumn& b : r) inRight = inRight || nxSqlSameText(a.Name, b.Name);
+      bool seen = false;
+      for (const std::string& n : names) seen = seen || nxSqlSameText(n, a.Name);
+      if (inRight && !seen) names.push_back(a.Name);
+    }
+  } else if (FUsingList) {
+    for (std::int32_t i = 0; i < FUsingList->Count(); ++i) names.push_back(nxSqlUnquote(FUsingList->Name(i)));
+  }
+  FJoinColumns.clear();
+  for (const std::string& n : names) {
+    TnxSqlFieldProxy* lf = FLeft->FindColumn("", n, "");
+    TnxSqlFieldProxy* rf = FRight->FindColumn("", n, "");
+    if (!lf || !rf) throw EnxInternalSQLException(Format("The join column %s is not a column of both joined tables", n));
+    FJoinColumns.emplace_back(lf, rf);
+  }
+  if (!names.empty()) {
+    if (FCondExp) throw EnxInternalSQLException("A join cannot have both ON and USING or NATURAL");
+    auto* cond = new TnxSqlCondExp(this);
+    auto* term = cond->AddCondTerm(new TnxSqlCondTerm(cond));
+    for (const std::string& n : names) {
+      auto* f = new TnxSqlCondFactor(term);
+      f->SetCondPrimary(nxSqlComparison(f, nxSqlColumnExpr(nullptr, kLeftSide, n), roEQ,
+                                        nxSqlColumnExpr(nullptr, kRightSide, n)));
+      term->AddCondFactor(f);
+    }
+    FJoinColumnCond.reset(cond);
+  }
+  if (FCondExp) FCondExp->MatchType(Context, nxtBoolean);
+  if (FJoinColumnCond) FJoinColumnCond->MatchType(Context, nxtBoolean);
+
+  // The result: the left side's columns, the right side's, then the merged join columns.
+  TnxSqlFieldDefList defs;
+  std::int32_t k = 0;
+  std::vector<const TnxSqlSourceColumn*> sides;
+  for (const TnxSqlSourceColumn& c : FLeft->Columns()) sides.push_back(&c);
+  for (const TnxSqlSourceColumn& c : FRight->Columns()) sides.push_back(&c);
+  for (const TnxSqlSourceColumn* c : sides) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), c->Field);
+  for (auto& jc : FJoinColumns) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), jc.first);
+  TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
+  FResultTable.reset(db->CreateTemporaryTableWithoutIndex(nullptr, defs));
+  FColumns.clear();
+  k = 0;
+  for (const TnxSqlSourceColumn* c : sides) FColumns.push_back({c->Qualifier, c->Name, FResultTable->FieldNC(k++), c->Merged});
+  for (std::size_t i = 0; i < FJoinColumns.size(); ++i) FColumns.push_back({"", names[i], FResultTable->FieldNC(k++), true});
+  // "*": the left side's columns with a join column in its place, then the right side's others.
+  auto resultOf = [&](TnxSqlFieldProxy* aSideField) -> TnxSqlFieldProxy* {
+    for (std::size_t i = 0; i < sides.size(); ++i)
+      if (sides[i]->Field == aSideField) return FResultTable->FieldNC(static_cast<std::int32_t>(i));
+    return nullptr;
+  };
+  FStar.clear();
+  for (const TnxSqlSourceColumn& c : FLeft->StarColumns("")) {
+    bool joinCol = false;
+    for (std::size_t i = 0; i < FJoinColumns.size(); ++i)
+      if (FJoinColumns[i].first == c.Field) {
+        FStar.push_back({"", names[i], FResultTable->FieldNC(static_cast<std::int32_t>(sides.size() + i)), true});
+        joinCol = true;
+      }
+    if (!joinCol) FStar.push_back({c.Qualifier, c.Name, resultOf(c.Field), c.Merged});
+  }
+  for (const TnxSqlSourceColumn& c : FRight->StarColumns("")) {
+    bool joinCol = false;
+    for (auto& jc : FJoinColumns) joinCol = joinCol || jc.second == c.Field;
+    if (!joinCol) FStar.push_back({c.Qualifier, c.Name, resultOf(c.Field), c.Merged});
+  }
+  FBound = true;
+}
+
+TnxSqlFieldProxy* TnxSqlJoinTableExp::BindColumn(TnxSqlContext* Context, bool aInAggregate,
+                                                 const std::string& DatabaseName, const std::string& TableName,
+                                                 const std::string& ColumnName, const std::string& SourceLoc,
+                                                 TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                                                 bool& aIsOuterReference, bool MustSucceed) {
+  aIsOuterReference = false;
+  if (TableName == kLeftSide) return FLeft->FindColumn("", ColumnName, SourceLoc);
+  if (TableName == kRightSide) return FRight->FindColumn("", ColumnName, SourceLoc);
+  TnxSqlFieldProxy* l = FLeft && FLeft->IsOpen() ? FLeft->FindColumn(TableName, ColumnName, SourceLoc) : nullptr;
+  TnxSqlFieldProxy* r = FRight && FRight->IsOpen() ? FRight->FindColumn(TableName, ColumnName, SourceLoc) : nullptr;
+  if (l && r)
+    throw EnxInternalSQLException(Format("Ambiguous column reference:\"%s\" - member of %s and %s %s", ColumnName,
+                                         FLeft->Qualifier(), FRight->Qualifier(), SourceLoc));
+  if (l || r) return l ? l : r;
+  return TnxSqlNode::BindColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc, BindingNode,
+                                BindingStyle, aIsOuterReference, MustSucceed);
+}
+
+TnxSqlTableProxy* TnxSqlJoinTableExp::GetResultTable(TnxSqlContext* Context, bool aNeedData) {
+  Bind(Context);
+  if (aNeedData) {
+    std::int32_t id = Context ? Context->ContextID : -1;
+    std::int32_t gen = Context ? Context->Generation : -1;
+    if (id != FLastContextID || gen != FLastGeneration || id < 0) {
+      Fill(Context);
+      FLastContextID = id;
+      FLastGeneration = gen;
+    }
+  }
+  return FResultTable.get();
+}
+
+void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
+  FLeft->Prepare(Context);
+  FRight->Prepare(Context);
+  TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
+  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
+  FRowBuilder->AddSource(FLeft->ResultTable());
+  FRowBuilder->AddSource(FRight->ResultTable());
+  TnxSqlOuterJoinMode mode = FJoinType == jtLeftOuter    ? jmLeft
+                             : FJoinType == jtRightOuter ? jmRight
+                             : FJoinType == jtFullOuter  ? jmFull
+                                                         : jmNone;
+  TnxSqlTableProxy* target = FResultTable.get();
+  // The sides' columns are copied field by field on their buffers (their types are the same).
+  TnxSqlRecordCopier copier(true, false);
+  std::int32_t sideColumns = 0;
+  for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  TnxSqlDatabaseProxy* db = target->Database();
+  target->Empty();
+  db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  target->BeginBatchPostMode();
+  try {
+    FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
+      target->Insert();
+      copier.Execute();
+      std::int32_t k = sideColumns;
+      // A join column is the left value, or the right one where the left side has none.
+      for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
+      TnxErrorCode e = target->Post(false);
+      if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
+      return true;
+    });
+    target->EndBatchPostMode(false);
+    db->Commit();
+  } catch (...) {
+    target->EndBatchPostMode(true);
+    db->AbortTransaction();
+    throw;
+  }
+}
+
+void TnxSqlJoinTableExp::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlJoinTableExp*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Unbind();
+  FJoinType = s->FJoinType;
+  FNatural = s->FNatural;
+  SetLeft(nxSqlCloneOf(s->FLeft, this));
+  SetRight(nxSqlCloneOf(s->FRight, this));
+  SetCondExp(nxSqlCloneOf(s->FCondExp, this));
+  SetUsingList(nxSqlCloneOf(s->FUsingList, this));
+}
+
+TnxSqlNode* TnxSqlJoinTableExp::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlJoinTableExp(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlJoinTableExp::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlJoinTableExp*>(ANode);
+  return s && s->FJoinType == FJoinType && s->FNatural == FNatural && NodesIdentical(FLeft, s->FLeft) &&
+         NodesIdentical(FRight, s->FRight) && NodesIdentical(FCondExp, s->FCondExp) &&
+         NodesIdentical(FUsingList, s->FUsingList);
+}
+
+std::string TnxSqlJoinTableExp::ToString() {
+  static const char* const kinds[] = {" JOIN", " CROSS JOIN", " LEFT OUTER JOIN", " RIGHT OUTER JOIN",
+                                      " FULL OUTER JOIN"};
+  std::string s = (FLeft ? FLeft->ToString() : std::string());
+  if (FNatural) s += " NATURAL";
+  s += kinds[FJoinType];
+  s += FRight ? FRight->ToString() : std::string();
+  if (FCondExp) s += " ON" + FCondExp->ToString();
+  if (FUsingList) s += " USING (" + FUsingList->ToString() + ")";
+  return s;
+}
+
+void TnxSqlJoinTableExp::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FLeft) FLeft->Traverse(Callback, UserData, IncludeNested);
+  if (FRight) FRight->Traverse(Callback, UserData, IncludeNested);
+  if (FCondExp) FCondExp->Traverse(Callback, UserData, IncludeNested);
+  if (FUsingList) FUsingList->Traverse(Callback, UserData, IncludeNested);
+}
+
+void TnxSqlJoinTableExp::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteByte(FJoinType);
+  Stream.WriteBool(FNatural);
+  Stream.WriteNode(FLeft);
+  Stream.WriteNode(FRight);
+  nxSqlWriteOptNode(Stream, FCondExp);
+  nxSqlWriteOptNode(Stream, FUsingList);
+}
+
+void TnxSqlJoinTableExp::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Unbind();
+  std::uint8_t t = Stream.ReadByte();
+  if (t > jtFullOuter) throw EnxInternalSQLException("Stored-routine stream: invalid join type");
+  FJoinType = static_cast<TnxSqlJoinType>(t);
+  FNatural = Stream.ReadBool();
+  SetLeft(nxSqlReadNodeOf<TnxSqlTableRef>(Stream, this));
+  SetRight(nxSqlReadNodeOf<TnxSqlTableRef>(Stream, this));
+  SetCondExp(nxSqlReadOptNodeOf<TnxSqlCondExp>(Stream, this));
+  SetUsingList(nxSqlReadOptNodeOf<TnxSqlUsingList>(Stream, this));
+}
+
+}  // namespace korvi

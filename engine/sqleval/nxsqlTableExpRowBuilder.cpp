@@ -1,0 +1,354 @@
+#include "engine/sqleval/nxsqlTableExpRowBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "engine/storage/nxsrTypes.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+std::string DisplayName(TnxSqlTableProxy* T) {
+  if (!T->Alias().empty() && !nxSqlSameText(T->Alias(), T->Name()) && !T->Name().empty())
+    return T->Name() + " " + T->Alias();
+  if (!T->Name().empty()) return T->Name();
+  if (!T->Alias().empty()) return T->Alias();
+  return Format("#INTERNAL_%p", static_cast<void*>(T));
+}
+
+bool HasBlobs(TnxSqlTableProxy* T) {
+  for (std::int32_t i = 0; i < T->FieldCount(); ++i)
+    if (T->FieldNC(i)->IsBlob()) return true;
+  return false;
+}
+
+}  // namespace
+
+bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName) {
+  if (!Context) return false;
+  TVariant v = Context->TryGetValue(aName);
+  if (v.IsNull() || v.IsEmpty()) return false;
+  try {
+    return v.AsInt64() != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+TnxSqlRowBuilder::TnxSqlRowBuilder(TnxSqlNode* aOwner, TnxSqlCondExp* aCondition)
+    : FOwner(aOwner), FCondition(aCondition) {}
+
+TnxSqlRowBuilder::~TnxSqlRowBuilder() = default;
+
+void TnxSqlRowBuilder::Log(const std::string& S) {
+  if (FOwner && FOwner->GetLogging()) FOwner->LogNormal(S);
+}
+
+void TnxSqlRowBuilder::Visited() {
+  ++RecordsVisited;
+  ++FContext->RecordsRead;
+  if ((RecordsVisited & 1023) == 0) nxCheckThreadTimeout();
+}
+
+void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
+                            bool aAllAtLast) {
+  std::size_t n = FSources.size();
+  FLevels.clear();
+  FLevels.resize(n);
+  for (std::size_t i = 0; i < n; ++i) FLevels[i].Table = FSources[static_cast<std::size_t>(aOrder[i])];
+  if (FCondition && n > 0) {
+    if (FCondition->CondTermCount() == 1) {
+      TnxSqlCondTerm* term = FCondition->CondTerm(0);
+      for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) {
+        TnxSqlCondFactor* factor = term->CondFactor(f);
+        std::size_t level = 0;
+        if (aAllAtLast) {
+          level = n - 1;
+        } else {
+          for (std::size_t i = 0; i < n; ++i)
+            if (factor->DependsOn(Context, FLevels[i].Table)) level = i;
+        }
+        FLevels[level].Filters.push_back(factor);
+      }
+    } else if (FCondition->CondTermCount() > 1) {
+      FLevels[n - 1].WholeCondition = true;
+    }
+  }
+  LevelAccess.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    ChooseAccess(Context, i, UseIndex);
+    LevelAccess.push_back(FLevels[i].Access);
+  }
+}
+
+void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex) {
+  TLevel& L = FLevels[aLevel];
+  L.Access = laScan;
+  bool hashWanted = aLevel > 0 && UseIndex && !NoHashJoin && !nxSqlContextSwitch(Context, "$SQL$NO_HASH_JOIN");
+  TLevel hashCandidate;
+  bool haveHash = false;
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+    if (op != roEQ || isNullTest || !field || field->OwnerTable() != L.Table) continue;
+    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    if (!e) continue;
+    bool inner = false;
+    for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
+    if (inner) continue;
+    std::vector<std::string> refs;
+    if (UseIndex && !field->IsBlob() && L.Table->IndexesOnField(field, false, false, false, refs) > 0 &&
+        L.Access != laIndexRange) {
+      L.Access = laIndexRange;
+      L.KeyField = field;
+      L.KeyArg = e;
+      L.IndexName = refs[0];
+    }
+    if (!hashWanted || haveHash || HasBlobs(L.Table)) continue;
+    // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
+    TnxFieldType ft = field->GetType();
+    TnxFieldType at = e->GetType(Context);
+    bool ints = nxIsIntegerFieldType(ft) && nxIsIntegerFieldType(at);
+    bool texts = nxSqlIsTextType(ft) && nxSqlIsTextType(at);
+    if (!ints && !texts) continue;
+    TnxLocaleDescriptor* use = nullptr;
+    if (texts && !nxSqlComparableLocale(field->GetLocaleDesc(), e->GetLocaleDesc(Context), use)) continue;
+    hashCandidate.KeyField = field;
+    hashCandidate.KeyArg = e;
+    hashCandidate.HashText = texts;
+    hashCandidate.HashLocale = use;
+    haveHash = true;
+  }
+  // With both at hand: a key range per outer row costs a search, a hash table one pass over the
+  // table. The hash table wins unless the table is larger than the outer rows it serves.
+  if (L.Access == laIndexRange && haveHash) {
+    std::uint64_t outer = 1;
+    for (std::size_t j = 0; j < aLevel; ++j)
+      outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
+    if (L.Table->GetRecordCount() > outer) haveHash = false;
+  }
+  if (L.Access == laIndexRange && !haveHash) {
+    Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
+    return;
+  }
+  if (haveHash) {
+    L.Access = laHash;
+    L.KeyField = hashCandidate.KeyField;
+    L.KeyArg = hashCandidate.KeyArg;
+    L.HashText = hashCandidate.HashText;
+    L.HashLocale = hashCandidate.HashLocale;
+    return;
+  }
+}
+
+std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TVariant& V) const {
+  if (L.HashText) return nxSqlHashVariant(TVariant(nxSqlTrimRightSpaces(V.AsString())), L.HashLocale);
+  return nxSqlHashVariant(TVariant(static_cast<long long>(V.AsInt64())), nullptr);
+}
+
+bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
+  L.HashEntries.clear();
+  L.HashIndex.clear();
+  std::int64_t len = L.Table->RecordLen();
+  std::int64_t bytes = 0;
+  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
+    Visited();
+    TVariant v = L.KeyField->GetValue(Context, false, nxtBoolean, true);
+    if (v.IsNull() || v.IsEmpty()) continue;
+    bytes += len + static_cast<std::int64_t>(sizeof(THashEntry)) + 32;
+    if (bytes > HashMemoryLimit) {
+      L.HashEntries.clear();
+      L.HashIndex.clear();
+      return false;
+    }
+    THashEntry e;
+    e.Hash = HashOf(L, v);
+    e.RecordID = L.Table->GetCurrentRecordID();
+    e.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
+    L.HashEntries.push_back(std::move(e));
+  }
+  L.HashIndex.reserve(L.HashEntries.size());
+  for (std::size_t i = 0; i < L.HashEntries.size(); ++i) L.HashIndex.emplace(L.HashEntries[i].Hash, i);
+  Log(Format("Hash join on table %s: %d rows hashed", DisplayName(L.Table),
+             static_cast<std::int32_t>(L.HashEntries.size())));
+  return true;
+}
+
+bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  for (TnxSqlCondFactor* f : L.Filters)
+    if (f->AsBoolean(FContext) != tsbTrue) return false;
+  if (L.WholeCondition && FCondition->AsBoolean(FContext) != tsbTrue) return false;
+  return true;
+}
+
+bool TnxSqlRowBuilder::Emit() {
+  if (!FRow()) {
+    FStopped = true;
+    return false;
+  }
+  return true;
+}
+
+bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  bool last = aLevel + 1 == FLevels.size();
+  bool matched = false;
+  auto onRow = [&]() -> bool {
+    Visited();
+    if (!Positioned(aLevel)) return true;
+    if (!last) return RunLevel(aLevel + 1);
+    matched = true;
+    if (FTrackMatches) FMatched.push_back(L.CurrentID);
+    return Emit();
+  };
+  bool go = true;
+  switch (L.Access) {
+    case laScan:
+      if (L.Ordered && OrderReversed) {
+        for (bool ok = L.Table->Last(); ok && go; ok = L.Table->Prior()) go = onRow();
+      } else if ((FTrackMatches && last) || L.Ordered) {
+        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
+      } else {
+        // The cursor's own iteration hands the records over without a move per record.
+        L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return go = onRow(); }, nullptr, false, true);
+      }
+      break;
+    case laIndexRange: {
+      TVariant v = L.KeyArg->GetValue(FContext);
+      if (v.IsNull() || v.IsEmpty()) break;
+      L.Table->SetRange1(v);
+      for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+        if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+        go = onRow();
+      }
+      break;
+    }
+    case laHash: {
+      TVariant v = L.KeyArg->GetValue(FContext);
+      if (v.IsNull() || v.IsEmpty()) break;
+      auto range = L.HashIndex.equal_range(HashOf(L, v));
+      for (auto it = range.first; it != range.second && go; ++it) {
+        const THashEntry& e = L.HashEntries[it->second];
+        std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
+        L.Table->ClearNoRecordFlag();
+        L.CurrentID = e.RecordID;
+        go = onRow();
+      }
+      break;
+    }
+  }
+  if (!go) return false;
+  // The inner side of an outer join: an outer row without partner is completed with nulls.
+  if (FOuterCompletion && last && !matched) {
+    L.Table->NullRecord();
+    Visited();
+    return Emit();
+  }
+  return true;
+}
+
+void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode,
+                               const std::function<bool()>& aRow) {
+  if (!Context) throw EnxInternalSQLException("The row builder needs an execution context");
+  if (Mode != jmNone && FSources.size() != 2)
+    throw EnxInternalSQLException("An outer join needs exactly two sources");
+  FContext = Context;
+  FRow = aRow;
+  FStopped = false;
+  RecordsVisited = 0;
+  FMatched.clear();
+  std::vector<std::int32_t> order;
+  for (std::size_t i = 0; i < FSources.size(); ++i) order.push_back(static_cast<std::int32_t>(i));
+  if (Mode == jmRight) std::swap(order[0], order[1]);
+  if (GetLogging()) {
+    Log("");
+    Log("Participating tables:");
+    std::string line;
+    for (TnxSqlTableProxy* t : FSources) line += "  " + DisplayName(t) + ", ";
+    Log(line);
+  }
+  Plan(Context, UseIndex, order, Mode != jmNone);
+  FOuterCompletion = Mode != jmNone;
+  FTrackMatches = Mode == jmFull;
+  for (std::size_t i = 0; i < FLevels.size(); ++i) {
+    TLevel& L = FLevels[i];
+    if (L.Access == laIndexRange) L.Table->SetIndex(L.IndexName);
+    bool built = true;
+    if (L.Access == laHash) {
+      try {
+        built = BuildHash(Context, L);
+      } catch (const std::bad_alloc&) {
+        // Memory the estimate allowed but the process could not give: the join reads by scans.
+        L.HashEntries = {};
+        L.HashIndex = {};
+        built = false;
+      }
+    }
+    if (!built) {
+      Log(Format("Hash join declined for table %s: not enough memory", DisplayName(L.Table)));
+      L.Access = laScan;
+      LevelAccess[i] = laScan;
+    }
+  }
+  bool anyHash = false, anyIndex = false;
+  for (const TLevel& L : FLevels) {
+    anyHash = anyHash || L.Access == laHash;
+    anyIndex = anyIndex || L.Access == laIndexRange;
+  }
+  if (!anyHash) {
+    // The merge join is not a strategy of this builder: ordered inputs go through index ranges.
+    Log("Hash join deemed unsuitable");
+    Log("Merge join deemed unsuitable");
+    Log("Using standard join");
+  }
+  if (FOwner && FOwner->GetVerboseLogging()) FOwner->LogVerbose(anyIndex || anyHash ? "Was optimized" : "Was not optimized");
+  SortedState = ssUnordered;
+  if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
+    FLevels[0].Table->SetIndex(OrderIndex);
+    FLevels[0].Ordered = true;
+    SortedState = OrderReversed ? ssReversed : ssOrdered;
+    Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
+               OrderReversed ? " (read backwards)" : ""));
+  }
+  bool ok = true;
+  try {
+    if (!FLevels.empty()) ok = RunLevel(0);
+    // A full join adds the inner rows that found no partner, with the outer side null.
+    if (ok && Mode == jmFull) {
+      std::unordered_set<std::int64_t> matched(FMatched.begin(), FMatched.end());
+      TnxSqlTableProxy* inner = FLevels[1].Table;
+      inner->ClearRange();
+      for (bool more = inner->First(); more && ok; more = inner->Next()) {
+        if (matched.count(inner->GetCurrentRecordID())) continue;
+        FLevels[0].Table->NullRecord();
+        Visited();
+        ok = Emit();
+      }
+    }
+  } catch (...) {
+    for (TLevel& L : FLevels)
+      if (L.Access == laIndexRange) L.Table->ClearRange();
+    throw;
+  }
+  for (TLevel& L : FLevels) {
+    if (L.Access == laIndexRange) L.Table->ClearRange();
+    L.HashEntries.clear();
+    L.HashIndex.clear();
+  }
+  if (GetLogging()) Log(Format("Rows read: %d", static_cast<std::int32_t>(RecordsVisited)));
+}
+
+bool TnxSqlRowBuilder::GetLogging() { return FOwner && FOwner->GetLogging(); }
+
+}  // namespace korvi

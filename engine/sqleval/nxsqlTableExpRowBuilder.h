@@ -1,0 +1,111 @@
+#pragma once
+// The row builder: evaluates the FROM and WHERE (or ON) part of a query. Given its source tables
+// and a condition it produces every combination of source rows that satisfies the condition and
+// hands each to the caller's row handler. The sources are read in nested loops; each condition
+// factor is tested at the first loop level where all the tables it reads are positioned, and a
+// level whose table is tied to the outer levels by an equality reads only the matching rows:
+// through a key range of an index on the column, else through a hash table of its rows built once
+// per execution (the hash join). Left, right and full outer joins of two sources complete their
+// rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
+// candidates, and the condition decides every row.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExp.h"
+
+namespace korvi {
+
+enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
+enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
+
+// How one loop level reads its table.
+enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash };
+
+class TnxSqlRowBuilder {
+public:
+  // aOwner: the node whose statement log receives the plan (may be nil); aCondition: not owned.
+  TnxSqlRowBuilder(TnxSqlNode* aOwner, TnxSqlCondExp* aCondition);
+  ~TnxSqlRowBuilder();
+  TnxSqlRowBuilder(const TnxSqlRowBuilder&) = delete;
+  TnxSqlRowBuilder& operator=(const TnxSqlRowBuilder&) = delete;
+
+  void AddSource(TnxSqlTableProxy* aTable) { FSources.push_back(aTable); }
+  std::int32_t SourceCount() const { return static_cast<std::int32_t>(FSources.size()); }
+  TnxSqlTableProxy* Source(std::int32_t i) const { return FSources[static_cast<std::size_t>(i)]; }
+
+  // Produces the rows; aRow is called with the sources positioned on each (a source completed
+  // with nulls reads Null in every column) and returns false to stop. UseIndex false reads every
+  // level by a scan. Outer modes need exactly two sources (left = source 0).
+  void Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode, const std::function<bool()>& aRow);
+
+  // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" do it too).
+  bool NoHashJoin = false;
+  // The most memory a hash table may take (bytes); a larger one makes the hash join decline.
+  std::int64_t HashMemoryLimit = std::int64_t(512) << 20;
+  // An index whose key order is the order the owner wants: a single source read by a scan is read
+  // through it, and SortedState tells the owner whether that happened (then the owner may stop
+  // after the rows it needs).
+  std::string OrderIndex;
+  bool OrderReversed = false;
+  TnxSqlSortedState SortedState = ssUnordered;
+  // Records read by the last Execute.
+  std::int64_t RecordsVisited = 0;
+  // The access chosen per loop level by the last Execute (for the tests and the log).
+  std::vector<TnxSqlLevelAccess> LevelAccess;
+
+private:
+  struct THashEntry {
+    std::uint32_t Hash;
+    std::int64_t RecordID;
+    std::vector<std::uint8_t> Record;
+  };
+  struct TLevel {
+    TnxSqlTableProxy* Table = nullptr;
+    std::vector<TnxSqlCondFactor*> Filters;  // tested once this level is positioned
+    bool WholeCondition = false;             // the full condition is tested here
+    TnxSqlLevelAccess Access = laScan;
+    TnxSqlFieldProxy* KeyField = nullptr;
+    TnxSqlExprNode* KeyArg = nullptr;
+    std::string IndexName;
+    TnxLocaleDescriptor* HashLocale = nullptr;
+    bool HashText = false;
+    std::vector<THashEntry> HashEntries;
+    std::unordered_multimap<std::uint32_t, std::size_t> HashIndex;
+    std::int64_t CurrentID = -1;
+    bool Ordered = false;  // read through the output-order index
+  };
+
+  void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
+  bool BuildHash(TnxSqlContext* Context, TLevel& L);
+  std::uint32_t HashOf(const TLevel& L, const TVariant& V) const;
+  // Runs the levels from aLevel inward; false when the handler stopped the run.
+  bool RunLevel(std::size_t aLevel);
+  bool Positioned(std::size_t aLevel);
+  bool Emit();
+  void Visited();
+  void Log(const std::string& S);
+  bool GetLogging();
+
+  TnxSqlNode* FOwner;
+  TnxSqlCondExp* FCondition;
+  std::vector<TnxSqlTableProxy*> FSources;
+  std::vector<TLevel> FLevels;
+  TnxSqlContext* FContext = nullptr;
+  std::function<bool()> FRow;
+  bool FStopped = false;
+  // Full outer join: the inner rows that found a partner.
+  std::vector<std::int64_t> FMatched;
+  bool FTrackMatches = false;
+  bool FOuterCompletion = false;
+};
+
+// Whether the context switches a strategy off ("$SQL$NO_HASH_JOIN", "$SQL$NO_MERGE_JOIN").
+bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName);
+
+}  // namespace korvi

@@ -1,0 +1,231 @@
+#include "engine/sqleval/nxsqlTableExpRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/storage/nxsrTypes.h"
+
+namespace korvi {
+
+TnxSqlColumnCompare nxSqlColumnCompareOf(TnxLocaleDescriptor* aLocale) {
+  TnxSqlColumnCompare c;
+  c.LocaleDesc = aLocale;
+  if (aLocale) nxSqlCompareLocaleId(aLocale, aLocale, c.Locale, c.Flags);
+  return c;
+}
+
+namespace {
+
+// One hash for values that compare equal: every integer kind as a 64-bit integer, whole floating
+// values like integers, texts without trailing blanks under the column's locale.
+std::uint32_t ValueHash(const TVariant& V, const TnxSqlColumnCompare& C) {
+  if (V.IsNull() || V.IsEmpty()) return 0x9e3779b9u;
+  if (V.IsOrdinal()) return nxSqlHashVariant(TVariant(static_cast<long long>(V.AsInt64())), nullptr);
+  if (V.IsFloat()) {
+    double d = V.AsDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18)
+      return nxSqlHashVariant(TVariant(static_cast<long long>(d)), nullptr);
+    // Floating values equal within the tolerance may hash apart: they land in one bucket only
+    // when they are equal to the last bit, which is what the comparison's tolerance absorbs.
+    return nxSqlHashVariant(TVariant(d), nullptr);
+  }
+  if (V.IsString()) return nxSqlHashVariant(TVariant(nxSqlTrimRightSpaces(V.AsString())), C.LocaleDesc);
+  return nxSqlHashVariant(V, C.LocaleDesc);
+}
+
+bool ValuesEqual(const TVariant& A, const TVariant& B, const TnxSqlColumnCompare& C) {
+  return nxSqlVarCompareNullsEqual(A, B, C.Locale, C.Flags) == 1;
+}
+
+}  // namespace
+
+std::uint32_t nxSqlRowHash(const TnxSqlRow& aRow, const std::vector<TnxSqlColumnCompare>& aColumns) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < aColumns.size() && i < aRow.size(); ++i) h = (h ^ ValueHash(aRow[i], aColumns[i])) * 16777619u;
+  return h;
+}
+
+bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlColumnCompare>& aColumns) {
+  for (std::size_t i = 0; i < aColumns.size(); ++i)
+    if (!ValuesEqual(A[i], B[i], aColumns[i])) return false;
+  return true;
+}
+
+namespace {
+
+// Rows grouped by hash; Find gives the position of an equal row or -1.
+class TRowSet {
+public:
+  TRowSet(const TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns) : FRows(aRows), FColumns(aColumns) {}
+  std::int64_t Find(const TnxSqlRow& R, std::uint32_t h) const {
+    auto range = FIndex.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+      if (nxSqlRowsEqual(FRows[it->second], R, FColumns)) return static_cast<std::int64_t>(it->second);
+    return -1;
+  }
+  void Add(std::size_t aPos, std::uint32_t h) { FIndex.emplace(h, aPos); }
+
+private:
+  const TnxSqlRows& FRows;
+  const std::vector<TnxSqlColumnCompare>& FColumns;
+  std::unordered_multimap<std::uint32_t, std::size_t> FIndex;
+};
+
+}  // namespace
+
+bool TnxSqlDistinctRows::Add(TnxSqlRow&& aRow, TnxSqlRows& aRows) {
+  std::uint32_t h = nxSqlRowHash(aRow, FColumns);
+  auto range = FIndex.equal_range(h);
+  for (auto it = range.first; it != range.second; ++it)
+    if (nxSqlRowsEqual(aRows[it->second], aRow, FColumns)) return false;
+  aRows.push_back(std::move(aRow));
+  FIndex.emplace(h, aRows.size() - 1);
+  return true;
+}
+
+void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns) {
+  TnxSqlRows kept;
+  kept.reserve(aRows.size());
+  TRowSet set(kept, aColumns);
+  std::size_t n = 0;
+  for (TnxSqlRow& r : aRows) {
+    if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    std::uint32_t h = nxSqlRowHash(r, aColumns);
+    if (set.Find(r, h) >= 0) continue;
+    kept.push_back(std::move(r));
+    set.Add(kept.size() - 1, h);
+  }
+  aRows.swap(kept);
+}
+
+int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys) {
+  for (const TnxSqlSortKey& k : aKeys) {
+    const TVariant& a = A[static_cast<std::size_t>(k.Column)];
+    const TVariant& b = B[static_cast<std::size_t>(k.Column)];
+    bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+    if (an || bn) {
+      if (an && bn) continue;
+      // Nulls stand first unless placed last; "as ascending" makes them the smallest values.
+      bool nullFirst = k.Nulls == nbBottom ? false : k.Nulls == nbAsAscend ? !k.Descending : true;
+      return (an ? nullFirst : !nullFirst) ? -1 : 1;
+    }
+    std::uint32_t flags = k.Compare.Flags | (k.IgnoreCase ? nxSqlIgnoreCaseFlag : 0u);
+    int c = nxSqlVarCompare(a, b, k.Compare.Locale, flags);
+    if (c == 1 || c == 3) continue;
+    bool less = c == 0;
+    return (k.Descending ? !less : less) ? -1 : 1;
+  }
+  return 0;
+}
+
+void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep) {
+  if (aRows.size() <= aKeep) return;
+  nxCheckThreadTimeout();
+  // Positions sorted by key, ties by position: the first aKeep positions are the rows kept.
+  std::vector<std::size_t> pos(aRows.size());
+  for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = i;
+  auto less = [&](std::size_t a, std::size_t b) {
+    int c = nxSqlCompareRows(aRows[a], aRows[b], aKeys);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::nth_element(pos.begin(), pos.begin() + static_cast<std::ptrdiff_t>(aKeep), pos.end(), less);
+  pos.resize(aKeep);
+  std::sort(pos.begin(), pos.end());
+  TnxSqlRows kept;
+  kept.reserve(aKeep);
+  for (std::size_t p : pos) kept.push_back(std::move(aRows[p]));
+  aRows.swap(kept);
+}
+
+void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
+  if (aKeys.empty() || aRows.size() < 2) return;
+  std::size_t calls = 0;
+  std::stable_sort(aRows.begin(), aRows.end(), [&](const TnxSqlRow& A, const TnxSqlRow& B) {
+    if ((++calls & 65535) == 0) nxCheckThreadTimeout();
+    return nxSqlCompareRows(A, B, aKeys) < 0;
+  });
+}
+
+TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, const TnxSqlRows& aRight,
+                            const std::vector<TnxSqlColumnCompare>& aColumns) {
+  if (aOp == soUnion) {
+    aLeft.insert(aLeft.end(), aRight.begin(), aRight.end());
+    if (!aAll) nxSqlDistinctRows(aLeft, aColumns);
+    return aLeft;
+  }
+  if (!aAll) nxSqlDistinctRows(aLeft, aColumns);
+  // The right rows counted by distinct value.
+  TnxSqlRows distinctRight;
+  std::vector<std::int64_t> counts;
+  TRowSet rightSet(distinctRight, aColumns);
+  std::size_t n = 0;
+  for (const TnxSqlRow& r : aRight) {
+    if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    std::uint32_t h = nxSqlRowHash(r, aColumns);
+    std::int64_t at = rightSet.Find(r, h);
+    if (at >= 0) {
+      ++counts[static_cast<std::size_t>(at)];
+    } else {
+      distinctRight.push_back(r);
+      counts.push_back(1);
+      rightSet.Add(distinctRight.size() - 1, h);
+    }
+  }
+  TnxSqlRows result;
+  for (TnxSqlRow& r : aLeft) {
+    if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    std::int64_t at = rightSet.Find(r, nxSqlRowHash(r, aColumns));
+    bool paired = false;
+    if (at >= 0 && counts[static_cast<std::size_t>(at)] > 0) {
+      paired = true;
+      if (aAll) --counts[static_cast<std::size_t>(at)];
+    }
+    if ((aOp == soIntersect) == paired) result.push_back(std::move(r));
+  }
+  return result;
+}
+
+TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns) {
+  TnxSqlRows rows;
+  std::int32_t n = aColumns < 0 ? aTable->FieldCount() : std::min(aColumns, aTable->FieldCount());
+  std::size_t count = 0;
+  for (bool ok = aTable->First(); ok; ok = aTable->Next()) {
+    if ((++count & 1023) == 0) nxCheckThreadTimeout();
+    TnxSqlRow r;
+    r.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) r.push_back(aTable->FieldNC(i)->GetValue(false, nxtBoolean, false));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows) {
+  TnxSqlDatabaseProxy* db = aTable->Database();
+  aTable->Empty();
+  if (aRows.empty()) return;
+  db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  aTable->BeginBatchPostMode();
+  try {
+    std::size_t count = 0;
+    for (const TnxSqlRow& r : aRows) {
+      if ((++count & 1023) == 0) nxCheckThreadTimeout();
+      aTable->Insert();
+      for (std::int32_t i = 0; i < aTable->FieldCount() && i < static_cast<std::int32_t>(r.size()); ++i) {
+        const TVariant& v = r[static_cast<std::size_t>(i)];
+        if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
+        else aTable->FieldNC(i)->SetValue(v, true, false);
+      }
+      TnxErrorCode e = aTable->Post(false);
+      if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
+    }
+    aTable->EndBatchPostMode(false);
+    db->Commit();
+  } catch (...) {
+    aTable->EndBatchPostMode(true);
+    db->AbortTransaction();
+    throw;
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,76 @@
+#pragma once
+// Rows of a query between the row builder and its result table: a row is the list of its column
+// values. Rows hash and compare alike whatever integer kind a value has (the operands of a set
+// operation give their own types), texts under the locale of their column; sorting follows the
+// ORDER BY items (direction, null placement, case folding); the result table is filled in one
+// transaction in batch post mode.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sqleval/nxsqlCondExp.h"
+
+namespace korvi {
+
+using TnxSqlRow = std::vector<TVariant>;
+using TnxSqlRows = std::vector<TnxSqlRow>;
+
+// How one column compares: the locale id and flags of its texts.
+struct TnxSqlColumnCompare {
+  std::uint32_t Locale = 0;
+  std::uint32_t Flags = 0;
+  TnxLocaleDescriptor* LocaleDesc = nullptr;
+};
+TnxSqlColumnCompare nxSqlColumnCompareOf(TnxLocaleDescriptor* aLocale);
+
+// A sort key: column position, direction, null placement and case folding.
+struct TnxSqlSortKey {
+  std::int32_t Column = 0;
+  bool Descending = false;
+  bool IgnoreCase = false;
+  TnxNullBehaviour Nulls = nbTop;
+  TnxSqlColumnCompare Compare;
+};
+
+// The first aColumns values of the rows (all when negative) hash and compare.
+std::uint32_t nxSqlRowHash(const TnxSqlRow& aRow, const std::vector<TnxSqlColumnCompare>& aColumns);
+bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlColumnCompare>& aColumns);
+
+// The distinct rows seen so far: Add keeps a row unless an equal one is kept already.
+class TnxSqlDistinctRows {
+public:
+  explicit TnxSqlDistinctRows(std::vector<TnxSqlColumnCompare> aColumns) : FColumns(std::move(aColumns)) {}
+  // True when the row was new; it is then moved to the end of aRows.
+  bool Add(TnxSqlRow&& aRow, TnxSqlRows& aRows);
+
+private:
+  std::vector<TnxSqlColumnCompare> FColumns;
+  std::unordered_multimap<std::uint32_t, std::size_t> FIndex;
+};
+
+// Keeps the first of every group of equal rows (compared on the columns given), in their order.
+void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns);
+// A stable sort by the keys; calls the thread's time-out check while it works.
+void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys);
+// -1, 0 or 1 as A stands before, with or after B under the keys.
+int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys);
+// Keeps the first aKeep rows of the sorted order (ties in their present order), the rest dropped:
+// the first rows of a TOP without holding every row. The rows come back in their present order.
+void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep);
+
+// The set operations on multisets of rows (the columns compared are the first aColumns.size()).
+// Without ALL the results are distinct. EXCEPT keeps left rows (in their order) without a partner
+// on the right, INTERSECT left rows with one; with ALL each right row pairs with one left row.
+enum TnxSqlSetOperator : std::uint8_t { soUnion, soExcept, soIntersect };
+TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, const TnxSqlRows& aRight,
+                            const std::vector<TnxSqlColumnCompare>& aColumns);
+
+// Reads every row of a table (its first aColumns fields; all when negative).
+TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns = -1);
+// Empties the table and writes the rows (their first FieldCount values) in one transaction.
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows);
+
+}  // namespace korvi

@@ -1,0 +1,835 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/storage/nxsrTypes.h"
+#include "engine/sqleval/nxsqlTableExpUtil.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+// The qualifier of the columns a wildcard takes from a FROM item by its position.
+static const char* const kFromItemPrefix = "#FROM_ITEM_";
+
+TnxSqlSELECT::TnxSqlSELECT(TnxSqlNode* AParent) : TnxSqlColumnListOwner(AParent) {
+  FSelectionList = new TnxSqlSelectionList(this);
+  FTableRefList = new TnxSqlTableRefList(this);
+}
+
+TnxSqlSELECT::~TnxSqlSELECT() {
+  Unbind();
+  FreeClauses();
+}
+
+void TnxSqlSELECT::FreeClauses() {
+  delete FSelectionList;
+  FSelectionList = nullptr;
+  delete fOrigSelectionList;
+  fOrigSelectionList = nullptr;
+  delete FTableRefList;
+  FTableRefList = nullptr;
+  delete FCondExpWhere;
+  FCondExpWhere = nullptr;
+  delete FCondExpHaving;
+  FCondExpHaving = nullptr;
+  delete FGroupColumnList;
+  FGroupColumnList = nullptr;
+  delete FOrderList;
+  FOrderList = nullptr;
+  delete fLimitIntExp;
+  fLimitIntExp = nullptr;
+  delete fLimitStartExp;
+  fLimitStartExp = nullptr;
+}
+
+namespace {
+template <class T>
+void Replace(TnxSqlNode* aOwner, T*& aField, T* aValue) {
+  if (aField == aValue) return;
+  delete aField;
+  aField = aValue;
+  if (aValue) aValue->SetParent(aOwner);
+}
+}  // namespace
+
+void TnxSqlSELECT::SetSelectionList(TnxSqlSelectionList* v) {
+  Replace(this, FSelectionList, v);
+  delete fOrigSelectionList;
+  fOrigSelectionList = nullptr;
+}
+void TnxSqlSELECT::SetTableRefList(TnxSqlTableRefList* v) { Replace(this, FTableRefList, v); }
+void TnxSqlSELECT::SetCondExpWhere(TnxSqlCondExp* v) { Replace(this, FCondExpWhere, v); }
+void TnxSqlSELECT::SetCondExpHaving(TnxSqlCondExp* v) { Replace(this, FCondExpHaving, v); }
+void TnxSqlSELECT::SetGroupColumnList(TnxSqlGroupColumnList* v) { Replace(this, FGroupColumnList, v); }
+void TnxSqlSELECT::SetOrderList(TnxSqlOrderList* v) { Replace(this, FOrderList, v); }
+void TnxSqlSELECT::SetLimitIntExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitIntExp, v); }
+void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitStartExp, v); }
+
+// ---- Binding ---------------------------------------------------------------------------------------
+
+void TnxSqlSELECT::Unbind() {
+  FRowBuilder.reset();
+  FResultTable.reset();
+  FHiddenOrder.clear();
+  FSortKeys.clear();
+  FAggregates.clear();
+  FColumnList.Clear();
+  if (FCondExpWhere) FCondExpWhere->Unbind();
+  if (FCondExpHaving) FCondExpHaving->Unbind();
+  if (FSelectionList)
+    for (std::int32_t i = 0; i < FSelectionList->Count(); ++i)
+      if (TnxSqlSimpleExpression* e = FSelectionList->Selection(i)->SimpleExpression()) e->Unbind();
+  if (FGroupColumnList)
+    for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) FGroupColumnList->Column(i)->Unbind();
+  if (FTableRefList)
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Close();
+  HaveData = false;
+  Bound = -1;
+  FLastContextID = -1;
+  FLastGeneration = -1;
+  FLastRecordsRead = -1;
+}
+
+void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
+  if (Binding) return;
+  Binding = true;
+  struct TReset {
+    bool& B;
+    ~TReset() { B = false; }
+  } reset{Binding};
+  if (!FDatabase) FDatabase = nxSqlDatabaseOf(Parent() ? Parent() : this);
+  Unbind();
+  if (FFixedLimitInt < -1) throw EnxInternalSQLException("TOP must specify a value >= 0");
+  if (FFixedLimitInt != -1 && FFixedLimitStart != -1 && FFixedLimitStart < 1)
+    throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
+  // Two items of one name: a table named twice without alias, or an alias given twice.
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
+    for (std::int32_t j = i + 1; j < FTableRefList->Count(); ++j) {
+      TnxSqlTableRef* a = FTableRefList->Item(i);
+      TnxSqlTableRef* b = FTableRefList->Item(j);
+      if (a->JoinTableExp() || b->JoinTableExp()) continue;
+      std::string qa = nxSqlUnquote(a->Qualifier()), qb = nxSqlUnquote(b->Qualifier());
+      if (!qa.empty() && nxSqlSameText(qa, qb)) throw EnxInternalSQLException(Format("Ambiguous table reference: %s", qa));
+    }
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Open(Context);
+  ExpandWildcards();
+  for (std::int32_t i = 0; i < FSelectionList->Count(); ++i) FSelectionList->Selection(i)->AddColumnDef(this);
+  if (FColumnList.Count() == 0) throw EnxInternalSQLException("Query has no result columns.");
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    if (e->IsNullLiteral()) throw EnxInternalSQLException("NULL must be cast to a specific type in this context");
+    e->GetType(Context);
+  }
+  if (FCondExpWhere) FCondExpWhere->MatchType(Context, nxtBoolean);
+  if (FCondExpHaving) FCondExpHaving->MatchType(Context, nxtBoolean);
+  if (FGroupColumnList)
+    for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) FGroupColumnList->Column(i)->GetType(Context);
+  // The aggregates of this query (those of the select list decide whether it is aggregated).
+  FAggregates.clear();
+  auto collect = [this](TnxSqlNode* aNode, void*) {
+    if (auto* a = dynamic_cast<TnxSqlAggregate*>(aNode))
+      if (std::find(FAggregates.begin(), FAggregates.end(), a) == FAggregates.end()) FAggregates.push_back(a);
+  };
+  FSelectionList->Traverse(collect, nullptr, false);
+  FHaveAggregates = !FAggregates.empty();
+  if (FCondExpHaving) FCondExpHaving->Traverse(collect, nullptr, false);
+  if (FDistinct)
+    for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+      TnxFieldType t = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetType(Context);
+      if (t == nxtInterval || t == nxtBlob || t == nxtBlobMemo || t == nxtBlobGraphic || t == nxtByteArray ||
+          t == nxtRecRev || t == nxtBlobWideMemo)
+        nxSqlRaiseStatementError(Format("The column %s%s has a data type (%s), which is not supported in DISTINCT operations",
+                                        FColumnList.GetColumn(i)->Name(), "", nxSqlFieldTypeText(t, 0, 0)));
+    }
+  ResolveOrder(Context, FSortKeys);
+  if (!FHiddenOrder.empty()) {
+    std::size_t before = FAggregates.size();
+    for (auto& e : FHiddenOrder) e->Traverse(collect, nullptr, false);
+    (void)before;
+  }
+  BuildResultShape(Context);
+  Bound = Context && Context->ContextID >= 0 ? Context->ContextID : 0;
+}
+
+void TnxSqlSELECT::ExpandWildcards() {
+  if (!fOrigSelectionList) fOrigSelectionList = static_cast<TnxSqlSelectionList*>(FSelectionList->Clone(this));
+  auto* list = new TnxSqlSelectionList(this);
+  for (std::int32_t i = 0; i < fOrigSelectionList->Count(); ++i) {
+    TnxSqlSelection* s = fOrigSelectionList->Selection(i);
+    std::string table;
+    if (!s->IsWildcard(table)) {
+      list->Add(s->Clone(list));
+      continue;
+    }
+    table = nxSqlUnquote(table);
+    std::vector<TnxSqlSourceColumn> cols;
+    bool answered = false;
+    for (std::int32_t t = 0; t < FTableRefList->Count(); ++t) {
+      TnxSqlTableRef* ref = FTableRefList->Item(t);
+      if (!table.empty() && !ref->AnswersTo(table)) continue;
+      answered = true;
+      std::vector<TnxSqlSourceColumn> c = ref->StarColumns(table);
+      for (TnxSqlSourceColumn& col : c) col.Item = t;
+      cols.insert(cols.end(), c.begin(), c.end());
+    }
+    if (!table.empty() && !answered)
+      throw EnxInternalSQLException("Unable to resolve table or alias " + table + ".");
+    for (const TnxSqlSourceColumn& c : cols) {
+      auto* sel = new TnxSqlSelection(list);
+      // A merged join column has no qualifier of its own: it is bound through its FROM item, so that
+      // a column of the same name in another item does not make it ambiguous.
+      TnxSqlSimpleExpression* e =
+          nxSqlColumnExpr(nullptr, c.Merged ? kFromItemPrefix + std::to_string(c.Item) : c.Qualifier, c.Name);
+      static_cast<TnxSqlFacColumn*>(e->SingleFactor())->FieldRef()->SetAddedByWildcard(true);
+      sel->SetSimpleExpression(e);
+      list->Add(sel);
+    }
+  }
+  Replace(this, FSelectionList, list);
+  if (GetVerboseLogging()) LogVerbose("Expanded to :\r" + ToString());
+}
+
+TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                                           const std::string& TableName, const std::string& ColumnName,
+                                           const std::string& SourceLoc, TnxSqlNode* BindingNode,
+                                           TnxSqlBindingStyle BindingStyle, bool& aIsOuterReference,
+                                           bool MustSucceed) {
+  aIsOuterReference = false;
+  if (TableName.rfind(kFromItemPrefix, 0) == 0) {
+    std::int32_t item = std::atoi(TableName.c_str() + std::strlen(kFromItemPrefix));
+    if (item >= 0 && item < FTableRefList->Count() && FTableRefList->Item(item)->IsOpen())
+      if (TnxSqlFieldProxy* f = FTableRefList->Item(item)->FindColumn("", ColumnName, SourceLoc)) return f;
+    if (MustSucceed) RaiseUnknownColumn(ColumnName + SourceLoc);
+    return nullptr;
+  }
+  TnxSqlFieldProxy* found = nullptr;
+  TnxSqlTableRef* foundIn = nullptr;
+  for (std::int32_t i = 0; FTableRefList && i < FTableRefList->Count(); ++i) {
+    TnxSqlTableRef* ref = FTableRefList->Item(i);
+    if (!ref->IsOpen()) continue;
+    if (!TableName.empty()) {
+      if (!ref->AnswersTo(TableName)) continue;
+      found = ref->FindColumn(TableName, ColumnName, SourceLoc);
+      if (!found && MustSucceed) RaiseUnknownQualifiedColumn(TableName, ColumnName + SourceLoc);
+      foundIn = ref;
+      break;
+    }
+    TnxSqlFieldProxy* f = ref->FindColumn("", ColumnName, SourceLoc);
+    if (!f) continue;
+    if (found)
+      throw EnxInternalSQLException(Format("Ambiguous column reference:\"%s\" - member of %s and %s %s", ColumnName,
+                                           ref->Qualifier(), foundIn->JoinTableExp() ? "join result" : foundIn->Qualifier(),
+                                           SourceLoc));
+    found = f;
+    foundIn = ref;
+  }
+  if (found) {
+    if (FGroupColumnList && BindingStyle == bsCorrelation && !FGroupColumnList->Contains(ColumnName))
+      throw EnxInternalSQLException(Format("Correlated column referenced must appear in the grouping list:%s.%s %s",
+                                           TableName, ColumnName, SourceLoc));
+    return found;
+  }
+  if (foundIn) return nullptr;
+  // A column of an enclosing query: this one becomes correlated.
+  if (TnxSqlNode* p = ContextParent()) {
+    TnxSqlFieldProxy* outer = nullptr;
+    bool isOuter = false;
+    try {
+      outer = p->BindColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc, BindingNode,
+                            bsCorrelation, isOuter, false);
+    } catch (const EnxBaseException&) {
+      outer = nullptr;
+    }
+    if (outer) {
+      aIsOuterReference = true;
+      FIsDependent = true;
+      return outer;
+    }
+  }
+  if (MustSucceed) {
+    if (TableName.empty()) RaiseUnknownColumn(ColumnName + SourceLoc);
+    RaiseInvalidColumnReference(TableName + "." + ColumnName + SourceLoc);
+  }
+  return nullptr;
+}
+
+void TnxSqlSELECT::ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys) {
+  aKeys.clear();
+  FHiddenOrder.clear();
+  if (!FOrderList) return;
+  std::int32_t visible = FColumnList.Count();
+  for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
+    TnxSqlOrderItem* item = FOrderList->Item(i);
+    TnxSqlSortKey key;
+    key.Descending = item->FDescending;
+    key.IgnoreCase = item->FIgnoreCase;
+    key.Nulls = item->FNullBehaviour;
+    key.Column = -1;
+    TnxSqlSimpleExpression* expr = nullptr;
+    if (!item->Column()) {
+      if (item->FIndex < 1 || item->FIndex > visible)
+        throw EnxInternalSQLException(Format("Column index in ORDER BY out of range: %d", item->FIndex));
+      key.Column = item->FIndex - 1;
+    } else {
+      std::string t = nxSqlUnquote(item->Column()->FTableName), c = nxSqlUnquote(item->Column()->FFieldName);
+      if (t.empty())
+        for (std::int32_t k = 0; k < visible && key.Column < 0; ++k)
+          if (nxSqlSameText(FColumnList.GetColumn(k)->Name(), c)) key.Column = k;
+      if (key.Column < 0) {
+        bool outer = false;
+        TnxSqlFieldProxy* f = BindColumn(Context, false, "", t, c, item->FLocation, this, bsNormal, outer, false);
+        for (std::int32_t k = 0; f && k < visible && key.Column < 0; ++k) {
+          TnxSqlFieldProxy* g = nullptr;
+          if (static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k)->Info())->IsField(Context, g) && g == f)
+            key.Column = k;
+        }
+      }
+      if (key.Column < 0) {
+        if (FDistinct)
+          throw EnxInternalSQLException("For DISTINCT queries, ORDER BY can list only items present in the selection list");
+        FHiddenOrder.emplace_back(nxSqlColumnExpr(this, t, c));
+        FHiddenOrder.back()->GetType(Context);
+        key.Column = visible + static_cast<std::int32_t>(FHiddenOrder.size()) - 1;
+        expr = FHiddenOrder.back().get();
+      }
+    }
+    if (!expr) expr = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(key.Column)->Info());
+    key.Compare = nxSqlColumnCompareOf(expr->GetLocaleDesc(Context));
+    aKeys.push_back(key);
+  }
+}
+
+void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
+  std::string wide = FDatabase ? FDatabase->EffectiveOption("$SQL$RESULTSET_ALWAYS_WIDE") : std::string();
+  bool alwaysWide = nxSqlSameText(wide, "true");
+  TnxSqlFieldDefList defs;
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    TnxColumn* col = FColumnList.GetColumn(i);
+    auto* e = static_cast<TnxSqlSimpleExpression*>(col->Info());
+    if (e->IsNullLiteral()) throw EnxInternalSQLException("NULL must be cast to a specific type in this context");
+    TnxFieldType t = e->GetType(Context);
+    if (alwaysWide) {
+      if (t == nxtChar) t = nxtWideChar;
+      else if (t == nxtBlobMemo) t = nxtBlobWideMemo;
+      else if (t == nxtShortString || t == nxtNullString) t = nxtWideString;
+    }
+    std::int32_t size = e->GetSize(Context);
+    if (nxSqlIsTextType(t) && size < 1) size = 1;
+    defs.AddField(col->Name(), "", t, size, e->GetDecimals(Context), 1, 1, false, dtNull, TVariant(), col->Hidden(),
+                  e->GetLocaleDesc(Context), e);
+  }
+  FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs));
+}
+
+// ---- Execution -------------------------------------------------------------------------------------
+
+bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) const {
+  if (!HaveData || !Context) return true;
+  if (Context->ContextID != FLastContextID || Context->Generation != FLastGeneration) return true;
+  return FIsDependent && Context->RecordsRead != FLastRecordsRead;
+}
+
+TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNeedData) {
+  if (!IsBound() || !FResultTable) Bind(!aNeedData, Context);
+  if (aNeedData && NeedsRun(Context)) {
+    HaveData = false;
+    Run(Context);
+    HaveData = true;
+    FLastContextID = Context ? Context->ContextID : -1;
+    FLastGeneration = Context ? Context->Generation : -1;
+    FLastRecordsRead = Context ? Context->RecordsRead : -1;
+  }
+  return FResultTable.get();
+}
+
+void TnxSqlSELECT::EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow) {
+  aRow.clear();
+  aRow.reserve(static_cast<std::size_t>(FColumnList.Count()) + FHiddenOrder.size());
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
+    aRow.push_back(static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetValue(Context));
+  for (auto& e : FHiddenOrder) aRow.push_back(e->GetValue(Context));
+}
+
+namespace {
+
+// The WHERE that is false (or unknown) whatever the rows: nothing is read.
+bool StaticallyFalse(TnxSqlCondExp* aWhere, TnxSqlContext* Context) {
+  return aWhere && aWhere->HasStaticValue(Context) == hsvYes && aWhere->AsBoolean(Context) != tsbTrue;
+}
+
+}  // namespace
+
+TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
+  TnxSqlRows rows;
+  if (StaticallyFalse(FCondExpWhere, Context)) return rows;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  if (FTableRefList->Count() == 0) {
+    if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) {
+      TnxSqlRow r;
+      EvaluateOutputs(Context, r);
+      rows.push_back(std::move(r));
+    }
+    return rows;
+  }
+  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  bool reversed = false;
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
+  FRowBuilder->OrderReversed = reversed;
+  // With ORDER BY the first rows are the answer only when they come in that order.
+  std::int64_t stopAfter = aStopAfter;
+  if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FLimitInt > 0 && !FLimitPercent)
+    stopAfter = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+  // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
+  std::size_t keep = 0;
+  if (!FDistinct && !FSortKeys.empty() && FLimitInt > 0 && !FLimitPercent)
+    keep = static_cast<std::size_t>(FLimitInt) + static_cast<std::size_t>(std::max(0, FLimitStart - 1));
+  // DISTINCT without ORDER BY columns of its own drops equal rows while reading (the first stays).
+  std::unique_ptr<TnxSqlDistinctRows> distinct;
+  if (FDistinct && FHiddenOrder.empty()) distinct = std::make_unique<TnxSqlDistinctRows>(DistinctCompare());
+  FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+    TnxSqlRow r;
+    EvaluateOutputs(Context, r);
+    if (distinct) {
+      if (!distinct->Add(std::move(r), rows)) return true;
+    } else {
+      rows.push_back(std::move(r));
+    }
+    if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) {
+      if (keep > 0 && rows.size() >= 2 * keep + 4096) nxSqlKeepFirstRows(rows, FSortKeys, keep);
+      return true;
+    }
+    return stopAfter < 0 || static_cast<std::int64_t>(rows.size()) < stopAfter;
+  });
+  return rows;
+}
+
+TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
+  struct TGroup {
+    TnxSqlRow Key;
+    std::vector<std::vector<std::uint8_t>> Records;
+    std::vector<bool> NoRecord;
+    std::vector<std::unique_ptr<TAggCounter>> Counters;
+    std::vector<std::unique_ptr<TnxSqlUniqueVariantList>> Values;
+  };
+  std::vector<TGroup> groups;
+  std::unordered_multimap<std::uint32_t, std::size_t> index;
+  std::vector<TnxSqlTableProxy*> sources;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) {
+    FTableRefList->Item(i)->Prepare(Context);
+    sources.push_back(FTableRefList->Item(i)->ResultTable());
+  }
+  std::vector<TnxSqlSimpleExpression*> keys;
+  std::vector<TnxSqlColumnCompare> keyCompare;
+  for (std::int32_t i = 0; FGroupColumnList && i < FGroupColumnList->Count(); ++i) {
+    keys.push_back(FGroupColumnList->Column(i));
+    keyCompare.push_back(nxSqlColumnCompareOf(keys.back()->GetLocaleDesc(Context)));
+  }
+  // A new group keeps the rows it started with (the values of its grouping columns) and a fresh
+  // counter per aggregate.
+  auto newGroup = [&](TnxSqlRow aKey) -> TGroup& {
+    TGroup g;
+    g.Key = std::move(aKey);
+    for (TnxSqlTableProxy* t : sources) {
+      g.Records.emplace_back(t->RecordBuffer(), t->RecordBuffer() + t->RecordLen());
+      g.NoRecord.push_back(t->IsNoRecord());
+    }
+    for (TnxSqlAggregate* a : FAggregates) {
+      a->CreateCounter(a->SimpleExpression(), Context);
+      g.Counters.emplace_back();
+      g.Values.emplace_back();
+      a->SwapCounter(g.Counters.back(), g.Values.back());
+    }
+    groups.push_back(std::move(g));
+    return groups.back();
+  };
+  auto update = [&](TGroup& g) {
+    for (std::size_t i = 0; i < FAggregates.size(); ++i) {
+      FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+      try {
+        FAggregates[i]->Update(Context);
+      } catch (...) {
+        FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+        throw;
+      }
+      FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+    }
+  };
+  if (!StaticallyFalse(FCondExpWhere, Context)) {
+    auto onRow = [&]() -> bool {
+      TnxSqlRow key;
+      key.reserve(keys.size());
+      for (TnxSqlSimpleExpression* e : keys) key.push_back(e->GetValue(Context));
+      std::uint32_t h = nxSqlRowHash(key, keyCompare);
+      TGroup* g = nullptr;
+      auto range = index.equal_range(h);
+      for (auto it = range.first; it != range.second && !g; ++it)
+        if (nxSqlRowsEqual(groups[it->second].Key, key, keyCompare)) g = &groups[it->second];
+      if (!g) {
+        g = &newGroup(std::move(key));
+        index.emplace(h, groups.size() - 1);
+      }
+      update(*g);
+      return true;
+    };
+    if (sources.empty()) {
+      if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) onRow();
+    } else {
+      FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+      for (TnxSqlTableProxy* t : sources) FRowBuilder->AddSource(t);
+      FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
+    }
+  }
+  // Without GROUP BY the whole (possibly empty) input is one group.
+  if (groups.empty() && !FGroupColumnList) {
+    for (TnxSqlTableProxy* t : sources) t->NullRecord();
+    newGroup({});
+  }
+  TnxSqlRows rows;
+  for (TGroup& g : groups) {
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+      std::memcpy(sources[s]->RecordBuffer(), g.Records[s].data(), g.Records[s].size());
+      if (g.NoRecord[s]) sources[s]->NullRecord();
+      else sources[s]->ClearNoRecordFlag();
+    }
+    ++Context->RecordsRead;
+    for (std::size_t i = 0; i < FAggregates.size(); ++i) FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+    try {
+      if (!FCondExpHaving || FCondExpHaving->AsBoolean(Context) == tsbTrue) {
+        TnxSqlRow r;
+        EvaluateOutputs(Context, r);
+        rows.push_back(std::move(r));
+      }
+    } catch (...) {
+      for (std::size_t i = 0; i < FAggregates.size(); ++i) FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+      throw;
+    }
+    for (std::size_t i = 0; i < FAggregates.size(); ++i) FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+  }
+  return rows;
+}
+
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
+  aReversed = false;
+  // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
+  // those columns, ascending, with nulls first and no text keys (whose collation and case rules
+  // might order otherwise), gives the rows in the order asked. An index on a prefix of the keys
+  // does not: the rows of one prefix value would still need sorting, so TOP could not cut early.
+  if (FSortKeys.empty() || FTableRefList->Count() != 1) return std::string();
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
+  TnxSqlTableProxy* table = ref->ResultTable();
+  // Read forwards, the index gives ascending keys with nulls first; read backwards, descending keys
+  // with nulls last.
+  bool reversed = FSortKeys.front().Descending;
+  std::vector<TnxSqlFieldProxy*> fields;
+  for (const TnxSqlSortKey& k : FSortKeys) {
+    if (k.Descending != reversed || k.IgnoreCase) return std::string();
+    bool nullsFirst = k.Nulls == nbTop || (k.Nulls == nbAsAscend && !k.Descending);
+    bool nullsLast = k.Nulls == nbBottom || (k.Nulls == nbAsAscend && k.Descending);
+    if (reversed ? !nullsLast : !nullsFirst) return std::string();
+    std::int32_t visible = FColumnList.Count();
+    auto* e = k.Column < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k.Column)->Info())
+                                 : FHiddenOrder[static_cast<std::size_t>(k.Column - visible)].get();
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e->IsField(Context, f) || !f || f->OwnerTable() != table || nxSqlIsTextType(f->GetType()) || f->IsBlob())
+      return std::string();
+    fields.push_back(f);
+  }
+  std::vector<std::string> refs;
+  std::string name = table->IndexOnFields(fields, false, true, false, refs, false);
+  if (name.empty()) return name;
+  TnxIndexDups dups;
+  std::string constraint;
+  std::vector<TnxSqlIndexSegmentInfo> segments;
+  std::int32_t count = 0;
+  bool filtered = false;
+  table->GetIndexProperties(name, dups, constraint, segments, count, filtered);
+  if (filtered || segments.size() < fields.size()) return std::string();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!segments[i].Ascending || segments[i].IsTextKey || segments[i].NullBehaviour != nbTop) return std::string();
+  aReversed = reversed;
+  return name;
+}
+
+std::vector<TnxSqlColumnCompare> TnxSqlSELECT::DistinctCompare() {
+  std::vector<TnxSqlColumnCompare> cmp;
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
+    cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
+  return cmp;
+}
+
+void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
+  if (FLimitInt < 0) return;
+  std::int64_t n = FLimitPercent ? static_cast<std::int64_t>(FLimitInt) * static_cast<std::int64_t>(aRows.size()) / 100
+                                 : FLimitInt;
+  std::int64_t start = FLimitStart >= 1 ? FLimitStart - 1 : 0;
+  std::int64_t size = static_cast<std::int64_t>(aRows.size());
+  if (start >= size) {
+    aRows.clear();
+    return;
+  }
+  std::int64_t end = std::min(size, start + n);
+  aRows.erase(aRows.begin() + end, aRows.end());
+  aRows.erase(aRows.begin(), aRows.begin() + start);
+}
+
+void TnxSqlSELECT::Run(TnxSqlContext* Context) { nxSqlWriteRows(FResultTable.get(), ComputeRows(Context)); }
+
+TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  // A result already made for this context is read; else the rows are made without a table.
+  if (!NeedsRun(Context)) return nxSqlReadRows(FResultTable.get());
+  TnxSqlRows rows = ComputeRows(Context);
+  for (TnxSqlRow& r : rows) r.resize(static_cast<std::size_t>(FColumnList.Count()));
+  return rows;
+}
+
+void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
+  // TOP given as expressions (parameters) is read for every execution.
+  auto valueOf = [&](TnxSqlSimpleExpression* aExp, std::int32_t aFixed) -> std::int32_t {
+    if (!aExp) return aFixed;
+    TVariant v = aExp->GetValue(Context);
+    if (v.IsNull() || v.IsEmpty()) return -1;
+    return v.AsInteger();
+  };
+  FLimitInt = valueOf(fLimitIntExp, FFixedLimitInt);
+  FLimitStart = valueOf(fLimitStartExp, FFixedLimitStart);
+  if (FLimitInt < -1 || (fLimitIntExp && FLimitInt < 0)) throw EnxInternalSQLException("TOP must specify a value >= 0");
+  if (FLimitInt != -1 && FLimitStart != -1 && FLimitStart < 1)
+    throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
+}
+
+TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
+  EffectiveLimits(Context);
+  TnxSqlRows rows;
+  bool grouped = FGroupColumnList || FHaveAggregates || FCondExpHaving;
+  if (grouped) {
+    rows = ProduceGrouped(Context);
+  } else {
+    // Without DISTINCT and ORDER BY the first rows are the answer: the builder stops after them.
+    std::int64_t stop = -1;
+    if (!FDistinct && FSortKeys.empty() && FLimitInt >= 0 && !FLimitPercent)
+      stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+    // TOP 0 reads nothing.
+    if (!(FLimitInt == 0 && !FLimitPercent)) rows = ProducePlain(Context, stop);
+  }
+  if (FDistinct) {
+    if (GetVerboseLogging()) LogVerbose("*** Distinct query");
+    nxSqlDistinctRows(rows, DistinctCompare());
+  }
+  if (!FSortKeys.empty()) {
+    if (GetLogging()) LogNormal("No existing index that matched the ORDER BY clause was found - sorting results");
+    nxSqlSortRows(rows, FSortKeys);
+  }
+  ApplyTop(rows);
+  return rows;
+}
+
+TnxErrorCode TnxSqlSELECT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  (void)RowsAffected;
+  std::int64_t before = Context ? Context->RecordsRead : 0;
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  aLiveResult = false;
+  if (aCursor) TnxAbstractServerObject::Close(aCursor);
+  aCursor = t->Cursor();
+  t->SetLeaveCursorOpen(true);
+  // The cursor goes to the caller; the next execution makes a new result.
+  FResultTable.reset();
+  HaveData = false;
+  Bound = -1;
+  std::int64_t read = static_cast<std::int64_t>(RecordsRead) + (Context ? Context->RecordsRead - before : 0);
+  RecordsRead = static_cast<std::int32_t>(std::min<std::int64_t>(read, 2147483647));
+  return 0;
+}
+
+TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  if (!t->First()) return TVariant::Null();
+  TVariant v = t->FieldNC(0)->GetValue();
+  if (t->Next()) throw EnxInternalSQLException("A sub-query used as a value gave more than one row");
+  return v;
+}
+
+bool TnxSqlSELECT::Exists(TnxSqlContext* Context) { return GetResultTable(Context, true)->First(); }
+
+TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant& aValue) {
+  return Quantified(Context, roEQ, aValue, false);
+}
+
+TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  TnxLocaleDescriptor* loc = f->GetLocaleDesc();
+  bool sawUnknown = false;
+  std::int64_t n = 0;
+  for (bool ok = t->First(); ok; ok = t->Next()) {
+    if ((++n & 1023) == 0) nxCheckThreadTimeout();
+    TVariant v = f->GetValue();
+    if (aValue.IsNull() || aValue.IsEmpty() || v.IsNull() || v.IsEmpty()) {
+      sawUnknown = true;
+      continue;
+    }
+    bool holds = nxSqlCompareVariants(aOp, aValue, v, loc, loc, true, true, true);
+    if (aAll && !holds) return tsbFalse;
+    if (!aAll && holds) return tsbTrue;
+  }
+  if (sawUnknown) return tsbUnknown;
+  // No row: ANY is false and ALL is true.
+  return aAll ? tsbTrue : tsbFalse;
+}
+
+TnxFieldType TnxSqlSELECT::GetType(TnxSqlContext* Context) {
+  if (!IsBound() || !FResultTable) Bind(true, Context);
+  return FResultTable->FieldNC(0)->GetType();
+}
+std::int32_t TnxSqlSELECT::GetSize(TnxSqlContext* Context) {
+  if (!IsBound() || !FResultTable) Bind(true, Context);
+  return FResultTable->FieldNC(0)->GetSize();
+}
+std::int32_t TnxSqlSELECT::GetDecimals(TnxSqlContext* Context) {
+  if (!IsBound() || !FResultTable) Bind(true, Context);
+  return FResultTable->FieldNC(0)->GetDecimals();
+}
+
+bool TnxSqlSELECT::WhereIsValidFilterStatement() { return FCondExpWhere && FCondExpWhere->IsValidFilterStatement(); }
+void TnxSqlSELECT::BindWhere(TnxSqlContext* aContext) {
+  if (FCondExpWhere) FCondExpWhere->Validate(aContext);
+}
+TnxSqlTriStateBool TnxSqlSELECT::EvaluateWhere(TnxSqlContext* Context) {
+  if (!FCondExpWhere) throw EnxInternalSQLException("No WHERE clause in SQL expression");
+  return FCondExpWhere->AsBoolean(Context);
+}
+TVariant TnxSqlSELECT::EvaluateFirst(TnxSqlContext* Context) {
+  if (!FCondExpWhere) throw EnxInternalSQLException("No WHERE clause in SQL expression");
+  return FCondExpWhere->GetValue(Context);
+}
+
+bool TnxSqlSELECT::RefersTo(const std::string& aTableName) {
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
+    if (nxSqlSameText(nxSqlUnquote(FTableRefList->Item(i)->FTableNameStr), aTableName)) return true;
+  return false;
+}
+
+// ---- Node boilerplate ------------------------------------------------------------------------------
+
+void TnxSqlSELECT::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlSELECT*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Unbind();
+  FreeClauses();
+  FDistinct = s->FDistinct;
+  FFixedLimitInt = s->FFixedLimitInt;
+  FFixedLimitStart = s->FFixedLimitStart;
+  fLimitIntExp = nxSqlCloneOf(s->fLimitIntExp, this);
+  fLimitStartExp = nxSqlCloneOf(s->fLimitStartExp, this);
+  FLimitPercent = s->FLimitPercent;
+  TnxSqlSelectionList* written = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
+  FSelectionList = static_cast<TnxSqlSelectionList*>(written->Clone(this));
+  FTableRefList = static_cast<TnxSqlTableRefList*>(s->FTableRefList->Clone(this));
+  FCondExpWhere = nxSqlCloneOf(s->FCondExpWhere, this);
+  FCondExpHaving = nxSqlCloneOf(s->FCondExpHaving, this);
+  FGroupColumnList = nxSqlCloneOf(s->FGroupColumnList, this);
+  FOrderList = nxSqlCloneOf(s->FOrderList, this);
+}
+
+TnxSqlNode* TnxSqlSELECT::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlSELECT(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlSELECT::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlSELECT*>(ANode);
+  if (!s || s->FDistinct != FDistinct) return false;
+  TnxSqlSelectionList* a = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
+  TnxSqlSelectionList* b = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
+  return TnxSqlNodeList::Identical(a, b) && TnxSqlNodeList::Identical(FTableRefList, s->FTableRefList) &&
+         NodesIdentical(FCondExpWhere, s->FCondExpWhere) && NodesIdentical(FGroupColumnList, s->FGroupColumnList) &&
+         NodesIdentical(FCondExpHaving, s->FCondExpHaving) && NodesIdentical(FOrderList, s->FOrderList);
+}
+
+std::string TnxSqlSELECT::ToString() {
+  std::string s = "SELECT";
+  if (FDistinct) s += " DISTINCT";
+  if (FFixedLimitInt >= 0 || fLimitIntExp) {
+    s += " TOP" + (fLimitIntExp ? fLimitIntExp->ToString() : " " + std::to_string(FFixedLimitInt));
+    if (fLimitStartExp) s += "," + fLimitStartExp->ToString();
+    else if (FFixedLimitStart >= 1) s += ", " + std::to_string(FFixedLimitStart);
+    if (FLimitPercent) s += " PERCENT";
+  }
+  TnxSqlSelectionList* list = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
+  for (std::int32_t i = 0; i < list->Count(); ++i) {
+    std::string item = list->Selection(i)->ToString();
+    if (item.find_first_not_of(' ') == std::string::npos) item = " *";
+    std::string table;
+    if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + table + ".*";
+    s += (i ? "," : "") + item;
+  }
+  if (FTableRefList->Count() > 0) {
+    s += " FROM";
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) s += (i ? "," : "") + FTableRefList->Item(i)->ToString();
+  }
+  if (FCondExpWhere) s += " WHERE" + FCondExpWhere->ToString();
+  if (FGroupColumnList) {
+    s += " GROUP BY";
+    for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) s += (i ? "," : "") + FGroupColumnList->Column(i)->ToString();
+  }
+  if (FCondExpHaving) s += " HAVING" + FCondExpHaving->ToString();
+  if (FOrderList) {
+    s += " ORDER BY";
+    for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
+      std::string item = FOrderList->Item(i)->ToString();
+      s += std::string(i ? "," : "") + (item.empty() || item[0] != ' ' ? " " : "") + item;
+    }
+  }
+  return s;
+}
+
+void TnxSqlSELECT::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  if (!IncludeNested) return;
+  Callback(this, UserData);
+  FSelectionList->Traverse(Callback, UserData, IncludeNested);
+  FTableRefList->Traverse(Callback, UserData, IncludeNested);
+  if (FCondExpWhere) FCondExpWhere->Traverse(Callback, UserData, IncludeNested);
+  if (FGroupColumnList) FGroupColumnList->Traverse(Callback, UserData, IncludeNested);
+  if (FCondExpHaving) FCondExpHaving->Traverse(Callback, UserData, IncludeNested);
+  if (FOrderList) FOrderList->Traverse(Callback, UserData, IncludeNested);
+}
+
+void TnxSqlSELECT::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteBool(FDistinct);
+  Stream.WriteInt(FFixedLimitInt);
+  Stream.WriteInt(FFixedLimitStart);
+  nxSqlWriteOptNode(Stream, fLimitIntExp);
+  nxSqlWriteOptNode(Stream, fLimitStartExp);
+  Stream.WriteBool(FLimitPercent);
+  Stream.WriteNode(fOrigSelectionList ? fOrigSelectionList : FSelectionList);
+  Stream.WriteNode(FTableRefList);
+  nxSqlWriteOptNode(Stream, FCondExpWhere);
+  nxSqlWriteOptNode(Stream, FGroupColumnList);
+  nxSqlWriteOptNode(Stream, FCondExpHaving);
+  nxSqlWriteOptNode(Stream, FOrderList);
+}
+
+void TnxSqlSELECT::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Unbind();
+  FreeClauses();
+  FDistinct = Stream.ReadBool();
+  FFixedLimitInt = Stream.ReadInt();
+  FFixedLimitStart = Stream.ReadInt();
+  fLimitIntExp = nxSqlReadOptNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  fLimitStartExp = nxSqlReadOptNodeOf<TnxSqlSimpleExpression>(Stream, this);
+  FLimitPercent = Stream.ReadBool();
+  FSelectionList = nxSqlReadNodeOf<TnxSqlSelectionList>(Stream, this);
+  FTableRefList = nxSqlReadNodeOf<TnxSqlTableRefList>(Stream, this);
+  FCondExpWhere = nxSqlReadOptNodeOf<TnxSqlCondExp>(Stream, this);
+  FGroupColumnList = nxSqlReadOptNodeOf<TnxSqlGroupColumnList>(Stream, this);
+  FCondExpHaving = nxSqlReadOptNodeOf<TnxSqlCondExp>(Stream, this);
+  FOrderList = nxSqlReadOptNodeOf<TnxSqlOrderList>(Stream, this);
+}
+
+}  // namespace korvi

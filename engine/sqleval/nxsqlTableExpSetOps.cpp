@@ -1,0 +1,290 @@
+#include <mutex>
+
+#include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpUtil.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+TnxSqlTableExp::TnxSqlTableExp(TnxSqlNode* AParent) : TnxSqlColumnListOwner(AParent) {}
+
+TnxSqlTableExp::~TnxSqlTableExp() {
+  Unbind();
+  Clear();
+}
+
+void TnxSqlTableExp::Clear() {
+  delete FOperand;
+  FOperand = nullptr;
+  for (TTerm& t : FTerms) delete t.Operand;
+  FTerms.clear();
+  delete FOrderList;
+  FOrderList = nullptr;
+}
+
+namespace {
+bool IsOperandClass(TnxSqlNode* aNode) {
+  return dynamic_cast<TnxSqlSELECT*>(aNode) || dynamic_cast<TnxSqlTableExp*>(aNode) ||
+         dynamic_cast<TnxSqlJoinTableExp*>(aNode);
+}
+}  // namespace
+
+void TnxSqlTableExp::SetOperand(TnxSqlNode* v) {
+  if (v == FOperand) return;
+  if (v && !IsOperandClass(v)) nxSqlRaiseInvalidCast(v);
+  delete FOperand;
+  FOperand = v;
+  if (v) v->SetParent(this);
+}
+
+void TnxSqlTableExp::AddTerm(TnxSqlSetOperator aOp, bool aAll, TnxSqlNode* aOperand) {
+  if (!aOperand || !IsOperandClass(aOperand)) nxSqlRaiseInvalidCast(aOperand);
+  aOperand->SetParent(this);
+  FTerms.push_back({aOp, aAll, aOperand});
+}
+
+void TnxSqlTableExp::SetOrderList(TnxSqlOrderList* v) {
+  if (v == FOrderList) return;
+  delete FOrderList;
+  FOrderList = v;
+  if (v) v->SetParent(this);
+}
+
+TnxSqlRowSource* TnxSqlTableExp::SourceOf(TnxSqlNode* aOperand) const {
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(aOperand)) return s;
+  if (auto* t = dynamic_cast<TnxSqlTableExp*>(aOperand)) return t;
+  return static_cast<TnxSqlJoinTableExp*>(aOperand);
+}
+
+namespace {
+void BindOperand(TnxSqlNode* aOperand, TnxSqlContext* Context) {
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(aOperand)) s->Bind(false, Context);
+  else if (auto* t = dynamic_cast<TnxSqlTableExp*>(aOperand)) t->Bind(false, Context);
+  else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(aOperand)) j->Bind(Context);
+}
+}  // namespace
+
+void TnxSqlTableExp::Unbind() {
+  FResultTable.reset();
+  FColumnList.Clear();
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(FOperand)) s->Unbind();
+  else if (auto* t = dynamic_cast<TnxSqlTableExp*>(FOperand)) t->Unbind();
+  else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(FOperand)) j->Unbind();
+  for (TTerm& term : FTerms) {
+    if (auto* s = dynamic_cast<TnxSqlSELECT*>(term.Operand)) s->Unbind();
+    else if (auto* t = dynamic_cast<TnxSqlTableExp*>(term.Operand)) t->Unbind();
+    else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(term.Operand)) j->Unbind();
+  }
+  FBound = false;
+  FLastContextID = -1;
+  FLastGeneration = -1;
+  FLastRecordsRead = -1;
+}
+
+void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
+  if (FBound) return;
+  if (!FOperand) throw EnxInternalSQLException("A query expression needs an operand");
+  if (!FDatabase) FDatabase = nxSqlDatabaseOf(this);
+  BindOperand(FOperand, Context);
+  for (TTerm& t : FTerms) BindOperand(t.Operand, Context);
+  // A lone SELECT or nested expression answers with its own table; a combination, an ORDER BY of
+  // its own or a join makes a table here with the first operand's column names.
+  if (!FTerms.empty() || FOrderList || dynamic_cast<TnxSqlJoinTableExp*>(FOperand)) {
+    TnxSqlTableProxy* first = SourceOf(FOperand)->GetResultTable(Context, false);
+    std::unique_ptr<TnxSqlFieldDefList> defs = first->ExtractFieldDef();
+    for (TTerm& t : FTerms) {
+      TnxSqlTableProxy* other = SourceOf(t.Operand)->GetResultTable(Context, false);
+      std::unique_ptr<TnxSqlFieldDefList> o = other->ExtractFieldDef();
+      if (o->Count() != defs->Count())
+        throw EnxInternalSQLException(Format("The operands of %s have different numbers of columns (%d and %d)",
+                                             t.Op == soUnion ? "UNION" : t.Op == soExcept ? "EXCEPT" : "INTERSECT",
+                                             defs->Count(), o->Count()));
+      defs->CoerceTypes(*o);
+    }
+    FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, *defs));
+  }
+  FColumnList.Clear();
+  TnxSqlTableProxy* shape = FResultTable ? FResultTable.get() : SourceOf(FOperand)->GetResultTable(Context, false);
+  for (std::int32_t i = 0; i < shape->FieldCount(); ++i) FColumnList.AddColumn(shape->FieldNC(i)->Name(), nullptr);
+  FBound = true;
+}
+
+TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aNeedData) {
+  Bind(!aNeedData, Context);
+  if (!FResultTable) return SourceOf(FOperand)->GetResultTable(Context, aNeedData);
+  if (!aNeedData) return FResultTable.get();
+  if (Context && FLastContextID == Context->ContextID && FLastGeneration == Context->Generation &&
+      FLastRecordsRead == Context->RecordsRead)
+    return FResultTable.get();
+  std::int32_t columns = FResultTable->FieldCount();
+  std::vector<TnxSqlColumnCompare> cmp;
+  for (std::int32_t i = 0; i < columns; ++i) cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
+  // The operands' results are read, never changed: a result cached by an operand stays as it was.
+  // A SELECT gives its rows without making a table of them.
+  auto rowsOf = [&](TnxSqlNode* aOperand) {
+    if (auto* s = dynamic_cast<TnxSqlSELECT*>(aOperand)) return s->GetRows(Context);
+    return nxSqlReadRows(SourceOf(aOperand)->GetResultTable(Context, true), columns);
+  };
+  TnxSqlRows rows = rowsOf(FOperand);
+  for (TTerm& t : FTerms) {
+    TnxSqlRows right = rowsOf(t.Operand);
+    rows = nxSqlCombineRows(t.Op, t.All, std::move(rows), right, cmp);
+  }
+  if (FOrderList) {
+    std::vector<TnxSqlSortKey> keys;
+    for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
+      TnxSqlOrderItem* item = FOrderList->Item(i);
+      TnxSqlSortKey k;
+      k.Descending = item->FDescending;
+      k.IgnoreCase = item->FIgnoreCase;
+      k.Nulls = item->FNullBehaviour;
+      if (item->Column()) {
+        TnxSqlFieldProxy* f = FResultTable->FieldByName(nxSqlUnquote(item->Column()->FFieldName));
+        if (!f) RaiseUnknownColumn(item->Column()->QualifiedName());
+        k.Column = f->Index();
+      } else {
+        if (item->FIndex < 1 || item->FIndex > columns)
+          throw EnxInternalSQLException(Format("Column index in ORDER BY out of range: %d", item->FIndex));
+        k.Column = item->FIndex - 1;
+      }
+      k.Compare = cmp[static_cast<std::size_t>(k.Column)];
+      keys.push_back(k);
+    }
+    nxSqlSortRows(rows, keys);
+  }
+  nxSqlWriteRows(FResultTable.get(), rows);
+  FLastContextID = Context ? Context->ContextID : -1;
+  FLastGeneration = Context ? Context->Generation : -1;
+  FLastRecordsRead = Context ? Context->RecordsRead : -1;
+  return FResultTable.get();
+}
+
+TnxErrorCode TnxSqlTableExp::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                     std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  Bind(false, Context);
+  if (!FResultTable) {
+    if (auto* s = dynamic_cast<TnxSqlSELECT*>(FOperand))
+      return s->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
+    return static_cast<TnxSqlTableExp*>(FOperand)->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
+  }
+  std::int64_t before = Context ? Context->RecordsRead : 0;
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  aLiveResult = false;
+  if (aCursor) TnxAbstractServerObject::Close(aCursor);
+  aCursor = t->Cursor();
+  t->SetLeaveCursorOpen(true);
+  FResultTable.reset();
+  FBound = false;
+  std::int64_t read = static_cast<std::int64_t>(RecordsRead) + (Context ? Context->RecordsRead - before : 0);
+  RecordsRead = static_cast<std::int32_t>(std::min<std::int64_t>(read, 2147483647));
+  return 0;
+}
+
+void TnxSqlTableExp::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlTableExp*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  Unbind();
+  Clear();
+  if (s->FOperand) SetOperand(s->FOperand->Clone(this));
+  for (const TTerm& t : s->FTerms) AddTerm(t.Op, t.All, t.Operand->Clone(this));
+  SetOrderList(nxSqlCloneOf(s->FOrderList, this));
+}
+
+TnxSqlNode* TnxSqlTableExp::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlTableExp(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlTableExp::Equals(TnxSqlNode* ANode) {
+  auto* s = dynamic_cast<TnxSqlTableExp*>(ANode);
+  if (!s || s->FTerms.size() != FTerms.size() || !NodesIdentical(FOperand, s->FOperand)) return false;
+  for (std::size_t i = 0; i < FTerms.size(); ++i)
+    if (FTerms[i].Op != s->FTerms[i].Op || FTerms[i].All != s->FTerms[i].All ||
+        !NodesIdentical(FTerms[i].Operand, s->FTerms[i].Operand))
+      return false;
+  return NodesIdentical(FOrderList, s->FOrderList);
+}
+
+std::string TnxSqlTableExp::ToString() {
+  auto text = [](TnxSqlNode* n) {
+    std::string s = n ? n->ToString() : std::string();
+    return dynamic_cast<TnxSqlTableExp*>(n) ? "(" + s + ")" : s;
+  };
+  std::string s = text(FOperand);
+  for (const TTerm& t : FTerms) {
+    s += t.Op == soUnion ? " UNION" : t.Op == soExcept ? " EXCEPT" : " INTERSECT";
+    if (t.All) s += " ALL";
+    s += " " + text(t.Operand);
+  }
+  if (FOrderList) {
+    s += " ORDER BY";
+    for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
+      std::string item = FOrderList->Item(i)->ToString();
+      s += std::string(i ? "," : "") + (item.empty() || item[0] != ' ' ? " " : "") + item;
+    }
+  }
+  return s;
+}
+
+void TnxSqlTableExp::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FOperand) FOperand->Traverse(Callback, UserData, IncludeNested);
+  for (TTerm& t : FTerms) t.Operand->Traverse(Callback, UserData, IncludeNested);
+  if (FOrderList) FOrderList->Traverse(Callback, UserData, IncludeNested);
+}
+
+void TnxSqlTableExp::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteNode(FOperand);
+  Stream.WriteInt(static_cast<std::int32_t>(FTerms.size()));
+  for (const TTerm& t : FTerms) {
+    Stream.WriteByte(t.Op);
+    Stream.WriteBool(t.All);
+    Stream.WriteNode(t.Operand);
+  }
+  nxSqlWriteOptNode(Stream, FOrderList);
+}
+
+void TnxSqlTableExp::LoadFromStream(TnxSqlPSMReader& Stream) {
+  Unbind();
+  Clear();
+  TnxSqlNode* op = Stream.ReadNode(this);
+  if (!op || !IsOperandClass(op)) {
+    TnxSqlNode* bad = op;
+    if (!bad) throw EnxInternalSQLException("Stored-routine stream: node expected");
+    nxSqlRaiseInvalidCast(bad);
+  }
+  SetOperand(op);
+  std::int32_t n = nxSqlReadCount(Stream);
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::uint8_t o = Stream.ReadByte();
+    if (o > soIntersect) throw EnxInternalSQLException("Stored-routine stream: invalid set operator");
+    bool all = Stream.ReadBool();
+    TnxSqlNode* operand = Stream.ReadNode(this);
+    if (!operand) throw EnxInternalSQLException("Stored-routine stream: node expected");
+    if (!IsOperandClass(operand)) nxSqlRaiseInvalidCast(operand);
+    AddTerm(static_cast<TnxSqlSetOperator>(o), all, operand);
+  }
+  SetOrderList(nxSqlReadOptNodeOf<TnxSqlOrderList>(Stream, this));
+}
+
+void nxSqlRegisterTableExpNodes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    nxSqlRegisterCondExpNodes();
+    nxSqlRegisterNode<TnxSqlSelection>();
+    nxSqlRegisterNode<TnxSqlSelectionList>();
+    nxSqlRegisterNode<TnxSqlOrderColumn>();
+    nxSqlRegisterNode<TnxSqlOrderItem>();
+    nxSqlRegisterNode<TnxSqlOrderList>();
+    nxSqlRegisterNode<TnxSqlGroupColumnList>();
+    nxSqlRegisterNode<TnxSqlUsingList>();
+    nxSqlRegisterNode<TnxSqlTableRef>();
+    nxSqlRegisterNode<TnxSqlTableRefList>();
+    nxSqlRegisterNode<TnxSqlJoinTableExp>();
+    nxSqlRegisterNode<TnxSqlSELECT>();
+    nxSqlRegisterNode<TnxSqlTableExp>();
+  });
+}
+
+}  // namespace korvi

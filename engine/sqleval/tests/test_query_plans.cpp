@@ -1,0 +1,380 @@
+// How the row builder reads each table (index range, hash table, scan) and what the statement log
+// says of it; the same rows whatever the plan; the stored and text forms of query trees; the
+// cursor a query statement hands out; a query as a value and as a test.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+// EXISTS (query) as the condition's predicates hold a query: the query binds the names it does
+// not know through the predicate, in the enclosing query, and becomes correlated.
+class TExistsProbe : public TnxSqlCP {
+public:
+  explicit TExistsProbe(TnxSqlNode* aParent) : TnxSqlCP(aParent) {}
+  ~TExistsProbe() override { delete Query; }
+  void SetQuery(TnxSqlSELECT* aQuery) {
+    Query = aQuery;
+    aQuery->SetParent(this);
+  }
+  TVariant GetValue(TnxSqlContext* Context) override {
+    ++Runs;
+    return TVariant(Query->Exists(Context));
+  }
+  void CheckIfStatic(TnxSqlContext*) override { senHasStaticValue = hsvNo; }
+  TnxSqlSELECT* Query = nullptr;
+  int Runs = 0;
+};
+
+class QueryPlans : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    std::vector<TColumnDef> trees = {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}, {"Height", nxtDouble}};
+    std::vector<TColumnDef> kinds = {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}, {"Height", nxtDouble}};
+    MakeTable("Trees", trees);
+    MakeTable("Kinds", kinds);
+    MakeTable("KindsByKey", kinds, {{0}, {1}});
+    MakeTable("TreesKeyed", trees, {{1}});
+    std::vector<std::vector<TVariant>> t, k;
+    for (int i = 1; i <= 60; ++i)
+      t.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant(i % 5), i % 3 ? TVariant("buk") : TVariant("dub"), 1.5 * (i % 4)});
+    for (int i = 0; i < 6; ++i) k.push_back({i, i % 2 ? TVariant("buk") : TVariant("dub"), 1.5 * i});
+    Fill("Trees", t);
+    Fill("Kinds", k);
+    Fill("KindsByKey", k);
+    Fill("TreesKeyed", t);
+  }
+  // Trees t JOIN <aKinds> k ON t.<aLeft> = k.<aRight>; with aKindsFirst <aKinds> k JOIN <aTrees> t.
+  TnxSqlJoinTableExp* JoinOn(const std::string& aKinds, const std::string& aLeft, const std::string& aRight,
+                             TnxSqlTableExp*& aStatement, bool aKindsFirst = false,
+                             const std::string& aTrees = "Trees") {
+    TnxSqlCondExp* on = Cmp(Col(aLeft, "t"), roEQ, Col(aRight, "k"));
+    auto* j = aKindsFirst ? Join(TableRef(aKinds, "k"), jtInner, TableRef(aTrees, "t"), on)
+                          : Join(TableRef(aTrees, "t"), jtInner, TableRef(aKinds, "k"), on);
+    aStatement = Statement(Select({{Col("Id", "t"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)}));
+    return j;
+  }
+  static std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
+  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
+  noHash.DefineLocals({});
+  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  struct TCase {
+    const char* Kinds;
+    const char* Left;
+    const char* Right;
+    bool NoHash;
+    TnxSqlLevelAccess Inner;
+    bool KindsFirst = false;
+    const char* Trees = "Trees";
+  } cases[] = {
+      // 6 kinds look up 60 trees by key: a key range per kind.
+      {"Kinds", "Kind", "Kind", false, laIndexRange, true, "TreesKeyed"},
+      // 60 trees look up 6 kinds: one pass over the kinds into a hash table beats 60 key ranges.
+      {"KindsByKey", "Kind", "Kind", false, laHash},
+      {"KindsByKey", "Kind", "Kind", true, laIndexRange},
+      {"Kinds", "Kind", "Kind", false, laHash},
+      {"Kinds", "Kind", "Kind", true, laScan},
+      {"Kinds", "Name", "Title", false, laHash},
+      // Equality of floating values has a tolerance: no hash.
+      {"Kinds", "Height", "Height", false, laScan},
+  };
+  std::vector<std::string> byKind;
+  for (const TCase& c : cases) {
+    TnxSqlTableExp* te = nullptr;
+    TnxSqlJoinTableExp* j = JoinOn(c.Kinds, c.Left, c.Right, te, c.KindsFirst, c.Trees);
+    TnxSqlContext* ctx = c.NoHash ? &noHash : Context.get();
+    ++ctx->ContextID;
+    std::vector<std::string> rows = Sorted(TableRows(te->GetResultTable(ctx, true)));
+    ASSERT_NE(j->RowBuilder(), nullptr);
+    EXPECT_EQ(j->RowBuilder()->LevelAccess, (std::vector<TnxSqlLevelAccess>{laScan, c.Inner})) << c.Kinds << " " << c.Left;
+    if (std::string(c.Left) == "Kind") {
+      if (byKind.empty()) byKind = rows;
+      EXPECT_EQ(rows, byKind) << c.Kinds << (c.NoHash ? " without hash join" : "");
+    }
+    EXPECT_FALSE(rows.empty());
+  }
+  // 60 trees, Kind null for 8 of them; every other Kind 0..4 has its row among the kinds.
+  EXPECT_EQ(byKind.size(), 52u);
+}
+
+TEST_F(QueryPlans, StatementLogExplainsThePlan) {
+  Block->SetLogging(true);
+  TnxSqlTableExp* te = nullptr;
+  JoinOn("Kinds", "Kind", "Kind", te, true, "TreesKeyed");
+  Rows(te);
+  TnxSqlTableExp* te2 = nullptr;
+  JoinOn("Kinds", "Kind", "Kind", te2);
+  Rows(te2);
+  TnxSqlTableExp* te3 = nullptr;
+  JoinOn("Kinds", "Height", "Height", te3);
+  Rows(te3);
+  auto has = [&](const std::string& aLine) {
+    for (const std::string& l : Block->LogList()->Lines())
+      if (l.find(aLine) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Using index "));
+  EXPECT_TRUE(has(" for table TreesKeyed t"));
+  EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
+  EXPECT_TRUE(has("Participating tables:"));
+  // The join on floating values has no key access at all.
+  Block->LogList()->Clear();
+  Rows(te3);
+  EXPECT_TRUE(has("Hash join deemed unsuitable"));
+  EXPECT_TRUE(has("Merge join deemed unsuitable"));
+  EXPECT_TRUE(has("Using standard join"));
+  Block->LogList()->Clear();
+  Rows(te2);
+  EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
+}
+
+TEST_F(QueryPlans, StoredAndTextFormsOfAQuery) {
+  auto* j = Join(TableRef("Trees", "t"), jtLeftOuter, TableRef("Kinds", "k"), nullptr, {"Kind"});
+  auto* s = Select({{Col("Kind"), ""}, {Agg(agCount, nullptr), "N"}, {Agg(agMax, Col("Name", "t")), ""}}, {JoinRef(j)},
+                   Cmp(Col("Id", "t"), roG, Int(3)));
+  s->SetGroupColumnList(GroupBy({Col("Kind")}));
+  s->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roG, Int(1)));
+  s->SetOrderList(OrderBy({OrderPos(2, true), OrderCol("Kind", "", false, nbBottom)}));
+  s->FDistinct = true;
+  s->FFixedLimitInt = 3;
+  s->FFixedLimitStart = 2;
+  TnxSqlTableExp* te = Statement(s);
+  te->AddTerm(soExcept, true, Select({{Col("Kind"), ""}, {Int(1), ""}, {Str("dub"), ""}}, {TableRef("Kinds")}));
+  std::vector<std::string> rows = Rows(te);
+  EXPECT_EQ(te->ToString(),
+            "SELECT DISTINCT TOP 3, 2 Kind, COUNT(*) AS N, MAX( ALL t.Name) FROM Trees t LEFT OUTER JOIN Kinds k USING (Kind)"
+            " WHERE t.Id > 3 GROUP BY Kind HAVING COUNT(*) > 1 ORDER BY 2 DESC, Kind NULLS LAST"
+            " EXCEPT ALL SELECT Kind, 1, 'dub' FROM Kinds");
+  std::unique_ptr<TnxSqlNode> back = RoundTrip(te, Block.get());
+  auto* te2 = dynamic_cast<TnxSqlTableExp*>(back.get());
+  ASSERT_NE(te2, nullptr);
+  EXPECT_TRUE(te2->Equals(te));
+  EXPECT_EQ(te2->ToString(), te->ToString());
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(te2->GetResultTable(Context.get(), true)), rows);
+  std::unique_ptr<TnxSqlNode> copy(te->Clone(Block.get()));
+  EXPECT_TRUE(copy->Equals(te));
+  s->FDistinct = false;
+  EXPECT_FALSE(copy->Equals(te));
+}
+
+TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
+  std::vector<TColumnDef> cols = {{"Id", nxtInt32}, {"Kind", nxtInt32}};
+  MakeTable("TreesByKind", cols, {{1}});
+  MakeTable("TreesUnindexed", cols);
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 1; i <= 60; ++i) rows.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant((60 - i) / 2)});
+  Fill("TreesByKind", rows);
+  Fill("TreesUnindexed", rows);
+  Block->SetLogging(true);
+  struct TCase {
+    std::vector<TnxSqlOrderItem*> (*Order)();
+    bool ByIndex;
+  } cases[] = {
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind"), OrderCol("Id")}; }, false},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind")}; }, true},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderPos(1)}; }, true},
+      // Descending with nulls last: the index read backwards.
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true, nbBottom)}; }, true},
+      // Descending with nulls first, ascending with nulls last, or an index on a prefix of the keys
+      // only: sorted after reading all.
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true)}; }, false},
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", false, nbBottom)}; }, false},
+  };
+  auto run = [&](const char* aTable, const TCase& c, TnxSqlSELECT*& aSelect) {
+    Block->LogList()->Clear();
+    aSelect = Select({{Col("Kind"), ""}}, {TableRef(aTable)});
+    aSelect->SetOrderList(OrderBy(c.Order()));
+    aSelect->FFixedLimitInt = 4;
+    aSelect->FFixedLimitStart = 8;
+    return Rows(Statement(aSelect));
+  };
+  for (const TCase& c : cases) {
+    TnxSqlSELECT* plain = nullptr;
+    TnxSqlSELECT* indexed = nullptr;
+    std::vector<std::string> want = run("TreesUnindexed", c, plain);
+    std::vector<std::string> got = run("TreesByKind", c, indexed);
+    bool logged = false;
+    for (const std::string& l : Block->LogList()->Lines()) logged = logged || l.find("for the output order") != std::string::npos;
+    EXPECT_EQ(logged, c.ByIndex);
+    EXPECT_EQ(got, want);
+    // Reading stops after start - 1 + count rows when the index gives the order.
+    EXPECT_EQ(indexed->RowBuilder()->RecordsVisited, c.ByIndex ? 11 : 60);
+    EXPECT_EQ(plain->RowBuilder()->RecordsVisited, 60);
+  }
+  // Kind null for 7, 14 ... 56 (8 rows), then 0 (Ids 59 and 60), 1 (57, 58), 2 (55, 56 has none).
+  TnxSqlSELECT* s = nullptr;
+  EXPECT_EQ(run("TreesByKind", cases[1], s), (std::vector<std::string>{"∅", "0", "0", "1"}));
+}
+
+TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
+  auto* s = Select({{Col("Kind"), "K"}, {Agg(agCount, nullptr), ""}},
+                   {JoinRef(Join(TableRef("Trees", "t"), jtFullOuter, TableRef("Kinds", "k"), nullptr, {"Kind"}))},
+                   Cmp(Col("Id", "t"), roG, Int(3)));
+  s->SetGroupColumnList(GroupBy({Col("Kind")}));
+  s->SetOrderList(OrderBy({OrderPos(1, true)}));
+  TnxSqlTableExp* te = Statement(s);
+  te->AddTerm(soIntersect, false, Select({{Col("Kind"), ""}, {Int(1), ""}}, {DerivedRef(Select({{Star(), ""}}, {TableRef("Kinds")}), "d")}));
+  TnxMemoryStream out;
+  TnxSqlPSMWriter w(out);
+  w.WriteNode(te);
+  std::vector<std::uint8_t> bytes(out.Memory(), out.Memory() + out.Size());
+  // Every cut of the stored form, and every byte turned to 0xFF, is refused or read as some tree:
+  // never a crash (the sanitizers watch the reads).
+  int refused = 0;
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    TnxMemoryStream in;
+    in.Write(bytes.data(), static_cast<std::int64_t>(cut));
+    in.SetPosition(0);
+    TnxSqlPSMReader r(in);
+    try {
+      std::unique_ptr<TnxSqlNode> n(r.ReadNode(Block.get()));
+    } catch (const EnxBaseException&) {
+      ++refused;
+    } catch (const Exception&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, static_cast<int>(bytes.size()));
+  int refusedFlips = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::vector<std::uint8_t> bad = bytes;
+    bad[at] = 0xFF;
+    TnxMemoryStream in;
+    in.Write(bad.data(), static_cast<std::int64_t>(bad.size()));
+    in.SetPosition(0);
+    TnxSqlPSMReader r(in);
+    try {
+      std::unique_ptr<TnxSqlNode> n(r.ReadNode(Block.get()));
+    } catch (const EnxBaseException&) {
+      ++refusedFlips;
+    } catch (const Exception&) {
+      ++refusedFlips;
+    }
+  }
+  // Counts, lengths, enumerations and class names turned to 0xFF are refused.
+  EXPECT_GT(refusedFlips, static_cast<int>(bytes.size()) / 4);
+}
+
+TEST_F(QueryPlans, TopOfAnUnorderedReadKeepsOnlyTheFirstRows) {
+  MakeTable("Many", {{"Id", nxtInt32}, {"Kind", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 1; i <= 12000; ++i) rows.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant((i * 7919) % 50)});
+  Fill("Many", rows);
+  auto query = [&](std::int32_t aCount, std::int32_t aStart, bool aDesc) {
+    auto* s = Select({{Col("Kind"), ""}, {Col("Id"), ""}}, {TableRef("Many")});
+    s->SetOrderList(OrderBy({OrderCol("Kind", "", aDesc, nbBottom)}));
+    s->FFixedLimitInt = aCount;
+    s->FFixedLimitStart = aStart;
+    return Rows(Statement(s));
+  };
+  for (bool desc : {false, true}) {
+    // All rows sorted (ties in the order they were read), then the window of the TOP.
+    std::vector<std::string> all = query(20000, -1, desc);
+    ASSERT_EQ(all.size(), 12000u);
+    for (std::int32_t count : {1, 5, 300}) {
+      std::vector<std::string> want(all.begin() + 2, all.begin() + 2 + count);
+      EXPECT_EQ(query(count, 3, desc), want) << count << (desc ? " DESC" : "");
+    }
+  }
+}
+
+TEST_F(QueryPlans, StatementHandsOutTheResultCursor) {
+  auto* s = Select({{Col("Id"), ""}, {Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
+  TnxSqlTableExp* te = Statement(s);
+  bool live = true;
+  TnxAbstractCursor* cursor = nullptr;
+  std::int32_t read = 0, affected = 0;
+  ASSERT_EQ(te->Execute(Context.get(), live, cursor, read, affected), 0u);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_FALSE(live);
+  EXPECT_GE(read, 60);
+  std::vector<std::string> rows;
+  std::uint8_t* buf = cursor->RecordBufferAlloc();
+  ASSERT_EQ(cursor->SetToBegin(), 0u);
+  while (cursor->RecordGetNext(nxltNoLock, buf) == 0)
+    rows.push_back(CellText(cursor->acGetFieldByIndexAsVariant(buf, 0)) + "|" +
+                   CellText(cursor->acGetFieldByIndexAsVariant(buf, 1)));
+  cursor->RecordBufferFree(buf);
+  TnxAbstractServerObject::Close(cursor);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|buk", "2|buk", "3|dub", "4|buk"}));
+  // A second execution makes a new result.
+  ++Context->ContextID;
+  EXPECT_EQ(Rows(te).size(), 4u);
+}
+
+TEST_F(QueryPlans, QueryAsValueAndAsTest) {
+  auto* one = Select({{Agg(agMax, Col("Id")), ""}}, {TableRef("Trees")});
+  Statement(one);
+  EXPECT_EQ(CellText(one->GetScalarValue(Context.get())), "60");
+  auto* none = Select({{Col("Id"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roG, Int(100)));
+  Statement(none);
+  EXPECT_TRUE(none->GetScalarValue(Context.get()).IsNull());
+  EXPECT_FALSE(none->Exists(Context.get()));
+  auto* many = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  Statement(many);
+  EXPECT_TRUE(many->Exists(Context.get()));
+  EXPECT_EQ(ErrorOf([&] { many->GetScalarValue(Context.get()); }), "A sub-query used as a value gave more than one row");
+}
+
+TEST_F(QueryPlans, CorrelatedQueryRunsAgainForEveryOuterRow) {
+  for (const char* kinds : {"KindsByKey", "Kinds"}) {
+    for (bool negated : {false, true}) {
+      auto* inner = Select({{Col("Title", "k"), ""}}, {TableRef(kinds, "k")}, Cmp(Col("Kind", "k"), roEQ, Col("Kind", "t")));
+      auto* probe = new TExistsProbe(nullptr);
+      probe->SetQuery(inner);
+      TnxSqlCondExp* where = Pred(probe);
+      where->CondTerm(0)->CondFactor(0)->FUnaryNot = negated;
+      auto* outer = Select({{Col("Id", "t"), ""}}, {TableRef("Trees", "t")}, where);
+      std::vector<std::string> rows = Rows(Statement(outer));
+      EXPECT_TRUE(inner->IsDependent());
+      EXPECT_EQ(probe->Runs, 60);
+      // Kind is null for every seventh tree: those have no kind; every other Kind (0..4) has one.
+      EXPECT_EQ(rows.size(), negated ? 8u : 52u) << kinds;
+      EXPECT_EQ(rows.front(), negated ? "7" : "1");
+    }
+  }
+}
+
+TEST_F(QueryPlans, QueryAsASetWithNulls) {
+  // The kinds of trees 1..14: 1 2 3 4 0 1 ∅ 3 4 0 1 2 3 ∅.
+  auto* kinds = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(14)));
+  auto* noNull = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roLE, Int(4)));
+  auto* empty = Select({{Col("Kind"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roG, Int(100)));
+  for (TnxSqlSELECT* s : {kinds, noNull, empty}) Statement(s);
+  TVariant null = TVariant::Null();
+  struct TCase {
+    TnxSqlSELECT* Query;
+    TnxSqlRelOp Op;
+    TVariant Value;
+    bool All;
+    TnxSqlTriStateBool Want;
+  } cases[] = {
+      {kinds, roEQ, 3, false, tsbTrue},       {kinds, roEQ, 9, false, tsbUnknown},
+      {noNull, roEQ, 9, false, tsbFalse},     {noNull, roEQ, null, false, tsbUnknown},
+      {empty, roEQ, null, false, tsbFalse},   {empty, roG, 1, true, tsbTrue},
+      // value op row: 3 > 1 holds for some row; 0 > no row, but a Null row might.
+      {kinds, roG, 3, false, tsbTrue},        {kinds, roG, 0, false, tsbUnknown},
+      {noNull, roG, 1, false, tsbFalse},      {noNull, roL, 0, false, tsbTrue},
+      {noNull, roG, 9, true, tsbTrue},        {kinds, roG, 9, true, tsbUnknown},
+      {kinds, roG, 2, true, tsbFalse},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.Query->Quantified(Context.get(), c.Op, c.Value, c.All), c.Want)
+        << CellText(c.Value) << " " << c.Op << (c.All ? " ALL" : " ANY");
+    if (c.Op == roEQ && !c.All) {
+      EXPECT_EQ(c.Query->InResult(Context.get(), c.Value), c.Want);
+    }
+  }
+}
+
+}  // namespace

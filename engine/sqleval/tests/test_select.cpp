@@ -1,0 +1,196 @@
+// SELECT over one and several tables: binding of names and wildcards, WHERE, DISTINCT, ORDER BY
+// with null placement, TOP with start and percent, grouping with aggregates and HAVING, and the
+// errors of binding.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class SelectTest : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "Buk"}, {4, TVariant::Null(), "lípa"},
+                   {5, 20, TVariant::Null()}, {6, 30, "dub"}});
+    MakeTable("Kinds", {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+    Fill("Kinds", {{10, "listnatý"}, {20, "jehličnatý"}, {40, "keř"}});
+  }
+};
+
+TEST_F(SelectTest, StarWhereOrderAndTop) {
+  auto* s = Select({{Star(), ""}}, {TableRef("Trees")}, Cmp(Col("Kind"), roEQ, Int(10)));
+  EXPECT_EQ(Rows(Statement(s)), (std::vector<std::string>{"1|10|buk", "3|10|Buk"}));
+
+  auto* o = Select({{Col("Name"), ""}, {Col("Id"), ""}}, {TableRef("Trees", "t")});
+  o->SetOrderList(OrderBy({OrderCol("Kind", "t", true), OrderPos(2)}));
+  o->FFixedLimitInt = 3;
+  o->FFixedLimitStart = 2;
+  // Kind descending with nulls first: 4 (null), 6, 2, 5, 1, 3; rows 2 to 4 of that order.
+  EXPECT_EQ(Rows(Statement(o)), (std::vector<std::string>{"dub|6", "dub|2", "∅|5"}));
+}
+
+TEST_F(SelectTest, TopCountsAndPercents) {
+  struct TCase {
+    std::int32_t Count, Start;
+    bool Percent;
+    std::size_t Rows;
+  } cases[] = {{0, -1, false, 0}, {2, -1, false, 2}, {10, -1, false, 6}, {3, 5, false, 2},
+               {3, 7, false, 0},  {50, -1, true, 3}, {10, -1, true, 0},  {100, -1, true, 6}};
+  for (const TCase& c : cases) {
+    auto* s = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+    s->FFixedLimitInt = c.Count;
+    s->FFixedLimitStart = c.Start;
+    s->FLimitPercent = c.Percent;
+    EXPECT_EQ(Rows(Statement(s)).size(), c.Rows) << c.Count << ", " << c.Start << (c.Percent ? " %" : "");
+  }
+  auto* bad = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  bad->FFixedLimitInt = 5;
+  bad->FFixedLimitStart = 0;
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(bad)); }), "The optional start value on TOP must be 1 or greater");
+}
+
+TEST_F(SelectTest, TopFromExpressions) {
+  auto* s = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  s->SetOrderList(OrderBy({OrderPos(1, true)}));
+  s->SetLimitIntExp(Add(Int(1), aoPlus, Int(1)));
+  s->SetLimitStartExp(Int(2));
+  TnxSqlTableExp* te = Statement(s);
+  EXPECT_EQ(Rows(te), (std::vector<std::string>{"5", "4"}));
+  std::unique_ptr<TnxSqlNode> back = RoundTrip(te, Block.get());
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(static_cast<TnxSqlTableExp*>(back.get())->GetResultTable(Context.get(), true)),
+            (std::vector<std::string>{"5", "4"}));
+  EXPECT_EQ(te->ToString(), "SELECT TOP 1 +  1, 2 Id FROM Trees ORDER BY 1 DESC");
+  auto* bad = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  bad->SetLimitIntExp(Int(-3));
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(bad)); }), "TOP must specify a value >= 0");
+}
+
+TEST_F(SelectTest, DistinctAndNullPlacement) {
+  auto* d = Select({{Col("Name"), ""}}, {TableRef("Trees")});
+  d->FDistinct = true;
+  d->SetOrderList(OrderBy({OrderPos(1, false, nbBottom)}));
+  EXPECT_EQ(Rows(Statement(d)), (std::vector<std::string>{"buk", "Buk", "dub", "lípa", "∅"}));
+  auto* wrong = Select({{Col("Name"), ""}}, {TableRef("Trees")});
+  wrong->FDistinct = true;
+  wrong->SetOrderList(OrderBy({OrderCol("Id")}));
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(wrong)); }),
+            "For DISTINCT queries, ORDER BY can list only items present in the selection list");
+}
+
+TEST_F(SelectTest, JoinsInTheFromListAndByJoinExpressions) {
+  // Comma join with the condition in WHERE.
+  auto* s = Select({{Col("Id", "t"), ""}, {Col("Title", "k"), ""}}, {TableRef("Trees", "t"), TableRef("Kinds", "k")},
+                   Cmp(Col("Kind", "t"), roEQ, Col("Kind", "k")));
+  s->SetOrderList(OrderBy({OrderPos(1)}));
+  EXPECT_EQ(Rows(Statement(s)),
+            (std::vector<std::string>{"1|listnatý", "2|jehličnatý", "3|listnatý", "5|jehličnatý"}));
+
+  struct TCase {
+    TnxSqlJoinType Type;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {jtInner, {"1|10|listnatý", "2|20|jehličnatý", "3|10|listnatý", "5|20|jehličnatý"}},
+      {jtLeftOuter,
+       {"1|10|listnatý", "2|20|jehličnatý", "3|10|listnatý", "4|∅|∅", "5|20|jehličnatý", "6|30|∅"}},
+      {jtRightOuter, {"∅|40|keř", "1|10|listnatý", "2|20|jehličnatý", "3|10|listnatý", "5|20|jehličnatý"}},
+      {jtFullOuter,
+       {"∅|40|keř", "1|10|listnatý", "2|20|jehličnatý", "3|10|listnatý", "4|∅|∅", "5|20|jehličnatý", "6|30|∅"}},
+  };
+  for (const TCase& c : cases) {
+    for (bool usingKind : {false, true}) {
+      TnxSqlJoinTableExp* j =
+          usingKind ? Join(TableRef("Trees", "t"), c.Type, TableRef("Kinds", "k"), nullptr, {"Kind"})
+                    : Join(TableRef("Trees", "t"), c.Type, TableRef("Kinds", "k"),
+                           Cmp(Col("Kind", "t"), roEQ, Col("Kind", "k")));
+      // With USING the one Kind column is the left value or, where there is none, the right one.
+      auto* q = Select({{Col("Id", "t"), ""}, {usingKind ? Col("Kind") : Col("Kind", "t"), ""}, {Col("Title"), ""}},
+                       {JoinRef(j)});
+      q->SetOrderList(OrderBy({OrderPos(1), OrderPos(2)}));
+      std::vector<std::string> want = c.Rows;
+      if (!usingKind)
+        for (std::string& r : want)
+          if (r.rfind("∅|40", 0) == 0) r = "∅|∅|keř";
+      EXPECT_EQ(Rows(Statement(q)), want) << c.Type << (usingKind ? " USING" : " ON");
+    }
+  }
+}
+
+TEST_F(SelectTest, StarOverUsingJoinListsTheJoinColumnOnce) {
+  auto* q = Select({{Star(), ""}},
+                   {JoinRef(Join(TableRef("Trees", "t"), jtInner, TableRef("Kinds", "k"), nullptr, {"Kind"}))});
+  auto* te = Statement(q);
+  TnxSqlTableProxy* r = te->GetResultTable(Context.get(), false);
+  ASSERT_EQ(r->FieldCount(), 4);
+  EXPECT_EQ(r->FieldNC(1)->Name(), "Kind");
+  EXPECT_EQ(r->FieldNC(3)->Name(), "Title");
+  auto* t = Select({{Star("k"), ""}}, {TableRef("Trees", "t"), TableRef("Kinds", "k")});
+  EXPECT_EQ(Statement(t)->GetResultTable(Context.get(), false)->FieldCount(), 2);
+  auto* bad = Select({{Star("x"), ""}}, {TableRef("Trees", "t")});
+  EXPECT_EQ(ErrorOf([&] { Statement(bad)->GetResultTable(Context.get(), false); }),
+            "Unable to resolve table or alias x.");
+}
+
+TEST_F(SelectTest, BindingErrors) {
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(Select({{Col("Kind"), ""}}, {TableRef("Trees"), TableRef("Kinds")}))); }),
+            "Ambiguous column reference:\"Kind\" - member of Kinds and Trees ");
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(Select({{Star(), ""}}, {TableRef("Trees"), TableRef("Trees")}))); }),
+            "Ambiguous table reference: Trees");
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(Select({{Null(), ""}}, {TableRef("Trees")}))); }),
+            "NULL must be cast to a specific type in this context");
+  auto* o = Select({{Col("Id"), ""}}, {TableRef("Trees")});
+  o->SetOrderList(OrderBy({OrderPos(2)}));
+  EXPECT_EQ(ErrorOf([&] { Rows(Statement(o)); }), "Column index in ORDER BY out of range: 2");
+}
+
+TEST_F(SelectTest, GroupingAggregatesAndHaving) {
+  auto* g = Select({{Col("Kind"), ""}, {Agg(agCount, nullptr), "N"}, {Agg(agMax, Col("Id")), ""}},
+                   {TableRef("Trees")});
+  g->SetGroupColumnList(GroupBy({Col("Kind")}));
+  g->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roGE, Int(1)));
+  g->SetOrderList(OrderBy({OrderPos(1)}));
+  EXPECT_EQ(Rows(Statement(g)), (std::vector<std::string>{"∅|1|4", "10|2|3", "20|2|5", "30|1|6"}));
+
+  auto* h = Select({{Col("Name"), ""}, {Agg(agSum, Col("Id")), ""}}, {TableRef("Trees")});
+  h->SetGroupColumnList(GroupBy({Col("Name")}));
+  h->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roG, Int(1)));
+  EXPECT_EQ(Rows(Statement(h)), (std::vector<std::string>{"dub|8"}));
+
+  // Without GROUP BY the input is one group, also when it is empty.
+  auto* all = Select({{Agg(agCount, nullptr), ""}, {Agg(agSum, Col("Kind")), ""}, {Agg(agCount, Col("Name"), true), ""}},
+                     {TableRef("Trees")});
+  EXPECT_EQ(Rows(Statement(all)), (std::vector<std::string>{"6|90|4"}));
+  auto* none = Select({{Agg(agCount, nullptr), ""}, {Agg(agSum, Col("Kind")), ""}}, {TableRef("Trees")},
+                      Cmp(Col("Id"), roG, Int(100)));
+  EXPECT_EQ(Rows(Statement(none)), (std::vector<std::string>{"0|∅"}));
+}
+
+TEST_F(SelectTest, SetOperations) {
+  auto names = [&](std::int32_t aFrom) {
+    return Select({{Col("Name"), ""}}, {TableRef("Trees")}, Cmp(Col("Id"), roGE, Int(aFrom)));
+  };
+  struct TCase {
+    TnxSqlSetOperator Op;
+    bool All;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {soUnion, false, {"buk", "Buk", "dub", "lípa", "∅"}},
+      {soUnion, true, {"buk", "Buk", "dub", "dub", "dub", "lípa", "lípa", "∅", "∅"}},
+      {soExcept, false, {"buk", "Buk"}},
+      {soExcept, true, {"buk", "Buk", "dub"}},
+      {soIntersect, false, {"dub", "lípa", "∅"}},
+      {soIntersect, true, {"dub", "lípa", "∅"}},
+  };
+  for (const TCase& c : cases) {
+    auto* te = Statement(names(1));
+    te->AddTerm(c.Op, c.All, names(4));
+    te->SetOrderList(OrderBy({OrderPos(1, false, nbBottom)}));
+    EXPECT_EQ(Rows(te), c.Rows) << c.Op << c.All;
+  }
+}
+
+}  // namespace
