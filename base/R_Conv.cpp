@@ -16,20 +16,6 @@
 namespace korvi {
 
 // ---------------------------------------------------------------------------------------------
-// GUID
-
-bool TGUID::IsNull() const {
-  if (D1 || D2 || D3) return false;
-  for (auto b : D4)
-    if (b) return false;
-  return true;
-}
-
-bool operator==(const TGUID& a, const TGUID& b) {
-  return a.D1 == b.D1 && a.D2 == b.D2 && a.D3 == b.D3 && std::memcmp(a.D4, b.D4, 8) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Base64
 
 namespace {

@@ -12,6 +12,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
+#include "rtl/Guid.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
@@ -20,15 +21,6 @@ class TStream;
 class IStream;
 
 using TByteSet = std::bitset<256>;
-
-struct TGUID {
-  std::uint32_t D1 = 0;
-  std::uint16_t D2 = 0;
-  std::uint16_t D3 = 0;
-  std::uint8_t D4[8] = {};
-  bool IsNull() const;
-  friend bool operator==(const TGUID& a, const TGUID& b);
-};
 
 // Base64 (MIME alphabet, "=" fill, one line). Decoders skip line breaks and blanks and raise
 // EConvertError on any other character outside the alphabet.

@@ -17,7 +17,7 @@ using namespace korvi;
 
 namespace {
 
-TMapCoordF P(double y, double x) { return TMapCoordF{y, x}; }
+TMapCoordF GridP(double y, double x) { return TMapCoordF{y, x}; }
 
 constexpr double Cy = 740000.1234, Cx = 1040000.5678;
 
@@ -26,7 +26,7 @@ TDynCoordFArray Circle(double y, double x, double r, int n, double wobble, std::
   TDynCoordFArray c;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n, rr = r + w(rng);
-    c.push_back(P(y + rr * std::sin(a), x + rr * std::cos(a)));
+    c.push_back(GridP(y + rr * std::sin(a), x + rr * std::cos(a)));
   }
   return c;
 }
@@ -69,11 +69,11 @@ TEST(GeomGridGeom, DisjointRingsSumAsTheSweepMeasures) {
     cases.push_back({"apart", apart});
   }
   cases.push_back({"two millimetres apart",
-                   {{P(Cy, Cx), P(Cy, Cx + 10), P(Cy + 10, Cx + 10), P(Cy + 10, Cx)},
-                    {P(Cy + 0.002, Cx + 0.002), P(Cy + 0.002, Cx + 9.998), P(Cy + 9.998, Cx + 9.998),
-                     P(Cy + 9.998, Cx + 0.002)}}});
+                   {{GridP(Cy, Cx), GridP(Cy, Cx + 10), GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx)},
+                    {GridP(Cy + 0.002, Cx + 0.002), GridP(Cy + 0.002, Cx + 9.998), GridP(Cy + 9.998, Cx + 9.998),
+                     GridP(Cy + 9.998, Cx + 0.002)}}});
   cases.push_back({"triangle and empty contours",
-                   {{P(Cy, Cx), P(Cy + 3, Cx), P(Cy, Cx + 4)}, {P(Cy + 50, Cx)}, {}}});
+                   {{GridP(Cy, Cx), GridP(Cy + 3, Cx), GridP(Cy, Cx + 4)}, {GridP(Cy + 50, Cx)}, {}}});
   for (const TCase& c : cases) {
     double direct = -1;
     ASSERT_TRUE(DisjointRingsArea(c.Lines, direct)) << c.Name;
@@ -84,19 +84,19 @@ TEST(GeomGridGeom, DisjointRingsSumAsTheSweepMeasures) {
 }
 
 TEST(GeomGridGeom, RingsThatNeedRoundingAreLeftToTheSweep) {
-  const TDynCoordFArray square{P(Cy, Cx), P(Cy, Cx + 10), P(Cy + 10, Cx + 10), P(Cy + 10, Cx)};
+  const TDynCoordFArray square{GridP(Cy, Cx), GridP(Cy, Cx + 10), GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx)};
   struct TCase {
     const char* Name;
     TLines Lines;
   };
   const std::vector<TCase> cases = {
-      {"crossing rings", {square, {P(Cy + 5, Cx + 5), P(Cy + 5, Cx + 15), P(Cy + 15, Cx + 15), P(Cy + 15, Cx + 5)}}},
-      {"bow tie", {{P(Cy, Cx), P(Cy + 10, Cx + 10), P(Cy + 10, Cx), P(Cy, Cx + 10)}}},
-      {"touching at a corner", {square, {P(Cy + 10, Cx + 10), P(Cy + 10, Cx + 20), P(Cy + 20, Cx + 20)}}},
-      {"sharing an edge", {square, {P(Cy, Cx + 10), P(Cy, Cx + 20), P(Cy + 10, Cx + 20), P(Cy + 10, Cx + 10)}}},
-      {"point on another ring's edge once rounded", {square, {P(Cy + 5, Cx + 10.0004), P(Cy + 6, Cx + 20), P(Cy + 4, Cx + 20)}}},
-      {"point on its own ring's edge", {{P(Cy, Cx), P(Cy, Cx + 10), P(Cy + 10, Cx + 10), P(Cy, Cx + 5)}}},
-      {"folded ring", {{P(Cy, Cx), P(Cy, Cx + 10), P(Cy, Cx + 5)}}},
+      {"crossing rings", {square, {GridP(Cy + 5, Cx + 5), GridP(Cy + 5, Cx + 15), GridP(Cy + 15, Cx + 15), GridP(Cy + 15, Cx + 5)}}},
+      {"bow tie", {{GridP(Cy, Cx), GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx), GridP(Cy, Cx + 10)}}},
+      {"touching at a corner", {square, {GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx + 20), GridP(Cy + 20, Cx + 20)}}},
+      {"sharing an edge", {square, {GridP(Cy, Cx + 10), GridP(Cy, Cx + 20), GridP(Cy + 10, Cx + 20), GridP(Cy + 10, Cx + 10)}}},
+      {"point on another ring's edge once rounded", {square, {GridP(Cy + 5, Cx + 10.0004), GridP(Cy + 6, Cx + 20), GridP(Cy + 4, Cx + 20)}}},
+      {"point on its own ring's edge", {{GridP(Cy, Cx), GridP(Cy, Cx + 10), GridP(Cy + 10, Cx + 10), GridP(Cy, Cx + 5)}}},
+      {"folded ring", {{GridP(Cy, Cx), GridP(Cy, Cx + 10), GridP(Cy, Cx + 5)}}},
       {"ring twice", {square, square}},
   };
   for (const TCase& c : cases) {

@@ -746,7 +746,7 @@ TEST(GeomSweepVsDefinition, CombinationSizeIsTheAreaOfItsOutline) {
     for (int i = 0; i < n; ++i) {
       const double a = TwoPi * i / n;
       const double rr = star ? r * w(rng) : r * (1 + 0.02 * std::sin(7 * a)) + 0.2 * TwoPi * r / n * w(rng);
-      c.push_back(P(cy + rr * std::sin(a), cx + rr * std::cos(a)));
+      c.push_back(SweepP(cy + rr * std::sin(a), cx + rr * std::cos(a)));
     }
     return c;
   };

@@ -179,7 +179,7 @@ TEST_F(Vizer4, NavigationKeysRangesAndBookmarks) {
 
 namespace {
 
-TjivFields AllTypes() {
+TjivFields VizerAllTypes() {
   return MakeJivFields({
       TjivField::Make("Auto", "", jivAutoInc, 0, fmData, ""),
       TjivField::Make("Bool", "", jivBoolean, 0, fmData, "Logická"),
@@ -209,7 +209,7 @@ TjivFields AllTypes() {
   });
 }
 
-Ref<IStream> StreamOf(const std::string& Bytes) {
+Ref<IStream> VizerStreamOf(const std::string& Bytes) {
   Ref<IStreamAdapter> s = NewMemoryIStream();
   if (!Bytes.empty()) s->GetStream()->WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
   s->SetPosition(0);
@@ -247,8 +247,8 @@ void FillAll(TRec& r, int i) {
   r.Set("Time", TjivValue::FromDate(EncodeTime(8, 7, 6 + i, 0)));
   r.Set("DateTime", TjivValue::FromDate(EncodeDateTime(1999, 12, 31, 23, 59, 58 - i, 0)));
   r.Set("Bytes", TjivValue(TBytes{1, 2, 3, 4, 5, static_cast<std::uint8_t>(i)}));
-  r.Set("Blob", StreamOf(Pattern(300000 + static_cast<std::size_t>(i), i)));  // more than two blocks
-  r.Set("Picture", StreamOf("PIC" + std::to_string(i)));
+  r.Set("Blob", VizerStreamOf(Pattern(300000 + static_cast<std::size_t>(i), i)));  // more than two blocks
+  r.Set("Picture", VizerStreamOf("PIC" + std::to_string(i)));
   r.Set("UniChar", std::string("ř"));
   r.Set("UniStr", std::string("Žluťoučký kůň ") + std::to_string(i));  // longer than 10: cut
   r.Set("UniText", std::string("Πρώτη řádka\r\n€ ") + std::to_string(i));
@@ -286,9 +286,9 @@ void CheckAll(TRec& r, int i) {
 }
 
 TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
-  Ref<IjivTable> t = Open("Typy", AllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
+  Ref<IjivTable> t = Open("Typy", VizerAllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
-  EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(AllTypes()));
+  EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(VizerAllTypes()));
   EXPECT_EQ(t->GetField(7).Name, "Calc");
   for (int i = 0; i < 3; ++i) {
     TRec r(t);
@@ -395,7 +395,7 @@ TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
   ASSERT_TRUE(t);
   TRec r(t);
   r.Set("Id", 1);
-  r.Set("Data", StreamOf("obsah"));
+  r.Set("Data", VizerStreamOf("obsah"));
   r.Set("Pozn", std::string("poznámka"));
   ASSERT_TRUE(t->RecordAdd(r.data()));
   // Without BLOBs the stored ones stay, whatever the buffer holds.
@@ -409,7 +409,7 @@ TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
   EXPECT_EQ(BytesOf(r.Get("Data")), "obsah");
   EXPECT_EQ(r.Get("Pozn").AsString(), "poznámka");
   // With BLOBs: a new content replaces, an empty slot frees the BLOB and leaves the field null.
-  r.Set("Data", StreamOf("jiný obsah"));
+  r.Set("Data", VizerStreamOf("jiný obsah"));
   r.Set("Pozn", std::string());
   ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
   t->First();
@@ -677,7 +677,7 @@ TEST_F(Vizer4, PackEmptyDeleteAndRename) {
     Ref<IjivTable> t = Open("T", TreeFields(), TreeIndices(), {ooCanCreate}, info);
     ASSERT_TRUE(t);
     for (int i = 0; i < 300; ++i) AddTree(t, i, "d" + std::to_string(i % 7), i);
-    ASSERT_TRUE(t->TableStreamWrite("Nastaveni", StreamOf("a=1")));
+    ASSERT_TRUE(t->TableStreamWrite("Nastaveni", VizerStreamOf("a=1")));
     t->First();
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(t->RecordDelete());
     EXPECT_EQ(t->GetRecordCount(), 200);
@@ -732,9 +732,9 @@ TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
   ASSERT_TRUE(t);
   AddTree(t, 1, "lípa", 1);
   // The reserved names are neither listed, written nor deleted.
-  EXPECT_FALSE(t->TableStreamWrite("info", StreamOf("x")));
+  EXPECT_FALSE(t->TableStreamWrite("info", VizerStreamOf("x")));
   EXPECT_FALSE(t->TableStreamDelete("DICT"));
-  ASSERT_TRUE(t->TableStreamWrite("Vrstvy", StreamOf("v1")));
+  ASSERT_TRUE(t->TableStreamWrite("Vrstvy", VizerStreamOf("v1")));
   TStringList names;
   t->TableStreamList(names);
   EXPECT_EQ(names.Text(), "Vrstvy\r\n");
@@ -1041,7 +1041,7 @@ TEST_F(Vizer4, FileBlobsAndDuplicates) {
   two.Set("Id", 2, 0);
   two.Set("Foto", Ref<IStream>(new TFileLinkStream(file)), 0);
   two.Set("Id", 3, 1);
-  two.Set("Foto", StreamOf("vlastní obsah"), 1);
+  two.Set("Foto", VizerStreamOf("vlastní obsah"), 1);
   ASSERT_TRUE(t->RecordsAdd(two.data(), 2)) << t->LastErrorStr();
   ASSERT_TRUE(t->RecordFindF({TjivValue(2)}, r.data(), true));
   EXPECT_EQ(BytesOf(r.Get("Foto")), "JPEG-obsah");

@@ -7,6 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "rtl/Guid.h"
+
 namespace korvi {
 
 // The engine's own version number, the protocol version it speaks.
@@ -58,15 +60,6 @@ public:                                                                   \
     return c;                                                             \
   }                                                                       \
   const ::korvi::TnxClass& ClassType() const override { return StaticClass(); }
-
-// A GUID in its in-memory layout.
-struct TGUID {
-  std::uint32_t D1 = 0;
-  std::uint16_t D2 = 0;
-  std::uint16_t D3 = 0;
-  std::array<std::uint8_t, 8> D4{};
-  friend bool operator==(const TGUID&, const TGUID&) = default;
-};
 
 // The name of a C++ class as the engine shows it ("EnxBaseException"): the dynamic type's
 // demangled name without namespaces and template arguments.

@@ -916,21 +916,19 @@ bool TnxSqlSimpleExpressionList::HasJustStaticsAndParms(TnxSqlContext* Context) 
   return true;
 }
 
-namespace {
-std::string TrimControl(const std::string& s) {
+std::string nxSqlTrimControl(const std::string& s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
   return s.substr(b, e - b);
 }
-}  // namespace
 
 bool TnxSqlSimpleExpressionList::ContainsValue(TnxSqlContext* Context, const TVariant& aValue, bool Trim) {
-  TVariant v = Trim ? TVariant(TrimControl(VarToStr(aValue))) : aValue;
+  TVariant v = Trim ? TVariant(nxSqlTrimControl(VarToStr(aValue))) : aValue;
   for (auto* e : FItems) {
     TVariant w = e->GetValue(Context);
     if (w.IsNull()) continue;
-    if (Trim) w = TVariant(TrimControl(VarToStr(w)));
+    if (Trim) w = TVariant(nxSqlTrimControl(VarToStr(w)));
     if (nxSqlVarCompare(w, v, 0, 0) == 1) return true;
   }
   return false;

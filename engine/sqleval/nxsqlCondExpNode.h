@@ -105,6 +105,9 @@ protected:
 // A new comparer for two fields of the same type, owned by the caller, or none.
 std::unique_ptr<TnxSqlNativeComparer> nxSqlCreateNativeComparer(TnxSqlFieldProxy* F1, TnxSqlFieldProxy* F2);
 
+// The text without the control characters and blanks (codes up to 32) at both ends.
+std::string nxSqlTrimControl(const std::string& s);
+
 // ---- Stream helpers --------------------------------------------------------------------------------
 
 // A count of a stored node: refused when negative or beyond any tree a statement can hold.

@@ -15,18 +15,11 @@ namespace korvi {
 
 namespace {
 
-void Adopt(TnxSqlSimpleExpression*& aSlot, TnxSqlSimpleExpression* aValue, TnxSqlNode* aParent) {
+void ReplaceOperand(TnxSqlSimpleExpression*& aSlot, TnxSqlSimpleExpression* aValue, TnxSqlNode* aParent) {
   if (aSlot == aValue) return;
   delete aSlot;
   aSlot = aValue;
   if (aValue) aValue->SetParent(aParent);
-}
-
-std::string TrimControl(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
 }
 
 TnxSqlHasStaticValue StaticOf(TnxSqlContext* Context, std::initializer_list<TnxSqlSimpleExpression*> aParts) {
@@ -51,9 +44,9 @@ void TnxSqlCPBetween::Clear() {
 }
 void TnxSqlCPBetween::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aLow,
                                   TnxSqlSimpleExpression* aHigh) {
-  Adopt(FSimpleExp, aExp, this);
-  Adopt(FSimpleLow, aLow, this);
-  Adopt(FSimpleHigh, aHigh, this);
+  ReplaceOperand(FSimpleExp, aExp, this);
+  ReplaceOperand(FSimpleLow, aLow, this);
+  ReplaceOperand(FSimpleHigh, aHigh, this);
 }
 void TnxSqlCPBetween::CheckType(TnxSqlContext* Context) {
   TnxFieldType t = FSimpleExp->GetType(Context);
@@ -178,13 +171,13 @@ bool TnxSqlInSimple::AsBoolean(TnxSqlContext* Context, const TVariant& aValue, T
     }
     return FHashed->Contains(aValue) != FNegated;
   }
-  TVariant v = aPadSpace ? TVariant(TrimControl(VarToStr(aValue))) : aValue;
+  TVariant v = aPadSpace ? TVariant(nxSqlTrimControl(VarToStr(aValue))) : aValue;
   bool found = false;
   for (std::int32_t i = 0; i < FList->Count() && !found; ++i) {
     TnxSqlSimpleExpression* e = FList->GetItem(i);
     TVariant w = e->GetValue(Context);
     if (w.IsNull()) continue;
-    if (aPadSpace) w = TVariant(TrimControl(VarToStr(w)));
+    if (aPadSpace) w = TVariant(nxSqlTrimControl(VarToStr(w)));
     found = nxSqlCompareVariants(roEQ, v, w, aLocale, e->GetLocaleDesc(Context), false, false, true);
   }
   return found != FNegated;
@@ -242,7 +235,7 @@ void TnxSqlCPIn::Clear() {
   FInClause = nullptr;
 }
 void TnxSqlCPIn::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlInSimple* aIn) {
-  Adopt(FSimpleExp, aExp, this);
+  ReplaceOperand(FSimpleExp, aExp, this);
   if (FInClause != aIn) {
     delete FInClause;
     FInClause = aIn;
@@ -368,7 +361,7 @@ void TnxSqlCPIs::Clear() {
   FSimpleExp = nullptr;
   ScratchArgExp.reset();
 }
-void TnxSqlCPIs::SetSimpleExp(TnxSqlSimpleExpression* aExp) { Adopt(FSimpleExp, aExp, this); }
+void TnxSqlCPIs::SetSimpleExp(TnxSqlSimpleExpression* aExp) { ReplaceOperand(FSimpleExp, aExp, this); }
 void TnxSqlCPIs::CheckType(TnxSqlContext* Context) {
   if (FIsOp == ioUnknown && FSimpleExp->GetType(Context) != nxtBoolean)
     throw EnxInternalSQLException("Type mismatch. IS UNKNOWN may only be used in connection with Boolean expression");
@@ -618,9 +611,9 @@ void TnxSqlCPLike::Clear() {
 }
 void TnxSqlCPLike::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern,
                                TnxSqlSimpleExpression* aEscape) {
-  Adopt(FSimpleExp, aExp, this);
-  Adopt(FPatternExp, aPattern, this);
-  Adopt(FEscapeExp, aEscape, this);
+  ReplaceOperand(FSimpleExp, aExp, this);
+  ReplaceOperand(FPatternExp, aPattern, this);
+  ReplaceOperand(FEscapeExp, aEscape, this);
   LikePattern.reset();
 }
 void TnxSqlCPLike::CheckType(TnxSqlContext* Context) {
@@ -655,7 +648,7 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
     return v;
   }
   if (Padded) {
-    std::string t = TrimControl(VarToStr(v));
+    std::string t = nxSqlTrimControl(VarToStr(v));
     if (!t.empty()) v = TVariant(t);
   }
   if (!LikePattern) {
@@ -910,8 +903,8 @@ void TnxSqlCPSimilar::Clear() {
   RegEx.reset();
 }
 void TnxSqlCPSimilar::SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern) {
-  Adopt(FSimpleExp, aExp, this);
-  Adopt(FPatternExp, aPattern, this);
+  ReplaceOperand(FSimpleExp, aExp, this);
+  ReplaceOperand(FPatternExp, aPattern, this);
   RegEx.reset();
 }
 void TnxSqlCPSimilar::CheckType(TnxSqlContext* Context) {
@@ -939,7 +932,7 @@ TVariant TnxSqlCPSimilar::GetValue(TnxSqlContext* Context) {
     SetCachedValue(Context, v);
     return v;
   }
-  std::string text = Padded ? TrimControl(VarToStr(v)) : nxSqlArgText(v);
+  std::string text = Padded ? nxSqlTrimControl(VarToStr(v)) : nxSqlArgText(v);
   TnxSqlRegExPtr local;
   TnxSqlRegEx* rx = RegEx.get();
   if (!rx) {

@@ -10,6 +10,7 @@ using namespace korvi::testkinds;
 using korvi::testbytes::TB;
 
 namespace {
+Ref<TTestLine> NewRowLine() { return Ref<TTestLine>(new TTestLine()); }
 
 // The row header of a line of kind 2, version Major.Minor, with the given rectangle in thousandths.
 TB Header(int Major, int Minor, std::uint32_t Y1 = 0, std::uint32_t X1 = 0, std::uint32_t Y2 = 0,
@@ -236,7 +237,7 @@ TEST(GrfRow, RowsEndingEarlyReadAsZerosAndAreLogged) {
     SCOPED_TRACE(c.Name);
     testlog::TLogMark mark;
     std::string log;
-    Ref<TTestLine> l = NewLine();
+    Ref<TTestLine> l = NewRowLine();
     ASSERT_TRUE(l->LoadFromData(Row(Header(1, 4), c.Dyn), log)) << log;
     EXPECT_TRUE(log.empty()) << log;
     const std::string written = mark.Text();
@@ -246,17 +247,17 @@ TEST(GrfRow, RowsEndingEarlyReadAsZerosAndAreLogged) {
   }
   // What was read stands; the cut-off rest of the cross-out is zero.
   std::string log;
-  Ref<TTestLine> gid = NewLine();
+  Ref<TTestLine> gid = NewRowLine();
   ASSERT_TRUE(gid->LoadFromData(Row(Header(1, 4), cases[0].Dyn), log));
   EXPECT_EQ(gid->Gid(), 77);
-  Ref<TTestLine> cut = NewLine();
+  Ref<TTestLine> cut = NewRowLine();
   ASSERT_TRUE(cut->LoadFromData(Row(Header(1, 4), cases[2].Dyn), log));
   EXPECT_EQ(cut->CrossOut().Kind, 2);
   EXPECT_EQ(cut->CrossOut().LineWidth.Size, 0);
   EXPECT_EQ(cut->CrossOut().LineColor, 0);
   EXPECT_EQ(cut->CrossOut().LineOpacity, 0);
   // Counts are still held to the bytes left: a count beyond the data refuses the row.
-  EXPECT_FALSE(NewLine()->LoadFromData(Row(Header(1, 4), TB().u8(249).u8(0).u16(3)), log));
+  EXPECT_FALSE(NewRowLine()->LoadFromData(Row(Header(1, 4), TB().u8(249).u8(0).u16(3)), log));
   EXPECT_NE(log.find("počet identifikátorů"), std::string::npos) << log;
 }
 

@@ -7,9 +7,6 @@
 namespace korvi {
 
 namespace {
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 void WriteMarked(TnxWriter& w, const void* aData, std::size_t aLen) {
   w.WriteListBegin();
   if (aLen) w.Write(aData, static_cast<std::int64_t>(aLen));
@@ -156,7 +153,7 @@ TnxErrorCode TnxRemoteCursor::RecNoGet(std::uint32_t& aRecNo, bool aFlipOrder) {
   TnxErrorCode r = Block(nxmsg::RecNoGet, b, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aRecNo = Le32(reply.data());
+    aRecNo = nxGetLe32(reply.data());
   }
   return r;
 }
@@ -275,7 +272,7 @@ TnxErrorCode TnxRemoteCursor::AutoIncGet(std::uint32_t& aValue) {
   TnxErrorCode r = Block(nxmsg::AutoIncGet, b, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aValue = Le32(reply.data());
+    aValue = nxGetLe32(reply.data());
   }
   return r;
 }
@@ -293,9 +290,9 @@ TnxErrorCode TnxRemoteCursor::FilterAddCustom(TnxBaseFilterDescriptor* aFilter, 
     KORVI_ID_BLOCK(b);
     b.Raw(ms.Memory(), static_cast<std::size_t>(ms.Size()));
     std::vector<std::uint8_t> reply;
-    if (Block(nxmsg::FilterAddCustom, b, &reply) == 0 && reply.size() >= 4 && Le32(reply.data()) != 0 &&
-        (Le32(reply.data()) & 0x80000000u) == 0) {
-      aFilterID = Le32(reply.data());
+    if (Block(nxmsg::FilterAddCustom, b, &reply) == 0 && reply.size() >= 4 && nxGetLe32(reply.data()) != 0 &&
+        (nxGetLe32(reply.data()) & 0x80000000u) == 0) {
+      aFilterID = nxGetLe32(reply.data());
       return 0;
     }
   }
@@ -448,7 +445,7 @@ TnxErrorCode TnxRemoteCursor::KeyFilterAddCustom(TnxBaseFilterDescriptor* aFilte
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = Block(nxmsg::KeyFilterAddCustom, b, &reply);
   if (r != 0 || reply.size() < 4) return DBIERR_NX_CAPABILITY;
-  aFilterID = Le32(reply.data());
+  aFilterID = nxGetLe32(reply.data());
   return 0;
 }
 TnxErrorCode TnxRemoteCursor::KeyFilterActivate(TnxKeyFilterID aFilterID) {
@@ -611,7 +608,7 @@ TnxErrorCode TnxRemoteCursor::BlobGetLength(std::int32_t aFieldNo, std::int64_t 
       nullptr, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aLength = Le32(reply.data());
+    aLength = nxGetLe32(reply.data());
   }
   return r;
 }
@@ -693,7 +690,7 @@ TnxErrorCode TnxRemoteCursor::Duplicate(TnxOpenMode aOpenMode, TnxAbstractCursor
   auto dict = std::make_unique<TnxDataDictionary>();
   dict->Assign(rcDictionary.get());
   aNewCursor = nxCreateServerObject<TnxRemoteCursor>(static_cast<TnxRemoteDatabase*>(Database()), Timeout(),
-                                                     Le32(reply.data()), static_cast<std::int32_t>(Le32(reply.data() + 4)),
+                                                     nxGetLe32(reply.data()), static_cast<std::int32_t>(nxGetLe32(reply.data() + 4)),
                                                      std::move(dict), rcTableName);
   return 0;
 }
@@ -728,7 +725,7 @@ TnxErrorCode TnxRemoteCursor::GetRecordCount(std::uint32_t& aRecCount, bool aEst
   TnxErrorCode r = Block(nxmsg::GetRecordCount, b, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aRecCount = Le32(reply.data());
+    aRecCount = nxGetLe32(reply.data());
   }
   return r;
 }
@@ -737,7 +734,7 @@ TnxErrorCode TnxRemoteCursor::TaskReply(TnxErrorCode aResult, const std::vector<
   aTask = nullptr;
   if (aResult != 0) return aResult;
   if (aReply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  aTask = nxCreateServerObject<TnxRemoteTaskInfo>(rcSession, Le32(aReply.data()));
+  aTask = nxCreateServerObject<TnxRemoteTaskInfo>(rcSession, nxGetLe32(aReply.data()));
   return 0;
 }
 TnxErrorCode TnxRemoteCursor::GetRecordCountAsync(TnxAbstractTaskInfo*& aTaskInfo) {
@@ -759,7 +756,7 @@ TnxErrorCode TnxRemoteCursor::GetRecordCountEx(TnxRecordCountOption aOption, std
   TnxErrorCode r = Block(nxmsg::GetRecordCountEx, b, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aRecCount = Le32(reply.data());
+    aRecCount = nxGetLe32(reply.data());
   }
   return r;
 }

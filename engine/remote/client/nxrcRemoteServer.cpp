@@ -33,10 +33,6 @@ std::vector<std::uint8_t> Typed(const TnxTypedArgs& aArgs) {
   return std::vector<std::uint8_t>(ms.Memory(), ms.Memory() + ms.Size());
 }
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 TnxErrorCode WriteStream(TStream* aStream, const std::vector<std::uint8_t>& aData, bool aReset) {
   if (!aStream) return 0;
   if (aReset) {
@@ -337,7 +333,7 @@ TnxErrorCode TnxRemoteSession::TransContextCreate(TnxAbstractTransContext*& aTra
   TnxErrorCode r = ProcessRequest(nullptr, nxmsg::TransContextCreate, 0, b.b.data(), b.b.size(), &reply);
   if (r != 0) return r;
   if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  aTransContext = nxCreateServerObject<TnxRemoteTransContext>(this, aTimeout, true, Le32(reply.data()));
+  aTransContext = nxCreateServerObject<TnxRemoteTransContext>(this, aTimeout, true, nxGetLe32(reply.data()));
   return 0;
 }
 
@@ -417,7 +413,7 @@ TnxErrorCode TnxRemoteTransContext::TransactionGetLevel(std::int32_t& aTransLeve
   TnxErrorCode r = Simple(nxmsg::TransGetLevel, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aTransLevel = static_cast<std::int32_t>(Le32(reply.data()));
+    aTransLevel = static_cast<std::int32_t>(nxGetLe32(reply.data()));
   }
   return r;
 }
@@ -482,7 +478,7 @@ TnxErrorCode TnxRemoteDatabase::TaskReply(TnxErrorCode aResult, const std::vecto
   aTask = nullptr;
   if (aResult != 0) return aResult;
   if (aReply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  aTask = nxCreateServerObject<TnxRemoteTaskInfo>(rdSession, Le32(aReply.data()));
+  aTask = nxCreateServerObject<TnxRemoteTaskInfo>(rdSession, nxGetLe32(aReply.data()));
   return 0;
 }
 
@@ -681,7 +677,7 @@ TnxErrorCode TnxRemoteDatabase::TableAutoIncGet(const std::string& aTableName, c
       nullptr, &reply);
   if (r == 0) {
     if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-    aValue = Le32(reply.data());
+    aValue = nxGetLe32(reply.data());
   }
   return r;
 }
@@ -753,7 +749,7 @@ TnxErrorCode TnxRemoteDatabase::StatementAlloc(TnxAbstractStatement*& aStatement
   TnxErrorCode r = rdSession->ProcessRequest(this, nxmsg::StatementAlloc, Timeout(), b.b.data(), b.b.size(), &reply);
   if (r != 0) return r;
   if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  aStatement = nxCreateServerObject<TnxRemoteStatement>(this, aTimeout, Le32(reply.data()));
+  aStatement = nxCreateServerObject<TnxRemoteStatement>(this, aTimeout, nxGetLe32(reply.data()));
   return 0;
 }
 
@@ -785,12 +781,12 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
   std::size_t pos = 1;
   TStream* targets[] = {aPrepareStream, aSetParamsStream, aExecStream, aGetParamsStream};
   for (int phase = sedPrepare; phase <= sedGetParams && phase <= aPhase && pos + 4 <= reply.size(); ++phase) {
-    std::uint32_t len = Le32(&reply[pos]);
+    std::uint32_t len = nxGetLe32(&reply[pos]);
     pos += 4;
     if (len > reply.size() - pos) return r ? r : DBIERR_NX_INCOMPATIBLESTREAM;
     std::vector<std::uint8_t> section(reply.begin() + static_cast<std::ptrdiff_t>(pos),
                                       reply.begin() + static_cast<std::ptrdiff_t>(pos + len));
-    if (phase == sedExec && r == 0 && section.size() >= 4 && Le32(section.data()) != 0) r = DBIERR_NX_CAPABILITY;
+    if (phase == sedExec && r == 0 && section.size() >= 4 && nxGetLe32(section.data()) != 0) r = DBIERR_NX_CAPABILITY;
     WriteStream(targets[phase - sedPrepare], section, true);
     pos += len;
   }
@@ -861,7 +857,7 @@ TnxErrorCode TnxRemoteStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode a
   if (r != 0) return r;
   if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
   // Result sets of statements do not travel yet (the server's statements give none).
-  if (Le32(reply.data()) != 0) return DBIERR_NX_CAPABILITY;
+  if (nxGetLe32(reply.data()) != 0) return DBIERR_NX_CAPABILITY;
   (void)aStream;
   return 0;
 }

@@ -9,51 +9,37 @@
 
 namespace korvi {
 
-namespace {
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-}  // namespace
-
 void nxWriteHeader(const TnxBaseHeader& h, std::uint8_t* o) {
-  Put32(o + 0, h.bhTransportID);
-  Put32(o + 4, h.bhSessionID);
+  nxPutLe32(o + 0, h.bhTransportID);
+  nxPutLe32(o + 4, h.bhSessionID);
   o[8] = h.bhVersion;
   o[9] = static_cast<std::uint8_t>(h.bhThreadPriority);
   o[10] = h.bhFlags;
   o[11] = h.bhReserved3;
-  Put32(o + 12, h.bhMsgID);
-  Put32(o + 16, h.bhLength);
-  Put32(o + 20, h.bhParts);
-  Put16(o + 24, h.bhErrorCode);
+  nxPutLe32(o + 12, h.bhMsgID);
+  nxPutLe32(o + 16, h.bhLength);
+  nxPutLe32(o + 20, h.bhParts);
+  nxPutLe16(o + 24, h.bhErrorCode);
   o[26] = h.bhMsgType;
   o[27] = h.bhCompressType;
-  Put32(o + 28, h.bhUncompressedSize);
+  nxPutLe32(o + 28, h.bhUncompressedSize);
 }
 
 TnxBaseHeader nxReadHeader(const std::uint8_t* i) {
   TnxBaseHeader h;
-  h.bhTransportID = Get32(i + 0);
-  h.bhSessionID = Get32(i + 4);
+  h.bhTransportID = nxGetLe32(i + 0);
+  h.bhSessionID = nxGetLe32(i + 4);
   h.bhVersion = i[8];
   h.bhThreadPriority = static_cast<std::int8_t>(i[9]);
   h.bhFlags = i[10];
   h.bhReserved3 = i[11];
-  h.bhMsgID = Get32(i + 12);
-  h.bhLength = Get32(i + 16);
-  h.bhParts = Get32(i + 20);
-  h.bhErrorCode = Get16(i + 24);
+  h.bhMsgID = nxGetLe32(i + 12);
+  h.bhLength = nxGetLe32(i + 16);
+  h.bhParts = nxGetLe32(i + 20);
+  h.bhErrorCode = nxGetLe16(i + 24);
   h.bhMsgType = i[26];
   h.bhCompressType = i[27];
-  h.bhUncompressedSize = Get32(i + 28);
+  h.bhUncompressedSize = nxGetLe32(i + 28);
   return h;
 }
 
@@ -75,7 +61,7 @@ TnxErrorCode nxParseMessage(const TnxBaseHeader& h, const std::uint8_t* aRest, s
   std::size_t pos = 0;
   if ((h.bhFlags & mhfErrorMessage) && h.bhVersion >= 1) {
     if (aRestLen < 4) return DBIERR_NX_LOSTCONNECTION;
-    std::uint32_t n = Get32(aRest);
+    std::uint32_t n = nxGetLe32(aRest);
     pos = 4;
     bool unicode = (h.bhFlags & mhfErrorMessageIsUnicode) != 0;
     std::uint64_t bytes = unicode ? std::uint64_t(n) * 2 : n;
@@ -144,7 +130,7 @@ void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const v
       h.bhFlags = mhfErrorMessage;
     }
     block.resize(4);
-    Put32(reinterpret_cast<std::uint8_t*>(block.data()), n);
+    nxPutLe32(reinterpret_cast<std::uint8_t*>(block.data()), n);
     block += text;
   }
   const std::uint8_t* body = static_cast<const std::uint8_t*>(aBody);
@@ -193,9 +179,9 @@ void TnxDataMessageQueue::ExpandFront() {
       bad = true;
       break;
     }
-    std::uint32_t msg = Get32(&d[pos]);
-    std::uint32_t len = Get32(&d[pos + 4]);
-    std::uint32_t err = Get32(&d[pos + 8]);
+    std::uint32_t msg = nxGetLe32(&d[pos]);
+    std::uint32_t len = nxGetLe32(&d[pos + 4]);
+    std::uint32_t err = nxGetLe32(&d[pos + 8]);
     if (len < 12 || len > d.size() - pos) {
       bad = true;
       break;
@@ -249,11 +235,11 @@ const std::uint8_t* TnxBlockReader::Take(std::size_t aCount) {
   return r;
 }
 std::uint8_t TnxBlockReader::U8() { return *Take(1); }
-std::uint16_t TnxBlockReader::U16() { return Get16(Take(2)); }
-std::uint32_t TnxBlockReader::U32() { return Get32(Take(4)); }
+std::uint16_t TnxBlockReader::U16() { return nxGetLe16(Take(2)); }
+std::uint32_t TnxBlockReader::U32() { return nxGetLe32(Take(4)); }
 std::int64_t TnxBlockReader::I64() {
   const std::uint8_t* q = Take(8);
-  return static_cast<std::int64_t>(std::uint64_t(Get32(q)) | (std::uint64_t(Get32(q + 4)) << 32));
+  return static_cast<std::int64_t>(std::uint64_t(nxGetLe32(q)) | (std::uint64_t(nxGetLe32(q + 4)) << 32));
 }
 
 }  // namespace korvi

@@ -18,6 +18,19 @@
 
 namespace korvi {
 
+// Little-endian integers of the wire forms.
+inline void nxPutLe16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void nxPutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint16_t nxGetLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t nxGetLe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
 // Codes of the transports.
 constexpr TnxErrorCode DBIERR_NX_LOSTCONNECTION = 11276;    // "Lost communication with network server."
 constexpr TnxErrorCode DBIERR_NX_CANNOTCONNECT = 11278;     // "Cannot locate or connect to network server."

@@ -14,12 +14,6 @@ std::uint64_t nxNowMs() {
 }
 
 namespace {
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 std::uint32_t RandomNonZero32() {
   std::uint32_t v = 0;
   while (v == 0) nxGetRandomBytes(&v, sizeof v);
@@ -69,12 +63,12 @@ bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std:
   std::memcpy(b + 1, aInfo.UserName.data(), aInfo.UserName.size());
   b[256] = static_cast<std::uint8_t>(aInfo.Password.size());
   std::memcpy(b + 257, aInfo.Password.data(), aInfo.Password.size());
-  Put32(b + 512, aInfo.Timeout);
-  Put32(b + 516, aInfo.ClientVersion);
+  nxPutLe32(b + 512, aInfo.Timeout);
+  nxPutLe32(b + 516, aInfo.ClientVersion);
   std::uint32_t l = 0, r = 0;
   aCipher.RandomIV(l, r);
-  Put32(b + 520, l);
-  Put32(b + 524, r);
+  nxPutLe32(b + 520, l);
+  nxPutLe32(b + 524, r);
   aCipher.Encode(b, 520);
   aCipher.Final(b + 528);
   return true;
@@ -83,7 +77,7 @@ bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std:
 TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo) {
   std::uint8_t b[nxLoginBlockSize];
   std::memcpy(b, aBlock, sizeof b);
-  aCipher.ResetIV(Get32(b + 520), Get32(b + 524));
+  aCipher.ResetIV(nxGetLe32(b + 520), nxGetLe32(b + 524));
   aCipher.Decode(b, 520);
   std::uint8_t mac[8];
   aCipher.Final(mac);
@@ -91,8 +85,8 @@ TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBl
   if (ok) {
     aInfo.UserName.assign(reinterpret_cast<const char*>(b + 1), b[0]);
     aInfo.Password.assign(reinterpret_cast<const char*>(b + 257), b[256]);
-    aInfo.Timeout = Get32(b + 512);
-    aInfo.ClientVersion = Get32(b + 516);
+    aInfo.Timeout = nxGetLe32(b + 512);
+    aInfo.ClientVersion = nxGetLe32(b + 516);
   }
   std::memset(b, 0, sizeof b);
   return ok ? 0 : DBIERR_NX_BADLOGIN;
@@ -167,7 +161,7 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
     h.bhTransportID = aTransportID;
     h.bhMsgType = aType;
     std::uint8_t body[4];
-    Put32(body, aValue);
+    nxPutLe32(body, aValue);
     TnxReceivedMessage m;
     if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) ||
         nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0 || m.Header.bhMsgType != nxmtTransportReply ||
@@ -185,7 +179,7 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
         ctFailed = true;
         throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
       }
-      ctTransportMarker = Get32(m.Body.data());
+      ctTransportMarker = nxGetLe32(m.Body.data());
       ctTransportID = m.Header.bhTransportID;
       return c;
     }
@@ -239,8 +233,8 @@ TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aU
   GiveBack(std::move(c));
   if (m.Header.bhErrorCode != 0) return m.Header.bhErrorCode;
   if (m.Body.size() != 8) return DBIERR_NX_LOSTCONNECTION;
-  aSessionID = Get32(m.Body.data());
-  aServerVersion = Get32(m.Body.data() + 4);
+  aSessionID = nxGetLe32(m.Body.data());
+  aServerVersion = nxGetLe32(m.Body.data() + 4);
   return 0;
 }
 
@@ -512,7 +506,7 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   auto t = std::make_shared<RemoteTransport>();
   t->Marker = RandomNonZero32();
   t->MsgVersion = m.Header.bhVersion;
-  t->HeartbeatInterval = m.Body.size() == 4 ? Get32(m.Body.data()) : 0;
+  t->HeartbeatInterval = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
   t->LastMessage = nxNowMs();
   t->Connections.insert(aConn.Channel.get());
   t->Handle = stTransports.Add(t);
@@ -522,7 +516,7 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   }
   aConn.Transport = t;
   std::uint8_t body[4];
-  Put32(body, t->Marker);
+  nxPutLe32(body, t->Marker);
   Answer(aConn, m.Header, nxmtTransportReply, 0, body, 4, t->Handle);
 }
 
@@ -534,7 +528,7 @@ void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage
   std::shared_ptr<RemoteTransport> t = stTransports.Find(m.Header.bhTransportID);
   // The marker is required: a handle alone must not let another peer into a client's transport.
   TnxErrorCode r = 0;
-  if (!t || t->Failed.load() || m.Body.size() != 4 || Get32(m.Body.data()) != t->Marker) r = DBIERR_NX_TRANSPORTHANDLE;
+  if (!t || t->Failed.load() || m.Body.size() != 4 || nxGetLe32(m.Body.data()) != t->Marker) r = DBIERR_NX_TRANSPORTHANDLE;
   if (r == 0) {
     std::lock_guard<std::mutex> g(t->Lock);
     if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
@@ -597,8 +591,8 @@ void TnxPooledServerTransport::HandleOpenSession(ConnState& aConn, TnxReceivedMe
     return;
   }
   std::uint8_t body[8];
-  Put32(body, s->Handle);
-  Put32(body + 4, serverVersion);
+  nxPutLe32(body, s->Handle);
+  nxPutLe32(body + 4, serverVersion);
   Answer(aConn, m.Header, nxmtSessionReply, 0, body, 8, 0xFFFFFFFF, s->Handle);
 }
 
