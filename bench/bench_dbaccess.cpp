@@ -18,27 +18,16 @@
 #include <fstream>
 
 #include "dbaccess/JIV_DBF.h"
+#include "bench/BenchGrid.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "rtl/Format.h"
 
 using namespace korvi;
 
 namespace {
+using namespace korvi::benchgrid;
 
 constexpr int kRows = 1000000;
-
-QApplication* App() {
-  static QApplication* app = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "bench_dbaccess";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return app;
-}
-
-std::string StreetOf(int i) { return Format("Ulice %.7d", i / 10); }
 
 // --- the generated indexed table ---
 
@@ -206,28 +195,6 @@ std::string DbfFolder() {
   return folder;
 }
 
-struct TGrid {
-  std::unique_ptr<TjivBrowser> Browser;
-  void Open(const Ref<IjivDataSource>& Source) {
-    App();
-    Browser = std::make_unique<TjivBrowser>();
-    Browser->resize(800, 30 * 19 + 30);
-    Browser->SetIncrementalSearch(isAll);
-    Browser->show();
-    QApplication::processEvents();
-    Browser->Activate(Source, {}, true);
-    Browser->ChangeIndex("");
-  }
-  void Key(int key) {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(Browser.get(), &e);
-  }
-  bool AtEnd() {
-    TjivBrowserNode* r = Browser->NodeRecord(Browser->GetLast());
-    return !r || !r->HasNext;
-  }
-};
-
 Ref<IjivTable> OpenDbf(Ref<TjivManager>& Mgr) {
   RegisterJivDBF();
   Mgr = MakeRef<TjivManager>();
@@ -240,7 +207,7 @@ Ref<IjivTable> OpenDbf(Ref<TjivManager>& Mgr) {
 
 void PageDown(benchmark::State& state, const Ref<IjivDataSource>& Source) {
   TGrid grid;
-  grid.Open(Source);
+  grid.Open(Source, "");
   for (auto _ : state) {
     grid.Browser->SetFocusedNode(grid.Browser->GetLast());
     grid.Key(Qt::Key_PageDown);
@@ -255,7 +222,7 @@ void PageDown(benchmark::State& state, const Ref<IjivDataSource>& Source) {
 
 void End(benchmark::State& state, const Ref<IjivDataSource>& Source) {
   TGrid grid;
-  grid.Open(Source);
+  grid.Open(Source, "");
   for (auto _ : state) {
     grid.Key(Qt::Key_End);
     state.PauseTiming();
@@ -292,7 +259,7 @@ void BM_IndexedEnd(benchmark::State& state) { End(state, Ref<IjivDataSource>(new
 // a number, and the second key search: one iteration is both searches.
 void BM_IndexedKeySearch(benchmark::State& state) {
   TGrid grid;
-  grid.Open(Ref<IjivDataSource>(new TGenTable(kRows)));
+  grid.Open(Ref<IjivDataSource>(new TGenTable(kRows)), "");
   grid.Browser->SetFocusedColumn(1);
   int target = 0;
   for (auto _ : state) {

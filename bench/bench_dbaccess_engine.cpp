@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
+#include "bench/BenchGrid.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "rtl/Format.h"
 
@@ -24,6 +25,7 @@ using namespace korvi;
 namespace fs = std::filesystem;
 
 namespace {
+using namespace korvi::benchgrid;
 
 constexpr int kRows = 1000000;
 constexpr int kBatch = 1000;
@@ -203,19 +205,6 @@ BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- the record grid over an engine table of a million addresses ---
 
-QApplication* App() {
-  static QApplication* app = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "bench_dbaccess_engine";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return app;
-}
-
-std::string StreetOf(int i) { return Format("Ulice %.7d", i / 10); }
-
 // The table Adresy (Id, Ulice, Cislo; primary index Ulice;Cislo), written once per run.
 Ref<IjivTable> GridTable() {
   static TEngineSide side(50);
@@ -244,31 +233,9 @@ Ref<IjivTable> GridTable() {
   return table;
 }
 
-struct TGrid {
-  std::unique_ptr<TjivBrowser> Browser;
-  void Open(const Ref<IjivDataSource>& Source) {
-    App();
-    Browser = std::make_unique<TjivBrowser>();
-    Browser->resize(800, 30 * 19 + 30);
-    Browser->SetIncrementalSearch(isAll);
-    Browser->show();
-    QApplication::processEvents();
-    Browser->Activate(Source, {}, true);
-    Browser->ChangeIndex("Adresa");
-  }
-  void Key(int key) {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(Browser.get(), &e);
-  }
-  bool AtEnd() {
-    TjivBrowserNode* r = Browser->NodeRecord(Browser->GetLast());
-    return !r || !r->HasNext;
-  }
-};
-
 void BM_EngineGridPageDown(benchmark::State& state) {
   TGrid grid;
-  grid.Open(Ref<IjivDataSource>(GridTable()));
+  grid.Open(Ref<IjivDataSource>(GridTable()), "Adresa");
   for (auto _ : state) {
     grid.Browser->SetFocusedNode(grid.Browser->GetLast());
     grid.Key(Qt::Key_PageDown);
@@ -284,7 +251,7 @@ BENCHMARK(BM_EngineGridPageDown)->Unit(benchmark::kMillisecond);
 
 void BM_EngineGridEnd(benchmark::State& state) {
   TGrid grid;
-  grid.Open(Ref<IjivDataSource>(GridTable()));
+  grid.Open(Ref<IjivDataSource>(GridTable()), "Adresa");
   for (auto _ : state) {
     grid.Key(Qt::Key_End);
     state.PauseTiming();
@@ -299,7 +266,7 @@ BENCHMARK(BM_EngineGridEnd)->Unit(benchmark::kMillisecond);
 // iteration is both searches.
 void BM_EngineGridKeySearch(benchmark::State& state) {
   TGrid grid;
-  grid.Open(Ref<IjivDataSource>(GridTable()));
+  grid.Open(Ref<IjivDataSource>(GridTable()), "Adresa");
   grid.Browser->SetFocusedColumn(1);
   int target = 0;
   for (auto _ : state) {

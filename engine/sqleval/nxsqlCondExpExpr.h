@@ -66,13 +66,7 @@ public:
   std::string GetTitle(bool Qualified) override;
   void Unbind() override;
 
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   TnxSqlNode* Operand() const { return FOperand; }
   // Takes ownership; the operand's parent becomes this factor.
@@ -235,13 +229,7 @@ public:
   std::string GetTitle(bool Qualified) override;
   void Unbind() override;
 
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Clear();
 
   TnxSqlAddOp FAddOp = aoPlus;
@@ -295,13 +283,7 @@ public:
   bool IsBoolean(TnxSqlContext* Context) { return !IsNullLiteral() && GetType(Context) == nxtBoolean; }
   bool IsPureAggregateExpression() { return IsAggregate(true); }
 
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Clear();
 
   std::string FLocation;
@@ -337,13 +319,7 @@ public:
   // characters at their ends first.
   bool ContainsValue(TnxSqlContext* Context, const TVariant& aValue, bool Trim);
 
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Clear();
 
 private:

@@ -252,13 +252,7 @@ class TnxSqlCaseWhen : public TnxSqlNode {
 public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlCaseWhen() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   // Searched CASE: a condition; simple CASE: a value compared with the operand.
   TnxSqlCondExp* FWhenCond = nullptr;
   TnxSqlSimpleExpression* FWhenValue = nullptr;

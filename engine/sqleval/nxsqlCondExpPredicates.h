@@ -29,13 +29,7 @@ public:
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aLow, TnxSqlSimpleExpression* aHigh);
 
   bool FNegated = false;
@@ -66,13 +60,7 @@ public:
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override { return FList->DependsOn(Context, Table); }
   bool Simplify(TnxSqlContext* Context) override { return FList->Simplify(Context); }
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   bool FNegated = false;
 
@@ -104,13 +92,7 @@ public:
   bool IsRelationOnlyTo(const std::string& aTableName) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlInSimple* aIn);
 
   TnxSqlSimpleExpression* FSimpleExp = nullptr;
@@ -138,13 +120,7 @@ public:
   bool IsConstantFilterOn(TnxSqlContext* Context, TnxSqlTableProxy* Table1) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void SetSimpleExp(TnxSqlSimpleExpression* aExp);
 
   TnxSqlIsOp FIsOp = ioNull;
@@ -204,13 +180,7 @@ public:
   bool IsRelationOnlyTo(const std::string& aTableName) override;
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern, TnxSqlSimpleExpression* aEscape);
 
   TnxSqlSimpleExpression* FSimpleExp = nullptr;
@@ -243,13 +213,7 @@ public:
   bool RequiresTableScan(TnxSqlContext*) override { return true; }
   bool Simplify(TnxSqlContext* Context) override;
   void Unbind() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlSimpleExpression* aPattern);
 
   TnxSqlSimpleExpression* FSimpleExp = nullptr;

@@ -226,6 +226,15 @@ void TnxSqlOrderItem::LoadFromStream(TnxSqlPSMReader& Stream) {
   if (!FColumn && FIndex < 1) throw EnxInternalSQLException("Stored-routine stream: order item without column");
 }
 
+std::string TnxSqlOrderList::OrderByText() const {
+  std::string s = " ORDER BY";
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    std::string item = Item(i)->ToString();
+    s += std::string(i ? "," : "") + (item.empty() || item[0] != ' ' ? " " : "") + item;
+  }
+  return s;
+}
+
 TnxSqlNode* TnxSqlOrderList::Clone(TnxSqlNode* AParent) {
   auto* l = new TnxSqlOrderList(AParent);
   for (std::int32_t i = 0; i < Count(); ++i) l->Add(GetItem(i)->Clone(l));

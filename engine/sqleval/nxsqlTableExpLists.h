@@ -33,13 +33,7 @@ public:
 
   void AddColumnDef(TnxSqlColumnListOwner* Target) override;
   TnxFieldType GetType(TnxSqlContext* Context) override { return FSimpleExpression->GetType(Context); }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   bool NotQualifiable = false;
 
@@ -88,13 +82,7 @@ public:
   // Takes ownership.
   void SetColumn(TnxSqlOrderColumn* v);
 
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   std::int32_t FIndex = 0;  // 1-based result column for a positional item; 0 for a column item
   bool FDescending = false;
@@ -117,6 +105,8 @@ public:
   }
   TnxSqlOrderItem* Item(std::int32_t i) const { return static_cast<TnxSqlOrderItem*>(GetItem(i)); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  // " ORDER BY a, b DESC": the clause as a query prints it.
+  std::string OrderByText() const;
 };
 
 // ---- GROUP BY --------------------------------------------------------------------------------------

@@ -779,13 +779,7 @@ std::string TnxSqlSELECT::ToString() {
     for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) s += (i ? "," : "") + FGroupColumnList->Column(i)->ToString();
   }
   if (FCondExpHaving) s += " HAVING" + FCondExpHaving->ToString();
-  if (FOrderList) {
-    s += " ORDER BY";
-    for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
-      std::string item = FOrderList->Item(i)->ToString();
-      s += std::string(i ? "," : "") + (item.empty() || item[0] != ' ' ? " " : "") + item;
-    }
-  }
+  if (FOrderList) s += FOrderList->OrderByText();
   return s;
 }
 

@@ -217,13 +217,7 @@ std::string TnxSqlTableExp::ToString() {
     if (t.All) s += " ALL";
     s += " " + text(t.Operand);
   }
-  if (FOrderList) {
-    s += " ORDER BY";
-    for (std::int32_t i = 0; i < FOrderList->Count(); ++i) {
-      std::string item = FOrderList->Item(i)->ToString();
-      s += std::string(i ? "," : "") + (item.empty() || item[0] != ' ' ? " " : "") + item;
-    }
-  }
+  if (FOrderList) s += FOrderList->OrderByText();
   return s;
 }
 

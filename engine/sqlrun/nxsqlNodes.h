@@ -78,6 +78,17 @@ Ref<InxSqlLockContainer> nxSqlNewLockContainer();
 
 // ---- Node base ------------------------------------------------------------------------------------
 
+// Declares, in a node class, the overrides every node with fields of its own writes: copying
+// (Assign, Clone), comparing, printing, walking its children and its stored form.
+#define KORVI_NX_SQL_NODE_FORMS()                                                    \
+  void Assign(TnxSqlNode* Source) override;                                          \
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;                                   \
+  bool Equals(TnxSqlNode* ANode) override;                                           \
+  std::string ToString() override;                                                   \
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override; \
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;                               \
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
 class TnxSqlNode : public TnxObject {
   KORVI_NX_CLASS(TnxSqlNode, TnxObject)
 public:
