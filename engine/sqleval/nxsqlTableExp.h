@@ -194,6 +194,8 @@ public:
   void SetCondExpHaving(TnxSqlCondExp* v);
   void SetGroupColumnList(TnxSqlGroupColumnList* v);
   void SetOrderList(TnxSqlOrderList* v);
+  // Unlinks the ORDER BY without freeing it (the front end moves it to the set operation).
+  TnxSqlOrderList* ReleaseOrderList();
 
   bool FDistinct = false;
   // TOP count and 1-based start as literals (-1: none), count as a percentage.

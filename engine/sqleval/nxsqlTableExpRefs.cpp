@@ -163,12 +163,20 @@ bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
          NodesIdentical(FJoinTableExp, s->FJoinTableExp);
 }
 
+// A name as a statement must write it to read it back: quoted when it is no plain identifier.
+static std::string QuotedTableRefName(const std::string& aName) {
+  if (nxSqlNeedsQuoting(aName) || nxSqlIsReservedWord(aName)) return "\"" + aName + "\"";
+  return aName;
+}
+
 std::string TnxSqlTableRef::ToString() {
   std::string s;
   if (FJoinTableExp) s = FJoinTableExp->ToString();
   else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
-  else s = " " + (FDatabaseNameStr.empty() ? "" : FDatabaseNameStr + ".") + FTableNameStr;
-  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + FAliasStr;
+  else
+    s = " " + (FDatabaseNameStr.empty() ? "" : QuotedTableRefName(FDatabaseNameStr) + ".") +
+        QuotedTableRefName(FTableNameStr);
+  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + QuotedTableRefName(FAliasStr);
   return s;
 }
 

@@ -64,6 +64,11 @@ void TnxSqlSELECT::SetCondExpWhere(TnxSqlCondExp* v) { Replace(this, FCondExpWhe
 void TnxSqlSELECT::SetCondExpHaving(TnxSqlCondExp* v) { Replace(this, FCondExpHaving, v); }
 void TnxSqlSELECT::SetGroupColumnList(TnxSqlGroupColumnList* v) { Replace(this, FGroupColumnList, v); }
 void TnxSqlSELECT::SetOrderList(TnxSqlOrderList* v) { Replace(this, FOrderList, v); }
+TnxSqlOrderList* TnxSqlSELECT::ReleaseOrderList() {
+  TnxSqlOrderList* l = FOrderList;
+  FOrderList = nullptr;
+  return l;
+}
 void TnxSqlSELECT::SetLimitIntExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitIntExp, v); }
 void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitStartExp, v); }
 

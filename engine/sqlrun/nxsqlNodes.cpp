@@ -528,7 +528,9 @@ std::string nxSqlUnquote(const std::string& S) {
 
 bool nxSqlNeedsQuoting(const std::string& S) {
   if (S.empty()) return false;
-  auto letter = [](unsigned char c) { return std::isalpha(c) != 0; };
+  // Bytes of multi-byte characters are letters: names like "Dřevina" are identifiers as they stand
+  // (and a quoted name may hold only ASCII).
+  auto letter = [](unsigned char c) { return std::isalpha(c) != 0 || c >= 0x80; };
   unsigned char first = static_cast<unsigned char>(S[0]);
   if (!letter(first) && first != '_' && first != '@') return true;
   for (unsigned char c : S)
