@@ -329,6 +329,10 @@ public:
   const TTerm& Term(std::int32_t i) const { return FTerms[static_cast<std::size_t>(i)]; }
   TnxSqlOrderList* OrderList() const { return FOrderList; }
   void SetOrderList(TnxSqlOrderList* v);
+  // Unlinks the ORDER BY without freeing it (the front end moves it to the enclosing set operation).
+  TnxSqlOrderList* ReleaseOrderList();
+  // Whether every term is an INTERSECT (a query of INTERSECT operands only).
+  bool IsIntersection() const;
 
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;

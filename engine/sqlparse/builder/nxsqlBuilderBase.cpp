@@ -75,8 +75,11 @@ bool TnxSqlBuilderBase::LimitNumber(const TExprPtr& aExpr, std::int64_t& aValue)
 
 void TnxSqlBuilderBase::MoveTrailingOrder(TnxSqlTableExp* aQuery) {
   if (aQuery->TermCount() == 0 || aQuery->OrderList()) return;
-  auto* last = dynamic_cast<TnxSqlSELECT*>(aQuery->Term(aQuery->TermCount() - 1).Operand);
-  if (last && last->OrderList()) aQuery->SetOrderList(last->ReleaseOrderList());
+  TnxSqlNode* last = aQuery->Term(aQuery->TermCount() - 1).Operand;
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(last); s && s->OrderList()) aQuery->SetOrderList(s->ReleaseOrderList());
+  // The INTERSECT operands of a UNION or EXCEPT took it first.
+  if (auto* q = dynamic_cast<TnxSqlTableExp*>(last); q && q->IsIntersection() && q->OrderList())
+    aQuery->SetOrderList(q->ReleaseOrderList());
 }
 
 void TnxSqlBuilderBase::ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
