@@ -1,5 +1,6 @@
 #include "engine/sqlparse/builder/nxsqlBuilderBase.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "rtl/CodePage.h"
@@ -39,8 +40,10 @@ std::int64_t TnxSqlBuilderBase::PrevUnsigned(std::int64_t aMax) {
   return r;
 }
 
-void TnxSqlBuilderBase::NotSupported(const std::string& aWhat) const {
-  throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, Format("%s is not supported yet%s", aWhat, PrevPos()));
+void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) const {
+  const int at = aTokenIndex >= 0 ? aTokenIndex : std::min(TokenPtr, FTokens->TokenCount() - 1);
+  throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                Format("%s is not supported yet%s", aWhat, TokenRecordPosText(FTokens->TokenPtr(at))));
 }
 
 void TnxSqlBuilderBase::StatementNotSupported(const std::string& aWhat) const {

@@ -61,8 +61,9 @@ protected:
   // The unsigned integer just passed, refused beyond aMax.
   std::int64_t PrevUnsigned(std::int64_t aMax);
 
-  // Refuses a part of the language whose nodes do not exist yet, naming it and its place.
-  [[noreturn]] void NotSupported(const std::string& aWhat) const;
+  // Refuses a part of the language whose nodes do not exist yet, naming it and its place: the
+  // token at aTokenIndex, by default the one about to be passed (where the part starts).
+  [[noreturn]] void NotSupported(const std::string& aWhat, int aTokenIndex = -1) const;
   // Refuses a statement kind at its first token.
   [[noreturn]] void StatementNotSupported(const std::string& aWhat) const;
 
