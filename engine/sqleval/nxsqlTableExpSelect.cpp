@@ -750,6 +750,11 @@ TnxSqlNode* TnxSqlSELECT::Clone(TnxSqlNode* AParent) {
 bool TnxSqlSELECT::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlSELECT*>(ANode);
   if (!s || s->FDistinct != FDistinct) return false;
+  // Queries that differ only in their TOP give different rows.
+  if (s->FFixedLimitInt != FFixedLimitInt || s->FFixedLimitStart != FFixedLimitStart ||
+      s->FLimitPercent != FLimitPercent || !NodesIdentical(fLimitIntExp, s->fLimitIntExp) ||
+      !NodesIdentical(fLimitStartExp, s->fLimitStartExp))
+    return false;
   TnxSqlSelectionList* a = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
   TnxSqlSelectionList* b = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
   return TnxSqlNodeList::Identical(a, b) && TnxSqlNodeList::Identical(FTableRefList, s->FTableRefList) &&

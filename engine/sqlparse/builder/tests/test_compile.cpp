@@ -151,3 +151,39 @@ TEST_F(CompileCorpus, ConditionsRoundTripThroughTheirText) {
     EXPECT_EQ(fault, "") << Where(e) << "\n" << e.Text;
   }
 }
+
+// The round trip means something only if different texts build different trees.
+TEST_F(CompileCorpus, TextsThatDifferBuildTreesThatDiffer) {
+  const char* pairs[][2] = {
+      {"SELECT TOP 2 a FROM t", "SELECT TOP 3 a FROM t"},
+      {"SELECT TOP 2, 1 a FROM t", "SELECT TOP 2 a FROM t"},
+      {"SELECT TOP 2 PERCENT a FROM t", "SELECT TOP 2 a FROM t"},
+      {"SELECT a + b * c FROM t", "SELECT (a + b) * c FROM t"},
+      {"SELECT a - b - c FROM t", "SELECT a - (b - c) FROM t"},
+      {"SELECT a FROM t WHERE NOT a = 1 AND b = 2", "SELECT a FROM t WHERE NOT (a = 1 AND b = 2)"},
+      {"SELECT a FROM t WHERE a = 1 OR b = 2 AND c = 3", "SELECT a FROM t WHERE (a = 1 OR b = 2) AND c = 3"},
+      {"SELECT a FROM t WHERE a LIKE 'x'", "SELECT a FROM t WHERE a NOT LIKE 'x'"},
+      {"SELECT a FROM t WHERE a IN (1, 2)", "SELECT a FROM t WHERE a NOT IN (1, 2)"},
+      {"SELECT a FROM t WHERE a IS NULL", "SELECT a FROM t WHERE a IS NOT NULL"},
+      {"SELECT DISTINCT a FROM t", "SELECT a FROM t"},
+      {"SELECT COUNT(DISTINCT a) FROM t", "SELECT COUNT(a) FROM t"},
+      {"SELECT a FROM t ORDER BY a DESC", "SELECT a FROM t ORDER BY a"},
+      {"SELECT a FROM t ORDER BY a NULLS LAST", "SELECT a FROM t ORDER BY a"},
+      {"SELECT a FROM t UNION SELECT a FROM u", "SELECT a FROM t UNION ALL SELECT a FROM u"},
+      {"SELECT a FROM t UNION SELECT a FROM u", "SELECT a FROM t EXCEPT SELECT a FROM u"},
+      {"SELECT a FROM t LEFT JOIN u ON 1 = 1", "SELECT a FROM t RIGHT JOIN u ON 1 = 1"},
+      {"SELECT a FROM t NATURAL JOIN u", "SELECT a FROM t JOIN u"},
+      {"SELECT a FROM t x", "SELECT a FROM t"},
+      {"SELECT a FROM d.t", "SELECT a FROM t"},
+      {"SELECT 'a' FROM t", "SELECT N'a' FROM t"},
+      {"SELECT CAST(a AS VARCHAR(5)) FROM t", "SELECT CAST(a AS VARCHAR(6)) FROM t"},
+      {"SELECT SUBSTRING(a FROM 1 FOR 2) FROM t", "SELECT SUBSTRING(a FROM 1 TO 2) FROM t"},
+      {"SELECT INTERVAL '1' DAY FROM t", "SELECT INTERVAL - '1' DAY FROM t"},
+      {"SELECT -a FROM t", "SELECT a FROM t"},
+  };
+  for (const auto& p : pairs) {
+    std::unique_ptr<TnxSqlBlock> a = nxSqlCompile(std::string(p[0])), b = nxSqlCompile(std::string(p[1]));
+    EXPECT_FALSE(a->Equals(b.get())) << p[0] << " | " << p[1];
+    EXPECT_TRUE(a->Equals(nxSqlCompile(std::string(p[0])).get())) << p[0];
+  }
+}
