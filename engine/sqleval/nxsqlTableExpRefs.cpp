@@ -163,20 +163,14 @@ bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
          NodesIdentical(FJoinTableExp, s->FJoinTableExp);
 }
 
-// A name as a statement must write it to read it back: quoted when it is no plain identifier.
-static std::string QuotedTableRefName(const std::string& aName) {
-  if (nxSqlNeedsQuoting(aName) || nxSqlIsReservedWord(aName)) return "\"" + aName + "\"";
-  return aName;
-}
-
 std::string TnxSqlTableRef::ToString() {
   std::string s;
   if (FJoinTableExp) s = FJoinTableExp->ToString();
   else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
   else
-    s = " " + (FDatabaseNameStr.empty() ? "" : QuotedTableRefName(FDatabaseNameStr) + ".") +
-        QuotedTableRefName(FTableNameStr);
-  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + QuotedTableRefName(FAliasStr);
+    s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
+        nxSqlQuotedName(FTableNameStr);
+  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + nxSqlQuotedName(FAliasStr);
   return s;
 }
 

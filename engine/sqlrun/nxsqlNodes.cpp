@@ -432,8 +432,7 @@ bool TnxSqlColumn::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlColumn::ToString() {
-  if (FColumnName.find(' ') != std::string::npos || nxSqlIsReservedWord(FColumnName)) return " \"" + FColumnName + "\"";
-  return " " + FColumnName;
+  return " " + nxSqlQuotedName(FColumnName);
 }
 
 void TnxSqlBaseColumn::Assign(TnxSqlNode* Source) {
@@ -534,13 +533,18 @@ bool nxSqlNeedsQuoting(const std::string& S) {
   const std::u16string text = Utf8ToUtf16(S);
   TnxSQLTokenizer scanner;
   TTokenList* list = nullptr;
-  const bool ok = scanner.Tokenize(text.data(), text.size(), false, false, list);
+  // Comments and white space count: "a--b" is a name and a comment.
+  const bool ok = scanner.Tokenize(text.data(), text.size(), true, true, list);
   std::unique_ptr<TTokenList> tokens(list);
   if (!ok || !tokens || tokens->TokenCount() < 1) return true;
   const int n = tokens->TokenCount() - (tokens->TokenType(tokens->TokenCount() - 1) == tkEof ? 1 : 0);
   if (n != 1) return true;
   const int t = tokens->TokenType(0);
   return t != tkIdentifier && !(t >= tkHash_B && t <= tkX);
+}
+
+std::string nxSqlQuotedName(const std::string& S) {
+  return nxSqlNeedsQuoting(S) || nxSqlIsReservedWord(S) ? "\"" + S + "\"" : S;
 }
 
 void nxSqlCheckGlobalTempTableName(const std::string& aName) {

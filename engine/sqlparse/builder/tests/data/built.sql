@@ -48,3 +48,7 @@ SELECT a FROM A INTERSECT SELECT b FROM B ORDER BY 1 DESC
 SELECT ID FROM A WHERE x = ? UNION SELECT ID FROM B WHERE y = ? ORDER BY ID
 ----
 SELECT Dřevina#1, "a b", "@x", "SELECT", "1a", Řada_2.Šířka FROM "Tab 1" Ř#x, Řada_2
+----
+SELECT "Druh--x", "a-b", "c(d)", "e f" FROM "t--"
+----
+SELECT a AS "<#tmp>", b AS "x y", c "SELECT" FROM t JOIN u USING ("k k", l) ORDER BY "x y", t."c-d"
