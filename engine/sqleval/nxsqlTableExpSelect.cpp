@@ -776,7 +776,7 @@ std::string TnxSqlSELECT::ToString() {
     std::string item = list->Selection(i)->ToString();
     if (item.find_first_not_of(' ') == std::string::npos) item = " *";
     std::string table;
-    if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + table + ".*";
+    if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + nxSqlQuotedName(table) + ".*";
     s += (i ? "," : "") + item;
   }
   if (FTableRefList->Count() > 0) {

@@ -52,3 +52,7 @@ SELECT Dřevina#1, "a b", "@x", "SELECT", "1a", Řada_2.Šířka FROM "Tab 1" Ř
 SELECT "Druh--x", "a-b", "c(d)", "e f" FROM "t--"
 ----
 SELECT a AS "<#tmp>", b AS "x y", c "SELECT" FROM t JOIN u USING ("k k", l) ORDER BY "x y", t."c-d"
+----
+SELECT o.Na(s.ID), d.o.F(1, 2), G() FROM Oblast o
+----
+SELECT "d b"."t x"."c y", "t x".*, "f g"(1) FROM "d b"."t x"
