@@ -46,6 +46,12 @@ void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) 
                                 Format("%s is not supported yet%s", aWhat, TokenRecordPosText(FTokens->TokenPtr(at))));
 }
 
+void TnxSqlBuilderBase::SyntaxError(const std::string& aWhat, int aTokenIndex) const {
+  const TTokenRecord* t = FTokens->TokenPtr(aTokenIndex);
+  throw EnxInternalSQLException(
+      Format("Syntax error at line %d pos %d: %s", TokenRecordStartLine(t), TokenRecordStartPos(t), aWhat));
+}
+
 void TnxSqlBuilderBase::StatementNotSupported(const std::string& aWhat) const {
   throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, Format("The statement %s is not supported yet%s", aWhat, PrevPos()));
 }

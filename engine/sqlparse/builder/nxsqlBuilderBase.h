@@ -64,6 +64,8 @@ protected:
   // Refuses a part of the language whose nodes do not exist yet, naming it and its place: the
   // token at aTokenIndex, by default the one about to be passed (where the part starts).
   [[noreturn]] void NotSupported(const std::string& aWhat, int aTokenIndex = -1) const;
+  // A text the grammar lets through but the language forbids: a syntax error at the token.
+  [[noreturn]] void SyntaxError(const std::string& aWhat, int aTokenIndex) const;
   // Refuses a statement kind at its first token.
   [[noreturn]] void StatementNotSupported(const std::string& aWhat) const;
 

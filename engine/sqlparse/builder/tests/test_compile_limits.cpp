@@ -58,9 +58,11 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     EXPECT_EQ(message, c.Message) << c.Text;
     EXPECT_EQ(code, DBIERR_NOTSUPPORTED) << c.Text;
   }
-  // Syntax errors are the recogniser's, with what was expected.
+  // Syntax errors are the recogniser's, with what was expected, or the builder's where the
+  // grammar lets a form through that the language forbids.
   auto [message, code] = CompileFailure("SELECT FROM t");
   EXPECT_EQ(message.rfind("Syntax error at line 1 pos 8: ", 0), 0u) << message;
+  EXPECT_EQ(CompileFailure("SELECT t.*(1) FROM t").first, "Syntax error at line 1 pos 11: no arguments may follow *");
 }
 
 TEST_F(CompileLimits, PasswordsAreKeptAndNeverPrinted) {
