@@ -24,6 +24,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -377,6 +378,8 @@ TjivVizerSession::TjivVizerSession(const Ref<IjivManager>& Mgr, const std::strin
 void TjivVizerSession::OpenLocalServer(const std::string& Params) {
   // The session's thread has no engine deadline of its own: every call sets its own.
   nxSetThreadTimeout(0, true);
+  // The embedded SQL engine's statements compile their texts with the front end's building pass.
+  nxSqlInstallBuilder();
   if (!QE) QE = std::make_unique<TnxSqlEngine>();
   auto engine = std::make_unique<TnxServerEngine>();
   try {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   try {
     nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
     TnxServerEngine engine;
+    // The SQL engine's statements compile their texts with the front end's building pass.
+    nxSqlInstallBuilder();
     TnxSqlEngine sql;
     engine.SetSqlEngine(&sql);
     engine.SetActive(true);

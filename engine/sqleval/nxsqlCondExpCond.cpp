@@ -813,6 +813,11 @@ void TnxSqlCPSimple::SetSimpleExp1(TnxSqlSimpleExpression* v) {
   FSimpleExp1 = v;
   if (v) v->SetParent(this);
 }
+TnxSqlSimpleExpression* TnxSqlCPSimple::ReleaseSimpleExp1() {
+  TnxSqlSimpleExpression* e = FSimpleExp1;
+  FSimpleExp1 = nullptr;
+  return e;
+}
 void TnxSqlCPSimple::SetSimpleExp2(TnxSqlSimpleExpression* v) {
   delete FSimpleExp2;
   FSimpleExp2 = v;

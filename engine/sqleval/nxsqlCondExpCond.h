@@ -224,6 +224,8 @@ public:
   TnxSqlSimpleExpression* SimpleExp2() const { return FSimpleExp2; }
   void SetSimpleExp1(TnxSqlSimpleExpression* v);
   void SetSimpleExp2(TnxSqlSimpleExpression* v);
+  // Unlinks the first operand without freeing it (a bare value taken out of its condition).
+  TnxSqlSimpleExpression* ReleaseSimpleExp1();
 
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;

@@ -347,7 +347,7 @@ bool TnxSqlFacParm::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlFacParm::ToString() {
   TVariant* p = FValuePtr;
   if (!p && Owner()) p = Owner()->GetParmPtr(FParmIndex);
-  if (!p) return " ? /* " + std::to_string(FParmIndex) + " */";
+  if (!p) return std::string(FUnaryMinus ? " - " : "") + " ? /* " + std::to_string(FParmIndex) + " */";
   std::string s = FUnaryMinus ? " - " : " ";
   if (p->IsNull() || p->IsEmpty()) return s + "NULL";
   TnxFieldType t = Owner() ? Owner()->GetParameterFieldType(FParmIndex) : nxtNullString;

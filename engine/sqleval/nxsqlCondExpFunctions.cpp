@@ -210,7 +210,8 @@ bool TnxSqlsfPosition::Equals(TnxSqlNode* ANode) {
   return s && s->FResultUnit == FResultUnit && ArgsEqual(s);
 }
 std::string TnxSqlsfPosition::ToString() {
-  return " POSITION(" + FArg1->ToString() + " IN " + FArg2->ToString() + ")";
+  return " POSITION(" + FArg1->ToString() + " IN " + FArg2->ToString() + (FResultUnit == clruBytes ? " USING OCTETS" : "") +
+         ")";
 }
 void TnxSqlsfPosition::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteNode(FArg1);
@@ -446,6 +447,7 @@ std::string TnxSqlsfSubString::ToString() {
       if (FArg3Direction != FFromDirection) s += FArg3Direction == dirRight ? "RIGHT " : "LEFT ";
       s += FArg3->ToString();
     }
+    if (FPositionUnits == clruBytes) s += " USING OCTETS";
   }
   return s + ")";
 }

@@ -484,7 +484,9 @@ TVariant TnxSqlBlobLiteral::GetValue(TnxSqlContext*) {
   return TVariant(RawValue);
 }
 std::string TnxSqlBlobLiteral::ToString() {
-  // Printed as the new format, high nibble first, so that the text reads back as the same bytes.
+  // The bracketed form prints as written; the new format high nibble first, so that either text
+  // reads back as the same literal.
+  if (!FValueOldFormatStr.empty()) return " " + FValueOldFormatStr;
   Convert();
   static const char* hex = "0123456789ABCDEF";
   std::string s = " X'";

@@ -132,7 +132,8 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return " " + nxSqlQuoteString(Value()); }
+  // A national text keeps its N, so that the text reads back as the same literal.
+  std::string ToString() override { return std::string(FIsUnicode ? " N" : " ") + nxSqlQuoteString(Value()); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   // One quoted piece as written ('It''s'); pieces follow each other as 'a' 'b'.
@@ -164,7 +165,10 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return " " + nxSqlQuoteString(Value()); }
+  // As written, escapes and escape character included, so that the text reads back the same.
+  std::string ToString() override {
+    return " U&'" + FRawStr + "'" + (FEscapeStr.empty() ? std::string() : " UESCAPE " + nxSqlQuoteString(FEscapeStr));
+  }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   void AddValue(const std::string& aQuotedPiece);

@@ -182,6 +182,8 @@ public:
   void SetCondExpHaving(TnxSqlCondExp* v);
   void SetGroupColumnList(TnxSqlGroupColumnList* v);
   void SetOrderList(TnxSqlOrderList* v);
+  // Unlinks the ORDER BY without freeing it (the front end moves it to the set operation).
+  TnxSqlOrderList* ReleaseOrderList();
 
   bool FDistinct = false;
   // TOP count and 1-based start as literals (-1: none), count as a percentage.
@@ -309,6 +311,10 @@ public:
   const TTerm& Term(std::int32_t i) const { return FTerms[static_cast<std::size_t>(i)]; }
   TnxSqlOrderList* OrderList() const { return FOrderList; }
   void SetOrderList(TnxSqlOrderList* v);
+  // Unlinks the ORDER BY without freeing it (the front end moves it to the enclosing set operation).
+  TnxSqlOrderList* ReleaseOrderList();
+  // Whether every term is an INTERSECT (a query of INTERSECT operands only).
+  bool IsIntersection() const;
 
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;

@@ -271,7 +271,7 @@ void TnxSqlUsingList::AddName(const std::string& aName) {
 
 std::string TnxSqlUsingList::ToString() {
   std::string s;
-  for (std::int32_t i = 0; i < Count(); ++i) s += (i ? ", " : "") + Name(i);
+  for (std::int32_t i = 0; i < Count(); ++i) s += (i ? ", " : "") + nxSqlQuotedName(Name(i));
   return s;
 }
 

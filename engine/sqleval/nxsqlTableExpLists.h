@@ -70,7 +70,9 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return " " + (FTableName.empty() ? "" : FTableName + ".") + FFieldName; }
+  std::string ToString() override {
+    return " " + (FTableName.empty() ? "" : nxSqlQuotedName(FTableName) + ".") + nxSqlQuotedName(FFieldName);
+  }
 };
 
 class TnxSqlOrderItem : public TnxSqlNode {

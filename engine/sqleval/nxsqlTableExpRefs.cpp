@@ -167,8 +167,10 @@ std::string TnxSqlTableRef::ToString() {
   std::string s;
   if (FJoinTableExp) s = FJoinTableExp->ToString();
   else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
-  else s = " " + (FDatabaseNameStr.empty() ? "" : FDatabaseNameStr + ".") + FTableNameStr;
-  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + FAliasStr;
+  else
+    s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
+        nxSqlQuotedName(FTableNameStr);
+  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + nxSqlQuotedName(FAliasStr);
   return s;
 }
 

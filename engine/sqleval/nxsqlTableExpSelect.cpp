@@ -64,6 +64,11 @@ void TnxSqlSELECT::SetCondExpWhere(TnxSqlCondExp* v) { Replace(this, FCondExpWhe
 void TnxSqlSELECT::SetCondExpHaving(TnxSqlCondExp* v) { Replace(this, FCondExpHaving, v); }
 void TnxSqlSELECT::SetGroupColumnList(TnxSqlGroupColumnList* v) { Replace(this, FGroupColumnList, v); }
 void TnxSqlSELECT::SetOrderList(TnxSqlOrderList* v) { Replace(this, FOrderList, v); }
+TnxSqlOrderList* TnxSqlSELECT::ReleaseOrderList() {
+  TnxSqlOrderList* l = FOrderList;
+  FOrderList = nullptr;
+  return l;
+}
 void TnxSqlSELECT::SetLimitIntExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitIntExp, v); }
 void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, fLimitStartExp, v); }
 
@@ -745,6 +750,11 @@ TnxSqlNode* TnxSqlSELECT::Clone(TnxSqlNode* AParent) {
 bool TnxSqlSELECT::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlSELECT*>(ANode);
   if (!s || s->FDistinct != FDistinct) return false;
+  // Queries that differ only in their TOP give different rows.
+  if (s->FFixedLimitInt != FFixedLimitInt || s->FFixedLimitStart != FFixedLimitStart ||
+      s->FLimitPercent != FLimitPercent || !NodesIdentical(fLimitIntExp, s->fLimitIntExp) ||
+      !NodesIdentical(fLimitStartExp, s->fLimitStartExp))
+    return false;
   TnxSqlSelectionList* a = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
   TnxSqlSelectionList* b = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
   return TnxSqlNodeList::Identical(a, b) && TnxSqlNodeList::Identical(FTableRefList, s->FTableRefList) &&
@@ -766,7 +776,7 @@ std::string TnxSqlSELECT::ToString() {
     std::string item = list->Selection(i)->ToString();
     if (item.find_first_not_of(' ') == std::string::npos) item = " *";
     std::string table;
-    if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + table + ".*";
+    if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + nxSqlQuotedName(table) + ".*";
     s += (i ? "," : "") + item;
   }
   if (FTableRefList->Count() > 0) {

@@ -43,6 +43,19 @@ void TnxSqlTableExp::AddTerm(TnxSqlSetOperator aOp, bool aAll, TnxSqlNode* aOper
   FTerms.push_back({aOp, aAll, aOperand});
 }
 
+TnxSqlOrderList* TnxSqlTableExp::ReleaseOrderList() {
+  TnxSqlOrderList* l = FOrderList;
+  FOrderList = nullptr;
+  return l;
+}
+
+bool TnxSqlTableExp::IsIntersection() const {
+  if (FTerms.empty()) return false;
+  for (const TTerm& t : FTerms)
+    if (t.Op != soIntersect) return false;
+  return true;
+}
+
 void TnxSqlTableExp::SetOrderList(TnxSqlOrderList* v) {
   if (v == FOrderList) return;
   delete FOrderList;
@@ -207,9 +220,17 @@ bool TnxSqlTableExp::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlTableExp::ToString() {
-  auto text = [](TnxSqlNode* n) {
+  // An operand query is parenthesised, except INTERSECT operands of a UNION or EXCEPT: INTERSECT
+  // binds first, so that the text reads back as the same tree (and an ORDER BY after the last
+  // operand can follow it).
+  const bool unionOrExcept = !FTerms.empty() && FTerms.front().Op != soIntersect;
+  auto text = [unionOrExcept](TnxSqlNode* n) {
     std::string s = n ? n->ToString() : std::string();
-    return dynamic_cast<TnxSqlTableExp*>(n) ? "(" + s + ")" : s;
+    auto* q = dynamic_cast<TnxSqlTableExp*>(n);
+    if (!q) return s;
+    if (unionOrExcept && q->IsIntersection() && !q->OrderList() && !dynamic_cast<TnxSqlTableExp*>(q->Operand()))
+      return s;
+    return "(" + s + ")";
   };
   std::string s = text(FOperand);
   for (const TTerm& t : FTerms) {

@@ -12,6 +12,7 @@
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlparse/nxsqlParser.h"
+#include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
@@ -367,12 +368,10 @@ TnxErrorCode TnxSqlStatement::Prepare(TnxStatementType aStatementType, const std
       // Stored procedures live in the stored-routine dictionary of the database.
       throw EnxInternalSQLException("Stored procedures are not available: the stored-routine dictionary is missing");
     sqsRootNode.reset();
-    // Tokenizer and parser failures raise with their places and the tokens expected.
-    TnxSqlRecognition recognised(aQueryText, TnxSqlStartRule::Script, TnxSqlErrorForm::Full);
-    // The statement classes of the front end build the tree from the recognised text; until they
-    // exist, a recognised statement cannot become a tree.
-    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
-                                  "The SQL front end cannot compile statements yet: no statement classes");
+    // Tokenizer, parser and builder failures raise with their places (and the tokens expected).
+    std::unique_ptr<TnxSqlBlock> root = nxSqlCompileScript(aQueryText);
+    PrepareTree(root.release(), aQueryText);
+    return 0;
   } catch (const std::exception& e) {
     r = asoConvertException(e);
     TnxErrorCode code = 0;

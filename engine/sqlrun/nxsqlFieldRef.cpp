@@ -394,7 +394,9 @@ bool TnxSqlFieldRef::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlFieldRef::ToString() {
   std::string s;
   if (FFunction || !FArgs.empty()) {
-    s = " " + FFieldNameStr;
+    // A qualified call keeps its qualifiers, so that the text calls the same routine.
+    s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
+        (FTableNameStr.empty() ? "" : nxSqlQuotedName(FTableNameStr) + ".") + nxSqlQuotedName(FFieldNameStr);
     if (!FArgs.empty()) {
       s += "(";
       for (std::size_t i = 0; i < FArgs.size(); ++i) {
@@ -407,8 +409,8 @@ std::string TnxSqlFieldRef::ToString() {
     }
     return s;
   }
-  s = FWasWildcard ? FTableNameStr + ".*" : GetTitle(true, true);
-  if (!FDatabaseNameStr.empty()) s = FDatabaseNameStr + "." + s;
+  s = FWasWildcard ? nxSqlQuotedName(FTableNameStr) + ".*" : GetTitle(true, true);
+  if (!FDatabaseNameStr.empty()) s = nxSqlQuotedName(FDatabaseNameStr) + "." + s;
   return " " + s;
 }
 

@@ -432,8 +432,7 @@ bool TnxSqlColumn::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlColumn::ToString() {
-  if (FColumnName.find(' ') != std::string::npos || nxSqlIsReservedWord(FColumnName)) return " \"" + FColumnName + "\"";
-  return " " + FColumnName;
+  return " " + nxSqlQuotedName(FColumnName);
 }
 
 void TnxSqlBaseColumn::Assign(TnxSqlNode* Source) {
@@ -528,12 +527,24 @@ std::string nxSqlUnquote(const std::string& S) {
 
 bool nxSqlNeedsQuoting(const std::string& S) {
   if (S.empty()) return false;
-  auto letter = [](unsigned char c) { return std::isalpha(c) != 0; };
-  unsigned char first = static_cast<unsigned char>(S[0]);
-  if (!letter(first) && first != '_' && first != '@') return true;
-  for (unsigned char c : S)
-    if (!letter(c) && !std::isdigit(c) && c != '_' && c != '@') return true;
-  return false;
+  // Quotes are needed exactly when the scanner would not read the text as one name (an
+  // identifier or a keyword that is no reserved word): "Dřevina" stands as it is, "a b", "1a" and
+  // "@x" do not. A quoted name holds only ASCII, so a name the scanner reads bare is never quoted.
+  const std::u16string text = Utf8ToUtf16(S);
+  TnxSQLTokenizer scanner;
+  TTokenList* list = nullptr;
+  // Comments and white space count: "a--b" is a name and a comment.
+  const bool ok = scanner.Tokenize(text.data(), text.size(), true, true, list);
+  std::unique_ptr<TTokenList> tokens(list);
+  if (!ok || !tokens || tokens->TokenCount() < 1) return true;
+  const int n = tokens->TokenCount() - (tokens->TokenType(tokens->TokenCount() - 1) == tkEof ? 1 : 0);
+  if (n != 1) return true;
+  const int t = tokens->TokenType(0);
+  return t != tkIdentifier && !(t >= tkHash_B && t <= tkX);
+}
+
+std::string nxSqlQuotedName(const std::string& S) {
+  return nxSqlNeedsQuoting(S) || nxSqlIsReservedWord(S) ? "\"" + S + "\"" : S;
 }
 
 void nxSqlCheckGlobalTempTableName(const std::string& aName) {

@@ -27,6 +27,8 @@ class TnxSqlBlock;
 class TnxSqlContext;
 class TnxSqlFieldRef;
 
+std::string nxSqlQuotedName(const std::string& S);
+
 enum TnxSqlTriStateBool : std::uint8_t { tsbUnknown, tsbFalse, tsbTrue };
 enum TnxSqlBindingStyle : std::uint8_t { bsNormal, bsCorrelation, bsEmbedded };
 
@@ -375,7 +377,9 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return FTableName.empty() ? FFieldName : FTableName + "." + FFieldName; }
+  std::string ToString() override {
+    return FTableName.empty() ? nxSqlQuotedName(FFieldName) : nxSqlQuotedName(FTableName) + "." + nxSqlQuotedName(FFieldName);
+  }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {
     Callback(this, UserData);
   }
@@ -401,6 +405,8 @@ std::int32_t nxCharPos(char C, const std::string& S);
 void nxSplitAtChar(char C, const std::string& S, std::string& Left, std::string& Right);
 std::string nxSqlUnquote(const std::string& S);
 bool nxSqlNeedsQuoting(const std::string& S);
+// A name as a printed statement writes it: in double quotes when it needs them or is a reserved word.
+std::string nxSqlQuotedName(const std::string& S);
 void nxSqlCheckGlobalTempTableName(const std::string& aName);
 void nxSqlCheckLocalTempTableName(const std::string& aName);
 

@@ -21,6 +21,7 @@
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 
 using namespace korvi;
@@ -35,6 +36,7 @@ struct TSqlEmbedded {
   TEngine E;
   TnxSqlEngine Sql;
   TSqlEmbedded() {
+    nxSqlInstallBuilder();
     E.Engine->SetActive(false);
     E.Engine->SetSqlEngine(&Sql);
     E.Engine->SetActive(true);

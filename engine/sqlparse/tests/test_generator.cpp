@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -193,6 +195,12 @@ TEST(GrammarGenerator, RefusesGrammarsItCannotTurnIntoAParser) {
       {"A = \"+\" ; A = \"-\" ;", "rule A defined twice"},
       {"A = \"(\" [ A ] \")\" | \"X\" .. \"#B\" ;", "an empty range"},
       {"A = \"(\" [ A ] \")\" | \"#B\" .. \"X\" ;", ""},
+      // Builders written apart name their class, its base and their header; never both kinds.
+      {"@builder TB\nA<int x> = \"+\" ;", "@builder needs @builderbase and @builderheader"},
+      {"@build\n@builder TB\n@builderbase TBB \"b.h\"\n@builderheader \"tb.h\"\nA = \"+\" ;",
+       "@build and @builder exclude each other"},
+      {"A = B<1> ; B = \"+\" ;", "arguments without @build or @builder"},
+      {"@builder TB\n@builderbase TBB \"b.h\"\n@builderheader \"tb.h\"\nA<int x> = \"+\" (. x = 1; .) ;", ""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -214,6 +222,39 @@ TEST(GrammarGenerator, RefusesGrammarsItCannotTurnIntoAParser) {
       EXPECT_TRUE(std::filesystem::exists(dir / "g.cpp"));
     }
   }
+  std::filesystem::remove_all(dir);
+}
+
+// With @builder the recogniser's class has no builders, and --builder writes them alone into the
+// builder class over the named base, actions and arguments included.
+TEST(GrammarGenerator, WritesBuildersApartForABuilderClass) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvi-builder-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path g = dir / "g.grm";
+  std::ofstream(g) << "@class TG\n@header \"g.h\"\n@builder TB\n@builderbase TBB \"tbb.h\"\n@builderheader \"tb.h\"\n"
+                      "@start A\nA = (. int n = 0; .) B<n> { \"+\" B<n> } \"<eof>\" ;\nB<int& aN> = \"<identifier>\" (. ++aN; .) ;\n";
+  auto run = [&](const std::string& aMode, const std::string& aName) {
+    const std::string cmd = std::string(KORVI_SQL_GRAMMAR_GEN) + aMode + " " + g.string() + " " + (dir / (aName + ".h")).string() +
+                            " " + (dir / (aName + ".cpp")).string() + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream h(dir / (aName + ".h")), c(dir / (aName + ".cpp"));
+    std::stringstream text;
+    text << h.rdbuf() << c.rdbuf();
+    return text.str();
+  };
+  const std::string recogniser = run("", "g");
+  EXPECT_NE(recogniser.find("bool P_A()"), std::string::npos);
+  EXPECT_EQ(recogniser.find("B_A"), std::string::npos);
+  EXPECT_EQ(recogniser.find("++aN"), std::string::npos);
+  const std::string builders = run(" --builder", "tb");
+  EXPECT_NE(builders.find("#include \"tbb.h\""), std::string::npos);
+  EXPECT_NE(builders.find("class TB : public TBB"), std::string::npos);
+  EXPECT_NE(builders.find("void TB::B_B(int& aN)"), std::string::npos);
+  EXPECT_NE(builders.find("B_B(n);"), std::string::npos);
+  EXPECT_NE(builders.find("++aN;"), std::string::npos);
+  EXPECT_NE(builders.find("#include \"tb.h\""), std::string::npos);
+  EXPECT_EQ(builders.find("P_A"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

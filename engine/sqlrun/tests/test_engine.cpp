@@ -94,7 +94,7 @@ TEST_F(SqlStatementTest, PrepareReportsTheFrontEndsRefusals) {
     EXPECT_NE(Stmt->Prepare(stQuery, c.Text, &s), 0u);
     EXPECT_NE(ErrorText(s).find(c.Message), std::string::npos) << ErrorText(s);
   }
-  // A recognised text cannot become a tree until the front end's statement classes exist.
+  // Without the building pass installed (this test links none) a recognised text is refused.
   TnxMemoryStream s;
   EXPECT_EQ(Stmt->Prepare(stQuery, u"SELECT * FROM Trees", &s), DBIERR_NOTSUPPORTED);
   EXPECT_EQ(Stmt->RootNode(), nullptr);

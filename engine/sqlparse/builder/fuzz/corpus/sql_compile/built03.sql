@@ -1,0 +1,1 @@
+SELECT a.x, b.y FROM Data.A AS a CROSS JOIN B b NATURAL FULL OUTER JOIN C USING (k, l) RIGHT JOIN D d ON d.k = a.x

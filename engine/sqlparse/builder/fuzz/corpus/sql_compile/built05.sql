@@ -1,0 +1,1 @@
+SELECT TOP ? ID FROM Stromy WHERE Oblast = ? AND Druh LIKE 'A!%%' ESCAPE '!' IGNORE CASE

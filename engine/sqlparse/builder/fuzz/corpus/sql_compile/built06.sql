@@ -1,0 +1,1 @@
+SELECT ID FROM Stromy WHERE Druh NOT LIKE 'Tilia%' AND Druh NOT SIMILAR TO '(Acer|Quercus).*' IGNORE CASE AND Oblast NOT IN (1, 2, 3) AND Kod IN ('a', 'b') AND Poznamka IS NOT NULL AND Chranen IS TRUE AND Stav IS NOT UNKNOWN

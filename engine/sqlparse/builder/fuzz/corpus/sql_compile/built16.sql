@@ -1,0 +1,1 @@
+SELECT * FROM Stromy s JOIN (SELECT Objekt FROM Udrzba) u ON u.Objekt = s.ID

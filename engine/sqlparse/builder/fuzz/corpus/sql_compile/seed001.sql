@@ -1,0 +1,1 @@
+SELECT "ID", "Druh", "Obvod", "Vyska", "Poznamka" FROM "Stromy" WHERE "Oblast" = ? AND "Stav" <> ? ORDER BY "ID"

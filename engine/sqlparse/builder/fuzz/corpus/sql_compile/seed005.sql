@@ -1,0 +1,1 @@
+SELECT * FROM "Stromy" WHERE "ID" >= ? AND "ID" <= ? ORDER BY "ID" ASC

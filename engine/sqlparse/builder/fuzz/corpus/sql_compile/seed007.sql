@@ -1,0 +1,1 @@
+INSERT INTO "Stromy" VALUES (1, 'Tilia cordata', 120, 14.5, DATE '2019-04-12', TRUE, NULL, DEFAULT)

@@ -1,0 +1,1 @@
+INSERT INTO Udrzba (Objekt, Operace, Termin) VALUES (10, 3, TIMESTAMP '2024-05-01 08:00:00'), (11, 3, TIMESTAMP '2024-05-01 09:30:00')

@@ -1,0 +1,1 @@
+INSERT INTO Archiv.Zmeny (Objekt, Kdy) SELECT ID, CURRENT_TIMESTAMP FROM Stromy WHERE Zmeneno = TRUE

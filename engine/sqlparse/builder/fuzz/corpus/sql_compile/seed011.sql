@@ -1,0 +1,1 @@
+UPDATE "Stromy" SET "Obvod" = ?, "Vyska" = ?, "Poznamka" = NULL WHERE "ID" = ?

@@ -1,0 +1,1 @@
+UPDATE Stromy AS s SET s.Stav = DEFAULT, Kontrola = CURRENT_DATE

@@ -1,0 +1,1 @@
+CREATE UNIQUE INDEX "IX_Druh" ON "Stromy" ("Druh" ASC, "Obvod" DESC)

@@ -1,0 +1,1 @@
+DROP INDEX "Stromy"."IX_Druh"

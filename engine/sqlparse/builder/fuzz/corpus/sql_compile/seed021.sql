@@ -1,0 +1,1 @@
+DROP INDEX IF EXISTS Data.Stromy.IX_Oblast

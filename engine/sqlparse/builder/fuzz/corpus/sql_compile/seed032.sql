@@ -1,0 +1,1 @@
+SELECT "Stromy"."ID", "Oblasti"."Nazev" FROM "Stromy", "Oblasti" WHERE "Stromy"."Oblast" = "Oblasti"."ID"

@@ -1,0 +1,1 @@
+SELECT ID, Druh, Obvod FROM Stromy WHERE (Druh LIKE 'Tilia%' IGNORE CASE) ORDER BY Druh, ID

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Oblast IN (1, 2, 5) AND NOT Chranen

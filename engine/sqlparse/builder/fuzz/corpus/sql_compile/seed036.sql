@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Oblast NOT IN (SELECT ID FROM Oblasti WHERE Zrusena = TRUE)

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Vysadba >= DATE '2020-01-01' AND Vysadba < DATE '2021-01-01'

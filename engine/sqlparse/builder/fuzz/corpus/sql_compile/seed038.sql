@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Poznamka IS NOT NULL AND Poznamka <> ''

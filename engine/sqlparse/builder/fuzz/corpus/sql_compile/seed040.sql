@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Druh NOT LIKE '%sp.%'

@@ -1,0 +1,1 @@
+SELECT s.ID, s.Druh, o.Nazev AS Oblast, u.Posledni FROM Stromy s LEFT OUTER JOIN Oblasti o ON o.ID = s.Oblast LEFT JOIN (SELECT Objekt, MAX(Termin) AS Posledni FROM Udrzba GROUP BY Objekt) AS u ON u.Objekt = s.ID ORDER BY s.ID

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE ID = 10 OR ID = 20 OR (Druh = 'Acer' AND Obvod > 100)

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Druh % 'Til' AND NOT (Druh %% 'Tilia x')

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy ORDER BY Poznamka NO NULLS

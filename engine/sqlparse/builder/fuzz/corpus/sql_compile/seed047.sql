@@ -1,0 +1,1 @@
+SELECT COUNT(*) FROM Stromy s INNER JOIN Oblasti o ON s.Oblast = o.ID WHERE o.Nazev = 'Střed'

@@ -1,0 +1,1 @@
+SELECT Dřevina, Výška FROM Stromy WHERE Obec = 'Třebíč'

@@ -1,0 +1,1 @@
+SELECT * FROM x WHERE Obvod > 100;

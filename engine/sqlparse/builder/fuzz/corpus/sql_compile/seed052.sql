@@ -1,0 +1,1 @@
+SELECT * FROM x WHERE (Druh = 'Tilia cordata' OR Druh = 'Tilia platyphyllos') AND Obvod >= 80;

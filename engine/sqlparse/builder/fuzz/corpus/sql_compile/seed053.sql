@@ -1,0 +1,1 @@
+SELECT * FROM x WHERE Vyska * 100 / Obvod > 12.5;

@@ -1,0 +1,1 @@
+CREATE ASSEMBLY Pomocne3 FROM 'x'

@@ -1,0 +1,1 @@
+ALTER TABLE Stromy ADD CONSTRAINT CK_Obvod CHECK (Obvod > 0)

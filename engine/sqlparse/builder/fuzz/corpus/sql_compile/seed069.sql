@@ -1,0 +1,1 @@
+ASSERT TABLE Vysledek = TABLE Ocekavane IGNORE ORDER

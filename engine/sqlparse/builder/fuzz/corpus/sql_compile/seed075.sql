@@ -1,0 +1,1 @@
+SELECT ID INTO Data.Kopie FROM Stromy

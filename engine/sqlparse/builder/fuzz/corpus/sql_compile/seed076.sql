@@ -1,0 +1,1 @@
+INSERT INTO Data.t VALUES (1 + 2, 'x' || 'y', DEFAULT, NULL, -3)

@@ -1,0 +1,1 @@
+SELECT a AS "Sloupec", b "Jiny", c AS d, e f FROM t

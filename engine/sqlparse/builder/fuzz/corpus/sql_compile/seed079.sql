@@ -1,0 +1,7 @@
+CREATE TABLE Vazby (
+  CONSTRAINT PK_Vazby PRIMARY KEY (a),
+  a INT,
+  b INT,
+  FOREIGN KEY (b) REFERENCES Stromy,
+  FOREIGN KEY (a, b) REFERENCES Dvojice (x, y) ON DELETE CASCADE
+)

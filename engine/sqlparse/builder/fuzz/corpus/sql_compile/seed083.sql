@@ -1,0 +1,1 @@
+#I - SELECT a FROM t; SELECT b FROM u

@@ -1,0 +1,1 @@
+SELECT 'ab' 'cd', N'ab', N'x' 'y' N'z' FROM t

@@ -1,0 +1,1 @@
+SELECT TOP 5, 10 * FROM t

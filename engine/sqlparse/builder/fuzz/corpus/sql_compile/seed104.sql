@@ -1,0 +1,1 @@
+SET PASSWORDS ADD 'c'

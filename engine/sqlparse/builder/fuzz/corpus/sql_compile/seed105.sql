@@ -1,0 +1,1 @@
+FETCH FROM c INTO v

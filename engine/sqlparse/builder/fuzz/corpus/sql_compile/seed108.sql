@@ -1,0 +1,1 @@
+LOGMESSAGE('hotovo', 1)

@@ -1,0 +1,1 @@
+RETURN (SELECT x FROM t)

@@ -1,0 +1,1 @@
+SELECT o.Nazev, COUNT(s.ID) FROM Oblasti o LEFT OUTER JOIN Stromy s ON s.Oblast = o.ID GROUP BY o.Nazev

@@ -1,0 +1,1 @@
+SELECT s.ID, k.Nazev FROM Stromy s RIGHT OUTER JOIN Katalog k ON k.Kod = s.Druh WHERE k.Platny = TRUE

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy s FULL JOIN Kere k USING (Oblast, Ulice)

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy s RIGHT JOIN Oblasti o ON s.Oblast = o.ID

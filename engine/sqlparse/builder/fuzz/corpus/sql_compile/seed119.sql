@@ -1,0 +1,1 @@
+SELECT ID, 'strom' AS Druh FROM Stromy UNION SELECT ID, 'ker' FROM Kere UNION ALL SELECT ID, 'plot' FROM Zivoplot ORDER BY 1

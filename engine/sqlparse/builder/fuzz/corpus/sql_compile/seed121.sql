@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE NOT EXISTS (SELECT 1 FROM Udrzba u WHERE u.Objekt = Stromy.ID AND u.Termin > CURRENT_DATE)

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Obvod >= ANY (SELECT Obvod FROM Kere) OR Vyska < SOME (SELECT Vyska FROM Kere)

@@ -1,0 +1,1 @@
+SELECT ID, CASE Stav WHEN 1 THEN 'zdravý' WHEN 2 THEN 'poškozený' ELSE 'neznámý' END AS StavText FROM Stromy

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE Druh SIMILAR TO '(Tilia|Acer)%' AND Poznamka NOT SIMILAR '%suchý%' IGNORE CASE

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE (Oblast) MATCH (SELECT ID FROM Oblasti)

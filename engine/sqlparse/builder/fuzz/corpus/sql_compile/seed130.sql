@@ -1,0 +1,1 @@
+SELECT * FROM Dokumenty WHERE CONTAINS(FT_Text, 'lípa' AND NOT 'suchá' OR STARTS WITH 'jír')

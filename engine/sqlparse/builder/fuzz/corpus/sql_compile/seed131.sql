@@ -1,0 +1,1 @@
+SELECT Oblast, SUM(Plocha) FROM (SELECT Oblast, Plocha FROM Travniky UNION ALL SELECT Oblast, Plocha FROM Zahony) AS p GROUP BY Oblast

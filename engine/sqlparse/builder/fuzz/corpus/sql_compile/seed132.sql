@@ -1,0 +1,1 @@
+SELECT * FROM (Stromy s JOIN Oblasti o ON s.Oblast = o.ID) AS j (a, b, c)

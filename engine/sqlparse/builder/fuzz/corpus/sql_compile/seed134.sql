@@ -1,0 +1,1 @@
+SELECT * FROM t JOIN (u JOIN w ON u.a = w.a) ON t.a = u.a

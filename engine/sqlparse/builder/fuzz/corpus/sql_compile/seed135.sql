@@ -1,0 +1,1 @@
+SELECT * FROM t JOIN (SELECT a FROM u UNION SELECT a FROM w) z ON t.a = z.a

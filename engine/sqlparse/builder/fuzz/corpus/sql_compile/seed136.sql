@@ -1,0 +1,1 @@
+SELECT * FROM Stromy WHERE ID IN (SELECT Objekt FROM Udrzba) AND Druh IN ('Acer', 'Tilia')

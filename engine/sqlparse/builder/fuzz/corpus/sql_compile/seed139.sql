@@ -1,0 +1,1 @@
+SELECT * FROM TABLE(Data.Vypis(2024, 'a')) v

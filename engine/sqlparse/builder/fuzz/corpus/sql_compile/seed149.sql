@@ -1,0 +1,1 @@
+t1 JOIN t2 ON a = b AS y

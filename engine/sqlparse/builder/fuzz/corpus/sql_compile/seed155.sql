@@ -1,0 +1,1 @@
+SELECT [0AF] FROM t

@@ -1,0 +1,1 @@
+SELECT * FROM (((((SELECT a FROM t) x) y) z)

@@ -1,0 +1,1 @@
+Druh LIKE 'Tilia%' IGNORE CASE AND (Vyska BETWEEN 5 AND 20 OR Vyska IS NULL)

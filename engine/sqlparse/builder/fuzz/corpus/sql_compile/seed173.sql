@@ -1,0 +1,1 @@
+Oblast IN (1, 2, 3) AND NOT Chranen

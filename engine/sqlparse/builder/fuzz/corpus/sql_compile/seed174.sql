@@ -1,0 +1,1 @@
+ID IN (SELECT Objekt FROM Udrzba WHERE Termin >= DATE '2024-01-01')

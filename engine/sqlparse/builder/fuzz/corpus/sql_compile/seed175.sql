@@ -1,0 +1,1 @@
+EXISTS (SELECT * FROM Udrzba u WHERE u.Objekt = x.ID)

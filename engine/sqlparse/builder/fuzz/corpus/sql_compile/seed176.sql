@@ -1,0 +1,1 @@
+Vysadba >= CURRENT_DATE - INTERVAL '30' DAY

@@ -1,0 +1,1 @@
+UPPER(Druh) % 'AC'

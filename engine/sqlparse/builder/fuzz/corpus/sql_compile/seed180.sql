@@ -1,0 +1,1 @@
+Stav = ? AND Oblast = :oblast

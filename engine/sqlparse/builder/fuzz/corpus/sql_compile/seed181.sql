@@ -1,0 +1,1 @@
+Druh SIMILAR TO '(Acer|Tilia)%'

@@ -1,0 +1,1 @@
+CHAR_LENGTH(TRIM(Poznamka)) > 0

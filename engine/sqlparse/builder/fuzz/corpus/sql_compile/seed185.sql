@@ -1,0 +1,1 @@
+ID IN (SELECT Objekt FROM Udrzba) ORDER BY Druh

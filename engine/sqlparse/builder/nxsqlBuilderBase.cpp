@@ -1,0 +1,151 @@
+#include "engine/sqlparse/builder/nxsqlBuilderBase.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordText(CurTokenPtr())); }
+
+std::string TnxSqlBuilderBase::PrevName() {
+  const int t = PrevType();
+  FNameQuoted = t == tkQuotedName || t == tkQuotedTempName;
+  std::string s = PrevText();
+  if (FNameQuoted && s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::string TnxSqlBuilderBase::PrevStringValue() const {
+  const std::string s = PrevText();
+  if (s.size() < 2) return s;
+  const char q = s.front();
+  std::string r;
+  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+    r += s[i];
+    if (s[i] == q && i + 2 < s.size() && s[i + 1] == q) ++i;
+  }
+  return r;
+}
+
+std::int64_t TnxSqlBuilderBase::PrevUnsigned(std::int64_t aMax) {
+  const std::u16string_view v = TokenRecordView(CurTokenPtr());
+  std::int64_t r = 0;
+  for (char16_t c : v) {
+    if (r > (aMax - (c - u'0')) / 10) throw EnxInternalSQLException(Format("Number out of range%s", PrevPos()));
+    r = r * 10 + (c - u'0');
+  }
+  return r;
+}
+
+void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) const {
+  const int at = aTokenIndex >= 0 ? aTokenIndex : std::min(TokenPtr, FTokens->TokenCount() - 1);
+  throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                Format("%s is not supported yet%s", aWhat, TokenRecordPosText(FTokens->TokenPtr(at))));
+}
+
+void TnxSqlBuilderBase::SyntaxError(const std::string& aWhat, int aTokenIndex) const {
+  const TTokenRecord* t = FTokens->TokenPtr(aTokenIndex);
+  throw EnxInternalSQLException(
+      Format("Syntax error at line %d pos %d: %s", TokenRecordStartLine(t), TokenRecordStartPos(t), aWhat));
+}
+
+void TnxSqlBuilderBase::StatementNotSupported(const std::string& aWhat) const {
+  throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, Format("The statement %s is not supported yet%s", aWhat, PrevPos()));
+}
+
+TnxSqlSimpleExpression* TnxSqlBuilderBase::ConditionAsValue(TnxSqlNode* aParent, std::unique_ptr<TnxSqlCondExp>& aCond) {
+  TnxSqlCondExp* c = aCond.get();
+  if (c->CondTermCount() == 1 && c->CondTerm(0)->CondFactorCount() == 1) {
+    TnxSqlCondFactor* f = c->CondTerm(0)->CondFactor(0);
+    auto* simple = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+    if (!f->FUnaryNot && simple && simple->IsBareValue() && simple->SimpleExp1()) {
+      TnxSqlSimpleExpression* e = simple->ReleaseSimpleExp1();
+      aCond.reset();
+      e->SetParent(aParent);
+      return e;
+    }
+  }
+  auto* fac = new TnxSqlFacCond(aParent);
+  fac->SetOperand(aCond.release());
+  return nxSqlExprOfFactor(aParent, fac);
+}
+
+bool TnxSqlBuilderBase::LimitNumber(const TExprPtr& aExpr, std::int64_t& aValue) {
+  TnxSqlFac* f = aExpr->SingleFactor();
+  auto* lit = f && !f->FUnaryMinus ? dynamic_cast<TnxSqlFacLit*>(f) : nullptr;
+  auto* n = lit ? dynamic_cast<TnxSqlIntegerLiteral*>(lit->Literal()) : nullptr;
+  if (!n || n->FValue > std::numeric_limits<std::int32_t>::max()) return false;
+  aValue = n->FValue;
+  return true;
+}
+
+void TnxSqlBuilderBase::MoveTrailingOrder(TnxSqlTableExp* aQuery) {
+  if (aQuery->TermCount() == 0 || aQuery->OrderList()) return;
+  TnxSqlNode* last = aQuery->Term(aQuery->TermCount() - 1).Operand;
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(last); s && s->OrderList()) aQuery->SetOrderList(s->ReleaseOrderList());
+  // The INTERSECT operands of a UNION or EXCEPT took it first.
+  if (auto* q = dynamic_cast<TnxSqlTableExp*>(last); q && q->IsIntersection() && q->OrderList())
+    aQuery->SetOrderList(q->ReleaseOrderList());
+}
+
+void TnxSqlBuilderBase::ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
+                                         std::int32_t aScale) {
+  aSpec.Size = 0;
+  aSpec.Decimals = 0;
+  switch (aToken) {
+    case tkTINYINT: case tkBYTE: aSpec.Type = nxtByte; break;
+    case tkWORD: aSpec.Type = nxtWord16; break;
+    case tkDWORD: aSpec.Type = nxtWord32; break;
+    case tkSHORTINT: aSpec.Type = nxtInt8; break;
+    case tkSMALLINT: aSpec.Type = nxtInt16; break;
+    case tkINT: case tkINTEGER: aSpec.Type = nxtInt32; break;
+    case tkLARGEINT: case tkBIGINT: aSpec.Type = nxtInt64; break;
+    case tkAUTOINC: aSpec.Type = nxtAutoInc; break;
+    // The printed names: FLOAT is the single, REAL and DOUBLE PRECISION the double.
+    case tkFLOAT: aSpec.Type = nxtSingle; aSpec.Decimals = aHasLength ? aLength : 0; break;
+    case tkREAL: case tkDOUBLE: aSpec.Type = nxtDouble; break;
+    case tkEXTENDED: aSpec.Type = nxtExtended; break;
+    case tkMONEY: aSpec.Type = nxtCurrency; break;
+    case tkNUMERIC: case tkDECIMAL: case tkDEC: case tkBCD:
+      aSpec.Type = nxtBCD;
+      aSpec.Size = aHasLength ? aLength : 0;
+      aSpec.Decimals = aScale;
+      break;
+    case tkFMTBCD:
+      aSpec.Type = nxtFmtBCD;
+      aSpec.Size = aHasLength ? aLength : 0;
+      aSpec.Decimals = aScale;
+      break;
+    case tkDATE: aSpec.Type = nxtDate; break;
+    case tkTIME: aSpec.Type = nxtTime; break;
+    case tkDATETIME: case tkTIMESTAMP: aSpec.Type = nxtDateTime; break;
+    case tkBOOL: case tkBOOLEAN: aSpec.Type = nxtBoolean; break;
+    case tkBLOB: case tkBINARY: aSpec.Type = nxtBlob; break;
+    case tkIMAGE: aSpec.Type = nxtBlobGraphic; break;
+    case tkBYTEARRAY: aSpec.Type = nxtByteArray; aSpec.Size = aLength; break;
+    case tkRECREV: aSpec.Type = nxtRecRev; break;
+    case tkGUID: aSpec.Type = nxtGuid; break;
+    case tkTEXT: case tkCLOB: aSpec.Type = nxtBlobMemo; break;
+    case tkNTEXT: case tkNCLOB: aSpec.Type = nxtBlobWideMemo; break;
+    case tkSHORTSTRING: aSpec.Type = nxtShortString; aSpec.Size = aHasLength ? aLength : 255; break;
+    case tkNULLSTRING: case tkVARCHAR: aSpec.Type = nxtNullString; aSpec.Size = aHasLength ? aLength : 0; break;
+    // CHAR alone is one character; with a length it is a text of that many.
+    case tkCHAR: case tkCHARACTER:
+      aSpec.Type = aHasLength ? nxtNullString : nxtChar;
+      aSpec.Size = aHasLength ? aLength : 0;
+      break;
+    case tkSINGLECHAR: aSpec.Type = nxtChar; break;
+    case tkNCHAR: case tkNATIONAL:
+      aSpec.Type = aHasLength ? nxtWideString : nxtWideChar;
+      aSpec.Size = aHasLength ? aLength : 0;
+      break;
+    case tkNVARCHAR: aSpec.Type = nxtWideString; aSpec.Size = aHasLength ? aLength : 0; break;
+    case tkNSINGLECHAR: aSpec.Type = nxtWideChar; break;
+    default: break;
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,90 @@
+#pragma once
+// The state and small routines the generated builders share: the root block they build into,
+// the text, place and number of the token just passed, names as written, the type of a column
+// or CAST target, and the refusal of a part of the language whose statement nodes do not exist
+// yet. The builders themselves are generated from engine/sqlparse/nxsqlGrammar.grm into a class
+// derived from this one, so that they replay exactly the decisions the recogniser recorded.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sqlparse/nxsqlParser.h"
+#include "engine/sqleval/nxsqlTableExp.h"
+
+namespace korvi {
+
+// The owners the builders hand their nodes up with: a node belongs to the builder that made it
+// until its parent takes it, so that a refusal halfway frees everything made so far.
+using TExprPtr = std::unique_ptr<TnxSqlSimpleExpression>;
+using TCondPtr = std::unique_ptr<TnxSqlCondExp>;
+using TLitPtr = std::unique_ptr<TnxSqlLiteral>;
+using TFuncPtr = std::unique_ptr<TnxSqlSimpleFunc>;
+using TNodePtr = std::unique_ptr<TnxSqlNode>;
+using TRootPtr = std::unique_ptr<TnxSqlRootNode>;
+using TQueryPtr = std::unique_ptr<TnxSqlTableExp>;
+using TRefPtr = std::unique_ptr<TnxSqlTableRef>;
+using TJoinPtr = std::unique_ptr<TnxSqlJoinTableExp>;
+
+// A data type as written (CAST targets; column definitions once their statements exist).
+struct TnxSqlTypeSpec {
+  TnxFieldType Type = nxtInt32;
+  std::int32_t Size = 0;
+  std::int32_t Decimals = 0;
+  std::string CharacterSet;
+  std::int32_t Codepage = 0;
+  std::string Collation;
+  std::int32_t Locale = 0;
+  bool HasCompareFlags = false;
+  bool IgnoreKanaType = false, IgnoreNonSpace = false, IgnoreSymbols = false, IgnoreWidth = false;
+  bool UseStringSort = false;
+};
+
+class TnxSqlBuilderBase : public TnxSQLParser {
+public:
+  TnxSqlBuilderBase(TTokenList* aTokens, TnxSqlStartRule aStart) : TnxSQLParser(aTokens, aStart) {}
+
+protected:
+  // The number of the token just passed, and of any token.
+  int PrevType() const { return FTypes[static_cast<std::size_t>(TokenPtr - 1)]; }
+  int TypeAt(int aIndex) const { return FTypes[static_cast<std::size_t>(aIndex)]; }
+  // The token just passed as UTF-8, as written (quotes included).
+  std::string PrevText() const;
+  // " at line %d, pos %d" of the token just passed.
+  std::string PrevPos() const { return TokenRecordPosText(FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0)); }
+  // The name just passed: a quoted name loses its double quotes (FNameQuoted tells).
+  std::string PrevName();
+  // The quoted text just passed without its quotes, inner doubled quotes made single.
+  std::string PrevStringValue() const;
+  // The unsigned integer just passed, refused beyond aMax.
+  std::int64_t PrevUnsigned(std::int64_t aMax);
+
+  // Refuses a part of the language whose nodes do not exist yet, naming it and its place: the
+  // token at aTokenIndex, by default the one about to be passed (where the part starts).
+  [[noreturn]] void NotSupported(const std::string& aWhat, int aTokenIndex = -1) const;
+  // A text the grammar lets through but the language forbids: a syntax error at the token.
+  [[noreturn]] void SyntaxError(const std::string& aWhat, int aTokenIndex) const;
+  // Refuses a statement kind at its first token.
+  [[noreturn]] void StatementNotSupported(const std::string& aWhat) const;
+
+  // A condition used where a value is expected: the bare value itself, else the condition as a
+  // parenthesised factor.
+  static TnxSqlSimpleExpression* ConditionAsValue(TnxSqlNode* aParent, std::unique_ptr<TnxSqlCondExp>& aCond);
+  // The value of a TOP count or start written as a plain number.
+  static bool LimitNumber(const TExprPtr& aExpr, std::int64_t& aValue);
+  // The ORDER BY written after the last query of a set operation orders the combined rows.
+  static void MoveTrailingOrder(TnxSqlTableExp* aQuery);
+  // The field type of a type name token (the keyword just passed) with its length or precision.
+  static void ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
+                               std::int32_t aScale);
+
+  TnxSqlBlock* FBlock = nullptr;
+  bool FNameQuoted = false;
+  // The feature switches of the script's #F directives.
+  std::map<std::string, bool, TnxSqlNameLess> FFeatures;
+};
+
+}  // namespace korvi
+

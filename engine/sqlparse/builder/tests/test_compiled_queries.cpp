@@ -1,0 +1,158 @@
+// Compiled text runs as it reads: operator precedence, negation, predicates, literals, functions,
+// joins, grouping, ordering, TOP, set operations and parameters give the rows the text asks for,
+// on the server's own table cursor.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledQueries : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "Buk"}, {4, TVariant::Null(), "lípa"},
+                   {5, 20, TVariant::Null()}, {6, 30, "dub"}});
+    MakeTable("Kinds", {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+    Fill("Kinds", {{10, "listnatý"}, {20, "jehličnatý"}, {40, "keř"}});
+  }
+  // The rows of the script's only statement, a query.
+  std::vector<std::string> Run(const std::string& aText, const std::vector<TVariant>& aParams = {}) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    EXPECT_EQ(b->StatementList().size(), 1u) << aText;
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    EXPECT_NE(q, nullptr) << aText;
+    if (!q) return {};
+    b->BindDatabase(Proxy, nullptr);
+    for (std::size_t i = 0; i < aParams.size(); ++i)
+      b->SetParameter(static_cast<std::int32_t>(i), aParams[i], nullptr, aParams[i].IsOrdinal() ? nxtInt32 : nxtNullString);
+    ++Context->ContextID;
+    return TableRows(q->GetResultTable(Context.get(), true));
+  }
+  using TRows = std::vector<std::string>;
+};
+
+TEST_F(CompiledQueries, ExpressionsKeepPrecedenceSignAndAssociativity) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT 2 + 3 * 4, (2 + 3) * 4, 20 - 6 - 4, 20 - (6 - 4), 100 / 10 / 5, - 2 * 3 + 1, -(2 + 3) FROM Kinds WHERE Kind = 10",
+       {"14|20|10|18|2|-5|-5"}},
+      {"SELECT 'a' || 'b' || Title, Kind * 2 + 1 FROM Kinds WHERE Kind = 20", {"abjehličnatý|41"}},
+      {"SELECT CASE Kind WHEN 10 THEN 'deset' WHEN 20 THEN 'dvacet' ELSE NULL END FROM Kinds ORDER BY Kind",
+       {"deset", "dvacet", "∅"}},
+      {"SELECT CASE WHEN Kind > 15 THEN 1 ELSE 0 END, COALESCE(NULLIF(Kind, 10), 0), NULLIF(Kind, 10) FROM Kinds ORDER BY 1, 2",
+       {"0|0|∅", "1|20|20", "1|40|40"}},
+      {"SELECT SUBSTRING(Title FROM 2 FOR 3), POSITION('e' IN Title), CHAR_LENGTH(Title), TRIM(LEADING 'k' FROM Title), "
+       "CAST(Kind AS VARCHAR(5)) || '!' FROM Kinds WHERE Kind = 40",
+       {"eř|2|3|eř|40!"}},
+      {"SELECT EXTRACT(YEAR FROM DATE '2024-03-01'), EXTRACT(MONTH FROM DATE '2024-03-01' + INTERVAL '1' MONTH) FROM Kinds "
+       "WHERE Kind = 10",
+       {"2024|4"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, ConditionsInThreeValuedLogic) {
+  struct TCase {
+    const char* Where;
+    TRows Ids;
+  } cases[] = {
+      {"Kind = 10 OR Kind = 20 AND Name = 'dub'", {"1", "2", "3"}},
+      {"(Kind = 10 OR Kind = 20) AND Name = 'dub'", {"2"}},
+      {"NOT Kind = 10", {"2", "5", "6"}},
+      {"NOT (Kind = 10 OR Name = 'dub')", {}},
+      {"NOT (Kind = 10 OR Kind = 30)", {"2", "5"}},
+      {"Kind BETWEEN 15 AND 30", {"2", "5", "6"}},
+      {"Kind NOT BETWEEN 15 AND 30", {"1", "3"}},
+      {"Kind IN (10, 30)", {"1", "3", "6"}},
+      {"Kind NOT IN (10, 30)", {"2", "5"}},
+      {"Name LIKE 'b%'", {"1"}},
+      {"Name LIKE 'b%' IGNORE CASE", {"1", "3"}},
+      {"Name NOT LIKE '%u%'", {"4"}},
+      {"Name LIKE 'x_%' ESCAPE 'x'", {}},
+      {"Name SIMILAR TO 'd.b'", {"2", "6"}},
+      {"Name IS NULL", {"5"}},
+      {"Kind IS NOT NULL AND Name IS NOT NULL", {"1", "2", "3", "6"}},
+      {"(Kind > 15) IS UNKNOWN", {"4"}},
+      {"Kind <> 10", {"2", "5", "6"}},
+      {"Kind >= 20 AND Kind <= 20", {"2", "5"}},
+      {"UPPER(Name) = 'BUK'", {"1", "3"}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Run(std::string("SELECT Id FROM Trees WHERE ") + c.Where + " ORDER BY Id"), c.Ids) << c.Where;
+}
+
+TEST_F(CompiledQueries, JoinsGroupingOrderingAndTop) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT t.Id, k.Title FROM Trees t JOIN Kinds k ON k.Kind = t.Kind ORDER BY 1",
+       {"1|listnatý", "2|jehličnatý", "3|listnatý", "5|jehličnatý"}},
+      {"SELECT t.Id, k.Title FROM Trees t LEFT OUTER JOIN Kinds k ON k.Kind = t.Kind WHERE t.Id > 3 ORDER BY t.Id",
+       {"4|∅", "5|jehličnatý", "6|∅"}},
+      {"SELECT Id, Title FROM Trees t JOIN Kinds k USING (Kind) ORDER BY Id DESC", {"5|jehličnatý", "3|listnatý",
+                                                                                    "2|jehličnatý", "1|listnatý"}},
+      {"SELECT t.Id, k.Kind FROM Trees t, Kinds k WHERE t.Kind = k.Kind AND k.Kind = 20 ORDER BY 1", {"2|20", "5|20"}},
+      {"SELECT Kind, COUNT(*), COUNT(Name), MIN(Id), MAX(Name) FROM Trees GROUP BY Kind HAVING COUNT(*) > 1 ORDER BY Kind",
+       {"10|2|2|1|Buk", "20|2|1|2|dub"}},
+      {"SELECT COUNT(DISTINCT Name) FROM Trees", {"4"}},
+      {"SELECT DISTINCT Name FROM Trees ORDER BY 1 NULLS LAST", {"buk", "Buk", "dub", "lípa", "∅"}},
+      {"SELECT TOP 2, 3 Id FROM Trees ORDER BY Id DESC", {"4", "3"}},
+      {"SELECT TOP 50 PERCENT Id FROM Trees ORDER BY Id", {"1", "2", "3"}},
+      {"SELECT x.Id FROM (SELECT Id, Kind FROM Trees WHERE Kind = 10) x ORDER BY x.Id", {"1", "3"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, SetOperationsOrderTheCombinedRows) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      // The ORDER BY after the last query orders the whole union.
+      {"SELECT Kind FROM Kinds UNION SELECT Kind FROM Trees WHERE Kind IS NOT NULL ORDER BY 1 DESC",
+       {"40", "30", "20", "10"}},
+      {"SELECT Kind FROM Trees WHERE Kind IS NOT NULL EXCEPT SELECT Kind FROM Kinds ORDER BY 1", {"30"}},
+      // INTERSECT binds first: 40 stays from the union's left side.
+      {"SELECT Kind FROM Kinds UNION SELECT Kind FROM Trees INTERSECT SELECT Kind FROM Trees WHERE Kind = 30 ORDER BY 1",
+       {"10", "20", "30", "40"}},
+      {"SELECT Kind FROM Trees WHERE Kind = 10 UNION ALL SELECT Kind FROM Kinds WHERE Kind = 10 ORDER BY 1", {"10", "10", "10"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, ParametersAreNumberedInTextOrder) {
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT TOP ? Id FROM Trees WHERE Kind = ? AND Name <> ? ORDER BY Id");
+  EXPECT_EQ(b->ParmCount, 3);
+  EXPECT_EQ(Run("SELECT TOP ? Id FROM Trees WHERE Kind = ? AND Name <> ? ORDER BY Id",
+                {TVariant(1), TVariant(10), TVariant(std::string("buk"))}),
+            (TRows{"3"}));
+}
+
+TEST_F(CompiledQueries, ScriptDirectivesAndSwitchesReachTheBlock) {
+  std::unique_ptr<TnxSqlBlock> b =
+      nxSqlCompile("#L+ #V+ #T 45 #OPT::Dotazy::Rezim = 'presny' #F Rychle - #I- #S- #B+ SELECT Id FROM Trees; SELECT 1 FROM Kinds");
+  EXPECT_TRUE(b->GetLogging());
+  EXPECT_TRUE(b->GetVerboseLogging());
+  EXPECT_EQ(b->TimeoutValue, 45);
+  EXPECT_FALSE(b->FeatureEnabled("Rychle", true));
+  EXPECT_TRUE(b->FeatureEnabled("Jine", true));
+  ASSERT_EQ(b->StatementList().size(), 2u);
+  TnxSqlRootNode* first = b->StatementList()[0];
+  EXPECT_FALSE(first->UseIndexes());
+  EXPECT_FALSE(first->AllowSimplification());
+  EXPECT_TRUE(first->CopyBlobs());
+  TnxSqlRootNode* second = b->StatementList()[1];
+  EXPECT_TRUE(second->UseIndexes());
+  EXPECT_TRUE(second->AllowSimplification());
+}
+
+}  // namespace
