@@ -1,0 +1,42 @@
+// Registration of the statement classes with the stored-routine stream.
+
+#include "engine/sqlparse/statements/nxsqlStatements.h"
+
+#include <mutex>
+
+namespace korvi {
+
+namespace {
+std::vector<std::string>& StatementClassNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+template <class T>
+void RegisterStatementNode() {
+  nxSqlRegisterNode<T>();
+  StatementClassNames().push_back(T::StaticClass().Name);
+}
+}  // namespace
+
+void nxSqlRegisterStatementNodes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    nxSqlRegisterCondExpNodes();
+    nxSqlRegisterTableExpNodes();
+    RegisterStatementNode<TnxSqlBeginTransaction>();
+    RegisterStatementNode<TnxSqlCommitTransaction>();
+    RegisterStatementNode<TnxSqlRollbackTransaction>();
+    RegisterStatementNode<TnxSqlAssertion>();
+    RegisterStatementNode<TnxSqlCatchBlock>();
+    RegisterStatementNode<TnxSqlTRY>();
+    RegisterStatementNode<TnxSqlTHROW>();
+  });
+}
+
+const std::vector<std::string>& nxSqlStatementNodeClasses() {
+  nxSqlRegisterStatementNodes();
+  return StatementClassNames();
+}
+
+}  // namespace korvi
