@@ -31,6 +31,15 @@ void nxSqlRegisterStatementNodes() {
     RegisterStatementNode<TnxSqlCatchBlock>();
     RegisterStatementNode<TnxSqlTRY>();
     RegisterStatementNode<TnxSqlTHROW>();
+    RegisterStatementNode<TnxSqlTableElement>();
+    RegisterStatementNode<TnxSqlTableConstraint>();
+    RegisterStatementNode<TnxSqlCloneName>();
+    RegisterStatementNode<TnxSqlALTERTABLE>();
+    RegisterStatementNode<TnxSqlCREATETABLE>();
+    RegisterStatementNode<TnxSqlIndexElement>();
+    RegisterStatementNode<TnxSqlCREATEINDEX>();
+    RegisterStatementNode<TnxSqlDROPINDEX>();
+    RegisterStatementNode<TnxSqlDROPTABLE>();
   });
 }
 

@@ -3,6 +3,7 @@
 // stream.
 
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
 #include "engine/sqlparse/statements/nxsqlTransactions.h"
 
