@@ -40,6 +40,14 @@ void nxSqlRegisterStatementNodes() {
     RegisterStatementNode<TnxSqlCREATEINDEX>();
     RegisterStatementNode<TnxSqlDROPINDEX>();
     RegisterStatementNode<TnxSqlDROPTABLE>();
+    RegisterStatementNode<TnxSqlValueItem>();
+    RegisterStatementNode<TnxSqlValueList>();
+    RegisterStatementNode<TnxSqlValueListList>();
+    RegisterStatementNode<TnxSqlINSERT>();
+    RegisterStatementNode<TnxSqlUpdateItem>();
+    RegisterStatementNode<TnxSqlUpdateList>();
+    RegisterStatementNode<TnxSqlDELETE>();
+    RegisterStatementNode<TnxSqlUPDATE>();
   });
 }
 

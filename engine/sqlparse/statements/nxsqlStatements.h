@@ -4,6 +4,7 @@
 
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
 #include "engine/sqlparse/statements/nxsqlTransactions.h"
 
