@@ -13,6 +13,7 @@
 #include "engine/sqleval/nxsqlTableExpLists.h"
 #include "engine/sqlparse/nxsqlParserBase.h"
 #include "engine/sqlrun/nxsqlContext.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 
 namespace korvi {
 

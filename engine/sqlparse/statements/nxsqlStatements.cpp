@@ -48,6 +48,23 @@ void nxSqlRegisterStatementNodes() {
     RegisterStatementNode<TnxSqlUpdateList>();
     RegisterStatementNode<TnxSqlDELETE>();
     RegisterStatementNode<TnxSqlUPDATE>();
+    RegisterStatementNode<TnxPSMSqlStatementBlock>();
+    RegisterStatementNode<TnxSqlWHILE>();
+    RegisterStatementNode<TnxSqlREPEAT>();
+    RegisterStatementNode<TnxSqlElseIfBlock>();
+    RegisterStatementNode<TnxSqlIfStatement>();
+    RegisterStatementNode<TnxSqlDECLAREStatement>();
+    RegisterStatementNode<TnxSqlSETStatement>();
+    RegisterStatementNode<TnxSqlBreakStatement>();
+    RegisterStatementNode<TnxSqlContinueStatement>();
+    RegisterStatementNode<TnxSqlRETURN>();
+    RegisterStatementNode<TnxSqlCREATEFUNC>();
+    RegisterStatementNode<TnxSqlCREATEPROC>();
+    RegisterStatementNode<TnxSqlCREATETRIGGER>();
+    RegisterStatementNode<TnxSqlDROPROUTINE>();
+    RegisterStatementNode<TnxSqlDROPTRIGGER>();
+    RegisterStatementNode<TnxSqlExecStatement>();
+    RegisterStatementNode<TnxSqlLogStatement>();
   });
 }
 

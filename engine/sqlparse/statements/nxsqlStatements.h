@@ -5,6 +5,8 @@
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
+#include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
+#include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
 #include "engine/sqlparse/statements/nxsqlTransactions.h"
 
