@@ -65,6 +65,19 @@ void nxSqlRegisterStatementNodes() {
     RegisterStatementNode<TnxSqlDROPTRIGGER>();
     RegisterStatementNode<TnxSqlExecStatement>();
     RegisterStatementNode<TnxSqlLogStatement>();
+    RegisterStatementNode<TnxSqlCREATEALIAS>();
+    RegisterStatementNode<TnxSqlDROPALIAS>();
+    RegisterStatementNode<TnxSqlALTERALIAS>();
+    RegisterStatementNode<TnxSqlUseAlias>();
+    RegisterStatementNode<TnxSqlAlterSystemPassword>();
+    RegisterStatementNode<TnxSqlCREATEVIEW>();
+    RegisterStatementNode<TnxSqlDROPVIEW>();
+    RegisterStatementNode<TnxsqlCREATEASSEMBLY>();
+    RegisterStatementNode<TnxsqlDROPASSEMBLY>();
+    RegisterStatementNode<TnxSqlExecuteStatement>();
+    RegisterStatementNode<TnxSqlOpenStatement>();
+    RegisterStatementNode<TnxSqlCloseStatement>();
+    RegisterStatementNode<TnxSqlFetchStatement>();
   });
 }
 

@@ -2,9 +2,11 @@
 // Every statement node class of the front end, and their registration with the stored-routine
 // stream.
 
+#include "engine/sqlparse/statements/nxsqlDDLAliases.h"
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
+#include "engine/sqlparse/statements/nxsqlPSMCursors.h"
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
