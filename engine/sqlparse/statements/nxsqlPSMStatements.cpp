@@ -455,8 +455,8 @@ void TnxSqlDECLAREStatement::LoadFromStream(TnxSqlPSMReader& Stream) {
     }
     if (cursor) {
       delete literal;
-      // One DECLARE holds at most one cursor, and then no other local.
-      if (FCursorSelect || count != 1) {
+      // One DECLARE holds at most one cursor.
+      if (FCursorSelect) {
         delete cursor;
         throw EnxSqlPSMException("DECLARE CURSOR must have only one local name");
       }

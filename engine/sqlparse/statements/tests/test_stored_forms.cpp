@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "engine/sqlparse/statements/tests/StmtSamples.h"
@@ -26,6 +28,11 @@ TEST_F(StoredForms, EverySampleReadsBackEqualAndWritesTheSameBytes) {
     std::unique_ptr<TnxSqlNode> node(make());
     ASSERT_EQ(node->ClassName(), name);
     std::string bytes = StoredForm(node.get());
+    // The samples' records seed the stream fuzzer's corpus when asked for.
+    if (const char* dir = std::getenv("KORVI_STMT_SEED_DIR")) {
+      std::ofstream seed(std::string(dir) + "/" + name, std::ios::binary);
+      seed.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     std::unique_ptr<TnxSqlNode> back = ReadStored(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->ClassName(), name);
@@ -314,6 +321,16 @@ TEST_F(StoredForms, DamagedRecordsAreRefused) {
   };
   std::unique_ptr<TnxSqlNode> log(LogOf("x"));
   const std::vector<TCase> cases = {
+      {"cursor of a DECLARE read twice", HandMade("TnxSqlDECLAREStatement", 1, [](TnxSqlPSMWriter& w) {
+         w.WriteInt(-3);
+         w.WriteInt(2);
+         for (const char* n : {"a", "b"}) {
+           WriteLocalWithoutCursor(w, n, nxtBoolean, 0);
+           std::unique_ptr<TnxSqlSELECT> q(SampleSelect());
+           w.WriteBool(true);
+           w.WriteNode(q.get());
+         }
+       })},
       {"unknown field type", HandMade("TnxSqlDECLAREStatement", 1, [](TnxSqlPSMWriter& w) {
          w.WriteInt(1);
          WriteLocalWithoutCursor(w, "x", static_cast<TnxFieldType>(99), 4);
@@ -353,16 +370,6 @@ TEST_F(StoredForms, DamagedRecordsAreRefused) {
          w.WriteInt(raRestrict);
          w.WriteInt(raRestrict);
          for (int i = 0; i < 4; ++i) w.WriteLString("");
-       })},
-      {"two cursors in one DECLARE", HandMade("TnxSqlDECLAREStatement", 1, [](TnxSqlPSMWriter& w) {
-         w.WriteInt(-3);
-         w.WriteInt(2);
-         for (const char* n : {"a", "b"}) {
-           WriteLocalWithoutCursor(w, n, nxtBoolean, 0);
-           std::unique_ptr<TnxSqlSELECT> q(SampleSelect());
-           w.WriteBool(true);
-           w.WriteNode(q.get());
-         }
        })},
   };
   for (const TCase& c : cases) {
