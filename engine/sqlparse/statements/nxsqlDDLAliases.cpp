@@ -226,12 +226,12 @@ void TnxSqlCREATEVIEW::Unbind() {
   if (FTableExp) FTableExp->Unbind();
 }
 
-bool TnxSqlCREATEVIEW::Simplify(TnxSqlContext* Context) { return FTableExp && FTableExp->Simplify(Context); }
+bool TnxSqlCREATEVIEW::Simplify(TnxSqlContext* Context) { return FTableExp && nxSqlQuerySimplify(FTableExp, Context); }
 
-bool TnxSqlCREATEVIEW::RefersTo(const std::string& aTableName) { return FTableExp && FTableExp->RefersTo(aTableName); }
+bool TnxSqlCREATEVIEW::RefersTo(const std::string& aTableName) { return FTableExp && nxSqlQueryRefersTo(FTableExp, aTableName); }
 
 bool TnxSqlCREATEVIEW::RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
-  return FTableExp && FTableExp->RefersTo2(aTableName, aColumnName);
+  return FTableExp && nxSqlQueryRefersTo2(FTableExp, aTableName, aColumnName);
 }
 
 void TnxSqlCREATEVIEW::SetDatabase(TnxSqlDatabaseProxy* aValue) {

@@ -32,6 +32,44 @@ void TnxSqlDDLRootNode::CheckNotInAtomicBlock() {
       throw EnxInternalSQLException("DDL statements not allowed in ATOMIC blocks");
 }
 
+bool nxSqlQueryRefersTo(TnxSqlNode* aQuery, const std::string& aTableName) {
+  bool found = false;
+  if (aQuery)
+    aQuery->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          if (auto* r = dynamic_cast<TnxSqlTableRef*>(n); r && nxSqlSameText(r->FTableNameStr, aTableName)) found = true;
+        },
+        nullptr, true);
+  return found;
+}
+
+bool nxSqlQueryRefersTo2(TnxSqlNode* aQuery, const std::string& aTableName, const std::string& aColumnName) {
+  if (!aQuery) return false;
+  std::vector<std::string> names;
+  aQuery->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (auto* r = dynamic_cast<TnxSqlTableRef*>(n); r && nxSqlSameText(r->FTableNameStr, aTableName))
+          names.push_back(r->Qualifier());
+      },
+      nullptr, true);
+  if (names.empty()) return false;
+  names.push_back(aTableName);
+  bool found = false;
+  aQuery->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        auto* f = dynamic_cast<TnxSqlFieldRef*>(n);
+        if (!f || !nxSqlSameText(f->FieldNameStr(), aColumnName)) return;
+        if (f->TableNameStr().empty()) {
+          found = true;
+          return;
+        }
+        for (const std::string& q : names)
+          if (nxSqlSameText(f->TableNameStr(), q)) found = true;
+      },
+      nullptr, true);
+  return found;
+}
+
 std::string nxSqlDatabaseNameOf(const TnxSqlNamedItem& aItem, TnxSqlRootNode* aNode) {
   if (aItem.Empty() && aNode && aNode->Database()) return aNode->Database()->DefaultDatabaseStr();
   return aItem.Get();

@@ -148,6 +148,13 @@ public:
   using TnxSqlDDLRootNode::TnxSqlDDLRootNode;
 };
 
+// What a query (a SELECT or a query expression) reads: a table named anywhere in it, nested
+// queries included; a column of that table named in it, bare or qualified by the table or an alias
+// of it. Queries simplify themselves when they bind, so statements leave them as they are.
+bool nxSqlQueryRefersTo(TnxSqlNode* aQuery, const std::string& aTableName);
+bool nxSqlQueryRefersTo2(TnxSqlNode* aQuery, const std::string& aTableName, const std::string& aColumnName);
+inline bool nxSqlQuerySimplify(TnxSqlNode* aQuery, TnxSqlContext* Context) { return false; }
+
 // The database name of a statement that names a table, index or view: the name given, else the
 // database chosen by USE.
 std::string nxSqlDatabaseNameOf(const TnxSqlNamedItem& aItem, TnxSqlRootNode* aNode);

@@ -157,7 +157,7 @@ std::string TnxSqlTableElement::ToString() {
   if (FRequired) s += " NOT NULL";
   if (FPrimaryKey) s += " PRIMARY KEY";
   if (FUniqueKey) s += " UNIQUE";
-  if (FCheck) s += "CHECK(" + FCheck->ToString() + ") ";
+  if (FCheck) s += " CHECK(" + FCheck->ToString() + ") ";
   if (FForeignKey) {
     s += " FOREIGN KEY REFERENCES " + ForeignKeyTableStr();
     if (FForeignKeyColumn) s += " (" + FForeignKeyColumn->ToString() + ")";

@@ -11,10 +11,10 @@ std::string DMLNodeText(TnxSqlNode* aNode) { return aNode ? aNode->ToString() : 
 bool DMLTableRefRefersTo(TnxSqlTableRef* aRef, const std::string& aTableName) {
   if (!aRef) return false;
   if (nxSqlSameText(aRef->FTableNameStr, aTableName)) return true;
-  return aRef->TableExp() && aRef->TableExp()->RefersTo(aTableName);
+  return aRef->TableExp() && nxSqlQueryRefersTo(aRef->TableExp(), aTableName);
 }
 bool DMLTableRefRefersTo2(TnxSqlTableRef* aRef, const std::string& aTableName, const std::string& aColumnName) {
-  return aRef && aRef->TableExp() && aRef->TableExp()->RefersTo2(aTableName, aColumnName);
+  return aRef && aRef->TableExp() && nxSqlQueryRefersTo2(aRef->TableExp(), aTableName, aColumnName);
 }
 }  // namespace
 
@@ -256,17 +256,17 @@ void TnxSqlINSERT::Unbind() {
   Bound = false;
 }
 
-bool TnxSqlINSERT::Simplify(TnxSqlContext* Context) { return FTableExp && FTableExp->Simplify(Context); }
+bool TnxSqlINSERT::Simplify(TnxSqlContext* Context) { return FTableExp && nxSqlQuerySimplify(FTableExp, Context); }
 
 bool TnxSqlINSERT::RefersTo(const std::string& aTableName) {
   // The source query counts too: dropping the table it reads must be refused.
   return nxSqlSameText(TableNameStr(), aTableName) || (FValueListList && FValueListList->RefersTo(aTableName)) ||
-         (FTableExp && FTableExp->RefersTo(aTableName));
+         (FTableExp && nxSqlQueryRefersTo(FTableExp, aTableName));
 }
 
 bool TnxSqlINSERT::RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
   if (FValueListList && FValueListList->RefersTo2(aTableName, aColumnName)) return true;
-  if (FTableExp && FTableExp->RefersTo2(aTableName, aColumnName)) return true;
+  if (FTableExp && nxSqlQueryRefersTo2(FTableExp, aTableName, aColumnName)) return true;
   if (!nxSqlSameText(TableNameStr(), aTableName)) return false;
   if (!FInsertColumnList) return false;
   for (std::int32_t i = 0; i < FInsertColumnList->Count(); ++i)
@@ -420,7 +420,7 @@ void TnxSqlDELETE::LoadFromStream(TnxSqlPSMReader& Stream) {
 }
 
 bool TnxSqlDELETE::Simplify(TnxSqlContext* Context) {
-  bool changed = FTableRef && FTableRef->TableExp() && FTableRef->TableExp()->Simplify(Context);
+  bool changed = FTableRef && FTableRef->TableExp() && nxSqlQuerySimplify(FTableRef->TableExp(), Context);
   if (FCondExpWhere && FCondExpWhere->Simplify(Context)) changed = true;
   return changed;
 }
@@ -489,7 +489,7 @@ void TnxSqlUPDATE::Unbind() {
 }
 
 bool TnxSqlUPDATE::Simplify(TnxSqlContext* Context) {
-  bool changed = FTableRef && FTableRef->TableExp() && FTableRef->TableExp()->Simplify(Context);
+  bool changed = FTableRef && FTableRef->TableExp() && nxSqlQuerySimplify(FTableRef->TableExp(), Context);
   if (FCondExpWhere && FCondExpWhere->Simplify(Context)) changed = true;
   if (FUpdateList && FUpdateList->Simplify(Context)) changed = true;
   return changed;

@@ -62,7 +62,7 @@ bool TnxSqlParmDef::Equals(const TnxSqlParmDef* aOther) const {
          TnxSqlNode::NodesIdentical(FDefaultValue, aOther->FDefaultValue) && FMode == aOther->FMode;
 }
 
-bool TnxSqlParmDef::Simplify(TnxSqlContext* Context) { return FCursorSelect && FCursorSelect->Simplify(Context); }
+bool TnxSqlParmDef::Simplify(TnxSqlContext* Context) { return FCursorSelect && nxSqlQuerySimplify(FCursorSelect, Context); }
 
 TVariant TnxSqlParmDef::DefaultLiteralValue(TnxSqlContext* aContext) const {
   return FDefaultValue ? FDefaultValue->GetValue(aContext) : TVariant::Null();
@@ -240,12 +240,12 @@ void TnxSqlCREATEFUNC::Unbind() {
 bool TnxSqlCREATEFUNC::Simplify(TnxSqlContext* Context) {
   if (FBlock) return FBlock->Simplify(Context);
   if (FValueExp) return FValueExp->Simplify(Context);
-  return FSelect && FSelect->Simplify(Context);
+  return FSelect && nxSqlQuerySimplify(FSelect, Context);
 }
 
 bool TnxSqlCREATEFUNC::RefersTo(const std::string& aTableName) {
   return (FBlock && FBlock->RefersTo(aTableName)) || (FValueExp && FValueExp->RefersTo(aTableName)) ||
-         (FSelect && FSelect->RefersTo(aTableName));
+         (FSelect && nxSqlQueryRefersTo(FSelect, aTableName));
 }
 
 bool TnxSqlCREATEFUNC::ReturnsTable() {

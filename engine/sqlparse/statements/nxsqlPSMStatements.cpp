@@ -487,14 +487,14 @@ void TnxSqlDECLAREStatement::Unbind() {
   if (FCursorSelect) FCursorSelect->Unbind();
 }
 
-bool TnxSqlDECLAREStatement::Simplify(TnxSqlContext* Context) { return FCursorSelect && FCursorSelect->Simplify(Context); }
+bool TnxSqlDECLAREStatement::Simplify(TnxSqlContext* Context) { return FCursorSelect && nxSqlQuerySimplify(FCursorSelect, Context); }
 
 bool TnxSqlDECLAREStatement::RefersTo(const std::string& aTableName) {
-  return FCursorSelect && FCursorSelect->RefersTo(aTableName);
+  return FCursorSelect && nxSqlQueryRefersTo(FCursorSelect, aTableName);
 }
 
 bool TnxSqlDECLAREStatement::RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
-  return FCursorSelect && FCursorSelect->RefersTo2(aTableName, aColumnName);
+  return FCursorSelect && nxSqlQueryRefersTo2(FCursorSelect, aTableName, aColumnName);
 }
 
 TnxErrorCode TnxSqlDECLAREStatement::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
@@ -646,17 +646,17 @@ void TnxSqlRETURN::Unbind() {
 
 bool TnxSqlRETURN::Simplify(TnxSqlContext* Context) {
   bool changed = FCondExp && FCondExp->Simplify(Context);
-  if (FSelect && FSelect->Simplify(Context)) changed = true;
+  if (FSelect && nxSqlQuerySimplify(FSelect, Context)) changed = true;
   return changed;
 }
 
 bool TnxSqlRETURN::RefersTo(const std::string& aTableName) {
-  return (FCondExp && FCondExp->RefersTo(aTableName)) || (FSelect && FSelect->RefersTo(aTableName));
+  return (FCondExp && FCondExp->RefersTo(aTableName)) || (FSelect && nxSqlQueryRefersTo(FSelect, aTableName));
 }
 
 bool TnxSqlRETURN::RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
   return (FCondExp && FCondExp->RefersTo2(aTableName, aColumnName)) ||
-         (FSelect && FSelect->RefersTo2(aTableName, aColumnName));
+         (FSelect && nxSqlQueryRefersTo2(FSelect, aTableName, aColumnName));
 }
 
 }  // namespace korvi

@@ -381,7 +381,8 @@ TEST_F(StoredForms, DamagedRecordsAreRefused) {
 // ---- The password of ALTER SYSTEMPASSWORD ------------------------------------------------------------------
 
 TEST_F(StoredForms, TheSystemPasswordIsNeitherStoredNorPrinted) {
-  auto list = nxSqlTokenize(u"ALTER SYSTEMPASSWORD TO 'tajne-heslo' ENCRYPTION 'nx1xBlowfish'");
+  const std::u16string text = u"ALTER SYSTEMPASSWORD TO 'tajne-heslo' ENCRYPTION 'nx1xBlowfish'";
+  auto list = nxSqlTokenize(text);
   ASSERT_TRUE(list);
   TnxSqlAlterSystemPassword p(nullptr);
   p.FSystemPassword = list->TokenPtr(3);
