@@ -157,9 +157,9 @@ public:
   std::string DescriptionStr() const { return FDescription.Get(); }
   void SetDescriptionStr(const std::string& v) { FDescription.Set(v); }
   TnxSqlTableExp* TableExp() const { return FTableExp; }
-  void SetTableExp(TnxSqlTableExp* v) { nxSqlReplace(FTableExp, v); }
+  void SetTableExp(TnxSqlTableExp* v) { nxSqlAdopt(this, FTableExp, v); }
   TnxSqlNodeList* ColumnList() const { return FColumnList; }
-  void SetColumnList(TnxSqlNodeList* v) { nxSqlReplace(FColumnList, v); }
+  void SetColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FColumnList, v); }
 
   TnxSqlNodeList* FColumnList = nullptr;
   std::string FSource;

@@ -65,6 +65,13 @@ void nxSqlReplace(T*& aField, T* aValue) {
   aField = aValue;
 }
 
+// The same, and the new child hangs under aOwner (names inside it bind through the owner).
+template <class T>
+void nxSqlAdopt(TnxSqlNode* aOwner, T*& aField, T* aValue) {
+  nxSqlReplace(aField, aValue);
+  if (aValue) aValue->SetParent(aOwner);
+}
+
 // Stored forms of node lists held in vectors: a count, then the nodes (of class T).
 template <class T>
 void nxSqlWriteNodes(TnxSqlPSMWriter& Stream, const std::vector<T*>& aList) {

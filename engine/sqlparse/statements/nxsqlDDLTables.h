@@ -38,15 +38,15 @@ public:
   std::int32_t Units() const { return FSize; }
 
   TnxSqlColumn* Col() const { return FCol; }
-  void SetCol(TnxSqlColumn* v) { nxSqlReplace(FCol, v); }
+  void SetCol(TnxSqlColumn* v) { nxSqlAdopt(this, FCol, v); }
   TnxSqlLiteral* DefaultValue() const { return FDefaultValue; }
-  void SetDefaultValue(TnxSqlLiteral* v) { nxSqlReplace(FDefaultValue, v); }
+  void SetDefaultValue(TnxSqlLiteral* v) { nxSqlAdopt(this, FDefaultValue, v); }
   TnxSqlCondExp* Check() const { return FCheck; }
-  void SetCheck(TnxSqlCondExp* v) { nxSqlReplace(FCheck, v); }
+  void SetCheck(TnxSqlCondExp* v) { nxSqlAdopt(this, FCheck, v); }
   TnxSqlColumn* ForeignKeyColumn() const { return FForeignKeyColumn; }
-  void SetForeignKeyColumn(TnxSqlColumn* v) { nxSqlReplace(FForeignKeyColumn, v); }
+  void SetForeignKeyColumn(TnxSqlColumn* v) { nxSqlAdopt(this, FForeignKeyColumn, v); }
   TnxSqlCompareFlags* CompareFlags() const { return FCompareFlags; }
-  void SetCompareFlags(TnxSqlCompareFlags* v) { nxSqlReplace(FCompareFlags, v); }
+  void SetCompareFlags(TnxSqlCompareFlags* v) { nxSqlAdopt(this, FCompareFlags, v); }
   std::string CharacterSetStr() const { return FCharacterSet.Get(); }
   void SetCharacterSetStr(const std::string& v) { FCharacterSet.Set(v); }
   std::string DescriptionStr() const { return FDescription.Get(); }
@@ -113,7 +113,7 @@ public:
   std::int32_t ForeignColCount() const { return static_cast<std::int32_t>(ForeignColumnList.size()); }
   TnxSqlColumn* GetForeignCol(std::int32_t i) const { return ForeignColumnList.at(static_cast<std::size_t>(i)); }
   TnxSqlCondExp* Check() const { return FCheck; }
-  void SetCheck(TnxSqlCondExp* v) { nxSqlReplace(FCheck, v); }
+  void SetCheck(TnxSqlCondExp* v) { nxSqlAdopt(this, FCheck, v); }
   std::string ForeignKeyTableStr() const { return FForeignKeyTable.Get(); }
   void SetForeignKeyTableStr(const std::string& v) { FForeignKeyTable.Set(v); }
   std::string NameStr() const { return FName.Get(); }
@@ -192,11 +192,11 @@ public:
   std::int32_t NewLocale();
   std::int32_t NewCodePage();
   TnxSqlColumn* Col() const { return FCol; }
-  void SetCol(TnxSqlColumn* v) { nxSqlReplace(FCol, v); }
-  void SetDefaultValue(TnxSqlLiteral* v) { nxSqlReplace(FDefaultValue, v); }
-  void SetElementToAdd(TnxSqlTableElement* v) { nxSqlReplace(FElementToAdd, v); }
-  void SetConstraintToAdd(TnxSqlTableConstraint* v) { nxSqlReplace(FConstraintToAdd, v); }
-  void SetNewCompareFlags(TnxSqlCompareFlags* v) { nxSqlReplace(FCompareFlags, v); }
+  void SetCol(TnxSqlColumn* v) { nxSqlAdopt(this, FCol, v); }
+  void SetDefaultValue(TnxSqlLiteral* v) { nxSqlAdopt(this, FDefaultValue, v); }
+  void SetElementToAdd(TnxSqlTableElement* v) { nxSqlAdopt(this, FElementToAdd, v); }
+  void SetConstraintToAdd(TnxSqlTableConstraint* v) { nxSqlAdopt(this, FConstraintToAdd, v); }
+  void SetNewCompareFlags(TnxSqlCompareFlags* v) { nxSqlAdopt(this, FCompareFlags, v); }
 
   bool FAddRequired = false;
   bool FDropRequired = false;
@@ -248,15 +248,18 @@ public:
   void Clear();
 
   TnxSqlTableElement* AddElement(TnxSqlTableElement* Element) {
+    if (Element) Element->SetParent(this);
     ElementList.push_back(Element);
     return Element;
   }
   TnxSqlTableConstraint* AddConstraint(TnxSqlTableConstraint* AConstraint) {
+    if (AConstraint) AConstraint->SetParent(this);
     Constraints.push_back(AConstraint);
     return AConstraint;
   }
   TnxSqlCloneName* AddCloneName(PTokenRecord CloneSchemaName, PTokenRecord CloneTableName);
   TnxSqlCloneName* AddCloneName(TnxSqlCloneName* aCloneName) {
+    if (aCloneName) aCloneName->SetParent(this);
     CloneNames.push_back(aCloneName);
     return aCloneName;
   }
@@ -272,9 +275,9 @@ public:
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
   void SetDatabaseNameStr(const std::string& v) { FDatabaseName.Set(v); }
   std::string TableNameLocation() const { return FTableName.Location(); }
-  void SetSubQuery(TnxSqlSELECT* v) { nxSqlReplace(FSubQuery, v); }
-  void SetSubQueryColumnList(TnxSqlNodeList* v) { nxSqlReplace(FSubQueryColumnList, v); }
-  void SetDefaultCompareFlags(TnxSqlCompareFlags* v) { nxSqlReplace(FDefaultCompareFlags, v); }
+  void SetSubQuery(TnxSqlSELECT* v) { nxSqlAdopt(this, FSubQuery, v); }
+  void SetSubQueryColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FSubQueryColumnList, v); }
+  void SetDefaultCompareFlags(TnxSqlCompareFlags* v) { nxSqlAdopt(this, FDefaultCompareFlags, v); }
 
   std::uint32_t FDefaultLocale = 0;
   std::int32_t FDefaultCodepage = 0;
@@ -316,8 +319,8 @@ public:
   // The locale, resolved from the collation name when none was given ("Unknown collation:").
   std::int32_t Locale();
   TnxSqlColumn* Col() const { return FCol; }
-  void SetCol(TnxSqlColumn* v) { nxSqlReplace(FCol, v); }
-  void SetCompareFlags(TnxSqlCompareFlags* v) { nxSqlReplace(FCompareFlags, v); }
+  void SetCol(TnxSqlColumn* v) { nxSqlAdopt(this, FCol, v); }
+  void SetCompareFlags(TnxSqlCompareFlags* v) { nxSqlAdopt(this, FCompareFlags, v); }
 
   bool FIgnoreCase = false;
   TnxSqlCompareFlags* FCompareFlags = nullptr;
@@ -342,6 +345,7 @@ public:
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
 
   TnxSqlIndexElement* AddElement(TnxSqlIndexElement* aElement) {
+    if (aElement) aElement->SetParent(this);
     ElementList.push_back(aElement);
     return aElement;
   }

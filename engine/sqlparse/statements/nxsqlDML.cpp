@@ -103,6 +103,7 @@ bool TnxSqlValueList::RefersTo2(const std::string& aTableName, const std::string
 }
 
 TnxSqlValueList* TnxSqlValueListList::Add(TnxSqlValueList* aRow) {
+  aRow->SetParent(this);
   FRows.push_back(aRow);
   for (TnxSqlValueItem* i : aRow->FItems)
     if (!i->IsDeterministic()) FIsDeterministic = false;
@@ -251,6 +252,7 @@ void TnxSqlINSERT::Unbind() {
   if (FTableExp) FTableExp->Unbind();
   if (FValueListList) FValueListList->Unbind();
   FColumnList.Clear();
+  FTargetFields.clear();
   FT = nullptr;
   FOwnTable.reset();
   Bound = false;
@@ -363,6 +365,7 @@ void TnxSqlUpdateList::Unbind() {
 
 TnxSqlSearchedStatement::~TnxSqlSearchedStatement() {
   RowBuilder.reset();
+  FOwnTable.reset();
   delete FTableRef;
   delete FCondExpWhere;
 }
@@ -373,6 +376,7 @@ void TnxSqlSearchedStatement::Unbind() {
   if (FCondExpWhere) FCondExpWhere->Unbind();
   FColumnList.Clear();
   FT = nullptr;
+  FOwnTable.reset();
   Bound = false;
 }
 

@@ -26,7 +26,7 @@ public:
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   bool IsNull() const { return !FDefault && (!FSimplex || FSimplex->IsNullLiteral()); }
   bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
-  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlReplace(FSimplex, v); }
+  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
 
   bool FDefault = false;
   TnxSqlSimpleExpression* FSimplex = nullptr;
@@ -45,6 +45,7 @@ public:
   void SaveToStream(TnxSqlPSMWriter& Stream) override { nxSqlWriteNodes(Stream, FItems); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   TnxSqlValueItem* Add(TnxSqlValueItem* aItem) {
+    if (aItem) aItem->SetParent(this);
     FItems.push_back(aItem);
     return aItem;
   }
@@ -103,16 +104,19 @@ public:
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void Clear();
 
   bool DefaultValues() const { return FDefaultValues; }
   void SetDefaultValues(bool v) { FDefaultValues = v; }
   TnxSqlNodeList* InsertColumnList() const { return FInsertColumnList; }
-  void SetInsertColumnList(TnxSqlNodeList* v) { nxSqlReplace(FInsertColumnList, v); }
+  void SetInsertColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FInsertColumnList, v); }
   TnxSqlTableExp* TableExp() const { return FTableExp; }
-  void SetTableExp(TnxSqlTableExp* v) { nxSqlReplace(FTableExp, v); }
+  void SetTableExp(TnxSqlTableExp* v) { nxSqlAdopt(this, FTableExp, v); }
   TnxSqlValueListList* ValueListList() const { return FValueListList; }
-  void SetValueListList(TnxSqlValueListList* v) { nxSqlReplace(FValueListList, v); }
+  void SetValueListList(TnxSqlValueListList* v) { nxSqlAdopt(this, FValueListList, v); }
   std::string TableNameStr() const { return FTableName.Get(); }
   void SetTableNameStr(const std::string& v) { FTableName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
@@ -128,7 +132,9 @@ public:
   TnxSqlValueListList* FValueListList = nullptr;
 
 private:
+  TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
+  std::vector<TnxSqlFieldProxy*> FTargetFields;
 };
 
 // ---- UPDATE list ------------------------------------------------------------------------------------------
@@ -147,6 +153,10 @@ public:
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
 
+  // Refuses a value the column cannot take under the assignment rules in force.
+  void CheckTypes(TnxSqlContext* Context, bool aNonStrict);
+  void CalcNewValue(TnxSqlContext* Context);
+  void AssignNewValue();
   bool RefersTo(const std::string& aTableName) { return FSimplex && FSimplex->RefersTo(aTableName); }
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
     return FSimplex && FSimplex->RefersTo2(aTableName, aColumnName);
@@ -161,7 +171,7 @@ public:
   bool Default() const { return FDefault; }
   void SetDefault(bool v) { FDefault = v; }
   TnxSqlSimpleExpression* Simplex() const { return FSimplex; }
-  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlReplace(FSimplex, v); }
+  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
 
   TnxSqlNamedItem FColumnName;
   TnxSqlSimpleExpression* FSimplex = nullptr;
@@ -177,10 +187,14 @@ public:
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   TnxSqlUpdateItem* Item(std::int32_t i) const { return static_cast<TnxSqlUpdateItem*>(GetItem(i)); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void CheckTypes(TnxSqlContext* Context, bool aNonStrict);
   bool RefersTo(const std::string& aTableName);
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName);
   bool Simplify(TnxSqlContext* Context);
   void Unbind();
+  // Computes every new value first, then assigns them all, so that a SET that reads a column it
+  // also changes sees the row as it was.
+  void Update(TnxSqlContext* Context);
 };
 
 // ---- DELETE and UPDATE -----------------------------------------------------------------------------------
@@ -192,12 +206,16 @@ class TnxSqlSearchedStatement : public TnxSqlColumnListOwner {
 public:
   using TnxSqlColumnListOwner::TnxSqlColumnListOwner;
   ~TnxSqlSearchedStatement() override;
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode,
+                               TnxSqlBindingStyle BindingStyle, bool& aIsOuterReference, bool MustSucceed) override;
   void Unbind() override;
 
   TnxSqlTableRef* TableRef() const { return FTableRef; }
-  void SetTableRef(TnxSqlTableRef* v) { nxSqlReplace(FTableRef, v); }
+  void SetTableRef(TnxSqlTableRef* v) { nxSqlAdopt(this, FTableRef, v); }
   TnxSqlCondExp* CondExpWhere() const { return FCondExpWhere; }
-  void SetCondExpWhere(TnxSqlCondExp* v) { nxSqlReplace(FCondExpWhere, v); }
+  void SetCondExpWhere(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondExpWhere, v); }
 
   TnxSqlTableRef* FTableRef = nullptr;
   TnxSqlCondExp* FCondExpWhere = nullptr;
@@ -205,7 +223,13 @@ public:
   bool Binding = false;
 
 protected:
+  // Opens the target table for writing (the frame of Bind of both statements).
+  void BindTarget(TnxSqlContext* Context);
+  // The identifiers of the records the WHERE condition selects, all collected before any change,
+  // so that changing key fields cannot disturb the scan.
+  std::vector<std::int64_t> CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead);
   std::unique_ptr<TnxSqlRowBuilder> RowBuilder;
+  std::unique_ptr<TnxSqlTableProxy> FOwnTable;
 };
 
 class TnxSqlDELETE : public TnxSqlSearchedStatement {
@@ -219,9 +243,12 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 };
 
 class TnxSqlUPDATE : public TnxSqlSearchedStatement {
@@ -237,12 +264,15 @@ public:
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   void Unbind() override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   TnxSqlUpdateList* UpdateList() const { return FUpdateList; }
-  void SetUpdateList(TnxSqlUpdateList* v) { nxSqlReplace(FUpdateList, v); }
+  void SetUpdateList(TnxSqlUpdateList* v) { nxSqlAdopt(this, FUpdateList, v); }
 
   TnxSqlUpdateList* FUpdateList = nullptr;
   std::int32_t FRowsAffected = 0;

@@ -78,7 +78,7 @@ public:
     return FSimplex && FSimplex->RefersTo2(aTableName, aColumnName);
   }
   TnxSqlSimpleExpression* Simplex() const { return FSimplex; }
-  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlReplace(FSimplex, v); }
+  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
 
   TnxSqlSimpleExpression* FSimplex = nullptr;
 };
@@ -145,7 +145,7 @@ public:
   void AddTargets(const std::vector<PTokenRecord>& aTokens) {
     for (PTokenRecord t : aTokens) FTargets.push_back(nxSqlTokenText(t));
   }
-  void SetPosExpr(TnxSqlSimpleExpression* v) { nxSqlReplace(FPosExpr, v); }
+  void SetPosExpr(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FPosExpr, v); }
 
   TnxSqlFetchPosition FPosition = fpNext;
   std::vector<std::string> FTargets;

@@ -114,9 +114,9 @@ public:
   // Whether the function hands back a table: every RETURN of a block body returns a query, or the
   // body is a query.
   bool ReturnsTable();
-  void SetBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock, v); }
-  void SetValueExp(TnxSqlCondExp* v) { nxSqlReplace(FValueExp, v); }
-  void SetSelect(TnxSqlSELECT* v) { nxSqlReplace(FSelect, v); }
+  void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
+  void SetValueExp(TnxSqlCondExp* v) { nxSqlAdopt(this, FValueExp, v); }
+  void SetSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FSelect, v); }
   bool Intrinsic() const { return FIntrinsic; }
 
   // The function base.
@@ -179,7 +179,7 @@ public:
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
   void SetDatabaseNameStr(const std::string& v) { FDatabaseName.Set(v); }
   TnxSqlStatementBlock* Block() const { return FBlock; }
-  void SetBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock, v); }
+  void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
 
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
@@ -233,9 +233,9 @@ public:
   std::string NewAliasStr() const { return FNewAlias.Get(); }
   void SetNewAliasStr(const std::string& v) { FNewAlias.Set(v); }
   TnxSqlStatementBlock* Block() const { return FBlock; }
-  void SetBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock, v); }
-  void SetUpdateColumnList(TnxSqlNodeList* v) { nxSqlReplace(FUpdateColumnList, v); }
-  void SetTriggerCond(TnxSqlCondExp* v) { nxSqlReplace(FTriggerCond, v); }
+  void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
+  void SetUpdateColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FUpdateColumnList, v); }
+  void SetTriggerCond(TnxSqlCondExp* v) { nxSqlAdopt(this, FTriggerCond, v); }
 
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
@@ -317,6 +317,7 @@ public:
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
   TnxSqlSimpleExpression* AddParm(TnxSqlSimpleExpression* ValueExp) {
+    if (ValueExp) ValueExp->SetParent(this);
     FParmList.push_back(ValueExp);
     return ValueExp;
   }

@@ -36,9 +36,9 @@ public:
   void SetDatabase(TnxSqlDatabaseProxy* aValue) override;
 
   TnxSqlCondExp* Cond() const { return FCond; }
-  void SetCond(TnxSqlCondExp* v) { nxSqlReplace(FCond, v); }
+  void SetCond(TnxSqlCondExp* v) { nxSqlAdopt(this, FCond, v); }
   TnxSqlStatementBlock* Block() const { return FBlock; }
-  void SetBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock, v); }
+  void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
 
   TnxSqlCondExp* FCond = nullptr;
   TnxSqlStatementBlock* FBlock = nullptr;
@@ -80,9 +80,9 @@ public:
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
 
   TnxSqlCondExp* Condition() const { return FCondition; }
-  void SetCondition(TnxSqlCondExp* v) { nxSqlReplace(FCondition, v); }
+  void SetCondition(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondition, v); }
   TnxSqlStatementBlock* Block() const { return FBlock; }
-  void SetBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock, v); }
+  void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
 
   TnxSqlCondExp* FCondition = nullptr;
   TnxSqlStatementBlock* FBlock = nullptr;
@@ -111,11 +111,11 @@ public:
 
   TnxSqlElseIfBlock* AddElseIfBlock(TnxSqlCondExp* Cond, TnxSqlStatementBlock* Block);
   TnxSqlCondExp* Condition() const { return FCondition; }
-  void SetCondition(TnxSqlCondExp* v) { nxSqlReplace(FCondition, v); }
+  void SetCondition(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondition, v); }
   TnxSqlStatementBlock* Block1() const { return FBlock1; }
-  void SetBlock1(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock1, v); }
+  void SetBlock1(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock1, v); }
   TnxSqlStatementBlock* Block2() const { return FBlock2; }
-  void SetBlock2(TnxSqlStatementBlock* v) { nxSqlReplace(FBlock2, v); }
+  void SetBlock2(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock2, v); }
 
   TnxSqlCondExp* FCondition = nullptr;
   TnxSqlStatementBlock* FBlock1 = nullptr;
@@ -164,7 +164,7 @@ public:
   std::int32_t LocalCount() const { return static_cast<std::int32_t>(FLocalList.size()); }
   void Clear();
   TnxSqlSELECT* CursorSelect() const { return FCursorSelect; }
-  void SetCursorSelect(TnxSqlSELECT* v) { nxSqlReplace(FCursorSelect, v); }
+  void SetCursorSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FCursorSelect, v); }
 
   std::vector<TnxSqlParmDef*> FLocalList;
   TnxSqlSELECT* FCursorSelect = nullptr;
@@ -199,7 +199,7 @@ public:
   std::string TargetAliasStr() const { return FTargetAlias.Get(); }
   void SetTargetAliasStr(const std::string& v) { FTargetAlias.Set(v); }
   TnxSqlCondExp* Source() const { return FSource; }
-  void SetSource(TnxSqlCondExp* v) { nxSqlReplace(FSource, v); }
+  void SetSource(TnxSqlCondExp* v) { nxSqlAdopt(this, FSource, v); }
 
   bool FIsNew = false;
   TnxSqlNamedItem FTarget;
@@ -266,9 +266,9 @@ public:
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
 
   TnxSqlCondExp* CondExp() const { return FCondExp; }
-  void SetCondExp(TnxSqlCondExp* v) { nxSqlReplace(FCondExp, v); }
+  void SetCondExp(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondExp, v); }
   TnxSqlSELECT* Select() const { return FSelect; }
-  void SetSelect(TnxSqlSELECT* v) { nxSqlReplace(FSelect, v); }
+  void SetSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FSelect, v); }
 
   TnxSqlSELECT* FSelect = nullptr;
   TnxSqlCondExp* FCondExp = nullptr;

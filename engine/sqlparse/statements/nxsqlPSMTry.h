@@ -58,9 +58,9 @@ public:
   void Unbind();
 
   TnxSqlCondExp* CatchPhrase() const { return FCatchPhrase; }
-  void SetCatchPhrase(TnxSqlCondExp* v) { nxSqlReplace(FCatchPhrase, v); }
+  void SetCatchPhrase(TnxSqlCondExp* v) { nxSqlAdopt(this, FCatchPhrase, v); }
   TnxSqlStatementBlock* Handler() const { return FHandler; }
-  void SetHandler(TnxSqlStatementBlock* v) { nxSqlReplace(FHandler, v); }
+  void SetHandler(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FHandler, v); }
 
   TnxSqlStatementBlock* FHandler = nullptr;
   TnxSqlCondExp* FCatchPhrase = nullptr;
@@ -87,8 +87,9 @@ public:
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   TnxSqlStatementBlock* ProtectedBlock() const { return FProtectedBlock; }
-  void SetProtectedBlock(TnxSqlStatementBlock* v) { nxSqlReplace(FProtectedBlock, v); }
+  void SetProtectedBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FProtectedBlock, v); }
   TnxSqlCatchBlock* AddCatchBlock(TnxSqlCatchBlock* aBlock) {
+    if (aBlock) aBlock->SetParent(this);
     CatchBlocks.push_back(aBlock);
     return aBlock;
   }
@@ -127,7 +128,7 @@ public:
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   TnxSqlSimpleExpression* ExceptionTextExp() const { return FExceptionTextExp; }
-  void SetExceptionTextExp(TnxSqlSimpleExpression* v) { nxSqlReplace(FExceptionTextExp, v); }
+  void SetExceptionTextExp(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FExceptionTextExp, v); }
 
   TnxSqlSimpleExpression* FExceptionTextExp = nullptr;
 };
