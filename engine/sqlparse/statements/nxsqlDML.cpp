@@ -144,10 +144,12 @@ void TnxSqlValueListList::Traverse(const TnxSqlCallback& Callback, void* UserDat
 
 void TnxSqlValueListList::LoadFromStream(TnxSqlPSMReader& Stream) {
   nxSqlFreeNodes(FRows);
+  // Read straight into the list, so that a record that fails half-way leaves nothing behind.
+  nxSqlReadNodes(Stream, this, FRows);
   FIsDeterministic = true;
-  std::vector<TnxSqlValueList*> rows;
-  nxSqlReadNodes(Stream, this, rows);
-  for (TnxSqlValueList* r : rows) Add(r);
+  for (TnxSqlValueList* r : FRows)
+    for (TnxSqlValueItem* i : r->FItems)
+      if (!i->IsDeterministic()) FIsDeterministic = false;
 }
 
 void TnxSqlValueListList::Unbind() {
