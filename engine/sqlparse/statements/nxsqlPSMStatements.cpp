@@ -3,6 +3,8 @@
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
 
 namespace korvi {
 
@@ -27,6 +29,13 @@ TnxErrorCode ProcRunBlock(TnxSqlContext* Context, TnxSqlExecScope& aScope, TnxSq
   if (aDatabase) aBlock->SetDatabase(aDatabase);
   return aBlock->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
 }
+
+// Marks a statement in use for the life of the guard.
+struct TDMLReturnUse {
+  explicit TDMLReturnUse(TnxSqlLockNode* aNode) : Node(aNode) { Node->snBeginUse(); }
+  ~TDMLReturnUse() { Node->snEndUse(); }
+  TnxSqlLockNode* Node;
+};
 
 bool ProcIsTrue(TnxSqlCondExp* aCond, TnxSqlContext* Context) { return aCond && aCond->AsBoolean(Context) == tsbTrue; }
 
@@ -565,6 +574,67 @@ void TnxSqlSETStatement::LoadFromStream(TnxSqlPSMReader& Stream) {
   FTargetAlias.Load(Stream.ReadLString());
 }
 
+namespace {
+bool ProcIsCharacterType(TnxFieldType t) {
+  return t == nxtChar || t == nxtWideChar || t == nxtShortString || t == nxtNullString || t == nxtWideString;
+}
+}  // namespace
+
+TnxSqlFieldProxy* TnxSqlSETStatement::BindTargetColumn(TnxSqlContext* Context) {
+  bool outer = false;
+  TnxSqlNode* p = Parent();
+  if (!p) return nullptr;
+  return p->BindColumn(Context, false, "", TargetAliasStr(), TargetStr(), FTarget.Location(), this, bsNormal, outer,
+                       true);
+}
+
+TnxErrorCode TnxSqlSETStatement::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                         std::int32_t&) {
+  if (!Context) throw EnxSqlPSMException("SET may not appear in a non-function block");
+  bool qualified = !FTargetAlias.Empty();
+  if (!FSource || FValueSourceType == vstNull) {
+    if (qualified) {
+      if (TnxSqlFieldProxy* f = BindTargetColumn(Context)) f->SetFieldToNull();
+      else throw EnxSqlPSMException(Format("Cannot bind field in %s", ToString()));
+    } else {
+      Context->SetValue(TargetStr(), TVariant::Null(), nullptr);
+    }
+    return 0;
+  }
+  if (FValueSourceType == vstDefault) {
+    if (qualified) throw EnxSqlPSMException("DEFAULT cannot be used in this context");
+    Context->SetToDefault(TargetStr());
+    return 0;
+  }
+  if (qualified) {
+    if (!BindTargetColumn(Context)) throw EnxSqlPSMException(Format("Cannot bind field in %s", ToString()));
+    TVariant v = FSource->GetValue(Context);
+    TnxSqlFieldProxy* f = BindTargetColumn(Context);
+    if (v.IsNull()) f->SetFieldToNull();
+    else f->SetValue(v, false, true);
+    return 0;
+  }
+  TnxSqlLocalDefinition* def = nullptr;
+  if (!Context->LookUpLocal(TargetStr(), def) || !def)
+    throw EnxSqlPSMException(Format("Could not resolve \"%s\"", TargetStr()));
+  if (FSource->GetType(Context) == nxtTime && def->DataType() == nxtDateTime)
+    throw EnxSqlPSMException("You cannot directly assign an expression of type TIME to a variable of type TIMESTAMP");
+  FSource->MatchType(Context, def->DataType());
+  TVariant v = FSource->GetValue(Context);
+  if (!v.IsNull() && ProcIsCharacterType(def->DataType())) {
+    // A text the declared type cannot hold is refused, as storing it in such a field would be.
+    std::string text = v.AsString();
+    std::size_t length = Utf8ToUtf16(text).size();
+    std::int32_t limit = def->DataType() == nxtChar || def->DataType() == nxtWideChar ? 1 : def->Size();
+    if (limit > 0 && length > static_cast<std::size_t>(limit))
+      throw EnxSqlException(Format("The value '%s' is too long for the variable %s (%d characters at most)", text,
+                                   TargetStr(), limit));
+    v = TVariant(text);
+  }
+  Context->SetValue(TargetStr(), v, nullptr);
+  return 0;
+}
+
 // ---- LEAVE and ITERATE ------------------------------------------------------------------------------------------
 
 TnxErrorCode TnxSqlBreakStatement::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
@@ -637,6 +707,39 @@ void TnxSqlRETURN::LoadFromStream(TnxSqlPSMReader& Stream) {
     case 1: SetSelect(nxSqlReadNodeOf<TnxSqlSELECT>(Stream, this)); break;
     default: break;
   }
+}
+
+TnxErrorCode TnxSqlRETURN::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  TDMLReturnUse use(this);
+  if (!Context) throw EnxSqlPSMException("RETURN may not appear in a non-function block");
+  bool function = false;
+  for (TnxSqlNode* p = Parent(); p; p = p->Parent()) {
+    if (dynamic_cast<TnxSqlTRY*>(p))
+      throw EnxSqlPSMException("Calling RETURN from within a TRY..CATCH..END block is not supported");
+    if (dynamic_cast<TnxSqlCREATEFUNC*>(p)) {
+      function = true;
+      break;
+    }
+    if (dynamic_cast<TnxSqlCREATEPROC*>(p) || dynamic_cast<TnxSqlCREATETRIGGER*>(p)) break;
+  }
+  if (function) {
+    // The value may be NULL whatever the declared result; the flag is cleared on every path.
+    struct TAllowNull {
+      TnxSqlContext* C;
+      ~TAllowNull() { C->AllowNull = false; }
+    } allow{Context};
+    Context->AllowNull = true;
+    if (FCondExp) {
+      Context->SetValue("$$RESULT$$", FCondExp->GetValue(Context), nullptr);
+    } else if (FSelect) {
+      FSelect->SetDatabase(FDatabase);
+      TnxErrorCode r = FSelect->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
+      if (r != 0) return r;
+    }
+  }
+  Context->Return();
+  return 0;
 }
 
 void TnxSqlRETURN::Unbind() {

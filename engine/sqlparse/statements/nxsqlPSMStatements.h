@@ -193,6 +193,8 @@ public:
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override {
     return FSource && FSource->RefersTo2(aTableName, aColumnName);
   }
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   std::string TargetStr() const { return FTarget.Get(); }
   void SetTargetStr(const std::string& v) { FTarget.Set(v); }
@@ -203,6 +205,11 @@ public:
 
   bool FIsNew = false;
   TnxSqlNamedItem FTarget;
+
+private:
+  TnxSqlFieldProxy* BindTargetColumn(TnxSqlContext* Context);
+
+public:
   TnxSqlCondExp* FSource = nullptr;
   TnxSqlValueSourceType FValueSourceType = vstNull;
   TnxSqlNamedItem FTargetAlias;
@@ -264,6 +271,8 @@ public:
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   TnxSqlCondExp* CondExp() const { return FCondExp; }
   void SetCondExp(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondExp, v); }
