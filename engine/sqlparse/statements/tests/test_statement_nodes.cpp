@@ -184,6 +184,27 @@ TEST_F(StatementNodes, ReferencesOfStatementsToTablesAndColumns) {
   EXPECT_TRUE(static_cast<TnxSqlRootNode*>(drop.get())->NeedsUnbinding());
 }
 
+TEST_F(StatementNodes, NoModuleIsLoadedFromAPath) {
+  std::unique_ptr<TnxSqlNode> create(StatementSamples().at("TnxsqlCREATEASSEMBLY")());
+  bool live = false;
+  TnxAbstractCursor* cursor = nullptr;
+  std::int32_t read = 0, affected = 0;
+  try {
+    static_cast<TnxSqlRootNode*>(create.get())->Execute(nullptr, live, cursor, read, affected);
+    ADD_FAILURE() << "CREATE ASSEMBLY ran";
+  } catch (const EnxBaseException& e) {
+    EXPECT_EQ(e.ErrorCode(), nxSqlExternalNotSupported);
+    EXPECT_NE(e.ErrorString().find("Knihovna"), std::string::npos) << e.ErrorString();
+  }
+  // Nothing was loaded, so there is nothing to drop: refused, or nothing done with IF EXISTS.
+  std::unique_ptr<TnxSqlNode> drop(StatementSamples().at("TnxsqlDROPASSEMBLY")());
+  auto* d = static_cast<TnxsqlDROPASSEMBLY*>(drop.get());
+  EXPECT_EQ(ErrorText([&] { d->Execute(nullptr, live, cursor, read, affected); }),
+            "An ASSEMBLY with this name [Knihovna] is not loaded.");
+  d->fCheckExists = true;
+  EXPECT_EQ(d->Execute(nullptr, live, cursor, read, affected), 0u);
+}
+
 TEST_F(StatementNodes, TraverseVisitsWhatThePartsName) {
   auto classesVisited = [](TnxSqlNode* aNode) {
     std::vector<std::string> v;
