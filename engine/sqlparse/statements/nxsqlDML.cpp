@@ -171,7 +171,6 @@ bool TnxSqlValueListList::RefersTo2(const std::string& aTableName, const std::st
 // ---- INSERT -------------------------------------------------------------------------------------------
 
 TnxSqlINSERT::~TnxSqlINSERT() {
-  if (siRequestClose) siRequestClose->Disconnect();
   Unbind();
   Clear();
 }
@@ -367,7 +366,6 @@ void TnxSqlUpdateList::Unbind() {
 // ---- DELETE and UPDATE -----------------------------------------------------------------------------------
 
 TnxSqlSearchedStatement::~TnxSqlSearchedStatement() {
-  if (sdRequestClose) sdRequestClose->Disconnect();
   RowBuilder.reset();
   FOwnTable.reset();
   delete FTableRef;

@@ -6,13 +6,8 @@
 
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
-#include "engine/server/nxsrAbstractServer.h"
 
 namespace korvi {
-
-// A handler the target table calls when it must close (a DROP or an exclusive open elsewhere):
-// the statement lets the table go unless it is running.
-Ref<InxRequestCloseHandlerEvent> nxSqlStatementCloseHandler(TnxSqlRootNode* aStatement);
 
 // ---- VALUES rows ---------------------------------------------------------------------------------------
 
@@ -138,7 +133,6 @@ public:
 
 private:
   TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
-  Ref<InxRequestCloseHandlerEvent> siRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
   std::vector<TnxSqlFieldProxy*> FTargetFields;
 };
@@ -235,7 +229,6 @@ protected:
   // so that changing key fields cannot disturb the scan.
   std::vector<std::int64_t> CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead);
   std::unique_ptr<TnxSqlRowBuilder> RowBuilder;
-  Ref<InxRequestCloseHandlerEvent> sdRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
 };
 
