@@ -2,7 +2,10 @@
 
 #include "engine/sqlparse/statements/nxsqlPSMTry.h"
 
+#include <algorithm>
 #include <memory>
+
+#include "rtl/Format.h"
 
 namespace korvi {
 
@@ -47,6 +50,95 @@ void TnxSqlAssertion::LoadFromStream(TnxSqlPSMReader& Stream) {
 
 bool TnxSqlAssertion::RefersTo(const std::string& aTableName) {
   return nxSqlSameText(TableName1Str(), aTableName) || nxSqlSameText(TableName2Str(), aTableName);
+}
+
+namespace {
+
+std::string AssertValueText(const TVariant& v) {
+  if (v.IsNull() || v.IsEmpty()) return "<null>";
+  try {
+    return v.AsString();
+  } catch (const Exception&) {
+    return "<cannot convert to string>";
+  }
+}
+
+using TAssertRow = std::vector<TVariant>;
+
+std::vector<TAssertRow> AssertRowsOf(TnxSqlTableProxy* aTable) {
+  std::vector<TAssertRow> rows;
+  for (bool ok = aTable->First(); ok; ok = aTable->Next()) {
+    TAssertRow r;
+    for (std::int32_t i = 0; i < aTable->FieldCount(); ++i) r.push_back(aTable->FieldNC(i)->GetValue());
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// Rows in the order of all their columns, nulls first: what IGNORE ORDER compares.
+void AssertSortRows(std::vector<TAssertRow>& aRows, TnxSqlTableProxy* aTable) {
+  std::stable_sort(aRows.begin(), aRows.end(), [aTable](const TAssertRow& a, const TAssertRow& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      bool an = a[i].IsNull() || a[i].IsEmpty(), bn = b[i].IsNull() || b[i].IsEmpty();
+      if (an || bn) {
+        if (an != bn) return an;
+        continue;
+      }
+      TnxLocaleDescriptor* l = aTable->FieldNC(static_cast<std::int32_t>(i))->GetLocaleDesc();
+      if (nxSqlCompareVariants(roL, a[i], b[i], l, l, false, false, true)) return true;
+      if (nxSqlCompareVariants(roG, a[i], b[i], l, l, false, false, true)) return false;
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+TnxErrorCode TnxSqlAssertion::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                      std::int32_t&) {
+  TnxSqlDatabaseProxy* db = FDatabase ? FDatabase : (Context ? Context->DatabaseProxy() : nullptr);
+  if (!db) throw EnxInternalSQLException("ASSERT TABLE needs a database");
+  std::unique_ptr<TnxSqlTableProxy> t1(db->TableByName(this, "", TableName1Str(), "", somReadOnly, false, ""));
+  if (!t1) RaiseUnableToOpenTable(TableName1Str(), "");
+  std::unique_ptr<TnxSqlTableProxy> t2(db->TableByName(this, "", TableName2Str(), "", somReadOnly, false, ""));
+  if (!t2) RaiseUnableToOpenTable(TableName2Str(), "");
+  if (t1->FieldCount() != t2->FieldCount()) throw EnxSqlTestException("Column counts differ");
+  for (std::int32_t i = 0; i < t1->FieldCount(); ++i) {
+    TnxSqlFieldProxy* f1 = t1->FieldNC(i);
+    TnxSqlFieldProxy* f2 = t2->FieldNC(i);
+    if (f1->Name() != f2->Name())
+      throw EnxSqlTestException(Format("The names of column #%d differs (%s <> %s)", i, f1->Name(), f2->Name()));
+    if (f1->GetType() != f2->GetType())
+      throw EnxSqlTestException(Format("The type of column #%d (%s) differs", i, f1->Name()));
+    if (f1->GetSize() != f2->GetSize())
+      throw EnxSqlTestException(Format("The size of column #%d (%s) differs", i, f1->Name()));
+  }
+  std::vector<TAssertRow> rows1 = AssertRowsOf(t1.get());
+  std::vector<TAssertRow> rows2 = AssertRowsOf(t2.get());
+  if (FIgnoreOrder) {
+    AssertSortRows(rows1, t1.get());
+    AssertSortRows(rows2, t2.get());
+  }
+  for (std::size_t r = 0; r < std::min(rows1.size(), rows2.size()); ++r) {
+    for (std::int32_t i = 0; i < t1->FieldCount(); ++i) {
+      const TVariant& v1 = rows1[r][static_cast<std::size_t>(i)];
+      const TVariant& v2 = rows2[r][static_cast<std::size_t>(i)];
+      bool n1 = v1.IsNull() || v1.IsEmpty(), n2 = v2.IsNull() || v2.IsEmpty();
+      if (n1 && n2) continue;
+      if (!n1 && !n2 &&
+          nxSqlCompareVariants(roEQ, v1, v2, t1->FieldNC(i)->GetLocaleDesc(), t2->FieldNC(i)->GetLocaleDesc(), false,
+                               false, true))
+        continue;
+      throw EnxSqlTestException(Format("Value of field %d (%s) differs in row %d (%s vs %s)", i,
+                                       t1->FieldNC(i)->Name(), static_cast<std::int64_t>(r + 1),
+                                       AssertValueText(v1), AssertValueText(v2)));
+    }
+  }
+  if (rows1.size() != rows2.size())
+    throw EnxSqlTestException(Format("Number of rows differ. Table %s has %d rows whereas table %s has %d rows",
+                                     TableName1Str(), static_cast<std::int64_t>(rows1.size()), TableName2Str(),
+                                     static_cast<std::int64_t>(rows2.size())));
+  return 0;
 }
 
 // ---- CATCH block -------------------------------------------------------------------------------------

@@ -29,6 +29,9 @@ public:
   bool Simplify(TnxSqlContext* Context) override { return false; }
   bool RefersTo(const std::string& aTableName) override;
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override { return false; }
+  // Compares the two tables column by column and row by row; the first difference is raised.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   std::string TableName1Str() const { return FTableName1.Get(); }
   void SetTableName1Str(const std::string& v) { FTableName1.Set(v); }

@@ -245,6 +245,42 @@ TEST_F(DmlExecute, AMissingTargetTableIsNamed) {
   EXPECT_EQ(DmlError([&] { Run(d.get(), n); }), "Error in statement: Unable to open table: \"Kere\" ");
 }
 
+TEST_F(DmlExecute, AssertTableComparesColumnsAndRows) {
+  Seed();
+  MakeTable("Kopie", {{"Id", nxtInt32}, {"Nazev", nxtNullString, 20}, {"Vyska", nxtInt32}});
+  std::int32_t n;
+  // The same rows in another order.
+  auto i = Insert("Kopie", {}, {{"4", "NULL", "5"}, {"3", "'buk'", "30"}, {"2", "'lípa'", "15"}, {"1", "'dub'", "20"}});
+  ASSERT_EQ(Run(i.get(), n), 0u);
+  auto a = Statement<TnxSqlAssertion>();
+  a->SetTableName1Str("Stromy");
+  a->SetTableName2Str("Stromy");
+  EXPECT_EQ(Run(a.get(), n), 0u);
+  a->SetTableName2Str("Kopie");
+  EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "Value of field 0 (Id) differs in row 1 (1 vs 4)");
+  a->SetIgnoreOrder(true);
+  EXPECT_EQ(Run(a.get(), n), 0u);
+  // One row fewer: both counts are reported.
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Kopie"));
+  d->SetCondExpWhere(Cmp(Col("Id"), roEQ, Int(3)));
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "Value of field 0 (Id) differs in row 3 (3 vs 4)");
+  auto d2 = Statement<TnxSqlDELETE>();
+  d2->SetTableRef(TargetRef("Kopie"));
+  d2->SetCondExpWhere(Cmp(Col("Id"), roEQ, Int(4)));
+  ASSERT_EQ(Run(d2.get(), n), 0u);
+  auto back = Insert("Kopie", {}, {{"3", "'buk'", "30"}, {"4", "'jasan'", "5"}});
+  ASSERT_EQ(Run(back.get(), n), 0u);
+  // Null against a value is a difference.
+  EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "Value of field 1 (Nazev) differs in row 4 (<null> vs jasan)");
+  MakeTable("Jina", {{"ID", nxtInt32}, {"Nazev", nxtNullString, 20}, {"Vyska", nxtInt32}});
+  a->SetTableName2Str("Jina");
+  EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "The names of column #0 differs (Id <> ID)");
+  a->SetTableName2Str("Neni");
+  EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "Error in statement: Unable to open table: \"Neni\" ");
+}
+
 TEST_F(DmlExecute, AStoredInsertRunsLikeTheOneItWasWrittenFrom) {
   std::int32_t n;
   auto i = Insert("Stromy", {"Id", "Nazev"}, {{"7", "'jasan'"}});
