@@ -266,7 +266,6 @@ void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
 }
 
 void TnxSqlUpdateItem::AssignNewValue() {
-  if (FDefault) return;
   if (FNewValue.IsNull() || FNewValue.IsEmpty()) F->SetFieldToNull();
   else F->SetValue(FNewValue, false, true);
 }
@@ -274,6 +273,29 @@ void TnxSqlUpdateItem::AssignNewValue() {
 void TnxSqlUpdateList::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
   for (std::int32_t i = 0; i < Count(); ++i) Item(i)->CheckTypes(Context, aNonStrict);
 }
+
+namespace {
+// The values the table's defaults give the SET ... = DEFAULT items: a scratch record takes the
+// defaults, and each such item reads its column there.
+void DMLComputeDefaults(TnxSqlTableProxy* aTable, TnxSqlUpdateList* aList) {
+  bool any = false;
+  for (std::int32_t i = 0; i < aList->Count(); ++i)
+    if (aList->Item(i)->FDefault) any = true;
+  if (!any) return;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(aTable->RecordLen()) + 1);
+  std::uint8_t* saved = aTable->SwapRecordBuffer(scratch.data());
+  try {
+    aTable->Insert();
+    aTable->SetDefaults();
+    for (std::int32_t i = 0; i < aList->Count(); ++i)
+      if (TnxSqlUpdateItem* item = aList->Item(i); item->FDefault) item->FNewValue = item->F->GetValue();
+  } catch (...) {
+    aTable->SwapRecordBuffer(saved);
+    throw;
+  }
+  aTable->SwapRecordBuffer(saved);
+}
+}  // namespace
 
 void TnxSqlUpdateList::Update(TnxSqlContext* Context) {
   for (std::int32_t i = 0; i < Count(); ++i)
@@ -435,7 +457,11 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   RowsAffected = 0;
   FRowsAffected = 0;
   try {
-    if (FUpdateList) FUpdateList->CheckTypes(Context, db->EffectiveOption("NONSTRICTASSIGNMENT") == "1");
+    if (FUpdateList) {
+      FUpdateList->CheckTypes(Context, db->EffectiveOption("NONSTRICTASSIGNMENT") == "1");
+      // SET column = DEFAULT gives the column its default, not NULL.
+      DMLComputeDefaults(FT, FUpdateList);
+    }
     std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();

@@ -190,6 +190,32 @@ TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   EXPECT_EQ(rows, (std::vector<std::string>{"15|lípa|2", "20|dub|1", "3|buk|30", "4|∅|5"}));
 }
 
+TEST_F(DmlExecute, SetToDefaultGivesTheColumnItsDefault) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Vyska", "", nxtInt32, 0, 0, 1, 1, false, dtLiteral, TVariant(7), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "SVychozi", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
+                     false, false, false, false, false);
+  std::int32_t n;
+  auto i = Insert("SVychozi", {"Id"}, {{"1"}, {"2"}});
+  ASSERT_EQ(Run(i.get(), n), 0u);
+  auto set = Insert("SVychozi", {"Id", "Vyska"}, {{"3", "40"}});
+  ASSERT_EQ(Run(set.get(), n), 0u);
+  EXPECT_EQ(Rows("SVychozi"), (std::vector<std::string>{"1|7", "2|7", "3|40"}));
+  auto u = Statement<TnxSqlUPDATE>();
+  u->SetTableRef(TargetRef("SVychozi"));
+  auto* list = new TnxSqlUpdateList(nullptr);
+  auto* a = new TnxSqlUpdateItem(list);
+  a->SetColumnNameStr("Vyska");
+  a->SetDefault(true);
+  list->Add(a);
+  u->SetUpdateList(list);
+  u->SetCondExpWhere(Cmp(Col("Id"), roEQ, Int(3)));
+  EXPECT_EQ(Run(u.get(), n), 0u);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(Rows("SVychozi"), (std::vector<std::string>{"1|7", "2|7", "3|7"}));
+}
+
 TEST_F(DmlExecute, UpdateOfTheKeyItSelectsByChangesEachRowOnce) {
   Seed();
   std::int32_t n;
