@@ -38,6 +38,11 @@ public:
   }
   PTokenRecord Token() const { return FToken; }
   void SetToken(PTokenRecord aToken) { FToken = aToken; }
+  // The parser records a name by assigning its token.
+  TnxSqlNamedItem& operator=(PTokenRecord aToken) {
+    FToken = aToken;
+    return *this;
+  }
   // " at line %d, pos %d" of the token; empty without one.
   std::string Location() const { return TokenRecordPosText(FToken); }
   bool Empty() const { return !FToken && FStr.empty(); }

@@ -12,8 +12,8 @@ void TnxsqlCREATEASSEMBLY::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxsqlCREATEASSEMBLY*>(Source);
   if (!s) RaiseNotCompatible(Source);
   fAssemblyType = s->fAssemblyType;
-  FAssemblyName.Load(s->AssemblyNameStr());
-  FAssemblyPath.Load(s->AssemblyPathStr());
+  fAssemblyName.Load(s->AssemblyNameStr());
+  fAssemblyPath.Load(s->AssemblyPathStr());
 }
 
 TnxSqlNode* TnxsqlCREATEASSEMBLY::Clone(TnxSqlNode* AParent) {
@@ -41,8 +41,8 @@ void TnxsqlCREATEASSEMBLY::SaveToStream(TnxSqlPSMWriter& Stream) {
 
 void TnxsqlCREATEASSEMBLY::LoadFromStream(TnxSqlPSMReader& Stream) {
   fAssemblyType = Stream.ReadWString();
-  FAssemblyName.Load(Stream.ReadWString());
-  FAssemblyPath.Load(Stream.ReadWString());
+  fAssemblyName.Load(Stream.ReadWString());
+  fAssemblyPath.Load(Stream.ReadWString());
 }
 
 TnxErrorCode TnxsqlCREATEASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) {
@@ -55,7 +55,7 @@ TnxErrorCode TnxsqlCREATEASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCur
 void TnxsqlDROPASSEMBLY::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxsqlDROPASSEMBLY*>(Source);
   if (!s) RaiseNotCompatible(Source);
-  FAssemblyName.Load(s->AssemblyNameStr());
+  fAssemblyName.Load(s->AssemblyNameStr());
   fCheckExists = s->fCheckExists;
 }
 

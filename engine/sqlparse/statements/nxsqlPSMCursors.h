@@ -23,14 +23,14 @@ public:
   // No module is ever loaded from a path: refused with 12289.
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
-  std::string AssemblyNameStr() const { return FAssemblyName.Get(); }
-  void SetAssemblyNameStr(const std::string& v) { FAssemblyName.Set(v); }
-  std::string AssemblyPathStr() const { return FAssemblyPath.Get(); }
-  void SetAssemblyPathStr(const std::string& v) { FAssemblyPath.Set(v); }
+  std::string AssemblyNameStr() const { return fAssemblyName.Get(); }
+  void SetAssemblyNameStr(const std::string& v) { fAssemblyName.Set(v); }
+  std::string AssemblyPathStr() const { return fAssemblyPath.Get(); }
+  void SetAssemblyPathStr(const std::string& v) { fAssemblyPath.Set(v); }
 
   std::string fAssemblyType;
-  TnxSqlNamedItem FAssemblyPath;
-  TnxSqlNamedItem FAssemblyName;
+  TnxSqlNamedItem fAssemblyPath;
+  TnxSqlNamedItem fAssemblyName;
 };
 
 class TnxsqlDROPASSEMBLY : public TnxSqlDROP {
@@ -43,14 +43,14 @@ public:
   std::string ToString() override;
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteWString(AssemblyNameStr()); }
-  void LoadFromStream(TnxSqlPSMReader& Stream) override { FAssemblyName.Load(Stream.ReadWString()); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { fAssemblyName.Load(Stream.ReadWString()); }
   // No assembly can be loaded here, so none is found; the built-in resolvers are never dropped.
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
-  std::string AssemblyNameStr() const { return FAssemblyName.Get(); }
-  void SetAssemblyNameStr(const std::string& v) { FAssemblyName.Set(v); }
+  std::string AssemblyNameStr() const { return fAssemblyName.Get(); }
+  void SetAssemblyNameStr(const std::string& v) { fAssemblyName.Set(v); }
 
-  TnxSqlNamedItem FAssemblyName;
+  TnxSqlNamedItem fAssemblyName;
   bool fCheckExists = false;
 };
 

@@ -103,7 +103,7 @@ TEST_F(StatementNodes, ANameKeepsItsTokenUntilItIsChanged) {
   auto tokens = nxSqlTokenize(text);
   ASSERT_TRUE(tokens);
   TnxSqlDROPTABLE drop(nullptr);
-  drop.FTableName.SetToken(tokens->TokenPtr(2));
+  drop.FTableName = tokens->TokenPtr(2);  // as the parser records it
   EXPECT_EQ(drop.TableNameStr(), "Stare stromy");
   EXPECT_EQ(drop.LocationStr(), " at line 1, pos 12");
   // The same text keeps the token and the position messages quote.
