@@ -101,6 +101,7 @@ public:
     return TnxSqlNodeList::Add(Item);
   }
   TnxSqlTableRef* Item(std::int32_t i) const { return static_cast<TnxSqlTableRef*>(GetItem(i)); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlTableRef>(Stream, this); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
 };
 

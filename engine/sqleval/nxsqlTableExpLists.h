@@ -42,6 +42,14 @@ private:
   TnxSqlSimpleExpression* FSimpleExpression = nullptr;
 };
 
+// Reads the items of a list that holds nodes of one class only: an item of another class is
+// refused, since the list's readers take every item for one of T.
+template <class T>
+void nxSqlReadTypedList(TnxSqlPSMReader& Stream, TnxSqlNodeList* aList) {
+  std::int32_t n = nxSqlReadCount(Stream);
+  for (std::int32_t i = 0; i < n; ++i) aList->Add(nxSqlReadNodeOf<T>(Stream, aList));
+}
+
 class TnxSqlSelectionList : public TnxSqlNodeList {
   KORVI_NX_CLASS(TnxSqlSelectionList, TnxSqlNodeList)
 public:
@@ -52,6 +60,7 @@ public:
     return TnxSqlNodeList::Add(Item);
   }
   TnxSqlSelection* Selection(std::int32_t i) const { return static_cast<TnxSqlSelection*>(GetItem(i)); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlSelection>(Stream, this); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   // Appends the star item (a column reference without table or field name).
   void AddSelectAll();
@@ -106,6 +115,7 @@ public:
     return TnxSqlNodeList::Add(Item);
   }
   TnxSqlOrderItem* Item(std::int32_t i) const { return static_cast<TnxSqlOrderItem*>(GetItem(i)); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlOrderItem>(Stream, this); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   // " ORDER BY a, b DESC": the clause as a query prints it.
   std::string OrderByText() const;
@@ -124,6 +134,7 @@ public:
     return TnxSqlNodeList::Add(Item);
   }
   TnxSqlSimpleExpression* Column(std::int32_t i) const { return static_cast<TnxSqlSimpleExpression*>(GetItem(i)); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlSimpleExpression>(Stream, this); }
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   // Whether a column of that name (any qualifier) is a grouping column.
   bool Contains(const std::string& aColumnName);
@@ -143,6 +154,7 @@ public:
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   void AddName(const std::string& aName);
   std::string Name(std::int32_t i) const { return static_cast<TnxSqlColumn*>(GetItem(i))->ColumnName(); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlColumn>(Stream, this); }
   std::string ToString() override;
 };
 

@@ -305,4 +305,8 @@ private:
 // Registers the streamable node classes of the runtime (done once; safe to call again).
 void nxSqlRegisterRuntimeNodes();
 
+// The calling thread's no-processing counter (above 0: statements that change data or definitions
+// refuse to run).
+std::int32_t nxSqlNoProcessingCount();
+
 }  // namespace korvi

@@ -1,0 +1,281 @@
+#pragma once
+// The data-changing statements: INSERT (DEFAULT VALUES, VALUES rows or a query), UPDATE with its
+// SET list and DELETE; and the VALUES rows of INSERT.
+
+#include <memory>
+
+#include "engine/sqlparse/statements/nxsqlDDLBase.h"
+#include "engine/sqleval/nxsqlTableExpRowBuilder.h"
+
+namespace korvi {
+
+// ---- VALUES rows ---------------------------------------------------------------------------------------
+
+// One value of a VALUES row: DEFAULT, NULL (neither flag nor expression) or an expression.
+class TnxSqlValueItem : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlValueItem, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  ~TnxSqlValueItem() override { delete FSimplex; }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  bool IsNull() const { return !FDefault && (!FSimplex || FSimplex->IsNullLiteral()); }
+  bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
+  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
+
+  bool FDefault = false;
+  TnxSqlSimpleExpression* FSimplex = nullptr;
+};
+
+class TnxSqlValueList : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlValueList, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  ~TnxSqlValueList() override { nxSqlFreeNodes(FItems); }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override { return "(" + nxSqlJoinTexts(FItems, ", ") + ")"; }
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override { nxSqlWriteNodes(Stream, FItems); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxSqlValueItem* Add(TnxSqlValueItem* aItem) {
+    if (aItem) aItem->SetParent(this);
+    FItems.push_back(aItem);
+    return aItem;
+  }
+  std::int32_t Count() const { return static_cast<std::int32_t>(FItems.size()); }
+  TnxSqlValueItem* GetItem(std::int32_t i) const { return FItems.at(static_cast<std::size_t>(i)); }
+  void Unbind();
+  bool RefersTo(const std::string& aTableName);
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName);
+
+  std::vector<TnxSqlValueItem*> FItems;
+};
+
+class TnxSqlValueListList : public TnxSqlNode {
+  KORVI_NX_CLASS(TnxSqlValueListList, TnxSqlNode)
+public:
+  using TnxSqlNode::TnxSqlNode;
+  ~TnxSqlValueListList() override { nxSqlFreeNodes(FRows); }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override { return "VALUES " + nxSqlJoinTexts(FRows, ", "); }
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override { nxSqlWriteNodes(Stream, FRows); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxSqlValueList* Add(TnxSqlValueList* aRow);
+  std::int32_t Count() const { return static_cast<std::int32_t>(FRows.size()); }
+  TnxSqlValueList* GetItem(std::int32_t i) const { return FRows.at(static_cast<std::size_t>(i)); }
+  // Whether every value of every row is DEFAULT, NULL, a literal or a parameter.
+  bool IsDeterministic() const { return FIsDeterministic; }
+  // Moves every row of aList to the end of this list; aList is left empty.
+  void Merge(TnxSqlValueListList* aList);
+  void Unbind();
+  bool RefersTo(const std::string& aTableName);
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName);
+
+  std::vector<TnxSqlValueList*> FRows;
+  bool FIsDeterministic = true;
+};
+
+// ---- INSERT -------------------------------------------------------------------------------------------
+
+class TnxSqlINSERT : public TnxSqlColumnListOwner {
+  KORVI_NX_CLASS(TnxSqlINSERT, TnxSqlColumnListOwner)
+public:
+  using TnxSqlColumnListOwner::TnxSqlColumnListOwner;
+  ~TnxSqlINSERT() override;
+  std::int32_t StreamVersion() override { return 2; }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void Unbind() override;
+  bool Simplify(TnxSqlContext* Context) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  void Clear();
+
+  bool DefaultValues() const { return FDefaultValues; }
+  void SetDefaultValues(bool v) { FDefaultValues = v; }
+  TnxSqlNodeList* InsertColumnList() const { return FInsertColumnList; }
+  void SetInsertColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FInsertColumnList, v); }
+  TnxSqlTableExp* TableExp() const { return FTableExp; }
+  void SetTableExp(TnxSqlTableExp* v) { nxSqlAdopt(this, FTableExp, v); }
+  TnxSqlValueListList* ValueListList() const { return FValueListList; }
+  void SetValueListList(TnxSqlValueListList* v) { nxSqlAdopt(this, FValueListList, v); }
+  std::string TableNameStr() const { return FTableName.Get(); }
+  void SetTableNameStr(const std::string& v) { FTableName.Set(v); }
+  std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
+  void SetDatabaseNameStr(const std::string& v) { FDatabaseName.Set(v); }
+
+  TnxSqlNamedItem FTableName;
+  TnxSqlNamedItem FDatabaseName;
+  TnxSqlNodeList* FInsertColumnList = nullptr;
+  bool FDefaultValues = false;
+  bool Bound = false;
+  bool Binding = false;
+  TnxSqlTableExp* FTableExp = nullptr;
+  TnxSqlValueListList* FValueListList = nullptr;
+
+private:
+  TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
+  std::unique_ptr<TnxSqlTableProxy> FOwnTable;
+  std::vector<TnxSqlFieldProxy*> FTargetFields;
+};
+
+// ---- UPDATE list ------------------------------------------------------------------------------------------
+
+class TnxSqlUpdateItem : public TnxSqlColumnDefiner {
+  KORVI_NX_CLASS(TnxSqlUpdateItem, TnxSqlColumnDefiner)
+public:
+  using TnxSqlColumnDefiner::TnxSqlColumnDefiner;
+  ~TnxSqlUpdateItem() override { delete FSimplex; }
+  void AddColumnDef(TnxSqlColumnListOwner* Target) override;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+
+  // Refuses a value the column cannot take under the assignment rules in force.
+  void CheckTypes(TnxSqlContext* Context, bool aNonStrict);
+  void CalcNewValue(TnxSqlContext* Context);
+  void AssignNewValue();
+  bool RefersTo(const std::string& aTableName) { return FSimplex && FSimplex->RefersTo(aTableName); }
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
+    return FSimplex && FSimplex->RefersTo2(aTableName, aColumnName);
+  }
+  void Unbind() {
+    F = nullptr;
+    if (FSimplex) FSimplex->Unbind();
+  }
+
+  std::string ColumnNameStr() const { return FColumnName.Get(); }
+  void SetColumnNameStr(const std::string& v) { FColumnName.Set(v); }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v) { FDefault = v; }
+  TnxSqlSimpleExpression* Simplex() const { return FSimplex; }
+  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
+
+  TnxSqlNamedItem FColumnName;
+  TnxSqlSimpleExpression* FSimplex = nullptr;
+  bool FDefault = false;
+  TnxSqlFieldProxy* F = nullptr;
+  TVariant FNewValue;
+};
+
+class TnxSqlUpdateList : public TnxSqlNodeList {
+  KORVI_NX_CLASS(TnxSqlUpdateList, TnxSqlNodeList)
+public:
+  using TnxSqlNodeList::TnxSqlNodeList;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  TnxSqlUpdateItem* Item(std::int32_t i) const { return static_cast<TnxSqlUpdateItem*>(GetItem(i)); }
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void CheckTypes(TnxSqlContext* Context, bool aNonStrict);
+  bool RefersTo(const std::string& aTableName);
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName);
+  bool Simplify(TnxSqlContext* Context);
+  void Unbind();
+  // Computes every new value first, then assigns them all, so that a SET that reads a column it
+  // also changes sees the row as it was.
+  void Update(TnxSqlContext* Context);
+};
+
+// ---- DELETE and UPDATE -----------------------------------------------------------------------------------
+
+// What DELETE and UPDATE share: the target table reference, the WHERE condition and the row
+// builder that collects the records to change.
+class TnxSqlSearchedStatement : public TnxSqlColumnListOwner {
+  KORVI_NX_CLASS(TnxSqlSearchedStatement, TnxSqlColumnListOwner)
+public:
+  using TnxSqlColumnListOwner::TnxSqlColumnListOwner;
+  ~TnxSqlSearchedStatement() override;
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode,
+                               TnxSqlBindingStyle BindingStyle, bool& aIsOuterReference, bool MustSucceed) override;
+  void Unbind() override;
+
+  TnxSqlTableRef* TableRef() const { return FTableRef; }
+  void SetTableRef(TnxSqlTableRef* v) { nxSqlAdopt(this, FTableRef, v); }
+  TnxSqlCondExp* CondExpWhere() const { return FCondExpWhere; }
+  void SetCondExpWhere(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondExpWhere, v); }
+
+  TnxSqlTableRef* FTableRef = nullptr;
+  TnxSqlCondExp* FCondExpWhere = nullptr;
+  bool Bound = false;
+  bool Binding = false;
+
+protected:
+  // Opens the target table for writing (the frame of Bind of both statements).
+  void BindTarget(TnxSqlContext* Context);
+  // The identifiers of the records the WHERE condition selects, all collected before any change,
+  // so that changing key fields cannot disturb the scan.
+  std::vector<std::int64_t> CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead);
+  std::unique_ptr<TnxSqlRowBuilder> RowBuilder;
+  std::unique_ptr<TnxSqlTableProxy> FOwnTable;
+};
+
+class TnxSqlDELETE : public TnxSqlSearchedStatement {
+  KORVI_NX_CLASS(TnxSqlDELETE, TnxSqlSearchedStatement)
+public:
+  using TnxSqlSearchedStatement::TnxSqlSearchedStatement;
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+};
+
+class TnxSqlUPDATE : public TnxSqlSearchedStatement {
+  KORVI_NX_CLASS(TnxSqlUPDATE, TnxSqlSearchedStatement)
+public:
+  using TnxSqlSearchedStatement::TnxSqlSearchedStatement;
+  ~TnxSqlUPDATE() override { delete FUpdateList; }
+  void Assign(TnxSqlNode* Source) override;
+  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  std::string ToString() override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  void Unbind() override;
+  void Bind(bool Prebinding, TnxSqlContext* Context) override;
+  bool Simplify(TnxSqlContext* Context) override;
+  bool RefersTo(const std::string& aTableName) override;
+  bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+
+  TnxSqlUpdateList* UpdateList() const { return FUpdateList; }
+  void SetUpdateList(TnxSqlUpdateList* v) { nxSqlAdopt(this, FUpdateList, v); }
+
+  TnxSqlUpdateList* FUpdateList = nullptr;
+  std::int32_t FRowsAffected = 0;
+};
+
+}  // namespace korvi

@@ -1,0 +1,489 @@
+// Binding and running INSERT, UPDATE and DELETE on the table cursors: every statement changes its
+// target inside a transaction of its own, nested in any that runs, and either completes for all
+// rows or leaves the table as it was.
+
+#include "engine/sqlparse/statements/nxsqlDML.h"
+
+#include "engine/storage/nxsrIndexEngineBase.h"
+#include "engine/storage/nxsrTypes.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr TnxErrorCode DMLColumnMismatchCode = 9985;
+
+bool DMLIsNumeric(TnxFieldType t) {
+  return (t >= nxtByte && t <= nxtCurrency) || t == nxtRecRev || t == nxtBCD || t == nxtFmtBCD;
+}
+bool DMLIsBinary(TnxFieldType t) { return t == nxtBlob || t == nxtBlobGraphic || t == nxtByteArray; }
+bool DMLIsCharacter(TnxFieldType t) {
+  return t == nxtChar || t == nxtWideChar || t == nxtBlobMemo || t == nxtShortString || t == nxtNullString ||
+         t == nxtWideString || t == nxtBlobWideMemo;
+}
+
+// The assignment rules: strict ones (the same family of types) and lenient ones (any value that
+// converts, except binary and memo values into columns that cannot hold them).
+bool DMLAssignable(TnxFieldType aTarget, TnxFieldType aValue, bool aParameter, bool aNonStrict) {
+  if (aNonStrict) {
+    if (DMLIsBinary(aValue))
+      return aTarget == nxtChar || aTarget == nxtWideChar || (aTarget >= nxtBlob && aTarget <= nxtWideString);
+    if (aValue == nxtBlobMemo || aValue == nxtBlobWideMemo) return DMLIsCharacter(aTarget);
+    return true;
+  }
+  if (aTarget == aValue) return true;
+  if (DMLIsNumeric(aTarget)) return DMLIsNumeric(aValue);
+  if (DMLIsBinary(aTarget)) return DMLIsBinary(aValue);
+  if (DMLIsCharacter(aTarget)) return DMLIsCharacter(aValue);
+  if (aParameter) {
+    if ((aTarget == nxtDate || aTarget == nxtTime || aTarget == nxtDateTime) && aValue == nxtDateTime) return true;
+    if (aTarget == nxtGuid && DMLIsCharacter(aValue)) return true;
+  }
+  return false;
+}
+
+std::string DMLTypeName(TnxFieldType aType, std::int32_t aDecimals, std::int32_t aSize) {
+  return nxSqlTrimControl(nxSqlFieldTypeText(aType, aDecimals, aSize));
+}
+
+// Refuses an expression a column cannot take; a parameter whose value is null is always taken.
+void DMLCheckAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
+                        bool aNonStrict) {
+  if (!aValue || aValue->IsNullLiteral()) return;
+  bool parameter = aValue->IsParameter();
+  if (parameter && aValue->IsNull(Context)) return;
+  TnxFieldType valueType = aValue->GetType(Context);
+  if (DMLAssignable(aField->GetType(), valueType, parameter, aNonStrict)) return;
+  throw EnxInternalSQLException(
+      Format("Type mismatch: The source value type (%s) and the target site type (column: %s, [%s]) are not "
+             "assignment compatible",
+             DMLTypeName(valueType, aValue->GetDecimals(Context), aValue->GetSize(Context)), aField->Name(),
+             DMLTypeName(aField->GetType(), aField->GetDecimals(), aField->GetSize())));
+}
+
+TnxSqlDatabaseProxy* DMLDatabase(TnxSqlRootNode* aNode, TnxSqlContext* Context) {
+  if (aNode->Database()) return aNode->Database();
+  if (TnxSqlDatabaseProxy* db = aNode->BindingDatabase()) return db;
+  if (Context && Context->DatabaseProxy()) return Context->DatabaseProxy();
+  throw EnxInternalSQLException("No database for the statement");
+}
+
+// Ends the statement's transaction: commits on success, rolls back on a failure code or an
+// exception (which passes on).
+struct TDMLTransaction {
+  TnxSqlDatabaseProxy* Db;
+  bool Open = true;
+  void Finish(TnxErrorCode aResult, std::int32_t& RowsAffected) {
+    Open = false;
+    if (aResult != 0) {
+      Db->AbortTransaction();
+      RowsAffected = 0;
+    } else {
+      Db->Commit();
+    }
+  }
+  ~TDMLTransaction() {
+    if (Open) {
+      try {
+        Db->AbortTransaction();
+      } catch (...) {
+        // The statement's own failure is the one reported.
+      }
+    }
+  }
+};
+
+// Marks a statement in use for the life of the guard.
+struct TDMLUse {
+  explicit TDMLUse(TnxSqlLockNode* aNode) : Node(aNode) { Node->snBeginUse(); }
+  ~TDMLUse() { Node->snEndUse(); }
+  TnxSqlLockNode* Node;
+};
+
+std::string DMLLocationText(const std::string& aLocation) {
+  // The location text begins with a blank, which the message puts itself.
+  return aLocation.empty() ? std::string() : aLocation.substr(1);
+}
+
+}  // namespace
+
+// ---- INSERT -------------------------------------------------------------------------------------------
+
+void TnxSqlINSERT::Bind(bool Prebinding, TnxSqlContext* Context) {
+  if (Prebinding) return;
+  TDMLUse use(this);
+  if (Binding) {
+    Binding = false;
+    return;
+  }
+  Binding = true;
+  try {
+    FColumnList.Clear();
+    FTargetFields.clear();
+    FT = nullptr;
+    FOwnTable.reset();
+    TnxSqlDatabaseProxy* db = DMLDatabase(this, Context);
+    FOwnTable.reset(db->TableByName(this, DatabaseNameStr(), TableNameStr(), "", somWriteShared, false, ""));
+    if (!FOwnTable) RaiseUnableToOpenTable(TableNameStr(), DMLLocationText(FTableName.Location()));
+    FT = FOwnTable.get();
+    if (FInsertColumnList) {
+      for (std::int32_t i = 0; i < FInsertColumnList->Count(); ++i) {
+        auto* item = dynamic_cast<TnxSqlInsertItem*>(FInsertColumnList->GetItem(i));
+        if (!item) throw EnxInternalSQLException("Invalid column list of INSERT");
+        TnxSqlFieldProxy* f = FT->FieldByName(item->ColumnNameStr());
+        if (!f) RaiseUnknownQualifiedColumn(TableNameStr(), item->ColumnNameStr());
+        FColumnList.AddColumn(item->ColumnNameStr(), nullptr);
+        FTargetFields.push_back(f);
+      }
+    } else {
+      for (std::int32_t i = 0; i < FT->FieldCount(); ++i) {
+        FColumnList.AddColumn(FT->FieldNC(i)->Name(), nullptr);
+        FTargetFields.push_back(FT->FieldNC(i));
+      }
+    }
+    Bound = true;
+  } catch (...) {
+    Binding = false;
+    throw;
+  }
+  Binding = false;
+}
+
+TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected) {
+  TnxErrorCode r = 0;
+  if (FDefaultValues) {
+    FT->Insert();
+    FT->SetDefaults();
+    r = FT->PostNoDefaults();
+    if (r == 0) RowsAffected = 1;
+    return r;
+  }
+  const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
+  if (FValueListList) {
+    bool nonStrict = FT->UseNonStrictAssignment();
+    for (TnxSqlValueList* row : FValueListList->FRows) {
+      FT->Insert();
+      FT->SetDefaults();
+      if (row->Count() > columns)
+        throw EnxSqlException(DMLColumnMismatchCode,
+                              Format("Column number mismatch. Source has more columns than target (%d vs %d)",
+                                     row->Count(), columns));
+      if (!FInsertColumnList && row->Count() != FT->FieldCount())
+        throw EnxSqlException(DMLColumnMismatchCode,
+                              "Error in INSERT statement:Source table expression's column count does not match "
+                              "target table");
+      for (std::int32_t i = 0; i < row->Count(); ++i) {
+        TnxSqlValueItem* item = row->GetItem(i);
+        TnxSqlFieldProxy* f = FTargetFields[static_cast<std::size_t>(i)];
+        if (item->FDefault) continue;
+        if (item->IsNull()) {
+          f->SetFieldToNull();
+          continue;
+        }
+        DMLCheckAssignment(Context, item->FSimplex, f, nonStrict);
+        TVariant v = item->FSimplex->GetValue(Context);
+        if (v.IsNull()) f->SetFieldToNull();
+        else f->SetValue(v, false, true);
+      }
+      r = FT->PostNoDefaults();
+      if (r != 0) return r;
+      ++RowsAffected;
+    }
+    return r;
+  }
+  if (!FTableExp) return 0;
+  TnxSqlTableProxy* source = FTableExp->GetResultTable(Context, true);
+  if (!source) return 0;
+  std::vector<TnxSqlFieldProxy*> visible;
+  for (std::int32_t i = 0; i < source->FieldCount(); ++i)
+    if (!source->FieldNC(i)->IsHidden()) visible.push_back(source->FieldNC(i));
+  if (static_cast<std::int32_t>(visible.size()) != columns)
+    throw EnxSqlException(DMLColumnMismatchCode,
+                          "Error in INSERT statement:Source table expression's column count does not match target "
+                          "table");
+  bool first = true;
+  for (bool ok = source->First(); ok; ok = source->Next()) {
+    if (first) {
+      first = false;
+      for (std::size_t i = 0; i < visible.size(); ++i) {
+        if (visible[i]->IsNull()) continue;
+        if (!DMLAssignable(FTargetFields[i]->GetType(), visible[i]->GetType(), false, false))
+          nxSqlRaiseStatementError(Format(
+              "The type for source column %d (column name \"%s\") is incompatible with the type for  target column "
+              "%d (column name \"%s\")",
+              static_cast<std::int32_t>(i), visible[i]->Name(), static_cast<std::int32_t>(i),
+              FTargetFields[i]->Name()));
+      }
+    }
+    FT->Insert();
+    FT->SetDefaults();
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      TVariant v = visible[i]->GetValue();
+      if (v.IsEmpty()) continue;
+      if (v.IsNull()) FTargetFields[i]->SetFieldToNull();
+      else FTargetFields[i]->SetValue(v, false, true);
+    }
+    r = FT->PostNoDefaults();
+    if (r != 0) return r;
+    ++RowsAffected;
+  }
+  return r;
+}
+
+TnxErrorCode TnxSqlINSERT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  nxSqlCheckNoProcessing("INSERT INTO");
+  TDMLUse use(this);
+  if (!Bound) Bind(false, Context);
+  if (FT->IsReadOnly()) return DBIERR_TABLEREADONLY;
+  TnxSqlDatabaseProxy* db = FT->Database() ? FT->Database() : DMLDatabase(this, Context);
+  TnxErrorCode r = db->StartTransaction({FT}, true, true, false, false);
+  if (r != 0) return r;
+  TDMLTransaction transaction{db};
+  RowsAffected = 0;
+  try {
+    r = InsertRows(Context, RowsAffected);
+  } catch (...) {
+    RowsAffected = 0;
+    if (FTableExp) FTableExp->Unbind();
+    throw;
+  }
+  transaction.Finish(r, RowsAffected);
+  if (FTableExp) FTableExp->Unbind();
+  return r;
+}
+
+// ---- UPDATE items -------------------------------------------------------------------------------------
+
+void TnxSqlUpdateItem::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
+  if (!FSimplex || !F) return;
+  DMLCheckAssignment(Context, FSimplex, F, aNonStrict);
+}
+
+void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
+  FNewValue = FSimplex ? FSimplex->GetValue(Context) : TVariant::Null();
+}
+
+void TnxSqlUpdateItem::AssignNewValue() {
+  if (FNewValue.IsNull() || FNewValue.IsEmpty()) F->SetFieldToNull();
+  else F->SetValue(FNewValue, false, true);
+}
+
+void TnxSqlUpdateList::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
+  for (std::int32_t i = 0; i < Count(); ++i) Item(i)->CheckTypes(Context, aNonStrict);
+}
+
+namespace {
+// The values the table's defaults give the SET ... = DEFAULT items: a scratch record takes the
+// defaults, and each such item reads its column there.
+void DMLComputeDefaults(TnxSqlTableProxy* aTable, TnxSqlUpdateList* aList) {
+  bool any = false;
+  for (std::int32_t i = 0; i < aList->Count(); ++i)
+    if (aList->Item(i)->FDefault) any = true;
+  if (!any) return;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(aTable->RecordLen()) + 1);
+  std::uint8_t* saved = aTable->SwapRecordBuffer(scratch.data());
+  try {
+    aTable->Insert();
+    aTable->SetDefaults();
+    for (std::int32_t i = 0; i < aList->Count(); ++i)
+      if (TnxSqlUpdateItem* item = aList->Item(i); item->FDefault) item->FNewValue = item->F->GetValue();
+  } catch (...) {
+    aTable->SwapRecordBuffer(saved);
+    throw;
+  }
+  aTable->SwapRecordBuffer(saved);
+}
+}  // namespace
+
+void TnxSqlUpdateList::Update(TnxSqlContext* Context) {
+  for (std::int32_t i = 0; i < Count(); ++i)
+    if (!Item(i)->FDefault) Item(i)->CalcNewValue(Context);
+  for (std::int32_t i = 0; i < Count(); ++i) Item(i)->AssignNewValue();
+}
+
+// ---- DELETE and UPDATE -----------------------------------------------------------------------------------
+
+TnxSqlFieldProxy* TnxSqlSearchedStatement::BindColumn(TnxSqlContext* Context, bool aInAggregate,
+                                                      const std::string& DatabaseName, const std::string& TableName,
+                                                      const std::string& ColumnName, const std::string& SourceLoc,
+                                                      TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                                                      bool& aIsOuterReference, bool MustSucceed) {
+  bool ours = FT && (TableName.empty() || (FTableRef && (nxSqlSameText(TableName, FTableRef->FTableNameStr) ||
+                                                         nxSqlSameText(TableName, FTableRef->FAliasStr))));
+  if (ours)
+    if (TnxSqlFieldProxy* f = FT->FieldByName(ColumnName)) return f;
+  if (ContextParent())
+    return TnxSqlColumnListOwner::BindColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc,
+                                             BindingNode, BindingStyle, aIsOuterReference, MustSucceed);
+  if (!MustSucceed) return nullptr;
+  RaiseUnknownColumn(ColumnName + SourceLoc);
+}
+
+void TnxSqlSearchedStatement::BindTarget(TnxSqlContext* Context) {
+  FColumnList.Clear();
+  FT = nullptr;
+  FOwnTable.reset();
+  RowBuilder.reset();
+  if (!FTableRef || FTableRef->FTableNameStr.empty()) RaiseUnableToOpenTable(FTableRef ? FTableRef->ToString() : "", "");
+  TnxSqlDatabaseProxy* db = DMLDatabase(this, Context);
+  FOwnTable.reset(db->TableByName(this, FTableRef->FDatabaseNameStr, nxSqlUnquote(FTableRef->FTableNameStr),
+                                  nxSqlUnquote(FTableRef->FAliasStr), somWriteShared, false, ""));
+  if (!FOwnTable) RaiseUnableToOpenTable(FTableRef->FTableNameStr, "");
+  FT = FOwnTable.get();
+  if (FCondExpWhere) FCondExpWhere->MatchType(Context, nxtBoolean);
+}
+
+std::vector<std::int64_t> TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead) {
+  if (!RowBuilder) {
+    RowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+    RowBuilder->AddSource(FT);
+  }
+  std::vector<std::int64_t> ids;
+  RowBuilder->Execute(Context, UseIndexes(), jmNone, [&] {
+    ids.push_back(FT->GetCurrentRecordID());
+    return true;
+  });
+  RecordsRead += static_cast<std::int32_t>(RowBuilder->RecordsVisited);
+  return ids;
+}
+
+namespace {
+// Reads a collected record with a write lock: 0, the engine's code, or 8708 for a record that is
+// gone since it was collected.
+TnxErrorCode DMLReadForChange(TnxSqlTableProxy* aTable, std::int64_t aID) {
+  try {
+    aTable->GetRecordByID(aID, nxltWriteLock);
+  } catch (const EnxSqlDatabaseProxyException& e) {
+    return e.ErrorCode() != 0 ? e.ErrorCode() : DBIERR_KEYORRECDELETED;
+  }
+  return 0;
+}
+}  // namespace
+
+void TnxSqlDELETE::Bind(bool Prebinding, TnxSqlContext* Context) {
+  if (Prebinding) return;
+  TDMLUse use(this);
+  if (Binding) {
+    Binding = false;
+    return;
+  }
+  Binding = true;
+  try {
+    BindTarget(Context);
+    Bound = true;
+  } catch (...) {
+    Binding = false;
+    throw;
+  }
+  Binding = false;
+}
+
+TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  nxSqlCheckNoProcessing("DELETE FROM");
+  TDMLUse use(this);
+  if (!Bound) Bind(false, Context);
+  if (FT->IsReadOnly()) return DBIERR_TABLEREADONLY;
+  TnxSqlDatabaseProxy* db = FT->Database() ? FT->Database() : DMLDatabase(this, Context);
+  TnxErrorCode r = db->StartTransaction({FT}, true, true, false, false);
+  if (r != 0) return r;
+  TDMLTransaction transaction{db};
+  RowsAffected = 0;
+  std::int32_t deleted = 0;
+  try {
+    std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
+    for (std::int64_t id : ids) {
+      if (deleted % 100 == 1) nxCheckThreadTimeout();
+      r = DMLReadForChange(FT, id);
+      // A row deleted since it was collected is no longer there to delete: it is skipped.
+      if (r == DBIERR_KEYORRECDELETED) {
+        r = 0;
+        continue;
+      }
+      if (r != 0) break;
+      r = FT->Delete();
+      if (r != 0) break;
+      ++deleted;
+    }
+  } catch (...) {
+    RowsAffected = 0;
+    throw;
+  }
+  RowsAffected = deleted;
+  transaction.Finish(r, RowsAffected);
+  return r;
+}
+
+void TnxSqlUPDATE::Bind(bool Prebinding, TnxSqlContext* Context) {
+  if (Prebinding) return;
+  TDMLUse use(this);
+  if (Binding) {
+    Binding = false;
+    return;
+  }
+  Binding = true;
+  try {
+    if (FUpdateList) FUpdateList->Unbind();
+    BindTarget(Context);
+    if (FUpdateList) {
+      for (std::int32_t i = 0; i < FUpdateList->Count(); ++i) {
+        TnxSqlUpdateItem* item = FUpdateList->Item(i);
+        item->AddColumnDef(this);
+        item->F = FT->FieldByName(item->ColumnNameStr());
+        if (!item->F) RaiseUnknownQualifiedColumn(FTableRef->FTableNameStr, item->ColumnNameStr());
+        if (item->FSimplex) item->FSimplex->MatchType(Context, item->F->GetType());
+      }
+    }
+    Bound = true;
+  } catch (...) {
+    Binding = false;
+    throw;
+  }
+  Binding = false;
+}
+
+TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  nxSqlCheckNoProcessing("UPDATE");
+  TDMLUse use(this);
+  if (!Bound) Bind(false, Context);
+  if (FT->IsReadOnly()) return DBIERR_TABLEREADONLY;
+  TnxSqlDatabaseProxy* db = FT->Database() ? FT->Database() : DMLDatabase(this, Context);
+  TnxErrorCode r = db->StartTransaction({FT}, true, true, false, false);
+  if (r != 0) return r;
+  TDMLTransaction transaction{db};
+  RowsAffected = 0;
+  FRowsAffected = 0;
+  try {
+    if (FUpdateList) {
+      FUpdateList->CheckTypes(Context, db->EffectiveOption("NONSTRICTASSIGNMENT") == "1");
+      // SET column = DEFAULT gives the column its default, not NULL.
+      DMLComputeDefaults(FT, FUpdateList);
+    }
+    std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i % 128 == 0) nxCheckThreadTimeout();
+      r = DMLReadForChange(FT, ids[i]);
+      if (r == DBIERR_KEYORRECDELETED) {
+        r = 0;
+        continue;
+      }
+      if (r != 0) break;
+      if (Context) ++Context->RecordsRead;
+      if (FUpdateList) FUpdateList->Update(Context);
+      r = FT->Update();
+      if (r != 0) break;
+      ++FRowsAffected;
+    }
+  } catch (...) {
+    RowsAffected = 0;
+    throw;
+  }
+  transaction.Finish(r, RowsAffected);
+  if (r == 0) RowsAffected = FRowsAffected;
+  return r;
+}
+
+}  // namespace korvi

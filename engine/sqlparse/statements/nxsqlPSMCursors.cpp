@@ -1,0 +1,209 @@
+// Assembly, EXECUTE IMMEDIATE and cursor statements.
+
+#include "engine/sqlparse/statements/nxsqlPSMCursors.h"
+
+#include "rtl/Format.h"
+
+namespace korvi {
+
+// ---- Assemblies ---------------------------------------------------------------------------------------
+
+void TnxsqlCREATEASSEMBLY::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxsqlCREATEASSEMBLY*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  fAssemblyType = s->fAssemblyType;
+  fAssemblyName.Load(s->AssemblyNameStr());
+  fAssemblyPath.Load(s->AssemblyPathStr());
+}
+
+TnxSqlNode* TnxsqlCREATEASSEMBLY::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxsqlCREATEASSEMBLY(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxsqlCREATEASSEMBLY::Equals(TnxSqlNode* ANode) {
+  if (!nxSqlSameClass(this, ANode)) return false;
+  auto* s = static_cast<TnxsqlCREATEASSEMBLY*>(ANode);
+  return fAssemblyType == s->fAssemblyType && AssemblyNameStr() == s->AssemblyNameStr() &&
+         AssemblyPathStr() == s->AssemblyPathStr();
+}
+
+std::string TnxsqlCREATEASSEMBLY::ToString() {
+  return "CREATE " + fAssemblyType + " ASSEMBLY " + AssemblyNameStr() + " FROM '" + AssemblyPathStr() + "'";
+}
+
+void TnxsqlCREATEASSEMBLY::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteWString(fAssemblyType);
+  Stream.WriteWString(AssemblyNameStr());
+  Stream.WriteWString(AssemblyPathStr());
+}
+
+void TnxsqlCREATEASSEMBLY::LoadFromStream(TnxSqlPSMReader& Stream) {
+  fAssemblyType = Stream.ReadWString();
+  fAssemblyName.Load(Stream.ReadWString());
+  fAssemblyPath.Load(Stream.ReadWString());
+}
+
+TnxErrorCode TnxsqlCREATEASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) {
+  nxSqlCheckNoProcessing("CREATE ASSEMBLY");
+  throw EnxSqlException(nxSqlExternalNotSupported,
+                        Format("The ASSEMBLY %s cannot be loaded: external modules are not supported",
+                               AssemblyNameStr()));
+}
+
+void TnxsqlDROPASSEMBLY::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxsqlDROPASSEMBLY*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  fAssemblyName.Load(s->AssemblyNameStr());
+  fCheckExists = s->fCheckExists;
+}
+
+TnxSqlNode* TnxsqlDROPASSEMBLY::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxsqlDROPASSEMBLY(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxsqlDROPASSEMBLY::Equals(TnxSqlNode* ANode) {
+  return nxSqlSameClass(this, ANode) && AssemblyNameStr() == static_cast<TnxsqlDROPASSEMBLY*>(ANode)->AssemblyNameStr();
+}
+
+std::string TnxsqlDROPASSEMBLY::ToString() {
+  return std::string("DROP ASSEMBLY ") + (fCheckExists ? " IF EXISTS " : "") + AssemblyNameStr();
+}
+
+TnxErrorCode TnxsqlDROPASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) {
+  nxSqlCheckNoProcessing("DROP ASSEMBLY");
+  if (!fCheckExists)
+    throw EnxSqlException(Format("An ASSEMBLY with this name [%s] is not loaded.", AssemblyNameStr()));
+  return 0;
+}
+
+// ---- EXECUTE IMMEDIATE -----------------------------------------------------------------------------------
+
+void TnxSqlExecuteStatement::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlExecuteStatement*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  SetSimplex(nxSqlCloneOf(s->FSimplex, this));
+}
+
+TnxSqlNode* TnxSqlExecuteStatement::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlExecuteStatement(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlExecuteStatement::Equals(TnxSqlNode* ANode) {
+  return nxSqlSameClass(this, ANode) && NodesIdentical(FSimplex, static_cast<TnxSqlExecuteStatement*>(ANode)->FSimplex);
+}
+
+void TnxSqlExecuteStatement::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FSimplex) FSimplex->Traverse(Callback, UserData, IncludeNested);
+}
+
+// ---- OPEN, CLOSE and FETCH ---------------------------------------------------------------------------------
+
+void TnxSqlOpenStatement::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlOpenStatement*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  FCursorName.Load(s->CursorNameStr());
+  SetSourceLine(s->SourceLine());
+}
+
+TnxSqlNode* TnxSqlOpenStatement::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlOpenStatement(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlOpenStatement::Equals(TnxSqlNode* ANode) {
+  return nxSqlSameClass(this, ANode) &&
+         nxSqlSameText(CursorNameStr(), static_cast<TnxSqlOpenStatement*>(ANode)->CursorNameStr());
+}
+
+void TnxSqlOpenStatement::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteLString(CursorNameStr());
+  Stream.WriteInt(SourceLine());
+}
+
+void TnxSqlOpenStatement::LoadFromStream(TnxSqlPSMReader& Stream) {
+  FCursorName.Load(Stream.ReadLString());
+  SetSourceLine(Stream.ReadInt());
+}
+
+void TnxSqlCloseStatement::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlCloseStatement*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  FCursorName.Load(s->CursorNameStr());
+}
+
+TnxSqlNode* TnxSqlCloseStatement::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlCloseStatement(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlCloseStatement::Equals(TnxSqlNode* ANode) {
+  return nxSqlSameClass(this, ANode) &&
+         nxSqlSameText(CursorNameStr(), static_cast<TnxSqlCloseStatement*>(ANode)->CursorNameStr());
+}
+
+void TnxSqlFetchStatement::Assign(TnxSqlNode* Source) {
+  auto* s = dynamic_cast<TnxSqlFetchStatement*>(Source);
+  if (!s) RaiseNotCompatible(Source);
+  FCursorName.Load(s->CursorNameStr());
+  FPosition = s->FPosition;
+  SetPosExpr(nxSqlCloneOf(s->FPosExpr, this));
+  FTargets = s->FTargets;
+}
+
+TnxSqlNode* TnxSqlFetchStatement::Clone(TnxSqlNode* AParent) {
+  auto* n = new TnxSqlFetchStatement(AParent);
+  n->Assign(this);
+  return n;
+}
+
+bool TnxSqlFetchStatement::Equals(TnxSqlNode* ANode) {
+  if (!nxSqlSameClass(this, ANode)) return false;
+  auto* s = static_cast<TnxSqlFetchStatement*>(ANode);
+  return nxSqlSameText(CursorNameStr(), s->CursorNameStr()) && FPosition == s->FPosition &&
+         NodesIdentical(FPosExpr, s->FPosExpr) && FTargets == s->FTargets;
+}
+
+std::string TnxSqlFetchStatement::ToString() {
+  static const char* const positions[] = {"CURRENT ", "NEXT ",     "PRIOR ",   "FIRST ",
+                                          "LAST ",    "ABSOLUTE ", "RELATIVE "};
+  std::string s = std::string("FETCH ") + positions[FPosition];
+  if ((FPosition == fpAbsolute || FPosition == fpRelative) && FPosExpr) s += FPosExpr->ToString() + " ";
+  s += "FROM " + CursorNameStr() + " INTO ";
+  for (std::size_t i = 0; i < FTargets.size(); ++i) s += (i ? ", " : "") + FTargets[i];
+  return s;
+}
+
+void TnxSqlFetchStatement::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FPosExpr) FPosExpr->Traverse(Callback, UserData, IncludeNested);
+}
+
+void TnxSqlFetchStatement::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteLString(CursorNameStr());
+  Stream.WriteByte(FPosition);
+  nxSqlWriteOptNode(Stream, FPosExpr);
+  Stream.WriteInt(static_cast<std::int32_t>(FTargets.size()));
+  for (const std::string& t : FTargets) Stream.WriteLString(t);
+}
+
+void TnxSqlFetchStatement::LoadFromStream(TnxSqlPSMReader& Stream) {
+  FCursorName.Load(Stream.ReadLString());
+  std::uint8_t position = Stream.ReadByte();
+  if (position > fpRelative) throw EnxInternalSQLException("Stored-routine stream: invalid fetch position");
+  FPosition = static_cast<TnxSqlFetchPosition>(position);
+  SetPosExpr(nxSqlReadOptNodeOf<TnxSqlSimpleExpression>(Stream, this));
+  std::int32_t n = nxSqlReadCount(Stream);
+  FTargets.clear();
+  for (std::int32_t i = 0; i < n; ++i) FTargets.push_back(Stream.ReadLString());
+}
+
+}  // namespace korvi
