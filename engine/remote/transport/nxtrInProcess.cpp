@@ -1,5 +1,7 @@
 #include "engine/remote/transport/nxtrInProcess.h"
 
+#include "engine/base/nxllConvertException.h"
+
 #include <algorithm>
 #include <atomic>
 #include <map>
