@@ -25,8 +25,13 @@ private:
   std::string trSpecies;
 };
 
-class TTreeRegister : public ITreeRegister, public InxClass {
+class TTreeRegister : public ITreeRegister, public InxClass, public InxClassActivator {
 public:
+  // A register creates further registers of its own process (through the class factories).
+  TnxHResult CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter, const TGUID& aInterfaceID,
+                            Ref<IInterface>& aInterface) override {
+    return GetClassFactoryRegistry()->CreateInstance(aClassID, aOuter, aInterfaceID, aInterface);
+  }
   TTreeRegister() { gLiveTreeObjects++; }
   ~TTreeRegister() override { gLiveTreeObjects--; }
   TGUID GetClassID() override { return CLSID_TreeRegister; }

@@ -168,6 +168,24 @@ TEST_P(RemoteObjects, InterfacesGoOutAndComeBackAsTheServersOwnObjects) {
   EXPECT_EQ(cls->GetClassID(), CLSID_TreeRegister);
 }
 
+TEST_P(RemoteObjects, AServerObjectCreatesFurtherObjectsThroughItsActivator) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  Ref<InxClassActivator> activator;
+  ASSERT_EQ(nxQuery<InxClassActivator>(reg.get(), activator), nxS_OK);
+  Ref<IInterface> made;
+  ASSERT_EQ(activator->CreateInstance(CLSID_TreeRegister, nullptr, ITreeRegister::IID, made), nxS_OK);
+  Ref<ITreeRegister> second(dynamic_cast<ITreeRegister*>(made.get()));
+  ASSERT_TRUE(second);
+  std::int32_t id = 0;
+  ASSERT_EQ(second->AddTree("Habr", 8, 20, id), 0);
+  EXPECT_EQ(id, 1) << "a register of its own";
+  Ref<IInterface> unknown;
+  EXPECT_EQ(static_cast<std::uint32_t>(activator->CreateInstance(ITree::IID, nullptr, ITreeRegister::IID, unknown)),
+            0x800401FBu);
+  EXPECT_FALSE(unknown);
+}
+
 TEST_P(RemoteObjects, ServerErrorsReachTheClient) {
   TObjectsSide side(GetParam().InProcess);
   Ref<ITreeRegister> reg = side.NewRegister();
