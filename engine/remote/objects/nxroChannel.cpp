@@ -552,11 +552,9 @@ TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterface
   std::int32_t n = aReader.ReadInteger();
   if (n < 0 || n > nxMaxClassProxyIDs) return nxRPC_E_INVALID_DATAPACKET;
   std::vector<TGUID> candidates(static_cast<std::size_t>(n));
-  if (n > 0) {
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16);
-    aReader.ReadBinary(raw.data(), n * 16);
-    for (std::int32_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = nxGuidFromBytes(&raw[std::size_t(i) * 16]);
-  }
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16 + 1);
+  aReader.ReadBinary(raw.data(), n * 16);  // the block is there also when it is empty
+  for (std::int32_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = nxGuidFromBytes(&raw[std::size_t(i) * 16]);
   TGUID classID = aReader.ReadGuid();
   TGUID iid = aReader.ReadGuid();
   aReader.ReadGuid();  // the client's server ID
