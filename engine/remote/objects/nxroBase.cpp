@@ -11,10 +11,21 @@
 namespace korvi {
 
 std::string nxGuidText(const TGUID& g) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3, g.D4[0],
-                g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
-  return buf;
+  // Made by hand: the registries and tables make this text on every lookup.
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string t(38, '-');
+  auto put = [&](std::size_t aAt, std::uint64_t aValue, int aDigits) {
+    for (int i = aDigits - 1; i >= 0; --i, aValue >>= 4) t[aAt + static_cast<std::size_t>(i)] = kHex[aValue & 15];
+  };
+  t[0] = '{';
+  put(1, g.D1, 8);
+  put(10, g.D2, 4);
+  put(15, g.D3, 4);
+  put(20, g.D4[0], 2);
+  put(22, g.D4[1], 2);
+  for (std::size_t i = 0; i < 6; ++i) put(25 + 2 * i, g.D4[2 + i], 2);
+  t[37] = '}';
+  return t;
 }
 
 void nxGuidToBytes(const TGUID& g, std::uint8_t* p) {

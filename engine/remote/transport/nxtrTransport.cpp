@@ -356,18 +356,17 @@ thread_local TRequestContext* tRequest = nullptr;
 thread_local TnxBaseCommandHandler* tServingHandler = nullptr;
 thread_local std::uint32_t tServingSession = 0;
 
+// Set once or twice in a process's life and read for every message: a published snapshot, the
+// replaced ones kept (they are tiny) so that a reader never sees a freed one.
 std::mutex& RemotingHooksLock() {
   static std::mutex m;
   return m;
 }
-TnxRemotingHooks& RemotingHooks() {
-  static TnxRemotingHooks h;
+std::atomic<const TnxRemotingHooks*>& RemotingHooksNow() {
+  static std::atomic<const TnxRemotingHooks*> h{nullptr};
   return h;
 }
-TnxRemotingHooks CurrentRemotingHooks() {
-  std::lock_guard<std::mutex> g(RemotingHooksLock());
-  return RemotingHooks();
-}
+const TnxRemotingHooks* CurrentRemotingHooks() { return RemotingHooksNow().load(std::memory_order_acquire); }
 
 // Hands one message to the remoting's hook or the command handler, with the serving session
 // known to the thread (the remoting asks for it when it exports objects).
@@ -384,22 +383,24 @@ void HandToHandler(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessa
       tServingSession = s;
     }
   } restore{savedHandler, savedSession};
-  TnxRemotingHooks hooks = CurrentRemotingHooks();
-  if (hooks.MessageHook && hooks.MessageHook(aHandler, aMessage)) return;
+  const TnxRemotingHooks* hooks = CurrentRemotingHooks();
+  if (hooks && hooks->MessageHook && hooks->MessageHook(aHandler, aMessage)) return;
   if (aHandler) aHandler->bchProcessMessage(aMessage);
 }
 }  // namespace
 
 void nxSetRemotingHooks(TnxRemotingHooks aHooks) {
   std::lock_guard<std::mutex> g(RemotingHooksLock());
-  RemotingHooks() = std::move(aHooks);
+  static std::vector<std::unique_ptr<TnxRemotingHooks>>* kept = new std::vector<std::unique_ptr<TnxRemotingHooks>>();
+  kept->push_back(std::make_unique<TnxRemotingHooks>(std::move(aHooks)));
+  RemotingHooksNow().store(kept->back().get(), std::memory_order_release);
 }
 
 void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID) {
-  TnxRemotingHooks hooks = CurrentRemotingHooks();
-  if (hooks.SessionEnded) {
+  const TnxRemotingHooks* hooks = CurrentRemotingHooks();
+  if (hooks && hooks->SessionEnded) {
     try {
-      hooks.SessionEnded(aHandler, aSessionID);
+      hooks->SessionEnded(aHandler, aSessionID);
     } catch (...) {
     }
   }
