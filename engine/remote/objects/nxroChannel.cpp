@@ -646,7 +646,40 @@ TnxRemotingClient::TnxRemotingClient(Ref<InxSessionRequests> aSession) : rcSessi
   nxInstallRemoting();
 }
 
-TnxRemotingClient::~TnxRemotingClient() = default;
+TnxRemotingClient::~TnxRemotingClient() {
+  std::lock_guard<std::mutex> g(rcLock);
+  if (rcIsolator) rcIsolator->ClearHost();
+}
+
+Ref<InxClassActivator> TnxRemotingClient::ClassActivator() {
+  std::lock_guard<std::mutex> g(rcLock);
+  if (!rcIsolator) rcIsolator = Ref<TnxClassActivatorIsolator>(new TnxClassActivatorIsolator(this));
+  return Ref<InxClassActivator>(rcIsolator.get());
+}
+
+TnxHResult TnxClassActivatorIsolator::CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter,
+                                                     const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  aInterface = nullptr;
+  std::shared_lock<std::shared_mutex> g(caiLock);
+  if (!caiHost) return nxRPC_E_DISCONNECTED;
+  return caiHost->CreateInstance(aClassID, aOuter, aInterfaceID, aInterface);
+}
+
+TnxHResult TnxClassActivatorIsolator::QueryInterface(const TGUID& aIID, Ref<IInterface>& aObj) {
+  aObj = nullptr;
+  if (aIID == InxClassActivator::IID || aIID == IID_IInterface) {
+    aObj = Ref<IInterface>(static_cast<InxClassActivator*>(this));
+    return nxS_OK;
+  }
+  std::shared_lock<std::shared_mutex> g(caiLock);
+  // The host is handed out never: it is no counted object of the keeper's.
+  return caiHost ? nxE_NOINTERFACE : nxRPC_E_DISCONNECTED;
+}
+
+void TnxClassActivatorIsolator::ClearHost() {
+  std::unique_lock<std::shared_mutex> g(caiLock);
+  caiHost = nullptr;
+}
 
 void TnxRemotingClient::Disconnect() {
   if (rcLink) rcLink->Disconnect();

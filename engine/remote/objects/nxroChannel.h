@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "engine/remote/objects/nxroInvoke.h"
@@ -200,6 +201,8 @@ bool nxServeRemotingMessage(TnxBaseCommandHandler* aHandler, std::uint32_t aSess
                             const std::vector<std::uint8_t>& aBody, TnxErrorCode& aError,
                             std::vector<std::uint8_t>& aReply);
 
+class TnxClassActivatorIsolator;
+
 // The client side: creates objects of a server on a session.
 class TnxRemotingClient : public InxClassActivator {
 public:
@@ -221,10 +224,30 @@ public:
   // The session is about to go: the objects made through it answer RPC_E_DISCONNECTED.
   void Disconnect();
   const Ref<InxSessionRequests>& Session() const { return rcSession; }
+  // The client as a class activator others may keep: it never keeps the client alive, and once
+  // the client is gone its calls answer RPC_E_DISCONNECTED.
+  Ref<InxClassActivator> ClassActivator();
 
 private:
   Ref<InxSessionRequests> rcSession;
   Ref<TnxSessionRequestsLink> rcLink;
+  std::mutex rcLock;
+  Ref<TnxClassActivatorIsolator> rcIsolator;
+};
+
+// Stands between a class activator and those who keep it: forwards while its host is there.
+class TnxClassActivatorIsolator : public InxClassActivator, public InxUnknown {
+public:
+  explicit TnxClassActivatorIsolator(InxClassActivator* aHost) : caiHost(aHost) {}
+  TnxHResult CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter, const TGUID& aInterfaceID,
+                            Ref<IInterface>& aInterface) override;
+  TnxHResult QueryInterface(const TGUID& aIID, Ref<IInterface>& aObj) override;
+  // The host is going: every call from now on answers RPC_E_DISCONNECTED.
+  void ClearHost();
+
+private:
+  std::shared_mutex caiLock;  // calls hold it for reading, the host's end for writing
+  InxClassActivator* caiHost;
 };
 
 }  // namespace korvi

@@ -257,6 +257,22 @@ TEST(RemoteObjectsServer, TheProductServerRegistersNoClass) {
   remoting.Disconnect();
 }
 
+TEST(RemoteObjectsServer, AnActivatorKeptPastItsClientAnswersDisconnected) {
+  TObjectsSide side(true);
+  Ref<InxClassActivator> kept = side.Remoting->ClassActivator();
+  Ref<IInterface> made;
+  ASSERT_EQ(kept->CreateInstance(CLSID_TreeRegister, nullptr, ITreeRegister::IID, made), nxS_OK);
+  made = nullptr;
+  side.Remoting->Disconnect();
+  side.Remoting.reset();
+  side.Remoting = std::make_unique<TnxRemotingClient>(static_cast<TnxRemoteSession*>(side.Client->Session));
+  EXPECT_EQ(kept->CreateInstance(CLSID_TreeRegister, nullptr, ITreeRegister::IID, made), nxRPC_E_DISCONNECTED);
+  EXPECT_FALSE(made);
+  Ref<IInterface> self;
+  EXPECT_EQ(nxQueryInterface(kept.get(), IID_IInterface, self), nxS_OK);
+  EXPECT_EQ(nxQueryInterface(kept.get(), ITreeRegister::IID, self), nxRPC_E_DISCONNECTED);
+}
+
 TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   RegisterTreeInterfaces();
   TServerProcess server(kObjTestProgram);
