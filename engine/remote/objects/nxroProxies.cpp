@@ -369,12 +369,19 @@ TnxHResult TClassStub::HandleMultiQueryInterface(TnxReader& aReader, TnxWriter& 
 
 // ---- Class proxies ------------------------------------------------------------------------------------------
 
+class TClassProxyFactory;
+class TClassProxy;
+// What each face a client holds keeps: the class proxy, counted as in use (shared proxies are found
+// again only while they are in use).
+Ref<IInterface> NewProxyUse(TClassProxyFactory* aFactory, TClassProxy* aProxy);
+
 class TClassProxy : public InxClassProxy, public InxClass, public InxUnknown {
 public:
-  TClassProxy(const TGUID& aClassStubID, const Ref<InxChannelEntrance>& aChannel, const TGUID& aClassID,
-              const TnxRoutingPath& aPath, std::int32_t aStubVersion, Ref<IInterface> aOuter)
-      : cpClassStubID(aClassStubID), cpClassStubVersion(aStubVersion), cpChannel(aChannel), cpClassID(aClassID),
-        cpPath(aPath), cpOuter(std::move(aOuter)) {
+  TClassProxy(TClassProxyFactory* aFactory, const TGUID& aClassStubID, const Ref<InxChannelEntrance>& aChannel,
+              const TGUID& aClassID, const TnxRoutingPath& aPath, std::int32_t aStubVersion, Ref<IInterface> aOuter,
+              std::string aRegString)
+      : cpFactory(aFactory), cpClassStubID(aClassStubID), cpClassStubVersion(aStubVersion), cpChannel(aChannel),
+        cpClassID(aClassID), cpPath(aPath), cpOuter(std::move(aOuter)), cpRegString(std::move(aRegString)) {
     gProxyCount++;
   }
   ~TClassProxy() override {
@@ -416,7 +423,7 @@ public:
     // Held across the round trip: an interface is fetched from the server once.
     std::lock_guard<std::mutex> g(cpPortal);
     auto it = cpProxies.find(key);
-    if (it != cpProxies.end()) return it->second->ClientFace(Ref<IInterface>(static_cast<InxClassProxy*>(this)), aObj);
+    if (it != cpProxies.end()) return it->second->ClientFace(NewProxyUse(cpFactory, this), aObj);
     TGUID ids[kMaxCandidates];
     std::int32_t n = 0;
     TnxHResult r = GetInterfaceProxyFactoryRegistry()->GetInterfaceProxyIDs(cpClassID, aIID, ids, kMaxCandidates, n);
@@ -438,11 +445,14 @@ public:
       r = nxRPC_E_INVALID_DATAPACKET;
     }
     if (r < 0) return r;
-    r = proxy->ClientFace(Ref<IInterface>(static_cast<InxClassProxy*>(this)), aObj);
+    r = proxy->ClientFace(NewProxyUse(cpFactory, this), aObj);
     if (r < 0) return r;
     cpProxies[key] = proxy;
     return nxS_OK;
   }
+
+  TClassProxyFactory* cpFactory;
+  std::int32_t cpUsers = 0;  // faces in use (under the factory's padlock)
 
 private:
   TGUID cpClassStubID;
@@ -451,6 +461,11 @@ private:
   TGUID cpClassID;
   TnxRoutingPath cpPath;
   Ref<IInterface> cpOuter;
+
+public:
+  const std::string cpRegString;  // its key in the factory's mapping; empty: never shared
+
+private:
   std::mutex cpPortal;
   std::map<std::string, Ref<InxInterfaceProxy>> cpProxies;
 };
@@ -469,10 +484,53 @@ public:
     } catch (const EReadError&) {
       return nxRPC_E_INVALID_DATAPACKET;
     }
-    aClassProxy = Ref<InxClassProxy>(new TClassProxy(nxClassPairID, aChannel, aClassID, aPath, version, aOuter));
+    // Every path that leads to the same object starts at the same stub: one proxy for them all.
+    std::string key;
+    if (!aOuter) {
+      key = nxGuidText(aPath[0].oiInstanceID) + nxGuidText(aPath[0].oiServerID);
+      std::lock_guard<std::mutex> g(cpfPadlock);
+      auto it = cpfMapping.find(key);
+      if (it != cpfMapping.end()) {
+        // In use, so alive: the faces that use it hold it and leave only under the padlock.
+        aClassProxy = Ref<InxClassProxy>(it->second);
+        return aClassProxy->NotifyReuse(aChannel, aPath);
+      }
+    }
+    aClassProxy = Ref<InxClassProxy>(
+        new TClassProxy(this, nxClassPairID, aChannel, aClassID, aPath, version, aOuter, std::move(key)));
     return nxS_OK;
   }
+  void AddUse(TClassProxy* aProxy) {
+    std::lock_guard<std::mutex> g(cpfPadlock);
+    if (aProxy->cpUsers++ == 0 && !aProxy->cpRegString.empty()) cpfMapping.emplace(aProxy->cpRegString, aProxy);
+  }
+  void DropUse(TClassProxy* aProxy) {
+    std::lock_guard<std::mutex> g(cpfPadlock);
+    if (--aProxy->cpUsers > 0 || aProxy->cpRegString.empty()) return;
+    auto it = cpfMapping.find(aProxy->cpRegString);
+    if (it != cpfMapping.end() && it->second == aProxy) cpfMapping.erase(it);
+  }
+
+private:
+  std::mutex cpfPadlock;
+  std::map<std::string, TClassProxy*> cpfMapping;
 };
+
+class TProxyUse : public virtual IInterface {
+public:
+  TProxyUse(TClassProxyFactory* aFactory, TClassProxy* aProxy) : puFactory(aFactory), puProxy(aProxy) {
+    puFactory->AddUse(aProxy);
+  }
+  ~TProxyUse() override { puFactory->DropUse(puProxy.get()); }
+
+private:
+  TClassProxyFactory* puFactory;  // lives as long as the process's registry
+  Ref<TClassProxy> puProxy;
+};
+
+Ref<IInterface> NewProxyUse(TClassProxyFactory* aFactory, TClassProxy* aProxy) {
+  return Ref<IInterface>(new TProxyUse(aFactory, aProxy));
+}
 
 }  // namespace
 

@@ -153,6 +153,18 @@ TEST_P(RemoteObjects, InterfacesGoOutAndComeBackAsTheServersOwnObjects) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->Species(), "Buk lesní");
   EXPECT_EQ(tree->Id(), id);
+  // The same tree handed out twice is one object on this side too, and its second channel is
+  // released at once.
+  TServerCounts once = CountsOf(*reg);
+  std::size_t proxies = nxClassProxyCount();
+  Ref<ITree> twice;
+  ASSERT_EQ(reg->OpenTree(id, twice), 0);
+  Ref<IInterface> a, b;
+  ASSERT_EQ(nxQueryInterface(tree.get(), IID_IInterface, a), nxS_OK);
+  ASSERT_EQ(nxQueryInterface(twice.get(), IID_IInterface, b), nxS_OK);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(nxClassProxyCount(), proxies);
+  EXPECT_EQ(CountsOf(*reg).Exits, once.Exits);
   std::int32_t back = 0;
   EXPECT_EQ(reg->TreeNumber(tree, back), 0);
   EXPECT_EQ(back, id) << "the server got its own tree, not a stand-in";
