@@ -647,6 +647,8 @@ TnxRemotingClient::TnxRemotingClient(Ref<InxSessionRequests> aSession) : rcSessi
 }
 
 TnxRemotingClient::~TnxRemotingClient() {
+  // The proxies made through it may outlive it, its session may not: they stop here.
+  Disconnect();
   std::lock_guard<std::mutex> g(rcLock);
   if (rcIsolator) rcIsolator->ClearHost();
 }

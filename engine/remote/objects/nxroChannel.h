@@ -203,7 +203,8 @@ bool nxServeRemotingMessage(TnxBaseCommandHandler* aHandler, std::uint32_t aSess
 
 class TnxClassActivatorIsolator;
 
-// The client side: creates objects of a server on a session.
+// The client side: creates objects of a server on a session. It goes before its session does (its
+// end disconnects what was made through it: those objects answer RPC_E_DISCONNECTED from then on).
 class TnxRemotingClient : public InxClassActivator {
 public:
   explicit TnxRemotingClient(TnxRemoteSession* aSession);
