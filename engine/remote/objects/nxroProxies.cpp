@@ -375,7 +375,7 @@ class TClassProxy;
 // again only while they are in use).
 Ref<IInterface> NewProxyUse(TClassProxyFactory* aFactory, TClassProxy* aProxy);
 
-class TClassProxy : public InxClassProxy, public InxClass, public InxUnknown {
+class TClassProxy : public InxClassProxy, public InxClass, public IMultiQI, public InxUnknown {
 public:
   TClassProxy(TClassProxyFactory* aFactory, const TGUID& aClassStubID, const Ref<InxChannelEntrance>& aChannel,
               const TGUID& aClassID, const TnxRoutingPath& aPath, std::int32_t aStubVersion, Ref<IInterface> aOuter,
@@ -414,8 +414,7 @@ public:
 
   TnxHResult QueryInterface(const TGUID& aIID, Ref<IInterface>& aObj) override {
     aObj = nullptr;
-    if (aIID == IID_IInterface || aIID == InxClass::IID || aIID == InxClassProxy::IID ||
-        aIID == InxRoutingPath::IID) {
+    if (OwnInterface(aIID)) {
       aObj = Ref<IInterface>(static_cast<InxClassProxy*>(this));
       return nxS_OK;
     }
@@ -449,6 +448,89 @@ public:
     if (r < 0) return r;
     cpProxies[key] = proxy;
     return nxS_OK;
+  }
+
+  static bool OwnInterface(const TGUID& aIID) {
+    return aIID == IID_IInterface || aIID == InxClass::IID || aIID == InxClassProxy::IID ||
+           aIID == InxRoutingPath::IID || aIID == IMultiQI::IID;
+  }
+
+  TnxHResult QueryMultipleInterfaces(std::uint32_t aCount, TnxMultiQI* aEntries) override {
+    bool someOK = false, someFailed = false;
+    std::vector<std::uint32_t> pending;
+    auto settle = [&](TnxMultiQI& e, TnxHResult r) {
+      e.Result = r;
+      (r < 0 ? someFailed : someOK) = true;
+    };
+    for (std::uint32_t i = 0; i < aCount; ++i) {
+      TnxMultiQI& e = aEntries[i];
+      if (e.Itf) continue;
+      if (!e.IID) settle(e, nxE_INVALIDARG);
+      else if (OwnInterface(*e.IID)) settle(e, QueryInterface(*e.IID, e.Itf));
+      else pending.push_back(i);
+    }
+    std::lock_guard<std::mutex> g(cpPortal);
+    std::vector<std::uint32_t> remote;
+    std::unique_ptr<TnxInterfacedRequestWriter> w;
+    for (std::uint32_t i : pending) {
+      TnxMultiQI& e = aEntries[i];
+      auto it = cpProxies.find(nxGuidText(*e.IID));
+      if (it != cpProxies.end()) {
+        settle(e, it->second->ClientFace(NewProxyUse(cpFactory, this), e.Itf));
+        continue;
+      }
+      TGUID ids[kMaxCandidates];
+      std::int32_t n = 0;
+      TnxHResult r = GetInterfaceProxyFactoryRegistry()->GetInterfaceProxyIDs(cpClassID, *e.IID, ids, kMaxCandidates, n);
+      if (r != nxS_OK) {
+        settle(e, r < 0 ? r : nxE_NOINTERFACE);
+        continue;
+      }
+      if (!w) {
+        r = cpChannel->CreateRequest(w);
+        if (r < 0) {
+          settle(e, r);
+          continue;
+        }
+        WriteHeader(*w, 2);
+        w->WriteListBegin();
+      }
+      w->WriteGuid(*e.IID);
+      WriteCandidates(*w, ids, n);
+      remote.push_back(i);
+    }
+    if (w) {
+      w->WriteListEnd();
+      std::unique_ptr<TnxInterfacedReplyReader> reply;
+      TnxHResult r = cpChannel->ExecuteRequest(*w, reply);
+      std::size_t k = 0;
+      try {
+        for (; r >= 0 && k < remote.size(); ++k) {
+          TnxMultiQI& e = aEntries[remote[k]];
+          TnxHResult er = reply->ReadInteger();
+          if (er < 0) {
+            settle(e, er);
+            continue;
+          }
+          TGUID chosen = reply->ReadGuid();
+          Ref<InxInterfaceProxy> proxy;
+          TnxHResult cr =
+              GetInterfaceProxyFactoryRegistry()->CreateInterfaceProxy(chosen, cpClassID, *e.IID, this, *reply, proxy);
+          if (cr < 0) {
+            r = cr;  // this and every later entry
+            break;
+          }
+          TnxHResult fr = proxy->ClientFace(NewProxyUse(cpFactory, this), e.Itf);
+          settle(e, fr);
+          if (fr >= 0) cpProxies[nxGuidText(*e.IID)] = proxy;
+        }
+      } catch (const EReadError&) {
+        r = nxRPC_E_INVALID_DATAPACKET;
+      }
+      for (; r < 0 && k < remote.size(); ++k) settle(aEntries[remote[k]], r);
+    }
+    if (!someOK) return nxE_NOINTERFACE;
+    return someFailed ? nxS_FALSE : nxS_OK;
   }
 
   TClassProxyFactory* cpFactory;

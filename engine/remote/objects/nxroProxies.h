@@ -57,6 +57,19 @@ public:
   virtual TGUID ClassStubID() = 0;
 };
 
+// The batch query of several interfaces: one round trip for all that are not held yet.
+struct TnxMultiQI {
+  const TGUID* IID = nullptr;
+  Ref<IInterface> Itf;
+  TnxHResult Result = 0;
+};
+class IMultiQI : public virtual IInterface {
+public:
+  static constexpr TGUID IID = nxGuid("{00000020-0000-0000-C000-000000000046}");
+  // S_OK when every entry got its interface, S_FALSE when some did, E_NOINTERFACE when none did.
+  virtual TnxHResult QueryMultipleInterfaces(std::uint32_t aCount, TnxMultiQI* aEntries) = 0;
+};
+
 class InxInterfaceStub : public virtual IInterface {
 public:
   static constexpr TGUID IID = nxGuid("{DAD855D1-2A08-41CC-8E8C-043C4573B4F0}");

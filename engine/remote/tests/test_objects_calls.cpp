@@ -198,6 +198,31 @@ TEST_P(RemoteObjects, AServerObjectCreatesFurtherObjectsThroughItsActivator) {
   EXPECT_FALSE(unknown);
 }
 
+TEST_P(RemoteObjects, SeveralInterfacesComeInOneQuery) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  Ref<IMultiQI> multi;
+  ASSERT_EQ(nxQuery<IMultiQI>(reg.get(), multi), nxS_OK);
+  TnxMultiQI entries[4];
+  entries[0].IID = &ITreeRegister::IID;  // held already
+  entries[1].IID = &InxClassActivator::IID;
+  entries[2].IID = &ITree::IID;  // the register is no tree
+  entries[3].IID = nullptr;
+  EXPECT_EQ(multi->QueryMultipleInterfaces(4, entries), nxS_FALSE);
+  EXPECT_EQ(entries[0].Result, nxS_OK);
+  EXPECT_TRUE(entries[0].Itf);
+  EXPECT_EQ(entries[1].Result, nxS_OK);
+  ASSERT_TRUE(entries[1].Itf);
+  EXPECT_TRUE(dynamic_cast<InxClassActivator*>(entries[1].Itf.get()));
+  EXPECT_LT(entries[2].Result, 0);
+  EXPECT_FALSE(entries[2].Itf);
+  EXPECT_EQ(entries[3].Result, nxE_INVALIDARG);
+  // The one fetched is held now: asked again, it comes without a round trip.
+  TnxMultiQI again[1];
+  again[0].IID = &InxClassActivator::IID;
+  EXPECT_EQ(multi->QueryMultipleInterfaces(1, again), nxS_OK);
+}
+
 TEST_P(RemoteObjects, ServerErrorsReachTheClient) {
   TObjectsSide side(GetParam().InProcess);
   Ref<ITreeRegister> reg = side.NewRegister();
