@@ -583,6 +583,11 @@ TEST(RemoteInProcess, WithoutAServerEveryLoginIsLost) {
   });
   EXPECT_TRUE(called);
   EXPECT_EQ(got, DBIERR_NX_LOSTCONNECTION);
+
+  TnxRegisteredCOMTransport registered;
+  EXPECT_FALSE(TnxRegisteredCOMTransport::Supported());
+  EXPECT_THROW(registered.Start(), EnxTransportException);
+  EXPECT_FALSE(registered.Started());
 }
 
 TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {

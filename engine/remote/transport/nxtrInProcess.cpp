@@ -389,4 +389,8 @@ void TnxInProcessClientTransport::GetServerNames(TStringList& aList) const {
   if (OnAttachTo) aList.Add("Internal");
 }
 
+void TnxRegisteredCOMTransport::Start() {
+  throw EnxTransportException(DBIERR_NX_CAPABILITY, std::string("Transport registrovaných serverů není podporován."));
+}
+
 }  // namespace korvi

@@ -113,4 +113,13 @@ private:
   std::shared_ptr<Core> ipcCore;
 };
 
+// The transport that would find a server registered by name in the system's table of running
+// objects: there is no such table on this platform, so it is not supported and refuses to start.
+class TnxRegisteredCOMTransport : public TnxInProcessClientTransport {
+public:
+  static bool Supported() { return false; }
+  // Raises "not supported" (12289).
+  void Start() override;
+};
+
 }  // namespace korvi
