@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -221,6 +222,25 @@ TEST_P(RemoteObjects, SeveralInterfacesComeInOneQuery) {
   TnxMultiQI again[1];
   again[0].IID = &InxClassActivator::IID;
   EXPECT_EQ(multi->QueryMultipleInterfaces(1, again), nxS_OK);
+}
+
+TEST_P(RemoteObjects, CallsFromSeveralThreadsShareOneObject) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  constexpr int kThreads = 4, kCalls = 100;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCalls; ++i) {
+        std::int32_t id = 0;
+        Ref<ITree> tree;
+        if (reg->AddTree("Vrba", 2, 3, id) != 0 || reg->OpenTree(id, tree) != 0 || tree->Id() != id) ++failures;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(reg->Count(), (std::int64_t(1) << 40) + kThreads * kCalls);
 }
 
 TEST_P(RemoteObjects, ServerErrorsReachTheClient) {
