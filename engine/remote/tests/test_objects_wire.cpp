@@ -312,3 +312,38 @@ TEST(RemoteObjectsWire, SeveralInterfacesAreAskedForInOneRequest) {
   // The activator is not described for the invokable pair: that candidate is not acceptable.
   EXPECT_LT(rd.ReadInteger(), 0);
 }
+
+TEST(RemoteObjectsWire, StubsAreOnePerObjectAndGoWithTheirObject) {
+  TWirePeer peer;
+  peer.Create();
+  peer.QueryRegister();
+  Ref<InxClassStubFactoryRegistry> stubs = GetClassStubFactoryRegistry();
+  Ref<InxClassStub> stub, same;
+  ASSERT_EQ(stubs->ResolveClassStub(nxClassPairID, peer.Target.oiInstanceID, stub), nxS_OK);
+  Ref<IInterface> obj;
+  ASSERT_EQ(stub->QueryObject(IID_IInterface, obj), nxS_OK);
+  ASSERT_EQ(stubs->FindClassStub(obj, same), nxS_OK);
+  EXPECT_EQ(same.get(), stub.get()) << "one stub per object";
+  // A wrong check word is refused before anything is looked up.
+  std::uint32_t w[4];
+  nxGuidWords(peer.Target.oiInstanceID, w);
+  EXPECT_EQ(stubs->ResolveClassStub(nxClassPairID, nxGuidFromWords(w[0], w[1], w[2], w[3] ^ 4), same),
+            nxRPC_E_INVALID_OBJREF);
+  EXPECT_EQ(stubs->ResolveClassStub(nxClassPairID, nxGuidFromWords(w[0] + 1, w[1], w[2], (w[0] + 1) ^ w[1] ^ w[2]),
+                                    same),
+            nxRPC_E_INVALID_OBJREF);
+  same = nullptr;
+  stub = nullptr;
+  // The server cuts its clients off the object: it is released and calls on it are refused.
+  std::int64_t live = LiveTreeObjects();
+  EXPECT_EQ(DisconnectRemoteObject(obj), nxS_OK);
+  obj = nullptr;
+  EXPECT_EQ(LiveTreeObjects(), live - 1);
+  EXPECT_LT(peer.Call(3, 0, 3 + 0, [](TnxWriter& wr) {
+                  wr.WriteIdent("Ping");
+                  wr.WriteInteger(std::int32_t(0));
+                }).Result,
+            0);
+  EXPECT_EQ(stubs->ResolveClassStub(nxClassPairID, peer.Target.oiInstanceID, stub), nxRPC_E_INVALID_OBJREF)
+      << "a stub that is gone no longer resolves";
+}
