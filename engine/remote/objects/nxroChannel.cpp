@@ -240,8 +240,12 @@ std::vector<std::uint8_t> TnxInterfacedReplyWriter::Finish(TnxHResult aResult) {
 }
 
 void TnxInterfacedReplyWriter::SendReply(TnxHResult aResult) {
-  std::vector<std::uint8_t> b = Finish(aResult);
-  nxTransportReply(irwMsgID, 0, b.data(), b.size());
+  // Patched in place and sent from the stream's own memory.
+  FlushBuffer();
+  std::uint8_t* b = Stream.Memory();
+  auto u = static_cast<std::uint32_t>(aResult);
+  for (int i = 0; i < 4; ++i) b[1 + i] = static_cast<std::uint8_t>(u >> (8 * i));
+  nxTransportReply(irwMsgID, 0, b, static_cast<std::size_t>(Stream.Size()));
 }
 
 // ---- Channel exits ----------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine/remote/objects/nxroProxies.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <set>
 
@@ -97,7 +98,15 @@ public:
   std::shared_mutex csPortal;
   std::map<InxChannelExit*, Ref<InxChannelExit>> csChannels;
   std::int32_t csPending = 0;  // exports between GetClassStub and their channel (under csPortal)
-  std::map<std::string, Ref<InxInterfaceStub>> csStubs;
+  // By interface ID and interface stub ID (their 32 bytes): looked up on every call.
+  using TStubKey = std::array<std::uint8_t, 32>;
+  static TStubKey KeyOf(const TGUID& aIID, const TGUID& aStubID) {
+    TStubKey k;
+    nxGuidToBytes(aIID, k.data());
+    nxGuidToBytes(aStubID, k.data() + 16);
+    return k;
+  }
+  std::map<TStubKey, Ref<InxInterfaceStub>> csStubs;
   TnxRoutingPath csPath;
 
 private:
@@ -249,7 +258,7 @@ void TClassStub::ReleaseObject() {
   if (!obj) return;
   Ref<InxClassStub> keep(this);
   DetachAllChannels();
-  std::map<std::string, Ref<InxInterfaceStub>> stubs;
+  std::map<TStubKey, Ref<InxInterfaceStub>> stubs;
   {
     std::unique_lock<std::shared_mutex> g(csPortal);
     stubs.swap(csStubs);
@@ -297,7 +306,7 @@ TnxHResult TClassStub::StubFor(const TGUID& aIID, const std::vector<TGUID>& aCan
   Ref<IInterface> intf;
   r = QueryObject(aIID, intf);
   if (r < 0) return r;
-  std::string key = nxGuidText(aIID) + nxGuidText(aChosen);
+  TStubKey key = KeyOf(aIID, aChosen);
   std::unique_lock<std::shared_mutex> g(csPortal);
   auto it = csStubs.find(key);
   if (it != csStubs.end()) {
@@ -330,7 +339,7 @@ TnxHResult TClassStub::HandleCall(InxChannelExit* aChannel, TnxReader& aReader, 
   Ref<InxInterfaceStub> stub;
   {
     std::shared_lock<std::shared_mutex> g(csPortal);
-    auto it = csStubs.find(nxGuidText(iid) + nxGuidText(stubID));
+    auto it = csStubs.find(KeyOf(iid, stubID));
     if (it != csStubs.end()) stub = it->second;
   }
   if (!stub) return nxRPC_E_INVALID_DATAPACKET;
