@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/objects/nxroChannel.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     engine.SetSqlEngine(&sql);
     engine.SetActive(true);
     TnxEngineCommandHandler handler(&engine, data);
+    // Remote objects: only the classes registered in this program can be created.
+    nxInstallRemoting();
     handler.SetUsers(s.Users);
     handler.MaxReply = s.MaxMessageSize - 1024;
     TnxTlsTcpServerTransport transport;

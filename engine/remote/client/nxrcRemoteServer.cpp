@@ -57,7 +57,7 @@ TnxRemoteServerEngine::~TnxRemoteServerEngine() {
   }
 }
 
-void TnxRemoteServerEngine::SetTransport(TnxPooledClientTransport* aTransport) {
+void TnxRemoteServerEngine::SetTransport(TnxClientTransport* aTransport) {
   if (aTransport == rseTransport) return;
   scCheckInactive();
   rseTransport = aTransport;
@@ -114,7 +114,7 @@ TnxRemoteSession::TnxRemoteSession(TnxRemoteServerEngine* aEngine, std::uint32_t
 
 TnxRemoteSession::~TnxRemoteSession() {
   try {
-    if (TnxPooledClientTransport* t = RemoteEngine()->Transport()) t->TerminateConnection(rsSessionID);
+    if (TnxClientTransport* t = RemoteEngine()->Transport()) t->TerminateConnection(rsSessionID);
   } catch (...) {
   }
 }
@@ -156,7 +156,7 @@ void TnxRemoteSession::PutTimeout(std::uint32_t aValue) {
 TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,
                                               const void* aData, std::size_t aLen,
                                               std::vector<std::uint8_t>* aReply) {
-  TnxPooledClientTransport* t = RemoteEngine()->Transport();
+  TnxClientTransport* t = RemoteEngine()->Transport();
   if (!t) return DBIERR_NX_CANNOTCONNECT;
   std::lock_guard<std::recursive_mutex> g(rsRequestLock);
   std::unique_ptr<TnxDataMessage> m;

@@ -28,9 +28,9 @@ public:
   explicit TnxRemoteServerEngine(TnxComponent* aOwner = nullptr);
   ~TnxRemoteServerEngine() override;
 
-  TnxPooledClientTransport* Transport() const { return rseTransport; }
+  TnxClientTransport* Transport() const { return rseTransport; }
   // The engine must be inactive.
-  void SetTransport(TnxPooledClientTransport* aTransport);
+  void SetTransport(TnxClientTransport* aTransport);
   TnxThreadPriority RemoteThreadPriority = 0;
 
   void scInitialize() override;
@@ -43,7 +43,7 @@ public:
                              std::uint32_t aClientVersion) override;
 
 private:
-  TnxPooledClientTransport* rseTransport = nullptr;
+  TnxClientTransport* rseTransport = nullptr;
 };
 
 // Writes the typed value stream of a request.

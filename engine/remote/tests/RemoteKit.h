@@ -17,6 +17,7 @@
 
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrInProcess.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
@@ -103,7 +104,7 @@ struct TRemoteClient {
   TRemoteClient(std::uint16_t aPort, const std::string& aFingerprint)
       : TRemoteClient(
             std::make_unique<TnxTlsTcpClientTransport>("127.0.0.1", aPort, TnxTlsClientTrust{"", aFingerprint})) {}
-  explicit TRemoteClient(std::unique_ptr<TnxPooledClientTransport> aTransport) {
+  explicit TRemoteClient(std::unique_ptr<TnxClientTransport> aTransport) {
     Transport = std::move(aTransport);
     Transport->CompressType = nxCompressZlib;
     Engine = std::make_unique<TnxRemoteServerEngine>();
@@ -117,7 +118,7 @@ struct TRemoteClient {
   TnxErrorCode Login(const std::string& aUser = kUser, const std::string& aPassword = kPassword) {
     return Engine->SessionOpen(Session, aUser, aPassword, "", 10000);
   }
-  std::unique_ptr<TnxPooledClientTransport> Transport;
+  std::unique_ptr<TnxClientTransport> Transport;
   std::unique_ptr<TnxRemoteServerEngine> Engine;
   TnxAbstractSession* Session = nullptr;
 };

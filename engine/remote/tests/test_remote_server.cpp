@@ -515,6 +515,83 @@ TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 5000);
 }
 
+// The in-process transport: the server lives in this process and no socket is opened; the same
+// catalogue answers as the embedded engine does.
+TEST(RemoteInProcess, AnswersAsTheEmbeddedEngineWithoutASocket) {
+  TSqlEmbedded server;
+  TTempFolder data;
+  std::filesystem::create_directories(data.Path + "/db");
+  TnxEngineCommandHandler handler(server.E.Engine.get(), data.Path);
+  handler.SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
+  TnxInProcessServerTransport listening;
+  listening.CommandHandler = &handler;
+  listening.Start();
+  auto transport = std::make_unique<TnxInProcessClientTransport>();
+  transport->OnAttachTo = [&](const Ref<InxInProcTransport>& aClient) {
+    return listening.AttachRemoteTransport(aClient);
+  };
+  {
+    TRemoteClient refused(std::make_unique<TnxInProcessClientTransport>());
+    static_cast<TnxInProcessClientTransport*>(refused.Transport.get())->OnAttachTo =
+        [&](const Ref<InxInProcTransport>& aClient) { return listening.AttachRemoteTransport(aClient); };
+    EXPECT_EQ(refused.Login(kUser, "spatne"), DBIERR_NX_BADLOGIN);
+    EXPECT_EQ(listening.SessionCount(), 0u) << "a refused login leaves no connection";
+  }
+  TRemoteClient client(std::move(transport));
+  ASSERT_EQ(client.Login(), 0u);
+  EXPECT_EQ(listening.SessionCount(), 1u);
+  TScenario remote;
+  remote.Run(client.Session, "db");
+
+  TSqlEmbedded embedded;
+  TTempFolder folder;
+  TScenario local;
+  TnxServerSession* s = embedded.E.Session();
+  local.Run(s, folder.Path);
+  TnxAbstractServerObject::Close(s);
+  ASSERT_EQ(remote.Trace.size(), local.Trace.size());
+  for (std::size_t i = 0; i < local.Trace.size(); ++i) EXPECT_EQ(remote.Trace[i], local.Trace[i]) << i;
+  EXPECT_TRUE(remote.BlobSame);
+
+  // Stopping the listening side ends the session; the client sees a lost connection.
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  listening.Stop();
+  EXPECT_EQ(handler.SessionCount(), 0u);
+  TStringList tables;
+  EXPECT_EQ(db->TableGetList(tables), DBIERR_NX_LOSTCONNECTION);
+}
+
+TEST(RemoteInProcess, WithoutAServerEveryLoginIsLost) {
+  TnxInProcessClientTransport t;
+  TStringList names;
+  t.GetServerNames(names);
+  EXPECT_EQ(names.Count(), 0);
+  EXPECT_THROW(t.Start(), EnxTransportException);
+  t.OnAttachTo = [](const Ref<InxInProcTransport>&) { return Ref<InxInProcTransport>(); };
+  t.GetServerNames(names);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names[0], "Internal");
+  t.Start();
+  std::uint32_t version = 0, session = 0;
+  EXPECT_EQ(t.EstablishConnection(kUser, kPassword, 1000, nxEngineVersion, version, session), DBIERR_NX_LOSTCONNECTION);
+  TnxErrorCode got = 0;
+  bool called = false;
+  t.Request(0x1234, 0, 260, 1000, nullptr, 0, [&](std::uint32_t, TnxErrorCode aErr, const std::uint8_t* aData, std::size_t aLen) {
+    called = true;
+    got = aErr;
+    EXPECT_EQ(aData, nullptr);
+    EXPECT_EQ(aLen, 0u);
+  });
+  EXPECT_TRUE(called);
+  EXPECT_EQ(got, DBIERR_NX_LOSTCONNECTION);
+
+  TnxRegisteredCOMTransport registered;
+  EXPECT_FALSE(TnxRegisteredCOMTransport::Supported());
+  EXPECT_THROW(registered.Start(), EnxTransportException);
+  EXPECT_FALSE(registered.Started());
+}
+
 TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
   auto open = [&](TRemoteClient& aClient, TnxAbstractDatabase*& aDb, TnxAbstractCursor*& aCursor, bool aBuild) {
     ASSERT_EQ(aClient.Login(), 0u);

@@ -353,7 +353,91 @@ struct TRequestContext {
   std::function<void(const TnxBaseHeader&, const void*, std::size_t, const std::string*)> Send;
 };
 thread_local TRequestContext* tRequest = nullptr;
+thread_local TnxBaseCommandHandler* tServingHandler = nullptr;
+thread_local std::uint32_t tServingSession = 0;
+
+// Set once or twice in a process's life and read for every message: a published snapshot, the
+// replaced ones kept (they are tiny) so that a reader never sees a freed one.
+std::mutex& RemotingHooksLock() {
+  static std::mutex m;
+  return m;
+}
+std::atomic<const TnxRemotingHooks*>& RemotingHooksNow() {
+  static std::atomic<const TnxRemotingHooks*> h{nullptr};
+  return h;
+}
+const TnxRemotingHooks* CurrentRemotingHooks() { return RemotingHooksNow().load(std::memory_order_acquire); }
+
+// Hands one message to the remoting's hook or the command handler, with the serving session
+// known to the thread (the remoting asks for it when it exports objects).
+void HandToHandler(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {
+  TnxBaseCommandHandler* savedHandler = tServingHandler;
+  std::uint32_t savedSession = tServingSession;
+  tServingHandler = aHandler;
+  tServingSession = aMessage.dmSessionID;
+  struct Restore {
+    TnxBaseCommandHandler* h;
+    std::uint32_t s;
+    ~Restore() {
+      tServingHandler = h;
+      tServingSession = s;
+    }
+  } restore{savedHandler, savedSession};
+  const TnxRemotingHooks* hooks = CurrentRemotingHooks();
+  if (hooks && hooks->MessageHook && hooks->MessageHook(aHandler, aMessage)) return;
+  if (aHandler) aHandler->bchProcessMessage(aMessage);
+}
 }  // namespace
+
+void nxSetRemotingHooks(TnxRemotingHooks aHooks) {
+  std::lock_guard<std::mutex> g(RemotingHooksLock());
+  static std::vector<std::unique_ptr<TnxRemotingHooks>>* kept = new std::vector<std::unique_ptr<TnxRemotingHooks>>();
+  kept->push_back(std::make_unique<TnxRemotingHooks>(std::move(aHooks)));
+  RemotingHooksNow().store(kept->back().get(), std::memory_order_release);
+}
+
+void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID) {
+  const TnxRemotingHooks* hooks = CurrentRemotingHooks();
+  if (hooks && hooks->SessionEnded) {
+    try {
+      hooks->SessionEnded(aHandler, aSessionID);
+    } catch (...) {
+    }
+  }
+}
+
+TnxBaseCommandHandler* nxCurrentServingHandler() { return tServingHandler; }
+std::uint32_t nxCurrentServingSession() { return tServingSession; }
+
+void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
+                    const TnxReplySink* aSink) {
+  TRequestContext ctx;
+  ctx.Header.bhMsgType = aSink ? nxmtRequest : nxmtPost;
+  ctx.Header.bhMsgID = aMessage.dmMsg;
+  ctx.Send = [aSink](const TnxBaseHeader& aHeader, const void* aData, std::size_t aLen, const std::string* aText) {
+    (*aSink)(aHeader.bhMsgID, aHeader.bhErrorCode, aData, aLen, aText);
+  };
+  TRequestContext* saved = tRequest;
+  tRequest = &ctx;
+  try {
+    HandToHandler(aHandler, aMessage);
+  } catch (...) {
+    TnxErrorCode code = nxConvertCurrentException(nullptr, nullptr, aPeerVersion);
+    if (!ctx.Answered && aSink) {
+      try {
+        nxTransportReply(aMessage.dmMsg, code, nullptr, 0);
+      } catch (...) {
+      }
+    }
+  }
+  if (!ctx.Answered && aSink) {
+    try {
+      nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
+    } catch (...) {
+    }
+  }
+  tRequest = saved;
+}
 
 void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen) {
   TRequestContext* ctx = tRequest;
@@ -616,6 +700,7 @@ void TnxPooledServerTransport::FreeSession(std::uint32_t aHandle) {
     } catch (...) {
     }
   }
+  nxNotifySessionEnded(CommandHandler, s->EngineSessionID);
 }
 
 void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessage& m) {
@@ -657,7 +742,7 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   TRequestContext* saved = tRequest;
   tRequest = &ctx;
   try {
-    if (CommandHandler) CommandHandler->bchProcessMessage(dm);
+    HandToHandler(CommandHandler, dm);
   } catch (...) {
     TnxErrorCode code = nxConvertCurrentException(nullptr, nullptr, std::min(s->ClientVersion, s->ServerVersion));
     if (!ctx.Answered) {

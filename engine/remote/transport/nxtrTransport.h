@@ -92,7 +92,27 @@ public:
 
 // ---- Client ---------------------------------------------------------------------------------------
 
-class TnxPooledClientTransport : public TnxBaseTransport {
+// What the remote server engine needs of a client transport: the pooled transports over a medium
+// and the in-process transport, which hands requests to a server in the same process directly.
+class TnxClientTransport : public TnxBaseTransport {
+public:
+  // Raises 11278 when the server cannot be reached.
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual bool Started() const = 0;
+  virtual TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                           std::uint32_t aTimeout, std::uint32_t aClientVersion,
+                                           std::uint32_t& aServerVersion, std::uint32_t& aSessionID) = 0;
+  // The reply callback is called exactly once, before Request returns.
+  virtual void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
+                       const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) = 0;
+  virtual void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+                    std::size_t aLen) = 0;
+  virtual void TerminateConnection(std::uint32_t aSessionID) = 0;
+  virtual bool IsConnected() = 0;
+};
+
+class TnxPooledClientTransport : public TnxClientTransport {
 public:
   TnxPooledClientTransport();
   ~TnxPooledClientTransport() override;
@@ -101,20 +121,21 @@ public:
   virtual std::unique_ptr<TnxChannel> Connect(std::uint32_t aTimeoutMs) = 0;
 
   // Connects and performs the handshake; raises 11278 when the server cannot be reached.
-  void Start();
-  void Stop();
-  bool Started() const { return ctStarted.load(); }
+  void Start() override;
+  void Stop() override;
+  bool Started() const override { return ctStarted.load(); }
   bool Failed() const { return ctFailed.load(); }
 
   TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
                                    std::uint32_t aTimeout, std::uint32_t aClientVersion,
-                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID);
+                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID) override;
   // The reply callback is called exactly once, before Request returns.
   void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
-               const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback);
-  void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData, std::size_t aLen);
-  void TerminateConnection(std::uint32_t aSessionID);
-  bool IsConnected();
+               const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) override;
+  void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+            std::size_t aLen) override;
+  void TerminateConnection(std::uint32_t aSessionID) override;
+  bool IsConnected() override;
 
   std::uint32_t TransportID() const { return ctTransportID.load(); }
   std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
@@ -165,6 +186,33 @@ public:
 // The reply to the request being processed on this thread; a second reply raises 9990; nothing
 // happens outside a request or for a post.
 void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen);
+
+// Where the reply of a request served by nxServeMessage goes; aErrorText (may be null) is the text
+// an error reply carries.
+using TnxReplySink = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData,
+                                        std::size_t aLen, const std::string* aErrorText)>;
+// Serves one message of a session on the calling thread as a listening transport does: the
+// remoting's message handler first (when one is installed and takes the message), else the
+// command handler; an escaping exception is answered with its converted code, a request nobody
+// answered with 15522. aSink is null for a post (every reply is dropped). aOwner names the
+// listening side (the command handler) for the session's notifications.
+void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
+                    const TnxReplySink* aSink);
+
+// The remoting framework's hooks into every listening transport. MessageHook is offered every
+// request first and returns true when it took it (it answers through nxTransportReply);
+// SessionEnded is told when a session of a command handler is gone (closed, or failed with its
+// client). Both are process-wide; either may be empty.
+struct TnxRemotingHooks {
+  std::function<bool(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage)> MessageHook;
+  std::function<void(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID)> SessionEnded;
+};
+void nxSetRemotingHooks(TnxRemotingHooks aHooks);
+// Tells the hook that a session of aHandler ended (the transports call it after bchRemoveSession).
+void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID);
+// The command handler and session of the request being served on this thread (null and 0 outside).
+TnxBaseCommandHandler* nxCurrentServingHandler();
+std::uint32_t nxCurrentServingSession();
 
 // A table of shared objects named by 32-bit handles: 16 bits of slot index (from 1) and 16 bits
 // of generation, bumped when a slot is emptied. 0 and 0xFFFFFFFF are never handed out.

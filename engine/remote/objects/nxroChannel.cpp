@@ -1,0 +1,733 @@
+#include "engine/remote/objects/nxroChannel.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <shared_mutex>
+
+#include "engine/base/nxllSync.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/objects/nxroProxies.h"
+#include "engine/remote/transport/nxtrTransport.h"
+
+namespace korvi {
+
+// ---- Session link ---------------------------------------------------------------------------------------
+
+namespace {
+std::shared_mutex& SessionLinkLock() {
+  static std::shared_mutex m;
+  return m;
+}
+}  // namespace
+
+TnxErrorCode TnxSessionRequestsLink::ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                                                          std::vector<std::uint8_t>& aReply) {
+  aReply.clear();
+  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
+  TnxRemoteSession* s;
+  {
+    std::lock_guard<std::mutex> l(slLock);
+    s = slSession;
+  }
+  if (!s) return DBIERR_NX_LOSTCONNECTION;
+  return s->ProcessRequest(nullptr, aMsgID, 0, aData, aLen, &aReply);
+}
+
+bool TnxSessionRequestsLink::Connected() {
+  std::lock_guard<std::mutex> l(slLock);
+  return slSession != nullptr;
+}
+
+void TnxSessionRequestsLink::Disconnect() {
+  // Requests in flight finish first: the session must outlive them.
+  std::unique_lock<std::shared_mutex> g(SessionLinkLock());
+  std::lock_guard<std::mutex> l(slLock);
+  slSession = nullptr;
+}
+
+// ---- Call context ---------------------------------------------------------------------------------------
+
+namespace {
+
+class TCallContext;
+thread_local TCallContext* tCurrentContext = nullptr;
+
+std::uint64_t CurrentThreadWord() { return static_cast<std::uint64_t>(pthread_self()); }
+
+class TCallContext : public InxCallContext {
+public:
+  explicit TCallContext(const TnxRoutingPath* aPath) {
+    if (aPath) ccPath = *aPath;
+    ccTickCount = nxGetTickCount();
+    ccThreadID = CurrentThreadWord();
+    ccPrevContext = Ref<InxCallContext>(tCurrentContext);
+    ccPrev = tCurrentContext;
+    tCurrentContext = this;
+    auto addr = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
+    auto tid = static_cast<std::uint32_t>(ccThreadID);
+    ccPath.push_back(TnxObjectIdentity{LocalServerID(), nxGuidFromWords(addr ^ tid ^ ccTickCount, addr, tid, ccTickCount)});
+  }
+  ~TCallContext() override {
+    if (tCurrentContext == this) tCurrentContext = ccPrev;
+  }
+  void GetRoutingPath(TnxRoutingPath& aPath) override { aPath = ccPath; }
+  TnxHResult WriteContext(TnxWriter& aWriter) override {
+    aWriter.WriteGuid(InxCallContext::IID);
+    aWriter.WriteInteger(std::int32_t(1));
+    WriteRoutingPath(aWriter, ccPath);
+    return nxS_OK;
+  }
+  TnxHResult IsOnPath(InxRoutingPath* aPath) override {
+    if (!aPath) return nxS_FALSE;
+    TnxRoutingPath p;
+    aPath->GetRoutingPath(p);
+    if (p.empty() || ccPath.size() < p.size()) return nxS_FALSE;
+    return ccPath[p.size() - 1] == p.back() ? nxS_OK : nxS_FALSE;
+  }
+  void EnterCall() override { ccInCall++; }
+  void LeaveCall() override { ccInCall--; }
+  std::uint64_t GetThreadID() override { return ccThreadID; }
+  bool IsInCall() override { return ccInCall.load() > 0; }
+
+private:
+  std::uint32_t ccTickCount;
+  Ref<InxCallContext> ccPrevContext;
+  TCallContext* ccPrev;
+  std::atomic<std::int32_t> ccInCall{0};
+  TnxRoutingPath ccPath;
+  std::uint64_t ccThreadID;
+};
+
+}  // namespace
+
+Ref<InxCallContext> GetCallContext() {
+  if (tCurrentContext) return Ref<InxCallContext>(tCurrentContext);
+  return Ref<InxCallContext>(new TCallContext(nullptr));
+}
+
+TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
+  aContext = nullptr;
+  if (aReader.ReadGuid() != InxCallContext::IID) return nxRPC_E_INVALID_HEADER;
+  std::int32_t version = aReader.ReadInteger();
+  if (version >= 2) return nxRPC_E_VERSION_MISMATCH;
+  TnxRoutingPath path;
+  ReadRoutingPath(aReader, path);
+  aContext = Ref<InxCallContext>(new TCallContext(&path));
+  return nxS_OK;
+}
+
+// ---- Requests and replies -------------------------------------------------------------------------------
+
+TnxInterfacedRequestWriter::TnxInterfacedRequestWriter(const TGUID* aServerID, Ref<InxSessionRequests> aSession)
+    : TnxWriter(Stream), irwServerID(aServerID ? *aServerID : TGUID{}), irwHasServerID(aServerID != nullptr),
+      irwSession(std::move(aSession)) {
+  irwContext = GetCallContext();
+  irwContext->WriteContext(*this);
+}
+
+TnxInterfacedRequestWriter::~TnxInterfacedRequestWriter() {
+  try {
+    FlushBuffer();
+  } catch (...) {
+  }
+}
+
+TnxHResult TnxInterfacedRequestWriter::SendRequest(std::uint32_t aMsgID,
+                                                    std::unique_ptr<TnxInterfacedReplyReader>& aReply) {
+  aReply.reset();
+  if (!irwContext || !irwSession) return nxE_UNEXPECTED;  // a request is sent once
+  FlushBuffer();
+  std::vector<std::uint8_t> reply;
+  irwContext->EnterCall();
+  TnxErrorCode e;
+  try {
+    e = irwSession->ProcessRequestDirect(aMsgID, Stream.Bytes().data(), static_cast<std::size_t>(Stream.Size()), reply);
+  } catch (...) {
+    irwContext->LeaveCall();
+    irwContext = nullptr;
+    throw;
+  }
+  irwContext->LeaveCall();
+  irwContext = nullptr;
+  if (e == DBIERR_NX_LOSTCONNECTION || e == DBIERR_NX_CANNOTCONNECT || e == DBIERR_NX_TRANSPORTHANDLE ||
+      e == DBIERR_NX_NOTAPPLICABLE)
+    return nxRPC_E_DISCONNECTED;
+  if (e != 0) throw EnxTransportException(e);
+  aReply = std::make_unique<TnxInterfacedReplyReader>(irwHasServerID ? &irwServerID : nullptr, irwSession,
+                                                      std::move(reply));
+  try {
+    if (aReply->NextValue() != vaInt32) return nxRPC_E_INVALID_DATAPACKET;
+    return aReply->ReadInteger();
+  } catch (const EReadError&) {
+    return nxRPC_E_INVALID_DATAPACKET;
+  }
+}
+
+TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const Ref<IInterface>& aInterface) {
+  if (!aInterface) {
+    WriteValue(vaNil);
+    return nxS_OK;
+  }
+  // A reference that came from the server the request goes to is handed back as it is: the
+  // server finds its own object on the path.
+  Ref<InxClassProxy> proxy;
+  if (irwHasServerID && nxQuery<InxClassProxy>(aInterface.get(), proxy) >= 0) {
+    TnxRoutingPath path;
+    proxy->GetRoutingPath(path);
+    for (const TnxObjectIdentity& i : path) {
+      if (i.oiServerID != irwServerID) continue;
+      Ref<InxClass> cls;
+      WriteGuid(nxQuery<InxClass>(aInterface.get(), cls) >= 0 ? cls->GetClassID() : TGUID{});
+      WriteGuid(proxy->ClassStubID());
+      WriteRoutingPath(*this, path);
+      WriteGuid(TGUID{});  // no channel of ours to release
+      WriteInteger(std::int32_t(1));
+      return nxS_OK;
+    }
+  }
+  (void)aIID;
+  // A server in this very process finds the object on the path and closes the channel itself.
+  if (irwHasServerID && irwServerID == LocalServerID()) return ExportInterface(nullptr, 0, nullptr, *this, aInterface, aIID);
+  // Any other object of this process would be called back through the session, which our
+  // transports do not carry from a server to its client.
+  return nxE_NOTIMPL;
+}
+
+TnxInterfacedReplyReader::TnxInterfacedReplyReader(const TGUID* aServerID, Ref<InxSessionRequests> aSession,
+                                                   std::vector<std::uint8_t> aData)
+    : TnxReader(Stream), irrServerID(aServerID ? *aServerID : TGUID{}), irrHasServerID(aServerID != nullptr),
+      irrSession(std::move(aSession)) {
+  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
+  Stream.Seek(0, soBeginning);
+}
+
+TnxHResult TnxInterfacedReplyReader::ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) {
+  return ImportInterface(irrSession, irrHasServerID ? &irrServerID : nullptr, *this, aInterface, aIID);
+}
+
+TnxInterfacedRequestReader::TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData)
+    : TnxReader(Stream), irrServerID(LocalServerID()) {
+  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
+  Stream.Seek(0, soBeginning);
+}
+
+TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
+
+TnxHResult TnxInterfacedRequestReader::ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) {
+  // The serving side has no session back to its client: only references to its own objects resolve.
+  return ImportInterface(nullptr, nullptr, *this, aInterface, aIID);
+}
+
+TnxInterfacedReplyWriter::TnxInterfacedReplyWriter(std::uint32_t aMsgID, TnxBaseCommandHandler* aHandler,
+                                                   std::uint32_t aSession)
+    : TnxWriter(Stream), irwMsgID(aMsgID), irwHandler(aHandler), irwSession(aSession) {
+  WriteInteger(std::int32_t(0x7FFFFFFF));  // the 32-bit form, overwritten by the call's result
+}
+
+TnxHResult TnxInterfacedReplyWriter::WriteInterface(const TGUID& aIID, const Ref<IInterface>& aInterface) {
+  return ExportInterface(irwHandler, irwSession, nullptr, *this, aInterface, aIID);
+}
+
+std::vector<std::uint8_t> TnxInterfacedReplyWriter::Finish(TnxHResult aResult) {
+  FlushBuffer();
+  std::vector<std::uint8_t> b = Stream.Bytes();
+  auto u = static_cast<std::uint32_t>(aResult);
+  for (int i = 0; i < 4; ++i) b[1 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+  return b;
+}
+
+void TnxInterfacedReplyWriter::SendReply(TnxHResult aResult) {
+  // Patched in place and sent from the stream's own memory.
+  FlushBuffer();
+  std::uint8_t* b = Stream.Memory();
+  auto u = static_cast<std::uint32_t>(aResult);
+  for (int i = 0; i < 4; ++i) b[1 + i] = static_cast<std::uint8_t>(u >> (8 * i));
+  nxTransportReply(irwMsgID, 0, b, static_cast<std::size_t>(Stream.Size()));
+}
+
+// ---- Channel exits ----------------------------------------------------------------------------------------
+
+namespace {
+
+class TChannelExit;
+
+// The process's exits, by handle (16 bits of slot, 16 of generation), and by serving session.
+struct TExitTable {
+  std::mutex Lock;
+  struct Slot {
+    std::uint16_t Generation = 1;
+    Ref<TChannelExit> Exit;
+  };
+  std::vector<Slot> Slots;
+  std::vector<std::uint32_t> Free;
+  std::map<std::pair<TnxBaseCommandHandler*, std::uint32_t>, std::set<std::uint32_t>> BySession;
+};
+TExitTable& Exits() {
+  static TExitTable* t = new TExitTable();  // exits may be closed while statics go
+  return *t;
+}
+std::atomic<std::size_t> gExitCount{0};
+
+class TChannelExit : public InxChannelExit {
+public:
+  TChannelExit(TnxBaseCommandHandler* aHandler, std::uint32_t aSession, Ref<InxChannelSink> aSink)
+      : chHandler(aHandler), chSession(aSession), chChannelSink(std::move(aSink)), chTickCount(nxGetTickCount()) {
+    chSinkID = chChannelSink->SinkID();
+    gExitCount++;
+  }
+  ~TChannelExit() override { gExitCount--; }
+  TGUID GetChannelID() override { return chChannelID; }
+  TGUID GetServerID() override { return LocalServerID(); }
+  bool IsConnected() override {
+    std::lock_guard<std::mutex> g(chLock);
+    return chChannelSink != nullptr;
+  }
+  TnxHResult Close() override {
+    if (chClosed.exchange(true)) return nxS_OK;
+    Ref<InxChannelExit> keep(this);
+    {
+      TExitTable& t = Exits();
+      std::lock_guard<std::mutex> g(t.Lock);
+      auto it = t.BySession.find({chHandler, chSession});
+      if (it != t.BySession.end()) {
+        it->second.erase(chHandle);
+        if (it->second.empty()) t.BySession.erase(it);
+      }
+      std::uint32_t idx = (chHandle & 0xFFFF) - 1;
+      if (idx < t.Slots.size() && t.Slots[idx].Exit.get() == this) {
+        t.Slots[idx].Exit = nullptr;
+        t.Slots[idx].Generation = static_cast<std::uint16_t>(t.Slots[idx].Generation % 0xFFFE + 1);
+        t.Free.push_back(idx);
+      }
+    }
+    Ref<InxChannelSink> sink;
+    {
+      std::lock_guard<std::mutex> g(chLock);
+      sink = std::move(chChannelSink);
+      chChannelSink = nullptr;
+    }
+    if (sink) sink->RemoveChannel(this);
+    return nxS_OK;
+  }
+  TnxHResult DispatchRequest(TnxReader& aReader, TnxWriter& aWriter) {
+    std::int32_t op = aReader.ReadInteger();
+    if (op == 0) return Close();
+    if (op != 1) return nxRPC_E_INVALID_DATAPACKET;
+    Ref<InxChannelSink> sink;
+    {
+      std::lock_guard<std::mutex> g(chLock);
+      sink = chChannelSink;
+    }
+    if (!sink) return nxRPC_E_DISCONNECTED;
+    return sink->HandleRequest(this, aReader, aWriter);
+  }
+
+  TnxBaseCommandHandler* chHandler;
+  std::uint32_t chSession;
+  std::mutex chLock;
+  Ref<InxChannelSink> chChannelSink;
+  std::uint32_t chSinkID = 0;
+  std::uint32_t chTickCount;
+  std::uint32_t chHandle = 0;
+  TGUID chChannelID;
+  std::atomic<bool> chClosed{false};
+};
+
+void CloseSessionExits(TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
+  std::vector<Ref<TChannelExit>> exits;
+  {
+    TExitTable& t = Exits();
+    std::lock_guard<std::mutex> g(t.Lock);
+    auto it = t.BySession.find({aHandler, aSession});
+    if (it == t.BySession.end()) return;
+    for (std::uint32_t h : it->second) {
+      std::uint32_t idx = (h & 0xFFFF) - 1;
+      if (idx < t.Slots.size() && t.Slots[idx].Exit) exits.push_back(t.Slots[idx].Exit);
+    }
+  }
+  for (auto& e : exits) e->Close();
+}
+
+// ---- Channel entrances -------------------------------------------------------------------------------------
+
+class TChannelEntrance : public InxChannelEntrance {
+public:
+  TChannelEntrance(Ref<InxSessionRequests> aSession, const TGUID& aServerID, const TGUID& aChannelID)
+      : chSessionRequests(std::move(aSession)), chServerID(aServerID), chChannelID(aChannelID) {}
+  ~TChannelEntrance() override {
+    // The exit on the server is released; a session that is gone has closed it already.
+    if (!chSessionRequests || chChannelID.IsNull() || !chSessionRequests->Connected()) return;
+    try {
+      TnxInterfacedRequestWriter w(&chServerID, chSessionRequests);
+      w.WriteGuid(chServerID);
+      w.WriteGuid(chChannelID);
+      w.WriteInteger(std::int32_t(0));
+      std::unique_ptr<TnxInterfacedReplyReader> reply;
+      w.SendRequest(nxmsgRemotingChannelRequest, reply);
+    } catch (...) {
+    }
+  }
+  TGUID GetChannelID() override { return chChannelID; }
+  TGUID GetServerID() override { return chServerID; }
+  bool IsConnected() override { return chSessionRequests && chSessionRequests->Connected(); }
+  TnxHResult CreateRequest(std::unique_ptr<TnxInterfacedRequestWriter>& aWriter) override {
+    aWriter.reset();
+    if (!IsConnected()) return nxRPC_E_DISCONNECTED;
+    aWriter = std::make_unique<TnxInterfacedRequestWriter>(&chServerID, chSessionRequests);
+    aWriter->WriteGuid(chServerID);
+    aWriter->WriteGuid(chChannelID);
+    aWriter->WriteInteger(std::int32_t(1));
+    return nxS_OK;
+  }
+  TnxHResult ExecuteRequest(TnxInterfacedRequestWriter& aRequest,
+                            std::unique_ptr<TnxInterfacedReplyReader>& aReply) override {
+    if (!IsConnected()) return nxRPC_E_DISCONNECTED;
+    return aRequest.SendRequest(nxmsgRemotingChannelRequest, aReply);
+  }
+
+private:
+  Ref<InxSessionRequests> chSessionRequests;
+  TGUID chServerID;
+  TGUID chChannelID;
+};
+
+}  // namespace
+
+TnxHResult CreateChannelEntrance(const Ref<InxSessionRequests>& aSession, const TGUID& aServerID,
+                                 const TGUID& aChannelID, Ref<InxChannelEntrance>& aEntrance) {
+  aEntrance = nullptr;
+  if (!aSession) return nxE_INVALIDARG;
+  aEntrance = Ref<InxChannelEntrance>(new TChannelEntrance(aSession, aServerID, aChannelID));
+  return nxS_OK;
+}
+
+TnxHResult CreateChannelExit(TnxBaseCommandHandler* aHandler, std::uint32_t aSession,
+                             const Ref<InxChannelSink>& aSink, Ref<InxChannelExit>& aExit) {
+  aExit = nullptr;
+  if (!aSink) return nxE_INVALIDARG;
+  Ref<TChannelExit> e(new TChannelExit(aHandler, aSession, aSink));
+  {
+    TExitTable& t = Exits();
+    std::lock_guard<std::mutex> g(t.Lock);
+    std::uint32_t idx;
+    if (!t.Free.empty()) {
+      idx = t.Free.back();
+      t.Free.pop_back();
+    } else {
+      if (t.Slots.size() >= 0xFFFE) return nxE_FAIL;
+      idx = static_cast<std::uint32_t>(t.Slots.size());
+      t.Slots.emplace_back();
+    }
+    t.Slots[idx].Exit = e;
+    e->chHandle = (std::uint32_t(t.Slots[idx].Generation) << 16) | (idx + 1);
+    e->chChannelID = nxGuidFromWords(e->chHandle, e->chSinkID, e->chTickCount,
+                                     e->chHandle ^ e->chSinkID ^ e->chTickCount);
+    t.BySession[{aHandler, aSession}].insert(e->chHandle);
+  }
+  aSink->AddChannel(e.get());
+  aExit = Ref<InxChannelExit>(e.get());
+  return nxS_OK;
+}
+
+TnxHResult FindChannelExit(const TGUID& aChannelID, Ref<InxChannelExit>& aExit) {
+  aExit = nullptr;
+  std::uint32_t w[4];
+  nxGuidWords(aChannelID, w);
+  if (w[3] != (w[0] ^ w[1] ^ w[2])) return nxRPC_E_INVALID_HEADER;
+  TExitTable& t = Exits();
+  std::lock_guard<std::mutex> g(t.Lock);
+  std::uint32_t idx = (w[0] & 0xFFFF) - 1;
+  if ((w[0] & 0xFFFF) == 0 || idx >= t.Slots.size()) return nxRPC_E_DISCONNECTED;
+  TExitTable::Slot& s = t.Slots[idx];
+  if (!s.Exit || s.Generation != (w[0] >> 16) || s.Exit->chSinkID != w[1] || s.Exit->chTickCount != w[2] ||
+      s.Exit->chClosed.load())
+    return nxRPC_E_DISCONNECTED;
+  aExit = Ref<InxChannelExit>(s.Exit.get());
+  return nxS_OK;
+}
+
+std::size_t nxChannelExitCount() { return gExitCount.load(); }
+
+// ---- Interface references ------------------------------------------------------------------------------------
+
+TnxHResult ExportInterface(TnxBaseCommandHandler* aHandler, std::uint32_t aSession, const TGUID*, TnxWriter& aWriter,
+                           const Ref<IInterface>& aInterface, const TGUID& aIID) {
+  (void)aIID;
+  if (!aInterface) {
+    aWriter.WriteValue(vaNil);
+    return nxS_OK;
+  }
+  Ref<InxClass> cls;
+  TGUID classID = nxQuery<InxClass>(aInterface.get(), cls) >= 0 ? cls->GetClassID() : TGUID{};
+  Ref<IInterface> identity;
+  TnxHResult r = nxQueryInterface(aInterface.get(), IID_IInterface, identity);
+  if (r < 0) return r;
+  TGUID stubID;
+  std::int32_t count = 0;
+  Ref<InxClassStubFactoryRegistry> stubs = GetClassStubFactoryRegistry();
+  r = stubs->GetClassStubIDs(classID, &stubID, 1, count);
+  if (r < 0) return r;
+  Ref<InxClassStub> stub;
+  r = stubs->CreateClassStub(stubID, classID, identity, stub);
+  if (r < 0) return r;
+  Ref<InxChannelExit> exit;
+  r = CreateChannelExit(aHandler, aSession, Ref<InxChannelSink>(stub.get()), exit);
+  if (r < 0) {
+    stub->ReleaseIfUnused();
+    return r;
+  }
+  TnxRoutingPath path;
+  stub->GetRoutingPath(path);
+  aWriter.WriteGuid(classID);
+  aWriter.WriteGuid(stubID);
+  WriteRoutingPath(aWriter, path);
+  aWriter.WriteGuid(exit->GetChannelID());
+  return stub->WriteStubVersion(aWriter);
+}
+
+TnxHResult ImportInterface(const Ref<InxSessionRequests>& aSession, const TGUID*, TnxReader& aReader,
+                           Ref<IInterface>& aInterface, const TGUID& aIID) {
+  aInterface = nullptr;
+  if (aReader.NextValue() == vaNil) {
+    aReader.ReadValue();
+    return nxS_OK;
+  }
+  TGUID classID = aReader.ReadGuid();
+  TGUID stubID = aReader.ReadGuid();
+  TnxRoutingPath path;
+  ReadRoutingPath(aReader, path);
+  TGUID channelID = aReader.ReadGuid();
+  if (path.empty()) return nxRPC_E_INVALID_DATAPACKET;
+  // The exporter is the last stub of the path: its process serves the channel.
+  TGUID serverID = path.back().oiServerID;
+  for (const TnxObjectIdentity& i : path) {
+    if (i.oiServerID != LocalServerID()) continue;
+    Ref<InxClassStub> stub;
+    if (GetClassStubFactoryRegistry()->ResolveClassStub(stubID, i.oiInstanceID, stub) < 0) continue;
+    Ref<IInterface> obj;
+    if (stub->QueryObject(aIID, obj) < 0) continue;
+    aReader.ReadInteger();  // the stub version: a local object needs no proxy
+    aInterface = obj;
+    // The exporter's channel is not needed: closed here when the exporter is this process, else
+    // by its release request.
+    if (!channelID.IsNull()) {
+      Ref<InxChannelExit> exit;
+      if (serverID == LocalServerID()) {
+        if (FindChannelExit(channelID, exit) >= 0) exit->Close();
+      } else if (aSession) {
+        Ref<InxChannelEntrance> drop;
+        CreateChannelEntrance(aSession, serverID, channelID, drop);
+      }
+    }
+    return nxS_OK;
+  }
+  if (!aSession) return nxE_NOTIMPL;
+  if (channelID.IsNull()) return nxRPC_E_INVALID_DATAPACKET;
+  Ref<InxChannelEntrance> entrance;
+  TnxHResult r = CreateChannelEntrance(aSession, serverID, channelID, entrance);
+  if (r < 0) return r;
+  Ref<InxClassProxy> proxy;
+  r = GetClassProxyFactoryRegistry()->CreateClassProxy(nullptr, stubID, entrance, classID, path, aReader, proxy);
+  if (r < 0) return r;
+  return nxQueryInterface(proxy.get(), aIID, aInterface);
+}
+
+// ---- Serving the two messages ---------------------------------------------------------------------------------
+
+namespace {
+
+TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter) {
+  TnxHResult r = aReader.ReadContext();
+  if (r < 0) return r;
+  if (aReader.ReadGuid() != LocalServerID()) return nxRPC_E_INVALID_DATAPACKET;
+  Ref<InxChannelExit> exit;
+  r = FindChannelExit(aReader.ReadGuid(), exit);
+  if (r < 0) return r;
+  return static_cast<TChannelExit*>(exit.get())->DispatchRequest(aReader, aWriter);
+}
+
+TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
+                               TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
+  TnxHResult r = aReader.ReadContext();
+  if (r < 0) return r;
+  std::int32_t n = aReader.ReadInteger();
+  if (n < 0 || n > nxMaxClassProxyIDs) return nxRPC_E_INVALID_DATAPACKET;
+  std::vector<TGUID> candidates(static_cast<std::size_t>(n));
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16 + 1);
+  aReader.ReadBinary(raw.data(), n * 16);  // the block is there also when it is empty
+  for (std::int32_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = nxGuidFromBytes(&raw[std::size_t(i) * 16]);
+  TGUID classID = aReader.ReadGuid();
+  TGUID iid = aReader.ReadGuid();
+  aReader.ReadGuid();  // the client's server ID
+  Ref<IInterface> obj;
+  // Only what the process registered is created: an unknown class is CO_E_OBJNOTREG.
+  r = GetClassFactoryRegistry()->CreateInstance(classID, nullptr, iid, obj);
+  if (r < 0) return r;
+  if (!obj) return nxE_NOINTERFACE;
+  TGUID chosen;
+  Ref<InxClassStubFactoryRegistry> stubs = GetClassStubFactoryRegistry();
+  r = stubs->SelectClassStubID(classID, n ? candidates.data() : nullptr, n, chosen);
+  if (r != nxS_OK) return r < 0 ? r : nxE_NOINTERFACE;
+  Ref<IInterface> identity;
+  r = nxQueryInterface(obj.get(), IID_IInterface, identity);
+  if (r < 0) return r;
+  Ref<InxClassStub> stub;
+  r = stubs->CreateClassStub(chosen, classID, identity, stub);
+  if (r < 0) return r;
+  Ref<InxChannelExit> exit;
+  r = CreateChannelExit(aHandler, aSession, Ref<InxChannelSink>(stub.get()), exit);
+  if (r < 0) {
+    stub->ReleaseIfUnused();
+    return r;
+  }
+  TnxRoutingPath path;
+  stub->GetRoutingPath(path);
+  aWriter.WriteGuid(LocalServerID());
+  aWriter.WriteGuid(exit->GetChannelID());
+  aWriter.WriteGuid(chosen);
+  WriteRoutingPath(aWriter, path);
+  return stub->WriteStubVersion(aWriter);
+}
+
+// The result of one remoting message, with its reply's bytes.
+TnxHResult ServeRemoting(TnxBaseCommandHandler* aHandler, std::uint32_t aSession, const TnxDataMessage& aMessage,
+                         TnxInterfacedReplyWriter& aWriter) {
+  TnxInterfacedRequestReader reader(aMessage.dmData);
+  if (aMessage.dmMsg == nxmsgRemotingCreateInstance) return ServeCreateInstance(reader, aWriter, aHandler, aSession);
+  return ServeChannelRequest(reader, aWriter);
+}
+
+bool RemotingMessageHook(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {
+  if (aMessage.dmMsg != nxmsgRemotingCreateInstance && aMessage.dmMsg != nxmsgRemotingChannelRequest) return false;
+  TnxInterfacedReplyWriter writer(aMessage.dmMsg, aHandler, aMessage.dmSessionID);
+  // A malformed stream raises and is answered with its engine error by the transport.
+  TnxHResult r = ServeRemoting(aHandler, aMessage.dmSessionID, aMessage, writer);
+  writer.SendReply(r);
+  return true;
+}
+
+}  // namespace
+
+void nxInstallRemoting() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    nxRegisterFrameworkFactories();
+    nxSetRemotingHooks(TnxRemotingHooks{&RemotingMessageHook, &CloseSessionExits});
+  });
+}
+
+bool nxServeRemotingMessage(TnxBaseCommandHandler* aHandler, std::uint32_t aSession, std::uint32_t aMsgID,
+                            const std::vector<std::uint8_t>& aBody, TnxErrorCode& aError,
+                            std::vector<std::uint8_t>& aReply) {
+  aReply.clear();
+  aError = 0;
+  if (aMsgID != nxmsgRemotingCreateInstance && aMsgID != nxmsgRemotingChannelRequest) return false;
+  nxInstallRemoting();
+  TnxDataMessage m;
+  m.dmMsg = aMsgID;
+  m.dmSessionID = aSession;
+  m.dmData = aBody;
+  TnxReplySink sink = [&](std::uint32_t, TnxErrorCode aErr, const void* aData, std::size_t aLen, const std::string*) {
+    aError = aErr;
+    if (aLen) aReply.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+  };
+  nxServeMessage(aHandler, m, nxEngineVersion, &sink);
+  return true;
+}
+
+// ---- The remoting client ---------------------------------------------------------------------------------------
+
+TnxRemotingClient::TnxRemotingClient(TnxRemoteSession* aSession) {
+  nxInstallRemoting();
+  rcLink = Ref<TnxSessionRequestsLink>(new TnxSessionRequestsLink(aSession));
+  rcSession = Ref<InxSessionRequests>(rcLink.get());
+}
+
+TnxRemotingClient::TnxRemotingClient(Ref<InxSessionRequests> aSession) : rcSession(std::move(aSession)) {
+  nxInstallRemoting();
+}
+
+TnxRemotingClient::~TnxRemotingClient() {
+  // The proxies made through it may outlive it, its session may not: they stop here.
+  Disconnect();
+  std::lock_guard<std::mutex> g(rcLock);
+  if (rcIsolator) rcIsolator->ClearHost();
+}
+
+Ref<InxClassActivator> TnxRemotingClient::ClassActivator() {
+  std::lock_guard<std::mutex> g(rcLock);
+  if (!rcIsolator) rcIsolator = Ref<TnxClassActivatorIsolator>(new TnxClassActivatorIsolator(this));
+  return Ref<InxClassActivator>(rcIsolator.get());
+}
+
+TnxHResult TnxClassActivatorIsolator::CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter,
+                                                     const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  aInterface = nullptr;
+  std::shared_lock<std::shared_mutex> g(caiLock);
+  if (!caiHost) return nxRPC_E_DISCONNECTED;
+  return caiHost->CreateInstance(aClassID, aOuter, aInterfaceID, aInterface);
+}
+
+TnxHResult TnxClassActivatorIsolator::QueryInterface(const TGUID& aIID, Ref<IInterface>& aObj) {
+  aObj = nullptr;
+  if (aIID == InxClassActivator::IID || aIID == IID_IInterface) {
+    aObj = Ref<IInterface>(static_cast<InxClassActivator*>(this));
+    return nxS_OK;
+  }
+  std::shared_lock<std::shared_mutex> g(caiLock);
+  // The host is handed out never: it is no counted object of the keeper's.
+  return caiHost ? nxE_NOINTERFACE : nxRPC_E_DISCONNECTED;
+}
+
+void TnxClassActivatorIsolator::ClearHost() {
+  std::unique_lock<std::shared_mutex> g(caiLock);
+  caiHost = nullptr;
+}
+
+void TnxRemotingClient::Disconnect() {
+  if (rcLink) rcLink->Disconnect();
+}
+
+TnxHResult TnxRemotingClient::CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter,
+                                             const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  aInterface = nullptr;
+  if (!rcSession || !rcSession->Connected()) return nxRPC_E_DISCONNECTED;
+  if (aOuter && aInterfaceID != IID_IInterface) return nxE_INVALIDARG;
+  TGUID ids[nxMaxClassProxyIDs];
+  std::int32_t n = 0;
+  TnxHResult r = GetClassProxyFactoryRegistry()->GetClassProxyIDs(aClassID, ids, nxMaxClassProxyIDs, n);
+  if (r < 0) return r;
+  TnxInterfacedRequestWriter w(nullptr, rcSession);
+  w.WriteInteger(n);
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16);
+  for (std::int32_t i = 0; i < n; ++i) nxGuidToBytes(ids[i], &raw[std::size_t(i) * 16]);
+  w.WriteBinary(raw.data(), n * 16);
+  w.WriteGuid(aClassID);
+  w.WriteGuid(aInterfaceID);
+  w.WriteGuid(LocalServerID());
+  std::unique_ptr<TnxInterfacedReplyReader> reply;
+  r = w.SendRequest(nxmsgRemotingCreateInstance, reply);
+  if (r < 0) return r;
+  try {
+    TGUID serverID = reply->ReadGuid();
+    TGUID channelID = reply->ReadGuid();
+    TGUID chosen = reply->ReadGuid();
+    TnxRoutingPath path;
+    ReadRoutingPath(*reply, path);
+    reply->SetServerID(serverID);
+    Ref<InxChannelEntrance> entrance;
+    r = CreateChannelEntrance(rcSession, serverID, channelID, entrance);
+    if (r < 0) return r;
+    Ref<InxClassProxy> proxy;
+    r = GetClassProxyFactoryRegistry()->CreateClassProxy(aOuter, chosen, entrance, aClassID, path, *reply, proxy);
+    if (r < 0) return r;
+    return nxQueryInterface(proxy.get(), aInterfaceID, aInterface);
+  } catch (const EReadError&) {
+    return nxRPC_E_INVALID_DATAPACKET;
+  }
+}
+
+}  // namespace korvi

@@ -1,0 +1,396 @@
+#include "engine/remote/transport/nxtrInProcess.h"
+
+#include "engine/base/nxllConvertException.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+
+namespace korvi {
+
+// ---- Listening side ---------------------------------------------------------------------------------
+
+struct TnxInProcessServerTransport::Core {
+  // Requests hold it for reading while they run; Stop takes it for writing, so the command
+  // handler is never used after the transport stopped.
+  std::shared_mutex Lock;
+  TnxBaseCommandHandler* Handler = nullptr;
+  bool Running = false;
+  std::mutex ConnLock;
+  std::set<InxInProcConnection*> Conns;
+  std::map<InxInProcConnection*, Ref<InxInProcConnection>> ConnRefs;
+  std::atomic<std::uint64_t> Total{0};
+  std::atomic<std::size_t> Attached{0};
+  TnxTransportStats* Stats = nullptr;
+};
+
+namespace {
+
+class TInProcServerConn : public InxInProcConnection {
+public:
+  TInProcServerConn(std::shared_ptr<TnxInProcessServerTransport::Core> aCore, std::uint32_t aSessionID,
+                    std::uint32_t aVersion)
+      : scCore(std::move(aCore)), scSessionID(aSessionID), scVersion(aVersion) {}
+
+  TnxErrorCode Request(std::uint32_t& aMsgID, std::uint32_t, const void* aDataIn, std::size_t aLenIn,
+                       std::vector<std::uint8_t>& aDataOut, bool& aHasData, std::string& aErrorText) override {
+    aDataOut.clear();
+    aHasData = false;
+    aErrorText.clear();
+    std::shared_lock<std::shared_mutex> g(scCore->Lock);
+    if (!scCore->Running || scTerminated.load() || !scCore->Handler) return DBIERR_NX_LOSTCONNECTION;
+    TnxDataMessage dm;
+    dm.dmMsg = aMsgID;
+    dm.dmSessionID = scSessionID;
+    if (aLenIn) dm.dmData.assign(static_cast<const std::uint8_t*>(aDataIn),
+                                 static_cast<const std::uint8_t*>(aDataIn) + aLenIn);
+    TnxErrorCode result = DBIERR_NX_MSGUNKNOWN;
+    TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
+                            const std::string* aText) {
+      aMsgID = aMsg;
+      result = aErr;
+      if (aText) aErrorText = *aText;
+      if (aLen) {
+        aDataOut.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+        aHasData = true;
+      }
+    };
+    if (scCore->Stats) {
+      scCore->Stats->MessagesReceived++;
+      scCore->Stats->ActualBytesReceived += static_cast<std::int64_t>(aLenIn);
+    }
+    nxServeMessage(scCore->Handler, dm, scVersion, &sink);
+    if (scCore->Stats) {
+      scCore->Stats->MessagesSent++;
+      scCore->Stats->ActualBytesSent += static_cast<std::int64_t>(aDataOut.size());
+    }
+    return result;
+  }
+
+  void Post(std::uint32_t aMsgID, std::uint32_t, const void* aData, std::size_t aLen) override {
+    std::shared_lock<std::shared_mutex> g(scCore->Lock);
+    if (!scCore->Running || scTerminated.load() || !scCore->Handler) return;
+    TnxDataMessage dm;
+    dm.dmMsg = aMsgID;
+    dm.dmSessionID = scSessionID;
+    if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+    try {
+      nxServeMessage(scCore->Handler, dm, scVersion, nullptr);
+    } catch (...) {
+    }
+  }
+
+  // A client ending its session: under the transport's lock for reading, so that the handler is
+  // there while the session is removed.
+  void Terminate() override {
+    std::shared_lock<std::shared_mutex> g(scCore->Lock);
+    DoTerminate();
+  }
+
+  // The transport's Stop calls it with the lock held for writing.
+  void DoTerminate() {
+    if (scTerminated.exchange(true)) return;
+    Ref<InxInProcConnection> keep(this);
+    {
+      std::lock_guard<std::mutex> g(scCore->ConnLock);
+      scCore->Conns.erase(this);
+      scCore->ConnRefs.erase(this);
+    }
+    TnxBaseCommandHandler* h = scCore->Handler;
+    if (h) {
+      try {
+        h->bchRemoveSession(scSessionID);
+      } catch (...) {
+      }
+      nxNotifySessionEnded(h, scSessionID);
+    }
+  }
+
+private:
+  std::shared_ptr<TnxInProcessServerTransport::Core> scCore;
+  std::uint32_t scSessionID;
+  std::uint32_t scVersion;
+  std::atomic<bool> scTerminated{false};
+};
+
+// What a client's logins reach: one per attached client transport.
+class TInProcServerTransportObj : public InxInProcTransport {
+public:
+  explicit TInProcServerTransportObj(std::shared_ptr<TnxInProcessServerTransport::Core> aCore)
+      : stCore(std::move(aCore)) {
+    stCore->Attached++;
+  }
+  ~TInProcServerTransportObj() override { stCore->Attached--; }
+
+  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                   std::uint32_t aTimeout, const Ref<InxInProcConnection>&,
+                                   std::uint32_t aClientVersion, std::uint32_t& aServerVersion,
+                                   Ref<InxInProcConnection>& aConnection) override {
+    aConnection = nullptr;
+    aServerVersion = 0;
+    std::shared_lock<std::shared_mutex> g(stCore->Lock);
+    if (!stCore->Running || !stCore->Handler || stTerminated.load()) return DBIERR_NX_LOSTCONNECTION;
+    TnxLoginInfo login;
+    login.UserName = aUserName;
+    login.Password = aPassword;
+    login.Timeout = aTimeout;
+    login.ClientVersion = aClientVersion;
+    std::uint32_t session = 0;
+    TnxErrorCode r;
+    try {
+      r = stCore->Handler->bchAddSession(login, session, aServerVersion);
+    } catch (...) {
+      r = nxConvertCurrentException(nullptr, nullptr, aClientVersion);
+    }
+    if (r != 0) return r;
+    Ref<TInProcServerConn> c(new TInProcServerConn(stCore, session, std::min(aClientVersion, aServerVersion)));
+    {
+      std::lock_guard<std::mutex> gc(stCore->ConnLock);
+      stCore->Conns.insert(c.get());
+      stCore->ConnRefs[c.get()] = Ref<InxInProcConnection>(c.get());
+    }
+    stCore->Total++;
+    aConnection = Ref<InxInProcConnection>(c.get());
+    return 0;
+  }
+
+  void Terminate() override { stTerminated = true; }
+
+private:
+  std::shared_ptr<TnxInProcessServerTransport::Core> stCore;
+  std::atomic<bool> stTerminated{false};
+};
+
+}  // namespace
+
+TnxInProcessServerTransport::TnxInProcessServerTransport() : ipsCore(std::make_shared<Core>()) {
+  ipsCore->Stats = &Stats;
+}
+
+TnxInProcessServerTransport::~TnxInProcessServerTransport() {
+  Stop();
+  std::unique_lock<std::shared_mutex> g(ipsCore->Lock);
+  ipsCore->Stats = nullptr;
+}
+
+void TnxInProcessServerTransport::Start() {
+  std::unique_lock<std::shared_mutex> g(ipsCore->Lock);
+  ipsCore->Handler = CommandHandler;
+  ipsCore->Running = true;
+}
+
+void TnxInProcessServerTransport::Stop() {
+  std::unique_lock<std::shared_mutex> g(ipsCore->Lock);
+  if (!ipsCore->Running) return;
+  while (true) {
+    Ref<InxInProcConnection> c;
+    {
+      std::lock_guard<std::mutex> gc(ipsCore->ConnLock);
+      if (ipsCore->ConnRefs.empty()) break;
+      c = ipsCore->ConnRefs.begin()->second;
+    }
+    static_cast<TInProcServerConn*>(c.get())->DoTerminate();
+  }
+  ipsCore->Running = false;
+  ipsCore->Handler = nullptr;
+}
+
+bool TnxInProcessServerTransport::Started() const {
+  std::shared_lock<std::shared_mutex> g(ipsCore->Lock);
+  return ipsCore->Running;
+}
+
+Ref<InxInProcTransport> TnxInProcessServerTransport::AttachRemoteTransport(const Ref<InxInProcTransport>&) {
+  if (!Started()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION,
+                                              std::string("This component must be started when performing this operation."));
+  return Ref<InxInProcTransport>(new TInProcServerTransportObj(ipsCore));
+}
+
+std::size_t TnxInProcessServerTransport::SessionCount() const {
+  std::lock_guard<std::mutex> g(ipsCore->ConnLock);
+  return ipsCore->Conns.size();
+}
+
+std::uint64_t TnxInProcessServerTransport::TotalConnections() const { return ipsCore->Total.load(); }
+std::size_t TnxInProcessServerTransport::AttachedTransports() const { return ipsCore->Attached.load(); }
+
+// ---- Client side ------------------------------------------------------------------------------------
+
+namespace {
+// The client's own transport object: the listening side may end the link through it.
+class TInProcClientTransportObj : public InxInProcTransport {
+public:
+  TnxErrorCode EstablishConnection(const std::string&, const std::string&, std::uint32_t,
+                                   const Ref<InxInProcConnection>&, std::uint32_t, std::uint32_t& aServerVersion,
+                                   Ref<InxInProcConnection>& aConnection) override {
+    aServerVersion = 0;
+    aConnection = nullptr;
+    return DBIERR_NX_LOSTCONNECTION;
+  }
+  void Terminate() override {}
+};
+
+struct TInProcClientConn {
+  Ref<InxInProcConnection> Remote;
+};
+}  // namespace
+
+struct TnxInProcessClientTransport::Core {
+  std::mutex Lock;
+  bool Started = false;
+  Ref<InxInProcTransport> Local;
+  Ref<InxInProcTransport> Remote;
+  TnxHandleSlots<TInProcClientConn> Conns;
+  std::set<std::uint32_t> Handles;
+};
+
+TnxInProcessClientTransport::TnxInProcessClientTransport() : ipcCore(std::make_shared<Core>()) {}
+
+TnxInProcessClientTransport::~TnxInProcessClientTransport() {
+  try {
+    Stop();
+  } catch (...) {
+  }
+}
+
+void TnxInProcessClientTransport::Start() {
+  std::lock_guard<std::mutex> g(ipcCore->Lock);
+  if (ipcCore->Started) return;
+  if (!OnAttachTo) throw EnxTransportException(DBIERR_NX_CANNOTCONNECT, std::string("OnAttachTo must be assigned"));
+  Ref<InxInProcTransport> local(new TInProcClientTransportObj());
+  ipcCore->Remote = OnAttachTo(local);
+  ipcCore->Local = local;
+  ipcCore->Started = true;
+}
+
+void TnxInProcessClientTransport::Stop() {
+  std::set<std::uint32_t> handles;
+  {
+    std::lock_guard<std::mutex> g(ipcCore->Lock);
+    handles.swap(ipcCore->Handles);
+  }
+  for (std::uint32_t h : handles) TerminateConnection(h);
+  Ref<InxInProcTransport> remote;
+  {
+    std::lock_guard<std::mutex> g(ipcCore->Lock);
+    remote = std::move(ipcCore->Remote);
+    ipcCore->Remote = nullptr;
+    ipcCore->Local = nullptr;
+    ipcCore->Started = false;
+  }
+  if (remote) remote->Terminate();
+}
+
+bool TnxInProcessClientTransport::Started() const {
+  std::lock_guard<std::mutex> g(ipcCore->Lock);
+  return ipcCore->Started;
+}
+
+TnxErrorCode TnxInProcessClientTransport::EstablishConnection(const std::string& aUserName,
+                                                              const std::string& aPassword, std::uint32_t aTimeout,
+                                                              std::uint32_t aClientVersion,
+                                                              std::uint32_t& aServerVersion,
+                                                              std::uint32_t& aSessionID) {
+  aSessionID = 0;
+  aServerVersion = 0;
+  Ref<InxInProcTransport> remote;
+  {
+    std::lock_guard<std::mutex> g(ipcCore->Lock);
+    if (!ipcCore->Started) return DBIERR_NX_LOSTCONNECTION;
+    remote = ipcCore->Remote;
+  }
+  if (!remote) return DBIERR_NX_LOSTCONNECTION;
+  Ref<InxInProcConnection> conn;
+  TnxErrorCode r;
+  try {
+    r = remote->EstablishConnection(aUserName, aPassword, aTimeout, nullptr, aClientVersion, aServerVersion, conn);
+  } catch (...) {
+    return DBIERR_NX_LOSTCONNECTION;
+  }
+  if (r != 0) {
+    if (conn) conn->Terminate();
+    return r;
+  }
+  if (!conn) return DBIERR_NX_LOSTCONNECTION;
+  auto c = std::make_shared<TInProcClientConn>();
+  c->Remote = conn;
+  aSessionID = ipcCore->Conns.Add(c);
+  if (aSessionID == 0) {
+    conn->Terminate();
+    return DBIERR_NX_LOSTCONNECTION;
+  }
+  std::lock_guard<std::mutex> g(ipcCore->Lock);
+  ipcCore->Handles.insert(aSessionID);
+  return 0;
+}
+
+void TnxInProcessClientTransport::Request(std::uint32_t aSessionID, int, std::uint32_t aMsgID, std::uint32_t aTimeout,
+                                          const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) {
+  std::shared_ptr<TInProcClientConn> c = ipcCore->Conns.Find(aSessionID);
+  std::uint32_t msg = aMsgID;
+  std::vector<std::uint8_t> out;
+  bool hasData = false;
+  TnxErrorCode r = DBIERR_NX_LOSTCONNECTION;
+  if (c && c->Remote) {
+    // The server runs on this very thread: what it leaves in the thread's last converted error
+    // is put back, and only the reply's own text reaches the caller, as over a socket.
+    TnxErrorCode savedCode = 0;
+    std::string savedText, text;
+    EnxBaseException::GetLastConvertedException(savedCode, savedText);
+    try {
+      r = c->Remote->Request(msg, aTimeout, aData, aLen, out, hasData, text);
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
+    }
+    EnxBaseException::SetLastConvertedException(savedCode, savedText);
+    if (r != 0 && !text.empty()) EnxBaseException::SetLastConvertedException(r, text);
+    Stats.MessagesSent++;
+    Stats.ActualBytesSent += static_cast<std::int64_t>(aLen);
+    Stats.MessagesReceived++;
+    Stats.ActualBytesReceived += static_cast<std::int64_t>(out.size());
+  }
+  if (aCallback) aCallback(msg, r, hasData ? out.data() : nullptr, hasData ? out.size() : 0);
+}
+
+void TnxInProcessClientTransport::Post(std::uint32_t aSessionID, int, std::uint32_t aMsgID, const void* aData,
+                                       std::size_t aLen) {
+  std::shared_ptr<TInProcClientConn> c = ipcCore->Conns.Find(aSessionID);
+  if (!c || !c->Remote) return;
+  try {
+    c->Remote->Post(aMsgID, Timeout, aData, aLen);
+  } catch (...) {
+  }
+}
+
+void TnxInProcessClientTransport::TerminateConnection(std::uint32_t aSessionID) {
+  std::shared_ptr<TInProcClientConn> c = ipcCore->Conns.Remove(aSessionID);
+  {
+    std::lock_guard<std::mutex> g(ipcCore->Lock);
+    ipcCore->Handles.erase(aSessionID);
+  }
+  if (c && c->Remote) {
+    try {
+      c->Remote->Terminate();
+    } catch (...) {
+    }
+  }
+}
+
+bool TnxInProcessClientTransport::IsConnected() {
+  std::lock_guard<std::mutex> g(ipcCore->Lock);
+  return ipcCore->Started && ipcCore->Remote;
+}
+
+std::size_t TnxInProcessClientTransport::SessionCount() { return ipcCore->Conns.Count(); }
+
+void TnxInProcessClientTransport::GetServerNames(TStringList& aList) const {
+  aList.Clear();
+  if (OnAttachTo) aList.Add("Internal");
+}
+
+void TnxRegisteredCOMTransport::Start() {
+  throw EnxTransportException(DBIERR_NX_CAPABILITY, std::string("Transport registrovaných serverů není podporován."));
+}
+
+}  // namespace korvi
