@@ -1,7 +1,8 @@
 // Filters of the engine back end: an SQL condition over the fields of one record. While the SQL
 // runtime does not compile conditions, the conditions the layer's callers write (comparisons of
 // a field with a literal or another field, IS [NOT] NULL, LIKE with a leading or trailing "%",
-// AND, OR, NOT and parentheses) are turned into the engine's own expression filter, with the
+// AND, OR, NOT and parentheses; a LIKE may end in IGNORE CASE) are turned into the engine's own
+// expression filter, with the
 // rules of SQL: a comparison with a null is never true, and NOT of it is never true either.
 // Anything else is refused with a clear error, never taken for "no filter".
 
@@ -151,6 +152,7 @@ struct TNode {
   int Field2 = -1;      // right field of a comparison of two fields
   std::string Op;       // = <> < > <= >=
   TLiteral Lit;
+  bool IgnoreCase = false;  // LIKE ... IGNORE CASE
 };
 
 class TParser {
@@ -267,6 +269,12 @@ private:
       n->Kind = TNode::Like;
       n->Lit = Literal();
       if (n->Lit.Kind != TLiteral::Text) Refuse("LIKE porovnává s textem");
+      if (FLex.Peek().Kind == TTok::Name && UpperCase(FLex.Peek().Text) == "IGNORE") {
+        FLex.Take();
+        const TToken c = FLex.Take();
+        if (c.Kind != TTok::Name || UpperCase(c.Text) != "CASE") Refuse("za IGNORE patří CASE");
+        n->IgnoreCase = true;
+      }
       if (!notLike) return n;
       auto no = std::make_unique<TNode>();
       no->Kind = TNode::Not;
@@ -372,11 +380,12 @@ private:
       return Neg ? Always(false) : cond;
     }
     if (lead && trail) {
-      cond = B.Compare(nxcoLike, false, 0, FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoLike, N.IgnoreCase, 0, FieldNode(N.Field), B.ConstWide(p));
     } else if (trail) {
-      cond = B.Compare(nxcoEq, false, static_cast<std::uint16_t>(Utf8ToUtf16(p).size()), FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoEq, N.IgnoreCase, static_cast<std::uint16_t>(Utf8ToUtf16(p).size()), FieldNode(N.Field),
+                       B.ConstWide(p));
     } else if (!lead) {
-      cond = B.Compare(nxcoEq, false, 0, FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoEq, N.IgnoreCase, 0, FieldNode(N.Field), B.ConstWide(p));
     } else {
       Refuse("vzor LIKE '%...' bez '%' na konci není podporován");
     }
