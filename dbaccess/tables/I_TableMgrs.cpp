@@ -27,6 +27,11 @@ Ref<IArchiveMgr> TablesArchive() {
   return m ? m->Archive() : nullptr;
 }
 
+Ref<IGrfAppCodeBooks> TablesGrfApp() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->GrfApp() : nullptr;
+}
+
 bool CheckMapInterfaces(const std::string& Caller, int Flags) {
   const Ref<ITableMgrs> m = TableMgrs();
   if (!m) {

@@ -73,12 +73,44 @@ public:
   virtual void MemoryEnd() = 0;
 };
 
+// What the vector layer's application registered of a code book.
+struct TGrfAppCodeBookRec {
+  std::string Name;
+  std::string OldName;
+  std::string Caption;
+  std::int64_t MinValue = 0;
+  std::int64_t MaxValue = 0;
+  std::int32_t MaxLevel = 0;
+  bool ReadOnly = false;
+};
+
+// The code books the vector layer's application interface registers, and the text it makes of
+// an item's additional data.
+class IGrfAppCodeBooks : public virtual IInterface {
+public:
+  virtual int CodeBookCount() = 0;
+  virtual TGrfAppCodeBookRec GetCodeBook(int Index) = 0;
+  // The index of the registered code book of that name (case ignored); -1 when none.
+  virtual int GetCodeBookIndex(const std::string& Name) = 0;
+  virtual std::string CodeBookDataText(const std::string& CodeBookName, const Ref<IStream>& Data) = 0;
+};
+
+enum TSystemGroup : std::uint8_t { sgGuests, sgUsers, sgAdministrators };
+
+class IRightsReg : public virtual IInterface {
+public:
+  // One right: key path and caption path have the same number of "\"-separated parts.
+  virtual void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) = 0;
+};
+
 class ITableMgrs : public virtual IInterface {
 public:
   virtual Ref<IjivManager> JIV() = 0;
   virtual Ref<IAsc> ASC() = 0;
   virtual Ref<ISysAdminMgr> SysAdmin() = 0;
   virtual Ref<IArchiveMgr> Archive() = 0;
+  // Empty while the vector layer is not enabled.
+  virtual Ref<IGrfAppCodeBooks> GrfApp() = 0;
 };
 
 // The managers of the registry in the thread's slot; empty when there is no registry or it
@@ -88,6 +120,7 @@ Ref<IjivManager> TablesJIV();
 Ref<IAsc> TablesASC();
 Ref<ISysAdminMgr> TablesSysAdmin();
 Ref<IArchiveMgr> TablesArchive();
+Ref<IGrfAppCodeBooks> TablesGrfApp();
 
 // Flags of CheckMapInterfaces.
 constexpr int cmiAsc = 1;
@@ -105,6 +138,8 @@ public:
   Ref<IAsc> ASC() override { return FASC; }
   Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
   Ref<IArchiveMgr> Archive() override { return FArchive; }
+  Ref<IGrfAppCodeBooks> GrfApp() override { return FGrfApp; }
+  void SetGrfApp(Ref<IGrfAppCodeBooks> v) { FGrfApp = std::move(v); }
   void SetJIV(Ref<IjivManager> v) { FJIV = std::move(v); }
   void SetASC(Ref<IAsc> v) { FASC = std::move(v); }
   void SetSysAdmin(Ref<ISysAdminMgr> v) { FSysAdmin = std::move(v); }
@@ -115,6 +150,7 @@ private:
   Ref<IAsc> FASC;
   Ref<ISysAdminMgr> FSysAdmin;
   Ref<IArchiveMgr> FArchive;
+  Ref<IGrfAppCodeBooks> FGrfApp;
 };
 
 }  // namespace korvi

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/R_Log.h"
+#include "base/R_Timers.h"
 #include "dbaccess/R_JIV.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"

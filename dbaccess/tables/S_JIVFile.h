@@ -12,12 +12,15 @@
 #include <memory>
 #include <string>
 
-#include "base/R_Timers.h"
 #include "base/T_Common.h"
 #include "base/T_Wizard.h"
 #include "dbaccess/JIV.h"
 
 namespace korvi {
+
+// The idle timer (base/R_Timers.h); not included here, as its event type shares a name with the
+// controls' own.
+class TTimerEx;
 
 enum TJivOpenMode : std::uint8_t { omOpen, omAttach };
 
