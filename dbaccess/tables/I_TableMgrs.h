@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/T_Common.h"
+#include "base/T_Coord.h"
 #include "dbaccess/I_JIV.h"
 #include "ui/I_MapInterface.h"
 
@@ -45,6 +46,8 @@ public:
   // The database assigned to an application module, else that of the vector layer.
   virtual std::string GetAppModuleProxy(int Module) = 0;
   virtual bool GetEnabledModule(int Module) = 0;
+  // The application's working rectangle.
+  virtual TMapRectF WorkingRect() = 0;
   // Registers the handler of a server message kind; an empty handler removes it.
   virtual void SetReceiveMessage(int MsgKind, std::function<void()> Handler) = 0;
 };
@@ -111,6 +114,8 @@ public:
   virtual Ref<IArchiveMgr> Archive() = 0;
   // Empty while the vector layer is not enabled.
   virtual Ref<IGrfAppCodeBooks> GrfApp() = 0;
+  // The bounding rectangle of the active map window; false when no map window is active.
+  virtual bool ActiveMapRect(TMapRectF& Rect) = 0;
 };
 
 // The managers of the registry in the thread's slot; empty when there is no registry or it
@@ -139,6 +144,15 @@ public:
   Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
   Ref<IArchiveMgr> Archive() override { return FArchive; }
   Ref<IGrfAppCodeBooks> GrfApp() override { return FGrfApp; }
+  bool ActiveMapRect(TMapRectF& Rect) override {
+    if (!FHasActiveRect) return false;
+    Rect = FActiveRect;
+    return true;
+  }
+  void SetActiveMapRect(bool Has, const TMapRectF& Rect = {}) {
+    FHasActiveRect = Has;
+    FActiveRect = Rect;
+  }
   void SetGrfApp(Ref<IGrfAppCodeBooks> v) { FGrfApp = std::move(v); }
   void SetJIV(Ref<IjivManager> v) { FJIV = std::move(v); }
   void SetASC(Ref<IAsc> v) { FASC = std::move(v); }
@@ -151,6 +165,8 @@ private:
   Ref<ISysAdminMgr> FSysAdmin;
   Ref<IArchiveMgr> FArchive;
   Ref<IGrfAppCodeBooks> FGrfApp;
+  bool FHasActiveRect = false;
+  TMapRectF FActiveRect;
 };
 
 }  // namespace korvi

@@ -28,6 +28,7 @@ public:
     const auto it = ModuleDb.find(Module);
     return it == ModuleDb.end() ? GrfDb : it->second;
   }
+  TMapRectF WorkingRect() override { return Working; }
   bool GetEnabledModule(int Module) override { return !DisabledModules.count(Module); }
   void SetReceiveMessage(int MsgKind, std::function<void()> Handler) override {
     if (Handler)
@@ -45,6 +46,7 @@ public:
   std::string Name = "Zeleň";
   TDateTime Time = 46000.5;
   std::string GrfDb = "DATA";
+  TMapRectF Working;
   std::map<int, std::string> ModuleDb;
   std::map<int, bool> DisabledModules;
   std::map<int, std::function<void()>> Handlers;
