@@ -26,7 +26,7 @@ namespace {
   throw EjivException(jivError, 0, "Filtr nelze použít: " + Why);
 }
 
-enum class TTok { End, Name, Number, Text, Op, LParen, RParen, Word };
+enum class TTok { End, Name, Number, Text, Op, LParen, RParen, Word, Comma };
 
 struct TToken {
   TTok Kind = TTok::End;
@@ -56,7 +56,11 @@ private:
     FTok = TToken();
     if (FPos >= FS.size()) return;
     const char c = FS[FPos];
-    if (c == '(' || c == ')') {
+    if (c == ',') {
+      FTok.Kind = TTok::Comma;
+      FTok.Text = ",";
+      ++FPos;
+    } else if (c == '(' || c == ')') {
       FTok.Kind = c == '(' ? TTok::LParen : TTok::RParen;
       ++FPos;
     } else if (c == '\'') {
@@ -109,7 +113,7 @@ private:
       const std::string word = FS.substr(FPos, p - FPos);
       FPos = p;
       const std::string upper = UpperCase(word);
-      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP"};
+      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP", "IN"};
       FTok.Kind = TTok::Name;
       FTok.Text = word;
       for (const char* w : kWords)
@@ -249,6 +253,42 @@ private:
     if (t.Kind != TTok::Name) Refuse("čekalo se jméno pole místo " + t.Text);
     auto n = std::make_unique<TNode>();
     n->Field = FieldOf(t);
+    const TToken& next = FLex.Peek();
+    if (next.Kind == TTok::End || next.Kind == TTok::RParen ||
+        (next.Kind == TTok::Word && (next.Text == "AND" || next.Text == "OR"))) {
+      // A Boolean field alone: the field is true.
+      n->Kind = TNode::Compare;
+      n->Op = "=";
+      n->Lit.Kind = TLiteral::Bool;
+      n->Lit.Int = 1;
+      return n;
+    }
+    if (FLex.TakeWord("IN")) {
+      // field IN (a, b, ...): the equalities joined by OR.
+      if (FLex.Take().Kind != TTok::LParen) Refuse("za IN patří '('");
+      std::unique_ptr<TNode> any;
+      for (;;) {
+        auto eq = std::make_unique<TNode>();
+        eq->Kind = TNode::Compare;
+        eq->Field = n->Field;
+        eq->Op = "=";
+        eq->Lit = Literal();
+        if (eq->Lit.Kind == TLiteral::Null) Refuse("NULL v seznamu IN není nikdy rovno");
+        if (any) {
+          auto o = std::make_unique<TNode>();
+          o->Kind = TNode::Or;
+          o->L = std::move(any);
+          o->R = std::move(eq);
+          any = std::move(o);
+        } else {
+          any = std::move(eq);
+        }
+        const TToken sep = FLex.Take();
+        if (sep.Kind == TTok::RParen) break;
+        if (sep.Kind != TTok::Comma) Refuse("v seznamu IN se hodnoty oddělují čárkou");
+      }
+      return any;
+    }
     if (FLex.TakeWord("IS")) {
       const bool negated = FLex.TakeWord("NOT");
       if (!FLex.TakeWord("NULL")) Refuse("za IS patří NULL");

@@ -180,7 +180,8 @@ TFilterConditions FilterConditionsOf(const TWizardField& W, TjivFieldType T, con
       }
       return r;
     case wtCodeBook: case wtCodeSet: case wtCodeText:
-      if (W.DataType == wtCodeText) r.push_back(Cond("NullDate", "%FDS% is Null", "= nezadáno"));
+      // Tables keep an empty text where a value was never given: "not given" is both.
+      if (W.DataType == wtCodeText) r.push_back(Cond("NullDate", "(%FDS% is Null or %FDS%='')", "= nezadáno"));
       if (Ref<IReadCodeBookMgr> books = FilterCodeBooks()) FilterCodeTree(*books, W.Params, 0, W.DataType, r, 0);
       return r;
     case wtWard: case wtStreet: case wtStreetNumber: case wtRoad: case wtCadaster: case wtDistrict: case wtSector:
