@@ -12,6 +12,7 @@
 
 #include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_BrowserDbf.h"
 #include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/Format.h"
@@ -438,7 +439,7 @@ void TBrowserDlg::ExportClick() {
       MessageWarning("Nemáte právo exportovat seznam do formátu dBase!");
       return;
     }
-    MessageWarning("Export seznamu do formátu dBase zatím není k dispozici.");
+    ExportBrowserToDbf(file, FGrid, FCodeSetByItems);
   } else {
     MessageWarning(Format("Nepodporovaný typ souboru (%s)!", ext));
   }

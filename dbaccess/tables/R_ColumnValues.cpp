@@ -25,20 +25,8 @@ Ref<IReadCodeBookMgr> ColumnCodeBooks() {
   return read;
 }
 
-// The pairs "name=text" of a comma text.
 std::vector<std::pair<std::string, std::string>> ColumnPairs(const std::string& Params) {
-  std::vector<std::pair<std::string, std::string>> r;
-  TStringList list;
-  list.SetCommaText(Params);
-  for (int i = 0; i < list.Count(); ++i) {
-    const std::string& line = list[i];
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      r.emplace_back(line, std::string());
-    else
-      r.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-  }
-  return r;
+  return WizardParamsPairs(Params);
 }
 
 std::string ColumnSetText(std::uint64_t Set, const std::vector<std::pair<std::string, std::string>>& Pairs) {
@@ -54,6 +42,23 @@ std::string ColumnSetText(std::uint64_t Set, const std::vector<std::pair<std::st
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> WizardParamsPairs(const std::string& Params) {
+  std::vector<std::pair<std::string, std::string>> r;
+  TStringList list;
+  list.SetDelimiter(',');
+  list.SetStrictDelimiter(true);
+  list.SetDelimitedText(Params);
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string& line = list[i];
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      r.emplace_back(line, std::string());
+    else
+      r.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return r;
+}
 
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
   try {

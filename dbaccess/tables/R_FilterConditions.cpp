@@ -9,6 +9,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/R_ColumnValues.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -76,17 +77,8 @@ bool FilterIsNumberType(TjivFieldType T) {
   }
 }
 
-// The lines "code=text" of a comma text.
 std::vector<std::pair<std::string, std::string>> FilterPairs(const std::string& Params) {
-  std::vector<std::pair<std::string, std::string>> r;
-  TStringList list;
-  list.SetCommaText(Params);
-  for (int i = 0; i < list.Count(); ++i) {
-    const std::string& l = list[i];
-    const std::size_t eq = l.find('=');
-    r.emplace_back(eq == std::string::npos ? l : l.substr(0, eq), eq == std::string::npos ? "" : l.substr(eq + 1));
-  }
-  return r;
+  return WizardParamsPairs(Params);
 }
 
 // 2 to the power of a bit number, as the whole-number divisor of a set condition.

@@ -44,6 +44,8 @@ TEST_F(ColumnValues, StoredValuesBecomeTheirDisplayTexts) {
   };
   EXPECT_EQ(show(wtItems, "1=ano,0=ne", 0).AsString(), "ne");
   EXPECT_EQ(show(wtItems, "1=ano,0=ne", 5).AsString(), "???");
+  // Items are split at commas only: texts keep their blanks.
+  EXPECT_EQ(show(wtItems, "1=zdravý strom,\"2=suchý, k odstranění\"", 2).AsString(), "suchý, k odstranění");
   EXPECT_EQ(show(wtSet, "0=sever,1=jih,2=západ", std::int64_t(5)).AsString(), "sever, západ");
   EXPECT_EQ(show(wtSet, "x=nic,63=poslední", std::int64_t(-1)).AsString(), "poslední");
   EXPECT_EQ(show(wtCurrency, "", 1234567.891).AsString(), "1 234 567,89");
