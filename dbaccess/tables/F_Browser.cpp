@@ -13,6 +13,7 @@
 #include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrowserDbf.h"
+#include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/Format.h"
@@ -96,12 +97,17 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
     FPanels[i] = new QLabel(FStatus);
     FStatus->addWidget(FPanels[i], i == 3 ? 1 : 0);
   }
+  FCounterTimer = new QTimer(this);
+  FCounterTimer->setInterval(200);
+  connect(FCounterTimer, &QTimer::timeout, this, [this] { CounterTimerTimer(); });
   FPanels[1]->setStyleSheet("color: red");
   FPanels[2]->setStyleSheet("color: green");
   layout->addWidget(FStatus);
 }
 
 TBrowserDlg::~TBrowserDlg() {
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
   *FSelf = nullptr;
   Unbind();
 }
@@ -263,6 +269,8 @@ void TBrowserDlg::FormShow() {
   FCancelBtn->setVisible(!FShowMode);
   FCancelBtn->setText(BrowserQ(FSelectMode ? "Návrat" : "Zavřít"));
   FGrid->setFocus();
+  RestartRecordCounter();
+  FCounterTimer->start();
   UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateSetupStatus();
@@ -272,6 +280,37 @@ void TBrowserDlg::FormShow() {
 
 void TBrowserDlg::FormHide() {
   if (Ref<IMapCfgStorage> cfg = MapCfgDyn()) SaveConfiguration(*cfg, FSection);
+  FCounterTimer->stop();
+  // The counter's range hook is withdrawn under the counters' lock: it is never called again.
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
+}
+
+void TBrowserDlg::RestartRecordCounter() {
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
+  if (!FDataSource || !FFilterResult) return;
+  const std::weak_ptr<TBrowserDlg*> self = FSelf;
+  const Ref<IjivDatabase> db = FDataSource->GetDatabase();
+  RecordCounterActivate(
+      FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
+      [self](const Ref<IjivDataSource>& Source) {
+        const auto p = self.lock();
+        if (p && *p) (*p)->RangeApply(Source);
+      },
+      FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+}
+
+void TBrowserDlg::CounterTimerTimer() {
+  if (FRecordCounterId <= 0) return;
+  std::string total, filtered;
+  RecordCounterResult(FRecordCounterId, total, filtered);
+  std::string text;
+  if (!filtered.empty() && !total.empty())
+    text = filtered + " / " + total;
+  else
+    text = !filtered.empty() ? filtered : total;
+  FPanels[0]->setText(BrowserQ(" Počet záznamů: " + text));
 }
 
 std::string TBrowserDlg::DefaultIndexName() {
@@ -334,6 +373,7 @@ void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, c
     const std::string none = QuotedIdent(FDataSource->GetField(0).Name);
     if (!FGrid->FilterApply(BrowserFilterName, none + " IS NULL AND " + none + " IS NOT NULL")) FGrid->Deactivate();
   }
+  if (isVisible()) RestartRecordCounter();
   UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateFilterStatus();
@@ -464,6 +504,11 @@ bool TBrowserDlg::AskExportFile(const std::string& Filter, std::string& FileName
 }
 
 void TBrowserDlg::UpdateCountStatus() {
+  // With a counter running, its texts fill the panel; without one the count is asked here.
+  if (FRecordCounterId > 0) {
+    CounterTimerTimer();
+    return;
+  }
   FPanels[0]->setText(FDataSource && FFilterResult ? BrowserQ(Format(" Počet záznamů: %d", FDataSource->GetRecordCount()))
                       : FDataSource ? BrowserQ(" Počet záznamů: 0")
                                     : QString());

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -74,6 +75,9 @@ public:
   QPushButton* OkButton() const { return FOkBtn; }
   QPushButton* CancelButton() const { return FCancelBtn; }
   const std::string& Section() const { return FSection; }
+  int RecordCounterId() const { return FRecordCounterId; }
+  // The counter's poll (every 200 ms while shown).
+  void CounterTimerTimer();
   std::vector<bool>& Uncoded() { return FUncoded; }
   bool CodeSetByItems() const { return FCodeSetByItems; }
   void SetCodeSetByItems(bool Value) { FCodeSetByItems = Value; }
@@ -88,6 +92,8 @@ protected:
   virtual void UpdateFilterStatus();
   virtual void UpdateActions();
   virtual void UpdateCountStatus();
+  // Stops the browser's counter and starts a new one for the list as it stands.
+  virtual void RestartRecordCounter();
   virtual std::string GetFixedFilterText() { return {}; }
   // The subclass's fixed restriction on a data source (the grid's, after every index change).
   virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
@@ -138,6 +144,8 @@ private:
   QMenu* FFilterMenu = nullptr;
   QAction* FExportAction = nullptr;
   bool FBound = false;
+  int FRecordCounterId = 0;
+  QTimer* FCounterTimer = nullptr;
   // The hook the data source holds finds the browser gone once it is destroyed.
   std::shared_ptr<TBrowserDlg*> FSelf;
 };

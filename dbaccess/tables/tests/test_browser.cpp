@@ -10,11 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "base/R_Log.h"
+#include "dbaccess/JIV_DBF.h"
 #include "dbaccess/tables/F_Browser.h"
+#include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
@@ -277,6 +280,70 @@ TEST_F(Browser, ExportWritesOnlyTheKindTheUserMayWrite) {
   SysAdmin->RightsMgr->Granted.clear();
   OnModal([](TTestBrowser& d) { EXPECT_FALSE(d.ExportAction()->isVisible()); });
   TBrowserDlg::Execute<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy");
+}
+
+TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {
+  // A counter's own connection to the embedded engine needs the in-process server; dBase files
+  // can be opened by a second manager of the process, so the counters run over a dBase table.
+  RegisterJivDBF();
+  const std::string folder = Folder + "/dbf";
+  std::filesystem::create_directories(folder);
+  TjivSessionConfig dcfg;
+  dcfg.Name = "dbf";
+  dcfg.DBType = stDBF;
+  ASSERT_TRUE(Mgr->SessionAdd(dcfg));
+  Ref<IjivSession> dbf = Mgr->SessionOpen("dbf");
+  ASSERT_TRUE(dbf && dbf->DatabaseCreate("DBF", {TVariant(folder)}));
+  Ref<IjivTable> trees = Mgr->TableOpen("dbf", "DBF", "Trees", "", TreeFields(), {}, EmptyJivTableInfo,
+                                        {ooCanCreate}, nullptr, nullptr);
+  ASSERT_TRUE(trees) << Mgr->LastErrorStr();
+  for (int i = 0; i < 6; ++i) {
+    vizertest::TRec r(trees);
+    r.Set("Id", i + 1);
+    r.Set("Name", std::string("strom"));
+    r.Set("Height", 5 + i);
+    ASSERT_TRUE(trees->RecordAdd(r.data()));
+  }
+  std::atomic<int> connections{0};
+  SetRecordCounterConnect([folder, &connections]() -> Ref<IjivManager> {
+    ++connections;
+    Ref<TjivManager> m = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "counter";
+    cfg.DBType = stDBF;
+    if (!m->SessionAdd(cfg)) return nullptr;
+    Ref<IjivSession> s = m->SessionOpen("counter");
+    if (!s || !s->DatabaseCreate("DBF", {TVariant(folder)})) return nullptr;
+    m->SetDefaultSession("counter");
+    return m;
+  });
+  TWizardFields w = TreeWizards();
+  for (TWizardField& f : w) f.LinkIndex.clear();
+  OnModal([](TTestBrowser& d) {
+    auto waitFor = [&](const std::string& Want) {
+      for (int i = 0; i < 250 && d.StatusText(0) != Want; ++i) {
+        QTest::qWait(20);
+        d.CounterTimerTimer();
+      }
+      EXPECT_EQ(d.StatusText(0), Want);
+    };
+    EXPECT_GT(d.RecordCounterId(), 0);
+    waitFor(" Počet záznamů: 6");
+    // A new filter withdraws the old counter and starts another.
+    const int first = d.RecordCounterId();
+    d.ApplyFilter("", "Height >= 8", "Výška od 8");
+    EXPECT_TRUE(d.FilterResult()) << d.StatusText(3);
+    EXPECT_NE(d.RecordCounterId(), first);
+    std::string total = "x", filtered = "x";
+    RecordCounterResult(first, total, filtered);
+    EXPECT_EQ(total + filtered, "");  // withdrawn: nothing more is known of it
+    waitFor(" Počet záznamů: 3 / 6");
+  });
+  TBrowserDlg::Execute<TTestBrowser>(trees, w, "Stromy", "", "Stromy");
+  RecordCounterJoinAll();
+  EXPECT_GE(connections.load(), 2);
+  SetRecordCounterConnect(nullptr);
+  trees->Close();
 }
 
 TEST_F(Browser, UncodedColumnsShowTheStoredValue) {
