@@ -629,7 +629,11 @@ bool TjivVizerDatabase::TableCreate(const std::string& Name, const std::string& 
   bool built = false;
   try {
     auto dict = BuildDataDictionary(Fields, Indices, ParseVizerTableParams(Params));
-    VizerCheckResult(FDatabase->TableBuild(CanOverwrite, Name, Password, dict.get(), tsPersistent, false));
+    // A bracketed name is an in-memory table of the server: every client of the server sees it,
+    // and it goes with the server.
+    const bool inMemory = Name.size() >= 3 && Name.front() == '<' && Name.back() == '>';
+    VizerCheckResult(
+        FDatabase->TableBuild(CanOverwrite, Name, Password, dict.get(), inMemory ? tsTempGlobal : tsPersistent, false));
     built = true;
     TnxAbstractCursor* c = nullptr;
     VizerCheckResult(OpenCursor(c, Name, Password, false, true, 5000));

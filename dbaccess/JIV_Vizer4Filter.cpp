@@ -1,7 +1,8 @@
 // Filters of the engine back end: an SQL condition over the fields of one record. While the SQL
 // runtime does not compile conditions, the conditions the layer's callers write (comparisons of
 // a field with a literal or another field, IS [NOT] NULL, LIKE with a leading or trailing "%",
-// AND, OR, NOT and parentheses) are turned into the engine's own expression filter, with the
+// AND, OR, NOT and parentheses; a LIKE may end in IGNORE CASE) are turned into the engine's own
+// expression filter, with the
 // rules of SQL: a comparison with a null is never true, and NOT of it is never true either.
 // Anything else is refused with a clear error, never taken for "no filter".
 
@@ -25,7 +26,7 @@ namespace {
   throw EjivException(jivError, 0, "Filtr nelze použít: " + Why);
 }
 
-enum class TTok { End, Name, Number, Text, Op, LParen, RParen, Word };
+enum class TTok { End, Name, Number, Text, Op, LParen, RParen, Word, Comma };
 
 struct TToken {
   TTok Kind = TTok::End;
@@ -55,7 +56,11 @@ private:
     FTok = TToken();
     if (FPos >= FS.size()) return;
     const char c = FS[FPos];
-    if (c == '(' || c == ')') {
+    if (c == ',') {
+      FTok.Kind = TTok::Comma;
+      FTok.Text = ",";
+      ++FPos;
+    } else if (c == '(' || c == ')') {
       FTok.Kind = c == '(' ? TTok::LParen : TTok::RParen;
       ++FPos;
     } else if (c == '\'') {
@@ -108,7 +113,7 @@ private:
       const std::string word = FS.substr(FPos, p - FPos);
       FPos = p;
       const std::string upper = UpperCase(word);
-      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP"};
+      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP", "IN"};
       FTok.Kind = TTok::Name;
       FTok.Text = word;
       for (const char* w : kWords)
@@ -151,6 +156,7 @@ struct TNode {
   int Field2 = -1;      // right field of a comparison of two fields
   std::string Op;       // = <> < > <= >=
   TLiteral Lit;
+  bool IgnoreCase = false;  // LIKE ... IGNORE CASE
 };
 
 class TParser {
@@ -247,6 +253,42 @@ private:
     if (t.Kind != TTok::Name) Refuse("čekalo se jméno pole místo " + t.Text);
     auto n = std::make_unique<TNode>();
     n->Field = FieldOf(t);
+    const TToken& next = FLex.Peek();
+    if (next.Kind == TTok::End || next.Kind == TTok::RParen ||
+        (next.Kind == TTok::Word && (next.Text == "AND" || next.Text == "OR"))) {
+      // A Boolean field alone: the field is true.
+      n->Kind = TNode::Compare;
+      n->Op = "=";
+      n->Lit.Kind = TLiteral::Bool;
+      n->Lit.Int = 1;
+      return n;
+    }
+    if (FLex.TakeWord("IN")) {
+      // field IN (a, b, ...): the equalities joined by OR.
+      if (FLex.Take().Kind != TTok::LParen) Refuse("za IN patří '('");
+      std::unique_ptr<TNode> any;
+      for (;;) {
+        auto eq = std::make_unique<TNode>();
+        eq->Kind = TNode::Compare;
+        eq->Field = n->Field;
+        eq->Op = "=";
+        eq->Lit = Literal();
+        if (eq->Lit.Kind == TLiteral::Null) Refuse("NULL v seznamu IN není nikdy rovno");
+        if (any) {
+          auto o = std::make_unique<TNode>();
+          o->Kind = TNode::Or;
+          o->L = std::move(any);
+          o->R = std::move(eq);
+          any = std::move(o);
+        } else {
+          any = std::move(eq);
+        }
+        const TToken sep = FLex.Take();
+        if (sep.Kind == TTok::RParen) break;
+        if (sep.Kind != TTok::Comma) Refuse("v seznamu IN se hodnoty oddělují čárkou");
+      }
+      return any;
+    }
     if (FLex.TakeWord("IS")) {
       const bool negated = FLex.TakeWord("NOT");
       if (!FLex.TakeWord("NULL")) Refuse("za IS patří NULL");
@@ -267,6 +309,12 @@ private:
       n->Kind = TNode::Like;
       n->Lit = Literal();
       if (n->Lit.Kind != TLiteral::Text) Refuse("LIKE porovnává s textem");
+      if (FLex.Peek().Kind == TTok::Name && UpperCase(FLex.Peek().Text) == "IGNORE") {
+        FLex.Take();
+        const TToken c = FLex.Take();
+        if (c.Kind != TTok::Name || UpperCase(c.Text) != "CASE") Refuse("za IGNORE patří CASE");
+        n->IgnoreCase = true;
+      }
       if (!notLike) return n;
       auto no = std::make_unique<TNode>();
       no->Kind = TNode::Not;
@@ -372,11 +420,12 @@ private:
       return Neg ? Always(false) : cond;
     }
     if (lead && trail) {
-      cond = B.Compare(nxcoLike, false, 0, FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoLike, N.IgnoreCase, 0, FieldNode(N.Field), B.ConstWide(p));
     } else if (trail) {
-      cond = B.Compare(nxcoEq, false, static_cast<std::uint16_t>(Utf8ToUtf16(p).size()), FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoEq, N.IgnoreCase, static_cast<std::uint16_t>(Utf8ToUtf16(p).size()), FieldNode(N.Field),
+                       B.ConstWide(p));
     } else if (!lead) {
-      cond = B.Compare(nxcoEq, false, 0, FieldNode(N.Field), B.ConstWide(p));
+      cond = B.Compare(nxcoEq, N.IgnoreCase, 0, FieldNode(N.Field), B.ConstWide(p));
     } else {
       Refuse("vzor LIKE '%...' bez '%' na konci není podporován");
     }

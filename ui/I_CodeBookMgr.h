@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/T_SharedRecords.h"
 #include "rtl/CodePage.h"
 #include "rtl/Interfaces.h"
 
@@ -31,7 +32,7 @@ struct TCodeBookRec {
   bool Active = true;
   TBytes Picture;
   std::string Data;
-  std::string History;
+  THistoryRec History;
 };
 using TCodeBookRecs = std::vector<TCodeBookRec>;
 

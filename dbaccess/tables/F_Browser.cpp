@@ -1,0 +1,545 @@
+#include "dbaccess/tables/F_Browser.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "dbaccess/R_JivCsv.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_BrowserDbf.h"
+#include "dbaccess/tables/R_RecordCounter.h"
+#include "dbaccess/tables/R_FilterConditions.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "ui/I_MapInterface.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+const char* const BrowserFilterName = "BrBase";
+const char* const BrowserCsvRight = "Brw\\Export\\Csv";
+const char* const BrowserDbfRight = "Brw\\Export\\dBase";
+
+QString BrowserQ(const std::string& S) { return QString::fromStdString(S); }
+}  // namespace
+
+bool IsCodedWizardDataType(TWizardDataType Type) {
+  switch (Type) {
+    case wtItems: case wtSet: case wtCodeBook: case wtCodeSet: case wtCodeText: case wtWard: case wtStreet:
+    case wtCadaster: case wtDistrict: case wtSector: case wtCreationUser: case wtUpdateUser: case wtGrfKind:
+    case wtGrfLevel: case wtLgtCodeFile: case wtTrafficDirection: case wtStnProvider: case wtStnCommunicationType:
+    case wtStnStreetNetType: case wtStnAuthority: case wtStnDivision: case wtRdnRoadClass: case wtSpecial:
+    case wtIskn: case wtCompany: case wtRegion: case wtTownship: case wtVillage: case wtZUDUKindLocation: case wtUser:
+    case wtStnBuildingType:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared<TBrowserDlg*>(this)) {
+  setObjectName("BrowserDlg");
+  setWindowTitle("Browser");
+  setMinimumSize(220, 130);
+  resize(640, 480);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName("Toolbar");
+  FFilterBtn = new QToolButton(toolbar);
+  FFilterBtn->setObjectName("FilterMnu");
+  FFilterBtn->setToolTip(BrowserQ("Filtrování položek v seznamu"));
+  FFilterBtn->setText(BrowserQ("Filtr"));
+  FFilterBtn->setPopupMode(QToolButton::InstantPopup);
+  FFilterMenu = new QMenu(FFilterBtn);
+  FFilterBtn->setMenu(FFilterMenu);
+  connect(FFilterMenu, &QMenu::aboutToShow, this, [this] { BuildFilterMenu(); });
+  toolbar->addWidget(FFilterBtn);
+  FExportAction = toolbar->addAction(BrowserQ("Exportovat sestavu"));
+  FExportAction->setObjectName("mniExports");
+  connect(FExportAction, &QAction::triggered, this, [this] { ExportClick(); });
+  layout->addWidget(toolbar);
+
+  FGrid = new TjivBrowser(this);
+  FGrid->setObjectName("JivBrowser");
+  FGrid->installEventFilter(this);
+  FGrid->OnChangeIndex = [this](const std::string&) {
+    if (FGrid->DataSource()) RangeApply(FGrid->DataSource());
+  };
+  connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { OkBtnClick(); });
+  layout->addWidget(FGrid, 1);
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  FOkBtn = new QPushButton(BrowserQ("OK"), this);
+  FOkBtn->setObjectName("OkBtn");
+  FCancelBtn = new QPushButton(BrowserQ("Návrat"), this);
+  FCancelBtn->setObjectName("CancelBtn");
+  FOkBtn->setAutoDefault(false);
+  FCancelBtn->setAutoDefault(false);
+  connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+  connect(FCancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+  buttons->addWidget(FOkBtn);
+  buttons->addWidget(FCancelBtn);
+  layout->addLayout(buttons);
+
+  FStatus = new QStatusBar(this);
+  FStatus->setObjectName("stbBaseBrowser");
+  for (int i = 0; i < 4; ++i) {
+    FPanels[i] = new QLabel(FStatus);
+    FStatus->addWidget(FPanels[i], i == 3 ? 1 : 0);
+  }
+  FCounterTimer = new QTimer(this);
+  FCounterTimer->setInterval(200);
+  connect(FCounterTimer, &QTimer::timeout, this, [this] { CounterTimerTimer(); });
+  FPanels[1]->setStyleSheet("color: red");
+  FPanels[2]->setStyleSheet("color: green");
+  layout->addWidget(FStatus);
+}
+
+TBrowserDlg::~TBrowserDlg() {
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
+  *FSelf = nullptr;
+  Unbind();
+}
+
+std::string TBrowserDlg::MarkCaption(const std::string& Caption, bool Mark) {
+  std::string c = Caption;
+  if (c.size() >= 2 && c.compare(c.size() - 2, 2, " *") == 0) c.erase(c.size() - 2);
+  return Mark ? c + " *" : c;
+}
+
+bool TBrowserDlg::CheckWizardFields(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards) {
+  const int count = DataSource->GetFieldCount();
+  if (count != static_cast<int>(Wizards.size())) {
+    MessageError(Format("Počet položek databáze (%d) neodpovídá počtu položek wizardu (%d)", count,
+                        static_cast<int>(Wizards.size())));
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    const TjivField f = DataSource->GetField(i);
+    if (!SameText(f.Name, Wizards[i].Name)) {
+      MessageError("Položka databáze " + f.Name + " neodpovídá položce wizardu " + Wizards[i].Name);
+      return false;
+    }
+    if (Wizards[i].Clip) {
+      switch (f.DataType) {
+        case jivWord16: case jivWord32: case jivInt8: case jivInt16: case jivInt32: case jivInt64: case jivSingle:
+        case jivDouble: case jivExtended:
+          break;
+        default:
+          MessageError("Položka databáze " + f.Name + " nesmí mít příznak ořezu");
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool TBrowserDlg::Bind(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                       const std::string& BrowserName, const std::string& ConfigName,
+                       const std::string& BrowserCaption) {
+  if (!DataSource) return false;
+  FUsedCodeSet = false;
+  TWizardFields copy = Wizards;
+  const Ref<IAsc> asc = TablesASC();
+  for (TWizardField& w : copy) {
+    // Columns of modules and switches that are off are neither shown nor offered.
+    if (w.DataType == wtGrfSpecif) w.Visible = wvNever;
+    if (w.DataType == wtDocuments && !(asc && asc->GetEnabledModule(AppModuleDocuments))) w.Visible = wvNever;
+    if (w.DataType == wtLock && !(asc && asc->GetEnabledModule(AppModuleLocks))) w.Visible = wvNever;
+    if (w.DataType == wtCodeSet || w.DataType == wtCodeText) FUsedCodeSet = true;
+  }
+  if (!CheckWizardFields(DataSource, copy)) return false;
+  FWizards = copy;
+  FBrowserName = BrowserName;
+  FBrowserCaption = BrowserCaption;
+  FSection = "Browser\\" + BrowserName + (!BrowserName.empty() && !ConfigName.empty() ? "-" + ConfigName : "");
+  FormStorage().SetSection(FSection);
+  FUncoded.assign(static_cast<std::size_t>(DataSource->GetFieldCount()), false);
+  FClip.assign(FUncoded.size(), false);
+  FDataSource = DataSource;
+  FOldStoredProc = DataSource->GetStoredProc();
+  const std::weak_ptr<TBrowserDlg*> self = FSelf;
+  DataSource->SetStoredProc([self](const void* Rec, int FieldIndex, TjivValue& Value, const std::string& FieldName) {
+    const auto p = self.lock();
+    if (p && *p) (*p)->StoredProcedure(Rec, FieldIndex, FieldName, Value);
+  });
+  FRec.assign(static_cast<std::size_t>(DataSource->GetRecordSize()), 0);
+  FGrid->Activate(DataSource, FWizards, true);
+  FBound = true;
+  return true;
+}
+
+void TBrowserDlg::Unbind() {
+  if (!FBound) return;
+  FBound = false;
+  FGrid->Deactivate();
+  if (FDataSource) {
+    FDataSource->SetStoredProc(FOldStoredProc);
+    FDataSource->RecordNull(FRec.data());
+    // The browser's filter goes with it; the caller's filters stay.
+    try {
+      FDataSource->FilterRemove(BrowserFilterName);
+    } catch (...) {
+    }
+  }
+  FOldStoredProc = nullptr;
+  FDataSource = nullptr;
+  FRec.clear();
+}
+
+void TBrowserDlg::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
+  if (FieldIndex >= 0 && FieldIndex < static_cast<int>(FUncoded.size()) && FUncoded[FieldIndex]) return;
+  if (FOldStoredProc) FOldStoredProc(Rec, FieldIndex, Value, FieldName);
+}
+
+void TBrowserDlg::InternalExecute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                                  const std::string& BrowserName, const std::string& ConfigName,
+                                  const std::string& BrowserCaption) {
+  if (!Bind(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption)) return;
+  struct TEnd {
+    TBrowserDlg* D;
+    ~TEnd() { D->Unbind(); }
+  } end{this};
+  ShowModalEx();
+}
+
+bool TBrowserDlg::InternalSelect(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                                 const std::string& BrowserName, const std::string& ConfigName,
+                                 const std::string& BrowserCaption, void* Rec) {
+  if (!Bind(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption)) return false;
+  FSelectMode = true;
+  struct TEnd {
+    TBrowserDlg* D;
+    ~TEnd() {
+      D->FSelectMode = false;
+      D->Unbind();
+    }
+  } end{this};
+  if (!ShowModalEx()) return false;
+  // Only a confirmed choice reaches the caller's buffer.
+  DataSource->RecordNull(Rec);
+  DataSource->RecordCopy(FRec.data(), Rec, true);
+  return true;
+}
+
+void TBrowserDlg::Show(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                       const std::string& BrowserName, const std::string& ConfigName,
+                       const std::string& BrowserCaption) {
+  if (!Bind(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption)) return;
+  FShowMode = true;
+  show();
+}
+
+void TBrowserDlg::Hide() {
+  hide();
+  if (FShowMode) {
+    FShowMode = false;
+    Unbind();
+  }
+}
+
+void TBrowserDlg::showEvent(QShowEvent* Event) {
+  TxForm::showEvent(Event);
+  if (!Event->spontaneous()) FormShow();
+}
+
+void TBrowserDlg::hideEvent(QHideEvent* Event) {
+  if (!Event->spontaneous()) FormHide();
+  TxForm::hideEvent(Event);
+}
+
+void TBrowserDlg::FormShow() {
+  setWindowTitle(BrowserQ(FBrowserCaption));
+  if (Ref<IMapCfgStorage> cfg = MapCfgDyn()) LoadConfiguration(*cfg, FSection);
+  else if (FDataSource) {
+    FGrid->ChangeIndex(DefaultIndexName());
+  }
+  FOkBtn->setVisible(FSelectMode);
+  FCancelBtn->setVisible(!FShowMode);
+  FCancelBtn->setText(BrowserQ(FSelectMode ? "Návrat" : "Zavřít"));
+  FGrid->setFocus();
+  RestartRecordCounter();
+  FCounterTimer->start();
+  UpdateCountStatus();
+  UpdateSelectionStatus();
+  UpdateSetupStatus();
+  UpdateFilterStatus();
+  UpdateActions();
+}
+
+void TBrowserDlg::FormHide() {
+  if (Ref<IMapCfgStorage> cfg = MapCfgDyn()) SaveConfiguration(*cfg, FSection);
+  FCounterTimer->stop();
+  // The counter's range hook is withdrawn under the counters' lock: it is never called again.
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
+}
+
+void TBrowserDlg::RestartRecordCounter() {
+  RecordCounterDeactivate(FRecordCounterId);
+  FRecordCounterId = 0;
+  if (!FDataSource || !FFilterResult) return;
+  const std::weak_ptr<TBrowserDlg*> self = FSelf;
+  const Ref<IjivDatabase> db = FDataSource->GetDatabase();
+  RecordCounterActivate(
+      FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
+      [self](const Ref<IjivDataSource>& Source) {
+        const auto p = self.lock();
+        if (p && *p) (*p)->RangeApply(Source);
+      },
+      FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+}
+
+void TBrowserDlg::CounterTimerTimer() {
+  if (FRecordCounterId <= 0) return;
+  std::string total, filtered;
+  RecordCounterResult(FRecordCounterId, total, filtered);
+  std::string text;
+  if (!filtered.empty() && !total.empty())
+    text = filtered + " / " + total;
+  else
+    text = !filtered.empty() ? filtered : total;
+  FPanels[0]->setText(BrowserQ(" Počet záznamů: " + text));
+}
+
+std::string TBrowserDlg::DefaultIndexName() {
+  for (const TWizardField& w : FWizards)
+    if (w.DefaultIndex) return w.LinkIndex;
+  return FDataSource ? FDataSource->GetPrimaryIndex() : std::string();
+}
+
+void TBrowserDlg::LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+  // The filter of the browser (kept with the browser's settings until the template store holds
+  // it): applied when a data source is bound.
+  const std::string jiv = Cfg.ReadString(Section + "\\Filter", "Jiv", "");
+  if (FDataSource && !jiv.empty())
+    ApplyFilter(Cfg.ReadString(Section + "\\Filter", "Name", ""), jiv,
+                Cfg.ReadString(Section + "\\Filter", "Description", ""));
+  FCurrentRecord = Cfg.ReadBool(Section, "CurrentRecord", false);
+  FListNumbered = Cfg.ReadBool(Section, "ListNumbered", true);
+  FCodeSetByItems = Cfg.ReadBool(Section, "CodeSetByItems", false);
+  if (!FDataSource) return;
+  std::string index = Cfg.ReadString(Section, "ActiveIndex", "");
+  // A stored index the data source no longer has: the default one, silently.
+  if (index.empty() || FDataSource->IndexIndex(index) < 0) index = DefaultIndexName();
+  try {
+    FGrid->ChangeIndex(index);
+  } catch (...) {
+    FGrid->ChangeIndex(DefaultIndexName());
+  }
+}
+
+void TBrowserDlg::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+  Cfg.WriteString(Section + "\\Filter", "Name", FFilterName);
+  Cfg.WriteString(Section + "\\Filter", "Jiv", FFilterJiv);
+  Cfg.WriteString(Section + "\\Filter", "Description", FFilterDescription);
+  Cfg.WriteBool(Section, "CurrentRecord", FCurrentRecord);
+  Cfg.WriteBool(Section, "ListNumbered", FListNumbered);
+  Cfg.WriteBool(Section, "CodeSetByItems", FCodeSetByItems);
+  if (FDataSource) Cfg.WriteString(Section, "ActiveIndex", FDataSource->GetActiveIndex());
+}
+
+void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, const std::string& Description) {
+  FFilterName = Name;
+  FFilterJiv = Jiv;
+  FFilterDescription = Description;
+  if (!FDataSource) return;
+  const TFilterPrecompiled pre = FilterPrecompile(Jiv);
+  try {
+    FDataSource->FilterRemove(BrowserFilterName);
+  } catch (...) {
+  }
+  if (!pre.Ok) {
+    FFilterResult = false;
+  } else if (Trim(pre.Text).empty()) {
+    FFilterResult = true;
+    FGrid->RereadRecords();
+  } else {
+    FFilterResult = FGrid->FilterApply(BrowserFilterName, pre.Text);
+  }
+  if (!FFilterResult) {
+    // A condition that cannot be used selects nothing: never the whole list.
+    const std::string none = QuotedIdent(FDataSource->GetField(0).Name);
+    if (!FGrid->FilterApply(BrowserFilterName, none + " IS NULL AND " + none + " IS NOT NULL")) FGrid->Deactivate();
+  }
+  if (isVisible()) RestartRecordCounter();
+  UpdateCountStatus();
+  UpdateSelectionStatus();
+  UpdateFilterStatus();
+  UpdateActions();
+}
+
+int TBrowserDlg::QuickFilterColumn() {
+  if (!FDataSource) return -1;
+  const std::string active = FDataSource->GetActiveIndex();
+  int found = -1;
+  for (int i = 0; i < static_cast<int>(FWizards.size()) && i < FDataSource->GetFieldCount(); ++i) {
+    const TjivField f = FDataSource->GetField(i);
+    if (!FWizards[i].LinkIndex.empty() && SameText(FWizards[i].LinkIndex, active) && f.Mode == fmData &&
+        (f.DataType == jivUniString || f.DataType == jivAnsiString))
+      found = i;
+  }
+  return found;
+}
+
+void TBrowserDlg::FilterTextClick() {
+  const int col = QuickFilterColumn();
+  if (col < 0) return;
+  const TjivField f = FDataSource->GetField(col);
+  const std::string label = f.Caption.empty() ? f.Name : f.Caption;
+  std::string text;
+  if (!AskText("Položka " + label, "Obsahuje text", text)) return;
+  if (text.empty()) {
+    ApplyFilter("", "", "");
+    return;
+  }
+  // The typed text is data: a literal with its apostrophes doubled, the field a quoted name.
+  ApplyFilter("", QuotedIdent(f.Name) + " like " + QuotedText("%" + text + "%") + " ignore case",
+              label + " obsahuje " + text);
+}
+
+void TBrowserDlg::FilterClearClick() { ApplyFilter("", "", ""); }
+
+void TBrowserDlg::BuildFilterMenu() {
+  FFilterMenu->clear();
+  const int col = QuickFilterColumn();
+  if (col >= 0) {
+    const TjivField f = FDataSource->GetField(col);
+    const std::string label = f.Caption.empty() ? f.Name : f.Caption;
+    QAction* a = FFilterMenu->addAction(BrowserQ("Filtrovat " + label));
+    a->setToolTip(BrowserQ("Filtrovat obsah položky " + label));
+    a->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(a, &QAction::triggered, this, [this] { FilterTextClick(); });
+    FFilterMenu->addSeparator();
+  }
+  if (!FFilterJiv.empty()) {
+    QAction* a = FFilterMenu->addAction(BrowserQ("Vypnout filtr " + FFilterName));
+    a->setObjectName("FilterClear");
+    connect(a, &QAction::triggered, this, [this] { FilterClearClick(); });
+  }
+}
+
+bool TBrowserDlg::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FGrid && Event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(Event);
+    if (k->key() == Qt::Key_F2 && !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+      FilterTextClick();
+      return true;
+    }
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && FSelectMode) {
+      OkBtnClick();
+      return true;
+    }
+  }
+  return TxForm::eventFilter(Watched, Event);
+}
+
+void TBrowserDlg::OkBtnClick() {
+  if (!FSelectMode || !FDataSource || !FGrid->IsSelected()) return;
+  FDataSource->RecordNull(FRec.data());
+  if (FGrid->GetSelected(FRec.data())) SetModalResult(mrOk);
+}
+
+bool TBrowserDlg::HasRight(const std::string& KeyPath) {
+  const Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  const Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
+  return rights && rights->HasRight(KeyPath);
+}
+
+void TBrowserDlg::ExportClick() {
+  const bool csv = HasRight(BrowserCsvRight), dbf = HasRight(BrowserDbfRight);
+  if (!csv && !dbf) return;
+  const std::string filter = csv && dbf ? "Comma-separated values (*.csv)|*.csv|dBase (*.dbf)|*.dbf|All files (*.*)|*.*"
+                             : csv     ? "Comma-separated values (*.csv)|*.csv|All files (*.*)|*.*"
+                                       : "dBase (*.dbf)|*.dbf|All files (*.*)|*.*";
+  std::string file;
+  if (!AskExportFile(filter, file) || file.empty()) return;
+  const std::size_t dot = file.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : LowerCase(file.substr(dot));
+  // The right of the kind written decides, whatever the dialog offered.
+  if (ext == ".csv") {
+    if (!csv) {
+      MessageWarning("Nemáte právo exportovat seznam do formátu CSV!");
+      return;
+    }
+    ExportBrowserToCsv(file, FGrid, FCodeSetByItems);
+  } else if (ext == ".dbf") {
+    if (!dbf) {
+      MessageWarning("Nemáte právo exportovat seznam do formátu dBase!");
+      return;
+    }
+    ExportBrowserToDbf(file, FGrid, FCodeSetByItems);
+  } else {
+    MessageWarning(Format("Nepodporovaný typ souboru (%s)!", ext));
+  }
+}
+
+bool TBrowserDlg::AskText(const std::string& Title, const std::string& Prompt, std::string& Value) {
+  bool ok = false;
+  const QString v = QInputDialog::getText(this, BrowserQ(Title), BrowserQ(Prompt), QLineEdit::Normal, BrowserQ(Value), &ok);
+  if (ok) Value = v.toStdString();
+  return ok;
+}
+
+bool TBrowserDlg::AskExportFile(const std::string& Filter, std::string& FileName) {
+  QString qt = BrowserQ(Filter);
+  // "caption|pattern|..." pairs become Qt's "caption (pattern);;..." (the caption already names them).
+  QStringList parts = qt.split('|'), names;
+  for (int i = 0; i + 1 < parts.size(); i += 2) names << parts[i];
+  const QString f = QFileDialog::getSaveFileName(this, BrowserQ("Exportovat sestavu"), BrowserQ(FileName), names.join(";;"));
+  if (f.isEmpty()) return false;
+  FileName = f.toStdString();
+  return true;
+}
+
+void TBrowserDlg::UpdateCountStatus() {
+  // With a counter running, its texts fill the panel; without one the count is asked here.
+  if (FRecordCounterId > 0) {
+    CounterTimerTimer();
+    return;
+  }
+  FPanels[0]->setText(FDataSource && FFilterResult ? BrowserQ(Format(" Počet záznamů: %d", FDataSource->GetRecordCount()))
+                      : FDataSource ? BrowserQ(" Počet záznamů: 0")
+                                    : QString());
+}
+
+void TBrowserDlg::UpdateSelectionStatus() { FPanels[1]->clear(); }
+
+void TBrowserDlg::UpdateSetupStatus() { FPanels[2]->clear(); }
+
+void TBrowserDlg::UpdateFilterStatus() {
+  if (FFilterJiv.empty()) {
+    FPanels[3]->clear();
+  } else if (FFilterResult) {
+    FPanels[3]->setStyleSheet("color: blue");
+    FPanels[3]->setText(BrowserQ(" Filtr: " + FFilterName + " (" + FFilterDescription + ")  "));
+  } else {
+    FPanels[3]->setStyleSheet("color: red");
+    FPanels[3]->setText(BrowserQ(" Chyba ve fitru: " + FFilterName + " (" + FFilterDescription + ")  "));
+  }
+}
+
+void TBrowserDlg::UpdateActions() {
+  const bool focused = FGrid->IsSelected();
+  FOkBtn->setEnabled(focused);
+  const bool right = HasRight(BrowserCsvRight) || HasRight(BrowserDbfRight);
+  FExportAction->setVisible(right);
+  FExportAction->setEnabled(right && focused);
+}
+
+std::string TBrowserDlg::StatusText(int Panel) const {
+  return Panel >= 0 && Panel < 4 ? FPanels[Panel]->text().toStdString() : std::string();
+}
+
+}  // namespace korvi

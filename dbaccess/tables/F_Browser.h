@@ -1,0 +1,153 @@
+#pragma once
+// TBrowserDlg: the list browser of the system. It shows the records of any data source in the
+// record grid with columns described by their definitions, sorts by the columns' indices,
+// filters (the quick text filter on F2 and stored filters, always through the precompilation and
+// under the filter name "BrBase"), exports to CSV by the user's right, keeps its settings per
+// browser in the user's configuration ("Browser\<name>[-<configuration>]"), and runs in three
+// ways: Execute (view), Select (choose one record) and Show/Hide (modeless). Record browsers of
+// the system derive from it.
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/T_Wizard.h"
+#include "dbaccess/T_JivBrowser.h"
+#include "ui/I_MapCfg.h"
+#include "ui/T_xForm.h"
+
+class QPushButton;
+class QMenu;
+class QAction;
+
+namespace korvi {
+
+// The kinds whose stored value is shown through a code list or a name lookup.
+bool IsCodedWizardDataType(TWizardDataType Type);
+
+class TBrowserDlg : public TxForm {
+public:
+  explicit TBrowserDlg(QWidget* Owner = nullptr);
+  ~TBrowserDlg() override;
+
+  // Views the list modally.
+  template <class T = TBrowserDlg>
+  static void Execute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                      const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption) {
+    T dlg(MainForm());
+    dlg.InternalExecute(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption);
+  }
+  // Lets the user choose one record: true with the record in Rec when confirmed; a cancelled
+  // choice leaves Rec as it was.
+  template <class T = TBrowserDlg>
+  static bool Select(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                     const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption,
+                     void* Rec) {
+    T dlg(MainForm());
+    return dlg.InternalSelect(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption, Rec);
+  }
+  void Show(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
+            const std::string& ConfigName, const std::string& BrowserCaption);
+  void Hide();
+
+  // The filter: a condition in the filter language with its description, applied through the
+  // precompilation under "BrBase". A condition that cannot be read or that the data source
+  // refuses is shown in red and selects no records.
+  void ApplyFilter(const std::string& Name, const std::string& Jiv, const std::string& Description);
+  void FilterTextClick();
+  void FilterClearClick();
+  void ExportClick();
+  void OkBtnClick();
+
+  // The column of the quick text filter: the last text data column on the active index; -1.
+  int QuickFilterColumn();
+  // " Filtr: ..." or " Chyba ve fitru: ..." of the status bar.
+  std::string StatusText(int Panel) const;
+  bool FilterResult() const { return FFilterResult; }
+  const std::string& FilterJiv() const { return FFilterJiv; }
+  TjivBrowser* Grid() const { return FGrid; }
+  QAction* ExportAction() const { return FExportAction; }
+  QPushButton* OkButton() const { return FOkBtn; }
+  QPushButton* CancelButton() const { return FCancelBtn; }
+  const std::string& Section() const { return FSection; }
+  int RecordCounterId() const { return FRecordCounterId; }
+  // The counter's poll (every 200 ms while shown).
+  void CounterTimerTimer();
+  std::vector<bool>& Uncoded() { return FUncoded; }
+  bool CodeSetByItems() const { return FCodeSetByItems; }
+  void SetCodeSetByItems(bool Value) { FCodeSetByItems = Value; }
+  static std::string MarkCaption(const std::string& Caption, bool Mark);
+
+protected:
+  virtual void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
+  virtual void SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
+  virtual bool CheckWizardFields(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards);
+  virtual void UpdateSelectionStatus();
+  virtual void UpdateSetupStatus();
+  virtual void UpdateFilterStatus();
+  virtual void UpdateActions();
+  virtual void UpdateCountStatus();
+  // Stops the browser's counter and starts a new one for the list as it stands.
+  virtual void RestartRecordCounter();
+  virtual std::string GetFixedFilterText() { return {}; }
+  // The subclass's fixed restriction on a data source (the grid's, after every index change).
+  virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
+  virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value);
+  // The one-line input of the quick filter and the file of an export: true when confirmed.
+  virtual bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value);
+  virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
+
+  void InternalExecute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                       const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption);
+  bool InternalSelect(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                      const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption,
+                      void* Rec);
+
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+  std::string DefaultIndexName();
+  bool HasRight(const std::string& KeyPath);
+
+  Ref<IjivDataSource> FDataSource;
+  TWizardFields FWizards;
+  std::string FBrowserName, FBrowserCaption, FSection;
+  bool FSelectMode = false, FShowMode = false;
+  std::vector<std::uint8_t> FRec;
+  bool FUsedCodeSet = false;
+  TjivStoredProcedure FOldStoredProc;
+  std::vector<bool> FUncoded, FClip;
+  std::string FFilterName, FFilterJiv, FFilterDescription;
+  bool FFilterResult = true;
+  bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
+
+private:
+  bool Bind(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
+            const std::string& ConfigName, const std::string& BrowserCaption);
+  void Unbind();
+  void FormShow();
+  void FormHide();
+  void BuildFilterMenu();
+
+  TjivBrowser* FGrid = nullptr;
+  QStatusBar* FStatus = nullptr;
+  QLabel* FPanels[4] = {};
+  QPushButton* FOkBtn = nullptr;
+  QPushButton* FCancelBtn = nullptr;
+  QToolButton* FFilterBtn = nullptr;
+  QMenu* FFilterMenu = nullptr;
+  QAction* FExportAction = nullptr;
+  bool FBound = false;
+  int FRecordCounterId = 0;
+  QTimer* FCounterTimer = nullptr;
+  // The hook the data source holds finds the browser gone once it is destroyed.
+  std::shared_ptr<TBrowserDlg*> FSelf;
+};
+
+}  // namespace korvi

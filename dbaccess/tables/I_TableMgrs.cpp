@@ -1,0 +1,52 @@
+#include "dbaccess/tables/I_TableMgrs.h"
+
+#include "base/R_Log.h"
+
+namespace korvi {
+
+Ref<ITableMgrs> TableMgrs() {
+  Ref<ITableMgrs> mgrs;
+  if (Ref<IMapInterface> map = MapInterface()) Supports(map, mgrs);
+  return mgrs;
+}
+
+Ref<IjivManager> TablesJIV() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->JIV() : nullptr;
+}
+Ref<IAsc> TablesASC() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->ASC() : nullptr;
+}
+Ref<ISysAdminMgr> TablesSysAdmin() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->SysAdmin() : nullptr;
+}
+Ref<IArchiveMgr> TablesArchive() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->Archive() : nullptr;
+}
+
+Ref<IGrfAppCodeBooks> TablesGrfApp() {
+  const Ref<ITableMgrs> m = TableMgrs();
+  return m ? m->GrfApp() : nullptr;
+}
+
+bool CheckMapInterfaces(const std::string& Caller, int Flags) {
+  const Ref<ITableMgrs> m = TableMgrs();
+  if (!m) {
+    WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");
+    return false;
+  }
+  if ((Flags & cmiAsc) && !m->ASC()) {
+    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.Asc!");
+    return false;
+  }
+  if ((Flags & cmiJiv) && !m->JIV()) {
+    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.Jiv!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvi

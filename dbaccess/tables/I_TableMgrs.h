@@ -1,0 +1,172 @@
+#pragma once
+// The least of the framework's managers that the application tables, the code books and the
+// record browsers call: the database manager, the application-server client (owner, name,
+// server time, the databases of layers and modules, server messages), the system administration
+// (active user, user names, rights) and the change archive.
+//
+// The central registry is the one thread-local slot of ui/I_MapInterface.h: a registry that also
+// implements ITableMgrs offers these managers. Until the shell registers them every getter gives
+// nothing and the callers fall back as they say (a table whose class checks the registry refuses
+// to open, a display value stays the stored one, no archive step is written).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/T_Common.h"
+#include "base/T_Coord.h"
+#include "dbaccess/I_JIV.h"
+#include "ui/I_MapInterface.h"
+
+namespace korvi {
+
+// The layer kinds whose database the application-server client names.
+enum TAscLayerType : std::uint8_t { altGrf };
+
+// Application modules the tables and browsers ask about.
+constexpr int AppModuleDocuments = 3;
+constexpr int AppModuleLocks = 4;
+constexpr int AppModuleReports = 12;
+constexpr int AppModuleFastReports = 13;
+constexpr int AppModuleCodeBook = 30;
+constexpr int AppModuleTemplate = 34;
+
+// Server message kind: the code books changed.
+constexpr int AscMsgCodeBooksChanged = 14;
+
+class IAsc : public virtual IInterface {
+public:
+  virtual std::uint32_t AppOwner() = 0;
+  virtual std::string AppName() = 0;
+  // The configuration database of the application.
+  virtual std::string CfgDbName() = 0;
+  virtual TDateTime ServerTime() = 0;
+  // The database that holds the tables of a layer kind.
+  virtual std::string GetDbProxy(TAscLayerType LayerType) = 0;
+  // The database assigned to an application module, else that of the vector layer.
+  virtual std::string GetAppModuleProxy(int Module) = 0;
+  virtual bool GetEnabledModule(int Module) = 0;
+  // The application's working rectangle.
+  virtual TMapRectF WorkingRect() = 0;
+  // Registers the handler of a server message kind; an empty handler removes it.
+  virtual void SetReceiveMessage(int MsgKind, std::function<void()> Handler) = 0;
+};
+
+class IRightsMgr : public virtual IInterface {
+public:
+  // Whether the active user has the right of the key path (parts joined with "\").
+  virtual bool HasRight(const std::string& KeyPath) = 0;
+};
+
+class ISysAdminMgr : public virtual IInterface {
+public:
+  virtual std::uint32_t ActiveUser() = 0;
+  virtual std::string GetUserName(std::uint32_t User) = 0;
+  virtual Ref<IRightsMgr> Rights() = 0;
+};
+
+class IArchiveMgr : public virtual IInterface {
+public:
+  // Opens a step of the change archive with its Czech caption.
+  virtual void MemoryBegin(const std::string& Caption, const std::string& DatabaseName) = 0;
+  // One record change of a table within the current step: no old record for an insert, no new
+  // record for a delete; the null identity for tables that hold no map objects.
+  virtual void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* NewRec,
+                        const void* OldRec) = 0;
+  virtual void MemoryEnd() = 0;
+};
+
+// What the vector layer's application registered of a code book.
+struct TGrfAppCodeBookRec {
+  std::string Name;
+  std::string OldName;
+  std::string Caption;
+  std::int64_t MinValue = 0;
+  std::int64_t MaxValue = 0;
+  std::int32_t MaxLevel = 0;
+  bool ReadOnly = false;
+};
+
+// The code books the vector layer's application interface registers, and the text it makes of
+// an item's additional data.
+class IGrfAppCodeBooks : public virtual IInterface {
+public:
+  virtual int CodeBookCount() = 0;
+  virtual TGrfAppCodeBookRec GetCodeBook(int Index) = 0;
+  // The index of the registered code book of that name (case ignored); -1 when none.
+  virtual int GetCodeBookIndex(const std::string& Name) = 0;
+  virtual std::string CodeBookDataText(const std::string& CodeBookName, const Ref<IStream>& Data) = 0;
+};
+
+enum TSystemGroup : std::uint8_t { sgGuests, sgUsers, sgAdministrators };
+
+class IRightsReg : public virtual IInterface {
+public:
+  // One right: key path and caption path have the same number of "\"-separated parts.
+  virtual void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) = 0;
+};
+
+class ITableMgrs : public virtual IInterface {
+public:
+  virtual Ref<IjivManager> JIV() = 0;
+  virtual Ref<IAsc> ASC() = 0;
+  virtual Ref<ISysAdminMgr> SysAdmin() = 0;
+  virtual Ref<IArchiveMgr> Archive() = 0;
+  // Empty while the vector layer is not enabled.
+  virtual Ref<IGrfAppCodeBooks> GrfApp() = 0;
+  // The bounding rectangle of the active map window; false when no map window is active.
+  virtual bool ActiveMapRect(TMapRectF& Rect) = 0;
+};
+
+// The managers of the registry in the thread's slot; empty when there is no registry or it
+// offers none.
+Ref<ITableMgrs> TableMgrs();
+Ref<IjivManager> TablesJIV();
+Ref<IAsc> TablesASC();
+Ref<ISysAdminMgr> TablesSysAdmin();
+Ref<IArchiveMgr> TablesArchive();
+Ref<IGrfAppCodeBooks> TablesGrfApp();
+
+// Flags of CheckMapInterfaces.
+constexpr int cmiAsc = 1;
+constexpr int cmiJiv = 2;
+
+// True when the registry exists and offers the managers the flags name; otherwise logs at ERR
+// the caller's name with what is missing and answers false.
+bool CheckMapInterfaces(const std::string& Caller, int Flags);
+
+// A registry that holds what it is given: the stand-in until the shell registers its own, and the
+// registry of the tests.
+class TTableMgrsSlots : public TMapInterfaceSlots, public virtual ITableMgrs {
+public:
+  Ref<IjivManager> JIV() override { return FJIV; }
+  Ref<IAsc> ASC() override { return FASC; }
+  Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
+  Ref<IArchiveMgr> Archive() override { return FArchive; }
+  Ref<IGrfAppCodeBooks> GrfApp() override { return FGrfApp; }
+  bool ActiveMapRect(TMapRectF& Rect) override {
+    if (!FHasActiveRect) return false;
+    Rect = FActiveRect;
+    return true;
+  }
+  void SetActiveMapRect(bool Has, const TMapRectF& Rect = {}) {
+    FHasActiveRect = Has;
+    FActiveRect = Rect;
+  }
+  void SetGrfApp(Ref<IGrfAppCodeBooks> v) { FGrfApp = std::move(v); }
+  void SetJIV(Ref<IjivManager> v) { FJIV = std::move(v); }
+  void SetASC(Ref<IAsc> v) { FASC = std::move(v); }
+  void SetSysAdmin(Ref<ISysAdminMgr> v) { FSysAdmin = std::move(v); }
+  void SetArchive(Ref<IArchiveMgr> v) { FArchive = std::move(v); }
+
+private:
+  Ref<IjivManager> FJIV;
+  Ref<IAsc> FASC;
+  Ref<ISysAdminMgr> FSysAdmin;
+  Ref<IArchiveMgr> FArchive;
+  Ref<IGrfAppCodeBooks> FGrfApp;
+  bool FHasActiveRect = false;
+  TMapRectF FActiveRect;
+};
+
+}  // namespace korvi

@@ -1,0 +1,28 @@
+#pragma once
+// Two shared routines of the table layer: the display text of a stored column value by its
+// column definition (tables of codes, sets, users and references into other layers call it from
+// their StoredProcedure hook, so that every browser shows names instead of numbers), and the next
+// numbered name "base (n)" of a name that must stay unique within a limited length.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/T_Wizard.h"
+#include "dbaccess/T_JIV.h"
+
+namespace korvi {
+
+// Replaces Value by its display text, or leaves it when the manager or layer that names it is not
+// registered. Never raises: a failing conversion shows "Error!" and is logged.
+void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value);
+
+// The pairs "name=text" of a column's Params, split at commas only (texts may hold blanks; a
+// quoted item may hold a comma).
+std::vector<std::pair<std::string, std::string>> WizardParamsPairs(const std::string& Params);
+
+// "base (n+1)" of a name "base (n)", "name (2)" of any other; the base is cut so that the whole
+// stays within MaxLength characters, the number never.
+std::string NextNumberedName(const std::string& Name, int MaxLength);
+
+}  // namespace korvi

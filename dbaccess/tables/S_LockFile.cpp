@@ -1,0 +1,440 @@
+#include "dbaccess/tables/S_LockFile.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+const char* const TempLocksTable = "<TempLocks>";
+const char* const PermanentLocksTable = "Locks";
+constexpr int LockKeyFields = 5;
+constexpr std::int32_t LockRecordSize = 39;
+
+TjivTableInfo LockTableInfo() {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = ftLock;
+  info.Version = LockVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = LockRecordSize;
+  return info;
+}
+
+// A lock record that gives its texts back when it goes.
+struct TLockBuf {
+  TLockRec R{};
+  ~TLockBuf() {
+    R.TableName.Clear();
+    R.Description.Clear();
+  }
+};
+
+void CopyLockRec(const TLockRec& Src, TLockRec& Dest) {
+  Dest.TableName.SetText(Src.TableName.Text());
+  Dest.Kind = Src.Kind;
+  Dest.Level = Src.Level;
+  Dest.Specif = Src.Specif;
+  Dest.Number = Src.Number;
+  Dest.LockUser = Src.LockUser;
+  Dest.LockTime = Src.LockTime;
+  Dest.ExpireTime = Src.ExpireTime;
+  Dest.Description.SetText(Src.Description.Text());
+}
+
+bool SameLock(const TLockRec& A, const TLockRec& B) {
+  return A.LockUser == B.LockUser && A.LockTime == B.LockTime && A.ExpireTime == B.ExpireTime &&
+         A.Description.Text() == B.Description.Text();
+}
+
+std::string LockDateTimeText(TDateTime Value) { return DateTimeToStr(Value, DefaultFormatSettings()); }
+
+// Tables keep date-times to the millisecond: a lock expires when the clock reaches its
+// expiry in whole milliseconds, so that a time read back compares as it was written.
+std::int64_t LockMs(TDateTime Value) { return std::llround(Value * 86400000.0); }
+bool LockValidAt(TDateTime Now, TDateTime ExpireTime) { return LockMs(Now) < LockMs(ExpireTime); }
+
+}  // namespace
+
+const TVersion LockVersion = TVersion(0x0103);
+
+const TjivFields LockFields = MakeJivFields({
+    TjivField::Make("TableName", "", jivAnsiString, 255, fmData, "Soubor"),
+    TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
+    TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+    TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo"),
+    TjivField::Make("LockUser", "", jivWord32, 0, fmData, "Zamknul"),
+    TjivField::Make("LockTime", "", jivDateTime, 0, fmData, "Datum zamknutí"),
+    TjivField::Make("ExpireTime", "", jivDateTime, 0, fmData, "Platnost zámku"),
+    TjivField::Make("Description", "", jivAnsiString, 64, fmData, "Důvod zamknutí"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+    TjivField::Make("ObjName", "", jivAnsiString, 0, fmCalculated, "Název objektu"),
+});
+
+const TjivIndices LockIndices = MakeJivIndices({
+    TjivIndex::Make("Idt", "TableName;Kind;Level;Specif;Number", "Číslo objektu", true, true, false, false),
+    TjivIndex::Make("ExpireTime", "ExpireTime", "Vypršení", false, false, false, false),
+});
+
+const TWizardFields LockWizardFields = [] {
+  auto w = [](const char* Name, TWizardDataType Type, TWizardVisible Visible) {
+    TWizardField f;
+    f.Name = Name;
+    f.DataType = Type;
+    f.Visible = Visible;
+    return f;
+  };
+  TWizardFields r;
+  r.push_back(w("TableName", wtUnchanged, wvNever));
+  r.push_back(w("Kind", wtGrfKind, wvHide));
+  r.back().Alignment = waLeftJustify;
+  r.back().Agregation = agCase;
+  r.push_back(w("Level", wtGrfLevel, wvHide));
+  r.back().Width = 120;
+  r.back().Alignment = waLeftJustify;
+  r.back().Agregation = agCase;
+  r.push_back(w("Specif", wtGrfSpecif, wvHide));
+  r.push_back(w("Number", wtGrfNumber, wvHide));
+  r.back().LinkIndex = "Idt";
+  r.push_back(w("LockUser", wtCreationUser, wvShow));
+  r.back().Agregation = agCase;
+  r.push_back(w("LockTime", wtCreationTime, wvShow));
+  r.back().Agregation = agInterval;
+  r.push_back(w("ExpireTime", wtUnchanged, wvShow));
+  r.push_back(w("Description", wtUnchanged, wvShow));
+  r.back().Agregation = agCase;
+  r.push_back(w("Select", wtSelect, wvShow));
+  r.back().Width = 20;
+  r.back().Agregation = agCase;
+  r.back().Position = 1;
+  r.back().ReadOnly = true;
+  r.push_back(w("ObjName", wtUnchanged, wvShow));
+  r.back().Width = 150;
+  r.back().Position = 2;
+  r.back().ReadOnly = true;
+  return r;
+}();
+
+// --- TLockFile ---
+
+Ref<ILockFile> TLockFile::Open(const std::string& DatabaseName, const std::string& TableName, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckMapInterfaces("TLockFile.Open", cmiAsc | cmiJiv)) return nullptr;
+  const Ref<IjivManager> jiv = TablesJIV();
+  return OpenAs<TLockFile>(Error, jiv->SessionOpen(jiv->DefaultSession()), omOpen,
+                           TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestType, ooTestVersion,
+                                                ooTestRecordSize, ooTestFields, ooTestIndices},
+                           LockTableInfo(), LockFields, LockIndices, TJivFullName::Make(DatabaseName, TableName, ""));
+}
+
+Ref<ILockFile> TLockFile::Attach(const std::string& DatabaseName, const std::string& TableName, bool CanCreate) {
+  if (!CheckMapInterfaces("TLockFile.Attach", cmiAsc | cmiJiv)) return nullptr;
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  if (CanCreate) opt = opt + TjivTableOpenOptions{ooCanCreate, ooCanRestructure};
+  if (!TableName.empty() && TableName.front() == '<') opt.Include(ooInMemory);
+  const Ref<IjivManager> jiv = TablesJIV();
+  return AttachAs<TLockFile>(jiv->SessionOpen(jiv->DefaultSession()), omAttach, opt, LockTableInfo(), LockFields,
+                             LockIndices, TJivFullName::Make(DatabaseName, TableName, ""));
+}
+
+bool TLockFile::Read(const std::string& TableName, const TGrfIdt& Idt, TLockRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->RecordNull(&Rec);
+  Rec.TableName.SetText(TableName);
+  Rec.SetIdt(Idt);
+  Table()->ActivatePrimaryIndex();
+  return Table()->RecordFind(&Rec, true, LockKeyFields);
+}
+
+void TLockFile::Archive(const TLockRec* NewRec, const TLockRec* OldRec) {
+  if (Table()->GetStateOptions().Contains(soInMemory)) return;
+  if (Ref<IArchiveMgr> archive = TablesArchive())
+    archive->MemoryDb(Table(), NewRec ? NewRec->Idt() : OldRec->Idt(), NewRec, OldRec);
+}
+
+bool TLockFile::WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* Expected) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->ActivatePrimaryIndex();
+  TLockBuf old;
+  CopyLockRec(Rec, old.R);
+  const bool exists = Table()->RecordFind(&old.R, true, LockKeyFields);
+  bool ok;
+  if (Checked) {
+    // The lock the caller's check saw must still be the stored one.
+    if (exists != (Expected != nullptr) || (exists && !SameLock(old.R, *Expected))) return false;
+  }
+  if (exists)
+    ok = Table()->RecordModify(&Rec, true);
+  else
+    ok = Table()->RecordAdd(&Rec);
+  if (ok) Archive(&Rec, exists ? &old.R : nullptr);
+  return ok;
+}
+
+bool TLockFile::Write(const TLockRec& Rec) { return WriteLocked(Rec, false, nullptr); }
+
+bool TLockFile::WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) {
+  return WriteLocked(Rec, true, Expected);
+}
+
+bool TLockFile::Delete(const std::string& TableName, const TGrfIdt& Idt) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->ActivatePrimaryIndex();
+  TLockBuf old;
+  old.R.TableName.SetText(TableName);
+  old.R.SetIdt(Idt);
+  if (!Table()->RecordFind(&old.R, true, LockKeyFields)) return false;
+  const bool ok = Table()->RecordDelete();
+  if (ok) Archive(nullptr, &old.R);
+  return ok;
+}
+
+bool TLockFile::Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->ActivatePrimaryIndex();
+  TLockBuf low, high;
+  low.R.TableName.SetText(TableName);
+  low.R.SetIdt(MinIdt);
+  high.R.TableName.SetText(TableName);
+  high.R.SetIdt(MaxIdt);
+  if (!Table()->RangeApply(&low.R, &high.R, LockKeyFields, LockKeyFields)) return false;
+  const bool ok = Table()->Clear();
+  Table()->RangeClear();
+  return ok;
+}
+
+bool TLockFile::ClearExpired() {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->SetActiveIndex("ExpireTime");
+  const bool ranged = Table()->RangeApplyF({TjivValue::FromDate(0)}, {TjivValue::FromDate(korvi::Now())});
+  const bool ok = ranged && Table()->Clear();
+  if (ranged) Table()->RangeClear();
+  Table()->ActivatePrimaryIndex();
+  return ok;
+}
+
+void TLockFile::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
+  const auto* r = static_cast<const TLockRec*>(Rec);
+  const std::string name = UpperCase(FieldName);
+  if (name == "KIND") {
+    Value = TjivValue(GrfKindName(r->Kind));
+  } else if (name == "LOCKUSER") {
+    if (Ref<ISysAdminMgr> sys = TablesSysAdmin()) Value = TjivValue(sys->GetUserName(r->LockUser));
+  } else if (name == "EXPIRETIME") {
+    if (r->ExpireTime >= LockNeverExpires) Value = TjivValue::FromDate(0);
+  }
+  // Level, Specif, ObjName and Select are named by the vector layer and its graphic-object
+  // cache; until they are registered the stored values stand.
+}
+
+// --- TLockMgr ---
+
+TLockMgr::~TLockMgr() { Deactivate(); }
+
+std::uint32_t TLockMgr::ActiveUser() {
+  const Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  return sys ? sys->ActiveUser() : 0;
+}
+
+TDateTime TLockMgr::ServerTime() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc ? asc->ServerTime() : korvi::Now();
+}
+
+std::string TLockMgr::UserName(std::uint32_t User) {
+  const Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  return sys ? sys->GetUserName(User) : Format("%u", User);
+}
+
+void TLockMgr::Activate() {
+  const Ref<IAsc> asc = TablesASC();
+  if (!asc) return;
+  FPermanent = TLockFile::Attach(asc->GetDbProxy(altGrf), PermanentLocksTable, true);
+}
+
+void TLockMgr::Deactivate() {
+  for (auto& db : FDatabases)
+    if (db.second) db.second->Close();
+  FDatabases.clear();
+  if (FPermanent) FPermanent->Close();
+  FPermanent = nullptr;
+}
+
+Ref<ILockFile> TLockMgr::TempLocks(const std::string& DatabaseName) {
+  for (const auto& db : FDatabases)
+    if (SameText(db.first, DatabaseName)) return db.second;
+  Ref<ILockFile> f = TLockFile::Attach(DatabaseName, TempLocksTable, true);
+  if (f) FDatabases.emplace_back(DatabaseName, f);
+  return f;
+}
+
+bool TLockMgr::IsPermanentDb(const std::string& DatabaseName) {
+  return FPermanent && SameText(FPermanent->FetchDatabaseName(), DatabaseName);
+}
+
+TLockType TLockMgr::InfoFound(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                              TLockRec& Rec, bool& TempFound, TLockRec& TempRec) {
+  const TDateTime now = ServerTime();
+  TempFound = false;
+  if (Ref<ILockFile> temp = TempLocks(DatabaseName)) {
+    TempFound = temp->Read(TableName, Idt, TempRec);
+    if (TempFound && LockValidAt(now, TempRec.ExpireTime)) {
+      CopyLockRec(TempRec, Rec);
+      return ltTemporary;
+    }
+  }
+  if (IsPermanentDb(DatabaseName)) {
+    TLockBuf p;
+    if (FPermanent->Read(TableName, Idt, p.R) && LockValidAt(now, p.R.ExpireTime)) {
+      CopyLockRec(p.R, Rec);
+      return ltPermanent;
+    }
+  }
+  return ltUnlocked;
+}
+
+TLockType TLockMgr::Info(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                         TLockRec& Rec) {
+  TLockBuf temp;
+  bool found = false;
+  return InfoFound(DatabaseName, TableName, Idt, Rec, found, temp.R);
+}
+
+bool TLockMgr::Unlocked(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                        bool IgnoreOwnLock) {
+  FLastMsg = "bez zámku";
+  TLockBuf rec;
+  const TLockType type = Info(DatabaseName, TableName, Idt, rec.R);
+  const std::string reason =
+      rec.R.Description.Text().empty() ? std::string() : " z důvodu " + rec.R.Description.Text();
+  const std::string since = " (od " + LockDateTimeText(rec.R.LockTime) + ")";
+  switch (type) {
+    case ltTemporary:
+      if (rec.R.LockUser == ActiveUser()) return true;
+      FLastMsg = "dočasně uzamčeno uživatelem " + UserName(rec.R.LockUser) + since + reason;
+      return false;
+    case ltPermanent: {
+      if (IgnoreOwnLock && rec.R.LockUser == ActiveUser()) return true;
+      const std::string prefix =
+          rec.R.ExpireTime + 1 > LockNeverExpires ? std::string("trvale") : "do " + LockDateTimeText(rec.R.ExpireTime);
+      FLastMsg = prefix + " uzamčeno uživatelem " + UserName(rec.R.LockUser) + since + reason;
+      return false;
+    }
+    case ltUnlocked: break;
+  }
+  return true;
+}
+
+bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                       const std::string& Description, bool IgnoreOwnLock) {
+  if (!Unlocked(DatabaseName, TableName, Idt, false)) return false;
+  const Ref<ILockFile> temp = TempLocks(DatabaseName);
+  // What the check saw in the table (an expired or the user's own lock, or none): the write
+  // succeeds only while that is still so.
+  TLockBuf seen, info;
+  bool found = false;
+  InfoFound(DatabaseName, TableName, Idt, info.R, found, seen.R);
+  TLockBuf rec;
+  rec.R.TableName.SetText(TableName);
+  rec.R.SetIdt(Idt);
+  rec.R.LockUser = ActiveUser();
+  rec.R.LockTime = ServerTime();
+  rec.R.ExpireTime = rec.R.LockTime + 0.5;
+  rec.R.Description.SetText(Description);
+  const bool ok = temp && temp->WriteIfUnchanged(rec.R, found ? &seen.R : nullptr);
+  if (ok) {
+    FLastMsg = "zamknuto Ok";
+  } else if (temp && Unlocked(DatabaseName, TableName, Idt, false)) {
+    FLastMsg = "chyba při zápisu zámku";
+  }  // else another client locked it since the check: its message stands
+  return ok;
+}
+
+bool TLockMgr::Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) {
+  TLockBuf rec;
+  switch (Info(DatabaseName, TableName, Idt, rec.R)) {
+    case ltUnlocked:
+      FLastMsg = "pokus o odemknutí nezamčeného";
+      return false;
+    case ltPermanent:
+      FLastMsg = "zůstává trvalý zámek";
+      return true;
+    case ltTemporary: break;
+  }
+  if (rec.R.LockUser != ActiveUser()) {
+    FLastMsg = "uzamčeno uživatelem " + UserName(rec.R.LockUser);
+    return false;
+  }
+  const Ref<ILockFile> temp = TempLocks(DatabaseName);
+  const bool ok = temp && temp->Delete(TableName, Idt);
+  FLastMsg = ok ? "odemknuto Ok" : "chyba při výmazu zámku";
+  return ok;
+}
+
+bool TLockMgr::AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                const std::string& Description, TDateTime ExpireTime) {
+  return AcquirePermanent(DatabaseName, TableName, Idt, Description, ExpireTime, ActiveUser());
+}
+
+bool TLockMgr::AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                const std::string& Description, TDateTime ExpireTime, std::uint32_t LockUser) {
+  if (!Unlocked(DatabaseName, TableName, Idt, false)) return false;
+  bool ok = false;
+  if (FPermanent) {
+    TLockBuf seen;
+    const bool found = FPermanent->Read(TableName, Idt, seen.R);
+    TLockBuf rec;
+    rec.R.TableName.SetText(TableName);
+    rec.R.SetIdt(Idt);
+    rec.R.LockUser = LockUser;
+    rec.R.LockTime = ServerTime();
+    rec.R.ExpireTime = ExpireTime;
+    rec.R.Description.SetText(Description);
+    ok = FPermanent->WriteIfUnchanged(rec.R, found ? &seen.R : nullptr);
+  }
+  FLastMsg = ok ? "zamknuto Ok" : "chyba při zápisu trvalého zámku";
+  return ok;
+}
+
+bool TLockMgr::ReleasePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                bool AllUsers) {
+  TLockBuf rec;
+  switch (Info(DatabaseName, TableName, Idt, rec.R)) {
+    case ltUnlocked:
+      FLastMsg = "pokus o odemknutí nezamčeného";
+      return false;
+    case ltTemporary:
+      FLastMsg = "pokus o odemknutí dočasného zámku";
+      return false;
+    case ltPermanent: break;
+  }
+  if (!AllUsers && rec.R.LockUser != ActiveUser()) {
+    FLastMsg = "uzamčeno uživatelem " + UserName(rec.R.LockUser);
+    return false;
+  }
+  const bool ok = FPermanent && FPermanent->Delete(TableName, Idt);
+  FLastMsg = ok ? "odemknuto Ok" : "chyba při výmazu zámku";
+  return ok;
+}
+
+void TLockMgr::Clear(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& MinIdt,
+                     const TGrfIdt& MaxIdt) {
+  if (Ref<ILockFile> temp = TempLocks(DatabaseName)) temp->Clear(TableName, MinIdt, MaxIdt);
+  if (IsPermanentDb(DatabaseName)) FPermanent->Clear(TableName, MinIdt, MaxIdt);
+}
+
+}  // namespace korvi

@@ -1,0 +1,150 @@
+#pragma once
+// Object locks: TLockFile is the table of temporary locks (the in-memory table "<TempLocks>" of
+// the database that holds the object) and of permanent locks (the table "Locks" of the vector
+// layer's database); TLockMgr is the manager that answers whether an object is unlocked for the
+// active user, locks and unlocks it, and words the answers for the user.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbaccess/tables/S_JIVFile.h"
+
+namespace korvi {
+
+#pragma pack(push, 1)
+struct TLockRec {
+  TjivRefSlot TableName;
+  std::uint8_t Kind;
+  std::uint16_t Level;
+  std::int32_t Specif;
+  std::int32_t Number;
+  std::uint32_t LockUser;
+  TDateTime LockTime;
+  TDateTime ExpireTime;
+  TjivRefSlot Description;
+
+  TGrfIdt Idt() const { return TGrfIdt::Make(Kind, Level, Specif, Number); }
+  void SetIdt(const TGrfIdt& I) {
+    Kind = I.Kind;
+    Level = I.Level;
+    Specif = I.Specif;
+    Number = I.Number;
+  }
+};
+#pragma pack(pop)
+static_assert(sizeof(TLockRec) == 39);
+
+enum TLockType : std::uint8_t { ltUnlocked, ltTemporary, ltPermanent };
+
+// The day from which an expiry means "never" (31 December 2999).
+constexpr TDateTime LockNeverExpires = 401768;
+
+extern const TjivFields LockFields;
+extern const TjivIndices LockIndices;
+extern const TVersion LockVersion;
+extern const TWizardFields LockWizardFields;
+
+class ILockFile : public virtual IjivFile {
+public:
+  // Rec becomes the empty record with the key, then the stored one when found.
+  virtual bool Read(const std::string& TableName, const TGrfIdt& Idt, TLockRec& Rec) = 0;
+  // Inserts or replaces the lock of Rec's key.
+  virtual bool Write(const TLockRec& Rec) = 0;
+  // Writes Rec only when the stored lock of its key is still Expected (none: no lock at all). A
+  // lock that another client wrote since Expected was read makes it false: when none was
+  // expected the unique primary index refuses the second record.
+  virtual bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) = 0;
+  virtual bool Delete(const std::string& TableName, const TGrfIdt& Idt) = 0;
+  virtual bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) = 0;
+  virtual bool ClearExpired() = 0;
+  using IjivFile::Clear;
+};
+
+class TLockFile : public TJivFile, public virtual ILockFile {
+public:
+  using TJivFile::TJivFile;
+
+  static Ref<ILockFile> Open(const std::string& DatabaseName, const std::string& TableName, TJivError& Error);
+  static Ref<ILockFile> Attach(const std::string& DatabaseName, const std::string& TableName, bool CanCreate);
+
+  bool Read(const std::string& TableName, const TGrfIdt& Idt, TLockRec& Rec) override;
+  bool Write(const TLockRec& Rec) override;
+  bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) override;
+  bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
+  bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) override;
+  bool ClearExpired() override;
+  bool Clear() override { return TJivFile::Clear(); }
+
+protected:
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+
+private:
+  bool WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* Expected);
+  void Archive(const TLockRec* NewRec, const TLockRec* OldRec);
+};
+
+class ILockMgr : public virtual IInterface {
+public:
+  virtual void Activate() = 0;
+  virtual void Deactivate() = 0;
+  virtual TLockType Info(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                         TLockRec& Rec) = 0;
+  virtual bool Unlocked(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                        bool IgnoreOwnLock) = 0;
+  virtual bool Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                       const std::string& Description, bool IgnoreOwnLock) = 0;
+  virtual bool Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) = 0;
+  virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                const std::string& Description, TDateTime ExpireTime) = 0;
+  virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                const std::string& Description, TDateTime ExpireTime, std::uint32_t LockUser) = 0;
+  virtual bool ReleasePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                                bool AllUsers) = 0;
+  virtual std::string LastMsg() = 0;
+  virtual void Clear(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& MinIdt,
+                     const TGrfIdt& MaxIdt) = 0;
+};
+
+class TLockMgr : public virtual ILockMgr, public virtual TInterfacedObject {
+public:
+  ~TLockMgr() override;
+  void Activate() override;
+  void Deactivate() override;
+  TLockType Info(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                 TLockRec& Rec) override;
+  bool Unlocked(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                bool IgnoreOwnLock) override;
+  bool Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+               const std::string& Description, bool IgnoreOwnLock) override;
+  bool Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) override;
+  bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                        const std::string& Description, TDateTime ExpireTime) override;
+  bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                        const std::string& Description, TDateTime ExpireTime, std::uint32_t LockUser) override;
+  bool ReleasePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                        bool AllUsers) override;
+  std::string LastMsg() override { return FLastMsg; }
+  void Clear(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& MinIdt,
+             const TGrfIdt& MaxIdt) override;
+
+  // The temporary lock table of a database, attached on first use.
+  Ref<ILockFile> TempLocks(const std::string& DatabaseName);
+  const Ref<ILockFile>& Permanent() const { return FPermanent; }
+
+private:
+  // The lock found by Info, kept so that a write can check that nobody changed it since.
+  TLockType InfoFound(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                      TLockRec& Rec, bool& TempFound, TLockRec& TempRec);
+  bool IsPermanentDb(const std::string& DatabaseName);
+  std::uint32_t ActiveUser();
+  TDateTime ServerTime();
+  std::string UserName(std::uint32_t User);
+
+  std::vector<std::pair<std::string, Ref<ILockFile>>> FDatabases;
+  Ref<ILockFile> FPermanent;
+  std::string FLastMsg;
+};
+
+}  // namespace korvi

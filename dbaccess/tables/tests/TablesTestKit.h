@@ -1,0 +1,131 @@
+#pragma once
+// The tables' tests: the embedded engine session "eng" with the database "DATA" in a fresh
+// folder (in memory where /dev/shm exists), a registry in the thread's slot that offers the
+// database manager and the doubles of the application-server client, the system administration
+// and the change archive, and a Qt application for the timers and the browsers.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tests/QtTestEnv.h"
+#include "dbaccess/tests/VizerTestUtils.h"
+
+namespace korvi::tablestest {
+
+class TTestAsc : public virtual IAsc, public virtual TInterfacedObject {
+public:
+  std::uint32_t AppOwner() override { return Owner; }
+  std::string AppName() override { return Name; }
+  std::string CfgDbName() override { return "DATA"; }
+  TDateTime ServerTime() override { return Time; }
+  std::string GetDbProxy(TAscLayerType) override { return GrfDb; }
+  std::string GetAppModuleProxy(int Module) override {
+    const auto it = ModuleDb.find(Module);
+    return it == ModuleDb.end() ? GrfDb : it->second;
+  }
+  TMapRectF WorkingRect() override { return Working; }
+  bool GetEnabledModule(int Module) override { return !DisabledModules.count(Module); }
+  void SetReceiveMessage(int MsgKind, std::function<void()> Handler) override {
+    if (Handler)
+      Handlers[MsgKind] = std::move(Handler);
+    else
+      Handlers.erase(MsgKind);
+  }
+  // A server message arrives.
+  void Receive(int MsgKind) {
+    const auto it = Handlers.find(MsgKind);
+    if (it != Handlers.end()) it->second();
+  }
+
+  std::uint32_t Owner = 77;
+  std::string Name = "Zeleň";
+  TDateTime Time = 46000.5;
+  std::string GrfDb = "DATA";
+  TMapRectF Working;
+  std::map<int, std::string> ModuleDb;
+  std::map<int, bool> DisabledModules;
+  std::map<int, std::function<void()>> Handlers;
+};
+
+class TTestRights : public virtual IRightsMgr, public virtual TInterfacedObject {
+public:
+  bool HasRight(const std::string& KeyPath) override { return AllowAll || Granted.count(KeyPath) > 0; }
+  bool AllowAll = true;
+  std::map<std::string, bool> Granted;
+};
+
+class TTestSysAdmin : public virtual ISysAdminMgr, public virtual TInterfacedObject {
+public:
+  std::uint32_t ActiveUser() override { return User; }
+  std::string GetUserName(std::uint32_t U) override {
+    const auto it = Names.find(U);
+    return it == Names.end() ? "?" : it->second;
+  }
+  Ref<IRightsMgr> Rights() override { return RightsMgr; }
+  std::uint32_t User = 1;
+  std::map<std::uint32_t, std::string> Names{{1, "Novák"}, {2, "Dvořák"}};
+  Ref<TTestRights> RightsMgr = MakeRef<TTestRights>();
+};
+
+class TTestArchive : public virtual IArchiveMgr, public virtual TInterfacedObject {
+public:
+  struct TEntry {
+    std::string Table;
+    TGrfIdt Idt;
+    bool HasNew = false;
+    bool HasOld = false;
+    std::string NewXml, OldXml;  // the records as the table writes them in XML
+  };
+  void MemoryBegin(const std::string& Caption, const std::string&) override { Steps.push_back(Caption); }
+  void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* NewRec, const void* OldRec) override {
+    TEntry e;
+    e.Table = Table ? Table->GetName() : std::string();
+    e.Idt = Idt;
+    e.HasNew = NewRec != nullptr;
+    e.HasOld = OldRec != nullptr;
+    if (Table && NewRec) e.NewXml = Table->RecordToXMLText(NewRec, false, false);
+    if (Table && OldRec) e.OldXml = Table->RecordToXMLText(OldRec, false, false);
+    Entries.push_back(e);
+  }
+  void MemoryEnd() override { ++Ended; }
+  std::vector<std::string> Steps;
+  std::vector<TEntry> Entries;
+  int Ended = 0;
+};
+
+// The engine fixture with the registry installed.
+class TablesFixture : public vizertest::VizerFixture {
+protected:
+  TablesFixture() { InMemoryFolder = true; }
+  void SetUp() override {
+    qttest::EnsureApp();
+    vizertest::VizerFixture::SetUp();
+    Mgr->SetDefaultSession("eng");
+    Asc = MakeRef<TTestAsc>();
+    SysAdmin = MakeRef<TTestSysAdmin>();
+    Archive = MakeRef<TTestArchive>();
+    Registry = MakeRef<TTableMgrsSlots>();
+    Registry->SetJIV(Mgr);
+    Registry->SetASC(Asc);
+    Registry->SetSysAdmin(SysAdmin);
+    Registry->SetArchive(Archive);
+    SetMapInterface(Registry);
+  }
+  void TearDown() override {
+    SetMapInterface(nullptr);
+    Registry = nullptr;
+    vizertest::VizerFixture::TearDown();
+  }
+
+  Ref<TTestAsc> Asc;
+  Ref<TTestSysAdmin> SysAdmin;
+  Ref<TTestArchive> Archive;
+  Ref<TTableMgrsSlots> Registry;
+};
+
+}  // namespace korvi::tablestest

@@ -1,0 +1,213 @@
+// Object locks on the embedded engine: temporary locks in the in-memory table, permanent locks
+// in "Locks", the answers and messages of the manager, and writes that refuse a lock another
+// client took since the check.
+
+#include <gtest/gtest.h>
+
+#include "dbaccess/tables/S_LockFile.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "rtl/DateTime.h"
+
+namespace korvi {
+namespace {
+
+class Locks : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    ASSERT_TRUE(Session->DatabaseCreate("OTHER", {TVariant(Folder + "/other")}) ||
+                Session->DatabaseExists("OTHER"));
+    Lock = MakeRef<TLockMgr>();
+    Lock->Activate();
+  }
+  void TearDown() override {
+    Lock->Deactivate();
+    Lock = nullptr;
+    TablesFixture::TearDown();
+  }
+  void As(std::uint32_t User) { SysAdmin->User = User; }
+  Ref<TLockMgr> Lock;
+  const TGrfIdt A = TGrfIdt::Make(2, 10, 0, 1);
+  const TGrfIdt B = TGrfIdt::Make(2, 10, 0, 2);
+};
+
+TEST_F(Locks, TemporaryLocksBelongToTheirUserAndExpireAfterTwelveHours) {
+  Asc->Time = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+  ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", A, "úprava koruny", false)) << Lock->LastMsg();
+  EXPECT_EQ(Lock->LastMsg(), "zamknuto Ok");
+  TLockRec r{};
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltTemporary);
+  EXPECT_EQ(r.LockUser, 1u);
+  EXPECT_NEAR(r.ExpireTime, Asc->Time + 0.5, 1.0 / 86400000);
+  r.TableName.Clear();
+  r.Description.Clear();
+  // Another table name or object is not locked.
+  EXPECT_TRUE(Lock->Unlocked("DATA", "Keře", A, false));
+  EXPECT_TRUE(Lock->Unlocked("DATA", "Stromy", B, false));
+  // The owner may go on and renew it.
+  EXPECT_TRUE(Lock->Unlocked("DATA", "Stromy", A, false));
+  Asc->Time += 0.25;
+  EXPECT_TRUE(Lock->Acquire("DATA", "Stromy", A, "", false));
+
+  As(2);
+  EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", A, false));
+  EXPECT_EQ(Lock->LastMsg(), "dočasně uzamčeno uživatelem Novák (od 01.03.2026 14:00:00)");
+  EXPECT_FALSE(Lock->Acquire("DATA", "Stromy", A, "jiná práce", false));
+  EXPECT_EQ(Lock->LastMsg(), "dočasně uzamčeno uživatelem Novák (od 01.03.2026 14:00:00)");
+  EXPECT_FALSE(Lock->Release("DATA", "Stromy", A));
+  EXPECT_EQ(Lock->LastMsg(), "uzamčeno uživatelem Novák");
+
+  // After twelve hours the lock counts for nothing and another user takes it over.
+  Asc->Time += 0.5;
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltUnlocked);
+  EXPECT_TRUE(Lock->Acquire("DATA", "Stromy", A, "jiná práce", false)) << Lock->LastMsg();
+  As(1);
+  EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", A, false));
+  EXPECT_EQ(Lock->LastMsg().rfind("dočasně uzamčeno uživatelem Dvořák (od ", 0), 0u) << Lock->LastMsg();
+  EXPECT_NE(Lock->LastMsg().find(") z důvodu jiná práce"), std::string::npos);
+
+  As(2);
+  EXPECT_TRUE(Lock->Release("DATA", "Stromy", A));
+  EXPECT_EQ(Lock->LastMsg(), "odemknuto Ok");
+  EXPECT_FALSE(Lock->Release("DATA", "Stromy", A));
+  EXPECT_EQ(Lock->LastMsg(), "pokus o odemknutí nezamčeného");
+  // Temporary locks are not archived.
+  EXPECT_TRUE(Archive->Entries.empty());
+}
+
+TEST_F(Locks, PermanentLocksAreArchivedWordedAndBlockTemporaryOnes) {
+  Asc->Time = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+  const TDateTime never = EncodeDate(2999, 12, 31);
+  const TDateTime almost = EncodeDateTime(2999, 12, 29, 10, 30, 0, 0);
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", A, "", never)) << Lock->LastMsg();
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", B, "kácení", almost, 2)) << Lock->LastMsg();
+  ASSERT_EQ(Archive->Entries.size(), 2u);
+  EXPECT_EQ(Archive->Entries[0].Table, "Locks");
+  EXPECT_TRUE(Archive->Entries[0].HasNew);
+  EXPECT_FALSE(Archive->Entries[0].HasOld);
+  EXPECT_EQ(Archive->Entries[1].Idt.Number, 2);
+
+  TLockRec r{};
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltPermanent);
+  r.TableName.Clear();
+  r.Description.Clear();
+  // Another database never sees the permanent table's locks.
+  EXPECT_EQ(Lock->Info("OTHER", "Stromy", A, r), ltUnlocked);
+
+  // The user's own permanent lock: unlocked when asked to ignore it, yet a temporary lock is refused.
+  EXPECT_TRUE(Lock->Unlocked("DATA", "Stromy", A, true));
+  EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", A, false));
+  EXPECT_EQ(Lock->LastMsg(), "trvale uzamčeno uživatelem Novák (od 01.03.2026 8:00:00)");
+  EXPECT_FALSE(Lock->Acquire("DATA", "Stromy", A, "", true));
+  EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", B, false));
+  EXPECT_EQ(Lock->LastMsg(), "do 29.12.2999 10:30:00 uzamčeno uživatelem Dvořák (od 01.03.2026 8:00:00) z důvodu kácení");
+
+  // Release of a permanent lock through the temporary call keeps it.
+  EXPECT_TRUE(Lock->Release("DATA", "Stromy", A));
+  EXPECT_EQ(Lock->LastMsg(), "zůstává trvalý zámek");
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltPermanent);
+  r.TableName.Clear();
+  r.Description.Clear();
+
+  // The lock table shows "never" as 0 and names the user.
+  Ref<IjivDataSource> src = Lock->Permanent()->FetchDataSource();
+  ASSERT_TRUE(src);
+  TLockRec s{};
+  s.TableName.SetText("Stromy");
+  s.SetIdt(A);
+  ASSERT_TRUE(Lock->Permanent()->RecordRead(&s));
+  EXPECT_EQ(src->GetValue(&s, "ExpireTime").AsDouble(), 0.0);
+  EXPECT_EQ(src->GetValue(&s, "LockUser").AsString(), "Novák");
+  EXPECT_EQ(src->GetValue(&s, "Kind").AsString(), GrfKindName(2));
+  s.SetIdt(B);
+  ASSERT_TRUE(Lock->Permanent()->RecordRead(&s));
+  EXPECT_NEAR(src->GetValue(&s, "ExpireTime").AsDouble(), almost, 1.0 / 86400000);
+  src->RecordNull(&s);
+
+  // Only the owner releases, unless all users are allowed.
+  EXPECT_FALSE(Lock->ReleasePermanent("DATA", "Stromy", B, false));
+  EXPECT_EQ(Lock->LastMsg(), "uzamčeno uživatelem Dvořák");
+  EXPECT_TRUE(Lock->ReleasePermanent("DATA", "Stromy", B, true));
+  EXPECT_EQ(Lock->LastMsg(), "odemknuto Ok");
+  EXPECT_EQ(Archive->Entries.back().HasNew, false);
+  EXPECT_EQ(Archive->Entries.back().HasOld, true);
+  ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", B, "", false));
+  EXPECT_FALSE(Lock->ReleasePermanent("DATA", "Stromy", B, true));
+  EXPECT_EQ(Lock->LastMsg(), "pokus o odemknutí dočasného zámku");
+}
+
+TEST_F(Locks, AWriteRefusesALockAnotherClientTookSinceTheCheck) {
+  // Two clients: managers of their own over the same server tables.
+  Ref<TLockMgr> other = MakeRef<TLockMgr>();
+  other->Activate();
+  Ref<ILockFile> temp = Lock->TempLocks("DATA");
+  ASSERT_TRUE(temp);
+
+  // This client checked: nothing there. Meanwhile the other client locks the object.
+  TLockRec seen{};
+  ASSERT_FALSE(temp->Read("Stromy", A, seen));
+  As(2);
+  ASSERT_TRUE(other->Acquire("DATA", "Stromy", A, "", false)) << other->LastMsg();
+  As(1);
+  TLockRec mine{};
+  mine.TableName.SetText("Stromy");
+  mine.SetIdt(A);
+  mine.LockUser = 1;
+  mine.LockTime = Asc->Time;
+  mine.ExpireTime = Asc->Time + 0.5;
+  EXPECT_FALSE(temp->WriteIfUnchanged(mine, nullptr));
+  // The same when the check saw an expired lock that the other client has renewed since.
+  TLockRec stale{};
+  ASSERT_TRUE(temp->Read("Stromy", A, stale));
+  stale.LockTime -= 1;
+  EXPECT_FALSE(temp->WriteIfUnchanged(mine, &stale));
+  TLockRec r{};
+  ASSERT_TRUE(temp->Read("Stromy", A, r));
+  EXPECT_EQ(r.LockUser, 2u);
+  // The manager's own answer names the other client's lock.
+  EXPECT_FALSE(Lock->Acquire("DATA", "Stromy", A, "", false));
+  EXPECT_EQ(Lock->LastMsg().rfind("dočasně uzamčeno uživatelem Dvořák", 0), 0u);
+  for (TLockRec* x : {&seen, &mine, &stale, &r}) {
+    x->TableName.Clear();
+    x->Description.Clear();
+  }
+  other->Deactivate();
+}
+
+TEST_F(Locks, ClearRemovesARangeOfObjectsAndExpiredPermanentLocks) {
+  for (int n = 1; n <= 6; ++n) ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", TGrfIdt::Make(2, 10, 0, n), "", false));
+  ASSERT_TRUE(Lock->Acquire("DATA", "Keře", TGrfIdt::Make(2, 10, 0, 3), "", false));
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Lampy", TGrfIdt::Make(2, 10, 0, 4), "", Asc->Time + 10));
+  Lock->Clear("DATA", "Stromy", TGrfIdt::Make(2, 10, 0, 2), TGrfIdt::Make(2, 10, 0, 4));
+  TLockRec r{};
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_EQ(Lock->Info("DATA", "Stromy", TGrfIdt::Make(2, 10, 0, n), r) == ltTemporary, n < 2 || n > 4) << n;
+  EXPECT_EQ(Lock->Info("DATA", "Keře", TGrfIdt::Make(2, 10, 0, 3), r), ltTemporary);
+  Lock->Clear("DATA", "Lampy", TGrfIdt::Make(0, 0, 0, 0), TGrfIdt::Make(255, 65535, 2147483647, 2147483647));
+  EXPECT_EQ(Lock->Info("DATA", "Lampy", TGrfIdt::Make(2, 10, 0, 4), r), ltUnlocked);
+
+  // ClearExpired removes permanent locks whose time is over, by the local clock.
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Lampy", A, "", korvi::Now() - 1));
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Lampy", B, "", korvi::Now() + 1));
+  ASSERT_TRUE(Lock->Permanent()->ClearExpired());
+  EXPECT_EQ(Lock->Permanent()->RecordCount(), 1u);
+  r.TableName.Clear();
+  r.Description.Clear();
+}
+
+TEST_F(Locks, WithoutTheManagersNoTableOpens) {
+  SetMapInterface(nullptr);
+  TJivError e;
+  EXPECT_FALSE(TLockFile::Open("DATA", "Locks", e));
+  EXPECT_EQ(e.Number, jivNotImplemented);
+  EXPECT_FALSE(TLockFile::Attach("DATA", "Locks", true));
+  SetMapInterface(Registry);
+  Ref<ILockFile> f = TLockFile::Open("DATA", "Locks", e);
+  ASSERT_TRUE(f) << JivErrorText(e);
+  EXPECT_EQ(f->RecordSize(), 39u);
+  EXPECT_EQ(f->FetchTableInfo().Owner, 77u);
+  f->Close();
+}
+
+}  // namespace
+}  // namespace korvi
