@@ -23,17 +23,15 @@
 
 #include "config/I_CfgServices.h"
 #include "config/T_CfgReg.h"
+#include "base/T_SharedRecords.h"
 #include "config/T_MapCfgStorage.h"
+#include "ui/R_Progress.h"
 #include "ui/I_MapInterface.h"
 
 namespace korvi {
 
-enum TDocumentType : std::uint8_t {
-  dtUnknown, dtPicture, dtDoc, dtXls, dtPdf, dtVideo, dtTxt, dtRtf, dtHtml, dtCalibration, dtUrl, dtAudio
-};
 constexpr int DocumentTypeCount = 12;
 enum TVideoPlugin : std::uint8_t { vpWindowsMediaPlayer, vpRealPlayer, vpQuickTimePlayer };
-enum TTriStateCollision : std::uint8_t { gcsRequest, gcsOverwriteAll, gcsSkipAll, gcsInsertAll };
 using TTwoStateCollision = TTriStateCollision;  // its first three values
 
 struct TDocumentCfg {

@@ -77,12 +77,12 @@ private:
 }  // namespace
 
 TTones BeepTones(TBeepType BT) {
-  switch (BT) {
+  switch (static_cast<int>(BT)) {
     case btOK: return {{2000, 15}, {0, 40}, {1000, 15}};
     case btError: return {{2000, 15}, {0, 50}, {2000, 15}};
-    case btInsertPoint: return {{2500, 20}};
-    case btDeletePoint: return {{1000, 20}};
-    case btSnap: return {{700, 20}};
+    case 2: return {{2500, 20}};  // btInsertPoint
+    case 3: return {{1000, 20}};  // btDeletePoint
+    case 4: return {{700, 20}};   // btSnap
   }
   return {};
 }
@@ -191,6 +191,10 @@ void TSoundMgr::ConfigurationActivated(ICfgUniFrame* UniFrame) {
   UniFrame->Radio(0, 0, "ModeSound", "Zvuky režimů", "", {"bez zvuku", "pípnutí"}, msNone);
   UniFrame->Radio(1, 0, "DialogSound", "Zvuky zpráv  ", "", {"bez zvuku", "systémové", "aplikační", "pípnutí"},
                   stNone);
+}
+
+void TSoundMgr::Tone(int Frequency, int Milliseconds) {
+  if (Frequency > 0 && Milliseconds > 0) FPlayer->Play({{Frequency, Milliseconds}}, true);
 }
 
 void TSoundMgr::Beep(TBeepType BT) {

@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "config/I_CfgServices.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
 enum TModeSound : std::uint8_t { msNone, msBeep };
 enum TSndType : std::uint8_t { stNone, stWindows, stResource, stBeep };
-enum TBeepType : std::uint8_t { btOK, btError, btInsertPoint, btDeletePoint, btSnap };
+// The signals (the map window's contract declares the type with btOK and btError; the modes'
+// three further signals share its values 2 to 4).
+constexpr TBeepType btInsertPoint = static_cast<TBeepType>(2);
+constexpr TBeepType btDeletePoint = static_cast<TBeepType>(3);
+constexpr TBeepType btSnap = static_cast<TBeepType>(4);
 
 struct TSoundCfg {
   TModeSound ModeSound = msNone;
@@ -65,17 +70,16 @@ Ref<ITonePlayer> NewAudioTonePlayer();
 TSndType DialogSoundSetting();
 void SetDialogSoundSetting(TSndType Value);
 
-class ISoundMgr : public virtual IInterface {
+class IMapSoundMgr : public virtual ISoundMgr {
 public:
   virtual TModeSound ModeSound() = 0;
   virtual void SetModeSound(TModeSound Value) = 0;
   virtual TSndType DialogSound() = 0;
   virtual void SetDialogSound(TSndType Value) = 0;
   virtual void RegisterRights(const Ref<ICfgRightsReg>& Rights) = 0;
-  virtual void Beep(TBeepType BT) = 0;
 };
 
-class TSoundMgr : public virtual ISoundMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
+class TSoundMgr : public virtual IMapSoundMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
 public:
   // Sets the message dialogs' sound hook to the player; the player defaults to the audio output.
   explicit TSoundMgr(Ref<ITonePlayer> Player = nullptr);
@@ -91,6 +95,8 @@ public:
   void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
                              const std::string& Description) override;
   void Beep(TBeepType BT) override;
+  // One tone, played whatever the setting (the map window's contract).
+  void Tone(int Frequency, int Milliseconds) override;
 
   static void ConfigurationActivated(ICfgUniFrame* UniFrame);
 
