@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/R_Log.h"
+#include "config/Ed_CfgDlg.h"
 #include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"
 
@@ -131,7 +132,11 @@ bool CfgSectionUnder(const std::string& Section, const std::string& Prefix) {
 }  // namespace
 
 TMapCfgMgr::TMapCfgMgr(Ref<ICfgRegistry> Registry, TCfgFileOpener Opener)
-    : FRegistry(std::move(Registry)), FOpener(std::move(Opener)), FDyn(NewMapCfgStorage()) {}
+    : FRegistry(std::move(Registry)), FOpener(std::move(Opener)), FDyn(NewMapCfgStorage()) {
+  FDialogRunner = [this](const std::vector<std::uint32_t>& Users, const std::string& StartFrame) {
+    return TCfgDlg::Execute(Ref<IMapCfgMgr>(this), Users, StartFrame);
+  };
+}
 
 TMapCfgMgr::~TMapCfgMgr() = default;
 
