@@ -35,6 +35,9 @@ std::string& CfgPasswordKeySlot() {
 
 QString UniQ(const std::string& s) { return QString::fromStdString(s); }
 
+// Numbers for people in the Czech form (decimal comma, blanks between thousands).
+void UniCzech(QWidget* W) { W->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic)); }
+
 std::string UniItemName(const char* Prefix, int n, const std::string& Suffix = "") {
   return Prefix + std::to_string(n) + Suffix;
 }
@@ -173,6 +176,7 @@ void TCfgUniFrm::ScaleRange(int Row, int Column, const std::string& Name, const 
   const int n = ItemNo(Row, Column);
   for (const char* suffix : {"", "b"}) {
     auto* e = new QDoubleSpinBox(this);
+    UniCzech(e);
     e->setObjectName(UniQ(UniItemName("ED", n, suffix)));
     e->setRange(0, 10000000);
     e->setDecimals(0);
@@ -263,6 +267,7 @@ void TCfgUniFrm::Float(int Row, int Column, const std::string& Name, const std::
   AddItemBase(Row, Column, cutFloat, Name, Caption, Default);
   const int n = ItemNo(Row, Column);
   auto* e = new QDoubleSpinBox(this);
+  UniCzech(e);
   e->setObjectName(UniQ(UniItemName("ED", n)));
   e->setDecimals(DecimalPlaces);
   e->setRange(Min, Max > Min ? Max : 1e12);
@@ -283,6 +288,7 @@ void TCfgUniFrm::Numeric(int Row, int Column, const std::string& Name, const std
   AddItemBase(Row, Column, cutNumeric, Name, Caption, Default);
   const int n = ItemNo(Row, Column);
   auto* e = new QSpinBox(this);
+  UniCzech(e);
   e->setObjectName(UniQ(UniItemName("ED", n)));
   e->setRange(Min, Max > Min ? Max : INT32_MAX);
   if (Max <= Min) e->setMinimum(INT32_MIN);
@@ -316,6 +322,7 @@ void TCfgUniFrm::MapSize(int Row, int Column, const std::string& Name, const std
   Cell(Row, Column).DefaultSize = Default;
   const int n = ItemNo(Row, Column);
   auto* e = new QDoubleSpinBox(this);
+  UniCzech(e);
   e->setObjectName(UniQ(UniItemName("ED", n)));
   e->setRange(-1000000, 1000000);
   e->setDecimals(2);
@@ -382,6 +389,7 @@ void TCfgUniFrm::Opacity(int Row, int Column, const std::string& Name, const std
   AddItemBase(Row, Column, cutOpacity, Name, Caption, static_cast<int>(Default));
   const int n = ItemNo(Row, Column);
   auto* e = new QSpinBox(this);
+  UniCzech(e);
   e->setObjectName(UniQ(UniItemName("ED", n)));
   e->setRange(0, 100);
   e->setSingleStep(10);
@@ -397,6 +405,7 @@ void TCfgUniFrm::MapAngle(int Row, int Column, const std::string& Name, const st
   AddItemBase(Row, Column, cutMapAngle, Name, Caption, static_cast<double>(Default));
   const int n = ItemNo(Row, Column);
   auto* e = new QDoubleSpinBox(this);
+  UniCzech(e);
   e->setObjectName(UniQ(UniItemName("ED", n)));
   e->setRange(0, 360);
   e->setDecimals(1);

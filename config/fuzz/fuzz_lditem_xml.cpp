@@ -45,9 +45,12 @@ struct TFuzzTree {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
-  const TWdaOrder order = TextToWdaOrder(text);
+  // The text form cannot hold empty tags at the end (reading stops at a blank rest): apart from
+  // them an order read from any text writes and reads back the same.
+  TWdaOrder order = TextToWdaOrder(text);
+  while (!order.empty() && order.back().IsString() && order.back().AsString().empty()) order.pop_back();
   const TWdaOrder again = TextToWdaOrder(WdaOrderToText(order));
-  if (WdaOrderToText(again) != WdaOrderToText(order)) std::abort();
+  if (WdaOrderToText(again) != WdaOrderToText(order) || again.size() != order.size()) std::abort();
 
   Ref<IXmlDocument> doc = TXmlDocument::CreateFromXml(text);
   if (!doc || !doc->DocumentElement()) return 0;
