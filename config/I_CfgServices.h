@@ -15,6 +15,8 @@
 #include "config/T_MapCfgStorage.h"
 #include "rtl/DateTime.h"
 
+class QMenu;
+
 namespace korvi {
 
 // --- the configuration table "Config": one row per user, 0 is the standard configuration ------
@@ -94,6 +96,10 @@ public:
   virtual void MaximizeMainWindow() = 0;
   // Every open map window redraws its modes.
   virtual void RedrawModes() = 0;
+  // A submenu of the main menu by name ("SettingsMnu"), or none.
+  virtual QMenu* MainMenu(const std::string& Name) = 0;
+  // Every toolbar and tool window refreshes its controls.
+  virtual void RefreshControls() = 0;
 };
 
 // The code-book manager's state in the desktop.

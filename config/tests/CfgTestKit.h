@@ -74,6 +74,10 @@ public:
   void SaveDesktop(const Ref<IMapCfgStore>& Dyn) override { Dyn->WriteString("ToolBars", "Layout", LayoutValue); }
   void MaximizeMainWindow() override { ++Maximized; }
   void RedrawModes() override { ++RedrawnModes; }
+  QMenu* Settings = nullptr;
+  int Refreshed = 0;
+  QMenu* MainMenu(const std::string& Name) override { return Name == "SettingsMnu" ? Settings : nullptr; }
+  void RefreshControls() override { ++Refreshed; }
 };
 
 class TRightsRegDouble : public virtual ICfgRightsReg, public virtual TInterfacedObject {

@@ -259,3 +259,60 @@ TEST(CfgReg, GrowsByDoublingAndClears) {
 }
 
 }  // namespace
+
+// The action module and the stores the user-interface library reaches through the registry.
+#include <QMenu>
+
+#include "base/R_GlobalFlags.h"
+#include "config/A_Cfg.h"
+#include "ui/R_MapMsg.h"
+
+namespace {
+
+TEST_F(CfgMgrTest, ActionsFollowRightsAndRunningProcesses) {
+  QMenu settings;
+  Gui->Settings = &settings;
+  TCfgActions actions(nullptr, Ref<IMapCfgMgr>(Mgr));
+  actions.Activate();
+  ASSERT_EQ(settings.actions().size(), 1);
+  EXPECT_EQ(settings.actions()[0]->text(), "Konfigurace ...");
+  EXPECT_EQ(actions.aEditCfg()->shortcut(), QKeySequence(Qt::Key_F10));
+  actions.RefreshVisibility();
+  actions.UpdateActions();
+  EXPECT_TRUE(actions.aEditCfg()->isVisible());
+  EXPECT_TRUE(actions.aEditCfg()->isEnabled());
+  SetGlobalFlag(2);
+  actions.UpdateActions();
+  EXPECT_FALSE(actions.aEditCfg()->isEnabled());
+  actions.aEditCfg()->trigger();  // disabled: nothing runs
+  ClearGlobalFlag(2);
+  actions.UpdateActions();
+  std::vector<std::uint32_t> shown;
+  Mgr->SetDialogRunner([&](const std::vector<std::uint32_t>& Users, const std::string&) {
+    shown = Users;
+    return false;
+  });
+  actions.aEditCfg()->trigger();
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{7}));
+  EXPECT_EQ(Gui->Refreshed, 1);  // once: the disabled command ran nothing
+  Admin->Rights.clear();
+  actions.RefreshVisibility();
+  EXPECT_FALSE(actions.aEditCfg()->isVisible());
+}
+
+TEST_F(CfgMgrTest, SilencedMessagesAndPlacementsLiveInTheSessionsDesktop) {
+  auto reg = MakeRef<TMapInterfaceSlots>();
+  reg->SetCfg(Ref<ICfgMgr>(Mgr.get()));
+  SetMapInterface(reg);
+  Login();
+  MapMsgConfirm("Mazání", "Smazat?", false);
+  ASSERT_TRUE(MapCfgDyn());
+  Mgr->DynStore()->WriteString("Zkouška", "Left", "10");
+  EXPECT_EQ(MapCfgDyn()->ReadString("Zkouška", "Left", ""), "10");
+  Logout();
+  EXPECT_FALSE(MapCfgDyn());  // outside the session nothing is kept
+  EXPECT_EQ(Table->DynOf(7)->ReadString("Zkouška", "Left", ""), "10");
+  SetMapInterface(nullptr);
+}
+
+}  // namespace
