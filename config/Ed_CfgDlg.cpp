@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "base/R_Log.h"
+#include "config/Fr_CfgDrawIdentTree.h"
 #include "config/Fr_CfgResolution.h"
 #include "config/Fr_CfgUni.h"
 #include "rtl/Exceptions.h"
@@ -42,6 +43,7 @@ TCfgFrame* CfgDlgMakePage(TCfgFrameType Type, QWidget* Owner) {
   switch (Type) {
     case cftUni: return new TCfgUniFrm(Owner);
     case cftResolution: return new TCfgResolution(Owner);
+    case cftDrawIdentTree: return new TCfgDrawIdentTreeFrm(Owner);
     default:
       // Pages of the other kinds that have no class here yet show their heading only.
       return new TCfgFrame(Owner);
