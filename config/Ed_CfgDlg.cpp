@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "base/R_Log.h"
+#include "config/Fr_CfgAttrList.h"
 #include "config/Fr_CfgDrawIdentTree.h"
 #include "config/Fr_CfgResolution.h"
 #include "config/Fr_CfgUni.h"
@@ -44,6 +45,7 @@ TCfgFrame* CfgDlgMakePage(TCfgFrameType Type, QWidget* Owner) {
     case cftUni: return new TCfgUniFrm(Owner);
     case cftResolution: return new TCfgResolution(Owner);
     case cftDrawIdentTree: return new TCfgDrawIdentTreeFrm(Owner);
+    case cftAttrList: return new TCfgAttrListFrm(Owner);
     default:
       // Pages of the other kinds that have no class here yet show their heading only.
       return new TCfgFrame(Owner);

@@ -417,6 +417,57 @@ void TCfgUniFrm::MapAngle(int Row, int Column, const std::string& Name, const st
   lb->setObjectName(UniQ(UniItemName("LB", n)));
 }
 
+void TCfgUniFrm::AddStyleCombo(int Row, int Column, TCfgUniType Type, const std::string& Name,
+                               const std::string& Caption, const std::string& Hint, int Count, int Default) {
+  AddItemBase(Row, Column, Type, Name, Caption, Default);
+  auto* c = new QComboBox(this);
+  c->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
+  for (int i = 1; i <= Count; ++i) c->addItem(QString::number(i));
+  c->resize(110, 21);
+  Wire(c, Row, Column, Hint);
+  connect(c, &QComboBox::currentIndexChanged, this, [this, Row, Column] { MarkChanged(Row, Column); });
+}
+
+void TCfgUniFrm::HatchStyle(int Row, int Column, const std::string& Name, const std::string& Caption,
+                            const std::string& Hint, TMCHatchStyle Default) {
+  AddStyleCombo(Row, Column, cutHatchStyle, Name, Caption, Hint, 24, Default);
+}
+
+void TCfgUniFrm::DashStyle(int Row, int Column, const std::string& Name, const std::string& Caption,
+                           const std::string& Hint, TMCDashStyle Default) {
+  AddStyleCombo(Row, Column, cutDashStyle, Name, Caption, Hint, 17, Default);
+}
+
+void TCfgUniFrm::PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption,
+                              const std::string& Hint, const TPalette& Palette, std::uint16_t Default) {
+  PaletteColor(Row, Column, Name, Caption, Hint, TGetPalette([Palette] { return Palette; }), Default);
+}
+
+void TCfgUniFrm::PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption,
+                              const std::string& Hint, TGetPalette GetPalette, std::uint16_t Default) {
+  AddItemBase(Row, Column, cutPaletteColor, Name, Caption, static_cast<int>(Default));
+  Cell(Row, Column).GetPalette = std::move(GetPalette);
+  const int n = ItemNo(Row, Column);
+  auto* e = new QSpinBox(this);
+  UniCzech(e);
+  e->setObjectName(UniQ(UniItemName("ED", n)));
+  e->setRange(0, 255);
+  e->resize(50, 21);
+  Wire(e, Row, Column, Hint);
+  auto* b = new QComboBox(this);
+  b->setObjectName(UniQ(UniItemName("ED", n, "b")));
+  b->resize(90, 21);
+  Wire(b, Row, Column, Hint);
+  connect(e, &QSpinBox::valueChanged, this, [this, Row, Column, b](int v) {
+    if (b->currentIndex() != v && v < b->count()) b->setCurrentIndex(v);
+    MarkChanged(Row, Column);
+  });
+  connect(b, &QComboBox::currentIndexChanged, this, [this, Row, Column, e](int v) {
+    if (v >= 0 && e->value() != v) e->setValue(v);
+    MarkChanged(Row, Column);
+  });
+}
+
 void TCfgUniFrm::Activate() {
   FUpdate = true;
   HeadPnl()->setText(UniQ(Caption()));
@@ -468,6 +519,7 @@ void TCfgUniFrm::Activate() {
           if (units) units->move(left + 65, top + 3);
           break;
         case cutComboEdit: ItemControl(row, col, "b")->move(ed->x() + ed->width(), top); break;
+        case cutPaletteColor: ItemControl(row, col, "b")->move(left + 55, top); break;
         default: break;
       }
     }
@@ -565,6 +617,29 @@ void TCfgUniFrm::ReadItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg, boo
     case cutOpacity:
       qobject_cast<QSpinBox*>(ed)->setValue(UniOpacityToPercent(Cfg->ReadInteger(s, k, item.Default.AsInteger())));
       break;
+    case cutHatchStyle:
+    case cutDashStyle:
+      qobject_cast<QComboBox*>(ed)->setCurrentIndex(Cfg->ReadByte(s, k, static_cast<std::uint8_t>(item.Default.AsInteger())));
+      break;
+    case cutPaletteColor: {
+      // The palette may have changed since the page was made.
+      const TPalette palette = item.GetPalette ? item.GetPalette() : TPalette{};
+      auto* b = qobject_cast<QComboBox*>(ItemControl(Row, Column, "b"));
+      const bool wasUpdate = FUpdate;
+      FUpdate = true;
+      b->clear();
+      for (const TPaletteRec& p : palette) {
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgba(p.Color));
+        b->addItem(QIcon(swatch), UniQ(p.Name));
+      }
+      auto* e = qobject_cast<QSpinBox*>(ed);
+      e->setMaximum(std::max(0, static_cast<int>(palette.size()) - 1));
+      FUpdate = wasUpdate;
+      e->setValue(Cfg->ReadInteger(s, k, item.Default.AsInteger()));
+      b->setCurrentIndex(e->value());
+      break;
+    }
     case cutMapAngle:
       qobject_cast<QDoubleSpinBox*>(ed)->setValue(Cfg->ReadFloat(s, k, item.Default.AsDouble()) * 180 / UniPi);
       break;
@@ -636,6 +711,11 @@ void TCfgUniFrm::WriteItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg) {
       break;
     }
     case cutOpacity: Cfg->WriteInteger(s, k, UniPercentToOpacity(qobject_cast<QSpinBox*>(ed)->value())); break;
+    case cutHatchStyle:
+    case cutDashStyle:
+      Cfg->WriteByte(s, k, static_cast<std::uint8_t>(std::max(0, qobject_cast<QComboBox*>(ed)->currentIndex())));
+      break;
+    case cutPaletteColor: Cfg->WriteInteger(s, k, qobject_cast<QSpinBox*>(ed)->value()); break;
     case cutMapAngle: Cfg->WriteFloat(s, k, qobject_cast<QDoubleSpinBox*>(ed)->value() * UniPi / 180); break;
     default: break;
   }

@@ -104,6 +104,15 @@ public:
                std::uint8_t Default) override;
   void MapAngle(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
                 float Default) override;
+  void HatchStyle(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                  TMCHatchStyle Default) override;
+  void DashStyle(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                 TMCDashStyle Default) override;
+  void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                    const TPalette& Palette, std::uint16_t Default) override;
+  // The palette read again at every load.
+  void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                    TGetPalette GetPalette, std::uint16_t Default);
 
   // The indicator of an item, or none.
   TValueState* Indicator(int Row, int Column) const;
@@ -124,6 +133,7 @@ public:
     bool Password = false;
     std::uint32_t Color = 0;
     bool HasOpacity = false;
+    TGetPalette GetPalette;
   };
 
 private:
@@ -139,6 +149,8 @@ private:
   void WriteItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg);
   void WindowCheckChanged(int Row, int Column);
   void ShowColor(int Row, int Column);
+  void AddStyleCombo(int Row, int Column, TCfgUniType Type, const std::string& Name, const std::string& Caption,
+                     const std::string& Hint, int Count, int Default);
 
   std::array<std::array<TItem, 2>, RowCount + 1> FParams{};
   std::array<int, 2> FTab{};

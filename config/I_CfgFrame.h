@@ -90,6 +90,12 @@ public:
                        const std::string& Hint, std::uint8_t Default) = 0;
   virtual void MapAngle(int Row, int Column, const std::string& Name, const std::string& Caption,
                         const std::string& Hint, float Default) = 0;
+  virtual void HatchStyle(int Row, int Column, const std::string& Name, const std::string& Caption,
+                          const std::string& Hint, TMCHatchStyle Default) = 0;
+  virtual void DashStyle(int Row, int Column, const std::string& Name, const std::string& Caption,
+                         const std::string& Hint, TMCDashStyle Default) = 0;
+  virtual void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption,
+                            const std::string& Hint, const TPalette& Palette, std::uint16_t Default) = 0;
 };
 
 // The page of draw and identify switches of the numbered members of a layer.
