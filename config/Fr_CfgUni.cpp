@@ -4,7 +4,12 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +116,7 @@ QLabel* TCfgUniFrm::AddItemBase(int Row, int Column, TCfgUniType Type, const std
   cpt->adjustSize();
   cpt->move(left + 28, Row * 26 + 26);
   FTab[static_cast<std::size_t>(Column)] = std::max(FTab[static_cast<std::size_t>(Column)], cpt->width());
-  FMaxHeight = Row * 26 + 46;
+  FMaxHeight = std::max(FMaxHeight, Row * 26 + 46);
   return cpt;
 }
 
@@ -468,10 +473,126 @@ void TCfgUniFrm::PaletteColor(int Row, int Column, const std::string& Name, cons
   });
 }
 
+void TCfgUniFrm::ComboList(int Row, int Column, const std::string& Name, const std::string& Caption,
+                           const std::string& Hint, const Strings& Items, int Width, const std::string& Default) {
+  AddItemBase(Row, Column, cutComboList, Name, Caption, Default);
+  auto* c = new QComboBox(this);
+  c->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
+  std::vector<std::string> names;
+  for (const std::string& line : Items) {
+    const std::size_t eq = line.find('=');
+    names.push_back(line.substr(0, eq));
+    c->addItem(UniQ(eq == std::string::npos ? line : line.substr(eq + 1)));
+  }
+  Cell(Row, Column).Signs = names;
+  c->resize(Width, 21);
+  Wire(c, Row, Column, Hint);
+  connect(c, &QComboBox::currentIndexChanged, this, [this, Row, Column] { MarkChanged(Row, Column); });
+}
+
+void TCfgUniFrm::CodeEdit(int Row, int Column, const std::string& Name, const std::string& Caption,
+                          const std::string& Hint, TCfgOnCodeShow OnShow, TCfgOnCodeEdit OnEdit, int Width,
+                          std::int64_t Default) {
+  AddItemBase(Row, Column, cutCodeEdit, Name, Caption, static_cast<long long>(Default));
+  TItem& item = Cell(Row, Column);
+  item.OnCodeShow = std::move(OnShow);
+  item.OnCodeEdit = std::move(OnEdit);
+  const int n = ItemNo(Row, Column);
+  auto* e = new QLineEdit(this);
+  e->setObjectName(UniQ(UniItemName("ED", n)));
+  e->setReadOnly(true);
+  e->resize(Width - 22, 21);
+  Wire(e, Row, Column, Hint);
+  auto* b = new QToolButton(this);
+  b->setObjectName(UniQ(UniItemName("ED", n, "b")));
+  b->setText("...");
+  b->resize(22, 21);
+  connect(b, &QToolButton::clicked, this, [this, Row, Column, e] {
+    TItem& it = Cell(Row, Column);
+    if (!it.OnCodeEdit) return;
+    std::int64_t code = it.CodeValue;
+    std::string text = e->text().toStdString();
+    if (it.OnCodeEdit(code, text)) {
+      it.CodeValue = code;
+      e->setText(UniQ(text));
+      MarkChanged(Row, Column);
+    }
+  });
+}
+
+void TCfgUniFrm::Date(int Row, int Column, const std::string& Name, const std::string& Caption,
+                      const std::string& Hint, int Width, double Default) {
+  AddItemBase(Row, Column, cutDate, Name, Caption, Default);
+  auto* e = new QDateEdit(this);
+  e->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
+  e->setDisplayFormat("dd.MM.yyyy");
+  e->setCalendarPopup(true);
+  e->resize(Width, 21);
+  Wire(e, Row, Column, Hint);
+  connect(e, &QDateEdit::dateChanged, this, [this, Row, Column] { MarkChanged(Row, Column); });
+}
+
+void TCfgUniFrm::Memo(int Row, int Column, const std::string& Name, const std::string& Caption,
+                      const std::string& Hint, int TextLength, int Width, int Height, const std::string& Default) {
+  AddItemBase(Row, Column, cutMemo, Name, Caption, Default);
+  auto* m = new QPlainTextEdit(this);
+  m->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
+  m->resize(Width, Height);
+  m->setProperty("maxLength", TextLength);
+  Wire(m, Row, Column, Hint);
+  connect(m, &QPlainTextEdit::textChanged, this, [this, Row, Column, m, TextLength] {
+    if (TextLength > 0 && m->toPlainText().size() > TextLength) {
+      QString t = m->toPlainText().left(TextLength);
+      m->setPlainText(t);
+      m->moveCursor(QTextCursor::End);
+    }
+    MarkChanged(Row, Column);
+  });
+  // A memo takes the height it needs below its row.
+  FMaxHeight = std::max(FMaxHeight, Row * 26 + 23 + Height + 4);
+}
+
+void TCfgUniFrm::FontName(int Row, int Column, const std::string& Name, const std::string& Caption,
+                          const std::string& Hint, const std::string& Default) {
+  AddItemBase(Row, Column, cutFontName, Name, Caption, Default);
+  auto* c = new QComboBox(this);
+  c->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
+  QStringList families = QFontDatabase::families();
+  families.sort(Qt::CaseInsensitive);
+  c->addItems(families);
+  c->resize(200, 21);
+  Wire(c, Row, Column, Hint);
+  connect(c, &QComboBox::currentIndexChanged, this, [this, Row, Column] { MarkChanged(Row, Column); });
+}
+
+void TCfgUniFrm::Directory(int Row, int Column, const std::string& Name, const std::string& Caption,
+                           const std::string& Hint, int Width, const std::string& Default) {
+  AddItemBase(Row, Column, cutDirectory, Name, Caption, Default);
+  const int n = ItemNo(Row, Column);
+  auto* e = new QLineEdit(this);
+  e->setObjectName(UniQ(UniItemName("ED", n)));
+  e->setReadOnly(true);
+  QFont f = e->font();
+  f.setPointSize(9);
+  e->setFont(f);
+  e->resize(Width - 22, 21);
+  Wire(e, Row, Column, Hint);
+  connect(e, &QLineEdit::textChanged, this, [this, Row, Column] { MarkChanged(Row, Column); });
+  auto* b = new QToolButton(this);
+  b->setObjectName(UniQ(UniItemName("ED", n, "b")));
+  b->setText("...");
+  b->resize(22, 21);
+  connect(b, &QToolButton::clicked, this, [this, e] {
+    const QString dir = QFileDialog::getExistingDirectory(this, QString(), e->text());
+    if (!dir.isEmpty()) e->setText(dir);
+  });
+}
+
 void TCfgUniFrm::Activate() {
   FUpdate = true;
   HeadPnl()->setText(UniQ(Caption()));
   FTab = {0, 0};
+  FMaxHeight = 0;
   TCfgFrame::Activate();
   resize(width(), FMaxHeight);
   for (int row = 0; row < RowCount; ++row)
@@ -518,7 +639,9 @@ void TCfgUniFrm::Activate() {
         case cutMapAngle:
           if (units) units->move(left + 65, top + 3);
           break;
-        case cutComboEdit: ItemControl(row, col, "b")->move(ed->x() + ed->width(), top); break;
+        case cutComboEdit:
+        case cutCodeEdit:
+        case cutDirectory: ItemControl(row, col, "b")->move(ed->x() + ed->width(), top); break;
         case cutPaletteColor: ItemControl(row, col, "b")->move(left + 55, top); break;
         default: break;
       }
@@ -621,6 +744,32 @@ void TCfgUniFrm::ReadItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg, boo
     case cutDashStyle:
       qobject_cast<QComboBox*>(ed)->setCurrentIndex(Cfg->ReadByte(s, k, static_cast<std::uint8_t>(item.Default.AsInteger())));
       break;
+    case cutComboList: {
+      const std::string v = LowerCase(Cfg->ReadString(s, k, item.Default.AsString()));
+      int index = -1;
+      for (std::size_t i = 0; i < item.Signs.size(); ++i)
+        if (LowerCase(item.Signs[i]) == v) index = static_cast<int>(i);
+      qobject_cast<QComboBox*>(ed)->setCurrentIndex(index);
+      break;
+    }
+    case cutCodeEdit: {
+      item.CodeValue = Cfg->ReadInt64(s, k, item.Default.AsInt64());
+      qobject_cast<QLineEdit*>(ed)->setText(UniQ(item.OnCodeShow ? item.OnCodeShow(item.CodeValue) : std::to_string(item.CodeValue)));
+      break;
+    }
+    case cutDate: {
+      const TDateTime d = Cfg->ReadDate(s, k, item.Default.AsDouble());
+      qobject_cast<QDateEdit*>(ed)->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))));
+      break;
+    }
+    case cutMemo: qobject_cast<QPlainTextEdit*>(ed)->setPlainText(UniQ(Cfg->ReadString(s, k, item.Default.AsString()))); break;
+    case cutFontName: {
+      auto* c = qobject_cast<QComboBox*>(ed);
+      const int i = c->findText(UniQ(Cfg->ReadString(s, k, item.Default.AsString())), Qt::MatchFixedString);
+      c->setCurrentIndex(i >= 0 ? i : 0);
+      break;
+    }
+    case cutDirectory: qobject_cast<QLineEdit*>(ed)->setText(UniQ(Cfg->ReadString(s, k, item.Default.AsString()))); break;
     case cutPaletteColor: {
       // The palette may have changed since the page was made.
       const TPalette palette = item.GetPalette ? item.GetPalette() : TPalette{};
@@ -716,6 +865,19 @@ void TCfgUniFrm::WriteItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg) {
       Cfg->WriteByte(s, k, static_cast<std::uint8_t>(std::max(0, qobject_cast<QComboBox*>(ed)->currentIndex())));
       break;
     case cutPaletteColor: Cfg->WriteInteger(s, k, qobject_cast<QSpinBox*>(ed)->value()); break;
+    case cutComboList: {
+      // Marked changed with no line chosen: nothing to store, the stored value stays.
+      const int i = qobject_cast<QComboBox*>(ed)->currentIndex();
+      if (i >= 0 && i < static_cast<int>(item.Signs.size())) Cfg->WriteString(s, k, item.Signs[static_cast<std::size_t>(i)]);
+      break;
+    }
+    case cutCodeEdit: Cfg->WriteInt64(s, k, item.CodeValue); break;
+    case cutDate:
+      Cfg->WriteDate(s, k, static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(qobject_cast<QDateEdit*>(ed)->date())));
+      break;
+    case cutMemo: Cfg->WriteString(s, k, qobject_cast<QPlainTextEdit*>(ed)->toPlainText().toStdString()); break;
+    case cutFontName: Cfg->WriteString(s, k, qobject_cast<QComboBox*>(ed)->currentText().toStdString()); break;
+    case cutDirectory: Cfg->WriteString(s, k, qobject_cast<QLineEdit*>(ed)->text().toStdString()); break;
     case cutMapAngle: Cfg->WriteFloat(s, k, qobject_cast<QDoubleSpinBox*>(ed)->value() * UniPi / 180); break;
     default: break;
   }

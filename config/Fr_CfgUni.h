@@ -110,6 +110,18 @@ public:
                  TMCDashStyle Default) override;
   void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
                     const TPalette& Palette, std::uint16_t Default) override;
+  void ComboList(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                 const Strings& Items, int Width, const std::string& Default) override;
+  void CodeEdit(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                TCfgOnCodeShow OnShow, TCfgOnCodeEdit OnEdit, int Width, std::int64_t Default) override;
+  void Date(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+            int Width, double Default) override;
+  void Memo(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+            int TextLength, int Width, int Height, const std::string& Default) override;
+  void FontName(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                const std::string& Default) override;
+  void Directory(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
+                 int Width, const std::string& Default) override;
   // The palette read again at every load.
   void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
                     TGetPalette GetPalette, std::uint16_t Default);
@@ -134,6 +146,9 @@ public:
     std::uint32_t Color = 0;
     bool HasOpacity = false;
     TGetPalette GetPalette;
+    std::int64_t CodeValue = 0;
+    TCfgOnCodeShow OnCodeShow;
+    TCfgOnCodeEdit OnCodeEdit;
   };
 
 private:

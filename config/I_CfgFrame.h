@@ -96,6 +96,20 @@ public:
                          const std::string& Hint, TMCDashStyle Default) = 0;
   virtual void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption,
                             const std::string& Hint, const TPalette& Palette, std::uint16_t Default) = 0;
+  // Items: "name=value" lines; the values are listed, the name of the chosen line is stored.
+  virtual void ComboList(int Row, int Column, const std::string& Name, const std::string& Caption,
+                         const std::string& Hint, const Strings& Items, int Width, const std::string& Default) = 0;
+  virtual void CodeEdit(int Row, int Column, const std::string& Name, const std::string& Caption,
+                        const std::string& Hint, TCfgOnCodeShow OnShow, TCfgOnCodeEdit OnEdit, int Width,
+                        std::int64_t Default) = 0;
+  virtual void Date(int Row, int Column, const std::string& Name, const std::string& Caption,
+                    const std::string& Hint, int Width, double Default) = 0;
+  virtual void Memo(int Row, int Column, const std::string& Name, const std::string& Caption,
+                    const std::string& Hint, int TextLength, int Width, int Height, const std::string& Default) = 0;
+  virtual void FontName(int Row, int Column, const std::string& Name, const std::string& Caption,
+                        const std::string& Hint, const std::string& Default) = 0;
+  virtual void Directory(int Row, int Column, const std::string& Name, const std::string& Caption,
+                         const std::string& Hint, int Width, const std::string& Default) = 0;
 };
 
 // The page of draw and identify switches of the numbered members of a layer.

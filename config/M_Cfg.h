@@ -26,6 +26,7 @@
 #include "base/T_SharedRecords.h"
 #include "config/T_MapCfgStorage.h"
 #include "ui/R_Progress.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "ui/I_MapInterface.h"
 
 namespace korvi {
@@ -163,6 +164,27 @@ private:
   bool FActive = false;
   bool FRowUnreadable = false;
   bool FRowWarned = false;
+};
+
+// The configuration manager as the map window family reaches it (its small contract of the
+// map view library): formats, control size, the settings dialog, rights and the active user.
+class TViewCfgMgrLink : public virtual IViewCfgMgr, public virtual TInterfacedObject {
+public:
+  explicit TViewCfgMgrLink(Ref<IMapCfgMgr> Mgr) : FMgr(std::move(Mgr)) {}
+  TMapAngleFormat AngleFormat() override { return FMgr->AngleFormat(); }
+  int ControlSize() override { return FMgr->ControlSize(); }
+  void EditCfg(std::uint32_t UserID, const std::string& StartFrame) override { FMgr->EditCfg(UserID, StartFrame); }
+  bool HasRight(const std::string& Path) override {
+    Ref<ICfgSysAdmin> admin = FMgr->Registry() ? FMgr->Registry()->SysAdmin() : nullptr;
+    return admin && admin->HasRight(Path);
+  }
+  std::uint32_t ActiveUser() override {
+    Ref<ICfgSysAdmin> admin = FMgr->Registry() ? FMgr->Registry()->SysAdmin() : nullptr;
+    return admin ? admin->ActiveUser() : 0;
+  }
+
+private:
+  Ref<IMapCfgMgr> FMgr;
 };
 
 // The section each participant is handed, and the settings-tree path it registers under

@@ -243,6 +243,18 @@ TEST_F(CfgMgrTest, RegistersItsPagesThenTheManagersInOrder) {
   EXPECT_EQ(rights->Rights[1], (std::pair<std::string, TSystemGroup>{"Settings\\Cfg\\Edit", sgUsers}));
 }
 
+TEST_F(CfgMgrTest, TheMapViewsContractReadsTheManager) {
+  Table->Rows[7].HasCfg = true;
+  Table->Rows[7].CfgData = "[Environment]\r\nAngleFormat=2\r\nControlSize=150\r\n";
+  Login();
+  TViewCfgMgrLink link{Ref<IMapCfgMgr>(Mgr)};
+  EXPECT_EQ(link.AngleFormat(), afGrad);
+  EXPECT_EQ(link.ControlSize(), 150);
+  EXPECT_EQ(link.ActiveUser(), 7u);
+  EXPECT_TRUE(link.HasRight("Settings\\Cfg\\Edit"));
+  EXPECT_FALSE(link.HasRight("Settings\\Cfg\\SaveDefault"));
+}
+
 TEST(CfgReg, GrowsByDoublingAndClears) {
   TCfgReg reg(NewMapCfgStorage());
   EXPECT_EQ(reg.Capacity(), 0);
