@@ -27,6 +27,11 @@ namespace korvi {
 
 namespace {
 
+TMessageSoundHook& MessageSoundHookSlot() {
+  static TMessageSoundHook hook;
+  return hook;
+}
+
 thread_local bool SilentModeFlag = false;
 
 std::mutex TitleLock;
@@ -411,6 +416,7 @@ bool TAniDialog::Execute(TAniDialogType Typ, const std::string& Nadpis, const st
   OKBtn->setFocus();
   if (FFrameCount > 0) FAnimTimer->start();
 
+  if (const TMessageSoundHook& sound = MessageSoundHookSlot()) sound(Typ);
   const int modal = exec();
 
   CountDownTimer->stop();
@@ -425,5 +431,7 @@ bool TAniDialog::Execute(TAniDialogType Typ, const std::string& Nadpis, const st
     ChkChecked = result && chbShowNext->isChecked();
   return result;
 }
+
+void SetMessageSoundHook(TMessageSoundHook Hook) { MessageSoundHookSlot() = std::move(Hook); }
 
 }  // namespace korvi

@@ -12,6 +12,7 @@
 // A message meant for the user travels through the layers as EMsg; dialog runners catch it and
 // show it as an error box.
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -29,6 +30,11 @@ namespace korvi {
 
 enum TAniDialogType { dtERR, dtWRN, dtINF, dtATT, dtQST, dtTSQ };
 enum TMsgAlign { maLeft, maCenter, maRight };
+
+// Called with the dialog's kind whenever a message dialog opens: the sound manager plays the
+// user's dialog sound through it. Empty (no sound) until the sound manager sets it.
+using TMessageSoundHook = std::function<void(TAniDialogType Kind)>;
+void SetMessageSoundHook(TMessageSoundHook Hook);
 
 // Modal results of the system's dialogs (QDialog::result()).
 constexpr int mrNone = 0;

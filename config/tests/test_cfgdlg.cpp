@@ -1,0 +1,230 @@
+// The user configuration dialog and the file settings dialog driven offscreen with real key and
+// mouse events: several users, standard and factory values, only changed items written.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTimer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "config/Ed_CfgDlg.h"
+#include "config/Fr_CfgUni.h"
+#include "config/tests/CfgTestKit.h"
+#include "ui/R_Msg.h"
+#include "ui/crValueState.h"
+
+using namespace korvi;
+using namespace korvi::cfgtest;
+
+namespace {
+
+// A manager with a universal page "Modes\Test" and a sub-page "Modes\Test\Deep".
+class TPageOwner : public TParticipantDouble {
+public:
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) override {
+    Reg->RegisterFrame("Modes\\Test", "Režimy\\Zkouška", "Zkouška", [](ICfgUniFrame* F) {
+      F->Check(0, 0, "A", "Přepínač A", "", true);
+      F->Numeric(1, 0, "N", "Počet", "", 0, 100, 1, 60, "ks", 5);
+      F->ScaleRange(2, 0, "R", "Měřítka", "", {0, 0});
+      F->WindowCheck(3, 0, "W", "Okna", "", true);
+      F->WindowCheck(3, 1, "W2", "Okna 2", "", false);
+    });
+    Reg->RegisterFrame("Modes\\Test\\Deep", "Režimy\\Zkouška\\Hloubka", "Hloubka", [](ICfgUniFrame* F) {
+      F->Check(0, 0, "B", "Přepínač B", "", false);
+    });
+  }
+};
+
+class CfgDlgTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Table = MakeRef<TMemCfgTable>();
+    Admin = MakeRef<TSysAdminDouble>();
+    Registry = MakeRef<TCfgRegistrySlots>();
+    Registry->SetSysAdmin(Admin);
+    Registry->SetParticipant(cpSnap, MakeRef<TPageOwner>());
+    Table->ActiveUser = [this] { return Admin->User; };
+    Mgr = MakeRef<TMapCfgMgr>(Ref<ICfgRegistry>(Registry), Table->Opener());
+    Mgr->Activate();
+    Mgr->LoadConfiguration(true);
+    Store(7, "Modes\\Test", "N", "40");
+    Store(7, "Modes\\Test", "A", "False");
+    Store(8, "Modes\\Test", "N", "60");
+    Store(8, "Modes\\Test", "A", "False");
+    Store(0, "Modes\\Test", "N", "77");
+    Store(0, "Modes\\Test\\Deep", "B", "True");
+  }
+  void TearDown() override { Mgr->Deactivate(); }
+
+  void Store(std::uint32_t User, const std::string& S, const std::string& K, const std::string& V) {
+    Ref<IMapCfgStore> s = Table->CfgOf(User);
+    s->WriteString(S, K, V);
+    Table->Opener()(false)->Write(User, s, nullptr);
+  }
+  std::unique_ptr<TCfgDlg> Open(const std::vector<std::uint32_t>& Users, const std::string& Start) {
+    auto dlg = std::make_unique<TCfgDlg>(nullptr, Ref<IMapCfgMgr>(Mgr), Table->Opener()(true));
+    dlg->Prepare(Users, Start);
+    dlg->show();
+    QApplication::processEvents();
+    return dlg;
+  }
+  TCfgUniFrm* Page(TCfgDlg& Dlg, const std::string& Section) {
+    QTreeWidgetItem* n = Dlg.NodeOfSection(Section);
+    return n ? dynamic_cast<TCfgUniFrm*>(Dlg.PageOf(n)) : nullptr;
+  }
+  void Click(QWidget* W) {
+    ASSERT_TRUE(W);
+    QTest::mouseClick(W, Qt::LeftButton, {}, QPoint(W->width() / 2, W->height() / 2));
+  }
+
+  TSilentModeScope Silent;
+  testkit::LogCapture Log;
+  Ref<TMemCfgTable> Table;
+  Ref<TSysAdminDouble> Admin;
+  Ref<TCfgRegistrySlots> Registry;
+  Ref<TMapCfgMgr> Mgr;
+};
+
+TEST_F(CfgDlgTest, TwoUsersShowWhatTheyShareAndOnlyChangesAreWritten) {
+  auto dlg = Open({7, 8}, "Modes\\Test");
+  ASSERT_TRUE(dlg->Tree()->currentItem());
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->HeadPnl()->text(), "Zkouška");
+  // "A" is shared, "N" differs: not equivalent, the factory value shown.
+  EXPECT_TRUE(page->Indicator(0, 0)->Equivalent());
+  EXPECT_FALSE(page->Indicator(1, 0)->Equivalent());
+  EXPECT_EQ(qobject_cast<QSpinBox*>(page->ItemControl(1, 0))->value(), 5);
+  EXPECT_EQ(qobject_cast<QCheckBox*>(page->ItemControl(3, 0))->checkState(), Qt::PartiallyChecked);
+  EXPECT_FALSE(dlg->LoadDefaultBtn()->isEnabled());  // several users: no standard
+
+  Click(page->ItemControl(0, 0));  // the user switches "A" on
+  EXPECT_TRUE(page->Indicator(0, 0)->Changed());
+  EXPECT_FALSE(page->Indicator(1, 0)->Changed());
+  Click(dlg->OKBtn());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  for (std::uint32_t u : {7u, 8u}) {
+    Ref<IMapCfgStore> row = Table->CfgOf(u);
+    EXPECT_EQ(row->ReadString("Modes\\Test", "A", ""), "True") << u;
+    EXPECT_FALSE(row->KeyExists("Modes\\Test", "W")) << u;
+  }
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "N", ""), "40");
+  EXPECT_EQ(Table->CfgOf(8)->ReadString("Modes\\Test", "N", ""), "60");
+  EXPECT_EQ(Table->CfgOf(0)->ReadString("Modes\\Test", "N", ""), "77");  // the standard untouched
+}
+
+TEST_F(CfgDlgTest, OkWithoutChangesKeepsTheRows) {
+  const std::string before = Table->Rows[8].CfgData;
+  auto dlg = Open({8}, "");
+  EXPECT_EQ(dlg->Tree()->currentItem(), nullptr);
+  dlg->Tree()->setCurrentItem(dlg->NodeOfSection("Modes\\Test"));
+  Click(dlg->OKBtn());
+  EXPECT_EQ(Table->CfgOf(8)->Text(), [&] {
+    Ref<IMapCfgStore> s = NewMapCfgStorage();
+    dynamic_cast<TCfgStorage*>(s.get())->LoadFromBytes(before);
+    return s->Text();
+  }());
+}
+
+TEST_F(CfgDlgTest, StandardAppliesToTheChapterAndItsSubChapters) {
+  Admin->User = 7;
+  auto dlg = Open({7}, "Modes\\Test");
+  ASSERT_TRUE(dlg->LoadDefaultBtn()->isEnabled());
+  Click(dlg->LoadDefaultBtn());
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  EXPECT_EQ(qobject_cast<QSpinBox*>(page->ItemControl(1, 0))->value(), 77);
+  EXPECT_TRUE(page->Indicator(1, 0)->Changed());
+  TCfgUniFrm* deep = Page(*dlg, "Modes\\Test\\Deep");
+  ASSERT_TRUE(deep);
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(deep->ItemControl(0, 0))->isChecked());
+  Click(dlg->OKBtn());
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "N", ""), "77");
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test\\Deep", "B", ""), "True");
+  // Factory values are written as the readers' defaults once marked.
+  auto again = Open({7}, "Modes\\Test");
+  again->ClearMnuClick(0);
+  Click(again->OKBtn());
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "N", ""), "5");
+}
+
+TEST_F(CfgDlgTest, KeysAndTheStandardSwitch) {
+  auto dlg = Open({7}, "Modes\\Test");
+  EXPECT_FALSE(dlg->SaveDefaultChk()->isVisible());  // no right to the standard
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  QWidget* n = page->ItemControl(1, 0);
+  n->setFocus();
+  QTest::keyClick(n, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(n, "12");
+  EXPECT_EQ(qobject_cast<QSpinBox*>(n)->value(), 12);
+  dlg->Tree()->setFocus();
+  QTest::keyClick(dlg->Tree(), Qt::Key_Space);  // marks every item of the chapter
+  EXPECT_TRUE(page->Indicator(3, 0)->Changed());
+  Admin->Rights.insert("Settings\\Cfg\\SaveDefault");
+  auto withRight = Open({7}, "Modes\\Test");
+  EXPECT_TRUE(withRight->SaveDefaultChk()->isVisible());
+  Click(withRight->SaveDefaultChk());
+  TCfgUniFrm* p2 = Page(*withRight, "Modes\\Test");
+  Click(p2->ItemControl(3, 1));  // window check of column 1 on: column 0 follows
+  EXPECT_EQ(qobject_cast<QCheckBox*>(p2->ItemControl(3, 0))->checkState(), Qt::Checked);
+  Click(withRight->OKBtn());
+  EXPECT_EQ(Table->CfgOf(0)->ReadString("Modes\\Test", "W2", ""), "0123");
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "W2", ""), "0123");
+}
+
+TEST_F(CfgDlgTest, RefusedInputKeepsTheDialogOpenOnThatPage) {
+  auto dlg = Open({7}, "Modes\\Test\\Deep");
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  qobject_cast<QDoubleSpinBox*>(page->ItemControl(2, 0))->setValue(500);
+  qobject_cast<QDoubleSpinBox*>(page->ItemControl(2, 0, "b"))->setValue(500);
+  const int writes = Table->Writes;
+  Click(dlg->OKBtn());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->Tree()->currentItem(), dlg->NodeOfSection("Modes\\Test"));
+  EXPECT_TRUE(Log.Has("Minimální hodnota rozsahu měřítka musí být menší než maximální hodnota"));
+  EXPECT_EQ(Table->Writes, writes);
+  qobject_cast<QDoubleSpinBox*>(page->ItemControl(2, 0, "b"))->setValue(0);  // one bound 0 passes
+  Click(dlg->OKBtn());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+TEST_F(CfgDlgTest, ExecuteRefusesNoUsersAndRunsModally) {
+  EXPECT_FALSE(TCfgDlg::Execute(Mgr, {}, ""));
+  EXPECT_TRUE(Log.Has("TCfgDlg: array of users is empty"));
+  QTimer::singleShot(50, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<TCfgDlg*>(w); d && d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Mgr->EditCfg(7, "Modes\\Test"));
+}
+
+TEST(UniCfgDlg, ChangesReachTheCallersStoreOnlyOnOk) {
+  TRegisterFrames reg = {{"GrfFile", "Soubor a.nx3", "Soubor", cftUni, [](ICfgFrame* F) {
+                            dynamic_cast<ICfgUniFrame*>(F)->Check(0, 0, "Locked", "Zamčeno", "", false);
+                            dynamic_cast<ICfgUniFrame*>(F)->Numeric(1, 0, "Level", "Hladina", "", 0, 9, 1, 50, "", 1);
+                          }}};
+  Ref<IMapCfgStore> cfg = NewMapCfgStorage();
+  cfg->WriteInteger("GrfFile", "Level", 3);
+  for (bool ok : {false, true}) {
+    TUniCfgDlg dlg(nullptr, reg, cfg);
+    dlg.Prepare();
+    dlg.show();
+    dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(0));
+    auto* page = dynamic_cast<TCfgUniFrm*>(dlg.PageOf(dlg.Tree()->topLevelItem(0)));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(qobject_cast<QSpinBox*>(page->ItemControl(1, 0))->value(), 3);
+    QWidget* box = page->ItemControl(0, 0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(ok ? static_cast<QWidget*>(dlg.OKBtn()) : dlg.CancelBtn(), Qt::LeftButton);
+    EXPECT_EQ(cfg->KeyExists("GrfFile", "Locked"), ok);
+    EXPECT_EQ(cfg->ReadInteger("GrfFile", "Level", 0), 3);  // untouched items keep the caller's values
+  }
+}
+
+}  // namespace

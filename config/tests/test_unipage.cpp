@@ -1,0 +1,154 @@
+// The universal page's item kinds: what each shows of a store, what the user's keys and clicks
+// change, that only changed items are saved, and that passwords never reach the store in clear.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "base/R_Cipher.h"
+#include "base/tests/BaseTestKit.h"
+#include "config/Fr_CfgUni.h"
+#include "ui/crValueState.h"
+
+using namespace korvi;
+
+namespace {
+
+void TypeIn(QWidget* W, const char* Text) {
+  W->setFocus();
+  QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(W, Text);
+}
+
+class UniPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetCfgPasswordKey("klíč instalace");
+    Page.SetSection("Modes\\Test");
+    Page.SetCaption("Zkouška");
+    Page.SetOnActivate([](ICfgFrame* F) {
+      auto* p = dynamic_cast<ICfgUniFrame*>(F);
+      p->Radio(0, 0, "Mode", "Režim", "", {"a", "b", "c"}, 1);
+      p->CheckGroup(1, 0, "Kinds", "Druhy", "", {"Stromy", "Keře"}, {"T", "K"}, "T");
+      p->MapSize(2, 0, "Width", "Šířka", "", msrPositive, {0.5, muPoint});
+      p->McColor(3, 0, "Color", "Barva", "", 0x80FF0000u, true);
+      p->Opacity(4, 0, "Opacity", "Krytí", "", 255);
+      p->MapAngle(5, 0, "Angle", "Úhel", "", 0);
+      p->Text(6, 0, "Pass", "Heslo", "", 20, 100, true, "");
+      p->ComboList(7, 0, "List", "Seznam", "", {"A=Alfa", "B=Beta"}, 100, "B");
+      p->CodeEdit(8, 0, "Code", "Kód", "", [](std::int64_t C) { return "kód " + std::to_string(C); },
+                  [](std::int64_t& C, std::string& T) {
+                    C = 42;
+                    T = "kód 42";
+                    return true;
+                  },
+                  120, 7);
+      p->Date(9, 0, "Day", "Den", "", 100, 45000);
+      p->Memo(10, 0, "Note", "Poznámka", "", 10, 150, 40, "");
+      p->Float(11, 0, "F", "Číslo", "", 0, 10, 0.5, 1, 60, "m", 2.5);
+      p->ScaleRange(12, 0, "Scales", "Měřítka", "", {500, 25000});
+    });
+    Page.Activate();
+    Page.show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { SetCfgPasswordKey(""); }
+  TCfgUniFrm Page;
+};
+
+TEST_F(UniPageTest, FactoryValuesShowAndNothingUntouchedIsSaved) {
+  Page.Load(NewMapCfgStorage());
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(Page.ItemControl(0, 0, "_1"))->isChecked());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(Page.ItemControl(1, 0, "_0"))->isChecked());
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(Page.ItemControl(1, 0, "_1"))->isChecked());
+  EXPECT_EQ(qobject_cast<QComboBox*>(Page.ItemControl(2, 0, "b"))->currentIndex(), muPoint);
+  EXPECT_EQ(qobject_cast<QSpinBox*>(Page.ItemControl(3, 0, "b"))->value(), 50);  // alpha 128 as percent
+  EXPECT_EQ(qobject_cast<QComboBox*>(Page.ItemControl(7, 0))->currentText(), "Beta");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(Page.ItemControl(8, 0))->text(), "kód 7");
+  EXPECT_EQ(qobject_cast<QDateEdit*>(Page.ItemControl(9, 0))->date(), QDate(2023, 3, 15));
+  EXPECT_GE(Page.MaxHeight(), 10 * 26 + 23 + 40);  // the memo's height counts
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  Page.Save(out);
+  EXPECT_EQ(out->Count(), 0);
+}
+
+TEST_F(UniPageTest, UserInputReachesTheStoreInItsForms) {
+  Ref<IMapCfgStore> cfg = NewMapCfgStorage();
+  cfg->WriteString("Modes\\Test", "Kinds", "k, x");
+  Page.Load(cfg);
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(Page.ItemControl(1, 0, "_1"))->isChecked());  // signs ignore case
+  EXPECT_TRUE(Page.Indicator(1, 0)->Equivalent());
+
+  QTest::mouseClick(Page.ItemControl(0, 0, "_2"), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(Page.ItemControl(1, 0, "_0"), Qt::LeftButton, {}, QPoint(5, 5));
+  auto* unit = qobject_cast<QComboBox*>(Page.ItemControl(2, 0, "b"));
+  unit->setFocus();
+  QTest::keyClick(unit, Qt::Key_Down);  // pixels: whole numbers, at least 1
+  auto* size = qobject_cast<QDoubleSpinBox*>(Page.ItemControl(2, 0));
+  EXPECT_EQ(size->decimals(), 0);
+  EXPECT_EQ(size->minimum(), 1);
+  TypeIn(size, "3");
+  TypeIn(Page.ItemControl(4, 0), "50");   // 50 % -> 128
+  TypeIn(Page.ItemControl(5, 0), "90");   // degrees -> radians
+  TypeIn(Page.ItemControl(6, 0), "tajne");
+  QTest::mouseClick(Page.ItemControl(8, 0, "b"), Qt::LeftButton);
+  auto* memo = Page.ItemControl(10, 0);
+  memo->setFocus();
+  QTest::keyClicks(memo, "dlouha poznamka");
+  EXPECT_LE(qobject_cast<QPlainTextEdit*>(memo)->toPlainText().size(), 10);
+  TypeIn(Page.ItemControl(11, 0), "7,5");
+
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  Page.Save(out);
+  const std::string s = "Modes\\Test";
+  EXPECT_EQ(out->ReadInteger(s, "Mode", -1), 2);
+  EXPECT_EQ(out->ReadString(s, "Kinds", ""), "T, K");  // stored "k, x" plus the click on "Stromy"
+  EXPECT_EQ(out->ReadString(s, "Width", ""), "3 px");
+  EXPECT_EQ(out->ReadInteger(s, "Opacity", 0), 128);
+  EXPECT_NEAR(out->ReadFloat(s, "Angle", 0), 1.571, 0.001);
+  EXPECT_EQ(out->ReadInt64(s, "Code", 0), 42);
+  EXPECT_DOUBLE_EQ(out->ReadFloat(s, "F", 0), 7.5);
+  EXPECT_FALSE(out->KeyExists(s, "Color"));  // untouched
+  const std::string stored = out->ReadString(s, "Pass", "");
+  EXPECT_NE(stored, "tajne");
+  EXPECT_EQ(DecryptText("klíč instalace", stored), "tajne");
+
+  // Read back by another page: the password shows deciphered.
+  TCfgUniFrm other;
+  other.SetSection(s);
+  other.SetOnActivate([](ICfgFrame* F) { dynamic_cast<ICfgUniFrame*>(F)->Text(0, 0, "Pass", "Heslo", "", 20, 100, true, ""); });
+  other.Activate();
+  other.Load(out);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(other.ItemControl(0, 0))->text(), "tajne");
+  // Without a key the password is not stored at all.
+  testkit::LogCapture log;
+  SetCfgPasswordKey("");
+  other.Select();
+  Ref<IMapCfgStore> none = NewMapCfgStorage();
+  other.Save(none);
+  EXPECT_FALSE(none->KeyExists(s, "Pass"));
+  EXPECT_FALSE(log.Has("tajne"));
+}
+
+TEST_F(UniPageTest, ScaleRangesAreValidated) {
+  Page.Load(NewMapCfgStorage());
+  QWidget* focus = nullptr;
+  std::string msg;
+  EXPECT_TRUE(Page.Validate(focus, msg));
+  TypeIn(Page.ItemControl(12, 0, "b"), "500");
+  EXPECT_FALSE(Page.Validate(focus, msg));
+  EXPECT_EQ(focus, Page.ItemControl(12, 0));
+  EXPECT_EQ(msg, "Minimální hodnota rozsahu měřítka musí být menší než maximální hodnota");
+}
+
+}  // namespace
