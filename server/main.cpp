@@ -2,7 +2,7 @@
 // clients over TLS on TCP; users and limits come from its settings file (mode 0600).
 //
 //   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
-//                [--shared NAME] [--app NAME]
+//                [--shared NAME] [--app NAME [--app-store DIR]]
 //   korvi-server --hash-password        (reads a password on standard input, prints its line)
 //
 // On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>" and
@@ -11,7 +11,9 @@
 //
 // With --app it also serves the application NAME to the application-server client: its requests
 // on the engine sessions of every channel, its accounts (the first user is the operating-system
-// account that runs the server, an administrator who logs in by that account).
+// account that runs the server, an administrator who logs in by that account). The accounts and
+// the password hashes live in the folder of --app-store (by default the data folder's path
+// followed by ".korvi-app"), outside the data folder, so that no client session opens them.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include <iostream>
 #include <string>
 
+#include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/server/S_AppServer.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/sqlrun/nxsqlEngine.h"
@@ -41,7 +44,7 @@ int Fail(const std::string& aText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, settingsFile, listen, local, shared, app;
+  std::string data, settingsFile, listen, local, shared, app, appStore;
   long port = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
     else if (a == "--app") {
       app = next();
       if (app.empty()) return Fail("Chybí jméno aplikace.");
+    } else if (a == "--app-store") {
+      appStore = next();
+      if (appStore.empty()) return Fail("Chybí složka účtů.");
     }
     else if (a == "--port") {
       std::string v = next();
@@ -112,7 +118,7 @@ int main(int argc, char** argv) {
     handler.MaxReply = s.MaxMessageSize - 1024;
     // The application server rides on the engine's handler: one handler per channel, so that it
     // knows by which one a client came.
-    TMemoryAccountStore accounts;
+    std::unique_ptr<IAccountStore> accounts;
     std::unique_ptr<TAppServer> appServer;
     TnxBaseCommandHandler* tlsHandler = &handler;
     TnxBaseCommandHandler* localHandler = &handler;
@@ -123,8 +129,10 @@ int main(int argc, char** argv) {
       as.AppName = app;
       as.AppTitle = app;
       as.DataFolder = data;
-      CreateFirstAccounts(accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now());
-      appServer = std::make_unique<TAppServer>(as, accounts);
+      accounts = TJivAccountStore::OpenFolder(appStore.empty() ? data + ".korvi-app" : appStore);
+      if (CreateFirstAccounts(*accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now()))
+        std::cerr << "korvi-server: založen první uživatel " << OsUserOfUid(::geteuid()) << std::endl;
+      appServer = std::make_unique<TAppServer>(as, *accounts);
       appTls = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckTls);
       appLocal = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckLocalSocket);
       appShared = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckUnprotected);
