@@ -13,7 +13,8 @@
 // on the engine sessions of every channel, its accounts (the first user is the operating-system
 // account that runs the server, an administrator who logs in by that account). The accounts and
 // the password hashes live in the folder of --app-store (by default the data folder's path
-// followed by ".korvi-app"), outside the data folder, so that no client session opens them.
+// followed by ".korvi-app"), outside the data folder, so that no client session opens them; the
+// application server's log (log-ins, refusals; never a password) is korvi-server.log there.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "appserver/accounts/T_JivAccounts.h"
+#include "base/R_Log.h"
 #include "appserver/server/S_AppServer.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/sqlrun/nxsqlEngine.h"
@@ -129,7 +131,9 @@ int main(int argc, char** argv) {
       as.AppName = app;
       as.AppTitle = app;
       as.DataFolder = data;
-      accounts = TJivAccountStore::OpenFolder(appStore.empty() ? data + ".korvi-app" : appStore);
+      if (appStore.empty()) appStore = data + ".korvi-app";
+      accounts = TJivAccountStore::OpenFolder(appStore);
+      SetLogFileName(appStore + "/korvi-server.log");
       if (CreateFirstAccounts(*accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now()))
         std::cerr << "korvi-server: založen první uživatel " << OsUserOfUid(::geteuid()) << std::endl;
       appServer = std::make_unique<TAppServer>(as, *accounts);
