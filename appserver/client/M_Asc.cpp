@@ -288,8 +288,23 @@ bool TAsc::Connect(TAppPlatform aAppPlatform, const std::string& aAppSessionName
     return false;
   }
   FChannel = std::move(channel);
+  return Handshake(aAppPlatform, aAppName, aError);
+}
 
-  // Handshake.
+bool TAsc::ConnectOver(std::unique_ptr<IAscChannel> aChannel, TAppPlatform aAppPlatform, const std::string& aAppName,
+                       const std::string& aClientIp, std::string& aError) {
+  aError.clear();
+  if (FChannel) Disconnect();
+  FAppPlatform = aAppPlatform;
+  FAddress.clear();
+  FPort = 0;
+  FAppName = aAppName;
+  FClientIp = aClientIp.empty() ? GetWorkstationAddress() : aClientIp;
+  FChannel = std::move(aChannel);
+  return Handshake(aAppPlatform, aAppName, aError);
+}
+
+bool TAsc::Handshake(TAppPlatform aAppPlatform, const std::string& aAppName, std::string& aError) {
   TAscWriter w;
   w.Version(TVersion(AppClientVersion));
   w.U8(aAppPlatform);
@@ -657,6 +672,128 @@ bool TAsc::PluginMessage(const std::string& aPluginId, std::int32_t aActionId,
   if (size > 0 && size <= r.Left()) aReply = r.Bytes(static_cast<std::size_t>(size));
   if (code == 0) return true;
   aMsg = code < 8 ? texts[code] : texts[7];
+  return false;
+}
+
+bool TAsc::IsGrfProxy(const std::string& aDatabaseName) const {
+  return FApp && SameText(aDatabaseName, FApp->GrfProxy());
+}
+
+TSyncInfoAnswer TAsc::SyncInfo(const std::string& aDatabaseName) {
+  TDateTime now = Clock();
+  const double second = 1.0 / 86400;
+  for (std::size_t i = 0; i < FSyncInfo.size();) {
+    if (now - FSyncInfo[i].Time > second) {
+      FSyncInfo[i] = std::move(FSyncInfo.back());
+      FSyncInfo.pop_back();
+    } else {
+      ++i;
+    }
+  }
+  for (const TSyncInfoEntry& e : FSyncInfo)
+    if (AnsiCompareText(e.DatabaseName, aDatabaseName) == 0) return e.Answer;
+  TSyncInfoAnswer a;
+  TAscWriter w;
+  w.Ansi(aDatabaseName);
+  std::vector<std::uint8_t> reply;
+  std::string error;
+  bool noSession = false;
+  if (!Send(ascreq::SyncInfo, w, reply, error, noSession)) {
+    a.StateMsg = noSession ? "Spojení se serverem nenavázáno" : "Chyba dotazu SyncInfoUpdate";
+  } else {
+    TAscReader r(reply);
+    a.Result = r.U8() ? sisProjectOk : sisProjectNotFound;
+    a.StateMsg = r.Ansi();
+    std::uint8_t state = r.U8();
+    a.State = state <= psStopping ? static_cast<TSyncProjectState>(state) : psError;
+    std::uint32_t n = r.U32();
+    // A table takes at least 12 bytes: a count past what the reply holds is not believed.
+    for (std::uint32_t i = 0; i < n && r.Left() >= 12; ++i) {
+      TSyncProjectTable t;
+      t.Name = r.Utf16();
+      t.Password = r.Utf16();
+      t.Access = r.Bool();
+      t.Controll = r.Bool();
+      t.CompleteDoc = r.Bool();
+      t.CompleteArchive = r.Bool();
+      if (r.Short()) break;
+      a.Tables.push_back(std::move(t));
+    }
+    n = r.U32();
+    for (std::uint32_t i = 0; i < n && r.Left() >= 8; ++i) a.OnlineInfo.push_back({r.U32(), r.U32()});
+    TSyncProjectStat& st = a.Statistics;
+    for (std::int32_t* c : {&st.ActionCount, &st.ActionPartCount, &st.RequestWaitingCount, &st.RequestWaitingPartCount,
+                            &st.RequestSendCount, &st.RequestSendPartCount, &st.MsgCount})
+      *c = r.I32();
+    st.Income = static_cast<std::int64_t>(r.U64());
+    st.Outcome = static_cast<std::int64_t>(r.U64());
+    st.LastTime = r.DateTime();
+    st.StartTime = r.DateTime();
+    st.LastSyncTime = r.DateTime();
+  }
+  FSyncInfo.push_back({now, aDatabaseName, a});
+  return a;
+}
+
+bool TAsc::SyncTableExists(const std::string& aDatabaseName, const std::string& aTableName, bool& aExists,
+                           std::string& aError) {
+  aExists = false;
+  if (IsGrfProxy(aDatabaseName) && !GetEnabledModule(amSynchronization)) return true;
+  TSyncInfoAnswer a = SyncInfo(aDatabaseName);
+  if (a.Result == sisError) {
+    aError = "Synchronizace: " + a.StateMsg;
+    return false;
+  }
+  if (a.Result == sisProjectOk)
+    for (const TSyncProjectTable& t : a.Tables)
+      if (AnsiCompareText(t.Name, aTableName) == 0) aExists = true;
+  return true;
+}
+
+bool TAsc::SyncTableAccess(const std::string& aDatabaseName, const std::string& aTableName, std::string& aError,
+                           bool aWithControll) {
+  if (IsGrfProxy(aDatabaseName) && !GetEnabledModule(amSynchronization)) return true;
+  TSyncInfoAnswer a = SyncInfo(aDatabaseName);
+  if (a.Result == sisError) {
+    aError = "Synchronizace: " + a.StateMsg;
+    return false;
+  }
+  if (a.Result == sisProjectNotFound) return true;
+  const TSyncProjectTable* found = nullptr;
+  for (const TSyncProjectTable& t : a.Tables)
+    if (AnsiCompareText(t.Name, aTableName) == 0) {
+      found = &t;
+      break;
+    }
+  if (!found) return true;
+  if (!found->Access) {
+    aError = "Synchronizace: nemáte aktivní přístup k souboru <b>" + aTableName + "</b>";
+    return false;
+  }
+  if (aWithControll && !found->Controll) {
+    aError = "Synchronizace: nemáte povoleno kontrolovat soubor<b>" + aTableName + "</b>";
+    return false;
+  }
+  if (a.State == psStop || (a.State != psRun && SyncKeyMode == smOnline)) {
+    aError = "Synchronizace neběží: " + a.StateMsg;
+    return false;
+  }
+  if (Clock() <= a.Statistics.LastSyncTime + 4) return true;
+  aError = a.State == psRun ? "Probíhá synchronizace dat" : "Příliš dlouho bez spojení. Proveďte synchronizaci dat";
+  return false;
+}
+
+bool TAsc::SyncServerExists(const std::string& aDatabaseName, std::uint32_t aServerId, bool& aExists,
+                            std::string& aError) {
+  aExists = false;
+  TSyncInfoAnswer a = SyncInfo(aDatabaseName);
+  if (a.Result == sisProjectNotFound) return true;
+  if (a.Result == sisProjectOk && a.State == psRun) {
+    for (const TSyncOnlineInfo& o : a.OnlineInfo)
+      if (o.Parent == 0 && o.Id == aServerId) aExists = true;
+    return true;
+  }
+  aError = "Synchronizace: " + a.StateMsg;
   return false;
 }
 

@@ -65,6 +65,32 @@ struct TAscRemoteSettings {
   std::string EnginePassword;
 };
 
+// Synchronisation information of a database (the server's project).
+enum TSyncInfoState : std::uint8_t { sisError = 0, sisProjectOk = 1, sisProjectNotFound = 2 };
+enum TSyncProjectState : std::uint8_t { psStop = 0, psRun = 1, psError = 2, psWarning = 3, psStarting = 4, psStopping = 5 };
+enum TSyncKeyMode : std::uint8_t { smOnline = 0, smOffline = 1 };
+struct TSyncProjectTable {
+  std::string Name, Password;
+  bool Access = false, Controll = false, CompleteDoc = false, CompleteArchive = false;
+};
+struct TSyncOnlineInfo {
+  std::uint32_t Parent = 0, Id = 0;
+};
+struct TSyncProjectStat {
+  std::int32_t ActionCount = 0, ActionPartCount = 0, RequestWaitingCount = 0, RequestWaitingPartCount = 0,
+               RequestSendCount = 0, RequestSendPartCount = 0, MsgCount = 0;
+  std::int64_t Income = 0, Outcome = 0;
+  TDateTime LastTime = 0, StartTime = 0, LastSyncTime = 0;
+};
+struct TSyncInfoAnswer {
+  TSyncInfoState Result = sisError;
+  TSyncProjectState State = psError;
+  std::string StateMsg;
+  std::vector<TSyncProjectTable> Tables;
+  std::vector<TSyncOnlineInfo> OnlineInfo;
+  TSyncProjectStat Statistics;
+};
+
 using TReceiveMessageEvent = std::function<void(std::uint32_t aSender, const std::string& aMsgData)>;
 using TConnectionLostEvent = std::function<void(const std::string& aReason)>;
 
@@ -82,6 +108,9 @@ public:
   bool Connect(TAppPlatform aAppPlatform, const std::string& aAppSessionName, const std::string& aLocSessionName,
                const std::string& aAddress, std::uint16_t aPort, const std::string& aAppName,
                const std::string& aClientIp, std::string& aError);
+  // The same over a channel the caller made (another medium, or the tests' scripted server).
+  bool ConnectOver(std::unique_ptr<IAscChannel> aChannel, TAppPlatform aAppPlatform, const std::string& aAppName,
+                   const std::string& aClientIp, std::string& aError);
   void Disconnect();
   bool Login(const std::string& aUserName, const std::string& aPassword, const std::string& aNewPassword,
              std::uint32_t& aUserId, std::uint8_t& aStateType, std::string& aStateMsg, bool& aChangePassword);
@@ -118,6 +147,21 @@ public:
   bool PluginMessage(const std::string& aPluginId, std::int32_t aActionId, const std::vector<std::uint8_t>& aRequest,
                      std::vector<std::uint8_t>& aReply, std::string& aMsg);
   std::string UpdateVersion();
+
+  // Synchronisation information, answered from a one-second cache per database (failures too).
+  TSyncInfoAnswer SyncInfo(const std::string& aDatabaseName);
+  bool SyncTableExists(const std::string& aDatabaseName, const std::string& aTableName, bool& aExists,
+                       std::string& aError);
+  // Whether the user may change the table now.
+  bool SyncTableAccess(const std::string& aDatabaseName, const std::string& aTableName, std::string& aError,
+                       bool aWithControll);
+  bool SyncServerExists(const std::string& aDatabaseName, std::uint32_t aServerId, bool& aExists,
+                        std::string& aError);
+  TSyncKeyMode SyncKeyMode = smOnline;
+  // The clock of the cache and of the synchronisation checks (the tests move it).
+  std::function<TDateTime()> Clock = [] { return Now(); };
+  // Whether a database is the proxy of the vector layer.
+  bool IsGrfProxy(const std::string& aDatabaseName) const;
 
   TCID OwnCID() const { return FCID; }
   TVersion ServerVersion() const { return FServerVersion; }
@@ -166,6 +210,13 @@ private:
   std::unique_ptr<TApplicationData> FApp;
   std::unique_ptr<IAscChannel> FChannel;
   bool FUsesLibrary = false;
+  struct TSyncInfoEntry {
+    TDateTime Time = 0;
+    std::string DatabaseName;
+    TSyncInfoAnswer Answer;
+  };
+  std::vector<TSyncInfoEntry> FSyncInfo;
+  bool Handshake(TAppPlatform aAppPlatform, const std::string& aAppName, std::string& aError);
   QTimer FMsgTimer;
   std::array<TReceiveMessageEvent, AscMsgTypeCount> FReceiveMessage;
   TClientDataTable FClientDataTable;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/T_Common.h"
 #include "base/T_Xml.h"
 #include "rtl/StringList.h"
 
