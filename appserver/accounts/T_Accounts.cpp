@@ -74,6 +74,34 @@ void TMemoryAccountStore::PutSecret(const TUserSecret& aSecret) {
   FSecrets[aSecret.UserID] = aSecret;
 }
 
+std::vector<std::uint32_t> TMemoryAccountStore::GroupsOf(std::uint32_t aUserID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<std::uint32_t> r;
+  auto [a, b] = FMembership.equal_range(aUserID);
+  for (auto it = a; it != b; ++it) r.push_back(it->second);
+  return r;
+}
+
+void TMemoryAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  for (std::uint32_t gid : GroupsOf(aUserID))
+    if (gid == aGroupID) return;
+  FMembership.emplace(aUserID, aGroupID);
+}
+
+bool TMemoryAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FRights.find(aID);
+  if (it == FRights.end()) return false;
+  aText = it->second;
+  return true;
+}
+
+void TMemoryAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FRights[aID] = aText;
+}
+
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
                          const std::string& aOsUser, TDateTime aNow) {
   if (!aStore.Users().empty()) return false;
@@ -82,6 +110,8 @@ bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const s
     g.GroupID = MakeAccountID(aAppOwner, aAppName, name);
     g.Name = name;
     if (!aStore.IdentifierTaken(g.GroupID)) aStore.InsertGroup(g);
+    std::string none;
+    if (!aStore.ReadRights(g.GroupID, none)) aStore.WriteRights(g.GroupID, "");
   }
   TUserAccount u;
   u.LoginName = aOsUser;
@@ -92,6 +122,8 @@ bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const s
   u.HPassword = MovedPasswordMarker();
   u.LastChangePassword = aNow;
   aStore.InsertUser(u);
+  aStore.AddMembership(u.UserID, MakeAccountID(aAppOwner, aAppName, SystemGroupNames[2]));
+  aStore.WriteRights(u.UserID, "");
   return true;
 }
 

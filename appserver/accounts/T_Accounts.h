@@ -58,6 +58,12 @@ public:
   virtual void UpdateUser(const TUserAccount& aUser) = 0;
   virtual bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) = 0;
   virtual void PutSecret(const TUserSecret& aSecret) = 0;
+  // Membership of users in groups.
+  virtual std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) = 0;
+  virtual void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) = 0;
+  // The stored rights set of a user or group (its text: "key=True|False" lines); false for none.
+  virtual bool ReadRights(std::uint32_t aID, std::string& aText) = 0;
+  virtual void WriteRights(std::uint32_t aID, const std::string& aText) = 0;
   bool IdentifierTaken(std::uint32_t aID);
 };
 
@@ -73,9 +79,15 @@ public:
   void UpdateUser(const TUserAccount& aUser) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
+  std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
+  void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) override;
+  bool ReadRights(std::uint32_t aID, std::string& aText) override;
+  void WriteRights(std::uint32_t aID, const std::string& aText) override;
 
 private:
   std::recursive_mutex FLock;
+  std::multimap<std::uint32_t, std::uint32_t> FMembership;
+  std::map<std::uint32_t, std::string> FRights;
   std::map<std::uint32_t, TUserAccount> FUsers;
   std::map<std::uint32_t, TGroupAccount> FGroups;
   std::map<std::uint32_t, TUserSecret> FSecrets;
@@ -85,7 +97,8 @@ private:
 extern const char* const SystemGroupNames[3];  // "Hosté", "Uživatelé", "Správci"
 
 // Fills an empty store: the three system groups and a first user, the operating-system account
-// that runs the server, an administrator who logs in by that account. False when the store had
+// that runs the server, an administrator who logs in by that account and a member of "Správci";
+// every one of them gets an empty rights set (the defaults apply). False when the store had
 // users already.
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
                          const std::string& aOsUser, TDateTime aNow);

@@ -49,6 +49,24 @@ TjivFields SecretsFields() {
   });
 }
 
+TjivFields MembershipFields() {
+  return MakeJivFields({
+      TjivField::Make("UserID", "", jivWord32, 0, fmData, "Identifikátor uživatele"),
+      TjivField::Make("GroupID", "", jivWord32, 0, fmData, "Identifikátor skupiny"),
+  });
+}
+
+TjivFields RightsFields() {
+  return MakeJivFields({
+      TjivField::Make("ID", "", jivWord32, 0, fmData, "Identifikátor uživatele/skupiny"),
+      TjivField::Make("Data", "", jivAnsiText, 0, fmData, "Práva"),
+      TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+      TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+      TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+      TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+  });
+}
+
 TjivIndices AccountsKey(const std::string& aField) {
   return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
 }
@@ -81,10 +99,12 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
   FUsers = open(aAccountsDb, "Users", UsersFields(), AccountsKey("UserID"));
   FGroups = open(aAccountsDb, "Groups", GroupsFields(), AccountsKey("GroupID"));
   FSecrets = open(aSecretsDb, "AccountSecrets", SecretsFields(), AccountsKey("UserID"));
+  FMembership = open(aAccountsDb, "Membership", MembershipFields(), AccountsKey("UserID;GroupID"));
+  FRights = open(aAccountsDb, "Rights", RightsFields(), AccountsKey("ID"));
 }
 
 TJivAccountStore::~TJivAccountStore() {
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets})
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights})
     if (*t) (*t)->Close();
 }
 
@@ -254,6 +274,60 @@ void TJivAccountStore::PutSecret(const TUserSecret& aSecret) {
   r.Set("LockedUntil", aSecret.LockedUntil ? TjivValue(TVariant::FromDate(aSecret.LockedUntil)) : TjivValue::Null());
   if (exists ? !FSecrets->RecordModify(r.Data.data(), true) : !FSecrets->RecordAdd(r.Data.data()))
     Fail(FSecrets, "zapsat");
+}
+
+std::vector<std::uint32_t> TJivAccountStore::GroupsOf(std::uint32_t aUserID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<std::uint32_t> r;
+  if (!FMembership->RangeApplyF({AccountsId(aUserID)}, {AccountsId(aUserID)}))
+    Fail(FMembership, "přečíst");
+  FMembership->First();
+  while (true) {
+    TRecBuf rec(FMembership);
+    if (!FMembership->RecordRead(rec.Data.data(), false)) break;
+    r.push_back(static_cast<std::uint32_t>(rec.Get("GroupID").AsInt64()));
+    if (!FMembership->Next()) break;
+  }
+  FMembership->RangeClear();
+  return r;
+}
+
+void TJivAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FMembership);
+  if (FMembership->RecordFindF({AccountsId(aUserID), AccountsId(aGroupID)}, old.Data.data(), false)) return;
+  TRecBuf rec(FMembership);
+  rec.Set("UserID", AccountsId(aUserID));
+  rec.Set("GroupID", AccountsId(aGroupID));
+  if (!FMembership->RecordAdd(rec.Data.data())) Fail(FMembership, "zapsat");
+}
+
+bool TJivAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf rec(FRights);
+  if (!FRights->RecordFindF({AccountsId(aID)}, rec.Data.data(), true)) return false;
+  TjivValue d = rec.Get("Data");
+  aText = d.IsNull() ? std::string() : d.AsString();
+  return true;
+}
+
+void TJivAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FRights);
+  bool exists = FRights->RecordFindF({AccountsId(aID)}, old.Data.data(), true);
+  TRecBuf rec(FRights);
+  rec.Set("ID", AccountsId(aID));
+  rec.Set("Data", aText);
+  TDateTime now = Now();
+  if (exists) {
+    rec.Set("CreationTime", old.Get("CreationTime"));
+    rec.Set("CreationUser", old.Get("CreationUser"));
+  } else {
+    rec.Set("CreationTime", TjivValue(TVariant::FromDate(now)));
+  }
+  rec.Set("UpdateTime", TjivValue(TVariant::FromDate(now)));
+  if (exists ? !FRights->RecordModify(rec.Data.data(), true) : !FRights->RecordAdd(rec.Data.data()))
+    Fail(FRights, "zapsat");
 }
 
 }  // namespace korvi

@@ -1,6 +1,6 @@
 #pragma once
-// The account store on the database contract: "Users" and "Groups" in the application's
-// accounts database, the secrets ("AccountSecrets": hash, history, wrong logins, lock) in a
+// The account store on the database contract: "Users", "Groups", "Membership" and "Rights" in
+// the application's accounts database, the secrets ("AccountSecrets": hash, history, wrong logins, lock) in a
 // database of the server's own that no client session opens.
 
 #include <memory>
@@ -29,6 +29,10 @@ public:
   void UpdateUser(const TUserAccount& aUser) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
+  std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
+  void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) override;
+  bool ReadRights(std::uint32_t aID, std::string& aText) override;
+  void WriteRights(std::uint32_t aID, const std::string& aText) override;
 
 private:
   class TRecBuf;
@@ -38,7 +42,7 @@ private:
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights;
 };
 
 }  // namespace korvi

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_Accounts.h"
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "base/R_Strings.h"
@@ -218,6 +219,18 @@ bool IsSystemGroup(std::uint32_t aAppOwner, const std::string& aAppName, std::ui
       return true;
     }
   return false;
+}
+
+bool TStoreRightsSource::ReadSet(std::uint32_t aID, TRightsObject& aSet) {
+  std::string text;
+  if (!FStore.ReadRights(aID, text)) return false;
+  aSet.SetText(text);
+  return true;
+}
+
+bool TStoreRightsSource::ReadGroups(std::uint32_t aUserID, std::vector<std::uint32_t>& aGroups) {
+  aGroups = FStore.GroupsOf(aUserID);
+  return true;
 }
 
 void TRightsMgr::DoRegisterRights() {

@@ -96,6 +96,19 @@ public:
   virtual bool ReadGroups(std::uint32_t aUserID, std::vector<std::uint32_t>& aGroups) = 0;
 };
 
+class IAccountStore;
+
+// The stored sets and the membership of an account store.
+class TStoreRightsSource : public IRightsSource {
+public:
+  explicit TStoreRightsSource(IAccountStore& aStore) : FStore(aStore) {}
+  bool ReadSet(std::uint32_t aID, TRightsObject& aSet) override;
+  bool ReadGroups(std::uint32_t aUserID, std::vector<std::uint32_t>& aGroups) override;
+
+private:
+  IAccountStore& FStore;
+};
+
 // A right checked often: the set is searched again only after its key path changed or an update.
 struct TRightCache {
   std::string ActionName;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/rights/T_Rights.h"
 #include "base/R_Log.h"
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllConvertException.h"
@@ -38,6 +39,9 @@ std::string AppServerRandomHex(std::size_t aBytes) {
 }
 
 }  // namespace
+
+const char* const AppRightSendMessage = "SystemMnu\\ConnectedClients\\SendMessage";
+const char* const AppRightHaltRelation = "SystemMnu\\ConnectedClients\\HaltRelation";
 
 std::string OsUserOfUid(unsigned aUid) {
   passwd pw{};
@@ -125,6 +129,26 @@ void TAppServer::Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind,
       s.Queue.push_back(m);
     }
   }
+}
+
+bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight) {
+  if (!S.Client.UserID) return false;
+  TRightsMgr mgr(FSettings.AppOwner, FSettings.AppName);
+  mgr.OnRegister = [](IRightsReg& r) {
+    r.RegisterRight(AppRightSendMessage, "Systém\\Aktivní relace\\Poslat zprávu", sgAdministrators);
+    r.RegisterRight(AppRightHaltRelation, "Systém\\Aktivní relace\\Ukončit relace", sgAdministrators);
+  };
+  mgr.DoRegisterRights();
+  auto it = FKeyValues.find(AnsiUpperCase(FSettings.AppName + "\\AutoGainRights"));
+  mgr.AutoGainRights = it != FKeyValues.end() && SameText(it->second, "Ano");
+  TStoreRightsSource source(FStore);
+  try {
+    mgr.Update(S.Client.UserID, source, Now());
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtWrn, "Práva uživatele %u nelze přečíst: %s", S.Client.UserID, std::string(e.what()));
+    return false;
+  }
+  return mgr.HasRight(aRight);
 }
 
 bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath) {
@@ -315,8 +339,9 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
       if (!loggedIn)
         return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
-      // A halt or a text to other users is the administration's right.
-      if ((kind == mtHalt || kind == mtDialog) && !S.Administrator)
+      // A halt or a text to other users needs its right.
+      if ((kind == mtHalt && !UserHasRight(S, AppRightHaltRelation)) ||
+          (kind == mtDialog && !UserHasRight(S, AppRightSendMessage)))
         return EnxBaseException::nxSetMessage(AppServerNoRight,
                                               std::string("Nemáte právo posílat zprávy jiným klientům."));
       if (kind >= AscMsgTypeCount || kind == mtNone)

@@ -69,6 +69,9 @@ private:
   TnxErrorCode Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w);
   void Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText);
   void BroadcastClientsChanged(std::uint32_t aExceptSession);
+  // Whether the session's user holds a right, judged as the client judges it: the user's set and
+  // the sets of the user's groups rebuilt against the rights the server checks.
+  bool UserHasRight(const TSessionState& S, const std::string& aRight);
   bool TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath);
 
   TAppServerSettings FSettings;
@@ -80,6 +83,10 @@ private:
   std::map<std::string, std::string> FKeyValues;
   TCID FNextCID = 1;
 };
+
+// The rights the server itself checks (their key paths).
+extern const char* const AppRightSendMessage;   // "SystemMnu\ConnectedClients\SendMessage"
+extern const char* const AppRightHaltRelation;  // "SystemMnu\ConnectedClients\HaltRelation"
 
 // The command handler korvi-server (or the in-process server) gives one channel: application
 // requests go to the application server, everything else to the engine's handler.

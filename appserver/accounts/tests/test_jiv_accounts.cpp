@@ -72,10 +72,18 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
     store->PutSecret(s);
     s.FailedLogins = 4;
     store->PutSecret(s);  // a second write replaces the first
+
+    std::uint32_t zahradnici = MakeAccountID(1, "KORVI", "Zahradníci");
+    store->InsertGroup({zahradnici, "Zahradníci"});
+    store->AddMembership(jana, zahradnici);
+    store->AddMembership(jana, zahradnici);  // once is enough
+    store->AddMembership(n1.UserID, zahradnici);
+    store->WriteRights(jana, "A=True\r\n");
+    store->WriteRights(jana, "A=False\r\nB=True\r\n");
   }
   auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
   EXPECT_EQ(store->Users().size(), 3u);
-  EXPECT_EQ(store->Groups().size(), 3u);
+  EXPECT_EQ(store->Groups().size(), 4u);
   TUserAccount u;
   ASSERT_TRUE(store->FindUser(jana, u));
   EXPECT_EQ(u.FullName, "Jana Nováková");
@@ -91,6 +99,17 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
   EXPECT_TRUE(admin.Administrator);
   EXPECT_TRUE(admin.SystemLogin);
   EXPECT_FALSE(store->FindUser(MakeAccountID(1, "KORVI", "NOVAJA") + 1, u));
+
+  // Membership and rights sets; the first user is a member of the administrators.
+  EXPECT_EQ(store->GroupsOf(jana), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Zahradníci")}));
+  EXPECT_EQ(store->GroupsOf(admin.UserID), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Správci")}));
+  EXPECT_TRUE(store->GroupsOf(12345).empty());
+  std::string rights;
+  ASSERT_TRUE(store->ReadRights(jana, rights));
+  EXPECT_EQ(rights, "A=False\r\nB=True\r\n");
+  ASSERT_TRUE(store->ReadRights(MakeAccountID(1, "KORVI", "Hosté"), rights));
+  EXPECT_EQ(rights, "");
+  EXPECT_FALSE(store->ReadRights(12345, rights));
 
   TUserSecret s;
   ASSERT_TRUE(store->GetSecret(jana, s));

@@ -241,3 +241,30 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   EXPECT_EQ(A->Asc->GetTableSize("Data", "../Data/Stromy.nx1"), 0);
   EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
 }
+
+TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
+  Connect(A);
+  Connect(B);
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  IAccountStore& st = InProcessAppServer()->Store();
+  // Without a stored set the user holds nothing.
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 1u);
+  // A set of her own without the right, a group that holds it: she may halt.
+  st.WriteRights(jana, std::string(AppRightHaltRelation) + "=False\r\n");
+  std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
+  st.InsertGroup({gardeners, "Zahradníci"});
+  st.WriteRights(gardeners, std::string(AppRightHaltRelation) + "=True\r\n");
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 2u);  // not a member yet
+  st.AddMembership(jana, gardeners);
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 2u);
+  // The right to halt is not the right to send texts.
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtDialog, "ahoj");
+  EXPECT_EQ(B->Errors.size(), 3u);
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Of(mtHalt).size(), 1u);
+  EXPECT_TRUE(A->Of(mtDialog).empty());
+}
