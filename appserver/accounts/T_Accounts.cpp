@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appserver/accounts/R_Password.h"
+#include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
