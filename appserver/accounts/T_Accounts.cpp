@@ -90,6 +90,12 @@ void TMemoryAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGr
   FMembership.emplace(aUserID, aGroupID);
 }
 
+void TMemoryAccountStore::SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FMembership.erase(aUserID);
+  for (std::uint32_t gid : aGroups) AddMembership(aUserID, gid);
+}
+
 bool TMemoryAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   auto it = FRights.find(aID);

@@ -61,6 +61,8 @@ public:
   // Membership of users in groups.
   virtual std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) = 0;
   virtual void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) = 0;
+  // Replaces every membership of the user by the given groups.
+  virtual void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) = 0;
   // The stored rights set of a user or group (its text: "key=True|False" lines); false for none.
   virtual bool ReadRights(std::uint32_t aID, std::string& aText) = 0;
   virtual void WriteRights(std::uint32_t aID, const std::string& aText) = 0;
@@ -81,6 +83,7 @@ public:
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
   void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) override;
+  void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) override;
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
 

@@ -302,6 +302,17 @@ void TJivAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGroup
   if (!FMembership->RecordAdd(rec.Data.data())) Fail(FMembership, "zapsat");
 }
 
+void TJivAccountStore::SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  for (std::uint32_t gid : GroupsOf(aUserID)) {
+    TRecBuf old(FMembership);
+    if (FMembership->RecordFindF({AccountsId(aUserID), AccountsId(gid)}, old.Data.data(), false) &&
+        !FMembership->RecordDelete())
+      Fail(FMembership, "smazat");
+  }
+  for (std::uint32_t gid : aGroups) AddMembership(aUserID, gid);
+}
+
 bool TJivAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   TRecBuf rec(FRights);

@@ -31,6 +31,7 @@ public:
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
   void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) override;
+  void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) override;
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
 

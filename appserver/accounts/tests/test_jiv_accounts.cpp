@@ -32,6 +32,7 @@ struct TJivAccountsFolder {
 TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
   TJivAccountsFolder folder;
   std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserAccount n1;
   {
     auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
     ASSERT_TRUE(CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000.25));
@@ -46,7 +47,6 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
     u.LastChangePassword = 46000.5;
     store->InsertUser(u);
     // NOVAK1 and NOVAJA share an identifier: the second is refused, as a group of it would be.
-    TUserAccount n1;
     n1.UserID = MakeAccountID(1, "KORVI", "NOVAK1");
     n1.LoginName = "NOVAK1";
     store->InsertUser(n1);
@@ -104,6 +104,10 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
   EXPECT_EQ(store->GroupsOf(jana), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Zahradníci")}));
   EXPECT_EQ(store->GroupsOf(admin.UserID), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Správci")}));
   EXPECT_TRUE(store->GroupsOf(12345).empty());
+  std::uint32_t hoste = MakeAccountID(1, "KORVI", "Hosté");
+  store->SetGroupsOf(jana, {hoste});
+  EXPECT_EQ(store->GroupsOf(jana), (std::vector<std::uint32_t>{hoste}));
+  EXPECT_EQ(store->GroupsOf(n1.UserID).size(), 1u);  // another user's membership stays
   std::string rights;
   ASSERT_TRUE(store->ReadRights(jana, rights));
   EXPECT_EQ(rights, "A=False\r\nB=True\r\n");
