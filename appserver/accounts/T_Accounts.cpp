@@ -109,6 +109,25 @@ void TMemoryAccountStore::WriteRights(std::uint32_t aID, const std::string& aTex
   FRights[aID] = aText;
 }
 
+void TMemoryAccountStore::InTransaction(const std::function<void()>& aWork) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto users = FUsers;
+  auto groups = FGroups;
+  auto secrets = FSecrets;
+  auto membership = FMembership;
+  auto rights = FRights;
+  try {
+    aWork();
+  } catch (...) {
+    FUsers = std::move(users);
+    FGroups = std::move(groups);
+    FSecrets = std::move(secrets);
+    FMembership = std::move(membership);
+    FRights = std::move(rights);
+    throw;
+  }
+}
+
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
                          const std::string& aOsUser, TDateTime aNow) {
   if (!aStore.Users().empty()) return false;

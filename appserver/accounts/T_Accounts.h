@@ -4,6 +4,7 @@
 // log-in decision made from them.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -67,6 +68,9 @@ public:
   virtual bool ReadRights(std::uint32_t aID, std::string& aText) = 0;
   virtual void WriteRights(std::uint32_t aID, const std::string& aText) = 0;
   bool IdentifierTaken(std::uint32_t aID);
+  // Runs aWork as one transaction of the account tables: an exception undoes every write of it
+  // and passes on.
+  virtual void InTransaction(const std::function<void()>& aWork) = 0;
 };
 
 
@@ -86,6 +90,7 @@ public:
   void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) override;
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
+  void InTransaction(const std::function<void()>& aWork) override;
 
 private:
   std::recursive_mutex FLock;

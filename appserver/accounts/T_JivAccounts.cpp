@@ -341,4 +341,22 @@ void TJivAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) 
     Fail(FRights, "zapsat");
 }
 
+void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  Ref<IjivDatabase> db = FUsers->GetDatabase();
+  if (!db || !db->TransactionStart(false))
+    throw Exception("Transakci účtů nelze zahájit: " + (db ? db->LastErrorStr() : std::string()));
+  try {
+    aWork();
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (!db->TransactionCommit()) {
+    std::string why = db->LastErrorStr();
+    db->TransactionRollback();
+    throw Exception("Transakci účtů nelze dokončit: " + why);
+  }
+}
+
 }  // namespace korvi

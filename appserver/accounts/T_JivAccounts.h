@@ -34,6 +34,7 @@ public:
   void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) override;
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
+  void InTransaction(const std::function<void()>& aWork) override;
 
 private:
   class TRecBuf;

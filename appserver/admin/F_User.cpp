@@ -321,14 +321,17 @@ bool TfrmUser::Confirm() {
   for (int i = 0; i < lsbIsMember->count(); ++i)
     groups.push_back(static_cast<std::uint32_t>(lsbIsMember->item(i)->data(Qt::UserRole).toULongLong()));
   try {
-    if (FMode == dmNEW) {
-      FContext.Store->InsertUser(u);
-      std::string none;
-      if (!FContext.Store->ReadRights(id, none)) FContext.Store->WriteRights(id, "");
-    } else {
-      FContext.Store->UpdateUser(u);
-    }
-    FContext.Store->SetGroupsOf(id, groups);
+    // The account, its membership and its rights set are written together or not at all.
+    FContext.Store->InTransaction([&] {
+      if (FMode == dmNEW) {
+        FContext.Store->InsertUser(u);
+        std::string none;
+        if (!FContext.Store->ReadRights(id, none)) FContext.Store->WriteRights(id, "");
+      } else {
+        FContext.Store->UpdateUser(u);
+      }
+      FContext.Store->SetGroupsOf(id, groups);
+    });
   } catch (const std::exception& e) {
     MessageError("<B>Záznam se nepodařilo zapsat!</B><BR>Identifikátor uživatele: <I>" + std::to_string(id) +
                  "</I><BR>" + e.what());

@@ -158,3 +158,35 @@ TEST(JivAccounts, TheLogInRulesRunOnTheEngineStore) {
   EXPECT_EQ(login.Login(q, 46000 + 1.0 / 1440).UserId, 0u);
   EXPECT_EQ(login.Login(q, 46000 + 16.0 / 1440).UserId, id);
 }
+
+TEST(JivAccounts, AFailedTransactionLeavesNoneOfItsWrites) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000);
+  std::uint32_t petr = MakeAccountID(1, "KORVI", "petr");
+  std::uint32_t users = MakeAccountID(1, "KORVI", "Uživatelé");
+  EXPECT_THROW(store->InTransaction([&] {
+    TUserAccount u;
+    u.UserID = petr;
+    u.LoginName = "petr";
+    store->InsertUser(u);
+    store->SetGroupsOf(petr, {users});
+    store->WriteRights(petr, "A=True\r\n");
+    throw Exception("přerušeno");
+  }),
+               Exception);
+  TUserAccount u;
+  EXPECT_FALSE(store->FindUser(petr, u));
+  EXPECT_TRUE(store->GroupsOf(petr).empty());
+  std::string rights;
+  EXPECT_FALSE(store->ReadRights(petr, rights));
+  store->InTransaction([&] {
+    TUserAccount v;
+    v.UserID = petr;
+    v.LoginName = "petr";
+    store->InsertUser(v);
+    store->SetGroupsOf(petr, {users});
+  });
+  EXPECT_TRUE(store->FindUser(petr, u));
+  EXPECT_EQ(store->GroupsOf(petr), (std::vector<std::uint32_t>{users}));
+}

@@ -1,6 +1,9 @@
 // The request encodings, the client table record and the application record's XML form.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "appserver/client/T_ASC.h"
 #include "appserver/client/asmAppData.h"
@@ -181,4 +184,21 @@ TEST(AppRecord, XmlRoundTripAndDefaultsOfMissingElements) {
   EXPECT_TRUE(c.EnabledAppModules().none());
   EXPECT_TRUE(c.GetAppVersion(avkAsc).AutoUpdate);
   EXPECT_FALSE(c.LoadDocumentText("<nic"));
+}
+
+TEST(AppRecord, TheDocumentIsWellFormedForXmllint) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint missing";
+  TApplicationData a;
+  a.SetAppName("KORVI");
+  a.SetAppTitle("Zeleň \"města\" & <okolí>");
+  a.SetAppVar("Poznámka", "a < b & c");
+  a.SetEnabledAppModule(amTemplate, true);
+  char path[] = "/tmp/korvi-record-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string text = a.DocumentText();
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  EXPECT_EQ(std::system((std::string("xmllint --noout ") + path + " 2>/dev/null").c_str()), 0) << text;
+  unlink(path);
 }
