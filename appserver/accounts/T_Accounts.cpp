@@ -62,6 +62,13 @@ void TMemoryAccountStore::UpdateUser(const TUserAccount& aUser) {
   it->second = aUser;
 }
 
+void TMemoryAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FGroups.find(aGroup.GroupID);
+  if (it == FGroups.end()) throw Exception("Skupina " + aGroup.Name + " neexistuje.");
+  it->second = aGroup;
+}
+
 bool TMemoryAccountStore::GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   auto it = FSecrets.find(aUserID);

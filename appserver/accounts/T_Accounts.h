@@ -35,6 +35,7 @@ struct TUserAccount {
 struct TGroupAccount {
   std::uint32_t GroupID = 0;
   std::string Name;
+  std::string Description;
 };
 
 // What no client session reaches: the hash, the last hashes and the wrong-login state.
@@ -57,6 +58,7 @@ public:
   virtual void InsertGroup(const TGroupAccount& aGroup) = 0;
   // Writes the user of that identifier; refused when there is none (an identifier is never renamed).
   virtual void UpdateUser(const TUserAccount& aUser) = 0;
+  virtual void UpdateGroup(const TGroupAccount& aGroup) = 0;
   virtual bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) = 0;
   virtual void PutSecret(const TUserSecret& aSecret) = 0;
   // Membership of users in groups.
@@ -83,6 +85,7 @@ public:
   void InsertUser(const TUserAccount& aUser) override;
   void InsertGroup(const TGroupAccount& aGroup) override;
   void UpdateUser(const TUserAccount& aUser) override;
+  void UpdateGroup(const TGroupAccount& aGroup) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;

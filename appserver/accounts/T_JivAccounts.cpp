@@ -36,6 +36,7 @@ TjivFields GroupsFields() {
   return MakeJivFields({
       TjivField::Make("GroupID", "", jivWord32, 0, fmData, "Identifikátor"),
       TjivField::Make("Name", "", jivUniString, 64, fmData, "Název"),
+      TjivField::Make("Description", "", jivUniString, 100, fmData, "Popis"),
   });
 }
 
@@ -202,7 +203,9 @@ std::vector<TGroupAccount> TJivAccountStore::Groups() {
   while (true) {
     TRecBuf r(FGroups);
     if (!FGroups->RecordRead(r.Data.data(), false)) break;
-    all.push_back({static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString()});
+    TjivValue d = r.Get("Description");
+    all.push_back({static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString(),
+                   d.IsNull() ? std::string() : d.AsString()});
     if (!FGroups->Next()) break;
   }
   return all;
@@ -224,7 +227,20 @@ void TJivAccountStore::InsertGroup(const TGroupAccount& aGroup) {
   TRecBuf r(FGroups);
   r.Set("GroupID", AccountsId(aGroup.GroupID));
   r.Set("Name", aGroup.Name);
+  r.Set("Description", aGroup.Description);
   if (!FGroups->RecordAdd(r.Data.data())) Fail(FGroups, "zapsat");
+}
+
+void TJivAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FGroups);
+  if (!FGroups->RecordFindF({AccountsId(aGroup.GroupID)}, old.Data.data(), false))
+    throw Exception("Skupina " + aGroup.Name + " neexistuje.");
+  TRecBuf r(FGroups);
+  r.Set("GroupID", AccountsId(aGroup.GroupID));
+  r.Set("Name", aGroup.Name);
+  r.Set("Description", aGroup.Description);
+  if (!FGroups->RecordModify(r.Data.data(), false)) Fail(FGroups, "zapsat");
 }
 
 void TJivAccountStore::UpdateUser(const TUserAccount& aUser) {

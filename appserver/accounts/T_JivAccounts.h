@@ -27,6 +27,7 @@ public:
   void InsertUser(const TUserAccount& aUser) override;
   void InsertGroup(const TGroupAccount& aGroup) override;
   void UpdateUser(const TUserAccount& aUser) override;
+  void UpdateGroup(const TGroupAccount& aGroup) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;

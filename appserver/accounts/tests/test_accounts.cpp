@@ -99,7 +99,7 @@ TEST(Accounts, IdentifiersAreTheElfHashAndCollisionsAreRefused) {
   b.LoginName = "NOVAJA";
   EXPECT_THROW(store.InsertUser(b), Exception);
   // A group may not take a user's identifier either, nor the other way round.
-  EXPECT_THROW(store.InsertGroup({a.UserID, "NOVAJA"}), Exception);
+  EXPECT_THROW(store.InsertGroup({a.UserID, "NOVAJA", ""}), Exception);
   TUserAccount u;
   ASSERT_TRUE(store.FindUser(a.UserID, u));
   EXPECT_EQ(u.LoginName, "NOVAK1");

@@ -53,8 +53,8 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
     TUserAccount n2 = n1;
     n2.LoginName = "NOVAJA";
     EXPECT_THROW(store->InsertUser(n2), Exception);
-    EXPECT_THROW(store->InsertGroup({n1.UserID, "NOVAJA"}), Exception);
-    EXPECT_THROW(store->InsertGroup({MakeAccountID(1, "KORVI", "Správci"), "Správci"}), Exception);
+    EXPECT_THROW(store->InsertGroup({n1.UserID, "NOVAJA", ""}), Exception);
+    EXPECT_THROW(store->InsertGroup({MakeAccountID(1, "KORVI", "Správci"), "Správci", ""}), Exception);
 
     u.WrongLoginCount = 2;
     u.HPassword = MovedPasswordMarker();
@@ -74,7 +74,9 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
     store->PutSecret(s);  // a second write replaces the first
 
     std::uint32_t zahradnici = MakeAccountID(1, "KORVI", "Zahradníci");
-    store->InsertGroup({zahradnici, "Zahradníci"});
+    store->InsertGroup({zahradnici, "Zahradníci", ""});
+    store->UpdateGroup({zahradnici, "Zahradníci", "Údržba zeleně"});
+    EXPECT_THROW(store->UpdateGroup({12345, "Nikdo", ""}), Exception);
     store->AddMembership(jana, zahradnici);
     store->AddMembership(jana, zahradnici);  // once is enough
     store->AddMembership(n1.UserID, zahradnici);
@@ -83,7 +85,10 @@ TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
   }
   auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
   EXPECT_EQ(store->Users().size(), 3u);
-  EXPECT_EQ(store->Groups().size(), 4u);
+  ASSERT_EQ(store->Groups().size(), 4u);
+  bool described = false;
+  for (const TGroupAccount& g : store->Groups()) described |= g.Description == "Údržba zeleně";
+  EXPECT_TRUE(described);
   TUserAccount u;
   ASSERT_TRUE(store->FindUser(jana, u));
   EXPECT_EQ(u.FullName, "Jana Nováková");

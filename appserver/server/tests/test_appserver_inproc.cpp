@@ -254,7 +254,7 @@ TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
   // A set of her own without the right, a group that holds it: she may halt.
   st.WriteRights(jana, std::string(AppRightHaltRelation) + "=False\r\n");
   std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
-  st.InsertGroup({gardeners, "Zahradníci"});
+  st.InsertGroup({gardeners, "Zahradníci", ""});
   st.WriteRights(gardeners, std::string(AppRightHaltRelation) + "=True\r\n");
   B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
   EXPECT_EQ(B->Errors.size(), 2u);  // not a member yet
