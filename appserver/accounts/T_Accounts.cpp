@@ -1,6 +1,7 @@
 #include "appserver/accounts/T_Accounts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "appserver/accounts/R_Password.h"
 #include "rtl/CodePage.h"
@@ -123,6 +124,7 @@ void TMemoryAccountStore::InTransaction(const std::function<void()>& aWork) {
   auto secrets = FSecrets;
   auto membership = FMembership;
   auto rights = FRights;
+  auto log = FLog;
   try {
     aWork();
   } catch (...) {
@@ -131,8 +133,29 @@ void TMemoryAccountStore::InTransaction(const std::function<void()>& aWork) {
     FSecrets = std::move(secrets);
     FMembership = std::move(membership);
     FRights = std::move(rights);
+    FLog = std::move(log);
     throw;
   }
+}
+
+std::int64_t LogMilliseconds(TDateTime aTime) { return std::llround(aTime * 86400000.0); }
+TDateTime LogTimeOf(std::int64_t aMilliseconds) { return static_cast<double>(aMilliseconds) / 86400000.0; }
+
+TDateTime TMemoryAccountStore::AppendLog(const TUsersLogRec& aRec) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::int64_t ms = LogMilliseconds(aRec.DateTime);
+  while (FLog.count(ms)) ++ms;
+  TUsersLogRec r = aRec;
+  r.DateTime = LogTimeOf(ms);
+  FLog[ms] = r;
+  return r.DateTime;
+}
+
+std::vector<TUsersLogRec> TMemoryAccountStore::ReadLog() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUsersLogRec> r;
+  for (auto& [ms, rec] : FLog) r.push_back(rec);
+  return r;
 }
 
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,

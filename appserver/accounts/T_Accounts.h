@@ -47,6 +47,15 @@ struct TUserSecret {
   TDateTime LockedUntil = 0;
 };
 
+// One line of the account journal.
+struct TUsersLogRec {
+  TDateTime DateTime = 0;
+  std::string Msg;
+  std::uint32_t UserId = 0;
+  std::string IpAddress;
+  std::string ComputerName;
+};
+
 class IAccountStore {
 public:
   virtual ~IAccountStore() = default;
@@ -69,6 +78,10 @@ public:
   // The stored rights set of a user or group (its text: "key=True|False" lines); false for none.
   virtual bool ReadRights(std::uint32_t aID, std::string& aText) = 0;
   virtual void WriteRights(std::uint32_t aID, const std::string& aText) = 0;
+  // Appends a journal line; a time that is taken (to the millisecond) moves on by 1 ms until it
+  // is free. Answers the time the line got. Lines are never changed or removed.
+  virtual TDateTime AppendLog(const TUsersLogRec& aRec) = 0;
+  virtual std::vector<TUsersLogRec> ReadLog() = 0;
   bool IdentifierTaken(std::uint32_t aID);
   // Runs aWork as one transaction of the account tables: an exception undoes every write of it
   // and passes on.
@@ -94,15 +107,22 @@ public:
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
   void InTransaction(const std::function<void()>& aWork) override;
+  TDateTime AppendLog(const TUsersLogRec& aRec) override;
+  std::vector<TUsersLogRec> ReadLog() override;
 
 private:
   std::recursive_mutex FLock;
+  std::map<std::int64_t, TUsersLogRec> FLog;  // by whole milliseconds
   std::multimap<std::uint32_t, std::uint32_t> FMembership;
   std::map<std::uint32_t, std::string> FRights;
   std::map<std::uint32_t, TUserAccount> FUsers;
   std::map<std::uint32_t, TGroupAccount> FGroups;
   std::map<std::uint32_t, TUserSecret> FSecrets;
 };
+
+// A time on the journal's grid of whole milliseconds.
+std::int64_t LogMilliseconds(TDateTime aTime);
+TDateTime LogTimeOf(std::int64_t aMilliseconds);
 
 // The system groups' names.
 extern const char* const SystemGroupNames[3];  // "Hosté", "Uživatelé", "Správci"

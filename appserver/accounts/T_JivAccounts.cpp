@@ -68,6 +68,16 @@ TjivFields RightsFields() {
   });
 }
 
+TjivFields UsersLogFields() {
+  return MakeJivFields({
+      TjivField::Make("DateTime", "", jivDateTime, 0, fmData, "Datum"),
+      TjivField::Make("Msg", "", jivUniString, 250, fmData, "Zpráva"),
+      TjivField::Make("UserId", "", jivWord32, 0, fmData, "Uživatel"),
+      TjivField::Make("IPAddress", "", jivAnsiString, 40, fmData, "IP adresa"),
+      TjivField::Make("ComputerName", "", jivUniString, 64, fmData, "Jméno počítače"),
+  });
+}
+
 TjivIndices AccountsKey(const std::string& aField) {
   return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
 }
@@ -102,10 +112,11 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
   FSecrets = open(aSecretsDb, "AccountSecrets", SecretsFields(), AccountsKey("UserID"));
   FMembership = open(aAccountsDb, "Membership", MembershipFields(), AccountsKey("UserID;GroupID"));
   FRights = open(aAccountsDb, "Rights", RightsFields(), AccountsKey("ID"));
+  FLog = open(aAccountsDb, "UsersLog", UsersLogFields(), AccountsKey("DateTime"));
 }
 
 TJivAccountStore::~TJivAccountStore() {
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights})
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog})
     if (*t) (*t)->Close();
 }
 
@@ -373,6 +384,44 @@ void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
     db->TransactionRollback();
     throw Exception("Transakci účtů nelze dokončit: " + why);
   }
+}
+
+TDateTime TJivAccountStore::AppendLog(const TUsersLogRec& aRec) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::int64_t ms = LogMilliseconds(aRec.DateTime);
+  // A second line of the same moment moves on by a millisecond (the time is the journal's key).
+  while (true) {
+    TRecBuf old(FLog);
+    if (!FLog->RecordFindF({TjivValue(TVariant::FromDate(LogTimeOf(ms)))}, old.Data.data(), false)) break;
+    ++ms;
+  }
+  TRecBuf r(FLog);
+  r.Set("DateTime", TjivValue(TVariant::FromDate(LogTimeOf(ms))));
+  r.Set("Msg", aRec.Msg);
+  r.Set("UserId", AccountsId(aRec.UserId));
+  r.Set("IPAddress", aRec.IpAddress);
+  r.Set("ComputerName", aRec.ComputerName);
+  if (!FLog->RecordAdd(r.Data.data())) Fail(FLog, "zapsat");
+  return LogTimeOf(ms);
+}
+
+std::vector<TUsersLogRec> TJivAccountStore::ReadLog() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUsersLogRec> all;
+  FLog->First();
+  while (true) {
+    TRecBuf r(FLog);
+    if (!FLog->RecordRead(r.Data.data(), false)) break;
+    TUsersLogRec rec;
+    rec.DateTime = r.Get("DateTime").AsDateTime();
+    rec.Msg = r.Get("Msg").AsString();
+    rec.UserId = static_cast<std::uint32_t>(r.Get("UserId").AsInt64());
+    rec.IpAddress = r.Get("IPAddress").AsString();
+    rec.ComputerName = r.Get("ComputerName").AsString();
+    all.push_back(std::move(rec));
+    if (!FLog->Next()) break;
+  }
+  return all;
 }
 
 }  // namespace korvi

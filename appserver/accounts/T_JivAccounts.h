@@ -36,6 +36,8 @@ public:
   bool ReadRights(std::uint32_t aID, std::string& aText) override;
   void WriteRights(std::uint32_t aID, const std::string& aText) override;
   void InTransaction(const std::function<void()>& aWork) override;
+  TDateTime AppendLog(const TUsersLogRec& aRec) override;
+  std::vector<TUsersLogRec> ReadLog() override;
 
 private:
   class TRecBuf;
@@ -45,7 +47,7 @@ private:
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog;
 };
 
 }  // namespace korvi

@@ -169,6 +169,7 @@ bool TfrmGroup::Confirm() {
           groups.erase(std::remove(groups.begin(), groups.end(), id), groups.end());
         FContext.Store->SetGroupsOf(u.UserID, groups);
       }
+      AdminJournal(FContext, (FMode == dmNEW ? "založení skupiny " : "aktualizace skupiny ") + name);
     });
   } catch (const std::exception& e) {
     MessageError("<B>Záznam se nepodařilo zapsat!</B><BR>Identifikátor skupiny: <I>" + std::to_string(id) + "</I><BR>" +

@@ -31,6 +31,16 @@ QSpinBox* UserSpin(QWidget* aParent, const char* aName, int aMax) {
 
 }  // namespace
 
+void AdminJournal(const TAdminContext& aContext, const std::string& aMsg) {
+  TUsersLogRec r;
+  r.DateTime = aContext.ServerTime();
+  r.Msg = aMsg;
+  r.UserId = aContext.ActiveUser;
+  r.IpAddress = aContext.IpAddress;
+  r.ComputerName = aContext.ComputerName;
+  aContext.Store->AppendLog(r);
+}
+
 TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aUserID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FUserID(aUserID) {
   setObjectName("frmUser");
@@ -331,6 +341,7 @@ bool TfrmUser::Confirm() {
         FContext.Store->UpdateUser(u);
       }
       FContext.Store->SetGroupsOf(id, groups);
+      AdminJournal(FContext, (FMode == dmNEW ? "založení uživatele " : "aktualizace uživatele ") + login);
     });
   } catch (const std::exception& e) {
     MessageError("<B>Záznam se nepodařilo zapsat!</B><BR>Identifikátor uživatele: <I>" + std::to_string(id) +

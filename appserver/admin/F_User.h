@@ -30,7 +30,12 @@ struct TAdminContext {
   std::string AppName = "KORVI";
   std::uint32_t ActiveUser = 0;
   std::function<TDateTime()> ServerTime = [] { return Now(); };
+  // This workstation, for the journal's lines.
+  std::string IpAddress, ComputerName;
 };
+
+// Writes one line of the account journal for the administration of aContext.
+void AdminJournal(const TAdminContext& aContext, const std::string& aMsg);
 
 class TfrmUser : public TxForm {
 public:

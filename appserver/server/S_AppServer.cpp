@@ -283,11 +283,19 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         q.Platform = S.Client.AppPlatform;
         res = FLogin.Login(q, Now());
       }
+      const bool changed = !q.NewPassword.empty();
       std::fill(q.Password.begin(), q.Password.end(), '\0');
       std::fill(q.NewPassword.begin(), q.NewPassword.end(), '\0');
+      // The account journal: who, from where; never what was typed as a password.
+      TUsersLogRec line;
+      line.DateTime = Now();
+      line.IpAddress = S.Client.BindingIp;
+      line.ComputerName = S.Client.DeviceName;
       if (res.UserId) {
         TUserAccount u;
         FStore.FindUser(res.UserId, u);
+        line.UserId = res.UserId;
+        line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
         S.Client.UserID = res.UserId;
         S.Client.UserName = u.LoginName;
         S.Client.LoginTime = Now();
@@ -296,6 +304,12 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         BroadcastClientsChanged(0);
       } else {
         WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", q.UserName, S.Client.CID, res.StateMsg);
+        line.Msg = "neúspěšné přihlášení uživatele " + q.UserName + ": " + res.StateMsg;
+      }
+      try {
+        FStore.AppendLog(line);
+      } catch (const std::exception& e) {
+        WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
       }
       w.U32(res.UserId);
       w.U8(res.StateType);

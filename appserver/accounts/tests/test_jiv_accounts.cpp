@@ -195,3 +195,34 @@ TEST(JivAccounts, AFailedTransactionLeavesNoneOfItsWrites) {
   EXPECT_TRUE(store->FindUser(petr, u));
   EXPECT_EQ(store->GroupsOf(petr), (std::vector<std::uint32_t>{users}));
 }
+
+TEST(JivAccounts, JournalLinesOfOneMomentMoveOnByAMillisecond) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  TDateTime t = EncodeDateTime(2026, 12, 14, 9, 30, 15, 250);
+  TUsersLogRec r;
+  r.DateTime = t;
+  r.Msg = "přihlášení uživatele jana";
+  r.UserId = 7;
+  r.IpAddress = "10.0.0.1";
+  r.ComputerName = "PRACOVNA";
+  TDateTime a = store->AppendLog(r);
+  r.Msg = "odhlášení uživatele jana";
+  TDateTime b = store->AppendLog(r);
+  TDateTime c = store->AppendLog(r);
+  EXPECT_EQ(LogMilliseconds(a), LogMilliseconds(t));
+  EXPECT_EQ(LogMilliseconds(b), LogMilliseconds(t) + 1);
+  EXPECT_EQ(LogMilliseconds(c), LogMilliseconds(t) + 2);
+  std::vector<TUsersLogRec> log = store->ReadLog();
+  ASSERT_EQ(log.size(), 3u);
+  int found = 0;
+  for (const TUsersLogRec& l : log) {
+    found += l.Msg == "přihlášení uživatele jana" && l.UserId == 7 && l.ComputerName == "PRACOVNA";
+    EXPECT_EQ(l.IpAddress, "10.0.0.1");
+  }
+  EXPECT_EQ(found, 1);
+
+  TMemoryAccountStore memory;
+  EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t));
+  EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t) + 1);
+}

@@ -102,6 +102,10 @@ TEST_F(UserDialog, ANewUserIsTypedInAndWrittenWithItsIdentifierAndEmptyPasswordD
   EXPECT_EQ(u.AppPlatforms & 0x0F, 1u << 3);
   EXPECT_TRUE(u.ChangePassword);
   EXPECT_EQ(Store.GroupsOf(id), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Uživatelé")}));
+  std::vector<TUsersLogRec> journal = Store.ReadLog();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Msg, "založení uživatele Novak1");
+  EXPECT_EQ(journal[0].UserId, Admin);
 
   // NOVAJA has NOVAK1's identifier: refused with a warning, nothing written, the dialog stays.
   int warnings = LogCounter(mtWrn);

@@ -143,6 +143,15 @@ TEST_F(Requests, ALogInOnAnUnprotectedChannelIsRefusedWhateverItCarries) {
   EXPECT_EQ(TAscReader(reply).U32(), 0u);
   ASSERT_EQ(Call(2, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), MakeAccountID(1, "KORVI", "jana"));
+
+  // The journal has the refusals and the log-in, with the address the server saw, and no password.
+  std::vector<TUsersLogRec> log = Store.ReadLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].Msg, "přihlášení uživatele jana");
+  EXPECT_EQ(log[2].UserId, MakeAccountID(1, "KORVI", "jana"));
+  EXPECT_EQ(log[2].IpAddress, "10.0.0.2");
+  EXPECT_EQ(log[1].UserId, 0u);
+  for (const TUsersLogRec& l : log) EXPECT_EQ(l.Msg.find("Heslo-1"), std::string::npos);
 }
 
 TEST_F(Requests, TheClientTableHoldsConnectedClientsOnlyAndForgetsRemovedSessions) {
