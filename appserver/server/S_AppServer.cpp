@@ -9,6 +9,7 @@
 #include <random>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/rights/T_Rights.h"
 #include "base/R_Log.h"
 #include "engine/base/nxllErrors.h"
@@ -566,7 +567,8 @@ bool AppLibInit() {
   if (gAppInProc) return true;
   try {
     auto s = std::make_unique<TAppInProcServer>();
-    s->Store = gAppInProcStore ? gAppInProcStore() : std::make_unique<TMemoryAccountStore>();
+    // Without a store of the caller's: the engine's tables beside the data folder, outside it.
+    s->Store = gAppInProcStore ? gAppInProcStore() : TJivAccountStore::OpenFolder(gAppInProcFolder + ".korvi-app");
     CreateFirstAccounts(*s->Store, gAppInProcSettings.AppOwner, gAppInProcSettings.AppName, OsUserOfUid(::geteuid()),
                         Now());
     s->Engine.SetActive(true);

@@ -107,7 +107,8 @@ private:
 };
 
 // The in-process library's entries over a server on aDataFolder: registered with the client,
-// so that the address "<dll>" reaches it. The store is made by aMakeStore at Init.
+// so that the address "<dll>" reaches it. The store is made by aMakeStore at Init; without it,
+// the engine's account tables in aDataFolder + ".korvi-app".
 void InstallAppServerLibrary(const std::string& aDataFolder, TAppServerSettings aSettings,
                              std::function<std::unique_ptr<IAccountStore>()> aMakeStore);
 // The in-process server while the library is initialised (the tests reach its state).

@@ -22,7 +22,9 @@
 #include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/server/tests/AppServerKit.h"
 #include "base/R_Log.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrTlsTcp.h"
 
 using namespace korvi;
 using namespace korvi::apptest;
@@ -194,6 +196,28 @@ TEST_F(RemoteAppServer, TheOperatingSystemAccountOnlyOverTheUnixSocketPasswordsO
     EXPECT_EQ(text.find(Utf8ToCp1250(kJanaPassword)), std::string::npos) << e.path();
     EXPECT_EQ(text.find(kEnginePassword), std::string::npos) << e.path();
   }
+}
+
+TEST_F(RemoteAppServer, NoEngineSessionReachesTheAccountTables) {
+  // The engine account of the clients, as a client's own engine session would use it.
+  TnxTlsTcpClientTransport transport("127.0.0.1", Server->Port, TnxTlsClientTrust{"", Server->Fingerprint});
+  TnxRemoteServerEngine engine;
+  engine.SetTransport(&transport);
+  TnxAbstractSession* session = nullptr;
+  ASSERT_EQ(engine.SessionOpen(session, "$bpu21$", kEnginePassword, "", 10000), 0u);
+  // A folder of the data folder opens; the account store's folders do not.
+  std::filesystem::create_directories(Server->Folder + "/data/zelen");
+  TnxAbstractDatabase* data = nullptr;
+  ASSERT_EQ(session->DatabaseOpen(data, "Path", "zelen", nullptr, omReadWrite, smShared, 10000), 0u);
+  TnxAbstractServerObject::Free(data);
+  for (const std::string& path : {Server->Store + "/ucty", Server->Store + "/tajne", std::string("../store/ucty")}) {
+    TnxAbstractDatabase* db = nullptr;
+    EXPECT_NE(session->DatabaseOpen(db, "Path", path, nullptr, omReadWrite, smShared, 10000), 0u) << path;
+    EXPECT_EQ(db, nullptr);
+  }
+  TnxAbstractServerObject::Free(session);
+  engine.SetActive(false);
+  transport.Stop();
 }
 
 // The far end of the halt test: a client process that logs in over the Unix socket and polls
