@@ -183,6 +183,24 @@ bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const s
   return true;
 }
 
+void ClearPassword(IAccountStore& aStore, std::uint32_t aUserID) {
+  aStore.InTransaction([&] {
+    TUserAccount u;
+    if (!aStore.FindUser(aUserID, u)) throw Exception("Uživatel " + std::to_string(aUserID) + " neexistuje.");
+    u.HPassword = PasswordDigest(aUserID, "");
+    u.ChangePassword = true;
+    aStore.UpdateUser(u);
+    TUserSecret s;
+    if (aStore.GetSecret(aUserID, s)) {
+      if (!s.Hash.empty()) s.History.insert(s.History.begin(), s.Hash);
+      s.Hash.clear();
+      s.FailedLogins = 0;
+      s.LockedUntil = 0;
+      aStore.PutSecret(s);
+    }
+  });
+}
+
 TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
   std::lock_guard<std::mutex> guard(FLock);
   TLoginResult res;

@@ -134,6 +134,10 @@ extern const char* const SystemGroupNames[3];  // "Hosté", "Uživatelé", "Spr�
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
                          const std::string& aOsUser, TDateTime aNow);
 
+// Clears a user's password: the table holds the digest of an empty password, the server's hash
+// goes (its history stays), and the next log-in must set a new one.
+void ClearPassword(IAccountStore& aStore, std::uint32_t aUserID);
+
 struct TLoginSettings {
   std::uint32_t MaxWrongLogins = 5;
   std::uint32_t LockMinutes = 15;

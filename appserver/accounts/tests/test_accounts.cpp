@@ -276,3 +276,16 @@ TEST_F(LoginRules, TheOperatingSystemAccountCountsOnlyWhereTheServerKnowsThePeer
   OsUser = "jiny";
   EXPECT_EQ(Login("honza", "").UserId, 0u);
 }
+
+TEST_F(LoginRules, AClearedPasswordOnlyLetsTheUserSetANewOne) {
+  std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  ClearPassword(Store, jana);
+  EXPECT_EQ(Login("jana", "Heslo-123").UserId, 0u);  // the old password is gone
+  TLoginResult empty = Login("jana", "");
+  EXPECT_EQ(empty.UserId, 0u);
+  EXPECT_TRUE(empty.ChangePassword);
+  EXPECT_EQ(Login("jana", "", "Nove-heslo").UserId, jana);
+  EXPECT_EQ(Login("jana", "").UserId, 0u);
+  EXPECT_EQ(Login("jana", "Nove-heslo").UserId, jana);
+  EXPECT_THROW(ClearPassword(Store, 42), Exception);
+}
