@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "appserver/accounts/R_Password.h"
+#include "appserver/admin/R_DirectoryImport.h"
 #include "appserver/admin/R_Ldap.h"
 
 using namespace korvi;
@@ -82,6 +84,12 @@ objectClass: inetOrgPerson
 uid: eva
 cn: Eva Malá
 sn: Malá
+
+dn: uid=NOVAJA,ou=lide,dc=korvi,dc=test
+objectClass: inetOrgPerson
+uid: NOVAJA
+cn: Jana Nová
+sn: Nová
 
 dn: cn=zahradnici,dc=korvi,dc=test
 objectClass: groupOfNames
@@ -171,7 +179,7 @@ TEST_F(Ldap, AccountsAndTheirValuesAgreeWithLdapsearch) {
   std::vector<std::string> want = TSlapd::Values(LdapRun(Slapd->Search("(objectClass=inetOrgPerson)", "uid")), "uid");
   std::sort(want.begin(), want.end());
   EXPECT_EQ(Dir.GetUsersName(), want);
-  EXPECT_EQ(want.size(), 3u);
+  EXPECT_EQ(want.size(), 4u);
   TLdapUser u;
   ASSERT_TRUE(Dir.GetUser("jana", u));
   EXPECT_EQ(u.Dn, "uid=jana,ou=lide,dc=korvi,dc=test");
@@ -247,4 +255,37 @@ TEST_F(Ldap, UnprotectedOrWrongBindsAreRefused) {
   s.AllowPlainLoopback = false;
   s.StartTls = true;  // this slapd has no certificate: StartTLS fails, no plain bind follows
   EXPECT_FALSE(other.Open(s));
+}
+
+TEST_F(Ldap, ImportedAccountsLogInByTheSystemAndCollisionsAreSkipped) {
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  TUserAccount novak;
+  novak.LoginName = "NOVAK1";  // NOVAJA's identifier
+  novak.UserID = MakeAccountID(1, "KORVI", "NOVAK1");
+  store.InsertUser(novak);
+  TAdminContext ctx;
+  ctx.Store = &store;
+  ctx.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  TDirectoryImportResult r = ImportDirectoryUsers(Dir, {"jana", "NOVAJA", "nikdo", "spravce", "petr"}, ctx);
+  EXPECT_EQ(r.Imported, (std::vector<std::string>{"jana", "petr"}));
+  ASSERT_EQ(r.Skipped.size(), 3u);
+  EXPECT_EQ(r.Skipped[0], "NOVAJA: identifikátor už patří jinému účtu");
+  TUserAccount u;
+  ASSERT_TRUE(store.FindUser(MakeAccountID(1, "KORVI", "jana"), u));
+  EXPECT_EQ(u.FullName, "Jana Nováková");
+  EXPECT_TRUE(u.SystemLogin);
+  EXPECT_EQ(u.HPassword, PasswordDigest(u.UserID, ""));
+  std::string rights;
+  EXPECT_TRUE(store.ReadRights(u.UserID, rights));
+  ASSERT_TRUE(store.FindUser(MakeAccountID(1, "KORVI", "NOVAK1"), u));
+  EXPECT_EQ(u.LoginName, "NOVAK1");  // the earlier account stays as it was
+  EXPECT_EQ(store.ReadLog().size(), 2u);
+  // The imported account logs in by the operating-system account where the server knows it.
+  TLoginService login(store, 1, "KORVI");
+  TLoginRequest q;
+  q.UserName = "petr";
+  q.OsUser = "petr";
+  q.OsUserVerified = true;
+  EXPECT_EQ(login.Login(q, 46001).UserId, MakeAccountID(1, "KORVI", "petr"));
 }
