@@ -114,19 +114,54 @@ std::uint32_t TRightsObject::IndividualRights() {
   return n;
 }
 
+namespace {
+
+// What one line of a rights file gives under a section: nothing for an empty line, a comment or a
+// section line (aSection then changes), otherwise the item.
+bool RightsLineItem(const std::string& aRaw, std::string& aSection, std::string& aItem) {
+  std::string line = RightsTrim(aRaw);
+  if (line.empty() || line[0] == ';') return false;
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    aSection = line.substr(1, line.size() - 2);
+    return false;
+  }
+  std::size_t eq = line.find('=');
+  if (eq != std::string::npos) line = RightsTrim(line.substr(0, eq)) + "=" + RightsTrim(line.substr(eq + 1));
+  aItem = aSection.empty() ? line : aSection + "|" + line;
+  return true;
+}
+
+// Whether a line under a section reads back as the item.
+bool RightsLineGives(const std::string& aSection, const std::string& aLine, const std::string& aItem) {
+  std::string section = aSection, item;
+  return RightsLineItem(aLine, section, item) && section == aSection && item == aItem;
+}
+
+}  // namespace
+
 std::vector<std::string> TRightsObject::SaveToStrings() {
   std::vector<std::string> lines;
   std::string section;
   for (int i = 0; i < Count(); ++i) {
     const std::string& item = Item(i);
-    std::size_t bar = item.find('|');
-    std::string s = bar == std::string::npos ? std::string() : item.substr(0, bar);
+    // A section is the part of the item before a "|". The item is split there when the rest
+    // reads back as the same item under that section, else written whole outside any section
+    // ("[]" closes one), so that a file gives back the set it was written from.
+    // (A section read from a file may itself hold "|": every one is tried, the first first.)
+    std::string s, line = item;
+    bool split = false;
+    for (std::size_t bar = item.find('|'); bar != std::string::npos && !split; bar = item.find('|', bar + 1))
+      if (bar > 0 && RightsLineGives(item.substr(0, bar), item.substr(bar + 1), item)) {
+        s = item.substr(0, bar);
+        line = item.substr(bar + 1);
+        split = true;
+      }
     if (s != section) {
       if (!section.empty()) lines.emplace_back();
       lines.push_back("[" + s + "]");
       section = s;
     }
-    lines.push_back(bar == std::string::npos ? item : item.substr(bar + 1));
+    lines.push_back(line);
   }
   return lines;
 }
@@ -134,18 +169,9 @@ std::vector<std::string> TRightsObject::SaveToStrings() {
 void TRightsObject::LoadFromStrings(const std::vector<std::string>& aLines) {
   Clear();
   BeginWrite();
-  std::string section;
-  for (const std::string& raw : aLines) {
-    std::string line = RightsTrim(raw);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-      continue;
-    }
-    std::size_t eq = line.find('=');
-    if (eq != std::string::npos) line = RightsTrim(line.substr(0, eq)) + "=" + RightsTrim(line.substr(eq + 1));
-    Add(section.empty() ? line : section + "|" + line);
-  }
+  std::string section, item;
+  for (const std::string& raw : aLines)
+    if (RightsLineItem(raw, section, item)) Add(item);
   EndWrite(false);
 }
 
@@ -164,7 +190,11 @@ void TRightsObject::LoadFromFile(const std::string& aFileName) {
   if (!f) return;
   std::stringstream ss;
   ss << f.rdbuf();
-  std::string bytes = ss.str(), text;
+  LoadFromBytes(ss.str());
+}
+
+void TRightsObject::LoadFromBytes(const std::string& bytes) {
+  std::string text;
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
     text = bytes.substr(3);
   else if (bytes.rfind("\xFF\xFE", 0) == 0)

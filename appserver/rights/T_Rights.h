@@ -75,6 +75,8 @@ public:
   // The ".rgt" file: Windows-1250 lines with CR LF; reading follows a byte-order mark.
   bool SaveToFile(const std::string& aFileName);
   void LoadFromFile(const std::string& aFileName);
+  // The file's bytes as LoadFromFile reads them.
+  void LoadFromBytes(const std::string& aBytes);
 
 protected:
   std::string ClassName() const override { return "TRightsObject"; }

@@ -100,6 +100,13 @@ TEST(RightsObject, TextsFilesAndUndefinedRights) {
   EXPECT_EQ(loaded->Count(), 3);
   std::filesystem::remove_all(dir);
 
+  // A "|" in a value is no section mark: the set survives its file.
+  Ref<TRightsObject> odd = MakeRef<TRightsObject>();
+  odd->SetText("A=x|y\r\n");
+  Ref<TRightsObject> back = MakeRef<TRightsObject>();
+  back->LoadFromStrings(odd->SaveToStrings());
+  EXPECT_EQ(back->Text(), "A=x|y\r\n");
+
   struct Case {
     const char* Name;
     const char* File;
