@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +107,12 @@ TEST(RightsObject, TextsFilesAndUndefinedRights) {
   Ref<TRightsObject> back = MakeRef<TRightsObject>();
   back->LoadFromStrings(odd->SaveToStrings());
   EXPECT_EQ(back->Text(), "A=x|y\r\n");
+  // An item outside any section after a sectioned one: "[]" closes the section.
+  odd->SetText("S|A=True\r\nZ=True\r\n|B=False\r\n");
+  std::vector<std::string> lines = odd->SaveToStrings();
+  back->LoadFromStrings(lines);
+  EXPECT_EQ(back->Text(), odd->Text());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[]"), lines.end());
 
   struct Case {
     const char* Name;
