@@ -2,12 +2,19 @@
 // clients over TLS on TCP; users and limits come from its settings file (mode 0600).
 //
 //   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
-//                [--shared NAME]
+//                [--shared NAME] [--app NAME [--app-store DIR]]
 //   korvi-server --hash-password        (reads a password on standard input, prints its line)
 //
 // On start it prints "PORT <n>", "FINGERPRINT <sha-256 of its certificate>", "LOCAL <socket>" and
 // "SHARED <name>" (when it serves them) and "DATA <folder>", one per line, and serves until SIGINT
 // or SIGTERM.
+//
+// With --app it also serves the application NAME to the application-server client: its requests
+// on the engine sessions of every channel, its accounts (the first user is the operating-system
+// account that runs the server, an administrator who logs in by that account). The accounts and
+// the password hashes live in the folder of --app-store (by default the data folder's path
+// followed by ".korvi-app"), outside the data folder, so that no client session opens them; the
+// application server's log (log-ins, refusals; never a password) is korvi-server.log there.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +26,9 @@
 #include <iostream>
 #include <string>
 
+#include "appserver/accounts/T_JivAccounts.h"
+#include "base/R_Log.h"
+#include "appserver/server/S_AppServer.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/objects/nxroChannel.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
@@ -38,7 +48,7 @@ int Fail(const std::string& aText) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, settingsFile, listen, local, shared;
+  std::string data, settingsFile, listen, local, shared, app, appStore;
   long port = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -48,6 +58,13 @@ int main(int argc, char** argv) {
     else if (a == "--listen") listen = next();
     else if (a == "--local") local = next();
     else if (a == "--shared") shared = next();
+    else if (a == "--app") {
+      app = next();
+      if (app.empty()) return Fail("Chybí jméno aplikace.");
+    } else if (a == "--app-store") {
+      appStore = next();
+      if (appStore.empty()) return Fail("Chybí složka účtů.");
+    }
     else if (a == "--port") {
       std::string v = next();
       char* end = nullptr;
@@ -107,8 +124,34 @@ int main(int argc, char** argv) {
     nxInstallRemoting();
     handler.SetUsers(s.Users);
     handler.MaxReply = s.MaxMessageSize - 1024;
+    // The application server rides on the engine's handler: one handler per channel, so that it
+    // knows by which one a client came.
+    std::unique_ptr<IAccountStore> accounts;
+    std::unique_ptr<TAppServer> appServer;
+    TnxBaseCommandHandler* tlsHandler = &handler;
+    TnxBaseCommandHandler* localHandler = &handler;
+    TnxBaseCommandHandler* sharedHandler = &handler;
+    std::unique_ptr<TAppCommandHandler> appTls, appLocal, appShared;
+    if (!app.empty()) {
+      TAppServerSettings as;
+      as.AppName = app;
+      as.AppTitle = app;
+      as.DataFolder = data;
+      if (appStore.empty()) appStore = data + ".korvi-app";
+      accounts = TJivAccountStore::OpenFolder(appStore);
+      SetLogFileName(appStore + "/korvi-server.log");
+      if (CreateFirstAccounts(*accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now()))
+        std::cerr << "korvi-server: založen první uživatel " << OsUserOfUid(::geteuid()) << std::endl;
+      appServer = std::make_unique<TAppServer>(as, *accounts);
+      appTls = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckTls);
+      appLocal = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckLocalSocket);
+      appShared = std::make_unique<TAppCommandHandler>(&handler, appServer.get(), ckUnprotected);
+      tlsHandler = appTls.get();
+      localHandler = appLocal.get();
+      sharedHandler = appShared.get();
+    }
     TnxTlsTcpServerTransport transport;
-    transport.CommandHandler = &handler;
+    transport.CommandHandler = tlsHandler;
     transport.ListenAddress = s.Listen;
     transport.Port = s.Port;
     transport.CertFile = s.Certificate;
@@ -122,7 +165,7 @@ int main(int argc, char** argv) {
     transport.Open();
     TnxLocalServerTransport localTransport;
     if (!s.LocalSocket.empty()) {
-      localTransport.CommandHandler = &handler;
+      localTransport.CommandHandler = localHandler;
       localTransport.SocketPath = s.LocalSocket;
       localTransport.ServerName = "korvi-server";
       localTransport.AnswerDiscovery = s.LocalDiscovery;
@@ -136,7 +179,7 @@ int main(int argc, char** argv) {
     }
     TnxSharedMemoryServerTransport sharedTransport;
     if (!s.SharedMemory.empty()) {
-      sharedTransport.CommandHandler = &handler;
+      sharedTransport.CommandHandler = sharedHandler;
       sharedTransport.ServerName = s.SharedMemory;
       sharedTransport.Limits.MaxMessageSize = s.MaxMessageSize;
       sharedTransport.MaxConnections = s.MaxConnections;

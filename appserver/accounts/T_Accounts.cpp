@@ -1,0 +1,323 @@
+#include "appserver/accounts/T_Accounts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "appserver/accounts/R_Password.h"
+#include "rtl/CodePage.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+const char* const SystemGroupNames[3] = {"Hosté", "Uživatelé", "Správci"};
+
+bool IAccountStore::IdentifierTaken(std::uint32_t aID) {
+  TUserAccount u;
+  if (FindUser(aID, u)) return true;
+  for (const TGroupAccount& g : Groups())
+    if (g.GroupID == aID) return true;
+  return false;
+}
+
+bool TMemoryAccountStore::FindUser(std::uint32_t aUserID, TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FUsers.find(aUserID);
+  if (it == FUsers.end()) return false;
+  aUser = it->second;
+  return true;
+}
+
+std::vector<TUserAccount> TMemoryAccountStore::Users() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUserAccount> r;
+  for (auto& [id, u] : FUsers) r.push_back(u);
+  return r;
+}
+
+std::vector<TGroupAccount> TMemoryAccountStore::Groups() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TGroupAccount> r;
+  for (auto& [id, gr] : FGroups) r.push_back(gr);
+  return r;
+}
+
+void TMemoryAccountStore::InsertUser(const TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (IdentifierTaken(aUser.UserID))
+    throw Exception("Identifikátor uživatele " + aUser.LoginName + " už patří jinému účtu.");
+  FUsers[aUser.UserID] = aUser;
+}
+
+void TMemoryAccountStore::InsertGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (IdentifierTaken(aGroup.GroupID))
+    throw Exception("Identifikátor skupiny " + aGroup.Name + " už patří jinému účtu.");
+  FGroups[aGroup.GroupID] = aGroup;
+}
+
+void TMemoryAccountStore::UpdateUser(const TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FUsers.find(aUser.UserID);
+  if (it == FUsers.end()) throw Exception("Uživatel " + aUser.LoginName + " neexistuje.");
+  it->second = aUser;
+}
+
+void TMemoryAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FGroups.find(aGroup.GroupID);
+  if (it == FGroups.end()) throw Exception("Skupina " + aGroup.Name + " neexistuje.");
+  it->second = aGroup;
+}
+
+bool TMemoryAccountStore::GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FSecrets.find(aUserID);
+  if (it == FSecrets.end()) return false;
+  aSecret = it->second;
+  return true;
+}
+
+void TMemoryAccountStore::PutSecret(const TUserSecret& aSecret) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FSecrets[aSecret.UserID] = aSecret;
+}
+
+std::vector<std::uint32_t> TMemoryAccountStore::GroupsOf(std::uint32_t aUserID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<std::uint32_t> r;
+  auto [a, b] = FMembership.equal_range(aUserID);
+  for (auto it = a; it != b; ++it) r.push_back(it->second);
+  return r;
+}
+
+void TMemoryAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  for (std::uint32_t gid : GroupsOf(aUserID))
+    if (gid == aGroupID) return;
+  FMembership.emplace(aUserID, aGroupID);
+}
+
+void TMemoryAccountStore::SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FMembership.erase(aUserID);
+  for (std::uint32_t gid : aGroups) AddMembership(aUserID, gid);
+}
+
+bool TMemoryAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto it = FRights.find(aID);
+  if (it == FRights.end()) return false;
+  aText = it->second;
+  return true;
+}
+
+void TMemoryAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FRights[aID] = aText;
+}
+
+void TMemoryAccountStore::InTransaction(const std::function<void()>& aWork) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  auto users = FUsers;
+  auto groups = FGroups;
+  auto secrets = FSecrets;
+  auto membership = FMembership;
+  auto rights = FRights;
+  auto log = FLog;
+  try {
+    aWork();
+  } catch (...) {
+    FUsers = std::move(users);
+    FGroups = std::move(groups);
+    FSecrets = std::move(secrets);
+    FMembership = std::move(membership);
+    FRights = std::move(rights);
+    FLog = std::move(log);
+    throw;
+  }
+}
+
+std::int64_t LogMilliseconds(TDateTime aTime) { return std::llround(aTime * 86400000.0); }
+TDateTime LogTimeOf(std::int64_t aMilliseconds) { return static_cast<double>(aMilliseconds) / 86400000.0; }
+
+TDateTime TMemoryAccountStore::AppendLog(const TUsersLogRec& aRec) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::int64_t ms = LogMilliseconds(aRec.DateTime);
+  while (FLog.count(ms)) ++ms;
+  TUsersLogRec r = aRec;
+  r.DateTime = LogTimeOf(ms);
+  FLog[ms] = r;
+  return r.DateTime;
+}
+
+std::vector<TUsersLogRec> TMemoryAccountStore::ReadLog() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUsersLogRec> r;
+  for (auto& [ms, rec] : FLog) r.push_back(rec);
+  return r;
+}
+
+bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
+                         const std::string& aOsUser, TDateTime aNow) {
+  if (!aStore.Users().empty()) return false;
+  for (const char* name : SystemGroupNames) {
+    TGroupAccount g;
+    g.GroupID = MakeAccountID(aAppOwner, aAppName, name);
+    g.Name = name;
+    if (!aStore.IdentifierTaken(g.GroupID)) aStore.InsertGroup(g);
+    std::string none;
+    if (!aStore.ReadRights(g.GroupID, none)) aStore.WriteRights(g.GroupID, "");
+  }
+  TUserAccount u;
+  u.LoginName = aOsUser;
+  u.UserID = MakeAccountID(aAppOwner, aAppName, aOsUser);
+  u.FullName = aOsUser;
+  u.Administrator = true;
+  u.SystemLogin = true;
+  u.HPassword = MovedPasswordMarker();
+  u.LastChangePassword = aNow;
+  aStore.InsertUser(u);
+  aStore.AddMembership(u.UserID, MakeAccountID(aAppOwner, aAppName, SystemGroupNames[2]));
+  aStore.WriteRights(u.UserID, "");
+  return true;
+}
+
+void ClearPassword(IAccountStore& aStore, std::uint32_t aUserID) {
+  aStore.InTransaction([&] {
+    TUserAccount u;
+    if (!aStore.FindUser(aUserID, u)) throw Exception("Uživatel " + std::to_string(aUserID) + " neexistuje.");
+    u.HPassword = PasswordDigest(aUserID, "");
+    u.ChangePassword = true;
+    aStore.UpdateUser(u);
+    TUserSecret s;
+    if (aStore.GetSecret(aUserID, s)) {
+      if (!s.Hash.empty()) s.History.insert(s.History.begin(), s.Hash);
+      s.Hash.clear();
+      s.FailedLogins = 0;
+      s.LockedUntil = 0;
+      aStore.PutSecret(s);
+    }
+  });
+}
+
+TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
+  std::lock_guard<std::mutex> guard(FLock);
+  TLoginResult res;
+  const std::string unknown = "Neznámý uživatel nebo chybné heslo.";
+  std::uint32_t id = MakeAccountID(FAppOwner, FAppName, aReq.UserName);
+  TUserAccount u;
+  if (aReq.UserName.empty() || !FStore.FindUser(id, u) || AnsiUpperCase(u.LoginName) != AnsiUpperCase(aReq.UserName)) {
+    res.StateMsg = unknown;
+    return res;
+  }
+  if (u.AccountLock) {
+    res.StateMsg = "Účet je zablokován.";
+    return res;
+  }
+  if (aReq.Platform > 7 || !(u.AppPlatforms & (1u << aReq.Platform))) {
+    res.StateMsg = "Uživatel se z této platformy nesmí přihlásit.";
+    return res;
+  }
+  TUserSecret s;
+  if (!FStore.GetSecret(id, s)) s.UserID = id;
+  if (s.LockedUntil > aNow) {
+    int minutes = static_cast<int>((s.LockedUntil - aNow) * 24 * 60 + 0.999);
+    res.StateMsg = "Účet je po opakovaných chybných přihlášeních dočasně zablokován, zkuste to znovu za " +
+                   std::to_string(std::max(minutes, 1)) + " min.";
+    return res;
+  }
+
+  if (u.SystemLogin) {
+    if (!aReq.OsUserVerified) {
+      res.StateMsg = "Přihlášení účtem operačního systému je možné jen na počítači serveru.";
+      return res;
+    }
+    if (aReq.OsUser.empty() || AnsiUpperCase(aReq.OsUser) != AnsiUpperCase(u.LoginName)) {
+      res.StateMsg = "Účet operačního systému neodpovídá uživateli.";
+      return res;
+    }
+    u.LastLoginTime = aNow;
+    u.WrongLoginCount = 0;
+    FStore.UpdateUser(u);
+    res.UserId = id;
+    res.StateType = 3;
+    res.StateMsg = "Přihlášen.";
+    return res;
+  }
+
+  bool ok = false, legacy = false, emptyOnly = false;
+  if (!s.Hash.empty()) {
+    ok = ScryptVerify(s.Hash, aReq.Password);
+  } else if (IsPasswordDigest(u.HPassword)) {
+    std::string stored = AnsiLowerCase(u.HPassword);
+    if (stored == PasswordDigest(id, "")) {
+      // An account without a password: the only thing it may do is set one.
+      emptyOnly = true;
+      ok = aReq.Password.empty();
+    } else {
+      ok = stored == PasswordDigest(id, aReq.Password);
+      legacy = ok;
+    }
+  }
+  if (!ok) {
+    ++s.FailedLogins;
+    if (s.FailedLogins >= Settings.MaxWrongLogins) {
+      s.LockedUntil = aNow + Settings.LockMinutes / (24.0 * 60.0);
+      s.FailedLogins = 0;
+    }
+    u.WrongLoginCount = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, u.WrongLoginCount + 1u));
+    FStore.PutSecret(s);
+    FStore.UpdateUser(u);
+    res.StateMsg = unknown;
+    return res;
+  }
+  s.FailedLogins = 0;
+
+  bool expired = u.DaysCount > 0 && u.LastChangePassword + u.DaysCount < aNow;
+  bool mustChange = emptyOnly || u.ChangePassword || expired;
+  if (aReq.NewPassword.empty() && mustChange) {
+    FStore.PutSecret(s);
+    res.StateType = 2;
+    res.StateMsg = expired ? "Platnost hesla vypršela, zadejte nové heslo." : "Zadejte nové heslo.";
+    res.ChangePassword = true;
+    return res;
+  }
+  if (!aReq.NewPassword.empty()) {
+    std::string problem;
+    if (Utf8Length(aReq.NewPassword) < std::max<std::size_t>(1, u.ForcedPasswordLength))
+      problem = "Nové heslo musí mít alespoň " + std::to_string(std::max<int>(1, u.ForcedPasswordLength)) + " znaků.";
+    else if (aReq.NewPassword == aReq.Password && !emptyOnly)
+      problem = "Nové heslo se musí lišit od dosavadního.";
+    else
+      for (std::size_t i = 0; i < s.History.size() && i < u.PasswordsCount; ++i)
+        if (ScryptVerify(s.History[i], aReq.NewPassword)) problem = "Nové heslo už bylo použito dříve.";
+    if (!problem.empty()) {
+      FStore.PutSecret(s);
+      res.StateType = 1;
+      res.StateMsg = problem;
+      res.ChangePassword = true;
+      return res;
+    }
+    if (!s.Hash.empty()) s.History.insert(s.History.begin(), s.Hash);
+    if (s.History.size() > u.PasswordsCount) s.History.resize(u.PasswordsCount);
+    s.Hash = ScryptHash(aReq.NewPassword);
+    u.ChangePassword = false;
+    u.LastChangePassword = aNow;
+    u.HPassword = MovedPasswordMarker();
+  } else if (legacy) {
+    // The older digest is accepted once and replaced by a hash in the server's own store.
+    s.Hash = ScryptHash(aReq.Password);
+    u.HPassword = MovedPasswordMarker();
+  }
+  u.LastLoginTime = aNow;
+  u.WrongLoginCount = 0;
+  FStore.PutSecret(s);
+  FStore.UpdateUser(u);
+  res.UserId = id;
+  res.StateType = 3;
+  res.StateMsg = "Přihlášen.";
+  return res;
+}
+
+}  // namespace korvi

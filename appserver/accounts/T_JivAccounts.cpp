@@ -1,0 +1,427 @@
+#include "appserver/accounts/T_JivAccounts.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "rtl/Exceptions.h"
+
+namespace korvi {
+
+namespace {
+
+TjivFields UsersFields() {
+  return MakeJivFields({
+      TjivField::Make("UserID", "", jivWord32, 0, fmData, "Identifikátor"),
+      TjivField::Make("LoginName", "", jivUniString, 64, fmData, "Přihlašovací jméno"),
+      TjivField::Make("HPassword", "", jivAnsiString, 32, fmData, "Heslo"),
+      TjivField::Make("Name", "", jivUniString, 128, fmData, "Jméno"),
+      TjivField::Make("Administrator", "", jivBoolean, 0, fmData, "Správce"),
+      TjivField::Make("SystemLogin", "", jivBoolean, 0, fmData, "Přihlášení podle systémových práv"),
+      TjivField::Make("ForcedPasswordLength", "", jivByte, 0, fmData, "Povinná délka hesla"),
+      TjivField::Make("PasswordsCount", "", jivWord16, 0, fmData, "Počet hesel v historii"),
+      TjivField::Make("ChangePassword", "", jivBoolean, 0, fmData, "Změna hesla při přihlášení"),
+      TjivField::Make("DaysCount", "", jivWord16, 0, fmData, "Platnost hesla (dny)"),
+      TjivField::Make("AccountLocks", "", jivBoolean, 0, fmData, "Účet zablokován"),
+      TjivField::Make("LockTime", "", jivDateTime, 0, fmData, "Poslední změna hesla"),
+      TjivField::Make("WrongLoginCount", "", jivByte, 0, fmData, "Chybná přihlášení"),
+      TjivField::Make("LastLoginTime", "", jivDateTime, 0, fmData, "Poslední přihlášení"),
+      TjivField::Make("MapPlatforms", "", jivByte, 0, fmData, "Platformy"),
+  });
+}
+
+TjivFields GroupsFields() {
+  return MakeJivFields({
+      TjivField::Make("GroupID", "", jivWord32, 0, fmData, "Identifikátor"),
+      TjivField::Make("Name", "", jivUniString, 64, fmData, "Název"),
+      TjivField::Make("Description", "", jivUniString, 100, fmData, "Popis"),
+  });
+}
+
+TjivFields SecretsFields() {
+  return MakeJivFields({
+      TjivField::Make("UserID", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Hash", "", jivAnsiString, 200, fmData, ""),
+      TjivField::Make("History", "", jivAnsiText, 0, fmData, ""),
+      TjivField::Make("FailedLogins", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("LockedUntil", "", jivDateTime, 0, fmData, ""),
+  });
+}
+
+TjivFields MembershipFields() {
+  return MakeJivFields({
+      TjivField::Make("UserID", "", jivWord32, 0, fmData, "Identifikátor uživatele"),
+      TjivField::Make("GroupID", "", jivWord32, 0, fmData, "Identifikátor skupiny"),
+  });
+}
+
+TjivFields RightsFields() {
+  return MakeJivFields({
+      TjivField::Make("ID", "", jivWord32, 0, fmData, "Identifikátor uživatele/skupiny"),
+      TjivField::Make("Data", "", jivAnsiText, 0, fmData, "Práva"),
+      TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+      TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+      TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+      TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+  });
+}
+
+TjivFields UsersLogFields() {
+  return MakeJivFields({
+      TjivField::Make("DateTime", "", jivDateTime, 0, fmData, "Datum"),
+      TjivField::Make("Msg", "", jivUniString, 250, fmData, "Zpráva"),
+      TjivField::Make("UserId", "", jivWord32, 0, fmData, "Uživatel"),
+      TjivField::Make("IPAddress", "", jivAnsiString, 40, fmData, "IP adresa"),
+      TjivField::Make("ComputerName", "", jivUniString, 64, fmData, "Jméno počítače"),
+  });
+}
+
+TjivIndices AccountsKey(const std::string& aField) {
+  return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
+}
+
+TjivValue AccountsId(std::uint32_t aID) { return TjivValue(static_cast<std::int64_t>(aID)); }
+
+}  // namespace
+
+// A zero-filled record of a table that gives back what it holds when it goes.
+class TJivAccountStore::TRecBuf {
+public:
+  explicit TRecBuf(const Ref<IjivTable>& aTable) : T(aTable), Data(static_cast<std::size_t>(aTable->GetRecordSize()), 0) {}
+  ~TRecBuf() { T->RecordNull(Data.data()); }
+  TjivValue Get(const char* aField) { return T->GetTrueValue(Data.data(), aField); }
+  void Set(const char* aField, const TjivValue& aValue) { T->SetValue(Data.data(), aField, aValue); }
+  Ref<IjivTable> T;
+  std::vector<std::uint8_t> Data;
+};
+
+TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, std::string aAccountsDb,
+                                   std::string aSecretsDb)
+    : FMgr(std::move(aMgr)) {
+  TjivTableInfo info;
+  info.AppName = "Korvi";
+  auto open = [&](const std::string& db, const char* name, const TjivFields& f, const TjivIndices& i) {
+    Ref<IjivTable> t = FMgr->TableOpen(aSession, db, name, "", f, i, info, {ooCanCreate}, nullptr, nullptr);
+    if (!t) throw Exception(std::string("Tabulku ") + name + " nelze otevřít: " + FMgr->LastErrorStr());
+    return t;
+  };
+  FUsers = open(aAccountsDb, "Users", UsersFields(), AccountsKey("UserID"));
+  FGroups = open(aAccountsDb, "Groups", GroupsFields(), AccountsKey("GroupID"));
+  FSecrets = open(aSecretsDb, "AccountSecrets", SecretsFields(), AccountsKey("UserID"));
+  FMembership = open(aAccountsDb, "Membership", MembershipFields(), AccountsKey("UserID;GroupID"));
+  FRights = open(aAccountsDb, "Rights", RightsFields(), AccountsKey("ID"));
+  FLog = open(aAccountsDb, "UsersLog", UsersLogFields(), AccountsKey("DateTime"));
+}
+
+TJivAccountStore::~TJivAccountStore() {
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog})
+    if (*t) (*t)->Close();
+}
+
+std::unique_ptr<TJivAccountStore> TJivAccountStore::OpenFolder(const std::string& aFolder) {
+  RegisterJivVizer4();
+  namespace fs = std::filesystem;
+  for (const char* sub : {"", "/ucty", "/tajne"}) {
+    fs::create_directories(aFolder + sub);
+    ::chmod((aFolder + sub).c_str(), 0700);
+  }
+  Ref<TjivManager> mgr = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "ucty";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  cfg.Params = "MaxRAM=50";
+  if (!mgr->SessionAdd(cfg)) throw Exception("Úložiště účtů nelze otevřít: " + mgr->LastErrorStr());
+  Ref<IjivSession> s = mgr->SessionOpen("ucty");
+  if (!s) throw Exception("Úložiště účtů nelze otevřít: " + mgr->LastErrorStr());
+  if (!s->DatabaseExists("UCTY") && !s->DatabaseCreate("UCTY", {TVariant(aFolder + "/ucty")}))
+    throw Exception("Databázi účtů nelze založit: " + s->LastErrorStr());
+  if (!s->DatabaseExists("TAJNE") && !s->DatabaseCreate("TAJNE", {TVariant(aFolder + "/tajne")}))
+    throw Exception("Databázi hesel nelze založit: " + s->LastErrorStr());
+  return std::make_unique<TJivAccountStore>(mgr, "ucty", "UCTY", "TAJNE");
+}
+
+void TJivAccountStore::Fail(const Ref<IjivTable>& aTable, const std::string& aWhat) {
+  throw Exception("Záznam se nepodařilo " + aWhat + ": " + aTable->LastErrorStr());
+}
+
+void TJivAccountStore::ReadUser(TRecBuf& r, TUserAccount& u) {
+  u.UserID = static_cast<std::uint32_t>(r.Get("UserID").AsInt64());
+  u.LoginName = r.Get("LoginName").AsString();
+  u.HPassword = r.Get("HPassword").AsString();
+  u.FullName = r.Get("Name").AsString();
+  u.Administrator = r.Get("Administrator").AsBoolean();
+  u.SystemLogin = r.Get("SystemLogin").AsBoolean();
+  u.ForcedPasswordLength = static_cast<std::uint8_t>(r.Get("ForcedPasswordLength").AsInteger());
+  u.PasswordsCount = static_cast<std::uint16_t>(r.Get("PasswordsCount").AsInteger());
+  u.ChangePassword = r.Get("ChangePassword").AsBoolean();
+  u.DaysCount = static_cast<std::uint16_t>(r.Get("DaysCount").AsInteger());
+  u.AccountLock = r.Get("AccountLocks").AsBoolean();
+  TjivValue lt = r.Get("LockTime"), ll = r.Get("LastLoginTime");
+  u.LastChangePassword = lt.IsNull() ? 0 : lt.AsDateTime();
+  u.WrongLoginCount = static_cast<std::uint8_t>(r.Get("WrongLoginCount").AsInteger());
+  u.LastLoginTime = ll.IsNull() ? 0 : ll.AsDateTime();
+  u.AppPlatforms = static_cast<std::uint8_t>(r.Get("MapPlatforms").AsInteger());
+}
+
+void TJivAccountStore::WriteUser(TRecBuf& r, const TUserAccount& u) {
+  r.Set("UserID", AccountsId(u.UserID));
+  r.Set("LoginName", u.LoginName);
+  r.Set("HPassword", u.HPassword);
+  r.Set("Name", u.FullName);
+  r.Set("Administrator", u.Administrator);
+  r.Set("SystemLogin", u.SystemLogin);
+  r.Set("ForcedPasswordLength", static_cast<std::int32_t>(u.ForcedPasswordLength));
+  r.Set("PasswordsCount", static_cast<std::int32_t>(u.PasswordsCount));
+  r.Set("ChangePassword", u.ChangePassword);
+  r.Set("DaysCount", static_cast<std::int32_t>(u.DaysCount));
+  r.Set("AccountLocks", u.AccountLock);
+  r.Set("LockTime", u.LastChangePassword ? TjivValue(TVariant::FromDate(u.LastChangePassword)) : TjivValue::Null());
+  r.Set("WrongLoginCount", static_cast<std::int32_t>(u.WrongLoginCount));
+  r.Set("LastLoginTime", u.LastLoginTime ? TjivValue(TVariant::FromDate(u.LastLoginTime)) : TjivValue::Null());
+  r.Set("MapPlatforms", static_cast<std::int32_t>(u.AppPlatforms));
+}
+
+bool TJivAccountStore::FindUser(std::uint32_t aUserID, TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf r(FUsers);
+  if (!FUsers->RecordFindF({AccountsId(aUserID)}, r.Data.data(), false)) return false;
+  ReadUser(r, aUser);
+  return true;
+}
+
+std::vector<TUserAccount> TJivAccountStore::Users() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUserAccount> all;
+  FUsers->First();
+  while (true) {
+    TRecBuf r(FUsers);
+    if (!FUsers->RecordRead(r.Data.data(), false)) break;
+    TUserAccount u;
+    ReadUser(r, u);
+    all.push_back(std::move(u));
+    if (!FUsers->Next()) break;
+  }
+  return all;
+}
+
+std::vector<TGroupAccount> TJivAccountStore::Groups() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TGroupAccount> all;
+  FGroups->First();
+  while (true) {
+    TRecBuf r(FGroups);
+    if (!FGroups->RecordRead(r.Data.data(), false)) break;
+    TjivValue d = r.Get("Description");
+    all.push_back({static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString(),
+                   d.IsNull() ? std::string() : d.AsString()});
+    if (!FGroups->Next()) break;
+  }
+  return all;
+}
+
+void TJivAccountStore::InsertUser(const TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (IdentifierTaken(aUser.UserID))
+    throw Exception("Identifikátor uživatele " + aUser.LoginName + " už patří jinému účtu.");
+  TRecBuf r(FUsers);
+  WriteUser(r, aUser);
+  if (!FUsers->RecordAdd(r.Data.data())) Fail(FUsers, "zapsat");
+}
+
+void TJivAccountStore::InsertGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (IdentifierTaken(aGroup.GroupID))
+    throw Exception("Identifikátor skupiny " + aGroup.Name + " už patří jinému účtu.");
+  TRecBuf r(FGroups);
+  r.Set("GroupID", AccountsId(aGroup.GroupID));
+  r.Set("Name", aGroup.Name);
+  r.Set("Description", aGroup.Description);
+  if (!FGroups->RecordAdd(r.Data.data())) Fail(FGroups, "zapsat");
+}
+
+void TJivAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FGroups);
+  if (!FGroups->RecordFindF({AccountsId(aGroup.GroupID)}, old.Data.data(), false))
+    throw Exception("Skupina " + aGroup.Name + " neexistuje.");
+  TRecBuf r(FGroups);
+  r.Set("GroupID", AccountsId(aGroup.GroupID));
+  r.Set("Name", aGroup.Name);
+  r.Set("Description", aGroup.Description);
+  if (!FGroups->RecordModify(r.Data.data(), false)) Fail(FGroups, "zapsat");
+}
+
+void TJivAccountStore::UpdateUser(const TUserAccount& aUser) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FUsers);
+  if (!FUsers->RecordFindF({AccountsId(aUser.UserID)}, old.Data.data(), false))
+    throw Exception("Uživatel " + aUser.LoginName + " neexistuje.");
+  TRecBuf r(FUsers);
+  WriteUser(r, aUser);
+  if (!FUsers->RecordModify(r.Data.data(), false)) Fail(FUsers, "zapsat");
+}
+
+bool TJivAccountStore::GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf r(FSecrets);
+  if (!FSecrets->RecordFindF({AccountsId(aUserID)}, r.Data.data(), true)) return false;
+  aSecret.UserID = aUserID;
+  aSecret.Hash = r.Get("Hash").AsString();
+  aSecret.History.clear();
+  TjivValue h = r.Get("History");
+  std::string text = h.IsNull() ? std::string() : h.AsString();
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t at = text.find('\n', from);
+    std::string item = text.substr(from, at == std::string::npos ? std::string::npos : at - from);
+    if (!item.empty()) aSecret.History.push_back(item);
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  aSecret.FailedLogins = static_cast<std::uint32_t>(r.Get("FailedLogins").AsInt64());
+  TjivValue lu = r.Get("LockedUntil");
+  aSecret.LockedUntil = lu.IsNull() ? 0 : lu.AsDateTime();
+  return true;
+}
+
+void TJivAccountStore::PutSecret(const TUserSecret& aSecret) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FSecrets);
+  bool exists = FSecrets->RecordFindF({AccountsId(aSecret.UserID)}, old.Data.data(), false);
+  TRecBuf r(FSecrets);
+  std::string history;
+  for (const std::string& h : aSecret.History) history += h + "\n";
+  r.Set("UserID", AccountsId(aSecret.UserID));
+  r.Set("Hash", aSecret.Hash);
+  r.Set("History", history);
+  r.Set("FailedLogins", static_cast<std::int64_t>(aSecret.FailedLogins));
+  r.Set("LockedUntil", aSecret.LockedUntil ? TjivValue(TVariant::FromDate(aSecret.LockedUntil)) : TjivValue::Null());
+  if (exists ? !FSecrets->RecordModify(r.Data.data(), true) : !FSecrets->RecordAdd(r.Data.data()))
+    Fail(FSecrets, "zapsat");
+}
+
+std::vector<std::uint32_t> TJivAccountStore::GroupsOf(std::uint32_t aUserID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<std::uint32_t> r;
+  if (!FMembership->RangeApplyF({AccountsId(aUserID)}, {AccountsId(aUserID)}))
+    Fail(FMembership, "přečíst");
+  FMembership->First();
+  while (true) {
+    TRecBuf rec(FMembership);
+    if (!FMembership->RecordRead(rec.Data.data(), false)) break;
+    r.push_back(static_cast<std::uint32_t>(rec.Get("GroupID").AsInt64()));
+    if (!FMembership->Next()) break;
+  }
+  FMembership->RangeClear();
+  return r;
+}
+
+void TJivAccountStore::AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FMembership);
+  if (FMembership->RecordFindF({AccountsId(aUserID), AccountsId(aGroupID)}, old.Data.data(), false)) return;
+  TRecBuf rec(FMembership);
+  rec.Set("UserID", AccountsId(aUserID));
+  rec.Set("GroupID", AccountsId(aGroupID));
+  if (!FMembership->RecordAdd(rec.Data.data())) Fail(FMembership, "zapsat");
+}
+
+void TJivAccountStore::SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  for (std::uint32_t gid : GroupsOf(aUserID)) {
+    TRecBuf old(FMembership);
+    if (FMembership->RecordFindF({AccountsId(aUserID), AccountsId(gid)}, old.Data.data(), false) &&
+        !FMembership->RecordDelete())
+      Fail(FMembership, "smazat");
+  }
+  for (std::uint32_t gid : aGroups) AddMembership(aUserID, gid);
+}
+
+bool TJivAccountStore::ReadRights(std::uint32_t aID, std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf rec(FRights);
+  if (!FRights->RecordFindF({AccountsId(aID)}, rec.Data.data(), true)) return false;
+  TjivValue d = rec.Get("Data");
+  aText = d.IsNull() ? std::string() : d.AsString();
+  return true;
+}
+
+void TJivAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FRights);
+  bool exists = FRights->RecordFindF({AccountsId(aID)}, old.Data.data(), true);
+  TRecBuf rec(FRights);
+  rec.Set("ID", AccountsId(aID));
+  rec.Set("Data", aText);
+  TDateTime now = Now();
+  if (exists) {
+    rec.Set("CreationTime", old.Get("CreationTime"));
+    rec.Set("CreationUser", old.Get("CreationUser"));
+  } else {
+    rec.Set("CreationTime", TjivValue(TVariant::FromDate(now)));
+  }
+  rec.Set("UpdateTime", TjivValue(TVariant::FromDate(now)));
+  if (exists ? !FRights->RecordModify(rec.Data.data(), true) : !FRights->RecordAdd(rec.Data.data()))
+    Fail(FRights, "zapsat");
+}
+
+void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  Ref<IjivDatabase> db = FUsers->GetDatabase();
+  if (!db || !db->TransactionStart(false))
+    throw Exception("Transakci účtů nelze zahájit: " + (db ? db->LastErrorStr() : std::string()));
+  try {
+    aWork();
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (!db->TransactionCommit()) {
+    std::string why = db->LastErrorStr();
+    db->TransactionRollback();
+    throw Exception("Transakci účtů nelze dokončit: " + why);
+  }
+}
+
+TDateTime TJivAccountStore::AppendLog(const TUsersLogRec& aRec) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::int64_t ms = LogMilliseconds(aRec.DateTime);
+  // A second line of the same moment moves on by a millisecond (the time is the journal's key).
+  while (true) {
+    TRecBuf old(FLog);
+    if (!FLog->RecordFindF({TjivValue(TVariant::FromDate(LogTimeOf(ms)))}, old.Data.data(), false)) break;
+    ++ms;
+  }
+  TRecBuf r(FLog);
+  r.Set("DateTime", TjivValue(TVariant::FromDate(LogTimeOf(ms))));
+  r.Set("Msg", aRec.Msg);
+  r.Set("UserId", AccountsId(aRec.UserId));
+  r.Set("IPAddress", aRec.IpAddress);
+  r.Set("ComputerName", aRec.ComputerName);
+  if (!FLog->RecordAdd(r.Data.data())) Fail(FLog, "zapsat");
+  return LogTimeOf(ms);
+}
+
+std::vector<TUsersLogRec> TJivAccountStore::ReadLog() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<TUsersLogRec> all;
+  FLog->First();
+  while (true) {
+    TRecBuf r(FLog);
+    if (!FLog->RecordRead(r.Data.data(), false)) break;
+    TUsersLogRec rec;
+    rec.DateTime = r.Get("DateTime").AsDateTime();
+    rec.Msg = r.Get("Msg").AsString();
+    rec.UserId = static_cast<std::uint32_t>(r.Get("UserId").AsInt64());
+    rec.IpAddress = r.Get("IPAddress").AsString();
+    rec.ComputerName = r.Get("ComputerName").AsString();
+    all.push_back(std::move(rec));
+    if (!FLog->Next()) break;
+  }
+  return all;
+}
+
+}  // namespace korvi

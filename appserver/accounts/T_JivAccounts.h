@@ -1,0 +1,53 @@
+#pragma once
+// The account store on the database contract: "Users", "Groups", "Membership" and "Rights" in
+// the application's accounts database, the secrets ("AccountSecrets": hash, history, wrong logins, lock) in a
+// database of the server's own that no client session opens.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "appserver/accounts/T_Accounts.h"
+#include "dbaccess/I_JIV.h"
+
+namespace korvi {
+
+class TJivAccountStore : public IAccountStore {
+public:
+  // Opens (creating them when missing) the tables in the two databases of the manager's session.
+  TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, std::string aAccountsDb, std::string aSecretsDb);
+  ~TJivAccountStore() override;
+  // A store of its own: the embedded engine over aFolder/ucty and aFolder/tajne (both made with
+  // mode 0700 when missing).
+  static std::unique_ptr<TJivAccountStore> OpenFolder(const std::string& aFolder);
+
+  bool FindUser(std::uint32_t aUserID, TUserAccount& aUser) override;
+  std::vector<TUserAccount> Users() override;
+  std::vector<TGroupAccount> Groups() override;
+  void InsertUser(const TUserAccount& aUser) override;
+  void InsertGroup(const TGroupAccount& aGroup) override;
+  void UpdateUser(const TUserAccount& aUser) override;
+  void UpdateGroup(const TGroupAccount& aGroup) override;
+  bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
+  void PutSecret(const TUserSecret& aSecret) override;
+  std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
+  void AddMembership(std::uint32_t aUserID, std::uint32_t aGroupID) override;
+  void SetGroupsOf(std::uint32_t aUserID, const std::vector<std::uint32_t>& aGroups) override;
+  bool ReadRights(std::uint32_t aID, std::string& aText) override;
+  void WriteRights(std::uint32_t aID, const std::string& aText) override;
+  void InTransaction(const std::function<void()>& aWork) override;
+  TDateTime AppendLog(const TUsersLogRec& aRec) override;
+  std::vector<TUsersLogRec> ReadLog() override;
+
+private:
+  class TRecBuf;
+  void ReadUser(TRecBuf& aRec, TUserAccount& aUser);
+  void WriteUser(TRecBuf& aRec, const TUserAccount& aUser);
+  [[noreturn]] void Fail(const Ref<IjivTable>& aTable, const std::string& aWhat);
+
+  std::recursive_mutex FLock;
+  Ref<IjivManager> FMgr;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog;
+};
+
+}  // namespace korvi

@@ -1,0 +1,228 @@
+// The account store on the engine through the database contract: what is written is read back
+// after the store is opened again, collisions and unknown identifiers are refused, and the
+// secrets live in their own folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_JivAccounts.h"
+#include "rtl/Exceptions.h"
+
+using namespace korvi;
+
+namespace {
+
+struct TJivAccountsFolder {
+  TJivAccountsFolder() {
+    char tmpl[] = "/tmp/korvi-accounts-XXXXXX";
+    Path = mkdtemp(tmpl);
+  }
+  ~TJivAccountsFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+}  // namespace
+
+TEST(JivAccounts, UsersGroupsAndSecretsSurviveReopening) {
+  TJivAccountsFolder folder;
+  std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserAccount n1;
+  {
+    auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+    ASSERT_TRUE(CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000.25));
+    TUserAccount u;
+    u.UserID = jana;
+    u.LoginName = "jana";
+    u.FullName = "Jana Nováková";
+    u.HPassword = PasswordDigest(jana, "Stare heslo");
+    u.PasswordsCount = 3;
+    u.DaysCount = 90;
+    u.AppPlatforms = 0x05;
+    u.LastChangePassword = 46000.5;
+    store->InsertUser(u);
+    // NOVAK1 and NOVAJA share an identifier: the second is refused, as a group of it would be.
+    n1.UserID = MakeAccountID(1, "KORVI", "NOVAK1");
+    n1.LoginName = "NOVAK1";
+    store->InsertUser(n1);
+    TUserAccount n2 = n1;
+    n2.LoginName = "NOVAJA";
+    EXPECT_THROW(store->InsertUser(n2), Exception);
+    EXPECT_THROW(store->InsertGroup({n1.UserID, "NOVAJA", ""}), Exception);
+    EXPECT_THROW(store->InsertGroup({MakeAccountID(1, "KORVI", "Správci"), "Správci", ""}), Exception);
+
+    u.WrongLoginCount = 2;
+    u.HPassword = MovedPasswordMarker();
+    store->UpdateUser(u);
+    TUserAccount ghost;
+    ghost.UserID = 77;
+    EXPECT_THROW(store->UpdateUser(ghost), Exception);
+
+    TUserSecret s;
+    s.UserID = jana;
+    s.Hash = ScryptHash("Nove heslo", TScryptParams{1024, 8, 1});
+    s.History = {"scrypt$1$2$3$aa$bb", "scrypt$1$2$3$cc$dd"};
+    s.FailedLogins = 3;
+    s.LockedUntil = 46001.75;
+    store->PutSecret(s);
+    s.FailedLogins = 4;
+    store->PutSecret(s);  // a second write replaces the first
+
+    std::uint32_t zahradnici = MakeAccountID(1, "KORVI", "Zahradníci");
+    store->InsertGroup({zahradnici, "Zahradníci", ""});
+    store->UpdateGroup({zahradnici, "Zahradníci", "Údržba zeleně"});
+    EXPECT_THROW(store->UpdateGroup({12345, "Nikdo", ""}), Exception);
+    store->AddMembership(jana, zahradnici);
+    store->AddMembership(jana, zahradnici);  // once is enough
+    store->AddMembership(n1.UserID, zahradnici);
+    store->WriteRights(jana, "A=True\r\n");
+    store->WriteRights(jana, "A=False\r\nB=True\r\n");
+  }
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  EXPECT_EQ(store->Users().size(), 3u);
+  ASSERT_EQ(store->Groups().size(), 4u);
+  bool described = false;
+  for (const TGroupAccount& g : store->Groups()) described |= g.Description == "Údržba zeleně";
+  EXPECT_TRUE(described);
+  TUserAccount u;
+  ASSERT_TRUE(store->FindUser(jana, u));
+  EXPECT_EQ(u.FullName, "Jana Nováková");
+  EXPECT_EQ(u.HPassword, MovedPasswordMarker());
+  EXPECT_EQ(u.WrongLoginCount, 2);
+  EXPECT_EQ(u.PasswordsCount, 3);
+  EXPECT_EQ(u.DaysCount, 90);
+  EXPECT_EQ(u.AppPlatforms, 0x05);
+  EXPECT_DOUBLE_EQ(u.LastChangePassword, 46000.5);
+  EXPECT_EQ(u.LastLoginTime, 0.0);
+  TUserAccount admin;
+  ASSERT_TRUE(store->FindUser(MakeAccountID(1, "KORVI", "spravce"), admin));
+  EXPECT_TRUE(admin.Administrator);
+  EXPECT_TRUE(admin.SystemLogin);
+  EXPECT_FALSE(store->FindUser(MakeAccountID(1, "KORVI", "NOVAJA") + 1, u));
+
+  // Membership and rights sets; the first user is a member of the administrators.
+  EXPECT_EQ(store->GroupsOf(jana), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Zahradníci")}));
+  EXPECT_EQ(store->GroupsOf(admin.UserID), (std::vector<std::uint32_t>{MakeAccountID(1, "KORVI", "Správci")}));
+  EXPECT_TRUE(store->GroupsOf(12345).empty());
+  std::uint32_t hoste = MakeAccountID(1, "KORVI", "Hosté");
+  store->SetGroupsOf(jana, {hoste});
+  EXPECT_EQ(store->GroupsOf(jana), (std::vector<std::uint32_t>{hoste}));
+  EXPECT_EQ(store->GroupsOf(n1.UserID).size(), 1u);  // another user's membership stays
+  std::string rights;
+  ASSERT_TRUE(store->ReadRights(jana, rights));
+  EXPECT_EQ(rights, "A=False\r\nB=True\r\n");
+  ASSERT_TRUE(store->ReadRights(MakeAccountID(1, "KORVI", "Hosté"), rights));
+  EXPECT_EQ(rights, "");
+  EXPECT_FALSE(store->ReadRights(12345, rights));
+
+  TUserSecret s;
+  ASSERT_TRUE(store->GetSecret(jana, s));
+  EXPECT_TRUE(ScryptVerify(s.Hash, "Nove heslo"));
+  EXPECT_EQ(s.History, (std::vector<std::string>{"scrypt$1$2$3$aa$bb", "scrypt$1$2$3$cc$dd"}));
+  EXPECT_EQ(s.FailedLogins, 4u);
+  EXPECT_DOUBLE_EQ(s.LockedUntil, 46001.75);
+  EXPECT_FALSE(store->GetSecret(12345, s));
+
+  // The secrets lie in a folder of their own, which only the server's user may enter.
+  struct stat st{};
+  ASSERT_EQ(::stat((folder.Path + "/store/tajne").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  bool secretsInAccounts = false;
+  for (auto& e : std::filesystem::directory_iterator(folder.Path + "/store/ucty"))
+    secretsInAccounts |= e.path().filename().string().find("AccountSecrets") != std::string::npos;
+  EXPECT_FALSE(secretsInAccounts);
+}
+
+TEST(JivAccounts, TheLogInRulesRunOnTheEngineStore) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  std::uint32_t id = MakeAccountID(1, "KORVI", "stary");
+  TUserAccount u;
+  u.UserID = id;
+  u.LoginName = "stary";
+  u.HPassword = PasswordDigest(id, "Stare heslo");
+  store->InsertUser(u);
+  TLoginService login(*store, 1, "KORVI");
+  TLoginRequest q;
+  q.UserName = "stary";
+  q.Password = "Stare heslo";
+  EXPECT_EQ(login.Login(q, 46000).UserId, id);
+  TUserSecret s;
+  ASSERT_TRUE(store->GetSecret(id, s));
+  EXPECT_TRUE(ScryptVerify(s.Hash, "Stare heslo"));
+  ASSERT_TRUE(store->FindUser(id, u));
+  EXPECT_EQ(u.HPassword, MovedPasswordMarker());
+  q.Password = "spatne";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login.Login(q, 46000).UserId, 0u);
+  q.Password = "Stare heslo";
+  EXPECT_EQ(login.Login(q, 46000 + 1.0 / 1440).UserId, 0u);
+  EXPECT_EQ(login.Login(q, 46000 + 16.0 / 1440).UserId, id);
+}
+
+TEST(JivAccounts, AFailedTransactionLeavesNoneOfItsWrites) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000);
+  std::uint32_t petr = MakeAccountID(1, "KORVI", "petr");
+  std::uint32_t users = MakeAccountID(1, "KORVI", "Uživatelé");
+  EXPECT_THROW(store->InTransaction([&] {
+    TUserAccount u;
+    u.UserID = petr;
+    u.LoginName = "petr";
+    store->InsertUser(u);
+    store->SetGroupsOf(petr, {users});
+    store->WriteRights(petr, "A=True\r\n");
+    throw Exception("přerušeno");
+  }),
+               Exception);
+  TUserAccount u;
+  EXPECT_FALSE(store->FindUser(petr, u));
+  EXPECT_TRUE(store->GroupsOf(petr).empty());
+  std::string rights;
+  EXPECT_FALSE(store->ReadRights(petr, rights));
+  store->InTransaction([&] {
+    TUserAccount v;
+    v.UserID = petr;
+    v.LoginName = "petr";
+    store->InsertUser(v);
+    store->SetGroupsOf(petr, {users});
+  });
+  EXPECT_TRUE(store->FindUser(petr, u));
+  EXPECT_EQ(store->GroupsOf(petr), (std::vector<std::uint32_t>{users}));
+}
+
+TEST(JivAccounts, JournalLinesOfOneMomentMoveOnByAMillisecond) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  TDateTime t = EncodeDateTime(2026, 12, 14, 9, 30, 15, 250);
+  TUsersLogRec r;
+  r.DateTime = t;
+  r.Msg = "přihlášení uživatele jana";
+  r.UserId = 7;
+  r.IpAddress = "10.0.0.1";
+  r.ComputerName = "PRACOVNA";
+  TDateTime a = store->AppendLog(r);
+  r.Msg = "odhlášení uživatele jana";
+  TDateTime b = store->AppendLog(r);
+  TDateTime c = store->AppendLog(r);
+  EXPECT_EQ(LogMilliseconds(a), LogMilliseconds(t));
+  EXPECT_EQ(LogMilliseconds(b), LogMilliseconds(t) + 1);
+  EXPECT_EQ(LogMilliseconds(c), LogMilliseconds(t) + 2);
+  std::vector<TUsersLogRec> log = store->ReadLog();
+  ASSERT_EQ(log.size(), 3u);
+  int found = 0;
+  for (const TUsersLogRec& l : log) {
+    found += l.Msg == "přihlášení uživatele jana" && l.UserId == 7 && l.ComputerName == "PRACOVNA";
+    EXPECT_EQ(l.IpAddress, "10.0.0.1");
+  }
+  EXPECT_EQ(found, 1);
+
+  TMemoryAccountStore memory;
+  EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t));
+  EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t) + 1);
+}

@@ -1,0 +1,198 @@
+#include "appserver/admin/F_Group.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "appserver/accounts/R_Password.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+
+QString GroupQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string GroupS(const QString& s) { return s.trimmed().toUtf8().toStdString(); }
+
+void GroupMove(QListWidget* aFrom, QListWidget* aTo) {
+  for (QListWidgetItem* item : aFrom->selectedItems()) {
+    aFrom->takeItem(aFrom->row(item));
+    item->setSelected(false);
+    aTo->addItem(item);
+  }
+}
+
+}  // namespace
+
+TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID)
+    : TxForm(aOwner), FContext(aContext), FMode(aMode), FGroupID(aGroupID) {
+  setObjectName("frmGroup");
+  auto* main = new QVBoxLayout(this);
+  Pages = new QTabWidget(this);
+  main->addWidget(Pages);
+  auto* general = new QWidget;
+  auto* g = new QGridLayout(general);
+  edtName = new QLineEdit(general);
+  edtName->setObjectName("edtName");
+  edtName->setToolTip(QString::fromUtf8("Název skupiny"));
+  edtName->setMaxLength(64);
+  edtDescription = new QLineEdit(general);
+  edtDescription->setObjectName("edtDescription");
+  edtDescription->setMaxLength(100);
+  g->addWidget(new QLabel(QString::fromUtf8("Název")), 0, 0);
+  g->addWidget(edtName, 0, 1);
+  g->addWidget(new QLabel(QString::fromUtf8("Popis")), 1, 0);
+  g->addWidget(edtDescription, 1, 1);
+  Pages->addTab(general, QString::fromUtf8("Obecné"));
+
+  auto* members = new QWidget;
+  auto* ml = new QHBoxLayout(members);
+  lsbUsers = new QListWidget(members);
+  lsbUsers->setObjectName("lsbUsers");
+  lsbMembers = new QListWidget(members);
+  lsbMembers->setObjectName("lsbMembers");
+  for (QListWidget* l : {lsbUsers, lsbMembers}) {
+    l->setSortingEnabled(true);
+    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  sbtAddUsers = new QPushButton(">", members);
+  sbtAddUsers->setObjectName("sbtAddUsers");
+  sbtAddUsers->setToolTip(QString::fromUtf8("Přidá vybrané uživatele do skupiny"));
+  sbtRemoveUsers = new QPushButton("<", members);
+  sbtRemoveUsers->setObjectName("sbtRemoveUsers");
+  sbtRemoveUsers->setToolTip(QString::fromUtf8("Odebere vybrané uživatele ze skupiny"));
+  auto* mid = new QVBoxLayout;
+  mid->addWidget(sbtAddUsers);
+  mid->addWidget(sbtRemoveUsers);
+  ml->addWidget(lsbUsers);
+  ml->addLayout(mid);
+  ml->addWidget(lsbMembers);
+  Pages->addTab(members, QString::fromUtf8("Členové skupiny"));
+
+  auto* buttons = new QHBoxLayout;
+  btnOK = new QPushButton("OK", this);
+  btnOK->setObjectName("btnOK");
+  btnCancel = new QPushButton(QString::fromUtf8("Návrat"), this);
+  btnCancel->setObjectName("btnCancel");
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  main->addLayout(buttons);
+
+  connect(sbtAddUsers, &QPushButton::clicked, this, [this] { GroupMove(lsbUsers, lsbMembers); });
+  connect(sbtRemoveUsers, &QPushButton::clicked, this, [this] { GroupMove(lsbMembers, lsbUsers); });
+  connect(btnOK, &QPushButton::clicked, this, [this] {
+    if (Confirm()) SetModalResult(mrOk);
+  });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+
+  if (FMode != dmNEW) {
+    bool found = false;
+    for (const TGroupAccount& gr : FContext.Store->Groups())
+      if (gr.GroupID == FGroupID) {
+        FGroup = gr;
+        found = true;
+      }
+    if (!found)
+      throw EMsg("<B>Záznam se nepodařilo přečíst!</B><BR>Identifikátor skupiny: <I>" + std::to_string(FGroupID) +
+                 "</I>");
+  }
+  edtName->setText(GroupQ(FGroup.Name));
+  edtDescription->setText(GroupQ(FGroup.Description));
+  for (const TUserAccount& u : FContext.Store->Users()) {
+    std::vector<std::uint32_t> groups = FContext.Store->GroupsOf(u.UserID);
+    bool in = FMode != dmNEW && std::find(groups.begin(), groups.end(), FGroupID) != groups.end();
+    auto* item = new QListWidgetItem(GroupQ(u.FullName.empty() ? u.LoginName : u.FullName));
+    item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(u.UserID));
+    (in ? lsbMembers : lsbUsers)->addItem(item);
+  }
+  setWindowTitle(QString::fromUtf8(FMode == dmNEW ? "Založení nové skupiny uživatelů"
+                                                  : "Oprava údajů skupiny uživatelů"));
+  edtName->setReadOnly(FMode != dmNEW);
+  setMinimumSize(sizeHint());
+}
+
+bool TfrmGroup::Refuse(const std::string& aText, QWidget* aFocus) {
+  MessageWarning(aText);
+  if (aFocus) {
+    Pages->setCurrentIndex(0);
+    aFocus->setFocus();
+  }
+  return false;
+}
+
+bool TfrmGroup::Confirm() {
+  std::string name = GroupS(edtName->text());
+  if (name.empty()) return Refuse("Název skupiny musí být vyplněn.", edtName);
+  std::uint32_t id = FMode == dmNEW ? MakeAccountID(FContext.AppOwner, FContext.AppName, name) : FGroupID;
+  if (FMode == dmNEW) {
+    std::string upper = AnsiUpperCase(name);
+    for (const TGroupAccount& gr : FContext.Store->Groups())
+      if (AnsiUpperCase(gr.Name) == upper)
+        return Refuse("Skupina uživatelů se zadaným názvem již existuje.<BR>Zadejte prosím jiný název skupiny.", edtName);
+    for (const TUserAccount& u : FContext.Store->Users())
+      if (AnsiUpperCase(u.LoginName) == upper)
+        return Refuse("Název skupiny je již použit v přihlašovacím jménu uživatele.<BR>Zadejte prosím jiný název skupiny.",
+                      edtName);
+    // Identifiers are a 28-bit hash: another name may give one that is taken.
+    if (FContext.Store->IdentifierTaken(id))
+      return Refuse("Název skupiny dává stejný identifikátor jako existující účet.<BR>Zadejte prosím jiný název skupiny.",
+                    edtName);
+  }
+  TGroupAccount gr = FGroup;
+  gr.GroupID = id;
+  gr.Name = name;
+  gr.Description = GroupS(edtDescription->text());
+  std::vector<std::uint32_t> members;
+  for (int i = 0; i < lsbMembers->count(); ++i)
+    members.push_back(static_cast<std::uint32_t>(lsbMembers->item(i)->data(Qt::UserRole).toULongLong()));
+  try {
+    FContext.Store->InTransaction([&] {
+      if (FMode == dmNEW) {
+        FContext.Store->InsertGroup(gr);
+        std::string none;
+        if (!FContext.Store->ReadRights(id, none)) FContext.Store->WriteRights(id, "");
+      } else {
+        FContext.Store->UpdateGroup(gr);
+      }
+      for (const TUserAccount& u : FContext.Store->Users()) {
+        std::vector<std::uint32_t> groups = FContext.Store->GroupsOf(u.UserID);
+        bool was = std::find(groups.begin(), groups.end(), id) != groups.end();
+        bool is = std::find(members.begin(), members.end(), u.UserID) != members.end();
+        if (was == is) continue;
+        if (is)
+          groups.push_back(id);
+        else
+          groups.erase(std::remove(groups.begin(), groups.end(), id), groups.end());
+        FContext.Store->SetGroupsOf(u.UserID, groups);
+      }
+      AdminJournal(FContext, (FMode == dmNEW ? "založení skupiny " : "aktualizace skupiny ") + name);
+    });
+  } catch (const std::exception& e) {
+    MessageError("<B>Záznam se nepodařilo zapsat!</B><BR>Identifikátor skupiny: <I>" + std::to_string(id) + "</I><BR>" +
+                 e.what());
+    return false;
+  }
+  FGroupID = id;
+  FGroup = gr;
+  if (ResultID) *ResultID = id;
+  return true;
+}
+
+bool TfrmGroup::Execute(const TAdminContext& aContext, TModifyMode aMode, std::uint32_t& aGroupID) {
+  std::uint32_t id = aGroupID;
+  bool ok = ExecuteInstance(
+      [&]() -> TxForm* {
+        auto* f = new TfrmGroup(MainForm(), aContext, aMode, id);
+        f->ResultID = &id;
+        return f;
+      },
+      "TfrmGroup");
+  if (ok) aGroupID = id;
+  return ok;
+}
+
+}  // namespace korvi

@@ -1,0 +1,37 @@
+#pragma once
+// The group dialog: creates or edits one group of users (name, description, members) and writes
+// the account store in one transaction. A system group keeps its name.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "appserver/admin/F_User.h"
+
+namespace korvi {
+
+class TfrmGroup : public TxForm {
+public:
+  TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID);
+  static bool Execute(const TAdminContext& aContext, TModifyMode aMode, std::uint32_t& aGroupID);
+
+  // "OK": the checks, then the group and its members are written; false keeps the dialog open.
+  bool Confirm();
+  std::uint32_t GroupID() const { return FGroupID; }
+  std::uint32_t* ResultID = nullptr;
+
+  QTabWidget* Pages;
+  QLineEdit *edtName, *edtDescription;
+  QListWidget *lsbUsers, *lsbMembers;
+  QPushButton *sbtAddUsers, *sbtRemoveUsers, *btnOK, *btnCancel;
+
+private:
+  bool Refuse(const std::string& aText, QWidget* aFocus);
+  TAdminContext FContext;
+  TModifyMode FMode;
+  std::uint32_t FGroupID;
+  TGroupAccount FGroup;
+};
+
+}  // namespace korvi

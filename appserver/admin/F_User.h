@@ -1,0 +1,76 @@
+#pragma once
+// The user dialog: creates or edits one user of the application (account data, platforms,
+// password rules, groups, the administrator's permission) and writes the account store. The
+// password rules couple their controls as the administrator expects: a history needs a forced
+// password, a period needs both, and each number checks its box.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "appserver/accounts/T_Accounts.h"
+#include "ui/T_xForm.h"
+
+namespace korvi {
+
+enum TModifyMode : std::uint8_t { dmNEW = 0, dmEDIT = 1, dmDELETE = 2 };
+
+// What the administration knows of the application and the session.
+struct TAdminContext {
+  IAccountStore* Store = nullptr;
+  std::uint32_t AppOwner = 1;
+  std::string AppName = "KORVI";
+  std::uint32_t ActiveUser = 0;
+  std::function<TDateTime()> ServerTime = [] { return Now(); };
+  // This workstation, for the journal's lines.
+  std::string IpAddress, ComputerName;
+};
+
+// Writes one line of the account journal for the administration of aContext.
+void AdminJournal(const TAdminContext& aContext, const std::string& aMsg);
+
+class TfrmUser : public TxForm {
+public:
+  TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aUserID);
+
+  // Runs the dialog modally; true after "OK", aUserID then names the user (the new one too).
+  static bool Execute(const TAdminContext& aContext, TModifyMode aMode, std::uint32_t& aUserID);
+
+  // "OK": the checks, then the account and the membership are written. False (the dialog stays
+  // open) when a check failed; the warning has been shown.
+  bool Confirm();
+  std::uint32_t UserID() const { return FUserID; }
+  // Where a confirmed dialog leaves the user's identifier (Execute's caller).
+  std::uint32_t* ResultID = nullptr;
+
+  QTabWidget* Pages;
+  QLineEdit *edtLoginName, *cbeName, *edtDescription;
+  QCheckBox *chbSystemLogin, *chbForcedPassword, *chbPasswordsCount, *chbDaysCount, *chbChangePassword,
+      *chbLockAccount, *chbAdministrator;
+  QSpinBox *edtForcedPasswordCount, *edtPasswordsCount, *edtDaysCount;
+  std::array<QCheckBox*, 4> Platform;
+  QListWidget *lsbGroups, *lsbIsMember;
+  QPushButton *sbtAddGroups, *sbtRemoveGroups, *btnOK, *btnCancel;
+
+private:
+  void LoadData();
+  void MoveGroups(QListWidget* aFrom, QListWidget* aTo);
+  void ApplyPasswordRules();
+  void ShowStrength();
+  bool Refuse(const std::string& aText, QWidget* aFocus);
+
+  TAdminContext FContext;
+  TModifyMode FMode;
+  std::uint32_t FUserID;
+  TUserAccount FUser;
+};
+
+}  // namespace korvi

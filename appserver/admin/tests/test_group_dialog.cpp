@@ -1,0 +1,125 @@
+// The group dialog driven offscreen with real events: a new group with members, names that are
+// taken by groups, users or by the identifier of another account, and an edit that moves members.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_Group.h"
+#include "base/R_Log.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+
+namespace {
+
+void GroupDialogApp() {
+  static int argc = 1;
+  static char name[] = "appserver_admin_tests";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app =
+      QApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv);
+}
+
+void GroupClick(QWidget* w) {
+  QPointF at = QRectF(w->rect()).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+void GroupType(QWidget* w, const char* aText) {
+  w->setFocus();
+  for (QChar c : QString::fromUtf8(aText)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+void GroupSelect(QListWidget* aList, const char* aText) {
+  auto found = aList->findItems(QString::fromUtf8(aText), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << aText;
+  found[0]->setSelected(true);
+}
+
+class GroupDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GroupDialogApp();
+    CreateFirstAccounts(Store, 1, "KORVI", "spravce", 46000);
+    for (const char* login : {"jana", "NOVAK1"}) {
+      TUserAccount u;
+      u.LoginName = login;
+      u.FullName = login;
+      u.UserID = MakeAccountID(1, "KORVI", login);
+      Store.InsertUser(u);
+    }
+    Context.Store = &Store;
+    Context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  }
+  std::unique_ptr<TfrmGroup> Open(TModifyMode aMode, std::uint32_t aID = 0) {
+    auto f = std::make_unique<TfrmGroup>(nullptr, Context, aMode, aID);
+    f->show();
+    QApplication::processEvents();
+    return f;
+  }
+  TMemoryAccountStore Store;
+  TAdminContext Context;
+  TSilentModeScope Silent;
+};
+
+}  // namespace
+
+TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
+  auto f = Open(dmNEW);
+  EXPECT_EQ(f->windowTitle().toStdString(), "Založení nové skupiny uživatelů");
+  int warnings = LogCounter(mtWrn);
+  GroupClick(f->btnOK);  // no name
+  EXPECT_EQ(LogCounter(mtWrn), warnings + 1);
+  for (const char* taken : {"správci", "JANA", "NOVAJA"}) {  // a group, a user, NOVAK1's identifier
+    f->edtName->clear();
+    GroupType(f->edtName, taken);
+    GroupClick(f->btnOK);
+    EXPECT_EQ(f->result(), 0) << taken;
+  }
+  EXPECT_EQ(LogCounter(mtWrn), warnings + 4);
+  EXPECT_EQ(Store.Groups().size(), 3u);
+
+  f->edtName->clear();
+  GroupType(f->edtName, "Zahradníci");
+  GroupType(f->edtDescription, "Údržba zeleně");
+  f->Pages->setCurrentIndex(1);
+  GroupSelect(f->lsbUsers, "jana");
+  GroupSelect(f->lsbUsers, "NOVAK1");
+  GroupClick(f->sbtAddUsers);
+  EXPECT_EQ(f->lsbMembers->count(), 2);
+  GroupClick(f->btnOK);
+  EXPECT_EQ(f->result(), mrOk);
+  std::uint32_t id = MakeAccountID(1, "KORVI", "Zahradníci");
+  EXPECT_EQ(f->GroupID(), id);
+  ASSERT_EQ(Store.Groups().size(), 4u);
+  EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "jana")), (std::vector<std::uint32_t>{id}));
+  EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "NOVAK1")), (std::vector<std::uint32_t>{id}));
+  std::string rights;
+  EXPECT_TRUE(Store.ReadRights(id, rights));
+
+  // Editing: the name stays, one member leaves, the other groups of the users stay.
+  auto e = Open(dmEDIT, id);
+  EXPECT_TRUE(e->edtName->isReadOnly());
+  EXPECT_EQ(e->edtDescription->text().toStdString(), "Údržba zeleně");
+  e->Pages->setCurrentIndex(1);
+  GroupSelect(e->lsbMembers, "jana");
+  GroupClick(e->sbtRemoveUsers);
+  GroupClick(e->btnOK);
+  EXPECT_EQ(e->result(), mrOk);
+  EXPECT_TRUE(Store.GroupsOf(MakeAccountID(1, "KORVI", "jana")).empty());
+  EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "NOVAK1")), (std::vector<std::uint32_t>{id}));
+  EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "spravce")).size(), 1u);  // still an administrator
+}

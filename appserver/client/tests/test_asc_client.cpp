@@ -1,0 +1,283 @@
+// The client against a scripted server: the handshake and its refusal, the poll, the log-in on an
+// unprotected channel, failed requests, the one-second cache of synchronisation information and
+// the table-access rules, plug-in result codes and the application list.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "appserver/client/M_Asc.h"
+
+using namespace korvi;
+
+namespace {
+
+void ClientQtCore() {
+  static int argc = 1;
+  static char name[] = "appserver_client_tests";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QCoreApplication> app =
+      QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// A server by script: a handler per request number; a number without one fails.
+class TScriptedChannel : public IAscChannel {
+public:
+  explicit TScriptedChannel(TAscChannelKind aKind = ckTls) : FKind(aKind) {}
+  TAscChannelKind Kind() const override { return FKind; }
+  bool Request(std::uint32_t aMsg, std::uint32_t, const std::vector<std::uint8_t>& aArgs,
+               std::vector<std::uint8_t>& aReply, std::string& aError) override {
+    ++Counts[aMsg];
+    auto it = Handlers.find(aMsg);
+    if (it == Handlers.end()) {
+      aError = "Spojení přerušeno";
+      return false;
+    }
+    TAscWriter w;
+    TAscReader r(aArgs);
+    if (!it->second(r, w)) {
+      aError = "Spojení přerušeno";
+      return false;
+    }
+    aReply = w.Data;
+    return true;
+  }
+  std::map<std::uint32_t, std::function<bool(TAscReader&, TAscWriter&)>> Handlers;
+  std::map<std::uint32_t, int> Counts;
+
+private:
+  TAscChannelKind FKind;
+};
+
+class AscClient : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ClientQtCore();
+    auto ch = std::make_unique<TScriptedChannel>();
+    Channel = ch.get();
+    Script(*Channel);
+    Asc.OnMessageError = [this](const std::string& t) { Errors.push_back(t); };
+    Asc.OnConnectionLost = [this](const std::string& r) { Lost.push_back(r); };
+    std::string error;
+    ASSERT_TRUE(Asc.ConnectOver(std::move(ch), apMap, "KORVI", "10.0.0.1", error)) << error;
+  }
+  void Script(TScriptedChannel& c) {
+    c.Handlers[ascreq::Handshake] = [](TAscReader&, TAscWriter& w) {
+      w.U32(5);
+      w.Version(TVersion(AppClientVersion));
+      w.Utf16("server 4.9");
+      w.I32(77);
+      w.Utf16("Zkušební server");
+      w.Utf16("inst-1");
+      return true;
+    };
+    c.Handlers[ascreq::AppRecord] = [](TAscReader&, TAscWriter& w) {
+      std::string doc = "<?xml version=\"1.0\"?>\r\n<application>\r\n  <app-name>KORVI</app-name>\r\n"
+                        "  <enabled-app-modules>Synchronization</enabled-app-modules>\r\n"
+                        "  <db-proxy-mapping>\r\n    <GRF>Data</GRF>\r\n  </db-proxy-mapping>\r\n</application>\r\n";
+      w.Bytes(doc.data(), doc.size());
+      return true;
+    };
+    c.Handlers[ascreq::UpdateClients] = [](TAscReader&, TAscWriter& w) {
+      w.U32(0);
+      return true;
+    };
+    c.Handlers[ascreq::Disconnect] = [](TAscReader&, TAscWriter&) { return true; };
+  }
+  // A synchronisation project with one table and the given state.
+  void Project(TSyncProjectState aState, bool aAccess, bool aControll, TDateTime aLastSync) {
+    Channel->Handlers[ascreq::SyncInfo] = [=](TAscReader&, TAscWriter& w) {
+      w.U8(1);
+      w.Ansi("stav projektu");
+      w.U8(aState);
+      w.U32(1);
+      w.Utf16("Stromy");
+      w.Utf16("tajne");
+      w.Bool(aAccess);
+      w.Bool(aControll);
+      w.Bool(false);
+      w.Bool(false);
+      w.U32(2);
+      w.U32(0);
+      w.U32(31);
+      w.U32(4);
+      w.U32(32);
+      for (int i = 0; i < 7; ++i) w.I32(i);
+      w.U64(100);
+      w.U64(200);
+      w.DateTime(0);
+      w.DateTime(0);
+      w.DateTime(aLastSync);
+      return true;
+    };
+  }
+  TAsc Asc;
+  TScriptedChannel* Channel = nullptr;
+  std::vector<std::string> Errors, Lost;
+  TDateTime Time = 46000.5;
+};
+
+}  // namespace
+
+TEST_F(AscClient, TheHandshakeFillsTheServersIdentityAndARefusalSendsNothingMore) {
+  EXPECT_EQ(Asc.OwnCID(), 5u);
+  EXPECT_EQ(Asc.ServerId(), 77);
+  EXPECT_EQ(Asc.ServerName(), "Zkušební server");
+  EXPECT_EQ(Asc.ServerInstallationId(), "inst-1");
+  EXPECT_TRUE(Asc.GetEnabledModule(amSynchronization));
+  EXPECT_EQ(Asc.MsgTimer().interval(), 5000);
+
+  TAsc refused;
+  auto ch = std::make_unique<TScriptedChannel>();
+  TScriptedChannel* raw = ch.get();
+  ch->Handlers[ascreq::Handshake] = [](TAscReader&, TAscWriter& w) {
+    w.U32(0);
+    w.Ansi("Server je v údržbě");
+    return true;
+  };
+  std::string error;
+  EXPECT_FALSE(refused.ConnectOver(std::move(ch), apMap, "KORVI", "", error));
+  EXPECT_EQ(error, "Server je v údržbě");
+  EXPECT_EQ(raw->Counts[ascreq::AppRecord], 0);
+  EXPECT_EQ(refused.App(), nullptr);
+  EXPECT_FALSE(refused.GetEnabledModule(amSynchronization));
+}
+
+TEST_F(AscClient, OnePollFetchesEveryMessageAndAFailedPollStopsTheTimer) {
+  std::deque<std::tuple<std::uint8_t, std::string, std::uint32_t>> queue = {
+      {mtDialog, "první", 9}, {20, "neznámý druh", 9}, {mtUpdateCfg, "", 0}, {mtNone, "", 0}};
+  Channel->Handlers[ascreq::Poll] = [&](TAscReader&, TAscWriter& w) {
+    auto [k, t, s] = queue.front();
+    queue.pop_front();
+    w.U8(k);
+    w.Ansi(t);
+    w.U32(s);
+    return true;
+  };
+  std::vector<std::string> got;
+  Asc.SetReceiveMessage(mtDialog, [&](std::uint32_t s, const std::string& t) { got.push_back(std::to_string(s) + ":" + t); });
+  Asc.SetReceiveMessage(mtUpdateCfg, [&](std::uint32_t, const std::string&) { got.push_back("cfg"); });
+  Asc.PollMessages();
+  EXPECT_EQ(got, (std::vector<std::string>{"9:první", "cfg"}));
+  EXPECT_EQ(Channel->Counts[ascreq::Poll], 4);
+  EXPECT_TRUE(Lost.empty());
+  EXPECT_TRUE(Asc.MsgTimer().isActive());
+
+  Channel->Handlers.erase(ascreq::Poll);
+  Asc.PollMessages();
+  ASSERT_EQ(Lost.size(), 1u);
+  EXPECT_EQ(Lost[0], "Spojení přerušeno");
+  EXPECT_FALSE(Asc.MsgTimer().isActive());
+  EXPECT_EQ(Asc.OwnCID(), 5u);  // nothing else changes
+}
+
+TEST_F(AscClient, LogInsFailTheirWayAndNeverTravelUnprotected) {
+  std::uint32_t id = 1;
+  std::uint8_t type = 0;
+  std::string msg;
+  bool change = false;
+  EXPECT_FALSE(Asc.Login("jana", "heslo", "", id, type, msg, change));
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(msg.rfind("Chyba: ", 0), 0u);
+
+  TAsc plain;
+  auto ch = std::make_unique<TScriptedChannel>(ckUnprotected);
+  TScriptedChannel* raw = ch.get();
+  Script(*raw);
+  std::string error;
+  ASSERT_TRUE(plain.ConnectOver(std::move(ch), apMap, "KORVI", "", error));
+  EXPECT_FALSE(plain.Login("jana", "heslo", "", id, type, msg, change));
+  EXPECT_EQ(raw->Counts[ascreq::Login], 0);
+  EXPECT_EQ(type, 1);
+}
+
+TEST_F(AscClient, SynchronisationAnswersAreCachedForASecondFailuresToo) {
+  Asc.Clock = [this] { return Time; };
+  const double second = 1.0 / 86400;
+  TSyncInfoAnswer a = Asc.SyncInfo("Data");  // no handler: the request fails
+  EXPECT_EQ(a.Result, sisError);
+  EXPECT_EQ(a.StateMsg, "Chyba dotazu SyncInfoUpdate");
+  Project(psRun, true, true, Time);
+  Time += 0.5 * second;
+  EXPECT_EQ(Asc.SyncInfo("DATA").Result, sisError);  // still the cached failure
+  EXPECT_EQ(Channel->Counts[ascreq::SyncInfo], 1);
+  Time += 0.6 * second;
+  TSyncInfoAnswer b = Asc.SyncInfo("Data");
+  EXPECT_EQ(Channel->Counts[ascreq::SyncInfo], 2);
+  EXPECT_EQ(b.Result, sisProjectOk);
+  ASSERT_EQ(b.Tables.size(), 1u);
+  EXPECT_EQ(b.Tables[0].Name, "Stromy");
+  ASSERT_EQ(b.OnlineInfo.size(), 2u);
+  EXPECT_EQ(b.Statistics.Outcome, 200);
+  EXPECT_EQ(b.Statistics.MsgCount, 6);
+  Asc.SyncInfo("Jina");
+  EXPECT_EQ(Channel->Counts[ascreq::SyncInfo], 3);
+}
+
+TEST_F(AscClient, TableAccessFollowsTheProjectTheStateAndTheLastSynchronisation) {
+  Asc.Clock = [this] { return Time; };
+  const double later = 2.0 / 86400;  // past the cache
+  std::string error;
+  Project(psRun, true, false, Time - 4);
+  EXPECT_TRUE(Asc.SyncTableAccess("Data", "Lavicky", error, true));  // not a project table
+  EXPECT_TRUE(Asc.SyncTableAccess("Data", "stromy", error, false));  // exactly four days
+  EXPECT_FALSE(Asc.SyncTableAccess("Data", "Stromy", error, true));
+  EXPECT_EQ(error, "Synchronizace: nemáte povoleno kontrolovat soubor<b>Stromy</b>");
+  Time += later;
+  Project(psRun, true, false, Time - 4 - later);
+  EXPECT_FALSE(Asc.SyncTableAccess("Data", "Stromy", error, false));
+  EXPECT_EQ(error, "Probíhá synchronizace dat");
+  Time += later;
+  Project(psWarning, true, true, Time);
+  EXPECT_FALSE(Asc.SyncTableAccess("Data", "Stromy", error, false));
+  EXPECT_EQ(error, "Synchronizace neběží: stav projektu");
+  Asc.SyncKeyMode = smOffline;
+  EXPECT_TRUE(Asc.SyncTableAccess("Data", "Stromy", error, false));
+  Time += later;
+  Project(psRun, false, true, Time);
+  EXPECT_FALSE(Asc.SyncTableAccess("Data", "Stromy", error, false));
+  EXPECT_EQ(error, "Synchronizace: nemáte aktivní přístup k souboru <b>Stromy</b>");
+  bool exists = false;
+  EXPECT_TRUE(Asc.SyncTableExists("Data", "STROMY", exists, error));
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(Asc.SyncServerExists("Data", 31, exists, error));
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(Asc.SyncServerExists("Data", 32, exists, error));
+  EXPECT_FALSE(exists);  // its parent is not 0
+  Time += later;
+  Project(psStop, true, true, Time);
+  EXPECT_FALSE(Asc.SyncServerExists("Data", 31, exists, error));
+  EXPECT_EQ(error, "Synchronizace: stav projektu");
+}
+
+TEST_F(AscClient, PluginCodesAndTheApplicationList) {
+  Channel->Handlers[ascreq::PluginMessageStream] = [](TAscReader& r, TAscWriter& w) {
+    r.Ansi();
+    r.I32();
+    std::uint64_t n = r.U64();
+    r.Bytes(static_cast<std::size_t>(n));
+    w.U8(4);
+    w.U64(2);
+    w.U8(0xAA);
+    w.U8(0xBB);
+    return true;
+  };
+  std::vector<std::uint8_t> reply;
+  std::string msg;
+  EXPECT_FALSE(Asc.PluginMessage("{1}", 3, {1, 2}, reply, msg));
+  EXPECT_EQ(msg, "Plugin není aktivní");
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{0xAA, 0xBB}));
+  Channel->Handlers[ascreq::AppList] = [](TAscReader&, TAscWriter& w) {
+    w.Ansi("  KORVI , , Zelen ");
+    return true;
+  };
+  EXPECT_EQ(Asc.AppList(), "KORVI,Zelen");
+  EXPECT_EQ(Asc.GetTableSize("Data", "Stromy"), 0);  // no handler: a failure, shown
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], "GetTableSize: Spojení přerušeno");
+}

@@ -1,0 +1,654 @@
+#include "appserver/server/S_AppServer.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_JivAccounts.h"
+#include "appserver/rights/T_Rights.h"
+#include "base/R_Log.h"
+#include "engine/base/nxllErrors.h"
+#include "engine/base/nxllConvertException.h"
+#include "engine/mappers/nxllCipher.h"
+#include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrLocalSocket.h"
+#include "engine/server/nxsrServerEngine.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+// "Insufficient rights for the operation".
+constexpr TnxErrorCode AppServerNoRight = 10498;
+
+std::string AppServerRandomHex(std::size_t aBytes) {
+  std::vector<std::uint8_t> b(aBytes);
+  nxGetRandomBytes(b.data(), b.size());
+  static const char* d = "0123456789abcdef";
+  std::string r;
+  for (std::uint8_t c : b) {
+    r += d[c >> 4];
+    r += d[c & 15];
+  }
+  return r;
+}
+
+}  // namespace
+
+const char* const AppRightSendMessage = "SystemMnu\\ConnectedClients\\SendMessage";
+const char* const AppRightHaltRelation = "SystemMnu\\ConnectedClients\\HaltRelation";
+
+std::string OsUserOfUid(unsigned aUid) {
+  passwd pw{};
+  passwd* out = nullptr;
+  char buf[4096];
+  if (getpwuid_r(aUid, &pw, buf, sizeof buf, &out) == 0 && out) return out->pw_name;
+  return std::string();
+}
+
+TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
+    : FSettings(std::move(aSettings)), FStore(aStore), FLogin(aStore, FSettings.AppOwner, FSettings.AppName) {
+  FLogin.Settings = FSettings.Login;
+  if (FSettings.InstallationId.empty()) FSettings.InstallationId = AppServerRandomHex(16);
+  FApp.SetAppName(FSettings.AppName);
+  FApp.SetAppTitle(FSettings.AppTitle);
+  FApp.SetWndTitle(FSettings.AppTitle);
+  FApp.SetDefaultAppTableName(FSettings.AppName);
+  FApp.SetOwner(FSettings.AppOwner, FSettings.AppTitle);
+}
+
+void TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer) {
+  TSessionState s;
+  s.Kind = aKind;
+  if (aKind == ckInProcess)
+    s.OsUser = OsUserOfUid(::geteuid());
+  else if (aKind == ckLocalSocket && aPeer.rfind("uid:", 0) == 0)
+    s.OsUser = OsUserOfUid(static_cast<unsigned>(std::strtoul(aPeer.c_str() + 4, nullptr, 10)));
+  s.Client.BindingIp = aPeer;
+  std::lock_guard<std::mutex> g(FLock);
+  FSessions[aSessionID] = std::move(s);
+}
+
+void TAppServer::RemoveSession(std::uint32_t aSessionID) {
+  bool had;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FSessions.find(aSessionID);
+    had = it != FSessions.end() && it->second.Client.CID != 0;
+    if (it != FSessions.end()) FSessions.erase(it);
+  }
+  if (had) {
+    std::lock_guard<std::mutex> g(FLock);
+    BroadcastClientsChanged(0);
+  }
+}
+
+std::size_t TAppServer::ClientCount() {
+  std::lock_guard<std::mutex> g(FLock);
+  std::size_t n = 0;
+  for (auto& [id, s] : FSessions)
+    if (s.Client.CID) ++n;
+  return n;
+}
+
+std::size_t TAppServer::Waiting(TCID aCID) {
+  std::lock_guard<std::mutex> g(FLock);
+  for (auto& [id, s] : FSessions)
+    if (s.Client.CID == aCID) return s.Queue.size();
+  return 0;
+}
+
+void TAppServer::BroadcastClientsChanged(std::uint32_t aExceptSession) {
+  for (auto& [id, s] : FSessions)
+    if (id != aExceptSession && s.Client.CID) {
+      // One pending notice is enough: the client reads the whole table when it comes.
+      bool pending = false;
+      for (const TQueued& q : s.Queue) pending |= q.Kind == mtUpdateClients;
+      if (!pending) s.Queue.push_back({mtUpdateClients, std::string(), 0});
+    }
+}
+
+void TAppServer::Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText) {
+  TQueued m{aKind, aText, aFrom.Client.UserID};
+  std::uint32_t recipientUser = 0;
+  if (aKind == mtUpdateRights && aRecipient != 0)
+    for (auto& [id, s] : FSessions)
+      if (s.Client.CID == aRecipient) recipientUser = s.Client.UserID;
+  for (auto& [id, s] : FSessions) {
+    if (!s.Client.CID || &s == &aFrom) continue;
+    bool to = aRecipient == 0 || s.Client.CID == aRecipient ||
+              (recipientUser != 0 && s.Client.UserID == recipientUser);
+    // A queue that nobody reads does not grow without end: the oldest message goes.
+    if (to) {
+      if (s.Queue.size() >= 10000) s.Queue.pop_front();
+      s.Queue.push_back(m);
+    }
+  }
+}
+
+bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight) {
+  if (!S.Client.UserID) return false;
+  TRightsMgr mgr(FSettings.AppOwner, FSettings.AppName);
+  mgr.OnRegister = [](IRightsReg& r) {
+    r.RegisterRight(AppRightSendMessage, "Systém\\Aktivní relace\\Poslat zprávu", sgAdministrators);
+    r.RegisterRight(AppRightHaltRelation, "Systém\\Aktivní relace\\Ukončit relace", sgAdministrators);
+  };
+  mgr.DoRegisterRights();
+  auto it = FKeyValues.find(AnsiUpperCase(FSettings.AppName + "\\AutoGainRights"));
+  mgr.AutoGainRights = it != FKeyValues.end() && SameText(it->second, "Ano");
+  TStoreRightsSource source(FStore);
+  try {
+    mgr.Update(S.Client.UserID, source, Now());
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtWrn, "Práva uživatele %u nelze přečíst: %s", S.Client.UserID, std::string(e.what()));
+    return false;
+  }
+  return mgr.HasRight(aRight);
+}
+
+bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath) {
+  // Names only, never paths: a client learns nothing about files outside the data folder.
+  auto plain = [](const std::string& n) {
+    return !n.empty() && n.find('/') == std::string::npos && n.find('\\') == std::string::npos && n != "." &&
+           n != ".." && n.find('\0') == std::string::npos;
+  };
+  if (FSettings.DataFolder.empty() || !plain(aTable) || !(aDatabase.empty() || plain(aDatabase))) return false;
+  std::filesystem::path p(FSettings.DataFolder);
+  if (!aDatabase.empty()) p /= aDatabase;
+  std::error_code ec;
+  for (const char* ext : {"", ".nx1", ".dbf"}) {
+    std::filesystem::path f = p / (aTable + ext);
+    if (std::filesystem::is_regular_file(f, ec)) {
+      aPath = f.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, const std::vector<std::uint8_t>& aBody,
+                               std::vector<std::uint8_t>& aReply) {
+  aReply.clear();
+  TAscReader r(aBody);
+  TAscWriter w;
+  TnxErrorCode code;
+  {
+    std::unique_lock<std::mutex> g(FLock);
+    auto it = FSessions.find(aSessionID);
+    if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
+    it->second.Client.LastReceive = Now();
+    try {
+      code = Dispatch(it->second, aMsg, r, w);
+    } catch (...) {
+      code = nxConvertCurrentException();
+    }
+  }
+  // Every request is read whole: a body shorter or longer than its request is refused.
+  if (code == 0 && (r.Short() || !r.AtEnd())) return DBIERR_INVALIDPARAM;
+  if (code == 0) aReply = std::move(w.Data);
+  return code;
+}
+
+TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
+  using namespace ascreq;
+  const bool connected = S.Client.CID != 0;
+  const bool loggedIn = S.Client.UserID != 0;
+  if (aMsg != Handshake && !connected && IsAppRequest(aMsg)) {
+    // Nothing but the handshake before the handshake.
+    if (aMsg == Disconnect) return 0;
+    return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
+  }
+  switch (aMsg) {
+    case Handshake: {
+      TVersion clientVersion = r.Version();
+      std::uint8_t platform = r.U8();
+      TVersion appVersion = r.Version();
+      r.Utf16();
+      std::string appName = r.Utf16();
+      std::string deviceId = r.Utf16();
+      std::string clientIp = r.Utf16();
+      std::string deviceName = r.Utf16();
+      std::string versionInfo = r.Utf16();
+      TDateTime buildTime = r.DateTime();
+      r.Utf16();
+      r.Utf16();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      if (connected) {
+        w.U32(0);
+        w.Ansi("Klient je už připojen.");
+        return 0;
+      }
+      if (clientVersion.Major != (AppClientVersion >> 8)) {
+        w.U32(0);
+        w.Ansi("Klient verze " + clientVersion.ToString() + " není se serverem kompatibilní (" +
+               TVersion(AppClientVersion).ToString() + ").");
+        return 0;
+      }
+      if (!SameText(appName, FSettings.AppName)) {
+        w.U32(0);
+        w.Ansi("Aplikace " + appName + " není na serveru nastavena.");
+        return 0;
+      }
+      if (platform > apService) {
+        w.U32(0);
+        w.Ansi("Neznámá platforma klienta.");
+        return 0;
+      }
+      S.Client.CID = FNextCID++;
+      if (FNextCID == 0) FNextCID = 1;
+      S.Client.ClientVersion = clientVersion;
+      S.Client.AppName = appName;
+      S.Client.AppPlatform = platform;
+      S.Client.AppVersion = appVersion;
+      S.Client.DeviceId = deviceId;
+      // The address the server saw wins over the one the client claims, when there is one.
+      if (S.Kind != ckTls || S.Client.BindingIp.empty()) S.Client.BindingIp = clientIp;
+      S.Client.DeviceName = deviceName;
+      S.Client.VersionInfo = versionInfo;
+      S.Client.BuildTime = buildTime;
+      S.Client.ConnectTime = Now();
+      w.U32(S.Client.CID);
+      w.Version(TVersion(AppClientVersion));
+      w.Utf16("korvi-server " + TVersion(AppClientVersion).ToString());
+      w.I32(static_cast<std::int32_t>(FSettings.AppOwner));
+      w.Utf16(FSettings.ServerName);
+      w.Utf16(FSettings.InstallationId);
+      BroadcastClientsChanged(0);
+      return 0;
+    }
+    case AppRecord: {
+      std::string text = FApp.DocumentText();
+      w.Bytes(text.data(), text.size());
+      return 0;
+    }
+    case Login: {
+      TLoginRequest q;
+      r.Utf16();  // the user name the client claims for its process: never believed
+      q.UserName = r.Utf16();
+      q.Password = r.Utf16();
+      q.NewPassword = r.Utf16();
+      q.ChangePassword = r.Bool();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      TLoginResult res;
+      if (S.Kind == ckUnprotected) {
+        res.StateMsg = "Přihlášení je možné jen přes chráněné spojení.";
+      } else {
+        q.OsUser = S.OsUser;
+        q.OsUserVerified = S.Kind == ckInProcess || S.Kind == ckLocalSocket;
+        q.Platform = S.Client.AppPlatform;
+        res = FLogin.Login(q, Now());
+      }
+      const bool changed = !q.NewPassword.empty();
+      std::fill(q.Password.begin(), q.Password.end(), '\0');
+      std::fill(q.NewPassword.begin(), q.NewPassword.end(), '\0');
+      // The account journal: who, from where; never what was typed as a password.
+      TUsersLogRec line;
+      line.DateTime = Now();
+      line.IpAddress = S.Client.BindingIp;
+      line.ComputerName = S.Client.DeviceName;
+      if (res.UserId) {
+        TUserAccount u;
+        FStore.FindUser(res.UserId, u);
+        line.UserId = res.UserId;
+        line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
+        S.Client.UserID = res.UserId;
+        S.Client.UserName = u.LoginName;
+        S.Client.LoginTime = Now();
+        S.Administrator = u.Administrator;
+        WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
+        BroadcastClientsChanged(0);
+      } else {
+        WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", q.UserName, S.Client.CID, res.StateMsg);
+        line.Msg = "neúspěšné přihlášení uživatele " + q.UserName + ": " + res.StateMsg;
+      }
+      try {
+        FStore.AppendLog(line);
+      } catch (const std::exception& e) {
+        WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
+      }
+      w.U32(res.UserId);
+      w.U8(res.StateType);
+      w.Utf16(res.StateMsg);
+      w.Bool(res.ChangePassword);
+      w.Ansi(res.UserId ? AppServerRandomHex(16) : std::string());
+      return 0;
+    }
+    case Logout:
+      if (loggedIn) {
+        S.Client.UserID = 0;
+        S.Client.UserName.clear();
+        S.Administrator = false;
+        BroadcastClientsChanged(0);
+      }
+      return 0;
+    case Disconnect:
+      S.Client.CID = 0;
+      S.Client.UserID = 0;
+      S.Queue.clear();
+      BroadcastClientsChanged(0);
+      return 0;
+    case Poll: {
+      if (S.Queue.empty()) {
+        w.U8(mtNone);
+        w.Ansi("");
+        w.U32(0);
+        return 0;
+      }
+      TQueued m = std::move(S.Queue.front());
+      S.Queue.pop_front();
+      w.U8(m.Kind);
+      w.Ansi(m.Text);
+      w.U32(m.Sender);
+      return 0;
+    }
+    case PostMessage: {
+      TCID to = r.U32();
+      std::uint8_t kind = r.U8();
+      std::string text = r.Ansi();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      if (!loggedIn)
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+      // A halt or a text to other users needs its right.
+      if ((kind == mtHalt && !UserHasRight(S, AppRightHaltRelation)) ||
+          (kind == mtDialog && !UserHasRight(S, AppRightSendMessage)))
+        return EnxBaseException::nxSetMessage(AppServerNoRight,
+                                              std::string("Nemáte právo posílat zprávy jiným klientům."));
+      if (kind >= AscMsgTypeCount || kind == mtNone)
+        return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string("Neznámý druh zprávy."));
+      Post(S, to, kind, text);
+      return 0;
+    }
+    case ServerTime:
+      w.Ansi(AscIsoText(Now()));
+      return 0;
+    case TableTime:
+    case TableSize: {
+      std::string db = r.Ansi(), table = r.Ansi();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      std::string path;
+      struct stat st{};
+      bool found = loggedIn && TableFile(db, table, path) && ::stat(path.c_str(), &st) == 0;
+      if (aMsg == TableSize) {
+        w.U64(found ? static_cast<std::uint64_t>(st.st_size) : 0);
+      } else {
+        TDateTime t = 0;
+        if (found) {
+          // Local time of the file's change.
+          std::time_t secs = st.st_mtime;
+          std::tm tm{};
+          localtime_r(&secs, &tm);
+          t = EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
+        }
+        w.Ansi(found ? AscIsoText(t) : std::string());
+      }
+      return 0;
+    }
+    case UpdateClients: {
+      std::vector<const TClientData*> all;
+      for (auto& [id, s] : FSessions)
+        if (s.Client.CID) all.push_back(&s.Client);
+      w.U32(static_cast<std::uint32_t>(all.size()));
+      for (const TClientData* c : all) w.ClientData(*c);
+      return 0;
+    }
+    case GetKeyValue: {
+      std::string key = r.Ansi();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      auto it = FKeyValues.find(AnsiUpperCase(key));
+      w.Ansi(it == FKeyValues.end() ? std::string() : it->second);
+      return 0;
+    }
+    case SetKeyValue: {
+      std::string key = r.Ansi(), value = r.Ansi();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      if (!loggedIn)
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+      if (SameText(key, FSettings.AppName + "\\AutoGainRights") && !S.Administrator)
+        return EnxBaseException::nxSetMessage(AppServerNoRight,
+                                              std::string("Tuto hodnotu smí měnit jen správce."));
+      FKeyValues[AnsiUpperCase(key)] = value;
+      return 0;
+    }
+    case AppList:
+    case AppIdentList:
+      w.Ansi(FSettings.AppName);
+      return 0;
+    case AppNameOf:
+    case AppTitleOf: {
+      std::string ident = r.Ansi();
+      bool ours = SameText(ident, FSettings.AppName);
+      w.Ansi(!ours ? std::string() : aMsg == AppNameOf ? FSettings.AppName : FSettings.AppTitle);
+      return 0;
+    }
+    case AppIdentOfDatabase: {
+      std::string db = r.Ansi();
+      w.Ansi(!db.empty() && SameText(db, FApp.GrfProxy()) ? FSettings.AppName : std::string());
+      return 0;
+    }
+    case AppDbProxy: {
+      std::string app = r.Ansi();
+      std::uint8_t layer = r.U8();
+      // Only the vector layer's database is kept in the record.
+      w.Ansi(SameText(app, FSettings.AppName) && layer == 5 ? FApp.GrfProxy() : std::string());
+      return 0;
+    }
+    case PluginExists:
+      r.Ansi();
+      w.Bool(false);
+      return 0;
+    case PluginInfo:
+      r.Ansi();
+      w.Ansi("");
+      return 0;
+    case PluginList:
+      w.Ansi("<plugins/>");
+      return 0;
+    case PluginStatistics:
+      w.Ansi("<statistics/>");
+      return 0;
+    case PluginMessageXml:
+      r.Ansi();
+      r.I32();
+      r.Ansi();
+      w.U8(5);
+      w.Ansi("<PluginMessage><error>Obslužná rutina pluginu nebyla nalezena</error></PluginMessage>");
+      return 0;
+    case PluginMessageStream: {
+      r.Ansi();
+      r.I32();
+      std::uint64_t n = r.U64();
+      if (n > r.Left()) return DBIERR_INVALIDPARAM;
+      r.Bytes(static_cast<std::size_t>(n));
+      w.U8(5);
+      w.U64(0);
+      return 0;
+    }
+    case UpdateVersion:
+      w.Ansi("");
+      return 0;
+    case SyncInfo: {
+      // No synchronisation project is served here: no table password ever leaves the server.
+      r.Ansi();
+      w.U8(0);
+      w.Ansi("Projekt synchronizace nenalezen");
+      w.U8(0);
+      w.U32(0);
+      w.U32(0);
+      for (int i = 0; i < 7; ++i) w.U32(0);
+      for (int i = 0; i < 5; ++i) w.U64(0);
+      return 0;
+    }
+    case SyncDownloadTableHead:
+    case SyncDownloadTableRecs:
+    case SyncSendMsg:
+    case SyncDbHistory:
+    case SyncUserInfoUpdate:
+    case SyncDownloadDocPart:
+    case SyncArchiveUpdate:
+    case SyncUniqueNumber:
+      // Arguments are not looked at: every synchronisation request answers "project not found".
+      while (r.Left()) r.U8();
+      w.U8(1);
+      w.Ansi("Projekt synchronizace nenalezen");
+      return 0;
+    default:
+      return DBIERR_NX_MSGUNKNOWN;
+  }
+}
+
+TnxErrorCode TAppCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
+                                               std::uint32_t& aServerVersion) {
+  TnxErrorCode r = FInner->bchAddSession(aLogin, aSessionID, aServerVersion);
+  if (r == 0) FServer->AddSession(aSessionID, FKind, aLogin.ConnectedFrom);
+  return r;
+}
+
+TnxErrorCode TAppCommandHandler::bchRemoveSession(std::uint32_t aSessionID) {
+  FServer->RemoveSession(aSessionID);
+  return FInner->bchRemoveSession(aSessionID);
+}
+
+void TAppCommandHandler::bchSessionFailed(std::uint32_t aSessionID) { FInner->bchSessionFailed(aSessionID); }
+
+void TAppCommandHandler::bchProcessMessage(const TnxDataMessage& aMessage) {
+  if (!ascreq::IsAppRequest(aMessage.dmMsg)) {
+    FInner->bchProcessMessage(aMessage);
+    return;
+  }
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = FServer->Serve(aMessage.dmSessionID, aMessage.dmMsg, aMessage.dmData, reply);
+  nxTransportReply(aMessage.dmMsg, r, reply.data(), reply.size());
+}
+
+// ---- The in-process server -------------------------------------------------------------------
+
+namespace {
+
+class TAppInProcServerTransport : public TnxPooledServerTransport {
+public:
+  ~TAppInProcServerTransport() override { Stop(); }
+  // A connected pair: the server's end is served here, the client's end is answered.
+  int Connect() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+    ServeConnection(nxLocalChannel(fds[1], "in-process"));
+    return fds[0];
+  }
+};
+
+struct TAppInProcServer {
+  std::unique_ptr<IAccountStore> Store;
+  TnxServerEngine Engine;
+  std::unique_ptr<TnxEngineCommandHandler> EngineHandler;
+  std::unique_ptr<TAppServer> App;
+  std::unique_ptr<TAppCommandHandler> Handler;
+  TAppInProcServerTransport Transport;
+  std::uint32_t Connector = 0;
+  std::string EngineUser = "$fes52$";
+  std::string EnginePassword;
+};
+
+std::mutex gAppInProcLock;
+std::unique_ptr<TAppInProcServer> gAppInProc;
+std::string gAppInProcFolder;
+TAppServerSettings gAppInProcSettings;
+std::function<std::unique_ptr<IAccountStore>()> gAppInProcStore;
+
+std::uint16_t AppLibVersion() { return AppClientVersion; }
+
+bool AppLibInit() {
+  std::lock_guard<std::mutex> g(gAppInProcLock);
+  if (gAppInProc) return true;
+  try {
+    auto s = std::make_unique<TAppInProcServer>();
+    // Without a store of the caller's: the engine's tables beside the data folder, outside it.
+    s->Store = gAppInProcStore ? gAppInProcStore() : TJivAccountStore::OpenFolder(gAppInProcFolder + ".korvi-app");
+    CreateFirstAccounts(*s->Store, gAppInProcSettings.AppOwner, gAppInProcSettings.AppName, OsUserOfUid(::geteuid()),
+                        Now());
+    s->Engine.SetActive(true);
+    s->EngineHandler = std::make_unique<TnxEngineCommandHandler>(&s->Engine, gAppInProcFolder);
+    // The engine account of this process only, with a password made now: nothing fixed to guess.
+    s->EnginePassword = AppServerRandomHex(24);
+    s->EngineHandler->SetUsers({TnxServerUser{s->EngineUser, nxHashPassword(s->EnginePassword, 1000), ""}});
+    TAppServerSettings settings = gAppInProcSettings;
+    settings.DataFolder = gAppInProcFolder;
+    s->App = std::make_unique<TAppServer>(settings, *s->Store);
+    s->Handler = std::make_unique<TAppCommandHandler>(s->EngineHandler.get(), s->App.get(), ckInProcess);
+    s->Transport.CommandHandler = s->Handler.get();
+    s->Transport.WatchdogInterval = 0;
+    s->Transport.Start();
+    TAppInProcServerTransport* t = &s->Transport;
+    s->Connector = AscRegisterInProcConnector([t] { return t->Connect(); });
+    gAppInProc = std::move(s);
+    return true;
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Vestavěný server nelze spustit: ") + e.what());
+    return false;
+  }
+}
+
+bool AppLibTransportHandler(char* aText, int aSize) {
+  std::lock_guard<std::mutex> g(gAppInProcLock);
+  if (!gAppInProc || aSize < 12) return false;
+  std::snprintf(aText, static_cast<std::size_t>(aSize), "%u", gAppInProc->Connector);
+  return true;
+}
+
+bool AppLibEngineAccount(char* aUser, int aUserSize, char* aPassword, int aPasswordSize) {
+  std::lock_guard<std::mutex> g(gAppInProcLock);
+  if (!gAppInProc || aUserSize < 16 || aPasswordSize < 64) return false;
+  std::snprintf(aUser, static_cast<std::size_t>(aUserSize), "%s", gAppInProc->EngineUser.c_str());
+  std::snprintf(aPassword, static_cast<std::size_t>(aPasswordSize), "%s", gAppInProc->EnginePassword.c_str());
+  return true;
+}
+
+void AppLibDone() {
+  std::unique_ptr<TAppInProcServer> s;
+  {
+    std::lock_guard<std::mutex> g(gAppInProcLock);
+    s = std::move(gAppInProc);
+  }
+  if (!s) return;
+  AscUnregisterInProcConnector(s->Connector);
+  s->Transport.Stop();
+  s->Handler.reset();
+  s->App.reset();
+  s->EngineHandler.reset();
+  s->Engine.SetActive(false);
+}
+
+const TAscServerLibrary kAppServerLibrary = [] {
+  TAscServerLibrary l;
+  l.Version = AppLibVersion;
+  l.Init = AppLibInit;
+  l.GetTransportHandler = AppLibTransportHandler;
+  l.GetEngineAccount = AppLibEngineAccount;
+  l.Done = AppLibDone;
+  return l;
+}();
+
+}  // namespace
+
+void InstallAppServerLibrary(const std::string& aDataFolder, TAppServerSettings aSettings,
+                             std::function<std::unique_ptr<IAccountStore>()> aMakeStore) {
+  {
+    std::lock_guard<std::mutex> g(gAppInProcLock);
+    gAppInProcFolder = aDataFolder;
+    gAppInProcSettings = std::move(aSettings);
+    gAppInProcStore = std::move(aMakeStore);
+  }
+  AscRegisterServerLibrary(&kAppServerLibrary);
+}
+
+TAppServer* InProcessAppServer() {
+  std::lock_guard<std::mutex> g(gAppInProcLock);
+  return gAppInProc ? gAppInProc->App.get() : nullptr;
+}
+
+}  // namespace korvi

@@ -1,0 +1,120 @@
+#pragma once
+// Our application server: it answers the application requests of the client (handshake,
+// application record, log-in, messages, clients, key values, the lists of applications and
+// plug-ins) on the engine sessions of korvi-server or of the in-process server. Each engine
+// session carries one client; the server knows by which channel it came (in-process, the Unix
+// socket of our own user, TLS), so that passwords travel only on protected channels and a log-in
+// by the operating-system account counts only where the server itself knows the peer's user.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appserver/accounts/T_Accounts.h"
+#include "appserver/client/M_Asc.h"
+#include "appserver/client/T_ASC.h"
+#include "appserver/client/asmAppData.h"
+#include "engine/remote/transport/nxtrTransport.h"
+
+namespace korvi {
+
+struct TAppServerSettings {
+  std::string AppName = "KORVI";
+  std::uint32_t AppOwner = 1;
+  std::string AppTitle = "Korvi";
+  std::string ServerName = "korvi-server";
+  std::string InstallationId;  // made at random when empty
+  std::string DataFolder;      // table times and sizes are answered for files below it only
+  TLoginSettings Login;
+};
+
+class TAppServer {
+public:
+  TAppServer(TAppServerSettings aSettings, IAccountStore& aStore);
+
+  const TAppServerSettings& Settings() const { return FSettings; }
+  TApplicationData& App() { return FApp; }
+  IAccountStore& Store() { return FStore; }
+  TLoginService& LoginService() { return FLogin; }
+
+  // aPeer: the channel's remote address ("uid:<n>" for the Unix socket).
+  void AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer);
+  void RemoveSession(std::uint32_t aSessionID);
+  // Answers one application request; DBIERR_NX_MSGUNKNOWN for a number it does not know,
+  // DBIERR_INVALIDPARAM for a body that is too short or too long.
+  TnxErrorCode Serve(std::uint32_t aSessionID, std::uint32_t aMsg, const std::vector<std::uint8_t>& aBody,
+                     std::vector<std::uint8_t>& aReply);
+  std::size_t ClientCount();
+  // Messages waiting for a client (the tests look at the queues).
+  std::size_t Waiting(TCID aCID);
+
+private:
+  struct TQueued {
+    std::uint8_t Kind = 0;
+    std::string Text;
+    std::uint32_t Sender = 0;
+  };
+  struct TSessionState {
+    TAscChannelKind Kind = ckUnprotected;
+    std::string OsUser;  // known to the server, empty when it is not
+    TClientData Client;  // CID 0 until the handshake
+    bool Administrator = false;
+    std::deque<TQueued> Queue;
+  };
+  TnxErrorCode Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w);
+  void Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText);
+  void BroadcastClientsChanged(std::uint32_t aExceptSession);
+  // Whether the session's user holds a right, judged as the client judges it: the user's set and
+  // the sets of the user's groups rebuilt against the rights the server checks.
+  bool UserHasRight(const TSessionState& S, const std::string& aRight);
+  bool TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath);
+
+  TAppServerSettings FSettings;
+  IAccountStore& FStore;
+  TLoginService FLogin;
+  TApplicationData FApp;
+  std::mutex FLock;
+  std::map<std::uint32_t, TSessionState> FSessions;
+  std::map<std::string, std::string> FKeyValues;
+  TCID FNextCID = 1;
+};
+
+// The rights the server itself checks (their key paths).
+extern const char* const AppRightSendMessage;   // "SystemMnu\ConnectedClients\SendMessage"
+extern const char* const AppRightHaltRelation;  // "SystemMnu\ConnectedClients\HaltRelation"
+
+// The command handler korvi-server (or the in-process server) gives one channel: application
+// requests go to the application server, everything else to the engine's handler.
+class TAppCommandHandler : public TnxBaseCommandHandler {
+public:
+  TAppCommandHandler(TnxBaseCommandHandler* aInner, TAppServer* aServer, TAscChannelKind aKind)
+      : FInner(aInner), FServer(aServer), FKind(aKind) {}
+  TnxErrorCode bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
+                             std::uint32_t& aServerVersion) override;
+  TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) override;
+  void bchSessionFailed(std::uint32_t aSessionID) override;
+  void bchProcessMessage(const TnxDataMessage& aMessage) override;
+
+private:
+  TnxBaseCommandHandler* FInner;
+  TAppServer* FServer;
+  TAscChannelKind FKind;
+};
+
+// The in-process library's entries over a server on aDataFolder: registered with the client,
+// so that the address "<dll>" reaches it. The store is made by aMakeStore at Init; without it,
+// the engine's account tables in aDataFolder + ".korvi-app".
+void InstallAppServerLibrary(const std::string& aDataFolder, TAppServerSettings aSettings,
+                             std::function<std::unique_ptr<IAccountStore>()> aMakeStore);
+// The in-process server while the library is initialised (the tests reach its state).
+TAppServer* InProcessAppServer();
+
+// The user name of a uid; empty when it has none.
+std::string OsUserOfUid(unsigned aUid);
+
+}  // namespace korvi

@@ -1,0 +1,270 @@
+// The in-process server through the client: the library's lifetime, the handshake and record,
+// log-in by the operating-system account and by password, messages between clients with their
+// sender, the rights the server checks, key values and the other requests.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/server/tests/AppServerKit.h"
+#include "rtl/DateTime.h"
+
+using namespace korvi;
+using namespace korvi::apptest;
+
+namespace {
+
+class InProcess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvi-inproc-XXXXXX";
+    Folder = mkdtemp(tmpl);
+    TAppServerSettings s;
+    s.AppName = "KORVI";
+    s.AppTitle = "Zeleň";
+    InstallAppServerLibrary(Folder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
+  }
+  void TearDown() override {
+    A.reset();
+    B.reset();
+    EXPECT_EQ(AscServerLibraryUseCount(), 0);
+    EXPECT_EQ(InProcessAppServer(), nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+  void Connect(std::unique_ptr<TRecordingClient>& aClient, const std::string& aAddress = "<dll>") {
+    aClient = std::make_unique<TRecordingClient>();
+    std::string error;
+    ASSERT_TRUE(aClient->Asc->Connect(apMap, "applic", "local", aAddress, 0, "KORVI", "", error)) << error;
+  }
+  // A user with a password in the in-process server's store.
+  std::uint32_t AddUser(const std::string& aName, const std::string& aPassword, bool aAdmin = false) {
+    IAccountStore& st = InProcessAppServer()->Store();
+    TUserAccount u;
+    u.LoginName = aName;
+    u.UserID = MakeAccountID(1, "KORVI", aName);
+    u.HPassword = MovedPasswordMarker();
+    u.Administrator = aAdmin;
+    st.InsertUser(u);
+    TUserSecret s;
+    s.UserID = u.UserID;
+    s.Hash = ScryptHash(aPassword, TScryptParams{1024, 8, 1});
+    st.PutSecret(s);
+    return u.UserID;
+  }
+  std::uint32_t Login(TRecordingClient& aClient, const std::string& aName, const std::string& aPassword,
+                      std::string* aMsg = nullptr) {
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    std::string msg;
+    bool change = false;
+    aClient.Asc->Login(aName, aPassword, "", id, type, msg, change);
+    if (aMsg) *aMsg = msg;
+    return id;
+  }
+  std::string Folder;
+  std::unique_ptr<TRecordingClient> A, B;
+};
+
+}  // namespace
+
+TEST_F(InProcess, ConnectReadsTheServerAndTheRecordAndCountsTheLibrary) {
+  Connect(A, "<DLL>");  // capitals select the in-process server too
+  EXPECT_TRUE(A->Asc->ServerIsDLL());
+  EXPECT_NE(A->Asc->OwnCID(), 0u);
+  EXPECT_EQ(A->Asc->ServerName(), "korvi-server");
+  EXPECT_EQ(A->Asc->ServerVersion().ToString(), "4.9");
+  EXPECT_FALSE(A->Asc->ServerInstallationId().empty());
+  ASSERT_NE(A->Asc->App(), nullptr);
+  EXPECT_EQ(A->Asc->App()->AppTitle(), "Zeleň");
+  EXPECT_EQ(A->Asc->MsgTimer().interval(), 1000);
+  EXPECT_TRUE(A->Asc->MsgTimer().isActive());
+  EXPECT_EQ(AscServerLibraryUseCount(), 1);
+  Connect(B);
+  EXPECT_EQ(AscServerLibraryUseCount(), 2);
+  EXPECT_NE(A->Asc->OwnCID(), B->Asc->OwnCID());
+  A->Asc->UpdateClients();
+  EXPECT_EQ(A->Asc->ClientDataTable().size(), 2u);
+  EXPECT_EQ(A->Asc->ClientInfo(B->Asc->OwnCID()).AppName, "KORVI");
+  EXPECT_EQ(A->Asc->FindClient(12345).CID, 0u);
+  A->Asc->Disconnect();
+  EXPECT_FALSE(A->Asc->MsgTimer().isActive());
+  EXPECT_EQ(AscServerLibraryUseCount(), 1);
+  EXPECT_NE(A->Asc->App(), nullptr);  // the record stays
+  B->Asc->Disconnect();
+  EXPECT_EQ(AscServerLibraryUseCount(), 0);
+  EXPECT_EQ(InProcessAppServer(), nullptr);
+  // Nothing is sent without a session; the empty answers come back.
+  EXPECT_EQ(A->Asc->ServerTime(), 0.0);
+  EXPECT_EQ(A->Asc->GetKeyValue("x"), "");
+  EXPECT_TRUE(A->Errors.empty());
+}
+
+TEST_F(InProcess, AnApplicationTheServerDoesNotKnowIsRefusedWithTheServersText) {
+  A = std::make_unique<TRecordingClient>();
+  std::string error;
+  EXPECT_FALSE(A->Asc->Connect(apMap, "applic", "local", "<dll>", 0, "JINA", "", error));
+  EXPECT_NE(error.find("JINA"), std::string::npos);
+  EXPECT_EQ(A->Asc->App(), nullptr);
+  A->Asc->Disconnect();
+}
+
+TEST_F(InProcess, TheOperatingSystemAccountLogsInInProcessAndPasswordsAreChecked) {
+  Connect(A);
+  std::string me = OsUserOfUid(::geteuid());
+  ASSERT_FALSE(me.empty());
+  EXPECT_EQ(Login(*A, me, ""), MakeAccountID(1, "KORVI", me));
+  EXPECT_FALSE(A->Asc->LoginToken().empty());
+  Connect(B);
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  std::string msg;
+  EXPECT_EQ(Login(*B, "jana", "spatne", &msg), 0u);
+  EXPECT_EQ(msg, "Neznámý uživatel nebo chybné heslo.");
+  EXPECT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  A->Asc->UpdateClients();
+  EXPECT_EQ(A->Asc->FindClient(jana).CID, B->Asc->OwnCID());
+  EXPECT_EQ(A->Asc->FindClient(jana).UserName, "jana");
+}
+
+TEST_F(InProcess, MessagesReachOtherClientsInOrderWithTheSendersUser) {
+  Connect(A);
+  Connect(B);
+  std::string me = OsUserOfUid(::geteuid());
+  std::uint32_t admin = Login(*A, me, "");
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  A->Asc->PollMessages();
+  B->Asc->PollMessages();
+  A->Received.clear();
+  B->Received.clear();
+
+  A->Asc->PostMessage(B->Asc->OwnCID(), mtDialog, "Dobrý den\r\nřádek dva");
+  A->Asc->PostMessage(B->Asc->OwnCID(), mtUpdateCfg, "");
+  A->Asc->PostMessage(0, mtUpdateCodeBook, "");
+  B->Asc->PollMessages();
+  ASSERT_EQ(B->Received.size(), 3u);
+  EXPECT_EQ(B->Received[0].Kind, mtDialog);
+  EXPECT_EQ(B->Received[0].Text, "Dobrý den\r\nřádek dva");
+  EXPECT_EQ(B->Received[0].Sender, admin);
+  EXPECT_EQ(B->Received[1].Kind, mtUpdateCfg);
+  EXPECT_EQ(B->Received[2].Kind, mtUpdateCodeBook);
+  // The sender does not get its own broadcast.
+  A->Asc->PollMessages();
+  EXPECT_TRUE(A->Of(mtUpdateCodeBook).empty());
+
+  // A halt or a text needs the administration's right; the refusal is shown, nothing arrives.
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  ASSERT_EQ(B->Errors.size(), 1u);
+  EXPECT_EQ(B->Errors[0].rfind("PostMessage: ", 0), 0u);
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtUpdateRights, "");
+  A->Asc->PollMessages();
+  EXPECT_TRUE(A->Of(mtHalt).empty());
+  ASSERT_EQ(A->Of(mtUpdateRights).size(), 1u);
+  EXPECT_EQ(A->Of(mtUpdateRights)[0].Sender, jana);
+
+  // A client that logs out can still be told of changes, but posts nothing.
+  B->Asc->Logout();
+  B->Errors.clear();
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtUpdateCfg, "");
+  EXPECT_EQ(B->Errors.size(), 1u);
+}
+
+TEST_F(InProcess, RightsUpdatesReachEveryClientOfTheUser) {
+  Connect(A);
+  Connect(B);
+  std::unique_ptr<TRecordingClient> C;
+  Connect(C);
+  std::uint32_t admin = Login(*A, OsUserOfUid(::geteuid()), "");
+  ASSERT_NE(admin, 0u);
+  AddUser("jana", "Heslo-1");
+  ASSERT_NE(Login(*B, "jana", "Heslo-1"), 0u);
+  ASSERT_NE(Login(*C, "jana", "Heslo-1"), 0u);
+  A->Asc->PostMessage(B->Asc->OwnCID(), mtUpdateRights, "");
+  B->Asc->PollMessages();
+  C->Asc->PollMessages();
+  EXPECT_EQ(B->Of(mtUpdateRights).size(), 1u);
+  EXPECT_EQ(C->Of(mtUpdateRights).size(), 1u);
+  C.reset();
+}
+
+TEST_F(InProcess, ClientTablesFollowLogInsThroughTheServersNotice) {
+  Connect(A);
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Asc->ClientDataTable().size(), 1u);
+  Connect(B);
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Asc->ClientDataTable().size(), 2u);
+  EXPECT_FALSE(A->Of(mtUpdateClients).empty());
+  B->Asc->Disconnect();
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Asc->ClientDataTable().size(), 1u);
+}
+
+TEST_F(InProcess, KeyValuesAndTheAutoGainRightsKeyOfAdministrators) {
+  Connect(A);
+  Connect(B);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
+  AddUser("jana", "Heslo-1");
+  ASSERT_NE(Login(*B, "jana", "Heslo-1"), 0u);
+  B->Asc->SetKeyValue("Mapa\\Posledni", "Brno-střed");
+  EXPECT_EQ(A->Asc->GetKeyValue("MAPA\\posledni"), "Brno-střed");
+  B->Asc->SetKeyValue("KORVI\\AutoGainRights", "1");
+  ASSERT_EQ(B->Errors.size(), 1u);
+  EXPECT_EQ(B->Errors[0].rfind("SetKeyValue: ", 0), 0u);
+  EXPECT_EQ(A->Asc->GetKeyValue("KORVI\\AutoGainRights"), "");
+  A->Asc->SetKeyValue("KORVI\\AutoGainRights", "1");
+  EXPECT_EQ(B->Asc->GetKeyValue("KORVI\\AutoGainRights"), "1");
+}
+
+TEST_F(InProcess, TheOtherRequestsAnswer) {
+  Connect(A);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
+  TDateTime t = A->Asc->ServerTime();
+  EXPECT_NEAR(t, Now(), 2.0 / 86400);
+  EXPECT_EQ(A->Asc->AppList(), "KORVI");
+  EXPECT_EQ(A->Asc->AppNameOf("korvi"), "KORVI");
+  EXPECT_EQ(A->Asc->AppTitleOf("KORVI"), "Zeleň");
+  EXPECT_EQ(A->Asc->AppNameOf("JINA"), "");
+  EXPECT_FALSE(A->Asc->PluginExists("{00000000-0000-0000-0000-000000000000}"));
+  std::vector<std::uint8_t> reply;
+  std::string msg;
+  EXPECT_FALSE(A->Asc->PluginMessage("{00000000-0000-0000-0000-000000000000}", 1, {1, 2, 3}, reply, msg));
+  EXPECT_EQ(msg, "Obslužná rutina pluginu nebyla nalezena");
+  // Table times and sizes: files of the data folder only, named without paths.
+  std::filesystem::create_directories(Folder + "/Data");
+  { std::ofstream(Folder + "/Data/Stromy.nx1") << std::string(1234, 'x'); }
+  EXPECT_EQ(A->Asc->GetTableSize("Data", "Stromy"), 1234);
+  EXPECT_NEAR(A->Asc->GetTableTime("Data", "Stromy"), Now(), 5.0 / 86400);
+  EXPECT_EQ(A->Asc->GetTableSize("..", "etc"), 0);
+  EXPECT_EQ(A->Asc->GetTableSize("Data", "../Data/Stromy.nx1"), 0);
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
+}
+
+TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
+  Connect(A);
+  Connect(B);
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  IAccountStore& st = InProcessAppServer()->Store();
+  // Without a stored set the user holds nothing.
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 1u);
+  // A set of her own without the right, a group that holds it: she may halt.
+  st.WriteRights(jana, std::string(AppRightHaltRelation) + "=False\r\n");
+  std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
+  st.InsertGroup({gardeners, "Zahradníci", ""});
+  st.WriteRights(gardeners, std::string(AppRightHaltRelation) + "=True\r\n");
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 2u);  // not a member yet
+  st.AddMembership(jana, gardeners);
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 2u);
+  // The right to halt is not the right to send texts.
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtDialog, "ahoj");
+  EXPECT_EQ(B->Errors.size(), 3u);
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Of(mtHalt).size(), 1u);
+  EXPECT_TRUE(A->Of(mtDialog).empty());
+}

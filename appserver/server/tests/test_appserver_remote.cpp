@@ -1,0 +1,286 @@
+// korvi-server with the application server on a temporary folder, reached over TLS and over its
+// Unix socket: the log-in by the operating-system account only where the server knows the peer,
+// passwords over both, a halt that ends another client's process, and no password in any log or
+// in the stored tables.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_JivAccounts.h"
+#include "appserver/server/tests/AppServerKit.h"
+#include "base/R_Log.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrTlsTcp.h"
+
+using namespace korvi;
+using namespace korvi::apptest;
+
+namespace {
+
+constexpr const char* kEnginePassword = "Motor-heslo-{5A1B}";
+constexpr const char* kJanaPassword = "Janino Tajné heslo 7";
+
+// korvi-server --app KORVI on a folder of its own, with the engine account of the clients and a
+// user "jana" with a password in its account store.
+class TAppServerProcess {
+public:
+  TAppServerProcess() {
+    char tmpl[] = "/tmp/korvi-appsrv-XXXXXX";
+    Folder = mkdtemp(tmpl);
+    std::filesystem::create_directories(Folder + "/data");
+    Settings = Folder + "/server.ini";
+    Store = Folder + "/store";
+    std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=" << Folder
+                            << "/sock/korvi.sock\n[users]\n$bpu21$=" << nxHashPassword(kEnginePassword, 2000) << "\n";
+    ::chmod(Settings.c_str(), 0600);
+    auto store = TJivAccountStore::OpenFolder(Store);
+    CreateFirstAccounts(*store, 1, "KORVI", OsUserOfUid(::geteuid()), 46000);
+    TUserAccount u;
+    u.LoginName = "jana";
+    u.UserID = MakeAccountID(1, "KORVI", "jana");
+    u.HPassword = PasswordDigest(u.UserID, kJanaPassword);  // as older tables hold it
+    store->InsertUser(u);
+  }
+  ~TAppServerProcess() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+  bool Start() {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    Pid = fork();
+    if (Pid == 0) {
+      dup2(out[1], 1);
+      int err = ::open((Folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      close(out[0]);
+      execl(KORVI_SERVER_PROGRAM, KORVI_SERVER_PROGRAM, "--data", (Folder + "/data").c_str(), "--settings",
+            Settings.c_str(), "--app", "KORVI", "--app-store", Store.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+      std::string l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      if (l.rfind("PORT ", 0) == 0) Port = static_cast<std::uint16_t>(std::stoi(l.substr(5)));
+      if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
+      if (l.rfind("LOCAL ", 0) == 0) LocalSocket = l.substr(6);
+      if (l.rfind("DATA ", 0) == 0) break;
+    }
+    fclose(f);
+    return Port != 0 && !Fingerprint.empty() && !LocalSocket.empty();
+  }
+  void Stop() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGTERM);
+    int st = 0;
+    waitpid(Pid, &st, 0);
+    Pid = -1;
+  }
+  std::string Folder, Settings, Store, Fingerprint, LocalSocket;
+  std::uint16_t Port = 0;
+  pid_t Pid = -1;
+};
+
+std::string RemoteFileText(const std::string& aPath) {
+  std::ifstream f(aPath, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class RemoteAppServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Server = std::make_unique<TAppServerProcess>();
+    ASSERT_TRUE(Server->Start());
+    // The client's log lies in the folder too, so that the search for passwords covers it.
+    SetLogFileName(Server->Folder + "/client.log");
+  }
+  void TearDown() override { SetLogFileName(""); }
+  std::unique_ptr<TRecordingClient> Client(bool aTls, std::string* aError = nullptr) {
+    auto c = std::make_unique<TRecordingClient>();
+    c->Asc->RemoteSettings.Fingerprint = Server->Fingerprint;
+    c->Asc->RemoteSettings.EnginePassword = kEnginePassword;
+    std::string error;
+    bool ok = aTls ? c->Asc->Connect(apMap, "applic", "", "127.0.0.1", Server->Port, "KORVI", "", error)
+                   : c->Asc->Connect(apMap, "applic", "", "unix:" + Server->LocalSocket, 0, "KORVI", "", error);
+    if (aError) *aError = error;
+    EXPECT_TRUE(ok || aError) << error;
+    return c;
+  }
+  std::uint32_t Login(TRecordingClient& c, const std::string& aName, const std::string& aPassword,
+                      std::string* aMsg = nullptr) {
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    std::string msg;
+    bool change = false;
+    c.Asc->Login(aName, aPassword, "", id, type, msg, change);
+    if (aMsg) *aMsg = msg;
+    return id;
+  }
+  std::unique_ptr<TAppServerProcess> Server;
+};
+
+}  // namespace
+
+TEST_F(RemoteAppServer, TheOperatingSystemAccountOnlyOverTheUnixSocketPasswordsOverBoth) {
+  std::string me = OsUserOfUid(::geteuid());
+  auto tls = Client(true);
+  EXPECT_EQ(tls->Asc->MsgTimer().interval(), 5000);
+  EXPECT_EQ(tls->Asc->Channel()->Kind(), ckTls);
+  std::string msg;
+  EXPECT_EQ(Login(*tls, me, "", &msg), 0u);
+  EXPECT_NE(msg.find("počítači serveru"), std::string::npos) << msg;
+  auto local = Client(false);
+  EXPECT_EQ(local->Asc->Channel()->Kind(), ckLocalSocket);
+  EXPECT_EQ(Login(*local, me, ""), MakeAccountID(1, "KORVI", me));
+
+  // The older digest is accepted once over TLS and moved into the server's own store.
+  std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  EXPECT_EQ(Login(*tls, "jana", "spatne"), 0u);
+  EXPECT_EQ(Login(*tls, "jana", kJanaPassword), jana);
+  tls->Asc->Logout();
+  auto tls2 = Client(true);
+  EXPECT_EQ(Login(*tls2, "JANA", kJanaPassword), jana);
+  local->Asc->UpdateClients();
+  EXPECT_EQ(local->Asc->FindClient(jana).CID, tls2->Asc->OwnCID());
+
+  // A wrong engine password never reaches the application.
+  auto bad = std::make_unique<TRecordingClient>();
+  bad->Asc->RemoteSettings.Fingerprint = Server->Fingerprint;
+  bad->Asc->RemoteSettings.EnginePassword = "jine";
+  std::string error;
+  EXPECT_FALSE(bad->Asc->Connect(apMap, "applic", "", "127.0.0.1", Server->Port, "KORVI", "", error));
+  EXPECT_EQ(error, "Aplikační server nenalezen na adrese 127.0.0.1:" + std::to_string(Server->Port));
+  // Nor does a server whose certificate is not the one trusted.
+  bad->Asc->RemoteSettings.Fingerprint = std::string(64, '0');
+  bad->Asc->RemoteSettings.EnginePassword = kEnginePassword;
+  EXPECT_FALSE(bad->Asc->Connect(apMap, "applic", "", "127.0.0.1", Server->Port, "KORVI", "", error));
+
+  tls.reset();
+  tls2.reset();
+  local.reset();
+  Server->Stop();
+  // After the server is gone: the moved digest, no password in the logs or the stored tables.
+  {
+    auto store = TJivAccountStore::OpenFolder(Server->Store);
+    TUserAccount u;
+    ASSERT_TRUE(store->FindUser(jana, u));
+    EXPECT_EQ(u.HPassword, MovedPasswordMarker());
+  }
+  // Both logs are there and tell what happened.
+  EXPECT_NE(RemoteFileText(Server->Store + "/korvi-server.log").find("jana"), std::string::npos);
+  EXPECT_NE(RemoteFileText(Server->Folder + "/client.log").find("nenalezen"), std::string::npos);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Server->Folder)) {
+    if (!e.is_regular_file()) continue;
+    std::string text = RemoteFileText(e.path().string());
+    EXPECT_EQ(text.find(kJanaPassword), std::string::npos) << e.path();
+    EXPECT_EQ(text.find(Utf8ToCp1250(kJanaPassword)), std::string::npos) << e.path();
+    EXPECT_EQ(text.find(kEnginePassword), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(RemoteAppServer, NoEngineSessionReachesTheAccountTables) {
+  // The engine account of the clients, as a client's own engine session would use it.
+  TnxTlsTcpClientTransport transport("127.0.0.1", Server->Port, TnxTlsClientTrust{"", Server->Fingerprint});
+  TnxRemoteServerEngine engine;
+  engine.SetTransport(&transport);
+  TnxAbstractSession* session = nullptr;
+  ASSERT_EQ(engine.SessionOpen(session, "$bpu21$", kEnginePassword, "", 10000), 0u);
+  // A folder of the data folder opens; the account store's folders do not.
+  std::filesystem::create_directories(Server->Folder + "/data/zelen");
+  TnxAbstractDatabase* data = nullptr;
+  ASSERT_EQ(session->DatabaseOpen(data, "Path", "zelen", nullptr, omReadWrite, smShared, 10000), 0u);
+  TnxAbstractServerObject::Free(data);
+  for (const std::string& path : {Server->Store + "/ucty", Server->Store + "/tajne", std::string("../store/ucty")}) {
+    TnxAbstractDatabase* db = nullptr;
+    EXPECT_NE(session->DatabaseOpen(db, "Path", path, nullptr, omReadWrite, smShared, 10000), 0u) << path;
+    EXPECT_EQ(db, nullptr);
+  }
+  TnxAbstractServerObject::Free(session);
+  engine.SetActive(false);
+  transport.Stop();
+}
+
+// The far end of the halt test: a client process that logs in over the Unix socket and polls
+// until a halt ends it. It runs only when the test below starts it.
+TEST(RemoteAppServerChild, PollsUntilAHaltEndsTheProcess) {
+  const char* socket = std::getenv("KORVI_APPSERVER_CHILD_SOCKET");
+  if (!socket) GTEST_SKIP() << "started only by the halt test";
+  EnsureQtCore();
+  TAsc asc;
+  asc.RemoteSettings.EnginePassword = std::getenv("KORVI_APPSERVER_CHILD_ENGINE");
+  std::string error;
+  if (!asc.Connect(apMap, "applic", "", std::string("unix:") + socket, 0, "KORVI", "", error)) _exit(3);
+  std::uint32_t id = 0;
+  std::uint8_t type = 0;
+  std::string msg;
+  bool change = false;
+  if (!asc.Login(OsUserOfUid(::geteuid()), "", "", id, type, msg, change)) _exit(4);
+  asc.SetReceiveMessage(mtHalt, [](std::uint32_t, const std::string&) { _exit(42); });
+  std::printf("CID %u\n", asc.OwnCID());
+  std::fflush(stdout);
+  for (int i = 0; i < 600; ++i) {
+    asc.PollMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  _exit(5);
+}
+
+TEST_F(RemoteAppServer, AHaltFromAnAdministratorEndsTheOtherClientsProcess) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    setenv("KORVI_APPSERVER_CHILD_SOCKET", Server->LocalSocket.c_str(), 1);
+    setenv("KORVI_APPSERVER_CHILD_ENGINE", kEnginePassword, 1);
+    execl("/proc/self/exe", "appserver_server_tests", "--gtest_filter=RemoteAppServerChild.*",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  FILE* f = fdopen(out[0], "r");
+  char line[256];
+  TCID cid = 0;
+  while (!cid && fgets(line, sizeof line, f))
+    if (std::strncmp(line, "CID ", 4) == 0) cid = static_cast<TCID>(std::strtoul(line + 4, nullptr, 10));
+  fclose(f);
+  ASSERT_NE(cid, 0u);
+
+  // Jana may not halt anybody; the administrator (the operating-system account) may.
+  auto tls = Client(true);
+  ASSERT_NE(Login(*tls, "jana", kJanaPassword), 0u);
+  tls->Asc->PostMessage(cid, mtHalt, "");
+  EXPECT_EQ(tls->Errors.size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int st = 0;
+  EXPECT_EQ(waitpid(child, &st, WNOHANG), 0);  // still running
+
+  auto local = Client(false);
+  ASSERT_NE(Login(*local, OsUserOfUid(::geteuid()), ""), 0u);
+  local->Asc->PostMessage(cid, mtHalt, "");
+  EXPECT_TRUE(local->Errors.empty());
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 42);
+}
