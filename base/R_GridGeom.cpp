@@ -25,8 +25,14 @@ bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& 
     // Cells of twice the mean edge: an edge lies in one or two of them. Taken when the cells
     // shared out over the extent would be several times larger (the edges follow a curve).
     const double sEdge = std::max(2 * len / static_cast<double>(n), 8.0);
-    Hashed = !aNeedRows && n >= 256 && n <= 32768 && 4 * sEdge < s;
+    const bool curve = 4 * sEdge < s;
+    Hashed = !aNeedRows && n >= 256 && n <= 32768 && curve;
     if (Hashed) s = sEdge;
+    // Too many edges along a curve for the hash's tables to stay near: the cells over the
+    // extent would each hold some n·s/len of them, and the pairs in them are known beforehand.
+    if (!aNeedRows && !Hashed && curve &&
+        static_cast<double>(n) * static_cast<double>(n) * s / std::max(len, 1.0) > 64.0 * static_cast<double>(n) + 65536)
+      return false;
     Size = static_cast<std::int64_t>(std::ceil(s));
     Inv = 1.0 / static_cast<double>(Size);
     X0 = x0;
