@@ -64,13 +64,14 @@ bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& 
       });
       if (Pending.size() > budget) return false;
     }
-    double pairs = 0;
+    // In whole numbers: a sum of doubles waits for each add before the next.
+    std::uint64_t pairs = 0;
     for (std::size_t c = 0; c < count; ++c) {
-      const double k = Off[c + 1];
+      const std::uint64_t k = Off[c + 1];
       pairs += k * k;
       Off[c + 1] += Off[c];
     }
-    if (pairs > 64.0 * static_cast<double>(n) + 65536) return false;
+    if (static_cast<double>(pairs) > 64.0 * static_cast<double>(n) + 65536) return false;
     Ids.resize(Pending.size());
     Fill.assign(Off.begin(), Off.end() - 1);
     for (const auto& [c, e] : Pending) Ids[Fill[static_cast<std::size_t>(c)]++] = e;
