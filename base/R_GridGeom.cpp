@@ -4,7 +4,7 @@
 
 namespace korvi {
 
-bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B) {
+bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B, bool aNeedRows) {
     const std::size_t n = A.size();
     if (n == 0) return false;
     std::int64_t x0 = A[0].X, x1 = x0, y0 = A[0].Y, y1 = y0;
@@ -22,32 +22,59 @@ bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& 
     const double cells = static_cast<double>(n) + 64;
     double s = std::max({std::sqrt(w * h / cells), len / static_cast<double>(n), 8.0});
     while ((w / s + 1) * (h / s + 1) > 2 * cells) s *= 1.25;
+    // Cells of twice the mean edge: an edge lies in one or two of them. Taken when the cells
+    // shared out over the extent would be several times larger (the edges follow a curve).
+    const double sEdge = std::max(2 * len / static_cast<double>(n), 8.0);
+    const bool curve = 4 * sEdge < s;
+    Hashed = !aNeedRows && n >= 256 && n <= 32768 && curve;
+    if (Hashed) s = sEdge;
+    // Too many edges along a curve for the hash's tables to stay near: the cells over the
+    // extent would each hold some n·s/len of them, and the pairs in them are known beforehand.
+    if (!aNeedRows && !Hashed && curve &&
+        static_cast<double>(n) * static_cast<double>(n) * s / std::max(len, 1.0) > 64.0 * static_cast<double>(n) + 65536)
+      return false;
     Size = static_cast<std::int64_t>(std::ceil(s));
-  Inv = 1.0 / static_cast<double>(Size);
+    Inv = 1.0 / static_cast<double>(Size);
     X0 = x0;
     Y0 = y0;
-    Cols = static_cast<int>((x1 - x0) / Size) + 1;
-    Rows = static_cast<int>((y1 - y0) / Size) + 1;
-    // Counted first, then listed, with a budget on the entries and on the pairs in the cells.
-    const std::size_t count = static_cast<std::size_t>(Cols) * static_cast<std::size_t>(Rows);
+    Cols = (x1 - x0) / Size + 1;
+    Rows = (y1 - y0) / Size + 1;
+    std::size_t count = static_cast<std::size_t>(Cols) * static_cast<std::size_t>(Rows);
+    if (Hashed) {
+      int bits = 1;
+      while ((std::size_t(1) << bits) < 2 * n + 64) ++bits;
+      Buckets = 1 << bits;
+      HashShift = 64 - bits;
+      count = static_cast<std::size_t>(Buckets);
+    }
+    // Counted first, then listed, with a budget on the entries and on the pairs in the cells;
+    // the cells of each edge are noted on the first pass for the second.
     Off.assign(count + 1, 0);
     const std::size_t budget = 16 * n + 4096;
-    std::size_t entries = 0;
+    Pending.clear();
     for (std::size_t e = 0; e < n; ++e) {
-      ForCells(A[e], B[e], [&](int c) { ++Off[static_cast<std::size_t>(c) + 1]; ++entries; });
-      if (entries > budget) return false;
+      // Cells of the curve's size make a long edge cost many: refused before it is listed.
+      if (Hashed &&
+          std::max(std::llabs(B[e].X - A[e].X), std::llabs(B[e].Y - A[e].Y)) > 64 * Size &&
+          static_cast<double>(CellsOf(A[e], B[e])) > static_cast<double>(budget - Pending.size()))
+        return false;
+      ForCells(A[e], B[e], [&](int c) {
+        ++Off[static_cast<std::size_t>(c) + 1];
+        Pending.push_back({c, static_cast<int>(e)});
+      });
+      if (Pending.size() > budget) return false;
     }
-    double pairs = 0;
+    // In whole numbers: a sum of doubles waits for each add before the next.
+    std::uint64_t pairs = 0;
     for (std::size_t c = 0; c < count; ++c) {
-      const double k = Off[c + 1];
+      const std::uint64_t k = Off[c + 1];
       pairs += k * k;
       Off[c + 1] += Off[c];
     }
-    if (pairs > 64.0 * static_cast<double>(n) + 65536) return false;
-    Ids.resize(entries);
+    if (static_cast<double>(pairs) > 64.0 * static_cast<double>(n) + 65536) return false;
+    Ids.resize(Pending.size());
     Fill.assign(Off.begin(), Off.end() - 1);
-    for (std::size_t e = 0; e < n; ++e)
-      ForCells(A[e], B[e], [&](int c) { Ids[Fill[static_cast<std::size_t>(c)]++] = static_cast<int>(e); });
+    for (const auto& [c, e] : Pending) Ids[Fill[static_cast<std::size_t>(c)]++] = e;
     return true;
   }
 
@@ -62,8 +89,8 @@ namespace {
 struct TRingScratch {
   std::vector<TGridPt> Pts, B;
   std::vector<std::size_t> First;
-  std::vector<std::uint32_t> RingOf, Seen;
-  std::vector<int> POff, PIds, Fill;
+  std::vector<std::uint32_t> RingOf, Seen, PrevEdge;
+  std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
 };
 
@@ -111,30 +138,43 @@ bool DisjointRingsArea(const TLines& Contours, double& Area) {
       ringOf[k] = static_cast<std::uint32_t>(r);
     }
   TCellGrid& cells = S.Cells;
-  if (!cells.Make(pts, B)) return false;
+  if (!cells.Make(pts, B, rings > 1)) return false;
   // Each point against the edges of its cell: no edge but its own two may end in it or meet its
   // pixel. Each pair of edges of a cell: no crossing.
   const int count = cells.CellCount();
+  std::vector<int>& cellOf = S.CellOf;
+  std::vector<std::uint32_t>& prevEdge = S.PrevEdge;
+  cellOf.resize(n);
+  prevEdge.resize(n);
+  for (std::size_t k = 0; k < n; ++k) cellOf[k] = cells.Cell(pts[k]);
+  for (std::size_t r = 0; r < rings; ++r)
+    for (std::size_t k = first[r]; k < first[r + 1]; ++k)
+      prevEdge[k] = static_cast<std::uint32_t>(k == first[r] ? first[r + 1] - 1 : k - 1);
+  // The points of each cell. Point k starts edge k, which passes through it and so is listed in
+  // its cell: where the cells hold few edges (cells of the edges' size), the points of a cell
+  // are the starts of its edges that lie in it and need no list of their own; cells shared out
+  // over the extent may hold many long edges and few points, and get their point lists.
+  const bool ownLists = !cells.IsHashed();
   std::vector<int>& pOff = S.POff;
   std::vector<int>& pIds = S.PIds;
-  pOff.assign(static_cast<std::size_t>(count) + 1, 0);
-  pIds.resize(n);
-  for (std::size_t k = 0; k < n; ++k) ++pOff[static_cast<std::size_t>(cells.Cell(pts[k])) + 1];
-  for (int c = 0; c < count; ++c) pOff[c + 1] += pOff[c];
-  {
+  if (ownLists) {
+    pOff.assign(static_cast<std::size_t>(count) + 1, 0);
+    pIds.resize(n);
+    for (std::size_t k = 0; k < n; ++k) ++pOff[static_cast<std::size_t>(cellOf[k]) + 1];
+    for (int c = 0; c < count; ++c) pOff[c + 1] += pOff[c];
     std::vector<int>& fill = S.Fill;
     fill.assign(pOff.begin(), pOff.end() - 1);
-    for (std::size_t k = 0; k < n; ++k) pIds[static_cast<std::size_t>(fill[cells.Cell(pts[k])]++)] = static_cast<int>(k);
+    for (std::size_t k = 0; k < n; ++k) pIds[static_cast<std::size_t>(fill[cellOf[k]]++)] = static_cast<int>(k);
   }
-  auto prevOf = [&](std::size_t k) {
-    const std::size_t r = ringOf[k];
-    return k == first[r] ? first[r + 1] - 1 : k - 1;
-  };
   for (int c = 0; c < count; ++c) {
+    const int* begin = cells.Begin(c);
     const int* end = cells.End(c);
-    for (const int* i = cells.Begin(c); i != end; ++i) {
-      const TGridPt& a0 = pts[static_cast<std::size_t>(*i)];
-      const TGridPt& a1 = B[static_cast<std::size_t>(*i)];
+    const int* pBegin = ownLists ? pIds.data() + pOff[c] : begin;
+    const int* pEnd = ownLists ? pIds.data() + pOff[c + 1] : end;
+    for (const int* i = begin; i != end; ++i) {
+      const std::uint32_t e = static_cast<std::uint32_t>(*i);
+      const TGridPt& a0 = pts[e];
+      const TGridPt& a1 = B[e];
       for (const int* j = i + 1; j != end; ++j) {
         const TGridPt& b0 = pts[static_cast<std::size_t>(*j)];
         const TGridPt& b1 = B[static_cast<std::size_t>(*j)];
@@ -144,9 +184,9 @@ bool DisjointRingsArea(const TLines& Contours, double& Area) {
         TGridPt pixel;
         if (CrossPixel(a0, a1, b0, b1, pixel)) return false;
       }
-      for (int m = pOff[c]; m < pOff[c + 1]; ++m) {
-        const std::size_t k = static_cast<std::size_t>(pIds[static_cast<std::size_t>(m)]);
-        if (k == static_cast<std::size_t>(*i) || prevOf(k) == static_cast<std::size_t>(*i)) continue;
+      for (const int* j = pBegin; j != pEnd; ++j) {
+        const std::uint32_t k = static_cast<std::uint32_t>(*j);
+        if (cellOf[k] != c || k == e || prevEdge[k] == e) continue;
         const TGridPt& p = pts[k];
         if (p == a0 || p == a1) return false;  // a point met twice
         if (NearLine(a0, a1, p) && PassesPixel(a0, a1, p)) return false;
@@ -171,18 +211,20 @@ bool DisjointRingsArea(const TLines& Contours, double& Area) {
     const TGridPt& p = pts[first[r]];
     bool odd = false;
     const std::uint32_t stamp = static_cast<std::uint32_t>(r) + 1;
-    for (int c = cells.Cell(p), last = cells.RowEnd(p); c < last; ++c)
-      for (const int* i = cells.Begin(c); i != cells.End(c); ++i) {
-        const std::size_t e = static_cast<std::size_t>(*i);
-        if (ringOf[e] == r || seen[e] == stamp) continue;
-        seen[e] = stamp;
-        TGridPt lo = pts[e], hi = B[e];
-        if ((lo.Y > p.Y) == (hi.Y > p.Y)) continue;
-        if (hi.Y < lo.Y) std::swap(lo, hi);
-        // The point is off the edge (its pixel is clear of it): the crossing lies to its right
-        // exactly when the point lies left of the edge going up.
-        if (Orient(lo, hi, p) > 0) odd = !odd;
-      }
+    // A lone ring lies in no other (and its grid may have no rows).
+    if (rings > 1)
+      for (int c = cells.Cell(p), last = cells.RowEnd(p); c < last; ++c)
+        for (const int* i = cells.Begin(c); i != cells.End(c); ++i) {
+          const std::size_t e = static_cast<std::size_t>(*i);
+          if (ringOf[e] == r || seen[e] == stamp) continue;
+          seen[e] = stamp;
+          TGridPt lo = pts[e], hi = B[e];
+          if ((lo.Y > p.Y) == (hi.Y > p.Y)) continue;
+          if (hi.Y < lo.Y) std::swap(lo, hi);
+          // The point is off the edge (its pixel is clear of it): the crossing lies to its right
+          // exactly when the point lies left of the edge going up.
+          if (Orient(lo, hi, p) > 0) odd = !odd;
+        }
     total += odd ? -twice : twice;
   }
   Area = static_cast<double>(total) / 2e6;

@@ -105,22 +105,29 @@ inline bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, con
 // crossing another edge, is listed in the cell of that point or crossing. A search over the cells
 // looks at the edges and points near one another only, where a sweep keeps a balanced tree of
 // every edge crossing each scan line.
+//
+// Edges along a curve (an outline of many short edges) fill few cells of their extent: cells as
+// large as the extent shared out among the edges would hold dozens of edges each, and pairs in a
+// cell grow with the square. There the cells are sized after the edges and numbered by a hash of
+// row and column into a table about twice the edge count (a "cell" is then a bucket: cells that
+// share it are searched together, which the exact tests sort out); rows are not kept.
 class TCellGrid {
 public:
   // Lists the edges A[e]-B[e]. False when the cells would list them too often (edges much longer
-  // than the cells) or hold too many of them together: the caller takes the sweep.
-  bool Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B);
+  // than the cells) or hold too many of them together: the caller takes the sweep. With
+  // aNeedRows the cells stay rows of columns, for RowEnd.
+  bool Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& B, bool aNeedRows = false);
 
-  int CellCount() const { return Cols * Rows; }
+  int CellCount() const { return Hashed ? Buckets : static_cast<int>(Cols * Rows); }
+  // Cells sized after the edges and found by hash (see above).
+  bool IsHashed() const { return Hashed; }
   // The cell of a point; points a little outside the edges' extent go to the nearest cell.
-  int Cell(const TGridPt& p) const {
-    return Row(FloorDiv(p.Y - Y0)) * Cols + Col(FloorDiv(p.X - X0));
-  }
+  int Cell(const TGridPt& p) const { return Index(Row(FloorDiv(p.Y - Y0)), Col(FloorDiv(p.X - X0))); }
   // The edges listed in cell c.
   const int* Begin(int c) const { return Ids.data() + Off[static_cast<std::size_t>(c)]; }
   const int* End(int c) const { return Ids.data() + Off[static_cast<std::size_t>(c) + 1]; }
-  // The cells from the one of p to the right end of its row.
-  int RowEnd(const TGridPt& p) const { return Row(FloorDiv(p.Y - Y0)) * Cols + Cols; }
+  // The cells from the one of p to the right end of its row (a grid made with aNeedRows).
+  int RowEnd(const TGridPt& p) const { return static_cast<int>(Row(FloorDiv(p.Y - Y0)) * Cols + Cols); }
 
 private:
   // Millimetres: a pixel's half, and more for the rounding of doubles.
@@ -130,41 +137,59 @@ private:
   // product, not a division, and the same function for points and edges.
   std::int64_t FloorDiv(std::int64_t v) const { return static_cast<std::int64_t>(static_cast<double>(v) * Inv); }
   std::int64_t FloorDiv(double v) const { return static_cast<std::int64_t>(v * Inv); }
-  int Col(std::int64_t c) const { return static_cast<int>(std::clamp<std::int64_t>(c, 0, Cols - 1)); }
-  int Row(std::int64_t r) const { return static_cast<int>(std::clamp<std::int64_t>(r, 0, Rows - 1)); }
+  std::int64_t Col(std::int64_t c) const { return std::clamp<std::int64_t>(c, 0, Cols - 1); }
+  std::int64_t Row(std::int64_t r) const { return std::clamp<std::int64_t>(r, 0, Rows - 1); }
+  int Index(std::int64_t r, std::int64_t c) const {
+    if (!Hashed) return static_cast<int>(r * Cols + c);
+    std::uint64_t h = static_cast<std::uint64_t>(r) * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(c);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<int>(h >> HashShift);
+  }
 
   template <class F>
   void ForCells(const TGridPt& a, const TGridPt& b, F&& f) const {
     const std::int64_t ylo = std::min(a.Y, b.Y), yhi = std::max(a.Y, b.Y);
     const std::int64_t xlo = std::min(a.X, b.X), xhi = std::max(a.X, b.X);
-    const int r0 = Row(FloorDiv(ylo - Reach - Y0)), r1 = Row(FloorDiv(yhi + Reach - Y0));
-    const int c0 = Col(FloorDiv(xlo - Reach - X0)), c1 = Col(FloorDiv(xhi + Reach - X0));
+    const std::int64_t r0 = Row(FloorDiv(ylo - Reach - Y0)), r1 = Row(FloorDiv(yhi + Reach - Y0));
+    const std::int64_t c0 = Col(FloorDiv(xlo - Reach - X0)), c1 = Col(FloorDiv(xhi + Reach - X0));
     if (r1 - r0 < 2 || c1 - c0 < 2) {
       // A short, steep or flat edge: the cells of its extent.
-      for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) f(r * Cols + c);
+      for (std::int64_t r = r0; r <= r1; ++r)
+        for (std::int64_t c = c0; c <= c1; ++c) f(Index(r, c));
       return;
     }
     // A long slanting edge: in each row the part within the row's band widened by the reach.
     const double ay = static_cast<double>(a.Y), by = static_cast<double>(b.Y);
     const double ax = static_cast<double>(a.X), t = static_cast<double>(b.X - a.X) / (by - ay);
     const double size = static_cast<double>(Size), oy = static_cast<double>(Y0), ox = static_cast<double>(X0);
-    for (int r = r0; r <= r1; ++r) {
-      const double b0 = std::max(static_cast<double>(ylo), oy + r * size - Reach);
-      const double b1 = std::min(static_cast<double>(yhi), oy + (r + 1) * size + Reach);
+    for (std::int64_t r = r0; r <= r1; ++r) {
+      const double rd = static_cast<double>(r);
+      const double b0 = std::max(static_cast<double>(ylo), oy + rd * size - Reach);
+      const double b1 = std::min(static_cast<double>(yhi), oy + (rd + 1) * size + Reach);
       const double u = ax + t * (b0 - ay), v = ax + t * (b1 - ay);
       const double lo = std::max(static_cast<double>(xlo), std::min(u, v)) - Reach - ox;
       const double hi = std::min(static_cast<double>(xhi), std::max(u, v)) + Reach - ox;
-      const int from = Col(FloorDiv(lo)), to = Col(FloorDiv(hi));
-      for (int c = from; c <= to; ++c) f(r * Cols + c);
+      const std::int64_t from = Col(FloorDiv(lo)), to = Col(FloorDiv(hi));
+      for (std::int64_t c = from; c <= to; ++c) f(Index(r, c));
     }
+  }
+
+  // The cells an edge is listed in at most, for the budget before it is listed.
+  std::int64_t CellsOf(const TGridPt& a, const TGridPt& b) const {
+    const std::int64_t rows = Row(FloorDiv(std::max(a.Y, b.Y) + Reach - Y0)) - Row(FloorDiv(std::min(a.Y, b.Y) - Reach - Y0)) + 1;
+    const std::int64_t cols = Col(FloorDiv(std::max(a.X, b.X) + Reach - X0)) - Col(FloorDiv(std::min(a.X, b.X) - Reach - X0)) + 1;
+    return rows < 3 || cols < 3 ? rows * cols : rows + cols + 2 * rows;
   }
 
   std::int64_t Size = 1, X0 = 0, Y0 = 0;
   double Inv = 1;
-  int Cols = 0, Rows = 0;
+  std::int64_t Cols = 0, Rows = 0;
+  bool Hashed = false;
+  int Buckets = 0, HashShift = 64;
   std::vector<std::size_t> Off, Fill;
   std::vector<int> Ids;
+  std::vector<std::pair<int, int>> Pending;  // (cell, edge) of the counting pass
 };
 
 // Whether the pixel of p may meet the edge a-b: the edge's line passes within the pixel's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -125,4 +126,91 @@ TEST(GeomGridGeom, RandomRingsAgreeWithTheSweepWhicheverWayTheyGo) {
     EXPECT_NEAR(direct, sweep, 1e-9 * std::max(1.0, sweep)) << "seed " << seed;
   }
   EXPECT_GT(answered, 10);
+}
+
+namespace {
+
+TDynCoordFArray ArcPoints(int n, double from, double to, std::mt19937& rng) {
+  std::uniform_real_distribution<double> w(-0.05, 0.05);
+  TDynCoordFArray c;
+  for (int i = 0; i < n; ++i) {
+    const double a = from + (to - from) * i / n, rr = 100 + w(rng);
+    c.push_back(GridP(Cy + rr * std::sin(a), Cx + rr * std::cos(a)));
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(GeomGridGeom, LongOutlinesListEachEdgeInTheCellsOfItsEnds) {
+  // A lone outline of many short edges gets cells of the edges' size (found by hash): each edge
+  // must still be listed in the cell of each of its ends, or the search misses what lies there.
+  std::mt19937 rng(11);
+  for (const TDynCoordFArray& ring : {ArcPoints(3000, 0, 2 * M_PI, rng), ArcPoints(2000, 0, M_PI, rng)}) {
+    std::vector<TGridPt> a, b;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      TGridPt p, q;
+      ASSERT_TRUE(ToGrid(ring[k], p));
+      ASSERT_TRUE(ToGrid(ring[(k + 1) % ring.size()], q));
+      a.push_back(p);
+      b.push_back(q);
+    }
+    TCellGrid grid;
+    ASSERT_TRUE(grid.Make(a, b));
+    EXPECT_TRUE(grid.IsHashed());
+    for (std::size_t e = 0; e < a.size(); ++e)
+      for (const TGridPt& p : {a[e], b[e]}) {
+        const int c = grid.Cell(p);
+        EXPECT_NE(std::find(grid.Begin(c), grid.End(c), static_cast<int>(e)), grid.End(c)) << e;
+      }
+    // Rows are kept when asked for.
+    ASSERT_TRUE(grid.Make(a, b, true));
+    EXPECT_FALSE(grid.IsHashed());
+  }
+}
+
+TEST(GeomGridGeom, LongLoneRingsSumAsTheSweepOrAreLeftToIt) {
+  std::mt19937 rng(5);
+  const TDynCoordFArray circle = ArcPoints(4000, 0, 2 * M_PI, rng);
+  // Half a circle closed by its diameter: one edge hundreds of cells long.
+  const TDynCoordFArray half = ArcPoints(2000, 0, M_PI, rng);
+  for (const TDynCoordFArray& ring : {circle, Reversed(circle), half}) {
+    double direct = -1;
+    ASSERT_TRUE(DisjointRingsArea({ring}, direct));
+    const double sweep = SweepArea({ring});
+    EXPECT_NEAR(direct, sweep, 1e-9 * sweep);
+  }
+  struct TCase {
+    const char* Name;
+    TDynCoordFArray Ring;
+  };
+  std::vector<TCase> cases;
+  {
+    TDynCoordFArray c = circle;
+    // A small bow tie at the top: up and ahead, back, and down across the way up.
+    const TMapCoordF p = c[999], q = c[1002];
+    c[1000] = GridP(p.Y + 0.5, q.X - 0.2);
+    c[1001] = GridP(p.Y + 0.5, p.X + 0.2);
+    cases.push_back({"a twist", c});
+  }
+  {
+    TDynCoordFArray c = circle;
+    c[1000] = c[3000];  // the outline runs across and meets itself
+    cases.push_back({"a point of the far side", c});
+  }
+  {
+    TDynCoordFArray c = circle;
+    // A level edge on whole millimetres at the top, and the tip of a spike from the far side
+    // 0.4 mm below its middle: the tip's pixel holds the edge, which rounding must resolve.
+    const double y = std::round(c[1000].Y * 1000) / 1000, x = c[1000].X;
+    c[1000] = GridP(y, x);
+    c[1001] = GridP(y, x - 0.157);
+    c[2002] = GridP(y - 0.0004, x - 0.08);
+    cases.push_back({"a point within a pixel of another edge", c});
+  }
+  for (const TCase& c : cases) {
+    double direct = 0;
+    EXPECT_FALSE(DisjointRingsArea({c.Ring}, direct)) << c.Name;
+    EXPECT_NEAR(LinesAreaSize({c.Ring}), SweepArea({c.Ring}), 1e-9 * SweepArea({c.Ring})) << c.Name;
+  }
 }

@@ -148,13 +148,15 @@ const std::uint8_t* nxSharedEmptyBlock() {
   return block;
 }
 
-void* TnxCacheAllocated::operator new(std::size_t aSize) {
+// Never inlined: g++ 12 at -O3 takes an inlined free() for one that does not match the class's
+// operator new and stops the release build.
+[[gnu::noinline]] void* TnxCacheAllocated::operator new(std::size_t aSize) {
   void* p = std::malloc(aSize);
   if (!p) throw EnxServerException(DBIERR_NOMEMORY);
   return p;
 }
 
-void TnxCacheAllocated::operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void TnxCacheAllocated::operator delete(void* p) noexcept { std::free(p); }
 
 std::string nxSignatureText(const std::uint8_t* aBlock) {
   std::string s;
