@@ -53,7 +53,7 @@ TEST_F(StatementNodes, StatementsPrintTheirSql) {
   for (const auto& [cls, text] : cases) EXPECT_EQ(Text(cls), text) << cls;
 }
 
-TEST_F(StatementNodes, CompositeStatementsPrintTheirParts) {
+TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
   // The parts print as the evaluation prints them; the statement puts its own words around them.
   std::unique_ptr<TnxSqlCondExp> where(Cmp(Col("Nazev"), roEQ, Str("dub")));
   EXPECT_EQ(Text("TnxSqlDELETE"), "DELETE FROM  Stromy  WHERE " + where->ToString());
@@ -205,7 +205,7 @@ TEST_F(StatementNodes, NoModuleIsLoadedFromAPath) {
   EXPECT_EQ(d->Execute(nullptr, live, cursor, read, affected), 0u);
 }
 
-TEST_F(StatementNodes, TraverseVisitsWhatThePartsName) {
+TEST_F(StatementNodes, TraverseVisitsTheChildrenOfEachStatement) {
   auto classesVisited = [](TnxSqlNode* aNode) {
     std::vector<std::string> v;
     aNode->Traverse([&](TnxSqlNode* n, void*) { v.push_back(n->ClassName()); }, nullptr, true);
