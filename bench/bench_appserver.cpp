@@ -39,7 +39,8 @@ void BenchQtCore() {
   static int argc = 1;
   static char name[] = "bench_appserver";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
+  // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 // Answers every request with its own body: the channel's own cost.

@@ -20,8 +20,8 @@ void UsersAdminApp() {
   static int argc = 1;
   static char name[] = "appserver_admin_tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app =
-      QApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv);
+  // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 void UsersAdminClick(QWidget* w) {

@@ -20,8 +20,8 @@ void ClientQtCore() {
   static int argc = 1;
   static char name[] = "appserver_client_tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QCoreApplication> app =
-      QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
+  // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 // A server by script: a handler per request number; a number without one fails.

@@ -19,8 +19,8 @@ inline void EnsureQtCore() {
   static int argc = 1;
   static char name[] = "appserver_tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QCoreApplication> app =
-      QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
+  // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 struct TReceived {

@@ -268,3 +268,31 @@ TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
   EXPECT_EQ(A->Of(mtHalt).size(), 1u);
   EXPECT_TRUE(A->Of(mtDialog).empty());
 }
+
+TEST(InProcessDefaultStore, TheAccountsLiveInTheEnginesTablesBesideTheDataFolder) {
+  char tmpl[] = "/tmp/korvi-inproc-store-XXXXXX";
+  std::string folder = mkdtemp(tmpl);
+  std::string me = OsUserOfUid(::geteuid());
+  for (int round = 0; round < 2; ++round) {
+    InstallAppServerLibrary(folder, TAppServerSettings(), nullptr);
+    TRecordingClient c;
+    std::string error;
+    ASSERT_TRUE(c.Asc->Connect(apMap, "applic", "", "<dll>", 0, "KORVI", "", error)) << error;
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    std::string msg;
+    bool change = false;
+    EXPECT_TRUE(c.Asc->Login(me, "", "", id, type, msg, change)) << msg;
+    if (round == 1) {
+      // The second start found the first one's accounts and journal: one user, two log-ins.
+      EXPECT_EQ(InProcessAppServer()->Store().Users().size(), 1u);
+      EXPECT_EQ(InProcessAppServer()->Store().ReadLog().size(), 2u);
+    }
+    c.Asc->Disconnect();
+    EXPECT_EQ(InProcessAppServer(), nullptr);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder + ".korvi-app/tajne"));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(folder + ".korvi-app", ec);
+}
