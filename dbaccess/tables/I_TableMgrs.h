@@ -143,6 +143,9 @@ bool CheckMapInterfaces(const std::string& Caller, int Flags);
 // registry of the tests.
 class TTableMgrsSlots : public TMapInterfaceSlots, public virtual ITableMgrs {
 public:
+  // Out of line: the template store is only declared here.
+  TTableMgrsSlots();
+  ~TTableMgrsSlots() override;
   Ref<IjivManager> JIV() override { return FJIV; }
   Ref<IAsc> ASC() override { return FASC; }
   Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
@@ -153,8 +156,8 @@ public:
     Rect = FActiveRect;
     return true;
   }
-  Ref<ITemplateMgr> Template() override { return FTemplate; }
-  void SetTemplate(Ref<ITemplateMgr> v) { FTemplate = std::move(v); }
+  Ref<ITemplateMgr> Template() override;
+  void SetTemplate(Ref<ITemplateMgr> v);
   void SetActiveMapRect(bool Has, const TMapRectF& Rect = {}) {
     FHasActiveRect = Has;
     FActiveRect = Rect;
