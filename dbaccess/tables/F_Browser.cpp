@@ -12,10 +12,12 @@
 
 #include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_Analyse.h"
 #include "dbaccess/tables/R_BrowserDbf.h"
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "dbaccess/tables/S_Template.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_MapInterface.h"
@@ -63,6 +65,15 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   FFilterBtn->setMenu(FFilterMenu);
   connect(FFilterMenu, &QMenu::aboutToShow, this, [this] { BuildFilterMenu(); });
   toolbar->addWidget(FFilterBtn);
+  auto* listBtn = new QToolButton(toolbar);
+  listBtn->setObjectName("ListMnu");
+  listBtn->setText(BrowserQ("Výpis"));
+  listBtn->setToolTip(BrowserQ("Výpis sestavy"));
+  listBtn->setPopupMode(QToolButton::InstantPopup);
+  FListMenu = new QMenu(listBtn);
+  listBtn->setMenu(FListMenu);
+  connect(FListMenu, &QMenu::aboutToShow, this, [this] { BuildListMenu(); });
+  toolbar->addWidget(listBtn);
   FExportAction = toolbar->addAction(BrowserQ("Exportovat sestavu"));
   FExportAction->setObjectName("mniExports");
   connect(FExportAction, &QAction::triggered, this, [this] { ExportClick(); });
@@ -423,12 +434,79 @@ void TBrowserDlg::BuildFilterMenu() {
     connect(a, &QAction::triggered, this, [this] { FilterTextClick(); });
     FFilterMenu->addSeparator();
   }
+  if (const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr) {
+    // Common filters, then private ones; factory filters are not offered.
+    for (TTemplateAccess access : {tacCommon, tacPrivate}) {
+      TStringList names;
+      store->ListNames(tmFilter, FBrowserName, access, names);
+      for (int i = 0; i < names.Count(); ++i) {
+        const std::string name = names[i];
+        QAction* a = FFilterMenu->addAction(BrowserQ(name));
+        a->setData(static_cast<int>(access));
+        connect(a, &QAction::triggered, this, [this, access, name] { FilterApplyTemplate(access, name); });
+      }
+      FFilterMenu->addSeparator();
+    }
+  }
   if (!FFilterJiv.empty()) {
     QAction* a = FFilterMenu->addAction(BrowserQ("Vypnout filtr " + FFilterName));
     a->setObjectName("FilterClear");
     connect(a, &QAction::triggered, this, [this] { FilterClearClick(); });
   }
 }
+
+bool TBrowserDlg::FilterApplyTemplate(int Access, const std::string& Name) {
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  std::string data;
+  if (!store || !store->Read(tmFilter, FBrowserName, static_cast<TTemplateAccess>(Access), Name, data)) return false;
+  Ref<IXmlDocument> xml = MakeRef<TXmlDocument>();
+  std::string jiv, description;
+  if (xml->LoadFromXml(data) && xml->DocumentElement()) {
+    jiv = xml->DocumentElement()->ReadStr("Jiv", 0, "");
+    description = xml->DocumentElement()->ReadStr("Description", 0, "");
+  }
+  ApplyFilter(Name, jiv, description);
+  return true;
+}
+
+void TBrowserDlg::BuildListMenu() {
+  FListMenu->clear();
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  if (!store) return;
+  for (TTemplateAccess access : {tacCommon, tacPrivate}) {
+    TStringList names;
+    store->ListNames(tmAnalyse, FBrowserName, access, names);
+    for (int i = 0; i < names.Count(); ++i) {
+      const std::string name = names[i];
+      QAction* a = FListMenu->addAction(BrowserQ(name));
+      a->setObjectName(BrowserQ(Format(access == tacCommon ? "AnalayseTemplatePublic%d" : "AnalayseTemplatePrivate%d", i)));
+      connect(a, &QAction::triggered, this, [this, access, name] { AnalyseTemplateClick(access, name); });
+    }
+    FListMenu->addSeparator();
+  }
+}
+
+bool TBrowserDlg::AnalyseTemplateClick(int Access, const std::string& Name) {
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  std::string data;
+  if (!store || !store->Read(tmAnalyse, FBrowserName, static_cast<TTemplateAccess>(Access), Name, data)) {
+    MessageError("Chyba při čtení záznamu šablony " + Name);
+    return false;
+  }
+  if (!FDataSource) return false;
+  Ref<IXmlDocument> recipe = MakeRef<TXmlDocument>();
+  recipe->LoadFromXml(data);
+  THtmlReport report(FBrowserCaption);
+  report.Add("<h1>" + XmlEncodeText(FBrowserCaption) + " - " + XmlEncodeText(Name.empty() ? "analýza" : Name) + "</h1>");
+  if (!FFilterJiv.empty())
+    report.Add("<h2>Filtr: " + XmlEncodeText(FFilterName.empty() ? FFilterDescription : FFilterName) + "</h2>");
+  AddAnalyse(report, FDataSource, FWizards, recipe, FListNumbered);
+  FGrid->RereadRecords();
+  ShowReport(report);
+  return true;
+}
+
+void TBrowserDlg::ShowReport(IHtmlReport& Report) { Report.Show(); }
 
 bool TBrowserDlg::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FGrid && Event->type() == QEvent::KeyPress) {

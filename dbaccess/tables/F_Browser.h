@@ -19,6 +19,7 @@
 #include "base/T_Wizard.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "ui/I_MapCfg.h"
+#include "ui/T_HtmlReport.h"
 #include "ui/T_xForm.h"
 
 class QPushButton;
@@ -63,6 +64,12 @@ public:
   void FilterClearClick();
   void ExportClick();
   void OkBtnClick();
+  // A stored filter of the browser's group: read from the template store and applied.
+  bool FilterApplyTemplate(int Access, const std::string& Name);
+  // A stored analysis of the browser's group: evaluated into a report that is then shown.
+  bool AnalyseTemplateClick(int Access, const std::string& Name);
+  QMenu* FilterMenu() const { return FFilterMenu; }
+  QMenu* ListMenu() const { return FListMenu; }
 
   // The column of the quick text filter: the last text data column on the active index; -1.
   int QuickFilterColumn();
@@ -101,6 +108,8 @@ protected:
   // The one-line input of the quick filter and the file of an export: true when confirmed.
   virtual bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value);
   virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
+  // Shows a finished report (the report window; tests look at it instead).
+  virtual void ShowReport(IHtmlReport& Report);
 
   void InternalExecute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
                        const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption);
@@ -142,6 +151,8 @@ private:
   QPushButton* FCancelBtn = nullptr;
   QToolButton* FFilterBtn = nullptr;
   QMenu* FFilterMenu = nullptr;
+  QMenu* FListMenu = nullptr;
+  void BuildListMenu();
   QAction* FExportAction = nullptr;
   bool FBound = false;
   int FRecordCounterId = 0;

@@ -1,8 +1,14 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 
 #include "base/R_Log.h"
+#include "dbaccess/tables/S_Template.h"
 
 namespace korvi {
+
+TTableMgrsSlots::TTableMgrsSlots() = default;
+TTableMgrsSlots::~TTableMgrsSlots() = default;
+Ref<ITemplateMgr> TTableMgrsSlots::Template() { return FTemplate; }
+void TTableMgrsSlots::SetTemplate(Ref<ITemplateMgr> v) { FTemplate = std::move(v); }
 
 Ref<ITableMgrs> TableMgrs() {
   Ref<ITableMgrs> mgrs;

@@ -76,6 +76,8 @@ public:
   virtual void MemoryEnd() = 0;
 };
 
+class ITemplateMgr;  // the template store (dbaccess/tables/S_Template.h)
+
 // What the vector layer's application registered of a code book.
 struct TGrfAppCodeBookRec {
   std::string Name;
@@ -116,6 +118,8 @@ public:
   virtual Ref<IGrfAppCodeBooks> GrfApp() = 0;
   // The bounding rectangle of the active map window; false when no map window is active.
   virtual bool ActiveMapRect(TMapRectF& Rect) = 0;
+  // The template store; empty without application module 34.
+  virtual Ref<ITemplateMgr> Template() = 0;
 };
 
 // The managers of the registry in the thread's slot; empty when there is no registry or it
@@ -139,6 +143,9 @@ bool CheckMapInterfaces(const std::string& Caller, int Flags);
 // registry of the tests.
 class TTableMgrsSlots : public TMapInterfaceSlots, public virtual ITableMgrs {
 public:
+  // Out of line: the template store is only declared here.
+  TTableMgrsSlots();
+  ~TTableMgrsSlots() override;
   Ref<IjivManager> JIV() override { return FJIV; }
   Ref<IAsc> ASC() override { return FASC; }
   Ref<ISysAdminMgr> SysAdmin() override { return FSysAdmin; }
@@ -149,6 +156,8 @@ public:
     Rect = FActiveRect;
     return true;
   }
+  Ref<ITemplateMgr> Template() override;
+  void SetTemplate(Ref<ITemplateMgr> v);
   void SetActiveMapRect(bool Has, const TMapRectF& Rect = {}) {
     FHasActiveRect = Has;
     FActiveRect = Rect;
@@ -165,6 +174,7 @@ private:
   Ref<ISysAdminMgr> FSysAdmin;
   Ref<IArchiveMgr> FArchive;
   Ref<IGrfAppCodeBooks> FGrfApp;
+  Ref<ITemplateMgr> FTemplate;
   bool FHasActiveRect = false;
   TMapRectF FActiveRect;
 };

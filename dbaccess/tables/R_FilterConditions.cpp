@@ -194,7 +194,8 @@ TFilterConditions FilterConditionsOf(const TWizardField& W, TjivFieldType T, con
     }
     case wtGrfNumber: case wtCurrency: return NumericSet();
     case wtGrfSpecif:
-      // Offered by the application's specification mode; without the application it is not.
+      // Offered by the vector layer application's mode of object specifications; without the
+      // application it is not.
       Offered = false;
       return r;
     case wtTrafficDirection:

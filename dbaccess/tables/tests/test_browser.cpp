@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "dbaccess/JIV_DBF.h"
 #include "dbaccess/tables/F_Browser.h"
 #include "dbaccess/tables/R_RecordCounter.h"
+#include "dbaccess/tables/S_Template.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
@@ -49,11 +52,17 @@ public:
   static inline bool Confirm = true;
   static inline std::string ExportFile;
   static inline std::string OfferedFilter;
+  static inline std::string LastReport;
 
 protected:
   bool AskText(const std::string&, const std::string&, std::string& Value) override {
     Value = Answer;
     return Confirm;
+  }
+  void ShowReport(IHtmlReport& Report) override {
+    LastReport.clear();
+    if (auto* r = dynamic_cast<THtmlReport*>(&Report))
+      for (const std::string& line : r->Body()) LastReport += line;
   }
   bool AskExportFile(const std::string& Filter, std::string& FileName) override {
     OfferedFilter = Filter;
@@ -344,6 +353,50 @@ TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {
   EXPECT_GE(connections.load(), 2);
   SetRecordCounterConnect(nullptr);
   trees->Close();
+}
+
+TEST_F(Browser, StoredFiltersAndAnalysesOfTheGroupRunFromTheMenus) {
+  Ref<TTemplate> store = MakeRef<TTemplate>();
+  store->Activate();
+  Registry->SetTemplate(store);
+  // The setting as the filter wizard stores it: the text of its XML document.
+  Ref<IXmlDocument> filter = MakeRef<TXmlDocument>("Filter");
+  filter->DocumentElement()->WriteStr("Jiv", "\"Height\" >= 8");
+  filter->DocumentElement()->WriteStr("Description", "Výška od 8");
+  ASSERT_TRUE(store->Write(tmFilter, "Stromy", tacCommon, "vysoké", filter->Text(), false));
+  ASSERT_TRUE(store->Write(tmAnalyse, "Stromy", tacPrivate, "podle výšky",
+                           "<?xml version=\"1.0\"?><Analyse><Agregate><Height Interval=\"2\" Sort=\"1\"/></Agregate>"
+                           "<Sum/></Analyse>",
+                           false));
+  ASSERT_TRUE(store->Write(tmFilter, "Keře", tacCommon, "cizí", "<Filter/>", false));
+  TTestBrowser::LastReport.clear();
+  OnModal([](TTestBrowser& d) {
+    emit d.FilterMenu()->aboutToShow();
+    QAction* mine = nullptr;
+    for (QAction* a : d.FilterMenu()->actions()) {
+      EXPECT_NE(a->text().toStdString(), "cizí");  // another group's filter is not offered
+      if (a->text().toStdString() == "vysoké") mine = a;
+    }
+    ASSERT_TRUE(mine);
+    mine->trigger();
+    EXPECT_EQ(Rows(d), 3);
+    EXPECT_EQ(d.StatusText(3), " Filtr: vysoké (Výška od 8)  ");
+    emit d.ListMenu()->aboutToShow();
+    ASSERT_EQ(d.ListMenu()->actions().size(), 3);  // separator, the private analysis, separator
+    QAction* analysis = d.ListMenu()->findChild<QAction*>("AnalayseTemplatePrivate0");
+    ASSERT_TRUE(analysis);
+    analysis->trigger();
+  });
+  TBrowserDlg::Execute<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy");
+  const std::string& html = TTestBrowser::LastReport;
+  EXPECT_NE(html.find("<h1>Stromy - podle výšky</h1>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<h2>Filtr: vysoké</h2>"), std::string::npos);
+  // The filtered records (heights 8, 9, 10) in classes of two.
+  EXPECT_NE(html.find("8&nbsp;-&nbsp;10"), std::string::npos) << html;
+  EXPECT_NE(html.find("10&nbsp;-&nbsp;12"), std::string::npos);
+  EXPECT_NE(html.find("<th valign=\"top\" align=\"right\">3</th>"), std::string::npos);
+  Registry->SetTemplate(nullptr);
+  store->Deactivate();
 }
 
 TEST_F(Browser, UncodedColumnsShowTheStoredValue) {

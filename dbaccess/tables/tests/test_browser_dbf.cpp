@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dbaccess/JIV_DBF.h"
+#include "dbaccess/T_JivBrowser.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/R_BrowserDbf.h"
 #include "dbaccess/tables/R_ColumnValues.h"
