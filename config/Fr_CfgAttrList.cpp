@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -227,7 +227,8 @@ void TldItem::UpdateData(TWinID WinId, bool DrawEnabled, bool IdentEnabled, bool
   FWinId = WinId;
   auto load = [&](TWdaActionType t, bool Visible, bool& Checked) {
     if (!Visible) {
-      Checked = t != atActive;
+      // An item without the switch lets its children's switches work.
+      Checked = true;
       return;
     }
     if (FOnLoadValue)

@@ -197,10 +197,15 @@ TEST_F(CfgDlgTest, RefusedInputKeepsTheDialogOpenOnThatPage) {
 TEST_F(CfgDlgTest, ExecuteRefusesNoUsersAndRunsModally) {
   EXPECT_FALSE(TCfgDlg::Execute(Mgr, {}, ""));
   EXPECT_TRUE(Log.Has("TCfgDlg: array of users is empty"));
-  QTimer::singleShot(50, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<TCfgDlg*>(w); d && d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+  // Answers the dialog once it is on screen (polled: a fresh process takes a while to show it).
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&poll] {
+    if (auto* d = dynamic_cast<TCfgDlg*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+      poll.stop();
+      QTest::keyClick(d, Qt::Key_Escape);
+    }
   });
+  poll.start(20);
   EXPECT_FALSE(Mgr->EditCfg(7, "Modes\\Test"));
 }
 

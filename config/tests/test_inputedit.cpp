@@ -219,14 +219,16 @@ TEST(InputEditDlg, WidthFollowsTheWidestCaption) {
 
 TEST(InputEditDlg, ReadOnlyDialogLeavesOnlyByEscape) {
   std::string value = "pevné";
-  QTimer::singleShot(50, [] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (auto* d = dynamic_cast<TInputEditDlg*>(w)) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&poll] {
+    if (auto* d = dynamic_cast<TInputEditDlg*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+      poll.stop();
       EXPECT_FALSE(d->OkBtn()->isEnabled());
       QTest::keyClicks(d->RowControl(0), "zzz");
       QTest::keyClick(d, Qt::Key_Escape);
     }
   });
+  poll.start(20);
   EXPECT_FALSE(TInputEditDlg::Execute("Zkouška", "Hodnota", 100, value, 0, ipReadOnly));
   EXPECT_EQ(value, "pevné");
 }

@@ -113,7 +113,8 @@ TEST_F(TwLayerDisplayTest, ClicksWriteTheShownWindowOrAllFour) {
   EXPECT_FALSE(Store.Get(Tw->ItemOf(grf->child(1)), atDraw, 0));
   EXPECT_EQ(Tw->ImageIndex(grf->child(1), 0), 22);  // below a layer not drawn: not enabled
   EXPECT_EQ(Tw->ImageIndex(Top(3), 0), 0);           // a top-level item without switches: blank
-  EXPECT_EQ(Tw->ImageIndex(grf->child(0), 2), -1);
+  EXPECT_EQ(Tw->ImageIndex(grf->child(0), 2), -1);  // no active switch: no marker
+  EXPECT_TRUE(Tw->ItemOf(grf->child(0))->ActiveEnabled());  // but a member below could be made active
 }
 
 TEST_F(TwLayerDisplayTest, SpaceTogglesSelectedAndWindowsFollow) {
