@@ -60,3 +60,5 @@ SELECT "d b"."t x"."c y", "t x".*, "f g"(1) FROM "d b"."t x"
 SELECT -? * 2, - ? AND f(1), a FROM t WHERE b = -? ORDER BY a
 ----
 SELECT GUID 'a''b', 'x' FROM t
+----
+SELECT TOP 9, 0 a FROM t
