@@ -65,7 +65,9 @@ void WriteCompileDict() {
 
 void CheckCompile(bool aCondition, const char* aWhat, const std::string& aText) {
   if (!aCondition) {
-    std::fprintf(stderr, "check failed: %s\n%s\n", aWhat, aText.c_str());
+    std::fprintf(stderr, "check failed: %s\n", aWhat);
+    std::fwrite(aText.data(), 1, aText.size(), stderr);
+    std::fprintf(stderr, "\n");
     std::abort();
   }
 }

@@ -156,3 +156,12 @@ TEST_F(CompiledQueries, ScriptDirectivesAndSwitchesReachTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompiledQueries, TopOutsideItsRangeIsRefusedWhenRun) {
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP 2, 0 Id FROM Trees"); }), "The optional start value on TOP must be 1 or greater");
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP -1 Id FROM Trees"); }), "TOP must specify a value >= 0");
+}
+
+}  // namespace

@@ -58,3 +58,7 @@ SELECT o.Na(s.ID), d.o.F(1, 2), G() FROM Oblast o
 SELECT "d b"."t x"."c y", "t x".*, "f g"(1) FROM "d b"."t x"
 ----
 SELECT -? * 2, - ? AND f(1), a FROM t WHERE b = -? ORDER BY a
+----
+SELECT GUID 'a''b', 'x' FROM t
+----
+SELECT TOP 9, 0 a FROM t
