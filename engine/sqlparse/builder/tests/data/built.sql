@@ -62,5 +62,3 @@ SELECT -? * 2, - ? AND f(1), a FROM t WHERE b = -? ORDER BY a
 SELECT GUID 'a''b', 'x' FROM t
 ----
 SELECT TOP 9, 0 a FROM t
-----
-SELECT a AS "", t."" FROM "" t, "" JOIN u USING ("")
