@@ -544,7 +544,8 @@ bool nxSqlNeedsQuoting(const std::string& S) {
 }
 
 std::string nxSqlQuotedName(const std::string& S) {
-  return nxSqlNeedsQuoting(S) || nxSqlIsReservedWord(S) ? "\"" + S + "\"" : S;
+  // The empty name "" is a name too (a quoted one).
+  return S.empty() || nxSqlNeedsQuoting(S) || nxSqlIsReservedWord(S) ? "\"" + S + "\"" : S;
 }
 
 void nxSqlCheckGlobalTempTableName(const std::string& aName) {

@@ -64,6 +64,7 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
   EXPECT_EQ(message.rfind("Syntax error at line 1 pos 8: ", 0), 0u) << message;
   EXPECT_EQ(CompileFailure("SELECT t.*(1) FROM t").first, "Syntax error at line 1 pos 11: no arguments may follow *");
   EXPECT_EQ(CompileFailure("SELECT t.* x FROM t").first, "Syntax error at line 1 pos 12: a wildcard takes no alias");
+  EXPECT_EQ(CompileFailure("SELECT a / \"\" FROM t").first, "Syntax error at line 1 pos 12: a name may not be empty");
 }
 
 TEST_F(CompileLimits, PasswordsAreKeptAndNeverPrinted) {
