@@ -20,13 +20,7 @@ class TnxSqlTableElement : public TnxSqlNode {
 public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlTableElement() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   // The locale, resolved from the collation name when none was given ("Invalid collation name:").
   std::uint32_t Locale();
@@ -97,13 +91,7 @@ public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlTableConstraint() override { Clear(); }
   std::int32_t StreamVersion() override { return 2; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Clear();
 
   void AddColumn(TnxSqlColumn* aColumn) { ColumnList.push_back(aColumn); }
@@ -173,13 +161,7 @@ public:
   using TnxSqlALTER::TnxSqlALTER;
   ~TnxSqlALTERTABLE() override { Clear(); }
   std::int32_t StreamVersion() override { return 2; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   bool NeedsUnbinding() override { return true; }
   void Clear();
 
@@ -236,13 +218,7 @@ class TnxSqlCREATETABLE : public TnxSqlCREATE {
 public:
   using TnxSqlCREATE::TnxSqlCREATE;
   ~TnxSqlCREATETABLE() override { Clear(); }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
   void Clear();

@@ -17,13 +17,7 @@ class TnxSqlValueItem : public TnxSqlNode {
 public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlValueItem() override { delete FSimplex; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   bool IsNull() const { return !FDefault && (!FSimplex || FSimplex->IsNullLiteral()); }
   bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
   void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
@@ -93,13 +87,7 @@ public:
   using TnxSqlColumnListOwner::TnxSqlColumnListOwner;
   ~TnxSqlINSERT() override;
   std::int32_t StreamVersion() override { return 2; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -145,13 +133,7 @@ public:
   using TnxSqlColumnDefiner::TnxSqlColumnDefiner;
   ~TnxSqlUpdateItem() override { delete FSimplex; }
   void AddColumnDef(TnxSqlColumnListOwner* Target) override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   // Refuses a value the column cannot take under the assignment rules in force.
   void CheckTypes(TnxSqlContext* Context, bool aNonStrict);
@@ -236,13 +218,7 @@ class TnxSqlDELETE : public TnxSqlSearchedStatement {
   KORVI_NX_CLASS(TnxSqlDELETE, TnxSqlSearchedStatement)
 public:
   using TnxSqlSearchedStatement::TnxSqlSearchedStatement;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -256,13 +232,7 @@ class TnxSqlUPDATE : public TnxSqlSearchedStatement {
 public:
   using TnxSqlSearchedStatement::TnxSqlSearchedStatement;
   ~TnxSqlUPDATE() override { delete FUpdateList; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override;
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   bool Simplify(TnxSqlContext* Context) override;

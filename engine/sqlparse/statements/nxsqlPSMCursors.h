@@ -131,13 +131,7 @@ class TnxSqlFetchStatement : public TnxSqlCursorStatement {
 public:
   using TnxSqlCursorStatement::TnxSqlCursorStatement;
   ~TnxSqlFetchStatement() override { delete FPosExpr; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override {
     if (FPosExpr) FPosExpr->Unbind();
   }

@@ -82,13 +82,7 @@ class TnxSqlCREATEFUNC : public TnxSqlCREATE {
 public:
   using TnxSqlCREATE::TnxSqlCREATE;
   ~TnxSqlCREATEFUNC() override { Clear(); }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -151,13 +145,7 @@ public:
   using TnxSqlCREATE::TnxSqlCREATE;
   ~TnxSqlCREATEPROC() override { Clear(); }
   std::int32_t StreamVersion() override { return 2; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -205,13 +193,7 @@ public:
   using TnxSqlCREATE::TnxSqlCREATE;
   ~TnxSqlCREATETRIGGER() override { Clear(); }
   std::int32_t StreamVersion() override { return 2; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -331,13 +313,7 @@ class TnxSqlExecStatement : public TnxSqlArgumentStatement {
   KORVI_NX_CLASS(TnxSqlExecStatement, TnxSqlArgumentStatement)
 public:
   using TnxSqlArgumentStatement::TnxSqlArgumentStatement;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   bool RefersTo(const std::string& aTableName) override;
   std::int32_t ExecParmCount() const { return ParmCount(); }
   std::string ProcNameStr() const { return FProcName.Get(); }

@@ -71,13 +71,7 @@ class TnxSqlElseIfBlock : public TnxSqlNode {
 public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlElseIfBlock() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
 
   TnxSqlCondExp* Condition() const { return FCondition; }
   void SetCondition(TnxSqlCondExp* v) { nxSqlAdopt(this, FCondition, v); }
@@ -93,13 +87,7 @@ class TnxSqlIfStatement : public TnxSqlRootNode {
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
   ~TnxSqlIfStatement() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
@@ -133,13 +121,7 @@ class TnxSqlDECLAREStatement : public TnxSqlRootNode {
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
   ~TnxSqlDECLAREStatement() override { Clear(); }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
@@ -177,13 +159,7 @@ class TnxSqlSETStatement : public TnxSqlRootNode {
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
   ~TnxSqlSETStatement() override { delete FSource; }
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override {}
   void Unbind() override {
     if (FSource) FSource->Unbind();
@@ -258,13 +234,7 @@ class TnxSqlRETURN : public TnxSqlRootNode {
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
   ~TnxSqlRETURN() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   // A RETURN belongs in a routine body, which is never bound as a script.
   void Bind(bool Prebinding, TnxSqlContext* Context) override { RaiseNotImplemented("TnxSqlRETURN.Bind"); }
   void Unbind() override;

@@ -74,13 +74,7 @@ class TnxSqlTRY : public TnxSqlRootNode {
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
   ~TnxSqlTRY() override;
-  void Assign(TnxSqlNode* Source) override;
-  TnxSqlNode* Clone(TnxSqlNode* AParent) override;
-  bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override;
-  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
-  void SaveToStream(TnxSqlPSMWriter& Stream) override;
-  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
