@@ -194,7 +194,7 @@ TFilterConditions FilterConditionsOf(const TWizardField& W, TjivFieldType T, con
     }
     case wtGrfNumber: case wtCurrency: return NumericSet();
     case wtGrfSpecif:
-      // Offered by the vector layer application's mode of object specifications; without the
+      // Offered by the vector layer application's mode of object kinds (the Specif number); without the
       // application it is not.
       Offered = false;
       return r;

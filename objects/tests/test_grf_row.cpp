@@ -222,7 +222,7 @@ TEST(GrfRow, BrokenDynamicParts) {
 
 TEST(GrfRow, RowsEndingEarlyReadAsZerosAndAreLogged) {
   // A row whose dynamic part stops before its end tag is shown: the parts read stand, fields cut
-  // off are zeros, and the log names the object (kind/level/specification/number of the header).
+  // off are zeros, and the log names the object (kind, level, specific number and number of the header).
   struct Case {
     const char* Name;
     TB Dyn;

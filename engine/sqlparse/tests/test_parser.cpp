@@ -442,16 +442,16 @@ TEST(SqlGrammar, ShapesOfQueriesAndStatements) {
     const char* Shape;
   } cases[] = {
       {"SELECT a FROM t INTERSECT SELECT a FROM u UNION SELECT b FROM v", "QueryExpression",
-       "QueryExpression(QueryTerm(QuerySpecification(SELECT a FROM t) INTERSECT QuerySpecification(SELECT a FROM u)) "
-       "UNION QuerySpecification(SELECT b FROM v))"},
+       "QueryExpression(QueryTerm(QueryBlock(SELECT a FROM t) INTERSECT QueryBlock(SELECT a FROM u)) "
+       "UNION QueryBlock(SELECT b FROM v))"},
       {"SELECT * FROM a JOIN b ON x JOIN c ON y", "JoinedTable",
        "JoinedTable(a JoinClause(JOIN b ON x) JoinClause(JOIN c ON y))"},
       {"SELECT * FROM t1 JOIN t2 ON x", "FromItem", "FromItem(JoinedTable(t1 JoinClause(JOIN t2 ON x)))"},
       {"SELECT * FROM (SELECT a FROM t) AS d (x)", "FromItem",
-       "FromItem(JoinedOrNested(NestedQuery(( QuerySpecification(SELECT a FROM t) )) TableAlias(AS d)) "
+       "FromItem(JoinedOrNested(NestedQuery(( QueryBlock(SELECT a FROM t) )) TableAlias(AS d)) "
        "ColumnListClause(( x )))"},
       {"SELECT * FROM t", "FromItem", "FromItem(t)"},
-      {"SELECT TOP 5, 10 * FROM t", "QuerySpecification", "QuerySpecification(SELECT TOP 5 , 10 * FROM t)"},
+      {"SELECT TOP 5, 10 * FROM t", "QueryBlock", "QueryBlock(SELECT TOP 5 , 10 * FROM t)"},
       {"SELECT a = b FROM t", "Selection", "Selection(ConditionPrimary(a Comparison(= b)))"},
       {"t1 JOIN t2 ON x", "Statement", "Statement(JoinedTable(t1 JoinClause(JOIN t2 ON x)))"},
       {"OPEN(1)", "Statement", "Statement(FunctionCallStatement(OPEN ( 1 )))"},
@@ -459,12 +459,12 @@ TEST(SqlGrammar, ShapesOfQueriesAndStatements) {
       {"LOGMESSAGE('x')", "Statement", "Statement(LogStatement(LOGMESSAGE ( 'x' )))"},
       {"USE(1)", "Statement", "Statement(FunctionCallStatement(USE ( 1 )))"},
       {"RETURN (SELECT x FROM t)", "ReturnStatement",
-       "ReturnStatement(RETURN ParenthesizedFactor(( QuerySpecification(SELECT x FROM t) )))"},
-      {"RETURN SELECT x FROM t", "ReturnStatement", "ReturnStatement(RETURN QuerySpecification(SELECT x FROM t))"},
+       "ReturnStatement(RETURN ParenthesizedFactor(( QueryBlock(SELECT x FROM t) )))"},
+      {"RETURN SELECT x FROM t", "ReturnStatement", "ReturnStatement(RETURN QueryBlock(SELECT x FROM t))"},
       {"SET PASSWORDS 'a'", "Statement", "Statement(SetPasswords(SET PASSWORDS 'a'))"},
       {"#L + #T 10 SELECT a FROM t", "SqlScript",
-       "SqlScript(LoggingDirective(#L +) TimeoutDirective(#T 10) QuerySpecification(SELECT a FROM t))"},
-      {"SELECT #L FROM #T", "QuerySpecification", "QuerySpecification(SELECT #L FROM #T)"},
+       "SqlScript(LoggingDirective(#L +) TimeoutDirective(#T 10) QueryBlock(SELECT a FROM t))"},
+      {"SELECT #L FROM #T", "QueryBlock", "QueryBlock(SELECT #L FROM #T)"},
       {";;", "SqlScript", "SqlScript(; ;)"},  // the end of the text is an empty token
   };
   for (const Case& c : cases) EXPECT_EQ(Shape(c.Text, c.Rule), c.Shape) << c.Text;
@@ -497,7 +497,7 @@ TEST(SqlParser, EmptyTextsAndRepeatedParses) {
   EXPECT_EQ(p.CodeCount(), codes);
   p.Walk(c);
   p.Walk(c);  // the codes stay for as many replays as wanted
-  EXPECT_EQ(c.Rules[TnxSqlGrammar::rQuerySpecification], 2);
+  EXPECT_EQ(c.Rules[TnxSqlGrammar::rQueryBlock], 2);
   // The same parser refuses another start rule's text and accepts its own again afterwards.
   const std::u16string bad = u"SELECT FROM";
   auto badTokens = nxSqlTokenize(bad);
