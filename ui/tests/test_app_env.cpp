@@ -1,4 +1,4 @@
-// The QApplication of the whole ui_tests program: created once before the first test (offscreen
+// The QApplication of a whole test program: created once before the first test (offscreen
 // unless a platform is chosen) and destroyed after the last. Tests that need the application
 // simply run; none of them may create another one.
 
@@ -24,7 +24,7 @@ public:
 
 private:
   int FArgc = 1;
-  char FName[16] = "ui_tests";
+  char FName[16] = "korvi_tests";
   char* FArgv[2] = {FName, nullptr};
   QApplication* FApp = nullptr;
 };
