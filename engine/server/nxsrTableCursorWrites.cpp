@@ -171,7 +171,8 @@ TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase
       bool isNull = false;
       std::int64_t offset = 0;
       fields->GetRecordField(f, rec, isNull, &offset);
-      if (offset < start + recLen || offset + 4 > start + len) return DBIERR_INVALIDPARAM;
+      // The offset comes from the caller's bytes: compare without adding to it.
+      if (offset < start + recLen || offset > start + len - 4) return DBIERR_INVALIDPARAM;
       if (offset + 4 + static_cast<std::int64_t>(nxGetCardinal(aBase + offset)) > start + len) return DBIERR_INVALIDPARAM;
     }
     pos = start + len;
@@ -230,7 +231,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
         std::int64_t offset = 0;
         fields->GetRecordField(f, rec.data(), isNull, &offset);
         // The content must lie inside this record's part of the stream.
-        if (offset < start + recLen || offset + 4 > start + len) {
+        if (offset < start + recLen || offset > start + len - 4) {
           r = DBIERR_INVALIDPARAM;
           break;
         }

@@ -122,6 +122,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   TnxErrorCode r = w.Run(s, 2);
   if (r != 0) Fail("a good batch was refused: " + std::to_string(r));
+  // A BLOB offset at the top of the number range is refused, not added to.
+  TnxMemoryStream bad;
+  Put32(bad, 0);
+  Put32(bad, 1);
+  std::vector<std::uint8_t> rec(w.RecLen + 4);
+  f->InitRecord(rec.data());
+  f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(1));
+  std::int64_t far = INT64_MAX;
+  f->SetRecordField(2, rec.data(), &far);
+  Put32(bad, w.RecLen + 4);
+  bad.WriteBuffer(rec.data(), w.RecLen);
+  Put32(bad, 0);
+  r = w.Run(bad, 1);
+  if (r != DBIERR_INVALIDPARAM) Fail("a BLOB offset past the stream was taken: " + std::to_string(r));
   return 0;
 }
 
