@@ -2,7 +2,9 @@
 // transactions, while a record-count task runs beside them. Refusals may come only as the
 // documented codes; afterwards the sum is unchanged, every index agrees with the records, and the
 // records equal a serial replay of the transactions that committed. Two small cases make the
-// upgrade deadlock (10255) and crossed waits (10249) happen on purpose.
+// upgrade deadlock (10255) and crossed waits (10249) happen on purpose. Each record carries a word
+// of its balance in a full-text indexed note, so the full-text index is written by the same racing
+// transactions and must agree with the records too.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,13 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/base/nxsdFullTextDescriptors.h"
+#include "engine/base/nxsdFullTextTokenIndices.h"
+#include "engine/base/nxsdFullTextTokenSources.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/storage/nxseFullTextCursorEngine.h"
+#include "engine/storage/nxseFullTextTableEngine.h"
+#include "engine/storage/tests/FullTextKit.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -36,8 +44,32 @@ std::unique_ptr<TnxDataDictionary> AccountsDictionary() {
   dynamic_cast<TnxCompKeyDescriptor*>(a->KeyDescriptor())->Add("Id");
   auto* b = d->IndicesDescriptor()->AddIndex("ByBalance", 0, idAll, "");
   dynamic_cast<TnxCompKeyDescriptor*>(b->KeyDescriptor())->Add("Balance");
+  // The full-text index locates records by a unique Word32 key.
+  d->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+  f.AddField("Loc", "", nxtWord32, 0, 0, true);
+  f.AddField("Note", "", nxtNullString, 40, 0, false);
+  auto* l = d->IndicesDescriptor()->AddIndex("ByLoc", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(l->KeyDescriptor())->Add("Loc");
+  TnxFulltextIndexDescriptor* fi =
+      nxEnsureFulltextDescriptor(d.get())->AddFulltextIndex("Words", nullptr, d->IndicesDescriptor()->IndexCount() - 1);
+  fi->AddFieldTokenExtractor(3);
+  fi->AddTokenFilter("Split", &TnxCategorySeparatorTokenFilterDescriptor::ItemClass());
+  fi->AddTokenFilter("Lower", &TnxLowercaseLocaleMappingTokenFilterDescriptor::ItemClass());
+  dynamic_cast<TnxBitArrayTokenIndexDescriptor*>(fi->AddTokenIndex("Tokens"))->AddIndex(0);
+  d->CheckValid(false);
   return d;
 }
+
+// The note of a balance: a word chosen by it (Czech, mixed case, so the filters have work), and
+// the word as the index keeps it.
+const std::pair<const char*, const char*> kNoteWords[] = {{"Lípa", "lípa"},   {"DUB", "dub"},     {"javor", "javor"},
+                                                          {"Habr", "habr"},   {"jasan", "jasan"}, {"OLŠE", "olše"},
+                                                          {"bříza", "bříza"}};
+const std::pair<const char*, const char*>& NoteWordOf(std::int32_t aBalance) {
+  const int n = static_cast<int>(std::size(kNoteWords));
+  return kNoteWords[((aBalance % n) + n) % n];
+}
+std::string NoteOf(std::int32_t aBalance) { return std::string("Účet ") + NoteWordOf(aBalance).first; }
 
 struct TClient {
   TnxServerSession* Session = nullptr;
@@ -73,6 +105,7 @@ struct TClient {
     if (r != 0) return r;
     std::int32_t bal = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger();
     f->fsdSetFieldByIndexAsVariant(buf.data(), 1, TVariant(bal + aDelta));
+    f->fsdSetFieldByIndexAsVariant(buf.data(), 3, TVariant(NoteOf(bal + aDelta)));
     return c->RecordModify(buf.data(), true);
   }
 };
@@ -97,6 +130,8 @@ protected:
         f->InitRecord(rec.data());
         f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
         f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(kStart));
+        f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(static_cast<std::int64_t>(i + 1)));
+        f->fsdSetFieldByIndexAsVariant(rec.data(), 3, TVariant(NoteOf(kStart)));
         ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
       }
       ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
@@ -126,6 +161,25 @@ protected:
     }
     TnxAbstractServerObject::Free(c);
     return m;
+  }
+  // Word -> accounts (locations less one) as table aTable's full-text index says, read in a
+  // transaction of the owner.
+  std::map<std::string, std::set<std::int32_t>> IndexedWords(int aTable) {
+    std::map<std::string, std::set<std::int32_t>> out;
+    auto* cur = dynamic_cast<TnxServerTableCursor*>(Owner.Cur[aTable]);
+    auto* ft = cur ? dynamic_cast<TnxFulltextCursorEngine*>(cur->FulltextEngine()) : nullptr;
+    EXPECT_NE(ft, nullptr) << "no full-text engine on table " << aTable;
+    if (!ft) return out;
+    EXPECT_EQ(Owner.Db->TransContext()->TransactionStart(false, false), 0u);
+    TnxBaseTransaction* trans = Owner.Db->ServerTransContext()->Transaction();
+    auto* tokens = dynamic_cast<TnxBitArrayTokenIndexTableEngine*>(ft->TableEngine()->FulltextIndex(0)->fiteGetTokenIndex(0));
+    EXPECT_NE(tokens, nullptr);
+    if (tokens && trans)
+      for (const TTokenEntry& e : TokenEntries(tokens->IndexEngine(), trans))
+        for (std::uint32_t bit : BitsOf(*ft->TableEngine()->BlobEngine(), trans, e.BlobNr))
+          out[e.Word].insert(static_cast<std::int32_t>((static_cast<std::uint32_t>(e.Segment) << 19) | bit) - 1);
+    Owner.RollbackAll();
+    return out;
   }
   TTempFolder Folder;
   TEngine E;
@@ -239,6 +293,12 @@ TEST_F(CursorConcurrency, TransfersKeepTheSumAndEqualASerialReplay) {
     std::int64_t sum = 0;
     for (auto& [id, bal] : physical) sum += bal;
     EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart);
+    std::map<std::string, std::set<std::int32_t>> words;
+    for (auto& [id, bal] : physical) {
+      words["účet"].insert(id);
+      words[NoteWordOf(bal).second].insert(id);
+    }
+    EXPECT_EQ(IndexedWords(t), words) << "full-text index of table " << t;
   }
 }
 
