@@ -30,7 +30,7 @@ protected:
 
 struct TTimerEx::TState {
   TTimerEx* Owner = nullptr;
-  TNotifyEvent Handler;  // the handler in force, read by the callback
+  TTimerEvent Handler;  // the handler in force, read by the callback
   int TimerID = 0;
   TTimerHost* Host = nullptr;
   int Busy = 0;  // handler calls in progress
@@ -54,7 +54,7 @@ TTimerList& Timers() {
 void TimerCallback(int timerId) {
   TTimerList& list = Timers();
   std::shared_ptr<TTimerEx::TState> state;
-  TNotifyEvent handler;
+  TTimerEvent handler;
   void* sender = nullptr;
   {
     std::lock_guard<std::mutex> guard(list.Lock);
@@ -95,7 +95,7 @@ void RetireHost(TTimerHost* host, bool inHandler) {
 
 TTimerEx::TTimerEx() : FState(std::make_shared<TState>()) { FState->Owner = this; }
 
-TTimerEx::TTimerEx(unsigned Interval, TNotifyEvent OnTimer, bool Enabled)
+TTimerEx::TTimerEx(unsigned Interval, TTimerEvent OnTimer, bool Enabled)
     : FInterval(Interval), FOnTimer(std::move(OnTimer)), FEnabled(Enabled),
       FState(std::make_shared<TState>()) {
   FState->Owner = this;
@@ -131,7 +131,7 @@ void TTimerEx::SetInterval(unsigned Value) {
   UpdateTimer();
 }
 
-void TTimerEx::SetOnTimer(TNotifyEvent Value) {
+void TTimerEx::SetOnTimer(TTimerEvent Value) {
   FOnTimer = std::move(Value);
   UpdateTimer();
 }

@@ -14,7 +14,8 @@ namespace korvi {
 class EOutOfResources : public Exception { using Exception::Exception; };
 
 class TTimerEx;
-using TNotifyEvent = std::function<void(void* Sender)>;
+// What a timer calls; the sender is the timer.
+using TTimerEvent = std::function<void(void* Sender)>;
 
 class TTimerEx {
 public:
@@ -22,7 +23,7 @@ public:
   TTimerEx();
   // Sets the three and starts the timer when it is enabled, the interval is not 0 and a handler
   // is set.
-  TTimerEx(unsigned Interval, TNotifyEvent OnTimer, bool Enabled = true);
+  TTimerEx(unsigned Interval, TTimerEvent OnTimer, bool Enabled = true);
   // Stops the timer; no call follows, also when the handler is running on another thread at
   // that moment (the destructor waits for it).
   ~TTimerEx();
@@ -31,13 +32,13 @@ public:
 
   bool Enabled() const { return FEnabled; }
   unsigned Interval() const { return FInterval; }
-  const TNotifyEvent& OnTimer() const { return FOnTimer; }
+  const TTimerEvent& OnTimer() const { return FOnTimer; }
   // Setting Enabled or Interval to a different value, or setting OnTimer (always), re-creates the
   // timer on the calling thread; raises EOutOfResources "Not enough timers available" when the
   // event loop gives no timer (no Qt application object).
   void SetEnabled(bool Value);
   void SetInterval(unsigned Value);
-  void SetOnTimer(TNotifyEvent Value);
+  void SetOnTimer(TTimerEvent Value);
 
   // The identifier of the running timer, 0 when none runs.
   int TimerID() const;
@@ -49,7 +50,7 @@ private:
   void StopTimer();
 
   unsigned FInterval = 1000;
-  TNotifyEvent FOnTimer;
+  TTimerEvent FOnTimer;
   bool FEnabled = true;
   std::shared_ptr<TState> FState;  // shared with the process-wide list of running timers
 };
