@@ -421,6 +421,20 @@ void BM_GeosArea(benchmark::State& state) {
   GEOSGeom_destroy_r(Geos(), a);
 }
 
+// GEOS's area of rings it has first checked (GEOSisValid): the work ours does on every call, since
+// an area's rings are not trusted not to cross.
+void BM_GeosValidArea(benchmark::State& state) {
+  GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
+  double area = 0;
+  for (auto _ : state) {
+    if (GEOSisValid_r(Geos(), a) != 1) state.SkipWithError("the rings are not valid for GEOS");
+    GEOSArea_r(Geos(), a, &area);
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  GEOSGeom_destroy_r(Geos(), a);
+}
+
 // InArea and Overlap in GEOS's terms: the area of the intersection over the own area.
 void BM_GeosIntersectionShare(benchmark::State& state) {
   GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
@@ -446,6 +460,7 @@ BENCHMARK(BM_InArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overlap)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_GeosArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosValidArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosIntersectionShare)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_SaveToData)->Unit(benchmark::kMillisecond)->Iterations(3);

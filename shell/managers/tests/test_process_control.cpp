@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <thread>
 
 #include "base/R_GlobalFlags.h"
@@ -146,6 +148,58 @@ TEST(ProcessControl, TimesAreWrittenWithAtMostThreeDecimals) {
   const std::vector<std::pair<double, std::string>> cases{
       {0, "0"}, {0.0004, "0"}, {0.25, "0,25"}, {1.23456, "1,235"}, {1234.5, "1 234,5"}};
   for (const auto& [t, text] : cases) EXPECT_EQ(ProcessTimeText(t), text) << t;
+}
+
+}  // namespace
+}  // namespace korvi
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "shell/managers/Tw_ProcessControl.h"
+
+namespace korvi {
+namespace {
+
+TEST(ProcessControlWindow, ShowsTheRunAndItsAbortArrivesWhileALayerIsDrawn) {
+  QMainWindow main;
+  Ref<TProcessControlMgr> p = MakeRef<TProcessControlMgr>();
+  auto* tw = new TTwProcessControl(&main, p);
+  tw->Init();
+  tw->SetProperties();
+  ConnectProcessControlWindow(*p, tw);
+  EXPECT_TRUE(tw->A_ProcessInfo()->isEnabled());
+  EXPECT_FALSE(tw->A_ProcessAbort()->isEnabled());
+  EXPECT_EQ(tw->A_ProcessAbort()->shortcut(), QKeySequence(Qt::Key_Escape));
+  p->Start("Kreslení - okno č. 1");
+  p->StartLayer("Stromy");
+  EXPECT_FALSE(tw->Progress()->isHidden());
+  EXPECT_EQ(tw->Text()->text(), QString::fromUtf8("Stromy 0"));
+  EXPECT_TRUE(tw->A_ProcessAbort()->isEnabled());
+  // The user's abort waits in the event queue; a slow layer's drawing lets it in at a display
+  // update and stops at its next test of Abort.
+  QTimer::singleShot(0, tw->A_ProcessAbort(), &QAction::trigger);
+  int drawn = 0;
+  QElapsedTimer t;
+  t.start();
+  while (!p->Abort() && t.elapsed() < 5000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    p->Increment(1);
+    ++drawn;
+  }
+  EXPECT_TRUE(p->Abort());
+  p->StartLayer("Parcely");
+  p->Stop();
+  EXPECT_TRUE(tw->Progress()->isHidden());
+  EXPECT_TRUE(tw->Text()->text().startsWith(QString::fromUtf8("Kreslení - okno č. 1 - ")));
+  EXPECT_TRUE(tw->Text()->text().endsWith(" s"));
+  ASSERT_EQ(p->Layers().size(), 2u);
+  EXPECT_EQ(p->Layers()[0].Count, drawn);
+  EXPECT_TRUE(tw->A_ProcessInfo()->isEnabled());
 }
 
 }  // namespace
