@@ -14,6 +14,9 @@
 // GEOS's area 0.044 ms: GEOS sums the rings of a polygon it trusts to be valid, ours first makes
 // sure that no two edges cross or come within a pixel (rings apart are then summed directly on
 // the grid; before, a sweep: 1.5 ms against 0.038 ms).
+// Measured again (release, two pinned cores, CPU time, medians of three, load average 30):
+// AreaSize 0.58 ms, GEOS's bare area 0.040 ms (14.6x), GEOS's validity check and area 4.86 ms
+// (ours 8.3x faster). The fair pair is the second: an area's rings are not trusted not to cross.
 
 #include <benchmark/benchmark.h>
 

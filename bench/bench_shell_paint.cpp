@@ -1,7 +1,11 @@
 // The grid at its smallest cell (5 pixels) over a 3840 × 2160 map window against QPainter's
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
-// Aim: within 1.5x of bare drawPoints.
+// Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores, CPU time, medians of
+// three, load average 30): the grid 31.4 ms, bare drawPoints 7.3 ms (4.3x; 332 544 points). The
+// canvas now draws one-pixel points in one painter call (before, one fillRect each); what is left
+// is the per-node work the bare call does not do: the grid's and the projection's transformations
+// and the rounding to whole pixels.
 
 #include <benchmark/benchmark.h>
 
