@@ -14,6 +14,9 @@
 // GEOS's area 0.044 ms: GEOS sums the rings of a polygon it trusts to be valid, ours first makes
 // sure that no two edges cross or come within a pixel (rings apart are then summed directly on
 // the grid; before, a sweep: 1.5 ms against 0.038 ms).
+// Measured again (release, two pinned cores, CPU time, medians of three, load average 30):
+// AreaSize 0.58 ms, GEOS's bare area 0.040 ms (14.6x), GEOS's validity check and area 4.86 ms
+// (ours 8.3x faster). The fair pair is the second: an area's rings are not trusted not to cross.
 
 #include <benchmark/benchmark.h>
 
@@ -421,6 +424,20 @@ void BM_GeosArea(benchmark::State& state) {
   GEOSGeom_destroy_r(Geos(), a);
 }
 
+// GEOS's area of rings it has first checked (GEOSisValid): the work ours does on every call, since
+// an area's rings are not trusted not to cross.
+void BM_GeosValidArea(benchmark::State& state) {
+  GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
+  double area = 0;
+  for (auto _ : state) {
+    if (GEOSisValid_r(Geos(), a) != 1) state.SkipWithError("the rings are not valid for GEOS");
+    GEOSArea_r(Geos(), a, &area);
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["area"] = area;
+  GEOSGeom_destroy_r(Geos(), a);
+}
+
 // InArea and Overlap in GEOS's terms: the area of the intersection over the own area.
 void BM_GeosIntersectionShare(benchmark::State& state) {
   GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
@@ -446,6 +463,7 @@ BENCHMARK(BM_InArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Overlap)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_GeosArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosValidArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosIntersectionShare)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_SaveToData)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,6 +23,7 @@
 #include "base/T_Xml.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/I_MapServices.h"
+#include "mapview/I_ProcessControl.h"
 #include "mapview/T_MapCanvas.h"
 #include "ui/I_MapInterface.h"
 
@@ -177,17 +178,6 @@ public:
   virtual TMapCoordF Position() = 0;
   virtual bool GetWindowDraw(int WinID) = 0;
   virtual void SetWindowDraw(int WinID, bool Value) = 0;
-};
-
-class IProcessControlMgr : public virtual IInterface {
-public:
-  // Start sets the process-wide flag 2 and Stop clears it.
-  virtual void Start(const std::string& Title) = 0;
-  virtual void StartLayer(const std::string& Name) = 0;
-  virtual void Stop() = 0;
-  virtual bool Running() = 0;
-  virtual bool Abort() = 0;
-  virtual void SetAbort(bool Value) = 0;
 };
 
 enum TBeepType : std::uint8_t { btOK, btError, btWarning, btInfo, btQuestion };

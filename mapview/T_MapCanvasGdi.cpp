@@ -717,6 +717,27 @@ TDynCoordFArray TMapCanvasGdi::StringBoundPolygon(const TMapCoordF& P, float Rot
 
 // --- points and pictures -----------------------------------------------------------------------
 
+void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType,
+                               TPointSize PointSize, int DX, int DY) {
+  if (!FGraphics) return;
+  if (std::min<int>(PointSize, 9) != 0) {
+    TMapCanvas::DrawPoints(Points, Color, PointType, PointSize, DX, DY);
+    return;
+  }
+  std::vector<QPoint> pixels;
+  pixels.reserve(Points.size());
+  for (const auto& p : Points) {
+    const QPoint q = FPr->TransformR2W(p);
+    pixels.emplace_back(q.x() + DX, q.y() + DY);
+  }
+  // A one-pixel pen without smoothing sets exactly the pixels a 1 × 1 filling of each would.
+  FGraphics->save();
+  FGraphics->setRenderHint(QPainter::Antialiasing, false);
+  FGraphics->setPen(QPen(ArgbColor(AdjustColor(Color)), 1));
+  FGraphics->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
+  FGraphics->restore();
+}
+
 void TMapCanvasGdi::DrawPoint(const TMapCoordF& P, TARGB Color, TPointType PointType,
                               TPointSize PointSize, int DX, int DY) {
   if (!FGraphics) return;

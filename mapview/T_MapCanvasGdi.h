@@ -74,6 +74,10 @@ public:
   float StringAscent() override;
   void DrawPoint(const TMapCoordF& P, TARGB Color, TPointType PointType, TPointSize PointSize,
                  int DX, int DY) override;
+  // Points of one pixel in one call of the painter (a grid has hundreds of thousands of them);
+  // larger marks one by one.
+  void DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType, TPointSize PointSize, int DX,
+                  int DY) override;
   using TMapCanvas::DrawImage;
   void DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& P1, const TMapCoordF& P2,
                  const TMapCoordF& P3, TARGB MonoColor, float Brightness, float Contrast,

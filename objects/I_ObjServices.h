@@ -16,6 +16,7 @@
 #include <string>
 
 #include "objects/T_GrfTypes.h"
+#include "mapview/I_ProcessControl.h"
 #include "ui/I_MapInterface.h"
 
 namespace korvi {
@@ -99,14 +100,6 @@ public:
   virtual Ref<IInterface> CreateNumberedDefinition(TLayerType, const TJivFullName&, std::int32_t, TGrfKind) {
     return nullptr;
   }
-};
-
-// The process-control manager: drawing counts its steps and stops when the user aborts.
-class IProcessControlMgr : public virtual IInterface {
-public:
-  virtual void Increment(int N) = 0;
-  // Read after each increment: the drawing was aborted.
-  virtual bool Abort() = 0;
 };
 
 // The system administration manager.

@@ -256,9 +256,11 @@ public:
     FRunning = false;
   }
   bool Running() override { return FRunning; }
+  void Increment(int N) override { Increments += N; }
   bool Abort() override { return FAbort; }
   void SetAbort(bool V) override { FAbort = V; }
   std::vector<std::string> Titles, Steps;
+  int Increments = 0;
   bool FRunning = false;
   bool FAbort = false;
 };
@@ -376,7 +378,7 @@ protected:
     Main = std::make_unique<QMainWindow>();
     Main->resize(900, 700);
     Cfg = MakeRef<TMemCfgStorage>();
-    Reg = MakeRef<TMapViewMgrsSlots>();
+    Reg = NewRegistry();
     Reg->SetCfg(MakeRef<TCfgMgr>(Cfg));
     Reg->SetGUI(MakeRef<TMapGUI>());
     Gui = MakeRef<TGuiDouble>(Main.get(), Cfg);
@@ -405,6 +407,10 @@ protected:
     for (std::uint8_t f = 0; f < 8; ++f) ClearGlobalFlag(f);
     SetSilentMode(false);
   }
+
+  // The registry the doubles go into; a test that needs more of the framework's managers (the
+  // object model's services) hands back a registry that offers them too.
+  virtual Ref<TMapViewMgrsSlots> NewRegistry() { return MakeRef<TMapViewMgrsSlots>(); }
 
   // A shown map window of number 0 over the working rectangle, drawn once.
   TMapWindow* OpenWindow(int Width = 400, int Height = 300) {

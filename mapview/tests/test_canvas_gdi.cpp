@@ -464,6 +464,40 @@ TEST(MapCanvasGdi, PointMarks) {
   EXPECT_FALSE(Painted(img, 141, 20));
 }
 
+TEST(MapCanvasGdi, OnePixelPointsInOneCallSetTheSamePixelsAsOneByOne) {
+  // Points at fractional places, a translucent colour, a shift, with and without smoothing:
+  // the batched call must set exactly the pixels (and blend) of the single calls.
+  TDynCoordFArray pts;
+  QImage probe = NewImage();
+  for (int i = 0; i < 300; ++i) pts.push_back(At(probe, (i * 37) % 190 + 0.3 * (i % 3), (i * 53) % 190 + 0.45));
+  for (const TRenderQuality q : {rqStandard, rqBest})
+    for (const TPointType t : {ptFullRect, ptCross}) {
+      QImage one = NewImage(), batch = NewImage();
+      {
+        auto a = MakeRef<TMapCanvasGdi>(one);
+        SetUnitProjection(a->Projection().get());
+        a->SetQuality(q);
+        for (const auto& p : pts) a->DrawPoint(p, 0x80FF0000u, t, ps1, 2, -1);
+        auto b = MakeRef<TMapCanvasGdi>(batch);
+        SetUnitProjection(b->Projection().get());
+        b->SetQuality(q);
+        b->DrawPoints(pts, 0x80FF0000u, t, ps1, 2, -1);
+      }
+      EXPECT_EQ(one, batch) << int(q) << " " << int(t);
+    }
+  // Larger marks go one by one, as before.
+  QImage one = NewImage(), batch = NewImage();
+  {
+    auto a = MakeRef<TMapCanvasGdi>(one);
+    SetUnitProjection(a->Projection().get());
+    for (const auto& p : pts) a->DrawPoint(p, 0xFF0000FFu, ptDiamond, ps5, 0, 0);
+    auto b = MakeRef<TMapCanvasGdi>(batch);
+    SetUnitProjection(b->Projection().get());
+    b->DrawPoints(pts, 0xFF0000FFu, ptDiamond, ps5, 0, 0);
+  }
+  EXPECT_EQ(one, batch);
+}
+
 TEST(MapCanvasGdi, TestIdentScansOnlyInsideTheBitmap) {
   QImage img = NewImage();
   auto c = MakeRef<TMapCanvasGdi>(img);

@@ -1,0 +1,200 @@
+// Localisation: the found-objects list by the memory setting, the view moved to a point or an
+// extent within the scale range with its history entry, the S-JTSK and WGS 84 entries with their
+// refusals and the cross, and the layer kinds the text search may ask.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "base/R_CoordText.h"
+#include "base/R_Jtsk.h"
+#include "mapview/tests/ViewTestKit.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "shell/managers/M_Localization.h"
+
+namespace korvi {
+namespace {
+
+class TLocHost : public virtual ILocalizationHost, public virtual TInterfacedObject {
+public:
+  IMapWindow* ActiveOrNewMapWindow() override { return Window; }
+  double MonitorResolution() override { return 96; }
+  bool LayerEnabled(int Kind) override { return Kind != ltLgt; }
+  TMapRectF WorkingRect() override { return Work; }
+  IMapCfgStore* Dyn() override { return Store.get(); }
+  bool AskJtsk(double& Y, double& X) override {
+    Shown.push_back({Y, X});
+    if (JtskAnswers.empty()) return false;
+    Y = JtskAnswers.front().Y;
+    X = JtskAnswers.front().X;
+    JtskAnswers.pop_front();
+    return true;
+  }
+  bool AskWgs84(std::string& Lat, std::string& Lon) override {
+    if (WgsAnswers.empty()) return false;
+    Lat = WgsAnswers.front().first;
+    Lon = WgsAnswers.front().second;
+    WgsAnswers.pop_front();
+    return true;
+  }
+  void Warning(const std::string& Text) override { Warnings.push_back(Text); }
+  void ShowFound(IMapWindow*, const Ref<IGrfObject>&, bool Draw) override { Found.push_back(Draw); }
+
+  IMapWindow* Window = nullptr;
+  TMapRectF Work{TMapCoordF{735000, 1040000}, TMapCoordF{740000, 1045000}, 0};
+  Ref<IMapCfgStore> Store = NewMapCfgStorage();
+  std::deque<TMapCoordF> JtskAnswers;
+  std::vector<TMapCoordF> Shown;
+  std::deque<std::pair<std::string, std::string>> WgsAnswers;
+  std::vector<std::string> Warnings;
+  std::vector<bool> Found;
+};
+
+Ref<IGrfObject> LocLine(TLayerType Layer, const TMapCoordF& From, const TMapCoordF& To) {
+  Ref<TObjLine> l(new TObjLine());
+  l->SetLayerType(Layer);
+  l->SetElements(TLines{TDynCoordFArray{From, To}});
+  return l;
+}
+
+class Localization : public viewkit::TViewFixture {
+protected:
+  void SetUp() override {
+    TViewFixture::SetUp();
+    W = OpenWindow(400, 300);
+    Host = MakeRef<TLocHost>();
+    Host->Window = W;
+    Loc = MakeRef<TLocalizationMgr>(Host);
+  }
+  TMapWindow* W = nullptr;
+  Ref<TLocHost> Host;
+  Ref<TLocalizationMgr> Loc;
+};
+
+TEST_F(Localization, FoundObjectsKeptByTheMemorySetting) {
+  const TMapCoordF c{737500, 1042500};
+  Ref<IGrfObject> dst1 = LocLine(ltDst, c, TMapCoordF{c.Y + 10, c.X});
+  Ref<IGrfObject> dst2 = LocLine(ltDst, c, TMapCoordF{c.Y, c.X + 10});
+  Ref<IGrfObject> cad1 = LocLine(ltCad, c, TMapCoordF{c.Y + 5, c.X + 5});
+  Ref<IGrfObject> cad2 = LocLine(ltCad, c, TMapCoordF{c.Y - 5, c.X + 5});
+  Loc->Localize(dst1);
+  Loc->Localize(dst2);
+  EXPECT_EQ(Loc->Obj()->Count(), 0) << "none kept";
+  EXPECT_EQ(Loc->LastObj(), dst2);
+  EXPECT_EQ(Host->Found, (std::vector<bool>{true, true})) << "not kept: drawn at once";
+  Loc->SetMemory(lmLastLayer);
+  Loc->Localize(dst1);
+  Loc->Localize(dst2);
+  Loc->Localize(cad1);
+  ASSERT_EQ(Loc->Obj()->Count(), 1);
+  Loc->Localize(cad2);
+  EXPECT_EQ(Loc->Obj()->Count(), 2);
+  Loc->SetMemory(lmLast);
+  Loc->Localize(dst1);
+  EXPECT_EQ(Loc->Obj()->Count(), 1);
+  Loc->SetMemory(lmAll);
+  Loc->Localize(dst1);
+  EXPECT_EQ(Loc->Obj()->Count(), 2) << "the same object twice";
+  EXPECT_EQ(W->ViewCaption(-1), "vyhledat Městská část " + dst1->ObjectName());
+  Loc->Localize(Ref<IGrfObject>());
+  EXPECT_FALSE(Loc->LastObj());
+  EXPECT_EQ(Loc->Obj()->Count(), 2);
+}
+
+TEST_F(Localization, PointsAndExtentsWithinTheScaleRange) {
+  Ref<IMapProjection> p = W->GetProjection();
+  const TMapCoordF c{737400, 1042600};
+  struct TCase {
+    TMapScaleRange Range;
+    double WindowScale, Want;
+  };
+  // A point (a line of length 0): at Min; with no Min the window's scale brought into the range.
+  for (const TCase& k : {TCase{{200, 0}, 1000, 200}, TCase{{0, 1000}, 5000, 1000}, TCase{{0, 1000}, 500, 500}}) {
+    p->SetProjection(96, TMapCoordF{737500, 1042500}, k.WindowScale, 0);
+    Loc->SetScaleRange(k.Range);
+    Loc->Localize(LocLine(ltGrf, c, c));
+    EXPECT_NEAR(p->Scale(), k.Want, 1e-6) << k.WindowScale;
+    EXPECT_NEAR(p->Center().Y, c.Y, 1e-6);
+  }
+  // An extent of 100 m fitted with 5 % margin; a small one never closer than Min.
+  Loc->SetScaleRange({200, 0});
+  Loc->Localize(LocLine(ltGrf, TMapCoordF{c.Y - 50, c.X}, TMapCoordF{c.Y + 50, c.X}));
+  EXPECT_NEAR(p->ViewWidth(), 105, 0.5);
+  Loc->Localize(LocLine(ltGrf, TMapCoordF{c.Y - 1, c.X}, TMapCoordF{c.Y + 1, c.X}));
+  EXPECT_NEAR(p->Scale(), 200, 1e-6);
+  // All found objects at once.
+  Loc->SetMemory(lmAll);
+  Loc->Localize(LocLine(ltGrf, TMapCoordF{c.Y - 100, c.X}, TMapCoordF{c.Y - 90, c.X}));
+  Loc->Localize(LocLine(ltGrf, TMapCoordF{c.Y + 100, c.X}, TMapCoordF{c.Y + 110, c.X}));
+  Loc->ShowLocalized();
+  EXPECT_NEAR(p->ViewWidth(), 210 * 1.05, 0.5);
+  EXPECT_EQ(W->ViewCaption(-1), "vyhledané objekty");
+}
+
+TEST_F(Localization, JtskEntryOpensOnTheWorkingRectangleAndRefusesPointsOutside) {
+  Host->Store->WriteFloat("Forms\\LocCoord", "Y", 100);
+  Host->Store->WriteFloat("Forms\\LocCoord", "X", 100);
+  Loc->LocateJtsk();  // cancelled
+  ASSERT_EQ(Host->Shown.size(), 1u);
+  EXPECT_EQ(Host->Shown[0].Y, 737500) << "the centre of the working rectangle";
+  EXPECT_FALSE(Loc->LastObj());
+  EXPECT_EQ(Host->Store->ReadFloat("Forms\\LocCoord", "Y", 0), 100) << "cancel stores nothing";
+  Host->JtskAnswers = {TMapCoordF{600000, 1100000}};
+  Loc->LocateJtsk();
+  EXPECT_EQ(Host->Warnings, (std::vector<std::string>{"Souřadnice jsou mimo pracovní výřez"}));
+  EXPECT_FALSE(Loc->LastObj());
+  Host->JtskAnswers = {TMapCoordF{737000.25, 1041000.5}};
+  Loc->LocateJtsk();
+  ASSERT_TRUE(Loc->LastObj());
+  EXPECT_EQ(Loc->LastObj()->GetLabelText(0), "Y: 737000,25 m\rX: 1041000,5 m");
+  EXPECT_EQ(Host->Store->ReadFloat("Forms\\LocCoord", "X", 0), 1041000.5);
+  EXPECT_NEAR(W->GetProjection()->Center().Y, 737000.25, 1e-6);
+  EXPECT_EQ(W->ViewCaption(-1).rfind("vyhledat souřadnici [", 0), 0u);
+}
+
+TEST_F(Localization, Wgs84EntryAsksAgainUntilTheAnglesReadAndLieInTheWorkingRectangle) {
+  double lat, lon;
+  ASSERT_TRUE(JTSKToWGS84(TMapCoordF{737500, 1042500}, lat, lon));
+  const std::string latText = std::to_string(lat), lonText = std::to_string(lon);
+  Host->WgsAnswers = {{"0", lonText}, {latText, "abc"}, {"49° 23' 56,12'' N", lonText}, {"50", "12"},
+                      {latText, lonText}};
+  Loc->LocateWgs84();
+  EXPECT_EQ(Host->Warnings, (std::vector<std::string>{"Chyba v zadání severní výšky", "Chyba v zadání východní délky",
+                                                      "Chyba v zadání severní výšky",
+                                                      "Souřadnice jsou mimo pracovní výřez"}));
+  ASSERT_TRUE(Loc->LastObj());
+  EXPECT_EQ(Loc->LastObj()->GetLabelText(0), latText + " s.š.\r" + lonText + " v.d.");
+  TMapCoordF want;
+  ASSERT_TRUE(WGS84ToJTSK(StrToDegrees(latText), StrToDegrees(lonText), want));
+  EXPECT_NEAR(W->GetProjection()->Center().Y, want.Y, 1e-6);
+  EXPECT_EQ(Host->Store->ReadString("Forms\\LocCoord", "Latitude", ""), latText) << "stored as typed";
+  // Cancelling at once changes nothing.
+  Host->WgsAnswers.clear();
+  Ref<IGrfObject> before = Loc->LastObj();
+  Loc->LocateWgs84();
+  EXPECT_EQ(Loc->LastObj(), before);
+}
+
+TEST(LocalizationCfg, OnlyEnabledTextSearchKindsAreAskedWhateverIsStored) {
+  Ref<TLocHost> host = MakeRef<TLocHost>();
+  Ref<TLocalizationMgr> loc = MakeRef<TLocalizationMgr>(host);
+  EXPECT_TRUE(loc->FindLayers() & (1u << ltCad));
+  EXPECT_FALSE(loc->FindLayers() & (1u << ltLgt)) << "not enabled by the server";
+  EXPECT_FALSE(loc->FindLayers() & (1u << ltMsh)) << "no text search";
+  Ref<IMapCfgStore> cfg = NewMapCfgStorage();
+  cfg->WriteBoolean("Modes\\Localization", "FindLayerLGT", true);
+  cfg->WriteBoolean("Modes\\Localization", "FindLayerPAR", false);
+  cfg->WriteByte("Modes\\Localization", "Memory", 2);
+  loc->LoadConfiguration(*cfg, "Modes\\Localization");
+  EXPECT_FALSE(loc->FindLayers() & (1u << ltLgt));
+  EXPECT_FALSE(loc->FindLayers() & (1u << ltPar));
+  EXPECT_EQ(loc->Memory(), lmLastLayer);
+  EXPECT_EQ(loc->FindTextMax(), 20);
+  loc->SaveConfiguration(*cfg, "Modes\\Localization");
+  EXPECT_EQ(cfg->ReadString("Modes\\Localization", "FindLayers", ""), "ADR,STN,RDN,GRF,DST,CAD,WTR,GRN,SEC,REG,TWS,VLG");
+  EXPECT_FALSE(cfg->ReadBoolean("Modes\\Localization", "FindLayerPAR", true));
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,88 @@
+#include "shell/paint/M_DrawingReport.h"
+
+#include <limits>
+
+#include "base/R_Conv.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapProjection.h"
+#include "rtl/Exceptions.h"
+#include "shell/paint/M_Navigation.h"
+
+namespace korvi {
+
+void TDrawingReportMgr::Add(const std::string& aMessage) {
+  FMessages[static_cast<std::size_t>(FMessagesCount % RingSize)] = aMessage;
+  ++FMessagesCount;
+  // Near the top of the number range the count steps back by whole rings (keeping the slots'
+  // order) instead of overflowing; it only tells roughly how many were lost then.
+  if (FMessagesCount > std::numeric_limits<std::int32_t>::max() - RingSize) FMessagesCount -= RingSize * 1000;
+}
+
+std::vector<std::string> TDrawingReportMgr::Lines() const {
+  std::vector<std::string> r;
+  if (FMessagesCount > RingSize)
+    r.push_back("... (" + FormatNumber(FMessagesCount - RingSize, 0, false) + " zpráv)");
+  for (std::int32_t i = std::max(0, FMessagesCount - RingSize); i < FMessagesCount; ++i) {
+    const std::string& m = FMessages[static_cast<std::size_t>(i % RingSize)];
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t br = m.find("<BR>", from);
+      r.push_back(m.substr(from, br == std::string::npos ? std::string::npos : br - from));
+      if (br == std::string::npos) break;
+      from = br + 4;
+    }
+  }
+  return r;
+}
+
+void TDrawingReportMgr::Draw(int WinID, IMapCanvas* MC) {
+  if (!MC || !GetWindowDraw(WinID) || FMessagesCount == 0) return;
+  Ref<IMapProjection> p = MC->Projection();
+  const TTransformation frame = ViewCornerFrame(p.get());
+  const TARGB background = FHost ? FHost->BackgroundColor() : MC->BkColor();
+  IMCFont* font = MC->GetFont();
+  font->Assign("tahoma", FCfg.Height, 0, MakeJustification(0, 0), TMapSize{0, muPoint}, background, FCfg.Color);
+  const double onePixel = p->OnePixelSize();
+  const double margin = 10 * onePixel;
+  const double lineHeight = MC->StringHeight("A") * onePixel;
+  const float rotation = -p->Rotation();
+  const double vw = p->ViewWidth(), vh = p->ViewHeight();
+  const std::vector<std::string> lines = Lines();
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const TMapCoordF at = frame.T(vw - margin, 2.0 * static_cast<double>(n) * lineHeight - vh + margin);
+    if (FCfg.Shade) {
+      // The halo: the text outlined in the background colour, then the text over it.
+      font->SetOutlineWidth(TMapSize{2, muPoint});
+      MC->DrawString(at, rotation, 1, 0, lines[n]);
+      font->SetOutlineWidth(TMapSize{0, muPoint});
+    }
+    MC->DrawString(at, rotation, 1, 0, lines[n]);
+  }
+}
+
+void TDrawingReportMgr::SetWindowDrawFromTree(int WinID, bool Value) {
+  if (WinID < 0 || WinID > 3) return;
+  FCfg.Draw[WinID] = Value;
+  if (FHost) FHost->RepaintOverlays();
+}
+
+void TDrawingReportMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  const TDrawingReportCfgRec d;
+  FCfg.Draw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
+  try {
+    FCfg.Color = Cfg.ReadLongWord(Section, "Color", d.Color);
+  } catch (const Exception&) {
+    FCfg.Color = d.Color;
+  }
+  FCfg.Height = Cfg.ReadMapSize(Section, "Height", d.Height);
+  FCfg.Shade = Cfg.ReadBoolean(Section, "Shade", d.Shade);
+}
+
+void TDrawingReportMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  Cfg.WriteMapWindowCheck(Section, "Draw", FCfg.Draw);
+  Cfg.WriteLongWord(Section, "Color", FCfg.Color);
+  Cfg.WriteMapSize(Section, "Height", FCfg.Height);
+  Cfg.WriteBoolean(Section, "Shade", FCfg.Shade);
+}
+
+}  // namespace korvi

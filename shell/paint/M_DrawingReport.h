@@ -1,0 +1,64 @@
+#pragma once
+// The drawing report: the short messages of the last drawing and of the identifications since
+// (a layer that failed, a table that could not be read), printed in the top-left corner of the
+// map windows over the map.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/T_MapCfgStorage.h"
+#include "mapview/T_MapCanvas.h"
+#include "shell/paint/I_PaintHost.h"
+
+namespace korvi {
+
+struct TDrawingReportCfgRec {
+  TWindowCheck Draw{true, true, true, true};
+  TARGB Color = 0xFFFF0000u;
+  TMapSize Height{10, muPoint};
+  bool Shade = true;
+};
+
+// What the paint manager, the layers, the identification and the text search call.
+class IDrawingReportMgr : public virtual IInterface {
+public:
+  virtual void Add(const std::string& aMessage) = 0;
+  virtual void Clear() = 0;
+  virtual void Draw(int WinID, IMapCanvas* MC) = 0;
+};
+
+class TDrawingReportMgr : public virtual IDrawingReportMgr, public virtual TInterfacedObject {
+public:
+  static constexpr int RingSize = 20;
+
+  explicit TDrawingReportMgr(Ref<IPaintHost> Host = nullptr) : FHost(std::move(Host)) {}
+
+  // Keeps the message in the ring; once 20 are held, each new one replaces the oldest.
+  void Add(const std::string& aMessage) override;
+  // Forgets the messages (the map window does so before every full redraw).
+  void Clear() override { FMessagesCount = 0; }
+  std::int32_t MessagesCount() const { return FMessagesCount; }
+
+  // The lines the report shows: the number of lost messages, then the kept ones oldest first,
+  // each split at its "<BR>" marks.
+  std::vector<std::string> Lines() const;
+
+  void Draw(int WinID, IMapCanvas* MC) override;
+  void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  const TDrawingReportCfgRec& Cfg() const { return FCfg; }
+  void SetCfg(const TDrawingReportCfgRec& Value) { FCfg = Value; }
+  bool GetWindowDraw(int WinID) const { return WinID >= 0 && WinID < 4 && FCfg.Draw[WinID]; }
+  // The display tree's switch: set and repaint every overlay.
+  void SetWindowDrawFromTree(int WinID, bool Value);
+
+private:
+  Ref<IPaintHost> FHost;
+  std::array<std::string, RingSize> FMessages;
+  std::int32_t FMessagesCount = 0;
+  TDrawingReportCfgRec FCfg;
+};
+
+}  // namespace korvi
