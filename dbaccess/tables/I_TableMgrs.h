@@ -50,6 +50,9 @@ public:
   virtual TMapRectF WorkingRect() = 0;
   // Registers the handler of a server message kind; an empty handler removes it.
   virtual void SetReceiveMessage(int MsgKind, std::function<void()> Handler) = 0;
+  // Whether a table of a module's database may be read or written now (the server's
+  // synchronisation of shared tables). A client without synchronisation sets no limit.
+  virtual bool SyncTableAccess(int /*Module*/, const std::string& /*TableName*/, bool /*Write*/) { return true; }
 };
 
 class IRightsMgr : public virtual IInterface {

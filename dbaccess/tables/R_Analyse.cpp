@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "base/R_Conv.h"
 #include "rtl/DateTime.h"
@@ -175,8 +176,14 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   const int n = static_cast<int>(Agregates.size());
   const TjivFields fields = DataSource->GetFields();
 
-  // Rows in the order of their keys; found by binary search.
-  std::vector<TAnalyseRow> rows;
+  // Rows in the order of their keys. A map: a vector kept sorted moved every later row on each
+  // new key, which made an analysis of many distinct keys quadratic.
+  struct TAnalyseKeyLess {
+    bool operator()(const std::vector<std::string>& A, const std::vector<std::string>& B) const {
+      return AnalyseCompareKeys(A, B) < 0;
+    }
+  };
+  std::map<std::vector<std::string>, TAnalyseRow, TAnalyseKeyLess> keyed;
   ProgressStart(pmProgress, DataSource->GetRecordCount(), "Analyzuji", "Chcete skutečně přerušit průběh?");
   const int size = DataSource->GetRecordSize();
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) * 1000, 0);
@@ -194,19 +201,18 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
           if (level != -1 && level != n - 1 && !Agregates[level].Sum) continue;
           std::vector<std::string> key(n);
           for (int i = 0; i < n; ++i) key[i] = i <= level ? texts[i] : AnalyseSumm;
-          auto it = std::lower_bound(rows.begin(), rows.end(), key, [](const TAnalyseRow& a, const std::vector<std::string>& k) {
-            return AnalyseCompareKeys(a.Agregate, k) < 0;
-          });
-          if (it == rows.end() || AnalyseCompareKeys(it->Agregate, key) != 0) {
+          auto found = keyed.find(key);
+          if (found == keyed.end()) {
             TAnalyseRow row;
             row.Agregate = key;
             row.AgregateValue.assign(n, 0);
             for (int i = 0; i <= level; ++i) row.AgregateValue[i] = values[i];
             row.Sum.resize(Sums.size());
-            it = rows.insert(it, std::move(row));
+            found = keyed.emplace(std::move(key), std::move(row)).first;
           }
-          for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(DataSource, rec, Sums[s], level == -1, it->Sum[s]);
-          ++it->Count;
+          TAnalyseRow& row = found->second;
+          for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(DataSource, rec, Sums[s], level == -1, row.Sum[s]);
+          ++row.Count;
         }
         ProgressIncrement(1);
         if (ProgressInterrupted()) Interrupted = true;
@@ -216,6 +222,10 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
     if (count < 1000) break;
   }
   ProgressDone();
+  std::vector<TAnalyseRow> rows;
+  rows.reserve(keyed.size());
+  for (auto& [key, row] : keyed) rows.push_back(std::move(row));
+  keyed.clear();
 
   auto compare = [&](const TAnalyseRow& A, const TAnalyseRow& B) {
     for (int i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "dbaccess/tables/R_ColumnValues.h"
 
 #include <cmath>
+#include <map>
 
 #include "base/R_Log.h"
 #include "base/T_Common.h"
@@ -25,8 +26,14 @@ Ref<IReadCodeBookMgr> ColumnCodeBooks() {
   return read;
 }
 
-std::vector<std::pair<std::string, std::string>> ColumnPairs(const std::string& Params) {
-  return WizardParamsPairs(Params);
+// A browser decodes the same few columns' lists for every row it shows: the parsed lists are
+// kept per thread, a bounded number of them.
+const std::vector<std::pair<std::string, std::string>>& ColumnPairs(const std::string& Params) {
+  thread_local std::map<std::string, std::vector<std::pair<std::string, std::string>>> parsed;
+  const auto it = parsed.find(Params);
+  if (it != parsed.end()) return it->second;
+  if (parsed.size() >= 64) parsed.clear();
+  return parsed.emplace(Params, WizardParamsPairs(Params)).first->second;
 }
 
 std::string ColumnSetText(std::uint64_t Set, const std::vector<std::pair<std::string, std::string>>& Pairs) {

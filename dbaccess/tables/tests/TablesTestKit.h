@@ -36,6 +36,9 @@ public:
     else
       Handlers.erase(MsgKind);
   }
+  bool SyncTableAccess(int, const std::string& TableName, bool Write) override {
+    return !Write || !ReadOnlyTables.count(TableName);
+  }
   // A server message arrives.
   void Receive(int MsgKind) {
     const auto it = Handlers.find(MsgKind);
@@ -49,6 +52,7 @@ public:
   TMapRectF Working;
   std::map<int, std::string> ModuleDb;
   std::map<int, bool> DisabledModules;
+  std::map<std::string, bool> ReadOnlyTables;  // tables the server's synchronisation keeps read-only
   std::map<int, std::function<void()>> Handlers;
 };
 
