@@ -13,6 +13,7 @@
 
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlparse/statements/nxsqlStatements.h"
 
 namespace korvi {
 
@@ -79,6 +80,10 @@ protected:
   // The field type of a type name token (the keyword just passed) with its length or precision.
   static void ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
                                std::int32_t aScale);
+
+  // Moves the rows of a just-built INSERT ... VALUES into the script's previous statement when that
+  // inserts fixed rows into the same table with the same columns; aInsert is then emptied.
+  void MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert);
 
   TnxSqlBlock* FBlock = nullptr;
   bool FNameQuoted = false;

@@ -29,7 +29,7 @@ struct StatementNodes : ::testing::Test {
 
 TEST_F(StatementNodes, StatementsPrintTheirSql) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"TnxSqlBeginTransaction", " BEGIN TRANSACTION"},
+      {"TnxSqlBeginTransaction", " START TRANSACTION SNAPSHOT"},
       {"TnxSqlCommitTransaction", " COMMIT WORK"},
       {"TnxSqlRollbackTransaction", " ROLLBACK WORK"},
       {"TnxSqlAssertion", "ASSERT TABLE Stromy = StromyKopie IGNORE ORDER"},

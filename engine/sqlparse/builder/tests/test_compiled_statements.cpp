@@ -1,0 +1,130 @@
+// Statement texts run through the server statement as a client sends them: data changes,
+// transactions, procedural code, definitions and routines change the tables the way the text says,
+// and a failing statement leaves them as they were.
+
+#include <cstring>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+#include "rtl/CodePage.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledScripts : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "lípa"}});
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+    Stmt = static_cast<TnxSqlStatement*>(st);
+  }
+  void TearDown() override {
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  static std::string ReplyText(TnxMemoryStream& s) {
+    if (s.Size() < 4) return "";
+    std::int32_t n;
+    std::memcpy(&n, s.Memory(), 4);
+    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
+  }
+  // Runs a script; "" when it ran, else the error text.
+  std::string Exec(const std::string& aText) {
+    TnxMemoryStream s;
+    const std::u16string text = Utf8ToUtf16(aText);
+    if (Stmt->Prepare(stQuery, text, &s) != 0) return "prepare: " + ReplyText(s);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (c) TnxAbstractServerObject::Free(c);
+    if (r != 0) {
+      const std::string t = ReplyText(reply);
+      return t.empty() ? "error " + std::to_string(r) : t;
+    }
+    return "";
+  }
+  std::vector<std::string> TreeRows() {
+    auto t = Open("Trees");
+    return TableRows(t.get());
+  }
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+};
+
+TEST_F(CompiledScripts, DataChangesRunAsWritten) {
+  struct TCase {
+    const char* Script;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (4, 30, 'jasan')", {"1|10|buk", "2|20|dub", "3|10|lípa", "4|30|jasan"}},
+      {"INSERT INTO Trees (Id, Name) VALUES (4, 'jasan'), (5, DEFAULT), (6, NULL)",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "4|∅|jasan", "5|∅|∅", "6|∅|∅"}},
+      {"INSERT INTO Trees SELECT Id + 10, Kind, Name FROM Trees WHERE Kind = 10",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "11|10|buk", "13|10|lípa"}},
+      {"UPDATE Trees SET Kind = Kind + 1, Name = NULL WHERE Id >= 2", {"1|10|buk", "2|21|∅", "3|11|∅"}},
+      {"UPDATE Trees t SET t.Name = 'x' || Name", {"1|10|xbuk", "2|20|xdub", "3|10|xlípa"}},
+      {"DELETE FROM Trees WHERE Kind = 10", {"2|20|dub"}},
+      {"DELETE FROM Trees", {}},
+      // One script, statements in order; the second insert joins the first.
+      {"INSERT INTO Trees VALUES (7, 1, 'a'); INSERT INTO Trees VALUES (8, 2, 'b'); UPDATE Trees SET Kind = 0 WHERE Id > 6",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "7|0|a", "8|0|b"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+    EXPECT_EQ(Exec(c.Script), "");
+    EXPECT_EQ(TreeRows(), c.Rows);
+  }
+}
+
+TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
+  const std::vector<std::string> before = TreeRows();
+  // A repeated key in the second row, a column that does not exist, text into a number.
+  for (const char* s : {"INSERT INTO Trees VALUES (5, 1, 'a'), (1, 2, 'b')", "UPDATE Trees SET Height = 1",
+                        "UPDATE Trees SET Id = 1 WHERE Id = 3", "UPDATE Trees SET Kind = 'vysoký'",
+                        "DELETE FROM Nothing WHERE Id = 1"}) {
+    EXPECT_NE(Exec(s), "") << s;
+    EXPECT_EQ(TreeRows(), before) << s;
+  }
+}
+
+TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
+  struct TCase {
+    const char* Script;
+    std::size_t Statements;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 1},
+      {"INSERT INTO t VALUES (1); INSERT INTO T VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO d.t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (?); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (?)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (a + 1)", 2},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t (b) VALUES (2)", 2},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t (a) VALUES (2)", 1},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t DEFAULT VALUES; INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
+  };
+  for (const TCase& c : cases) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
+    EXPECT_EQ(b->StatementList().size(), c.Statements) << c.Script;
+  }
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')");
+  EXPECT_EQ(b->ToString(), nxSqlCompile("INSERT INTO t VALUES (1, 'a'), (2, 'b')")->ToString());
+}
+
+TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
+  EXPECT_EQ(Exec("START TRANSACTION; INSERT INTO Trees VALUES (4, 1, 'x'); DELETE FROM Trees WHERE Id = 1; ROLLBACK"), "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "2|20|dub", "3|10|lípa"}));
+  EXPECT_EQ(Exec("START TRANSACTION; INSERT INTO Trees VALUES (4, 1, 'x'); DELETE FROM Trees WHERE Id = 1; COMMIT WORK"), "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"2|20|dub", "3|10|lípa", "4|1|x"}));
+}
+
+}  // namespace
