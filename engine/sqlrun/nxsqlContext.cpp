@@ -277,6 +277,11 @@ void TnxSqlStatementBlock::SetDatabase(TnxSqlDatabaseProxy* aValue) {
 std::string TnxSqlStatementBlock::ToString() {
   std::string r;
   for (TnxSqlRootNode* s : FStatementList) r += s->ToString() + "; ";
+  // A block that is itself a statement of a list is a compound statement: it reads back only
+  // with its BEGIN and END.
+  auto* owner = dynamic_cast<TnxSqlStatementBlock*>(Parent());
+  if (owner && std::find(owner->FStatementList.begin(), owner->FStatementList.end(), this) != owner->FStatementList.end())
+    return std::string(FAtomic ? " BEGIN ATOMIC " : " BEGIN ") + r + "END";
   return r;
 }
 

@@ -58,6 +58,19 @@ void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
   aInsert.reset();
 }
 
+void TnxSqlBuilderBase::ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery) {
+  auto* sel = new TnxSqlSELECT(aReturn);
+  aReturn->SetSelect(sel);
+  auto* refs = new TnxSqlTableRefList(sel);
+  sel->SetTableRefList(refs);
+  auto* list = new TnxSqlSelectionList(sel);
+  sel->SetSelectionList(list);
+  list->AddSelectAll();
+  auto* ref = new TnxSqlTableRef(refs);
+  refs->Add(ref);
+  ref->SetTableExp(aQuery.release());
+}
+
 void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) const {
   const int at = aTokenIndex >= 0 ? aTokenIndex : std::min(TokenPtr, FTokens->TokenCount() - 1);
   throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,

@@ -85,6 +85,9 @@ protected:
   // inserts fixed rows into the same table with the same columns; aInsert is then emptied.
   void MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert);
 
+  // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
+  static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
+
   TnxSqlBlock* FBlock = nullptr;
   bool FNameQuoted = false;
   // The feature switches of the script's #F directives.

@@ -147,6 +147,8 @@ public:
   void Clear();
   TnxSqlSELECT* CursorSelect() const { return FCursorSelect; }
   void SetCursorSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FCursorSelect, v); }
+  // The text of one DECLARE of the names with the type and default of aLocal.
+  static std::string DeclareText(const std::string& aNames, const TnxSqlParmDef* aLocal);
 
   std::vector<TnxSqlParmDef*> FLocalList;
   TnxSqlSELECT* FCursorSelect = nullptr;
@@ -216,7 +218,7 @@ class TnxSqlBreakStatement : public TnxSqlFlowStatement {
 public:
   using TnxSqlFlowStatement::TnxSqlFlowStatement;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override { return new TnxSqlBreakStatement(AParent); }
-  std::string ToString() override { return "BREAK"; }
+  std::string ToString() override { return "LEAVE"; }
   TnxErrorCode Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) override;
 };
 
@@ -225,7 +227,7 @@ class TnxSqlContinueStatement : public TnxSqlFlowStatement {
 public:
   using TnxSqlFlowStatement::TnxSqlFlowStatement;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override { return new TnxSqlContinueStatement(AParent); }
-  std::string ToString() override { return "CONTINUE"; }
+  std::string ToString() override { return "ITERATE"; }
   TnxErrorCode Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) override;
 };
 
