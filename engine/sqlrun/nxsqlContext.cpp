@@ -51,6 +51,17 @@ TnxSqlContext::TnxSqlContext(TnxSqlDatabaseProxy* aDatabase, TDateTime aStartDat
 
 TnxSqlContext::~TnxSqlContext() = default;
 
+void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext) {
+  if (!aRoot || !aContext) return;
+  std::vector<std::pair<std::string, TnxSqlLocalDefinition*>> list;
+  aRoot->Traverse(
+      [&list](TnxSqlNode* aNode, void*) {
+        if (auto* d = dynamic_cast<TnxSqlLocalDeclarer*>(aNode)) d->DeclaredLocals(list);
+      },
+      nullptr, false);
+  if (!list.empty()) aContext->DefineLocals(list);
+}
+
 void TnxSqlContext::DefineLocals(const std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& List) {
   FLocals = List;
   FInternalDefs.clear();

@@ -116,7 +116,7 @@ private:
 
 // ---- DECLARE and SET ----------------------------------------------------------------------------------------
 
-class TnxSqlDECLAREStatement : public TnxSqlRootNode {
+class TnxSqlDECLAREStatement : public TnxSqlRootNode, public TnxSqlLocalDeclarer {
   KORVI_NX_CLASS(TnxSqlDECLAREStatement, TnxSqlRootNode)
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
@@ -147,6 +147,9 @@ public:
   void Clear();
   TnxSqlSELECT* CursorSelect() const { return FCursorSelect; }
   void SetCursorSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FCursorSelect, v); }
+  void DeclaredLocals(std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& aList) override {
+    for (TnxSqlParmDef* l : FLocalList) aList.emplace_back(l->FNameStr, l);
+  }
   // The text of one DECLARE of the names with the type and default of aLocal.
   static std::string DeclareText(const std::string& aNames, const TnxSqlParmDef* aLocal);
 

@@ -127,4 +127,46 @@ TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
   EXPECT_EQ(TreeRows(), (std::vector<std::string>{"2|20|dub", "3|10|lípa", "4|1|x"}));
 }
 
+TEST_F(CompiledScripts, ProceduralCodeRunsItsLoopsAndBranches) {
+  struct TCase {
+    const char* Script;
+    std::vector<std::string> Added;
+  } cases[] = {
+      {"BEGIN DECLARE i INT DEFAULT 10; WHILE i < 13 DO INSERT INTO Trees VALUES (i, i * 2, 'w'); SET i = i + 1; END WHILE; END",
+       {"10|20|w", "11|22|w", "12|24|w"}},
+      {"BEGIN DECLARE i INT DEFAULT 20; REPEAT SET i = i + 1; IF i = 22 THEN ITERATE; END IF; "
+       "INSERT INTO Trees VALUES (i, 0, 'r'); UNTIL i >= 24 END REPEAT; END",
+       {"21|0|r", "23|0|r", "24|0|r"}},
+      {"BEGIN DECLARE i INT DEFAULT 0; WHILE TRUE DO SET i = i + 1; IF i > 2 THEN LEAVE; END IF; END WHILE; "
+       "INSERT INTO Trees VALUES (30 + i, 0, 'l'); END",
+       {"33|0|l"}},
+      {"BEGIN DECLARE k INT; SET k = 2; IF k = 1 THEN INSERT INTO Trees VALUES (40, 1, 'a'); "
+       "ELSEIF k = 2 THEN INSERT INTO Trees VALUES (40, 2, 'b'); ELSE INSERT INTO Trees VALUES (40, 3, 'c'); END IF; END",
+       {"40|2|b"}},
+      {"BEGIN DECLARE s VARCHAR(20) DEFAULT 'x'; SET s = s || 'yz'; INSERT INTO Trees VALUES (50, 0, s); END", {"50|0|xyz"}},
+      // A signal caught by its condition runs the handler; the protected block's change before it stays.
+      {"TRY INSERT INTO Trees VALUES (60, 0, 'p'); SIGNAL 'stop'; INSERT INTO Trees VALUES (61, 0, 'q'); "
+       "CATCH TRUE INSERT INTO Trees VALUES (62, 0, 'h'); END",
+       {"60|0|p", "62|0|h"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees WHERE Id > 3"), "");
+    EXPECT_EQ(Exec(c.Script), "");
+    std::vector<std::string> rows = TreeRows();
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()), c.Added);
+  }
+}
+
+TEST_F(CompiledScripts, ASignalNobodyCatchesEndsTheScriptWithItsText) {
+  EXPECT_NE(Exec("INSERT INTO Trees VALUES (9, 0, 'a'); SIGNAL 'Strom ' || 'nenalezen'; INSERT INTO Trees VALUES (10, 0, 'b')")
+                .find("Strom nenalezen"),
+            std::string::npos);
+  EXPECT_EQ(TreeRows().size(), 4u);
+  // A catch whose condition does not hold lets the signal pass.
+  EXPECT_NE(Exec("TRY SIGNAL 'ven'; CATCH FALSE INSERT INTO Trees VALUES (11, 0, 'c'); END").find("ven"), std::string::npos);
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_EQ(Exec("ASSERT TABLE Trees = TABLE Trees"), "");
+}
+
 }  // namespace
