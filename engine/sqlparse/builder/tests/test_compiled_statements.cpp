@@ -169,4 +169,30 @@ TEST_F(CompiledScripts, ASignalNobodyCatchesEndsTheScriptWithItsText) {
   EXPECT_EQ(Exec("ASSERT TABLE Trees = TABLE Trees"), "");
 }
 
+TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewhere) {
+  // Another statement ran an insert and stays prepared, holding the table: the drop asks it to let go.
+  TnxAbstractStatement* st = nullptr;
+  ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+  auto* other = static_cast<TnxSqlStatement*>(st);
+  TnxMemoryStream s;
+  ASSERT_EQ(other->Prepare(stQuery, u"INSERT INTO Trees VALUES (7, 1, 'x')", &s), 0u) << ReplyText(s);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(other->Exec(c, omNone, &s), 0u) << ReplyText(s);
+  {
+    // A table a cursor holds is not dropped, and keeps its rows.
+    auto held = Open("Trees");
+    EXPECT_NE(Exec("DROP TABLE Trees"), "");
+  }
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_EQ(Exec("DROP TABLE Trees"), "");
+  EXPECT_FALSE(Proxy->TableExists("Trees", ""));
+  TnxMemoryStream again;
+  EXPECT_NE(other->Exec(c, omNone, &again), 0u);
+  EXPECT_NE(ReplyText(again).find("Unable to open table"), std::string::npos) << ReplyText(again);
+  TnxAbstractServerObject::Free(other);
+  EXPECT_EQ(Exec("DROP TABLE IF EXISTS Trees"), "");
+  EXPECT_NE(Exec("DROP TABLE Trees").find("Table does not exist: \"Trees\""), std::string::npos);
+  EXPECT_NE(Exec("DROP TABLE Jinde.Trees").find("another database"), std::string::npos);
+}
+
 }  // namespace
