@@ -158,6 +158,16 @@ void BM_InsertScript(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Inserts);
 }
 
+// The share of compiling in the insert script: tokens, recognition, building and the merge.
+void BM_CompileInsertScript(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(d.InsertScript);
+    benchmark::DoNotOptimize(b.get());
+  }
+  state.SetItemsProcessed(state.iterations() * d.Inserts);
+}
+
 void BM_UpdateHalf(benchmark::State& state) {
   TExecData& d = ExecData();
   for (auto _ : state) {
@@ -179,6 +189,7 @@ void BM_DeleteHalf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompileInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
