@@ -42,7 +42,7 @@ std::int64_t TnxSqlBuilderBase::PrevUnsigned(std::int64_t aMax) {
 
 void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
   // Statements inside compound statements are never merged: their order against the others counts.
-  if (aParent != FBlock) return;
+  if (aParent != FBlock || FStatementSwitched || FLastSwitched) return;
   auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
   auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
   if (!ins || !last || last->DefaultValues() || !ins->ValueListList() || !last->ValueListList()) return;

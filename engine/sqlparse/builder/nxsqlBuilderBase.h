@@ -89,6 +89,9 @@ protected:
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
 
   TnxSqlBlock* FBlock = nullptr;
+  // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).
+  bool FStatementSwitched = false;
+  bool FLastSwitched = false;
   bool FNameQuoted = false;
   // The feature switches of the script's #F directives.
   std::map<std::string, bool, TnxSqlNameLess> FFeatures;

@@ -111,11 +111,18 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t (a) VALUES (1); INSERT INTO t VALUES (2)", 2},
       {"INSERT INTO t DEFAULT VALUES; INSERT INTO t VALUES (2)", 2},
       {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
+      {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
+      {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
     EXPECT_EQ(b->StatementList().size(), c.Statements) << c.Script;
   }
+  // Inside a compound statement every insert keeps its place.
+  std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
+  auto* inner = dynamic_cast<TnxSqlStatementBlock*>(c->StatementList().front());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->StatementList().size(), 2u);
   std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')");
   EXPECT_EQ(b->ToString(), nxSqlCompile("INSERT INTO t VALUES (1, 'a'), (2, 'b')")->ToString());
 }
