@@ -40,6 +40,7 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
       {"CREATE TABLE t (a INT)", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP INDEX t.i", "The statement DROP is not supported yet at line 1, pos 3"},
       {"f(1)", "The statement function call is not supported yet at line 1, pos 1"},
+      {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a, b + (SELECT c FROM u) FROM t", "A sub-query as a value is not supported yet at line 1, pos 16"},

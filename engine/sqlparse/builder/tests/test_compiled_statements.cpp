@@ -176,6 +176,22 @@ TEST_F(CompiledScripts, ASignalNobodyCatchesEndsTheScriptWithItsText) {
   EXPECT_EQ(Exec("ASSERT TABLE Trees = TABLE Trees"), "");
 }
 
+TEST_F(CompiledScripts, ExecuteImmediateRunsATextMadeAtRunTime) {
+  EXPECT_EQ(Exec("EXECUTE IMMEDIATE 'INSERT INTO Trees VALUES (70, 0, ''d'')'"), "");
+  // The text comes from a local; the executed text declares and uses locals of its own.
+  EXPECT_EQ(Exec("BEGIN DECLARE t VARCHAR(90) DEFAULT 'DELETE FROM Trees WHERE Id = '; SET t = t || '2'; "
+                 "EXECUTE IMMEDIATE t; EXECUTE IMMEDIATE 'BEGIN DECLARE k INT DEFAULT 71; "
+                 "INSERT INTO Trees VALUES (k, 1, ''e''); END'; END"),
+            "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "3|10|lípa", "70|0|d", "71|1|e"}));
+  // The caller's locals are not visible to the text.
+  EXPECT_NE(Exec("BEGIN DECLARE k INT DEFAULT 5; EXECUTE IMMEDIATE 'DELETE FROM Trees WHERE Id = k'; END"), "");
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE 5").find("must be of one of the character types"), std::string::npos);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE '  '").find("Query argument is empty"), std::string::npos);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE 'DELETE Trees'").find("Syntax error at line 1 pos 8"), std::string::npos);
+}
+
 TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewhere) {
   // Another statement ran an insert and stays prepared, holding the table: the drop asks it to let go.
   TnxAbstractStatement* st = nullptr;
