@@ -110,6 +110,8 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t (a) VALUES (1); INSERT INTO t (a) VALUES (2)", 1},
       {"INSERT INTO t (a) VALUES (1); INSERT INTO t VALUES (2)", 2},
       {"INSERT INTO t DEFAULT VALUES; INSERT INTO t VALUES (2)", 2},
+      // A statement that builds nothing stands between nothing.
+      {"INSERT INTO t VALUES (1); ENABLE TRIGGER ALL; INSERT INTO t VALUES (2); DISABLE PROCEDURE p", 1},
       {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
       {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
       {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
