@@ -924,12 +924,37 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
   EXPECT_FALSE(Db()->TransactionInProgress());
 }
 
-TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
-  // The engine makes the statement but cannot yet build it from a text: the refusal of the
-  // preparation reaches the caller with its code.
-  EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = 1", 1000));
+TEST_F(Vizer4, StatementTextsRunAndTheirRefusalsReachTheCaller) {
+  {
+    Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    AddTree(t, 1, "lípa", 3);
+    AddTree(t, 2, "dub", 5);
+    t->Close();
+  }
+  Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = Vyska * 2 WHERE Id = 2", 1000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  EXPECT_EQ(q->GetRowsAffected(), 1);
+  q = Mgr->ExecQuery("eng", "DATA", "", "INSERT INTO Stromy (Id, Druh) VALUES (3, 'buk'); DELETE FROM Stromy WHERE Id = 1", 1000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  q = nullptr;
+  {
+    Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_EQ(Ids(t), (std::vector<int>{2, 3}));
+    TRec r(t);
+    ASSERT_TRUE(t->SeekF({TjivValue(2)}, true));
+    ASSERT_TRUE(t->RecordRead(r.data(), false));
+    EXPECT_EQ(r.Get("Vyska").AsDouble(), 10.0);
+    t->Close();
+  }
+  // A text the parser refuses cannot be prepared; a statement that fails reaches the caller as a
+  // failed execution with the engine's code.
+  EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy Vyska = 1", 1000));
   EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotPrepare);
-  EXPECT_EQ(Mgr->LastError().DbResult, 12289);
+  EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Id = 3 WHERE Id = 2", 1000));
+  EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotExec);
+  EXPECT_NE(Mgr->LastError().DbResult, 0);
 }
 
 }  // namespace

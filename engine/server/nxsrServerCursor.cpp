@@ -156,22 +156,25 @@ TnxErrorCode TnxServerBaseCursor::sbcLockFailureError(TnxErrorCode aErrorCode) {
 
 void TnxServerBaseCursor::sbcRequestClose() {
   if (Destroying() || !sbcOnRequestCloseLock.load()) return;
+  // The handler is copied under the padlock and called without it: a handler that destroys the
+  // cursor also frees the padlock, which must then not be touched again.
+  Ref<InxRequestCloseHandler> handler;
+  {
+    TnxPadlockGuard g(*sbcOnRequestCloseLock.load());
+    handler = sbcOnRequestClose;
+  }
+  if (!handler) return;
   std::atomic<int> destroyed{0};
   std::atomic<int>* outer = SetDestroyFlag(&destroyed);
-  TnxPadlock* lock = sbcOnRequestCloseLock.load();
-  lock->Lock();
-  Ref<InxRequestCloseHandler> handler = sbcOnRequestClose;
   try {
-    if (handler && !destroyed.load()) handler->RequestClose(this);
+    handler->RequestClose(this);
   } catch (...) {
   }
   if (destroyed.load()) {
     // The cursor went during the call: only the caller's flag is told; nothing of it is touched.
-    lock->Unlock();
     if (outer) outer->store(-1);
     return;
   }
-  lock->Unlock();
   SetDestroyFlag(outer);
 }
 

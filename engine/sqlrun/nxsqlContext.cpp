@@ -51,6 +51,17 @@ TnxSqlContext::TnxSqlContext(TnxSqlDatabaseProxy* aDatabase, TDateTime aStartDat
 
 TnxSqlContext::~TnxSqlContext() = default;
 
+void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext) {
+  if (!aRoot || !aContext) return;
+  std::vector<std::pair<std::string, TnxSqlLocalDefinition*>> list;
+  aRoot->Traverse(
+      [&list](TnxSqlNode* aNode, void*) {
+        if (auto* d = dynamic_cast<TnxSqlLocalDeclarer*>(aNode)) d->DeclaredLocals(list);
+      },
+      nullptr, false);
+  if (!list.empty()) aContext->DefineLocals(list);
+}
+
 void TnxSqlContext::DefineLocals(const std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& List) {
   FLocals = List;
   FInternalDefs.clear();
@@ -277,6 +288,11 @@ void TnxSqlStatementBlock::SetDatabase(TnxSqlDatabaseProxy* aValue) {
 std::string TnxSqlStatementBlock::ToString() {
   std::string r;
   for (TnxSqlRootNode* s : FStatementList) r += s->ToString() + "; ";
+  // A block that is itself a statement of a list is a compound statement: it reads back only
+  // with its BEGIN and END.
+  auto* owner = dynamic_cast<TnxSqlStatementBlock*>(Parent());
+  if (owner && std::find(owner->FStatementList.begin(), owner->FStatementList.end(), this) != owner->FStatementList.end())
+    return std::string(FAtomic ? " BEGIN ATOMIC " : " BEGIN ") + r + "END";
   return r;
 }
 

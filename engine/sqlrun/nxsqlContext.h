@@ -33,6 +33,17 @@ public:
   virtual TVariant DefaultLiteralValue(TnxSqlContext* aContext) const { return TVariant::Null(); }
 };
 
+// A statement that declares locals of the script that holds it (DECLARE): a script's locals exist
+// from its start, as a routine's do.
+class TnxSqlLocalDeclarer {
+public:
+  virtual ~TnxSqlLocalDeclarer() = default;
+  virtual void DeclaredLocals(std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& aList) = 0;
+};
+
+// Defines in aContext the locals that the DECLARE statements of aRoot declare (none: nothing changes).
+void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext);
+
 // The internal locals the context adds ("$SQL$NO_HASH_JOIN", "$SQL$NO_MERGE_JOIN"): 32-bit integers.
 class TnxSqlParmDefInternal : public TnxSqlLocalDefinition {
 public:

@@ -442,6 +442,7 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
     if (!sqsRootNode) return DBIERR_NX_NOTPREPARED;
     TnxSqlContext context(DatabaseProxy(), Now(), Session() ? Session()->ClientDefaultLocale() : nullptr);
     context.ExecDirect = asExecDirect;
+    nxSqlDefineScriptLocals(sqsRootNode.get(), &context);
     bool live = aOpenMode == omReadWrite;
     std::int32_t rowsAffected = 0, recordsRead = 0;
     try {

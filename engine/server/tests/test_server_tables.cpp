@@ -121,6 +121,37 @@ TEST_F(ServerTables, CursorShareRules) {
   EXPECT_EQ(Db->TableDelete("Trees", ""), 0u);
 }
 
+// A table that must close asks its cursors' owners to let go; an owner that closes the cursor from
+// inside the request frees the request's own padlock, which the request must not touch afterwards.
+TEST_F(ServerTables, AnOwnerMayCloseItsCursorFromInsideTheCloseRequest) {
+  auto d = SampleDictionary();
+  ASSERT_EQ(Db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  for (bool closes : {false, true}) {
+    SCOPED_TRACE(closes ? "the owner closes" : "the owner keeps it");
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+    auto* sc = dynamic_cast<TnxSqlAbstractCursor*>(c);
+    ASSERT_NE(sc, nullptr);
+    int calls = 0;
+    sc->sbcSetOnRequestClose(nxCreateRequestCloseHandler([&](TnxAbstractCursor* aSender) {
+      ++calls;
+      EXPECT_EQ(aSender, c);
+      if (closes) TnxAbstractServerObject::Close(c);
+    }));
+    if (closes) {
+      EXPECT_EQ(Db->TableDelete("Trees", ""), 0u) << LastMessage();
+      EXPECT_EQ(calls, 1);
+    } else {
+      EXPECT_EQ(Db->TableDelete("Trees", ""), DBIERR_TABLEOPEN);
+      EXPECT_GE(calls, 1);
+      TnxAbstractServerObject::Close(c);
+    }
+  }
+  bool exists = true;
+  ASSERT_EQ(Db->TableExists("Trees", "", exists, false), 0u);
+  EXPECT_FALSE(exists);
+}
+
 TEST_F(ServerTables, TablesAreSharedAndKeptInactive) {
   auto d = SampleDictionary();
   ASSERT_EQ(Db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);

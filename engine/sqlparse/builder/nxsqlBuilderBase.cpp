@@ -40,6 +40,37 @@ std::int64_t TnxSqlBuilderBase::PrevUnsigned(std::int64_t aMax) {
   return r;
 }
 
+void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
+  // Statements inside compound statements are never merged: their order against the others counts.
+  if (aParent != FBlock || FStatementSwitched || FLastSwitched) return;
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
+  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
+  if (!ins || !last || last->DefaultValues() || !ins->ValueListList() || !last->ValueListList()) return;
+  // A parameter anywhere before numbers the rows' values: the rows must keep their statements.
+  if (FBlock->Parameters() != 0) return;
+  // The same table, written the same way, in the same database.
+  if (ins->TableNameStr() != last->TableNameStr() || ins->DatabaseNameStr() != last->DatabaseNameStr()) return;
+  if (!ins->ValueListList()->IsDeterministic() || !last->ValueListList()->IsDeterministic()) return;
+  TnxSqlNodeList* a = ins->InsertColumnList();
+  TnxSqlNodeList* b = last->InsertColumnList();
+  if ((a == nullptr) != (b == nullptr) || (a && !a->Equals(b))) return;
+  last->ValueListList()->Merge(ins->ValueListList());
+  aInsert.reset();
+}
+
+void TnxSqlBuilderBase::ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery) {
+  auto* sel = new TnxSqlSELECT(aReturn);
+  aReturn->SetSelect(sel);
+  auto* refs = new TnxSqlTableRefList(sel);
+  sel->SetTableRefList(refs);
+  auto* list = new TnxSqlSelectionList(sel);
+  sel->SetSelectionList(list);
+  list->AddSelectAll();
+  auto* ref = new TnxSqlTableRef(refs);
+  refs->Add(ref);
+  ref->SetTableExp(aQuery.release());
+}
+
 void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) const {
   const int at = aTokenIndex >= 0 ? aTokenIndex : std::min(TokenPtr, FTokens->TokenCount() - 1);
   throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,

@@ -13,6 +13,7 @@
 
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlparse/statements/nxsqlStatements.h"
 
 namespace korvi {
 
@@ -80,7 +81,17 @@ protected:
   static void ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
                                std::int32_t aScale);
 
+  // Moves the rows of a just-built INSERT ... VALUES into the script's previous statement when that
+  // inserts fixed rows into the same table with the same columns; aInsert is then emptied.
+  void MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert);
+
+  // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
+  static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
+
   TnxSqlBlock* FBlock = nullptr;
+  // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).
+  bool FStatementSwitched = false;
+  bool FLastSwitched = false;
   bool FNameQuoted = false;
   // The feature switches of the script's #F directives.
   std::map<std::string, bool, TnxSqlNameLess> FFeatures;

@@ -949,7 +949,29 @@ bool TnxSqlDROPTABLE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlDROPTABLE::ToString() {
-  return std::string("DROP TABLE ") + (FCheckExists ? "IF EXISTS " : "") + TableNameStr();
+  const std::string db = FDatabaseName.Get();
+  return std::string("DROP TABLE ") + (FCheckExists ? "IF EXISTS " : "") + (db.empty() ? "" : db + ".") + TableNameStr();
+}
+
+TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                      std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = Database() ? Database() : BindingDatabase();
+  if (!db && Context) db = Context->DatabaseProxy();
+  if (!db) throw EnxInternalSQLException("No database for the statement");
+  // A table of another database is never dropped in this one by mistake.
+  const std::string other = FDatabaseName.Get();
+  if (!other.empty() && !nxSqlSameText(other, db->AliasName()))
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                  Format("DROP TABLE of a table in another database (%s) is not supported", other));
+  const std::string name = TableNameStr();
+  if (!db->TableExists(name, "")) {
+    if (FCheckExists) return 0;
+    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table does not exist: \"%s\"%s", name, LocationStr()));
+  }
+  db->DeleteTable(name);
+  return 0;
 }
 
 void TnxSqlDROPTABLE::SaveToStream(TnxSqlPSMWriter& Stream) {

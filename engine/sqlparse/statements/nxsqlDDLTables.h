@@ -377,6 +377,10 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Deletes the table; statements that keep it open are asked to let it go. A table that is
+  // still open elsewhere stays as it was and the statement fails.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   bool NeedsUnbinding() override { return true; }
   std::string TableNameStr() const { return FTableName.Get(); }
   void SetTableNameStr(const std::string& v) { FTableName.Set(v); }

@@ -171,6 +171,7 @@ bool TnxSqlValueListList::RefersTo2(const std::string& aTableName, const std::st
 // ---- INSERT -------------------------------------------------------------------------------------------
 
 TnxSqlINSERT::~TnxSqlINSERT() {
+  if (siRequestClose) siRequestClose->Disconnect();
   Unbind();
   Clear();
 }
@@ -366,6 +367,7 @@ void TnxSqlUpdateList::Unbind() {
 // ---- DELETE and UPDATE -----------------------------------------------------------------------------------
 
 TnxSqlSearchedStatement::~TnxSqlSearchedStatement() {
+  if (sdRequestClose) sdRequestClose->Disconnect();
   RowBuilder.reset();
   FOwnTable.reset();
   delete FTableRef;

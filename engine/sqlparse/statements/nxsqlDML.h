@@ -6,8 +6,13 @@
 
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
+#include "engine/server/nxsrAbstractServer.h"
 
 namespace korvi {
+
+// A handler the target table calls when it must close (a DROP or an exclusive open elsewhere):
+// the statement lets the table go unless it is running.
+Ref<InxRequestCloseHandlerEvent> nxSqlStatementCloseHandler(TnxSqlRootNode* aStatement);
 
 // ---- VALUES rows ---------------------------------------------------------------------------------------
 
@@ -121,6 +126,7 @@ public:
 
 private:
   TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
+  Ref<InxRequestCloseHandlerEvent> siRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
   std::vector<TnxSqlFieldProxy*> FTargetFields;
 };
@@ -211,6 +217,7 @@ protected:
   // so that changing key fields cannot disturb the scan.
   std::vector<std::int64_t> CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead);
   std::unique_ptr<TnxSqlRowBuilder> RowBuilder;
+  Ref<InxRequestCloseHandlerEvent> sdRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
 };
 

@@ -108,6 +108,21 @@ std::string DMLLocationText(const std::string& aLocation) {
 
 }  // namespace
 
+Ref<InxRequestCloseHandlerEvent> nxSqlStatementCloseHandler(TnxSqlRootNode* aStatement) {
+  return nxCreateRequestCloseHandler([aStatement](TnxAbstractCursor*) {
+    Ref<InxSqlLockContainer> c = aStatement->NodeLockContainer();
+    if (!c) return;
+    c->Lock();
+    try {
+      if (c->UseCount() == 0) aStatement->Unbind();
+    } catch (...) {
+      c->UnLock();
+      throw;
+    }
+    c->UnLock();
+  });
+}
+
 // ---- INSERT -------------------------------------------------------------------------------------------
 
 void TnxSqlINSERT::Bind(bool Prebinding, TnxSqlContext* Context) {
@@ -127,6 +142,8 @@ void TnxSqlINSERT::Bind(bool Prebinding, TnxSqlContext* Context) {
     FOwnTable.reset(db->TableByName(this, DatabaseNameStr(), TableNameStr(), "", somWriteShared, false, ""));
     if (!FOwnTable) RaiseUnableToOpenTable(TableNameStr(), DMLLocationText(FTableName.Location()));
     FT = FOwnTable.get();
+    if (!siRequestClose) siRequestClose = nxSqlStatementCloseHandler(this);
+    FT->SetCloseNotification(siRequestClose);
     if (FInsertColumnList) {
       for (std::int32_t i = 0; i < FInsertColumnList->Count(); ++i) {
         auto* item = dynamic_cast<TnxSqlInsertItem*>(FInsertColumnList->GetItem(i));
@@ -332,6 +349,8 @@ void TnxSqlSearchedStatement::BindTarget(TnxSqlContext* Context) {
                                   nxSqlUnquote(FTableRef->FAliasStr), somWriteShared, false, ""));
   if (!FOwnTable) RaiseUnableToOpenTable(FTableRef->FTableNameStr, "");
   FT = FOwnTable.get();
+  if (!sdRequestClose) sdRequestClose = nxSqlStatementCloseHandler(this);
+  FT->SetCloseNotification(sdRequestClose);
   if (FCondExpWhere) FCondExpWhere->MatchType(Context, nxtBoolean);
 }
 

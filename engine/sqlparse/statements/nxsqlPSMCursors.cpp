@@ -2,6 +2,9 @@
 
 #include "engine/sqlparse/statements/nxsqlPSMCursors.h"
 
+#include "engine/sqlrun/nxsqlCompilerHook.h"
+#include "rtl/CodePage.h"
+#include "rtl/DateTime.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -81,6 +84,25 @@ TnxErrorCode TnxsqlDROPASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCurso
 }
 
 // ---- EXECUTE IMMEDIATE -----------------------------------------------------------------------------------
+
+TnxErrorCode TnxSqlExecuteStatement::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                             std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  if (!Context) throw EnxSqlPSMException("EXECUTE IMMEDIATE needs a context");
+  const TnxFieldType type = FSimplex ? FSimplex->GetType(Context) : nxtNullString;
+  const bool character = type == nxtChar || type == nxtWideChar || type == nxtBlobMemo || type == nxtShortString ||
+                         type == nxtNullString || type == nxtWideString || type == nxtBlobWideMemo;
+  if (!character) throw EnxSqlPSMException("Expression passed to EXECUTE IMMEDIATE must be of one of the character types");
+  const TVariant v = FSimplex ? FSimplex->GetValue(Context) : TVariant::Null();
+  const std::string text = v.IsNull() ? std::string() : v.AsString();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw EnxSqlPSMException("EXECUTE IMMEDIATE: Query argument is empty");
+  std::unique_ptr<TnxSqlBlock> block = nxSqlCompileScript(Utf8ToUtf16(text));
+  TnxSqlDatabaseProxy* db = Database() ? Database() : Context->DatabaseProxy();
+  TnxSqlContext own(db, Now(), Context->DefaultStringLiteralLocale());
+  nxSqlDefineScriptLocals(block.get(), &own);
+  block->BindDatabase(db, Context->DefaultStringLiteralLocale());
+  return block->Execute(&own, aLiveResult, aCursor, RecordsRead, RowsAffected);
+}
 
 void TnxSqlExecuteStatement::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlExecuteStatement*>(Source);

@@ -69,6 +69,10 @@ public:
     nxSqlReplace(FSimplex, nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this));
   }
   void Bind(bool Prebinding, TnxSqlContext* Context) override {}
+  // Compiles the text the expression gives and runs it in a context of its own: the locals of
+  // the caller are not visible to it, its DECLAREs are its own.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void Unbind() override {
     if (FSimplex) FSimplex->Unbind();
   }

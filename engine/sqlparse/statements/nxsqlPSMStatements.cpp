@@ -397,9 +397,41 @@ bool TnxSqlDECLAREStatement::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlDECLAREStatement::ToString() {
-  std::string s = "DECLARE ";
-  for (std::size_t i = 0; i < FLocalList.size(); ++i) s += (i ? ", " : "") + FLocalList[i]->FNameStr;
-  return s;
+  if (FLocalList.empty()) return "DECLARE ";
+  const TnxSqlParmDef* d = FLocalList.front();
+  if (d->CursorSelect()) return "DECLARE " + d->FNameStr + " CURSOR FOR " + d->CursorSelect()->ToString();
+  // Names of one type and default are declared together, as the text wrote them; locals that
+  // differ (older stored forms) are declared one by one.
+  bool same = true;
+  for (const TnxSqlParmDef* l : FLocalList)
+    if (l->DataType() != d->DataType() || l->Size() != d->Size() || l->Decimals() != d->Decimals() ||
+        l->DefaultType() != d->DefaultType())
+      same = false;
+  if (!same) {
+    std::string all;
+    for (const TnxSqlParmDef* l : FLocalList) all += (all.empty() ? "" : "; ") + DeclareText(l->FNameStr, l);
+    return all;
+  }
+  std::string names;
+  for (std::size_t i = 0; i < FLocalList.size(); ++i) names += (i ? ", " : "") + FLocalList[i]->FNameStr;
+  return DeclareText(names, d);
+}
+
+std::string TnxSqlDECLAREStatement::DeclareText(const std::string& aNames, const TnxSqlParmDef* d) {
+  std::string s = "DECLARE " + aNames + nxSqlFieldTypeText(d->DataType(), d->Decimals(), d->Size());
+  switch (d->DefaultType()) {
+    case dtLiteral: {
+      std::string v = d->DefaultValue() ? d->DefaultValue()->ToString() : std::string("NULL");
+      return s + " DEFAULT" + (v.empty() || v[0] != ' ' ? " " : "") + v;
+    }
+    case dtEmpty: return s + " DEFAULT EMPTY";
+    case dtDate: return s + " DEFAULT CURRENT_DATE";
+    case dtTime: return s + " DEFAULT CURRENT_TIME";
+    case dtDateTime: return s + " DEFAULT CURRENT_TIMESTAMP";
+    case dtNewGuid: return s + " DEFAULT NEWGUID";
+    case dtCurrentUser: return s + " DEFAULT CURRENT_USER";
+    default: return s;
+  }
 }
 
 void TnxSqlDECLAREStatement::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -550,7 +582,7 @@ bool TnxSqlSETStatement::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlSETStatement::ToString() {
   std::string alias = TargetAliasStr();
   return "SET " + (alias.empty() ? std::string() : alias + ".") + TargetStr() + " = " +
-         (FSource ? FSource->ToString() : std::string(" NULL"));
+         (FSource ? FSource->ToString() : std::string(FValueSourceType == vstDefault ? " DEFAULT" : " NULL"));
 }
 
 void TnxSqlSETStatement::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -678,7 +710,15 @@ bool TnxSqlRETURN::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlRETURN::ToString() {
-  return " RETURN " + (FCondExp ? FCondExp->ToString() : ProcNodeText(FSelect));
+  if (FCondExp) return " RETURN " + FCondExp->ToString();
+  // The rows of a query come as SELECT * FROM (query), made around the query written: the query
+  // is what the text said.
+  TnxSqlTableRefList* refs = FSelect ? FSelect->TableRefList() : nullptr;
+  if (refs && refs->Count() == 1) {
+    auto* ref = dynamic_cast<TnxSqlTableRef*>(refs->GetItem(0));
+    if (ref && ref->TableExp() && ref->FAliasStr.empty() && !FSelect->CondExpWhere()) return " RETURN " + ref->TableExp()->ToString();
+  }
+  return " RETURN " + ProcNodeText(FSelect);
 }
 
 void TnxSqlRETURN::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {

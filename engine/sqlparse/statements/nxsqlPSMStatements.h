@@ -116,7 +116,7 @@ private:
 
 // ---- DECLARE and SET ----------------------------------------------------------------------------------------
 
-class TnxSqlDECLAREStatement : public TnxSqlRootNode {
+class TnxSqlDECLAREStatement : public TnxSqlRootNode, public TnxSqlLocalDeclarer {
   KORVI_NX_CLASS(TnxSqlDECLAREStatement, TnxSqlRootNode)
 public:
   using TnxSqlRootNode::TnxSqlRootNode;
@@ -147,6 +147,11 @@ public:
   void Clear();
   TnxSqlSELECT* CursorSelect() const { return FCursorSelect; }
   void SetCursorSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FCursorSelect, v); }
+  void DeclaredLocals(std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& aList) override {
+    for (TnxSqlParmDef* l : FLocalList) aList.emplace_back(l->FNameStr, l);
+  }
+  // The text of one DECLARE of the names with the type and default of aLocal.
+  static std::string DeclareText(const std::string& aNames, const TnxSqlParmDef* aLocal);
 
   std::vector<TnxSqlParmDef*> FLocalList;
   TnxSqlSELECT* FCursorSelect = nullptr;
@@ -216,7 +221,7 @@ class TnxSqlBreakStatement : public TnxSqlFlowStatement {
 public:
   using TnxSqlFlowStatement::TnxSqlFlowStatement;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override { return new TnxSqlBreakStatement(AParent); }
-  std::string ToString() override { return "BREAK"; }
+  std::string ToString() override { return "LEAVE"; }
   TnxErrorCode Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) override;
 };
 
@@ -225,7 +230,7 @@ class TnxSqlContinueStatement : public TnxSqlFlowStatement {
 public:
   using TnxSqlFlowStatement::TnxSqlFlowStatement;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override { return new TnxSqlContinueStatement(AParent); }
-  std::string ToString() override { return "CONTINUE"; }
+  std::string ToString() override { return "ITERATE"; }
   TnxErrorCode Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) override;
 };
 

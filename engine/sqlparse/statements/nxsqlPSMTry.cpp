@@ -33,7 +33,7 @@ bool TnxSqlAssertion::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlAssertion::ToString() {
-  return "ASSERT TABLE " + TableName1Str() + " = " + TableName2Str() + (FIgnoreOrder ? " IGNORE ORDER" : "");
+  return "ASSERT TABLE " + TableName1Str() + " = TABLE " + TableName2Str() + (FIgnoreOrder ? " IGNORE ORDER" : "");
 }
 
 void TnxSqlAssertion::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -165,6 +165,11 @@ bool TnxSqlCatchBlock::Equals(TnxSqlNode* ANode) {
   if (!nxSqlSameClass(this, ANode)) return false;
   auto* s = static_cast<TnxSqlCatchBlock*>(ANode);
   return NodesIdentical(FCatchPhrase, s->FCatchPhrase) && NodesIdentical(FHandler, s->FHandler);
+}
+
+std::string TnxSqlCatchBlock::ToString() {
+  return " CATCH " + (FCatchPhrase ? FCatchPhrase->ToString() : std::string()) + " " +
+         (FHandler ? FHandler->ToString() : std::string());
 }
 
 void TnxSqlCatchBlock::SaveToStream(TnxSqlPSMWriter& Stream) {

@@ -53,8 +53,8 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  // A catch block adds no text and is not visited on its own (its TRY prints and walks it).
-  std::string ToString() override { return std::string(); }
+  // A catch block is not visited on its own (its TRY walks it); it prints as its TRY reads it back.
+  std::string ToString() override;
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {}
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;

@@ -35,7 +35,8 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return " BEGIN TRANSACTION"; }
+  // The text the grammar reads back.
+  std::string ToString() override { return fSnapshot ? " START TRANSACTION SNAPSHOT" : " START TRANSACTION"; }
   void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteBool(fSnapshot); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override { fSnapshot = Stream.Version() > 1 && Stream.ReadBool(); }
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,

@@ -36,11 +36,11 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"INSERT INTO t VALUES (1)", "The statement INSERT is not supported yet at line 1, pos 1"},
-      {"SELECT a FROM t;\nUPDATE t SET a = 1", "The statement UPDATE is not supported yet at line 2, pos 1"},
+      {"SELECT a FROM t;\nALTER TABLE t DROP a", "The statement ALTER is not supported yet at line 2, pos 1"},
       {"CREATE TABLE t (a INT)", "The statement CREATE is not supported yet at line 1, pos 1"},
-      {"  DROP TABLE t", "The statement DROP is not supported yet at line 1, pos 3"},
+      {"  DROP INDEX t.i", "The statement DROP is not supported yet at line 1, pos 3"},
       {"f(1)", "The statement function call is not supported yet at line 1, pos 1"},
+      {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a, b + (SELECT c FROM u) FROM t", "A sub-query as a value is not supported yet at line 1, pos 16"},
@@ -202,10 +202,24 @@ TEST_F(CompiledStatement, PreparesAndRunsCompiledText) {
   EXPECT_EQ(c->Dictionary()->FieldsDescriptor()->FieldDescriptor(0)->Name(), "Id");
   TnxAbstractServerObject::Free(c);
 
+  // A data change runs the same way and reports no cursor; the query sees what it left.
+  TnxMemoryStream deleted;
+  ASSERT_EQ(Stmt->Prepare(stQuery, u"DELETE FROM Trees WHERE Kind = 10", &deleted), 0u) << ErrorText(deleted);
+  c = nullptr;
+  ASSERT_EQ(Stmt->Exec(c, omReadOnly, &deleted), 0u) << ErrorText(deleted);
+  EXPECT_EQ(c, nullptr);
+  TnxMemoryStream again;
+  ASSERT_EQ(Stmt->Prepare(stQuery, u"SELECT Id FROM Trees WHERE Kind = 10", &again), 0u) << ErrorText(again);
+  ASSERT_EQ(Stmt->Exec(c, omReadOnly, &again), 0u) << ErrorText(again);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetRecordCount(count, false), 0u);
+  EXPECT_EQ(count, 0u);
+  TnxAbstractServerObject::Free(c);
+
+  // A text with a syntax error leaves no tree behind.
   TnxMemoryStream refused;
-  EXPECT_EQ(Stmt->Prepare(stQuery, u"DELETE FROM Trees", &refused), DBIERR_NOTSUPPORTED);
-  EXPECT_NE(ErrorText(refused).find("The statement DELETE is not supported yet at line 1, pos 1"), std::string::npos)
-      << ErrorText(refused);
+  EXPECT_NE(Stmt->Prepare(stQuery, u"DELETE Trees", &refused), 0u);
+  EXPECT_NE(ErrorText(refused).find("Syntax error at line 1 pos 8"), std::string::npos) << ErrorText(refused);
   EXPECT_EQ(Stmt->RootNode(), nullptr);
 }
 

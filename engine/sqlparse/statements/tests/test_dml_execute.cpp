@@ -307,6 +307,23 @@ TEST_F(DmlExecute, AssertTableComparesColumnsAndRows) {
   EXPECT_EQ(DmlError([&] { Run(a.get(), n); }), "Error in statement: Unable to open table: \"Neni\" ");
 }
 
+TEST_F(DmlExecute, ABoundStatementLetsItsTableGoWhenTheTableMustClose) {
+  Seed();
+  std::int32_t n;
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Stromy"));
+  d->SetCondExpWhere(Cmp(Col("Id"), roEQ, Int(1)));
+  EXPECT_EQ(Run(d.get(), n), 0u);
+  auto i = Insert("Stromy", {"Id"}, {{"9"}});
+  EXPECT_EQ(Run(i.get(), n), 0u);
+  // Both statements stay bound, holding the table open; dropping it asks them to let go.
+  EXPECT_EQ(Proxy->DeleteTableEx("Stromy"), 0u) << LastMessage();
+  EXPECT_FALSE(d->Bound);
+  EXPECT_FALSE(i->Bound);
+  // Run again, they name the missing table.
+  EXPECT_EQ(DmlError([&] { Run(i.get(), n); }), "Error in statement: Unable to open table: \"Stromy\" ");
+}
+
 TEST_F(DmlExecute, AStoredInsertRunsLikeTheOneItWasWrittenFrom) {
   std::int32_t n;
   auto i = Insert("Stromy", {"Id", "Nazev"}, {{"7", "'jasan'"}});

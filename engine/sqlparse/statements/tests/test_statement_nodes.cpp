@@ -29,10 +29,10 @@ struct StatementNodes : ::testing::Test {
 
 TEST_F(StatementNodes, StatementsPrintTheirSql) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"TnxSqlBeginTransaction", " BEGIN TRANSACTION"},
+      {"TnxSqlBeginTransaction", " START TRANSACTION SNAPSHOT"},
       {"TnxSqlCommitTransaction", " COMMIT WORK"},
       {"TnxSqlRollbackTransaction", " ROLLBACK WORK"},
-      {"TnxSqlAssertion", "ASSERT TABLE Stromy = StromyKopie IGNORE ORDER"},
+      {"TnxSqlAssertion", "ASSERT TABLE Stromy = TABLE StromyKopie IGNORE ORDER"},
       {"TnxSqlDROPTABLE", "DROP TABLE IF EXISTS Stromy"},
       {"TnxSqlDROPINDEX", "DROP INDEX IF EXISTS Zelen.Stromy.ixNazev"},
       {"TnxSqlDROPVIEW", "DROP VIEW VysokeStromy IF EXISTS"},
@@ -45,9 +45,9 @@ TEST_F(StatementNodes, StatementsPrintTheirSql) {
       {"TnxsqlCREATEASSEMBLY", "CREATE SCRIPT ASSEMBLY Knihovna FROM '/opt/knihovna'"},
       {"TnxSqlOpenStatement", "OPEN c1"},
       {"TnxSqlCloseStatement", "CLOSE c1"},
-      {"TnxSqlBreakStatement", "BREAK"},
-      {"TnxSqlContinueStatement", "CONTINUE"},
-      {"TnxSqlDECLAREStatement", "DECLARE a, b"},
+      {"TnxSqlBreakStatement", "LEAVE"},
+      {"TnxSqlContinueStatement", "ITERATE"},
+      {"TnxSqlDECLAREStatement", "DECLARE a, b NULLSTRING(20) DEFAULT 5"},
       {"TnxSqlCloneName", "LIKE Archiv.Kere"},
   };
   for (const auto& [cls, text] : cases) EXPECT_EQ(Text(cls), text) << cls;
@@ -71,7 +71,7 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
   EXPECT_NE(iff.find(" ELSE LOG("), std::string::npos) << iff;
   EXPECT_EQ(iff.substr(iff.size() - 7), " END IF");
   EXPECT_EQ(Text("TnxSqlWHILE").substr(0, 6), "WHILE ");
-  EXPECT_NE(Text("TnxSqlWHILE").find("; BREAK;  END WHILE"), std::string::npos) << Text("TnxSqlWHILE");
+  EXPECT_NE(Text("TnxSqlWHILE").find("; LEAVE;  END WHILE"), std::string::npos) << Text("TnxSqlWHILE");
   EXPECT_NE(Text("TnxSqlREPEAT").find(" UNTIL "), std::string::npos);
   EXPECT_EQ(Text("TnxSqlCREATEPROC").rfind("CREATE PROCEDURE Prorezat(Id, Pocet, Zprava) AS UPDATE ", 0), 0u)
       << Text("TnxSqlCREATEPROC");

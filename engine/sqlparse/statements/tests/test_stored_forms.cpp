@@ -188,7 +188,7 @@ TEST_F(StoredForms, DeclareOfTheCountLayoutLoads) {
   EXPECT_EQ(d->GetLocal(1)->DataType(), nxtNullString);
   EXPECT_EQ(d->GetLocal(1)->Size(), 30);
   EXPECT_EQ(d->GetLocal(1)->Mode(), pmInOut);
-  EXPECT_EQ(d->ToString(), "DECLARE pocet, jmeno");
+  EXPECT_EQ(d->ToString(), "DECLARE pocet INT; DECLARE jmeno NULLSTRING(30)");
   // Written again it takes today's layout, which reads back equal.
   EXPECT_TRUE(ReadStored(StoredForm(d))->Equals(d));
 }

@@ -1,0 +1,235 @@
+// Statement texts through the server statement against SQLite doing the same in one transaction:
+// a script of KORVI_BENCH_INSERTS single-row INSERTs (100 000 by default; the builder merges them
+// into one statement), and UPDATE and DELETE of half of a table of KORVI_BENCH_ROWS rows
+// (1 000 000 by default). Every side counts compiling and running the text; the tables are filled
+// again outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/storage/tests/StorageTestKit.h"
+#include "rtl/CodePage.h"
+
+#ifdef KORVI_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+int ExecBenchEnv(const char* aName, int aDefault) {
+  const char* v = std::getenv(aName);
+  return v && *v ? std::atoi(v) : aDefault;
+}
+
+class TExecData {
+public:
+  TExecData() {
+    Inserts = ExecBenchEnv("KORVI_BENCH_INSERTS", 100000);
+    Rows = ExecBenchEnv("KORVI_BENCH_ROWS", 1000000);
+    nxSetThreadTimeout(0, true);
+    nxSqlInstallBuilder();
+    Engine = std::make_unique<TnxServerEngine>();
+    Engine->SetTempStoreSize(0);
+    Engine->SetMaxRAM(1024);
+    Engine->SetActive(true);
+    if (Engine->SessionOpen(Session, "", "", "", 600000) != 0) throw std::runtime_error("no session");
+    TnxAbstractDatabase* d = nullptr;
+    if (Session->DatabaseOpen(d, "Path", Dir.Path, nullptr, omReadWrite, smShared, 600000) != 0)
+      throw std::runtime_error("the folder does not open");
+    Db = d;
+    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+    TnxAbstractStatement* st = nullptr;
+    if (SqlEngine.ServerStatementAlloc(Db, st, 600000) != 0) throw std::runtime_error("no statement");
+    Stmt = static_cast<TnxSqlStatement*>(st);
+    // Ins(Id, K, Name) with a unique key on Id; Big(Id, K, V) without indices.
+    MakeTable("Ins", true);
+    MakeTable("Big", false);
+    InsertScript.reserve(static_cast<std::size_t>(Inserts) * 48);
+    for (int i = 0; i < Inserts; ++i)
+      InsertScript += "INSERT INTO Ins VALUES (" + std::to_string(i) + ", " + std::to_string(i % 1000) + ", 'strom " +
+                      std::to_string(i) + "');\n";
+#ifdef KORVI_BENCH_SQLITE
+    const std::string file = Dir.Path + "/lite.db";
+    sqlite3_open(file.c_str(), &Lite);
+    LiteExec("CREATE TABLE Ins (Id INTEGER PRIMARY KEY, K INTEGER, Name TEXT); CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER)");
+#endif
+  }
+
+  void MakeTable(const std::string& aName, bool aKey) {
+    TnxSqlFieldDefList defs;
+    defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    defs.AddField("K", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    if (aKey) defs.AddField("Name", "", nxtNullString, 24, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    else defs.AddField("V", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    std::vector<std::int32_t> keys;
+    if (aKey) keys = {0, 1, -1, 0, 0, -1};
+    keys.push_back(-1);
+    Proxy->CreateTable(nullptr, aName, defs, keys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                       false, false, false, false);
+  }
+
+  // Runs a text on the server statement; a failure stops the benchmark.
+  void Run(const std::string& aText) {
+    TnxMemoryStream s;
+    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) throw std::runtime_error("the text does not prepare");
+    TnxAbstractCursor* c = nullptr;
+    if (Stmt->Exec(c, omNone, &s) != 0) throw std::runtime_error("the text does not run");
+    if (c) TnxAbstractServerObject::Free(c);
+  }
+
+  // Big again with Rows rows: K is 0..999 at random (fixed seed), so K < 500 is about half.
+  void FillBig() {
+    Run("DELETE FROM Big");
+    std::unique_ptr<TnxSqlTableProxy> t(Proxy->TableByName(nullptr, "", "Big", "", somWriteShared, true, ""));
+    std::mt19937 r(11);
+    Db->TransactionStart(false, false);
+    t->BeginBatchPostMode();
+    for (int i = 0; i < Rows; ++i) {
+      t->Insert();
+      t->FieldNC(0)->SetValue(TVariant(i), false, false);
+      t->FieldNC(1)->SetValue(TVariant(static_cast<int>(r() % 1000)), false, false);
+      t->FieldNC(2)->SetValue(TVariant(i % 7), false, false);
+      t->Post(false);
+    }
+    t->EndBatchPostMode(false);
+    Db->TransactionCommit();
+  }
+
+#ifdef KORVI_BENCH_SQLITE
+  void LiteExec(const std::string& s) {
+    char* err = nullptr;
+    if (sqlite3_exec(Lite, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) throw std::runtime_error(err ? err : s);
+  }
+  void LiteFillBig() {
+    LiteExec("DELETE FROM Big");
+    std::mt19937 r(11);
+    LiteExec("BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(Lite, "INSERT INTO Big VALUES (?, ?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < Rows; ++i) {
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_int(st, 2, static_cast<int>(r() % 1000));
+      sqlite3_bind_int(st, 3, i % 7);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    LiteExec("COMMIT");
+  }
+  sqlite3* Lite = nullptr;
+#endif
+
+  int Inserts, Rows;
+  std::string InsertScript;
+  TTempFolder Dir;
+  std::unique_ptr<TnxServerEngine> Engine;
+  TnxAbstractSession* Session = nullptr;
+  TnxAbstractDatabase* Db = nullptr;
+  TnxSqlDatabaseProxy* Proxy = nullptr;
+  TnxSqlEngine SqlEngine;
+  TnxSqlStatement* Stmt = nullptr;
+};
+
+TExecData& ExecData() {
+  static TExecData d;
+  return d;
+}
+
+void BM_InsertScript(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.Run("DELETE FROM Ins");
+    state.ResumeTiming();
+    d.Run(d.InsertScript);
+  }
+  state.SetItemsProcessed(state.iterations() * d.Inserts);
+}
+
+// The share of compiling in the insert script: tokens, recognition, building and the merge.
+void BM_CompileInsertScript(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(d.InsertScript);
+    benchmark::DoNotOptimize(b.get());
+  }
+  state.SetItemsProcessed(state.iterations() * d.Inserts);
+}
+
+void BM_UpdateHalf(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.FillBig();
+    state.ResumeTiming();
+    d.Run("UPDATE Big SET V = V + 1 WHERE K < 500");
+  }
+}
+
+void BM_DeleteHalf(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.FillBig();
+    state.ResumeTiming();
+    d.Run("DELETE FROM Big WHERE K < 500");
+  }
+}
+
+BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompileInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef KORVI_BENCH_SQLITE
+void BM_SqliteInsertScript(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.LiteExec("DELETE FROM Ins");
+    state.ResumeTiming();
+    d.LiteExec("BEGIN;\n" + d.InsertScript + "COMMIT;");
+  }
+  state.SetItemsProcessed(state.iterations() * d.Inserts);
+}
+
+void BM_SqliteUpdateHalf(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.LiteFillBig();
+    state.ResumeTiming();
+    d.LiteExec("BEGIN; UPDATE Big SET V = V + 1 WHERE K < 500; COMMIT;");
+  }
+}
+
+void BM_SqliteDeleteHalf(benchmark::State& state) {
+  TExecData& d = ExecData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.LiteFillBig();
+    state.ResumeTiming();
+    d.LiteExec("BEGIN; DELETE FROM Big WHERE K < 500; COMMIT;");
+  }
+}
+
+BENCHMARK(BM_SqliteInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteUpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteDeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

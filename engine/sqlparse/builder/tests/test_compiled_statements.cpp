@@ -1,0 +1,223 @@
+// Statement texts run through the server statement as a client sends them: data changes,
+// transactions, procedural code, definitions and routines change the tables the way the text says,
+// and a failing statement leaves them as they were.
+
+#include <cstring>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+#include "rtl/CodePage.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledScripts : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "lípa"}});
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+    Stmt = static_cast<TnxSqlStatement*>(st);
+  }
+  void TearDown() override {
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  static std::string ReplyText(TnxMemoryStream& s) {
+    if (s.Size() < 4) return "";
+    std::int32_t n;
+    std::memcpy(&n, s.Memory(), 4);
+    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
+  }
+  // Runs a script; "" when it ran, else the error text.
+  std::string Exec(const std::string& aText) {
+    TnxMemoryStream s;
+    const std::u16string text = Utf8ToUtf16(aText);
+    if (Stmt->Prepare(stQuery, text, &s) != 0) return "prepare: " + ReplyText(s);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (c) TnxAbstractServerObject::Free(c);
+    if (r != 0) {
+      const std::string t = ReplyText(reply);
+      return t.empty() ? "error " + std::to_string(r) : t;
+    }
+    return "";
+  }
+  std::vector<std::string> TreeRows() {
+    auto t = Open("Trees");
+    return TableRows(t.get());
+  }
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+};
+
+TEST_F(CompiledScripts, DataChangesRunAsWritten) {
+  struct TCase {
+    const char* Script;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (4, 30, 'jasan')", {"1|10|buk", "2|20|dub", "3|10|lípa", "4|30|jasan"}},
+      {"INSERT INTO Trees (Id, Name) VALUES (4, 'jasan'), (5, DEFAULT), (6, NULL)",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "4|∅|jasan", "5|∅|∅", "6|∅|∅"}},
+      {"INSERT INTO Trees SELECT Id + 10, Kind, Name FROM Trees WHERE Kind = 10",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "11|10|buk", "13|10|lípa"}},
+      {"UPDATE Trees SET Kind = Kind + 1, Name = NULL WHERE Id >= 2", {"1|10|buk", "2|21|∅", "3|11|∅"}},
+      {"UPDATE Trees t SET t.Name = 'x' || Name", {"1|10|xbuk", "2|20|xdub", "3|10|xlípa"}},
+      {"DELETE FROM Trees WHERE Kind = 10", {"2|20|dub"}},
+      {"DELETE FROM Trees", {}},
+      // One script, statements in order; the second insert joins the first.
+      {"INSERT INTO Trees VALUES (7, 1, 'a'); INSERT INTO Trees VALUES (8, 2, 'b'); UPDATE Trees SET Kind = 0 WHERE Id > 6",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "7|0|a", "8|0|b"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+    EXPECT_EQ(Exec(c.Script), "");
+    EXPECT_EQ(TreeRows(), c.Rows);
+  }
+}
+
+TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
+  const std::vector<std::string> before = TreeRows();
+  // A repeated key in the second row, a column that does not exist, text into a number.
+  for (const char* s : {"INSERT INTO Trees VALUES (5, 1, 'a'), (1, 2, 'b')", "UPDATE Trees SET Height = 1",
+                        "UPDATE Trees SET Id = 1 WHERE Id = 3", "UPDATE Trees SET Kind = 'vysoký'",
+                        "DELETE FROM Nothing WHERE Id = 1"}) {
+    EXPECT_NE(Exec(s), "") << s;
+    EXPECT_EQ(TreeRows(), before) << s;
+  }
+}
+
+TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
+  struct TCase {
+    const char* Script;
+    std::size_t Statements;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 1},
+      {"INSERT INTO t VALUES (1); INSERT INTO T VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO d.t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (?); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (?)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (a + 1)", 2},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t (b) VALUES (2)", 2},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t (a) VALUES (2)", 1},
+      {"INSERT INTO t (a) VALUES (1); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t DEFAULT VALUES; INSERT INTO t VALUES (2)", 2},
+      // A statement that builds nothing stands between nothing.
+      {"INSERT INTO t VALUES (1); ENABLE TRIGGER ALL; INSERT INTO t VALUES (2); DISABLE PROCEDURE p", 1},
+      {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
+      {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
+      {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
+  };
+  for (const TCase& c : cases) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
+    EXPECT_EQ(b->StatementList().size(), c.Statements) << c.Script;
+  }
+  // Inside a compound statement every insert keeps its place.
+  std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
+  auto* inner = dynamic_cast<TnxSqlStatementBlock*>(c->StatementList().front());
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->StatementList().size(), 2u);
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')");
+  EXPECT_EQ(b->ToString(), nxSqlCompile("INSERT INTO t VALUES (1, 'a'), (2, 'b')")->ToString());
+}
+
+TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
+  EXPECT_EQ(Exec("START TRANSACTION; INSERT INTO Trees VALUES (4, 1, 'x'); DELETE FROM Trees WHERE Id = 1; ROLLBACK"), "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "2|20|dub", "3|10|lípa"}));
+  EXPECT_EQ(Exec("START TRANSACTION; INSERT INTO Trees VALUES (4, 1, 'x'); DELETE FROM Trees WHERE Id = 1; COMMIT WORK"), "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"2|20|dub", "3|10|lípa", "4|1|x"}));
+}
+
+TEST_F(CompiledScripts, ProceduralCodeRunsItsLoopsAndBranches) {
+  struct TCase {
+    const char* Script;
+    std::vector<std::string> Added;
+  } cases[] = {
+      {"BEGIN DECLARE i INT DEFAULT 10; WHILE i < 13 DO INSERT INTO Trees VALUES (i, i * 2, 'w'); SET i = i + 1; END WHILE; END",
+       {"10|20|w", "11|22|w", "12|24|w"}},
+      {"BEGIN DECLARE i INT DEFAULT 20; REPEAT SET i = i + 1; IF i = 22 THEN ITERATE; END IF; "
+       "INSERT INTO Trees VALUES (i, 0, 'r'); UNTIL i >= 24 END REPEAT; END",
+       {"21|0|r", "23|0|r", "24|0|r"}},
+      {"BEGIN DECLARE i INT DEFAULT 0; WHILE TRUE DO SET i = i + 1; IF i > 2 THEN LEAVE; END IF; END WHILE; "
+       "INSERT INTO Trees VALUES (30 + i, 0, 'l'); END",
+       {"33|0|l"}},
+      {"BEGIN DECLARE k INT; SET k = 2; IF k = 1 THEN INSERT INTO Trees VALUES (40, 1, 'a'); "
+       "ELSEIF k = 2 THEN INSERT INTO Trees VALUES (40, 2, 'b'); ELSE INSERT INTO Trees VALUES (40, 3, 'c'); END IF; END",
+       {"40|2|b"}},
+      {"BEGIN DECLARE s VARCHAR(20) DEFAULT 'x'; SET s = s || 'yz'; INSERT INTO Trees VALUES (50, 0, s); END", {"50|0|xyz"}},
+      // A signal caught by its condition runs the handler; the protected block's change before it stays.
+      {"TRY INSERT INTO Trees VALUES (60, 0, 'p'); SIGNAL 'stop'; INSERT INTO Trees VALUES (61, 0, 'q'); "
+       "CATCH TRUE INSERT INTO Trees VALUES (62, 0, 'h'); END",
+       {"60|0|p", "62|0|h"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees WHERE Id > 3"), "");
+    EXPECT_EQ(Exec(c.Script), "");
+    std::vector<std::string> rows = TreeRows();
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()), c.Added);
+  }
+}
+
+TEST_F(CompiledScripts, ASignalNobodyCatchesEndsTheScriptWithItsText) {
+  EXPECT_NE(Exec("INSERT INTO Trees VALUES (9, 0, 'a'); SIGNAL 'Strom ' || 'nenalezen'; INSERT INTO Trees VALUES (10, 0, 'b')")
+                .find("Strom nenalezen"),
+            std::string::npos);
+  EXPECT_EQ(TreeRows().size(), 4u);
+  // A catch whose condition does not hold lets the signal pass.
+  EXPECT_NE(Exec("TRY SIGNAL 'ven'; CATCH FALSE INSERT INTO Trees VALUES (11, 0, 'c'); END").find("ven"), std::string::npos);
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_EQ(Exec("ASSERT TABLE Trees = TABLE Trees"), "");
+}
+
+TEST_F(CompiledScripts, ExecuteImmediateRunsATextMadeAtRunTime) {
+  EXPECT_EQ(Exec("EXECUTE IMMEDIATE 'INSERT INTO Trees VALUES (70, 0, ''d'')'"), "");
+  // The text comes from a local; the executed text declares and uses locals of its own.
+  EXPECT_EQ(Exec("BEGIN DECLARE t VARCHAR(90) DEFAULT 'DELETE FROM Trees WHERE Id = '; SET t = t || '2'; "
+                 "EXECUTE IMMEDIATE t; EXECUTE IMMEDIATE 'BEGIN DECLARE k INT DEFAULT 71; "
+                 "INSERT INTO Trees VALUES (k, 1, ''e''); END'; END"),
+            "");
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "3|10|lípa", "70|0|d", "71|1|e"}));
+  // The caller's locals are not visible to the text.
+  EXPECT_NE(Exec("BEGIN DECLARE k INT DEFAULT 5; EXECUTE IMMEDIATE 'DELETE FROM Trees WHERE Id = k'; END"), "");
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE 5").find("must be of one of the character types"), std::string::npos);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE '  '").find("Query argument is empty"), std::string::npos);
+  EXPECT_NE(Exec("EXECUTE IMMEDIATE 'DELETE Trees'").find("Syntax error at line 1 pos 8"), std::string::npos);
+}
+
+TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewhere) {
+  // Another statement ran an insert and stays prepared, holding the table: the drop asks it to let go.
+  TnxAbstractStatement* st = nullptr;
+  ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+  auto* other = static_cast<TnxSqlStatement*>(st);
+  TnxMemoryStream s;
+  ASSERT_EQ(other->Prepare(stQuery, u"INSERT INTO Trees VALUES (7, 1, 'x')", &s), 0u) << ReplyText(s);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(other->Exec(c, omNone, &s), 0u) << ReplyText(s);
+  {
+    // A table a cursor holds is not dropped, and keeps its rows.
+    auto held = Open("Trees");
+    EXPECT_NE(Exec("DROP TABLE Trees"), "");
+  }
+  EXPECT_EQ(TreeRows().size(), 4u);
+  EXPECT_EQ(Exec("DROP TABLE Trees"), "");
+  EXPECT_FALSE(Proxy->TableExists("Trees", ""));
+  TnxMemoryStream again;
+  EXPECT_NE(other->Exec(c, omNone, &again), 0u);
+  EXPECT_NE(ReplyText(again).find("Unable to open table"), std::string::npos) << ReplyText(again);
+  TnxAbstractServerObject::Free(other);
+  EXPECT_EQ(Exec("DROP TABLE IF EXISTS Trees"), "");
+  EXPECT_NE(Exec("DROP TABLE Trees").find("Table does not exist: \"Trees\""), std::string::npos);
+  EXPECT_NE(Exec("DROP TABLE Jinde.Trees").find("another database"), std::string::npos);
+}
+
+}  // namespace
