@@ -1,5 +1,6 @@
 // The contract every back end keeps, run on each of them through the same calls: the dBase
-// back end and the engine back end (embedded, MaxRAM=50). Record buffers only, the common field
+// back end and the engine back end (embedded with MaxRAM=50, in an in-process server, and on
+// korvi-server over TLS, its Unix socket and shared memory). Record buffers only, the common field
 // types, navigation with its position rules, batches, bookmarks, writes, identity, table
 // operations, locks, exclusive use and copies from one back end to the other.
 
@@ -10,6 +11,7 @@
 #include "dbaccess/JIV_DBF.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tests/DbfTestUtils.h"
+#include "dbaccess/tests/VizerServerKit.h"
 #include "rtl/DateTime.h"
 
 using namespace korvi;
@@ -21,12 +23,15 @@ struct TBackEnd {
   const char* Name;
   TjivSessionType Type;
   TjivConnectionType Conn;
-  const char* Params;
 };
 
 const TBackEnd kBackEnds[] = {
-    {"dBase", stDBF, ctTCP, ""},
-    {"engine", stVizer4, ctLocalServer, "MaxRAM=50"},
+    {"dBase", stDBF, ctTCP},
+    {"engine", stVizer4, ctLocalServer},
+    {"engineInProcess", stVizer4, ctLocalCOM},
+    {"engineTcp", stVizer4, ctTCP},
+    {"engineUnixSocket", stVizer4, ctNamedPipe},
+    {"engineSharedMemory", stVizer4, ctSharedMemory},
 };
 
 class BackEnds : public ::testing::TestWithParam<TBackEnd> {
@@ -35,24 +40,33 @@ protected:
     BaseRefs = JivRefLiveCount();
     RegisterJivDBF();
     RegisterJivVizer4();
-    Folder = dbftest::MakeTempFolder(std::string("be_") + GetParam().Name);
+    TjivSessionConfig cfg;
+    cfg.Name = "s";
+    if (GetParam().Type == stVizer4) {
+      ASSERT_TRUE(Server.Start({GetParam().Name, GetParam().Conn}, std::string("be_") + GetParam().Name));
+      Folder = Server.Folder;
+      Server.Fill(cfg);
+    } else {
+      Folder = dbftest::MakeTempFolder(std::string("be_") + GetParam().Name);
+      cfg.DBType = GetParam().Type;
+      cfg.ConnType = GetParam().Conn;
+    }
     ASSERT_FALSE(Folder.empty());
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "s";
-    cfg.DBType = GetParam().Type;
-    cfg.ConnType = GetParam().Conn;
-    cfg.Params = GetParam().Params;
     ASSERT_TRUE(Mgr->SessionAdd(cfg));
     Session = Mgr->SessionOpen("s");
     ASSERT_TRUE(Session) << Mgr->LastErrorStr();
-    ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
+    if (GetParam().Type == stVizer4)
+      ASSERT_TRUE(Server.MakeDatabase(Session)) << Session->LastErrorStr();
+    else
+      ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
   }
   void TearDown() override {
     Session = nullptr;
     Mgr = nullptr;
     SetVizerTempTablesFile("");
+    Server.Stop();
     std::error_code ec;
     fs::remove_all(Folder, ec);
     EXPECT_EQ(JivRefLiveCount(), BaseRefs);
@@ -83,6 +97,7 @@ protected:
   }
 
   std::size_t BaseRefs = 0;
+  vizertest::TVizerServer Server;
   std::string Folder;
   Ref<TjivManager> Mgr;
   Ref<IjivSession> Session;
@@ -340,7 +355,7 @@ TEST_P(BackEnds, CopiesToAndFromTheOtherBackEnd) {
   cfg.Name = "o";
   cfg.DBType = other.Type;
   cfg.ConnType = other.Conn;
-  cfg.Params = other.Params;
+  if (other.Type == stVizer4) cfg.Params = "MaxRAM=50";
   ASSERT_TRUE(Mgr->SessionAdd(cfg));
   ASSERT_TRUE(Mgr->SessionOpen("o")->DatabaseCreate("OTHER", {TVariant(otherFolder)}));
   const TjivFields f = MakeJivFields({TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),

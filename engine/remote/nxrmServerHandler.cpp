@@ -153,6 +153,21 @@ void TnxEngineCommandHandler::SetUsers(std::vector<TnxServerUser> aUsers) {
   ehUsers = std::move(aUsers);
 }
 
+void TnxEngineCommandHandler::AdmitProcessAccount(std::string aName) {
+  std::lock_guard<std::mutex> g(ehLock);
+  ehProcessAccount = std::move(aName);
+}
+
+TnxErrorCode TnxEngineCommandHandler::AddAlias(const std::string& aAlias, const std::string& aPath) {
+  std::string full;
+  if (TnxErrorCode r = CheckPath(aPath, full)) return r;
+  TnxAbstractSession* s = nullptr;
+  if (TnxErrorCode r = ehEngine->SessionOpen(s, "", "", "", 10000)) return r;
+  TnxErrorCode r = s->AliasAdd(aAlias, full, false);
+  TnxAbstractServerObject::Close(s);
+  return r;
+}
+
 std::size_t TnxEngineCommandHandler::SessionCount() {
   std::lock_guard<std::mutex> g(ehLock);
   return ehSessions.size();
@@ -165,7 +180,9 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
   bool ok = false;
   {
     std::lock_guard<std::mutex> g(ehLock);
+    if (!ehProcessAccount.empty() && (aLogin.UserName.empty() || aLogin.UserName == ehProcessAccount)) ok = true;
     for (const TnxServerUser& u : ehUsers) {
+      if (ok) break;
       if (u.Name != aLogin.UserName) continue;
       ok = nxVerifyPassword(u.Hash, aLogin.Password);
       if (!ok && !u.HashLoginSecret.empty())
@@ -348,10 +365,21 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     }
     case AliasAdd:
     case AliasDelete:
-    case AliasModify:
-      // Aliases name folders of the server: only its administrator sets them.
-      return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
-                                            std::string("Aliasy serveru nastavuje jen jeho správce."));
+    case AliasModify: {
+      // Aliases name folders of the server: only its administrator sets them, or the process
+      // that runs an in-process server.
+      if (!ClientAliases)
+        return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
+                                              std::string("Aliasy serveru nastavuje jen jeho správce."));
+      std::string alias = r.ReadString();
+      if (aMsgID == AliasDelete) return S->AliasDelete(alias);
+      std::string newName = aMsgID == AliasModify ? r.ReadString() : std::string();
+      std::string path = r.ReadString(), full;
+      bool enforce = r.ReadBoolean();
+      if (aMsgID == AliasModify && path.empty()) return S->AliasModify(alias, newName, path, enforce);
+      if (TnxErrorCode rr = CheckPath(path, full)) return rr;
+      return aMsgID == AliasAdd ? S->AliasAdd(alias, full, enforce) : S->AliasModify(alias, newName, full, enforce);
+    }
     case AliasGetPath: {
       std::string p;
       TnxErrorCode rr = S->AliasGetPath(r.ReadString(), p);

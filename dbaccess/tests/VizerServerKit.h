@@ -1,0 +1,113 @@
+#pragma once
+// The routes by which the engine back end's tests reach the engine: embedded (ctLocalServer,
+// "MaxRAM=50"), an in-process server of the test program (ctLocalCOM) and korvi-server started
+// by the test as a child process (ctTCP over TLS, ctNamedPipe over its Unix socket,
+// ctSharedMemory). The kit makes the server and the folder the tests' database lives in, and
+// fills the session's configuration.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_LocalServer.h"
+#include "dbaccess/tests/DbfTestUtils.h"
+#include "engine/remote/tests/RemoteKit.h"
+
+namespace korvi::vizertest {
+
+struct TVizerRoute {
+  const char* Name;
+  TjivConnectionType Conn;
+};
+
+inline const TVizerRoute kVizerRoutes[] = {
+    {"Embedded", ctLocalServer},
+    {"InProcess", ctLocalCOM},
+    {"Tcp", ctTCP},
+    {"UnixSocket", ctNamedPipe},
+    {"SharedMemory", ctSharedMemory},
+};
+
+inline std::string VizerRouteName(const ::testing::TestParamInfo<TVizerRoute>& Info) { return Info.param.Name; }
+
+class TVizerServer {
+public:
+  ~TVizerServer() { Stop(); }
+  // Starts the route's server and makes the database folder; false (with a failure recorded)
+  // when it cannot.
+  bool Start(const TVizerRoute& Route, const std::string& Tag) {
+    FRoute = Route;
+    switch (Route.Conn) {
+      case ctLocalServer:
+        Folder = dbftest::MakeTempFolder(Tag);
+        return !Folder.empty();
+      case ctLocalCOM:
+        Folder = dbftest::MakeTempFolder(Tag);
+        if (Folder.empty()) return false;
+        Local.Start(Folder);
+        return Local.Running();
+      default:
+        Process = std::make_unique<test::TServerProcess>(KORVI_SERVER_PROGRAM);
+        if (!Process->Start()) {
+          ADD_FAILURE() << "korvi-server did not start";
+          return false;
+        }
+        Folder = Process->Folder + "/data/db";
+        return true;
+    }
+  }
+  void Fill(TjivSessionConfig& Cfg) const {
+    Cfg.DBType = stVizer4;
+    Cfg.ConnType = FRoute.Conn;
+    switch (FRoute.Conn) {
+      case ctLocalServer:
+        Cfg.Params = "MaxRAM=50";
+        break;
+      case ctLocalCOM:
+        Cfg.Host = Local.Host();
+        break;
+      case ctTCP:
+        Cfg.Host = "127.0.0.1";
+        Cfg.Port = Process->Port;
+        Cfg.Params = "Fingerprint=" + Process->Fingerprint;
+        break;
+      case ctNamedPipe:
+        Cfg.Host = Process->LocalSocket;
+        break;
+      default:
+        Cfg.Host = Process->SharedMemory;
+        break;
+    }
+    if (Process) {
+      Cfg.User = test::kUser;
+      Cfg.Password = test::kPassword;
+    }
+  }
+  // The database "DATA" over Folder: made by the session where clients may name databases,
+  // named by korvi-server's settings otherwise.
+  bool MakeDatabase(const Ref<IjivSession>& Session) {
+    if (Process) return Session->DatabaseExists("DATA");
+    return Session->DatabaseCreate("DATA", {TVariant(Folder)});
+  }
+  void Stop() {
+    Local.Stop();
+    Process.reset();
+    if (!Folder.empty() && (FRoute.Conn == ctLocalServer || FRoute.Conn == ctLocalCOM)) {
+      std::error_code ec;
+      std::filesystem::remove_all(Folder, ec);
+    }
+    Folder.clear();
+  }
+
+  std::string Folder;
+  TjivLocalServer Local;
+  std::unique_ptr<test::TServerProcess> Process;
+
+private:
+  TVizerRoute FRoute{"", ctLocalServer};
+};
+
+}  // namespace korvi::vizertest
