@@ -31,6 +31,10 @@ inline const TVizerRoute kVizerRoutes[] = {
     {"SharedMemory", ctSharedMemory},
 };
 
+// korvi-server's path, defined by one file of each test program that reaches it (the file that
+// gets the program's path from the build).
+extern const char* const kVizerServerProgram;
+
 inline std::string VizerRouteName(const ::testing::TestParamInfo<TVizerRoute>& Info) { return Info.param.Name; }
 
 class TVizerServer {
@@ -38,8 +42,11 @@ public:
   ~TVizerServer() { Stop(); }
   // Starts the route's server and makes the database folder; false (with a failure recorded)
   // when it cannot.
-  bool Start(const TVizerRoute& Route, const std::string& Tag) {
+  bool Start(const TVizerRoute& Route, std::string Tag) {
     FRoute = Route;
+    // A parameterised test's name holds "/": the folder's name must not.
+    for (char& c : Tag)
+      if (c == '/') c = '_';
     switch (Route.Conn) {
       case ctLocalServer:
         Folder = dbftest::MakeTempFolder(Tag);
@@ -50,7 +57,7 @@ public:
         Local.Start(Folder);
         return Local.Running();
       default:
-        Process = std::make_unique<test::TServerProcess>(KORVI_SERVER_PROGRAM);
+        Process = std::make_unique<test::TServerProcess>(kVizerServerProgram);
         if (!Process->Start()) {
           ADD_FAILURE() << "korvi-server did not start";
           return false;
@@ -86,11 +93,12 @@ public:
       Cfg.Password = test::kPassword;
     }
   }
-  // The database "DATA" over Folder: made by the session where clients may name databases,
-  // named by korvi-server's settings otherwise.
-  bool MakeDatabase(const Ref<IjivSession>& Session) {
+  // The database "DATA" over DataFolder (Folder or one of the test's own for the embedded
+  // engine): made by the session where clients may name databases, named by korvi-server's
+  // settings otherwise.
+  bool MakeDatabase(const Ref<IjivSession>& Session, const std::string& DataFolder) {
     if (Process) return Session->DatabaseExists("DATA");
-    return Session->DatabaseCreate("DATA", {TVariant(Folder)});
+    return Session->DatabaseCreate("DATA", {TVariant(DataFolder)});
   }
   void Stop() {
     Local.Stop();

@@ -17,6 +17,8 @@
 using namespace korvi;
 namespace fs = std::filesystem;
 
+const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
+
 namespace {
 
 struct TBackEnd {
@@ -58,7 +60,7 @@ protected:
     Session = Mgr->SessionOpen("s");
     ASSERT_TRUE(Session) << Mgr->LastErrorStr();
     if (GetParam().Type == stVizer4)
-      ASSERT_TRUE(Server.MakeDatabase(Session)) << Session->LastErrorStr();
+      ASSERT_TRUE(Server.MakeDatabase(Session, Folder)) << Session->LastErrorStr();
     else
       ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
   }

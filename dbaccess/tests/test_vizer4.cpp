@@ -1,4 +1,5 @@
-// The engine back end through the access layer: sessions and connection kinds, creating tables
+// The engine back end through the access layer, embedded, in-process and on korvi-server over
+// each of its channels: sessions and connection kinds, creating tables
 // from definitions with their storage parameters and identity, opening with version tests and
 // restructuring, the record conversion of every type, key search, ranges, bookmarks, batches,
 // BLOBs, side streams, locks, table operations, result codes and the temporary-table list.
@@ -37,8 +38,11 @@ TjivIndices TreeIndices() {
                          TjivIndex::Make("ByDruh", "Druh;Id", "", false, false, false, false)});
 }
 
-class Vizer4 : public VizerFixture {
+// Every case runs on each route to the engine: embedded, in-process and on korvi-server.
+class Vizer4 : public VizerFixture, public ::testing::WithParamInterface<TVizerRoute> {
 protected:
+  Vizer4() { Route = GetParam(); }
+  bool Embedded() const { return Route.Conn == ctLocalServer; }
   void AddTree(const Ref<IjivTable>& t, int id, const std::string& druh, double vyska) {
     TRec r(t);
     r.Set("Id", id);
@@ -59,7 +63,7 @@ protected:
   }
 };
 
-TEST_F(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
+TEST_P(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
   TjivTableInfo info;
   info.FileType = ftGrn;
   info.Version.Make(2, 1);
@@ -93,7 +97,7 @@ TEST_F(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Stromy"));
 }
 
-TEST_F(Vizer4, NavigationKeysRangesAndBookmarks) {
+TEST_P(Vizer4, NavigationKeysRangesAndBookmarks) {
   Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   const char* druhy[] = {"lípa", "dub", "Javor", "buk", "Dub"};
@@ -285,7 +289,7 @@ void CheckAll(TRec& r, int i) {
   EXPECT_EQ(r.Get("AnsiText").AsString(), "?????? a čeština");
 }
 
-TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
+TEST_P(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   Ref<IjivTable> t = Open("Typy", VizerAllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(VizerAllTypes()));
@@ -356,7 +360,7 @@ TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
 }
 
-TEST_F(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
+TEST_P(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("D", "", jivDate, 0, fmData, ""),
                                       TjivField::Make("T", "", jivTime, 0, fmData, ""),
@@ -387,7 +391,7 @@ TEST_F(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   EXPECT_EQ(r.Get("DT").AsDouble(), 1.5);
 }
 
-TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
+TEST_P(Vizer4, ModifyKeepsOrReplacesBlobs) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
                                       TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
@@ -430,7 +434,7 @@ TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
 
 namespace {
 
-TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
+TEST_P(Vizer4, CreationParametersAndDefinitionChecks) {
   struct TCase {
     const char* Params;
     const char* Expected;
@@ -496,7 +500,7 @@ TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
   EXPECT_EQ(dict->EncryptionEngine(), "Qeld");
 }
 
-TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
+TEST_P(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
   ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "S", "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, ""));
   // Only some fields given: they come first, in the caller's order, the others after them.
   const TjivFields some = MakeJivFields({TjivField::Make("Vyska", "", jivDouble, 0, fmData, "Výška"),
@@ -532,7 +536,7 @@ TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblTestRecSizeFailed);
 }
 
-TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
+TEST_P(Vizer4, OpeningTestsVersionsAndRestructures) {
   TjivTableInfo v21;
   v21.FileType = ftGrn;
   v21.Version.Make(2, 1);
@@ -594,6 +598,7 @@ TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
   TjivTableInfo now;
   ASSERT_TRUE(Db()->TableInfo("V", "", now));
   EXPECT_EQ(now.Version, v21.Version);
+  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
 
   std::vector<std::string> progress;
   Session->SetOnProgress([&](const std::string& c, std::int64_t total, std::int64_t done) {
@@ -617,7 +622,8 @@ TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
   EXPECT_TRUE(r.Get("Vyska").IsNull() || r.Get("Vyska").AsDouble() == 0.0);
 }
 
-TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+TEST_P(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "")});
   {
@@ -669,7 +675,7 @@ TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
   }
 }
 
-TEST_F(Vizer4, PackEmptyDeleteAndRename) {
+TEST_P(Vizer4, PackEmptyDeleteAndRename) {
   TjivTableInfo info;
   info.FileType = ftCodeBook;
   info.Version.Make(4, 2);
@@ -727,7 +733,7 @@ TEST_F(Vizer4, PackEmptyDeleteAndRename) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
 }
 
-TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
+TEST_P(Vizer4, SideStreamsLocksAndExclusiveUse) {
   Ref<IjivTable> t = Open("L", TreeFields(), TreeIndices());
   ASSERT_TRUE(t);
   AddTree(t, 1, "lípa", 1);
@@ -776,7 +782,7 @@ TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblInvalidName);
 }
 
-TEST_F(Vizer4, TemporaryTablesAreListedUntilDeleted) {
+TEST_P(Vizer4, TemporaryTablesAreListedUntilDeleted) {
   {
     Ref<IjivTable> t = Open("Tmp1", TreeFields(), {}, {ooCanCreate, ooTemporary});
     ASSERT_TRUE(t) << Mgr->LastErrorStr();
@@ -847,7 +853,10 @@ TEST(Vizer4Codes, ResultCodesMapToLayerErrors) {
   EXPECT_NO_THROW(VizerRaiseError(jivNone, 10024));
 }
 
-TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
+TEST_P(Vizer4, SessionsConnectionKindsAndDatabases) {
+  // The connection kinds are tried from the embedded session's manager; the remote sessions'
+  // own rules are in RemoteSessions below.
+  if (!Embedded()) GTEST_SKIP() << "the embedded route's session";
   auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
   ASSERT_NE(vs, nullptr);
   EXPECT_EQ(vs->MaxRAM(), 50);
@@ -864,13 +873,17 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
       {ctLocalServer, "A=1;MaxRAM=300;B=2", "", jivNone, 300},
       {ctLocalServer, "MaxRAM=0", "", jivNone, -1},
       {ctLocalServer, "MaxRAM=mnoho", "", jivNone, -1},
-      // The remote kinds need the remoting transports: refused before anything is sent.
+      // Remote kinds: parameters are checked before anything is sent; a server that is not
+      // there is a connection not established.
       {ctTCP, "", " ", jivConnInvalidParams, 0},
-      {ctTCP, "HashPassword", "server", jivConnTypeNotSupported, 0},
+      {ctTCP, "HashPassword", "127.0.0.1", jivConnInvalidParams, 0},  // no trust of the server given
+      {ctTCP, "Fingerprint=00", "127.0.0.1:x", jivConnNotEstablished, 0},
       {ctLocalCOM, "", "12345", jivConnInvalidParams, 0},  // no in-process server has that handle
       {ctLocalCOM, "", "x", jivConnInvalidParams, 0},
-      {ctNamedPipe, "", "x", jivConnTypeNotSupported, 0},
-      {ctSharedMemory, "", "x", jivConnTypeNotSupported, 0},
+      {ctLocalCOM, "", "0", jivConnInvalidParams, 0},
+      {ctNamedPipe, "", " ", jivConnInvalidParams, 0},
+      {ctNamedPipe, "", "/nonexistent/korvi.sock", jivConnNotEstablished, 0},
+      {ctSharedMemory, "", "korvi-none", jivConnNotEstablished, 0},
       {static_cast<TjivConnectionType>(5), "", "", jivConnTypeNotSupported, 0},
   };
   int n = 0;
@@ -924,7 +937,7 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
   EXPECT_FALSE(Db()->TransactionInProgress());
 }
 
-TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
+TEST_P(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
   // The engine makes the statement but cannot yet build it from a text: the refusal of the
   // preparation reaches the caller with its code.
   EXPECT_FALSE(Mgr->ExecQuery("eng", "DATA", "", "UPDATE Stromy SET Vyska = 1", 1000));
@@ -936,7 +949,7 @@ TEST_F(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
 
 namespace {
 
-TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
+TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
                                       TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
@@ -1025,7 +1038,10 @@ TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
 
 namespace {
 
-TEST_F(Vizer4, FileBlobsAndDuplicates) {
+TEST_P(Vizer4, FileBlobsAndDuplicates) {
+  // A client never names files of the server's file system (a file link is made by the engine
+  // that owns the folder).
+  if (!Embedded()) GTEST_SKIP() << "file-link BLOBs are made by the embedded engine only";
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Foto", "", jivPicture, 0, fmData, "")});
   Ref<IjivTable> t = Open("Fotky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
@@ -1069,5 +1085,7 @@ TEST_F(Vizer4, FileBlobsAndDuplicates) {
   EXPECT_EQ(static_cast<int>(Mgr->LastError().Number), static_cast<int>(jivTblExists)) << Mgr->LastErrorStr();
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace
