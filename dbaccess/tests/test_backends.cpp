@@ -396,3 +396,51 @@ INSTANTIATE_TEST_SUITE_P(Jiv, BackEnds, ::testing::ValuesIn(kBackEnds),
                          [](const ::testing::TestParamInfo<TBackEnd>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// Logging in to korvi-server over TLS: the password in the clear or in its MD5 form (the item
+// "HashPassword"), the server trusted by its pinned certificate only; no password reaches an
+// error text.
+TEST(VizerRemoteSessions, LoginFormsAndTrustOverTls) {
+  RegisterJivVizer4();
+  vizertest::TVizerServer server;
+  ASSERT_TRUE(server.Start({"Tcp", ctTCP}, "login"));
+  // The MD5 form is checked with the password itself, which the server has only for the users
+  // given in [hash-login].
+  std::ofstream(server.Process->Settings, std::ios::app) << "[hash-login]\n" << test::kUser << "=" << test::kPassword << "\n";
+  server.Process->Kill(SIGTERM);
+  ASSERT_TRUE(server.Process->Start());
+  struct TCase {
+    const char* Name;
+    std::string Password;
+    std::string Params;
+    TjivErrorNumber Error;
+  } cases[] = {
+      {"clear", test::kPassword, "", jivNone},
+      {"hashed", test::kPassword, "HashPassword", jivNone},
+      {"hashedLowerCase", test::kPassword, "hashpassword", jivNone},  // not the item: sent in the clear
+      {"wrong", "spatne-heslo", "", jivConnInvalidUserPass},
+      {"wrongHashed", "spatne-heslo", "HashPassword", jivConnInvalidUserPass},
+      {"otherCertificate", test::kPassword, "Fingerprint=" + std::string(64, 'a'), jivConnNotEstablished},
+  };
+  Ref<TjivManager> mgr = MakeRef<TjivManager>();
+  for (const TCase& c : cases) {
+    TjivSessionConfig cfg;
+    cfg.Name = c.Name;
+    server.Fill(cfg);
+    cfg.Password = c.Password;
+    if (c.Params.rfind("Fingerprint=", 0) == 0) cfg.Params = c.Params;
+    else if (!c.Params.empty()) cfg.Params += ";" + c.Params;
+    ASSERT_TRUE(mgr->SessionAdd(cfg));
+    Ref<IjivSession> s = mgr->SessionOpen(cfg.Name);
+    EXPECT_EQ(mgr->LastError().Number, c.Error) << c.Name << ": " << mgr->LastErrorStr();
+    EXPECT_EQ(s != nullptr, c.Error == jivNone) << c.Name;
+    EXPECT_EQ(mgr->LastErrorStr().find(c.Password), std::string::npos) << c.Name;
+    if (s) {
+      EXPECT_TRUE(s->DatabaseExists("DATA")) << c.Name;
+    }
+  }
+}
+
+}  // namespace
