@@ -945,6 +945,27 @@ TEST_P(Vizer4, QueriesRefuseHonestlyUntilStatementsCompile) {
   EXPECT_EQ(Mgr->LastError().DbResult, 12289);
 }
 
+TEST_P(Vizer4, SelectResultsReadAsATable) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  AddTree(t, 3, "lípa", 12.5);
+  AddTree(t, 1, "dub", 20);
+  AddTree(t, 2, "buk", 7.25);
+  t = nullptr;
+  Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "SELECT Id, Druh FROM Stromy WHERE Vyska > 10 ORDER BY Id", 10000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  EXPECT_EQ(q->GetRecordCount(), 2);
+  TRec r(q, 4);
+  int got = 0;
+  q->First();
+  ASSERT_TRUE(q->RecordsRead(r.data(), 4, got, false, rdForward)) << q->LastErrorStr();
+  ASSERT_EQ(got, 2);
+  EXPECT_EQ(r.Get("Id", 0).AsInteger(), 1);
+  EXPECT_EQ(r.Get("Druh", 0).AsString(), "dub");
+  EXPECT_EQ(r.Get("Id", 1).AsInteger(), 3);
+  EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
+}
+
 }  // namespace
 
 namespace {

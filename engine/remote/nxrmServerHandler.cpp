@@ -76,6 +76,25 @@ void TypedReply(std::vector<std::uint8_t>& aReply, F&& aWrite) {
   aReply.assign(ms.Memory(), ms.Memory() + ms.Size());
 }
 
+// A statement's result set as it travels: the length of a typed section (0: no result set)
+// with the cursor's handle, its index and its dictionary, which the client opens as a remote
+// cursor; the cursor stays the session's until the client frees it.
+void ResultCursorSection(TnxBlockWriter& aOut, TnxAbstractCursor* aCursor, std::uint32_t aVersion) {
+  if (!aCursor) {
+    aOut.U32(0);
+    return;
+  }
+  std::vector<std::uint8_t> section;
+  TypedReply(section, [&](TnxWriter& w) {
+    std::int32_t index = 0;
+    aCursor->GetIndexID(index);
+    w.WriteInteger(static_cast<std::int64_t>(aCursor->HandleID()));
+    w.WriteInteger(index);
+    aCursor->Dictionary()->WriteToWriter(w, aVersion);
+  });
+  aOut.U32(static_cast<std::uint32_t>(section.size())).Raw(section.data(), section.size());
+}
+
 void U32Reply(std::vector<std::uint8_t>& aReply, std::uint32_t v) {
   TnxBlockWriter b;
   b.U32(v);
@@ -548,15 +567,18 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       TnxStatementExecDirectPhase phase = sedAlloc;
       TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep, nullptr,
                                                 &setp, cursor, static_cast<TnxOpenMode>(open), &exec, &getp, phase);
-      // Result sets do not travel yet: one made is closed and the exec section says none.
-      if (cursor) TnxAbstractServerObject::Free(cursor);
+      if (rr != 0 && cursor) TnxAbstractServerObject::Free(std::exchange(cursor, nullptr));
       TnxBlockWriter out;
       out.U8(static_cast<std::uint8_t>(phase));
       TnxMemoryStream* sections[] = {&prep, &setp, &exec, &getp};
       for (int p = sedPrepare; p <= sedGetParams && p <= phase; ++p) {
         TnxMemoryStream* sct = sections[p - sedPrepare];
         if (p == sedExec) {
-          out.U32(4).U32(0);
+          // The exec section: the result set (see ResultCursorSection), then the exec stream.
+          TnxBlockWriter cs;
+          ResultCursorSection(cs, cursor, version);
+          cs.Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+          out.U32(static_cast<std::uint32_t>(cs.b.size())).Raw(cs.b.data(), cs.b.size());
           continue;
         }
         out.U32(static_cast<std::uint32_t>(sct->Size())).Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
@@ -648,9 +670,16 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       TnxAbstractCursor* c = nullptr;
       TnxMemoryStream out;
       TnxErrorCode rr = st->Exec(c, static_cast<TnxOpenMode>(open), &out);
-      if (c) TnxAbstractServerObject::Free(c);
-      if (rr == 0) U32Reply(aReply, 0);
-      return rr;
+      if (rr != 0) {
+        if (c) TnxAbstractServerObject::Free(c);
+        return rr;
+      }
+      // The result set, then the exec stream.
+      TnxBlockWriter o;
+      ResultCursorSection(o, c, version);
+      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+      aReply = std::move(o.b);
+      return 0;
     }
     case StmtSetParams:
     case StmtGetParams: {

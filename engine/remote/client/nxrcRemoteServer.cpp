@@ -694,13 +694,43 @@ TnxErrorCode TnxRemoteDatabase::GetChangedTables(TStringList& aTables) {
   });
 }
 
-TnxErrorCode TnxRemoteDatabase::MakeResultCursor(TnxReader& aReader, std::uint32_t aCursorID, std::uint32_t aTimeout,
+TnxErrorCode TnxRemoteDatabase::MakeResultCursor(const std::uint8_t* aData, std::size_t aLen, std::uint32_t aTimeout,
                                                  TnxAbstractCursor*& aCursor) {
-  (void)aReader;
-  (void)aCursorID;
-  (void)aTimeout;
   aCursor = nullptr;
-  return DBIERR_NX_CAPABILITY;
+  std::vector<std::uint8_t> section(aData, aData + aLen);
+  std::uint32_t cursorID = 0;
+  std::int32_t indexID = 0;
+  std::int64_t dictAt = 0;
+  if (TnxErrorCode rr = ReadReply(section, 0, [&](TnxReader& rd) {
+        cursorID = static_cast<std::uint32_t>(rd.ReadInt64());
+        indexID = rd.ReadInteger();
+        dictAt = rd.Position();
+      }))
+    return rr;
+  if (cursorID == 0 || dictAt < 0 || static_cast<std::size_t>(dictAt) > section.size())
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  auto dict = std::make_unique<TnxDataDictionary>();
+  try {
+    TnxStaticMemoryStream s(section.data() + dictAt, static_cast<std::int32_t>(section.size() - dictAt));
+    dict->ReadFromStream(s, std::string());
+  } catch (...) {
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  aCursor = nxCreateServerObject<TnxRemoteCursor>(this, aTimeout, cursorID, indexID, std::move(dict), std::string());
+  return 0;
+}
+
+TnxErrorCode TnxRemoteDatabase::ReadResultSection(const std::vector<std::uint8_t>& aReply, std::size_t aAt,
+                                                  std::uint32_t aTimeout, TnxAbstractCursor*& aCursor,
+                                                  std::size_t& aEnd) {
+  aCursor = nullptr;
+  aEnd = aAt;
+  if (aReply.size() < aAt + 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  const std::uint32_t len = nxGetLe32(aReply.data() + aAt);
+  if (len > aReply.size() - aAt - 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  aEnd = aAt + 4 + len;
+  if (len == 0) return 0;
+  return MakeResultCursor(aReply.data() + aAt + 4, len, aTimeout, aCursor);
 }
 
 TnxErrorCode TnxRemoteDatabase::CursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName,
@@ -786,7 +816,13 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
     if (len > reply.size() - pos) return r ? r : DBIERR_NX_INCOMPATIBLESTREAM;
     std::vector<std::uint8_t> section(reply.begin() + static_cast<std::ptrdiff_t>(pos),
                                       reply.begin() + static_cast<std::ptrdiff_t>(pos + len));
-    if (phase == sedExec && r == 0 && section.size() >= 4 && nxGetLe32(section.data()) != 0) r = DBIERR_NX_CAPABILITY;
+    if (phase == sedExec) {
+      // The result set comes first, then the exec stream.
+      std::size_t end = 0;
+      TnxErrorCode rc = ReadResultSection(section, 0, aTimeout, aCursor, end);
+      if (rc != 0) return r ? r : rc;
+      section.erase(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(end));
+    }
     WriteStream(targets[phase - sedPrepare], section, true);
     pos += len;
   }
@@ -855,10 +891,10 @@ TnxErrorCode TnxRemoteStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode a
   TnxErrorCode r =
       rsDatabase->RemoteSession()->ProcessRequest(this, nxmsg::StmtExec, Timeout(), b.b.data(), b.b.size(), &reply);
   if (r != 0) return r;
-  if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  // Result sets of statements do not travel yet (the server's statements give none).
-  if (nxGetLe32(reply.data()) != 0) return DBIERR_NX_CAPABILITY;
-  (void)aStream;
+  std::size_t end = 0;
+  if (TnxErrorCode rc = rsDatabase->ReadResultSection(reply, 0, Timeout(), aCursor, end)) return rc;
+  reply.erase(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(end));
+  WriteStream(aStream, reply, true);
   return 0;
 }
 
