@@ -17,6 +17,9 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxllMemoryStream.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 
@@ -964,6 +967,65 @@ TEST_P(Vizer4, SelectResultsReadAsATable) {
   EXPECT_EQ(r.Get("Druh", 0).AsString(), "dub");
   EXPECT_EQ(r.Get("Id", 1).AsInteger(), 3);
   EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
+}
+
+// Statement parameters reach the engine (embedded, or across the wire both ways): the same text
+// with other values selects other records, by a prepared statement and by the direct execution.
+TEST_P(Vizer4, StatementParametersReachTheEngine) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= 5; ++i) AddTree(t, i, i % 2 ? "lípa" : "dub", i * 2.5);
+  t = nullptr;
+  Ref<IjivDatabase> db = Db();
+  auto* vdb = dynamic_cast<IjivVizerDatabase*>(db.get());
+  ASSERT_NE(vdb, nullptr);
+  TnxAbstractDatabase* edb = vdb->GetEngineDatabase();
+  auto count = [](TnxAbstractCursor* c) {
+    int n = 0;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()));
+    c->SetToBegin();
+    while (c->RecordGetNext(nxltNoLock, rec.data()) == 0) ++n;
+    return n;
+  };
+  auto params = [](int Low, const std::string& Kind) {
+    TnxSqlParamList p(2);
+    p[0].piParamType = nxptInput;
+    p[0].piDataType = nxtInt32;
+    nxVariantToFieldBytes(nxtInt32, 0, 0, 0, TVariant(Low), p[0].piData);
+    p[1].piParamType = nxptInput;
+    p[1].piDataType = nxtWideString;
+    nxVariantToFieldBytes(nxtWideString, 0, 30, 0, TVariant(Kind), p[1].piData);
+    return p;
+  };
+  const std::u16string text = u"SELECT Id FROM Stromy WHERE Id >= ? AND Druh = ?";
+  struct TCase {
+    int Low;
+    const char* Kind;
+    int Count;
+  } cases[] = {{1, "lípa", 3}, {2, "lípa", 2}, {1, "dub", 2}, {5, "dub", 0}};
+  TnxAbstractStatement* st = nullptr;
+  ASSERT_EQ(edb->StatementAlloc(st, 10000), 0u);
+  TnxMemoryStream ms;
+  ASSERT_EQ(st->Prepare(stQuery, text, &ms), 0u);
+  for (const TCase& c : cases) {
+    const TnxSqlParamList p = params(c.Low, c.Kind);
+    ASSERT_EQ(st->SetParams(&p, nullptr), 0u) << c.Low << c.Kind;
+    TnxAbstractCursor* cur = nullptr;
+    ASSERT_EQ(st->Exec(cur, omReadOnly, nullptr), 0u);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(count(cur), c.Count) << c.Low << " " << c.Kind;
+    TnxAbstractServerObject::Free(cur);
+
+    TnxAbstractCursor* direct = nullptr;
+    TnxStatementExecDirectPhase phase = sedAlloc;
+    ASSERT_EQ(edb->StatementExecDirect(10000, stQuery, text, nullptr, &p, nullptr, direct, omReadOnly, nullptr,
+                                       nullptr, phase),
+              0u);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(count(direct), c.Count) << "direct " << c.Low << " " << c.Kind;
+    TnxAbstractServerObject::Free(direct);
+  }
+  TnxAbstractServerObject::Free(st);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/remote/nxrmServerHandler.h"
 
+#include "engine/remote/nxrmSqlParams.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -559,14 +561,16 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::int32_t type = r.ReadInteger();
       if (type != stQuery && type != stStoredProcedure) BadParam();
       std::u16string text = Utf8ToUtf16(r.ReadString());
-      if (r.ReadInteger() != 0) return DBIERR_NX_CAPABILITY;  // parameters do not travel yet
+      TnxSqlParamList params;
+      nxReadSqlParams(r, params);
       std::int32_t open = r.ReadInteger();
       if (open < omReadOnly || open > omNone) BadParam();
       TnxMemoryStream prep, setp, exec, getp;
       TnxAbstractCursor* cursor = nullptr;
       TnxStatementExecDirectPhase phase = sedAlloc;
-      TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep, nullptr,
-                                                &setp, cursor, static_cast<TnxOpenMode>(open), &exec, &getp, phase);
+      TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep,
+                                                params.empty() ? nullptr : &params, &setp, cursor,
+                                                static_cast<TnxOpenMode>(open), &exec, &getp, phase);
       if (rr != 0 && cursor) TnxAbstractServerObject::Free(std::exchange(cursor, nullptr));
       TnxBlockWriter out;
       out.U8(static_cast<std::uint8_t>(phase));
@@ -582,6 +586,12 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
           continue;
         }
         out.U32(static_cast<std::uint32_t>(sct->Size())).Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+      }
+      // The parameters' values after the execution.
+      if (rr == 0 && !params.empty()) {
+        std::vector<std::uint8_t> back;
+        TypedReply(back, [&](TnxWriter& w) { nxWriteSqlParams(w, &params); });
+        out.Raw(back.data(), back.size());
       }
       aReply = std::move(out.b);
       return rr;
@@ -684,11 +694,24 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     case StmtSetParams:
     case StmtGetParams: {
       auto* st = Lookup<TnxAbstractStatement>(sid, ReadID(r));
-      if (r.ReadInteger() != 0) return DBIERR_NX_CAPABILITY;
+      TnxSqlParamList params;
+      nxReadSqlParams(r, params);
+      const TnxSqlParamList* given = params.empty() ? nullptr : &params;
       TnxMemoryStream out;
-      TnxErrorCode rr = aMsgID == StmtSetParams ? st->SetParams(nullptr, &out) : st->GetParams(nullptr, &out);
-      if (rr == 0) aReply.assign(out.Memory(), out.Memory() + out.Size());
-      return rr;
+      TnxErrorCode rr = aMsgID == StmtSetParams ? st->SetParams(given, &out) : st->GetParams(given, &out);
+      if (rr != 0) return rr;
+      if (aMsgID == StmtSetParams) {
+        aReply.assign(out.Memory(), out.Memory() + out.Size());
+        return 0;
+      }
+      // The values (a 32-bit length and the list), then the statement's stream.
+      std::vector<std::uint8_t> values;
+      if (given) TypedReply(values, [&](TnxWriter& w) { nxWriteSqlParams(w, given); });
+      TnxBlockWriter o;
+      o.U32(static_cast<std::uint32_t>(values.size())).Raw(values.data(), values.size());
+      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+      aReply = std::move(o.b);
+      return 0;
     }
     case TaskGetStatus: {
       auto* t = Lookup<TnxAbstractTaskInfo>(sid, ReadID(r));

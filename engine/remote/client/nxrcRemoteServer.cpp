@@ -1,5 +1,7 @@
 #include "engine/remote/client/nxrcRemoteServer.h"
 
+#include "engine/remote/nxrmSqlParams.h"
+
 #include <cstring>
 
 #include "engine/base/nxllConvertException.h"
@@ -11,6 +13,23 @@ namespace korvi {
 namespace {
 
 // Runs a reply reader; a reply that does not have the expected form gives 15498.
+// The values of output parameters the server sent back, copied into the caller's list (which
+// the statement interface hands over as const, as the embedded statement writes into it too).
+TnxErrorCode CopyParamsBack(const std::vector<std::uint8_t>& aReply, std::size_t aAt, const TnxSqlParamList* aParams) {
+  TnxSqlParamList back;
+  try {
+    TnxStaticMemoryStream s(const_cast<std::uint8_t*>(aReply.data()) + aAt, static_cast<std::int32_t>(aReply.size() - aAt));
+    TnxReader rd(s);
+    nxReadSqlParams(rd, back);
+  } catch (...) {
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  if (back.size() != aParams->size()) return DBIERR_NX_INCOMPATIBLESTREAM;
+  auto& target = const_cast<TnxSqlParamList&>(*aParams);
+  for (std::size_t i = 0; i < back.size(); ++i) target[i].piData = std::move(back[i].piData);
+  return 0;
+}
+
 TnxErrorCode ReadReply(const std::vector<std::uint8_t>& aReply, std::size_t aOffset, const TnxTypedReply& aRead) {
   try {
     TnxStaticMemoryStream s(const_cast<std::uint8_t*>(aReply.data()) + aOffset,
@@ -791,8 +810,6 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
                                                     TnxStatementExecDirectPhase& aPhase) {
   aCursor = nullptr;
   aPhase = sedAlloc;
-  // Parameters do not travel yet: a statement with parameters is refused before anything is sent.
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rdSession->TypedRequest(
       this, nxmsg::StatementExecDirect, Timeout(),
@@ -801,7 +818,7 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
         w.WriteInteger(static_cast<std::int64_t>(aTimeout));
         w.WriteInteger(static_cast<std::int32_t>(aStatementType));
         w.WriteWideString(Utf16ToUtf8(aQueryText));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
         w.WriteInteger(static_cast<std::int32_t>(aOpenMode));
       },
       nullptr, &reply);
@@ -826,6 +843,9 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
     WriteStream(targets[phase - sedPrepare], section, true);
     pos += len;
   }
+  // The parameters' values after the execution follow the sections.
+  if (r == 0 && aParams && !aParams->empty() && pos < reply.size())
+    if (TnxErrorCode rc = CopyParamsBack(reply, pos, aParams)) return rc;
   return r;
 }
 
@@ -899,13 +919,12 @@ TnxErrorCode TnxRemoteStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode a
 }
 
 TnxErrorCode TnxRemoteStatement::SetParams(const TnxSqlParamList* aParams, TStream* aStream) {
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rsDatabase->RemoteSession()->TypedRequest(
       this, nxmsg::StmtSetParams, Timeout(),
       [&](TnxWriter& w) {
         w.WriteInteger(static_cast<std::int64_t>(rsID));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
       },
       nullptr, &reply);
   if (r == 0) WriteStream(aStream, reply, true);
@@ -913,17 +932,26 @@ TnxErrorCode TnxRemoteStatement::SetParams(const TnxSqlParamList* aParams, TStre
 }
 
 TnxErrorCode TnxRemoteStatement::GetParams(const TnxSqlParamList* aParams, TStream* aStream) {
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rsDatabase->RemoteSession()->TypedRequest(
       this, nxmsg::StmtGetParams, Timeout(),
       [&](TnxWriter& w) {
         w.WriteInteger(static_cast<std::int64_t>(rsID));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
       },
       nullptr, &reply);
-  if (r == 0) WriteStream(aStream, reply, true);
-  return r;
+  if (r != 0) return r;
+  // The parameters' values (a 32-bit length and the list), then the statement's stream.
+  if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  const std::uint32_t len = nxGetLe32(reply.data());
+  if (len > reply.size() - 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  if (aParams && !aParams->empty()) {
+    std::vector<std::uint8_t> part(reply.begin() + 4, reply.begin() + 4 + len);
+    if (TnxErrorCode rc = CopyParamsBack(part, 0, aParams)) return rc;
+  }
+  reply.erase(reply.begin(), reply.begin() + 4 + len);
+  WriteStream(aStream, reply, true);
+  return 0;
 }
 
 TnxRemoteTaskInfo::TnxRemoteTaskInfo(TnxRemoteSession* aSession, std::uint32_t aTaskID)
