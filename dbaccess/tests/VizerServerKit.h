@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_LocalServer.h"
@@ -52,7 +53,14 @@ public:
         Folder = dbftest::MakeTempFolder(Tag);
         return !Folder.empty();
       case ctLocalCOM:
-        Folder = dbftest::MakeTempFolder(Tag);
+        // The in-process server's folder may lie in memory too (InMemory): see VizerFixture.
+        if (InMemory && std::filesystem::is_directory("/dev/shm")) {
+          std::string tmpl = "/dev/shm/jivsrv_" + Tag + "_XXXXXX";
+          std::vector<char> buf(tmpl.begin(), tmpl.end());
+          buf.push_back('\0');
+          if (const char* dir = mkdtemp(buf.data())) Folder = dir;
+        }
+        if (Folder.empty()) Folder = dbftest::MakeTempFolder(Tag);
         if (Folder.empty()) return false;
         Local.Start(Folder);
         return Local.Running();
@@ -111,6 +119,8 @@ public:
   }
 
   std::string Folder;
+  // Set before Start: the in-process server's folder is made in memory where there is one.
+  bool InMemory = false;
   TjivLocalServer Local;
   std::unique_ptr<test::TServerProcess> Process;
 

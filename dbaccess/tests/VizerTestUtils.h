@@ -32,6 +32,7 @@ protected:
       if (const char* dir = mkdtemp(buf.data())) Folder = dir;
     }
     if (Folder.empty()) {
+      Server.InMemory = InMemoryFolder;
       ASSERT_TRUE(Server.Start(Route, tag));
       Folder = Server.Folder;
     }
