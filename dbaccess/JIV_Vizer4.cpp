@@ -16,6 +16,7 @@
 
 #include "base/R_Files.h"
 #include "base/R_Log.h"
+#include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -553,10 +554,36 @@ bool TjivVizerSession::ValidTableName(const std::string& TableName) {
   return std::count(TableName.begin(), TableName.end(), '.') < 2;
 }
 
-bool TjivVizerSession::ProcessRequest(int, int, const void*, int, Ref<IStream>& Reply, TJivError& Error) {
+bool TjivVizerSession::ProcessRequest(int MsgID, int Timeout, const void* RequestData, int RequestDataLen,
+                                      Ref<IStream>& Reply, TJivError& Error) {
   Reply = nullptr;
-  Error = jivNotImplemented;
-  return false;
+  Error = EmptyJivError;
+  // Only a session on a server carries requests of the application server.
+  auto* remote = dynamic_cast<TnxRemoteSession*>(FSession);
+  if (!remote) {
+    Error = jivNotImplemented;
+    return false;
+  }
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = 0;
+  try {
+    r = remote->ProcessRequest(this, static_cast<std::uint32_t>(MsgID), static_cast<std::uint32_t>(std::max(0, Timeout)),
+                               RequestData, RequestDataLen > 0 ? static_cast<std::size_t>(RequestDataLen) : 0, &reply);
+  } catch (const std::exception& e) {
+    r = nxConvertException(e);
+  }
+  Ref<IStreamAdapter> stream = NewMemoryIStream();
+  if (!reply.empty()) stream->Write(reply.data(), static_cast<std::uint32_t>(reply.size()), nullptr);
+  stream->SetPosition(0);
+  Reply = Ref<IStream>(stream);
+  switch (r) {
+    case 0: break;
+    case 9990: Error = jivSessNotFound; break;
+    case 11276: Error = jivConnLost; break;
+    case 12289: Error = jivNotSupported; break;
+    default: Error = TJivError::Make(jivError, r, nxErrorCodeToText(r)); break;
+  }
+  return Error.Number == jivNone;
 }
 
 void TjivVizerSession::ResetPasswords() {

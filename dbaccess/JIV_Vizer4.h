@@ -128,7 +128,8 @@ public:
   bool DatabaseExists(const std::string& Name) override;
   void DatabaseInfo(const std::string& Name, TStringList& Info) override;
   bool ValidTableName(const std::string& TableName) override;
-  // Only remote sessions carry requests of the application server: jivNotImplemented here.
+  // Sends one request of the application server through a session on a server (the reply in
+  // Reply at its start); an embedded session gives jivNotImplemented.
   bool ProcessRequest(int MsgID, int Timeout, const void* RequestData, int RequestDataLen,
                       Ref<IStream>& Reply, TJivError& Error) override;
 

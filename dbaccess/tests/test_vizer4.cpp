@@ -969,6 +969,26 @@ TEST_P(Vizer4, SelectResultsReadAsATable) {
   EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
 }
 
+// Requests of the application server go through sessions on a server only; a server that does
+// not serve the application answers the request as unknown, with an empty reply.
+TEST_P(Vizer4, ApplicationRequestsTravelOnServerSessionsOnly) {
+  Ref<IStream> reply;
+  TJivError error;
+  EXPECT_FALSE(Session->ProcessRequest(0x7F01, 1000, "x", 1, reply, error));
+  if (Embedded()) {
+    EXPECT_EQ(error.Number, jivNotImplemented);
+    EXPECT_FALSE(reply);
+  } else {
+    EXPECT_EQ(error.Number, jivError) << error.Info;
+    EXPECT_NE(error.DbResult, 0);
+    ASSERT_TRUE(reply);
+    char byte = 0;
+    std::uint32_t read = 1;
+    reply->Read(&byte, 1, &read);
+    EXPECT_EQ(read, 0u);
+  }
+}
+
 // Statement parameters reach the engine (embedded, or across the wire both ways): the same text
 // with other values selects other records, by a prepared statement and by the direct execution.
 TEST_P(Vizer4, StatementParametersReachTheEngine) {
