@@ -16,6 +16,7 @@
 
 #include "base/R_Files.h"
 #include "base/R_Log.h"
+#include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -23,6 +24,13 @@
 #include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/host/nxrhInProcessServer.h"
+#include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrInProcess.h"
+#include "engine/remote/transport/nxtrLocalSocket.h"
+#include "engine/remote/transport/nxtrSharedMemory.h"
+#include "engine/remote/transport/nxtrTlsTcp.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
@@ -354,15 +362,12 @@ TjivVizerSession::TjivVizerSession(const Ref<IjivManager>& Mgr, const std::strin
     case ctNamedPipe:
     case ctSharedMemory:
     case ctLocalCOM:
-      // The remote kinds talk to a server through the remoting transports, which this build does
-      // not have yet: the parameters are checked, then the connection is refused before anything
-      // is created or sent, so no password leaves here. An in-process server is named by its
-      // handle in the process's table of them, which holds none yet: every handle is unknown.
-      if (Trim(Host).empty() || ConnectionType == ctLocalCOM)
-        error = TJivError::Make(jivConnInvalidParams, 0, "");
-      else
-        error = TJivError::Make(jivConnTypeNotSupported, 0,
-                                Format("Spojení %s zatím není k dispozici", JivConnectionTypeNames[ConnectionType]));
+      try {
+        OpenRemote(ConnectionType, Host, Port, User, Password, Params);
+      } catch (...) {
+        error = ErrorOf(std::current_exception());
+        CloseEngine();
+      }
       break;
     default:
       error = jivConnTypeNotSupported;
@@ -406,6 +411,70 @@ void TjivVizerSession::OpenLocalServer(const std::string& Params) {
   FEmbedded = true;
 }
 
+void TjivVizerSession::OpenRemote(TjivConnectionType ConnectionType, const std::string& Host, std::uint16_t Port,
+                                  const std::string& User, const std::string& Password, const std::string& Params) {
+  const std::string host = Trim(Host);
+  // Nothing is created, and no password leaves, before the parameters are known to be sound.
+  if (host.empty()) throw EjivException(jivConnInvalidParams, 0, "");
+  bool hashPassword = false;
+  switch (ConnectionType) {
+    case ctTCP: {
+      // The item "HashPassword" (exactly so written) asks for the password's MD5 form; the
+      // server is trusted only through its pinned certificate or a CA that signed it.
+      for (const std::string& item : SplitString(Params, ";"))
+        if (Trim(item) == "HashPassword") hashPassword = true;
+      bool found = false;
+      TnxTlsClientTrust trust;
+      trust.PinnedFingerprint = ItemValue(Params, ';', "Fingerprint", found);
+      trust.CAFile = ItemValue(Params, ';', "CAFile", found);
+      if (trust.PinnedFingerprint.empty() && trust.CAFile.empty())
+        throw EjivException(jivConnInvalidParams, 0, "Chybí otisk certifikátu serveru (Fingerprint) nebo soubor CA (CAFile).");
+      FTransport = std::make_unique<TnxTlsTcpClientTransport>(host, Port ? Port : 16000, trust);
+      FTransport->CompressType = nxCompressZlib;
+      break;
+    }
+    case ctNamedPipe:
+      FTransport = std::make_unique<TnxLocalClientTransport>(host);
+      break;
+    case ctSharedMemory:
+      FTransport = std::make_unique<TnxSharedMemoryClientTransport>(host);
+      break;
+    case ctLocalCOM: {
+      // Host names a server of this process's table by its handle, never an address.
+      const std::uint32_t handle = nxInProcessServerHandleOf(host);
+      std::shared_ptr<TnxInProcessServerTransport> server = handle ? nxInProcessServer(handle) : nullptr;
+      if (!server) throw EjivException(jivConnInvalidParams, 0, "");
+      auto transport = std::make_unique<TnxInProcessClientTransport>();
+      std::weak_ptr<TnxInProcessServerTransport> weak = server;
+      transport->OnAttachTo = [weak](const Ref<InxInProcTransport>& Client) -> Ref<InxInProcTransport> {
+        // A server stopped meanwhile: every login is then refused as a lost connection.
+        std::shared_ptr<TnxInProcessServerTransport> s = weak.lock();
+        if (!s || !s->Started()) return Ref<InxInProcTransport>();
+        return s->AttachRemoteTransport(Client);
+      };
+      FTransport = std::move(transport);
+      break;
+    }
+    default:
+      throw EjivException(jivConnTypeNotSupported, 0, "");
+  }
+  auto engine = std::make_unique<TnxRemoteServerEngine>();
+  try {
+    engine->SetTransport(FTransport.get());
+    engine->SetActive(true);
+  } catch (...) {
+    throw EjivException(jivConnNotEstablished, 0, CurrentMessage(std::current_exception()));
+  }
+  std::string password = Password;
+  if (hashPassword)
+    if (auto* pooled = dynamic_cast<TnxPooledClientTransport*>(FTransport.get()))
+      password = nxMD5Hex(std::to_string(pooled->TransportMarker()) + Password);
+  FServerEngine = engine.release();
+  TnxAbstractSession* session = nullptr;
+  VizerCheckResult(FServerEngine->SessionOpen(session, User, password, "", 10000));
+  FSession = session;
+}
+
 std::int32_t TjivVizerSession::MaxRAM() const {
   auto* e = dynamic_cast<TnxServerEngine*>(FServerEngine);
   return e ? e->MaxRAM() : -1;
@@ -423,9 +492,11 @@ void TjivVizerSession::CloseEngine() {
     }
     if (auto* e = dynamic_cast<TnxServerEngine*>(FServerEngine)) e->SetSqlEngine(nullptr);
   }
+  if (FTransport) FTransport->Stop();
   QE.reset();
   delete FServerEngine;
   FServerEngine = nullptr;
+  FTransport.reset();
 }
 
 TjivVizerSession::~TjivVizerSession() {
@@ -483,10 +554,36 @@ bool TjivVizerSession::ValidTableName(const std::string& TableName) {
   return std::count(TableName.begin(), TableName.end(), '.') < 2;
 }
 
-bool TjivVizerSession::ProcessRequest(int, int, const void*, int, Ref<IStream>& Reply, TJivError& Error) {
+bool TjivVizerSession::ProcessRequest(int MsgID, int Timeout, const void* RequestData, int RequestDataLen,
+                                      Ref<IStream>& Reply, TJivError& Error) {
   Reply = nullptr;
-  Error = jivNotImplemented;
-  return false;
+  Error = EmptyJivError;
+  // Only a session on a server carries requests of the application server.
+  auto* remote = dynamic_cast<TnxRemoteSession*>(FSession);
+  if (!remote) {
+    Error = jivNotImplemented;
+    return false;
+  }
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = 0;
+  try {
+    r = remote->ProcessRequest(this, static_cast<std::uint32_t>(MsgID), static_cast<std::uint32_t>(std::max(0, Timeout)),
+                               RequestData, RequestDataLen > 0 ? static_cast<std::size_t>(RequestDataLen) : 0, &reply);
+  } catch (const std::exception& e) {
+    r = nxConvertException(e);
+  }
+  Ref<IStreamAdapter> stream = NewMemoryIStream();
+  if (!reply.empty()) stream->Write(reply.data(), static_cast<std::uint32_t>(reply.size()), nullptr);
+  stream->SetPosition(0);
+  Reply = Ref<IStream>(stream);
+  switch (r) {
+    case 0: break;
+    case 9990: Error = jivSessNotFound; break;
+    case 11276: Error = jivConnLost; break;
+    case 12289: Error = jivNotSupported; break;
+    default: Error = TJivError::Make(jivError, r, nxErrorCodeToText(r)); break;
+  }
+  return Error.Number == jivNone;
 }
 
 void TjivVizerSession::ResetPasswords() {

@@ -1,9 +1,12 @@
 #pragma once
 // The database-engine back end of the database access layer (session kind stVizer4): tables of
 // our own SQL database engine, opened through the embedded server engine inside the process
-// (connection kind ctLocalServer, "nx3" table files in a folder or an alias). The remote kinds
-// (ctTCP, ctLocalCOM, ctNamedPipe, ctSharedMemory) need the remoting transports and are refused
-// with jivConnTypeNotSupported until those exist.
+// (connection kind ctLocalServer, "nx3" table files in a folder or an alias), or through the
+// remote protocol on a server: ctLocalCOM an in-process server of this process (Host: its handle
+// in decimal, see JIV_LocalServer.h), ctTCP korvi-server over TLS (Host and Port; Params names
+// the trust: "Fingerprint=<sha-256 hex>" or "CAFile=<file>", and the item "HashPassword" sends
+// the password in its MD5 form), ctNamedPipe a server's Unix-domain socket (Host: its path) and
+// ctSharedMemory a server's shared-memory object (Host: its name).
 //
 // Units: this header with the session, database and temporary tables (JIV_Vizer4.cpp), result
 // codes (JIV_Vizer4Codes.cpp), the table's opening and structure (JIV_Vizer4Table.cpp), its
@@ -31,6 +34,7 @@ class TnxAbstractCursor;
 class TnxAbstractStatement;
 class TnxAbstractTaskInfo;
 class TnxMemoryStream;
+class TnxClientTransport;
 // An engine result code: 0 for success.
 using TnxErrorCode = std::uint32_t;
 
@@ -124,7 +128,8 @@ public:
   bool DatabaseExists(const std::string& Name) override;
   void DatabaseInfo(const std::string& Name, TStringList& Info) override;
   bool ValidTableName(const std::string& TableName) override;
-  // Only remote sessions carry requests of the application server: jivNotImplemented here.
+  // Sends one request of the application server through a session on a server (the reply in
+  // Reply at its start); an embedded session gives jivNotImplemented.
   bool ProcessRequest(int MsgID, int Timeout, const void* RequestData, int RequestDataLen,
                       Ref<IStream>& Reply, TJivError& Error) override;
 
@@ -139,12 +144,16 @@ public:
 
 private:
   void OpenLocalServer(const std::string& Params);
+  void OpenRemote(TjivConnectionType ConnectionType, const std::string& Host, std::uint16_t Port,
+                  const std::string& User, const std::string& Password, const std::string& Params);
   void CloseEngine();
 
   TnxBaseServerEngine* FServerEngine = nullptr;
   TnxAbstractSession* FSession = nullptr;
   std::uint32_t FBatchBlockSize = 0;
   std::unique_ptr<TnxSqlEngine> QE;
+  // A remote engine's transport; stopped and freed after the engine is deactivated.
+  std::unique_ptr<TnxClientTransport> FTransport;
   std::string FTablePassword;
   bool FEmbedded = false;
 };

@@ -357,10 +357,21 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
       else FCursor->RecordGetNext(nxltNoLock, nullptr);
       FStatusPos.Adjusted = false;
     }
-    const TVizerBatch batch =
+    TVizerBatch batch =
         TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
                                       Remote(), Recs, GetRecordSize(), BatchStream());
     RecRead = batch.Count;
+    // A batch that reached the engine's size limit (large BLOBs, the smaller limit of a remote
+    // reply) holds fewer records: the next ones follow until the caller's count is read.
+    while (batch.Status == 0 && batch.Count > 0 && RecCount > 0 && RecRead < RecCount) {
+      batch = TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward,
+                                            RecCount - RecRead, Remote(),
+                                            static_cast<std::uint8_t*>(Recs) +
+                                                static_cast<std::size_t>(RecRead) * GetRecordSize(),
+                                            GetRecordSize(), BatchStream());
+      RecRead += batch.Count;
+    }
+    batch.Count = RecRead;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;
       else VizerRaiseError(batch.Status == 8705 ? jivTblBof : jivTblEof, batch.Status);

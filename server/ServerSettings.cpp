@@ -80,6 +80,9 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
     } else if (section == "users") {
       ok = !key.empty() && value.rfind("pbkdf2-sha256$", 0) == 0;
       if (ok) aSettings.Users.push_back(TnxServerUser{key, value, std::string()});
+    } else if (section == "databases") {
+      ok = !key.empty() && !value.empty();
+      if (ok) aSettings.Databases.emplace_back(key, value);
     } else if (section == "hash-login") {
       ok = !key.empty() && !value.empty();
       if (ok) secrets[key] = value;

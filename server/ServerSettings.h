@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/remote/nxrmServerHandler.h"
@@ -25,6 +26,9 @@ struct TServerSettings {
   std::uint16_t DiscoveryPort = 16000;
   std::string SharedMemory;      // the name of a shared-memory server object (empty: none)
   std::vector<TnxServerUser> Users;
+  // [databases]: name=folder, the databases clients open by name (folders inside the data
+  // folder, relative to it or absolute inside it).
+  std::vector<std::pair<std::string, std::string>> Databases;
 };
 
 // Reads the file; refuses (with a Czech message in aError) a file others may read or write, a

@@ -29,10 +29,8 @@
 #include "appserver/accounts/T_JivAccounts.h"
 #include "base/R_Log.h"
 #include "appserver/server/S_AppServer.h"
+#include "engine/remote/host/nxrhServerHost.h"
 #include "engine/remote/nxrmServerHandler.h"
-#include "engine/remote/objects/nxroChannel.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
-#include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
@@ -113,16 +111,13 @@ int main(int argc, char** argv) {
 
   try {
     nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
-    TnxServerEngine engine;
-    // The SQL engine's statements compile their texts with the front end's building pass.
-    nxSqlInstallBuilder();
-    TnxSqlEngine sql;
-    engine.SetSqlEngine(&sql);
-    engine.SetActive(true);
-    TnxEngineCommandHandler handler(&engine, data);
-    // Remote objects: only the classes registered in this program can be created.
-    nxInstallRemoting();
+    // The same start-up as the in-process server's: engine, SQL engine and command handler.
+    TnxServerHost host(data);
+    TnxEngineCommandHandler& handler = host.Handler();
     handler.SetUsers(s.Users);
+    for (const auto& [name, folder] : s.Databases)
+      if (TnxErrorCode r = handler.AddAlias(name, folder))
+        return Fail("Databázi " + name + " nelze pojmenovat: " + nxErrorCodeToText(r));
     handler.MaxReply = s.MaxMessageSize - 1024;
     // The application server rides on the engine's handler: one handler per channel, so that it
     // knows by which one a client came.
@@ -199,8 +194,6 @@ int main(int argc, char** argv) {
     sharedTransport.Close();
     localTransport.Close();
     transport.Close();
-    engine.SetActive(false);
-    engine.SetSqlEngine(nullptr);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the engine back end's tests: a manager with the embedded engine session
-// "eng" (MaxRAM=50) and the database "DATA" over a fresh folder.
+// Shared helpers of the engine back end's tests: a manager with the engine session "eng" and the
+// database "DATA" over a fresh folder, by the fixture's route (embedded with MaxRAM=50 unless a
+// fixture chooses another, see VizerServerKit.h).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tests/DbfTestUtils.h"
+#include "dbaccess/tests/VizerServerKit.h"
 
 namespace korvi::vizertest {
 
@@ -18,33 +20,38 @@ protected:
   void SetUp() override {
     BaseRefs = JivRefLiveCount();
     RegisterJivVizer4();
-    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : tag)
+      if (c == '/') c = '_';
     // A test that checks what the tables answer, not what survives a crash, may keep its folder
     // in memory: every commit is synced, which on a disk costs minutes over a long random run.
-    if (InMemoryFolder && std::filesystem::is_directory("/dev/shm")) {
+    if (Route.Conn == ctLocalServer && InMemoryFolder && std::filesystem::is_directory("/dev/shm")) {
       std::string tmpl = "/dev/shm/jivdbf_" + tag + "_XXXXXX";
       std::vector<char> buf(tmpl.begin(), tmpl.end());
       buf.push_back('\0');
       if (const char* dir = mkdtemp(buf.data())) Folder = dir;
     }
-    if (Folder.empty()) Folder = dbftest::MakeTempFolder(tag);
+    if (Folder.empty()) {
+      Server.InMemory = InMemoryFolder;
+      ASSERT_TRUE(Server.Start(Route, tag));
+      Folder = Server.Folder;
+    }
     ASSERT_FALSE(Folder.empty());
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
     TjivSessionConfig cfg;
     cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=50";
+    Server.Fill(cfg);
     ASSERT_TRUE(Mgr->SessionAdd(cfg));
     Session = Mgr->SessionOpen("eng");
     ASSERT_TRUE(Session) << Mgr->LastErrorStr();
-    ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
+    ASSERT_TRUE(Server.MakeDatabase(Session, Folder)) << Session->LastErrorStr();
   }
   void TearDown() override {
     Session = nullptr;
     Mgr = nullptr;
     SetVizerTempTablesFile("");
+    Server.Stop();
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);
     EXPECT_EQ(JivRefLiveCount(), BaseRefs);  // every text and stream read was given back
@@ -56,6 +63,9 @@ protected:
   }
 
   std::size_t BaseRefs = 0;
+  // Set by a fixture's constructor: the route to the engine.
+  TVizerRoute Route = kVizerRoutes[0];
+  TVizerServer Server;
   // Set by a fixture's constructor: the folder is made in memory (/dev/shm) where there is one.
   bool InMemoryFolder = false;
   std::string Folder;

@@ -1,5 +1,6 @@
 // The contract every back end keeps, run on each of them through the same calls: the dBase
-// back end and the engine back end (embedded, MaxRAM=50). Record buffers only, the common field
+// back end and the engine back end (embedded with MaxRAM=50, in an in-process server, and on
+// korvi-server over TLS, its Unix socket and shared memory). Record buffers only, the common field
 // types, navigation with its position rules, batches, bookmarks, writes, identity, table
 // operations, locks, exclusive use and copies from one back end to the other.
 
@@ -10,10 +11,13 @@
 #include "dbaccess/JIV_DBF.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tests/DbfTestUtils.h"
+#include "dbaccess/tests/VizerServerKit.h"
 #include "rtl/DateTime.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
+
+const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
 
 namespace {
 
@@ -21,12 +25,15 @@ struct TBackEnd {
   const char* Name;
   TjivSessionType Type;
   TjivConnectionType Conn;
-  const char* Params;
 };
 
 const TBackEnd kBackEnds[] = {
-    {"dBase", stDBF, ctTCP, ""},
-    {"engine", stVizer4, ctLocalServer, "MaxRAM=50"},
+    {"dBase", stDBF, ctTCP},
+    {"engine", stVizer4, ctLocalServer},
+    {"engineInProcess", stVizer4, ctLocalCOM},
+    {"engineTcp", stVizer4, ctTCP},
+    {"engineUnixSocket", stVizer4, ctNamedPipe},
+    {"engineSharedMemory", stVizer4, ctSharedMemory},
 };
 
 class BackEnds : public ::testing::TestWithParam<TBackEnd> {
@@ -35,24 +42,33 @@ protected:
     BaseRefs = JivRefLiveCount();
     RegisterJivDBF();
     RegisterJivVizer4();
-    Folder = dbftest::MakeTempFolder(std::string("be_") + GetParam().Name);
+    TjivSessionConfig cfg;
+    cfg.Name = "s";
+    if (GetParam().Type == stVizer4) {
+      ASSERT_TRUE(Server.Start({GetParam().Name, GetParam().Conn}, std::string("be_") + GetParam().Name));
+      Folder = Server.Folder;
+      Server.Fill(cfg);
+    } else {
+      Folder = dbftest::MakeTempFolder(std::string("be_") + GetParam().Name);
+      cfg.DBType = GetParam().Type;
+      cfg.ConnType = GetParam().Conn;
+    }
     ASSERT_FALSE(Folder.empty());
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "s";
-    cfg.DBType = GetParam().Type;
-    cfg.ConnType = GetParam().Conn;
-    cfg.Params = GetParam().Params;
     ASSERT_TRUE(Mgr->SessionAdd(cfg));
     Session = Mgr->SessionOpen("s");
     ASSERT_TRUE(Session) << Mgr->LastErrorStr();
-    ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
+    if (GetParam().Type == stVizer4)
+      ASSERT_TRUE(Server.MakeDatabase(Session, Folder)) << Session->LastErrorStr();
+    else
+      ASSERT_TRUE(Session->DatabaseCreate("DATA", {TVariant(Folder)})) << Session->LastErrorStr();
   }
   void TearDown() override {
     Session = nullptr;
     Mgr = nullptr;
     SetVizerTempTablesFile("");
+    Server.Stop();
     std::error_code ec;
     fs::remove_all(Folder, ec);
     EXPECT_EQ(JivRefLiveCount(), BaseRefs);
@@ -83,6 +99,7 @@ protected:
   }
 
   std::size_t BaseRefs = 0;
+  vizertest::TVizerServer Server;
   std::string Folder;
   Ref<TjivManager> Mgr;
   Ref<IjivSession> Session;
@@ -340,7 +357,7 @@ TEST_P(BackEnds, CopiesToAndFromTheOtherBackEnd) {
   cfg.Name = "o";
   cfg.DBType = other.Type;
   cfg.ConnType = other.Conn;
-  cfg.Params = other.Params;
+  if (other.Type == stVizer4) cfg.Params = "MaxRAM=50";
   ASSERT_TRUE(Mgr->SessionAdd(cfg));
   ASSERT_TRUE(Mgr->SessionOpen("o")->DatabaseCreate("OTHER", {TVariant(otherFolder)}));
   const TjivFields f = MakeJivFields({TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
@@ -377,5 +394,53 @@ TEST_P(BackEnds, CopiesToAndFromTheOtherBackEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Jiv, BackEnds, ::testing::ValuesIn(kBackEnds),
                          [](const ::testing::TestParamInfo<TBackEnd>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Logging in to korvi-server over TLS: the password in the clear or in its MD5 form (the item
+// "HashPassword"), the server trusted by its pinned certificate only; no password reaches an
+// error text.
+TEST(VizerRemoteSessions, LoginFormsAndTrustOverTls) {
+  RegisterJivVizer4();
+  vizertest::TVizerServer server;
+  ASSERT_TRUE(server.Start({"Tcp", ctTCP}, "login"));
+  // The MD5 form is checked with the password itself, which the server has only for the users
+  // given in [hash-login].
+  std::ofstream(server.Process->Settings, std::ios::app) << "[hash-login]\n" << test::kUser << "=" << test::kPassword << "\n";
+  server.Process->Kill(SIGTERM);
+  ASSERT_TRUE(server.Process->Start());
+  struct TCase {
+    const char* Name;
+    std::string Password;
+    std::string Params;
+    TjivErrorNumber Error;
+  } cases[] = {
+      {"clear", test::kPassword, "", jivNone},
+      {"hashed", test::kPassword, "HashPassword", jivNone},
+      {"hashedLowerCase", test::kPassword, "hashpassword", jivNone},  // not the item: sent in the clear
+      {"wrong", "spatne-heslo", "", jivConnInvalidUserPass},
+      {"wrongHashed", "spatne-heslo", "HashPassword", jivConnInvalidUserPass},
+      {"otherCertificate", test::kPassword, "Fingerprint=" + std::string(64, 'a'), jivConnNotEstablished},
+  };
+  Ref<TjivManager> mgr = MakeRef<TjivManager>();
+  for (const TCase& c : cases) {
+    TjivSessionConfig cfg;
+    cfg.Name = c.Name;
+    server.Fill(cfg);
+    cfg.Password = c.Password;
+    if (c.Params.rfind("Fingerprint=", 0) == 0) cfg.Params = c.Params;
+    else if (!c.Params.empty()) cfg.Params += ";" + c.Params;
+    ASSERT_TRUE(mgr->SessionAdd(cfg));
+    Ref<IjivSession> s = mgr->SessionOpen(cfg.Name);
+    EXPECT_EQ(mgr->LastError().Number, c.Error) << c.Name << ": " << mgr->LastErrorStr();
+    EXPECT_EQ(s != nullptr, c.Error == jivNone) << c.Name;
+    EXPECT_EQ(mgr->LastErrorStr().find(c.Password), std::string::npos) << c.Name;
+    if (s) {
+      EXPECT_TRUE(s->DatabaseExists("DATA")) << c.Name;
+    }
+  }
+}
 
 }  // namespace

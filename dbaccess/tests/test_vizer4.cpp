@@ -1,4 +1,5 @@
-// The engine back end through the access layer: sessions and connection kinds, creating tables
+// The engine back end through the access layer, embedded, in-process and on korvi-server over
+// each of its channels: sessions and connection kinds, creating tables
 // from definitions with their storage parameters and identity, opening with version tests and
 // restructuring, the record conversion of every type, key search, ranges, bookmarks, batches,
 // BLOBs, side streams, locks, table operations, result codes and the temporary-table list.
@@ -16,6 +17,9 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdLocaleDescriptors.h"
+#include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxllMemoryStream.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 
@@ -37,8 +41,11 @@ TjivIndices TreeIndices() {
                          TjivIndex::Make("ByDruh", "Druh;Id", "", false, false, false, false)});
 }
 
-class Vizer4 : public VizerFixture {
+// Every case runs on each route to the engine: embedded, in-process and on korvi-server.
+class Vizer4 : public VizerFixture, public ::testing::WithParamInterface<TVizerRoute> {
 protected:
+  Vizer4() { Route = GetParam(); }
+  bool Embedded() const { return Route.Conn == ctLocalServer; }
   void AddTree(const Ref<IjivTable>& t, int id, const std::string& druh, double vyska) {
     TRec r(t);
     r.Set("Id", id);
@@ -59,7 +66,7 @@ protected:
   }
 };
 
-TEST_F(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
+TEST_P(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
   TjivTableInfo info;
   info.FileType = ftGrn;
   info.Version.Make(2, 1);
@@ -93,7 +100,7 @@ TEST_F(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Stromy"));
 }
 
-TEST_F(Vizer4, NavigationKeysRangesAndBookmarks) {
+TEST_P(Vizer4, NavigationKeysRangesAndBookmarks) {
   Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   const char* druhy[] = {"lípa", "dub", "Javor", "buk", "Dub"};
@@ -285,7 +292,7 @@ void CheckAll(TRec& r, int i) {
   EXPECT_EQ(r.Get("AnsiText").AsString(), "?????? a čeština");
 }
 
-TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
+TEST_P(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   Ref<IjivTable> t = Open("Typy", VizerAllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   EXPECT_EQ(t->GetRecordSize(), JivFieldsDataSize(VizerAllTypes()));
@@ -356,7 +363,7 @@ TEST_F(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
 }
 
-TEST_F(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
+TEST_P(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("D", "", jivDate, 0, fmData, ""),
                                       TjivField::Make("T", "", jivTime, 0, fmData, ""),
@@ -387,7 +394,7 @@ TEST_F(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   EXPECT_EQ(r.Get("DT").AsDouble(), 1.5);
 }
 
-TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
+TEST_P(Vizer4, ModifyKeepsOrReplacesBlobs) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
                                       TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
@@ -430,7 +437,7 @@ TEST_F(Vizer4, ModifyKeepsOrReplacesBlobs) {
 
 namespace {
 
-TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
+TEST_P(Vizer4, CreationParametersAndDefinitionChecks) {
   struct TCase {
     const char* Params;
     const char* Expected;
@@ -496,7 +503,7 @@ TEST_F(Vizer4, CreationParametersAndDefinitionChecks) {
   EXPECT_EQ(dict->EncryptionEngine(), "Qeld");
 }
 
-TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
+TEST_P(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
   ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "S", "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, ""));
   // Only some fields given: they come first, in the caller's order, the others after them.
   const TjivFields some = MakeJivFields({TjivField::Make("Vyska", "", jivDouble, 0, fmData, "Výška"),
@@ -532,7 +539,7 @@ TEST_F(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblTestRecSizeFailed);
 }
 
-TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
+TEST_P(Vizer4, OpeningTestsVersionsAndRestructures) {
   TjivTableInfo v21;
   v21.FileType = ftGrn;
   v21.Version.Make(2, 1);
@@ -594,6 +601,7 @@ TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
   TjivTableInfo now;
   ASSERT_TRUE(Db()->TableInfo("V", "", now));
   EXPECT_EQ(now.Version, v21.Version);
+  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
 
   std::vector<std::string> progress;
   Session->SetOnProgress([&](const std::string& c, std::int64_t total, std::int64_t done) {
@@ -617,7 +625,8 @@ TEST_F(Vizer4, OpeningTestsVersionsAndRestructures) {
   EXPECT_TRUE(r.Get("Vyska").IsNull() || r.Get("Vyska").AsDouble() == 0.0);
 }
 
-TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+TEST_P(Vizer4, RestructureMapsFieldsAndReportsProgress) {
+  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "")});
   {
@@ -669,7 +678,7 @@ TEST_F(Vizer4, RestructureMapsFieldsAndReportsProgress) {
   }
 }
 
-TEST_F(Vizer4, PackEmptyDeleteAndRename) {
+TEST_P(Vizer4, PackEmptyDeleteAndRename) {
   TjivTableInfo info;
   info.FileType = ftCodeBook;
   info.Version.Make(4, 2);
@@ -727,7 +736,7 @@ TEST_F(Vizer4, PackEmptyDeleteAndRename) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblUnknown);
 }
 
-TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
+TEST_P(Vizer4, SideStreamsLocksAndExclusiveUse) {
   Ref<IjivTable> t = Open("L", TreeFields(), TreeIndices());
   ASSERT_TRUE(t);
   AddTree(t, 1, "lípa", 1);
@@ -776,7 +785,7 @@ TEST_F(Vizer4, SideStreamsLocksAndExclusiveUse) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblInvalidName);
 }
 
-TEST_F(Vizer4, TemporaryTablesAreListedUntilDeleted) {
+TEST_P(Vizer4, TemporaryTablesAreListedUntilDeleted) {
   {
     Ref<IjivTable> t = Open("Tmp1", TreeFields(), {}, {ooCanCreate, ooTemporary});
     ASSERT_TRUE(t) << Mgr->LastErrorStr();
@@ -847,7 +856,10 @@ TEST(Vizer4Codes, ResultCodesMapToLayerErrors) {
   EXPECT_NO_THROW(VizerRaiseError(jivNone, 10024));
 }
 
-TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
+TEST_P(Vizer4, SessionsConnectionKindsAndDatabases) {
+  // The connection kinds are tried from the embedded session's manager; the remote sessions'
+  // own rules are in RemoteSessions below.
+  if (!Embedded()) GTEST_SKIP() << "the embedded route's session";
   auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
   ASSERT_NE(vs, nullptr);
   EXPECT_EQ(vs->MaxRAM(), 50);
@@ -864,13 +876,17 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
       {ctLocalServer, "A=1;MaxRAM=300;B=2", "", jivNone, 300},
       {ctLocalServer, "MaxRAM=0", "", jivNone, -1},
       {ctLocalServer, "MaxRAM=mnoho", "", jivNone, -1},
-      // The remote kinds need the remoting transports: refused before anything is sent.
+      // Remote kinds: parameters are checked before anything is sent; a server that is not
+      // there is a connection not established.
       {ctTCP, "", " ", jivConnInvalidParams, 0},
-      {ctTCP, "HashPassword", "server", jivConnTypeNotSupported, 0},
+      {ctTCP, "HashPassword", "127.0.0.1", jivConnInvalidParams, 0},  // no trust of the server given
+      {ctTCP, "Fingerprint=00", "127.0.0.1:x", jivConnNotEstablished, 0},
       {ctLocalCOM, "", "12345", jivConnInvalidParams, 0},  // no in-process server has that handle
       {ctLocalCOM, "", "x", jivConnInvalidParams, 0},
-      {ctNamedPipe, "", "x", jivConnTypeNotSupported, 0},
-      {ctSharedMemory, "", "x", jivConnTypeNotSupported, 0},
+      {ctLocalCOM, "", "0", jivConnInvalidParams, 0},
+      {ctNamedPipe, "", " ", jivConnInvalidParams, 0},
+      {ctNamedPipe, "", "/nonexistent/korvi.sock", jivConnNotEstablished, 0},
+      {ctSharedMemory, "", "korvi-none", jivConnNotEstablished, 0},
       {static_cast<TjivConnectionType>(5), "", "", jivConnTypeNotSupported, 0},
   };
   int n = 0;
@@ -924,7 +940,7 @@ TEST_F(Vizer4, SessionsConnectionKindsAndDatabases) {
   EXPECT_FALSE(Db()->TransactionInProgress());
 }
 
-TEST_F(Vizer4, StatementTextsRunAndTheirRefusalsReachTheCaller) {
+TEST_P(Vizer4, StatementTextsRunAndTheirRefusalsReachTheCaller) {
   {
     Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
     ASSERT_TRUE(t) << Mgr->LastErrorStr();
@@ -957,11 +973,111 @@ TEST_F(Vizer4, StatementTextsRunAndTheirRefusalsReachTheCaller) {
   EXPECT_NE(Mgr->LastError().DbResult, 0);
 }
 
+TEST_P(Vizer4, SelectResultsReadAsATable) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  AddTree(t, 3, "lípa", 12.5);
+  AddTree(t, 1, "dub", 20);
+  AddTree(t, 2, "buk", 7.25);
+  t = nullptr;
+  Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "SELECT Id, Druh FROM Stromy WHERE Vyska > 10 ORDER BY Id", 10000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  EXPECT_EQ(q->GetRecordCount(), 2);
+  TRec r(q, 4);
+  int got = 0;
+  q->First();
+  ASSERT_TRUE(q->RecordsRead(r.data(), 4, got, false, rdForward)) << q->LastErrorStr();
+  ASSERT_EQ(got, 2);
+  EXPECT_EQ(r.Get("Id", 0).AsInteger(), 1);
+  EXPECT_EQ(r.Get("Druh", 0).AsString(), "dub");
+  EXPECT_EQ(r.Get("Id", 1).AsInteger(), 3);
+  EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
+}
+
+// Requests of the application server go through sessions on a server only; a server that does
+// not serve the application answers the request as unknown, with an empty reply.
+TEST_P(Vizer4, ApplicationRequestsTravelOnServerSessionsOnly) {
+  Ref<IStream> reply;
+  TJivError error;
+  EXPECT_FALSE(Session->ProcessRequest(0x7F01, 1000, "x", 1, reply, error));
+  if (Embedded()) {
+    EXPECT_EQ(error.Number, jivNotImplemented);
+    EXPECT_FALSE(reply);
+  } else {
+    EXPECT_EQ(error.Number, jivError) << error.Info;
+    EXPECT_NE(error.DbResult, 0);
+    ASSERT_TRUE(reply);
+    char byte = 0;
+    std::uint32_t read = 1;
+    reply->Read(&byte, 1, &read);
+    EXPECT_EQ(read, 0u);
+  }
+}
+
+// Statement parameters reach the engine (embedded, or across the wire both ways): the same text
+// with other values selects other records, by a prepared statement and by the direct execution.
+TEST_P(Vizer4, StatementParametersReachTheEngine) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t);
+  for (int i = 1; i <= 5; ++i) AddTree(t, i, i % 2 ? "lípa" : "dub", i * 2.5);
+  t = nullptr;
+  Ref<IjivDatabase> db = Db();
+  auto* vdb = dynamic_cast<IjivVizerDatabase*>(db.get());
+  ASSERT_NE(vdb, nullptr);
+  TnxAbstractDatabase* edb = vdb->GetEngineDatabase();
+  auto count = [](TnxAbstractCursor* c) {
+    int n = 0;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()));
+    c->SetToBegin();
+    while (c->RecordGetNext(nxltNoLock, rec.data()) == 0) ++n;
+    return n;
+  };
+  auto params = [](int Low, const std::string& Kind) {
+    TnxSqlParamList p(2);
+    p[0].piParamType = nxptInput;
+    p[0].piDataType = nxtInt32;
+    nxVariantToFieldBytes(nxtInt32, 0, 0, 0, TVariant(Low), p[0].piData);
+    p[1].piParamType = nxptInput;
+    p[1].piDataType = nxtWideString;
+    nxVariantToFieldBytes(nxtWideString, 0, 30, 0, TVariant(Kind), p[1].piData);
+    return p;
+  };
+  const std::u16string text = u"SELECT Id FROM Stromy WHERE Id >= ? AND Druh = ?";
+  struct TCase {
+    int Low;
+    const char* Kind;
+    int Count;
+  } cases[] = {{1, "lípa", 3}, {2, "lípa", 2}, {1, "dub", 2}, {5, "dub", 0}};
+  TnxAbstractStatement* st = nullptr;
+  ASSERT_EQ(edb->StatementAlloc(st, 10000), 0u);
+  TnxMemoryStream ms;
+  ASSERT_EQ(st->Prepare(stQuery, text, &ms), 0u);
+  for (const TCase& c : cases) {
+    const TnxSqlParamList p = params(c.Low, c.Kind);
+    ASSERT_EQ(st->SetParams(&p, nullptr), 0u) << c.Low << c.Kind;
+    TnxAbstractCursor* cur = nullptr;
+    ASSERT_EQ(st->Exec(cur, omReadOnly, nullptr), 0u);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(count(cur), c.Count) << c.Low << " " << c.Kind;
+    TnxAbstractServerObject::Free(cur);
+
+    TnxAbstractCursor* direct = nullptr;
+    TnxStatementExecDirectPhase phase = sedAlloc;
+    ASSERT_EQ(edb->StatementExecDirect(10000, stQuery, text, nullptr, &p, nullptr, direct, omReadOnly, nullptr,
+                                       nullptr, phase),
+              0u);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(count(direct), c.Count) << "direct " << c.Low << " " << c.Kind;
+    TnxAbstractServerObject::Free(direct);
+  }
+  TnxAbstractServerObject::Free(st);
+}
+
 }  // namespace
 
 namespace {
 
-TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
+TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Nazev", "", jivUniString, 30, fmData, ""),
                                       TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
@@ -1050,7 +1166,10 @@ TEST_F(Vizer4, FiltersFollowSqlRulesForNulls) {
 
 namespace {
 
-TEST_F(Vizer4, FileBlobsAndDuplicates) {
+TEST_P(Vizer4, FileBlobsAndDuplicates) {
+  // A client never names files of the server's file system (a file link is made by the engine
+  // that owns the folder).
+  if (!Embedded()) GTEST_SKIP() << "file-link BLOBs are made by the embedded engine only";
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Foto", "", jivPicture, 0, fmData, "")});
   Ref<IjivTable> t = Open("Fotky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
@@ -1094,5 +1213,7 @@ TEST_F(Vizer4, FileBlobsAndDuplicates) {
   EXPECT_EQ(static_cast<int>(Mgr->LastError().Number), static_cast<int>(jivTblExists)) << Mgr->LastErrorStr();
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace

@@ -124,9 +124,14 @@ struct TOrder {
 const TOrder kOrders[] = {{"PK", "Id", "Id DESC"}, {"ByGrp", "Grp, Id", "Grp DESC, Id DESC"},
                           {"ByName", "Name, Id", "Name DESC, Id DESC"}};
 
-class Vizer4Differential : public VizerFixture {
+// Embedded, and through the in-process server (the remote protocol end to end, without a
+// socket's cost on every one of the many steps).
+class Vizer4Differential : public VizerFixture, public ::testing::WithParamInterface<TVizerRoute> {
 protected:
-  Vizer4Differential() { InMemoryFolder = true; }
+  Vizer4Differential() {
+    InMemoryFolder = true;
+    Route = GetParam();
+  }
   TjivFields Fields() {
     return MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                           TjivField::Make("Grp", "", jivInt32, 0, fmData, ""),
@@ -422,11 +427,14 @@ int StepsPerRun() {
   return e && *e ? std::atoi(e) : 25000;
 }
 
-TEST_F(Vizer4Differential, RandomRunsAgreeWithSqlite) {
+TEST_P(Vizer4Differential, RandomRunsAgreeWithSqlite) {
   for (std::uint32_t seed : {20261214u, 7u, 4242u, 90001u}) {
     SCOPED_TRACE(seed);
     ASSERT_NO_FATAL_FAILURE(Run(seed, StepsPerRun()));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, Vizer4Differential,
+                         ::testing::Values(kVizerRoutes[0], kVizerRoutes[1]), VizerRouteName);
 
 }  // namespace

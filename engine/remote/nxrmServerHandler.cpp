@@ -1,5 +1,7 @@
 #include "engine/remote/nxrmServerHandler.h"
 
+#include "engine/remote/nxrmSqlParams.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -74,6 +76,25 @@ void TypedReply(std::vector<std::uint8_t>& aReply, F&& aWrite) {
     w.FlushBuffer();
   }
   aReply.assign(ms.Memory(), ms.Memory() + ms.Size());
+}
+
+// A statement's result set as it travels: the length of a typed section (0: no result set)
+// with the cursor's handle, its index and its dictionary, which the client opens as a remote
+// cursor; the cursor stays the session's until the client frees it.
+void ResultCursorSection(TnxBlockWriter& aOut, TnxAbstractCursor* aCursor, std::uint32_t aVersion) {
+  if (!aCursor) {
+    aOut.U32(0);
+    return;
+  }
+  std::vector<std::uint8_t> section;
+  TypedReply(section, [&](TnxWriter& w) {
+    std::int32_t index = 0;
+    aCursor->GetIndexID(index);
+    w.WriteInteger(static_cast<std::int64_t>(aCursor->HandleID()));
+    w.WriteInteger(index);
+    aCursor->Dictionary()->WriteToWriter(w, aVersion);
+  });
+  aOut.U32(static_cast<std::uint32_t>(section.size())).Raw(section.data(), section.size());
 }
 
 void U32Reply(std::vector<std::uint8_t>& aReply, std::uint32_t v) {
@@ -153,6 +174,21 @@ void TnxEngineCommandHandler::SetUsers(std::vector<TnxServerUser> aUsers) {
   ehUsers = std::move(aUsers);
 }
 
+void TnxEngineCommandHandler::AdmitProcessAccount(std::string aName) {
+  std::lock_guard<std::mutex> g(ehLock);
+  ehProcessAccount = std::move(aName);
+}
+
+TnxErrorCode TnxEngineCommandHandler::AddAlias(const std::string& aAlias, const std::string& aPath) {
+  std::string full;
+  if (TnxErrorCode r = CheckPath(aPath, full)) return r;
+  TnxAbstractSession* s = nullptr;
+  if (TnxErrorCode r = ehEngine->SessionOpen(s, "", "", "", 10000)) return r;
+  TnxErrorCode r = s->AliasAdd(aAlias, full, false);
+  TnxAbstractServerObject::Close(s);
+  return r;
+}
+
 std::size_t TnxEngineCommandHandler::SessionCount() {
   std::lock_guard<std::mutex> g(ehLock);
   return ehSessions.size();
@@ -165,7 +201,9 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
   bool ok = false;
   {
     std::lock_guard<std::mutex> g(ehLock);
+    if (!ehProcessAccount.empty() && (aLogin.UserName.empty() || aLogin.UserName == ehProcessAccount)) ok = true;
     for (const TnxServerUser& u : ehUsers) {
+      if (ok) break;
       if (u.Name != aLogin.UserName) continue;
       ok = nxVerifyPassword(u.Hash, aLogin.Password);
       if (!ok && !u.HashLoginSecret.empty())
@@ -348,10 +386,21 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     }
     case AliasAdd:
     case AliasDelete:
-    case AliasModify:
-      // Aliases name folders of the server: only its administrator sets them.
-      return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
-                                            std::string("Aliasy serveru nastavuje jen jeho správce."));
+    case AliasModify: {
+      // Aliases name folders of the server: only its administrator sets them, or the process
+      // that runs an in-process server.
+      if (!ClientAliases)
+        return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
+                                              std::string("Aliasy serveru nastavuje jen jeho správce."));
+      std::string alias = r.ReadString();
+      if (aMsgID == AliasDelete) return S->AliasDelete(alias);
+      std::string newName = aMsgID == AliasModify ? r.ReadString() : std::string();
+      std::string path = r.ReadString(), full;
+      bool enforce = r.ReadBoolean();
+      if (aMsgID == AliasModify && path.empty()) return S->AliasModify(alias, newName, path, enforce);
+      if (TnxErrorCode rr = CheckPath(path, full)) return rr;
+      return aMsgID == AliasAdd ? S->AliasAdd(alias, full, enforce) : S->AliasModify(alias, newName, full, enforce);
+    }
     case AliasGetPath: {
       std::string p;
       TnxErrorCode rr = S->AliasGetPath(r.ReadString(), p);
@@ -512,26 +561,37 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::int32_t type = r.ReadInteger();
       if (type != stQuery && type != stStoredProcedure) BadParam();
       std::u16string text = Utf8ToUtf16(r.ReadString());
-      if (r.ReadInteger() != 0) return DBIERR_NX_CAPABILITY;  // parameters do not travel yet
+      TnxSqlParamList params;
+      nxReadSqlParams(r, params);
       std::int32_t open = r.ReadInteger();
       if (open < omReadOnly || open > omNone) BadParam();
       TnxMemoryStream prep, setp, exec, getp;
       TnxAbstractCursor* cursor = nullptr;
       TnxStatementExecDirectPhase phase = sedAlloc;
-      TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep, nullptr,
-                                                &setp, cursor, static_cast<TnxOpenMode>(open), &exec, &getp, phase);
-      // Result sets do not travel yet: one made is closed and the exec section says none.
-      if (cursor) TnxAbstractServerObject::Free(cursor);
+      TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep,
+                                                params.empty() ? nullptr : &params, &setp, cursor,
+                                                static_cast<TnxOpenMode>(open), &exec, &getp, phase);
+      if (rr != 0 && cursor) TnxAbstractServerObject::Free(std::exchange(cursor, nullptr));
       TnxBlockWriter out;
       out.U8(static_cast<std::uint8_t>(phase));
       TnxMemoryStream* sections[] = {&prep, &setp, &exec, &getp};
       for (int p = sedPrepare; p <= sedGetParams && p <= phase; ++p) {
         TnxMemoryStream* sct = sections[p - sedPrepare];
         if (p == sedExec) {
-          out.U32(4).U32(0);
+          // The exec section: the result set (see ResultCursorSection), then the exec stream.
+          TnxBlockWriter cs;
+          ResultCursorSection(cs, cursor, version);
+          cs.Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+          out.U32(static_cast<std::uint32_t>(cs.b.size())).Raw(cs.b.data(), cs.b.size());
           continue;
         }
         out.U32(static_cast<std::uint32_t>(sct->Size())).Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+      }
+      // The parameters' values after the execution.
+      if (rr == 0 && !params.empty()) {
+        std::vector<std::uint8_t> back;
+        TypedReply(back, [&](TnxWriter& w) { nxWriteSqlParams(w, &params); });
+        out.Raw(back.data(), back.size());
       }
       aReply = std::move(out.b);
       return rr;
@@ -620,18 +680,38 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       TnxAbstractCursor* c = nullptr;
       TnxMemoryStream out;
       TnxErrorCode rr = st->Exec(c, static_cast<TnxOpenMode>(open), &out);
-      if (c) TnxAbstractServerObject::Free(c);
-      if (rr == 0) U32Reply(aReply, 0);
-      return rr;
+      if (rr != 0) {
+        if (c) TnxAbstractServerObject::Free(c);
+        return rr;
+      }
+      // The result set, then the exec stream.
+      TnxBlockWriter o;
+      ResultCursorSection(o, c, version);
+      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+      aReply = std::move(o.b);
+      return 0;
     }
     case StmtSetParams:
     case StmtGetParams: {
       auto* st = Lookup<TnxAbstractStatement>(sid, ReadID(r));
-      if (r.ReadInteger() != 0) return DBIERR_NX_CAPABILITY;
+      TnxSqlParamList params;
+      nxReadSqlParams(r, params);
+      const TnxSqlParamList* given = params.empty() ? nullptr : &params;
       TnxMemoryStream out;
-      TnxErrorCode rr = aMsgID == StmtSetParams ? st->SetParams(nullptr, &out) : st->GetParams(nullptr, &out);
-      if (rr == 0) aReply.assign(out.Memory(), out.Memory() + out.Size());
-      return rr;
+      TnxErrorCode rr = aMsgID == StmtSetParams ? st->SetParams(given, &out) : st->GetParams(given, &out);
+      if (rr != 0) return rr;
+      if (aMsgID == StmtSetParams) {
+        aReply.assign(out.Memory(), out.Memory() + out.Size());
+        return 0;
+      }
+      // The values (a 32-bit length and the list), then the statement's stream.
+      std::vector<std::uint8_t> values;
+      if (given) TypedReply(values, [&](TnxWriter& w) { nxWriteSqlParams(w, given); });
+      TnxBlockWriter o;
+      o.U32(static_cast<std::uint32_t>(values.size())).Raw(values.data(), values.size());
+      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+      aReply = std::move(o.b);
+      return 0;
     }
     case TaskGetStatus: {
       auto* t = Lookup<TnxAbstractTaskInfo>(sid, ReadID(r));

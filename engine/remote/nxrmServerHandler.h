@@ -36,6 +36,15 @@ public:
   ~TnxEngineCommandHandler() override;
 
   void SetUsers(std::vector<TnxServerUser> aUsers);
+  // Only for a handler that serves this process's own code (the in-process server): logins of
+  // this account name, or of an empty name, are admitted without a password. Empty: none.
+  void AdmitProcessAccount(std::string aName);
+  // Clients may add, change and delete aliases (of folders inside the data folder only): only
+  // for the in-process server, whose clients are this process. Off: only the server's own
+  // start-up names databases (AddAlias).
+  bool ClientAliases = false;
+  // Names a folder inside the data folder (relative to it, or absolute inside it) for clients.
+  TnxErrorCode AddAlias(const std::string& aAlias, const std::string& aPath);
   std::size_t SessionCount();
   // The largest BLOB or stream piece a reply may carry.
   std::uint32_t MaxReply = 64u << 20;
@@ -65,6 +74,7 @@ private:
   std::string ehDataFolder;
   std::mutex ehLock;
   std::vector<TnxServerUser> ehUsers;
+  std::string ehProcessAccount;
   std::map<std::uint32_t, std::shared_ptr<TSession>> ehSessions;
 };
 

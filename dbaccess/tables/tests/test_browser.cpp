@@ -25,6 +25,8 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
 
+const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
+
 namespace korvi {
 namespace {
 
@@ -292,8 +294,8 @@ TEST_F(Browser, ExportWritesOnlyTheKindTheUserMayWrite) {
 }
 
 TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {
-  // A counter's own connection to the embedded engine needs the in-process server; dBase files
-  // can be opened by a second manager of the process, so the counters run over a dBase table.
+  // dBase files are opened by a second manager of the process itself: the counters' own
+  // connection over a dBase table (the engine's tables: BrowserInProcess below).
   RegisterJivDBF();
   const std::string folder = Folder + "/dbf";
   std::filesystem::create_directories(folder);
@@ -353,6 +355,57 @@ TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {
   EXPECT_GE(connections.load(), 2);
   SetRecordCounterConnect(nullptr);
   trees->Close();
+}
+
+// The browser over an engine table of the in-process server: the counter's own connection is a
+// second session to the same server (as the program's counters connect), so it counts what the
+// browser's table holds.
+class BrowserInProcess : public Browser {
+protected:
+  BrowserInProcess() {
+    Route = vizertest::kVizerRoutes[1];
+    InMemoryFolder = false;
+  }
+};
+
+TEST_F(BrowserInProcess, TheRecordCounterCountsTheEngineTableOnItsOwnSession) {
+  ASSERT_EQ(Route.Conn, ctLocalCOM);
+  const std::string host = Server.Local.Host();
+  std::atomic<int> connections{0};
+  SetRecordCounterConnect([host, &connections]() -> Ref<IjivManager> {
+    Ref<TjivManager> m = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "counter";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalCOM;
+    cfg.Host = host;
+    if (!m->SessionAdd(cfg)) return nullptr;
+    Ref<IjivSession> s = m->SessionOpen("counter");
+    if (!s || !s->DatabaseExists("DATA")) return nullptr;
+    ++connections;
+    m->SetDefaultSession("counter");
+    return m;
+  });
+  TWizardFields w = TreeWizards();
+  for (TWizardField& f : w) f.LinkIndex.clear();
+  OnModal([](TTestBrowser& d) {
+    auto waitFor = [&](const std::string& Want) {
+      for (int i = 0; i < 250 && d.StatusText(0) != Want; ++i) {
+        QTest::qWait(20);
+        d.CounterTimerTimer();
+      }
+      EXPECT_EQ(d.StatusText(0), Want);
+    };
+    EXPECT_GT(d.RecordCounterId(), 0);
+    waitFor(" Počet záznamů: 6");
+    d.ApplyFilter("", "Height >= 8", "Výška od 8");
+    EXPECT_TRUE(d.FilterResult()) << d.StatusText(3);
+    waitFor(" Počet záznamů: 3 / 6");
+  });
+  TBrowserDlg::Execute<TTestBrowser>(Table, w, "Stromy", "", "Stromy");
+  RecordCounterJoinAll();
+  EXPECT_GE(connections.load(), 2);
+  SetRecordCounterConnect(nullptr);
 }
 
 TEST_F(Browser, StoredFiltersAndAnalysesOfTheGroupRunFromTheMenus) {

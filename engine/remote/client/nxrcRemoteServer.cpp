@@ -1,5 +1,7 @@
 #include "engine/remote/client/nxrcRemoteServer.h"
 
+#include "engine/remote/nxrmSqlParams.h"
+
 #include <cstring>
 
 #include "engine/base/nxllConvertException.h"
@@ -11,6 +13,23 @@ namespace korvi {
 namespace {
 
 // Runs a reply reader; a reply that does not have the expected form gives 15498.
+// The values of output parameters the server sent back, copied into the caller's list (which
+// the statement interface hands over as const, as the embedded statement writes into it too).
+TnxErrorCode CopyParamsBack(const std::vector<std::uint8_t>& aReply, std::size_t aAt, const TnxSqlParamList* aParams) {
+  TnxSqlParamList back;
+  try {
+    TnxStaticMemoryStream s(const_cast<std::uint8_t*>(aReply.data()) + aAt, static_cast<std::int32_t>(aReply.size() - aAt));
+    TnxReader rd(s);
+    nxReadSqlParams(rd, back);
+  } catch (...) {
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  if (back.size() != aParams->size()) return DBIERR_NX_INCOMPATIBLESTREAM;
+  auto& target = const_cast<TnxSqlParamList&>(*aParams);
+  for (std::size_t i = 0; i < back.size(); ++i) target[i].piData = std::move(back[i].piData);
+  return 0;
+}
+
 TnxErrorCode ReadReply(const std::vector<std::uint8_t>& aReply, std::size_t aOffset, const TnxTypedReply& aRead) {
   try {
     TnxStaticMemoryStream s(const_cast<std::uint8_t*>(aReply.data()) + aOffset,
@@ -694,13 +713,43 @@ TnxErrorCode TnxRemoteDatabase::GetChangedTables(TStringList& aTables) {
   });
 }
 
-TnxErrorCode TnxRemoteDatabase::MakeResultCursor(TnxReader& aReader, std::uint32_t aCursorID, std::uint32_t aTimeout,
+TnxErrorCode TnxRemoteDatabase::MakeResultCursor(const std::uint8_t* aData, std::size_t aLen, std::uint32_t aTimeout,
                                                  TnxAbstractCursor*& aCursor) {
-  (void)aReader;
-  (void)aCursorID;
-  (void)aTimeout;
   aCursor = nullptr;
-  return DBIERR_NX_CAPABILITY;
+  std::vector<std::uint8_t> section(aData, aData + aLen);
+  std::uint32_t cursorID = 0;
+  std::int32_t indexID = 0;
+  std::int64_t dictAt = 0;
+  if (TnxErrorCode rr = ReadReply(section, 0, [&](TnxReader& rd) {
+        cursorID = static_cast<std::uint32_t>(rd.ReadInt64());
+        indexID = rd.ReadInteger();
+        dictAt = rd.Position();
+      }))
+    return rr;
+  if (cursorID == 0 || dictAt < 0 || static_cast<std::size_t>(dictAt) > section.size())
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  auto dict = std::make_unique<TnxDataDictionary>();
+  try {
+    TnxStaticMemoryStream s(section.data() + dictAt, static_cast<std::int32_t>(section.size() - dictAt));
+    dict->ReadFromStream(s, std::string());
+  } catch (...) {
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  aCursor = nxCreateServerObject<TnxRemoteCursor>(this, aTimeout, cursorID, indexID, std::move(dict), std::string());
+  return 0;
+}
+
+TnxErrorCode TnxRemoteDatabase::ReadResultSection(const std::vector<std::uint8_t>& aReply, std::size_t aAt,
+                                                  std::uint32_t aTimeout, TnxAbstractCursor*& aCursor,
+                                                  std::size_t& aEnd) {
+  aCursor = nullptr;
+  aEnd = aAt;
+  if (aReply.size() < aAt + 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  const std::uint32_t len = nxGetLe32(aReply.data() + aAt);
+  if (len > aReply.size() - aAt - 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  aEnd = aAt + 4 + len;
+  if (len == 0) return 0;
+  return MakeResultCursor(aReply.data() + aAt + 4, len, aTimeout, aCursor);
 }
 
 TnxErrorCode TnxRemoteDatabase::CursorOpen(TnxAbstractCursor*& aCursor, const std::string& aTableName,
@@ -761,8 +810,6 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
                                                     TnxStatementExecDirectPhase& aPhase) {
   aCursor = nullptr;
   aPhase = sedAlloc;
-  // Parameters do not travel yet: a statement with parameters is refused before anything is sent.
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rdSession->TypedRequest(
       this, nxmsg::StatementExecDirect, Timeout(),
@@ -771,7 +818,7 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
         w.WriteInteger(static_cast<std::int64_t>(aTimeout));
         w.WriteInteger(static_cast<std::int32_t>(aStatementType));
         w.WriteWideString(Utf16ToUtf8(aQueryText));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
         w.WriteInteger(static_cast<std::int32_t>(aOpenMode));
       },
       nullptr, &reply);
@@ -786,10 +833,19 @@ TnxErrorCode TnxRemoteDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
     if (len > reply.size() - pos) return r ? r : DBIERR_NX_INCOMPATIBLESTREAM;
     std::vector<std::uint8_t> section(reply.begin() + static_cast<std::ptrdiff_t>(pos),
                                       reply.begin() + static_cast<std::ptrdiff_t>(pos + len));
-    if (phase == sedExec && r == 0 && section.size() >= 4 && nxGetLe32(section.data()) != 0) r = DBIERR_NX_CAPABILITY;
+    if (phase == sedExec) {
+      // The result set comes first, then the exec stream.
+      std::size_t end = 0;
+      TnxErrorCode rc = ReadResultSection(section, 0, aTimeout, aCursor, end);
+      if (rc != 0) return r ? r : rc;
+      section.erase(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(end));
+    }
     WriteStream(targets[phase - sedPrepare], section, true);
     pos += len;
   }
+  // The parameters' values after the execution follow the sections.
+  if (r == 0 && aParams && !aParams->empty() && pos < reply.size())
+    if (TnxErrorCode rc = CopyParamsBack(reply, pos, aParams)) return rc;
   return r;
 }
 
@@ -855,21 +911,20 @@ TnxErrorCode TnxRemoteStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode a
   TnxErrorCode r =
       rsDatabase->RemoteSession()->ProcessRequest(this, nxmsg::StmtExec, Timeout(), b.b.data(), b.b.size(), &reply);
   if (r != 0) return r;
-  if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
-  // Result sets of statements do not travel yet (the server's statements give none).
-  if (nxGetLe32(reply.data()) != 0) return DBIERR_NX_CAPABILITY;
-  (void)aStream;
+  std::size_t end = 0;
+  if (TnxErrorCode rc = rsDatabase->ReadResultSection(reply, 0, Timeout(), aCursor, end)) return rc;
+  reply.erase(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(end));
+  WriteStream(aStream, reply, true);
   return 0;
 }
 
 TnxErrorCode TnxRemoteStatement::SetParams(const TnxSqlParamList* aParams, TStream* aStream) {
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rsDatabase->RemoteSession()->TypedRequest(
       this, nxmsg::StmtSetParams, Timeout(),
       [&](TnxWriter& w) {
         w.WriteInteger(static_cast<std::int64_t>(rsID));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
       },
       nullptr, &reply);
   if (r == 0) WriteStream(aStream, reply, true);
@@ -877,17 +932,26 @@ TnxErrorCode TnxRemoteStatement::SetParams(const TnxSqlParamList* aParams, TStre
 }
 
 TnxErrorCode TnxRemoteStatement::GetParams(const TnxSqlParamList* aParams, TStream* aStream) {
-  if (aParams) return DBIERR_NX_CAPABILITY;
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = rsDatabase->RemoteSession()->TypedRequest(
       this, nxmsg::StmtGetParams, Timeout(),
       [&](TnxWriter& w) {
         w.WriteInteger(static_cast<std::int64_t>(rsID));
-        w.WriteInteger(static_cast<std::int32_t>(0));
+        nxWriteSqlParams(w, aParams);
       },
       nullptr, &reply);
-  if (r == 0) WriteStream(aStream, reply, true);
-  return r;
+  if (r != 0) return r;
+  // The parameters' values (a 32-bit length and the list), then the statement's stream.
+  if (reply.size() < 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  const std::uint32_t len = nxGetLe32(reply.data());
+  if (len > reply.size() - 4) return DBIERR_NX_INCOMPATIBLESTREAM;
+  if (aParams && !aParams->empty()) {
+    std::vector<std::uint8_t> part(reply.begin() + 4, reply.begin() + 4 + len);
+    if (TnxErrorCode rc = CopyParamsBack(part, 0, aParams)) return rc;
+  }
+  reply.erase(reply.begin(), reply.begin() + 4 + len);
+  WriteStream(aStream, reply, true);
+  return 0;
 }
 
 TnxRemoteTaskInfo::TnxRemoteTaskInfo(TnxRemoteSession* aSession, std::uint32_t aTaskID)

@@ -193,9 +193,14 @@ public:
   TnxErrorCode GetFreespace(std::int64_t& aFreeSpace) override;
   TnxErrorCode GetPath(std::string& aPath) override;
 
-  // A cursor for a result set the server opened (statements), with its dictionary read from aReader.
-  TnxErrorCode MakeResultCursor(TnxReader& aReader, std::uint32_t aCursorID, std::uint32_t aTimeout,
+  // A cursor for a result set the server opened (statements): its handle, index and dictionary
+  // in a typed section; a damaged section is 15498 (nothing made).
+  TnxErrorCode MakeResultCursor(const std::uint8_t* aData, std::size_t aLen, std::uint32_t aTimeout,
                                 TnxAbstractCursor*& aCursor);
+  // The result-set part of a statement's reply at aAt (a 32-bit length, 0 for none, and the
+  // section); aEnd is where the part ends.
+  TnxErrorCode ReadResultSection(const std::vector<std::uint8_t>& aReply, std::size_t aAt, std::uint32_t aTimeout,
+                                 TnxAbstractCursor*& aCursor, std::size_t& aEnd);
 
 private:
   TnxErrorCode TaskReply(TnxErrorCode aResult, const std::vector<std::uint8_t>& aReply, TnxAbstractTaskInfo*& aTask);

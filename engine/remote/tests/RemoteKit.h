@@ -38,7 +38,8 @@ public:
                                "lost-connection-timeout=1000\nlocal-socket=" << Folder << "/sock/korvi.sock\n"
                                "local-discovery=on\ndiscovery-port=" << DiscoveryPort << "\nshared-memory=t"
                             << getpid() << "-" << DiscoveryPort << "\n[users]\n"
-                            << kUser << "=" << nxHashPassword(kPassword, 2000) << "\n";
+                            << kUser << "=" << nxHashPassword(kPassword, 2000) << "\n"
+                            << "[databases]\nDATA=db\n";
     ::chmod(Settings.c_str(), 0600);
   }
   ~TServerProcess() {
