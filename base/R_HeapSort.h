@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Interfaces.h"
@@ -127,6 +128,17 @@ protected:
   int FCount = 0;
   bool FBlockWrite = false;
   bool FSorted = true;
+
+private:
+  // A short cut of IndexOfName for names asked exactly as they are stored: each name's place
+  // when the index was made. A place is taken only when it still holds that very name and its
+  // neighbours compare unequal to it (then it is the only place the search could find), so an
+  // index out of date is never wrong, only slower; it is made again after enough look-ups have
+  // passed it by (at most once per Count / 8 of them).
+  int NameIndexLookup(const std::string& Name);
+  std::unordered_map<std::string, int> FNameIndex;
+  bool FNameIndexStale = true;
+  int FNameIndexPassed = 0;
 };
 
 }  // namespace korvi
