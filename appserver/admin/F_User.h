@@ -62,7 +62,6 @@ public:
 
 private:
   void LoadData();
-  void MoveGroups(QListWidget* aFrom, QListWidget* aTo);
   void ApplyPasswordRules();
   void ShowStrength();
   bool Refuse(const std::string& aText, QWidget* aFocus);
