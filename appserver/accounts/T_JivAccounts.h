@@ -3,6 +3,7 @@
 // the application's accounts database, the secrets ("AccountSecrets": hash, history, wrong logins, lock) in a
 // database of the server's own that no client session opens.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,8 @@ public:
 
 private:
   class TRecBuf;
+  // Every record of the table (of its range) in key order.
+  static void EachRecord(const Ref<IjivTable>& aTable, const std::function<void(TRecBuf&)>& aRead);
   void ReadUser(TRecBuf& aRec, TUserAccount& aUser);
   void WriteUser(TRecBuf& aRec, const TUserAccount& aUser);
   [[noreturn]] void Fail(const Ref<IjivTable>& aTable, const std::string& aWhat);
