@@ -6,11 +6,14 @@
 
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
+#include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 
 namespace korvi {
 
 namespace {
+
+constexpr int KeyValueNameLength = 250;
 
 TjivFields UsersFields() {
   return MakeJivFields({
@@ -78,6 +81,13 @@ TjivFields UsersLogFields() {
   });
 }
 
+TjivFields KeyValuesFields() {
+  return MakeJivFields({
+      TjivField::Make("Name", "", jivUniString, KeyValueNameLength, fmData, "Klíč"),
+      TjivField::Make("Value", "", jivUniText, 0, fmData, "Hodnota"),
+  });
+}
+
 TjivIndices AccountsKey(const std::string& aField) {
   return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
 }
@@ -116,6 +126,7 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
       {&FMembership, aAccountsDb, "Membership", MembershipFields(), "UserID;GroupID"},
       {&FRights, aAccountsDb, "Rights", RightsFields(), "ID"},
       {&FLog, aAccountsDb, "UsersLog", UsersLogFields(), "DateTime"},
+      {&FKeyValues, aAccountsDb, "KeyValues", KeyValuesFields(), "Name"},
   };
   for (const auto& t : tables) {
     *t.Slot = FMgr->TableOpen(aSession, t.Db, t.Name, "", t.Fields, AccountsKey(t.Key), info, {ooCanCreate}, nullptr,
@@ -125,7 +136,7 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
 }
 
 TJivAccountStore::~TJivAccountStore() {
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog})
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues})
     if (*t) (*t)->Close();
 }
 
@@ -423,6 +434,33 @@ std::vector<TUsersLogRec> TJivAccountStore::ReadLog() {
     all.push_back(std::move(rec));
   });
   return all;
+}
+
+std::map<std::string, std::string> TJivAccountStore::KeyValues() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::map<std::string, std::string> all;
+  FKeyValues->First();
+  while (true) {
+    TRecBuf r(FKeyValues);
+    if (!FKeyValues->RecordRead(r.Data.data(), true)) break;
+    TjivValue v = r.Get("Value");
+    all[r.Get("Name").AsString()] = v.IsNull() ? std::string() : v.AsString();
+    if (!FKeyValues->Next()) break;
+  }
+  return all;
+}
+
+void TJivAccountStore::PutKeyValue(const std::string& aKey, const std::string& aValue) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (aKey.empty() || Utf8Length(aKey) > KeyValueNameLength)
+    throw Exception("Klíč hodnoty serveru musí mít 1 až " + std::to_string(KeyValueNameLength) + " znaků.");
+  TRecBuf old(FKeyValues);
+  const bool exists = FKeyValues->RecordFindF({TjivValue(aKey)}, old.Data.data(), false);
+  TRecBuf r(FKeyValues);
+  r.Set("Name", aKey);
+  r.Set("Value", aValue);
+  if (exists ? !FKeyValues->RecordModify(r.Data.data(), true) : !FKeyValues->RecordAdd(r.Data.data()))
+    Fail(FKeyValues, "zapsat");
 }
 
 }  // namespace korvi

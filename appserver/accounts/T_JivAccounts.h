@@ -39,6 +39,8 @@ public:
   void InTransaction(const std::function<void()>& aWork) override;
   TDateTime AppendLog(const TUsersLogRec& aRec) override;
   std::vector<TUsersLogRec> ReadLog() override;
+  std::map<std::string, std::string> KeyValues() override;
+  void PutKeyValue(const std::string& aKey, const std::string& aValue) override;
 
 private:
   class TRecBuf;
@@ -50,7 +52,7 @@ private:
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues;
 };
 
 }  // namespace korvi
