@@ -154,6 +154,7 @@ std::string THeapSortList::Text() {
 bool THeapSortList::Exists(const std::string& Name) { return IndexOfName(Name) >= 0; }
 
 int THeapSortList::NameIndexLookup(const std::string& Name) {
+  const std::lock_guard<std::mutex> guard(FNameIndexLock);
   if (FNameIndexStale && ++FNameIndexPassed > FCount / 8 + 16) {
     FNameIndex.clear();
     FNameIndex.reserve(static_cast<std::size_t>(FCount));
@@ -225,6 +226,7 @@ void THeapSortList::Clear() {
   FHeap.shrink_to_fit();
   FCount = 0;
   FSorted = true;
+  const std::lock_guard<std::mutex> guard(FNameIndexLock);
   FNameIndex.clear();
   FNameIndexStale = true;
   FNameIndexPassed = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -134,8 +135,10 @@ private:
   // when the index was made. A place is taken only when it still holds that very name and its
   // neighbours compare unequal to it (then it is the only place the search could find), so an
   // index out of date is never wrong, only slower; it is made again after enough look-ups have
-  // passed it by (at most once per Count / 8 of them).
+  // passed it by (at most once per Count / 8 of them). Look-ups change only this index, under
+  // its own lock, so readers of one list on several threads stay as safe as before.
   int NameIndexLookup(const std::string& Name);
+  std::mutex FNameIndexLock;
   std::unordered_map<std::string, int> FNameIndex;
   bool FNameIndexStale = true;
   int FNameIndexPassed = 0;

@@ -6,7 +6,7 @@
 //   BM_CfgStoreSave / BM_QSettingsSave   write all 10 000 keys into a new store, save the file
 //
 // Aim: the store at least as fast as QSettings. Measured (release, shared machine, CPU time,
-// medians of 12 with random interleaving): load 10.2 ms against 10.6 ms (0.96x); before the
+// medians of 12 with random interleaving): load 9.7 ms against 10.8 ms (0.90x); before the
 // look-ups compared plain-ASCII keys by the collator's order without it and went straight to
 // names asked as stored, 21.8 ms against 15.7 ms in the same conditions.
 
