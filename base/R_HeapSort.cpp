@@ -153,11 +153,34 @@ std::string THeapSortList::Text() {
 
 bool THeapSortList::Exists(const std::string& Name) { return IndexOfName(Name) >= 0; }
 
+int THeapSortList::NameIndexLookup(const std::string& Name) {
+  const std::lock_guard<std::mutex> guard(FNameIndexLock);
+  if (FNameIndexStale && ++FNameIndexPassed > FCount / 8 + 16) {
+    FNameIndex.clear();
+    FNameIndex.reserve(static_cast<std::size_t>(FCount));
+    for (int i = 0; i < FCount; ++i) FNameIndex.emplace(std::string(HeapItemName(Item(i))), i);
+    FNameIndexStale = false;
+  }
+  if (FNameIndexStale) return -1;
+  const auto it = FNameIndex.find(Name);
+  if (it == FNameIndex.end()) return -1;
+  const int i = it->second;
+  if (i < FCount && HeapItemName(Item(i)) == Name &&
+      (i == 0 || CompareNames(HeapItemName(Item(i - 1)), Name) != 0) &&
+      (i + 1 == FCount || CompareNames(HeapItemName(Item(i + 1)), Name) != 0))
+    return i;
+  FNameIndexStale = true;
+  FNameIndexPassed = 0;
+  return -1;
+}
+
 int THeapSortList::IndexOfName(const std::string& Name) {
   if (!FSorted) {
     WriteLog(mtErr, ClassName() + ": IndexOf - heap is not sorted");
     return -1;
   }
+  const int known = NameIndexLookup(Name);
+  if (known >= 0) return known;
   return SortedIndexOf(FCount, [&](int i) { return CompareNames(HeapItemName(Item(i)), Name); });
 }
 
@@ -203,6 +226,10 @@ void THeapSortList::Clear() {
   FHeap.shrink_to_fit();
   FCount = 0;
   FSorted = true;
+  const std::lock_guard<std::mutex> guard(FNameIndexLock);
+  FNameIndex.clear();
+  FNameIndexStale = true;
+  FNameIndexPassed = 0;
 }
 
 void THeapSortList::Add(const std::string& Item_) {

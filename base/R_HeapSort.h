@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Interfaces.h"
@@ -127,6 +129,19 @@ protected:
   int FCount = 0;
   bool FBlockWrite = false;
   bool FSorted = true;
+
+private:
+  // A short cut of IndexOfName for names asked exactly as they are stored: each name's place
+  // when the index was made. A place is taken only when it still holds that very name and its
+  // neighbours compare unequal to it (then it is the only place the search could find), so an
+  // index out of date is never wrong, only slower; it is made again after enough look-ups have
+  // passed it by (at most once per Count / 8 of them). Look-ups change only this index, under
+  // its own lock, so readers of one list on several threads stay as safe as before.
+  int NameIndexLookup(const std::string& Name);
+  std::mutex FNameIndexLock;
+  std::unordered_map<std::string, int> FNameIndex;
+  bool FNameIndexStale = true;
+  int FNameIndexPassed = 0;
 };
 
 }  // namespace korvi

@@ -1,6 +1,7 @@
 #include "base/T_CfgStorage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -158,6 +159,75 @@ bool ParseInteger(const std::string& text, std::int32_t& value) {
   return true;
 }
 
+// Keys are nearly always printable ASCII, and the Czech collation orders such texts by one
+// primary weight per character, "ch" (any case) being one letter after "h"; accents do not
+// occur and case is ignored. So the order of the printable characters, taken once from the
+// collator itself, compares two such texts exactly as the collator would, without it. Texts
+// with any other byte go to the collator.
+struct TCfgAsciiOrder {
+  bool Valid = false;
+  std::array<std::uint8_t, 128> Rank{};  // 0: not printable ASCII
+  std::uint8_t ChRank = 0;
+};
+
+TCfgAsciiOrder BuildCfgAsciiOrder() {
+  TCfgAsciiOrder order;
+  std::vector<std::string> letters;
+  for (int c = 0x20; c <= 0x7E; ++c) letters.emplace_back(1, static_cast<char>(c));
+  letters.emplace_back("ch");
+  std::stable_sort(letters.begin(), letters.end(),
+                   [](const std::string& a, const std::string& b) { return CzechCompare(a, b, false) < 0; });
+  int rank = 0;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    if (i == 0 || CzechCompare(letters[i - 1], letters[i], false) != 0) ++rank;
+    if (letters[i] == "ch")
+      order.ChRank = static_cast<std::uint8_t>(rank);
+    else
+      order.Rank[static_cast<unsigned char>(letters[i][0])] = static_cast<std::uint8_t>(rank);
+  }
+  // Without the Czech collator (no ICU data) the collator's stand-in compares otherwise: "ch"
+  // would not lie between "h" and "i", and the collator is asked every time.
+  order.Valid = CzechCompare("h", "ch", false) < 0 && CzechCompare("ch", "i", false) < 0 &&
+                CzechCompare("CH", "ch", false) == 0;
+  return order;
+}
+
+const TCfgAsciiOrder& CfgAsciiOrder() {
+  static const TCfgAsciiOrder order = BuildCfgAsciiOrder();
+  return order;
+}
+
+// The next letter's weight of a printable ASCII text.
+inline int CfgAsciiWeight(const TCfgAsciiOrder& order, std::string_view s, std::size_t& i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if ((c == 'c' || c == 'C') && i + 1 < s.size() && (s[i + 1] == 'h' || s[i + 1] == 'H')) {
+    i += 2;
+    return order.ChRank;
+  }
+  ++i;
+  return order.Rank[c];
+}
+
+bool CfgPlainAscii(const TCfgAsciiOrder& order, std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 128 || order.Rank[c] == 0) return false;
+  return true;
+}
+
+// The case-insensitive Czech comparison of two texts (negative, zero, positive).
+int CfgCompareText(std::string_view a, std::string_view b) {
+  const TCfgAsciiOrder& order = CfgAsciiOrder();
+  if (!order.Valid || !CfgPlainAscii(order, a) || !CfgPlainAscii(order, b)) return CzechCompare(a, b, false);
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int wa = CfgAsciiWeight(order, a, i);
+    const int wb = CfgAsciiWeight(order, b, j);
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  if (i == a.size()) return j == b.size() ? 0 : -1;
+  return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +237,7 @@ int TCfgStorage::CompareSections(std::string_view SectionA, std::string_view Sec
   for (;;) {
     const std::size_t pa = SectionA.find('\\');
     const std::size_t pb = SectionB.find('\\');
-    const int c = CzechCompare(SectionA.substr(0, pa), SectionB.substr(0, pb), false);
+    const int c = CfgCompareText(SectionA.substr(0, pa), SectionB.substr(0, pb));
     if (c != 0) return c;
     const bool moreA = pa != std::string_view::npos;
     const bool moreB = pb != std::string_view::npos;
@@ -192,7 +262,7 @@ int TCfgStorage::CompareKeys(std::string_view KeyA, std::string_view KeyB) {
   split(KeyA, sa, ia);
   split(KeyB, sb, ib);
   const int c = CompareSections(sa, sb);
-  return c != 0 ? c : CzechCompare(ia, ib, false);
+  return c != 0 ? c : CfgCompareText(ia, ib);
 }
 
 TCfgStorage::TCfgStorage() : FInternalIniFile(std::make_unique<TcfgIniFileWrapper>(this)) {}

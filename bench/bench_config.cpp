@@ -10,6 +10,8 @@
 // three): load 23.9 ms against 11.2 ms (2.1x slower), save 24.7 ms against 40.0 ms (1.6x faster).
 // The load goes into the look-ups of the base store: a binary search whose every step compares
 // keys by the Czech collation (ICU), about 70 % of the time; the reading of the file is a small part.
+// Since then the store compares plain-ASCII keys without the collator and finds names asked as
+// stored without searching: bench_cfg_store (the base store alone) gives the figures after it.
 
 #include <benchmark/benchmark.h>
 

@@ -24,6 +24,7 @@
 #include "base/R_Log.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "ui/T_AplikRes.h"
 #include "ui/crValueState.h"
 
 namespace korvi {
@@ -264,6 +265,41 @@ void TCfgUniFrm::CheckGroup(int Row, int Column, const std::string& Name, const 
     Wire(b, Row, Column, Hint);
     connect(b, &QCheckBox::toggled, this, [this, Row, Column] { MarkChanged(Row, Column); });
   }
+}
+
+void TCfgUniFrm::AddItemButtons(int Row, int Column, const std::vector<int>& Images, const Strings& Hints,
+                                bool Exclusive) {
+  const int n = ItemNo(Row, Column);
+  QButtonGroup* group = nullptr;
+  if (Exclusive) {
+    group = new QButtonGroup(this);
+    group->setExclusive(true);
+  }
+  for (std::size_t k = 0; k < Images.size() && k < 256; ++k) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(UniQ(UniItemName("ED", n, "_" + std::to_string(k))));
+    b->setCheckable(true);
+    b->setAutoRaise(true);
+    b->resize(26, 24);
+    if (TAplikRes* res = AplikRes()) b->setIcon(res->Images.Icon(Images[k]));
+    Wire(b, Row, Column, k < Hints.size() ? Hints[k] : std::string());
+    if (group) group->addButton(b, static_cast<int>(k));
+    connect(b, &QToolButton::toggled, this, [this, Row, Column] { MarkChanged(Row, Column); });
+  }
+}
+
+void TCfgUniFrm::ComboButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                              const std::vector<int>& Images, const Strings& Hints, int Default) {
+  AddItemBase(Row, Column, cutComboButtons, Name, Caption, Default);
+  AddItemButtons(Row, Column, Images, Hints, true);
+}
+
+void TCfgUniFrm::GroupButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                              const std::vector<int>& Images, const Strings& Signs, const Strings& Hints,
+                              const std::string& Default) {
+  AddItemBase(Row, Column, cutGroupButtons, Name, Caption, Default);
+  Cell(Row, Column).Signs = Signs;
+  AddItemButtons(Row, Column, Images, Hints, false);
 }
 
 void TCfgUniFrm::Float(int Row, int Column, const std::string& Name, const std::string& Caption,
@@ -626,6 +662,14 @@ void TCfgUniFrm::Activate() {
           }
           break;
         }
+        case cutComboButtons:
+        case cutGroupButtons:
+          for (int k = 0;; ++k) {
+            QWidget* b = ItemControl(row, col, "_" + std::to_string(k));
+            if (!b) break;
+            b->move(left + k * 28, top);
+          }
+          break;
         case cutFloat:
         case cutNumeric:
           if (units) units->move(ed->x() + ed->width() + 5, top + 3);
@@ -686,6 +730,12 @@ void TCfgUniFrm::ReadItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg, boo
     }
     case cutCombo: qobject_cast<QComboBox*>(ed)->setCurrentIndex(Cfg->ReadInteger(s, k, item.Default.AsInteger())); break;
     case cutComboEdit: qobject_cast<QLineEdit*>(ed)->setText(UniQ(Cfg->ReadString(s, k, item.Default.AsString()))); break;
+    case cutComboButtons: {
+      const int v = Cfg->ReadInteger(s, k, item.Default.AsInteger());
+      if (auto* b = qobject_cast<QToolButton*>(ItemControl(Row, Column, "_" + std::to_string(v)))) b->setChecked(true);
+      break;
+    }
+    case cutGroupButtons:
     case cutCheckGroup: {
       const std::string text = Cfg->ReadString(s, k, item.Default.AsString());
       std::vector<std::string> pieces;
@@ -696,7 +746,7 @@ void TCfgUniFrm::ReadItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg, boo
           start = i + 1;
         }
       for (std::size_t b = 0; b < item.Signs.size() && b < 256; ++b) {
-        auto* box = qobject_cast<QCheckBox*>(ItemControl(Row, Column, "_" + std::to_string(b)));
+        auto* box = qobject_cast<QAbstractButton*>(ItemControl(Row, Column, "_" + std::to_string(b)));
         if (!box) break;
         box->setChecked(std::find(pieces.begin(), pieces.end(), LowerCase(item.Signs[b])) != pieces.end());
       }
@@ -820,10 +870,20 @@ void TCfgUniFrm::WriteItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg) {
     }
     case cutCombo: Cfg->WriteInteger(s, k, qobject_cast<QComboBox*>(ed)->currentIndex()); break;
     case cutComboEdit: Cfg->WriteString(s, k, qobject_cast<QLineEdit*>(ed)->text().toStdString()); break;
+    case cutComboButtons: {
+      int index = 0;
+      for (;; ++index) {
+        auto* b = qobject_cast<QToolButton*>(ItemControl(Row, Column, "_" + std::to_string(index)));
+        if (!b || b->isChecked()) break;
+      }
+      Cfg->WriteInteger(s, k, index);
+      break;
+    }
+    case cutGroupButtons:
     case cutCheckGroup: {
       std::string text;
       for (std::size_t b = 0; b < item.Signs.size(); ++b) {
-        auto* box = qobject_cast<QCheckBox*>(ItemControl(Row, Column, "_" + std::to_string(b)));
+        auto* box = qobject_cast<QAbstractButton*>(ItemControl(Row, Column, "_" + std::to_string(b)));
         if (!box || !box->isChecked()) continue;
         if (!text.empty()) text += ", ";
         text += item.Signs[b];

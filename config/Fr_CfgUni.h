@@ -122,6 +122,11 @@ public:
                 const std::string& Default) override;
   void Directory(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
                  int Width, const std::string& Default) override;
+  void ComboButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                    const std::vector<int>& Images, const Strings& Hints, int Default) override;
+  void GroupButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                    const std::vector<int>& Images, const Strings& Signs, const Strings& Hints,
+                    const std::string& Default) override;
   // The palette read again at every load.
   void PaletteColor(int Row, int Column, const std::string& Name, const std::string& Caption, const std::string& Hint,
                     TGetPalette GetPalette, std::uint16_t Default);
@@ -164,6 +169,8 @@ private:
   void WriteItem(int Row, int Column, const Ref<IMapCfgStore>& Cfg);
   void WindowCheckChanged(int Row, int Column);
   void ShowColor(int Row, int Column);
+  // The buttons of a button item, named "_0", "_1", ...; exclusive ones form one group.
+  void AddItemButtons(int Row, int Column, const std::vector<int>& Images, const Strings& Hints, bool Exclusive);
   void AddStyleCombo(int Row, int Column, TCfgUniType Type, const std::string& Name, const std::string& Caption,
                      const std::string& Hint, int Count, int Default);
 

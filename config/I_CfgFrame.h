@@ -110,6 +110,15 @@ public:
                         const std::string& Hint, const std::string& Default) = 0;
   virtual void Directory(int Row, int Column, const std::string& Name, const std::string& Caption,
                          const std::string& Hint, int Width, const std::string& Default) = 0;
+  // One button per image of the shared image list, exactly one of them down: the integer key
+  // holds the index of the button that is down.
+  virtual void ComboButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                            const std::vector<int>& Images, const Strings& Hints, int Default) = 0;
+  // One toggle button per image, any of them down: the string key holds the signs of the
+  // buttons that are down, joined by ", " (as a check group).
+  virtual void GroupButtons(int Row, int Column, const std::string& Name, const std::string& Caption,
+                            const std::vector<int>& Images, const Strings& Signs, const Strings& Hints,
+                            const std::string& Default) = 0;
 };
 
 // The page of draw and identify switches of the numbered members of a layer.

@@ -37,6 +37,9 @@ public:
   // the creation time and user of a new row and the update time and user always. False on
   // failure; LastErrorText tells why.
   virtual bool Write(std::uint32_t UserID, const Ref<IMapCfgStore>& Cfg, const Ref<IMapCfgStore>& Dyn) = 0;
+  // Removes the user's row; false when there is none or the table refuses.
+  virtual bool Delete(std::uint32_t UserID) = 0;
+  virtual bool Exists(std::uint32_t UserID) = 0;
   virtual std::string LastErrorText() = 0;
   virtual void Close() = 0;
 };

@@ -52,6 +52,8 @@ public:
     return true;
   }
 
+  bool Delete(std::uint32_t UserID) override { return FTable->Rows.erase(UserID) > 0; }
+  bool Exists(std::uint32_t UserID) override { return FTable->Rows.count(UserID) > 0; }
   std::string LastErrorText() override { return FError; }
   void Close() override {}
 

@@ -20,6 +20,16 @@ bool IAccountStore::IdentifierTaken(std::uint32_t aID) {
   return false;
 }
 
+std::map<std::string, std::string> TMemoryAccountStore::KeyValues() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  return FKeyValues;
+}
+
+void TMemoryAccountStore::PutKeyValue(const std::string& aKey, const std::string& aValue) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  FKeyValues[aKey] = aValue;
+}
+
 bool TMemoryAccountStore::FindUser(std::uint32_t aUserID, TUserAccount& aUser) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   auto it = FUsers.find(aUserID);

@@ -82,6 +82,10 @@ public:
   // is free. Answers the time the line got. Lines are never changed or removed.
   virtual TDateTime AppendLog(const TUsersLogRec& aRec) = 0;
   virtual std::vector<TUsersLogRec> ReadLog() = 0;
+  // The server's key-value store (keys in upper case, as the server keeps them): every pair,
+  // and one pair written (an empty value keeps the key with an empty value).
+  virtual std::map<std::string, std::string> KeyValues() = 0;
+  virtual void PutKeyValue(const std::string& aKey, const std::string& aValue) = 0;
   bool IdentifierTaken(std::uint32_t aID);
   // Runs aWork as one transaction of the account tables: an exception undoes every write of it
   // and passes on.
@@ -109,9 +113,12 @@ public:
   void InTransaction(const std::function<void()>& aWork) override;
   TDateTime AppendLog(const TUsersLogRec& aRec) override;
   std::vector<TUsersLogRec> ReadLog() override;
+  std::map<std::string, std::string> KeyValues() override;
+  void PutKeyValue(const std::string& aKey, const std::string& aValue) override;
 
 private:
   std::recursive_mutex FLock;
+  std::map<std::string, std::string> FKeyValues;
   std::map<std::int64_t, TUsersLogRec> FLog;  // by whole milliseconds
   std::multimap<std::uint32_t, std::uint32_t> FMembership;
   std::map<std::uint32_t, std::string> FRights;

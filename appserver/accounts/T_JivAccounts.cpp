@@ -6,11 +6,14 @@
 
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
+#include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 
 namespace korvi {
 
 namespace {
+
+constexpr int KeyValueNameLength = 250;
 
 TjivFields UsersFields() {
   return MakeJivFields({
@@ -78,6 +81,13 @@ TjivFields UsersLogFields() {
   });
 }
 
+TjivFields KeyValuesFields() {
+  return MakeJivFields({
+      TjivField::Make("Name", "", jivUniString, KeyValueNameLength, fmData, "Klíč"),
+      TjivField::Make("Value", "", jivUniText, 0, fmData, "Hodnota"),
+  });
+}
+
 TjivIndices AccountsKey(const std::string& aField) {
   return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
 }
@@ -102,21 +112,31 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
     : FMgr(std::move(aMgr)) {
   TjivTableInfo info;
   info.AppName = "Korvi";
-  auto open = [&](const std::string& db, const char* name, const TjivFields& f, const TjivIndices& i) {
-    Ref<IjivTable> t = FMgr->TableOpen(aSession, db, name, "", f, i, info, {ooCanCreate}, nullptr, nullptr);
-    if (!t) throw Exception(std::string("Tabulku ") + name + " nelze otevřít: " + FMgr->LastErrorStr());
-    return t;
+  // Every table of the store: where it lives, its name, fields and key; made when missing.
+  const struct {
+    Ref<IjivTable>* Slot;
+    const std::string& Db;
+    const char* Name;
+    TjivFields Fields;
+    const char* Key;
+  } tables[] = {
+      {&FUsers, aAccountsDb, "Users", UsersFields(), "UserID"},
+      {&FGroups, aAccountsDb, "Groups", GroupsFields(), "GroupID"},
+      {&FSecrets, aSecretsDb, "AccountSecrets", SecretsFields(), "UserID"},
+      {&FMembership, aAccountsDb, "Membership", MembershipFields(), "UserID;GroupID"},
+      {&FRights, aAccountsDb, "Rights", RightsFields(), "ID"},
+      {&FLog, aAccountsDb, "UsersLog", UsersLogFields(), "DateTime"},
+      {&FKeyValues, aAccountsDb, "KeyValues", KeyValuesFields(), "Name"},
   };
-  FUsers = open(aAccountsDb, "Users", UsersFields(), AccountsKey("UserID"));
-  FGroups = open(aAccountsDb, "Groups", GroupsFields(), AccountsKey("GroupID"));
-  FSecrets = open(aSecretsDb, "AccountSecrets", SecretsFields(), AccountsKey("UserID"));
-  FMembership = open(aAccountsDb, "Membership", MembershipFields(), AccountsKey("UserID;GroupID"));
-  FRights = open(aAccountsDb, "Rights", RightsFields(), AccountsKey("ID"));
-  FLog = open(aAccountsDb, "UsersLog", UsersLogFields(), AccountsKey("DateTime"));
+  for (const auto& t : tables) {
+    *t.Slot = FMgr->TableOpen(aSession, t.Db, t.Name, "", t.Fields, AccountsKey(t.Key), info, {ooCanCreate}, nullptr,
+                              nullptr);
+    if (!*t.Slot) throw Exception(std::string("Tabulku ") + t.Name + " nelze otevřít: " + FMgr->LastErrorStr());
+  }
 }
 
 TJivAccountStore::~TJivAccountStore() {
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog})
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues})
     if (*t) (*t)->Close();
 }
 
@@ -141,6 +161,16 @@ std::unique_ptr<TJivAccountStore> TJivAccountStore::OpenFolder(const std::string
   if (!s->DatabaseExists("TAJNE") && !s->DatabaseCreate("TAJNE", {TVariant(aFolder + "/tajne")}))
     throw Exception("Databázi hesel nelze založit: " + s->LastErrorStr());
   return std::make_unique<TJivAccountStore>(mgr, "ucty", "UCTY", "TAJNE");
+}
+
+void TJivAccountStore::EachRecord(const Ref<IjivTable>& aTable, const std::function<void(TRecBuf&)>& aRead) {
+  aTable->First();
+  while (true) {
+    TRecBuf r(aTable);
+    if (!aTable->RecordRead(r.Data.data(), false)) break;
+    aRead(r);
+    if (!aTable->Next()) break;
+  }
 }
 
 void TJivAccountStore::Fail(const Ref<IjivTable>& aTable, const std::string& aWhat) {
@@ -195,30 +225,22 @@ bool TJivAccountStore::FindUser(std::uint32_t aUserID, TUserAccount& aUser) {
 std::vector<TUserAccount> TJivAccountStore::Users() {
   std::lock_guard<std::recursive_mutex> g(FLock);
   std::vector<TUserAccount> all;
-  FUsers->First();
-  while (true) {
-    TRecBuf r(FUsers);
-    if (!FUsers->RecordRead(r.Data.data(), false)) break;
+  EachRecord(FUsers, [&](TRecBuf& r) {
     TUserAccount u;
     ReadUser(r, u);
     all.push_back(std::move(u));
-    if (!FUsers->Next()) break;
-  }
+  });
   return all;
 }
 
 std::vector<TGroupAccount> TJivAccountStore::Groups() {
   std::lock_guard<std::recursive_mutex> g(FLock);
   std::vector<TGroupAccount> all;
-  FGroups->First();
-  while (true) {
-    TRecBuf r(FGroups);
-    if (!FGroups->RecordRead(r.Data.data(), false)) break;
+  EachRecord(FGroups, [&](TRecBuf& r) {
     TjivValue d = r.Get("Description");
     all.push_back({static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString(),
                    d.IsNull() ? std::string() : d.AsString()});
-    if (!FGroups->Next()) break;
-  }
+  });
   return all;
 }
 
@@ -308,13 +330,7 @@ std::vector<std::uint32_t> TJivAccountStore::GroupsOf(std::uint32_t aUserID) {
   std::vector<std::uint32_t> r;
   if (!FMembership->RangeApplyF({AccountsId(aUserID)}, {AccountsId(aUserID)}))
     Fail(FMembership, "přečíst");
-  FMembership->First();
-  while (true) {
-    TRecBuf rec(FMembership);
-    if (!FMembership->RecordRead(rec.Data.data(), false)) break;
-    r.push_back(static_cast<std::uint32_t>(rec.Get("GroupID").AsInt64()));
-    if (!FMembership->Next()) break;
-  }
+  EachRecord(FMembership, [&](TRecBuf& rec) { r.push_back(static_cast<std::uint32_t>(rec.Get("GroupID").AsInt64())); });
   FMembership->RangeClear();
   return r;
 }
@@ -408,10 +424,7 @@ TDateTime TJivAccountStore::AppendLog(const TUsersLogRec& aRec) {
 std::vector<TUsersLogRec> TJivAccountStore::ReadLog() {
   std::lock_guard<std::recursive_mutex> g(FLock);
   std::vector<TUsersLogRec> all;
-  FLog->First();
-  while (true) {
-    TRecBuf r(FLog);
-    if (!FLog->RecordRead(r.Data.data(), false)) break;
+  EachRecord(FLog, [&](TRecBuf& r) {
     TUsersLogRec rec;
     rec.DateTime = r.Get("DateTime").AsDateTime();
     rec.Msg = r.Get("Msg").AsString();
@@ -419,9 +432,35 @@ std::vector<TUsersLogRec> TJivAccountStore::ReadLog() {
     rec.IpAddress = r.Get("IPAddress").AsString();
     rec.ComputerName = r.Get("ComputerName").AsString();
     all.push_back(std::move(rec));
-    if (!FLog->Next()) break;
+  });
+  return all;
+}
+
+std::map<std::string, std::string> TJivAccountStore::KeyValues() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::map<std::string, std::string> all;
+  FKeyValues->First();
+  while (true) {
+    TRecBuf r(FKeyValues);
+    if (!FKeyValues->RecordRead(r.Data.data(), true)) break;
+    TjivValue v = r.Get("Value");
+    all[r.Get("Name").AsString()] = v.IsNull() ? std::string() : v.AsString();
+    if (!FKeyValues->Next()) break;
   }
   return all;
+}
+
+void TJivAccountStore::PutKeyValue(const std::string& aKey, const std::string& aValue) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (aKey.empty() || Utf8Length(aKey) > KeyValueNameLength)
+    throw Exception("Klíč hodnoty serveru musí mít 1 až " + std::to_string(KeyValueNameLength) + " znaků.");
+  TRecBuf old(FKeyValues);
+  const bool exists = FKeyValues->RecordFindF({TjivValue(aKey)}, old.Data.data(), false);
+  TRecBuf r(FKeyValues);
+  r.Set("Name", aKey);
+  r.Set("Value", aValue);
+  if (exists ? !FKeyValues->RecordModify(r.Data.data(), true) : !FKeyValues->RecordAdd(r.Data.data()))
+    Fail(FKeyValues, "zapsat");
 }
 
 }  // namespace korvi

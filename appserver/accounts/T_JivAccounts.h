@@ -3,6 +3,7 @@
 // the application's accounts database, the secrets ("AccountSecrets": hash, history, wrong logins, lock) in a
 // database of the server's own that no client session opens.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,16 +39,20 @@ public:
   void InTransaction(const std::function<void()>& aWork) override;
   TDateTime AppendLog(const TUsersLogRec& aRec) override;
   std::vector<TUsersLogRec> ReadLog() override;
+  std::map<std::string, std::string> KeyValues() override;
+  void PutKeyValue(const std::string& aKey, const std::string& aValue) override;
 
 private:
   class TRecBuf;
+  // Every record of the table (of its range) in key order.
+  static void EachRecord(const Ref<IjivTable>& aTable, const std::function<void(TRecBuf&)>& aRead);
   void ReadUser(TRecBuf& aRec, TUserAccount& aUser);
   void WriteUser(TRecBuf& aRec, const TUserAccount& aUser);
   [[noreturn]] void Fail(const Ref<IjivTable>& aTable, const std::string& aWhat);
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues;
 };
 
 }  // namespace korvi

@@ -8,24 +8,10 @@
 #include <algorithm>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/R_AdminForm.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
-
-namespace {
-
-QString GroupQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string GroupS(const QString& s) { return s.trimmed().toUtf8().toStdString(); }
-
-void GroupMove(QListWidget* aFrom, QListWidget* aTo) {
-  for (QListWidgetItem* item : aFrom->selectedItems()) {
-    aFrom->takeItem(aFrom->row(item));
-    item->setSelected(false);
-    aTo->addItem(item);
-  }
-}
-
-}  // namespace
 
 TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FGroupID(aGroupID) {
@@ -49,41 +35,17 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
   Pages->addTab(general, QString::fromUtf8("Obecné"));
 
   auto* members = new QWidget;
-  auto* ml = new QHBoxLayout(members);
-  lsbUsers = new QListWidget(members);
-  lsbUsers->setObjectName("lsbUsers");
-  lsbMembers = new QListWidget(members);
-  lsbMembers->setObjectName("lsbMembers");
-  for (QListWidget* l : {lsbUsers, lsbMembers}) {
-    l->setSortingEnabled(true);
-    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
-  sbtAddUsers = new QPushButton(">", members);
-  sbtAddUsers->setObjectName("sbtAddUsers");
-  sbtAddUsers->setToolTip(QString::fromUtf8("Přidá vybrané uživatele do skupiny"));
-  sbtRemoveUsers = new QPushButton("<", members);
-  sbtRemoveUsers->setObjectName("sbtRemoveUsers");
-  sbtRemoveUsers->setToolTip(QString::fromUtf8("Odebere vybrané uživatele ze skupiny"));
-  auto* mid = new QVBoxLayout;
-  mid->addWidget(sbtAddUsers);
-  mid->addWidget(sbtRemoveUsers);
-  ml->addWidget(lsbUsers);
-  ml->addLayout(mid);
-  ml->addWidget(lsbMembers);
+  const TAdminPairLists pair =
+      MakeAdminPairLists(members, "lsbUsers", "lsbMembers", "sbtAddUsers", "Přidá vybrané uživatele do skupiny",
+                         "sbtRemoveUsers", "Odebere vybrané uživatele ze skupiny");
+  lsbUsers = pair.Available;
+  lsbMembers = pair.Chosen;
+  sbtAddUsers = pair.Add;
+  sbtRemoveUsers = pair.Remove;
   Pages->addTab(members, QString::fromUtf8("Členové skupiny"));
 
-  auto* buttons = new QHBoxLayout;
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnCancel = new QPushButton(QString::fromUtf8("Návrat"), this);
-  btnCancel->setObjectName("btnCancel");
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  main->addLayout(buttons);
+  AddAdminButtons(this, main, btnOK, btnCancel);
 
-  connect(sbtAddUsers, &QPushButton::clicked, this, [this] { GroupMove(lsbUsers, lsbMembers); });
-  connect(sbtRemoveUsers, &QPushButton::clicked, this, [this] { GroupMove(lsbMembers, lsbUsers); });
   connect(btnOK, &QPushButton::clicked, this, [this] {
     if (Confirm()) SetModalResult(mrOk);
   });
@@ -100,12 +62,12 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
       throw EMsg("<B>Záznam se nepodařilo přečíst!</B><BR>Identifikátor skupiny: <I>" + std::to_string(FGroupID) +
                  "</I>");
   }
-  edtName->setText(GroupQ(FGroup.Name));
-  edtDescription->setText(GroupQ(FGroup.Description));
+  edtName->setText(AdminQ(FGroup.Name));
+  edtDescription->setText(AdminQ(FGroup.Description));
   for (const TUserAccount& u : FContext.Store->Users()) {
     std::vector<std::uint32_t> groups = FContext.Store->GroupsOf(u.UserID);
     bool in = FMode != dmNEW && std::find(groups.begin(), groups.end(), FGroupID) != groups.end();
-    auto* item = new QListWidgetItem(GroupQ(u.FullName.empty() ? u.LoginName : u.FullName));
+    auto* item = new QListWidgetItem(AdminQ(u.FullName.empty() ? u.LoginName : u.FullName));
     item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(u.UserID));
     (in ? lsbMembers : lsbUsers)->addItem(item);
   }
@@ -115,17 +77,10 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
   setMinimumSize(sizeHint());
 }
 
-bool TfrmGroup::Refuse(const std::string& aText, QWidget* aFocus) {
-  MessageWarning(aText);
-  if (aFocus) {
-    Pages->setCurrentIndex(0);
-    aFocus->setFocus();
-  }
-  return false;
-}
+bool TfrmGroup::Refuse(const std::string& aText, QWidget* aFocus) { return AdminRefuse(Pages, aText, aFocus); }
 
 bool TfrmGroup::Confirm() {
-  std::string name = GroupS(edtName->text());
+  std::string name = AdminS(edtName->text());
   if (name.empty()) return Refuse("Název skupiny musí být vyplněn.", edtName);
   std::uint32_t id = FMode == dmNEW ? MakeAccountID(FContext.AppOwner, FContext.AppName, name) : FGroupID;
   if (FMode == dmNEW) {
@@ -145,7 +100,7 @@ bool TfrmGroup::Confirm() {
   TGroupAccount gr = FGroup;
   gr.GroupID = id;
   gr.Name = name;
-  gr.Description = GroupS(edtDescription->text());
+  gr.Description = AdminS(edtDescription->text());
   std::vector<std::uint32_t> members;
   for (int i = 0; i < lsbMembers->count(); ++i)
     members.push_back(static_cast<std::uint32_t>(lsbMembers->item(i)->data(Qt::UserRole).toULongLong()));

@@ -6,14 +6,13 @@
 #include <QVBoxLayout>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/R_AdminForm.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
 namespace {
 
-QString UserQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string UserS(const QString& s) { return s.trimmed().toUtf8().toStdString(); }
 
 QCheckBox* UserCheck(QWidget* aParent, const char* aName, const char* aCaption) {
   auto* c = new QCheckBox(QString::fromUtf8(aCaption), aParent);
@@ -91,27 +90,13 @@ TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode a
   Pages->addTab(general, QString::fromUtf8("Obecné"));
 
   auto* groups = new QWidget;
-  auto* gl = new QHBoxLayout(groups);
-  lsbGroups = new QListWidget(groups);
-  lsbGroups->setObjectName("lsbGroups");
-  lsbIsMember = new QListWidget(groups);
-  lsbIsMember->setObjectName("lsbIsMember");
-  for (QListWidget* l : {lsbGroups, lsbIsMember}) {
-    l->setSortingEnabled(true);
-    l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
-  sbtAddGroups = new QPushButton(">", groups);
-  sbtAddGroups->setObjectName("sbtAddGroups");
-  sbtAddGroups->setToolTip(QString::fromUtf8("Přidá vybrané skupiny uživateli"));
-  sbtRemoveGroups = new QPushButton("<", groups);
-  sbtRemoveGroups->setObjectName("sbtRemoveGroups");
-  sbtRemoveGroups->setToolTip(QString::fromUtf8("Odebere uživateli vybrané skupiny"));
-  auto* mid = new QVBoxLayout;
-  mid->addWidget(sbtAddGroups);
-  mid->addWidget(sbtRemoveGroups);
-  gl->addWidget(lsbGroups);
-  gl->addLayout(mid);
-  gl->addWidget(lsbIsMember);
+  const TAdminPairLists pair =
+      MakeAdminPairLists(groups, "lsbGroups", "lsbIsMember", "sbtAddGroups", "Přidá vybrané skupiny uživateli",
+                         "sbtRemoveGroups", "Odebere uživateli vybrané skupiny");
+  lsbGroups = pair.Available;
+  lsbIsMember = pair.Chosen;
+  sbtAddGroups = pair.Add;
+  sbtRemoveGroups = pair.Remove;
   Pages->addTab(groups, QString::fromUtf8("Členství ve skupinách"));
 
   auto* rights = new QWidget;
@@ -120,15 +105,7 @@ TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode a
   rl->addWidget(chbAdministrator);
   Pages->addTab(rights, QString::fromUtf8("Nastavení práv"));
 
-  auto* buttons = new QHBoxLayout;
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnCancel = new QPushButton(QString::fromUtf8("Návrat"), this);
-  btnCancel->setObjectName("btnCancel");
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  main->addLayout(buttons);
+  AddAdminButtons(this, main, btnOK, btnCancel);
 
   // The password rules: each handler runs on a change of its box, by the user or by another rule.
   connect(chbForcedPassword, &QCheckBox::toggled, this, [this](bool on) {
@@ -173,8 +150,6 @@ TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode a
   connect(edtDaysCount, &QSpinBox::valueChanged, this, [this](int v) { chbDaysCount->setChecked(v > 0); });
   connect(chbLockAccount, &QCheckBox::toggled, this, [this] { ApplyPasswordRules(); });
   connect(chbSystemLogin, &QCheckBox::toggled, this, [this] { ApplyPasswordRules(); });
-  connect(sbtAddGroups, &QPushButton::clicked, this, [this] { MoveGroups(lsbGroups, lsbIsMember); });
-  connect(sbtRemoveGroups, &QPushButton::clicked, this, [this] { MoveGroups(lsbIsMember, lsbGroups); });
   connect(btnOK, &QPushButton::clicked, this, [this] {
     if (Confirm()) SetModalResult(mrOk);
   });
@@ -202,8 +177,8 @@ void TfrmUser::LoadData() {
     FUser.ChangePassword = true;
     FUser.AppPlatforms = 1u << 0;
   }
-  edtLoginName->setText(UserQ(FUser.LoginName));
-  cbeName->setText(UserQ(FUser.FullName));
+  edtLoginName->setText(AdminQ(FUser.LoginName));
+  cbeName->setText(AdminQ(FUser.FullName));
   chbSystemLogin->setChecked(FUser.SystemLogin);
   // Values first, then the boxes: a box set to what its value says changes nothing more.
   edtForcedPasswordCount->setValue(FUser.ForcedPasswordLength);
@@ -216,17 +191,9 @@ void TfrmUser::LoadData() {
   std::vector<std::uint32_t> member = FMode == dmNEW ? std::vector<std::uint32_t>() : FContext.Store->GroupsOf(FUserID);
   for (const TGroupAccount& gr : FContext.Store->Groups()) {
     bool in = std::find(member.begin(), member.end(), gr.GroupID) != member.end();
-    auto* item = new QListWidgetItem(UserQ(gr.Name));
+    auto* item = new QListWidgetItem(AdminQ(gr.Name));
     item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(gr.GroupID));
     (in ? lsbIsMember : lsbGroups)->addItem(item);
-  }
-}
-
-void TfrmUser::MoveGroups(QListWidget* aFrom, QListWidget* aTo) {
-  for (QListWidgetItem* item : aFrom->selectedItems()) {
-    aFrom->takeItem(aFrom->row(item));
-    item->setSelected(false);
-    aTo->addItem(item);
   }
 }
 
@@ -264,18 +231,11 @@ void TfrmUser::ShowStrength() {
   edtForcedPasswordCount->setPalette(p);
 }
 
-bool TfrmUser::Refuse(const std::string& aText, QWidget* aFocus) {
-  MessageWarning(aText);
-  if (aFocus) {
-    Pages->setCurrentIndex(0);
-    aFocus->setFocus();
-  }
-  return false;
-}
+bool TfrmUser::Refuse(const std::string& aText, QWidget* aFocus) { return AdminRefuse(Pages, aText, aFocus); }
 
 bool TfrmUser::Confirm() {
-  std::string login = UserS(edtLoginName->text());
-  std::string name = UserS(cbeName->text());
+  std::string login = AdminS(edtLoginName->text());
+  std::string name = AdminS(cbeName->text());
   if (login.empty()) return Refuse("Přihlašovací jméno musí být vyplněno.", edtLoginName);
   if (name.empty()) return Refuse("Jméno uživatele musí být vyplněno.", cbeName);
   bool anyPlatform = false;

@@ -17,11 +17,12 @@
 #include <string>
 
 #include "appserver/accounts/T_Accounts.h"
+#include "base/T_Common.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
 
-enum TModifyMode : std::uint8_t { dmNEW = 0, dmEDIT = 1, dmDELETE = 2 };
+// TModifyMode (dmNEW, dmEDIT, dmDELETE) is the base library's.
 
 // What the administration knows of the application and the session.
 struct TAdminContext {
@@ -62,7 +63,6 @@ public:
 
 private:
   void LoadData();
-  void MoveGroups(QListWidget* aFrom, QListWidget* aTo);
   void ApplyPasswordRules();
   void ShowStrength();
   bool Refuse(const std::string& aText, QWidget* aFocus);

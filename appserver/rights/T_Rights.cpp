@@ -345,4 +345,20 @@ bool TRightsMgr::HasRight(const std::string& aRightAction, TRightCache& aCache) 
 
 bool TRightsMgr::HasRight(const std::vector<std::string>& aRightAction) { return HasRight(JoinPathParts(aRightAction)); }
 
+TJustificationArray MakeJustifications(const std::vector<std::uint32_t>& aUsers,
+                                       const std::vector<std::uint32_t>& aGroups, TRightValidity aValidity) {
+  TJustificationArray r;
+  r.reserve(aUsers.size() + aGroups.size());
+  for (std::uint32_t id : aUsers) r.push_back({id, rkUser, aValidity});
+  for (std::uint32_t id : aGroups) r.push_back({id, rkGroup, aValidity});
+  return r;
+}
+
+void SplitJustifications(const TJustificationArray& aJustifications, std::vector<std::uint32_t>& aUsers,
+                         std::vector<std::uint32_t>& aGroups) {
+  aUsers.clear();
+  aGroups.clear();
+  for (const TJustificationRec& j : aJustifications) (j.Kind == rkUser ? aUsers : aGroups).push_back(j.ID);
+}
+
 }  // namespace korvi

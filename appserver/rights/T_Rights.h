@@ -17,6 +17,21 @@ namespace korvi {
 enum TSystemGroup : std::uint8_t { sgGuests = 0, sgUsers = 1, sgAdministrators = 2 };
 enum TRightKind : std::uint8_t { rkUser = 0, rkGroup = 1 };
 
+// Who holds a right: a user or a group, holding it in all of a branch, in part of it, or not.
+enum TRightValidity : std::uint8_t { rvNone = 0, rvPart = 1, rvFull = 2 };
+struct TJustificationRec {
+  std::uint32_t ID = 0;
+  TRightKind Kind = rkUser;
+  TRightValidity Validity = rvNone;
+};
+using TJustificationArray = std::vector<TJustificationRec>;
+// The users, then the groups, each entry with aValidity.
+TJustificationArray MakeJustifications(const std::vector<std::uint32_t>& aUsers,
+                                       const std::vector<std::uint32_t>& aGroups, TRightValidity aValidity);
+// The entries' identifiers by kind, in their order.
+void SplitJustifications(const TJustificationArray& aJustifications, std::vector<std::uint32_t>& aUsers,
+                         std::vector<std::uint32_t>& aGroups);
+
 struct THistoryRec {
   TDateTime CreationTime = 0;
   std::uint32_t CreationUser = 0;

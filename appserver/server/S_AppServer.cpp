@@ -61,6 +61,12 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FApp.SetWndTitle(FSettings.AppTitle);
   FApp.SetDefaultAppTableName(FSettings.AppName);
   FApp.SetOwner(FSettings.AppOwner, FSettings.AppTitle);
+  // The values set by earlier runs of the server.
+  try {
+    FKeyValues = FStore.KeyValues();
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "Hodnoty serveru nelze přečíst: %s", std::string(e.what()));
+  }
 }
 
 void TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer) {
@@ -412,6 +418,11 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       if (SameText(key, FSettings.AppName + "\\AutoGainRights") && !S.Administrator)
         return EnxBaseException::nxSetMessage(AppServerNoRight,
                                               std::string("Tuto hodnotu smí měnit jen správce."));
+      try {
+        FStore.PutKeyValue(AnsiUpperCase(key), value);
+      } catch (const std::exception& e) {
+        return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string(e.what()));
+      }
       FKeyValues[AnsiUpperCase(key)] = value;
       return 0;
     }

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/R_Collation.h"
 #include "base/R_Common.h"
 #include "base/R_Log.h"
 #include "base/T_CfgStorage.h"
@@ -290,6 +292,41 @@ TEST(CfgStorage, RawDataStreamsAndXml) {
   cfg->WriteXml("S", "nodoc", nullptr);
   EXPECT_TRUE(cfg->KeyExists("S", "nodoc"));
   EXPECT_EQ(cfg->ReadString("S", "nodoc", "x"), "");
+}
+
+TEST(CfgStorage, KeysCompareAsTheCzechCollation) {
+  // The store compares keys without the collator where it can; every answer must be the
+  // collator's. Texts are drawn from the characters where the orders differ most: "ch" in
+  // every case, punctuation, digits, blanks, letters of both cases, and a few with accents or
+  // control bytes, which go to the collator.
+  const std::vector<std::string> pieces = {"c", "C", "h", "H", "ch", "Ch", "cH", "CH", "i", "I", "b", "z",
+                                           "Z", "_", "-", ".", ",", " ", "0", "9", "1", "~", "!", "@",
+                                           "[", "^", "`", "'", "a", "A", "s", "S", "k", "y", "Y", "{"};
+  const std::vector<std::string> rare = {"č", "Č", "ř", "á", "\x01", "\t", "é"};
+  std::mt19937 random(20261214);
+  auto text = [&] {
+    std::string t;
+    const int n = static_cast<int>(random() % 7);
+    for (int k = 0; k < n; ++k)
+      t += random() % 40 == 0 ? rare[random() % rare.size()] : pieces[random() % pieces.size()];
+    return t;
+  };
+  auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+  for (int round = 0; round < 40000; ++round) {
+    const std::string a = text(), b = random() % 8 == 0 ? a : text();
+    const int expected = sign(CzechCompare(a, b, false));
+    ASSERT_EQ(sign(TCfgStorage::CompareKeys("Sekce|" + a, "Sekce|" + b)), expected) << "'" << a << "' '" << b << "'";
+    ASSERT_EQ(sign(TCfgStorage::CompareSections(a, b)), expected) << "'" << a << "' '" << b << "'";
+  }
+  // A store found by such keys answers what was written under the same key in another case.
+  TCfgStorage s;
+  s.WriteString("Chata\\Ch", "Chyba", "1");
+  s.WriteString("Cesta\\Ch", "chyba", "2");
+  s.WriteString("Hrad", "ch-1", "3");
+  EXPECT_EQ(s.ReadString("CHATA\\cH", "CHYBA", ""), "1");
+  EXPECT_EQ(s.ReadString("cesta\\ch", "Chyba", ""), "2");
+  EXPECT_EQ(s.ReadString("hrad", "CH-1", ""), "3");
+  EXPECT_EQ(s.Count(), 3);
 }
 
 TEST(CfgStorage, KeysThatCannotBeStoredAreRefused) {

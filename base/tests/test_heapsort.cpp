@@ -235,3 +235,34 @@ TEST(HeapSortList, RemoveDuplicatesKeepsTheLastAndLogs) {
   EXPECT_EQ(list->GetNames(1).size(), 1u);
   EXPECT_NE(log.Text().find("Duplicita v tříděném seznamu u položky "), std::string::npos);
 }
+
+TEST(HeapSortList, LookupsAnswerAsTheSearchThroughEveryChangeOfTheList) {
+  // Names asked again and again (so the list's short cut for exact names comes into play)
+  // while the list changes under them: every answer must be the one the search over the
+  // sorted names gives, equal names in other cases included.
+  Ref<THeapSortList> list(new THeapSortList);
+  std::mt19937 random(7);
+  auto name = [&] { return std::string(1, "abcCH"[random() % 5]) + std::to_string(random() % 60); };
+  auto searched = [&](const std::string& n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list->Count(); ++i) names.push_back(list->GetNames(i));
+    return SortedIndexOf(list->Count(), [&](int i) { return AnsiCompareText(names[static_cast<std::size_t>(i)], n); });
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const std::string n = name();
+    switch (random() % 10) {
+      case 0: list->Add(n + "=" + std::to_string(step)); break;  // may add a name equal to one there
+      case 1: list->SetValues(n, std::to_string(step)); break;
+      case 2:
+        if (list->Count() > 0) list->Delete(static_cast<int>(random() % static_cast<unsigned>(list->Count())));
+        break;
+      case 3:
+        if (step % 500 == 3) list->Clear();
+        break;
+      default: {
+        const int expected = searched(n);
+        ASSERT_EQ(list->IndexOfName(n), expected) << n << " at step " << step;
+      }
+    }
+  }
+}

@@ -152,3 +152,53 @@ TEST_F(UniPageTest, ScaleRangesAreValidated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UniPageButtons, ComboButtonsKeepOneDownGroupButtonsKeepTheirSigns) {
+  TCfgUniFrm page;
+  page.SetSection("Modes\\Buttons");
+  page.SetOnActivate([](ICfgFrame* F) {
+    auto* p = dynamic_cast<ICfgUniFrame*>(F);
+    p->ComboButtons(0, 0, "Align", "Zarovnání", {10, 11, 12}, {"vlevo", "na střed", "vpravo"}, 1);
+    p->GroupButtons(1, 0, "Style", "Řez písma", {20, 21, 22}, {"B", "I", "U"}, {"tučně", "kurzívou", "podtržené"},
+                    "i");
+  });
+  page.Activate();
+  page.show();
+  QApplication::processEvents();
+
+  // Factory values: the second alignment down, only italic (signs ignore case); nothing saved.
+  page.Load(NewMapCfgStorage());
+  auto button = [&](int Row, int K) { return qobject_cast<QToolButton*>(page.ItemControl(Row, 0, "_" + std::to_string(K))); };
+  ASSERT_TRUE(button(0, 2) && button(1, 2));
+  EXPECT_FALSE(button(0, 0)->isChecked());
+  EXPECT_TRUE(button(0, 1)->isChecked());
+  EXPECT_EQ(button(0, 2)->toolTip(), QString::fromUtf8("vpravo"));
+  EXPECT_TRUE(button(1, 1)->isChecked());
+  EXPECT_FALSE(button(1, 0)->isChecked());
+  EXPECT_EQ(button(0, 1)->x() - button(0, 0)->x(), 28);  // side by side
+  Ref<IMapCfgStore> untouched = NewMapCfgStorage();
+  page.Save(untouched);
+  EXPECT_EQ(untouched->Count(), 0);
+
+  // A stored state, then the user's clicks: another alignment takes the one down; the style
+  // buttons toggle on their own.
+  Ref<IMapCfgStore> cfg = NewMapCfgStorage();
+  cfg->WriteInteger("Modes\\Buttons", "Align", 0);
+  cfg->WriteString("Modes\\Buttons", "Style", "b, u");
+  page.Load(cfg);
+  EXPECT_TRUE(button(0, 0)->isChecked());
+  EXPECT_TRUE(button(1, 0)->isChecked() && button(1, 2)->isChecked() && !button(1, 1)->isChecked());
+  QTest::mouseClick(button(0, 2), Qt::LeftButton);
+  QTest::mouseClick(button(0, 2), Qt::LeftButton);  // a button that is down stays down
+  QTest::mouseClick(button(1, 0), Qt::LeftButton);
+  QTest::mouseClick(button(1, 1), Qt::LeftButton);
+  EXPECT_FALSE(button(0, 0)->isChecked());
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  page.Save(out);
+  EXPECT_EQ(out->ReadInteger("Modes\\Buttons", "Align", -1), 2);
+  EXPECT_EQ(out->ReadString("Modes\\Buttons", "Style", ""), "I, U");
+}
+
+}  // namespace

@@ -226,3 +226,20 @@ TEST(JivAccounts, JournalLinesOfOneMomentMoveOnByAMillisecond) {
   EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t));
   EXPECT_EQ(LogMilliseconds(memory.AppendLog(r)), LogMilliseconds(t) + 1);
 }
+
+TEST(JivAccounts, KeyValuesSurviveReopeningAndOverlongKeysAreRefused) {
+  TJivAccountsFolder folder;
+  {
+    auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+    store->PutKeyValue("MAPA\\POSLEDNI", "Brno-střed");
+    store->PutKeyValue("KORVI\\AUTOGAINRIGHTS", "Ano");
+    store->PutKeyValue("MAPA\\POSLEDNI", "Líšeň");  // replaced, not added
+    store->PutKeyValue("PRAZDNA", "");
+    EXPECT_THROW(store->PutKeyValue(std::string(251, 'K'), "x"), Exception);
+    EXPECT_THROW(store->PutKeyValue("", "x"), Exception);
+  }
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  const std::map<std::string, std::string> expected{
+      {"KORVI\\AUTOGAINRIGHTS", "Ano"}, {"MAPA\\POSLEDNI", "Líšeň"}, {"PRAZDNA", ""}};
+  EXPECT_EQ(store->KeyValues(), expected);
+}

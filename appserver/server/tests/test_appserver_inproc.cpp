@@ -269,7 +269,7 @@ TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
   EXPECT_TRUE(A->Of(mtDialog).empty());
 }
 
-TEST(InProcessDefaultStore, TheAccountsLiveInTheEnginesTablesBesideTheDataFolder) {
+TEST(InProcessDefaultStore, TheAccountsAndKeyValuesLiveInTheEnginesTablesBesideTheDataFolder) {
   char tmpl[] = "/tmp/korvi-inproc-store-XXXXXX";
   std::string folder = mkdtemp(tmpl);
   std::string me = OsUserOfUid(::geteuid());
@@ -283,6 +283,9 @@ TEST(InProcessDefaultStore, TheAccountsLiveInTheEnginesTablesBesideTheDataFolder
     std::string msg;
     bool change = false;
     EXPECT_TRUE(c.Asc->Login(me, "", "", id, type, msg, change)) << msg;
+    if (round == 0) c.Asc->SetKeyValue("Mapa\\Posledni", "Brno-střed");
+    // A value set by the first start is there for the second.
+    EXPECT_EQ(c.Asc->GetKeyValue("MAPA\\posledni"), "Brno-střed");
     if (round == 1) {
       // The second start found the first one's accounts and journal: one user, two log-ins.
       EXPECT_EQ(InProcessAppServer()->Store().Users().size(), 1u);
