@@ -316,6 +316,11 @@ public:
   TnxSqlOrderList* ReleaseOrderList();
   // Whether every term is an INTERSECT (a query of INTERSECT operands only).
   bool IsIntersection() const;
+  // Whether the query is its first operand alone (no set operation, no ORDER BY of its own).
+  bool IsSingleOperand() const { return FTerms.empty() && !FOrderList && FOperand; }
+  // Unlinks the first operand without freeing it (a parenthesised join taken out as a join, a
+  // sub-query's SELECT taken out of its query).
+  TnxSqlNode* ReleaseOperand();
 
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
