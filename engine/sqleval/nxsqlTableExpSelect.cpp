@@ -231,7 +231,11 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggre
     foundIn = ref;
   }
   if (found) {
-    if (FGroupColumnList && BindingStyle == bsCorrelation && !FGroupColumnList->Contains(ColumnName))
+    // A sub-query of WHERE runs for each row before the grouping: it may read any column. Elsewhere
+    // (select list, HAVING) it sees a group, which only the grouping columns describe.
+    bool inWhere = false;
+    for (TnxSqlNode* n = BindingNode; n && n != this && !inWhere; n = n->Parent()) inWhere = n == FCondExpWhere;
+    if (FGroupColumnList && BindingStyle == bsCorrelation && !inWhere && !FGroupColumnList->Contains(ColumnName))
       throw EnxInternalSQLException(Format("Correlated column referenced must appear in the grouping list:%s.%s %s",
                                            TableName, ColumnName, SourceLoc));
     return found;

@@ -98,6 +98,10 @@ TEST_F(CompiledSubqueries, QueriesAsValuesAndInsideJoins) {
       {"SELECT k.Kind FROM Kinds k WHERE k.Kind > ALL (SELECT t.Kind FROM Trees t WHERE t.Name = 'dub' AND t.Kind < k.Kind) "
        "ORDER BY 1",
        {"10", "20", "40"}},
+      // A sub-query of WHERE reads each row before grouping, whatever columns it names.
+      {"SELECT Kind, COUNT(*) FROM Trees t WHERE EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind AND t.Id > 1) "
+       "GROUP BY Kind ORDER BY 1",
+       {"10|1", "20|2"}},
       // A parenthesised join without an alias is the join of its tables.
       {"SELECT t.Id, k.Title FROM (Trees t JOIN Kinds k ON k.Kind = t.Kind) WHERE t.Id < 3 ORDER BY t.Id",
        {"1|listnatý", "2|jehličnatý"}},
