@@ -284,6 +284,10 @@ private:
   std::int32_t FLastGeneration = -1;
   std::int64_t FLastRecordsRead = -1;
   bool Binding = false;
+  // x IN (query) of a query that is not correlated: its integer or text values hashed once per
+  // result (Null kept apart), so that each outer row costs a look-up instead of a scan.
+  std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
+  bool FInHashHasNull = false;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------

@@ -75,6 +75,7 @@ void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, f
 // ---- Binding ---------------------------------------------------------------------------------------
 
 void TnxSqlSELECT::Unbind() {
+  FInHash.reset();
   FRowBuilder.reset();
   FResultTable.reset();
   FHiddenOrder.clear();
@@ -344,6 +345,7 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
   if (!IsBound() || !FResultTable) Bind(!aNeedData, Context);
   if (aNeedData && NeedsRun(Context)) {
     HaveData = false;
+    FInHash.reset();
     Run(Context);
     HaveData = true;
     FLastContextID = Context ? Context->ContextID : -1;
@@ -666,7 +668,32 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
 bool TnxSqlSELECT::Exists(TnxSqlContext* Context) { return GetResultTable(Context, true)->First(); }
 
 TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant& aValue) {
-  return Quantified(Context, roEQ, aValue, false);
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  const TnxFieldType type = f->GetType();
+  // Only exact equalities hash: integers against integers, texts against texts (trailing blanks
+  // do not count, as in the comparison); numbers with a tolerance and mixed kinds are scanned.
+  const bool integral = type == nxtByte || type == nxtWord16 || type == nxtWord32 || type == nxtInt8 ||
+                        type == nxtInt16 || type == nxtInt32 || type == nxtInt64 || type == nxtAutoInc;
+  const bool text = nxSqlIsTextType(type);
+  const bool isNull = aValue.IsNull() || aValue.IsEmpty();
+  if (FIsDependent || !(integral || text) || (!isNull && !(integral ? aValue.IsOrdinal() : aValue.IsString())))
+    return Quantified(Context, roEQ, aValue, false);
+  if (!FInHash) {
+    FInHash = std::make_unique<TnxSqlUniqueVariantList>(f->GetLocaleDesc());
+    FInHashHasNull = false;
+    std::int64_t n = 0;
+    for (bool ok = t->First(); ok; ok = t->Next()) {
+      if ((++n & 1023) == 0) nxCheckThreadTimeout();
+      TVariant v = f->GetValue();
+      if (v.IsNull() || v.IsEmpty()) FInHashHasNull = true;
+      else FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
+    }
+  }
+  // A Null value against rows, or a value found in none of them while a row is Null: unknown.
+  if (isNull) return FInHash->Count() > 0 || FInHashHasNull ? tsbUnknown : tsbFalse;
+  if (FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue)) return tsbTrue;
+  return FInHashHasNull ? tsbUnknown : tsbFalse;
 }
 
 TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {

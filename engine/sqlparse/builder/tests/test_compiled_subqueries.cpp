@@ -53,6 +53,9 @@ TEST_F(CompiledSubqueries, PredicatesOverQueriesFollowThreeValuedLogic) {
       {"Kind NOT IN (SELECT Kind FROM Trees)", {}},
       // Against no rows NOT IN holds, a Null value included.
       {"Kind NOT IN (SELECT Kind FROM Kinds WHERE Kind > 100)", {"1", "2", "3", "4", "5", "6"}},
+      // Trailing blanks do not count, whether the values are scanned or hashed.
+      {"Name IN (SELECT 'dub  ' FROM Kinds)", {"2", "6"}},
+      {"Name || ' ' IN (SELECT Name FROM Trees WHERE Id = 1)", {"1"}},
       {"Kind > ALL (SELECT Kind FROM Kinds WHERE Kind < 30)", {"6"}},
       {"Kind >= ANY (SELECT Kind FROM Kinds WHERE Kind > 15)", {"2", "5", "6"}},
       {"Kind = SOME (SELECT Kind FROM Kinds)", {"1", "2", "3", "5"}},
