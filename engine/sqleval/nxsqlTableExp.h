@@ -214,7 +214,7 @@ public:
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);
-  // Whether the query gives a row.
+  // Whether the query gives a row (a run for it stops at the first row that answers it).
   bool Exists(TnxSqlContext* Context);
   // x IN (query) on the first column: true when a row equals the value, else unknown when the value
   // or a row is Null, else false.
@@ -286,6 +286,9 @@ private:
   bool Binding = false;
   // x IN (query) of a query that is not correlated: its integer or text values hashed once per
   // result (Null kept apart), so that each outer row costs a look-up instead of a scan.
+  // A run for EXISTS, and whether the rows held are only the first ones (another use runs again).
+  bool FExistenceOnly = false;
+  bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
   bool FInHashHasNull = false;
 };

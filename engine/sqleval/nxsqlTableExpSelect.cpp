@@ -337,6 +337,7 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
 
 bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) const {
   if (!HaveData || !Context) return true;
+  if (FPartialRows && !FExistenceOnly) return true;
   if (Context->ContextID != FLastContextID || Context->Generation != FLastGeneration) return true;
   return FIsDependent && Context->RecordsRead != FLastRecordsRead;
 }
@@ -593,7 +594,10 @@ TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
   if (!IsBound() || !FResultTable) Bind(false, Context);
   // A result already made for this context is read; else the rows are made without a table.
   if (!NeedsRun(Context)) return nxSqlReadRows(FResultTable.get());
+  // The table keeps what it holds (and whether that is only the first rows).
+  const bool partial = FPartialRows;
   TnxSqlRows rows = ComputeRows(Context);
+  FPartialRows = partial;
   for (TnxSqlRow& r : rows) r.resize(static_cast<std::size_t>(FColumnList.Count()));
   return rows;
 }
@@ -614,6 +618,7 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
 }
 
 TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
+  FPartialRows = false;
   EffectiveLimits(Context);
   TnxSqlRows rows;
   bool grouped = FGroupColumnList || FHaveAggregates || FCondExpHaving;
@@ -624,6 +629,15 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
     std::int64_t stop = -1;
     if (!FDistinct && FSortKeys.empty() && FLimitInt >= 0 && !FLimitPercent)
       stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+    // EXISTS only asks whether a row is left after the rows TOP skips: that many rows answer it,
+    // in any order (with DISTINCT only when nothing is skipped).
+    if (FExistenceOnly && !FLimitPercent) {
+      const std::int64_t need = std::max(1, FLimitStart);
+      if (!FDistinct || need == 1) {
+        stop = stop < 0 ? need : std::min(stop, need);
+        FPartialRows = true;
+      }
+    }
     // TOP 0 reads nothing.
     if (!(FLimitInt == 0 && !FLimitPercent)) rows = ProducePlain(Context, stop);
   }
@@ -665,7 +679,16 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
   return v;
 }
 
-bool TnxSqlSELECT::Exists(TnxSqlContext* Context) { return GetResultTable(Context, true)->First(); }
+bool TnxSqlSELECT::Exists(TnxSqlContext* Context) {
+  // A run for this test reads only as many rows as the answer needs; its result is then partial
+  // and serves no other use.
+  FExistenceOnly = true;
+  struct TReset {
+    bool& B;
+    ~TReset() { B = false; }
+  } reset{FExistenceOnly};
+  return GetResultTable(Context, true)->First();
+}
 
 TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant& aValue) {
   TnxSqlTableProxy* t = GetResultTable(Context, true);

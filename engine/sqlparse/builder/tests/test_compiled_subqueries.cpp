@@ -46,6 +46,10 @@ TEST_F(CompiledSubqueries, PredicatesOverQueriesFollowThreeValuedLogic) {
       {"EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind)", {"1", "2", "3", "5"}},
       {"NOT EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind)", {"4", "6"}},
       {"EXISTS (SELECT * FROM Kinds WHERE Kind > 100)", {}},
+      // TOP's start skips rows for EXISTS too (three kinds; after DISTINCT one value).
+      {"EXISTS (SELECT TOP 1, 3 Kind FROM Kinds ORDER BY Title)", {"1", "2", "3", "4", "5", "6"}},
+      {"EXISTS (SELECT TOP 1, 4 Kind FROM Kinds)", {}},
+      {"EXISTS (SELECT DISTINCT TOP 1, 2 Kind / 100 FROM Kinds)", {}},
       {"Kind IN (SELECT Kind FROM Kinds)", {"1", "2", "3", "5"}},
       // 30 is in no kind; the Null kind is unknown.
       {"Kind NOT IN (SELECT Kind FROM Kinds)", {"6"}},
