@@ -175,6 +175,8 @@ struct TSubqQuery {
   const char* Lite;
 };
 const TSubqQuery kSubqQueries[] = {
+    // The same scan with a constant in place of the query: what the sub-query itself costs.
+    {"ScanBaseline", "SELECT Id FROM Big WHERE V > 500", "SELECT Id FROM Big WHERE V > 500"},
     {"InPlain", "SELECT Id FROM Big WHERE K IN (SELECT K FROM SmallNoIdx WHERE Title < 't5')",
      "SELECT Id FROM Big WHERE K IN (SELECT K FROM SmallNoIdx WHERE Title < 't5')"},
     {"NotInPlain", "SELECT Id FROM Big WHERE K NOT IN (SELECT K FROM SmallNoIdx)",
