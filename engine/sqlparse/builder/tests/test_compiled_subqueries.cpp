@@ -109,6 +109,11 @@ TEST_F(CompiledSubqueries, QueriesAsValuesAndInsideJoins) {
       {"SELECT Kind, COUNT(*) FROM Trees t WHERE EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind AND t.Id > 1) "
        "GROUP BY Kind ORDER BY 1",
        {"10|1", "20|2"}},
+      // In the select list of a grouped query it reads each group's grouping columns.
+      {"SELECT Kind, (SELECT Title FROM Kinds k WHERE k.Kind = t.Kind), COUNT(*) FROM Trees t GROUP BY Kind ORDER BY 1",
+       {"∅|∅|1", "10|listnatý|2", "20|jehličnatý|2", "30|∅|1"}},
+      {"SELECT Kind FROM Trees t GROUP BY Kind HAVING EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind) ORDER BY 1",
+       {"10", "20"}},
       // A parenthesised join without an alias is the join of its tables.
       {"SELECT t.Id, k.Title FROM (Trees t JOIN Kinds k ON k.Kind = t.Kind) WHERE t.Id < 3 ORDER BY t.Id",
        {"1|listnatý", "2|jehličnatý"}},
