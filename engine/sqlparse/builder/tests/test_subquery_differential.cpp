@@ -2,8 +2,8 @@
 // SELECTs whose WHERE and select list hold EXISTS, IN, ANY/SOME/ALL, UNIQUE and queries as
 // values, plain and correlated (also two levels deep, through a join and under GROUP BY), once in
 // the engine's text and once in SQLite's (which has no ANY/ALL or UNIQUE: those become the
-// equivalent EXISTS forms in three-valued logic). Each query runs on tables with indices and on
-// the same tables without; both must give SQLite's rows.
+// equivalent EXISTS forms in three-valued logic). Each query runs on tables with indices, on the
+// same tables without, and with the hash join switched off; every plan must give SQLite's rows.
 
 #include <algorithm>
 #include <random>
@@ -231,12 +231,12 @@ protected:
     return aText;
   }
 
-  std::vector<std::string> RunOurs(const std::string& aText) {
+  std::vector<std::string> RunOurs(const std::string& aText, TnxSqlContext* aContext) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
     auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
     b->BindDatabase(Proxy, nullptr);
-    ++Context->ContextID;
-    std::vector<std::string> rows = TableRows(q->GetResultTable(Context.get(), true));
+    ++aContext->ContextID;
+    std::vector<std::string> rows = TableRows(q->GetResultTable(aContext, true));
     std::sort(rows.begin(), rows.end());
     return rows;
   }
@@ -247,20 +247,28 @@ protected:
 TEST_F(SubqueryDifferential, SelectsWithSubqueriesAgreeWithSQLite) {
   int compared = 0, mismatches = 0, withRows = 0;
   std::string report;
+  // Every plan gives the same rows: with indices, without, and with the hash join switched off.
+  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
+  noHash.DefineLocals({});
+  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  struct TPlan {
+    const char* Variant;
+    TnxSqlContext* Ctx;
+  } plans[] = {{"", Context.get()}, {"N", Context.get()}, {"", &noHash}};
   for (unsigned seed : {11u, 23u, 47u}) {
     MakeData(seed);
     SubqueryGenerator gen(seed * 7919u);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 300; ++i) {
       TSubqText q = gen.Query();
       std::vector<std::string> want = Lite.Rows(Tables(q.Lite, "", seed));
       std::sort(want.begin(), want.end());
       withRows += want.empty() ? 0 : 1;
-      for (const char* variant : {"", "N"}) {
-        const std::string text = Tables(q.Ours, variant, seed);
+      for (const TPlan& plan : plans) {
+        const std::string text = Tables(q.Ours, plan.Variant, seed);
         std::vector<std::string> got;
         std::string error;
         try {
-          got = RunOurs(text);
+          got = RunOurs(text, plan.Ctx);
         } catch (const std::exception& e) {
           error = e.what();
         }
@@ -279,7 +287,7 @@ TEST_F(SubqueryDifferential, SelectsWithSubqueriesAgreeWithSQLite) {
   std::printf("sub-query differential: %d queries compared (%d texts giving rows), %d mismatches\n", compared, withRows,
               mismatches);
   // A generator that only wrote empty results would compare nothing.
-  EXPECT_GT(withRows, compared / 4);
+  EXPECT_GT(withRows, compared / 6);
   EXPECT_EQ(mismatches, 0) << report;
 }
 
