@@ -287,6 +287,13 @@ private:
   // x IN (query) of a query that is not correlated: its integer or text values hashed once per
   // result (Null kept apart), so that each outer row costs a look-up instead of a scan.
   // A run for EXISTS, and whether the rows held are only the first ones (another use runs again).
+  // <, <=, > and >= with ANY or ALL over a query that is not correlated compare with the least or
+  // the greatest value of its column, found once per result.
+  struct TExtremes {
+    bool Built = false, HasRows = false, HasNull = false, HasValue = false;
+    TVariant Least, Greatest;
+  };
+  TExtremes FExtremes;
   bool FExistenceOnly = false;
   bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;

@@ -76,6 +76,7 @@ void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, f
 
 void TnxSqlSELECT::Unbind() {
   FInHash.reset();
+  FExtremes = TExtremes();
   FRowBuilder.reset();
   FResultTable.reset();
   FHiddenOrder.clear();
@@ -347,6 +348,7 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
   if (aNeedData && NeedsRun(Context)) {
     HaveData = false;
     FInHash.reset();
+    FExtremes = TExtremes();
     Run(Context);
     HaveData = true;
     FLastContextID = Context ? Context->ContextID : -1;
@@ -723,6 +725,34 @@ TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp 
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   TnxSqlFieldProxy* f = t->FieldNC(0);
   TnxLocaleDescriptor* loc = f->GetLocaleDesc();
+  if (!FIsDependent && (aOp == roL || aOp == roLE || aOp == roG || aOp == roGE)) {
+    TExtremes& x = FExtremes;
+    if (!x.Built) {
+      std::int64_t n = 0;
+      for (bool ok = t->First(); ok; ok = t->Next()) {
+        if ((++n & 1023) == 0) nxCheckThreadTimeout();
+        x.HasRows = true;
+        TVariant v = f->GetValue();
+        if (v.IsNull() || v.IsEmpty()) {
+          x.HasNull = true;
+          continue;
+        }
+        if (!x.HasValue || nxSqlCompareVariants(roL, v, x.Least, loc, loc, true, true, true)) x.Least = v;
+        if (!x.HasValue || nxSqlCompareVariants(roG, v, x.Greatest, loc, loc, true, true, true)) x.Greatest = v;
+        x.HasValue = true;
+      }
+      x.Built = true;
+    }
+    if (!x.HasRows) return aAll ? tsbTrue : tsbFalse;
+    if (aValue.IsNull() || aValue.IsEmpty() || !x.HasValue) return tsbUnknown;
+    // Some row is below x exactly when the least one is; every row is below x when the greatest is.
+    const bool below = aOp == roG || aOp == roGE;
+    const TVariant& extreme = below == aAll ? x.Greatest : x.Least;
+    const bool holds = nxSqlCompareVariants(aOp, aValue, extreme, loc, loc, true, true, true);
+    if (aAll && !holds) return tsbFalse;
+    if (!aAll && holds) return tsbTrue;
+    return x.HasNull ? tsbUnknown : (aAll ? tsbTrue : tsbFalse);
+  }
   bool sawUnknown = false;
   std::int64_t n = 0;
   for (bool ok = t->First(); ok; ok = t->Next()) {
