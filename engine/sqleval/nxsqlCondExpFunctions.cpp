@@ -1060,6 +1060,8 @@ void TnxSqlNullIfExpression::LoadFromStream(TnxSqlPSMReader& Stream) {
 // ---- CAST ------------------------------------------------------------------------------------------
 
 std::string nxSqlCastTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals) {
+  // BYTEARRAY is written only with its length, so the text must carry it to read back.
+  if (aType == nxtByteArray) return " BYTEARRAY(" + std::to_string(aSize) + ")";
   return nxSqlFieldTypeText(aType, aDecimals, aSize);
 }
 

@@ -327,6 +327,21 @@ bool ApplyOp(TnxSqlRelOp aOp, const TVariant& V1, const TVariant& V2, std::uint3
       int r = nxSqlVarCompare(V1, V2, aLocale, aFlags);
       return r == 1 || r == 2;
     }
+    case roBeginsWith:
+    case roDoesNotBeginWith: {
+      // "%" asks whether the first text begins with the second (under the same collation as the
+      // equality), "%%" the opposite; other values are compared by their texts.
+      std::string whole = V1.AsString(), lead = V2.AsString();
+      std::size_t cut = 0, chars = 0, wanted = 0;
+      for (unsigned char c : lead)
+        if ((c & 0xC0) != 0x80) ++wanted;
+      while (cut < whole.size() && chars <= wanted) {
+        if ((static_cast<unsigned char>(whole[cut]) & 0xC0) != 0x80 && chars++ == wanted) break;
+        ++cut;
+      }
+      bool begins = nxSqlVarCompare(TVariant(whole.substr(0, cut)), TVariant(lead), aLocale, aFlags) == 1;
+      return aOp == roBeginsWith ? begins : !begins;
+    }
     default: {
       if (floatPair) return diff >= tol;
       int r = nxSqlVarCompare(V1, V2, aLocale, aFlags);

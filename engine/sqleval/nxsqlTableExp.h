@@ -214,7 +214,7 @@ public:
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);
-  // Whether the query gives a row.
+  // Whether the query gives a row (a run for it stops at the first row that answers it).
   bool Exists(TnxSqlContext* Context);
   // x IN (query) on the first column: true when a row equals the value, else unknown when the value
   // or a row is Null, else false.
@@ -284,6 +284,20 @@ private:
   std::int32_t FLastGeneration = -1;
   std::int64_t FLastRecordsRead = -1;
   bool Binding = false;
+  // x IN (query) of a query that is not correlated: its integer or text values hashed once per
+  // result (Null kept apart), so that each outer row costs a look-up instead of a scan.
+  // A run for EXISTS, and whether the rows held are only the first ones (another use runs again).
+  // <, <=, > and >= with ANY or ALL over a query that is not correlated compare with the least or
+  // the greatest value of its column, found once per result.
+  struct TExtremes {
+    bool Built = false, HasRows = false, HasNull = false, HasValue = false;
+    TVariant Least, Greatest;
+  };
+  TExtremes FExtremes;
+  bool FExistenceOnly = false;
+  bool FPartialRows = false;
+  std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
+  bool FInHashHasNull = false;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------
@@ -316,6 +330,11 @@ public:
   TnxSqlOrderList* ReleaseOrderList();
   // Whether every term is an INTERSECT (a query of INTERSECT operands only).
   bool IsIntersection() const;
+  // Whether the query is its first operand alone (no set operation, no ORDER BY of its own).
+  bool IsSingleOperand() const { return FTerms.empty() && !FOrderList && FOperand; }
+  // Unlinks the first operand without freeing it (a parenthesised join taken out as a join, a
+  // sub-query's SELECT taken out of its query).
+  TnxSqlNode* ReleaseOperand();
 
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;

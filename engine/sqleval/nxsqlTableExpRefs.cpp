@@ -165,8 +165,11 @@ bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
 
 std::string TnxSqlTableRef::ToString() {
   std::string s;
-  if (FJoinTableExp) s = FJoinTableExp->ToString();
-  else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
+  if (FJoinTableExp) {
+    s = FJoinTableExp->ToString();
+    // A join on the right of another join keeps its parentheses: joins nest to the left.
+    if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(Parent()); j && j->Right() == this) s = " (" + s + " )";
+  } else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
   else
     s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
         nxSqlQuotedName(FTableNameStr);

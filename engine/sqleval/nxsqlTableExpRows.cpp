@@ -205,7 +205,10 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows) {
   aTable->Empty();
   if (aRows.empty()) return;
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
-  aTable->BeginBatchPostMode();
+  // The batch buffer pays off for many rows only: a correlated sub-query writes its few rows once
+  // per outer row, and allocating the buffer each time would cost more than the rows.
+  const bool batch = aRows.size() >= 64;
+  if (batch) aTable->BeginBatchPostMode();
   try {
     std::size_t count = 0;
     for (const TnxSqlRow& r : aRows) {
@@ -219,10 +222,10 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows) {
       TnxErrorCode e = aTable->Post(false);
       if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
     }
-    aTable->EndBatchPostMode(false);
+    if (batch) aTable->EndBatchPostMode(false);
     db->Commit();
   } catch (...) {
-    aTable->EndBatchPostMode(true);
+    if (batch) aTable->EndBatchPostMode(true);
     db->AbortTransaction();
     throw;
   }

@@ -75,6 +75,8 @@ void TnxSqlSELECT::SetLimitStartExp(TnxSqlSimpleExpression* v) { Replace(this, f
 // ---- Binding ---------------------------------------------------------------------------------------
 
 void TnxSqlSELECT::Unbind() {
+  FInHash.reset();
+  FExtremes = TExtremes();
   FRowBuilder.reset();
   FResultTable.reset();
   FHiddenOrder.clear();
@@ -231,7 +233,11 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggre
     foundIn = ref;
   }
   if (found) {
-    if (FGroupColumnList && BindingStyle == bsCorrelation && !FGroupColumnList->Contains(ColumnName))
+    // A sub-query of WHERE runs for each row before the grouping: it may read any column. Elsewhere
+    // (select list, HAVING) it sees a group, which only the grouping columns describe.
+    bool inWhere = false;
+    for (TnxSqlNode* n = BindingNode; n && n != this && !inWhere; n = n->Parent()) inWhere = n == FCondExpWhere;
+    if (FGroupColumnList && BindingStyle == bsCorrelation && !inWhere && !FGroupColumnList->Contains(ColumnName))
       throw EnxInternalSQLException(Format("Correlated column referenced must appear in the grouping list:%s.%s %s",
                                            TableName, ColumnName, SourceLoc));
     return found;
@@ -332,6 +338,7 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
 
 bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) const {
   if (!HaveData || !Context) return true;
+  if (FPartialRows && !FExistenceOnly) return true;
   if (Context->ContextID != FLastContextID || Context->Generation != FLastGeneration) return true;
   return FIsDependent && Context->RecordsRead != FLastRecordsRead;
 }
@@ -340,6 +347,8 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
   if (!IsBound() || !FResultTable) Bind(!aNeedData, Context);
   if (aNeedData && NeedsRun(Context)) {
     HaveData = false;
+    FInHash.reset();
+    FExtremes = TExtremes();
     Run(Context);
     HaveData = true;
     FLastContextID = Context ? Context->ContextID : -1;
@@ -587,7 +596,10 @@ TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
   if (!IsBound() || !FResultTable) Bind(false, Context);
   // A result already made for this context is read; else the rows are made without a table.
   if (!NeedsRun(Context)) return nxSqlReadRows(FResultTable.get());
+  // The table keeps what it holds (and whether that is only the first rows).
+  const bool partial = FPartialRows;
   TnxSqlRows rows = ComputeRows(Context);
+  FPartialRows = partial;
   for (TnxSqlRow& r : rows) r.resize(static_cast<std::size_t>(FColumnList.Count()));
   return rows;
 }
@@ -608,6 +620,7 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
 }
 
 TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
+  FPartialRows = false;
   EffectiveLimits(Context);
   TnxSqlRows rows;
   bool grouped = FGroupColumnList || FHaveAggregates || FCondExpHaving;
@@ -618,6 +631,15 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
     std::int64_t stop = -1;
     if (!FDistinct && FSortKeys.empty() && FLimitInt >= 0 && !FLimitPercent)
       stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+    // EXISTS only asks whether a row is left after the rows TOP skips: that many rows answer it,
+    // in any order (with DISTINCT only when nothing is skipped).
+    if (FExistenceOnly && !FLimitPercent) {
+      const std::int64_t need = std::max(1, FLimitStart);
+      if (!FDistinct || need == 1) {
+        stop = stop < 0 ? need : std::min(stop, need);
+        FPartialRows = true;
+      }
+    }
     // TOP 0 reads nothing.
     if (!(FLimitInt == 0 && !FLimitPercent)) rows = ProducePlain(Context, stop);
   }
@@ -659,16 +681,78 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
   return v;
 }
 
-bool TnxSqlSELECT::Exists(TnxSqlContext* Context) { return GetResultTable(Context, true)->First(); }
+bool TnxSqlSELECT::Exists(TnxSqlContext* Context) {
+  // A run for this test reads only as many rows as the answer needs; its result is then partial
+  // and serves no other use.
+  FExistenceOnly = true;
+  struct TReset {
+    bool& B;
+    ~TReset() { B = false; }
+  } reset{FExistenceOnly};
+  return GetResultTable(Context, true)->First();
+}
 
 TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant& aValue) {
-  return Quantified(Context, roEQ, aValue, false);
+  TnxSqlTableProxy* t = GetResultTable(Context, true);
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  const TnxFieldType type = f->GetType();
+  // Only exact equalities hash: integers against integers, texts against texts (trailing blanks
+  // do not count, as in the comparison); numbers with a tolerance and mixed kinds are scanned.
+  const bool integral = type == nxtByte || type == nxtWord16 || type == nxtWord32 || type == nxtInt8 ||
+                        type == nxtInt16 || type == nxtInt32 || type == nxtInt64 || type == nxtAutoInc;
+  const bool text = nxSqlIsTextType(type);
+  const bool isNull = aValue.IsNull() || aValue.IsEmpty();
+  if (FIsDependent || !(integral || text) || (!isNull && !(integral ? aValue.IsOrdinal() : aValue.IsString())))
+    return Quantified(Context, roEQ, aValue, false);
+  if (!FInHash) {
+    FInHash = std::make_unique<TnxSqlUniqueVariantList>(f->GetLocaleDesc());
+    FInHashHasNull = false;
+    std::int64_t n = 0;
+    for (bool ok = t->First(); ok; ok = t->Next()) {
+      if ((++n & 1023) == 0) nxCheckThreadTimeout();
+      TVariant v = f->GetValue();
+      if (v.IsNull() || v.IsEmpty()) FInHashHasNull = true;
+      else FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
+    }
+  }
+  // A Null value against rows, or a value found in none of them while a row is Null: unknown.
+  if (isNull) return FInHash->Count() > 0 || FInHashHasNull ? tsbUnknown : tsbFalse;
+  if (FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue)) return tsbTrue;
+  return FInHashHasNull ? tsbUnknown : tsbFalse;
 }
 
 TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   TnxSqlFieldProxy* f = t->FieldNC(0);
   TnxLocaleDescriptor* loc = f->GetLocaleDesc();
+  if (!FIsDependent && (aOp == roL || aOp == roLE || aOp == roG || aOp == roGE)) {
+    TExtremes& x = FExtremes;
+    if (!x.Built) {
+      std::int64_t n = 0;
+      for (bool ok = t->First(); ok; ok = t->Next()) {
+        if ((++n & 1023) == 0) nxCheckThreadTimeout();
+        x.HasRows = true;
+        TVariant v = f->GetValue();
+        if (v.IsNull() || v.IsEmpty()) {
+          x.HasNull = true;
+          continue;
+        }
+        if (!x.HasValue || nxSqlCompareVariants(roL, v, x.Least, loc, loc, true, true, true)) x.Least = v;
+        if (!x.HasValue || nxSqlCompareVariants(roG, v, x.Greatest, loc, loc, true, true, true)) x.Greatest = v;
+        x.HasValue = true;
+      }
+      x.Built = true;
+    }
+    if (!x.HasRows) return aAll ? tsbTrue : tsbFalse;
+    if (aValue.IsNull() || aValue.IsEmpty() || !x.HasValue) return tsbUnknown;
+    // Some row is below x exactly when the least one is; every row is below x when the greatest is.
+    const bool below = aOp == roG || aOp == roGE;
+    const TVariant& extreme = below == aAll ? x.Greatest : x.Least;
+    const bool holds = nxSqlCompareVariants(aOp, aValue, extreme, loc, loc, true, true, true);
+    if (aAll && !holds) return tsbFalse;
+    if (!aAll && holds) return tsbTrue;
+    return x.HasNull ? tsbUnknown : (aAll ? tsbTrue : tsbFalse);
+  }
   bool sawUnknown = false;
   std::int64_t n = 0;
   for (bool ok = t->First(); ok; ok = t->Next()) {

@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
 
@@ -35,6 +36,12 @@ void TnxSqlTableExp::SetOperand(TnxSqlNode* v) {
   delete FOperand;
   FOperand = v;
   if (v) v->SetParent(this);
+}
+
+TnxSqlNode* TnxSqlTableExp::ReleaseOperand() {
+  TnxSqlNode* n = FOperand;
+  FOperand = nullptr;
+  return n;
 }
 
 void TnxSqlTableExp::AddTerm(TnxSqlSetOperator aOp, bool aAll, TnxSqlNode* aOperand) {
@@ -299,6 +306,12 @@ void nxSqlRegisterTableExpNodes() {
     nxSqlRegisterNode<TnxSqlJoinTableExp>();
     nxSqlRegisterNode<TnxSqlSELECT>();
     nxSqlRegisterNode<TnxSqlTableExp>();
+    nxSqlRegisterNode<TnxSqlCPExists>();
+    nxSqlRegisterNode<TnxSqlCPUnique>();
+    nxSqlRegisterNode<TnxSqlCPInQuery>();
+    nxSqlRegisterNode<TnxSqlCPQuantified>();
+    nxSqlRegisterNode<TnxSqlCPMatch>();
+    nxSqlRegisterNode<TnxSqlFacSubQuery>();
   });
 }
 

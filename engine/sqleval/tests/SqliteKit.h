@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +80,40 @@ struct TSqlite {
       sqlite3_free(err);
       throw std::runtime_error(m + " in " + sql);
     }
+  }
+  // Every row with its columns joined by "|": integers as digits, other numbers to 6 digits, Null
+  // as "∅" (the text the query kit gives the engine's rows).
+  std::vector<std::string> Rows(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string(sqlite3_errmsg(Db)) + " in " + sql);
+    std::vector<std::string> r;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        std::string cell;
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_NULL: cell = "∅"; break;
+          case SQLITE_INTEGER: cell = std::to_string(static_cast<long long>(sqlite3_column_int64(st, i))); break;
+          case SQLITE_FLOAT: {
+            char buf[64];
+            double d = sqlite3_column_double(st, i);
+            if (d == static_cast<double>(static_cast<long long>(d))) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+            else std::snprintf(buf, sizeof buf, "%.6g", d);
+            cell = buf;
+            break;
+          }
+          default: cell = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        }
+        row += (i ? "|" : "") + cell;
+      }
+      r.push_back(row);
+    }
+    std::string err = rc == SQLITE_DONE ? "" : sqlite3_errmsg(Db);
+    sqlite3_finalize(st);
+    if (!err.empty()) throw std::runtime_error(err + " in " + sql);
+    return r;
   }
   // One column of every row; each value as SQLite gives it (type and text).
   std::vector<TVariant> Column(const std::string& sql) {

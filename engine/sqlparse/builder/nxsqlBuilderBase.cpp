@@ -122,6 +122,17 @@ void TnxSqlBuilderBase::MoveTrailingOrder(TnxSqlTableExp* aQuery) {
     aQuery->SetOrderList(q->ReleaseOrderList());
 }
 
+void TnxSqlBuilderBase::AdoptParenthesized(TnxSqlTableRef* aRef, std::unique_ptr<TnxSqlTableExp>& aQuery,
+                                           bool aHasAlias, const std::string& aAlias) {
+  if (!aHasAlias && aQuery->IsSingleOperand() && dynamic_cast<TnxSqlJoinTableExp*>(aQuery->Operand())) {
+    aRef->SetJoinTableExp(static_cast<TnxSqlJoinTableExp*>(aQuery->ReleaseOperand()));
+    aQuery.reset();
+    return;
+  }
+  aRef->SetTableExp(aQuery.release());
+  if (aHasAlias) aRef->FAliasStr = aAlias;
+}
+
 void TnxSqlBuilderBase::ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
                                          std::int32_t aScale) {
   aSpec.Size = 0;

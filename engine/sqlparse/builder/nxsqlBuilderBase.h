@@ -13,6 +13,7 @@
 
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/sqlparse/statements/nxsqlStatements.h"
 
 namespace korvi {
@@ -77,6 +78,10 @@ protected:
   static bool LimitNumber(const TExprPtr& aExpr, std::int64_t& aValue);
   // The ORDER BY written after the last query of a set operation orders the combined rows.
   static void MoveTrailingOrder(TnxSqlTableExp* aQuery);
+  // A parenthesised FROM item: a join alone without an alias stays a join (its tables keep their
+  // names); anything else is a derived table under the alias.
+  static void AdoptParenthesized(TnxSqlTableRef* aRef, std::unique_ptr<TnxSqlTableExp>& aQuery, bool aHasAlias,
+                                 const std::string& aAlias);
   // The field type of a type name token (the keyword just passed) with its length or precision.
   static void ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
                                std::int32_t aScale);

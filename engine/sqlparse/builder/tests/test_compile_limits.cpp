@@ -43,12 +43,9 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
       {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
-      {"SELECT a, b + (SELECT c FROM u) FROM t", "A sub-query as a value is not supported yet at line 1, pos 16"},
-      {"SELECT a FROM t WHERE a = 1 AND EXISTS (SELECT * FROM u)",
-       "EXISTS is not supported yet at line 1, pos 33"},
-      {"SELECT a FROM t WHERE a IN (SELECT b FROM u)", "IN with a sub-query is not supported yet at line 1, pos 29"},
-      {"SELECT a FROM t WHERE a > ALL (SELECT b FROM u)",
-       "A comparison with a sub-query is not supported yet at line 1, pos 27"},
+      {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
+      {"SELECT a FROM t WHERE UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
+       "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
       {"SELECT a FROM t WHERE a = :x", "A named parameter is not supported yet at line 1, pos 27"},
       {"SELECT a INTO x FROM t", "SELECT INTO is not supported yet at line 1, pos 10"},
       {"SELECT a FROM t (x, y)", "A column list here is not supported yet at line 1, pos 17"},
@@ -65,6 +62,8 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
   EXPECT_EQ(CompileFailure("SELECT t.*(1) FROM t").first, "Syntax error at line 1 pos 11: no arguments may follow *");
   EXPECT_EQ(CompileFailure("SELECT t.* x FROM t").first, "Syntax error at line 1 pos 12: a wildcard takes no alias");
   EXPECT_EQ(CompileFailure("SELECT a / \"\" FROM t").first, "Syntax error at line 1 pos 12: a name may not be empty");
+  EXPECT_EQ(CompileFailure("SELECT a FROM t WHERE a % ANY (SELECT b FROM u)").first,
+            "Syntax error at line 1 pos 27: ALL, ANY and SOME follow only =, <>, <, <=, > and >=");
 }
 
 TEST_F(CompileLimits, PasswordsAreKeptAndNeverPrinted) {

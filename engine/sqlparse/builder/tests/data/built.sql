@@ -62,3 +62,17 @@ SELECT -? * 2, - ? AND f(1), a FROM t WHERE b = -? ORDER BY a
 SELECT GUID 'a''b', 'x' FROM t
 ----
 SELECT TOP 9, 0 a FROM t
+----
+SELECT s.ID FROM Stromy s WHERE EXISTS (SELECT * FROM Udrzba u WHERE u.Objekt = s.ID) AND NOT EXISTS (SELECT 1 FROM Oblasti WHERE Zrusena = TRUE)
+----
+SELECT ID FROM Stromy WHERE Oblast IN (SELECT ID FROM Oblasti) OR Druh NOT IN (SELECT Kod FROM Druhy WHERE Platny = FALSE)
+----
+SELECT ID FROM Stromy WHERE Obvod > ALL (SELECT Obvod FROM Stromy WHERE Oblast = 1) AND Obvod <= ANY (SELECT 100 FROM Oblasti) AND Vyska <> SOME (SELECT Vyska FROM Stromy)
+----
+SELECT ID, (SELECT MAX(Termin) FROM Udrzba u WHERE u.Objekt = s.ID) AS Posledni, - (SELECT COUNT(*) FROM Oblasti) FROM Stromy s
+----
+SELECT ID FROM Stromy WHERE UNIQUE (SELECT Druh FROM Stromy) AND Oblast MATCH UNIQUE FULL (SELECT ID FROM Oblasti) AND Oblast MATCH (SELECT ID FROM Oblasti)
+----
+SELECT ID FROM Stromy WHERE Druh % 'Ac' AND Druh %% 'Acer x' AND CAST(Kod AS BYTEARRAY(8)) IS NOT NULL
+----
+SELECT s.ID FROM (Stromy s JOIN Oblasti o ON o.ID = s.Oblast) JOIN Udrzba u ON u.Objekt = s.ID

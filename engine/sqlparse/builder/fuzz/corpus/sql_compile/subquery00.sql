@@ -1,0 +1,1 @@
+SELECT s.ID FROM Stromy s WHERE EXISTS (SELECT * FROM Udrzba u WHERE u.Objekt = s.ID) AND Oblast NOT IN (SELECT ID FROM Oblasti)

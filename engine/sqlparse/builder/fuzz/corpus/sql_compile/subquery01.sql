@@ -1,0 +1,1 @@
+SELECT ID, (SELECT MAX(Termin) FROM Udrzba u WHERE u.Objekt = s.ID) FROM Stromy s WHERE Obvod > ALL (SELECT Obvod FROM Stromy WHERE Oblast = 1) OR Druh <> SOME (SELECT Kod FROM Druhy)

@@ -1,0 +1,1 @@
+SELECT s.ID FROM Kinds k2 JOIN (Stromy s JOIN Oblasti o ON o.ID = s.Oblast) ON k2.ID = s.Druh WHERE CAST(s.Kod AS BYTEARRAY(8)) IS NULL
