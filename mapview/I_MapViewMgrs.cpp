@@ -94,9 +94,9 @@ Ref<IMapOMD> ViewOMD() {
   return m ? m->OMD() : nullptr;
 }
 
-Ref<IProcessControlMgr> ViewProcessControl() {
+Ref<IViewProcessControlMgr> ViewProcessControl() {
   auto m = ViewMgrs();
-  return m ? m->ProcessControl() : nullptr;
+  return m ? m->ViewProcessControl() : nullptr;
 }
 
 IMapWindows* ViewMapWindows() {

@@ -179,7 +179,7 @@ public:
   virtual void SetWindowDraw(int WinID, bool Value) = 0;
 };
 
-class IProcessControlMgr : public virtual IInterface {
+class IViewProcessControlMgr : public virtual IInterface {
 public:
   // Start sets the process-wide flag 2 and Stop clears it.
   virtual void Start(const std::string& Title) = 0;
@@ -323,7 +323,7 @@ public:
   virtual Ref<IViewControlMgr> ViewControl() = 0;
   virtual Ref<ILocalizationMgr> Localization() = 0;
   virtual Ref<ILocationMgr> Location() = 0;
-  virtual Ref<IProcessControlMgr> ProcessControl() = 0;
+  virtual Ref<IViewProcessControlMgr> ViewProcessControl() = 0;
   virtual Ref<ISoundMgr> Sound() = 0;
   virtual Ref<IMapOMD> OMD() = 0;
   virtual Ref<IIdentMgr> Ident() = 0;
@@ -338,7 +338,7 @@ Ref<IViewPaintMgr> ViewPaintMgr();
 Ref<IViewGUI> ViewGUIMgr();
 Ref<IViewCfgMgr> ViewCfgMgr();
 Ref<IMapOMD> ViewOMD();
-Ref<IProcessControlMgr> ViewProcessControl();
+Ref<IViewProcessControlMgr> ViewProcessControl();
 IMapWindows* ViewMapWindows();
 // The paint manager's monitor resolution; 96 without one.
 double ViewMonitorResolution();
@@ -357,7 +357,7 @@ public:
   Ref<IViewControlMgr> ViewControl() override { return FViewControl; }
   Ref<ILocalizationMgr> Localization() override { return FLocalization; }
   Ref<ILocationMgr> Location() override { return FLocation; }
-  Ref<IProcessControlMgr> ProcessControl() override { return FProcess; }
+  Ref<IViewProcessControlMgr> ViewProcessControl() override { return FProcess; }
   Ref<ISoundMgr> Sound() override { return FSound; }
   Ref<IMapOMD> OMD() override { return FOMD; }
   Ref<IIdentMgr> Ident() override { return FIdent; }
@@ -373,7 +373,7 @@ public:
   Ref<IViewControlMgr> FViewControl;
   Ref<ILocalizationMgr> FLocalization;
   Ref<ILocationMgr> FLocation;
-  Ref<IProcessControlMgr> FProcess;
+  Ref<IViewProcessControlMgr> FProcess;
   Ref<ISoundMgr> FSound;
   Ref<IMapOMD> FOMD;
   Ref<IIdentMgr> FIdent;

@@ -246,7 +246,7 @@ int TMapWindow::AddQuickInfo(const TSnapInfo& Info) {
 
 void TMapWindow::RedrawMap() {
   auto mgrs = ViewMgrs();
-  auto pc = mgrs ? mgrs->ProcessControl() : nullptr;
+  auto pc = mgrs ? mgrs->ViewProcessControl() : nullptr;
   if (mgrs && mgrs->Snap()) mgrs->Snap()->OutlineClear(FWinID);
   if (pc) pc->Start("Kreslení - okno č. " + std::to_string(FWinID + 1));
   StartAutoRefresh(1000);
@@ -308,7 +308,7 @@ void TMapWindow::RedrawSelect() {
   const bool selected = layers && layers->GrfIsActiveFile() && layers->GrfSelectionCount() > 0;
   if ((found || selected) && !FMapBmp.isNull()) {
     StartAutoRefresh(1000);
-    auto pc = mgrs->ProcessControl();
+    auto pc = mgrs->ViewProcessControl();
     const bool started = pc && !pc->Running();
     if (started) {
       pc->Start("Rychlá obnova - okno č. " + std::to_string(FWinID + 1));
@@ -1042,7 +1042,7 @@ void TMapWindow::HintReload() {
         if (!haveStore) {
           FHint.Text.push_back({255, "Chyba při otevření úložiště"});
         } else {
-          auto pc = mgrs->ProcessControl();
+          auto pc = mgrs->ViewProcessControl();
           if (pc) {
             pc->Start("Stahuji obrázek " + d.Name);
             pc->StartLayer("Synchronizace");

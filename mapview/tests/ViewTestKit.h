@@ -243,7 +243,7 @@ public:
   std::set<int> Modules{3, 25};
 };
 
-class TProcessDouble : public virtual IProcessControlMgr, public virtual TInterfacedObject {
+class TProcessDouble : public virtual IViewProcessControlMgr, public virtual TInterfacedObject {
 public:
   void Start(const std::string& Title) override {
     Titles.push_back(Title);
@@ -378,7 +378,7 @@ protected:
     Cfg = MakeRef<TMemCfgStorage>();
     Reg = MakeRef<TMapViewMgrsSlots>();
     Reg->SetCfg(MakeRef<TCfgMgr>(Cfg));
-    Reg->SetGUI(MakeRef<TMapGUI>());
+    Reg->SetGUI(MakeRef<TMapGUISlots>());
     Gui = MakeRef<TGuiDouble>(Main.get(), Cfg);
     Reg->FGUIView = Gui;
     Reg->FPaint = Paint = MakeRef<TPaintDouble>();
