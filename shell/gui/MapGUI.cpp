@@ -1,5 +1,6 @@
 #include "shell/gui/MapGUI.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QMdiArea>
@@ -113,6 +114,12 @@ void TMapGUI::Activate() {
   }
   for (auto* m : FModules) m->Activate();
   for (auto* t : FToolBars) t->Activate();
+  // The keys the modules gave are the defaults; the user's template changes them.
+  TShortCutArray defaults;
+  for (QAction* a : RegisteredActions())
+    if (TShortCut s = KeySequenceToShortCut(a->shortcut())) defaults.push_back({a->objectName().toStdString(), s});
+  FDefaultShortCuts.Assign(std::move(defaults));
+  ApplyShortCuts();
   if (auto* menu = MainMenuBar()) menu->Build();
   RefreshControls();
   if (Count() == 0) NewWindow(true);
@@ -135,6 +142,38 @@ void TMapGUI::Deactivate() {
   FToolBars.clear();
   for (auto* m : FModules) delete m;
   FModules.clear();
+}
+
+std::vector<QAction*> TMapGUI::RegisteredActions() const {
+  std::vector<QAction*> out;
+  for (auto* m : FModules)
+    for (QAction* a : m->Actions())
+      if (!a->objectName().isEmpty()) out.push_back(a);
+  for (auto* t : FToolBars)
+    for (QAction* a : t->ToolBar()->actions())
+      if (!a->objectName().isEmpty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  return out;
+}
+
+void TMapGUI::SetShortCutsTemplate(const std::string& Template) {
+  FShortCuts = Template;
+  if (FActive) ApplyShortCuts();
+}
+
+void TMapGUI::ApplyShortCuts() {
+  std::vector<QAction*> actions = RegisteredActions();
+  std::vector<std::string> names;
+  for (QAction* a : actions) names.push_back(a->objectName().toStdString());
+  TShortCutArray keys = ApplyShortCutsTemplate(FShortCuts, names, FDefaultShortCuts);
+  for (std::size_t i = 0; i < actions.size(); ++i) actions[i]->setShortcut(ShortCutToKeySequence(keys[i].ShortCut));
+}
+
+std::string TMapGUI::ShortCutsTemplate() const {
+  if (!FActive) return FShortCuts;
+  TShortCutArray current;
+  for (QAction* a : RegisteredActions())
+    current.push_back({a->objectName().toStdString(), KeySequenceToShortCut(a->shortcut())});
+  return SaveShortCutsTemplate(current, FDefaultShortCuts);
 }
 
 TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {

@@ -14,6 +14,7 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/MapGUIToolBar.h"
 #include "shell/gui/MapMenu.h"
+#include "shell/gui/R_ShortCuts.h"
 #include "ui/I_MapInterface.h"
 
 class QMenuBar;
@@ -88,6 +89,15 @@ public:
   const std::vector<TMapActionModule*>& ActionModules() const { return FModules; }
   TMapMainForm* Main() const { return FMain; }
 
+  // The registered commands in registry order (action modules, then toolbars).
+  std::vector<QAction*> RegisteredActions() const;
+  // The default key of a command (as its module gave it), 0 without one.
+  TShortCut DefaultShortCut(const std::string& ActionName) const { return FDefaultShortCuts.Find(ActionName); }
+  // The user's shortcut template: applied at once when active (and at Activate); read back as
+  // the differences of the commands' current keys from their defaults.
+  void SetShortCutsTemplate(const std::string& Template);
+  std::string ShortCutsTemplate() const;
+
   // IMapGUI
   Ref<IMapActions> Actions() override { return FActions; }
   // IViewGUI
@@ -137,6 +147,9 @@ private:
   std::vector<TMapGUIToolBar*> FToolBars;
   std::vector<TMapActionModule*> FModules;
   QPointer<TMapWindow> FWindows[MaxMapWindows];
+  TDefaultShortCuts FDefaultShortCuts;
+  std::string FShortCuts;
+  void ApplyShortCuts();
   bool FActive = false;
 };
 
