@@ -31,6 +31,7 @@
 #include "shell/gui/A_Shell.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
@@ -102,6 +103,7 @@ void TMapInit::Init_Interfaces() {
   SetMapInterface(reg);
   reg->Set(msJIV, MakeRef<TjivManager>());
   reg->Set(msASC, MakeRef<TAscRef>());
+  reg->Set(msLayers, MakeRef<TLayerMgr>());
 }
 
 void TMapInit::Init_MainForm() {
@@ -300,6 +302,18 @@ void TMapLogin::Init_User() {
       throw EAbort();
   }
   WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+}
+
+void TMapLogin::Init_Layers() {
+  auto reg = MapRegistry();
+  auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  TAsc* asc = MapAsc();
+  if (layers && asc && asc->App()) layers->CreateLayers(TextToLayerSet(asc->App()->EnabledLayersText()));
+}
+
+void TMapLogin::Done_Managers() {
+  auto reg = MapRegistry();
+  if (auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr) layers->FreeLayers();
 }
 
 void TMapLogin::Init_MapGUI() {

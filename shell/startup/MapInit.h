@@ -52,7 +52,7 @@ public:
   virtual void Init_Connection();
   virtual void Init_User();
   virtual void Init_SyncCheck() {}
-  virtual void Init_Layers() {}
+  virtual void Init_Layers();
   virtual void Init_MapGUI();
   virtual void Init_Managers() {}
   virtual void Init_AppSpecifics() {}
@@ -65,7 +65,7 @@ public:
   virtual void Done_AppSpecifics() {}
   virtual void Done_MapGUI();
   virtual void Done_CfgManager() {}
-  virtual void Done_Managers() {}
+  virtual void Done_Managers();
   virtual void Done_Rights() {}
   virtual void Done_User();
   virtual void Done_Connection();
