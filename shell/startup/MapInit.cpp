@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "appserver/server/S_AppServer.h"
+#include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Log.h"
 #include "config/Ed_InputEdit.h"
@@ -422,7 +423,18 @@ void TMapLogin::Done_User() {
   if (TAsc* asc = MapAsc()) asc->Logout();
 }
 
-void TMapLogin::Done_TempDir() {}
+void TMapLogin::Done_TempDir() {
+  // The application's private temporary folder goes with its content; links in it are removed,
+  // never followed.
+  if (!MapRegistry() || !MapAsc()) return;
+  try {
+    std::string dir = GetAppTempDir();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    RemoveTreeNoFollow(dir);
+  } catch (const std::exception& e) {
+    WriteLog(mtWrn, e.what());
+  }
+}
 
 void TMapLogin::Done_Connection() {
   if (TAsc* asc = MapAsc()) asc->Disconnect();

@@ -28,6 +28,7 @@
 #include "appserver/accounts/T_Accounts.h"
 #include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/server/S_AppServer.h"
+#include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Log.h"
 #include "rtl/CodePage.h"
@@ -214,6 +215,13 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
       },
   };
 
+  // The private temporary folder, with a file and a link to a file outside it: the log-out
+  // removes the folder and leaves the link's target alone.
+  std::string tempDir = GetAppTempDir();
+  std::ofstream(tempDir + "docasny.txt") << "x";
+  std::ofstream(root + "/venku.txt") << "cenné";
+  fs::create_symlink(root + "/venku.txt", tempDir + "odkaz");
+
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
@@ -297,6 +305,8 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   main->close();
   EXPECT_FALSE(main->LoggedIn());
   EXPECT_EQ(InProcessAppServer(), nullptr);
+  EXPECT_FALSE(fs::exists(tempDir));
+  EXPECT_TRUE(fs::exists(root + "/venku.txt"));
   TMapInit::MapFinalization();
   EXPECT_FALSE(MapInterface());
   EXPECT_EQ(MapMainForm(), nullptr);
