@@ -94,7 +94,7 @@ Ref<IMapOMD> ViewOMD() {
   return m ? m->OMD() : nullptr;
 }
 
-Ref<IProcessControlMgr> ViewProcessControl() {
+Ref<IProcessControlMgr> ProcessControl() {
   auto m = ViewMgrs();
   return m ? m->ProcessControl() : nullptr;
 }
@@ -111,7 +111,7 @@ double ViewMonitorResolution() {
 
 bool ViewProcessRunning() {
   if (TestGlobalFlag(gfProcessRunning)) return true;
-  auto pc = ViewProcessControl();
+  auto pc = ProcessControl();
   return pc && pc->Running();
 }
 

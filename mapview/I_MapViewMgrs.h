@@ -328,7 +328,7 @@ Ref<IViewPaintMgr> ViewPaintMgr();
 Ref<IViewGUI> ViewGUIMgr();
 Ref<IViewCfgMgr> ViewCfgMgr();
 Ref<IMapOMD> ViewOMD();
-Ref<IProcessControlMgr> ViewProcessControl();
+Ref<IProcessControlMgr> ProcessControl();
 IMapWindows* ViewMapWindows();
 // The paint manager's monitor resolution; 96 without one.
 double ViewMonitorResolution();

@@ -280,7 +280,7 @@ QAction* TMapGUIToolBar::AddActionSubmenu(const std::string& Name, std::function
 
 bool TMapGUIToolBar::ToolBarShortCut(int Key) {
   if (Key != Qt::Key_Escape) return false;
-  auto pc = ViewProcessControl();
+  auto pc = ProcessControl();
   if (!pc || !pc->Running()) return false;
   pc->SetAbort(true);
   return true;

@@ -719,7 +719,7 @@ void TMapWindow::FormMouseUp(TMouseButton Button, TShiftState Shift, const QPoin
   if (ViewProcessRunning()) {
     // Right-click stops a running drawing and goes nowhere else.
     if (Button == mbRight)
-      if (auto pc = ViewProcessControl()) pc->SetAbort(true);
+      if (auto pc = ProcessControl()) pc->SetAbort(true);
     return;
   }
   if (AnyGlobalFlag()) return;

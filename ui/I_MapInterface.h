@@ -92,9 +92,9 @@ private:
   std::map<std::string, QPointer<QAction>> FActions;
 };
 
-class TMapGUI : public virtual IMapGUI, public virtual TInterfacedObject {
+class TMapGUISlots : public virtual IMapGUI, public virtual TInterfacedObject {
 public:
-  explicit TMapGUI(Ref<IMapActions> Actions = MakeRef<TMapActions>()) : FActions(std::move(Actions)) {}
+  explicit TMapGUISlots(Ref<IMapActions> Actions = MakeRef<TMapActions>()) : FActions(std::move(Actions)) {}
   Ref<IMapActions> Actions() override { return FActions; }
 
 private:

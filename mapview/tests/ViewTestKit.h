@@ -380,7 +380,7 @@ protected:
     Cfg = MakeRef<TMemCfgStorage>();
     Reg = NewRegistry();
     Reg->SetCfg(MakeRef<TCfgMgr>(Cfg));
-    Reg->SetGUI(MakeRef<TMapGUI>());
+    Reg->SetGUI(MakeRef<TMapGUISlots>());
     Gui = MakeRef<TGuiDouble>(Main.get(), Cfg);
     Reg->FGUIView = Gui;
     Reg->FPaint = Paint = MakeRef<TPaintDouble>();

@@ -81,7 +81,7 @@ protected:
     auto reg = MakeRef<TMapInterfaceSlots>();
     reg->SetCfg(MakeRef<TCfgMgr>(Ref<IMapCfgStorage>(Session)));
     Actions = MakeRef<TMapActions>();
-    reg->SetGUI(MakeRef<TMapGUI>(Ref<IMapActions>(Actions)));
+    reg->SetGUI(MakeRef<TMapGUISlots>(Ref<IMapActions>(Actions)));
     SetMapInterface(reg);
   }
   void TearDown() override {

@@ -1,0 +1,305 @@
+#include "shell/gui/MapGUI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "base/R_Log.h"
+#include "mapview/T_MapWindow.h"
+#include "shell/gui/MapMain.h"
+#include "ui/T_xForm.h"
+
+namespace korvi {
+
+// --- main menu ---------------------------------------------------------------------------------
+
+TTbMainMenu::TTbMainMenu(QWidget* Owner) : TMapGUIToolBar(Owner) {}
+TTbMainMenu::~TTbMainMenu() {
+  if (FRoot) FRoot->Clear();
+}
+
+void TTbMainMenu::DoOnCreate() {
+  TMapGUIToolBar::DoOnCreate();
+  FRoot = NewMainMenuRoot();
+  FBar = new QMenuBar(FToolBar);
+  FBar->setObjectName(QStringLiteral("MainMenuBar"));
+  FBar->setNativeMenuBar(false);
+  FToolBar->addWidget(FBar);
+}
+
+void TTbMainMenu::SetProperties() {
+  TMapGUIToolBar::SetProperties();
+  FToolBar->setObjectName(QStringLiteral("TTbMainMenu"));
+  FToolBar->setWindowTitle(QStringLiteral("Hlavní nabídka"));
+  SetDefaultVisible(true);
+  SetCloseButton(false);
+  SetDockPlace(0, 0);
+}
+
+Ref<TMapMenuItem> TTbMainMenu::Add(const std::string& TagName, const std::string& Caption, double Position) {
+  auto item = FRoot->Add(mikItem, TagName, Position);
+  item->SetCaption(Caption);
+  return item;
+}
+
+void TTbMainMenu::Build() {
+  FBar->setUpdatesEnabled(false);
+  FRoot->BuildRoot(FBar);
+  FBar->setUpdatesEnabled(true);
+  RefreshCfg();
+}
+
+void TTbMainMenu::UpdateControls() {
+  TMapGUIToolBar::UpdateControls();
+  if (FUpdateVisibility) {
+    FUpdateVisibility = false;
+    FRoot->UpdateVisibility();
+  }
+}
+
+void TTbMainMenu::RefreshCfg() {
+  TMapGUIToolBar::RefreshCfg();
+  FUpdateVisibility = true;
+}
+
+// --- GUI manager -------------------------------------------------------------------------------
+
+TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {}
+
+TMapGUI::~TMapGUI() { Deactivate(); }
+
+void TMapGUI::RegisterToolBar(const char* ClassName, TToolBarFactory Factory) {
+  FToolBarRegs.push_back({ClassName, std::move(Factory)});
+  FToolBarNames.emplace_back(ClassName);
+}
+
+void TMapGUI::RegisterActionModule(const char* ClassName, TActionModuleFactory Factory) {
+  FModuleRegs.push_back({ClassName, std::move(Factory)});
+  FModuleNames.emplace_back(ClassName);
+}
+
+QMainWindow* TMapGUI::MainWindow() { return FMain; }
+
+TTbMainMenu* TMapGUI::MainMenuBar() const {
+  for (auto* t : FToolBars)
+    if (auto* m = dynamic_cast<TTbMainMenu*>(t)) return m;
+  return nullptr;
+}
+
+void TMapGUI::Activate() {
+  if (FActive) return;
+  FActive = true;
+  for (auto& r : FToolBarRegs) {
+    TMapGUIToolBar* t = r.Factory(FMain);
+    if (!t) continue;
+    t->Init();
+    t->SetProperties();
+    FMain->addToolBar(FMain->GetDock(t->CurrentDock()), t->ToolBar());
+    t->ToolBar()->setVisible(t->DefaultVisible());
+    FToolBars.push_back(t);
+  }
+  // The main menu takes the whole first row of the top dock.
+  for (std::size_t i = 0; i + 1 < FToolBars.size(); ++i)
+    if (dynamic_cast<TTbMainMenu*>(FToolBars[i])) FMain->insertToolBarBreak(FToolBars[i + 1]->ToolBar());
+  for (auto& r : FModuleRegs) {
+    TMapActionModule* m = r.Factory(FMain);
+    if (!m) continue;
+    m->RegisterActions();
+    FModules.push_back(m);
+  }
+  for (auto* m : FModules) m->Activate();
+  for (auto* t : FToolBars) t->Activate();
+  // The keys the modules gave are the defaults; the user's template changes them.
+  TShortCutArray defaults;
+  for (QAction* a : RegisteredActions())
+    if (TShortCut s = KeySequenceToShortCut(a->shortcut())) defaults.push_back({a->objectName().toStdString(), s});
+  FDefaultShortCuts.Assign(std::move(defaults));
+  ApplyShortCuts();
+  if (auto* menu = MainMenuBar()) menu->Build();
+  RefreshControls();
+  if (Count() == 0) NewWindow(true);
+}
+
+void TMapGUI::Deactivate() {
+  if (!FActive) return;
+  FActive = false;
+  CloseAll();
+  for (auto* m : FModules) m->Deactivate();
+  for (auto* t : FToolBars) t->Deactivate();
+  // The menu tree refers to the modules' actions: it goes first.
+  for (auto* t : FToolBars)
+    if (auto* menu = dynamic_cast<TTbMainMenu*>(t)) menu->Root()->Clear();
+  for (auto* t : FToolBars) {
+    if (FMain) FMain->removeToolBar(t->ToolBar());
+    delete t->ToolBar();
+    delete t;
+  }
+  FToolBars.clear();
+  for (auto* m : FModules) delete m;
+  FModules.clear();
+}
+
+std::vector<QAction*> TMapGUI::RegisteredActions() const {
+  std::vector<QAction*> out;
+  for (auto* m : FModules)
+    for (QAction* a : m->Actions())
+      if (!a->objectName().isEmpty()) out.push_back(a);
+  for (auto* t : FToolBars)
+    for (QAction* a : t->ToolBar()->actions())
+      if (!a->objectName().isEmpty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  return out;
+}
+
+void TMapGUI::SetShortCutsTemplate(const std::string& Template) {
+  FShortCuts = Template;
+  if (FActive) ApplyShortCuts();
+}
+
+void TMapGUI::ApplyShortCuts() {
+  std::vector<QAction*> actions = RegisteredActions();
+  std::vector<std::string> names;
+  for (QAction* a : actions) names.push_back(a->objectName().toStdString());
+  TShortCutArray keys = ApplyShortCutsTemplate(FShortCuts, names, FDefaultShortCuts);
+  for (std::size_t i = 0; i < actions.size(); ++i) actions[i]->setShortcut(ShortCutToKeySequence(keys[i].ShortCut));
+}
+
+std::string TMapGUI::ShortCutsTemplate() const {
+  if (!FActive) return FShortCuts;
+  TShortCutArray current;
+  for (QAction* a : RegisteredActions())
+    current.push_back({a->objectName().toStdString(), KeySequenceToShortCut(a->shortcut())});
+  return SaveShortCutsTemplate(current, FDefaultShortCuts);
+}
+
+TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
+  TMapGUIToolBar* found = nullptr;
+  for (auto* t : FToolBars)
+    if (std::string(t->ClassName()) == ClassName) found = t;
+  return found;
+}
+
+void TMapGUI::RefreshControls() {
+  for (auto* m : FModules) m->RefreshCfg();
+  for (auto* t : FToolBars) t->RefreshCfg();
+  UpdateControls();
+}
+
+void TMapGUI::UpdateControls() {
+  for (auto* m : FModules) m->UpdateActions();
+  for (auto* t : FToolBars) t->UpdateControls();
+}
+
+void TMapGUI::RefreshCfg() { RefreshControls(); }
+
+void TMapGUI::CreateMenuVisibilityItems(QMenu* Menu) {
+  for (auto* t : FToolBars) {
+    QAction* a = t->ToolBar()->toggleViewAction();
+    a->setText(t->ToolBar()->windowTitle());
+    Menu->addAction(a);
+  }
+}
+
+void TMapGUI::StatusMessage(const std::string& Text) {
+  if (FMain) FMain->StatusMessage(Text);
+}
+
+QMenu* TMapGUI::MainMenu(const std::string& Name) {
+  auto* m = MainMenuBar();
+  if (!m) return nullptr;
+  auto item = m->GetItem(Name);
+  return item ? item->Menu() : nullptr;
+}
+
+int TMapGUI::Count() {
+  int n = 0;
+  for (auto& w : FWindows)
+    if (w) ++n;
+  return n;
+}
+
+IMapWindow* TMapGUI::Window(int WinID) {
+  if (WinID < 0 || WinID >= MaxMapWindows) return nullptr;
+  return FWindows[WinID].data();
+}
+
+void TMapGUI::SetWindow(int WinID, IMapWindow* Window) {
+  if (WinID < 0 || WinID >= MaxMapWindows) return;
+  FWindows[WinID] = Window ? dynamic_cast<TMapWindow*>(Window) : nullptr;
+}
+
+IMapWindow* TMapGUI::Active() {
+  if (!FMain) return nullptr;
+  QMdiSubWindow* sub = FMain->MdiArea()->activeSubWindow();
+  if (!sub) sub = FMain->MdiArea()->currentSubWindow();
+  return sub ? dynamic_cast<TMapWindow*>(sub->widget()) : nullptr;
+}
+
+void TMapGUI::SetActive(int WinID) {
+  TMapWindow* w = WinID >= 0 && WinID < MaxMapWindows ? FWindows[WinID].data() : nullptr;
+  if (!w || !FMain) return;
+  for (QMdiSubWindow* sub : FMain->MdiArea()->subWindowList())
+    if (sub->widget() == w) FMain->MdiArea()->setActiveSubWindow(sub);
+}
+
+IMapWindow* TMapGUI::NewWindow(bool WithView) {
+  if (!FMain) return nullptr;
+  int id = -1;
+  for (int i = 0; i < MaxMapWindows && id < 0; ++i)
+    if (!FWindows[i]) id = i;
+  if (id < 0) return nullptr;
+  auto* w = new TMapWindow(id);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->setObjectName(QStringLiteral("MapWindow%1").arg(id + 1));
+  FWindows[id] = w;
+  QMdiSubWindow* sub = FMain->MdiArea()->addSubWindow(w);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWindowTitle(QString::fromStdString(w->GetCaption()));
+  sub->show();
+  Tile();
+  FMain->MdiArea()->setActiveSubWindow(sub);
+  return w;
+}
+
+void TMapGUI::RedrawModes() {
+  for (auto& w : FWindows)
+    if (w) w->RedrawModes();
+}
+
+void TMapGUI::CloseAll() {
+  if (!FMain) return;
+  for (QMdiSubWindow* sub : FMain->MdiArea()->subWindowList()) {
+    sub->close();
+    delete sub;
+  }
+  for (auto& w : FWindows) w = nullptr;
+}
+
+void TMapGUI::Tile() {
+  if (!FMain) return;
+  auto subs = FMain->MdiArea()->subWindowList();
+  int n = static_cast<int>(subs.size());
+  if (n == 0) return;
+  // Two windows side by side, three or four in a grid of two columns.
+  int cols = n == 1 ? 1 : 2;
+  int rows = (n + cols - 1) / cols;
+  QSize area = FMain->MdiArea()->viewport()->size();
+  int w = area.width() / cols, h = area.height() / rows;
+  for (int i = 0; i < n; ++i) {
+    int r = i / cols, c = i % cols;
+    // The last of an odd count takes the whole row.
+    int width = (i == n - 1 && c == 0) ? area.width() : w;
+    subs[i]->showNormal();
+    subs[i]->setGeometry(c * w, r * h, width, h);
+  }
+}
+
+void TMapGUI::Cascade() {
+  if (FMain) FMain->MdiArea()->cascadeSubWindows();
+}
+
+}  // namespace korvi

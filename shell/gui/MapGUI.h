@@ -1,0 +1,156 @@
+#pragma once
+// The GUI manager: registers the toolbars, tool windows and action modules that the log-in
+// names, creates them at activation, builds the main menu from the nodes they add, keeps the
+// list of (at most four) map windows in the main window's document area and refreshes and
+// updates every control.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/MapGUIToolBar.h"
+#include "shell/gui/MapMenu.h"
+#include "shell/gui/R_ShortCuts.h"
+#include "ui/I_MapInterface.h"
+
+class QMenuBar;
+class QMdiSubWindow;
+
+namespace korvi {
+
+class TMapMainForm;
+class TMapActionModule;
+class TMapWindow;
+
+// The managers that keep settings of their own outside the configuration pass (the GUI manager,
+// the operating-mode dispatcher) and re-read them when asked.
+class IMapRefreshCfg : public virtual IInterface {
+public:
+  virtual void RefreshCfg() = 0;
+};
+
+// The main menu: a toolbar that carries the menu bar built from the menu tree.
+class TTbMainMenu : public TMapGUIToolBar {
+public:
+  static constexpr const char* StaticClassName = "TTbMainMenu";
+  explicit TTbMainMenu(QWidget* Owner);
+  ~TTbMainMenu() override;
+  const char* ClassName() const override { return StaticClassName; }
+
+  Ref<TMapMenuItem> Root() const { return FRoot; }
+  // The top-level entry of that tag name, or none.
+  Ref<TMapMenuItem> GetItem(const std::string& TagName) const { return FRoot->GetItem(TagName); }
+  Ref<TMapMenuItem> Add(const std::string& TagName, const std::string& Caption, double Position);
+  void Build();
+  void UpdateControls() override;
+  void RefreshCfg() override;
+  QMenuBar* MenuBar() const { return FBar; }
+  void SetProperties() override;
+
+protected:
+  void DoOnCreate() override;
+
+private:
+  QMenuBar* FBar = nullptr;
+  Ref<TMapMenuItem> FRoot;
+  bool FUpdateVisibility = true;
+};
+
+using TToolBarFactory = std::function<TMapGUIToolBar*(QWidget* Owner)>;
+using TActionModuleFactory = std::function<TMapActionModule*(QObject* Owner)>;
+
+class TMapGUI : public virtual IMapGUI,
+                public virtual IViewGUI,
+                public virtual IMapRefreshCfg,
+                public virtual TInterfacedObject,
+                public IMapWindows {
+public:
+  static constexpr int MaxMapWindows = 4;
+
+  explicit TMapGUI(TMapMainForm* Main);
+  ~TMapGUI() override;
+
+  // Registration, in the order the log-in names them; created at Activate.
+  void RegisterToolBar(const char* ClassName, TToolBarFactory Factory);
+  void RegisterActionModule(const char* ClassName, TActionModuleFactory Factory);
+  const std::vector<std::string>& RegisteredToolBars() const { return FToolBarNames; }
+  const std::vector<std::string>& RegisteredActionModules() const { return FModuleNames; }
+
+  // Creates the registered toolbars and action modules, lets each add its menu nodes, builds
+  // the main menu and opens the first map window.
+  void Activate();
+  void Deactivate();
+  bool Active() const { return FActive; }
+  TTbMainMenu* MainMenuBar() const;
+  const std::vector<TMapActionModule*>& ActionModules() const { return FModules; }
+  TMapMainForm* Main() const { return FMain; }
+
+  // The registered commands in registry order (action modules, then toolbars).
+  std::vector<QAction*> RegisteredActions() const;
+  // The default key of a command (as its module gave it), 0 without one.
+  TShortCut DefaultShortCut(const std::string& ActionName) const { return FDefaultShortCuts.Find(ActionName); }
+  // The user's shortcut template: applied at once when active (and at Activate); read back as
+  // the differences of the commands' current keys from their defaults.
+  void SetShortCutsTemplate(const std::string& Template);
+  std::string ShortCutsTemplate() const;
+
+  // IMapGUI
+  Ref<IMapActions> Actions() override { return FActions; }
+  // IViewGUI
+  IMapWindows* MapWindows() override { return this; }
+  QMainWindow* MainWindow() override;
+  TMapGUIToolBar* FindToolBar(const char* ClassName) override;
+  TMapToolWindow* FindToolWindow(const char* ClassName) override { return nullptr; }
+  void RefreshControls() override;
+  void UpdateControls() override;
+  void CreateMenuVisibilityItems(QMenu* Menu) override;
+  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
+  void SetToolVisibility(const Ref<IXmlDocument>& Tools) override {}
+  int EditedDefinition() override { return 0; }
+  void StatusMessage(const std::string& Text) override;
+  bool ToolHintActive() override { return false; }
+  QMenu* MainMenu(const std::string& Name) override;
+  // IMapRefreshCfg
+  void RefreshCfg() override;
+
+  // IMapWindows: the map windows by number 0 to 3.
+  int Count() override;
+  IMapWindow* Window(int WinID) override;
+  void SetWindow(int WinID, IMapWindow* Window) override;
+  IMapWindow* Active() override;
+  void SetActive(int WinID) override;
+  IMapWindow* NewWindow(bool WithView) override;
+  void RedrawModes() override;
+  void CloseAll();
+  // Our tiling: the windows side by side in a grid that fills the document area.
+  void Tile();
+  void Cascade();
+
+private:
+  struct TToolBarReg {
+    std::string ClassName;
+    TToolBarFactory Factory;
+  };
+  struct TModuleReg {
+    std::string ClassName;
+    TActionModuleFactory Factory;
+  };
+  TMapMainForm* FMain;
+  Ref<IMapActions> FActions;
+  std::vector<TToolBarReg> FToolBarRegs;
+  std::vector<TModuleReg> FModuleRegs;
+  std::vector<std::string> FToolBarNames, FModuleNames;
+  std::vector<TMapGUIToolBar*> FToolBars;
+  std::vector<TMapActionModule*> FModules;
+  QPointer<TMapWindow> FWindows[MaxMapWindows];
+  TDefaultShortCuts FDefaultShortCuts;
+  std::string FShortCuts;
+  void ApplyShortCuts();
+  bool FActive = false;
+};
+
+}  // namespace korvi

@@ -1,0 +1,72 @@
+#pragma once
+// The layer manager: at most one layer per layer kind, created at log-in from the kinds the
+// application record enables (for the kinds whose layer class is registered), one draw order per
+// map window, stored and read back with the user's settings.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mapview/I_MapViewMgrs.h"
+#include "ui/I_MapCfg.h"
+
+namespace korvi {
+
+// The kinds 0 to 24 (the object model names the same count LayerTypeCount).
+constexpr int LayerKindCount = 25;
+using TLayerSet = std::uint32_t;  // bit n: kind n
+using TLayerArray = std::vector<TLayerType>;
+constexpr TLayerSet LayerBit(TLayerType T) { return TLayerSet{1} << T; }
+
+// The default draw order (first drawn first), "XXX" standing for no kind.
+const TLayerArray& DefaultDrawOrder();
+// The kind of a sign (letters A to Z without regard to case); ltNone for "XXX", an empty text
+// or a text that names no kind.
+TLayerType SignToType(const std::string& Sign);
+// The signs of the active kinds in kind order, joined by ",".
+std::string LayerSetToText(TLayerSet Set);
+// The set of the signs a text lists (separated by anything that is no letter); unknown signs
+// are left out.
+TLayerSet TextToLayerSet(const std::string& Text);
+
+// Makes the layer of a kind (the layer framework registers its classes; none until then).
+using TLayerFactory = std::function<Ref<IViewLayer>()>;
+void RegisterLayerClass(TLayerType Kind, TLayerFactory Factory);
+void UnregisterLayerClass(TLayerType Kind);
+
+class TLayerMgr : public virtual IViewLayerMgr, public virtual TInterfacedObject {
+public:
+  // Creates the layers of the enabled kinds that have a registered class.
+  void CreateLayers(TLayerSet Enabled);
+  void FreeLayers();
+  TLayerSet LayerSet() const { return FLayerSet; }
+
+  // The window's stored order as set or loaded (may hold inactive kinds, ltNone, duplicates).
+  const TLayerArray& StoredDrawOrder(int WinID) const;
+  void SetDrawOrder(int WinID, const TLayerArray& Order);
+  // Stored as "Layers" / "DrawOrder<n>": the signs of the stored order joined by ",", ltNone as
+  // "XXX"; read back entry by entry, an entry that is no sign (compared with case) as ltNone.
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg);
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg);
+
+  // IViewLayerMgr
+  Ref<IViewLayer> GetLayer(TLayerType Layer) override;
+  // Every active kind once: first in the stored order, the rest in the default order.
+  std::vector<TLayerType> GetDrawOrder(int WinID) override;
+  std::uint32_t ValidActiveLayers() override { return FLayerSet; }
+  Ref<IViewDisplaySettings> DisplaySettings() override { return nullptr; }
+  bool GrfIsActiveFile() override { return false; }
+  int GrfSelectionCount() override { return 0; }
+  void GrfDrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) override {}
+  Ref<IViewObject> GrfReadObject(const std::string& IdtText, std::string& Error) override;
+
+private:
+  TLayerSet FLayerSet = 0;
+  std::map<TLayerType, Ref<IViewLayer>> FLayers;
+  std::array<TLayerArray, 4> FDrawOrder;
+};
+
+}  // namespace korvi

@@ -1,0 +1,549 @@
+#include "shell/startup/MapInit.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include <netdb.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "appserver/server/S_AppServer.h"
+#include "base/R_Files.h"
+#include "base/R_GlobalFlags.h"
+#include "base/R_Log.h"
+#include "config/Ed_InputEdit.h"
+#include "dbaccess/JIV.h"
+#include "mapview/Tb_View.h"
+#include "mapview/Tb_ViewManager.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "shell/dialogs/F_About.h"
+#include "shell/dialogs/R_UserIni.h"
+#include "shell/gui/A_Shell.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/R_Instance.h"
+#include "ui/I_MapToolBar.h"
+#include "ui/R_Msg.h"
+#include "ui/T_xForm.h"
+
+namespace korvi {
+
+TMapInitFactory MapInitClass = [] { return std::make_unique<TMapInit>(); };
+TMapLoginFactory MapLoginClass = [] { return std::make_unique<TMapLogin>(); };
+std::string AppIdent = "KORVI";
+
+namespace {
+TMapMainForm* gMainForm = nullptr;
+std::string gCmdLoginName;
+// The command-line name counts for the first log-in only (once for the field, once for the step).
+bool gFirstLoginField = true;
+bool gFirstLoginUser = true;
+QTimer* gIdleTimer = nullptr;
+TInstanceQuestion gInstanceQuestion;
+std::string gConnectionFileOverride;
+TEmbeddedServerInstaller gEmbeddedInstaller;
+
+const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
+
+std::string PreviousRunKey(const std::string& Value) {
+  return "Software/Qeld/" + ExeStem(ExeFileName()) + "/" + Value;
+}
+
+std::string ThisComputerIp() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  host[15] = 0;  // the name as the system gives it, at most 15 characters
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) return {};
+  char buf[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, buf, sizeof buf);
+  ::freeaddrinfo(res);
+  return buf;
+}
+}  // namespace
+
+TMapMainForm* MapMainForm() { return gMainForm; }
+void SetCommandLineLoginName(const std::string& Name) { gCmdLoginName = Name; }
+std::string EmbeddedDataFolder() { return LocalDataHome() + "/data"; }
+void SetInstanceQuestion(TInstanceQuestion Question) { gInstanceQuestion = std::move(Question); }
+void SetConnectionFileOverride(const std::string& FileName) { gConnectionFileOverride = FileName; }
+void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer) { gEmbeddedInstaller = std::move(Installer); }
+
+// --- start-up ----------------------------------------------------------------------------------
+
+void TMapInit::Init_Randomize() {
+  std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
+void TMapInit::Init_Environment() {
+  // The program's look does not depend on the fonts of the desktop: Debian's free sans stands in
+  // for the designed ones, for this application only.
+  QFont f = QApplication::font();
+  f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), f.family()});
+  QApplication::setFont(f);
+}
+
+void TMapInit::Init_Resources() {}
+
+void TMapInit::Init_Interfaces() {
+  auto reg = MakeRef<TMapInterface>();
+  SetMapInterface(reg);
+  reg->Set(msJIV, MakeRef<TjivManager>());
+  reg->Set(msASC, MakeRef<TAscRef>());
+  reg->Set(msLayers, MakeRef<TLayerMgr>());
+}
+
+void TMapInit::Init_MainForm() {
+  auto* form = new TMapMainForm();
+  gMainForm = form;
+  SetMainForm(form);
+  SetMapMainDock(form);
+  form->OnLogin = [] { return TMapLogin::Login(); };
+  form->OnLogout = [] { TMapLogin::Logout(); };
+  form->OnLoginFailed = [](const std::string& Error) {
+    if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
+  };
+  form->showMaximized();
+}
+
+void TMapInit::Done_MainForm() {
+  if (gMainForm) {
+    SetMapMainDock(nullptr);
+    SetMainForm(nullptr);
+    delete gMainForm;
+    gMainForm = nullptr;
+  }
+}
+
+void TMapInit::Done_Interfaces() {
+  if (auto reg = MapRegistry()) reg->FreeInterfaces();
+  SetMapInterface(nullptr);
+}
+
+void TMapInit::MapInitialization() {
+  if (LogFileName().empty()) SetLogFileName(DefaultLogFileName(ExeFileName()));
+  auto init = MapInitClass();
+  init->Init_Randomize();
+  init->Init_Environment();
+  init->Init_Resources();
+  SetGlobalFlag(gfStarting);
+  try {
+    init->Init_Interfaces();
+    init->Init_MainForm();
+    init->Init_Cursors();
+  } catch (...) {
+    ClearGlobalFlag(gfStarting);
+    throw;
+  }
+  ClearGlobalFlag(gfStarting);
+}
+
+void TMapInit::MapFinalization() {
+  auto init = MapInitClass();
+  try {
+    init->Done_MainForm();
+    init->Done_Interfaces();
+    init->Done_Resources();
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, HtmlToLogText(Format(UnexpectedFmt, std::string(init->ClassName()), std::string(e.what()))));
+  }
+}
+
+// --- log-in ------------------------------------------------------------------------------------
+
+TMapLogin::TMapLogin() {
+  std::string exe = ExeFileName();
+  FAscFileName = gConnectionFileOverride.empty() ? ConnectionFileName(exe) : gConnectionFileOverride;
+  FAppName = AppIdent;
+  FClientIp = ThisComputerIp();
+  if (gFirstLoginField) {
+    FLoginName = gCmdLoginName;
+    gFirstLoginField = false;
+  }
+}
+
+bool TMapLogin::Login() {
+  auto l = MapLoginClass();
+  SetGlobalFlag(gfStarting);
+  try {
+    l->Init_Connection();
+    l->Init_User();
+    l->Init_Layers();
+    l->Init_MapGUI();
+    l->Init_Managers();
+    l->Init_AppSpecifics();
+    l->Init_Rights();
+    l->Init_Configuration();
+    l->Init_SyncCheck();
+    l->Init_AppHooks();
+    l->Init_PreviousRun();
+  } catch (...) {
+    ClearGlobalFlag(gfStarting);
+    Logout();
+    throw;
+  }
+  ClearGlobalFlag(gfStarting);
+  WriteLog(mtInf, "Hlavní okno přihlášeno: " + (gMainForm ? gMainForm->windowTitle().toStdString() : std::string()));
+  return true;
+}
+
+void TMapLogin::Logout() {
+  auto l = MapLoginClass();
+  try {
+    l->Done_AppHooks();
+    l->Done_Configuration();
+    l->Done_AppSpecifics();
+    l->Done_MapGUI();
+    l->Done_CfgManager();
+    l->Done_Managers();
+    l->Done_Rights();
+    l->Done_User();
+    l->Done_CacheFiles();
+    l->Done_TempDir();
+    l->Done_Connection();
+  } catch (const std::exception& e) {
+    MessageError(Format(UnexpectedFmt, std::string(l->ClassName()), std::string(e.what())));
+  }
+}
+
+void TMapLogin::Init_Connection() {
+  TAsc* asc = MapAsc();
+  if (!asc) throw Exception("Init_Connection: není naalokováno rozhraní Map.Asc!");
+  TConnectionCfg cfg;
+  cfg.Address = FAddress;
+  try {
+    ReadConnectionFile(FAscFileName, cfg);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Chyba při čtení souboru ASC: ") + e.what());
+    MessageError("Chyba při čtení souboru ASC");
+  }
+  if (ConnectionNeedsDialog(cfg)) {
+    if (cfg.Address.empty()) cfg.Address = DllAddress;
+    if (cfg.Port == ServicePort) cfg.Port = DefaultAppPort;
+    bool oldPlacement = UseCfgFormPlacement();
+    SetUseCfgFormPlacement(false);
+    TInputEditDlg dlg(gMainForm);
+    std::int32_t port = cfg.Port;
+    dlg.AddString("Adresa serveru", 200, cfg.Address, 255, 0, "", ipRequired);
+    dlg.AddInteger("Port", 50, port, 1024, 9999, 1, "", 0);
+    dlg.AddString("Cesta pro log soubor", 200, cfg.LogFileName, 255, 0, "", 0);
+    dlg.AddString("Cesta knihovny sdílení", 200, cfg.ShareDllPath, 255, 0, "", 0);
+    bool ok = dlg.Execute("Připojení ke Pondexu");
+    SetUseCfgFormPlacement(oldPlacement);
+    if (!ok) RaiseMsg("Nezadané připojení k serveru");
+    cfg.Port = port;
+    if (cfg.Port == ServicePort) RaiseMsg("Nesmí být použit výchozí servisní port");
+    try {
+      WriteConnectionFile(FAscFileName, cfg);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, std::string("Chyba při zápisu souboru ASC: ") + e.what());
+      MessageError("Chyba při zápisu souboru ASC");
+    }
+  }
+  FAddress = cfg.Address;
+  FPort = cfg.Port;
+  if (!cfg.LogFileName.empty()) SetLogFileName(cfg.LogFileName);
+  if (IsDllAddress(FAddress)) {
+    // The embedded default: the local data folder (made on the first start) holds the server's
+    // data; its accounts live beside it, and an empty store gets its first user.
+    bool created = false;
+    EnsurePrivateFolder(LocalDataHome(), created);
+    if (created) WriteLog(mtInf, "Založena místní datová složka " + LocalDataHome());
+    bool dataCreated = false;
+    EnsurePrivateFolder(EmbeddedDataFolder(), dataCreated);
+    if (gEmbeddedInstaller) {
+      gEmbeddedInstaller(EmbeddedDataFolder(), FAppName);
+    } else {
+      TAppServerSettings s;
+      s.AppName = FAppName;
+      InstallAppServerLibrary(EmbeddedDataFolder(), s, nullptr);
+    }
+  }
+  std::string error;
+  if (!asc->Connect(apMap, "applic", "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error))
+    RaiseMsg(error.empty() ? std::string("Spojení se serverem se nepodařilo navázat.") : error);
+  WriteLog(mtInf, "Připojeno k serveru " + FAddress);
+}
+
+void TMapLogin::Init_User() {
+  TAsc* asc = MapAsc();
+  TUserLoginRec rec;
+  if (gFirstLoginUser) {
+    rec.LoginName = AnsiUpperCase(FLoginName);
+    gFirstLoginUser = false;
+    // On the embedded server the program's first attempt without a name goes as the
+    // operating-system account, which the server knows from the channel and made the first user
+    // of an empty store: the first start logs in without a dialog.
+    if (rec.LoginName.empty() && asc->ServerIsDLL()) rec.LoginName = OsUserOfUid(::geteuid());
+  }
+  std::uint8_t stateType = mtInf;
+  std::string stateMsg;
+  bool changePassword = false;
+  std::uint32_t userId = 0;
+  for (;;) {
+    if (asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, stateType, stateMsg, changePassword)) break;
+    WriteLog(mtWrn, "Přihlášení odmítnuto: " + stateMsg);
+    std::string title = asc->App() ? asc->App()->AppTitle() : std::string("Korvi");
+    if (!TfrmAppLogin::Execute(rec, (stateType > mtDbg ? mtErr : static_cast<TMsgType>(stateType)), stateMsg, true,
+                               changePassword, FAppName, title.empty() ? FAppName : title))
+      throw EAbort();
+  }
+  WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+}
+
+void TMapLogin::Init_Layers() {
+  auto reg = MapRegistry();
+  auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  TAsc* asc = MapAsc();
+  if (layers && asc && asc->App()) layers->CreateLayers(TextToLayerSet(asc->App()->EnabledLayersText()));
+}
+
+void TMapLogin::Done_Managers() {
+  auto reg = MapRegistry();
+  if (auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr) layers->FreeLayers();
+}
+
+void TMapLogin::Init_MapGUI() {
+  auto reg = MapRegistry();
+  if (!reg || !gMainForm) return;
+  auto gui = MakeRef<TMapGUI>(gMainForm);
+  reg->Set(msGUI, gui);
+  gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
+  gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
+  gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
+  TMapGUI* g = gui.get();
+  gui->RegisterActionModule(TShellActions::StaticClassName, [g](QObject* o) {
+    auto* a = new TShellActions(o, g);
+    a->OnLogout = [] {
+      // Log-out followed at once by a new log-in, from the event loop (the menu is rebuilt).
+      QTimer::singleShot(0, [] {
+        SetGlobalFlag(gfLoggingOut);
+        TMapLogin::Logout();
+        ClearGlobalFlag(gfLoggingOut);
+        try {
+          TMapLogin::Login();
+          if (gMainForm) gMainForm->AfterLogin(gMainForm->windowTitle().toStdString());
+        } catch (const EAbort&) {
+          if (gMainForm) gMainForm->close();
+        } catch (const EMsg& e) {
+          e.Show();
+          if (gMainForm) gMainForm->close();
+        } catch (const std::exception& e) {
+          WriteLog(mtErr, e.what());
+          if (gMainForm) gMainForm->close();
+        }
+      });
+    };
+    a->OnAbout = [] {
+      TAsc* asc = MapAsc();
+      std::string server = asc && asc->Connected() ? asc->ServerName() + " (" + asc->ServerAddress() + ")" : "";
+      TfrmAbout::Execute(ApplicationTitle(), server);
+    };
+    return a;
+  });
+}
+
+void TMapLogin::Init_AppHooks() {
+  auto reg = MapRegistry();
+  auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (gui) gui->Activate();
+  TAsc* asc = MapAsc();
+  std::string title = asc && asc->App() ? asc->App()->AppTitle() : std::string();
+  if (title.empty()) title = FAppName;
+  SetApplicationTitle(title);
+  if (gMainForm) gMainForm->AfterLogin(title);
+  // The idle update of every command.
+  if (!gIdleTimer) {
+    gIdleTimer = new QTimer();
+    gIdleTimer->setInterval(200);
+    QObject::connect(gIdleTimer, &QTimer::timeout, [] {
+      if (auto r = MapRegistry())
+        if (auto g = r->As<TMapGUI>(msGUI)) g->UpdateControls();
+    });
+  }
+  gIdleTimer->start();
+}
+
+void TMapLogin::Init_PreviousRun() {
+  auto timeText = [](const QVariant& v) {
+    return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")).toStdString();
+  };
+  if (UserIniExists(PreviousRunKey("Terminated-time"))) {
+    std::string when = timeText(ReadUserIni(PreviousRunKey("Terminated-time")));
+    std::string sender = ReadUserIni(PreviousRunKey("Terminated-sender")).toString().toStdString();
+    if (!sender.empty())
+      MessageInfo("Předchozí běh aplikace byl " + when + " vzdáleně ukončen uživatelem " + sender);
+    else
+      MessageInfo("Předchozí běh aplikace byl " + when + " vzdáleně ukončen operátoren Pondexu");
+  }
+  if (UserIniExists(PreviousRunKey("Disconnected-time"))) {
+    std::string when = timeText(ReadUserIni(PreviousRunKey("Disconnected-time")));
+    MessageInfo("Předchozí běh aplikace byl " + when + " ukončen přerušením spojení s Pondexem!");
+  }
+  RemoveUserIni(PreviousRunKey("Terminated-time"));
+  RemoveUserIni(PreviousRunKey("Terminated-sender"));
+  RemoveUserIni(PreviousRunKey("Disconnected-time"));
+}
+
+void TMapLogin::Done_AppHooks() {
+  if (gIdleTimer) gIdleTimer->stop();
+  auto reg = MapRegistry();
+  auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (!gui) return;
+  try {
+    gui->Deactivate();
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, e.what());
+  }
+}
+
+void TMapLogin::Done_MapGUI() {
+  auto reg = MapRegistry();
+  if (!reg) return;
+  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->CloseAll();
+  reg->Set(msOMD, nullptr);
+  reg->Set(msGUI, nullptr);
+}
+
+void TMapLogin::Done_User() {
+  if (TAsc* asc = MapAsc()) asc->Logout();
+}
+
+void TMapLogin::Done_TempDir() {
+  // The application's private temporary folder goes with its content; links in it are removed,
+  // never followed.
+  if (!MapRegistry() || !MapAsc()) return;
+  try {
+    std::string dir = GetAppTempDir();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    RemoveTreeNoFollow(dir);
+  } catch (const std::exception& e) {
+    WriteLog(mtWrn, e.what());
+  }
+}
+
+void TMapLogin::Done_Connection() {
+  if (TAsc* asc = MapAsc()) asc->Disconnect();
+}
+
+// --- program entry -----------------------------------------------------------------------------
+
+namespace {
+int gTermPipe[2] = {-1, -1};
+
+void OnTermSignal(int) {
+  char c = 1;
+  ssize_t w = ::write(gTermPipe[1], &c, 1);
+  (void)w;
+}
+
+// "/kill" and the close request of another instance end this one in order: log-out, shut-down.
+void InstallTermHandler(QApplication& App) {
+  if (::pipe(gTermPipe) != 0) return;
+  auto* n = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, &App);
+  QObject::connect(n, &QSocketNotifier::activated, &App, [n] {
+    char c;
+    ssize_t r = ::read(gTermPipe[0], &c, 1);
+    (void)r;
+    n->setEnabled(false);
+    WriteLog(mtInf, "Program ukončen na žádost jiného procesu.");
+    if (gMainForm) {
+      gMainForm->OnCloseQuery = [] { return true; };
+      gMainForm->close();
+    }
+    QApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTermSignal;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+}  // namespace
+
+int KorviMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string exe = ExeFileName();
+  SetLogFileName(DefaultLogFileName(exe));
+  if (!args.empty() && AnsiSameText(args[0], "/kill")) {
+    pid_t pid = args.size() > 1 ? ParsePid(args[1]) : 0;
+    if (pid > 0 && pid != ::getpid()) {
+      bool ok = KillInstance(pid, 5000);
+      WriteLog(ok ? mtInf : mtWrn, "Ukončení instance " + std::to_string(pid) + (ok ? ": provedeno" : ": nepodařilo se"));
+    }
+    return 0;
+  }
+  // Unattended runs (services, tests) answer every question as declined and show no box.
+  if (const char* s = std::getenv("KORVI_SILENT"); s && *s == '1') SetSilentMode(true);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Korvi"));
+  QApplication::setApplicationVersion(QStringLiteral("0.1"));
+  if (!args.empty() && AnsiSameText(args[0], "/setup")) {
+    // The embedded server's setup: the local data folder with its first user.
+    try {
+      bool created = false;
+      EnsurePrivateFolder(LocalDataHome(), created);
+      EnsurePrivateFolder(EmbeddedDataFolder(), created);
+      WriteLog(mtInf, "Nastavení datové složky " + LocalDataHome() + " dokončeno.");
+      return 0;
+    } catch (const std::exception& e) {
+      MessageError(e.what());
+      return 1;
+    }
+  }
+  if (!args.empty()) SetCommandLineLoginName(args[0]);
+
+  TInstanceLock lock(TInstanceLock::FileNameFor(exe));
+  if (!lock.Acquire()) {
+    pid_t other = lock.Holder();
+    WriteLog(mtInf, "Nalezena další instance aplikace (proces " + std::to_string(other) + ").");
+    TInstanceAnswer answer = iaCancel;
+    if (gInstanceQuestion) {
+      answer = gInstanceQuestion();
+    } else if (!SilentMode()) {
+      bool yes = false;
+      if (MessageQuestion("Byla nalezena další instance aplikace.<br>Zrušit ji?<br>(prováděné změny mohou být ztraceny)", yes))
+        answer = yes ? iaYes : iaNo;
+    }
+    if (answer == iaCancel) return 0;
+    if (answer == iaYes) {
+      if (!TerminateOtherInstances(5000)) {
+        MessageWarning("Chyba při rušení procedů instancí.<br>Doporučujeme provést odhlášení a přihlášení uživatele.");
+        return 0;
+      }
+      lock.Acquire();
+    }
+  }
+  InstallTermHandler(app);
+  int rc = 0;
+  try {
+    TMapInit::MapInitialization();
+    rc = app.exec();
+  } catch (const EAbort&) {
+  } catch (const EMsg& e) {
+    e.Show();
+  } catch (...) {
+  }
+  try {
+    TMapInit::MapFinalization();
+  } catch (...) {
+  }
+  WriteLog(mtInf, "Program ukončen.");
+  SetLogFileName("");
+  return rc;
+}
+
+}  // namespace korvi

@@ -1,0 +1,114 @@
+#pragma once
+// The central registry: one counted reference per framework manager, nothing else. Start-up
+// fills it and puts it into the thread-local slot of ui/I_MapInterface.h; the log-in adds the
+// operating-mode dispatcher and the GUI manager and takes them away again. Every component asks
+// the registry of its own thread for a manager and talks to it through its contract.
+//
+// A slot holds the manager object itself; each contract the libraries read (the user-interface
+// library's, the map view family's, the object model's) is asked of that object, so one manager
+// that implements several contracts is registered once.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appserver/client/M_Asc.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "objects/I_ObjServices.h"
+#include "shell/gui/MapGUI.h"
+#include "ui/I_MapInterface.h"
+
+namespace korvi {
+
+// The managers, in the registry's field order.
+enum TMapSlot : std::uint8_t {
+  msJIV, msLayers, msPaint, msIdent, msDbTools, msArchive, msGRFCache, msCfg, msSysAdmin,
+  msProcessControl, msLocalization, msViewControl, msGUI, msOMD, msPrint, msSnap, msSound, msASC
+};
+constexpr int MapSlotCount = msASC + 1;
+// The registry's property name of a slot ("JIV", "Layers", ...).
+const char* MapSlotName(TMapSlot Slot);
+
+// The application-server client as the registry holds it: counted, and answering the map view
+// family's small contract of it.
+class TAscRef : public virtual IViewAsc, public virtual TInterfacedObject {
+public:
+  TAscRef() : FAsc(std::make_unique<TAsc>()) {}
+  TAsc& Asc() { return *FAsc; }
+  TMapRectF WorkingRect() override { return {}; }
+  bool ModuleEnabled(int Module) override {
+    return Module > 0 && Module < 40 && FAsc->GetEnabledModule(static_cast<TAppModule>(Module));
+  }
+
+private:
+  std::unique_ptr<TAsc> FAsc;
+};
+
+class TMapInterface : public virtual IMapInterface,
+                      public virtual IMapViewMgrs,
+                      public virtual IMapObjServices,
+                      public virtual TInterfacedObject {
+public:
+  // The manager object of a slot (empty until registered) and its registration; an empty
+  // reference is a valid value of every slot.
+  Ref<IInterface> Get(TMapSlot Slot) const { return FSlots[Slot]; }
+  void Set(TMapSlot Slot, Ref<IInterface> Manager) { FSlots[Slot] = std::move(Manager); }
+  template <class I>
+  Ref<I> As(TMapSlot Slot) const { return QueryInterface<I>(FSlots[Slot]); }
+
+  // Releases the managers in the order that lets each go before those it uses; the view
+  // control goes with the registry itself.
+  void FreeInterfaces();
+  // Asks the GUI manager and then the operating-mode dispatcher to re-read their settings.
+  void RefreshCfg();
+  TAsc* ASC() const;
+
+  // ui/I_MapInterface.h
+  Ref<IMapGUI> GUI() override { return As<IMapGUI>(msGUI); }
+  Ref<ICfgMgr> Cfg() override { return As<ICfgMgr>(msCfg); }
+  Ref<IDbToolsMgr> DbTools() override { return As<IDbToolsMgr>(msDbTools); }
+  // mapview/I_MapViewMgrs.h
+  Ref<IViewAsc> ViewAsc() override { return As<IViewAsc>(msASC); }
+  Ref<IViewPaintMgr> ViewPaint() override { return As<IViewPaintMgr>(msPaint); }
+  Ref<IViewLayerMgr> ViewLayers() override { return As<IViewLayerMgr>(msLayers); }
+  Ref<IViewGUI> ViewGUI() override { return As<IViewGUI>(msGUI); }
+  Ref<IViewCfgMgr> ViewCfg() override { return As<IViewCfgMgr>(msCfg); }
+  Ref<IViewControlMgr> ViewControl() override { return As<IViewControlMgr>(msViewControl); }
+  Ref<ILocalizationMgr> Localization() override { return As<ILocalizationMgr>(msLocalization); }
+  Ref<ILocationMgr> Location() override { return As<ILocationMgr>(msLocalization); }
+  Ref<ISoundMgr> Sound() override { return As<ISoundMgr>(msSound); }
+  Ref<IMapOMD> OMD() override { return As<IMapOMD>(msOMD); }
+  Ref<IIdentMgr> Ident() override { return As<IIdentMgr>(msIdent); }
+  Ref<ISnapMgr> Snap() override { return As<ISnapMgr>(msSnap); }
+  Ref<IViewTemplates> Templates() override { return As<IViewTemplates>(msCfg); }
+  Ref<IViewDocuments> Documents() override { return nullptr; }
+  // objects/I_ObjServices.h
+  Ref<ILayerMgr> Layers() override { return As<ILayerMgr>(msLayers); }
+  Ref<IPaintMgr> Paint() override { return As<IPaintMgr>(msPaint); }
+  Ref<IGRFCache> GRFCache() override { return As<IGRFCache>(msGRFCache); }
+  Ref<ISysAdminMgr> SysAdmin() override { return As<ISysAdminMgr>(msSysAdmin); }
+  // One process-control contract serves the map views and the object model.
+  Ref<IProcessControlMgr> ProcessControl() override { return As<IProcessControlMgr>(msProcessControl); }
+
+private:
+  std::array<Ref<IInterface>, MapSlotCount> FSlots;
+};
+
+// The registry of this thread, or none (every thread but the one that ran start-up).
+Ref<TMapInterface> MapRegistry();
+// The application-server client of the registry, or none.
+TAsc* MapAsc();
+
+// Check flags: 1 the application-server client, 2 the database manager, 4 the paint manager,
+// 8 the graphic-object cache.
+inline constexpr int cmiAsc = 1;
+inline constexpr int cmiJiv = 2;
+// Whether the registry and the managers of the flags exist; the first missing one is logged
+// (level ERR) with the caller's name. Tested in the order registry, 2, 1, 4, 8.
+bool CheckMapRegistry(const std::string& Caller, int Flags);
+// Whether the layer manager holds a layer of that kind.
+bool LayerExists(TLayerType Layer);
+
+}  // namespace korvi

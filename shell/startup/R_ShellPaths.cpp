@@ -1,0 +1,153 @@
+#include "shell/startup/R_ShellPaths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/T_CfgStorage.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "shell/dialogs/R_UserIni.h"
+
+namespace korvi {
+
+namespace fs = std::filesystem;
+
+const char* const DllAddress = "<dll>";
+
+std::string ExeFileName() {
+  std::error_code ec;
+  auto p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("korvi") : p.string();
+}
+
+std::string ExeDir(const std::string& Exe) { return fs::path(Exe).parent_path().string(); }
+std::string ExeStem(const std::string& Exe) { return fs::path(Exe).stem().string(); }
+
+bool FolderWritable(const std::string& Folder) { return ::access(Folder.c_str(), W_OK | X_OK) == 0; }
+
+namespace {
+std::string UserStateDir() {
+  if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) return std::string(x) + "/korvi";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/state/korvi";
+}
+}  // namespace
+
+std::string ConnectionFileName(const std::string& Exe) {
+  std::string beside = ExeDir(Exe) + "/" + ExeStem(Exe) + ".asc";
+  std::error_code ec;
+  if (fs::exists(beside, ec) || FolderWritable(ExeDir(Exe))) return beside;
+  return UserConfigDir() + "/" + ExeStem(Exe) + ".asc";
+}
+
+std::string DefaultLogFileName(const std::string& Exe) {
+  if (FolderWritable(ExeDir(Exe))) return ExeDir(Exe) + "/" + ExeStem(Exe) + ".log";
+  std::error_code ec;
+  fs::create_directories(UserStateDir(), ec);
+  return UserStateDir() + "/" + ExeStem(Exe) + ".log";
+}
+
+std::string LocalDataHome() {
+  if (const char* k = std::getenv("KORVI_DATA_HOME"); k && *k) return k;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/korvi";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share/korvi";
+}
+
+void EnsurePrivateFolder(const std::string& Folder, bool& Created) {
+  Created = false;
+  struct stat st {};
+  if (::lstat(Folder.c_str(), &st) != 0) {
+    std::error_code ec;
+    fs::create_directories(fs::path(Folder).parent_path(), ec);
+    if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST)
+      throw Exception("Nelze založit datovou složku " + Folder + ": " + std::strerror(errno));
+    Created = true;
+    if (::lstat(Folder.c_str(), &st) != 0) throw Exception("Nelze založit datovou složku " + Folder);
+  }
+  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
+    throw Exception("Datová složka " + Folder + " není složka.");
+  if (st.st_uid != ::geteuid()) throw Exception("Datová složka " + Folder + " patří jinému uživateli.");
+  if ((st.st_mode & 0777) != 0700) ::chmod(Folder.c_str(), 0700);
+}
+
+bool IsDllAddress(const std::string& Address) { return AnsiCompareText(Address, DllAddress) == 0; }
+
+namespace {
+void ConnectionFromStorage(TCfgStorage& s, TConnectionCfg& Cfg) {
+  Cfg.Address = s.ReadString("Connection", "address", Cfg.Address);
+  Cfg.Port = s.ReadInteger("Connection", "port", DefaultAppPort);
+  Cfg.LogFileName = s.ReadString("Connection", "log-file-name", "");
+  Cfg.ShareDllPath = s.ReadString("Connection", "share-dll-path", Cfg.ShareDllPath);
+}
+
+void ConnectionToStorage(TCfgStorage& s, const TConnectionCfg& Cfg) {
+  s.Clear();
+  s.WriteString("Connection", "address", Cfg.Address);
+  s.WriteInteger("Connection", "port", Cfg.Port);
+  s.WriteString("Connection", "log-file-name", Cfg.LogFileName);
+  s.WriteString("Connection", "share-dll-path", Cfg.ShareDllPath);
+}
+}  // namespace
+
+bool ReadConnectionFile(const std::string& FileName, TConnectionCfg& Cfg) {
+  auto s = MakeRef<TCfgStorage>();
+  if (!s->LoadFromFile(FileName)) return false;
+  ConnectionFromStorage(*s, Cfg);
+  return true;
+}
+
+void WriteConnectionFile(const std::string& FileName, const TConnectionCfg& Cfg) {
+  auto s = MakeRef<TCfgStorage>();
+  ConnectionToStorage(*s, Cfg);
+  std::error_code ec;
+  fs::create_directories(fs::path(FileName).parent_path(), ec);
+  s->SaveToFile(FileName);
+}
+
+std::string ConnectionFileText(const TConnectionCfg& Cfg) {
+  auto s = MakeRef<TCfgStorage>();
+  ConnectionToStorage(*s, Cfg);
+  return s->Text();
+}
+
+bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg) {
+  auto s = MakeRef<TCfgStorage>();
+  s->SetText(Text);
+  ConnectionFromStorage(*s, Cfg);
+  return s->KeyExists("Connection", "address");
+}
+
+bool ConnectionNeedsDialog(const TConnectionCfg& Cfg) {
+  return Cfg.Address.empty() || (Cfg.Port == ServicePort && !IsDllAddress(Cfg.Address));
+}
+
+void RemoveTreeNoFollow(const std::string& Folder) {
+  struct stat st {};
+  if (::lstat(Folder.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlink(Folder.c_str());
+    return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    struct stat cst {};
+    if (::lstat(p.c_str(), &cst) != 0) continue;
+    if (S_ISDIR(cst.st_mode))
+      RemoveTreeNoFollow(p.string());
+    else
+      ::unlink(p.c_str());
+  }
+  ::rmdir(Folder.c_str());
+}
+
+}  // namespace korvi

@@ -1,0 +1,60 @@
+#pragma once
+// Where the program's files lie: the connection and log files beside the executable, or in the
+// user's configuration and state folders when the executable's folder is not writable; the
+// local data folder of the embedded server ($XDG_DATA_HOME/korvi, mode 0700).
+
+#include <cstdint>
+#include <string>
+
+namespace korvi {
+
+// The running executable's full name (/proc/self/exe).
+std::string ExeFileName();
+// The executable's folder and its name without extension.
+std::string ExeDir(const std::string& Exe);
+std::string ExeStem(const std::string& Exe);
+// Whether the process may create files in the folder.
+bool FolderWritable(const std::string& Folder);
+
+// "<folder>/<stem>.asc": beside the executable when a file is there or the folder is
+// writable, else in the user's configuration folder.
+std::string ConnectionFileName(const std::string& Exe);
+// "<folder>/<stem>.log": beside the executable when writable, else in the user's state folder.
+std::string DefaultLogFileName(const std::string& Exe);
+
+// The local data folder: KORVI_DATA_HOME, else $XDG_DATA_HOME/korvi, else ~/.local/share/korvi.
+std::string LocalDataHome();
+// Makes the folder with mode 0700 when it is missing (true in Created); refuses (raises) a
+// folder that is a link, not a folder or owned by another user.
+void EnsurePrivateFolder(const std::string& Folder, bool& Created);
+
+// The connection file's values.
+struct TConnectionCfg {
+  std::string Address;
+  std::int32_t Port = 8403;
+  std::string LogFileName;
+  std::string ShareDllPath = "../ShareDll/";
+};
+constexpr std::int32_t DefaultAppPort = 8403;
+constexpr std::int32_t ServicePort = 8404;
+extern const char* const DllAddress;  // "<dll>"
+bool IsDllAddress(const std::string& Address);
+
+// Reads the section "Connection" of the file into Cfg (missing keys keep Cfg's values, the
+// port defaults to 8403); false when the file does not exist. Raises on an unreadable file;
+// the values read before stay.
+bool ReadConnectionFile(const std::string& FileName, TConnectionCfg& Cfg);
+// Writes exactly the four keys (raises on a file-system error).
+void WriteConnectionFile(const std::string& FileName, const TConnectionCfg& Cfg);
+// The connection file's text of the values (the stored form).
+std::string ConnectionFileText(const TConnectionCfg& Cfg);
+// Reads the stored form from text; false when it is no connection file.
+bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg);
+// Whether the log-in must ask for the connection: no address, or the service port of a server
+// that is not the in-process one.
+bool ConnectionNeedsDialog(const TConnectionCfg& Cfg);
+
+// Removes a folder with its content, never following links (a link is removed, not its target).
+void RemoveTreeNoFollow(const std::string& Folder);
+
+}  // namespace korvi

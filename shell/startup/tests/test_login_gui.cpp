@@ -1,0 +1,328 @@
+// The start-up driven as a person drives it, in this process and offscreen: the login dialog with
+// real key and mouse events (a wrong password, the right one, the password change the server
+// demands), the main window with its Czech main menu, toolbars and map windows, a screenshot, a
+// log-out followed by a new log-in and an orderly shut-down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_Accounts.h"
+#include "appserver/accounts/T_JivAccounts.h"
+#include "appserver/server/S_AppServer.h"
+#include "base/R_Files.h"
+#include "base/R_GlobalFlags.h"
+#include "base/R_Log.h"
+#include "rtl/CodePage.h"
+#include "rtl/DateTime.h"
+#include "shell/dialogs/Ed_UserLogin.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/startup/MapInit.h"
+
+using namespace korvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop until Done holds or the time is up; false on time-out.
+bool RunUntil(const std::function<bool()>& Done, int Ms = 60000) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (Done()) loop.quit();
+  });
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  tick.start();
+  if (!Done()) loop.exec();
+  return Done();
+}
+
+// Answers the modal windows as they appear, one step each, from inside their own loops.
+struct TModalScript {
+  std::vector<std::function<void(QWidget*)>> Steps;
+  std::vector<std::string> Seen;  // the class of each modal window answered
+  std::size_t Next = 0;
+  QTimer Timer;
+  QPointer<QWidget> Last;
+  TModalScript() {
+    Timer.setInterval(30);
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      // A window is answered again only after another one was on top of it; the guarded pointer
+      // forgets a destroyed window, whose address a new one may take.
+      if (!w || !w->isVisible() || w == Last) return;
+      Last = w;
+      if (Next >= Steps.size()) {
+        // A window no step expects: named in the failure and closed, so that nothing hangs.
+        std::string text;
+        for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + " | ";
+        ADD_FAILURE() << "unexpected modal window " << w->metaObject()->className() << ": " << text;
+        QTest::keyClick(w, Qt::Key_Escape);
+        return;
+      }
+      Seen.push_back(w->metaObject()->className());
+      // From the event loop, not from the timer: a step that opens another modal window must
+      // not hold this timer, which the nested loop would then never fire.
+      QPointer<QWidget> target = w;
+      auto step = Steps[Next++];
+      QTimer::singleShot(0, [target, step] {
+        if (target) step(target);
+      });
+    });
+    Timer.start();
+  }
+  bool Finished() const { return Next >= Steps.size(); }
+};
+
+TfrmAppLogin* AsLogin(QWidget* W) {
+  auto* d = qobject_cast<TfrmAppLogin*>(W);
+  EXPECT_NE(d, nullptr) << (W ? W->metaObject()->className() : "none");
+  return d;
+}
+
+void TypeInto(QLineEdit* Edit, const QString& Text) {
+  QTest::mouseClick(Edit, Qt::LeftButton);
+  Edit->selectAll();
+  QTest::keyClick(Edit, Qt::Key_Delete);
+  QTest::keyClicks(Edit, Text);
+}
+
+// Clicks the main menu's entry and then the command in the menu that opens.
+bool ChooseFromMenu(QMenuBar* Bar, const QString& Entry, const QString& Command) {
+  QAction* top = nullptr;
+  for (QAction* a : Bar->actions())
+    if (a->text() == Entry) top = a;
+  if (!top) return false;
+  QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(top).center());
+  if (!RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000)) return false;
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  for (QAction* a : menu->actions())
+    if (a->text() == Command) {
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return true;
+    }
+  return false;
+}
+
+TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
+  char tmpl[] = "/tmp/korvi-startup-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  ::setenv("KORVI_CONFIG_HOME", (root + "/config").c_str(), 1);
+  std::string oldLog = LogFileName();
+  SetLogFileName(root + "/korvi.log");
+  TConnectionCfg cfg;
+  cfg.Address = "<dll>";
+  WriteConnectionFile(root + "/korvi.asc", cfg);
+  SetConnectionFileOverride(root + "/korvi.asc");
+  // A password account that must change its password at the next log-in, in the account store
+  // the embedded server keeps beside its data folder (on disk: a password changed survives the
+  // server's release at log-out).
+  {
+    std::string dataFolder = root + "/data/korvi/data";
+    fs::create_directories(dataFolder);
+    auto store = TJivAccountStore::OpenFolder(dataFolder + ".korvi-app");
+    TUserAccount u;
+    u.LoginName = "JANA";
+    u.FullName = "Jana Nováková";
+    u.UserID = MakeAccountID(1, "KORVI", "JANA");
+    u.ChangePassword = true;
+    u.ForcedPasswordLength = 6;
+    store->InsertUser(u);
+    TUserSecret sec;
+    sec.UserID = u.UserID;
+    sec.Hash = ScryptHash("tajne1");
+    store->PutSecret(sec);
+  }
+  SetEmbeddedServerInstaller([](const std::string& Folder, const std::string& AppName) {
+    TAppServerSettings s;
+    s.AppName = AppName;
+    s.AppTitle = "Zeleň města";
+    InstallAppServerLibrary(Folder, s, nullptr);
+  });
+  SetCommandLineLoginName("jana");
+
+  std::vector<std::string> states;
+  TModalScript script;
+  script.Steps = {
+      // 1. The first attempt (the command line's name, no password) was refused: the dialog
+      //    proposes the name, the focus is in the password box. A wrong password, clicked OK.
+      [&](QWidget* w) {
+        auto* d = AsLogin(w);
+        if (!d) return;
+        states.push_back(d->lbState->text().toStdString());
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Přihlášení uživatele"));
+        EXPECT_EQ(d->edLoginName->text(), QStringLiteral("JANA"));
+        EXPECT_FALSE(d->pnNewPassword->isVisible());
+        TypeInto(d->edPassword, QStringLiteral("spatne"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+      },
+      // 2. Refused again: the right password, confirmed by Enter.
+      [&](QWidget* w) {
+        auto* d = AsLogin(w);
+        if (!d) return;
+        states.push_back(d->lbState->text().toStdString());
+        TypeInto(d->edPassword, QStringLiteral("tajne1"));
+        QTest::keyClick(d->edPassword, Qt::Key_Return);
+      },
+      // 3. The server demands a new password: the change mode. The old one again is refused by
+      //    the dialog itself with a warning.
+      [&](QWidget* w) {
+        auto* d = AsLogin(w);
+        if (!d) return;
+        states.push_back(d->lbState->text().toStdString());
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Změna hesla uživatele"));
+        EXPECT_TRUE(d->pnNewPassword->isVisible());
+        EXPECT_TRUE(d->edLoginName->isReadOnly());
+        TypeInto(d->edNewPassword, QStringLiteral("tajne1"));
+        TypeInto(d->edConfirmPassword, QStringLiteral("tajne1"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+      },
+      // 4. The warning box: closed by Escape.
+      [&](QWidget* w) {
+        EXPECT_EQ(qobject_cast<TfrmAppLogin*>(w), nullptr);
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      // 5. Back in the dialog with both new boxes emptied: the new password twice.
+      [&](QWidget* w) {
+        auto* d = AsLogin(w);
+        if (!d) return;
+        EXPECT_TRUE(d->edNewPassword->text().isEmpty());
+        EXPECT_TRUE(d->edConfirmPassword->text().isEmpty());
+        TypeInto(d->edNewPassword, QStringLiteral("noveHeslo2"));
+        TypeInto(d->edConfirmPassword, QStringLiteral("noveHeslo2"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+      },
+  };
+
+  // The private temporary folder, with a file and a link to a file outside it: the log-out
+  // removes the folder and leaves the link's target alone.
+  std::string tempDir = GetAppTempDir();
+  std::ofstream(tempDir + "docasny.txt") << "x";
+  std::ofstream(root + "/venku.txt") << "cenné";
+  fs::create_symlink(root + "/venku.txt", tempDir + "odkaz");
+
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); })) << script.Next;
+  EXPECT_TRUE(script.Finished());
+  script.Timer.stop();
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_EQ(states[0], "Neznámý uživatel nebo chybné heslo.");
+  EXPECT_EQ(states[1], "Neznámý uživatel nebo chybné heslo.");
+  EXPECT_EQ(states[2], "Zadejte nové heslo.");
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Zeleň města"));
+
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  gui->UpdateControls();
+  QApplication::processEvents();
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  std::set<std::string> shown, hidden;
+  for (QAction* a : bar->actions()) (a->isVisible() ? shown : hidden).insert(a->text().toStdString());
+  // Entries with commands show, in Czech; entries no module filled yet stay hidden.
+  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "O&kna", "&Zobrazit", "Nápo&věda"}));
+  EXPECT_TRUE(hidden.count("&Vyhledat"));
+  // The toolbars, each shown as its own default says (the saved views only on demand).
+  for (auto [t, visible] : {std::pair{"TTbMainMenu", true}, {"TTBView", true}, {"TTBViewManager", false}}) {
+    ASSERT_NE(gui->FindToolBar(t), nullptr) << t;
+    EXPECT_EQ(gui->FindToolBar(t)->ToolBar()->isVisible(), visible) << t;
+  }
+  EXPECT_EQ(gui->Count(), 1);
+
+  // A second map window by the mouse through the menu "Okna".
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové mapové okno")));
+  ASSERT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
+  EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
+  QApplication::processEvents();
+
+  // The screenshot, kept for a person to look at; the menu bar in it is the menu bar itself.
+  QImage shot = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  fs::create_directories(KORVI_ARTIFACTS);
+  ASSERT_TRUE(shot.save(QStringLiteral(KORVI_ARTIFACTS "/main-window.png")));
+  EXPECT_EQ(shot.size(), main->size());
+  QImage barShot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QPoint at = bar->mapTo(main, QPoint(0, 0));
+  int differ = 0;
+  for (int y = 0; y < barShot.height(); ++y)
+    for (int x = 0; x < barShot.width(); ++x)
+      if (shot.pixel(at.x() + x, at.y() + y) != barShot.pixel(x, y)) ++differ;
+  EXPECT_EQ(differ, 0);
+  // The menu's text is drawn: the bar is not one colour.
+  std::set<QRgb> colours;
+  for (int x = 0; x < barShot.width(); ++x) colours.insert(barShot.pixel(x, barShot.height() / 2));
+  EXPECT_GT(colours.size(), 2u);
+
+  // Log-out followed at once by a new log-in: the dialog proposes the remembered name and the
+  // new password logs in.
+  bool sawLoggingOut = false;
+  TModalScript relogin;
+  relogin.Steps = {[&](QWidget* w) {
+    auto* d = AsLogin(w);
+    if (!d) return;
+    EXPECT_EQ(d->edLoginName->text(), QStringLiteral("JANA"));
+    EXPECT_EQ(QApplication::focusWidget(), d->edPassword);
+    TypeInto(d->edPassword, QStringLiteral("noveHeslo2"));
+    QTest::keyClick(d->edPassword, Qt::Key_Return);
+  }};
+  QObject::connect(&relogin.Timer, &QTimer::timeout, [&] {
+    if (TestGlobalFlag(gfLoggingOut)) sawLoggingOut = true;
+  });
+  TMapGUI* before = gui.get();
+  gui = nullptr;
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlásit uživatele")));
+  ASSERT_TRUE(RunUntil([&] {
+    auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
+    return relogin.Finished() && g && g.get() != before && g->Active();
+  }));
+  EXPECT_FALSE(TestGlobalFlag(gfLoggingOut));
+  EXPECT_TRUE(main->LoggedIn());
+
+  // An orderly shut-down: the close question answered yes, log-out, the registry emptied, the
+  // embedded server released with its last client.
+  main->OnCloseQuery = [] { return true; };
+  main->close();
+  EXPECT_FALSE(main->LoggedIn());
+  EXPECT_EQ(InProcessAppServer(), nullptr);
+  EXPECT_FALSE(fs::exists(tempDir));
+  EXPECT_TRUE(fs::exists(root + "/venku.txt"));
+  TMapInit::MapFinalization();
+  EXPECT_FALSE(MapInterface());
+  EXPECT_EQ(MapMainForm(), nullptr);
+  ClearGlobalFlag(gfClosing);
+
+  std::ifstream f(root + "/korvi.log", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string log = Cp1250ToUtf8(ss.str());
+  EXPECT_NE(log.find("Přihlášen uživatel JANA"), std::string::npos) << log;
+  for (const char* secret : {"tajne1", "noveHeslo2", "spatne"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  SetLogFileName(oldLog);
+  SetConnectionFileOverride("");
+  SetEmbeddedServerInstaller(nullptr);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The real program, started as a person starts it (offscreen), on a fresh local data folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "rtl/CodePage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the program in a folder of its own (its connection file and log beside it) and the
+// user's folders of a fresh user.
+struct TProgramSandbox {
+  TProgramSandbox() {
+    char tmpl[] = "/tmp/korvi-program-XXXXXX";
+    Root = mkdtemp(tmpl);
+    fs::create_directories(Root + "/bin");
+    for (const char* d : {"/data", "/config", "/run", "/state"}) fs::create_directories(Root + d);
+    ::chmod((Root + "/run").c_str(), 0700);
+    Exe = Root + "/bin/korvi";
+    fs::copy_file(KORVI_PROGRAM, Exe);
+    fs::copy_file(fs::path(KORVI_PROGRAM).parent_path() / "korvi.asc", Root + "/bin/korvi.asc");
+  }
+  ~TProgramSandbox() {
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+
+  pid_t Start(const std::vector<std::string>& Args) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "KORVI_SILENT=1", "HOME=" + Root,
+                                    "XDG_DATA_HOME=" + Root + "/data", "XDG_CONFIG_HOME=" + Root + "/config",
+                                    "XDG_RUNTIME_DIR=" + Root + "/run", "XDG_STATE_HOME=" + Root + "/state"};
+    if (const char* p = std::getenv("PATH")) env.push_back(std::string("PATH=") + p);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {Exe};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawn(&pid, Exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+  }
+
+  // Waits for the process to end; its exit code, or -1 when it did not end in time.
+  static int Wait(pid_t Pid, int Seconds) {
+    for (int i = 0; i < Seconds * 50; ++i) {
+      int status = 0;
+      pid_t r = ::waitpid(Pid, &status, WNOHANG);
+      if (r == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  std::string Log() const {
+    std::ifstream f(Root + "/bin/korvi.log", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return korvi::Cp1250ToUtf8(ss.str());
+  }
+  static int Occurrences(const std::string& Text, const std::string& What) {
+    int n = 0;
+    for (std::size_t p = Text.find(What); p != std::string::npos; p = Text.find(What, p + 1)) ++n;
+    return n;
+  }
+  bool WaitForLog(const std::string& What, int Count, int Seconds) const {
+    for (int i = 0; i < Seconds * 20; ++i) {
+      if (Occurrences(Log(), What) >= Count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::string Root, Exe;
+};
+
+TEST(Program, FirstStartMakesTheDataFolderLogsInAndIsFoundKilledAndStartedAgain) {
+  TProgramSandbox box;
+  const std::string loggedIn = "Hlavní okno přihlášeno";
+  pid_t first = box.Start({});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(box.WaitForLog(loggedIn, 1, 60)) << box.Log();
+
+  // The local data folder with the server's data and its accounts, private to the user.
+  std::string home = box.Root + "/data/korvi";
+  struct stat st {};
+  ASSERT_EQ(::stat(home.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_directory(home + "/data"));
+  EXPECT_TRUE(fs::is_directory(home + "/data.korvi-app"));
+  std::string log = box.Log();
+  EXPECT_EQ(TProgramSandbox::Occurrences(log, "Založena místní datová složka"), 1) << log;
+  // The first user is the operating-system account, logged in at the first attempt: no dialog.
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_GE(TProgramSandbox::Occurrences(log, std::string("Přihlášen uživatel ") + pw->pw_name + " ("), 1) << log;
+  EXPECT_EQ(TProgramSandbox::Occurrences(log, "Přihlášení odmítnuto"), 0) << log;
+
+  // A second start finds the running instance, names it, and (declining, as unattended) ends.
+  pid_t second = box.Start({});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(TProgramSandbox::Wait(second, 30), 0);
+  EXPECT_EQ(TProgramSandbox::Occurrences(box.Log(), "Nalezena další instance aplikace (proces " + std::to_string(first) + ")"), 1)
+      << box.Log();
+  EXPECT_EQ(::kill(first, 0), 0) << "the second start must not touch the first";
+
+  // "/kill" with a text that is no number addresses nobody; with the own process identifier of
+  // the killer nothing happens either; with the first one's identifier it ends.
+  pid_t noNumber = box.Start({"/KILL", "abc"});
+  EXPECT_EQ(TProgramSandbox::Wait(noNumber, 30), 0);
+  EXPECT_EQ(::kill(first, 0), 0);
+  pid_t killer = box.Start({"/kill", std::to_string(first)});
+  EXPECT_EQ(TProgramSandbox::Wait(killer, 30), 0);
+  EXPECT_EQ(TProgramSandbox::Wait(first, 30), 0) << box.Log();
+  EXPECT_TRUE(box.WaitForLog("Program ukončen na žádost jiného procesu.", 1, 5)) << box.Log();
+
+  // A new start on the same folder logs in again, without making the folder anew.
+  pid_t again = box.Start({});
+  ASSERT_GT(again, 0);
+  ASSERT_TRUE(box.WaitForLog(loggedIn, 2, 60)) << box.Log();
+  log = box.Log();
+  EXPECT_EQ(TProgramSandbox::Occurrences(log, "Založena místní datová složka"), 1) << log;
+  ::kill(again, SIGTERM);
+  EXPECT_EQ(TProgramSandbox::Wait(again, 30), 0);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The central registry, its checks and the start-up's files: connection file, private folders,
+// the single-instance lock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/R_Log.h"
+#include "rtl/CodePage.h"
+#include "shell/startup/MapInterface.h"
+#include "shell/startup/R_Instance.h"
+#include "shell/startup/R_ShellPaths.h"
+
+using namespace korvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TTempFolder {
+  TTempFolder() {
+    char tmpl[] = "/tmp/korvi-shell-XXXXXX";
+    Path = mkdtemp(tmpl);
+  }
+  ~TTempFolder() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+// The log of one test in a file of its own.
+struct TLogCapture {
+  TLogCapture() : FOld(LogFileName()) { SetLogFileName(Dir.Path + "/test.log"); }
+  ~TLogCapture() { SetLogFileName(FOld); }
+  std::string Text() const {
+    std::ifstream f(Dir.Path + "/test.log", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return Cp1250ToUtf8(ss.str());
+  }
+  TTempFolder Dir;
+  std::string FOld;
+};
+
+class TNamedMgr : public virtual IInterface {};
+
+// The registry in the slot for one test.
+struct TRegistryScope {
+  TRegistryScope() : Reg(MakeRef<TMapInterface>()) { SetMapInterface(Reg); }
+  ~TRegistryScope() { SetMapInterface(nullptr); }
+  Ref<TMapInterface> Reg;
+};
+
+TEST(MapRegistry, CheckNamesTheFirstMissingManagerInItsOrder) {
+  struct TCase {
+    bool Registry;
+    int Flags;
+    bool WithJiv, WithAsc;
+    bool Result;
+    const char* Logged;  // nullptr: nothing logged
+  };
+  const TCase cases[] = {
+      {false, 0, false, false, false, "X: není naalokováno globální rozhraní Map!"},
+      {true, 0, false, false, true, nullptr},
+      {true, 3, false, false, false, "X: není naalokováno rozhraní Map.Jiv!"},  // bit 2 before bit 1
+      {true, 3, true, false, false, "X: není naalokováno rozhraní Map.Asc!"},
+      {true, 3, true, true, true, nullptr},
+      {true, 1 | 4, false, true, false, "X: není naalokováno rozhraní Map.Paint!"},
+      {true, 8, false, false, false, "X: není naalokováno rozhraní Map.GRFCache!"},
+      {true, 16 | 32, false, false, true, nullptr},  // other bits are ignored
+  };
+  for (const TCase& c : cases) {
+    TLogCapture log;
+    std::unique_ptr<TRegistryScope> scope;
+    if (c.Registry) {
+      scope = std::make_unique<TRegistryScope>();
+      if (c.WithJiv) scope->Reg->Set(msJIV, MakeRef<TNamedMgr>());
+      if (c.WithAsc) scope->Reg->Set(msASC, MakeRef<TAscRef>());
+    }
+    EXPECT_EQ(CheckMapRegistry("X", c.Flags), c.Result) << c.Flags;
+    std::string text = log.Text();
+    if (c.Logged) {
+      EXPECT_NE(text.find(c.Logged), std::string::npos) << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    } else {
+      EXPECT_TRUE(text.empty()) << text;
+    }
+  }
+}
+
+TEST(MapRegistry, AnotherThreadSeesNoRegistry) {
+  TRegistryScope scope;
+  scope.Reg->Set(msJIV, MakeRef<TNamedMgr>());
+  TLogCapture log;
+  bool result = true;
+  std::thread([&] { result = CheckMapRegistry("X", 0); }).join();
+  EXPECT_FALSE(result);
+  EXPECT_NE(log.Text().find("X: není naalokováno globální rozhraní Map!"), std::string::npos);
+  EXPECT_TRUE(CheckMapRegistry("X", cmiJiv));
+}
+
+TEST(MapRegistry, FreeInterfacesReleasesEveryManagerButTheViewControl) {
+  TRegistryScope scope;
+  std::vector<Ref<TNamedMgr>> mgrs;
+  for (int s = 0; s < MapSlotCount; ++s) {
+    mgrs.push_back(MakeRef<TNamedMgr>());
+    scope.Reg->Set(static_cast<TMapSlot>(s), mgrs.back());
+  }
+  scope.Reg->FreeInterfaces();
+  for (int s = 0; s < MapSlotCount; ++s) {
+    bool kept = s == msViewControl;
+    EXPECT_EQ(static_cast<bool>(scope.Reg->Get(static_cast<TMapSlot>(s))), kept) << MapSlotName(static_cast<TMapSlot>(s));
+    // Only the registry's own reference went: the test's stays.
+    EXPECT_EQ(mgrs[s]->RefCount(), kept ? 2 : 1);
+  }
+  // Freeing again skips the empty slots.
+  scope.Reg->FreeInterfaces();
+  EXPECT_TRUE(scope.Reg->Get(msViewControl));
+}
+
+TEST(MapRegistry, OneManagerAnswersEveryContractItImplementsAndLayersNeedTheirManager) {
+  TRegistryScope scope;
+  auto asc = MakeRef<TAscRef>();
+  scope.Reg->Set(msASC, asc);
+  EXPECT_EQ(scope.Reg->ViewAsc().get(), static_cast<IViewAsc*>(asc.get()));
+  EXPECT_EQ(scope.Reg->ASC(), &asc->Asc());
+  EXPECT_EQ(MapAsc(), &asc->Asc());
+  // A manager without the contract is no such manager.
+  scope.Reg->Set(msPaint, MakeRef<TNamedMgr>());
+  EXPECT_FALSE(scope.Reg->ViewPaint());
+  EXPECT_FALSE(scope.Reg->Paint());
+  EXPECT_FALSE(LayerExists(ltNone));
+  EXPECT_FALSE(LayerExists(ltGrf));
+  scope.Reg->RefreshCfg();  // neither GUI nor dispatcher: nothing happens
+}
+
+TEST(ConnectionFile, DialogIsAskedForExactlyWhenTheAddressIsMissingOrTheServicePortIsRemote) {
+  struct TCase {
+    const char* Address;
+    int Port;
+    bool Dialog;
+  };
+  const TCase cases[] = {{"", 8403, true},          {"<DLL>", 8404, false}, {"<dll>", 8403, false},
+                         {"server.mesto", 8404, true}, {"server.mesto", 8403, false}, {"", 8404, true}};
+  for (const TCase& c : cases) {
+    TConnectionCfg cfg;
+    cfg.Address = c.Address;
+    cfg.Port = c.Port;
+    EXPECT_EQ(ConnectionNeedsDialog(cfg), c.Dialog) << c.Address << ":" << c.Port;
+  }
+}
+
+TEST(ConnectionFile, WrittenKeysReadBackAndMissingKeysKeepTheirDefaults) {
+  TTempFolder dir;
+  TConnectionCfg cfg;
+  cfg.Address = "<dll>";
+  cfg.Port = 8500;
+  cfg.LogFileName = dir.Path + "/jiný log.log";
+  cfg.ShareDllPath = "../Sdílené/;/opt/x/";
+  std::string file = dir.Path + "/korvi.asc";
+  WriteConnectionFile(file, cfg);
+  TConnectionCfg back;
+  ASSERT_TRUE(ReadConnectionFile(file, back));
+  EXPECT_EQ(back.Address, cfg.Address);
+  EXPECT_EQ(back.Port, 8500);
+  EXPECT_EQ(back.LogFileName, cfg.LogFileName);
+  EXPECT_EQ(back.ShareDllPath, cfg.ShareDllPath);
+  // Exactly the four keys in the one section.
+  std::string text = ConnectionFileText(cfg);
+  EXPECT_EQ(text.find("[Connection]"), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 4) << text;
+
+  TConnectionCfg partial;
+  ASSERT_TRUE(ParseConnectionText("[Connection]\r\naddress=srv\r\n", partial));
+  EXPECT_EQ(partial.Address, "srv");
+  EXPECT_EQ(partial.Port, 8403);
+  EXPECT_EQ(partial.ShareDllPath, "../ShareDll/");
+  TConnectionCfg none;
+  EXPECT_FALSE(ReadConnectionFile(dir.Path + "/chybí.asc", none));
+  EXPECT_TRUE(none.Address.empty());
+}
+
+TEST(PrivateFolder, MadeWithMode0700AndRefusedWhenALinkOrAFile) {
+  TTempFolder dir;
+  bool created = false;
+  std::string folder = dir.Path + "/a/korvi";
+  EnsurePrivateFolder(folder, created);
+  EXPECT_TRUE(created);
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::chmod(folder.c_str(), 0755);
+  EnsurePrivateFolder(folder, created);
+  EXPECT_FALSE(created);
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  fs::create_directory_symlink(folder, dir.Path + "/odkaz");
+  EXPECT_THROW(EnsurePrivateFolder(dir.Path + "/odkaz", created), Exception);
+  std::ofstream(dir.Path + "/soubor") << "x";
+  EXPECT_THROW(EnsurePrivateFolder(dir.Path + "/soubor", created), Exception);
+}
+
+TEST(PrivateFolder, RemovingATreeNeverFollowsLinks) {
+  TTempFolder dir;
+  std::string outside = dir.Path + "/venku";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/cenné.txt") << "x";
+  std::string tmp = dir.Path + "/tmp";
+  fs::create_directories(tmp + "/sub");
+  std::ofstream(tmp + "/sub/f") << "y";
+  fs::create_directory_symlink(outside, tmp + "/odkaz");
+  fs::create_directory_symlink(outside, tmp + "/sub/odkaz2");
+  RemoveTreeNoFollow(tmp);
+  EXPECT_FALSE(fs::exists(tmp));
+  EXPECT_TRUE(fs::exists(outside + "/cenné.txt"));
+}
+
+TEST(Instance, ProcessNumbersOfKillAreDecimalAndAnythingElseIsZero) {
+  struct TCase {
+    const char* Text;
+    pid_t Pid;
+  };
+  const TCase cases[] = {{"1234", 1234}, {" 42\n", 42}, {"abc", 0}, {"", 0},        {"12a", 0},
+                         {"-5", 0},      {"99999999999", 0}, {"2147483647", 2147483647}, {"0x10", 0}};
+  for (const TCase& c : cases) EXPECT_EQ(ParsePid(c.Text), c.Pid) << c.Text;
+}
+
+TEST(Instance, TheLockIsHeldOnceNamesItsHolderAndIsFreeAgainAfterRelease) {
+  TTempFolder dir;
+  std::string file = dir.Path + "/korvi.lock";
+  TInstanceLock a(file), b(file);
+  EXPECT_EQ(a.Holder(), 0);
+  ASSERT_TRUE(a.Acquire());
+  EXPECT_FALSE(b.Acquire());
+  EXPECT_EQ(b.Holder(), ::getpid());
+  a.Release();
+  EXPECT_EQ(b.Holder(), 0);  // the file stays, but nobody holds it
+  EXPECT_TRUE(b.Acquire());
+}
+
+TEST(Instance, OnlyOtherProcessesOfTheSameProgramAndUserAreInstances) {
+  EXPECT_FALSE(IsOtherInstance(::getpid()));
+  EXPECT_FALSE(KillInstance(::getpid(), 0));
+  EXPECT_FALSE(IsOtherInstance(0));
+  // The system's first process runs another program.
+  EXPECT_FALSE(IsOtherInstance(1));
+}
+
+TEST(Instance, LockFilesOfTwoCopiesOfTheProgramDiffer) {
+  std::string a = TInstanceLock::FileNameFor("/opt/a/korvi");
+  std::string b = TInstanceLock::FileNameFor("/opt/b/korvi");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, TInstanceLock::FileNameFor("/opt/a/korvi"));
+  EXPECT_NE(a.find("korvi-korvi-"), std::string::npos);
+}
+
+}  // namespace
