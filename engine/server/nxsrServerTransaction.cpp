@@ -313,16 +313,16 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
   if (!btJournal) {
     const TnxJournalEngineClass* cls = nxJournalEngineClass();
     if (!cls) return;
-    stJournalFolder = aFile->fiPath;
-    SetJournal(cls->Create(nxJoinPath(aFile->fiPath, std::to_string(btLSN) + "." + nxJournalExtension)));
+    stJournalFolder = aFile->Path();
+    SetJournal(cls->Create(nxJoinPath(aFile->Path(), std::to_string(btLSN) + "." + nxJournalExtension)));
     return;
   }
   // A journal repairs the files of one folder: a fail-safe change in a second folder is refused.
-  if (aFile->fiPath != stJournalFolder)
+  if (aFile->Path() != stJournalFolder)
     throw EnxServerEngineException(DBIERR_NOTSUPPORTED,
                                    std::string("A fail-safe transaction changes the tables of one folder only "
                                                "(\"%s\" and \"%s\")"),
-                                   TVarRecs{stJournalFolder, aFile->fiPath});
+                                   TVarRecs{stJournalFolder, aFile->Path()});
 }
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {

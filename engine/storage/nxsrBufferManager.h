@@ -54,6 +54,8 @@ class TnxBaseJournalEngine;
 class TnxBaseFileHeaderAccessFactory;
 class TnxBaseFileHeaderAccess;
 class TnxBlockAccess;
+// The storage tests' narrow view of the cache's internals (defined by the tests only).
+struct TnxBufferManagerTestAccess;
 
 // ---- Blocks ---------------------------------------------------------------------------------------
 
@@ -516,57 +518,135 @@ public:
   void RemoveBlock(TnxReadOnlyBlock* aBlock);
   void FreeBlockIndex();
 
-  // File level
+  // ---- What the header formats, the engines and the server read and set ----
+  // The name without its folder (empty for a temporary file).
+  const std::string& Name() const { return fiName; }
+  // The folder, with a trailing separator.
+  const std::string& Path() const { return fiPath; }
+  TnxOpenMode OpenMode() const { return fiOpenMode; }
+  bool WriteThru() const { return fiWriteThru; }
+  // The name was a symbolic link when the file was opened.
+  bool IsLink() const { return fiIsLink; }
+  TnxFileAttributes Attributes() const { return fiAttributes; }
+  void SetAttributes(TnxFileAttributes aValue) { fiAttributes = aValue; }
+  // Adds the flags; the others stay as they are.
+  void IncludeAttributes(TnxFileAttributes aFlags) { fiAttributes |= aFlags; }
+  // The block size code (BlockSizeBytes is its byte count).
+  TnxBlockSizeAll BlockSize() const { return fiBlockSize; }
+  void SetBlockSize(TnxBlockSizeAll aValue) { fiBlockSize = aValue; }
+  // Bytes of a block the engines may use: the block less the reserve of format and encryption.
+  std::uint32_t UsableBlockBytes() const { return fiBlockSizeBytes; }
+  void SetUsableBlockBytes(std::uint32_t aValue) { fiBlockSizeBytes = aValue; }
+  // The file format's version number times 10000.
+  std::uint32_t Version() const { return fiVersion; }
+  void SetVersion(std::uint32_t aValue) { fiVersion = aValue; }
+  // The encryption engine of an open encrypted file (nil when the file is not encrypted).
+  TnxBaseEncryptionEngine* EncryptionEngine() const { return fiEncryptionEngine.get(); }
+  // The table checksum the encryption engine keeps and updates as blocks are coded.
+  std::vector<std::uint8_t>& Checksum() { return fiChecksum; }
+  // Bytes of the table checksum in the header (0: the file keeps none).
+  std::uint32_t CheckSumSize() const { return fiCheckSumSize; }
+  // Blocks a new file starts with, and the step it grows by.
+  std::int32_t InitialSize() const { return fiInitialSize; }
+  void SetInitialSize(std::int32_t aValue) { fiInitialSize = aValue; }
+  std::int32_t GrowSize() const { return fiGrowSize; }
+  void SetGrowSize(std::int32_t aValue) { fiGrowSize = aValue; }
+  // The most blocks the file may hold (0: no limit known).
+  std::uint32_t MaxBlocks() const { return fiMaxBlocks; }
+  void SetMaxBlocks(std::uint32_t aValue) { fiMaxBlocks = aValue; }
+  // The cache the file's blocks live in (set when the file object is made).
+  TnxBufferManager* BufferManager() const { return fiBufMgr; }
+  // Where a temporary file's blocks are pushed out to (set before AddFile).
+  void SetTempStore(TnxBaseTempStorage* aValue) { fiTempStore = aValue; }
+  // The four signature characters of the header format.
+  const std::string& HeaderSignature() const { return fiHeaderSignature; }
+  void SetHeaderSignature(const std::string& aValue) { fiHeaderSignature = aValue; }
+  // The header format of the open file (nil before the header is read or made).
+  TnxBaseFileHeaderAccessFactory* HeaderAccessFactory() const { return fiHeaderAccessFactory.get(); }
+  // The names of the encryption and stream engines the header carries.
+  const std::string& EncryptionEngineName() const { return fiEncryptionEngineName; }
+  void SetEncryptionEngineName(const std::string& aValue) { fiEncryptionEngineName = aValue; }
+  const std::string& StreamEngineName() const { return fiStreamEngineName; }
+  void SetStreamEngineName(const std::string& aValue) { fiStreamEngineName = aValue; }
+  // A file of the server (its blocks carry the server's reserve).
+  bool ForServer() const { return fiForServer; }
+  void SetForServer(bool aValue) { fiForServer = aValue; }
+  // Blocks of the file as committed, and as the transaction that changes it sees them (under the
+  // cache lock).
+  std::uint32_t UsedBlocks() const { return fiUsedBlocks; }
+  void SetUsedBlocks(std::uint32_t aValue) { fiUsedBlocks = aValue; }
+  std::uint32_t TransUsedBlocks() const { return fiTransUsedBlocks; }
+  void SetTransUsedBlocks(std::uint32_t aValue) { fiTransUsedBlocks = aValue; }
+  // The highest engine tag a block of the file may carry.
+  std::int32_t MaxID() const { return fiMaxID; }
+  void SetMaxID(std::int32_t aValue) { fiMaxID = aValue; }
+  // The cached image of block 0 (nil while there is none).
+  TnxReadOnlyBlock* BlockZero() const { return fiBlockZero; }
+  // The transaction that changes the file (nil when none; under the cache lock).
+  TnxBaseTransaction* Transaction() const { return fiTrans; }
+  // Counts the older images kept for snapshots of the file (nil: not counted).
+  void SetSnapshotBlockCount(std::atomic<std::int32_t>* aCounter) { fiSnapshotBlockCount = aCounter; }
+  // A flush of the file failed: it takes no further changes (under the cache lock).
+  bool Failed() const { return fiFailed; }
+
+protected:
+  // The platform's file classes open, read, code and write the file with these.
   std::string fiName;
   std::string fiPath;
   TnxOpenMode fiOpenMode = omNone;
   TnxShareMode fiShareMode = smExclusive;
   bool fiWriteThru = false;
   bool fiIsLink = false;
-  TnxFileAttributes fiAttributes = 0;
-  TnxBlockSizeAll fiBlockSize = nxbs4k;
   std::unique_ptr<TnxBaseEncryptionEngine> fiEncryptionEngine;
   std::vector<std::uint8_t> fiChecksum;
   std::uint32_t fiCheckSumSize = 0;
   std::int32_t fiInitialSize = 1;
   std::int32_t fiGrowSize = 1;
-  std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
   TnxBufferManager* fiBufMgr = nullptr;
-  std::uint32_t fiVersion = 30000;  // version number of the file times 10000
+  std::unique_ptr<TnxBaseFileHeaderAccessFactory> fiHeaderAccessFactory;
+  std::uint32_t fiUsedBlocks = 0;
+  std::uint32_t fiTransUsedBlocks = 0;
+  TnxReadOnlyBlock* fiBlockZero = nullptr;
+  // Queued images in write order (the platform classes fill and empty it).
+  std::vector<TnxReadOnlyBlock*> fiWriteQueue;
 
-  // Cache level
+private:
+  friend class TnxBufferManager;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxFileSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend class TnxFlushList;
+  friend class TnxBaseFileHeaderAccessFactory;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
+  TnxFileAttributes fiAttributes = 0;
+  std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
+  TnxBlockSizeAll fiBlockSize = nxbs4k;
+  std::uint32_t fiVersion = 30000;  // version number of the file times 10000
   TnxBaseTempStorage* fiTempStore = nullptr;
   std::string fiHeaderSignature;
-  std::unique_ptr<TnxBaseFileHeaderAccessFactory> fiHeaderAccessFactory;
   std::string fiEncryptionEngineName;
   std::string fiStreamEngineName;
   bool fiForServer = false;
   std::uint32_t fiBlockSizeBytes = 0;
-  std::uint32_t fiUsedBlocks = 0;
-  std::uint32_t fiTransUsedBlocks = 0;
   std::int32_t fiMaxID = 2147483647;
   TnxReadOnlyBlock* fiBlockListHead = nullptr;
   TnxReadOnlyBlock* fiBlockListTail = nullptr;
-  TnxReadOnlyBlock* fiBlockZero = nullptr;
   TnxBlockContainer* fiBlocks[256] = {};
   TnxBlockContainer* fiBlockContainerList = nullptr;
-
-  // Transactions
   TnxBaseTransaction* fiTrans = nullptr;
   TnxBaseTransactionLevel* fiTransLevel = nullptr;
   TnxBaseFile* fiTransNext = nullptr;
   TnxBaseFile* fiTransPrev = nullptr;
-
-  // Snapshots
   std::vector<std::uint8_t> fiSnapShotFlags;
   std::vector<TnxFileSnapShotLink*> fiSnapShotLinks;
   TnxFileSnapShotLink* fiSnapShotLinkHead = nullptr;
   TnxFileSnapShotLink* fiSnapShotLinkTail = nullptr;
   std::uint32_t fiSnapShotCounter = 0;
   std::atomic<std::int32_t>* fiSnapshotBlockCount = nullptr;
-
-  // Queued images in write order (the platform classes fill and empty it).
-  std::vector<TnxReadOnlyBlock*> fiWriteQueue;
   // A flush of the file failed: its blocks on disk are those of an unfinished commit, and the
   // journal that repairs them stays for recovery. The file takes no further changes (under the
   // cache lock).

@@ -8,6 +8,7 @@
 #include "engine/mappers/nxQeldEncryptionEngine.h"
 #include "engine/storage/nxseTemporaryStorageChunked.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -150,15 +151,15 @@ TEST(BufferManager, RemovingAFileFreesItsIndexAndItIsBuiltAgain) {
   TTestDatabase db(dir.Path);
   TTestTable t(db, "i.nx1");
   MakeBlocks(db, t, 300);
-  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+  EXPECT_NE(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
   db.BufMgr.RemoveFile(t.File.get());
-  EXPECT_EQ(t.File->fiBlockContainerList, nullptr);
-  EXPECT_EQ(t.File->fiBlockZero, nullptr);
+  EXPECT_EQ(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
+  EXPECT_EQ(t.File->BlockZero(), nullptr);
   EXPECT_EQ(db.BufMgr.InUseCount(), 0u);
   TnxBlockHold h;
   h.Block = t.Main->GetBlock(nullptr, 260, 0, false, h.Method);
   EXPECT_EQ(h.Block[16], 260 & 0xFF);
-  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+  EXPECT_NE(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
 }
 
 TEST(BufferManager, QuotasFromMaxRAM) {
@@ -254,10 +255,10 @@ TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
   // With temporary storage they may leave.
   h.Release();
   db.BufMgr.SetTempStoreSize(16);
-  t.File->fiTempStore = db.BufMgr.TempStore();
+  t.File->SetTempStore(db.BufMgr.TempStore());
   {
     TnxBufferManagerLock g(&db.BufMgr);
-    for (TnxReadOnlyBlock* b = t.File->fiBlockListHead; b; b = b->robFileNext)
+    for (TnxReadOnlyBlock* b = TnxBufferManagerTestAccess::FirstImage(*t.File); b; b = b->robFileNext)
       if (b->boCacheBlock) b->boCacheBlock->cbTempStore = db.BufMgr.TempStore();
   }
   db.BufMgr.bmRemoveExcessBlocks(true, true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -16,7 +17,7 @@ struct TTwoTables {
   TTwoTables() {
     for (TTestTable* t : {&F, &G}) {
       t->Create();
-      t->File->fiSnapshotBlockCount = &OlderImages;
+      t->File->SetSnapshotBlockCount(&OlderImages);
       auto tr = Db.Begin(false);
       auto ha = t->Main->HeaderAccess(tr.get(), true);
       for (int i = 1; i <= 3; ++i) {
@@ -44,7 +45,7 @@ struct TTwoTables {
   }
   static int Links(TTestTable& t) {
     int n = 0;
-    for (TnxFileSnapShotLink* l = t.File->fiSnapShotLinkHead; l; l = l->fsslFileNext) ++n;
+    for (TnxFileSnapShotLink* l = TnxBufferManagerTestAccess::FirstSnapShotLink(*t.File); l; l = l->fsslFileNext) ++n;
     return n;
   }
 };
@@ -99,8 +100,8 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   EXPECT_EQ(w.Db.BufMgr.ActiveSnapShotCount(), 9u);
   EXPECT_EQ(TTwoTables::Read(w.G, snaps[8].get()), 'a');
   w.Commit({&w.F, &w.G}, 'n');
-  EXPECT_EQ(w.F.File->fiSnapShotFlags.size(), 2u);
-  EXPECT_EQ(w.F.File->fiSnapShotFlags[1] & 1, 1);
+  EXPECT_EQ(TnxBufferManagerTestAccess::SnapShotFlags(*w.F.File).size(), 2u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::SnapShotFlags(*w.F.File)[1] & 1, 1);
   EXPECT_EQ(TTwoTables::Read(w.F, snaps[8].get()), 'a');
   // A freed identifier is taken again at once.
   snaps[3]->Rollback();

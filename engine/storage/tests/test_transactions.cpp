@@ -104,7 +104,7 @@ TEST(Transactions, ABlockMadeInANestedLevelGoesWithIt) {
   EXPECT_FALSE(f.Table.Main->ValidBlock(n, t.get()));
   EXPECT_EQ(f.Read(t.get(), 1), 'P');
   t->Commit();
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 3u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 3u);
 }
 
 TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
@@ -167,7 +167,7 @@ TEST(Transactions, RollbackLeavesTheFileAsItWas) {
   }
   t->Rollback();
   EXPECT_EQ(f.Read(nullptr, 1), 'b');
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 4u);
   f.Table.Close();
   EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1")), before);
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
@@ -221,7 +221,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   }
   // The file can no longer grow: its handle is read-only now.
   auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
-  TnxOpenMode mode = file->fiOpenMode;
+  TnxOpenMode mode = file->OpenMode();
   file->CloseFile();
   file->OpenFile(omReadOnly, smExclusive, false, false);
   TnxFlushList list;
@@ -238,7 +238,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   // What the cache shows is what the file holds.
   EXPECT_EQ(f.Read(nullptr, 1), 'b');
   EXPECT_EQ(f.Read(nullptr, 3), 'd');
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 4u);
   EXPECT_FALSE(f.Table.Main->ValidBlock(4, static_cast<TnxBaseTransaction*>(nullptr)));
   // The file goes on: the next commit works.
   auto u = f.Db.Begin();
@@ -264,7 +264,7 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
     file->CloseFile();
     file->OpenFile(omReadOnly, smExclusive, false, false);
     EXPECT_THROW(list.Flush(false), EnxBaseException);
-    EXPECT_TRUE(file->fiFailed);
+    EXPECT_TRUE(file->Failed());
     f.Table.Close();
     TTestDatabase db2(f.Dir.Path);
     EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
@@ -294,7 +294,7 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   file->OpenFile(omReadOnly, smExclusive, false, false);
   EXPECT_THROW(list.Flush(false), EnxBaseException);
   EXPECT_TRUE(std::filesystem::exists(journal));
-  EXPECT_TRUE(file->fiFailed);
+  EXPECT_TRUE(file->Failed());
   // Its commit would be taken back by the journal's recovery: it is refused.
   file->CloseFile();
   file->OpenFile(omReadWrite, smExclusive, true, false);
