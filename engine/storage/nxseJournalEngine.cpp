@@ -300,7 +300,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
       if (table->EncryptionEngine() && aBlock->BlockNumber() != 0) {
         // Exactly as the table file holds the block.
         table->EncryptionEngine()->CodeBlockEx(bytes, out, aBlockSize, aBlock->BlockNumber(),
-                                               aBlock->robEncryptionCookie, table->Checksum());
+                                               aBlock->EncryptionCookie(), table->Checksum());
       } else {
         std::memcpy(out, bytes, aBlockSize);
         if (table->EncryptionEngine()) {

@@ -233,6 +233,14 @@ public:
   // Whether the storage can take the bytes now.
   bool CanStore() const;
 
+  // The bytes as they lie in memory, without bringing stored bytes back (nil while stored).
+  PnxBlock MappedBytes() const { return cbBlock; }
+
+private:
+  friend class TnxBlockObject;
+  friend class TnxModifiedBlock;
+  friend class TnxBufferManager;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseTempStorage* cbTempStore;
   TnxBlockSizeAll cbSize;
   TnxBlockObject* cbOwner;
@@ -266,6 +274,9 @@ public:
   // bytes): no eviction is counted, the pages move from one object to the other.
   void TakeCacheBlockFrom(TnxBlockObject* aOther);
 
+
+protected:
+  // The images, copies and snapshots of the cache and the cache's replacement lists keep these.
   TnxBufferManager* boBufferManager;
   std::unique_ptr<TnxCacheBlock> boCacheBlock;
   TnxBlockObject* boBlockNext[nxTierCount] = {};
@@ -279,6 +290,11 @@ public:
   TnxBlockSizeAll boBlockSize;
   std::uint32_t boBlockCacheHit[nxTierCount] = {};
   std::uint32_t boBlockCacheEvict[nxTierCount] = {};
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxCacheBlock;
+
 };
 
 // The committed image of one block of one file.
@@ -313,6 +329,27 @@ public:
   bool New() const { return robNew; }
   bool Referenced() const { return robRefCount.load() > 0; }
 
+  // The cookie the encryption engine keeps with the block's coded bytes.
+  std::vector<std::uint8_t>& EncryptionCookie() { return robEncryptionCookie; }
+  // Queued for writing and not yet on disk (the file's write queue sets and clears it under the
+  // cache lock).
+  bool Unwritten() const { return robUnwritten; }
+  void SetUnwritten(bool aValue) { robUnwritten = aValue; }
+  // Holds the image while a flush copies its bytes out (no release method; Unpin ends it).
+  void Pin() { robRefCount.fetch_add(1); }
+  void Unpin() { robRefCount.fetch_sub(1); }
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxBlockObject;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseFile* robFile;
   TnxReadOnlyBlock* robFileNext = nullptr;
   TnxReadOnlyBlock* robFilePrev = nullptr;
@@ -358,6 +395,14 @@ public:
   void UnlinkFromLevel();
   void LinkToLevel(TnxBaseTransactionLevel* aLevel);
 
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBaseTransaction;
+  friend class TnxBaseTransactionLevel;
+  friend struct TnxBufferManagerTestAccess;
   TnxReadOnlyBlock* mbReadOnlyBlock;
   TnxBaseTransactionLevel* mbTransLevel = nullptr;
   TnxModifiedBlock* mbTransLevelPrev = nullptr;
@@ -376,6 +421,13 @@ public:
   TnxEvictResult CheckedEvict(bool aForce) override;
   PnxBlock Bytes();
 
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend struct TnxBufferManagerTestAccess;
   TnxReadOnlyBlock* bssReadOnlyBlock;
   TnxBlockSnapShot* bssBlockNext = nullptr;
   TnxBlockSnapShot* bssBlockPrev = nullptr;
@@ -388,6 +440,9 @@ class TnxScratchBlock : public TnxBlockObject {
 public:
   TnxScratchBlock(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize);
   TnxEvictResult CheckedEvict(bool aForce) override;
+
+private:
+  friend class TnxBufferManager;
   std::uint64_t sbID;
   std::int32_t sbRefCount = 0;
 };
@@ -402,6 +457,12 @@ class TnxBlockSnapShotLink : public TnxObject, public TnxCacheAllocated {
 public:
   TnxBlockSnapShotLink(TnxBlockSnapShot* aSnapShot, TnxBaseTransaction* aTrans);
   ~TnxBlockSnapShotLink() override;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBaseTransaction;
   TnxBlockSnapShot* bsslBlockSnapShot;
   TnxReadOnlyBlock* bsslBlock;
   TnxBaseTransaction* bsslTrans;
@@ -416,6 +477,14 @@ class TnxFileSnapShotLink : public TnxObject, public TnxCacheAllocated {
 public:
   TnxFileSnapShotLink(TnxBaseFile* aFile, TnxBaseTransaction* aTrans);
   ~TnxFileSnapShotLink() override;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBaseTransaction;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseFile* fsslFile;
   TnxBaseTransaction* fsslTrans;
   std::uint32_t fsslFileCounter = 0;

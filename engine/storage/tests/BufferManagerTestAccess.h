@@ -17,6 +17,20 @@ struct TnxBufferManagerTestAccess {
   // The snapshot identifiers that have looked at the file, a bit each.
   static const std::vector<std::uint8_t>& SnapShotFlags(const TnxBaseFile& aFile) { return aFile.fiSnapShotFlags; }
   static TnxFileSnapShotLink* FirstSnapShotLink(const TnxBaseFile& aFile) { return aFile.fiSnapShotLinkHead; }
+  static TnxFileSnapShotLink* NextSnapShotLinkOfFile(const TnxFileSnapShotLink& aLink) { return aLink.fsslFileNext; }
+
+  // Holds on the image's bytes.
+  static std::int32_t HoldCount(const TnxReadOnlyBlock& aImage) { return aImage.robRefCount.load(); }
+  static TnxReadOnlyBlock* NextImageOfFile(const TnxReadOnlyBlock& aImage) { return aImage.robFileNext; }
+  static TnxReadOnlyBlock* NextImageOfTransaction(const TnxReadOnlyBlock& aImage) { return aImage.robTransNext; }
+  // The transaction's copies of an image, newest first.
+  static TnxModifiedBlock* NewestCopy(const TnxReadOnlyBlock& aImage) { return aImage.robBlockListTail; }
+  static TnxModifiedBlock* OlderCopy(const TnxModifiedBlock& aCopy) { return aCopy.mbPrev; }
+  // The older images kept for snapshots, and how many snapshot links see one.
+  static TnxBlockSnapShot* FirstOlderImage(const TnxReadOnlyBlock& aImage) { return aImage.robSnapShotBlockHead; }
+  static std::int32_t LinkCount(const TnxBlockSnapShot& aOlder) { return aOlder.bssLinkRefCount; }
+  // Points an image's memory at another temporary storage (a storage given after the fact).
+  static void SetTempStore(TnxCacheBlock& aBlock, TnxBaseTempStorage* aStore) { aBlock.cbTempStore = aStore; }
 };
 
 }  // namespace korvi

@@ -33,7 +33,7 @@ void MakeBlocks(TTestDatabase& aDb, TTestTable& aTable, int aCount, const TTable
 std::int32_t RefCount(TTestDatabase& aDb, TTestTable& aTable, TnxBlockNumber n) {
   TnxBufferManagerLock g(&aDb.BufMgr);
   TnxReadOnlyBlock* b = aDb.BufMgr.FindImage(aTable.File.get(), n);
-  return b ? b->robRefCount.load() : -1;
+  return b ? TnxBufferManagerTestAccess::HoldCount(*b) : -1;
 }
 
 class TSlowFile : public TnxOverlappedWin32File {
@@ -258,8 +258,8 @@ TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
   t.File->SetTempStore(db.BufMgr.TempStore());
   {
     TnxBufferManagerLock g(&db.BufMgr);
-    for (TnxReadOnlyBlock* b = TnxBufferManagerTestAccess::FirstImage(*t.File); b; b = b->robFileNext)
-      if (b->boCacheBlock) b->boCacheBlock->cbTempStore = db.BufMgr.TempStore();
+    for (TnxReadOnlyBlock* b = TnxBufferManagerTestAccess::FirstImage(*t.File); b; b = TnxBufferManagerTestAccess::NextImageOfFile(*b))
+      if (b->CacheBlock()) TnxBufferManagerTestAccess::SetTempStore(*b->CacheBlock(), db.BufMgr.TempStore());
   }
   db.BufMgr.bmRemoveExcessBlocks(true, true);
   EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 256u);
@@ -458,12 +458,12 @@ TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
   std::vector<TnxScratchBlockHandle> others;
   for (int i = 0; i < 40; ++i) others.push_back(db.BufMgr.CreateScratchBlock(nxbs64k));
   db.BufMgr.bmRemoveExcessBlocks(true, true);
-  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsStored);
+  EXPECT_EQ(h.sbhScratchBlock->CacheBlock()->State(), cbsStored);
   p = db.BufMgr.LockScratchBlock(h);
   EXPECT_EQ(p[0], 0x5A);
   EXPECT_EQ(p[65535], 0x5A);
   db.BufMgr.bmRemoveExcessBlocks(true, true);
-  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsMapped);  // locked: stays
+  EXPECT_EQ(h.sbhScratchBlock->CacheBlock()->State(), cbsMapped);  // locked: stays
   db.BufMgr.UnlockScratchBlock(h, p);
   db.BufMgr.FreeScratchBlock(h);
   EXPECT_EQ(h.sbhScratchBlock, nullptr);

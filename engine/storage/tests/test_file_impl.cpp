@@ -192,7 +192,7 @@ TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
       for (TnxBlockNumber n : {5u, 200u}) {
         TnxReadOnlyBlock* b = db.BufMgr.CreateImage(f, n, true);
         b->NewCacheBlock(true);
-        nxPutCardinal(b->boCacheBlock->Block() + nxbhThisBlock, n);
+        nxPutCardinal(b->CacheBlock()->Block() + nxbhThisBlock, n);
         imgs.push_back(b);
       }
     }
@@ -206,7 +206,7 @@ TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
     f->FlushFile(false);
     EXPECT_EQ(TRecordingFile::Offsets(), (std::vector<std::int64_t>{200 * 4096, 5 * 4096, 0}));
     EXPECT_EQ(f->QueuedWrites(), 0u);
-    EXPECT_FALSE(imgs[0]->robUnwritten);
+    EXPECT_FALSE(imgs[0]->Unwritten());
   }
   TnxBaseFile::SetTableFileClass(old);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -68,7 +69,7 @@ void ChangeBlocks(TTestTable& aTable, TnxBaseTransaction* aTrans) {
 void LeaveJournal(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseJournalEngine> aJournal) {
   TnxBufferManagerLock g(aTrans->btBufferManager);
   aJournal->PrepareJournal();
-  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) aJournal->AddBlock(aTrans, b);
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = TnxBufferManagerTestAccess::NextImageOfTransaction(*b)) aJournal->AddBlock(aTrans, b);
   aJournal->FinalizeJournal();
   aJournal->bjeKeepFile = true;
 }

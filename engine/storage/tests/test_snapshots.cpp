@@ -45,7 +45,7 @@ struct TTwoTables {
   }
   static int Links(TTestTable& t) {
     int n = 0;
-    for (TnxFileSnapShotLink* l = TnxBufferManagerTestAccess::FirstSnapShotLink(*t.File); l; l = l->fsslFileNext) ++n;
+    for (TnxFileSnapShotLink* l = TnxBufferManagerTestAccess::FirstSnapShotLink(*t.File); l; l = TnxBufferManagerTestAccess::NextSnapShotLinkOfFile(*l)) ++n;
     return n;
   }
 };
@@ -159,7 +159,7 @@ TEST(Snapshots, AnOlderImageLivesWhileASnapshotUsesIt) {
     img = w.Db.BufMgr.FindImage(w.F.File.get(), 1);
   }
   ASSERT_NE(img, nullptr);
-  EXPECT_EQ(img->robSnapShotBlockHead->bssLinkRefCount, 2);
+  EXPECT_EQ(TnxBufferManagerTestAccess::LinkCount(*TnxBufferManagerTestAccess::FirstOlderImage(*img)), 2);
   s1->Rollback();
   s1.reset();
   EXPECT_EQ(w.OlderImages.load(), 2);
@@ -167,6 +167,6 @@ TEST(Snapshots, AnOlderImageLivesWhileASnapshotUsesIt) {
   s2->Rollback();
   s2.reset();
   EXPECT_EQ(w.OlderImages.load(), 0);
-  EXPECT_EQ(img->robSnapShotBlockHead, nullptr);
+  EXPECT_EQ(TnxBufferManagerTestAccess::FirstOlderImage(*img), nullptr);
   EXPECT_EQ(TTwoTables::Read(w.F, nullptr), 'b');
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -49,7 +50,7 @@ struct TBlocksFixture {
     TnxBufferManagerLock g(&Db.BufMgr);
     TnxReadOnlyBlock* b = Db.BufMgr.FindImage(Table.File.get(), n);
     int k = 0;
-    for (TnxModifiedBlock* m = b ? b->robBlockListTail : nullptr; m; m = m->mbPrev) ++k;
+    for (TnxModifiedBlock* m = b ? TnxBufferManagerTestAccess::NewestCopy(*b) : nullptr; m; m = TnxBufferManagerTestAccess::OlderCopy(*m)) ++k;
     return k;
   }
 };
