@@ -195,10 +195,10 @@ Tnx2xFileHeaderAccessFactory::Tnx2xFileHeaderAccessFactory(const std::string& aS
 std::unique_ptr<TnxBaseFileHeaderAccess> Tnx2xFileHeaderAccessFactory::CreateFileHeaderAccess(
     TnxBaseTransaction* aTrans, bool aMarkDirty, TnxBlockAccess* aBlockAccess) {
   auto a = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess);
-  if (aBlockAccess->baMain && aBlockAccess->baID != 0) {
-    auto m = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess->baMain);
+  if (aBlockAccess->Main() && aBlockAccess->ID() != 0) {
+    auto m = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess->Main());
     m->LoadHeader(aTrans);
-    a->bfhaMainHeader = std::move(m);
+    a->SetMainHeader(std::move(m));
   }
   a->LoadHeader(aTrans);
   return a;
@@ -369,11 +369,11 @@ std::uint16_t Tnx1xFileHeaderAccess::RegisterHeaderSection(const std::string& aN
 
 void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
   TnxBlockAccess* ba = bfhaBlockAccess;
-  std::int32_t id = ba->baMain ? ba->baID : 0;
-  if (id != 0 && ba->baHeaderBlock == 0) {
-    ba->baHeaderBlock = static_cast<Tnx2xFileHeaderAccess*>(bfhaMainHeader.get())->GetHeaderBlockForID(aTrans, id);
+  std::int32_t id = ba->Main() ? ba->ID() : 0;
+  if (id != 0 && ba->HeaderBlock() == 0) {
+    ba->SetHeaderBlock(static_cast<Tnx2xFileHeaderAccess*>(bfhaMainHeader.get())->GetHeaderBlockForID(aTrans, id));
   }
-  bfhaHeaderBlock = id != 0 ? ba->baHeaderBlock : 0;
+  bfhaHeaderBlock = id != 0 ? ba->HeaderBlock() : 0;
   bfhaHeader = ba->GetBlock(aTrans, bfhaHeaderBlock, id, bfhaIsDirty, bfhaRelease);
   if (!nxHasSignature(bfhaHeader, "NX!2")) {
     ReleaseHeader();

@@ -768,6 +768,7 @@ public:
   virtual PnxBlock GetEncryptionEngineHeader(PnxBlock aHeader) = 0;
   virtual PnxBlock GetTableChecksum(PnxBlock aHeader) = 0;
 
+protected:
   TnxBaseFile* bfhafFile;
 };
 
@@ -800,7 +801,10 @@ public:
   TnxBaseFile* HeaderFile() const { return bfhaHeaderFile; }
   // Releases the header bytes.
   void ReleaseHeader();
+  // The access of the main engine's header that an access of a sub-engine's header works through.
+  void SetMainHeader(std::unique_ptr<TnxBaseFileHeaderAccess> aMain) { bfhaMainHeader = std::move(aMain); }
 
+protected:
   TnxBaseFile* bfhaHeaderFile;
   bool bfhaIsDirty;
   TnxReleaseMethod bfhaRelease;
@@ -847,6 +851,8 @@ public:
   TnxBlockAccess* Main() const { return baMain; }
   const std::string& BaseName() const { return baBaseName; }
 
+private:
+  friend class TnxBaseFileHeaderAccess;
   TnxBaseFile* baFile;
   TnxBlockNumber baHeaderBlock = 0;
   std::int32_t baID;
@@ -862,8 +868,12 @@ class TnxBaseTransactionMgr : public TnxObject {
   KORVI_NX_CLASS(TnxBaseTransactionMgr, TnxObject)
 public:
   explicit TnxBaseTransactionMgr(TnxBufferManager* aBufferManager) : btmBufferManager(aBufferManager) {}
-  TnxPadlock btmPadlock{true};
+
+protected:
   TnxBufferManager* btmBufferManager;
+
+private:
+  TnxPadlock btmPadlock{true};
   TnxBaseTransaction* btmSnapShotListHead = nullptr;
   TnxBaseTransaction* btmSnapShotListTail = nullptr;
 };
@@ -884,6 +894,19 @@ public:
   // False while absorbed nested starts remain (one is counted down); true when the level ends.
   bool StopNested();
 
+  // The level below (nil for the outermost).
+  TnxBaseTransactionLevel* Prev() const { return tlPrev; }
+  TnxBaseTransaction* Transaction() const { return tlTransaction; }
+  // The level's own number (0: the outermost), without the nested starts it absorbed.
+  std::int32_t BaseLevel() const { return tlLevel; }
+  // Nested starts the level absorbed and has not stopped yet.
+  std::uint32_t NestingCount() const { return tlNestingCount; }
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseTransaction;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
   TnxBaseTransactionLevel* tlPrev;
   std::int32_t tlLevel;
   TnxBaseTransaction* tlTransaction;
@@ -935,12 +958,31 @@ public:
   TnxBaseTransactionLevel* TransLevel() const { return btTransLevelsTail; }
   std::uint32_t BlockCount() const { return btBlockCount; }
 
+  // The snapshot's identifier: its bit in the snapshot flags of the files it has looked at.
+  std::uint32_t SnapshotID() const { return btSnapshotID; }
+
+protected:
+  // The server's transaction commits, journals and rolls back with these.
   TnxBufferManager* btBufferManager;
+  TnxLSN btLSN = 0;
+  std::unique_ptr<TnxBaseJournalEngine> btJournal;
+  bool btWriteThroughCommit = false;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxFileSnapShotLink;
+  friend class TnxBaseTransactionLevel;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxObject* btOwningSession;
   bool btFailed = false;
   TnxTransactionStates btState = 0;
-  TnxLSN btLSN = 0;
-  std::unique_ptr<TnxBaseJournalEngine> btJournal;
   std::uint32_t btSnapshotID = 0;
   TnxBlockSnapShotLink* btBlockSnapShotLinksHead = nullptr;
   TnxBlockSnapShotLink* btBlockSnapShotLinksTail = nullptr;
@@ -952,7 +994,6 @@ public:
   TnxBaseFile* btTransFileListHead = nullptr;
   TnxBaseFile* btTransFileListTail = nullptr;
   std::uint32_t btBlockCount = 0;
-  bool btWriteThroughCommit = false;
   // Set while the commit writes its journal with the buffer manager's lock let go: the cache
   // leaves the transaction's blocks alone (no write-through commit) until it is back.
   bool btJournaling = false;
@@ -982,10 +1023,10 @@ public:
   std::int32_t Count() const { return static_cast<std::int32_t>(flList.size()); }
   TnxBaseJournalEngine* Journal() const { return flJournal.get(); }
 
+private:
+  friend class TnxBufferManager;
   std::vector<TnxBaseFile*> flList;
   std::unique_ptr<TnxBaseJournalEngine> flJournal;
-
-private:
   // The commit is no longer in flight for the listed files (once; nothing when not counted).
   void EndInFlight();
   TnxBufferManager* flBufMgr = nullptr;
@@ -1013,7 +1054,12 @@ public:
   const std::string& FileName() const { return bjeFileName; }
   // Complete and on disk: the commit that made it writes no journal again.
   bool Written() const { return bjeWritten; }
+  // The file stays on disk when the object goes (recovery needs it).
+  void SetKeepFile(bool aValue) { bjeKeepFile = aValue; }
 
+protected:
+  friend class TnxBufferManager;
+  friend class TnxFlushList;
   std::string bjeFileName;
   bool bjeWritten = false;
   // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
@@ -1160,6 +1206,20 @@ public:
   std::uint32_t MaxPages(TnxCacheBlockState aTier, TnxBlockListKind aKind) const { return bmMaxPages[aTier][aKind]; }
   std::uint32_t InUseCount() const { return bmInUseCount; }
 
+
+private:
+  friend class TnxCacheBlock;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxScratchBlock;
+  friend class TnxBaseFile;
+  friend class TnxBaseTransaction;
+  friend class TnxBaseTransactionLevel;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxPadlock bmPadlock{true};
   std::int32_t bmLockDepth = 0;  // depth of the holder's locks
   std::string bmTempDir;
@@ -1173,8 +1233,6 @@ public:
   TnxLSN bmCurrentLSN = 0;
   std::atomic<std::uint64_t> bmBlocksRead{0};
   std::atomic<std::uint64_t> bmBlocksWritten{0};
-
-  // Memory policy
   std::int32_t bmMaxRAM = 0;
   bool bmUseAllocated = false;
   std::uint32_t bmMaxPages[nxTierCount][2] = {};
@@ -1197,16 +1255,12 @@ public:
   std::atomic<bool> bmMemoryReading{false};
   std::mutex bmMemoryCheckLock;  // guards bmMemorySources
   TnxMemorySources bmMemorySources;
-
-  // Transactions
   std::uint64_t bmTransCommitCount = 0;
   std::uint64_t bmTransNestedCommitCount = 0;
   std::uint64_t bmTransRollbackCount = 0;
   std::uint64_t bmTransNestedRollbackCount = 0;
   std::uint64_t bmTransDeadlockCount = 0;
   std::uint64_t bmTransCorruptedCount = 0;
-
-  // Snapshots
   std::vector<std::uint8_t> bmSnapShotFlags;
   std::vector<TnxBaseTransaction*> bmSnapShotTrans;
   std::uint32_t bmActiveSnapShotCount = 0;

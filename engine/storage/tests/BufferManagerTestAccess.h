@@ -22,6 +22,9 @@ struct TnxBufferManagerTestAccess {
   // Holds on the image's bytes.
   static std::int32_t HoldCount(const TnxReadOnlyBlock& aImage) { return aImage.robRefCount.load(); }
   static TnxReadOnlyBlock* NextImageOfFile(const TnxReadOnlyBlock& aImage) { return aImage.robFileNext; }
+  static TnxReadOnlyBlock* FirstImageOfTransaction(const TnxBaseTransaction& aTrans) {
+    return aTrans.btTransBlockListHead;
+  }
   static TnxReadOnlyBlock* NextImageOfTransaction(const TnxReadOnlyBlock& aImage) { return aImage.robTransNext; }
   // The transaction's copies of an image, newest first.
   static TnxModifiedBlock* NewestCopy(const TnxReadOnlyBlock& aImage) { return aImage.robBlockListTail; }
@@ -29,6 +32,17 @@ struct TnxBufferManagerTestAccess {
   // The older images kept for snapshots, and how many snapshot links see one.
   static TnxBlockSnapShot* FirstOlderImage(const TnxReadOnlyBlock& aImage) { return aImage.robSnapShotBlockHead; }
   static std::int32_t LinkCount(const TnxBlockSnapShot& aOlder) { return aOlder.bssLinkRefCount; }
+  // What the cache has counted of transactions.
+  static std::uint64_t TransCommitCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransCommitCount; }
+  static std::uint64_t TransNestedCommitCount(const TnxBufferManager& aBufMgr) {
+    return aBufMgr.bmTransNestedCommitCount;
+  }
+  static std::uint64_t TransRollbackCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransRollbackCount; }
+  static std::uint64_t TransNestedRollbackCount(const TnxBufferManager& aBufMgr) {
+    return aBufMgr.bmTransNestedRollbackCount;
+  }
+  static std::uint64_t TransDeadlockCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransDeadlockCount; }
+  static std::uint64_t TransCorruptedCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransCorruptedCount; }
   // Points an image's memory at another temporary storage (a storage given after the fact).
   static void SetTempStore(TnxCacheBlock& aBlock, TnxBaseTempStorage* aStore) { aBlock.cbTempStore = aStore; }
 };

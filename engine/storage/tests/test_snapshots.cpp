@@ -94,7 +94,7 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   std::vector<std::unique_ptr<TTestTransaction>> snaps;
   for (int i = 0; i < 9; ++i) {
     snaps.push_back(w.Db.Begin(false, true));
-    EXPECT_EQ(snaps.back()->btSnapshotID, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(snaps.back()->SnapshotID(), static_cast<std::uint32_t>(i));
   }
   EXPECT_EQ(w.Db.BufMgr.SnapShotFlags().size(), 2u);
   EXPECT_EQ(w.Db.BufMgr.ActiveSnapShotCount(), 9u);
@@ -107,7 +107,7 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   snaps[3]->Rollback();
   snaps[3].reset();
   auto again = w.Db.Begin(false, true);
-  EXPECT_EQ(again->btSnapshotID, 3u);
+  EXPECT_EQ(again->SnapshotID(), 3u);
   again->Rollback();
   again.reset();
   for (auto& s : snaps)
@@ -118,7 +118,7 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   EXPECT_TRUE(w.Db.BufMgr.SnapShotFlags().empty());
   EXPECT_EQ(w.Db.BufMgr.ActiveSnapShotCount(), 0u);
   auto first = w.Db.Begin(false, true);
-  EXPECT_EQ(first->btSnapshotID, 0u);
+  EXPECT_EQ(first->SnapshotID(), 0u);
   first->Rollback();
 }
 

@@ -113,7 +113,7 @@ TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
   auto t = f.Db.Begin();
   t->MarkNoMoreNested();
   t->StartNested(false);
-  EXPECT_EQ(t->TransLevel()->tlLevel, 0);
+  EXPECT_EQ(t->TransLevel()->BaseLevel(), 0);
   EXPECT_EQ(t->TransLevel()->Level(), 1);
   EXPECT_TRUE(t->Nested());
   f.Write(t.get(), 1, 'N');
@@ -130,7 +130,7 @@ TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
   auto u = f.Db.Begin();
   u->MarkNoMoreNested();
   u->StartNested(true);
-  EXPECT_EQ(u->TransLevel()->tlLevel, 1);
+  EXPECT_EQ(u->TransLevel()->BaseLevel(), 1);
   u->Rollback();
   u->Rollback();
 }
@@ -145,10 +145,10 @@ TEST(Transactions, CheckStateOrder) {
   EXPECT_EQ(t->CheckState(), DBIERR_DEADLOCK);
   t->Failed();
   EXPECT_EQ(t->CheckState(), DBIERR_NX_TRANSCORRUPTED);
-  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransDeadlockCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCorruptedCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransDeadlockCount(f.Db.BufMgr), 1u);
   t->MarkCorrupted();  // counted once per level
-  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCorruptedCount(f.Db.BufMgr), 1u);
   t->Rollback();
 }
 
@@ -177,7 +177,7 @@ TEST(Transactions, RollbackLeavesTheFileAsItWas) {
 
 TEST(Transactions, CountersAndStatistics) {
   TBlocksFixture f(2);
-  std::uint64_t commits = f.Db.BufMgr.bmTransCommitCount;
+  std::uint64_t commits = TnxBufferManagerTestAccess::TransCommitCount(f.Db.BufMgr);
   auto t = f.Db.Begin();
   t->StartNested(false);
   f.Write(t.get(), 1, 'x');
@@ -187,10 +187,10 @@ TEST(Transactions, CountersAndStatistics) {
   t->Commit();
   auto r = f.Db.Begin();
   r->Rollback();
-  EXPECT_EQ(f.Db.BufMgr.bmTransCommitCount, commits + 1);
-  EXPECT_EQ(f.Db.BufMgr.bmTransNestedCommitCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransNestedRollbackCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransRollbackCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCommitCount(f.Db.BufMgr), commits + 1);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransNestedCommitCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransNestedRollbackCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransRollbackCount(f.Db.BufMgr), 1u);
   TStringList caps, vals, stat;
   f.Db.BufMgr.GetStatsCaptions(caps);
   f.Db.BufMgr.GetStatsValues(vals);
