@@ -1172,7 +1172,7 @@ TnxErrorCode TnxServerDatabase::TableVerifyChecksum(const std::string& aTableNam
     // Only an encryption engine that keeps block checksums gives something to verify; none of
     // the engines this server carries does.
     TnxBaseFile* main = tc->Root()->MainFile();
-    if (!main || main->fiCheckSumSize == 0)
+    if (!main || main->CheckSumSize() == 0)
       return EnxBaseException::nxSetMessage(
           DBIERR_NOTSUPPORTED, "Table %s is not using an encryption engine that supports file checksums.",
           TVarRecs{aTableName});

@@ -253,7 +253,7 @@ void TnxServerBaseTable::sbtGetStats(TnxBaseTransaction* aTrans, TnxServerTableS
   if (TnxBaseFile* f = sbtRoot->MainFile()) {
     aStats.stsMainFileName = f->FileName();
     aStats.stsMainFileSize = f->IsTemporary() ? 0 : f->FileSize();
-    aStats.stsFileVersion = f->fiVersion;
+    aStats.stsFileVersion = f->Version();
   }
   std::vector<TnxObject*> dbs, sessions;
   {
@@ -400,7 +400,7 @@ void TnxServerRootTable::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
 }
 
 std::string TnxServerRootTable::ExtractPassword() {
-  if (srtMainFile && srtMainFile->fiEncryptionEngine) return srtMainFile->fiEncryptionEngine->ExtractPassword();
+  if (srtMainFile && srtMainFile->EncryptionEngine()) return srtMainFile->EncryptionEngine()->ExtractPassword();
   return std::string();
 }
 
@@ -436,8 +436,8 @@ void TnxServerRootTable::srtRename(const std::string& aNewName) {
 }
 
 TnxErrorCode TnxServerRootTable::srtAuthenticate(const TnxUnicodeStrings& aPasswords) {
-  if (!srtMainFile || !srtMainFile->fiEncryptionEngine) return 0;
-  return srtMainFile->fiEncryptionEngine->AuthenticatePassword(aPasswords);
+  if (!srtMainFile || !srtMainFile->EncryptionEngine()) return 0;
+  return srtMainFile->EncryptionEngine()->AuthenticatePassword(aPasswords);
 }
 
 TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTransaction* aTrans,
@@ -449,23 +449,23 @@ TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTrans
     srtFiles[aIndex] = TnxBaseFile::Alloc(true, srtFolder->sfFilePath(srtName, fd->Extension()), engine->BufferManager());
   }
   TnxBaseFile* f = srtFiles[aIndex].get();
-  f->fiSnapshotBlockCount = &srtSnapshotBlockCount;
-  f->fiAttributes = aAttributes;
-  f->fiForServer = aForServer;
-  f->fiEncryptionEngineName = srtDictionary->EncryptionEngine();
-  f->fiStreamEngineName = srtDictionary->StreamDescriptor() && !srtDictionary->StreamDescriptor()->StreamEngine().empty()
+  f->SetSnapshotBlockCount(&srtSnapshotBlockCount);
+  f->SetAttributes(aAttributes);
+  f->SetForServer(aForServer);
+  f->SetEncryptionEngineName(srtDictionary->EncryptionEngine());
+  f->SetStreamEngineName(srtDictionary->StreamDescriptor() && !srtDictionary->StreamDescriptor()->StreamEngine().empty()
                               ? srtDictionary->StreamDescriptor()->StreamEngine()
-                              : "nx1xDefault";
-  f->fiTempStore = aTempStore;
-  f->fiInitialSize = fd->InitialSize();
-  f->fiGrowSize = fd->GrowSize();
-  f->fiMaxID = srtDictionary->CurrentID();
+                              : "nx1xDefault");
+  f->SetTempStore(aTempStore);
+  f->SetInitialSize(fd->InitialSize());
+  f->SetGrowSize(fd->GrowSize());
+  f->SetMaxID(srtDictionary->CurrentID());
   TnxErrorCode code = 0;
   try {
     f->OpenFile(srtOpenMode, srtShareMode, true, true);
-    if (f->fiOpenMode == omReadOnly) srtOpenMode = omReadOnly;
-    f->fiBlockSize = fd->BlockSize();
-    f->fiVersion = nxNewTableFileVersion;
+    if (f->OpenMode() == omReadOnly) srtOpenMode = omReadOnly;
+    f->SetBlockSize(fd->BlockSize());
+    f->SetVersion(nxNewTableFileVersion);
     code = f->AddHeader(aTrans, aPasswords, srtDictionary->HeaderSignature());
   } catch (const std::exception& e) {
     code = asoConvertException(e);
@@ -537,8 +537,8 @@ TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const
 void TnxServerRootTable::srtOpenOneFile(std::unique_ptr<TnxBaseFile>& aFile, const TnxUnicodeStrings& aPasswords,
                                         bool aWriteThru, bool& aIsReadOnly) {
   aFile->OpenFile(srtOpenMode, srtShareMode, aWriteThru, false);
-  if (aFile->fiOpenMode == omReadOnly) srtOpenMode = omReadOnly;
-  if (aFile->fiIsLink) srtFileIsLink = true;
+  if (aFile->OpenMode() == omReadOnly) srtOpenMode = omReadOnly;
+  if (aFile->IsLink()) srtFileIsLink = true;
   NotifyExtenders(eaOpenFile, false, {static_cast<const void*>(aFile.get())});
   TnxReleaseMethod rel;
   PnxBlock header = nullptr;
@@ -573,9 +573,9 @@ TnxErrorCode TnxServerRootTable::srtOpenFiles(TnxBaseTransaction* aTrans, const 
     srtFiles.resize(1);
     srtFiles[0] = TnxBaseFile::Alloc(true, srtFolder->sfFilePath(srtName, engine->TableExtension()), bm);
     srtMainFile = srtFiles[0].get();
-    srtMainFile->fiSnapshotBlockCount = &srtSnapshotBlockCount;
-    srtMainFile->fiAttributes = aAttributes;
-    srtMainFile->fiForServer = aForServer;
+    srtMainFile->SetSnapshotBlockCount(&srtSnapshotBlockCount);
+    srtMainFile->SetAttributes(aAttributes);
+    srtMainFile->SetForServer(aForServer);
     srtOpenOneFile(srtFiles[0], aPasswords, aForServer, aIsReadOnly);
     sbtCreateBlockAccess();
     srtStreamEngine = TnxBaseStreamEngine::CreateEngine(static_cast<TnxBaseStreamDescriptor*>(nullptr),
@@ -584,16 +584,16 @@ TnxErrorCode TnxServerRootTable::srtOpenFiles(TnxBaseTransaction* aTrans, const 
     srtStreamEngine->Initialize(srtDictionary.get());
     TnxFilesDescriptor* files = srtDictionary->FilesDescriptor();
     TnxFileDescriptor* fd0 = files->FileDescriptor(0);
-    srtMainFile->fiInitialSize = fd0->InitialSize();
-    srtMainFile->fiGrowSize = fd0->GrowSize();
-    srtMainFile->fiMaxID = srtDictionary->CurrentID();
+    srtMainFile->SetInitialSize(fd0->InitialSize());
+    srtMainFile->SetGrowSize(fd0->GrowSize());
+    srtMainFile->SetMaxID(srtDictionary->CurrentID());
     for (std::int32_t i = 1; i < files->FileCount(); ++i) {
       srtFiles.push_back(TnxBaseFile::Alloc(
           true, srtFolder->sfFilePath(srtName, files->FileDescriptor(i)->Extension()), bm));
       TnxBaseFile* f = srtFiles.back().get();
-      f->fiSnapshotBlockCount = &srtSnapshotBlockCount;
-      f->fiAttributes = aAttributes;
-      f->fiForServer = aForServer;
+      f->SetSnapshotBlockCount(&srtSnapshotBlockCount);
+      f->SetAttributes(aAttributes);
+      f->SetForServer(aForServer);
       srtOpenOneFile(srtFiles.back(), aPasswords, aForServer, aIsReadOnly);
     }
     sbtCreateBlockAccess();
@@ -662,7 +662,7 @@ TnxErrorCode TnxServerRootTable::srtChangePassword(TnxBaseTransaction* aTrans, c
 
 void TnxServerRootTable::srtSyncMaxID() {
   for (auto& f : srtFiles)
-    if (f) f->fiMaxID = srtDictionary->CurrentID();
+    if (f) f->SetMaxID(srtDictionary->CurrentID());
 }
 
 void TnxServerRootTable::srtCursorAdded() {

@@ -331,8 +331,8 @@ TnxServerRestructureTaskInfo::TnxServerRestructureTaskInfo(TnxServerTableCursor*
   rtiTargetName = aTarget->Root()->TableName();
   rtiPassword = aSource->Root()->ExtractPassword();
   TnxBaseFile* main = aTarget->Root()->MainFile();
-  if (main && (main->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0)
-    for (auto& f : aTarget->Root()->Files()) f->fiAttributes |= nxfaTransWriteThrough;
+  if (main && (main->Attributes() & (nxfaTemporary | nxfaMemTable)) == 0)
+    for (auto& f : aTarget->Root()->Files()) f->IncludeAttributes(nxfaTransWriteThrough);
 }
 
 TnxServerRestructureTaskInfo::~TnxServerRestructureTaskInfo() {
@@ -542,8 +542,8 @@ TnxServerRecoverTaskInfo::TnxServerRecoverTaskInfo(TnxServerTableCursor* aSource
   stiStatus.tsTotalRecs = TotalBlocks();
   for (TnxServerTableCursor* c : {aTarget, aFailed}) {
     TnxBaseFile* main = c->Root()->MainFile();
-    if (main && (main->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0)
-      for (auto& f : c->Root()->Files()) f->fiAttributes |= nxfaTransWriteThrough;
+    if (main && (main->Attributes() & (nxfaTemporary | nxfaMemTable)) == 0)
+      for (auto& f : c->Root()->Files()) f->IncludeAttributes(nxfaTransWriteThrough);
     // The new tables go on counting where the damaged one stood.
     try {
       TnxErrorCode r = c->sbcAutoIncSet(aSource->sbcAutoIncGet());
@@ -577,7 +577,7 @@ std::uint32_t TnxServerRecoverTaskInfo::TotalBlocks() const {
 }
 
 TnxErrorCode TnxServerRecoverTaskInfo::Scan(TnxServerTableCursor::TnxRecoverCookie& aCookie) {
-  if (!rtiFile || !rtiFile->fiHeaderAccessFactory) return DBIERR_NX_RECOVERYFAILED;
+  if (!rtiFile || !rtiFile->HeaderAccessFactory()) return DBIERR_NX_RECOVERYFAILED;
   TnxBaseRecordEngine* engine = rtiSource->Table()->RecordEngine();
   const std::int32_t id = engine->GetRecoverID();
   rtiFile->IterateBlocks([&](TnxBlockNumber aNumber, PnxBlock aBlock) -> TnxBlockIteratorResult {
@@ -587,7 +587,7 @@ TnxErrorCode TnxServerRecoverTaskInfo::Scan(TnxServerTableCursor::TnxRecoverCook
       ++rtiBlocksWritten;
       bool ours = false;
       try {
-        ours = aNumber != 0 && rtiFile->fiHeaderAccessFactory->GetID(aBlock) == id;
+        ours = aNumber != 0 && rtiFile->HeaderAccessFactory()->GetID(aBlock) == id;
       } catch (const std::exception&) {
       }
       if (ours) {

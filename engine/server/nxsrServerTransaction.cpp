@@ -23,7 +23,7 @@ TnxServerTransactionLevel::~TnxServerTransactionLevel() {
 }
 
 TnxServerTransaction* TnxServerTransactionLevel::Transaction() const {
-  return static_cast<TnxServerTransaction*>(tlTransaction);
+  return static_cast<TnxServerTransaction*>(TnxBaseTransactionLevel::Transaction());
 }
 
 void TnxServerTransactionLevel::stlReleaseLinks() {
@@ -58,7 +58,7 @@ void TnxServerTransactionLevel::stlReleaseLinks() {
 
 void TnxServerTransactionLevel::stlRollbackEngines() {
   TnxServerTransaction* trans = Transaction();
-  for (TnxBaseTransactionLevel* lvl = tlPrev; lvl; lvl = lvl->tlPrev) {
+  for (TnxBaseTransactionLevel* lvl = Prev(); lvl; lvl = lvl->Prev()) {
     auto* s = static_cast<TnxServerTransactionLevel*>(lvl);
     for (TnxServerTransactionLevelTableLink* l = s->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
       l->Table()->sbtRollbackEngines(trans);
@@ -68,7 +68,7 @@ void TnxServerTransactionLevel::stlRollbackEngines() {
 void TnxServerTransactionLevel::stlMarkDeadlock() {
   MarkDeadlock();
   TnxServerTransaction* trans = Transaction();
-  for (TnxBaseTransactionLevel* lvl = trans->TransLevel(); lvl; lvl = lvl->tlPrev) {
+  for (TnxBaseTransactionLevel* lvl = trans->TransLevel(); lvl; lvl = lvl->Prev()) {
     trans->TransBufferManager()->RollbackTransactionLevel(lvl);
     static_cast<TnxServerTransactionLevel*>(lvl)->stlReleaseLinks();
     if (lvl == this) break;
@@ -313,16 +313,16 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
   if (!btJournal) {
     const TnxJournalEngineClass* cls = nxJournalEngineClass();
     if (!cls) return;
-    stJournalFolder = aFile->fiPath;
-    SetJournal(cls->Create(nxJoinPath(aFile->fiPath, std::to_string(btLSN) + "." + nxJournalExtension)));
+    stJournalFolder = aFile->Path();
+    SetJournal(cls->Create(nxJoinPath(aFile->Path(), std::to_string(btLSN) + "." + nxJournalExtension)));
     return;
   }
   // A journal repairs the files of one folder: a fail-safe change in a second folder is refused.
-  if (aFile->fiPath != stJournalFolder)
+  if (aFile->Path() != stJournalFolder)
     throw EnxServerEngineException(DBIERR_NOTSUPPORTED,
                                    std::string("A fail-safe transaction changes the tables of one folder only "
                                                "(\"%s\" and \"%s\")"),
-                                   TVarRecs{stJournalFolder, aFile->fiPath});
+                                   TVarRecs{stJournalFolder, aFile->Path()});
 }
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
@@ -377,7 +377,7 @@ void TnxServerTransaction::Commit() {
   if (Nested()) {
     if (!level->StopNested()) return;
     btBufferManager->CommitTransaction(this, nullptr, false);
-    auto* prev = static_cast<TnxServerTransactionLevel*>(level->tlPrev);
+    auto* prev = static_cast<TnxServerTransactionLevel*>(level->Prev());
     while (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead) {
       l->ttlRemoveFromLevel();
       l->ttlTransactionLevel = prev;
@@ -478,14 +478,14 @@ void TnxServerTransaction::Commit() {
 
 void TnxServerTransaction::Rollback() {
   auto* level = Level();
-  if (level->tlNestingCount > 0) {
+  if (level->NestingCount() > 0) {
     // A part of a flattened nested transaction cannot be undone alone.
     level->StopNested();
     level->MarkCorrupted();
     TnxSessionStats::Count(sscTransCorrupted);
     return;
   }
-  bool nested = level->tlLevel > 0;
+  bool nested = level->BaseLevel() > 0;
   btBufferManager->RollbackTransaction(this);
   level->stlReleaseLinks();
   TnxSessionStats::Count(nested ? sscTransNestedRollback : sscTransRollback);

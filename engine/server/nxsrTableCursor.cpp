@@ -293,7 +293,7 @@ TnxErrorCode TnxServerTableCursor::sbcCheckTransactionState() {
   TnxServerTransaction* t = ActiveTrans();
   if (t && t->IsSnapshot()) {
     TnxBaseFile* main = stcTable->Root()->MainFile();
-    TnxFileAttributes a = main ? (main->fiAttributes & (nxfaTemporary | nxfaMemTable)) : 0;
+    TnxFileAttributes a = main ? (main->Attributes() & (nxfaTemporary | nxfaMemTable)) : 0;
     if (a != nxfaTemporary) return DBIERR_TABLEREADONLY;
   }
   return TnxServerBaseCursor::sbcCheckTransactionState();

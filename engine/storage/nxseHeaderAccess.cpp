@@ -90,19 +90,19 @@ void TnxCommonFileHeaderAccessFactory::LoadCommonFields(PnxBlock h, const char* 
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "An engine name of the header is too long");
   std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(code));
   std::uint32_t u = nxGetCardinal(h + nxfhUsableBytes);
-  std::uint32_t expected = size - EngineReservePerBlock(engine, f->fiForServer, static_cast<TnxBlockSize>(code)) - FTail;
+  std::uint32_t expected = size - EngineReservePerBlock(engine, f->ForServer(), static_cast<TnxBlockSize>(code)) - FTail;
   if (u != expected)
     RaiseCorrupt(DBIERR_HEADERCORRUPT,
                  Format("The header gives %d usable bytes per block where the format has %d", u, expected));
   std::uint32_t used = nxGetCardinal(h + nxfhUsedBlocks);
   if (used < 1 || used == nxNoBlock) RaiseCorrupt(DBIERR_HEADERCORRUPT, "The header's block count is not valid");
-  f->fiBlockSize = static_cast<TnxBlockSizeAll>(code);
-  f->fiBlockSizeBytes = u;
-  f->fiUsedBlocks = used;
-  f->fiTransUsedBlocks = used;
-  f->fiEncryptionEngineName = engine;
-  f->fiStreamEngineName = stream;
-  f->fiVersion = nxGetCardinal(h + nxfhVersion);
+  f->SetBlockSize(static_cast<TnxBlockSizeAll>(code));
+  f->SetUsableBlockBytes(u);
+  f->SetUsedBlocks(used);
+  f->SetTransUsedBlocks(used);
+  f->SetEncryptionEngineName(engine);
+  f->SetStreamEngineName(stream);
+  f->SetVersion(nxGetCardinal(h + nxfhVersion));
 }
 
 void TnxCommonFileHeaderAccessFactory::CheckNumber(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) {
@@ -129,7 +129,7 @@ Tnx1xFileHeaderAccessFactory::Tnx1xFileHeaderAccessFactory(const std::string& aS
     throw Enx1xFileHeaderAccessException(DBIERR_NOTSUPPORTED, std::string("Can't create new files with v1 header"));
   LoadCommonFields(aHeader, "NX!1");
   std::uint32_t chain = nxGetCardinal(aHeader + nxfhFreeChain);
-  if (chain != nxNoBlock && (chain == 0 || chain >= aFile->fiUsedBlocks))
+  if (chain != nxNoBlock && (chain == 0 || chain >= aFile->UsedBlocks()))
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "The free chain of the header is not valid");
 }
 
@@ -156,56 +156,56 @@ Tnx2xFileHeaderAccessFactory::Tnx2xFileHeaderAccessFactory(const std::string& aS
     nxSetSignature(h, "NX!2");
     nxPutCardinal(h + nxbhThisBlock, 0);
     nxPutInt64(h + nxbhLSN, 0);
-    h[nxfhBlockSize] = static_cast<std::uint8_t>(f->fiBlockSize);
-    std::uint32_t area = EngineHeaderSpace(f->fiEncryptionEngineName, f->fiForServer);
+    h[nxfhBlockSize] = static_cast<std::uint8_t>(f->BlockSize());
+    std::uint32_t area = EngineHeaderSpace(f->EncryptionEngineName(), f->ForServer());
     nxPutWord(h + nxfhEngineAreaSize, static_cast<std::uint16_t>(area));
-    std::uint32_t u = size - EngineReservePerBlock(f->fiEncryptionEngineName, f->fiForServer, f->fiBlockSize) - FTail;
+    std::uint32_t u = size - EngineReservePerBlock(f->EncryptionEngineName(), f->ForServer(), f->BlockSize()) - FTail;
     nxPutCardinal(h + nxfhUsableBytes, u);
-    f->fiBlockSizeBytes = u;
-    WriteName(h + nxfhEncryptionEngine, f->fiEncryptionEngineName);
-    WriteName(h + nxfhStreamEngine, f->fiStreamEngineName);
+    f->SetUsableBlockBytes(u);
+    WriteName(h + nxfhEncryptionEngine, f->EncryptionEngineName());
+    WriteName(h + nxfhStreamEngine, f->StreamEngineName());
     nxPutCardinal(h + nxfhUsedBlocks, 1);
-    f->fiUsedBlocks = 1;
-    f->fiTransUsedBlocks = 1;
+    f->SetUsedBlocks(1);
+    f->SetTransUsedBlocks(1);
     nxPutCardinal(h + nxfhFreeCount, 0);
     nxPutCardinal(h + nxfhFreeChain, nxNoBlock);
-    nxPutCardinal(h + nxfhVersion, f->fiVersion);
+    nxPutCardinal(h + nxfhVersion, f->Version());
     nxPutWord(h + nxfhSectionLimit, static_cast<std::uint16_t>(u - area - 1));
     h[nxfhDirectory] = 0;
     std::int64_t maxBlocks = f->CalcMaxFileSize() >> f->BlockShift();
-    f->fiMaxBlocks = maxBlocks > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(maxBlocks);
-    f->fiHeaderSignature = "NX!2";
+    f->SetMaxBlocks(maxBlocks > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(maxBlocks));
+    f->SetHeaderSignature("NX!2");
     return;
   }
   LoadCommonFields(h, "NX!2");
   TnxBaseFile* f = aFile;
-  std::uint32_t u = f->fiBlockSizeBytes;
+  std::uint32_t u = f->UsableBlockBytes();
   std::uint32_t area = nxGetWord(h + nxfhEngineAreaSize);
-  if (area != EngineHeaderSpace(f->fiEncryptionEngineName, f->fiForServer))
+  if (area != EngineHeaderSpace(f->EncryptionEngineName(), f->ForServer()))
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "The encryption engine's area of the header has the wrong size");
   if (nxGetWord(h + nxfhSectionLimit) != u - area - 1)
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "The section limit of the header is not valid");
   if (nxGetCardinal(h + nxfhFreeCount) > nxFreeCacheSize)
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "The free block cache of the header is not valid");
   std::uint32_t chain = nxGetCardinal(h + nxfhFreeChain);
-  if (chain != nxNoBlock && (chain == 0 || chain >= f->fiUsedBlocks))
+  if (chain != nxNoBlock && (chain == 0 || chain >= f->UsedBlocks()))
     RaiseCorrupt(DBIERR_HEADERCORRUPT, "The free block map chain of the header is not valid");
 }
 
 std::unique_ptr<TnxBaseFileHeaderAccess> Tnx2xFileHeaderAccessFactory::CreateFileHeaderAccess(
     TnxBaseTransaction* aTrans, bool aMarkDirty, TnxBlockAccess* aBlockAccess) {
   auto a = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess);
-  if (aBlockAccess->baMain && aBlockAccess->baID != 0) {
-    auto m = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess->baMain);
+  if (aBlockAccess->Main() && aBlockAccess->ID() != 0) {
+    auto m = std::make_unique<Tnx2xFileHeaderAccess>(aTrans, aMarkDirty, aBlockAccess->Main());
     m->LoadHeader(aTrans);
-    a->bfhaMainHeader = std::move(m);
+    a->SetMainHeader(std::move(m));
   }
   a->LoadHeader(aTrans);
   return a;
 }
 
 std::int32_t Tnx2xFileHeaderAccessFactory::GetID(PnxBlock aBlock) {
-  return static_cast<std::int32_t>(nxGetCardinal(aBlock + bfhafFile->fiBlockSizeBytes));
+  return static_cast<std::int32_t>(nxGetCardinal(aBlock + bfhafFile->UsableBlockBytes()));
 }
 
 void Tnx2xFileHeaderAccessFactory::VerifyID(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) {
@@ -241,23 +241,23 @@ void Tnx2xFileHeaderAccessFactory::ValidateBlock(PnxBlock aBlock, TnxBlockNumber
           DBIERR_FILECORRUPT, Format("Block %d in file ", aBlockNum) + name() +
                                   " has the BlockOwnerID of the free block map but has a signature of " +
                                   Quoted(nxSignatureText(aBlock)));
-  } else if (owner < 0 || owner > bfhafFile->fiMaxID) {
+  } else if (owner < 0 || owner > bfhafFile->MaxID()) {
     throw Enx2xFileHeaderAccessException(
         DBIERR_FILECORRUPT, Format("Expected BlockOwnerID smaller or equal to %d but found %d in file ",
-                                   bfhafFile->fiMaxID, owner) +
+                                   bfhafFile->MaxID(), owner) +
                                 name() + Format(" for block %d. The header signature is ", aBlockNum) +
-                                Quoted(bfhafFile->fiHeaderSignature));
+                                Quoted(bfhafFile->HeaderSignature()));
   }
 }
 
 PnxBlock Tnx2xFileHeaderAccessFactory::GetEncryptionEngineHeader(PnxBlock aHeader) {
   std::uint32_t area = nxGetWord(aHeader + nxfhEngineAreaSize);
-  return aHeader + bfhafFile->fiBlockSizeBytes - area - 1;
+  return aHeader + bfhafFile->UsableBlockBytes() - area - 1;
 }
 
 PnxBlock Tnx2xFileHeaderAccessFactory::GetTableChecksum(PnxBlock aHeader) {
-  if (bfhafFile->fiCheckSumSize == 0) return nullptr;
-  return aHeader + bfhafFile->fiBlockSizeBytes - bfhafFile->fiCheckSumSize - 1;
+  if (bfhafFile->CheckSumSize() == 0) return nullptr;
+  return aHeader + bfhafFile->UsableBlockBytes() - bfhafFile->CheckSumSize() - 1;
 }
 
 // ---- Header accesses: common ------------------------------------------------------------------------
@@ -293,13 +293,13 @@ void TnxCommonFileHeaderAccess::ClearNewBlock(PnxBlock aBlock, std::uint32_t aBl
 PnxBlock TnxCommonFileHeaderAccess::ExtendFile(TnxBaseTransaction* aTrans, TnxReleaseMethod& aReleaseMethod) {
   TnxBaseFile* f = bfhaHeaderFile;
   TnxBlockNumber n = nxGetCardinal(bfhaHeader + nxfhUsedBlocks);
-  if (n >= nxNoBlock - 1 || (f->fiMaxBlocks != 0 && n >= f->fiMaxBlocks)) RaiseFormat(DBIERR_TABLEFULL, std::string());
-  PnxBlock b = f->fiBufMgr->AddBlock(f, aTrans, n, aReleaseMethod);
+  if (n >= nxNoBlock - 1 || (f->MaxBlocks() != 0 && n >= f->MaxBlocks())) RaiseFormat(DBIERR_TABLEFULL, std::string());
+  PnxBlock b = f->BufferManager()->AddBlock(f, aTrans, n, aReleaseMethod);
   ClearNewBlock(b, f->BlockSizeBytes());
   nxPutCardinal(bfhaHeader + nxfhUsedBlocks, n + 1);
   {
-    TnxBufferManagerLock g(f->fiBufMgr);
-    if (f->fiTrans == aTrans) f->fiTransUsedBlocks = n + 1;
+    TnxBufferManagerLock g(f->BufferManager());
+    if (f->Transaction() == aTrans) f->SetTransUsedBlocks(n + 1);
   }
   nxPutCardinal(b + nxbhThisBlock, n);
   return b;
@@ -369,11 +369,11 @@ std::uint16_t Tnx1xFileHeaderAccess::RegisterHeaderSection(const std::string& aN
 
 void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
   TnxBlockAccess* ba = bfhaBlockAccess;
-  std::int32_t id = ba->baMain ? ba->baID : 0;
-  if (id != 0 && ba->baHeaderBlock == 0) {
-    ba->baHeaderBlock = static_cast<Tnx2xFileHeaderAccess*>(bfhaMainHeader.get())->GetHeaderBlockForID(aTrans, id);
+  std::int32_t id = ba->Main() ? ba->ID() : 0;
+  if (id != 0 && ba->HeaderBlock() == 0) {
+    ba->SetHeaderBlock(static_cast<Tnx2xFileHeaderAccess*>(bfhaMainHeader.get())->GetHeaderBlockForID(aTrans, id));
   }
-  bfhaHeaderBlock = id != 0 ? ba->baHeaderBlock : 0;
+  bfhaHeaderBlock = id != 0 ? ba->HeaderBlock() : 0;
   bfhaHeader = ba->GetBlock(aTrans, bfhaHeaderBlock, id, bfhaIsDirty, bfhaRelease);
   if (!nxHasSignature(bfhaHeader, "NX!2")) {
     ReleaseHeader();
@@ -383,7 +383,7 @@ void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
 
 std::uint16_t Tnx2xFileHeaderAccess::Limit() const {
   if (bfhaHeaderBlock == 0) return nxGetWord(bfhaHeader + nxfhSectionLimit);
-  return static_cast<std::uint16_t>(bfhaHeaderFile->fiBlockSizeBytes - 1);
+  return static_cast<std::uint16_t>(bfhaHeaderFile->UsableBlockBytes() - 1);
 }
 
 void Tnx2xFileHeaderAccess::WalkDirectory(
@@ -392,7 +392,7 @@ void Tnx2xFileHeaderAccess::WalkDirectory(
   std::uint16_t limit = Limit();
   std::uint32_t pos = nxfhDirectory;
   std::uint16_t last = limit;
-  if (limit <= nxfhDirectory || limit >= bfhaHeaderFile->fiBlockSizeBytes)
+  if (limit <= nxfhDirectory || limit >= bfhaHeaderFile->UsableBlockBytes())
     RaiseCorruptHeader("The section limit of the header is not valid");
   while (true) {
     if (pos >= last) RaiseCorruptHeader("The section directory runs into its sections");
@@ -467,7 +467,7 @@ PnxBlock Tnx2xFileHeaderAccess::GetNewBlock(TnxBaseTransaction* aTrans, std::int
   if (bfhaMainHeader) return bfhaMainHeader->GetNewBlock(aTrans, aID, aReleaseMethod);
   CheckDirty();
   TnxBaseFile* f = bfhaHeaderFile;
-  std::uint32_t u = f->fiBlockSizeBytes;
+  std::uint32_t u = f->UsableBlockBytes();
   std::uint32_t count = nxGetCardinal(bfhaHeader + nxfhFreeCount);
   if (count > nxFreeCacheSize) RaiseCorruptHeader("The free block cache of the header is not valid");
   PnxBlock result = nullptr;
@@ -519,7 +519,7 @@ PnxBlock Tnx2xFileHeaderAccess::GetNewBlock(TnxBaseTransaction* aTrans, std::int
     CheckFreeNumber(number, "free block cache");
     nxPutCardinal(bfhaHeader + nxfhFreeCache + 4 * (count - 1), 0);
     nxPutCardinal(bfhaHeader + nxfhFreeCount, count - 1);
-    result = f->fiBufMgr->AddBlock(f, aTrans, number, aReleaseMethod);
+    result = f->BufferManager()->AddBlock(f, aTrans, number, aReleaseMethod);
     ClearNewBlock(result, f->BlockSizeBytes());
     nxPutCardinal(result + nxbhThisBlock, number);
   } else {
@@ -536,7 +536,7 @@ void Tnx2xFileHeaderAccess::DeleteBlock(TnxBaseTransaction* aTrans, PnxBlock aBl
   }
   CheckDirty();
   TnxBaseFile* f = bfhaHeaderFile;
-  std::uint32_t u = f->fiBlockSizeBytes;
+  std::uint32_t u = f->UsableBlockBytes();
   TnxBlockNumber n = nxGetCardinal(aBlock + nxbhThisBlock);
   if (n == 0 || n >= GetUsedBlocks()) RaiseCorruptHeader(Format("Block %d cannot be given back", n));
   nxPutCardinal(aBlock + u, 0);
@@ -592,14 +592,14 @@ void Tnx2xFileHeaderAccess::DeleteBlock(TnxBaseTransaction* aTrans, PnxBlock aBl
   nxSetSignature(aBlock, "DEAD");
   nxPutCardinal(bfhaHeader + nxfhFreeCache + 4 * count, n);
   nxPutCardinal(bfhaHeader + nxfhFreeCount, count + 1);
-  f->fiBufMgr->DiscardBlock(f, n, aTrans);
+  f->BufferManager()->DiscardBlock(f, n, aTrans);
 }
 
 void Tnx2xFileHeaderAccess::ChangePassword(const std::string& aNewPassword) {
   TnxBaseFile* f = bfhaHeaderFile;
-  if (!f->fiEncryptionEngine) TnxBaseFileHeaderAccess::ChangePassword(aNewPassword);
+  if (!f->EncryptionEngine()) TnxBaseFileHeaderAccess::ChangePassword(aNewPassword);
   CheckDirty();
-  f->fiEncryptionEngine->ChangePassword(f->fiHeaderAccessFactory->GetEncryptionEngineHeader(bfhaHeader), aNewPassword);
+  f->EncryptionEngine()->ChangePassword(f->HeaderAccessFactory()->GetEncryptionEngineHeader(bfhaHeader), aNewPassword);
 }
 
 // ---- Sub-headers ------------------------------------------------------------------------------------
@@ -626,7 +626,7 @@ std::vector<std::pair<std::int32_t, TnxBlockNumber>> Tnx2xFileHeaderAccess::SubH
     add(static_cast<std::int32_t>(nxGetCardinal(s + 8 * i)), nxGetCardinal(s + 8 * i + 4));
   TnxBlockNumber ov = nxGetCardinal(s + 248);
   std::uint32_t steps = 0;
-  std::uint32_t cap = (bfhaHeaderFile->fiBlockSizeBytes - nxchofPairs) / 8;
+  std::uint32_t cap = (bfhaHeaderFile->UsableBlockBytes() - nxchofPairs) / 8;
   while (ov != 0) {
     if (ov >= used || ++steps > used) RaiseCorruptHeader("The sub-header overflow chain is not valid");
     TnxBlockHold h;
@@ -663,7 +663,7 @@ TnxBlockNumber Tnx2xFileHeaderAccess::NewSubHeader(TnxBaseTransaction* aTrans, s
   TnxBlockHold h;
   h.Block = GetNewBlock(aTrans, aID, h.Method);
   TnxBlockNumber n = nxGetCardinal(h.Block + nxbhThisBlock);
-  std::uint32_t u = bfhaHeaderFile->fiBlockSizeBytes;
+  std::uint32_t u = bfhaHeaderFile->UsableBlockBytes();
   nxSetSignature(h.Block, "NX!2");
   std::memset(h.Block + nxBlockCommonHeaderSize, 0, u - nxBlockCommonHeaderSize);
   nxPutWord(h.Block + nxfhSectionLimit, static_cast<std::uint16_t>(u - 1));
@@ -672,7 +672,7 @@ TnxBlockNumber Tnx2xFileHeaderAccess::NewSubHeader(TnxBaseTransaction* aTrans, s
 
 void Tnx2xFileHeaderAccess::InsertSubHeader(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBlockNumber aBlock,
                                             std::uint16_t aSection) {
-  std::uint32_t u = bfhaHeaderFile->fiBlockSizeBytes;
+  std::uint32_t u = bfhaHeaderFile->UsableBlockBytes();
   std::uint32_t cap = (u - nxchofPairs) / 8;
   PnxBlock s = bfhaHeader + aSection;
   std::pair<std::int32_t, TnxBlockNumber> carry{aID, aBlock};

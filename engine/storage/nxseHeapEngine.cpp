@@ -50,7 +50,7 @@ void TnxHeapHeaderHandler::BlockRemoved(TnxBaseTransaction*, TnxBaseFileHeaderAc
 
 TnxBaseHeapEngine::TnxBaseHeapEngine(TnxBaseHeapDescriptor* aDescriptor,
                                      std::unique_ptr<TnxHeapHeaderHandler> aHeaderHandler, TnxBlockAccess* aDataFile)
-    : TnxBaseSubEngine(aDescriptor, aDataFile && aDataFile->File() ? aDataFile->File()->fiVersion : 0),
+    : TnxBaseSubEngine(aDescriptor, aDataFile && aDataFile->File() ? aDataFile->File()->Version() : 0),
       bheDataFile(aDataFile), bheHeaderHandler(std::move(aHeaderHandler)) {
   if (!bheHeaderHandler)
     throw EnxBaseHeapEngineException(DBIERR_INVALIDPARAM, std::string("A heap needs a header handler"));

@@ -280,7 +280,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
   std::memset(rec, 0, nxJournalRecordSize);
   std::memcpy(rec, "NXJR", 4);
   nxPutCardinal(rec + 4, aBlock->BlockNumber());
-  rec[8] = static_cast<std::uint8_t>(table->fiBlockSize);
+  rec[8] = static_cast<std::uint8_t>(table->BlockSize());
   rec[9] = aBeforeImage ? nxJournalBeforeImage : nxJournalAfterImage;
   bool noData = aBeforeImage && aBlock->New();
   rec[10] = noData ? nxJournalNoData : 0;
@@ -297,15 +297,15 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     }
     std::uint8_t* out = rec + nxJournalRecordSize;
     try {
-      if (table->fiEncryptionEngine && aBlock->BlockNumber() != 0) {
+      if (table->EncryptionEngine() && aBlock->BlockNumber() != 0) {
         // Exactly as the table file holds the block.
-        table->fiEncryptionEngine->CodeBlockEx(bytes, out, aBlockSize, aBlock->BlockNumber(),
-                                               aBlock->robEncryptionCookie, table->fiChecksum);
+        table->EncryptionEngine()->CodeBlockEx(bytes, out, aBlockSize, aBlock->BlockNumber(),
+                                               aBlock->EncryptionCookie(), table->Checksum());
       } else {
         std::memcpy(out, bytes, aBlockSize);
-        if (table->fiEncryptionEngine) {
+        if (table->EncryptionEngine()) {
           table->fiUpdateTableChecksum(out);
-          table->fiEncryptionEngine->UpdateHeaderChecksum(out, aBlockSize);
+          table->EncryptionEngine()->UpdateHeaderChecksum(out, aBlockSize);
         }
       }
     } catch (...) {

@@ -53,8 +53,8 @@ TnxStaticRecordEngine::TnxStaticRecordEngine(TnxBlockAccess* aDataFile, std::uin
 
 namespace {
 bool IsFormat1(TnxBaseRecordDescriptor* aDescriptor, TnxBlockAccess* aDataFile) {
-  if (aDataFile && aDataFile->File() && !aDataFile->File()->fiHeaderSignature.empty())
-    return aDataFile->File()->fiHeaderSignature == "NX!1";
+  if (aDataFile && aDataFile->File() && !aDataFile->File()->HeaderSignature().empty())
+    return aDataFile->File()->HeaderSignature() == "NX!1";
   TnxDataDictionary* d = aDescriptor ? aDescriptor->Dictionary() : nullptr;
   return d && d->HeaderSignature() == "NX!1";
 }

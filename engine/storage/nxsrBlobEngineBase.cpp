@@ -141,7 +141,7 @@ std::unique_ptr<TnxBaseBlobEngine> TnxBaseBlobEngine::CreateEngine(TnxBaseBlobDe
   std::int32_t n = aDescriptor->FileNumber();
   if (aFiles.empty() || n < 0 || static_cast<std::size_t>(n) >= aFiles.size() || !aFiles[static_cast<std::size_t>(n)])
     throw EnxBaseBlobEngineException(DBIERR_INVALIDPARAM, std::string("The table has no file %d"), TVarRecs{n});
-  std::uint32_t version = aFiles[0] && aFiles[0]->File() ? aFiles[0]->File()->fiVersion : 0;
+  std::uint32_t version = aFiles[0] && aFiles[0]->File() ? aFiles[0]->File()->Version() : 0;
   return f.Create(aDescriptor, aFiles[static_cast<std::size_t>(n)], version, aTrans);
 }
 

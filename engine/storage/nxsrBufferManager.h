@@ -54,6 +54,8 @@ class TnxBaseJournalEngine;
 class TnxBaseFileHeaderAccessFactory;
 class TnxBaseFileHeaderAccess;
 class TnxBlockAccess;
+// The storage tests' narrow view of the cache's internals (defined by the tests only).
+struct TnxBufferManagerTestAccess;
 
 // ---- Blocks ---------------------------------------------------------------------------------------
 
@@ -231,6 +233,14 @@ public:
   // Whether the storage can take the bytes now.
   bool CanStore() const;
 
+  // The bytes as they lie in memory, without bringing stored bytes back (nil while stored).
+  PnxBlock MappedBytes() const { return cbBlock; }
+
+private:
+  friend class TnxBlockObject;
+  friend class TnxModifiedBlock;
+  friend class TnxBufferManager;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseTempStorage* cbTempStore;
   TnxBlockSizeAll cbSize;
   TnxBlockObject* cbOwner;
@@ -264,6 +274,9 @@ public:
   // bytes): no eviction is counted, the pages move from one object to the other.
   void TakeCacheBlockFrom(TnxBlockObject* aOther);
 
+
+protected:
+  // The images, copies and snapshots of the cache and the cache's replacement lists keep these.
   TnxBufferManager* boBufferManager;
   std::unique_ptr<TnxCacheBlock> boCacheBlock;
   TnxBlockObject* boBlockNext[nxTierCount] = {};
@@ -277,6 +290,11 @@ public:
   TnxBlockSizeAll boBlockSize;
   std::uint32_t boBlockCacheHit[nxTierCount] = {};
   std::uint32_t boBlockCacheEvict[nxTierCount] = {};
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxCacheBlock;
+
 };
 
 // The committed image of one block of one file.
@@ -311,6 +329,27 @@ public:
   bool New() const { return robNew; }
   bool Referenced() const { return robRefCount.load() > 0; }
 
+  // The cookie the encryption engine keeps with the block's coded bytes.
+  std::vector<std::uint8_t>& EncryptionCookie() { return robEncryptionCookie; }
+  // Queued for writing and not yet on disk (the file's write queue sets and clears it under the
+  // cache lock).
+  bool Unwritten() const { return robUnwritten; }
+  void SetUnwritten(bool aValue) { robUnwritten = aValue; }
+  // Holds the image while a flush copies its bytes out (no release method; Unpin ends it).
+  void Pin() { robRefCount.fetch_add(1); }
+  void Unpin() { robRefCount.fetch_sub(1); }
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxBlockObject;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseFile* robFile;
   TnxReadOnlyBlock* robFileNext = nullptr;
   TnxReadOnlyBlock* robFilePrev = nullptr;
@@ -356,6 +395,14 @@ public:
   void UnlinkFromLevel();
   void LinkToLevel(TnxBaseTransactionLevel* aLevel);
 
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBaseTransaction;
+  friend class TnxBaseTransactionLevel;
+  friend struct TnxBufferManagerTestAccess;
   TnxReadOnlyBlock* mbReadOnlyBlock;
   TnxBaseTransactionLevel* mbTransLevel = nullptr;
   TnxModifiedBlock* mbTransLevelPrev = nullptr;
@@ -374,6 +421,13 @@ public:
   TnxEvictResult CheckedEvict(bool aForce) override;
   PnxBlock Bytes();
 
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend struct TnxBufferManagerTestAccess;
   TnxReadOnlyBlock* bssReadOnlyBlock;
   TnxBlockSnapShot* bssBlockNext = nullptr;
   TnxBlockSnapShot* bssBlockPrev = nullptr;
@@ -386,6 +440,9 @@ class TnxScratchBlock : public TnxBlockObject {
 public:
   TnxScratchBlock(TnxBufferManager* aBufferManager, TnxBlockSizeAll aSize);
   TnxEvictResult CheckedEvict(bool aForce) override;
+
+private:
+  friend class TnxBufferManager;
   std::uint64_t sbID;
   std::int32_t sbRefCount = 0;
 };
@@ -400,6 +457,12 @@ class TnxBlockSnapShotLink : public TnxObject, public TnxCacheAllocated {
 public:
   TnxBlockSnapShotLink(TnxBlockSnapShot* aSnapShot, TnxBaseTransaction* aTrans);
   ~TnxBlockSnapShotLink() override;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBaseTransaction;
   TnxBlockSnapShot* bsslBlockSnapShot;
   TnxReadOnlyBlock* bsslBlock;
   TnxBaseTransaction* bsslTrans;
@@ -414,6 +477,14 @@ class TnxFileSnapShotLink : public TnxObject, public TnxCacheAllocated {
 public:
   TnxFileSnapShotLink(TnxBaseFile* aFile, TnxBaseTransaction* aTrans);
   ~TnxFileSnapShotLink() override;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxReadOnlyBlock;
+  friend class TnxBaseTransaction;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxBaseFile* fsslFile;
   TnxBaseTransaction* fsslTrans;
   std::uint32_t fsslFileCounter = 0;
@@ -516,57 +587,135 @@ public:
   void RemoveBlock(TnxReadOnlyBlock* aBlock);
   void FreeBlockIndex();
 
-  // File level
+  // ---- What the header formats, the engines and the server read and set ----
+  // The name without its folder (empty for a temporary file).
+  const std::string& Name() const { return fiName; }
+  // The folder, with a trailing separator.
+  const std::string& Path() const { return fiPath; }
+  TnxOpenMode OpenMode() const { return fiOpenMode; }
+  bool WriteThru() const { return fiWriteThru; }
+  // The name was a symbolic link when the file was opened.
+  bool IsLink() const { return fiIsLink; }
+  TnxFileAttributes Attributes() const { return fiAttributes; }
+  void SetAttributes(TnxFileAttributes aValue) { fiAttributes = aValue; }
+  // Adds the flags; the others stay as they are.
+  void IncludeAttributes(TnxFileAttributes aFlags) { fiAttributes |= aFlags; }
+  // The block size code (BlockSizeBytes is its byte count).
+  TnxBlockSizeAll BlockSize() const { return fiBlockSize; }
+  void SetBlockSize(TnxBlockSizeAll aValue) { fiBlockSize = aValue; }
+  // Bytes of a block the engines may use: the block less the reserve of format and encryption.
+  std::uint32_t UsableBlockBytes() const { return fiBlockSizeBytes; }
+  void SetUsableBlockBytes(std::uint32_t aValue) { fiBlockSizeBytes = aValue; }
+  // The file format's version number times 10000.
+  std::uint32_t Version() const { return fiVersion; }
+  void SetVersion(std::uint32_t aValue) { fiVersion = aValue; }
+  // The encryption engine of an open encrypted file (nil when the file is not encrypted).
+  TnxBaseEncryptionEngine* EncryptionEngine() const { return fiEncryptionEngine.get(); }
+  // The table checksum the encryption engine keeps and updates as blocks are coded.
+  std::vector<std::uint8_t>& Checksum() { return fiChecksum; }
+  // Bytes of the table checksum in the header (0: the file keeps none).
+  std::uint32_t CheckSumSize() const { return fiCheckSumSize; }
+  // Blocks a new file starts with, and the step it grows by.
+  std::int32_t InitialSize() const { return fiInitialSize; }
+  void SetInitialSize(std::int32_t aValue) { fiInitialSize = aValue; }
+  std::int32_t GrowSize() const { return fiGrowSize; }
+  void SetGrowSize(std::int32_t aValue) { fiGrowSize = aValue; }
+  // The most blocks the file may hold (0: no limit known).
+  std::uint32_t MaxBlocks() const { return fiMaxBlocks; }
+  void SetMaxBlocks(std::uint32_t aValue) { fiMaxBlocks = aValue; }
+  // The cache the file's blocks live in (set when the file object is made).
+  TnxBufferManager* BufferManager() const { return fiBufMgr; }
+  // Where a temporary file's blocks are pushed out to (set before AddFile).
+  void SetTempStore(TnxBaseTempStorage* aValue) { fiTempStore = aValue; }
+  // The four signature characters of the header format.
+  const std::string& HeaderSignature() const { return fiHeaderSignature; }
+  void SetHeaderSignature(const std::string& aValue) { fiHeaderSignature = aValue; }
+  // The header format of the open file (nil before the header is read or made).
+  TnxBaseFileHeaderAccessFactory* HeaderAccessFactory() const { return fiHeaderAccessFactory.get(); }
+  // The names of the encryption and stream engines the header carries.
+  const std::string& EncryptionEngineName() const { return fiEncryptionEngineName; }
+  void SetEncryptionEngineName(const std::string& aValue) { fiEncryptionEngineName = aValue; }
+  const std::string& StreamEngineName() const { return fiStreamEngineName; }
+  void SetStreamEngineName(const std::string& aValue) { fiStreamEngineName = aValue; }
+  // A file of the server (its blocks carry the server's reserve).
+  bool ForServer() const { return fiForServer; }
+  void SetForServer(bool aValue) { fiForServer = aValue; }
+  // Blocks of the file as committed, and as the transaction that changes it sees them (under the
+  // cache lock).
+  std::uint32_t UsedBlocks() const { return fiUsedBlocks; }
+  void SetUsedBlocks(std::uint32_t aValue) { fiUsedBlocks = aValue; }
+  std::uint32_t TransUsedBlocks() const { return fiTransUsedBlocks; }
+  void SetTransUsedBlocks(std::uint32_t aValue) { fiTransUsedBlocks = aValue; }
+  // The highest engine tag a block of the file may carry.
+  std::int32_t MaxID() const { return fiMaxID; }
+  void SetMaxID(std::int32_t aValue) { fiMaxID = aValue; }
+  // The cached image of block 0 (nil while there is none).
+  TnxReadOnlyBlock* BlockZero() const { return fiBlockZero; }
+  // The transaction that changes the file (nil when none; under the cache lock).
+  TnxBaseTransaction* Transaction() const { return fiTrans; }
+  // Counts the older images kept for snapshots of the file (nil: not counted).
+  void SetSnapshotBlockCount(std::atomic<std::int32_t>* aCounter) { fiSnapshotBlockCount = aCounter; }
+  // A flush of the file failed: it takes no further changes (under the cache lock).
+  bool Failed() const { return fiFailed; }
+
+protected:
+  // The platform's file classes open, read, code and write the file with these.
   std::string fiName;
   std::string fiPath;
   TnxOpenMode fiOpenMode = omNone;
   TnxShareMode fiShareMode = smExclusive;
   bool fiWriteThru = false;
   bool fiIsLink = false;
-  TnxFileAttributes fiAttributes = 0;
-  TnxBlockSizeAll fiBlockSize = nxbs4k;
   std::unique_ptr<TnxBaseEncryptionEngine> fiEncryptionEngine;
   std::vector<std::uint8_t> fiChecksum;
   std::uint32_t fiCheckSumSize = 0;
   std::int32_t fiInitialSize = 1;
   std::int32_t fiGrowSize = 1;
-  std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
   TnxBufferManager* fiBufMgr = nullptr;
-  std::uint32_t fiVersion = 30000;  // version number of the file times 10000
+  std::unique_ptr<TnxBaseFileHeaderAccessFactory> fiHeaderAccessFactory;
+  std::uint32_t fiUsedBlocks = 0;
+  std::uint32_t fiTransUsedBlocks = 0;
+  TnxReadOnlyBlock* fiBlockZero = nullptr;
+  // Queued images in write order (the platform classes fill and empty it).
+  std::vector<TnxReadOnlyBlock*> fiWriteQueue;
 
-  // Cache level
+private:
+  friend class TnxBufferManager;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxFileSnapShotLink;
+  friend class TnxBaseTransaction;
+  friend class TnxFlushList;
+  friend class TnxBaseFileHeaderAccessFactory;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
+  TnxFileAttributes fiAttributes = 0;
+  std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
+  TnxBlockSizeAll fiBlockSize = nxbs4k;
+  std::uint32_t fiVersion = 30000;  // version number of the file times 10000
   TnxBaseTempStorage* fiTempStore = nullptr;
   std::string fiHeaderSignature;
-  std::unique_ptr<TnxBaseFileHeaderAccessFactory> fiHeaderAccessFactory;
   std::string fiEncryptionEngineName;
   std::string fiStreamEngineName;
   bool fiForServer = false;
   std::uint32_t fiBlockSizeBytes = 0;
-  std::uint32_t fiUsedBlocks = 0;
-  std::uint32_t fiTransUsedBlocks = 0;
   std::int32_t fiMaxID = 2147483647;
   TnxReadOnlyBlock* fiBlockListHead = nullptr;
   TnxReadOnlyBlock* fiBlockListTail = nullptr;
-  TnxReadOnlyBlock* fiBlockZero = nullptr;
   TnxBlockContainer* fiBlocks[256] = {};
   TnxBlockContainer* fiBlockContainerList = nullptr;
-
-  // Transactions
   TnxBaseTransaction* fiTrans = nullptr;
   TnxBaseTransactionLevel* fiTransLevel = nullptr;
   TnxBaseFile* fiTransNext = nullptr;
   TnxBaseFile* fiTransPrev = nullptr;
-
-  // Snapshots
   std::vector<std::uint8_t> fiSnapShotFlags;
   std::vector<TnxFileSnapShotLink*> fiSnapShotLinks;
   TnxFileSnapShotLink* fiSnapShotLinkHead = nullptr;
   TnxFileSnapShotLink* fiSnapShotLinkTail = nullptr;
   std::uint32_t fiSnapShotCounter = 0;
   std::atomic<std::int32_t>* fiSnapshotBlockCount = nullptr;
-
-  // Queued images in write order (the platform classes fill and empty it).
-  std::vector<TnxReadOnlyBlock*> fiWriteQueue;
   // A flush of the file failed: its blocks on disk are those of an unfinished commit, and the
   // journal that repairs them stays for recovery. The file takes no further changes (under the
   // cache lock).
@@ -619,6 +768,7 @@ public:
   virtual PnxBlock GetEncryptionEngineHeader(PnxBlock aHeader) = 0;
   virtual PnxBlock GetTableChecksum(PnxBlock aHeader) = 0;
 
+protected:
   TnxBaseFile* bfhafFile;
 };
 
@@ -651,7 +801,10 @@ public:
   TnxBaseFile* HeaderFile() const { return bfhaHeaderFile; }
   // Releases the header bytes.
   void ReleaseHeader();
+  // The access of the main engine's header that an access of a sub-engine's header works through.
+  void SetMainHeader(std::unique_ptr<TnxBaseFileHeaderAccess> aMain) { bfhaMainHeader = std::move(aMain); }
 
+protected:
   TnxBaseFile* bfhaHeaderFile;
   bool bfhaIsDirty;
   TnxReleaseMethod bfhaRelease;
@@ -698,6 +851,8 @@ public:
   TnxBlockAccess* Main() const { return baMain; }
   const std::string& BaseName() const { return baBaseName; }
 
+private:
+  friend class TnxBaseFileHeaderAccess;
   TnxBaseFile* baFile;
   TnxBlockNumber baHeaderBlock = 0;
   std::int32_t baID;
@@ -713,8 +868,12 @@ class TnxBaseTransactionMgr : public TnxObject {
   KORVI_NX_CLASS(TnxBaseTransactionMgr, TnxObject)
 public:
   explicit TnxBaseTransactionMgr(TnxBufferManager* aBufferManager) : btmBufferManager(aBufferManager) {}
-  TnxPadlock btmPadlock{true};
+
+protected:
   TnxBufferManager* btmBufferManager;
+
+private:
+  TnxPadlock btmPadlock{true};
   TnxBaseTransaction* btmSnapShotListHead = nullptr;
   TnxBaseTransaction* btmSnapShotListTail = nullptr;
 };
@@ -735,6 +894,19 @@ public:
   // False while absorbed nested starts remain (one is counted down); true when the level ends.
   bool StopNested();
 
+  // The level below (nil for the outermost).
+  TnxBaseTransactionLevel* Prev() const { return tlPrev; }
+  TnxBaseTransaction* Transaction() const { return tlTransaction; }
+  // The level's own number (0: the outermost), without the nested starts it absorbed.
+  std::int32_t BaseLevel() const { return tlLevel; }
+  // Nested starts the level absorbed and has not stopped yet.
+  std::uint32_t NestingCount() const { return tlNestingCount; }
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseTransaction;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
   TnxBaseTransactionLevel* tlPrev;
   std::int32_t tlLevel;
   TnxBaseTransaction* tlTransaction;
@@ -786,12 +958,31 @@ public:
   TnxBaseTransactionLevel* TransLevel() const { return btTransLevelsTail; }
   std::uint32_t BlockCount() const { return btBlockCount; }
 
+  // The snapshot's identifier: its bit in the snapshot flags of the files it has looked at.
+  std::uint32_t SnapshotID() const { return btSnapshotID; }
+
+protected:
+  // The server's transaction commits, journals and rolls back with these.
   TnxBufferManager* btBufferManager;
+  TnxLSN btLSN = 0;
+  std::unique_ptr<TnxBaseJournalEngine> btJournal;
+  bool btWriteThroughCommit = false;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxFileSnapShotLink;
+  friend class TnxBaseTransactionLevel;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxObject* btOwningSession;
   bool btFailed = false;
   TnxTransactionStates btState = 0;
-  TnxLSN btLSN = 0;
-  std::unique_ptr<TnxBaseJournalEngine> btJournal;
   std::uint32_t btSnapshotID = 0;
   TnxBlockSnapShotLink* btBlockSnapShotLinksHead = nullptr;
   TnxBlockSnapShotLink* btBlockSnapShotLinksTail = nullptr;
@@ -803,7 +994,6 @@ public:
   TnxBaseFile* btTransFileListHead = nullptr;
   TnxBaseFile* btTransFileListTail = nullptr;
   std::uint32_t btBlockCount = 0;
-  bool btWriteThroughCommit = false;
   // Set while the commit writes its journal with the buffer manager's lock let go: the cache
   // leaves the transaction's blocks alone (no write-through commit) until it is back.
   bool btJournaling = false;
@@ -833,10 +1023,10 @@ public:
   std::int32_t Count() const { return static_cast<std::int32_t>(flList.size()); }
   TnxBaseJournalEngine* Journal() const { return flJournal.get(); }
 
+private:
+  friend class TnxBufferManager;
   std::vector<TnxBaseFile*> flList;
   std::unique_ptr<TnxBaseJournalEngine> flJournal;
-
-private:
   // The commit is no longer in flight for the listed files (once; nothing when not counted).
   void EndInFlight();
   TnxBufferManager* flBufMgr = nullptr;
@@ -864,7 +1054,12 @@ public:
   const std::string& FileName() const { return bjeFileName; }
   // Complete and on disk: the commit that made it writes no journal again.
   bool Written() const { return bjeWritten; }
+  // The file stays on disk when the object goes (recovery needs it).
+  void SetKeepFile(bool aValue) { bjeKeepFile = aValue; }
 
+protected:
+  friend class TnxBufferManager;
+  friend class TnxFlushList;
   std::string bjeFileName;
   bool bjeWritten = false;
   // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
@@ -1011,6 +1206,20 @@ public:
   std::uint32_t MaxPages(TnxCacheBlockState aTier, TnxBlockListKind aKind) const { return bmMaxPages[aTier][aKind]; }
   std::uint32_t InUseCount() const { return bmInUseCount; }
 
+
+private:
+  friend class TnxCacheBlock;
+  friend class TnxBlockObject;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxScratchBlock;
+  friend class TnxBaseFile;
+  friend class TnxBaseTransaction;
+  friend class TnxBaseTransactionLevel;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
   TnxPadlock bmPadlock{true};
   std::int32_t bmLockDepth = 0;  // depth of the holder's locks
   std::string bmTempDir;
@@ -1024,8 +1233,6 @@ public:
   TnxLSN bmCurrentLSN = 0;
   std::atomic<std::uint64_t> bmBlocksRead{0};
   std::atomic<std::uint64_t> bmBlocksWritten{0};
-
-  // Memory policy
   std::int32_t bmMaxRAM = 0;
   bool bmUseAllocated = false;
   std::uint32_t bmMaxPages[nxTierCount][2] = {};
@@ -1048,16 +1255,12 @@ public:
   std::atomic<bool> bmMemoryReading{false};
   std::mutex bmMemoryCheckLock;  // guards bmMemorySources
   TnxMemorySources bmMemorySources;
-
-  // Transactions
   std::uint64_t bmTransCommitCount = 0;
   std::uint64_t bmTransNestedCommitCount = 0;
   std::uint64_t bmTransRollbackCount = 0;
   std::uint64_t bmTransNestedRollbackCount = 0;
   std::uint64_t bmTransDeadlockCount = 0;
   std::uint64_t bmTransCorruptedCount = 0;
-
-  // Snapshots
   std::vector<std::uint8_t> bmSnapShotFlags;
   std::vector<TnxBaseTransaction*> bmSnapShotTrans;
   std::uint32_t bmActiveSnapShotCount = 0;

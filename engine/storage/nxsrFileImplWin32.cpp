@@ -421,14 +421,14 @@ void TnxBaseWin32File::WriteEncryptFileExactAt(std::int64_t aOffset, std::uint32
 // ---- Blocks ---------------------------------------------------------------------------------------------
 
 void TnxBaseWin32File::ReadBlock(TnxReadOnlyBlock* aBlock) {
-  aBlock->robEncryptionCookie.clear();
-  ReadDecryptFileExactAt(std::int64_t(aBlock->robBlockNum) << BlockShift(), BlockSizeBytes(),
-                         aBlock->boCacheBlock->cbBlock, aBlock->robEncryptionCookie);
+  aBlock->EncryptionCookie().clear();
+  ReadDecryptFileExactAt(std::int64_t(aBlock->BlockNumber()) << BlockShift(), BlockSizeBytes(),
+                         aBlock->CacheBlock()->MappedBytes(), aBlock->EncryptionCookie());
   if (fiBufMgr) fiBufMgr->CountBlockRead();
 }
 
 void TnxBaseWin32File::WriteBlock(TnxReadOnlyBlock* aBlock) {
-  aBlock->robUnwritten = true;
+  aBlock->SetUnwritten(true);
   fiWriteQueue.push_back(aBlock);
 }
 
@@ -437,12 +437,12 @@ void TnxBaseWin32File::RollbackUnwritten() {
   // An image that is given up for good leaves the queue (its other entries become empty).
   for (std::size_t i = 0; i < fiWriteQueue.size(); ++i) {
     TnxReadOnlyBlock* b = fiWriteQueue[i];
-    if (!b || !b->robUnwritten) continue;
+    if (!b || !b->Unwritten()) continue;
     b->RollbackUnwritten();
   }
   fiWriteQueue.clear();
   // Block 0 read back from the file brings the file's committed block count with it.
-  if (fiHeaderAccessFactory && FileIsOpen() && (!fiBlockZero || !fiBlockZero->boCacheBlock)) {
+  if (fiHeaderAccessFactory && FileIsOpen() && (!fiBlockZero || !fiBlockZero->CacheBlock())) {
     try {
       std::vector<std::uint8_t> buf(BlockSizeBytes());
       std::vector<std::uint8_t> cookie;
@@ -472,14 +472,14 @@ void TnxBaseWin32File::PrepareFlushFile() {
   if (q.empty()) return;
   std::int64_t physical = FileSize() >> BlockShift();
   std::stable_sort(q.begin(), q.end(), [physical](TnxReadOnlyBlock* a, TnxReadOnlyBlock* b) {
-    int ga = WriteGroup(a->robBlockNum, physical), gb = WriteGroup(b->robBlockNum, physical);
+    int ga = WriteGroup(a->BlockNumber(), physical), gb = WriteGroup(b->BlockNumber(), physical);
     if (ga != gb) return ga < gb;
-    return a->robBlockNum < b->robBlockNum;
+    return a->BlockNumber() < b->BlockNumber();
   });
   // Grow once, to cover the highest new block, in steps of the grow size.
   std::int64_t t = std::max<std::int64_t>(fiInitialSize, 3);
   for (TnxReadOnlyBlock* b : q)
-    if (std::int64_t(b->robBlockNum) >= physical && std::int64_t(b->robBlockNum) > t) t = b->robBlockNum;
+    if (std::int64_t(b->BlockNumber()) >= physical && std::int64_t(b->BlockNumber()) > t) t = b->BlockNumber();
   if (t >= physical) {
     std::int64_t g = std::max<std::int64_t>(fiGrowSize, t / 10);
     std::int64_t blocks = (g > 1 && fiInitialSize < t) ? ((t / g) + 1) * g : t + 1;
@@ -507,46 +507,46 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         for (; j < q.size(); ++j) {
           TnxReadOnlyBlock* b = q[j];
           if (!b) continue;
-          if (b->robBlockNum == prevNum) {
+          if (b->BlockNumber() == prevNum) {
             // The same image queued twice: written once. Marked now when already written,
             // else with its run.
-            if (count == 0) b->robUnwritten = false;
+            if (count == 0) b->SetUnwritten(false);
             continue;
           }
-          if (count > 0 && (count == maxRun || b->robBlockNum != runStart + count)) break;
-          if (count == 0) runStart = b->robBlockNum;
+          if (count > 0 && (count == maxRun || b->BlockNumber() != runStart + count)) break;
+          if (count == 0) runStart = b->BlockNumber();
           std::uint8_t* out = buf.data() + static_cast<std::size_t>(count) * size;
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.
           TnxBufferManagerLock g(fiBufMgr);
-          b->robRefCount.fetch_add(1);
-          if (!b->boCacheBlock) b->NewCacheBlock(true);
-          PnxBlock bytes = b->boCacheBlock->Block();
+          b->Pin();
+          if (!b->CacheBlock()) b->NewCacheBlock(true);
+          PnxBlock bytes = b->CacheBlock()->Block();
           fiBufMgr->CountBlockWritten();
           try {
-            if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->robBlockNum);
-            if (fiEncryptionEngine && b->robBlockNum == 0) {
+            if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->BlockNumber());
+            if (fiEncryptionEngine && b->BlockNumber() == 0) {
               if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
               fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
               std::memcpy(out, bytes, size);
             } else if (fiEncryptionEngine) {
-              fiEncryptionEngine->CodeBlockEx(bytes, out, size, b->robBlockNum, b->robEncryptionCookie, fiChecksum);
+              fiEncryptionEngine->CodeBlockEx(bytes, out, size, b->BlockNumber(), b->EncryptionCookie(), fiChecksum);
             } else {
               std::memcpy(out, bytes, size);
             }
           } catch (...) {
-            b->robRefCount.fetch_sub(1);
+            b->Unpin();
             throw;
           }
-          b->robRefCount.fetch_sub(1);
+          b->Unpin();
           ++count;
-          prevNum = b->robBlockNum;
+          prevNum = b->BlockNumber();
         }
         if (count > 0) {
           WriteFileExactAt(std::int64_t(runStart) << BlockShift(), count * size, buf.data());
           wrote = true;
           TnxBufferManagerLock g(fiBufMgr);
           for (std::size_t k = i; k < j; ++k)
-            if (q[k]) q[k]->robUnwritten = false;
+            if (q[k]) q[k]->SetUnwritten(false);
         }
         i = j;
       }

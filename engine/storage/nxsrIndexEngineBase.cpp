@@ -200,7 +200,7 @@ std::unique_ptr<TnxBaseIndicesEngine> TnxBaseIndicesEngine::CreateEngine(TnxBase
 
 TnxBaseIndicesEngine::TnxBaseIndicesEngine(TnxBaseIndicesDescriptor* aDescriptor, TnxBaseTransaction*,
                                            TnxBaseRecordEngine* aRecordEngine, const TnxBlockAccessList& aFiles)
-    : TnxBaseSubEngine(aDescriptor, !aFiles.empty() && aFiles[0]->File() ? aFiles[0]->File()->fiVersion : 0),
+    : TnxBaseSubEngine(aDescriptor, !aFiles.empty() && aFiles[0]->File() ? aFiles[0]->File()->Version() : 0),
       biseDescriptor(aDescriptor),
       biseFiles(aFiles),
       biseRecordEngine(aRecordEngine) {

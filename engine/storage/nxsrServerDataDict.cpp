@@ -28,7 +28,7 @@ void TnxServerDataDict::ReadFromFile(TnxBaseStreamEngine* aStreamEngine, TnxBase
   ms.SetPosition(0);
   ForceOffReadOnly();
   ReadFromStream(ms, aStreamEngine->DataFile()->BaseName());
-  SetHeaderSignature(aStreamEngine->DataFile()->File()->fiHeaderSignature);
+  SetHeaderSignature(aStreamEngine->DataFile()->File()->HeaderSignature());
   ForceOnReadOnly();
 }
 

@@ -95,7 +95,7 @@ void RegisterStandardSubEngines() {
 // ---- Stream engines ---------------------------------------------------------------------------------
 
 TnxBaseStreamEngine::TnxBaseStreamEngine(TnxBaseStreamDescriptor* aDescriptor, TnxBlockAccess* aDataFile)
-    : TnxBaseSubEngine(aDescriptor, aDataFile && aDataFile->File() ? aDataFile->File()->fiVersion : 0),
+    : TnxBaseSubEngine(aDescriptor, aDataFile && aDataFile->File() ? aDataFile->File()->Version() : 0),
       bseDataFile(aDataFile) {}
 
 const TnxSubEngineKind& TnxBaseStreamEngine::Kind() {
@@ -134,7 +134,7 @@ std::unique_ptr<TnxBaseStreamEngine> TnxBaseStreamEngine::CreateEngine(TnxBaseSt
                                                                        TnxBlockAccess* aDataFile,
                                                                        TnxBaseTransaction* aTrans) {
   // The file's header names the engine its streams were written with.
-  std::string name = aDataFile->File()->fiStreamEngineName;
+  std::string name = aDataFile->File()->StreamEngineName();
   const TnxClass* cls = nullptr;
   TnxStreamEngineFactory f{};
   if (!FindSubEngineClass(name, cls, f) || !f.Create) RaiseUnknownStream(name);
@@ -198,7 +198,7 @@ std::unique_ptr<TnxBaseAutoIncEngine> TnxBaseAutoIncEngine::CreateEngine(TnxBase
   std::int32_t n = aDescriptor->FileNumber();
   if (n < 0 || static_cast<std::size_t>(n) >= aFiles.size() || aFiles.empty())
     throw EnxBaseAutoIncEngineException(DBIERR_INVALIDPARAM, std::string("The table has no file %d"), TVarRecs{n});
-  std::uint32_t version = aFiles[0]->File() ? aFiles[0]->File()->fiVersion : 0;
+  std::uint32_t version = aFiles[0]->File() ? aFiles[0]->File()->Version() : 0;
   return f.Create(aDescriptor, aFiles[static_cast<std::size_t>(n)], version, aTrans);
 }
 

@@ -63,14 +63,14 @@ std::unique_ptr<TTestTransaction> TTestDatabase::Begin(bool aFailSafe, bool aSna
 void TTestTable::Create(const TTableOptions& aOptions) {
   Options = aOptions;
   File = TnxBaseFile::Alloc(true, Db.Path(Name), &Db.BufMgr);
-  File->fiAttributes = aOptions.Attributes;
-  File->fiEncryptionEngineName = aOptions.EncryptionEngine;
-  File->fiStreamEngineName = "nx1xDefault";
-  File->fiInitialSize = aOptions.InitialSize;
-  File->fiGrowSize = aOptions.GrowSize;
+  File->SetAttributes(aOptions.Attributes);
+  File->SetEncryptionEngineName(aOptions.EncryptionEngine);
+  File->SetStreamEngineName("nx1xDefault");
+  File->SetInitialSize(aOptions.InitialSize);
+  File->SetGrowSize(aOptions.GrowSize);
   File->OpenFile(omReadWrite, aOptions.Share, true, true);
-  File->fiBlockSize = aOptions.BlockSize;
-  File->fiVersion = nxNewTableFileVersion;
+  File->SetBlockSize(aOptions.BlockSize);
+  File->SetVersion(nxNewTableFileVersion);
   auto t = Db.Begin(false);
   TnxErrorCode code = File->AddHeader(t.get(), aOptions.Passwords, "NX!2");
   if (code != 0) {
@@ -82,7 +82,7 @@ void TTestTable::Create(const TTableOptions& aOptions) {
   }
   Main = std::make_unique<TnxBlockAccess>(File.get(), nullptr, Name, 0);
   Streams = TnxBaseStreamEngine::CreateEngine(static_cast<TnxBaseStreamDescriptor*>(nullptr), Main.get(), t.get());
-  AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->fiVersion, t.get());
+  AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->Version(), t.get());
   t->Commit();
 }
 
@@ -112,7 +112,7 @@ TnxErrorCode TTestTable::Open(const TTableOptions& aOptions) {
   }
   Main = std::make_unique<TnxBlockAccess>(File.get(), nullptr, Name, 0);
   Streams = TnxBaseStreamEngine::CreateEngine(static_cast<TnxBaseStreamDescriptor*>(nullptr), Main.get(), nullptr);
-  AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->fiVersion, nullptr);
+  AutoInc = std::make_unique<TnxSimpleAutoIncEngine>(nullptr, Main.get(), File->Version(), nullptr);
   return 0;
 }
 
@@ -166,7 +166,7 @@ TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeS
     return rep;
   }
   const std::uint32_t bs = f->BlockSizeBytes();
-  const std::uint32_t u = f->fiBlockSizeBytes;
+  const std::uint32_t u = f->UsableBlockBytes();
   // Every block is read (and decoded) once.
   std::map<TnxBlockNumber, std::vector<std::uint8_t>> cache;
   auto readBlock = [&](TnxBlockNumber n, std::vector<std::uint8_t>& aOut) -> bool {
@@ -378,13 +378,13 @@ TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeS
     if (owner[n].empty()) problem(Format("block %d belongs to nothing", n));
     if (!readBlock(n, b)) continue;
     try {
-      f->fiHeaderAccessFactory->ValidateBlock(b.data(), n);
+      f->HeaderAccessFactory()->ValidateBlock(b.data(), n);
     } catch (const std::exception& e) {
       if (owner[n].rfind("free", 0) != 0) problem(Format("block %d: %s", n, std::string(e.what())));
     }
   }
   try {
-    f->fiHeaderAccessFactory->ValidateBlock(h.data(), 0);
+    f->HeaderAccessFactory()->ValidateBlock(h.data(), 0);
   } catch (const std::exception& e) {
     problem(std::string("block 0: ") + e.what());
   }

@@ -8,6 +8,7 @@
 #include "engine/mappers/nxQeldEncryptionEngine.h"
 #include "engine/storage/nxseTemporaryStorageChunked.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -32,7 +33,7 @@ void MakeBlocks(TTestDatabase& aDb, TTestTable& aTable, int aCount, const TTable
 std::int32_t RefCount(TTestDatabase& aDb, TTestTable& aTable, TnxBlockNumber n) {
   TnxBufferManagerLock g(&aDb.BufMgr);
   TnxReadOnlyBlock* b = aDb.BufMgr.FindImage(aTable.File.get(), n);
-  return b ? b->robRefCount.load() : -1;
+  return b ? TnxBufferManagerTestAccess::HoldCount(*b) : -1;
 }
 
 class TSlowFile : public TnxOverlappedWin32File {
@@ -150,15 +151,15 @@ TEST(BufferManager, RemovingAFileFreesItsIndexAndItIsBuiltAgain) {
   TTestDatabase db(dir.Path);
   TTestTable t(db, "i.nx1");
   MakeBlocks(db, t, 300);
-  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+  EXPECT_NE(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
   db.BufMgr.RemoveFile(t.File.get());
-  EXPECT_EQ(t.File->fiBlockContainerList, nullptr);
-  EXPECT_EQ(t.File->fiBlockZero, nullptr);
+  EXPECT_EQ(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
+  EXPECT_EQ(t.File->BlockZero(), nullptr);
   EXPECT_EQ(db.BufMgr.InUseCount(), 0u);
   TnxBlockHold h;
   h.Block = t.Main->GetBlock(nullptr, 260, 0, false, h.Method);
   EXPECT_EQ(h.Block[16], 260 & 0xFF);
-  EXPECT_NE(t.File->fiBlockContainerList, nullptr);
+  EXPECT_NE(TnxBufferManagerTestAccess::BlockIndex(*t.File), nullptr);
 }
 
 TEST(BufferManager, QuotasFromMaxRAM) {
@@ -254,11 +255,11 @@ TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
   // With temporary storage they may leave.
   h.Release();
   db.BufMgr.SetTempStoreSize(16);
-  t.File->fiTempStore = db.BufMgr.TempStore();
+  t.File->SetTempStore(db.BufMgr.TempStore());
   {
     TnxBufferManagerLock g(&db.BufMgr);
-    for (TnxReadOnlyBlock* b = t.File->fiBlockListHead; b; b = b->robFileNext)
-      if (b->boCacheBlock) b->boCacheBlock->cbTempStore = db.BufMgr.TempStore();
+    for (TnxReadOnlyBlock* b = TnxBufferManagerTestAccess::FirstImage(*t.File); b; b = TnxBufferManagerTestAccess::NextImageOfFile(*b))
+      if (b->CacheBlock()) TnxBufferManagerTestAccess::SetTempStore(*b->CacheBlock(), db.BufMgr.TempStore());
   }
   db.BufMgr.bmRemoveExcessBlocks(true, true);
   EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 256u);
@@ -457,12 +458,12 @@ TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
   std::vector<TnxScratchBlockHandle> others;
   for (int i = 0; i < 40; ++i) others.push_back(db.BufMgr.CreateScratchBlock(nxbs64k));
   db.BufMgr.bmRemoveExcessBlocks(true, true);
-  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsStored);
+  EXPECT_EQ(h.sbhScratchBlock->CacheBlock()->State(), cbsStored);
   p = db.BufMgr.LockScratchBlock(h);
   EXPECT_EQ(p[0], 0x5A);
   EXPECT_EQ(p[65535], 0x5A);
   db.BufMgr.bmRemoveExcessBlocks(true, true);
-  EXPECT_EQ(h.sbhScratchBlock->boCacheBlock->State(), cbsMapped);  // locked: stays
+  EXPECT_EQ(h.sbhScratchBlock->CacheBlock()->State(), cbsMapped);  // locked: stays
   db.BufMgr.UnlockScratchBlock(h, p);
   db.BufMgr.FreeScratchBlock(h);
   EXPECT_EQ(h.sbhScratchBlock, nullptr);

@@ -9,6 +9,7 @@
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -118,19 +119,19 @@ TEST(TableFiles, ReadOnlyFilesAndWriteThrough) {
   ::chmod(path.c_str(), 0444);
   auto f = TnxBaseFile::Alloc(true, path, nullptr);
   f->OpenFile(omReadWrite, smShared, true, false);
-  EXPECT_EQ(f->fiOpenMode, omReadOnly);
-  EXPECT_FALSE(f->fiWriteThru);
+  EXPECT_EQ(f->OpenMode(), omReadOnly);
+  EXPECT_FALSE(f->WriteThru());
   f->CloseFile();
   ::chmod(path.c_str(), 0644);
   auto g = TnxBaseFile::Alloc(true, dir.File("new.dat"), nullptr);
   g->OpenFile(omReadOnly, smShared, true, true);
-  EXPECT_FALSE(g->fiWriteThru);
+  EXPECT_FALSE(g->WriteThru());
   g->CloseFile();
   auto h = TnxBaseFile::Alloc(true, dir.File("new.dat"), nullptr);
   h->OpenFile(omReadWrite, smShared, true, false);
-  EXPECT_TRUE(h->fiWriteThru);
-  EXPECT_EQ(h->fiPath, std::filesystem::canonical(dir.Path).string() + "/");
-  EXPECT_EQ(h->ExpandRelativeFileName(" blob.bin "), h->fiPath + "blob.bin");
+  EXPECT_TRUE(h->WriteThru());
+  EXPECT_EQ(h->Path(), std::filesystem::canonical(dir.Path).string() + "/");
+  EXPECT_EQ(h->ExpandRelativeFileName(" blob.bin "), h->Path() + "blob.bin");
   EXPECT_EQ(h->ExpandRelativeFileName("/abs/x"), "/abs/x");
 }
 
@@ -144,7 +145,7 @@ TEST(TableFiles, FailedOpenIsRememberedUntilClosed) {
   f->CloseFile();  // only forgets the error
   EXPECT_EQ(CodeOfFileImpl([&] { f->FileSize(); }), DBIERR_NX_FILEINVALID);
   auto nameless = TnxBaseFile::Alloc(true, "", nullptr);
-  nameless->fiName.clear();
+  TnxBufferManagerTestAccess::ClearFileName(*nameless);
   EXPECT_EQ(CodeOfFileImpl([&] { nameless->OpenFile(omReadOnly, smShared, false, false); }), DBIERR_NX_FILEINVALID);
 }
 
@@ -191,11 +192,11 @@ TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
       for (TnxBlockNumber n : {5u, 200u}) {
         TnxReadOnlyBlock* b = db.BufMgr.CreateImage(f, n, true);
         b->NewCacheBlock(true);
-        nxPutCardinal(b->boCacheBlock->Block() + nxbhThisBlock, n);
+        nxPutCardinal(b->CacheBlock()->Block() + nxbhThisBlock, n);
         imgs.push_back(b);
       }
     }
-    f->WriteBlock(f->fiBlockZero);
+    f->WriteBlock(f->BlockZero());
     f->WriteBlock(imgs[0]);
     f->WriteBlock(imgs[0]);
     f->WriteBlock(imgs[1]);
@@ -205,7 +206,7 @@ TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
     f->FlushFile(false);
     EXPECT_EQ(TRecordingFile::Offsets(), (std::vector<std::int64_t>{200 * 4096, 5 * 4096, 0}));
     EXPECT_EQ(f->QueuedWrites(), 0u);
-    EXPECT_FALSE(imgs[0]->robUnwritten);
+    EXPECT_FALSE(imgs[0]->Unwritten());
   }
   TnxBaseFile::SetTableFileClass(old);
 }
@@ -214,8 +215,8 @@ TEST(TableFiles, TemporaryFilesLiveInTheCacheAlone) {
   TTempFolder dir;
   TTestDatabase db(dir.Path);
   auto f = TnxBaseFile::Alloc(true, dir.File("mem"), &db.BufMgr);
-  f->fiAttributes = nxfaTemporary;
-  f->fiBlockSize = nxbs8k;
+  f->SetAttributes(nxfaTemporary);
+  f->SetBlockSize(nxbs8k);
   f->OpenFile(omReadWrite, smExclusive, false, true);
   EXPECT_TRUE(f->FileIsOpen());
   EXPECT_FALSE(std::filesystem::exists(dir.File("mem")));

@@ -276,7 +276,7 @@ TEST(FileHeader, BlocksAreCheckedForNumberAndOwner) {
     EXPECT_EQ(CodeOfHeaderAccess([&] { h.Block = t.Main->GetBlock(nullptr, own3, 3, false, h.Method); }), 0u);
     h.Release();
     // What the format checks before a block is written.
-    TnxBaseFileHeaderAccessFactory* f = t.File->fiHeaderAccessFactory.get();
+    TnxBaseFileHeaderAccessFactory* f = t.File->HeaderAccessFactory();
     std::vector<std::uint8_t> b(4096, 0);
     nxPutCardinal(b.data() + 4, 7);
     struct Case {
@@ -355,8 +355,8 @@ TEST(FileHeader, Format1FilesOpenAndChangeButAreNeverMade) {
     TTestDatabase db(dir.Path);
     TTestTable t(db, "v1.nx1");
     ASSERT_EQ(t.Open(), 0u);
-    EXPECT_EQ(t.File->fiHeaderSignature, "NX!1");
-    EXPECT_EQ(t.File->fiBlockSizeBytes, 4096u);
+    EXPECT_EQ(t.File->HeaderSignature(), "NX!1");
+    EXPECT_EQ(t.File->UsableBlockBytes(), 4096u);
     auto tr = db.Begin();
     t.WriteText(tr.get(), "Old", std::string(6000, 'o'));
     t.WriteText(tr.get(), "Older", "o");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -66,11 +67,11 @@ void ChangeBlocks(TTestTable& aTable, TnxBaseTransaction* aTrans) {
 
 // Writes the journal of aTrans's changes as a commit would, and leaves it on disk.
 void LeaveJournal(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseJournalEngine> aJournal) {
-  TnxBufferManagerLock g(aTrans->btBufferManager);
+  TnxBufferManagerLock g(aTrans->TransBufferManager());
   aJournal->PrepareJournal();
-  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) aJournal->AddBlock(aTrans, b);
+  for (TnxReadOnlyBlock* b = TnxBufferManagerTestAccess::FirstImageOfTransaction(*aTrans); b; b = TnxBufferManagerTestAccess::NextImageOfTransaction(*b)) aJournal->AddBlock(aTrans, b);
   aJournal->FinalizeJournal();
-  aJournal->bjeKeepFile = true;
+  aJournal->SetKeepFile(true);
 }
 
 }  // namespace

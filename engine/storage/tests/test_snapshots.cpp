@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -16,7 +17,7 @@ struct TTwoTables {
   TTwoTables() {
     for (TTestTable* t : {&F, &G}) {
       t->Create();
-      t->File->fiSnapshotBlockCount = &OlderImages;
+      t->File->SetSnapshotBlockCount(&OlderImages);
       auto tr = Db.Begin(false);
       auto ha = t->Main->HeaderAccess(tr.get(), true);
       for (int i = 1; i <= 3; ++i) {
@@ -44,7 +45,7 @@ struct TTwoTables {
   }
   static int Links(TTestTable& t) {
     int n = 0;
-    for (TnxFileSnapShotLink* l = t.File->fiSnapShotLinkHead; l; l = l->fsslFileNext) ++n;
+    for (TnxFileSnapShotLink* l = TnxBufferManagerTestAccess::FirstSnapShotLink(*t.File); l; l = TnxBufferManagerTestAccess::NextSnapShotLinkOfFile(*l)) ++n;
     return n;
   }
 };
@@ -93,20 +94,20 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   std::vector<std::unique_ptr<TTestTransaction>> snaps;
   for (int i = 0; i < 9; ++i) {
     snaps.push_back(w.Db.Begin(false, true));
-    EXPECT_EQ(snaps.back()->btSnapshotID, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(snaps.back()->SnapshotID(), static_cast<std::uint32_t>(i));
   }
   EXPECT_EQ(w.Db.BufMgr.SnapShotFlags().size(), 2u);
   EXPECT_EQ(w.Db.BufMgr.ActiveSnapShotCount(), 9u);
   EXPECT_EQ(TTwoTables::Read(w.G, snaps[8].get()), 'a');
   w.Commit({&w.F, &w.G}, 'n');
-  EXPECT_EQ(w.F.File->fiSnapShotFlags.size(), 2u);
-  EXPECT_EQ(w.F.File->fiSnapShotFlags[1] & 1, 1);
+  EXPECT_EQ(TnxBufferManagerTestAccess::SnapShotFlags(*w.F.File).size(), 2u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::SnapShotFlags(*w.F.File)[1] & 1, 1);
   EXPECT_EQ(TTwoTables::Read(w.F, snaps[8].get()), 'a');
   // A freed identifier is taken again at once.
   snaps[3]->Rollback();
   snaps[3].reset();
   auto again = w.Db.Begin(false, true);
-  EXPECT_EQ(again->btSnapshotID, 3u);
+  EXPECT_EQ(again->SnapshotID(), 3u);
   again->Rollback();
   again.reset();
   for (auto& s : snaps)
@@ -117,7 +118,7 @@ TEST(Snapshots, IdentifiersAndTheRegistry) {
   EXPECT_TRUE(w.Db.BufMgr.SnapShotFlags().empty());
   EXPECT_EQ(w.Db.BufMgr.ActiveSnapShotCount(), 0u);
   auto first = w.Db.Begin(false, true);
-  EXPECT_EQ(first->btSnapshotID, 0u);
+  EXPECT_EQ(first->SnapshotID(), 0u);
   first->Rollback();
 }
 
@@ -158,7 +159,7 @@ TEST(Snapshots, AnOlderImageLivesWhileASnapshotUsesIt) {
     img = w.Db.BufMgr.FindImage(w.F.File.get(), 1);
   }
   ASSERT_NE(img, nullptr);
-  EXPECT_EQ(img->robSnapShotBlockHead->bssLinkRefCount, 2);
+  EXPECT_EQ(TnxBufferManagerTestAccess::LinkCount(*TnxBufferManagerTestAccess::FirstOlderImage(*img)), 2);
   s1->Rollback();
   s1.reset();
   EXPECT_EQ(w.OlderImages.load(), 2);
@@ -166,6 +167,6 @@ TEST(Snapshots, AnOlderImageLivesWhileASnapshotUsesIt) {
   s2->Rollback();
   s2.reset();
   EXPECT_EQ(w.OlderImages.load(), 0);
-  EXPECT_EQ(img->robSnapShotBlockHead, nullptr);
+  EXPECT_EQ(TnxBufferManagerTestAccess::FirstOlderImage(*img), nullptr);
   EXPECT_EQ(TTwoTables::Read(w.F, nullptr), 'b');
 }

@@ -56,7 +56,7 @@ TEST(SubEngines, UnknownEnginesAreNamedInTheRefusal) {
   TTestDatabase db(dir.Path);
   TTestTable t(db, "u.nx1");
   t.Create();
-  t.File->fiStreamEngineName = "Exotic";
+  t.File->SetStreamEngineName("Exotic");
   std::string msg;
   EXPECT_EQ(CodeOfSubEngines([&] { TnxBaseStreamEngine::CreateEngine(static_cast<TnxDataDictionary*>(nullptr), t.Main.get(), nullptr); },
                    &msg),
@@ -129,7 +129,7 @@ TEST(SubEngines, TheServerDictionaryLivesInTheFile) {
   TnxServerDataDict m;
   std::string msg;
   EXPECT_EQ(CodeOfSubEngines([&] { m.ReadFromFile(t.Streams.get(), nullptr); }, &msg), DBIERR_NOTABLEFILE);
-  EXPECT_NE(msg.find("The data dictionary is missing (" + t.File->fiName + ")"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("The data dictionary is missing (" + t.File->Name() + ")"), std::string::npos) << msg;
 }
 
 TEST(SubEngines, UsableBlockSizeAndClassComparison) {
@@ -163,7 +163,7 @@ TEST(StreamEngine, StreamsFillBlocksExactly) {
   TTestTable t(db, "s.nx1");
   t.Create();
   auto* se = static_cast<TnxSimpleStreamEngine*>(t.Streams.get());
-  std::uint32_t room = t.File->fiBlockSizeBytes - 32;
+  std::uint32_t room = t.File->UsableBlockBytes() - 32;
   auto tr = db.Begin();
   TnxMemoryStream a, b;
   std::string one = BytesSubEngines(room, 'a'), two = BytesSubEngines(room + 1, 'b');
@@ -185,7 +185,7 @@ TEST(StreamEngine, StreamsFillBlocksExactly) {
   se->ReadStream(tr.get(), nb, back);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back.Memory()), static_cast<std::size_t>(back.Size())), two);
   // Rewriting keeps the number and gives back the rest of the old chain.
-  std::uint32_t used = t.File->fiTransUsedBlocks;
+  std::uint32_t used = t.File->TransUsedBlocks();
   TnxMemoryStream c;
   c.WriteBuffer("short", 5);
   std::uint32_t keep = nb;
@@ -197,7 +197,7 @@ TEST(StreamEngine, StreamsFillBlocksExactly) {
     EXPECT_EQ(ha->AvailableBlocks(), 1u);  // the freed second block waits in the free cache
   }
   se->WriteStream(tr.get(), keep, b, false, "USER");
-  EXPECT_EQ(t.File->fiTransUsedBlocks, used);  // the freed block was taken again
+  EXPECT_EQ(t.File->TransUsedBlocks(), used);  // the freed block was taken again
   se->DeleteStream(tr.get(), na);
   tr->Commit();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -49,7 +50,7 @@ struct TBlocksFixture {
     TnxBufferManagerLock g(&Db.BufMgr);
     TnxReadOnlyBlock* b = Db.BufMgr.FindImage(Table.File.get(), n);
     int k = 0;
-    for (TnxModifiedBlock* m = b ? b->robBlockListTail : nullptr; m; m = m->mbPrev) ++k;
+    for (TnxModifiedBlock* m = b ? TnxBufferManagerTestAccess::NewestCopy(*b) : nullptr; m; m = TnxBufferManagerTestAccess::OlderCopy(*m)) ++k;
     return k;
   }
 };
@@ -104,7 +105,7 @@ TEST(Transactions, ABlockMadeInANestedLevelGoesWithIt) {
   EXPECT_FALSE(f.Table.Main->ValidBlock(n, t.get()));
   EXPECT_EQ(f.Read(t.get(), 1), 'P');
   t->Commit();
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 3u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 3u);
 }
 
 TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
@@ -112,7 +113,7 @@ TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
   auto t = f.Db.Begin();
   t->MarkNoMoreNested();
   t->StartNested(false);
-  EXPECT_EQ(t->TransLevel()->tlLevel, 0);
+  EXPECT_EQ(t->TransLevel()->BaseLevel(), 0);
   EXPECT_EQ(t->TransLevel()->Level(), 1);
   EXPECT_TRUE(t->Nested());
   f.Write(t.get(), 1, 'N');
@@ -129,7 +130,7 @@ TEST(Transactions, NoMoreNestedAbsorbsNestedStarts) {
   auto u = f.Db.Begin();
   u->MarkNoMoreNested();
   u->StartNested(true);
-  EXPECT_EQ(u->TransLevel()->tlLevel, 1);
+  EXPECT_EQ(u->TransLevel()->BaseLevel(), 1);
   u->Rollback();
   u->Rollback();
 }
@@ -144,10 +145,10 @@ TEST(Transactions, CheckStateOrder) {
   EXPECT_EQ(t->CheckState(), DBIERR_DEADLOCK);
   t->Failed();
   EXPECT_EQ(t->CheckState(), DBIERR_NX_TRANSCORRUPTED);
-  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransDeadlockCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCorruptedCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransDeadlockCount(f.Db.BufMgr), 1u);
   t->MarkCorrupted();  // counted once per level
-  EXPECT_EQ(f.Db.BufMgr.bmTransCorruptedCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCorruptedCount(f.Db.BufMgr), 1u);
   t->Rollback();
 }
 
@@ -167,7 +168,7 @@ TEST(Transactions, RollbackLeavesTheFileAsItWas) {
   }
   t->Rollback();
   EXPECT_EQ(f.Read(nullptr, 1), 'b');
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 4u);
   f.Table.Close();
   EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1")), before);
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
@@ -176,7 +177,7 @@ TEST(Transactions, RollbackLeavesTheFileAsItWas) {
 
 TEST(Transactions, CountersAndStatistics) {
   TBlocksFixture f(2);
-  std::uint64_t commits = f.Db.BufMgr.bmTransCommitCount;
+  std::uint64_t commits = TnxBufferManagerTestAccess::TransCommitCount(f.Db.BufMgr);
   auto t = f.Db.Begin();
   t->StartNested(false);
   f.Write(t.get(), 1, 'x');
@@ -186,10 +187,10 @@ TEST(Transactions, CountersAndStatistics) {
   t->Commit();
   auto r = f.Db.Begin();
   r->Rollback();
-  EXPECT_EQ(f.Db.BufMgr.bmTransCommitCount, commits + 1);
-  EXPECT_EQ(f.Db.BufMgr.bmTransNestedCommitCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransNestedRollbackCount, 1u);
-  EXPECT_EQ(f.Db.BufMgr.bmTransRollbackCount, 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransCommitCount(f.Db.BufMgr), commits + 1);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransNestedCommitCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransNestedRollbackCount(f.Db.BufMgr), 1u);
+  EXPECT_EQ(TnxBufferManagerTestAccess::TransRollbackCount(f.Db.BufMgr), 1u);
   TStringList caps, vals, stat;
   f.Db.BufMgr.GetStatsCaptions(caps);
   f.Db.BufMgr.GetStatsValues(vals);
@@ -221,7 +222,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   }
   // The file can no longer grow: its handle is read-only now.
   auto* file = static_cast<TnxBaseWin32File*>(f.Table.File.get());
-  TnxOpenMode mode = file->fiOpenMode;
+  TnxOpenMode mode = file->OpenMode();
   file->CloseFile();
   file->OpenFile(omReadOnly, smExclusive, false, false);
   TnxFlushList list;
@@ -238,7 +239,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   // What the cache shows is what the file holds.
   EXPECT_EQ(f.Read(nullptr, 1), 'b');
   EXPECT_EQ(f.Read(nullptr, 3), 'd');
-  EXPECT_EQ(f.Table.File->fiUsedBlocks, 4u);
+  EXPECT_EQ(f.Table.File->UsedBlocks(), 4u);
   EXPECT_FALSE(f.Table.Main->ValidBlock(4, static_cast<TnxBaseTransaction*>(nullptr)));
   // The file goes on: the next commit works.
   auto u = f.Db.Begin();
@@ -264,7 +265,7 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
     file->CloseFile();
     file->OpenFile(omReadOnly, smExclusive, false, false);
     EXPECT_THROW(list.Flush(false), EnxBaseException);
-    EXPECT_TRUE(file->fiFailed);
+    EXPECT_TRUE(file->Failed());
     f.Table.Close();
     TTestDatabase db2(f.Dir.Path);
     EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
@@ -294,7 +295,7 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   file->OpenFile(omReadOnly, smExclusive, false, false);
   EXPECT_THROW(list.Flush(false), EnxBaseException);
   EXPECT_TRUE(std::filesystem::exists(journal));
-  EXPECT_TRUE(file->fiFailed);
+  EXPECT_TRUE(file->Failed());
   // Its commit would be taken back by the journal's recovery: it is refused.
   file->CloseFile();
   file->OpenFile(omReadWrite, smExclusive, true, false);
