@@ -11,7 +11,6 @@
 namespace korvi {
 
 // The system gives no more timers (or none at all on this thread).
-class EOutOfResources : public Exception { using Exception::Exception; };
 
 class TTimerEx;
 // What a timer calls; the sender is the timer.

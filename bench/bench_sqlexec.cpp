@@ -85,7 +85,7 @@ public:
     TnxMemoryStream s;
     if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) throw std::runtime_error("the text does not prepare");
     TnxAbstractCursor* c = nullptr;
-    if (Stmt->Exec(c, omNone, &s) != 0) throw std::runtime_error("the text does not run");
+    if (Stmt->Exec(c, omNotOpen, &s) != 0) throw std::runtime_error("the text does not run");
     if (c) TnxAbstractServerObject::Free(c);
   }
 

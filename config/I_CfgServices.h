@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/I_SysAdmin.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "rtl/DateTime.h"
@@ -56,7 +57,6 @@ public:
   virtual bool HasRight(const std::string& Path) = 0;
 };
 
-enum TSystemGroup : std::uint8_t { sgGuests, sgUsers, sgAdministrators };
 
 class ICfgRightsReg : public virtual IInterface {
 public:

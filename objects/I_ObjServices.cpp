@@ -38,7 +38,7 @@ TMapAngleFormat ObjAngleFormat() {
   return cfg ? cfg->AngleFormat() : afDeg;
 }
 
-bool CheckMapInterfaces(const std::string& Caller, int Flags) {
+bool CheckObjInterfaces(const std::string& Caller, int Flags) {
   Ref<IMapObjServices> s = ObjServices();
   if (!s) {
     WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/I_SysAdmin.h"
 #include "objects/T_GrfTypes.h"
 #include "mapview/I_ProcessControl.h"
 #include "ui/I_MapInterface.h"
@@ -102,12 +103,6 @@ public:
   }
 };
 
-// The system administration manager.
-class ISysAdminMgr : public virtual IInterface {
-public:
-  virtual std::uint32_t ActiveUser() = 0;
-  virtual std::string GetUserName(std::uint32_t User) = 0;
-};
 
 // What the central registry offers the object model besides ui/I_MapInterface.h.
 class IMapObjServices : public virtual IInterface {
@@ -144,12 +139,13 @@ TCoordFormat ObjCoordFormat();
 // The configuration manager's angle format; degrees without one.
 TMapAngleFormat ObjAngleFormat();
 
-// Check flags of CheckMapInterfaces.
+// Check flags of CheckObjInterfaces (the registry's check of the managers the object model
+// calls; the table managers have their own, CheckTableInterfaces).
 inline constexpr int cmiPaint = 4;
 inline constexpr int cmiGrfCache = 8;
 // Whether the registry and the managers of the flags exist; otherwise one log line (level ERR)
 // names the caller and what is missing.
-bool CheckMapInterfaces(const std::string& Caller, int Flags);
+bool CheckObjInterfaces(const std::string& Caller, int Flags);
 
 // A test double and a stand-in of the registry: holds what it is given.
 class TObjServicesSlots : public TMapInterfaceSlots, public virtual IMapObjServices {

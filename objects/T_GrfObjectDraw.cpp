@@ -51,7 +51,7 @@ void TGrfObject::Draw(IMapCanvas* MC, TDrawMode Mode) {
 }
 
 void TGrfObject::Draw(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {
-  if (!MC || !CheckMapInterfaces("TGrfObject.Draw", cmiPaint | cmiGrfCache)) return;
+  if (!MC || !CheckObjInterfaces("TGrfObject.Draw", cmiPaint | cmiGrfCache)) return;
   if (IsHighlightMode(Mode) && !HighLight(Mode).Use) Mode = dmNormal;
   IMapCanvasWindow* window = FDefinition == gdObject ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
   if (window) {

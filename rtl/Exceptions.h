@@ -39,6 +39,8 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EListError : public Exception { using Exception::Exception; };
 class EStringListError : public EListError { using EListError::EListError; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
+// A system resource (timers, cursor slots) is used up.
+class EOutOfResources : public Exception { using Exception::Exception; };
 
 // An operating-system call failed; ErrorCode is the errno value.
 class EOSError : public Exception {

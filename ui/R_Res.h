@@ -53,8 +53,6 @@ bool LoadResourceBitmap(const std::string& ResName, QImage& Bitmap);
 // Raises EOutOfResources "Nelze zavést kursor" when the table is full.
 int LoadCursorFile(const std::string& Name);
 
-class EOutOfResources : public Exception { using Exception::Exception; };
-
 // The system's temporary folder with a trailing "/", empty on failure.
 std::string GetTempDir();
 // The full file name of the program; with its extension replaced by Ext.

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/I_SysAdmin.h"
 #include "base/R_HeapSort.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
 
-enum TSystemGroup : std::uint8_t { sgGuests = 0, sgUsers = 1, sgAdministrators = 2 };
 enum TRightKind : std::uint8_t { rkUser = 0, rkGroup = 1 };
 
 // Who holds a right: a user or a group, holding it in all of a branch, in part of it, or not.

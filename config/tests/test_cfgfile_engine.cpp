@@ -13,6 +13,9 @@
 using namespace korvi;
 using namespace korvi::cfgtest;
 
+// The configuration's table runs on the embedded engine only: this program starts no korvi-server.
+const char* const korvi::vizertest::kVizerServerProgram = "";
+
 namespace {
 
 class CfgFileEngineTest : public vizertest::VizerFixture {

@@ -38,7 +38,7 @@ Ref<IGrfAppCodeBooks> TablesGrfApp() {
   return m ? m->GrfApp() : nullptr;
 }
 
-bool CheckMapInterfaces(const std::string& Caller, int Flags) {
+bool CheckTableInterfaces(const std::string& Caller, int Flags) {
   const Ref<ITableMgrs> m = TableMgrs();
   if (!m) {
     WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "base/I_SysAdmin.h"
 #include "base/T_Common.h"
 #include "base/T_Coord.h"
 #include "dbaccess/I_JIV.h"
@@ -55,18 +56,6 @@ public:
   virtual bool SyncTableAccess(int /*Module*/, const std::string& /*TableName*/, bool /*Write*/) { return true; }
 };
 
-class IRightsMgr : public virtual IInterface {
-public:
-  // Whether the active user has the right of the key path (parts joined with "\").
-  virtual bool HasRight(const std::string& KeyPath) = 0;
-};
-
-class ISysAdminMgr : public virtual IInterface {
-public:
-  virtual std::uint32_t ActiveUser() = 0;
-  virtual std::string GetUserName(std::uint32_t User) = 0;
-  virtual Ref<IRightsMgr> Rights() = 0;
-};
 
 class IArchiveMgr : public virtual IInterface {
 public:
@@ -103,7 +92,6 @@ public:
   virtual std::string CodeBookDataText(const std::string& CodeBookName, const Ref<IStream>& Data) = 0;
 };
 
-enum TSystemGroup : std::uint8_t { sgGuests, sgUsers, sgAdministrators };
 
 class IRightsReg : public virtual IInterface {
 public:
@@ -134,13 +122,13 @@ Ref<ISysAdminMgr> TablesSysAdmin();
 Ref<IArchiveMgr> TablesArchive();
 Ref<IGrfAppCodeBooks> TablesGrfApp();
 
-// Flags of CheckMapInterfaces.
+// Flags of CheckTableInterfaces.
 constexpr int cmiAsc = 1;
 constexpr int cmiJiv = 2;
 
 // True when the registry exists and offers the managers the flags name; otherwise logs at ERR
 // the caller's name with what is missing and answers false.
-bool CheckMapInterfaces(const std::string& Caller, int Flags);
+bool CheckTableInterfaces(const std::string& Caller, int Flags);
 
 // A registry that holds what it is given: the stand-in until the shell registers its own, and the
 // registry of the tests.

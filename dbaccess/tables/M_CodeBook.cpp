@@ -742,7 +742,7 @@ void TCodeBookMgr::AfterRestructure(Ref<IjivTable>& Table) {
 Ref<ICodeChanges> TCodeChanges::Open(const std::string& DatabaseName, const std::string& TableName, bool CanCreate,
                                      TJivError& Error) {
   Error = TJivError(jivNotImplemented);
-  if (!CheckMapInterfaces("TCodeChanges.Open", cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TCodeChanges.Open", cmiJiv)) return nullptr;
   TjivTableInfo info = EmptyJivTableInfo;
   info.FileType = ftCodeChanges;
   info.Version = TVersion(0x0200);

@@ -73,7 +73,7 @@ const TjivIndices CodeFileIndices = MakeJivIndices({
 
 Ref<ICodeFile> TCodeFile::Attach(TjivFileType FileType, const std::string& DatabaseName, const std::string& TableName,
                                  bool CanCreate) {
-  if (!CheckMapInterfaces("TCodeFile.Attach", cmiAsc | cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TCodeFile.Attach", cmiAsc | cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
   return AttachAs<TCodeFile>(jiv->SessionOpen(jiv->DefaultSession()), omAttach, CodeFileOptions(CanCreate),
                              CodeFileInfo(FileType, true), CodeFileFields, CodeFileIndices,
@@ -83,7 +83,7 @@ Ref<ICodeFile> TCodeFile::Attach(TjivFileType FileType, const std::string& Datab
 Ref<ICodeFile> TCodeFile::Open(TjivFileType FileType, const std::string& DatabaseName, const std::string& TableName,
                                bool CanCreate, TJivError& Error) {
   Error = TJivError(jivNotImplemented);
-  if (!CheckMapInterfaces("TCodeFile.Open", cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TCodeFile.Open", cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
   return OpenAs<TCodeFile>(Error, jiv->SessionOpen(jiv->DefaultSession()), omOpen, CodeFileOptions(CanCreate),
                            CodeFileInfo(FileType, false), CodeFileFields, CodeFileIndices,

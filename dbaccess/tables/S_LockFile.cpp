@@ -128,7 +128,7 @@ const TWizardFields LockWizardFields = [] {
 
 Ref<ILockFile> TLockFile::Open(const std::string& DatabaseName, const std::string& TableName, TJivError& Error) {
   Error = TJivError(jivNotImplemented);
-  if (!CheckMapInterfaces("TLockFile.Open", cmiAsc | cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TLockFile.Open", cmiAsc | cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
   return OpenAs<TLockFile>(Error, jiv->SessionOpen(jiv->DefaultSession()), omOpen,
                            TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestType, ooTestVersion,
@@ -137,7 +137,7 @@ Ref<ILockFile> TLockFile::Open(const std::string& DatabaseName, const std::strin
 }
 
 Ref<ILockFile> TLockFile::Attach(const std::string& DatabaseName, const std::string& TableName, bool CanCreate) {
-  if (!CheckMapInterfaces("TLockFile.Attach", cmiAsc | cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TLockFile.Attach", cmiAsc | cmiJiv)) return nullptr;
   TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
   if (CanCreate) opt = opt + TjivTableOpenOptions{ooCanCreate, ooCanRestructure};
   if (!TableName.empty() && TableName.front() == '<') opt.Include(ooInMemory);

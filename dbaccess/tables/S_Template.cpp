@@ -103,7 +103,7 @@ std::string TemplateRightKey(TTemplateMode Mode, TTemplateAccess Access) {
 // --- the table ---
 
 Ref<ITemplateFile> TTemplateFile::Attach(const std::string& DatabaseName, const std::string& TableName) {
-  if (!CheckMapInterfaces("TTemplateFile.Attach", cmiJiv)) return nullptr;
+  if (!CheckTableInterfaces("TTemplateFile.Attach", cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
   TjivTableInfo info = EmptyJivTableInfo;
   info.FileType = ftTemplate;

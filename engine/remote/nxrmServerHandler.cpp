@@ -436,7 +436,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::uint32_t ctxID = ReadID(r);
       std::int32_t open = r.ReadInteger(), share = r.ReadInteger();
       std::uint32_t timeout = static_cast<std::uint32_t>(r.ReadInt64());
-      if (open < omReadOnly || open > omNone || share < smExclusive || share > smShareRead) BadParam();
+      if (open < omReadOnly || open > omNotOpen || share < smExclusive || share > smShareRead) BadParam();
       TnxAbstractTransContext* ctx = ctxID ? Lookup<TnxAbstractTransContext>(sid, ctxID) : nullptr;
       if (type == "Path") {
         std::string full;
@@ -534,7 +534,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::string name = r.ReadString(), pwd = r.ReadString();
       std::int32_t open = r.ReadInteger(), share = r.ReadInteger();
       std::uint32_t timeout = static_cast<std::uint32_t>(r.ReadInt64());
-      if (open < omReadOnly || open > omNone || share < smExclusive || share > smShareRead) BadParam();
+      if (open < omReadOnly || open > omNotOpen || share < smExclusive || share > smShareRead) BadParam();
       TnxAbstractCursor* c = nullptr;
       TnxErrorCode rr = db->CursorOpen(c, name, pwd, static_cast<TnxOpenMode>(open), static_cast<TnxShareMode>(share),
                                        timeout, false);
@@ -564,7 +564,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       TnxSqlParamList params;
       nxReadSqlParams(r, params);
       std::int32_t open = r.ReadInteger();
-      if (open < omReadOnly || open > omNone) BadParam();
+      if (open < omReadOnly || open > omNotOpen) BadParam();
       TnxMemoryStream prep, setp, exec, getp;
       TnxAbstractCursor* cursor = nullptr;
       TnxStatementExecDirectPhase phase = sedAlloc;
@@ -676,7 +676,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     case StmtExec: {
       auto* st = Lookup<TnxAbstractStatement>(sid, b.U32());
       std::uint8_t open = b.U8();
-      if (open > omNone) BadParam();
+      if (open > omNotOpen) BadParam();
       TnxAbstractCursor* c = nullptr;
       TnxMemoryStream out;
       TnxErrorCode rr = st->Exec(c, static_cast<TnxOpenMode>(open), &out);
@@ -995,7 +995,7 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
     }
     case Duplicate: {
       std::uint8_t open = b.U8();
-      if (open > omNone) BadParam();
+      if (open > omNotOpen) BadParam();
       TnxAbstractCursor* nc = nullptr;
       TnxErrorCode rr = c->Duplicate(static_cast<TnxOpenMode>(open), nc);
       if (rr == 0) {

@@ -453,7 +453,7 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
                        "default", 0, 0);
       throw;
     }
-    if (aOpenMode == omNone && aCursor) {
+    if (aOpenMode == omNotOpen && aCursor) {
       TnxAbstractServerObject::Free(aCursor);
       aCursor = nullptr;
     }

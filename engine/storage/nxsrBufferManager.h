@@ -181,7 +181,9 @@ private:
 
 // ---- Enumerations -----------------------------------------------------------------------------------
 
-enum TnxOpenMode : std::uint8_t { omReadOnly, omWriteOnly, omReadWrite, omNone };
+// The last value means "no mode given" (printed "omNone"); its own name keeps it apart from the
+// map operating modes' omNone in programs that include both.
+enum TnxOpenMode : std::uint8_t { omReadOnly, omWriteOnly, omReadWrite, omNotOpen };
 enum TnxShareMode : std::uint8_t { smExclusive, smShared, smShareRead };
 
 // File attributes as bit flags.
@@ -662,7 +664,7 @@ protected:
   // The platform's file classes open, read, code and write the file with these.
   std::string fiName;
   std::string fiPath;
-  TnxOpenMode fiOpenMode = omNone;
+  TnxOpenMode fiOpenMode = omNotOpen;
   TnxShareMode fiShareMode = smExclusive;
   bool fiWriteThru = false;
   bool fiIsLink = false;

@@ -53,7 +53,7 @@ bool CheckMapRegistry(const std::string& Caller, int Flags) {
     return false;
   }
   // Bits 4 and 8 are the object model's own check, with the same texts.
-  return CheckMapInterfaces(Caller, Flags & (cmiPaint | cmiGrfCache));
+  return CheckObjInterfaces(Caller, Flags & (cmiPaint | cmiGrfCache));
 }
 
 bool LayerExists(TLayerType Layer) {

@@ -112,7 +112,7 @@ TEST_F(SqlStatementTest, ReplyWithoutCursor) {
   Stmt->RootNode()->SetLogging(true);
   TnxMemoryStream s;
   TnxAbstractCursor* c = nullptr;
-  ASSERT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+  ASSERT_EQ(Stmt->Exec(c, omNotOpen, &s), 0u) << ErrorText(s);
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(s.Position(), 4);  // left just after the cursor handle
   EXPECT_EQ(Int32At(s, 0), 0);
@@ -228,10 +228,10 @@ TEST_F(SqlStatementTest, StatementLogRowsAreStartedAndFinished) {
   Stmt->PrepareTree(block, u"SET PASSWORDS ADD 'tajne'; TEST");
   TnxMemoryStream s;
   TnxAbstractCursor* c = nullptr;
-  ASSERT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+  ASSERT_EQ(Stmt->Exec(c, omNotOpen, &s), 0u) << ErrorText(s);
   st->Fail = true;
   TnxMemoryStream s2;
-  EXPECT_NE(Stmt->Exec(c, omNone, &s2), 0u);
+  EXPECT_NE(Stmt->Exec(c, omNotOpen, &s2), 0u);
   Engine.PrepareShutdown();  // the log's own session lets the table go
   // Read the log through a database of its own.
   TnxAbstractDatabase* d = nullptr;
@@ -259,7 +259,7 @@ TEST_F(SqlStatementTest, UnreachableLogFolderDoesNotStopStatements) {
   PrepareOne();
   TnxMemoryStream s;
   TnxAbstractCursor* c = nullptr;
-  EXPECT_EQ(Stmt->Exec(c, omNone, &s), 0u) << ErrorText(s);
+  EXPECT_EQ(Stmt->Exec(c, omNotOpen, &s), 0u) << ErrorText(s);
 }
 
 TEST_F(SqlStatementTest, ServerSettingsShowTheComponentsSettings) {

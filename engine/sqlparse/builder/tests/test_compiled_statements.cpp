@@ -202,7 +202,7 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
   TnxMemoryStream s;
   ASSERT_EQ(other->Prepare(stQuery, u"INSERT INTO Trees VALUES (7, 1, 'x')", &s), 0u) << ReplyText(s);
   TnxAbstractCursor* c = nullptr;
-  ASSERT_EQ(other->Exec(c, omNone, &s), 0u) << ReplyText(s);
+  ASSERT_EQ(other->Exec(c, omNotOpen, &s), 0u) << ReplyText(s);
   {
     // A table a cursor holds is not dropped, and keeps its rows.
     auto held = Open("Trees");
@@ -212,7 +212,7 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
   EXPECT_EQ(Exec("DROP TABLE Trees"), "");
   EXPECT_FALSE(Proxy->TableExists("Trees", ""));
   TnxMemoryStream again;
-  EXPECT_NE(other->Exec(c, omNone, &again), 0u);
+  EXPECT_NE(other->Exec(c, omNotOpen, &again), 0u);
   EXPECT_NE(ReplyText(again).find("Unable to open table"), std::string::npos) << ReplyText(again);
   TnxAbstractServerObject::Free(other);
   EXPECT_EQ(Exec("DROP TABLE IF EXISTS Trees"), "");

@@ -56,7 +56,7 @@ protected:
     }
     TnxAbstractCursor* c = nullptr;
     TnxMemoryStream reply;
-    if (Stmt->Exec(c, omNone, &reply) != 0) {
+    if (Stmt->Exec(c, omNotOpen, &reply) != 0) {
       o.Failed = true;
       return o;
     }
