@@ -115,6 +115,34 @@ TEST_F(CfgFileEngineTest, LoginToLogoutReadsAndWritesTheUsersRow) {
   EXPECT_EQ(RowField(7, "UpdateUser").AsInt64(), 1);
 }
 
+// The standard row (user 0) serves the settings dialog only: a user without a row of their own
+// logs in with the factory values, and the login leaves the standard row as it was.
+TEST_F(CfgFileEngineTest, AUserWithoutARowGetsFactoryValuesNotTheStandardRow) {
+  {
+    Ref<TMapCfgFile> f = TMapCfgFile::Open(Source, false);
+    ASSERT_TRUE(f);
+    Ref<IMapCfgStore> standard = NewMapCfgStorage();
+    standard->WriteString("Paint", "Quality", "standard");
+    standard->WriteInteger("Environment", "JpegQuality", 40);
+    ASSERT_TRUE(f->Write(0, standard, nullptr)) << f->LastErrorText();
+  }
+  Ref<TMapCfgMgr> cfg = MakeRef<TMapCfgMgr>(Ref<ICfgRegistry>(CfgRegistry), MapCfgFileOpener(Source));
+  cfg->Activate();
+  cfg->LoadConfiguration(true);
+  EXPECT_EQ(Paint->Loaded["Quality"], "factory");
+  EXPECT_EQ(cfg->JpegQuality(), 85);
+  cfg->SaveConfiguration(true);
+  cfg->Deactivate();
+  bool found = false;
+  Ref<IMapCfgStore> standard = StoredCfg(0, found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(standard->ReadString("Paint", "Quality", ""), "standard");
+  EXPECT_EQ(standard->ReadInteger("Environment", "JpegQuality", 0), 40);
+  Ref<IMapCfgStore> own = StoredCfg(7, found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(own->ReadString("Paint", "Quality", ""), "best");
+}
+
 TEST_F(CfgFileEngineTest, StoresGivenAsNoneKeepTheirBlobsAndEmptyBlobsClear) {
   Ref<TMapCfgFile> f = TMapCfgFile::Open(Source, false);
   ASSERT_TRUE(f);
