@@ -16,12 +16,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include <cmath>
 
 #include "base/R_Cipher.h"
 #include "base/R_Log.h"
+#include "mapview/MapCanvasVcl.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "ui/T_AplikRes.h"
@@ -458,10 +461,67 @@ void TCfgUniFrm::MapAngle(int Row, int Column, const std::string& Name, const st
   lb->setObjectName(UniQ(UniItemName("LB", n)));
 }
 
+namespace {
+
+// One entry of a hatch or dash style list drawn as a sample of its style: a white pen on the
+// focused entry, a black one elsewhere.
+void CfgUniDrawStyleSample(QPainter& Painter, const QRect& Rect, TCfgUniType Type, int Value, bool Focused,
+                           const QPalette& Palette) {
+  Painter.save();
+  const QBrush back = Focused ? Palette.highlight() : Palette.base();
+  Painter.fillRect(Rect, back);
+  Painter.setBrush(back);
+  Painter.setPen(Focused ? Qt::white : Qt::black);
+  if (Type == cutHatchStyle)
+    DrawHatchSample(Painter, Rect, static_cast<TMCHatchStyle>(Value));
+  else
+    DrawDashStyleSample(Painter, Rect, static_cast<TMCDashStyle>(Value));
+  Painter.restore();
+}
+
+class TCfgUniStyleDelegate : public QStyledItemDelegate {
+public:
+  TCfgUniStyleDelegate(TCfgUniType Type, QObject* Parent) : QStyledItemDelegate(Parent), FType(Type) {}
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    CfgUniDrawStyleSample(*Painter, Option.rect, FType, Index.row(), Option.state & QStyle::State_Selected,
+                          Option.palette);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    return QSize(110, 18);
+  }
+
+private:
+  TCfgUniType FType;
+};
+
+// The closed combo shows the chosen style's sample in place of its number.
+class TCfgUniStyleCombo : public QComboBox {
+public:
+  TCfgUniStyleCombo(TCfgUniType Type, QWidget* Parent) : QComboBox(Parent), FType(Type) {
+    setItemDelegate(new TCfgUniStyleDelegate(Type, this));
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (currentIndex() >= 0) CfgUniDrawStyleSample(painter, field, FType, currentIndex(), hasFocus(), palette());
+  }
+
+private:
+  TCfgUniType FType;
+};
+
+}  // namespace
+
 void TCfgUniFrm::AddStyleCombo(int Row, int Column, TCfgUniType Type, const std::string& Name,
                                const std::string& Caption, const std::string& Hint, int Count, int Default) {
   AddItemBase(Row, Column, Type, Name, Caption, Default);
-  auto* c = new QComboBox(this);
+  auto* c = new TCfgUniStyleCombo(Type, this);
   c->setObjectName(UniQ(UniItemName("ED", ItemNo(Row, Column))));
   for (int i = 1; i <= Count; ++i) c->addItem(QString::number(i));
   c->resize(110, 21);

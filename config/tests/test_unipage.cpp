@@ -9,9 +9,11 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,3 +204,67 @@ TEST(UniPageButtons, ComboButtonsKeepOneDownGroupButtonsKeepTheirSigns) {
 }
 
 }  // namespace
+
+// The hatch and dash style lists draw each entry as a sample of its style, the closed list the
+// chosen one; a chosen entry reaches the store as its index.
+TEST(UniPageStyles, StyleListsDrawTheirSamplesAndStoreTheIndex) {
+  TCfgUniFrm page;
+  page.SetSection("Modes\\Styles");
+  page.SetOnActivate([](ICfgFrame* F) {
+    auto* p = dynamic_cast<ICfgUniFrame*>(F);
+    p->DashStyle(0, 0, "Dash", "Čára", "", dsSolid);
+    p->HatchStyle(1, 0, "Hatch", "Šrafa", "", hsSolid);
+  });
+  page.Activate();
+  page.show();
+  QApplication::processEvents();
+  page.Load(NewMapCfgStorage());
+  auto* dash = qobject_cast<QComboBox*>(page.ItemControl(0, 0));
+  auto* hatch = qobject_cast<QComboBox*>(page.ItemControl(1, 0));
+  ASSERT_TRUE(dash && hatch);
+  ASSERT_EQ(dash->count(), 17);
+  ASSERT_EQ(hatch->count(), 24);
+
+  // Dark pixels along the closed list's middle row, right of the number: the solid line's sample.
+  auto darkInRow = [](const QImage& Img, int Y, int From, int To) {
+    int n = 0;
+    for (int x = From; x < To && x < Img.width(); ++x) n += qGray(Img.pixel(x, Y)) < 96;
+    return n;
+  };
+  dash->clearFocus();
+  QImage closed = dash->grab().toImage();
+  EXPECT_GT(darkInRow(closed, closed.height() / 2, 30, closed.width() - 30), 30);
+  // The entries of the open list: a dashed style has gaps in its line, the solid one none.
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 110, 18);
+  option.palette = dash->palette();
+  auto entry = [&](QComboBox* Combo, int Row, bool Focused) {
+    QImage img(110, 18, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    option.state = Focused ? QStyle::State_Selected : QStyle::State_None;
+    Combo->itemDelegate()->paint(&painter, option, Combo->model()->index(Row, 0));
+    return img;
+  };
+  const int solidInk = darkInRow(entry(dash, dsSolid, false), 8, 30, 105);
+  const int dashedInk = darkInRow(entry(dash, dsDash, false), 8, 30, 105);
+  EXPECT_GT(solidInk, 60);
+  EXPECT_GT(dashedInk, 10);
+  EXPECT_LT(dashedInk, solidInk);
+  // The focused entry is drawn with a white pen on the highlight.
+  EXPECT_EQ(darkInRow(entry(dash, dsSolid, true), 8, 30, 105), 0);
+  // A hatch entry fills its sample: ink beyond the number.
+  const QImage hatched = entry(hatch, hsSimpleCross, false);
+  int hatchInk = 0;
+  for (int y = 0; y < hatched.height(); ++y) hatchInk += darkInRow(hatched, y, 40, 100);
+  EXPECT_GT(hatchInk, 40);
+
+  // The user's choice by keyboard reaches the store as the entry's index.
+  hatch->setFocus();
+  QTest::keyClick(hatch, Qt::Key_Down);
+  QTest::keyClick(hatch, Qt::Key_Down);
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  page.Save(out);
+  EXPECT_EQ(out->ReadInteger("Modes\\Styles", "Hatch", -1), 2);
+  EXPECT_EQ(out->ReadInteger("Modes\\Styles", "Dash", -1), -1);  // untouched, not saved
+}
