@@ -12,153 +12,37 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/server/nxsrServerEngine.h"
-#include "engine/sqleval/nxsqlTableExp.h"
-#include "engine/storage/tests/StorageTestKit.h"
-
-#ifdef KORVI_BENCH_SQLITE
-#include <sqlite3.h>
-#endif
+#include "bench/SqlBenchKit.h"
 
 using namespace korvi;
 using namespace korvi::test;
 
 namespace {
 
-int EnvInt(const char* aName, int aDefault) {
-  const char* v = std::getenv(aName);
-  return v && *v ? std::atoi(v) : aDefault;
-}
-
 // Big(Id, K, V) with K in 0..Small-1 and V in 0..999; Small(K, Title) twice, with and without an
 // index on K; the same tables in SQLite.
-class TData {
+class TData : public sqlbench::TSqlBenchQueryData {
 public:
-  TData() {
-    Big = EnvInt("KORVI_BENCH_BIG", 1000000);
-    Small = EnvInt("KORVI_BENCH_SMALL", 100000);
-    nxSetThreadTimeout(0, true);
-    Engine = std::make_unique<TnxServerEngine>();
-    Engine->SetTempStoreSize(0);
-    Engine->SetMaxRAM(1024);
-    Engine->SetActive(true);
-    if (Engine->SessionOpen(Session, "", "", "", 600000) != 0) throw std::runtime_error("no session");
-    TnxAbstractDatabase* d = nullptr;
-    if (Session->DatabaseOpen(d, "Path", Dir.Path, nullptr, omReadWrite, smShared, 600000) != 0)
-      throw std::runtime_error("the folder does not open");
-    Db = d;
-    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+  TData()
+      : TSqlBenchQueryData(sqlbench::EnvInt("KORVI_BENCH_BIG", 1000000), sqlbench::EnvInt("KORVI_BENCH_SMALL", 100000),
+                           sqlbench::EnvInt("KORVI_BENCH_SMALL", 100000)) {
     nxSqlRegisterTableExpNodes();
     Block = std::make_unique<TnxSqlBlock>(nullptr);
     Block->BindDatabase(Proxy, nullptr);
     Context = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
-
-    std::mt19937 r(7);
-    Make("Big", {{"Id", nxtInt32}, {"K", nxtInt32}, {"V", nxtInt32}}, {}, Big,
-         [&](int i) { return std::vector<TVariant>{i, static_cast<int>(r() % Small), static_cast<int>(r() % 1000)}; });
-    for (const char* name : {"SmallIdx", "SmallNoIdx"})
-      Make(name, {{"K", nxtInt32}, {"Title", nxtNullString}}, std::string(name) == "SmallIdx" ? std::vector<int>{0} : std::vector<int>{},
-           Small, [&](int i) { return std::vector<TVariant>{i, "t" + std::to_string(i % 977)}; });
-#ifdef KORVI_BENCH_SQLITE
-    sqlite3_open(":memory:", &Lite);
-    Exec("CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER); CREATE TABLE SmallIdx (K INTEGER, Title TEXT);"
-         "CREATE TABLE SmallNoIdx (K INTEGER, Title TEXT);");
-    std::mt19937 r2(7);
-    Exec("BEGIN");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Lite, "INSERT INTO Big VALUES (?, ?, ?)", -1, &st, nullptr);
-    for (int i = 0; i < Big; ++i) {
-      sqlite3_bind_int(st, 1, i);
-      sqlite3_bind_int(st, 2, static_cast<int>(r2() % Small));
-      sqlite3_bind_int(st, 3, static_cast<int>(r2() % 1000));
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    for (const char* name : {"SmallIdx", "SmallNoIdx"}) {
-      sqlite3_prepare_v2(Lite, (std::string("INSERT INTO ") + name + " VALUES (?, ?)").c_str(), -1, &st, nullptr);
-      for (int i = 0; i < Small; ++i) {
-        sqlite3_bind_int(st, 1, i);
-        std::string t = "t" + std::to_string(i % 977);
-        sqlite3_bind_text(st, 2, t.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-      }
-      sqlite3_finalize(st);
-    }
-    Exec("COMMIT");
-    Exec("CREATE INDEX SmallIdxK ON SmallIdx (K)");
     // SQLite's planner would build an index of its own for the unindexed join: it may.
-#endif
-  }
-
-  void Make(const std::string& aName, const std::vector<std::pair<std::string, TnxFieldType>>& aColumns,
-            const std::vector<int>& aIndex, int aRows, const std::function<std::vector<TVariant>(int)>& aRow) {
-    TnxSqlFieldDefList defs;
-    for (const auto& c : aColumns)
-      defs.AddField(c.first, "", c.second, c.second == nxtNullString ? 12 : 0, 0, 1, 1, false, dtNull, TVariant(), false,
-                    nullptr, nullptr);
-    std::vector<std::int32_t> keys;
-    if (!aIndex.empty()) {
-      keys = {1, 0, -1};
-      for (int f : aIndex) keys.insert(keys.end(), {f, 0});
-      keys.push_back(-1);
-    }
-    keys.push_back(-1);
-    Proxy->CreateTable(nullptr, aName, defs, keys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
-                       false, false, false, false);
-    std::unique_ptr<TnxSqlTableProxy> t(Proxy->TableByName(nullptr, "", aName, "", somWriteShared, true, ""));
-    Db->TransactionStart(false, false);
-    t->BeginBatchPostMode();
-    for (int i = 0; i < aRows; ++i) {
-      t->Insert();
-      std::vector<TVariant> v = aRow(i);
-      for (std::size_t f = 0; f < v.size(); ++f) t->FieldNC(static_cast<std::int32_t>(f))->SetValue(v[f], false, false);
-      t->Post(false);
-    }
-    t->EndBatchPostMode(false);
-    Db->TransactionCommit();
   }
 
 #ifdef KORVI_BENCH_SQLITE
-  void Exec(const std::string& s) {
-    char* err = nullptr;
-    if (sqlite3_exec(Lite, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) throw std::runtime_error(err ? err : s);
-  }
-  // Reads every row; the number of rows.
-  std::int64_t LiteRows(const std::string& s) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(Lite, s.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(Lite));
-    std::int64_t n = 0, sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      ++n;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) sum += sqlite3_column_bytes(st, i);
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sum);
-    return n;
-  }
-  sqlite3* Lite = nullptr;
+  std::int64_t LiteRows(const std::string& s) { return Lite.Rows(s); }
 #endif
 
   // Runs the query tree; reads every row of its result.
   std::int64_t Rows(TnxSqlTableExp* aQuery) {
     ++Context->ContextID;
-    TnxSqlTableProxy* t = aQuery->GetResultTable(Context.get(), true);
-    std::int64_t n = 0;
-    for (bool ok = t->First(); ok; ok = t->Next()) {
-      ++n;
-      for (std::int32_t i = 0; i < t->FieldCount(); ++i) benchmark::DoNotOptimize(t->FieldNC(i)->GetValue());
-    }
-    return n;
+    return ReadAll(aQuery->GetResultTable(Context.get(), true));
   }
 
-  int Big, Small;
-  TTempFolder Dir;
-  std::unique_ptr<TnxServerEngine> Engine;
-  TnxAbstractSession* Session = nullptr;
-  TnxAbstractDatabase* Db = nullptr;
-  TnxSqlDatabaseProxy* Proxy = nullptr;
   std::unique_ptr<TnxSqlBlock> Block;
   std::unique_ptr<TnxSqlContext> Context;
 };

@@ -13,43 +13,22 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/server/nxsrServerEngine.h"
+#include "bench/SqlBenchKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
-#include "engine/storage/tests/StorageTestKit.h"
 #include "rtl/CodePage.h"
-
-#ifdef KORVI_BENCH_SQLITE
-#include <sqlite3.h>
-#endif
 
 using namespace korvi;
 using namespace korvi::test;
 
 namespace {
 
-int ExecBenchEnv(const char* aName, int aDefault) {
-  const char* v = std::getenv(aName);
-  return v && *v ? std::atoi(v) : aDefault;
-}
-
-class TExecData {
+class TExecData : public sqlbench::TSqlBenchEngine {
 public:
   TExecData() {
-    Inserts = ExecBenchEnv("KORVI_BENCH_INSERTS", 100000);
-    Rows = ExecBenchEnv("KORVI_BENCH_ROWS", 1000000);
-    nxSetThreadTimeout(0, true);
+    Inserts = sqlbench::EnvInt("KORVI_BENCH_INSERTS", 100000);
+    Rows = sqlbench::EnvInt("KORVI_BENCH_ROWS", 1000000);
     nxSqlInstallBuilder();
-    Engine = std::make_unique<TnxServerEngine>();
-    Engine->SetTempStoreSize(0);
-    Engine->SetMaxRAM(1024);
-    Engine->SetActive(true);
-    if (Engine->SessionOpen(Session, "", "", "", 600000) != 0) throw std::runtime_error("no session");
-    TnxAbstractDatabase* d = nullptr;
-    if (Session->DatabaseOpen(d, "Path", Dir.Path, nullptr, omReadWrite, smShared, 600000) != 0)
-      throw std::runtime_error("the folder does not open");
-    Db = d;
-    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
     TnxAbstractStatement* st = nullptr;
     if (SqlEngine.ServerStatementAlloc(Db, st, 600000) != 0) throw std::runtime_error("no statement");
     Stmt = static_cast<TnxSqlStatement*>(st);
@@ -61,8 +40,7 @@ public:
       InsertScript += "INSERT INTO Ins VALUES (" + std::to_string(i) + ", " + std::to_string(i % 1000) + ", 'strom " +
                       std::to_string(i) + "');\n";
 #ifdef KORVI_BENCH_SQLITE
-    const std::string file = Dir.Path + "/lite.db";
-    sqlite3_open(file.c_str(), &Lite);
+    Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db");
     LiteExec("CREATE TABLE Ins (Id INTEGER PRIMARY KEY, K INTEGER, Name TEXT); CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER)");
 #endif
   }
@@ -108,36 +86,17 @@ public:
   }
 
 #ifdef KORVI_BENCH_SQLITE
-  void LiteExec(const std::string& s) {
-    char* err = nullptr;
-    if (sqlite3_exec(Lite, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) throw std::runtime_error(err ? err : s);
-  }
+  void LiteExec(const std::string& s) { Lite->Exec(s); }
   void LiteFillBig() {
     LiteExec("DELETE FROM Big");
     std::mt19937 r(11);
-    LiteExec("BEGIN");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Lite, "INSERT INTO Big VALUES (?, ?, ?)", -1, &st, nullptr);
-    for (int i = 0; i < Rows; ++i) {
-      sqlite3_bind_int(st, 1, i);
-      sqlite3_bind_int(st, 2, static_cast<int>(r() % 1000));
-      sqlite3_bind_int(st, 3, i % 7);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    LiteExec("COMMIT");
+    Lite->InsertInts("Big", Rows, 3, [&](int i, int c) { return c == 0 ? i : c == 1 ? static_cast<int>(r() % 1000) : i % 7; });
   }
-  sqlite3* Lite = nullptr;
+  std::unique_ptr<sqlbench::TSqlBenchLite> Lite;
 #endif
 
   int Inserts, Rows;
   std::string InsertScript;
-  TTempFolder Dir;
-  std::unique_ptr<TnxServerEngine> Engine;
-  TnxAbstractSession* Session = nullptr;
-  TnxAbstractDatabase* Db = nullptr;
-  TnxSqlDatabaseProxy* Proxy = nullptr;
   TnxSqlEngine SqlEngine;
   TnxSqlStatement* Stmt = nullptr;
 };
