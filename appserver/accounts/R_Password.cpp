@@ -11,38 +11,12 @@
 #include "base/R_Hash.h"
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Hex.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
 
 namespace {
-
-std::string PasswordHex(const unsigned char* p, std::size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string r;
-  for (std::size_t i = 0; i < n; ++i) {
-    r += d[p[i] >> 4];
-    r += d[p[i] & 15];
-  }
-  return r;
-}
-
-bool PasswordUnhex(const std::string& s, std::vector<unsigned char>& out) {
-  if (s.size() % 2) return false;
-  out.clear();
-  auto v = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    int a = v(s[i]), b = v(s[i + 1]);
-    if (a < 0 || b < 0) return false;
-    out.push_back(static_cast<unsigned char>(a * 16 + b));
-  }
-  return true;
-}
 
 bool ScryptKey(const std::string& aPassword, const std::vector<unsigned char>& aSalt, const TScryptParams& aP,
                unsigned char* aOut, std::size_t aLen) {
@@ -56,11 +30,11 @@ bool ScryptKey(const std::string& aPassword, const std::vector<unsigned char>& a
 
 std::string ScryptHashWithSalt(const std::string& aPassword, const std::string& aSaltHex, const TScryptParams& aP) {
   std::vector<unsigned char> salt;
-  if (!PasswordUnhex(aSaltHex, salt) || salt.empty()) throw Exception("Neplatná sůl hesla.");
+  if (!HexToBytes(aSaltHex, salt) || salt.empty()) throw Exception("Neplatná sůl hesla.");
   unsigned char key[32];
   if (!ScryptKey(aPassword, salt, aP, key, sizeof key)) throw Exception("Heslo nelze zpracovat (scrypt).");
   std::string r = "scrypt$" + std::to_string(aP.N) + "$" + std::to_string(aP.r) + "$" + std::to_string(aP.p) + "$" +
-                  aSaltHex + "$" + PasswordHex(key, sizeof key);
+                  aSaltHex + "$" + BytesToHex(key, sizeof key);
   OPENSSL_cleanse(key, sizeof key);
   return r;
 }
@@ -68,7 +42,7 @@ std::string ScryptHashWithSalt(const std::string& aPassword, const std::string& 
 std::string ScryptHash(const std::string& aPassword, const TScryptParams& aParams) {
   unsigned char salt[16];
   if (RAND_bytes(salt, sizeof salt) != 1) throw Exception("Náhodná sůl hesla není k dispozici.");
-  return ScryptHashWithSalt(aPassword, PasswordHex(salt, sizeof salt), aParams);
+  return ScryptHashWithSalt(aPassword, BytesToHex(salt, sizeof salt), aParams);
 }
 
 bool ScryptVerify(const std::string& aStored, const std::string& aPassword) {
@@ -92,7 +66,7 @@ bool ScryptVerify(const std::string& aStored, const std::string& aPassword) {
   if (!num(parts[1], 2, 1u << 20, n) || (n & (n - 1)) || !num(parts[2], 1, 32, r) || !num(parts[3], 1, 16, p))
     return false;
   std::vector<unsigned char> salt, want;
-  if (!PasswordUnhex(parts[4], salt) || salt.empty() || !PasswordUnhex(parts[5], want) || want.size() != 32)
+  if (!HexToBytes(parts[4], salt) || salt.empty() || !HexToBytes(parts[5], want) || want.size() != 32)
     return false;
   TScryptParams params{n, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(p)};
   unsigned char got[32];
@@ -112,7 +86,7 @@ std::string PasswordDigest(std::uint32_t aUserID, const std::string& aPassword) 
   unsigned n = 0;
   EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_md5(), nullptr);
   OPENSSL_cleanse(bytes.data(), bytes.size());
-  return PasswordHex(md, n);
+  return BytesToHex(md, n);
 }
 
 bool IsPasswordDigest(const std::string& aText) {

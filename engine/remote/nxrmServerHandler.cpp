@@ -15,37 +15,11 @@
 #include "engine/mappers/nxllCipher.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "rtl/CodePage.h"
+#include "rtl/Hex.h"
 
 namespace korvi {
 
 namespace {
-
-std::string Hex(const unsigned char* p, std::size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string r;
-  for (std::size_t i = 0; i < n; ++i) {
-    r += d[p[i] >> 4];
-    r += d[p[i] & 15];
-  }
-  return r;
-}
-
-bool Unhex(const std::string& s, std::vector<unsigned char>& out) {
-  if (s.size() % 2) return false;
-  out.clear();
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    auto v = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    int a = v(s[i]), b = v(s[i + 1]);
-    if (a < 0 || b < 0) return false;
-    out.push_back(static_cast<unsigned char>(a * 16 + b));
-  }
-  return true;
-}
 
 bool Pbkdf2(const std::string& aPassword, const std::vector<unsigned char>& aSalt, int aIter, unsigned char* aOut) {
   return PKCS5_PBKDF2_HMAC(aPassword.data(), static_cast<int>(aPassword.size()), aSalt.data(),
@@ -119,7 +93,7 @@ std::string nxMD5Hex(const std::string& aText) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned n = 0;
   EVP_Digest(aText.data(), aText.size(), md, &n, EVP_md5(), nullptr);
-  return Hex(md, n);
+  return BytesToHex(md, n);
 }
 
 std::string nxHashPassword(const std::string& aPassword, int aIterations) {
@@ -127,7 +101,7 @@ std::string nxHashPassword(const std::string& aPassword, int aIterations) {
   nxGetRandomBytes(salt.data(), salt.size());
   unsigned char out[32];
   if (!Pbkdf2(aPassword, salt, aIterations, out)) throw EnxTransportException(DBIERR_NX_CAPABILITY);
-  return "pbkdf2-sha256$" + std::to_string(aIterations) + "$" + Hex(salt.data(), salt.size()) + "$" + Hex(out, 32);
+  return "pbkdf2-sha256$" + std::to_string(aIterations) + "$" + BytesToHex(salt.data(), salt.size()) + "$" + BytesToHex(out, 32);
 }
 
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) {
@@ -144,7 +118,7 @@ bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) 
   long iter = std::strtol(parts[1].c_str(), &end, 10);
   if (!end || *end || iter < 1000 || iter > 10000000) return false;
   std::vector<unsigned char> salt, want;
-  if (!Unhex(parts[2], salt) || !Unhex(parts[3], want) || want.size() != 32) return false;
+  if (!HexToBytes(parts[2], salt) || !HexToBytes(parts[3], want) || want.size() != 32) return false;
   unsigned char got[32];
   if (!Pbkdf2(aPassword, salt, static_cast<int>(iter), got)) return false;
   return CRYPTO_memcmp(got, want.data(), 32) == 0;
