@@ -162,12 +162,13 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
 
 void TnxSqlSELECT::ExpandWildcards() {
   if (!fOrigSelectionList) fOrigSelectionList = static_cast<TnxSqlSelectionList*>(FSelectionList->Clone(this));
-  auto* list = new TnxSqlSelectionList(this);
+  // Owned here until it replaces the selection list: a star that cannot be resolved raises.
+  std::unique_ptr<TnxSqlSelectionList> list(new TnxSqlSelectionList(this));
   for (std::int32_t i = 0; i < fOrigSelectionList->Count(); ++i) {
     TnxSqlSelection* s = fOrigSelectionList->Selection(i);
     std::string table;
     if (!s->IsWildcard(table)) {
-      list->Add(s->Clone(list));
+      list->Add(s->Clone(list.get()));
       continue;
     }
     table = nxSqlUnquote(table);
@@ -184,17 +185,17 @@ void TnxSqlSELECT::ExpandWildcards() {
     if (!table.empty() && !answered)
       throw EnxInternalSQLException("Unable to resolve table or alias " + table + ".");
     for (const TnxSqlSourceColumn& c : cols) {
-      auto* sel = new TnxSqlSelection(list);
+      std::unique_ptr<TnxSqlSelection> sel(new TnxSqlSelection(list.get()));
       // A merged join column has no qualifier of its own: it is bound through its FROM item, so that
       // a column of the same name in another item does not make it ambiguous.
       TnxSqlSimpleExpression* e =
           nxSqlColumnExpr(nullptr, c.Merged ? kFromItemPrefix + std::to_string(c.Item) : c.Qualifier, c.Name);
       static_cast<TnxSqlFacColumn*>(e->SingleFactor())->FieldRef()->SetAddedByWildcard(true);
       sel->SetSimpleExpression(e);
-      list->Add(sel);
+      list->Add(sel.release());
     }
   }
-  Replace(this, FSelectionList, list);
+  Replace(this, FSelectionList, list.release());
   if (GetVerboseLogging()) LogVerbose("Expanded to :\r" + ToString());
 }
 

@@ -89,6 +89,20 @@ TnxSqlNode::TnxSqlNode(TnxSqlNode* AParent) : FParent(AParent) {
   else if (AParent) FOwner = AParent->Owner();
 }
 
+void TnxSqlNode::MoveOwnership(TnxSqlRootNode* aFrom, TnxSqlRootNode* aTo) {
+  Traverse(
+      [aFrom, aTo](TnxSqlNode* aNode, void*) {
+        if (aNode->FOwner != aFrom || aNode == aTo) return;
+        aNode->FOwner = aTo;
+        aNode->FOwnerSelectKnown = false;
+        if (auto* root = dynamic_cast<TnxSqlRootNode*>(aNode)) {
+          if (aFrom) std::erase(aFrom->FRoots, root);
+          if (aTo) aTo->FRoots.push_back(root);
+        }
+      },
+      nullptr, true);
+}
+
 void nxSqlRaiseStatementError(const std::string& aText) {
   throw EnxInternalSQLException(Format("Error in statement: %s", aText));
 }

@@ -135,6 +135,9 @@ public:
   TnxSqlNode* Parent() const { return FParent; }
   void SetParent(TnxSqlNode* v) { FParent = v; }
   TnxSqlRootNode* Owner() const { return FOwner; }
+  // Moves this node and every node below it that aFrom owns to aTo (a subtree taken out of a
+  // root that is then freed must not keep pointing at it).
+  void MoveOwnership(TnxSqlRootNode* aFrom, TnxSqlRootNode* aTo);
   std::int32_t SourceLine() const { return FSourceLine; }
   void SetSourceLine(std::int32_t v) { FSourceLine = v; }
 
@@ -233,6 +236,7 @@ protected:
   TnxSqlBlock* FParentBlock = nullptr;
   bool FParentBlockKnown = false;
   std::vector<TnxSqlRootNode*> FRoots;
+  friend class TnxSqlNode;
   TnxSqlDatabaseProxy* FDatabase = nullptr;
 };
 

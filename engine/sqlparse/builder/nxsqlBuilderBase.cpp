@@ -125,7 +125,10 @@ void TnxSqlBuilderBase::MoveTrailingOrder(TnxSqlTableExp* aQuery) {
 void TnxSqlBuilderBase::AdoptParenthesized(TnxSqlTableRef* aRef, std::unique_ptr<TnxSqlTableExp>& aQuery,
                                            bool aHasAlias, const std::string& aAlias) {
   if (!aHasAlias && aQuery->IsSingleOperand() && dynamic_cast<TnxSqlJoinTableExp*>(aQuery->Operand())) {
-    aRef->SetJoinTableExp(static_cast<TnxSqlJoinTableExp*>(aQuery->ReleaseOperand()));
+    TnxSqlNode* join = aQuery->ReleaseOperand();
+    // The join's nodes were made under the parenthesised query, which goes now.
+    join->MoveOwnership(aQuery.get(), aRef->Owner());
+    aRef->SetJoinTableExp(static_cast<TnxSqlJoinTableExp*>(join));
     aQuery.reset();
     return;
   }
