@@ -339,7 +339,7 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return FColumnNameStr; }
+  std::string ToString() override { return nxSqlQuotedName(FColumnNameStr); }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {
     Callback(this, UserData);
   }

@@ -213,8 +213,8 @@ bool TnxSqlINSERT::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlINSERT::ToString() {
   std::string s = "INSERT INTO ";
   std::string db = DatabaseNameStr();
-  if (!db.empty()) s += db + ".";
-  s += TableNameStr() + " ";
+  if (!db.empty()) s += nxSqlQuotedName(db) + ".";
+  s += nxSqlQuotedName(TableNameStr()) + " ";
   if (FDefaultValues) return s + "DEFAULT VALUES ";
   if (FInsertColumnList) s += "(" + FInsertColumnList->ToString() + ") ";
   return s + DMLNodeText(FValueListList) + DMLNodeText(FTableExp);
@@ -307,7 +307,7 @@ bool TnxSqlUpdateItem::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlUpdateItem::ToString() {
-  std::string s = ColumnNameStr() + " = ";
+  std::string s = nxSqlQuotedName(ColumnNameStr()) + " = ";
   if (FDefault) return s + "DEFAULT ";
   return s + (FSimplex ? FSimplex->ToString() : std::string("NULL "));
 }

@@ -1,0 +1,1 @@
+INSERT INTO "Stromy" ("ID", "Druh", "Obvod", "Vyska", "Vysad:a") VALUES (?, ?, ?, ?, ?)
