@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "appserver/admin/tests/AdminTestKit.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/admin/F_Group.h"
 #include "base/R_Log.h"
@@ -23,14 +24,6 @@ void GroupDialogApp() {
   static char* argv[] = {name, nullptr};
   // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-void GroupClick(QWidget* w) {
-  QPointF at = QRectF(w->rect()).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
 }
 
 void GroupType(QWidget* w, const char* aText) {
@@ -81,12 +74,12 @@ TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
   auto f = Open(dmNEW);
   EXPECT_EQ(f->windowTitle().toStdString(), "Založení nové skupiny uživatelů");
   int warnings = LogCounter(mtWrn);
-  GroupClick(f->btnOK);  // no name
+  admintest::Click(f->btnOK);  // no name
   EXPECT_EQ(LogCounter(mtWrn), warnings + 1);
   for (const char* taken : {"správci", "JANA", "NOVAJA"}) {  // a group, a user, NOVAK1's identifier
     f->edtName->clear();
     GroupType(f->edtName, taken);
-    GroupClick(f->btnOK);
+    admintest::Click(f->btnOK);
     EXPECT_EQ(f->result(), 0) << taken;
   }
   EXPECT_EQ(LogCounter(mtWrn), warnings + 4);
@@ -98,9 +91,9 @@ TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
   f->Pages->setCurrentIndex(1);
   GroupSelect(f->lsbUsers, "jana");
   GroupSelect(f->lsbUsers, "NOVAK1");
-  GroupClick(f->sbtAddUsers);
+  admintest::Click(f->sbtAddUsers);
   EXPECT_EQ(f->lsbMembers->count(), 2);
-  GroupClick(f->btnOK);
+  admintest::Click(f->btnOK);
   EXPECT_EQ(f->result(), mrOk);
   std::uint32_t id = MakeAccountID(1, "KORVI", "Zahradníci");
   EXPECT_EQ(f->GroupID(), id);
@@ -116,8 +109,8 @@ TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
   EXPECT_EQ(e->edtDescription->text().toStdString(), "Údržba zeleně");
   e->Pages->setCurrentIndex(1);
   GroupSelect(e->lsbMembers, "jana");
-  GroupClick(e->sbtRemoveUsers);
-  GroupClick(e->btnOK);
+  admintest::Click(e->sbtRemoveUsers);
+  admintest::Click(e->btnOK);
   EXPECT_EQ(e->result(), mrOk);
   EXPECT_TRUE(Store.GroupsOf(MakeAccountID(1, "KORVI", "jana")).empty());
   EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "NOVAK1")), (std::vector<std::uint32_t>{id}));

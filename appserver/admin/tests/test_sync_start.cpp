@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "appserver/admin/tests/AdminTestKit.h"
 #include "appserver/admin/Ed_SyncStart.h"
 #include "base/tests/BaseTestKit.h"
 #include "ui/R_Msg.h"
@@ -59,14 +60,6 @@ TEST(SyncStart, OfflineWarningsByTheAgeOfTheLastSynchronisation) {
   }
 }
 
-void SyncTestClick(QWidget* w) {
-  QPointF at = QRectF(w->rect()).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-}
-
 TEST(SyncStart, OnlineDialogShowsTheStateUntilANewRunOrTheUser) {
   // A running synchronisation 10 minutes old: no dialog at all.
   int asked = 0;
@@ -114,7 +107,7 @@ TEST(SyncStart, OnlineDialogShowsTheStateUntilANewRunOrTheUser) {
     EXPECT_EQ(SyncStateImage(dlg->ShownState), 202);
     EXPECT_EQ(dlg->StateMsgLbl->text(), "Chyba dotazu SyncInfoUpdate");
     EXPECT_FALSE(dlg->Progress->isVisible());
-    SyncTestClick(dlg->InterruptBtn);
+    admintest::Click(dlg->InterruptBtn);
   });
   TSyncStartDlg::Execute(source);
   EXPECT_TRUE(seen);

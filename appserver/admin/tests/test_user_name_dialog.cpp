@@ -11,19 +11,12 @@
 
 #include <functional>
 
+#include "appserver/admin/tests/AdminTestKit.h"
 #include "appserver/admin/Ed_UserName.h"
 
 using namespace korvi;
 
 namespace {
-
-void UserNameClick(QWidget* w) {
-  QPointF at = QRectF(w->rect()).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
-}
 
 void UserNameKey(QWidget* w, int aKey, Qt::KeyboardModifiers aMods = Qt::NoModifier, const QString& aText = {}) {
   QKeyEvent press(QEvent::KeyPress, aKey, aMods, aText);
@@ -105,7 +98,7 @@ TEST(UserNameDialog, ConfirmedPartsReachTheCallerCancelledOnesDoNot) {
     WhenUserNameDialogShows([&c](TfrmUserName* f) {
       UserNameRetype(f->cmbNamePrefix->lineEdit(), c.Prefix);
       UserNameRetype(f->edtLastName, c.Last);
-      UserNameClick(c.Confirm ? f->btnOK : f->btnCancel);
+      admintest::Click(c.Confirm ? f->btnOK : f->btnCancel);
     });
     EXPECT_EQ(TfrmUserName::Execute(name), c.Confirm);
     ExpectUserName(name, c.Expected);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "appserver/admin/tests/AdminTestKit.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/admin/F_UsersAdmin.h"
 #include "ui/R_Msg.h"
@@ -22,14 +23,6 @@ void UsersAdminApp() {
   static char* argv[] = {name, nullptr};
   // Made once and never freed: Qt's own globals are gone by the time statics are destroyed.
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-void UsersAdminClick(QWidget* w) {
-  QPointF at = QRectF(w->rect()).center();
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QApplication::sendEvent(w, &release);
 }
 
 // Answers the modal boxes that come up, in order, by clicking their buttons of these captions;
@@ -50,7 +43,7 @@ private:
     for (QPushButton* b : modal->findChildren<QPushButton*>())
       if (b->isVisible() && b->text() == FButtons[Answered]) {
         ++Answered;
-        UsersAdminClick(b);
+        admintest::Click(b);
         return;
       }
   }
@@ -96,7 +89,7 @@ TEST_F(UsersAdmin, ClearingAPasswordAsksAndThenOnlyANewOneLogsIn) {
 
   {
     TBoxAnswers no({QStringLiteral("Ne")});
-    UsersAdminClick(frame.actDeletePassword);
+    admintest::Click(frame.actDeletePassword);
     EXPECT_EQ(no.Answered, 1u);
   }
   TUserSecret s;
@@ -106,7 +99,7 @@ TEST_F(UsersAdmin, ClearingAPasswordAsksAndThenOnlyANewOneLogsIn) {
 
   {
     TBoxAnswers yes({QStringLiteral("Ano"), QStringLiteral("Ok")});
-    UsersAdminClick(frame.actDeletePassword);
+    admintest::Click(frame.actDeletePassword);
     EXPECT_EQ(yes.Answered, 2u);  // the question and the information
   }
   TUserAccount u;
