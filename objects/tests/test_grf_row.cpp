@@ -253,7 +253,7 @@ TEST(GrfRow, RowsEndingEarlyReadAsZerosAndAreLogged) {
   Ref<TTestLine> cut = NewRowLine();
   ASSERT_TRUE(cut->LoadFromData(Row(Header(1, 4), cases[2].Dyn), log));
   EXPECT_EQ(cut->CrossOut().Kind, 2);
-  EXPECT_EQ(cut->CrossOut().LineWidth.Size, 0);
+  EXPECT_EQ(+cut->CrossOut().LineWidth.Size, 0);
   EXPECT_EQ(cut->CrossOut().LineColor, 0);
   EXPECT_EQ(cut->CrossOut().LineOpacity, 0);
   // Counts are still held to the bytes left: a count beyond the data refuses the row.
