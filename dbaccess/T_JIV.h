@@ -116,6 +116,8 @@ void JivSlotAssign(void* Dest, const void* Src);
 
 // A reference member of an application record type declared to match a buffer's layout.
 // It is a plain 4-byte value (trivially copyable); ownership follows the buffer rules.
+// Packed records place it at any offset, so it asks for no alignment of its own.
+#pragma pack(push, 1)
 struct TjivRefSlot {
   std::uint32_t Handle = 0;
   std::string Text() const { return JivRefText(Handle); }
@@ -124,7 +126,8 @@ struct TjivRefSlot {
   void SetStream(const Ref<IStream>& Value) { JivSlotSetStream(this, Value); }
   void Clear() { JivSlotClear(this); }
 };
-static_assert(sizeof(TjivRefSlot) == JivRefSize);
+#pragma pack(pop)
+static_assert(sizeof(TjivRefSlot) == JivRefSize && alignof(TjivRefSlot) == 1);
 
 // --- values ---
 
