@@ -236,7 +236,7 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
   std::lock_guard<std::mutex> g(s->Lock);
   if (!s->Session) return DBIERR_INVALIDHNDL;
   try {
-    TnxErrorCode r = Dispatch(s->Session, aMsgID, aBody, aReply);
+    TnxErrorCode r = Dispatch(*s, aMsgID, aBody, aReply);
     if (r != 0 && aMsgID != nxmsg::StatementExecDirect && aMsgID != nxmsg::StmtPrepare) aReply.clear();
     return r;
   } catch (...) {
@@ -261,9 +261,10 @@ TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::s
   return 0;
 }
 
-TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_t aMsgID,
+TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t aMsgID,
                                                const std::vector<std::uint8_t>& aBodyIn,
                                                std::vector<std::uint8_t>& aReply) {
+  TnxServerSession* S = aEntry.Session;
   // Read through streams that never write: the body is not copied.
   auto& aBody = const_cast<std::vector<std::uint8_t>&>(aBodyIn);
   const std::uint32_t sid = S->HandleID();
@@ -922,9 +923,16 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::int32_t max = aMsgID == RecordGetBatchMax ? b.I32() : 0;
       std::uint8_t opts = b.U8();
       if (cutoff <= 0 || static_cast<std::uint32_t>(cutoff) > MaxReply) cutoff = static_cast<std::int32_t>(MaxReply);
-      TnxMemoryStream out;
+      // The engine makes room for the whole cut-off at once: a batch of a known number of records
+      // without BLOBs or bookmarks takes no more than those records (it ends at the count either way).
+      if (max > 0 && (opts & (gboBlobs | gboBookmarks)) == 0)
+        cutoff = static_cast<std::int32_t>(std::min<std::int64_t>(
+            cutoff, 8 + (4 + static_cast<std::int64_t>(c->FieldsDescriptor()->RecordLength())) * max));
+      TnxMemoryStream& out = aEntry.Batch;
       TnxErrorCode rr = c->RecordGetBatch(cutoff, opts, out, max, (opts & gboBackwards) == 0);
       aReply.assign(out.Memory(), out.Memory() + out.Size());
+      // A very large batch (BLOBs) does not stay mapped for the rest of the session.
+      if (out.Size() > static_cast<std::int64_t>(4 * 1048576)) out.Clear();
       return rr;
     }
     case RecordInsertBatch: {

@@ -474,7 +474,9 @@ TnxErrorCode TnxRemoteCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRecord
   b.U8(opts);
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = Block(aMaxRecords > 0 ? nxmsg::RecordGetBatchMax : nxmsg::RecordGetBatch, b, &reply);
-  aStream.Clear();
+  // Emptied, not given back: a caller reading batch after batch keeps the stream's memory.
+  aStream.SetSize(0);
+  aStream.SetPosition(0);
   if (!reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
   aStream.Seek(0, soBeginning);
   return r;
