@@ -615,6 +615,7 @@ void nxInstallRemoting() {
   static std::once_flag once;
   std::call_once(once, [] {
     nxRegisterFrameworkFactories();
+    nxInstallRegistryHooks();
     nxSetRemotingHooks(TnxRemotingHooks{&RemotingMessageHook, &CloseSessionExits});
   });
 }
