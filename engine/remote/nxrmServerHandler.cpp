@@ -13,6 +13,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxllCipher.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "rtl/CodePage.h"
 #include "rtl/Hex.h"
@@ -623,6 +624,21 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
       std::string oldn = r.ReadString(), newn = r.ReadString();
       return db->TableRename(oldn, newn, r.ReadString());
     }
+    case TableRestructure: {
+      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
+      std::string name = r.ReadString(), pwd = r.ReadString();
+      auto dict = std::make_unique<TnxDataDictionary>();
+      dict->ReadFromReader(r);
+      dict->CheckValid(false);
+      std::unique_ptr<TnxBaseTableMapperDescriptor> mapper;
+      if (r.NextValue() == vaNil) r.ReadValue();
+      else mapper = TnxBaseTableMapperDescriptor::CreateFromReader(r);
+      // A client never restructures the system's own tables.
+      TnxAbstractTaskInfo* t = nullptr;
+      TnxErrorCode rr = db->TableRestructure(name, pwd, dict.get(), mapper.get(), false, t);
+      if (rr == 0) U32Reply(aReply, t->HandleID());
+      return rr;
+    }
     case TableDropIndex:
     case TableRebuildIndex: {
       auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
@@ -1029,9 +1045,22 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
       }
       return rr;
     }
-    case BlobCreateFile:
-      // A file name from a client must not steer the server's file system.
-      return DBIERR_NX_CAPABILITY;
+    case BlobCreateFile: {
+      // The name reaches no file outside the table's own database folder: the BLOB engine refuses
+      // ".." parts and every name that does not resolve inside that folder, and a client's
+      // database folders lie inside the server's data folder.
+      std::int32_t field = r.ReadInteger();
+      std::string name = r.ReadString();
+      if (name.find('\0') != std::string::npos) BadParam();
+      std::int64_t nr = 0;
+      TnxErrorCode rr = c->BlobCreateFile(field, name, nr);
+      if (rr == 0) {
+        TnxBlockWriter o;
+        o.I64(nr);
+        aReply = std::move(o.b);
+      }
+      return rr;
+    }
     case BlobDelete:
     case BlobFree: {
       std::int32_t field = r.ReadInteger();
