@@ -198,9 +198,8 @@ TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const R
 
 TnxInterfacedReplyReader::TnxInterfacedReplyReader(const TGUID* aServerID, Ref<InxSessionRequests> aSession,
                                                    std::vector<std::uint8_t> aData)
-    : TnxReader(Stream), irrServerID(aServerID ? *aServerID : TGUID{}), irrHasServerID(aServerID != nullptr),
-      irrSession(std::move(aSession)) {
-  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
+    : nxro_detail::TStreamHolder(std::move(aData)), TnxReader(Stream), irrServerID(aServerID ? *aServerID : TGUID{}),
+      irrHasServerID(aServerID != nullptr), irrSession(std::move(aSession)) {
   Stream.Seek(0, soBeginning);
 }
 

@@ -78,6 +78,9 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext);
 
 namespace nxro_detail {
 struct TStreamHolder {
+  TStreamHolder() = default;
+  // A reply's bytes become the stream's own, without a copy.
+  explicit TStreamHolder(std::vector<std::uint8_t> aBytes) : Stream(std::move(aBytes)) {}
   TBytesStream Stream;
 };
 }  // namespace nxro_detail
