@@ -208,10 +208,7 @@ TnxHResult TnxInterfacedReplyReader::ReadInterface(const TGUID& aIID, Ref<IInter
 }
 
 TnxInterfacedRequestReader::TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData)
-    : TnxReader(Stream), irrServerID(LocalServerID()) {
-  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
-  Stream.Seek(0, soBeginning);
-}
+    : nxro_detail::TRequestBytesHolder(aData), TnxReader(Stream), irrServerID(LocalServerID()) {}
 
 TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
 
