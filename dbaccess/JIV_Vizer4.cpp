@@ -750,6 +750,22 @@ bool TjivVizerDatabase::TableCreate(const std::string& Name, const std::string& 
   return Finish(failure);
 }
 
+namespace {
+// A cancelled task still runs until it notices: its end is awaited (a server's task too), so that
+// nothing of it works on after the operation has failed. A task that cannot be asked any more
+// (a lost server) has nothing left to wait for.
+void AwaitCancelledTask(TnxAbstractTaskInfo* Task) {
+  int sleepMs = 1;
+  for (;;) {
+    bool done = false;
+    TnxTaskStatus st;
+    if (Task->GetStatus(done, st) != 0 || done || st.tsFinished) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    sleepMs = std::min(sleepMs * 2, 20);
+  }
+}
+}  // namespace
+
 TnxErrorCode TjivVizerDatabase::WaitTask(TnxAbstractTaskInfo* Task, const std::string& Caption, int PollMs) {
   TnxServerObjectPtr<TnxAbstractTaskInfo> hold(Task);
   const TJivOnProgress progress = FVizerSession->GetOnProgress();
@@ -774,6 +790,7 @@ TnxErrorCode TjivVizerDatabase::WaitTask(TnxAbstractTaskInfo* Task, const std::s
         // The caller stops waiting: the task is cancelled and its end awaited, so that nothing
         // of it runs on after this operation has failed.
         Task->Cancel();
+        AwaitCancelledTask(Task);
         hold.reset();
         throw EjivException(jivError, 0, CurrentMessage(std::current_exception()));
       }

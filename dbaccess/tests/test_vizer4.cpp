@@ -601,7 +601,6 @@ TEST_P(Vizer4, OpeningTestsVersionsAndRestructures) {
   TjivTableInfo now;
   ASSERT_TRUE(Db()->TableInfo("V", "", now));
   EXPECT_EQ(now.Version, v21.Version);
-  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
 
   std::vector<std::string> progress;
   Session->SetOnProgress([&](const std::string& c, std::int64_t total, std::int64_t done) {
@@ -626,7 +625,6 @@ TEST_P(Vizer4, OpeningTestsVersionsAndRestructures) {
 }
 
 TEST_P(Vizer4, RestructureMapsFieldsAndReportsProgress) {
-  if (!Embedded()) GTEST_SKIP() << "a server does not restructure tables for its clients yet";
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "")});
   {
@@ -1167,9 +1165,8 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
 namespace {
 
 TEST_P(Vizer4, FileBlobsAndDuplicates) {
-  // A client never names files of the server's file system (a file link is made by the engine
-  // that owns the folder).
-  if (!Embedded()) GTEST_SKIP() << "file-link BLOBs are made by the embedded engine only";
+  // The folder is the database's own on every route (a server of the tests runs on this machine),
+  // so the link is taken; a name outside it is refused by whichever engine owns the folder.
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Foto", "", jivPicture, 0, fmData, "")});
   Ref<IjivTable> t = Open("Fotky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});

@@ -13,6 +13,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxllCipher.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "rtl/CodePage.h"
 #include "rtl/Hex.h"
@@ -236,7 +237,7 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
   std::lock_guard<std::mutex> g(s->Lock);
   if (!s->Session) return DBIERR_INVALIDHNDL;
   try {
-    TnxErrorCode r = Dispatch(s->Session, aMsgID, aBody, aReply);
+    TnxErrorCode r = Dispatch(*s, aMsgID, aBody, aReply);
     if (r != 0 && aMsgID != nxmsg::StatementExecDirect && aMsgID != nxmsg::StmtPrepare) aReply.clear();
     return r;
   } catch (...) {
@@ -261,9 +262,10 @@ TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::s
   return 0;
 }
 
-TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_t aMsgID,
+TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t aMsgID,
                                                const std::vector<std::uint8_t>& aBodyIn,
                                                std::vector<std::uint8_t>& aReply) {
+  TnxServerSession* S = aEntry.Session;
   // Read through streams that never write: the body is not copied.
   auto& aBody = const_cast<std::vector<std::uint8_t>&>(aBodyIn);
   const std::uint32_t sid = S->HandleID();
@@ -622,6 +624,21 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::string oldn = r.ReadString(), newn = r.ReadString();
       return db->TableRename(oldn, newn, r.ReadString());
     }
+    case TableRestructure: {
+      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
+      std::string name = r.ReadString(), pwd = r.ReadString();
+      auto dict = std::make_unique<TnxDataDictionary>();
+      dict->ReadFromReader(r);
+      dict->CheckValid(false);
+      std::unique_ptr<TnxBaseTableMapperDescriptor> mapper;
+      if (r.NextValue() == vaNil) r.ReadValue();
+      else mapper = TnxBaseTableMapperDescriptor::CreateFromReader(r);
+      // A client never restructures the system's own tables.
+      TnxAbstractTaskInfo* t = nullptr;
+      TnxErrorCode rr = db->TableRestructure(name, pwd, dict.get(), mapper.get(), false, t);
+      if (rr == 0) U32Reply(aReply, t->HandleID());
+      return rr;
+    }
     case TableDropIndex:
     case TableRebuildIndex: {
       auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
@@ -922,9 +939,16 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       std::int32_t max = aMsgID == RecordGetBatchMax ? b.I32() : 0;
       std::uint8_t opts = b.U8();
       if (cutoff <= 0 || static_cast<std::uint32_t>(cutoff) > MaxReply) cutoff = static_cast<std::int32_t>(MaxReply);
-      TnxMemoryStream out;
+      // The engine makes room for the whole cut-off at once: a batch of a known number of records
+      // without BLOBs or bookmarks takes no more than those records (it ends at the count either way).
+      if (max > 0 && (opts & (gboBlobs | gboBookmarks)) == 0)
+        cutoff = static_cast<std::int32_t>(std::min<std::int64_t>(
+            cutoff, 8 + (4 + static_cast<std::int64_t>(c->FieldsDescriptor()->RecordLength())) * max));
+      TnxMemoryStream& out = aEntry.Batch;
       TnxErrorCode rr = c->RecordGetBatch(cutoff, opts, out, max, (opts & gboBackwards) == 0);
       aReply.assign(out.Memory(), out.Memory() + out.Size());
+      // A very large batch (BLOBs) does not stay mapped for the rest of the session.
+      if (out.Size() > static_cast<std::int64_t>(4 * 1048576)) out.Clear();
       return rr;
     }
     case RecordInsertBatch: {
@@ -1021,9 +1045,22 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TnxServerSession* S, std::uint32_
       }
       return rr;
     }
-    case BlobCreateFile:
-      // A file name from a client must not steer the server's file system.
-      return DBIERR_NX_CAPABILITY;
+    case BlobCreateFile: {
+      // The name reaches no file outside the table's own database folder: the BLOB engine refuses
+      // ".." parts and every name that does not resolve inside that folder, and a client's
+      // database folders lie inside the server's data folder.
+      std::int32_t field = r.ReadInteger();
+      std::string name = r.ReadString();
+      if (name.find('\0') != std::string::npos) BadParam();
+      std::int64_t nr = 0;
+      TnxErrorCode rr = c->BlobCreateFile(field, name, nr);
+      if (rr == 0) {
+        TnxBlockWriter o;
+        o.I64(nr);
+        aReply = std::move(o.b);
+      }
+      return rr;
+    }
     case BlobDelete:
     case BlobFree: {
       std::int32_t field = r.ReadInteger();

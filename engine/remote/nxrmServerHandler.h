@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/remote/transport/nxtrTransport.h"
 #include "engine/server/nxsrServerEngine.h"
 
@@ -64,9 +65,12 @@ private:
   struct TSession {
     std::mutex Lock;
     TnxServerSession* Session = nullptr;
+    // The batch reads of this session, one after another under Lock: the stream keeps its memory
+    // from read to read instead of mapping and zeroing a new one for every request.
+    TnxMemoryStream Batch;
   };
   std::shared_ptr<TSession> Find(std::uint32_t aSessionID);
-  TnxErrorCode Dispatch(TnxServerSession* aSession, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
+  TnxErrorCode Dispatch(TSession& aEntry, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
                         std::vector<std::uint8_t>& aReply);
   TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
 

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -464,6 +465,13 @@ TnxErrorCode TnxServerEngine::SessionOpenEx(TnxAbstractSession*& aSession, const
   }
 }
 
+namespace {
+std::atomic<TnxRegistryCreateInstance> gServerRegistryCreate{nullptr};
+}  // namespace
+
+void nxSetRegistryCreateInstanceHook(TnxRegistryCreateInstance aHook) { gServerRegistryCreate.store(aHook); }
+TnxRegistryCreateInstance nxRegistryCreateInstanceHook() { return gServerRegistryCreate.load(); }
+
 TnxHResult TnxServerEngine::bseCreateInstanceFor(TnxAbstractSession* aSession, const std::string& aName,
                                                  const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
                                                  Ref<IInterface>& aInterface) {
@@ -472,7 +480,11 @@ TnxHResult TnxServerEngine::bseCreateInstanceFor(TnxAbstractSession* aSession, c
     if (!seAliasHandler) return nxE_NOTIMPL;
     return seAliasHandler->nxcCreateInstance(aSession, aClassID, aOuter, aInterface);
   }
-  if (nxSameText(aName, "<Registry>")) return nxE_NOTIMPL;
+  if (nxSameText(aName, "<Registry>")) {
+    TnxRegistryCreateInstance create = nxRegistryCreateInstanceHook();
+    if (!create) return nxE_NOTIMPL;
+    return create(aClassID, aOuter, aInterfaceID, aInterface);
+  }
   return TnxBaseServerEngine::bseCreateInstanceFor(aSession, aName, aClassID, aOuter, aInterfaceID, aInterface);
 }
 

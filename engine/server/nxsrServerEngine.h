@@ -93,6 +93,14 @@ const TnxTableCursorFactory& nxTableCursorFactory();
 
 // ---- The server engine ------------------------------------------------------------------------
 
+// Instance creation by the name "<Registry>" goes to the process's class factory registry. The
+// registry belongs to the remoting framework, which installs this routine when it is linked into
+// the program; while it is unset such a creation is not implemented (E_NOTIMPL).
+using TnxRegistryCreateInstance = TnxHResult (*)(const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
+                                                 Ref<IInterface>& aInterface);
+void nxSetRegistryCreateInstanceHook(TnxRegistryCreateInstance aHook);
+TnxRegistryCreateInstance nxRegistryCreateInstanceHook();
+
 class TnxServerEngine : public TnxBaseServerEngine {
   KORVI_NX_CLASS(TnxServerEngine, TnxBaseServerEngine)
 public:

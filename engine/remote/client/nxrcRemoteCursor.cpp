@@ -474,7 +474,9 @@ TnxErrorCode TnxRemoteCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRecord
   b.U8(opts);
   std::vector<std::uint8_t> reply;
   TnxErrorCode r = Block(aMaxRecords > 0 ? nxmsg::RecordGetBatchMax : nxmsg::RecordGetBatch, b, &reply);
-  aStream.Clear();
+  // Emptied, not given back: a caller reading batch after batch keeps the stream's memory.
+  aStream.SetSize(0);
+  aStream.SetPosition(0);
   if (!reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
   aStream.Seek(0, soBeginning);
   return r;
@@ -543,10 +545,22 @@ TnxErrorCode TnxRemoteCursor::BlobCreate(std::int32_t aFieldNo, std::int64_t& aB
   }
   return r;
 }
-TnxErrorCode TnxRemoteCursor::BlobCreateFile(std::int32_t, const std::string&, std::int64_t& aBlobNr) {
-  // A file name chosen by a client must not steer the server's file system.
+TnxErrorCode TnxRemoteCursor::BlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName, std::int64_t& aBlobNr) {
+  // The server takes the name within the table's database folder only, as the embedded engine does.
   aBlobNr = 0;
-  return DBIERR_NX_CAPABILITY;
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = Typed(
+      nxmsg::BlobCreateFile,
+      [&](TnxWriter& w) {
+        w.WriteInteger(aFieldNo);
+        w.WriteString(aFileName);
+      },
+      nullptr, &reply);
+  if (r == 0) {
+    if (reply.size() < 8) return DBIERR_NX_INCOMPATIBLESTREAM;
+    aBlobNr = TnxBlockReader(reply).I64();
+  }
+  return r;
 }
 TnxErrorCode TnxRemoteCursor::BlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) {
   return Typed(nxmsg::BlobDelete, [&](TnxWriter& w) {

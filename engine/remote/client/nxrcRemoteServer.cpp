@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "rtl/CodePage.h"
 
@@ -571,11 +572,25 @@ TnxErrorCode TnxRemoteDatabase::TableRebuildIndex(const std::string& aTableName,
       nullptr, &reply);
   return TaskReply(r, reply, aTaskInfo);
 }
-TnxErrorCode TnxRemoteDatabase::TableRestructure(const std::string&, const std::string&, TnxDataDictionary*,
-                                                 TnxBaseTableMapperDescriptor*, bool, TnxAbstractTaskInfo*& aTaskInfo) {
-  // The server offers no restructure to remote clients yet.
+TnxErrorCode TnxRemoteDatabase::TableRestructure(const std::string& aTableName, const std::string& aPassword,
+                                                 TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
+                                                 bool aAllowSystem, TnxAbstractTaskInfo*& aTaskInfo) {
   aTaskInfo = nullptr;
-  return DBIERR_NX_CAPABILITY;
+  if (!aDictionary) return DBIERR_INVALIDPARAM;
+  if (TnxErrorCode r = nxCheckTablePath(aTableName, true, aAllowSystem)) return r;
+  const std::uint32_t version = rdSession->ServerVersion();
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode r = rdSession->TypedRequest(
+      this, nxmsg::TableRestructure, Timeout(),
+      [&](TnxWriter& w) {
+        NamePassword(rdID, aTableName, aPassword)(w);
+        aDictionary->WriteToWriter(w, version);
+        // Without a mapper the server maps the fields by their names.
+        if (aMapperDesc) aMapperDesc->WriteToWriter(w, version);
+        else w.WriteValue(vaNil);
+      },
+      nullptr, &reply);
+  return TaskReply(r, reply, aTaskInfo);
 }
 TnxErrorCode TnxRemoteDatabase::TableAddIndex(const std::string& aTableName, const std::string& aPassword,
                                               TnxIndexDescriptor* aIndexDesc, bool aNewDefault) {

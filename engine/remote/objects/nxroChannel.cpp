@@ -198,9 +198,8 @@ TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const R
 
 TnxInterfacedReplyReader::TnxInterfacedReplyReader(const TGUID* aServerID, Ref<InxSessionRequests> aSession,
                                                    std::vector<std::uint8_t> aData)
-    : TnxReader(Stream), irrServerID(aServerID ? *aServerID : TGUID{}), irrHasServerID(aServerID != nullptr),
-      irrSession(std::move(aSession)) {
-  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
+    : nxro_detail::TStreamHolder(std::move(aData)), TnxReader(Stream), irrServerID(aServerID ? *aServerID : TGUID{}),
+      irrHasServerID(aServerID != nullptr), irrSession(std::move(aSession)) {
   Stream.Seek(0, soBeginning);
 }
 
@@ -209,10 +208,7 @@ TnxHResult TnxInterfacedReplyReader::ReadInterface(const TGUID& aIID, Ref<IInter
 }
 
 TnxInterfacedRequestReader::TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData)
-    : TnxReader(Stream), irrServerID(LocalServerID()) {
-  Stream.Write(aData.data(), static_cast<std::int64_t>(aData.size()));
-  Stream.Seek(0, soBeginning);
-}
+    : nxro_detail::TRequestBytesHolder(aData), TnxReader(Stream), irrServerID(LocalServerID()) {}
 
 TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
 
@@ -615,6 +611,7 @@ void nxInstallRemoting() {
   static std::once_flag once;
   std::call_once(once, [] {
     nxRegisterFrameworkFactories();
+    nxInstallRegistryHooks();
     nxSetRemotingHooks(TnxRemotingHooks{&RemotingMessageHook, &CloseSessionExits});
   });
 }

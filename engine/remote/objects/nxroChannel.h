@@ -16,6 +16,7 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/remote/objects/nxroInvoke.h"
 #include "engine/remote/objects/nxroRegistries.h"
 #include "rtl/Stream.h"
@@ -78,7 +79,16 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext);
 
 namespace nxro_detail {
 struct TStreamHolder {
+  TStreamHolder() = default;
+  // A reply's bytes become the stream's own, without a copy.
+  explicit TStreamHolder(std::vector<std::uint8_t> aBytes) : Stream(std::move(aBytes)) {}
   TBytesStream Stream;
+};
+// A request is read where it lies: its bytes outlive the reader and are never written.
+struct TRequestBytesHolder {
+  explicit TRequestBytesHolder(const std::vector<std::uint8_t>& aBytes)
+      : Stream(const_cast<std::uint8_t*>(aBytes.data()), static_cast<std::int32_t>(aBytes.size())) {}
+  TnxStaticMemoryStream Stream;
 };
 }  // namespace nxro_detail
 
@@ -120,8 +130,9 @@ private:
 
 // The serving side's reader of a request (its call context read first) and its reply writer (the
 // HRESULT placeholder first, patched when the reply is sent).
-class TnxInterfacedRequestReader : private nxro_detail::TStreamHolder, public TnxReader, public InxInterfaceReader {
+class TnxInterfacedRequestReader : private nxro_detail::TRequestBytesHolder, public TnxReader, public InxInterfaceReader {
 public:
+  // aData must outlive the reader.
   explicit TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData);
   TnxHResult ReadContext();
   TnxHResult ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/remote/objects/nxroProxies.h"
+#include "engine/server/nxsrServerEngine.h"
 
 namespace korvi {
 
@@ -491,6 +492,20 @@ Ref<Intf> ProcessRegistry() {
 Ref<InxClassFactoryRegistry> GetClassFactoryRegistry() {
   return ProcessRegistry<InxClassFactoryRegistry, TClassFactoryRegistry>();
 }
+
+namespace {
+TnxHResult RegistriesCreateForServer(const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
+                                     Ref<IInterface>& aInterface) {
+  Ref<InxClassFactoryRegistry> reg = GetClassFactoryRegistry();
+  if (!reg) return nxE_NOTIMPL;
+  return reg->CreateInstance(aClassID, Ref<IInterface>(aOuter), aInterfaceID, aInterface);
+}
+// The server engines of a program with the remoting framework create "<Registry>" instances
+// through the process registry from the start.
+[[maybe_unused]] const bool gRegistriesHookInstalled = (nxInstallRegistryHooks(), true);
+}  // namespace
+
+void nxInstallRegistryHooks() { nxSetRegistryCreateInstanceHook(&RegistriesCreateForServer); }
 Ref<InxClassStubFactoryRegistry> GetClassStubFactoryRegistry() {
   return ProcessRegistry<InxClassStubFactoryRegistry, TClassStubRegistry>();
 }

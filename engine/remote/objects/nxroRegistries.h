@@ -192,6 +192,10 @@ Ref<InxClassProxyFactoryRegistry> nxNewClassProxyFactoryRegistry();
 Ref<InxInterfaceStubFactoryRegistry> nxNewInterfaceStubFactoryRegistry();
 Ref<InxInterfaceProxyFactoryRegistry> nxNewInterfaceProxyFactoryRegistry();
 
+// Lets the server engines of the process create instances by the name "<Registry>" through the
+// process's class factory registry (done when the program starts).
+void nxInstallRegistryHooks();
+
 // Cuts the remote clients off an object that is going away: its class stub is disconnected.
 TnxHResult DisconnectRemoteObject(const Ref<IInterface>& aObject);
 
