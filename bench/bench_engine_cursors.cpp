@@ -309,6 +309,86 @@ void BM_Ours_IndexBuild1M(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Index rebuild, the two strategies on the same table. One level: every key in one transaction
+// level, so that a cancel, an error or a crash takes it back whole (the rebuild task as the engine
+// runs it). Slices: the same work committed every kRebuildSlice keys, the way that bounds the
+// level's size but leaves a half-built index behind a cancel (it would have to be marked unusable
+// until a rebuild completes; that mark, one header write, is not counted here).
+constexpr int kRebuildSlice = 50000;
+
+TOurs& RebuildTable(int aRows) {
+  TOurs& o = TOurs::Shared();
+  o.CloseCursor();
+  if (aRows == kRows) return o;
+  static bool built = false;
+  if (!built) {
+    o.Build("T100k", aRows);
+    built = true;
+  }
+  return o;
+}
+
+// Rebuilds the table's first index, committing every aSlice keys.
+void RebuildSliced(TOurs& aOurs, const std::string& aTable, int aSlice) {
+  TnxAbstractCursor* c = aOurs.Open(aTable);
+  auto* tc = dynamic_cast<TnxServerTableCursor*>(c);
+  TnxServerTransContext* ctx = tc->TransContext();
+  TnxBaseIndexEngine* index = tc->Table()->IndicesEngine()->Index(0);
+  TnxBaseKeyEngine* ke = index->KeyEngine();
+  std::uint8_t* key = ke->AllocKey();
+  std::vector<std::uint8_t> rec(tc->RecordBuffer().size());
+  auto begin = [&] {
+    if (ctx->stcTransactionStart(false, false, false, false, false) != 0 || tc->sbcBeginContentLock(true, false) != 0)
+      throw std::runtime_error("no level");
+  };
+  auto end = [&] {
+    tc->sbcEndContentLock();
+    if (ctx->stcTransactionCommit() != 0) throw std::runtime_error("commit");
+  };
+  begin();
+  index->DeleteAllKeys(ctx->Transaction());
+  std::int64_t ref = 0;
+  int inSlice = 0;
+  while (true) {
+    std::int64_t next = 0;
+    tc->Table()->RecordEngine()->ReadNextRecord(ctx->Transaction(), ref, next, rec.data());
+    if (next == 0) break;
+    ref = next;
+    if (ke->BuildKey(rec.data(), key, false, ref) == 0) index->InsertKey(ctx->Transaction(), key, nullptr, ref);
+    if (++inSlice == aSlice) {
+      end();
+      begin();
+      inSlice = 0;
+    }
+  }
+  end();
+  ke->FreeKey(key);
+  TnxAbstractServerObject::Free(c);
+}
+
+void BM_Ours_IndexRebuildOneLevel(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  TOurs& o = RebuildTable(rows);
+  const std::string table = rows == kRows ? "T" : "T100k";
+  for (auto _ : state) {
+    TnxAbstractTaskInfo* task = nullptr;
+    if (o.Db->TableRebuildIndex(table, "", "ById", 0, task) != 0) state.SkipWithError("rebuild refused");
+    else if (Wait(task).tsErrorCode != 0) state.SkipWithError("rebuild failed");
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The two strategies in the same loop on the calling thread (no task, no progress reports), so
+// that only the levels differ: the second argument 0 is one level, 1 the slices.
+void BM_Ours_IndexRebuildLoop(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  TOurs& o = RebuildTable(rows);
+  const std::string table = rows == kRows ? "T" : "T100k";
+  const int slice = state.range(1) ? kRebuildSlice : rows + 1;
+  for (auto _ : state) RebuildSliced(o, table, slice);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 // Deleting every second row of a 200 000-row table in one transaction, then packing it.
 void BM_Ours_DeleteHalf(benchmark::State& state) {
   TOurs o;
@@ -387,6 +467,14 @@ BENCHMARK(BM_Ours_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_Ours_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ours_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ours_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ours_IndexRebuildOneLevel)->Arg(100000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ours_IndexRebuildLoop)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({kRows, 0})
+    ->Args({kRows, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_Ours_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Ours_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Ours_FrameCall);

@@ -430,35 +430,112 @@ void TnxSimpleLock::LeaveAfterFailedEntry() {
   AcquireSpin();
   if (slFailedFlag) slFailedFlag->store(slFailedOrg);
   slFailedFlag = nullptr;
-  slFailedSpinlock.store(0, std::memory_order_release);
   slLockCount.store(0);
-  slLockingThread.store(0);
+  // A kill that came while this thread was entering saw a call inside and left its cleanup to
+  // that call's exit, which is this one: it runs here, before anyone else can enter.
+  if (slFailedPermanent.load() && !slFailedCleanedup) {
+    slFailedCleanedup = true;
+    try {
+      if (slFailedCleanup) slFailedCleanup();
+    } catch (...) {
+    }
+  }
+  slFailedSpinlock.store(0, std::memory_order_release);
+  std::uint32_t me = slLockingThread.exchange(0);
+  std::uint32_t task = me;
+  slTaskThread.compare_exchange_strong(task, 0);
   nxNoteThreadLock(nullptr);
 }
 
-void TnxSimpleLock::Lock() {
+void TnxSimpleLock::RaiseWithHookInfo(TnxErrorCode aCode) {
+  const TnxExceptionHookInfo* prev = nxCurrentExceptionHookInfo();
+  nxNoteThreadLock(&slExceptionHookInfo);
+  EnxServerEngineException e(aCode);
+  nxNoteThreadLock(prev);
+  throw e;
+}
+
+void TnxSimpleLock::CheckNotFailed() {
   if (slFailedPermanent.load())
     throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("This session has been marked as permanently failed"));
   // A cancel is looked at before it is taken back: a locked exchange on every call costs more than
   // the read of a record, and a cancel that comes after the look is found by the next one.
   if (slFailed.load() && slFailed.exchange(false))
     throw EnxServerEngineException(DBIERR_NX_TIMEOUT, std::string("Processing cancelled"));
+}
+
+void TnxSimpleLock::WaitForTask(std::uint32_t aMe, std::uint32_t aHolder) {
+  while (true) {
+    // A session serves one thread at a time: a second client thread is refused at once, never
+    // made to wait. Only the session's own task is waited for.
+    if (aHolder == 0 || slTaskThread.load() != aHolder) RaiseWithHookInfo(DBIERR_REENTERED);
+    std::uint32_t remaining = nxThreadTimeoutRemaining();
+    if (remaining != 0 && remaining <= 1) RaiseWithHookInfo(DBIERR_LOCKTIMEOUT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (slFailedPermanent.load())
+      throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("This session has been marked as permanently failed"));
+    aHolder = 0;
+    if (slLockingThread.compare_exchange_strong(aHolder, aMe)) return;
+  }
+}
+
+void TnxSimpleLock::Lock() {
+  CheckNotFailed();
   std::uint32_t me = nxGetCurrentThreadId();
   std::uint32_t expected = 0;
-  if (!slLockingThread.compare_exchange_strong(expected, me) && expected != me) {
-    // A session serves one thread at a time: the second is refused at once, never made to wait.
-    const TnxExceptionHookInfo* prev = nxCurrentExceptionHookInfo();
-    nxNoteThreadLock(&slExceptionHookInfo);
-    EnxServerEngineException e(DBIERR_REENTERED);
-    nxNoteThreadLock(prev);
-    throw e;
-  }
+  if (!slLockingThread.compare_exchange_strong(expected, me) && expected != me) WaitForTask(me, expected);
   if (slLockCount.fetch_add(1) + 1 > 1) {
     nxNoteThreadLock(&slExceptionHookInfo);
     return;
   }
+  EnterTaken();
+}
+
+void TnxSimpleLock::LockForTask(const std::atomic<bool>& aGiveUp, const std::function<void()>& aAfterFirstTry) {
+  std::uint32_t me = nxGetCurrentThreadId();
+  bool marked = false;
+  bool tried = false;
+  auto afterTry = [&] {
+    if (!tried && aAfterFirstTry) aAfterFirstTry();
+    tried = true;
+  };
+  try {
+    CheckNotFailed();
+    while (true) {
+      // The mark comes first: a thread refused by the id must find it (two tasks take turns).
+      if (!marked) {
+        std::uint32_t none = 0;
+        marked = slTaskThread.compare_exchange_strong(none, me);
+      }
+      if (marked) {
+        std::uint32_t expected = 0;
+        if (slLockingThread.compare_exchange_strong(expected, me)) break;
+      }
+      afterTry();
+      if (aGiveUp.load()) throw EnxServerEngineException(DBIERR_UPDATEABORT);
+      if (slFailedPermanent.load())
+        throw EnxServerEngineException(DBIERR_INVALIDHNDL, std::string("This session has been marked as permanently failed"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } catch (...) {
+    if (marked) slTaskThread.store(0);
+    afterTry();
+    throw;
+  }
+  slLockCount.fetch_add(1);
+  try {
+    EnterTaken();
+  } catch (...) {
+    afterTry();
+    throw;
+  }
+  afterTry();
+}
+
+void TnxSimpleLock::EnterTaken() {
   AcquireSpin();
-  slFailedFlag = nxThreadCancelFlag();
+  // Through the storage's hook: without an installed one the thread has no cancel flag.
+  slFailedFlag = nxThreadCancelFlagHook();
   if (slFailedFlag) {
     slFailedOrg = slFailedFlag->load();
     slFailedFlag->store(slFailed.load());
@@ -509,6 +586,9 @@ void TnxSimpleLock::Unlock(TnxErrorCode& aResult) {
   bool spinOk = slFailedSpinlock.compare_exchange_strong(spin, 0, std::memory_order_release);
   std::uint32_t owner = me;
   bool threadOk = slLockingThread.compare_exchange_strong(owner, 0);
+  // A task's mark goes only after the id: a thread refused meanwhile still finds it and waits.
+  std::uint32_t task = me;
+  slTaskThread.compare_exchange_strong(task, 0);
   nxNoteThreadLock(nullptr);
   if (!spinOk || !threadOk) throw EnxServerEngineException(DBIERR_REENTERED);
 }

@@ -364,8 +364,11 @@ protected:
 // ---- The session lock ----------------------------------------------------------------------------
 
 // One calling thread at a time per session, re-entrant for that thread; a second thread is
-// refused at once (8455). Another thread may cancel the current call (Failed(false)) or kill the
-// session (Failed(true)): the cleanup then runs once, when no call is inside.
+// refused at once (8455). A background task of the session that holds the lock for its whole run
+// (the record count) enters with LockForTask: while it is inside, the session's other calls wait
+// for it up to their thread's deadline and then get 10249, for the client did not make them
+// collide. Another thread may cancel the current call (Failed(false)) or kill the session
+// (Failed(true)): the cleanup then runs once, when no call is inside.
 class TnxSimpleLock : public IInterface {
 public:
   TnxSimpleLock(std::function<void()> aFailedCleanup, TnxSessionStats* aStats);
@@ -374,6 +377,10 @@ public:
   TnxSimpleLock& operator=(const TnxSimpleLock&) = delete;
 
   void Lock();
+  // Enters for a background task: waits (1 ms sleeps) while any call is inside, until aGiveUp is
+  // set (13062) or the session fails. aAfterFirstTry runs once, after the first attempt, so that
+  // the task's starter returns knowing whether the task is inside already.
+  void LockForTask(const std::atomic<bool>& aGiveUp, const std::function<void()>& aAfterFirstTry);
   // Leaves the lock; the last exit of a cancelled call turns a 0 result into 15461.
   void Unlock(TnxErrorCode& aResult);
   void Failed(bool aPermanent, bool aWait);
@@ -391,6 +398,17 @@ private:
   void ReleaseSpin();
   // Takes the thread out again (a failed entry).
   void LeaveAfterFailedEntry();
+  // Steps of Lock around taking the thread id: the failure checks before, the first entry after.
+  void CheckNotFailed();
+  void EnterTaken();
+  // Another thread (aHolder) is inside: waits while it is a task and the deadline allows, and
+  // returns holding the thread id; raises 8455 (an ordinary call inside) or 10249 (out of time).
+  void WaitForTask(std::uint32_t aMe, std::uint32_t aHolder);
+  [[noreturn]] void RaiseWithHookInfo(TnxErrorCode aCode);
+  // The task's thread while a task holds or is about to take the lock (0 = none); set before
+  // the task takes the thread id and cleared after it gives it back, so that a thread refused
+  // by the id always finds the task's mark when the task is the holder.
+  std::atomic<std::uint32_t> slTaskThread{0};
 
   TnxSessionStats* slStats;
   std::atomic<std::uint32_t> slLockingThread{0};

@@ -211,6 +211,8 @@ void TnxServerBaseTable::sbtFreeBlockAccess() {
 void TnxServerBaseTable::sbtRollbackEngines(TnxBaseTransaction* aTrans) {
   if (sbtBlobEngine) sbtBlobEngine->Rollback(aTrans);
   if (sbtRecordEngine) sbtRecordEngine->Rollback(aTrans);
+  // The full-text indices keep their bit arrays in a BLOB engine of their own.
+  if (sbtFulltextEngine) sbtFulltextEngine->Rollback(aTrans);
   for (TnxServerBaseTable* c : sbtChilds) c->sbtRollbackEngines(aTrans);
 }
 

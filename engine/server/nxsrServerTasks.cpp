@@ -103,7 +103,8 @@ void TnxServerTaskInfo::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
 }
 
 void TnxServerTaskInfo::RunFrame(const std::function<void()>& aWork) {
-  stiStartEvt.SignalEvent();
+  if (!stiStartSignalled) stiStartEvt.SignalEvent();
+  stiStartSignalled = true;
   try {
     aWork();
   } catch (...) {
@@ -167,11 +168,26 @@ TnxServerGetRecCountTaskInfo* TnxServerGetRecCountTaskInfo::Start(TnxRecordCount
 }
 
 void TnxServerGetRecCountTaskInfo::Execute() {
+  // The count holds the session's lock for its whole run: the session's other calls wait for it.
+  // It takes the lock before its starter returns when the session is free by then, so that the
+  // starter's next call finds the count inside.
+  TnxSimpleLock* lock = rciCursor->SessionLock();
+  TnxErrorCode entry = 0;
+  try {
+    lock->LockForTask(stiCancelled, [this] {
+      stiStartEvt.SignalEvent();
+      stiStartSignalled = true;
+    });
+  } catch (const std::exception& e) {
+    entry = nxConvertException(e);
+  }
   RunFrame([&] {
+    if (entry != 0) {
+      MakeSnapshot(0, 0, entry);
+      return;
+    }
     TnxErrorCode r = 0;
     std::uint32_t count = 0;
-    TnxSimpleLock* lock = rciCursor->SessionLock();
-    lock->Lock();
     try {
       std::uint32_t step = std::max<std::uint32_t>(1, stiStatus.tsTotalRecs / 100);
       bool keepFilters = rciOption == rcoServerFilteredKeyCount || rciOption == rcoClientFilteredKeyCount;

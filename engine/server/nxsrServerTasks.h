@@ -42,6 +42,8 @@ protected:
   std::atomic<bool> stiCancelled{false};
   std::atomic<bool> stiExecuting{false};
   TnxEvent stiStartEvt;
+  // The work's thread signalled the start event already (only that thread reads or sets it).
+  bool stiStartSignalled = false;
 
 private:
   static void ThreadMain(TnxServerTaskInfo* aTask);

@@ -269,6 +269,10 @@ std::int32_t TnxFulltextIndexTableEngine::TokenIndexCount() const {
 
 // ---- Filters ---------------------------------------------------------------------------------------
 
+void TnxFulltextTableEngine::Rollback(TnxBaseTransaction* aTrans) {
+  if (ftteBlobEngine) ftteBlobEngine->Rollback(aTrans);
+}
+
 std::unique_ptr<TnxBaseTokenFilterTableEngine> TnxBaseTokenFilterTableEngine::CreateFor(
     TnxFulltextIndexTableEngine* aParent, TnxTokenFilterHubTableEngine* aParentHub,
     TnxBaseTokenFilterDescriptor* aDescriptor) {
@@ -470,7 +474,8 @@ const std::vector<std::uint8_t>& ZeroBytes() {
   return z;
 }
 
-// Runs a step on the BLOB engine; any failure of it becomes a key violation of the bit array.
+// Runs a step on the BLOB engine; any failure of it but a time-out becomes a key violation of the
+// bit array.
 template <class F>
 auto Guarded(F&& aStep) -> decltype(aStep()) {
   try {
@@ -478,6 +483,8 @@ auto Guarded(F&& aStep) -> decltype(aStep()) {
   } catch (const EnxSimpleBitArrayStorageHandlerTableEngineException&) {
     throw;
   } catch (const EnxBaseException& e) {
+    // A deadline or a cancel says nothing about the bit array: it stays what it is.
+    if (e.ErrorCode() == DBIERR_NX_TIMEOUT) throw;
     BitArrayViolation(e.ErrorString().empty() ? std::string(e.what()) : e.ErrorString());
   }
 }

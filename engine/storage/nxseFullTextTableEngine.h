@@ -67,6 +67,9 @@ public:
                                                                const TnxBlockAccessList& aFiles,
                                                                TnxBaseTransaction* aTrans,
                                                                TnxBaseIndicesEngine* aMainIndicesEngine);
+  // The table's owner passes every rollback on: engines that keep memory of their blocks forget
+  // those the rollback took back.
+  virtual void Rollback(TnxBaseTransaction* aTrans) {}
 };
 
 class TnxFulltextTableEngine : public TnxBaseFulltextTableEngine {
@@ -87,6 +90,9 @@ public:
   TnxFulltextIndexTableEngine* FulltextIndex(std::int32_t aIndex) const;
   // The table the descriptor belongs to.
   TnxBaseTableDescriptor* TableDescriptor() const;
+  // The bit arrays' BLOB engine remembers its heap's blocks; the indices engines keep nothing a
+  // rollback could leave behind.
+  void Rollback(TnxBaseTransaction* aTrans) override;
 
 private:
   TnxFulltextDescriptor* ftteFulltextDescriptor;

@@ -302,7 +302,10 @@ void TnxCachedHeapEngine::LoadDirectory(TnxBaseTransaction* aTrans) {
     std::uint32_t steps = 0;
     while (n != 0) {
       if (++steps > limit) RaiseNotHeapBlock(n);  // the chain runs in a circle
-      nxCheckThreadTimeout();
+      // The directory of an ordinary heap is a few blocks; it is loaded again after every rollback
+      // by the next writer, who may have spent its deadline waiting for the table. Only a long
+      // walk looks at the deadline.
+      if (steps % 64 == 0) nxCheckThreadTimeout();
       TnxBlockHold h;
       h.Block = ReadHeapBlock(aTrans, n, "NXHM", false, h.Method);
       TnxHeapManagmentBlockInfo info;

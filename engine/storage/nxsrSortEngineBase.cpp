@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/base/nxsdCustomDescriptors.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 
@@ -16,6 +17,9 @@ TnxBaseSortEngine::TnxBaseSortEngine(TnxStorageServerDatabase* aDB, TnxDataDicti
   if (!aDict || !aIndexDesc || !aIndexDesc->KeyDescriptor()) throw EnxBaseSortEngineException(DBIERR_INVALIDPARAM);
   bsDict = std::make_unique<TnxDataDictionary>();
   bsDict->Assign(aDict);
+  // The run tables carry the fields only: the custom descriptors (full-text indices, which also
+  // refuse to lose the index that locates their records) go before the indices do.
+  if (TnxCustomDescsDescriptor* custom = bsDict->CustomDescsDescriptor()) custom->Clear();
   bsDict->RemoveIndicesDescriptor();
   bsDictNoIdx = std::make_unique<TnxDataDictionary>();
   bsDictNoIdx->Assign(bsDict.get());

@@ -214,6 +214,17 @@ inline std::unique_ptr<TnxDataDictionary> Dictionary() {
   return d;
 }
 
+// The restructuring child changes the dictionary each time: the field "Extra" comes and goes
+// (and the record length with it), so a kill shows the old table or the new one by its fields.
+constexpr const char* ToggledField = "Extra";
+
+inline std::unique_ptr<TnxDataDictionary> ToggledDictionary(TnxDataDictionary& aNow) {
+  auto d = Dictionary();
+  if (aNow.FieldsDescriptor()->GetFieldFromName(ToggledField) < 0)
+    d->FieldsDescriptor()->AddField(ToggledField, "", nxtInt32, 0, 0, false);
+  return d;
+}
+
 inline std::vector<std::uint8_t> Record(TnxFieldsDescriptor* aFields, std::int32_t aId) {
   std::vector<std::uint8_t> r(static_cast<std::size_t>(aFields->RecordLength()) + 4);
   aFields->InitRecord(r.data());

@@ -363,4 +363,112 @@ TEST_F(CursorConcurrency, CrossedWaitsEndWithATimeout) {
   b.Close();
 }
 
+// Sorting a table's records moves every record to a new place: all records of the table, not
+// only those in the cursor's range and filter, and every index and the full-text index follow
+// them, in one transaction level the caller's rollback takes back whole.
+TEST_F(CursorConcurrency, SortRecordsMovesEveryRecordAndItsKeysInOneLevel) {
+  Build();
+  TnxAbstractCursor* c = Owner.Cur[0];
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  // More accounts, with balances that are no function of the insert order.
+  const int total = 300;
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  for (int i = kAccounts; i < total; ++i) {
+    f->InitRecord(rec.data());
+    std::int32_t bal = static_cast<std::int32_t>((i * 7919) % 1009) - 500;
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(bal));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(static_cast<std::int64_t>(i + 1)));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 3, TVariant(NoteOf(bal)));
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  // Some records are deleted, so that the file has holes the sort must not keep.
+  for (int i = 5; i < total; i += 11) {
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    ASSERT_EQ(c->SetToKey(skaEqualFirst, 1, 0, false, rec.data()), 0u);
+    ASSERT_EQ(c->RecordGetNext(nxltNoLock, nullptr), 0u);
+    ASSERT_EQ(c->RecordDelete(nullptr), 0u);
+  }
+  const std::map<std::int32_t, std::int32_t> accounts = Balances(0, "", false);
+  ASSERT_EQ(accounts.size(), static_cast<std::size_t>(total - (total - 5 + 10) / 11));
+  std::map<std::string, std::set<std::int32_t>> words;
+  for (auto& [id, bal] : accounts) {
+    words["účet"].insert(id);
+    words[NoteWordOf(bal).second].insert(id);
+  }
+  ASSERT_EQ(IndexedWords(0), words);
+  // The records in their stored order: (Balance, Id).
+  auto stored = [&] {
+    TnxAbstractCursor* r = nullptr;
+    EXPECT_EQ(Owner.Db->CursorOpen(r, "A", "", omReadOnly, smShared, 10000, false), 0u);
+    EXPECT_EQ(r->SwitchToIndex("", -1, false), 0u);
+    std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+    std::vector<std::pair<std::int32_t, std::int32_t>> v;
+    r->SetToBegin();
+    while (r->RecordGetNext(nxltNoLock, buf.data()) == 0)
+      v.emplace_back(f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInteger(),
+                     f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger());
+    TnxAbstractServerObject::Free(r);
+    return v;
+  };
+  const auto before = stored();
+  // The sorting cursor sees a few records only: a range on ById and a filter.
+  std::vector<std::uint8_t> lo(f->RecordLength() + 4), hi(f->RecordLength() + 4);
+  f->InitRecord(lo.data());
+  f->InitRecord(hi.data());
+  f->fsdSetFieldByIndexAsVariant(lo.data(), 0, TVariant(20));
+  f->fsdSetFieldByIndexAsVariant(hi.data(), 0, TVariant(40));
+  ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+  ASSERT_EQ(c->RangeSet(1, 0, false, lo.data(), true, 1, 0, false, hi.data(), true), 0u) << LastMessage();
+  TnxFilterID fid = 0;
+  ASSERT_EQ(c->FilterAddCallback(nullptr, [f](void*, const std::uint8_t* aRec) {
+              return f->fsdGetFieldByIndexAsVariant(aRec, 0).AsInteger() % 2 == 0;
+            }, fid), 0u);
+  ASSERT_EQ(c->FilterActivate(fid), 0u);
+  auto sortKey = [](bool aDescending) {
+    auto d = AccountsDictionary();
+    TnxIndexDescriptor* ix = d->IndicesDescriptor()->AddIndex("SortKey", 0, idAll, "");
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor());
+    key->Add("Balance")->SetAscend(!aDescending);
+    key->Add("Id");
+    return d;
+  };
+  auto* tc = dynamic_cast<TnxServerTableCursor*>(c);
+  ASSERT_NE(tc, nullptr);
+  for (bool rollBack : {true, false}) {
+    SCOPED_TRACE(rollBack ? "inside the caller's transaction, rolled back" : "committed");
+    // The rolled-back sort has another order than the table, so that anything left of it shows.
+    auto d = sortKey(!rollBack);
+    if (rollBack) {
+      ASSERT_EQ(Owner.Db->TransContext()->TransactionStart(false, false), 0u);
+    }
+    ASSERT_EQ(tc->stcSortRecords(d->IndicesDescriptor()->GetDescriptorFromName("SortKey")), 0u) << LastMessage();
+    if (rollBack) {
+      ASSERT_EQ(Owner.Db->TransContext()->TransactionRollback(), 0u);
+    }
+    auto after = stored();
+    if (rollBack) {
+      EXPECT_EQ(after, before) << "the caller's rollback takes the whole sort back";
+    } else {
+      auto want = before;
+      std::sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+      EXPECT_EQ(after, want) << "every record, in the sort's order";
+    }
+    // Every index finds every record, and the full-text index names the same accounts.
+    for (const char* index : {"", "ById", "ByBalance", "ByLoc"})
+      EXPECT_EQ(Balances(0, index, std::string(index) == "ByBalance"), accounts) << "index " << index;
+    EXPECT_EQ(IndexedWords(0), words);
+  }
+  // The cursor keeps its view.
+  std::vector<std::int32_t> seen;
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) seen.push_back(f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger());
+  std::vector<std::int32_t> wantSeen;
+  for (auto& [id, bal] : accounts)
+    if (id >= 20 && id <= 40 && id % 2 == 0) wantSeen.push_back(id);
+  EXPECT_EQ(seen, wantSeen);
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
 #include "engine/server/nxsrServerTasks.h"
+#include "engine/storage/nxseBTreeIndexEngine.h"
 
 #ifndef KORVI_SERVER_CHILD
 #error "The crash test needs the server's child process"
@@ -186,8 +187,8 @@ TEST(ServerCrash, FailSafeCommitsSurviveKillsAtRandomMoments) {
               kills, duringStart, static_cast<long long>(known[0]), static_cast<long long>(known[1]), failures.size());
 }
 
-// A child of another mode (cursors: reports plain item numbers; pack: reports nothing), killed
-// aDelayMs after its start (or after its first report).
+// A child of another mode (cursors: reports plain item numbers; pack and restructure: the number of
+// swaps finished), killed aDelayMs after its start (or after its first report).
 TCycle RunChildMode(const std::string& aFolder, const char* aMode, int aDelayMs, bool aAfterFirst) {
   TCycle r;
   int fds[2], err[2];
@@ -224,35 +225,64 @@ TCycle RunChildMode(const std::string& aFolder, const char* aMode, int aDelayMs,
   return r;
 }
 
-// Opens the folder with a fresh engine and reads the cursor test's table: its Ids, or a problem.
-std::vector<std::int32_t> CursorTableIds(const std::string& aFolder, std::vector<std::string>& aProblems,
-                                         std::vector<std::string>* aTables = nullptr) {
-  std::vector<std::int32_t> ids;
-  TEngine e;
-  TnxServerSession* s = e.Session();
-  TnxAbstractDatabase* d = nullptr;
-  TnxErrorCode r = s->DatabaseOpen(d, "Path", aFolder, nullptr, omReadWrite, smShared, 10000);
-  if (r == 0) {
-    TnxAbstractCursor* c = nullptr;
-    r = d->CursorOpen(c, cursorcrash::TableName, "", omReadOnly, smShared, 10000, false);
+// What a fresh engine finds of the cursor test's table.
+struct TCursorTableState {
+  std::vector<std::int32_t> Ids;
+  std::vector<std::string> Tables;  // every table of the folder
+  std::int32_t FieldCount = 0;
+};
+
+// Opens the folder with a fresh engine and reads the cursor test's table: its Ids in index and
+// record order, its fields; no table file's LSN may exceed the folder's, and the table passes the
+// storage's structural check with its index trees.
+TCursorTableState CursorTable(const std::string& aFolder, std::vector<std::string>& aProblems) {
+  TCursorTableState st;
+  std::vector<std::uint16_t> keyLengths;
+  bool opened = false;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxAbstractDatabase* d = nullptr;
+    TnxErrorCode r = s->DatabaseOpen(d, "Path", aFolder, nullptr, omReadWrite, smShared, 10000);
     if (r == 0) {
-      std::string problem;
-      ids = cursorcrash::Ids(c, problem);
-      if (!problem.empty()) aProblems.push_back(problem);
-      TnxAbstractServerObject::Free(c);
-    }
-    if (aTables) {
+      TnxAbstractCursor* c = nullptr;
+      r = d->CursorOpen(c, cursorcrash::TableName, "", omReadOnly, smShared, 10000, false);
+      if (r == 0) {
+        opened = true;
+        std::string problem;
+        st.Ids = cursorcrash::Ids(c, problem);
+        if (!problem.empty()) aProblems.push_back(problem);
+        st.FieldCount = c->FieldsDescriptor()->FieldCount();
+        TnxBaseIndicesEngine* ie = servercrash::Table(static_cast<TnxServerDatabase*>(d), cursorcrash::TableName)->IndicesEngine();
+        for (std::int32_t i = 0; ie && i < ie->IndexCount(); ++i) {
+          auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(ie->Index(i));
+          keyLengths.push_back(tree ? tree->NodeKeyLength() : 0);
+        }
+        TnxAbstractServerObject::Free(c);
+      }
       TStringList l;
       d->TableGetList(l);
-      for (int i = 0; i < l.Count(); ++i) aTables->push_back(l.Strings(i));
+      for (int i = 0; i < l.Count(); ++i) st.Tables.push_back(l.Strings(i));
+      TnxLSN folderLsn = e.Engine->BufferManager()->CurrentLSN();
+      for (const std::string& t : st.Tables) {
+        TnxLSN tableLsn = nxReadTableFileLSN(aFolder + "/" + t + ".nx1");
+        if (tableLsn > folderLsn)
+          aProblems.push_back(t + ": the table's LSN " + std::to_string(tableLsn) + " exceeds the folder's " +
+                              std::to_string(folderLsn));
+      }
     }
+    if (r != 0) aProblems.push_back("the table does not open under its name: " + std::to_string(r) + " " + LastMessage());
+    TnxAbstractServerObject::Close(s);
   }
-  if (r != 0) aProblems.push_back("the table does not open under its name: " + std::to_string(r) + " " + LastMessage());
-  TnxAbstractServerObject::Close(s);
-  return ids;
+  if (opened) {
+    TStructureReport rep = CheckTableStructure(aFolder + "/" + cursorcrash::TableName + ".nx1", {},
+                                               IndexOwners(keyLengths, "Indices", "Record"));
+    if (!rep.Ok()) aProblems.push_back(std::string("the table's structure: ") + rep.Text());
+  }
+  return st;
 }
 
-TEST(ServerCrash, CursorWritesAndPackSwapsSurviveKills) {
+TEST(ServerCrash, CursorWritesAndTableSwapsSurviveKills) {
   TTempFolder folder;
   {
     TEngine e;
@@ -274,38 +304,52 @@ TEST(ServerCrash, CursorWritesAndPackSwapsSurviveKills) {
     else failures.push_back("cycle " + std::to_string(cycle) + ": " + c.ChildError);
     known = std::max(known, c.Reported[0]);
     std::vector<std::string> problems;
-    std::int64_t last = cursorcrash::Describe(CursorTableIds(folder.Path, problems), problems);
+    std::int64_t last = cursorcrash::Describe(CursorTable(folder.Path, problems).Ids, problems);
     if (last < known) problems.push_back("reported item " + std::to_string(known) + " is missing");
     if (last > known + 1) problems.push_back("item " + std::to_string(last) + " was never committed");
     known = std::max(known, last);
     for (const std::string& p : problems) failures.push_back("cycle " + std::to_string(cycle) + ": " + p);
   }
-  // Packs in a loop, killed at random: the table stays under its name, old or new, with the same
-  // records; a kill between the renames leaves the marker, which the next opening settles.
+  // Packs and restructures (the field "Extra" comes and goes) in a loop, killed at random: the
+  // table stays under its name, old or new, with the same records; a kill between the renames
+  // leaves the marker, which the next opening settles.
   std::vector<std::string> problems;
-  std::vector<std::int32_t> before = CursorTableIds(folder.Path, problems);
-  int markers = 0;
+  TCursorTableState before = CursorTable(folder.Path, problems);
+  for (const std::string& p : problems) failures.push_back("before the swaps: " + p);
+  problems.clear();
+  // Per mode (pack, restructure): swaps the children finished, kills that left a swap marker.
+  int swaps[2] = {}, markers[2] = {}, dictionaryChanges = 0;
   for (int cycle = 0; cycle < 40 && failures.size() < 20; ++cycle) {
-    TCycle c = RunChildMode(folder.Path, "pack", 30 + static_cast<int>(rng() % 400), false);
+    const int m = cycle % 2;
+    const char* mode = m == 0 ? "pack" : "restructure";
+    std::string where = std::string(mode) + " cycle " + std::to_string(cycle) + ": ";
+    TCycle c = RunChildMode(folder.Path, mode, 30 + static_cast<int>(rng() % 400), false);
     if (c.Signalled) ++kills;
-    else failures.push_back("pack cycle " + std::to_string(cycle) + ": " + c.ChildError);
-    if (std::filesystem::exists(TnxRestructureMarker::FileName(folder.Path))) ++markers;
-    std::vector<std::string> tables;
-    std::vector<std::int32_t> ids = CursorTableIds(folder.Path, problems, &tables);
-    if (ids != before) problems.push_back("the records changed: " + std::to_string(ids.size()) + " of " +
-                                          std::to_string(before.size()));
-    for (const std::string& t : tables)
+    else failures.push_back(where + c.ChildError);
+    swaps[m] += static_cast<int>(c.Reported[0]);
+    if (std::filesystem::exists(TnxRestructureMarker::FileName(folder.Path))) ++markers[m];
+    TCursorTableState now = CursorTable(folder.Path, problems);
+    if (now.Ids != before.Ids)
+      problems.push_back("the records changed: " + std::to_string(now.Ids.size()) + " of " + std::to_string(before.Ids.size()));
+    for (const std::string& t : now.Tables)
       if (t != cursorcrash::TableName) problems.push_back("table " + t + " is left over");
-    for (const std::string& p : problems) failures.push_back("pack cycle " + std::to_string(cycle) + ": " + p);
+    if (now.FieldCount != 2 && now.FieldCount != 3)
+      problems.push_back("the table has " + std::to_string(now.FieldCount) + " fields, neither the old nor the new");
+    if (now.FieldCount != before.FieldCount) ++dictionaryChanges;
+    before.FieldCount = now.FieldCount;
+    for (const std::string& p : problems) failures.push_back(where + p);
     problems.clear();
   }
   std::string all;
   for (const std::string& f : failures) all += f + "\n";
   EXPECT_GE(kills, 60);
   EXPECT_GT(known, 20) << "the children committed too little to tell anything";
+  EXPECT_GT(swaps[0], 0) << "no pack finished between the kills";
+  EXPECT_GT(swaps[1], 0) << "no restructure finished between the kills";
   EXPECT_TRUE(failures.empty()) << all;
-  std::printf("[crash] cursors: %d kills, %lld items, %d kills left a swap marker\n", kills,
-              static_cast<long long>(known), markers);
+  std::printf("[crash] cursors: %d kills, %lld items; packs %d finished, %d kills between renames; restructures %d "
+              "finished, %d kills between renames, %d dictionary changes seen\n",
+              kills, static_cast<long long>(known), swaps[0], markers[0], swaps[1], markers[1], dictionaryChanges);
 }
 
 }  // namespace

@@ -267,6 +267,62 @@ TEST_F(ServerObjects, KillRunsTheCleanupWhenNoCallIsInside) {
   EXPECT_EQ(LastMessage(), "This session has been marked as permanently failed");
 }
 
+// A kill that lands while a thread is entering the session: the thread has taken the session
+// and is inside the first-entry step when the kill's flag appears. The cancel-flag hook, which
+// that step calls with the lock's spin word held, stops the entering thread there until the kill
+// has set its flag (the kill itself then waits for the spin word).
+struct TFailedEntryGate {
+  static inline TnxSimpleLock* Lock = nullptr;
+  static inline std::atomic<bool> Armed{false};
+  static inline std::atomic<bool> Reached{false};
+  static std::atomic<bool>* Hook() {
+    if (Armed.exchange(false)) {
+      Reached = true;
+      while (!Lock->IsFailedPermanent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nxThreadCancelFlag();
+  }
+};
+
+TEST(SessionLock, AThreadThatFindsTheSessionKilledAsItEntersLeavesBeforeRaising) {
+  std::atomic<int> cleanups{0};
+  Ref<TnxSimpleLock> lock;
+  lock = Ref<TnxSimpleLock>(new TnxSimpleLock(
+      [&] {
+        ++cleanups;
+        lock->SetFailedCleanupDone();
+      },
+      nullptr));
+  TFailedEntryGate::Lock = lock.get();
+  TFailedEntryGate::Armed = true;
+  TFailedEntryGate::Reached = false;
+  TnxThreadCancelFlagHook saved = nxThreadCancelFlagHook;
+  nxThreadCancelFlagHook = &TFailedEntryGate::Hook;
+  TnxErrorCode raised = 0;
+  bool cancelFlagAfter = true;
+  const TnxExceptionHookInfo* hookInfoAfter = &lock->slExceptionHookInfo;
+  std::thread entrant([&] {
+    try {
+      lock->Lock();
+    } catch (const EnxBaseException& e) {
+      raised = e.ErrorCode();
+    }
+    cancelFlagAfter = nxThreadCancelFlag()->load();
+    hookInfoAfter = nxCurrentExceptionHookInfo();
+  });
+  while (!TFailedEntryGate::Reached.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  lock->Failed(true, true);  // waits for the cleanup
+  entrant.join();
+  nxThreadCancelFlagHook = saved;
+  EXPECT_EQ(raised, DBIERR_INVALIDHNDL);
+  EXPECT_EQ(lock->LockingThread(), 0u) << "the session was left";
+  EXPECT_EQ(lock->LockCount(), 0);
+  EXPECT_FALSE(cancelFlagAfter) << "the thread's own cancel flag is given back";
+  EXPECT_EQ(hookInfoAfter, nullptr) << "the session's hook information is no longer the thread's";
+  EXPECT_EQ(cleanups.load(), 1) << "the kill's cleanup ran once, though it met a thread inside";
+  EXPECT_THROW(lock->Lock(), EnxBaseException);
+}
+
 TEST(ServerSessionClose, ClosingASharedContextLeavesItsDatabasesWorking) {
   TTempFolder folder;
   TEngine e;

@@ -617,3 +617,123 @@ TEST_F(TableCursor, StatementsAreCountedOnceExecuted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record count that scans holds its session's lock on its own thread for its whole run. The
+// filter below keeps it inside until the test lets it go.
+struct TCountGate {
+  std::atomic<bool> Hold{true};
+  std::atomic<bool> Inside{false};
+};
+
+TnxTaskStatus CountStatus(TnxAbstractTaskInfo* aTask) {
+  bool done = false;
+  TnxTaskStatus st;
+  for (int i = 0; i < 3000 && !done; ++i) {
+    aTask->GetStatus(done, st);
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(done);
+  return st;
+}
+
+TEST_F(TableCursor, TheSessionsCallsWaitForItsRecordCountUpToTheirDeadline) {
+  for (int i = 1; i <= 30; ++i) {
+    auto r = Record({i, i % 3, {}, "c"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  // A cursor of the same session with a short deadline (opened before the count starts).
+  TnxAbstractCursor* quick = nullptr;
+  ASSERT_EQ(Db->CursorOpen(quick, "Trees", "", omReadOnly, smShared, 300, false), 0u) << LastMessage();
+  TCountGate gate;
+  TnxFilterID fid = 0;
+  ASSERT_EQ(Cursor->FilterAddCallback(&gate, [](void* aGate, const std::uint8_t*) {
+              auto* g = static_cast<TCountGate*>(aGate);
+              g->Inside = true;
+              while (g->Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              return true;
+            }, fid), 0u);
+  ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(Cursor->GetRecordCountExAsync(rcoServerFilteredKeyCount, task), 0u) << LastMessage();
+  ASSERT_NE(task, nullptr);
+  while (!gate.Inside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  // Calls of the session, from the starter's thread and from others, wait for the count up to
+  // their deadline (300 ms) and then get 10249; a refusal at once (8455) would be the fault.
+  using TCall = std::function<TnxErrorCode()>;
+  const std::vector<std::pair<const char*, TCall>> shortCalls{
+      {"move", [&] { return quick->SetToBegin(); }},
+      {"read", [&] { return quick->RecordGetNext(nxltNoLock, nullptr); }},
+  };
+  for (bool otherThread : {false, true}) {
+    for (const auto& [name, call] : shortCalls) {
+      TnxErrorCode r = 0;
+      auto start = std::chrono::steady_clock::now();
+      if (otherThread) std::thread([&] { r = call(); }).join();
+      else r = call();
+      auto waited = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(r, DBIERR_LOCKTIMEOUT) << name << (otherThread ? " (other thread)" : "");
+      EXPECT_GE(waited, std::chrono::milliseconds(250)) << name << ": it waited for its deadline";
+    }
+  }
+  // A call with a longer deadline gets in once the count is done, and the count is whole.
+  std::atomic<bool> returned{false};
+  TnxErrorCode later = 1;
+  std::thread waiter([&] {
+    later = Cursor->SetToBegin();
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned.load()) << "the call must wait while the count is inside";
+  gate.Hold = false;
+  waiter.join();
+  EXPECT_EQ(later, 0u) << LastMessage();
+  TnxTaskStatus st = CountStatus(task);
+  EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  EXPECT_EQ(st.tsRecsRead, 30u);
+  TnxAbstractServerObject::Free(task);
+  TnxAbstractServerObject::Free(quick);
+}
+
+TEST_F(TableCursor, ACountWaitingToEnterLeavesABusySessionRefusingOtherThreads) {
+  for (int i = 1; i <= 10; ++i) {
+    auto r = Record({i, {}, {}, "w"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  TnxFilterID fid = 0;
+  ASSERT_EQ(Cursor->FilterAddCallback(nullptr, [](void*, const std::uint8_t*) { return true; }, fid), 0u);
+  ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
+  TnxSimpleLock* lock = Session->Lock();
+  for (bool cancelWhileWaiting : {false, true}) {
+    SCOPED_TRACE(cancelWhileWaiting ? "task freed while it waits" : "task runs after the call");
+    // An ordinary call is inside (this thread); the count it starts waits for the session.
+    lock->Lock();
+    TnxAbstractTaskInfo* task = nullptr;
+    ASSERT_EQ(Cursor->GetRecordCountExAsync(rcoServerFilteredKeyCount, task), 0u) << LastMessage();
+    // Another thread meets the ordinary call, not the task: it is refused at once.
+    TnxErrorCode other = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::thread([&] { other = Cursor->SetToBegin(); }).join();
+    EXPECT_EQ(other, DBIERR_REENTERED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "refused, not made to wait";
+    if (cancelWhileWaiting) {
+      // Freeing the task waits for its thread, which must give up entering, not wait for us.
+      TnxAbstractServerObject::Free(task);
+      TnxErrorCode r = 0;
+      lock->Unlock(r);
+      EXPECT_EQ(r, 0u);
+    } else {
+      TnxErrorCode r = 0;
+      lock->Unlock(r);
+      TnxTaskStatus st = CountStatus(task);
+      EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+      EXPECT_EQ(st.tsRecsRead, 10u);
+      TnxAbstractServerObject::Free(task);
+    }
+    EXPECT_EQ(Cursor->SetToBegin(), 0u) << "the session is free again";
+  }
+}
+
+}  // namespace

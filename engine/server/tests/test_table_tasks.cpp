@@ -6,7 +6,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <random>
 #include <thread>
@@ -18,6 +21,9 @@
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/tests/BlobKit.h"
+#include "engine/storage/tests/IndexKit.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -51,6 +57,7 @@ struct TRowRead {
   std::int32_t Id;
   std::string Name;
   std::string Blob;
+  bool operator==(const TRowRead&) const = default;
 };
 
 std::vector<TRowRead> ReadRows(TnxServerDatabase* aDb, const std::string& aTable) {
@@ -501,6 +508,190 @@ TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
   ASSERT_EQ(c->GetRecordCount(n, false), 0u);
   EXPECT_EQ(n, 20000u);
   TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
+// Trees with aCount records; every 1000th carries a BLOB.
+void FillManyTrees(TnxServerDatabase* aDb, int aCount) {
+  auto d = TreesDictionary();
+  ASSERT_EQ(aDb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(aDb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  ASSERT_EQ(aDb->TransContext()->TransactionStart(false, false), 0u);
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  for (int i = 1; i <= aCount; ++i) {
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant("n" + std::to_string(i)));
+    if (i % 1000 == 0) {
+      std::int64_t nr = 0;
+      std::string text = BlobText(i);
+      ASSERT_EQ(c->BlobCreate(2, nr), 0u);
+      ASSERT_EQ(c->BlobWrite(2, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+      f->SetRecordField(2, rec.data(), &nr);
+    }
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  ASSERT_EQ(aDb->TransContext()->TransactionCommit(), 0u);
+  TnxAbstractServerObject::Free(c);
+}
+
+// The Ids in the order of ById, the separator lengths of the table's index trees and the BLOBs.
+std::vector<std::int32_t> IdsById(TnxServerDatabase* aDb, std::vector<std::uint16_t>& aKeyLengths,
+                                  std::vector<std::int64_t>& aBlobs) {
+  std::vector<std::int32_t> ids;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(aDb->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
+  if (!c) return ids;
+  EXPECT_EQ(c->SwitchToIndex("ById", 0, false), 0u) << LastMessage();
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  c->SetToBegin();
+  aBlobs.clear();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+    ids.push_back(f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger());
+    bool isNull = true;
+    std::int64_t nr = 0;
+    f->GetRecordField(2, buf.data(), isNull, &nr);
+    if (!isNull) aBlobs.push_back(nr);
+  }
+  aKeyLengths.clear();
+  if (TnxBaseIndicesEngine* ie = dynamic_cast<TnxServerTableCursor*>(c)->Table()->IndicesEngine())
+    for (std::int32_t i = 0; i < ie->IndexCount(); ++i) {
+      auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(ie->Index(i));
+      aKeyLengths.push_back(tree ? tree->NodeKeyLength() : 0);
+    }
+  TnxAbstractServerObject::Free(c);
+  return ids;
+}
+
+// A pack and an index rebuild cancelled while they work: 13062, and the table stands as it was,
+// whole: records, BLOBs, an index with every key (the rebuild emptied it first in its level), no
+// table, marker or file of the half-done work. Run again without a cancel, each finishes.
+TEST(TableTasks, CancelledPackAndIndexRebuildLeaveNothingHalfDone) {
+  using TStart = std::function<TnxErrorCode(TnxServerDatabase*, TnxAbstractTaskInfo*&)>;
+  const std::vector<std::pair<const char*, TStart>> tasks{
+      {"pack", [](TnxServerDatabase* aDb, TnxAbstractTaskInfo*& aTask) { return aDb->TablePack("Trees", "", aTask); }},
+      {"index rebuild",
+       [](TnxServerDatabase* aDb, TnxAbstractTaskInfo*& aTask) { return aDb->TableRebuildIndex("Trees", "", "ById", 0, aTask); }},
+  };
+  const int count = 20000;
+  std::vector<std::int32_t> allIds(count);
+  for (int i = 0; i < count; ++i) allIds[i] = i + 1;
+  for (const auto& [name, start] : tasks) {
+    SCOPED_TRACE(name);
+    TTempFolder folder;
+    std::vector<std::uint16_t> keyLengths;
+    std::vector<std::int64_t> blobs;
+    {
+      TEngine e;
+      TnxServerSession* s = e.Session();
+      TnxServerDatabase* db = e.Database(s, folder.Path);
+      FillManyTrees(db, count);
+      const std::vector<TRowRead> before = ReadRows(db, "Trees");
+      ASSERT_EQ(before.size(), static_cast<std::size_t>(count));
+      std::set<std::string> filesBefore;
+      for (auto& entry : std::filesystem::directory_iterator(folder.Path)) filesBefore.insert(entry.path().filename().string());
+      for (bool cancel : {true, false}) {
+        TnxAbstractTaskInfo* task = nullptr;
+        ASSERT_EQ(start(db, task), 0u) << LastMessage();
+        if (cancel) {
+          ASSERT_EQ(task->Cancel(), 0u);
+        }
+        TnxTaskStatus st = WaitTask(task);
+        TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
+        EXPECT_EQ(st.tsErrorCode, cancel ? DBIERR_UPDATEABORT : 0u) << st.tsErrorMessage;
+        TStringList names;
+        ASSERT_EQ(db->TableGetList(names), 0u);
+        ASSERT_EQ(names.Count(), 1);
+        EXPECT_EQ(names.Strings(0), "Trees");
+        std::set<std::string> files;
+        for (auto& entry : std::filesystem::directory_iterator(folder.Path)) files.insert(entry.path().filename().string());
+        EXPECT_EQ(files, filesBefore) << "no table, marker or journal of the work is left";
+        EXPECT_TRUE(ReadRows(db, "Trees") == before) << "every record and BLOB as it was";
+        EXPECT_EQ(IdsById(db, keyLengths, blobs), allIds) << "the index holds every key, in order";
+      }
+      TnxAbstractServerObject::Close(s);
+    }
+    TStructureReport rep = CheckTableStructure(folder.Path + "/Trees.nx1", {}, [&](const TStructureWalk& w) {
+      IndexOwners(keyLengths, "Indices", "Record")(w);
+      SegmentedBlobOwners(blobs)(w);
+    });
+    EXPECT_TRUE(rep.Ok()) << rep.Text();
+  }
+}
+
+// A restructure whose copy of the table's named streams fails (the test damages the stream's
+// block, so that reading it fails) fails before the swap: the old table stands with its
+// structure, records and streams as they were, and the new one is gone.
+TEST(TableTasks, RestructureWhoseStreamCopyFailsLeavesTheTable) {
+  TTempFolder folder;
+  const std::string text = "Poznámky k tabulce stromů: 7f3a9c-jedinečné";
+  std::uint32_t blockSize = 0;
+  std::vector<TRowRead> before;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    FillManyTrees(db, 50);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+    blockSize = dynamic_cast<TnxServerTableCursor*>(c)->Root()->MainFile()->BlockSizeBytes();
+    TnxMemoryStream notes;
+    notes.Write(text.data(), static_cast<std::int64_t>(text.size()));
+    notes.SetPosition(0);
+    ASSERT_EQ(c->TableStreamWrite("Notes", notes), 0u) << LastMessage();
+    TnxAbstractServerObject::Free(c);
+    before = ReadRows(db, "Trees");
+    TnxAbstractServerObject::Close(s);
+  }
+  // The stream's block loses its signature.
+  const std::string path = folder.Path + "/Trees.nx1";
+  std::string bytes = ReadFile(path);
+  std::size_t at = bytes.find(text);
+  ASSERT_NE(at, std::string::npos);
+  std::size_t block = at / blockSize * blockSize;
+  ASSERT_EQ(bytes.compare(block, 4, "NXSH"), 0) << "the text lies in a stream block";
+  bytes[block] = 'X';
+  WriteFile(path, bytes);
+
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto streamRead = [&](std::string& aText) {
+    TnxAbstractCursor* c = nullptr;
+    EXPECT_EQ(db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
+    TnxMemoryStream back;
+    TnxErrorCode r = c ? c->TableStreamRead("Notes", back) : DBIERR_NOSUCHTABLE;
+    aText.assign(reinterpret_cast<const char*>(back.Memory()), static_cast<std::size_t>(back.Size()));
+    if (c) TnxAbstractServerObject::Free(c);
+    return r;
+  };
+  std::string was;
+  const TnxErrorCode readBefore = streamRead(was);
+  ASSERT_NE(readBefore, 0u) << "the damaged stream cannot be read";
+  auto old = TreesDictionary();
+  auto nd = TreesDictionary();
+  nd->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  TnxTableMapperDescriptor mapper;
+  mapper.MapAllTablesAndFieldsByName(old.get(), nd.get(), dlaFail);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitTask(task);
+  TnxAbstractServerObject::Free(task);
+  EXPECT_EQ(st.tsErrorCode, readBefore) << "the stream's read error fails the restructure: " << st.tsErrorMessage;
+  TStringList names;
+  ASSERT_EQ(db->TableGetList(names), 0u);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names.Strings(0), "Trees");
+  TnxDataDictionary now;
+  ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+  EXPECT_EQ(now.FieldsDescriptor()->FieldCount(), 3) << "the old structure stands";
+  EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(folder.Path)));
+  EXPECT_TRUE(ReadRows(db, "Trees") == before);
+  std::string after;
+  EXPECT_EQ(streamRead(after), readBefore) << "the stream is as it was";
   TnxAbstractServerObject::Close(s);
 }
 

@@ -7,7 +7,10 @@
 //                                              commit through the pipe <fd>
 //   engine_server_child cursors <folder> <fd>  writes items through a table cursor under
 //                                              seoForceFailSafe and reports each through <fd>
-//   engine_server_child pack <folder>          packs the cursor test's table in a loop
+//   engine_server_child pack <folder> [fd]     packs the cursor test's table in a loop and
+//                                              reports the number of finished swaps through <fd>
+//   engine_server_child restructure <folder> [fd]  the same with restructures, the field "Extra"
+//                                              coming and going
 
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/server/tests/CrashWork.h"
 
 using namespace korvi;
@@ -67,15 +71,27 @@ int main(int argc, char** argv) {
         if (::write(fd, &k, sizeof(k)) != sizeof(k)) std::_Exit(4);
       }
     }
-    if (mode == "pack") {
+    if (mode == "pack" || mode == "restructure") {
       auto* db = static_cast<TnxServerDatabase*>(d);
       std::printf("ready\n");
       std::fflush(stdout);
+      std::int64_t swaps = 0;
       while (true) {
         TnxAbstractTaskInfo* task = nullptr;
-        r = db->TablePack(cursorcrash::TableName, "", task);
+        if (mode == "pack") {
+          r = db->TablePack(cursorcrash::TableName, "", task);
+        } else {
+          TnxDataDictionary now;
+          r = db->TableGetDictionary(cursorcrash::TableName, "", &now);
+          if (r == 0) {
+            auto next = cursorcrash::ToggledDictionary(now);
+            TnxTableMapperDescriptor mapper;
+            mapper.MapAllTablesAndFieldsByName(&now, next.get(), dlaFail);
+            r = db->TableRestructure(cursorcrash::TableName, "", next.get(), &mapper, false, task);
+          }
+        }
         if (r != 0) {
-          std::fprintf(stderr, "pack refused: %u %s\n", r, LastMessage().c_str());
+          std::fprintf(stderr, "%s refused: %u %s\n", mode.c_str(), r, LastMessage().c_str());
           return 6;
         }
         bool done = false;
@@ -86,9 +102,11 @@ int main(int argc, char** argv) {
         }
         TnxAbstractServerObject::Free(task);
         if (st.tsErrorCode != 0) {
-          std::fprintf(stderr, "pack failed: %u %s\n", st.tsErrorCode, st.tsErrorMessage.c_str());
+          std::fprintf(stderr, "%s failed: %u %s\n", mode.c_str(), st.tsErrorCode, st.tsErrorMessage.c_str());
           return 6;
         }
+        ++swaps;
+        if (argc == 4 && ::write(std::atoi(argv[3]), &swaps, sizeof(swaps)) != sizeof(swaps)) std::_Exit(4);
       }
     }
     if (mode == "crash" && argc == 4) {
