@@ -1,0 +1,246 @@
+// Definitions run from their text through the server statement: CREATE TABLE makes the columns,
+// defaults and keys it names, CREATE and DROP INDEX change the table's indices, views answer
+// queries in place of a table and stay after the database is opened again; a definition that
+// fails leaves the database as it was.
+
+#include <cstring>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+#include "rtl/CodePage.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledDefinitions : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    AllocStatement();
+    Views = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
+  }
+  void TearDown() override {
+    nxSqlReleaseDatabaseProxy(Views);
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  void AllocStatement() {
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+    Stmt = static_cast<TnxSqlStatement*>(st);
+  }
+  static std::string ReplyText(TnxMemoryStream& s) {
+    if (s.Size() < 4) return "";
+    std::int32_t n;
+    std::memcpy(&n, s.Memory(), 4);
+    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
+  }
+  // Runs a script; "" when it ran, else the error text.
+  std::string Exec(const std::string& aText) {
+    TnxMemoryStream s;
+    const std::u16string text = Utf8ToUtf16(aText);
+    if (Stmt->Prepare(stQuery, text, &s) != 0) return "prepare: " + ReplyText(s);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (c) TnxAbstractServerObject::Free(c);
+    if (r != 0) {
+      const std::string t = ReplyText(reply);
+      return t.empty() ? "error " + std::to_string(r) : t;
+    }
+    return "";
+  }
+  // The rows of a query, read through a proxy that knows the database's views.
+  std::vector<std::string> Run(const std::string& aText) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    if (!q) return {"not a query"};
+    b->BindDatabase(Views, nullptr);
+    TnxSqlContext ctx(Views, 45000.5, nullptr);
+    ++ctx.ContextID;
+    return TableRows(q->GetResultTable(&ctx, true));
+  }
+  std::vector<std::string> Rows(const std::string& aTable) {
+    auto t = Open(aTable);
+    return TableRows(t.get());
+  }
+  std::vector<std::string> IndexNames(const std::string& aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < t->GetIndexCount(); ++i) names.push_back(t->IndexName(i));
+    return names;
+  }
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+  TnxSqlDatabaseProxy* Views = nullptr;
+};
+
+TEST_F(CompiledDefinitions, CreateTableMakesTheColumnsKeysAndDefaultsItNames) {
+  ASSERT_EQ(Exec("CREATE TABLE Stromy DESCRIPTION 'stromy v parku' BLOCKSIZE 8 ("
+                 " Id AUTOINC(100, 5) PRIMARY KEY,"
+                 " Druh NULLSTRING(30) NOT NULL,"
+                 " Obvod SMALLINT DEFAULT 10,"
+                 " Vyska DECIMAL(6, 2),"
+                 " Vysazen DATE, Kontrola DATETIME, Zdravy BOOLEAN DEFAULT TRUE, Poznamka TEXT, Foto BLOB,"
+                 " Kod SHORTSTRING(8) CONSTRAINT UQ_Kod UNIQUE, Cena MONEY, Plocha REAL, Velky LARGEINT,"
+                 " Znacka NVARCHAR(12) DESCRIPTION 'štítek', Uid GUID, Maly TINYINT)"),
+            "");
+  auto t = Open("Stromy");
+  struct TCol {
+    const char* Name;
+    TnxFieldType Type;
+  } cols[] = {{"Id", nxtAutoInc},      {"Druh", nxtNullString}, {"Obvod", nxtInt16},      {"Vyska", nxtBCD},
+              {"Vysazen", nxtDate},    {"Kontrola", nxtDateTime}, {"Zdravy", nxtBoolean}, {"Poznamka", nxtBlobMemo},
+              {"Foto", nxtBlob},       {"Kod", nxtShortString}, {"Cena", nxtCurrency},    {"Plocha", nxtDouble},
+              {"Velky", nxtInt64},     {"Znacka", nxtWideString}, {"Uid", nxtGuid},       {"Maly", nxtByte}};
+  ASSERT_EQ(t->FieldCount(), static_cast<std::int32_t>(std::size(cols)));
+  for (std::int32_t i = 0; i < t->FieldCount(); ++i) {
+    EXPECT_EQ(t->FieldNC(i)->Name(), cols[i].Name);
+    EXPECT_EQ(t->FieldNC(i)->GetRealType(), cols[i].Type) << cols[i].Name;
+  }
+  EXPECT_EQ(t->FieldByName("Znacka")->Description(), "štítek");
+  t.reset();
+  // AUTOINC counts from 100 by 5; the defaults fill the columns the insert leaves out.
+  EXPECT_EQ(Exec("INSERT INTO Stromy (Druh, Kod) VALUES ('buk', 'A1'), ('dub', NULL), ('lípa', NULL)"), "");
+  EXPECT_EQ(Run("SELECT Id, Druh, Obvod, Zdravy, Kod FROM Stromy ORDER BY Id"),
+            (std::vector<std::string>{"100|buk|10|1|A1", "105|dub|10|1|∅", "110|lípa|10|1|∅"}));
+  // NOT NULL, the primary key and the unique key refuse; repeated nulls in a unique key do not.
+  for (const char* bad : {"INSERT INTO Stromy (Druh) VALUES (NULL)", "INSERT INTO Stromy (Id, Druh) VALUES (100, 'x')",
+                          "INSERT INTO Stromy (Druh, Kod) VALUES ('x', 'A1')"})
+    EXPECT_NE(Exec(bad), "") << bad;
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Stromy"), std::vector<std::string>{"3"});
+  EXPECT_EQ(IndexNames("Stromy"), (std::vector<std::string>{"Sequential Access Index", "$SQL$PRIMARYKEY$INDEX#0",
+                                                             "$SQL$UNIQUE$INDEX#0"}));
+}
+
+TEST_F(CompiledDefinitions, TableConstraintsNameTheirColumns) {
+  ASSERT_EQ(Exec("CREATE TABLE Udrzba (Strom INT, Den DATE, Prace NULLSTRING(20),"
+                 " CONSTRAINT PK_Udrzba PRIMARY KEY (Strom, Den), UNIQUE (Prace, Den))"),
+            "");
+  EXPECT_EQ(Exec("INSERT INTO Udrzba VALUES (1, DATE '2024-05-01', 'řez'), (1, DATE '2024-05-02', 'řez'),"
+                 " (2, DATE '2024-05-01', 'zálivka')"),
+            "");
+  EXPECT_NE(Exec("INSERT INTO Udrzba VALUES (1, DATE '2024-05-01', 'jiné')"), "");
+  EXPECT_NE(Exec("INSERT INTO Udrzba VALUES (3, DATE '2024-05-01', 'řez')"), "");
+  // A primary key column never holds a null.
+  EXPECT_NE(Exec("INSERT INTO Udrzba VALUES (NULL, DATE '2024-06-01', 'x')"), "");
+  EXPECT_EQ(Rows("Udrzba").size(), 3u);
+}
+
+TEST_F(CompiledDefinitions, ARefusedDefinitionMakesOrChangesNothing) {
+  ASSERT_EQ(Exec("CREATE TABLE Druhy (Id INT PRIMARY KEY, Nazev NULLSTRING(20))"), "");
+  ASSERT_EQ(Exec("INSERT INTO Druhy VALUES (1, 'buk'), (2, 'dub'), (3, 'buk')"), "");
+  const std::vector<std::string> rows = Rows("Druhy");
+  const std::vector<std::string> indices = IndexNames("Druhy");
+  struct TCase {
+    const char* Text;
+    const char* Message;  // a part of the error text
+  } cases[] = {
+      {"CREATE TABLE Nova (a INT, b INT, A SMALLINT)", "Sloupec \"A\" je v tabulce \"Nova\" dvakrát"},
+      {"CREATE TABLE Nova (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", "jen jeden primární klíč"},
+      {"CREATE TABLE Nova (a INT, UNIQUE (c))", "Sloupec \"c\" klíče v tabulce \"Nova\" neexistuje"},
+      {"CREATE TABLE Nova (a INT DEFAULT 'text')", "DEFAULT"},
+      {"CREATE TABLE Druhy (a INT)", "Tabulka \"Druhy\" už existuje"},
+      {"CREATE UNIQUE INDEX ixNazev ON Druhy (Nazev)", "nelze vytvořit"},
+      {"CREATE INDEX ixNic ON Druhy (Nic)", "Sloupec \"Nic\" tabulky \"Druhy\" neexistuje"},
+      {"CREATE INDEX ixNazev ON Nikde (Nazev)", "Tabulka \"Nikde\" neexistuje"},
+      {"DROP INDEX Druhy.ixNic", "Index \"ixNic\" tabulky \"Druhy\" neexistuje"},
+      {"CREATE VIEW Pohled AS SELECT Nic FROM Druhy", "Nic"},
+      {"CREATE VIEW Druhy AS SELECT Id FROM Druhy", "pohled se nemůže jmenovat stejně"},
+      {"DROP VIEW Pohled", "Pohled \"Pohled\" neexistuje"},
+  };
+  for (const TCase& c : cases) {
+    const std::string m = Exec(c.Text);
+    EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << ": " << m;
+    EXPECT_FALSE(Proxy->TableExists("Nova", "")) << c.Text;
+    EXPECT_EQ(Rows("Druhy"), rows) << c.Text;
+    EXPECT_EQ(IndexNames("Druhy"), indices) << c.Text;
+  }
+  // The table still takes rows after the refused unique index.
+  EXPECT_EQ(Exec("INSERT INTO Druhy VALUES (4, 'buk')"), "");
+  EXPECT_EQ(Exec("DROP INDEX IF EXISTS Druhy.ixNic"), "");
+  EXPECT_EQ(Exec("DROP VIEW IF EXISTS Pohled"), "");
+}
+
+TEST_F(CompiledDefinitions, CreatedIndicesOrderAndGuardTheRows) {
+  ASSERT_EQ(Exec("CREATE TABLE Kmeny (Id INT, Druh NULLSTRING(20), Obvod INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Kmeny VALUES (1, 'buk', 120), (2, 'Dub', 80), (3, 'akát', 120), (4, NULL, 95)"), "");
+  ASSERT_EQ(Exec("CREATE INDEX ixObvod ON Kmeny (Obvod DESC, Druh)"), "");
+  ASSERT_EQ(Exec("CREATE UNIQUE INDEX ixId ON Kmeny (Id)"), "");
+  EXPECT_EQ(IndexNames("Kmeny"), (std::vector<std::string>{"Sequential Access Index", "ixObvod", "ixId"}));
+  {
+    auto t = Open("Kmeny");
+    t->SetIndex("ixObvod");
+    std::vector<std::string> ids;
+    for (bool ok = t->First(); ok; ok = t->Next()) ids.push_back(CellText(t->FieldNC(0)->GetValue()));
+    EXPECT_EQ(ids, (std::vector<std::string>{"3", "1", "4", "2"}));
+  }
+  // The new unique index refuses a repeated key; rows written later go into both indices.
+  EXPECT_NE(Exec("INSERT INTO Kmeny VALUES (2, 'javor', 10)"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kmeny VALUES (5, 'javor', 10)"), "");
+  EXPECT_EQ(Run("SELECT Id FROM Kmeny WHERE Obvod = 10"), std::vector<std::string>{"5"});
+  EXPECT_EQ(Exec("DROP INDEX Kmeny.ixId"), "");
+  EXPECT_EQ(IndexNames("Kmeny"), (std::vector<std::string>{"Sequential Access Index", "ixObvod"}));
+  EXPECT_EQ(Exec("INSERT INTO Kmeny VALUES (2, 'javor', 10)"), "");
+  EXPECT_EQ(Rows("Kmeny").size(), 6u);
+}
+
+TEST_F(CompiledDefinitions, ViewsAnswerQueriesAndStayAfterTheDatabaseOpensAgain) {
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Druh NULLSTRING(20), Obvod INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 'buk', 120), (2, 'dub', 80), (3, 'buk', 150), (4, 'lípa', 95)"), "");
+  ASSERT_EQ(Exec("CREATE VIEW Velke DESCRIPTION 'nad metr' AS SELECT Id, Druh, Obvod FROM Stromy WHERE Obvod > 90"), "");
+  ASSERT_EQ(Exec("CREATE VIEW Souhrn AS SELECT Druh, COUNT(*) AS Pocet FROM Velke GROUP BY Druh"), "");
+  const std::vector<std::string> big{"1|buk", "4|lípa"};
+  const std::vector<std::string> summary{"buk|2", "lípa|1"};
+  EXPECT_EQ(Run("SELECT Id, Druh FROM Velke WHERE Obvod < 140 ORDER BY Id"), big);
+  EXPECT_EQ(Run("SELECT Druh, Pocet FROM Souhrn ORDER BY Druh"), summary);
+  EXPECT_EQ(Run("SELECT v.Id, s.Pocet FROM Velke v JOIN Souhrn s ON s.Druh = v.Druh ORDER BY v.Id"),
+            (std::vector<std::string>{"1|2", "3|2", "4|1"}));
+  EXPECT_NE(Exec("CREATE VIEW Velke AS SELECT Id FROM Stromy"), "");
+
+  // A view reads the table as it is when the query runs.
+  ASSERT_EQ(Exec("UPDATE Stromy SET Obvod = 200 WHERE Id = 2"), "");
+  EXPECT_EQ(Run("SELECT Druh, Pocet FROM Souhrn ORDER BY Druh"), (std::vector<std::string>{"buk|2", "dub|1", "lípa|1"}));
+  ASSERT_EQ(Exec("UPDATE Stromy SET Obvod = 80 WHERE Id = 2"), "");
+
+  // Closed and opened again, the database still has both views with the same answers.
+  nxSqlReleaseDatabaseProxy(Views);
+  TnxAbstractServerObject::Free(Stmt);
+  nxSqlReleaseDatabaseProxy(Proxy);
+  TnxAbstractServerObject::Close(Db);
+  Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
+  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+  Views = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
+  Block->BindDatabase(Proxy, nullptr);
+  AllocStatement();
+  EXPECT_EQ(Run("SELECT Id, Druh FROM Velke WHERE Obvod < 140 ORDER BY Id"), big);
+  EXPECT_EQ(Run("SELECT Druh, Pocet FROM Souhrn ORDER BY Druh"), summary);
+
+  EXPECT_EQ(Exec("DROP VIEW Souhrn"), "");
+  EXPECT_NE(Exec("SELECT * FROM Souhrn"), "");
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Velke"), std::vector<std::string>{"3"});
+}
+
+TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
+  // The printed definition builds the same statement again (what the view dictionary stores).
+  for (const char* text :
+       {"CREATE TABLE Zelen.Stromy DESCRIPTION 'It''s' BLOCKSIZE 8 INITIALSIZE 16 GROWSIZE 4 (Id AUTOINC(100, 5) "
+        "CONSTRAINT PK PRIMARY KEY, \"Druh stromu\" NULLSTRING(30) NOT NULL UNIQUE, Obvod SMALLINT DEFAULT -10 "
+        "CHECK (Obvod >= 0) DESCRIPTION 'cm', Den DATE DEFAULT CURRENT_DATE, CONSTRAINT CK CHECK (Obvod < 1000), "
+        "UNIQUE (Obvod, Den))",
+        "CREATE UNIQUE INDEX ix ON Zelen.Stromy (Obvod DESC, Druh IGNORE CASE NULLS LAST)",
+        "DROP INDEX IF EXISTS Zelen.Stromy.ix", "DROP VIEW IF EXISTS Velke",
+        "CREATE VIEW Velke DESCRIPTION 'x' AS SELECT Id FROM Stromy WHERE Obvod > 90"}) {
+    std::unique_ptr<TnxSqlBlock> a = nxSqlCompile(text);
+    const std::string printed = a->ToString();
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(printed);
+    EXPECT_TRUE(a->Equals(b.get())) << text << "\n" << printed;
+    EXPECT_EQ(b->ToString(), printed);
+  }
+}
+
+}  // namespace
