@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
@@ -223,6 +225,70 @@ TEST_F(CompiledDefinitions, ViewsAnswerQueriesAndStayAfterTheDatabaseOpensAgain)
   EXPECT_EQ(Exec("DROP VIEW Souhrn"), "");
   EXPECT_NE(Exec("SELECT * FROM Souhrn"), "");
   EXPECT_EQ(Run("SELECT COUNT(*) FROM Velke"), std::vector<std::string>{"3"});
+}
+
+TEST_F(CompiledDefinitions, CheckConstraintsRefuseBadRowsOnEveryWay) {
+  ASSERT_EQ(Exec("CREATE TABLE Sazenice (Id INT PRIMARY KEY, Vyska INT CHECK (Vyska BETWEEN 10 AND 300),"
+                 " Druh NULLSTRING(20), CONSTRAINT CK_Druh CHECK (Druh <> 'bolševník' OR Vyska < 50))"),
+            "");
+  // A null makes the condition unknown, which is no violation.
+  EXPECT_EQ(Exec("INSERT INTO Sazenice VALUES (1, 120, 'lípa'), (2, NULL, 'bolševník'), (3, 40, 'bolševník')"), "");
+  struct TCase {
+    const char* Text;
+  } bad[] = {{"INSERT INTO Sazenice VALUES (4, 5, 'buk')"},
+             {"INSERT INTO Sazenice VALUES (4, 60, 'bolševník')"},
+             {"UPDATE Sazenice SET Vyska = Vyska * 10"},
+             {"UPDATE Sazenice SET Vyska = 80 WHERE Id = 3"},
+             {"INSERT INTO Sazenice VALUES (5, 20, 'dub'), (6, 400, 'dub')"}};
+  const std::vector<std::string> before = Rows("Sazenice");
+  for (const TCase& c : bad) {
+    EXPECT_NE(Exec(c.Text), "") << c.Text;
+    EXPECT_EQ(Rows("Sazenice"), before) << c.Text;
+  }
+  // A plain table cursor is held to the same constraints.
+  {
+    auto t = Open("Sazenice");
+    t->Insert();
+    t->FieldByName("Id")->SetValue(TVariant(7), false, false);
+    t->FieldByName("Vyska")->SetValue(TVariant(500), false, false);
+    EXPECT_THROW(t->Post(false), EnxBaseException);
+
+    t->Insert();
+    t->FieldByName("Id")->SetValue(TVariant(7), false, false);
+    t->FieldByName("Vyska")->SetValue(TVariant(50), false, false);
+    EXPECT_EQ(t->Post(false), 0u) << LastMessage();
+  }
+  EXPECT_EQ(Run("SELECT Id FROM Sazenice ORDER BY Id"), (std::vector<std::string>{"1", "2", "3", "7"}));
+}
+
+TEST_F(CompiledDefinitions, ConditionsOfChecksAndFiltersAreExactlyOneCondition) {
+  // The running engine has installed the evaluators; they compile exactly one condition.
+  ASSERT_TRUE(SqlCheckStatementClass());
+  ASSERT_TRUE(SqlFilterStatementClass());
+  TnxDataDictionary d;
+  d.FieldsDescriptor()->AddField("N", "", nxtInt32, 0, 0, false);
+  d.FieldsDescriptor()->AddField("Nazev", "", nxtNullString, 20, 0, false);
+  for (const char16_t* bad : {u"N = 1; DROP TABLE Sazenice", u"N = 1 UNION SELECT * FROM Sazenice",
+                              u"N = 1) OR (1 = 1", u"N = 1 ORDER BY N", u""}) {
+    EXPECT_ANY_THROW(SqlCheckStatementClass()(d.FieldsDescriptor(), nullptr, nullptr, bad)) << Utf16ToUtf8(bad);
+    EXPECT_ANY_THROW(SqlFilterStatementClass()(d.FieldsDescriptor(), bad)) << Utf16ToUtf8(bad);
+  }
+  TnxSqlFilterDescriptor desc(u"N > 5 AND Nazev LIKE 'b%'");
+  auto e = TnxBaseFilterEngine::CreateFor(&desc, d.FieldsDescriptor());
+  e->ActivateFilter(0);
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(f.RecordLength()));
+  struct TCase {
+    TVariant N;
+    const char* Name;
+    bool In;
+  } cases[] = {{7, "buk", true}, {7, "dub", false}, {5, "buk", false}, {TVariant::Null(), "buk", false}};
+  for (const TCase& c : cases) {
+    f.InitRecord(rec.data());
+    if (!c.N.IsNull()) f.fsdSetFieldByIndexAsVariant(rec.data(), 0, c.N);
+    f.fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(std::string(c.Name)));
+    EXPECT_EQ(e->MatchesBuffer(rec.data()), c.In) << CellText(c.N) << " " << c.Name;
+  }
 }
 
 TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
