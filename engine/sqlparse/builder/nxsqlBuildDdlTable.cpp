@@ -3,6 +3,7 @@
 
 #include "engine/sqlparse/builder/nxsqlBuilderBase.h"
 
+#include "rtl/CodePage.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -58,6 +59,32 @@ void TnxSqlBuilderBase::AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::st
   e->FDescending = aOrder->FDescending;
   e->FIgnoreCase = aOrder->FIgnoreCase;
   e->FNullBehaviour = aOrder->FNullBehaviour;
+}
+
+void TnxSqlBuilderBase::SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName) {
+  auto* c = new TnxSqlColumn(aAlter);
+  c->SetColumnName(aName);
+  aAlter->SetCol(c);
+}
+
+void TnxSqlBuilderBase::ApplyAlterType(TnxSqlALTERTABLE* aAlter, const TnxSqlTypeSpec& aSpec, int aAt) const {
+  if (!aSpec.Collation.empty() || aSpec.Locale != 0 || aSpec.HasCompareFlags)
+    NotSupported("A collation of a column", aAt);
+  if (!aSpec.CharacterSet.empty() || aSpec.Codepage != 0) NotSupported("A character set of a column", aAt);
+  if (aSpec.Type == nxtAutoInc) NotSupported("A change to AUTOINC", aAt);
+  aAlter->FChangeType = true;
+  aAlter->FDataType = aSpec.Type;
+  aAlter->FSize = aSpec.Size;
+  aAlter->FDecimalPlaces = aSpec.Decimals;
+}
+
+void TnxSqlBuilderBase::TakeRename(TnxSqlALTERTABLE* aAlter) {
+  aAlter->AccessQualifier = PrevType() == tkIGNORE ? aqIgnore : aqRestrict;
+  const int at = TokenPtr - 2;
+  const int t = TypeAt(at);
+  std::string s = Utf16ToUtf8(TokenRecordText(FTokens->TokenPtr(at)));
+  if ((t == tkQuotedName || t == tkQuotedTempName) && s.size() >= 2) s = s.substr(1, s.size() - 2);
+  aAlter->FNewName.Set(s);
 }
 
 }  // namespace korvi

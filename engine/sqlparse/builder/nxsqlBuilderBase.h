@@ -103,6 +103,10 @@ protected:
   void ElementCheck(TnxSqlTableElement* aElement, TCondPtr& aCheck, const std::string& aConstraintName, int aAt) const;
   static void AddConstraintColumn(TnxSqlTableConstraint* aKey, const std::string& aName);
   static void AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::string& aName, TnxSqlOrderItem* aOrder);
+  static void SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName);
+  void ApplyAlterType(TnxSqlALTERTABLE* aAlter, const TnxSqlTypeSpec& aSpec, int aAt) const;
+  // The new name of a RENAME clause just passed (its name, then IGNORE or RESTRICT).
+  void TakeRename(TnxSqlALTERTABLE* aAlter);
 
   TnxSqlBlock* FBlock = nullptr;
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).

@@ -492,20 +492,31 @@ bool TnxSqlALTERTABLE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlALTERTABLE::ToString() {
-  std::string s = "ALTER TABLE ";
-  if (!FDatabaseName.Empty()) s += FDatabaseName.Get() + ".";
-  s += TableNameStr();
+  std::string s = "ALTER TABLE " + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr());
+  const std::string rename = nxSqlQuotedName(FNewName.Get()) + (AccessQualifier == aqIgnore ? " IGNORE" : " RESTRICT");
   switch (FAlteration) {
-    case saAdd: s += " ADD" + TablesNodeText(FElementToAdd); break;
+    case saAdd: s += " ADD COLUMN" + TablesNodeText(FElementToAdd); break;
+    case saAddConstraint: s += " ADD" + TablesNodeText(FConstraintToAdd); break;
     case saAlter:
-      s += " ALTER " + TablesNodeText(FCol);
+      s += " ALTER COLUMN" + TablesNodeText(FCol);
       if (FDropDefault) s += " DROP DEFAULT";
-      else s += " SET DEFAULT " + (FDefaultValue ? FDefaultValue->ToString() : std::string("NULL"));
+      else if (FDropRequired) s += " DROP CONSTRAINT NOT NULL";
+      else if (FAddRequired) s += " ADD CONSTRAINT NOT NULL";
+      else if (FChangeType)
+        s += " CAST AS" + nxSqlColumnTypeText(FDataType, FSize, FDecimalPlaces, 1, 1) +
+             (AccessQualifier == aqIgnore ? " IGNORE" : " RESTRICT") + (BestFit ? " WITH BESTFIT" : "");
+      else if (FChangeName) s += " RENAME TO " + rename;
+      else s += " SET DEFAULT" + TablesDefaultText(FDefaultType, FDefaultValue);
       break;
-    case saDrop: s += " DROP " + TablesNodeText(FCol); break;
-    case saAddConstraint: s += "ADD CONSTRAINT"; break;
-    case saDropConstraint: s += "DROP CONSTRAINT"; break;
-    default: break;
+    case saSetColumnDescription:
+      s += " ALTER COLUMN" + TablesNodeText(FCol) + " SET DESCRIPTION " + nxSqlQuotedString(FColumnDescription.Get());
+      break;
+    case saDrop: s += std::string(" DROP COLUMN ") + (FCheckExists ? "IF EXISTS" : "") + TablesNodeText(FCol); break;
+    case saDropConstraint:
+      s += std::string(" DROP CONSTRAINT ") + (FCheckExists ? "IF EXISTS " : "") + nxSqlQuotedName(FConstraintToDrop.Get());
+      break;
+    case saSetTableDescription: s += " SET DESCRIPTION " + nxSqlQuotedString(FTableDescription.Get()); break;
+    case saRenameTable: s += " RENAME TO " + rename; break;
   }
   return s;
 }

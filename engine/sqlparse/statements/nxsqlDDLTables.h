@@ -169,6 +169,10 @@ public:
   std::int32_t StreamVersion() override { return 2; }
   KORVI_NX_SQL_NODE_FORMS()
   bool NeedsUnbinding() override { return true; }
+  // Changes the table through the server's restructure (a rename through its rename); checks
+  // what it can before, and a change the rows cannot take leaves the table as it was.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void Clear();
 
   std::string TableNameStr() const { return FTableName.Get(); }

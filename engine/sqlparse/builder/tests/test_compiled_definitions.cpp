@@ -291,6 +291,79 @@ TEST_F(CompiledDefinitions, ConditionsOfChecksAndFiltersAreExactlyOneCondition) 
   }
 }
 
+TEST_F(CompiledDefinitions, AlterTableChangesColumnsKeysAndChecksThroughTheRestructure) {
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Druh NULLSTRING(20), Obvod INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 'buk', 120), (2, 'dub', 80), (3, 'buk', NULL)"), "");
+  struct TCase {
+    const char* Text;
+    const char* Query;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      // The rows there take the default, as later inserts do.
+      {"ALTER TABLE Stromy ADD COLUMN Vyska SMALLINT DEFAULT 5", "SELECT Id, Vyska FROM Stromy ORDER BY Id",
+       {"1|5", "2|5", "3|5"}},
+      {"INSERT INTO Stromy (Id, Druh) VALUES (4, 'lípa')", "SELECT Id, Vyska FROM Stromy WHERE Id = 4", {"4|5"}},
+      {"ALTER TABLE Stromy ALTER COLUMN Vyska SET DEFAULT 7", "SELECT COUNT(*) FROM Stromy", {"4"}},
+      {"INSERT INTO Stromy (Id) VALUES (5)", "SELECT Vyska FROM Stromy WHERE Id = 5", {"7"}},
+      {"ALTER TABLE Stromy ALTER Obvod CAST AS NULLSTRING(10) RESTRICT", "SELECT Obvod || '!' FROM Stromy WHERE Id = 1",
+       {"120!"}},
+      {"ALTER TABLE Stromy ALTER Druh RENAME TO Drevina RESTRICT", "SELECT Drevina FROM Stromy WHERE Id = 2", {"dub"}},
+      {"ALTER TABLE Stromy DROP COLUMN Vyska", "SELECT * FROM Stromy WHERE Id = 2", {"2|dub|80"}},
+      {"ALTER TABLE Stromy ADD CONSTRAINT UQ_Obvod UNIQUE (Obvod)", "SELECT COUNT(*) FROM Stromy", {"5"}},
+      {"ALTER TABLE Stromy ADD CONSTRAINT CK_Id CHECK (Id < 100)", "SELECT MAX(Id) FROM Stromy", {"5"}},
+      {"ALTER TABLE Stromy SET DESCRIPTION 'stromy v parku'", "SELECT MIN(Id) FROM Stromy", {"1"}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Exec(c.Text), "") << c.Text;
+    EXPECT_EQ(Run(c.Query), c.Rows) << c.Text;
+  }
+  // The added key and CHECK hold for later rows; dropped, they hold no more.
+  EXPECT_NE(Exec("INSERT INTO Stromy (Id, Obvod) VALUES (6, '80')"), "");
+  EXPECT_NE(Exec("INSERT INTO Stromy (Id) VALUES (100)"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT UQ_Obvod"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT CK_Id"), "");
+  EXPECT_EQ(Exec("INSERT INTO Stromy (Id, Obvod) VALUES (100, '80')"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Stromy RENAME TO Dreviny RESTRICT"), "");
+  EXPECT_FALSE(Proxy->TableExists("Stromy", ""));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Dreviny"), std::vector<std::string>{"6"});
+}
+
+TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Druh NULLSTRING(20), Obvod INT, Pozn NULLSTRING(10))"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 'buk', 120, 'x'), (2, 'dub', 80, 'abc'), (3, 'buk', NULL, NULL)"), "");
+  const std::vector<std::string> rows = Rows("Stromy");
+  const std::vector<std::string> indices = IndexNames("Stromy");
+  struct TCase {
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {"ALTER TABLE Stromy ADD Druh INT", "Sloupec \"Druh\" v tabulce \"Stromy\" už je"},
+      {"ALTER TABLE Stromy ADD UNIQUE (Druh)", "nelze změnit"},
+      {"ALTER TABLE Stromy ADD CHECK (Obvod > 100)", "nelze změnit"},
+      {"ALTER TABLE Stromy ALTER Obvod ADD CONSTRAINT NOT NULL", "nelze změnit"},
+      {"ALTER TABLE Stromy ALTER Pozn CAST AS INT RESTRICT", "nelze změnit"},
+      {"ALTER TABLE Stromy ADD Nova INT NOT NULL", "nelze změnit"},
+      {"ALTER TABLE Stromy ADD PRIMARY KEY (Druh)", "jen jeden primární klíč"},
+      {"ALTER TABLE Stromy DROP Id", "je v klíči"},
+      {"ALTER TABLE Stromy DROP Nic", "Sloupec \"Nic\" tabulky \"Stromy\" neexistuje"},
+      {"ALTER TABLE Stromy DROP CONSTRAINT Nic", "Omezení \"Nic\" v tabulce \"Stromy\" neexistuje"},
+      {"ALTER TABLE Stromy ALTER Druh RENAME TO Obvod RESTRICT", "už je"},
+      {"ALTER TABLE Nikde ADD a INT", "Tabulka \"Nikde\" neexistuje"},
+  };
+  for (const TCase& c : cases) {
+    const std::string m = Exec(c.Text);
+    EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << ": " << m;
+    EXPECT_EQ(Rows("Stromy"), rows) << c.Text;
+    EXPECT_EQ(IndexNames("Stromy"), indices) << c.Text;
+    EXPECT_EQ(Open("Stromy")->FieldCount(), 4) << c.Text;
+  }
+  EXPECT_EQ(Exec("ALTER TABLE Stromy DROP COLUMN IF EXISTS Nic"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT IF EXISTS Nic"), "");
+  // IGNORE turns what does not convert into null.
+  EXPECT_EQ(Exec("ALTER TABLE Stromy ALTER Pozn CAST AS INT IGNORE"), "");
+  EXPECT_EQ(Run("SELECT Id, Pozn FROM Stromy ORDER BY Id"), (std::vector<std::string>{"1|∅", "2|∅", "3|∅"}));
+}
+
 TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
   // The printed definition builds the same statement again (what the view dictionary stores).
   for (const char* text :
@@ -300,7 +373,16 @@ TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
         "UNIQUE (Obvod, Den))",
         "CREATE UNIQUE INDEX ix ON Zelen.Stromy (Obvod DESC, Druh IGNORE CASE NULLS LAST)",
         "DROP INDEX IF EXISTS Zelen.Stromy.ix", "DROP VIEW IF EXISTS Velke",
-        "CREATE VIEW Velke DESCRIPTION 'x' AS SELECT Id FROM Stromy WHERE Obvod > 90"}) {
+        "CREATE VIEW Velke DESCRIPTION 'x' AS SELECT Id FROM Stromy WHERE Obvod > 90",
+        "ALTER TABLE Zelen.Stromy ADD COLUMN Vyska SMALLINT DEFAULT 5 NOT NULL CHECK (Vyska > 0)",
+        "ALTER TABLE Stromy ADD CONSTRAINT UQ UNIQUE (a, b)", "ALTER TABLE Stromy ADD CHECK (a < b)",
+        "ALTER TABLE Stromy ALTER COLUMN a SET DEFAULT 'x'", "ALTER TABLE Stromy ALTER a DROP DEFAULT",
+        "ALTER TABLE Stromy ALTER a DROP CONSTRAINT NOT NULL", "ALTER TABLE Stromy ALTER a ADD CONSTRAINT NOT NULL",
+        "ALTER TABLE Stromy ALTER a SET DESCRIPTION 'popis'", "ALTER TABLE Stromy ALTER a CAST AS FLOAT IGNORE WITH BESTFIT",
+        "ALTER TABLE Stromy ALTER a CAST DECIMAL(8, 2) RESTRICT", "ALTER TABLE Stromy ALTER a RENAME b IGNORE",
+        "ALTER TABLE Stromy DROP COLUMN IF EXISTS a", "ALTER TABLE Stromy DROP a RESTRICT",
+        "ALTER TABLE Stromy DROP CONSTRAINT IF EXISTS UQ", "ALTER TABLE Stromy SET DESCRIPTION 'x'",
+        "ALTER TABLE Stromy RENAME TO \"Stare stromy\" RESTRICT"}) {
     std::unique_ptr<TnxSqlBlock> a = nxSqlCompile(text);
     const std::string printed = a->ToString();
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(printed);

@@ -102,7 +102,7 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
   EXPECT_NE(create.find(" DESCRIPTION 'Výška stromu', Nazev NULLSTRING(40), CONSTRAINT fk_stromy_druhy FOREIGN KEY ("),
             std::string::npos)
       << create;
-  EXPECT_EQ(Text("TnxSqlALTERTABLE"), "ALTER TABLE Zelen.Stromy ALTER  Vyska DROP DEFAULT");
+  EXPECT_EQ(Text("TnxSqlALTERTABLE"), "ALTER TABLE Zelen.Stromy ALTER COLUMN Vyska DROP DEFAULT");
 }
 
 TEST_F(StatementNodes, ANameKeepsItsTokenUntilItIsChanged) {
