@@ -119,6 +119,36 @@ TEST_F(CompiledDefinitions, CreateTableMakesTheColumnsKeysAndDefaultsItNames) {
                                                              "$SQL$UNIQUE$INDEX#0"}));
 }
 
+TEST_F(CompiledDefinitions, EveryColumnTypeOfTheDialectMakesItsFieldType) {
+  struct TCase {
+    const char* Type;
+    TnxFieldType Field;
+  } cases[] = {{"BOOLEAN", nxtBoolean},        {"SINGLECHAR", nxtChar},         {"CHAR", nxtChar},
+               {"NSINGLECHAR", nxtWideChar},   {"NCHAR", nxtWideChar},          {"TINYINT", nxtByte},
+               {"BYTE", nxtByte},              {"WORD", nxtWord16},             {"DWORD", nxtWord32},
+               {"SHORTINT", nxtInt8},          {"SMALLINT", nxtInt16},          {"INTEGER", nxtInt32},
+               {"BIGINT", nxtInt64},           {"AUTOINC", nxtAutoInc},         {"FLOAT", nxtSingle},
+               {"REAL", nxtDouble},            {"DOUBLE PRECISION", nxtDouble}, {"EXTENDED", nxtExtended},
+               {"MONEY", nxtCurrency},         {"DATE", nxtDate},               {"TIME", nxtTime},
+               {"TIMESTAMP", nxtDateTime},     {"BLOB", nxtBlob},               {"IMAGE", nxtBlobGraphic},
+               {"TEXT", nxtBlobMemo},          {"CLOB", nxtBlobMemo},           {"NTEXT", nxtBlobWideMemo},
+               {"BYTEARRAY(16)", nxtByteArray}, {"SHORTSTRING(20)", nxtShortString}, {"VARCHAR(20)", nxtNullString},
+               {"CHAR(20)", nxtNullString},    {"NVARCHAR(20)", nxtWideString}, {"NCHAR(20)", nxtWideString},
+               {"RECREV", nxtRecRev},          {"GUID", nxtGuid},               {"NUMERIC(10, 2)", nxtBCD},
+               {"FMTBCD(12, 3)", nxtFmtBCD}};
+  std::string text = "CREATE TABLE Typy (";
+  for (std::size_t i = 0; i < std::size(cases); ++i) text += (i ? ", c" : "c") + std::to_string(i) + " " + cases[i].Type;
+  ASSERT_EQ(Exec(text + ")"), "") << text;
+  auto t = Open("Typy");
+  ASSERT_EQ(t->FieldCount(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(t->FieldNC(static_cast<std::int32_t>(i))->GetRealType(), cases[i].Field) << cases[i].Type;
+  t.reset();
+  // A row of nulls (and the AUTOINC number) goes in and reads back.
+  EXPECT_EQ(Exec("INSERT INTO Typy (c11) VALUES (1)"), "");
+  EXPECT_EQ(Rows("Typy").size(), 1u);
+}
+
 TEST_F(CompiledDefinitions, TableConstraintsNameTheirColumns) {
   ASSERT_EQ(Exec("CREATE TABLE Udrzba (Strom INT, Den DATE, Prace NULLSTRING(20),"
                  " CONSTRAINT PK_Udrzba PRIMARY KEY (Strom, Den), UNIQUE (Prace, Den))"),
