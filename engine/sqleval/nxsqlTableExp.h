@@ -48,6 +48,16 @@ enum TnxSqlJoinType : std::uint8_t { jtInner, jtCross, jtLeftOuter, jtRightOuter
 
 // One FROM item: a named table (with an optional alias), a derived table (a query with its alias)
 // or a join.
+// One more level of views being opened on this thread, for as long as it lives; past the bound
+// the opening is refused.
+class TnxSqlViewNesting {
+public:
+  explicit TnxSqlViewNesting(const std::string& aName);
+  ~TnxSqlViewNesting();
+  TnxSqlViewNesting(const TnxSqlViewNesting&) = delete;
+  TnxSqlViewNesting& operator=(const TnxSqlViewNesting&) = delete;
+};
+
 class TnxSqlTableRef : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlTableRef, TnxSqlNode)
 public:
@@ -87,6 +97,7 @@ private:
   TnxSqlTableExp* FTableExp = nullptr;
   TnxSqlJoinTableExp* FJoinTableExp = nullptr;
   std::unique_ptr<TnxSqlTableProxy> FTable;  // a named table opened here
+  std::unique_ptr<TnxSqlTableExp> FViewExp;  // the query of a stored view of that name, read here
   TnxSqlTableProxy* FOpenTable = nullptr;    // the table its rows are read from
   std::vector<TnxSqlSourceColumn> FColumns;
 };

@@ -1,4 +1,5 @@
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
 
@@ -39,6 +40,23 @@ void nxSqlAddFieldDefLike(TnxSqlFieldDefList& aDefs, const std::string& aName, T
 
 // ---- FROM item -------------------------------------------------------------------------------------
 
+namespace {
+
+// Views read inside views: a view that reaches itself again (through views dropped and made
+// anew) would open without end, so the nesting is bounded.
+thread_local std::int32_t RefsViewDepth = 0;
+constexpr std::int32_t RefsMaxViewDepth = 64;
+
+}  // namespace
+
+TnxSqlViewNesting::TnxSqlViewNesting(const std::string& aName) {
+  if (RefsViewDepth >= RefsMaxViewDepth)
+    throw EnxInternalSQLException(Format("Pohled \"%s\" je vnořen hlouběji než do %d úrovní", aName, RefsMaxViewDepth));
+  ++RefsViewDepth;
+}
+
+TnxSqlViewNesting::~TnxSqlViewNesting() { --RefsViewDepth; }
+
 TnxSqlTableRef::~TnxSqlTableRef() {
   Close();
   delete FTableExp;
@@ -63,6 +81,8 @@ void TnxSqlTableRef::Close() {
   FColumns.clear();
   FOpenTable = nullptr;
   FTable.reset();
+  if (FViewExp) FViewExp->Unbind();
+  FViewExp.reset();
   if (FJoinTableExp) FJoinTableExp->Unbind();
   if (FTableExp) FTableExp->Unbind();
 }
@@ -84,8 +104,18 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
     TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
     std::string name = nxSqlUnquote(FTableNameStr);
     FTable.reset(db->TableByName(nullptr, FDatabaseNameStr, name, nxSqlUnquote(FAliasStr), somReadOnly, false, ""));
-    if (!FTable) RaiseUnableToOpenTable(name, "");
-    FOpenTable = FTable.get();
+    if (FTable) FOpenTable = FTable.get();
+    else {
+      // No table of the name: a stored view of it is read as its query under this name.
+      TnxSqlPSMDictionary* dict = FDatabaseNameStr.empty() ? db->PsmDictionary() : nullptr;
+      if (!dict || dict->Mode() == dmDisabled || !dict->Exists(pkView, name)) RaiseUnableToOpenTable(name, "");
+      TnxSqlViewNesting nesting(name);
+      std::unique_ptr<TnxMemoryStream> code = dict->LoadBegin(pkView, name);
+      TnxSqlPSMReader reader(*code);
+      FViewExp.reset(nxSqlReadNodeOf<TnxSqlTableExp>(reader, this));
+      FViewExp->Bind(false, Context);
+      FOpenTable = FViewExp->GetResultTable(Context, false);
+    }
   }
   std::string q = nxSqlUnquote(Qualifier());
   for (std::int32_t i = 0; i < FOpenTable->FieldCount(); ++i) {
@@ -97,6 +127,7 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
 void TnxSqlTableRef::Prepare(TnxSqlContext* Context) {
   if (FJoinTableExp) FJoinTableExp->GetResultTable(Context, true);
   else if (FTableExp) FTableExp->GetResultTable(Context, true);
+  else if (FViewExp) FViewExp->GetResultTable(Context, true);
 }
 
 bool TnxSqlTableRef::AnswersTo(const std::string& aTableName) const {

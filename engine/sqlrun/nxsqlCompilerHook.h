@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/nxsdSqlFilter.h"
+#include "engine/base/nxsdValidationEngine.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/sqlrun/nxsqlContext.h"
 
@@ -22,6 +24,19 @@ public:
   virtual std::unique_ptr<TnxSqlBlock> CompileScript(const std::u16string& aText) = 0;
   virtual std::unique_ptr<TnxSqlBlock> CompileCondition(const std::u16string& aCondition, TnxSqlErrorForm aForm) = 0;
 };
+
+// What a compiler also makes: the evaluators of CHECK constraints and SQL filters over one record
+// (they compile their condition when made and refuse anything but exactly one condition).
+struct TnxSqlConditionStatements {
+  TnxSqlCheckStatementFactory Check;
+  TnxSqlFilterStatementFactory Filter;
+};
+void nxSqlSetConditionStatements(const TnxSqlConditionStatements& aStatements);
+
+// The SQL engine installs these while one runs: the storage's CHECK and filter engines then reach
+// the installed compiler's evaluators; without a compiler they refuse with DBIERR_NOTSUPPORTED.
+void nxSqlEngineStarted();
+void nxSqlEngineStopped();
 
 // Installs the compiler (which must live for the rest of the process; none uninstalls).
 void nxSqlSetCompiler(InxSqlCompiler* aCompiler);

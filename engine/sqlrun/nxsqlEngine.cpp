@@ -83,9 +83,13 @@ std::string nxSqlMaskPasswords(const std::u16string& aText) {
 
 // ---- Engine -------------------------------------------------------------------------------------------
 
-TnxSqlEngine::TnxSqlEngine(TnxComponent* aOwner) : TnxBaseSqlEngine(aOwner) {}
+TnxSqlEngine::TnxSqlEngine(TnxComponent* aOwner) : TnxBaseSqlEngine(aOwner) {
+  // Tables with CHECK constraints or SQL filters can be written and read while an SQL engine runs.
+  nxSqlEngineStarted();
+}
 
 TnxSqlEngine::~TnxSqlEngine() {
+  nxSqlEngineStopped();
   TnxPadlockGuard g(sqeStatementsPadlock);
   FreeStatementLog();
   while (sqeStatementsHead) TnxAbstractServerObject::Free(sqeStatementsHead);

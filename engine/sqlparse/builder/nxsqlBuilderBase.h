@@ -42,6 +42,8 @@ struct TnxSqlTypeSpec {
   bool HasCompareFlags = false;
   bool IgnoreKanaType = false, IgnoreNonSpace = false, IgnoreSymbols = false, IgnoreWidth = false;
   bool UseStringSort = false;
+  // AUTOINC's first value and step.
+  std::int32_t IncStart = 1, IncStep = 1;
 };
 
 class TnxSqlBuilderBase : public TnxSQLParser {
@@ -92,6 +94,19 @@ protected:
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
+
+  // Table and index definitions (nxsqlBuildDdlTable.cpp). aAt is the token where the part starts.
+  void SetElementColumn(TnxSqlTableElement* aElement, const std::string& aName);
+  // The column's type; a collation, character set or compare flags of a column are refused at aAt.
+  void ApplyElementType(TnxSqlTableElement* aElement, const TnxSqlTypeSpec& aSpec, int aAt) const;
+  void ElementKey(TnxSqlTableElement* aElement, bool aPrimary, const std::string& aConstraintName, int aAt) const;
+  void ElementCheck(TnxSqlTableElement* aElement, TCondPtr& aCheck, const std::string& aConstraintName, int aAt) const;
+  static void AddConstraintColumn(TnxSqlTableConstraint* aKey, const std::string& aName);
+  static void AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::string& aName, TnxSqlOrderItem* aOrder);
+  static void SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName);
+  void ApplyAlterType(TnxSqlALTERTABLE* aAlter, const TnxSqlTypeSpec& aSpec, int aAt) const;
+  // The new name of a RENAME clause just passed (its name, then IGNORE or RESTRICT).
+  void TakeRename(TnxSqlALTERTABLE* aAlter);
 
   TnxSqlBlock* FBlock = nullptr;
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).

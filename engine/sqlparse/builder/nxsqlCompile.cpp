@@ -1,5 +1,7 @@
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 
+#include "engine/sqlparse/builder/nxsqlBuildConditions.h"
+
 #include "engine/sqlparse/builder/nxsqlBuilder.h"
 #include "rtl/CodePage.h"
 
@@ -67,6 +69,7 @@ void nxSqlInstallBuilder() {
   static TnxSqlBuilderCompiler compiler;
   nxSqlRegisterTableExpNodes();
   if (!nxSqlCompiler()) nxSqlSetCompiler(&compiler);
+  nxSqlInstallConditionStatements();
 }
 
 }  // namespace korvi

@@ -1,6 +1,7 @@
 // Alias, USE, ALTER SYSTEMPASSWORD and view statements.
 
 #include "engine/sqlparse/statements/nxsqlDDLAliases.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
 
 namespace korvi {
 
@@ -200,8 +201,9 @@ bool TnxSqlCREATEVIEW::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEVIEW::ToString() {
-  std::string s = "CREATE VIEW " + ViewNameStr();
+  std::string s = "CREATE VIEW " + nxSqlQualifiedName(FDatabaseName.Get(), ViewNameStr());
   if (FColumnList) s += "(" + FColumnList->ToString() + ")";
+  if (!DescriptionStr().empty()) s += " DESCRIPTION " + nxSqlQuotedString(DescriptionStr());
   return s + " AS " + (FTableExp ? FTableExp->ToString() : std::string());
 }
 

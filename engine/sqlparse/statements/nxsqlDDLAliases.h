@@ -148,6 +148,9 @@ public:
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName) override;
   // The proxy goes to every statement inside the query as well.
   void SetDatabase(TnxSqlDatabaseProxy* aValue) override;
+  // Stores the view once its query opens; the query itself is its stored form.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   std::string ViewNameStr() const { return FViewName.Get(); }
   void SetViewNameStr(const std::string& v) { FViewName.Set(v); }
@@ -176,10 +179,12 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "DROP VIEW " + ViewNameStr() + (FCheckExists ? " IF EXISTS" : ""); }
+  std::string ToString() override;
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string ViewNameStr() const { return FViewName.Get(); }
   void SetViewNameStr(const std::string& v) { FViewName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }

@@ -55,6 +55,24 @@ TnxSqlDefaultType TablesReadDefaultType(TnxSqlPSMReader& Stream) {
 
 std::string TablesNodeText(TnxSqlNode* aNode) { return aNode ? aNode->ToString() : std::string(); }
 
+std::string TablesConstraintName(const std::string& aName) {
+  return aName.empty() ? std::string() : " CONSTRAINT " + nxSqlQuotedName(aName);
+}
+
+std::string TablesDefaultText(TnxSqlDefaultType aType, TnxSqlLiteral* aValue) {
+  switch (aType) {
+    case dtNull: return " NULL";
+    case dtLiteral: return aValue ? aValue->ToString() : std::string(" NULL");
+    case dtEmpty: return " EMPTY";
+    case dtDate: return " CURRENT_DATE";
+    case dtTime: return " CURRENT_TIME";
+    case dtDateTime: return " CURRENT_TIMESTAMP";
+    case dtNewGuid: return " NEWGUID";
+    case dtCurrentUser: return " CURRENT_USER";
+  }
+  return " NULL";
+}
+
 }  // namespace
 
 // ---- Column definition ------------------------------------------------------------------------------
@@ -150,24 +168,26 @@ bool TnxSqlTableElement::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlTableElement::ToString() {
-  std::string s = TablesNodeText(FCol) + nxSqlFieldTypeText(FDataType, FDecimalPlaces, FSize);
-  if (FDataType == nxtAutoInc) s += Format("(%d, %d)", FIncStart, FIncStep);
-  if (FCompareFlags) s += FCompareFlags->ToString();
-  s += " DEFAULT " + (FDefaultValue ? FDefaultValue->ToString() : std::string("NULL "));
+  // Printed in the dialect's own order, so that the text builds the same definition again.
+  std::string s = TablesNodeText(FCol) + nxSqlColumnTypeText(FDataType, FSize, FDecimalPlaces, FIncStart, FIncStep);
+  // A character set, then a collation with its compare flags, belong to the type.
+  if (!FCharacterSet.Empty()) s += " CHARACTER SET '" + CharacterSetStr() + "'";
+  else if (FCodepage != 0) s += Format(" CODEPAGE %d", FCodepage);
+  if (!FCollationName.Empty()) s += " COLLATE '" + CollationNameStr() + "'";
+  else if (FLocale != 0) s += Format(" LOCALE %d", static_cast<std::int64_t>(FLocale));
+  if (FCompareFlags && (!FCollationName.Empty() || FLocale != 0)) s += FCompareFlags->ToString();
+  if (FDefaultType != dtNull || FDefaultValue) s += " DEFAULT" + TablesDefaultText(FDefaultType, FDefaultValue);
   if (FRequired) s += " NOT NULL";
-  if (FPrimaryKey) s += " PRIMARY KEY";
-  if (FUniqueKey) s += " UNIQUE";
-  if (FCheck) s += " CHECK(" + FCheck->ToString() + ") ";
+  if (FPrimaryKey) s += TablesConstraintName(ConstraintNamePrimaryStr()) + " PRIMARY KEY";
+  if (FUniqueKey) s += TablesConstraintName(ConstraintNameUniqueStr()) + " UNIQUE";
+  if (FCheck) s += TablesConstraintName(ConstraintNameCheckStr()) + " CHECK (" + FCheck->ToString() + " )";
   if (FForeignKey) {
-    s += " FOREIGN KEY REFERENCES " + ForeignKeyTableStr();
-    if (FForeignKeyColumn) s += " (" + FForeignKeyColumn->ToString() + ")";
+    s += TablesConstraintName(ForeignConstraintNameStr()) + " REFERENCES " + nxSqlQuotedName(ForeignKeyTableStr());
+    if (FForeignKeyColumn) s += " (" + FForeignKeyColumn->ToString() + " )";
     s += std::string(" ON UPDATE ") + TablesActionText(FUpdateAction);
     s += std::string(" ON DELETE ") + TablesActionText(FDeleteAction);
   }
-  if (!FCollationName.Empty()) s += " COLLATION '" + CollationNameStr() + "'";
-  else if (FLocale != 0) s += Format(" LOCALE %d", static_cast<std::int64_t>(FLocale));
-  if (!FCharacterSet.Empty()) s += " CHARACTER SET '" + CharacterSetStr() + "'";
-  else if (FCodepage != 0) s += Format(" CODEPAGE %d", FCodepage);
+  if (!DescriptionStr().empty()) s += " DESCRIPTION " + nxSqlQuotedString(DescriptionStr());
   return s;
 }
 
@@ -292,10 +312,16 @@ bool TnxSqlTableConstraint::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlTableConstraint::ToString() {
-  if (FCheck) return "CHECK(" + FCheck->ToString() + ")";
-  std::string s = FPrimaryKey ? "PRIMARY KEY (" : FUnique ? "UNIQUE (" : "FOREIGN KEY (";
-  s += nxSqlJoinTexts(ColumnList, ", ") + ") ";
-  if (!FPrimaryKey && !FUnique) s += " REFERENCES " + ForeignKeyTableStr();
+  std::string s = TablesConstraintName(NameStr());
+  if (FCheck) return s + " CHECK (" + FCheck->ToString() + " )";
+  s += FPrimaryKey ? " PRIMARY KEY (" : FUnique ? " UNIQUE (" : " FOREIGN KEY (";
+  s += nxSqlJoinTexts(ColumnList, ",") + " )";
+  if (!FPrimaryKey && !FUnique) {
+    s += " REFERENCES " + nxSqlQuotedName(ForeignKeyTableStr());
+    if (!ForeignColumnList.empty()) s += " (" + nxSqlJoinTexts(ForeignColumnList, ",") + " )";
+    s += std::string(" ON UPDATE ") + TablesActionText(FUpdateAction);
+    s += std::string(" ON DELETE ") + TablesActionText(FDeleteAction);
+  }
   return s;
 }
 
@@ -466,20 +492,31 @@ bool TnxSqlALTERTABLE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlALTERTABLE::ToString() {
-  std::string s = "ALTER TABLE ";
-  if (!FDatabaseName.Empty()) s += FDatabaseName.Get() + ".";
-  s += TableNameStr();
+  std::string s = "ALTER TABLE " + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr());
+  const std::string rename = nxSqlQuotedName(FNewName.Get()) + (AccessQualifier == aqIgnore ? " IGNORE" : " RESTRICT");
   switch (FAlteration) {
-    case saAdd: s += " ADD" + TablesNodeText(FElementToAdd); break;
+    case saAdd: s += " ADD COLUMN" + TablesNodeText(FElementToAdd); break;
+    case saAddConstraint: s += " ADD" + TablesNodeText(FConstraintToAdd); break;
     case saAlter:
-      s += " ALTER " + TablesNodeText(FCol);
+      s += " ALTER COLUMN" + TablesNodeText(FCol);
       if (FDropDefault) s += " DROP DEFAULT";
-      else s += " SET DEFAULT " + (FDefaultValue ? FDefaultValue->ToString() : std::string("NULL"));
+      else if (FDropRequired) s += " DROP CONSTRAINT NOT NULL";
+      else if (FAddRequired) s += " ADD CONSTRAINT NOT NULL";
+      else if (FChangeType)
+        s += " CAST AS" + nxSqlColumnTypeText(FDataType, FSize, FDecimalPlaces, 1, 1) +
+             (AccessQualifier == aqIgnore ? " IGNORE" : " RESTRICT") + (BestFit ? " WITH BESTFIT" : "");
+      else if (FChangeName) s += " RENAME TO " + rename;
+      else s += " SET DEFAULT" + TablesDefaultText(FDefaultType, FDefaultValue);
       break;
-    case saDrop: s += " DROP " + TablesNodeText(FCol); break;
-    case saAddConstraint: s += "ADD CONSTRAINT"; break;
-    case saDropConstraint: s += "DROP CONSTRAINT"; break;
-    default: break;
+    case saSetColumnDescription:
+      s += " ALTER COLUMN" + TablesNodeText(FCol) + " SET DESCRIPTION " + nxSqlQuotedString(FColumnDescription.Get());
+      break;
+    case saDrop: s += std::string(" DROP COLUMN ") + (FCheckExists ? "IF EXISTS" : "") + TablesNodeText(FCol); break;
+    case saDropConstraint:
+      s += std::string(" DROP CONSTRAINT ") + (FCheckExists ? "IF EXISTS " : "") + nxSqlQuotedName(FConstraintToDrop.Get());
+      break;
+    case saSetTableDescription: s += " SET DESCRIPTION " + nxSqlQuotedString(FTableDescription.Get()); break;
+    case saRenameTable: s += " RENAME TO " + rename; break;
   }
   return s;
 }
@@ -675,11 +712,17 @@ bool TnxSqlCREATETABLE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATETABLE::ToString() {
-  std::string s = "CREATE TABLE " + TableNameStr() + " ";
-  if (FBlockSize != 4) s += Format("BLOCKSIZE: %d K ", FBlockSize);
-  if (!ElementList.empty()) s += "(" + nxSqlJoinTexts(ElementList, ", ") + ") ";
-  for (TnxSqlTableConstraint* c : Constraints) s += c->ToString();
-  return s;
+  std::string s = "CREATE TABLE " + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr());
+  if (!FTableDescription.Get().empty()) s += " DESCRIPTION " + nxSqlQuotedString(FTableDescription.Get());
+  if (FBlockSize != 4) s += Format(" BLOCKSIZE %d", FBlockSize);
+  if (FInitialSize != 4) s += Format(" INITIALSIZE %d", FInitialSize);
+  if (FGrowSize != 1) s += Format(" GROWSIZE %d", FGrowSize);
+  std::vector<std::string> items;
+  for (TnxSqlTableElement* e : ElementList) items.push_back(e->ToString());
+  for (TnxSqlTableConstraint* c : Constraints) items.push_back(c->ToString());
+  s += " (";
+  for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];
+  return s + " )";
 }
 
 void TnxSqlCREATETABLE::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -795,12 +838,13 @@ bool TnxSqlIndexElement::Equals(TnxSqlNode* ANode) {
 
 std::string TnxSqlIndexElement::ToString() {
   std::string s = TablesNodeText(FCol);
-  if (FDescending) s += " DESC";
-  if (FLocaleInt != 0) s += Format(" LOCALE:%d", FLocaleInt);
+  if (FLocaleInt != 0) s += Format(" LOCALE %d", FLocaleInt);
   if (FCompareFlags) s += FCompareFlags->ToString();
+  if (FIgnoreCase) s += " IGNORE CASE";
+  if (FDescending) s += " DESC";
   switch (FNullBehaviour) {
-    case nbTop: s += " NULLS AT TOP"; break;
-    case nbBottom: s += " NULLS AT BOTTOM"; break;
+    case nbTop: break;
+    case nbBottom: s += " NULLS LAST"; break;
     case nbAsAscend: s += " NULLS AS ASCEND"; break;
     case nbFilterNull: s += " NO NULLS"; break;
     case nbFilterNonNull: s += " NULLS ONLY"; break;
@@ -857,8 +901,8 @@ bool TnxSqlCREATEINDEX::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEINDEX::ToString() {
-  return std::string("CREATE") + (FUnique ? " UNIQUE" : "") + " INDEX " + IndexNameStr() + " ON " + TableNameStr() +
-         " (" + nxSqlJoinTexts(ElementList, ", ") + ")";
+  return std::string("CREATE") + (FUnique ? " UNIQUE" : "") + " INDEX " + nxSqlQuotedName(IndexNameStr()) + " ON " +
+         nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr()) + " (" + nxSqlJoinTexts(ElementList, ",") + " )";
 }
 
 void TnxSqlCREATEINDEX::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -907,9 +951,7 @@ bool TnxSqlDROPINDEX::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlDROPINDEX::ToString() {
   std::string s = "DROP INDEX ";
   if (FCheckExists) s += "IF EXISTS ";
-  std::string db = DatabaseNameStr();
-  if (!db.empty()) s += db + ".";
-  return s + TableNameStr() + "." + IndexNameStr();
+  return s + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr()) + "." + nxSqlQuotedName(IndexNameStr());
 }
 
 void TnxSqlDROPINDEX::SaveToStream(TnxSqlPSMWriter& Stream) {

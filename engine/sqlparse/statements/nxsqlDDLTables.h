@@ -12,6 +12,12 @@ TnxFieldType nxSqlReadFieldType(TnxSqlPSMReader& Stream);
 // A compare-flags node with no flag set says no more than none.
 bool nxSqlCompareFlagsEmpty(TnxSqlCompareFlags* aFlags);
 bool nxSqlSameCompareFlags(TnxSqlCompareFlags* A, TnxSqlCompareFlags* B);
+// Texts of definitions that read back as they were: a quoted string, a name with its database,
+// a column type with its size, scale or AUTOINC start and step.
+std::string nxSqlQuotedString(const std::string& aText);
+std::string nxSqlQualifiedName(const std::string& aDatabase, const std::string& aName);
+std::string nxSqlColumnTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals, std::int32_t aIncStart,
+                                std::int32_t aIncStep);
 
 // ---- Column definition ------------------------------------------------------------------------------
 
@@ -163,6 +169,10 @@ public:
   std::int32_t StreamVersion() override { return 2; }
   KORVI_NX_SQL_NODE_FORMS()
   bool NeedsUnbinding() override { return true; }
+  // Changes the table through the server's restructure (a rename through its rename); checks
+  // what it can before, and a change the rows cannot take leaves the table as it was.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void Clear();
 
   std::string TableNameStr() const { return FTableName.Get(); }
@@ -221,6 +231,9 @@ public:
   KORVI_NX_SQL_NODE_FORMS()
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
+  // Builds the table with its keys and CHECK constraints; a refused definition makes nothing.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void Clear();
 
   TnxSqlTableElement* AddElement(TnxSqlTableElement* Element) {
@@ -319,6 +332,10 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Adds the index through the server; a unique index over repeated keys is not made.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  bool NeedsUnbinding() override { return true; }
 
   TnxSqlIndexElement* AddElement(TnxSqlIndexElement* aElement) {
     if (aElement) aElement->SetParent(this);
@@ -353,6 +370,8 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string IndexNameStr() const { return FIndexName.Get(); }
   void SetIndexNameStr(const std::string& v) { FIndexName.Set(v); }
   std::string TableNameStr() const { return FTableName.Get(); }

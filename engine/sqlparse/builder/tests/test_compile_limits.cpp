@@ -36,9 +36,10 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"SELECT a FROM t;\nALTER TABLE t DROP a", "The statement ALTER is not supported yet at line 2, pos 1"},
-      {"CREATE TABLE t (a INT)", "The statement CREATE is not supported yet at line 1, pos 1"},
-      {"  DROP INDEX t.i", "The statement DROP is not supported yet at line 1, pos 3"},
+      {"SELECT a FROM t;\nALTER ALIAS a SET NAME TO b", "The statement ALTER is not supported yet at line 2, pos 1"},
+      {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
+      {"  DROP ASSEMBLY a", "The statement DROP is not supported yet at line 1, pos 3"},
+      {"CREATE TABLE t (a INT REFERENCES u)", "A foreign key is not supported yet at line 1, pos 23"},
       {"f(1)", "The statement function call is not supported yet at line 1, pos 1"},
       {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were

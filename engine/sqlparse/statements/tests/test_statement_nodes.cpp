@@ -35,7 +35,7 @@ TEST_F(StatementNodes, StatementsPrintTheirSql) {
       {"TnxSqlAssertion", "ASSERT TABLE Stromy = TABLE StromyKopie IGNORE ORDER"},
       {"TnxSqlDROPTABLE", "DROP TABLE IF EXISTS Stromy"},
       {"TnxSqlDROPINDEX", "DROP INDEX IF EXISTS Zelen.Stromy.ixNazev"},
-      {"TnxSqlDROPVIEW", "DROP VIEW VysokeStromy IF EXISTS"},
+      {"TnxSqlDROPVIEW", "DROP VIEW IF EXISTS Zelen.VysokeStromy"},
       {"TnxSqlDROPROUTINE", "DROP ROUTINE Zelen.Dvojnasobek IF EXISTS"},
       {"TnxSqlDROPTRIGGER", "DROP TRIGGER StromyZmena"},
       {"TnxSqlCREATEALIAS", "CREATE ALIAS Zelen FROM /srv/zelen ENFORCE"},
@@ -82,19 +82,27 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
       << Text("TnxSqlCREATETRIGGER");
   EXPECT_EQ(Text("TnxSqlFetchStatement").rfind("FETCH RELATIVE ", 0), 0u);
   EXPECT_NE(Text("TnxSqlFetchStatement").find(" FROM c1 INTO a, b"), std::string::npos);
+  // Definitions print in the dialect's own order, so that the text builds them again.
   EXPECT_EQ(Text("TnxSqlCREATEINDEX"),
-            "CREATE UNIQUE INDEX ixNazev ON Stromy ( Nazev DESC LOCALE:1029" +
-                std::unique_ptr<TnxSqlCompareFlags>(Flags(true, true))->ToString() + " NO NULLS,  Id NULLS AT TOP)");
+            "CREATE UNIQUE INDEX ixNazev ON Zelen.Stromy ( Nazev LOCALE 1029" +
+                std::unique_ptr<TnxSqlCompareFlags>(Flags(true, true))->ToString() + " IGNORE CASE DESC NO NULLS, Id )");
   std::string create = Text("TnxSqlCREATETABLE");
-  EXPECT_EQ(create.rfind("CREATE TABLE Stromy BLOCKSIZE: 8 K ( Vyska AUTOINC(100, 5)", 0), 0u) << create;
-  EXPECT_NE(create.find(" DEFAULT  7 NOT NULL PRIMARY KEY UNIQUE CHECK( Vyska >= 0) "), std::string::npos) << create;
-  EXPECT_NE(create.find(" FOREIGN KEY REFERENCES Druhy ( DruhId) ON UPDATE CASCADE ON DELETE SET NULL"),
+  EXPECT_EQ(create.rfind("CREATE TABLE Stromy DESCRIPTION 'Stromy v ulicích' BLOCKSIZE 8 INITIALSIZE 16 GROWSIZE 3 "
+                         "( Vyska AUTOINC(100, 5) CODEPAGE 1250 LOCALE 1029 IGNORE WIDTH",
+                         0),
+            0u)
+      << create;
+  EXPECT_NE(create.find(" DEFAULT 7 NOT NULL CONSTRAINT pk_vyska PRIMARY KEY CONSTRAINT uq_vyska UNIQUE CONSTRAINT "
+                        "ck_vyska CHECK ( Vyska >= 0 ) "),
             std::string::npos)
       << create;
-  EXPECT_NE(create.find(" LOCALE 1029 CODEPAGE 1250,  Nazev NULLSTRING(40) DEFAULT NULL ) FOREIGN KEY ("),
+  EXPECT_NE(create.find(" CONSTRAINT fk_druh REFERENCES Druhy ( DruhId ) ON UPDATE CASCADE ON DELETE SET NULL"),
             std::string::npos)
       << create;
-  EXPECT_EQ(Text("TnxSqlALTERTABLE"), "ALTER TABLE Zelen.Stromy ALTER  Vyska DROP DEFAULT");
+  EXPECT_NE(create.find(" DESCRIPTION 'Výška stromu', Nazev NULLSTRING(40), CONSTRAINT fk_stromy_druhy FOREIGN KEY ("),
+            std::string::npos)
+      << create;
+  EXPECT_EQ(Text("TnxSqlALTERTABLE"), "ALTER TABLE Zelen.Stromy ALTER COLUMN Vyska DROP DEFAULT");
 }
 
 TEST_F(StatementNodes, ANameKeepsItsTokenUntilItIsChanged) {

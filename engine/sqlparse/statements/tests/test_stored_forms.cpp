@@ -286,7 +286,7 @@ TEST_F(StoredForms, ConstraintOfTheFirstLayoutHasNoMasterColumnsOrActions) {
   EXPECT_EQ(c->ForeignColCount(), 0);
   EXPECT_EQ(c->FUpdateAction, raRestrict);
   EXPECT_EQ(c->FDeleteAction, raRestrict);
-  EXPECT_EQ(c->ToString(), "FOREIGN KEY ( DruhId)  REFERENCES Druhy");
+  EXPECT_EQ(c->ToString(), " CONSTRAINT fk_stary FOREIGN KEY ( DruhId ) REFERENCES Druhy ON UPDATE RESTRICT ON DELETE RESTRICT");
 }
 
 TEST_F(StoredForms, OtherFirstLayoutsLoadWithTheirDefaults) {

@@ -1,0 +1,265 @@
+// Running ALTER TABLE: the table's dictionary is changed in a copy and the server restructures the
+// table onto it (records copied, indices and CHECK constraints built anew); a rename goes through
+// the server's rename. A change the rows cannot take (a key over repeated values, a type they do
+// not convert to, a CHECK they break, NOT NULL over nulls) fails the restructure, and the old
+// table stands as it was.
+
+#include <chrono>
+#include <thread>
+
+#include "engine/base/nxsdDataDictionary.h"
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdValidationDescriptors.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/server/nxsrServerObjects.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlrun/nxsqlCompilerHook.h"
+#include "engine/storage/nxsrRefIntegrityEngine.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+void AlterSetDefault(TnxFieldDescriptor* aField, TnxSqlDefaultType aType, const TVariant& aValue) {
+  aField->RemoveDefaultValue();
+  switch (aType) {
+    case dtNull: break;
+    case dtLiteral:
+      if (!aValue.IsNull() && !aValue.IsEmpty())
+        static_cast<TnxConstDefaultValueDescriptor*>(aField->AddDefaultValue(&TnxConstDefaultValueDescriptor::ItemClass()))
+            ->SetAsVariant(aValue);
+      break;
+    case dtEmpty: aField->AddDefaultValue(&TnxEmptyDefaultValueDescriptor::ItemClass()); break;
+    case dtDate: case dtTime: case dtDateTime:
+      aField->AddDefaultValue(&TnxCurrentDateTimeDefaultValueDescriptor::ItemClass());
+      break;
+    case dtNewGuid: aField->AddDefaultValue(&TnxAutoGuidDefaultValueDescriptor::ItemClass()); break;
+    case dtCurrentUser: aField->AddDefaultValue(&TnxCurrentUserDefaultValueDescriptor::ItemClass()); break;
+  }
+}
+
+// The index a key constraint of that name is kept in, -1 for none.
+std::int32_t AlterKeyOfConstraint(TnxDataDictionary& aDict, const std::string& aName) {
+  TnxMainIndicesDescriptor* ix = aDict.IndicesDescriptor();
+  for (std::int32_t i = 0; ix && i < ix->IndexCount(); ++i)
+    if (nxSqlSameText(ix->IndexDescriptor(i)->ConstraintName(), aName)) return i;
+  return -1;
+}
+
+// Whether a key of the table has the field (by number) among its key fields.
+std::string AlterKeyOnField(TnxDataDictionary& aDict, std::int32_t aField) {
+  TnxMainIndicesDescriptor* ix = aDict.IndicesDescriptor();
+  for (std::int32_t i = 0; ix && i < ix->IndexCount(); ++i) {
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(ix->IndexDescriptor(i)->KeyDescriptor());
+    for (std::int32_t k = 0; key && k < key->KeyFieldCount(); ++k)
+      if (key->ckdGetKeyField(k)->FieldNumber() == aField) return ix->IndexDescriptor(i)->Name();
+  }
+  return std::string();
+}
+
+bool AlterTextType(TnxFieldType aType) {
+  return aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
+         aType == nxtWideString;
+}
+
+}  // namespace
+
+TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                       std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = Database() ? Database() : BindingDatabase();
+  if (!db && Context) db = Context->DatabaseProxy();
+  if (!db) throw EnxInternalSQLException("No database for the statement");
+  if (!FDatabaseName.Get().empty() && !nxSqlSameText(FDatabaseName.Get(), db->AliasName()))
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                  Format("ALTER TABLE v jiné databázi (%s) není podporováno", FDatabaseName.Get()));
+  TnxSqlAbstractDatabase* server = db->ServerDatabase();
+  if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  const std::string table = TableNameStr();
+  if (!db->TableExists(table, ""))
+    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje%s", table, TableNameLocation()));
+
+  if (FAlteration == saRenameTable) {
+    const std::string to = FNewName.Get();
+    if (db->TableExists(to, "")) throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", to));
+    const TnxErrorCode r = server->TableRename(table, to, "");
+    if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přejmenovat (chyba %d)", table, static_cast<std::int32_t>(r)));
+    return 0;
+  }
+
+  TnxDataDictionary old;
+  TnxErrorCode r = server->TableGetDictionary(table, "", &old);
+  if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(r)));
+  auto nd = std::make_unique<TnxDataDictionary>();
+  nd->Assign(&old);
+  TnxFieldsDescriptor* fields = nd->FieldsDescriptor();
+  const std::string col = FCol ? FCol->ColumnName() : std::string();
+  const std::int32_t colNo = col.empty() ? -1 : fields->GetFieldFromName(col);
+  auto needColumn = [&]() {
+    if (colNo < 0) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
+    return fields->FieldDescriptor(colNo);
+  };
+  TnxDataLossAction loss = dlaFail;
+  std::string renamedFrom, renamedTo;
+
+  switch (FAlteration) {
+    case saAdd: {
+      TnxSqlTableElement* e = FElementToAdd;
+      if (!e || !e->Col()) throw EnxInternalSQLException("ALTER TABLE ADD without a column");
+      const std::string name = e->Col()->ColumnName();
+      if (fields->GetFieldFromName(name) >= 0)
+        throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", name, table));
+      if (e->FPrimaryKey || e->FUniqueKey || e->FForeignKey)
+        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Klíč nového sloupce se přidává zvlášť: ALTER TABLE ... ADD UNIQUE (...)");
+      TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
+      AlterSetDefault(f, e->FDefaultType, e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null());
+      if (e->Check()) {
+        const std::string text = e->Check()->ToString();
+        nxSqlCompileCondition(Utf8ToUtf16(text));
+        std::string cname = e->ConstraintNameCheckStr();
+        if (cname.empty()) cname = "$SQL$CHECK$" + name;
+        auto* v = static_cast<TnxSqlCheckValidationDescriptor*>(
+            fields->EnsureValidations()->AddValidation(cname, &TnxSqlCheckValidationDescriptor::ItemClass()));
+        v->SetConstraint(Utf8ToUtf16(text));
+        v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
+      }
+      if (nxIsBlobFieldType(e->FDataType) && !nd->BlobDescriptor()) nd->AddBlobDescriptor();
+      break;
+    }
+    case saAddConstraint: {
+      TnxSqlTableConstraint* c = FConstraintToAdd;
+      if (!c) throw EnxInternalSQLException("ALTER TABLE ADD without a constraint");
+      const std::string cname = c->NameStr();
+      if (!cname.empty() && (AlterKeyOfConstraint(*nd, cname) >= 0 ||
+                             (fields->Validations() && fields->Validations()->GetValidationDescriptorFromName(cname) >= 0)))
+        throw EnxInternalSQLException(Format("Omezení \"%s\" v tabulce \"%s\" už je", cname, table));
+      if (c->Check()) {
+        const std::string text = c->Check()->ToString();
+        nxSqlCompileCondition(Utf8ToUtf16(text));
+        std::string name = cname;
+        for (std::int32_t i = 0; name.empty(); ++i) {
+          const std::string n = "$SQL$DEFAULTCHECK" + std::to_string(i);
+          if (!fields->Validations() || fields->Validations()->GetValidationDescriptorFromName(n) < 0) name = n;
+        }
+        auto* v = static_cast<TnxSqlCheckValidationDescriptor*>(
+            fields->EnsureValidations()->AddValidation(name, &TnxSqlCheckValidationDescriptor::ItemClass()));
+        v->SetConstraint(Utf8ToUtf16(text));
+        v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
+        break;
+      }
+      if (!c->FPrimaryKey && !c->FUnique)
+        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+      TnxMainIndicesDescriptor* indices = nd->EnsureIndicesDescriptor();
+      if (c->FPrimaryKey)
+        for (std::int32_t i = 0; i < indices->IndexCount(); ++i)
+          if (indices->IndexDescriptor(i)->Name().rfind("$SQL$PRIMARYKEY$INDEX#", 0) == 0)
+            throw EnxInternalSQLException(Format("Tabulka \"%s\" může mít jen jeden primární klíč", table));
+      std::string name;
+      for (std::int32_t i = 0; name.empty(); ++i) {
+        const std::string n = (c->FPrimaryKey ? "$SQL$PRIMARYKEY$INDEX#" : "$SQL$UNIQUE$INDEX#") + std::to_string(i);
+        if (indices->GetIndexFromName(n) < 0) name = n;
+      }
+      TnxIndexDescriptor* idx = indices->AddIndex(name, 0, c->FPrimaryKey ? idNone : idNull, "SQL generated key",
+                                                  &TnxCompKeyDescriptor::ItemClass());
+      idx->SetConstraintName(cname.empty() ? name : cname);
+      auto* key = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+      for (TnxSqlColumn* k : c->ColumnList) {
+        const std::int32_t no = fields->GetFieldFromName(k->ColumnName());
+        if (no < 0)
+          throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", k->ColumnName(), table));
+        if (nxIsBlobFieldType(fields->FieldDescriptor(no)->FieldType()))
+          throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", k->ColumnName()));
+        TnxKeyFieldDescriptor* kf = key->Add(no);
+        kf->SetAscend(true);
+        kf->SetNullBehaviour(nbTop);
+        if (c->FPrimaryKey) fields->FieldDescriptor(no)->SetRequired(true);
+      }
+      if (c->FPrimaryKey) indices->SetDefaultIndex(idx->Number());
+      break;
+    }
+    case saDrop: {
+      if (colNo < 0) {
+        if (FCheckExists) return 0;
+        needColumn();
+      }
+      if (fields->FieldCount() == 1)
+        throw EnxInternalSQLException(Format("Poslední sloupec tabulky \"%s\" nelze odstranit", table));
+      const std::string key = AlterKeyOnField(*nd, colNo);
+      if (!key.empty())
+        throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči \"%s\": nejdřív odstraňte klíč", col, key));
+      fields->RemoveField(colNo);
+      break;
+    }
+    case saDropConstraint: {
+      const std::string cname = FConstraintToDrop.Get();
+      const std::int32_t key = AlterKeyOfConstraint(*nd, cname);
+      const std::int32_t check = fields->Validations() ? fields->Validations()->GetValidationDescriptorFromName(cname) : -1;
+      if (key < 0 && check < 0) {
+        if (FCheckExists) return 0;
+        throw EnxInternalSQLException(Format("Omezení \"%s\" v tabulce \"%s\" neexistuje", cname, table));
+      }
+      if (key >= 0) nd->IndicesDescriptor()->RemoveIndex(key);
+      else fields->Validations()->RemoveValidation(check);
+      break;
+    }
+    case saSetColumnDescription: needColumn()->SetDesc(FColumnDescription.Get()); break;
+    case saSetTableDescription: nd->FilesDescriptor()->FileDescriptor(0)->SetDesc(FTableDescription.Get()); break;
+    case saAlter: {
+      TnxFieldDescriptor* f = needColumn();
+      if (FDropDefault) f->RemoveDefaultValue();
+      else if (FDropRequired) f->SetRequired(false);
+      else if (FAddRequired) f->SetRequired(true);
+      else if (FChangeName) {
+        const std::string to = FNewName.Get();
+        if (fields->GetFieldFromName(to) >= 0)
+          throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", to, table));
+        f->ChangeName(to);
+        renamedFrom = col;
+        renamedTo = to;
+      } else if (FChangeType) {
+        if (!AlterKeyOnField(*nd, colNo).empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
+          throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči: jeho druh nelze změnit", col));
+        f->SetFieldType(FDataType);
+        f->SetUnits(FSize);
+        f->SetDecPl(FDecimalPlaces);
+        // IGNORE turns a value that does not convert into null; WITH BESTFIT clamps or cuts it.
+        loss = BestFit ? dlaBestFit : AccessQualifier == aqIgnore ? dlaNull : dlaFail;
+      } else
+        AlterSetDefault(f, FDefaultType, FDefaultType == dtLiteral && FDefaultValue ? FDefaultValue->GetValue(Context) : TVariant::Null());
+      fields->UpdateSetupAndOffsets();
+      break;
+    }
+    case saRenameTable: break;
+  }
+
+  TnxTableMapperDescriptor mapper;
+  mapper.MapAllTablesAndFieldsByName(&old, nd.get(), loss);
+  if (!renamedTo.empty()) {
+    if (auto* rm = dynamic_cast<TnxRecordMapperDescriptor*>(mapper.RecordMapper())) {
+      if (rm->FieldMapperIndexOf(renamedTo) >= 0) rm->UpdateSourceName(renamedTo, renamedFrom);
+      else rm->AddMapping(renamedFrom, renamedTo, dlaFail);
+    }
+  }
+  TnxAbstractTaskInfo* task = nullptr;
+  r = server->TableRestructure(table, "", nd.get(), &mapper, false, task);
+  if (r != 0 || !task)
+    throw EnxInternalSQLException(r ? r : DBIERR_NOTSUPPORTED,
+                                  Format("Tabulku \"%s\" nelze změnit (chyba %d)", table, static_cast<std::int32_t>(r)));
+  bool done = false;
+  TnxTaskStatus st;
+  while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  TnxAbstractServerObject::Free(task);
+  if (st.tsErrorCode != 0)
+    throw EnxInternalSQLException(st.tsErrorCode, Format("Tabulku \"%s\" nelze změnit: %s", table, st.tsErrorMessage));
+  return 0;
+}
+
+}  // namespace korvi

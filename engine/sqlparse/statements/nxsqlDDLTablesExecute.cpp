@@ -1,0 +1,251 @@
+// Running the table and index definitions: CREATE TABLE builds the table with its keys and CHECK
+// constraints in one step, CREATE INDEX and DROP INDEX go through the server's index operations.
+// Each either does all it says or leaves the database as it was.
+
+#include <set>
+
+#include "engine/server/nxsrServerObjects.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlrun/nxsqlCompilerHook.h"
+#include "engine/storage/nxsrRefIntegrityEngine.h"
+#include "rtl/CodePage.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+std::string nxSqlQuotedString(const std::string& aText) {
+  std::string s = "'";
+  for (char c : aText) {
+    s += c;
+    if (c == '\'') s += c;
+  }
+  return s + "'";
+}
+
+std::string nxSqlQualifiedName(const std::string& aDatabase, const std::string& aName) {
+  return (aDatabase.empty() ? std::string() : nxSqlQuotedName(aDatabase) + ".") + nxSqlQuotedName(aName);
+}
+
+std::string nxSqlColumnTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals, std::int32_t aIncStart,
+                                std::int32_t aIncStep) {
+  // The keywords the dialect reads back as the same type, size and scale.
+  auto sized = [](const char* aName, std::int32_t aLen) {
+    return aLen > 0 ? Format(" %s(%d)", aName, aLen) : std::string(" ") + aName;
+  };
+  switch (aType) {
+    case nxtBoolean: return " BOOL";
+    case nxtChar: return " SINGLECHAR";
+    case nxtWideChar: return " NSINGLECHAR";
+    case nxtByte: return " TINYINT";
+    case nxtWord16: return " WORD";
+    case nxtWord32: return " DWORD";
+    case nxtInt8: return " SHORTINT";
+    case nxtInt16: return " SMALLINT";
+    case nxtInt32: return " INT";
+    case nxtInt64: return " LARGEINT";
+    case nxtAutoInc: return Format(" AUTOINC(%d, %d)", aIncStart, aIncStep);
+    case nxtSingle: return sized("FLOAT", aDecimals);
+    case nxtDouble: return " REAL";
+    case nxtExtended: return " EXTENDED";
+    case nxtCurrency: return " MONEY";
+    case nxtDate: return " DATE";
+    case nxtTime: return " TIME";
+    case nxtDateTime: return " DATETIME";
+    case nxtInterval: return " INTERVAL";
+    case nxtBlob: return " BLOB";
+    case nxtBlobMemo: return " TEXT";
+    case nxtBlobGraphic: return " IMAGE";
+    case nxtByteArray: return Format(" BYTEARRAY(%d)", aSize);
+    case nxtShortString: return Format(" SHORTSTRING(%d)", aSize);
+    case nxtNullString: return sized("NULLSTRING", aSize);
+    case nxtWideString: return sized("NVARCHAR", aSize);
+    case nxtRecRev: return " RECREV";
+    case nxtGuid: return " GUID";
+    case nxtBCD: return aSize > 0 ? Format(" DECIMAL(%d, %d)", aSize, aDecimals) : std::string(" DECIMAL");
+    case nxtBlobWideMemo: return " NTEXT";
+    case nxtFmtBCD: return aSize > 0 ? Format(" FMTBCD(%d, %d)", aSize, aDecimals) : std::string(" FMTBCD");
+  }
+  return " INT";
+}
+
+namespace {
+
+// The database a definition works in; a name of another database is refused, so that nothing is
+// made or removed there by mistake.
+TnxSqlDatabaseProxy* DdlTablesDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
+                                       const char* aStatement) {
+  TnxSqlDatabaseProxy* db = aNode->Database() ? aNode->Database() : aNode->BindingDatabase();
+  if (!db && aContext) db = aContext->DatabaseProxy();
+  if (!db) throw EnxInternalSQLException("No database for the statement");
+  if (!aOther.empty() && !nxSqlSameText(aOther, db->AliasName()))
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                  Format("%s v jiné databázi (%s) není podporováno", aStatement, aOther));
+  return db;
+}
+
+bool DdlTablesTextType(TnxFieldType aType) {
+  return aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
+         aType == nxtWideString;
+}
+
+// The key list CreateTable takes: kind (0 unique, 2 unique with repeated nulls), primary flag,
+// constraint-name position, the pairs of column and descending flag, -1.
+void DdlTablesAddKey(std::vector<std::int32_t>& aKeys, std::vector<std::string>& aNames, bool aPrimary,
+                     const std::string& aName, const std::vector<std::int32_t>& aColumns) {
+  aKeys.push_back(aPrimary ? 0 : 2);
+  aKeys.push_back(aPrimary ? 1 : 0);
+  aKeys.push_back(static_cast<std::int32_t>(aNames.size()));
+  aNames.push_back(aName);
+  for (std::int32_t c : aColumns) {
+    aKeys.push_back(c);
+    aKeys.push_back(0);
+  }
+  aKeys.push_back(-1);
+}
+
+}  // namespace
+
+// ---- CREATE TABLE -----------------------------------------------------------------------------------------
+
+TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                        std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "CREATE TABLE");
+  const std::string name = TableNameStr();
+  if (db->TableExists(name, ""))
+    throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje%s", name, TableNameLocation()));
+  if (ElementList.empty()) throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá žádný sloupec", name));
+
+  // Everything is checked before the table is built: a refused definition makes nothing.
+  TnxSqlFieldDefList defs;
+  std::vector<std::int32_t> keys;
+  std::vector<std::string> keyNames, checks;
+  std::set<std::string, TnxSqlNameLess> seen;
+  bool hasPrimary = false;
+  auto primaryOnce = [&]() {
+    if (hasPrimary) throw EnxInternalSQLException(Format("Tabulka \"%s\" může mít jen jeden primární klíč", name));
+    hasPrimary = true;
+  };
+  auto checkText = [&](TnxSqlCondExp* aCheck, const std::string& aName) {
+    // The stored text must read back as exactly one condition (the CHECK engine wraps it so).
+    const std::string text = aCheck->ToString();
+    nxSqlCompileCondition(Utf8ToUtf16(text));
+    checks.push_back(aName + "@" + text);
+  };
+  for (std::size_t i = 0; i < ElementList.size(); ++i) {
+    TnxSqlTableElement* e = ElementList[i];
+    const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
+    if (!seen.insert(col).second)
+      throw EnxInternalSQLException(Format("Sloupec \"%s\" je v tabulce \"%s\" dvakrát", col, name));
+    if (e->FForeignKey) throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+    TVariant def = e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null();
+    // A primary key never holds a null.
+    const bool required = e->FRequired || e->FPrimaryKey;
+    defs.AddField(col, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FIncStart, e->FIncStep,
+                  required, e->FDefaultType, def, false, static_cast<const TnxLocaleDescriptor*>(nullptr), nullptr);
+    if (e->FPrimaryKey) {
+      primaryOnce();
+      DdlTablesAddKey(keys, keyNames, true, e->ConstraintNamePrimaryStr(), {static_cast<std::int32_t>(i)});
+    }
+    if (e->FUniqueKey) DdlTablesAddKey(keys, keyNames, false, e->ConstraintNameUniqueStr(), {static_cast<std::int32_t>(i)});
+    if (e->Check()) checkText(e->Check(), e->ConstraintNameCheckStr());
+  }
+  for (TnxSqlTableConstraint* c : Constraints) {
+    if (c->Check()) {
+      checkText(c->Check(), c->NameStr());
+      continue;
+    }
+    if (!c->FPrimaryKey && !c->FUnique)
+      throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+    std::vector<std::int32_t> cols;
+    for (TnxSqlColumn* k : c->ColumnList) {
+      const std::int32_t at = ColumnIndex(k->ColumnName());
+      if (at < 0)
+        throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", k->ColumnName(), name));
+      cols.push_back(at);
+    }
+    if (c->FPrimaryKey) {
+      primaryOnce();
+      for (std::int32_t at : cols) defs.GetField(at)->fdRequired = true;
+    }
+    DdlTablesAddKey(keys, keyNames, c->FPrimaryKey, c->NameStr(), cols);
+  }
+  keys.push_back(-1);
+  db->CreateTable(nullptr, name, defs, keys, FBlockSize * 1024, FInitialSize, FGrowSize, FTableDescription.Get(), "",
+                  "", "", {}, 0, 0, "", checks, keyNames, tsPersistent, false, false, false, false, false);
+  return 0;
+}
+
+// ---- CREATE INDEX -------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                        std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "CREATE INDEX");
+  const std::string table = TableNameStr();
+  const std::string index = IndexNameStr();
+  std::unique_ptr<TnxIndexDescriptor> desc;
+  {
+    // The table is read for its columns and let go again: adding the index opens it exclusively.
+    std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
+    if (!t) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje", table));
+    if (t->IndexExists(index))
+      throw EnxInternalSQLException(DBIERR_INDEXEXISTS, Format("Index \"%s\" tabulky \"%s\" už existuje", index, table));
+    desc = TnxIndexDescriptor::CreateStandalone(t->GetIndexCount(), index, 0, &TnxCompKeyDescriptor::ItemClass());
+    desc->SetDups(FUnique ? idNull : idAll);
+    auto* key = static_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor());
+    for (TnxSqlIndexElement* e : ElementList) {
+      const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
+      TnxSqlFieldProxy* f = t->FieldByName(col);
+      if (!f) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
+      if (nxIsBlobFieldType(f->GetRealType()))
+        throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", col));
+      if (e->FLocaleInt != 0 || e->FCompareFlags)
+        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Collation of an index column is not supported yet");
+      const bool text = DdlTablesTextType(f->GetRealType());
+      TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
+      if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)) tk->SetIgnoreCase(e->FIgnoreCase);
+      kf->SetAscend(!e->FDescending);
+      kf->SetNullBehaviour(e->FNullBehaviour);
+    }
+  }
+  TnxSqlAbstractDatabase* server = db->ServerDatabase();
+  if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  const TnxErrorCode r = server->TableAddIndex(table, "", desc.get(), false);
+  if (r != 0)
+    throw EnxInternalSQLException(r, Format("Index \"%s\" tabulky \"%s\" nelze vytvořit (chyba %d)%s", index, table,
+                                            static_cast<std::int32_t>(r),
+                                            FUnique ? ": hodnoty klíče se možná opakují" : ""));
+  return 0;
+}
+
+// ---- DROP INDEX -------------------------------------------------------------------------------------------
+
+TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                      std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "DROP INDEX");
+  const std::string table = TableNameStr();
+  const std::string index = IndexNameStr();
+  {
+    std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
+    if (!t) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje", table));
+    if (!t->IndexExists(index)) {
+      if (FCheckExists) return 0;
+      throw EnxInternalSQLException(DBIERR_NOSUCHINDEX, Format("Index \"%s\" tabulky \"%s\" neexistuje", index, table));
+    }
+  }
+  TnxSqlAbstractDatabase* server = db->ServerDatabase();
+  if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  const TnxErrorCode r = server->TableDropIndex(table, "", index, -1);
+  if (r != 0)
+    throw EnxInternalSQLException(r, Format("Index \"%s\" tabulky \"%s\" nelze odstranit (chyba %d)", index, table,
+                                            static_cast<std::int32_t>(r)));
+  return 0;
+}
+
+}  // namespace korvi

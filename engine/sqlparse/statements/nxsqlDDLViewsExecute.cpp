@@ -1,0 +1,77 @@
+// Running CREATE VIEW and DROP VIEW: a view is a row of the database's view dictionary whose code
+// is the stored form of its query; a query naming the view reads that query in its place.
+
+#include "engine/sqlparse/statements/nxsqlDDLAliases.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/server/nxsrServerObjects.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+TnxSqlDatabaseProxy* DdlViewsDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
+                                      const char* aStatement) {
+  TnxSqlDatabaseProxy* db = aNode->Database() ? aNode->Database() : aNode->BindingDatabase();
+  if (!db && aContext) db = aContext->DatabaseProxy();
+  if (!db) throw EnxInternalSQLException("No database for the statement");
+  if (!aOther.empty() && !nxSqlSameText(aOther, db->AliasName()))
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
+                                  Format("%s v jiné databázi (%s) není podporováno", aStatement, aOther));
+  TnxSqlPSMDictionary* dict = db->PsmDictionary();
+  if (!dict || dict->Mode() == dmDisabled)
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Databáze nemá slovník pohledů");
+  return db;
+}
+
+}  // namespace
+
+std::string TnxSqlDROPVIEW::ToString() {
+  return std::string("DROP VIEW ") + (FCheckExists ? "IF EXISTS " : "") +
+         nxSqlQualifiedName(FDatabaseName.Get(), ViewNameStr());
+}
+
+TnxErrorCode TnxSqlCREATEVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                       std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  if (!FTableExp) throw EnxInternalSQLException("View without a query");
+  TnxSqlDatabaseProxy* db = DdlViewsDatabase(this, Context, FDatabaseName.Get(), "CREATE VIEW");
+  TnxSqlPSMDictionary* dict = db->PsmDictionary();
+  const std::string name = ViewNameStr();
+  if (db->TableExists(name, ""))
+    throw EnxInternalSQLException(Format("Tabulka \"%s\" už existuje: pohled se nemůže jmenovat stejně%s", name,
+                                         ViewNameLocation()));
+  if (dict->Exists(pkView, name))
+    throw EnxInternalSQLException(Format("Pohled \"%s\" už existuje%s", name, ViewNameLocation()));
+  // The query must open now: a view of tables or columns that do not exist is not stored.
+  try {
+    FTableExp->Bind(false, Context);
+  } catch (...) {
+    FTableExp->Unbind();
+    throw;
+  }
+  FTableExp->Unbind();
+  std::unique_ptr<TnxMemoryStream> code = dict->ViewAddBegin(name);
+  TnxSqlPSMWriter writer(*code);
+  writer.WriteNode(FTableExp);
+  dict->ViewAddEnd(name, DescriptionStr(), ToString(), std::move(code));
+  return 0;
+}
+
+TnxErrorCode TnxSqlDROPVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
+                                     std::int32_t& RowsAffected) {
+  CheckNotInAtomicBlock();
+  RowsAffected = 0;
+  TnxSqlDatabaseProxy* db = DdlViewsDatabase(this, Context, FDatabaseName.Get(), "DROP VIEW");
+  TnxSqlPSMDictionary* dict = db->PsmDictionary();
+  const std::string name = ViewNameStr();
+  if (!dict->Exists(pkView, name)) {
+    if (FCheckExists) return 0;
+    throw EnxInternalSQLException(Format("Pohled \"%s\" neexistuje", name));
+  }
+  dict->Drop(pkView, name);
+  return 0;
+}
+
+}  // namespace korvi
