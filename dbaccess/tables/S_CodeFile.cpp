@@ -12,10 +12,10 @@ namespace {
 
 #pragma pack(push, 1)
 struct TCodeFileBuf {
-  TjivRefSlot CodeName;
-  TjivRefSlot CodeCaption;
+  TjivPackedSlot CodeName;
+  TjivPackedSlot CodeCaption;
   std::int32_t Number;
-  TjivRefSlot Name;
+  TjivPackedSlot Name;
 };
 #pragma pack(pop)
 static_assert(sizeof(TCodeFileBuf) == 16);
