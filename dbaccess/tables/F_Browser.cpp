@@ -56,6 +56,7 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   layout->setContentsMargins(0, 0, 0, 0);
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("Toolbar");
+  FToolbar = toolbar;
   FFilterBtn = new QToolButton(toolbar);
   FFilterBtn->setObjectName("FilterMnu");
   FFilterBtn->setToolTip(BrowserQ("Filtrování položek v seznamu"));
@@ -614,6 +615,10 @@ void TBrowserDlg::UpdateActions() {
   const bool right = HasRight(BrowserCsvRight) || HasRight(BrowserDbfRight);
   FExportAction->setVisible(right);
   FExportAction->setEnabled(right && focused);
+}
+
+void TBrowserDlg::SetStatusPanel(int Panel, const std::string& Text) {
+  if (Panel >= 0 && Panel < 4) FPanels[Panel]->setText(BrowserQ(Text));
 }
 
 std::string TBrowserDlg::StatusText(int Panel) const {

@@ -23,6 +23,7 @@
 #include "ui/T_xForm.h"
 
 class QPushButton;
+class QToolBar;
 class QMenu;
 class QAction;
 
@@ -123,6 +124,9 @@ protected:
 
   std::string DefaultIndexName();
   bool HasRight(const std::string& KeyPath);
+  // The browser's toolbar (subclasses add their commands) and a status panel's text.
+  QToolBar* Toolbar() const { return FToolbar; }
+  void SetStatusPanel(int Panel, const std::string& Text);
 
   Ref<IjivDataSource> FDataSource;
   TWizardFields FWizards;
@@ -135,6 +139,7 @@ protected:
   std::string FFilterName, FFilterJiv, FFilterDescription;
   bool FFilterResult = true;
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
+  int FRecordCounterId = 0;
 
 private:
   bool Bind(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
@@ -145,6 +150,7 @@ private:
   void BuildFilterMenu();
 
   TjivBrowser* FGrid = nullptr;
+  QToolBar* FToolbar = nullptr;
   QStatusBar* FStatus = nullptr;
   QLabel* FPanels[4] = {};
   QPushButton* FOkBtn = nullptr;
@@ -155,7 +161,6 @@ private:
   void BuildListMenu();
   QAction* FExportAction = nullptr;
   bool FBound = false;
-  int FRecordCounterId = 0;
   QTimer* FCounterTimer = nullptr;
   // The hook the data source holds finds the browser gone once it is destroyed.
   std::shared_ptr<TBrowserDlg*> FSelf;
