@@ -101,6 +101,7 @@ protected:
   Ref<IjivTable> FSelectTable;
   bool FMultiMode = false;
   int FSelectFieldColumn = -1;
+  void SetShowingSelected(bool Value);
 
 private:
   // Runs Body with the multi-mode sources prepared and always lets go of them.
@@ -119,7 +120,6 @@ private:
   void AfterMarksChanged();
   void AfterListMarksChanged();
   void WholeListPass(bool Invert);
-  void SetShowingSelected(bool Value);
   // The list's count as the record counter found it; -1 while unknown.
   long long CounterListCount();
 
