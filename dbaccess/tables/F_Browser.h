@@ -21,6 +21,7 @@
 #include "ui/I_MapCfg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_xForm.h"
+#include "dbaccess/tables/S_Template.h"
 
 class QPushButton;
 class QToolBar;
@@ -87,9 +88,26 @@ public:
   // The counter's poll (every 200 ms while shown).
   void CounterTimerTimer();
   std::vector<bool>& Uncoded() { return FUncoded; }
+  const std::vector<bool>& ClipFlags() const { return FClip; }
   bool CodeSetByItems() const { return FCodeSetByItems; }
   void SetCodeSetByItems(bool Value) { FCodeSetByItems = Value; }
   static std::string MarkCaption(const std::string& Caption, bool Mark);
+
+  // The list setup: which columns show, where, how wide, under which caption, how aligned and
+  // whether coded columns are decoded. ApplySetup puts a setting on the grid; StoreSetup writes
+  // the grid's columns back into the active setting, which then has no name.
+  void ApplySetup(const TTemplateCfg& Setup);
+  void StoreSetup();
+  const TTemplateCfg& ActiveSetup() const { return FSetup; }
+  // The header menu's commands on a column (the field's index).
+  void SetupHideField(int Column);
+  void SetupShowAllField();
+  void SetupBringFront(int Column);
+  void SetupBringBack(int Column);
+  void SetupWideField(int Column);
+  void SetupThinField(int Column);
+  void SetupAlign(int Column, int Alignment);
+  void SetupCoded(int Column, bool Coded);
 
 protected:
   virtual void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
@@ -140,6 +158,8 @@ protected:
   bool FFilterResult = true;
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
   int FRecordCounterId = 0;
+  TTemplateCfg FSetup;
+  bool FSetupUpdate = false;
 
 private:
   bool Bind(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
