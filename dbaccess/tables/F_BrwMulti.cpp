@@ -13,6 +13,7 @@
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -412,8 +413,13 @@ void TbrwMulti::WholeListPass(bool Invert) {
   RangeApply(list);
   const int size = list->GetRecordSize();
   std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * MultiBatchRecords, 0);
+  // An interrupted pass leaves the records done so far.
+  ProgressStart(pmProgress, list->GetRecordCount(), "Výběr", "Chcete skutečně přerušit průběh?");
+  struct TDone {
+    ~TDone() { ProgressDone(); }
+  } done;
   list->First();
-  for (;;) {
+  while (!ProgressInterrupted()) {
     int read = 0;
     if (!list->RecordsRead(recs.data(), MultiBatchRecords, read, true, rdForward) && read <= 0) break;
     if (read <= 0) break;
@@ -425,6 +431,7 @@ void TbrwMulti::WholeListPass(bool Invert) {
         FSelectTable->RecordAdd(r);
       list->RecordNull(r);
     }
+    ProgressIncrement(read);
     if (read < MultiBatchRecords) break;
   }
   AfterMarksChanged();
