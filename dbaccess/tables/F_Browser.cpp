@@ -10,12 +10,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_Analyse.h"
 #include "dbaccess/tables/R_BrowserDbf.h"
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/R_FilterConditions.h"
+#include "dbaccess/tables/R_TemplateData.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/S_Template.h"
 #include "rtl/Format.h"
@@ -56,6 +60,7 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   layout->setContentsMargins(0, 0, 0, 0);
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("Toolbar");
+  FToolbar = toolbar;
   FFilterBtn = new QToolButton(toolbar);
   FFilterBtn->setObjectName("FilterMnu");
   FFilterBtn->setToolTip(BrowserQ("Filtrování položek v seznamu"));
@@ -341,6 +346,7 @@ void TBrowserDlg::LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Sect
   FListNumbered = Cfg.ReadBool(Section, "ListNumbered", true);
   FCodeSetByItems = Cfg.ReadBool(Section, "CodeSetByItems", false);
   if (!FDataSource) return;
+  ApplySetup(TemplateLoadCfg(Cfg, Section + "\\Setup", tmBrowserSetup, FBrowserName));
   std::string index = Cfg.ReadString(Section, "ActiveIndex", "");
   // A stored index the data source no longer has: the default one, silently.
   if (index.empty() || FDataSource->IndexIndex(index) < 0) index = DefaultIndexName();
@@ -359,6 +365,130 @@ void TBrowserDlg::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Sect
   Cfg.WriteBool(Section, "ListNumbered", FListNumbered);
   Cfg.WriteBool(Section, "CodeSetByItems", FCodeSetByItems);
   if (FDataSource) Cfg.WriteString(Section, "ActiveIndex", FDataSource->GetActiveIndex());
+  TemplateSaveCfg(Cfg, Section + "\\Setup", FSetup);
+}
+
+void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
+  if (!FDataSource) return;
+  FSetup = Setup;
+  FSetupUpdate = true;
+  const int count = std::min(FDataSource->GetFieldCount(), static_cast<int>(FWizards.size()));
+  std::vector<TjivField> fields;
+  for (int i = 0; i < count; ++i) fields.push_back(FDataSource->GetField(i));
+  TBrowserSetupRows rows;
+  BrowserSetupRead(Setup.Data, fields, FWizards, rows);
+  // Clip flags are not part of the rows: a stored flag counts only where the definition allows it.
+  Ref<IXmlDocument> xml = MakeRef<TXmlDocument>();
+  Ref<IXmlNode> root;
+  if (!Setup.Data.empty() && xml->LoadFromXml(Setup.Data)) root = xml->DocumentElement();
+  TcrTreeViewHeader& header = FGrid->Header();
+  for (int i = 0; i < count && i < header.ColumnCount(); ++i) {
+    TcrTreeViewColumn* c = header.Column(i);
+    const TWizardField& w = FWizards[static_cast<std::size_t>(i)];
+    const Ref<IXmlNode> node = root ? root->Find(fields[static_cast<std::size_t>(i)].Name) : nullptr;
+    FClip[static_cast<std::size_t>(i)] = w.Clip && (!node || node->ReadBoolean("Clip", 0, true));
+    FUncoded[static_cast<std::size_t>(i)] = false;
+    c->SetOptions(c->Options() & ~coVisible);
+  }
+  int position = 0;
+  for (const TBrowserSetupRow& r : rows) {
+    if (r.Field >= header.ColumnCount()) continue;
+    TcrTreeViewColumn* c = header.Column(r.Field);
+    c->SetName(fields[static_cast<std::size_t>(r.Field)].Name);
+    c->SetText(r.Caption);
+    c->SetHint(r.Caption);
+    c->SetWidth(r.Width);
+    c->SetAlignment(static_cast<TAlignment>(r.Alignment));
+    // A stored value shown instead of the decoded one means something only for coded kinds.
+    FUncoded[static_cast<std::size_t>(r.Field)] =
+        r.TrueValue && IsCodedWizardDataType(FWizards[static_cast<std::size_t>(r.Field)].DataType);
+    c->SetOptions(r.Visible ? c->Options() | coVisible : c->Options() & ~coVisible);
+    c->SetPosition(position++);
+  }
+  FGrid->RefreshRecords();
+  UpdateSetupStatus();
+  FSetupUpdate = false;
+}
+
+void TBrowserDlg::StoreSetup() {
+  if (!FDataSource || FSetupUpdate) return;
+  const int count = std::min(FDataSource->GetFieldCount(), static_cast<int>(FWizards.size()));
+  std::vector<TjivField> fields;
+  for (int i = 0; i < count; ++i) fields.push_back(FDataSource->GetField(i));
+  TcrTreeViewHeader& header = FGrid->Header();
+  TBrowserSetupRows rows;
+  for (int i = 0; i < count && i < header.ColumnCount(); ++i) {
+    if (FWizards[static_cast<std::size_t>(i)].Visible == wvNever) continue;
+    const TcrTreeViewColumn* c = header.Column(i);
+    TBrowserSetupRow r;
+    r.Field = i;
+    r.Visible = c->Visible();
+    r.Caption = c->Text();
+    r.Width = c->Width();
+    r.Alignment = static_cast<int>(c->Alignment());
+    r.TrueValue = FUncoded[static_cast<std::size_t>(i)];
+    rows.push_back(r);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const TBrowserSetupRow& a, const TBrowserSetupRow& b) {
+    return header.Column(a.Field)->Position() < header.Column(b.Field)->Position();
+  });
+  FSetup.Name.clear();
+  FSetup.Data = BrowserSetupWrite(rows, fields);
+  UpdateSetupStatus();
+}
+
+namespace {
+TcrTreeViewColumn* BrowserSetupColumn(TjivBrowser* Grid, int Column) {
+  return Column >= 0 && Column < Grid->Header().ColumnCount() ? Grid->Header().Column(Column) : nullptr;
+}
+}  // namespace
+
+void TBrowserDlg::SetupHideField(int Column) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column)) c->SetOptions(c->Options() & ~coVisible);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupShowAllField() {
+  for (int i = 0; i < static_cast<int>(FWizards.size()); ++i)
+    if (FWizards[static_cast<std::size_t>(i)].Visible != wvNever)
+      if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, i)) c->SetOptions(c->Options() | coVisible);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupBringFront(int Column) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column)) c->SetPosition(0);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupBringBack(int Column) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column)) c->SetPosition(FGrid->Header().ColumnCount() - 1);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupWideField(int Column) {
+  // Rounded to the nearest, halves to even (the default rounding mode).
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column))
+    c->SetWidth(static_cast<int>(std::nearbyint(c->Width() * 1.2)));
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupThinField(int Column) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column))
+    c->SetWidth(static_cast<int>(std::nearbyint(c->Width() / 1.2)));
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupAlign(int Column, int Alignment) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column); c && Alignment >= 0 && Alignment <= 2)
+    c->SetAlignment(static_cast<TAlignment>(Alignment));
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupCoded(int Column, bool Coded) {
+  if (Column < 0 || Column >= static_cast<int>(FUncoded.size())) return;
+  FUncoded[static_cast<std::size_t>(Column)] = !Coded;
+  FGrid->RefreshRecords();
+  StoreSetup();
 }
 
 void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, const std::string& Description) {
@@ -614,6 +744,10 @@ void TBrowserDlg::UpdateActions() {
   const bool right = HasRight(BrowserCsvRight) || HasRight(BrowserDbfRight);
   FExportAction->setVisible(right);
   FExportAction->setEnabled(right && focused);
+}
+
+void TBrowserDlg::SetStatusPanel(int Panel, const std::string& Text) {
+  if (Panel >= 0 && Panel < 4) FPanels[Panel]->setText(BrowserQ(Text));
 }
 
 std::string TBrowserDlg::StatusText(int Panel) const {

@@ -21,8 +21,10 @@
 #include "ui/I_MapCfg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_xForm.h"
+#include "dbaccess/tables/S_Template.h"
 
 class QPushButton;
+class QToolBar;
 class QMenu;
 class QAction;
 
@@ -86,9 +88,26 @@ public:
   // The counter's poll (every 200 ms while shown).
   void CounterTimerTimer();
   std::vector<bool>& Uncoded() { return FUncoded; }
+  const std::vector<bool>& ClipFlags() const { return FClip; }
   bool CodeSetByItems() const { return FCodeSetByItems; }
   void SetCodeSetByItems(bool Value) { FCodeSetByItems = Value; }
   static std::string MarkCaption(const std::string& Caption, bool Mark);
+
+  // The list setup: which columns show, where, how wide, under which caption, how aligned and
+  // whether coded columns are decoded. ApplySetup puts a setting on the grid; StoreSetup writes
+  // the grid's columns back into the active setting, which then has no name.
+  void ApplySetup(const TTemplateCfg& Setup);
+  void StoreSetup();
+  const TTemplateCfg& ActiveSetup() const { return FSetup; }
+  // The header menu's commands on a column (the field's index).
+  void SetupHideField(int Column);
+  void SetupShowAllField();
+  void SetupBringFront(int Column);
+  void SetupBringBack(int Column);
+  void SetupWideField(int Column);
+  void SetupThinField(int Column);
+  void SetupAlign(int Column, int Alignment);
+  void SetupCoded(int Column, bool Coded);
 
 protected:
   virtual void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
@@ -123,6 +142,9 @@ protected:
 
   std::string DefaultIndexName();
   bool HasRight(const std::string& KeyPath);
+  // The browser's toolbar (subclasses add their commands) and a status panel's text.
+  QToolBar* Toolbar() const { return FToolbar; }
+  void SetStatusPanel(int Panel, const std::string& Text);
 
   Ref<IjivDataSource> FDataSource;
   TWizardFields FWizards;
@@ -135,6 +157,9 @@ protected:
   std::string FFilterName, FFilterJiv, FFilterDescription;
   bool FFilterResult = true;
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
+  int FRecordCounterId = 0;
+  TTemplateCfg FSetup;
+  bool FSetupUpdate = false;
 
 private:
   bool Bind(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
@@ -145,6 +170,7 @@ private:
   void BuildFilterMenu();
 
   TjivBrowser* FGrid = nullptr;
+  QToolBar* FToolbar = nullptr;
   QStatusBar* FStatus = nullptr;
   QLabel* FPanels[4] = {};
   QPushButton* FOkBtn = nullptr;
@@ -155,7 +181,6 @@ private:
   void BuildListMenu();
   QAction* FExportAction = nullptr;
   bool FBound = false;
-  int FRecordCounterId = 0;
   QTimer* FCounterTimer = nullptr;
   // The hook the data source holds finds the browser gone once it is destroyed.
   std::shared_ptr<TBrowserDlg*> FSelf;

@@ -19,12 +19,12 @@ struct TArchiveActBuf {
   std::int32_t GroupId;
   std::uint32_t OriginalServerId;
   std::uint32_t OriginalId;
-  TjivRefSlot DeviceId;
+  TjivPackedSlot DeviceId;
   std::uint32_t User;
   TDateTime Lock;  // above 0 while the action is not finished
-  TjivRefSlot GrfTableName;
-  TjivRefSlot GroupName;
-  TjivRefSlot ObjectName;
+  TjivPackedSlot GrfTableName;
+  TjivPackedSlot GroupName;
+  TjivPackedSlot ObjectName;
   std::int32_t Street;
   TDateTime UpdateTime;
   std::uint32_t RectY1, RectX1, RectY2, RectX2;
@@ -37,9 +37,9 @@ struct TArchiveActBuf4 {
   std::uint32_t OriginalServerId;
   std::uint32_t OriginalId;
   std::uint32_t User;
-  TjivRefSlot GrfTableName;
-  TjivRefSlot GroupName;
-  TjivRefSlot ObjectName;
+  TjivPackedSlot GrfTableName;
+  TjivPackedSlot GroupName;
+  TjivPackedSlot ObjectName;
   std::int32_t Street;
   TDateTime UpdateTime;
   std::uint32_t RectY1, RectX1, RectY2, RectX2;
@@ -52,15 +52,15 @@ enum TArchiveState : std::uint8_t { asNone, asCreate, asDelete, asEdit };
 struct TArchiveDbRec {
   std::int32_t GroupId;
   std::int32_t Id;
-  TjivRefSlot TableName;
+  TjivPackedSlot TableName;
   std::uint8_t Kind;
   std::uint16_t Level;
   std::int32_t Specif;
   std::int32_t Number;
   std::uint8_t GrfObject;
   std::uint8_t State;
-  TjivRefSlot OldRec;
-  TjivRefSlot NewRec;
+  TjivPackedSlot OldRec;
+  TjivPackedSlot NewRec;
 };
 #pragma pack(pop)
 static_assert(sizeof(TArchiveActBuf) == 76);

@@ -12,10 +12,10 @@ namespace {
 
 #pragma pack(push, 1)
 struct TCodeFileBuf {
-  TjivRefSlot CodeName;
-  TjivRefSlot CodeCaption;
+  TjivPackedSlot CodeName;
+  TjivPackedSlot CodeCaption;
   std::int32_t Number;
-  TjivRefSlot Name;
+  TjivPackedSlot Name;
 };
 #pragma pack(pop)
 static_assert(sizeof(TCodeFileBuf) == 16);
@@ -88,6 +88,28 @@ Ref<ICodeFile> TCodeFile::Open(TjivFileType FileType, const std::string& Databas
   return OpenAs<TCodeFile>(Error, jiv->SessionOpen(jiv->DefaultSession()), omOpen, CodeFileOptions(CanCreate),
                            CodeFileInfo(FileType, false), CodeFileFields, CodeFileIndices,
                            TJivFullName::Make(DatabaseName, TableName, ""));
+}
+
+Ref<ICodeFile> TCodeFile::OpenTemp(TjivFileType FileType, const std::string& DatabaseName,
+                                   const std::string& TablePrefix, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckTableInterfaces("TCodeFile.OpenTemp", cmiJiv)) return nullptr;
+  const Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session;
+  std::string name;
+  try {
+    session = jiv->SessionOpen(jiv->DefaultSession());
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName) : nullptr;
+    if (!db) return nullptr;
+    name = db->GetUniqueTableName("<" + TablePrefix, ">");
+  } catch (...) {
+    Error = ErrorOfException(std::current_exception());
+    return nullptr;
+  }
+  const TjivTableOpenOptions options{ooInMemory,    ooCanCreate,       ooTemporary,  ooTestType,
+                                     ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  return OpenAs<TCodeFile>(Error, session, omOpen, options, CodeFileInfo(FileType, false), CodeFileFields,
+                           CodeFileIndices, TJivFullName::Make(DatabaseName, name, ""));
 }
 
 bool TCodeFile::ApplyCodeRange(const std::string& aCodeName) {

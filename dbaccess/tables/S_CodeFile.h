@@ -54,6 +54,10 @@ public:
                                bool CanCreate);
   static Ref<ICodeFile> Open(TjivFileType FileType, const std::string& DatabaseName, const std::string& TableName,
                              bool CanCreate, TJivError& Error);
+  // A fresh temporary in-memory table of the same structure in the database, named from
+  // "<" + TablePrefix ... ">" so that it takes no name in use; nothing on failure.
+  static Ref<ICodeFile> OpenTemp(TjivFileType FileType, const std::string& DatabaseName, const std::string& TablePrefix,
+                                 TJivError& Error);
 
   bool Exists(const std::string& aCodeName, std::int32_t aNumber) override;
   bool Exists(const std::string& aCodeName, const std::string& aName) override;

@@ -49,11 +49,11 @@ namespace {
 #pragma pack(push, 1)
 struct TTemplateBuf {
   std::uint8_t Mode;
-  TjivRefSlot GroupName;
+  TjivPackedSlot GroupName;
   std::uint32_t User;
-  TjivRefSlot TemplateName;
+  TjivPackedSlot TemplateName;
   std::uint8_t Default;
-  TjivRefSlot Data;
+  TjivPackedSlot Data;
 };
 #pragma pack(pop)
 static_assert(sizeof(TTemplateBuf) == 18);

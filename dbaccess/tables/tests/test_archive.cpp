@@ -65,7 +65,7 @@ protected:
   }
   static std::vector<std::int32_t> Ids(const Ref<IArchiveDbFile>& F, std::int32_t Group) {
     std::vector<std::int32_t> r;
-    F->ReadActionRecs(pmNone, "", Group, rdForward, [&](void* b) { r.push_back(static_cast<TArchiveDbRec*>(b)->Id); });
+    F->ReadActionRecs(pmNone, "", Group, rdForward, [&](void* b) { r.push_back(std::int32_t{static_cast<TArchiveDbRec*>(b)->Id}); });
     return r;
   }
 };
@@ -163,7 +163,7 @@ TEST_F(ArchiveTables, RecordsHistoriesAndBatches) {
 
   TArchiveDbRec one{};
   ASSERT_TRUE(d->Find(7, 3, one));
-  EXPECT_EQ(one.Number, 3);
+  EXPECT_EQ(std::int32_t{one.Number}, 3);  // copied out of the packed record
   ArchiveRecNull(one);
 
   // Batches from a record on, and an interruption after a batch.

@@ -37,7 +37,9 @@ TEST_F(Locks, TemporaryLocksBelongToTheirUserAndExpireAfterTwelveHours) {
   EXPECT_EQ(Lock->LastMsg(), "zamknuto Ok");
   TLockRec r{};
   EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltTemporary);
-  EXPECT_EQ(r.LockUser, 1u);
+  // Fields of the packed record are copied out: the assertions bind references, which a
+  // misaligned field cannot take.
+  EXPECT_EQ(std::uint32_t{r.LockUser}, 1u);
   EXPECT_NEAR(r.ExpireTime, Asc->Time + 0.5, 1.0 / 86400000);
   r.TableName.Clear();
   r.Description.Clear();
@@ -163,7 +165,7 @@ TEST_F(Locks, AWriteRefusesALockAnotherClientTookSinceTheCheck) {
   EXPECT_FALSE(temp->WriteIfUnchanged(mine, &stale));
   TLockRec r{};
   ASSERT_TRUE(temp->Read("Stromy", A, r));
-  EXPECT_EQ(r.LockUser, 2u);
+  EXPECT_EQ(std::uint32_t{r.LockUser}, 2u);
   // The manager's own answer names the other client's lock.
   EXPECT_FALSE(Lock->Acquire("DATA", "Stromy", A, "", false));
   EXPECT_EQ(Lock->LastMsg().rfind("dočasně uzamčeno uživatelem Dvořák", 0), 0u);

@@ -1,0 +1,155 @@
+// The list browser's column setup on the engine: columns by their definitions, a stored setup
+// applied, the header commands written back into the setup and the setup kept per browser.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTimer>
+
+#include "dbaccess/tables/F_Browser.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace {
+
+// A setup text as the program writes it: one element per field with its values.
+std::string SetupXml(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& Fields) {
+  Ref<IXmlDocument> xml = MakeRef<TXmlDocument>("BrowserSetup");
+  for (const auto& f : Fields) {
+    const Ref<IXmlNode> n = xml->DocumentElement()->Write(f.first, TVariant());
+    for (const auto& v : f.second) n->WriteStr(v.first, v.second);
+  }
+  std::string text;
+  xml->SaveToXml(text);
+  return text;
+}
+
+class BrowserColumns : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    Cfg = MakeRef<TMemCfgStorage>();
+    Registry->SetCfg(MakeRef<TCfgMgr>(Cfg));
+    Table = Open("Plochy",
+                 MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
+                                TjivField::Make("Name", "", jivAnsiString, 40, fmData, "Název"),
+                                TjivField::Make("Area", "", jivDouble, 0, fmData, "Výměra"),
+                                TjivField::Make("Note", "", jivAnsiString, 10, fmData, "")}),
+                 {TjivIndex::Make("Id", "Id", "Podle čísla", true, true, false, false)});
+    ASSERT_TRUE(Table);
+    W.resize(4);
+    W[0].Name = "Id";
+    W[0].LinkIndex = "Id";
+    W[1].Name = "Name";
+    W[1].Position = 1;
+    W[2].Name = "Area";
+    W[2].Position = 2;
+    W[2].Clip = true;
+    W[3].Name = "Note";
+    W[3].Visible = wvNever;
+  }
+  void TearDown() override {
+    Table = nullptr;
+    TablesFixture::TearDown();
+  }
+  void Run(std::function<void(TBrowserDlg&)> Body) {
+    QTimer::singleShot(0, [Body] {
+      auto* dlg = dynamic_cast<TBrowserDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      Body(*dlg);
+      if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
+    });
+    TBrowserDlg::Execute(Table, W, "Plochy", "", "Plochy");
+  }
+  // Captions of the shown columns from left to right.
+  static std::vector<std::string> Shown(TBrowserDlg& D) {
+    std::vector<std::string> r;
+    QHeaderView* h = D.Grid()->header();
+    for (int v = 0; v < h->count(); ++v) {
+      const int logical = h->logicalIndex(v);
+      TcrTreeViewColumn* c = D.Grid()->Header().Column(logical);
+      if (c->Visible()) r.push_back(c->Text());
+    }
+    return r;
+  }
+
+  Ref<TMemCfgStorage> Cfg;
+  Ref<IjivTable> Table;
+  TWizardFields W;
+  TSilentModeScope Silent{true};
+};
+
+TEST_F(BrowserColumns, SetupsApplyInPositionOrderWithTheirDefaults) {
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::vector<std::string> Shown;
+    std::vector<int> Widths;  // by field
+    bool ClipArea;
+  };
+  const TCase cases[] = {
+      // Positioned columns first, the unpositioned one after them; the never-shown one hidden.
+      {"empty", "", {"Název", "Výměra", "Číslo"}, {60, 200, 60}, true},
+      // Equal positions keep field order; stored captions and widths; the clip flag off.
+      {"stored",
+       SetupXml({{"Id", {{"Position", "1"}, {"Width", "90"}}},
+                 {"Area", {{"Position", "1"}, {"Caption", "m2"}, {"Clip", "false"}}},
+                 {"Name", {{"Position", "5"}}},
+                 {"Note", {{"Visible", "true"}}}}),
+       {"Číslo", "m2", "Název"},
+       {90, 200, 60},
+       false},
+      // A hidden column and a stored value asked of a kind that has no code list.
+      {"hidden",
+       SetupXml({{"Name", {{"Visible", "false"}, {"TrueValue", "true"}}}}),
+       {"Výměra", "Číslo"},
+       {60, 200, 60},
+       true},
+  };
+  for (const TCase& c : cases) {
+    Run([&](TBrowserDlg& d) {
+      TTemplateCfg setup;
+      setup.Make(tacPrivate, "moje", c.Data);
+      d.ApplySetup(setup);
+      EXPECT_EQ(Shown(d), c.Shown) << c.Name;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(d.Grid()->Header().Column(i)->Width(), c.Widths[i]) << c.Name << i;
+      EXPECT_FALSE(d.Uncoded()[1]) << c.Name;
+      EXPECT_EQ(d.ClipFlags()[2], c.ClipArea) << c.Name;
+      EXPECT_FALSE(d.ClipFlags()[1]) << c.Name;
+      EXPECT_EQ(d.ActiveSetup().Name, "moje");
+    });
+  }
+}
+
+TEST_F(BrowserColumns, HeaderCommandsAreStoredAndKeptForTheNextRun) {
+  Run([](TBrowserDlg& d) {
+    d.ApplySetup(TTemplateCfg{});
+    d.Grid()->Header().Column(0)->SetWidth(100);
+    d.SetupWideField(0);
+    EXPECT_EQ(d.Grid()->Header().Column(0)->Width(), 120);
+    d.Grid()->Header().Column(0)->SetWidth(100);
+    d.SetupThinField(0);
+    EXPECT_EQ(d.Grid()->Header().Column(0)->Width(), 83);
+    d.SetupBringFront(0);
+    d.SetupHideField(2);
+    d.SetupAlign(1, 2);
+    EXPECT_EQ(Shown(d), (std::vector<std::string>{"Číslo", "Název"}));
+    // A change by hand makes the setup unnamed.
+    EXPECT_EQ(d.ActiveSetup().Name, "");
+    EXPECT_NE(d.ActiveSetup().Data.find("<Id>"), std::string::npos);
+    EXPECT_EQ(d.ActiveSetup().Data.find("<Note>"), std::string::npos);
+  });
+  // Saved with the browser's settings and applied when it shows again.
+  Run([](TBrowserDlg& d) {
+    EXPECT_EQ(Shown(d), (std::vector<std::string>{"Číslo", "Název"}));
+    EXPECT_EQ(d.Grid()->Header().Column(0)->Width(), 83);
+    EXPECT_EQ(d.Grid()->Header().Column(1)->Alignment(), taCenter);
+    d.SetupShowAllField();
+    EXPECT_EQ(Shown(d), (std::vector<std::string>{"Číslo", "Název", "Výměra"}));
+  });
+}
+
+}  // namespace
+}  // namespace korvi
