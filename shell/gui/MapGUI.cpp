@@ -120,6 +120,7 @@ void TMapGUI::Activate() {
   FDefaultShortCuts.Assign(std::move(defaults));
   ApplyShortCuts();
   RebuildCustomToolBars();
+  RefreshRights(FRights);
   if (FPendingCfg) {
     Ref<IMapCfgStorage> cfg = std::move(FPendingCfg);
     FPendingCfg = nullptr;
@@ -303,6 +304,13 @@ void TMapGUI::RefreshControls() {
 void TMapGUI::UpdateControls() {
   for (auto* m : FModules) m->UpdateActions();
   for (auto* t : FToolBars) t->UpdateControls();
+}
+
+void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {
+  FRights = Rights;
+  for (auto* m : FModules) m->RefreshRights(Rights);
+  for (auto* t : FToolBars) t->RefreshRights();
+  if (auto* menu = MainMenuBar()) menu->RefreshCfg();
 }
 
 void TMapGUI::RefreshCfg() { RefreshControls(); }

@@ -16,6 +16,7 @@
 #include "shell/gui/MapMenu.h"
 #include "shell/gui/R_CustomToolBars.h"
 #include "shell/gui/R_ShortCuts.h"
+#include "base/I_SysAdmin.h"
 #include "ui/I_MapInterface.h"
 
 class QMenuBar;
@@ -147,6 +148,9 @@ public:
   void StatusMessage(const std::string& Text) override;
   bool ToolHintActive() override { return false; }
   QMenu* MainMenu(const std::string& Name) override;
+  // The visibility pass of every module and toolbar after a change of rights (none: no rights are
+  // kept). Activate runs it with the rights manager last given.
+  void RefreshRights(const Ref<IRightsMgr>& Rights);
   // IMapRefreshCfg
   void RefreshCfg() override;
 
@@ -184,6 +188,7 @@ private:
   TGuiTemplateCfg FShortCuts;
   TGuiTemplateCfg FCustomToolBars;
   Ref<IMapCfgStorage> FPendingCfg;
+  Ref<IRightsMgr> FRights;
   void AddToolBar(TMapGUIToolBar* ToolBar);
   void ApplyShortCuts();
   bool FActive = false;

@@ -146,6 +146,8 @@ TCustomToolNodes ReadCustomToolBars(const std::string& Xml, std::string* Error) 
       ReadCustomItems(r, t.Children);
       out.push_back(std::move(t));
     }
+  // What follows the document element must be well-formed too (nothing but comments).
+  while (!r.atEnd()) r.readNext();
   if (r.hasError()) {
     // A damaged template builds nothing rather than half of it.
     if (Error) *Error = r.errorString().toStdString();
@@ -158,6 +160,7 @@ TCustomToolNodes ReadCustomToolBarsForEditor(const std::string& Xml) {
   TCustomToolNodes out;
   QXmlStreamReader r(QByteArray::fromStdString(Xml));
   if (r.readNextStartElement()) ReadEditorItems(r, out);
+  while (!r.atEnd()) r.readNext();
   if (r.hasError()) out.clear();
   return out;
 }
