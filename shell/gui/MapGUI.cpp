@@ -11,6 +11,7 @@
 
 #include "base/R_Log.h"
 #include "config/T_MapCfgStorage.h"
+#include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/Tb_Custom.h"
 #include "mapview/T_MapWindow.h"
 #include "shell/gui/MapMain.h"
@@ -71,7 +72,27 @@ void TTbMainMenu::RefreshCfg() {
 
 // --- GUI manager -------------------------------------------------------------------------------
 
-TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {}
+TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
+  OnEditShortCuts = [this](TGuiTemplateCfg& Template) {
+    return RunShortCutsEditor(EditorActions(), FDefaultShortCuts, Template);
+  };
+}
+
+TEditorActions TMapGUI::EditorActions() const {
+  TEditorActions out;
+  for (QAction* a : RegisteredActions()) {
+    TEditorAction e;
+    e.Name = a->objectName().toStdString();
+    e.Caption = a->text().toStdString();
+    e.Hint = a->toolTip() == a->text() ? std::string() : a->toolTip().toStdString();
+    e.Category = a->property("Category").toString().toStdString();
+    e.OwnerClass = a->parent() ? a->parent()->metaObject()->className() : "";
+    e.ImageIndex = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
+    e.ShortCut = KeySequenceToShortCut(a->shortcut());
+    out.push_back(std::move(e));
+  }
+  return out;
+}
 
 TMapGUI::~TMapGUI() { Deactivate(); }
 

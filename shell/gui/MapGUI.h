@@ -70,6 +70,8 @@ using TActionModuleFactory = std::function<TMapActionModule*(QObject* Owner)>;
 TGuiTemplateCfg LoadGuiTemplateCfg(IMapCfgStorage& Cfg, const std::string& Section, bool ShortCuts);
 void SaveGuiTemplateCfg(IMapCfgStorage& Cfg, const std::string& Section, const TGuiTemplateCfg& Template);
 
+struct TEditorAction;
+
 class TMapGUI : public virtual IMapGUI,
                 public virtual IViewGUI,
                 public virtual IMapRefreshCfg,
@@ -122,6 +124,8 @@ public:
   bool ShortCutsEdit();
   std::function<bool(TGuiTemplateCfg&)> OnEditCustomToolBars;
   std::function<bool(TGuiTemplateCfg&)> OnEditShortCuts;
+  // The registered commands as the editors list them (category from the action's "Category").
+  std::vector<TEditorAction> EditorActions() const;
   // A registered command by name (registry order, then the action registry), or none.
   QAction* FindAction(const std::string& Name) const;
   // A toolbar's component name: the user's name of a custom toolbar, else its class name.
