@@ -167,6 +167,7 @@ void TMapGUI::Deactivate() {
     delete t;
   }
   FToolBars.clear();
+  FDockRows.clear();
   for (auto* m : FModules) delete m;
   FModules.clear();
 }
@@ -206,7 +207,14 @@ std::string TMapGUI::ShortCutsTemplate() const {
 
 void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   t->SetProperties();
-  FMain->addToolBar(FMain->GetDock(t->CurrentDock()), t->ToolBar());
+  Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
+  // A toolbar of a later row of its dock starts that row; the ones after it share it.
+  int& row = FDockRows[area];
+  if (t->DockRow() > row) {
+    FMain->addToolBarBreak(area);
+    row = t->DockRow();
+  }
+  FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
   FToolBars.push_back(t);
 }

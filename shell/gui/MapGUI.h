@@ -5,6 +5,7 @@
 // updates every control.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,7 @@ private:
   TGuiTemplateCfg FCustomToolBars;
   Ref<IMapCfgStorage> FPendingCfg;
   Ref<IRightsMgr> FRights;
+  std::map<int, int> FDockRows;  // the row each dock has reached
   void AddToolBar(TMapGUIToolBar* ToolBar);
   void ApplyShortCuts();
   bool FActive = false;
