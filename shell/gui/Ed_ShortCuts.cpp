@@ -19,7 +19,7 @@ namespace korvi {
 
 namespace {
 
-enum TShortCutRole { scrKind = Qt::UserRole, scrName, scrKey, scrCategory, scrCaption };
+enum TShortCutRole { scrKind = erKind, scrName = erName, scrKey = erKey, scrCategory = erCategory, scrCaption = erCaption };
 
 QString ShortCutQ(const std::string& Text) { return QString::fromStdString(Text); }
 
@@ -89,9 +89,9 @@ void TShortCutsEdi::FormShow() {
   TTemplateDlg::FormShow();
 }
 
-void TShortCutsEdi::LoadActions() {
+void LoadEditorActions(QTreeWidget* FActions, const TEditorActions& Actions) {
   FActions->clear();
-  for (const TEditorAction& a : FActionList) {
+  for (const TEditorAction& a : Actions) {
     if (!ShortCutOffered(a)) continue;
     QTreeWidgetItem* parent = nullptr;
     QString path = ShortCutQ(a.Category);
@@ -119,6 +119,9 @@ void TShortCutsEdi::LoadActions() {
     node->setData(0, scrKey, 0);
     node->setData(0, scrCategory, path.replace(QLatin1String("\\"), QLatin1String(" - ")));
     node->setData(0, scrCaption, ShortCutQ(caption));
+    node->setData(0, erHint, ShortCutQ(a.Hint));
+    node->setData(0, erImage, a.ImageIndex);
+    node->setData(0, erOwner, ShortCutQ(a.OwnerClass));
   }
   // Folders first, then by caption, letter case aside.
   std::function<void(QTreeWidgetItem*)> sortLevel = [&sortLevel](QTreeWidgetItem* Item) {
@@ -134,6 +137,8 @@ void TShortCutsEdi::LoadActions() {
   sortLevel(FActions->invisibleRootItem());
   FActions->expandAll();
 }
+
+void TShortCutsEdi::LoadActions() { LoadEditorActions(FActions, FActionList); }
 
 QTreeWidgetItem* TShortCutsEdi::ActionNode(const std::string& Name) const {
   for (QTreeWidgetItemIterator it(FActions); *it; ++it)

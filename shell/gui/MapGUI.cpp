@@ -76,6 +76,7 @@ TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions
   OnEditShortCuts = [this](TGuiTemplateCfg& Template) {
     return RunShortCutsEditor(EditorActions(), FDefaultShortCuts, Template);
   };
+  OnEditCustomToolBars = [this](TGuiTemplateCfg& Template) { return RunCustomToolBarsEditor(EditorActions(), Template); };
 }
 
 TEditorActions TMapGUI::EditorActions() const {

@@ -8,6 +8,8 @@
 #include "shell/gui/R_CustomToolBars.h"
 #include "shell/gui/R_ShortCuts.h"
 
+class QTreeWidget;
+
 namespace korvi {
 
 struct TEditorAction {
@@ -21,7 +23,15 @@ struct TEditorAction {
 };
 using TEditorActions = std::vector<TEditorAction>;
 
+// The editors' tree of the commands offered: folders of the category path (compared without
+// regard to case), the commands under them, every level sorted folders first, then by caption.
+// Items keep their data under these roles.
+enum TEditorRole { erKind = 0x0100, erName, erKey, erCategory, erCaption, erHint, erImage, erOwner };
+void LoadEditorActions(QTreeWidget* Tree, const TEditorActions& Actions);
+
 // Runs the shortcut editor on the template (false when cancelled).
 bool RunShortCutsEditor(const TEditorActions& Actions, const TDefaultShortCuts& Defaults, TGuiTemplateCfg& Template);
+// Runs the editor of the user's toolbars on the template (false when cancelled).
+bool RunCustomToolBarsEditor(const TEditorActions& Actions, TGuiTemplateCfg& Template);
 
 }  // namespace korvi
