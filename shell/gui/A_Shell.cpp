@@ -21,6 +21,10 @@ TShellActions::TShellActions(QObject* Owner, TMapGUI* GUI) : TMapActionModule(Ow
   A_TileWindows = AddAction("A_TileWindows", "Uspořádat vedle sebe");
   A_CascadeWindows = AddAction("A_CascadeWindows", "Uspořádat do kaskády");
   A_About = AddAction("A_About", "O programu...");
+  for (auto [a, category] : {std::pair{A_Logout, "Systém"}, {A_Exit, "Systém"}, {A_NewMapWindow, "Okna"},
+                             {A_TileWindows, "Okna\\Uspořádat"}, {A_CascadeWindows, "Okna\\Uspořádat"},
+                             {A_About, "Nápověda"}})
+    a->setProperty("Category", QString::fromUtf8(category));
   connect(A_Logout, &QAction::triggered, this, [this] {
     if (OnLogout) OnLogout();
   });

@@ -10,6 +10,9 @@
 #include <QToolBar>
 
 #include "base/R_Log.h"
+#include "config/T_MapCfgStorage.h"
+#include "shell/gui/R_GuiEditors.h"
+#include "shell/gui/Tb_Custom.h"
 #include "mapview/T_MapWindow.h"
 #include "shell/gui/MapMain.h"
 #include "ui/T_xForm.h"
@@ -69,7 +72,28 @@ void TTbMainMenu::RefreshCfg() {
 
 // --- GUI manager -------------------------------------------------------------------------------
 
-TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {}
+TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
+  OnEditShortCuts = [this](TGuiTemplateCfg& Template) {
+    return RunShortCutsEditor(EditorActions(), FDefaultShortCuts, Template);
+  };
+  OnEditCustomToolBars = [this](TGuiTemplateCfg& Template) { return RunCustomToolBarsEditor(EditorActions(), Template); };
+}
+
+TEditorActions TMapGUI::EditorActions() const {
+  TEditorActions out;
+  for (QAction* a : RegisteredActions()) {
+    TEditorAction e;
+    e.Name = a->objectName().toStdString();
+    e.Caption = a->text().toStdString();
+    e.Hint = a->toolTip() == a->text() ? std::string() : a->toolTip().toStdString();
+    e.Category = a->property("Category").toString().toStdString();
+    e.OwnerClass = a->parent() ? a->parent()->metaObject()->className() : "";
+    e.ImageIndex = a->property("ImageIndex").isValid() ? a->property("ImageIndex").toInt() : -1;
+    e.ShortCut = KeySequenceToShortCut(a->shortcut());
+    out.push_back(std::move(e));
+  }
+  return out;
+}
 
 TMapGUI::~TMapGUI() { Deactivate(); }
 
@@ -98,10 +122,7 @@ void TMapGUI::Activate() {
     TMapGUIToolBar* t = r.Factory(FMain);
     if (!t) continue;
     t->Init();
-    t->SetProperties();
-    FMain->addToolBar(FMain->GetDock(t->CurrentDock()), t->ToolBar());
-    t->ToolBar()->setVisible(t->DefaultVisible());
-    FToolBars.push_back(t);
+    AddToolBar(t);
   }
   // The main menu takes the whole first row of the top dock.
   for (std::size_t i = 0; i + 1 < FToolBars.size(); ++i)
@@ -120,6 +141,13 @@ void TMapGUI::Activate() {
     if (TShortCut s = KeySequenceToShortCut(a->shortcut())) defaults.push_back({a->objectName().toStdString(), s});
   FDefaultShortCuts.Assign(std::move(defaults));
   ApplyShortCuts();
+  RebuildCustomToolBars();
+  RefreshRights(FRights);
+  if (FPendingCfg) {
+    Ref<IMapCfgStorage> cfg = std::move(FPendingCfg);
+    FPendingCfg = nullptr;
+    for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  }
   if (auto* menu = MainMenuBar()) menu->Build();
   RefreshControls();
   if (Count() == 0) NewWindow(true);
@@ -140,6 +168,7 @@ void TMapGUI::Deactivate() {
     delete t;
   }
   FToolBars.clear();
+  FDockRows.clear();
   for (auto* m : FModules) delete m;
   FModules.clear();
 }
@@ -150,13 +179,14 @@ std::vector<QAction*> TMapGUI::RegisteredActions() const {
     for (QAction* a : m->Actions())
       if (!a->objectName().isEmpty()) out.push_back(a);
   for (auto* t : FToolBars)
+    if (!dynamic_cast<TTbCustom*>(t))  // a custom bar only repeats commands registered elsewhere
     for (QAction* a : t->ToolBar()->actions())
       if (!a->objectName().isEmpty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
   return out;
 }
 
 void TMapGUI::SetShortCutsTemplate(const std::string& Template) {
-  FShortCuts = Template;
+  FShortCuts.Data = Template;
   if (FActive) ApplyShortCuts();
 }
 
@@ -164,16 +194,128 @@ void TMapGUI::ApplyShortCuts() {
   std::vector<QAction*> actions = RegisteredActions();
   std::vector<std::string> names;
   for (QAction* a : actions) names.push_back(a->objectName().toStdString());
-  TShortCutArray keys = ApplyShortCutsTemplate(FShortCuts, names, FDefaultShortCuts);
+  TShortCutArray keys = ApplyShortCutsTemplate(FShortCuts.Data, names, FDefaultShortCuts);
   for (std::size_t i = 0; i < actions.size(); ++i) actions[i]->setShortcut(ShortCutToKeySequence(keys[i].ShortCut));
 }
 
 std::string TMapGUI::ShortCutsTemplate() const {
-  if (!FActive) return FShortCuts;
+  if (!FActive) return FShortCuts.Data;
   TShortCutArray current;
   for (QAction* a : RegisteredActions())
     current.push_back({a->objectName().toStdString(), KeySequenceToShortCut(a->shortcut())});
   return SaveShortCutsTemplate(current, FDefaultShortCuts);
+}
+
+void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
+  t->SetProperties();
+  Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
+  // A toolbar of a later row of its dock starts that row; the ones after it share it.
+  int& row = FDockRows[area];
+  if (t->DockRow() > row) {
+    FMain->addToolBarBreak(area);
+    row = t->DockRow();
+  }
+  FMain->addToolBar(area, t->ToolBar());
+  t->ToolBar()->setVisible(t->DefaultVisible());
+  FToolBars.push_back(t);
+}
+
+std::string TMapGUI::ToolBarName(TMapGUIToolBar* ToolBar) {
+  if (auto* c = dynamic_cast<TTbCustom*>(ToolBar)) return c->ComponentName();
+  return ToolBar->ClassName();
+}
+
+QAction* TMapGUI::FindAction(const std::string& Name) const {
+  QString name = QString::fromStdString(Name);
+  for (QAction* a : RegisteredActions())
+    if (a->objectName() == name) return a;
+  return FActions ? FActions->Find(Name) : nullptr;
+}
+
+std::vector<TMapGUIToolBar*> TMapGUI::CustomToolBarList() const {
+  std::vector<TMapGUIToolBar*> out;
+  for (auto* t : FToolBars)
+    if (dynamic_cast<TTbCustom*>(t)) out.push_back(t);
+  return out;
+}
+
+void TMapGUI::SetCustomToolBars(const TGuiTemplateCfg& Template) {
+  FCustomToolBars = Template;
+  if (FActive) RebuildCustomToolBars();
+}
+
+void TMapGUI::RebuildCustomToolBars() {
+  for (std::size_t i = FToolBars.size(); i-- > 0;)
+    if (dynamic_cast<TTbCustom*>(FToolBars[i])) {
+      TMapGUIToolBar* t = FToolBars[i];
+      FToolBars.erase(FToolBars.begin() + static_cast<std::ptrdiff_t>(i));
+      t->Deactivate();
+      if (FMain) FMain->removeToolBar(t->ToolBar());
+      delete t->ToolBar();
+      delete t;
+    }
+  if (!FMain) return;
+  std::string error;
+  TCustomToolNodes bars = ReadCustomToolBars(FCustomToolBars.Data, &error);
+  if (!error.empty()) WriteLog(mtWrn, "Šablonu uživatelských panelů nástrojů nelze přečíst: " + error);
+  for (const TCustomToolNode& b : bars) {
+    bool taken = false;
+    for (auto* t : FToolBars) taken = taken || ToolBarName(t) == b.Name;
+    if (taken || b.Name.empty()) {
+      // Two bars of one name would share their settings section and their place.
+      WriteLog(mtWrn, "Uživatelský panel nástrojů \"" + b.Caption + "\" vynechán: jméno \"" + b.Name +
+                          "\" již má jiný panel");
+      continue;
+    }
+    auto* t = new TTbCustom(FMain, [this](const std::string& n) { return FindAction(n); });
+    t->Init();
+    t->CreateActions(b);
+    AddToolBar(t);
+    t->UpdateControls();
+  }
+}
+
+bool TMapGUI::CustomToolBarsEdit() {
+  TGuiTemplateCfg edited = FCustomToolBars;
+  auto keep = MakeRef<TMapCfgStorage>();
+  for (auto* t : CustomToolBarList()) t->SaveConfiguration(keep, ToolBarName(t));
+  if (!OnEditCustomToolBars || !OnEditCustomToolBars(edited)) return false;
+  FCustomToolBars = edited;
+  RebuildCustomToolBars();
+  for (auto* t : CustomToolBarList()) {
+    t->SetProperties();
+    if (keep->KeyExists(ToolBarName(t), "VisibleLabels")) t->LoadConfiguration(keep, ToolBarName(t));
+    t->UpdateControls();
+  }
+  return true;
+}
+
+bool TMapGUI::ShortCutsEdit() {
+  TGuiTemplateCfg edited = FShortCuts;
+  if (!OnEditShortCuts || !OnEditShortCuts(edited)) return false;
+  FShortCuts = edited;
+  if (FActive) ApplyShortCuts();
+  return true;
+}
+
+void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
+  if (!Cfg) return;
+  FCustomToolBars = LoadGuiTemplateCfg(*Cfg, "CustomToolBars", false);
+  FShortCuts = LoadGuiTemplateCfg(*Cfg, "ShortCuts", true);
+  if (!FActive) {
+    FPendingCfg = Cfg;
+    return;
+  }
+  ApplyShortCuts();
+  RebuildCustomToolBars();
+  for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+}
+
+void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
+  if (!Cfg) return;
+  SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
+  SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
+  for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
 }
 
 TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
@@ -192,6 +334,13 @@ void TMapGUI::RefreshControls() {
 void TMapGUI::UpdateControls() {
   for (auto* m : FModules) m->UpdateActions();
   for (auto* t : FToolBars) t->UpdateControls();
+}
+
+void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {
+  FRights = Rights;
+  for (auto* m : FModules) m->RefreshRights(Rights);
+  for (auto* t : FToolBars) t->RefreshRights();
+  if (auto* menu = MainMenuBar()) menu->RefreshCfg();
 }
 
 void TMapGUI::RefreshCfg() { RefreshControls(); }

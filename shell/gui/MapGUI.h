@@ -5,6 +5,7 @@
 // updates every control.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/MapGUIToolBar.h"
 #include "shell/gui/MapMenu.h"
+#include "shell/gui/R_CustomToolBars.h"
 #include "shell/gui/R_ShortCuts.h"
+#include "base/I_SysAdmin.h"
 #include "ui/I_MapInterface.h"
 
 class QMenuBar;
@@ -63,6 +66,13 @@ private:
 using TToolBarFactory = std::function<TMapGUIToolBar*(QWidget* Owner)>;
 using TActionModuleFactory = std::function<TMapActionModule*(QObject* Owner)>;
 
+// Read and written in the configuration section as the template dialogs do; kept in a unit of
+// their own, as the map view's saved-view templates declare names of the same kind.
+TGuiTemplateCfg LoadGuiTemplateCfg(IMapCfgStorage& Cfg, const std::string& Section, bool ShortCuts);
+void SaveGuiTemplateCfg(IMapCfgStorage& Cfg, const std::string& Section, const TGuiTemplateCfg& Template);
+
+struct TEditorAction;
+
 class TMapGUI : public virtual IMapGUI,
                 public virtual IViewGUI,
                 public virtual IMapRefreshCfg,
@@ -97,6 +107,35 @@ public:
   // the differences of the commands' current keys from their defaults.
   void SetShortCutsTemplate(const std::string& Template);
   std::string ShortCutsTemplate() const;
+  // The chosen shortcut template (access, name and the data given to SetShortCutsTemplate).
+  const TGuiTemplateCfg& ShortCutsCfg() const { return FShortCuts; }
+
+  // The user's own toolbars: the chosen template, rebuilt at once when active (else at Activate).
+  void SetCustomToolBars(const TGuiTemplateCfg& Template);
+  const TGuiTemplateCfg& CustomToolBars() const { return FCustomToolBars; }
+  // Frees the custom toolbars and builds them anew from the template; a toolbar whose name
+  // another toolbar has is skipped with a log line, as is a template that cannot be read.
+  void RebuildCustomToolBars();
+  std::vector<TMapGUIToolBar*> CustomToolBarList() const;
+  // The editor of the custom toolbars, then the rebuild: a toolbar that keeps its name keeps its
+  // place and options. False when cancelled. The dialog runs through OnEditCustomToolBars
+  // (replaceable by tests), by default the template dialog.
+  bool CustomToolBarsEdit();
+  // The shortcut editor; on confirmation the template is applied. False when cancelled.
+  bool ShortCutsEdit();
+  std::function<bool(TGuiTemplateCfg&)> OnEditCustomToolBars;
+  std::function<bool(TGuiTemplateCfg&)> OnEditShortCuts;
+  // The registered commands as the editors list them (category from the action's "Category").
+  std::vector<TEditorAction> EditorActions() const;
+  // A registered command by name (registry order, then the action registry), or none.
+  QAction* FindAction(const std::string& Name) const;
+  // A toolbar's component name: the user's name of a custom toolbar, else its class name.
+  static std::string ToolBarName(TMapGUIToolBar* ToolBar);
+
+  // The user's settings: the two templates ("CustomToolBars", "ShortCuts") and every toolbar in
+  // "ToolBars\Map\<component name>". Before Activate the store is kept and read at Activate.
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg);
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg);
 
   // IMapGUI
   Ref<IMapActions> Actions() override { return FActions; }
@@ -114,6 +153,9 @@ public:
   void StatusMessage(const std::string& Text) override;
   bool ToolHintActive() override { return false; }
   QMenu* MainMenu(const std::string& Name) override;
+  // The visibility pass of every module and toolbar after a change of rights (none: no rights are
+  // kept). Activate runs it with the rights manager last given.
+  void RefreshRights(const Ref<IRightsMgr>& Rights);
   // IMapRefreshCfg
   void RefreshCfg() override;
 
@@ -148,7 +190,12 @@ private:
   std::vector<TMapActionModule*> FModules;
   QPointer<TMapWindow> FWindows[MaxMapWindows];
   TDefaultShortCuts FDefaultShortCuts;
-  std::string FShortCuts;
+  TGuiTemplateCfg FShortCuts;
+  TGuiTemplateCfg FCustomToolBars;
+  Ref<IMapCfgStorage> FPendingCfg;
+  Ref<IRightsMgr> FRights;
+  std::map<int, int> FDockRows;  // the row each dock has reached
+  void AddToolBar(TMapGUIToolBar* ToolBar);
   void ApplyShortCuts();
   bool FActive = false;
 };

@@ -144,4 +144,22 @@ Ref<IViewObject> TLayerMgr::GrfReadObject(const std::string& IdtText, std::strin
   return nullptr;
 }
 
+namespace {
+
+class TObjectLayerView : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  explicit TObjectLayerView(Ref<TLayerMgr> Layers) : FLayers(std::move(Layers)) {}
+  Ref<ILayerComm> GetLayer(TLayerType Layer) override { return QueryInterface<ILayerComm>(FLayers->GetLayer(Layer)); }
+  Ref<ILayerGRF> Grf() override { return QueryInterface<ILayerGRF>(FLayers->GetLayer(ltGrf)); }
+
+private:
+  Ref<TLayerMgr> FLayers;
+};
+
+}  // namespace
+
+Ref<ILayerMgr> ObjectLayerMgr(const Ref<TLayerMgr>& Layers) {
+  return Layers ? Ref<ILayerMgr>(MakeRef<TObjectLayerView>(Layers)) : nullptr;
+}
+
 }  // namespace korvi

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mapview/I_MapViewMgrs.h"
+#include "objects/I_ObjServices.h"
 #include "ui/I_MapCfg.h"
 
 namespace korvi {
@@ -68,5 +69,12 @@ private:
   std::map<TLayerType, Ref<IViewLayer>> FLayers;
   std::array<TLayerArray, 4> FDrawOrder;
 };
+
+// The object model's contract for the same layers. The map view and the object model each name
+// their own GetLayer (a view layer, a layer's common operations), which one class cannot both
+// implement: the shell keeps one layer manager, the view's, and hands the object model this view
+// of it, whose GetLayer gives the same layer object through its object-model interface (none for
+// a layer that does not implement it).
+Ref<ILayerMgr> ObjectLayerMgr(const Ref<TLayerMgr>& Layers);
 
 }  // namespace korvi

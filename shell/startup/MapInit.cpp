@@ -30,7 +30,9 @@
 #include "shell/dialogs/F_About.h"
 #include "shell/dialogs/R_UserIni.h"
 #include "shell/gui/A_Shell.h"
+#include "shell/gui/A_Gui.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/R_Instance.h"
@@ -326,6 +328,8 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
   TMapGUI* g = gui.get();
+  gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
+  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
   gui->RegisterActionModule(TShellActions::StaticClassName, [g](QObject* o) {
     auto* a = new TShellActions(o, g);
     a->OnLogout = [] {

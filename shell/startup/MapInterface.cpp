@@ -1,5 +1,7 @@
 #include "shell/startup/MapInterface.h"
 
+#include "shell/layers/MapLayerMgr.h"
+
 #include "base/R_Log.h"
 
 namespace korvi {
@@ -61,6 +63,11 @@ bool LayerExists(TLayerType Layer) {
   if (!r || Layer == ltNone) return false;
   auto l = r->ViewLayers();
   return l && l->GetLayer(Layer);
+}
+
+Ref<ILayerMgr> TMapInterface::Layers() {
+  if (auto layers = As<TLayerMgr>(msLayers)) return ObjectLayerMgr(layers);
+  return As<ILayerMgr>(msLayers);
 }
 
 }  // namespace korvi

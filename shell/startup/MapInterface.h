@@ -85,7 +85,8 @@ public:
   Ref<IViewTemplates> Templates() override { return As<IViewTemplates>(msCfg); }
   Ref<IViewDocuments> Documents() override { return nullptr; }
   // objects/I_ObjServices.h
-  Ref<ILayerMgr> Layers() override { return As<ILayerMgr>(msLayers); }
+  // The layer manager's object-model view (see ObjectLayerMgr).
+  Ref<ILayerMgr> Layers() override;
   Ref<IPaintMgr> Paint() override { return As<IPaintMgr>(msPaint); }
   Ref<IGRFCache> GRFCache() override { return As<IGRFCache>(msGRFCache); }
   Ref<ISysAdminMgr> SysAdmin() override { return As<ISysAdminMgr>(msSysAdmin); }

@@ -1,6 +1,7 @@
 // The layer manager: which layers exist, the draw order of each map window and its storage.
 #include <gtest/gtest.h>
 
+#include "objects/T_GrfObject.h"
 #include "shell/layers/MapLayerMgr.h"
 
 using namespace korvi;
@@ -81,6 +82,46 @@ TEST(LayerMgr, StoredOrdersRoundTripAndSignsInOtherCaseLoadAsNoKind) {
   EXPECT_EQ(SignToType("XXX"), ltNone);
   EXPECT_EQ(TextToLayerSet("GRF, ras;XYZ"), LayerBit(ltGrf) | LayerBit(ltRas));
   EXPECT_EQ(SignToType(""), ltNone);
+}
+
+}  // namespace
+
+namespace {
+
+// A layer of both contracts, as the vector layer is: the map view's and the object model's.
+class TBothLayer : public virtual IViewLayer, public virtual ILayerGRF, public virtual TInterfacedObject {
+public:
+  bool IsIdent(int, const TSnapInfo&) override { return false; }
+  std::string ObjectName(const TSnapInfo&) override { return {}; }
+  std::string ObjectName(const Ref<IViewObject>&) override { return {}; }
+  std::string ObjectName(const Ref<IGrfObject>&) override { return "strom"; }
+  Ref<IViewObject> GetObject(const TGrfIdt&) override { return nullptr; }
+  int RenderQuality() override { return 0; }
+  void GetDrawCfg(const std::string&, const TJivFullName&, TGrfDrawCfg&) override {}
+  Ref<ILayerGrfCfg> Cfg() override { return nullptr; }
+  Ref<IGrfAppInterface> App() override { return nullptr; }
+};
+
+TEST(LayerMgr, TheObjectModelReachesTheSameLayersThroughItsOwnContract) {
+  RegisterLayerClass(ltGrf, [] { return Ref<IViewLayer>(MakeRef<TBothLayer>()); });
+  TLayerClasses viewOnly({ltRas});
+  auto mgr = MakeRef<TLayerMgr>();
+  mgr->CreateLayers(LayerBit(ltGrf) | LayerBit(ltRas));
+  Ref<ILayerMgr> objects = ObjectLayerMgr(mgr);
+  ASSERT_TRUE(objects);
+  Ref<ILayerComm> grf = objects->GetLayer(ltGrf);
+  ASSERT_TRUE(grf);
+  // One object answers both: the view's layer is the object model's.
+  EXPECT_EQ(QueryInterface<ILayerComm>(mgr->GetLayer(ltGrf)).get(), grf.get());
+  EXPECT_EQ(grf->ObjectName(Ref<IGrfObject>()), "strom");
+  EXPECT_EQ(objects->Grf().get(), QueryInterface<ILayerGRF>(grf).get());
+  // A layer of the view only, or none at all, gives the object model nothing.
+  EXPECT_FALSE(objects->GetLayer(ltRas));
+  EXPECT_FALSE(objects->GetLayer(ltCad));
+  mgr->FreeLayers();
+  EXPECT_FALSE(objects->Grf());
+  EXPECT_FALSE(ObjectLayerMgr(nullptr));
+  UnregisterLayerClass(ltGrf);
 }
 
 }  // namespace

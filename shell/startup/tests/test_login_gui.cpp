@@ -35,6 +35,9 @@
 #include "rtl/DateTime.h"
 #include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/Tb_Custom.h"
+#include "shell/gui/Tb_Find.h"
+#include <QComboBox>
 #include "shell/gui/MapMain.h"
 #include "shell/startup/MapInit.h"
 
@@ -242,10 +245,11 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   std::set<std::string> shown, hidden;
   for (QAction* a : bar->actions()) (a->isVisible() ? shown : hidden).insert(a->text().toStdString());
   // Entries with commands show, in Czech; entries no module filled yet stay hidden.
-  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "O&kna", "&Zobrazit", "Nápo&věda"}));
+  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "N&astavení", "O&kna", "&Zobrazit", "Nápo&věda"}));
   EXPECT_TRUE(hidden.count("&Vyhledat"));
   // The toolbars, each shown as its own default says (the saved views only on demand).
-  for (auto [t, visible] : {std::pair{"TTbMainMenu", true}, {"TTBView", true}, {"TTBViewManager", false}}) {
+  for (auto [t, visible] :
+       {std::pair{"TTbMainMenu", true}, {"TTBView", true}, {"TTBViewManager", false}, {"TTbFind", true}}) {
     ASSERT_NE(gui->FindToolBar(t), nullptr) << t;
     EXPECT_EQ(gui->FindToolBar(t)->ToolBar()->isVisible(), visible) << t;
   }
@@ -256,6 +260,25 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   ASSERT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
   EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
   QApplication::processEvents();
+
+  // The user's own toolbar, with its captions shown, beside the find toolbar.
+  gui->SetCustomToolBars({0, "", "<CustomToolbars><toolbar Name='TBZelen' Caption='Moje nástroje'>"
+                                 "<text Caption='Okna:'/><action Name='A_NewMapWindow' Caption='Nové okno'/>"
+                                 "<action Name='A_TileWindows' Caption='Vedle sebe'/><separator/>"
+                                 "<submenu Caption='Další'><action Name='A_About'/></submenu>"
+                                 "</toolbar></CustomToolbars>"});
+  ASSERT_EQ(gui->CustomToolBarList().size(), 1u);
+  auto* custom = dynamic_cast<TTbCustom*>(gui->CustomToolBarList()[0]);
+  custom->VisibleLabelsBtnClick();
+  // Each on a row of its own, as a user drags them on a narrow screen, so that both show whole.
+  main->insertToolBarBreak(gui->FindToolBar("TTbFind")->ToolBar());
+  main->insertToolBarBreak(custom->ToolBar());
+  gui->UpdateControls();
+  QApplication::processEvents();
+  EXPECT_TRUE(custom->ToolBar()->isVisible());
+  QWidget* findBox = static_cast<TTbFind*>(gui->FindToolBar("TTbFind"))->TextEdi();
+  EXPECT_TRUE(findBox->isVisible());
+  EXPECT_TRUE(findBox->isEnabled());
 
   // The screenshot, kept for a person to look at; the menu bar in it is the menu bar itself.
   QImage shot = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -273,6 +296,18 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   std::set<QRgb> colours;
   for (int x = 0; x < barShot.width(); ++x) colours.insert(barShot.pixel(x, barShot.height() / 2));
   EXPECT_GT(colours.size(), 2u);
+  // So is the user's toolbar, where the window shows it (the find box, drawn with its frame
+  // state of the moment, is checked by its place: inside the window, not in a chevron's popup).
+  EXPECT_TRUE(QRect(QPoint(0, 0), main->size()).contains(QRect(findBox->mapTo(main, QPoint(0, 0)), findBox->size())));
+  for (QWidget* part : {static_cast<QWidget*>(custom->ToolBar())}) {
+    QImage partShot = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPoint from = part->mapTo(main, QPoint(0, 0));
+    int off = 0;
+    for (int y = 0; y < partShot.height(); ++y)
+      for (int x = 0; x < partShot.width(); ++x)
+        if (shot.pixel(from.x() + x, from.y() + y) != partShot.pixel(x, y)) ++off;
+    EXPECT_EQ(off, 0) << part->metaObject()->className();
+  }
 
   // Log-out followed at once by a new log-in: the dialog proposes the remembered name and the
   // new password logs in.
