@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "base/T_SharedRecords.h"
 #include "base/T_Xml.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/I_MapServices.h"
@@ -122,6 +123,14 @@ public:
   virtual int RenderQuality() = 0;
 };
 
+// What a layer draws: its part of a window's map and of the overview map. Drawing layers
+// offer it beside IViewLayer; the paint manager passes over a layer without it.
+class IViewLayerDraw : public virtual IInterface {
+public:
+  virtual TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) = 0;
+  virtual TReadResult Preview(const Ref<IMapCanvas>& Canvas) = 0;
+};
+
 // The layer display tree of a window (its draw and identify switches) in the "ld-item" form.
 class IViewDisplaySettings : public virtual IInterface {
 public:
@@ -217,6 +226,21 @@ public:
   virtual void SkewWheel(bool Up) = 0;
   // Whether the active mode can show its objects (the view toolbar's "Výřez na vybrané objekty").
   virtual bool CanViewActive() = 0;
+};
+
+// What the status bar asks of the operating-mode dispatcher beside IMapOMD: the chain of running
+// modes as text and the reference point of the active mode (the null point when it has none).
+class IViewModeStatus : public virtual IInterface {
+public:
+  virtual std::string RunningModesStr() = 0;
+  virtual TMapCoordF ActiveCoord() = 0;
+};
+
+// What the status bar asks of the layer manager beside IViewLayerMgr: the vector layer's active
+// application file (empty without one).
+class IViewActiveTable : public virtual IInterface {
+public:
+  virtual std::string ActiveTableName() = 0;
 };
 
 // --- configuration manager and users ----------------------------------------------------------
