@@ -100,6 +100,14 @@ public:
   virtual void DrawOverlays(int WinID, const Ref<IMapCanvas>& Canvas) = 0;
 };
 
+// The paint manager's drawing report as the identification and the text search reach it: they
+// clear it before they start and add what failed.
+class IViewDrawingReport : public virtual IInterface {
+public:
+  virtual void DrawingReportClear() = 0;
+  virtual void DrawingReportAdd(const std::string& Message) = 0;
+};
+
 // --- layers ---------------------------------------------------------------------------------
 // A drawable object as the map window family handles it: identity, the contours that flashing
 // draws, and the drawing of the object itself (dmNormal, or dmIdent for a highlight).
@@ -228,12 +236,14 @@ public:
   virtual bool CanViewActive() = 0;
 };
 
-// What the status bar asks of the operating-mode dispatcher beside IMapOMD: the chain of running
-// modes as text and the reference point of the active mode (the null point when it has none).
+// What the status bar and the view control ask of the operating-mode dispatcher beside IMapOMD:
+// the chain of running modes as text, and of the running mode of the active kind its reference
+// point and the rectangle of its objects in the axes of a rotation (null without them).
 class IViewModeStatus : public virtual IInterface {
 public:
   virtual std::string RunningModesStr() = 0;
   virtual TMapCoordF ActiveCoord() = 0;
+  virtual TMapRectF ActiveRect(float Angle) = 0;
 };
 
 // What the status bar asks of the layer manager beside IViewLayerMgr: the vector layer's active

@@ -42,7 +42,10 @@ struct TPaintCfgRec {
   double PointZoom = 1.0;
 };
 
-class TPaintMgr : public virtual IViewPaintMgr, public virtual IPaintMgr, public virtual TInterfacedObject {
+class TPaintMgr : public virtual IViewPaintMgr,
+                  public virtual IPaintMgr,
+                  public virtual IViewDrawingReport,
+                  public virtual TInterfacedObject {
 public:
   // Source: the own-position source (none leaves the own position inert).
   explicit TPaintMgr(std::unique_ptr<ILocationSource> Source = nullptr);
@@ -78,6 +81,8 @@ public:
   const Ref<TLocationMgr>& Location() const { return FLocation; }
   const Ref<TNavigationMgr>& Navigation() const { return FNavigation; }
   const Ref<TDrawingReportMgr>& DrawingReport() const { return FDrawingReport; }
+  void DrawingReportClear() override { FDrawingReport->Clear(); }
+  void DrawingReportAdd(const std::string& Message) override { FDrawingReport->Add(Message); }
 
   // The layers of the window's draw order, first to last, each at its own render quality; a
   // layer that raises is logged and reported and the next one drawn; an abort (the layer's or

@@ -30,6 +30,7 @@ class TStatusOmdDouble : public TOmdDouble, public virtual IViewModeStatus {
 public:
   std::string RunningModesStr() override { return Chain; }
   TMapCoordF ActiveCoord() override { return Reference; }
+  TMapRectF ActiveRect(float) override { return {}; }
   std::string Chain = "Výběr > Měření";
   TMapCoordF Reference{};
 };
