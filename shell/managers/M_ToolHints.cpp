@@ -68,6 +68,8 @@ void ToolHintsRows(const TToolHintNode& Node, std::vector<std::string>& Rows, st
 void TToolHintsMgr::Activate(const std::vector<TModuleHint>& Modules) {
   FMemory.fill(-1);
   FMemoryIndex = 0;
+  // A second log-in builds the list anew rather than doubling every tip.
+  FHints.clear();
   for (const auto& h : BuiltInToolHints()) FHints.push_back(h);
   for (const auto& [caption, description] : Modules)
     if (!description.empty()) FHints.push_back("Aplikační moduly\\" + caption + "\\" + description);
