@@ -66,6 +66,8 @@ void TDbToolsMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
 
 void TDbToolsMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
                                         const std::string& Description) {
+  if (!FToolHints) FToolHints = MakeRef<TToolHintsMgr>();
+  FToolHints->RegisterConfiguration(Cfg, Section + "\\ToolHints", Description + "\\Rady a tipy");
   Cfg->RegisterFrame(Section + "\\AutoLock", Description + "\\Automatický zámek", "Automatický zámek programu",
                      TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
                        const char* hint = "Zamknout program při nečinnosti delší než interval";

@@ -165,8 +165,11 @@ TEST(DbTools, AutomaticLockSettingsAndTheirPage) {
   cfg = NewMapCfgStorage();
   auto reg = MakeRef<TCfgReg>(NewMapCfgStorage());
   rig.Mgr->RegisterConfiguration(reg, "Environment", "Prostředí");
-  ASSERT_EQ(reg->RegFrames().size(), 1u);
-  const TRegisterFrame f = reg->RegFrames()[0];
+  ASSERT_EQ(reg->RegFrames().size(), 2u);
+  const TRegisterFrame tips = reg->RegFrames()[0];
+  EXPECT_EQ(tips.Section + "|" + tips.Description + "|" + tips.Caption,
+            "Environment\\ToolHints|Prostředí\\Rady a tipy|Rady a tipy");
+  const TRegisterFrame f = reg->RegFrames()[1];
   EXPECT_EQ(f.Section + "|" + f.Description + "|" + f.Caption,
             "Environment\\AutoLock|Prostředí\\Automatický zámek|Automatický zámek programu");
   TCfgUniFrm page;
@@ -186,6 +189,26 @@ TEST(DbTools, AutomaticLockSettingsAndTheirPage) {
   rig.Mgr->LoadConfiguration(*cfg, "Environment");
   EXPECT_TRUE(rig.Mgr->AutoLockUse());
   EXPECT_EQ(rig.Mgr->AutoLockInterval(), 360);
+
+  // The tips page: the user moves them to the top left corner.
+  {
+    TCfgUniFrm tipsPage;
+    tipsPage.SetSection(tips.Section);
+    tipsPage.SetOnActivate(tips.OnActivate);
+    tipsPage.Activate();
+    tipsPage.show();
+    QApplication::processEvents();
+    tipsPage.Load(cfg);
+    auto* place = tipsPage.ItemControl(1, 0);
+    ASSERT_NE(place, nullptr);
+    place->setFocus();
+    QTest::keyClick(place, Qt::Key_Home);
+    QTest::keyClick(place, Qt::Key_Down);
+    tipsPage.Save(cfg);
+    rig.Mgr->LoadConfiguration(*cfg, "Environment");
+    EXPECT_EQ(rig.Mgr->ToolHints()->Place(), thpTopLeft);
+    EXPECT_TRUE(rig.Mgr->AutoLockUse());
+  }
 
   // Saved with the tool hints' section beside it, and read back.
   TToolHintsCfg hints = rig.Mgr->ToolHints()->Cfg();
