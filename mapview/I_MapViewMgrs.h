@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "base/T_Coord.h"
-#include "base/T_SharedRecords.h"
 #include "base/T_Xml.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/I_MapServices.h"
@@ -130,6 +129,10 @@ public:
   // Render quality setting of the layer: 0 the paint manager's, 1 standard, 2 best.
   virtual int RenderQuality() = 0;
 };
+
+// The purpose of a layer call (base/T_SharedRecords.h); declared only, so that the shared records
+// stay out of every file that reaches the map view's contracts.
+enum TTarget : std::uint8_t;
 
 // What a layer draws: its part of a window's map and of the overview map. Drawing layers
 // offer it beside IViewLayer; the paint manager passes over a layer without it.

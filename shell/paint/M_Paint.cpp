@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/R_Log.h"
+#include "base/T_SharedRecords.h"
 #include "mapview/T_MapWindow.h"
 #include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"

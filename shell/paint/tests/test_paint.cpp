@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "base/R_Log.h"
+#include "base/T_SharedRecords.h"
 #include "base/tests/BaseTestKit.h"
 #include "config/Fr_CfgUni.h"
 #include "config/T_CfgReg.h"
