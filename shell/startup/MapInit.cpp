@@ -33,6 +33,7 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/paint/M_Paint.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
@@ -105,6 +106,7 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msJIV, MakeRef<TjivManager>());
   reg->Set(msASC, MakeRef<TAscRef>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
+  reg->Set(msPaint, MakeRef<TPaintMgr>());
 }
 
 void TMapInit::Init_MainForm() {
