@@ -99,6 +99,14 @@ public:
   virtual void DrawOverlays(int WinID, const Ref<IMapCanvas>& Canvas) = 0;
 };
 
+// The paint manager's drawing report as the identification and the text search reach it: they
+// clear it before they start and add what failed.
+class IViewDrawingReport : public virtual IInterface {
+public:
+  virtual void DrawingReportClear() = 0;
+  virtual void DrawingReportAdd(const std::string& Message) = 0;
+};
+
 // --- layers ---------------------------------------------------------------------------------
 // A drawable object as the map window family handles it: identity, the contours that flashing
 // draws, and the drawing of the object itself (dmNormal, or dmIdent for a highlight).
@@ -120,6 +128,18 @@ public:
   virtual Ref<IViewObject> GetObject(const TGrfIdt& Idt) = 0;
   // Render quality setting of the layer: 0 the paint manager's, 1 standard, 2 best.
   virtual int RenderQuality() = 0;
+};
+
+// The purpose of a layer call (base/T_SharedRecords.h); declared only, so that the shared records
+// stay out of every file that reaches the map view's contracts.
+enum TTarget : std::uint8_t;
+
+// What a layer draws: its part of a window's map and of the overview map. Drawing layers
+// offer it beside IViewLayer; the paint manager passes over a layer without it.
+class IViewLayerDraw : public virtual IInterface {
+public:
+  virtual TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) = 0;
+  virtual TReadResult Preview(const Ref<IMapCanvas>& Canvas) = 0;
 };
 
 // The layer display tree of a window (its draw and identify switches) in the "ld-item" form.
@@ -217,6 +237,23 @@ public:
   virtual void SkewWheel(bool Up) = 0;
   // Whether the active mode can show its objects (the view toolbar's "Výřez na vybrané objekty").
   virtual bool CanViewActive() = 0;
+};
+
+// What the status bar and the view control ask of the operating-mode dispatcher beside IMapOMD:
+// the chain of running modes as text, and of the running mode of the active kind its reference
+// point and the rectangle of its objects in the axes of a rotation (null without them).
+class IViewModeStatus : public virtual IInterface {
+public:
+  virtual std::string RunningModesStr() = 0;
+  virtual TMapCoordF ActiveCoord() = 0;
+  virtual TMapRectF ActiveRect(float Angle) = 0;
+};
+
+// What the status bar asks of the layer manager beside IViewLayerMgr: the vector layer's active
+// application file (empty without one).
+class IViewActiveTable : public virtual IInterface {
+public:
+  virtual std::string ActiveTableName() = 0;
 };
 
 // --- configuration manager and users ----------------------------------------------------------

@@ -68,6 +68,8 @@ void ToolHintsRows(const TToolHintNode& Node, std::vector<std::string>& Rows, st
 void TToolHintsMgr::Activate(const std::vector<TModuleHint>& Modules) {
   FMemory.fill(-1);
   FMemoryIndex = 0;
+  // A second log-in builds the list anew rather than doubling every tip.
+  FHints.clear();
   for (const auto& h : BuiltInToolHints()) FHints.push_back(h);
   for (const auto& [caption, description] : Modules)
     if (!description.empty()) FHints.push_back("Aplikační moduly\\" + caption + "\\" + description);
@@ -152,6 +154,21 @@ std::vector<std::string> ToolHintsReportRows(const TToolHintNode& Root, std::vec
   std::vector<std::string> rows;
   ToolHintsRows(Root, rows, Icons);
   return rows;
+}
+
+void TToolHintsMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                          const std::string& Description) {
+  Cfg->RegisterFrame(Section, Description, "Rady a tipy", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const TToolHintsCfg d;
+                       F->Check(0, 0, "Use", "Použít", "", d.Use);
+                       F->Combo(1, 0, "Place", "Umístění", "",
+                                ICfgUniFrame::Strings(std::begin(ToolHintsPlaceText), std::end(ToolHintsPlaceText)), 150,
+                                d.Place);
+                       F->Numeric(2, 0, "Interval", "Interval", "Po jak dlouhé době nečinnosti se rada zobrazí", 3,
+                                  500, 1, 60, "s", d.Interval);
+                       F->FontName(3, 0, "FontName", "Font", "", d.FontName);
+                       F->Numeric(4, 0, "FontSize", "Velikost", "", 6, 16, 1, 60, "pt", d.FontSize);
+                     }));
 }
 
 }  // namespace korvi

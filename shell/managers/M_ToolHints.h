@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 
 namespace korvi {
@@ -50,6 +51,8 @@ public:
   void Deactivate();
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  // The page "Rady a tipy" of Section at the tree path Description.
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
 
   void AddHint(const std::string& Hint) { FHints.push_back(Hint); }
   int HintCount() const { return static_cast<int>(FHints.size()); }

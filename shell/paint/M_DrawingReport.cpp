@@ -85,4 +85,15 @@ void TDrawingReportMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& 
   Cfg.WriteBoolean(Section, "Shade", FCfg.Shade);
 }
 
+void TDrawingReportMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                              const std::string& Description) {
+  Cfg->RegisterFrame(Section, Description, "Zprávy", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const TDrawingReportCfgRec d;
+                       F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+                       F->McColor(1, 0, "Color", "Barva", "", d.Color, true);
+                       F->MapSize(2, 0, "Height", "Velikost", "", msrPositive, d.Height);
+                       F->Check(3, 0, "Shade", "Podbílení", "", d.Shade);
+                     }));
+}
+
 }  // namespace korvi

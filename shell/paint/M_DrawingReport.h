@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvas.h"
 #include "shell/paint/I_PaintHost.h"
@@ -48,6 +49,8 @@ public:
   void Draw(int WinID, IMapCanvas* MC) override;
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  // The settings page (Section at the tree path Description).
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   const TDrawingReportCfgRec& Cfg() const { return FCfg; }
   void SetCfg(const TDrawingReportCfgRec& Value) { FCfg = Value; }
   bool GetWindowDraw(int WinID) const { return WinID >= 0 && WinID < 4 && FCfg.Draw[WinID]; }

@@ -150,4 +150,20 @@ void TGridMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) 
   Cfg.WriteByte(Section, "Style", FCfg.Style);
 }
 
+void TGridMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                     const std::string& Description) {
+  Cfg->RegisterFrame(Section, Description, "Mřížka", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const TGridCfgRec d;
+                       F->WindowCheck(0, 0, "Draw", "Zobrazit", "", false);
+                       F->WindowCheck(0, 1, "Snap", "Použít", "", false);
+                       F->Float(1, 0, "Width", "Šířka mřížky", "", 0.001, 1000, 0.1, 3, 80, "m", d.Width);
+                       F->Float(1, 1, "Height", "Výška mřížky", "", 0.001, 1000, 0.1, 3, 80, "m", d.Height);
+                       F->Float(2, 0, "Origin\\Y", "Počátek Y", "", -1000, 1000, 0, 3, 80, "m", d.Origin.Y);
+                       F->Float(2, 1, "Origin\\X", "Počátek X", "", -1000, 1000, 0, 3, 80, "m", d.Origin.X);
+                       F->MapAngle(3, 0, "Rotation", "Natočení", "", d.Rotation);
+                       F->McColor(4, 0, "Color", "Barva", "", d.Color, true);
+                       F->Radio(5, 0, "Style", "Styl", "", {"body", "čáry"}, d.Style);
+                     }));
+}
+
 }  // namespace korvi

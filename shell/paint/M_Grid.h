@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/T_Coord.h"
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvas.h"
 #include "shell/paint/I_PaintHost.h"
@@ -81,6 +82,8 @@ public:
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void Draw(int WinID, IMapCanvas* MC) override;
+  // The settings page (Section at the tree path Description).
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   TMapCoordF Snap(const TMapCoordF& Point) override;
 
   // The display tree's switches: the drawing switch repaints every window's overlay, the snap

@@ -144,4 +144,21 @@ void TLocationMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapScaleRange(Section, "ViewScaleRange", FCfg.ViewScaleRange);
 }
 
+void TLocationMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  if (!SensorExists()) return;
+  Cfg->RegisterFrame(Section, Description, "Moje poloha", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const TLocationCfgRec d;
+                       F->WindowCheck(0, 0, "Draw", "Zobrazit", "", false);
+                       F->Check(1, 0, "AutoFollow", "Centrovat",
+                                "Automaticky vycentrovat mapové okno podle polohy, když se nalézá mimo výřez",
+                                d.AutoFollow);
+                       F->MapSize(2, 0, "Size", "Velikost značky", "", msrPositive, d.Size);
+                       F->McColor(3, 0, "Color", "Barva", "", d.Color, true);
+                       F->Check(4, 0, "ShowDistance", "Zobrazit text", "", d.ShowDistance);
+                       F->ScaleRange(5, 0, "ViewScaleRange", "Rozsah měřítek", "Rozsah měřítek při vyhledání mojí polohy",
+                                     d.ViewScaleRange);
+                     }));
+}
+
 }  // namespace korvi

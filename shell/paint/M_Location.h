@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapCanvas.h"
@@ -76,6 +77,8 @@ public:
 
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  // The page exists only when a source does.
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   void Draw(int WinID, IMapCanvas* MC);
   // A report of the source: the mark moves, and the active view follows by the 95 % rule.
   void LocationChanged(double Latitude, double Longitude);

@@ -106,4 +106,31 @@ void TNavigationMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sec
   Cfg.WriteByte(scale, "ShadeOpacity", FCfg.ScaleShadeOpacity);
 }
 
+void TNavigationMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                           const std::string& Description) {
+  const ICfgUniFrame::Strings positions(std::begin(NavigationPositionText), std::end(NavigationPositionText));
+  Cfg->RegisterFrame(Section + "\\Rose", Description + "\\Mapová růžice", "Mapová růžice",
+                     TOnActivateCfgUniFrame([positions](ICfgUniFrame* F) {
+                       const TNavigationCfgRec d;
+                       F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+                       F->Combo(1, 0, "Position", "Umístění", "", positions, 140, d.RosePosition);
+                       F->Combo(2, 0, "North", "Mapový sever", "", {RoseNorthText[0], RoseNorthText[1]}, 140,
+                                d.RoseNorth);
+                       F->MapSize(3, 0, "Size", "Velikost", "", msrPositive, d.RoseSize);
+                       F->MapSize(4, 0, "PenWidth", "Šířka čáry", "", msrPositive, d.RosePenWidth);
+                       F->Opacity(5, 0, "ShadeOpacity", "Podbílení", "", d.RoseShadeOpacity);
+                     }));
+  Cfg->RegisterFrame(Section + "\\Scale", Description + "\\Měřítko", "Měřítko",
+                     TOnActivateCfgUniFrame([positions](ICfgUniFrame* F) {
+                       const TNavigationCfgRec d;
+                       F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+                       F->Combo(1, 0, "Position", "Umístění", "", positions, 140, d.ScalePosition);
+                       F->MapSize(2, 0, "Width", "Šířka", "", msrPositive, d.ScaleWidth);
+                       F->MapSize(3, 0, "Height", "Výška", "", msrPositive, d.ScaleHeight);
+                       F->MapSize(4, 0, "PenWidth", "Šířka čáry", "", msrPositive, d.ScalePenWidth);
+                       F->MapSize(5, 0, "FontSize", "Velikost písma", "", msrPositive, d.ScaleFontSize);
+                       F->Opacity(6, 0, "ShadeOpacity", "Podbílení", "", d.ScaleShadeOpacity);
+                     }));
+}
+
 }  // namespace korvi

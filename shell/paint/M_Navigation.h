@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvas.h"
 #include "shell/paint/I_PaintHost.h"
@@ -57,6 +58,8 @@ public:
   // Loads and saves the sub-sections "Rose" and "Scale" of Section.
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
+  // The pages of the rose and the scale bar below Description.
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   // The rose, then the scale bar, where the window's switches allow.
   void Draw(int WinID, IMapCanvas* MC) override;
 

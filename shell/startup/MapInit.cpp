@@ -35,6 +35,7 @@
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/paint/M_Paint.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
@@ -107,6 +108,7 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msJIV, MakeRef<TjivManager>());
   reg->Set(msASC, MakeRef<TAscRef>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
+  reg->Set(msPaint, MakeRef<TPaintMgr>());
 }
 
 void TMapInit::Init_MainForm() {

@@ -119,12 +119,12 @@ TEST(Navigation, SettingsRoundTripUnderRoseAndScale) {
   EXPECT_EQ(b.RoseDraw, r.RoseDraw);
   EXPECT_EQ(b.RosePosition, npLeftBottom);
   EXPECT_EQ(b.RoseNorth, rnAstronomical);
-  EXPECT_EQ(b.RoseSize.Size, 25);
+  EXPECT_EQ(+b.RoseSize.Size, 25);  // by value: the size sits unaligned in the packed record
   EXPECT_EQ(b.RoseSize.Units, muMeter);
   EXPECT_EQ(b.RoseShadeOpacity, 0);
   EXPECT_EQ(b.ScaleDraw, r.ScaleDraw);
   EXPECT_EQ(b.ScaleWidth.Units, muPixel);
-  EXPECT_EQ(b.ScaleFontSize.Size, 12);
+  EXPECT_EQ(+b.ScaleFontSize.Size, 12);
   EXPECT_EQ(b.ScaleShadeOpacity, 255);
   // A stored position out of range keeps the default.
   cfg->WriteByte("Paint\\Rose", "Position", 7);

@@ -1,0 +1,79 @@
+#include "shell/managers/M_DbTools.h"
+
+#include "dbaccess/tables/S_LockFile.h"
+#include "dbaccess/tables/S_Template.h"
+
+namespace korvi {
+
+TDbToolsMgr::~TDbToolsMgr() {
+  // A manager dropped while logged in leaves no current code-book service behind.
+  if (FCodeBook && CurrentCodeBookMgr() == FCodeBook) SetCurrentCodeBookMgr(nullptr);
+}
+
+void TDbToolsMgr::Activate(const std::vector<TModuleHint>& ModuleHints) {
+  const auto enabled = [this](int Module) { return FFactories.ModuleEnabled && FFactories.ModuleEnabled(Module); };
+  if (enabled(amCodebookModule) && FFactories.CodeBook) {
+    FCodeBook = FFactories.CodeBook();
+    if (FCodeBook) SetCurrentCodeBookMgr(FCodeBook);
+  }
+  if (enabled(amTemplateModule) && FFactories.Template) {
+    FTemplate = FFactories.Template();
+    if (FTemplate) FTemplate->Activate();
+  }
+  if (FFactories.Lock) {
+    FLock = FFactories.Lock();
+    if (FLock) FLock->Activate();
+  }
+  if (!FToolHints) FToolHints = MakeRef<TToolHintsMgr>();
+  FToolHints->Activate(ModuleHints);
+}
+
+void TDbToolsMgr::Deactivate() {
+  if (FTemplate) FTemplate->Deactivate();
+  FTemplate = nullptr;
+  if (FCodeBook && CurrentCodeBookMgr() == FCodeBook) SetCurrentCodeBookMgr(nullptr);
+  FCodeBook = nullptr;
+  if (FLock) FLock->Deactivate();
+  FLock = nullptr;
+  if (FToolHints) FToolHints->Deactivate();
+}
+
+void TDbToolsMgr::RegisterRights(const Ref<IRightsReg>& Rights) {
+  if (!Rights) return;
+  if (FTemplate) FTemplate->RegisterRights(Rights);
+  Rights->RegisterRight("Settings\\Templates\\Brw", "Nastavení\\Šablony\\Seznam", sgAdministrators);
+  Rights->RegisterRight("Brw\\Export\\Csv", "Seznamy\\Export\\Csv", sgUsers);
+  Rights->RegisterRight("Brw\\Export\\dBase", "Seznamy\\Export\\dBase", sgUsers);
+  Rights->RegisterRight("Brw\\FastReportEdit", "Seznamy\\Editace tiskové sestavy", sgAdministrators);
+}
+
+void TDbToolsMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (!FToolHints) FToolHints = MakeRef<TToolHintsMgr>();
+  FToolHints->LoadConfiguration(Cfg, Section + "\\ToolHints");
+  const std::string lock = Section + "\\AutoLock";
+  FAutoLockUse = Cfg.ReadBoolean(lock, "Use", false);
+  // The page offers 5 s to 10 000 s; a stored value outside would lock at once or never.
+  const std::int32_t interval = Cfg.ReadInteger(lock, "Interval", 300);
+  FAutoLockInterval = interval >= 5 && interval <= 10000 ? interval : 300;
+}
+
+void TDbToolsMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (FToolHints) FToolHints->SaveConfiguration(Cfg, Section + "\\ToolHints");
+  const std::string lock = Section + "\\AutoLock";
+  Cfg.WriteBoolean(lock, "Use", FAutoLockUse);
+  Cfg.WriteInteger(lock, "Interval", FAutoLockInterval);
+}
+
+void TDbToolsMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                        const std::string& Description) {
+  if (!FToolHints) FToolHints = MakeRef<TToolHintsMgr>();
+  FToolHints->RegisterConfiguration(Cfg, Section + "\\ToolHints", Description + "\\Rady a tipy");
+  Cfg->RegisterFrame(Section + "\\AutoLock", Description + "\\Automatický zámek", "Automatický zámek programu",
+                     TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const char* hint = "Zamknout program při nečinnosti delší než interval";
+                       F->Check(0, 0, "Use", "Použít", hint, false);
+                       F->Numeric(1, 0, "Interval", "Interval", hint, 5, 10000, 60, 100, "sec", 300);
+                     }));
+}
+
+}  // namespace korvi

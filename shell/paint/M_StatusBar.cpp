@@ -1,0 +1,343 @@
+#include "shell/paint/M_StatusBar.h"
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "base/R_CoordText.h"
+#include "base/R_Geom.h"
+#include "base/R_Jtsk.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapProjection.h"
+#include "mapview/T_MapWindow.h"
+#include "mapview/Tb_ViewManager.h"
+#include "objects/I_ObjServices.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "ui/I_CodeBookMgr.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+// --- the bar ------------------------------------------------------------------------------------
+
+TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
+  setFixedHeight(20);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+int TStatusPanels::TextWidth(const std::string& Text) const {
+  return fontMetrics().horizontalAdvance(QString::fromStdString(Text));
+}
+
+int TStatusPanels::PanelAt(int X) const {
+  int left = 0;
+  for (int i = 0; i < PanelCount; ++i) {
+    const int w = FPanels[static_cast<std::size_t>(i)].Width;
+    if (X >= left && X < left + w) return i;
+    left += w;
+  }
+  return -1;
+}
+
+void TStatusPanels::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  int left = 0;
+  for (const TPanel& panel : FPanels) {
+    if (left >= width()) break;
+    if (panel.Width <= 0) continue;
+    const QRect r(left, 0, std::min(panel.Width, width() - left), height());
+    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(panel.Text));
+    if (left + panel.Width < width()) p.drawLine(r.right(), 2, r.right(), height() - 3);
+    left += panel.Width;
+  }
+}
+
+bool TStatusPanels::event(QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(Event);
+    const int i = PanelAt(help->pos().x());
+    if (i >= 0 && !Panel(i).Hint.empty())
+      QToolTip::showText(help->globalPos(), QString::fromStdString(Panel(i).Hint), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(Event);
+}
+
+// --- the manager --------------------------------------------------------------------------------
+
+std::string UsedMemoryText() {
+  const struct mallinfo2 m = mallinfo2();
+  return FormatFloat("# ### ### ##0", static_cast<double>(m.uordblks + m.hblkhd)) + " B";
+}
+
+double TStatusBarMgr::Now() const {
+  if (Clock) return Clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void TStatusBarMgr::ShowMessage(const std::string& Text) {
+  FMessage = Text;
+  FMessageValidity = Now() + FCfg.MessageInterval;
+  Update();
+}
+
+void TStatusBarMgr::RefreshCfg() {
+  if (!FControl) return;
+  Ref<IViewCfgMgr> cfg = ViewCfgMgr();
+  const int size = cfg ? cfg->ControlSize() : 100;
+  QFont f = FControl->font();
+  f.setPointSize(std::max(1, static_cast<int>(std::lround(size * 8 / 100.0))));
+  FControl->setFont(f);
+  FControl->setFixedHeight(std::max(1, static_cast<int>(std::lround(size * 20 / 100.0))));
+}
+
+namespace {
+
+bool StatusStartsWith(const std::string& S, const char* Prefix) { return S.rfind(Prefix, 0) == 0; }
+
+// A coordinate as the map window writes it (the user's number format, blanks between groups);
+// 0 when it cannot be read.
+double StatusCoordNumber(std::string Text) {
+  std::string t;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == ' ') continue;
+    if (static_cast<unsigned char>(Text[i]) == 0xC2 && i + 1 < Text.size() &&
+        static_cast<unsigned char>(Text[i + 1]) == 0xA0) {
+      ++i;  // a no-break blank between groups
+      continue;
+    }
+    t += Text[i];
+  }
+  double v = 0;
+  if (TryStrToFloat(t, v) && std::isfinite(v)) return v;
+  // The invariant form as well: the hint may come from code that writes "."
+  if (TryStrToFloat(t, v, InvariantFormatSettings()) && std::isfinite(v)) return v;
+  return 0;
+}
+
+TMapAngleFormat StatusAngleFormat(TSettingMapAngleFormat Setting) {
+  Ref<IViewCfgMgr> cfg = ViewCfgMgr();
+  return MapAngleFormatOf(Setting, cfg ? cfg->AngleFormat() : afDeg);
+}
+
+TCoordFormat StatusCoordFormat() {
+  auto f = QueryInterface<ICfgCoordFormat>(ViewCfgMgr());
+  return f ? f->CoordFormat() : cfJTSKcm;
+}
+
+std::string StatusLongHint(const std::string& Hint) {
+  std::string h = Hint;
+  for (char& c : h)
+    if (c == '\r' || c == '\n') c = ' ';
+  const std::size_t bar = h.find('|');
+  return bar == std::string::npos ? h : h.substr(bar + 1);
+}
+
+}  // namespace
+
+void TStatusBarMgr::Update() {
+  if (!FControl) return;
+  FControl->setVisible(FCfg.Visible);
+  if (!FCfg.Visible) return;
+
+  std::string hint;
+  if (Now() < FMessageValidity && !FMessage.empty())
+    hint = FMessage;
+  else
+    hint = StatusLongHint(OnGetHint ? OnGetHint() : std::string());
+
+  std::string coord = "pos: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "dist: 0 m, úhel: 0°";
+  const TMapAngleFormat angles = StatusAngleFormat(FCfg.AngleFormat);
+
+  if (StatusStartsWith(hint, "%CODEBOOK:")) {
+    const std::string rest = hint.substr(10);
+    const std::size_t colon = rest.find(':');
+    const std::string name = rest.substr(0, colon);
+    const std::string codeText = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    std::int64_t code = 0;
+    TryStrToInt64(codeText, code);
+    Ref<IMapInterface> reg = MapInterface();
+    Ref<IDbToolsMgr> db = reg ? reg->DbTools() : nullptr;
+    Ref<ICodeBookMgr> cb = db ? db->CodeBookMgr() : nullptr;
+    if (cb)
+      hint = cb->GetCodeBookCaption(name) + ": " + cb->GetText(name, code) + ", kód: " + IntToStr(code);
+  }
+  if (const std::size_t at = hint.find("%COORD:"); at != std::string::npos) {
+    const std::string rest = hint.substr(at + 7);
+    hint.resize(at);
+    const std::size_t semi = rest.find(';');
+    TMapCoordF p;
+    p.Y = StatusCoordNumber(rest.substr(0, semi));
+    p.X = semi == std::string::npos ? 0 : StatusCoordNumber(rest.substr(semi + 1));
+    coord = "pos: " + CoordToText(p, StatusCoordFormat(), "[%s, %s]");
+    convergence = "V: " + AngleToStr(angles, 1, true, MeridianConvergence(p));
+    if (FCfg.RelCoord || FCfg.CylRelCoord) {
+      Ref<IMapOMD> omd = ViewOMD();
+      auto status = QueryInterface<IViewModeStatus>(omd);
+      if (omd && status && omd->ActiveMode() != omNone && (omd->RunningModes() & ModeBit(omd->ActiveMode()))) {
+        const TMapCoordF a = status->ActiveCoord();
+        if (std::fabs(a.Y) >= 0.0001 || std::fabs(a.X) >= 0.0001) {
+          rel = Format("dy: %.3f m, dx: %.3f m", p.Y - a.Y, p.X - a.X);
+          double dist = std::hypot(p.Y - a.Y, p.X - a.X);
+          if (dist < 0.0001) dist = 0;
+          cyl = Format("dist: %.3f m, úhel: %s", dist, AngleToStr(angles, 1, true, DirectionAngle(a, p, false)));
+        }
+      }
+    }
+  }
+  if (StatusStartsWith(hint, "%VIEW:")) {
+    Ref<IViewGUI> gui = ViewGUIMgr();
+    auto* views = gui ? dynamic_cast<TTBViewManager*>(gui->FindToolBar(TTBViewManager::StaticClassName)) : nullptr;
+    if (!views) return;
+    const int index = StrToIntDef(hint.substr(6), -1);
+    const TViewUse use = views->GetViewUse(index);
+    std::string parts;
+    const std::pair<TViewType, const char*> names[] = {
+        {vuClip, "výřez"}, {vuVisibility, "viditelnost"}, {vuTools, "nástroje"}};
+    for (const auto& [type, name] : names)
+      if (use & ViewUseBit(type)) parts += (parts.empty() ? "" : " a ") + std::string(name);
+    hint = "Nastavit " + parts + " \"" + views->GetViewCaption(index) + "\"";
+  } else if (StatusStartsWith(hint, "%VIEWTO:")) {
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    if (!w) return;
+    const int n = StrToIntDef(hint.substr(8), 0);
+    hint = IntToStr(std::abs(n)) + ". " + (n < 0 ? "Zpět " : "Znovu ") + w->ViewCaption(n);
+  } else if (StatusStartsWith(hint, "%GRFSAMPLE:")) {
+    hint = "Ukázka: " + hint.substr(11);
+  } else if (StatusStartsWith(hint, "%LOGTEXT:")) {
+    const std::string rest = hint.substr(9);
+    const std::size_t first = rest.find('\\'), last = rest.rfind('\\');
+    // A text without parts is shown once rather than twice.
+    hint = first == std::string::npos ? rest : rest.substr(last + 1) + " (" + rest.substr(0, first) + ")";
+    hint = HtmlToLogText(hint);
+  }
+  if (const std::size_t at = hint.find("%VEHICLE:"); at != std::string::npos) hint.resize(at);
+
+  struct TItem {
+    bool On;
+    std::string Text;
+    const char* Hint;
+    int MinWidth;
+  };
+  std::string scale = "M: ", rotation = "R: ";
+  if (IMapWindows* windows = ViewMapWindows())
+    if (IMapWindow* w = windows->Active())
+      if (Ref<IMapProjection> pr = w->GetProjection()) {
+        scale += ScaleToText(pr->Scale());
+        rotation += AngleToStr(angles, 1, true, pr->Rotation());
+      }
+  std::string user;
+  if (FCfg.ActiveUserName)
+    if (auto obj = QueryInterface<IMapObjServices>(MapInterface()))
+      if (Ref<ISysAdminMgr> sa = obj->SysAdmin()) user = sa->GetUserName(sa->ActiveUser());
+  std::string table;
+  if (FCfg.ActiveTableName)
+    if (Ref<IMapViewMgrs> mgrs = ViewMgrs())
+      if (auto t = QueryInterface<IViewActiveTable>(mgrs->ViewLayers())) table = t->ActiveTableName();
+  std::string modes;
+  if (FCfg.Modes)
+    if (auto status = QueryInterface<IViewModeStatus>(ViewOMD())) modes = status->RunningModesStr();
+
+  const TItem items[] = {
+      {FCfg.Hints, hint, "Rychlá nápověda", 250},
+      {FCfg.Coord, coord, "Souřadnice kurzoru", 210},
+      {FCfg.MeridianConvergency, convergence, "Meridiánová konvergence severu vůči JTSK", 50},
+      {FCfg.RelCoord, rel, "Relativní souřadnice kurzoru", 100},
+      {FCfg.CylRelCoord, cyl, "Cylindrická relativní souřadnice kurzoru", 100},
+      {FCfg.Scale, scale, "Měřítko aktivního mapového okna", 75},
+      {FCfg.Rotation, rotation, "Natočení aktivního mapového okna", 50},
+      {FCfg.ActiveUserName, user, "Jméno aktivního uživatele", 80},
+      {FCfg.ActiveTableName, table, "Jméno aktivního aplikačního souboru", 80},
+      {FCfg.UsedMemory, FCfg.UsedMemory ? UsedMemoryText() : std::string(), "Paměť použitá programem", 80},
+      {FCfg.Modes, modes, "Řetěz vyvolaných módů mapy", 200},
+  };
+  int filled = 0;
+  for (const TItem& item : items) {
+    if (!item.On) continue;
+    const std::string text = " " + item.Text;
+    FControl->SetPanel(filled++, {text, item.Hint, std::max(FControl->TextWidth(text) + 15, item.MinWidth)});
+  }
+  // The panels behind the last filled one stay as they were but out of sight.
+  if (filled > 0) {
+    TStatusPanels::TPanel last = FControl->Panel(filled - 1);
+    last.Width = 10000;
+    FControl->SetPanel(filled - 1, last);
+  }
+  FControl->update();
+}
+
+void TStatusBarMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  const TStatusBarCfg d;
+  FCfg.Visible = Cfg.ReadBoolean(Section, "Visible", d.Visible);
+  FCfg.Hints = Cfg.ReadBoolean(Section, "Hints", d.Hints);
+  FCfg.Coord = Cfg.ReadBoolean(Section, "Coord", d.Coord);
+  FCfg.RelCoord = Cfg.ReadBoolean(Section, "RelCoord", d.RelCoord);
+  FCfg.CylRelCoord = Cfg.ReadBoolean(Section, "CylRelCoord", d.CylRelCoord);
+  FCfg.MeridianConvergency = Cfg.ReadBoolean(Section, "MeridianConvergency", d.MeridianConvergency);
+  FCfg.Scale = Cfg.ReadBoolean(Section, "Scale", d.Scale);
+  FCfg.Rotation = Cfg.ReadBoolean(Section, "Rotation", d.Rotation);
+  FCfg.AngleFormat = Cfg.ReadMapAngleFormat(Section, "AngleFormat", d.AngleFormat);
+  FCfg.Project = Cfg.ReadBoolean(Section, "Project", d.Project);
+  FCfg.ActiveUserName = Cfg.ReadBoolean(Section, "ActiveUserName", d.ActiveUserName);
+  FCfg.ActiveTableName = Cfg.ReadBoolean(Section, "ActiveTableName", d.ActiveTableName);
+  FCfg.Modes = Cfg.ReadBoolean(Section, "Modes", d.Modes);
+  FCfg.UsedMemory = Cfg.ReadBoolean(Section, "UsedMemory", d.UsedMemory);
+  // A message that never shows, or shows for ever, is no setting: outside the page's range the
+  // default holds.
+  const double interval = Cfg.ReadFloat(Section, "MessageInterval", d.MessageInterval);
+  FCfg.MessageInterval = std::isfinite(interval) && interval >= 0.5 && interval <= 10 ? interval : d.MessageInterval;
+}
+
+void TStatusBarMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  Cfg.WriteBoolean(Section, "Visible", FCfg.Visible);
+  Cfg.WriteBoolean(Section, "Hints", FCfg.Hints);
+  Cfg.WriteBoolean(Section, "Coord", FCfg.Coord);
+  Cfg.WriteBoolean(Section, "RelCoord", FCfg.RelCoord);
+  Cfg.WriteBoolean(Section, "CylRelCoord", FCfg.CylRelCoord);
+  Cfg.WriteBoolean(Section, "MeridianConvergency", FCfg.MeridianConvergency);
+  Cfg.WriteBoolean(Section, "Scale", FCfg.Scale);
+  Cfg.WriteBoolean(Section, "Rotation", FCfg.Rotation);
+  Cfg.WriteMapAngleFormat(Section, "AngleFormat", FCfg.AngleFormat);
+  Cfg.WriteBoolean(Section, "Project", FCfg.Project);
+  Cfg.WriteBoolean(Section, "ActiveUserName", FCfg.ActiveUserName);
+  Cfg.WriteBoolean(Section, "ActiveTableName", FCfg.ActiveTableName);
+  Cfg.WriteBoolean(Section, "Modes", FCfg.Modes);
+  Cfg.WriteBoolean(Section, "UsedMemory", FCfg.UsedMemory);
+  Cfg.WriteFloat(Section, "MessageInterval", FCfg.MessageInterval);
+}
+
+void TStatusBarMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                          const std::string& Description) {
+  Cfg->RegisterFrame(Section, Description, "Stavový řádek", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       const TStatusBarCfg d;
+                       F->Check(0, 0, "Visible", "Zobrazovat stavový řádek", "", d.Visible);
+                       F->Check(1, 0, "Hints", "Rychlá nápověda", "", d.Hints);
+                       F->Check(2, 0, "Coord", "Souřadnice kurzoru", "", d.Coord);
+                       F->Check(3, 0, "RelCoord", "Relativní souřadnice kurzoru", "", d.RelCoord);
+                       F->Check(4, 0, "CylRelCoord", "Cylindrické relativní souřadnice kurzoru", "", d.CylRelCoord);
+                       F->Check(5, 0, "MeridianConvergency", "Meridiánová konvergence", "", d.MeridianConvergency);
+                       F->Check(6, 0, "Scale", "Měřítko aktivního mapového okna", "", d.Scale);
+                       F->Check(1, 1, "Rotation", "Natočení aktivního mapového okna", "", d.Rotation);
+                       F->Check(2, 1, "ActiveUserName", "Jméno aktivního uživatele", "", d.ActiveUserName);
+                       F->Check(3, 1, "ActiveTableName", "Jméno aktivního aplikačního souboru", "", d.ActiveTableName);
+                       F->Check(4, 1, "UsedMemory", "Použitá paměť", "", d.UsedMemory);
+                       F->Check(5, 1, "Modes", "Řetězení režimů", "", d.Modes);
+                       F->Combo(7, 0, "AngleFormat", "Formát úhlů", "",
+                                {"společný", "ve stupních", "v radiánech", "v gradech"}, 100, d.AngleFormat);
+                       F->Float(8, 0, "MessageInterval", "Trvání zprávy", "", 0.5, 10, 1, 1, 60, "s",
+                                d.MessageInterval);
+                     }));
+}
+
+}  // namespace korvi
