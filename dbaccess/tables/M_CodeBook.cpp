@@ -64,7 +64,7 @@ Ref<IStream> CodeBookBytesStream(const void* Data, std::size_t Size) {
 struct TCodeBookHold {
   TCodeBookBuf B{};
   ~TCodeBookHold() {
-    for (TjivPackedSlot* s : {&B.CodeBookName, &B.CodeBookCaption, &B.Text, &B.Picture, &B.Data}) s->Clear();
+    for (TjivRefSlot* s : {&B.CodeBookName, &B.CodeBookCaption, &B.Text, &B.Picture, &B.Data}) s->Clear();
   }
 };
 

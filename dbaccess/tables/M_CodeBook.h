@@ -24,16 +24,16 @@ namespace korvi {
 // The record buffer of the code-book table (66 bytes; texts and streams are references).
 #pragma pack(push, 1)
 struct TCodeBookBuf {
-  TjivPackedSlot CodeBookName;
-  TjivPackedSlot CodeBookCaption;
+  TjivRefSlot CodeBookName;
+  TjivRefSlot CodeBookCaption;
   std::int32_t Order;
   std::int64_t ParentCode;
   std::int64_t Code;
-  TjivPackedSlot Text;
+  TjivRefSlot Text;
   std::uint8_t Fixed;
   std::uint8_t Active;
-  TjivPackedSlot Picture;
-  TjivPackedSlot Data;
+  TjivRefSlot Picture;
+  TjivRefSlot Data;
   TDateTime CreationTime;
   std::uint32_t CreationUser;
   TDateTime UpdateTime;
@@ -210,11 +210,11 @@ private:
 // The table of renumbered codes.
 #pragma pack(push, 1)
 struct TCodeChangesBuf {
-  TjivPackedSlot CodeName;
+  TjivRefSlot CodeName;
   std::int32_t Id;
   std::int64_t OldCode;
   std::int64_t NewCode;
-  TjivPackedSlot Text;
+  TjivRefSlot Text;
   TDateTime UpdateTime;
   std::uint32_t UpdateUser;
 };

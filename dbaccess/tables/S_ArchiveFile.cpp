@@ -118,7 +118,7 @@ const TjivIndices ArchiveDbIndices = MakeJivIndices({
 });
 
 void ArchiveRecNull(TArchiveDbRec& Rec) {
-  for (TjivPackedSlot* s : {&Rec.TableName, &Rec.OldRec, &Rec.NewRec}) s->Clear();
+  for (TjivRefSlot* s : {&Rec.TableName, &Rec.OldRec, &Rec.NewRec}) s->Clear();
   Rec = TArchiveDbRec{};
 }
 

@@ -19,12 +19,12 @@ struct TArchiveActBuf {
   std::int32_t GroupId;
   std::uint32_t OriginalServerId;
   std::uint32_t OriginalId;
-  TjivPackedSlot DeviceId;
+  TjivRefSlot DeviceId;
   std::uint32_t User;
   TDateTime Lock;  // above 0 while the action is not finished
-  TjivPackedSlot GrfTableName;
-  TjivPackedSlot GroupName;
-  TjivPackedSlot ObjectName;
+  TjivRefSlot GrfTableName;
+  TjivRefSlot GroupName;
+  TjivRefSlot ObjectName;
   std::int32_t Street;
   TDateTime UpdateTime;
   std::uint32_t RectY1, RectX1, RectY2, RectX2;
@@ -37,9 +37,9 @@ struct TArchiveActBuf4 {
   std::uint32_t OriginalServerId;
   std::uint32_t OriginalId;
   std::uint32_t User;
-  TjivPackedSlot GrfTableName;
-  TjivPackedSlot GroupName;
-  TjivPackedSlot ObjectName;
+  TjivRefSlot GrfTableName;
+  TjivRefSlot GroupName;
+  TjivRefSlot ObjectName;
   std::int32_t Street;
   TDateTime UpdateTime;
   std::uint32_t RectY1, RectX1, RectY2, RectX2;
@@ -52,15 +52,15 @@ enum TArchiveState : std::uint8_t { asNone, asCreate, asDelete, asEdit };
 struct TArchiveDbRec {
   std::int32_t GroupId;
   std::int32_t Id;
-  TjivPackedSlot TableName;
+  TjivRefSlot TableName;
   std::uint8_t Kind;
   std::uint16_t Level;
   std::int32_t Specif;
   std::int32_t Number;
   std::uint8_t GrfObject;
   std::uint8_t State;
-  TjivPackedSlot OldRec;
-  TjivPackedSlot NewRec;
+  TjivRefSlot OldRec;
+  TjivRefSlot NewRec;
 };
 #pragma pack(pop)
 static_assert(sizeof(TArchiveActBuf) == 76);

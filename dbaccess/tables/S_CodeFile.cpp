@@ -12,10 +12,10 @@ namespace {
 
 #pragma pack(push, 1)
 struct TCodeFileBuf {
-  TjivPackedSlot CodeName;
-  TjivPackedSlot CodeCaption;
+  TjivRefSlot CodeName;
+  TjivRefSlot CodeCaption;
   std::int32_t Number;
-  TjivPackedSlot Name;
+  TjivRefSlot Name;
 };
 #pragma pack(pop)
 static_assert(sizeof(TCodeFileBuf) == 16);

@@ -18,20 +18,6 @@
 
 namespace korvi {
 
-// A text or stream reference inside a packed record buffer. Its four bytes may lie at any offset
-// (a reference after a byte or a date), so it has no alignment and is read and written bytewise:
-// an aligned 32-bit access there is undefined behaviour.
-struct TjivPackedSlot {
-  std::uint8_t Bytes[JivRefSize] = {};
-  TjivRef Handle() const { return JivSlotRef(Bytes); }
-  std::string Text() const { return JivSlotText(Bytes); }
-  Ref<IStream> Stream() const { return JivSlotStream(Bytes); }
-  void SetText(std::string_view Value) { JivSlotSetText(Bytes, Value); }
-  void SetStream(const Ref<IStream>& Value) { JivSlotSetStream(Bytes, Value); }
-  void Clear() { JivSlotClear(Bytes); }
-};
-static_assert(sizeof(TjivPackedSlot) == JivRefSize && alignof(TjivPackedSlot) == 1);
-
 // The idle timer (base/R_Timers.h); not included here, as its event type shares a name with the
 // controls' own.
 class TTimerEx;

@@ -15,7 +15,7 @@ namespace korvi {
 
 #pragma pack(push, 1)
 struct TLockRec {
-  TjivPackedSlot TableName;
+  TjivRefSlot TableName;
   std::uint8_t Kind;
   std::uint16_t Level;
   std::int32_t Specif;
@@ -23,7 +23,7 @@ struct TLockRec {
   std::uint32_t LockUser;
   TDateTime LockTime;
   TDateTime ExpireTime;
-  TjivPackedSlot Description;
+  TjivRefSlot Description;
 
   TGrfIdt Idt() const { return TGrfIdt::Make(Kind, Level, Specif, Number); }
   void SetIdt(const TGrfIdt& I) {

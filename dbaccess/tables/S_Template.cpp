@@ -49,11 +49,11 @@ namespace {
 #pragma pack(push, 1)
 struct TTemplateBuf {
   std::uint8_t Mode;
-  TjivPackedSlot GroupName;
+  TjivRefSlot GroupName;
   std::uint32_t User;
-  TjivPackedSlot TemplateName;
+  TjivRefSlot TemplateName;
   std::uint8_t Default;
-  TjivPackedSlot Data;
+  TjivRefSlot Data;
 };
 #pragma pack(pop)
 static_assert(sizeof(TTemplateBuf) == 18);
