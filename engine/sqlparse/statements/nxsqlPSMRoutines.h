@@ -13,6 +13,18 @@ constexpr std::int32_t nxSqlStoredRoutineVersion = 45015;
 
 enum TnxSqlParmMode : std::uint8_t { pmIn, pmOut, pmInOut };
 
+// How deeply routine calls (CALL, function calls) may nest on one thread: a setting, 64 by
+// default. A call past it is refused with an error naming the routine.
+std::int32_t nxSqlRoutineNestingLimit();
+void nxSqlSetRoutineNestingLimit(std::int32_t aLimit);
+
+// Installs the loader through which expressions call the stored functions of a database (done
+// once by the statements' registration).
+void nxSqlInstallStoredFunctionLoader();
+
+// A routine's variables: name and definition (not owned).
+using TnxSqlLocalList = std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>;
+
 // A parameter, a declared local variable, a cursor variable or a function's result.
 class TnxSqlParmDef : public TnxSqlLocalDefinition {
 public:
@@ -57,6 +69,8 @@ public:
   TnxSqlSELECT* FCursorSelect = nullptr;   // not owned
   bool FCursorSelectLocked = false;
   TnxSqlTableProxy* CursorTable = nullptr;
+  // Whether FETCH positioned the open cursor on a row yet.
+  bool CursorFetched = false;
 };
 
 // Lists of definitions owned by their statement.
@@ -113,6 +127,12 @@ public:
   void SetSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FSelect, v); }
   bool Intrinsic() const { return FIntrinsic; }
 
+  // Checks the definition and stores it in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The scalar call of an expression: the body runs in a context of its own.
+  TVariant CallValue(TnxSqlContext* Caller, const std::vector<TVariant>& aArgs);
+
   // The function base.
   std::string FReturnCharacterSet;
   std::int32_t FReturnCodePage = 0;
@@ -131,10 +151,19 @@ public:
   std::int32_t StreamVersion_ = 0;  // the version number read from the stored form
   bool FIsTableFunction = false;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlSELECT* FSelect = nullptr;
   TnxSqlRoutineCharacteristics FCharacteristics;
   TnxSqlNamedItem FDatabaseName;
   bool FIntrinsic = true;
+
+private:
+  const TnxSqlLocalList& PrepareLocals();
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
+  std::unique_ptr<TnxSqlParmDef> FResultDef;
 };
 
 // ---- CREATE PROCEDURE -----------------------------------------------------------------------------------
@@ -169,6 +198,14 @@ public:
   TnxSqlStatementBlock* Block() const { return FBlock; }
   void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
 
+  // Checks the definition and stores it in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The call: the body runs in a context of its own with the arguments; the final values of the
+  // OUT and INOUT parameters come back in aArgs.
+  TnxErrorCode ExecuteBody(TnxSqlContext* Caller, std::vector<TVariant>& aArgs, bool& aLiveResult,
+                           TnxAbstractCursor*& aCursor, std::int32_t& RecordsRead, std::int32_t& RowsAffected);
+
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
   TnxSqlNamedItem FProcName;
@@ -176,9 +213,17 @@ public:
   std::vector<TnxSqlParmDef*> FParmList;
   std::int32_t StreamVersion_ = 0;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlRoutineCharacteristics FCharacteristics;
   // The locale of string literals when the procedure was created (0: none).
   std::int32_t FDefaultStringLocale = 0;
+
+private:
+  const TnxSqlLocalList& PrepareLocals();
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
 };
 
 // ---- CREATE TRIGGER ------------------------------------------------------------------------------------------
@@ -218,6 +263,9 @@ public:
   void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
   void SetUpdateColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FUpdateColumnList, v); }
   void SetTriggerCond(TnxSqlCondExp* v) { nxSqlAdopt(this, FTriggerCond, v); }
+  // Checks the target table and stores the trigger in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
@@ -228,6 +276,9 @@ public:
   TnxSqlTriggerType FTriggerType = ttBefore;
   std::int32_t StreamVersion_ = 0;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlNodeList* FUpdateColumnList = nullptr;
   TnxSqlNamedItem FOldAlias;
   TnxSqlNamedItem FNewAlias;
@@ -252,6 +303,8 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string RoutineNameStr() const { return FRoutineName.Get(); }
   void SetRoutineNameStr(const std::string& v) { FRoutineName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
@@ -271,10 +324,16 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "DROP TRIGGER " + TriggerNameStr(); }
+  std::string ToString() override {
+    return std::string("DROP TRIGGER ") + (FCheckExists ? "IF EXISTS " : "") +
+           (FDatabaseName.Empty() ? std::string() : nxSqlQuotedName(FDatabaseName.Get()) + ".") +
+           nxSqlQuotedName(TriggerNameStr());
+  }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string TriggerNameStr() const { return FTriggerName.Get(); }
   void SetTriggerNameStr(const std::string& v) { FTriggerName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
@@ -313,8 +372,13 @@ class TnxSqlExecStatement : public TnxSqlArgumentStatement {
   KORVI_NX_CLASS(TnxSqlExecStatement, TnxSqlArgumentStatement)
 public:
   using TnxSqlArgumentStatement::TnxSqlArgumentStatement;
+  ~TnxSqlExecStatement() override;
   KORVI_NX_SQL_NODE_FORMS()
   bool RefersTo(const std::string& aTableName) override;
+  // Frees the loaded routine: the next call reads it again and sees a replaced one.
+  void Unbind() override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::int32_t ExecParmCount() const { return ParmCount(); }
   std::string ProcNameStr() const { return FProcName.Get(); }
   void SetProcNameStr(const std::string& v) { FProcName.Set(v); }
@@ -327,6 +391,12 @@ public:
   TnxSqlNamedItem FDatabaseName;
   bool FFunctionCall = false;
   bool HaveData = false;
+
+private:
+  TnxSqlCREATEPROC* TargetProc(TnxSqlContext* Context);
+  TnxSqlCREATEFUNC* TargetFunc(TnxSqlContext* Context);
+  TnxSqlCREATEPROC* FTargetProc = nullptr;  // owned
+  TnxSqlCREATEFUNC* FTargetFunc = nullptr;  // owned
 };
 
 class TnxSqlLogStatement : public TnxSqlArgumentStatement {
@@ -336,10 +406,13 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "LOG(" + nxSqlJoinTexts(FParmList, ", ") + ")"; }
+  std::string ToString() override { return "LOGMESSAGE(" + nxSqlJoinTexts(FParmList, ", ") + ")"; }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override { nxSqlWriteNodes(Stream, FParmList); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Appends one line of the argument values to the log of the calling script when it logs.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::int32_t LogParmCount() const { return ParmCount(); }
 };
 

@@ -39,8 +39,8 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
       {"SELECT a FROM t;\nALTER TABLE t DROP a", "The statement ALTER is not supported yet at line 2, pos 1"},
       {"CREATE TABLE t (a INT)", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP INDEX t.i", "The statement DROP is not supported yet at line 1, pos 3"},
-      {"f(1)", "The statement function call is not supported yet at line 1, pos 1"},
-      {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
+      // CREATE of a routine is built; CREATE of anything else is refused at CREATE.
+      {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
