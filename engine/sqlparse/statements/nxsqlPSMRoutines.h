@@ -266,6 +266,16 @@ public:
   // Checks the target table and stores the trigger in the routine dictionary.
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // Fires the trigger for one row change: aOld and aNew show the row before and after it (nil
+  // where the event has none). The body runs when an UPDATE OF column changed and the WHEN
+  // condition holds; its result code is the firing's.
+  TnxErrorCode ExecuteBody(TnxSqlContext* Caller, TnxSqlTableProxy* aOld, TnxSqlTableProxy* aNew,
+                           TnxSqlTriggerAction aAction);
+  // OLD and NEW (or their REFERENCING names) name the rows of a firing.
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                               bool& aIsOuterReference, bool MustSucceed) override;
 
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
@@ -284,6 +294,39 @@ public:
   TnxSqlNamedItem FNewAlias;
   TnxSqlCondExp* FTriggerCond = nullptr;
   std::int32_t FDefaultStringLocale = 0;
+  // The rows of the firing under way (none outside one).
+  TnxSqlTableProxy* FOldProxy = nullptr;
+  TnxSqlTableProxy* FNewProxy = nullptr;
+
+private:
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
+};
+
+// The triggers of one table for one kind of row change, read for one execution of a statement
+// that changes rows: BEFORE triggers run before each row is written (their NEW row is the row
+// being written, and they may change it), AFTER triggers after it. A trigger that fails makes the
+// statement fail, and its transaction takes back every row it changed.
+class TnxSqlTableTriggers {
+public:
+  TnxSqlTableTriggers(TnxSqlRootNode* aStatement, TnxSqlDatabaseProxy* aDatabase, TnxSqlTableProxy* aTable,
+                      const std::string& aTableName, TnxSqlTriggerIntercept aEvent);
+  ~TnxSqlTableTriggers();
+  TnxSqlTableTriggers(const TnxSqlTableTriggers&) = delete;
+  TnxSqlTableTriggers& operator=(const TnxSqlTableTriggers&) = delete;
+  bool Empty() const { return FBefore.empty() && FAfter.empty(); }
+  // Keeps the row as it is before the change (UPDATE and DELETE): the OLD row of the firings.
+  void KeepOldRow();
+  void FireBefore(TnxSqlContext* Caller);
+  void FireAfter(TnxSqlContext* Caller);
+
+private:
+  void Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETRIGGER*>& aList, bool aAfter);
+  TnxSqlTableProxy* FTable;
+  TnxSqlTriggerIntercept FEvent;
+  std::vector<TnxSqlCREATETRIGGER*> FBefore, FAfter;  // owned
+  std::unique_ptr<TnxSqlTableProxy> FOld, FNew;
+  std::vector<std::uint8_t> FOldRecord, FNewRecord;
 };
 
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------

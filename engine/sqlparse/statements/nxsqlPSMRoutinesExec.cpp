@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/sqleval/nxsqlCondExpValues.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
@@ -433,6 +434,147 @@ TnxErrorCode TnxSqlCREATETRIGGER::Execute(TnxSqlContext* Context, bool&, TnxAbst
   s = RoutineStoredForm(this);
   d->TriggerAddEnd(name, table, DescriptionStr(), FSource, std::move(s), IsAlter);
   return 0;
+}
+
+TnxSqlFieldProxy* TnxSqlCREATETRIGGER::BindColumn(TnxSqlContext*, bool, const std::string&,
+                                                  const std::string& TableName, const std::string& ColumnName,
+                                                  const std::string& SourceLoc, TnxSqlNode*, TnxSqlBindingStyle, bool&,
+                                                  bool MustSucceed) {
+  const bool isOld = !TableName.empty() && (nxSqlSameText(TableName, "OLD") ||
+                                            (!FOldAlias.Empty() && nxSqlSameText(TableName, OldAliasStr())));
+  const bool isNew = !TableName.empty() && !isOld &&
+                     (nxSqlSameText(TableName, "NEW") || (!FNewAlias.Empty() && nxSqlSameText(TableName, NewAliasStr())));
+  if (isOld) {
+    if (!FOldProxy) throw EnxSqlPSMException("Invalid use of OLD. pseudo-table prefix.");
+    if (TnxSqlFieldProxy* f = FOldProxy->FieldByName(ColumnName)) return f;
+  } else if (isNew) {
+    if (!FNewProxy) throw EnxSqlPSMException("Invalid use of trigger pseudo-table prefix.");
+    if (TnxSqlFieldProxy* f = FNewProxy->FieldByName(ColumnName)) return f;
+  }
+  if (!MustSucceed) return nullptr;
+  if (TableName.empty()) throw EnxSqlPSMException(Format("Unknown column %s%s", ColumnName, SourceLoc));
+  throw EnxInternalSQLException(
+      Format("No node could resolve the column name %s.%s %s", TableName, ColumnName, SourceLoc));
+}
+
+TnxErrorCode TnxSqlCREATETRIGGER::ExecuteBody(TnxSqlContext* Caller, TnxSqlTableProxy* aOld, TnxSqlTableProxy* aNew,
+                                              TnxSqlTriggerAction aAction) {
+  TRoutineCallLevel level(TriggerNameStr());
+  TRoutineUse use(this);
+  TnxSqlDatabaseProxy* db = Database() ? Database() : Caller->DatabaseProxy();
+  TRoutineContext rc(db, Caller);
+  rc.Context.TriggerAction = aAction;
+  // The rows belong to this firing only; names bound to them are let go on every path.
+  struct TFiring {
+    TnxSqlCREATETRIGGER* T;
+    void Unbind() {
+      if (T->FBlock) T->FBlock->Unbind();
+      if (T->FTriggerCond) T->FTriggerCond->Unbind();
+    }
+    ~TFiring() {
+      Unbind();
+      T->FOldProxy = nullptr;
+      T->FNewProxy = nullptr;
+    }
+  } firing{this};
+  firing.Unbind();
+  FOldProxy = aOld;
+  FNewProxy = aNew;
+  if (!FLocalsKnown) {
+    RoutineCollectLocals({}, FBlock, FLocals);
+    FLocalsKnown = true;
+  }
+  rc.Context.DefineLocals(FLocals);
+  if (aAction == taUpdating && FUpdateColumnList && aOld && aNew) {
+    bool changed = false;
+    for (std::int32_t i = 0; i < FUpdateColumnList->Count() && !changed; ++i) {
+      auto* item = dynamic_cast<TnxSqlInsertItem*>(FUpdateColumnList->GetItem(i));
+      TnxSqlFieldProxy* before = item ? aOld->FieldByName(item->ColumnNameStr()) : nullptr;
+      TnxSqlFieldProxy* after = item ? aNew->FieldByName(item->ColumnNameStr()) : nullptr;
+      if (!before || !after) continue;
+      const TVariant a = before->GetValue(), b = after->GetValue();
+      const bool nullA = a.IsNull() || a.IsEmpty(), nullB = b.IsNull() || b.IsEmpty();
+      changed = nullA != nullB || (!nullA && nxSqlVarCompare(a, b, 0, 0) != 1);
+    }
+    if (!changed) return 0;
+  }
+  if (FTriggerCond && FTriggerCond->AsBoolean(&rc.Context) != tsbTrue) return 0;
+  if (!FBlock) return 0;
+  bool live = false;
+  TnxAbstractCursor* cursor = nullptr;
+  std::int32_t read = 0, affected = 0;
+  TnxErrorCode r = FBlock->Execute(&rc.Context, live, cursor, read, affected);
+  if (cursor) TnxAbstractServerObject::Free(cursor);
+  return r;
+}
+
+TnxSqlTableTriggers::TnxSqlTableTriggers(TnxSqlRootNode* aStatement, TnxSqlDatabaseProxy* aDatabase,
+                                         TnxSqlTableProxy* aTable, const std::string& aTableName,
+                                         TnxSqlTriggerIntercept aEvent)
+    : FTable(aTable), FEvent(aEvent) {
+  // A database that never stored a routine has no trigger table: nothing is made for it.
+  if (!aDatabase || aDatabase->Mode() == dmDisabled || !aDatabase->TableExists("$SQL$TRIGGERS", "")) return;
+  if (!aTableName.empty() && aTableName[0] == '#') return;
+  TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
+  try {
+    TRoutineDictionaryLock lock(d);
+    for (const std::string& name : d->TriggerListByTarget(aTableName)) {
+      std::unique_ptr<TnxSqlCREATETRIGGER> t(RoutineLoad<TnxSqlCREATETRIGGER>(d, pkTrigger, name, aStatement));
+      if (!(t->FTriggerIntercept & aEvent)) continue;
+      t->SetDatabase(aDatabase);
+      (t->FTriggerType == ttBefore ? FBefore : FAfter).push_back(t.release());
+    }
+    if (Empty()) return;
+    // The rows are shown through two more views of the table whose records are swapped in.
+    FOld.reset(aDatabase->TableByName(nullptr, "", aTableName, "OLD", somReadOnly, true, ""));
+    FNew.reset(aDatabase->TableByName(nullptr, "", aTableName, "NEW", somWriteShared, true, ""));
+    FOldRecord.assign(static_cast<std::size_t>(FTable->RecordLen()) + 1, 0);
+    FNewRecord.assign(static_cast<std::size_t>(FTable->RecordLen()) + 1, 0);
+  } catch (...) {
+    for (TnxSqlCREATETRIGGER* t : FBefore) delete t;
+    for (TnxSqlCREATETRIGGER* t : FAfter) delete t;
+    throw;
+  }
+}
+
+TnxSqlTableTriggers::~TnxSqlTableTriggers() {
+  for (TnxSqlCREATETRIGGER* t : FBefore) delete t;
+  for (TnxSqlCREATETRIGGER* t : FAfter) delete t;
+  if (FOld) FOld->SwapRecordBuffer(FOld->OwnRecordBuffer());
+  if (FNew) FNew->SwapRecordBuffer(FNew->OwnRecordBuffer());
+}
+
+void TnxSqlTableTriggers::KeepOldRow() {
+  if (Empty()) return;
+  std::copy(FTable->RecordBuffer(), FTable->RecordBuffer() + FTable->RecordLen(), FOldRecord.begin());
+}
+
+void TnxSqlTableTriggers::FireBefore(TnxSqlContext* Caller) { Fire(Caller, FBefore, false); }
+void TnxSqlTableTriggers::FireAfter(TnxSqlContext* Caller) { Fire(Caller, FAfter, true); }
+
+void TnxSqlTableTriggers::Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETRIGGER*>& aList, bool aAfter) {
+  if (aList.empty()) return;
+  const TnxSqlTriggerAction action = FEvent == tiInsert ? taInserting : FEvent == tiUpdate ? taUpdating : taDeleting;
+  TnxSqlTableProxy* oldRow = nullptr;
+  TnxSqlTableProxy* newRow = nullptr;
+  if (FEvent != tiInsert) {
+    FOld->SwapRecordBuffer(FOldRecord.data());
+    oldRow = FOld.get();
+  }
+  if (FEvent != tiDelete) {
+    // A BEFORE trigger writes into the row about to be stored; an AFTER trigger sees a copy.
+    if (aAfter) {
+      std::copy(FTable->RecordBuffer(), FTable->RecordBuffer() + FTable->RecordLen(), FNewRecord.begin());
+      FNew->SwapRecordBuffer(FNewRecord.data());
+    } else {
+      FNew->SwapRecordBuffer(FTable->RecordBuffer());
+    }
+    newRow = FNew.get();
+  }
+  for (TnxSqlCREATETRIGGER* t : aList) {
+    TnxErrorCode r = t->ExecuteBody(Caller, oldRow, newRow, action);
+    if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+  }
 }
 
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // server statement: routines keep their definitions in the database, take IN, OUT and INOUT
 // parameters, nest up to the limit, and come back the same after the database is opened again.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -326,6 +327,86 @@ TEST_F(CompiledRoutines, LogMessageWritesToTheCallingScriptsLog) {
       EXPECT_EQ(text.find("v proceduře"), std::string::npos);
     }
   }
+}
+
+TEST_F(CompiledRoutines, TriggersFireForEachRowWithItsOldAndNewValues) {
+  MakeTable("Changes", {{"Id", nxtInt32}, {"What", nxtNullString, 10}, {"Before", nxtInt32}, {"After", nxtInt32}});
+  for (const char* t : {
+           "CREATE TRIGGER trIns AFTER INSERT ON Trees BEGIN INSERT INTO Changes VALUES (NEW.Id, 'ins', NULL, NEW.Kind); END",
+           "CREATE TRIGGER trUpd AFTER UPDATE OF Kind ON Trees REFERENCING OLD AS o "
+           "BEGIN INSERT INTO Changes VALUES (NEW.Id, 'upd', o.Kind, NEW.Kind); END",
+           "CREATE TRIGGER trDel BEFORE DELETE ON Trees WHEN (OLD.Kind = 10) "
+           "BEGIN INSERT INTO Changes VALUES (OLD.Id, 'del', OLD.Kind, NULL); END",
+           "CREATE TRIGGER trName BEFORE INSERT ON Trees WHEN (NEW.Name IS NULL) BEGIN SET NEW.Name = 'bez jména'; END",
+       })
+    ASSERT_EQ(Exec(t), "") << t;
+  // The rows the triggers wrote, in the order of their text (rows are changed in any order).
+  auto changes = [this] {
+    auto t = Open("Changes");
+    std::vector<std::string> rows = TableRows(t.get());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  struct TCase {
+    const char* Script;
+    std::vector<std::string> Trees;  // the rows after the fixture's three
+    std::vector<std::string> Changes;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (4, 30, NULL), (5, 40, 'jasan')", {"4|30|bez jména", "5|40|jasan"},
+       {"4|ins|∅|30", "5|ins|∅|40"}},
+      {"UPDATE Trees SET Kind = Kind + 1 WHERE Id <= 2", {}, {"1|upd|10|11", "2|upd|20|21"}},
+      // UPDATE OF Kind: a change of another column does not fire.
+      {"UPDATE Trees SET Name = 'x' WHERE Id = 1", {}, {}},
+      {"UPDATE Trees SET Kind = 10 WHERE Id = 1", {}, {}},
+      {"DELETE FROM Trees", {}, {"1|del|10|∅", "3|del|10|∅"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees WHERE Id > 3; DELETE FROM Changes"), "");
+    ASSERT_EQ(Exec("DELETE FROM Changes"), "");
+    EXPECT_EQ(Exec(c.Script), "");
+    EXPECT_EQ(AddedRows(), c.Trees);
+    EXPECT_EQ(changes(), c.Changes);
+    ASSERT_EQ(Exec("DELETE FROM Trees; DELETE FROM Changes; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), "
+                   "(3, 10, 'lípa')"),
+              "");
+  }
+  // A trigger that fails takes its whole statement back: no row of it stays, nor what the
+  // triggers of the rows before it wrote.
+  ASSERT_EQ(Exec("DELETE FROM Changes"), "");
+  ASSERT_EQ(Exec("CREATE TRIGGER trStop BEFORE INSERT ON Trees WHEN (NEW.Id = 13) BEGIN SIGNAL 'zakázáno'; END"), "");
+  EXPECT_NE(Exec("INSERT INTO Trees VALUES (12, 0, 'a'), (13, 0, 'b')").find("zakázáno"), std::string::npos);
+  EXPECT_TRUE(AddedRows().empty());
+  EXPECT_TRUE(changes().empty());
+  ASSERT_EQ(Exec("CREATE TRIGGER trOld AFTER UPDATE ON Trees BEGIN IF OLD.Kind = 99 THEN SIGNAL 'stará'; END IF; END"), "");
+  EXPECT_NE(Exec("UPDATE Trees SET Kind = 99 WHERE Id = 2; UPDATE Trees SET Kind = 1").find("stará"), std::string::npos);
+  EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "2|99|dub", "3|10|lípa"}));
+  // The first statement's trigger row stays; the second statement left nothing.
+  EXPECT_EQ(changes(), (std::vector<std::string>{"2|upd|20|99"}));
+  ASSERT_EQ(Exec("DELETE FROM Changes"), "");
+  // Definitions that cannot stand, and removal.
+  struct TError {
+    const char* Script;
+    const char* Error;
+  } errors[] = {
+      {"CREATE TRIGGER trIns AFTER INSERT ON Trees BEGIN DELETE FROM Changes; END", "Trigger already exists: trIns"},
+      {"CREATE TRIGGER trTemp AFTER INSERT ON #docasna BEGIN DELETE FROM Changes; END",
+       "Triggers on temporary tables are not supported"},
+      {"CREATE TRIGGER trNone AFTER INSERT ON Nothing BEGIN DELETE FROM Changes; END", "Nothing"},
+      {"CREATE TRIGGER trBad AFTER INSERT ON Changes BEGIN INSERT INTO Trees VALUES (OLD.Id, 0, 'x'); END", ""},
+      {"INSERT INTO Changes VALUES (1, 'x', 1, 1)", "Invalid use of OLD. pseudo-table prefix."},
+      {"DROP TRIGGER nothing", "Unknown trigger:nothing"},
+  };
+  for (const TError& e : errors) {
+    SCOPED_TRACE(e.Script);
+    const std::string r = Exec(e.Script);
+    if (*e.Error) EXPECT_NE(r.find(e.Error), std::string::npos) << r;
+    else EXPECT_EQ(r, "");
+  }
+  EXPECT_TRUE(changes().empty());
+  EXPECT_EQ(Exec("DROP TRIGGER IF EXISTS nothing; DROP TRIGGER trBad; DROP TRIGGER trIns; DROP TRIGGER trStop"), "");
+  EXPECT_EQ(Exec("INSERT INTO Trees VALUES (13, 0, 'b')"), "");
+  EXPECT_TRUE(changes().empty());
 }
 
 }  // namespace
