@@ -11,6 +11,7 @@
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
+#include "engine/sqlrun/nxsqlSysTables.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 
@@ -270,7 +271,73 @@ void nxSqlSetRoutineNestingLimit(std::int32_t aLimit) {
   RoutineNestingLimitValue().store(aLimit);
 }
 
-void nxSqlInstallStoredFunctionLoader() { nxSqlSetStoredFunctionLoader(RoutineLoadFunction); }
+namespace {
+
+TnxSqlRoutineArgumentRow RoutineArgumentRow(const TnxSqlParmDef* p) {
+  static const char* const kinds[] = {"IN", "OUT", "INOUT"};
+  TnxSqlRoutineArgumentRow r;
+  r.Name = p->FNameStr;
+  r.TypeName = nxSqlTypeNameOf(p->FDataType, p->FDecimals);
+  r.Kind = kinds[p->FMode];
+  r.Size = p->FSize;
+  r.Decimals = p->FDecimals;
+  return r;
+}
+
+// The parameters of a stored routine as the argument system tables list them; a function's result
+// comes first.
+std::vector<TnxSqlRoutineArgumentRow> RoutineArgumentRows(TnxSqlPSMDictionary* aDictionary, TnxSqlPSMKind aKind,
+                                                          const std::string& aName) {
+  std::vector<TnxSqlRoutineArgumentRow> rows;
+  if (aKind == pkProcedure) {
+    std::unique_ptr<TnxSqlCREATEPROC> p(RoutineLoad<TnxSqlCREATEPROC>(aDictionary, pkProcedure, aName, nullptr));
+    for (TnxSqlParmDef* parm : p->FParmList) rows.push_back(RoutineArgumentRow(parm));
+    return rows;
+  }
+  std::unique_ptr<TnxSqlCREATEFUNC> f(RoutineLoad<TnxSqlCREATEFUNC>(aDictionary, pkFunction, aName, nullptr));
+  TnxSqlRoutineArgumentRow result;
+  result.IsResult = true;
+  result.TypeName = f->ReturnsTable() || f->FIsTableFunction ? "<TABLE>" : nxSqlTypeNameOf(f->FReturnType, f->FReturnDecimals);
+  result.Kind = "RESULT";
+  result.Size = f->FReturnSize;
+  result.Decimals = f->FReturnDecimals;
+  rows.push_back(result);
+  for (TnxSqlParmDef* parm : f->FParmList) rows.push_back(RoutineArgumentRow(parm));
+  return rows;
+}
+
+std::string RoutineTrimmed(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+TnxSqlTriggerRow RoutineTriggerRow(TnxSqlPSMDictionary* aDictionary, const std::string& aName) {
+  std::unique_ptr<TnxSqlCREATETRIGGER> t(RoutineLoad<TnxSqlCREATETRIGGER>(aDictionary, pkTrigger, aName, nullptr));
+  TnxSqlTriggerRow r;
+  if (t->FTriggerCond) {
+    r.HasCondition = true;
+    r.Condition = RoutineTrimmed(t->FTriggerCond->ToString());
+  }
+  if (t->FUpdateColumnList) {
+    r.HasColumns = true;
+    r.Columns = RoutineTrimmed(t->FUpdateColumnList->ToString());
+  }
+  r.Timing = t->FTriggerType == ttAfter ? "AFTER" : "BEFORE";
+  if (t->FTriggerIntercept & tiInsert) r.Events += "INSERT ";
+  if (t->FTriggerIntercept & tiUpdate) r.Events += "UPDATE ";
+  if (t->FTriggerIntercept & tiDelete) r.Events += "DELETE ";
+  r.NewRef = t->NewAliasStr();
+  r.OldRef = t->OldAliasStr();
+  return r;
+}
+
+}  // namespace
+
+void nxSqlInstallStoredFunctionLoader() {
+  nxSqlSetStoredFunctionLoader(RoutineLoadFunction);
+  nxSqlSetStoredRoutineReader(TnxSqlStoredRoutineReader{RoutineArgumentRows, RoutineTriggerRow});
+}
 
 // ---- CREATE FUNCTION ------------------------------------------------------------------------------
 

@@ -409,4 +409,48 @@ TEST_F(CompiledRoutines, TriggersFireForEachRowWithItsOldAndNewValues) {
   EXPECT_TRUE(changes().empty());
 }
 
+TEST_F(CompiledRoutines, SystemTablesListRoutinesTheirArgumentsAndTriggers) {
+  DefineRoutines();
+  ASSERT_EQ(Exec("CREATE TRIGGER trKind AFTER UPDATE OF Kind, Name ON Trees REFERENCING NEW AS n WHEN (n.Kind > 5) "
+                 "BEGIN SET n.Kind = n.Kind; END"),
+            "");
+  MakeTable("Info", {{"Line", nxtNullString, 200}});
+  struct TCase {
+    const char* Query;
+    std::vector<std::string> Rows;  // sorted
+  } cases[] = {
+      {"SELECT PROCEDURE_NAME || ' ' || PROCEDURE_ARGUMENT_NAME || ' ' || PROCEDURE_ARGUMENT_KIND || ' ' || "
+       "CAST(PROCEDURE_ARGUMENT_INDEX AS VARCHAR(5)) FROM \"#PROCEDURE_ARGUMENTS\" WHERE PROCEDURE_NAME <> 'addTree'",
+       {"total s OUT 0", "twice a IN 0", "twice b OUT 1", "twice c INOUT 2"}},
+      {"SELECT FUNCTION_NAME || ' ' || COALESCE(FUNCTION_ARGUMENT_NAME, '-') || ' ' || FUNCTION_ARGUMENT_KIND "
+       "FROM \"#FUNCTION_ARGUMENTS\" WHERE FUNCTION_NAME IN ('plus', 'seven')",
+       {"plus - RESULT", "plus a IN", "plus b IN", "seven - RESULT"}},
+      {"SELECT TRIGGER_NAME || ' ' || TRIGGER_TARGET || ' ' || TRIGGER_TIMING || ' ' || TRIGGER_EVENTS || '/' || "
+       "TRIGGER_CONDITION || '/' || TRIGGER_FOR_UPDATE_OF_COLUMN_LIST || '/' || TRIGGER_NEW_REF || '/' || "
+       "TRIGGER_FOR_EACH FROM \"#TRIGGERS\"",
+       {"trKind Trees AFTER UPDATE /n.Kind > 5/Kind, Name/n/ROW"}},
+      {"SELECT ASSEMBLY_NAME || ' ' || ASSEMBLY_TYPE FROM \"#ASSEMBLIES\"",
+       {"InternalStorage Internal", "StoredProcs STORED PROCEDURES"}},
+      {"SELECT ASSEMBLY_FUNCTION_NAME FROM \"#ASSEMBLYFUNCTIONS\" WHERE ASSEMBLY_FUNCTION_NAME = 'ROUND'", {"ROUND"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Query);
+    ASSERT_EQ(Exec("DELETE FROM Info"), "");
+    EXPECT_EQ(Exec(std::string("INSERT INTO Info ") + c.Query), "");
+    auto t = Open("Info");
+    std::vector<std::string> rows = TableRows(t.get());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Rows);
+  }
+  // The argument type is the SQL name of the declared type, the units its size.
+  ASSERT_EQ(Exec("DELETE FROM Info; INSERT INTO Info SELECT PROCEDURE_ARGUMENT_TYPE || ' ' || "
+                 "CAST(PROCEDURE_ARGUMENT_UNITS AS VARCHAR(5)) FROM \"#PROCEDURE_ARGUMENTS\" "
+                 "WHERE PROCEDURE_NAME = 'addTree'"),
+            "");
+  auto t = Open("Info");
+  std::vector<std::string> rows = TableRows(t.get());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"CHARACTER VARYING 20", "INTEGER 0"}));
+}
+
 }  // namespace
