@@ -22,6 +22,10 @@ void nxSqlSetRoutineNestingLimit(std::int32_t aLimit);
 // once by the statements' registration).
 void nxSqlInstallStoredFunctionLoader();
 
+// Drops the triggers of a table that is gone (DROP TABLE): a table made later under the same name
+// starts without them.
+void nxSqlDropTableTriggers(TnxSqlDatabaseProxy* aDatabase, const std::string& aTableName);
+
 // A routine's variables: name and definition (not owned).
 using TnxSqlLocalList = std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>;
 

@@ -646,6 +646,13 @@ void TnxSqlTableTriggers::Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETR
 
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------
 
+void nxSqlDropTableTriggers(TnxSqlDatabaseProxy* aDatabase, const std::string& aTableName) {
+  if (!aDatabase || aDatabase->Mode() == dmDisabled || !aDatabase->TableExists("$SQL$TRIGGERS", "")) return;
+  TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
+  TRoutineDictionaryLock lock(d);
+  for (const std::string& name : d->TriggerListByTarget(aTableName)) d->Drop(pkTrigger, name);
+}
+
 TnxErrorCode TnxSqlDROPROUTINE::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
                                         std::int32_t&) {
   nxSqlCheckNoProcessing("DROP ROUTINE/PROCEDURE/FUNCTION");

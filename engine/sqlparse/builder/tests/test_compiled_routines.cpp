@@ -453,4 +453,21 @@ TEST_F(CompiledRoutines, SystemTablesListRoutinesTheirArgumentsAndTriggers) {
   EXPECT_EQ(rows, (std::vector<std::string>{"CHARACTER VARYING 20", "INTEGER 0"}));
 }
 
+TEST_F(CompiledRoutines, ADroppedTableTakesItsTriggersWithIt) {
+  MakeTable("Changes", {{"Id", nxtInt32}, {"What", nxtNullString, 10}});
+  MakeTable("Hedges", {{"Id", nxtInt32}});
+  ASSERT_EQ(Exec("CREATE TRIGGER trHedge AFTER INSERT ON Hedges BEGIN INSERT INTO Changes VALUES (NEW.Id, 'h'); END"), "");
+  ASSERT_EQ(Exec("CREATE TRIGGER trTree AFTER INSERT ON Trees BEGIN INSERT INTO Changes VALUES (NEW.Id, 't'); END"), "");
+  ASSERT_EQ(Exec("INSERT INTO Hedges VALUES (1)"), "");
+  ASSERT_EQ(Exec("DROP TABLE Hedges"), "");
+  // The same name again is a new table: the old trigger does not come back with it.
+  MakeTable("Hedges", {{"Id", nxtInt32}});
+  ASSERT_EQ(Exec("INSERT INTO Hedges VALUES (2); INSERT INTO Trees VALUES (4, 0, 'x')"), "");
+  auto t = Open("Changes");
+  std::vector<std::string> rows = TableRows(t.get());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|h", "4|t"}));
+  EXPECT_NE(Exec("DROP TRIGGER trHedge").find("Unknown trigger:trHedge"), std::string::npos);
+}
+
 }  // namespace
