@@ -237,8 +237,17 @@ private:
   std::unique_ptr<TnxSqlCREATEFUNC> FNode;
 };
 
+// Whether the database may hold stored routines of the kind at all. Names that are no column ask
+// for a stored function: a database that never stored one is not given the routine tables for it.
+bool RoutineTablesMayExist(TnxSqlDatabaseProxy* aDatabase, const char* aTable) {
+  if (aDatabase->Mode() == dmDisabled) return false;
+  TnxSqlAbstractDatabase* sdb = aDatabase->ServerDatabase();
+  return (sdb && sdb->sadMasterDatabase) || aDatabase->TableExists(aTable, "");
+}
+
 std::unique_ptr<TnxSqlAbstractFunc> RoutineLoadFunction(TnxSqlDatabaseProxy* aDatabase, const std::string& aName,
                                                         TnxSqlNode* aCaller) {
+  if (!RoutineTablesMayExist(aDatabase, "$SQL$FUNCTIONS")) return nullptr;
   TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
   if (!d || d->Mode() == dmDisabled) return nullptr;
   TRoutineDictionaryLock lock(d);
@@ -580,7 +589,7 @@ TnxSqlTableTriggers::TnxSqlTableTriggers(TnxSqlRootNode* aStatement, TnxSqlDatab
                                          TnxSqlTriggerIntercept aEvent)
     : FTable(aTable), FEvent(aEvent) {
   // A database that never stored a routine has no trigger table: nothing is made for it.
-  if (!aDatabase || aDatabase->Mode() == dmDisabled || !aDatabase->TableExists("$SQL$TRIGGERS", "")) return;
+  if (!aDatabase || !RoutineTablesMayExist(aDatabase, "$SQL$TRIGGERS")) return;
   if (!aTableName.empty() && aTableName[0] == '#') return;
   TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
   try {
@@ -647,7 +656,7 @@ void TnxSqlTableTriggers::Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETR
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------
 
 void nxSqlDropTableTriggers(TnxSqlDatabaseProxy* aDatabase, const std::string& aTableName) {
-  if (!aDatabase || aDatabase->Mode() == dmDisabled || !aDatabase->TableExists("$SQL$TRIGGERS", "")) return;
+  if (!aDatabase || !RoutineTablesMayExist(aDatabase, "$SQL$TRIGGERS")) return;
   TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
   TRoutineDictionaryLock lock(d);
   for (const std::string& name : d->TriggerListByTarget(aTableName)) d->Drop(pkTrigger, name);

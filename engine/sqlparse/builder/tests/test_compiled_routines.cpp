@@ -470,4 +470,16 @@ TEST_F(CompiledRoutines, ADroppedTableTakesItsTriggersWithIt) {
   EXPECT_NE(Exec("DROP TRIGGER trHedge").find("Unknown trigger:trHedge"), std::string::npos);
 }
 
+TEST_F(CompiledRoutines, StatementsWithoutRoutinesLeaveTheDatabaseWithoutRoutineTables) {
+  // Unknown names are looked for as stored functions, rows are changed with their triggers in
+  // mind: neither makes the routine tables of a database that never stored a routine.
+  EXPECT_NE(Exec("SELECT Nothing FROM Trees"), "");
+  EXPECT_NE(Exec("INSERT INTO Trees VALUES (nothing(1), 0, 'x')"), "");
+  EXPECT_EQ(Exec("INSERT INTO Trees VALUES (4, 0, 'x'); UPDATE Trees SET Kind = 1; DELETE FROM Trees WHERE Id = 4"), "");
+  for (const char* t : {"$SQL$FUNCTIONS", "$SQL$PROCEDURES", "$SQL$TRIGGERS", "$SQL$VIEWS"})
+    EXPECT_FALSE(Proxy->TableExists(t, "")) << t;
+  EXPECT_EQ(Exec("CREATE FUNCTION one() RETURNS INT RETURN 1"), "");
+  EXPECT_TRUE(Proxy->TableExists("$SQL$FUNCTIONS", ""));
+}
+
 }  // namespace
