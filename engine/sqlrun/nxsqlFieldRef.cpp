@@ -28,7 +28,27 @@ std::string TnxSqlFieldRef::DatabaseNameStr() const {
 
 void TnxSqlFieldRef::ReleaseFunction() {
   FFunction = nullptr;
+  FStoredFunction.reset();
   fFuncArgs = nullptr;
+}
+
+bool TnxSqlFieldRef::ResolveStoredFunction(TnxSqlContext* Context) {
+  if (!FTableNameStr.empty() || fQuoted || FAddedByWildcard || FWasWildcard) return false;
+  TnxSqlDatabaseProxy* db = Context ? Context->DatabaseProxy() : nullptr;
+  if (!db && FOwner) db = FOwner->Database();
+  std::unique_ptr<TnxSqlAbstractFunc> f = nxSqlLoadStoredFunction(db, nxSqlUnquote(FFieldNameStr), this);
+  if (!f) return false;
+  if (f->ArgCount() != ArgCount())
+    throw EnxInternalSQLException(Format("Argument count mismatch between declaration (stored function: %d) and use "
+                                         "(function call:%d) %s",
+                                         f->ArgCount(), ArgCount(), FLocation));
+  FType = f->ReturnType();
+  FSize = f->ReturnSize();
+  FDecimals = f->ReturnDecimals();
+  FStoredFunction = std::move(f);
+  FFunction = FStoredFunction.get();
+  FTypeKnown = true;
+  return true;
 }
 
 void TnxSqlFieldRef::TakeFieldType(TnxSqlFieldProxy* aField) {
@@ -67,6 +87,8 @@ void TnxSqlFieldRef::Resolve(TnxSqlContext* Context, bool aRaise) {
       FTypeKnown = true;
       return;  // built-in functions are shared: resolution ends here
     }
+    // A name with arguments is no column nor variable: a stored function of the database.
+    if (ArgCount() > 0 && ResolveStoredFunction(Context)) return;
   }
   // 2. A local variable of the context.
   TnxSqlLocalDefinition* localDef = nullptr;
@@ -101,6 +123,9 @@ void TnxSqlFieldRef::Resolve(TnxSqlContext* Context, bool aRaise) {
       FTypeKnown = true;
       return;
     }
+    // A bare name that is neither column nor variable may call a stored function without
+    // arguments; columns and variables of that name come first.
+    if (ArgCount() == 0 && ResolveStoredFunction(Context)) return;
     if (aRaise) RaiseUnresolvedIdentifier(FTableNameStr, FFieldNameStr, FLocation);
   } catch (...) {
     if (wasLocal) {

@@ -98,6 +98,8 @@ private:
   // Resolves the kind and type; with aRaise false a failure leaves the type unknown.
   void Resolve(TnxSqlContext* Context, bool aRaise);
   void ReleaseFunction();
+  // A stored function of the name with these arguments: true when one was found.
+  bool ResolveStoredFunction(TnxSqlContext* Context);
   void TakeFieldType(TnxSqlFieldProxy* aField);
   TVariant CallFunction(TnxSqlContext* Context);
 
@@ -112,6 +114,9 @@ private:
   TnxSqlFieldProxy* FField = nullptr;
   Ref<InxLifetimeMonitorRef> FFieldLifetimeMonitor;
   TnxSqlAbstractFunc* FFunction = nullptr;  // built-in functions are shared, never owned here
+  // A stored function is a copy read from the routine dictionary for this reference: it is
+  // owned here and read again after Unbind (a replaced function is then seen).
+  std::unique_ptr<TnxSqlAbstractFunc> FStoredFunction;
   bool FWasWildcard = false;
   std::int32_t FExternalIndex = -1;
   TnxLocaleDescriptor* FLocaleDesc = nullptr;

@@ -536,6 +536,33 @@ TBuiltins& Builtins() {
 
 }  // namespace
 
+namespace {
+std::mutex& StoredFunctionLoaderLock() {
+  static std::mutex m;
+  return m;
+}
+TnxSqlStoredFunctionLoader& StoredFunctionLoaderSlot() {
+  static TnxSqlStoredFunctionLoader loader;
+  return loader;
+}
+}  // namespace
+
+void nxSqlSetStoredFunctionLoader(TnxSqlStoredFunctionLoader aLoader) {
+  std::lock_guard<std::mutex> g(StoredFunctionLoaderLock());
+  StoredFunctionLoaderSlot() = std::move(aLoader);
+}
+
+std::unique_ptr<TnxSqlAbstractFunc> nxSqlLoadStoredFunction(TnxSqlDatabaseProxy* aDatabase, const std::string& aName,
+                                                            TnxSqlNode* aCaller) {
+  TnxSqlStoredFunctionLoader loader;
+  {
+    std::lock_guard<std::mutex> g(StoredFunctionLoaderLock());
+    loader = StoredFunctionLoaderSlot();
+  }
+  if (!loader || !aDatabase) return nullptr;
+  return loader(aDatabase, aName, aCaller);
+}
+
 TnxSqlBuiltinFunc* nxSqlFindBuiltinFunction(const std::string& aName) {
   auto& b = Builtins().ByName;
   auto it = b.find(aName);

@@ -5,6 +5,7 @@
 // finds it by name (nxSqlFindBuiltinFunction) and calls GetValue.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,15 @@ public:
 protected:
   std::string CheckName() const;
 };
+
+// Stored functions of a database: the statements library installs the loader. It answers the
+// function of that name in aDatabase's routine dictionary (a fresh copy, owned by the caller) or
+// nil when there is none; aCaller is the node that calls it.
+using TnxSqlStoredFunctionLoader = std::function<std::unique_ptr<TnxSqlAbstractFunc>(
+    TnxSqlDatabaseProxy* aDatabase, const std::string& aName, TnxSqlNode* aCaller)>;
+void nxSqlSetStoredFunctionLoader(TnxSqlStoredFunctionLoader aLoader);
+std::unique_ptr<TnxSqlAbstractFunc> nxSqlLoadStoredFunction(TnxSqlDatabaseProxy* aDatabase, const std::string& aName,
+                                                            TnxSqlNode* aCaller);
 
 // The function of a built-in name (ignoring case), or nil.
 TnxSqlBuiltinFunc* nxSqlFindBuiltinFunction(const std::string& aName);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDefaultValueDescriptors.h"
@@ -19,6 +20,7 @@
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
@@ -1144,6 +1146,163 @@ public:
   std::int32_t RecIX = 0;
 };
 
+// ---- #TRIGGERS, #PROCEDURE_ARGUMENTS, #FUNCTION_ARGUMENTS, #ASSEMBLIES, #ASSEMBLYFUNCTIONS -----------
+
+std::mutex& StoredRoutineReaderLock() {
+  static std::mutex m;
+  return m;
+}
+TnxSqlStoredRoutineReader& StoredRoutineReaderSlot() {
+  static TnxSqlStoredRoutineReader r;
+  return r;
+}
+TnxSqlStoredRoutineReader StoredRoutineReader() {
+  std::lock_guard<std::mutex> g(StoredRoutineReaderLock());
+  return StoredRoutineReaderSlot();
+}
+
+// A table whose rows are read at First, all at once under the dictionary's lock, and then walked.
+class TnxSqlDicTableRowList : public TnxSqlDicTable {
+public:
+  using TnxSqlDicTable::TnxSqlDicTable;
+  bool First() override {
+    Nulled = false;
+    RecID = RecIX = 0;
+    Rows.clear();
+    Collect(Rows);
+    return !Rows.empty();
+  }
+  bool Next() override {
+    if (RecIX >= static_cast<std::int32_t>(Rows.size()) - 1) return false;
+    ++RecIX;
+    ++RecID;
+    return true;
+  }
+  TVariant InnerGetValue(std::int32_t col) override {
+    if (RecIX >= static_cast<std::int32_t>(Rows.size())) return TVariant::Null();
+    const std::vector<TVariant>& r = Rows[static_cast<std::size_t>(RecIX)];
+    return col >= 0 && col < static_cast<std::int32_t>(r.size()) ? r[static_cast<std::size_t>(col)] : TVariant::Null();
+  }
+
+protected:
+  virtual void Collect(std::vector<std::vector<TVariant>>& aRows) = 0;
+  // Runs aWork with the stored-routine dictionary locked.
+  template <class F>
+  void WithDictionary(F aWork) {
+    TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
+    dic->Lock();
+    struct TUnlock {
+      TnxSqlPSMDictionary* D;
+      ~TUnlock() { D->Unlock(); }
+    } unlock{dic};
+    aWork(dic);
+  }
+  std::vector<std::vector<TVariant>> Rows;
+  std::int32_t RecIX = 0;
+};
+
+TVariant DicTextOrNull(bool aHas, const std::string& aText) { return aHas ? TVariant(aText) : TVariant::Null(); }
+
+class TnxSqlDicTableTriggers : public TnxSqlDicTableRowList {
+public:
+  TnxSqlDicTableTriggers(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTableRowList(o, d, "#TRIGGERS") {
+    LoadTableList();
+    AddColumn(nxtWord32, 4, "TRIGGER_INDEX");
+    for (const char* c : {"TRIGGER_NAME", "TRIGGER_TARGET", "TRIGGER_DESCRIPTION", "TRIGGER_DATABASEALIAS"})
+      AddColumn(nxtWideString, 128, c);
+    AddColumn(nxtBlobWideMemo, 0, "TRIGGER_SOURCE");
+    AddColumn(nxtWideString, 0, "TRIGGER_CONDITION");
+    AddColumn(nxtWideString, 0, "TRIGGER_FOR_UPDATE_OF_COLUMN_LIST");
+    for (const char* c : {"TRIGGER_TIMING", "TRIGGER_EVENTS", "TRIGGER_NEW_REF", "TRIGGER_OLD_REF", "TRIGGER_FOR_EACH"})
+      AddColumn(nxtWideString, 128, c);
+  }
+  void Collect(std::vector<std::vector<TVariant>>& aRows) override {
+    const TnxSqlStoredRoutineReader reader = StoredRoutineReader();
+    const std::string alias = Cut128(DatabaseAlias());
+    WithDictionary([&](TnxSqlPSMDictionary* dic) {
+      std::uint32_t index = 0;
+      for (const std::string& name : dic->List(pkTrigger)) {
+        std::string target, desc, src;
+        const bool found = dic->TriggerQueryInfo(name, target, desc, src);
+        TnxSqlTriggerRow t;
+        if (reader.Trigger && found) t = reader.Trigger(dic, name);
+        aRows.push_back({TVariant(index++), TVariant(Cut128(name)), TVariant(found ? Cut128(target) : std::string()),
+                         TVariant(found ? Cut128(desc) : std::string()), TVariant(alias), DicTextOrNull(found, src),
+                         DicTextOrNull(t.HasCondition, t.Condition), DicTextOrNull(t.HasColumns, t.Columns),
+                         TVariant(t.Timing), TVariant(t.Events), TVariant(t.NewRef), TVariant(t.OldRef),
+                         TVariant(std::string("ROW"))});
+      }
+    });
+  }
+};
+
+class TnxSqlDicTableArguments : public TnxSqlDicTableRowList {
+public:
+  TnxSqlDicTableArguments(TnxObject* o, TnxSqlDatabaseProxy* d, const std::string& aName, TnxSqlPSMKind aKind,
+                          const std::string& aWord)
+      : TnxSqlDicTableRowList(o, d, aName), FKind(aKind) {
+    LoadTableList();
+    AddColumn(nxtWord32, 4, aWord + "_INDEX");
+    AddColumn(nxtWideString, 128, aWord + "_NAME");
+    AddColumn(nxtWord32, 4, aWord + "_ARGUMENT_INDEX");
+    AddColumn(nxtWideString, 128, aWord + "_ARGUMENT_NAME");
+    AddColumn(nxtWideString, 128, aWord + "_ARGUMENT_TYPE");
+    AddColumn(nxtWideString, 128, aWord + "_ARGUMENT_KIND");
+    AddColumn(nxtWord32, 4, aWord + "_ARGUMENT_UNITS");
+    AddColumn(nxtWord32, 4, aWord + "_ARGUMENT_DECIMALS");
+  }
+  void Collect(std::vector<std::vector<TVariant>>& aRows) override {
+    const TnxSqlStoredRoutineReader reader = StoredRoutineReader();
+    if (!reader.Arguments) return;
+    WithDictionary([&](TnxSqlPSMDictionary* dic) {
+      std::uint32_t index = 0;
+      for (const std::string& name : dic->List(FKind)) {
+        std::uint32_t arg = 0;
+        for (const TnxSqlRoutineArgumentRow& a : reader.Arguments(dic, FKind, name))
+          aRows.push_back({TVariant(index), TVariant(Cut128(name)),
+                           a.IsResult ? TVariant::Null() : TVariant(arg++), DicTextOrNull(!a.IsResult, a.Name),
+                           TVariant(a.TypeName), TVariant(a.Kind), TVariant(static_cast<std::uint32_t>(a.Size)),
+                           TVariant(static_cast<std::uint32_t>(a.Decimals))});
+        ++index;
+      }
+    });
+  }
+  TnxSqlPSMKind FKind;
+};
+
+// The function libraries: the built-in functions and the database's stored routines. External
+// libraries (assemblies) cannot be loaded here, so no other library is ever listed.
+class TnxSqlDicTableAssemblies : public TnxSqlDicTableRowList {
+public:
+  TnxSqlDicTableAssemblies(TnxObject* o, TnxSqlDatabaseProxy* d, bool aFunctions)
+      : TnxSqlDicTableRowList(o, d, aFunctions ? "#ASSEMBLYFUNCTIONS" : "#ASSEMBLIES"), FFunctions(aFunctions) {
+    LoadTableList();
+    AddColumn(nxtWord32, 4, "METATABLE_INDEX");
+    AddColumn(nxtWideString, 128, "ASSEMBLY_NAME");
+    if (aFunctions) {
+      AddColumn(nxtWideString, 128, "ASSEMBLY_FUNCTION_NAME");
+      AddColumn(nxtBoolean, 0, "ASSEMBLY_FUNCTION_ENABLED");
+    } else {
+      AddColumn(nxtWideString, 32, "ASSEMBLY_TYPE");
+      AddColumn(nxtWideString, 1024, "ASSEMBLY_LOCATION");
+      AddColumn(nxtBoolean, 0, "ASSEMBLY_UNLOADABLE");
+    }
+  }
+  void Collect(std::vector<std::vector<TVariant>>& aRows) override {
+    std::uint32_t index = 0;
+    if (FFunctions) {
+      for (const std::string& f : nxSqlBuiltinFunctionNames())
+        aRows.push_back({TVariant(index++), TVariant(std::string("InternalStorage")), TVariant(Cut128(f)), TVariant(true)});
+      return;
+    }
+    aRows.push_back({TVariant(index++), TVariant(std::string("InternalStorage")), TVariant(std::string("Internal")),
+                     TVariant(std::string("Talvoka Core")), TVariant(false)});
+    aRows.push_back({TVariant(index++), TVariant(std::string("StoredProcs")), TVariant(std::string("STORED PROCEDURES")),
+                     TVariant(std::string("Stored Procedure Storage")), TVariant(false)});
+  }
+  bool FFunctions;
+};
+
 // ---- #SESSIONS_STATS and #CURRENT_SESSION_STATS -----------------------------------------------------
 
 class TnxSqlDicSessionStats : public TnxSqlDicTable {
@@ -1345,6 +1504,13 @@ public:
 
 }  // namespace
 
+void nxSqlSetStoredRoutineReader(TnxSqlStoredRoutineReader aReader) {
+  std::lock_guard<std::mutex> g(StoredRoutineReaderLock());
+  StoredRoutineReaderSlot() = std::move(aReader);
+}
+
+std::string nxSqlTypeNameOf(TnxFieldType aType, std::int32_t aDecimals) { return SqlTypeName(aType, aDecimals); }
+
 TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, const std::string& aName) {
   if (!nxIsHashPrefixedName(aName)) return nullptr;
   std::string up = nxSqlUpper(aName);
@@ -1365,6 +1531,12 @@ TnxSqlDicTable* nxSqlCreateSystemTable(TnxObject* aOwner, TnxSqlDatabaseProxy* a
   else if (up == "#FUNCTIONS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkFunction, "FUNCTION");
   else if (up == "#PROCEDURES") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkProcedure, "PROCEDURE");
   else if (up == "#VIEWS") t = new TnxSqlDicTableRoutines(aOwner, aDataBase, up, pkView, "VIEW");
+  else if (up == "#TRIGGERS") t = new TnxSqlDicTableTriggers(aOwner, aDataBase);
+  else if (up == "#PROCEDURE_ARGUMENTS")
+    t = new TnxSqlDicTableArguments(aOwner, aDataBase, up, pkProcedure, "PROCEDURE");
+  else if (up == "#FUNCTION_ARGUMENTS") t = new TnxSqlDicTableArguments(aOwner, aDataBase, up, pkFunction, "FUNCTION");
+  else if (up == "#ASSEMBLIES") t = new TnxSqlDicTableAssemblies(aOwner, aDataBase, false);
+  else if (up == "#ASSEMBLYFUNCTIONS") t = new TnxSqlDicTableAssemblies(aOwner, aDataBase, true);
   else if (up == "#FOREIGNKEY_CONSTRAINTS") t = new TnxSqlDicTableForeignKeys(aOwner, aDataBase, up, true);
   else if (up == "#FOREIGNKEY_CONSTRAINTS_REFERENCING_COLUMNS")
     t = new TnxSqlDicTableForeignKeysColumns(aOwner, aDataBase, up, true);

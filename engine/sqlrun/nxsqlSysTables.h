@@ -6,10 +6,12 @@
 // from that copy afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 
 namespace korvi {
@@ -100,6 +102,33 @@ public:
 private:
   std::int32_t FColumn;
 };
+
+// What the system tables show of stored routines and triggers. Only the statements library knows
+// the routines' node classes: it installs the reader (nxSqlSetStoredRoutineReader); without one the
+// argument and trigger tables show no rows. The reader is called under the dictionary's lock.
+struct TnxSqlRoutineArgumentRow {
+  bool IsResult = false;  // a function's result (first row of each function)
+  std::string Name;
+  std::string TypeName;  // "<TABLE>" for a function that returns rows
+  std::string Kind;      // IN, OUT, INOUT or RESULT
+  std::int32_t Size = 0;
+  std::int32_t Decimals = 0;
+};
+struct TnxSqlTriggerRow {
+  bool HasCondition = false;
+  std::string Condition;
+  bool HasColumns = false;
+  std::string Columns;
+  std::string Timing, Events, NewRef, OldRef;
+};
+struct TnxSqlStoredRoutineReader {
+  std::function<std::vector<TnxSqlRoutineArgumentRow>(TnxSqlPSMDictionary*, TnxSqlPSMKind, const std::string&)>
+      Arguments;
+  std::function<TnxSqlTriggerRow(TnxSqlPSMDictionary*, const std::string&)> Trigger;
+};
+void nxSqlSetStoredRoutineReader(TnxSqlStoredRoutineReader aReader);
+// The SQL name of a field type as the system tables write it.
+std::string nxSqlTypeNameOf(TnxFieldType aType, std::int32_t aDecimals);
 
 // Creates the system table of a "#" name (nil when the name is none of them, or one that this
 // engine does not serve yet), marked as a meta table.

@@ -68,6 +68,8 @@ TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock) {
 void nxSqlInstallBuilder() {
   static TnxSqlBuilderCompiler compiler;
   nxSqlRegisterTableExpNodes();
+  // Stored routines are read back as statement nodes, and expressions call stored functions.
+  nxSqlRegisterStatementNodes();
   if (!nxSqlCompiler()) nxSqlSetCompiler(&compiler);
   nxSqlInstallConditionStatements();
 }

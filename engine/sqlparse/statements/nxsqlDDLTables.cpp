@@ -2,6 +2,7 @@
 // DROP INDEX and DROP TABLE: copies, comparisons, texts and stored forms.
 
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 
 #include "engine/base/nxllUtils.h"
 #include "rtl/Format.h"
@@ -1013,6 +1014,7 @@ TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstract
     throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table does not exist: \"%s\"%s", name, LocationStr()));
   }
   db->DeleteTable(name);
+  nxSqlDropTableTriggers(db, name);
   return 0;
 }
 

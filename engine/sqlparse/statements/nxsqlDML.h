@@ -126,6 +126,8 @@ public:
 
 private:
   TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
+  // The triggers of the table while the statement runs (nil when it has none).
+  class TnxSqlTableTriggers* FTriggers = nullptr;
   Ref<InxRequestCloseHandlerEvent> siRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;
   std::vector<TnxSqlFieldProxy*> FTargetFields;

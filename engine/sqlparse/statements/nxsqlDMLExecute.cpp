@@ -4,6 +4,8 @@
 
 #include "engine/sqlparse/statements/nxsqlDML.h"
 
+#include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
+
 #include "engine/storage/nxsrIndexEngineBase.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
@@ -172,8 +174,12 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   if (FDefaultValues) {
     FT->Insert();
     FT->SetDefaults();
+    if (FTriggers) FTriggers->FireBefore(Context);
     r = FT->PostNoDefaults();
-    if (r == 0) RowsAffected = 1;
+    if (r == 0) {
+      RowsAffected = 1;
+      if (FTriggers) FTriggers->FireAfter(Context);
+    }
     return r;
   }
   const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
@@ -203,8 +209,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
         if (v.IsNull()) f->SetFieldToNull();
         else f->SetValue(v, false, true);
       }
+      if (FTriggers) FTriggers->FireBefore(Context);
       r = FT->PostNoDefaults();
       if (r != 0) return r;
+      if (FTriggers) FTriggers->FireAfter(Context);
       ++RowsAffected;
     }
     return r;
@@ -241,8 +249,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       if (v.IsNull()) FTargetFields[i]->SetFieldToNull();
       else FTargetFields[i]->SetValue(v, false, true);
     }
+    if (FTriggers) FTriggers->FireBefore(Context);
     r = FT->PostNoDefaults();
     if (r != 0) return r;
+    if (FTriggers) FTriggers->FireAfter(Context);
     ++RowsAffected;
   }
   return r;
@@ -260,6 +270,12 @@ TnxErrorCode TnxSqlINSERT::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   TDMLTransaction transaction{db};
   RowsAffected = 0;
   try {
+    TnxSqlTableTriggers triggers(this, db, FT, TableNameStr(), tiInsert);
+    FTriggers = triggers.Empty() ? nullptr : &triggers;
+    struct TForget {
+      TnxSqlINSERT* I;
+      ~TForget() { I->FTriggers = nullptr; }
+    } forget{this};
     r = InsertRows(Context, RowsAffected);
   } catch (...) {
     RowsAffected = 0;
@@ -412,6 +428,7 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   RowsAffected = 0;
   std::int32_t deleted = 0;
   try {
+    TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiDelete);
     std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
     for (std::int64_t id : ids) {
       if (deleted % 100 == 1) nxCheckThreadTimeout();
@@ -422,8 +439,11 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
         continue;
       }
       if (r != 0) break;
+      triggers.KeepOldRow();
+      triggers.FireBefore(Context);
       r = FT->Delete();
       if (r != 0) break;
+      triggers.FireAfter(Context);
       ++deleted;
     }
   } catch (...) {
@@ -481,6 +501,7 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       // SET column = DEFAULT gives the column its default, not NULL.
       DMLComputeDefaults(FT, FUpdateList);
     }
+    TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiUpdate);
     std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
     for (std::size_t i = 0; i < ids.size(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();
@@ -491,9 +512,12 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       }
       if (r != 0) break;
       if (Context) ++Context->RecordsRead;
+      triggers.KeepOldRow();
       if (FUpdateList) FUpdateList->Update(Context);
+      triggers.FireBefore(Context);
       r = FT->Update();
       if (r != 0) break;
+      triggers.FireAfter(Context);
       ++FRowsAffected;
     }
   } catch (...) {

@@ -102,6 +102,10 @@ public:
   void SetCursorNameStr(const std::string& v) { FCursorName.Set(v); }
 
   TnxSqlNamedItem FCursorName;
+
+protected:
+  // The cursor variable of the name in the context (its definition), refused when there is none.
+  class TnxSqlParmDef* CursorVariable(TnxSqlContext* Context);
 };
 
 class TnxSqlOpenStatement : public TnxSqlCursorStatement {
@@ -112,6 +116,9 @@ public:
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
   std::string ToString() override { return "OPEN " + CursorNameStr(); }
+  // Runs the cursor's query afresh; the cursor stands before its first row.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
 };
@@ -124,6 +131,8 @@ public:
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
   std::string ToString() override { return "CLOSE " + CursorNameStr(); }
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteLString(CursorNameStr()); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override { FCursorName.Load(Stream.ReadLString()); }
 };
@@ -140,6 +149,10 @@ public:
     if (FPosExpr) FPosExpr->Unbind();
   }
   bool Simplify(TnxSqlContext* Context) override { return FPosExpr && FPosExpr->Simplify(Context); }
+  // Moves the cursor and copies the row's values into the target variables; the context's
+  // FetchStatus tells whether a row was there (0) or not (1).
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   void AddTargets(const std::vector<PTokenRecord>& aTokens) {
     for (PTokenRecord t : aTokens) FTargets.push_back(nxSqlTokenText(t));
   }

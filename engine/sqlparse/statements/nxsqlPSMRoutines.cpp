@@ -10,7 +10,6 @@
 namespace korvi {
 
 namespace {
-std::string RoutinesNodeText(TnxSqlNode* aNode) { return aNode ? aNode->ToString() : std::string(); }
 
 void RoutinesWriteCharacteristics(TnxSqlPSMWriter& Stream, const TnxSqlRoutineCharacteristics& c) {
   Stream.WriteInt(c.NullBehavior);
@@ -27,10 +26,44 @@ bool RoutinesHasParm(const std::vector<TnxSqlParmDef*>& aList, const std::string
   return false;
 }
 
-std::string RoutinesParmNames(const std::vector<TnxSqlParmDef*>& aList) {
+// The parameters as a definition writes them: mode (procedures), name and type.
+std::string RoutinesParmList(const std::vector<TnxSqlParmDef*>& aList, bool aModes) {
+  static const char* const modes[] = {"IN ", "OUT ", "INOUT "};
   std::string s;
-  for (std::size_t i = 0; i < aList.size(); ++i) s += (i ? ", " : "") + aList[i]->FNameStr;
+  for (std::size_t i = 0; i < aList.size(); ++i) {
+    const TnxSqlParmDef* p = aList[i];
+    s += (i ? ", " : "") + std::string(aModes ? modes[p->FMode] : "") + nxSqlQuotedName(p->FNameStr) +
+         nxSqlFieldTypeText(p->FDataType, p->FDecimals, p->FSize);
+  }
   return s;
+}
+
+std::string RoutinesCharacteristicsText(const TnxSqlRoutineCharacteristics& c) {
+  static const char* const access[] = {" NO SQL", " CONTAINS SQL", " READS SQL DATA", " MODIFIES SQL DATA"};
+  std::string s = c.IsCLR ? " LANGUAGE CLR" : "";
+  if (c.IsDeterministic) s += " DETERMINISTIC";
+  s += access[c.SqlAccess];
+  if (c.NullBehavior == nbNullOnNull) s += " RETURNS NULL ON NULL INPUT";
+  if (c.NullBehavior == nbCalledWithNulls) s += " CALLED ON NULL INPUT";
+  return s;
+}
+
+std::string RoutinesDescriptionText(const std::string& aText) {
+  if (aText.empty()) return "";
+  std::string q;
+  for (char c : aText) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return " DESCRIPTION '" + q + "'";
+}
+
+// A body block reads back as a compound statement.
+std::string RoutinesBodyText(TnxSqlStatementBlock* aBlock) {
+  std::string r;
+  for (TnxSqlRootNode* st : aBlock->StatementList()) r += st->ToString() + "; ";
+  return std::string(aBlock->Atomic() ? " BEGIN ATOMIC " : " BEGIN ") + r + "END";
+}
+
+std::string RoutinesQualifiedName(TnxSqlNamedItem& aDatabase, const std::string& aName) {
+  return (aDatabase.Empty() ? std::string() : nxSqlQuotedName(aDatabase.Get()) + ".") + nxSqlQuotedName(aName);
 }
 }  // namespace
 
@@ -162,11 +195,15 @@ bool TnxSqlCREATEFUNC::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEFUNC::ToString() {
-  std::string s = "CREATE FUNCTION " + FuncNameStr() + "(" + RoutinesParmNames(FParmList) + ") RETURNS" +
-                  nxSqlFieldTypeText(FReturnType, FReturnDecimals, FReturnSize);
-  if (FBlock) return s + " " + FBlock->ToString();
+  std::string s = std::string(IsAlter ? "CREATE OR ALTER FUNCTION " : "CREATE FUNCTION ") +
+                  RoutinesQualifiedName(FDatabaseName, FuncNameStr()) + "(" + RoutinesParmList(FParmList, false) +
+                  ") RETURNS" +
+                  (FIsTableFunction ? std::string(" TABLE") : nxSqlFieldTypeText(FReturnType, FReturnDecimals, FReturnSize)) +
+                  RoutinesCharacteristicsText(FCharacteristics) + RoutinesDescriptionText(DescriptionStr());
+  if (FBlock) return s + RoutinesBodyText(FBlock);
   if (FSelect) return s + " RETURN " + FSelect->ToString();
-  return s + " RETURN " + RoutinesNodeText(FValueExp);
+  if (FValueExp) return s + " RETURN " + FValueExp->ToString();
+  return s + " EXTERNAL";
 }
 
 void TnxSqlCREATEFUNC::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -320,7 +357,10 @@ bool TnxSqlCREATEPROC::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEPROC::ToString() {
-  return "CREATE PROCEDURE " + ProcNameStr() + "(" + RoutinesParmNames(FParmList) + ") AS " + RoutinesNodeText(FBlock);
+  return std::string(IsAlter ? "CREATE OR ALTER PROCEDURE " : "CREATE PROCEDURE ") +
+         RoutinesQualifiedName(FDatabaseName, ProcNameStr()) + "(" + RoutinesParmList(FParmList, true) + ")" +
+         RoutinesCharacteristicsText(FCharacteristics) + RoutinesDescriptionText(DescriptionStr()) +
+         (FBlock ? RoutinesBodyText(FBlock) : std::string(" EXTERNAL"));
 }
 
 void TnxSqlCREATEPROC::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -446,16 +486,31 @@ bool TnxSqlCREATETRIGGER::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATETRIGGER::ToString() {
-  std::string s = "CREATE TRIGGER ";
-  std::string db = DatabaseNameStr();
-  if (!db.empty()) s += db + ".";
-  s += TriggerNameStr() + (FTriggerType == ttAfter ? " AFTER " : " BEFORE");
-  if (FTriggerIntercept & tiInsert) s += " INSERT ";
-  if (FTriggerIntercept & tiUpdate) s += " UPDATE ";
-  if (FTriggerIntercept & tiDelete) s += " DELETE ";
-  s += " ON " + TargetTableStr() + " ";
-  if (FTriggerCond) s += " WHEN (" + FTriggerCond->ToString() + ") ";
-  return s + RoutinesNodeText(FBlock);
+  // The text reads back as the same trigger: events joined by commas, the aliases and the
+  // condition as written.
+  std::string s = std::string(IsAlter ? "CREATE OR ALTER TRIGGER " : "CREATE TRIGGER ") +
+                  RoutinesQualifiedName(FDatabaseName, TriggerNameStr()) + (FTriggerType == ttAfter ? " AFTER" : " BEFORE");
+  std::string events;
+  if (FTriggerIntercept & tiInsert) events += ", INSERT";
+  if (FTriggerIntercept & tiUpdate) {
+    events += ", UPDATE";
+    if (FUpdateColumnList && FUpdateColumnList->Count() > 0) {
+      events += " OF ";
+      for (std::int32_t i = 0; i < FUpdateColumnList->Count(); ++i)
+        events += (i ? ", " : "") + FUpdateColumnList->GetItem(i)->ToString();
+    }
+  }
+  if (FTriggerIntercept & tiDelete) events += ", DELETE";
+  s += events.empty() ? std::string() : " " + events.substr(2);
+  s += " ON " + nxSqlQuotedName(TargetTableStr());
+  if (!FOldAlias.Empty() || !FNewAlias.Empty()) {
+    s += " REFERENCING";
+    if (!FOldAlias.Empty()) s += " OLD AS " + nxSqlQuotedName(OldAliasStr());
+    if (!FNewAlias.Empty()) s += " NEW AS " + nxSqlQuotedName(NewAliasStr());
+  }
+  s += RoutinesDescriptionText(DescriptionStr());
+  if (FTriggerCond) s += " WHEN (" + FTriggerCond->ToString() + ")";
+  return s + (FBlock ? RoutinesBodyText(FBlock) : std::string());
 }
 
 void TnxSqlCREATETRIGGER::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -562,9 +617,11 @@ bool TnxSqlDROPROUTINE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlDROPROUTINE::ToString() {
+  // The kind is written as given, so that the text drops the same kind of routine.
+  static const char* const kinds[] = {"DROP ROUTINE ", "DROP PROCEDURE ", "DROP FUNCTION "};
   std::string db = DatabaseNameStr();
-  return "DROP ROUTINE " + (db.empty() ? std::string() : db + ".") + RoutineNameStr() +
-         (FCheckExists ? " IF EXISTS" : "");
+  return kinds[FRoutineType] + (db.empty() ? std::string() : nxSqlQuotedName(db) + ".") +
+         nxSqlQuotedName(RoutineNameStr()) + (FCheckExists ? " IF EXISTS" : "") + (FRestrict ? "" : " NORESTRICT");
 }
 
 void TnxSqlDROPROUTINE::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -659,9 +716,10 @@ bool TnxSqlExecStatement::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlExecStatement::ToString() {
+  // A function written as a statement prints without CALL, so that it reads back as one.
   std::string db = DatabaseNameStr();
-  return "CALL " + (db.empty() ? std::string() : db + ".") + ProcNameStr() + "(" + nxSqlJoinTexts(FParmList, ", ") +
-         ")";
+  return (FFunctionCall ? "" : "CALL ") + (db.empty() ? std::string() : nxSqlQuotedName(db) + ".") +
+         nxSqlQuotedName(ProcNameStr()) + "(" + nxSqlJoinTexts(FParmList, ", ") + ")";
 }
 
 void TnxSqlExecStatement::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {

@@ -13,6 +13,22 @@ constexpr std::int32_t nxSqlStoredRoutineVersion = 45015;
 
 enum TnxSqlParmMode : std::uint8_t { pmIn, pmOut, pmInOut };
 
+// How deeply routine calls (CALL, function calls) may nest on one thread: a setting, 64 by
+// default. A call past it is refused with an error naming the routine.
+std::int32_t nxSqlRoutineNestingLimit();
+void nxSqlSetRoutineNestingLimit(std::int32_t aLimit);
+
+// Installs the loader through which expressions call the stored functions of a database (done
+// once by the statements' registration).
+void nxSqlInstallStoredFunctionLoader();
+
+// Drops the triggers of a table that is gone (DROP TABLE): a table made later under the same name
+// starts without them.
+void nxSqlDropTableTriggers(TnxSqlDatabaseProxy* aDatabase, const std::string& aTableName);
+
+// A routine's variables: name and definition (not owned).
+using TnxSqlLocalList = std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>;
+
 // A parameter, a declared local variable, a cursor variable or a function's result.
 class TnxSqlParmDef : public TnxSqlLocalDefinition {
 public:
@@ -57,6 +73,8 @@ public:
   TnxSqlSELECT* FCursorSelect = nullptr;   // not owned
   bool FCursorSelectLocked = false;
   TnxSqlTableProxy* CursorTable = nullptr;
+  // Whether FETCH positioned the open cursor on a row yet.
+  bool CursorFetched = false;
 };
 
 // Lists of definitions owned by their statement.
@@ -113,6 +131,12 @@ public:
   void SetSelect(TnxSqlSELECT* v) { nxSqlAdopt(this, FSelect, v); }
   bool Intrinsic() const { return FIntrinsic; }
 
+  // Checks the definition and stores it in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The scalar call of an expression: the body runs in a context of its own.
+  TVariant CallValue(TnxSqlContext* Caller, const std::vector<TVariant>& aArgs);
+
   // The function base.
   std::string FReturnCharacterSet;
   std::int32_t FReturnCodePage = 0;
@@ -131,10 +155,19 @@ public:
   std::int32_t StreamVersion_ = 0;  // the version number read from the stored form
   bool FIsTableFunction = false;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlSELECT* FSelect = nullptr;
   TnxSqlRoutineCharacteristics FCharacteristics;
   TnxSqlNamedItem FDatabaseName;
   bool FIntrinsic = true;
+
+private:
+  const TnxSqlLocalList& PrepareLocals();
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
+  std::unique_ptr<TnxSqlParmDef> FResultDef;
 };
 
 // ---- CREATE PROCEDURE -----------------------------------------------------------------------------------
@@ -169,6 +202,14 @@ public:
   TnxSqlStatementBlock* Block() const { return FBlock; }
   void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
 
+  // Checks the definition and stores it in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // The call: the body runs in a context of its own with the arguments; the final values of the
+  // OUT and INOUT parameters come back in aArgs.
+  TnxErrorCode ExecuteBody(TnxSqlContext* Caller, std::vector<TVariant>& aArgs, bool& aLiveResult,
+                           TnxAbstractCursor*& aCursor, std::int32_t& RecordsRead, std::int32_t& RowsAffected);
+
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
   TnxSqlNamedItem FProcName;
@@ -176,9 +217,17 @@ public:
   std::vector<TnxSqlParmDef*> FParmList;
   std::int32_t StreamVersion_ = 0;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlRoutineCharacteristics FCharacteristics;
   // The locale of string literals when the procedure was created (0: none).
   std::int32_t FDefaultStringLocale = 0;
+
+private:
+  const TnxSqlLocalList& PrepareLocals();
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
 };
 
 // ---- CREATE TRIGGER ------------------------------------------------------------------------------------------
@@ -218,6 +267,19 @@ public:
   void SetBlock(TnxSqlStatementBlock* v) { nxSqlAdopt(this, FBlock, v); }
   void SetUpdateColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FUpdateColumnList, v); }
   void SetTriggerCond(TnxSqlCondExp* v) { nxSqlAdopt(this, FTriggerCond, v); }
+  // Checks the target table and stores the trigger in the routine dictionary.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+  // Fires the trigger for one row change: aOld and aNew show the row before and after it (nil
+  // where the event has none). The body runs when an UPDATE OF column changed and the WHEN
+  // condition holds; its result code is the firing's.
+  TnxErrorCode ExecuteBody(TnxSqlContext* Caller, TnxSqlTableProxy* aOld, TnxSqlTableProxy* aNew,
+                           TnxSqlTriggerAction aAction);
+  // OLD and NEW (or their REFERENCING names) name the rows of a firing.
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                               bool& aIsOuterReference, bool MustSucceed) override;
 
   TnxSqlStatementBlock* FBlock = nullptr;
   TnxSqlNamedItem FDescription;  // wide text
@@ -228,11 +290,47 @@ public:
   TnxSqlTriggerType FTriggerType = ttBefore;
   std::int32_t StreamVersion_ = 0;
   std::string FSource;  // wide text
+  // The definition's text as the parser read it: it becomes the stored source when the
+  // definition is stored (it is no part of the definition's identity).
+  std::string FWrittenSource;
   TnxSqlNodeList* FUpdateColumnList = nullptr;
   TnxSqlNamedItem FOldAlias;
   TnxSqlNamedItem FNewAlias;
   TnxSqlCondExp* FTriggerCond = nullptr;
   std::int32_t FDefaultStringLocale = 0;
+  // The rows of the firing under way (none outside one).
+  TnxSqlTableProxy* FOldProxy = nullptr;
+  TnxSqlTableProxy* FNewProxy = nullptr;
+
+private:
+  TnxSqlLocalList FLocals;
+  bool FLocalsKnown = false;
+};
+
+// The triggers of one table for one kind of row change, read for one execution of a statement
+// that changes rows: BEFORE triggers run before each row is written (their NEW row is the row
+// being written, and they may change it), AFTER triggers after it. A trigger that fails makes the
+// statement fail, and its transaction takes back every row it changed.
+class TnxSqlTableTriggers {
+public:
+  TnxSqlTableTriggers(TnxSqlRootNode* aStatement, TnxSqlDatabaseProxy* aDatabase, TnxSqlTableProxy* aTable,
+                      const std::string& aTableName, TnxSqlTriggerIntercept aEvent);
+  ~TnxSqlTableTriggers();
+  TnxSqlTableTriggers(const TnxSqlTableTriggers&) = delete;
+  TnxSqlTableTriggers& operator=(const TnxSqlTableTriggers&) = delete;
+  bool Empty() const { return FBefore.empty() && FAfter.empty(); }
+  // Keeps the row as it is before the change (UPDATE and DELETE): the OLD row of the firings.
+  void KeepOldRow();
+  void FireBefore(TnxSqlContext* Caller);
+  void FireAfter(TnxSqlContext* Caller);
+
+private:
+  void Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETRIGGER*>& aList, bool aAfter);
+  TnxSqlTableProxy* FTable;
+  TnxSqlTriggerIntercept FEvent;
+  std::vector<TnxSqlCREATETRIGGER*> FBefore, FAfter;  // owned
+  std::unique_ptr<TnxSqlTableProxy> FOld, FNew;
+  std::vector<std::uint8_t> FOldRecord, FNewRecord;
 };
 
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------
@@ -252,6 +350,8 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string RoutineNameStr() const { return FRoutineName.Get(); }
   void SetRoutineNameStr(const std::string& v) { FRoutineName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
@@ -271,10 +371,16 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "DROP TRIGGER " + TriggerNameStr(); }
+  std::string ToString() override {
+    return std::string("DROP TRIGGER ") + (FCheckExists ? "IF EXISTS " : "") +
+           (FDatabaseName.Empty() ? std::string() : nxSqlQuotedName(FDatabaseName.Get()) + ".") +
+           nxSqlQuotedName(TriggerNameStr());
+  }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string TriggerNameStr() const { return FTriggerName.Get(); }
   void SetTriggerNameStr(const std::string& v) { FTriggerName.Set(v); }
   std::string DatabaseNameStr() { return nxSqlDatabaseNameOf(FDatabaseName, this); }
@@ -313,8 +419,13 @@ class TnxSqlExecStatement : public TnxSqlArgumentStatement {
   KORVI_NX_CLASS(TnxSqlExecStatement, TnxSqlArgumentStatement)
 public:
   using TnxSqlArgumentStatement::TnxSqlArgumentStatement;
+  ~TnxSqlExecStatement() override;
   KORVI_NX_SQL_NODE_FORMS()
   bool RefersTo(const std::string& aTableName) override;
+  // Frees the loaded routine: the next call reads it again and sees a replaced one.
+  void Unbind() override;
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::int32_t ExecParmCount() const { return ParmCount(); }
   std::string ProcNameStr() const { return FProcName.Get(); }
   void SetProcNameStr(const std::string& v) { FProcName.Set(v); }
@@ -327,6 +438,12 @@ public:
   TnxSqlNamedItem FDatabaseName;
   bool FFunctionCall = false;
   bool HaveData = false;
+
+private:
+  TnxSqlCREATEPROC* TargetProc(TnxSqlContext* Context);
+  TnxSqlCREATEFUNC* TargetFunc(TnxSqlContext* Context);
+  TnxSqlCREATEPROC* FTargetProc = nullptr;  // owned
+  TnxSqlCREATEFUNC* FTargetFunc = nullptr;  // owned
 };
 
 class TnxSqlLogStatement : public TnxSqlArgumentStatement {
@@ -336,10 +453,13 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "LOG(" + nxSqlJoinTexts(FParmList, ", ") + ")"; }
+  std::string ToString() override { return "LOGMESSAGE(" + nxSqlJoinTexts(FParmList, ", ") + ")"; }
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
   void SaveToStream(TnxSqlPSMWriter& Stream) override { nxSqlWriteNodes(Stream, FParmList); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Appends one line of the argument values to the log of the calling script when it logs.
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::int32_t LogParmCount() const { return ParmCount(); }
 };
 

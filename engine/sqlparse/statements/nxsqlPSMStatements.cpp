@@ -549,6 +549,9 @@ TnxErrorCode TnxSqlDECLAREStatement::Execute(TnxSqlContext* Context, bool&, TnxA
     if (auto* parm = dynamic_cast<TnxSqlParmDef*>(def)) {
       FCursorSelect->Unbind();
       parm->SetCursorSelect(FCursorSelect);
+      // Each run of the declaration starts with the cursor closed.
+      parm->CursorTable = nullptr;
+      parm->CursorFetched = false;
     }
   }
   return 0;

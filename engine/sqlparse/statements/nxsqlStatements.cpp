@@ -78,6 +78,7 @@ void nxSqlRegisterStatementNodes() {
     RegisterStatementNode<TnxSqlOpenStatement>();
     RegisterStatementNode<TnxSqlCloseStatement>();
     RegisterStatementNode<TnxSqlFetchStatement>();
+    nxSqlInstallStoredFunctionLoader();
   });
 }
 

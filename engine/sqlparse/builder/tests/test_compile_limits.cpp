@@ -37,11 +37,10 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Message;
   } cases[] = {
       {"SELECT a FROM t;\nALTER ALIAS a SET NAME TO b", "The statement ALTER is not supported yet at line 2, pos 1"},
+      // CREATE of a table, an index, a view or a routine is built; an assembly is refused at CREATE.
       {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP ASSEMBLY a", "The statement DROP is not supported yet at line 1, pos 3"},
       {"CREATE TABLE t (a INT REFERENCES u)", "A foreign key is not supported yet at line 1, pos 23"},
-      {"f(1)", "The statement function call is not supported yet at line 1, pos 1"},
-      {"CALL p(1)", "The statement CALL is not supported yet at line 1, pos 1"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},

@@ -36,8 +36,9 @@ TEST_F(StatementNodes, StatementsPrintTheirSql) {
       {"TnxSqlDROPTABLE", "DROP TABLE IF EXISTS Stromy"},
       {"TnxSqlDROPINDEX", "DROP INDEX IF EXISTS Zelen.Stromy.ixNazev"},
       {"TnxSqlDROPVIEW", "DROP VIEW IF EXISTS Zelen.VysokeStromy"},
-      {"TnxSqlDROPROUTINE", "DROP ROUTINE Zelen.Dvojnasobek IF EXISTS"},
-      {"TnxSqlDROPTRIGGER", "DROP TRIGGER StromyZmena"},
+      // Routine statements print a text that reads back as the same statement.
+      {"TnxSqlDROPROUTINE", "DROP FUNCTION Zelen.Dvojnasobek IF EXISTS NORESTRICT"},
+      {"TnxSqlDROPTRIGGER", "DROP TRIGGER IF EXISTS Zelen.StromyZmena"},
       {"TnxSqlCREATEALIAS", "CREATE ALIAS Zelen FROM /srv/zelen ENFORCE"},
       {"TnxSqlALTERALIAS", "ALTER ALIAS Zelen SET PATH TO /srv/zelen2 ENFORCE"},
       {"TnxSqlDROPALIAS", "DROP ALIAS Zelen"},
@@ -66,18 +67,29 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
   EXPECT_NE(insert.find("DEFAULT"), std::string::npos) << insert;
   std::string iff = Text("TnxSqlIfStatement");
   EXPECT_EQ(iff.rfind("IF ", 0), 0u);
-  EXPECT_NE(iff.find(" THEN LOG("), std::string::npos) << iff;
+  EXPECT_NE(iff.find(" THEN LOGMESSAGE("), std::string::npos) << iff;
   EXPECT_NE(iff.find(" ELSEIF "), std::string::npos) << iff;
-  EXPECT_NE(iff.find(" ELSE LOG("), std::string::npos) << iff;
+  EXPECT_NE(iff.find(" ELSE LOGMESSAGE("), std::string::npos) << iff;
   EXPECT_EQ(iff.substr(iff.size() - 7), " END IF");
   EXPECT_EQ(Text("TnxSqlWHILE").substr(0, 6), "WHILE ");
   EXPECT_NE(Text("TnxSqlWHILE").find("; LEAVE;  END WHILE"), std::string::npos) << Text("TnxSqlWHILE");
   EXPECT_NE(Text("TnxSqlREPEAT").find(" UNTIL "), std::string::npos);
-  EXPECT_EQ(Text("TnxSqlCREATEPROC").rfind("CREATE PROCEDURE Prorezat(Id, Pocet, Zprava) AS UPDATE ", 0), 0u)
+  EXPECT_EQ(Text("TnxSqlCREATEPROC")
+                .rfind("CREATE PROCEDURE Prorezat(IN Id INT, INOUT Pocet INT, OUT Zprava NULLSTRING(50)) MODIFIES SQL DATA "
+                       "CALLED ON NULL INPUT DESCRIPTION 'Prořezání stromu' BEGIN UPDATE ",
+                       0),
+            0u)
       << Text("TnxSqlCREATEPROC");
-  EXPECT_EQ(Text("TnxSqlCREATEFUNC").rfind("CREATE FUNCTION Dvojnasobek(a, b) RETURNS LARGEINT  RETURN ", 0), 0u)
+  EXPECT_EQ(Text("TnxSqlCREATEFUNC")
+                .rfind("CREATE FUNCTION Dvojnasobek(a INT, b NULLSTRING(10)) RETURNS LARGEINT DETERMINISTIC READS SQL DATA "
+                       "RETURNS NULL ON NULL INPUT DESCRIPTION 'Dvojnásobek čísla' BEGIN  RETURN ",
+                       0),
+            0u)
       << Text("TnxSqlCREATEFUNC");
-  EXPECT_EQ(Text("TnxSqlCREATETRIGGER").rfind("CREATE TRIGGER Zelen.StromyZmena AFTER  INSERT  DELETE  ON Stromy  WHEN (", 0),
+  EXPECT_EQ(Text("TnxSqlCREATETRIGGER")
+                .rfind("CREATE TRIGGER Zelen.StromyZmena AFTER INSERT, DELETE ON Stromy REFERENCING OLD AS Stary NEW AS "
+                       "Novy DESCRIPTION 'Zápis změn' WHEN ( Novy.Vyska > 30) BEGIN ",
+                       0),
             0u)
       << Text("TnxSqlCREATETRIGGER");
   EXPECT_EQ(Text("TnxSqlFetchStatement").rfind("FETCH RELATIVE ", 0), 0u);
