@@ -2,7 +2,8 @@
 // joins and join expressions (inner, cross, left, right, full; ON, USING, NATURAL), derived
 // tables, WHERE, GROUP BY with HAVING, DISTINCT, ORDER BY with TOP and start, and UNION, EXCEPT
 // and INTERSECT with and without ALL, once as a tree and once as SQLite text. Every query runs on
-// tables with indices, on the same tables without, and with the hash join switched off; all plans
+// tables with indices, on the same tables without, and with the hash or the merge join switched
+// off; all plans
 // must give SQLite's rows, in order where ORDER BY decides it, as multisets otherwise.
 
 #include <algorithm>
@@ -746,6 +747,9 @@ protected:
     TnxSqlContext noHash(Proxy, 45000.5, nullptr);
     noHash.DefineLocals({});
     noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+    TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
+    noMerge.DefineLocals({});
+    noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
     int mismatches = 0;
     for (int qi = 0; qi < aQueries; ++qi) {
       QQuery q = gen.MakeQuery();
@@ -764,7 +768,8 @@ protected:
         const char* Name;
         const char* Prefix;
         TnxSqlContext* Ctx;
-      } plans[] = {{"indices", "X", Context.get()}, {"no indices", "Y", Context.get()}, {"no hash join", "X", &noHash}};
+      } plans[] = {{"indices", "X", Context.get()}, {"no indices", "Y", Context.get()}, {"no hash join", "X", &noHash},
+                     {"no merge join", "X", &noMerge}};
       for (const TPlan& p : plans) {
         std::vector<std::string> got;
         std::string error;
@@ -809,7 +814,7 @@ protected:
     }
     EXPECT_EQ(mismatches, 0);
     // SQLite refuses only a few generated texts: nearly every query is compared in every plan.
-    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * 3 * 9 / 10);
+    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * 4 * 9 / 10);
     RecordProperty("compared", compared);
   }
 };
