@@ -81,4 +81,13 @@ TVariant TnxSqlColumnCalculator::GetValue(const std::uint8_t* aRecord) {
   return v;
 }
 
+bool TnxSqlColumnCalculator::IsTrue(const std::uint8_t* aRecord) {
+  FRecord = aRecord;
+  ++FContext->RecordsRead;
+  ++FContext->ContextID;
+  bool yes = FWhere->AsBoolean(FContext.get()) == tsbTrue;
+  FRecord = nullptr;
+  return yes;
+}
+
 }  // namespace korvi

@@ -30,6 +30,8 @@ public:
   TnxSqlColumnCalculator& operator=(const TnxSqlColumnCalculator&) = delete;
 
   TVariant GetValue(const std::uint8_t* aRecord) override;
+  // The expression as a condition over the record: true only when it is true (not unknown).
+  bool IsTrue(const std::uint8_t* aRecord);
   // The type of the value, known once the names are resolved.
   TnxFieldType ValueType() const { return FType; }
   TnxSqlCondExp* Expression() const { return FWhere; }
