@@ -924,9 +924,10 @@ std::string TnxSqlSELECT::ToString() {
   if (FDistinct) s += " DISTINCT";
   if (FFixedLimitInt >= 0 || fLimitIntExp) {
     s += " TOP" + (fLimitIntExp ? fLimitIntExp->ToString() : " " + std::to_string(FFixedLimitInt));
+    // PERCENT belongs to the count: the language reads it before the start.
+    if (FLimitPercent) s += " PERCENT";
     if (fLimitStartExp) s += "," + fLimitStartExp->ToString();
     else if (FFixedLimitStart >= 1) s += ", " + std::to_string(FFixedLimitStart);
-    if (FLimitPercent) s += " PERCENT";
   }
   TnxSqlSelectionList* list = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
   for (std::int32_t i = 0; i < list->Count(); ++i) {
@@ -953,6 +954,8 @@ std::string TnxSqlSELECT::ToString() {
 void TnxSqlSELECT::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
   if (!IncludeNested) return;
   Callback(this, UserData);
+  if (fLimitIntExp) fLimitIntExp->Traverse(Callback, UserData, IncludeNested);
+  if (fLimitStartExp) fLimitStartExp->Traverse(Callback, UserData, IncludeNested);
   FSelectionList->Traverse(Callback, UserData, IncludeNested);
   FTableRefList->Traverse(Callback, UserData, IncludeNested);
   if (FCondExpWhere) FCondExpWhere->Traverse(Callback, UserData, IncludeNested);
