@@ -61,6 +61,7 @@ using PFrom = std::shared_ptr<QFrom>;
 struct QOrder {
   std::int32_t Pos;
   bool Desc, NullsLast;
+  bool Text = false;  // SQLite gives a merged join column no collation: the order names it
 };
 
 struct QSelect {
@@ -154,7 +155,8 @@ std::string SqlOf(const PFrom& f, const std::string& aPrefix) {
 std::string OrderSql(const std::vector<QOrder>& o) {
   std::string s;
   for (std::size_t i = 0; i < o.size(); ++i)
-    s += std::string(i ? ", " : " ORDER BY ") + std::to_string(o[i].Pos) + (o[i].Desc ? " DESC" : "") +
+    s += std::string(i ? ", " : " ORDER BY ") + std::to_string(o[i].Pos) + (o[i].Text ? " COLLATE CZ" : "") +
+         (o[i].Desc ? " DESC" : "") +
          (o[i].NullsLast ? " NULLS LAST" : " NULLS FIRST");
   return s;
 }
@@ -595,7 +597,7 @@ public:
       std::vector<std::int32_t> pos;
       for (std::size_t i = 0; i < aKinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
       std::shuffle(pos.begin(), pos.end(), R);
-      for (std::int32_t p : pos) s->Order.push_back({p, Chance(40), Chance(50)});
+      for (std::int32_t p : pos) s->Order.push_back({p, Chance(40), Chance(50), aKinds[static_cast<std::size_t>(p - 1)]});
       if (Chance(60)) {
         s->Top = Rand(6);
         if (Chance(40)) s->Start = 1 + Rand(4);
@@ -630,7 +632,7 @@ public:
         std::vector<std::int32_t> pos;
         for (std::size_t i = 0; i < kinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
         std::shuffle(pos.begin(), pos.end(), R);
-        for (std::int32_t p : pos) q.Order.push_back({p, Chance(40), Chance(50)});
+        for (std::int32_t p : pos) q.Order.push_back({p, Chance(40), Chance(50), kinds[static_cast<std::size_t>(p - 1)]});
       }
     }
     return q;
