@@ -123,6 +123,43 @@ TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
   EXPECT_EQ(byKind.size(), 52u);
 }
 
+TEST_F(QueryPlans, MergeJoinCompletesOuterRowsLikeEveryOtherPlan) {
+  // Trees with a null Kind have no partner; kind 5 has no tree. Both sides indexed on Kind.
+  TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
+  noMerge.DefineLocals({});
+  noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  TnxSqlContext neither(Proxy, 45000.5, nullptr);
+  neither.DefineLocals({});
+  neither.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  neither.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  struct TCase {
+    TnxSqlJoinType Type;
+    std::size_t Rows;  // 52 pairs, 8 trees without kind, 1 kind without tree
+    TnxSqlLevelAccess Plan;
+  } cases[] = {{jtInner, 52, laMerge},
+               {jtLeftOuter, 60, laMerge},
+               // The right join reads the 6 kinds first: a key range per kind beats a pass over 60 trees.
+               {jtRightOuter, 53, laIndexRange},
+               {jtFullOuter, 61, laMerge}};
+  for (const TCase& c : cases) {
+    std::vector<std::string> byPlan[3];
+    TnxSqlContext* contexts[3] = {Context.get(), &noMerge, &neither};
+    for (int p = 0; p < 3; ++p) {
+      auto* j = Join(TableRef("TreesKeyed", "t"), c.Type, TableRef("KindsByKey", "k"), Cmp(Col("Kind", "t"), roEQ, Col("Kind", "k")));
+      TnxSqlTableExp* te = Statement(Select({{Col("Id", "t"), ""}, {Col("Kind", "k"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)}));
+      ++contexts[p]->ContextID;
+      byPlan[p] = Sorted(TableRows(te->GetResultTable(contexts[p], true)));
+      ASSERT_NE(j->RowBuilder(), nullptr);
+      TnxSqlLevelAccess inner = j->RowBuilder()->LevelAccess.back();
+      if (p == 0) EXPECT_EQ(inner, c.Plan) << static_cast<int>(c.Type);
+      else EXPECT_NE(inner, laMerge) << static_cast<int>(c.Type);
+    }
+    EXPECT_EQ(byPlan[0].size(), c.Rows) << c.Type;
+    EXPECT_EQ(byPlan[0], byPlan[1]) << c.Type;
+    EXPECT_EQ(byPlan[0], byPlan[2]) << c.Type;
+  }
+}
+
 TEST_F(QueryPlans, StatementLogExplainsThePlan) {
   Block->SetLogging(true);
   TnxSqlTableExp* te = nullptr;
