@@ -731,7 +731,9 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
     // the text says, as every other reader of the statement sees it.
     std::shared_ptr<TnxSqlColumnCalculator> calc;
     try {
-      calc = std::make_shared<TnxSqlColumnCalculator>(live->FieldsDescriptor(), db, where);
+      // No database: the filter lives with the cursor, which may outlive the statement and its
+      // database proxy, and a condition without sub-queries reads only the record.
+      calc = std::make_shared<TnxSqlColumnCalculator>(live->FieldsDescriptor(), nullptr, where);
     } catch (const Exception&) {
       return refuse("Not able to build valid SQL filter");
     }
