@@ -632,7 +632,9 @@ public:
         std::vector<std::int32_t> pos;
         for (std::size_t i = 0; i < kinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
         std::shuffle(pos.begin(), pos.end(), R);
-        for (std::int32_t p : pos) q.Order.push_back({p, Chance(40), Chance(50), kinds[static_cast<std::size_t>(p - 1)]});
+        // No collation named here: the operands' columns carry theirs, and SQLite merges a compound
+        // whose ORDER BY names one as if UNION ALL were UNION (it drops the duplicates).
+        for (std::int32_t p : pos) q.Order.push_back({p, Chance(40), Chance(50)});
       }
     }
     return q;
