@@ -331,6 +331,7 @@ void TnxSqlFacParm::Assign(TnxSqlNode* Source) {
   FMulOp = s->FMulOp;
   FUnaryMinus = s->FUnaryMinus;
   FParmIndex = s->FParmIndex;
+  FParmName = s->FParmName;
 }
 
 TnxSqlNode* TnxSqlFacParm::Clone(TnxSqlNode* AParent) {
@@ -341,12 +342,14 @@ TnxSqlNode* TnxSqlFacParm::Clone(TnxSqlNode* AParent) {
 
 bool TnxSqlFacParm::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlFacParm*>(ANode);
-  return s && s->FMulOp == FMulOp && s->FUnaryMinus == FUnaryMinus && s->FParmIndex == FParmIndex;
+  return s && s->FMulOp == FMulOp && s->FUnaryMinus == FUnaryMinus && s->FParmIndex == FParmIndex &&
+         nxSqlSameText(s->FParmName, FParmName);
 }
 
 std::string TnxSqlFacParm::ToString() {
   TVariant* p = FValuePtr;
   if (!p && Owner()) p = Owner()->GetParmPtr(FParmIndex);
+  if (!p && !FParmName.empty()) return std::string(FUnaryMinus ? " - " : "") + " :" + nxSqlQuotedName(FParmName);
   if (!p) return std::string(FUnaryMinus ? " - " : "") + " ? /* " + std::to_string(FParmIndex) + " */";
   std::string s = FUnaryMinus ? " - " : " ";
   if (p->IsNull() || p->IsEmpty()) return s + "NULL";
@@ -368,6 +371,20 @@ void TnxSqlFacParm::SaveToStream(TnxSqlPSMWriter&) {
 }
 void TnxSqlFacParm::LoadFromStream(TnxSqlPSMReader&) {
   throw EnxInternalSQLException(":-style parameter references cannot be streamed");
+}
+
+std::vector<std::int32_t> nxSqlNamedParameterPlaces(TnxSqlNode* aRoot, const std::string& aName) {
+  std::vector<std::int32_t> places;
+  if (!aRoot) return places;
+  aRoot->Traverse(
+      [&](TnxSqlNode* aNode, void*) {
+        auto* p = dynamic_cast<TnxSqlFacParm*>(aNode);
+        if (p && !p->FParmName.empty() && nxSqlSameText(p->FParmName, aName)) places.push_back(p->ParmIndex());
+      },
+      nullptr, true);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
 }
 
 // ---- Term ------------------------------------------------------------------------------------------

@@ -172,6 +172,8 @@ class TnxSqlFacParm : public TnxSqlFac {
 public:
   explicit TnxSqlFacParm(TnxSqlNode* AParent);
   std::int32_t ParmIndex() const { return FParmIndex; }
+  // The name of a ":name" parameter ("" for "?").
+  std::string FParmName;
   TnxFieldType GetType(TnxSqlContext* Context) override;
   void CheckType(TnxSqlContext* Context) override;
   std::int32_t GetSize(TnxSqlContext* Context) override;
@@ -200,6 +202,10 @@ private:
   TnxFieldType FParmType = nxtBoolean;
   bool FParmTypeKnown = false;
 };
+
+// The places (parameter indices) of the ":name" parameters of that name (compared without case)
+// among the nodes under aRoot, in their order: a caller gives the name's value at each of them.
+std::vector<std::int32_t> nxSqlNamedParameterPlaces(TnxSqlNode* aRoot, const std::string& aName);
 
 // ---- Term and simple expression ------------------------------------------------------------------------
 

@@ -264,6 +264,9 @@ private:
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
   void ApplyTop(TnxSqlRows& aRows);
+  // The base table's own cursor for a query that may hand it out for edits (nil, with the reason
+  // in the statement log, when it may not).
+  std::unique_ptr<TnxSqlTableProxy> TryLiveResult(TnxSqlContext* Context);
   // How the visible columns compare for DISTINCT.
   std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".

@@ -26,6 +26,23 @@ bool HasBlobs(TnxSqlTableProxy* T) {
   return false;
 }
 
+// An ascending index without a key filter whose first key field is the field: it hands over every
+// row of the table in the order of the field (empty when there is none).
+std::string MergeIndexOn(TnxSqlTableProxy* T, TnxSqlFieldProxy* F) {
+  std::vector<std::string> refs;
+  if (T->IndexesOnField(F, false, false, false, refs) == 0) return "";
+  for (const std::string& name : refs) {
+    TnxIndexDups dups{};
+    std::string constraint;
+    std::vector<TnxSqlIndexSegmentInfo> segments;
+    std::int32_t count = 0;
+    bool filtered = false;
+    T->GetIndexProperties(name, dups, constraint, segments, count, filtered);
+    if (!filtered && !segments.empty() && segments[0].Ascending) return name;
+  }
+  return "";
+}
+
 }  // namespace
 
 bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName) {
@@ -89,8 +106,14 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   TLevel& L = FLevels[aLevel];
   L.Access = laScan;
   bool hashWanted = aLevel > 0 && UseIndex && !NoHashJoin && !nxSqlContextSwitch(Context, "$SQL$NO_HASH_JOIN");
+  // The merge join pairs the first two levels only: the outer one must be free to change its order.
+  bool mergeWanted = aLevel == 1 && UseIndex && !NoMergeJoin && !nxSqlContextSwitch(Context, "$SQL$NO_MERGE_JOIN") &&
+                     FLevels[0].Access == laScan && !HasBlobs(L.Table);
   TLevel hashCandidate;
   bool haveHash = false;
+  TnxSqlFieldProxy* mergeField = nullptr;
+  TnxSqlExprNode* mergeArg = nullptr;
+  std::string mergeInner, mergeOuter;
   for (TnxSqlCondFactor* f : L.Filters) {
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlRelOp op = roNone;
@@ -111,6 +134,10 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
       L.KeyArg = e;
       L.IndexName = refs[0];
     }
+    if (mergeWanted && !mergeField && MergeCandidate(Context, L, field, e, mergeInner, mergeOuter)) {
+      mergeField = field;
+      mergeArg = e;
+    }
     if (!hashWanted || haveHash || HasBlobs(L.Table)) continue;
     // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
     TnxFieldType ft = field->GetType();
@@ -126,13 +153,28 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     hashCandidate.HashLocale = use;
     haveHash = true;
   }
-  // With both at hand: a key range per outer row costs a search, a hash table one pass over the
-  // table. The hash table wins unless the table is larger than the outer rows it serves.
-  if (L.Access == laIndexRange && haveHash) {
+  // With both at hand: a key range per outer row costs a search, a hash table or a merge one pass
+  // over the table. The pass wins unless the table is larger than the outer rows it serves. Of the
+  // two passes the merge needs no memory beyond the rows of one key.
+  if (L.Access == laIndexRange && (haveHash || mergeField)) {
     std::uint64_t outer = 1;
     for (std::size_t j = 0; j < aLevel; ++j)
       outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
-    if (L.Table->GetRecordCount() > outer) haveHash = false;
+    if (L.Table->GetRecordCount() > outer) {
+      haveHash = false;
+      mergeField = nullptr;
+    }
+  }
+  if (mergeField) {
+    L.Access = laMerge;
+    L.KeyField = mergeField;
+    L.KeyArg = mergeArg;
+    L.IndexName = mergeInner;
+    FLevels[0].MergeOuter = true;
+    FLevels[0].MergeOuterIndex = mergeOuter;
+    Log(Format("Merge join of table %s through index %s with table %s through index %s", DisplayName(FLevels[0].Table),
+               mergeOuter, DisplayName(L.Table), mergeInner));
+    return;
   }
   if (L.Access == laIndexRange && !haveHash) {
     Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
@@ -146,6 +188,71 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.HashLocale = hashCandidate.HashLocale;
     return;
   }
+}
+
+bool TnxSqlRowBuilder::MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField,
+                                      TnxSqlExprNode* aArg, std::string& aInnerIndex, std::string& aOuterIndex) {
+  // Only integer keys: their index order is the order of the comparison, with no collation or
+  // tolerance that could place equal keys apart.
+  auto* outerExpr = dynamic_cast<TnxSqlSimpleExpression*>(aArg);
+  TnxSqlFieldProxy* outerField = nullptr;
+  if (!outerExpr || !outerExpr->IsFieldFrom(Context, FLevels[0].Table, outerField) || !outerField) return false;
+  if (outerField->OwnerTable() != FLevels[0].Table || HasBlobs(FLevels[0].Table)) return false;
+  if (!nxIsIntegerFieldType(aField->GetType()) || !nxIsIntegerFieldType(outerField->GetType())) return false;
+  aInnerIndex = MergeIndexOn(L.Table, aField);
+  aOuterIndex = MergeIndexOn(FLevels[0].Table, outerField);
+  return !aInnerIndex.empty() && !aOuterIndex.empty();
+}
+
+void TnxSqlRowBuilder::MergeReadAhead(TLevel& L) {
+  L.MergeAhead = false;
+  bool fromStart = !L.MergeStarted;
+  L.MergeStarted = true;
+  std::int64_t len = L.Table->RecordLen();
+  for (bool ok = fromStart ? L.Table->First() : L.Table->Next(); ok; ok = L.Table->Next()) {
+    Visited();
+    TVariant k = L.KeyField->GetValue(FContext, false, nxtBoolean, true);
+    if (k.IsNull() || k.IsEmpty()) continue;  // wherever the index puts nulls, they match nothing
+    std::int64_t key = k.AsInt64();
+    // Skipping ahead is sound only over ascending keys; anything else would lose rows silently.
+    if (L.MergeLastInnerValid && key < L.MergeLastInner)
+      throw EnxInternalSQLException(Format("The index %s does not hand over its keys in order", L.IndexName));
+    L.MergeLastInner = key;
+    L.MergeLastInnerValid = true;
+    L.MergeNextKey = key;
+    L.MergeNext.Hash = 0;
+    L.MergeNext.RecordID = L.Table->GetCurrentRecordID();
+    L.MergeNext.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
+    L.MergeAhead = true;
+    return;
+  }
+}
+
+bool TnxSqlRowBuilder::MergeSeek(TLevel& L, std::int64_t aKey) {
+  if (!L.MergeStarted || (L.MergeLastOuterValid && aKey < L.MergeLastOuter)) {
+    // The first outer row, or outer rows that came out of key order: the inner walk starts again,
+    // which costs time but never rows.
+    L.MergeStarted = false;
+    L.MergeGroupValid = false;
+    L.MergeLastInnerValid = false;
+    L.MergeGroup.clear();
+    MergeReadAhead(L);
+  }
+  L.MergeLastOuter = aKey;
+  L.MergeLastOuterValid = true;
+  if (L.MergeGroupValid && L.MergeGroupKey == aKey) return true;
+  L.MergeGroupValid = false;
+  L.MergeGroup.clear();
+  while (L.MergeAhead && L.MergeNextKey < aKey) MergeReadAhead(L);
+  if (!L.MergeAhead || L.MergeNextKey != aKey) return false;
+  L.MergeGroupKey = aKey;
+  L.MergeGroupValid = true;
+  while (L.MergeAhead && L.MergeNextKey == aKey) {
+    L.MergeGroup.push_back(std::move(L.MergeNext));
+    L.MergeNext = THashEntry{};
+    MergeReadAhead(L);
+  }
+  return true;
 }
 
 std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TVariant& V) const {
@@ -214,7 +321,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     case laScan:
       if (L.Ordered && OrderReversed) {
         for (bool ok = L.Table->Last(); ok && go; ok = L.Table->Prior()) go = onRow();
-      } else if ((FTrackMatches && last) || L.Ordered) {
+      } else if ((FTrackMatches && last) || L.Ordered || L.MergeOuter) {
         for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
@@ -240,6 +347,18 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       auto range = L.HashIndex.equal_range(HashOf(L, v));
       for (auto it = range.first; it != range.second && go; ++it) {
         const THashEntry& e = L.HashEntries[it->second];
+        std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
+        L.Table->ClearNoRecordFlag();
+        L.CurrentID = e.RecordID;
+        go = onRow();
+      }
+      break;
+    }
+    case laMerge: {
+      TVariant v = L.KeyArg->GetValue(FContext);
+      if (v.IsNull() || v.IsEmpty() || !MergeSeek(L, v.AsInt64())) break;
+      for (std::size_t i = 0; i < L.MergeGroup.size() && go; ++i) {
+        const THashEntry& e = L.MergeGroup[i];
         std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
         L.Table->ClearNoRecordFlag();
         L.CurrentID = e.RecordID;
@@ -283,7 +402,8 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
-    if (L.Access == laIndexRange) L.Table->SetIndex(L.IndexName);
+    if (L.Access == laIndexRange || L.Access == laMerge) L.Table->SetIndex(L.IndexName);
+    if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
     if (L.Access == laHash) {
       try {
@@ -301,18 +421,17 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       LevelAccess[i] = laScan;
     }
   }
-  bool anyHash = false, anyIndex = false;
+  bool anyHash = false, anyIndex = false, anyMerge = false;
   for (const TLevel& L : FLevels) {
     anyHash = anyHash || L.Access == laHash;
     anyIndex = anyIndex || L.Access == laIndexRange;
+    anyMerge = anyMerge || L.Access == laMerge;
   }
-  if (!anyHash) {
-    // The merge join is not a strategy of this builder: ordered inputs go through index ranges.
-    Log("Hash join deemed unsuitable");
-    Log("Merge join deemed unsuitable");
-    Log("Using standard join");
-  }
-  if (FOwner && FOwner->GetVerboseLogging()) FOwner->LogVerbose(anyIndex || anyHash ? "Was optimized" : "Was not optimized");
+  if (!anyHash) Log("Hash join deemed unsuitable");
+  if (!anyMerge) Log("Merge join deemed unsuitable");
+  if (!anyHash && !anyMerge) Log("Using standard join");
+  if (FOwner && FOwner->GetVerboseLogging())
+    FOwner->LogVerbose(anyIndex || anyHash || anyMerge ? "Was optimized" : "Was not optimized");
   SortedState = ssUnordered;
   if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);
@@ -345,6 +464,8 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     if (L.Access == laIndexRange) L.Table->ClearRange();
     L.HashEntries.clear();
     L.HashIndex.clear();
+    L.MergeGroup.clear();
+    L.MergeNext = THashEntry{};
   }
   if (GetLogging()) Log(Format("Rows read: %d", static_cast<std::int32_t>(RecordsVisited)));
 }

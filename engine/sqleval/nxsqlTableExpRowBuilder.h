@@ -5,7 +5,9 @@
 // factor is tested at the first loop level where all the tables it reads are positioned, and a
 // level whose table is tied to the outer levels by an equality reads only the matching rows:
 // through a key range of an index on the column, else through a hash table of its rows built once
-// per execution (the hash join). Left, right and full outer joins of two sources complete their
+// per execution (the hash join), or, when the outer level can be read in the order of an index on
+// its side of the equality and the inner table has an index on its side, by walking both indices
+// side by side (the merge join). Left, right and full outer joins of two sources complete their
 // rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
@@ -24,7 +26,7 @@ enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
 // How one loop level reads its table.
-enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash };
+enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge };
 
 class TnxSqlRowBuilder {
 public:
@@ -43,8 +45,10 @@ public:
   // level by a scan. Outer modes need exactly two sources (left = source 0).
   void Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode, const std::function<bool()>& aRow);
 
-  // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" do it too).
+  // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" and
+  // "$SQL$NO_MERGE_JOIN" do it too).
   bool NoHashJoin = false;
+  bool NoMergeJoin = false;
   // The most memory a hash table may take (bytes); a larger one makes the hash join decline.
   std::int64_t HashMemoryLimit = std::int64_t(512) << 20;
   // An index whose key order is the order the owner wants: a single source read by a scan is read
@@ -78,11 +82,27 @@ private:
     std::unordered_multimap<std::uint32_t, std::size_t> HashIndex;
     std::int64_t CurrentID = -1;
     bool Ordered = false;  // read through the output-order index
+    // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
+    // its index (IndexName) once, keeping the rows of the current key and the row read ahead.
+    bool MergeOuter = false;
+    std::string MergeOuterIndex;
+    bool MergeStarted = false, MergeAhead = false, MergeGroupValid = false, MergeLastOuterValid = false;
+    bool MergeLastInnerValid = false;
+    std::int64_t MergeGroupKey = 0, MergeLastOuter = 0, MergeLastInner = 0;
+    std::vector<THashEntry> MergeGroup;
+    THashEntry MergeNext;  // the row read ahead (Hash holds nothing)
+    std::int64_t MergeNextKey = 0;
   };
 
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
+  // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
+  bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
+                      std::string& aInnerIndex, std::string& aOuterIndex);
+  // The merge join's rows for the outer key aKey, in MergeGroup (false: none).
+  bool MergeSeek(TLevel& L, std::int64_t aKey);
+  void MergeReadAhead(TLevel& L);
   std::uint32_t HashOf(const TLevel& L, const TVariant& V) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);

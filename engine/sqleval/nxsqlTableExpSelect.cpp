@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpColumnCalc.h"
+#include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
@@ -659,6 +662,14 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
 TnxErrorCode TnxSqlSELECT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                                    std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
   (void)RowsAffected;
+  if (aLiveResult && !FIsDependent) {
+    if (std::unique_ptr<TnxSqlTableProxy> live = TryLiveResult(Context)) {
+      if (aCursor) TnxAbstractServerObject::Close(aCursor);
+      aCursor = live->Cursor();
+      live->SetLeaveCursorOpen(true);
+      return 0;
+    }
+  }
   std::int64_t before = Context ? Context->RecordsRead : 0;
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   aLiveResult = false;
@@ -672,6 +683,69 @@ TnxErrorCode TnxSqlSELECT::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   std::int64_t read = static_cast<std::int64_t>(RecordsRead) + (Context ? Context->RecordsRead - before : 0);
   RecordsRead = static_cast<std::int32_t>(std::min<std::int64_t>(read, 2147483647));
   return 0;
+}
+
+std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Context) {
+  auto say = [&](const std::string& aLine) {
+    if (GetLogging()) LogNormal(aLine);
+  };
+  say("Live result requested");
+  auto refuse = [&](const std::string& aWhy) {
+    say(aWhy + ", live request cannot be satisfied");
+    return std::unique_ptr<TnxSqlTableProxy>();
+  };
+  if (!FTableRefList || FTableRefList->Count() != 1) return refuse("Request is for multi-table query");
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (ref->TableExp() || ref->JoinTableExp() || ref->FTableNameStr.empty())
+    return refuse("Outermost table is an intermediate result");
+  if (FGroupColumnList || FCondExpHaving) return refuse("Query is grouped");
+  if (FFixedLimitInt >= 0 || fLimitIntExp) return refuse("Request is limited");
+  if (FDistinct) return refuse("Request is for distinct values");
+  // The cursor handed out is the base table's own: its order is an index's and its columns are
+  // the table's, so only an unordered query of all columns is served by it.
+  if (FOrderList) return refuse("Query is ordered");
+  std::string star;
+  // The list as written: binding replaces a star by the columns it stands for.
+  TnxSqlSelectionList* written = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
+  if (!written || written->Count() != 1 || !written->Selection(0)->IsWildcard(star) ||
+      !(star.empty() || nxSqlSameText(nxSqlUnquote(star), ref->Qualifier())))
+    return refuse("Query selects single columns");
+  std::string where;
+  if (FCondExpWhere) {
+    where = FCondExpWhere->ToString();
+    // The filter runs over the cursor's records alone, where a sub-query has no outer row.
+    std::string upper = where;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    if (upper.find("SELECT") != std::string::npos) return refuse("Query has sub query");
+  }
+  TnxSqlDatabaseProxy* db = Context ? Context->DatabaseProxy() : nullptr;
+  if (!db) db = BindingDatabase();
+  if (!db || !ref->FDatabaseNameStr.empty()) return refuse("Table is not part of the current default database");
+  std::unique_ptr<TnxSqlTableProxy> live(
+      db->TableByName(nullptr, "", nxSqlUnquote(ref->FTableNameStr), ref->FAliasStr, somWriteShared, false, ""));
+  if (!live) return refuse("Table cannot be opened for writing");
+  if (dynamic_cast<TnxSqlDicTable*>(live.get())) return refuse("Request is for a system table");
+  if (live->IsWrapper() || !live->Cursor()) return refuse("Table is a cursor wrapper");
+  if (!where.empty()) {
+    // The filter reads WHERE back from its text: what the client edits through is exactly what
+    // the text says, as every other reader of the statement sees it.
+    std::shared_ptr<TnxSqlColumnCalculator> calc;
+    try {
+      // No database: the filter lives with the cursor, which may outlive the statement and its
+      // database proxy, and a condition without sub-queries reads only the record.
+      calc = std::make_shared<TnxSqlColumnCalculator>(live->FieldsDescriptor(), nullptr, where);
+    } catch (const Exception&) {
+      return refuse("Not able to build valid SQL filter");
+    }
+    TnxCallbackFilterDescriptor filter(nullptr, [calc](void*, const std::uint8_t* aRecord) { return calc->IsTrue(aRecord); });
+    TnxFilterID id = 0;
+    TnxSqlAbstractCursor* c = live->Cursor();
+    TnxErrorCode r = c->FilterAddCustom(&filter, id);
+    if (r == 0) r = c->FilterActivate(id);
+    if (r != 0) return refuse("Not able to build valid SQL filter");
+  }
+  say("Result is live");
+  return live;
 }
 
 TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
@@ -852,9 +926,10 @@ std::string TnxSqlSELECT::ToString() {
   if (FDistinct) s += " DISTINCT";
   if (FFixedLimitInt >= 0 || fLimitIntExp) {
     s += " TOP" + (fLimitIntExp ? fLimitIntExp->ToString() : " " + std::to_string(FFixedLimitInt));
+    // PERCENT belongs to the count: the language reads it before the start.
+    if (FLimitPercent) s += " PERCENT";
     if (fLimitStartExp) s += "," + fLimitStartExp->ToString();
     else if (FFixedLimitStart >= 1) s += ", " + std::to_string(FFixedLimitStart);
-    if (FLimitPercent) s += " PERCENT";
   }
   TnxSqlSelectionList* list = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
   for (std::int32_t i = 0; i < list->Count(); ++i) {
@@ -881,6 +956,8 @@ std::string TnxSqlSELECT::ToString() {
 void TnxSqlSELECT::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
   if (!IncludeNested) return;
   Callback(this, UserData);
+  if (fLimitIntExp) fLimitIntExp->Traverse(Callback, UserData, IncludeNested);
+  if (fLimitStartExp) fLimitStartExp->Traverse(Callback, UserData, IncludeNested);
   FSelectionList->Traverse(Callback, UserData, IncludeNested);
   FTableRefList->Traverse(Callback, UserData, IncludeNested);
   if (FCondExpWhere) FCondExpWhere->Traverse(Callback, UserData, IncludeNested);

@@ -2,10 +2,13 @@
 // joins and join expressions (inner, cross, left, right, full; ON, USING, NATURAL), derived
 // tables, WHERE, GROUP BY with HAVING, DISTINCT, ORDER BY with TOP and start, and UNION, EXCEPT
 // and INTERSECT with and without ALL, once as a tree and once as SQLite text. Every query runs on
-// tables with indices, on the same tables without, and with the hash join switched off; all plans
+// tables with indices, on the same tables without, and with the hash or the merge join switched
+// off; all plans
 // must give SQLite's rows, in order where ORDER BY decides it, as multisets otherwise.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -58,6 +61,7 @@ using PFrom = std::shared_ptr<QFrom>;
 struct QOrder {
   std::int32_t Pos;
   bool Desc, NullsLast;
+  bool Text = false;  // SQLite gives a merged join column no collation: the order names it
 };
 
 struct QSelect {
@@ -151,7 +155,8 @@ std::string SqlOf(const PFrom& f, const std::string& aPrefix) {
 std::string OrderSql(const std::vector<QOrder>& o) {
   std::string s;
   for (std::size_t i = 0; i < o.size(); ++i)
-    s += std::string(i ? ", " : " ORDER BY ") + std::to_string(o[i].Pos) + (o[i].Desc ? " DESC" : "") +
+    s += std::string(i ? ", " : " ORDER BY ") + std::to_string(o[i].Pos) + (o[i].Text ? " COLLATE CZ" : "") +
+         (o[i].Desc ? " DESC" : "") +
          (o[i].NullsLast ? " NULLS LAST" : " NULLS FIRST");
   return s;
 }
@@ -250,7 +255,9 @@ const char* const kWords[] = {"buk", "Buk", "dub", "jasan", "čekanka", "lípa",
 
 class TGenerator {
 public:
-  explicit TGenerator(std::uint32_t aSeed) : R(aSeed) {}
+  // aKeyedOnly: every join and every comma-listed item is tied by an equality of Id or K (large
+  // tables, where an untied product would be billions of rows).
+  explicit TGenerator(std::uint32_t aSeed, bool aKeyedOnly = false) : R(aSeed), KeyedOnly(aKeyedOnly) {}
 
   int Rand(int n) { return static_cast<int>(R() % static_cast<std::uint32_t>(n)); }
   bool Chance(int percent) { return Rand(100) < percent; }
@@ -395,7 +402,7 @@ public:
       auto j = std::make_shared<QFrom>();
       j->K = QFrom::JoinExp;
       static const TnxSqlJoinType types[] = {jtInner, jtInner, jtLeftOuter, jtLeftOuter, jtRightOuter, jtFullOuter, jtCross};
-      j->Type = types[Rand(i == 1 ? 7 : 6)];
+      j->Type = types[Rand(i == 1 && !KeyedOnly ? 7 : 6)];
       j->Left = acc;
       j->Right = t;
       int how = Rand(10);
@@ -436,7 +443,7 @@ public:
         if (j->Type != jtCross) {
           const TVisible& l = accShown[static_cast<std::size_t>(Rand(static_cast<int>(accShown.size())))];
           TVisible r = cols[l.Text ? 3 : static_cast<std::size_t>(Rand(3))];
-          if (Chance(70)) {
+          if (KeyedOnly || Chance(70)) {
             // Mostly on the keys, sometimes with one more condition on the right table.
             const TVisible* lk = nullptr;
             for (const TVisible& v : accShown)
@@ -499,12 +506,28 @@ public:
     for (const TVisible& v : shown)
       if (!v.Q.empty()) named.push_back(v);
     if (comma) {
+      std::vector<std::vector<TVisible>> shownPerItem;
+      for (const TItem& it : made) {
+        std::vector<TVisible> q;
+        for (const TVisible& v : it.Shown)
+          if (!v.Q.empty()) q.push_back(v);
+        shownPerItem.push_back(q);
+      }
       // Tie the comma-listed items by their keys mostly.
       PCond w;
       for (std::size_t i = 1; i < s->From.size(); ++i)
-        if (Chance(80)) {
+        if (KeyedOnly || Chance(80)) {
           TVisible a = named[static_cast<std::size_t>(Rand(static_cast<int>(named.size())))];
           TVisible b = named[static_cast<std::size_t>(Rand(static_cast<int>(named.size())))];
+          if (KeyedOnly) {
+            // The new item's key against a key of the items before it.
+            std::vector<TVisible> before, mine;
+            for (const TVisible& v : shownPerItem[i]) if (v.N == "Id" || v.N == "K") mine.push_back(v);
+            for (std::size_t k = 0; k < i; ++k)
+              for (const TVisible& v : shownPerItem[k]) if (v.N == "Id" || v.N == "K") before.push_back(v);
+            a = before[static_cast<std::size_t>(Rand(static_cast<int>(before.size())))];
+            b = mine[static_cast<std::size_t>(Rand(static_cast<int>(mine.size())))];
+          }
           if (a.Text != b.Text) b = a;
           w = AndOf(w, Equal(a, b));
         }
@@ -574,7 +597,7 @@ public:
       std::vector<std::int32_t> pos;
       for (std::size_t i = 0; i < aKinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
       std::shuffle(pos.begin(), pos.end(), R);
-      for (std::int32_t p : pos) s->Order.push_back({p, Chance(40), Chance(50)});
+      for (std::int32_t p : pos) s->Order.push_back({p, Chance(40), Chance(50), aKinds[static_cast<std::size_t>(p - 1)]});
       if (Chance(60)) {
         s->Top = Rand(6);
         if (Chance(40)) s->Start = 1 + Rand(4);
@@ -609,6 +632,8 @@ public:
         std::vector<std::int32_t> pos;
         for (std::size_t i = 0; i < kinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
         std::shuffle(pos.begin(), pos.end(), R);
+        // No collation named here: the operands' columns carry theirs, and SQLite merges a compound
+        // whose ORDER BY names one as if UNION ALL were UNION (it drops the duplicates).
         for (std::int32_t p : pos) q.Order.push_back({p, Chance(40), Chance(50)});
       }
     }
@@ -627,6 +652,7 @@ public:
   }
 
   std::mt19937 R;
+  bool KeyedOnly = false;
   int aliases = 0;
   bool natural = false;
   bool joined = false;
@@ -741,11 +767,14 @@ protected:
   }
 
   // Runs the generated queries; the number of mismatches (each reported).
-  int Run(std::uint32_t aSeed, int aQueries, int& aCompared) {
-    TGenerator gen(aSeed);
+  int Run(std::uint32_t aSeed, int aQueries, int& aCompared, bool aKeyedOnly) {
+    TGenerator gen(aSeed, aKeyedOnly);
     TnxSqlContext noHash(Proxy, 45000.5, nullptr);
     noHash.DefineLocals({});
     noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+    TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
+    noMerge.DefineLocals({});
+    noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
     int mismatches = 0;
     for (int qi = 0; qi < aQueries; ++qi) {
       QQuery q = gen.MakeQuery();
@@ -764,7 +793,8 @@ protected:
         const char* Name;
         const char* Prefix;
         TnxSqlContext* Ctx;
-      } plans[] = {{"indices", "X", Context.get()}, {"no indices", "Y", Context.get()}, {"no hash join", "X", &noHash}};
+      } plans[] = {{"indices", "X", Context.get()}, {"no indices", "Y", Context.get()}, {"no hash join", "X", &noHash},
+                     {"no merge join", "X", &noMerge}};
       for (const TPlan& p : plans) {
         std::vector<std::string> got;
         std::string error;
@@ -797,11 +827,12 @@ protected:
 
   TSqlite Lite;
   // Several data sets, each with its own queries.
+  // Large tables take only queries whose joins are tied by keys.
   void RunSeeds(const std::vector<std::uint32_t>& aSeeds, int aRows, int aQueries) {
     int compared = 0, mismatches = 0;
     for (std::uint32_t seed : aSeeds) {
       MakeData(seed, aRows);
-      mismatches += Run(seed * 7919u, aQueries, compared);
+      mismatches += Run(seed * 7919u, aQueries, compared, aRows > 1000);
       for (int t = 0; t < 3; ++t) {
         Proxy->DeleteTable(std::string("X") + kTables[t]);
         Proxy->DeleteTable(std::string("Y") + kTables[t]);
@@ -809,16 +840,34 @@ protected:
     }
     EXPECT_EQ(mismatches, 0);
     // SQLite refuses only a few generated texts: nearly every query is compared in every plan.
-    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * 3 * 9 / 10);
+    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * 4 * 9 / 10);
     RecordProperty("compared", compared);
+    std::printf("query differential: %d queries compared in 4 plans each (%d runs), %d mismatches\n", compared / 4,
+                compared, mismatches);
   }
 };
+
+// The full count (over 20 000 queries) is asked for with KORVI_QUERY_DIFFERENTIAL=full; the heavy
+// label's default run takes about a third of it.
+int DifferentialQueries(int aDefault, int aFull) {
+  const char* v = std::getenv("KORVI_QUERY_DIFFERENTIAL");
+  return v && std::string(v) == "full" ? aFull : aDefault;
+}
 
 TEST_F(QueryDifferential, SmallTablesAllPlans) { RunSeeds({11u}, 12, 100); }
 
 // Labelled heavy: thousands of queries on several data sets, and larger tables.
-TEST_F(QueryDifferential, HeavyManySeeds) { RunSeeds({21u, 22u, 23u, 24u, 25u, 26u, 27u, 28u}, 12, 800); }
-TEST_F(QueryDifferential, HeavyLargerTables) { RunSeeds({31u, 32u}, 40, 150); }
+TEST_F(QueryDifferential, HeavyManySeeds) {
+  RunSeeds({21u, 22u, 23u, 24u, 25u, 26u, 27u, 28u}, 12, DifferentialQueries(800, 2300));
+}
+// Tables of about 10 rows up to 100 000 rows (each table has from half to one and a half times
+// the size named), with and without indices.
+TEST_F(QueryDifferential, HeavyLargerTables) {
+  RunSeeds({31u, 32u}, 40, DifferentialQueries(150, 500));
+  RunSeeds({33u}, 8, DifferentialQueries(150, 500));
+  RunSeeds({34u}, 1000, DifferentialQueries(40, 200));
+}
+TEST_F(QueryDifferential, HeavyLargeTables) { RunSeeds({35u}, 100000, DifferentialQueries(4, 20)); }
 
 
 

@@ -64,46 +64,100 @@ protected:
 };
 
 TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
-  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
-  noHash.DefineLocals({});
-  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  auto switched = [&](std::vector<const char*> aNames) {
+    auto c = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    c->DefineLocals({});
+    for (const char* n : aNames) c->SetValue(n, TVariant(1), nullptr);
+    return c;
+  };
+  std::unique_ptr<TnxSqlContext> noHash = switched({"$SQL$NO_HASH_JOIN"});
+  std::unique_ptr<TnxSqlContext> noMerge = switched({"$SQL$NO_MERGE_JOIN"});
+  std::unique_ptr<TnxSqlContext> noneOfBoth = switched({"$SQL$NO_HASH_JOIN", "$SQL$NO_MERGE_JOIN"});
+  enum TSwitch { None, NoHash, NoMerge, NoBoth };
   struct TCase {
     const char* Kinds;
     const char* Left;
     const char* Right;
-    bool NoHash;
+    TSwitch Switch;
     TnxSqlLevelAccess Inner;
     bool KindsFirst = false;
     const char* Trees = "Trees";
   } cases[] = {
       // 6 kinds look up 60 trees by key: a key range per kind.
-      {"Kinds", "Kind", "Kind", false, laIndexRange, true, "TreesKeyed"},
+      {"Kinds", "Kind", "Kind", None, laIndexRange, true, "TreesKeyed"},
       // 60 trees look up 6 kinds: one pass over the kinds into a hash table beats 60 key ranges.
-      {"KindsByKey", "Kind", "Kind", false, laHash},
-      {"KindsByKey", "Kind", "Kind", true, laIndexRange},
-      {"Kinds", "Kind", "Kind", false, laHash},
-      {"Kinds", "Kind", "Kind", true, laScan},
-      {"Kinds", "Name", "Title", false, laHash},
+      {"KindsByKey", "Kind", "Kind", None, laHash},
+      {"KindsByKey", "Kind", "Kind", NoHash, laIndexRange},
+      {"Kinds", "Kind", "Kind", None, laHash},
+      {"Kinds", "Kind", "Kind", NoHash, laScan},
+      {"Kinds", "Name", "Title", None, laHash},
       // Equality of floating values has a tolerance: no hash.
-      {"Kinds", "Height", "Height", false, laScan},
+      {"Kinds", "Height", "Height", None, laScan},
+      // Both sides indexed on the key: the trees are read in kind order and the kinds walked once.
+      {"KindsByKey", "Kind", "Kind", None, laMerge, false, "TreesKeyed"},
+      {"KindsByKey", "Kind", "Kind", NoHash, laMerge, false, "TreesKeyed"},
+      {"KindsByKey", "Kind", "Kind", NoMerge, laHash, false, "TreesKeyed"},
+      {"KindsByKey", "Kind", "Kind", NoBoth, laIndexRange, false, "TreesKeyed"},
+      // Six kinds before sixty trees: a key range per kind stays cheaper than a pass.
+      {"KindsByKey", "Kind", "Kind", None, laIndexRange, true, "TreesKeyed"},
   };
   std::vector<std::string> byKind;
   for (const TCase& c : cases) {
     TnxSqlTableExp* te = nullptr;
     TnxSqlJoinTableExp* j = JoinOn(c.Kinds, c.Left, c.Right, te, c.KindsFirst, c.Trees);
-    TnxSqlContext* ctx = c.NoHash ? &noHash : Context.get();
+    TnxSqlContext* ctx = c.Switch == NoHash    ? noHash.get()
+                         : c.Switch == NoMerge ? noMerge.get()
+                         : c.Switch == NoBoth  ? noneOfBoth.get()
+                                               : Context.get();
     ++ctx->ContextID;
     std::vector<std::string> rows = Sorted(TableRows(te->GetResultTable(ctx, true)));
     ASSERT_NE(j->RowBuilder(), nullptr);
     EXPECT_EQ(j->RowBuilder()->LevelAccess, (std::vector<TnxSqlLevelAccess>{laScan, c.Inner})) << c.Kinds << " " << c.Left;
     if (std::string(c.Left) == "Kind") {
       if (byKind.empty()) byKind = rows;
-      EXPECT_EQ(rows, byKind) << c.Kinds << (c.NoHash ? " without hash join" : "");
+      EXPECT_EQ(rows, byKind) << c.Kinds << " " << c.Trees << " switch " << c.Switch;
     }
     EXPECT_FALSE(rows.empty());
   }
   // 60 trees, Kind null for 8 of them; every other Kind 0..4 has its row among the kinds.
   EXPECT_EQ(byKind.size(), 52u);
+}
+
+TEST_F(QueryPlans, MergeJoinCompletesOuterRowsLikeEveryOtherPlan) {
+  // Trees with a null Kind have no partner; kind 5 has no tree. Both sides indexed on Kind.
+  TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
+  noMerge.DefineLocals({});
+  noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  TnxSqlContext neither(Proxy, 45000.5, nullptr);
+  neither.DefineLocals({});
+  neither.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  neither.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  struct TCase {
+    TnxSqlJoinType Type;
+    std::size_t Rows;  // 52 pairs, 8 trees without kind, 1 kind without tree
+    TnxSqlLevelAccess Plan;
+  } cases[] = {{jtInner, 52, laMerge},
+               {jtLeftOuter, 60, laMerge},
+               // The right join reads the 6 kinds first: a key range per kind beats a pass over 60 trees.
+               {jtRightOuter, 53, laIndexRange},
+               {jtFullOuter, 61, laMerge}};
+  for (const TCase& c : cases) {
+    std::vector<std::string> byPlan[3];
+    TnxSqlContext* contexts[3] = {Context.get(), &noMerge, &neither};
+    for (int p = 0; p < 3; ++p) {
+      auto* j = Join(TableRef("TreesKeyed", "t"), c.Type, TableRef("KindsByKey", "k"), Cmp(Col("Kind", "t"), roEQ, Col("Kind", "k")));
+      TnxSqlTableExp* te = Statement(Select({{Col("Id", "t"), ""}, {Col("Kind", "k"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)}));
+      ++contexts[p]->ContextID;
+      byPlan[p] = Sorted(TableRows(te->GetResultTable(contexts[p], true)));
+      ASSERT_NE(j->RowBuilder(), nullptr);
+      TnxSqlLevelAccess inner = j->RowBuilder()->LevelAccess.back();
+      if (p == 0) EXPECT_EQ(inner, c.Plan) << static_cast<int>(c.Type);
+      else EXPECT_NE(inner, laMerge) << static_cast<int>(c.Type);
+    }
+    EXPECT_EQ(byPlan[0].size(), c.Rows) << c.Type;
+    EXPECT_EQ(byPlan[0], byPlan[1]) << c.Type;
+    EXPECT_EQ(byPlan[0], byPlan[2]) << c.Type;
+  }
 }
 
 TEST_F(QueryPlans, StatementLogExplainsThePlan) {
@@ -135,6 +189,12 @@ TEST_F(QueryPlans, StatementLogExplainsThePlan) {
   Block->LogList()->Clear();
   Rows(te2);
   EXPECT_TRUE(has("Hash join on table Kinds k: 6 rows hashed"));
+  Block->LogList()->Clear();
+  TnxSqlTableExp* te4 = nullptr;
+  JoinOn("KindsByKey", "Kind", "Kind", te4, false, "TreesKeyed");
+  Rows(te4);
+  EXPECT_TRUE(has("Merge join of table TreesKeyed t through index "));
+  EXPECT_TRUE(has("Hash join deemed unsuitable"));
 }
 
 TEST_F(QueryPlans, StoredAndTextFormsOfAQuery) {

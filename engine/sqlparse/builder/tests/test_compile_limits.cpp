@@ -46,7 +46,8 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
       {"SELECT a FROM t WHERE UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
        "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
-      {"SELECT a FROM t WHERE a = :x", "A named parameter is not supported yet at line 1, pos 27"},
+      {"SELECT a FROM t WHERE d > DATE '2024-01-01' + INTERVAL :x DAY",
+       "A parameter as an interval is not supported yet at line 1, pos 56"},
       {"SELECT a INTO x FROM t", "SELECT INTO is not supported yet at line 1, pos 10"},
       {"SELECT a FROM t (x, y)", "A column list here is not supported yet at line 1, pos 17"},
   };

@@ -137,6 +137,39 @@ TEST_F(CompiledQueries, ParametersAreNumberedInTextOrder) {
             (TRows{"3"}));
 }
 
+TEST_F(CompiledQueries, NamedParametersTakeOneValueAtEveryPlaceOfTheirName) {
+  const char* text =
+      "SELECT TOP :n Id FROM Trees WHERE (Kind = :kind OR Id = :KIND) AND Id IN (SELECT Id FROM Trees WHERE Name <> :name) "
+      "ORDER BY Id";
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+  EXPECT_EQ(b->ParmCount, 4);
+  // Names compare without case; places are counted in text order like "?".
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "kind"), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "n"), (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "Name"), (std::vector<std::int32_t>{3}));
+  EXPECT_TRUE(nxSqlNamedParameterPlaces(b.get(), "chybi").empty());
+  // Unbound, the text names them, and reads back to the same tree.
+  auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+  ASSERT_NE(q, nullptr);
+  std::string printed = q->ToString();
+  EXPECT_NE(printed.find(":kind"), std::string::npos) << printed;
+  std::unique_ptr<TnxSqlBlock> again = nxSqlCompile(printed);
+  EXPECT_TRUE(again->StatementList().front()->Equals(q)) << printed;
+  // 10 for both places of "kind", and the rows follow.
+  b->BindDatabase(Proxy, nullptr);
+  auto set = [&](const std::string& aName, const TVariant& v, TnxFieldType t) {
+    for (std::int32_t i : nxSqlNamedParameterPlaces(b.get(), aName)) b->SetParameter(i, v, nullptr, t);
+  };
+  set("n", TVariant(5), nxtInt32);
+  set("kind", TVariant(3), nxtInt32);
+  set("name", TVariant(std::string("dub")), nxtNullString);
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), (TRows{"3"}));
+  set("kind", TVariant(10), nxtInt32);
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), (TRows{"1", "3"}));
+}
+
 TEST_F(CompiledQueries, ScriptDirectivesAndSwitchesReachTheBlock) {
   std::unique_ptr<TnxSqlBlock> b =
       nxSqlCompile("#L+ #V+ #T 45 #OPT::Dotazy::Rezim = 'presny' #F Rychle - #I- #S- #B+ SELECT Id FROM Trees; SELECT 1 FROM Kinds");

@@ -247,14 +247,18 @@ protected:
 TEST_F(SubqueryDifferential, SelectsWithSubqueriesAgreeWithSQLite) {
   int compared = 0, mismatches = 0, withRows = 0;
   std::string report;
-  // Every plan gives the same rows: with indices, without, and with the hash join switched off.
+  // Every plan gives the same rows: with indices, without, and with the hash or the merge join
+  // switched off.
   TnxSqlContext noHash(Proxy, 45000.5, nullptr);
   noHash.DefineLocals({});
   noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
+  noMerge.DefineLocals({});
+  noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
   struct TPlan {
     const char* Variant;
     TnxSqlContext* Ctx;
-  } plans[] = {{"", Context.get()}, {"N", Context.get()}, {"", &noHash}};
+  } plans[] = {{"", Context.get()}, {"N", Context.get()}, {"", &noHash}, {"", &noMerge}};
   for (unsigned seed : {11u, 23u, 47u}) {
     MakeData(seed);
     SubqueryGenerator gen(seed * 7919u);

@@ -1,0 +1,1 @@
+SELECT * FROM Stromy a, Druhy b, Udrzba c WHERE a.Druh = b.Druh AND c.Strom = a.ID AND (a.Obvod BETWEEN :od AND :do OR c.Datum IS NULL)

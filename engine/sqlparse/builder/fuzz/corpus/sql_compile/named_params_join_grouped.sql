@@ -1,0 +1,1 @@
+SELECT s.Druh, COUNT(*), SUM(s.Obvod) FROM Stromy s JOIN Druhy d ON s.Druh = d.Druh LEFT JOIN Udrzba u ON u.Strom = s.ID WHERE s.Vyska > :minimum GROUP BY s.Druh HAVING COUNT(*) > :pocet ORDER BY 2 DESC

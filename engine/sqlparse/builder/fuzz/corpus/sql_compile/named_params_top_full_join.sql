@@ -1,0 +1,1 @@
+SELECT TOP :n PERCENT, :od ID, Druh FROM Stromy a FULL OUTER JOIN Druhy b USING (Druh) WHERE b.Nazev LIKE :vzor ORDER BY ID
