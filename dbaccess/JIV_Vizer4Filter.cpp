@@ -11,7 +11,6 @@
 
 #include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
-#include "engine/base/nxsdSqlFilter.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
@@ -513,14 +512,13 @@ TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDes
 
 TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition) {
   TnxFilterID id = 0;
-  if (SqlFilterStatementClass()) {
-    TnxSqlFilterDescriptor filter(Utf8ToUtf16(Condition));
-    VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
-  } else {
-    TnxSimpleExpressionFilterDescriptor filter(VizerConditionToExpression(Condition, Cursor->FieldsDescriptor()), 1250,
-                                               Condition);
-    VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
-  }
+  // The condition always goes through our own translation into the engine's expression filter,
+  // also where the SQL engine has installed its SQL filters: that route is not yet held to the
+  // same rules (an unknown column was taken for an empty result instead of an error), and the
+  // translation is what the comparison with SQLite covers.
+  TnxSimpleExpressionFilterDescriptor filter(VizerConditionToExpression(Condition, Cursor->FieldsDescriptor()), 1250,
+                                             Condition);
+  VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
   const TnxErrorCode r = Cursor->FilterActivate(id);
   if (r != 0) {
     Cursor->FilterRemove(id);
