@@ -9,6 +9,7 @@
 #include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 
@@ -35,27 +36,8 @@ protected:
     ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
     Stmt = static_cast<TnxSqlStatement*>(st);
   }
-  static std::string ReplyText(TnxMemoryStream& s) {
-    if (s.Size() < 4) return "";
-    std::int32_t n;
-    std::memcpy(&n, s.Memory(), 4);
-    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
-  }
   // Runs a script; "" when it ran, else the error text.
-  std::string Exec(const std::string& aText) {
-    TnxMemoryStream s;
-    const std::u16string text = Utf8ToUtf16(aText);
-    if (Stmt->Prepare(stQuery, text, &s) != 0) return "prepare: " + ReplyText(s);
-    TnxAbstractCursor* c = nullptr;
-    TnxMemoryStream reply;
-    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
-    if (c) TnxAbstractServerObject::Free(c);
-    if (r != 0) {
-      const std::string t = ReplyText(reply);
-      return t.empty() ? "error " + std::to_string(r) : t;
-    }
-    return "";
-  }
+  std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
   // The rows of a query, read through a proxy that knows the database's views.
   std::vector<std::string> Run(const std::string& aText) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);

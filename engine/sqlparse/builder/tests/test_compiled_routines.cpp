@@ -7,6 +7,7 @@
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
@@ -34,26 +35,8 @@ protected:
     EXPECT_EQ(Engine.ServerStatementAlloc(aDb, st, 10000), 0u) << LastMessage();
     return static_cast<TnxSqlStatement*>(st);
   }
-  static std::string ReplyText(TnxMemoryStream& s) {
-    if (s.Size() < 4) return "";
-    std::int32_t n;
-    std::memcpy(&n, s.Memory(), 4);
-    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
-  }
   // Runs a script; "" when it ran, else the error text.
-  static std::string ExecOn(TnxSqlStatement* aStmt, const std::string& aText) {
-    TnxMemoryStream s;
-    if (aStmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) return "prepare: " + ReplyText(s);
-    TnxAbstractCursor* c = nullptr;
-    TnxMemoryStream reply;
-    TnxErrorCode r = aStmt->Exec(c, omReadOnly, &reply);
-    if (c) TnxAbstractServerObject::Free(c);
-    if (r != 0) {
-      const std::string t = ReplyText(reply);
-      return t.empty() ? "error " + std::to_string(r) : t;
-    }
-    return "";
-  }
+  static std::string ExecOn(TnxSqlStatement* aStmt, const std::string& aText) { return StatementExec(aStmt, aText); }
   std::string Exec(const std::string& aText) { return ExecOn(Stmt, aText); }
   std::vector<std::string> TreeRows() {
     auto t = Open("Trees");
@@ -314,10 +297,10 @@ TEST_F(CompiledRoutines, LogMessageWritesToTheCallingScriptsLog) {
     SCOPED_TRACE(c.Script);
     // The log lines travel at the end of the reply.
     TnxMemoryStream s;
-    ASSERT_EQ(Stmt->Prepare(stQuery, Utf8ToUtf16(c.Script), &s), 0u) << ReplyText(s);
+    ASSERT_EQ(Stmt->Prepare(stQuery, Utf8ToUtf16(c.Script), &s), 0u) << StatementReplyText(s);
     TnxAbstractCursor* cursor = nullptr;
     TnxMemoryStream reply;
-    ASSERT_EQ(Stmt->Exec(cursor, omReadOnly, &reply), 0u) << ReplyText(reply);
+    ASSERT_EQ(Stmt->Exec(cursor, omReadOnly, &reply), 0u) << StatementReplyText(reply);
     const std::string text = Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(reply.Memory()),
                                                       static_cast<std::size_t>(reply.Size())));
     if (c.Line) {

@@ -6,6 +6,7 @@
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 
@@ -29,27 +30,8 @@ protected:
     TnxAbstractServerObject::Free(Stmt);
     QueryFixture::TearDown();
   }
-  static std::string ReplyText(TnxMemoryStream& s) {
-    if (s.Size() < 4) return "";
-    std::int32_t n;
-    std::memcpy(&n, s.Memory(), 4);
-    return Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(s.Memory()) + 4, static_cast<std::size_t>(n)));
-  }
   // Runs a script; "" when it ran, else the error text.
-  std::string Exec(const std::string& aText) {
-    TnxMemoryStream s;
-    const std::u16string text = Utf8ToUtf16(aText);
-    if (Stmt->Prepare(stQuery, text, &s) != 0) return "prepare: " + ReplyText(s);
-    TnxAbstractCursor* c = nullptr;
-    TnxMemoryStream reply;
-    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
-    if (c) TnxAbstractServerObject::Free(c);
-    if (r != 0) {
-      const std::string t = ReplyText(reply);
-      return t.empty() ? "error " + std::to_string(r) : t;
-    }
-    return "";
-  }
+  std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
   std::vector<std::string> TreeRows() {
     auto t = Open("Trees");
     return TableRows(t.get());
@@ -200,9 +182,9 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
   ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
   auto* other = static_cast<TnxSqlStatement*>(st);
   TnxMemoryStream s;
-  ASSERT_EQ(other->Prepare(stQuery, u"INSERT INTO Trees VALUES (7, 1, 'x')", &s), 0u) << ReplyText(s);
+  ASSERT_EQ(other->Prepare(stQuery, u"INSERT INTO Trees VALUES (7, 1, 'x')", &s), 0u) << StatementReplyText(s);
   TnxAbstractCursor* c = nullptr;
-  ASSERT_EQ(other->Exec(c, omNotOpen, &s), 0u) << ReplyText(s);
+  ASSERT_EQ(other->Exec(c, omNotOpen, &s), 0u) << StatementReplyText(s);
   {
     // A table a cursor holds is not dropped, and keeps its rows.
     auto held = Open("Trees");
@@ -213,7 +195,7 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
   EXPECT_FALSE(Proxy->TableExists("Trees", ""));
   TnxMemoryStream again;
   EXPECT_NE(other->Exec(c, omNotOpen, &again), 0u);
-  EXPECT_NE(ReplyText(again).find("Unable to open table"), std::string::npos) << ReplyText(again);
+  EXPECT_NE(StatementReplyText(again).find("Unable to open table"), std::string::npos) << StatementReplyText(again);
   TnxAbstractServerObject::Free(other);
   EXPECT_EQ(Exec("DROP TABLE IF EXISTS Trees"), "");
   EXPECT_NE(Exec("DROP TABLE Trees").find("Table does not exist: \"Trees\""), std::string::npos);

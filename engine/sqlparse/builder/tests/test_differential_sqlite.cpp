@@ -9,6 +9,7 @@
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 
@@ -42,59 +43,16 @@ protected:
     TnxAbstractServerObject::Free(Stmt);
     QueryFixture::TearDown();
   }
-  struct TOutcome {
-    bool Failed = false;
-    std::int32_t Affected = 0;
-  };
-  TOutcome Ours(const std::string& aText) {
-    TOutcome o;
-    TnxMemoryStream s;
-    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) {
-      ADD_FAILURE() << "does not prepare: " << aText;
-      o.Failed = true;
-      return o;
-    }
-    TnxAbstractCursor* c = nullptr;
-    TnxMemoryStream reply;
-    if (Stmt->Exec(c, omNotOpen, &reply) != 0) {
-      o.Failed = true;
-      return o;
-    }
-    if (c) TnxAbstractServerObject::Free(c);
-    // The reply: no cursor (0), then the rows affected.
-    if (reply.Size() >= 8) std::memcpy(&o.Affected, reply.Memory() + 4, 4);
-    return o;
-  }
-  TOutcome LiteRun(const std::string& aText) {
-    TOutcome o;
-    char* err = nullptr;
-    o.Failed = sqlite3_exec(Lite, aText.c_str(), nullptr, nullptr, &err) != SQLITE_OK;
-    sqlite3_free(err);
-    o.Affected = o.Failed ? 0 : sqlite3_changes(Lite);
-    return o;
-  }
+  using TOutcome = TStatementOutcome;
+  TOutcome Ours(const std::string& aText) { return StatementOutcome(Stmt, aText); }
+  TOutcome LiteRun(const std::string& aText) { return LiteOutcome(Lite, aText); }
   std::vector<std::string> OurRows(const std::string& aTable) {
     auto t = Open(aTable);
     std::vector<std::string> rows = TableRows(t.get());
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-  std::vector<std::string> LiteRows(const std::string& aTable) {
-    std::vector<std::string> rows;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Lite, ("SELECT Id, K, V FROM " + aTable).c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string r;
-      for (int i = 0; i < 3; ++i) {
-        if (i) r += "|";
-        r += sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("∅") : std::to_string(sqlite3_column_int64(st, i));
-      }
-      rows.push_back(r);
-    }
-    sqlite3_finalize(st);
-    std::sort(rows.begin(), rows.end());
-    return rows;
-  }
+  std::vector<std::string> LiteRows(const std::string& aTable) { return LiteIdKVRows(Lite, aTable); }
   TnxSqlEngine Engine;
   TnxSqlStatement* Stmt = nullptr;
   sqlite3* Lite = nullptr;
