@@ -319,11 +319,15 @@ TEST(ServerCrash, CursorWritesAndTableSwapsSurviveKills) {
   problems.clear();
   // Per mode (pack, restructure): swaps the children finished, kills that left a swap marker.
   int swaps[2] = {}, markers[2] = {}, dictionaryChanges = 0;
+  // The kill's window widens for a mode while none of its swaps has finished, so that a slow
+  // build (sanitizers, a loaded machine) still sees whole swaps between the kills.
+  int window[2] = {400, 400};
   for (int cycle = 0; cycle < 40 && failures.size() < 20; ++cycle) {
     const int m = cycle % 2;
     const char* mode = m == 0 ? "pack" : "restructure";
     std::string where = std::string(mode) + " cycle " + std::to_string(cycle) + ": ";
-    TCycle c = RunChildMode(folder.Path, mode, 30 + static_cast<int>(rng() % 400), false);
+    if (cycle >= 2 && swaps[m] == 0) window[m] = std::min(window[m] * 2, 12800);
+    TCycle c = RunChildMode(folder.Path, mode, 30 + static_cast<int>(rng() % static_cast<unsigned>(window[m])), false);
     if (c.Signalled) ++kills;
     else failures.push_back(where + c.ChildError);
     swaps[m] += static_cast<int>(c.Reported[0]);
