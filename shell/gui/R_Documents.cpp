@@ -120,7 +120,9 @@ std::string DocumentClipsToStr(const TDocumentClips& Clips) {
 
 void StrToDocumentClips(const std::string& Text, TDocumentClips& Clips) {
   Clips.clear();
-  if (Text.empty()) return;
+  // A text that is not UTF-8 (from a damaged file or clipboard) names no table faithfully: it
+  // gives no clips rather than names the stream form would change.
+  if (Text.empty() || !IsValidUtf8(Text)) return;
   for (const std::string& item : SplitDocumentText(Text, '\\')) {
     std::vector<std::string> f = SplitDocumentText(item, ';');
     TDocumentClip c;

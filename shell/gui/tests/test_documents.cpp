@@ -71,6 +71,8 @@ TEST(DocumentClips, TextFormSplitsItemsAndFields) {
   StrToDocumentClips("Db;Tab;x", clips);  // the last field is the Id: no number gives 0
   EXPECT_EQ(clips[0].Table.Password, "x");
   EXPECT_EQ(clips[0].Id, 0);
+  StrToDocumentClips("Db;Tab\xff;;5", clips);  // not UTF-8: no clips, never a changed name
+  EXPECT_TRUE(clips.empty());
   StrToDocumentClips("", clips);
   EXPECT_TRUE(clips.empty());
   EXPECT_EQ(DocumentClipsToStr({}), "");
