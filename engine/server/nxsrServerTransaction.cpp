@@ -5,6 +5,7 @@
 // the folder of the first table file it changes.
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/server/nxsrServerEngine.h"
@@ -444,6 +445,11 @@ void TnxServerTransaction::Commit() {
     }
     std::rethrow_exception(failure);
   }
+  // Every commit takes its tables' commit locks in one order (by address): two transactions
+  // committing the same tables in the orders they joined them would wait on each other.
+  std::sort(kept.begin(), kept.end(), [](TnxServerTransactionLevelTableLink* a, TnxServerTransactionLevelTableLink* b) {
+    return std::less<TnxServerRootTable*>()(a->Table(), b->Table());
+  });
   for (TnxServerTransactionLevelTableLink* l : kept) l->Table()->srtBeginCommit();
   try {
     btBufferManager->CommitTransaction(this, &flush, false);
