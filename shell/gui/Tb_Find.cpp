@@ -62,7 +62,9 @@ void TTbFind::DoOnCreate() {
 }
 
 bool TTbFind::eventFilter(QObject* Watched, QEvent* Event) {
-  if (FTextEdi && Watched == FTextEdi->lineEdit() && Event->type() == QEvent::KeyPress) {
+  // The event's kind first: the box's own destruction sends events through here while the box is
+  // no longer a combo box, and asking it for its line edit then is undefined.
+  if (Event->type() == QEvent::KeyPress && FTextEdi && Watched == FTextEdi->lineEdit()) {
     int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       TextEdiAcceptText(FTextEdi->currentText().toStdString());
