@@ -26,6 +26,18 @@ enum TnxSqlPSMKind : std::uint8_t { pkProcedure, pkView, pkFunction, pkTrigger }
 
 class TnxSqlPSMDictionary {
 public:
+  // Holds the dictionary's lock for its scope.
+  class TGuard {
+  public:
+    explicit TGuard(TnxSqlPSMDictionary* aDictionary) : FDictionary(aDictionary) { FDictionary->Lock(); }
+    ~TGuard() { FDictionary->Unlock(); }
+    TGuard(const TGuard&) = delete;
+    TGuard& operator=(const TGuard&) = delete;
+
+  private:
+    TnxSqlPSMDictionary* FDictionary;
+  };
+
   TnxSqlPSMDictionary(TnxSqlDatabaseProxy* aDatabase, TnxSqlPSMDictionaryMode aMode);
   ~TnxSqlPSMDictionary();
   TnxSqlPSMDictionary(const TnxSqlPSMDictionary&) = delete;

@@ -1106,11 +1106,7 @@ public:
     Nulled = false;
     RecID = RecIX = 0;
     TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
-    dic->Lock();
-    struct TUnlock {
-      TnxSqlPSMDictionary* D;
-      ~TUnlock() { D->Unlock(); }
-    } unlock{dic};
+    TnxSqlPSMDictionary::TGuard guard(dic);
     Names = dic->List(FKind);
     return !Names.empty();
   }
@@ -1129,11 +1125,7 @@ public:
       case 4: return TVariant(Cut128(DatabaseAlias()));
       default: {
         TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
-        dic->Lock();
-        struct TUnlock {
-          TnxSqlPSMDictionary* D;
-          ~TUnlock() { D->Unlock(); }
-        } unlock{dic};
+        TnxSqlPSMDictionary::TGuard guard(dic);
         std::string desc, src;
         bool found = dic->QueryInfo(FKind, name, desc, src);
         if (col == 2) return TVariant(found ? Cut128(desc) : std::string());
@@ -1190,11 +1182,7 @@ protected:
   template <class F>
   void WithDictionary(F aWork) {
     TnxSqlPSMDictionary* dic = FDataBase->PsmDictionary();
-    dic->Lock();
-    struct TUnlock {
-      TnxSqlPSMDictionary* D;
-      ~TUnlock() { D->Unlock(); }
-    } unlock{dic};
+    TnxSqlPSMDictionary::TGuard guard(dic);
     aWork(dic);
   }
   std::vector<std::vector<TVariant>> Rows;

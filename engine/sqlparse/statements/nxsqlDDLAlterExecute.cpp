@@ -75,12 +75,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
                                        std::int32_t& RowsAffected) {
   CheckNotInAtomicBlock();
   RowsAffected = 0;
-  TnxSqlDatabaseProxy* db = Database() ? Database() : BindingDatabase();
-  if (!db && Context) db = Context->DatabaseProxy();
-  if (!db) throw EnxInternalSQLException("No database for the statement");
-  if (!FDatabaseName.Get().empty() && !nxSqlSameText(FDatabaseName.Get(), db->AliasName()))
-    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
-                                  Format("ALTER TABLE v jiné databázi (%s) není podporováno", FDatabaseName.Get()));
+  TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "ALTER TABLE");
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
   const std::string table = TableNameStr();

@@ -16,6 +16,10 @@ bool nxSqlSameCompareFlags(TnxSqlCompareFlags* A, TnxSqlCompareFlags* B);
 // a column type with its size, scale or AUTOINC start and step.
 std::string nxSqlQuotedString(const std::string& aText);
 std::string nxSqlQualifiedName(const std::string& aDatabase, const std::string& aName);
+// The database a definition works in (its own, the binding's or the context's); a name of another
+// database is refused, so that nothing is made or removed there by mistake.
+TnxSqlDatabaseProxy* nxSqlDefinitionDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
+                                             const char* aStatement);
 std::string nxSqlColumnTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals, std::int32_t aIncStart,
                                 std::int32_t aIncStep);
 

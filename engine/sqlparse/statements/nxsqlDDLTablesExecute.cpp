@@ -69,12 +69,8 @@ std::string nxSqlColumnTypeText(TnxFieldType aType, std::int32_t aSize, std::int
   return " INT";
 }
 
-namespace {
-
-// The database a definition works in; a name of another database is refused, so that nothing is
-// made or removed there by mistake.
-TnxSqlDatabaseProxy* DdlTablesDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
-                                       const char* aStatement) {
+TnxSqlDatabaseProxy* nxSqlDefinitionDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
+                                             const char* aStatement) {
   TnxSqlDatabaseProxy* db = aNode->Database() ? aNode->Database() : aNode->BindingDatabase();
   if (!db && aContext) db = aContext->DatabaseProxy();
   if (!db) throw EnxInternalSQLException("No database for the statement");
@@ -83,6 +79,8 @@ TnxSqlDatabaseProxy* DdlTablesDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aCo
                                   Format("%s v jiné databázi (%s) není podporováno", aStatement, aOther));
   return db;
 }
+
+namespace {
 
 bool DdlTablesTextType(TnxFieldType aType) {
   return aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
@@ -112,7 +110,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
                                         std::int32_t& RowsAffected) {
   CheckNotInAtomicBlock();
   RowsAffected = 0;
-  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "CREATE TABLE");
+  TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "CREATE TABLE");
   const std::string name = TableNameStr();
   if (db->TableExists(name, ""))
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje%s", name, TableNameLocation()));
@@ -184,7 +182,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
                                         std::int32_t& RowsAffected) {
   CheckNotInAtomicBlock();
   RowsAffected = 0;
-  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "CREATE INDEX");
+  TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "CREATE INDEX");
   const std::string table = TableNameStr();
   const std::string index = IndexNameStr();
   std::unique_ptr<TnxIndexDescriptor> desc;
@@ -228,7 +226,7 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
                                       std::int32_t& RowsAffected) {
   CheckNotInAtomicBlock();
   RowsAffected = 0;
-  TnxSqlDatabaseProxy* db = DdlTablesDatabase(this, Context, FDatabaseName.Get(), "DROP INDEX");
+  TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "DROP INDEX");
   const std::string table = TableNameStr();
   const std::string index = IndexNameStr();
   {

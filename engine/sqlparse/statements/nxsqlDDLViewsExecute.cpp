@@ -12,12 +12,7 @@ namespace {
 
 TnxSqlDatabaseProxy* DdlViewsDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aContext, const std::string& aOther,
                                       const char* aStatement) {
-  TnxSqlDatabaseProxy* db = aNode->Database() ? aNode->Database() : aNode->BindingDatabase();
-  if (!db && aContext) db = aContext->DatabaseProxy();
-  if (!db) throw EnxInternalSQLException("No database for the statement");
-  if (!aOther.empty() && !nxSqlSameText(aOther, db->AliasName()))
-    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
-                                  Format("%s v jiné databázi (%s) není podporováno", aStatement, aOther));
+  TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(aNode, aContext, aOther, aStatement);
   TnxSqlPSMDictionary* dict = db->PsmDictionary();
   if (!dict || dict->Mode() == dmDisabled)
     throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Databáze nemá slovník pohledů");
