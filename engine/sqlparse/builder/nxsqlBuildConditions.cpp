@@ -5,6 +5,7 @@
 #include "engine/sqlparse/builder/nxsqlBuildConditions.h"
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
@@ -16,15 +17,13 @@ namespace {
 // The condition of a compiled check or filter text; its block keeps it alive.
 TnxSqlCondExp* ConditionsCompiled(const WideString& aText, std::unique_ptr<TnxSqlBlock>& aBlock) {
   aBlock = nxSqlCompileCondition(Utf16ToUtf8(aText));
-  TnxSqlCondExp* c = nxSqlConditionOf(aBlock.get());
   // "SELECT * FROM x WHERE " + text must be the query with nothing but its WHERE: an ORDER BY,
-  // grouping or limit in the text is no part of a condition.
-  auto* q = aBlock->StatementList().empty() ? nullptr : dynamic_cast<TnxSqlTableExp*>(aBlock->StatementList()[0]);
-  auto* sel = q ? dynamic_cast<TnxSqlSELECT*>(q->Operand()) : nullptr;
-  if (!c || !sel || q->OrderList() || sel->OrderList() || sel->GroupColumnList() || sel->CondExpHaving() ||
-      sel->FDistinct || sel->LimitIntExp() || sel->LimitStartExp())
+  // grouping or limit in the text is no part of a condition (the column calculator's rule).
+  try {
+    return nxSqlSingleWhereOf(aBlock.get());
+  } catch (const EnxInternalSQLException&) {
     throw EnxInternalSQLException("Text podmínky musí být právě jedna podmínka: " + Utf16ToUtf8(aText));
-  return c;
+  }
 }
 
 class TnxSqlCheckStatement : public TnxBaseSqlCheckStatement {
