@@ -11,6 +11,7 @@
 
 #include "base/I_SysAdmin.h"
 #include "base/R_HeapSort.h"
+#include "base/T_SharedRecords.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
@@ -31,13 +32,6 @@ TJustificationArray MakeJustifications(const std::vector<std::uint32_t>& aUsers,
 // The entries' identifiers by kind, in their order.
 void SplitJustifications(const TJustificationArray& aJustifications, std::vector<std::uint32_t>& aUsers,
                          std::vector<std::uint32_t>& aGroups);
-
-struct THistoryRec {
-  TDateTime CreationTime = 0;
-  std::uint32_t CreationUser = 0;
-  TDateTime UpdateTime = 0;
-  std::uint32_t UpdateUser = 0;
-};
 
 // Error boxes of the rights classes go here (the program's box; the log when not set).
 using TRightsErrorBox = std::function<void(const std::string&)>;
