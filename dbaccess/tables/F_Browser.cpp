@@ -1,6 +1,9 @@
 #include "dbaccess/tables/F_Browser.h"
 
+#include "dbaccess/tables/Ed_FilterWizard.h"
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -495,6 +498,14 @@ void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, c
   FFilterName = Name;
   FFilterJiv = Jiv;
   FFilterDescription = Description;
+  FFilterAccess = tacPrivate;
+  FFilterData.clear();
+  if (!Jiv.empty()) {
+    Ref<IXmlDocument> xml = MakeRef<TXmlDocument>("Filter");
+    xml->DocumentElement()->WriteStr("Jiv", Jiv);
+    xml->DocumentElement()->WriteStr("Description", Description);
+    xml->SaveToXml(FFilterData);
+  }
   if (!FDataSource) return;
   const TFilterPrecompiled pre = FilterPrecompile(Jiv);
   try {
@@ -583,20 +594,56 @@ void TBrowserDlg::BuildFilterMenu() {
     a->setObjectName("FilterClear");
     connect(a, &QAction::triggered, this, [this] { FilterClearClick(); });
   }
+  const std::string edit = !FFilterName.empty() ? "Vytvořit filtr podle " + FFilterName + " ..."
+                           : !FFilterJiv.empty() ? std::string("Upravit filtr ...")
+                                                 : std::string("Vytvořit nový filtr ...");
+  QAction* e = FFilterMenu->addAction(BrowserQ(edit));
+  e->setObjectName("FilterEdit");
+  connect(e, &QAction::triggered, this, [this] { FilterEditClick(); });
 }
 
 bool TBrowserDlg::FilterApplyTemplate(int Access, const std::string& Name) {
   const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
   std::string data;
   if (!store || !store->Read(tmFilter, FBrowserName, static_cast<TTemplateAccess>(Access), Name, data)) return false;
+  TTemplateCfg cfg;
+  cfg.Make(static_cast<TTemplateAccess>(Access), Name, data);
+  ApplyFilterSetting(cfg);
+  return true;
+}
+
+void TBrowserDlg::ApplyFilterSetting(const TTemplateCfg& Filter) {
   Ref<IXmlDocument> xml = MakeRef<TXmlDocument>();
   std::string jiv, description;
-  if (xml->LoadFromXml(data) && xml->DocumentElement()) {
+  if (xml->LoadFromXml(Filter.Data) && xml->DocumentElement()) {
     jiv = xml->DocumentElement()->ReadStr("Jiv", 0, "");
     description = xml->DocumentElement()->ReadStr("Description", 0, "");
   }
-  ApplyFilter(Name, jiv, description);
-  return true;
+  ApplyFilter(Filter.Name, jiv, description);
+  FFilterAccess = Filter.Access;
+  FFilterData = Filter.Data;
+}
+
+bool TBrowserDlg::RunFilterWizard(TTemplateCfg& Filter) {
+  TjivFields fields;
+  for (int i = 0; i < FDataSource->GetFieldCount(); ++i) fields.push_back(FDataSource->GetField(i));
+  return TFilterWizardDlg::Execute(FBrowserName, fields, FWizards, Filter);
+}
+
+void TBrowserDlg::FilterEditClick() {
+  if (!FDataSource) return;
+  TTemplateCfg cfg;
+  cfg.Make(FFilterAccess, FFilterName, FFilterData);
+  if (!RunFilterWizard(cfg)) return;
+  QCoreApplication::processEvents();
+  ApplyFilterSetting(cfg);
+  // A filter whose template was deleted or renamed in the wizard stays on, but without its name.
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  if (store && !FFilterName.empty() && !store->Exists(tmFilter, FBrowserName, FFilterAccess, FFilterName)) {
+    TTemplateCfg unnamed;
+    unnamed.Make(tacPrivate, "", FFilterData);
+    ApplyFilterSetting(unnamed);
+  }
 }
 
 void TBrowserDlg::BuildListMenu() {

@@ -64,6 +64,11 @@ public:
   void ApplyFilter(const std::string& Name, const std::string& Jiv, const std::string& Description);
   void FilterTextClick();
   void FilterClearClick();
+  // Runs the filter wizard on the active filter and applies what it returns; a named filter that
+  // no longer exists as a template stays applied as a private unnamed one.
+  void FilterEditClick();
+  // Applies a filter setting (template data with "Jiv" and "Description").
+  void ApplyFilterSetting(const TTemplateCfg& Filter);
   void ExportClick();
   void OkBtnClick();
   // A stored filter of the browser's group: read from the template store and applied.
@@ -121,6 +126,8 @@ protected:
   // Stops the browser's counter and starts a new one for the list as it stands.
   virtual void RestartRecordCounter();
   virtual std::string GetFixedFilterText() { return {}; }
+  // The filter wizard on Filter; true when confirmed.
+  virtual bool RunFilterWizard(TTemplateCfg& Filter);
   // The subclass's fixed restriction on a data source (the grid's, after every index change).
   virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
   virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value);
@@ -155,6 +162,8 @@ protected:
   TjivStoredProcedure FOldStoredProc;
   std::vector<bool> FUncoded, FClip;
   std::string FFilterName, FFilterJiv, FFilterDescription;
+  TTemplateAccess FFilterAccess = tacPrivate;
+  std::string FFilterData;  // the active filter setting's data
   bool FFilterResult = true;
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
   int FRecordCounterId = 0;
