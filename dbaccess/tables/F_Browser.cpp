@@ -1,5 +1,6 @@
 #include "dbaccess/tables/F_Browser.h"
 
+#include "dbaccess/tables/Ed_AnalyseWizard.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
 
 #include <QAction>
@@ -648,6 +649,10 @@ void TBrowserDlg::FilterEditClick() {
 
 void TBrowserDlg::BuildListMenu() {
   FListMenu->clear();
+  QAction* analyse = FListMenu->addAction(BrowserQ("Analýza položek ..."));
+  analyse->setObjectName("AnalyseMnu");
+  connect(analyse, &QAction::triggered, this, [this] { AnalyseMnuClick(); });
+  FListMenu->addSeparator()->setObjectName("AnalyseSep1");
   const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
   if (!store) return;
   for (TTemplateAccess access : {tacCommon, tacPrivate}) {
@@ -671,8 +676,13 @@ bool TBrowserDlg::AnalyseTemplateClick(int Access, const std::string& Name) {
     return false;
   }
   if (!FDataSource) return false;
+  ReportAnalyse(Name, data);
+  return true;
+}
+
+void TBrowserDlg::ReportAnalyse(const std::string& Name, const std::string& Data) {
   Ref<IXmlDocument> recipe = MakeRef<TXmlDocument>();
-  recipe->LoadFromXml(data);
+  recipe->LoadFromXml(Data);
   THtmlReport report(FBrowserCaption);
   report.Add("<h1>" + XmlEncodeText(FBrowserCaption) + " - " + XmlEncodeText(Name.empty() ? "analýza" : Name) + "</h1>");
   if (!FFilterJiv.empty())
@@ -680,7 +690,24 @@ bool TBrowserDlg::AnalyseTemplateClick(int Access, const std::string& Name) {
   AddAnalyse(report, FDataSource, FWizards, recipe, FListNumbered);
   FGrid->RereadRecords();
   ShowReport(report);
-  return true;
+}
+
+bool TBrowserDlg::RunAnalyseWizard(TTemplateCfg& Analyse) {
+  TjivFields fields;
+  for (int i = 0; i < FDataSource->GetFieldCount(); ++i) fields.push_back(FDataSource->GetField(i));
+  return TAnalyseWizardDlg::Execute(FBrowserName, fields, FWizards, Analyse);
+}
+
+void TBrowserDlg::AnalyseMnuClick() {
+  if (!FDataSource) return;
+  // A named common analysis may have been changed by someone else meanwhile: read it again.
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  if (store && !FAnalyse.Name.empty() && FAnalyse.Access == tacCommon) {
+    std::string data;
+    if (store->Read(tmAnalyse, FBrowserName, tacCommon, FAnalyse.Name, data)) FAnalyse.Data = data;
+  }
+  if (!RunAnalyseWizard(FAnalyse)) return;
+  ReportAnalyse(FAnalyse.Name, FAnalyse.Data);
 }
 
 void TBrowserDlg::ShowReport(IHtmlReport& Report) { Report.Show(); }

@@ -75,6 +75,8 @@ public:
   bool FilterApplyTemplate(int Access, const std::string& Name);
   // A stored analysis of the browser's group: evaluated into a report that is then shown.
   bool AnalyseTemplateClick(int Access, const std::string& Name);
+  // Runs the analysis wizard on the last analysis and evaluates what it returns into a report.
+  void AnalyseMnuClick();
   QMenu* FilterMenu() const { return FFilterMenu; }
   QMenu* ListMenu() const { return FListMenu; }
 
@@ -128,6 +130,8 @@ protected:
   virtual std::string GetFixedFilterText() { return {}; }
   // The filter wizard on Filter; true when confirmed.
   virtual bool RunFilterWizard(TTemplateCfg& Filter);
+  // The analysis wizard on Analyse; true when confirmed.
+  virtual bool RunAnalyseWizard(TTemplateCfg& Analyse);
   // The subclass's fixed restriction on a data source (the grid's, after every index change).
   virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
   virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value);
@@ -168,6 +172,7 @@ protected:
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
   int FRecordCounterId = 0;
   TTemplateCfg FSetup;
+  TTemplateCfg FAnalyse;  // the last analysis setting
   bool FSetupUpdate = false;
 
 private:
@@ -188,6 +193,7 @@ private:
   QMenu* FFilterMenu = nullptr;
   QMenu* FListMenu = nullptr;
   void BuildListMenu();
+  void ReportAnalyse(const std::string& Name, const std::string& Data);
   QAction* FExportAction = nullptr;
   bool FBound = false;
   QTimer* FCounterTimer = nullptr;

@@ -64,7 +64,7 @@ public:
   void ImportBtnClick();
   void ExportBtnClick();
   void ExitMnuClick();
-  void OkBtnClick();
+  virtual void OkBtnClick();
   // Saves the editor as (Access, Name); an empty name asks for one. False when refused or failed.
   bool SaveTemplate(TTemplateAccess Access, const std::string& Name);
   // Before an action that drops the editor's content: false stops the action.

@@ -435,7 +435,10 @@ TEST_F(Browser, StoredFiltersAndAnalysesOfTheGroupRunFromTheMenus) {
     EXPECT_EQ(Rows(d), 3);
     EXPECT_EQ(d.StatusText(3), " Filtr: vysoké (Výška od 8)  ");
     emit d.ListMenu()->aboutToShow();
-    ASSERT_EQ(d.ListMenu()->actions().size(), 3);  // separator, the private analysis, separator
+    // The wizard's command and its separator, then the common analyses (none), a separator, the
+    // private analysis and a separator.
+    ASSERT_EQ(d.ListMenu()->actions().size(), 5);
+    EXPECT_EQ(d.ListMenu()->actions()[0]->text().toStdString(), "Analýza položek ...");
     QAction* analysis = d.ListMenu()->findChild<QAction*>("AnalayseTemplatePrivate0");
     ASSERT_TRUE(analysis);
     analysis->trigger();
