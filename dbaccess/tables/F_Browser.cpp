@@ -2,8 +2,12 @@
 
 #include "dbaccess/tables/Ed_AnalyseWizard.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
+#include "dbaccess/tables/F_BrowserSetupWizard.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -83,6 +87,15 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   listBtn->setMenu(FListMenu);
   connect(FListMenu, &QMenu::aboutToShow, this, [this] { BuildListMenu(); });
   toolbar->addWidget(listBtn);
+  auto* setupBtn = new QToolButton(toolbar);
+  setupBtn->setObjectName("SetupMnu");
+  setupBtn->setText(BrowserQ("Nastavení"));
+  setupBtn->setToolTip(BrowserQ("Nastavení seznamu"));
+  setupBtn->setPopupMode(QToolButton::InstantPopup);
+  FSetupMenu = new QMenu(setupBtn);
+  setupBtn->setMenu(FSetupMenu);
+  connect(FSetupMenu, &QMenu::aboutToShow, this, [this] { BuildSetupMenu(); });
+  toolbar->addWidget(setupBtn);
   FExportAction = toolbar->addAction(BrowserQ("Exportovat sestavu"));
   FExportAction->setObjectName("mniExports");
   connect(FExportAction, &QAction::triggered, this, [this] { ExportClick(); });
@@ -96,6 +109,14 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   };
   connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { OkBtnClick(); });
   layout->addWidget(FGrid, 1);
+  FHeaderMenu = new QMenu(this);
+  FHeaderMenu->setObjectName("HeaderMnu");
+  FGrid->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FGrid->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    const int column = FGrid->header()->logicalIndexAt(p);
+    BuildHeaderMenu(column < 0 ? HeaderOutside : column);
+    if (!FHeaderMenu->isEmpty()) FHeaderMenu->popup(FGrid->header()->mapToGlobal(p));
+  });
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
@@ -493,6 +514,220 @@ void TBrowserDlg::SetupCoded(int Column, bool Coded) {
   FUncoded[static_cast<std::size_t>(Column)] = !Coded;
   FGrid->RefreshRecords();
   StoreSetup();
+}
+
+void TBrowserDlg::SetupAddField(int Field) {
+  if (TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Field)) {
+    c->SetOptions(c->Options() | coVisible);
+    c->SetPosition(FGrid->Header().ColumnCount() - 1);
+  }
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupInsertField(int Field, int AtColumn) {
+  TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Field);
+  const TcrTreeViewColumn* at = BrowserSetupColumn(FGrid, AtColumn);
+  if (c) {
+    c->SetOptions(c->Options() | coVisible);
+    // Moving the chosen column onto the place shifts the columns from there one place right.
+    if (at) c->SetPosition(at->Position());
+  }
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupRenameField(int Column) {
+  TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Column);
+  if (!c) return;
+  std::string caption = c->Text();
+  if (!AskText("Přejmenovat položku", "Název", caption) || Trim(caption).empty()) return;
+  c->SetText(caption);
+  c->SetHint(caption);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupVisibilityClick(int Field) {
+  TcrTreeViewColumn* c = BrowserSetupColumn(FGrid, Field);
+  if (!c || Field >= static_cast<int>(FWizards.size()) || FWizards[static_cast<std::size_t>(Field)].Visible == wvNever)
+    return;
+  c->SetOptions(c->Visible() ? c->Options() & ~coVisible : c->Options() | coVisible);
+  StoreSetup();
+}
+
+void TBrowserDlg::SetupSetIndexClick(const std::string& Index) {
+  if (!FDataSource || FDataSource->IndexIndex(Index) < 0) return;
+  FGrid->ChangeIndex(Index);
+}
+
+bool TBrowserDlg::SetupApplyClick(int Access, const std::string& Name) {
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  std::string data;
+  if (!store || !store->Read(tmBrowserSetup, FBrowserName, static_cast<TTemplateAccess>(Access), Name, data)) return false;
+  TTemplateCfg cfg;
+  cfg.Make(static_cast<TTemplateAccess>(Access), Name, data);
+  ApplySetup(cfg);
+  return true;
+}
+
+void TBrowserDlg::SetupDefaultClick() {
+  ApplySetup(TTemplateCfg{});
+  FGrid->horizontalScrollBar()->setValue(0);
+}
+
+bool TBrowserDlg::RunSetupWizard(TTemplateCfg& Setup) {
+  TjivFields fields;
+  for (int i = 0; i < FDataSource->GetFieldCount(); ++i) fields.push_back(FDataSource->GetField(i));
+  return TBrowserSetupWizardDlg::Execute(FBrowserName, fields, FWizards, Setup);
+}
+
+void TBrowserDlg::SetupEditClick() {
+  if (!FDataSource) return;
+  TTemplateCfg cfg = FSetup;
+  if (!RunSetupWizard(cfg)) return;
+  ApplySetup(cfg);
+  // A setup whose template was deleted or renamed in the wizard stays on, but without its name.
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  if (store && !FSetup.Name.empty() && !store->Exists(tmBrowserSetup, FBrowserName, FSetup.Access, FSetup.Name)) {
+    TTemplateCfg unnamed;
+    unnamed.Make(tacPrivate, "", FSetup.Data);
+    ApplySetup(unnamed);
+  }
+}
+
+void TBrowserDlg::BuildHeaderMenu(int Column) {
+  FHeaderMenu->clear();
+  if (!FDataSource || Column == -1) return;
+  TcrTreeViewHeader& header = FGrid->Header();
+  // The hidden columns that may be shown, in field order.
+  auto fillHidden = [&](QMenu* Menu, std::function<void(int)> Click) {
+    for (int i = 0; i < header.ColumnCount() && i < static_cast<int>(FWizards.size()); ++i) {
+      const TcrTreeViewColumn* c = header.Column(i);
+      if (FWizards[static_cast<std::size_t>(i)].Visible == wvNever || c->Visible()) continue;
+      QAction* a = Menu->addAction(BrowserQ(c->Text()));
+      QFont f = a->font();
+      f.setBold(!FWizards[static_cast<std::size_t>(i)].LinkIndex.empty());
+      f.setItalic(FDataSource->GetField(i).Mode == fmCalculated);
+      a->setFont(f);
+      connect(a, &QAction::triggered, this, [Click, i] { Click(i); });
+    }
+  };
+  if (Column == HeaderOutside) {
+    QMenu* add = FHeaderMenu->addMenu(BrowserQ("Přidat položku"));
+    add->setObjectName("AddFieldMnu");
+    fillHidden(add, [this](int f) { SetupAddField(f); });
+    return;
+  }
+  TcrTreeViewColumn* col = BrowserSetupColumn(FGrid, Column);
+  if (!col) return;
+  QMenu* insert = FHeaderMenu->addMenu(BrowserQ("Vložit položku"));
+  insert->setObjectName("InsertFieldMnu");
+  fillHidden(insert, [this, Column](int f) { SetupInsertField(f, Column); });
+  insert->setEnabled(!insert->isEmpty());
+  if (!insert->isEmpty()) {
+    insert->addSeparator();
+    connect(insert->addAction(BrowserQ("Zobrazit všechny položky")), &QAction::triggered, this,
+            [this] { SetupShowAllField(); });
+  }
+  auto add = [this](const char* Name, const std::string& Caption, std::function<void()> Click) {
+    QAction* a = FHeaderMenu->addAction(BrowserQ(Caption));
+    a->setObjectName(Name);
+    connect(a, &QAction::triggered, this, [Click] { Click(); });
+    return a;
+  };
+  add("HideFieldMnu", "Skrýt položku - " + col->Text(), [this, Column] { SetupHideField(Column); });
+  FHeaderMenu->addSeparator();
+  add("RenameFieldMnu", "Přejmenovat", [this, Column] { SetupRenameField(Column); });
+  QMenu* move = FHeaderMenu->addMenu(BrowserQ("Přesunout"));
+  connect(move->addAction(BrowserQ("Na začátek")), &QAction::triggered, this, [this, Column] { SetupBringFront(Column); });
+  connect(move->addAction(BrowserQ("Na konec")), &QAction::triggered, this, [this, Column] { SetupBringBack(Column); });
+  FHeaderMenu->addSeparator();
+  add("WideFieldMnu", "Rozšířit", [this, Column] { SetupWideField(Column); });
+  add("ThinFieldMnu", "Zúžit", [this, Column] { SetupThinField(Column); });
+  FHeaderMenu->addSeparator();
+  const int align = static_cast<int>(col->Alignment());
+  add("AlignLeftMnu", "Zarovnat doleva", [this, Column] { SetupAlign(Column, 0); })->setCheckable(true);
+  add("AlignCenterMnu", "Zarovnat doprostřed", [this, Column] { SetupAlign(Column, 2); })->setCheckable(true);
+  add("AlignRightMnu", "Zarovnat doprava", [this, Column] { SetupAlign(Column, 1); })->setCheckable(true);
+  FHeaderMenu->findChild<QAction*>("AlignLeftMnu")->setChecked(align == 0);
+  FHeaderMenu->findChild<QAction*>("AlignCenterMnu")->setChecked(align == 2);
+  FHeaderMenu->findChild<QAction*>("AlignRightMnu")->setChecked(align == 1);
+  if (Column < static_cast<int>(FWizards.size()) && IsCodedWizardDataType(FWizards[static_cast<std::size_t>(Column)].DataType)) {
+    FHeaderMenu->addSeparator();
+    const bool uncoded = FUncoded[static_cast<std::size_t>(Column)];
+    QAction* coded = add("CodedFieldMnu", "Kódovat", [this, Column] { SetupCoded(Column, true); });
+    coded->setToolTip(BrowserQ("Zobrazit hodnotu z číselníku"));
+    coded->setCheckable(true);
+    coded->setChecked(!uncoded);
+    QAction* plain = add("UncodedFieldMnu", "Nekódovat", [this, Column] { SetupCoded(Column, false); });
+    plain->setToolTip(BrowserQ("Zobrazit hodnotu uloženou v databázi"));
+    plain->setCheckable(true);
+    plain->setChecked(uncoded);
+  }
+}
+
+void TBrowserDlg::BuildSetupMenu() {
+  FSetupMenu->clear();
+  if (!FDataSource) return;
+  TcrTreeViewHeader& header = FGrid->Header();
+  QMenu* show = FSetupMenu->addMenu(BrowserQ("Zobrazovat"));
+  show->setObjectName("VisibilityMnu");
+  for (int i = 0; i < header.ColumnCount() && i < static_cast<int>(FWizards.size()); ++i) {
+    if (FWizards[static_cast<std::size_t>(i)].Visible == wvNever) continue;
+    const TcrTreeViewColumn* c = header.Column(i);
+    QAction* a = show->addAction(BrowserQ(c->Text()));
+    a->setCheckable(true);
+    a->setChecked(c->Visible());
+    a->setToolTip(BrowserQ((c->Visible() ? "Skrýt položku " : "Zobrazit položku ") + c->Text()));
+    connect(a, &QAction::triggered, this, [this, i] { SetupVisibilityClick(i); });
+  }
+  QMenu* sort = FSetupMenu->addMenu(BrowserQ("Třídění"));
+  sort->setObjectName("IndexMnu");
+  sort->setEnabled(FDataSource->GetIndexCount() > 0);
+  auto* group = new QActionGroup(sort);
+  const std::string active = FDataSource->GetActiveIndex();
+  for (const TWizardField& w : FWizards) {
+    if (w.LinkIndex.empty()) continue;
+    const int ix = FDataSource->IndexIndex(w.LinkIndex);
+    if (ix < 0) continue;
+    const TjivIndex index = FDataSource->GetIndex(ix);
+    QAction* a = sort->addAction(BrowserQ(index.Caption.empty() ? index.Name : index.Caption));
+    a->setCheckable(true);
+    a->setActionGroup(group);
+    a->setChecked(SameText(index.Name, active));
+    QFont f = a->font();
+    f.setItalic(!index.Unique);
+    a->setFont(f);
+    std::string fields;
+    for (int k = 0; k < FDataSource->GetIndexFieldCount(ix); ++k) {
+      const int fi = FDataSource->FieldIndex(FDataSource->GetIndexField(ix, k));
+      const TjivField fd = fi >= 0 ? FDataSource->GetField(fi) : TjivField{};
+      fields += (k ? ", " : "") + (fd.Caption.empty() ? FDataSource->GetIndexField(ix, k) : fd.Caption);
+    }
+    a->setToolTip(BrowserQ(fields));
+    const std::string name = index.Name;
+    connect(a, &QAction::triggered, this, [this, name] { SetupSetIndexClick(name); });
+  }
+  FSetupMenu->addSeparator();
+  if (const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr) {
+    for (TTemplateAccess access : {tacCommon, tacPrivate}) {
+      TStringList names;
+      store->ListNames(tmBrowserSetup, FBrowserName, access, names);
+      for (int i = 0; i < names.Count(); ++i) {
+        const std::string name = names[i];
+        QAction* a = FSetupMenu->addAction(BrowserQ(name));
+        connect(a, &QAction::triggered, this, [this, access, name] { SetupApplyClick(access, name); });
+      }
+      FSetupMenu->addSeparator();
+    }
+  }
+  if (!FSetup.Data.empty()) {
+    QAction* a = FSetupMenu->addAction(BrowserQ("Výchozí nastavení"));
+    a->setObjectName("SetupDefaultMnu");
+    connect(a, &QAction::triggered, this, [this] { SetupDefaultClick(); });
+  }
+  QAction* e = FSetupMenu->addAction(
+      BrowserQ(!FSetup.Name.empty() ? "Nové nastavení podle " + FSetup.Name + " ..." : std::string("Upravit nastavení ...")));
+  e->setObjectName("SetupEditMnu");
+  connect(e, &QAction::triggered, this, [this] { SetupEditClick(); });
 }
 
 void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, const std::string& Description) {

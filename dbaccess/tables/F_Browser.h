@@ -115,6 +115,24 @@ public:
   void SetupThinField(int Column);
   void SetupAlign(int Column, int Alignment);
   void SetupCoded(int Column, bool Coded);
+  // A hidden column shown at the end, or at the place of the column AtColumn.
+  void SetupAddField(int Field);
+  void SetupInsertField(int Field, int AtColumn);
+  // Asks for the column's new caption.
+  void SetupRenameField(int Column);
+  // The "Nastavení" menu's commands.
+  void SetupVisibilityClick(int Field);
+  void SetupSetIndexClick(const std::string& Index);
+  bool SetupApplyClick(int Access, const std::string& Name);
+  void SetupDefaultClick();
+  // Runs the list setup wizard on the active setup and applies what it returns.
+  void SetupEditClick();
+  // The column header's menu for the column under the mouse (HeaderOutside: past every column).
+  static constexpr int HeaderOutside = -2;
+  void BuildHeaderMenu(int Column);
+  void BuildSetupMenu();
+  QMenu* HeaderMenu() const { return FHeaderMenu; }
+  QMenu* SetupMenu() const { return FSetupMenu; }
 
 protected:
   virtual void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
@@ -132,6 +150,8 @@ protected:
   virtual bool RunFilterWizard(TTemplateCfg& Filter);
   // The analysis wizard on Analyse; true when confirmed.
   virtual bool RunAnalyseWizard(TTemplateCfg& Analyse);
+  // The list setup wizard on Setup; true when confirmed.
+  virtual bool RunSetupWizard(TTemplateCfg& Setup);
   // The subclass's fixed restriction on a data source (the grid's, after every index change).
   virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
   virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value);
@@ -192,6 +212,8 @@ private:
   QToolButton* FFilterBtn = nullptr;
   QMenu* FFilterMenu = nullptr;
   QMenu* FListMenu = nullptr;
+  QMenu* FHeaderMenu = nullptr;
+  QMenu* FSetupMenu = nullptr;
   void BuildListMenu();
   void ReportAnalyse(const std::string& Name, const std::string& Data);
   QAction* FExportAction = nullptr;

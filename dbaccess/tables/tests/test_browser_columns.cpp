@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QHeaderView>
 #include <QTimer>
 
 #include "dbaccess/tables/F_Browser.h"
+#include "dbaccess/tables/S_Template.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
 
@@ -149,6 +152,133 @@ TEST_F(BrowserColumns, HeaderCommandsAreStoredAndKeptForTheNextRun) {
     d.SetupShowAllField();
     EXPECT_EQ(Shown(d), (std::vector<std::string>{"Číslo", "Název", "Výměra"}));
   });
+}
+
+// A browser whose rename and setup wizard answer what the test says.
+class TColumnsBrowser : public TBrowserDlg {
+public:
+  using TBrowserDlg::TBrowserDlg;
+  static inline std::string Rename;
+  static inline std::string WizardData;
+  static inline bool WizardConfirms = true;
+
+protected:
+  bool AskText(const std::string&, const std::string&, std::string& Value) override {
+    Value = Rename;
+    return true;
+  }
+  bool RunSetupWizard(TTemplateCfg& Setup) override {
+    if (!WizardConfirms) return false;
+    Setup.Name.clear();  // the wizard takes a named setup as a new one unless it is saved
+    Setup.Data = WizardData;
+    return true;
+  }
+};
+
+std::vector<std::string> MenuTexts(QMenu* M) {
+  std::vector<std::string> r;
+  for (QAction* a : M->actions())
+    if (!a->isSeparator()) r.push_back(a->text().toStdString());
+  return r;
+}
+QAction* MenuAction(QMenu* M, const std::string& Text) {
+  for (QAction* a : M->actions())
+    if (a->text().toStdString() == Text) return a;
+  return nullptr;
+}
+
+TEST_F(BrowserColumns, TheHeaderMenuShowsHidesMovesAndRenamesColumns) {
+  QTimer::singleShot(0, [] {
+    auto* d = dynamic_cast<TColumnsBrowser*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->ApplySetup(TTemplateCfg{});
+    d->SetupHideField(0);
+    d->SetupHideField(2);
+    // Past every column: the hidden ones to add, never the column that is never shown.
+    d->BuildHeaderMenu(TBrowserDlg::HeaderOutside);
+    QMenu* add = d->HeaderMenu()->findChild<QMenu*>("AddFieldMnu");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(MenuTexts(add), (std::vector<std::string>{"Číslo", "Výměra"}));
+    EXPECT_TRUE(add->actions()[0]->font().bold());  // it sorts the list
+    MenuAction(add, "Výměra")->trigger();
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Název", "Výměra"}));
+
+    // Over a column: insert at its place, hide it, rename it; the coded commands only for codes.
+    d->BuildHeaderMenu(1);
+    QMenu* insert = d->HeaderMenu()->findChild<QMenu*>("InsertFieldMnu");
+    ASSERT_TRUE(insert);
+    EXPECT_EQ(MenuTexts(insert), (std::vector<std::string>{"Číslo", "Zobrazit všechny položky"}));
+    EXPECT_FALSE(d->HeaderMenu()->findChild<QAction*>("CodedFieldMnu"));
+    EXPECT_TRUE(d->HeaderMenu()->findChild<QAction*>("AlignLeftMnu")->isChecked());
+    MenuAction(insert, "Číslo")->trigger();
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Číslo", "Název", "Výměra"}));
+    d->BuildHeaderMenu(2);
+    EXPECT_EQ(d->HeaderMenu()->findChild<QAction*>("HideFieldMnu")->text().toStdString(), "Skrýt položku - Výměra");
+    TColumnsBrowser::Rename = "Plocha m²";
+    d->HeaderMenu()->findChild<QAction*>("RenameFieldMnu")->trigger();
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Číslo", "Název", "Plocha m²"}));
+    EXPECT_NE(d->ActiveSetup().Data.find("Plocha m"), std::string::npos) << d->ActiveSetup().Data;
+    // An empty name changes nothing.
+    TColumnsBrowser::Rename = "  ";
+    d->SetupRenameField(2);
+    EXPECT_EQ(Shown(*d).back(), "Plocha m²");
+    d->SetModalResult(mrCancel);
+  });
+  TBrowserDlg::Execute<TColumnsBrowser>(Table, W, "Plochy", "", "Plochy");
+}
+
+TEST_F(BrowserColumns, TheSetupMenuTogglesColumnsSortsAppliesAndEditsSetups) {
+  Ref<TTemplate> store = MakeRef<TTemplate>();
+  store->Activate();
+  Registry->SetTemplate(store);
+  ASSERT_TRUE(store->Write(tmBrowserSetup, "Plochy", tacCommon, "úzké",
+                           SetupXml({{"Name", {{"Visible", "false"}}}, {"Area", {{"Width", "33"}}}}), false));
+  TColumnsBrowser::WizardData = SetupXml({{"Area", {{"Position", "1"}}}, {"Id", {{"Position", "2"}}}});
+  TColumnsBrowser::WizardConfirms = true;
+  QTimer::singleShot(0, [] {
+    auto* d = dynamic_cast<TColumnsBrowser*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->ApplySetup(TTemplateCfg{});
+    emit d->SetupMenu()->aboutToShow();
+    QMenu* show = d->SetupMenu()->findChild<QMenu*>("VisibilityMnu");
+    ASSERT_TRUE(show);
+    EXPECT_EQ(MenuTexts(show), (std::vector<std::string>{"Číslo", "Název", "Výměra"}));
+    EXPECT_EQ(MenuAction(show, "Název")->toolTip().toStdString(), "Skrýt položku Název");
+    MenuAction(show, "Název")->trigger();
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Výměra", "Číslo"}));
+    QMenu* sort = d->SetupMenu()->findChild<QMenu*>("IndexMnu");
+    ASSERT_TRUE(sort);
+    ASSERT_EQ(MenuTexts(sort), (std::vector<std::string>{"Podle čísla"}));
+    EXPECT_TRUE(sort->actions()[0]->isChecked()) << d->Grid()->DataSource()->GetActiveIndex();
+    EXPECT_EQ(sort->actions()[0]->toolTip().toStdString(), "Číslo");
+    // Changed by hand, the unnamed setup has data: the default is offered, and editing runs the
+    // wizard.
+    emit d->SetupMenu()->aboutToShow();
+    EXPECT_TRUE(d->SetupMenu()->findChild<QAction*>("SetupDefaultMnu"));
+    EXPECT_EQ(d->SetupMenu()->findChild<QAction*>("SetupEditMnu")->text().toStdString(), "Upravit nastavení ...");
+
+    MenuAction(d->SetupMenu(), "úzké")->trigger();
+    EXPECT_EQ(d->ActiveSetup().Name, "úzké");
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Výměra", "Číslo"}));
+    EXPECT_EQ(d->Grid()->Header().Column(2)->Width(), 33);
+    emit d->SetupMenu()->aboutToShow();
+    EXPECT_EQ(d->SetupMenu()->findChild<QAction*>("SetupEditMnu")->text().toStdString(), "Nové nastavení podle úzké ...");
+
+    d->SetupMenu()->findChild<QAction*>("SetupEditMnu")->trigger();
+    // The wizard's setup: Výměra and Číslo by their stored places, Název by its definition.
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Název", "Výměra", "Číslo"}));
+    EXPECT_EQ(d->ActiveSetup().Name, "");
+    EXPECT_EQ(d->Grid()->Header().Column(2)->Width(), 60);
+    emit d->SetupMenu()->aboutToShow();
+    d->Grid()->Header().Column(1)->SetOptions(d->Grid()->Header().Column(1)->Options() & ~coVisible);
+    d->SetupMenu()->findChild<QAction*>("SetupDefaultMnu")->trigger();
+    EXPECT_EQ(Shown(*d), (std::vector<std::string>{"Název", "Výměra", "Číslo"}));
+    EXPECT_TRUE(d->ActiveSetup().Data.empty());
+    d->SetModalResult(mrCancel);
+  });
+  TBrowserDlg::Execute<TColumnsBrowser>(Table, W, "Plochy", "", "Plochy");
+  Registry->SetTemplate(nullptr);
+  store->Deactivate();
 }
 
 }  // namespace
