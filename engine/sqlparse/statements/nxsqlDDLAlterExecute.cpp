@@ -4,9 +4,6 @@
 // not convert to, a CHECK they break, NOT NULL over nulls) fails the restructure, and the old
 // table stands as it was.
 
-#include <chrono>
-#include <thread>
-
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -17,6 +14,7 @@
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/server/nxsrServerObjects.h"
+#include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
@@ -84,6 +82,12 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
 
   if (FAlteration == saRenameTable) {
     const std::string to = FNewName.Get();
+    {
+      // The other table of a foreign key names this one; a rename would leave it pointing nowhere.
+      TnxDataDictionary d;
+      if (server->TableGetDictionary(table, "", &d) == 0 && nxSqlHasForeignKeys(d))
+        throw EnxInternalSQLException(Format("Tabulku \"%s\" nelze přejmenovat: je součástí cizího klíče", table));
+    }
     if (db->TableExists(to, "")) throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", to));
     const TnxErrorCode r = server->TableRename(table, to, "");
     if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přejmenovat (chyba %d)", table, static_cast<std::int32_t>(r)));
@@ -112,7 +116,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       const std::string name = e->Col()->ColumnName();
       if (fields->GetFieldFromName(name) >= 0)
         throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", name, table));
-      if (e->FPrimaryKey || e->FUniqueKey || e->FForeignKey)
+      if (e->FPrimaryKey || e->FUniqueKey)
         throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Klíč nového sloupce se přidává zvlášť: ALTER TABLE ... ADD UNIQUE (...)");
       TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
       AlterSetDefault(f, e->FDefaultType, e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null());
@@ -150,8 +154,18 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
         break;
       }
-      if (!c->FPrimaryKey && !c->FUnique)
-        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+      if (!c->FPrimaryKey && !c->FUnique) {
+        TnxSqlForeignKeyPlan fk;
+        fk.Name = cname;
+        fk.Detail = table;
+        fk.Master = c->ForeignKeyTableStr();
+        for (TnxSqlColumn* k : c->ColumnList) fk.DetailColumns.push_back(k->ColumnName());
+        for (TnxSqlColumn* k : c->ForeignColumnList) fk.MasterColumns.push_back(k->ColumnName());
+        fk.UpdateAction = c->FUpdateAction;
+        fk.DeleteAction = c->FDeleteAction;
+        nxSqlAddForeignKey(db, Context, fk);
+        return 0;
+      }
       TnxMainIndicesDescriptor* indices = nd->EnsureIndicesDescriptor();
       if (c->FPrimaryKey)
         for (std::int32_t i = 0; i < indices->IndexCount(); ++i)
@@ -195,6 +209,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     }
     case saDropConstraint: {
       const std::string cname = FConstraintToDrop.Get();
+      if (nxSqlDropForeignKey(db, table, cname)) return 0;
       const std::int32_t key = AlterKeyOfConstraint(*nd, cname);
       const std::int32_t check = fields->Validations() ? fields->Validations()->GetValidationDescriptorFromName(cname) : -1;
       if (key < 0 && check < 0) {
@@ -235,25 +250,29 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     case saRenameTable: break;
   }
 
-  TnxTableMapperDescriptor mapper;
-  mapper.MapAllTablesAndFieldsByName(&old, nd.get(), loss);
-  if (!renamedTo.empty()) {
-    if (auto* rm = dynamic_cast<TnxRecordMapperDescriptor*>(mapper.RecordMapper())) {
-      if (rm->FieldMapperIndexOf(renamedTo) >= 0) rm->UpdateSourceName(renamedTo, renamedFrom);
-      else rm->AddMapping(renamedFrom, renamedTo, dlaFail);
+  nxSqlRestructureTable(server, table, old, *nd, loss, renamedFrom, renamedTo);
+  if (FAlteration == saAdd && FElementToAdd->FForeignKey) {
+    // The new column's own foreign key; when its rows do not refer to masters the column goes again.
+    TnxSqlTableElement* e = FElementToAdd;
+    TnxSqlForeignKeyPlan fk;
+    fk.Name = e->ForeignConstraintNameStr();
+    fk.Detail = table;
+    fk.Master = e->ForeignKeyTableStr();
+    fk.DetailColumns = {e->Col()->ColumnName()};
+    if (e->ForeignKeyColumn()) fk.MasterColumns = {e->ForeignKeyColumn()->ColumnName()};
+    fk.UpdateAction = e->FUpdateAction;
+    fk.DeleteAction = e->FDeleteAction;
+    try {
+      nxSqlAddForeignKey(db, Context, fk);
+    } catch (...) {
+      try {
+        TnxDataDictionary now;
+        if (server->TableGetDictionary(table, "", &now) == 0) nxSqlRestructureTable(server, table, now, old);
+      } catch (const std::exception&) {
+      }
+      throw;
     }
   }
-  TnxAbstractTaskInfo* task = nullptr;
-  r = server->TableRestructure(table, "", nd.get(), &mapper, false, task);
-  if (r != 0 || !task)
-    throw EnxInternalSQLException(r ? r : DBIERR_NOTSUPPORTED,
-                                  Format("Tabulku \"%s\" nelze změnit (chyba %d)", table, static_cast<std::int32_t>(r)));
-  bool done = false;
-  TnxTaskStatus st;
-  while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  TnxAbstractServerObject::Free(task);
-  if (st.tsErrorCode != 0)
-    throw EnxInternalSQLException(st.tsErrorCode, Format("Tabulku \"%s\" nelze změnit: %s", table, st.tsErrorMessage));
   return 0;
 }
 
