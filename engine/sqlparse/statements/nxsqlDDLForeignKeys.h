@@ -36,9 +36,8 @@ void nxSqlRestructureTable(TnxSqlAbstractDatabase* aServer, const std::string& a
                            TnxDataDictionary& aNew, TnxDataLossAction aLoss = dlaFail,
                            const std::string& aRenamedFrom = std::string(), const std::string& aRenamedTo = std::string());
 
-// Checks a foreign key of a table that is about to be made (aDetailType gives its columns' types,
-// nxtNullString-free: false for a column it does not have). A key on the new table itself is
-// checked once the table exists.
+// Checks a foreign key of a table that is about to be made (aDetailColumns: its columns' names and
+// types). A key on the new table itself is checked once the table exists.
 void nxSqlCheckNewForeignKey(TnxSqlDatabaseProxy* aDb, const TnxSqlForeignKeyPlan& aPlan,
                              const std::vector<std::pair<std::string, TnxFieldType>>& aDetailColumns);
 

@@ -226,4 +226,46 @@ TEST_F(ForeignKeys, DroppingTheDetailFreesTheMaster) {
   EXPECT_EQ(Exec("DROP TABLE Parky"), "");
 }
 
+// A unique key is checked when the statement ends: an UPDATE that shifts key values over each
+// other is done, one that ends with a repeated key is refused and changes nothing. Cascades of a
+// master's key go along with the shift.
+TEST_F(ForeignKeys, UpdateShiftingAUniqueKeyIsCheckedWhenTheStatementEnds) {
+  struct TCase {
+    const char* Update;
+    std::int32_t Affected;  // -1: refused
+    const char* Rows;       // Id|k after the statement
+  } cases[] = {
+      {"UPDATE Cisla SET k = k + 1", 3, "1|6 2|7 3|8"},
+      {"UPDATE Cisla SET k = k + 1 WHERE Id > 1", 2, "1|5 2|7 3|8"},
+      {"UPDATE Cisla SET k = k - 1 WHERE Id > 1", -1, "1|5 2|6 3|7"},
+      {"UPDATE Cisla SET Id = Id + 1", 3, "2|5 3|6 4|7"},
+      {"UPDATE Cisla SET Id = Id * 2", 3, "2|5 4|6 6|7"},
+      {"UPDATE Cisla SET k = k + 1 WHERE Id < 3", -1, "1|5 2|6 3|7"},
+      {"UPDATE Cisla SET k = 9", -1, "1|5 2|6 3|7"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Update);
+    ASSERT_EQ(Exec("CREATE TABLE Cisla (Id INT PRIMARY KEY, k INT UNIQUE)"), "");
+    ASSERT_EQ(Exec("INSERT INTO Cisla VALUES (1, 5), (2, 6), (3, 7)"), "");
+    const TStatementOutcome o = StatementOutcome(Stmt, c.Update);
+    EXPECT_EQ(o.Failed, c.Affected < 0);
+    if (c.Affected >= 0) {
+      EXPECT_EQ(o.Affected, c.Affected);
+    }
+    std::string rows;
+    for (const std::string& r : Run("SELECT Id, k FROM Cisla ORDER BY Id")) rows += (rows.empty() ? "" : " ") + r;
+    EXPECT_EQ(rows, c.Rows);
+    // The key's index agrees with the rows: every row is found through it.
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM Cisla WHERE k IN (SELECT k FROM Cisla)"), std::vector<std::string>{"3"});
+    ASSERT_EQ(Exec("DROP TABLE Cisla"), "");
+  }
+
+  MakeParks("ON UPDATE CASCADE");
+  const TStatementOutcome o = StatementOutcome(Stmt, "UPDATE Parky SET Id = Id + 1");
+  EXPECT_FALSE(o.Failed);
+  EXPECT_EQ(o.Affected, 3);
+  EXPECT_EQ(Run("SELECT Id, Park FROM Stromy ORDER BY Id"),
+            (std::vector<std::string>{"10|2", "11|3", "12|3", "13|∅"}));
+}
+
 }  // namespace
