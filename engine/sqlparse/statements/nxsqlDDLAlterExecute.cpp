@@ -4,6 +4,8 @@
 // not convert to, a CHECK they break, NOT NULL over nulls) fails the restructure, and the old
 // table stands as it was.
 
+#include <cctype>
+
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -62,6 +64,38 @@ std::string AlterKeyOnField(TnxDataDictionary& aDict, std::int32_t aField) {
   return std::string();
 }
 
+// A condition's text with every reference to the column aFrom (a bare or double-quoted name,
+// compared without regard to ASCII case; string literals left alone) naming aTo instead.
+std::string AlterRenameInCondition(const std::string& aText, const std::string& aFrom, const std::string& aTo) {
+  auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+  std::string out;
+  for (std::size_t i = 0; i < aText.size();) {
+    const char c = aText[i];
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < aText.size() && !(aText[j] == c && (j + 1 >= aText.size() || aText[j + 1] != c))) j += aText[j] == c ? 2 : 1;
+      const std::string inner = aText.substr(i + 1, j - i - 1);
+      out += c == '"' && nxSqlSameText(inner, aFrom) ? nxSqlQuotedName(aTo) : aText.substr(i, j + 1 - i);
+      i = j + 1;
+    } else if (nameChar(c) && !std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < aText.size() && nameChar(aText[j])) ++j;
+      const std::string word = aText.substr(i, j - i);
+      out += nxSqlSameText(word, aFrom) ? nxSqlQuotedName(aTo) : word;
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < aText.size() && nameChar(aText[j])) ++j;
+      out += aText.substr(i, j - i);
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 bool AlterTextType(TnxFieldType aType) {
   return aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
          aType == nxtWideString;
@@ -94,6 +128,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     return 0;
   }
 
+  if (FAlteration == saDrop && FCol) nxSqlDropColumnForeignKeys(db, table, FCol->ColumnName());
   TnxDataDictionary old;
   TnxErrorCode r = server->TableGetDictionary(table, "", &old);
   if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(r)));
@@ -234,6 +269,13 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         f->ChangeName(to);
         renamedFrom = col;
         renamedTo = to;
+        // The CHECK constraints that name the column name it by its new name.
+        for (std::int32_t i = 0; fields->Validations() && i < fields->Validations()->ValidationCount(); ++i)
+          if (auto* v = dynamic_cast<TnxSqlCheckValidationDescriptor*>(fields->Validations()->ValidationDescriptor(i))) {
+            const std::string text = AlterRenameInCondition(Utf16ToUtf8(v->Constraint()), col, to);
+            v->SetConstraint(Utf8ToUtf16(text));
+            v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
+          }
       } else if (FChangeType) {
         if (!AlterKeyOnField(*nd, colNo).empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
           throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči: jeho druh nelze změnit", col));

@@ -451,6 +451,26 @@ bool nxSqlDropForeignKey(TnxSqlDatabaseProxy* aDb, const std::string& aTable, co
   return true;
 }
 
+void nxSqlDropColumnForeignKeys(TnxSqlDatabaseProxy* aDb, const std::string& aTable, const std::string& aColumn) {
+  TnxSqlAbstractDatabase* server = ForeignKeyServer(aDb);
+  TnxDataDictionary dict;
+  if (server->TableGetDictionary(aTable, "", &dict) != 0) return;
+  const std::int32_t field = dict.FieldsDescriptor()->GetFieldFromName(aColumn);
+  TnxMainIndicesDescriptor* ix = dict.IndicesDescriptor();
+  if (field < 0 || !ix) return;
+  std::vector<std::string> own;
+  for (std::int32_t i = 0; i < ix->IndexCount(); ++i) {
+    TnxIndexDescriptor* d = ix->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(d->KeyDescriptor());
+    bool holds = false;
+    for (std::int32_t k = 0; key && k < key->KeyFieldCount(); ++k) holds = holds || key->ckdGetKeyField(k)->FieldNumber() == field;
+    if (!holds) continue;
+    if (d->Name().rfind(nxSqlForeignKeyIndexPrefix, 0) != 0 || key->KeyFieldCount() != 1) return;
+    own.push_back(d->Name());
+  }
+  for (const std::string& name : own) nxSqlDropForeignKey(aDb, aTable, name);
+}
+
 std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable) {
   TnxDataDictionary dict;
   if (aServer->TableGetDictionary(aTable, "", &dict) != 0) return std::string();

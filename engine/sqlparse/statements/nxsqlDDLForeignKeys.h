@@ -47,6 +47,10 @@ void nxSqlAddForeignKey(TnxSqlDatabaseProxy* aDb, TnxSqlContext* aContext, const
 // Drops the foreign key of that constraint name from the table; false when the table has none.
 bool nxSqlDropForeignKey(TnxSqlDatabaseProxy* aDb, const std::string& aTable, const std::string& aName);
 
+// Before a column is dropped: the foreign keys over that column alone go with it, when no other
+// key or index holds the column (else the drop is refused and they stay).
+void nxSqlDropColumnForeignKeys(TnxSqlDatabaseProxy* aDb, const std::string& aTable, const std::string& aColumn);
+
 // Another table whose foreign key refers to aTable, empty when none does.
 std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable);
 // Whether the table takes part in a foreign key, on either side.
