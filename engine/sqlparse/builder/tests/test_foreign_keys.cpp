@@ -188,6 +188,10 @@ TEST_F(ForeignKeys, TableConstraintsAlterTableAndReopening) {
   ASSERT_EQ(Exec("DELETE FROM Stromy WHERE Id IN (2, 4)"), "");
   ASSERT_EQ(Exec("ALTER TABLE Stromy ADD CONSTRAINT FK_Druh FOREIGN KEY (Rod, Druh) REFERENCES Druhy"), "");
 
+  // The system table lists the key from its master's dictionary, with its rules.
+  EXPECT_EQ(Run("SELECT FK_CONSTRAINT_TABLE_NAME, FK_CONSTRAINT_NAME, FK_CONSTRAINT_REFERENCES_TABLE_NAME, "
+                "FK_CONSTRAINT_UPDATE_RULE, FK_CONSTRAINT_DELETE_RULE FROM #FOREIGNKEY_CONSTRAINTS"),
+            std::vector<std::string>{"Stromy|FK_Druh|Druhy|RESTRICT|RESTRICT"});
   // The key survives closing and opening the database.
   Reopen();
   EXPECT_NE(Exec("INSERT INTO Stromy VALUES (5, 'Ulmus', 'minor')"), "");
