@@ -1,8 +1,16 @@
 // Random scripts of definitions and data changes that both engines take (CREATE TABLE with keys,
-// CREATE and DROP INDEX, ALTER TABLE adding, dropping and renaming columns and renaming tables,
-// INSERT, UPDATE, DELETE, DROP TABLE) run on our server statement and on SQLite; after every
-// statement both agree in whether it failed and in the rows of every table, read back whole and
-// through a query. Fixed seeds: a difference is reproduced by its seed and step.
+// CHECK and foreign keys with their actions, CREATE and DROP INDEX, ALTER TABLE adding, dropping
+// and renaming columns, adding and dropping constraints and renaming tables, INSERT with VALUES
+// and with a query, UPDATE, DELETE, DROP TABLE) run on our server statement and on SQLite with
+// its foreign keys on; after every statement both agree in whether it failed, in the rows it
+// affected and in the rows of every table, read back whole and through a query. Fixed seeds: a
+// difference is reproduced by its seed and step (KORVI_SQL_DIFFERENTIAL_TRACE=1 prints the steps).
+//
+// Left out on purpose, where the dialects differ by design: a shift of a unique key's values
+// (SQLite checks the key row by row, we at the statement's end), a foreign key of a table on
+// itself (SQLite checks a new row's reference at the statement's end, we row by row), renaming a
+// table in a foreign key (SQLite rewrites the other table, we refuse) and dropping a table others
+// refer to (we refuse, SQLite only when rows refer to it).
 
 #include <algorithm>
 #include <cstdlib>
