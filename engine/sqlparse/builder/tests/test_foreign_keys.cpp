@@ -205,10 +205,11 @@ TEST_F(ForeignKeys, TableConstraintsAlterTableAndReopening) {
   for (const char* bad : {"CREATE TABLE T1 (a INT REFERENCES Nikde)", "CREATE TABLE T2 (a INT REFERENCES Druhy)",
                           "CREATE TABLE T3 (a VARCHAR(10), b INT, FOREIGN KEY (a, b) REFERENCES Druhy)",
                           "CREATE TABLE T4 (a VARCHAR(10), FOREIGN KEY (a) REFERENCES Druhy (Druh))",
-                          "CREATE TABLE T5 (a VARCHAR(10), FOREIGN KEY (zzz) REFERENCES Stromy)"}) {
+                          "CREATE TABLE T5 (a VARCHAR(10), FOREIGN KEY (zzz) REFERENCES Stromy)",
+                          "CREATE TABLE T6 (a INT, b INT, FOREIGN KEY (a, b) REFERENCES Druhy)"}) {
     EXPECT_NE(Exec(bad), "") << bad;
   }
-  for (const char* t : {"T1", "T2", "T3", "T4", "T5"}) EXPECT_FALSE(Proxy->TableExists(t, "")) << t;
+  for (const char* t : {"T1", "T2", "T3", "T4", "T5", "T6"}) EXPECT_FALSE(Proxy->TableExists(t, "")) << t;
 
   EXPECT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT FK_Druh"), "");
   EXPECT_EQ(Exec("INSERT INTO Stromy VALUES (6, 'Ulmus', 'minor')"), "");
