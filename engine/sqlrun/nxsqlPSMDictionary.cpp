@@ -2,6 +2,7 @@
 
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -34,6 +35,13 @@ const char* const MissingTable[4] = {"No stored procedure table exists for this 
                                      "No trigger table is available for this database"};
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> gPsmTriggerGeneration{1};
+}  // namespace
+
+void nxSqlTriggersChanged() { gPsmTriggerGeneration.fetch_add(1); }
+std::uint64_t nxSqlTriggerGeneration() { return gPsmTriggerGeneration.load(); }
 
 std::string nxSqlSystemPassword() {
   std::lock_guard<std::mutex> g(PasswordLock());
@@ -127,6 +135,7 @@ void TnxSqlPSMDictionary::CreateTable(TnxSqlPSMKind aKind) {
                                                                                                  : tsPersistent;
   TnxErrorCode r = FDatabase->ServerDatabase()->TableBuild(false, TableNames[aKind], nxSqlSystemPassword(), &d, scope, true);
   if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker() + " (Tablename: " + TableNames[aKind] + ")");
+  if (aKind == pkTrigger) nxSqlTriggersChanged();
 }
 
 void TnxSqlPSMDictionary::Lock() {
@@ -229,6 +238,7 @@ void TnxSqlPSMDictionary::TriggerAddEnd(const std::string& aTriggerName, const s
                                         const std::string& aDescription, const std::string& aSource,
                                         std::unique_ptr<TnxMemoryStream> PSMStream, bool aCanOverwrite) {
   AddEnd(pkTrigger, aTriggerName, &aTargetTableName, aDescription, aSource, *PSMStream, aCanOverwrite);
+  nxSqlTriggersChanged();
 }
 void TnxSqlPSMDictionary::ViewAddEnd(const std::string& aName, const std::string& Description, const std::string& Source,
                                      std::unique_ptr<TnxMemoryStream> PSMStream) {
@@ -261,6 +271,7 @@ void TnxSqlPSMDictionary::Drop(TnxSqlPSMKind aKind, const std::string& aName) {
     TnxErrorCode r = t->Delete();
     if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
   });
+  if (aKind == pkTrigger) nxSqlTriggersChanged();
 }
 
 bool TnxSqlPSMDictionary::Exists(TnxSqlPSMKind aKind, const std::string& aName) {

@@ -24,6 +24,11 @@ void nxSqlSetSystemPassword(const std::string& aPassword);
 
 enum TnxSqlPSMKind : std::uint8_t { pkProcedure, pkView, pkFunction, pkTrigger };
 
+// A trigger (or the trigger table) was made or dropped: the databases' remembered answers whether
+// they have a trigger table are asked again. The generation counts such changes (from 1).
+void nxSqlTriggersChanged();
+std::uint64_t nxSqlTriggerGeneration();
+
 class TnxSqlPSMDictionary {
 public:
   // Holds the dictionary's lock for its scope.

@@ -451,6 +451,19 @@ TnxSqlPSMDictionary* TnxSqlDatabaseProxy::PsmDictionary() {
   return FPsmDictionary;
 }
 
+bool TnxSqlDatabaseProxy::TriggerTableMayExist() {
+  if (sdpMode == dmDisabled) return false;
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  if (db && db->sadMasterDatabase) return true;
+  // The generation is read before the server is asked: a change meanwhile makes the answer stale.
+  const std::uint64_t g = nxSqlTriggerGeneration();
+  if (FTriggerGeneration != g) {
+    FTriggerTable = TableExists("$SQL$TRIGGERS", "");
+    FTriggerGeneration = g;
+  }
+  return FTriggerTable;
+}
+
 void TnxSqlDatabaseProxy::PrepareDestroy() {
   if (sdpDestroyPrepared) return;
   sdpDestroyPrepared = true;

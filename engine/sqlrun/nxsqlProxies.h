@@ -373,6 +373,10 @@ public:
   TnxSqlDatabaseProxy* Primary() const { return sdpPrimary; }
   // The stored-routine dictionary, made on first use (the master database's when there is one).
   TnxSqlPSMDictionary* PsmDictionary();
+  // Whether the database may have a trigger table ("$SQL$TRIGGERS"). Every data change asks, so
+  // the answer is remembered until a trigger is stored or dropped in this process, by any session
+  // (nxSqlTriggersChanged), and asked of the server again only then.
+  bool TriggerTableMayExist();
   // Whether aCursor is the stored cursor of one of the temporary tables.
   bool IsTempTableCursor(TnxSqlAbstractCursor* aCursor) const;
   std::int32_t TempTableCount() const { return static_cast<std::int32_t>(sdpTempTables.size()); }
@@ -400,6 +404,8 @@ private:
   bool MustCloseHandle = false;
   TnxSqlPSMDictionary* FPsmDictionary = nullptr;
   std::unique_ptr<TnxSqlPSMDictionary> FCreatedPsmDictionary;
+  std::uint64_t FTriggerGeneration = 0;  // of the answer below; 0: not asked yet
+  bool FTriggerTable = false;
   TnxSqlDatabaseProxy* FMasterProxy = nullptr;
   std::unique_ptr<TnxSqlDictionaryCache> FDictionaryCache;
   std::int32_t FDictCacheUseCount = 0;

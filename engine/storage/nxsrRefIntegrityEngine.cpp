@@ -1,5 +1,6 @@
 #include "engine/storage/nxsrRefIntegrityEngine.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -622,9 +623,27 @@ TnxErrorCode TnxClearDeleteActionEngine::ExecuteAction(TnxEngineAction, bool, co
   return ModifyTargets([](TnxBaseSourceEngine* s, std::uint8_t* b) { s->ClearField(nxriPurposeDelete, b); });
 }
 
+namespace {
+// Sets a detail's key to its default. A default equal to the master's key that goes away would
+// leave the detail referring to nothing (its key does not change, so no check follows): refused
+// as a missing master.
+template <class Exception>
+auto RefIntegritySetDefault(TnxReferenceEngine* aParent, TnxStorageCursor* aTarget, std::int32_t aPurpose,
+                            std::vector<std::uint8_t>& aBefore) {
+  return [aParent, aTarget, aPurpose, &aBefore](TnxBaseSourceEngine* s, std::uint8_t* b) {
+    const std::size_t n = aParent->SourceCount();
+    if (s == aParent->Source(0)) aBefore.assign(b, b + aParent->TargetRecordLength());
+    s->SetFieldToDefault(aPurpose, aTarget, b);
+    if (s == aParent->Source(n - 1) && std::equal(aBefore.begin(), aBefore.end(), b))
+      throw Exception(FreshCode(DBIERR_MASTERMISSING));
+  };
+}
+}  // namespace
+
 TnxErrorCode TnxSetDefaultDeleteActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {
-  TnxStorageCursor* c = Target();
-  return ModifyTargets([c](TnxBaseSourceEngine* s, std::uint8_t* b) { s->SetFieldToDefault(nxriPurposeDelete, c, b); });
+  std::vector<std::uint8_t> before;
+  return ModifyTargets(
+      RefIntegritySetDefault<EnxSetDefaultDeleteActionEngineException>(baeParent, Target(), nxriPurposeDelete, before));
 }
 
 TnxErrorCode TnxBlockDeleteActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {
@@ -647,8 +666,9 @@ TnxErrorCode TnxClearModifyActionEngine::ExecuteAction(TnxEngineAction, bool, co
 }
 
 TnxErrorCode TnxSetDefaultModifyActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {
-  TnxStorageCursor* c = Target();
-  return ModifyTargets([c](TnxBaseSourceEngine* s, std::uint8_t* b) { s->SetFieldToDefault(nxriPurposeModify, c, b); });
+  std::vector<std::uint8_t> before;
+  return ModifyTargets(
+      RefIntegritySetDefault<EnxSetDefaultModifyActionEngineException>(baeParent, Target(), nxriPurposeModify, before));
 }
 
 TnxErrorCode TnxBlockModifyActionEngine::ExecuteAction(TnxEngineAction, bool, const TnxEngineActionArgs&) {

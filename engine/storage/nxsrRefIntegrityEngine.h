@@ -164,6 +164,7 @@ public:
   bool TargetPrepared() const { return reTargetCursorPrepared; }
   TnxFieldsDescriptor* TargetFieldsDescriptor() const { return reFieldsDescriptor; }
   std::uint8_t* TargetRecordBuffer1() { return reTargetRecordBuffer1.data(); }
+  std::uint32_t TargetRecordLength() const { return reTargetRecordLength; }
   std::uint8_t* TargetRecordBuffer2() { return reTargetRecordBuffer2.data(); }
   std::size_t SourceCount() const { return reSources.size(); }
   TnxBaseSourceEngine* Source(std::size_t i) const { return reSources.at(i).get(); }

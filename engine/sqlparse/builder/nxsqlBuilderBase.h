@@ -105,6 +105,12 @@ protected:
   static void AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::string& aName, TnxSqlOrderItem* aOrder);
   static void SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName);
   void ApplyAlterType(TnxSqlALTERTABLE* aAlter, const TnxSqlTypeSpec& aSpec, int aAt) const;
+  // Foreign keys (nxsqlBuildForeignKey.cpp): a column's REFERENCES clause, a referenced column of
+  // a table's FOREIGN KEY.
+  static void ElementReference(TnxSqlTableElement* aElement, const std::string& aConstraintName,
+                               const std::string& aTable, const std::string& aColumn, TnxSqlReferenceAction aUpdate,
+                               TnxSqlReferenceAction aDelete);
+  static void AddReferencedColumn(TnxSqlTableConstraint* aKey, const std::string& aName);
   // The new name of a RENAME clause just passed (its name, then IGNORE or RESTRICT).
   void TakeRename(TnxSqlALTERTABLE* aAlter);
 

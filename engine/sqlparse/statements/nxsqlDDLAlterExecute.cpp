@@ -4,8 +4,7 @@
 // not convert to, a CHECK they break, NOT NULL over nulls) fails the restructure, and the old
 // table stands as it was.
 
-#include <chrono>
-#include <thread>
+#include <cctype>
 
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -17,6 +16,7 @@
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/server/nxsrServerObjects.h"
+#include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
@@ -64,6 +64,38 @@ std::string AlterKeyOnField(TnxDataDictionary& aDict, std::int32_t aField) {
   return std::string();
 }
 
+// A condition's text with every reference to the column aFrom (a bare or double-quoted name,
+// compared without regard to ASCII case; string literals left alone) naming aTo instead.
+std::string AlterRenameInCondition(const std::string& aText, const std::string& aFrom, const std::string& aTo) {
+  auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+  std::string out;
+  for (std::size_t i = 0; i < aText.size();) {
+    const char c = aText[i];
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < aText.size() && !(aText[j] == c && (j + 1 >= aText.size() || aText[j + 1] != c))) j += aText[j] == c ? 2 : 1;
+      const std::string inner = aText.substr(i + 1, j - i - 1);
+      out += c == '"' && nxSqlSameText(inner, aFrom) ? nxSqlQuotedName(aTo) : aText.substr(i, j + 1 - i);
+      i = j + 1;
+    } else if (nameChar(c) && !std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < aText.size() && nameChar(aText[j])) ++j;
+      const std::string word = aText.substr(i, j - i);
+      out += nxSqlSameText(word, aFrom) ? nxSqlQuotedName(aTo) : word;
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < aText.size() && nameChar(aText[j])) ++j;
+      out += aText.substr(i, j - i);
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 bool AlterTextType(TnxFieldType aType) {
   return aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
          aType == nxtWideString;
@@ -84,12 +116,19 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
 
   if (FAlteration == saRenameTable) {
     const std::string to = FNewName.Get();
+    {
+      // The other table of a foreign key names this one; a rename would leave it pointing nowhere.
+      TnxDataDictionary d;
+      if (server->TableGetDictionary(table, "", &d) == 0 && nxSqlHasForeignKeys(d))
+        throw EnxInternalSQLException(Format("Tabulku \"%s\" nelze přejmenovat: je součástí cizího klíče", table));
+    }
     if (db->TableExists(to, "")) throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", to));
     const TnxErrorCode r = server->TableRename(table, to, "");
     if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přejmenovat (chyba %d)", table, static_cast<std::int32_t>(r)));
     return 0;
   }
 
+  if (FAlteration == saDrop && FCol) nxSqlDropColumnForeignKeys(db, table, FCol->ColumnName());
   TnxDataDictionary old;
   TnxErrorCode r = server->TableGetDictionary(table, "", &old);
   if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(r)));
@@ -112,7 +151,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       const std::string name = e->Col()->ColumnName();
       if (fields->GetFieldFromName(name) >= 0)
         throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", name, table));
-      if (e->FPrimaryKey || e->FUniqueKey || e->FForeignKey)
+      if (e->FPrimaryKey || e->FUniqueKey)
         throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Klíč nového sloupce se přidává zvlášť: ALTER TABLE ... ADD UNIQUE (...)");
       TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
       AlterSetDefault(f, e->FDefaultType, e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null());
@@ -150,8 +189,18 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
         break;
       }
-      if (!c->FPrimaryKey && !c->FUnique)
-        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+      if (!c->FPrimaryKey && !c->FUnique) {
+        TnxSqlForeignKeyPlan fk;
+        fk.Name = cname;
+        fk.Detail = table;
+        fk.Master = c->ForeignKeyTableStr();
+        for (TnxSqlColumn* k : c->ColumnList) fk.DetailColumns.push_back(k->ColumnName());
+        for (TnxSqlColumn* k : c->ForeignColumnList) fk.MasterColumns.push_back(k->ColumnName());
+        fk.UpdateAction = c->FUpdateAction;
+        fk.DeleteAction = c->FDeleteAction;
+        nxSqlAddForeignKey(db, Context, fk);
+        return 0;
+      }
       TnxMainIndicesDescriptor* indices = nd->EnsureIndicesDescriptor();
       if (c->FPrimaryKey)
         for (std::int32_t i = 0; i < indices->IndexCount(); ++i)
@@ -195,6 +244,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     }
     case saDropConstraint: {
       const std::string cname = FConstraintToDrop.Get();
+      if (nxSqlDropForeignKey(db, table, cname)) return 0;
       const std::int32_t key = AlterKeyOfConstraint(*nd, cname);
       const std::int32_t check = fields->Validations() ? fields->Validations()->GetValidationDescriptorFromName(cname) : -1;
       if (key < 0 && check < 0) {
@@ -219,6 +269,13 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         f->ChangeName(to);
         renamedFrom = col;
         renamedTo = to;
+        // The CHECK constraints that name the column name it by its new name.
+        for (std::int32_t i = 0; fields->Validations() && i < fields->Validations()->ValidationCount(); ++i)
+          if (auto* v = dynamic_cast<TnxSqlCheckValidationDescriptor*>(fields->Validations()->ValidationDescriptor(i))) {
+            const std::string text = AlterRenameInCondition(Utf16ToUtf8(v->Constraint()), col, to);
+            v->SetConstraint(Utf8ToUtf16(text));
+            v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
+          }
       } else if (FChangeType) {
         if (!AlterKeyOnField(*nd, colNo).empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
           throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči: jeho druh nelze změnit", col));
@@ -235,25 +292,29 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     case saRenameTable: break;
   }
 
-  TnxTableMapperDescriptor mapper;
-  mapper.MapAllTablesAndFieldsByName(&old, nd.get(), loss);
-  if (!renamedTo.empty()) {
-    if (auto* rm = dynamic_cast<TnxRecordMapperDescriptor*>(mapper.RecordMapper())) {
-      if (rm->FieldMapperIndexOf(renamedTo) >= 0) rm->UpdateSourceName(renamedTo, renamedFrom);
-      else rm->AddMapping(renamedFrom, renamedTo, dlaFail);
+  nxSqlRestructureTable(server, table, old, *nd, loss, renamedFrom, renamedTo);
+  if (FAlteration == saAdd && FElementToAdd->FForeignKey) {
+    // The new column's own foreign key; when its rows do not refer to masters the column goes again.
+    TnxSqlTableElement* e = FElementToAdd;
+    TnxSqlForeignKeyPlan fk;
+    fk.Name = e->ForeignConstraintNameStr();
+    fk.Detail = table;
+    fk.Master = e->ForeignKeyTableStr();
+    fk.DetailColumns = {e->Col()->ColumnName()};
+    if (e->ForeignKeyColumn()) fk.MasterColumns = {e->ForeignKeyColumn()->ColumnName()};
+    fk.UpdateAction = e->FUpdateAction;
+    fk.DeleteAction = e->FDeleteAction;
+    try {
+      nxSqlAddForeignKey(db, Context, fk);
+    } catch (...) {
+      try {
+        TnxDataDictionary now;
+        if (server->TableGetDictionary(table, "", &now) == 0) nxSqlRestructureTable(server, table, now, old);
+      } catch (const std::exception&) {
+      }
+      throw;
     }
   }
-  TnxAbstractTaskInfo* task = nullptr;
-  r = server->TableRestructure(table, "", nd.get(), &mapper, false, task);
-  if (r != 0 || !task)
-    throw EnxInternalSQLException(r ? r : DBIERR_NOTSUPPORTED,
-                                  Format("Tabulku \"%s\" nelze změnit (chyba %d)", table, static_cast<std::int32_t>(r)));
-  bool done = false;
-  TnxTaskStatus st;
-  while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  TnxAbstractServerObject::Free(task);
-  if (st.tsErrorCode != 0)
-    throw EnxInternalSQLException(st.tsErrorCode, Format("Tabulku \"%s\" nelze změnit: %s", table, st.tsErrorMessage));
   return 0;
 }
 

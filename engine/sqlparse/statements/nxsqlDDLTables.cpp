@@ -2,9 +2,11 @@
 // DROP INDEX and DROP TABLE: copies, comparisons, texts and stored forms.
 
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 
 #include "engine/base/nxllUtils.h"
+#include "engine/server/nxsrServerObjects.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -1012,6 +1014,14 @@ TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   if (!db->TableExists(name, "")) {
     if (FCheckExists) return 0;
     throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table does not exist: \"%s\"%s", name, LocationStr()));
+  }
+  if (TnxSqlAbstractDatabase* server = db->ServerDatabase()) {
+    const std::string referrer = nxSqlTableReferringTo(server, name);
+    if (!referrer.empty())
+      throw EnxInternalSQLException(
+          Format("Tabulku \"%s\" nelze odstranit: odkazuje na ni cizí klíč tabulky \"%s\"", name, referrer));
+    // Its own foreign keys leave the tables they refer to, so that those can be dropped later.
+    nxSqlDetachForeignKeys(db, name);
   }
   db->DeleteTable(name);
   nxSqlDropTableTriggers(db, name);

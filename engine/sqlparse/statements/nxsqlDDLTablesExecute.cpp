@@ -6,6 +6,7 @@
 
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
@@ -122,6 +123,8 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   std::vector<std::string> keyNames, checks;
   std::set<std::string, TnxSqlNameLess> seen;
   bool hasPrimary = false;
+  std::vector<TnxSqlForeignKeyPlan> foreignKeys;
+  std::vector<std::pair<std::string, TnxFieldType>> columnTypes;
   auto primaryOnce = [&]() {
     if (hasPrimary) throw EnxInternalSQLException(Format("Tabulka \"%s\" může mít jen jeden primární klíč", name));
     hasPrimary = true;
@@ -137,7 +140,18 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
     if (!seen.insert(col).second)
       throw EnxInternalSQLException(Format("Sloupec \"%s\" je v tabulce \"%s\" dvakrát", col, name));
-    if (e->FForeignKey) throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+    if (e->FForeignKey) {
+      TnxSqlForeignKeyPlan fk;
+      fk.Name = e->ForeignConstraintNameStr();
+      fk.Detail = name;
+      fk.Master = e->ForeignKeyTableStr();
+      fk.DetailColumns = {col};
+      if (e->ForeignKeyColumn()) fk.MasterColumns = {e->ForeignKeyColumn()->ColumnName()};
+      fk.UpdateAction = e->FUpdateAction;
+      fk.DeleteAction = e->FDeleteAction;
+      foreignKeys.push_back(fk);
+    }
+    columnTypes.emplace_back(col, e->FDataType);
     TVariant def = e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null();
     // A primary key never holds a null.
     const bool required = e->FRequired || e->FPrimaryKey;
@@ -155,8 +169,18 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       checkText(c->Check(), c->NameStr());
       continue;
     }
-    if (!c->FPrimaryKey && !c->FUnique)
-      throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Cizí klíče zatím nejsou podporovány");
+    if (!c->FPrimaryKey && !c->FUnique) {
+      TnxSqlForeignKeyPlan fk;
+      fk.Name = c->NameStr();
+      fk.Detail = name;
+      fk.Master = c->ForeignKeyTableStr();
+      for (TnxSqlColumn* k : c->ColumnList) fk.DetailColumns.push_back(k->ColumnName());
+      for (TnxSqlColumn* k : c->ForeignColumnList) fk.MasterColumns.push_back(k->ColumnName());
+      fk.UpdateAction = c->FUpdateAction;
+      fk.DeleteAction = c->FDeleteAction;
+      foreignKeys.push_back(fk);
+      continue;
+    }
     std::vector<std::int32_t> cols;
     for (TnxSqlColumn* k : c->ColumnList) {
       const std::int32_t at = ColumnIndex(k->ColumnName());
@@ -171,8 +195,21 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     DdlTablesAddKey(keys, keyNames, c->FPrimaryKey, c->NameStr(), cols);
   }
   keys.push_back(-1);
+  for (const TnxSqlForeignKeyPlan& fk : foreignKeys) nxSqlCheckNewForeignKey(db, fk, columnTypes);
   db->CreateTable(nullptr, name, defs, keys, FBlockSize * 1024, FInitialSize, FGrowSize, FTableDescription.Get(), "",
                   "", "", {}, 0, 0, "", checks, keyNames, tsPersistent, false, false, false, false, false);
+  // The foreign keys join the new, empty table one by one; one that fails takes the table and the
+  // keys made before it away again.
+  try {
+    for (const TnxSqlForeignKeyPlan& fk : foreignKeys) nxSqlAddForeignKey(db, Context, fk);
+  } catch (...) {
+    try {
+      nxSqlDetachForeignKeys(db, name);
+      db->DeleteTable(name);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
   return 0;
 }
 

@@ -520,6 +520,52 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       triggers.FireAfter(Context);
       ++FRowsAffected;
     }
+    if (r == DBIERR_KEYVIOL) {
+      // A key is unique when the statement ends, not after every row: "SET k = k + 1" over 5 and 6
+      // meets the old 6 on the way. The statement starts again with every row in a nested
+      // transaction of its own; a row that meets a repeated key is undone and tried again after
+      // the others, until all are done or a whole round makes no progress.
+      db->AbortTransaction();
+      transaction.Open = false;
+      FRowsAffected = 0;
+      r = db->StartTransaction({FT}, true, false, true, false);
+      if (r != 0) return r;
+      transaction.Open = true;
+      std::int32_t ignored = 0;
+      std::vector<std::int64_t> pending = std::move(ids);
+      while (r == 0 && !pending.empty()) {
+        std::vector<std::int64_t> refused;
+        for (std::size_t i = 0; i < pending.size() && r == 0; ++i) {
+          if (i % 128 == 0) nxCheckThreadTimeout();
+          r = db->StartTransaction({FT}, true, false, true, false);
+          if (r != 0) break;
+          TDMLTransaction row{db};
+          r = DMLReadForChange(FT, pending[i]);
+          if (r == DBIERR_KEYORRECDELETED) {
+            row.Finish(0, ignored);
+            r = 0;
+            continue;
+          }
+          if (r == 0) {
+            triggers.KeepOldRow();
+            if (FUpdateList) FUpdateList->Update(Context);
+            triggers.FireBefore(Context);
+            r = FT->Update();
+          }
+          if (r == DBIERR_KEYVIOL) {
+            row.Finish(r, ignored);
+            refused.push_back(pending[i]);
+            r = 0;
+            continue;
+          }
+          if (r == 0) triggers.FireAfter(Context);
+          row.Finish(r, ignored);
+          if (r == 0) ++FRowsAffected;
+        }
+        if (r == 0 && refused.size() == pending.size()) r = DBIERR_KEYVIOL;
+        pending = std::move(refused);
+      }
+    }
   } catch (...) {
     RowsAffected = 0;
     throw;

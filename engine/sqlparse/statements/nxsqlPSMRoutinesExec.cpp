@@ -589,7 +589,7 @@ TnxSqlTableTriggers::TnxSqlTableTriggers(TnxSqlRootNode* aStatement, TnxSqlDatab
                                          TnxSqlTriggerIntercept aEvent)
     : FTable(aTable), FEvent(aEvent) {
   // A database that never stored a routine has no trigger table: nothing is made for it.
-  if (!aDatabase || !RoutineTablesMayExist(aDatabase, "$SQL$TRIGGERS")) return;
+  if (!aDatabase || !aDatabase->TriggerTableMayExist()) return;
   if (!aTableName.empty() && aTableName[0] == '#') return;
   TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
   try {
@@ -656,7 +656,7 @@ void TnxSqlTableTriggers::Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETR
 // ---- DROP ROUTINE and DROP TRIGGER -------------------------------------------------------------------------
 
 void nxSqlDropTableTriggers(TnxSqlDatabaseProxy* aDatabase, const std::string& aTableName) {
-  if (!aDatabase || !RoutineTablesMayExist(aDatabase, "$SQL$TRIGGERS")) return;
+  if (!aDatabase || !aDatabase->TriggerTableMayExist()) return;
   TnxSqlPSMDictionary* d = aDatabase->PsmDictionary();
   TRoutineDictionaryLock lock(d);
   for (const std::string& name : d->TriggerListByTarget(aTableName)) d->Drop(pkTrigger, name);

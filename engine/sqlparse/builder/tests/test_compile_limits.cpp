@@ -40,7 +40,6 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
       // CREATE of a table, an index, a view or a routine is built; an assembly is refused at CREATE.
       {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP ASSEMBLY a", "The statement DROP is not supported yet at line 1, pos 3"},
-      {"CREATE TABLE t (a INT REFERENCES u)", "A foreign key is not supported yet at line 1, pos 23"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
