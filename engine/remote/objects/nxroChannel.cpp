@@ -68,7 +68,8 @@ public:
     tCurrentContext = this;
     auto addr = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
     auto tid = static_cast<std::uint32_t>(ccThreadID);
-    ccPath.push_back(TnxObjectIdentity{LocalServerID(), nxGuidFromWords(addr ^ tid ^ ccTickCount, addr, tid, ccTickCount)});
+    ccOwn = TnxObjectIdentity{LocalServerID(), nxGuidFromWords(addr ^ tid ^ ccTickCount, addr, tid, ccTickCount)};
+    ccPath.push_back(ccOwn);
   }
   ~TCallContext() override {
     if (tCurrentContext == this) tCurrentContext = ccPrev;
@@ -92,6 +93,28 @@ public:
   std::uint64_t GetThreadID() override { return ccThreadID; }
   bool IsInCall() override { return ccInCall.load() > 0; }
 
+  // A serving context taken again for the next request of its thread: the path read from the
+  // request, then its own identity (the same object keeps the same identity), current from here
+  // until Leave.
+  TnxHResult Reenter(TnxReader& aReader) {
+    ReadRoutingPath(aReader, ccPath);
+    ccPath.push_back(ccOwn);
+    ccPrevContext = Ref<InxCallContext>(tCurrentContext);
+    ccPrev = tCurrentContext;
+    tCurrentContext = this;
+    ccServing = true;
+    return nxS_OK;
+  }
+  // The request it served is done: the previous context is current again.
+  void Leave() {
+    if (!ccServing) return;
+    ccServing = false;
+    if (tCurrentContext == this) tCurrentContext = ccPrev;
+    ccPrev = nullptr;
+    ccPrevContext = nullptr;
+  }
+  bool Serving() const { return ccServing; }
+
 private:
   std::uint32_t ccTickCount;
   Ref<InxCallContext> ccPrevContext;
@@ -99,13 +122,24 @@ private:
   std::atomic<std::int32_t> ccInCall{0};
   TnxRoutingPath ccPath;
   std::uint64_t ccThreadID;
+  bool ccServing = true;
+  TnxObjectIdentity ccOwn;
 };
+
+// The serving context a thread reuses for its requests (a request served inside another one on
+// the same thread, or a context someone kept, gets a new one).
+thread_local Ref<TCallContext> tServingContext;
 
 }  // namespace
 
+// A thread's root context is made once and kept for the thread's life: every call that starts on
+// the thread outside a served call goes out with it, so a call costs no new context and path.
+thread_local Ref<InxCallContext> tRootContext;
+
 Ref<InxCallContext> GetCallContext() {
   if (tCurrentContext) return Ref<InxCallContext>(tCurrentContext);
-  return Ref<InxCallContext>(new TCallContext(nullptr));
+  tRootContext = Ref<InxCallContext>(new TCallContext(nullptr));
+  return tRootContext;
 }
 
 TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
@@ -113,10 +147,28 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
   if (aReader.ReadGuid() != InxCallContext::IID) return nxRPC_E_INVALID_HEADER;
   std::int32_t version = aReader.ReadInteger();
   if (version >= 2) return nxRPC_E_VERSION_MISMATCH;
+  TCallContext* spare = tServingContext.get();
+  if (spare && !spare->Serving() && spare->RefCount() == 1) {
+    spare->Reenter(aReader);
+    aContext = Ref<InxCallContext>(spare);
+    return nxS_OK;
+  }
   TnxRoutingPath path;
   ReadRoutingPath(aReader, path);
-  aContext = Ref<InxCallContext>(new TCallContext(&path));
+  Ref<TCallContext> c(new TCallContext(&path));
+  if (!spare) tServingContext = c;
+  aContext = Ref<InxCallContext>(c.get());
   return nxS_OK;
+}
+
+void ReleaseCallContext(Ref<InxCallContext>& aContext) {
+  TCallContext* spare = tServingContext.get();
+  if (spare && aContext.get() == static_cast<InxCallContext*>(spare)) {
+    // Kept by someone else: it lives on by the ordinary rule and the thread takes a new one.
+    if (spare->RefCount() > 2) tServingContext = nullptr;
+    else spare->Leave();
+  }
+  aContext = nullptr;
 }
 
 // ---- Requests and replies -------------------------------------------------------------------------------
@@ -209,6 +261,8 @@ TnxHResult TnxInterfacedReplyReader::ReadInterface(const TGUID& aIID, Ref<IInter
 
 TnxInterfacedRequestReader::TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData)
     : nxro_detail::TRequestBytesHolder(aData), TnxReader(Stream), irrServerID(LocalServerID()) {}
+
+TnxInterfacedRequestReader::~TnxInterfacedRequestReader() { ReleaseCallContext(irrContext); }
 
 TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
 

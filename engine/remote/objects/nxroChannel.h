@@ -72,8 +72,10 @@ public:
 
 // The thread's current context, or a new root context that becomes current.
 Ref<InxCallContext> GetCallContext();
-// Reads the context header of a request into a new context (current while it lives).
+// Reads the context header of a request into a serving context, current until it is released
+// with ReleaseCallContext (or, when someone else keeps it, until it goes).
 TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext);
+void ReleaseCallContext(Ref<InxCallContext>& aContext);
 
 // ---- Requests and replies -------------------------------------------------------------------------------
 
@@ -134,6 +136,7 @@ class TnxInterfacedRequestReader : private nxro_detail::TRequestBytesHolder, pub
 public:
   // aData must outlive the reader.
   explicit TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData);
+  ~TnxInterfacedRequestReader() override;
   TnxHResult ReadContext();
   TnxHResult ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) override;
   void SetServerID(const TGUID& aServerID) { irrServerID = aServerID; }

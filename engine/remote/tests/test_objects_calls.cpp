@@ -79,13 +79,13 @@ TServerCounts CountsOf(ITreeRegister& aRegister) {
 struct TCallForm {
   const char* Name;
   bool InProcess;
-  std::int32_t ProxyMaxVersion;  // 3: by name; 2: by position
+  std::int32_t ProxyMaxVersion;  // 3: by name; 2: by position (the default)
 };
 
 class RemoteObjects : public ::testing::TestWithParam<TCallForm> {
 protected:
   void SetUp() override { nxSetInvokableProxyMaxVersion(GetParam().ProxyMaxVersion); }
-  void TearDown() override { nxSetInvokableProxyMaxVersion(3); }
+  void TearDown() override { nxSetInvokableProxyMaxVersion(nxInvokableDefaultCallVersion); }
 };
 
 }  // namespace
