@@ -244,7 +244,10 @@ TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const R
   // A server in this very process finds the object on the path and closes the channel itself.
   if (irwHasServerID && irwServerID == LocalServerID()) return ExportInterface(nullptr, 0, nullptr, *this, aInterface, aIID);
   // Any other object of this process would be called back through the session, which our
-  // transports do not carry from a server to its client.
+  // transports do not carry from a server to its client: the call is refused before it is sent.
+  TnxErrorInfo info;
+  info.Description = "Server v jiném procesu nemůže volat objekty klienta zpět.";
+  nxSetErrorInfo(&info);
   return nxE_NOTIMPL;
 }
 

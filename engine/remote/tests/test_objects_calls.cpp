@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/remote/tests/ObjectsKit.h"
 #include "engine/remote/tests/RemoteKit.h"
@@ -293,6 +295,61 @@ TEST_P(RemoteObjects, ReferencesAreFreedOnBothSides) {
     EXPECT_EQ(nxClassStubCount(), 0u);
     EXPECT_EQ(nxChannelExitCount(), 0u);
   }
+}
+
+namespace {
+// The client's object a register calls back: it notes what it was told and answers 100 + the tree.
+class TWatcher : public ITreeWatcher {
+public:
+  explicit TWatcher(std::atomic<int>& aLive) : wLive(aLive) { wLive++; }
+  ~TWatcher() override { wLive--; }
+  std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) override {
+    std::lock_guard<std::mutex> g(wLock);
+    wSeen.push_back(std::to_string(aId) + " " + aSpecies);
+    return 100 + aId;
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> g(wLock);
+    return wSeen;
+  }
+
+private:
+  std::atomic<int>& wLive;
+  std::mutex wLock;
+  std::vector<std::string> wSeen;
+};
+}  // namespace
+
+TEST_P(RemoteObjects, AClientObjectIsCalledBackDuringACallAndAfter) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  std::atomic<int> live{0};
+  Ref<TWatcher> watcher(new TWatcher(live));
+  std::size_t exitsBefore = nxChannelExitCount();
+  std::int32_t answer = -1;
+  TnxHResult r = reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer);
+  if (!GetParam().InProcess) {
+    // A server in another process has no way back to this one: the call is refused before it is
+    // sent, with a text that says why, and nothing of the watcher is kept.
+    EXPECT_EQ(static_cast<std::uint32_t>(r), 0x80004001u);
+    TnxErrorInfo info;
+    ASSERT_TRUE(nxGetErrorInfo(info));
+    EXPECT_EQ(info.Description, "Server v jiném procesu nemůže volat objekty klienta zpět.");
+    EXPECT_EQ(watcher->RefCount(), 1);
+    EXPECT_EQ(reg->Ping(), 0);
+    EXPECT_EQ(reg->Unwatch(), 1) << "the server holds no watcher";
+    return;
+  }
+  ASSERT_EQ(r, nxS_OK);
+  EXPECT_EQ(answer, 100) << "called back during the call";
+  std::int32_t id = 0;
+  EXPECT_EQ(reg->AddTree("Lípa srdčitá", 9, 40, id), 100 + 1) << "and after it, from a later call";
+  EXPECT_EQ(watcher->Seen(), (std::vector<std::string>{"0 kontrola", "1 Lípa srdčitá"}));
+  // Freed once both sides let go.
+  EXPECT_EQ(reg->Unwatch(), 0);
+  watcher = nullptr;
+  EXPECT_EQ(live.load(), 0);
+  EXPECT_EQ(nxChannelExitCount(), exitsBefore) << "the watcher's channel was closed when the server took it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RemoteObjects,

@@ -271,7 +271,7 @@ TEST(RemoteObjectsWire, CallsByNameAndByPositionAreCheckedBeforeTheMethodRuns) {
     EXPECT_EQ(peer.Trees(), c.TreesAfter) << c.What;
   }
   // Method indices of IInterface and beyond the interface are refused.
-  for (std::int32_t index : {0, 2, 3 + 13, -1})
+  for (std::int32_t index : {0, 2, 3 + 15, -1})
     EXPECT_EQ(peer.Call(2, 0, index, [](TnxWriter&) {}).Result, nxRPC_E_INVALIDMETHOD) << index;
   // Out parameters come back in the order of the request's parameters, the result after them.
   TWireReply r = peer.Call(3, 0, 3 + 2, addNamed("AddTree", "aSpecies"));
