@@ -41,6 +41,34 @@ bool TnxSessionRequestsLink::Connected() {
   return slSession != nullptr;
 }
 
+TnxBaseCommandHandler* TnxSessionRequestsLink::CallbackHandler() {
+  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
+  TnxRemoteSession* s;
+  {
+    std::lock_guard<std::mutex> l(slLock);
+    s = slSession;
+  }
+  TnxClientTransport* t = s ? s->RemoteEngine()->Transport() : nullptr;
+  if (!t) return nullptr;
+  // The server may only send calls of channels back, never create objects here.
+  if (t->EnableCallbacks([](std::uint32_t aMsgID) { return aMsgID == nxmsgRemotingChannelRequest; }) != 0) return nullptr;
+  return t->CallbackHandler();
+}
+
+// A server's requests to its client, over the client's callback connection.
+class TnxCallbackSessionRequests : public InxSessionRequests {
+public:
+  explicit TnxCallbackSessionRequests(std::shared_ptr<TnxCallbackLink> aLink) : csLink(std::move(aLink)) {}
+  TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                                    std::vector<std::uint8_t>& aReply) override {
+    return csLink->Request(aMsgID, aData, aLen, aReply);
+  }
+  bool Connected() override { return csLink->Connected(); }
+
+private:
+  std::shared_ptr<TnxCallbackLink> csLink;
+};
+
 void TnxSessionRequestsLink::Disconnect() {
   // Requests in flight finish first: the session must outlive them.
   std::unique_lock<std::shared_mutex> g(SessionLinkLock());
@@ -243,10 +271,13 @@ TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const R
   (void)aIID;
   // A server in this very process finds the object on the path and closes the channel itself.
   if (irwHasServerID && irwServerID == LocalServerID()) return ExportInterface(nullptr, 0, nullptr, *this, aInterface, aIID);
-  // Any other object of this process would be called back through the session, which our
-  // transports do not carry from a server to its client: the call is refused before it is sent.
+  // A server in another process calls the object back over the client's callback connection;
+  // its channel closes with that connection when the server has not let it go before.
+  if (TnxBaseCommandHandler* back = irwSession ? irwSession->CallbackHandler() : nullptr)
+    return ExportInterface(back, 0, nullptr, *this, aInterface, aIID);
+  // No way back from the server (a transport without callbacks): refused before it is sent.
   TnxErrorInfo info;
-  info.Description = "Server v jiném procesu nemůže volat objekty klienta zpět.";
+  info.Description = "Server nemůže volat objekty klienta zpět: spojení nepřenáší zpětná volání.";
   nxSetErrorInfo(&info);
   return nxE_NOTIMPL;
 }
@@ -270,8 +301,12 @@ TnxInterfacedRequestReader::~TnxInterfacedRequestReader() { ReleaseCallContext(i
 TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
 
 TnxHResult TnxInterfacedRequestReader::ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) {
-  // The serving side has no session back to its client: only references to its own objects resolve.
-  return ImportInterface(nullptr, nullptr, *this, aInterface, aIID);
+  // The client's own objects are called back over its callback connection; without one only
+  // references to this process's objects resolve.
+  std::shared_ptr<TnxCallbackLink> link = nxCurrentCallbackLink();
+  Ref<InxSessionRequests> back;
+  if (link) back = Ref<InxSessionRequests>(new TnxCallbackSessionRequests(std::move(link)));
+  return ImportInterface(back, nullptr, *this, aInterface, aIID);
 }
 
 TnxInterfacedReplyWriter::TnxInterfacedReplyWriter(std::uint32_t aMsgID, TnxBaseCommandHandler* aHandler,

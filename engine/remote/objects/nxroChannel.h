@@ -40,6 +40,9 @@ public:
   virtual TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
                                             std::vector<std::uint8_t>& aReply) = 0;
   virtual bool Connected() = 0;
+  // What serves the peer's calls of this side's objects passed in requests (their channels close
+  // with its session 0): null when the session has no way back from its peer.
+  virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
 };
 
 // The session link of a remote session of ours (the remote server engine's).
@@ -49,6 +52,8 @@ public:
   TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
                                     std::vector<std::uint8_t>& aReply) override;
   bool Connected() override;
+  // The transport's callback connection, opened on first need.
+  TnxBaseCommandHandler* CallbackHandler() override;
   // The session is going: every channel on it answers RPC_E_DISCONNECTED from now on.
   void Disconnect();
 

@@ -327,29 +327,18 @@ TEST_P(RemoteObjects, AClientObjectIsCalledBackDuringACallAndAfter) {
   Ref<TWatcher> watcher(new TWatcher(live));
   std::size_t exitsBefore = nxChannelExitCount();
   std::int32_t answer = -1;
-  TnxHResult r = reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer);
-  if (!GetParam().InProcess) {
-    // A server in another process has no way back to this one: the call is refused before it is
-    // sent, with a text that says why, and nothing of the watcher is kept.
-    EXPECT_EQ(static_cast<std::uint32_t>(r), 0x80004001u);
-    TnxErrorInfo info;
-    ASSERT_TRUE(nxGetErrorInfo(info));
-    EXPECT_EQ(info.Description, "Server v jiném procesu nemůže volat objekty klienta zpět.");
-    EXPECT_EQ(watcher->RefCount(), 1);
-    EXPECT_EQ(reg->Ping(), 0);
-    EXPECT_EQ(reg->Unwatch(), 1) << "the server holds no watcher";
-    return;
-  }
-  ASSERT_EQ(r, nxS_OK);
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
   EXPECT_EQ(answer, 100) << "called back during the call";
   std::int32_t id = 0;
   EXPECT_EQ(reg->AddTree("Lípa srdčitá", 9, 40, id), 100 + 1) << "and after it, from a later call";
-  EXPECT_EQ(watcher->Seen(), (std::vector<std::string>{"0 kontrola", "1 Lípa srdčitá"}));
-  // Freed once both sides let go.
+  EXPECT_EQ(reg->AddTree("Javor mléč", 7, 30, id), 100 + 2);
+  EXPECT_EQ(watcher->Seen(), (std::vector<std::string>{"0 kontrola", "1 Lípa srdčitá", "2 Javor mléč"}));
+  // Freed on both sides once the server lets go and so does the client.
   EXPECT_EQ(reg->Unwatch(), 0);
+  EXPECT_EQ(watcher->RefCount(), 1) << "nothing but the client holds it";
   watcher = nullptr;
   EXPECT_EQ(live.load(), 0);
-  EXPECT_EQ(nxChannelExitCount(), exitsBefore) << "the watcher's channel was closed when the server took it";
+  EXPECT_EQ(nxChannelExitCount(), exitsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RemoteObjects,
@@ -464,4 +453,29 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   EXPECT_EQ(now.Exits, base.Exits);
   watcher = nullptr;
   watcherRemoting.Disconnect();
+}
+
+// A client that can no longer be called back (its callback connection closed, as when it dies):
+// the server's call of the client's object fails at once with a clear result instead of waiting,
+// the client has let its object go, and the server's object stays usable.
+TEST(RemoteObjectsCallbacks, ACallIntoAClientThatIsGoneFailsAtOnce) {
+  TObjectsSide side(false);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  std::atomic<int> live{0};
+  Ref<TWatcher> watcher(new TWatcher(live));
+  std::int32_t answer = -1;
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
+  ASSERT_EQ(answer, 100);
+  auto* transport = dynamic_cast<TnxPooledClientTransport*>(side.Client->Transport.get());
+  ASSERT_TRUE(transport);
+  transport->StopCallbacks();
+  EXPECT_EQ(watcher->RefCount(), 1) << "the client let go of what the server could call";
+  auto start = std::chrono::steady_clock::now();
+  std::int32_t id = 0;
+  EXPECT_EQ(static_cast<std::uint32_t>(reg->AddTree("Olše lepkavá", 3, 5, id)), 0x80010108u)
+      << "RPC_E_DISCONNECTED from the watcher's call";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(reg->Ping(), 0);
+  EXPECT_EQ(watcher->Seen(), std::vector<std::string>{"0 kontrola"});
+  EXPECT_EQ(reg->Unwatch(), 0);
 }
