@@ -92,6 +92,29 @@ protected:
 
 }  // namespace
 
+namespace {
+// The client's object a register calls back: it notes what it was told and answers 100 + the tree.
+class TWatcher : public ITreeWatcher {
+public:
+  explicit TWatcher(std::atomic<int>& aLive) : wLive(aLive) { wLive++; }
+  ~TWatcher() override { wLive--; }
+  std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) override {
+    std::lock_guard<std::mutex> g(wLock);
+    wSeen.push_back(std::to_string(aId) + " " + aSpecies);
+    return 100 + aId;
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> g(wLock);
+    return wSeen;
+  }
+
+private:
+  std::atomic<int>& wLive;
+  std::mutex wLock;
+  std::vector<std::string> wSeen;
+};
+}  // namespace
+
 TEST_P(RemoteObjects, EveryKindOfValueTravelsBothWays) {
   TObjectsSide side(GetParam().InProcess);
   Ref<ITreeRegister> reg = side.NewRegister();
@@ -297,28 +320,6 @@ TEST_P(RemoteObjects, ReferencesAreFreedOnBothSides) {
   }
 }
 
-namespace {
-// The client's object a register calls back: it notes what it was told and answers 100 + the tree.
-class TWatcher : public ITreeWatcher {
-public:
-  explicit TWatcher(std::atomic<int>& aLive) : wLive(aLive) { wLive++; }
-  ~TWatcher() override { wLive--; }
-  std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) override {
-    std::lock_guard<std::mutex> g(wLock);
-    wSeen.push_back(std::to_string(aId) + " " + aSpecies);
-    return 100 + aId;
-  }
-  std::vector<std::string> Seen() {
-    std::lock_guard<std::mutex> g(wLock);
-    return wSeen;
-  }
-
-private:
-  std::atomic<int>& wLive;
-  std::mutex wLock;
-  std::vector<std::string> wSeen;
-};
-}  // namespace
 
 TEST_P(RemoteObjects, AClientObjectIsCalledBackDuringACallAndAfter) {
   TObjectsSide side(GetParam().InProcess);
@@ -412,7 +413,9 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   EXPECT_EQ(closed.Stubs, base.Stubs);
   EXPECT_EQ(closed.Exits, base.Exits);
 
-  // A client process killed while it holds objects: the server's watchdog ends its session.
+  // A client process killed while it holds objects and the server holds one of its own (a
+  // watcher it calls back): the server's watchdog ends its session and lets go of everything,
+  // the dead client's object included, without waiting for it.
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t pid = fork();
@@ -425,8 +428,11 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
       Ref<ITreeRegister> reg;
       std::int32_t id;
       Ref<ITree> tree;
+      std::atomic<int> live{0};
+      Ref<TWatcher> w(new TWatcher(live));
+      std::int32_t answer = 0;
       if (r.Create<ITreeRegister>(CLSID_TreeRegister, reg) == 0 && reg->AddTree("Topol", 9, 9, id) == 0 &&
-          reg->OpenTree(id, tree) == 0)
+          reg->OpenTree(id, tree) == 0 && reg->Watch(Ref<ITreeWatcher>(w.get()), answer) == 0 && answer == 100)
         ok = 1;
       if (write(ready[1], &ok, sizeof ok) != sizeof ok) _exit(2);
       pause();

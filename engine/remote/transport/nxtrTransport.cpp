@@ -962,19 +962,33 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   m.Body = std::move(dm.dmData);  // the receive buffer serves the next message
 }
 
+namespace {
+// The connections a client sends on: its callback connection (which nobody reads while it waits
+// for the server's requests, so its loss is not seen) does not keep it alive.
+template <class T>
+bool NoRequestConnections(const T& t) {
+  std::size_t n = t.Connections.size();
+  if (t.Callback && t.Connections.count(t.Callback->Channel.get())) --n;
+  return n == 0;
+}
+}  // namespace
+
 void TnxPooledServerTransport::Detach(ConnState& aConn) {
   std::shared_ptr<RemoteTransport> t = std::move(aConn.Transport);
   if (!t) return;
   bool freeNow = false;
+  std::shared_ptr<ConnState> callback;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     t->Connections.erase(aConn.Channel.get());
     if (t->Callback.get() == &aConn) t->Callback.reset();
-    if (t->Connections.empty()) {
+    if (NoRequestConnections(*t)) {
       t->LastMessage = nxNowMs();
       freeNow = t->Sessions.empty() && !t->Failed.exchange(true);
+      if (freeNow) callback = std::move(t->Callback);
     }
   }
+  if (callback) CloseCallback(*callback);
   if (freeNow) stTransports.Remove(t->Handle);
 }
 
@@ -1014,7 +1028,7 @@ void TnxPooledServerTransport::CheckRemoteTransports() {
     if (t->Failed.load()) continue;
     std::lock_guard<std::mutex> g(t->Lock);
     std::uint64_t last = t->LastMessage.load();
-    if (t->Connections.empty()) {
+    if (NoRequestConnections(*t)) {
       if (last + LostConnectionTimeout < now) lost.push_back(t);
     } else if (t->HeartbeatInterval > 0 && last + 2ull * t->HeartbeatInterval < now) {
       lost.push_back(t);
