@@ -627,14 +627,19 @@ TnxHResult ImportInterface(const Ref<InxSessionRequests>& aSession, const TGUID*
 
 namespace {
 
-TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter) {
+TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
+                               TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
   TnxHResult r = aReader.ReadContext();
   if (r < 0) return r;
   if (aReader.ReadGuid() != LocalServerID()) return nxRPC_E_INVALID_DATAPACKET;
   Ref<InxChannelExit> exit;
   r = FindChannelExit(aReader.ReadGuid(), exit);
   if (r < 0) return r;
-  return static_cast<TChannelExit*>(exit.get())->DispatchRequest(aReader, aWriter);
+  // A channel is served to the session it was opened for only: a peer that learnt or guessed the
+  // ID of another session's channel (another client's, or another server's callback) gets nothing.
+  auto* e = static_cast<TChannelExit*>(exit.get());
+  if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
+  return e->DispatchRequest(aReader, aWriter);
 }
 
 TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
@@ -685,7 +690,7 @@ TnxHResult ServeRemoting(TnxBaseCommandHandler* aHandler, std::uint32_t aSession
                          TnxInterfacedReplyWriter& aWriter) {
   TnxInterfacedRequestReader reader(aMessage.dmData);
   if (aMessage.dmMsg == nxmsgRemotingCreateInstance) return ServeCreateInstance(reader, aWriter, aHandler, aSession);
-  return ServeChannelRequest(reader, aWriter);
+  return ServeChannelRequest(reader, aWriter, aHandler, aSession);
 }
 
 bool RemotingMessageHook(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {

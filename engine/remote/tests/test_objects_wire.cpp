@@ -347,3 +347,17 @@ TEST(RemoteObjectsWire, StubsAreOnePerObjectAndGoWithTheirObject) {
   EXPECT_EQ(stubs->ResolveClassStub(nxClassPairID, peer.Target.oiInstanceID, stub), nxRPC_E_INVALID_OBJREF)
       << "a stub that is gone no longer resolves";
 }
+
+TEST(RemoteObjectsWire, AChannelIsServedToItsOwnSessionOnly) {
+  TWirePeer owner, other;
+  owner.Create();
+  auto ping = [&](TnxWriter& wr) { owner.ClassHeader(wr, 7); };
+  // Another session that learnt the channel's ID finds no channel, for a call and for a release.
+  EXPECT_EQ(other.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody(ping)).Result, nxRPC_E_DISCONNECTED);
+  EXPECT_EQ(other.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody([](TnxWriter&) {}, 0)).Result,
+            nxRPC_E_DISCONNECTED);
+  // The owner's channel is untouched.
+  owner.QueryRegister();
+  EXPECT_EQ(owner.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody(ping)).Result, nxRPC_E_INVALID_DATAPACKET)
+      << "served: an unknown request kind";
+}
