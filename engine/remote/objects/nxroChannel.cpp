@@ -27,27 +27,16 @@ TnxErrorCode TnxSessionRequestsLink::ProcessRequestDirect(std::uint32_t aMsgID, 
                                                           std::vector<std::uint8_t>& aReply) {
   aReply.clear();
   std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s;
-  {
-    std::lock_guard<std::mutex> l(slLock);
-    s = slSession;
-  }
+  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
   if (!s) return DBIERR_NX_LOSTCONNECTION;
   return s->ProcessRequest(nullptr, aMsgID, 0, aData, aLen, &aReply);
 }
 
-bool TnxSessionRequestsLink::Connected() {
-  std::lock_guard<std::mutex> l(slLock);
-  return slSession != nullptr;
-}
+bool TnxSessionRequestsLink::Connected() { return slSession.load(std::memory_order_acquire) != nullptr; }
 
 TnxBaseCommandHandler* TnxSessionRequestsLink::CallbackHandler() {
   std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s;
-  {
-    std::lock_guard<std::mutex> l(slLock);
-    s = slSession;
-  }
+  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
   TnxClientTransport* t = s ? s->RemoteEngine()->Transport() : nullptr;
   if (!t) return nullptr;
   // The server may only send calls of channels back, never create objects here.
@@ -72,8 +61,7 @@ private:
 void TnxSessionRequestsLink::Disconnect() {
   // Requests in flight finish first: the session must outlive them.
   std::unique_lock<std::shared_mutex> g(SessionLinkLock());
-  std::lock_guard<std::mutex> l(slLock);
-  slSession = nullptr;
+  slSession.store(nullptr, std::memory_order_release);
 }
 
 // ---- Call context ---------------------------------------------------------------------------------------
@@ -200,6 +188,36 @@ void ReleaseCallContext(Ref<InxCallContext>& aContext) {
 }
 
 // ---- Requests and replies -------------------------------------------------------------------------------
+
+namespace {
+struct TSpareCallMemory {
+  struct Slot {
+    void* Memory = nullptr;
+    std::size_t Size = 0;
+  } Slots[2];
+  ~TSpareCallMemory() {
+    for (Slot& s : Slots)
+      if (s.Memory) ::operator delete(s.Memory, s.Size);
+  }
+};
+thread_local TSpareCallMemory tSpareCallMemory;
+}  // namespace
+
+void* nxro_detail::TakeCallMemory(int aKind, std::size_t aSize) {
+  TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
+  if (s.Memory && s.Size == aSize) return std::exchange(s.Memory, nullptr);
+  return ::operator new(aSize);
+}
+
+void nxro_detail::GiveCallMemory(int aKind, void* aMemory, std::size_t aSize) {
+  TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
+  if (!s.Memory) {
+    s.Memory = aMemory;
+    s.Size = aSize;
+    return;
+  }
+  ::operator delete(aMemory, aSize);
+}
 
 TnxInterfacedRequestWriter::TnxInterfacedRequestWriter(const TGUID* aServerID, Ref<InxSessionRequests> aSession)
     : TnxWriter(Stream), irwServerID(aServerID ? *aServerID : TGUID{}), irwHasServerID(aServerID != nullptr),

@@ -11,6 +11,7 @@
 // names no live exit or a different one is refused; nothing from the wire is ever taken for an
 // address.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -58,8 +59,7 @@ public:
   void Disconnect();
 
 private:
-  std::mutex slLock;
-  TnxRemoteSession* slSession;
+  std::atomic<TnxRemoteSession*> slSession;
 };
 
 // ---- Call context ---------------------------------------------------------------------------------------
@@ -85,6 +85,16 @@ void ReleaseCallContext(Ref<InxCallContext>& aContext);
 // ---- Requests and replies -------------------------------------------------------------------------------
 
 namespace nxro_detail {
+// A thread keeps the memory of one request writer and one reply reader for its next call (both
+// carry a stream buffer of several kilobytes, which the allocator would otherwise hand out and
+// take back on every call).
+void* TakeCallMemory(int aKind, std::size_t aSize);
+void GiveCallMemory(int aKind, void* aMemory, std::size_t aSize);
+template <int Kind>
+struct TCallMemory {
+  static void* operator new(std::size_t aSize) { return TakeCallMemory(Kind, aSize); }
+  static void operator delete(void* aMemory, std::size_t aSize) { GiveCallMemory(Kind, aMemory, aSize); }
+};
 struct TStreamHolder {
   TStreamHolder() = default;
   // A reply's bytes become the stream's own, without a copy.
@@ -102,7 +112,10 @@ struct TRequestBytesHolder {
 class TnxInterfacedReplyReader;
 
 // A request on a session: the call context's header is written at once; SendRequest sends it once.
-class TnxInterfacedRequestWriter : private nxro_detail::TStreamHolder, public TnxWriter, public InxInterfaceWriter {
+class TnxInterfacedRequestWriter : public nxro_detail::TCallMemory<0>,
+                                   private nxro_detail::TStreamHolder,
+                                   public TnxWriter,
+                                   public InxInterfaceWriter {
 public:
   // aServerID: the server the request goes to (references back to its own objects are passed on
   // as they are); null when not known yet.
@@ -120,7 +133,10 @@ private:
   Ref<InxSessionRequests> irwSession;
 };
 
-class TnxInterfacedReplyReader : private nxro_detail::TStreamHolder, public TnxReader, public InxInterfaceReader {
+class TnxInterfacedReplyReader : public nxro_detail::TCallMemory<1>,
+                                 private nxro_detail::TStreamHolder,
+                                 public TnxReader,
+                                 public InxInterfaceReader {
 public:
   TnxInterfacedReplyReader(const TGUID* aServerID, Ref<InxSessionRequests> aSession, std::vector<std::uint8_t> aData);
   TnxHResult ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) override;
