@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -484,4 +485,39 @@ TEST(RemoteObjectsCallbacks, ACallIntoAClientThatIsGoneFailsAtOnce) {
   EXPECT_EQ(reg->Ping(), 0);
   EXPECT_EQ(watcher->Seen(), std::vector<std::string>{"0 kontrola"});
   EXPECT_EQ(reg->Unwatch(), 0);
+}
+
+// The same callbacks over the server's other pooled transports: the Unix-domain socket and
+// shared memory.
+TEST(RemoteObjectsCallbacks, TheLocalTransportsCarryCallbacksToo) {
+  RegisterTreeInterfaces();
+  TServerProcess server(kObjTestProgram);
+  ASSERT_TRUE(server.Start());
+  ASSERT_FALSE(server.LocalSocket.empty());
+  ASSERT_FALSE(server.SharedMemory.empty());
+  struct Route {
+    const char* Name;
+    std::function<std::unique_ptr<TnxClientTransport>()> Make;
+  };
+  const Route routes[] = {
+      {"local socket", [&] { return std::make_unique<TnxLocalClientTransport>(server.LocalSocket); }},
+      {"shared memory", [&] { return std::make_unique<TnxSharedMemoryClientTransport>(server.SharedMemory); }},
+  };
+  for (const Route& route : routes) {
+    TRemoteClient client(route.Make());
+    ASSERT_EQ(client.Login(), 0u) << route.Name;
+    TnxRemotingClient remoting(static_cast<TnxRemoteSession*>(client.Session));
+    Ref<ITreeRegister> reg;
+    ASSERT_EQ(remoting.Create<ITreeRegister>(CLSID_TreeRegister, reg), 0) << route.Name;
+    std::atomic<int> live{0};
+    Ref<TWatcher> watcher(new TWatcher(live));
+    std::int32_t answer = -1, id = 0;
+    ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK) << route.Name;
+    EXPECT_EQ(answer, 100) << route.Name;
+    EXPECT_EQ(reg->AddTree("Bříza", 6, 12, id), 101) << route.Name;
+    EXPECT_EQ(reg->Unwatch(), 0) << route.Name;
+    EXPECT_EQ(watcher->RefCount(), 1) << route.Name;
+    reg = nullptr;
+    remoting.Disconnect();
+  }
 }
