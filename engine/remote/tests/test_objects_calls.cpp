@@ -322,6 +322,35 @@ TEST_P(RemoteObjects, ReferencesAreFreedOnBothSides) {
 }
 
 
+namespace {
+// A watcher that asks the register itself while it is being called back.
+class TAskingWatcher : public ITreeWatcher {
+public:
+  std::int32_t Planted(std::int32_t aId, const std::string&) override {
+    Count = Register ? Register->Count() - (std::int64_t(1) << 40) : -1;
+    return 100 + aId;
+  }
+  Ref<ITreeRegister> Register;
+  std::int64_t Count = -2;
+};
+}  // namespace
+
+TEST_P(RemoteObjects, ACalledBackObjectMayCallItsServerAgain) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  Ref<TAskingWatcher> watcher(new TAskingWatcher());
+  watcher->Register = reg;
+  std::int32_t answer = -1, id = 0;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
+  EXPECT_EQ(watcher->Count, 0);
+  EXPECT_EQ(reg->AddTree("Dřín", 2, 4, id), 101);
+  EXPECT_EQ(watcher->Count, 1) << "the tree is there when the watcher is told";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "nobody waited for a time-out";
+  EXPECT_EQ(reg->Unwatch(), 0);
+  watcher->Register = nullptr;
+}
+
 TEST_P(RemoteObjects, AClientObjectIsCalledBackDuringACallAndAfter) {
   TObjectsSide side(GetParam().InProcess);
   Ref<ITreeRegister> reg = side.NewRegister();

@@ -315,6 +315,8 @@ bool TnxPooledClientTransport::IsConnected() {
 }
 
 namespace {
+thread_local bool tServingCallback = false;
+
 // What a client serves its server's requests with: no logins, and nothing but what the
 // remoting's hook takes (every other request is refused).
 class TClientCallbackHandler : public TnxBaseCommandHandler {
@@ -378,6 +380,7 @@ void TnxPooledClientTransport::StopCallbacks() {
 
 void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts) {
   TnxBaseCommandHandler* handler = ctCallbackHandler.get();
+  tServingCallback = true;  // the thread serves nothing else
   TnxReceivedMessage m;
   std::vector<std::uint8_t> out, body;
   std::string text;
@@ -597,6 +600,7 @@ void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessio
 
 TnxBaseCommandHandler* nxCurrentServingHandler() { return tServingHandler; }
 std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink() { return tCallbackLink; }
+bool nxServingCallback() { return tServingCallback; }
 std::uint32_t nxCurrentServingSession() { return tServingSession; }
 
 void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,

@@ -109,6 +109,9 @@ public:
 // The link back to the client of the request being served on this thread: null outside a request
 // and for a client that opened no callback connection.
 std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink();
+// True on a client's thread while it serves a request of its server (a callback): the thread that
+// waits for the server's answer may hold its session's lock meanwhile.
+bool nxServingCallback();
 
 // ---- Client ---------------------------------------------------------------------------------------
 
