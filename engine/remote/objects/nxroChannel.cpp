@@ -27,25 +27,41 @@ TnxErrorCode TnxSessionRequestsLink::ProcessRequestDirect(std::uint32_t aMsgID, 
                                                           std::vector<std::uint8_t>& aReply) {
   aReply.clear();
   std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s;
-  {
-    std::lock_guard<std::mutex> l(slLock);
-    s = slSession;
-  }
+  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
   if (!s) return DBIERR_NX_LOSTCONNECTION;
   return s->ProcessRequest(nullptr, aMsgID, 0, aData, aLen, &aReply);
 }
 
-bool TnxSessionRequestsLink::Connected() {
-  std::lock_guard<std::mutex> l(slLock);
-  return slSession != nullptr;
+bool TnxSessionRequestsLink::Connected() { return slSession.load(std::memory_order_acquire) != nullptr; }
+
+TnxBaseCommandHandler* TnxSessionRequestsLink::CallbackHandler() {
+  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
+  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
+  TnxClientTransport* t = s ? s->RemoteEngine()->Transport() : nullptr;
+  if (!t) return nullptr;
+  // The server may only send calls of channels back, never create objects here.
+  if (t->EnableCallbacks([](std::uint32_t aMsgID) { return aMsgID == nxmsgRemotingChannelRequest; }) != 0) return nullptr;
+  return t->CallbackHandler();
 }
+
+// A server's requests to its client, over the client's callback connection.
+class TnxCallbackSessionRequests : public InxSessionRequests {
+public:
+  explicit TnxCallbackSessionRequests(std::shared_ptr<TnxCallbackLink> aLink) : csLink(std::move(aLink)) {}
+  TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                                    std::vector<std::uint8_t>& aReply) override {
+    return csLink->Request(aMsgID, aData, aLen, aReply);
+  }
+  bool Connected() override { return csLink->Connected(); }
+
+private:
+  std::shared_ptr<TnxCallbackLink> csLink;
+};
 
 void TnxSessionRequestsLink::Disconnect() {
   // Requests in flight finish first: the session must outlive them.
   std::unique_lock<std::shared_mutex> g(SessionLinkLock());
-  std::lock_guard<std::mutex> l(slLock);
-  slSession = nullptr;
+  slSession.store(nullptr, std::memory_order_release);
 }
 
 // ---- Call context ---------------------------------------------------------------------------------------
@@ -68,7 +84,8 @@ public:
     tCurrentContext = this;
     auto addr = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
     auto tid = static_cast<std::uint32_t>(ccThreadID);
-    ccPath.push_back(TnxObjectIdentity{LocalServerID(), nxGuidFromWords(addr ^ tid ^ ccTickCount, addr, tid, ccTickCount)});
+    ccOwn = TnxObjectIdentity{LocalServerID(), nxGuidFromWords(addr ^ tid ^ ccTickCount, addr, tid, ccTickCount)};
+    ccPath.push_back(ccOwn);
   }
   ~TCallContext() override {
     if (tCurrentContext == this) tCurrentContext = ccPrev;
@@ -92,6 +109,28 @@ public:
   std::uint64_t GetThreadID() override { return ccThreadID; }
   bool IsInCall() override { return ccInCall.load() > 0; }
 
+  // A serving context taken again for the next request of its thread: the path read from the
+  // request, then its own identity (the same object keeps the same identity), current from here
+  // until Leave.
+  TnxHResult Reenter(TnxReader& aReader) {
+    ReadRoutingPath(aReader, ccPath);
+    ccPath.push_back(ccOwn);
+    ccPrevContext = Ref<InxCallContext>(tCurrentContext);
+    ccPrev = tCurrentContext;
+    tCurrentContext = this;
+    ccServing = true;
+    return nxS_OK;
+  }
+  // The request it served is done: the previous context is current again.
+  void Leave() {
+    if (!ccServing) return;
+    ccServing = false;
+    if (tCurrentContext == this) tCurrentContext = ccPrev;
+    ccPrev = nullptr;
+    ccPrevContext = nullptr;
+  }
+  bool Serving() const { return ccServing; }
+
 private:
   std::uint32_t ccTickCount;
   Ref<InxCallContext> ccPrevContext;
@@ -99,13 +138,24 @@ private:
   std::atomic<std::int32_t> ccInCall{0};
   TnxRoutingPath ccPath;
   std::uint64_t ccThreadID;
+  bool ccServing = true;
+  TnxObjectIdentity ccOwn;
 };
+
+// The serving context a thread reuses for its requests (a request served inside another one on
+// the same thread, or a context someone kept, gets a new one).
+thread_local Ref<TCallContext> tServingContext;
 
 }  // namespace
 
+// A thread's root context is made once and kept for the thread's life: every call that starts on
+// the thread outside a served call goes out with it, so a call costs no new context and path.
+thread_local Ref<InxCallContext> tRootContext;
+
 Ref<InxCallContext> GetCallContext() {
   if (tCurrentContext) return Ref<InxCallContext>(tCurrentContext);
-  return Ref<InxCallContext>(new TCallContext(nullptr));
+  tRootContext = Ref<InxCallContext>(new TCallContext(nullptr));
+  return tRootContext;
 }
 
 TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
@@ -113,13 +163,61 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
   if (aReader.ReadGuid() != InxCallContext::IID) return nxRPC_E_INVALID_HEADER;
   std::int32_t version = aReader.ReadInteger();
   if (version >= 2) return nxRPC_E_VERSION_MISMATCH;
+  TCallContext* spare = tServingContext.get();
+  if (spare && !spare->Serving() && spare->RefCount() == 1) {
+    spare->Reenter(aReader);
+    aContext = Ref<InxCallContext>(spare);
+    return nxS_OK;
+  }
   TnxRoutingPath path;
   ReadRoutingPath(aReader, path);
-  aContext = Ref<InxCallContext>(new TCallContext(&path));
+  Ref<TCallContext> c(new TCallContext(&path));
+  if (!spare) tServingContext = c;
+  aContext = Ref<InxCallContext>(c.get());
   return nxS_OK;
 }
 
+void ReleaseCallContext(Ref<InxCallContext>& aContext) {
+  TCallContext* spare = tServingContext.get();
+  if (spare && aContext.get() == static_cast<InxCallContext*>(spare)) {
+    // Kept by someone else: it lives on by the ordinary rule and the thread takes a new one.
+    if (spare->RefCount() > 2) tServingContext = nullptr;
+    else spare->Leave();
+  }
+  aContext = nullptr;
+}
+
 // ---- Requests and replies -------------------------------------------------------------------------------
+
+namespace {
+struct TSpareCallMemory {
+  struct Slot {
+    void* Memory = nullptr;
+    std::size_t Size = 0;
+  } Slots[2];
+  ~TSpareCallMemory() {
+    for (Slot& s : Slots)
+      if (s.Memory) ::operator delete(s.Memory, s.Size);
+  }
+};
+thread_local TSpareCallMemory tSpareCallMemory;
+}  // namespace
+
+void* nxro_detail::TakeCallMemory(int aKind, std::size_t aSize) {
+  TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
+  if (s.Memory && s.Size == aSize) return std::exchange(s.Memory, nullptr);
+  return ::operator new(aSize);
+}
+
+void nxro_detail::GiveCallMemory(int aKind, void* aMemory, std::size_t aSize) {
+  TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
+  if (!s.Memory) {
+    s.Memory = aMemory;
+    s.Size = aSize;
+    return;
+  }
+  ::operator delete(aMemory, aSize);
+}
 
 TnxInterfacedRequestWriter::TnxInterfacedRequestWriter(const TGUID* aServerID, Ref<InxSessionRequests> aSession)
     : TnxWriter(Stream), irwServerID(aServerID ? *aServerID : TGUID{}), irwHasServerID(aServerID != nullptr),
@@ -191,8 +289,14 @@ TnxHResult TnxInterfacedRequestWriter::WriteInterface(const TGUID& aIID, const R
   (void)aIID;
   // A server in this very process finds the object on the path and closes the channel itself.
   if (irwHasServerID && irwServerID == LocalServerID()) return ExportInterface(nullptr, 0, nullptr, *this, aInterface, aIID);
-  // Any other object of this process would be called back through the session, which our
-  // transports do not carry from a server to its client.
+  // A server in another process calls the object back over the client's callback connection;
+  // its channel closes with that connection when the server has not let it go before.
+  if (TnxBaseCommandHandler* back = irwSession ? irwSession->CallbackHandler() : nullptr)
+    return ExportInterface(back, 0, nullptr, *this, aInterface, aIID);
+  // No way back from the server (a transport without callbacks): refused before it is sent.
+  TnxErrorInfo info;
+  info.Description = "Server nemůže volat objekty klienta zpět: spojení nepřenáší zpětná volání.";
+  nxSetErrorInfo(&info);
   return nxE_NOTIMPL;
 }
 
@@ -210,11 +314,17 @@ TnxHResult TnxInterfacedReplyReader::ReadInterface(const TGUID& aIID, Ref<IInter
 TnxInterfacedRequestReader::TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData)
     : nxro_detail::TRequestBytesHolder(aData), TnxReader(Stream), irrServerID(LocalServerID()) {}
 
+TnxInterfacedRequestReader::~TnxInterfacedRequestReader() { ReleaseCallContext(irrContext); }
+
 TnxHResult TnxInterfacedRequestReader::ReadContext() { return ReadCallContext(*this, irrContext); }
 
 TnxHResult TnxInterfacedRequestReader::ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) {
-  // The serving side has no session back to its client: only references to its own objects resolve.
-  return ImportInterface(nullptr, nullptr, *this, aInterface, aIID);
+  // The client's own objects are called back over its callback connection; without one only
+  // references to this process's objects resolve.
+  std::shared_ptr<TnxCallbackLink> link = nxCurrentCallbackLink();
+  Ref<InxSessionRequests> back;
+  if (link) back = Ref<InxSessionRequests>(new TnxCallbackSessionRequests(std::move(link)));
+  return ImportInterface(back, nullptr, *this, aInterface, aIID);
 }
 
 TnxInterfacedReplyWriter::TnxInterfacedReplyWriter(std::uint32_t aMsgID, TnxBaseCommandHandler* aHandler,
@@ -535,14 +645,19 @@ TnxHResult ImportInterface(const Ref<InxSessionRequests>& aSession, const TGUID*
 
 namespace {
 
-TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter) {
+TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
+                               TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
   TnxHResult r = aReader.ReadContext();
   if (r < 0) return r;
   if (aReader.ReadGuid() != LocalServerID()) return nxRPC_E_INVALID_DATAPACKET;
   Ref<InxChannelExit> exit;
   r = FindChannelExit(aReader.ReadGuid(), exit);
   if (r < 0) return r;
-  return static_cast<TChannelExit*>(exit.get())->DispatchRequest(aReader, aWriter);
+  // A channel is served to the session it was opened for only: a peer that learnt or guessed the
+  // ID of another session's channel (another client's, or another server's callback) gets nothing.
+  auto* e = static_cast<TChannelExit*>(exit.get());
+  if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
+  return e->DispatchRequest(aReader, aWriter);
 }
 
 TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
@@ -593,7 +708,7 @@ TnxHResult ServeRemoting(TnxBaseCommandHandler* aHandler, std::uint32_t aSession
                          TnxInterfacedReplyWriter& aWriter) {
   TnxInterfacedRequestReader reader(aMessage.dmData);
   if (aMessage.dmMsg == nxmsgRemotingCreateInstance) return ServeCreateInstance(reader, aWriter, aHandler, aSession);
-  return ServeChannelRequest(reader, aWriter);
+  return ServeChannelRequest(reader, aWriter, aHandler, aSession);
 }
 
 bool RemotingMessageHook(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {

@@ -11,6 +11,7 @@
 // names no live exit or a different one is refused; nothing from the wire is ever taken for an
 // address.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -40,6 +41,9 @@ public:
   virtual TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
                                             std::vector<std::uint8_t>& aReply) = 0;
   virtual bool Connected() = 0;
+  // What serves the peer's calls of this side's objects passed in requests (their channels close
+  // with its session 0): null when the session has no way back from its peer.
+  virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
 };
 
 // The session link of a remote session of ours (the remote server engine's).
@@ -49,12 +53,13 @@ public:
   TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
                                     std::vector<std::uint8_t>& aReply) override;
   bool Connected() override;
+  // The transport's callback connection, opened on first need.
+  TnxBaseCommandHandler* CallbackHandler() override;
   // The session is going: every channel on it answers RPC_E_DISCONNECTED from now on.
   void Disconnect();
 
 private:
-  std::mutex slLock;
-  TnxRemoteSession* slSession;
+  std::atomic<TnxRemoteSession*> slSession;
 };
 
 // ---- Call context ---------------------------------------------------------------------------------------
@@ -72,12 +77,24 @@ public:
 
 // The thread's current context, or a new root context that becomes current.
 Ref<InxCallContext> GetCallContext();
-// Reads the context header of a request into a new context (current while it lives).
+// Reads the context header of a request into a serving context, current until it is released
+// with ReleaseCallContext (or, when someone else keeps it, until it goes).
 TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext);
+void ReleaseCallContext(Ref<InxCallContext>& aContext);
 
 // ---- Requests and replies -------------------------------------------------------------------------------
 
 namespace nxro_detail {
+// A thread keeps the memory of one request writer and one reply reader for its next call (both
+// carry a stream buffer of several kilobytes, which the allocator would otherwise hand out and
+// take back on every call).
+void* TakeCallMemory(int aKind, std::size_t aSize);
+void GiveCallMemory(int aKind, void* aMemory, std::size_t aSize);
+template <int Kind>
+struct TCallMemory {
+  static void* operator new(std::size_t aSize) { return TakeCallMemory(Kind, aSize); }
+  static void operator delete(void* aMemory, std::size_t aSize) { GiveCallMemory(Kind, aMemory, aSize); }
+};
 struct TStreamHolder {
   TStreamHolder() = default;
   // A reply's bytes become the stream's own, without a copy.
@@ -95,7 +112,10 @@ struct TRequestBytesHolder {
 class TnxInterfacedReplyReader;
 
 // A request on a session: the call context's header is written at once; SendRequest sends it once.
-class TnxInterfacedRequestWriter : private nxro_detail::TStreamHolder, public TnxWriter, public InxInterfaceWriter {
+class TnxInterfacedRequestWriter : public nxro_detail::TCallMemory<0>,
+                                   private nxro_detail::TStreamHolder,
+                                   public TnxWriter,
+                                   public InxInterfaceWriter {
 public:
   // aServerID: the server the request goes to (references back to its own objects are passed on
   // as they are); null when not known yet.
@@ -113,7 +133,10 @@ private:
   Ref<InxSessionRequests> irwSession;
 };
 
-class TnxInterfacedReplyReader : private nxro_detail::TStreamHolder, public TnxReader, public InxInterfaceReader {
+class TnxInterfacedReplyReader : public nxro_detail::TCallMemory<1>,
+                                 private nxro_detail::TStreamHolder,
+                                 public TnxReader,
+                                 public InxInterfaceReader {
 public:
   TnxInterfacedReplyReader(const TGUID* aServerID, Ref<InxSessionRequests> aSession, std::vector<std::uint8_t> aData);
   TnxHResult ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) override;
@@ -134,6 +157,7 @@ class TnxInterfacedRequestReader : private nxro_detail::TRequestBytesHolder, pub
 public:
   // aData must outlive the reader.
   explicit TnxInterfacedRequestReader(const std::vector<std::uint8_t>& aData);
+  ~TnxInterfacedRequestReader() override;
   TnxHResult ReadContext();
   TnxHResult ReadInterface(const TGUID& aIID, Ref<IInterface>& aInterface) override;
   void SetServerID(const TGUID& aServerID) { irrServerID = aServerID; }

@@ -14,7 +14,9 @@ namespace {
 std::atomic<std::size_t> gStubCount{0};
 std::atomic<std::size_t> gProxyCount{0};
 std::atomic<std::uint32_t> gStubHandles{0};
-std::atomic<std::int32_t> gInvokableProxyMax{3};
+// Calls go in the positional form (the method by its position, no names written or compared)
+// unless the named form is asked for.
+std::atomic<std::int32_t> gInvokableProxyMax{nxInvokableDefaultCallVersion};
 std::atomic<std::int32_t> gInvokableStubVersion{3};
 
 bool SameTextNoCase(const std::string& a, const std::string& b) {
@@ -869,11 +871,11 @@ public:
     TnxHResult r = isInvokeProxy->AllocCallFrame(static_cast<std::uint32_t>(aMethodIndex), m, frame, params);
     if (r < 0) return r;
     bool named = aVersion > 2;
-    std::string name = named ? aReader.ReadIdent() : m->imeName;
+    // The positional form names the method by its position only: nothing to compare.
+    if (named && !SameTextNoCase(aReader.ReadIdent(), m->imeName)) return nxRPC_E_INVALID_DATAPACKET;
     std::int32_t count = aReader.ReadInteger();
     std::int32_t stack = named ? static_cast<std::int32_t>(m->imeSizeOnStack) : aReader.ReadInteger();
-    if (!SameTextNoCase(name, m->imeName) || count != static_cast<std::int32_t>(m->imeParamCount) ||
-        stack != static_cast<std::int32_t>(m->imeSizeOnStack))
+    if (count != static_cast<std::int32_t>(m->imeParamCount) || stack != static_cast<std::int32_t>(m->imeSizeOnStack))
       return nxRPC_E_INVALID_DATAPACKET;
     for (const TnxIntfParamEntry& p : m->imeParams) {
       if (!IsSent(p)) continue;

@@ -136,8 +136,9 @@ void nxRegisterFrameworkFactories();
 std::size_t nxClassStubCount();
 std::size_t nxClassProxyCount();
 
-// The version that an invokable proxy may use at most (3: the named form); tests lower it to see
-// the positional form.
+// The version that an invokable proxy may use at most: 2, the positional form, unless the named
+// form (3: the method's and parameters' names written and compared on every call) is asked for.
+constexpr std::int32_t nxInvokableDefaultCallVersion = 2;
 void nxSetInvokableProxyMaxVersion(std::int32_t aVersion);
 void nxSetInvokableStubVersion(std::int32_t aVersion);
 

@@ -30,6 +30,14 @@ struct TServerCounts {
   std::int64_t Exits = 0;
 };
 
+// An object of the client's that a register calls back: told of every tree planted.
+class ITreeWatcher : public virtual IInterface {
+public:
+  static constexpr TGUID IID = nxGuid("{6B1D7A52-3C1E-4F0A-9E4B-2D8C5A7F1E04}");
+  // The watcher's answer comes back to the register.
+  virtual std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) = 0;
+};
+
 class ITreeRegister : public virtual IInterface {
 public:
   static constexpr TGUID IID = nxGuid("{6B1D7A52-3C1E-4F0A-9E4B-2D8C5A7F1E03}");
@@ -51,6 +59,18 @@ public:
   virtual std::int32_t Fail(const std::string& aMessage) = 0;
   virtual double Height(std::int32_t aId) = 0;
   virtual void Counts(std::int64_t& aObjects, std::int64_t& aStubs, std::int64_t& aExits) = 0;
+  // Keeps the watcher and calls it back at once (tree 0, "kontrola"): its answer comes out; every
+  // later AddTree calls it too, until Unwatch lets it go.
+  virtual std::int32_t Watch(const Ref<ITreeWatcher>& aWatcher, std::int32_t& aAnswer) = 0;
+  virtual std::int32_t Unwatch() = 0;
+};
+
+class TTreeWatcherStub : public TnxInvokeStubOf<ITreeWatcher> {
+public:
+  using TnxInvokeStubOf<ITreeWatcher>::TnxInvokeStubOf;
+  std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) override {
+    return Call<0, std::int32_t>(aId, aSpecies);
+  }
 };
 
 // The client's dynamic implementations (the methods in the description's order).
@@ -89,6 +109,10 @@ public:
   void Counts(std::int64_t& aObjects, std::int64_t& aStubs, std::int64_t& aExits) override {
     Call<12, void>(aObjects, aStubs, aExits);
   }
+  std::int32_t Watch(const Ref<ITreeWatcher>& aWatcher, std::int32_t& aAnswer) override {
+    return Call<13, std::int32_t>(aWatcher, aAnswer);
+  }
+  std::int32_t Unwatch() override { return Call<14, std::int32_t>(); }
 };
 
 // Registers the two descriptions (both sides need them); idempotent.

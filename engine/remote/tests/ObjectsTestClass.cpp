@@ -43,12 +43,34 @@ public:
   }
   std::int32_t AddTree(const std::string& aSpecies, double aHeight, std::int32_t aAge, std::int32_t& aId) override {
     if (aSpecies.empty()) return static_cast<std::int32_t>(0x80070057u);  // E_INVALIDARG, as a result
-    std::lock_guard<std::mutex> g(trLock);
-    aId = ++trNext;
-    trTrees[aId] = Ref<TTree>(new TTree(aId, aSpecies));
-    trHeights[aId] = aHeight;
-    trAges[aId] = aAge;
+    Ref<ITreeWatcher> watcher;
+    {
+      std::lock_guard<std::mutex> g(trLock);
+      aId = ++trNext;
+      trTrees[aId] = Ref<TTree>(new TTree(aId, aSpecies));
+      trHeights[aId] = aHeight;
+      trAges[aId] = aAge;
+      watcher = trWatcher;
+    }
+    // Called outside the lock: the watcher may call the register back.
+    return watcher ? watcher->Planted(aId, aSpecies) : 0;
+  }
+  std::int32_t Watch(const Ref<ITreeWatcher>& aWatcher, std::int32_t& aAnswer) override {
+    aAnswer = 0;
+    if (!aWatcher) return 1;
+    {
+      std::lock_guard<std::mutex> g(trLock);
+      trWatcher = aWatcher;
+    }
+    aAnswer = aWatcher->Planted(0, "kontrola");
     return 0;
+  }
+  std::int32_t Unwatch() override {
+    Ref<ITreeWatcher> gone;
+    std::lock_guard<std::mutex> g(trLock);
+    gone = std::move(trWatcher);
+    trWatcher = nullptr;
+    return gone ? 0 : 1;
   }
   std::int32_t Grow(std::int32_t aId, double& aHeight) override {
     std::lock_guard<std::mutex> g(trLock);
@@ -112,6 +134,7 @@ private:
   std::map<std::int32_t, double> trHeights;
   std::map<std::int32_t, std::int32_t> trAges;
   TVariant trNote;
+  Ref<ITreeWatcher> trWatcher;
 };
 
 }  // namespace
@@ -122,6 +145,9 @@ void RegisterTreeInterfaces() {
     nxRegisterInvokable(TnxInterfaceDescriber<ITree, TTreeStub>("ITree", "objects_test")
                             .Method<&ITree::Species>("Species")
                             .Method<&ITree::Id>("Id")
+                            .MetaData());
+    nxRegisterInvokable(TnxInterfaceDescriber<ITreeWatcher, TTreeWatcherStub>("ITreeWatcher", "objects_test")
+                            .Method<&ITreeWatcher::Planted>("Planted", {"aId", "aSpecies"})
                             .MetaData());
     nxRegisterInvokable(TnxInterfaceDescriber<ITreeRegister, TTreeRegisterStub>("ITreeRegister", "objects_test")
                             .Method<&ITreeRegister::Ping>("Ping")
@@ -137,6 +163,8 @@ void RegisterTreeInterfaces() {
                             .Method<&ITreeRegister::Fail>("Fail", {"aMessage"})
                             .Method<&ITreeRegister::Height>("Height", {"aId"})
                             .Method<&ITreeRegister::Counts>("Counts", {nxOut("aObjects"), nxOut("aStubs"), nxOut("aExits")})
+                            .Method<&ITreeRegister::Watch>("Watch", {"aWatcher", nxOut("aAnswer")})
+                            .Method<&ITreeRegister::Unwatch>("Unwatch")
                             .MetaData());
   });
 }

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/remote/tests/ObjectsKit.h"
 #include "engine/remote/tests/RemoteKit.h"
@@ -79,15 +82,38 @@ TServerCounts CountsOf(ITreeRegister& aRegister) {
 struct TCallForm {
   const char* Name;
   bool InProcess;
-  std::int32_t ProxyMaxVersion;  // 3: by name; 2: by position
+  std::int32_t ProxyMaxVersion;  // 3: by name; 2: by position (the default)
 };
 
 class RemoteObjects : public ::testing::TestWithParam<TCallForm> {
 protected:
   void SetUp() override { nxSetInvokableProxyMaxVersion(GetParam().ProxyMaxVersion); }
-  void TearDown() override { nxSetInvokableProxyMaxVersion(3); }
+  void TearDown() override { nxSetInvokableProxyMaxVersion(nxInvokableDefaultCallVersion); }
 };
 
+}  // namespace
+
+namespace {
+// The client's object a register calls back: it notes what it was told and answers 100 + the tree.
+class TWatcher : public ITreeWatcher {
+public:
+  explicit TWatcher(std::atomic<int>& aLive) : wLive(aLive) { wLive++; }
+  ~TWatcher() override { wLive--; }
+  std::int32_t Planted(std::int32_t aId, const std::string& aSpecies) override {
+    std::lock_guard<std::mutex> g(wLock);
+    wSeen.push_back(std::to_string(aId) + " " + aSpecies);
+    return 100 + aId;
+  }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> g(wLock);
+    return wSeen;
+  }
+
+private:
+  std::atomic<int>& wLive;
+  std::mutex wLock;
+  std::vector<std::string> wSeen;
+};
 }  // namespace
 
 TEST_P(RemoteObjects, EveryKindOfValueTravelsBothWays) {
@@ -295,6 +321,57 @@ TEST_P(RemoteObjects, ReferencesAreFreedOnBothSides) {
   }
 }
 
+
+namespace {
+// A watcher that asks the register itself while it is being called back.
+class TAskingWatcher : public ITreeWatcher {
+public:
+  std::int32_t Planted(std::int32_t aId, const std::string&) override {
+    Count = Register ? Register->Count() - (std::int64_t(1) << 40) : -1;
+    return 100 + aId;
+  }
+  Ref<ITreeRegister> Register;
+  std::int64_t Count = -2;
+};
+}  // namespace
+
+TEST_P(RemoteObjects, ACalledBackObjectMayCallItsServerAgain) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  Ref<TAskingWatcher> watcher(new TAskingWatcher());
+  watcher->Register = reg;
+  std::int32_t answer = -1, id = 0;
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
+  EXPECT_EQ(watcher->Count, 0);
+  EXPECT_EQ(reg->AddTree("Dřín", 2, 4, id), 101);
+  EXPECT_EQ(watcher->Count, 1) << "the tree is there when the watcher is told";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "nobody waited for a time-out";
+  EXPECT_EQ(reg->Unwatch(), 0);
+  watcher->Register = nullptr;
+}
+
+TEST_P(RemoteObjects, AClientObjectIsCalledBackDuringACallAndAfter) {
+  TObjectsSide side(GetParam().InProcess);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  std::atomic<int> live{0};
+  Ref<TWatcher> watcher(new TWatcher(live));
+  std::size_t exitsBefore = nxChannelExitCount();
+  std::int32_t answer = -1;
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
+  EXPECT_EQ(answer, 100) << "called back during the call";
+  std::int32_t id = 0;
+  EXPECT_EQ(reg->AddTree("Lípa srdčitá", 9, 40, id), 100 + 1) << "and after it, from a later call";
+  EXPECT_EQ(reg->AddTree("Javor mléč", 7, 30, id), 100 + 2);
+  EXPECT_EQ(watcher->Seen(), (std::vector<std::string>{"0 kontrola", "1 Lípa srdčitá", "2 Javor mléč"}));
+  // Freed on both sides once the server lets go and so does the client.
+  EXPECT_EQ(reg->Unwatch(), 0);
+  EXPECT_EQ(watcher->RefCount(), 1) << "nothing but the client holds it";
+  watcher = nullptr;
+  EXPECT_EQ(live.load(), 0);
+  EXPECT_EQ(nxChannelExitCount(), exitsBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, RemoteObjects,
                          ::testing::Values(TCallForm{"InProcessByName", true, 3},
                                            TCallForm{"InProcessByPosition", true, 2},
@@ -366,7 +443,9 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   EXPECT_EQ(closed.Stubs, base.Stubs);
   EXPECT_EQ(closed.Exits, base.Exits);
 
-  // A client process killed while it holds objects: the server's watchdog ends its session.
+  // A client process killed while it holds objects and the server holds one of its own (a
+  // watcher it calls back): the server's watchdog ends its session and lets go of everything,
+  // the dead client's object included, without waiting for it.
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   pid_t pid = fork();
@@ -379,8 +458,11 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
       Ref<ITreeRegister> reg;
       std::int32_t id;
       Ref<ITree> tree;
+      std::atomic<int> live{0};
+      Ref<TWatcher> w(new TWatcher(live));
+      std::int32_t answer = 0;
       if (r.Create<ITreeRegister>(CLSID_TreeRegister, reg) == 0 && reg->AddTree("Topol", 9, 9, id) == 0 &&
-          reg->OpenTree(id, tree) == 0)
+          reg->OpenTree(id, tree) == 0 && reg->Watch(Ref<ITreeWatcher>(w.get()), answer) == 0 && answer == 100)
         ok = 1;
       if (write(ready[1], &ok, sizeof ok) != sizeof ok) _exit(2);
       pause();
@@ -407,4 +489,64 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   EXPECT_EQ(now.Exits, base.Exits);
   watcher = nullptr;
   watcherRemoting.Disconnect();
+}
+
+// A client that can no longer be called back (its callback connection closed, as when it dies):
+// the server's call of the client's object fails at once with a clear result instead of waiting,
+// the client has let its object go, and the server's object stays usable.
+TEST(RemoteObjectsCallbacks, ACallIntoAClientThatIsGoneFailsAtOnce) {
+  TObjectsSide side(false);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  std::atomic<int> live{0};
+  Ref<TWatcher> watcher(new TWatcher(live));
+  std::int32_t answer = -1;
+  ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK);
+  ASSERT_EQ(answer, 100);
+  auto* transport = dynamic_cast<TnxPooledClientTransport*>(side.Client->Transport.get());
+  ASSERT_TRUE(transport);
+  transport->StopCallbacks();
+  EXPECT_EQ(watcher->RefCount(), 1) << "the client let go of what the server could call";
+  auto start = std::chrono::steady_clock::now();
+  std::int32_t id = 0;
+  EXPECT_EQ(static_cast<std::uint32_t>(reg->AddTree("Olše lepkavá", 3, 5, id)), 0x80010108u)
+      << "RPC_E_DISCONNECTED from the watcher's call";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(reg->Ping(), 0);
+  EXPECT_EQ(watcher->Seen(), std::vector<std::string>{"0 kontrola"});
+  EXPECT_EQ(reg->Unwatch(), 0);
+}
+
+// The same callbacks over the server's other pooled transports: the Unix-domain socket and
+// shared memory.
+TEST(RemoteObjectsCallbacks, TheLocalTransportsCarryCallbacksToo) {
+  RegisterTreeInterfaces();
+  TServerProcess server(kObjTestProgram);
+  ASSERT_TRUE(server.Start());
+  ASSERT_FALSE(server.LocalSocket.empty());
+  ASSERT_FALSE(server.SharedMemory.empty());
+  struct Route {
+    const char* Name;
+    std::function<std::unique_ptr<TnxClientTransport>()> Make;
+  };
+  const Route routes[] = {
+      {"local socket", [&] { return std::make_unique<TnxLocalClientTransport>(server.LocalSocket); }},
+      {"shared memory", [&] { return std::make_unique<TnxSharedMemoryClientTransport>(server.SharedMemory); }},
+  };
+  for (const Route& route : routes) {
+    TRemoteClient client(route.Make());
+    ASSERT_EQ(client.Login(), 0u) << route.Name;
+    TnxRemotingClient remoting(static_cast<TnxRemoteSession*>(client.Session));
+    Ref<ITreeRegister> reg;
+    ASSERT_EQ(remoting.Create<ITreeRegister>(CLSID_TreeRegister, reg), 0) << route.Name;
+    std::atomic<int> live{0};
+    Ref<TWatcher> watcher(new TWatcher(live));
+    std::int32_t answer = -1, id = 0;
+    ASSERT_EQ(reg->Watch(Ref<ITreeWatcher>(watcher.get()), answer), nxS_OK) << route.Name;
+    EXPECT_EQ(answer, 100) << route.Name;
+    EXPECT_EQ(reg->AddTree("Bříza", 6, 12, id), 101) << route.Name;
+    EXPECT_EQ(reg->Unwatch(), 0) << route.Name;
+    EXPECT_EQ(watcher->RefCount(), 1) << route.Name;
+    reg = nullptr;
+    remoting.Disconnect();
+  }
 }

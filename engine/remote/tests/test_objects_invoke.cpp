@@ -84,7 +84,7 @@ TEST(RemoteObjectsInvoke, CallFramesCallTheObject) {
   const TnxIntfMethEntry* m = nullptr;
   Ref<InxCallFrame> frame;
   void** p = nullptr;
-  for (std::uint32_t bad : {0u, 1u, 2u, 3u + 13u})
+  for (std::uint32_t bad : {0u, 1u, 2u, 3u + 15u})  // the three of IInterface, one past the last
     EXPECT_EQ(proxy->AllocCallFrame(bad, m, frame, p), nxRPC_E_INVALIDMETHOD) << bad;
   ASSERT_EQ(proxy->AllocCallFrame(5, m, frame, p), nxS_OK);
   *static_cast<std::string*>(p[0]) = "Tis červený";

@@ -271,7 +271,7 @@ TEST(RemoteObjectsWire, CallsByNameAndByPositionAreCheckedBeforeTheMethodRuns) {
     EXPECT_EQ(peer.Trees(), c.TreesAfter) << c.What;
   }
   // Method indices of IInterface and beyond the interface are refused.
-  for (std::int32_t index : {0, 2, 3 + 13, -1})
+  for (std::int32_t index : {0, 2, 3 + 15, -1})
     EXPECT_EQ(peer.Call(2, 0, index, [](TnxWriter&) {}).Result, nxRPC_E_INVALIDMETHOD) << index;
   // Out parameters come back in the order of the request's parameters, the result after them.
   TWireReply r = peer.Call(3, 0, 3 + 2, addNamed("AddTree", "aSpecies"));
@@ -346,4 +346,18 @@ TEST(RemoteObjectsWire, StubsAreOnePerObjectAndGoWithTheirObject) {
             0);
   EXPECT_EQ(stubs->ResolveClassStub(nxClassPairID, peer.Target.oiInstanceID, stub), nxRPC_E_INVALID_OBJREF)
       << "a stub that is gone no longer resolves";
+}
+
+TEST(RemoteObjectsWire, AChannelIsServedToItsOwnSessionOnly) {
+  TWirePeer owner, other;
+  owner.Create();
+  auto ping = [&](TnxWriter& wr) { owner.ClassHeader(wr, 7); };
+  // Another session that learnt the channel's ID finds no channel, for a call and for a release.
+  EXPECT_EQ(other.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody(ping)).Result, nxRPC_E_DISCONNECTED);
+  EXPECT_EQ(other.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody([](TnxWriter&) {}, 0)).Result,
+            nxRPC_E_DISCONNECTED);
+  // The owner's channel is untouched.
+  owner.QueryRegister();
+  EXPECT_EQ(owner.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody(ping)).Result, nxRPC_E_INVALID_DATAPACKET)
+      << "served: an unknown request kind";
 }

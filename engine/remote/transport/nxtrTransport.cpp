@@ -116,6 +116,7 @@ void TnxPooledClientTransport::Start() {
 }
 
 void TnxPooledClientTransport::Stop() {
+  StopCallbacks();
   {
     std::lock_guard<std::mutex> g(ctHeartbeatLock);
     ctHeartbeatStop = true;
@@ -313,6 +314,109 @@ bool TnxPooledClientTransport::IsConnected() {
   return TransportID() != 0;
 }
 
+namespace {
+thread_local bool tServingCallback = false;
+
+// What a client serves its server's requests with: no logins, and nothing but what the
+// remoting's hook takes (every other request is refused).
+class TClientCallbackHandler : public TnxBaseCommandHandler {
+public:
+  TnxErrorCode bchAddSession(const TnxLoginInfo&, std::uint32_t& aSessionID, std::uint32_t& aVersion) override {
+    aSessionID = 0;
+    aVersion = 0;
+    return DBIERR_NX_CAPABILITY;
+  }
+  TnxErrorCode bchRemoveSession(std::uint32_t) override { return 0; }
+  void bchProcessMessage(const TnxDataMessage& aMessage) override {
+    nxTransportReply(aMessage.dmMsg, DBIERR_NX_CAPABILITY, nullptr, 0);
+  }
+};
+}  // namespace
+
+TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(std::uint32_t)>& aAccepts) {
+  std::lock_guard<std::mutex> g(ctCallbackLock);
+  if (ctCallbackConn) return 0;
+  if (ctFailed.load() || !ctStarted.load()) return DBIERR_NX_LOSTCONNECTION;
+  std::unique_ptr<Conn> c;
+  try {
+    c = Acquire();
+  } catch (const EnxBaseException& e) {
+    return e.ErrorCode();
+  }
+  TnxBaseHeader h;
+  h.bhTransportID = TransportID();
+  h.bhMsgType = nxmtRegisterCallback;
+  TnxReceivedMessage m;
+  if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, nullptr, 0)) ||
+      nxReadMessage(*c->Channel, Limits, true, Timeout, m) != 0 || m.Header.bhMsgType != nxmtCallbackReply)
+    return DBIERR_NX_LOSTCONNECTION;  // the connection is dropped
+  if (m.Header.bhErrorCode != 0) {
+    GiveBack(std::move(c));
+    return m.Header.bhErrorCode;
+  }
+  if (!ctCallbackHandler) ctCallbackHandler = std::make_unique<TClientCallbackHandler>();
+  TnxChannel* channel = c->Channel.get();
+  ctCallbackConn = std::move(c);
+  ctCallbackThread = std::thread([this, channel, aAccepts] { CallbackLoop(channel, aAccepts); });
+  return 0;
+}
+
+TnxBaseCommandHandler* TnxPooledClientTransport::CallbackHandler() {
+  std::lock_guard<std::mutex> g(ctCallbackLock);
+  return ctCallbackConn ? ctCallbackHandler.get() : nullptr;
+}
+
+void TnxPooledClientTransport::StopCallbacks() {
+  std::unique_ptr<Conn> c;
+  std::thread loop;
+  {
+    std::lock_guard<std::mutex> g(ctCallbackLock);
+    c = std::move(ctCallbackConn);
+    loop = std::move(ctCallbackThread);
+  }
+  if (c) c->Channel->ForceDisconnect();
+  if (loop.joinable()) loop.join();
+}
+
+void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts) {
+  TnxBaseCommandHandler* handler = ctCallbackHandler.get();
+  tServingCallback = true;  // the thread serves nothing else
+  TnxReceivedMessage m;
+  std::vector<std::uint8_t> out, body;
+  std::string text;
+  while (nxReadMessage(*aChannel, Limits, true, 0, m) == 0) {
+    if (m.Header.bhMsgType != nxmtRequest) continue;  // the server sends nothing else here
+    TnxBaseHeader h = m.Header;
+    h.bhMsgType = nxmtReply;
+    h.bhErrorCode = 0;
+    body.clear();
+    bool hasText = false;
+    if (!aAccepts(m.Header.bhMsgID)) {
+      h.bhErrorCode = DBIERR_NX_CAPABILITY;
+    } else {
+      TnxDataMessage dm;
+      dm.dmMsg = m.Header.bhMsgID;
+      dm.dmSessionID = 0;
+      dm.dmData = std::move(m.Body);
+      TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
+                              const std::string* aText) {
+        h.bhMsgID = aMsg;
+        h.bhErrorCode = static_cast<std::uint16_t>(aErr);
+        if (aLen) body.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+        if (aText) {
+          text = *aText;
+          hasText = true;
+        }
+      };
+      nxServeMessage(handler, dm, m.Header.bhVersion, &sink);
+    }
+    nxBuildMessageInto(out, h, body.data(), body.size(), 0, CompressLimit, hasText ? &text : nullptr, m.Header.bhVersion);
+    if (!nxWriteMessage(*aChannel, out)) break;
+  }
+  // The connection is gone: the objects the server could call are let go.
+  nxNotifySessionEnded(handler, 0);
+}
+
 void TnxPooledClientTransport::HeartbeatLoop() {
   int failures = 0;
   while (true) {
@@ -341,7 +445,94 @@ struct TnxPooledServerTransport::ConnState {
   std::shared_ptr<RemoteTransport> Transport;
   std::mutex WriteLock;
   std::vector<std::uint8_t> Out;  // the reply being written (under WriteLock), its memory kept
+  // A callback connection: its thread reads nothing and waits until it is closed.
+  std::mutex CbLock;
+  std::condition_variable CbWake;
+  bool CbClosed = false;
 };
+
+// The requests of a server's objects to the client over its callback connection.
+struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
+  CallbackLink(std::weak_ptr<RemoteTransport> aTransport, const TnxFrameLimits& aLimits, std::uint32_t aTimeout)
+      : clTransport(std::move(aTransport)), clLimits(aLimits), clTimeout(aTimeout) {}
+  TnxErrorCode Request(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                       std::vector<std::uint8_t>& aReply) override {
+    aReply.clear();
+    std::shared_ptr<RemoteTransport> t = clTransport.lock();
+    if (!t || t->Failed.load()) return DBIERR_NX_LOSTCONNECTION;
+    std::unique_lock<std::timed_mutex> use(t->CallbackUse, std::defer_lock);
+    if (!use.try_lock_for(std::chrono::milliseconds(clTimeout))) return DBIERR_NX_TIMEOUT;
+    std::shared_ptr<ConnState> c;
+    {
+      std::lock_guard<std::mutex> g(t->Lock);
+      c = t->Callback;
+    }
+    if (!c) return DBIERR_NX_LOSTCONNECTION;
+    TnxBaseHeader h;
+    h.bhTransportID = 0;
+    h.bhSessionID = 0;
+    h.bhVersion = t->MsgVersion;
+    h.bhMsgID = aMsgID;
+    h.bhMsgType = nxmtRequest;
+    TnxReceivedMessage m;
+    bool ok;
+    {
+      std::lock_guard<std::mutex> g(c->WriteLock);
+      ok = nxWriteMessage(*c->Channel, nxBuildMessage(h, aData, aLen));
+    }
+    // A client that does not answer within the time-out is taken for gone: nothing waits longer.
+    ok = ok && nxReadMessage(*c->Channel, clLimits, true, clTimeout, m) == 0 && m.Header.bhMsgType == nxmtReply &&
+         m.Header.bhMsgID == aMsgID;
+    if (!ok) {
+      {
+        std::lock_guard<std::mutex> g(t->Lock);
+        if (t->Callback == c) t->Callback.reset();
+      }
+      CloseCallback(*c);
+      return DBIERR_NX_LOSTCONNECTION;
+    }
+    if (m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
+    aReply = std::move(m.Body);
+    return m.Header.bhErrorCode;
+  }
+  bool Connected() override {
+    std::shared_ptr<RemoteTransport> t = clTransport.lock();
+    if (!t || t->Failed.load()) return false;
+    std::lock_guard<std::mutex> g(t->Lock);
+    return t->Callback != nullptr;
+  }
+
+  std::weak_ptr<RemoteTransport> clTransport;
+  TnxFrameLimits clLimits;
+  std::uint32_t clTimeout;
+};
+
+void TnxPooledServerTransport::CloseCallback(ConnState& aConn) {
+  {
+    std::lock_guard<std::mutex> g(aConn.CbLock);
+    aConn.CbClosed = true;
+  }
+  aConn.CbWake.notify_all();
+  aConn.Channel->ForceDisconnect();
+}
+
+bool TnxPooledServerTransport::RegisterCallback(const std::shared_ptr<ConnState>& aConn, TnxReceivedMessage& m) {
+  std::shared_ptr<RemoteTransport> t = aConn->Transport;
+  TnxErrorCode r = 0;
+  // Only a client that logged in gets requests from its server, and one connection of it.
+  if (!t || t->Handle != m.Header.bhTransportID || !t->LoggedIn.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+  else {
+    std::lock_guard<std::mutex> g(t->Lock);
+    if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+    else if (t->Callback) r = DBIERR_NX_CAPABILITY;
+    else {
+      t->Callback = aConn;
+      if (!t->Link) t->Link = std::make_shared<CallbackLink>(t, Limits, Timeout + 2000);
+    }
+  }
+  Answer(*aConn, m.Header, nxmtCallbackReply, r);
+  return r == 0;
+}
 
 namespace {
 struct TRequestContext {
@@ -354,6 +545,7 @@ struct TRequestContext {
 };
 thread_local TRequestContext* tRequest = nullptr;
 thread_local TnxBaseCommandHandler* tServingHandler = nullptr;
+thread_local std::shared_ptr<TnxCallbackLink> tCallbackLink;
 thread_local std::uint32_t tServingSession = 0;
 
 // Set once or twice in a process's life and read for every message: a published snapshot, the
@@ -407,6 +599,8 @@ void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessio
 }
 
 TnxBaseCommandHandler* nxCurrentServingHandler() { return tServingHandler; }
+std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink() { return tCallbackLink; }
+bool nxServingCallback() { return tServingCallback; }
 std::uint32_t nxCurrentServingSession() { return tServingSession; }
 
 void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
@@ -483,7 +677,7 @@ void TnxPooledServerTransport::Stop() {
   if (stWatchdog.joinable()) stWatchdog.join();
   for (auto& t : stTransports.All()) FailTransport(t);
   std::unique_lock<std::mutex> g(stConnLock);
-  for (auto& [p, c] : stConns) c->Channel->ForceDisconnect();
+  for (auto& [p, c] : stConns) CloseCallback(*c);
   stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty(); });
 }
 
@@ -527,6 +721,13 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
       }
       if (r != 0) break;
       if (aConn->Transport) aConn->Transport->LastMessage = nxNowMs();
+      if (m.Header.bhMsgType == nxmtRegisterCallback) {
+        if (!RegisterCallback(aConn, m)) continue;
+        // The server writes its requests on this connection from now on; its thread waits.
+        std::unique_lock<std::mutex> g(aConn->CbLock);
+        aConn->CbWake.wait(g, [&] { return aConn->CbClosed; });
+        break;
+      }
       Dispatch(*aConn, m);
     }
   } catch (...) {
@@ -573,7 +774,7 @@ void TnxPooledServerTransport::Dispatch(ConnState& aConn, TnxReceivedMessage& m)
     case nxmtHeartbeat:
       break;  // the last-message time was noted on receipt
     case nxmtRegisterCallback:
-      // This server sends no requests back to its clients.
+      // Taken by the connection loop, which keeps the connection for the server's requests.
       Answer(aConn, m.Header, nxmtCallbackReply, DBIERR_NX_CAPABILITY);
       break;
     default:
@@ -741,6 +942,14 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   };
   TRequestContext* saved = tRequest;
   tRequest = &ctx;
+  struct LinkScope {
+    std::shared_ptr<TnxCallbackLink> Saved;
+    ~LinkScope() { tCallbackLink = std::move(Saved); }
+  } linkScope{tCallbackLink};
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    tCallbackLink = t->Link;
+  }
   try {
     HandToHandler(CommandHandler, dm);
   } catch (...) {
@@ -757,18 +966,33 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   m.Body = std::move(dm.dmData);  // the receive buffer serves the next message
 }
 
+namespace {
+// The connections a client sends on: its callback connection (which nobody reads while it waits
+// for the server's requests, so its loss is not seen) does not keep it alive.
+template <class T>
+bool NoRequestConnections(const T& t) {
+  std::size_t n = t.Connections.size();
+  if (t.Callback && t.Connections.count(t.Callback->Channel.get())) --n;
+  return n == 0;
+}
+}  // namespace
+
 void TnxPooledServerTransport::Detach(ConnState& aConn) {
   std::shared_ptr<RemoteTransport> t = std::move(aConn.Transport);
   if (!t) return;
   bool freeNow = false;
+  std::shared_ptr<ConnState> callback;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     t->Connections.erase(aConn.Channel.get());
-    if (t->Connections.empty()) {
+    if (t->Callback.get() == &aConn) t->Callback.reset();
+    if (NoRequestConnections(*t)) {
       t->LastMessage = nxNowMs();
       freeNow = t->Sessions.empty() && !t->Failed.exchange(true);
+      if (freeNow) callback = std::move(t->Callback);
     }
   }
+  if (callback) CloseCallback(*callback);
   if (freeNow) stTransports.Remove(t->Handle);
 }
 
@@ -790,10 +1014,14 @@ void TnxPooledServerTransport::FailTransport(const std::shared_ptr<RemoteTranspo
     }
     FreeSession(h);
   }
+  std::shared_ptr<ConnState> callback;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     for (TnxChannel* c : t->Connections) c->ForceDisconnect();
+    callback = std::move(t->Callback);
+    t->Callback = nullptr;
   }
+  if (callback) CloseCallback(*callback);
   stTransports.Remove(t->Handle);
 }
 
@@ -804,7 +1032,7 @@ void TnxPooledServerTransport::CheckRemoteTransports() {
     if (t->Failed.load()) continue;
     std::lock_guard<std::mutex> g(t->Lock);
     std::uint64_t last = t->LastMessage.load();
-    if (t->Connections.empty()) {
+    if (NoRequestConnections(*t)) {
       if (last + LostConnectionTimeout < now) lost.push_back(t);
     } else if (t->HeartbeatInterval > 0 && last + 2ull * t->HeartbeatInterval < now) {
       lost.push_back(t);

@@ -90,6 +90,29 @@ public:
   static std::int8_t ClampPriority(int aPriority) { return static_cast<std::int8_t>(std::clamp(aPriority, -15, 15)); }
 };
 
+class TnxBaseCommandHandler;
+
+// ---- Callbacks --------------------------------------------------------------------------------------
+
+// The way from a server back to a client: requests the server sends over the client's callback
+// connection, one at a time. Lost for good once that connection is (then every request answers
+// 11276 at once); a client that does not answer within the transport's time-out is lost too.
+class TnxCallbackLink {
+public:
+  virtual ~TnxCallbackLink() = default;
+  // The code the client answered (0 for a reply, aReply its body), 11276 when the client is gone,
+  // 15461 when another request held the link past the time-out.
+  virtual TnxErrorCode Request(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                               std::vector<std::uint8_t>& aReply) = 0;
+  virtual bool Connected() = 0;
+};
+// The link back to the client of the request being served on this thread: null outside a request
+// and for a client that opened no callback connection.
+std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink();
+// True on a client's thread while it serves a request of its server (a callback): the thread that
+// waits for the server's answer may hold its session's lock meanwhile.
+bool nxServingCallback();
+
 // ---- Client ---------------------------------------------------------------------------------------
 
 // What the remote server engine needs of a client transport: the pooled transports over a medium
@@ -110,6 +133,17 @@ public:
                     std::size_t aLen) = 0;
   virtual void TerminateConnection(std::uint32_t aSessionID) = 0;
   virtual bool IsConnected() = 0;
+  // Opens the connection over which the server may call this client back (once; later calls
+  // answer at once): requests whose number aAccepts takes are served with CallbackHandler() on a
+  // thread of the transport, every other one is refused. 0, or an engine error (12289 for a
+  // transport that has no way back).
+  virtual TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) {
+    (void)aAccepts;
+    return DBIERR_NX_CAPABILITY;
+  }
+  // What the callbacks are served with (null until they are enabled): the session of the objects
+  // the server may call is this handler's session 0, ended when the callback connection goes.
+  virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
 };
 
 class TnxPooledClientTransport : public TnxClientTransport {
@@ -136,6 +170,11 @@ public:
             std::size_t aLen) override;
   void TerminateConnection(std::uint32_t aSessionID) override;
   bool IsConnected() override;
+  TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) override;
+  TnxBaseCommandHandler* CallbackHandler() override;
+  // Closes the callback connection: the server's requests to this client fail from now on and the
+  // objects it could call are let go.
+  void StopCallbacks();
 
   std::uint32_t TransportID() const { return ctTransportID.load(); }
   std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
@@ -167,6 +206,11 @@ private:
   std::mutex ctHeartbeatLock;
   std::condition_variable ctHeartbeatWake;
   bool ctHeartbeatStop = false;
+  void CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts);
+  std::mutex ctCallbackLock;
+  std::unique_ptr<Conn> ctCallbackConn;
+  std::thread ctCallbackThread;
+  std::unique_ptr<TnxBaseCommandHandler> ctCallbackHandler;
 };
 
 // ---- Server ---------------------------------------------------------------------------------------
@@ -306,6 +350,7 @@ public:
   void CheckRemoteTransports();
 
   struct RemoteSession;
+  struct ConnState;
   struct RemoteTransport {
     std::mutex Lock;
     std::uint32_t Handle = 0;
@@ -318,6 +363,10 @@ public:
     std::atomic<std::uint32_t> FailedLogins{0};
     std::set<std::uint32_t> Sessions;
     std::set<TnxChannel*> Connections;
+    // The client's callback connection (under Lock) and the link the server's objects use.
+    std::shared_ptr<ConnState> Callback;
+    std::shared_ptr<TnxCallbackLink> Link;
+    std::timed_mutex CallbackUse;  // one request on the callback connection at a time
   };
   struct RemoteSession {
     std::uint32_t Handle = 0;
@@ -329,8 +378,10 @@ public:
   };
 
 private:
-  struct ConnState;
+  struct CallbackLink;
   void ConnectionLoop(std::shared_ptr<ConnState> aConn);
+  bool RegisterCallback(const std::shared_ptr<ConnState>& aConn, TnxReceivedMessage& aMessage);
+  static void CloseCallback(ConnState& aConn);
   void Dispatch(ConnState& aConn, TnxReceivedMessage& aMessage);
   void HandleRequest(ConnState& aConn, TnxReceivedMessage& aMessage);
   void HandleOpenTransport(ConnState& aConn, TnxReceivedMessage& aMessage);
