@@ -38,6 +38,7 @@
 #include "shell/gui/Tb_Custom.h"
 #include "shell/gui/Tb_Find.h"
 #include <QComboBox>
+#include "mapview/T_MapWindow.h"
 #include "shell/gui/MapMain.h"
 #include "shell/startup/MapInit.h"
 
@@ -244,9 +245,12 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
   std::set<std::string> shown, hidden;
   for (QAction* a : bar->actions()) (a->isVisible() ? shown : hidden).insert(a->text().toStdString());
-  // Entries with commands show, in Czech; entries no module filled yet stay hidden.
-  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "N&astavení", "O&kna", "&Zobrazit", "Nápo&věda"}));
+  // Entries with commands show, in Czech (the kernel's selection, editing and mode commands among
+  // them); entries no module filled yet stay hidden.
+  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "Vý&běr", "&Úpravy", "&Režimy", "N&astavení", "O&kna",
+                                          "&Zobrazit", "Nápo&věda"}));
   EXPECT_TRUE(hidden.count("&Vyhledat"));
+  EXPECT_TRUE(hidden.count("&Objekt"));
   // The toolbars, each shown as its own default says (the saved views only on demand).
   for (auto [t, visible] :
        {std::pair{"TTbMainMenu", true}, {"TTBView", true}, {"TTBViewManager", false}, {"TTbFind", true}}) {
@@ -255,17 +259,41 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   }
   EXPECT_EQ(gui->Count(), 1);
 
+  // The first map window has a view (the working area) and draws its north rose in the top right
+  // corner and its scale bar in the bottom right one over the background; no layer draws between.
+  {
+    IMapWindow* first = gui->Window(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->GetProjection()->Assigned());
+    QImage win = first->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb bg = QColor::fromRgba(0xFFE8E8E8u).rgb();
+    auto marked = [&](const QRect& Box) {
+      int n = 0;
+      for (int y = std::max(Box.top(), 0); y <= std::min(Box.bottom(), win.height() - 1); ++y)
+        for (int x = std::max(Box.left(), 0); x <= std::min(Box.right(), win.width() - 1); ++x)
+          if (win.pixel(x, y) != bg) ++n;
+      return n;
+    };
+    const int w = win.width(), h = win.height();
+    EXPECT_GT(marked(QRect(w - 80, 0, 80, 80)), 50) << "north rose";
+    EXPECT_GT(marked(QRect(w - 170, h - 45, 170, 45)), 50) << "scale bar";
+    EXPECT_EQ(marked(QRect(w / 4, h / 4, w / 2, h / 2)), 0) << "nothing between";
+    EXPECT_EQ(win.pixel(w / 2, h / 2), bg);
+    fs::create_directories(KORVI_ARTIFACTS);
+    win.save(QStringLiteral(KORVI_ARTIFACTS "/map-window.png"));
+  }
+
   // A second map window by the mouse through the menu "Okna".
-  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové mapové okno")));
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové okno")));
   ASSERT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
   EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
   QApplication::processEvents();
 
   // The user's own toolbar, with its captions shown, beside the find toolbar.
   gui->SetCustomToolBars({0, "", "<CustomToolbars><toolbar Name='TBZelen' Caption='Moje nástroje'>"
-                                 "<text Caption='Okna:'/><action Name='A_NewMapWindow' Caption='Nové okno'/>"
-                                 "<action Name='A_TileWindows' Caption='Vedle sebe'/><separator/>"
-                                 "<submenu Caption='Další'><action Name='A_About'/></submenu>"
+                                 "<text Caption='Okna:'/><action Name='A_NewWindow' Caption='Nové okno'/>"
+                                 "<action Name='A_TileV' Caption='Vedle sebe'/><separator/>"
+                                 "<submenu Caption='Další'><action Name='A_AboutApp'/></submenu>"
                                  "</toolbar></CustomToolbars>"});
   ASSERT_EQ(gui->CustomToolBarList().size(), 1u);
   auto* custom = dynamic_cast<TTbCustom*>(gui->CustomToolBarList()[0]);
@@ -324,13 +352,23 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   QObject::connect(&relogin.Timer, &QTimer::timeout, [&] {
     if (TestGlobalFlag(gfLoggingOut)) sawLoggingOut = true;
   });
+  // The old manager is held until the new one is there, so that the new one cannot take its
+  // address and pass for it.
+  Ref<TMapGUI> old = gui;
   TMapGUI* before = gui.get();
   gui = nullptr;
-  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlásit uživatele")));
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlášení uživatele")));
+  const bool again = RunUntil([&] {
     auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
     return relogin.Finished() && g && g.get() != before && g->Active();
-  }));
+  });
+  {
+    auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
+    ASSERT_TRUE(again) << relogin.Finished() << " " << (g.get() != before) << " " << (g ? g->Count() : -1);
+    // The desktop kept over the log-out: both map windows open again.
+    EXPECT_EQ(g->Count(), 2);
+  }
+  old = nullptr;
   EXPECT_FALSE(TestGlobalFlag(gfLoggingOut));
   EXPECT_TRUE(main->LoggedIn());
 
