@@ -134,6 +134,10 @@ void TMapGUI::Activate() {
     m->RegisterActions();
     FModules.push_back(m);
   }
+  // The modules' keys work in the whole main window, also for commands that no menu or toolbar
+  // shows (the second bindings of the edit commands).
+  for (auto* m : FModules)
+    for (QAction* a : m->Actions()) FMain->addAction(a);
   for (auto* m : FModules) m->Activate();
   for (auto* t : FToolBars) t->Activate();
   // The keys the modules gave are the defaults; the user's template changes them.
