@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include "rtl/DateTime.h"
 #include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/R_ShortCuts.h"
 #include "shell/gui/Tb_Custom.h"
 #include "shell/gui/Tb_Find.h"
 #include <QComboBox>
@@ -394,6 +397,111 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   SetLogFileName(oldLog);
   SetConnectionFileOverride("");
   SetEmbeddedServerInstaller(nullptr);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's toolbars and keys, changed through their settings commands, are kept in the
+// configuration at the log-out and are there again when the shell starts anew on the same folder.
+TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
+  char tmpl[] = "/tmp/korvi-restart-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  ::setenv("KORVI_CONFIG_HOME", (root + "/config").c_str(), 1);
+  std::string oldLog = LogFileName();
+  SetLogFileName(root + "/korvi.log");
+  TConnectionCfg cfg;
+  cfg.Address = "<dll>";
+  WriteConnectionFile(root + "/korvi.asc", cfg);
+  SetConnectionFileOverride(root + "/korvi.asc");
+  SetCommandLineLoginName("");
+  const std::string osUser = OsUserOfUid(::geteuid());
+
+  const std::string toolbars =
+      "<CustomToolbars><toolbar Name='TBOkna' Caption='Moje okna'><action Name='A_NewWindow'/>"
+      "<action Name='A_TileV'/></toolbar></CustomToolbars>";
+  TDefaultShortCuts defaults;
+  defaults.Assign({{"A_NewWindow", scCtrl | 'N'}});
+  const std::string keys = SaveShortCutsTemplate({{"A_NewWindow", scCtrl | 'M'}}, defaults);
+
+  // The first start: the operating-system account logs in without a dialog.
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  {
+    auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+    ASSERT_TRUE(gui);
+    // The editors as the user confirms them, reached through the settings menu by the mouse.
+    gui->OnEditCustomToolBars = [&](TGuiTemplateCfg& T) {
+      T.Name = "Moje";
+      T.Data = toolbars;
+      return true;
+    };
+    gui->OnEditShortCuts = [&](TGuiTemplateCfg& T) {
+      T.Name = "Klávesy";
+      T.Data = keys;
+      return true;
+    };
+    gui->UpdateControls();
+    QApplication::processEvents();
+    QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+    ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Vlastní nástrojové panely")));
+    ASSERT_TRUE(RunUntil([&] { return gui->CustomToolBarList().size() == 1; }, 5000));
+    ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Horké klávesy")));
+    ASSERT_TRUE(RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); },
+                         5000));
+  }
+  main->OnCloseQuery = [] { return true; };
+  main->close();
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  ASSERT_FALSE(MapInterface());
+
+  // The second start on the same folder: the name typed in the dialog (a later log-in of the
+  // process offers no command-line name), the account's empty password.
+  TModalScript script;
+  script.Steps = {[&](QWidget* w) {
+    auto* d = AsLogin(w);
+    if (!d) return;
+    TypeInto(d->edLoginName, QString::fromStdString(osUser));
+    QTest::keyClick(d->edLoginName, Qt::Key_Return);
+  }};
+  TMapInit::MapInitialization();
+  main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  EXPECT_TRUE(script.Finished());
+  script.Timer.stop();
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  EXPECT_EQ(gui->CustomToolBars().Name, "Moje");
+  ASSERT_EQ(gui->CustomToolBarList().size(), 1u);
+  TMapGUIToolBar* mine = gui->CustomToolBarList()[0];
+  EXPECT_EQ(TMapGUI::ToolBarName(mine), "TBOkna");
+  EXPECT_EQ(mine->ToolBar()->windowTitle(), QStringLiteral("Moje okna"));
+  EXPECT_EQ(gui->ShortCutsCfg().Name, "Klávesy");
+  EXPECT_EQ(gui->FindAction("A_NewWindow")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+  EXPECT_EQ(gui->DefaultShortCut("A_NewWindow"), scCtrl | 'N');
+  // The kept key works: Ctrl+M on the map window opens a second one.
+  ASSERT_EQ(gui->Count(), 1);
+  QApplication::setActiveWindow(main);
+  QWidget* map = gui->Active()->Widget();
+  map->setFocus();
+  QTest::keyClick(map, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
+  gui = nullptr;
+
+  main->OnCloseQuery = [] { return true; };
+  main->close();
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  SetLogFileName(oldLog);
+  SetConnectionFileOverride("");
   std::error_code ec;
   fs::remove_all(root, ec);
 }
