@@ -37,6 +37,10 @@ struct TDbToolsFactories {
   std::function<bool(int Module)> ModuleEnabled;
 };
 
+// The template browser ("Šablony ..." of the settings menu); its unit speaks the tables library's
+// template names, so callers beside the map view's reach it through this plain routine.
+void OpenTemplateBrowser();
+
 class TDbToolsMgr : public virtual IDbToolsMgr, public virtual TInterfacedObject {
 public:
   // Out of line, as are the accessors of the tables library's services: units that see only this

@@ -458,6 +458,7 @@ void TMapLogin::Init_MapGUI() {
       std::string server = asc && asc->Connected() ? asc->ServerName() + " (" + asc->ServerAddress() + ")" : "";
       TfrmAbout::Execute(ApplicationTitle(), server);
     };
+    h.Template = OpenTemplateBrowser;
     h.ModuleEnabled = [](int Module) {
       TAsc* asc = MapAsc();
       return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
