@@ -1,8 +1,11 @@
 #include "shell/gui/Ed_CustomToolBars.h"
 
+#include <algorithm>
 #include <random>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +85,10 @@ TCustomToolBarsEdi::TCustomToolBarsEdi(QWidget* Owner, TEditorActions Actions)
   ClientLayout()->addWidget(split, 1);
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateControls(); });
   connect(FActions, &QTreeWidget::itemActivated, this, [this] { AddActionExecute(); });
+  FTree->viewport()->installEventFilter(this);
+  FActions->viewport()->installEventFilter(this);
+  FTree->setToolTip(QStringLiteral("tažením myší přeuspořádejte pořadí"));
+  FActions->setToolTip(QStringLiteral("tažením myší přidejte akci"));
   resize(760, 520);
   LoadEditorActions(FActions, FActionList);
   UpdateControls();
@@ -213,6 +220,138 @@ void TCustomToolBarsEdi::AddActionExecute() {
   InsertAtFocus(NewNode({cnkAction, a->data(0, erCaption).toString().toStdString(),
                          a->data(0, erHint).toString().toStdString(), true, a->data(0, erName).toString().toStdString(),
                          image >= 0 ? image : CustomMissingActionImage, {}}));
+}
+
+TEditorDropPos EditorDropPosition(const QRect& ItemRect, int Y) {
+  if (!ItemRect.isValid() || Y < ItemRect.top() || Y > ItemRect.bottom()) return edpNone;
+  const int quarter = std::max(ItemRect.height() / 4, 1);
+  if (Y < ItemRect.top() + quarter) return edpAbove;
+  if (Y > ItemRect.bottom() - quarter) return edpBelow;
+  return edpOn;
+}
+
+namespace {
+// Takes the node out of its place (kept alive) and puts it at Index below Parent (none: top).
+void CustomEdPlace(QTreeWidget* Tree, QTreeWidgetItem* Node, QTreeWidgetItem* Parent, int Index) {
+  if (Parent)
+    Parent->insertChild(Index, Node);
+  else
+    Tree->insertTopLevelItem(Index, Node);
+}
+void CustomEdTake(QTreeWidget* Tree, QTreeWidgetItem* Node) {
+  if (QTreeWidgetItem* p = Node->parent())
+    p->takeChild(p->indexOfChild(Node));
+  else
+    Tree->takeTopLevelItem(Tree->indexOfTopLevelItem(Node));
+}
+int CustomEdIndex(QTreeWidget* Tree, QTreeWidgetItem* Node) {
+  return Node->parent() ? Node->parent()->indexOfChild(Node) : Tree->indexOfTopLevelItem(Node);
+}
+// Before (After false) or after the target, among the target's siblings.
+void CustomEdBeside(QTreeWidget* Tree, QTreeWidgetItem* Node, QTreeWidgetItem* Target, bool After) {
+  CustomEdPlace(Tree, Node, Target->parent(), CustomEdIndex(Tree, Target) + (After ? 1 : 0));
+}
+}  // namespace
+
+bool TCustomToolBarsEdi::MoveNode(QTreeWidgetItem* Node, QTreeWidgetItem* Target, TEditorDropPos Pos) {
+  if (!Node || !Target || Pos == edpNone || Node == Target) return false;
+  // A node dropped into its own content would leave the tree with it.
+  for (QTreeWidgetItem* p = Target->parent(); p; p = p->parent())
+    if (p == Node) return false;
+  const int kind = Node->data(0, erKind).toInt(), targetKind = Target->data(0, erKind).toInt();
+  if (kind == cnkToolbar && targetKind != cnkToolbar) return false;
+  // The sibling indices as the drag began decide "on" a node.
+  const bool targetFirst = CustomEdIndex(FTree, Target) < CustomEdIndex(FTree, Node);
+  CustomEdTake(FTree, Node);
+  if (kind == cnkToolbar) {
+    CustomEdBeside(FTree, Node, Target, Pos == edpBelow || (Pos == edpOn && !targetFirst));
+  } else if (targetKind == cnkToolbar || (Pos == edpOn && targetKind == cnkSubmenu)) {
+    Target->insertChild(0, Node);
+    Target->setExpanded(true);
+  } else if (Pos == edpAbove) {
+    CustomEdBeside(FTree, Node, Target, false);
+  } else if (Pos == edpBelow) {
+    CustomEdBeside(FTree, Node, Target, true);
+  } else {
+    CustomEdBeside(FTree, Node, Target, !targetFirst);
+  }
+  FTree->setCurrentItem(Node);
+  UpdateControls();
+  return true;
+}
+
+bool TCustomToolBarsEdi::DropAction(QTreeWidgetItem* Action, QTreeWidgetItem* Target, TEditorDropPos Pos) {
+  // No insertion without a drop position on a node.
+  if (!Action || Action->data(0, erKind).toInt() != 1 || !Target || Pos == edpNone) return false;
+  const int image = Action->data(0, erImage).toInt();
+  QTreeWidgetItem* item =
+      NewNode({cnkAction, Action->data(0, erCaption).toString().toStdString(),
+               Action->data(0, erHint).toString().toStdString(), true, Action->data(0, erName).toString().toStdString(),
+               image >= 0 ? image : CustomMissingActionImage, {}});
+  const int targetKind = Target->data(0, erKind).toInt();
+  if (targetKind == cnkToolbar || (Pos == edpOn && targetKind == cnkSubmenu)) {
+    Target->insertChild(0, item);
+    Target->setExpanded(true);
+  } else {
+    CustomEdBeside(FTree, item, Target, Pos == edpBelow);
+  }
+  FTree->setCurrentItem(item);
+  item->setSelected(true);
+  UpdateControls();
+  return true;
+}
+
+bool TCustomToolBarsEdi::eventFilter(QObject* Watched, QEvent* Event) {
+  const bool inTree = Watched == FTree->viewport(), inActions = Watched == FActions->viewport();
+  if (!inTree && !inActions) return TTemplateDlg::eventFilter(Watched, Event);
+  auto* me = dynamic_cast<QMouseEvent*>(Event);
+  if (!me) return false;
+  QTreeWidget* from = inTree ? FTree : FActions;
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      FDragging = false;
+      FDragNode = me->button() == Qt::LeftButton ? from->itemAt(me->position().toPoint()) : nullptr;
+      FDragFromActions = inActions;
+      FDragStart = me->position().toPoint();
+      // Only commands are taken from the right tree.
+      if (FDragNode && inActions && FDragNode->data(0, erKind).toInt() != 1) FDragNode = nullptr;
+      return false;
+    case QEvent::MouseMove:
+      if (FDragNode && (me->buttons() & Qt::LeftButton) &&
+          (me->position().toPoint() - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        if (!FDragging) QApplication::setOverrideCursor(Qt::DragMoveCursor);
+        FDragging = true;
+      }
+      return FDragging;
+    case QEvent::MouseButtonRelease: {
+      if (!FDragging) {
+        FDragNode = nullptr;
+        return false;
+      }
+      QApplication::restoreOverrideCursor();
+      FDragging = false;
+      QTreeWidgetItem* node = FDragNode;
+      FDragNode = nullptr;
+      // Where the button came up: in the left tree, on the right tree, or elsewhere (nothing).
+      const QPoint global = from->viewport()->mapToGlobal(me->position().toPoint());
+      const QPoint inDef = FTree->viewport()->mapFromGlobal(global);
+      const QPoint inAct = FActions->viewport()->mapFromGlobal(global);
+      if (FTree->viewport()->rect().contains(inDef)) {
+        QTreeWidgetItem* target = FTree->itemAt(inDef);
+        const TEditorDropPos pos = target ? EditorDropPosition(FTree->visualItemRect(target), inDef.y()) : edpNone;
+        if (FDragFromActions)
+          DropAction(node, target, pos);
+        else
+          MoveNode(node, target, pos);
+      } else if (!FDragFromActions && FActions->viewport()->rect().contains(inAct)) {
+        FTree->setCurrentItem(node);
+        A_DeleteExecute();
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void TCustomToolBarsEdi::A_DeleteExecute() {

@@ -1,9 +1,14 @@
 #pragma once
 // "Uživatelské panely nástrojů": the editor of the user's own toolbars. On the left the toolbars
 // with their buttons, groups, separators and labels; on the right every command offered by
-// category, which a double click (or Enter) adds to the definition.
+// category, which a double click (or Enter) or dragging it onto the left tree adds to the
+// definition. Dragging inside the left tree rearranges it; dragging a node onto the right tree
+// removes it.
 
+#include <cstdint>
 #include <functional>
+
+#include <QRect>
 
 #include "dbaccess/tables/F_TemplateDlg.h"
 #include "shell/gui/R_GuiEditors.h"
@@ -12,6 +17,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace korvi {
+
+// Where a drag ends on a node: its upper quarter, its middle, its lower quarter; none off nodes.
+enum TEditorDropPos : std::uint8_t { edpNone, edpAbove, edpOn, edpBelow };
+TEditorDropPos EditorDropPosition(const QRect& ItemRect, int Y);
 
 class TCustomToolBarsEdi : public TTemplateDlg {
   Q_OBJECT
@@ -34,6 +43,13 @@ public:
   // else after the focused node).
   void AddActionExecute();
 
+  // The drops of the two trees' drags (the mouse gestures end in these).
+  // Inside the definition: false when the drop is not allowed (onto itself or its own content, a
+  // toolbar onto anything but a toolbar, no target).
+  bool MoveNode(QTreeWidgetItem* Node, QTreeWidgetItem* Target, TEditorDropPos Pos);
+  // A command of the right tree into the definition at the drop; false without a drop position.
+  bool DropAction(QTreeWidgetItem* Action, QTreeWidgetItem* Target, TEditorDropPos Pos);
+
   QTreeWidget* Tree() const { return FTree; }
   QTreeWidget* ActionsTree() const { return FActions; }
   QAction* A_AddToolbar() const { return FA_AddToolbar; }
@@ -50,6 +66,7 @@ public:
 
 protected:
   void FormShow() override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   bool Ask(const std::string& Title, const std::string& Field, bool Required, std::string& Text);
@@ -58,6 +75,11 @@ private:
   void InsertAtFocus(QTreeWidgetItem* Item);
   TCustomToolNode NodeOf(QTreeWidgetItem* Item) const;
 
+  // The drag under way: the node pressed, in which tree, where, and whether it moved far enough.
+  QTreeWidgetItem* FDragNode = nullptr;
+  bool FDragFromActions = false;
+  bool FDragging = false;
+  QPoint FDragStart;
   TEditorActions FActionList;
   QTreeWidget* FTree;
   QTreeWidget* FActions;
