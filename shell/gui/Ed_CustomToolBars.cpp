@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,8 +84,21 @@ TCustomToolBarsEdi::TCustomToolBarsEdi(QWidget* Owner, TEditorActions Actions)
   ClientLayout()->addWidget(split, 1);
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateControls(); });
   connect(FActions, &QTreeWidget::itemActivated, this, [this] { AddActionExecute(); });
-  FTree->viewport()->installEventFilter(this);
-  FActions->viewport()->installEventFilter(this);
+  auto* drag = new TEditorDragTracker(this, FTree, FActions);
+  drag->CanDrag = [this](QTreeWidget* From, QTreeWidgetItem* Node) {
+    return From == FTree || Node->data(0, erKind).toInt() == 1;  // only commands from the right
+  };
+  drag->OnDrop = [this](QTreeWidget* From, QTreeWidgetItem* Node, QTreeWidget* To, QTreeWidgetItem* Target,
+                        TEditorDropPos Pos) {
+    if (To == FTree && From == FActions) {
+      DropAction(Node, Target, Pos);
+    } else if (To == FTree) {
+      MoveNode(Node, Target, Pos);
+    } else if (From == FTree) {
+      FTree->setCurrentItem(Node);
+      A_DeleteExecute();
+    }
+  };
   FTree->setToolTip(QStringLiteral("tažením myší přeuspořádejte pořadí"));
   FActions->setToolTip(QStringLiteral("tažením myší přidejte akci"));
   resize(760, 520);
@@ -222,14 +234,6 @@ void TCustomToolBarsEdi::AddActionExecute() {
                          image >= 0 ? image : CustomMissingActionImage, {}}));
 }
 
-TEditorDropPos EditorDropPosition(const QRect& ItemRect, int Y) {
-  if (!ItemRect.isValid() || Y < ItemRect.top() || Y > ItemRect.bottom()) return edpNone;
-  const int quarter = std::max(ItemRect.height() / 4, 1);
-  if (Y < ItemRect.top() + quarter) return edpAbove;
-  if (Y > ItemRect.bottom() - quarter) return edpBelow;
-  return edpOn;
-}
-
 namespace {
 // Takes the node out of its place (kept alive) and puts it at Index below Parent (none: top).
 void CustomEdPlace(QTreeWidget* Tree, QTreeWidgetItem* Node, QTreeWidgetItem* Parent, int Index) {
@@ -299,59 +303,6 @@ bool TCustomToolBarsEdi::DropAction(QTreeWidgetItem* Action, QTreeWidgetItem* Ta
   item->setSelected(true);
   UpdateControls();
   return true;
-}
-
-bool TCustomToolBarsEdi::eventFilter(QObject* Watched, QEvent* Event) {
-  const bool inTree = Watched == FTree->viewport(), inActions = Watched == FActions->viewport();
-  if (!inTree && !inActions) return TTemplateDlg::eventFilter(Watched, Event);
-  auto* me = dynamic_cast<QMouseEvent*>(Event);
-  if (!me) return false;
-  QTreeWidget* from = inTree ? FTree : FActions;
-  switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-      FDragging = false;
-      FDragNode = me->button() == Qt::LeftButton ? from->itemAt(me->position().toPoint()) : nullptr;
-      FDragFromActions = inActions;
-      FDragStart = me->position().toPoint();
-      // Only commands are taken from the right tree.
-      if (FDragNode && inActions && FDragNode->data(0, erKind).toInt() != 1) FDragNode = nullptr;
-      return false;
-    case QEvent::MouseMove:
-      if (FDragNode && (me->buttons() & Qt::LeftButton) &&
-          (me->position().toPoint() - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
-        if (!FDragging) QApplication::setOverrideCursor(Qt::DragMoveCursor);
-        FDragging = true;
-      }
-      return FDragging;
-    case QEvent::MouseButtonRelease: {
-      if (!FDragging) {
-        FDragNode = nullptr;
-        return false;
-      }
-      QApplication::restoreOverrideCursor();
-      FDragging = false;
-      QTreeWidgetItem* node = FDragNode;
-      FDragNode = nullptr;
-      // Where the button came up: in the left tree, on the right tree, or elsewhere (nothing).
-      const QPoint global = from->viewport()->mapToGlobal(me->position().toPoint());
-      const QPoint inDef = FTree->viewport()->mapFromGlobal(global);
-      const QPoint inAct = FActions->viewport()->mapFromGlobal(global);
-      if (FTree->viewport()->rect().contains(inDef)) {
-        QTreeWidgetItem* target = FTree->itemAt(inDef);
-        const TEditorDropPos pos = target ? EditorDropPosition(FTree->visualItemRect(target), inDef.y()) : edpNone;
-        if (FDragFromActions)
-          DropAction(node, target, pos);
-        else
-          MoveNode(node, target, pos);
-      } else if (!FDragFromActions && FActions->viewport()->rect().contains(inAct)) {
-        FTree->setCurrentItem(node);
-        A_DeleteExecute();
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 void TCustomToolBarsEdi::A_DeleteExecute() {

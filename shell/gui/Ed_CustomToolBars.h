@@ -5,22 +5,16 @@
 // definition. Dragging inside the left tree rearranges it; dragging a node onto the right tree
 // removes it.
 
-#include <cstdint>
 #include <functional>
 
-#include <QRect>
-
 #include "dbaccess/tables/F_TemplateDlg.h"
+#include "shell/gui/R_EditorDrag.h"
 #include "shell/gui/R_GuiEditors.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace korvi {
-
-// Where a drag ends on a node: its upper quarter, its middle, its lower quarter; none off nodes.
-enum TEditorDropPos : std::uint8_t { edpNone, edpAbove, edpOn, edpBelow };
-TEditorDropPos EditorDropPosition(const QRect& ItemRect, int Y);
 
 class TCustomToolBarsEdi : public TTemplateDlg {
   Q_OBJECT
@@ -66,7 +60,6 @@ public:
 
 protected:
   void FormShow() override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   bool Ask(const std::string& Title, const std::string& Field, bool Required, std::string& Text);
@@ -75,11 +68,6 @@ private:
   void InsertAtFocus(QTreeWidgetItem* Item);
   TCustomToolNode NodeOf(QTreeWidgetItem* Item) const;
 
-  // The drag under way: the node pressed, in which tree, where, and whether it moved far enough.
-  QTreeWidgetItem* FDragNode = nullptr;
-  bool FDragFromActions = false;
-  bool FDragging = false;
-  QPoint FDragStart;
   TEditorActions FActionList;
   QTreeWidget* FTree;
   QTreeWidget* FActions;
