@@ -236,11 +236,11 @@ bool TMapKernelActions::MapWindowToFile(const std::string& FileName) {
   bool ok = false;
   const QString file = QString::fromStdString(FileName);
   if (kind == mekPdf) {
-    // One page of the bitmap's size, the bitmap drawn over all of it.
+    // One page of the bitmap's size (a pixel a point), the bitmap drawn over all of it.
     QPdfWriter pdf(file);
-    pdf.setResolution(96);
+    pdf.setResolution(72);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(QPageSize(QSizeF(bmp.width() * 72.0 / 96.0, bmp.height() * 72.0 / 96.0), QPageSize::Point));
+    pdf.setPageSize(QPageSize(QSizeF(bmp.width(), bmp.height()), QPageSize::Point));
     QPainter p;
     ok = p.begin(&pdf);
     if (ok) {

@@ -2,6 +2,7 @@
 // windows, the running process and what the operating modes answer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "shell/gui/MapMain.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/gui/MapOMD.h"
+#include "ui/R_Msg.h"
 #include "mapview/T_MapWindow.h"
 
 using namespace korvi;
@@ -245,6 +247,65 @@ TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsT
   desk.Kernel->UpdateActions();
   QTest::keyClick(map, Qt::Key_Escape);
   EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a command-line tool prints for a file (the outside judge of the written pictures).
+std::string KernelToolOutput(const std::string& Command) {
+  std::string out;
+  if (FILE* p = ::popen(Command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(KernelActions, MapWindowContentIsWrittenAsPicturesAndAOnePagePdfOfItsSize) {
+  TSilentModeScope silent{true};
+  TKernelDesk desk;
+  IMapWindow* w = desk.Gui->Active();
+  ASSERT_NE(w, nullptr);
+  const TMapRectF view{TMapCoordF{735000, 1040000}, TMapCoordF{736000, 1041000}, 0};
+  w->LoadConfiguration(nullptr, true, &view);
+  QImage shown;
+  w->CopyCacheToBmp(shown);
+  ASSERT_GT(shown.width(), 10);
+  const std::string size = std::to_string(shown.width()) + "x" + std::to_string(shown.height());
+
+  char tmpl[] = "/tmp/korvi-export-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  struct TCase {
+    const char* File;
+    const char* Format;  // as identify names it
+  };
+  for (const TCase& c : {TCase{"okno.bmp", "BMP3"}, {"okno.png", "PNG"}, {"okno.JPG", "JPEG"}, {"okno.tif", "TIFF"}}) {
+    const std::string file = dir + "/" + c.File;
+    ASSERT_TRUE(desk.Kernel->MapWindowToFile(file)) << c.File;
+    EXPECT_EQ(KernelToolOutput("identify -format '%m %wx%h' '" + file + "' 2>/dev/null"),
+              std::string(c.Format) + " " + size)
+        << c.File;
+  }
+  const std::string pdf = dir + "/okno.pdf";
+  ASSERT_TRUE(desk.Kernel->MapWindowToFile(pdf));
+  const std::string info = KernelToolOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+  // One page, a point for each pixel of the bitmap.
+  auto field = [&info](const std::string& Name) {
+    const std::size_t at = info.find(Name + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = info.find_first_not_of(' ', at + Name.size() + 1);
+    return info.substr(from, info.find('\n', from) - from);
+  };
+  EXPECT_EQ(field("Pages"), "1") << info;
+  EXPECT_EQ(field("Page size"), std::to_string(shown.width()) + " x " + std::to_string(shown.height()) + " pts") << info;
+  // ".PDF" is no picture type: refused, nothing written.
+  EXPECT_FALSE(desk.Kernel->MapWindowToFile(dir + "/okno.PDF"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/okno.PDF"));
+  EXPECT_FALSE(desk.Kernel->MapWindowToFile(dir + "/okno.txt"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
