@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include <netdb.h>
 #include <arpa/inet.h>
@@ -37,6 +38,7 @@
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/Ed_OptionalMsg.h"
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_ViewControl.h"
@@ -459,6 +461,22 @@ void TMapLogin::Init_MapGUI() {
       TfrmAbout::Execute(ApplicationTitle(), server);
     };
     h.Template = OpenTemplateBrowser;
+    // The remembered answers of the optional questions live in the user's current store.
+    auto desktop = [] {
+      auto reg = MapRegistry();
+      auto cfg = reg ? reg->As<ICfgMgr>(msCfg) : nullptr;
+      return cfg ? cfg->Dyn() : nullptr;
+    };
+    h.OptionalMessages = [desktop] {
+      if (auto store = desktop()) TfrmOptionalMsg::Execute(*store, gMainForm);
+    };
+    h.RestoreMessages = [desktop] {
+      auto store = desktop();
+      if (!store) return;
+      std::set<int> all;
+      for (const TOptionalMsgEntry& e : OptionalMsgEntries(*store)) all.insert(e.Number);
+      OptionalMsgRemove(*store, all);
+    };
     h.ModuleEnabled = [](int Module) {
       TAsc* asc = MapAsc();
       return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
