@@ -41,6 +41,7 @@
 #include "shell/managers/Ed_OptionalMsg.h"
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
+#include "shell/managers/M_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
 #include "shell/startup/R_ShellCfg.h"
@@ -131,6 +132,7 @@ void TMapInit::Init_Interfaces() {
     return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
   };
   reg->Set(msDbTools, MakeRef<TDbToolsMgr>(std::move(tools)));
+  reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());
 }
 

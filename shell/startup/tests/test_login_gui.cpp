@@ -43,6 +43,7 @@
 #include <QComboBox>
 #include "mapview/T_MapWindow.h"
 #include "shell/gui/MapMain.h"
+#include "shell/managers/M_ProcessControl.h"
 #include "shell/startup/MapInit.h"
 
 using namespace korvi;
@@ -282,6 +283,12 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
     EXPECT_GT(marked(QRect(w - 170, h - 45, 170, 45)), 50) << "scale bar";
     EXPECT_EQ(marked(QRect(w / 4, h / 4, w / 2, h / 2)), 0) << "nothing between";
     EXPECT_EQ(win.pixel(w / 2, h / 2), bg);
+    // The drawing ran under the process control, which has ended its run.
+    auto pc = MapRegistry()->As<TProcessControlMgr>(msProcessControl);
+    ASSERT_TRUE(pc);
+    EXPECT_FALSE(pc->Running());
+    EXPECT_EQ(pc->Title(), "Kreslení - okno č. 1");
+    EXPECT_FALSE(TestGlobalFlag(gfProcessRunning));
     fs::create_directories(KORVI_ARTIFACTS);
     win.save(QStringLiteral(KORVI_ARTIFACTS "/map-window.png"));
   }
