@@ -153,6 +153,7 @@ void TMapGUI::Activate() {
     FPendingCfg = nullptr;
     FDesktop = cfg;
     for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    ArrangeDocks();
   }
   if (auto* menu = MainMenuBar()) menu->Build();
   RefreshControls();
@@ -230,6 +231,30 @@ void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
   FToolBars.push_back(t);
+}
+
+void TMapGUI::ArrangeDocks() {
+  if (!FMain) return;
+  // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again in the
+  // toolbars' order: a toolbar of a later row starts it, and the main menu has its row alone.
+  std::vector<std::pair<TMapGUIToolBar*, bool>> docked;
+  for (auto* t : FToolBars)
+    if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
+      docked.push_back({t, t->ToolBar()->isVisibleTo(FMain)});
+  for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
+  std::map<int, int> rows;
+  std::map<int, bool> breakNext;
+  for (auto& [t, visible] : docked) {
+    const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
+    int& row = rows[area];
+    if (breakNext[area] || t->DockRow() > row) {
+      FMain->addToolBarBreak(area);
+      row = std::max(row, t->DockRow());
+    }
+    breakNext[area] = dynamic_cast<TTbMainMenu*>(t) != nullptr;
+    FMain->addToolBar(area, t->ToolBar());
+    t->ToolBar()->setVisible(visible);
+  }
 }
 
 std::string TMapGUI::ToolBarName(TMapGUIToolBar* ToolBar) {
@@ -322,6 +347,7 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   ApplyShortCuts();
   RebuildCustomToolBars();
   for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  ArrangeDocks();
 }
 
 void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {

@@ -210,6 +210,7 @@ private:
   Ref<IRightsMgr> FRights;
   std::map<int, int> FDockRows;  // the row each dock has reached
   void AddToolBar(TMapGUIToolBar* ToolBar);
+  void ArrangeDocks();
   // The configuration manager's current store (the desktop), or none.
   Ref<IMapCfgStorage> CurrentStore() const;
   TMapWindow* OpenWindow(int WinID, bool SetProjection, const TMapRectF* InitRect);

@@ -494,6 +494,11 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   EXPECT_EQ(gui->ShortCutsCfg().Name, "Klávesy");
   EXPECT_EQ(gui->FindAction("A_NewWindow")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
   EXPECT_EQ(gui->DefaultShortCut("A_NewWindow"), scCtrl | 'N');
+  // The toolbars read back their docks and keep their rows: the main menu has its row alone.
+  QToolBar* viewBar = gui->FindToolBar("TTBView")->ToolBar();
+  EXPECT_EQ(main->toolBarArea(viewBar), Qt::TopToolBarArea);
+  EXPECT_TRUE(main->toolBarBreak(viewBar));
+  EXPECT_GT(viewBar->y(), gui->MainMenuBar()->ToolBar()->y());
   // The kept key works: Ctrl+M on the map window opens a second one.
   ASSERT_EQ(gui->Count(), 1);
   QApplication::setActiveWindow(main);
