@@ -1,8 +1,10 @@
 #include "shell/gui/Ed_CustomToolBars.h"
 
+#include <algorithm>
 #include <random>
 
 #include <QAction>
+#include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +84,23 @@ TCustomToolBarsEdi::TCustomToolBarsEdi(QWidget* Owner, TEditorActions Actions)
   ClientLayout()->addWidget(split, 1);
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateControls(); });
   connect(FActions, &QTreeWidget::itemActivated, this, [this] { AddActionExecute(); });
+  auto* drag = new TEditorDragTracker(this, FTree, FActions);
+  drag->CanDrag = [this](QTreeWidget* From, QTreeWidgetItem* Node) {
+    return From == FTree || Node->data(0, erKind).toInt() == 1;  // only commands from the right
+  };
+  drag->OnDrop = [this](QTreeWidget* From, QTreeWidgetItem* Node, QTreeWidget* To, QTreeWidgetItem* Target,
+                        TEditorDropPos Pos) {
+    if (To == FTree && From == FActions) {
+      DropAction(Node, Target, Pos);
+    } else if (To == FTree) {
+      MoveNode(Node, Target, Pos);
+    } else if (From == FTree) {
+      FTree->setCurrentItem(Node);
+      A_DeleteExecute();
+    }
+  };
+  FTree->setToolTip(QStringLiteral("tažením myší přeuspořádejte pořadí"));
+  FActions->setToolTip(QStringLiteral("tažením myší přidejte akci"));
   resize(760, 520);
   LoadEditorActions(FActions, FActionList);
   UpdateControls();
@@ -213,6 +232,77 @@ void TCustomToolBarsEdi::AddActionExecute() {
   InsertAtFocus(NewNode({cnkAction, a->data(0, erCaption).toString().toStdString(),
                          a->data(0, erHint).toString().toStdString(), true, a->data(0, erName).toString().toStdString(),
                          image >= 0 ? image : CustomMissingActionImage, {}}));
+}
+
+namespace {
+// Takes the node out of its place (kept alive) and puts it at Index below Parent (none: top).
+void CustomEdPlace(QTreeWidget* Tree, QTreeWidgetItem* Node, QTreeWidgetItem* Parent, int Index) {
+  if (Parent)
+    Parent->insertChild(Index, Node);
+  else
+    Tree->insertTopLevelItem(Index, Node);
+}
+void CustomEdTake(QTreeWidget* Tree, QTreeWidgetItem* Node) {
+  if (QTreeWidgetItem* p = Node->parent())
+    p->takeChild(p->indexOfChild(Node));
+  else
+    Tree->takeTopLevelItem(Tree->indexOfTopLevelItem(Node));
+}
+int CustomEdIndex(QTreeWidget* Tree, QTreeWidgetItem* Node) {
+  return Node->parent() ? Node->parent()->indexOfChild(Node) : Tree->indexOfTopLevelItem(Node);
+}
+// Before (After false) or after the target, among the target's siblings.
+void CustomEdBeside(QTreeWidget* Tree, QTreeWidgetItem* Node, QTreeWidgetItem* Target, bool After) {
+  CustomEdPlace(Tree, Node, Target->parent(), CustomEdIndex(Tree, Target) + (After ? 1 : 0));
+}
+}  // namespace
+
+bool TCustomToolBarsEdi::MoveNode(QTreeWidgetItem* Node, QTreeWidgetItem* Target, TEditorDropPos Pos) {
+  if (!Node || !Target || Pos == edpNone || Node == Target) return false;
+  // A node dropped into its own content would leave the tree with it.
+  for (QTreeWidgetItem* p = Target->parent(); p; p = p->parent())
+    if (p == Node) return false;
+  const int kind = Node->data(0, erKind).toInt(), targetKind = Target->data(0, erKind).toInt();
+  if (kind == cnkToolbar && targetKind != cnkToolbar) return false;
+  // The sibling indices as the drag began decide "on" a node.
+  const bool targetFirst = CustomEdIndex(FTree, Target) < CustomEdIndex(FTree, Node);
+  CustomEdTake(FTree, Node);
+  if (kind == cnkToolbar) {
+    CustomEdBeside(FTree, Node, Target, Pos == edpBelow || (Pos == edpOn && !targetFirst));
+  } else if (targetKind == cnkToolbar || (Pos == edpOn && targetKind == cnkSubmenu)) {
+    Target->insertChild(0, Node);
+    Target->setExpanded(true);
+  } else if (Pos == edpAbove) {
+    CustomEdBeside(FTree, Node, Target, false);
+  } else if (Pos == edpBelow) {
+    CustomEdBeside(FTree, Node, Target, true);
+  } else {
+    CustomEdBeside(FTree, Node, Target, !targetFirst);
+  }
+  FTree->setCurrentItem(Node);
+  UpdateControls();
+  return true;
+}
+
+bool TCustomToolBarsEdi::DropAction(QTreeWidgetItem* Action, QTreeWidgetItem* Target, TEditorDropPos Pos) {
+  // No insertion without a drop position on a node.
+  if (!Action || Action->data(0, erKind).toInt() != 1 || !Target || Pos == edpNone) return false;
+  const int image = Action->data(0, erImage).toInt();
+  QTreeWidgetItem* item =
+      NewNode({cnkAction, Action->data(0, erCaption).toString().toStdString(),
+               Action->data(0, erHint).toString().toStdString(), true, Action->data(0, erName).toString().toStdString(),
+               image >= 0 ? image : CustomMissingActionImage, {}});
+  const int targetKind = Target->data(0, erKind).toInt();
+  if (targetKind == cnkToolbar || (Pos == edpOn && targetKind == cnkSubmenu)) {
+    Target->insertChild(0, item);
+    Target->setExpanded(true);
+  } else {
+    CustomEdBeside(FTree, item, Target, Pos == edpBelow);
+  }
+  FTree->setCurrentItem(item);
+  item->setSelected(true);
+  UpdateControls();
+  return true;
 }
 
 void TCustomToolBarsEdi::A_DeleteExecute() {

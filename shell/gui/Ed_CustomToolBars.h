@@ -1,11 +1,14 @@
 #pragma once
 // "Uživatelské panely nástrojů": the editor of the user's own toolbars. On the left the toolbars
 // with their buttons, groups, separators and labels; on the right every command offered by
-// category, which a double click (or Enter) adds to the definition.
+// category, which a double click (or Enter) or dragging it onto the left tree adds to the
+// definition. Dragging inside the left tree rearranges it; dragging a node onto the right tree
+// removes it.
 
 #include <functional>
 
 #include "dbaccess/tables/F_TemplateDlg.h"
+#include "shell/gui/R_EditorDrag.h"
 #include "shell/gui/R_GuiEditors.h"
 
 class QTreeWidget;
@@ -33,6 +36,13 @@ public:
   // The focused command of the right tree into the definition (first child of a focused toolbar,
   // else after the focused node).
   void AddActionExecute();
+
+  // The drops of the two trees' drags (the mouse gestures end in these).
+  // Inside the definition: false when the drop is not allowed (onto itself or its own content, a
+  // toolbar onto anything but a toolbar, no target).
+  bool MoveNode(QTreeWidgetItem* Node, QTreeWidgetItem* Target, TEditorDropPos Pos);
+  // A command of the right tree into the definition at the drop; false without a drop position.
+  bool DropAction(QTreeWidgetItem* Action, QTreeWidgetItem* Target, TEditorDropPos Pos);
 
   QTreeWidget* Tree() const { return FTree; }
   QTreeWidget* ActionsTree() const { return FActions; }

@@ -79,6 +79,23 @@ TShortCutsEdi::TShortCutsEdi(QWidget* Owner, TEditorActions Actions, const TDefa
   ClientLayout()->addWidget(split, 1);
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateControls(); });
   connect(FActions, &QTreeWidget::currentItemChanged, this, [this] { UpdateControls(); });
+  auto* drag = new TEditorDragTracker(this, FTree, FActions);
+  // From the right only commands without a key; every entry of the left.
+  drag->CanDrag = [this](QTreeWidget* From, QTreeWidgetItem* Node) {
+    return From == FTree || (Node->data(0, scrKind).toInt() == 1 && Node->data(0, scrKey).toUInt() == 0);
+  };
+  drag->OnDrop = [this](QTreeWidget* From, QTreeWidgetItem* Node, QTreeWidget* To, QTreeWidgetItem* Target,
+                        TEditorDropPos) {
+    if (From == FActions && To == FTree) {
+      FActions->setCurrentItem(Node);
+      A_AddExecute();
+    } else if (From == FTree && To == FTree) {
+      if (Target && Target != Node) SwapEntries(Node, Target);
+    } else if (From == FTree && To == FActions) {
+      FTree->setCurrentItem(Node);
+      A_DeleteExecute();
+    }
+  };
   resize(760, 520);
   LoadActions();
   UpdateControls();
@@ -298,6 +315,30 @@ void TShortCutsEdi::A_DeleteExecute() {
   delete e;
   if (FTree->topLevelItemCount() > 0) FTree->setCurrentItem(FTree->topLevelItem(std::min(index, FTree->topLevelItemCount() - 1)));
   UpdateControls();
+}
+
+bool TShortCutsEdi::SwapEntries(QTreeWidgetItem* A, QTreeWidgetItem* B) {
+  if (!A || !B || A == B) return false;
+  if (!MessageQuestion("Prohodit horké klávesy u akcí " + A->text(1).toStdString() + " a " + B->text(1).toStdString() +
+                       "?"))
+    return false;
+  // Each key stays at its place; the commands change places, so they exchange their keys.
+  const QString text = A->text(1), name = A->data(0, scrName).toString();
+  const QIcon image = A->icon(1);
+  A->setText(1, B->text(1));
+  A->setData(0, scrName, B->data(0, scrName));
+  A->setIcon(1, B->icon(1));
+  B->setText(1, text);
+  B->setData(0, scrName, name);
+  B->setIcon(1, image);
+  for (QTreeWidgetItem* e : {A, B})
+    if (QTreeWidgetItem* a = ActionNode(e->data(0, scrName).toString().toStdString())) {
+      a->setData(0, scrKey, e->data(0, scrKey));
+      a->setText(1, e->text(0));
+    }
+  SortTree();
+  UpdateControls();
+  return true;
 }
 
 bool RunShortCutsEditor(const TEditorActions& Actions, const TDefaultShortCuts& Defaults, TGuiTemplateCfg& Template) {

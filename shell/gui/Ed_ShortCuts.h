@@ -1,11 +1,14 @@
 #pragma once
 // "Horké klávesy": the editor of the keyboard shortcuts. On the left the keys given (key and
 // command), on the right every command offered by category with its key; commands to add, change
-// and remove a key. Its template holds only the keys that differ from the defaults.
+// and remove a key (also by dragging: a command without a key onto the keys adds one, a key onto
+// another exchanges their commands, a key onto the commands removes it). Its template holds only
+// the keys that differ from the defaults.
 
 #include <functional>
 
 #include "dbaccess/tables/F_TemplateDlg.h"
+#include "shell/gui/R_EditorDrag.h"
 #include "shell/gui/R_GuiEditors.h"
 
 class QTreeWidget;
@@ -27,6 +30,9 @@ public:
   void A_AddExecute();
   void A_EditExecute();
   void A_DeleteExecute();
+  // Two entries exchange their commands (each key stays), after the question; the drop of an
+  // entry on another.
+  bool SwapEntries(QTreeWidgetItem* A, QTreeWidgetItem* B);
 
   QTreeWidget* Tree() const { return FTree; }
   QTreeWidget* ActionsTree() const { return FActions; }

@@ -95,7 +95,7 @@ TEditorActions TMapGUI::EditorActions() const {
   return out;
 }
 
-TMapGUI::~TMapGUI() { Deactivate(); }
+TMapGUI::~TMapGUI() { FreeTools(); }
 
 void TMapGUI::RegisterToolBar(const char* ClassName, TToolBarFactory Factory) {
   FToolBarRegs.push_back({ClassName, std::move(Factory)});
@@ -117,6 +117,7 @@ TTbMainMenu* TMapGUI::MainMenuBar() const {
 
 void TMapGUI::Activate() {
   if (FActive) return;
+  FreeTools();
   FActive = true;
   for (auto& r : FToolBarRegs) {
     TMapGUIToolBar* t = r.Factory(FMain);
@@ -133,6 +134,10 @@ void TMapGUI::Activate() {
     m->RegisterActions();
     FModules.push_back(m);
   }
+  // The modules' keys work in the whole main window, also for commands that no menu or toolbar
+  // shows (the second bindings of the edit commands).
+  for (auto* m : FModules)
+    for (QAction* a : m->Actions()) FMain->addAction(a);
   for (auto* m : FModules) m->Activate();
   for (auto* t : FToolBars) t->Activate();
   // The keys the modules gave are the defaults; the user's template changes them.
@@ -146,19 +151,27 @@ void TMapGUI::Activate() {
   if (FPendingCfg) {
     Ref<IMapCfgStorage> cfg = std::move(FPendingCfg);
     FPendingCfg = nullptr;
+    FDesktop = cfg;
     for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    ArrangeDocks();
   }
   if (auto* menu = MainMenuBar()) menu->Build();
   RefreshControls();
-  if (Count() == 0) NewWindow(true);
+  if (Count() == 0) LoadWindows(FDesktop ? FDesktop : CurrentStore());
 }
 
 void TMapGUI::Deactivate() {
+  // The toolbars and modules stay until the manager is freed: the log-out saves their settings
+  // and the map windows after this.
   if (!FActive) return;
   FActive = false;
-  CloseAll();
-  for (auto* m : FModules) m->Deactivate();
   for (auto* t : FToolBars) t->Deactivate();
+  for (auto* m : FModules) m->Deactivate();
+}
+
+void TMapGUI::FreeTools() {
+  Deactivate();
+  CloseAll();
   // The menu tree refers to the modules' actions: it goes first.
   for (auto* t : FToolBars)
     if (auto* menu = dynamic_cast<TTbMainMenu*>(t)) menu->Root()->Clear();
@@ -218,6 +231,30 @@ void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
   FToolBars.push_back(t);
+}
+
+void TMapGUI::ArrangeDocks() {
+  if (!FMain) return;
+  // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again in the
+  // toolbars' order: a toolbar of a later row starts it, and the main menu has its row alone.
+  std::vector<std::pair<TMapGUIToolBar*, bool>> docked;
+  for (auto* t : FToolBars)
+    if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
+      docked.push_back({t, t->ToolBar()->isVisibleTo(FMain)});
+  for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
+  std::map<int, int> rows;
+  std::map<int, bool> breakNext;
+  for (auto& [t, visible] : docked) {
+    const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
+    int& row = rows[area];
+    if (breakNext[area] || t->DockRow() > row) {
+      FMain->addToolBarBreak(area);
+      row = std::max(row, t->DockRow());
+    }
+    breakNext[area] = dynamic_cast<TTbMainMenu*>(t) != nullptr;
+    FMain->addToolBar(area, t->ToolBar());
+    t->ToolBar()->setVisible(visible);
+  }
 }
 
 std::string TMapGUI::ToolBarName(TMapGUIToolBar* ToolBar) {
@@ -302,6 +339,7 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   if (!Cfg) return;
   FCustomToolBars = LoadGuiTemplateCfg(*Cfg, "CustomToolBars", false);
   FShortCuts = LoadGuiTemplateCfg(*Cfg, "ShortCuts", true);
+  FDesktop = Cfg;
   if (!FActive) {
     FPendingCfg = Cfg;
     return;
@@ -309,6 +347,7 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   ApplyShortCuts();
   RebuildCustomToolBars();
   for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  ArrangeDocks();
 }
 
 void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
@@ -316,6 +355,7 @@ void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
   SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
   for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  SaveWindows(Cfg);
 }
 
 TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
@@ -395,23 +435,70 @@ void TMapGUI::SetActive(int WinID) {
     if (sub->widget() == w) FMain->MdiArea()->setActiveSubWindow(sub);
 }
 
-IMapWindow* TMapGUI::NewWindow(bool WithView) {
-  if (!FMain) return nullptr;
-  int id = -1;
-  for (int i = 0; i < MaxMapWindows && id < 0; ++i)
-    if (!FWindows[i]) id = i;
-  if (id < 0) return nullptr;
-  auto* w = new TMapWindow(id);
+Ref<IMapCfgStorage> TMapGUI::CurrentStore() const {
+  Ref<IMapInterface> reg = MapInterface();
+  Ref<ICfgMgr> cfg = reg ? reg->Cfg() : nullptr;
+  return cfg ? cfg->Dyn() : nullptr;
+}
+
+TMapWindow* TMapGUI::OpenWindow(int WinID, bool SetProjection, const TMapRectF* InitRect) {
+  if (!FMain || WinID < 0 || WinID >= MaxMapWindows || FWindows[WinID]) return nullptr;
+  auto* w = new TMapWindow(WinID);
   w->setAttribute(Qt::WA_DeleteOnClose);
-  w->setObjectName(QStringLiteral("MapWindow%1").arg(id + 1));
-  FWindows[id] = w;
+  w->setObjectName(QStringLiteral("MapWindow%1").arg(WinID + 1));
+  FWindows[WinID] = w;
   QMdiSubWindow* sub = FMain->MdiArea()->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(QString::fromStdString(w->GetCaption()));
   sub->show();
   Tile();
   FMain->MdiArea()->setActiveSubWindow(sub);
+  // The view the window had last (or the working area); its size is final only once tiled.
+  w->LoadConfiguration(CurrentStore(), SetProjection, InitRect);
+  w->RefreshCfg();
   return w;
+}
+
+IMapWindow* TMapGUI::NewWindow(bool WithView) {
+  for (int i = 0; i < MaxMapWindows; ++i)
+    if (!FWindows[i]) return OpenWindow(i, WithView, nullptr);
+  return nullptr;
+}
+
+void TMapGUI::SetInitRect(const TMapRectF& Rect) { FInitRect = Rect; }
+
+void TMapGUI::LoadWindows(const Ref<IMapCfgStorage>& Cfg) {
+  auto empty = [](const TMapRectF& R) {
+    return std::abs(R.P1.Y) < 0.0001 && std::abs(R.P1.X) < 0.0001 && std::abs(R.P2.Y) < 0.0001 &&
+           std::abs(R.P2.X) < 0.0001;
+  };
+  for (int i = 0; i < MaxMapWindows && Cfg; ++i) {
+    if (!Cfg->ReadBool("Windows\\" + std::to_string(i), "Visible", false)) continue;
+    // Only the first window opened takes the initial view.
+    if (empty(FInitRect)) {
+      OpenWindow(i, true, nullptr);
+    } else {
+      TMapRectF r = FInitRect;
+      FInitRect = {};
+      OpenWindow(i, true, &r);
+    }
+  }
+  const int active = Cfg ? Cfg->ReadInteger("Windows", "Active", 0) : 0;
+  if (active >= 0 && active < MaxMapWindows && FWindows[active]) {
+    SetActive(active);
+    FWindows[active]->SetFocus();
+  }
+  if (Count() == 0) NewWindow(true);
+}
+
+void TMapGUI::SaveWindows(const Ref<IMapCfgStorage>& Cfg) {
+  if (!Cfg) return;
+  for (int i = 0; i < MaxMapWindows; ++i) {
+    Cfg->WriteBool("Windows\\" + std::to_string(i), "Visible", FWindows[i] != nullptr);
+    if (FWindows[i]) FWindows[i]->SaveConfiguration(Cfg);
+  }
+  IMapWindow* a = Active();
+  Cfg->WriteInteger("Windows", "Active", a ? a->FetchWinID() : 0);
 }
 
 void TMapGUI::RedrawModes() {
@@ -444,6 +531,32 @@ void TMapGUI::Tile() {
     int width = (i == n - 1 && c == 0) ? area.width() : w;
     subs[i]->showNormal();
     subs[i]->setGeometry(c * w, r * h, width, h);
+  }
+}
+
+void TMapGUI::TileSideBySide() {
+  if (!FMain) return;
+  auto subs = FMain->MdiArea()->subWindowList();
+  const int n = static_cast<int>(subs.size());
+  if (n == 0) return;
+  const QSize area = FMain->MdiArea()->viewport()->size();
+  for (int i = 0; i < n; ++i) {
+    const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+    subs[i]->showNormal();
+    subs[i]->setGeometry(x0, 0, x1 - x0, area.height());
+  }
+}
+
+void TMapGUI::TileOneUnderAnother() {
+  if (!FMain) return;
+  auto subs = FMain->MdiArea()->subWindowList();
+  const int n = static_cast<int>(subs.size());
+  if (n == 0) return;
+  const QSize area = FMain->MdiArea()->viewport()->size();
+  for (int i = 0; i < n; ++i) {
+    const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+    subs[i]->showNormal();
+    subs[i]->setGeometry(0, y0, area.width(), y1 - y0);
   }
 }
 

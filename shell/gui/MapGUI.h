@@ -93,7 +93,11 @@ public:
   // Creates the registered toolbars and action modules, lets each add its menu nodes, builds
   // the main menu and opens the first map window.
   void Activate();
+  // Deactivates every toolbar and action module; they stay (with their settings) until FreeTools.
   void Deactivate();
+  // Closes the map windows and frees the toolbars and action modules (the log-out's end, and
+  // the destructor).
+  void FreeTools();
   bool Active() const { return FActive; }
   TTbMainMenu* MainMenuBar() const;
   const std::vector<TMapActionModule*>& ActionModules() const { return FModules; }
@@ -165,12 +169,22 @@ public:
   void SetWindow(int WinID, IMapWindow* Window) override;
   IMapWindow* Active() override;
   void SetActive(int WinID) override;
+  // The lowest free number; its view from the current store (the view that number had last).
   IMapWindow* NewWindow(bool WithView) override;
+  // The map windows of the desktop store: those recorded open ("Windows\<n>", "Visible"), the
+  // recorded active one focused, one new window when none was open.
+  void LoadWindows(const Ref<IMapCfgStorage>& Cfg);
+  void SaveWindows(const Ref<IMapCfgStorage>& Cfg);
+  // A view that the first window opened by LoadWindows takes (then forgotten).
+  void SetInitRect(const TMapRectF& Rect);
   void RedrawModes() override;
   void CloseAll();
   // Our tiling: the windows side by side in a grid that fills the document area.
   void Tile();
   void Cascade();
+  // The windows side by side (vertical tiling) or one under another (horizontal tiling).
+  void TileSideBySide();
+  void TileOneUnderAnother();
 
 private:
   struct TToolBarReg {
@@ -196,6 +210,12 @@ private:
   Ref<IRightsMgr> FRights;
   std::map<int, int> FDockRows;  // the row each dock has reached
   void AddToolBar(TMapGUIToolBar* ToolBar);
+  void ArrangeDocks();
+  // The configuration manager's current store (the desktop), or none.
+  Ref<IMapCfgStorage> CurrentStore() const;
+  TMapWindow* OpenWindow(int WinID, bool SetProjection, const TMapRectF* InitRect);
+  Ref<IMapCfgStorage> FDesktop;
+  TMapRectF FInitRect{};
   void ApplyShortCuts();
   bool FActive = false;
 };

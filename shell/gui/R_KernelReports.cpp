@@ -10,13 +10,11 @@ namespace {
 struct TExportPictureType {
   const char* Ext;
   const char* Name;
-  bool Metafile;
 };
+// The types this platform has writers for: GIF and the two metafile kinds have none, so they are
+// not offered (a file named so is an unknown type).
 const TExportPictureType ExportPictureTypes[] = {
-    {"bmp", "Bitmapa", false},     {"png", "Obrázek PNG", false}, {"gif", "Obrázek GIF", false},
-    {"jpg", "Obrázek JPEG", false}, {"tif", "Obrázek TIFF", false}, {"wmf", "Metasoubor WMF", true},
-    {"emf", "Rozšířený metasoubor EMF", true},
-};
+    {"bmp", "Bitmapa"}, {"png", "Obrázek PNG"}, {"jpg", "Obrázek JPEG"}, {"tif", "Obrázek TIFF"}};
 
 std::string CachePercent(std::int64_t Part, std::int64_t Whole) {
   if (Whole <= 0) return "  <td align=\"right\">0 %</td>";
@@ -61,7 +59,7 @@ TMapExportKind MapExportKind(const std::string& FileName) {
   std::string lower;
   for (char c : ext) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const TExportPictureType& t : ExportPictureTypes)
-    if (lower == t.Ext) return t.Metafile ? mekMetafile : mekPicture;
+    if (lower == t.Ext) return mekPicture;
   return mekUnknown;
 }
 

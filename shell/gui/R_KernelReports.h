@@ -23,10 +23,10 @@ struct TGrfCacheCounters {
 // reads "0 %".
 std::vector<std::string> GrfCacheInfoLines(const TGrfCacheCounters& Counters);
 
-enum TMapExportKind : std::uint8_t { mekUnknown, mekPdf, mekMetafile, mekPicture };
+enum TMapExportKind : std::uint8_t { mekUnknown, mekPdf, mekPicture };
 // ".pdf" exactly (lower case) is the PDF page; other extensions are looked up among the offered
-// picture types (bmp, png, gif, jpg, tif, wmf, emf) without regard to case; wmf and emf are
-// metafiles. Anything else is unknown ("Neznámý typ souboru!").
+// picture types (bmp, png, jpg, tif) without regard to case. Anything else is unknown ("Neznámý
+// typ souboru!").
 TMapExportKind MapExportKind(const std::string& FileName);
 // The filter of the export dialog: one entry per picture type, then the PDF entry.
 std::string MapExportFilter();

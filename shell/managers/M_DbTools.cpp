@@ -5,6 +5,10 @@
 
 namespace korvi {
 
+TDbToolsMgr::TDbToolsMgr(TDbToolsFactories Factories) : FFactories(std::move(Factories)) {}
+Ref<ITemplateMgr> TDbToolsMgr::Template() const { return FTemplate; }
+Ref<ILockMgr> TDbToolsMgr::Lock() const { return FLock; }
+
 TDbToolsMgr::~TDbToolsMgr() {
   // A manager dropped while logged in leaves no current code-book service behind.
   if (FCodeBook && CurrentCodeBookMgr() == FCodeBook) SetCurrentCodeBookMgr(nullptr);

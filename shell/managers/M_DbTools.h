@@ -37,16 +37,22 @@ struct TDbToolsFactories {
   std::function<bool(int Module)> ModuleEnabled;
 };
 
+// The template browser ("Šablony ..." of the settings menu); its unit speaks the tables library's
+// template names, so callers beside the map view's reach it through this plain routine.
+void OpenTemplateBrowser();
+
 class TDbToolsMgr : public virtual IDbToolsMgr, public virtual TInterfacedObject {
 public:
-  explicit TDbToolsMgr(TDbToolsFactories Factories) : FFactories(std::move(Factories)) {}
+  // Out of line, as are the accessors of the tables library's services: units that see only this
+  // header (the start-up's, beside the map view's template names) never need their full types.
+  explicit TDbToolsMgr(TDbToolsFactories Factories);
   ~TDbToolsMgr() override;
   TDbToolsMgr(const TDbToolsMgr&) = delete;
   TDbToolsMgr& operator=(const TDbToolsMgr&) = delete;
 
   Ref<ICodeBookMgr> CodeBookMgr() override { return FCodeBook; }
-  Ref<ITemplateMgr> Template() const { return FTemplate; }
-  Ref<ILockMgr> Lock() const { return FLock; }
+  Ref<ITemplateMgr> Template() const;
+  Ref<ILockMgr> Lock() const;
   const Ref<TToolHintsMgr>& ToolHints() const { return FToolHints; }
   bool AutoLockUse() const { return FAutoLockUse; }
   std::int32_t AutoLockInterval() const { return FAutoLockInterval; }

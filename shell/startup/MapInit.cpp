@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include <netdb.h>
 #include <arpa/inet.h>
@@ -29,13 +30,21 @@
 #include "rtl/SysUtils.h"
 #include "shell/dialogs/F_About.h"
 #include "shell/dialogs/R_UserIni.h"
-#include "shell/gui/A_Shell.h"
+#include "config/M_Cfg.h"
 #include "shell/gui/A_Gui.h"
+#include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/Ed_OptionalMsg.h"
+#include "shell/managers/M_DbTools.h"
+#include "shell/managers/M_Ident.h"
+#include "shell/managers/M_ProcessControl.h"
+#include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
+#include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
@@ -55,6 +64,8 @@ bool gFirstLoginField = true;
 bool gFirstLoginUser = true;
 QTimer* gIdleTimer = nullptr;
 TInstanceQuestion gInstanceQuestion;
+// The log-out that cleans up after a failed log-in does not save the configuration.
+bool gLogoutAfterFailure = false;
 std::string gConnectionFileOverride;
 TEmbeddedServerInstaller gEmbeddedInstaller;
 
@@ -105,10 +116,24 @@ void TMapInit::Init_Resources() {}
 void TMapInit::Init_Interfaces() {
   auto reg = MakeRef<TMapInterface>();
   SetMapInterface(reg);
+  // The managers that exist, in the order of their dependencies: each may ask the registry for
+  // those registered before it.
   reg->Set(msJIV, MakeRef<TjivManager>());
   reg->Set(msASC, MakeRef<TAscRef>());
+  reg->Set(msSysAdmin, MakeRef<TShellSysAdmin>());
+  TMapInterface* r = reg.get();
+  reg->Set(msCfg, MakeRef<TMapCfgMgr>(MakeRef<TShellCfgRegistry>(r), ShellCfgFileOpener(r, EmbeddedDataFolder())));
+  reg->Set(msIdent, MakeRef<TIdentMgr>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
   reg->Set(msPaint, MakeRef<TPaintMgr>());
+  TDbToolsFactories tools;
+  tools.ModuleEnabled = [r](int Module) {
+    TAsc* asc = r->ASC();
+    return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
+  };
+  reg->Set(msDbTools, MakeRef<TDbToolsMgr>(std::move(tools)));
+  reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
+  reg->Set(msViewControl, MakeRef<TViewControlMgr>());
 }
 
 void TMapInit::Init_MainForm() {
@@ -197,7 +222,9 @@ bool TMapLogin::Login() {
     l->Init_PreviousRun();
   } catch (...) {
     ClearGlobalFlag(gfStarting);
+    gLogoutAfterFailure = true;
     Logout();
+    gLogoutAfterFailure = false;
     throw;
   }
   ClearGlobalFlag(gfStarting);
@@ -307,6 +334,39 @@ void TMapLogin::Init_User() {
       throw EAbort();
   }
   WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+  auto reg = MapRegistry();
+  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, rec.LoginName);
+}
+
+void TMapLogin::Init_Managers() {
+  auto reg = MapRegistry();
+  if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Activate();
+}
+
+void TMapLogin::Init_Configuration() {
+  auto reg = MapRegistry();
+  auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+  if (!cfg) {
+    // A log-out without a new log-in at once released it; this session keeps factory values.
+    WriteLog(mtWrn, "Init_Configuration: není naalokováno rozhraní Map.Cfg!");
+    return;
+  }
+  cfg->Activate();
+  cfg->LoadConfiguration(true);
+}
+
+void TMapLogin::Done_Configuration() {
+  if (gLogoutAfterFailure) return;
+  auto reg = MapRegistry();
+  auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+  if (!cfg) return;
+  cfg->SaveConfiguration(true);
+  cfg->Deactivate();
+}
+
+void TMapLogin::Done_CfgManager() {
+  if (TestGlobalFlag(gfLoggingOut)) return;
+  if (auto reg = MapRegistry()) reg->Set(msCfg, nullptr);
 }
 
 void TMapLogin::Init_Layers() {
@@ -319,11 +379,70 @@ void TMapLogin::Init_Layers() {
 void TMapLogin::Done_Managers() {
   auto reg = MapRegistry();
   if (auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr) layers->FreeLayers();
+  if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Deactivate();
 }
+
+namespace {
+// The log-out followed at once by a new log-in, from the event loop (the menu it was chosen from
+// is rebuilt); a log-in that fails or is cancelled ends the program.
+void LogoutAndLoginAgain() {
+  QTimer::singleShot(0, [] {
+    SetGlobalFlag(gfClosing);
+    SetGlobalFlag(gfLoggingOut);
+    TMapLogin::Logout();
+    ClearGlobalFlag(gfLoggingOut);
+    ClearGlobalFlag(gfClosing);
+    try {
+      TMapLogin::Login();
+      if (gMainForm) gMainForm->AfterLogin(gMainForm->windowTitle().toStdString());
+    } catch (const EAbort&) {
+      if (gMainForm) gMainForm->close();
+    } catch (const EMsg& e) {
+      e.Show();
+      if (gMainForm) gMainForm->close();
+    } catch (const std::exception& e) {
+      MessageError(e.what());
+      if (gMainForm) gMainForm->close();
+    }
+  });
+}
+
+// The program lock: the user's password through the server again; cancelling or a failure ends
+// the program through its own "/kill" path.
+void SystemLockExecute() {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  TAsc* asc = MapAsc();
+  TUserLoginRec rec;
+  rec.LoginName = admin ? admin->ActiveUserName() : std::string();
+  TMsgType stateType = mtInf;
+  std::string stateMsg = "Zadejte jméno a heslo";
+  bool changePassword = false;
+  const std::string title = asc && asc->App() ? asc->App()->AppTitle() : AppIdent;
+  try {
+    for (;;) {
+      if (!TfrmAppLogin::Execute(rec, stateType, stateMsg, false, changePassword, AppIdent, title)) break;
+      changePassword = false;
+      std::uint32_t userId = 0;
+      std::uint8_t type = mtInf;
+      if (asc && asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, type, stateMsg, changePassword))
+        return;
+      stateType = type > mtDbg ? mtErr : static_cast<TMsgType>(type);
+    }
+  } catch (const std::exception& e) {
+    MessageError(e.what());
+  }
+  WriteLog(mtWrn, "Zámek programu nebyl odemčen: program se ukončí.");
+  SetGlobalFlag(gfClosing);
+  ::kill(::getpid(), SIGTERM);
+}
+}  // namespace
 
 void TMapLogin::Init_MapGUI() {
   auto reg = MapRegistry();
   if (!reg || !gMainForm) return;
+  auto omd = MakeRef<TMapOMD>();
+  reg->Set(msOMD, omd);
   auto gui = MakeRef<TMapGUI>(gMainForm);
   reg->Set(msGUI, gui);
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
@@ -331,36 +450,42 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
   TMapGUI* g = gui.get();
   gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
-  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
-  gui->RegisterActionModule(TShellActions::StaticClassName, [g](QObject* o) {
-    auto* a = new TShellActions(o, g);
-    a->OnLogout = [] {
-      // Log-out followed at once by a new log-in, from the event loop (the menu is rebuilt).
-      QTimer::singleShot(0, [] {
-        SetGlobalFlag(gfLoggingOut);
-        TMapLogin::Logout();
-        ClearGlobalFlag(gfLoggingOut);
-        try {
-          TMapLogin::Login();
-          if (gMainForm) gMainForm->AfterLogin(gMainForm->windowTitle().toStdString());
-        } catch (const EAbort&) {
-          if (gMainForm) gMainForm->close();
-        } catch (const EMsg& e) {
-          e.Show();
-          if (gMainForm) gMainForm->close();
-        } catch (const std::exception& e) {
-          WriteLog(mtErr, e.what());
-          if (gMainForm) gMainForm->close();
-        }
-      });
-    };
-    a->OnAbout = [] {
+  TMapOMD* modes = omd.get();
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
+    auto* k = new TMapKernelActions(o, g);
+    k->Modes = modes->KernelModes();
+    TKernelHooks& h = k->Hooks;
+    h.Logout = LogoutAndLoginAgain;
+    h.SystemLock = SystemLockExecute;
+    h.AboutApp = [] {
       TAsc* asc = MapAsc();
       std::string server = asc && asc->Connected() ? asc->ServerName() + " (" + asc->ServerAddress() + ")" : "";
       TfrmAbout::Execute(ApplicationTitle(), server);
     };
-    return a;
+    h.Template = OpenTemplateBrowser;
+    // The remembered answers of the optional questions live in the user's current store.
+    auto desktop = [] {
+      auto reg = MapRegistry();
+      auto cfg = reg ? reg->As<ICfgMgr>(msCfg) : nullptr;
+      return cfg ? cfg->Dyn() : nullptr;
+    };
+    h.OptionalMessages = [desktop] {
+      if (auto store = desktop()) TfrmOptionalMsg::Execute(*store, gMainForm);
+    };
+    h.RestoreMessages = [desktop] {
+      auto store = desktop();
+      if (!store) return;
+      std::set<int> all;
+      for (const TOptionalMsgEntry& e : OptionalMsgEntries(*store)) all.insert(e.Number);
+      OptionalMsgRemove(*store, all);
+    };
+    h.ModuleEnabled = [](int Module) {
+      TAsc* asc = MapAsc();
+      return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
+    };
+    return k;
   });
+  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
 }
 
 void TMapLogin::Init_AppHooks() {
@@ -420,13 +545,18 @@ void TMapLogin::Done_AppHooks() {
 void TMapLogin::Done_MapGUI() {
   auto reg = MapRegistry();
   if (!reg) return;
-  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->CloseAll();
+  if (auto gui = reg->As<TMapGUI>(msGUI)) {
+    gui->CloseAll();
+    gui->FreeTools();
+  }
   reg->Set(msOMD, nullptr);
   reg->Set(msGUI, nullptr);
 }
 
 void TMapLogin::Done_User() {
   if (TAsc* asc = MapAsc()) asc->Logout();
+  auto reg = MapRegistry();
+  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Deactivate();
 }
 
 void TMapLogin::Done_TempDir() {

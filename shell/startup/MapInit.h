@@ -18,7 +18,6 @@ namespace korvi {
 
 class TMapMainForm;
 class TMapGUI;
-class TShellActions;
 
 class TMapInit {
 public:
@@ -54,17 +53,17 @@ public:
   virtual void Init_SyncCheck() {}
   virtual void Init_Layers();
   virtual void Init_MapGUI();
-  virtual void Init_Managers() {}
+  virtual void Init_Managers();
   virtual void Init_AppSpecifics() {}
-  virtual void Init_Configuration() {}
+  virtual void Init_Configuration();
   virtual void Init_Rights() {}
   virtual void Init_AppHooks();
   virtual void Init_PreviousRun();
   virtual void Done_AppHooks();
-  virtual void Done_Configuration() {}
+  virtual void Done_Configuration();
   virtual void Done_AppSpecifics() {}
   virtual void Done_MapGUI();
-  virtual void Done_CfgManager() {}
+  virtual void Done_CfgManager();
   virtual void Done_Managers();
   virtual void Done_Rights() {}
   virtual void Done_User();

@@ -1,5 +1,8 @@
 #include "shell/startup/MapInterface.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "shell/layers/MapLayerMgr.h"
 
 #include "base/R_Log.h"
@@ -11,6 +14,37 @@ const char* MapSlotName(TMapSlot Slot) {
       "JIV", "Layers", "Paint", "Ident", "DbTools", "Archive", "GRFCache", "Cfg", "SysAdmin",
       "ProcessControl", "Localization", "ViewControl", "GUI", "OMD", "Print", "Snap", "Sound", "ASC"};
   return Slot < MapSlotCount ? names[Slot] : "";
+}
+
+TMapRectF DefaultWorkingRect() {
+  // The country in S-JTSK (Y west-east, X north-south), rounded outwards to whole kilometres.
+  return TMapRectF{TMapCoordF{431000, 935000}, TMapCoordF{905000, 1228000}, 0};
+}
+
+bool ParseWorkingRect(const std::string& Text, TMapRectF& Rect) {
+  double v[4];
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t semi = Text.find(';', from);
+    if ((semi == std::string::npos) != (i == 3)) return false;
+    const std::string part = Text.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    if (part.empty()) return false;
+    // Stored numbers use "." whatever the process's locale says.
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
+    if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v[i]) || v[i] < 0 ||
+        v[i] > 4294967.295)
+      return false;
+    from = semi + 1;
+  }
+  if (v[2] <= v[0] || v[3] <= v[1]) return false;
+  Rect = TMapRectF{TMapCoordF{v[0], v[1]}, TMapCoordF{v[2], v[3]}, 0};
+  return true;
+}
+
+TMapRectF TAscRef::WorkingRect() {
+  TMapRectF r;
+  if (ParseWorkingRect(FAsc->GetAppvar("WorkingRect"), r)) return r;
+  return DefaultWorkingRect();
 }
 
 void TMapInterface::FreeInterfaces() {

@@ -37,7 +37,10 @@ class TAscRef : public virtual IViewAsc, public virtual TInterfacedObject {
 public:
   TAscRef() : FAsc(std::make_unique<TAsc>()) {}
   TAsc& Asc() { return *FAsc; }
-  TMapRectF WorkingRect() override { return {}; }
+  // The application's working rectangle: the application variable "WorkingRect" ("Y1;X1;Y2;X2"
+  // in metres, "." decimals) when it reads as a rectangle, else the extent of the national grid
+  // over the country, so that a first map window always has a view.
+  TMapRectF WorkingRect() override;
   bool ModuleEnabled(int Module) override {
     return Module > 0 && Module < 40 && FAsc->GetEnabledModule(static_cast<TAppModule>(Module));
   }
@@ -96,6 +99,11 @@ public:
 private:
   std::array<Ref<IInterface>, MapSlotCount> FSlots;
 };
+
+// The working rectangle when the application names none.
+TMapRectF DefaultWorkingRect();
+// "Y1;X1;Y2;X2" as a rectangle with positive extent; false for anything else.
+bool ParseWorkingRect(const std::string& Text, TMapRectF& Rect);
 
 // The registry of this thread, or none (every thread but the one that ran start-up).
 Ref<TMapInterface> MapRegistry();

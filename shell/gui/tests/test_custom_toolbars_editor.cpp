@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "shell/gui/Ed_CustomToolBars.h"
+#include "shell/gui/tests/EditorDragKit.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -98,6 +99,77 @@ TEST(CustomToolBarsEditor, ToolbarsGroupsCommandsAndRenamesBecomeATemplateThatBu
   // Read back into the editor, the same text again.
   d.SetTemplateData(data);
   EXPECT_EQ(d.GetTemplateData(), data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CustomToolBarsEditor, DraggingAddsCommandsRearrangesTheDefinitionAndRemovesNodes) {
+  TEditorActions actions = {{"A_Zoom", "Lupa ...", "Zvětšit mapu", "Režimy", "TModes", 12, 0},
+                            {"A_Print", "Tisk", "", "Systém", "TKernel", -1, 0}};
+  TCustomToolBarsEdi d(nullptr, actions);
+  d.resize(700, 500);
+  d.show();
+  d.SetTemplateData("<CustomToolbars><toolbar Name='TB1' Caption='První'><submenu Caption='Skupina'/>"
+                    "<text Caption='Popiska'/></toolbar><toolbar Name='TB2' Caption='Druhý'/></CustomToolbars>");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  d.Tree()->expandAll();
+  d.ActionsTree()->expandAll();
+  QApplication::processEvents();
+  QTreeWidget* t = d.Tree();
+  auto node = [&](const char* Text) { return EditorNode(t, QString::fromUtf8(Text)); };
+  auto command = [&](const char* Text) { return EditorNode(d.ActionsTree(), QString::fromUtf8(Text)); };
+
+  // A command dropped on a toolbar becomes its first button; on a group's middle, the group's
+  // first member; on a label's lower quarter, the node after it.
+  EditorDrag(d.ActionsTree(), command("Lupa"), t, EditorSpot(t, node("Druhý"), edpOn));
+  ASSERT_TRUE(node("Lupa"));
+  EXPECT_EQ(node("Lupa")->parent(), node("Druhý"));
+  EXPECT_EQ(t->currentItem(), node("Lupa"));
+  EditorDrag(d.ActionsTree(), command("Tisk"), t, EditorSpot(t, node("Skupina"), edpOn));
+  EXPECT_EQ(node("Tisk")->parent(), node("Skupina"));
+  // Categories are no commands: dragging one adds nothing.
+  const std::string before = d.GetTemplateData();
+  EditorDrag(d.ActionsTree(), command("Režimy"), t, EditorSpot(t, node("Popiska"), edpBelow));
+  EXPECT_EQ(d.GetTemplateData(), before);
+
+  // Inside the definition: the label above the group; the second toolbar on the first, which
+  // lies before it, goes before it; a toolbar onto a group is refused; a group into its own
+  // content is refused.
+  EditorDrag(t, node("Popiska"), t, EditorSpot(t, node("Skupina"), edpAbove));
+  EXPECT_EQ(node("První")->indexOfChild(node("Popiska")), 0);
+  EXPECT_EQ(node("První")->indexOfChild(node("Skupina")), 1);
+  EditorDrag(t, node("Druhý"), t, EditorSpot(t, node("První"), edpOn));
+  EXPECT_EQ(t->indexOfTopLevelItem(node("Druhý")), 0);
+  EXPECT_FALSE(d.MoveNode(node("Druhý"), node("Skupina"), edpOn));
+  EXPECT_FALSE(d.MoveNode(node("Skupina"), node("Tisk"), edpBelow));
+  EXPECT_EQ(node("Tisk")->parent(), node("Skupina"));
+
+  // A node dragged onto the commands is removed.
+  EditorDrag(t, node("Lupa"), d.ActionsTree(), EditorSpot(d.ActionsTree(), command("Tisk"), edpOn));
+  EXPECT_EQ(node("Lupa"), nullptr);
+  EXPECT_NE(command("Lupa"), nullptr);  // the command itself stays offered
+
+  // What the drags made is a template that reads back the same.
+  TCustomToolNodes bars = ReadCustomToolBars(d.GetTemplateData());
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[0].Caption, "Druhý");
+  EXPECT_TRUE(bars[0].Children.empty());
+  ASSERT_EQ(bars[1].Children.size(), 2u);
+  EXPECT_EQ(bars[1].Children[0].Caption, "Popiska");
+  ASSERT_EQ(bars[1].Children[1].Children.size(), 1u);
+  EXPECT_EQ(bars[1].Children[1].Children[0].Name, "A_Print");
+
+  // The drop positions by the quarters of a node's row.
+  const QRect row(0, 100, 200, 20);
+  struct TCase {
+    int Y;
+    TEditorDropPos Pos;
+  };
+  for (TCase c : {TCase{99, edpNone}, {100, edpAbove}, {104, edpAbove}, {105, edpOn}, {114, edpOn}, {115, edpBelow},
+                  {119, edpBelow}, {120, edpNone}})
+    EXPECT_EQ(EditorDropPosition(row, c.Y), c.Pos) << c.Y;
 }
 
 }  // namespace

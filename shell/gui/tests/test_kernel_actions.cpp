@@ -2,14 +2,24 @@
 // windows, the running process and what the operating modes answer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 
 #include "base/R_GlobalFlags.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "shell/gui/MapMenu.h"
+#include "shell/gui/MapOMD.h"
+#include "ui/R_Msg.h"
+#include "mapview/T_MapWindow.h"
 
 using namespace korvi;
 
@@ -96,6 +106,206 @@ TEST(KernelActions, EnablingFollowsWindowsProcessAndModes) {
   k.UpdateActions();
   EXPECT_FALSE(on("A_MapWindowToClipboard"));
   EXPECT_TRUE(on("A_Exit"));
+}
+
+}  // namespace
+
+// --- the kernel over the operating-mode dispatcher, in the GUI manager's main menu --------------
+
+namespace {
+
+// A mode that answers every question yes, records what it is asked to do and ends only when let.
+class TRecordingMode : public IOperatingMode, public virtual TInterfacedObject {
+public:
+  std::vector<std::string>* Log = nullptr;
+  bool* MayEnd = nullptr;
+  bool CanDeactivate() override { return !MayEnd || *MayEnd; }
+  void Deactivate() override { Log->push_back("end"); }
+  bool Can(const std::string&) override { return true; }
+  void Run(const std::string& Command) override { Log->push_back(Command); }
+  void Accept() override { Log->push_back("accept"); }
+  void Clear() override { Log->push_back("clear"); }
+  std::string UndoCaption() override { return "posun"; }
+};
+
+struct TKernelDesk {
+  TMapMainForm Main;
+  Ref<TMapGUI> Gui;
+  Ref<TMapOMD> Omd = MakeRef<TMapOMD>();
+  TMapKernelActions* Kernel = nullptr;
+  std::vector<std::string> Log;
+  bool MayEnd = true;
+  int Logouts = 0;
+
+  explicit TKernelDesk(bool DefinitionEditor = false) {
+    Main.resize(900, 600);
+    Gui = MakeRef<TMapGUI>(&Main);
+    Gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
+    Gui->RegisterActionModule(TMapKernelActions::StaticClassName, [this, DefinitionEditor](QObject* o) {
+      Kernel = new TMapKernelActions(o, Gui.get());
+      Kernel->Modes = Omd->KernelModes();
+      Kernel->DefinitionEditor = DefinitionEditor;
+      Kernel->Hooks.Logout = [this] { ++Logouts; };
+      return Kernel;
+    });
+    Omd->RegisterMode(8, [this] {
+      auto m = MakeRef<TRecordingMode>();
+      m->Log = &Log;
+      m->MayEnd = &MayEnd;
+      return Ref<IOperatingMode>(m);
+    });
+    Main.show();
+    Gui->Activate();
+  }
+  ~TKernelDesk() { Gui->FreeTools(); }
+  // The top-level entry's children as "tag:caption" in their built order.
+  std::vector<std::string> Entries(const char* Top) {
+    std::vector<std::string> out;
+    for (auto& c : Gui->MainMenuBar()->GetItem(Top)->SortedItems())
+      out.push_back(c->Kind() == mikSeparator ? std::string("-") : c->TagName() + ":" + c->Caption());
+    return out;
+  }
+};
+
+TEST(KernelActions, MenuEntriesByTagAndPositionAndTheDefinitionEditorsShorterMenu) {
+  TKernelDesk desk;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(desk.Entries("SystemMnu"), (V{"MapWindowTo:Obsah mapového okna", "SystemLock:Zamknout",
+                                          "Logout:Odhlášení uživatele", "-", "Exit:Konec"}));
+  EXPECT_EQ(desk.Entries("WindowsMnu"),
+            (V{":Nové okno", "OrderWindows:Uspořádat", "-", "WindowList:Mapová okna"}));
+  EXPECT_EQ(desk.Entries("EditMnu"), (V{"Undo:Zpět ", "Redo:Znovu ", "-", "Cut:Vyjmout", "Copy:Kopírovat",
+                                        "Paste:Vložit", "Delete:Vymazat", "-",
+                                        "ClipboardClear:Vyprázdnit schránku"}));
+  EXPECT_EQ(desk.Entries("SelectMnu"), (V{":Vybrat vše", ":Invertovat výběr", ":Vyprázdnit výběr"}));
+  EXPECT_EQ(desk.Entries("SettingsMnu"),
+            (V{"Template:Šablony ...", "Messages:Zprávy", "GrfCache:Vyrovnávací paměť"}));
+  EXPECT_EQ(desk.Entries("OperatingModesMnu"), (V{"-", "ShiftMode:Rozšířené možnosti ", "CancelMode:Přerušit režim",
+                                                  "AcceptMode:Ukončit režim", "A_ClearMode:Vyčistit režim"}));
+  // The help menu is built as it opens: tips, news, the documents beside the program, about.
+  char tmpl[] = "/tmp/korvi-help-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  for (const char* f : {"Příručka.pdf", "Novinky 2026.pdf", "poznamka.txt"}) std::ofstream(dir + "/" + f) << "x";
+  desk.Kernel->HelpFolder = dir;
+  QMenu help;
+  desk.Kernel->BuildHelpMenu(&help);
+  std::vector<std::string> items;
+  for (QAction* a : help.actions()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  EXPECT_EQ(items, (V{"Rady a tipy ...", "Novinky ...", "-", "Novinky 2026", "Příručka", "-", "O aplikaci ..."}));
+  std::filesystem::remove_all(dir);
+
+  TKernelDesk editor(true);
+  EXPECT_TRUE(editor.Entries("SystemMnu").empty());
+  EXPECT_TRUE(editor.Entries("WindowsMnu").empty());
+  EXPECT_EQ(editor.Entries("SelectMnu").size(), 3u);
+}
+
+TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsTheLogout) {
+  TKernelDesk desk;
+  ASSERT_EQ(desk.Gui->Count(), 1);
+  desk.Kernel->UpdateActions();
+  EXPECT_FALSE(desk.Kernel->Action("A_Copy")->isEnabled());  // no mode runs: nothing to copy
+  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
+  EXPECT_EQ(desk.Omd->ActiveNumber(), 8);
+  EXPECT_FALSE(desk.Omd->ModeActivateNumber(9));  // a number without a class
+  desk.Kernel->UpdateActions();
+  EXPECT_TRUE(desk.Kernel->Action("A_Copy")->isEnabled());
+  EXPECT_TRUE(desk.Kernel->Action("A_CancelMode")->isEnabled());
+
+  // Ctrl+C and its second binding Ctrl+Ins, typed on the active map window.
+  QApplication::setActiveWindow(&desk.Main);
+  QWidget* map = desk.Gui->Active()->Widget();
+  map->setFocus();
+  QTest::keyClick(map, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(map, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(desk.Log, (std::vector<std::string>{"CopySelect", "CopySelect"}));
+  desk.Log.clear();
+
+  // The shift of the mode, toggled from the menu command.
+  desk.Kernel->Action("A_ShiftMode")->trigger();
+  EXPECT_TRUE(desk.Omd->ActiveModeShift());
+  EXPECT_TRUE(desk.Kernel->Action("A_ShiftMode")->isChecked());
+
+  // The mode keeps its work: the log-out does not happen and the mode still runs.
+  desk.MayEnd = false;
+  desk.Kernel->Action("A_Logout")->trigger();
+  EXPECT_EQ(desk.Logouts, 0);
+  EXPECT_EQ(desk.Omd->ActiveNumber(), 8);
+  // Now it lets itself end: the mode ends, then the log-out runs.
+  desk.MayEnd = true;
+  desk.Kernel->Action("A_Logout")->trigger();
+  EXPECT_EQ(desk.Logouts, 1);
+  EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+  EXPECT_EQ(desk.Log, (std::vector<std::string>{"end"}));
+
+  // Accept: the mode accepts its work and ends; Escape cancels a mode.
+  desk.Log.clear();
+  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
+  desk.Kernel->Action("A_AcceptMode")->trigger();
+  EXPECT_EQ(desk.Log, (std::vector<std::string>{"accept", "end"}));
+  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
+  desk.Kernel->UpdateActions();
+  QTest::keyClick(map, Qt::Key_Escape);
+  EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a command-line tool prints for a file (the outside judge of the written pictures).
+std::string KernelToolOutput(const std::string& Command) {
+  std::string out;
+  if (FILE* p = ::popen(Command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(KernelActions, MapWindowContentIsWrittenAsPicturesAndAOnePagePdfOfItsSize) {
+  TSilentModeScope silent{true};
+  TKernelDesk desk;
+  IMapWindow* w = desk.Gui->Active();
+  ASSERT_NE(w, nullptr);
+  const TMapRectF view{TMapCoordF{735000, 1040000}, TMapCoordF{736000, 1041000}, 0};
+  w->LoadConfiguration(nullptr, true, &view);
+  QImage shown;
+  w->CopyCacheToBmp(shown);
+  ASSERT_GT(shown.width(), 10);
+  const std::string size = std::to_string(shown.width()) + "x" + std::to_string(shown.height());
+
+  char tmpl[] = "/tmp/korvi-export-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  struct TCase {
+    const char* File;
+    const char* Format;  // as identify names it
+  };
+  for (const TCase& c : {TCase{"okno.bmp", "BMP3"}, {"okno.png", "PNG"}, {"okno.JPG", "JPEG"}, {"okno.tif", "TIFF"}}) {
+    const std::string file = dir + "/" + c.File;
+    ASSERT_TRUE(desk.Kernel->MapWindowToFile(file)) << c.File;
+    EXPECT_EQ(KernelToolOutput("identify -format '%m %wx%h' '" + file + "' 2>/dev/null"),
+              std::string(c.Format) + " " + size)
+        << c.File;
+  }
+  const std::string pdf = dir + "/okno.pdf";
+  ASSERT_TRUE(desk.Kernel->MapWindowToFile(pdf));
+  const std::string info = KernelToolOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+  // One page, a point for each pixel of the bitmap.
+  auto field = [&info](const std::string& Name) {
+    const std::size_t at = info.find(Name + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = info.find_first_not_of(' ', at + Name.size() + 1);
+    return info.substr(from, info.find('\n', from) - from);
+  };
+  EXPECT_EQ(field("Pages"), "1") << info;
+  EXPECT_EQ(field("Page size"), std::to_string(shown.width()) + " x " + std::to_string(shown.height()) + " pts") << info;
+  // ".PDF" is no picture type: refused, nothing written.
+  EXPECT_FALSE(desk.Kernel->MapWindowToFile(dir + "/okno.PDF"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/okno.PDF"));
+  EXPECT_FALSE(desk.Kernel->MapWindowToFile(dir + "/okno.txt"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -42,12 +42,15 @@ TEST(KernelReports, ExportKindByExtension) {
     TMapExportKind Kind;
   };
   const TCase cases[] = {{"mapa.pdf", mekPdf},      {"mapa.PDF", mekUnknown},   {"mapa.Png", mekPicture},
-                         {"mapa.JPG", mekPicture},  {"mapa.emf", mekMetafile}, {"mapa.WMF", mekMetafile},
+                         {"mapa.JPG", mekPicture},  {"mapa.tif", mekPicture},  {"mapa.Bmp", mekPicture},
+                         // no writer for these on this platform: not offered
+                         {"mapa.emf", mekUnknown},  {"mapa.WMF", mekUnknown},  {"mapa.gif", mekUnknown},
                          {"mapa.jpeg", mekUnknown}, {"mapa", mekUnknown},      {"slozka.pdf/mapa", mekUnknown}};
   for (const TCase& c : cases) EXPECT_EQ(MapExportKind(c.File), c.Kind) << c.File;
   std::string filter = MapExportFilter();
   EXPECT_EQ(filter.substr(filter.size() - 31), "Soubor Adobe PDF (*.pdf)|*.pdf|");
   EXPECT_NE(filter.find("(*.tif)|*.tif|"), std::string::npos);
+  for (const char* absent : {"*.gif", "*.wmf", "*.emf"}) EXPECT_EQ(filter.find(absent), std::string::npos) << absent;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "shell/gui/Ed_ShortCuts.h"
+#include "shell/gui/tests/EditorDragKit.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -160,6 +161,48 @@ TEST(ShortCutsEditor, DeleteKeyRemovesTheFocusedKeyAfterTheQuestion) {
   EXPECT_FALSE(FindNode(e.Dlg.Tree(), "Ctrl+O"));
   EXPECT_EQ(FindNode(e.Dlg.ActionsTree(), "Otevřít")->text(1), "");
   EXPECT_EQ(ApplyShortCutsTemplate(e.Dlg.GetTemplateData(), {"A_Open"}, e.Defaults)[0].ShortCut, 0);
+}
+
+TEST(ShortCutsEditor, DraggingAddsExchangesAndRemovesKeys) {
+  TKeyEditor e("");
+  e.Dlg.resize(700, 500);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e.Dlg));
+  e.Dlg.ActionsTree()->expandAll();
+  QApplication::processEvents();
+  QTreeWidget* tree = e.Dlg.Tree();
+  QTreeWidget* actions = e.Dlg.ActionsTree();
+  auto keysNow = [&] {
+    return ApplyShortCutsTemplate(e.Dlg.GetTemplateData(), {"A_Open", "A_Save", "A_Zoom"}, e.Defaults);
+  };
+
+  // A command with a key cannot be dragged; one without gets the key asked for.
+  EditorDrag(actions, FindNode(actions, "Uložit"), tree, EditorSpot(tree, FindNode(tree, "Ctrl+O"), edpOn));
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  e.Answer = "F11";
+  EditorDrag(actions, FindNode(actions, "Lupa"), tree, EditorSpot(tree, FindNode(tree, "Ctrl+O"), edpBelow));
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(keysNow()[2].ShortCut, 0x7A);
+
+  // A key dropped on another, confirmed: the two commands exchange their keys.
+  {
+    TKeyBoxAnswers yes({"Ano"});
+    EditorDrag(tree, FindNode(tree, "F11"), tree, EditorSpot(tree, FindNode(tree, "Ctrl+S"), edpOn));
+    EXPECT_EQ(yes.Answered, 1u);
+  }
+  TShortCutArray k = keysNow();
+  EXPECT_EQ(k[0].ShortCut, scCtrl | 'O');
+  EXPECT_EQ(k[1].ShortCut, 0x7A);           // Uložit now has F11
+  EXPECT_EQ(k[2].ShortCut, scCtrl | 'S');   // Lupa has Ctrl+S
+  EXPECT_EQ(FindNode(tree, "F11")->text(1), "Soubor - Uložit");
+
+  // A key dragged onto the commands is removed after the question.
+  {
+    TKeyBoxAnswers yes({"Ano"});
+    EditorDrag(tree, FindNode(tree, "Ctrl+O"), actions, EditorSpot(actions, FindNode(actions, "Lupa"), edpOn));
+    EXPECT_EQ(yes.Answered, 1u);
+  }
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(keysNow()[0].ShortCut, 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -35,10 +37,13 @@
 #include "rtl/DateTime.h"
 #include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/R_ShortCuts.h"
 #include "shell/gui/Tb_Custom.h"
 #include "shell/gui/Tb_Find.h"
 #include <QComboBox>
+#include "mapview/T_MapWindow.h"
 #include "shell/gui/MapMain.h"
+#include "shell/managers/M_ProcessControl.h"
 #include "shell/startup/MapInit.h"
 
 using namespace korvi;
@@ -244,9 +249,12 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
   std::set<std::string> shown, hidden;
   for (QAction* a : bar->actions()) (a->isVisible() ? shown : hidden).insert(a->text().toStdString());
-  // Entries with commands show, in Czech; entries no module filled yet stay hidden.
-  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "N&astavení", "O&kna", "&Zobrazit", "Nápo&věda"}));
+  // Entries with commands show, in Czech (the kernel's selection, editing and mode commands among
+  // them); entries no module filled yet stay hidden.
+  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "Vý&běr", "&Úpravy", "&Režimy", "N&astavení", "O&kna",
+                                          "&Zobrazit", "Nápo&věda"}));
   EXPECT_TRUE(hidden.count("&Vyhledat"));
+  EXPECT_TRUE(hidden.count("&Objekt"));
   // The toolbars, each shown as its own default says (the saved views only on demand).
   for (auto [t, visible] :
        {std::pair{"TTbMainMenu", true}, {"TTBView", true}, {"TTBViewManager", false}, {"TTbFind", true}}) {
@@ -255,17 +263,47 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   }
   EXPECT_EQ(gui->Count(), 1);
 
+  // The first map window has a view (the working area) and draws its north rose in the top right
+  // corner and its scale bar in the bottom right one over the background; no layer draws between.
+  {
+    IMapWindow* first = gui->Window(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->GetProjection()->Assigned());
+    QImage win = first->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb bg = QColor::fromRgba(0xFFE8E8E8u).rgb();
+    auto marked = [&](const QRect& Box) {
+      int n = 0;
+      for (int y = std::max(Box.top(), 0); y <= std::min(Box.bottom(), win.height() - 1); ++y)
+        for (int x = std::max(Box.left(), 0); x <= std::min(Box.right(), win.width() - 1); ++x)
+          if (win.pixel(x, y) != bg) ++n;
+      return n;
+    };
+    const int w = win.width(), h = win.height();
+    EXPECT_GT(marked(QRect(w - 80, 0, 80, 80)), 50) << "north rose";
+    EXPECT_GT(marked(QRect(w - 170, h - 45, 170, 45)), 50) << "scale bar";
+    EXPECT_EQ(marked(QRect(w / 4, h / 4, w / 2, h / 2)), 0) << "nothing between";
+    EXPECT_EQ(win.pixel(w / 2, h / 2), bg);
+    // The drawing ran under the process control, which has ended its run.
+    auto pc = MapRegistry()->As<TProcessControlMgr>(msProcessControl);
+    ASSERT_TRUE(pc);
+    EXPECT_FALSE(pc->Running());
+    EXPECT_EQ(pc->Title(), "Kreslení - okno č. 1");
+    EXPECT_FALSE(TestGlobalFlag(gfProcessRunning));
+    fs::create_directories(KORVI_ARTIFACTS);
+    win.save(QStringLiteral(KORVI_ARTIFACTS "/map-window.png"));
+  }
+
   // A second map window by the mouse through the menu "Okna".
-  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové mapové okno")));
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové okno")));
   ASSERT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
   EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
   QApplication::processEvents();
 
   // The user's own toolbar, with its captions shown, beside the find toolbar.
   gui->SetCustomToolBars({0, "", "<CustomToolbars><toolbar Name='TBZelen' Caption='Moje nástroje'>"
-                                 "<text Caption='Okna:'/><action Name='A_NewMapWindow' Caption='Nové okno'/>"
-                                 "<action Name='A_TileWindows' Caption='Vedle sebe'/><separator/>"
-                                 "<submenu Caption='Další'><action Name='A_About'/></submenu>"
+                                 "<text Caption='Okna:'/><action Name='A_NewWindow' Caption='Nové okno'/>"
+                                 "<action Name='A_TileV' Caption='Vedle sebe'/><separator/>"
+                                 "<submenu Caption='Další'><action Name='A_AboutApp'/></submenu>"
                                  "</toolbar></CustomToolbars>"});
   ASSERT_EQ(gui->CustomToolBarList().size(), 1u);
   auto* custom = dynamic_cast<TTbCustom*>(gui->CustomToolBarList()[0]);
@@ -324,13 +362,23 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   QObject::connect(&relogin.Timer, &QTimer::timeout, [&] {
     if (TestGlobalFlag(gfLoggingOut)) sawLoggingOut = true;
   });
+  // The old manager is held until the new one is there, so that the new one cannot take its
+  // address and pass for it.
+  Ref<TMapGUI> old = gui;
   TMapGUI* before = gui.get();
   gui = nullptr;
-  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlásit uživatele")));
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlášení uživatele")));
+  const bool again = RunUntil([&] {
     auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
     return relogin.Finished() && g && g.get() != before && g->Active();
-  }));
+  });
+  {
+    auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
+    ASSERT_TRUE(again) << relogin.Finished() << " " << (g.get() != before) << " " << (g ? g->Count() : -1);
+    // The desktop kept over the log-out: both map windows open again.
+    EXPECT_EQ(g->Count(), 2);
+  }
+  old = nullptr;
   EXPECT_FALSE(TestGlobalFlag(gfLoggingOut));
   EXPECT_TRUE(main->LoggedIn());
 
@@ -356,6 +404,116 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   SetLogFileName(oldLog);
   SetConnectionFileOverride("");
   SetEmbeddedServerInstaller(nullptr);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// The user's toolbars and keys, changed through their settings commands, are kept in the
+// configuration at the log-out and are there again when the shell starts anew on the same folder.
+TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
+  char tmpl[] = "/tmp/korvi-restart-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  ::setenv("KORVI_CONFIG_HOME", (root + "/config").c_str(), 1);
+  std::string oldLog = LogFileName();
+  SetLogFileName(root + "/korvi.log");
+  TConnectionCfg cfg;
+  cfg.Address = "<dll>";
+  WriteConnectionFile(root + "/korvi.asc", cfg);
+  SetConnectionFileOverride(root + "/korvi.asc");
+  SetCommandLineLoginName("");
+  const std::string osUser = OsUserOfUid(::geteuid());
+
+  const std::string toolbars =
+      "<CustomToolbars><toolbar Name='TBOkna' Caption='Moje okna'><action Name='A_NewWindow'/>"
+      "<action Name='A_TileV'/></toolbar></CustomToolbars>";
+  TDefaultShortCuts defaults;
+  defaults.Assign({{"A_NewWindow", scCtrl | 'N'}});
+  const std::string keys = SaveShortCutsTemplate({{"A_NewWindow", scCtrl | 'M'}}, defaults);
+
+  // The first start: the operating-system account logs in without a dialog.
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  {
+    auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+    ASSERT_TRUE(gui);
+    // The editors as the user confirms them, reached through the settings menu by the mouse.
+    gui->OnEditCustomToolBars = [&](TGuiTemplateCfg& T) {
+      T.Name = "Moje";
+      T.Data = toolbars;
+      return true;
+    };
+    gui->OnEditShortCuts = [&](TGuiTemplateCfg& T) {
+      T.Name = "Klávesy";
+      T.Data = keys;
+      return true;
+    };
+    gui->UpdateControls();
+    QApplication::processEvents();
+    QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+    ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Vlastní nástrojové panely")));
+    ASSERT_TRUE(RunUntil([&] { return gui->CustomToolBarList().size() == 1; }, 5000));
+    ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Horké klávesy")));
+    ASSERT_TRUE(RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); },
+                         5000));
+  }
+  main->OnCloseQuery = [] { return true; };
+  main->close();
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  ASSERT_FALSE(MapInterface());
+
+  // The second start on the same folder: the name typed in the dialog (a later log-in of the
+  // process offers no command-line name), the account's empty password.
+  TModalScript script;
+  script.Steps = {[&](QWidget* w) {
+    auto* d = AsLogin(w);
+    if (!d) return;
+    TypeInto(d->edLoginName, QString::fromStdString(osUser));
+    QTest::keyClick(d->edLoginName, Qt::Key_Return);
+  }};
+  TMapInit::MapInitialization();
+  main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  EXPECT_TRUE(script.Finished());
+  script.Timer.stop();
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  EXPECT_EQ(gui->CustomToolBars().Name, "Moje");
+  ASSERT_EQ(gui->CustomToolBarList().size(), 1u);
+  TMapGUIToolBar* mine = gui->CustomToolBarList()[0];
+  EXPECT_EQ(TMapGUI::ToolBarName(mine), "TBOkna");
+  EXPECT_EQ(mine->ToolBar()->windowTitle(), QStringLiteral("Moje okna"));
+  EXPECT_EQ(gui->ShortCutsCfg().Name, "Klávesy");
+  EXPECT_EQ(gui->FindAction("A_NewWindow")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+  EXPECT_EQ(gui->DefaultShortCut("A_NewWindow"), scCtrl | 'N');
+  // The toolbars read back their docks and keep their rows: the main menu has its row alone.
+  QToolBar* viewBar = gui->FindToolBar("TTBView")->ToolBar();
+  EXPECT_EQ(main->toolBarArea(viewBar), Qt::TopToolBarArea);
+  EXPECT_TRUE(main->toolBarBreak(viewBar));
+  EXPECT_GT(viewBar->y(), gui->MainMenuBar()->ToolBar()->y());
+  // The kept key works: Ctrl+M on the map window opens a second one.
+  ASSERT_EQ(gui->Count(), 1);
+  QApplication::setActiveWindow(main);
+  QWidget* map = gui->Active()->Widget();
+  map->setFocus();
+  QTest::keyClick(map, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
+  gui = nullptr;
+
+  main->OnCloseQuery = [] { return true; };
+  main->close();
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  SetLogFileName(oldLog);
+  SetConnectionFileOverride("");
   std::error_code ec;
   fs::remove_all(root, ec);
 }

@@ -1,0 +1,168 @@
+#include "shell/startup/R_ShellCfg.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "config/T_MapCfgFile.h"
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "rtl/DateTime.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/M_DbTools.h"
+#include "shell/managers/M_Ident.h"
+#include "shell/managers/M_ViewControl.h"
+#include "shell/paint/M_Paint.h"
+#include "shell/startup/MapInterface.h"
+
+namespace korvi {
+
+void TShellSysAdmin::Activate(std::uint32_t UserID, const std::string& LoginName) {
+  FUserID = UserID;
+  FLoginName = LoginName;
+}
+
+void TShellSysAdmin::Deactivate() {
+  FUserID = 0;
+  FLoginName.clear();
+}
+
+namespace {
+
+// A manager whose settings are read and written with a section of the store.
+template <class TManager>
+class TShellCfgParticipant : public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgParticipant(Ref<TManager> Manager) : FManager(std::move(Manager)) {}
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override {
+    FManager->LoadConfiguration(*Cfg, Section);
+  }
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override {
+    FManager->SaveConfiguration(*Cfg, Section);
+  }
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
+                             const std::string& Description) override {
+    FManager->RegisterConfiguration(Reg, Section, Description);
+  }
+
+private:
+  Ref<TManager> FManager;
+};
+
+// The layer manager keeps its own sections ("Layers", "DrawOrder<n>").
+class TShellCfgLayers : public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgLayers(Ref<TLayerMgr> Layers) : FLayers(std::move(Layers)) {}
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) override {
+    FLayers->LoadConfiguration(Ref<IMapCfgStorage>(Cfg));
+  }
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) override {
+    FLayers->SaveConfiguration(Ref<IMapCfgStorage>(Cfg));
+  }
+  void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
+
+private:
+  Ref<TLayerMgr> FLayers;
+};
+
+// The GUI manager's desktop: toolbars, the user's toolbars and shortcuts, the map windows.
+class TShellCfgGui : public virtual ICfgGui, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgGui(Ref<TMapGUI> Gui) : FGui(std::move(Gui)) {}
+  void LoadDesktop(const Ref<IMapCfgStore>& Dyn) override { FGui->LoadConfiguration(Ref<IMapCfgStorage>(Dyn)); }
+  void SaveDesktop(const Ref<IMapCfgStore>& Dyn) override { FGui->SaveConfiguration(Ref<IMapCfgStorage>(Dyn)); }
+  void MaximizeMainWindow() override {
+    if (FGui->Main()) FGui->Main()->showMaximized();
+  }
+  void RedrawModes() override { FGui->RedrawModes(); }
+  QMenu* MainMenu(const std::string& Name) override { return FGui->MainMenu(Name); }
+  void RefreshControls() override { FGui->RefreshControls(); }
+
+private:
+  Ref<TMapGUI> FGui;
+};
+
+}  // namespace
+
+Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
+  if (!FRegistry) return nullptr;
+  switch (Kind) {
+    case cpLayers:
+      if (auto m = FRegistry->As<TLayerMgr>(msLayers)) return MakeRef<TShellCfgLayers>(m);
+      return nullptr;
+    case cpPaint:
+      if (auto m = FRegistry->As<TPaintMgr>(msPaint)) return MakeRef<TShellCfgParticipant<TPaintMgr>>(m);
+      return nullptr;
+    case cpIdent:
+      if (auto m = FRegistry->As<TIdentMgr>(msIdent)) return MakeRef<TShellCfgParticipant<TIdentMgr>>(m);
+      return nullptr;
+    case cpViewControl:
+      if (auto m = FRegistry->As<TViewControlMgr>(msViewControl))
+        return MakeRef<TShellCfgParticipant<TViewControlMgr>>(m);
+      return nullptr;
+    case cpDbTools:
+      if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+Ref<ICfgSysAdmin> TShellCfgRegistry::SysAdmin() {
+  return FRegistry ? FRegistry->As<ICfgSysAdmin>(msSysAdmin) : nullptr;
+}
+
+Ref<ICfgGui> TShellCfgRegistry::Gui() {
+  auto gui = FRegistry ? FRegistry->As<TMapGUI>(msGUI) : nullptr;
+  return gui ? MakeRef<TShellCfgGui>(gui) : nullptr;
+}
+
+void TShellCfgRegistry::RefreshCfg() {
+  if (FRegistry) FRegistry->RefreshCfg();
+}
+
+std::string ShellCfgDatabaseFolder(const std::string& DataFolder) { return DataFolder + "/nastaveni"; }
+
+TCfgFileOpener ShellCfgFileOpener(TMapInterface* Registry, const std::string& DataFolder) {
+  // The session is made once per process, on the first opening.
+  auto sessionMade = std::make_shared<bool>(false);
+  return [Registry, DataFolder, sessionMade](bool ShowMessage) -> Ref<IMapCfgFile> {
+    Ref<TjivManager> jiv = Registry ? Registry->As<TjivManager>(msJIV) : nullptr;
+    TAsc* asc = Registry ? Registry->ASC() : nullptr;
+    if (!jiv) return nullptr;
+    const char* const session = "nastaveni";
+    if (!*sessionMade) {
+      RegisterJivVizer4();
+      const std::string folder = ShellCfgDatabaseFolder(DataFolder);
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      ::chmod(folder.c_str(), 0700);
+      TjivSessionConfig cfg;
+      cfg.Name = session;
+      cfg.DBType = stVizer4;
+      cfg.ConnType = ctLocalServer;
+      cfg.Params = "MaxRAM=20";
+      if (!jiv->SessionAdd(cfg)) return nullptr;
+      Ref<IjivSession> s = jiv->SessionOpen(session);
+      if (!s) return nullptr;
+      if (!s->DatabaseExists("NASTAVENI") && !s->DatabaseCreate("NASTAVENI", {TVariant(folder)})) return nullptr;
+      *sessionMade = true;
+    }
+    TMapCfgFileSource src;
+    src.Manager = jiv;
+    src.Session = session;
+    src.Database = "NASTAVENI";
+    src.AppOwner = asc && asc->App() ? asc->App()->AppOwner() : 0;
+    src.AppName = asc ? asc->AppName() : std::string();
+    src.ServerTime = [] { return Now(); };
+    src.ActiveUser = [Registry] {
+      auto admin = Registry ? Registry->As<ICfgSysAdmin>(msSysAdmin) : nullptr;
+      return admin ? admin->ActiveUser() : 0u;
+    };
+    return TMapCfgFile::Open(src, ShowMessage);
+  };
+}
+
+}  // namespace korvi
