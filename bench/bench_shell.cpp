@@ -25,7 +25,9 @@
 
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
-#include "shell/gui/A_Shell.h"
+#include "shell/gui/A_Gui.h"
+#include "shell/gui/A_MapKernel.h"
+#include "shell/gui/MapOMD.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/startup/MapInterface.h"
@@ -132,7 +134,14 @@ void BM_IdleUpdateOfEveryCommand(benchmark::State& State) {
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
-  gui->RegisterActionModule(TShellActions::StaticClassName, [g](QObject* o) { return new TShellActions(o, g); });
+  auto omd = MakeRef<TMapOMD>();
+  TMapOMD* modes = omd.get();
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
+    auto* k = new TMapKernelActions(o, g);
+    k->Modes = modes->KernelModes();
+    return k;
+  });
+  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
   gui->Activate();
   for (auto _ : State) gui->UpdateControls();
   State.counters["commands"] = static_cast<double>(gui->RegisteredActions().size());

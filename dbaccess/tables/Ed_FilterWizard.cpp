@@ -549,7 +549,7 @@ bool TFilterWizardDlg::EnterValue(const TFilterField& Field, TFilterCondition& C
     }
     case wtGrfNumber: return integer(0, 2147483647);
     case wtGrfSpecif:
-      // Specification mode 1 offers the numeric set, mode 2 the one equality with its own picker.
+      // The application's GrfSpecif mode 1 offers the numeric set, mode 2 one equality with its own picker.
       if (Field.Conditions.size() > 1) return integer(0, 2147483647);
       return select();
     case wtCurrency: return real(1.7976931348623157e308, 2);
