@@ -413,12 +413,6 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
           }
           if (probe[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
           const std::uint32_t n = std::min(aLen, ce - aPos);
-          // The coming segments' blocks are known: what fetching them touches is asked for
-          // while this segment's bytes are copied.
-          auto blockAt = [&](std::size_t k) {
-            return k < aEntries.size() ? static_cast<TnxBlockNumber>(nxHeapRefBlock(aEntries[k].Ref)) : 0;
-          };
-          if (aLen > n) beHeapEngine->DataFile()->PrefetchRun(blockAt(i + 1), blockAt(i + 2), blockAt(i + 3));
           target->WriteBuffer(probe + 1 + (aPos - cs), n);
           aPos += n;
           aLen -= n;

@@ -496,9 +496,6 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
         std::uint32_t held = nxGetWord(b + nxsbHeld);
         std::uint32_t n = std::min(want, held);
         next = nxGetCardinal(b + nxsbNext);
-        // A chain written in one go mostly runs through consecutive blocks: what the next
-        // fetches touch is asked for while this block's bytes are copied.
-        if (want > n && next != nxNoBlock) bbeBlobFile->PrefetchRun(next, next + 1, next + 2);
         target->WriteBuffer(b + nxsbData, n);
         want -= n;
         if (want != 0 && (held != sbeCapacity || next == nxNoBlock)) RaiseNotBlobBlock(curNr);

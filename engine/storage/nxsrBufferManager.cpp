@@ -796,19 +796,6 @@ PnxBlock TnxBufferManager::PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTr
   throw EnxServerException(DBIERR_NOMEMORY);
 }
 
-void TnxBufferManager::PrefetchRun(TnxBaseFile* aFile, TnxBlockNumber aFirst, TnxBlockNumber aSecond,
-                                   TnxBlockNumber aThird) {
-  if (TnxReadOnlyBlock* b = aThird != 0 ? FindImage(aFile, aThird) : nullptr) __builtin_prefetch(b);
-  if (TnxReadOnlyBlock* b = aSecond != 0 ? FindImage(aFile, aSecond) : nullptr)
-    if (TnxCacheBlock* c = b->boCacheBlock.get()) __builtin_prefetch(c);
-  if (TnxReadOnlyBlock* b = aFirst != 0 ? FindImage(aFile, aFirst) : nullptr)
-    if (TnxCacheBlock* c = b->boCacheBlock.get())
-      if (PnxBlock p = c->MappedBytes()) {
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + aFile->fiBlockSizeBytes);
-      }
-}
-
 void TnxBufferManager::TrimAfterRun() {
   if (MemoryIsShort() || HasExcess()) bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
 }

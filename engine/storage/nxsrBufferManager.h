@@ -840,8 +840,6 @@ public:
   // check, without a hold. They stay valid until the run fetches another block or ends, so the
   // caller reads what it needs of them first.
   PnxBlock PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID);
-  // Inside a read run: the buffer manager's PrefetchRun for this file.
-  void PrefetchRun(TnxBlockNumber aFirst, TnxBlockNumber aSecond, TnxBlockNumber aThird);
   void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock);
   std::unique_ptr<TnxBaseFileHeaderAccess> HeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty);
   bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
@@ -1131,11 +1129,6 @@ public:
                     TnxReleaseMethod& aReleaseMethod);
   // A read run's fetch without a hold (TnxBlockAccess::PeekBlock); raises outside a run.
   PnxBlock PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber);
-  // Under the lock: asks the processor ahead for what fetching three coming blocks of the file
-  // will touch, one step each (the image of aThird, the cache entry of aSecond, the bytes of
-  // aFirst), so that a run that calls it once per block finds each step in the processor's cache
-  // from the call before. Fetches and changes nothing; 0 or a block not cached is passed over.
-  void PrefetchRun(TnxBaseFile* aFile, TnxBlockNumber aFirst, TnxBlockNumber aSecond, TnxBlockNumber aThird);
   PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                     TnxReleaseMethod& aReleaseMethod);
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,

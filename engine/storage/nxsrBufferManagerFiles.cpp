@@ -462,10 +462,6 @@ PnxBlock TnxBlockAccess::PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aB
   return b;
 }
 
-void TnxBlockAccess::PrefetchRun(TnxBlockNumber aFirst, TnxBlockNumber aSecond, TnxBlockNumber aThird) {
-  baFile->fiBufMgr->PrefetchRun(baFile, aFirst, aSecond, aThird);
-}
-
 PnxBlock TnxBlockAccess::GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
                                        bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
   // The lock is recursive: the check and the fetch inside take it again without a round trip,
