@@ -233,6 +233,24 @@ std::uint8_t* TnxCachedHeapEngine::GetSegment(TnxBaseTransaction* aTrans, std::i
   }
 }
 
+const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
+                                                     std::uint16_t& aSegmentSize) {
+  const TnxBlockNumber n = nxHeapRefBlock(aHeapRef);
+  if (!bheDataFile->ValidBlock(n, aTrans))
+    throw EnxCachedHeapEngineException(
+        DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{bheDataFile->fiName(), n});
+  PnxBlock b = nullptr;
+  try {
+    b = bheDataFile->PeekBlock(aTrans, n, ID());
+  } catch (const EnxFileHeaderAccessException&) {
+    RaiseNotHeapBlock(n);
+  }
+  if (!nxHasSignature(b, "NXHD") || nxGetCardinal(b + nxbhThisBlock) != n || !bheBlockHeapEngine->CheckBlockLayout(b))
+    RaiseNotHeapBlock(n);
+  return bheBlockHeapEngine->GetSegment(b, nxHeapRefSegment(aHeapRef), aSegmentSize);
+}
+
 PnxBlock TnxCachedHeapEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxReleaseMethod& aReleaseMethod) {
   THeaderScope hs(*this, aTrans);
   TnxBaseFileHeaderAccess* ha = hs.Get();

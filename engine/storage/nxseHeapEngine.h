@@ -136,6 +136,16 @@ public:
   virtual std::uint8_t* GetSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef, bool aMarkDirty,
                                    std::uint16_t& aSegmentSize, PnxBlock& aBlock,
                                    TnxReleaseMethod& aReleaseMethod) = 0;
+  // Inside a read run of the data file's cache (TnxBufferManagerRun): the segment's bytes for
+  // reading, checked as GetSegment checks them, without a hold; valid until the run's next fetch.
+  // nullptr when the engine has no such path (the caller then uses GetSegment).
+  virtual const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
+                                          std::uint16_t& aSegmentSize) {
+    (void)aTrans;
+    (void)aHeapRef;
+    aSegmentSize = 0;
+    return nullptr;
+  }
   // A heap data block by number, checked (15409 / 15416).
   virtual PnxBlock ReadBlockHeap(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                                  TnxReleaseMethod& aReleaseMethod) = 0;
@@ -186,6 +196,8 @@ public:
                            std::uint16_t& aSegmentSize, PnxBlock& aBlock, TnxReleaseMethod& aReleaseMethod) override;
   PnxBlock ReadBlockHeap(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                          TnxReleaseMethod& aReleaseMethod) override;
+  const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
+                                  std::uint16_t& aSegmentSize) override;
   void Rollback(TnxBaseTransaction* aTrans) override;
   const char* SigDataBlock() const override { return "NXHD"; }
 

@@ -390,8 +390,50 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
     const std::uint8_t* Bytes = nullptr;
     std::uint16_t Size = 0;
   };
+  if (TStream* target = nxLockedCopyTarget(aStream, aLen)) {
+    // A memory stream: data segments are copied straight from the cached blocks under one hold
+    // of the cache's lock per run, with no hold on any block. An index segment ends its run: it
+    // is copied out and its subtree read after the lock is let go.
+    const std::uint8_t* probe = nullptr;
+    std::size_t i = first;
+    while (aLen > 0 && i < aEntries.size()) {
+      nxCheckThreadTimeout();
+      std::vector<std::uint8_t> index;
+      {
+        TnxBufferManagerRun g(beHeapEngine->DataFile()->BufferManager());
+        for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxRun; ++count, ++i) {
+          std::uint16_t size = 0;
+          probe = beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size);
+          if (!probe) break;
+          if (size == 0) RaiseDamaged(aEntries[i].Ref);
+          const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+          if (probe[0] == nxbskIndex) {
+            index.assign(probe, probe + size);
+            break;
+          }
+          if (probe[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
+          const std::uint32_t n = std::min(aLen, ce - aPos);
+          target->WriteBuffer(probe + 1 + (aPos - cs), n);
+          aPos += n;
+          aLen -= n;
+        }
+      }
+      if (!probe) break;  // no peek path: the rest goes the held way below
+      if (!index.empty()) {
+        const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+        const std::uint32_t n = std::min(aLen, ce - aPos);
+        std::vector<TEntry> child = Entries(index, aEntries[i].Ref);
+        CheckEntries(child, cs, ce, aEntries[i].Ref);
+        ReadLevel(aTrans, child, cs, aPos, n, *target, aDepth + 1);
+        aPos += n;
+        aLen -= n;
+        ++i;
+      }
+    }
+    if (aLen == 0 || i >= aEntries.size()) return;
+  }
   std::array<TFetched, nxRun> run;
-  for (std::size_t i = first; aLen > 0 && i < aEntries.size();) {
+  for (std::size_t i = FirstEndAbove(aEntries, aPos); aLen > 0 && i < aEntries.size();) {
     // The deadline every 16 segments: the clock costs more than a segment's bookkeeping.
     nxCheckThreadTimeout();
     std::size_t count = 0;
@@ -400,7 +442,7 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
     // the copy's stores before it, once for the run instead of once a segment.
     for (TFetched& f : run) f.Hold.Release();
     {
-      TnxBufferManagerLock g(beHeapEngine->DataFile()->BufferManager());
+      TnxBufferManagerRun g(beHeapEngine->DataFile()->BufferManager());
       std::uint32_t pos = aPos, left = aLen;
       for (std::size_t k = i; left > 0 && k < aEntries.size() && count < nxRun; ++k) {
         TFetched& f = run[count];

@@ -98,6 +98,28 @@ void TnxSimpleBlobEngine::ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumb
   }
 }
 
+PnxBlock TnxSimpleBlobEngine::PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock,
+                                            std::uint32_t aUsedBlocks) {
+  if (aBlock == 0 || aBlock >= aUsedBlocks)
+    throw EnxSimpleBlobEngineException(
+        DBIERR_NX_BADBLOCKNUMBER,
+        std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+        TVarRecs{bbeBlobFile->fiName(), aBlock});
+  PnxBlock b = nullptr;
+  try {
+    b = bbeBlobFile->PeekBlock(aTrans, aBlock, ID());
+  } catch (const EnxFileHeaderAccessException&) {
+    RaiseNotBlobBlock(aBlock);
+  }
+  // The same checks as a held block's; a later block of a BLOB is never its first.
+  TnxBlockNumber next = nxGetCardinal(b + nxsbNext);
+  if (!nxHasSignature(b, "NXBH") || nxGetCardinal(b + nxbhThisBlock) != aBlock || b[nxsbKind] > nxsbkLink ||
+      nxGetWord(b + nxsbHeld) > sbeCapacity || next == aBlock ||
+      (next != nxNoBlock && (next == 0 || next >= aUsedBlocks)))
+    RaiseNotBlobBlock(aBlock);
+  return b;
+}
+
 void TnxSimpleBlobEngine::NewBlobBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader,
                                        TnxBlockHold& aHold) {
   aHold.Release();
@@ -449,6 +471,38 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
   }
   std::uint32_t want = std::min(aLen, length - aOffset);
   std::uint32_t pos = aOffset - before;
+  if (TStream* target = nxLockedCopyTarget(aStream, want)) {
+    // A memory stream: the bytes are copied straight from the cached blocks, each looked at and
+    // copied under one hold of the cache's lock per run of 16 blocks, with no hold on any block
+    // (two locked instructions a block less). The lock is let go between runs, so that other
+    // sessions' fetches wait at most for a run's 64 KiB.
+    TnxBlockNumber next = nxNoBlock;
+    {
+      std::uint32_t held = nxGetWord(h.Block + nxsbHeld);
+      std::uint32_t n = std::min(want, held - pos);
+      target->WriteBuffer(h.Block + nxsbData + pos, n);
+      want -= n;
+      next = nxGetCardinal(h.Block + nxsbNext);
+      if (want != 0 && (held != sbeCapacity || next == nxNoBlock)) RaiseNotBlobBlock(curNr);
+      h.Release();
+    }
+    while (want != 0) {
+      nxCheckThreadTimeout();
+      TnxBufferManagerRun run(bbeBlobFile->BufferManager());
+      for (std::uint32_t k = 0; k < 16 && want != 0; ++k) {
+        if (++steps > limit) RaiseNotBlobBlock(curNr);
+        PnxBlock b = PeekBlobBlock(aTrans, next, limit);
+        curNr = next;
+        std::uint32_t held = nxGetWord(b + nxsbHeld);
+        std::uint32_t n = std::min(want, held);
+        next = nxGetCardinal(b + nxsbNext);
+        target->WriteBuffer(b + nxsbData, n);
+        want -= n;
+        if (want != 0 && (held != sbeCapacity || next == nxNoBlock)) RaiseNotBlobBlock(curNr);
+      }
+    }
+    return 0;
+  }
   // The blocks still wanted are fetched ahead in runs of up to 16 under one hold of the cache's
   // lock (one lock round trip a run instead of one a block) and handed out in the chain's order;
   // the bytes are written with the lock let go. A fetch ahead that fails is raised only when the
@@ -466,7 +520,7 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
     aheadCount = 0;
     aheadFailure = nullptr;
     const std::uint32_t blocks = std::min<std::uint32_t>(nxRun, (aWanted + sbeCapacity - 1) / sbeCapacity);
-    TnxBufferManagerLock g(bbeBlobFile->BufferManager());
+    TnxBufferManagerRun g(bbeBlobFile->BufferManager());
     TnxBlockNumber n = aFirst;
     while (aheadCount < blocks) {
       try {

@@ -71,6 +71,9 @@ class TnxSimpleBlobEngine : public TnxBaseBlobEngine {
   // grow or shrink the file (saves two lookups under the cache lock per block).
   void ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty, TnxBlockHold& aHold,
                      std::uint32_t aUsedBlocks = 0);
+  // Inside a read run: a later block of a chain, checked as ReadBlobBlock does, without a hold
+  // (valid until the run's next fetch). aUsedBlocks is the file's block count for aTrans.
+  PnxBlock PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, std::uint32_t aUsedBlocks);
   // A new block tagged with the engine's identifier, initialised as an empty BLOB block.
   void NewBlobBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockHold& aHold);
   // Gives blocks back to the file; each is read (and checked) for modification first.

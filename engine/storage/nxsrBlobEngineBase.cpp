@@ -11,12 +11,25 @@
 #include <vector>
 
 #include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseSegmentedBlobEngine.h"
 #include "engine/storage/nxseSimpleBlobEngine.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
+
+TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {
+  if (auto* ms = dynamic_cast<TnxMemoryStream*>(&aStream)) {
+    const std::int64_t end = ms->Position() + static_cast<std::int64_t>(aLen);
+    if (ms->Position() < 0 || end > INT32_MAX) return nullptr;
+    if (end > ms->Capacity()) ms->SetCapacity(static_cast<std::int32_t>(end));
+    return ms;
+  }
+  // A stream over the caller's buffer never grows: its writes are copies.
+  if (auto* ss = dynamic_cast<TnxStaticMemoryStream*>(&aStream)) return ss;
+  return nullptr;
+}
 
 namespace fs = std::filesystem;
 

@@ -113,6 +113,12 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
   TnxBlockAccess* bbeBlobFile;
 };
 
+// The stream a BLOB read may write to while it holds the cache's lock: one of the engine's
+// memory streams, first given room for aLen more bytes at its position, so that no write inside
+// the lock reaches the system. nullptr for any other stream (its writes may wait or call back)
+// and for a size a memory stream cannot reach.
+TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen);
+
 // Adds the BLOB kind to the kind list and registers "nx1xDefault" and "nx1xSimple" (done on
 // first use of the registry).
 void nxRegisterStandardBlobEngines();

@@ -353,12 +353,20 @@ TnxBufferManager::~TnxBufferManager() {
 
 std::int32_t TnxBufferManager::UnlockAll() {
   std::int32_t d = bmLockDepth;
+  if (tlRunOf == this) {
+    tlRunSuspended = this;
+    tlRunOf = nullptr;
+  }
   for (std::int32_t i = 0; i < d; ++i) Unlock();
   return d;
 }
 
 void TnxBufferManager::RelockAll(std::int32_t aDepth) {
   for (std::int32_t i = 0; i < aDepth; ++i) Lock();
+  if (tlRunSuspended == this) {
+    tlRunOf = this;
+    tlRunSuspended = nullptr;
+  }
 }
 
 TnxLSN TnxBufferManager::CurrentLSN() {
@@ -764,12 +772,32 @@ PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
     __builtin_prefetch(result);
     __builtin_prefetch(result + aFile->fiBlockSizeBytes);
     // Still under the same lock: one lock round trip less per fetch. The image is held, so
-    // it cannot be the one evicted.
-    if (MemoryIsShort() || HasExcess()) bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
+    // it cannot be the one evicted. A run trims once at its end.
+    if (!InRun()) TrimAfterRun();
   }
   return result;
 } catch (const std::bad_alloc&) {
   throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+PnxBlock TnxBufferManager::PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber) try {
+  if (!InRun())
+    throw EnxBaseFileException(DBIERR_INVALIDPARAM, std::string("INTERNAL: a block is peeked at outside a read run"));
+  TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+  if (!b) {
+    if (HasExcess()) bmRemoveExcessBlocks(false, false);
+    b = CreateImage(aFile, aBlockNumber, aFile->IsTemporary());
+  }
+  PnxBlock result = b->Bytes(aTrans, false);
+  __builtin_prefetch(result);
+  __builtin_prefetch(result + aFile->fiBlockSizeBytes);
+  return result;
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::TrimAfterRun() {
+  if (MemoryIsShort() || HasExcess()) bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
 }
 
 PnxBlock TnxBufferManager::AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,

@@ -313,6 +313,9 @@ public:
   // Hands out bytes for aTrans (its newest copy, a snapshot's older image, or the committed bytes);
   // adds a hold and sets the release method. Under the cache lock.
   PnxBlock Block(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxReleaseMethod& aReleaseMethod);
+  // The same bytes without a hold: valid only while the caller keeps the cache lock and fetches
+  // nothing else (a read run's peek).
+  PnxBlock Bytes(TnxBaseTransaction* aTrans, bool aMarkDirty);
   // The committed bytes, loaded when needed (no hold).
   PnxBlock CommittedBytes();
   void MakeDirty(TnxBaseTransaction* aTrans);
@@ -833,6 +836,10 @@ public:
   // transaction does not see.
   PnxBlock GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID, bool aMarkDirty,
                          TnxReleaseMethod& aReleaseMethod);
+  // Inside a read run (TnxBufferManagerRun) only: the block's bytes for reading with the format's
+  // check, without a hold. They stay valid until the run fetches another block or ends, so the
+  // caller reads what it needs of them first.
+  PnxBlock PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID);
   void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock);
   std::unique_ptr<TnxBaseFileHeaderAccess> HeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty);
   bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
@@ -1107,6 +1114,11 @@ public:
   // Lets the lock go completely (a disk read, a wait for one) and takes it back as deep as before.
   std::int32_t UnlockAll();
   void RelockAll(std::int32_t aDepth);
+  // Whether this thread is inside a read run of this cache (TnxBufferManagerRun): it holds the
+  // lock, so the fetches of the run take it no further, and the cache is trimmed at the run's end.
+  bool InRun() const { return tlRunOf == this; }
+  // The trim a fetch does after it, for a run's end: the run's blocks are still held.
+  void TrimAfterRun();
   // The machine's memory as the quotas see it (tests give a machine of their own).
   virtual void GetMemoryStatus(TnxMemoryStatus& aStatus);
 
@@ -1115,6 +1127,8 @@ public:
   void RemoveFile(TnxBaseFile* aFile);
   PnxBlock GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                     TnxReleaseMethod& aReleaseMethod);
+  // A read run's fetch without a hold (TnxBlockAccess::PeekBlock); raises outside a run.
+  PnxBlock PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber);
   PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                     TnxReleaseMethod& aReleaseMethod);
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
@@ -1224,6 +1238,11 @@ private:
   friend struct TnxBufferManagerTestAccess;
   TnxPadlock bmPadlock{true};
   std::int32_t bmLockDepth = 0;  // depth of the holder's locks
+  // The cache whose read run this thread is in; while a disk read lets the lock go, the run
+  // waits in tlRunSuspended, so that nothing in between skips the lock.
+  static inline thread_local const TnxBufferManager* tlRunOf = nullptr;
+  static inline thread_local const TnxBufferManager* tlRunSuspended = nullptr;
+  friend class TnxBufferManagerRun;
   std::string bmTempDir;
   std::unique_ptr<TnxBaseTempStorage> bmTempStore;
   // Storages replaced by a new size: files and stored images may still use them, so they live
@@ -1294,13 +1313,48 @@ private:
 // Holds the buffer manager's lock for a scope.
 class TnxBufferManagerLock {
 public:
-  explicit TnxBufferManagerLock(TnxBufferManager* aBufMgr) : FBufMgr(aBufMgr) { FBufMgr->Lock(); }
-  ~TnxBufferManagerLock() { FBufMgr->Unlock(); }
+  // Inside a read run of the same cache the thread holds the lock already: no round trip.
+  explicit TnxBufferManagerLock(TnxBufferManager* aBufMgr) : FBufMgr(aBufMgr->InRun() ? nullptr : aBufMgr) {
+    if (FBufMgr) FBufMgr->Lock();
+  }
+  ~TnxBufferManagerLock() {
+    if (FBufMgr) FBufMgr->Unlock();
+  }
   TnxBufferManagerLock(const TnxBufferManagerLock&) = delete;
   TnxBufferManagerLock& operator=(const TnxBufferManagerLock&) = delete;
 
 private:
   TnxBufferManager* FBufMgr;
+};
+
+// A read run: one hold of the cache's lock over a series of block fetches for reading (the
+// blocks of a BLOB). The fetches inside take the lock no further and leave the trim of the cache
+// to the run's end, when the fetched blocks are still held; a disk read inside lets the lock go
+// as a fetch alone does. Fetches for a change do not belong in a run.
+class TnxBufferManagerRun {
+public:
+  explicit TnxBufferManagerRun(TnxBufferManager* aBufMgr)
+      : FBufMgr(aBufMgr->InRun() ? nullptr : aBufMgr), FOuter(TnxBufferManager::tlRunOf) {
+    if (!FBufMgr) return;
+    FBufMgr->Lock();
+    TnxBufferManager::tlRunOf = FBufMgr;
+  }
+  ~TnxBufferManagerRun() {
+    if (!FBufMgr) return;
+    try {
+      FBufMgr->TrimAfterRun();
+    } catch (...) {
+      // The trim is the cache's housekeeping: the next fetch outside a run does it again.
+    }
+    TnxBufferManager::tlRunOf = FOuter;
+    FBufMgr->Unlock();
+  }
+  TnxBufferManagerRun(const TnxBufferManagerRun&) = delete;
+  TnxBufferManagerRun& operator=(const TnxBufferManagerRun&) = delete;
+
+private:
+  TnxBufferManager* FBufMgr;
+  const TnxBufferManager* FOuter;
 };
 
 }  // namespace korvi

@@ -456,6 +456,12 @@ PnxBlock TnxBlockAccess::GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBl
   return b;
 }
 
+PnxBlock TnxBlockAccess::PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID) {
+  PnxBlock b = baFile->fiBufMgr->PeekBlock(baFile, aTrans, aBlockNumber);
+  baFile->fiHeaderAccessFactory->VerifyID(b, aBlockNumber, aID);
+  return b;
+}
+
 PnxBlock TnxBlockAccess::GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
                                        bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
   // The lock is recursive: the check and the fetch inside take it again without a round trip,

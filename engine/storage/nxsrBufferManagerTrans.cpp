@@ -83,6 +83,14 @@ PnxBlock TnxReadOnlyBlock::CommittedBytes() {
 }
 
 PnxBlock TnxReadOnlyBlock::Block(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
+  PnxBlock result = Bytes(aTrans, aMarkDirty);
+  robRefCount.fetch_add(1);
+  aReleaseMethod = TnxReleaseMethod();
+  aReleaseMethod.FBlock = this;
+  return result;
+}
+
+PnxBlock TnxReadOnlyBlock::Bytes(TnxBaseTransaction* aTrans, bool aMarkDirty) {
   PnxBlock result = nullptr;
   if (aTrans && aTrans == robTrans && robBlockListTail) {
     result = robBlockListTail->mbGetBlock(aMarkDirty);
@@ -99,9 +107,6 @@ PnxBlock TnxReadOnlyBlock::Block(TnxBaseTransaction* aTrans, bool aMarkDirty, Tn
     }
     if (!result) result = CommittedBytes();
   }
-  robRefCount.fetch_add(1);
-  aReleaseMethod = TnxReleaseMethod();
-  aReleaseMethod.FBlock = this;
   return result;
 }
 

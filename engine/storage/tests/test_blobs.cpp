@@ -632,6 +632,67 @@ TEST_P(BothEngines, HundredMegabytesInPieces) {
   t->Commit();
 }
 
+// Reads into the engine's memory streams copy straight from the cache under its lock, reads into
+// other streams hold each block: both give the same bytes for pieces that start and end inside
+// blocks, over blocks the transaction has changed, blocks never read since the table opened and
+// blocks the cache had to give back during the read, and a memory stream keeps what it held.
+TEST_P(BothEngines, ReadsIntoEveryKindOfStreamAgreeAcrossChangedAndUncachedBlocks) {
+  TBlobTable T(GetParam());
+  constexpr std::uint32_t kTotal = 3u << 20;
+  std::vector<std::uint8_t> model = Bytes(kTotal, 21);
+  std::int64_t nr = 0;
+  {
+    auto t = T.Db->Begin(false);
+    nr = T.Add(t.get());
+    T.Write(t.get(), nr, 0, model);
+    t->Commit();
+  }
+  T.Reopen();
+  // A cache of 1 MiB: a whole read must give blocks back on its way.
+  T.Db->BufMgr.SetMaxRAM(1);
+  auto t = T.Db->Begin(false);
+  // Only a middle piece comes into the cache; then changes inside it and in blocks never read.
+  ASSERT_EQ(T.Read(t.get(), nr, 100000, 50000),
+            std::vector<std::uint8_t>(model.begin() + 100000, model.begin() + 150000));
+  for (std::uint32_t off : {120000u, 2000000u}) {
+    std::vector<std::uint8_t> patch = Bytes(9000, off);
+    T.Write(t.get(), nr, off, patch);
+    std::copy(patch.begin(), patch.end(), model.begin() + off);
+  }
+  struct TCase {
+    std::uint32_t Offset, Len;
+  };
+  const TCase cases[] = {{0, kTotal}, {1, 5000}, {4000, 200000}, {119999, 9002}, {2000000, 1000000}, {kTotal - 3, 10}};
+  for (const TCase& c : cases) {
+    const std::uint32_t end = std::min(kTotal, c.Offset + c.Len);
+    const std::vector<std::uint8_t> want(model.begin() + c.Offset, model.begin() + end);
+    TnxMemoryStream ms;
+    ms.WriteBuffer("head", 4);
+    ASSERT_EQ(T.Engine->Read(t.get(), nr, c.Offset, c.Len, nullptr, ms), 0);
+    ASSERT_EQ(ms.Size(), std::int64_t(4 + want.size())) << c.Offset;
+    EXPECT_EQ(std::memcmp(ms.Memory(), "head", 4), 0);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), ms.Memory() + 4)) << c.Offset << " " << c.Len;
+    TnxAnsiStringStream ss;
+    ASSERT_EQ(T.Engine->Read(t.get(), nr, c.Offset, c.Len, nullptr, ss), 0);
+    EXPECT_EQ(ss.DataString(), std::string(want.begin(), want.end())) << c.Offset << " " << c.Len;
+  }
+  // A stream over a buffer of the caller's: a read that fits, and one that does not, which fails
+  // with the stream's error once the buffer is full and leaves the cache's run behind it.
+  for (std::uint32_t len : {70000u, 90000u}) {
+    std::vector<std::uint8_t> buf(70000);
+    TnxStaticMemoryStream fixed(buf.data(), std::int32_t(buf.size()));
+    if (len <= buf.size()) {
+      ASSERT_EQ(T.Engine->Read(t.get(), nr, 110000, len, nullptr, fixed), 0);
+    } else {
+      EXPECT_THROW(T.Engine->Read(t.get(), nr, 110000, len, nullptr, fixed), EWriteError);
+    }
+    EXPECT_FALSE(T.Db->BufMgr.InRun());
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), model.begin() + 110000)) << len;
+  }
+  t->Rollback();
+  T.Engine->Rollback(t.get());
+}
+
 // Random bytes of the engine's blocks damaged on disk: every operation either works or is refused
 // with an engine error, and none runs into the deadline (a walk that never ends).
 TEST_P(BothEngines, RandomDamageIsRefusedNotFollowed) {
