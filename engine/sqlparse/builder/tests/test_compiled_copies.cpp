@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/builder/tests/StatementTestKit.h"
@@ -208,6 +209,41 @@ TEST_F(CompiledCopies, AnEngineInTheUsersProcessTakesFolderAliases) {
   EXPECT_EQ(path, elsewhere.Path);
   EXPECT_EQ(Exec("DROP ALIAS Zelen2"), "");
   EXPECT_NE(Session->AliasGetPath("Zelen2", path), 0u);
+}
+
+TEST_F(CompiledCopies, SqlFiltersOfATableCursorReadNotEqualAndKnowTheirColumns) {
+  auto t = Open("Stromy");
+  auto names = [&]() {
+    std::vector<std::string> v;
+    for (bool ok = t->First(); ok; ok = t->Next()) v.push_back(t->FieldNC(1)->GetValue().AsString());
+    return v;
+  };
+  struct TCase {
+    const char16_t* Filter;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {u"Obvod != 80", {"buk", "lípa"}},
+      {u"Obvod!=80 AND Druh!='lípa'", {"buk"}},
+      {u"NOT Obvod != 80", {"dub"}},
+      {u"Cena <> 10.5", {"lípa"}},
+  };
+  for (const TCase& c : cases) {
+    TnxSqlFilterDescriptor filter(c.Filter);
+    TnxFilterID id = 0;
+    ASSERT_EQ(t->Cursor()->FilterAddCustom(&filter, id), 0u) << LastMessage();
+    ASSERT_EQ(t->Cursor()->FilterActivate(id), 0u) << LastMessage();
+    EXPECT_EQ(names(), c.Names) << Utf16ToUtf8(c.Filter);
+    ASSERT_EQ(t->Cursor()->FilterRemove(id), 0u);
+  }
+  // A name that is no column is refused when the filter is made, also beside known ones; the
+  // cursor goes on unfiltered.
+  for (const char16_t* bad : {u"Obvood = 80", u"Obvod = 80 OR Nic IS NULL", u"UPPER(Drruh) = 'BUK'"}) {
+    TnxSqlFilterDescriptor filter(bad);
+    TnxFilterID id = 0;
+    EXPECT_EQ(t->Cursor()->FilterAddCustom(&filter, id), 10038u) << Utf16ToUtf8(bad);  // "Invalid field name."
+    EXPECT_NE(LastMessage().find("Filtr: neznámé pole"), std::string::npos) << LastMessage();
+  }
+  EXPECT_EQ(names().size(), 3u);
 }
 
 TEST_F(CompiledCopies, TextAndStoredFormsGiveTheSameTree) {
