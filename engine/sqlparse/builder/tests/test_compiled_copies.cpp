@@ -126,6 +126,15 @@ TEST_F(CompiledCopies, LikeTakesTheColumnsOfATableWhereItIsWritten) {
   EXPECT_FALSE(Exists("Chybna"));
 }
 
+TEST_F(CompiledCopies, RoutinesThatCopyMustSayTheyChangeData) {
+  const std::string reads = Exec("CREATE PROCEDURE Zalohuj() READS SQL DATA BEGIN SELECT Id INTO Zaloha FROM Stromy; END");
+  EXPECT_NE(reads.find("MODIFIES SQL DATA"), std::string::npos) << reads;
+  ASSERT_EQ(Exec("CREATE PROCEDURE Zalohuj() MODIFIES SQL DATA BEGIN SELECT Id INTO Zaloha FROM Stromy; END"), "");
+  ASSERT_EQ(Exec("CALL Zalohuj()"), "");
+  EXPECT_EQ(Rows("Zaloha"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_NE(Exec("CALL Zalohuj()").find("už existuje"), std::string::npos);
+}
+
 TEST_F(CompiledCopies, TemporaryTablesStayWithTheirSession) {
   ASSERT_EQ(Exec("CREATE LOCAL TEMPORARY TABLE ##Moje (A INT); INSERT INTO ##Moje VALUES (1);"
                  "CREATE GLOBAL TEMPORARY TABLE ###Spolecna (B INT); INSERT INTO ###Spolecna VALUES (2)"),
