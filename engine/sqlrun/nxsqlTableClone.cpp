@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrAbstractServer.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "rtl/Format.h"

@@ -1,7 +1,11 @@
 // Tables made from other tables: CREATE TABLE ... AS (query) copies a query's result under a new
 // name, a LIKE clause takes the columns of an existing table into a definition.
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/base/nxsdDefaultValueDescriptors.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "rtl/Format.h"
 
