@@ -415,6 +415,9 @@ private:
 // own, in memory), "###x" or "<x>" a global temporary table of the server (in memory), else a
 // lasting table. "#x" names are the SQL layer's own temporary tables and never reach the server.
 TnxTableScope nxSqlTableScopeOfName(const std::string& aName);
+// A table may not take the name of a view of its database: the view would be read in its place
+// (names of temporary tables are never views).
+void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName);
 
 // A new proxy for a server database (owned by the caller, given back with nxSqlReleaseDatabaseProxy).
 TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase* aDatabase, std::int32_t aLCID,

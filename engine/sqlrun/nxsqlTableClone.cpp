@@ -7,6 +7,7 @@
 
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrAbstractServer.h"
+#include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "rtl/Format.h"
 
@@ -18,6 +19,13 @@ TnxTableScope nxSqlTableScopeOfName(const std::string& aName) {
   return tsPersistent;
 }
 
+void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName) {
+  if (aName.empty() || aName[0] == '#' || aDb->Mode() == dmDisabled) return;
+  if (aDb->PsmDictionary()->Exists(pkView, aName))
+    throw EnxInternalSQLException(DBIERR_TABLEEXISTS,
+                                  Format("Pohled \"%s\" už existuje: tabulka se nemůže jmenovat stejně", aName));
+}
+
 void TnxSqlTableProxy::CloneTable(const std::string& aTargetDatabase, const std::string& aNewTableName, bool aCopyData,
                                   const std::vector<std::string>& aNewColumnNames, bool aThinCopy) {
   if (!aThinCopy)
@@ -26,6 +34,7 @@ void TnxSqlTableProxy::CloneTable(const std::string& aTargetDatabase, const std:
   // An existing table is never replaced: the statement that names it would destroy its rows.
   if (target->TableExists(aNewTableName, ""))
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", aNewTableName));
+  nxSqlCheckNoViewNamed(target, aNewTableName);
 
   std::vector<TnxSqlFieldProxy*> sources;
   for (const auto& f : FFields)

@@ -114,6 +114,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   const std::string name = TableNameStr();
   if (db->TableExists(name, ""))
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje%s", name, TableNameLocation()));
+  nxSqlCheckNoViewNamed(db, name);
   if (FSubQuery) return ExecuteQueryForm(db, Context);
   if (ElementList.empty() && CloneNames.empty())
     throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá žádný sloupec", name));

@@ -100,6 +100,14 @@ TEST_F(CompiledCopies, RefusedCopiesLeaveNoTable) {
       EXPECT_FALSE(Exists(c.Table)) << c.Text;
     }
   }
+  // Nor may a table take the name of a view, which would be read in its place.
+  ASSERT_EQ(Exec("CREATE VIEW Pohled AS SELECT Id FROM Stromy"), "");
+  for (const char* text : {"SELECT Id INTO Pohled FROM Stromy", "CREATE TABLE Pohled AS (SELECT Id FROM Stromy) WITH DATA",
+                           "CREATE TABLE Pohled (A INT)"}) {
+    const std::string error = Exec(text);
+    EXPECT_NE(error.find("Pohled \"Pohled\" už existuje"), std::string::npos) << text << ": " << error;
+  }
+  EXPECT_FALSE(Exists("Pohled"));
   // The table that was there keeps its only row.
   EXPECT_EQ(Rows("Obsazena"), (std::vector<std::string>{"7"}));
 }
