@@ -601,6 +601,9 @@ private:
   std::unique_ptr<TnxServerDataDict> srtDictionary;
   std::unique_ptr<TnxBaseStreamEngine> srtStreamEngine;
   bool srtRegistered = false;
+  // The key under which the folder holds the table: a database's own temporary table is kept
+  // apart from every name, so that only its database (through its own map) reaches it.
+  std::string srtFolderKey;
 };
 
 // Reads a table file's own log sequence number (8 bytes at offset 8); 0 when it cannot be read.

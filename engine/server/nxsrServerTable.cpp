@@ -408,7 +408,10 @@ std::string TnxServerRootTable::ExtractPassword() {
 
 void TnxServerRootTable::srtRegisterInFolder() {
   TnxPadlockGuard g(srtFolder->sfTablesPadlock);
-  auto [it, added] = srtFolder->sfTables.emplace(nxTableKey(srtName), this);
+  srtFolderKey = nxTableKey(srtName);
+  if (srtTableScope == tsTempDatabase)
+    srtFolderKey += "\x01" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+  auto [it, added] = srtFolder->sfTables.emplace(srtFolderKey, this);
   if (!added && it->second != this)
     throw EnxServerEngineException(DBIERR_TABLEOPEN, std::string("Table \"%s\" is open already"), TVarRecs{srtName});
   if (!srtRegistered && srtTableScope != tsPersistent) srtFolder->sfInMemoryCount.fetch_add(1);
@@ -417,7 +420,7 @@ void TnxServerRootTable::srtRegisterInFolder() {
 
 void TnxServerRootTable::srtUnregisterFromFolder() {
   TnxPadlockGuard g(srtFolder->sfTablesPadlock);
-  auto it = srtFolder->sfTables.find(nxTableKey(srtName));
+  auto it = srtFolder->sfTables.find(srtFolderKey.empty() ? nxTableKey(srtName) : srtFolderKey);
   if (it != srtFolder->sfTables.end() && it->second == this) srtFolder->sfTables.erase(it);
   if (srtRegistered && srtTableScope != tsPersistent) srtFolder->sfInMemoryCount.fetch_sub(1);
   srtRegistered = false;

@@ -178,7 +178,8 @@ public:
   explicit TnxSqlSELECT(TnxSqlNode* AParent);
   ~TnxSqlSELECT() override;
 
-  std::int32_t StreamVersion() override { return 2; }
+  // 3: the target of SELECT INTO follows the clauses.
+  std::int32_t StreamVersion() override { return 3; }
   bool IsSelectNode() override { return true; }
 
   TnxSqlSelectionList* SelectionList() const { return FSelectionList; }
@@ -198,6 +199,9 @@ public:
   TnxSqlOrderList* ReleaseOrderList();
 
   bool FDistinct = false;
+  // SELECT INTO: the table the rows are copied into, and its database ("" for the statement's).
+  std::string FTargetTableStr;
+  std::string FTargetDatabaseStr;
   // TOP count and 1-based start as literals (-1: none), count as a percentage.
   std::int32_t FFixedLimitInt = -1;
   std::int32_t FFixedLimitStart = -1;
@@ -267,6 +271,8 @@ private:
   // The base table's own cursor for a query that may hand it out for edits (nil, with the reason
   // in the statement log, when it may not).
   std::unique_ptr<TnxSqlTableProxy> TryLiveResult(TnxSqlContext* Context);
+  // SELECT INTO: the result is copied into a new table (nxsqlTableExpInto.cpp).
+  TnxErrorCode ExecuteInto(TnxSqlContext* Context, TnxAbstractCursor*& aCursor, std::int32_t& RecordsRead);
   // How the visible columns compare for DISTINCT.
   std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
@@ -298,6 +304,8 @@ private:
   std::int32_t FLastGeneration = -1;
   std::int64_t FLastRecordsRead = -1;
   bool Binding = false;
+  // Set while SELECT INTO runs its own query: elsewhere a query with INTO is refused.
+  bool FIntoRunning = false;
   // x IN (query) of a query that is not correlated: its integer or text values hashed once per
   // result (Null kept apart), so that each outer row costs a look-up instead of a scan.
   // A run for EXISTS, and whether the rows held are only the first ones (another use runs again).

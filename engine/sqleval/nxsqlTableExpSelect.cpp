@@ -348,6 +348,9 @@ bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) const {
 }
 
 TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNeedData) {
+  // Rows copied into a table are the statement's effect, not a value of a query around it.
+  if (aNeedData && !FTargetTableStr.empty() && !FIntoRunning)
+    throw EnxInternalSQLException("\"INTO\" cannot be used in this context");
   if (!IsBound() || !FResultTable) Bind(!aNeedData, Context);
   if (aNeedData && NeedsRun(Context)) {
     HaveData = false;
@@ -662,6 +665,7 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
 TnxErrorCode TnxSqlSELECT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                                    std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
   (void)RowsAffected;
+  if (!FTargetTableStr.empty()) return ExecuteInto(Context, aCursor, RecordsRead);
   if (aLiveResult && !FIsDependent) {
     if (std::unique_ptr<TnxSqlTableProxy> live = TryLiveResult(Context)) {
       if (aCursor) TnxAbstractServerObject::Close(aCursor);
@@ -891,6 +895,8 @@ void TnxSqlSELECT::Assign(TnxSqlNode* Source) {
   fLimitIntExp = nxSqlCloneOf(s->fLimitIntExp, this);
   fLimitStartExp = nxSqlCloneOf(s->fLimitStartExp, this);
   FLimitPercent = s->FLimitPercent;
+  FTargetTableStr = s->FTargetTableStr;
+  FTargetDatabaseStr = s->FTargetDatabaseStr;
   TnxSqlSelectionList* written = s->fOrigSelectionList ? s->fOrigSelectionList : s->FSelectionList;
   FSelectionList = static_cast<TnxSqlSelectionList*>(written->Clone(this));
   FTableRefList = static_cast<TnxSqlTableRefList*>(s->FTableRefList->Clone(this));
@@ -909,6 +915,8 @@ TnxSqlNode* TnxSqlSELECT::Clone(TnxSqlNode* AParent) {
 bool TnxSqlSELECT::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlSELECT*>(ANode);
   if (!s || s->FDistinct != FDistinct) return false;
+  if (!nxSqlSameText(FTargetTableStr, s->FTargetTableStr) || !nxSqlSameText(FTargetDatabaseStr, s->FTargetDatabaseStr))
+    return false;
   // Queries that differ only in their TOP give different rows.
   if (s->FFixedLimitInt != FFixedLimitInt || s->FFixedLimitStart != FFixedLimitStart ||
       s->FLimitPercent != FLimitPercent || !NodesIdentical(fLimitIntExp, s->fLimitIntExp) ||
@@ -939,6 +947,8 @@ std::string TnxSqlSELECT::ToString() {
     if (list->Selection(i)->IsWildcard(table) && !table.empty()) item = " " + nxSqlQuotedName(table) + ".*";
     s += (i ? "," : "") + item;
   }
+  if (!FTargetTableStr.empty()) s += " INTO " + (FTargetDatabaseStr.empty() ? std::string() : nxSqlQuotedName(FTargetDatabaseStr) + ".") +
+         nxSqlQuotedName(FTargetTableStr);
   if (FTableRefList->Count() > 0) {
     s += " FROM";
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) s += (i ? "," : "") + FTableRefList->Item(i)->ToString();
@@ -979,6 +989,8 @@ void TnxSqlSELECT::SaveToStream(TnxSqlPSMWriter& Stream) {
   nxSqlWriteOptNode(Stream, FGroupColumnList);
   nxSqlWriteOptNode(Stream, FCondExpHaving);
   nxSqlWriteOptNode(Stream, FOrderList);
+  Stream.WriteLString(FTargetTableStr);
+  Stream.WriteLString(FTargetDatabaseStr);
 }
 
 void TnxSqlSELECT::LoadFromStream(TnxSqlPSMReader& Stream) {
@@ -996,6 +1008,12 @@ void TnxSqlSELECT::LoadFromStream(TnxSqlPSMReader& Stream) {
   FGroupColumnList = nxSqlReadOptNodeOf<TnxSqlGroupColumnList>(Stream, this);
   FCondExpHaving = nxSqlReadOptNodeOf<TnxSqlCondExp>(Stream, this);
   FOrderList = nxSqlReadOptNodeOf<TnxSqlOrderList>(Stream, this);
+  FTargetTableStr.clear();
+  FTargetDatabaseStr.clear();
+  if (Stream.Version() > 2) {
+    FTargetTableStr = Stream.ReadLString();
+    FTargetDatabaseStr = Stream.ReadLString();
+  }
 }
 
 }  // namespace korvi

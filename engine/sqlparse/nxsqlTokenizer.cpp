@@ -78,7 +78,10 @@ bool TnxSQLTokenizer::ScanIdentifier() {
   const char16_t c = CurChar();
   if (CurPtr >= EndPtr || !(IsLetter(c) || c == u'@')) return false;
   NextChar();
-  while (CurPtr < EndPtr && (IsLetter(*CurPtr) || IsDigit(*CurPtr) || *CurPtr == u'@')) NextChar();
+  // "!=" ends a name: "a!=1" compares, as the filters of the access layer write it.
+  while (CurPtr < EndPtr && (IsLetter(*CurPtr) || IsDigit(*CurPtr) || *CurPtr == u'@') &&
+         !(*CurPtr == u'!' && PeekChar(1) == u'='))
+    NextChar();
   return true;
 }
 
@@ -266,6 +269,13 @@ int TnxSQLTokenizer::Dispatch(bool aIncludeComments, bool aIncludeWhitespace) {
     case u'>':
       NextChar();
       return AcceptChar(u'=') ? tkGreaterEqual : tkGreater;
+    case u'!':
+      // "!=" is "<>"; a "!" before anything else begins a name.
+      if (PeekChar(1) == u'=') {
+        Advance(2);
+        return tkNotEqual;
+      }
+      break;
     case u'|':
       if (PeekChar(1) != u'|') return kFail;
       Advance(2);

@@ -335,8 +335,10 @@ void TnxSqlStatement::PrepareDestroy() {
 }
 
 TnxSqlDatabaseProxy* TnxSqlStatement::DatabaseProxy() {
-  if (!sqsDatabaseProxy)
+  if (!sqsDatabaseProxy) {
     sqsDatabaseProxy = nxSqlDatabaseProxyFor(asDatabase, sqsSqlEngine->LCID(), sqsSqlEngine->DictionaryMode());
+    sqsDatabaseProxy->SetAllowFolderPaths(sqsSqlEngine->AllowFolderPaths());
+  }
   return sqsDatabaseProxy;
 }
 

@@ -74,6 +74,11 @@ public:
   // part of the settings stream and never written to a log.
   std::string SystemPassword() const;
   void SetSystemPassword(const std::string& aValue);
+  // Whether statements may name folder paths (a database by path, an alias to a folder). Only
+  // an engine embedded in the user's own process turns it on; a server never does, so that a
+  // client cannot steer which files of the server's machine are opened. Not part of the settings.
+  bool AllowFolderPaths() const { return FAllowFolderPaths; }
+  void SetAllowFolderPaths(bool v) { FAllowFolderPaths = v; }
   std::int32_t LCID() const { return FLCID; }
   void SetLCID(std::int32_t v) { FLCID = v; }
   std::int32_t StatementCount();
@@ -103,6 +108,7 @@ private:
   std::string sqeSQLScriptFolder = "SQLScripts";
   TnxSqlPSMDictionaryMode sqeDictionaryMode = dmPersistant;
   std::int32_t FLCID = 2048;
+  bool FAllowFolderPaths = false;
 };
 
 class TnxSqlStatement : public TnxAbstractStatement {

@@ -760,6 +760,8 @@ void TnxSqlDatabaseProxy::CreateTable(
   }
   TnxSqlAbstractDatabase* db = ServerDatabase();
   if (!db) throw EnxSqlDatabaseProxyException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  // A temporary name keeps its table in memory and to its scope, whatever the caller asked.
+  if (aTableScope == tsPersistent) aTableScope = nxSqlTableScopeOfName(aTableName);
   TnxErrorCode r = db->TableBuild(false, aTableName, aTableKey, dict.get(), aTableScope, true);
   if (r != 0)
     throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker() + " (Tablename: " + aTableName + ")");

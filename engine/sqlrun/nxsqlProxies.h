@@ -417,6 +417,14 @@ private:
   friend TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase*, std::int32_t, TnxSqlPSMDictionaryMode);
 };
 
+// The scope a table name asks for: "##x" a temporary table of the server database (its session's
+// own, in memory), "###x" or "<x>" a global temporary table of the server (in memory), else a
+// lasting table. "#x" names are the SQL layer's own temporary tables and never reach the server.
+TnxTableScope nxSqlTableScopeOfName(const std::string& aName);
+// A table may not take the name of a view of its database: the view would be read in its place
+// (names of temporary tables are never views).
+void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName);
+
 // A new proxy for a server database (owned by the caller, given back with nxSqlReleaseDatabaseProxy).
 TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase* aDatabase, std::int32_t aLCID,
                                            TnxSqlPSMDictionaryMode aMode);
@@ -530,6 +538,13 @@ public:
   TnxSqlTableProxy* CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin, bool aCopyBlobs,
                                 bool aIsView);
   TnxSqlTableProxy* RenameColumns(const std::vector<std::string>& NewNameList, bool aIsView);
+  // A new table in the database aTargetDatabase ("" for this one) with this table's visible
+  // columns (named by aNewColumnNames when given; no descriptions, all nullable) and, with
+  // aCopyData, its rows; aThinCopy is the only form: no index or reference is copied. A table of
+  // the name that exists already is refused, and a copy that fails removes the new table again
+  // (nxsqlTableClone.cpp).
+  void CloneTable(const std::string& aTargetDatabase, const std::string& aNewTableName, bool aCopyData,
+                  const std::vector<std::string>& aNewColumnNames, bool aThinCopy);
   // Rows equal to their predecessor in every column (two nulls are equal) are left out; the table
   // must be in an order that puts equal rows together (IsPresorted).
   TnxSqlTableProxy* CopyUnique(TnxSqlContext* Context, TnxObject* aOwner, bool CaseSensitive, bool aCopyBlobs,

@@ -4,9 +4,12 @@
 
 #include "engine/sqlparse/builder/nxsqlBuildConditions.h"
 
+#include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
+#include "engine/storage/nxsrRefIntegrityEngine.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 
@@ -24,6 +27,26 @@ TnxSqlCondExp* ConditionsCompiled(const WideString& aText, std::unique_ptr<TnxSq
   } catch (const EnxInternalSQLException&) {
     throw EnxInternalSQLException("Text podmínky musí být právě jedna podmínka: " + Utf16ToUtf8(aText));
   }
+}
+
+// Every name of a filter must be a column of the record: a misspelt name is refused when the
+// filter is made, as the access layer's own translation refuses it, never a filter that quietly
+// matches nothing. Sub-queries keep their own names.
+void ConditionsCheckNames(TnxSqlCondExp* aCondition, TnxSqlContext& aContext) {
+  std::string unknown;
+  aCondition->Traverse(
+      [&](TnxSqlNode* aNode, void*) {
+        auto* f = dynamic_cast<TnxSqlFieldRef*>(aNode);
+        if (!f || !unknown.empty()) return;
+        try {
+          f->GetType(&aContext);
+        } catch (const Exception&) {
+          unknown = f->FieldNameStr();
+        }
+      },
+      nullptr, false);
+  if (!unknown.empty())
+    throw EnxSqlFilterEngineException(DBIERR_INVALIDFIELDNAME, "Filtr: neznámé pole " + nxSqlUnquote(unknown));
 }
 
 class TnxSqlCheckStatement : public TnxBaseSqlCheckStatement {
@@ -63,6 +86,7 @@ public:
       return i < 0 ? -1 : i;
     };
     FContext.ExternalColumnGetter = [this](std::int32_t aIndex) { return GetExternalColumn(aIndex); };
+    ConditionsCheckNames(FCondition, FContext);
   }
   // A record is in the filter only when the condition is true.
   bool Evaluate() override {

@@ -113,6 +113,11 @@ protected:
   static void AddReferencedColumn(TnxSqlTableConstraint* aKey, const std::string& aName);
   // The new name of a RENAME clause just passed (its name, then IGNORE or RESTRICT).
   void TakeRename(TnxSqlALTERTABLE* aAlter);
+  // Copies, temporary tables and aliases (nxsqlBuildDdlMore.cpp). aScope is the token of GLOBAL or
+  // LOCAL before TEMPORARY (0 without): the name must carry the prefix of that kind of table.
+  void CheckTemporaryTableName(int aScope, const std::string& aName, int aAt) const;
+  // A LIKE clause of a table definition: its columns come before the element that follows it.
+  static void AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond);
 
   TnxSqlBlock* FBlock = nullptr;
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).

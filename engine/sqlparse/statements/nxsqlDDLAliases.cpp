@@ -26,24 +26,27 @@ bool TnxSqlCREATEALIAS::Equals(TnxSqlNode* ANode) {
   if (!nxSqlSameClass(this, ANode)) return false;
   auto* s = static_cast<TnxSqlCREATEALIAS*>(ANode);
   return nxSqlSameText(AliasNameStr(), s->AliasNameStr()) && nxSqlSameText(AliasPathStr(), s->AliasPathStr()) &&
-         FEnforce == s->FEnforce;
+         FEnforce == s->FEnforce && FInMemory == s->FInMemory;
 }
 
 std::string TnxSqlCREATEALIAS::ToString() {
-  return "CREATE ALIAS " + AliasNameStr() + " FROM " + (FInMemory ? std::string("MEMORY") : AliasPathStr()) +
-         (FEnforce ? " ENFORCE" : "");
+  return "CREATE ALIAS " + nxSqlQuotedName(AliasNameStr()) + " FROM " +
+         (FInMemory ? std::string("MEMORY") : nxSqlQuotedString(AliasPathStr())) + (FEnforce ? " ENFORCE" : "");
 }
 
 void TnxSqlCREATEALIAS::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteLString(AliasNameStr());
   Stream.WriteLString(AliasPathStr());
   Stream.WriteBool(FEnforce);
+  Stream.WriteBool(FInMemory);
 }
 
 void TnxSqlCREATEALIAS::LoadFromStream(TnxSqlPSMReader& Stream) {
   FAliasName.Load(Stream.ReadLString());
   FAliasPath.Load(Stream.ReadLString());
   FEnforce = Stream.ReadBool();
+  // An older form knew no MEMORY: its empty path stood for it.
+  FInMemory = Stream.Version() > 1 ? Stream.ReadBool() : AliasPathStr().empty();
 }
 
 // ---- DROP ALIAS and ALTER ALIAS -------------------------------------------------------------------------
@@ -63,7 +66,22 @@ TnxSqlNode* TnxSqlDROPALIAS::Clone(TnxSqlNode* AParent) {
 
 bool TnxSqlDROPALIAS::Equals(TnxSqlNode* ANode) {
   return nxSqlSameClass(this, ANode) &&
-         nxSqlSameText(AliasNameStr(), static_cast<TnxSqlDROPALIAS*>(ANode)->AliasNameStr());
+         nxSqlSameText(AliasNameStr(), static_cast<TnxSqlDROPALIAS*>(ANode)->AliasNameStr()) &&
+         fCheckExists == static_cast<TnxSqlDROPALIAS*>(ANode)->fCheckExists;
+}
+
+std::string TnxSqlDROPALIAS::ToString() {
+  return std::string("DROP ALIAS ") + (fCheckExists ? "IF EXISTS " : "") + nxSqlQuotedName(AliasNameStr());
+}
+
+void TnxSqlDROPALIAS::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteLString(AliasNameStr());
+  Stream.WriteBool(fCheckExists);
+}
+
+void TnxSqlDROPALIAS::LoadFromStream(TnxSqlPSMReader& Stream) {
+  FAliasName.Load(Stream.ReadLString());
+  fCheckExists = Stream.Version() > 1 && Stream.ReadBool();
 }
 
 void TnxSqlALTERALIAS::Assign(TnxSqlNode* Source) {
@@ -73,6 +91,7 @@ void TnxSqlALTERALIAS::Assign(TnxSqlNode* Source) {
   FAliasNewName.Load(s->AliasNewNameStr());
   FAliasPath.Load(s->AliasPathStr());
   FEnforce = s->FEnforce;
+  FInMemory = s->FInMemory;
 }
 
 TnxSqlNode* TnxSqlALTERALIAS::Clone(TnxSqlNode* AParent) {
@@ -85,13 +104,14 @@ bool TnxSqlALTERALIAS::Equals(TnxSqlNode* ANode) {
   if (!nxSqlSameClass(this, ANode)) return false;
   auto* s = static_cast<TnxSqlALTERALIAS*>(ANode);
   return nxSqlSameText(AliasNameStr(), s->AliasNameStr()) && nxSqlSameText(AliasNewNameStr(), s->AliasNewNameStr()) &&
-         nxSqlSameText(AliasPathStr(), s->AliasPathStr()) && FEnforce == s->FEnforce;
+         nxSqlSameText(AliasPathStr(), s->AliasPathStr()) && FEnforce == s->FEnforce && FInMemory == s->FInMemory;
 }
 
 std::string TnxSqlALTERALIAS::ToString() {
-  std::string s = "ALTER ALIAS " + AliasNameStr() + " SET ";
-  if (!AliasPathStr().empty()) return s + "PATH TO " + AliasPathStr() + (FEnforce ? " ENFORCE" : "");
-  return s + "NAME TO " + AliasNewNameStr();
+  std::string s = "ALTER ALIAS " + nxSqlQuotedName(AliasNameStr()) + " SET ";
+  if (FInMemory) return s + "PATH TO MEMORY";
+  if (!AliasPathStr().empty()) return s + "PATH TO " + nxSqlQuotedString(AliasPathStr()) + (FEnforce ? " ENFORCE" : "");
+  return s + "NAME TO " + nxSqlQuotedName(AliasNewNameStr());
 }
 
 void TnxSqlALTERALIAS::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -99,6 +119,7 @@ void TnxSqlALTERALIAS::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteLString(AliasNewNameStr());
   Stream.WriteLString(AliasPathStr());
   Stream.WriteBool(FEnforce);
+  Stream.WriteBool(FInMemory);
 }
 
 void TnxSqlALTERALIAS::LoadFromStream(TnxSqlPSMReader& Stream) {
@@ -106,6 +127,7 @@ void TnxSqlALTERALIAS::LoadFromStream(TnxSqlPSMReader& Stream) {
   FAliasNewName.Load(Stream.ReadLString());
   FAliasPath.Load(Stream.ReadLString());
   FEnforce = Stream.ReadBool();
+  FInMemory = Stream.Version() > 1 && Stream.ReadBool();
 }
 
 // ---- USE -------------------------------------------------------------------------------------------------------
@@ -127,12 +149,17 @@ bool TnxSqlUseAlias::Equals(TnxSqlNode* ANode) {
   return nxSqlSameClass(this, ANode) && nxSqlSameText(AliasNameStr(), static_cast<TnxSqlUseAlias*>(ANode)->AliasNameStr());
 }
 
+std::string TnxSqlUseAlias::ToString() {
+  return AliasNameStr().empty() ? std::string("USE DEFAULT_ALIAS") : "USE " + nxSqlQuotedName(AliasNameStr());
+}
+
 void TnxSqlUseAlias::Bind(bool Prebinding, TnxSqlContext* Context) {
   if (FDatabase) FDatabase->SetDefaultDatabaseStr(AliasNameStr());
 }
 
 TnxErrorCode TnxSqlUseAlias::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) {
   TnxSqlDatabaseProxy* db = FDatabase ? FDatabase : (Context ? Context->DatabaseProxy() : nullptr);
+  if (db && !AliasNameStr().empty()) nxSqlCheckUsableDatabaseName(db, AliasNameStr());
   if (db) db->SetDefaultDatabaseStr(AliasNameStr());
   return 0;
 }

@@ -6,6 +6,11 @@
 
 namespace korvi {
 
+// A database name a statement may switch to: where the engine takes no folder paths from its
+// statements (a server), only an alias that the server knows; a path is refused with a message
+// that says why.
+void nxSqlCheckUsableDatabaseName(TnxSqlDatabaseProxy* aDb, const std::string& aName);
+
 // The alias statements and USE are not visited by Traverse: they hold no names of tables or
 // columns.
 class TnxSqlAliasStatement : public TnxSqlRootNode {
@@ -25,6 +30,8 @@ class TnxSqlCREATEALIAS : public TnxSqlCREATE {
   KORVI_NX_CLASS(TnxSqlCREATEALIAS, TnxSqlCREATE)
 public:
   using TnxSqlCREATE::TnxSqlCREATE;
+  // 2: MEMORY is stored.
+  std::int32_t StreamVersion() override { return 2; }
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
@@ -32,6 +39,10 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {}
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Through the session's alias operations; a folder path only where the engine may take paths
+  // from its statements (nxsqlDDLAliasesExecute.cpp).
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string AliasNameStr() const { return FAliasName.Get(); }
   void SetAliasNameStr(const std::string& v) { FAliasName.Set(v); }
   std::string AliasPathStr() const { return FAliasPath.Get(); }
@@ -47,12 +58,19 @@ class TnxSqlDROPALIAS : public TnxSqlAliasStatement {
   KORVI_NX_CLASS(TnxSqlDROPALIAS, TnxSqlAliasStatement)
 public:
   using TnxSqlAliasStatement::TnxSqlAliasStatement;
+  // 2: IF EXISTS is stored.
+  std::int32_t StreamVersion() override { return 2; }
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return "DROP ALIAS " + AliasNameStr(); }
-  void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteLString(AliasNameStr()); }
-  void LoadFromStream(TnxSqlPSMReader& Stream) override { FAliasName.Load(Stream.ReadLString()); }
+  std::string ToString() override;
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Through the session's alias operations; a folder path only where the engine may take paths
+  // from its statements (nxsqlDDLAliasesExecute.cpp).
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
+
   std::string AliasNameStr() const { return FAliasName.Get(); }
   void SetAliasNameStr(const std::string& v) { FAliasName.Set(v); }
 
@@ -64,12 +82,18 @@ class TnxSqlALTERALIAS : public TnxSqlAliasStatement {
   KORVI_NX_CLASS(TnxSqlALTERALIAS, TnxSqlAliasStatement)
 public:
   using TnxSqlAliasStatement::TnxSqlAliasStatement;
+  // 2: PATH TO MEMORY is stored.
+  std::int32_t StreamVersion() override { return 2; }
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
   std::string ToString() override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override;
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
+  // Through the session's alias operations; a folder path only where the engine may take paths
+  // from its statements (nxsqlDDLAliasesExecute.cpp).
+  TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                       std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   std::string AliasNameStr() const { return FAliasName.Get(); }
   void SetAliasNameStr(const std::string& v) { FAliasName.Set(v); }
   std::string AliasNewNameStr() const { return FAliasNewName.Get(); }
@@ -81,6 +105,8 @@ public:
   TnxSqlNamedItem FAliasNewName;
   TnxSqlNamedItem FAliasPath;
   bool FEnforce = false;
+  // PATH TO MEMORY: the alias names a new database in memory.
+  bool FInMemory = false;
 };
 
 class TnxSqlUseAlias : public TnxSqlAliasStatement {
@@ -91,7 +117,7 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return std::string(); }
+  std::string ToString() override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteLString(AliasNameStr()); }
   void LoadFromStream(TnxSqlPSMReader& Stream) override {
     FAlias = nullptr;

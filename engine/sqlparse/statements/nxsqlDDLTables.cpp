@@ -389,8 +389,7 @@ bool TnxSqlCloneName::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCloneName::ToString() {
-  std::string schema = SchemaNameStr();
-  return "LIKE " + (schema.empty() ? std::string() : schema + ".") + TableNameStr();
+  return "LIKE " + nxSqlQualifiedName(SchemaNameStr(), TableNameStr());
 }
 
 void TnxSqlCloneName::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -716,12 +715,23 @@ bool TnxSqlCREATETABLE::Equals(TnxSqlNode* ANode) {
 
 std::string TnxSqlCREATETABLE::ToString() {
   std::string s = "CREATE TABLE " + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr());
+  // The query form has no table options and no column definitions of its own.
+  if (FSubQuery && ElementList.empty() && Constraints.empty() && CloneNames.empty()) return s + QueryFormText();
   if (!FTableDescription.Get().empty()) s += " DESCRIPTION " + nxSqlQuotedString(FTableDescription.Get());
   if (FBlockSize != 4) s += Format(" BLOCKSIZE %d", FBlockSize);
   if (FInitialSize != 4) s += Format(" INITIALSIZE %d", FInitialSize);
   if (FGrowSize != 1) s += Format(" GROWSIZE %d", FGrowSize);
   std::vector<std::string> items;
-  for (TnxSqlTableElement* e : ElementList) items.push_back(e->ToString());
+  // A LIKE clause stands before the column definition it was written before.
+  auto likesAt = [&](std::int32_t aIndex) {
+    for (TnxSqlCloneName* c : CloneNames)
+      if (c->Index() == aIndex) items.push_back(" " + c->ToString());
+  };
+  for (std::size_t i = 0; i < ElementList.size(); ++i) {
+    likesAt(static_cast<std::int32_t>(i));
+    items.push_back(ElementList[i]->ToString());
+  }
+  likesAt(ElementCount());
   for (TnxSqlTableConstraint* c : Constraints) items.push_back(c->ToString());
   s += " (";
   for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];

@@ -271,6 +271,8 @@ public:
   void SetSubQuery(TnxSqlSELECT* v) { nxSqlAdopt(this, FSubQuery, v); }
   void SetSubQueryColumnList(TnxSqlNodeList* v) { nxSqlAdopt(this, FSubQueryColumnList, v); }
   void SetDefaultCompareFlags(TnxSqlCompareFlags* v) { nxSqlAdopt(this, FDefaultCompareFlags, v); }
+  // The text of the query form: the column names, the query and WITH [NO] DATA.
+  std::string QueryFormText();
 
   std::uint32_t FDefaultLocale = 0;
   std::int32_t FDefaultCodepage = 0;
@@ -293,6 +295,12 @@ public:
   TnxSqlNodeList* FSubQueryColumnList = nullptr;
   TnxSqlSELECT* FSubQuery = nullptr;
   bool Bound = false;
+
+private:
+  // The query form: the result of the query copied under the table's name (nxsqlDDLTablesCopy.cpp).
+  TnxErrorCode ExecuteQueryForm(TnxSqlDatabaseProxy* aDb, TnxSqlContext* Context);
+  // The columns of the LIKE clauses, each clause's before the column definition it precedes.
+  void InsertLikeColumns(TnxSqlDatabaseProxy* aDb, TnxSqlFieldDefList& aDefs);
 };
 
 // ---- Indices and DROP TABLE --------------------------------------------------------------------------------

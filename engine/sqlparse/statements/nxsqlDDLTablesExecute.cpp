@@ -115,13 +115,22 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   const std::string name = TableNameStr();
   if (db->TableExists(name, ""))
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje%s", name, TableNameLocation()));
-  if (ElementList.empty()) throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá žádný sloupec", name));
+  nxSqlCheckNoViewNamed(db, name);
+  if (FSubQuery) return ExecuteQueryForm(db, Context);
+  if (ElementList.empty() && CloneNames.empty())
+    throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá žádný sloupec", name));
 
   // Everything is checked before the table is built: a refused definition makes nothing.
   TnxSqlFieldDefList defs;
   std::vector<std::int32_t> keys;
   std::vector<std::string> keyNames, checks;
-  std::set<std::string, TnxSqlNameLess> seen;
+  // The keys by their column names: the columns of LIKE clauses move the positions.
+  struct TKey {
+    bool Primary;
+    std::string Name;
+    std::vector<std::string> Columns;
+  };
+  std::vector<TKey> namedKeys;
   bool hasPrimary = false;
   std::vector<TnxSqlForeignKeyPlan> foreignKeys;
   std::vector<std::pair<std::string, TnxFieldType>> columnTypes;
@@ -138,7 +147,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   for (std::size_t i = 0; i < ElementList.size(); ++i) {
     TnxSqlTableElement* e = ElementList[i];
     const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
-    if (!seen.insert(col).second)
+    if (defs.FieldExists(col))
       throw EnxInternalSQLException(Format("Sloupec \"%s\" je v tabulce \"%s\" dvakrát", col, name));
     if (e->FForeignKey) {
       TnxSqlForeignKeyPlan fk;
@@ -151,7 +160,6 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       fk.DeleteAction = e->FDeleteAction;
       foreignKeys.push_back(fk);
     }
-    columnTypes.emplace_back(col, e->FDataType);
     TVariant def = e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null();
     // A primary key never holds a null.
     const bool required = e->FRequired || e->FPrimaryKey;
@@ -159,11 +167,15 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
                   required, e->FDefaultType, def, false, static_cast<const TnxLocaleDescriptor*>(nullptr), nullptr);
     if (e->FPrimaryKey) {
       primaryOnce();
-      DdlTablesAddKey(keys, keyNames, true, e->ConstraintNamePrimaryStr(), {static_cast<std::int32_t>(i)});
+      namedKeys.push_back({true, e->ConstraintNamePrimaryStr(), {col}});
     }
-    if (e->FUniqueKey) DdlTablesAddKey(keys, keyNames, false, e->ConstraintNameUniqueStr(), {static_cast<std::int32_t>(i)});
+    if (e->FUniqueKey) namedKeys.push_back({false, e->ConstraintNameUniqueStr(), {col}});
     if (e->Check()) checkText(e->Check(), e->ConstraintNameCheckStr());
   }
+  InsertLikeColumns(db, defs);
+  columnTypes.clear();
+  for (std::int32_t i = 0; i < defs.Count(); ++i)
+    columnTypes.emplace_back(defs.GetField(i)->fdName, defs.GetField(i)->fdType);
   for (TnxSqlTableConstraint* c : Constraints) {
     if (c->Check()) {
       checkText(c->Check(), c->NameStr());
@@ -181,18 +193,22 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       foreignKeys.push_back(fk);
       continue;
     }
+    TKey key{c->FPrimaryKey, c->NameStr(), {}};
+    for (TnxSqlColumn* k : c->ColumnList) key.Columns.push_back(k->ColumnName());
+    if (c->FPrimaryKey) primaryOnce();
+    namedKeys.push_back(key);
+  }
+  auto position = [&](const std::string& aColumn) {
+    for (std::int32_t i = 0; i < defs.Count(); ++i)
+      if (nxSqlSameText(defs.GetField(i)->fdName, aColumn)) return i;
+    throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", aColumn, name));
+  };
+  for (const TKey& k : namedKeys) {
     std::vector<std::int32_t> cols;
-    for (TnxSqlColumn* k : c->ColumnList) {
-      const std::int32_t at = ColumnIndex(k->ColumnName());
-      if (at < 0)
-        throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", k->ColumnName(), name));
-      cols.push_back(at);
-    }
-    if (c->FPrimaryKey) {
-      primaryOnce();
+    for (const std::string& c : k.Columns) cols.push_back(position(c));
+    if (k.Primary)
       for (std::int32_t at : cols) defs.GetField(at)->fdRequired = true;
-    }
-    DdlTablesAddKey(keys, keyNames, c->FPrimaryKey, c->NameStr(), cols);
+    DdlTablesAddKey(keys, keyNames, k.Primary, k.Name, cols);
   }
   keys.push_back(-1);
   for (const TnxSqlForeignKeyPlan& fk : foreignKeys) nxSqlCheckNewForeignKey(db, fk, columnTypes);

@@ -7,6 +7,7 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/sqleval/nxsqlCondExpValues.h"
+#include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
@@ -105,6 +106,13 @@ void RoutineCollectLocals(const std::vector<TnxSqlParmDef*>& aParms, TnxSqlNode*
 }
 
 // The data-access checks of a routine definition: what its body does against what it declares.
+// A SELECT INTO, alone or as the only query of a query expression.
+bool RoutineIsSelectInto(TnxSqlNode* aNode) {
+  if (auto* q = dynamic_cast<TnxSqlTableExp*>(aNode); q && q->IsSingleOperand()) aNode = q->Operand();
+  auto* s = dynamic_cast<TnxSqlSELECT*>(aNode);
+  return s && !s->FTargetTableStr.empty();
+}
+
 void RoutineCheckAccess(TnxSqlNode* aRoutine, const TnxSqlRoutineCharacteristics& c) {
   if (c.SqlAccess == saNoSQL && !c.IsCLR)
     throw EnxInternalSQLException("Only CLR routines may specify NO SQL as SQL-data access indication");
@@ -114,7 +122,8 @@ void RoutineCheckAccess(TnxSqlNode* aRoutine, const TnxSqlRoutineCharacteristics
         if (dynamic_cast<TnxSqlINSERT*>(n) || dynamic_cast<TnxSqlUPDATE*>(n) || dynamic_cast<TnxSqlDELETE*>(n))
           modifies = true;
         else if (n->IsSelectNode())
-          reads = true;
+          // SELECT INTO makes a table: it changes the database as much as an INSERT.
+          (RoutineIsSelectInto(n) ? modifies : reads) = true;
       },
       nullptr, true);
   if (modifies && c.SqlAccess != saModifiesData)
@@ -388,7 +397,7 @@ TnxErrorCode TnxSqlCREATEFUNC::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       throw EnxSqlPSMException(
           Format("Semantic error on function \"%s\" : Type mismatch between RETURNS and RETURN statement", name));
     for (TnxSqlRootNode* st : FBlock->StatementList())
-      if (st->IsTableExpNode() || st->IsSelectNode())
+      if ((st->IsTableExpNode() || st->IsSelectNode()) && !RoutineIsSelectInto(st))
         throw EnxSqlPSMException(
             Format("Semantic error on function \"%s\" : Stand-alone table expressions cannot appear in functions", name));
   } else if ((FSelect != nullptr) != FIsTableFunction) {

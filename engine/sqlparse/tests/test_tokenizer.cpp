@@ -67,6 +67,9 @@ TEST(SqlTokenizer, TokenClasses) {
       {"select * from t", {tkSELECT, tkAsterisk, tkFROM, tkIdentifier, tkEof}},
       {"abc Z_1 _x $y @v !w \\q ^r `s {t} ~u", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
       {"a1@b2", {tkIdentifier, tkEof}},
+      // "!=" is "<>" also right after a name; a "!" before anything else is part of a name.
+      {"a!=1 b != c !x x!y", {tkIdentifier, tkNotEqual, tkUnsignedIntegerLiteral, tkIdentifier, tkNotEqual, tkIdentifier,
+                              tkIdentifier, tkIdentifier, tkEof}},
       {"#tmp ##tmp ###tmp", {1, 1, 1, 0}},
       {"Dřevina výška ž", {1, 1, 1, 0}},
       {"SELECTED selectx xselect", {1, 1, 1, 0}},

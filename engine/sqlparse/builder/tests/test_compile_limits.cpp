@@ -36,7 +36,7 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"SELECT a FROM t;\nALTER ALIAS a SET NAME TO b", "The statement ALTER is not supported yet at line 2, pos 1"},
+      {"SELECT a FROM t;\nALTER SYSTEMPASSWORD TO 'x'", "The statement ALTER is not supported yet at line 2, pos 1"},
       // CREATE of a table, an index, a view or a routine is built; an assembly is refused at CREATE.
       {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP ASSEMBLY a", "The statement DROP is not supported yet at line 1, pos 3"},
@@ -47,7 +47,7 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
        "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
       {"SELECT a FROM t WHERE d > DATE '2024-01-01' + INTERVAL :x DAY",
        "A parameter as an interval is not supported yet at line 1, pos 56"},
-      {"SELECT a INTO x FROM t", "SELECT INTO is not supported yet at line 1, pos 10"},
+      {"SELECT a FROM TABLE(f(1)) x", "TABLE with a function call is not supported yet at line 1, pos 15"},
       {"SELECT a FROM t (x, y)", "A column list here is not supported yet at line 1, pos 17"},
   };
   for (const TCase& c : cases) {

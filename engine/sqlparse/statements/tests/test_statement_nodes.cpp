@@ -39,10 +39,11 @@ TEST_F(StatementNodes, StatementsPrintTheirSql) {
       // Routine statements print a text that reads back as the same statement.
       {"TnxSqlDROPROUTINE", "DROP FUNCTION Zelen.Dvojnasobek IF EXISTS NORESTRICT"},
       {"TnxSqlDROPTRIGGER", "DROP TRIGGER IF EXISTS Zelen.StromyZmena"},
-      {"TnxSqlCREATEALIAS", "CREATE ALIAS Zelen FROM /srv/zelen ENFORCE"},
-      {"TnxSqlALTERALIAS", "ALTER ALIAS Zelen SET PATH TO /srv/zelen2 ENFORCE"},
+      // Alias statements print a text that reads back: the paths are quoted.
+      {"TnxSqlCREATEALIAS", "CREATE ALIAS Zelen FROM '/srv/zelen' ENFORCE"},
+      {"TnxSqlALTERALIAS", "ALTER ALIAS Zelen SET PATH TO '/srv/zelen2' ENFORCE"},
       {"TnxSqlDROPALIAS", "DROP ALIAS Zelen"},
-      {"TnxSqlUseAlias", ""},
+      {"TnxSqlUseAlias", "USE Zelen"},
       {"TnxsqlCREATEASSEMBLY", "CREATE SCRIPT ASSEMBLY Knihovna FROM '/opt/knihovna'"},
       {"TnxSqlOpenStatement", "OPEN c1"},
       {"TnxSqlCloseStatement", "CLOSE c1"},
@@ -111,7 +112,9 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
   EXPECT_NE(create.find(" CONSTRAINT fk_druh REFERENCES Druhy ( DruhId ) ON UPDATE CASCADE ON DELETE SET NULL"),
             std::string::npos)
       << create;
-  EXPECT_NE(create.find(" DESCRIPTION 'Výška stromu', Nazev NULLSTRING(40), CONSTRAINT fk_stromy_druhy FOREIGN KEY ("),
+  // A LIKE clause stands where it was written, before the constraints.
+  EXPECT_NE(create.find(" DESCRIPTION 'Výška stromu', Nazev NULLSTRING(40), LIKE Archiv.Kere, CONSTRAINT fk_stromy_druhy "
+                        "FOREIGN KEY ("),
             std::string::npos)
       << create;
   EXPECT_EQ(Text("TnxSqlALTERTABLE"), "ALTER TABLE Zelen.Stromy ALTER COLUMN Vyska DROP DEFAULT");

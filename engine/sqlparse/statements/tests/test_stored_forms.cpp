@@ -122,6 +122,9 @@ TEST_F(StoredForms, EachFieldCountsInEqualsAndSurvivesTheStoredForm) {
       {"TnxSqlDROPROUTINE", [](TnxSqlNode* n) { static_cast<TnxSqlDROPROUTINE*>(n)->FRestrict = true; }},
       {"TnxSqlExecStatement", [](TnxSqlNode* n) { static_cast<TnxSqlExecStatement*>(n)->SetFunctionCall(false); }},
       {"TnxSqlALTERALIAS", [](TnxSqlNode* n) { static_cast<TnxSqlALTERALIAS*>(n)->SetAliasNewNameStr("Jiny"); }},
+      {"TnxSqlALTERALIAS", [](TnxSqlNode* n) { static_cast<TnxSqlALTERALIAS*>(n)->FInMemory = true; }},
+      {"TnxSqlCREATEALIAS", [](TnxSqlNode* n) { static_cast<TnxSqlCREATEALIAS*>(n)->FInMemory = true; }},
+      {"TnxSqlDROPALIAS", [](TnxSqlNode* n) { static_cast<TnxSqlDROPALIAS*>(n)->fCheckExists = true; }},
       {"TnxSqlUseAlias", [](TnxSqlNode* n) { static_cast<TnxSqlUseAlias*>(n)->SetAliasNameStr("Jiny"); }},
       {"TnxSqlCREATEVIEW", [](TnxSqlNode* n) { static_cast<TnxSqlCREATEVIEW*>(n)->SetDescriptionStr("jiny"); }},
       {"TnxSqlCREATEVIEW", [](TnxSqlNode* n) { static_cast<TnxSqlCREATEVIEW*>(n)->SetColumnList(nullptr); }},
@@ -310,6 +313,31 @@ TEST_F(StoredForms, OtherFirstLayoutsLoadWithTheirDefaults) {
   out.Read(bytes.data(), out.Size());
   auto table = ReadStored(bytes);
   EXPECT_EQ(table->ToString(), "DROP TABLE IF EXISTS Stromy");
+}
+
+TEST_F(StoredForms, AliasStatementsOfTheFirstLayoutLoad) {
+  // The first layout kept neither MEMORY nor IF EXISTS: an empty path was a database in memory.
+  auto memory = ReadStored(HandMade("TnxSqlCREATEALIAS", 1, [](TnxSqlPSMWriter& w) {
+    w.WriteLString("Pamet");
+    w.WriteLString("");
+    w.WriteBool(false);
+  }));
+  EXPECT_EQ(memory->ToString(), "CREATE ALIAS Pamet FROM MEMORY");
+  auto folder = ReadStored(HandMade("TnxSqlCREATEALIAS", 1, [](TnxSqlPSMWriter& w) {
+    w.WriteLString("Zelen");
+    w.WriteLString("/data/zelen");
+    w.WriteBool(true);
+  }));
+  EXPECT_EQ(folder->ToString(), "CREATE ALIAS Zelen FROM '/data/zelen' ENFORCE");
+  auto drop = ReadStored(HandMade("TnxSqlDROPALIAS", 1, [](TnxSqlPSMWriter& w) { w.WriteLString("Zelen"); }));
+  EXPECT_EQ(drop->ToString(), "DROP ALIAS Zelen");
+  auto alter = ReadStored(HandMade("TnxSqlALTERALIAS", 1, [](TnxSqlPSMWriter& w) {
+    w.WriteLString("Zelen");
+    w.WriteLString("Zelen2");
+    w.WriteLString("");
+    w.WriteBool(false);
+  }));
+  EXPECT_EQ(alter->ToString(), "ALTER ALIAS Zelen SET NAME TO Zelen2");
 }
 
 // ---- Damaged records --------------------------------------------------------------------------------------

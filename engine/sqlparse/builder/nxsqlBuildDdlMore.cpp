@@ -1,0 +1,33 @@
+// Builders of the definitions that copy or name other things: LIKE clauses, the prefixes of
+// temporary tables.
+
+#include "engine/sqlparse/builder/nxsqlBuilderBase.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
+
+namespace korvi {
+
+void TnxSqlBuilderBase::CheckTemporaryTableName(int aScope, const std::string& aName, int aAt) const {
+  if (aScope == 0) return;
+  // The prefix is what makes a table temporary; a TEMPORARY without it would make a lasting table.
+  const bool global = aScope == tkGLOBAL;
+  const bool fits = global ? aName.size() >= 4 && aName.compare(0, 3, "###") == 0 && aName[3] != '#'
+                           : aName.size() >= 2 && aName[0] == '#' && !(aName.size() >= 3 && aName.compare(0, 3, "###") == 0);
+  if (!fits)
+    SyntaxError(global ? "the name of a global temporary table must start with ###"
+                       : "the name of a local temporary table must start with # or ##",
+                aAt);
+}
+
+void TnxSqlBuilderBase::AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond) {
+  auto* c = new TnxSqlCloneName(aTable);
+  if (aSecond.empty()) {
+    c->SetTableNameStr(aFirst);
+  } else {
+    c->SetSchemaNameStr(aFirst);
+    c->SetTableNameStr(aSecond);
+  }
+  c->SetIndex(aTable->ElementCount());
+  aTable->AddCloneName(c);
+}
+
+}  // namespace korvi
