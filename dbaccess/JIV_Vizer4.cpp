@@ -386,6 +386,9 @@ void TjivVizerSession::OpenLocalServer(const std::string& Params) {
   // The embedded SQL engine's statements compile their texts with the front end's building pass.
   nxSqlInstallBuilder();
   if (!QE) QE = std::make_unique<TnxSqlEngine>();
+  // The engine runs in the user's own process with the user's own rights: an alias may name any
+  // folder the user can reach (a server never takes a folder path from a statement).
+  QE->SetAllowFolderPaths(true);
   auto engine = std::make_unique<TnxServerEngine>();
   try {
     engine->SetServerName("local");

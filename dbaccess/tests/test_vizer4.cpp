@@ -971,6 +971,23 @@ TEST_P(Vizer4, StatementTextsRunAndTheirRefusalsReachTheCaller) {
   EXPECT_NE(Mgr->LastError().DbResult, 0);
 }
 
+TEST_P(Vizer4, OnlyTheEmbeddedEngineTakesAFolderPathFromAStatement) {
+  const std::filesystem::path elsewhere =
+      std::filesystem::temp_directory_path() / ("korvi-alias-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(elsewhere);
+  Ref<IjivQuery> q =
+      Mgr->ExecQuery("eng", "DATA", "", "CREATE ALIAS Jinde FROM '" + elsewhere.string() + "'", 1000);
+  if (Embedded()) {
+    EXPECT_TRUE(q) << Mgr->LastErrorStr();
+  } else {
+    // A client must not choose which folders of the server's machine are opened.
+    EXPECT_FALSE(q);
+    EXPECT_EQ(Mgr->LastError().Number, jivSqlCannotExec);
+  }
+  q = nullptr;
+  std::filesystem::remove_all(elsewhere);
+}
+
 TEST_P(Vizer4, SelectResultsReadAsATable) {
   Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
   ASSERT_TRUE(t);
