@@ -4,14 +4,30 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <typeinfo>
 
 #include "engine/base/nxsdDictionaryTypes.h"
+#include "engine/base/nxsdKeyEngine.h"
 
 namespace korvi {
 
 namespace {
 
 constexpr std::uint32_t kScratchBytes = 4194304;
+
+// The kinds of first key field an order prefix is made for.
+enum TBulkPrefixKind : std::int32_t { bpkNone = 0, bpkUnsigned = 1, bpkSigned = 2, bpkNullText = 3, bpkShortText = 4 };
+
+// One entry of a container's sort: the order prefix first, so that most comparisons are one
+// integer comparison over a small array instead of two key engine calls over the 4 MiB block.
+struct TBulkSortItem {
+  std::uint64_t Prefix;
+  std::int64_t RefNr;
+  std::uint32_t Index;
+};
+
+// The text comparison's case folding (ASCII letters only), as the key field engine folds.
+inline std::uint8_t BulkFoldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
 
 }  // namespace
 
@@ -73,31 +89,32 @@ void TnxKeyContainer::InsertMergedKey(const std::uint8_t* aEntry) {
 
 void TnxKeyContainer::Sort() {
   const std::size_t size = kcBulkIndexer->EntrySize();
-  TnxBaseKeyEngine* k = kcBulkIndexer->IndexEngine()->KeyEngine();
-  std::vector<std::uint32_t> order(static_cast<std::size_t>(kcKeyCount));
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    int c = k->CompareKey(kcGetKey(std::int32_t(a)), kcGetKey(std::int32_t(b)), 0, 0);
-    return c != 0 ? c < 0 : kcGetRefNr(std::int32_t(a)) < kcGetRefNr(std::int32_t(b));
-  });
-  // Neighbours in order show every pair of equal keys the index does not allow.
-  for (std::size_t i = 1; i < order.size(); ++i)
-    kcBulkIndexer->CompareEntries(kcGetKey(std::int32_t(order[i - 1])), kcGetKey(std::int32_t(order[i])));
-  // Put the entries in place, one cycle of the permutation at a time.
-  std::vector<std::uint8_t> tmp(size);
-  std::vector<bool> done(order.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (done[i] || order[i] == i) continue;
-    std::memcpy(tmp.data(), kcGetKey(std::int32_t(i)), size);
-    std::size_t j = i;
-    while (order[j] != i) {
-      std::memcpy(kcGetKey(std::int32_t(j)), kcGetKey(std::int32_t(order[j])), size);
-      done[j] = true;
-      j = order[j];
-    }
-    std::memcpy(kcGetKey(std::int32_t(j)), tmp.data(), size);
-    done[j] = true;
+  TnxStaticKeyBstarTreeIndexBulkBuilder& b = *kcBulkIndexer;
+  TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
+  const bool exact = b.PrefixExact();
+  std::vector<TBulkSortItem> items(static_cast<std::size_t>(kcKeyCount));
+  for (std::int32_t i = 0; i < kcKeyCount; ++i) {
+    const std::uint8_t* e = kcGetKey(i);
+    items[std::size_t(i)] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
   }
+  std::sort(items.begin(), items.end(), [&](const TBulkSortItem& x, const TBulkSortItem& y) {
+    if (x.Prefix != y.Prefix) return x.Prefix < y.Prefix;
+    if (!exact) {
+      int c = k->CompareKey(kcGetKey(std::int32_t(x.Index)), kcGetKey(std::int32_t(y.Index)), 0, 0);
+      if (c != 0) return c < 0;
+    }
+    return x.RefNr < y.RefNr;
+  });
+  // Neighbours in order show every pair of equal keys the index does not allow; neighbours
+  // whose prefixes differ cannot be equal.
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (items[i - 1].Prefix == items[i].Prefix)
+      b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
+  // The entries in their order into a copy, and back: two sequential passes over the block.
+  std::vector<std::uint8_t> sorted(size * items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    std::memcpy(sorted.data() + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
+  std::memcpy(kcScratchPointer, sorted.data(), sorted.size());
 }
 
 void TnxKeyContainer::Complete() {
@@ -120,6 +137,84 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TnxStaticKeyBstarTreeIndexBulkBuilder(
       bsibbTrans(aTrans) {
   bsibbKeyLength = static_cast<std::int32_t>((aIndexEngine->KeyEngine()->KeyLength() + 8u + 15u) & ~15u);
   bsibbKeysPerContainer = static_cast<std::int32_t>(kScratchBytes / std::uint32_t(bsibbKeyLength));
+  // The order prefix is made only where its order is certainly the key engine's: the plain
+  // composite engines, whose first key field is an integer or a text compared byte by byte.
+  TnxBaseKeyEngine* ke = aIndexEngine->KeyEngine();
+  auto* ck = dynamic_cast<TnxCompKeyEngine*>(ke);
+  if (ck && (typeid(*ck) == typeid(TnxCompKeyEngine) || typeid(*ck) == typeid(TnxNoNullCompKeyEngine)) &&
+      ck->KeyFieldCount() > 0) {
+    const TnxCompositeKeyFieldEngine* f = ck->KeyFieldEngine(0);
+    std::int32_t kind = bpkNone, bytes = 0;
+    if (typeid(*f) == typeid(TnxCompositeKeyFieldEngine)) {
+      switch (f->FieldType()) {
+        case nxtByte: kind = bpkUnsigned; bytes = 1; break;
+        case nxtWord16: kind = bpkUnsigned; bytes = 2; break;
+        case nxtWord32: case nxtAutoInc: case nxtRecRev: kind = bpkUnsigned; bytes = 4; break;
+        case nxtInt8: kind = bpkSigned; bytes = 1; break;
+        case nxtInt16: kind = bpkSigned; bytes = 2; break;
+        case nxtInt32: case nxtDate: case nxtTime: kind = bpkSigned; bytes = 4; break;
+        case nxtInt64: case nxtCurrency: case nxtBCD: kind = bpkSigned; bytes = 8; break;
+        case nxtNullString: kind = f->UseByteOrder() ? bpkNullText : bpkNone; break;
+        case nxtShortString: kind = f->UseByteOrder() ? bpkShortText : bpkNone; break;
+        default: break;
+      }
+    }
+    if (kind != bpkNone) {
+      bsibbPrefixKind = kind;
+      bsibbPrefixBytes = bytes;
+      bsibbPrefixOffset = ck->GetKeyFieldOffset(0);
+      bsibbPrefixKeyLength = f->KeyLength();
+      bsibbPrefixMarksNulls = typeid(*ck) == typeid(TnxCompKeyEngine);
+      bsibbPrefixNullsLast = f->InvertNull;
+      bsibbPrefixAscend = f->Ascend();
+      bsibbPrefixFold = f->IgnoreCase();
+      bsibbPrefixExact = ck->KeyFieldCount() == 1 && (kind == bpkUnsigned || kind == bpkSigned) && bytes <= 4;
+    }
+  }
+}
+
+std::uint64_t TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std::uint8_t* aEntry) const {
+  // Nulls below or above every value; values in [2^62, 2^63), their order turned for a
+  // descending field. 62 bits of the value: integers up to 32 bits whole, wider ones their high
+  // bits, texts their first seven bytes.
+  constexpr std::uint64_t kValues = std::uint64_t(1) << 62;
+  if (bsibbPrefixKind == bpkNone) return 0;
+  if (bsibbPrefixMarksNulls && (aEntry[0] & 1)) return bsibbPrefixNullsLast ? ~std::uint64_t(0) : 0;
+  const std::uint8_t* p = aEntry + bsibbPrefixOffset;
+  std::uint64_t v = 0;
+  switch (bsibbPrefixKind) {
+    case bpkUnsigned:
+    case bpkSigned: {
+      const std::int32_t n = bsibbPrefixBytes;
+      for (std::int32_t i = n; i-- > 0;) v = (v << 8) | p[i];
+      // Signed values move by half their range, so that their order is the unsigned one.
+      if (bsibbPrefixKind == bpkSigned) v ^= std::uint64_t(1) << (8 * n - 1);
+      v = n == 8 ? v >> 2 : v << (62 - 8 * n);
+      break;
+    }
+    case bpkNullText:
+    case bpkShortText: {
+      std::int32_t len;
+      if (bsibbPrefixKind == bpkShortText) {
+        len = std::min<std::int32_t>(p[0], std::max(0, bsibbPrefixKeyLength - 1));
+        ++p;
+      } else {
+        const std::int32_t max = std::max(0, bsibbPrefixKeyLength - 1);
+        len = 0;
+        while (len < max && len < 7 && p[len]) ++len;
+      }
+      len = std::min(len, 7);
+      for (std::int32_t i = 0; i < 7; ++i) {
+        const std::uint8_t c = i < len ? (bsibbPrefixFold ? BulkFoldAscii(p[i]) : p[i]) : 0;
+        v = (v << 8) | c;
+      }
+      v <<= 6;
+      break;
+    }
+    default: return 0;
+  }
+  if (!bsibbPrefixAscend) v = (kValues - 1) - v;
+  return kValues + v;
 }
 
 TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() { FreeAll(); }
@@ -157,7 +252,9 @@ int TnxStaticKeyBstarTreeIndexBulkBuilder::CompareEntries(const std::uint8_t* aE
   if (c != 0) return c;
   std::int64_t r1 = nxGetInt64(aEntry1 + bsibbKeyLength - 8), r2 = nxGetInt64(aEntry2 + bsibbKeyLength - 8);
   bool allowed = bsibbIndexEngine->Dups() && (!bsibbIndexEngine->DupsNullOnly() || k->KeyContainsNulls(aEntry1));
-  if (!allowed || r1 == r2) throw EnxBaseBulkBuilder(bsibbIndexEngine->GetKeyError(etBulkCreate, aEntry1, r1));
+  // The later record of the two is the one a key-by-key insert would have refused.
+  if (!allowed || r1 == r2)
+    throw EnxBaseBulkBuilder(bsibbIndexEngine->GetKeyError(bibbKeyErrorType, aEntry1, std::max(r1, r2)));
   return r1 < r2 ? -1 : 1;
 }
 
@@ -181,7 +278,7 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefN
 
 void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut) {
   // The stream must rise strictly; equal neighbours are the duplicates that runs brought together.
-  if (bsibbHaveLastEmitted && CompareEntries(bsibbLastEmitted.data(), aEntry) >= 0)
+  if (bsibbHaveLastEmitted && CompareEntriesFast(bsibbLastEmitted.data(), aEntry) >= 0)
     throw EnxStaticKeyBstarTreeIndexEngineException(
         DBIERR_NX_NOTINDEXBLOCK,
         std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
@@ -233,7 +330,7 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilde
       nxCheckThreadTimeout();
       const std::uint8_t* ea = a.Current()->kcGetKey(a.Pos);
       const std::uint8_t* eb = b.Current()->kcGetKey(b.Pos);
-      if (CompareEntries(ea, eb) > 0) {
+      if (CompareEntriesFast(ea, eb) > 0) {
         Emit(eb, output, out);
         advance(b);
       } else {

@@ -79,6 +79,20 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
 
   // The tree order of two entries; equal keys the index does not allow raise the key violation.
   int CompareEntries(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2);
+  // The same order, decided by the entries' order prefixes where they differ.
+  int CompareEntriesFast(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2) {
+    if (bsibbPrefixKind != 0) {
+      const std::uint64_t p1 = OrderPrefix(aEntry1), p2 = OrderPrefix(aEntry2);
+      if (p1 != p2) return p1 < p2 ? -1 : 1;
+    }
+    return CompareEntries(aEntry1, aEntry2);
+  }
+  // A number that keeps the order of the first key field: entries whose prefixes differ compare
+  // as their prefixes do; equal prefixes say nothing (unless PrefixExact). 0 for every entry when
+  // the key has no such form (locale texts, floating point, transforming key field engines).
+  std::uint64_t OrderPrefix(const std::uint8_t* aEntry) const;
+  // Whether equal prefixes mean equal keys (one key field of at most 32 bits).
+  bool PrefixExact() const { return bsibbPrefixExact; }
 
   TnxBufferManager* BufferManager() const { return bsibbBufferManager; }
   TnxStaticKeyBstarTreeIndexEngine* IndexEngine() const { return bsibbIndexEngine; }
@@ -115,6 +129,17 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   bool bsibbHaveLastEmitted = false;
   std::int32_t bsibbRunCount = 0;
   std::int32_t bsibbMergeCount = 0;
+  // The order prefix's plan: the first key field's kind (0 none), where it lies in the key,
+  // its length, and how nulls and the direction turn.
+  std::int32_t bsibbPrefixKind = 0;
+  std::int32_t bsibbPrefixOffset = 0;
+  std::int32_t bsibbPrefixBytes = 0;
+  std::int32_t bsibbPrefixKeyLength = 0;
+  bool bsibbPrefixMarksNulls = false;
+  bool bsibbPrefixNullsLast = false;
+  bool bsibbPrefixAscend = true;
+  bool bsibbPrefixFold = false;
+  bool bsibbPrefixExact = false;
 };
 
 // Builds the tree bottom-up from entries that arrive in ascending order.
