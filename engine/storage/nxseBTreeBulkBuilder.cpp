@@ -18,14 +18,6 @@ constexpr std::uint32_t kScratchBytes = 4194304;
 // The kinds of first key field an order prefix is made for.
 enum TBulkPrefixKind : std::int32_t { bpkNone = 0, bpkUnsigned = 1, bpkSigned = 2, bpkNullText = 3, bpkShortText = 4 };
 
-// One entry of a container's sort: the order prefix first, so that most comparisons are one
-// integer comparison over a small array instead of two key engine calls over the 4 MiB block.
-struct TBulkSortItem {
-  std::uint64_t Prefix;
-  std::int64_t RefNr;
-  std::uint32_t Index;
-};
-
 // The text comparison's case folding (ASCII letters only), as the key field engine folds.
 inline std::uint8_t BulkFoldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
 
@@ -88,17 +80,25 @@ void TnxKeyContainer::InsertMergedKey(const std::uint8_t* aEntry) {
 }
 
 void TnxKeyContainer::Sort() {
+  // The order prefixes first, so that most comparisons are integer comparisons over a small
+  // array instead of two key engine calls over the 4 MiB block.
   const std::size_t size = kcBulkIndexer->EntrySize();
   TnxStaticKeyBstarTreeIndexBulkBuilder& b = *kcBulkIndexer;
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
-  std::vector<TBulkSortItem> items(static_cast<std::size_t>(kcKeyCount));
-  for (std::int32_t i = 0; i < kcKeyCount; ++i) {
-    const std::uint8_t* e = kcGetKey(i);
-    items[std::size_t(i)] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
+  const std::size_t n = static_cast<std::size_t>(kcKeyCount);
+  if (!b.bsibbSortItems) {
+    b.bsibbSortItems.reset(new TnxBulkSortItem[std::size_t(b.KeysPerContainer())]);
+    b.bsibbSortCopy.reset(new std::uint8_t[std::size_t(b.KeysPerContainer()) * size]);
   }
-  std::sort(items.begin(), items.end(), [&](const TBulkSortItem& x, const TBulkSortItem& y) {
-    if (x.Prefix != y.Prefix) return x.Prefix < y.Prefix;
+  TnxBulkSortItem* items = b.bsibbSortItems.get();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* e = kcScratchPointer + i * size;
+    items[i] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
+  }
+  std::sort(items, items + n, [&](const TnxBulkSortItem& x, const TnxBulkSortItem& y) {
+    if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
+    if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
     if (!exact) {
       int c = k->CompareKey(kcGetKey(std::int32_t(x.Index)), kcGetKey(std::int32_t(y.Index)), 0, 0);
       if (c != 0) return c < 0;
@@ -107,14 +107,13 @@ void TnxKeyContainer::Sort() {
   });
   // Neighbours in order show every pair of equal keys the index does not allow; neighbours
   // whose prefixes differ cannot be equal.
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (items[i - 1].Prefix == items[i].Prefix)
+  for (std::size_t i = 1; i < n; ++i)
+    if (items[i - 1].Prefix.High == items[i].Prefix.High && items[i - 1].Prefix.Low == items[i].Prefix.Low)
       b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
-  // The entries in their order into a copy, and back: two sequential passes over the block.
-  std::vector<std::uint8_t> sorted(size * items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    std::memcpy(sorted.data() + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
-  std::memcpy(kcScratchPointer, sorted.data(), sorted.size());
+  // The entries in their order into the copy, and back: two sequential passes over the block.
+  std::uint8_t* copy = b.bsibbSortCopy.get();
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(copy + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
+  std::memcpy(kcScratchPointer, copy, n * size);
 }
 
 void TnxKeyContainer::Complete() {
@@ -173,15 +172,19 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TnxStaticKeyBstarTreeIndexBulkBuilder(
   }
 }
 
-std::uint64_t TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std::uint8_t* aEntry) const {
+TnxBulkOrderPrefix TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std::uint8_t* aEntry) const {
   // Nulls below or above every value; values in [2^62, 2^63), their order turned for a
-  // descending field. 62 bits of the value: integers up to 32 bits whole, wider ones their high
-  // bits, texts their first seven bytes.
+  // descending field. High holds 62 bits of the value: integers up to 32 bits whole, wider ones
+  // their high bits, texts their first seven bytes; Low a text's next eight bytes.
   constexpr std::uint64_t kValues = std::uint64_t(1) << 62;
-  if (bsibbPrefixKind == bpkNone) return 0;
-  if (bsibbPrefixMarksNulls && (aEntry[0] & 1)) return bsibbPrefixNullsLast ? ~std::uint64_t(0) : 0;
+  TnxBulkOrderPrefix r;
+  if (bsibbPrefixKind == bpkNone) return r;
+  if (bsibbPrefixMarksNulls && (aEntry[0] & 1)) {
+    if (bsibbPrefixNullsLast) r.High = ~std::uint64_t(0);
+    return r;
+  }
   const std::uint8_t* p = aEntry + bsibbPrefixOffset;
-  std::uint64_t v = 0;
+  std::uint64_t v = 0, low = 0;
   switch (bsibbPrefixKind) {
     case bpkUnsigned:
     case bpkSigned: {
@@ -195,26 +198,33 @@ std::uint64_t TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std::uint
     case bpkNullText:
     case bpkShortText: {
       std::int32_t len;
+      const std::int32_t max = std::max(0, bsibbPrefixKeyLength - 1);
       if (bsibbPrefixKind == bpkShortText) {
-        len = std::min<std::int32_t>(p[0], std::max(0, bsibbPrefixKeyLength - 1));
+        len = std::min<std::int32_t>(p[0], max);
         ++p;
       } else {
-        const std::int32_t max = std::max(0, bsibbPrefixKeyLength - 1);
         len = 0;
-        while (len < max && len < 7 && p[len]) ++len;
+        while (len < max && len < 15 && p[len]) ++len;
       }
-      len = std::min(len, 7);
-      for (std::int32_t i = 0; i < 7; ++i) {
-        const std::uint8_t c = i < len ? (bsibbPrefixFold ? BulkFoldAscii(p[i]) : p[i]) : 0;
-        v = (v << 8) | c;
-      }
+      // The bytes past the text count as zeros: a shorter text sorts first, as by the engine.
+      auto byteAt = [&](std::int32_t i) -> std::uint64_t {
+        if (i >= len) return 0;
+        return bsibbPrefixFold ? BulkFoldAscii(p[i]) : p[i];
+      };
+      for (std::int32_t i = 0; i < 7; ++i) v = (v << 8) | byteAt(i);
       v <<= 6;
+      for (std::int32_t i = 7; i < 15; ++i) low = (low << 8) | byteAt(i);
       break;
     }
-    default: return 0;
+    default: return r;
   }
-  if (!bsibbPrefixAscend) v = (kValues - 1) - v;
-  return kValues + v;
+  if (!bsibbPrefixAscend) {
+    v = (kValues - 1) - v;
+    low = ~low;
+  }
+  r.High = kValues + v;
+  r.Low = low;
+  return r;
 }
 
 TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() { FreeAll(); }

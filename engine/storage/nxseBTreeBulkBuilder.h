@@ -20,6 +20,18 @@ namespace korvi {
 
 class TnxStaticKeyBstarTreeIndexBulkBuilder;
 
+struct TnxBulkOrderPrefix {
+  std::uint64_t High = 0;
+  std::uint64_t Low = 0;
+};
+
+// One entry of a container's sort: its order prefix, reference number and place.
+struct TnxBulkSortItem {
+  TnxBulkOrderPrefix Prefix;
+  std::int64_t RefNr;
+  std::uint32_t Index;
+};
+
 class TnxKeyContainer : public TnxObject {
   KORVI_NX_CLASS(TnxKeyContainer, TnxObject)
  public:
@@ -82,15 +94,17 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   // The same order, decided by the entries' order prefixes where they differ.
   int CompareEntriesFast(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2) {
     if (bsibbPrefixKind != 0) {
-      const std::uint64_t p1 = OrderPrefix(aEntry1), p2 = OrderPrefix(aEntry2);
-      if (p1 != p2) return p1 < p2 ? -1 : 1;
+      TnxBulkOrderPrefix p1 = OrderPrefix(aEntry1), p2 = OrderPrefix(aEntry2);
+      if (p1.High != p2.High) return p1.High < p2.High ? -1 : 1;
+      if (p1.Low != p2.Low) return p1.Low < p2.Low ? -1 : 1;
     }
     return CompareEntries(aEntry1, aEntry2);
   }
-  // A number that keeps the order of the first key field: entries whose prefixes differ compare
-  // as their prefixes do; equal prefixes say nothing (unless PrefixExact). 0 for every entry when
-  // the key has no such form (locale texts, floating point, transforming key field engines).
-  std::uint64_t OrderPrefix(const std::uint8_t* aEntry) const;
+  // Two numbers that keep the order of the first key field: entries whose prefixes differ
+  // compare as their prefixes do (High first); equal prefixes say nothing (unless PrefixExact).
+  // Zeros for every entry when the key has no such form (locale texts, floating point,
+  // transforming key field engines).
+  TnxBulkOrderPrefix OrderPrefix(const std::uint8_t* aEntry) const;
   // Whether equal prefixes mean equal keys (one key field of at most 32 bits).
   bool PrefixExact() const { return bsibbPrefixExact; }
 
@@ -140,6 +154,11 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   bool bsibbPrefixAscend = true;
   bool bsibbPrefixFold = false;
   bool bsibbPrefixExact = false;
+
+ public:
+  // The sort's scratch, kept from one container to the next (allocated once, never zeroed).
+  std::unique_ptr<TnxBulkSortItem[]> bsibbSortItems;
+  std::unique_ptr<std::uint8_t[]> bsibbSortCopy;
 };
 
 // Builds the tree bottom-up from entries that arrive in ascending order.
