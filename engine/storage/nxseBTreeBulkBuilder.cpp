@@ -87,9 +87,10 @@ void TnxKeyContainer::Sort() {
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
   const std::size_t n = static_cast<std::size_t>(kcKeyCount);
-  if (!b.bsibbSortItems) {
-    b.bsibbSortItems.reset(new TnxBulkSortItem[std::size_t(b.KeysPerContainer())]);
-    b.bsibbSortCopy.reset(new std::uint8_t[std::size_t(b.KeysPerContainer()) * size]);
+  if (b.bsibbSortCapacity < n) {
+    b.bsibbSortItems.reset(new TnxBulkSortItem[n]);
+    b.bsibbSortCopy.reset(new std::uint8_t[n * size]);
+    b.bsibbSortCapacity = n;
   }
   TnxBulkSortItem* items = b.bsibbSortItems.get();
   for (std::size_t i = 0; i < n; ++i) {
@@ -177,7 +178,7 @@ TnxBulkOrderPrefix TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std:
   // descending field. High holds 62 bits of the value: integers up to 32 bits whole, wider ones
   // their high bits, texts their first seven bytes; Low a text's next eight bytes.
   constexpr std::uint64_t kValues = std::uint64_t(1) << 62;
-  TnxBulkOrderPrefix r;
+  TnxBulkOrderPrefix r{0, 0};
   if (bsibbPrefixKind == bpkNone) return r;
   if (bsibbPrefixMarksNulls && (aEntry[0] & 1)) {
     if (bsibbPrefixNullsLast) r.High = ~std::uint64_t(0);

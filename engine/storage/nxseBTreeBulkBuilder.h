@@ -20,9 +20,10 @@ namespace korvi {
 
 class TnxStaticKeyBstarTreeIndexBulkBuilder;
 
+// No member initialisers: the sort's array of a container's entries is allocated unfilled.
 struct TnxBulkOrderPrefix {
-  std::uint64_t High = 0;
-  std::uint64_t Low = 0;
+  std::uint64_t High;
+  std::uint64_t Low;
 };
 
 // One entry of a container's sort: its order prefix, reference number and place.
@@ -159,6 +160,7 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   // The sort's scratch, kept from one container to the next (allocated once, never zeroed).
   std::unique_ptr<TnxBulkSortItem[]> bsibbSortItems;
   std::unique_ptr<std::uint8_t[]> bsibbSortCopy;
+  std::size_t bsibbSortCapacity = 0;
 };
 
 // Builds the tree bottom-up from entries that arrive in ascending order.
