@@ -1,5 +1,7 @@
 #include "engine/storage/nxseBTreeBulkBuilder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,12 +89,8 @@ void TnxKeyContainer::Sort() {
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
   const std::size_t n = static_cast<std::size_t>(kcKeyCount);
-  if (b.bsibbSortCapacity < n) {
-    b.bsibbSortItems.reset(new TnxBulkSortItem[n]);
-    b.bsibbSortCopy.reset(new std::uint8_t[n * size]);
-    b.bsibbSortCapacity = n;
-  }
-  TnxBulkSortItem* items = b.bsibbSortItems.get();
+  b.SortScratch(n);
+  TnxBulkSortItem* items = b.bsibbSortItems;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* e = kcScratchPointer + i * size;
     items[i] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
@@ -112,7 +110,7 @@ void TnxKeyContainer::Sort() {
     if (items[i - 1].Prefix.High == items[i].Prefix.High && items[i - 1].Prefix.Low == items[i].Prefix.Low)
       b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
   // The entries in their order into the copy, and back: two sequential passes over the block.
-  std::uint8_t* copy = b.bsibbSortCopy.get();
+  std::uint8_t* copy = b.bsibbSortCopy;
   for (std::size_t i = 0; i < n; ++i) std::memcpy(copy + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
   std::memcpy(kcScratchPointer, copy, n * size);
 }
@@ -228,7 +226,31 @@ TnxBulkOrderPrefix TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std:
   return r;
 }
 
-TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() { FreeAll(); }
+TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() {
+  FreeAll();
+  FreeSortScratch();
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::SortScratch(std::size_t aEntries) {
+  if (bsibbSortCapacity >= aEntries) return;
+  FreeSortScratch();
+  const std::size_t items = (aEntries * sizeof(TnxBulkSortItem) + 4095) & ~std::size_t(4095);
+  const std::size_t bytes = items + aEntries * std::size_t(bsibbKeyLength);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw EnxServerException(DBIERR_NOMEMORY);
+  bsibbSortItems = static_cast<TnxBulkSortItem*>(p);
+  bsibbSortCopy = static_cast<std::uint8_t*>(p) + items;
+  bsibbSortCapacity = aEntries;
+  bsibbSortBytes = bytes;
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::FreeSortScratch() {
+  if (bsibbSortItems) ::munmap(bsibbSortItems, bsibbSortBytes);
+  bsibbSortItems = nullptr;
+  bsibbSortCopy = nullptr;
+  bsibbSortCapacity = 0;
+  bsibbSortBytes = 0;
+}
 
 TnxKeyContainer* TnxStaticKeyBstarTreeIndexBulkBuilder::NewContainer(bool aPreSorted) {
   std::unique_ptr<TnxKeyContainer> c =

@@ -86,6 +86,8 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
  public:
   TnxStaticKeyBstarTreeIndexBulkBuilder(TnxBaseTransaction* aTrans, TnxStaticKeyBstarTreeIndexEngine* aIndexEngine);
   ~TnxStaticKeyBstarTreeIndexBulkBuilder() override;
+  TnxStaticKeyBstarTreeIndexBulkBuilder(const TnxStaticKeyBstarTreeIndexBulkBuilder&) = delete;
+  TnxStaticKeyBstarTreeIndexBulkBuilder& operator=(const TnxStaticKeyBstarTreeIndexBulkBuilder&) = delete;
 
   TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord, TnxBaseTransaction* aTrans) override;
   TnxErrorCode Finalize(TnxBaseTransaction* aTrans) override;
@@ -157,10 +159,14 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   bool bsibbPrefixExact = false;
 
  public:
-  // The sort's scratch, kept from one container to the next (allocated once, never zeroed).
-  std::unique_ptr<TnxBulkSortItem[]> bsibbSortItems;
-  std::unique_ptr<std::uint8_t[]> bsibbSortCopy;
+  // The sort's scratch, kept from one container to the next: the array of a container's
+  // entries and the copy they are put in order into, one mapping with its pages present.
+  TnxBulkSortItem* bsibbSortItems = nullptr;
+  std::uint8_t* bsibbSortCopy = nullptr;
   std::size_t bsibbSortCapacity = 0;
+  std::size_t bsibbSortBytes = 0;
+  void SortScratch(std::size_t aEntries);
+  void FreeSortScratch();
 };
 
 // Builds the tree bottom-up from entries that arrive in ascending order.

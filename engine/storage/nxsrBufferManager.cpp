@@ -112,6 +112,9 @@ private:
   TClass FClasses[5];
 };
 
+// Block memory of this size and more (the 4 MiB scratch blocks) is a mapping of its own.
+constexpr std::uint32_t kBlockMemoryMapBytes = 1u << 20;
+
 TnxBlockMemoryPool& BlockMemoryPool() {
   // Never destroyed: images may be freed by other static objects at the end of the process.
   static TnxBlockMemoryPool* pool = new TnxBlockMemoryPool();
@@ -131,6 +134,11 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0) {
     p = BlockMemoryPool().Alloc(c);
+  } else if (aBytes >= kBlockMemoryMapBytes) {
+    // Scratch blocks of megabytes are mapped with their pages present: filled page by page,
+    // each page's first touch cost a fault of its own.
+    p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) p = nullptr;
   } else if (posix_memalign(&p, 4096, aBytes) != 0) {
     p = nullptr;
   }
@@ -147,6 +155,8 @@ void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0)
     BlockMemoryPool().Free(c, aBlock);
+  else if (aBytes >= kBlockMemoryMapBytes)
+    ::munmap(aBlock, aBytes);
   else
     std::free(aBlock);
   gBlockMemoryInUse.fetch_sub(aBytes);
