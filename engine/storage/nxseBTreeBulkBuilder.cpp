@@ -16,6 +16,8 @@ namespace korvi {
 namespace {
 
 constexpr std::uint32_t kScratchBytes = 4194304;
+// Runs merged at once in the last pass; more runs are first merged two at a time.
+constexpr std::size_t kMergeFanIn = 8;
 
 // The kinds of first key field an order prefix is made for.
 enum TBulkPrefixKind : std::int32_t { bpkNone = 0, bpkUnsigned = 1, bpkSigned = 2, bpkNullText = 3, bpkShortText = 4 };
@@ -359,8 +361,9 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilde
   try {
     start(a);
     start(b);
+    std::uint32_t steps = 0;
     while (!a.Done() && !b.Done()) {
-      nxCheckThreadTimeout();
+      if ((++steps & 4095) == 0) nxCheckThreadTimeout();
       const std::uint8_t* ea = a.Current()->kcGetKey(a.Pos);
       const std::uint8_t* eb = b.Current()->kcGetKey(b.Pos);
       if (CompareEntriesFast(ea, eb) > 0) {
@@ -385,6 +388,83 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilde
   aRun2.clear();
   if (output) output->Complete();
   return out;
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::MergeIntoTree(std::vector<TRun>& aRuns) {
+  ++bsibbMergeCount;
+  // A reading position in a run with its entry's order prefix; containers are freed as they are
+  // used up (their places in the run become nil).
+  struct TCursor {
+    TRun* Run;
+    std::size_t Container;
+    std::int32_t Pos;
+    const std::uint8_t* Entry;
+    TnxBulkOrderPrefix Prefix;
+  };
+  auto load = [&](TCursor& c) {
+    while (c.Container < c.Run->size() && (*c.Run)[c.Container]->KeyCount() == 0) {
+      Release((*c.Run)[c.Container]);
+      (*c.Run)[c.Container] = nullptr;
+      ++c.Container;
+    }
+    if (c.Container >= c.Run->size()) {
+      c.Entry = nullptr;
+      return;
+    }
+    TnxKeyContainer* k = (*c.Run)[c.Container];
+    k->Lock();
+    c.Entry = k->kcGetKey(c.Pos);
+    c.Prefix = OrderPrefix(c.Entry);
+  };
+  auto advance = [&](TCursor& c) {
+    TnxKeyContainer* k = (*c.Run)[c.Container];
+    if (++c.Pos < k->KeyCount()) {
+      c.Entry = k->kcGetKey(c.Pos);
+      c.Prefix = OrderPrefix(c.Entry);
+      return;
+    }
+    Release(k);
+    (*c.Run)[c.Container] = nullptr;
+    ++c.Container;
+    c.Pos = 0;
+    load(c);
+  };
+  auto before = [&](const TCursor& x, const TCursor& y) {
+    if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
+    if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
+    return CompareEntries(x.Entry, y.Entry) < 0;
+  };
+  bsibbLastEmitted.resize(std::size_t(bsibbKeyLength));
+  std::vector<TCursor> cursors;
+  for (TRun& r : aRuns) {
+    cursors.push_back(TCursor{&r, 0, 0, nullptr, {0, 0}});
+    load(cursors.back());
+  }
+  // The output must rise strictly: the last entry is kept (its container may go) with its prefix.
+  TnxBulkOrderPrefix lastPrefix{0, 0};
+  bool haveLast = false;
+  std::uint32_t steps = 0;
+  while (true) {
+    TCursor* best = nullptr;
+    for (TCursor& c : cursors)
+      if (c.Entry && (!best || before(c, *best))) best = &c;
+    if (!best) break;
+    if (haveLast) {
+      int order = lastPrefix.High != best->Prefix.High ? (lastPrefix.High < best->Prefix.High ? -1 : 1)
+                  : lastPrefix.Low != best->Prefix.Low ? (lastPrefix.Low < best->Prefix.Low ? -1 : 1)
+                                                       : CompareEntries(bsibbLastEmitted.data(), best->Entry);
+      if (order >= 0)
+        throw EnxStaticKeyBstarTreeIndexEngineException(
+            DBIERR_NX_NOTINDEXBLOCK,
+            std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
+    }
+    std::memcpy(bsibbLastEmitted.data(), best->Entry, std::size_t(bsibbKeyLength));
+    lastPrefix = best->Prefix;
+    haveLast = true;
+    bsibbTreeBuilder->InsertKey(best->Entry);
+    advance(*best);
+    if ((++steps & 4095) == 0) nxCheckThreadTimeout();
+  }
 }
 
 TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction* aTrans) {
@@ -429,8 +509,8 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction*
       return less(a.front()->FirstKey(), b.front()->FirstKey());
     };
     std::stable_sort(bsibbRuns.begin(), bsibbRuns.end(), byLength);
-    // The two shortest runs merge until two are left.
-    while (bsibbRuns.size() > 2) {
+    // The two shortest runs merge until few enough are left for one last pass.
+    while (bsibbRuns.size() > kMergeFanIn) {
       TRun r2 = std::move(bsibbRuns.back());
       bsibbRuns.pop_back();
       TRun r1 = std::move(bsibbRuns.back());
@@ -456,8 +536,8 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction*
         c = nullptr;
       }
       bsibbRuns.clear();
-    } else if (bsibbRuns.size() == 2) {
-      Merge(bsibbRuns[0], bsibbRuns[1]);
+    } else if (bsibbRuns.size() >= 2) {
+      MergeIntoTree(bsibbRuns);
       bsibbRuns.clear();
     }
     bsibbTreeBuilder->Finalize();

@@ -129,6 +129,9 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   void FreeAll();
   // Merges two runs into a new run, or into the tree builder when there is one.
   TRun Merge(TRun& aRun1, TRun& aRun2);
+  // Merges every run at once straight into the tree builder (the runs are few: at most
+  // kMergeFanIn, each holding one locked container at a time).
+  void MergeIntoTree(std::vector<TRun>& aRuns);
   void Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut);
   void Release(TnxKeyContainer* aContainer);
 

@@ -145,7 +145,8 @@ TEST_F(Bulk, ManyContainersMergeInRunsAndPresortedInputNeedsNoMerge) {
     std::int32_t Runs;
     std::int32_t Merges;
   };
-  for (const Case& c : {Case{"random order", false, 5, 4}, Case{"key order", true, 1, 0}}) {
+  // Five runs are few enough to be merged in one pass straight into the tree.
+  for (const Case& c : {Case{"random order", false, 5, 1}, Case{"key order", true, 1, 0}}) {
     SCOPED_TRACE(c.What);
     TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
     e.DeleteAllKeys(T.get());
