@@ -27,6 +27,34 @@ inline std::uint8_t BulkFoldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' 
 
 }  // namespace
 
+namespace {
+
+bool BulkByRefNr(const TnxBulkSortItem& x, const TnxBulkSortItem& y) { return x.RefNr < y.RefNr; }
+
+// A stable least-significant-digit radix sort of aItems by Prefix.High, 11 bits a pass; aSpare
+// holds as many items. Answers the array that holds the result.
+TnxBulkSortItem* BulkRadixByPrefix(TnxBulkSortItem* aItems, TnxBulkSortItem* aSpare, std::size_t n) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<std::size_t> count(kBuckets);
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++count[(aItems[i].Prefix.High >> shift) & (kBuckets - 1)];
+    if (count[(aItems[0].Prefix.High >> shift) & (kBuckets - 1)] == n) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) aSpare[count[(aItems[i].Prefix.High >> shift) & (kBuckets - 1)]++] = aItems[i];
+    std::swap(aItems, aSpare);
+  }
+  return aItems;
+}
+
+}  // namespace
+
 // ---- Key containers -------------------------------------------------------------------------------------
 
 TnxKeyContainer::TnxKeyContainer(TnxStaticKeyBstarTreeIndexBulkBuilder* aBulkIndexer) : kcBulkIndexer(aBulkIndexer) {
@@ -97,15 +125,28 @@ void TnxKeyContainer::Sort() {
     const std::uint8_t* e = kcScratchPointer + i * size;
     items[i] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
   }
-  std::sort(items, items + n, [&](const TnxBulkSortItem& x, const TnxBulkSortItem& y) {
-    if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
-    if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
-    if (!exact) {
-      int c = k->CompareKey(kcGetKey(std::int32_t(x.Index)), kcGetKey(std::int32_t(y.Index)), 0, 0);
-      if (c != 0) return c < 0;
+  if (exact && n >= 4096) {
+    // Equal prefixes are equal keys: a stable radix sort by the prefix (passes whose digit is
+    // the same in every entry left out), then each run of equal keys in reference order.
+    items = BulkRadixByPrefix(items, b.bsibbSortSpare, n);
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && items[j].Prefix.High == items[i].Prefix.High) ++j;
+      if (j - i > 1 && !std::is_sorted(items + i, items + j, BulkByRefNr))
+        std::sort(items + i, items + j, BulkByRefNr);
+      i = j;
     }
-    return x.RefNr < y.RefNr;
-  });
+  } else {
+    std::sort(items, items + n, [&](const TnxBulkSortItem& x, const TnxBulkSortItem& y) {
+      if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
+      if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
+      if (!exact) {
+        int c = k->CompareKey(kcGetKey(std::int32_t(x.Index)), kcGetKey(std::int32_t(y.Index)), 0, 0);
+        if (c != 0) return c < 0;
+      }
+      return x.RefNr < y.RefNr;
+    });
+  }
   // Neighbours in order show every pair of equal keys the index does not allow; neighbours
   // whose prefixes differ cannot be equal.
   for (std::size_t i = 1; i < n; ++i)
@@ -236,11 +277,12 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() 
 void TnxStaticKeyBstarTreeIndexBulkBuilder::SortScratch(std::size_t aEntries) {
   if (bsibbSortCapacity >= aEntries) return;
   FreeSortScratch();
-  const std::size_t items = (aEntries * sizeof(TnxBulkSortItem) + 4095) & ~std::size_t(4095);
+  const std::size_t items = (2 * aEntries * sizeof(TnxBulkSortItem) + 4095) & ~std::size_t(4095);
   const std::size_t bytes = items + aEntries * std::size_t(bsibbKeyLength);
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (p == MAP_FAILED) throw EnxServerException(DBIERR_NOMEMORY);
   bsibbSortItems = static_cast<TnxBulkSortItem*>(p);
+  bsibbSortSpare = bsibbSortItems + aEntries;
   bsibbSortCopy = static_cast<std::uint8_t*>(p) + items;
   bsibbSortCapacity = aEntries;
   bsibbSortBytes = bytes;
@@ -249,6 +291,7 @@ void TnxStaticKeyBstarTreeIndexBulkBuilder::SortScratch(std::size_t aEntries) {
 void TnxStaticKeyBstarTreeIndexBulkBuilder::FreeSortScratch() {
   if (bsibbSortItems) ::munmap(bsibbSortItems, bsibbSortBytes);
   bsibbSortItems = nullptr;
+  bsibbSortSpare = nullptr;
   bsibbSortCopy = nullptr;
   bsibbSortCapacity = 0;
   bsibbSortBytes = 0;

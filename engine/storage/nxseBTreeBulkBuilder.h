@@ -165,6 +165,7 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   // The sort's scratch, kept from one container to the next: the array of a container's
   // entries and the copy they are put in order into, one mapping with its pages present.
   TnxBulkSortItem* bsibbSortItems = nullptr;
+  TnxBulkSortItem* bsibbSortSpare = nullptr;  // as many again, for the radix passes
   std::uint8_t* bsibbSortCopy = nullptr;
   std::size_t bsibbSortCapacity = 0;
   std::size_t bsibbSortBytes = 0;
