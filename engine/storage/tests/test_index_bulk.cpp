@@ -179,6 +179,35 @@ TEST_F(Bulk, ManyContainersMergeInRunsAndPresortedInputNeedsNoMerge) {
   }
 }
 
+// More runs than one last pass takes: the shortest are merged two at a time first, and the
+// tree still holds every entry in order.
+TEST_F(Bulk, MoreRunsThanOnePassAreMergedInPairsFirst) {
+  TIndexTable& t = Make("r.nx1", 170);
+  const std::uint32_t n = 10 * 21845;  // ten containers of 192-byte entries
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
+  auto b = e.CreateBulkBuilder(T.get());
+  TnxStaticKeyBstarTreeIndexBulkBuilder* bb = Builder(b.get());
+  for (std::uint32_t i : order)
+    ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, Name(i % 50000)}).data(), T.get()), 0u);
+  ASSERT_EQ(b->Finalize(T.get()), 0u);
+  EXPECT_EQ(bb->RunCount(), 10);
+  EXPECT_EQ(bb->MergeCount(), 3);  // two pairs, then the last pass over eight runs
+  test::TBTreeCheckResult r = Check(t, test::kiByName);
+  ASSERT_EQ(r.Entries.size(), n);
+  // Name v holds the references v + 1, v + 50001, ... in turn.
+  std::size_t at = 0;
+  for (std::uint32_t v = 0; v < 50000; ++v)
+    for (std::uint32_t ref = v + 1; ref <= n; ref += 50000) {
+      ASSERT_LT(at, r.Entries.size());
+      ASSERT_EQ(r.Entries[at].RefNr, std::int64_t(ref)) << v;
+      ++at;
+    }
+  EXPECT_EQ(at, n);
+}
+
 TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
   TIndexTable& t = Make("d.nx1", 170);
   struct Case {
