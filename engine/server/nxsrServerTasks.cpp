@@ -277,32 +277,23 @@ void TnxServerRebuildIndexTaskInfo::Execute() {
       TnxBaseIndexEngine* index = r == 0 && ie ? ie->Index(riiIndexID) : nullptr;
       if (r == 0 && !index) r = DBIERR_NOSUCHINDEX;
       if (r == 0) {
+        // Emptied and filled again by the bulk builder: the keys sorted, the tree built bottom-up.
         index->DeleteAllKeys(tc->Transaction());
-        TnxBaseKeyEngine* ke = index->KeyEngine();
-        std::uint8_t* key = ke->AllocKey();
+        std::unique_ptr<TnxBaseBulkBuilder> bulk = index->CreateBulkBuilder(tc->Transaction());
         std::int64_t ref = 0;
         std::vector<std::uint8_t> buf(riiCursor->RecordBuffer().size());
         std::uint8_t* data = buf.data();
-        try {
-          riiCursor->Table()->RecordEngine()->Iterate(
-              tc->Transaction(), ref, &data,
-              [&](void*, std::int64_t aRef, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
-                ++read;
-                TnxErrorCode b = ke->BuildKey(aRecord, key, false, aRef);
-                if (b == 0) {
-                  if (!index->InsertKey(tc->Transaction(), key, nullptr, aRef)) r = index->GetKeyError(etBulkCreate, key, aRef);
-                } else if (b != 1) {
-                  r = b;
-                }
-                if (r == 0 && read % 10 == 0 && MakeSnapshot(read, 0, 0)) r = DBIERR_UPDATEABORT;
-                return r == 0 ? rirContinue : rirStop;
-              },
-              nullptr, nullptr);
-        } catch (...) {
-          ke->FreeKey(key);
-          throw;
-        }
-        ke->FreeKey(key);
+        riiCursor->Table()->RecordEngine()->Iterate(
+            tc->Transaction(), ref, &data,
+            [&](void*, std::int64_t aRef, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+              ++read;
+              r = bulk->InsertKey(aRef, aRecord, tc->Transaction());
+              if (r == 0 && TaskStepCancelled(read, 0)) r = DBIERR_UPDATEABORT;
+              return r == 0 ? rirContinue : rirStop;
+            },
+            nullptr, nullptr);
+        if (r == 0) r = bulk->Finalize(tc->Transaction());
+        if (r == 0 && Cancelled()) r = DBIERR_UPDATEABORT;
       }
     } catch (const std::exception& e) {
       r = nxConvertException(e);
@@ -427,7 +418,7 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
               if (bulk) r = bulk->InsertKey(ref, target.data(), tc->Transaction());
               if (r == 0) r = rtiTarget->stcFulltextUpdate(nullptr, 0, target.data(), ref);
             }
-            if (r == 0 && rtiRead % 10 == 0 && MakeSnapshot(rtiRead, rtiWritten, 0)) r = DBIERR_UPDATEABORT;
+            if (r == 0 && TaskStepCancelled(rtiRead, rtiWritten)) r = DBIERR_UPDATEABORT;
             return r == 0 ? rirContinue : rirStop;
           },
           false, nullptr);

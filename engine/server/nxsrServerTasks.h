@@ -29,6 +29,12 @@ public:
   bool MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten, TnxErrorCode aErrorCode);
   void MarkFinished();
   bool Cancelled() const { return stiCancelled.load(); }
+  // Per record of a long task: a cancel is seen at once, the progress is reported every 1 000
+  // records (a report takes the task's lock and reads the clock, as dear as a key).
+  bool TaskStepCancelled(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten) {
+    if (stiCancelled.load(std::memory_order_relaxed)) return true;
+    return aRecordsRead % 1000 == 0 && MakeSnapshot(aRecordsRead, aRecordsWritten, 0);
+  }
   // Starts the task's thread and waits up to 2000 ms for the work to begin.
   void Start();
   // The percentage of aRead in aTotal as the status reports it.

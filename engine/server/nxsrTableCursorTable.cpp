@@ -150,30 +150,31 @@ TnxErrorCode TnxServerTableCursor::stcAddIndex(TnxIndexDescriptor* aIndexDesc, b
                                                                          stcTable->RecordEngine()));
       }
       // The new index holds every record's key before anyone can use it, in the same level: a
-      // duplicate key (9729) or any failure rolls the whole addition back.
+      // duplicate key (9729) or any failure rolls the whole addition back. The keys are sorted
+      // and the tree built bottom-up, each node written once; inserting key by key walked the
+      // tree and split its nodes for every record.
       TnxBaseIndexEngine* index = stcTable->IndicesEngine()->Index(number);
-      TnxBaseKeyEngine* ke = index->KeyEngine();
-      std::uint8_t* key = ke->AllocKey();
       std::int64_t ref = 0;
       std::vector<std::uint8_t> buf(sbcRecordBuffer.size());
       std::uint8_t* data = buf.data();
       std::uint32_t n = 0;
       try {
+        std::unique_ptr<TnxBaseBulkBuilder> bulk = index->CreateBulkBuilder(Trans());
+        if (auto* ib = dynamic_cast<TnxBaseIndexBulkBuilder*>(bulk.get())) ib->SetKeyErrorType(etInsert);
         stcTable->RecordEngine()->Iterate(
             Trans(), ref, &data,
             [&](void*, std::int64_t aRef, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
-              TnxErrorCode b = ke->BuildKey(aRecord, key, false, aRef);
-              if (b == 0 && !index->InsertKey(Trans(), key, nullptr, aRef)) b = index->GetKeyError(etInsert, key, aRef);
-              if (b != 0 && b != 1) r = b;
+              r = bulk->InsertKey(aRef, aRecord, Trans());
               if (++n % 500 == 0) nxCheckThreadTimeout();
               return r == 0 ? rirContinue : rirStop;
             },
             nullptr, nullptr);
-      } catch (...) {
-        ke->FreeKey(key);
-        throw;
+        if (r == 0) r = bulk->Finalize(Trans());
+      } catch (const std::exception& e) {
+        // Converted here, so that the dictionary below goes back with the level.
+        r = asoConvertException(e);
+        if (r == 0) r = DBIERR_NX_UNKNOWNEXCEPTIONCODE;
       }
-      ke->FreeKey(key);
       if (r != 0) {
         // The level's rollback undoes the files; the dictionary in memory goes back by hand.
         dict->ForceOffReadOnly();

@@ -1,17 +1,57 @@
 #include "engine/storage/nxseBTreeBulkBuilder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <typeinfo>
 
 #include "engine/base/nxsdDictionaryTypes.h"
+#include "engine/base/nxsdKeyEngine.h"
 
 namespace korvi {
 
 namespace {
 
 constexpr std::uint32_t kScratchBytes = 4194304;
+// Runs merged at once in the last pass; more runs are first merged two at a time.
+constexpr std::size_t kMergeFanIn = 8;
+
+// The kinds of first key field an order prefix is made for.
+enum TBulkPrefixKind : std::int32_t { bpkNone = 0, bpkUnsigned = 1, bpkSigned = 2, bpkNullText = 3, bpkShortText = 4 };
+
+// The text comparison's case folding (ASCII letters only), as the key field engine folds.
+inline std::uint8_t BulkFoldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
+
+}  // namespace
+
+namespace {
+
+bool BulkByRefNr(const TnxBulkSortItem& x, const TnxBulkSortItem& y) { return x.RefNr < y.RefNr; }
+
+// A stable least-significant-digit radix sort of aItems by Prefix.High, 11 bits a pass; aSpare
+// holds as many items. Answers the array that holds the result.
+TnxBulkSortItem* BulkRadixByPrefix(TnxBulkSortItem* aItems, TnxBulkSortItem* aSpare, std::size_t n) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<std::size_t> count(kBuckets);
+  for (int shift = 0; shift < 64; shift += kBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++count[(aItems[i].Prefix.High >> shift) & (kBuckets - 1)];
+    if (count[(aItems[0].Prefix.High >> shift) & (kBuckets - 1)] == n) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t here = c;
+      c = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) aSpare[count[(aItems[i].Prefix.High >> shift) & (kBuckets - 1)]++] = aItems[i];
+    std::swap(aItems, aSpare);
+  }
+  return aItems;
+}
 
 }  // namespace
 
@@ -72,32 +112,50 @@ void TnxKeyContainer::InsertMergedKey(const std::uint8_t* aEntry) {
 }
 
 void TnxKeyContainer::Sort() {
+  // The order prefixes first, so that most comparisons are integer comparisons over a small
+  // array instead of two key engine calls over the 4 MiB block.
   const std::size_t size = kcBulkIndexer->EntrySize();
-  TnxBaseKeyEngine* k = kcBulkIndexer->IndexEngine()->KeyEngine();
-  std::vector<std::uint32_t> order(static_cast<std::size_t>(kcKeyCount));
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    int c = k->CompareKey(kcGetKey(std::int32_t(a)), kcGetKey(std::int32_t(b)), 0, 0);
-    return c != 0 ? c < 0 : kcGetRefNr(std::int32_t(a)) < kcGetRefNr(std::int32_t(b));
-  });
-  // Neighbours in order show every pair of equal keys the index does not allow.
-  for (std::size_t i = 1; i < order.size(); ++i)
-    kcBulkIndexer->CompareEntries(kcGetKey(std::int32_t(order[i - 1])), kcGetKey(std::int32_t(order[i])));
-  // Put the entries in place, one cycle of the permutation at a time.
-  std::vector<std::uint8_t> tmp(size);
-  std::vector<bool> done(order.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (done[i] || order[i] == i) continue;
-    std::memcpy(tmp.data(), kcGetKey(std::int32_t(i)), size);
-    std::size_t j = i;
-    while (order[j] != i) {
-      std::memcpy(kcGetKey(std::int32_t(j)), kcGetKey(std::int32_t(order[j])), size);
-      done[j] = true;
-      j = order[j];
-    }
-    std::memcpy(kcGetKey(std::int32_t(j)), tmp.data(), size);
-    done[j] = true;
+  TnxStaticKeyBstarTreeIndexBulkBuilder& b = *kcBulkIndexer;
+  TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
+  const bool exact = b.PrefixExact();
+  const std::size_t n = static_cast<std::size_t>(kcKeyCount);
+  b.SortScratch(n);
+  TnxBulkSortItem* items = b.bsibbSortItems;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* e = kcScratchPointer + i * size;
+    items[i] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
   }
+  if (exact && n >= 4096) {
+    // Equal prefixes are equal keys: a stable radix sort by the prefix (passes whose digit is
+    // the same in every entry left out), then each run of equal keys in reference order.
+    items = BulkRadixByPrefix(items, b.bsibbSortSpare, n);
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && items[j].Prefix.High == items[i].Prefix.High) ++j;
+      if (j - i > 1 && !std::is_sorted(items + i, items + j, BulkByRefNr))
+        std::sort(items + i, items + j, BulkByRefNr);
+      i = j;
+    }
+  } else {
+    std::sort(items, items + n, [&](const TnxBulkSortItem& x, const TnxBulkSortItem& y) {
+      if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
+      if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
+      if (!exact) {
+        int c = k->CompareKey(kcGetKey(std::int32_t(x.Index)), kcGetKey(std::int32_t(y.Index)), 0, 0);
+        if (c != 0) return c < 0;
+      }
+      return x.RefNr < y.RefNr;
+    });
+  }
+  // Neighbours in order show every pair of equal keys the index does not allow; neighbours
+  // whose prefixes differ cannot be equal.
+  for (std::size_t i = 1; i < n; ++i)
+    if (items[i - 1].Prefix.High == items[i].Prefix.High && items[i - 1].Prefix.Low == items[i].Prefix.Low)
+      b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
+  // The entries in their order into the copy, and back: two sequential passes over the block.
+  std::uint8_t* copy = b.bsibbSortCopy;
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(copy + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
+  std::memcpy(kcScratchPointer, copy, n * size);
 }
 
 void TnxKeyContainer::Complete() {
@@ -120,9 +178,124 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TnxStaticKeyBstarTreeIndexBulkBuilder(
       bsibbTrans(aTrans) {
   bsibbKeyLength = static_cast<std::int32_t>((aIndexEngine->KeyEngine()->KeyLength() + 8u + 15u) & ~15u);
   bsibbKeysPerContainer = static_cast<std::int32_t>(kScratchBytes / std::uint32_t(bsibbKeyLength));
+  // The order prefix is made only where its order is certainly the key engine's: the plain
+  // composite engines, whose first key field is an integer or a text compared byte by byte.
+  TnxBaseKeyEngine* ke = aIndexEngine->KeyEngine();
+  auto* ck = dynamic_cast<TnxCompKeyEngine*>(ke);
+  if (ck && (typeid(*ck) == typeid(TnxCompKeyEngine) || typeid(*ck) == typeid(TnxNoNullCompKeyEngine)) &&
+      ck->KeyFieldCount() > 0) {
+    const TnxCompositeKeyFieldEngine* f = ck->KeyFieldEngine(0);
+    std::int32_t kind = bpkNone, bytes = 0;
+    if (typeid(*f) == typeid(TnxCompositeKeyFieldEngine)) {
+      switch (f->FieldType()) {
+        case nxtByte: kind = bpkUnsigned; bytes = 1; break;
+        case nxtWord16: kind = bpkUnsigned; bytes = 2; break;
+        case nxtWord32: case nxtAutoInc: case nxtRecRev: kind = bpkUnsigned; bytes = 4; break;
+        case nxtInt8: kind = bpkSigned; bytes = 1; break;
+        case nxtInt16: kind = bpkSigned; bytes = 2; break;
+        case nxtInt32: case nxtDate: case nxtTime: kind = bpkSigned; bytes = 4; break;
+        case nxtInt64: case nxtCurrency: case nxtBCD: kind = bpkSigned; bytes = 8; break;
+        case nxtNullString: kind = f->UseByteOrder() ? bpkNullText : bpkNone; break;
+        case nxtShortString: kind = f->UseByteOrder() ? bpkShortText : bpkNone; break;
+        default: break;
+      }
+    }
+    if (kind != bpkNone) {
+      bsibbPrefixKind = kind;
+      bsibbPrefixBytes = bytes;
+      bsibbPrefixOffset = ck->GetKeyFieldOffset(0);
+      bsibbPrefixKeyLength = f->KeyLength();
+      bsibbPrefixMarksNulls = typeid(*ck) == typeid(TnxCompKeyEngine);
+      bsibbPrefixNullsLast = f->InvertNull;
+      bsibbPrefixAscend = f->Ascend();
+      bsibbPrefixFold = f->IgnoreCase();
+      bsibbPrefixExact = ck->KeyFieldCount() == 1 && (kind == bpkUnsigned || kind == bpkSigned) && bytes <= 4;
+    }
+  }
 }
 
-TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() { FreeAll(); }
+TnxBulkOrderPrefix TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std::uint8_t* aEntry) const {
+  // Nulls below or above every value; values in [2^62, 2^63), their order turned for a
+  // descending field. High holds 62 bits of the value: integers up to 32 bits whole, wider ones
+  // their high bits, texts their first seven bytes; Low a text's next eight bytes.
+  constexpr std::uint64_t kValues = std::uint64_t(1) << 62;
+  TnxBulkOrderPrefix r{0, 0};
+  if (bsibbPrefixKind == bpkNone) return r;
+  if (bsibbPrefixMarksNulls && (aEntry[0] & 1)) {
+    if (bsibbPrefixNullsLast) r.High = ~std::uint64_t(0);
+    return r;
+  }
+  const std::uint8_t* p = aEntry + bsibbPrefixOffset;
+  std::uint64_t v = 0, low = 0;
+  switch (bsibbPrefixKind) {
+    case bpkUnsigned:
+    case bpkSigned: {
+      const std::int32_t n = bsibbPrefixBytes;
+      for (std::int32_t i = n; i-- > 0;) v = (v << 8) | p[i];
+      // Signed values move by half their range, so that their order is the unsigned one.
+      if (bsibbPrefixKind == bpkSigned) v ^= std::uint64_t(1) << (8 * n - 1);
+      v = n == 8 ? v >> 2 : v << (62 - 8 * n);
+      break;
+    }
+    case bpkNullText:
+    case bpkShortText: {
+      std::int32_t len;
+      const std::int32_t max = std::max(0, bsibbPrefixKeyLength - 1);
+      if (bsibbPrefixKind == bpkShortText) {
+        len = std::min<std::int32_t>(p[0], max);
+        ++p;
+      } else {
+        len = 0;
+        while (len < max && len < 15 && p[len]) ++len;
+      }
+      // The bytes past the text count as zeros: a shorter text sorts first, as by the engine.
+      auto byteAt = [&](std::int32_t i) -> std::uint64_t {
+        if (i >= len) return 0;
+        return bsibbPrefixFold ? BulkFoldAscii(p[i]) : p[i];
+      };
+      for (std::int32_t i = 0; i < 7; ++i) v = (v << 8) | byteAt(i);
+      v <<= 6;
+      for (std::int32_t i = 7; i < 15; ++i) low = (low << 8) | byteAt(i);
+      break;
+    }
+    default: return r;
+  }
+  if (!bsibbPrefixAscend) {
+    v = (kValues - 1) - v;
+    low = ~low;
+  }
+  r.High = kValues + v;
+  r.Low = low;
+  return r;
+}
+
+TnxStaticKeyBstarTreeIndexBulkBuilder::~TnxStaticKeyBstarTreeIndexBulkBuilder() {
+  FreeAll();
+  FreeSortScratch();
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::SortScratch(std::size_t aEntries) {
+  if (bsibbSortCapacity >= aEntries) return;
+  FreeSortScratch();
+  const std::size_t items = (2 * aEntries * sizeof(TnxBulkSortItem) + 4095) & ~std::size_t(4095);
+  const std::size_t bytes = items + aEntries * std::size_t(bsibbKeyLength);
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw EnxServerException(DBIERR_NOMEMORY);
+  bsibbSortItems = static_cast<TnxBulkSortItem*>(p);
+  bsibbSortSpare = bsibbSortItems + aEntries;
+  bsibbSortCopy = static_cast<std::uint8_t*>(p) + items;
+  bsibbSortCapacity = aEntries;
+  bsibbSortBytes = bytes;
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::FreeSortScratch() {
+  if (bsibbSortItems) ::munmap(bsibbSortItems, bsibbSortBytes);
+  bsibbSortItems = nullptr;
+  bsibbSortSpare = nullptr;
+  bsibbSortCopy = nullptr;
+  bsibbSortCapacity = 0;
+  bsibbSortBytes = 0;
+}
 
 TnxKeyContainer* TnxStaticKeyBstarTreeIndexBulkBuilder::NewContainer(bool aPreSorted) {
   std::unique_ptr<TnxKeyContainer> c =
@@ -157,7 +330,9 @@ int TnxStaticKeyBstarTreeIndexBulkBuilder::CompareEntries(const std::uint8_t* aE
   if (c != 0) return c;
   std::int64_t r1 = nxGetInt64(aEntry1 + bsibbKeyLength - 8), r2 = nxGetInt64(aEntry2 + bsibbKeyLength - 8);
   bool allowed = bsibbIndexEngine->Dups() && (!bsibbIndexEngine->DupsNullOnly() || k->KeyContainsNulls(aEntry1));
-  if (!allowed || r1 == r2) throw EnxBaseBulkBuilder(bsibbIndexEngine->GetKeyError(etBulkCreate, aEntry1, r1));
+  // The later record of the two is the one a key-by-key insert would have refused.
+  if (!allowed || r1 == r2)
+    throw EnxBaseBulkBuilder(bsibbIndexEngine->GetKeyError(bibbKeyErrorType, aEntry1, std::max(r1, r2)));
   return r1 < r2 ? -1 : 1;
 }
 
@@ -181,7 +356,7 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefN
 
 void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut) {
   // The stream must rise strictly; equal neighbours are the duplicates that runs brought together.
-  if (bsibbHaveLastEmitted && CompareEntries(bsibbLastEmitted.data(), aEntry) >= 0)
+  if (bsibbHaveLastEmitted && CompareEntriesFast(bsibbLastEmitted.data(), aEntry) >= 0)
     throw EnxStaticKeyBstarTreeIndexEngineException(
         DBIERR_NX_NOTINDEXBLOCK,
         std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
@@ -229,11 +404,12 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilde
   try {
     start(a);
     start(b);
+    std::uint32_t steps = 0;
     while (!a.Done() && !b.Done()) {
-      nxCheckThreadTimeout();
+      if ((++steps & 4095) == 0) nxCheckThreadTimeout();
       const std::uint8_t* ea = a.Current()->kcGetKey(a.Pos);
       const std::uint8_t* eb = b.Current()->kcGetKey(b.Pos);
-      if (CompareEntries(ea, eb) > 0) {
+      if (CompareEntriesFast(ea, eb) > 0) {
         Emit(eb, output, out);
         advance(b);
       } else {
@@ -255,6 +431,83 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TRun TnxStaticKeyBstarTreeIndexBulkBuilde
   aRun2.clear();
   if (output) output->Complete();
   return out;
+}
+
+void TnxStaticKeyBstarTreeIndexBulkBuilder::MergeIntoTree(std::vector<TRun>& aRuns) {
+  ++bsibbMergeCount;
+  // A reading position in a run with its entry's order prefix; containers are freed as they are
+  // used up (their places in the run become nil).
+  struct TCursor {
+    TRun* Run;
+    std::size_t Container;
+    std::int32_t Pos;
+    const std::uint8_t* Entry;
+    TnxBulkOrderPrefix Prefix;
+  };
+  auto load = [&](TCursor& c) {
+    while (c.Container < c.Run->size() && (*c.Run)[c.Container]->KeyCount() == 0) {
+      Release((*c.Run)[c.Container]);
+      (*c.Run)[c.Container] = nullptr;
+      ++c.Container;
+    }
+    if (c.Container >= c.Run->size()) {
+      c.Entry = nullptr;
+      return;
+    }
+    TnxKeyContainer* k = (*c.Run)[c.Container];
+    k->Lock();
+    c.Entry = k->kcGetKey(c.Pos);
+    c.Prefix = OrderPrefix(c.Entry);
+  };
+  auto advance = [&](TCursor& c) {
+    TnxKeyContainer* k = (*c.Run)[c.Container];
+    if (++c.Pos < k->KeyCount()) {
+      c.Entry = k->kcGetKey(c.Pos);
+      c.Prefix = OrderPrefix(c.Entry);
+      return;
+    }
+    Release(k);
+    (*c.Run)[c.Container] = nullptr;
+    ++c.Container;
+    c.Pos = 0;
+    load(c);
+  };
+  auto before = [&](const TCursor& x, const TCursor& y) {
+    if (x.Prefix.High != y.Prefix.High) return x.Prefix.High < y.Prefix.High;
+    if (x.Prefix.Low != y.Prefix.Low) return x.Prefix.Low < y.Prefix.Low;
+    return CompareEntries(x.Entry, y.Entry) < 0;
+  };
+  bsibbLastEmitted.resize(std::size_t(bsibbKeyLength));
+  std::vector<TCursor> cursors;
+  for (TRun& r : aRuns) {
+    cursors.push_back(TCursor{&r, 0, 0, nullptr, {0, 0}});
+    load(cursors.back());
+  }
+  // The output must rise strictly: the last entry is kept (its container may go) with its prefix.
+  TnxBulkOrderPrefix lastPrefix{0, 0};
+  bool haveLast = false;
+  std::uint32_t steps = 0;
+  while (true) {
+    TCursor* best = nullptr;
+    for (TCursor& c : cursors)
+      if (c.Entry && (!best || before(c, *best))) best = &c;
+    if (!best) break;
+    if (haveLast) {
+      int order = lastPrefix.High != best->Prefix.High ? (lastPrefix.High < best->Prefix.High ? -1 : 1)
+                  : lastPrefix.Low != best->Prefix.Low ? (lastPrefix.Low < best->Prefix.Low ? -1 : 1)
+                                                       : CompareEntries(bsibbLastEmitted.data(), best->Entry);
+      if (order >= 0)
+        throw EnxStaticKeyBstarTreeIndexEngineException(
+            DBIERR_NX_NOTINDEXBLOCK,
+            std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
+    }
+    std::memcpy(bsibbLastEmitted.data(), best->Entry, std::size_t(bsibbKeyLength));
+    lastPrefix = best->Prefix;
+    haveLast = true;
+    bsibbTreeBuilder->InsertKey(best->Entry);
+    advance(*best);
+    if ((++steps & 4095) == 0) nxCheckThreadTimeout();
+  }
 }
 
 TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction* aTrans) {
@@ -299,8 +552,8 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction*
       return less(a.front()->FirstKey(), b.front()->FirstKey());
     };
     std::stable_sort(bsibbRuns.begin(), bsibbRuns.end(), byLength);
-    // The two shortest runs merge until two are left.
-    while (bsibbRuns.size() > 2) {
+    // The two shortest runs merge until few enough are left for one last pass.
+    while (bsibbRuns.size() > kMergeFanIn) {
       TRun r2 = std::move(bsibbRuns.back());
       bsibbRuns.pop_back();
       TRun r1 = std::move(bsibbRuns.back());
@@ -326,8 +579,8 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::Finalize(TnxBaseTransaction*
         c = nullptr;
       }
       bsibbRuns.clear();
-    } else if (bsibbRuns.size() == 2) {
-      Merge(bsibbRuns[0], bsibbRuns[1]);
+    } else if (bsibbRuns.size() >= 2) {
+      MergeIntoTree(bsibbRuns);
       bsibbRuns.clear();
     }
     bsibbTreeBuilder->Finalize();

@@ -20,6 +20,19 @@ namespace korvi {
 
 class TnxStaticKeyBstarTreeIndexBulkBuilder;
 
+// No member initialisers: the sort's array of a container's entries is allocated unfilled.
+struct TnxBulkOrderPrefix {
+  std::uint64_t High;
+  std::uint64_t Low;
+};
+
+// One entry of a container's sort: its order prefix, reference number and place.
+struct TnxBulkSortItem {
+  TnxBulkOrderPrefix Prefix;
+  std::int64_t RefNr;
+  std::uint32_t Index;
+};
+
 class TnxKeyContainer : public TnxObject {
   KORVI_NX_CLASS(TnxKeyContainer, TnxObject)
  public:
@@ -73,12 +86,30 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
  public:
   TnxStaticKeyBstarTreeIndexBulkBuilder(TnxBaseTransaction* aTrans, TnxStaticKeyBstarTreeIndexEngine* aIndexEngine);
   ~TnxStaticKeyBstarTreeIndexBulkBuilder() override;
+  TnxStaticKeyBstarTreeIndexBulkBuilder(const TnxStaticKeyBstarTreeIndexBulkBuilder&) = delete;
+  TnxStaticKeyBstarTreeIndexBulkBuilder& operator=(const TnxStaticKeyBstarTreeIndexBulkBuilder&) = delete;
 
   TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord, TnxBaseTransaction* aTrans) override;
   TnxErrorCode Finalize(TnxBaseTransaction* aTrans) override;
 
   // The tree order of two entries; equal keys the index does not allow raise the key violation.
   int CompareEntries(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2);
+  // The same order, decided by the entries' order prefixes where they differ.
+  int CompareEntriesFast(const std::uint8_t* aEntry1, const std::uint8_t* aEntry2) {
+    if (bsibbPrefixKind != 0) {
+      TnxBulkOrderPrefix p1 = OrderPrefix(aEntry1), p2 = OrderPrefix(aEntry2);
+      if (p1.High != p2.High) return p1.High < p2.High ? -1 : 1;
+      if (p1.Low != p2.Low) return p1.Low < p2.Low ? -1 : 1;
+    }
+    return CompareEntries(aEntry1, aEntry2);
+  }
+  // Two numbers that keep the order of the first key field: entries whose prefixes differ
+  // compare as their prefixes do (High first); equal prefixes say nothing (unless PrefixExact).
+  // Zeros for every entry when the key has no such form (locale texts, floating point,
+  // transforming key field engines).
+  TnxBulkOrderPrefix OrderPrefix(const std::uint8_t* aEntry) const;
+  // Whether equal prefixes mean equal keys (one key field of at most 32 bits).
+  bool PrefixExact() const { return bsibbPrefixExact; }
 
   TnxBufferManager* BufferManager() const { return bsibbBufferManager; }
   TnxStaticKeyBstarTreeIndexEngine* IndexEngine() const { return bsibbIndexEngine; }
@@ -98,6 +129,9 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   void FreeAll();
   // Merges two runs into a new run, or into the tree builder when there is one.
   TRun Merge(TRun& aRun1, TRun& aRun2);
+  // Merges every run at once straight into the tree builder (the runs are few: at most
+  // kMergeFanIn, each holding one locked container at a time).
+  void MergeIntoTree(std::vector<TRun>& aRuns);
   void Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut);
   void Release(TnxKeyContainer* aContainer);
 
@@ -115,6 +149,28 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   bool bsibbHaveLastEmitted = false;
   std::int32_t bsibbRunCount = 0;
   std::int32_t bsibbMergeCount = 0;
+  // The order prefix's plan: the first key field's kind (0 none), where it lies in the key,
+  // its length, and how nulls and the direction turn.
+  std::int32_t bsibbPrefixKind = 0;
+  std::int32_t bsibbPrefixOffset = 0;
+  std::int32_t bsibbPrefixBytes = 0;
+  std::int32_t bsibbPrefixKeyLength = 0;
+  bool bsibbPrefixMarksNulls = false;
+  bool bsibbPrefixNullsLast = false;
+  bool bsibbPrefixAscend = true;
+  bool bsibbPrefixFold = false;
+  bool bsibbPrefixExact = false;
+
+ public:
+  // The sort's scratch, kept from one container to the next: the array of a container's
+  // entries and the copy they are put in order into, one mapping with its pages present.
+  TnxBulkSortItem* bsibbSortItems = nullptr;
+  TnxBulkSortItem* bsibbSortSpare = nullptr;  // as many again, for the radix passes
+  std::uint8_t* bsibbSortCopy = nullptr;
+  std::size_t bsibbSortCapacity = 0;
+  std::size_t bsibbSortBytes = 0;
+  void SortScratch(std::size_t aEntries);
+  void FreeSortScratch();
 };
 
 // Builds the tree bottom-up from entries that arrive in ascending order.

@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -30,13 +31,16 @@ namespace {
 // their pages present, and a freed block is kept for the next block of its size. A new table
 // grows by thousands of blocks in one transaction: one mapping per chunk costs far less than a
 // page fault and an aligned heap allocation per block. Beyond kKeepHot bytes of free blocks of
-// a size, a freed block gives its pages back to the system (its address stays in the list and
-// reads as zeros when it is used again), so the process does not keep what a big transaction
-// once needed.
+// a size, freed blocks give their pages back to the system (their addresses stay in the list and
+// read as zeros when they are used again), so the process does not keep what a big transaction
+// once needed. They go back kReleaseBatch bytes at a time, sorted, one call per run of adjacent
+// blocks: a closing table frees thousands of blocks at once, and a call per block (each one
+// flushing every core's address cache) cost a pack more than its copy of the records.
 class TnxBlockMemoryPool {
 public:
   static constexpr std::uint32_t kChunkBytes = 1u << 20;
   static constexpr std::size_t kKeepHot = 16u << 20;
+  static constexpr std::size_t kReleaseBatch = 4u << 20;
 
   static int ClassOf(std::uint32_t aBytes) {
     for (int c = 0; c < 5; ++c)
@@ -48,7 +52,7 @@ public:
     const std::uint32_t bytes = 4096u << aClass;
     std::lock_guard<std::mutex> g(FLock);
     TClass& c = FClasses[aClass];
-    for (std::vector<PnxBlock>* list : {&c.Hot, &c.Cold})
+    for (std::vector<PnxBlock>* list : {&c.Hot, &c.Pending, &c.Cold})
       if (!list->empty()) {
         PnxBlock p = list->back();
         list->pop_back();
@@ -73,8 +77,8 @@ public:
       if (c.Hot.size() * bytes < kKeepHot) {
         c.Hot.push_back(aBlock);
       } else {
-        ::madvise(aBlock, bytes, MADV_DONTNEED);
-        c.Cold.push_back(aBlock);
+        c.Pending.push_back(aBlock);
+        if (c.Pending.size() * bytes >= kReleaseBatch) ReleasePending(c, bytes);
       }
     } catch (...) {
       // Without room in the lists the block is lost to reuse, not to correctness.
@@ -83,14 +87,33 @@ public:
 
 private:
   struct TClass {
-    std::vector<PnxBlock> Hot;   // free blocks with their pages
-    std::vector<PnxBlock> Cold;  // free blocks whose pages went back to the system
+    std::vector<PnxBlock> Hot;      // free blocks with their pages
+    std::vector<PnxBlock> Pending;  // free blocks beyond kKeepHot whose pages go back next
+    std::vector<PnxBlock> Cold;     // free blocks whose pages went back to the system
     PnxBlock Next = nullptr;     // the rest of the newest chunk
     PnxBlock End = nullptr;
   };
+  // Gives the pending blocks' pages back, a run of adjacent blocks in one call. Called with
+  // the lock held; the lists have room (Cold is reserved before it grows).
+  static void ReleasePending(TClass& c, std::uint32_t aBytes) {
+    c.Cold.reserve(c.Cold.size() + c.Pending.size());
+    std::sort(c.Pending.begin(), c.Pending.end());
+    for (std::size_t i = 0; i < c.Pending.size();) {
+      std::size_t j = i + 1;
+      while (j < c.Pending.size() && c.Pending[j] == c.Pending[j - 1] + aBytes) ++j;
+      ::madvise(c.Pending[i], (j - i) * aBytes, MADV_DONTNEED);
+      i = j;
+    }
+    c.Cold.insert(c.Cold.end(), c.Pending.begin(), c.Pending.end());
+    c.Pending.clear();
+  }
+
   std::mutex FLock;
   TClass FClasses[5];
 };
+
+// Block memory of this size and more (the 4 MiB scratch blocks) is a mapping of its own.
+constexpr std::uint32_t kBlockMemoryMapBytes = 1u << 20;
 
 TnxBlockMemoryPool& BlockMemoryPool() {
   // Never destroyed: images may be freed by other static objects at the end of the process.
@@ -111,6 +134,11 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0) {
     p = BlockMemoryPool().Alloc(c);
+  } else if (aBytes >= kBlockMemoryMapBytes) {
+    // Scratch blocks of megabytes are mapped with their pages present: filled page by page,
+    // each page's first touch cost a fault of its own.
+    p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) p = nullptr;
   } else if (posix_memalign(&p, 4096, aBytes) != 0) {
     p = nullptr;
   }
@@ -127,6 +155,8 @@ void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0)
     BlockMemoryPool().Free(c, aBlock);
+  else if (aBytes >= kBlockMemoryMapBytes)
+    ::munmap(aBlock, aBytes);
   else
     std::free(aBlock);
   gBlockMemoryInUse.fetch_sub(aBytes);

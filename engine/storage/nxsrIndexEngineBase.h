@@ -101,10 +101,15 @@ class TnxBaseIndexBulkBuilder : public TnxBaseBulkBuilder {
   KORVI_NX_CLASS(TnxBaseIndexBulkBuilder, TnxBaseBulkBuilder)
  public:
   TnxBaseIndexBulkBuilder(TnxBaseTransaction* aTrans, TnxBaseIndexEngine* aIndexEngine);
+  // The operation a key violation names: a new index filled from its table's records reports
+  // the duplicate as the insert of the later record would have ("Insert"), a rebuild as
+  // "BulkCreate" (the default).
+  void SetKeyErrorType(TnxKeyErrorType aType) { bibbKeyErrorType = aType; }
 
  protected:
   TnxBaseIndexEngine* bibbIndexEngine;
   TnxBaseKeyEngine* bibbKeyEngine;
+  TnxKeyErrorType bibbKeyErrorType = etBulkCreate;
 };
 
 // Inserts key by key.

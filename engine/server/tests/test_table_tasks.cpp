@@ -696,3 +696,139 @@ TEST(TableTasks, RestructureWhoseStreamCopyFailsLeavesTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trees with aCount records: Id 1..aCount; Name null for every seventh, else one of a few texts
+// that differ in case only, so that names repeat.
+void FillNamedTrees(TnxServerDatabase* aDb, int aCount) {
+  auto d = TreesDictionary();
+  ASSERT_EQ(aDb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(aDb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  ASSERT_EQ(aDb->TransContext()->TransactionStart(false, false), 0u);
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  const char* stems[] = {"dub", "Dub", "DUB", "lipa", "Lipa", "javor"};
+  for (int i = 1; i <= aCount; ++i) {
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    if (i % 7 != 0)
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(std::string(stems[i % 6]) + " " + std::to_string(i % 37)));
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  ASSERT_EQ(aDb->TransContext()->TransactionCommit(), 0u);
+  TnxAbstractServerObject::Free(c);
+}
+
+// (Id, Name or nullopt) in the order of an index.
+std::vector<std::pair<std::int32_t, std::optional<std::string>>> RowsByIndex(TnxServerDatabase* aDb,
+                                                                             const std::string& aIndex) {
+  std::vector<std::pair<std::int32_t, std::optional<std::string>>> out;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(aDb->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
+  if (!c) return out;
+  EXPECT_EQ(c->SwitchToIndex(aIndex, 0, false), 0u) << LastMessage();
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(f->RecordLength() + 4);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+    TVariant name = f->fsdGetFieldByIndexAsVariant(buf.data(), 1);
+    out.push_back({f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger(),
+                   name.IsNull() ? std::nullopt : std::optional<std::string>(name.AsString())});
+  }
+  TnxAbstractServerObject::Free(c);
+  return out;
+}
+
+}  // namespace
+
+// A new index is filled from the table's records in its own level (sorted keys, the tree built
+// bottom-up): nulls first or last, descending and case-insensitive texts come out in the order
+// the rules give, equal keys in the records' order; a unique index over repeated keys is
+// refused with the key violation of the insert that meets the second record, and leaves
+// neither the index nor its description behind.
+TEST(TableTasks, AddedIndexHoldsEveryRecordInItsOrder) {
+  using TRowKey = std::pair<std::int32_t, std::optional<std::string>>;
+  auto fold = [](std::string s) {
+    for (char& ch : s)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    return s;
+  };
+  struct Case {
+    const char* Name;
+    bool Ascend;
+    bool IgnoreCase;
+    TnxNullBehaviour Nulls;
+    // Whether a goes before b (both rows; equal keys keep the records' order).
+    std::function<bool(const TRowKey&, const TRowKey&)> Before;
+  };
+  auto nullsFirst = [](const TRowKey& a, const TRowKey& b, auto aLess) {
+    if (!a.second || !b.second) return !a.second && b.second;
+    return aLess(*a.second, *b.second);
+  };
+  const Case cases[] = {
+      {"NoCase", true, true, nbTop,
+       [&](const TRowKey& a, const TRowKey& b) {
+         return nullsFirst(a, b, [&](const std::string& x, const std::string& y) { return fold(x) < fold(y); });
+       }},
+      {"DescNullsLast", false, false, nbAsAscend,
+       [&](const TRowKey& a, const TRowKey& b) {
+         // Descending with the nulls as the direction puts them last.
+         return nullsFirst(b, a, [](const std::string& x, const std::string& y) { return x < y; });
+       }},
+  };
+  TTempFolder folder;
+  std::vector<std::uint16_t> keyLengths;
+  std::vector<std::int64_t> blobs;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    const int count = 3000;
+    FillNamedTrees(db, count);
+    const std::vector<TRowKey> byId = RowsByIndex(db, "ById");
+    ASSERT_EQ(byId.size(), std::size_t(count));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      auto desc = TnxIndexDescriptor::CreateStandalone(1, c.Name, 0, &TnxCompKeyDescriptor::ItemClass());
+      desc->SetDups(idAll);
+      auto* kf = dynamic_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor())->Add(1, &TnxTextKeyFieldDescriptor::ItemClass());
+      dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)->SetIgnoreCase(c.IgnoreCase);
+      kf->SetAscend(c.Ascend);
+      kf->SetNullBehaviour(c.Nulls);
+      ASSERT_EQ(db->TableAddIndex("Trees", "", desc.get(), false), 0u) << LastMessage();
+      std::vector<TRowKey> expected = byId;
+      std::stable_sort(expected.begin(), expected.end(), c.Before);
+      EXPECT_EQ(RowsByIndex(db, c.Name), expected);
+    }
+    // Unique over the names: refused at the first repeated name, as an insert would be.
+    TnxDataDictionary before;
+    ASSERT_EQ(db->TableGetDictionary("Trees", "", &before), 0u);
+    auto unique = TnxIndexDescriptor::CreateStandalone(1, "NameUnique", 0, &TnxCompKeyDescriptor::ItemClass());
+    unique->SetDups(idNull);
+    dynamic_cast<TnxCompKeyDescriptor*>(unique->KeyDescriptor())->Add(1, &TnxTextKeyFieldDescriptor::ItemClass());
+    EXPECT_EQ(db->TableAddIndex("Trees", "", unique.get(), false), DBIERR_KEYVIOL);
+    const std::string m = LastMessage();
+    EXPECT_NE(m.find("Operation: Insert"), std::string::npos) << m;
+    EXPECT_NE(m.find("Index: \"NameUnique\""), std::string::npos) << m;
+    TnxDataDictionary d;
+    ASSERT_EQ(db->TableGetDictionary("Trees", "", &d), 0u);
+    EXPECT_EQ(d.IndicesDescriptor()->GetIndexFromName("NameUnique"), -1);
+    EXPECT_EQ(d.IndicesDescriptor()->IndexCount(), before.IndicesDescriptor()->IndexCount());
+    // Unique over the Ids (every one differs) is taken.
+    auto ids = TnxIndexDescriptor::CreateStandalone(1, "IdDesc", 0, &TnxCompKeyDescriptor::ItemClass());
+    ids->SetDups(idNone);
+    dynamic_cast<TnxCompKeyDescriptor*>(ids->KeyDescriptor())->Add(0)->SetAscend(false);
+    ASSERT_EQ(db->TableAddIndex("Trees", "", ids.get(), false), 0u) << LastMessage();
+    std::vector<TRowKey> reversed(byId.rbegin(), byId.rend());
+    EXPECT_EQ(RowsByIndex(db, "IdDesc"), reversed);
+    IdsById(db, keyLengths, blobs);
+    TnxAbstractServerObject::Close(s);
+  }
+  TStructureReport rep = CheckTableStructure(folder.Path + "/Trees.nx1", {}, [&](const TStructureWalk& w) {
+    IndexOwners(keyLengths, "Indices", "Record")(w);
+    SegmentedBlobOwners(blobs)(w);
+  });
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}

@@ -145,7 +145,8 @@ TEST_F(Bulk, ManyContainersMergeInRunsAndPresortedInputNeedsNoMerge) {
     std::int32_t Runs;
     std::int32_t Merges;
   };
-  for (const Case& c : {Case{"random order", false, 5, 4}, Case{"key order", true, 1, 0}}) {
+  // Five runs are few enough to be merged in one pass straight into the tree.
+  for (const Case& c : {Case{"random order", false, 5, 1}, Case{"key order", true, 1, 0}}) {
     SCOPED_TRACE(c.What);
     TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
     e.DeleteAllKeys(T.get());
@@ -176,6 +177,35 @@ TEST_F(Bulk, ManyContainersMergeInRunsAndPresortedInputNeedsNoMerge) {
     EXPECT_EQ(at, n);
     EXPECT_GE(r.Levels, 3u);
   }
+}
+
+// More runs than one last pass takes: the shortest are merged two at a time first, and the
+// tree still holds every entry in order.
+TEST_F(Bulk, MoreRunsThanOnePassAreMergedInPairsFirst) {
+  TIndexTable& t = Make("r.nx1", 170);
+  const std::uint32_t n = 10 * 21845;  // ten containers of 192-byte entries
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  TnxStaticKeyBstarTreeIndexEngine& e = t.Tree(test::kiByName);
+  auto b = e.CreateBulkBuilder(T.get());
+  TnxStaticKeyBstarTreeIndexBulkBuilder* bb = Builder(b.get());
+  for (std::uint32_t i : order)
+    ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{0, {}, {}, Name(i % 50000)}).data(), T.get()), 0u);
+  ASSERT_EQ(b->Finalize(T.get()), 0u);
+  EXPECT_EQ(bb->RunCount(), 10);
+  EXPECT_EQ(bb->MergeCount(), 3);  // two pairs, then the last pass over eight runs
+  test::TBTreeCheckResult r = Check(t, test::kiByName);
+  ASSERT_EQ(r.Entries.size(), n);
+  // Name v holds the references v + 1, v + 50001, ... in turn.
+  std::size_t at = 0;
+  for (std::uint32_t v = 0; v < 50000; ++v)
+    for (std::uint32_t ref = v + 1; ref <= n; ref += 50000) {
+      ASSERT_LT(at, r.Entries.size());
+      ASSERT_EQ(r.Entries[at].RefNr, std::int64_t(ref)) << v;
+      ++at;
+    }
+  EXPECT_EQ(at, n);
 }
 
 TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
@@ -281,6 +311,73 @@ TEST_F(Bulk, RecordsWithoutAKeyAreLeftOut) {
   auto e = t.Indices->Index(test::kiById)->CreateBulkBuilder(T.get());
   EXPECT_EQ(e->Finalize(T.get()), 0u);
   EXPECT_EQ(t.Tree(test::kiById).CreateHeaderAccess(T.get(), false, false)->IndexRoot(), nxNoBlock);
+}
+
+// The sort and the merges order entries by a prefix of the first key field where they can: every
+// kind of key that has one (integers of each width and sign, texts by bytes with and without case,
+// nulls first and last, descending, a second field behind equal prefixes) must give the order of
+// the key engine itself. Texts of 170 bytes make entries of 192 bytes, so that the 50 000 rows
+// fill three containers and the merges meet the prefixes too.
+TEST_F(Bulk, OrderPrefixesKeepTheKeyEnginesOrder) {
+  for (TnxFieldType nameType : {nxtNullString, nxtShortString}) {
+    SCOPED_TRACE(nxFieldTypeName(nameType));
+    auto layout = [nameType](TnxDataDictionary& aDict) {
+      TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+      f.AddField("Id", "", nxtInt32, 0, 0, true);
+      f.AddField("Grp", "", nxtInt16, 0, 0, false);
+      f.AddField("Code", "", nxtInt64, 0, 0, false);
+      f.AddField("Name", "", nameType, 170, 0, false);
+      TnxMainIndicesDescriptor& ix = *aDict.IndicesDescriptor();
+      auto key = [&](const char* aName) {
+        return dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(aName, 0, idAll, "")->KeyDescriptor());
+      };
+      auto text = [](TnxKeyFieldDescriptor* aField, bool aIgnoreCase) {
+        dynamic_cast<TnxTextKeyFieldDescriptor*>(aField)->SetIgnoreCase(aIgnoreCase);
+        return aField;
+      };
+      key("Id")->Add("Id");
+      key("GrpDesc")->Add("Grp")->SetAscend(false);
+      key("GrpNullsLast")->Add("Grp")->SetNullBehaviour(nbBottom);
+      TnxKeyFieldDescriptor* g = key("GrpDescNullsAsAscend")->Add("Grp");
+      g->SetAscend(false);
+      g->SetNullBehaviour(nbAsAscend);
+      key("Code")->Add("Code");
+      text(key("NameNoCase")->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), true);
+      auto* k = key("NameDescGrp");
+      text(k->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), false)->SetAscend(false);
+      k->Add("Grp");
+    };
+    auto table = std::make_unique<TIndexTable>(*Db, std::string("p") + std::to_string(int(nameType)) + ".nx1", 170,
+                                               layout);
+    table->Create();
+    if (!T) T = Db->Begin(false);
+    TIndexTable& t = *table;
+    std::mt19937 rng(5);
+    const char* stems[] = {"strom", "STROM", "Strom-", "keř", "", "stromy dlouhé jméno"};
+    std::vector<std::pair<std::int64_t, TRow>> rows;
+    std::vector<std::vector<std::uint8_t>> records;
+    for (std::int32_t i = 0; i < 50000; ++i) {
+      TRow r{i, {}, {}, ""};
+      if (rng() % 7) r.Grp = std::int32_t(rng() % 200) - 100;
+      if (rng() % 5) r.Code = std::int32_t(rng());  // the whole range, negative too
+      if (rng() % 9) r.Name = std::string(stems[rng() % 6]) + std::to_string(rng() % 500);
+      std::int64_t ref = 0;
+      records.push_back(t.Record(r));
+      t.Records->AddRecord(T.get(), ref, records.back().data());
+      rows.push_back({ref, r});
+    }
+    for (std::int32_t i = 0; i < t.Indices->IndexCount(); ++i) {
+      auto b = t.Indices->Index(i)->CreateBulkBuilder(T.get());
+      for (std::size_t j = 0; j < rows.size(); ++j)
+        ASSERT_EQ(b->InsertKey(rows[j].first, records[j].data(), T.get()), 0u);
+      ASSERT_EQ(b->Finalize(T.get()), 0u);
+      test::TBTreeCheckResult r = Check(t, i);
+      EXPECT_EQ(r.Entries, t.Expected(i, rows)) << t.Indices->Index(i)->IndexName();
+    }
+    T->Rollback();
+    T.reset();
+    table.reset();
+  }
 }
 
 }  // namespace
