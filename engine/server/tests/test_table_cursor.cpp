@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <filesystem>
@@ -733,6 +735,62 @@ TEST_F(TableCursor, ACountWaitingToEnterLeavesABusySessionRefusingOtherThreads) 
       TnxAbstractServerObject::Free(task);
     }
     EXPECT_EQ(Cursor->SetToBegin(), 0u) << "the session is free again";
+  }
+}
+
+// A kill that lands while the session's record count is inside leaves the cleanup to the count's
+// thread, as it leaves the lock; the cleanup frees the count itself, whose destruction waits for
+// that very thread. A hang here ends the test program (a deadline) instead of the test run.
+TEST(RecordCountKill, TheCleanupRunsAndFreesTheCountInsideTheSession) {
+  for (bool killerWaits : {false, true}) {
+    SCOPED_TRACE(killerWaits ? "kill that waits for the cleanup (engine clean-up)" : "kill from another thread");
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* session = e.Session();
+    TnxServerDatabase* db = e.Database(session, folder.Path);
+    TnxDataDictionary d;
+    DefaultIndexLayout(d, 20);
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", &d, tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractCursor* cursor = nullptr;
+    ASSERT_EQ(db->CursorOpen(cursor, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    TnxFieldsDescriptor* f = cursor->FieldsDescriptor();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(f->RecordLength()) + 4);
+    for (std::int32_t i = 1; i <= 20; ++i) {
+      f->InitRecord(rec.data());
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+      ASSERT_EQ(cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    }
+    TCountGate gate;
+    TnxFilterID fid = 0;
+    ASSERT_EQ(cursor->FilterAddCallback(&gate, [](void* aGate, const std::uint8_t*) {
+                auto* g = static_cast<TCountGate*>(aGate);
+                g->Inside = true;
+                while (g->Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return true;
+              }, fid), 0u);
+    ASSERT_EQ(cursor->FilterActivate(fid), 0u);
+    TnxAbstractTaskInfo* task = nullptr;
+    ASSERT_EQ(cursor->GetRecordCountExAsync(rcoServerFilteredKeyCount, task), 0u) << LastMessage();
+    while (!gate.Inside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gate.Hold = false;
+    });
+    if (killerWaits) session->Lock()->Failed(true, true);
+    else session->Kick();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!session->CleanedUp() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    opener.join();
+    if (!session->CleanedUp()) {
+      std::fprintf(stderr, "The killed session's cleanup did not end within 20 s (hung).\n");
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(e.Engine->CursorCount(), 0) << "the cleanup freed the cursor with its count";
+    EXPECT_EQ(e.Engine->DatabaseCount(), 0);
+    TnxAbstractServerObject::Close(session);
   }
 }
 
