@@ -297,6 +297,96 @@ TEST_F(TableCursor, RandomRunAgainstModel) {
   check(steps);
 }
 
+// A forward read keeps what it read ahead only while nothing changed: every change another
+// cursor, another session or the reader's own transaction makes ahead of a reader in the middle
+// of its run shows in the reader's next records.
+TEST_F(TableCursor, ChangesAheadOfAForwardReadShowInItsNextRecords) {
+  enum TChange { chDelete, chModify, chInsert };
+  enum TWriter { wSameSession, wOtherSession, wOwnTransaction };
+  struct TCase {
+    const char* Name;
+    TChange Change;
+    TWriter Writer;
+  };
+  const TCase cases[] = {
+      {"delete by another cursor of the session", chDelete, wSameSession},
+      {"modify by another session", chModify, wOtherSession},
+      {"insert by another session", chInsert, wOtherSession},
+      {"delete in the reader's own transaction", chDelete, wOwnTransaction},
+      {"modify in the reader's own transaction", chModify, wOwnTransaction},
+      {"insert by another cursor of the session", chInsert, wSameSession},
+  };
+  std::map<std::int32_t, TModelRow> model;
+  for (std::int32_t id = 10; id <= 600; id += 10) {
+    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model[id] = row;
+  }
+  TnxServerSession* otherSession = E.Session();
+  TnxServerDatabase* otherDb = E.Database(otherSession, Folder.Path);
+  TnxAbstractCursor* other = nullptr;
+  ASSERT_EQ(otherDb->CursorOpen(other, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  TnxServerTableCursor* mine = Open();
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  std::int32_t nextNewId = 605;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The reader goes a few records in, far enough to have read ahead.
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+    const std::int32_t at = Row(buf.data()).Id;
+    auto after = model.upper_bound(at);
+    ASSERT_NE(after, model.end());
+    const std::int32_t target = std::next(after)->first;  // the second record ahead
+    TnxAbstractCursor* w = c.Writer == wOtherSession ? other : static_cast<TnxAbstractCursor*>(mine);
+    if (c.Writer == wOwnTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    }
+    std::map<std::int32_t, TModelRow> changed = model;
+    ASSERT_EQ(w->SwitchToIndex("ById", 0, false), 0u);
+    if (c.Change == chInsert) {
+      TModelRow row{target - 5, 1, nextNewId * 2, "new"};
+      ++nextNewId;
+      auto r = Record(row);
+      ASSERT_EQ(w->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      changed[row.Id] = row;
+    } else {
+      auto key = Record({target, {}, {}, ""});
+      ASSERT_EQ(w->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u) << LastMessage();
+      ASSERT_EQ(w->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+      if (c.Change == chDelete) {
+        ASSERT_EQ(w->RecordDelete(nullptr), 0u) << LastMessage();
+        changed.erase(target);
+      } else {
+        TModelRow row = model[target];
+        row.Name = "changed";
+        auto r = Record(row);
+        ASSERT_EQ(w->RecordModify(r.data(), true), 0u) << LastMessage();
+        changed[target] = row;
+      }
+    }
+    std::vector<TModelRow> expected;
+    for (auto it = changed.upper_bound(at); it != changed.end(); ++it) expected.push_back(it->second);
+    EXPECT_EQ(ReadAll(Cursor, false), expected);
+    if (c.Writer == wOwnTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+      // Outside the transaction again the reader sees the table as it was.
+      std::vector<TModelRow> before;
+      for (auto it = model.upper_bound(at); it != model.end(); ++it) before.push_back(it->second);
+      ASSERT_EQ(Cursor->SetToBegin(), 0u);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      EXPECT_EQ(ReadAll(Cursor, false), before);
+    } else {
+      model = changed;
+    }
+  }
+  TnxAbstractServerObject::Free(mine);
+  TnxAbstractServerObject::Free(other);
+  TnxAbstractServerObject::Close(otherSession);
+}
+
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   auto a = Record({1, 1, 7, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);
