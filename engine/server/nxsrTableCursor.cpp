@@ -821,8 +821,10 @@ void TnxServerTableCursor::stcAheadFill() {
       a.Index = stcIndexEngine;
       a.RecordLength = stcTable->RecordEngine()->RecordLength();
     }
-    const std::int32_t most = static_cast<std::int32_t>(std::max<std::size_t>(
-        1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / std::max<std::size_t>(1, a.RecordLength))));
+    // Entries of long records or keys are fewer, so that a cursor keeps about 64 KiB at most.
+    const std::size_t entry = a.RecordLength + KeyEngine()->KeyLength() + sizeof(TnxStaticKeyBstarTreeIndexPath);
+    const std::int32_t most = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
     const std::int32_t want = std::min(a.Want, most);
     while (static_cast<std::int32_t>(a.Paths.size()) < want) {
       a.Paths.push_back(stcIndexPath->Duplicate());
