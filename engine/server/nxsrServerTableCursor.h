@@ -327,7 +327,8 @@ private:
   // The next record after the cursor's position: served from the read-ahead, or one ordinary
   // step under the content lock that reads ahead again from where it lands. aRecord points at
   // the record's bytes (the read-ahead's or the cursor's record buffer).
-  TnxErrorCode stcAheadStep(const std::uint8_t*& aRecord);
+  // aGoingOn: a later step of the same call, which needs no check that the read-ahead holds.
+  TnxErrorCode stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn);
   // Under the content lock, the cursor on the key just reached: reads ahead from there.
   void stcAheadFill();
   // Counting by moving, with the filters kept or set aside.

@@ -846,12 +846,14 @@ void TnxServerTableCursor::stcAheadFill() {
   }
 }
 
-TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord) {
+TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn) {
   if (!stcAhead) stcAhead = std::make_unique<TnxCursorReadAhead>();
   TnxCursorReadAhead& a = *stcAhead;
   if (a.Next < a.Count) {
-    if (a.Index == stcIndexEngine && a.Generation == Root()->srtContentGeneration() &&
-        stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1])) {
+    // Going on within one call (a filter passed records by), the cursor stands where the last
+    // step of this call left it, on content found current when the call began.
+    if (aGoingOn || (a.Index == stcIndexEngine && a.Generation == Root()->srtContentGeneration() &&
+                     stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1]))) {
       TnxBaseIndexPath& e = *a.Paths[a.Next];
       if (stcRangeEnd.riValid) {
         int c = KeyEngine()->CompareKey(stcRangeEnd.riKey, e.Key, stcRangeEnd.riFieldCount, stcRangeEnd.riPartitial);
@@ -895,8 +897,8 @@ TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {
     // The clock is read once every few records left behind by the filter, not for each.
     std::uint32_t passed = 0;
     const std::uint8_t* rec = nullptr;
-    while (true) {
-      r = stcAheadStep(rec);
+    for (bool goingOn = false;; goingOn = true) {
+      r = stcAheadStep(rec, goingOn);
       if (r != 0 || !filterOn) break;
       if (RecordPassesFilter(rec)) break;
       if ((++passed & 15) == 0 && sbcFilterCheckTimeout(r)) break;
