@@ -563,6 +563,11 @@ public:
   // Readers of committed content outside a transaction take the read side.
   void srtBeginRead() { srtContentPortal.BeginRead(); }
   void srtEndRead() { srtContentPortal.EndRead(); }
+  // Counts the commit brackets opened: equal before and after a read outside a transaction, no
+  // commit changed the table in between (inside the read side it cannot change at all).
+  std::uint32_t srtContentGeneration() const { return srtContentPortal.Generation(); }
+  // Whether a file of the table takes changed blocks in before its transaction commits.
+  bool srtWritesThrough() const;
 
   TnxPadlock srtTransLinksPadlock{true};
   TnxServerTransactionLevelTableLink* srtTransLinksPendingUpgrade = nullptr;

@@ -857,6 +857,12 @@ void TnxServerRootTable::srtEndCommit(TnxBaseTransaction* aTrans) {
 
 void TnxServerRootTable::srtCommitDone() { srtCommitPadlock.Unlock(); }
 
+bool TnxServerRootTable::srtWritesThrough() const {
+  for (const std::unique_ptr<TnxBaseFile>& f : srtFiles)
+    if (f && (f->Attributes() & nxfaTransWriteThrough)) return true;
+  return false;
+}
+
 // ---- Linked BLOBs --------------------------------------------------------------------------------
 
 TnxBlobLinkHandler::TnxBlobLinkHandler(TnxServerDatabase* aDatabase)

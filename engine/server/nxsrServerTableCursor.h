@@ -77,6 +77,24 @@ struct TnxCursorRange {
   }
 };
 
+// What a forward read outside a transaction read ahead: the entries that follow the anchor
+// position on one leaf of the current index, with their records, as the table stood at the
+// commit generation Generation. A later read serves them while the cursor still stands where the
+// last one served left it and no commit of the table came in between; anything else reads anew.
+struct TnxCursorReadAhead {
+  TnxBaseIndexEngine* Index = nullptr;
+  std::unique_ptr<TnxBaseIndexPath> Anchor;
+  std::vector<std::unique_ptr<TnxBaseIndexPath>> Paths;
+  std::vector<TnxBaseIndexPath*> PathPtrs;
+  std::vector<std::int64_t> Refs;
+  std::vector<std::uint8_t> Records;
+  std::size_t RecordLength = 0;
+  std::int32_t Count = 0;
+  std::int32_t Next = 0;
+  std::int32_t Want = 0;
+  std::uint32_t Generation = 0;
+};
+
 class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
   KORVI_NX_CLASS(TnxServerTableCursor, TnxServerBaseCursor)
 public:
@@ -302,6 +320,17 @@ private:
   // One step forward or backward in the current order (no filters); 0, 8706 or 8705.
   TnxErrorCode stcStep(bool aForward, std::uint8_t* aData);
   TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
+  // stcMove forward, without a lock, outside a transaction, in an index without a key filter:
+  // served from the read-ahead while it holds.
+  TnxErrorCode stcMoveAhead(std::uint8_t* aData);
+  bool stcAheadUsable() const;
+  // The next record after the cursor's position: served from the read-ahead, or one ordinary
+  // step under the content lock that reads ahead again from where it lands. aRecord points at
+  // the record's bytes (the read-ahead's or the cursor's record buffer).
+  // aGoingOn: a later step of the same call, which needs no check that the read-ahead holds.
+  TnxErrorCode stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn);
+  // Under the content lock, the cursor on the key just reached: reads ahead from there.
+  void stcAheadFill();
   // Counting by moving, with the filters kept or set aside.
   TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
   // The structure generation after an index change.
@@ -331,6 +360,7 @@ private:
   bool stcSQLCache = false;
   // Which content locks of this thread entered the table's read portal (a stack: they nest).
   std::vector<bool> stcPortalStack;
+  std::unique_ptr<TnxCursorReadAhead> stcAhead;
 };
 
 }  // namespace korvi

@@ -122,8 +122,18 @@ void TnxServerTaskInfo::ThreadMain(TnxServerTaskInfo* aTask) {
   }
   nxTimeoutNestingLeave();
   aTask->MarkFinished();
+  Ref<TnxSimpleLock> held = std::move(aTask->stiHeldLock);
   // The last touch of the task: its owner may free it from now on.
   aTask->stiExecuting.store(false);
+  // A session killed while the task was inside runs its cleanup as the lock is left, and the
+  // cleanup frees the task, whose destruction waits for this thread to be done with it: done now.
+  if (held) {
+    TnxErrorCode ignored = 0;
+    try {
+      held->Unlock(ignored);
+    } catch (...) {
+    }
+  }
 }
 
 void TnxServerTaskInfo::Start() {
@@ -216,8 +226,8 @@ void TnxServerGetRecCountTaskInfo::Execute() {
     } catch (const std::exception& e) {
       r = nxConvertException(e);
     }
-    TnxErrorCode unlockResult = 0;
-    lock->Unlock(unlockResult);
+    // The lock is left by the thread once it is done with the task (ThreadMain).
+    stiHeldLock = Ref<TnxSimpleLock>(lock);
     MakeSnapshot(count, count, r);
   });
 }

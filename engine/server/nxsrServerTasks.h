@@ -50,6 +50,9 @@ protected:
   TnxEvent stiStartEvt;
   // The work's thread signalled the start event already (only that thread reads or sets it).
   bool stiStartSignalled = false;
+  // The session lock a task holds until its thread is done with the task: leaving it may run a
+  // killed session's cleanup, which frees the task, so the thread leaves it last of all.
+  Ref<TnxSimpleLock> stiHeldLock;
 
 private:
   static void ThreadMain(TnxServerTaskInfo* aTask);

@@ -93,6 +93,7 @@ TnxServerTableCursor::~TnxServerTableCursor() {
     }
   }
   if (stcTable && stcTable->Locks()) stcTable->Locks()->ClearAllLocks(this);
+  stcAhead.reset();
   stcFreeKeys();
   stcIndexPath.reset();
   stcKeyFieldsSource.reset();
@@ -572,6 +573,7 @@ TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexNam
     }
     if (sbcKeyFilter) sbcKeyFilter->SetActive(false);
     if (r != 0) return r;
+    stcAhead.reset();
     stcFreeKeys();
     stcIndexEngine = target;
     stcIndexPath = std::move(path);
@@ -748,6 +750,7 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData) {
 TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData) {
   if (sbcIsWriteOnly) return aForward ? DBIERR_EOF : DBIERR_BOF;
   if (aForward ? stcIndexPath->IsEof() : stcIndexPath->IsBof()) return aForward ? DBIERR_EOF : DBIERR_BOF;
+  if (aForward && aLockType == nxltNoLock && stcAheadUsable()) return stcMoveAhead(aData);
   TnxErrorCode r = sbcBeginContentLock(false, false);
   if (r != 0) return r;
   bool filterOn = FilterOn();
@@ -780,6 +783,136 @@ TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType,
   }
   if (anyFilter) sbcFilterEndTimeout();
   sbcEndContentLock();
+  return r;
+}
+
+// ---- Read-ahead ----------------------------------------------------------------------------------------
+// A read outside a transaction goes through the table's read portal, and a step through the cache
+// twice (the leaf, the record's block): together they cost more than SQLite's whole step. So a
+// forward read reads ahead the rest of the leaf it stands on (a few entries first, more while the
+// reads go on), with their records, in one entry of the portal and one fetch per block; the
+// following reads serve them without the portal and the cache. They hold as long as the cursor
+// stands where the last served entry left it and the table's commit generation is unchanged:
+// every commit that changes a table opens its commit bracket, which counts the generation on,
+// and inside the portal's read side no commit can run. Reads inside a transaction (which see the
+// transaction's own changes), with a lock or a key filter, backwards, and tables whose files
+// take changes in before commit step the ordinary way.
+
+namespace {
+constexpr std::int32_t kCursorAheadFirst = 8;
+constexpr std::int32_t kCursorAheadMost = 128;
+constexpr std::size_t kCursorAheadBytes = 64 * 1024;
+}  // namespace
+
+bool TnxServerTableCursor::stcAheadUsable() const {
+  return stcIndexEngine && !KeyFilterOn() && !ActiveTrans();
+}
+
+void TnxServerTableCursor::stcAheadFill() {
+  TnxCursorReadAhead& a = *stcAhead;
+  a.Count = 0;
+  a.Next = 0;
+  if (a.Want <= 0 || !stcIndexPath->IsOnKey() || Root()->srtWritesThrough()) return;
+  try {
+    if (a.Index != stcIndexEngine) {
+      a.Paths.clear();
+      a.PathPtrs.clear();
+      a.Anchor = stcIndexPath->Duplicate();
+      a.Index = stcIndexEngine;
+      a.RecordLength = stcTable->RecordEngine()->RecordLength();
+    }
+    // Entries of long records or keys are fewer, so that a cursor keeps about 64 KiB at most.
+    const std::size_t entry = a.RecordLength + KeyEngine()->KeyLength() + sizeof(TnxStaticKeyBstarTreeIndexPath);
+    const std::int32_t most = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
+    const std::int32_t want = std::min(a.Want, most);
+    while (static_cast<std::int32_t>(a.Paths.size()) < want) {
+      a.Paths.push_back(stcIndexPath->Duplicate());
+      a.PathPtrs.push_back(a.Paths.back().get());
+    }
+    a.Want = std::min(a.Want * 2, most);
+    a.Anchor->AssignPosition(*stcIndexPath);
+    std::int32_t n = stcIndexEngine->NextKeysOnLeaf(Trans(), stcIndexPath.get(), a.PathPtrs.data(), want);
+    if (n <= 0) return;
+    a.Refs.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) a.Refs[i] = a.Paths[i]->RefNr;
+    a.Records.resize(static_cast<std::size_t>(n) * a.RecordLength);
+    stcTable->RecordEngine()->ReadRecords(Trans(), a.Refs.data(), n, a.Records.data(), a.RecordLength);
+    a.Generation = Root()->srtContentGeneration();
+    a.Count = n;
+  } catch (...) {
+    // Whatever went wrong ahead is met again, in its place, by the ordinary step that reaches it.
+    a.Count = 0;
+  }
+}
+
+TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn) {
+  if (!stcAhead) stcAhead = std::make_unique<TnxCursorReadAhead>();
+  TnxCursorReadAhead& a = *stcAhead;
+  if (a.Next < a.Count) {
+    // Going on within one call (a filter passed records by), the cursor stands where the last
+    // step of this call left it, on content found current when the call began.
+    if (aGoingOn || (a.Index == stcIndexEngine && a.Generation == Root()->srtContentGeneration() &&
+                     stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1]))) {
+      TnxBaseIndexPath& e = *a.Paths[a.Next];
+      if (stcRangeEnd.riValid) {
+        int c = KeyEngine()->CompareKey(stcRangeEnd.riKey, e.Key, stcRangeEnd.riFieldCount, stcRangeEnd.riPartitial);
+        if (c < 0 || (c == 0 && stcRangeEnd.riExclusive)) {
+          stcIndexPath->SetToEof();
+          return DBIERR_EOF;
+        }
+      }
+      stcIndexPath->AssignPosition(e);
+      aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
+      ++a.Next;
+      return 0;
+    }
+    // The cursor moved elsewhere, or a commit came: start small again.
+    a.Want = kCursorAheadFirst;
+  } else if (a.Count == 0 || !stcIndexPath->SamePosition(*a.Paths[a.Count - 1])) {
+    a.Want = kCursorAheadFirst;
+  }
+  a.Count = 0;
+  a.Next = 0;
+  TnxErrorCode r = sbcBeginContentLock(false, false);
+  if (r != 0) return r;
+  try {
+    r = stcStep(true, sbcRecordBuffer.data());
+    if (r == 0) {
+      aRecord = sbcRecordBuffer.data();
+      stcAheadFill();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  sbcEndContentLock();
+  return r;
+}
+
+TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {
+  const bool filterOn = FilterOn();
+  TnxErrorCode r = 0;
+  if (filterOn) sbcFilterBeginTimeout(&r);
+  try {
+    // The clock is read once every few records left behind by the filter, not for each.
+    std::uint32_t passed = 0;
+    const std::uint8_t* rec = nullptr;
+    for (bool goingOn = false;; goingOn = true) {
+      r = stcAheadStep(rec, goingOn);
+      if (r != 0 || !filterOn) break;
+      if (RecordPassesFilter(rec)) break;
+      if ((++passed & 15) == 0 && sbcFilterCheckTimeout(r)) break;
+    }
+    if (r == 0) {
+      if (aData && aData != rec) std::memcpy(aData, rec, stcTable->RecordEngine()->RecordLength());
+      // As stcMove: told of the record when it was read into a buffer.
+      if (aData || filterOn || stcRangeEnd.riValid)
+        stcNotifyRecord(eaRecordGet, false, TnxEngineActionArgs::Insert(nxltNoLock, rec, stcIndexPath->RefNr));
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (filterOn) sbcFilterEndTimeout();
   return r;
 }
 

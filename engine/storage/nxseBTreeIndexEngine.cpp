@@ -451,6 +451,23 @@ bool TnxStaticKeyBstarTreeIndexEngine::NextKey(TnxBaseTransaction* aTrans, TnxBa
   }
 }
 
+std::int32_t TnxStaticKeyBstarTreeIndexEngine::NextKeysOnLeaf(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                                             TnxBaseIndexPath* const* aOut, std::int32_t aMax) {
+  if (aMax <= 0 || aPath->Position != ippOnKey || aPath->Deleted) return 0;
+  auto* bp = AsTreePath(aPath);
+  if (!bp) return 0;
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  TnxBlockHold leaf;
+  if (!HoldUnchangedPathLeaf(*ha, aPath, leaf)) return 0;
+  // As Step goes on from a key of a held leaf: the next slot, never before the leaf's first.
+  const std::uint32_t end = std::uint32_t(nxGetWord(leaf.Block + nxinFirstSlot)) + nxGetWord(leaf.Block + nxinSlotCount);
+  std::uint32_t slot = std::max(static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + 1,
+                                std::uint32_t(nxGetWord(leaf.Block + nxinFirstSlot)));
+  std::int32_t n = 0;
+  for (; n < aMax && slot < end; ++n, ++slot) SetPathOn(aOut[n], bp->bpipPage, leaf.Block, slot, ippOnKey);
+  return n;
+}
+
 bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
                                                TnxBaseFilterEngine* aKeyFilter) {
   if (aPath->Position == ippBof) return false;

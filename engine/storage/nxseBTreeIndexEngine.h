@@ -79,6 +79,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                TnxBaseFilterEngine* aKeyFilter) override;
   bool NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
+  std::int32_t NextKeysOnLeaf(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseIndexPath* const* aOut,
+                              std::int32_t aMax) override;
   bool PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
   void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;
   void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,

@@ -295,6 +295,27 @@ void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t 
   if (aRecData) std::memcpy(aRecData, Slot(h.Block, nxRefSlot(aRefNr)), breRecordLength);
 }
 
+void TnxStaticRecordEngine::ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount,
+                                        std::uint8_t* aOut, std::size_t aStride) {
+  // Records read in index order mostly lie side by side: one fetch serves every record of a block.
+  TnxBlockHold h;
+  TnxBlockNumber held = nxNoBlock;
+  for (std::int32_t i = 0; i < aCount; ++i) {
+    const std::int64_t ref = aRefNrs[i];
+    const std::uint32_t slot = nxRefSlot(ref);
+    if (slot < 1 || slot > reRecsPerBlock) CheckRefNr(aTrans, ref);
+    const TnxBlockNumber block = nxRefBlock(ref);
+    if (block != held || !h.Block) {
+      h.Release();
+      held = nxNoBlock;
+      h.Block = ReadDataBlock(aTrans, block, false, h.Method);
+      held = block;
+    }
+    if (!InUse(h.Block, slot)) RaiseDeleted(ref);
+    std::memcpy(aOut + i * aStride, Slot(h.Block, slot), breRecordLength);
+  }
+}
+
 void TnxStaticRecordEngine::UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr,
                                          const std::uint8_t* aNewRecord, std::uint8_t* aOldRecord) {
   CheckRefNr(aTrans, aRefNr);

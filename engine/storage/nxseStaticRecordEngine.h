@@ -76,6 +76,8 @@ public:
   void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                       std::uint8_t* aRecData) override;
   void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) override;
+  void ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount, std::uint8_t* aOut,
+                   std::size_t aStride) override;
   void UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, const std::uint8_t* aNewRecord,
                     std::uint8_t* aOldRecord) override;
   void GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;

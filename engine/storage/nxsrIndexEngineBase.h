@@ -319,6 +319,15 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
                        TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter) = 0;
   virtual bool NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) = 0;
   virtual bool PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) = 0;
+  // Read-ahead of a cursor: the entries that follow aPath (on a key; it stays where it is) on the
+  // same leaf, up to aMax, each step's position left in aOut[i] (paths of this engine) as NextKey
+  // without a key filter would leave it. 0 when the engine has no leaves, or the path is not on a
+  // key of a leaf unchanged since it was set: the caller then steps the ordinary way.
+  virtual std::int32_t NextKeysOnLeaf(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                      TnxBaseIndexPath* const* aOut, std::int32_t aMax) {
+    (void)aTrans, (void)aPath, (void)aOut, (void)aMax;
+    return 0;
+  }
   virtual void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) = 0;
   virtual void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
                        TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,

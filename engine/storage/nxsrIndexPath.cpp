@@ -67,6 +67,22 @@ void TnxBaseIndexPath::Assign(const TnxPersistent& aSource) {
   Deleted = src->Deleted;
 }
 
+void TnxBaseIndexPath::AssignPosition(const TnxBaseIndexPath& aSource) {
+  RefNr = aSource.RefNr;
+  Position = aSource.Position;
+  KeyValid = aSource.KeyValid;
+  Deleted = aSource.Deleted;
+  if (KeyValid && bipIndexEngine) bipIndexEngine->KeyEngine()->CopyKey(aSource.Key, Key);
+}
+
+bool TnxBaseIndexPath::SamePosition(const TnxBaseIndexPath& aOther) const {
+  if (Position != aOther.Position || RefNr != aOther.RefNr || Deleted != aOther.Deleted ||
+      KeyValid != aOther.KeyValid || bipIndexEngine != aOther.bipIndexEngine)
+    return false;
+  return !KeyValid || !bipIndexEngine ||
+         std::memcmp(Key, aOther.Key, bipIndexEngine->KeyEngine()->KeyLength()) == 0;
+}
+
 void TnxBaseIndexPath::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
   TnxPersistent::WriteDebugInfo(aContainer);
   if (bipIndexEngine)
@@ -204,6 +220,21 @@ void TnxStaticKeyBstarTreeIndexPath::Assign(const TnxPersistent& aSource) {
     bpipIdentCounter = src->bpipIdentCounter;
     bpipLSN = src->bpipLSN;
   }
+}
+
+void TnxStaticKeyBstarTreeIndexPath::AssignPosition(const TnxBaseIndexPath& aSource) {
+  TnxBaseIndexPath::AssignPosition(aSource);
+  const auto& src = static_cast<const TnxStaticKeyBstarTreeIndexPath&>(aSource);
+  bpipPage = src.bpipPage;
+  bpipItem = src.bpipItem;
+  bpipIdentCounter = src.bpipIdentCounter;
+  bpipLSN = src.bpipLSN;
+}
+
+bool TnxStaticKeyBstarTreeIndexPath::SamePosition(const TnxBaseIndexPath& aOther) const {
+  const auto& o = static_cast<const TnxStaticKeyBstarTreeIndexPath&>(aOther);
+  return bpipPage == o.bpipPage && bpipItem == o.bpipItem && bpipIdentCounter == o.bpipIdentCounter &&
+         bpipLSN == o.bpipLSN && TnxBaseIndexPath::SamePosition(aOther);
 }
 
 void TnxStaticKeyBstarTreeIndexPath::Clear() {

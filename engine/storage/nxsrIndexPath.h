@@ -29,6 +29,11 @@ class TnxBaseIndexPath : public TnxPersistent {
 
   // From a path of the same index engine; anything else raises the ordinary assignment error.
   virtual void Assign(const TnxPersistent& aSource);
+  // The position of aSource, a path of the same class over the same index engine (the caller
+  // knows it; nothing is checked): a cursor's read-ahead moves its path this way once a record.
+  virtual void AssignPosition(const TnxBaseIndexPath& aSource);
+  // Whether aOther (same class, same index engine) stands exactly where this path stands.
+  virtual bool SamePosition(const TnxBaseIndexPath& aOther) const;
   void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
   virtual void Clear();
   void SetToEof();
@@ -79,6 +84,8 @@ class TnxStaticKeyBstarTreeIndexPath : public TnxBaseIndexPath {
  public:
   using TnxBaseIndexPath::TnxBaseIndexPath;
   void Assign(const TnxPersistent& aSource) override;
+  void AssignPosition(const TnxBaseIndexPath& aSource) override;
+  bool SamePosition(const TnxBaseIndexPath& aOther) const override;
   void Clear() override;
 
   std::uint32_t bpipPage = 0;

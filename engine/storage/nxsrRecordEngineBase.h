@@ -100,6 +100,12 @@ public:
                               std::uint8_t* aRecData) = 0;
   // aRecData nil only checks that the record exists.
   virtual void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) = 0;
+  // The records of aRefNrs[0..aCount) into aOut, aStride bytes apart, as ReadRecord reads each
+  // (same refusals, in the same order); an engine may keep a block held from one to the next.
+  virtual void ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount,
+                           std::uint8_t* aOut, std::size_t aStride) {
+    for (std::int32_t i = 0; i < aCount; ++i) ReadRecord(aTrans, aRefNrs[i], aOut + i * aStride);
+  }
   virtual void UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, const std::uint8_t* aNewRecord,
                             std::uint8_t* aOldRecord) = 0;
   virtual void GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) = 0;

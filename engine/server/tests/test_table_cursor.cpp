@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <filesystem>
@@ -293,6 +295,96 @@ TEST_F(TableCursor, RandomRunAgainstModel) {
     if (step % 25 == 0) check(step);
   }
   check(steps);
+}
+
+// A forward read keeps what it read ahead only while nothing changed: every change another
+// cursor, another session or the reader's own transaction makes ahead of a reader in the middle
+// of its run shows in the reader's next records.
+TEST_F(TableCursor, ChangesAheadOfAForwardReadShowInItsNextRecords) {
+  enum TChange { chDelete, chModify, chInsert };
+  enum TWriter { wSameSession, wOtherSession, wOwnTransaction };
+  struct TCase {
+    const char* Name;
+    TChange Change;
+    TWriter Writer;
+  };
+  const TCase cases[] = {
+      {"delete by another cursor of the session", chDelete, wSameSession},
+      {"modify by another session", chModify, wOtherSession},
+      {"insert by another session", chInsert, wOtherSession},
+      {"delete in the reader's own transaction", chDelete, wOwnTransaction},
+      {"modify in the reader's own transaction", chModify, wOwnTransaction},
+      {"insert by another cursor of the session", chInsert, wSameSession},
+  };
+  std::map<std::int32_t, TModelRow> model;
+  for (std::int32_t id = 10; id <= 600; id += 10) {
+    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model[id] = row;
+  }
+  TnxServerSession* otherSession = E.Session();
+  TnxServerDatabase* otherDb = E.Database(otherSession, Folder.Path);
+  TnxAbstractCursor* other = nullptr;
+  ASSERT_EQ(otherDb->CursorOpen(other, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  TnxServerTableCursor* mine = Open();
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  std::int32_t nextNewId = 605;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The reader goes a few records in, far enough to have read ahead.
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+    const std::int32_t at = Row(buf.data()).Id;
+    auto after = model.upper_bound(at);
+    ASSERT_NE(after, model.end());
+    const std::int32_t target = std::next(after)->first;  // the second record ahead
+    TnxAbstractCursor* w = c.Writer == wOtherSession ? other : static_cast<TnxAbstractCursor*>(mine);
+    if (c.Writer == wOwnTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    }
+    std::map<std::int32_t, TModelRow> changed = model;
+    ASSERT_EQ(w->SwitchToIndex("ById", 0, false), 0u);
+    if (c.Change == chInsert) {
+      TModelRow row{target - 5, 1, nextNewId * 2, "new"};
+      ++nextNewId;
+      auto r = Record(row);
+      ASSERT_EQ(w->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      changed[row.Id] = row;
+    } else {
+      auto key = Record({target, {}, {}, ""});
+      ASSERT_EQ(w->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u) << LastMessage();
+      ASSERT_EQ(w->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+      if (c.Change == chDelete) {
+        ASSERT_EQ(w->RecordDelete(nullptr), 0u) << LastMessage();
+        changed.erase(target);
+      } else {
+        TModelRow row = model[target];
+        row.Name = "changed";
+        auto r = Record(row);
+        ASSERT_EQ(w->RecordModify(r.data(), true), 0u) << LastMessage();
+        changed[target] = row;
+      }
+    }
+    std::vector<TModelRow> expected;
+    for (auto it = changed.upper_bound(at); it != changed.end(); ++it) expected.push_back(it->second);
+    EXPECT_EQ(ReadAll(Cursor, false), expected);
+    if (c.Writer == wOwnTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+      // Outside the transaction again the reader sees the table as it was.
+      std::vector<TModelRow> before;
+      for (auto it = model.upper_bound(at); it != model.end(); ++it) before.push_back(it->second);
+      ASSERT_EQ(Cursor->SetToBegin(), 0u);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      EXPECT_EQ(ReadAll(Cursor, false), before);
+    } else {
+      model = changed;
+    }
+  }
+  TnxAbstractServerObject::Free(mine);
+  TnxAbstractServerObject::Free(other);
+  TnxAbstractServerObject::Close(otherSession);
 }
 
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
@@ -733,6 +825,62 @@ TEST_F(TableCursor, ACountWaitingToEnterLeavesABusySessionRefusingOtherThreads) 
       TnxAbstractServerObject::Free(task);
     }
     EXPECT_EQ(Cursor->SetToBegin(), 0u) << "the session is free again";
+  }
+}
+
+// A kill that lands while the session's record count is inside leaves the cleanup to the count's
+// thread, as it leaves the lock; the cleanup frees the count itself, whose destruction waits for
+// that very thread. A hang here ends the test program (a deadline) instead of the test run.
+TEST(RecordCountKill, TheCleanupRunsAndFreesTheCountInsideTheSession) {
+  for (bool killerWaits : {false, true}) {
+    SCOPED_TRACE(killerWaits ? "kill that waits for the cleanup (engine clean-up)" : "kill from another thread");
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* session = e.Session();
+    TnxServerDatabase* db = e.Database(session, folder.Path);
+    TnxDataDictionary d;
+    DefaultIndexLayout(d, 20);
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", &d, tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractCursor* cursor = nullptr;
+    ASSERT_EQ(db->CursorOpen(cursor, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    TnxFieldsDescriptor* f = cursor->FieldsDescriptor();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(f->RecordLength()) + 4);
+    for (std::int32_t i = 1; i <= 20; ++i) {
+      f->InitRecord(rec.data());
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+      ASSERT_EQ(cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    }
+    TCountGate gate;
+    TnxFilterID fid = 0;
+    ASSERT_EQ(cursor->FilterAddCallback(&gate, [](void* aGate, const std::uint8_t*) {
+                auto* g = static_cast<TCountGate*>(aGate);
+                g->Inside = true;
+                while (g->Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return true;
+              }, fid), 0u);
+    ASSERT_EQ(cursor->FilterActivate(fid), 0u);
+    TnxAbstractTaskInfo* task = nullptr;
+    ASSERT_EQ(cursor->GetRecordCountExAsync(rcoServerFilteredKeyCount, task), 0u) << LastMessage();
+    while (!gate.Inside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::thread opener([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gate.Hold = false;
+    });
+    if (killerWaits) session->Lock()->Failed(true, true);
+    else session->Kick();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!session->CleanedUp() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    opener.join();
+    if (!session->CleanedUp()) {
+      std::fprintf(stderr, "The killed session's cleanup did not end within 20 s (hung).\n");
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(e.Engine->CursorCount(), 0) << "the cleanup freed the cursor with its count";
+    EXPECT_EQ(e.Engine->DatabaseCount(), 0);
+    TnxAbstractServerObject::Close(session);
   }
 }
 
