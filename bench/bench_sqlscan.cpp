@@ -139,11 +139,11 @@ int RegisterScanBenchmarks() {
   for (const TScanQuery& q : ScanQueries()) {
     benchmark::RegisterBenchmark((std::string("Scan/") + q.Name).c_str(), BM_Scan, &q)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(1);
 #ifdef KORVI_BENCH_SQLITE
     benchmark::RegisterBenchmark((std::string("SqliteScan/") + q.Name).c_str(), BM_SqliteScan, &q)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(1);
 #endif
   }
   return 0;
