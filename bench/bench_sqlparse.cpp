@@ -4,8 +4,9 @@
 //   that replays the decisions as the building pass will.
 // - Standard SQL against SQLite: the texts of the corpus that SQLite also prepares (against a
 //   schema of the same tables), through our recognition and through sqlite3_prepare_v2 and
-//   sqlite3_finalize. SQLite resolves names and writes its program as well; our building pass
-//   is still to come, so the ratio is an upper bound of our lead.
+//   sqlite3_finalize. SQLite resolves names and writes its program as well, so the recognition's
+//   ratio is an upper bound of our lead; the compiled pair adds our building pass (statement
+//   trees) on the texts it takes.
 // - Nesting 1 to 40: parentheses in expressions, derived tables in FROM, parenthesised queries,
 //   nested joins, and derived tables that miss their last parenthesis (a failure found at the
 //   very end). The same derived tables with remembering switched off show what it mends.
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "rtl/CodePage.h"
 
@@ -178,6 +180,53 @@ void BM_StandardSqlitePrepare(benchmark::State& state) {
   state.counters["statements"] = static_cast<double>(s.Standard.size());
 }
 BENCHMARK(BM_StandardSqlitePrepare)->Unit(benchmark::kMicrosecond);
+
+// The whole front end against SQLite's prepare: our statement trees built from the texts (tokens,
+// recognition and the building pass; names are resolved when a tree is bound to a database),
+// over the texts of the standard part that our builder takes, and SQLite on the same texts.
+const std::vector<std::string>& CompiledStandard() {
+  static const std::vector<std::string> texts = [] {
+    nxSqlInstallBuilder();
+    std::vector<std::string> r;
+    for (const std::string& t : Sqlite().Standard) {
+      try {
+        if (nxSqlCompile(t)) r.push_back(t);
+      } catch (const std::exception&) {
+      }
+    }
+    return r;
+  }();
+  return texts;
+}
+
+void BM_StandardCompiled(benchmark::State& state) {
+  const std::vector<std::string>& texts = CompiledStandard();
+  for (auto _ : state)
+    for (const std::string& t : texts) {
+      std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(t);
+      benchmark::DoNotOptimize(b.get());
+    }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+  state.counters["statements"] = static_cast<double>(texts.size());
+}
+BENCHMARK(BM_StandardCompiled)->Unit(benchmark::kMicrosecond);
+
+void BM_StandardCompiledSqlitePrepare(benchmark::State& state) {
+  TSqlite& s = Sqlite();
+  const std::vector<std::string>& texts = CompiledStandard();
+  for (auto _ : state)
+    for (const std::string& t : texts) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(s.Db, t.c_str(), static_cast<int>(t.size()), &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(s.Db));
+        return;
+      }
+      sqlite3_finalize(st);
+    }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+  state.counters["statements"] = static_cast<double>(texts.size());
+}
+BENCHMARK(BM_StandardCompiledSqlitePrepare)->Unit(benchmark::kMicrosecond);
 
 #endif
 

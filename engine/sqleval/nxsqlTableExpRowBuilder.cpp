@@ -5,6 +5,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "engine/sqleval/nxsqlCondExpPredicates.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
 
@@ -188,6 +189,112 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.HashLocale = hashCandidate.HashLocale;
     return;
   }
+  if (UseIndex) ChooseInterval(Context, aLevel);
+}
+
+namespace {
+// Integer columns whose index order is the order of the comparison, exactly.
+bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
+
+// A bound a key of the column can hold exactly: an integer value inside the column's range.
+bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
+  switch (v.VarType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      break;
+    default:
+      return false;
+  }
+  const std::int64_t x = v.AsInt64();
+  switch (t) {
+    case nxtByte: return x >= 0 && x <= 255;
+    case nxtWord16: return x >= 0 && x <= 65535;
+    case nxtWord32: return x >= 0 && x <= 4294967295LL;
+    case nxtInt8: return x >= -128 && x <= 127;
+    case nxtInt16: return x >= -32768 && x <= 32767;
+    case nxtInt32: return x >= -2147483648LL && x <= 2147483647LL;
+    case nxtInt64: return true;
+    default: return false;
+  }
+}
+
+// The bounds a factor sets on a column of the table: "column < x" and its kin, and BETWEEN (not
+// negated). False when the factor is none of these.
+bool IntervalOfFactor(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlCondFactor* aFactor,
+                      TnxSqlFieldProxy*& aField, TnxSqlExprNode*& aLow, TnxSqlExprNode*& aHigh) {
+  aField = nullptr;
+  aLow = aHigh = nullptr;
+  TnxSqlRelOp op = roNone;
+  TnxSqlNode* arg = nullptr;
+  bool isNullTest = false;
+  if (aFactor->IsRelationTo(Context, aTable, aField, op, arg, isNullTest)) {
+    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    if (isNullTest || !e || !aField) return false;
+    if (op == roL || op == roLE) aHigh = e;
+    else if (op == roG || op == roGE) aLow = e;
+    else return false;
+    return true;
+  }
+  auto* b = dynamic_cast<TnxSqlCPBetween*>(aFactor->CondPrimary());
+  if (!b || aFactor->FUnaryNot || b->FNegated || !b->FSimpleExp || !b->FSimpleLow || !b->FSimpleHigh) return false;
+  if (!b->FSimpleExp->IsFieldFrom(Context, aTable, aField) || !aField) return false;
+  aLow = b->FSimpleLow;
+  aHigh = b->FSimpleHigh;
+  return true;
+}
+}  // namespace
+
+// Comparisons of an integer column with values known before the level is read (<, <=, >, >=,
+// BETWEEN) read the level through an ascending index from the lower to the upper bound. The
+// range may hold more rows than the comparisons let through (its bounds are inclusive; a bound
+// that is null or that the column cannot hold is left open): every row still passes the level's
+// filters, so the rows are those of a scan.
+void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  auto known = [&](TnxSqlExprNode* e) {
+    for (std::size_t j = aLevel; j < FLevels.size(); ++j)
+      if (e->DependsOn(Context, FLevels[j].Table)) return false;
+    return true;
+  };
+  TnxSqlFieldProxy* column = nullptr;
+  TnxSqlExprNode* low = nullptr;
+  TnxSqlExprNode* high = nullptr;
+  std::string index;
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlExprNode* lo = nullptr;
+    TnxSqlExprNode* hi = nullptr;
+    if (!IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
+    if (field->OwnerTable() != L.Table || !IntervalColumnType(field->GetType())) continue;
+    if ((lo && !known(lo)) || (hi && !known(hi))) continue;
+    if (column && field != column) continue;  // the bounds of one column
+    if (!column) {
+      std::vector<std::string> refs;
+      if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      for (const std::string& r : refs) {
+        TnxIndexDups dups{};
+        std::string constraint;
+        std::vector<TnxSqlIndexSegmentInfo> segments;
+        std::int32_t count = 0;
+        bool filtered = false;
+        L.Table->GetIndexProperties(r, dups, constraint, segments, count, filtered);
+        if (!filtered && !segments.empty() && segments[0].Ascending) {
+          index = r;
+          break;
+        }
+      }
+      if (index.empty()) continue;
+      column = field;
+    }
+    if (lo && !low) low = lo;
+    if (hi && !high) high = hi;
+  }
+  if (!column) return;
+  L.Access = laIndexInterval;
+  L.KeyField = column;
+  L.LowArg = low;
+  L.HighArg = high;
+  L.IndexName = index;
+  Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
 
 bool TnxSqlRowBuilder::MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField,
@@ -341,6 +448,25 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       break;
     }
+    case laIndexInterval: {
+      std::vector<TVariant> low, high;
+      const TnxFieldType t = L.KeyField->GetType();
+      if (L.LowArg) {
+        TVariant v = L.LowArg->GetValue(FContext);
+        if (IntervalBoundFits(t, v)) low.push_back(v);
+      }
+      if (L.HighArg) {
+        TVariant v = L.HighArg->GetValue(FContext);
+        if (IntervalBoundFits(t, v)) high.push_back(v);
+      }
+      L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
+                        true, 0);
+      for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+        if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+        go = onRow();
+      }
+      break;
+    }
     case laHash: {
       TVariant v = L.KeyArg->GetValue(FContext);
       if (v.IsNull() || v.IsEmpty()) break;
@@ -402,7 +528,8 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
-    if (L.Access == laIndexRange || L.Access == laMerge) L.Table->SetIndex(L.IndexName);
+    if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laMerge)
+      L.Table->SetIndex(L.IndexName);
     if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
     if (L.Access == laHash) {
@@ -424,7 +551,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   bool anyHash = false, anyIndex = false, anyMerge = false;
   for (const TLevel& L : FLevels) {
     anyHash = anyHash || L.Access == laHash;
-    anyIndex = anyIndex || L.Access == laIndexRange;
+    anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval;
     anyMerge = anyMerge || L.Access == laMerge;
   }
   if (!anyHash) Log("Hash join deemed unsuitable");
@@ -457,11 +584,11 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   } catch (...) {
     for (TLevel& L : FLevels)
-      if (L.Access == laIndexRange) L.Table->ClearRange();
+      if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
     throw;
   }
   for (TLevel& L : FLevels) {
-    if (L.Access == laIndexRange) L.Table->ClearRange();
+    if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
     L.HashEntries.clear();
     L.HashIndex.clear();
     L.MergeGroup.clear();

@@ -26,7 +26,8 @@ enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
 // How one loop level reads its table.
-enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge };
+// laIndexInterval: an ascending index from a lower to an upper bound of one integer column.
+enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval };
 
 class TnxSqlRowBuilder {
 public:
@@ -75,6 +76,8 @@ private:
     TnxSqlLevelAccess Access = laScan;
     TnxSqlFieldProxy* KeyField = nullptr;
     TnxSqlExprNode* KeyArg = nullptr;
+    TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
+    TnxSqlExprNode* HighArg = nullptr;
     std::string IndexName;
     TnxLocaleDescriptor* HashLocale = nullptr;
     bool HashText = false;
@@ -96,6 +99,7 @@ private:
 
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
+  void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,

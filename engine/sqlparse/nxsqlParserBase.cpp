@@ -42,16 +42,7 @@ void FreePage(void* aPage) {
     std::free(aPage);
 }
 
-const TTokenRecord& FirstOfPage(const TTokenRecord* aRecord) { return TokenPage(aRecord)->Tokens[0]; }
-
 const char16_t* TextOf(const TTokenRecord* aRecord) { return TokenPage(aRecord)->Owner->Buffer(); }
-
-int CountLineFeeds(const char16_t* aText, std::size_t aFrom, std::size_t aTo) {
-  int n = 0;
-  for (std::size_t i = aFrom; i < aTo; ++i)
-    if (aText[i] == u'\n') ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -92,25 +83,31 @@ bool TokenRecordSameText(const TTokenRecord* A, const TTokenRecord* B) {
 
 int TokenRecordStartLine(const TTokenRecord* aRecord) {
   const TTokenPage* page = TokenPage(aRecord);
-  return page->StartLineFirst + CountLineFeeds(TextOf(aRecord), FirstOfPage(aRecord).BufferStart, aRecord->BufferStart);
+  int feeds = 0;
+  std::size_t lineStart = 0;
+  page->Owner->LineFeedsBefore(page, aRecord->BufferStart, feeds, lineStart);
+  return page->StartLineFirst + feeds;
 }
 
 int TokenRecordStartPos(const TTokenRecord* aRecord) {
   const TTokenPage* page = TokenPage(aRecord);
   const TTokenRecord& first = page->Tokens[0];
   if (aRecord == &first) return page->StartPosFirst;
-  const char16_t* text = TextOf(aRecord);
-  // Back from the record to the last line feed before it; the character after a line feed is
-  // column 1. Without one, the distance from the page's first token counts from its column.
-  for (std::size_t p = aRecord->BufferStart; p > first.BufferStart; --p)
-    if (text[p - 1] == u'\n') return static_cast<int>(aRecord->BufferStart - (p - 1));
+  // The character after the last line feed before the record is column 1. Without one, the
+  // distance from the page's first token counts from its column.
+  int feeds = 0;
+  std::size_t lineStart = 0;
+  page->Owner->LineFeedsBefore(page, aRecord->BufferStart, feeds, lineStart);
+  if (lineStart != std::u16string::npos) return static_cast<int>(aRecord->BufferStart - lineStart) + 1;
   return page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
 }
 
 int TokenRecordEndLine(const TTokenRecord* aRecord) {
   const TTokenPage* page = TokenPage(aRecord);
-  return page->StartLineFirst + CountLineFeeds(TextOf(aRecord), FirstOfPage(aRecord).BufferStart,
-                                               static_cast<std::size_t>(aRecord->BufferStart) + aRecord->Len2);
+  int feeds = 0;
+  std::size_t lineStart = 0;
+  page->Owner->LineFeedsBefore(page, static_cast<std::size_t>(aRecord->BufferStart) + aRecord->Len2, feeds, lineStart);
+  return page->StartLineFirst + feeds;
 }
 
 // The column of the place right after the token: the column of the character that follows it.
@@ -123,6 +120,25 @@ int TokenRecordEndPos(const TTokenRecord* aRecord) {
 // ---- Token list ---------------------------------------------------------------------------------
 
 TTokenList::TTokenList(const char16_t* aBuffer, std::size_t aSize) : FBuffer(aBuffer), FSize(aSize) {}
+
+void TTokenList::LineFeedsBefore(const TTokenPage* aPage, std::size_t aAt, int& aLineFeeds,
+                                 std::size_t& aLineStart) const {
+  const std::size_t from = aPage->Tokens[0].BufferStart;
+  if (FFeedsPage != aPage || FFeedsAt > aAt) {
+    FFeedsPage = aPage;
+    FFeedsAt = from;
+    FFeedsCount = 0;
+    FFeedsLineStart = std::u16string::npos;
+  }
+  for (std::size_t i = FFeedsAt; i < aAt; ++i)
+    if (FBuffer[i] == u'\n') {
+      ++FFeedsCount;
+      FFeedsLineStart = i + 1;
+    }
+  FFeedsAt = std::max(FFeedsAt, aAt);
+  aLineFeeds = FFeedsCount;
+  aLineStart = FFeedsLineStart;
+}
 
 TTokenList::~TTokenList() {
   for (TTokenPage* p : FPages) FreePage(p);

@@ -114,6 +114,12 @@ public:
   // The number of pages (for tests of the page boundary).
   int PageCount() const { return static_cast<int>(FPages.size()); }
 
+  // The line feeds of a page's text from its first token up to aAt, and the place after the last
+  // of them (npos when none). The builder asks for places in text order (every literal and
+  // column keeps its place), so the count goes on from the last place asked for on that page:
+  // asking for every token costs one pass over the text, not one pass per token.
+  void LineFeedsBefore(const TTokenPage* aPage, std::size_t aAt, int& aLineFeeds, std::size_t& aLineStart) const;
+
 private:
   const TTokenRecord* LocateToken(int aIndex) const {
     if (aIndex < 0 || aIndex >= FCount) RaiseInvalidIndex();
@@ -128,6 +134,11 @@ private:
   std::vector<TTokenPage*> FPages;
   int FCount = 0;
   int FInPage = nxTokensPerPage;  // records used in the last page
+  // The last place asked for by LineFeedsBefore, its page and what was counted up to it.
+  mutable const TTokenPage* FFeedsPage = nullptr;
+  mutable std::size_t FFeedsAt = 0;
+  mutable int FFeedsCount = 0;
+  mutable std::size_t FFeedsLineStart = 0;
 };
 
 // ---- Keyword dictionary -------------------------------------------------------------------------

@@ -827,12 +827,13 @@ protected:
 
   TSqlite Lite;
   // Several data sets, each with its own queries.
-  // Large tables take only queries whose joins are tied by keys.
+  // Large tables take only queries whose joins are tied by keys: from a thousand rows on (tables
+  // of 500 to 1 500), an untied product of three of them is a billion rows on both sides.
   void RunSeeds(const std::vector<std::uint32_t>& aSeeds, int aRows, int aQueries) {
     int compared = 0, mismatches = 0;
     for (std::uint32_t seed : aSeeds) {
       MakeData(seed, aRows);
-      mismatches += Run(seed * 7919u, aQueries, compared, aRows > 1000);
+      mismatches += Run(seed * 7919u, aQueries, compared, aRows >= 1000);
       for (int t = 0; t < 3; ++t) {
         Proxy->DeleteTable(std::string("X") + kTables[t]);
         Proxy->DeleteTable(std::string("Y") + kTables[t]);
@@ -862,8 +863,8 @@ TEST_F(QueryDifferential, HeavyManySeeds) {
 }
 // Tables of about 10 rows up to 100 000 rows (each table has from half to one and a half times
 // the size named), with and without indices.
-// Even its default counts take over a quarter of an hour of one core, more than CI can give one
-// test: it runs when KORVI_QUERY_DIFFERENTIAL is set ("full" for the full count).
+// It runs when KORVI_QUERY_DIFFERENTIAL is set ("full" for the full count); its default counts
+// take about half a minute of one core in the optimised build.
 TEST_F(QueryDifferential, HeavyLargerTables) {
   if (!std::getenv("KORVI_QUERY_DIFFERENTIAL"))
     GTEST_SKIP() << "set KORVI_QUERY_DIFFERENTIAL (to \"full\" for the full count) to run it";

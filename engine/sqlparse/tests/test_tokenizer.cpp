@@ -239,6 +239,13 @@ TEST(SqlTokenList, LinesAndColumns) {
     EXPECT_EQ(l->TokenEndLine(i), expected[i].EndLine) << i;
     EXPECT_EQ(l->TokenEndPos(i), expected[i].EndPos) << i;
   }
+  // The count of line feeds goes on from the last place asked for: asked backwards and out of
+  // order, every place is the same.
+  for (int i : {7, 3, 5, 0, 6, 2, 4, 1}) {
+    EXPECT_EQ(l->TokenStartPos(i), expected[i].StartPos) << i;
+    EXPECT_EQ(l->TokenEndLine(i), expected[i].EndLine) << i;
+    EXPECT_EQ(l->TokenStartLine(i), expected[i].StartLine) << i;
+  }
   EXPECT_EQ(l->TokenStr(7), u"");
   EXPECT_EQ(l->TokenStr(0, 2), u"a b\n\nc");
   EXPECT_EQ(l->TokenStr(2, 0), u"");

@@ -2,6 +2,8 @@
 // joins, grouping, ordering, TOP, set operations and parameters give the rows the text asks for,
 // on the server's own table cursor.
 
+#include <algorithm>
+
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 
@@ -135,6 +137,48 @@ TEST_F(CompiledQueries, ParametersAreNumberedInTextOrder) {
   EXPECT_EQ(Run("SELECT TOP ? Id FROM Trees WHERE Kind = ? AND Name <> ? ORDER BY Id",
                 {TVariant(1), TVariant(10), TVariant(std::string("buk"))}),
             (TRows{"3"}));
+}
+
+// Comparisons and BETWEEN of an indexed integer column read an index range; the rows are those of
+// the same table without the index, also where a bound is null, not an integer, beyond the
+// column's range, on the left of the operator or under NOT.
+TEST_F(CompiledQueries, IndexRangesGiveTheRowsOfAScan) {
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 40; ++i)
+    rows.push_back({i, i % 9 == 4 ? TVariant::Null() : TVariant((i * 37) % 50 - 25)});
+  MakeTable("Ranged", {{"Id", nxtInt32}, {"V", nxtInt32}}, {{1}});
+  MakeTable("Plain", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  Fill("Ranged", rows);
+  Fill("Plain", rows);
+  struct TCase {
+    const char* Where;
+    std::vector<TVariant> Params;
+    std::size_t Count;  // rows expected (npos: only the same as the scan)
+  } cases[] = {
+      {"V < -10", {}, 11},
+      {"V <= -10 AND V > -20", {}, 7},
+      {"V >= 20", {}, 3},
+      {"-10 > V", {}, 11},
+      {"V BETWEEN -3 AND 3", {}, 5},
+      {"V BETWEEN 3 AND -3", {}, 0},
+      {"NOT (V < 0)", {}, 17},
+      {"V NOT BETWEEN -20 AND 20", {}, 5},
+      {"V < 5000000000", {}, 36},
+      {"V > -5000000000 AND V < 2.5", {}, 21},
+      {"V >= ? AND V < ?", {TVariant(-5), TVariant(5)}, 8},
+      {"V >= CAST(NULL AS INTEGER) AND V < ?", {TVariant(5)}, 0},
+      {"V > Id - 30", {}, std::string::npos},
+  };
+  for (const TCase& c : cases) {
+    TRows ranged = Run(std::string("SELECT Id, V FROM Ranged WHERE ") + c.Where, c.Params);
+    TRows plain = Run(std::string("SELECT Id, V FROM Plain WHERE ") + c.Where, c.Params);
+    std::sort(ranged.begin(), ranged.end());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(ranged, plain) << c.Where;
+    if (c.Count != std::string::npos) {
+      EXPECT_EQ(plain.size(), c.Count) << c.Where;
+    }
+  }
 }
 
 TEST_F(CompiledQueries, NamedParametersTakeOneValueAtEveryPlaceOfTheirName) {

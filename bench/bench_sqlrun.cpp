@@ -1,0 +1,169 @@
+// Statements of the SQL runtime against SQLite doing the same in one transaction, on a table of
+// KORVI_BENCH_RUN_ROWS rows (1 000 000 by default): INSERT INTO ... SELECT of every row, UPDATE of
+// every row under a CHECK constraint, SELECT DISTINCT on three columns, and the column list of
+// the system table "#FIELDS" over 500 tables (SQLite: its schema joined with table_info). Each side
+// runs its text (compiling included); rows changed or read must agree.
+//
+// Src(Id, K, V, W): K 0..999, V 0..49, W 0..4 at random (fixed seed); Dst has the same columns and
+// is made empty again outside the timing; Chk holds Src's rows under CHECK (V >= 0).
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/SqlTextBenchKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+const char* const kRunDst = "CREATE TABLE Dst (Id INTEGER, K INTEGER, V INTEGER, W INTEGER)";
+
+class TRunData : public sqlbench::TSqlTextBench {
+public:
+  TRunData() {
+    RowCount = sqlbench::EnvInt("KORVI_BENCH_RUN_ROWS", 1000000);
+    Tables = sqlbench::EnvInt("KORVI_BENCH_RUN_TABLES", 500);
+    std::mt19937 r(21);
+    Values.resize(static_cast<std::size_t>(RowCount));
+    for (auto& v : Values)
+      v = {static_cast<int>(r() % 1000), static_cast<int>(r() % 50), static_cast<int>(r() % 5)};
+    const std::vector<std::string> make = {
+        "CREATE TABLE Src (Id INTEGER, K INTEGER, V INTEGER, W INTEGER)", kRunDst,
+        "CREATE TABLE Chk (Id INTEGER, K INTEGER, V INTEGER, W INTEGER, CHECK (V >= 0))"};
+    for (const std::string& s : make) Run(s);
+    for (const char* t : {"Src", "Chk"})
+      Fill(t, RowCount, [&](int i) {
+        const auto& v = Values[static_cast<std::size_t>(i)];
+        return std::vector<TVariant>{i, v[0], v[1], v[2]};
+      });
+    // The dictionary of many tables: 500 tables of five to nine columns.
+    for (int t = 0; t < Tables; ++t) Run(ManyText(t));
+#ifdef KORVI_BENCH_SQLITE
+    for (const std::string& s : make) Lite->Exec(s);
+    for (const char* t : {"Src", "Chk"})
+      LiteFill(t, RowCount, 4, [&](sqlite3_stmt* st, int i) {
+        const auto& v = Values[static_cast<std::size_t>(i)];
+        sqlite3_bind_int(st, 1, i);
+        for (int c = 0; c < 3; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
+      });
+    Lite->Exec("BEGIN");
+    for (int t = 0; t < Tables; ++t) Lite->Exec(ManyText(t));
+    Lite->Exec("COMMIT");
+#endif
+  }
+
+  static std::string ManyText(int t) {
+    std::string s = "CREATE TABLE Many" + std::to_string(t) + " (Id INTEGER, Nazev VARCHAR(40), Datum DATE";
+    for (int c = 0; c < 2 + t % 5; ++c) s += ", Hodnota" + std::to_string(c) + " INTEGER";
+    return s + ")";
+  }
+
+  int RowCount = 0, Tables = 0;
+  std::vector<std::array<int, 3>> Values;
+};
+
+TRunData& RunData() {
+  static TRunData d;
+  return d;
+}
+
+const char* const kRunInsertSelect = "INSERT INTO Dst SELECT * FROM Src";
+const char* const kRunUpdateCheck = "UPDATE Chk SET V = V + 1";
+const char* const kRunDistinct = "SELECT DISTINCT K, V, W FROM Src";
+const char* const kRunFieldsLite =
+    "SELECT m.name, p.* FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table'";
+
+void BM_InsertSelect(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.Run("DROP TABLE Dst");
+    d.Run(kRunDst);
+    state.ResumeTiming();
+    n = d.Run(kRunInsertSelect);
+  }
+  sqlbench::SameWork(state, n, d.RowCount);
+}
+
+void BM_UpdateAllChecked(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.Run(kRunUpdateCheck);
+  sqlbench::SameWork(state, n, d.RowCount);
+}
+
+void BM_DistinctThree(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t expected = -1;
+#ifdef KORVI_BENCH_SQLITE
+  expected = d.LiteRows(kRunDistinct);
+#endif
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.Rows(kRunDistinct);
+  sqlbench::SameWork(state, n, expected);
+}
+
+// Every column of every table; our list also carries the columns of the system tables' own
+// dictionary where it has them, so only the time is compared.
+void BM_FieldsOfManyTables(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.Rows("SELECT * FROM \"#FIELDS\"");
+  state.counters["rows"] = static_cast<double>(n);
+}
+
+BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef KORVI_BENCH_SQLITE
+void BM_SqliteInsertSelect(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.Lite->Exec(std::string("DROP TABLE Dst; ") + kRunDst);
+    state.ResumeTiming();
+    n = d.LiteRun(std::string("BEGIN; ") + kRunInsertSelect + "; COMMIT");
+  }
+  sqlbench::SameWork(state, n, d.RowCount);
+}
+
+void BM_SqliteUpdateAllChecked(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.LiteRun(std::string("BEGIN; ") + kRunUpdateCheck + "; COMMIT");
+  sqlbench::SameWork(state, n, d.RowCount);
+}
+
+void BM_SqliteDistinctThree(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.LiteRows(kRunDistinct);
+  state.counters["rows"] = static_cast<double>(n);
+}
+
+void BM_SqliteFieldsOfManyTables(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.LiteRows(kRunFieldsLite);
+  state.counters["rows"] = static_cast<double>(n);
+}
+
+BENCHMARK(BM_SqliteInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteUpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteDistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteFieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

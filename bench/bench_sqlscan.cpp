@@ -1,0 +1,155 @@
+// Scans, indexed look-ups and aggregates of one table of KORVI_BENCH_SCAN_ROWS rows (1 000 000 by
+// default) against SQLite on the same rows: filters that read every row (arithmetic, LIKE '%x%',
+// IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix),
+// aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column. Each side compiles
+// its text and reads every row of its result; the row counts of both sides must agree.
+//
+// Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
+// Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
+// case-sensitively here (as we do), so its index serves the prefix as ours does.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/SqlTextBenchKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class TScanData : public sqlbench::TSqlTextBench {
+public:
+  TScanData() {
+    RowCount = sqlbench::EnvInt("KORVI_BENCH_SCAN_ROWS", 1000000);
+    std::mt19937 r(23);
+    std::vector<std::array<int, 5>> rows(static_cast<std::size_t>(RowCount));
+    for (int i = 0; i < RowCount; ++i)
+      rows[static_cast<std::size_t>(i)] = {static_cast<int>(r() % 100000), static_cast<int>(r() % 1000),
+                                           static_cast<int>(r() % 10000), static_cast<int>(r() % 1000000),
+                                           static_cast<int>(r() % 100000)};
+    const char* kTable = "CREATE TABLE Scan (Id INTEGER, K INTEGER, V INTEGER, C INTEGER, T INTEGER, Name VARCHAR(12))";
+    const char* kIndices[] = {"CREATE INDEX ScanK ON Scan (K)", "CREATE INDEX ScanT ON Scan (T)",
+                              "CREATE INDEX ScanName ON Scan (Name)"};
+    Run(kTable);
+    Fill("Scan", RowCount, [&](int i) {
+      const auto& v = rows[static_cast<std::size_t>(i)];
+      return std::vector<TVariant>{i, v[0], v[1], v[2], v[3], "t" + std::to_string(v[4])};
+    });
+    for (const char* t : kIndices) Run(t);
+#ifdef KORVI_BENCH_SQLITE
+    Lite->Exec(kTable);
+    LiteFill("Scan", RowCount, 6, [&](sqlite3_stmt* st, int i) {
+      const auto& v = rows[static_cast<std::size_t>(i)];
+      sqlite3_bind_int(st, 1, i);
+      for (int c = 0; c < 4; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
+      std::string name = "t" + std::to_string(v[4]);
+      sqlite3_bind_text(st, 6, name.c_str(), -1, SQLITE_TRANSIENT);
+    });
+    for (const char* t : kIndices) Lite->Exec(t);
+    Lite->Exec("PRAGMA case_sensitive_like = ON; ANALYZE");
+#endif
+  }
+
+  int RowCount = 0;
+};
+
+TScanData& ScanData() {
+  static TScanData d;
+  return d;
+}
+
+// One pair: the same texts on both sides (they differ only where the dialects do: TOP and LIMIT).
+struct TScanQuery {
+  const char* Name;
+  std::vector<std::string> Ours;
+  std::vector<std::string> Lite;
+};
+
+std::string InHundred() {
+  std::string s;
+  for (int i = 0; i < 100; ++i) s += (i ? ", " : "") + std::to_string(i * 97 + 13);
+  return s;
+}
+std::vector<std::string> Equalities() {
+  std::vector<std::string> q;
+  for (int i = 0; i < 1000; ++i) q.push_back("SELECT Id, Name FROM Scan WHERE K = " + std::to_string((i * 7919) % 100000));
+  return q;
+}
+std::vector<std::string> Same(const std::string& s) { return {s}; }
+
+const std::vector<TScanQuery>& ScanQueries() {
+  static const std::vector<TScanQuery> q = {
+      {"FilterArithmetic", Same("SELECT Id FROM Scan WHERE V * 3 + C * 2 - K > 0"),
+       Same("SELECT Id FROM Scan WHERE V * 3 + C * 2 - K > 0")},
+      {"FilterLikeContains", Same("SELECT Id FROM Scan WHERE Name LIKE '%77%'"),
+       Same("SELECT Id FROM Scan WHERE Name LIKE '%77%'")},
+      {"FilterIn100", Same("SELECT Id FROM Scan WHERE C IN (" + InHundred() + ")"),
+       Same("SELECT Id FROM Scan WHERE C IN (" + InHundred() + ")")},
+      {"IndexEquality1000", Equalities(), Equalities()},
+      {"IndexRange", Same("SELECT Id, V FROM Scan WHERE K BETWEEN 40000 AND 40999"),
+       Same("SELECT Id, V FROM Scan WHERE K BETWEEN 40000 AND 40999")},
+      {"IndexLikePrefix", Same("SELECT Id FROM Scan WHERE Name LIKE 't123%'"),
+       Same("SELECT Id FROM Scan WHERE Name LIKE 't123%'")},
+      {"Aggregates", Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan"),
+       Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan")},
+      {"TopIndexed", Same("SELECT TOP 10 Id, T FROM Scan ORDER BY T"),
+       Same("SELECT Id, T FROM Scan ORDER BY T LIMIT 10")},
+  };
+  return q;
+}
+
+#ifdef KORVI_BENCH_SQLITE
+std::int64_t LiteCount(TScanData& d, const TScanQuery& aQuery) {
+  std::int64_t n = 0;
+  for (const std::string& s : aQuery.Lite) n += d.LiteRows(s);
+  return n;
+}
+#endif
+
+void BM_Scan(benchmark::State& state, const TScanQuery* aQuery) {
+  TScanData& d = ScanData();
+  std::int64_t expected = -1;
+#ifdef KORVI_BENCH_SQLITE
+  expected = LiteCount(d, *aQuery);
+#endif
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    for (const std::string& s : aQuery->Ours) n += d.Rows(s);
+  }
+  sqlbench::SameWork(state, n, expected);
+}
+
+#ifdef KORVI_BENCH_SQLITE
+void BM_SqliteScan(benchmark::State& state, const TScanQuery* aQuery) {
+  TScanData& d = ScanData();
+  std::int64_t n = 0;
+  for (auto _ : state) n = LiteCount(d, *aQuery);
+  state.counters["rows"] = static_cast<double>(n);
+}
+#endif
+
+int RegisterScanBenchmarks() {
+  for (const TScanQuery& q : ScanQueries()) {
+    benchmark::RegisterBenchmark((std::string("Scan/") + q.Name).c_str(), BM_Scan, &q)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+#ifdef KORVI_BENCH_SQLITE
+    benchmark::RegisterBenchmark((std::string("SqliteScan/") + q.Name).c_str(), BM_SqliteScan, &q)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+#endif
+  }
+  return 0;
+}
+[[maybe_unused]] const int kScanRegistered = RegisterScanBenchmarks();
+
+}  // namespace
+
+BENCHMARK_MAIN();
