@@ -87,18 +87,22 @@ void TGridMgr::Draw(int WinID, IMapCanvas* MC) {
     nodes[1].reserve(static_cast<std::size_t>((rows / 5 + 1) * (cols / 5 + 1)));
     nodes[2].reserve(static_cast<std::size_t>((rows / 10 + 1) * (cols / 10 + 1)));
     auto floorMod10 = [](std::int64_t v) { return static_cast<int>(((v % 10) + 10) % 10); };
+    // The transformation's own sums, inlined: the same roundings, without a call per node.
+    auto node = [&t](double A, double B) {
+      return TMapCoordF{t.K[1][0] * B + t.K[1][1] * A + t.B[1], t.K[0][0] * B + t.K[0][1] * A + t.B[0]};
+    };
     const int b0 = floorMod10(r.BMin);
     int ma = floorMod10(r.AMin);
     for (std::int64_t a = r.AMin; a <= r.AMax + 1; ++a, ma = ma == 9 ? 0 : ma + 1) {
       const double da = static_cast<double>(a);
       if (ma % 5 != 0) {
-        for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b) nodes[0].push_back(t.T(da, static_cast<double>(b)));
+        for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b) nodes[0].push_back(node(da, static_cast<double>(b)));
         continue;
       }
       int mb = b0;
       for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b, mb = mb == 9 ? 0 : mb + 1) {
         const int rank = mb % 5 != 0 ? 0 : (ma == 0 && mb == 0 ? 2 : 1);
-        nodes[rank].push_back(t.T(da, static_cast<double>(b)));
+        nodes[rank].push_back(node(da, static_cast<double>(b)));
       }
     }
     for (int rank = 0; rank < 3; ++rank)
