@@ -48,15 +48,16 @@ TEST(MapProjection, CentrePixelRoundsHalvesToEven) {
 }
 
 TEST(MapProjection, WholePixelsRoundHalvesToEvenEverywhere) {
-  // Points on half pixels on both sides of zero, ordinary points, and points so far away that
-  // their pixel is clamped: the integer form is always the nearest integer, halves to the even one.
+  // Points on and next to half pixels on both sides of the centre, ordinary points, and a point so
+  // far away that its pixel is clamped: the integer form is always the nearest integer, halves to
+  // the even one (exact halves at the centre are checked above).
   auto p = PrjProjection(1000, 800, 96, {-740000, -1040000}, 1000, 0);
   const double ps = p->OnePixelSize();
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> off(-3000, 3000);
   std::vector<TMapCoordF> pts;
   for (int k = -6; k <= 6; ++k) {
-    // TransformR2WF gives 499.5 - dY / ps and 399.5 + dX / ps: whole dY and dX steps land on halves.
+    // TransformR2WF gives 499.5 - dY / ps and 399.5 + dX / ps: whole steps land on or next to halves.
     pts.push_back(TMapCoordF{-740000 + k * ps, -1040000 - k * ps});
     pts.push_back(TMapCoordF{-740000 + (k + 0.5) * ps, -1040000 + (k + 0.25) * ps});
   }
