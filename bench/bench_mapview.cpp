@@ -10,12 +10,13 @@
 // The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
 // areas, texts, points), to show where the time goes.
 //
-// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two cores, CPU time, medians
-// of three runs alternating with the build before the identification changes, a heavily loaded
-// machine): full redraw 1.76x (before 3.3x in the same runs; 2.3x on a quieter machine), the
-// window canvas 1.55x (before 4.1x), the painting canvas alone 1.0x. The identification pass
-// now writes one-pixel lines and fillings straight into its bitmap; what is left is mostly the
-// letters of texts painted a second time and the per-object quick-info and snap bookkeeping.
+// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two pinned cores, CPU time,
+// medians of three runs, a loaded machine): bare QPainter 199 ms, the painting canvas alone
+// 239 ms (1.20x, the figure without the identification pass), the window canvas 326 ms (1.64x),
+// the full redraw 338 ms (1.70x; 1.76x before). Left-aligned texts are no longer measured before
+// they are drawn (texts alone 81 -> 58 ms against 44 ms bare); what is left is mostly the
+// identification pass of lines and areas with the per-object quick-info and snap bookkeeping,
+// and the hatch lattice cut to each area against the painter's pattern brush.
 
 #include <benchmark/benchmark.h>
 

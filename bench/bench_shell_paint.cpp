@@ -2,10 +2,11 @@
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
 // Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores, CPU time, medians of
-// three, load average 30): the grid 31.4 ms, bare drawPoints 7.3 ms (4.3x; 332 544 points). The
-// canvas now draws one-pixel points in one painter call (before, one fillRect each); what is left
-// is the per-node work the bare call does not do: the grid's and the projection's transformations
-// and the rounding to whole pixels.
+// three, a loaded machine): the grid 16.6 ms, bare drawPoints 6.0 ms (2.8x; 332 544 points;
+// before 4.3x). The marks of every rank are one painter call of their pixels, the nodes are
+// sorted by rank without a division and computed inline, whole pixels are rounded without a
+// library call. What is left is the projection of every node through the canvas (a virtual call
+// and the rounding per point) that the bare call, given its pixels ready, does not do.
 
 #include <benchmark/benchmark.h>
 

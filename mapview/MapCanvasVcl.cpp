@@ -328,13 +328,16 @@ void LayoutTextLines(IMapCanvas* Canvas, const TMapCoordF& P, const std::string&
   if (lines.empty()) return;
   Ref<IMapProjection> prj = Canvas->Projection();
   const double n = static_cast<double>(lines.size());
+  TJustification j = Canvas->GetFont()->Justify();
+  // Widths move only centred and right-aligned lines; measuring the letters is the dearest part of
+  // placing a text, so left-aligned lines skip it.
   std::vector<double> widths(lines.size());
   double W = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    widths[i] = prj->MapSize(Canvas->StringWidth(lines[i]), muPixel);
-    W = std::max(W, widths[i]);
-  }
-  TJustification j = Canvas->GetFont()->Justify();
+  if (j.Horz != jhLeft)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      widths[i] = prj->MapSize(Canvas->StringWidth(lines[i]), muPixel);
+      W = std::max(W, widths[i]);
+    }
   double H0 = j.Horz == jhCenter ? W / 2 : j.Horz == jhRight ? W : 0;
   double L = prj->MapSize(Canvas->StringHeight("M"), muPixel);
   double V0 = 0;

@@ -18,6 +18,40 @@ namespace korvi {
 
 namespace {
 
+// A mark of PointSize above one pixel with its centre at (x, y); b is its half size in pixels.
+void GdiPointMark(QPainter& G, int x, int y, int b, TPointType PointType, const QColor& c) {
+  G.setPen(QPen(c, 1));
+  G.setBrush(Qt::NoBrush);
+  switch (PointType) {
+    case ptRect: G.drawRect(QRect(x - b, y - b, 2 * b, 2 * b)); break;
+    case ptFullRect: G.fillRect(QRect(x - b, y - b, 2 * b + 1, 2 * b + 1), c); break;
+    case ptCross:
+      G.drawLine(x - b, y, x + b, y);
+      G.drawLine(x, y - b, x, y + b);
+      break;
+    case ptStar:
+      G.drawLine(x - b, y - b, x + b, y + b);
+      G.drawLine(x + b, y - b, x - b, y + b);
+      break;
+    case ptRhomb: {
+      QPoint r[5] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}, {x - b, y}};
+      G.drawPolyline(r, 5);
+      break;
+    }
+    case ptDiamond: {
+      QPoint r[4] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}};
+      G.setBrush(c);
+      G.drawPolygon(r, 4);
+      break;
+    }
+    case ptCircle: G.drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b)); break;
+    case ptFullCircle:
+      G.setBrush(c);
+      G.drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b));
+      break;
+  }
+}
+
 constexpr double RadToDeg = 57.295779513082320877;
 
 QPointF CapPoint(double W, double H, double S, double x, double y) { return QPointF(W * x, H * (S + y)); }
@@ -720,22 +754,59 @@ TDynCoordFArray TMapCanvasGdi::StringBoundPolygon(const TMapCoordF& P, float Rot
 void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType,
                                TPointSize PointSize, int DX, int DY) {
   if (!FGraphics) return;
-  if (std::min<int>(PointSize, 9) != 0) {
+  const QColor c = ArgbColor(AdjustColor(Color));
+  const int b = std::min<int>(PointSize, 9);
+  // Larger marks become their pixels once: without smoothing, in an opaque colour, on a bitmap
+  // with no transformation or clip of the painter every mark sets the same pixels around its
+  // centre to the same colour (a pixel painted twice stays as it is), so the marks of all points
+  // are one call of one-pixel points. Anything else (blending that would count a pixel twice,
+  // smoothed edges, printers and recorded pictures that keep shapes) goes one by one.
+  std::vector<QPoint> offsets;
+  if (b == 0) {
+    offsets.emplace_back(0, 0);
+  } else if (c.alpha() == 255 && !FGraphics->testRenderHint(QPainter::Antialiasing) &&
+             FGraphics->worldTransform().isIdentity() && !FGraphics->hasClipping() &&
+             FGraphics->compositionMode() == QPainter::CompositionMode_SourceOver && FGraphics->device() &&
+             FGraphics->device()->devType() == QInternal::Image) {
+    const int side = 4 * b + 9, mid = 2 * b + 4;
+    QImage stencil(side, side, QImage::Format_ARGB32_Premultiplied);
+    stencil.fill(0u);
+    {
+      QPainter g(&stencil);
+      GdiPointMark(g, mid, mid, b, PointType, QColor(Qt::black));
+    }
+    for (int y = 0; y < side; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(stencil.constScanLine(y));
+      for (int x = 0; x < side; ++x)
+        if (qAlpha(line[x]) != 0) offsets.emplace_back(x - mid, y - mid);
+    }
+  } else {
     TMapCanvas::DrawPoints(Points, Color, PointType, PointSize, DX, DY);
     return;
   }
+  // The painter cuts a mark at the picture's edge differently (a corner pixel comes and goes):
+  // marks that reach the edge are drawn one by one after the others.
+  const int reach = b == 0 ? 0 : 2 * b + 4;
+  const int w = b == 0 ? 0 : FGraphics->device()->width(), h = b == 0 ? 0 : FGraphics->device()->height();
   std::vector<QPoint> pixels;
-  pixels.reserve(Points.size());
+  std::vector<QPoint> edge;
+  pixels.reserve(Points.size() * offsets.size());
   for (const auto& p : Points) {
     const QPoint q = FPr->TransformR2W(p);
-    pixels.emplace_back(q.x() + DX, q.y() + DY);
+    const int x = q.x() + DX, y = q.y() + DY;
+    if (reach > 0 && (x < reach || y < reach || x >= w - reach || y >= h - reach)) {
+      edge.emplace_back(x, y);
+      continue;
+    }
+    for (const QPoint& o : offsets) pixels.emplace_back(x + o.x(), y + o.y());
   }
   // A one-pixel pen without smoothing sets exactly the pixels a 1 × 1 filling of each would.
   FGraphics->save();
   FGraphics->setRenderHint(QPainter::Antialiasing, false);
-  FGraphics->setPen(QPen(ArgbColor(AdjustColor(Color)), 1));
+  FGraphics->setPen(QPen(c, 1));
   FGraphics->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
   FGraphics->restore();
+  for (const QPoint& e : edge) GdiPointMark(*FGraphics, e.x(), e.y(), b, PointType, c);
 }
 
 void TMapCanvasGdi::DrawPoint(const TMapCoordF& P, TARGB Color, TPointType PointType,
@@ -749,36 +820,7 @@ void TMapCanvasGdi::DrawPoint(const TMapCoordF& P, TARGB Color, TPointType Point
     FGraphics->fillRect(QRect(x, y, 1, 1), c);
     return;
   }
-  FGraphics->setPen(QPen(c, 1));
-  FGraphics->setBrush(Qt::NoBrush);
-  switch (PointType) {
-    case ptRect: FGraphics->drawRect(QRect(x - b, y - b, 2 * b, 2 * b)); break;
-    case ptFullRect: FGraphics->fillRect(QRect(x - b, y - b, 2 * b + 1, 2 * b + 1), c); break;
-    case ptCross:
-      FGraphics->drawLine(x - b, y, x + b, y);
-      FGraphics->drawLine(x, y - b, x, y + b);
-      break;
-    case ptStar:
-      FGraphics->drawLine(x - b, y - b, x + b, y + b);
-      FGraphics->drawLine(x + b, y - b, x - b, y + b);
-      break;
-    case ptRhomb: {
-      QPoint r[5] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}, {x - b, y}};
-      FGraphics->drawPolyline(r, 5);
-      break;
-    }
-    case ptDiamond: {
-      QPoint r[4] = {{x - b, y}, {x, y + b}, {x + b, y}, {x, y - b}};
-      FGraphics->setBrush(c);
-      FGraphics->drawPolygon(r, 4);
-      break;
-    }
-    case ptCircle: FGraphics->drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b)); break;
-    case ptFullCircle:
-      FGraphics->setBrush(c);
-      FGraphics->drawEllipse(QRect(x - b, y - b, 2 * b, 2 * b));
-      break;
-  }
+  GdiPointMark(*FGraphics, x, y, b, PointType, c);
 }
 
 void TMapCanvasGdi::DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& P1,

@@ -16,9 +16,9 @@ namespace korvi {
 
 namespace {
 
-TDynCoordIArray ToOutline(const TDynCoordFArray& Line) {
-  TDynCoordIArray r;
-  r.reserve(Line.size());
+// Into the canvas's buffer, which keeps its size from object to object.
+const TDynCoordIArray& ToOutline(const TDynCoordFArray& Line, TDynCoordIArray& r) {
+  r.clear();
   for (const auto& p : Line)
     r.push_back(TMapCoordI{static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(p.Y * 1000))),
                            static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(p.X * 1000)))});
@@ -257,7 +257,7 @@ bool TMapCanvasWindow::SnapPermitted() {
 
 void TMapCanvasWindow::Outline(const TDynCoordFArray& Line, bool AutoClose) {
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAdd(FTargetId.WinID, ToOutline(Line), AutoClose);
+  FSnapMgr->OutlineAdd(FTargetId.WinID, ToOutline(Line, FOutlineBuf), AutoClose);
   if (FVertices.Draw) DrawPoints(Line, FVertices.Color, FVertices.Symbol, FVertices.Size, 0, 0);
 }
 

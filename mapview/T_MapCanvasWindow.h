@@ -112,6 +112,7 @@ private:
   std::unique_ptr<TIdentRaster> FRaster;
   QPolygon FRingPoints;
   std::vector<int> FRingStarts;
+  TDynCoordIArray FOutlineBuf;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
   TAddQuickProc FAddQuick;

@@ -18,6 +18,15 @@ double Divide(double A, double B) {
   return A / B;
 }
 
+// Adding and taking away 1.5 * 2^52 leaves the nearest integer, halves to the even one, for every
+// value under 2^51; larger values are integers already (or far outside any picture), and a NaN
+// stays a NaN for the caller's check.
+double ProjRoundHalfEven(double V) {
+  constexpr double Shift = 6755399441055744.0;  // 1.5 * 2^52
+  if (!(std::fabs(V) < 2251799813685248.0)) return V;  // 2^51
+  return (V + Shift) - Shift;
+}
+
 }  // namespace
 
 double ScaleRangeLimit(const TMapScaleRange& Range, double Scale) {
@@ -91,8 +100,8 @@ QPointF TMapProjection::TransformR2WF(const TMapCoordF& P) {
 
 QPoint TMapProjection::TransformR2W(const TMapCoordF& P) {
   QPointF f = TransformR2WF(P);
-  // nearbyint keeps the default rounding: halves to the even integer.
-  double x = std::nearbyint(f.x()), y = std::nearbyint(f.y());
+  // Halves to the even integer, as nearbyint in the default rounding, without its library call.
+  double x = ProjRoundHalfEven(f.x()), y = ProjRoundHalfEven(f.y());
   auto clamp = [](double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));

@@ -498,6 +498,32 @@ TEST(MapCanvasGdi, OnePixelPointsInOneCallSetTheSamePixelsAsOneByOne) {
   EXPECT_EQ(one, batch);
 }
 
+TEST(MapCanvasGdi, LargerMarksInOneCallSetTheSamePixelsAsOneByOne) {
+  // Every kind and a few sizes, marks overlapping each other and cut by the picture's edges; an
+  // opaque colour is batched, a translucent one or smoothing must still give the single calls' pixels.
+  TDynCoordFArray pts;
+  QImage probe = NewImage();
+  for (int i = 0; i < 120; ++i) pts.push_back(At(probe, (i * 37) % 203 - 3 + 0.3 * (i % 3), (i * 53) % 205 - 4 + 0.45));
+  const TPointType types[] = {ptRect, ptFullRect, ptCross, ptStar, ptRhomb, ptDiamond, ptCircle, ptFullCircle};
+  for (const TPointType t : types)
+    for (const TPointSize s : {ps3, ps5, ps19})
+      for (const TARGB colour : {0xFF2040C0u, 0x802040C0u})
+        for (const TRenderQuality q : {rqStandard, rqBest}) {
+          QImage one = NewImage(), batch = NewImage();
+          {
+            auto a = MakeRef<TMapCanvasGdi>(one);
+            SetUnitProjection(a->Projection().get());
+            a->SetQuality(q);
+            for (const auto& p : pts) a->DrawPoint(p, colour, t, s, 1, -2);
+            auto b = MakeRef<TMapCanvasGdi>(batch);
+            SetUnitProjection(b->Projection().get());
+            b->SetQuality(q);
+            b->DrawPoints(pts, colour, t, s, 1, -2);
+          }
+          EXPECT_EQ(one, batch) << int(t) << " " << int(s) << " " << std::hex << colour << " " << int(q);
+        }
+}
+
 TEST(MapCanvasGdi, TestIdentScansOnlyInsideTheBitmap) {
   QImage img = NewImage();
   auto c = MakeRef<TMapCanvasGdi>(img);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "base/R_Log.h"
 #include "mapview/T_MapProjection.h"
@@ -42,6 +44,31 @@ TEST(MapProjection, CentrePixelRoundsHalvesToEven) {
   for (int size : {100, 101}) {
     auto p = PrjProjection(size, size, 96, {5, 5}, 500, 0);
     EXPECT_EQ(p->TransformR2W({5, 5}), QPoint(50, 50)) << size;
+  }
+}
+
+TEST(MapProjection, WholePixelsRoundHalvesToEvenEverywhere) {
+  // Points on and next to half pixels on both sides of the centre, ordinary points, and a point so
+  // far away that its pixel is clamped: the integer form is always the nearest integer, halves to
+  // the even one (exact halves at the centre are checked above).
+  auto p = PrjProjection(1000, 800, 96, {-740000, -1040000}, 1000, 0);
+  const double ps = p->OnePixelSize();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> off(-3000, 3000);
+  std::vector<TMapCoordF> pts;
+  for (int k = -6; k <= 6; ++k) {
+    // TransformR2WF gives 499.5 - dY / ps and 399.5 + dX / ps: whole steps land on or next to halves.
+    pts.push_back(TMapCoordF{-740000 + k * ps, -1040000 - k * ps});
+    pts.push_back(TMapCoordF{-740000 + (k + 0.5) * ps, -1040000 + (k + 0.25) * ps});
+  }
+  for (int i = 0; i < 500; ++i) pts.push_back(TMapCoordF{-740000 + off(rng), -1040000 + off(rng)});
+  pts.push_back(TMapCoordF{1e15, -1e15});
+  for (const TMapCoordF& q : pts) {
+    const QPointF f = p->TransformR2WF(q);
+    const auto expect = [](double v) {
+      return static_cast<int>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+    };
+    EXPECT_EQ(p->TransformR2W(q), QPoint(expect(f.x()), expect(f.y()))) << f.x() << " " << f.y();
   }
 }
 

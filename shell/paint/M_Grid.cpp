@@ -28,12 +28,6 @@ struct TGridMark {
 constexpr TGridMark GridMarkSmall[3] = {{ptFullRect, ps1}, {ptDiamond, ps3}, {ptFullRect, ps3}};
 constexpr TGridMark GridMarkLarge[3] = {{ptCross, ps3}, {ptDiamond, ps5}, {ptFullRect, ps5}};
 
-int GridRank(std::int64_t A, std::int64_t B) {
-  if (A % 10 == 0 && B % 10 == 0) return 2;
-  if (A % 5 == 0 && B % 5 == 0) return 1;
-  return 0;
-}
-
 TMCDashStyle GridLineDash(std::int64_t Index) {
   if (Index % 10 == 0) return dsSolid;
   if (Index % 5 == 0) return dsDash;
@@ -84,12 +78,33 @@ void TGridMgr::Draw(int WinID, IMapCanvas* MC) {
   const TTransformation t = GridTransformation();
   if (FCfg.Style == gsDot) {
     const TGridMark* marks = m >= 20 * onePixel ? GridMarkLarge : GridMarkSmall;
-    // One call per rank: the higher ranks lie over the lower ones.
+    // One call per rank: the higher ranks lie over the lower ones. The plain nodes (all but one
+    // in 25) go into one buffer reserved up front; the rank follows from the indices modulo 10,
+    // counted along instead of divided per node.
     TDynCoordFArray nodes[3];
-    nodes[0].reserve(static_cast<std::size_t>((r.AMax - r.AMin + 2) * (r.BMax - r.BMin + 2)));
-    for (std::int64_t a = r.AMin; a <= r.AMax + 1; ++a)
-      for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b)
-        nodes[GridRank(a, b)].push_back(t.T(static_cast<double>(a), static_cast<double>(b)));
+    const std::int64_t rows = r.AMax - r.AMin + 2, cols = r.BMax - r.BMin + 2;
+    nodes[0].reserve(static_cast<std::size_t>(rows * cols));
+    nodes[1].reserve(static_cast<std::size_t>((rows / 5 + 1) * (cols / 5 + 1)));
+    nodes[2].reserve(static_cast<std::size_t>((rows / 10 + 1) * (cols / 10 + 1)));
+    auto floorMod10 = [](std::int64_t v) { return static_cast<int>(((v % 10) + 10) % 10); };
+    // The transformation's own sums, inlined: the same roundings, without a call per node.
+    auto node = [&t](double A, double B) {
+      return TMapCoordF{t.K[1][0] * B + t.K[1][1] * A + t.B[1], t.K[0][0] * B + t.K[0][1] * A + t.B[0]};
+    };
+    const int b0 = floorMod10(r.BMin);
+    int ma = floorMod10(r.AMin);
+    for (std::int64_t a = r.AMin; a <= r.AMax + 1; ++a, ma = ma == 9 ? 0 : ma + 1) {
+      const double da = static_cast<double>(a);
+      if (ma % 5 != 0) {
+        for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b) nodes[0].push_back(node(da, static_cast<double>(b)));
+        continue;
+      }
+      int mb = b0;
+      for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b, mb = mb == 9 ? 0 : mb + 1) {
+        const int rank = mb % 5 != 0 ? 0 : (ma == 0 && mb == 0 ? 2 : 1);
+        nodes[rank].push_back(node(da, static_cast<double>(b)));
+      }
+    }
     for (int rank = 0; rank < 3; ++rank)
       if (!nodes[rank].empty()) MC->DrawPoints(nodes[rank], FCfg.Color, marks[rank].Type, marks[rank].Size, 0, 0);
     return;
