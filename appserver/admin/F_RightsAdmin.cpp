@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -95,6 +96,72 @@ TRightsAdminFrame::TRightsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   QObject::connect(sbtAdd, &QPushButton::clicked, this, [this] { AddClick(); });
   QObject::connect(sbtRemove, &QPushButton::clicked, this, [this] { RemoveClick(); });
   QObject::connect(actCfg, &QAction::triggered, this, [this] { CfgClick(); });
+  QObject::connect(actExportRights, &QAction::triggered, this, [this] { ExportClick(); });
+  QObject::connect(actImportRights, &QAction::triggered, this, [this] { ImportClick(); });
+
+  const QString filter = QString::fromUtf8("Soubor práv (*.rgt)");
+  OnSaveFile = [this, filter](const std::string& aProposed, std::string& aPath) {
+    const QString f = QFileDialog::getSaveFileName(this, QString(), QString::fromUtf8(aProposed.c_str()), filter);
+    aPath = f.toStdString();
+    return !f.isEmpty();
+  };
+  OnChooseFolder = [this](std::string& aFolder) {
+    const QString f =
+        QFileDialog::getExistingDirectory(this, QString::fromUtf8("Výběr adresáře pro uložení souborů práv ..."));
+    aFolder = f.toStdString();
+    return !f.isEmpty();
+  };
+  OnOpenFile = [this, filter](std::string& aPath) {
+    const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    aPath = f.toStdString();
+    return !f.isEmpty();
+  };
+}
+
+bool TRightsAdminFrame::ReadAccounts(std::vector<std::uint32_t>& aUsers, std::vector<std::uint32_t>& aGroups) {
+  try {
+    for (const TUserAccount& u : FContext.Store->Users()) aUsers.push_back(u.UserID);
+    for (const TGroupAccount& g : FContext.Store->Groups()) aGroups.push_back(g.GroupID);
+  } catch (const std::exception& e) {
+    MessageError("%s", {std::string(e.what())});
+    return false;
+  }
+  return true;
+}
+
+void TRightsAdminFrame::ShowRunLog(const std::vector<std::string>& aLog) {
+  if (aLog.size() == 1 && aLog[0].find("úspěšně dokončen") != std::string::npos) {
+    MessageInfo(aLog[0]);
+    return;
+  }
+  std::string text;
+  for (const std::string& line : aLog) text += (text.empty() ? "" : "<BR><BR>") + line;
+  MessageError(text);
+}
+
+void TRightsAdminFrame::ExportClick() {
+  std::vector<std::uint32_t> users, groups;
+  if (!ReadAccounts(users, groups) || !TfrmUserGroupSelect::Execute(FContext.Store, users, groups)) return;
+  const TJustificationArray picked = MakeJustifications(users, groups, rvFull);
+  std::string folder, name;
+  if (picked.size() == 1) {
+    std::string path;
+    if (!OnSaveFile(AccountFileName(picked[0]), path)) return;
+    const std::filesystem::path p(path);
+    folder = p.parent_path().string();
+    name = p.filename().string();
+  } else if (!OnChooseFolder(folder)) {
+    return;
+  }
+  ShowRunLog(ExportRights(picked, folder, name));
+}
+
+void TRightsAdminFrame::ImportClick() {
+  std::string path;
+  if (!OnOpenFile(path)) return;
+  std::vector<std::uint32_t> users, groups;
+  if (!ReadAccounts(users, groups) || !TfrmUserGroupSelect::Execute(FContext.Store, users, groups)) return;
+  ShowRunLog(ImportRights(path, users, groups));
 }
 
 std::string TRightsAdminFrame::StatusText() const {

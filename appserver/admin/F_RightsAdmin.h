@@ -53,6 +53,15 @@ public:
   std::vector<std::string> ImportRights(const std::string& aFileName, const std::vector<std::uint32_t>& aUsers,
                                         const std::vector<std::uint32_t>& aGroups);
 
+  // "Exportovat ...": the administrator picks users and groups and a file (one) or a folder.
+  void ExportClick();
+  // "Importovat ...": a rights file, then the users and groups whose sets it replaces.
+  void ImportClick();
+  // The file and folder questions (Qt's dialogs unless replaced); false when cancelled.
+  std::function<bool(const std::string& aProposed, std::string& aPath)> OnSaveFile;
+  std::function<bool(std::string& aFolder)> OnChooseFolder;
+  std::function<bool(std::string& aPath)> OnOpenFile;
+
   // Told after rights were written, so that the other clients re-read theirs.
   std::function<void()> OnRightsChanged;
 
@@ -69,6 +78,8 @@ private:
   void UpdateButtons();
   void RightsWritten();
   std::string AccountFileName(const TJustificationRec& aEntry) const;
+  bool ReadAccounts(std::vector<std::uint32_t>& aUsers, std::vector<std::uint32_t>& aGroups);
+  void ShowRunLog(const std::vector<std::string>& aLog);
 
   TAdminContext FContext;
   TRightsMgr* FRights;

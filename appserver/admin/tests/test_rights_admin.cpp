@@ -308,3 +308,58 @@ TEST_F(RightsAdmin, SettingsDialogChangesAutomaticGranting) {
   EXPECT_TRUE(Rights.AutoGainRights);
   EXPECT_EQ(Store.KeyValues()[AnsiUpperCase("KORVI\\AutoGainRights")], "Ano");
 }
+
+TEST_F(RightsAdmin, ToolbarExportOfOneAccountAsksForAFileAndImportReplacesThePickedSet) {
+  TRightsAdminFrame frame(nullptr, Context, &Rights);
+  frame.resize(700, 500);
+  frame.show();
+  frame.Activate();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvi_rights_admin_toolbar";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string proposed;
+  bool folderAsked = false;
+  frame.OnSaveFile = [&](const std::string& aProposed, std::string& aPath) {
+    proposed = aProposed;
+    aPath = (dir / "petr-prava.rgt").string();
+    return true;
+  };
+  frame.OnChooseFolder = [&](std::string&) { return folderAsked = true; };
+  frame.OnOpenFile = [&](std::string& aPath) {
+    aPath = (dir / "petr-prava.rgt").string();
+    return true;
+  };
+  auto pick = [](const char* aRow) {
+    return [aRow](QWidget* w) {
+      auto* f = dynamic_cast<TfrmUserGroupSelect*>(w);
+      ASSERT_NE(f, nullptr);
+      RightsClickItem(f->JustifFrame->vstJustif, RightsRow(f->JustifFrame->vstJustif, aRow));
+      admintest::Click(f->btnOK);
+    };
+  };
+  std::string done;
+  {
+    TRightsModalSteps steps({pick("Petr Čech"), RightsPress("Ok", &done)});
+    frame.actExportRights->trigger();
+    EXPECT_EQ(steps.Done, 2u);
+  }
+  EXPECT_EQ(proposed, "petr.rgt");
+  EXPECT_FALSE(folderAsked);
+  EXPECT_EQ(done, "Export práv úspěšně dokončen.");
+  ASSERT_TRUE(std::filesystem::exists(dir / "petr-prava.rgt"));
+
+  {
+    TRightsModalSteps steps({pick("Adam Zelený"), RightsPress("Ok", &done)});
+    frame.actImportRights->trigger();
+    EXPECT_EQ(steps.Done, 2u);
+  }
+  EXPECT_EQ(done, "Import práv úspěšně dokončen.");
+  EXPECT_TRUE(Holds(Adam, rkUser, "Map\\Layers\\Show"));
+  EXPECT_FALSE(Holds(Jana, rkUser, "Map\\Layers\\Show"));  // not picked
+  // The tree was read again: Adam now holds the layers' branch.
+  bool adamHolds = false;
+  for (const TJustificationRec& j : frame.RightsFrame->NodeData(frame.RightsFrame->FindNode("Map\\Layers"))->Justifications())
+    adamHolds |= j.ID == Adam && j.Validity == rvFull;
+  EXPECT_TRUE(adamHolds);
+  std::filesystem::remove_all(dir);
+}
