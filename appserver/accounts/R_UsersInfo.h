@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "appserver/accounts/T_Accounts.h"
+#include "base/T_Users.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
 
-enum TUserInfoKind : std::uint8_t { uikUser = 0, uikGroup = 1, uikServer = 2, uikOwner = 3, uikOperator = 4 };
+// TUserInfoKind (uikUser 0 to uikOperator 4) is the base library's.
 // "Uživatel", "Skupina", "Server", "Firma", "Operátor"; empty past them.
 std::string UserInfoKindName(std::int64_t aKind);
 

@@ -36,6 +36,27 @@ public:
   virtual void Update() = 0;
 };
 
+// A page frame of ours as the dialog sees it: it answers Activate, Caption, StatusText and Update
+// and keeps the flags Changed and Updating.
+template <class TFrame>
+class TAdminFrameOf : public IAdminFrame {
+public:
+  explicit TAdminFrameOf(TFrame* aFrame) : FFrame(aFrame) {}
+  TFrame* Frame() const { return FFrame; }
+  QWidget* Widget() override { return FFrame; }
+  bool Activate() override { return FFrame->Activate(); }
+  std::string Caption() const override { return FFrame->Caption(); }
+  std::string StatusText() const override { return FFrame->StatusText(); }
+  bool Changed() const override { return FFrame->Changed; }
+  void SetChanged(bool aValue) override { FFrame->Changed = aValue; }
+  void SetUpdating(bool aValue) override { FFrame->Updating = aValue; }
+  bool Updating() const override { return FFrame->Updating; }
+  void Update() override { FFrame->Update(); }
+
+private:
+  TFrame* FFrame;
+};
+
 using TAdminFrameMaker = std::function<std::unique_ptr<IAdminFrame>(QWidget* aPage)>;
 void RegisterAdminFrame(TAdminFrameMaker aMaker);
 int GetAdminFrameCount();

@@ -220,6 +220,7 @@ void TUsersInfoAdminFrame::RefreshClick() {
 bool TUsersInfoAdminFrame::WriteRecord(const TUsersInfoRec& aRec) {
   try {
     FUsersInfo->RecordWrite(aRec);
+    Changed = true;
   } catch (const std::exception&) {
     MessageError("Chyba při zápisu informačního záznamu!");
     return false;

@@ -39,6 +39,8 @@ public:
   std::string Caption() const { return "Informační soubor"; }
   std::string StatusText() const;
   bool Activate();
+  bool Changed = false;
+  bool Updating = false;
   // Reads the records again, keeping the focused one.
   void Update();
 

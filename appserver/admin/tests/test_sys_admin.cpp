@@ -13,7 +13,10 @@
 
 #include <stdexcept>
 
+#include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_RightsAdmin.h"
 #include "appserver/admin/F_SysAdmin.h"
+#include "appserver/admin/F_UsersInfoAdmin.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 #include "ui/R_Msg.h"
 
@@ -102,5 +105,47 @@ TEST(SysAdmin, PagesFollowRegistrationDropFailingFramesAndPassChangesOn) {
   EXPECT_TRUE(dlg.AnyChanged());
   EXPECT_TRUE(users->Widget()->isVisible());
   EXPECT_FALSE(rights->Widget()->isVisible());
+  ClearAdminFrames();
+}
+
+TEST(SysAdmin, RealPagesReadAgainAfterRightsChangedElsewhere) {
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  TAdminContext context;
+  context.Store = &store;
+  TRightsMgr rights(1, "KORVI");
+  rights.OnRegister = [](IRightsReg& r) { r.RegisterRight("Map\\Print", "Mapa\\Tisk", sgAdministrators); };
+  rights.DoRegisterRights();
+  TMemoryUsersInfoFile info;
+  TAdminFrameOf<TUsersInfoAdminFrame>* infoPage = nullptr;
+  ClearAdminFrames();
+  RegisterAdminFrame([&](QWidget* aPage) {
+    return std::make_unique<TAdminFrameOf<TRightsAdminFrame>>(new TRightsAdminFrame(aPage, context, &rights));
+  });
+  RegisterAdminFrame([&](QWidget* aPage) {
+    auto page = std::make_unique<TAdminFrameOf<TUsersInfoAdminFrame>>(new TUsersInfoAdminFrame(aPage, context, &info, 1));
+    infoPage = page.get();
+    return page;
+  });
+  TfrmSysAdmin dlg;
+  dlg.BuildPages();
+  dlg.resize(800, 500);
+  dlg.show();
+  ASSERT_EQ(dlg.tbcAdminFrames->count(), 2);
+  EXPECT_EQ(dlg.tbcAdminFrames->tabText(0).toStdString(), "Nastavení práv");
+  EXPECT_EQ(dlg.tbcAdminFrames->tabText(1).toStdString(), "Informační soubor");
+  EXPECT_EQ(dlg.stbPanel->text().toStdString(), " Počet definovaných práv: 1");
+
+  // A record written behind the page's back shows only after the other page reported changes.
+  TUsersInfoRec r;
+  r.Kind = uikServer;
+  r.ID = 9;
+  r.Name = "Server";
+  info.RecordWrite(r);
+  ASSERT_NE(infoPage, nullptr);
+  static_cast<TRightsAdminFrame*>(dlg.Frame(0)->Widget())->Changed = true;
+  SysAdminClickTab(dlg.tbcAdminFrames, 1);
+  EXPECT_EQ(infoPage->Frame()->brwUsersInfo->topLevelItemCount(), 1);
+  EXPECT_EQ(dlg.stbPanel->text().toStdString(), " Počet záznamů: 1");
   ClearAdminFrames();
 }
