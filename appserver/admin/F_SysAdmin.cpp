@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "rtl/Exceptions.h"
+#include "ui/I_MapInterface.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -121,6 +122,35 @@ bool TfrmSysAdmin::AnyChanged() const {
 
 void TfrmSysAdmin::UpdateStatusBar() {
   if (FCurrent >= 0 && FCurrent < FrameCount()) stbPanel->setText(QString::fromUtf8(Frame(FCurrent)->StatusText().c_str()));
+}
+
+void TfrmSysAdmin::RestorePlacement(IMapCfgStorage* aCfg) {
+  if (!aCfg || AdminFrames.empty()) return;
+  const int index = aCfg->ReadInteger("TfrmSysAdmin", "ActivePageIndex", 0);
+  if (index >= 0 && index < FrameCount()) tbcAdminFrames->setCurrentIndex(index);
+}
+
+void TfrmSysAdmin::SavePlacement(IMapCfgStorage* aCfg) {
+  if (aCfg) aCfg->WriteInteger("TfrmSysAdmin", "ActivePageIndex", tbcAdminFrames->currentIndex());
+}
+
+bool TfrmSysAdmin::Execute() {
+  QApplication::processEvents();
+  bool changed = false;
+  try {
+    TfrmSysAdmin dlg(MainForm());
+    dlg.BuildPages();
+    Ref<IMapCfgStorage> cfg = MapCfgDyn();
+    dlg.RestorePlacement(cfg.get());
+    dlg.exec();
+    dlg.SavePlacement(cfg.get());
+    changed = dlg.AnyChanged();
+  } catch (const EMsg& e) {
+    e.Show();
+  } catch (const std::exception& e) {
+    MessageError("<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s", {std::string("TfrmSysAdmin"), std::string(e.what())});
+  }
+  return changed;
 }
 
 }  // namespace korvi

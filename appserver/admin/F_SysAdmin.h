@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/I_MapCfg.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
@@ -74,6 +75,13 @@ public:
   // Whether any frame reported changes (the managers then read their settings again).
   bool AnyChanged() const;
   void UpdateStatusBar();
+  // The page last shown ("ActivePageIndex" in the dialog's section); an index past the pages
+  // changes nothing.
+  void RestorePlacement(IMapCfgStorage* aCfg);
+  void SavePlacement(IMapCfgStorage* aCfg);
+  // Builds, shows modally and closes the dialog; a failure is told in a box. True when a page
+  // reported changes (the managers should then read their settings again).
+  static bool Execute();
 
   QTabWidget* tbcAdminFrames;
   QStatusBar* stbSysAdmin;

@@ -105,6 +105,19 @@ TEST(SysAdmin, PagesFollowRegistrationDropFailingFramesAndPassChangesOn) {
   EXPECT_TRUE(dlg.AnyChanged());
   EXPECT_TRUE(users->Widget()->isVisible());
   EXPECT_FALSE(rights->Widget()->isVisible());
+
+  // The page last shown comes back; an index past the pages changes nothing.
+  Ref<TMemCfgStorage> cfg = MakeRef<TMemCfgStorage>();
+  SysAdminClickTab(dlg.tbcAdminFrames, 1);
+  dlg.SavePlacement(cfg.get());
+  EXPECT_EQ(cfg->ReadInteger("TfrmSysAdmin", "ActivePageIndex", -1), 1);
+  SysAdminClickTab(dlg.tbcAdminFrames, 0);
+  dlg.RestorePlacement(cfg.get());
+  EXPECT_EQ(dlg.tbcAdminFrames->currentIndex(), 1);
+  EXPECT_EQ(dlg.stbPanel->text().toStdString(), " Stav: Nastavení práv");
+  cfg->WriteInteger("TfrmSysAdmin", "ActivePageIndex", 7);
+  dlg.RestorePlacement(cfg.get());
+  EXPECT_EQ(dlg.tbcAdminFrames->currentIndex(), 1);
   ClearAdminFrames();
 }
 
