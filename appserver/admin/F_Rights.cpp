@@ -168,6 +168,48 @@ TRightsFrame::TRightsFrame(QWidget* aParent, IAccountStore* aStore, TRightsMgr* 
   trvRights->setHeaderHidden(true);
   trvRights->setColumnCount(1);
   layout->addWidget(trvRights);
+  QObject::connect(trvRights, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* aItem) { Checking(aItem); });
+}
+
+void TRightsFrame::Checking(QTreeWidgetItem* aItem) {
+  TRightsNodeData* data = NodeData(aItem);
+  if (FSettingChecks || !data || data->Level != rlRight || FWorkingMode == rwmAll) return;
+  const bool checked = aItem->checkState(0) == Qt::Checked;
+  if (FWorkingMode == rwmUser)
+    checked ? data->UserAdd(FID) : data->UserDelete(FID);
+  else
+    checked ? data->GroupAdd(FID) : data->GroupDelete(FID);
+}
+
+void TRightsFrame::SetChecks() {
+  if (FWorkingMode == rwmAll) return;
+  FSettingChecks = true;
+  for (QTreeWidgetItemIterator it(trvRights); *it; ++it) {
+    TRightsNodeData* data = NodeData(*it);
+    (*it)->setFlags((*it)->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    if (data->Level == rlRight)
+      (*it)->setCheckState(0, (FWorkingMode == rwmUser ? data->UserExists(FID) : data->GroupExists(FID)) ? Qt::Checked
+                                                                                                         : Qt::Unchecked);
+  }
+  FSettingChecks = false;
+}
+
+bool TRightsFrame::SaveToObject(Ref<TRightsObject>& aObj) {
+  aObj = nullptr;
+  if (FWorkingMode == rwmAll) {
+    WriteLogFmt(mtErr, "Metod: %s.SaveToObject, Msg: Cannot call metod on this mode - RightWorkingMode: rwmAll",
+                "TRightsFrame");
+    return false;
+  }
+  aObj = MakeRef<TRightsObject>();
+  aObj->ID = FID;
+  aObj->Kind = FWorkingMode == rwmUser ? rkUser : rkGroup;
+  aObj->BeginWrite();
+  for (QTreeWidgetItemIterator it(trvRights); *it; ++it)
+    if (NodeData(*it)->Level == rlRight) aObj->AddRight(NodeData(*it)->RightAction, (*it)->checkState(0) == Qt::Checked);
+  // Tree order is caption order: the set sorts itself by key.
+  aObj->EndWrite(false);
+  return true;
 }
 
 void TRightsFrame::SetWorkingMode(TRightWorkingMode aValue) {
@@ -310,6 +352,7 @@ void TRightsFrame::BuildTree() {
   }
   trvRights->sortItems(0, Qt::AscendingOrder);
   root->setExpanded(true);
+  SetChecks();
 }
 
 void TRightsFrame::Activate() {
@@ -337,7 +380,9 @@ void TRightsFrame::Update() {
     if (data->Level == rlSection) sections.push_back(data);
   }
   // Deepest first, so that every section sees its children's final values.
-  for (auto it = sections.rbegin(); it != sections.rend(); ++it) (*it)->Update();
+  if (FWorkingMode == rwmAll)
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it) (*it)->Update();
+  SetChecks();
 }
 
 }  // namespace korvi

@@ -101,6 +101,10 @@ public:
   // Reads again (in the overview) and recomputes every node.
   virtual void Update();
 
+  // In the modes of one user or group: a new set of ID with every right of the tree, true where
+  // ticked. In the overview: logged, false and no set.
+  bool SaveToObject(Ref<TRightsObject>& aObj);
+
   TRightsNodeData* NodeData(QTreeWidgetItem* aItem) const;
   TRightsNodeData* FocusedData() const { return NodeData(trvRights->currentItem()); }
   // The node of a key path (a right's or a section's); null when there is none.
@@ -113,6 +117,10 @@ private:
   void LoadRights();
   void BuildTree();
   void SetNodeValidities(TRightsNodeData& aData);
+  // The check boxes of the modes of one user or group follow the node data.
+  void SetChecks();
+  void Checking(QTreeWidgetItem* aItem);
+  bool FSettingChecks = false;
 
   IAccountStore* FStore;
   TRightsMgr* FRights;

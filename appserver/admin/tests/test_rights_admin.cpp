@@ -363,3 +363,42 @@ TEST_F(RightsAdmin, ToolbarExportOfOneAccountAsksForAFileAndImportReplacesThePic
   EXPECT_TRUE(adamHolds);
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(RightsAdmin, UserModeTicksOwnRightsAndSavesTheTickedSet) {
+  TRightsFrame f(nullptr, &Store, &Rights);
+  f.resize(400, 400);
+  f.show();
+  f.SetWorkingMode(rwmUser);
+  f.SetID(Jana);
+  f.Activate();
+  QTreeWidgetItem* show = f.FindNode("Map\\Layers\\Show");
+  QTreeWidgetItem* layers = f.FindNode("Map\\Layers");
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(f.FindNode("Map\\Layers\\Edit")->checkState(0), Qt::Checked);
+  EXPECT_EQ(show->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(layers->checkState(0), Qt::PartiallyChecked);
+
+  // Space on the focused right ticks it, as the administrator does.
+  RightsClickItem(f.trvRights, show);
+  QTest::keyClick(f.trvRights, Qt::Key_Space);
+  EXPECT_EQ(show->checkState(0), Qt::Checked);
+  EXPECT_EQ(layers->checkState(0), Qt::Checked);
+  EXPECT_TRUE(f.NodeData(show)->UserExists(Jana));
+  QTest::keyClick(f.trvRights, Qt::Key_Space);
+  EXPECT_FALSE(f.NodeData(show)->UserExists(Jana));
+  QTest::keyClick(f.trvRights, Qt::Key_Space);
+
+  Ref<TRightsObject> set;
+  ASSERT_TRUE(f.SaveToObject(set));
+  EXPECT_EQ(set->ID, Jana);
+  EXPECT_EQ(set->Count(), 4);
+  EXPECT_TRUE(set->GetRight("Map\\Layers\\Show"));
+  EXPECT_TRUE(set->GetRight("Map\\Layers\\Edit"));
+  EXPECT_FALSE(set->GetRight("Map\\Print"));
+
+  TRightsFrame overview(nullptr, &Store, &Rights);
+  overview.Activate();
+  Ref<TRightsObject> none;
+  EXPECT_FALSE(overview.SaveToObject(none));
+  EXPECT_FALSE(none);
+}
