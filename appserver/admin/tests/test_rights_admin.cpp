@@ -402,3 +402,22 @@ TEST_F(RightsAdmin, UserModeTicksOwnRightsAndSavesTheTickedSet) {
   EXPECT_FALSE(overview.SaveToObject(none));
   EXPECT_FALSE(none);
 }
+
+TEST_F(RightsAdmin, UserDialogWritesTheRightsTickedOnItsPage) {
+  Context.Rights = &Rights;
+  Context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  TfrmUser dlg(nullptr, Context, dmEDIT, Jana);
+  dlg.resize(600, 500);
+  dlg.show();
+  ASSERT_NE(dlg.RightsFrame, nullptr);
+  dlg.Pages->setCurrentIndex(dlg.Pages->count() - 1);
+  QTreeWidget* tree = dlg.RightsFrame->trvRights;
+  QTreeWidgetItem* print = dlg.RightsFrame->FindNode("Map\\Print");
+  EXPECT_EQ(print->checkState(0), Qt::Unchecked);
+  RightsClickItem(tree, print);
+  QTest::keyClick(tree, Qt::Key_Space);
+  ASSERT_TRUE(dlg.Confirm());
+  EXPECT_TRUE(Holds(Jana, rkUser, "Map\\Print"));
+  EXPECT_TRUE(Holds(Jana, rkUser, "Map\\Layers\\Edit"));  // kept as it was
+  EXPECT_FALSE(Holds(Jana, rkUser, "Map\\Layers\\Show"));
+}
