@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_Group.h"
 #include "appserver/admin/F_RightsAdmin.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 #include "rtl/SysUtils.h"
@@ -420,4 +421,26 @@ TEST_F(RightsAdmin, UserDialogWritesTheRightsTickedOnItsPage) {
   EXPECT_TRUE(Holds(Jana, rkUser, "Map\\Print"));
   EXPECT_TRUE(Holds(Jana, rkUser, "Map\\Layers\\Edit"));  // kept as it was
   EXPECT_FALSE(Holds(Jana, rkUser, "Map\\Layers\\Show"));
+}
+
+TEST_F(RightsAdmin, GroupDialogWritesTheRightsTickedOnItsPage) {
+  Context.Rights = &Rights;
+  Context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  Put(Gardeners, rkGroup, {{"archive", true}});
+  TfrmGroup dlg(nullptr, Context, dmEDIT, Gardeners);
+  dlg.resize(600, 500);
+  dlg.show();
+  ASSERT_NE(dlg.RightsFrame, nullptr);
+  dlg.Pages->setCurrentIndex(dlg.Pages->count() - 1);
+  EXPECT_EQ(dlg.Pages->tabText(dlg.Pages->count() - 1).toStdString(), "Nastavení práv");
+  QTreeWidget* tree = dlg.RightsFrame->trvRights;
+  EXPECT_EQ(dlg.RightsFrame->FindNode("archive")->checkState(0), Qt::Checked);
+  // Space on the section ticks every right below it.
+  RightsClickItem(tree, dlg.RightsFrame->FindNode("Map\\Layers"));
+  QTest::keyClick(tree, Qt::Key_Space);
+  ASSERT_TRUE(dlg.Confirm());
+  EXPECT_TRUE(Holds(Gardeners, rkGroup, "Map\\Layers\\Edit"));
+  EXPECT_TRUE(Holds(Gardeners, rkGroup, "Map\\Layers\\Show"));
+  EXPECT_TRUE(Holds(Gardeners, rkGroup, "archive"));
+  EXPECT_FALSE(Holds(Gardeners, rkGroup, "Map\\Print"));
 }
