@@ -148,6 +148,8 @@ public:
   static int CountDownInterval;
 
   TAniDialogType Typ() const { return FTyp; }
+  // The message as it is painted (mark-up included).
+  const std::string& Text() const { return FText; }
   QFont TextFont() const;
   int YOffset() const { return FYOffset; }
   int CountDown() const { return FCountDown; }

@@ -1,5 +1,8 @@
 #include "appserver/accounts/R_UsersInfo.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "base/T_Xml.h"
 
 namespace korvi {
@@ -78,6 +81,43 @@ bool UsersInfoFromXml(const std::string& aText, std::vector<TUsersInfoRec>& aRec
     r.DeleteTime = info->ReadDateTime("delete-time", 0, 0);
     aRecords.push_back(r);
   }
+  return true;
+}
+
+std::vector<TUsersInfoRec> TMemoryUsersInfoFile::Records() {
+  std::vector<TUsersInfoRec> r;
+  for (const auto& [key, rec] : FRecords) r.push_back(rec);
+  return r;
+}
+
+void UploadInfo(IUsersInfoFile& aFile, IAccountStore& aStore, std::int64_t aServer, std::uint32_t aAppOwner,
+                const std::string& aAppName, TDateTime aNow) {
+  std::map<std::pair<std::int64_t, std::int64_t>, TDateTime> created;
+  for (const TUsersInfoRec& r : aFile.Records()) created[{r.Kind, r.ID}] = r.CreateTime;
+  for (TUsersInfoRec rec : UsersInfoOf(aStore, aServer, aAppOwner, aAppName, aNow)) {
+    const auto it = created.find({rec.Kind, rec.ID});
+    if (it != created.end()) rec.CreateTime = it->second;
+    aFile.RecordWrite(rec);
+  }
+}
+
+bool ExportInfoFile(IUsersInfoFile& aFile, const std::string& aFileName) {
+  std::ofstream f(aFileName, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f << UsersInfoToXml(aFile.Records());
+  f.close();
+  return static_cast<bool>(f);
+}
+
+bool ImportInfoFile(IUsersInfoFile& aFile, const std::string& aFileName) {
+  std::ifstream f(aFileName, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream text;
+  text << f.rdbuf();
+  std::vector<TUsersInfoRec> records;
+  std::string error;
+  if (!UsersInfoFromXml(text.str(), records, error)) return false;
+  for (const TUsersInfoRec& r : records) aFile.RecordWrite(r);
   return true;
 }
 

@@ -3,15 +3,17 @@
 // synchronisation and several records refer to by number, as one XML document.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "appserver/accounts/T_Accounts.h"
+#include "base/T_Users.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
 
-enum TUserInfoKind : std::uint8_t { uikUser = 0, uikGroup = 1, uikServer = 2, uikOwner = 3, uikOperator = 4 };
+// TUserInfoKind (uikUser 0 to uikOperator 4) is the base library's.
 // "Uživatel", "Skupina", "Server", "Firma", "Operátor"; empty past them.
 std::string UserInfoKindName(std::int64_t aKind);
 
@@ -33,5 +35,39 @@ std::vector<TUsersInfoRec> UsersInfoOf(IAccountStore& aStore, std::int64_t aServ
 std::string UsersInfoToXml(const std::vector<TUsersInfoRec>& aRecords);
 // False (with aError "Neznámý typ souboru!") for a text whose root is not "user-info-file".
 bool UsersInfoFromXml(const std::string& aText, std::vector<TUsersInfoRec>& aRecords, std::string& aError);
+
+// The users-info table: one record per kind and number. A failed write or delete raises.
+class IUsersInfoFile {
+public:
+  virtual ~IUsersInfoFile() = default;
+  // Every record, by kind and number.
+  virtual std::vector<TUsersInfoRec> Records() = 0;
+  virtual bool RecordExists(std::int64_t aKind, std::int64_t aID) = 0;
+  // Inserts the record or replaces the one of its kind and number.
+  virtual void RecordWrite(const TUsersInfoRec& aRec) = 0;
+  virtual void RecordDelete(std::int64_t aKind, std::int64_t aID) = 0;
+};
+
+// The table in memory (the administration's tests and the programs without a database).
+class TMemoryUsersInfoFile : public IUsersInfoFile {
+public:
+  std::vector<TUsersInfoRec> Records() override;
+  bool RecordExists(std::int64_t aKind, std::int64_t aID) override { return FRecords.count({aKind, aID}) > 0; }
+  void RecordWrite(const TUsersInfoRec& aRec) override { FRecords[{aRec.Kind, aRec.ID}] = aRec; }
+  void RecordDelete(std::int64_t aKind, std::int64_t aID) override { FRecords.erase({aKind, aID}); }
+
+private:
+  std::map<std::pair<std::int64_t, std::int64_t>, TUsersInfoRec> FRecords;
+};
+
+// Brings the records of the store's users and groups up to date (a record that existed keeps its
+// creation time); the other records stay.
+void UploadInfo(IUsersInfoFile& aFile, IAccountStore& aStore, std::int64_t aServer, std::uint32_t aAppOwner,
+                const std::string& aAppName, TDateTime aNow);
+// Writes every record of the table as a ".uif" file; false when the file cannot be written.
+bool ExportInfoFile(IUsersInfoFile& aFile, const std::string& aFileName);
+// Writes every record of a ".uif" file into the table (by kind and number); false, with nothing
+// written, when the file cannot be read or is no users-info file.
+bool ImportInfoFile(IUsersInfoFile& aFile, const std::string& aFileName);
 
 }  // namespace korvi

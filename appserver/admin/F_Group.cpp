@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_Rights.h"
 #include "appserver/admin/R_AdminForm.h"
 #include "ui/R_Msg.h"
 
@@ -43,6 +44,20 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
   sbtAddUsers = pair.Add;
   sbtRemoveUsers = pair.Remove;
   Pages->addTab(members, QString::fromUtf8("Členové skupiny"));
+  if (FContext.Rights) {
+    auto* rights = new QWidget;
+    auto* rl = new QVBoxLayout(rights);
+    RightsFrame = new TRightsFrame(rights, FContext.Store, FContext.Rights);
+    rl->addWidget(RightsFrame);
+    RightsFrame->SetWorkingMode(rwmGroup);
+    RightsFrame->SetID(FGroupID);
+    try {
+      RightsFrame->Activate();
+    } catch (const EMsg& e) {
+      e.Show();
+    }
+    Pages->addTab(rights, QString::fromUtf8("Nastavení práv"));
+  }
 
   AddAdminButtons(this, main, btnOK, btnCancel);
 
@@ -113,6 +128,8 @@ bool TfrmGroup::Confirm() {
       } else {
         FContext.Store->UpdateGroup(gr);
       }
+      Ref<TRightsObject> own;
+      if (RightsFrame && RightsFrame->SaveToObject(own)) FContext.Store->WriteRights(id, own->Text());
       for (const TUserAccount& u : FContext.Store->Users()) {
         std::vector<std::uint32_t> groups = FContext.Store->GroupsOf(u.UserID);
         bool was = std::find(groups.begin(), groups.end(), id) != groups.end();

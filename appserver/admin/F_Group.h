@@ -25,6 +25,8 @@ public:
   QLineEdit *edtName, *edtDescription;
   QListWidget *lsbUsers, *lsbMembers;
   QPushButton *sbtAddUsers, *sbtRemoveUsers, *btnOK, *btnCancel;
+  // The page "Nastavení práv", there when the context has the rights registry.
+  TRightsFrame* RightsFrame = nullptr;
 
 private:
   bool Refuse(const std::string& aText, QWidget* aFocus);

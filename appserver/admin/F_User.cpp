@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_Rights.h"
 #include "appserver/admin/R_AdminForm.h"
 #include "ui/R_Msg.h"
 
@@ -103,6 +104,17 @@ TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode a
   auto* rl = new QVBoxLayout(rights);
   chbAdministrator = UserCheck(rights, "chbAdministrator", "Administrátorské oprávnění");
   rl->addWidget(chbAdministrator);
+  if (FContext.Rights) {
+    RightsFrame = new TRightsFrame(rights, FContext.Store, FContext.Rights);
+    rl->addWidget(RightsFrame);
+    RightsFrame->SetWorkingMode(rwmUser);
+    RightsFrame->SetID(FUserID);
+    try {
+      RightsFrame->Activate();
+    } catch (const EMsg& e) {
+      e.Show();
+    }
+  }
   Pages->addTab(rights, QString::fromUtf8("Nastavení práv"));
 
   AddAdminButtons(this, main, btnOK, btnCancel);
@@ -300,6 +312,8 @@ bool TfrmUser::Confirm() {
       } else {
         FContext.Store->UpdateUser(u);
       }
+      Ref<TRightsObject> own;
+      if (RightsFrame && RightsFrame->SaveToObject(own)) FContext.Store->WriteRights(id, own->Text());
       FContext.Store->SetGroupsOf(id, groups);
       AdminJournal(FContext, (FMode == dmNEW ? "založení uživatele " : "aktualizace uživatele ") + login);
     });

@@ -24,9 +24,14 @@ namespace korvi {
 
 // TModifyMode (dmNEW, dmEDIT, dmDELETE) is the base library's.
 
+class TRightsMgr;
+class TRightsFrame;
+
 // What the administration knows of the application and the session.
 struct TAdminContext {
   IAccountStore* Store = nullptr;
+  // The registry of rights; with it the user dialog shows and writes the user's own rights.
+  TRightsMgr* Rights = nullptr;
   std::uint32_t AppOwner = 1;
   std::string AppName = "KORVI";
   std::uint32_t ActiveUser = 0;
@@ -60,6 +65,7 @@ public:
   std::array<QCheckBox*, 4> Platform;
   QListWidget *lsbGroups, *lsbIsMember;
   QPushButton *sbtAddGroups, *sbtRemoveGroups, *btnOK, *btnCancel;
+  TRightsFrame* RightsFrame = nullptr;
 
 private:
   void LoadData();
