@@ -282,30 +282,10 @@ void TAnalyseWizardDlg::SetTemplateData(const std::string& Data) {
       used[static_cast<std::size_t>(field)] = true;
       TAnalyseItem a;
       a.FieldIndex = field;
-      const TAgregationType def = FWizards[field].Agregation;
-      try {
-        a.Sort = std::clamp(static_cast<int>(n->ReadAttribute("Sort", 0).AsInteger()), 0, 2);
-      } catch (...) {
-        a.Sort = 0;
-      }
-      try {
-        a.Sum = n->ReadAttribute("Sum", false).AsBoolean();
-      } catch (...) {
-        a.Sum = false;
-      }
-      try {
-        a.Interval = n->ReadAttribute("Interval", 0.0).AsDouble();
-      } catch (...) {
-        double d = 0;
-        a.Interval = TryStrToFloat(n->ReadAttribute("Interval", "0").AsString(), d) ? d : 0;
-      }
-      if (!std::isfinite(a.Interval) || a.Interval < 0) a.Interval = 0;
-      int ag = def;
-      try {
-        ag = static_cast<int>(n->ReadAttribute("Agregation", static_cast<int>(def)).AsInteger());
-      } catch (...) {
-      }
-      a.Agregation = ag >= agList && ag <= agInterval ? static_cast<TAgregationType>(ag) : def;
+      AnalyseReadAttributes(n, FWizards[field].Agregation, a);
+      // The lists show only the three sort orders and classes of positive width.
+      a.Sort = std::clamp(a.Sort, 0, 2);
+      if (a.Interval < 0) a.Interval = 0;
       AddNode(tree, a);
     }
   }

@@ -11,6 +11,32 @@
 
 namespace korvi {
 
+void AnalyseReadAttributes(const Ref<IXmlNode>& Node, TAgregationType Default, TAnalyseItem& Item) {
+  try {
+    Item.Sort = static_cast<int>(Node->ReadAttribute("Sort", 0).AsInteger());
+  } catch (...) {
+    Item.Sort = 0;
+  }
+  try {
+    Item.Sum = Node->ReadAttribute("Sum", false).AsBoolean();
+  } catch (...) {
+    Item.Sum = false;
+  }
+  try {
+    Item.Interval = Node->ReadAttribute("Interval", 0.0).AsDouble();
+  } catch (...) {
+    double d = 0;
+    Item.Interval = TryStrToFloat(Node->ReadAttribute("Interval", "0").AsString(), d) ? d : 0;
+  }
+  if (!std::isfinite(Item.Interval)) Item.Interval = 0;
+  int ag = Default;
+  try {
+    ag = static_cast<int>(Node->ReadAttribute("Agregation", static_cast<int>(Default)).AsInteger());
+  } catch (...) {
+  }
+  Item.Agregation = ag >= agList && ag <= agInterval ? static_cast<TAgregationType>(ag) : Default;
+}
+
 namespace {
 
 const char* const AnalyseSumm = "*Summ*";
@@ -129,30 +155,9 @@ bool AnalyseReadItems(const Ref<IXmlNode>& Parent, const Ref<IjivDataSource>& So
       Error = std::string("<p><b>Nenalezena ") + (IsSum ? "sumační" : "agregační") + " položka " + n->Name() + "</b></p>";
       return false;
     }
-    try {
-      item.Sort = static_cast<int>(n->ReadAttribute("Sort", 0).AsInteger());
-    } catch (...) {
-      item.Sort = 0;
-    }
-    try {
-      item.Sum = n->ReadAttribute("Sum", false).AsBoolean();
-    } catch (...) {
-      item.Sum = false;
-    }
-    try {
-      item.Interval = n->ReadAttribute("Interval", 0.0).AsDouble();
-    } catch (...) {
-      double d = 0;
-      item.Interval = TryStrToFloat(n->ReadAttribute("Interval", "0").AsString(), d) ? d : 0;
-    }
-    if (!std::isfinite(item.Interval)) item.Interval = 0;
-    const int def = item.FieldIndex < static_cast<int>(Wizards.size()) ? Wizards[item.FieldIndex].Agregation : agList;
-    int ag = def;
-    try {
-      ag = static_cast<int>(n->ReadAttribute("Agregation", def).AsInteger());
-    } catch (...) {
-    }
-    item.Agregation = ag >= agList && ag <= agInterval ? static_cast<TAgregationType>(ag) : static_cast<TAgregationType>(def);
+    const TAgregationType def =
+        item.FieldIndex < static_cast<int>(Wizards.size()) ? Wizards[item.FieldIndex].Agregation : agList;
+    AnalyseReadAttributes(n, def, item);
     Items.push_back(item);
   }
   return true;

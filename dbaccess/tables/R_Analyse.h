@@ -43,6 +43,10 @@ struct TAnalyseItem {
   TAgregationType Agregation = agList;
 };
 
+// The attributes of one item of a definition (sort, subtotal, interval, kind of summary); values
+// that do not read fall back to none, and the kind to Default.
+void AnalyseReadAttributes(const Ref<IXmlNode>& Node, TAgregationType Default, TAnalyseItem& Item);
+
 // Reads the definition and counts the records into sorted rows. False with the report's
 // paragraph in Error when the definition is damaged. Interrupted is set when the user stopped it.
 bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,

@@ -58,7 +58,7 @@ public:
     connect(&FTimer, &QTimer::timeout, this, [this] { Answer(); });
     FTimer.start(10);
   }
-  std::vector<std::string> Texts;  // the buttons clicked
+  std::vector<std::string> Texts;
   std::vector<TAniDialogType> Kinds;
 
 private:
@@ -68,7 +68,7 @@ private:
     for (QPushButton* b : {box->OKBtn, box->NoBtn, box->CancelBtn})
       if (b->isVisible() && b->text() == FButtons[Texts.size()]) {
         Kinds.push_back(box->Typ());
-        Texts.push_back(b->text().toStdString());
+        Texts.push_back(box->Text());
         QTest::mouseClick(b, Qt::LeftButton);
         return;
       }
@@ -233,6 +233,7 @@ TEST_F(AnalyseWizard, OkChecksTheSubtotalsWithTheUser) {
     EXPECT_EQ(sumAfter, "Ne");
     ASSERT_EQ(boxes.Texts.size(), 2u);
     EXPECT_EQ(boxes.Kinds[0], dtQST);
+    EXPECT_EQ(boxes.Texts[0], "Poslední agregační položka je sumovaná automaticky!<br>Odebrat příznak?");
     EXPECT_EQ(cfg.Data.find("Sum=\"True\""), std::string::npos) << cfg.Data;
   }
   // Sorted, unsorted, sorted with a subtotal: refused, the third selected.
@@ -256,6 +257,7 @@ TEST_F(AnalyseWizard, OkChecksTheSubtotalsWithTheUser) {
     EXPECT_TRUE(third);
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Kinds[0], dtWRN);
+    EXPECT_EQ(boxes.Texts[0], "Všechny položky s mezisoučtem musejí být setříděné!");
   }
 }
 

@@ -197,7 +197,7 @@ struct TSpareCallMemory {
   } Slots[2];
   ~TSpareCallMemory() {
     for (Slot& s : Slots)
-      if (s.Memory) ::operator delete(s.Memory, s.Size);
+      if (s.Memory) ::operator delete(s.Memory);
   }
 };
 thread_local TSpareCallMemory tSpareCallMemory;
@@ -216,7 +216,7 @@ void nxro_detail::GiveCallMemory(int aKind, void* aMemory, std::size_t aSize) {
     s.Size = aSize;
     return;
   }
-  ::operator delete(aMemory, aSize);
+  ::operator delete(aMemory);
 }
 
 TnxInterfacedRequestWriter::TnxInterfacedRequestWriter(const TGUID* aServerID, Ref<InxSessionRequests> aSession)

@@ -863,11 +863,9 @@ TEST_F(QueryDifferential, HeavyManySeeds) {
 }
 // Tables of about 10 rows up to 100 000 rows (each table has from half to one and a half times
 // the size named), with and without indices.
-// It runs when KORVI_QUERY_DIFFERENTIAL is set ("full" for the full count); its default counts
-// take about half a minute of one core in the optimised build.
+// Its default counts take about a minute of one core in the debug build (KORVI_QUERY_DIFFERENTIAL
+// set to "full" runs the full count).
 TEST_F(QueryDifferential, HeavyLargerTables) {
-  if (!std::getenv("KORVI_QUERY_DIFFERENTIAL"))
-    GTEST_SKIP() << "set KORVI_QUERY_DIFFERENTIAL (to \"full\" for the full count) to run it";
   RunSeeds({31u, 32u}, 40, DifferentialQueries(150, 500));
   RunSeeds({33u}, 8, DifferentialQueries(150, 500));
   RunSeeds({34u}, 1000, DifferentialQueries(40, 200));
