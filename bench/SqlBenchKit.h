@@ -64,6 +64,11 @@ public:
     keys.push_back(-1);
     Proxy->CreateTable(nullptr, aName, defs, keys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
                        false, false, false, false);
+    Fill(aName, aRows, aRow);
+  }
+
+  // Puts rows into an existing table (one transaction, batch posting).
+  void Fill(const std::string& aName, int aRows, const std::function<std::vector<TVariant>(int)>& aRow) {
     std::unique_ptr<TnxSqlTableProxy> t(Proxy->TableByName(nullptr, "", aName, "", somWriteShared, true, ""));
     Db->TransactionStart(false, false);
     t->BeginBatchPostMode();

@@ -60,21 +60,6 @@ public:
     return ReadAll(q->GetResultTable(Context.get(), true));
   }
 
-  // Puts rows into a table made by a text (one transaction, batch posting).
-  void Fill(const std::string& aName, int aRows, const std::function<std::vector<TVariant>(int)>& aRow) {
-    std::unique_ptr<TnxSqlTableProxy> t(Proxy->TableByName(nullptr, "", aName, "", somWriteShared, true, ""));
-    Db->TransactionStart(false, false);
-    t->BeginBatchPostMode();
-    for (int i = 0; i < aRows; ++i) {
-      t->Insert();
-      std::vector<TVariant> v = aRow(i);
-      for (std::size_t f = 0; f < v.size(); ++f) t->FieldNC(static_cast<std::int32_t>(f))->SetValue(v[f], false, false);
-      t->Post(false);
-    }
-    t->EndBatchPostMode(false);
-    Db->TransactionCommit();
-  }
-
 #ifdef KORVI_BENCH_SQLITE
   // Runs a statement on SQLite; the rows it changed.
   std::int64_t LiteRun(const std::string& aText) {
