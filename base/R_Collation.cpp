@@ -1,9 +1,11 @@
 #include "base/R_Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "rtl/SysUtils.h"
 
@@ -65,6 +67,58 @@ int CzechCompare(std::string_view a, std::string_view b, bool caseSensitive) {
                                         static_cast<int32_t>(b.size()), &status);
   if (U_FAILURE(status)) return FallbackCompare(a, b, caseSensitive);
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+namespace {
+
+// The fallback's key: the compared form with zero and one bytes escaped (0 -> 1 1, 1 -> 1 2),
+// which keeps the byte order and leaves the zero byte to end the key.
+std::string FallbackSortKey(std::string_view s, bool caseSensitive) {
+  const std::string folded = caseSensitive ? std::string(s) : AnsiUpperCase(s);
+  std::string key;
+  key.reserve(folded.size() + 1);
+  for (const char ch : folded) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b <= 1) {
+      key.push_back('\x01');
+      key.push_back(static_cast<char>(b + 1));
+    } else {
+      key.push_back(ch);
+    }
+  }
+  key.push_back('\0');
+  return key;
+}
+
+}  // namespace
+
+std::string CzechSortKey(std::string_view s, bool caseSensitive) {
+  UCollator* c = ThreadCollator(caseSensitive);
+  if (c == nullptr || s.size() > 0x3FFFFFFF) return FallbackSortKey(s, caseSensitive);
+  // To UTF-16 as the comparison reads it: invalid UTF-8 becomes U+FFFD.
+  UChar small[128];
+  std::vector<UChar> large;
+  UChar* text = small;
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(small, 128, &length, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR || length > 128) {
+    large.resize(static_cast<std::size_t>(length) + 1);
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(large.data(), length + 1, &length, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+                         nullptr, &status);
+    text = large.data();
+  }
+  if (U_FAILURE(status)) return FallbackSortKey(s, caseSensitive);
+  std::string key(64, '\0');
+  int32_t n = ucol_getSortKey(c, text, length, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+  if (n > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<std::size_t>(n));
+    n = ucol_getSortKey(c, text, length, reinterpret_cast<uint8_t*>(key.data()), n);
+  }
+  if (n <= 0) return FallbackSortKey(s, caseSensitive);
+  key.resize(static_cast<std::size_t>(n));  // the count includes the closing zero byte
+  return key;
 }
 
 bool CzechSameText(std::string_view a, std::string_view b) {

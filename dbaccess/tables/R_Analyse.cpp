@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/R_Collation.h"
 #include "base/R_Conv.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
@@ -40,12 +41,6 @@ void AnalyseReadAttributes(const Ref<IXmlNode>& Node, TAgregationType Default, T
 namespace {
 
 const char* const AnalyseSumm = "*Summ*";
-
-int AnalyseCompareKeys(const std::vector<std::string>& A, const std::vector<std::string>& B) {
-  for (std::size_t i = 0; i < A.size() && i < B.size(); ++i)
-    if (const int c = AnsiCompareText(A[i], B[i])) return c;
-  return 0;
-}
 
 std::string AnalyseTypedText(double V, TjivFieldType T) {
   switch (T) {
@@ -91,56 +86,79 @@ void AnalyseKeyPart(const Ref<IjivDataSource>& Source, const void* Rec, const TA
   }
 }
 
-void AnalyseAddSum(const Ref<IjivDataSource>& Source, const void* Rec, const TAnalyseItem& S, bool GrandTotal,
-                   TAnalyseSum& Sum) {
+// What one record gives a summarised column, read once and added to the row of every level.
+struct TAnalyseSumInput {
+  std::string Text;     // agList, agCase
+  double Number = 0;    // the other kinds
+  bool HasNumber = false;
+  bool Error = false;   // reading failed, or a kind that needs a number has none
+};
+
+void AnalyseReadSum(const Ref<IjivDataSource>& Source, const void* Rec, const TAnalyseItem& S, TAnalyseSumInput& In) {
+  In.Error = false;
+  In.HasNumber = false;
   try {
     switch (S.Agregation) {
-      case agList: {
-        if (GrandTotal) break;
-        const std::string t = Source->GetValueAsString(Rec, S.FieldIndex);
-        if (std::none_of(Sum.List.begin(), Sum.List.end(), [&](const std::string& x) { return SameText(x, t); }))
-          Sum.List.push_back(t);
+      case agList: case agCase:
+        In.Text = Source->GetValueAsString(Rec, S.FieldIndex);
         break;
-      }
       case agSum: case agAve: {
-        double v = 0;
         const TjivValue value = Source->GetValue(Rec, S.FieldIndex);
-        if (value.IsNull() || value.IsEmpty()) break;
-        if (!AnalyseNumber(value, v)) throw Exception("no number");
-        Sum.Sum += v;
-        ++Sum.ValueCount;
+        if (value.IsNull() || value.IsEmpty()) break;  // no value: counted nowhere
+        if (!AnalyseNumber(value, In.Number)) throw Exception("no number");
+        In.HasNumber = true;
         break;
       }
-      case agCase: {
-        const std::string t = Source->GetValueAsString(Rec, S.FieldIndex);
-        auto it = std::lower_bound(Sum.Cases.begin(), Sum.Cases.end(), t,
-                                   [](const std::pair<std::string, int>& a, const std::string& b) {
-                                     return AnsiCompareText(a.first, b) < 0;
-                                   });
-        if (it != Sum.Cases.end() && AnsiCompareText(it->first, t) == 0) {
-          it->first = t;  // the latest letter case
-          ++it->second;
-        } else {
-          Sum.Cases.insert(it, {t, 1});
-        }
+      case agMin: case agMax: case agInterval:
+        if (!AnalyseNumber(Source->GetValue(Rec, S.FieldIndex), In.Number)) throw Exception("no number");
+        In.HasNumber = true;
         break;
-      }
-      case agMin: case agMax: case agInterval: {
-        double v = 0;
-        if (!AnalyseNumber(Source->GetValue(Rec, S.FieldIndex), v)) throw Exception("no number");
-        // Both start from the first value.
-        if (!Sum.HasMinMax) {
-          Sum.Min = Sum.Max = v;
-          Sum.HasMinMax = true;
-        } else {
-          Sum.Min = std::min(Sum.Min, v);
-          Sum.Max = std::max(Sum.Max, v);
-        }
-        break;
-      }
     }
   } catch (...) {
+    In.Error = true;
+  }
+}
+
+void AnalyseAddSum(const TAnalyseSumInput& In, const TAnalyseItem& S, bool GrandTotal, TAnalyseSum& Sum) {
+  // The grand total lists no values, so it never reads them nor fails on them.
+  if (S.Agregation == agList && GrandTotal) return;
+  if (In.Error) {
     Sum.Error = true;
+    return;
+  }
+  switch (S.Agregation) {
+    case agList:
+      if (std::none_of(Sum.List.begin(), Sum.List.end(), [&](const std::string& x) { return SameText(x, In.Text); }))
+        Sum.List.push_back(In.Text);
+      break;
+    case agSum: case agAve:
+      if (!In.HasNumber) break;
+      Sum.Sum += In.Number;
+      ++Sum.ValueCount;
+      break;
+    case agCase: {
+      auto it = std::lower_bound(Sum.Cases.begin(), Sum.Cases.end(), In.Text,
+                                 [](const std::pair<std::string, int>& a, const std::string& b) {
+                                   return AnsiCompareText(a.first, b) < 0;
+                                 });
+      if (it != Sum.Cases.end() && AnsiCompareText(it->first, In.Text) == 0) {
+        it->first = In.Text;  // the latest letter case
+        ++it->second;
+      } else {
+        Sum.Cases.insert(it, {In.Text, 1});
+      }
+      break;
+    }
+    case agMin: case agMax: case agInterval:
+      // Both start from the first value.
+      if (!Sum.HasMinMax) {
+        Sum.Min = Sum.Max = In.Number;
+        Sum.HasMinMax = true;
+      } else {
+        Sum.Min = std::min(Sum.Min, In.Number);
+        Sum.Max = std::max(Sum.Max, In.Number);
+      }
+      break;
   }
 }
 
@@ -181,42 +199,46 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   const int n = static_cast<int>(Agregates.size());
   const TjivFields fields = DataSource->GetFields();
 
-  // Rows in the order of their keys. A map: a vector kept sorted moved every later row on each
-  // new key, which made an analysis of many distinct keys quadratic.
-  struct TAnalyseKeyLess {
-    bool operator()(const std::vector<std::string>& A, const std::vector<std::string>& B) const {
-      return AnalyseCompareKeys(A, B) < 0;
-    }
-  };
-  std::map<std::vector<std::string>, TAnalyseRow, TAnalyseKeyLess> keyed;
+  // Rows in the order of their keys, compared field by field without regard to case. Each key
+  // field is held as its collation sort key, so that finding a record's rows compares bytes
+  // instead of running the collation for every comparison; the joined keys of a level order as
+  // their fields compared one by one.
+  std::map<std::string, TAnalyseRow> keyed;
   ProgressStart(pmProgress, DataSource->GetRecordCount(), "Analyzuji", "Chcete skutečně přerušit průběh?");
   const int size = DataSource->GetRecordSize();
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) * 1000, 0);
   DataSource->First();
   int count = 0;
-  std::vector<std::string> texts(n);
+  std::vector<std::string> texts(n), sortKeys(n);
   std::vector<double> values(n);
+  std::vector<TAnalyseSumInput> inputs(Sums.size());
+  const std::string summKey = CzechSortKey(AnalyseSumm, false);
+  std::string key;
   while (!Interrupted && DataSource->RecordsRead(buffer.data(), 1000, count, false, rdForward) && count > 0) {
     for (int r = 0; r < count; ++r) {
       void* rec = buffer.data() + static_cast<std::size_t>(r) * size;
       if (!Interrupted) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
           AnalyseKeyPart(DataSource, rec, Agregates[i], fields[Agregates[i].FieldIndex].DataType, texts[i], values[i]);
+          sortKeys[i] = CzechSortKey(texts[i], false);
+        }
+        for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseReadSum(DataSource, rec, Sums[s], inputs[s]);
         for (int level = -1; level < n; ++level) {
           if (level != -1 && level != n - 1 && !Agregates[level].Sum) continue;
-          std::vector<std::string> key(n);
-          for (int i = 0; i < n; ++i) key[i] = i <= level ? texts[i] : AnalyseSumm;
+          key.clear();
+          for (int i = 0; i < n; ++i) key += i <= level ? sortKeys[i] : summKey;
           auto found = keyed.find(key);
           if (found == keyed.end()) {
             TAnalyseRow row;
-            row.Agregate = key;
+            row.Agregate.resize(n);
+            for (int i = 0; i < n; ++i) row.Agregate[i] = i <= level ? texts[i] : AnalyseSumm;
             row.AgregateValue.assign(n, 0);
             for (int i = 0; i <= level; ++i) row.AgregateValue[i] = values[i];
             row.Sum.resize(Sums.size());
-            found = keyed.emplace(std::move(key), std::move(row)).first;
+            found = keyed.emplace(key, std::move(row)).first;
           }
           TAnalyseRow& row = found->second;
-          for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(DataSource, rec, Sums[s], level == -1, row.Sum[s]);
+          for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(inputs[s], Sums[s], level == -1, row.Sum[s]);
           ++row.Count;
         }
         ProgressIncrement(1);

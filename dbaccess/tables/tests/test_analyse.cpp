@@ -167,6 +167,30 @@ TEST_F(Analyse, SubtotalsCasesErrorsAndTheTable) {
       << one.Body;
 }
 
+TEST_F(Analyse, KeysOfTwoLevelsKeepTheCzechOrderFieldByField) {
+  Table->Clear();
+  const std::pair<const char*, int> records[] = {{"h", 1}, {"ch", 1}, {"Cz", 2}, {"cz", 1}, {"h", 2}, {"č", 1}, {"c", 30}};
+  int id = 0;
+  for (const auto& [species, height] : records) {
+    vizertest::TRec r(Table);
+    r.Set("Id", ++id);
+    r.Set("Species", std::string(species));
+    r.Set("Height", height);
+    ASSERT_TRUE(Table->RecordAdd(r.data()));
+  }
+  std::vector<TAnalyseRow> rows;
+  ASSERT_TRUE(Evaluate("<Analyse><Agregate><Species/><Height/></Agregate><Sum/></Analyse>", rows));
+  // "c" before "cz" although "c30" > "cz1" as one text; case ignored ("Cz" and "cz" one group, each
+  // row under the first text seen); "č" after "c", "ch" after "h".
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"c", "30"}, {"cz", "1"}, {"Cz", "2"}, {"č", "1"}, {"h", "1"}, {"h", "2"}, {"ch", "1"}, {"*Summ*", "*Summ*"}};
+  ASSERT_EQ(rows.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(rows[i].Agregate[0], want[i].first) << i;
+    EXPECT_EQ(rows[i].Agregate[1], want[i].second) << i;
+  }
+}
+
 TEST_F(Analyse, CasesCountUnderTheLatestLetterCase) {
   Table->Clear();
   const char* values[] = {"b", "A", "a"};
