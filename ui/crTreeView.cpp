@@ -346,7 +346,12 @@ TcrCustomTreeView::TcrCustomTreeView(QWidget* parent)
   connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
     if (FSyncing) return;
     if (TcrTreeViewColumn* c = FHeader.Column(logical); c && newSize > 0) c->FWidth = newSize;
+    if (FHeaderMouseDown) FHeaderResizedColumn = logical;
   });
+  connect(header(), &QHeaderView::sectionMoved, this, [this](int logical, int, int) {
+    if (!FSyncing && OnHeaderDragged) OnHeaderDragged(this, logical);
+  });
+  header()->viewport()->installEventFilter(this);
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
     if (FSyncing) return;
     PVirtualNode n = NodeOf(i);
@@ -1208,6 +1213,31 @@ bool TcrCustomTreeView::event(QEvent* e) {
     default:
       return QTreeView::event(e);
   }
+}
+
+bool TcrCustomTreeView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == header()->viewport()) {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        FHeaderMouseDown = true;
+        break;
+      case QEvent::MouseButtonRelease: {
+        // The resize is reported once the button is let go, after Qt has handled the release.
+        FHeaderMouseDown = false;
+        const int column = FHeaderResizedColumn;
+        FHeaderResizedColumn = NoColumn;
+        if (column != NoColumn && OnColumnResized)
+          QMetaObject::invokeMethod(this, [this, column] {
+            if (OnColumnResized) OnColumnResized(this, column);
+          }, Qt::QueuedConnection);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return QTreeView::eventFilter(watched, e);
 }
 
 bool TcrCustomTreeView::viewportEvent(QEvent* e) {

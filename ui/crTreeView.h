@@ -537,6 +537,11 @@ public:
   TVTEditingEvent OnEditing;
   TVTCreateEditorEvent OnCreateEditor;
   TVTHeaderClickEvent OnHeaderClick;
+  // The user finished widening or narrowing a column with the mouse (a drag of its edge or a double
+  // click on it); never fired for widths set by code or by the view's own layout.
+  TVTHeaderClickEvent OnColumnResized;
+  // The user dragged a column to another place of the header; never fired for moves made by code.
+  TVTHeaderClickEvent OnHeaderDragged;
   std::function<void(TcrCustomTreeView* Sender)> OnStateChange;
   // The header's popup menu (column show/hide), when one is assigned.
   QMenu* HeaderPopupMenu() const { return FHeaderPopupMenu; }
@@ -569,6 +574,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyboardSearch(const QString& search) override;
@@ -604,6 +610,10 @@ protected:
   TColor FColor = clWindow;
   bool FMouseInClient = false;
   bool FSyncing = false;
+  // A mouse button is down on the header, and the column it resized meanwhile (NoColumn if none):
+  // only such resizes are the user's.
+  bool FHeaderMouseDown = false;
+  int FHeaderResizedColumn = NoColumn;
   QMenu* FHeaderPopupMenu = nullptr;
 
   // Incremental search.

@@ -107,6 +107,10 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   FGrid->OnChangeIndex = [this](const std::string&) {
     if (FGrid->DataSource()) RangeApply(FGrid->DataSource());
   };
+  // The user's own widening, narrowing and moving of columns becomes the list's setup at once, as
+  // the header menu's commands do; the view's own layout changes never do.
+  FGrid->OnColumnResized = [this](TcrCustomTreeView*, int) { StoreSetup(); };
+  FGrid->OnHeaderDragged = [this](TcrCustomTreeView*, int) { StoreSetup(); };
   connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { OkBtnClick(); });
   layout->addWidget(FGrid, 1);
   FHeaderMenu = new QMenu(this);

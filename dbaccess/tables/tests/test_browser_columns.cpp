@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "dbaccess/tables/F_Browser.h"
@@ -151,6 +152,57 @@ TEST_F(BrowserColumns, HeaderCommandsAreStoredAndKeptForTheNextRun) {
     EXPECT_EQ(d.Grid()->Header().Column(1)->Alignment(), taCenter);
     d.SetupShowAllField();
     EXPECT_EQ(Shown(d), (std::vector<std::string>{"Číslo", "Název", "Výměra"}));
+  });
+}
+
+// A press, moves and a release of the left button on the header, as a user's drag.
+void DragOnHeader(QHeaderView* H, QPoint From, QPoint To) {
+  QWidget* vp = H->viewport();
+  auto send = [vp](QEvent::Type T, QPoint P, Qt::MouseButton B, Qt::MouseButtons Bs) {
+    QMouseEvent e(T, QPointF(P), QPointF(vp->mapToGlobal(P)), B, Bs, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+  };
+  send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  for (int step = 1; step <= 4; ++step)
+    send(QEvent::MouseMove, From + (To - From) * step / 4, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+
+TEST_F(BrowserColumns, OnlyTheUsersOwnResizesAndMovesBecomeTheSetup) {
+  Run([](TBrowserDlg& d) {
+    TTemplateCfg setup;
+    setup.Make(tacPrivate, "moje", "");
+    d.ApplySetup(setup);
+    QHeaderView* h = d.Grid()->header();
+    // Widths and places set by code, and the view's own layout, keep the named setup.
+    d.Grid()->Header().Column(0)->SetWidth(70);
+    d.Grid()->Header().Column(2)->SetPosition(0);
+    d.resize(d.width() + 40, d.height());
+    QApplication::processEvents();
+    EXPECT_EQ(d.ActiveSetup().Name, "moje");
+
+    // The user drags the right edge of "Název" 40 pixels to the right.
+    const int name = 1;
+    const int edge = h->sectionViewportPosition(name) + h->sectionSize(name) - 1;
+    const int before = h->sectionSize(name);
+    const int y = h->height() / 2;
+    DragOnHeader(h, QPoint(edge, y), QPoint(edge + 40, y));
+    EXPECT_GT(h->sectionSize(name), before);
+    EXPECT_EQ(d.ActiveSetup().Name, "");
+    const std::string widthText = "<Width>" + std::to_string(h->sectionSize(name)) + "</Width>";
+    EXPECT_NE(d.ActiveSetup().Data.find(widthText), std::string::npos) << d.ActiveSetup().Data;
+
+    // The user drags "Výměra" to the front: the stored order follows.
+    d.ApplySetup(setup);
+    EXPECT_EQ(Shown(d), (std::vector<std::string>{"Název", "Výměra", "Číslo"}));
+    const int area = 2;
+    const int centre = h->sectionViewportPosition(area) + h->sectionSize(area) / 2;
+    DragOnHeader(h, QPoint(centre, y), QPoint(2, y));
+    EXPECT_EQ(Shown(d), (std::vector<std::string>{"Výměra", "Název", "Číslo"}));
+    EXPECT_EQ(d.ActiveSetup().Name, "");
+    const std::string& data = d.ActiveSetup().Data;
+    EXPECT_LT(data.find("<Area>"), data.find("<Name>")) << data;
   });
 }
 
