@@ -81,16 +81,23 @@ std::uint8_t* TakeSpare(std::size_t aSize, std::int64_t& aPopulated) {
     if (tlSpare.Items[i].Size != aSize) continue;
     std::uint8_t* base = tlSpare.Items[i].Base;
     aPopulated = tlSpare.Items[i].Populated;
-    tlSpare.Items[i] = tlSpare.Items[--tlSpare.Count];
+    for (std::size_t j = i + 1; j < tlSpare.Count; ++j) tlSpare.Items[j - 1] = tlSpare.Items[j];
+    --tlSpare.Count;
     return base;
   }
   return nullptr;
 }
 
-// Keeps a mapping whose first aDirty bytes may have been written; false when it is not kept.
+// Keeps a mapping whose first aDirty bytes may have been written; false when it is not kept. When
+// all places are taken the oldest mapping goes, so that sizes no stream asks for again (a stream
+// grown by remapping) do not hold the places.
 bool GiveSpare(std::uint8_t* aBase, std::size_t aSize, std::int64_t aPopulated, std::int64_t aDirty) {
-  if (aSize > SpareMaxSize || aPopulated > SpareMaxPopulated || tlSpare.Count >= SpareMaxCount || !SpareOpen())
-    return false;
+  if (aSize > SpareMaxSize || aPopulated > SpareMaxPopulated || !SpareOpen()) return false;
+  if (tlSpare.Count >= SpareMaxCount) {
+    ::munmap(tlSpare.Items[0].Base, tlSpare.Items[0].Size);
+    for (std::size_t i = 1; i < tlSpare.Count; ++i) tlSpare.Items[i - 1] = tlSpare.Items[i];
+    --tlSpare.Count;
+  }
   std::memset(aBase, 0, static_cast<std::size_t>(std::min(aDirty, aPopulated)));
   tlSpare.Items[tlSpare.Count++] = {aBase, aSize, aPopulated};
   return true;
