@@ -31,6 +31,77 @@ bool Commit(std::uint8_t* aAddress, std::size_t aBytes) {
   if (aBytes) ::madvise(aAddress, aBytes, MADV_POPULATE_WRITE);
   return true;
 }
+
+// Most streams live for one request, one dictionary copy or one record batch. Mapping, populating
+// and unmapping their memory each time costs three system calls, and unmapping in a process with
+// several threads flushes the address translations of every core running it. So a thread keeps a
+// few small mappings of finished streams and hands them to its next streams of the same reserved
+// size, zeroed where they were used so that a stream still starts on zeros.
+struct TSpareMapping {
+  std::uint8_t* Base;
+  std::size_t Size;
+  std::int64_t Populated;
+};
+
+constexpr std::size_t SpareMaxCount = 4;
+constexpr std::size_t SpareMaxSize = 1 << 20;       // reservation
+constexpr std::int64_t SpareMaxPopulated = 256 << 10;  // resident memory kept per mapping
+
+// Trivially destructible, so that it stays usable while other objects of the thread go away; the
+// guard below gives the mappings back when the thread ends and closes the store.
+struct TSpareMappings {
+  TSpareMapping Items[SpareMaxCount];
+  std::size_t Count;
+  bool Open;
+  bool Closed;
+};
+thread_local TSpareMappings tlSpare{};
+
+struct TSpareMappingsGuard {
+  ~TSpareMappingsGuard() {
+    for (std::size_t i = 0; i < tlSpare.Count; ++i) ::munmap(tlSpare.Items[i].Base, tlSpare.Items[i].Size);
+    tlSpare.Count = 0;
+    tlSpare.Closed = true;
+  }
+};
+
+bool SpareOpen() {
+  if (tlSpare.Closed) return false;
+  if (!tlSpare.Open) {
+    thread_local TSpareMappingsGuard guard;
+    (void)guard;
+    tlSpare.Open = true;
+  }
+  return true;
+}
+
+// A kept mapping of exactly aSize bytes, or nullptr.
+std::uint8_t* TakeSpare(std::size_t aSize, std::int64_t& aPopulated) {
+  for (std::size_t i = tlSpare.Count; i-- > 0;) {
+    if (tlSpare.Items[i].Size != aSize) continue;
+    std::uint8_t* base = tlSpare.Items[i].Base;
+    aPopulated = tlSpare.Items[i].Populated;
+    for (std::size_t j = i + 1; j < tlSpare.Count; ++j) tlSpare.Items[j - 1] = tlSpare.Items[j];
+    --tlSpare.Count;
+    return base;
+  }
+  return nullptr;
+}
+
+// Keeps a mapping whose first aDirty bytes may have been written; false when it is not kept. When
+// all places are taken the oldest mapping goes, so that sizes no stream asks for again (a stream
+// grown by remapping) do not hold the places.
+bool GiveSpare(std::uint8_t* aBase, std::size_t aSize, std::int64_t aPopulated, std::int64_t aDirty) {
+  if (aSize > SpareMaxSize || aPopulated > SpareMaxPopulated || !SpareOpen()) return false;
+  if (tlSpare.Count >= SpareMaxCount) {
+    ::munmap(tlSpare.Items[0].Base, tlSpare.Items[0].Size);
+    for (std::size_t i = 1; i < tlSpare.Count; ++i) tlSpare.Items[i - 1] = tlSpare.Items[i];
+    --tlSpare.Count;
+  }
+  std::memset(aBase, 0, static_cast<std::size_t>(std::min(aDirty, aPopulated)));
+  tlSpare.Items[tlSpare.Count++] = {aBase, aSize, aPopulated};
+  return true;
+}
 }  // namespace
 
 // ---- TnxCustomMemoryStream ----------------------------------------------------------------------
@@ -73,7 +144,11 @@ TnxMemoryStream::TnxMemoryStream(std::int32_t aInitial) {
 TnxMemoryStream::~TnxMemoryStream() { ReleaseAll(); }
 
 void TnxMemoryStream::ReleaseAll() {
-  for (auto& [base, len] : msReservedBases) ::munmap(base, len);
+  // Pages beyond the populated extent were never touched; those below the committed capacity may
+  // have been written through Memory().
+  std::int64_t dirty = std::max<std::int64_t>(msCommited, cmsSize);
+  for (auto& [base, len] : msReservedBases)
+    if (msReservedBases.size() != 1 || !GiveSpare(base, len, msPopulated, dirty)) ::munmap(base, len);
   msReservedBases.clear();
   msReserved = 0;
   msCommited = 0;
@@ -117,9 +192,11 @@ std::uint8_t* TnxMemoryStream::Realloc(std::int32_t& aNewCapacity) {
       aNewCapacity = static_cast<std::int32_t>(c);
       return base;
     }
-    std::uint8_t* p = Reserve(static_cast<std::size_t>(n));
+    std::int64_t populated = 0;
+    std::uint8_t* p = TakeSpare(static_cast<std::size_t>(n), populated);
+    if (!p) p = Reserve(static_cast<std::size_t>(n));
     if (!p) throw nxCreateOSError<EnxBaseException>(DBIERR_OSUNKNOWN, StreamClassName);
-    msPopulated = 0;
+    msPopulated = populated;
     msReserved = n;
     Populate(p, c);
     msReservedBases.assign(1, {p, static_cast<std::size_t>(n)});

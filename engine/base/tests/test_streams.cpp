@@ -227,6 +227,33 @@ TEST(MemoryStream, ReservesAheadAndCommitsPages) {
   EXPECT_EQ(big.Reserved(), 131072);
 }
 
+// A finished stream's mapping goes to the thread's next stream of that reservation, which must
+// still see nothing but zeros: written bytes, capacity taken without writing, and a cleared stream.
+TEST(MemoryStream, ReusedMemoryStartsZeroed) {
+  std::uint8_t* first = nullptr;
+  {
+    TnxMemoryStream s(-1);
+    std::vector<std::uint8_t> fill(10000, 0xAB);
+    s.Write(fill.data(), static_cast<std::int64_t>(fill.size()));
+    s.SetCapacity(20000);
+    std::memset(s.Memory(), 0xCD, 20000);  // written through the memory, beyond the size
+    first = s.Memory();
+  }
+  TnxMemoryStream t(-1);
+  t.SetCapacity(20000);
+  EXPECT_EQ(t.Memory(), first);
+  EXPECT_EQ(t.Reserved(), 65536);
+  for (int i = 0; i < 20480; ++i) ASSERT_EQ(t.Memory()[i], 0) << i;
+  std::uint8_t b = 9;
+  t.Write(&b, 1);
+  t.Clear();  // gives the mapping back and takes it again on the next write
+  t.Seek(100, soBeginning);
+  t.Write(&b, 1);
+  EXPECT_EQ(t.Size(), 101);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(t.Memory()[i], 0) << i;
+  EXPECT_EQ(t.Memory()[100], 9);
+}
+
 TEST(MemoryStream, SeekBeyondSizeAndCapacityRules) {
   TnxMemoryStream s(-1);
   s.Seek(10, soBeginning);

@@ -4,6 +4,10 @@
 
 #include "engine/sqlparse/statements/nxsqlDML.h"
 
+#include <algorithm>
+
+#include "engine/sqleval/nxsqlTableExp.h"
+
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 
 #include "engine/storage/nxsrIndexEngineBase.h"
@@ -218,7 +222,22 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     return r;
   }
   if (!FTableExp) return 0;
-  TnxSqlTableProxy* source = FTableExp->GetResultTable(Context, true);
+  // A lone SELECT gives its rows without writing them into its result table and reading them back
+  // (the rows are all made before the first is inserted, as before); each value still passes
+  // through the result table's record, so that it has the type and size of its result column.
+  TnxSqlSELECT* select = FTableExp->IsSingleOperand() ? dynamic_cast<TnxSqlSELECT*>(FTableExp->Operand()) : nullptr;
+  TnxSqlTableProxy* source = nullptr;
+  if (select && select->FTargetTableStr.empty()) {
+    source = FTableExp->GetResultTable(Context, false);
+    for (std::int32_t i = 0; source && i < source->FieldCount(); ++i) {
+      TnxFieldType t = source->FieldNC(i)->GetType();
+      if (nxIsBlobFieldType(t) || t == nxtAutoInc || t == nxtRecRev) source = nullptr;
+    }
+  }
+  TnxSqlRows rows;
+  const bool fromRows = source != nullptr;
+  if (fromRows) rows = select->GetRows(Context);
+  else source = FTableExp->GetResultTable(Context, true);
   if (!source) return 0;
   std::vector<TnxSqlFieldProxy*> visible;
   for (std::int32_t i = 0; i < source->FieldCount(); ++i)
@@ -227,8 +246,23 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     throw EnxSqlException(DMLColumnMismatchCode,
                           "Error in INSERT statement:Source table expression's column count does not match target "
                           "table");
+  std::size_t next = 0;
+  auto nextRow = [&](bool aFirst) {
+    if (!fromRows) return aFirst ? source->First() : source->Next();
+    if (next >= rows.size()) return false;
+    if ((next & 1023) == 1023) nxCheckThreadTimeout();
+    const TnxSqlRow& r = rows[next++];
+    source->Insert();
+    const std::int32_t n = std::min(source->FieldCount(), static_cast<std::int32_t>(r.size()));
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TVariant& v = r[static_cast<std::size_t>(i)];
+      if (v.IsNull() || v.IsEmpty()) source->FieldNC(i)->SetFieldToNull();
+      else source->FieldNC(i)->SetValue(v, true, false);
+    }
+    return true;
+  };
   bool first = true;
-  for (bool ok = source->First(); ok; ok = source->Next()) {
+  for (bool ok = nextRow(true); ok; ok = nextRow(false)) {
     if (first) {
       first = false;
       for (std::size_t i = 0; i < visible.size(); ++i) {

@@ -50,6 +50,17 @@ TEST_F(CompiledScripts, DataChangesRunAsWritten) {
        {"1|10|buk", "2|20|dub", "3|10|lípa", "4|∅|jasan", "5|∅|∅", "6|∅|∅"}},
       {"INSERT INTO Trees SELECT Id + 10, Kind, Name FROM Trees WHERE Kind = 10",
        {"1|10|buk", "2|20|dub", "3|10|lípa", "11|10|buk", "13|10|lípa"}},
+      // The query's rows are all made before the first goes in; order, TOP over a column that is
+      // not copied, DISTINCT, typed NULLs and an empty result.
+      {"INSERT INTO Trees SELECT Id + 20, Kind * 2, Name || '!' FROM Trees ORDER BY Id DESC",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "21|20|buk!", "22|40|dub!", "23|20|lípa!"}},
+      {"INSERT INTO Trees (Id, Name) SELECT TOP 2 Id + 30, Name FROM Trees ORDER BY Kind DESC, Id",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "31|∅|buk", "32|∅|dub"}},
+      {"INSERT INTO Trees (Id, Kind) SELECT DISTINCT Kind + 100, Kind FROM Trees",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "110|10|∅", "120|20|∅"}},
+      {"INSERT INTO Trees SELECT Id + 40, CAST(NULL AS INTEGER), Name FROM Trees WHERE Id = 1",
+       {"1|10|buk", "2|20|dub", "3|10|lípa", "41|∅|buk"}},
+      {"INSERT INTO Trees SELECT * FROM Trees WHERE Id > 100", {"1|10|buk", "2|20|dub", "3|10|lípa"}},
       {"UPDATE Trees SET Kind = Kind + 1, Name = NULL WHERE Id >= 2", {"1|10|buk", "2|21|∅", "3|11|∅"}},
       {"UPDATE Trees t SET t.Name = 'x' || Name", {"1|10|xbuk", "2|20|xdub", "3|10|xlípa"}},
       {"DELETE FROM Trees WHERE Kind = 10", {"2|20|dub"}},
