@@ -1,0 +1,61 @@
+// The columns of a live result with a select list: plain columns of the table travel by name, other
+// expressions are computed over the table's record by a column calculator of their text.
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/sqleval/nxsqlTableExpColumnCalc.h"
+#include "engine/sqleval/nxsqlTableExpLists.h"
+
+namespace korvi {
+
+std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritten, TnxSqlSelectionList* aBound,
+                             TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn>& aColumns) {
+  aColumns.clear();
+  std::string star;
+  for (std::int32_t i = 0; i < aWritten->Count(); ++i)
+    if (aWritten->Selection(i)->IsWildcard(star))
+      return "A Column requested (*) is not all simple source columns";
+  if (!aBound || aBound->Count() != aWritten->Count()) return "A Column requested is not all simple source columns";
+  TnxFieldsDescriptor* fields = aTable->FieldsDescriptor();
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < aBound->Count(); ++i) {
+    TnxSqlSelection* sel = aBound->Selection(i);
+    TnxSqlSimpleExpression* e = sel->SimpleExpression();
+    if (!e) return "A Column requested is not all simple source columns";
+    const std::string text = e->ToString();
+    const std::string as = sel->ColumnNameStr();
+    TnxSqlLiveColumn c;
+    std::string table, column;
+    const std::int32_t field = e->IsColumn(table, column) ? fields->GetFieldFromName(column) : -1;
+    if (field >= 0 && (as.empty() || nxSqlSameText(as, column))) {
+      // A column of the table under its own name: edits of it go to the table.
+      c.Name = fields->FieldDescriptor(field)->Name();
+    } else {
+      std::string upper = text;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+      if (upper.find("SELECT") != std::string::npos) return "Query has sub query";
+      c.Type = e->GetType(Context);
+      if (nxIsBlobFieldType(c.Type)) return "Column expression \"" + text + "\" is a BLOB expression";
+      c.Size = e->GetSize(Context);
+      c.Decimals = e->GetDecimals(Context);
+      try {
+        // No database: the calculator lives with the cursor, which may outlive the statement.
+        c.Calculator = std::make_unique<TnxSqlColumnCalculator>(fields, nullptr, text);
+      } catch (const Exception&) {
+        return "A Column requested (" + text + ") is not all simple source columns";
+      }
+      c.Name = as.empty() ? e->GetTitle(false) : as;
+    }
+    // The layout is found by name: two columns of one name would be one field.
+    const std::string key = c.Calculator ? nxSqlMakeIdentifier(c.Name) : c.Name;
+    for (const std::string& n : names)
+      if (nxSqlSameText(n, key)) return "Column name \"" + key + "\" is requested twice";
+    names.push_back(key);
+    aColumns.push_back(std::move(c));
+  }
+  return std::string();
+}
+
+}  // namespace korvi
