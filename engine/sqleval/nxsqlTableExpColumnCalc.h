@@ -51,5 +51,8 @@ private:
 // computed from its text. "" when every column can be served, else why not.
 std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritten, TnxSqlSelectionList* aBound,
                              TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn>& aColumns);
+// The first index of aTable that reads its rows in the order aOrder asks for (its leading key
+// fields are the items' columns in order, read the same way); "" when none does.
+std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlTableProxy* aTable);
 
 }  // namespace korvi

@@ -58,4 +58,32 @@ std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritt
   return std::string();
 }
 
+std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlTableProxy* aTable) {
+  const std::int32_t items = aOrder->Count();
+  for (std::int32_t x = 0; x < aTable->GetIndexCount(); ++x) {
+    const std::string name = aTable->IndexName(x);
+    TnxIndexDups dups;
+    std::string constraint;
+    std::vector<TnxSqlIndexSegmentInfo> segments;
+    std::int32_t count = 0;
+    bool filtered = false;
+    aTable->GetIndexProperties(name, dups, constraint, segments, count, filtered);
+    if (filtered || static_cast<std::int32_t>(segments.size()) < items) continue;
+    bool matches = true;
+    for (std::int32_t i = 0; matches && i < items; ++i) {
+      TnxSqlOrderItem* item = aOrder->Item(i);
+      const TnxSqlIndexSegmentInfo& seg = segments[static_cast<std::size_t>(i)];
+      // A positional item never matches; a column matches the segment over the field of its name
+      // read the same way: direction, case, locale (an item names none) and place of Nulls.
+      matches = item->FIndex == 0 && item->Column() && seg.FieldNo >= 0 &&
+                seg.FieldNo < aTable->FieldsDescriptor()->FieldCount() &&
+                nxSqlSameText(item->Column()->FFieldName, aTable->FieldsDescriptor()->FieldDescriptor(seg.FieldNo)->Name()) &&
+                item->FDescending == !seg.Ascending && item->FIgnoreCase == seg.IgnoreCase && !seg.siLocale &&
+                item->FNullBehaviour == seg.NullBehaviour;
+    }
+    if (matches) return name;
+  }
+  return std::string();
+}
+
 }  // namespace korvi

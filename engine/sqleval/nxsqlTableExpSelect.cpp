@@ -705,9 +705,8 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (FGroupColumnList || FCondExpHaving) return refuse("Query is grouped");
   if (FFixedLimitInt >= 0 || fLimitIntExp) return refuse("Request is limited");
   if (FDistinct) return refuse("Request is for distinct values");
-  // The cursor handed out reads the base table in an index's order, so only an unordered query
-  // is served by it.
-  if (FOrderList) return refuse("Query is ordered");
+  // The cursor handed out reads the base table in an index's order: an ordered query is served
+  // only by an index of that order (found once the table is open).
   std::string star;
   // The list as written: binding replaces a star by the columns it stands for. All columns are
   // served by the table's own cursor, a list of columns through a mapping cursor over it.
@@ -731,6 +730,13 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (!live) return refuse("Table cannot be opened for writing");
   if (dynamic_cast<TnxSqlDicTable*>(live.get())) return refuse("Request is for a system table");
   if (live->IsWrapper() || !live->Cursor()) return refuse("Table is a cursor wrapper");
+  std::string orderIndex;
+  if (FOrderList && FOrderList->Count() > 0) {
+    orderIndex = nxSqlLiveOrderIndex(FOrderList, live.get());
+    if (orderIndex.empty()) return refuse("Query is ordered in a way that does not match an existing index");
+    say("Found matching index:" + orderIndex);
+    live->SetIndex(orderIndex);
+  }
   std::vector<TnxSqlLiveColumn> columns;
   if (!allColumns) {
     const std::string why = nxSqlLiveColumns(Context, written, FSelectionList, live.get(), columns);
@@ -757,7 +763,7 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (!allColumns) {
     TnxSqlAbstractCursor* mapped = nullptr;
     try {
-      mapped = nxSqlMakeLiveMappingCursor(live.get(), std::move(columns));
+      mapped = nxSqlMakeLiveMappingCursor(live.get(), std::move(columns), orderIndex);
     } catch (const Exception&) {
       return refuse("Not able to map the requested columns");
     }

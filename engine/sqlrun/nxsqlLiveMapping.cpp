@@ -130,7 +130,8 @@ TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordOut(const std::uint8_t* aS
   return 0;
 }
 
-TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns) {
+TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns,
+                                                 const std::string& aIndexName) {
   TnxSqlAbstractCursor* base = aTable->Cursor();
   auto* server = dynamic_cast<TnxServerBaseCursor*>(base);
   if (!server) throw EnxInternalSQLException("A live result needs a cursor of the server");
@@ -141,7 +142,8 @@ TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::
   std::unique_ptr<TnxSqlTableProxy> internal(new TnxSqlTableProxy(
       nullptr, nxSqlDatabaseProxyForCursor(base, lcid, dmDisabled), base, aTable->Name(), "", somWriteShared, true));
   internal->SetLeaveCursorOpen(true);
-  if (internal->HasDefaultIndex()) internal->SetIndex(internal->DefaultIndex());
+  if (!aIndexName.empty()) internal->SetIndex(aIndexName);
+  else if (internal->HasDefaultIndex()) internal->SetIndex(internal->DefaultIndex());
   auto handler = std::make_unique<TnxSqlLiveCursorMappingHandler>();
   handler->SetUp(std::move(internal), std::move(aColumns));
   TnxSqlLiveCursorMappingHandler* h = handler.get();

@@ -64,9 +64,11 @@ private:
 };
 
 // Serves a live result over aTable's cursor in the layout of aColumns: a mapping cursor over that
-// cursor, switched to the table's default index when it has one (its key columns join the layout
-// hidden when the list leaves them out). Filters already active on the cursor stay. The mapping
-// cursor goes to the caller and takes the base cursor with it: aTable lets its cursor go.
-TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns);
+// cursor, switched to aIndexName, or without one to the table's default index when it has one
+// (the index's key columns join the layout hidden when the list leaves them out). Filters already
+// active on the cursor stay. The mapping cursor goes to the caller and takes the base cursor with
+// it: aTable lets its cursor go.
+TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns,
+                                                 const std::string& aIndexName = std::string());
 
 }  // namespace korvi

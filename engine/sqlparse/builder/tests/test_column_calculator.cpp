@@ -179,7 +179,12 @@ TEST_F(LiveResult, QueriesTheBaseCursorCannotServeGiveTheirRowsNotLive) {
        {"1|10|buk|2.5|2"}},
       {"SELECT TOP 1 * FROM Trees", "Request is limited", {"1|10|buk|2.5"}},
       {"SELECT DISTINCT * FROM Trees WHERE Id = 3", "Request is for distinct values", {"3|30|∅|∅"}},
-      {"SELECT * FROM Trees ORDER BY Id DESC", "Query is ordered", {"3|30|∅|∅", "2|∅|dub|12", "1|10|buk|2.5"}},
+      {"SELECT * FROM Trees ORDER BY Id DESC", "Query is ordered in a way that does not match an existing index",
+       {"3|30|∅|∅", "2|∅|dub|12", "1|10|buk|2.5"}},
+      {"SELECT Name FROM Trees WHERE Id < 3 ORDER BY Kind", "Query is ordered in a way that does not match an existing index",
+       {"dub", "buk"}},
+      {"SELECT Id FROM Trees ORDER BY 1", "Query is ordered in a way that does not match an existing index",
+       {"1", "2", "3"}},
       {"SELECT Kind, COUNT(*) FROM Trees WHERE Kind = 10 GROUP BY Kind", "Query is grouped", {"10|1"}},
       {"SELECT * FROM Trees a, Trees b WHERE a.Id = 1 AND b.Id = 1", "multi-table query",
        {"1|10|buk|2.5|1|10|buk|2.5"}},
@@ -261,6 +266,8 @@ TEST_F(LiveResult, TheServerStatementHandsOutTheMappedCursorForWriting) {
   ASSERT_EQ(st->Exec(c, omReadWrite, &reply), 0u) << StatementReplyText(reply);
   auto* cursor = dynamic_cast<TnxSqlAbstractCursor*>(c);
   ASSERT_NE(cursor, nullptr);
+  // The cursor outlives the statement, its compiled tree and its database proxy.
+  TnxAbstractServerObject::Free(st);
   {
     TnxSqlTableProxy t(nullptr, Proxy, cursor, "", "", somWriteShared, false);  // closes the cursor
     EXPECT_EQ(Read(&t), (std::vector<std::string>{"∅|DUB|2", "30|∅|3"}));
@@ -270,8 +277,27 @@ TEST_F(LiveResult, TheServerStatementHandsOutTheMappedCursorForWriting) {
     ASSERT_EQ(t.Update(), 0u) << LastMessage();
     Commit();
   }
-  TnxAbstractServerObject::Free(st);
   EXPECT_EQ(TableRows(Open("Trees").get()), (std::vector<std::string>{"1|10|buk|2.5", "2|∅|dub|12", "3|40|∅|∅"}));
+}
+
+TEST_F(LiveResult, AnOrderedQueryIsServedLiveByAnIndexOfItsOrder) {
+  MakeTable("Plants", {{"Id", nxtInt32}, {"Height", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}, {1}}, true);
+  Fill("Plants", {{1, 30, "buk"}, {2, 10, "dub"}, {3, 20, "lípa"}, {4, 5, "tis"}});
+  bool live = false;
+  std::unique_ptr<TnxSqlTableProxy> t = Execute("SELECT Name, Height FROM Plants WHERE Height > 5 ORDER BY Height", live);
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(Logged("Found matching index:"));
+  EXPECT_EQ(Read(t.get()), (std::vector<std::string>{"dub|10", "lípa|20", "buk|30"}));
+  // An edit that moves a row moves it in the live rows as well.
+  Start();
+  ASSERT_TRUE(t->First());
+  t->FieldC(1)->SetValue(TVariant(25), false, false);
+  ASSERT_EQ(t->Update(), 0u) << LastMessage();
+  Commit();
+  EXPECT_EQ(Read(t.get()), (std::vector<std::string>{"lípa|20", "dub|25", "buk|30"}));
+  std::unique_ptr<TnxSqlTableProxy> all = Execute("SELECT * FROM Plants ORDER BY Height", live);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(Read(all.get()), (std::vector<std::string>{"4|5|tis", "3|20|lípa", "2|25|dub", "1|30|buk"}));
 }
 
 }  // namespace
