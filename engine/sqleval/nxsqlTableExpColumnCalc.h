@@ -52,7 +52,8 @@ private:
 std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritten, TnxSqlSelectionList* aBound,
                              TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn>& aColumns);
 // The first index of aTable that reads its rows in the order aOrder asks for (its leading key
-// fields are the items' columns in order, read the same way); "" when none does.
-std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlTableProxy* aTable);
+// fields are the items' columns in order, read the same way); "" when none does, or when an item
+// names a result column of the bound list aBound that is not the table's column of that name.
+std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlSelectionList* aBound, TnxSqlTableProxy* aTable);
 
 }  // namespace korvi

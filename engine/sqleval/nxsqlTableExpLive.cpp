@@ -58,8 +58,22 @@ std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritt
   return std::string();
 }
 
-std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlTableProxy* aTable) {
+std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlSelectionList* aBound, TnxSqlTableProxy* aTable) {
   const std::int32_t items = aOrder->Count();
+  // An item names a result column first: one that a select item's AS name gives to anything but
+  // the table's column of that name is not the table's order.
+  for (std::int32_t i = 0; aBound && i < items; ++i) {
+    TnxSqlOrderItem* item = aOrder->Item(i);
+    if (!item->Column()) continue;
+    for (std::int32_t k = 0; k < aBound->Count(); ++k) {
+      TnxSqlSelection* sel = aBound->Selection(k);
+      if (!nxSqlSameText(sel->ColumnNameStr(), item->Column()->FFieldName)) continue;
+      std::string table, column;
+      if (!sel->SimpleExpression() || !sel->SimpleExpression()->IsColumn(table, column) ||
+          !nxSqlSameText(column, item->Column()->FFieldName))
+        return std::string();
+    }
+  }
   for (std::int32_t x = 0; x < aTable->GetIndexCount(); ++x) {
     const std::string name = aTable->IndexName(x);
     TnxIndexDups dups;

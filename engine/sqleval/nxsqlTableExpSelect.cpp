@@ -732,7 +732,7 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (live->IsWrapper() || !live->Cursor()) return refuse("Table is a cursor wrapper");
   std::string orderIndex;
   if (FOrderList && FOrderList->Count() > 0) {
-    orderIndex = nxSqlLiveOrderIndex(FOrderList, live.get());
+    orderIndex = nxSqlLiveOrderIndex(FOrderList, FSelectionList, live.get());
     if (orderIndex.empty()) return refuse("Query is ordered in a way that does not match an existing index");
     say("Found matching index:" + orderIndex);
     live->SetIndex(orderIndex);

@@ -185,6 +185,9 @@ TEST_F(LiveResult, QueriesTheBaseCursorCannotServeGiveTheirRowsNotLive) {
        {"dub", "buk"}},
       {"SELECT Id FROM Trees ORDER BY 1", "Query is ordered in a way that does not match an existing index",
        {"1", "2", "3"}},
+      // The item names the result's column Id, which is Kind.
+      {"SELECT Kind AS Id, Name FROM Trees ORDER BY Id", "Query is ordered in a way that does not match an existing index",
+       {"∅|dub", "10|buk", "30|∅"}},
       {"SELECT Kind, COUNT(*) FROM Trees WHERE Kind = 10 GROUP BY Kind", "Query is grouped", {"10|1"}},
       {"SELECT * FROM Trees a, Trees b WHERE a.Id = 1 AND b.Id = 1", "multi-table query",
        {"1|10|buk|2.5|1|10|buk|2.5"}},
