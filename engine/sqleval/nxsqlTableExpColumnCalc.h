@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlLiveMapping.h"
@@ -44,5 +45,15 @@ private:
   const std::uint8_t* FRecord = nullptr;
   TnxFieldType FType = nxtBoolean;
 };
+
+// The columns of a live result over aTable for a select list as written (aWritten) and bound
+// (aBound): a column of the table under its own name is mapped by name, another expression is
+// computed from its text. "" when every column can be served, else why not.
+std::string nxSqlLiveColumns(TnxSqlContext* Context, TnxSqlSelectionList* aWritten, TnxSqlSelectionList* aBound,
+                             TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn>& aColumns);
+// The first index of aTable that reads its rows in the order aOrder asks for (its leading key
+// fields are the items' columns in order, read the same way); "" when none does, or when an item
+// names a result column of the bound list aBound that is not the table's column of that name.
+std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlSelectionList* aBound, TnxSqlTableProxy* aTable);
 
 }  // namespace korvi

@@ -705,15 +705,15 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (FGroupColumnList || FCondExpHaving) return refuse("Query is grouped");
   if (FFixedLimitInt >= 0 || fLimitIntExp) return refuse("Request is limited");
   if (FDistinct) return refuse("Request is for distinct values");
-  // The cursor handed out is the base table's own: its order is an index's and its columns are
-  // the table's, so only an unordered query of all columns is served by it.
-  if (FOrderList) return refuse("Query is ordered");
+  // The cursor handed out reads the base table in an index's order: an ordered query is served
+  // only by an index of that order (found once the table is open).
   std::string star;
-  // The list as written: binding replaces a star by the columns it stands for.
+  // The list as written: binding replaces a star by the columns it stands for. All columns are
+  // served by the table's own cursor, a list of columns through a mapping cursor over it.
   TnxSqlSelectionList* written = fOrigSelectionList ? fOrigSelectionList : FSelectionList;
-  if (!written || written->Count() != 1 || !written->Selection(0)->IsWildcard(star) ||
-      !(star.empty() || nxSqlSameText(nxSqlUnquote(star), ref->Qualifier())))
-    return refuse("Query selects single columns");
+  if (!written || written->Count() == 0) return refuse("Query selects no columns");
+  const bool allColumns = written->Count() == 1 && written->Selection(0)->IsWildcard(star) &&
+                          (star.empty() || nxSqlSameText(nxSqlUnquote(star), ref->Qualifier()));
   std::string where;
   if (FCondExpWhere) {
     where = FCondExpWhere->ToString();
@@ -730,6 +730,18 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (!live) return refuse("Table cannot be opened for writing");
   if (dynamic_cast<TnxSqlDicTable*>(live.get())) return refuse("Request is for a system table");
   if (live->IsWrapper() || !live->Cursor()) return refuse("Table is a cursor wrapper");
+  std::string orderIndex;
+  if (FOrderList && FOrderList->Count() > 0) {
+    orderIndex = nxSqlLiveOrderIndex(FOrderList, FSelectionList, live.get());
+    if (orderIndex.empty()) return refuse("Query is ordered in a way that does not match an existing index");
+    say("Found matching index:" + orderIndex);
+    live->SetIndex(orderIndex);
+  }
+  std::vector<TnxSqlLiveColumn> columns;
+  if (!allColumns) {
+    const std::string why = nxSqlLiveColumns(Context, written, FSelectionList, live.get(), columns);
+    if (!why.empty()) return refuse(why);
+  }
   if (!where.empty()) {
     // The filter reads WHERE back from its text: what the client edits through is exactly what
     // the text says, as every other reader of the statement sees it.
@@ -747,6 +759,15 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
     TnxErrorCode r = c->FilterAddCustom(&filter, id);
     if (r == 0) r = c->FilterActivate(id);
     if (r != 0) return refuse("Not able to build valid SQL filter");
+  }
+  if (!allColumns) {
+    TnxSqlAbstractCursor* mapped = nullptr;
+    try {
+      mapped = nxSqlMakeLiveMappingCursor(live.get(), std::move(columns), orderIndex);
+    } catch (const Exception&) {
+      return refuse("Not able to map the requested columns");
+    }
+    live.reset(new TnxSqlTableProxy(nullptr, db, mapped, live->Name(), ref->FAliasStr, somWriteShared, false));
   }
   say("Result is live");
   return live;

@@ -38,7 +38,7 @@ void PutAnsi(TStream& aStream, const std::string& aUtf8) {
 
 }  // namespace
 
-std::string nxSqlMaskPasswords(const std::u16string& aText) {
+std::string nxSqlMaskPasswords(const std::u16string& aText, bool aSystemOnly) {
   std::unique_ptr<TTokenList> tokens;
   try {
     tokens = nxSqlTokenize(aText);
@@ -48,7 +48,7 @@ std::string nxSqlMaskPasswords(const std::u16string& aText) {
   if (!tokens) {
     // A text the scanner refuses: when it may name a password, no literal of it is shown.
     std::string up = nxSqlUpper(Utf16ToUtf8(aText));
-    if (up.find("PASSWORD") == std::string::npos) return Utf16ToUtf8(aText);
+    if (up.find(aSystemOnly ? "SYSTEMPASSWORD" : "PASSWORD") == std::string::npos) return Utf16ToUtf8(aText);
     std::string out, t = Utf16ToUtf8(aText);
     bool inside = false;
     for (char c : t) {
@@ -67,7 +67,7 @@ std::string nxSqlMaskPasswords(const std::u16string& aText) {
   const char16_t* base = tokens->Buffer();
   for (int i = 0; i < tokens->TokenCount(); ++i) {
     int type = tokens->TokenType(i);
-    if (type == tkPASSWORDS || type == tkSYSTEMPASSWORD) masking = true;
+    if ((type == tkPASSWORDS && !aSystemOnly) || type == tkSYSTEMPASSWORD) masking = true;
     else if (type == tkSemicolon || type == tkENCRYPTION) masking = false;
     if (masking && type == tkCharacterStringLiteral) {
       std::size_t b = static_cast<std::size_t>(tokens->TokenBufferStart(i) - base);

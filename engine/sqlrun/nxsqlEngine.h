@@ -32,8 +32,9 @@ public:
 };
 
 // The text of a statement as logs and messages show it: every password literal (SET PASSWORDS,
-// ALTER SYSTEMPASSWORD) is written as '***'.
-std::string nxSqlMaskPasswords(const std::u16string& aText);
+// ALTER SYSTEMPASSWORD) is written as '***'. With aSystemOnly only the system password is: the
+// source text a routine keeps must not carry it, while its SET PASSWORDS runs as written.
+std::string nxSqlMaskPasswords(const std::u16string& aText, bool aSystemOnly = false);
 
 // Statement code 10756: the statement was not prepared.
 constexpr TnxErrorCode DBIERR_NX_NOTPREPARED = 10756;

@@ -11,6 +11,12 @@
 namespace korvi {
 
 TnxSqlLiveCursorMappingHandler::~TnxSqlLiveCursorMappingHandler() {
+  if (bmhMappingCursor) {
+    // Freed by the mapping cursor: its base cursor is gone already and the mapping cursor is on
+    // its way, so neither proxy may touch its cursor again.
+    if (InternalCursorProxyPtr) InternalCursorProxyPtr->ReleaseCursor();
+    if (ExternalCursorProxyPtr) ExternalCursorProxyPtr->ReleaseCursor();
+  }
   if (InternalCursorProxyPtr) InternalCursorProxyPtr->SetOwner(nullptr);
   if (ExternalCursorProxyPtr) ExternalCursorProxyPtr->SetOwner(nullptr);
   ExternalCursorProxyPtr.reset();
@@ -85,10 +91,11 @@ struct TSwap {
 };
 }  // namespace
 
-TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordIn(std::uint8_t* aSource, std::uint8_t* aTarget) {
+TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordIn(const std::uint8_t* aSource, std::uint8_t* aTarget) {
   TnxSqlTableProxy* in = InternalCursorProxyPtr.get();
   TnxSqlTableProxy* ex = ExternalCursorProxyPtr.get();
-  TSwap swap(in, aTarget, ex, aSource);
+  // The mapped record is only read through the external proxy.
+  TSwap swap(in, aTarget, ex, const_cast<std::uint8_t*>(aSource));
   for (std::size_t i = 0; i < ExternalToInternalMap.size(); ++i) {
     std::int32_t b = ExternalToInternalMap[i];
     if (b == -1) continue;  // a computed column never reaches the base record
@@ -100,11 +107,12 @@ TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordIn(std::uint8_t* aSource, 
   return 0;
 }
 
-TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordOut(std::uint8_t* aSource, std::uint8_t* aTarget) {
+TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordOut(const std::uint8_t* aSource, std::uint8_t* aTarget) {
   TnxSqlTableProxy* in = InternalCursorProxyPtr.get();
   TnxSqlTableProxy* ex = ExternalCursorProxyPtr.get();
   try {
-    TSwap swap(in, aSource, ex, aTarget);
+    // The base record is only read through the internal proxy.
+    TSwap swap(in, const_cast<std::uint8_t*>(aSource), ex, aTarget);
     for (std::size_t i = 0; i < InternalToExternalMap.size(); ++i) {
       std::int32_t m = InternalToExternalMap[i];
       if (m == -1) continue;
@@ -120,6 +128,38 @@ TnxErrorCode TnxSqlLiveCursorMappingHandler::MapRecordOut(std::uint8_t* aSource,
     return nxConvertException(e);
   }
   return 0;
+}
+
+TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns,
+                                                 const std::string& aIndexName) {
+  TnxSqlAbstractCursor* base = aTable->Cursor();
+  auto* server = dynamic_cast<TnxServerBaseCursor*>(base);
+  if (!server) throw EnxInternalSQLException("A live result needs a cursor of the server");
+  TnxSqlDatabaseProxy* db = aTable->Database();
+  const std::int32_t lcid = db ? db->LCID() : 0;
+  // The proxies live with the mapping cursor, which may outlive the statement and its database
+  // proxy: each holds a database proxy of its own.
+  std::unique_ptr<TnxSqlTableProxy> internal(new TnxSqlTableProxy(
+      nullptr, nxSqlDatabaseProxyForCursor(base, lcid, dmDisabled), base, aTable->Name(), "", somWriteShared, true));
+  internal->SetLeaveCursorOpen(true);
+  if (!aIndexName.empty()) internal->SetIndex(aIndexName);
+  else if (internal->HasDefaultIndex()) internal->SetIndex(internal->DefaultIndex());
+  auto handler = std::make_unique<TnxSqlLiveCursorMappingHandler>();
+  handler->SetUp(std::move(internal), std::move(aColumns));
+  TnxSqlLiveCursorMappingHandler* h = handler.get();
+  // From here the mapping cursor owns the base cursor and the handler.
+  aTable->ReleaseCursor();
+  auto* mapped = nxCreateServerObject<TnxServerMappingCursor>(server, handler.release());
+  try {
+    std::unique_ptr<TnxSqlTableProxy> external(new TnxSqlTableProxy(
+        nullptr, nxSqlDatabaseProxyForCursor(mapped, lcid, dmDisabled), mapped, aTable->Name(), "", somWriteShared, true));
+    external->SetLeaveCursorOpen(true);
+    h->SetExternal(std::move(external));
+  } catch (...) {
+    TnxAbstractServerObject::Free(mapped);
+    throw;
+  }
+  return mapped;
 }
 
 }  // namespace korvi

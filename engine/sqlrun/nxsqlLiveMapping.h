@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/server/nxsrServerCursorMapping.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 
 namespace korvi {
@@ -30,10 +31,10 @@ struct TnxSqlLiveColumn {
   std::int32_t Size = 0, Decimals = 0;
 };
 
-class TnxSqlLiveCursorMappingHandler {
+class TnxSqlLiveCursorMappingHandler : public TnxBaseMappingHandler {
 public:
-  TnxSqlLiveCursorMappingHandler() = default;
-  ~TnxSqlLiveCursorMappingHandler();
+  TnxSqlLiveCursorMappingHandler() { bmhDictionary = std::make_unique<TnxDataDictionary>(); }
+  ~TnxSqlLiveCursorMappingHandler() override;
   TnxSqlLiveCursorMappingHandler(const TnxSqlLiveCursorMappingHandler&) = delete;
   TnxSqlLiveCursorMappingHandler& operator=(const TnxSqlLiveCursorMappingHandler&) = delete;
 
@@ -44,24 +45,30 @@ public:
   // The proxy over the mapping cursor (taken over), in the layout of Dictionary().
   void SetExternal(std::unique_ptr<TnxSqlTableProxy> aExternal);
 
-  std::int32_t MapFieldNoIn(std::int32_t aFieldNo) const { return ExternalToInternalMap.at(static_cast<std::size_t>(aFieldNo)); }
-  std::int32_t MapFieldNoOut(std::int32_t aFieldNo) const { return InternalToExternalMap.at(static_cast<std::size_t>(aFieldNo)); }
+  std::int32_t MapFieldNoIn(std::int32_t aFieldNo) override { return ExternalToInternalMap.at(static_cast<std::size_t>(aFieldNo)); }
+  std::int32_t MapFieldNoOut(std::int32_t aFieldNo) override { return InternalToExternalMap.at(static_cast<std::size_t>(aFieldNo)); }
   // Mapped record into base record; 0 (exceptions pass on after the buffers are restored).
-  TnxErrorCode MapRecordIn(std::uint8_t* aSource, std::uint8_t* aTarget);
+  TnxErrorCode MapRecordIn(const std::uint8_t* aSource, std::uint8_t* aTarget) override;
   // Base record into mapped record; an exception becomes an engine code, the buffers restored.
-  TnxErrorCode MapRecordOut(std::uint8_t* aSource, std::uint8_t* aTarget);
+  TnxErrorCode MapRecordOut(const std::uint8_t* aSource, std::uint8_t* aTarget) override;
 
-  TnxDataDictionary* Dictionary() const { return bmhDictionary.get(); }
   TnxSqlTableProxy* InternalCursorProxy() const { return InternalCursorProxyPtr.get(); }
   TnxSqlTableProxy* ExternalCursorProxy() const { return ExternalCursorProxyPtr.get(); }
 
 private:
-  std::unique_ptr<TnxDataDictionary> bmhDictionary = std::make_unique<TnxDataDictionary>();
   std::vector<std::int32_t> InternalToExternalMap;
   std::vector<std::int32_t> ExternalToInternalMap;
   std::vector<std::unique_ptr<InxSqlColumnCalculator>> fExprEvaluator;
   std::unique_ptr<TnxSqlTableProxy> InternalCursorProxyPtr;
   std::unique_ptr<TnxSqlTableProxy> ExternalCursorProxyPtr;
 };
+
+// Serves a live result over aTable's cursor in the layout of aColumns: a mapping cursor over that
+// cursor, switched to aIndexName, or without one to the table's default index when it has one
+// (the index's key columns join the layout hidden when the list leaves them out). Filters already
+// active on the cursor stay. The mapping cursor goes to the caller and takes the base cursor with
+// it: aTable lets its cursor go.
+TnxSqlAbstractCursor* nxSqlMakeLiveMappingCursor(TnxSqlTableProxy* aTable, std::vector<TnxSqlLiveColumn> aColumns,
+                                                 const std::string& aIndexName = std::string());
 
 }  // namespace korvi

@@ -318,14 +318,21 @@ bool TnxSqlPSMDictionary::TriggerQueryInfo(const std::string& TriggerName, std::
 
 void TnxSqlPSMDictionary::ChangeSystemPassword(const std::string&, const std::string& aPass) {
   CheckEnabled();
-  TnxAbstractSession* s = FDatabase->ServerDatabase()->Session();
+  TnxSqlAbstractDatabase* db = FDatabase->ServerDatabase();
+  if (db->OpenMode() == omReadOnly) throw EnxSqlDatabaseProxyException(10501, "Database is read only.");
+  TnxSqlTableProxy* tables[4];
+  int n = 0;
+  for (TnxSqlPSMKind k : {pkProcedure, pkFunction, pkTrigger, pkView}) tables[n++] = RequireTable(k);
+  TnxAbstractSession* s = db->Session();
   s->PasswordRemove(aPass);
   s->PasswordAdd(aPass);
-  for (TnxSqlPSMKind k : {pkProcedure, pkFunction, pkTrigger, pkView}) {
-    TnxSqlTableProxy* t = RequireTable(k);
-    TnxErrorCode r = t->Cursor()->sbcChangePassword(aPass);
-    if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
-  }
+  // The four tables change their key together: a failure halfway leaves all of them on the old one.
+  Write([&] {
+    for (TnxSqlTableProxy* t : tables) {
+      TnxErrorCode r = t->Cursor()->sbcChangePassword(aPass);
+      if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+    }
+  });
 }
 
 }  // namespace korvi

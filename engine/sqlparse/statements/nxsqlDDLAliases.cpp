@@ -2,6 +2,7 @@
 
 #include "engine/sqlparse/statements/nxsqlDDLAliases.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/server/nxsrServerObjects.h"
 
 namespace korvi {
 
@@ -171,6 +172,7 @@ void TnxSqlAlterSystemPassword::Assign(TnxSqlNode* Source) {
   auto* s = static_cast<TnxSqlAlterSystemPassword*>(Source);
   FSystemPassword = s->FSystemPassword;
   FEncryptionEngine = s->FEncryptionEngine;
+  FHasPassword = s->FHasPassword;
 }
 
 TnxSqlNode* TnxSqlAlterSystemPassword::Clone(TnxSqlNode* AParent) {
@@ -182,16 +184,27 @@ TnxSqlNode* TnxSqlAlterSystemPassword::Clone(TnxSqlNode* AParent) {
 bool TnxSqlAlterSystemPassword::Equals(TnxSqlNode* ANode) {
   if (!nxSqlSameClass(this, ANode)) return false;
   auto* s = static_cast<TnxSqlAlterSystemPassword*>(ANode);
-  return nxSqlTokenText(FSystemPassword) == nxSqlTokenText(s->FSystemPassword) &&
-         nxSqlTokenText(FEncryptionEngine) == nxSqlTokenText(s->FEncryptionEngine);
+  return FHasPassword == s->FHasPassword && FSystemPassword == s->FSystemPassword &&
+         FEncryptionEngine == s->FEncryptionEngine;
+}
+
+std::string TnxSqlAlterSystemPassword::ToString() {
+  // The text goes to logs and messages: the password is never part of it.
+  if (!FHasPassword) return std::string();
+  std::string s = "ALTER SYSTEMPASSWORD TO '***'";
+  if (!FEncryptionEngine.empty()) s += " ENCRYPTION ENGINE " + nxSqlQuotedString(FEncryptionEngine);
+  return s;
 }
 
 TnxErrorCode TnxSqlAlterSystemPassword::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
                                                 std::int32_t&) {
-  if (!FSystemPassword) return 0;
+  if (!FHasPassword) return 0;
   TnxSqlDatabaseProxy* db = FDatabase ? FDatabase : (Context ? Context->DatabaseProxy() : nullptr);
-  if (!db || !db->PsmDictionary()) throw EnxInternalSQLException("ALTER SYSTEMPASSWORD needs a database");
-  db->PsmDictionary()->ChangeSystemPassword(nxSqlTokenText(FEncryptionEngine), nxSqlTokenText(FSystemPassword));
+  if (!db || !db->ServerDatabase()) throw EnxInternalSQLException("ALTER SYSTEMPASSWORD needs a database");
+  if (db->ServerDatabase()->OpenMode() == omReadOnly)
+    throw EnxSqlDatabaseProxyException(DBIERR_READONLYDB, "Database is read only.");
+  if (!db->PsmDictionary()) throw EnxSqlPSMException(10503, "The stored-routine tables of the database are not open");
+  db->PsmDictionary()->ChangeSystemPassword(FEncryptionEngine, FSystemPassword);
   return 0;
 }
 

@@ -134,8 +134,10 @@ public:
   PTokenRecord FAlias = nullptr;
 };
 
-// The new password never reaches a stored module or a log: the stored form and the text are
-// empty, and a statement read back changes nothing.
+// The new password never reaches a stored module or a log: the stored form is empty, the text
+// shows the password as '***', and a statement read back changes nothing. The statement needs a
+// database open for writing and the routine tables open (with the engine's system password or
+// one the session holds); it re-keys the four tables together.
 class TnxSqlAlterSystemPassword : public TnxSqlAliasStatement {
   KORVI_NX_CLASS(TnxSqlAlterSystemPassword, TnxSqlAliasStatement)
 public:
@@ -143,14 +145,29 @@ public:
   void Assign(TnxSqlNode* Source) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
   bool Equals(TnxSqlNode* ANode) override;
-  std::string ToString() override { return std::string(); }
+  std::string ToString() override;
   void SaveToStream(TnxSqlPSMWriter& Stream) override {}
-  void LoadFromStream(TnxSqlPSMReader& Stream) override {}
+  void LoadFromStream(TnxSqlPSMReader& Stream) override { ClearPassword(); }
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
 
-  PTokenRecord FSystemPassword = nullptr;
-  PTokenRecord FEncryptionEngine = nullptr;
+  // Texts, not tokens: the token list is gone once the compilation ends.
+  bool HasPassword() const { return FHasPassword; }
+  void SetSystemPassword(const std::string& v) {
+    FSystemPassword = v;
+    FHasPassword = true;
+  }
+  void ClearPassword() {
+    FSystemPassword.clear();
+    FHasPassword = false;
+  }
+  const std::string& EncryptionEngineStr() const { return FEncryptionEngine; }
+  void SetEncryptionEngineStr(const std::string& v) { FEncryptionEngine = v; }
+
+private:
+  std::string FSystemPassword;
+  std::string FEncryptionEngine;
+  bool FHasPassword = false;
 };
 
 // ---- Views --------------------------------------------------------------------------------------------------

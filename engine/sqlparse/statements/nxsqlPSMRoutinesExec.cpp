@@ -10,6 +10,7 @@
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlparse/statements/nxsqlPSMStatements.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
@@ -408,7 +409,7 @@ TnxErrorCode TnxSqlCREATEFUNC::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     throw EnxSqlException(12289, Format("The function %s cannot be created: functions returning tables are not "
                                         "supported",
                                         name));
-  if (FSource.empty()) FSource = FWrittenSource;
+  if (FSource.empty()) FSource = nxSqlMaskPasswords(Utf8ToUtf16(FWrittenSource), true);
   std::unique_ptr<TnxMemoryStream> s = d->FunctionAddBegin(name, IsAlter);
   s = RoutineStoredForm(this);
   d->FunctionAddEnd(name, DescriptionStr(), FSource, std::move(s), IsAlter);
@@ -469,7 +470,7 @@ TnxErrorCode TnxSqlCREATEPROC::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     throw EnxSqlPSMException(Format("A procedure with the name %s already exists", name));
   TnxLocaleDescriptor* loc = Context ? Context->DefaultStringLiteralLocale() : nullptr;
   FDefaultStringLocale = loc ? static_cast<std::int32_t>(loc->Locale()) : 0;
-  if (FSource.empty()) FSource = FWrittenSource;
+  if (FSource.empty()) FSource = nxSqlMaskPasswords(Utf8ToUtf16(FWrittenSource), true);
   std::unique_ptr<TnxMemoryStream> s = d->ProcedureAddBegin(name, IsAlter);
   s = RoutineStoredForm(this);
   d->ProcedureAddEnd(name, DescriptionStr(), FSource, std::move(s), IsAlter);
@@ -514,7 +515,7 @@ TnxErrorCode TnxSqlCREATETRIGGER::Execute(TnxSqlContext* Context, bool&, TnxAbst
   TnxSqlPSMDictionary* d = db->PsmDictionary();
   TRoutineDictionaryLock lock(d);
   const std::string name = TriggerNameStr();
-  if (FSource.empty()) FSource = FWrittenSource;
+  if (FSource.empty()) FSource = nxSqlMaskPasswords(Utf8ToUtf16(FWrittenSource), true);
   std::unique_ptr<TnxMemoryStream> s = d->TriggerAddBegin(name, IsAlter);
   s = RoutineStoredForm(this);
   d->TriggerAddEnd(name, table, DescriptionStr(), FSource, std::move(s), IsAlter);

@@ -210,6 +210,9 @@ TEST(SqlEngine, PasswordsAreMaskedInLogTexts) {
   EXPECT_EQ(nxSqlMaskPasswords(u"ALTER SYSTEMPASSWORD TO 'abc' ENCRYPTION ENGINE 'Blowfish'"),
             "ALTER SYSTEMPASSWORD TO '***' ENCRYPTION ENGINE 'Blowfish'");
   EXPECT_EQ(nxSqlMaskPasswords(u"SELECT 'a' FROM t"), "SELECT 'a' FROM t");
+  // A routine's kept source loses only the system password.
+  EXPECT_EQ(nxSqlMaskPasswords(u"BEGIN SET PASSWORDS ADD 'x'; ALTER SYSTEMPASSWORD TO 'y'; END", true),
+            "BEGIN SET PASSWORDS ADD 'x'; ALTER SYSTEMPASSWORD TO '***'; END");
   // A text the scanner refuses shows no literal at all when it may hold a password.
   EXPECT_EQ(nxSqlMaskPasswords(u"SET PASSWORDS ADD 'x' \x01"), "SET PASSWORDS ADD '***' \x01");
 }

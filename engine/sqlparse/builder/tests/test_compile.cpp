@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlparse/statements/nxsqlDDLAliases.h"
 #include "rtl/CodePage.h"
 
 using namespace korvi;
@@ -116,10 +117,11 @@ TEST_F(CompileCorpus, StatementsWithNodesRoundTripThroughTheirText) {
       continue;
     }
     ++built;
-    // SET PASSWORDS prints its passwords as '***' on purpose (the text goes to logs): its own test
-    // checks it.
+    // SET PASSWORDS and ALTER SYSTEMPASSWORD print their passwords as '***' on purpose (the text
+    // goes to logs): their own tests check it.
     bool passwords = false;
-    for (TnxSqlRootNode* st : tree->StatementList()) passwords = passwords || dynamic_cast<TnxSqlSetPasswords*>(st);
+    for (TnxSqlRootNode* st : tree->StatementList())
+      passwords = passwords || dynamic_cast<TnxSqlSetPasswords*>(st) || dynamic_cast<TnxSqlAlterSystemPassword*>(st);
     if (passwords) continue;
     const std::string fault = RoundTripFault(tree.get(), [](const std::string& t) { return nxSqlCompile(t); });
     EXPECT_EQ(fault, "") << Where(e) << "\n" << e.Text;

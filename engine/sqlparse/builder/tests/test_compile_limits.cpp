@@ -36,7 +36,7 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"SELECT a FROM t;\nALTER SYSTEMPASSWORD TO 'x'", "The statement ALTER is not supported yet at line 2, pos 1"},
+      {"SELECT a FROM t;\nCREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 2, pos 1"},
       // CREATE of a table, an index, a view or a routine is built; an assembly is refused at CREATE.
       {"CREATE ASSEMBLY a FROM 'x'", "The statement CREATE is not supported yet at line 1, pos 1"},
       {"  DROP ASSEMBLY a", "The statement DROP is not supported yet at line 1, pos 3"},

@@ -409,20 +409,17 @@ TEST_F(StoredForms, DamagedRecordsAreRefused) {
 // ---- The password of ALTER SYSTEMPASSWORD ------------------------------------------------------------------
 
 TEST_F(StoredForms, TheSystemPasswordIsNeitherStoredNorPrinted) {
-  const std::u16string text = u"ALTER SYSTEMPASSWORD TO 'tajne-heslo' ENCRYPTION 'nx1xBlowfish'";
-  auto list = nxSqlTokenize(text);
-  ASSERT_TRUE(list);
   TnxSqlAlterSystemPassword p(nullptr);
-  p.FSystemPassword = list->TokenPtr(3);
-  p.FEncryptionEngine = list->TokenPtr(5);
-  ASSERT_EQ(nxSqlTokenText(p.FSystemPassword), "tajne-heslo");
+  p.SetSystemPassword("tajne-heslo");
+  p.SetEncryptionEngineStr("nx1xBlowfish");
+  ASSERT_TRUE(p.HasPassword());
   std::unique_ptr<TnxSqlStatementBlock> body(BlockOf({static_cast<TnxSqlRootNode*>(p.Clone(nullptr))}));
   std::string bytes = StoredForm(body.get());
   EXPECT_EQ(bytes.find("tajne"), std::string::npos);
   EXPECT_EQ(body->ToString().find("tajne"), std::string::npos);
   auto back = ReadStored(bytes);
   auto* loaded = static_cast<TnxSqlAlterSystemPassword*>(static_cast<TnxSqlStatementBlock*>(back.get())->StatementList()[0]);
-  EXPECT_EQ(loaded->FSystemPassword, nullptr);
+  EXPECT_FALSE(loaded->HasPassword());
   // Without a password the loaded statement changes nothing, even without a database.
   bool live = false;
   TnxAbstractCursor* cursor = nullptr;
