@@ -854,7 +854,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     SetPathOn(aPath, n, h.Block, slot, ippOnKey);
     return true;
   }
-  std::vector<TLevel> levels;
+  // The path of internal nodes is kept from one insert to the next, as the split's scratch key
+  // is: two allocations a key and index less.
+  std::vector<TLevel>& levels = ieInsertLevels;
+  levels.clear();
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;

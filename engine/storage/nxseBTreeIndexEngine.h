@@ -209,6 +209,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   TnxDynWord32Array ieLeafNodeKeyRefOffset;
   std::vector<std::uint8_t> ieTempInsertKey;
   TnxBlockNumber ieTempInsertBlock = 0;
+  std::vector<TLevel> ieInsertLevels;
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field): its place and width, whether it is
