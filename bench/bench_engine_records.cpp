@@ -66,7 +66,7 @@ struct TOurs {
   TTempFolder Dir;
   std::unique_ptr<TTestDatabase> Db;
   std::unique_ptr<TIndexTable> Table;
-  double FillSeconds = 0;
+  double FillSeconds = 0, CommitSeconds = 0;
 
   TOurs() {
     nxSetThreadTimeout(0, true);
@@ -103,8 +103,11 @@ struct TOurs {
       Table->Records->AddRecord(t.get(), ref, rec.data());
       if (Table->Indices->InsertKeys(t.get(), rec.data(), ref, nullptr) != 0) throw std::runtime_error("insert");
     }
+    auto commit = std::chrono::steady_clock::now();
     t->Commit();
-    FillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto end = std::chrono::steady_clock::now();
+    FillSeconds = std::chrono::duration<double>(end - start).count();
+    CommitSeconds = std::chrono::duration<double>(end - commit).count();
   }
   static std::unique_ptr<TOurs>& Held() {
     static std::unique_ptr<TOurs> s;
@@ -124,6 +127,7 @@ void BM_OursInsert1M(benchmark::State& state) {
     TOurs o;
     o.Fill();
     state.SetIterationTime(o.FillSeconds);
+    state.counters["commit_ms"] = o.CommitSeconds * 1000;
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -261,7 +265,7 @@ sqlite3* LiteOpen(const std::string& aPath) {
 struct TLite {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
-  double FillSeconds = 0;
+  double FillSeconds = 0, CommitSeconds = 0;
   TLite() {
     Db = LiteOpen(Dir.File("bench.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -288,8 +292,11 @@ struct TLite {
       sqlite3_reset(s);
     }
     sqlite3_finalize(s);
+    auto commit = std::chrono::steady_clock::now();
     Exec("COMMIT");
-    FillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto end = std::chrono::steady_clock::now();
+    FillSeconds = std::chrono::duration<double>(end - start).count();
+    CommitSeconds = std::chrono::duration<double>(end - commit).count();
   }
   static std::unique_ptr<TLite>& Held() {
     static std::unique_ptr<TLite> s;
@@ -309,6 +316,7 @@ void BM_SqliteInsert1M(benchmark::State& state) {
     TLite l;
     l.Fill();
     state.SetIterationTime(l.FillSeconds);
+    state.counters["commit_ms"] = l.CommitSeconds * 1000;
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }

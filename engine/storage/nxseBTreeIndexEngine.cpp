@@ -105,6 +105,37 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
     ieLeafNodeKeyRefOffset.push_back(40 + i * ieSizeOfLeafNodeKeyPair + (bieKeysAreRefs ? 0 : ieDescKeyLength));
   }
   ieTempInsertKey.assign(ieNodeKeyLength, 0);
+  // The plain composite engines compare an integer first field by its value (little-endian in
+  // the key), nulls by their marks; a transforming field engine or any other key engine goes
+  // the key engine's way only.
+  auto* ck = dynamic_cast<TnxCompKeyEngine*>(bieKeyEngine.get());
+  if (ck && !bieKeysAreRefs &&
+      (typeid(*ck) == typeid(TnxCompKeyEngine) || typeid(*ck) == typeid(TnxNoNullCompKeyEngine)) &&
+      ck->KeyFieldCount() > 0) {
+    const TnxCompositeKeyFieldEngine* f = ck->KeyFieldEngine(0);
+    std::uint8_t bytes = 0;
+    bool isSigned = false;
+    if (typeid(*f) == typeid(TnxCompositeKeyFieldEngine)) {
+      switch (f->FieldType()) {
+        case nxtByte: bytes = 1; break;
+        case nxtWord16: bytes = 2; break;
+        case nxtWord32: case nxtAutoInc: case nxtRecRev: bytes = 4; break;
+        case nxtInt8: bytes = 1; isSigned = true; break;
+        case nxtInt16: bytes = 2; isSigned = true; break;
+        case nxtInt32: case nxtDate: case nxtTime: bytes = 4; isSigned = true; break;
+        case nxtInt64: bytes = 8; isSigned = true; break;
+        default: break;
+      }
+    }
+    const std::int32_t offset = ck->GetKeyFieldOffset(0);
+    if (bytes != 0 && offset >= 0 && std::uint32_t(offset) + bytes <= bieKeyEngine->KeyLength()) {
+      ieIntOrderBytes = bytes;
+      ieIntOrderOffset = static_cast<std::uint16_t>(offset);
+      ieIntOrderSigned = isSigned;
+      ieIntOrderMarksNulls = typeid(*ck) == typeid(TnxCompKeyEngine);
+      ieIntOrderAscend = f->Ascend();
+    }
+  }
 }
 
 TnxStaticKeyBstarTreeIndexEngine::~TnxStaticKeyBstarTreeIndexEngine() = default;
@@ -274,9 +305,26 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   std::uint32_t lo = leaf ? nxGetWord(aNode + nxinFirstSlot) : 0;
   std::uint32_t hi = lo + nxGetWord(aNode + nxinSlotCount);
   const std::uint32_t end = hi;
+  // A partly compared key goes the key engine's way; otherwise, with an integer first field,
+  // two different values decide at once (whatever fields follow).
+  const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
+  const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  const TnxDynWord32Array& offsets = leaf ? ieLeafNodeKeyOffset : ieInternalNodeKeyOffset;
   while (lo < hi) {
     std::uint32_t mid = (lo + hi) / 2;
-    int c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
+    // Both entries the next step may look at are asked for from memory now: in a node not yet
+    // in the processor's caches each step would otherwise wait for its own miss.
+    if (hi - lo > 8) {
+      __builtin_prefetch(aNode + offsets[(lo + mid) / 2]);
+      __builtin_prefetch(aNode + offsets[(mid + 1 + hi) / 2]);
+    }
+    int c = 0;
+    const std::uint8_t* e = aNode + offsets[mid];
+    if (byValue && !IntOrderNull(e)) {
+      const std::uint64_t v = IntOrderValue(e);
+      if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+    }
+    if (c == 0) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
     if (aSearch.Upper ? c < 0 : c <= 0)
       hi = mid;
     else
@@ -806,19 +854,31 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     SetPathOn(aPath, n, h.Block, slot, ippOnKey);
     return true;
   }
-  std::vector<TLevel> levels;
+  // The path of internal nodes is kept from one insert to the next, as the split's scratch key
+  // is: two allocations a key and index less.
+  std::vector<TLevel>& levels = ieInsertLevels;
+  levels.clear();
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   TnxBlockNumber leafNo;
-  {
-    TnxBlockHold h;
-    leafNo = Descend(*ha, s, &levels, slot, equal, &h);
-    if (equal) return false;
-    if (bieDupsNullOnly && NullOnlyViolation(*ha, h.Block, slot, aKey)) return false;
-  }
   TnxBlockHold leaf;
-  leaf.Block = ReadNode(*ha, leafNo, true, leaf.Method);
+  leafNo = Descend(*ha, s, &levels, slot, equal, &leaf);
+  if (equal) return false;
+  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) return false;
+  {
+    // The leaf the descent holds becomes the transaction's copy: the number and owner were
+    // checked by that fetch, so the change only needs the copy (one fetch of the leaf less).
+    PnxBlock changed = nullptr;
+    bieIndexFile->DirtyBlock(leafNo, ha->Transaction(), changed);
+    if (changed) {
+      leaf.Block = changed;
+      nxPutInt64(changed + nxinChangeCounter, nxGetInt64(changed + nxinChangeCounter) + 1);
+    } else {
+      leaf.Release();
+      leaf.Block = ReadNode(*ha, leafNo, true, leaf.Method);
+    }
+  }
   std::uint32_t count = nxGetWord(leaf.Block + nxinSlotCount);
   const std::uint32_t m = ieMaxLeafNodeKeyCount;
   if (count < m) {

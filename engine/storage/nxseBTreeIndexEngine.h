@@ -209,7 +209,27 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   TnxDynWord32Array ieLeafNodeKeyRefOffset;
   std::vector<std::uint8_t> ieTempInsertKey;
   TnxBlockNumber ieTempInsertBlock = 0;
+  std::vector<TLevel> ieInsertLevels;
   std::vector<std::uint8_t> ieRecordBuffer;
+  // Where the first key field is a plain integer of a plain composite key (so that its order is
+  // the order of its value, turned for a descending field): its place and width, whether it is
+  // signed, whether the key starts with null marks, and the direction. Searches compare that
+  // value first and call the key engine only where the values are equal or one is null.
+  std::uint8_t ieIntOrderBytes = 0;  // 0: no such field
+  std::uint16_t ieIntOrderOffset = 0;
+  bool ieIntOrderSigned = false;
+  bool ieIntOrderMarksNulls = false;
+  bool ieIntOrderAscend = true;
+  // The first key field's value as an unsigned number of the same (ascending) order; the caller
+  // has seen that the field is not null.
+  std::uint64_t IntOrderValue(const std::uint8_t* aKey) const {
+    const std::uint8_t* p = aKey + ieIntOrderOffset;
+    std::uint64_t v = 0;
+    for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+    if (ieIntOrderSigned) v ^= std::uint64_t(1) << (8 * ieIntOrderBytes - 1);
+    return v;
+  }
+  bool IntOrderNull(const std::uint8_t* aKey) const { return ieIntOrderMarksNulls && (aKey[0] & 1); }
 };
 
 }  // namespace korvi

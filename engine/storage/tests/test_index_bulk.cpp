@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -318,49 +319,62 @@ TEST_F(Bulk, RecordsWithoutAKeyAreLeftOut) {
 // nulls first and last, descending, a second field behind equal prefixes) must give the order of
 // the key engine itself. Texts of 170 bytes make entries of 192 bytes, so that the 50 000 rows
 // fill three containers and the merges meet the prefixes too.
+// Indices over every kind of first key field whose order the B*-tree and the bulk builder may take
+// from its value or its first bytes: integers of three widths, descending, nulls first and last,
+// texts with and without case, a second field behind equal texts.
+std::function<void(TnxDataDictionary&)> OrderKindsLayout(TnxFieldType aNameType) {
+  return [aNameType](TnxDataDictionary& aDict) {
+    TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt16, 0, 0, false);
+    f.AddField("Code", "", nxtInt64, 0, 0, false);
+    f.AddField("Name", "", aNameType, 170, 0, false);
+    TnxMainIndicesDescriptor& ix = *aDict.IndicesDescriptor();
+    auto key = [&](const char* aName) {
+      return dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(aName, 0, idAll, "")->KeyDescriptor());
+    };
+    auto text = [](TnxKeyFieldDescriptor* aField, bool aIgnoreCase) {
+      dynamic_cast<TnxTextKeyFieldDescriptor*>(aField)->SetIgnoreCase(aIgnoreCase);
+      return aField;
+    };
+    key("Id")->Add("Id");
+    key("GrpDesc")->Add("Grp")->SetAscend(false);
+    key("GrpNullsLast")->Add("Grp")->SetNullBehaviour(nbBottom);
+    TnxKeyFieldDescriptor* g = key("GrpDescNullsAsAscend")->Add("Grp");
+    g->SetAscend(false);
+    g->SetNullBehaviour(nbAsAscend);
+    key("Code")->Add("Code");
+    text(key("NameNoCase")->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), true);
+    auto* k = key("NameDescGrp");
+    text(k->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), false)->SetAscend(false);
+    k->Add("Grp");
+  };
+}
+
+// Random rows over those keys: nulls, negative values, repeated values and texts.
+TRow OrderKindsRow(std::mt19937& aRng, std::int32_t aId) {
+  static const char* const stems[] = {"strom", "STROM", "Strom-", "keř", "", "stromy dlouhé jméno"};
+  TRow r{aId, {}, {}, ""};
+  if (aRng() % 7) r.Grp = std::int32_t(aRng() % 200) - 100;
+  if (aRng() % 5) r.Code = std::int32_t(aRng());  // the whole range, negative too
+  if (aRng() % 9) r.Name = std::string(stems[aRng() % 6]) + std::to_string(aRng() % 500);
+  return r;
+}
+
 TEST_F(Bulk, OrderPrefixesKeepTheKeyEnginesOrder) {
   for (TnxFieldType nameType : {nxtNullString, nxtShortString}) {
     SCOPED_TRACE(nxFieldTypeName(nameType));
-    auto layout = [nameType](TnxDataDictionary& aDict) {
-      TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
-      f.AddField("Id", "", nxtInt32, 0, 0, true);
-      f.AddField("Grp", "", nxtInt16, 0, 0, false);
-      f.AddField("Code", "", nxtInt64, 0, 0, false);
-      f.AddField("Name", "", nameType, 170, 0, false);
-      TnxMainIndicesDescriptor& ix = *aDict.IndicesDescriptor();
-      auto key = [&](const char* aName) {
-        return dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(aName, 0, idAll, "")->KeyDescriptor());
-      };
-      auto text = [](TnxKeyFieldDescriptor* aField, bool aIgnoreCase) {
-        dynamic_cast<TnxTextKeyFieldDescriptor*>(aField)->SetIgnoreCase(aIgnoreCase);
-        return aField;
-      };
-      key("Id")->Add("Id");
-      key("GrpDesc")->Add("Grp")->SetAscend(false);
-      key("GrpNullsLast")->Add("Grp")->SetNullBehaviour(nbBottom);
-      TnxKeyFieldDescriptor* g = key("GrpDescNullsAsAscend")->Add("Grp");
-      g->SetAscend(false);
-      g->SetNullBehaviour(nbAsAscend);
-      key("Code")->Add("Code");
-      text(key("NameNoCase")->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), true);
-      auto* k = key("NameDescGrp");
-      text(k->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), false)->SetAscend(false);
-      k->Add("Grp");
-    };
+    auto layout = OrderKindsLayout(nameType);
     auto table = std::make_unique<TIndexTable>(*Db, std::string("p") + std::to_string(int(nameType)) + ".nx1", 170,
                                                layout);
     table->Create();
     if (!T) T = Db->Begin(false);
     TIndexTable& t = *table;
     std::mt19937 rng(5);
-    const char* stems[] = {"strom", "STROM", "Strom-", "keř", "", "stromy dlouhé jméno"};
     std::vector<std::pair<std::int64_t, TRow>> rows;
     std::vector<std::vector<std::uint8_t>> records;
     for (std::int32_t i = 0; i < 50000; ++i) {
-      TRow r{i, {}, {}, ""};
-      if (rng() % 7) r.Grp = std::int32_t(rng() % 200) - 100;
-      if (rng() % 5) r.Code = std::int32_t(rng());  // the whole range, negative too
-      if (rng() % 9) r.Name = std::string(stems[rng() % 6]) + std::to_string(rng() % 500);
+      TRow r = OrderKindsRow(rng, i);
       std::int64_t ref = 0;
       records.push_back(t.Record(r));
       t.Records->AddRecord(T.get(), ref, records.back().data());
@@ -378,6 +392,50 @@ TEST_F(Bulk, OrderPrefixesKeepTheKeyEnginesOrder) {
     T.reset();
     table.reset();
   }
+}
+
+// Record-by-record inserts and searches over the same kinds of keys: the descent compares an
+// integer first field by its value and goes to the key engine only for equal values, nulls and
+// partial keys, so every tree must still hold the key engine's order and every key must be found.
+TEST_F(Bulk, RecordByRecordInsertsAndSearchesKeepTheKeyEnginesOrder) {
+  auto table = std::make_unique<TIndexTable>(*Db, "inserts.nx1", 170, OrderKindsLayout(nxtNullString));
+  table->Create();
+  T = Db->Begin(false);
+  TIndexTable& t = *table;
+  std::mt19937 rng(11);
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  std::vector<std::vector<std::uint8_t>> records;
+  for (std::int32_t i = 0; i < 20000; ++i) {
+    TRow r = OrderKindsRow(rng, i);
+    std::int64_t ref = 0;
+    records.push_back(t.Record(r));
+    t.Records->AddRecord(T.get(), ref, records.back().data());
+    ASSERT_EQ(t.Indices->InsertKeys(T.get(), records.back().data(), ref, nullptr), 0u);
+    rows.push_back({ref, r});
+  }
+  // A row none of the indices holds: an Id, a group and a name no row has.
+  const std::vector<std::uint8_t> absent = t.Record(TRow{-7, 150, {}, "nic takového"});
+  for (std::int32_t i = 0; i < t.Indices->IndexCount(); ++i) {
+    if (i == 0) continue;  // the reference numbers' index has no key of a record
+    TnxBaseIndexEngine* ix = t.Indices->Index(i);
+    SCOPED_TRACE(ix->IndexName());
+    test::TBTreeCheckResult r = Check(t, i);
+    EXPECT_EQ(r.Entries, t.Expected(i, rows));
+    TnxBaseKeyEngine* k = ix->KeyEngine();
+    std::vector<std::uint8_t> key(k->KeyLength());
+    auto path = ix->CreateIndexPath();
+    for (std::size_t j = 0; j < rows.size(); j += 37) {
+      ASSERT_EQ(k->BuildKey(records[j].data(), key.data(), true, 0), 0u);
+      ASSERT_TRUE(ix->FindKey(T.get(), key.data(), 0, 0, 0, path.get(), skaEqualFirst, nullptr)) << "row " << j;
+      EXPECT_EQ(k->CompareKey(key.data(), path->Key, 0, 0), 0) << "row " << j;
+    }
+    if (ix->IndexName() == "Code") continue;  // the absent row's null code is held by others
+    ASSERT_EQ(k->BuildKey(absent.data(), key.data(), true, 0), 0u);
+    EXPECT_FALSE(ix->FindKey(T.get(), key.data(), 0, 0, 0, path.get(), skaEqualFirst, nullptr));
+  }
+  T->Rollback();
+  T.reset();
+  table.reset();
 }
 
 }  // namespace
