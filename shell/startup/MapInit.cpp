@@ -599,6 +599,14 @@ void TMapLogin::Init_MapGUI() {
       auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
       return admin && admin->HasRight(Path);
     };
+    h.UserSystemLogin = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.SystemLogin;
+    };
+    h.UserAdministrator = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.Administrator;
+    };
     h.ToolHints = [] {
       auto reg = MapRegistry();
       auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr;

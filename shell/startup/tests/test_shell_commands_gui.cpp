@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -269,6 +271,29 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     Ref<IMapCfgStorage> dyn = MapCfgDyn();
     ASSERT_TRUE(dyn);
     EXPECT_FALSE(dyn->ReadString("TNewsDlg", "LastShow", "").empty());
+  }
+
+  // The system menu of the operating-system account (an administrator who logs in by the
+  // system): the administration with its pages, no password change and no log-out.
+  {
+    QMenu* sys = OpenMenu(bar, QStringLiteral("&Systém"));
+    ASSERT_NE(sys, nullptr);
+    std::set<std::string> shown;
+    for (QAction* a : sys->actions())
+      if (a->isVisible() && !a->isSeparator()) shown.insert(a->text().toStdString());
+    EXPECT_TRUE(shown.count("Administrace ..."));
+    EXPECT_FALSE(shown.count("Změna hesla ..."));
+    EXPECT_FALSE(shown.count("Odhlášení uživatele"));
+    std::vector<std::string> pages;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      if (auto* tabs = Dlg->findChild<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Administrace ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv"}));
   }
 
   // Two questions switched off; "Znovu zobrazovat nepovinné zprávy" with "Ano" forgets both.
