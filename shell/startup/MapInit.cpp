@@ -19,6 +19,7 @@
 
 #include "appserver/admin/A_SysAdmin.h"
 #include "appserver/admin/F_SysAdmin.h"
+#include "appserver/admin/F_UsersLog.h"
 #include "appserver/server/S_AppServer.h"
 #include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
@@ -646,6 +647,9 @@ void TMapLogin::Init_MapGUI() {
       g->RefreshControls();
     };
     h.ChangePassword = ChangePasswordExecute;
+    h.UsersLog = [] {
+      if (IAccountStore* store = LocalAccounts()) TfrmUsersLog::Execute(*store);
+    };
     h.PlaceInMenu = [g](TSysAdminActions& M) {
       TTbMainMenu* menu = g->MainMenuBar();
       auto sys = menu ? menu->GetItem("SystemMnu") : nullptr;

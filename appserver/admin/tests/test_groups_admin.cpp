@@ -16,6 +16,8 @@
 #include "appserver/admin/A_SysAdmin.h"
 #include "appserver/admin/F_Group.h"
 #include "appserver/admin/F_GroupsAdmin.h"
+#include "appserver/admin/F_UsersLog.h"
+#include "rtl/DateTime.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 
 namespace korvi {
@@ -141,6 +143,35 @@ TEST(SysAdminActions, CommandsFollowTheActiveUsersRecordAndTheUsersLogRight) {
   m.RefreshRights(nullptr);
   m.UpdateActions();
   EXPECT_FALSE(m.Action("actShowSysAdmin")->isEnabled());
+}
+
+TEST(UsersLog, LinesNewestFirstWithTheUsersName) {
+  GroupsAdminApp();
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t admin = MakeAccountID(1, "KORVI", "spravce");
+  TUsersLogRec a;
+  a.DateTime = EncodeDateTime(2026, 12, 1, 8, 0, 0, 0);
+  a.Msg = "přihlášení";
+  a.UserId = admin;
+  a.IpAddress = "10.0.0.5";
+  a.ComputerName = "kancelar";
+  store.AppendLog(a);
+  TUsersLogRec b = a;
+  b.DateTime = EncodeDateTime(2026, 12, 2, 9, 30, 0, 0);
+  b.Msg = "změna hesla";
+  b.UserId = 12345;  // an account that is gone: its number
+  store.AppendLog(b);
+  TfrmUsersLog dlg(nullptr, store);
+  ASSERT_EQ(dlg.brwLog->topLevelItemCount(), 2);
+  QTreeWidgetItem* first = dlg.brwLog->topLevelItem(0);
+  EXPECT_EQ(first->text(0), QStringLiteral("02.12.2026 09:30:00"));
+  EXPECT_EQ(first->text(1), QStringLiteral("změna hesla"));
+  EXPECT_EQ(first->text(2), QStringLiteral("12345"));
+  QTreeWidgetItem* second = dlg.brwLog->topLevelItem(1);
+  EXPECT_EQ(second->text(2), QStringLiteral("spravce"));
+  EXPECT_EQ(second->text(3), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(second->text(4), QStringLiteral("kancelar"));
 }
 
 }  // namespace
