@@ -443,7 +443,8 @@ void ChangePasswordExecute() {
   std::string msg = "Zadejte staré a 2x nové heslo";
   const std::string title = asc->App() ? asc->App()->AppTitle() : AppIdent;
   for (;;) {
-    if (!TfrmAppLogin::Execute(rec, type, msg, false, true, AppIdent, title.empty() ? AppIdent : title)) return;
+    // The name stays read-only in the change mode; the dialog then carries the change's title.
+    if (!TfrmAppLogin::Execute(rec, type, msg, true, true, AppIdent, title.empty() ? AppIdent : title)) return;
     std::uint32_t id = 0;
     std::uint8_t stateType = mtInf;
     bool mustChange = false;

@@ -1,8 +1,9 @@
 // The running program's commands driven as a person drives them, in this process and offscreen:
 // the view toolbar's scale box follows the map window's view from the start and after a zoom,
 // the tips dialog and the release notes from the help menu, the optional questions made to be
-// asked again from the settings menu, and the template browser of the settings menu on the local
-// data folder, deleting what the logged-in user's template rights allow and refusing the rest.
+// asked again from the settings menu, the administration of the system menu, the template browser
+// of the settings menu on the local data folder (deleting what the logged-in user's template rights
+// allow and refusing the rest) and the change of the user's own password.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -315,7 +317,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   }
 }
 
-TEST(ShellCommands, TemplateBrowserOfTheSettingsMenuDeletesWhatTheRightsAllow) {
+TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHisPassword) {
   const std::uint32_t petr = MakeAccountID(1, "KORVI", "PETR");
   TShellRun run([&](IAccountStore& Store) {
     TUserAccount u;
@@ -384,6 +386,7 @@ TEST(ShellCommands, TemplateBrowserOfTheSettingsMenuDeletesWhatTheRightsAllow) {
   const bool closed = RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000);
   std::string seen;
   for (const std::string& t : steps.Titles) seen += t + " | ";
+  steps.Timer.stop();
   ASSERT_TRUE(closed) << steps.Next << ": " << seen;
   ASSERT_EQ(steps.Titles.size(), 3u) << seen;
   EXPECT_EQ(steps.Titles[0], "Šablony");
@@ -395,6 +398,40 @@ TEST(ShellCommands, TemplateBrowserOfTheSettingsMenuDeletesWhatTheRightsAllow) {
   EXPECT_EQ(rowsAfterRefusal, 1);
   EXPECT_FALSE(templatekit::FilterTemplateExists("Stromy", 0, "Vysoké"));
   EXPECT_TRUE(templatekit::FilterTemplateExists("Stromy", 4242, "Cizí"));
+
+  // "Změna hesla ..." of the system menu (his account logs in by password, he is no
+  // administrator): the old password and the new one twice; the server keeps the new one.
+  QMenu* sys = OpenMenu(bar, QStringLiteral("&Systém"));
+  ASSERT_NE(sys, nullptr);
+  bool administration = false;
+  for (QAction* a : sys->actions()) administration |= a->isVisible() && a->text() == QStringLiteral("Administrace ...");
+  EXPECT_FALSE(administration);
+  TModalSteps change;
+  change.Steps = {
+      [](QWidget* W) {
+        auto* d = qobject_cast<TfrmAppLogin*>(W);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->edLoginName->text(), QStringLiteral("PETR"));
+        for (auto [edit, text] : {std::pair{d->edPassword, "petr-heslo"}, {d->edNewPassword, "nove-heslo-7"},
+                                  {d->edConfirmPassword, "nove-heslo-7"}}) {
+          QTest::mouseClick(edit, Qt::LeftButton);
+          QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+      },
+      [](QWidget* Info) { QTest::keyClick(Info, Qt::Key_Return); },
+  };
+  ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Změna hesla ...")}));
+  const bool changed = RunUntil([&] { return change.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  std::string changeSeen;
+  for (const std::string& t : change.Titles) changeSeen += t + " | ";
+  ASSERT_TRUE(changed) << changeSeen;
+  ASSERT_EQ(change.Titles.size(), 2u) << changeSeen;
+  EXPECT_NE(change.Titles[1].find("Informace"), std::string::npos) << change.Titles[1];
+  TUserSecret secret;
+  ASSERT_TRUE(InProcessAppServer()->Store().GetSecret(petr, secret));
+  EXPECT_TRUE(ScryptVerify(secret.Hash, "nove-heslo-7"));
+  EXPECT_FALSE(ScryptVerify(secret.Hash, "petr-heslo"));
 }
 
 }  // namespace shellcmds
