@@ -219,7 +219,7 @@ std::string BenchRightKey(int i) {
 
 struct TBenchRights {
   TBenchRights() {
-    Mgr.OnRegister = [](IRightsReg& r) {
+    Mgr.OnRegister = [](IRightsRegistry& r) {
       for (int i = 0; i < 2000; ++i)
         r.RegisterRight(BenchRightKey(i), "Modul\\Akce\\Právo", static_cast<TSystemGroup>(i % 3));
     };

@@ -44,6 +44,12 @@ TUsersAdminFrame::TUsersAdminFrame(QWidget* aParent, const TAdminContext& aConte
   Refresh();
 }
 
+std::string TUsersAdminFrame::StatusText() const {
+  return " Počet uživatelů: " + std::to_string(brwUsers->topLevelItemCount());
+}
+
+bool TUsersAdminFrame::Activate() { return FContext.Store != nullptr; }
+
 void TUsersAdminFrame::Refresh() {
   std::uint32_t keep = FocusedUser();
   brwUsers->clear();
@@ -72,12 +78,18 @@ void TUsersAdminFrame::UpdateActions() {
 
 void TUsersAdminFrame::EditUser() {
   std::uint32_t id = FocusedUser();
-  if (id && TfrmUser::Execute(FContext, dmEDIT, id)) Refresh();
+  if (id && TfrmUser::Execute(FContext, dmEDIT, id)) {
+    Changed = true;
+    Refresh();
+  }
 }
 
 void TUsersAdminFrame::AddUser() {
   std::uint32_t id = 0;
-  if (TfrmUser::Execute(FContext, dmNEW, id)) Refresh();
+  if (TfrmUser::Execute(FContext, dmNEW, id)) {
+    Changed = true;
+    Refresh();
+  }
 }
 
 void TUsersAdminFrame::DeletePassword() {

@@ -13,6 +13,15 @@ namespace korvi {
 class TUsersAdminFrame : public TxFrame {
 public:
   TUsersAdminFrame(QWidget* aParent, const TAdminContext& aContext);
+  // The page of the administration dialog.
+  std::string Caption() const { return "Správa uživatelů"; }
+  std::string StatusText() const;
+  // False when the users cannot be read (no store): the page is dropped.
+  bool Activate();
+  // Reads the users again.
+  void Update() { Refresh(); }
+  bool Changed = false;
+  bool Updating = false;
   // Reads the list again, keeping the focused user when it is still there.
   void Refresh();
   // The identifier of the focused row; 0 when none.

@@ -48,7 +48,7 @@ void SetRightsErrorBox(TRightsErrorBox aBox) {
   gRightsBox = std::move(aBox);
 }
 
-void IRightsReg::RegisterRight(const std::vector<std::string>& aRightAction, const std::vector<std::string>& aRightDesc,
+void IRightsRegistry::RegisterRight(const std::vector<std::string>& aRightAction, const std::vector<std::string>& aRightDesc,
                                TSystemGroup aDefaultGroups) {
   RegisterRight(JoinPathParts(aRightAction), JoinPathParts(aRightDesc), aDefaultGroups);
 }

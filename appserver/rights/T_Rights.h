@@ -37,18 +37,22 @@ void SplitJustifications(const TJustificationArray& aJustifications, std::vector
 using TRightsErrorBox = std::function<void(const std::string&)>;
 void SetRightsErrorBox(TRightsErrorBox aBox);
 
-class IRightsReg {
+// The registration of rights. The class has a name of its own: the tables library declares
+// another registration contract called IRightsReg, and two classes of one name in one program
+// share their inline destructors and type information, so that one class's objects are torn
+// down by the other's code.
+class IRightsRegistry {
 public:
-  virtual ~IRightsReg() = default;
+  virtual ~IRightsRegistry() = default;
   virtual void RegisterRight(const std::string& aRightAction, const std::string& aRightDesc,
                              TSystemGroup aDefaultGroups) = 0;
   void RegisterRight(const std::vector<std::string>& aRightAction, const std::vector<std::string>& aRightDesc,
                      TSystemGroup aDefaultGroups);
 };
 
-class TRegRightsObject : public THeapSortList, public IRightsReg {
+class TRegRightsObject : public THeapSortList, public IRightsRegistry {
 public:
-  using IRightsReg::RegisterRight;
+  using IRightsRegistry::RegisterRight;
   void RegisterRight(const std::string& aRightAction, const std::string& aRightDesc,
                      TSystemGroup aDefaultGroups) override;
   std::string GetActionIdx(int aIndex) { return GetNames(aIndex); }
@@ -132,7 +136,7 @@ public:
   TRightsMgr(std::uint32_t aAppOwner, std::string aAppName) : FAppOwner(aAppOwner), FAppName(std::move(aAppName)) {}
   TRegRightsObject& RegRights() { return *FRegRights; }
   bool AutoGainRights = false;
-  std::function<void(IRightsReg&)> OnRegister;
+  std::function<void(IRightsRegistry&)> OnRegister;
 
   // Clears the registry, collects the registrations and sorts them.
   void DoRegisterRights();

@@ -141,7 +141,7 @@ void TAppServer::Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind,
 bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight) {
   if (!S.Client.UserID) return false;
   TRightsMgr mgr(FSettings.AppOwner, FSettings.AppName);
-  mgr.OnRegister = [](IRightsReg& r) {
+  mgr.OnRegister = [](IRightsRegistry& r) {
     r.RegisterRight(AppRightSendMessage, "Systém\\Aktivní relace\\Poslat zprávu", sgAdministrators);
     r.RegisterRight(AppRightHaltRelation, "Systém\\Aktivní relace\\Ukončit relace", sgAdministrators);
   };

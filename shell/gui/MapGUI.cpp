@@ -13,7 +13,9 @@
 #include "config/T_MapCfgStorage.h"
 #include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/Tb_Custom.h"
+#include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
+#include "mapview/Tb_View.h"
 #include "shell/gui/MapMain.h"
 #include "ui/T_xForm.h"
 
@@ -372,8 +374,20 @@ void TMapGUI::RefreshControls() {
 }
 
 void TMapGUI::UpdateControls() {
+  FollowViewScale();
   for (auto* m : FModules) m->UpdateActions();
   for (auto* t : FToolBars) t->UpdateControls();
+}
+
+void TMapGUI::FollowViewScale() {
+  // The view toolbar's scale box shows the scale of the active map window, from its first view
+  // on: every view change ends in an update of the controls. A scale the user picks there is
+  // applied to the view at once, which the box then shows again.
+  auto* view = dynamic_cast<TTBView*>(FindToolBar(TTBView::StaticClassName));
+  IMapWindow* w = Active();
+  if (!view || !w || !w->GetProjection()->Assigned()) return;
+  const double scale = w->GetProjection()->Scale();
+  if (scale > 0 && ScaleToText(scale) != ScaleToText(view->Scale())) view->SetScale(scale);
 }
 
 void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {

@@ -213,6 +213,7 @@ private:
   void ArrangeDocks();
   // The configuration manager's current store (the desktop), or none.
   Ref<IMapCfgStorage> CurrentStore() const;
+  void FollowViewScale();
   TMapWindow* OpenWindow(int WinID, bool SetProjection, const TMapRectF* InitRect);
   Ref<IMapCfgStorage> FDesktop;
   TMapRectF FInitRect{};

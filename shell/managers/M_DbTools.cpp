@@ -51,6 +51,30 @@ void TDbToolsMgr::RegisterRights(const Ref<IRightsReg>& Rights) {
   Rights->RegisterRight("Brw\\FastReportEdit", "Seznamy\\Editace tiskové sestavy", sgAdministrators);
 }
 
+namespace {
+// The tables' registration contract over a plain adder.
+class TDbToolsRightsAdder : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  explicit TDbToolsRightsAdder(std::function<void(const std::string&, const std::string&, TSystemGroup)> Add)
+      : FAdd(std::move(Add)) {}
+  void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) override {
+    FAdd(KeyPath, CaptionPath, Group);
+  }
+
+private:
+  std::function<void(const std::string&, const std::string&, TSystemGroup)> FAdd;
+};
+}  // namespace
+
+void TDbToolsMgr::RegisterRights(
+    const std::function<void(const std::string&, const std::string&, TSystemGroup)>& Add) {
+  if (Add) RegisterRights(MakeRef<TDbToolsRightsAdder>(Add));
+}
+
+void UseTablesTemplateStore(TDbToolsFactories& Factories) {
+  Factories.Template = []() -> Ref<ITemplateMgr> { return MakeRef<TTemplate>(); };
+}
+
 void TDbToolsMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
   if (!FToolHints) FToolHints = MakeRef<TToolHintsMgr>();
   FToolHints->LoadConfiguration(Cfg, Section + "\\ToolHints");

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/I_SysAdmin.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "shell/managers/M_ToolHints.h"
@@ -40,6 +41,9 @@ struct TDbToolsFactories {
 // The template browser ("Šablony ..." of the settings menu); its unit speaks the tables library's
 // template names, so callers beside the map view's reach it through this plain routine.
 void OpenTemplateBrowser();
+// Makes the factories give the tables library's template store (when the templates' module is
+// enabled); set here, where the store's type is complete.
+void UseTablesTemplateStore(TDbToolsFactories& Factories);
 
 class TDbToolsMgr : public virtual IDbToolsMgr, public virtual TInterfacedObject {
 public:
@@ -62,6 +66,8 @@ public:
   void Activate(const std::vector<TModuleHint>& ModuleHints = {});
   void Deactivate();
   void RegisterRights(const Ref<IRightsReg>& Rights);
+  // The same rights handed to a plain adder (key path, caption path, default group).
+  void RegisterRights(const std::function<void(const std::string&, const std::string&, TSystemGroup)>& Add);
 
   // Section "Environment": the tool hints in "ToolHints", the automatic lock in "AutoLock".
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);

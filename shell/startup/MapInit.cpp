@@ -17,6 +17,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "appserver/admin/A_SysAdmin.h"
+#include "appserver/admin/F_SysAdmin.h"
+#include "appserver/admin/F_UsersLog.h"
 #include "appserver/server/S_AppServer.h"
 #include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
@@ -38,13 +41,17 @@
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/dialogs/Ed_News.h"
 #include "shell/managers/Ed_OptionalMsg.h"
+#include "shell/managers/Ed_ToolHints.h"
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
 #include "shell/startup/R_ShellCfg.h"
+#include "shell/startup/R_ShellAdmin.h"
+#include "shell/startup/R_ShellRights.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
@@ -73,6 +80,45 @@ const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Z
 
 std::string PreviousRunKey(const std::string& Value) {
   return "Software/Qeld/" + ExeStem(ExeFileName()) + "/" + Value;
+}
+
+// The embedded default keeps the program's own tables in the local settings database: the record
+// of the in-process server names no databases of modules, so the templates' module is enabled
+// here with its table (and the users' private templates) in that database, whose session is the
+// database manager's default one.
+void UseLocalSettingsDatabase(TAsc& Asc) {
+  auto reg = MapRegistry();
+  auto jiv = reg ? reg->As<TjivManager>(msJIV) : nullptr;
+  TApplicationData* app = Asc.App();
+  if (!jiv || !app || !EnsureShellSettingsSession(*jiv, EmbeddedDataFolder())) {
+    WriteLog(mtWrn, "Místní databáze nastavení není k dispozici: šablony nebudou dostupné.");
+    return;
+  }
+  if (jiv->DefaultSession().empty()) jiv->SetDefaultSession(ShellSettingsSession);
+  if (app->CfgDbName().empty()) app->SetCfgDbName(ShellSettingsDatabase);
+  if (app->GetAppModuleProxy(amTemplate).empty()) app->SetAppModuleProxy(amTemplate, ShellSettingsDatabase);
+  app->SetEnabledAppModule(amTemplate, true);
+}
+
+// The accounts of the server this program carries; none when the server is elsewhere.
+IAccountStore* LocalAccounts() {
+  TAsc* asc = MapAsc();
+  TAppServer* server = asc && asc->ServerIsDLL() ? InProcessAppServer() : nullptr;
+  return server ? &server->Store() : nullptr;
+}
+
+// The logged-in user's record as the accounts hold it now.
+bool ActiveAccount(TUserAccount& User) {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  IAccountStore* store = LocalAccounts();
+  return admin && store && admin->ActiveUser() != 0 && store->FindUser(admin->ActiveUser(), User);
+}
+
+TShellRightsMgr* ActiveRights() {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  return admin ? dynamic_cast<TShellRightsMgr*>(admin->Rights().get()) : nullptr;
 }
 
 std::string ThisComputerIp() {
@@ -127,13 +173,25 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msLayers, MakeRef<TLayerMgr>());
   reg->Set(msPaint, MakeRef<TPaintMgr>());
   TDbToolsFactories tools;
+  UseTablesTemplateStore(tools);
   tools.ModuleEnabled = [r](int Module) {
-    TAsc* asc = r->ASC();
+    TAsc* asc = r->AscClient();
     return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
   };
   reg->Set(msDbTools, MakeRef<TDbToolsMgr>(std::move(tools)));
   reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());
+  // The pages of the administration dialog.
+  TShellAdminLinks links;
+  links.Store = LocalAccounts;
+  links.Rights = ActiveRights;
+  links.ActiveUser = [] {
+    auto reg = MapRegistry();
+    auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+    return admin ? admin->ActiveUser() : 0u;
+  };
+  links.AppName = AppIdent;
+  RegisterShellAdminFrames(std::move(links));
 }
 
 void TMapInit::Init_MainForm() {
@@ -159,6 +217,7 @@ void TMapInit::Done_MainForm() {
 }
 
 void TMapInit::Done_Interfaces() {
+  ClearAdminFrames();
   if (auto reg = MapRegistry()) reg->FreeInterfaces();
   SetMapInterface(nullptr);
 }
@@ -308,6 +367,7 @@ void TMapLogin::Init_Connection() {
   if (!asc->Connect(apMap, "applic", "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error))
     RaiseMsg(error.empty() ? std::string("Spojení se serverem se nepodařilo navázat.") : error);
   WriteLog(mtInf, "Připojeno k serveru " + FAddress);
+  if (IsDllAddress(FAddress)) UseLocalSettingsDatabase(*asc);
 }
 
 void TMapLogin::Init_User() {
@@ -342,6 +402,63 @@ void TMapLogin::Init_Managers() {
   auto reg = MapRegistry();
   if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Activate();
 }
+
+namespace {
+// Reads the logged-in user's rights again (the managers' registrations, the user's set and the
+// sets of the user's groups) and hands them to the GUI manager.
+void UpdateShellRights() {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  TAsc* asc = MapAsc();
+  // The accounts are read where this program carries the server; a server elsewhere keeps them
+  // out of every client's reach, and then the commands behave as before rights were kept.
+  TAppServer* server = asc && asc->ServerIsDLL() ? InProcessAppServer() : nullptr;
+  if (!admin || !server) return;
+  Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
+  auto rights = MakeRef<TShellRightsMgr>(server->Settings().AppOwner, server->Settings().AppName,
+                                         [tools](const TShellRightAdder& Add) {
+                                           if (tools) tools->RegisterRights(Add);
+                                           Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
+                                         });
+  rights->Update(admin->ActiveUser(), server->Store());
+  admin->SetRights(rights);
+  IAccountStore* store = &server->Store();
+  admin->UserNames = [store](std::uint32_t User) {
+    TUserAccount u;
+    return store->FindUser(User, u) ? u.LoginName : std::string();
+  };
+  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RefreshRights(rights);
+}
+
+// The active user's own password: the old one and the new one twice, until the server takes
+// them or the user gives up.
+void ChangePasswordExecute() {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  TAsc* asc = MapAsc();
+  if (!admin || !asc) return;
+  TUserLoginRec rec;
+  rec.LoginName = admin->ActiveUserName();
+  TMsgType type = mtInf;
+  std::string msg = "Zadejte staré a 2x nové heslo";
+  const std::string title = asc->App() ? asc->App()->AppTitle() : AppIdent;
+  for (;;) {
+    // The name stays read-only in the change mode; the dialog then carries the change's title.
+    if (!TfrmAppLogin::Execute(rec, type, msg, true, true, AppIdent, title.empty() ? AppIdent : title)) return;
+    std::uint32_t id = 0;
+    std::uint8_t stateType = mtInf;
+    bool mustChange = false;
+    if (asc->Login(rec.LoginName, rec.Password, rec.NewPassword, id, stateType, msg, mustChange)) {
+      WriteLog(mtInf, "Uživatel " + rec.LoginName + " si změnil heslo.");
+      MessageInfo("Heslo bylo změněno.");
+      return;
+    }
+    type = stateType > mtDbg ? mtErr : static_cast<TMsgType>(stateType);
+  }
+}
+}  // namespace
+
+void TMapLogin::Init_Rights() { UpdateShellRights(); }
 
 void TMapLogin::Init_Configuration() {
   auto reg = MapRegistry();
@@ -479,6 +596,26 @@ void TMapLogin::Init_MapGUI() {
       for (const TOptionalMsgEntry& e : OptionalMsgEntries(*store)) all.insert(e.Number);
       OptionalMsgRemove(*store, all);
     };
+    h.HasRight = [](const std::string& Path) {
+      auto reg = MapRegistry();
+      auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+      return admin && admin->HasRight(Path);
+    };
+    h.UserSystemLogin = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.SystemLogin;
+    };
+    h.UserAdministrator = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.Administrator;
+    };
+    h.ToolHints = [] {
+      auto reg = MapRegistry();
+      auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr;
+      if (tools && tools->ToolHints()) TToolHintsDlg::Execute(*tools->ToolHints());
+    };
+    // All the notes; the newest date shown goes to the user's store.
+    h.News = [desktop] { TNewsDlg::Execute(true, desktop().get()); };
     h.ModuleEnabled = [](int Module) {
       TAsc* asc = MapAsc();
       return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
@@ -486,6 +623,44 @@ void TMapLogin::Init_MapGUI() {
     return k;
   });
   gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
+  gui->RegisterActionModule(TSysAdminActions::StaticClassName, [g](QObject* o) {
+    auto* m = new TSysAdminActions(o);
+    TSysAdminHooks& h = m->Hooks;
+    h.Administrator = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.Administrator;
+    };
+    h.SystemLogin = [] {
+      TUserAccount u;
+      return ActiveAccount(u) && u.SystemLogin;
+    };
+    h.HasRight = [](const std::string& Path) {
+      auto reg = MapRegistry();
+      auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+      return admin && admin->HasRight(Path);
+    };
+    h.ShowSysAdmin = [] {
+      if (TfrmSysAdmin::Execute())
+        if (auto reg = MapRegistry()) reg->RefreshCfg();
+    };
+    h.AfterSysAdmin = [g] {
+      UpdateShellRights();
+      g->RefreshControls();
+    };
+    h.ChangePassword = ChangePasswordExecute;
+    h.UsersLog = [] {
+      if (IAccountStore* store = LocalAccounts()) TfrmUsersLog::Execute(*store);
+    };
+    h.PlaceInMenu = [g](TSysAdminActions& M) {
+      TTbMainMenu* menu = g->MainMenuBar();
+      auto sys = menu ? menu->GetItem("SystemMnu") : nullptr;
+      if (!sys) return;
+      sys->Add(mikItem, "ShowSysAdmin", 1.0)->SetAction(M.Action("actShowSysAdmin"));
+      sys->Add(mikItem, "ChangePassword", 3.0)->SetAction(M.Action("actChangePassword"));
+      sys->Add(mikItem, "UsersLog", 1.1)->SetAction(M.Action("actUsersLog"));
+    };
+    return m;
+  });
 }
 
 void TMapLogin::Init_AppHooks() {

@@ -56,7 +56,7 @@ public:
   virtual void Init_Managers();
   virtual void Init_AppSpecifics() {}
   virtual void Init_Configuration();
-  virtual void Init_Rights() {}
+  virtual void Init_Rights();
   virtual void Init_AppHooks();
   virtual void Init_PreviousRun();
   virtual void Done_AppHooks();

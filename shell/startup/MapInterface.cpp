@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "shell/layers/MapLayerMgr.h"
+#include "mapview/T_MapWindow.h"
+#include "rtl/SysUtils.h"
+#include "shell/managers/M_DbTools.h"
 
 #include "base/R_Log.h"
 
@@ -62,16 +65,64 @@ void TMapInterface::RefreshCfg() {
     if (auto r = QueryInterface<IMapRefreshCfg>(FSlots[s])) r->RefreshCfg();
 }
 
-TAsc* TMapInterface::ASC() const {
+TAsc* TMapInterface::AscClient() const {
   auto a = As<TAscRef>(msASC);
   return a ? &a->Asc() : nullptr;
 }
+
+namespace {
+// The registered client as the application tables see it. It holds the registry's client, so it
+// stays valid for as long as a table keeps it.
+class TTablesAsc : public virtual IAsc, public virtual TInterfacedObject {
+public:
+  explicit TTablesAsc(Ref<TAscRef> Client) : FClient(std::move(Client)) {}
+  std::uint32_t AppOwner() override { return App() ? App()->AppOwner() : 0; }
+  std::string AppName() override { return FClient->Asc().AppName(); }
+  std::string CfgDbName() override { return App() ? App()->CfgDbName() : std::string(); }
+  TDateTime ServerTime() override { return FClient->Asc().Connected() ? FClient->Asc().ServerTime() : Now(); }
+  std::string GetDbProxy(TAscLayerType) override { return App() ? App()->GrfProxy() : std::string(); }
+  std::string GetAppModuleProxy(int Module) override {
+    if (!App()) return {};
+    std::string db = Module > 0 && Module < AppModuleCount ? App()->GetAppModuleProxy(static_cast<TAppModule>(Module))
+                                                           : std::string();
+    return db.empty() ? App()->GrfProxy() : db;
+  }
+  bool GetEnabledModule(int Module) override { return FClient->ModuleEnabled(Module); }
+  TMapRectF WorkingRect() override { return FClient->WorkingRect(); }
+  void SetReceiveMessage(int MsgKind, std::function<void()> Handler) override {
+    if (MsgKind < 0 || MsgKind > 255) return;
+    TReceiveMessageEvent e;
+    if (Handler) e = [Handler](std::uint32_t, const std::string&) { Handler(); };
+    FClient->Asc().SetReceiveMessage(static_cast<std::uint8_t>(MsgKind), std::move(e));
+  }
+
+private:
+  TApplicationData* App() { return FClient->Asc().App(); }
+  Ref<TAscRef> FClient;
+};
+}  // namespace
+
+Ref<IAsc> TMapInterface::ASC() {
+  auto a = As<TAscRef>(msASC);
+  return a ? MakeRef<TTablesAsc>(a) : nullptr;
+}
+
+bool TMapInterface::ActiveMapRect(TMapRectF& Rect) {
+  auto gui = As<IViewGUI>(msGUI);
+  IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+  IMapWindow* w = windows ? windows->Active() : nullptr;
+  if (!w || !w->GetProjection()->Assigned()) return false;
+  Rect = w->GetProjection()->BoundingRect();
+  return true;
+}
+
+TDbToolsMgr* TMapInterface::DbToolsManager() { return As<TDbToolsMgr>(msDbTools).get(); }
 
 Ref<TMapInterface> MapRegistry() { return QueryInterface<TMapInterface>(MapInterface()); }
 
 TAsc* MapAsc() {
   auto r = MapRegistry();
-  return r ? r->ASC() : nullptr;
+  return r ? r->AscClient() : nullptr;
 }
 
 bool CheckMapRegistry(const std::string& Caller, int Flags) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "appserver/client/M_Asc.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "shell/startup/R_ShellTables.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "objects/I_ObjServices.h"
 #include "shell/gui/MapGUI.h"
@@ -52,6 +54,7 @@ private:
 class TMapInterface : public virtual IMapInterface,
                       public virtual IMapViewMgrs,
                       public virtual IMapObjServices,
+                      public virtual TShellTableMgrs,
                       public virtual TInterfacedObject {
 public:
   // The manager object of a slot (empty until registered) and its registration; an empty
@@ -66,7 +69,7 @@ public:
   void FreeInterfaces();
   // Asks the GUI manager and then the operating-mode dispatcher to re-read their settings.
   void RefreshCfg();
-  TAsc* ASC() const;
+  TAsc* AscClient() const;
 
   // ui/I_MapInterface.h
   Ref<IMapGUI> GUI() override { return As<IMapGUI>(msGUI); }
@@ -95,6 +98,18 @@ public:
   Ref<ISysAdminMgr> SysAdmin() override { return As<ISysAdminMgr>(msSysAdmin); }
   // One process-control contract serves the map views and the object model.
   Ref<IProcessControlMgr> ProcessControl() override { return As<IProcessControlMgr>(msProcessControl); }
+  // dbaccess/tables/I_TableMgrs.h: what the application tables, code books, templates and record
+  // browsers ask of the registry.
+  Ref<IjivManager> JIV() override { return As<IjivManager>(msJIV); }
+  // The application-server client in the tables' terms (a view of the registered client).
+  Ref<IAsc> ASC() override;
+  Ref<IArchiveMgr> Archive() override { return As<IArchiveMgr>(msArchive); }
+  // The vector layer's application is not plugged in yet.
+  Ref<IGrfAppCodeBooks> GrfApp() override { return nullptr; }
+  bool ActiveMapRect(TMapRectF& Rect) override;
+
+protected:
+  TDbToolsMgr* DbToolsManager() override;
 
 private:
   std::array<Ref<IInterface>, MapSlotCount> FSlots;
@@ -110,10 +125,9 @@ Ref<TMapInterface> MapRegistry();
 // The application-server client of the registry, or none.
 TAsc* MapAsc();
 
-// Check flags: 1 the application-server client, 2 the database manager, 4 the paint manager,
-// 8 the graphic-object cache.
-inline constexpr int cmiAsc = 1;
-inline constexpr int cmiJiv = 2;
+// Check flags (cmiAsc and cmiJiv of the tables' contract, cmiPaint and cmiGrfCache of the object
+// model's): 1 the application-server client, 2 the database manager, 4 the paint manager, 8 the
+// graphic-object cache.
 // Whether the registry and the managers of the flags exist; the first missing one is logged
 // (level ERR) with the caller's name. Tested in the order registry, 2, 1, 4, 8.
 bool CheckMapRegistry(const std::string& Caller, int Flags);

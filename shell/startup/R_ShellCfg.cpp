@@ -27,6 +27,8 @@ void TShellSysAdmin::Activate(std::uint32_t UserID, const std::string& LoginName
 void TShellSysAdmin::Deactivate() {
   FUserID = 0;
   FLoginName.clear();
+  FRights = nullptr;
+  UserNames = nullptr;
 }
 
 namespace {
@@ -125,35 +127,37 @@ void TShellCfgRegistry::RefreshCfg() {
 
 std::string ShellCfgDatabaseFolder(const std::string& DataFolder) { return DataFolder + "/nastaveni"; }
 
+const char* const ShellSettingsSession = "nastaveni";
+const char* const ShellSettingsDatabase = "NASTAVENI";
+
+bool EnsureShellSettingsSession(IjivManager& Jiv, const std::string& DataFolder) {
+  const std::string folder = ShellCfgDatabaseFolder(DataFolder);
+  if (!Jiv.SessionExists(ShellSettingsSession)) {
+    RegisterJivVizer4();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    TjivSessionConfig cfg;
+    cfg.Name = ShellSettingsSession;
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=20";
+    if (!Jiv.SessionAdd(cfg)) return false;
+  }
+  Ref<IjivSession> s = Jiv.SessionOpen(ShellSettingsSession);
+  return s && (s->DatabaseExists(ShellSettingsDatabase) || s->DatabaseCreate(ShellSettingsDatabase, {TVariant(folder)}));
+}
+
 TCfgFileOpener ShellCfgFileOpener(TMapInterface* Registry, const std::string& DataFolder) {
-  // The session is made once per process, on the first opening.
-  auto sessionMade = std::make_shared<bool>(false);
-  return [Registry, DataFolder, sessionMade](bool ShowMessage) -> Ref<IMapCfgFile> {
+  return [Registry, DataFolder](bool ShowMessage) -> Ref<IMapCfgFile> {
     Ref<TjivManager> jiv = Registry ? Registry->As<TjivManager>(msJIV) : nullptr;
-    TAsc* asc = Registry ? Registry->ASC() : nullptr;
-    if (!jiv) return nullptr;
-    const char* const session = "nastaveni";
-    if (!*sessionMade) {
-      RegisterJivVizer4();
-      const std::string folder = ShellCfgDatabaseFolder(DataFolder);
-      std::error_code ec;
-      std::filesystem::create_directories(folder, ec);
-      ::chmod(folder.c_str(), 0700);
-      TjivSessionConfig cfg;
-      cfg.Name = session;
-      cfg.DBType = stVizer4;
-      cfg.ConnType = ctLocalServer;
-      cfg.Params = "MaxRAM=20";
-      if (!jiv->SessionAdd(cfg)) return nullptr;
-      Ref<IjivSession> s = jiv->SessionOpen(session);
-      if (!s) return nullptr;
-      if (!s->DatabaseExists("NASTAVENI") && !s->DatabaseCreate("NASTAVENI", {TVariant(folder)})) return nullptr;
-      *sessionMade = true;
-    }
+    TAsc* asc = Registry ? Registry->AscClient() : nullptr;
+    if (!jiv || !EnsureShellSettingsSession(*jiv, DataFolder)) return nullptr;
+    const char* const session = ShellSettingsSession;
     TMapCfgFileSource src;
     src.Manager = jiv;
     src.Session = session;
-    src.Database = "NASTAVENI";
+    src.Database = ShellSettingsDatabase;
     src.AppOwner = asc && asc->App() ? asc->App()->AppOwner() : 0;
     src.AppName = asc ? asc->AppName() : std::string();
     src.ServerTime = [] { return Now(); };

@@ -5,10 +5,12 @@
 // settings on the in-process engine in the local data folder.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/I_SysAdmin.h"
 #include "config/I_CfgServices.h"
+#include "dbaccess/I_JIV.h"
 
 namespace korvi {
 
@@ -21,13 +23,22 @@ public:
   void Deactivate();
   std::uint32_t ActiveUser() override { return FUserID; }
   const std::string& ActiveUserName() const { return FLoginName; }
-  std::string GetUserName(std::uint32_t User) override { return User == FUserID ? FLoginName : std::string(); }
-  // No rights are kept yet: every right is held (the commands behave as before rights existed).
-  bool HasRight(const std::string&) override { return true; }
+  // The active user's name, else what the account names give (empty when unknown).
+  std::string GetUserName(std::uint32_t User) override {
+    if (User == FUserID) return FLoginName;
+    return UserNames ? UserNames(User) : std::string();
+  }
+  // The rights of the logged-in user; without a rights manager (a server whose accounts this
+  // program cannot read) every right is held, as before rights were kept.
+  bool HasRight(const std::string& KeyPath) override { return FRights ? FRights->HasRight(KeyPath) : true; }
+  Ref<IRightsMgr> Rights() override { return FRights; }
+  void SetRights(Ref<IRightsMgr> Value) { FRights = std::move(Value); }
+  std::function<std::string(std::uint32_t User)> UserNames;
 
 private:
   std::uint32_t FUserID = 0;
   std::string FLoginName;
+  Ref<IRightsMgr> FRights;
 };
 
 // The managers of the central registry as the configuration manager's participants.
@@ -49,6 +60,13 @@ private:
 
 // The folder of the settings database inside the embedded server's data folder.
 std::string ShellCfgDatabaseFolder(const std::string& DataFolder);
+// The session of the local settings database (the users' "Config" rows and, on the embedded
+// default, the templates) and its database's name.
+extern const char* const ShellSettingsSession;
+extern const char* const ShellSettingsDatabase;
+// Adds that session to the database manager and makes its database in the data folder when they
+// are not there yet; false when either fails.
+bool EnsureShellSettingsSession(IjivManager& Jiv, const std::string& DataFolder);
 // The opener of the "Config" table in that folder, on a session of the registry's database
 // manager made at the first use; rows are stamped with the application's owner and name and the
 // active user.

@@ -99,7 +99,7 @@ protected:
     Gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
     Store.InsertGroup({Gardeners, "Zahradníci", ""});
     // Only the administrators' group holds a right by default.
-    Rights.OnRegister = [](IRightsReg& r) {
+    Rights.OnRegister = [](IRightsRegistry& r) {
       r.RegisterRight("Map\\Layers\\Edit", "Mapa\\Vrstvy\\Úpravy", sgAdministrators);
       r.RegisterRight("Map\\Layers\\Show", "Mapa\\Vrstvy\\Zobrazení", sgAdministrators);
       r.RegisterRight("Map\\Print", "Mapa\\Tisk", sgAdministrators);

@@ -127,7 +127,7 @@ TEST(SysAdmin, RealPagesReadAgainAfterRightsChangedElsewhere) {
   TAdminContext context;
   context.Store = &store;
   TRightsMgr rights(1, "KORVI");
-  rights.OnRegister = [](IRightsReg& r) { r.RegisterRight("Map\\Print", "Mapa\\Tisk", sgAdministrators); };
+  rights.OnRegister = [](IRightsRegistry& r) { r.RegisterRight("Map\\Print", "Mapa\\Tisk", sgAdministrators); };
   rights.DoRegisterRights();
   TMemoryUsersInfoFile info;
   TAdminFrameOf<TUsersInfoAdminFrame>* infoPage = nullptr;

@@ -125,7 +125,7 @@ class RightsManager : public ::testing::Test {
 protected:
   void SetUp() override {
     Mgr = std::make_unique<TRightsMgr>(1, "KORVI");
-    Mgr->OnRegister = [](IRightsReg& r) {
+    Mgr->OnRegister = [](IRightsRegistry& r) {
       r.RegisterRight("Guest\\Read", "Host\\Číst", sgGuests);
       r.RegisterRight("User\\Edit", "Uživatel\\Upravit", sgUsers);
       r.RegisterRight("Admin\\Halt", "Správa\\Ukončit", sgAdministrators);

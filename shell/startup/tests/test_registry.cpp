@@ -128,7 +128,7 @@ TEST(MapRegistry, OneManagerAnswersEveryContractItImplementsAndLayersNeedTheirMa
   auto asc = MakeRef<TAscRef>();
   scope.Reg->Set(msASC, asc);
   EXPECT_EQ(scope.Reg->ViewAsc().get(), static_cast<IViewAsc*>(asc.get()));
-  EXPECT_EQ(scope.Reg->ASC(), &asc->Asc());
+  EXPECT_EQ(scope.Reg->AscClient(), &asc->Asc());
   EXPECT_EQ(MapAsc(), &asc->Asc());
   // A manager without the contract is no such manager.
   scope.Reg->Set(msPaint, MakeRef<TNamedMgr>());

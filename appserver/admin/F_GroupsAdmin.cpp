@@ -1,0 +1,82 @@
+#include "appserver/admin/F_GroupsAdmin.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "appserver/admin/F_Group.h"
+#include "appserver/admin/R_AdminForm.h"
+
+namespace korvi {
+
+TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aContext)
+    : TxFrame(aParent), FContext(aContext) {
+  setObjectName("GroupsAdminFrame");
+  auto* main = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  actEditGroup = new QPushButton(QString::fromUtf8("Upravit ..."), this);
+  actEditGroup->setObjectName("actEditGroup");
+  actEditGroup->setToolTip(QString::fromUtf8("Úprava skupiny uživatelů"));
+  actAddGroup = new QPushButton(QString::fromUtf8("Přidat ..."), this);
+  actAddGroup->setObjectName("actAddGroup");
+  actAddGroup->setToolTip(QString::fromUtf8("Přidání skupiny uživatelů"));
+  for (QPushButton* b : {actEditGroup, actAddGroup}) bar->addWidget(b);
+  bar->addStretch();
+  main->addLayout(bar);
+  brwGroups = new QTreeWidget(this);
+  brwGroups->setObjectName("brwGroups");
+  brwGroups->setRootIsDecorated(false);
+  brwGroups->setHeaderLabels({QString::fromUtf8("Název"), QString::fromUtf8("Popis")});
+  brwGroups->setColumnWidth(0, 90);
+  main->addWidget(brwGroups);
+  connect(actEditGroup, &QPushButton::clicked, this, [this] { EditGroup(); });
+  connect(actAddGroup, &QPushButton::clicked, this, [this] { AddGroup(); });
+  connect(brwGroups, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+  connect(brwGroups, &QTreeWidget::itemDoubleClicked, this, [this] { EditGroup(); });
+  if (FContext.Store) Refresh();
+}
+
+std::string TGroupsAdminFrame::StatusText() const {
+  return " Počet skupin: " + std::to_string(brwGroups->topLevelItemCount());
+}
+
+void TGroupsAdminFrame::Refresh() {
+  const std::uint32_t keep = FocusedGroup();
+  brwGroups->clear();
+  for (const TGroupAccount& g : FContext.Store->Groups()) {
+    auto* item = new QTreeWidgetItem(brwGroups);
+    item->setText(0, AdminQ(g.Name));
+    item->setText(1, AdminQ(g.Description));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(g.GroupID));
+    if (g.GroupID == keep) brwGroups->setCurrentItem(item);
+  }
+  brwGroups->sortItems(0, Qt::AscendingOrder);
+  UpdateActions();
+}
+
+std::uint32_t TGroupsAdminFrame::FocusedGroup() const {
+  QTreeWidgetItem* item = brwGroups->currentItem();
+  return item ? static_cast<std::uint32_t>(item->data(0, Qt::UserRole).toULongLong()) : 0;
+}
+
+void TGroupsAdminFrame::UpdateActions() { actEditGroup->setEnabled(FocusedGroup() != 0); }
+
+void TGroupsAdminFrame::EditGroup() {
+  std::uint32_t id = FocusedGroup();
+  if (id && TfrmGroup::Execute(FContext, dmEDIT, id)) {
+    Changed = true;
+    Refresh();
+  }
+}
+
+void TGroupsAdminFrame::AddGroup() {
+  std::uint32_t id = 0;
+  if (TfrmGroup::Execute(FContext, dmNEW, id)) {
+    Changed = true;
+    Refresh();
+    for (int i = 0; i < brwGroups->topLevelItemCount(); ++i)
+      if (brwGroups->topLevelItem(i)->data(0, Qt::UserRole).toULongLong() == id)
+        brwGroups->setCurrentItem(brwGroups->topLevelItem(i));
+  }
+}
+
+}  // namespace korvi

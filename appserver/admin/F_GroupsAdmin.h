@@ -1,0 +1,38 @@
+#pragma once
+// The groups administration page: the groups of the application's users (the system groups
+// among them), with adding and editing through the group dialog (name, description, members and
+// the group's rights).
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "appserver/admin/F_User.h"
+
+namespace korvi {
+
+class TGroupsAdminFrame : public TxFrame {
+public:
+  TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aContext);
+  std::string Caption() const { return "Správa skupin uživatelů"; }
+  std::string StatusText() const;
+  // False when the groups cannot be read (no store): the page is dropped.
+  bool Activate() { return FContext.Store != nullptr; }
+  void Update() { Refresh(); }
+  // Reads the list again, keeping the focused group when it is still there.
+  void Refresh();
+  // The identifier of the focused row; 0 when none.
+  std::uint32_t FocusedGroup() const;
+  void EditGroup();
+  void AddGroup();
+
+  bool Changed = false;
+  bool Updating = false;
+  QTreeWidget* brwGroups;
+  QPushButton *actEditGroup, *actAddGroup;
+
+private:
+  void UpdateActions();
+  TAdminContext FContext;
+};
+
+}  // namespace korvi

@@ -1,0 +1,178 @@
+// The groups administration page and the system administration's commands, driven offscreen:
+// a group added through the page and the real group dialog (name typed, a member moved by the
+// mouse, "OK" clicked), and which commands the active user's record and rights show.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include "appserver/admin/A_SysAdmin.h"
+#include "appserver/admin/F_Group.h"
+#include "appserver/admin/F_GroupsAdmin.h"
+#include "appserver/admin/F_UsersLog.h"
+#include "rtl/DateTime.h"
+#include "appserver/admin/tests/AdminTestKit.h"
+
+namespace korvi {
+namespace {
+
+void GroupsAdminApp() {
+  static int argc = 1;
+  static char name[] = "appserver_admin_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+// Typed key by key, Czech letters too (the test library's key table knows only ASCII).
+void TypeCzech(QWidget* W, const QString& Text) {
+  for (QChar c : Text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(W, &press);
+    QApplication::sendEvent(W, &release);
+  }
+}
+
+TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
+  GroupsAdminApp();
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserAccount u;
+  u.LoginName = "jana";
+  u.FullName = "Jana Nováková";
+  u.UserID = jana;
+  store.InsertUser(u);
+  TAdminContext context;
+  context.Store = &store;
+  context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+
+  TGroupsAdminFrame frame(nullptr, context);
+  frame.resize(600, 400);
+  frame.show();
+  ASSERT_TRUE(frame.Activate());
+  EXPECT_EQ(frame.Caption(), "Správa skupin uživatelů");
+  EXPECT_EQ(frame.brwGroups->topLevelItemCount(), 3);  // the system groups
+  EXPECT_EQ(frame.StatusText(), " Počet skupin: 3");
+  EXPECT_FALSE(frame.actEditGroup->isEnabled());
+
+  bool filled = false;
+  QTimer dialog;
+  dialog.setInterval(20);
+  QObject::connect(&dialog, &QTimer::timeout, [&] {
+    auto* d = dynamic_cast<TfrmGroup*>(QApplication::activeModalWidget());
+    if (!d || filled) return;
+    filled = true;
+    QTest::mouseClick(d->edtName, Qt::LeftButton);
+    TypeCzech(d->edtName, QStringLiteral("Zahradníci"));
+    TypeCzech(d->edtDescription, QStringLiteral("Údržba zeleně"));
+    QTabBar* tabs = d->Pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QListWidget* users = d->lsbUsers;
+    QList<QListWidgetItem*> found = users->findItems(QStringLiteral("Jana Nováková"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(found[0]).center());
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->toolTip() == QStringLiteral("Přidá vybrané uživatele do skupiny")) admintest::Click(b);
+    EXPECT_EQ(d->lsbMembers->count(), 1);
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("OK")) admintest::Click(b);
+  });
+  dialog.start();
+  admintest::Click(frame.actAddGroup);
+  dialog.stop();
+  ASSERT_TRUE(filled);
+
+  EXPECT_TRUE(frame.Changed);
+  EXPECT_EQ(frame.brwGroups->topLevelItemCount(), 4);
+  EXPECT_EQ(frame.StatusText(), " Počet skupin: 4");
+  const std::uint32_t id = MakeAccountID(1, "KORVI", "Zahradníci");
+  EXPECT_EQ(frame.FocusedGroup(), id);
+  EXPECT_TRUE(frame.actEditGroup->isEnabled());
+  bool listed = false;
+  for (const TGroupAccount& g : store.Groups())
+    if (g.GroupID == id) listed = g.Name == "Zahradníci" && g.Description == "Údržba zeleně";
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(store.GroupsOf(jana), (std::vector<std::uint32_t>{id}));
+}
+
+TEST(SysAdminActions, CommandsFollowTheActiveUsersRecordAndTheUsersLogRight) {
+  GroupsAdminApp();
+  struct {
+    bool Admin, SystemLogin, LogRight;
+    bool ShowAdmin, ShowPassword, ShowLog;
+  } cases[] = {
+      {true, true, true, true, false, true},
+      {false, false, false, false, true, false},
+      {true, false, false, true, true, false},
+      {false, true, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    TSysAdminActions m(nullptr);
+    int opened = 0;
+    bool admin = c.Admin;
+    m.Hooks.Administrator = [&] { return admin; };
+    m.Hooks.SystemLogin = [&] { return c.SystemLogin; };
+    m.Hooks.HasRight = [&](const std::string& Key) { return Key == SysAdminUsersLogRight && c.LogRight; };
+    m.Hooks.UsersLog = [] {};
+    m.Hooks.ShowSysAdmin = [&] { ++opened; };
+    m.Hooks.Busy = [] { return false; };
+    m.RefreshRights(nullptr);
+    m.UpdateActions();
+    EXPECT_EQ(m.Action("actShowSysAdmin")->isVisible(), c.ShowAdmin) << c.Admin << c.SystemLogin << c.LogRight;
+    EXPECT_EQ(m.Action("actChangePassword")->isVisible(), c.ShowPassword) << c.Admin << c.SystemLogin;
+    EXPECT_EQ(m.Action("actUsersLog")->isVisible(), c.ShowLog) << c.LogRight;
+    EXPECT_EQ(m.Action("actShowSysAdmin")->isEnabled(), c.ShowAdmin);
+    // The record is read again when the command runs: an administrator no longer gets nothing.
+    m.Action("actShowSysAdmin")->trigger();
+    admin = false;
+    m.Action("actShowSysAdmin")->trigger();
+    EXPECT_EQ(opened, c.Admin ? 1 : 0);
+  }
+  // While drawing runs, nothing is enabled.
+  TSysAdminActions m(nullptr);
+  m.Hooks.Administrator = [] { return true; };
+  m.Hooks.Busy = [] { return true; };
+  m.RefreshRights(nullptr);
+  m.UpdateActions();
+  EXPECT_FALSE(m.Action("actShowSysAdmin")->isEnabled());
+}
+
+TEST(UsersLog, LinesNewestFirstWithTheUsersName) {
+  GroupsAdminApp();
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t admin = MakeAccountID(1, "KORVI", "spravce");
+  TUsersLogRec a;
+  a.DateTime = EncodeDateTime(2026, 12, 1, 8, 0, 0, 0);
+  a.Msg = "přihlášení";
+  a.UserId = admin;
+  a.IpAddress = "10.0.0.5";
+  a.ComputerName = "kancelar";
+  store.AppendLog(a);
+  TUsersLogRec b = a;
+  b.DateTime = EncodeDateTime(2026, 12, 2, 9, 30, 0, 0);
+  b.Msg = "změna hesla";
+  b.UserId = 12345;  // an account that is gone: its number
+  store.AppendLog(b);
+  TfrmUsersLog dlg(nullptr, store);
+  ASSERT_EQ(dlg.brwLog->topLevelItemCount(), 2);
+  QTreeWidgetItem* first = dlg.brwLog->topLevelItem(0);
+  EXPECT_EQ(first->text(0), QStringLiteral("02.12.2026 09:30:00"));
+  EXPECT_EQ(first->text(1), QStringLiteral("změna hesla"));
+  EXPECT_EQ(first->text(2), QStringLiteral("12345"));
+  QTreeWidgetItem* second = dlg.brwLog->topLevelItem(1);
+  EXPECT_EQ(second->text(2), QStringLiteral("spravce"));
+  EXPECT_EQ(second->text(3), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(second->text(4), QStringLiteral("kancelar"));
+}
+
+}  // namespace
+}  // namespace korvi

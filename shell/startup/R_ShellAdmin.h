@@ -1,0 +1,28 @@
+#pragma once
+// The pages of the system administration dialog in the program: users, groups and rights, over the
+// accounts of the server the program carries in-process, with the rights registry of the
+// logged-in user's rights manager.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvi {
+
+class IAccountStore;
+class TShellRightsMgr;
+
+struct TShellAdminLinks {
+  // The accounts, or none (a server elsewhere: no page can work).
+  std::function<IAccountStore*()> Store;
+  std::function<TShellRightsMgr*()> Rights;
+  std::function<std::uint32_t()> ActiveUser;
+  std::uint32_t AppOwner = 1;
+  std::string AppName = "KORVI";
+};
+
+// Registers the pages once per program run (the dialog's page makers); a page whose accounts are
+// not at hand is left out when the dialog opens.
+void RegisterShellAdminFrames(TShellAdminLinks Links);
+
+}  // namespace korvi

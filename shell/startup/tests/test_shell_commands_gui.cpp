@@ -1,0 +1,438 @@
+// The running program's commands driven as a person drives them, in this process and offscreen:
+// the view toolbar's scale box follows the map window's view from the start and after a zoom,
+// the tips dialog and the release notes from the help menu, the optional questions made to be
+// asked again from the settings menu, the administration of the system menu, the template browser
+// of the settings menu on the local data folder (deleting what the logged-in user's template rights
+// allow and refusing the rest) and the change of the user's own password.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_Accounts.h"
+#include "appserver/accounts/T_JivAccounts.h"
+#include "appserver/server/S_AppServer.h"
+#include "base/R_GlobalFlags.h"
+#include "base/R_Log.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapWindow.h"
+#include "shell/dialogs/Ed_UserLogin.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/startup/MapInit.h"
+#include "shell/startup/tests/TemplateRowsKit.h"
+
+namespace korvi {
+namespace shellcmds {
+namespace fs = std::filesystem;
+
+bool RunUntil(const std::function<bool()>& Done, int Ms = 60000) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (Done()) loop.quit();
+  });
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  tick.start();
+  if (!Done()) loop.exec();
+  return Done();
+}
+
+// Answers each modal window that comes up with the next step, from inside its own loop; a window
+// no step expects fails the test and is closed. A window is answered once: when a box over it
+// closes, the window below is not taken for a new one.
+struct TModalSteps {
+  std::vector<std::function<void(QWidget*)>> Steps;
+  std::vector<std::string> Titles;
+  std::size_t Next = 0;
+  QTimer Timer;
+  std::vector<QPointer<QWidget>> Answered;
+  TModalSteps() {
+    Timer.setInterval(30);
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible()) return;
+      for (const QPointer<QWidget>& a : Answered)
+        if (a == w) return;
+      Answered.emplace_back(w);
+      if (Next >= Steps.size()) {
+        ADD_FAILURE() << "unexpected modal window " << w->metaObject()->className() << " "
+                      << w->windowTitle().toStdString();
+        QTest::keyClick(w, Qt::Key_Escape);
+        return;
+      }
+      Titles.push_back(w->windowTitle().trimmed().toStdString());
+      QPointer<QWidget> target = w;
+      auto step = Steps[Next++];
+      QTimer::singleShot(0, [target, step] {
+        if (target) step(target);
+      });
+    });
+    Timer.start();
+  }
+  bool Finished() const { return Next >= Steps.size(); }
+};
+
+QMenu* OpenMenu(QMenuBar* Bar, const QString& Entry) {
+  for (QAction* a : Bar->actions())
+    if (a->text() == Entry) {
+      QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(a).center());
+      if (!RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+        return nullptr;
+      return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+  return nullptr;
+}
+
+// Clicks the commands of a path in the open menu: submenus open under the mouse, the last one runs.
+bool ClickPath(QMenu* Menu, const std::vector<QString>& Path) {
+  for (std::size_t i = 0; Menu && i < Path.size(); ++i) {
+    QAction* found = nullptr;
+    for (QAction* a : Menu->actions())
+      if (a->text() == Path[i] && a->isVisible()) found = a;
+    if (!found || !found->isEnabled()) return false;
+    QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
+    if (i + 1 == Path.size()) return true;
+    QMenu* sub = found->menu();
+    if (!sub || !RunUntil([sub] { return sub->isVisible(); }, 5000)) return false;
+    Menu = sub;
+  }
+  return false;
+}
+
+bool Choose(QMenuBar* Bar, const QString& Entry, const std::vector<QString>& Path) {
+  return ClickPath(OpenMenu(Bar, Entry), Path);
+}
+
+// A fresh local data folder with the embedded default; Prepare may fill the account store first.
+struct TShellRun {
+  std::string Root;
+  std::string OldLog;
+  explicit TShellRun(const std::function<void(IAccountStore&)>& Prepare = nullptr) {
+    char tmpl[] = "/tmp/korvi-commands-XXXXXX";
+    Root = mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
+    ::setenv("KORVI_CONFIG_HOME", (Root + "/config").c_str(), 1);
+    OldLog = LogFileName();
+    SetLogFileName(Root + "/korvi.log");
+    TConnectionCfg cfg;
+    cfg.Address = "<dll>";
+    WriteConnectionFile(Root + "/korvi.asc", cfg);
+    SetConnectionFileOverride(Root + "/korvi.asc");
+    if (Prepare) {
+      const std::string data = Root + "/data/korvi/data";
+      fs::create_directories(data);
+      auto store = TJivAccountStore::OpenFolder(data + ".korvi-app");
+      CreateFirstAccounts(*store, 1, "KORVI", OsUserOfUid(::geteuid()), Now());
+      Prepare(*store);
+    }
+  }
+  ~TShellRun() {
+    if (TMapMainForm* main = MapMainForm()) {
+      main->OnCloseQuery = [] { return true; };
+      main->close();
+    }
+    TMapInit::MapFinalization();
+    ClearGlobalFlag(gfClosing);
+    SetLogFileName(OldLog);
+    SetConnectionFileOverride("");
+    SetCommandLineLoginName("");
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+};
+
+// The login dialog, when the program asks: the name and the password typed, confirmed by Enter.
+std::function<void(QWidget*)> LoginAs(const QString& Name, const QString& Password) {
+  return [Name, Password](QWidget* W) {
+    auto* d = qobject_cast<TfrmAppLogin*>(W);
+    ASSERT_NE(d, nullptr) << W->metaObject()->className();
+    d->edLoginName->setText(Name);
+    QTest::mouseClick(d->edPassword, Qt::LeftButton);
+    d->edPassword->clear();
+    QTest::keyClicks(d->edPassword, Password);
+    QTest::keyClick(d->edPassword, Qt::Key_Return);
+  };
+}
+
+QAbstractItemView* GridOf(QWidget* Browser) {
+  for (QAbstractItemView* v : Browser->findChildren<QAbstractItemView*>())
+    if (!qobject_cast<QHeaderView*>(v) && v->model()) return v;
+  return nullptr;
+}
+
+TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
+  TShellRun run;
+  SetCommandLineLoginName("");
+  // The operating-system account logs in without a dialog on the first log-in of this process;
+  // a later one asks, and then the account's name with its empty password is typed.
+  QTimer loginAnswer;
+  loginAnswer.setInterval(30);
+  QObject::connect(&loginAnswer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
+      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
+        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      }
+  });
+  loginAnswer.start();
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  loginAnswer.stop();
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+
+  // The scale box shows the first window's scale, not the toolbar's own starting value.
+  QAction* scaleBox = gui->FindAction("A_Scale");
+  ASSERT_NE(scaleBox, nullptr);
+  IMapWindow* w = gui->Active();
+  ASSERT_NE(w, nullptr);
+  auto shownScale = [&] { return ScaleToText(w->GetProjection()->Scale()); };
+  ASSERT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+      << scaleBox->text().toStdString() << " / " << shownScale();
+  EXPECT_NE(scaleBox->text().toStdString(), ScaleToText(2000));
+  // A click on "zoom in" of the view toolbar: the view changes and the box follows.
+  const double before = w->GetProjection()->Scale();
+  QAction* zoomIn = gui->FindAction("A_ZoomIn");
+  ASSERT_NE(zoomIn, nullptr);
+  QToolBar* viewBar = gui->FindToolBar("TTBView")->ToolBar();
+  QWidget* zoomButton = viewBar->widgetForAction(zoomIn);
+  ASSERT_NE(zoomButton, nullptr);
+  ASSERT_TRUE(zoomIn->isEnabled());
+  QTest::mouseClick(zoomButton, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return w->GetProjection()->Scale() < before; }, 10000));
+  EXPECT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+      << scaleBox->text().toStdString() << " / " << shownScale();
+
+  // "Rady a tipy ..." of the help menu: the tips as a tree of categories; a tip picked by the
+  // mouse shows its text.
+  {
+    bool seen = false;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      auto* tree = Dlg->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+      auto* text = Dlg->findChild<QTextBrowser*>(QStringLiteral("Picture"));
+      ASSERT_TRUE(tree && text);
+      QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("Y<X"), Qt::MatchRecursive);
+      ASSERT_EQ(found.size(), 1);
+      EXPECT_EQ(found[0]->parent()->text(0), QStringLiteral("Geodetické"));
+      tree->expandItem(found[0]->parent());
+      tree->scrollToItem(found[0]);
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
+      EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Souřadnice v JTSK se uvádějí v pořadí [Y, X]")))
+          << text->toPlainText().toStdString();
+      seen = true;
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Rady a tipy ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Rady a tipy"}));
+  }
+
+  // "Novinky ..." shows every note as the report "Novinky"; the newest date goes to the user's
+  // store.
+  {
+    TModalSteps steps;
+    steps.Steps = {[](QWidget* Report) {
+      auto* page = Report->findChild<QTextBrowser*>();
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Novinky")));
+      QTest::keyClick(Report, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Novinky ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_EQ(steps.Titles.size(), 1u);
+    EXPECT_NE(steps.Titles[0].find("Novinky"), std::string::npos) << steps.Titles[0];
+    Ref<IMapCfgStorage> dyn = MapCfgDyn();
+    ASSERT_TRUE(dyn);
+    EXPECT_FALSE(dyn->ReadString("TNewsDlg", "LastShow", "").empty());
+  }
+
+  // The system menu of the operating-system account (an administrator who logs in by the
+  // system): the administration with its pages, no password change and no log-out.
+  {
+    QMenu* sys = OpenMenu(bar, QStringLiteral("&Systém"));
+    ASSERT_NE(sys, nullptr);
+    std::set<std::string> shown;
+    for (QAction* a : sys->actions())
+      if (a->isVisible() && !a->isSeparator()) shown.insert(a->text().toStdString());
+    EXPECT_TRUE(shown.count("Administrace ..."));
+    EXPECT_FALSE(shown.count("Změna hesla ..."));
+    EXPECT_FALSE(shown.count("Odhlášení uživatele"));
+    std::vector<std::string> pages;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      if (auto* tabs = Dlg->findChild<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Administrace ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv"}));
+  }
+
+  // Two questions switched off; "Znovu zobrazovat nepovinné zprávy" with "Ano" forgets both.
+  {
+    Ref<IMapCfgStorage> dyn = MapCfgDyn();
+    ASSERT_TRUE(dyn);
+    dyn->WriteInteger("MapMessages", "Count", 2);
+    dyn->WriteString("MapMessages", "MSG0", "Přidat oprávnění");
+    dyn->WriteBool("MapMessages", "MSG0-value", true);
+    dyn->WriteString("MapMessages", "MSG1", "Tisk\\Náhled");
+    dyn->WriteBool("MapMessages", "MSG1-value", false);
+    TModalSteps steps;
+    steps.Steps = {[](QWidget* Box) { QTest::keyClick(Box, Qt::Key_Return); }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"),
+                       {QStringLiteral("Zprávy"), QStringLiteral("Znovu zobrazovat nepovinné zprávy")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_NE(steps.Titles.at(0).find("Potvrzení"), std::string::npos) << steps.Titles[0];
+    EXPECT_EQ(dyn->ReadInteger("MapMessages", "Count", -1), 0);
+  }
+}
+
+TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHisPassword) {
+  const std::uint32_t petr = MakeAccountID(1, "KORVI", "PETR");
+  TShellRun run([&](IAccountStore& Store) {
+    TUserAccount u;
+    u.LoginName = "PETR";
+    u.FullName = "Petr Svoboda";
+    u.UserID = petr;
+    Store.InsertUser(u);
+    TUserSecret sec;
+    sec.UserID = petr;
+    sec.Hash = ScryptHash("petr-heslo");
+    Store.PutSecret(sec);
+    // His own set, in no group: the browser and the common filter templates, not the private ones.
+    Store.WriteRights(petr, "Settings\\Templates\\Brw=True\n" + templatekit::FilterRightKey(false) + "=True\n" +
+                                templatekit::FilterRightKey(true) + "=False\n");
+  });
+  SetCommandLineLoginName("petr");
+  TModalSteps login;
+  login.Steps = {LoginAs(QStringLiteral("PETR"), QStringLiteral("petr-heslo"))};
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(login.Finished());
+  login.Timer.stop();
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+
+  // A common template and another user's private one, in the templates' table of the local data
+  // folder that the program opened.
+  ASSERT_TRUE(templatekit::PutFilterTemplate("Stromy", 0, "Vysoké", "<Filter a=\"0\"/>"));
+  ASSERT_TRUE(templatekit::PutFilterTemplate("Stromy", 4242, "Cizí", "<Filter a=\"1\"/>"));
+
+  int rowsAtStart = -1, rowsAfterCommon = -1, rowsAfterRefusal = -1;
+  std::string firstMemo;
+  TModalSteps steps;
+  steps.Steps = {
+      // The browser: two rows; the first (the common one) focused shows its content, Delete asks.
+      [&](QWidget* Browser) {
+        QAbstractItemView* grid = GridOf(Browser);
+        ASSERT_NE(grid, nullptr);
+        rowsAtStart = grid->model()->rowCount();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);
+        QApplication::processEvents();
+        if (auto* memo = Browser->findChild<QPlainTextEdit*>(QStringLiteral("Template")))
+          firstMemo = memo->toPlainText().toStdString();
+        QTest::keyClick(grid, Qt::Key_Delete);  // the question, answered by the next step
+        rowsAfterCommon = grid->model()->rowCount();
+        // The other user's private template: refused (the warning, closed by the step after).
+        // The browser is the active window again before its key goes in.
+        RunUntil([&] { return QApplication::activeModalWidget() == Browser; }, 5000);
+        QApplication::setActiveWindow(Browser);
+        RunUntil([&] { return Browser->isActiveWindow(); }, 5000);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);
+        QApplication::processEvents();
+        QTest::keyClick(grid, Qt::Key_Delete);
+        rowsAfterRefusal = grid->model()->rowCount();
+        QTest::keyClick(Browser, Qt::Key_Escape);
+      },
+      [](QWidget* Question) { QTest::keyClick(Question, Qt::Key_Return); },
+      [](QWidget* Warning) { QTest::keyClick(Warning, Qt::Key_Return); },
+  };
+  ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Šablony ...")}));
+  const bool closed = RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  std::string seen;
+  for (const std::string& t : steps.Titles) seen += t + " | ";
+  steps.Timer.stop();
+  ASSERT_TRUE(closed) << steps.Next << ": " << seen;
+  ASSERT_EQ(steps.Titles.size(), 3u) << seen;
+  EXPECT_EQ(steps.Titles[0], "Šablony");
+  EXPECT_NE(steps.Titles[1].find("Potvrzení"), std::string::npos) << steps.Titles[1];
+  EXPECT_NE(steps.Titles[2].find("Varování"), std::string::npos) << steps.Titles[2];
+  EXPECT_EQ(rowsAtStart, 2);
+  EXPECT_EQ(firstMemo, "<Filter a=\"0\"/>");
+  EXPECT_EQ(rowsAfterCommon, 1);
+  EXPECT_EQ(rowsAfterRefusal, 1);
+  EXPECT_FALSE(templatekit::FilterTemplateExists("Stromy", 0, "Vysoké"));
+  EXPECT_TRUE(templatekit::FilterTemplateExists("Stromy", 4242, "Cizí"));
+
+  // "Změna hesla ..." of the system menu (his account logs in by password, he is no
+  // administrator): the old password and the new one twice; the server keeps the new one.
+  QMenu* sys = OpenMenu(bar, QStringLiteral("&Systém"));
+  ASSERT_NE(sys, nullptr);
+  bool administration = false;
+  for (QAction* a : sys->actions()) administration |= a->isVisible() && a->text() == QStringLiteral("Administrace ...");
+  EXPECT_FALSE(administration);
+  TModalSteps change;
+  change.Steps = {
+      [](QWidget* W) {
+        auto* d = qobject_cast<TfrmAppLogin*>(W);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->edLoginName->text(), QStringLiteral("PETR"));
+        for (auto [edit, text] : {std::pair{d->edPassword, "petr-heslo"}, {d->edNewPassword, "nove-heslo-7"},
+                                  {d->edConfirmPassword, "nove-heslo-7"}}) {
+          QTest::mouseClick(edit, Qt::LeftButton);
+          QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+      },
+      [](QWidget* Info) { QTest::keyClick(Info, Qt::Key_Return); },
+  };
+  ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Změna hesla ...")}));
+  const bool changed = RunUntil([&] { return change.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  std::string changeSeen;
+  for (const std::string& t : change.Titles) changeSeen += t + " | ";
+  ASSERT_TRUE(changed) << changeSeen;
+  ASSERT_EQ(change.Titles.size(), 2u) << changeSeen;
+  EXPECT_NE(change.Titles[1].find("Informace"), std::string::npos) << change.Titles[1];
+  TUserSecret secret;
+  ASSERT_TRUE(InProcessAppServer()->Store().GetSecret(petr, secret));
+  EXPECT_TRUE(ScryptVerify(secret.Hash, "nove-heslo-7"));
+  EXPECT_FALSE(ScryptVerify(secret.Hash, "petr-heslo"));
+}
+
+}  // namespace shellcmds
+}  // namespace korvi
