@@ -89,6 +89,8 @@ struct TObjectsWorld {
     InClient = std::make_unique<TnxInProcessClientTransport>();
     InClient->OnAttachTo = [this](const Ref<InxInProcTransport>& aClient) { return InServer.AttachRemoteTransport(aClient); };
     Open(In, InClient.get());
+    // The certificate is loaded and pinned: the folder goes now, whatever happens at exit.
+    std::filesystem::remove_all(Folder);
   }
   ~TObjectsWorld() {
     for (Side* s : {&Tcp, &In}) {
@@ -101,7 +103,6 @@ struct TObjectsWorld {
     TcpServer.Close();
     InClient->Stop();
     InServer.Stop();
-    std::filesystem::remove_all(Folder);
   }
   Side& Of(std::int64_t aTransport) { return aTransport == 0 ? Tcp : In; }
 };

@@ -3,6 +3,7 @@
 
 #include "dbaccess/JIV_Vizer4Engine.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,6 +43,13 @@ namespace korvi {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A host name that names this machine over the loopback: "localhost", 127.0.0.0/8, ::1.
+bool VizerLoopbackHost(const std::string& aHost) {
+  if (aHost == "localhost" || aHost == "::1") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, aHost.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
 
 std::string CurrentMessage(const std::exception_ptr& E) {
   try {
@@ -433,7 +441,9 @@ void TjivVizerSession::OpenRemote(TjivConnectionType ConnectionType, const std::
       if (trust.PinnedFingerprint.empty() && trust.CAFile.empty())
         throw EjivException(jivConnInvalidParams, 0, "Chybí otisk certifikátu serveru (Fingerprint) nebo soubor CA (CAFile).");
       FTransport = std::make_unique<TnxTlsTcpClientTransport>(host, Port ? Port : 16000, trust);
-      FTransport->CompressType = nxCompressZlib;
+      // Bodies are compressed on the way to another machine; to a server on this one (loopback)
+      // compressing costs far more than it saves, and the server answers as it was asked.
+      FTransport->CompressType = VizerLoopbackHost(host) ? 0 : nxCompressZlib;
       break;
     }
     case ctNamedPipe:

@@ -105,16 +105,30 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
       break;
     }
     case jivUniString: {
-      std::u16string text;
+      // Read for every record of a batch: the text is made in one buffer of the thread's, the
+      // leading ASCII (most texts, whole) without the general conversion.
+      thread_local std::string text;
+      text.clear();
       if (!isNull) {
         const std::size_t units = static_cast<std::size_t>(fd->Length() / 2);
-        for (std::size_t i = 0; i < units; ++i) {
+        std::size_t i = 0;
+        for (; i < units; ++i) {
           const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
-          if (c == 0) break;
-          text.push_back(c);
+          if (c == 0 || c >= 0x80) break;
+          text.push_back(static_cast<char>(c));
+        }
+        if (i < units && (v[2 * i] | v[2 * i + 1]) != 0) {
+          // From the first other unit on (an ASCII unit is never half of a pair).
+          std::u16string rest;
+          for (; i < units; ++i) {
+            const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
+            if (c == 0) break;
+            rest.push_back(c);
+          }
+          text += Utf16ToUtf8(rest);
         }
       }
-      JivSlotSetText(Out, Utf16ToUtf8(text));
+      JivSlotSetText(Out, text);
       break;
     }
     case jivAnsiString: {

@@ -394,6 +394,38 @@ TEST_P(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   EXPECT_EQ(r.Get("DT").AsDouble(), 1.5);
 }
 
+// Unicode texts read back whole, one by one and in batches: empty, plain ASCII, ASCII before
+// other letters, a pair of surrogates after ASCII, and a text that fills its field to the end.
+TEST_P(Vizer4, UnicodeTextsReadBackWhole) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Name", "", jivUniString, 10, fmData, "")});
+  Ref<IjivTable> t = Open("Texty", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  const std::vector<std::string> texts = {"", "Strom 12", "Lípa ř", "Smrk \xF0\x9F\x8C\xB2", "abcdefghij", "Žďár"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    TRec r(t);
+    r.Set("Id", static_cast<int>(i));
+    r.Set("Name", texts[i]);
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  TRec one(t);
+  t->First();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(t->RecordRead(one.data(), false)) << i;
+    EXPECT_EQ(one.Get("Name").AsString(), texts[i]) << i;
+    t->Next();
+  }
+  TRec recs(t, 10);
+  int got = 0;
+  t->First();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), 10, got, false, rdForward)) << t->LastErrorStr();
+  ASSERT_EQ(got, static_cast<int>(texts.size()));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    t->RecordMove(recs.At(static_cast<int>(i)), one.data());
+    EXPECT_EQ(one.Get("Name").AsString(), texts[i]) << i;
+  }
+}
+
 TEST_P(Vizer4, ModifyKeepsOrReplacesBlobs) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Data", "", jivBlob, 0, fmData, ""),

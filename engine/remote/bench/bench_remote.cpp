@@ -88,6 +88,8 @@ struct TEchoWorld {
     Client->Start();
     std::uint32_t version = 0;
     if (Client->EstablishConnection("bench", "bench", 10000, 45015, version, Session) != 0) std::abort();
+    // The certificate is loaded and pinned: the folder goes now, whatever happens at exit.
+    std::filesystem::remove_all(Folder);
 
     BareListen = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -123,7 +125,6 @@ struct TEchoWorld {
     ::close(BareListen);
     Client->Stop();
     Server.Close();
-    std::filesystem::remove_all(Folder);
   }
   static bool ReadAll(int fd, void* p, std::size_t n) {
     auto* b = static_cast<std::uint8_t*>(p);

@@ -10,6 +10,7 @@
 #include "engine/base/nxllSync.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/objects/nxroProxies.h"
+#include "engine/remote/transport/nxtrInProcess.h"
 #include "engine/remote/transport/nxtrTransport.h"
 
 namespace korvi {
@@ -33,6 +34,18 @@ TnxErrorCode TnxSessionRequestsLink::ProcessRequestDirect(std::uint32_t aMsgID, 
 }
 
 bool TnxSessionRequestsLink::Connected() { return slSession.load(std::memory_order_acquire) != nullptr; }
+
+bool TnxSessionRequestsLink::DirectCalls() {
+  int known = slDirect.load(std::memory_order_relaxed);
+  if (known != 0) return known > 0;
+  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
+  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
+  if (!s) return false;
+  // A session's transport is set before it opens and never changes under it.
+  bool direct = dynamic_cast<TnxInProcessClientTransport*>(s->RemoteEngine()->Transport()) != nullptr;
+  slDirect.store(direct ? 1 : -1, std::memory_order_relaxed);
+  return direct;
+}
 
 TnxBaseCommandHandler* TnxSessionRequestsLink::CallbackHandler() {
   std::shared_lock<std::shared_mutex> g(SessionLinkLock());
@@ -114,6 +127,17 @@ public:
   // until Leave.
   TnxHResult Reenter(TnxReader& aReader) {
     ReadRoutingPath(aReader, ccPath);
+    return ReenterOnPath();
+  }
+  // The same with the caller's path as it is (a direct call).
+  TnxHResult Reenter(const TnxRoutingPath& aPath) {
+    ccPath = aPath;
+    return ReenterOnPath();
+  }
+  const TnxRoutingPath& Path() const { return ccPath; }
+
+private:
+  TnxHResult ReenterOnPath() {
     ccPath.push_back(ccOwn);
     ccPrevContext = Ref<InxCallContext>(tCurrentContext);
     ccPrev = tCurrentContext;
@@ -121,6 +145,8 @@ public:
     ccServing = true;
     return nxS_OK;
   }
+
+public:
   // The request it served is done: the previous context is current again.
   void Leave() {
     if (!ccServing) return;
@@ -142,20 +168,36 @@ private:
   TnxObjectIdentity ccOwn;
 };
 
+// What a thread keeps for its next calls goes when the thread ends; for the main thread that is
+// before the process's statics, which may still hold proxies whose end sends a release request.
+// From the first of them gone on, nothing is kept: every call makes what it needs and lets it go.
+thread_local bool tKeepNothing = false;
+template <class T>
+struct TThreadKept {
+  T Value;
+  ~TThreadKept() { tKeepNothing = true; }
+};
+
 // The serving context a thread reuses for its requests (a request served inside another one on
 // the same thread, or a context someone kept, gets a new one).
-thread_local Ref<TCallContext> tServingContext;
+thread_local TThreadKept<Ref<TCallContext>> tServingContext;
 
-}  // namespace
+TCallContext* SpareServingContext() { return tKeepNothing ? nullptr : tServingContext.Value.get(); }
+void KeepServingContext(const Ref<TCallContext>& aContext) {
+  if (!tKeepNothing) tServingContext.Value = aContext;
+}
 
 // A thread's root context is made once and kept for the thread's life: every call that starts on
 // the thread outside a served call goes out with it, so a call costs no new context and path.
-thread_local Ref<InxCallContext> tRootContext;
+thread_local TThreadKept<Ref<InxCallContext>> tRootContext;
+
+}  // namespace
 
 Ref<InxCallContext> GetCallContext() {
   if (tCurrentContext) return Ref<InxCallContext>(tCurrentContext);
-  tRootContext = Ref<InxCallContext>(new TCallContext(nullptr));
-  return tRootContext;
+  if (tKeepNothing) return Ref<InxCallContext>(new TCallContext(nullptr));
+  tRootContext.Value = Ref<InxCallContext>(new TCallContext(nullptr));
+  return tRootContext.Value;
 }
 
 TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
@@ -163,7 +205,7 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
   if (aReader.ReadGuid() != InxCallContext::IID) return nxRPC_E_INVALID_HEADER;
   std::int32_t version = aReader.ReadInteger();
   if (version >= 2) return nxRPC_E_VERSION_MISMATCH;
-  TCallContext* spare = tServingContext.get();
+  TCallContext* spare = SpareServingContext();
   if (spare && !spare->Serving() && spare->RefCount() == 1) {
     spare->Reenter(aReader);
     aContext = Ref<InxCallContext>(spare);
@@ -172,16 +214,68 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
   TnxRoutingPath path;
   ReadRoutingPath(aReader, path);
   Ref<TCallContext> c(new TCallContext(&path));
-  if (!spare) tServingContext = c;
+  if (!spare) KeepServingContext(c);
   aContext = Ref<InxCallContext>(c.get());
   return nxS_OK;
 }
 
+namespace {
+// ReadCallContext for a direct call: the caller's path in place of its stream form.
+void EnterDirectCallContext(const TnxRoutingPath& aPath, Ref<InxCallContext>& aContext) {
+  TCallContext* spare = SpareServingContext();
+  if (spare && !spare->Serving() && spare->RefCount() == 1) {
+    spare->Reenter(aPath);
+    aContext = Ref<InxCallContext>(spare);
+    return;
+  }
+  Ref<TCallContext> c(new TCallContext(&aPath));
+  if (!spare) KeepServingContext(c);
+  aContext = Ref<InxCallContext>(c.get());
+}
+}  // namespace
+
+namespace {
+// The direct call this thread is sending: the serving side takes it on this same thread.
+thread_local TnxDirectCall* tDirectCall = nullptr;
+
+// SendRequest for a direct call: the same message on the same session, with an empty body.
+TnxHResult SendDirectCall(InxSessionRequests& aSession, TnxDirectCall& aCall) {
+  Ref<InxCallContext> context = GetCallContext();
+  aCall.Path = &static_cast<TCallContext*>(context.get())->Path();
+  aCall.Served = false;
+  context->EnterCall();
+  struct TSent {
+    InxCallContext* Context;
+    ~TSent() {
+      tDirectCall = nullptr;
+      Context->LeaveCall();
+    }
+  } sent{context.get()};
+  tDirectCall = &aCall;
+  std::vector<std::uint8_t> reply;
+  TnxErrorCode e = aSession.ProcessRequestDirect(nxmsgRemotingChannelRequest, nullptr, 0, reply);
+  if (e == DBIERR_NX_LOSTCONNECTION || e == DBIERR_NX_CANNOTCONNECT || e == DBIERR_NX_TRANSPORTHANDLE ||
+      e == DBIERR_NX_NOTAPPLICABLE)
+    return nxRPC_E_DISCONNECTED;
+  if (e != 0) throw EnxTransportException(e);
+  return aCall.Served ? aCall.Result : nxRPC_E_INVALID_DATAPACKET;
+}
+}  // namespace
+
+bool nxDirectCallable(const TnxIntfMethEntry& aMethod) {
+  auto plain = [](const TnxValueOps* aOps) {
+    return aOps && aOps->Kind != pkInterface && aOps->Kind != pkVariant;
+  };
+  for (const TnxIntfParamEntry& p : aMethod.imeParams)
+    if (!plain(p.ipeOps)) return false;
+  return !aMethod.imeResult.ipeOps || plain(aMethod.imeResult.ipeOps);
+}
+
 void ReleaseCallContext(Ref<InxCallContext>& aContext) {
-  TCallContext* spare = tServingContext.get();
+  TCallContext* spare = SpareServingContext();
   if (spare && aContext.get() == static_cast<InxCallContext*>(spare)) {
     // Kept by someone else: it lives on by the ordinary rule and the thread takes a new one.
-    if (spare->RefCount() > 2) tServingContext = nullptr;
+    if (spare->RefCount() > 2) tServingContext.Value = nullptr;
     else spare->Leave();
   }
   aContext = nullptr;
@@ -196,20 +290,26 @@ struct TSpareCallMemory {
     std::size_t Size = 0;
   } Slots[2];
   ~TSpareCallMemory() {
+    tKeepNothing = true;
     for (Slot& s : Slots)
-      if (s.Memory) ::operator delete(s.Memory);
+      if (s.Memory) ::operator delete(std::exchange(s.Memory, nullptr));
   }
 };
 thread_local TSpareCallMemory tSpareCallMemory;
 }  // namespace
 
 void* nxro_detail::TakeCallMemory(int aKind, std::size_t aSize) {
+  if (tKeepNothing) return ::operator new(aSize);
   TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
   if (s.Memory && s.Size == aSize) return std::exchange(s.Memory, nullptr);
   return ::operator new(aSize);
 }
 
 void nxro_detail::GiveCallMemory(int aKind, void* aMemory, std::size_t aSize) {
+  if (tKeepNothing) {
+    ::operator delete(aMemory);
+    return;
+  }
   TSpareCallMemory::Slot& s = tSpareCallMemory.Slots[aKind];
   if (!s.Memory) {
     s.Memory = aMemory;
@@ -430,6 +530,15 @@ public:
     if (!sink) return nxRPC_E_DISCONNECTED;
     return sink->HandleRequest(this, aReader, aWriter);
   }
+  TnxHResult DispatchDirect(TnxDirectCall& aCall) {
+    Ref<InxChannelSink> sink;
+    {
+      std::lock_guard<std::mutex> g(chLock);
+      sink = chChannelSink;
+    }
+    if (!sink) return nxRPC_E_DISCONNECTED;
+    return sink->HandleDirect(this, aCall);
+  }
 
   TnxBaseCommandHandler* chHandler;
   std::uint32_t chSession;
@@ -492,6 +601,17 @@ public:
                             std::unique_ptr<TnxInterfacedReplyReader>& aReply) override {
     if (!IsConnected()) return nxRPC_E_DISCONNECTED;
     return aRequest.SendRequest(nxmsgRemotingChannelRequest, aReply);
+  }
+  bool ExecuteDirect(TnxDirectCall& aCall, TnxHResult& aResult) override {
+    if (!chSessionRequests || chServerID != LocalServerID() || !chSessionRequests->DirectCalls()) return false;
+    if (!chSessionRequests->Connected()) {
+      aResult = nxRPC_E_DISCONNECTED;
+      return true;
+    }
+    aCall.ServerID = chServerID;
+    aCall.ChannelID = chChannelID;
+    aResult = SendDirectCall(*chSessionRequests, aCall);
+    return true;
   }
 
 private:
@@ -703,6 +823,23 @@ TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterface
   return stub->WriteStubVersion(aWriter);
 }
 
+// A direct call: what ServeChannelRequest checks, on the values as they are.
+TnxHResult ServeDirectCall(TnxDirectCall& aCall, TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
+  if (!aCall.Path || !aCall.Method || aCall.ServerID != LocalServerID()) return nxRPC_E_INVALID_DATAPACKET;
+  Ref<InxCallContext> context;
+  EnterDirectCallContext(*aCall.Path, context);
+  struct TRelease {
+    Ref<InxCallContext>& Context;
+    ~TRelease() { ReleaseCallContext(Context); }
+  } release{context};
+  Ref<InxChannelExit> exit;
+  TnxHResult r = FindChannelExit(aCall.ChannelID, exit);
+  if (r < 0) return r;
+  auto* e = static_cast<TChannelExit*>(exit.get());
+  if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
+  return e->DispatchDirect(aCall);
+}
+
 // The result of one remoting message, with its reply's bytes.
 TnxHResult ServeRemoting(TnxBaseCommandHandler* aHandler, std::uint32_t aSession, const TnxDataMessage& aMessage,
                          TnxInterfacedReplyWriter& aWriter) {
@@ -713,6 +850,16 @@ TnxHResult ServeRemoting(TnxBaseCommandHandler* aHandler, std::uint32_t aSession
 
 bool RemotingMessageHook(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {
   if (aMessage.dmMsg != nxmsgRemotingCreateInstance && aMessage.dmMsg != nxmsgRemotingChannelRequest) return false;
+  // A direct call comes only from this thread's own caller through the in-process transport: a
+  // message of any other transport is read in its stream form, whatever it carries.
+  if (aMessage.dmMsg == nxmsgRemotingChannelRequest && aMessage.dmData.empty() && tDirectCall &&
+      nxServingInProcessMessage(aMessage)) {
+    TnxDirectCall* call = std::exchange(tDirectCall, nullptr);
+    call->Result = ServeDirectCall(*call, aHandler, aMessage.dmSessionID);
+    call->Served = true;
+    nxTransportReply(aMessage.dmMsg, 0, nullptr, 0);
+    return true;
+  }
   TnxInterfacedReplyWriter writer(aMessage.dmMsg, aHandler, aMessage.dmSessionID);
   // A malformed stream raises and is answered with its engine error by the transport.
   TnxHResult r = ServeRemoting(aHandler, aMessage.dmSessionID, aMessage, writer);

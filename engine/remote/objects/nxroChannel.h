@@ -44,7 +44,35 @@ public:
   // What serves the peer's calls of this side's objects passed in requests (their channels close
   // with its session 0): null when the session has no way back from its peer.
   virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
+  // True when the peer is served in this process on the caller's own thread (the in-process
+  // transport): calls may then travel as TnxDirectCall instead of their stream form.
+  virtual bool DirectCalls() { return false; }
 };
+
+// A call on an object served in this very process over the in-process transport. The request is
+// sent on the session as every request is (the same message, through the same transport and
+// command handler), but its body is empty: the identification of the target and the caller's
+// argument pointers are handed to the serving side on the caller's thread instead of being
+// written and read again. The serving side checks the same things as for a call in stream form,
+// copies what the method may change, calls it and copies back what comes out only when it
+// succeeded. Only the positional form, and only methods whose values are plain (no interfaces or
+// variants, whose stream forms do more than carry the value), travel this way.
+struct TnxDirectCall {
+  TGUID ServerID;
+  TGUID ChannelID;
+  TnxObjectIdentity Target;  // the class stub the call is for
+  std::int32_t ClassStubVersion = 1;
+  TGUID InterfaceID;
+  TGUID StubID;
+  std::int32_t Version = 0;
+  const TnxIntfMethEntry* Method = nullptr;
+  void** Params = nullptr;                // the caller's argument pointers, the result's last
+  const TnxRoutingPath* Path = nullptr;  // the caller's call context
+  TnxHResult Result = nxE_UNEXPECTED;
+  bool Served = false;
+};
+// Whether a described method's values may travel in a direct call.
+bool nxDirectCallable(const TnxIntfMethEntry& aMethod);
 
 // The session link of a remote session of ours (the remote server engine's).
 class TnxSessionRequestsLink : public InxSessionRequests {
@@ -57,9 +85,11 @@ public:
   TnxBaseCommandHandler* CallbackHandler() override;
   // The session is going: every channel on it answers RPC_E_DISCONNECTED from now on.
   void Disconnect();
+  bool DirectCalls() override;
 
 private:
   std::atomic<TnxRemoteSession*> slSession;
+  std::atomic<int> slDirect{0};  // 0 not known yet, 1 in-process, -1 not
 };
 
 // ---- Call context ---------------------------------------------------------------------------------------
@@ -206,6 +236,13 @@ public:
   virtual TnxHResult CreateRequest(std::unique_ptr<TnxInterfacedRequestWriter>& aWriter) = 0;
   virtual TnxHResult ExecuteRequest(TnxInterfacedRequestWriter& aRequest,
                                     std::unique_ptr<TnxInterfacedReplyReader>& aReply) = 0;
+  // Sends aCall when the channel leads to this process over a session that allows it (false:
+  // not taken, the caller writes the stream form); aResult is the call's HRESULT.
+  virtual bool ExecuteDirect(TnxDirectCall& aCall, TnxHResult& aResult) {
+    (void)aCall;
+    (void)aResult;
+    return false;
+  }
 };
 
 class InxChannelSink;

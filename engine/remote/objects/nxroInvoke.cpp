@@ -1,5 +1,8 @@
 #include "engine/remote/objects/nxroInvoke.h"
 
+#include <atomic>
+#include <memory>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -429,7 +432,8 @@ private:
 class TDynamicInvokeProxy : public InxInvokeProxy {
 public:
   TDynamicInvokeProxy(const TnxIntfMetaData* aMeta, Ref<IInterface> aTarget)
-      : ipMetaData(aMeta), ipInterface(std::move(aTarget)) {
+      : ipMetaData(aMeta), ipInterface(std::move(aTarget)),
+        ipCastTargets(std::make_unique<std::atomic<void*>[]>(aMeta->imdMethods.size())) {
     Ref<InxInvokeDispatcher> d;
     if (nxQuery<InxInvokeDispatcher>(ipInterface.get(), d) >= 0) ipDispatcher = d;
   }
@@ -449,6 +453,29 @@ public:
     aFrame = Ref<InxCallFrame>(f);
     aParams = f->Params();
     return nxS_OK;
+  }
+  void CallMethod(const TnxIntfMethEntry* aMethod, void** aParams) override {
+    if (ipDispatcher) {
+      ipDispatcher->Dispatch(*aMethod, aParams);
+      return;
+    }
+    if (!aMethod->imeCastTarget || !aMethod->imeInvokeOn || !Valid(aMethod)) {
+      aMethod->imeInvoke(ipInterface.get(), aParams);
+      return;
+    }
+    // The target as each method's class is found once per proxy (a cast across the object's
+    // interfaces costs more than many a call).
+    std::uint32_t i = aMethod->imePos;
+    void* target = ipCastTargets[i].load(std::memory_order_acquire);
+    if (!target) {
+      target = aMethod->imeCastTarget(ipInterface.get());
+      if (!target) {
+        aMethod->imeInvoke(ipInterface.get(), aParams);  // raises E_NOINTERFACE
+        return;
+      }
+      ipCastTargets[i].store(target, std::memory_order_release);
+    }
+    aMethod->imeInvokeOn(target, aParams);
   }
   TnxHResult WrapCallFrame(const TnxIntfMethEntry* aMethod, void** aParams, Ref<InxCallFrame>& aFrame) override {
     aFrame = nullptr;
@@ -470,6 +497,7 @@ public:
 private:
   const TnxIntfMetaData* ipMetaData;
   Ref<IInterface> ipInterface;
+  std::unique_ptr<std::atomic<void*>[]> ipCastTargets;  // by method index, null until found
   Ref<InxInvokeDispatcher> ipDispatcher;
 };
 

@@ -169,6 +169,10 @@ struct TnxIntfMethEntry {
   // Calls the method of an object from the argument pointers (the result into the last one);
   // exceptions of the method pass through.
   void (*imeInvoke)(IInterface* aTarget, void** aParams) = nullptr;
+  // The same in two steps, for a caller that calls one object many times: the object as the
+  // method's class (null when it is none), once; then the call on what that gave.
+  void* (*imeCastTarget)(IInterface* aTarget) = nullptr;
+  void (*imeInvokeOn)(void* aCastTarget, void** aParams) = nullptr;
   const TnxIntfMetaData* imeOwner = nullptr;
 };
 
@@ -221,6 +225,9 @@ public:
   virtual TnxHResult WrapCallFrame(const TnxIntfMethEntry* aMethod, void** aParams, Ref<InxCallFrame>& aFrame) = 0;
   virtual TnxHResult CloneCallFrame(const TnxIntfMethEntry* aMethod, void* const* aSource, Ref<InxCallFrame>& aFrame,
                                     void**& aParams) = 0;
+  // Calls the target with argument pointers the caller owns (a frame without a frame object);
+  // exceptions of the method pass through. aMethod must be one of this proxy's descriptions.
+  virtual void CallMethod(const TnxIntfMethEntry* aMethod, void** aParams) = 0;
 };
 
 class InxInvokeDispatcher : public virtual IInterface {
@@ -345,11 +352,11 @@ decltype(auto) ArgOf(void* p) {
 }
 
 template <auto M, std::size_t... Is>
-void InvokeMethod(IInterface* aTarget, void** aParams, std::index_sequence<Is...>) {
+void InvokeMethodOn(void* aCastTarget, void** aParams, std::index_sequence<Is...>) {
   using S = TSig<decltype(M)>;
   using C = typename S::Class;
   using R = typename S::Result;
-  C* obj = dynamic_cast<C*>(aTarget);
+  C* obj = static_cast<C*>(aCastTarget);
   if (!obj) throw EnxRemotingError(nxE_NOINTERFACE, "Objekt nemá volané rozhraní.");
   if constexpr (std::is_void_v<R>) {
     (obj->*M)(ArgOf<std::tuple_element_t<Is, typename S::Args>>(aParams[Is])...);
@@ -359,8 +366,18 @@ void InvokeMethod(IInterface* aTarget, void** aParams, std::index_sequence<Is...
 }
 
 template <auto M>
+void* CastTargetOf(IInterface* aTarget) {
+  return dynamic_cast<typename TSig<decltype(M)>::Class*>(aTarget);
+}
+
+template <auto M>
+void InvokeOnOf(void* aCastTarget, void** aParams) {
+  InvokeMethodOn<M>(aCastTarget, aParams, std::make_index_sequence<TSig<decltype(M)>::Count>{});
+}
+
+template <auto M>
 void InvokeOf(IInterface* aTarget, void** aParams) {
-  InvokeMethod<M>(aTarget, aParams, std::make_index_sequence<TSig<decltype(M)>::Count>{});
+  InvokeOnOf<M>(CastTargetOf<M>(aTarget), aParams);
 }
 
 void FinishMethod(TnxIntfMethEntry& aMethod);
@@ -419,6 +436,8 @@ public:
     e.imeHasRTTI = true;
     e.imeCC = ccSafeCall;
     e.imeInvoke = &nxro_detail::InvokeOf<M>;
+    e.imeCastTarget = &nxro_detail::CastTargetOf<M>;
+    e.imeInvokeOn = &nxro_detail::InvokeOnOf<M>;
     nxro_detail::ParamsOf<typename S::Args>(e.imeParams, names, std::make_index_sequence<S::Count>{});
     using R = typename S::Result;
     if constexpr (!std::is_void_v<R>) {

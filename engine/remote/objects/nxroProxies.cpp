@@ -58,6 +58,7 @@ public:
   void AddChannel(InxChannelExit* aChannel) override;
   void RemoveChannel(InxChannelExit* aChannel) override;
   TnxHResult HandleRequest(InxChannelExit* aChannel, TnxReader& aReader, TnxWriter& aWriter) override;
+  TnxHResult HandleDirect(InxChannelExit* aChannel, TnxDirectCall& aCall) override;
   std::uint32_t SinkID() override { return csHandle; }
   void DetachAllChannels() override;
   TnxHResult DisconnectObject() override;
@@ -299,6 +300,30 @@ TnxHResult TClassStub::HandleRequest(InxChannelExit* aChannel, TnxReader& aReade
   }
 }
 
+TnxHResult TClassStub::HandleDirect(InxChannelExit*, TnxDirectCall& aCall) {
+  // The channel that called holds the stub for the call.
+  csInCallCount++;
+  struct Leave {
+    TClassStub* s;
+    ~Leave() {
+      if (--s->csInCallCount == 0 && s->csDisconnected.load()) s->ReleaseObject();
+    }
+  } leave{this};
+  if (csDisconnected.load()) return nxCO_E_OBJNOTCONNECTED;
+  if (aCall.ClassStubVersion > StubVersion()) return nxRPC_E_INVALID_DATAPACKET;
+  if (!(aCall.Target == csPath.back())) return nxRPC_E_INVALID_DATAPACKET;
+  // Interface stubs leave the map only when the object is released, which waits for the calls
+  // in progress (this one counted): the stub outlives the call without a reference of its own.
+  InxInterfaceStub* stub = nullptr;
+  {
+    std::shared_lock<std::shared_mutex> g(csPortal);
+    auto it = csStubs.find(KeyOf(aCall.InterfaceID, aCall.StubID));
+    if (it != csStubs.end()) stub = it->second.get();
+  }
+  if (!stub) return nxRPC_E_INVALID_DATAPACKET;
+  return stub->InvokeDirect(aCall);
+}
+
 TnxHResult TClassStub::StubFor(const TGUID& aIID, const std::vector<TGUID>& aCandidates, TGUID& aChosen,
                                Ref<InxInterfaceStub>& aStub) {
   Ref<InxInterfaceStubFactoryRegistry> reg = GetInterfaceStubFactoryRegistry();
@@ -421,6 +446,11 @@ public:
   TnxHResult ExecuteRequest(TnxInterfacedRequestWriter& aWriter,
                             std::unique_ptr<TnxInterfacedReplyReader>& aReader) override {
     return cpChannel->ExecuteRequest(aWriter, aReader);
+  }
+  bool ExecuteDirect(TnxDirectCall& aCall, TnxHResult& aResult) override {
+    aCall.ClassStubVersion = std::min<std::int32_t>(1, cpClassStubVersion);
+    aCall.Target = cpPath.back();
+    return cpChannel->ExecuteDirect(aCall, aResult);
   }
 
   TnxHResult QueryInterface(const TGUID& aIID, Ref<IInterface>& aObj) override {
@@ -804,6 +834,25 @@ bool ResultInRegisters(const TnxIntfMethEntry& m) { return m.imeResultIn >= riEA
 void TInvokableProxy::Dispatch(const TnxIntfMethEntry& aMethod, void** aParams) {
   if (aMethod.imeCC == ccSafeCall) nxClearErrorInfo();
   TnxHResult r;
+  std::int32_t direct = std::min(MaxCallVersion(), pxStubVersion);
+  if (direct <= nxInvokableDefaultCallVersion && nxDirectCallable(aMethod)) {
+    TnxDirectCall call;
+    call.InterfaceID = pxInterfaceID;
+    call.StubID = pxStubID;
+    call.Version = direct;
+    call.Method = &aMethod;
+    call.Params = aParams;
+    // The serving side has put the values and the error information in place already.
+    if (pxClassProxy->ExecuteDirect(call, r)) {
+      if (r >= 0) return;
+      if (aMethod.imeResultIn == riEAXHRESULT && aParams[aMethod.imeParamCount]) {
+        *static_cast<std::int32_t*>(aParams[aMethod.imeParamCount]) = r;
+        return;
+      }
+      nxCheckHResult(r);
+      return;
+    }
+  }
   try {
     std::int32_t version;
     std::unique_ptr<TnxInterfacedRequestWriter> w;
@@ -887,7 +936,7 @@ public:
     TnxErrorInfo info;
     TnxHResult failed = nxS_OK;
     try {
-      frame->Invoke();
+      isInvokeProxy->CallMethod(m, params);
     } catch (const EnxRemotingError& e) {
       failed = e.Result();
       info.Description = e.what();
@@ -920,9 +969,123 @@ public:
     return nxS_OK;
   }
 
+  TnxHResult InvokeDirect(TnxDirectCall& aCall) override;
+
 private:
   Ref<InxInvokeProxy> isInvokeProxy;
 };
+
+// The values a directly served call may change or return: built in place on the serving stack
+// (on the heap only for a method with very many or very large values).
+class TDirectCallValues {
+public:
+  explicit TDirectCallValues(const TnxIntfMethEntry& aMethod) {
+    std::size_t bytes = aMethod.imeBufferSize + 16;
+    std::uint8_t* base = dvLocal;
+    if (bytes > sizeof dvLocal) {
+      dvHeap.resize(bytes);
+      base = dvHeap.data();
+    }
+    base += (16 - reinterpret_cast<std::uintptr_t>(base) % 16) % 16;
+    dvBase = base;
+    std::size_t slots = aMethod.imeParamCount + 1;
+    dvParams = dvLocalParams;
+    if (slots > kLocalSlots) {
+      dvHeapParams.assign(slots, nullptr);
+      dvParams = dvHeapParams.data();
+      dvHeapOwned.assign(slots, nullptr);
+      dvOwned = dvHeapOwned.data();
+    } else {
+      std::fill(dvLocalParams, dvLocalParams + slots, nullptr);
+    }
+  }
+  ~TDirectCallValues() {
+    for (std::uint32_t i = dvOwnedCount; i-- > 0;) {
+      const TnxIntfParamEntry& p = *dvOwned[i];
+      p.ipeOps->Destroy(dvBase + p.ipeBufferOffset);
+    }
+  }
+  TDirectCallValues(const TDirectCallValues&) = delete;
+  TDirectCallValues& operator=(const TDirectCallValues&) = delete;
+  // A value of the frame's own, made empty.
+  void* Own(const TnxIntfParamEntry& aParam) {
+    void* place = dvBase + aParam.ipeBufferOffset;
+    aParam.ipeOps->Construct(place);
+    dvOwned[dvOwnedCount++] = &aParam;
+    return place;
+  }
+  void** Params() { return dvParams; }
+  static constexpr std::size_t kLocalSlots = 16;
+
+private:
+  alignas(16) std::uint8_t dvLocal[512];
+  std::vector<std::uint8_t> dvHeap;
+  std::uint8_t* dvBase;
+  void* dvLocalParams[kLocalSlots];
+  std::vector<void*> dvHeapParams;
+  void** dvParams;
+  // The values constructed here, destroyed in reverse order.
+  const TnxIntfParamEntry* dvLocalOwned[kLocalSlots];
+  const TnxIntfParamEntry** dvOwned = dvLocalOwned;
+  std::vector<const TnxIntfParamEntry*> dvHeapOwned;
+  std::uint32_t dvOwnedCount = 0;
+};
+
+TnxHResult TInvokableStub::InvokeDirect(TnxDirectCall& aCall) {
+  if (aCall.Version < MinCallVersion()) return nxRPC_E_VERSION_MISMATCH;
+  if (aCall.Version > nxInvokableDefaultCallVersion) return nxRPC_E_INVALID_DATAPACKET;
+  const TnxIntfMetaData* meta = isInvokeProxy->GetMetaData();
+  const TnxIntfMethEntry& asked = *aCall.Method;
+  if (asked.imePos < meta->imdNumAnc || asked.imePos >= meta->imdMethods.size()) return nxRPC_E_INVALIDMETHOD;
+  const TnxIntfMethEntry& m = meta->imdMethods[asked.imePos];
+  if (&m != &asked) {
+    // Another description of the interface: it must take the very same values.
+    if (m.imeParamCount != asked.imeParamCount || m.imeResult.ipeOps != asked.imeResult.ipeOps)
+      return nxRPC_E_INVALID_DATAPACKET;
+    for (std::uint32_t i = 0; i < m.imeParamCount; ++i)
+      if (m.imeParams[i].ipeOps != asked.imeParams[i].ipeOps || m.imeParams[i].ipeFlags != asked.imeParams[i].ipeFlags)
+        return nxRPC_E_INVALID_PARAMETER;
+  }
+  if (!nxDirectCallable(m)) return nxRPC_E_INVALID_PARAMETER;
+  TDirectCallValues values(m);
+  void** params = values.Params();
+  for (const TnxIntfParamEntry& p : m.imeParams) {
+    void* theirs = aCall.Params[p.ipePos];
+    if ((p.ipeFlags & (pfVar | pfOut)) == 0) {
+      // A value the method cannot change is read where the caller keeps it.
+      params[p.ipePos] = theirs;
+      continue;
+    }
+    params[p.ipePos] = values.Own(p);
+    if (IsSent(p)) p.ipeOps->Copy(params[p.ipePos], theirs);
+  }
+  if (m.imeResult.ipeOps) params[m.imeParamCount] = values.Own(m.imeResult);
+  if (m.imeCC == ccSafeCall) nxClearErrorInfo();
+  TnxErrorInfo info;
+  TnxHResult failed = nxS_OK;
+  try {
+    isInvokeProxy->CallMethod(&m, params);
+  } catch (const EnxRemotingError& e) {
+    failed = e.Result();
+    info.Description = e.what();
+  } catch (const std::exception& e) {
+    failed = nxDISP_E_EXCEPTION;
+    info.Description = e.what();
+  }
+  if (failed < 0) {
+    // What the caller reads from the reply of a failed call in stream form, put in place.
+    info.Source = m.imeOwner ? m.imeOwner->imdName + "." + m.imeName : m.imeName;
+    if (asked.imeCC == ccSafeCall) nxSetErrorInfo(&info);
+    return failed;
+  }
+  for (const TnxIntfParamEntry& p : m.imeParams)
+    if (IsReturned(p)) p.ipeOps->Copy(aCall.Params[p.ipePos], params[p.ipePos]);
+  if (ResultInRegisters(m) && aCall.Params[m.imeParamCount])
+    m.imeResult.ipeOps->Copy(aCall.Params[m.imeParamCount], params[m.imeParamCount]);
+  // What the method left in the thread's error information stays there, as the caller would
+  // have read it from the reply.
+  return nxS_OK;
+}
 
 // ---- Factories of the pairs ----------------------------------------------------------------------------------
 

@@ -31,6 +31,12 @@ public:
   virtual void AddChannel(InxChannelExit* aChannel) = 0;
   virtual void RemoveChannel(InxChannelExit* aChannel) = 0;
   virtual TnxHResult HandleRequest(InxChannelExit* aChannel, TnxReader& aReader, TnxWriter& aWriter) = 0;
+  // A call on this process's own object that came without its stream form.
+  virtual TnxHResult HandleDirect(InxChannelExit* aChannel, TnxDirectCall& aCall) {
+    (void)aChannel;
+    (void)aCall;
+    return nxRPC_E_INVALID_DATAPACKET;
+  }
   virtual std::uint32_t SinkID() = 0;
 };
 
@@ -53,6 +59,12 @@ public:
   virtual TnxHResult ExecuteRequest(TnxInterfacedRequestWriter& aWriter,
                                     std::unique_ptr<TnxInterfacedReplyReader>& aReader) = 0;
   virtual TnxHResult NotifyReuse(const Ref<InxChannelEntrance>& aChannel, const TnxRoutingPath& aPath) = 0;
+  // A call of kind 1 without its stream form (see InxChannelEntrance::ExecuteDirect).
+  virtual bool ExecuteDirect(TnxDirectCall& aCall, TnxHResult& aResult) {
+    (void)aCall;
+    (void)aResult;
+    return false;
+  }
   // The ID of the class stub (and class proxy) pair this proxy was made by.
   virtual TGUID ClassStubID() = 0;
 };
@@ -76,6 +88,11 @@ public:
   virtual TnxHResult InvokeCall(InxChannelExit* aChannel, InxClassStub* aClassStub, TnxWriter& aWriter,
                                 TnxReader& aReader) = 0;
   virtual TnxHResult WriteStubVersion(TnxWriter& aWriter) = 0;
+  // A call that came without its stream form: only stubs that carry described methods take it.
+  virtual TnxHResult InvokeDirect(TnxDirectCall& aCall) {
+    (void)aCall;
+    return nxRPC_E_INVALIDMETHOD;
+  }
 };
 
 class InxInterfaceProxy : public virtual IInterface {

@@ -391,6 +391,59 @@ TEST(RemoteObjectsServer, TheProductServerRegistersNoClass) {
   remoting.Disconnect();
 }
 
+// In-process, a call by position reaches the object through the session and the transport like
+// any request, but without its stream form; by name it is written and read as over a socket. Both
+// give the same values, and both stop with the session.
+TEST(RemoteObjectsServer, InProcessCallsByPositionTravelWithoutTheirStreamForm) {
+  TObjectsSide side(true);
+  Ref<ITreeRegister> reg = side.NewRegister();
+  struct TForm {
+    std::int32_t Version;
+    bool Written;
+  };
+  for (TForm form : {TForm{2, false}, TForm{3, true}}) {
+    nxSetInvokableProxyMaxVersion(form.Version);
+    std::int64_t messages = side.Listening->Stats.MessagesReceived.load();
+    std::int64_t bytes = side.Listening->Stats.ActualBytesReceived.load();
+    std::int32_t len = -1;
+    EXPECT_EQ(reg->Send(std::vector<std::uint8_t>(1024, 0x5A), len), 0);
+    EXPECT_EQ(len, 1024);
+    double h = 4.0;
+    std::int32_t id = 0;
+    ASSERT_EQ(reg->AddTree("Olše lepkavá", 4.5, 12, id), 0);
+    EXPECT_EQ(reg->Grow(id, h), 0);
+    EXPECT_DOUBLE_EQ(h, 4.5);
+    EXPECT_EQ(side.Listening->Stats.MessagesReceived.load() - messages, 3) << form.Version;
+    std::int64_t written = side.Listening->Stats.ActualBytesReceived.load() - bytes;
+    if (form.Written) EXPECT_GT(written, 1024) << "the named form is written out";
+    else EXPECT_EQ(written, 0) << "the positional form travels by reference";
+  }
+  nxSetInvokableProxyMaxVersion(nxInvokableDefaultCallVersion);
+  side.Remoting->Disconnect();
+  EXPECT_EQ(reg->Ping(), nxRPC_E_DISCONNECTED);
+}
+
+// A proxy may outlive what its thread keeps for its calls (a thread-local or static object made
+// before the first call is destroyed after them): letting it go then still releases the server's
+// object, and does not touch what is gone.
+TEST(RemoteObjectsServer, AProxyLetGoAtItsThreadsEndStillReleasesTheObject) {
+  TObjectsSide side(true);
+  std::int64_t live = LiveTreeObjects();
+  std::size_t exits = nxChannelExitCount();
+  std::thread([&] {
+    struct THolder {
+      Ref<ITreeRegister> Register;
+    };
+    thread_local THolder holder;  // made before the remoting's own, so destroyed after them
+    holder.Register = side.NewRegister();
+    EXPECT_EQ(holder.Register->Ping(), 0);
+    std::int32_t id = 0;
+    EXPECT_EQ(holder.Register->AddTree("Tis červený", 3, 200, id), 0);
+  }).join();
+  EXPECT_EQ(LiveTreeObjects(), live);
+  EXPECT_EQ(nxChannelExitCount(), exits);
+}
+
 TEST(RemoteObjectsServer, AnActivatorKeptPastItsClientAnswersDisconnected) {
   TObjectsSide side(true);
   Ref<InxClassActivator> kept = side.Remoting->ClassActivator();

@@ -27,6 +27,8 @@ struct TnxInProcessServerTransport::Core {
 
 namespace {
 
+thread_local const TnxDataMessage* tInProcessMessage = nullptr;
+
 class TInProcServerConn : public InxInProcConnection {
 public:
   TInProcServerConn(std::shared_ptr<TnxInProcessServerTransport::Core> aCore, std::uint32_t aSessionID,
@@ -60,7 +62,14 @@ public:
       scCore->Stats->MessagesReceived++;
       scCore->Stats->ActualBytesReceived += static_cast<std::int64_t>(aLenIn);
     }
-    nxServeMessage(scCore->Handler, dm, scVersion, &sink);
+    {
+      struct TServing {
+        const TnxDataMessage* Saved = tInProcessMessage;
+        ~TServing() { tInProcessMessage = Saved; }
+      } serving;
+      tInProcessMessage = &dm;
+      nxServeMessage(scCore->Handler, dm, scVersion, &sink);
+    }
     if (scCore->Stats) {
       scCore->Stats->MessagesSent++;
       scCore->Stats->ActualBytesSent += static_cast<std::int64_t>(aDataOut.size());
@@ -388,6 +397,8 @@ void TnxInProcessClientTransport::GetServerNames(TStringList& aList) const {
   aList.Clear();
   if (OnAttachTo) aList.Add("Internal");
 }
+
+bool nxServingInProcessMessage(const TnxDataMessage& aMessage) { return tInProcessMessage == &aMessage; }
 
 void TnxRegisteredCOMTransport::Start() {
   throw EnxTransportException(DBIERR_NX_CAPABILITY, std::string("Transport registrovaných serverů není podporován."));

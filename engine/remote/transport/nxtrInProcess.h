@@ -113,6 +113,10 @@ private:
   std::shared_ptr<Core> ipcCore;
 };
 
+// True while aMessage is the request the in-process transport is serving on this thread (it came
+// from a caller on this very thread, never from a medium).
+bool nxServingInProcessMessage(const TnxDataMessage& aMessage);
+
 // The transport that would find a server registered by name in the system's table of running
 // objects: there is no such table on this platform, so it is not supported and refuses to start.
 class TnxRegisteredCOMTransport : public TnxInProcessClientTransport {

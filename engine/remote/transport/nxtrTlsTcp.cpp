@@ -82,15 +82,33 @@ public:
   }
 };
 
-// One TLS connection over a connected socket.
+// One TLS connection over a connected socket. After the handshake the socket does not block: a
+// read takes what the records read ahead already hold and waits (with its time-out) only when
+// the library needs more from the socket.
 class TTlsChannel : public TnxChannel {
 public:
-  TTlsChannel(int aFd, SSL* aSsl, std::string aRemote) : fd(aFd), ssl(aSsl), remote(std::move(aRemote)) {}
+  TTlsChannel(int aFd, SSL* aSsl, std::string aRemote) : fd(aFd), ssl(aSsl), remote(std::move(aRemote)) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    // The records of one message leave in few system calls: a buffer of many records stands
+    // between the library and the socket and is emptied when the message is written (a system
+    // call per 16 KB record was most of a large message's cost besides the cipher).
+    BIO* sock = SSL_get_wbio(ssl);
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (buffer && sock && BIO_set_write_buffer_size(buffer, kWriteBuffer) == 1 && BIO_up_ref(sock) == 1) {
+      BIO_push(buffer, sock);
+      SSL_set0_wbio(ssl, buffer);  // the socket's BIO stays shared with the read side
+      buffered = true;
+    } else if (buffer) {
+      BIO_free(buffer);
+    }
+  }
   ~TTlsChannel() override {
     if (ssl) {
       if (!broken.load()) {
         TNoSigPipe guard;
         SSL_shutdown(ssl);
+        if (buffered) BIO_flush(SSL_get_wbio(ssl));  // the closing alert, as far as it goes now
         TNoSigPipe::Forget();
       }
       SSL_free(ssl);
@@ -104,28 +122,14 @@ public:
     std::uint64_t deadline = aTimeoutMs ? nxNowMs() + aTimeoutMs : 0;
     while (got < aLen) {
       if (broken.load()) return false;
-      if (SSL_pending(ssl) == 0) {
-        int wait = -1;
-        if (deadline) {
-          std::uint64_t now = nxNowMs();
-          if (now >= deadline) return Fail();
-          wait = static_cast<int>(deadline - now);
-        }
-        pollfd pf{fd, POLLIN, 0};
-        int pr = ::poll(&pf, 1, wait);
-        if (pr == 0) return Fail();
-        if (pr < 0) {
-          if (errno == EINTR) continue;
-          return Fail();
-        }
-      }
       int n = SSL_read(ssl, p + got, static_cast<int>(std::min<std::size_t>(aLen - got, 1 << 30)));
-      if (n <= 0) {
-        int e = SSL_get_error(ssl, n);
-        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) continue;
-        return Fail();
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        continue;
       }
-      got += static_cast<std::size_t>(n);
+      int e = SSL_get_error(ssl, n);
+      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Fail();
+      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) return Fail();
     }
     return true;
   }
@@ -136,12 +140,19 @@ public:
     while (done < aLen) {
       if (broken.load()) return false;
       int n = SSL_write(ssl, p + done, static_cast<int>(std::min<std::size_t>(aLen - done, 1 << 30)));
-      if (n <= 0) {
-        int e = SSL_get_error(ssl, n);
-        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) continue;
-        return Fail();
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
       }
-      done += static_cast<std::size_t>(n);
+      int e = SSL_get_error(ssl, n);
+      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Fail();
+      // As a blocking write would: no time-out of its own (a broken connection wakes it).
+      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 0)) return Fail();
+    }
+    while (buffered) {
+      BIO* out = SSL_get_wbio(ssl);
+      if (BIO_flush(out) > 0) break;
+      if (!BIO_should_retry(out) || !Wait(POLLOUT, 0)) return Fail();
     }
     return true;
   }
@@ -152,16 +163,34 @@ public:
   std::string RemoteAddress() override { return remote; }
 
 private:
+  // Until the socket is ready for aEvents; false when the deadline (0: none) passed or it failed.
+  bool Wait(short aEvents, std::uint64_t aDeadline) {
+    while (true) {
+      int wait = -1;
+      if (aDeadline) {
+        std::uint64_t now = nxNowMs();
+        if (now >= aDeadline) return false;
+        wait = static_cast<int>(aDeadline - now);
+      }
+      pollfd pf{fd, aEvents, 0};
+      int pr = ::poll(&pf, 1, wait);
+      if (pr > 0) return true;
+      if (pr == 0) return false;
+      if (errno != EINTR) return false;
+    }
+  }
   bool Fail() {
     broken = true;
     ERR_clear_error();
     TNoSigPipe::Forget();
     return false;
   }
+  static constexpr long kWriteBuffer = 256 * 1024;
   int fd;
   SSL* ssl;
   std::string remote;
   std::atomic<bool> broken{false};
+  bool buffered = false;
 };
 
 std::string AddressText(const sockaddr_in& a) {
@@ -173,6 +202,19 @@ std::string AddressText(const sockaddr_in& a) {
 void SetNoDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// What both ends set on their contexts. AES-128-GCM first: as safe for our use and a third cheaper
+// per byte than AES-256-GCM, which matters for large messages. Records are read ahead into a
+// buffer of several records, so a large message takes one system call per few records instead
+// of two per record (header, then body).
+void TuneTlsContext(SSL_CTX* aCtx) {
+  SSL_CTX_set_ciphersuites(aCtx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+  SSL_CTX_set_read_ahead(aCtx, 1);
+  SSL_CTX_set_default_read_buffer_len(aCtx, 8 * (SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD));
+  // A request's reply is written right after the request was read: nothing is gained by sending
+  // session tickets nobody uses on every new connection.
+  SSL_CTX_set_num_tickets(aCtx, 0);
 }
 
 }  // namespace
@@ -237,6 +279,7 @@ TnxTlsTcpClientTransport::TnxTlsTcpClientTransport(std::string aHost, std::uint1
   tcCtx = SSL_CTX_new(TLS_client_method());
   if (!tcCtx) throw EnxTransportException(DBIERR_NX_CAPABILITY, SslError("TLS"));
   SSL_CTX_set_min_proto_version(tcCtx, TLS1_3_VERSION);
+  TuneTlsContext(tcCtx);
   if (!tcTrust.CAFile.empty()) {
     if (SSL_CTX_load_verify_locations(tcCtx, tcTrust.CAFile.c_str(), nullptr) != 1) {
       SSL_CTX_free(tcCtx);
@@ -324,6 +367,7 @@ void TnxTlsTcpServerTransport::Open() {
   tsCtx = SSL_CTX_new(TLS_server_method());
   if (!tsCtx) throw EnxTransportException(DBIERR_NX_CAPABILITY, SslError("TLS"));
   SSL_CTX_set_min_proto_version(tsCtx, TLS1_3_VERSION);
+  TuneTlsContext(tsCtx);
   if (SSL_CTX_use_certificate_chain_file(tsCtx, CertFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(tsCtx, KeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(tsCtx) != 1) {
