@@ -295,7 +295,11 @@ std::int64_t DecStrToInt64Def(const std::string& text, std::int64_t def) {
 
 std::string FormatNumber(double value, int decimals, bool pad) {
   const TFormatSettings& fs = DefaultFormatSettings();
-  std::string s = FloatToStr(RoundDecimals(value, decimals), fs);
+  // Whole numbers (codes, counts, keys: most of what lists and analyses show) print their digits
+  // without the float formatting, which reads the same for them.
+  std::string s = decimals >= 0 && value != 0 && std::fabs(value) < 1e12 && std::trunc(value) == value
+                      ? IntToStr(static_cast<std::int64_t>(value))
+                      : FloatToStr(RoundDecimals(value, decimals), fs);
   std::size_t sep = s.find(fs.DecimalSeparator);
   std::size_t intEnd = sep == std::string::npos ? s.size() : sep;
   std::size_t intBegin = (!s.empty() && s[0] == '-') ? 1 : 0;

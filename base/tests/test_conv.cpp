@@ -167,6 +167,13 @@ TEST(Conv, CzechNumberTexts) {
       {1000, 0, false, "1 000"},
       {0.5, 0, false, "0"},
       {123456789012345.0, 0, false, "123 456 789 012 345"},
+      // Whole numbers on both sides of the short way for them, and zero.
+      {100023, 3, false, "100 023"},
+      {-7, 3, true, "-7,000"},
+      {999999999999.0, 3, false, "999 999 999 999"},
+      {-999999999999.0, 1, false, "-999 999 999 999"},
+      {1e12, 3, false, "1 000 000 000 000"},
+      {0, 3, false, "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.v, c.dec, c.pad), c.text) << c.v;
   EXPECT_EQ(FormatNumberHtml(1234.5), "1&nbsp;234,5");

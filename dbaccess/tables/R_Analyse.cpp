@@ -254,9 +254,16 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   for (auto& [key, row] : keyed) rows.push_back(std::move(row));
   keyed.clear();
 
-  auto compare = [&](const TAnalyseRow& A, const TAnalyseRow& B) {
+  // Sorted as indices, with the summed-over levels marked beforehand: the rows themselves are
+  // moved once, and a comparison touches no text unless two sorted values tie.
+  std::vector<char> summed(rows.size() * static_cast<std::size_t>(n));
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int i = 0; i < n; ++i) summed[r * n + i] = rows[r].Agregate[i] == AnalyseSumm;
+  auto compare = [&](std::uint32_t IA, std::uint32_t IB) {
+    const TAnalyseRow& A = rows[IA];
+    const TAnalyseRow& B = rows[IB];
     for (int i = 0; i < n; ++i) {
-      const bool sa = A.Agregate[i] == AnalyseSumm, sb = B.Agregate[i] == AnalyseSumm;
+      const bool sa = summed[IA * static_cast<std::size_t>(n) + i], sb = summed[IB * static_cast<std::size_t>(n) + i];
       if (sa != sb) return sa ? 1 : -1;
       const int sort = Agregates[i].Sort;
       if (sort == 1 || sort == 2) {
@@ -274,7 +281,13 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
     }
     return A.Count > B.Count ? -1 : A.Count < B.Count ? 1 : 0;
   };
-  std::stable_sort(rows.begin(), rows.end(), [&](const TAnalyseRow& a, const TAnalyseRow& b) { return compare(a, b) < 0; });
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+  std::vector<TAnalyseRow> sorted;
+  sorted.reserve(rows.size());
+  for (const std::uint32_t r : order) sorted.push_back(std::move(rows[r]));
+  rows = std::move(sorted);
   Rows = std::move(rows);
   return true;
 }
