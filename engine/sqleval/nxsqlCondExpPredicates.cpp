@@ -696,6 +696,9 @@ bool TnxSqlCPLike::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table,
   if (FEscapeExp && FEscapeExp->HasStaticValue(Context) != hsvYes) return false;
   // A case-blind pattern gives no range over a case-sensitive index.
   if (FIgnoreCase) return false;
+  // A padded column is compared trimmed at both ends: its stored text need not begin with the prefix.
+  if (!TypeChecked) CheckType(Context);
+  if (Padded) return false;
   if (!LikePattern) Compile(Context);
   std::string prefix = LikePattern->Prefix();
   if (prefix.empty()) return false;

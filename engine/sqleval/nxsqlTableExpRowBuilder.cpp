@@ -1,12 +1,21 @@
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 
+#include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/sqleval/nxsqlCondExpPredicates.h"
 #include "engine/storage/nxsrTypes.h"
+#include "rtl/CodePage.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -110,8 +119,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   // The merge join pairs the first two levels only: the outer one must be free to change its order.
   bool mergeWanted = aLevel == 1 && UseIndex && !NoMergeJoin && !nxSqlContextSwitch(Context, "$SQL$NO_MERGE_JOIN") &&
                      FLevels[0].Access == laScan && !HasBlobs(L.Table);
+  // With the hash join switched off, an integer equality may still be served by sorted keys.
+  bool sortWanted = aLevel > 0 && UseIndex && !hashWanted;
   TLevel hashCandidate;
   bool haveHash = false;
+  TnxSqlFieldProxy* sortField = nullptr;
+  TnxSqlExprNode* sortArg = nullptr;
   TnxSqlFieldProxy* mergeField = nullptr;
   TnxSqlExprNode* mergeArg = nullptr;
   std::string mergeInner, mergeOuter;
@@ -138,6 +151,11 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     if (mergeWanted && !mergeField && MergeCandidate(Context, L, field, e, mergeInner, mergeOuter)) {
       mergeField = field;
       mergeArg = e;
+    }
+    if (sortWanted && !sortField && !HasBlobs(L.Table) && nxIsIntegerFieldType(field->GetType()) &&
+        nxIsIntegerFieldType(e->GetType(Context))) {
+      sortField = field;
+      sortArg = e;
     }
     if (!hashWanted || haveHash || HasBlobs(L.Table)) continue;
     // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
@@ -187,6 +205,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.KeyArg = hashCandidate.KeyArg;
     L.HashText = hashCandidate.HashText;
     L.HashLocale = hashCandidate.HashLocale;
+    return;
+  }
+  if (sortField && L.Access == laScan) {
+    L.Access = laSorted;
+    L.KeyField = sortField;
+    L.KeyArg = sortArg;
     return;
   }
   if (UseIndex) ChooseInterval(Context, aLevel);
@@ -241,6 +265,160 @@ bool IntervalOfFactor(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlCo
   aHigh = b->FSimpleHigh;
   return true;
 }
+
+// ---- Index ranges for LIKE prefixes -----------------------------------------------------------------
+//
+// A text index orders its keys by the collation of its locale, where the texts that begin with a
+// prefix need not lie together by their characters ("ch" is one letter in Czech, accents and case
+// count only after the letters). What does hold: the primary weights (the letters) of a text are
+// those of its parts one after the other unless a contraction spans the joint, and the collation
+// compares primary weights first. So for a prefix P = H + k (k its last character), with no
+// contraction that could begin inside P and go on after it:
+//  - every text P + x is at least P (its weights at every level begin with those of P);
+//  - every text P + x is below H + c for a character c whose primary weights are greater than k's
+//    without beginning with them (at the first primary byte where k and c differ, c is greater).
+// The range [P, H + c] holds every text that begins with P (and maybe more): the LIKE itself still
+// decides every row. The prefix is cut back to printable ASCII, which every column can hold as it
+// stands, and past any character a contraction could start from; nothing is left: no range.
+
+// The primary weights of a text as bytes (ICU's weights never hold a zero byte and none is a
+// prefix of another, so comparing these bytes is comparing primaries).
+std::string LikeRangePrimaries(UCollator* aColl, const std::u16string& aText) {
+  std::string out;
+  UErrorCode e = U_ZERO_ERROR;
+  UCollationElements* it = ucol_openElements(aColl, reinterpret_cast<const UChar*>(aText.data()),
+                                             static_cast<std::int32_t>(aText.size()), &e);
+  if (U_FAILURE(e) || !it) return std::string(1, '\xff');  // never used: the caller declines on a mismatch
+  std::uint32_t pending = 0;
+  bool havePending = false;
+  auto flush = [&](std::uint32_t p) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      auto b = static_cast<char>((p >> shift) & 0xff);
+      if (b == 0) break;
+      out.push_back(b);
+    }
+  };
+  for (std::int32_t ce = ucol_next(it, &e); ce != UCOL_NULLORDER && U_SUCCESS(e); ce = ucol_next(it, &e)) {
+    auto u = static_cast<std::uint32_t>(ce);
+    const bool continuation = (u & 0xc0) == 0xc0;
+    const std::uint32_t primary16 = u >> 16;
+    if (continuation) {
+      if (havePending) pending |= primary16;
+      continue;
+    }
+    if (havePending) flush(pending);
+    havePending = primary16 != 0;
+    pending = primary16 << 16;
+  }
+  if (havePending) flush(pending);
+  ucol_closeElements(it);
+  return out;
+}
+
+// The contractions of a locale's collation that begin with an ASCII character (cached per locale).
+const std::vector<std::u16string>& LikeRangeContractions(const std::string& aIcu, UCollator* aColl) {
+  static std::mutex lock;
+  static std::map<std::string, std::vector<std::u16string>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = cache.find(aIcu);
+  if (found != cache.end()) return found->second;
+  std::vector<std::u16string>& list = cache[aIcu];
+  UErrorCode e = U_ZERO_ERROR;
+  USet* set = uset_openEmpty();
+  ucol_getContractionsAndExpansions(aColl, set, nullptr, true, &e);
+  if (U_SUCCESS(e)) {
+    std::vector<UChar> buf(64);
+    for (std::int32_t i = 0; i < uset_getItemCount(set); ++i) {
+      UChar32 start = 0, end = 0;
+      UErrorCode ie = U_ZERO_ERROR;
+      std::int32_t n = uset_getItem(set, i, &start, &end, buf.data(), static_cast<std::int32_t>(buf.size()), &ie);
+      if (ie == U_BUFFER_OVERFLOW_ERROR) {
+        buf.resize(static_cast<std::size_t>(n) + 1);
+        ie = U_ZERO_ERROR;
+        n = uset_getItem(set, i, &start, &end, buf.data(), static_cast<std::int32_t>(buf.size()), &ie);
+      }
+      if (U_FAILURE(ie) || n < 2) continue;  // a range of single code points: no contraction
+      if (buf[0] < 0x80) list.emplace_back(reinterpret_cast<const char16_t*>(buf.data()), static_cast<std::size_t>(n));
+    }
+  } else {
+    // Unknown contractions: every ASCII character may start one (the range is then declined).
+    for (char16_t c = 0x20; c < 0x7f; ++c) list.push_back(std::u16string{c, c});
+  }
+  uset_close(set);
+  return list;
+}
+
+// The bounds of an index range that holds every text beginning with aPrefix, for an index whose
+// text keys compare by the collation of aLocale with the key's flags; false when none is found.
+bool LikePrefixBounds(std::uint32_t aLocale, std::uint32_t aFlags, const std::string& aPrefix, std::string& aLow,
+                      std::string& aHigh) {
+  // Ignored symbols take punctuation out of the primary weights: decline.
+  if (aFlags & 0x4) return false;
+  std::u16string p;
+  for (unsigned char ch : aPrefix) {
+    if (ch < 0x20 || ch >= 0x7f) break;
+    p.push_back(static_cast<char16_t>(ch));
+  }
+  std::string icu = nxLocaleToIcu(static_cast<std::int32_t>(nxConvertDefaultLocale(aLocale)));
+  if (icu.empty()) icu = nxLocaleToIcu(static_cast<std::int32_t>(nxSystemDefaultLocale));
+  UErrorCode e = U_ZERO_ERROR;
+  UCollator* coll = ucol_open(icu.c_str(), &e);
+  if (U_FAILURE(e) || !coll) return false;
+  struct TClose {
+    UCollator* C;
+    ~TClose() { ucol_close(C); }
+  } closer{coll};
+  // Backward accents would compare the last accent first: the joint argument fails.
+  if (ucol_getAttribute(coll, UCOL_FRENCH_COLLATION, &e) == UCOL_ON || U_FAILURE(e)) return false;
+  const std::vector<std::u16string>& contractions = LikeRangeContractions(icu, coll);
+  // A contraction that could begin inside the prefix and go on after it: the prefix is cut back.
+  auto contractionAtEnd = [&]() {
+    for (const std::u16string& c : contractions)
+      for (std::size_t j = 1; j < c.size(); ++j)
+        if (p.size() >= j && p.compare(p.size() - j, j, c, 0, j) == 0) return true;
+    return false;
+  };
+  for (; !p.empty(); p.pop_back()) {
+    // Trailing blanks may be cut from keys: left out of the prefix.
+    if (p.back() == u' ' || contractionAtEnd()) continue;
+    const std::u16string head = p.substr(0, p.size() - 1);
+    const std::string headW = LikeRangePrimaries(coll, head);
+    const std::string lastW = LikeRangePrimaries(coll, p.substr(p.size() - 1));
+    if (lastW.empty() || LikeRangePrimaries(coll, p) != headW + lastW) continue;
+    std::string best;
+    char16_t bestChar = 0;
+    for (char16_t c = 0x21; c < 0x7f; ++c) {
+      std::string w = LikeRangePrimaries(coll, std::u16string(1, c));
+      if (w <= lastW || w.compare(0, lastW.size(), lastW) == 0) continue;
+      if (bestChar && w >= best) continue;
+      if (LikeRangePrimaries(coll, head + c) != headW + w) continue;
+      best = w;
+      bestChar = c;
+    }
+    if (!bestChar) continue;
+    aLow = Utf16ToUtf8(p);
+    aHigh = Utf16ToUtf8(head + bestChar);
+    return true;
+  }
+  return false;
+}
+// The bounds of a range of a key in byte order that holds every text beginning with aPrefix: the
+// prefix (cut back to printable ASCII, which is the same bytes in every code page) up to the prefix
+// with its last byte raised by one.
+bool BytePrefixBounds(const std::string& aPrefix, std::string& aLow, std::string& aHigh) {
+  std::string p;
+  for (unsigned char ch : aPrefix) {
+    if (ch < 0x20 || ch >= 0x7f) break;
+    p.push_back(static_cast<char>(ch));
+  }
+  // Trailing blanks may be cut from keys; the last byte must have a successor in ASCII.
+  while (!p.empty() && (p.back() == ' ' || p.back() == 0x7e)) p.pop_back();
+  if (p.empty()) return false;
+  aLow = p;
+  p.back() = static_cast<char>(p.back() + 1);
+  aHigh = p;
+  return true;
+}
 }  // namespace
 
 // Comparisons of an integer column with values known before the level is read (<, <=, >, >=,
@@ -288,13 +466,71 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     if (lo && !low) low = lo;
     if (hi && !high) high = hi;
   }
-  if (!column) return;
+  if (!column) {
+    ChoosePrefixRange(Context, aLevel);
+    return;
+  }
   L.Access = laIndexInterval;
   L.KeyField = column;
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
   Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
+}
+
+// "column LIKE 'prefix%'" (case-sensitive, the pattern known before the level is read) reads the
+// level through an ascending text index from the prefix to a bound past every text that begins
+// with it (LikePrefixBounds); the LIKE stays among the level's filters and decides every row.
+void TnxSqlRowBuilder::ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+    if (op != roBeginsWith || isNullTest || !field || field->OwnerTable() != L.Table || field->IsBlob() ||
+        !nxSqlIsTextType(field->GetType()))
+      continue;
+    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    if (!e || e->HasStaticValue(Context) != hsvYes) continue;
+    TVariant prefix = e->GetValue(Context);
+    if (!prefix.IsString()) continue;
+    // The range's bounds are compared by the index's own collation: a case-sensitive localized key
+    // serves it like any other (the bounds hold for every strength).
+    std::vector<std::string> refs;
+    if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
+    for (const std::string& r : refs) {
+      TnxIndexDups dups{};
+      std::string constraint;
+      std::vector<TnxSqlIndexSegmentInfo> segments;
+      std::int32_t count = 0;
+      bool filtered = false;
+      L.Table->GetIndexProperties(r, dups, constraint, segments, count, filtered);
+      // A text key (case-blind or not) or a plain key of the text column: its locale's collation.
+      if (filtered || segments.empty() || !segments[0].Ascending) continue;
+      TnxLocaleDescriptor* loc = segments[0].siLocale;
+      std::string lo, hi;
+      if (loc && loc->Locale() != 0) {
+        const std::uint32_t flags = (segments[0].IgnoreCase ? 0x1u : 0u) | loc->Flags();
+        if (!LikePrefixBounds(loc->Locale(), flags, prefix.AsString(), lo, hi)) continue;
+      } else {
+        // Without a locale 8-bit texts are keyed in byte order (wide ones as their dictionary says:
+        // not known here); a case-blind byte order folds letters: no range.
+        const TnxFieldType t = field->GetType();
+        if (t == nxtWideChar || t == nxtWideString || segments[0].IgnoreCase) continue;
+        if (!BytePrefixBounds(prefix.AsString(), lo, hi)) continue;
+      }
+      L.Access = laIndexInterval;
+      L.KeyField = field;
+      L.IndexName = r;
+      L.TextRange = true;
+      L.TextLow = lo;
+      L.TextHigh = hi;
+      Log(Format("Using index %s for a range of table %s", r, DisplayName(L.Table)));
+      return;
+    }
+  }
 }
 
 bool TnxSqlRowBuilder::MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField,
@@ -395,6 +631,36 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
   return true;
 }
 
+bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
+  L.HashEntries.clear();
+  L.SortedKeys.clear();
+  std::int64_t len = L.Table->RecordLen();
+  std::int64_t bytes = 0;
+  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
+    Visited();
+    TVariant v = L.KeyField->GetValue(Context, false, nxtBoolean, true);
+    if (v.IsNull() || v.IsEmpty()) continue;  // a null key equals nothing
+    bytes += len + static_cast<std::int64_t>(sizeof(THashEntry) + 2 * sizeof(std::int64_t));
+    if (bytes > HashMemoryLimit) {
+      L.HashEntries.clear();
+      L.SortedKeys.clear();
+      return false;
+    }
+    THashEntry e;
+    e.Hash = 0;
+    e.RecordID = L.Table->GetCurrentRecordID();
+    e.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
+    L.SortedKeys.emplace_back(v.AsInt64(), L.HashEntries.size());
+    L.HashEntries.push_back(std::move(e));
+  }
+  // Stable: rows of one key keep the table's order.
+  std::stable_sort(L.SortedKeys.begin(), L.SortedKeys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Log(Format("Sorted join on table %s: %d rows sorted by key", DisplayName(L.Table),
+             static_cast<std::int32_t>(L.HashEntries.size())));
+  return true;
+}
+
 bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   for (TnxSqlCondFactor* f : L.Filters)
@@ -451,6 +717,10 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     case laIndexInterval: {
       std::vector<TVariant> low, high;
       const TnxFieldType t = L.KeyField->GetType();
+      if (L.TextRange) {
+        low.emplace_back(L.TextLow);
+        high.emplace_back(L.TextHigh);
+      }
       if (L.LowArg) {
         TVariant v = L.LowArg->GetValue(FContext);
         if (IntervalBoundFits(t, v)) low.push_back(v);
@@ -472,6 +742,21 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       if (v.IsNull() || v.IsEmpty()) break;
       auto range = L.HashIndex.equal_range(HashOf(L, v));
       for (auto it = range.first; it != range.second && go; ++it) {
+        const THashEntry& e = L.HashEntries[it->second];
+        std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
+        L.Table->ClearNoRecordFlag();
+        L.CurrentID = e.RecordID;
+        go = onRow();
+      }
+      break;
+    }
+    case laSorted: {
+      TVariant v = L.KeyArg->GetValue(FContext);
+      if (v.IsNull() || v.IsEmpty()) break;
+      const std::int64_t key = v.AsInt64();
+      auto it = std::lower_bound(L.SortedKeys.begin(), L.SortedKeys.end(), key,
+                                 [](const auto& a, std::int64_t k) { return a.first < k; });
+      for (; it != L.SortedKeys.end() && it->first == key && go; ++it) {
         const THashEntry& e = L.HashEntries[it->second];
         std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
         L.Table->ClearNoRecordFlag();
@@ -532,18 +817,20 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       L.Table->SetIndex(L.IndexName);
     if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
-    if (L.Access == laHash) {
+    if (L.Access == laHash || L.Access == laSorted) {
       try {
-        built = BuildHash(Context, L);
+        built = L.Access == laHash ? BuildHash(Context, L) : BuildSorted(Context, L);
       } catch (const std::bad_alloc&) {
         // Memory the estimate allowed but the process could not give: the join reads by scans.
         L.HashEntries = {};
         L.HashIndex = {};
+        L.SortedKeys = {};
         built = false;
       }
     }
     if (!built) {
-      Log(Format("Hash join declined for table %s: not enough memory", DisplayName(L.Table)));
+      Log(Format("%s join declined for table %s: not enough memory", L.Access == laHash ? "Hash" : "Sorted",
+                 DisplayName(L.Table)));
       L.Access = laScan;
       LevelAccess[i] = laScan;
     }
@@ -551,7 +838,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   bool anyHash = false, anyIndex = false, anyMerge = false;
   for (const TLevel& L : FLevels) {
     anyHash = anyHash || L.Access == laHash;
-    anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval;
+    anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laSorted;
     anyMerge = anyMerge || L.Access == laMerge;
   }
   if (!anyHash) Log("Hash join deemed unsuitable");
@@ -591,6 +878,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
     L.HashEntries.clear();
     L.HashIndex.clear();
+    L.SortedKeys.clear();
     L.MergeGroup.clear();
     L.MergeNext = THashEntry{};
   }

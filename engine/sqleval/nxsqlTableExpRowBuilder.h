@@ -26,8 +26,11 @@ enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
 // How one loop level reads its table.
-// laIndexInterval: an ascending index from a lower to an upper bound of one integer column.
-enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval };
+// laIndexInterval: an ascending index from a lower to an upper bound of one integer column, or of a
+// text column holding every text that begins with a LIKE prefix.
+// laSorted: with the hash join switched off, the rows of a table without a usable index sorted once
+// by an integer key and found by a binary search per outer row (an automatic join index).
+enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted };
 
 class TnxSqlRowBuilder {
 public:
@@ -78,11 +81,16 @@ private:
     TnxSqlExprNode* KeyArg = nullptr;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
+    // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
+    bool TextRange = false;
+    std::string TextLow, TextHigh;
     std::string IndexName;
     TnxLocaleDescriptor* HashLocale = nullptr;
     bool HashText = false;
     std::vector<THashEntry> HashEntries;
     std::unordered_multimap<std::uint32_t, std::size_t> HashIndex;
+    // laSorted: the keys with the positions of their rows in HashEntries, in key order.
+    std::vector<std::pair<std::int64_t, std::size_t>> SortedKeys;
     std::int64_t CurrentID = -1;
     bool Ordered = false;  // read through the output-order index
     // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
@@ -100,7 +108,9 @@ private:
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
+  void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
+  bool BuildSorted(TnxSqlContext* Context, TLevel& L);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);

@@ -410,16 +410,31 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   // DISTINCT without ORDER BY columns of its own drops equal rows while reading (the first stays).
   std::unique_ptr<TnxSqlDistinctRows> distinct;
   if (FDistinct && FHiddenOrder.empty()) distinct = std::make_unique<TnxSqlDistinctRows>(DistinctCompare());
+  // After the rows are cut to the first ones, the last of those kept: a later row that does not
+  // sort before it can never be among the first (it follows all of them), so it is not kept.
+  const bool cutting = keep > 0 && !FSortKeys.empty();
+  TnxSqlRow worst;
+  bool haveWorst = false;
+  TnxSqlRow r;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-    TnxSqlRow r;
     EvaluateOutputs(Context, r);
+    if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered && nxSqlCompareRows(r, worst, FSortKeys) >= 0)
+      return true;
     if (distinct) {
       if (!distinct->Add(std::move(r), rows)) return true;
     } else {
       rows.push_back(std::move(r));
     }
     if (!FSortKeys.empty() && FRowBuilder->SortedState == ssUnordered) {
-      if (keep > 0 && rows.size() >= 2 * keep + 4096) nxSqlKeepFirstRows(rows, FSortKeys, keep);
+      if (cutting && rows.size() >= 2 * keep + 4096) {
+        nxSqlKeepFirstRows(rows, FSortKeys, keep);
+        // The kept rows stand in their reading order: the last of the largest is the last kept.
+        std::size_t last = 0;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+          if (nxSqlCompareRows(rows[i], rows[last], FSortKeys) >= 0) last = i;
+        worst = rows[last];
+        haveWorst = true;
+      }
       return true;
     }
     return stopAfter < 0 || static_cast<std::int64_t>(rows.size()) < stopAfter;

@@ -689,6 +689,12 @@ protected:
       Fill(std::string("X") + kTables[t], rows);
       Fill(std::string("Y") + kTables[t], rows);
       Lite.Exec("BEGIN;" + sql + "COMMIT;");
+      // SQLite joins large tables without indices by nested loops wherever it builds no automatic
+      // index (the 100 000-row set then takes hours on its side): it gets the keys' indices too.
+      // Its rows are the reference whatever its plan.
+      if (aRows >= 1000)
+        for (const char* c : {"Id", "K"})
+          Lite.Exec(std::string("CREATE INDEX ") + kTables[t] + c + " ON " + kTables[t] + " (" + c + ")");
     }
   }
 

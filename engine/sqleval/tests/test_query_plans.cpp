@@ -3,6 +3,7 @@
 // cursor a query statement hands out; a query as a value and as a test.
 
 #include "engine/sqleval/tests/QueryTestKit.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -89,7 +90,8 @@ TEST_F(QueryPlans, AccessPathPerTableAndTheSameRows) {
       {"KindsByKey", "Kind", "Kind", None, laHash},
       {"KindsByKey", "Kind", "Kind", NoHash, laIndexRange},
       {"Kinds", "Kind", "Kind", None, laHash},
-      {"Kinds", "Kind", "Kind", NoHash, laScan},
+      // Without the hash join an integer key of an unindexed table is sorted once and searched.
+      {"Kinds", "Kind", "Kind", NoHash, laSorted},
       {"Kinds", "Name", "Title", None, laHash},
       // Equality of floating values has a tolerance: no hash.
       {"Kinds", "Height", "Height", None, laScan},
@@ -274,6 +276,83 @@ TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
   // Kind null for 7, 14 ... 56 (8 rows), then 0 (Ids 59 and 60), 1 (57, 58), 2 (55, 56 has none).
   TnxSqlSELECT* s = nullptr;
   EXPECT_EQ(run("TreesByKind", cases[1], s), (std::vector<std::string>{"∅", "0", "0", "1"}));
+}
+
+// LIKE 'prefix%' reads a text index from the prefix to a bound past every text that begins with it.
+// In Czech collation such texts do not lie together by their characters ("ch" sorts after "h",
+// accents and case count after the letters, blanks and signs have weights of their own): every
+// prefix of every word must give the rows of a plain scan and of a test of the first characters.
+TEST_F(QueryPlans, LikePrefixReadsAnIndexRangeAndFindsEveryRow) {
+  const std::vector<std::string> words = {
+      "chata", "Chata", "CHATA", "cHata", "cesta", "cukr", "czech", "c", "ch", "h", "hora", "hzz", "i", "ína",
+      "abc", "ábc", "Abc", "ÁBC", "ab-c", "ab c", "ab", "a", "á", "a~", "a{", "a_b", "a%b", "t123", "t1234",
+      "t12", "t13", "t123x", "T123", "t-123", "t 123", "t12 3", "t12-", "zz", "z", "ž", "Ž", "zz9", "~", "9",
+      "10", "1", "ř", "rz", "s", "š", "ß", "ss", "sz", "Jasan", "jasan ztepilý", "lípa", "Lípa", "lip", "lípy"};
+  MakeTable("Names", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}}, {{1}});
+  MakeTable("NamesPlain", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}});
+  {
+    // The same column without a locale: its index keeps the texts in byte order.
+    TnxSqlFieldDefList defs;
+    defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    defs.AddField("Name", "", nxtNullString, 20, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    Proxy->CreateTable(nullptr, "NamesBytes", defs, {1, 0, -1, 1, 0, -1, -1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "",
+                       {}, {}, tsPersistent, false, false, false, false, false);
+  }
+  std::vector<std::vector<TVariant>> rows;
+  for (std::size_t i = 0; i < words.size(); ++i) rows.push_back({static_cast<int>(i), TVariant(words[i])});
+  rows.push_back({1000, TVariant::Null()});
+  Fill("Names", rows);
+  Fill("NamesPlain", rows);
+  Fill("NamesBytes", rows);
+  auto like = [](const std::string& aPattern) {
+    auto* p = new TnxSqlCPLike(nullptr);
+    p->SetOperands(Col("Name"), Str(aPattern), nullptr);
+    return Pred(p);
+  };
+  auto run = [&](const char* aTable, const std::string& aPattern, TnxSqlSELECT*& aSelect) {
+    aSelect = Select({{Col("Name"), ""}}, {TableRef(aTable)}, like(aPattern));
+    return Sorted(Rows(Statement(aSelect)));
+  };
+  std::vector<std::string> prefixes = {"t123", "a", "á", "ch", "Ch", "c", "h", "ab ", "ab-", "t12 ", "z", "zz", "~", "1"};
+  for (const std::string& w : words)
+    for (std::size_t n = 1; n <= w.size(); ++n)
+      if (w.find_first_of("%_") >= n) prefixes.push_back(w.substr(0, n));
+  int ranged = 0;
+  for (const std::string& p : prefixes) {
+    // Cutting a word inside a two-byte character leaves no valid text: skip those.
+    if (!IsValidUtf8(p)) continue;
+    std::vector<std::string> want;
+    for (const std::string& w : words)
+      if (w.compare(0, p.size(), p) == 0) want.push_back(w);
+    std::sort(want.begin(), want.end());
+    TnxSqlSELECT* indexed = nullptr;
+    TnxSqlSELECT* plain = nullptr;
+    TnxSqlSELECT* bytes = nullptr;
+    EXPECT_EQ(run("Names", p + "%", indexed), want) << "LIKE '" << p << "%' through the index";
+    EXPECT_EQ(run("NamesPlain", p + "%", plain), want) << "LIKE '" << p << "%' by a scan";
+    EXPECT_EQ(run("NamesBytes", p + "%", bytes), want) << "LIKE '" << p << "%' through a byte-order index";
+    for (TnxSqlSELECT* q : {indexed, bytes})
+      if (q->RowBuilder()->LevelAccess == std::vector<TnxSqlLevelAccess>{laIndexInterval}) {
+        ++ranged;
+        EXPECT_LT(q->RowBuilder()->RecordsVisited, static_cast<std::int64_t>(rows.size())) << p;
+      }
+  }
+  // A plain ASCII prefix is read through the index, and only a few rows past its texts.
+  TnxSqlSELECT* s = nullptr;
+  EXPECT_EQ(run("Names", "t12%", s), (std::vector<std::string>{"t12", "t12 3", "t12-", "t123", "t1234", "t123x"}));
+  EXPECT_EQ(s->RowBuilder()->LevelAccess, std::vector<TnxSqlLevelAccess>{laIndexInterval});
+  EXPECT_LE(s->RowBuilder()->RecordsVisited, 10);
+  EXPECT_EQ(run("NamesBytes", "t12%", s), (std::vector<std::string>{"t12", "t12 3", "t12-", "t123", "t1234", "t123x"}));
+  EXPECT_EQ(s->RowBuilder()->LevelAccess, std::vector<TnxSqlLevelAccess>{laIndexInterval});
+  EXPECT_LE(s->RowBuilder()->RecordsVisited, 7);
+  EXPECT_GT(ranged, static_cast<int>(prefixes.size()));
+  // A case-blind LIKE and NOT LIKE are no range of a case-sensitive index.
+  auto* blind = new TnxSqlCPLike(nullptr);
+  blind->SetOperands(Col("Name"), Str("t12%"), nullptr);
+  blind->FIgnoreCase = true;
+  s = Select({{Col("Name"), ""}}, {TableRef("Names")}, Pred(blind));
+  EXPECT_EQ(Rows(Statement(s)).size(), 7u);
+  EXPECT_EQ(s->RowBuilder()->LevelAccess, std::vector<TnxSqlLevelAccess>{laScan});
 }
 
 TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
