@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapProjection.h"
 #include "shell/paint/M_Grid.h"
@@ -56,6 +58,10 @@ void BM_GridDraw(benchmark::State& state) {
     g->Draw(0, mc.get());
     benchmark::ClobberMemory();
   }
+  // With KORVI_BENCH_DUMP set to a folder the grid's picture is written there, so that two builds
+  // can be compared pixel for pixel.
+  if (const char* dir = std::getenv("KORVI_BENCH_DUMP"); dir && *dir)
+    img.save(QString("%1/grid.png").arg(QString::fromLocal8Bit(dir)));
   const TGridRange r = g->Range(mc->Projection().get());
   state.counters["points"] = static_cast<double>((r.AMax - r.AMin + 2) * (r.BMax - r.BMin + 2));
 }
