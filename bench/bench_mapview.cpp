@@ -78,6 +78,14 @@ const TScene& Scene() {
   return scene;
 }
 
+// With KORVI_BENCH_DUMP set to a folder, the pictures of the first round are written there as
+// PNG files, so that two builds can be compared pixel for pixel.
+void DumpPicture(const QImage& Image, const char* Name, int Only) {
+  const char* dir = std::getenv("KORVI_BENCH_DUMP");
+  if (!dir || !*dir) return;
+  Image.save(QString("%1/%2_%3.png").arg(QString::fromLocal8Bit(dir), QString::fromLatin1(Name)).arg(Only));
+}
+
 void EnsureApp() {
   static QApplication* app = [] {
     if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -198,6 +206,7 @@ void BM_CanvasGdi(benchmark::State& state) {
     c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
     DrawScene(c.get(), nullptr, static_cast<int>(state.range(0)));
   }
+  DumpPicture(img, "gdi", static_cast<int>(state.range(0)));
   state.counters["objects"] = Count;
 }
 
@@ -232,6 +241,8 @@ void BM_CanvasWindow(benchmark::State& state) {
     DrawScene(c.get(), c.get(), static_cast<int>(state.range(0)));
     c->Flush();
   }
+  DumpPicture(img, "window_map", static_cast<int>(state.range(0)));
+  DumpPicture(ident, "window_ident", static_cast<int>(state.range(0)));
   state.counters["objects"] = Count;
   state.counters["outline_points"] = static_cast<double>(snap->Points) / static_cast<double>(state.iterations());
 }
