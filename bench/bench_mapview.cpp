@@ -10,13 +10,17 @@
 // The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
 // areas, texts, points), to show where the time goes.
 //
-// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two pinned cores, CPU time,
-// medians of three runs, a loaded machine): bare QPainter 199 ms, the painting canvas alone
-// 239 ms (1.20x, the figure without the identification pass), the window canvas 326 ms (1.64x),
-// the full redraw 338 ms (1.70x; 1.76x before). Left-aligned texts are no longer measured before
-// they are drawn (texts alone 81 -> 58 ms against 44 ms bare); what is left is mostly the
-// identification pass of lines and areas with the per-object quick-info and snap bookkeeping,
+// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two pinned cores shared with
+// other measurements, load 8-18, CPU time, medians of three with the benchmarks interleaved, two
+// rounds): bare QPainter 262 / 309 ms, the painting canvas alone 1.18x / 1.09x (the figure
+// without the identification pass), the window canvas 1.58x / 1.55x, the full redraw 1.76x /
+// 1.66x; the previous build in the same rounds 1.18x / 1.11x, 1.71x / 1.84x, 1.98x / 1.73x. Texts
+// alone through the window canvas 125 -> 83 ms (the painter's font is no longer resolved anew per
+// label). Not met. What is left: the identification pass of areas (a second filling per object)
+// and of texts (shaped and drawn a second time), the per-object quick-info and snap bookkeeping,
 // and the hatch lattice cut to each area against the painter's pattern brush.
+// KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
+// two builds must give the same files.
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,14 @@
 // The grid at its smallest cell (5 pixels) over a 3840 × 2160 map window against QPainter's
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
-// Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores, CPU time, medians of
-// three, a loaded machine): the grid 16.6 ms, bare drawPoints 6.0 ms (2.8x; 332 544 points;
-// before 4.3x). The marks of every rank are one painter call of their pixels, the nodes are
-// sorted by rank without a division and computed inline, whole pixels are rounded without a
-// library call. What is left is the projection of every node through the canvas (a virtual call
-// and the rounding per point) that the bare call, given its pixels ready, does not do.
+// Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores shared with other
+// measurements, load 8-18, CPU time, medians of three with the two interleaved, two rounds): the
+// grid 12.2 / 11.5 ms, bare drawPoints 4.94 / 4.70 ms (2.47x / 2.45x; the previous build in the
+// same rounds 2.87x / 3.24x; 332 544 points). The nodes are projected in one call per block,
+// handed to the painter as QPointF (its QPoint form is dearer per point), and their buffers are
+// kept between drawings. Not met: what is left is the node lattice in map coordinates and its
+// projection (about a quarter of the profile) and the marks of the higher ranks, which add about
+// 70 000 pixels the bare call does not draw.
 
 #include <benchmark/benchmark.h>
 
