@@ -10,13 +10,17 @@
 // The argument -1 draws the whole scene, 0 to 4 one kind of shape only (lines, areas, hatched
 // areas, texts, points), to show where the time goes.
 //
-// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two pinned cores, CPU time,
-// medians of three runs, a loaded machine): bare QPainter 199 ms, the painting canvas alone
-// 239 ms (1.20x, the figure without the identification pass), the window canvas 326 ms (1.64x),
-// the full redraw 338 ms (1.70x; 1.76x before). Left-aligned texts are no longer measured before
-// they are drawn (texts alone 81 -> 58 ms against 44 ms bare); what is left is mostly the
-// identification pass of lines and areas with the per-object quick-info and snap bookkeeping,
+// Aim: the full redraw within 1.5x bare QPainter. Measured (release, two pinned cores shared with
+// other measurements, load 8-18, CPU time, medians of three with the benchmarks interleaved, two
+// rounds): bare QPainter 262 / 309 ms, the painting canvas alone 1.18x / 1.09x (the figure
+// without the identification pass), the window canvas 1.58x / 1.55x, the full redraw 1.76x /
+// 1.66x; the previous build in the same rounds 1.18x / 1.11x, 1.71x / 1.84x, 1.98x / 1.73x. Texts
+// alone through the window canvas 125 -> 83 ms (the painter's font is no longer resolved anew per
+// label). Not met. What is left: the identification pass of areas (a second filling per object)
+// and of texts (shaped and drawn a second time), the per-object quick-info and snap bookkeeping,
 // and the hatch lattice cut to each area against the painter's pattern brush.
+// KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
+// two builds must give the same files.
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +80,14 @@ struct TScene {
 const TScene& Scene() {
   static TScene scene;
   return scene;
+}
+
+// With KORVI_BENCH_DUMP set to a folder, the pictures of the first round are written there as
+// PNG files, so that two builds can be compared pixel for pixel.
+void DumpPicture(const QImage& Image, const char* Name, int Only) {
+  const char* dir = std::getenv("KORVI_BENCH_DUMP");
+  if (!dir || !*dir) return;
+  Image.save(QString("%1/%2_%3.png").arg(QString::fromLocal8Bit(dir), QString::fromLatin1(Name)).arg(Only));
 }
 
 void EnsureApp() {
@@ -198,6 +210,7 @@ void BM_CanvasGdi(benchmark::State& state) {
     c->Projection()->SetProjection(96, Scene().Centre, Scale, 0);
     DrawScene(c.get(), nullptr, static_cast<int>(state.range(0)));
   }
+  DumpPicture(img, "gdi", static_cast<int>(state.range(0)));
   state.counters["objects"] = Count;
 }
 
@@ -232,6 +245,8 @@ void BM_CanvasWindow(benchmark::State& state) {
     DrawScene(c.get(), c.get(), static_cast<int>(state.range(0)));
     c->Flush();
   }
+  DumpPicture(img, "window_map", static_cast<int>(state.range(0)));
+  DumpPicture(ident, "window_ident", static_cast<int>(state.range(0)));
   state.counters["objects"] = Count;
   state.counters["outline_points"] = static_cast<double>(snap->Points) / static_cast<double>(state.iterations());
 }

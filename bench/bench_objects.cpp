@@ -3,7 +3,10 @@
 // application data and global identifiers as the graphic files hold them), and reading 5 000 000
 // pile element records the way a pile table is read (one reused element per kind).
 //
-// Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader.
+// Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader. Measured
+// (release, two pinned cores shared with other measurements, load about 40, CPU time, medians of
+// three): SaveToData 2 554 ms against the WKB writer 927 ms (2.8x), LoadFromData 633 ms against
+// the WKB reader 407 ms (1.6x); pile reads of 5 000 000 elements 232 ms. Not met.
 //
 // The measures of areas (AreaSize, InArea, Overlap) of two areas of 10 000 vertices in 20 nested
 // rings each (even-odd: every second ring a hole), against GEOS's area and intersection of the

@@ -1,18 +1,22 @@
 // The grid at its smallest cell (5 pixels) over a 3840 × 2160 map window against QPainter's
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
-// Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores, CPU time, medians of
-// three, a loaded machine): the grid 16.6 ms, bare drawPoints 6.0 ms (2.8x; 332 544 points;
-// before 4.3x). The marks of every rank are one painter call of their pixels, the nodes are
-// sorted by rank without a division and computed inline, whole pixels are rounded without a
-// library call. What is left is the projection of every node through the canvas (a virtual call
-// and the rounding per point) that the bare call, given its pixels ready, does not do.
+// Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores shared with other
+// measurements, load 8-18, CPU time, medians of three with the two interleaved, two rounds): the
+// grid 12.2 / 11.5 ms, bare drawPoints 4.94 / 4.70 ms (2.47x / 2.45x; the previous build in the
+// same rounds 2.87x / 3.24x; 332 544 points). The nodes are projected in one call per block,
+// handed to the painter as QPointF (its QPoint form is dearer per point), and their buffers are
+// kept between drawings. Not met: what is left is the node lattice in map coordinates and its
+// projection (about a quarter of the profile) and the marks of the higher ranks, which add about
+// 70 000 pixels the bare call does not draw.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <cstdlib>
 
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapProjection.h"
@@ -56,6 +60,10 @@ void BM_GridDraw(benchmark::State& state) {
     g->Draw(0, mc.get());
     benchmark::ClobberMemory();
   }
+  // With KORVI_BENCH_DUMP set to a folder the grid's picture is written there, so that two builds
+  // can be compared pixel for pixel.
+  if (const char* dir = std::getenv("KORVI_BENCH_DUMP"); dir && *dir)
+    img.save(QString("%1/grid.png").arg(QString::fromLocal8Bit(dir)));
   const TGridRange r = g->Range(mc->Projection().get());
   state.counters["points"] = static_cast<double>((r.AMax - r.AMin + 2) * (r.BMax - r.BMin + 2));
 }

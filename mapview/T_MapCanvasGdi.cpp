@@ -323,7 +323,7 @@ void TMapCanvasGdi::UpdatePen() {
 const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {
   // The buffer keeps its largest size; only the used part is handed on.
   FLC.resize(static_cast<int>(Line.size()));
-  for (std::size_t i = 0; i < Line.size(); ++i) FLC[static_cast<int>(i)] = FPr->TransformR2W(Line[i]);
+  FPr->TransformR2W(Line.data(), Line.size(), FLC.data());
   return FLC;
 }
 
@@ -639,6 +639,7 @@ void TMapCanvasGdi::UpdateFont() {
     FGpFont.setUnderline(d.FontStyles & FontStyleBit(fsUnderline));
     FGpFont.setStrikeOut(d.FontStyles & FontStyleBit(fsStrikeOut));
     FMetrics = std::make_unique<QFontMetricsF>(FGpFont);
+    FPainterFontSet = false;
     FLineHeight = FMetrics->height();
   }
   if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
@@ -685,6 +686,14 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
   if (!FGraphics) return;
   UpdateFont();
   const double h = FPr->PixelSize(FFont.Height());
+  const bool plainLetters = !(h < 4) && !(FFont.OutlineWidth().Size > 0);
+  // The painter resolves a font anew at every setFont; the canvas's own painter, on which only
+  // this routine sets fonts, is given the letters' font before the state is saved, so that it
+  // keeps it from text to text. A caller's painter gets it inside, as its state is the caller's.
+  if (plainLetters && FOwnGraphics && !FPainterFontSet) {
+    FGraphics->setFont(FGpFont);
+    FPainterFontSet = true;
+  }
   FGraphics->save();
   FGraphics->setTransform(TextTransform(P, Rotation, Proportion, Skew));
   if (h < 4) {
@@ -701,7 +710,7 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
     FGraphics->setBrush(FGpFontBrush);
     FGraphics->drawPath(path);
   } else {
-    FGraphics->setFont(FGpFont);
+    if (!FOwnGraphics) FGraphics->setFont(FGpFont);
     FGraphics->setPen(FGpFontBrush);
     FGraphics->drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
   }
@@ -784,27 +793,58 @@ void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPoin
     TMapCanvas::DrawPoints(Points, Color, PointType, PointSize, DX, DY);
     return;
   }
+  if (b == 0) {
+    // One-pixel points: projected a block at a time and handed on as QPointF (the raster
+    // engine's QPoint form costs more per point than its QPointF form, and a whole coordinate
+    // lands on the same pixel either way).
+    constexpr std::size_t Block = 512;
+    QPoint block[Block];
+    FPointFBuf.resize(Points.size());
+    for (std::size_t from = 0; from < Points.size(); from += Block) {
+      const std::size_t n = std::min(Block, Points.size() - from);
+      FPr->TransformR2W(Points.data() + from, n, block);
+      QPointF* out = FPointFBuf.data() + from;
+      for (std::size_t i = 0; i < n; ++i) out[i] = QPointF(block[i].x() + DX, block[i].y() + DY);
+    }
+    FGraphics->save();
+    FGraphics->setRenderHint(QPainter::Antialiasing, false);
+    FGraphics->setPen(QPen(c, 1));
+    FGraphics->drawPoints(FPointFBuf.data(), static_cast<int>(FPointFBuf.size()));
+    FGraphics->restore();
+    return;
+  }
+  // All centres in one call of the projection.
+  std::vector<QPoint>& centres = FPointBuf;
+  centres.resize(Points.size());
+  FPr->TransformR2W(Points.data(), Points.size(), centres.data());
+  if (DX != 0 || DY != 0)
+    for (QPoint& q : centres) q += QPoint(DX, DY);
   // The painter cuts a mark at the picture's edge differently (a corner pixel comes and goes):
   // marks that reach the edge are drawn one by one after the others.
-  const int reach = b == 0 ? 0 : 2 * b + 4;
-  const int w = b == 0 ? 0 : FGraphics->device()->width(), h = b == 0 ? 0 : FGraphics->device()->height();
-  std::vector<QPoint> pixels;
+  std::vector<QPoint> marked;
   std::vector<QPoint> edge;
-  pixels.reserve(Points.size() * offsets.size());
-  for (const auto& p : Points) {
-    const QPoint q = FPr->TransformR2W(p);
-    const int x = q.x() + DX, y = q.y() + DY;
-    if (reach > 0 && (x < reach || y < reach || x >= w - reach || y >= h - reach)) {
-      edge.emplace_back(x, y);
-      continue;
+  {
+    const int reach = 2 * b + 4;
+    const int w = FGraphics->device()->width(), h = FGraphics->device()->height();
+    marked.reserve(centres.size() * offsets.size());
+    for (const QPoint& q : centres) {
+      const int x = q.x(), y = q.y();
+      if (x < reach || y < reach || x >= w - reach || y >= h - reach) {
+        edge.emplace_back(x, y);
+        continue;
+      }
+      for (const QPoint& o : offsets) marked.emplace_back(x + o.x(), y + o.y());
     }
-    for (const QPoint& o : offsets) pixels.emplace_back(x + o.x(), y + o.y());
   }
+  const std::vector<QPoint>& pixels = marked;
   // A one-pixel pen without smoothing sets exactly the pixels a 1 × 1 filling of each would.
   FGraphics->save();
   FGraphics->setRenderHint(QPainter::Antialiasing, false);
   FGraphics->setPen(QPen(c, 1));
-  FGraphics->drawPoints(pixels.data(), static_cast<int>(pixels.size()));
+  // Whole pixels handed on as QPointF, as above.
+  FPointFBuf.resize(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) FPointFBuf[i] = QPointF(pixels[i].x(), pixels[i].y());
+  FGraphics->drawPoints(FPointFBuf.data(), static_cast<int>(FPointFBuf.size()));
   FGraphics->restore();
   for (const QPoint& e : edge) GdiPointMark(*FGraphics, e.x(), e.y(), b, PointType, c);
 }

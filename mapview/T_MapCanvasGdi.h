@@ -122,6 +122,9 @@ protected:
   QPainter* FGraphics = nullptr;
   QImage* FAssocBmp = nullptr;
   QPolygon FLC;
+  // The centres of the last DrawPoints, kept for the next call.
+  std::vector<QPoint> FPointBuf;
+  std::vector<QPointF> FPointFBuf;
   QPen FGPPen;
   TMCPenData FPenData;
   bool FPenValid = false;
@@ -132,6 +135,8 @@ protected:
   bool SizeKeyChanged(double (&Key)[3]);
   QPainterPath FStartCapPath, FEndCapPath;
   QFont FGpFont;
+  // FGpFont is the font of the canvas's own painter (only the letters set fonts on it).
+  bool FPainterFontSet = false;
   // Metrics of FGpFont and the height of "M", kept with the font.
   std::unique_ptr<QFontMetricsF> FMetrics;
   double FLineHeight = 0;

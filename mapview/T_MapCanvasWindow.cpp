@@ -16,12 +16,21 @@ namespace korvi {
 
 namespace {
 
+// Thousandths of a metre as whole numbers: halves to the even number as nearbyint does in the
+// default rounding, without its library call (adding and taking away 1.5 * 2^52 leaves the
+// nearest integer of any value under 2^51; larger ones and NaNs go through nearbyint).
+inline std::int64_t OutlineRound(double V) {
+  constexpr double Shift = 6755399441055744.0;
+  if (!(std::fabs(V) < 2251799813685248.0)) return static_cast<std::int64_t>(std::nearbyint(V));
+  return static_cast<std::int64_t>((V + Shift) - Shift);
+}
+
 // Into the canvas's buffer, which keeps its size from object to object.
 const TDynCoordIArray& ToOutline(const TDynCoordFArray& Line, TDynCoordIArray& r) {
-  r.clear();
-  for (const auto& p : Line)
-    r.push_back(TMapCoordI{static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(p.Y * 1000))),
-                           static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(p.X * 1000)))});
+  r.resize(Line.size());
+  for (std::size_t i = 0; i < Line.size(); ++i)
+    r[i] = TMapCoordI{static_cast<std::uint32_t>(OutlineRound(Line[i].Y * 1000)),
+                      static_cast<std::uint32_t>(OutlineRound(Line[i].X * 1000))};
   return r;
 }
 
@@ -111,13 +120,14 @@ public:
         FXs.push_back(FActive[i].X0 + FActive[i].Slope * (y - FActive[i].Top));
         ++i;
       }
-      std::sort(FXs.begin(), FXs.end());
+      // A row crosses a handful of edges: sorted in place, without the general sort's set-up.
+      for (std::size_t i = 1; i < FXs.size(); ++i)
+        for (std::size_t k = i; k > 0 && FXs[k] < FXs[k - 1]; --k) std::swap(FXs[k], FXs[k - 1]);
       std::uint32_t* row = FBits + static_cast<std::ptrdiff_t>(y) * FStride;
       for (std::size_t i = 0; i + 1 < FXs.size(); i += 2) {
         // The pixels whose centres x + 0.5 lie in [a, b).
-        const double a = std::ceil(std::clamp(FXs[i], -1.0, FWidth + 1.0) - 0.5);
-        const double b = std::ceil(std::clamp(FXs[i + 1], -1.0, FWidth + 1.0) - 0.5);
-        const int x0 = std::max(0, static_cast<int>(a)), x1 = std::min(FWidth, static_cast<int>(b));
+        const int x0 = std::max(0, Ceil(std::clamp(FXs[i], -1.0, FWidth + 1.0) - 0.5));
+        const int x1 = std::min(FWidth, Ceil(std::clamp(FXs[i + 1], -1.0, FWidth + 1.0) - 0.5));
         if (x1 > x0) std::fill(row + x0, row + x1, Color);
       }
     }
@@ -130,12 +140,30 @@ private:
   };
 
   void Segment(const QPoint& A, const QPoint& B, std::uint32_t Color) {
+    // Both ends on the bitmap: nothing to clip, the ends are the whole pixels already.
+    if (Inside(A) && Inside(B)) {
+      Walk(A.x(), A.y(), B.x(), B.y(), Color);
+      return;
+    }
     double x0 = std::clamp<double>(A.x(), -FarPixel, FarPixel), y0 = std::clamp<double>(A.y(), -FarPixel, FarPixel);
     double x1 = std::clamp<double>(B.x(), -FarPixel, FarPixel), y1 = std::clamp<double>(B.y(), -FarPixel, FarPixel);
     if (!ClipSegment(x0, y0, x1, y1, FWidth, FHeight)) return;
     int ax = static_cast<int>(std::lround(x0)), ay = static_cast<int>(std::lround(y0));
     const int bx = static_cast<int>(std::lround(x1)), by = static_cast<int>(std::lround(y1));
-    // Bresenham's walk, every step on the bitmap.
+    Walk(ax, ay, bx, by, Color);
+  }
+
+  // The ceiling of a value within a few pixels of the bitmap, without the library call: the
+  // truncation, one up where it fell below.
+  static int Ceil(double V) {
+    const int t = static_cast<int>(V);
+    return t < V ? t + 1 : t;
+  }
+
+  bool Inside(const QPoint& P) const { return P.x() >= 0 && P.x() < FWidth && P.y() >= 0 && P.y() < FHeight; }
+
+  // Bresenham's walk from (ax, ay) to (bx, by), every step on the bitmap.
+  void Walk(int ax, int ay, int bx, int by, std::uint32_t Color) {
     const int dx = std::abs(bx - ax), dy = -std::abs(by - ay), sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
     int err = dx + dy;
     for (;;) {
@@ -397,37 +425,43 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
   if (!IdentActive()) return;
   UpdateFont();
   const double h = FPr->PixelSize(FFont.Height());
+  // The identification painter is the canvas's own and every other shape sets its pen and brush
+  // before it draws, so only the text frame is taken back afterwards: no copy of the whole
+  // painter state per text.
   QPainter& g = *FIdentGraphics;
-  g.save();
-  try {
-    g.setTransform(TextTransform(P, Rotation, Proportion, Skew));
-    if (h < 4.0) {
-      QPen bar(FIdentBrush, h);
-      bar.setCapStyle(Qt::FlatCap);
-      g.setPen(bar);
-      g.drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
-    } else if (FFont.OutlineWidth().Size > 0) {
-      QPen pen = FGpFontPen;
-      pen.setColor(FIdentBrush);
-      g.setPen(pen);
-      g.setBrush(FIdentBrush);
-      g.drawPath(TextPath(Text, h));
-    } else {
-      // Letters without smoothing: a blended edge pixel would name another object.
-      if (!(FIdentFontSource == FGpFont)) {
-        FIdentFontSource = FGpFont;
-        FIdentFont = FGpFont;
-        FIdentFont.setStyleStrategy(QFont::NoAntialias);
-      }
-      g.setFont(FIdentFont);
-      g.setPen(FIdentBrush);
-      g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
+  struct TFrameReset {
+    QPainter& G;
+    ~TFrameReset() { G.resetTransform(); }
+  } reset{g};
+  g.setTransform(TextTransform(P, Rotation, Proportion, Skew));
+  if (h < 4.0) {
+    QPen bar(FIdentBrush, h);
+    bar.setCapStyle(Qt::FlatCap);
+    g.setPen(bar);
+    g.drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
+  } else if (FFont.OutlineWidth().Size > 0) {
+    QPen pen = FGpFontPen;
+    pen.setColor(FIdentBrush);
+    g.setPen(pen);
+    g.setBrush(FIdentBrush);
+    g.drawPath(TextPath(Text, h));
+  } else {
+    // Letters without smoothing: a blended edge pixel would name another object.
+    if (!(FIdentFontSource == FGpFont)) {
+      FIdentFontSource = FGpFont;
+      FIdentFont = FGpFont;
+      FIdentFont.setStyleStrategy(QFont::NoAntialias);
+      FIdentFontSet = false;
     }
-  } catch (...) {
-    g.restore();
-    throw;
+    // Nothing else sets a font on this painter: it keeps the letters' font from text to text,
+    // and the painter resolves a font anew at every setFont.
+    if (!FIdentFontSet) {
+      g.setFont(FIdentFont);
+      FIdentFontSet = true;
+    }
+    g.setPen(FIdentBrush);
+    g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
   }
-  g.restore();
 }
 
 }  // namespace korvi

@@ -115,6 +115,7 @@ private:
   TDynCoordIArray FOutlineBuf;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
+  bool FIdentFontSet = false;
   TAddQuickProc FAddQuick;
   TVertices FVertices;
   Ref<ISnapMgr> FSnapMgr;

@@ -18,15 +18,6 @@ double Divide(double A, double B) {
   return A / B;
 }
 
-// Adding and taking away 1.5 * 2^52 leaves the nearest integer, halves to the even one, for every
-// value under 2^51; larger values are integers already (or far outside any picture), and a NaN
-// stays a NaN for the caller's check.
-double ProjRoundHalfEven(double V) {
-  constexpr double Shift = 6755399441055744.0;  // 1.5 * 2^52
-  if (!(std::fabs(V) < 2251799813685248.0)) return V;  // 2^51
-  return (V + Shift) - Shift;
-}
-
 }  // namespace
 
 double ScaleRangeLimit(const TMapScaleRange& Range, double Scale) {
@@ -98,15 +89,38 @@ QPointF TMapProjection::TransformR2WF(const TMapCoordF& P) {
                  FdH / 2.0 - 0.5 - (FkS * dY - FkC * dX) * Fky);
 }
 
+namespace {
+
+// A pixel coordinate as a whole pixel: halves to the even integer, as nearbyint in the default
+// rounding, without its library call; values beyond int are held at its ends, a NaN or an
+// infinity gives 0. Written with selections instead of branches so that a loop over many points
+// runs straight through.
+inline int ProjWholePixel(double V) {
+  constexpr double Shift = 6755399441055744.0;  // 1.5 * 2^52
+  const double a = std::fabs(V);
+  double r = a < 2251799813685248.0 ? (V + Shift) - Shift : V;
+  r = a <= 1.7976931348623157e308 ? r : 0.0;  // false for NaN and the infinities
+  r = r < -2147483648.0 ? -2147483648.0 : r;
+  r = r > 2147483647.0 ? 2147483647.0 : r;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
 QPoint TMapProjection::TransformR2W(const TMapCoordF& P) {
   QPointF f = TransformR2WF(P);
-  // Halves to the even integer, as nearbyint in the default rounding, without its library call.
-  double x = ProjRoundHalfEven(f.x()), y = ProjRoundHalfEven(f.y());
-  auto clamp = [](double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
-  };
-  return QPoint(clamp(x), clamp(y));
+  return QPoint(ProjWholePixel(f.x()), ProjWholePixel(f.y()));
+}
+
+void TMapProjection::TransformR2W(const TMapCoordF* P, std::size_t Count, QPoint* Out) {
+  // The same sums in the same order as TransformR2WF, with the terms of the view taken out of
+  // the loop once.
+  const double cY = FCenter.Y, cX = FCenter.X, kC = FkC, kS = FkS, kx = Fkx, ky = Fky;
+  const double ox = FdW / 2.0 - 0.5, oy = FdH / 2.0 - 0.5;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const double dY = P[i].Y - cY, dX = P[i].X - cX;
+    Out[i] = QPoint(ProjWholePixel(ox - (kC * dY + kS * dX) * kx), ProjWholePixel(oy - (kS * dY - kC * dX) * ky));
+  }
 }
 
 TMapCoordF TMapProjection::TransformWF2R(const QPointF& P) {

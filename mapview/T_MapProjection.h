@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QPointF>
 
+#include <cstddef>
+
 #include "base/T_Coord.h"
 #include "base/T_XorCanvas.h"
 #include "base/T_Xml.h"
@@ -40,6 +42,9 @@ public:
                              const TMapScaleRange& ScaleRange) = 0;
   virtual void SetProjection(const Ref<IMapProjection>& Projection) = 0;
   QPoint TransformR2W(const TMapCoordF& P) override = 0;
+  // Count points at once into Out, each exactly as the one-point form gives it: one call for a
+  // whole line, area or grid instead of one per vertex.
+  virtual void TransformR2W(const TMapCoordF* P, std::size_t Count, QPoint* Out) = 0;
   virtual QPointF TransformR2WF(const TMapCoordF& P) = 0;
   virtual TMapCoordF TransformW2R(const QPoint& P) = 0;
   virtual TMapCoordF TransformWF2R(const QPointF& P) = 0;
@@ -77,6 +82,7 @@ public:
   // Takes resolution, centre, scale and rotation of the other; the client size stays.
   void SetProjection(const Ref<IMapProjection>& Projection) override;
   QPoint TransformR2W(const TMapCoordF& P) override;
+  void TransformR2W(const TMapCoordF* P, std::size_t Count, QPoint* Out) override;
   QPointF TransformR2WF(const TMapCoordF& P) override;
   TMapCoordF TransformW2R(const QPoint& P) override;
   TMapCoordF TransformWF2R(const QPointF& P) override;

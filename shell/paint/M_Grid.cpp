@@ -78,31 +78,47 @@ void TGridMgr::Draw(int WinID, IMapCanvas* MC) {
   const TTransformation t = GridTransformation();
   if (FCfg.Style == gsDot) {
     const TGridMark* marks = m >= 20 * onePixel ? GridMarkLarge : GridMarkSmall;
-    // One call per rank: the higher ranks lie over the lower ones. The plain nodes (all but one
-    // in 25) go into one buffer reserved up front; the rank follows from the indices modulo 10,
-    // counted along instead of divided per node.
-    TDynCoordFArray nodes[3];
+    // One call per rank: the higher ranks lie over the lower ones. The rank follows from the
+    // indices modulo 10, counted along instead of divided per node. The buffers are the grid's
+    // own and keep their memory from one drawing to the next; each gets its exact size first and
+    // is then written in place, plain rows in one straight loop.
+    TDynCoordFArray* nodes = FNodes;
     const std::int64_t rows = r.AMax - r.AMin + 2, cols = r.BMax - r.BMin + 2;
-    nodes[0].reserve(static_cast<std::size_t>(rows * cols));
-    nodes[1].reserve(static_cast<std::size_t>((rows / 5 + 1) * (cols / 5 + 1)));
-    nodes[2].reserve(static_cast<std::size_t>((rows / 10 + 1) * (cols / 10 + 1)));
     auto floorMod10 = [](std::int64_t v) { return static_cast<int>(((v % 10) + 10) % 10); };
-    // The transformation's own sums, inlined: the same roundings, without a call per node.
-    auto node = [&t](double A, double B) {
-      return TMapCoordF{t.K[1][0] * B + t.K[1][1] * A + t.B[1], t.K[0][0] * B + t.K[0][1] * A + t.B[0]};
+    // How many of Count indices from First are multiples of Step (5 or 10).
+    auto multiples = [&](std::int64_t First, std::int64_t Count, int Step) {
+      std::int64_t n = 0;
+      for (int m = floorMod10(First), i = 0; i < Step && i < Count; ++i, m = m == 9 ? 0 : m + 1)
+        if (m % Step == 0) n = (Count - i + Step - 1) / Step;
+      return n;
     };
-    const int b0 = floorMod10(r.BMin);
+    const std::int64_t rows5 = multiples(r.AMin, rows, 5), rows10 = multiples(r.AMin, rows, 10);
+    const std::int64_t cols5 = multiples(r.BMin, cols, 5), cols10 = multiples(r.BMin, cols, 10);
+    nodes[2].resize(static_cast<std::size_t>(rows10 * cols10));
+    nodes[1].resize(static_cast<std::size_t>(rows5 * cols5 - rows10 * cols10));
+    nodes[0].resize(static_cast<std::size_t>(rows * cols - rows5 * cols5));
+    TMapCoordF* out[3] = {nodes[0].data(), nodes[1].data(), nodes[2].data()};
+    // The transformation's own sums, inlined: the same roundings, without a call per node.
+    const double k10 = t.K[1][0], k11 = t.K[1][1], b1 = t.B[1], k00 = t.K[0][0], k01 = t.K[0][1], b0 = t.B[0];
+    const int mb0 = floorMod10(r.BMin);
     int ma = floorMod10(r.AMin);
     for (std::int64_t a = r.AMin; a <= r.AMax + 1; ++a, ma = ma == 9 ? 0 : ma + 1) {
       const double da = static_cast<double>(a);
       if (ma % 5 != 0) {
-        for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b) nodes[0].push_back(node(da, static_cast<double>(b)));
+        TMapCoordF* o = out[0];
+        // The column index counted in doubles: exact for any sound range, and no conversion
+        // per node.
+        double db = static_cast<double>(r.BMin);
+        for (std::int64_t i = 0; i < cols; ++i, db += 1.0)
+          o[i] = TMapCoordF{k10 * db + k11 * da + b1, k00 * db + k01 * da + b0};
+        out[0] += cols;
         continue;
       }
-      int mb = b0;
+      int mb = mb0;
       for (std::int64_t b = r.BMin; b <= r.BMax + 1; ++b, mb = mb == 9 ? 0 : mb + 1) {
         const int rank = mb % 5 != 0 ? 0 : (ma == 0 && mb == 0 ? 2 : 1);
-        nodes[rank].push_back(node(da, static_cast<double>(b)));
+        const double db = static_cast<double>(b);
+        *out[rank]++ = TMapCoordF{k10 * db + k11 * da + b1, k00 * db + k01 * da + b0};
       }
     }
     for (int rank = 0; rank < 3; ++rank)

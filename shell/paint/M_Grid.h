@@ -101,6 +101,8 @@ private:
   }
   Ref<IPaintHost> FHost;
   TGridCfgRec FCfg;
+  // The nodes of the last dot grid by rank, kept so that a redraw reuses their memory.
+  TDynCoordFArray FNodes[3];
 };
 
 }  // namespace korvi
