@@ -87,23 +87,60 @@ function(korvi_library name)
   endif()
 endfunction()
 
-# Fuzz targets: every fuzz/*.cpp of a library's directory is one libFuzzer target linked with that
-# library, built only in the fuzz tree (KORVI_FUZZ=ON, configured by tools/fuzz with clang and the
-# sanitizers over all code). A seed corpus may stand in fuzz/corpus/<name without "fuzz_">/.
+# Fuzz targets: every fuzz/*.cpp of a library's directory is one libFuzzer target, built only in
+# the fuzz tree (KORVI_FUZZ=ON, configured by tools/fuzz with clang and the sanitizers over all
+# code). The targets of one library make one program, <library>_fuzz, compiled as one unit from
+# cmake/FuzzProgram.cpp.in and linked with the library (or with what FUZZ_DEPS names); each target
+# is a link to that program by its own name, which selects it. One unit and one link per library
+# instead of one per target: the fuzz tree's compiles of the targets and its links were a third of
+# its cost (docs/build.md). The targets of a library therefore share one unit: their file-local
+# names must differ, as in a unity batch. A seed corpus may stand in fuzz/corpus/<name without
+# "fuzz_">/.
 function(korvi_fuzz_targets lib)
   set(links ${ARGN})
   if(NOT KORVI_FUZZ OR NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
     return()
   endif()
   file(GLOB fsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
+  if(NOT fsrcs)
+    return()
+  endif()
+  set(program ${lib}_fuzz)
+  set(KORVI_FUZZ_INCLUDES "")
+  set(KORVI_FUZZ_ENTRIES "")
+  set(names)
   foreach(src IN LISTS fsrcs)
     get_filename_component(fname ${src} NAME_WE)
-    add_executable(${fname} ${src})
-    target_link_libraries(${fname} PRIVATE ${links})
-    target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    string(MAKE_C_IDENTIFIER "${fname}" id)
+    # The entry points are renamed per target; a target without LLVMFuzzerInitialize has none.
+    file(STRINGS "${src}" has_init REGEX "LLVMFuzzerInitialize" LIMIT_COUNT 1)
+    string(APPEND KORVI_FUZZ_INCLUDES
+      "\n#define LLVMFuzzerTestOneInput KorviFuzzRun_${id}\n"
+      "#define LLVMFuzzerInitialize KorviFuzzInit_${id}\n"
+      "#include \"${rel}\"\n"
+      "#undef LLVMFuzzerTestOneInput\n#undef LLVMFuzzerInitialize\n")
+    if(has_init)
+      string(APPEND KORVI_FUZZ_ENTRIES "  {\"${fname}\", &KorviFuzzRun_${id}, &KorviFuzzInit_${id}},\n")
+    else()
+      string(APPEND KORVI_FUZZ_ENTRIES "  {\"${fname}\", &KorviFuzzRun_${id}, nullptr},\n")
+    endif()
+    list(APPEND names ${fname})
     string(REGEX REPLACE "^fuzz_" "" seeds "${fname}")
+    file(RELATIVE_PATH exe "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/${fname}")
     set_property(GLOBAL APPEND PROPERTY KORVI_FUZZ_LIST
-      "${fname} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${seeds}")
+      "${fname} ${program} ${exe} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${seeds}")
+  endforeach()
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/FuzzProgram.cpp.in"
+                 "${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp" @ONLY)
+  add_executable(${program} "${CMAKE_CURRENT_BINARY_DIR}/${program}.cpp")
+  set_target_properties(${program} PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(${program} PRIVATE ${links})
+  target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  foreach(fname IN LISTS names)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" -E create_symlink ${program} ${fname}
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" VERBATIM)
   endforeach()
 endfunction()
 
@@ -118,9 +155,12 @@ function(korvi_fuzz_finish)
   set(text "")
   foreach(entry IN LISTS list)
     string(APPEND text "${entry}\n")
-    string(REGEX REPLACE " .*" "" n "${entry}")
+    string(REGEX MATCH "^[^ ]+ [^ ]+" n "${entry}")
+    string(REGEX REPLACE ".* " "" n "${n}")
     list(APPEND names ${n})
   endforeach()
+  list(REMOVE_DUPLICATES names)
+  # <target> <program> <link to run, under the tree> <seed folder>
   file(WRITE "${CMAKE_BINARY_DIR}/fuzz-targets.txt" "${text}")
   add_custom_target(fuzz_all DEPENDS ${names})
 endfunction()

@@ -21,28 +21,28 @@ using namespace korvi;
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& aWhat) {
+[[noreturn]] void FailBatch(const std::string& aWhat) {
   std::fprintf(stderr, "fuzz_insert_batch: %s\n", aWhat.c_str());
   std::abort();
 }
 
-struct TWorld {
+struct TBatchWorld {
   std::unique_ptr<TnxServerEngine> Engine;
   TnxAbstractSession* Session = nullptr;
   TnxServerDatabase* Db = nullptr;
   TnxAbstractCursor* Cursor = nullptr;
   std::int32_t RecLen = 0;
 
-  TWorld() {
+  TBatchWorld() {
     std::string dir = fuzz::WorkFolder("korvi-batch-fuzz");
     nxSetThreadTimeout(0, true);
     Engine = std::make_unique<TnxServerEngine>();
     Engine->SetTempStoreSize(0);
     Engine->SetMaxRAM(16);
     Engine->SetActive(true);
-    if (Engine->SessionOpen(Session, "", "", "", 10000) != 0) Fail("no session");
+    if (Engine->SessionOpen(Session, "", "", "", 10000) != 0) FailBatch("no session");
     TnxAbstractDatabase* d = nullptr;
-    if (Session->DatabaseOpen(d, "Path", dir, nullptr, omReadWrite, smShared, 10000) != 0) Fail("no database");
+    if (Session->DatabaseOpen(d, "Path", dir, nullptr, omReadWrite, smShared, 10000) != 0) FailBatch("no database");
     Db = static_cast<TnxServerDatabase*>(d);
     TnxDataDictionary dict;
     TnxFieldsDescriptor& f = *dict.FieldsDescriptor();
@@ -52,19 +52,19 @@ struct TWorld {
     dict.AddBlobDescriptor();
     auto* ix = dict.IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
     dynamic_cast<TnxCompKeyDescriptor*>(ix->KeyDescriptor())->Add("Id");
-    if (Db->TableBuild(false, "B", "", &dict, tsPersistent, false) != 0) Fail("no table");
-    if (Db->CursorOpen(Cursor, "B", "", omReadWrite, smShared, 10000, false) != 0) Fail("no cursor");
+    if (Db->TableBuild(false, "B", "", &dict, tsPersistent, false) != 0) FailBatch("no table");
+    if (Db->CursorOpen(Cursor, "B", "", omReadWrite, smShared, 10000, false) != 0) FailBatch("no cursor");
     RecLen = Cursor->FieldsDescriptor()->RecordLength();
   }
   std::uint32_t Count() {
     std::uint32_t n = 0;
     TnxErrorCode r = Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false);
-    if (r != 0) Fail("no count: " + std::to_string(r));
+    if (r != 0) FailBatch("no count: " + std::to_string(r));
     return n;
   }
   // Runs a batch in a transaction that is rolled back; answers the batch's code.
   TnxErrorCode Run(TnxMemoryStream& aStream, std::int32_t aExpected) {
-    if (Db->TransactionStart(false, false) != 0) Fail("no transaction");
+    if (Db->TransactionStart(false, false) != 0) FailBatch("no transaction");
     TnxErrorCode r = Cursor->RecordInsertBatch(aStream);
     if (std::getenv("BATCH_DEBUG")) {
       TnxErrorCode code = 0;
@@ -76,19 +76,19 @@ struct TWorld {
     // transaction usable; a batch that stops later has written into it, which then cannot commit.
     std::uint32_t n = 0;
     if (Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false) != 0) {
-      if (r == 0 || r == DBIERR_INVALIDPARAM) Fail("the transaction was spoilt by " + std::to_string(r));
+      if (r == 0 || r == DBIERR_INVALIDPARAM) FailBatch("the transaction was spoilt by " + std::to_string(r));
     }
     if (r == 0 && aExpected >= 0 && n != static_cast<std::uint32_t>(aExpected))
-      Fail("a batch of " + std::to_string(aExpected) + " put in " + std::to_string(n));
-    if (r == DBIERR_INVALIDPARAM && n != 0) Fail("a refused stream left records");
-    if (Db->TransactionRollback() != 0) Fail("no rollback");
-    if (Count() != 0) Fail("the rollback left records");
+      FailBatch("a batch of " + std::to_string(aExpected) + " put in " + std::to_string(n));
+    if (r == DBIERR_INVALIDPARAM && n != 0) FailBatch("a refused stream left records");
+    if (Db->TransactionRollback() != 0) FailBatch("no rollback");
+    if (Count() != 0) FailBatch("the rollback left records");
     return r;
   }
 };
 
-TWorld& World() {
-  static TWorld w;
+TBatchWorld& BatchWorld() {
+  static TBatchWorld w;
   return w;
 }
 
@@ -97,7 +97,7 @@ void Put32(TnxMemoryStream& s, std::int32_t v) { s.WriteBuffer(&v, 4); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TWorld& w = World();
+  TBatchWorld& w = BatchWorld();
   // The reader is reached: a good batch of two records, one with a BLOB, goes in.
   TnxFieldsDescriptor* f = w.Cursor->FieldsDescriptor();
   TnxMemoryStream s;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
   }
   TnxErrorCode r = w.Run(s, 2);
-  if (r != 0) Fail("a good batch was refused: " + std::to_string(r));
+  if (r != 0) FailBatch("a good batch was refused: " + std::to_string(r));
   // A BLOB offset at the top of the number range is refused, not added to.
   TnxMemoryStream bad;
   Put32(bad, 0);
@@ -135,12 +135,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   bad.WriteBuffer(rec.data(), w.RecLen);
   Put32(bad, 0);
   r = w.Run(bad, 1);
-  if (r != DBIERR_INVALIDPARAM) Fail("a BLOB offset past the stream was taken: " + std::to_string(r));
+  if (r != DBIERR_INVALIDPARAM) FailBatch("a BLOB offset past the stream was taken: " + std::to_string(r));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
-  TWorld& w = World();
+  TBatchWorld& w = BatchWorld();
   nxSetThreadTimeout(0, true);
   TnxMemoryStream s;
   if (aSize) s.WriteBuffer(aData, static_cast<std::int64_t>(aSize));

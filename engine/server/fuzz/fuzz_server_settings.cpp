@@ -29,18 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Fail(const std::string& aWhat) {
+[[noreturn]] void FailSettings(const std::string& aWhat) {
   std::fprintf(stderr, "fuzz_server_settings: %s\n", aWhat.c_str());
   std::abort();
 }
 
-struct TWorld {
+struct TSettingsWorld {
   std::string Dir;
   std::string Tables;
   std::unique_ptr<TnxServerEngine> Engine;
   std::uint64_t Counter = 0;
 
-  TWorld() {
+  TSettingsWorld() {
     Dir = fuzz::WorkFolder("korvi-server-fuzz");
     Tables = Dir + "/tables";
     fs::create_directories(Tables);
@@ -55,27 +55,27 @@ struct TWorld {
     TnxDataDictionary d;
     d.FieldsDescriptor()->AddField("Id", "", nxtInt32, 0, 0, true);
     d.FieldsDescriptor()->AddField("Name", "", nxtNullString, 20, 0, false);
-    if (db->TableBuild(false, "Names", "", &d, tsPersistent, false) != 0) Fail("the table cannot be built");
+    if (db->TableBuild(false, "Names", "", &d, tsPersistent, false) != 0) FailSettings("the table cannot be built");
     TnxAbstractServerObject::Close(s);
     Engine->seCloseInactiveTables();
   }
 
   TnxAbstractSession* Session() {
     TnxAbstractSession* s = nullptr;
-    if (Engine->SessionOpen(s, "", "", "", 10000) != 0) Fail("no session");
+    if (Engine->SessionOpen(s, "", "", "", 10000) != 0) FailSettings("no session");
     return s;
   }
 
   static TnxServerDatabase* Database(TnxAbstractSession* aSession, const std::string& aPath) {
     TnxAbstractDatabase* d = nullptr;
     TnxErrorCode r = aSession->DatabaseOpen(d, "Path", aPath, nullptr, omReadWrite, smShared, 10000);
-    if (r != 0) Fail("the folder " + aPath + " does not open: " + std::to_string(r));
+    if (r != 0) FailSettings("the folder " + aPath + " does not open: " + std::to_string(r));
     return static_cast<TnxServerDatabase*>(d);
   }
 };
 
-TWorld& World() {
-  static TWorld w;
+TSettingsWorld& SettingsWorld() {
+  static TSettingsWorld w;
   return w;
 }
 
@@ -113,20 +113,20 @@ void AliasSettings(const std::uint8_t* aData, std::size_t aSize) {
 }
 
 void FolderNumber(std::uint8_t aFlags, const std::uint8_t* aData, std::size_t aSize) {
-  TWorld& w = World();
+  TSettingsWorld& w = SettingsWorld();
   std::string folder = w.Dir + "/f" + std::to_string(++w.Counter);
   fs::create_directories(folder);
   {
     std::FILE* f = std::fopen((folder + "/nxTrans.cfg").c_str(), "wb");
-    if (!f) Fail("nxTrans.cfg cannot be written");
+    if (!f) FailSettings("nxTrans.cfg cannot be written");
     if (aSize) std::fwrite(aData, 1, aSize, f);
     std::fclose(f);
   }
   if (aFlags & 1) fs::copy_file(w.Tables + "/Names.nx1", folder + "/Names.nx1");
   TnxAbstractSession* s = w.Session();
-  TnxServerDatabase* db = TWorld::Database(s, folder);
+  TnxServerDatabase* db = TSettingsWorld::Database(s, folder);
   TnxLSN loaded = db->Folder()->TransManager()->LoadedLSN();
-  if (loaded < 1 || loaded > (TnxLSN(1) << 60)) Fail("the folder's number " + std::to_string(loaded) + " was believed");
+  if (loaded < 1 || loaded > (TnxLSN(1) << 60)) FailSettings("the folder's number " + std::to_string(loaded) + " was believed");
   TnxAbstractServerObject::Close(s);
   w.Engine->seCloseInactiveFolders();
   std::error_code ec;
@@ -134,29 +134,29 @@ void FolderNumber(std::uint8_t aFlags, const std::uint8_t* aData, std::size_t aS
 }
 
 TnxErrorCode TableName(const std::uint8_t* aData, std::size_t aSize) {
-  TWorld& w = World();
+  TSettingsWorld& w = SettingsWorld();
   {
     TnxAbstractSession* s = w.Session();
-    TnxServerDatabase* db = TWorld::Database(s, w.Tables);
+    TnxServerDatabase* db = TSettingsWorld::Database(s, w.Tables);
     TnxServerBaseTable* t = nullptr;
     bool ro = false;
-    if (db->sdGetTable(t, "Names", "", false, ro, true) != 0) Fail("the table does not open");
-    if (db->TransactionStart(false, false) != 0) Fail("no transaction");
+    if (db->sdGetTable(t, "Names", "", false, ro, true) != 0) FailSettings("the table does not open");
+    if (db->TransactionStart(false, false) != 0) FailSettings("no transaction");
     TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
-    if (trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED) != 0) Fail("the table is not locked");
+    if (trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED) != 0) FailSettings("the table is not locked");
     TnxMemoryStream ms;
     Fill(ms, aData, aSize);
-    if (t->Root()->StreamEngine()->WriteNamedStream(trans, "$TableName", ms) != 0) Fail("the stream is not written");
-    if (db->TransactionCommit() != 0) Fail("the commit failed");
+    if (t->Root()->StreamEngine()->WriteNamedStream(trans, "$TableName", ms) != 0) FailSettings("the stream is not written");
+    if (db->TransactionCommit() != 0) FailSettings("the commit failed");
     TnxAbstractServerObject::Close(s);
   }
   w.Engine->seCloseInactiveTables();
   TnxAbstractSession* s = w.Session();
-  TnxServerDatabase* db = TWorld::Database(s, w.Tables);
+  TnxServerDatabase* db = TSettingsWorld::Database(s, w.Tables);
   TnxServerBaseTable* t = nullptr;
   bool ro = false;
   TnxErrorCode r = db->sdGetTable(t, "Names", "", false, ro, false);
-  if (r != 0 && r != DBIERR_INVALIDTABLENAME) Fail("the table answers " + std::to_string(r));
+  if (r != 0 && r != DBIERR_INVALIDTABLENAME) FailSettings("the table answers " + std::to_string(r));
   TnxAbstractServerObject::Close(s);
   w.Engine->seCloseInactiveTables();
   return r;
@@ -176,9 +176,9 @@ TnxErrorCode StoredName(const std::string& aName) {
 
 // The readers are reached: a table whose stored name differs is refused, its own name is not.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  World();
-  if (StoredName("Other") != DBIERR_INVALIDTABLENAME) Fail("a wrong stored name was not noticed");
-  if (StoredName("names") != 0) Fail("the table's own name was refused");
+  SettingsWorld();
+  if (StoredName("Other") != DBIERR_INVALIDTABLENAME) FailSettings("a wrong stored name was not noticed");
+  if (StoredName("names") != 0) FailSettings("the table's own name was refused");
   return 0;
 }
 

@@ -18,7 +18,7 @@ using namespace korvi::test;
 
 namespace {
 
-struct TTemplates {
+struct TFileTemplates {
   std::string Dir;
   std::string Plain;
   std::string Encrypted;
@@ -60,9 +60,9 @@ std::string MakeTemplate(const std::string& aDir, const std::string& aName, cons
   return fuzz::ReadAll(nxJoinPath(aDir, aName));
 }
 
-const TTemplates& Templates() {
-  static TTemplates t = [] {
-    TTemplates r;
+const TFileTemplates& FileTemplates() {
+  static TFileTemplates t = [] {
+    TFileTemplates r;
     r.Dir = fuzz::WorkFolder("korvi-fuzz-storage");
     r.Plain = MakeTemplate(r.Dir, "plain.nx1", "");
     r.Encrypted = MakeTemplate(r.Dir, "coded.nx1", "Qeld");
@@ -116,7 +116,7 @@ void Exercise(const std::string& aDir, const std::string& aName, const std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   if (aSize < 2) return 0;
-  const TTemplates& T = Templates();
+  const TFileTemplates& T = FileTemplates();
   // One input in eight damages the encrypted file (decoding every block is slow).
   bool coded = (aData[0] & 0x39) == 0x01;
   std::string file = coded ? T.Encrypted : T.Plain;
