@@ -36,20 +36,26 @@ bool HasBlobs(TnxSqlTableProxy* T) {
   return false;
 }
 
+// The key segments of an index that hands over every row of its table in ascending order of its
+// first key field (no key filter); false for any other index.
+bool AscendingIndexSegments(TnxSqlTableProxy* T, const std::string& Name, std::vector<TnxSqlIndexSegmentInfo>& Segments) {
+  TnxIndexDups dups{};
+  std::string constraint;
+  std::int32_t count = 0;
+  bool filtered = false;
+  Segments.clear();
+  T->GetIndexProperties(Name, dups, constraint, Segments, count, filtered);
+  return !filtered && !Segments.empty() && Segments[0].Ascending;
+}
+
 // An ascending index without a key filter whose first key field is the field: it hands over every
 // row of the table in the order of the field (empty when there is none).
 std::string MergeIndexOn(TnxSqlTableProxy* T, TnxSqlFieldProxy* F) {
   std::vector<std::string> refs;
   if (T->IndexesOnField(F, false, false, false, refs) == 0) return "";
-  for (const std::string& name : refs) {
-    TnxIndexDups dups{};
-    std::string constraint;
-    std::vector<TnxSqlIndexSegmentInfo> segments;
-    std::int32_t count = 0;
-    bool filtered = false;
-    T->GetIndexProperties(name, dups, constraint, segments, count, filtered);
-    if (!filtered && !segments.empty() && segments[0].Ascending) return name;
-  }
+  std::vector<TnxSqlIndexSegmentInfo> segments;
+  for (const std::string& name : refs)
+    if (AscendingIndexSegments(T, name, segments)) return name;
   return "";
 }
 
@@ -448,14 +454,9 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     if (!column) {
       std::vector<std::string> refs;
       if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      std::vector<TnxSqlIndexSegmentInfo> segments;
       for (const std::string& r : refs) {
-        TnxIndexDups dups{};
-        std::string constraint;
-        std::vector<TnxSqlIndexSegmentInfo> segments;
-        std::int32_t count = 0;
-        bool filtered = false;
-        L.Table->GetIndexProperties(r, dups, constraint, segments, count, filtered);
-        if (!filtered && !segments.empty() && segments[0].Ascending) {
+        if (AscendingIndexSegments(L.Table, r, segments)) {
           index = r;
           break;
         }
@@ -500,15 +501,10 @@ void TnxSqlRowBuilder::ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLe
     // serves it like any other (the bounds hold for every strength).
     std::vector<std::string> refs;
     if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
+    std::vector<TnxSqlIndexSegmentInfo> segments;
     for (const std::string& r : refs) {
-      TnxIndexDups dups{};
-      std::string constraint;
-      std::vector<TnxSqlIndexSegmentInfo> segments;
-      std::int32_t count = 0;
-      bool filtered = false;
-      L.Table->GetIndexProperties(r, dups, constraint, segments, count, filtered);
       // A text key (case-blind or not) or a plain key of the text column: its locale's collation.
-      if (filtered || segments.empty() || !segments[0].Ascending) continue;
+      if (!AscendingIndexSegments(L.Table, r, segments)) continue;
       TnxLocaleDescriptor* loc = segments[0].siLocale;
       std::string lo, hi;
       if (loc && loc->Locale() != 0) {

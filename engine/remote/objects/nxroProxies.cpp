@@ -98,6 +98,17 @@ public:
   std::uint32_t csTickCount;
   std::atomic<bool> csDisconnected{false};
   std::atomic<std::int32_t> csInCallCount{0};
+  // Counts a call in the stub for its whole length; the last call out of a disconnected stub lets
+  // its object go.
+  struct TInCall {
+    TClassStub* s;
+    explicit TInCall(TClassStub* S) : s(S) { s->csInCallCount++; }
+    ~TInCall() {
+      if (--s->csInCallCount == 0 && s->csDisconnected.load()) s->ReleaseObject();
+    }
+    TInCall(const TInCall&) = delete;
+    TInCall& operator=(const TInCall&) = delete;
+  };
   std::shared_mutex csPortal;
   std::map<InxChannelExit*, Ref<InxChannelExit>> csChannels;
   std::int32_t csPending = 0;  // exports between GetClassStub and their channel (under csPortal)
@@ -280,13 +291,7 @@ TnxHResult TClassStub::DisconnectObject() {
 
 TnxHResult TClassStub::HandleRequest(InxChannelExit* aChannel, TnxReader& aReader, TnxWriter& aWriter) {
   Ref<InxClassStub> keep(this);
-  csInCallCount++;
-  struct Leave {
-    TClassStub* s;
-    ~Leave() {
-      if (--s->csInCallCount == 0 && s->csDisconnected.load()) s->ReleaseObject();
-    }
-  } leave{this};
+  TInCall inCall(this);
   if (csDisconnected.load()) return nxCO_E_OBJNOTCONNECTED;
   if (aReader.ReadInteger() > StubVersion()) return nxRPC_E_INVALID_DATAPACKET;
   TnxObjectIdentity target;
@@ -302,13 +307,7 @@ TnxHResult TClassStub::HandleRequest(InxChannelExit* aChannel, TnxReader& aReade
 
 TnxHResult TClassStub::HandleDirect(InxChannelExit*, TnxDirectCall& aCall) {
   // The channel that called holds the stub for the call.
-  csInCallCount++;
-  struct Leave {
-    TClassStub* s;
-    ~Leave() {
-      if (--s->csInCallCount == 0 && s->csDisconnected.load()) s->ReleaseObject();
-    }
-  } leave{this};
+  TInCall inCall(this);
   if (csDisconnected.load()) return nxCO_E_OBJNOTCONNECTED;
   if (aCall.ClassStubVersion > StubVersion()) return nxRPC_E_INVALID_DATAPACKET;
   if (!(aCall.Target == csPath.back())) return nxRPC_E_INVALID_DATAPACKET;
