@@ -51,6 +51,7 @@
 #include "shell/paint/M_Paint.h"
 #include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_ShellAdmin.h"
+#include "shell/startup/R_ShellFilterSelect.h"
 #include "shell/startup/R_ShellRights.h"
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
@@ -428,6 +429,15 @@ void UpdateShellRights() {
     return store->FindUser(User, u) ? u.LoginName : std::string();
   };
   if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RefreshRights(rights);
+  // The filter wizard offers the accounts for columns that hold users; the store is looked up
+  // at each choice, so a server gone since offers nothing.
+  InstallShellFilterSelect([] {
+    std::vector<TFilterUser> users;
+    if (IAccountStore* accounts = LocalAccounts())
+      for (const TUserAccount& u : accounts->Users())
+        users.push_back({u.UserID, u.FullName.empty() ? u.LoginName : u.LoginName + " (" + u.FullName + ")"});
+    return users;
+  });
 }
 
 // The active user's own password: the old one and the new one twice, until the server takes

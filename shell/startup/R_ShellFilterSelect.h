@@ -1,0 +1,31 @@
+#pragma once
+// The filter wizard's choice of users: the conditions of the columns that hold a user's number
+// (the user who made or changed a row, a user column) take their values from a list of the
+// accounts, several at once. The program installs it where it carries the server whose accounts
+// it can read.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace korvi {
+
+struct TFilterCondition;
+
+// A user offered for choice: number and the text shown.
+using TFilterUser = std::pair<std::uint32_t, std::string>;
+
+// Shows the users with check boxes, those named in the condition's value checked; OK writes the
+// checked users' numbers in their order, comma-separated, into the value. False when cancelled
+// or when nothing is checked (the value then stays).
+bool SelectFilterUsers(QWidget* Owner, std::vector<TFilterUser> Users, TFilterCondition& Condition);
+
+// Installs the wizard's selection hook over a source of users read when the choice is made; an
+// empty function takes the hook away.
+void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users);
+
+}  // namespace korvi
