@@ -1004,8 +1004,9 @@ bool TnxSqlDROPTABLE::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlDROPTABLE::ToString() {
-  const std::string db = FDatabaseName.Get();
-  return std::string("DROP TABLE ") + (FCheckExists ? "IF EXISTS " : "") + (db.empty() ? "" : db + ".") + TableNameStr();
+  // Names print quoted where they need it, as in every other statement: a name with blanks or
+  // signs printed bare would read back as other words.
+  return std::string("DROP TABLE ") + (FCheckExists ? "IF EXISTS " : "") + nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr());
 }
 
 TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,

@@ -72,10 +72,12 @@ void CheckCompile(bool aCondition, const char* aWhat, const std::string& aText) 
   }
 }
 
-bool HasPasswords(TnxSqlBlock* aTree) {
+// SET PASSWORDS prints its passwords as '***', and so does ALTER SYSTEMPASSWORD wherever it stands
+// (also in a routine's body): their texts cannot build their trees again, on purpose.
+bool HasPasswords(TnxSqlBlock* aTree, const std::string& aPrinted) {
   for (TnxSqlRootNode* s : aTree->StatementList())
     if (dynamic_cast<TnxSqlSetPasswords*>(s)) return true;
-  return false;
+  return aPrinted.find("SYSTEMPASSWORD TO '***'") != std::string::npos;
 }
 
 void CompileOne(const std::u16string& aText, bool aCondition) {
@@ -101,7 +103,7 @@ void CompileOne(const std::u16string& aText, bool aCondition) {
   }
   std::unique_ptr<TnxSqlNode> copy(tree->Clone(nullptr));
   CheckCompile(copy->Equals(tree.get()), "a copy equals its tree", first);
-  if (aCondition || HasPasswords(tree.get())) return;
+  if (aCondition || HasPasswords(tree.get(), first)) return;
   std::unique_ptr<TnxSqlBlock> again;
   try {
     again = nxSqlCompile(Utf8ToUtf16(first));

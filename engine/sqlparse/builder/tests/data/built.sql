@@ -76,3 +76,5 @@ SELECT ID FROM Stromy WHERE UNIQUE (SELECT Druh FROM Stromy) AND Oblast MATCH UN
 SELECT ID FROM Stromy WHERE Druh % 'Ac' AND Druh %% 'Acer x' AND CAST(Kod AS BYTEARRAY(8)) IS NOT NULL
 ----
 SELECT s.ID FROM (Stromy s JOIN Oblasti o ON o.ID = s.Oblast) JOIN Udrzba u ON u.Objekt = s.ID
+----
+DROP TABLE IF EXISTS "Data zelene"."Stromy a kere (2024)"
