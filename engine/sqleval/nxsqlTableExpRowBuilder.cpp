@@ -599,27 +599,35 @@ std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TVariant& V) const
   return nxSqlHashVariant(TVariant(static_cast<long long>(V.AsInt64())), nullptr);
 }
 
-bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
+bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
+                                     const std::function<void(const TVariant& Key, std::size_t Entry)>& AddKey) {
   L.HashEntries.clear();
-  L.HashIndex.clear();
   std::int64_t len = L.Table->RecordLen();
   std::int64_t bytes = 0;
   for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
     Visited();
     TVariant v = L.KeyField->GetValue(Context, false, nxtBoolean, true);
-    if (v.IsNull() || v.IsEmpty()) continue;
-    bytes += len + static_cast<std::int64_t>(sizeof(THashEntry)) + 32;
+    if (v.IsNull() || v.IsEmpty()) continue;  // a null key equals nothing
+    bytes += len + aBytesPerRow;
     if (bytes > HashMemoryLimit) {
       L.HashEntries.clear();
-      L.HashIndex.clear();
       return false;
     }
     THashEntry e;
-    e.Hash = HashOf(L, v);
+    e.Hash = 0;
     e.RecordID = L.Table->GetCurrentRecordID();
     e.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
     L.HashEntries.push_back(std::move(e));
+    AddKey(v, L.HashEntries.size() - 1);
   }
+  return true;
+}
+
+bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
+  L.HashIndex.clear();
+  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(sizeof(THashEntry)) + 32,
+                     [&](const TVariant& Key, std::size_t Entry) { L.HashEntries[Entry].Hash = HashOf(L, Key); }))
+    return false;
   L.HashIndex.reserve(L.HashEntries.size());
   for (std::size_t i = 0; i < L.HashEntries.size(); ++i) L.HashIndex.emplace(L.HashEntries[i].Hash, i);
   Log(Format("Hash join on table %s: %d rows hashed", DisplayName(L.Table),
@@ -628,26 +636,11 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
 }
 
 bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
-  L.HashEntries.clear();
   L.SortedKeys.clear();
-  std::int64_t len = L.Table->RecordLen();
-  std::int64_t bytes = 0;
-  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
-    Visited();
-    TVariant v = L.KeyField->GetValue(Context, false, nxtBoolean, true);
-    if (v.IsNull() || v.IsEmpty()) continue;  // a null key equals nothing
-    bytes += len + static_cast<std::int64_t>(sizeof(THashEntry) + 2 * sizeof(std::int64_t));
-    if (bytes > HashMemoryLimit) {
-      L.HashEntries.clear();
-      L.SortedKeys.clear();
-      return false;
-    }
-    THashEntry e;
-    e.Hash = 0;
-    e.RecordID = L.Table->GetCurrentRecordID();
-    e.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
-    L.SortedKeys.emplace_back(v.AsInt64(), L.HashEntries.size());
-    L.HashEntries.push_back(std::move(e));
+  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(sizeof(THashEntry) + 2 * sizeof(std::int64_t)),
+                     [&](const TVariant& Key, std::size_t Entry) { L.SortedKeys.emplace_back(Key.AsInt64(), Entry); })) {
+    L.SortedKeys.clear();
+    return false;
   }
   // Stable: rows of one key keep the table's order.
   std::stable_sort(L.SortedKeys.begin(), L.SortedKeys.end(),

@@ -111,6 +111,11 @@ private:
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
   bool BuildSorted(TnxSqlContext* Context, TLevel& L);
+  // Copies the level's rows with a key into L.HashEntries and hands each key with its entry's
+  // place to AddKey; false (entries cleared) once the rows with aBytesPerRow beside each record
+  // would pass the memory limit.
+  bool ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
+                     const std::function<void(const TVariant& Key, std::size_t Entry)>& AddKey);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);
