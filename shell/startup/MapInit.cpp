@@ -101,12 +101,19 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
   app->SetEnabledAppModule(amTemplate, true);
 }
 
+// The application server this program carries; none when the server is elsewhere, whose
+// accounts stay out of every client's reach.
+TAppServer* LocalAppServer() {
+  TAsc* asc = MapAsc();
+  return asc && asc->ServerIsDLL() ? InProcessAppServer() : nullptr;
+}
+
 // The accounts of the server this program carries; none when the server is elsewhere.
 IAccountStore* LocalAccounts() {
-  TAsc* asc = MapAsc();
-  TAppServer* server = asc && asc->ServerIsDLL() ? InProcessAppServer() : nullptr;
+  TAppServer* server = LocalAppServer();
   return server ? &server->Store() : nullptr;
 }
+
 
 // The logged-in user's record as the accounts hold it now.
 bool ActiveAccount(TUserAccount& User) {
@@ -114,6 +121,21 @@ bool ActiveAccount(TUserAccount& User) {
   auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
   IAccountStore* store = LocalAccounts();
   return admin && store && admin->ActiveUser() != 0 && store->FindUser(admin->ActiveUser(), User);
+}
+
+// What the menus ask of the logged-in user.
+bool ActiveIsAdministrator() {
+  TUserAccount u;
+  return ActiveAccount(u) && u.Administrator;
+}
+bool ActiveIsSystemLogin() {
+  TUserAccount u;
+  return ActiveAccount(u) && u.SystemLogin;
+}
+bool ActiveHasRight(const std::string& Path) {
+  auto reg = MapRegistry();
+  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  return admin && admin->HasRight(Path);
 }
 
 TShellRightsMgr* ActiveRights() {
@@ -410,10 +432,9 @@ namespace {
 void UpdateShellRights() {
   auto reg = MapRegistry();
   auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
-  TAsc* asc = MapAsc();
-  // The accounts are read where this program carries the server; a server elsewhere keeps them
-  // out of every client's reach, and then the commands behave as before rights were kept.
-  TAppServer* server = asc && asc->ServerIsDLL() ? InProcessAppServer() : nullptr;
+  // The accounts are read where this program carries the server; with a server elsewhere the
+  // commands behave as before rights were kept.
+  TAppServer* server = LocalAppServer();
   if (!admin || !server) return;
   Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
   auto rights = MakeRef<TShellRightsMgr>(server->Settings().AppOwner, server->Settings().AppName,
@@ -606,19 +627,9 @@ void TMapLogin::Init_MapGUI() {
       for (const TOptionalMsgEntry& e : OptionalMsgEntries(*store)) all.insert(e.Number);
       OptionalMsgRemove(*store, all);
     };
-    h.HasRight = [](const std::string& Path) {
-      auto reg = MapRegistry();
-      auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
-      return admin && admin->HasRight(Path);
-    };
-    h.UserSystemLogin = [] {
-      TUserAccount u;
-      return ActiveAccount(u) && u.SystemLogin;
-    };
-    h.UserAdministrator = [] {
-      TUserAccount u;
-      return ActiveAccount(u) && u.Administrator;
-    };
+    h.HasRight = ActiveHasRight;
+    h.UserSystemLogin = ActiveIsSystemLogin;
+    h.UserAdministrator = ActiveIsAdministrator;
     h.ToolHints = [] {
       auto reg = MapRegistry();
       auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr;
@@ -636,19 +647,9 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterActionModule(TSysAdminActions::StaticClassName, [g](QObject* o) {
     auto* m = new TSysAdminActions(o);
     TSysAdminHooks& h = m->Hooks;
-    h.Administrator = [] {
-      TUserAccount u;
-      return ActiveAccount(u) && u.Administrator;
-    };
-    h.SystemLogin = [] {
-      TUserAccount u;
-      return ActiveAccount(u) && u.SystemLogin;
-    };
-    h.HasRight = [](const std::string& Path) {
-      auto reg = MapRegistry();
-      auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
-      return admin && admin->HasRight(Path);
-    };
+    h.Administrator = ActiveIsAdministrator;
+    h.SystemLogin = ActiveIsSystemLogin;
+    h.HasRight = ActiveHasRight;
     h.ShowSysAdmin = [] {
       if (TfrmSysAdmin::Execute())
         if (auto reg = MapRegistry()) reg->RefreshCfg();
