@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/R_Collation.h"
 #include "base/R_Conv.h"
@@ -64,6 +65,20 @@ bool AnalyseNumber(const TjivValue& V, double& Out) {
   return TryStrToFloat(Trim(V.AsString()), Out) && std::isfinite(Out);
 }
 
+// The class of a record's value in an interval aggregate: the lower bound. False when the value
+// is no number (the class reads "Chyba").
+bool AnalyseIntervalClass(const Ref<IjivDataSource>& Source, const void* Rec, const TAnalyseItem& A, double& Low) {
+  try {
+    double v = 0;
+    if (!AnalyseNumber(Source->GetValue(Rec, A.FieldIndex), v)) return false;
+    // Classes round down: -3 lies in -10 - 0, never in 0 - 10.
+    Low = std::floor(v / A.Interval) * A.Interval;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The key text and numeric value of one aggregate field for a record.
 void AnalyseKeyPart(const Ref<IjivDataSource>& Source, const void* Rec, const TAnalyseItem& A, TjivFieldType T,
                     std::string& Text, double& Value) {
@@ -74,10 +89,8 @@ void AnalyseKeyPart(const Ref<IjivDataSource>& Source, const void* Rec, const TA
       if (!AnalyseNumber(v, Value) && !TryStrToFloat(Trim(Text), Value)) Value = 0;
       return;
     }
-    double v = 0;
-    if (!AnalyseNumber(Source->GetValue(Rec, A.FieldIndex), v)) throw Exception("no number");
-    // Classes round down: -3 lies in -10 - 0, never in 0 - 10.
-    const double low = std::floor(v / A.Interval) * A.Interval;
+    double low = 0;
+    if (!AnalyseIntervalClass(Source, Rec, A, low)) throw Exception("no number");
     Text = AnalyseTypedText(low, T) + " - " + AnalyseTypedText(low + A.Interval, T);
     Value = low;
   } catch (...) {
@@ -85,6 +98,254 @@ void AnalyseKeyPart(const Ref<IjivDataSource>& Source, const void* Rec, const TA
     Value = 0;
   }
 }
+
+std::uint64_t AnalyseMix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb93fe53a87cdULL;
+  return x ^ (x >> 33);
+}
+
+// An open-addressing table of entry numbers by hash, for the look-ups made for every record: the
+// entries live with the caller, who says by Equal whether an entry is the one looked for.
+class TAnalyseSlots {
+public:
+  // The entry with hash H that Equal accepts, or Fresh, entered under H, when there is none
+  // (Added says which).
+  template <class TEqual>
+  std::uint32_t Find(std::uint64_t H, TEqual&& Equal, std::uint32_t Fresh, bool& Added) {
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+    const std::size_t mask = FSlots.size() - 1;
+    const auto h = static_cast<std::uint32_t>(H);
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const std::uint64_t slot = FSlots[i];
+      if (slot == 0) {
+        FSlots[i] = (static_cast<std::uint64_t>(h) << 32) | (Fresh + 1ULL);
+        ++FCount;
+        Added = true;
+        return Fresh;
+      }
+      const auto id = static_cast<std::uint32_t>(slot) - 1;
+      if (static_cast<std::uint32_t>(slot >> 32) == h && Equal(id)) {
+        Added = false;
+        return id;
+      }
+    }
+  }
+  void Clear() {
+    FSlots.clear();
+    FCount = 0;
+  }
+
+private:
+  void Grow() {
+    std::vector<std::uint64_t> grown(FSlots.empty() ? 64 : FSlots.size() * 2, 0);
+    const std::size_t mask = grown.size() - 1;
+    for (const std::uint64_t slot : FSlots) {
+      if (slot == 0) continue;
+      std::size_t i = (slot >> 32) & mask;
+      while (grown[i] != 0) i = (i + 1) & mask;
+      grown[i] = slot;
+    }
+    FSlots.swap(grown);
+  }
+  std::vector<std::uint64_t> FSlots;  // the hash's low half above the entry + 1; 0 for a free slot
+  std::size_t FCount = 0;
+};
+
+// A hash of a text's bytes; with Fold, of its ASCII upper case.
+std::uint64_t AnalyseTextHash(std::string_view S, bool Fold) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char ch : S) {
+    auto c = static_cast<unsigned char>(ch);
+    if (Fold && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    h = (h ^ c) * 0x100000001b3ULL;
+  }
+  return AnalyseMix(h);
+}
+
+bool AnalysePrintableAscii(std::string_view S) {
+  for (const unsigned char c : S)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+// One aggregate field of an analysis: the distinct values its records hold and the groups they
+// fall into. Records whose texts compare equal (the Czech comparison, case ignored) share a
+// group. A value is recognised by its stored bytes where they alone decide its text (a fixed-size
+// field read with no stored procedure), by its class for intervals, and by its text otherwise;
+// the text of each distinct value is made once. Groups of printable ASCII texts are told apart by
+// ASCII case folding, which is what the comparison does with them; the first text outside
+// printable ASCII switches the field to collation sort keys for all its groups, old and new.
+class TAnalyseKeyField {
+public:
+  TAnalyseKeyField(const Ref<IjivDataSource>& Source, const TAnalyseItem& Item, TjivFieldType Type, bool ByBytes)
+      : FSource(Source), FItem(Item), FType(Type) {
+    if (Item.Interval > 0) {
+      FMode = kByClass;
+    } else if (ByBytes) {
+      const TjivFieldsInfo& infos = Source->GetFieldsInfo();
+      if (Item.FieldIndex < static_cast<int>(infos.size())) {
+        const TjivFieldInfo& f = infos[Item.FieldIndex];
+        if (f.Index == Item.FieldIndex && f.Def.Mode == fmData && !f.Ignore && f.LogSize > 0 && f.LogSize <= 8 &&
+            !JivIsRefType(f.Def.DataType)) {
+          FMode = kByBytes;
+          FOffset = f.LogOffset;
+          FSize = f.LogSize;
+          // Whole numbers of these types print as their digits alone, different for different
+          // values (no rounding, no letters): each value is a group of its own.
+          switch (f.Def.DataType) {
+            case jivByte: case jivWord16: case jivWord32: case jivInt8: case jivInt16: case jivInt32: case jivAutoInc:
+              FOwnGroups = true;
+              break;
+            default:
+              break;
+          }
+        }
+      }
+    }
+  }
+
+  // The group of a record's value.
+  std::uint32_t Read(const void* Rec) {
+    bool added = false;
+    const auto fresh = static_cast<std::uint32_t>(FValues.size());
+    if (FMode == kByText) {
+      try {
+        FText = FSource->GetValueAsString(Rec, FItem.FieldIndex);
+      } catch (...) {
+        FText = "Chyba";
+      }
+      FCurrent = FKnown.Find(
+          AnalyseTextHash(FText, false), [&](std::uint32_t v) { return FIdentities[v] == FText; }, fresh, added);
+      if (added) FIdentities.push_back(FText);
+    } else {
+      std::uint64_t key = ~0ULL;  // an interval class of no number: a NaN that arithmetic never makes
+      if (FMode == kByBytes) {
+        key = 0;
+        std::memcpy(&key, static_cast<const std::uint8_t*>(Rec) + FOffset, static_cast<std::size_t>(FSize));
+      } else {
+        double low = 0;
+        if (AnalyseIntervalClass(FSource, Rec, FItem, low)) std::memcpy(&key, &low, sizeof key);
+      }
+      FCurrent = FKnown.Find(AnalyseMix(key), [&](std::uint32_t v) { return FKeys[v] == key; }, fresh, added);
+      if (added) FKeys.push_back(key);
+    }
+    if (added) AddValue(Rec);
+    return FValues[FCurrent].Group;
+  }
+
+  // The text and number of the value last read, for the row it starts. A value recognised by its
+  // text takes the number of this very record: a stored procedure may give equal texts apart.
+  const std::string& Text() const { return FValues[FCurrent].Text; }
+  double Number(const void* Rec) const {
+    if (FMode != kByText) return FValues[FCurrent].Number;
+    std::string text;
+    double number = 0;
+    AnalyseKeyPart(FSource, Rec, FItem, FType, text, number);
+    return number;
+  }
+
+private:
+  enum TMode { kByText, kByBytes, kByClass };
+  struct TValue {
+    std::string Text;
+    double Number = 0;
+    std::uint32_t Group = 0;
+  };
+
+  void AddValue(const void* Rec) {
+    TValue v;
+    AnalyseKeyPart(FSource, Rec, FItem, FType, v.Text, v.Number);
+    v.Group = Group(v.Text);
+    FValues.push_back(std::move(v));
+  }
+
+  // The group of a new value's text; a new group's first value is the value being added.
+  std::uint32_t Group(const std::string& Text) {
+    const auto fresh = static_cast<std::uint32_t>(FGroupValue.size());
+    if (FOwnGroups) {
+      FGroupValue.push_back(static_cast<std::uint32_t>(FValues.size()));
+      return fresh;
+    }
+    if (!FKeyed && !AnalysePrintableAscii(Text)) {
+      // Texts outside printable ASCII can equal others only under the collation itself.
+      for (std::uint32_t g = 0; g < FGroupValue.size(); ++g)
+        FBySortKey.emplace(CzechSortKey(FValues[FGroupValue[g]].Text, false), g);
+      FGroups.Clear();
+      FKeyed = true;
+    }
+    std::uint32_t group = fresh;
+    if (FKeyed) {
+      group = FBySortKey.emplace(CzechSortKey(Text, false), fresh).first->second;
+    } else {
+      bool added = false;
+      group = FGroups.Find(
+          AnalyseTextHash(Text, true), [&](std::uint32_t g) { return SameText(FValues[FGroupValue[g]].Text, Text); },
+          fresh, added);
+    }
+    if (group == fresh) FGroupValue.push_back(static_cast<std::uint32_t>(FValues.size()));
+    return group;
+  }
+
+  Ref<IjivDataSource> FSource;
+  TAnalyseItem FItem;
+  TjivFieldType FType;
+  TMode FMode = kByText;
+  int FOffset = 0, FSize = 0;
+  TAnalyseSlots FKnown;                  // values by their bytes, class or text
+  std::vector<std::uint64_t> FKeys;      // per value: its bytes or class
+  std::vector<std::string> FIdentities;  // per value: its text as read (by text)
+  std::vector<TValue> FValues;
+  std::uint32_t FCurrent = 0;
+  std::string FText;
+  bool FKeyed = false;
+  bool FOwnGroups = false;
+  TAnalyseSlots FGroups;  // groups by ASCII case folding
+  std::unordered_map<std::string, std::uint32_t> FBySortKey;
+  std::vector<std::uint32_t> FGroupValue;  // per group: its first value
+};
+
+// The rows of an analysis found by their fields' groups (a summed-over level is kSummGroup).
+class TAnalyseRowTable {
+public:
+  static constexpr std::uint32_t kSummGroup = 0xFFFFFFFFu;
+  explicit TAnalyseRowTable(int Fields) : FFields(static_cast<std::size_t>(Fields)) {}
+
+  // The row of the groups; Added when they start a new one, numbered after the others.
+  std::uint32_t Find(const std::uint32_t* Groups, bool& Added) {
+    // Rows of the first field alone (the first level's subtotals, or every row of one field) are
+    // found by the group's number.
+    if (FFields > 0 && Groups[0] != kSummGroup &&
+        std::all_of(Groups + 1, Groups + FFields, [](std::uint32_t g) { return g == kSummGroup; })) {
+      if (Groups[0] >= FFirstOnly.size()) FFirstOnly.resize(std::max<std::size_t>(Groups[0] + 1, FFirstOnly.size() * 2), 0);
+      std::uint32_t& slot = FFirstOnly[Groups[0]];
+      Added = slot == 0;
+      if (Added) slot = static_cast<std::uint32_t>(Append(Groups)) + 1;
+      return slot - 1;
+    }
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < FFields; ++i) h = AnalyseMix(h ^ Groups[i]);
+    const std::uint32_t row = FSlots.Find(
+        h, [&](std::uint32_t r) { return std::equal(Groups, Groups + FFields, FGroups.begin() + r * FFields); },
+        static_cast<std::uint32_t>(FRows), Added);
+    if (Added) Append(Groups);
+    return row;
+  }
+  std::uint32_t Group(std::uint32_t Row, int Field) const { return FGroups[Row * FFields + Field]; }
+
+private:
+  std::size_t Append(const std::uint32_t* Groups) {
+    FGroups.insert(FGroups.end(), Groups, Groups + FFields);
+    return FRows++;
+  }
+  std::size_t FFields;
+  std::size_t FRows = 0;
+  TAnalyseSlots FSlots;
+  std::vector<std::uint32_t> FFirstOnly;  // per group of the first field: its row + 1
+  std::vector<std::uint32_t> FGroups;
+};
 
 // What one record gives a summarised column, read once and added to the row of every level.
 struct TAnalyseSumInput {
@@ -199,76 +460,87 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   const int n = static_cast<int>(Agregates.size());
   const TjivFields fields = DataSource->GetFields();
 
-  // Rows in the order of their keys, compared field by field without regard to case. Each key
-  // field is held as its collation sort key, so that finding a record's rows compares bytes
-  // instead of running the collation for every comparison; the joined keys of a level order as
-  // their fields compared one by one.
-  std::map<std::string, TAnalyseRow> keyed;
+  // Each record is counted into the grand total and into its row at the deepest level and at every
+  // level with subtotals; a row is found by the groups of its fields' values (see TAnalyseKeyField).
+  const bool byBytes = !DataSource->GetStoredProc();
+  std::vector<TAnalyseKeyField> keyFields;
+  keyFields.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    keyFields.emplace_back(DataSource, Agregates[i], fields[Agregates[i].FieldIndex].DataType, byBytes);
+  TAnalyseRowTable table(n);
+  std::vector<TAnalyseRow> rows;
+  rows.reserve(static_cast<std::size_t>(std::clamp(DataSource->GetRecordCount(), 0, 1 << 20)) + 1);
   ProgressStart(pmProgress, DataSource->GetRecordCount(), "Analyzuji", "Chcete skutečně přerušit průběh?");
   const int size = DataSource->GetRecordSize();
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) * 1000, 0);
   DataSource->First();
   int count = 0;
-  std::vector<std::string> texts(n), sortKeys(n);
-  std::vector<double> values(n);
+  std::vector<std::uint32_t> groups(n), key(n);
   std::vector<TAnalyseSumInput> inputs(Sums.size());
-  const std::string summKey = CzechSortKey(AnalyseSumm, false);
-  std::string key;
+  TAnalyseRow total;
+  total.Agregate.assign(n, AnalyseSumm);
+  total.AgregateValue.assign(n, 0);
+  total.Sum.resize(Sums.size());
   while (!Interrupted && DataSource->RecordsRead(buffer.data(), 1000, count, false, rdForward) && count > 0) {
     for (int r = 0; r < count; ++r) {
       void* rec = buffer.data() + static_cast<std::size_t>(r) * size;
-      if (!Interrupted) {
-        for (int i = 0; i < n; ++i) {
-          AnalyseKeyPart(DataSource, rec, Agregates[i], fields[Agregates[i].FieldIndex].DataType, texts[i], values[i]);
-          sortKeys[i] = CzechSortKey(texts[i], false);
-        }
-        for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseReadSum(DataSource, rec, Sums[s], inputs[s]);
-        for (int level = -1; level < n; ++level) {
-          if (level != -1 && level != n - 1 && !Agregates[level].Sum) continue;
-          key.clear();
-          for (int i = 0; i < n; ++i) key += i <= level ? sortKeys[i] : summKey;
-          auto found = keyed.find(key);
-          if (found == keyed.end()) {
-            TAnalyseRow row;
-            row.Agregate.resize(n);
-            for (int i = 0; i < n; ++i) row.Agregate[i] = i <= level ? texts[i] : AnalyseSumm;
-            row.AgregateValue.assign(n, 0);
-            for (int i = 0; i <= level; ++i) row.AgregateValue[i] = values[i];
-            row.Sum.resize(Sums.size());
-            found = keyed.emplace(key, std::move(row)).first;
+      for (int i = 0; i < n; ++i) groups[i] = keyFields[i].Read(rec);
+      for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseReadSum(DataSource, rec, Sums[s], inputs[s]);
+      for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(inputs[s], Sums[s], true, total.Sum[s]);
+      ++total.Count;
+      for (int level = 0; level < n; ++level) {
+        if (level != n - 1 && !Agregates[level].Sum) continue;
+        for (int i = 0; i < n; ++i) key[i] = i <= level ? groups[i] : TAnalyseRowTable::kSummGroup;
+        bool added = false;
+        const std::uint32_t found = table.Find(key.data(), added);
+        if (added) {
+          TAnalyseRow row;
+          row.Agregate.resize(n);
+          row.AgregateValue.assign(n, 0);
+          for (int i = 0; i < n; ++i) {
+            if (i > level) {
+              row.Agregate[i] = AnalyseSumm;
+              continue;
+            }
+            row.Agregate[i] = keyFields[i].Text();
+            row.AgregateValue[i] = keyFields[i].Number(rec);
           }
-          TAnalyseRow& row = found->second;
-          for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(inputs[s], Sums[s], level == -1, row.Sum[s]);
-          ++row.Count;
+          row.Sum.resize(Sums.size());
+          rows.push_back(std::move(row));
         }
-        ProgressIncrement(1);
-        if (ProgressInterrupted()) Interrupted = true;
+        TAnalyseRow& row = rows[found];
+        for (std::size_t s = 0; s < Sums.size(); ++s) AnalyseAddSum(inputs[s], Sums[s], false, row.Sum[s]);
+        ++row.Count;
       }
       DataSource->RecordNullDynFields(rec);
     }
+    // The progress moves (and the user's stop is seen) once per batch read.
+    ProgressIncrement(count);
+    if (ProgressInterrupted()) Interrupted = true;
     if (count < 1000) break;
   }
   ProgressDone();
-  std::vector<TAnalyseRow> rows;
-  rows.reserve(keyed.size());
-  for (auto& [key, row] : keyed) rows.push_back(std::move(row));
-  keyed.clear();
+  // The grand total is made last, so that rows read in their order stay in it.
+  if (total.Count > 0) {
+    std::fill(key.begin(), key.end(), TAnalyseRowTable::kSummGroup);
+    bool added = false;
+    table.Find(key.data(), added);
+    rows.push_back(std::move(total));
+  }
 
-  // Sorted as indices, with the summed-over levels marked beforehand: the rows themselves are
-  // moved once, and a comparison touches no text unless two sorted values tie.
-  std::vector<char> summed(rows.size() * static_cast<std::size_t>(n));
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    for (int i = 0; i < n; ++i) summed[r * n + i] = rows[r].Agregate[i] == AnalyseSumm;
+  // Sorted as indices: by the definition's sort fields, then by the count, and rows that tie on
+  // all of it in the order of their keys (field by field by the Czech comparison, case ignored).
   auto compare = [&](std::uint32_t IA, std::uint32_t IB) {
     const TAnalyseRow& A = rows[IA];
     const TAnalyseRow& B = rows[IB];
     for (int i = 0; i < n; ++i) {
-      const bool sa = summed[IA * static_cast<std::size_t>(n) + i], sb = summed[IB * static_cast<std::size_t>(n) + i];
+      const std::uint32_t ga = table.Group(IA, i), gb = table.Group(IB, i);
+      const bool sa = ga == TAnalyseRowTable::kSummGroup, sb = gb == TAnalyseRowTable::kSummGroup;
       if (sa != sb) return sa ? 1 : -1;
       const int sort = Agregates[i].Sort;
       if (sort == 1 || sort == 2) {
         int c = A.AgregateValue[i] < B.AgregateValue[i] ? -1 : A.AgregateValue[i] > B.AgregateValue[i] ? 1 : 0;
-        if (c == 0) c = AnsiCompareText(A.Agregate[i], B.Agregate[i]);
+        if (c == 0 && ga != gb) c = AnsiCompareText(A.Agregate[i], B.Agregate[i]);
         if (c != 0) return sort == 1 ? c : -c;
       }
     }
@@ -281,13 +553,56 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
     }
     return A.Count > B.Count ? -1 : A.Count < B.Count ? 1 : 0;
   };
+  // Rows often come in their order already (records read by the sorted field's index): one pass
+  // tells, and finds the ties.
   std::vector<std::uint32_t> order(rows.size());
   for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
-  std::vector<TAnalyseRow> sorted;
-  sorted.reserve(rows.size());
-  for (const std::uint32_t r : order) sorted.push_back(std::move(rows[r]));
-  rows = std::move(sorted);
+  bool sorted = true, ties = false;
+  for (std::size_t k = 1; k < order.size() && sorted; ++k) {
+    const int c = compare(order[k - 1], order[k]);
+    sorted = c <= 0;
+    ties = ties || c == 0;
+  }
+  if (!sorted) {
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+    ties = true;
+  }
+  // Runs of ties take the order of their keys: each field's collation sort key joined, which
+  // orders as the fields compared one by one (no two rows have equal keys).
+  const std::string summKey = CzechSortKey(AnalyseSumm, false);
+  for (std::size_t from = 0; ties && from < order.size();) {
+    std::size_t to = from + 1;
+    while (to < order.size() && compare(order[from], order[to]) == 0) ++to;
+    if (to - from > 1) {
+      std::vector<std::pair<std::string, std::uint32_t>> keyed;
+      keyed.reserve(to - from);
+      for (std::size_t k = from; k < to; ++k) {
+        std::string joined;
+        for (int i = 0; i < n; ++i)
+          joined += table.Group(order[k], i) == TAnalyseRowTable::kSummGroup
+                        ? summKey
+                        : CzechSortKey(rows[order[k]].Agregate[i], false);
+        keyed.emplace_back(std::move(joined), order[k]);
+      }
+      std::sort(keyed.begin(), keyed.end());
+      for (std::size_t k = from; k < to; ++k) order[k] = keyed[k - from].second;
+    }
+    from = to;
+  }
+  // The rows put in that order where they are, cycle by cycle.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    std::size_t at = start;
+    TAnalyseRow held = std::move(rows[start]);
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      rows[at] = std::move(rows[from]);
+      order[at] = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    rows[at] = std::move(held);
+    order[at] = static_cast<std::uint32_t>(at);
+  }
   Rows = std::move(rows);
   return true;
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "base/R_Collation.h"
 #include "dbaccess/tables/R_Analyse.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
@@ -189,6 +191,104 @@ TEST_F(Analyse, KeysOfTwoLevelsKeepTheCzechOrderFieldByField) {
     EXPECT_EQ(rows[i].Agregate[0], want[i].first) << i;
     EXPECT_EQ(rows[i].Agregate[1], want[i].second) << i;
   }
+}
+
+// The grouping against a plain model: rows keyed by their fields' joined collation sort keys, each
+// under the texts and numbers of its first record, sorted by count and then by key. Texts that
+// differ only in case, and full-width letters that first appear after their ASCII twins (the
+// field leaves its ASCII grouping half way), share a row; numbers whose texts round to one text
+// share one; a stored procedure that rewrites a value from another field decides the groups.
+TEST_F(Analyse, GroupsFollowTheCzechComparisonHoweverValuesAreRecognised) {
+  Table->Clear();
+  const char* species[] = {"dub", "Dub", "DUB", "lípa", "Lípa", "ch", "Ch", "h", "c", "č", "Č", "a", "A", "b ", "b", ""};
+  const double values[] = {0.1231, 0.1232, 1234.5, -2, 0, 7.0004};
+  for (int i = 1; i <= 1200; ++i) {
+    vizertest::TRec r(Table);
+    r.Set("Id", i);
+    // The full-width "Ａ" (equal to "a" with case ignored) and a control character come late.
+    std::string s = species[(i * 7) % 16];
+    if (i > 900 && i % 5 == 0) s = i % 10 == 0 ? "\xEF\xBC\xA1" : "x\x01";
+    r.Set("Species", s);
+    r.Set("Height", (i * 11) % 13 - 6);
+    r.Set("Value", values[(i * 5) % 6]);
+    ASSERT_TRUE(Table->RecordAdd(r.data()));
+  }
+  struct TModelRow {
+    std::vector<std::string> Texts;
+    std::vector<double> Numbers;
+    int Count = 0;
+    double Sum = 0;
+    std::string Key;
+  };
+  auto model = [&](const std::vector<std::string>& Fields, bool Subtotals, std::vector<int> Sorts) {
+    std::map<std::string, TModelRow> keyed;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(Table->GetRecordSize()));
+    Table->SetActiveIndex("Id");
+    Table->First();
+    while (Table->RecordRead(rec.data(), false)) {
+      const int n = static_cast<int>(Fields.size());
+      for (int level = -1; level < n; ++level) {
+        if (level != -1 && level != n - 1 && !(Subtotals && level == 0)) continue;
+        TModelRow row;
+        for (int i = 0; i < n; ++i) {
+          const int f = Table->FieldIndex(Fields[i]);
+          const std::string text = i <= level ? Table->GetValueAsString(rec.data(), f) : "*Summ*";
+          const TjivValue v = Table->GetValue(rec.data(), f);
+          row.Texts.push_back(text);
+          row.Numbers.push_back(i <= level && v.IsNumeric() ? v.AsDouble() : 0);
+          row.Key += CzechSortKey(text, false);
+        }
+        TModelRow& r = keyed.emplace(row.Key, row).first->second;
+        ++r.Count;
+        r.Sum += Table->GetValue(rec.data(), "Value").AsDouble();
+      }
+      Table->RecordNullDynFields(rec.data());
+      if (!Table->Next()) break;
+    }
+    std::vector<TModelRow> rows;
+    for (auto& [k, r] : keyed) rows.push_back(r);
+    // Field by field: a row summed over the field after the rows that are not (the subtotal under
+    // its group), then the field's value where the definition sorts by it.
+    Sorts.resize(Fields.size(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](const TModelRow& a, const TModelRow& b) {
+      for (std::size_t i = 0; i < Fields.size(); ++i) {
+        const bool sa = a.Texts[i] == "*Summ*", sb = b.Texts[i] == "*Summ*";
+        if (sa != sb) return sb;
+        if (Sorts[i] == 0 || sa) continue;
+        const int c = a.Numbers[i] != b.Numbers[i] ? (a.Numbers[i] < b.Numbers[i] ? -1 : 1)
+                                                   : CzechCompare(a.Texts[i], b.Texts[i], false);
+        if (c != 0) return Sorts[i] == 1 ? c < 0 : c > 0;
+      }
+      return a.Count > b.Count;
+    });
+    return rows;
+  };
+  auto check = [&](const std::string& Xml, const std::vector<std::string>& Fields, bool Subtotals,
+                   const std::vector<int>& Sorts = {}) {
+    std::vector<TAnalyseRow> rows;
+    ASSERT_TRUE(Evaluate(Xml, rows));
+    const std::vector<TModelRow> want = model(Fields, Subtotals, Sorts);
+    ASSERT_EQ(rows.size(), want.size()) << Xml;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      EXPECT_EQ(rows[r].Agregate, want[r].Texts) << Xml << " row " << r;
+      EXPECT_EQ(rows[r].AgregateValue, want[r].Numbers) << Xml << " row " << r;
+      EXPECT_EQ(rows[r].Count, want[r].Count) << Xml << " row " << r;
+      EXPECT_NEAR(rows[r].Sum[0].Sum, want[r].Sum, 1e-6) << Xml << " row " << r;
+    }
+  };
+  const std::string sum = "<Sum><Value Agregation=\"1\"/></Sum></Analyse>";
+  check("<Analyse><Agregate><Species Sum=\"1\"/><Height/></Agregate>" + sum, {"Species", "Height"}, true);
+  check("<Analyse><Agregate><Value/><Species/></Agregate>" + sum, {"Value", "Species"}, false);
+  check("<Analyse><Agregate><Height Sort=\"2\" Sum=\"1\"/><Species Sort=\"1\"/></Agregate>" + sum,
+        {"Height", "Species"}, true, {2, 1});
+  // Heights rewritten from the species: equal stored heights no longer mean one group.
+  Table->SetStoredProc([&](const void* Rec, int Field, TjivValue& Value, const std::string& Name) {
+    if (Name != "Height") return;
+    const std::string s = JivSlotText(static_cast<const std::uint8_t*>(Rec) + Table->GetFieldsInfo()[1].LogOffset);
+    Value = TjivValue(Value.AsInteger() + static_cast<int>(s.size()) * 100);
+  });
+  check("<Analyse><Agregate><Height/></Agregate>" + sum, {"Height"}, false);
+  Table->SetStoredProc(nullptr);
 }
 
 TEST_F(Analyse, CasesCountUnderTheLatestLetterCase) {
