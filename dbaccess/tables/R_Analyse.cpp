@@ -196,8 +196,12 @@ public:
           // Whole numbers of these types print as their digits alone, different for different
           // values (no rounding, no letters): each value is a group of its own.
           switch (f.Def.DataType) {
-            case jivByte: case jivWord16: case jivWord32: case jivInt8: case jivInt16: case jivInt32: case jivAutoInc:
+            case jivInt8: case jivInt16: case jivInt32:
+              FSigned = true;
+              [[fallthrough]];
+            case jivByte: case jivWord16: case jivWord32: case jivAutoInc:
               FOwnGroups = true;
+              FDenseOn = true;
               break;
             default:
               break;
@@ -223,13 +227,20 @@ public:
     } else {
       std::uint64_t key = ~0ULL;  // an interval class of no number: a NaN that arithmetic never makes
       if (FMode == kByBytes) {
+        // The stored bytes, little-endian; whole numbers with their sign.
+        const auto* p = static_cast<const std::uint8_t*>(Rec) + FOffset;
         key = 0;
-        std::memcpy(&key, static_cast<const std::uint8_t*>(Rec) + FOffset, static_cast<std::size_t>(FSize));
+        for (int b = FSize - 1; b >= 0; --b) key = (key << 8) | p[b];
+        if (FSigned) {
+          const int shift = 64 - 8 * FSize;
+          key = static_cast<std::uint64_t>(static_cast<std::int64_t>(key << shift) >> shift);
+        }
       } else {
         double low = 0;
         if (AnalyseIntervalClass(FSource, Rec, FItem, low)) std::memcpy(&key, &low, sizeof key);
       }
-      FCurrent = FKnown.Find(AnalyseMix(key), [&](std::uint32_t v) { return FKeys[v] == key; }, fresh, added);
+      if (!FDenseOn || !FindDense(static_cast<std::int64_t>(key), fresh, added))
+        FCurrent = FKnown.Find(AnalyseMix(key), [&](std::uint32_t v) { return FKeys[v] == key; }, fresh, added);
       if (added) FKeys.push_back(key);
     }
     if (added) AddValue(Rec);
@@ -254,6 +265,39 @@ private:
     double Number = 0;
     std::uint32_t Group = 0;
   };
+
+  // Whole numbers close together (identifiers, codes, years) are found in an array by their value
+  // while the values seen span at most a few times their count; wider, they move to the hash
+  // table. False once they have moved.
+  bool FindDense(std::int64_t Value, std::uint32_t Fresh, bool& Added) {
+    const auto size = static_cast<std::int64_t>(FDense.size());
+    if (FDense.empty() || Value < FDenseBase || Value - FDenseBase >= size) {
+      const std::int64_t low = FDense.empty() ? Value : std::min(Value, FDenseBase);
+      const std::int64_t high = FDense.empty() ? Value : std::max(Value, FDenseBase + size - 1);
+      const std::int64_t span = high - low + 1;
+      if (span > std::max<std::int64_t>(4 * (static_cast<std::int64_t>(FValues.size()) + 1), 4096)) {
+        for (const std::uint32_t d : FDense)
+          if (d != 0) {
+            bool added = false;
+            FKnown.Find(AnalyseMix(FKeys[d - 1]), [](std::uint32_t) { return false; }, d - 1, added);
+          }
+        FDense = {};
+        FDenseOn = false;
+        return false;
+      }
+      const std::int64_t grown = std::max(span, 2 * size);
+      const std::int64_t base = Value < FDenseBase && !FDense.empty() ? high - grown + 1 : low;
+      std::vector<std::uint32_t> dense(static_cast<std::size_t>(grown), 0);
+      if (!FDense.empty()) std::copy(FDense.begin(), FDense.end(), dense.begin() + (FDenseBase - base));
+      FDense.swap(dense);
+      FDenseBase = base;
+    }
+    std::uint32_t& slot = FDense[static_cast<std::size_t>(Value - FDenseBase)];
+    Added = slot == 0;
+    if (Added) slot = Fresh + 1;
+    FCurrent = slot - 1;
+    return true;
+  }
 
   void AddValue(const void* Rec) {
     TValue v;
@@ -302,6 +346,10 @@ private:
   std::string FText;
   bool FKeyed = false;
   bool FOwnGroups = false;
+  bool FSigned = false;
+  bool FDenseOn = false;
+  std::int64_t FDenseBase = 0;
+  std::vector<std::uint32_t> FDense;  // per value from FDenseBase on: its entry + 1
   TAnalyseSlots FGroups;  // groups by ASCII case folding
   std::unordered_map<std::string, std::uint32_t> FBySortKey;
   std::vector<std::uint32_t> FGroupValue;  // per group: its first value

@@ -209,7 +209,8 @@ TEST_F(Analyse, GroupsFollowTheCzechComparisonHoweverValuesAreRecognised) {
     std::string s = species[(i * 7) % 16];
     if (i > 900 && i % 5 == 0) s = i % 10 == 0 ? "\xEF\xBC\xA1" : "x\x01";
     r.Set("Species", s);
-    r.Set("Height", (i * 11) % 13 - 6);
+    // Heights close together, until a far one sends them from the array to the hash table.
+    r.Set("Height", i % 50 == 0 ? i * 100000 : (i * 11) % 13 - 6);
     r.Set("Value", values[(i * 5) % 6]);
     ASSERT_TRUE(Table->RecordAdd(r.data()));
   }
