@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "base/R_Log.h"
 #include "base/T_Common.h"
@@ -26,14 +27,37 @@ Ref<IReadCodeBookMgr> ColumnCodeBooks() {
   return read;
 }
 
+// A column's list of items: the pairs as written, and the items whose name is a whole number in
+// its plain form ("12", not "012" or " 12") by that number, the first of equal names.
+struct TColumnList {
+  std::vector<std::pair<std::string, std::string>> Pairs;
+  std::unordered_map<std::int64_t, std::size_t> ByNumber;
+};
+
 // A browser decodes the same few columns' lists for every row it shows: the parsed lists are
-// kept per thread, a bounded number of them.
+// kept per thread, a bounded number of them, and the one used last is tried first.
+const TColumnList& ColumnList(const std::string& Params) {
+  thread_local std::map<std::string, TColumnList> parsed;
+  thread_local const std::pair<const std::string, TColumnList>* last = nullptr;
+  if (last && last->first == Params) return last->second;
+  auto it = parsed.find(Params);
+  if (it == parsed.end()) {
+    if (parsed.size() >= 64) parsed.clear();
+    TColumnList list;
+    list.Pairs = WizardParamsPairs(Params);
+    for (std::size_t i = 0; i < list.Pairs.size(); ++i) {
+      std::int64_t number = 0;
+      if (TryStrToInt64(list.Pairs[i].first, number) && IntToStr(number) == list.Pairs[i].first)
+        list.ByNumber.emplace(number, i);
+    }
+    it = parsed.emplace(Params, std::move(list)).first;
+  }
+  last = &*it;
+  return it->second;
+}
+
 const std::vector<std::pair<std::string, std::string>>& ColumnPairs(const std::string& Params) {
-  thread_local std::map<std::string, std::vector<std::pair<std::string, std::string>>> parsed;
-  const auto it = parsed.find(Params);
-  if (it != parsed.end()) return it->second;
-  if (parsed.size() >= 64) parsed.clear();
-  return parsed.emplace(Params, WizardParamsPairs(Params)).first->second;
+  return ColumnList(Params).Pairs;
 }
 
 std::string ColumnSetText(std::uint64_t Set, const std::vector<std::pair<std::string, std::string>>& Pairs) {
@@ -75,8 +99,16 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
       case wtGrfNumber: case wtDocuments: case wtLock: case wtSelect: case wtObjectName:
         return;
       case wtItems: {
+        const TColumnList& list = ColumnList(Wizard.Params);
+        // A whole number's text is its plain form: only the items named so can match it.
+        if (!Value.IsStream() && Value.Variant().IsOrdinal() && Value.VarType() != varBoolean &&
+            Value.VarType() != varUInt64) {
+          const auto it = list.ByNumber.find(Value.AsInt64());
+          Value = TjivValue(it != list.ByNumber.end() ? list.Pairs[it->second].second : std::string("???"));
+          return;
+        }
         const std::string key = Value.IsNull() ? std::string() : Value.AsString();
-        for (const auto& [name, text] : ColumnPairs(Wizard.Params))
+        for (const auto& [name, text] : list.Pairs)
           if (name == key) {
             Value = TjivValue(text);
             return;

@@ -44,6 +44,16 @@ TEST_F(ColumnValues, StoredValuesBecomeTheirDisplayTexts) {
   };
   EXPECT_EQ(show(wtItems, "1=ano,0=ne", 0).AsString(), "ne");
   EXPECT_EQ(show(wtItems, "1=ano,0=ne", 5).AsString(), "???");
+  // An item matches the value's text: a whole number only by its plain form, the first of equal
+  // names; texts and truth values by their text.
+  const std::string odd = "012=nula dvanáct, 12=mezera,12=dvanáct,12=znovu,-3=záporné,True=pravda,7a=smíšené";
+  const std::pair<TjivValue, std::string> items[] = {
+      {TjivValue(12), "dvanáct"},           {TjivValue(std::int64_t(12)), "dvanáct"},
+      {TjivValue(std::string("012")), "nula dvanáct"}, {TjivValue(std::string(" 12")), "mezera"},
+      {TjivValue(-3), "záporné"},           {TjivValue(std::uint64_t(12)), "dvanáct"},
+      {TjivValue(true), "pravda"},          {TjivValue(std::string("7a")), "smíšené"},
+      {TjivValue(7), "???"},                {TjivValue::Null(), "???"}};
+  for (const auto& [value, text] : items) EXPECT_EQ(show(wtItems, odd, value).AsString(), text) << value.AsString();
   // Items are split at commas only: texts keep their blanks.
   EXPECT_EQ(show(wtItems, "1=zdravý strom,\"2=suchý, k odstranění\"", 2).AsString(), "suchý, k odstranění");
   EXPECT_EQ(show(wtSet, "0=sever,1=jih,2=západ", std::int64_t(5)).AsString(), "sever, západ");
