@@ -1,16 +1,18 @@
-// Filters of the engine back end: an SQL condition over the fields of one record. While the SQL
-// runtime does not compile conditions, the conditions the layer's callers write (comparisons of
-// a field with a literal or another field, IS [NOT] NULL, LIKE with a leading or trailing "%",
-// AND, OR, NOT and parentheses; a LIKE may end in IGNORE CASE) are turned into the engine's own
-// expression filter, with the
-// rules of SQL: a comparison with a null is never true, and NOT of it is never true either.
-// Anything else is refused with a clear error, never taken for "no filter".
+// Filters of the engine back end: an SQL condition over the fields of one record. The conditions
+// the layer's callers write (comparisons of a field with a literal or another field, IS [NOT]
+// NULL, LIKE with a leading or trailing "%", AND, OR, NOT and parentheses; a LIKE may end in
+// IGNORE CASE) are turned into the engine's own expression filter, with the rules of SQL: a
+// comparison with a null is never true, and NOT of it is never true either. A condition that
+// computes (arithmetic, function calls) is handed to the SQL engine's filters. Anything else is
+// refused with a clear error, never taken for "no filter".
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 
 #include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/base/nxsdSqlFilter.h"
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
@@ -510,15 +512,62 @@ TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDes
   return emitter.Build(*root);
 }
 
+namespace {
+
+// Whether a condition computes (arithmetic, a function call), which the expression filter cannot:
+// such a condition goes to the SQL engine's filters. Texts and quoted names are skipped; a word
+// before "(" is a call unless it is one of the condition's own words.
+bool VizerConditionComputes(const std::string& Condition) {
+  for (std::size_t i = 0; i < Condition.size(); ++i) {
+    const char c = Condition[i];
+    if (c == '\'' || c == '"') {
+      // To the closing quote; a doubled quote stays inside.
+      std::size_t j = i + 1;
+      while (j < Condition.size()) {
+        if (Condition[j] == c) {
+          if (j + 1 < Condition.size() && Condition[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      i = j;
+      continue;
+    }
+    if (c == '+' || c == '*' || c == '/' || c == '%' || c == '|') return true;
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      std::size_t end = i;
+      while (end < Condition.size() &&
+             (std::isalnum(static_cast<unsigned char>(Condition[end])) || Condition[end] == '_'))
+        ++end;
+      const std::string word = UpperCase(Condition.substr(i, end - i));
+      std::size_t next = end;
+      while (next < Condition.size() && std::isspace(static_cast<unsigned char>(Condition[next]))) ++next;
+      if (next < Condition.size() && Condition[next] == '(' && word != "IN" && word != "NOT" && word != "AND" &&
+          word != "OR")
+        return true;
+      i = end - 1;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition) {
   TnxFilterID id = 0;
-  // The condition always goes through our own translation into the engine's expression filter,
-  // also where the SQL engine has installed its SQL filters: that route is not yet held to the
-  // same rules (an unknown column was taken for an empty result instead of an error), and the
-  // translation is what the comparison with SQLite covers.
-  TnxSimpleExpressionFilterDescriptor filter(VizerConditionToExpression(Condition, Cursor->FieldsDescriptor()), 1250,
-                                             Condition);
-  VizerCheckResult(Cursor->FilterAddCustom(&filter, id));
+  // The condition goes through our own translation into the engine's expression filter, which the
+  // comparison with SQLite covers; only a condition that computes (a set bit is "mod(x/8, 2) = 1")
+  // goes to the SQL engine's filters, which refuse unknown names as the translation does.
+  std::unique_ptr<TnxBaseFilterDescriptor> filter;
+  if (VizerConditionComputes(Condition))
+    filter = std::make_unique<TnxSqlFilterDescriptor>(Utf8ToUtf16(Condition));
+  else
+    filter = std::make_unique<TnxSimpleExpressionFilterDescriptor>(
+        VizerConditionToExpression(Condition, Cursor->FieldsDescriptor()), 1250, Condition);
+  VizerCheckResult(Cursor->FilterAddCustom(filter.get(), id));
   const TnxErrorCode r = Cursor->FilterActivate(id);
   if (r != 0) {
     Cursor->FilterRemove(id);

@@ -1180,6 +1180,11 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
       {"(Id < 3 OR Id > 4) AND NOT (Den IS NULL)", {1, 5}},
       {"Id < Pocet", {1, 3, 4}},
       {"\"Id\" != 1 AND Id<=2", {2}},
+      // Conditions that compute go to the SQL engine's filters.
+      {"mod(Pocet, 2) = 1", {1, 3}},
+      {"Pocet / 2 > 2", {3, 4}},
+      {"upper(Nazev) = 'JAVOR'", {4}},
+      {"mod(Pocet, 2) = 1 AND NOT (Den >= DATE '2024-05-04')", {1, 3}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(t->FilterApply("f", c.Condition)) << c.Condition << ": " << t->LastErrorStr();
@@ -1197,9 +1202,9 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   EXPECT_EQ(t->GetFilterCount(), 0);
   EXPECT_TRUE(t->FilterRemove("nic"));
   // Conditions outside what the engine evaluates are refused, never taken for no filter.
-  for (const char* bad : {"Pocet >", "Nic = 1", "Nazev LIKE 'a%b'", "Nazev LIKE '%listá'", "Vaha < Pocet", "Pocet = 'x'", "Pocet = NULL", "Id = 1 +", "upper(Nazev) = 'X'"}) {
+  for (const char* bad : {"Pocet >", "Nic = 1", "Nazev LIKE 'a%b'", "Nazev LIKE '%listá'", "Vaha < Pocet", "Pocet = 'x'", "Pocet = NULL", "Id = 1 +", "mod(Nic, 2) = 1", "mod(Pocet, 2) ="}) {
     EXPECT_FALSE(t->FilterApply("x", bad)) << bad;
-    EXPECT_EQ(t->LastError().Number, jivError) << bad;
+    EXPECT_EQ(t->LastError().Number, jivError) << bad << " " << static_cast<int>(t->LastError().Number) << " " << t->LastErrorStr();
   }
   EXPECT_EQ(t->GetFilterCount(), 0);
   EXPECT_EQ(ids().size(), 6u);

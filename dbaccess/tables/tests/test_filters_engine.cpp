@@ -206,21 +206,29 @@ TEST_F(FiltersOnTheEngine, EveryKindOfConditionSelectsWhatSqliteSelects) {
   }
 }
 
-TEST_F(FiltersOnTheEngine, SetBitsAndRelativeDatesAreRefusedOrResolved) {
-  // The engine's filters have no arithmetic yet: a set-bit condition is refused with a clear
-  // error, never taken for no filter.
+TEST_F(FiltersOnTheEngine, SetBitsComputeAndRelativeDatesAreResolved) {
+  // A set-bit condition computes, which the expression filter cannot: the SQL engine's filters
+  // take it and select what SQLite selects.
   const std::string bits = ComposeOne(Col("Defects", wtSet, "0=a,3=b"), jivInt64, {{"Name3", ""}});
   EXPECT_EQ(bits, "mod(\"Defects\"/8 , 2) = 1");
-  bool refused = false;
-  EXPECT_TRUE(OnEngine(bits, refused).empty());
-  EXPECT_TRUE(refused);
-  EXPECT_NE(Table->LastErrorStr(), "");
-  EXPECT_FALSE(Table->GetFiltered());
-  // SQLite knows them: the yardstick itself is right.
   std::set<int> want;
   for (int i = 1; i <= 40; ++i)
     if ((((i * 37) % 64) >> 3) & 1) want.insert(i);
   EXPECT_EQ(OnSqlite(bits), want);
+  bool refused = false;
+  EXPECT_EQ(OnEngine(bits, refused), want) << Table->LastErrorStr();
+  EXPECT_FALSE(refused);
+  const std::string two = ComposeOne(Col("Defects", wtSet, "0=a,3=b"), jivInt64, {{"Name0", ""}, {"Name3", ""}});
+  EXPECT_EQ(OnEngine(two, refused), OnSqlite(two)) << two;
+  EXPECT_FALSE(refused);
+  // A misspelt name in a computing condition is refused, never a filter that matches nothing;
+  // texts and quoted names that look like computing do not send a condition there.
+  EXPECT_TRUE(OnEngine("mod(\"Defekty\"/8 , 2) = 1", refused).empty());
+  EXPECT_TRUE(refused);
+  EXPECT_NE(Table->LastErrorStr(), "");
+  EXPECT_FALSE(Table->GetFiltered());
+  EXPECT_EQ(OnEngine("\"Name\" = 'a/b*(c)'", refused), OnSqlite("\"Name\" = 'a/b*(c)'"));
+  EXPECT_FALSE(refused);
 
   // "Current" forms are resolved by the precompilation at the moment of use.
   const TDateTime now = EncodeDateTime(2026, 12, 11, 15, 30, 0, 0);

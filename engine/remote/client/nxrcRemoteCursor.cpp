@@ -286,26 +286,29 @@ TnxErrorCode TnxRemoteCursor::FilterAddCustom(TnxBaseFilterDescriptor* aFilter, 
   aFilterID = 0;
   if (!aFilter) return DBIERR_INVALIDPARAM;
   TnxMemoryStream ms;
+  TnxErrorCode served = 0;
   if (aFilter->WriteToStream(ms, rcSession->ServerVersion()) == 0) {
     KORVI_ID_BLOCK(b);
     b.Raw(ms.Memory(), static_cast<std::size_t>(ms.Size()));
     std::vector<std::uint8_t> reply;
-    if (Block(nxmsg::FilterAddCustom, b, &reply) == 0 && reply.size() >= 4 && nxGetLe32(reply.data()) != 0 &&
+    served = Block(nxmsg::FilterAddCustom, b, &reply);
+    if (served == 0 && reply.size() >= 4 && nxGetLe32(reply.data()) != 0 &&
         (nxGetLe32(reply.data()) & 0x80000000u) == 0) {
       aFilterID = nxGetLe32(reply.data());
       return 0;
     }
   }
-  // The server could not take it: the filter is evaluated here for its whole life.
+  // The server could not take it: the filter is evaluated here for its whole life. When it cannot
+  // be made here either, the server's reason (a misspelt name, a syntax error) is the one to tell.
   try {
     TLocalFilter f;
     f.Engine = TnxBaseFilterEngine::CreateFor(aFilter, this);
-    if (!f.Engine) return DBIERR_NX_CAPABILITY;
+    if (!f.Engine) return served != 0 ? served : DBIERR_NX_CAPABILITY;
     f.ID = rcNextLocalID++;
     aFilterID = f.ID;
     rcLocalFilters.push_back(std::move(f));
   } catch (const std::exception& e) {
-    return nxConvertException(e);
+    return served != 0 ? served : nxConvertException(e);
   }
   return 0;
 }
