@@ -44,7 +44,6 @@ bool TCellGrid::Make(const std::vector<TGridPt>& A, const std::vector<TGridPt>& 
       int bits = 1;
       while ((std::size_t(1) << bits) < 2 * n + 64) ++bits;
       Buckets = 1 << bits;
-      HashShift = 64 - bits;
       count = static_cast<std::size_t>(Buckets);
     }
     // Counted first, then listed, with a budget on the entries and on the pairs in the cells;

@@ -108,9 +108,10 @@ inline bool CrossPixel(const TGridPt& a, const TGridPt& b, const TGridPt& c, con
 //
 // Edges along a curve (an outline of many short edges) fill few cells of their extent: cells as
 // large as the extent shared out among the edges would hold dozens of edges each, and pairs in a
-// cell grow with the square. There the cells are sized after the edges and numbered by a hash of
-// row and column into a table about twice the edge count (a "cell" is then a bucket: cells that
-// share it are searched together, which the exact tests sort out); rows are not kept.
+// cell grow with the square. There the cells are sized after the edges and numbered by the low
+// bits of their row and column interleaved, into a table about twice the edge count (a "cell" is
+// then a bucket: cells that share it are searched together, which the exact tests sort out); rows
+// are not kept.
 class TCellGrid {
 public:
   // Lists the edges A[e]-B[e]. False when the cells would list them too often (edges much longer
@@ -141,10 +142,22 @@ private:
   std::int64_t Row(std::int64_t r) const { return std::clamp<std::int64_t>(r, 0, Rows - 1); }
   int Index(std::int64_t r, std::int64_t c) const {
     if (!Hashed) return static_cast<int>(r * Cols + c);
-    std::uint64_t h = static_cast<std::uint64_t>(r) * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(c);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return static_cast<int>(h >> HashShift);
+    // Row and column bits interleaved, the low ones kept: neighbouring cells get near buckets, so
+    // the edges of a curve are listed and searched in about their order along it (their points
+    // stay in the processor's caches); cells that share a bucket lie a whole tile apart.
+    return static_cast<int>((Spread(static_cast<std::uint64_t>(c)) | (Spread(static_cast<std::uint64_t>(r)) << 1)) &
+                            static_cast<std::uint64_t>(Buckets - 1));
+  }
+
+  // The low 32 bits of v moved to the even bit places.
+  static std::uint64_t Spread(std::uint64_t v) {
+    v &= 0xFFFFFFFFull;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
   }
 
   template <class F>
@@ -186,7 +199,7 @@ private:
   double Inv = 1;
   std::int64_t Cols = 0, Rows = 0;
   bool Hashed = false;
-  int Buckets = 0, HashShift = 64;
+  int Buckets = 0;
   std::vector<std::size_t> Off, Fill;
   std::vector<int> Ids;
   std::vector<std::pair<int, int>> Pending;  // (cell, edge) of the counting pass

@@ -18,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <ctime>
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdDataDictionary.h"
@@ -45,6 +46,13 @@ std::vector<std::int32_t> ShuffledIds() {
   std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
   return ids;
 }
+// The thread's processor time: on a shared machine the wall clock mostly measures the wait for a
+// core, so the fills report both.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 std::int32_t GroupOf(std::int32_t aId) { return static_cast<std::int32_t>((aId * 2654435761u) % kGroups); }
 std::string NameOf(std::int32_t aId) { return "strom " + std::to_string(aId); }
 
@@ -66,7 +74,7 @@ struct TOurs {
   TTempFolder Dir;
   std::unique_ptr<TTestDatabase> Db;
   std::unique_ptr<TIndexTable> Table;
-  double FillSeconds = 0, CommitSeconds = 0;
+  double FillSeconds = 0, CommitSeconds = 0, FillCpuSeconds = 0;
 
   TOurs() {
     nxSetThreadTimeout(0, true);
@@ -96,6 +104,7 @@ struct TOurs {
     std::vector<std::int32_t> ids = ShuffledIds();
     std::vector<std::uint8_t> rec(Table->RecLen);
     auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
     auto t = Db->Begin(true);
     for (std::int32_t id : ids) {
       Build(rec.data(), id, GroupOf(id), NameOf(id));
@@ -106,6 +115,7 @@ struct TOurs {
     auto commit = std::chrono::steady_clock::now();
     t->Commit();
     auto end = std::chrono::steady_clock::now();
+    FillCpuSeconds = ThreadCpuSeconds() - cpu;
     FillSeconds = std::chrono::duration<double>(end - start).count();
     CommitSeconds = std::chrono::duration<double>(end - commit).count();
   }
@@ -128,6 +138,7 @@ void BM_OursInsert1M(benchmark::State& state) {
     o.Fill();
     state.SetIterationTime(o.FillSeconds);
     state.counters["commit_ms"] = o.CommitSeconds * 1000;
+    state.counters["cpu_ms"] = o.FillCpuSeconds * 1000;
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -265,7 +276,7 @@ sqlite3* LiteOpen(const std::string& aPath) {
 struct TLite {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
-  double FillSeconds = 0, CommitSeconds = 0;
+  double FillSeconds = 0, CommitSeconds = 0, FillCpuSeconds = 0;
   TLite() {
     Db = LiteOpen(Dir.File("bench.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -281,6 +292,7 @@ struct TLite {
   void Fill() {
     std::vector<std::int32_t> ids = ShuffledIds();
     auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
     Exec("BEGIN");
     sqlite3_stmt* s = LitePrepare(Db, "INSERT INTO t VALUES(?,?,NULL,?)");
     for (std::int32_t id : ids) {
@@ -295,6 +307,7 @@ struct TLite {
     auto commit = std::chrono::steady_clock::now();
     Exec("COMMIT");
     auto end = std::chrono::steady_clock::now();
+    FillCpuSeconds = ThreadCpuSeconds() - cpu;
     FillSeconds = std::chrono::duration<double>(end - start).count();
     CommitSeconds = std::chrono::duration<double>(end - commit).count();
   }
@@ -317,6 +330,7 @@ void BM_SqliteInsert1M(benchmark::State& state) {
     l.Fill();
     state.SetIterationTime(l.FillSeconds);
     state.counters["commit_ms"] = l.CommitSeconds * 1000;
+    state.counters["cpu_ms"] = l.FillCpuSeconds * 1000;
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }

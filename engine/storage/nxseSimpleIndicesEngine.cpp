@@ -186,14 +186,24 @@ TnxSimpleIndicesHeaderAccess::TnxSimpleIndicesHeaderAccess(TnxBaseTransaction* a
       haHeaderSection(aEngine->HeaderSection(aIndex->IndexNumber())) {}
 
 TnxSimpleIndicesHeaderAccess::~TnxSimpleIndicesHeaderAccess() {
-  if (haInxBlock) haInxRelease(haInxBlock);
+  if (haInxBlock && haInxRelease) haInxRelease(haInxBlock);
 }
 
 PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
   if (!haInxBlock) {
     TnxBlockNumber blk = nxGetCardinal(FileHeader()->Header() + haHeaderSection);
     if (blk == nxNoBlock) RaiseHeaderCorrupt("The file holds no indices header");
-    haInxBlock = haEngine->ReadHeaderBlock(bhaTrans, bhaIndex->IndexFile(), blk, bhaIndexMarkDirty, haInxRelease);
+    TnxBlockAccess* f = bhaIndex->IndexFile();
+    if (bhaShared) {
+      // Borrowed from the record's scope: the scope holds it and lets it go.
+      if (PnxBlock kept = bhaShared->Kept(f, blk)) return haInxBlock = kept;
+      TnxBlockHold h;
+      h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
+      bhaShared->Keep(f, blk, h.Block, h.Method);
+      h.Method = TnxReleaseMethod();
+      return haInxBlock = h.Block;
+    }
+    haInxBlock = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, haInxRelease);
   }
   return haInxBlock;
 }

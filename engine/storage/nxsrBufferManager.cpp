@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -27,10 +28,14 @@ std::atomic<std::int64_t> gBlockMemoryLimit{0};
 
 namespace {
 
-// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 1 MiB mapped with
+// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 4 MiB mapped with
 // their pages present, and a freed block is kept for the next block of its size. A new table
 // grows by thousands of blocks in one transaction: one mapping per chunk costs far less than a
-// page fault and an aligned heap allocation per block. Beyond kKeepHot bytes of free blocks of
+// page fault and an aligned heap allocation per block. The chunks lie on 2 MiB boundaries and are
+// asked to be backed by large pages, made present in one call: where page faults trap to the host
+// (virtual machines), the first write of each 4 KiB page of a fresh mapping cost more than what
+// a growing table does with the block (128 MiB: 1.0 to 1.9 s page by page, about 25 ms as large
+// pages made present at once), and the cache's scattered blocks take fewer address translations. Beyond kKeepHot bytes of free blocks of
 // a size, freed blocks give their pages back to the system (their addresses stay in the list and
 // read as zeros when they are used again), so the process does not keep what a big transaction
 // once needed. They go back kReleaseBatch bytes at a time, sorted, one call per run of adjacent
@@ -38,7 +43,8 @@ namespace {
 // flushing every core's address cache) cost a pack more than its copy of the records.
 class TnxBlockMemoryPool {
 public:
-  static constexpr std::uint32_t kChunkBytes = 1u << 20;
+  static constexpr std::uint32_t kChunkBytes = 4u << 20;
+  static constexpr std::size_t kLargePage = 2u << 20;
   static constexpr std::size_t kKeepHot = 16u << 20;
   static constexpr std::size_t kReleaseBatch = 4u << 20;
 
@@ -59,9 +65,9 @@ public:
         return p;
       }
     if (c.Next == c.End) {
-      void* m = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-      if (m == MAP_FAILED) return nullptr;
-      c.Next = static_cast<PnxBlock>(m);
+      PnxBlock m = MapChunk();
+      if (!m) return nullptr;
+      c.Next = m;
       c.End = c.Next + kChunkBytes;
     }
     PnxBlock p = c.Next;
@@ -86,6 +92,24 @@ public:
   }
 
 private:
+  // A chunk on a large-page boundary, its pages present; null when the system has no memory.
+  static PnxBlock MapChunk() {
+    void* m = ::mmap(nullptr, kChunkBytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const auto base = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t start = (base + kLargePage - 1) & ~(std::uintptr_t(kLargePage) - 1);
+    if (start > base) ::munmap(m, start - base);
+    const std::uintptr_t end = start + kChunkBytes, mapEnd = base + kChunkBytes + kLargePage;
+    if (mapEnd > end) ::munmap(reinterpret_cast<void*>(end), mapEnd - end);
+    auto* p = reinterpret_cast<PnxBlock>(start);
+    ::madvise(p, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages where it is not taken
+    if (::madvise(p, kChunkBytes, MADV_POPULATE_WRITE) != 0) {
+      // A kernel without it: the pages are written once here, as the mapping's populate did.
+      for (std::size_t i = 0; i < kChunkBytes; i += 4096) static_cast<volatile std::uint8_t*>(p)[i] = 0;
+    }
+    return p;
+  }
+
   struct TClass {
     std::vector<PnxBlock> Hot;      // free blocks with their pages
     std::vector<PnxBlock> Pending;  // free blocks beyond kKeepHot whose pages go back next

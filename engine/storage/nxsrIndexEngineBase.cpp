@@ -1,6 +1,7 @@
 #include "engine/storage/nxsrIndexEngineBase.h"
 
 #include <mutex>
+#include <optional>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -131,13 +132,64 @@ TnxBaseIndexHeaderAccess::TnxBaseIndexHeaderAccess(TnxBaseTransaction* aTrans, b
       bhaID(aIndex->IndicesEngine()->ID()),
       bhaIndex(aIndex),
       bhaFieldCount(aFieldCount),
-      bhaPartialLen(aPartialLen) {}
+      bhaPartialLen(aPartialLen) {
+  if (aFileMarkDirty && aIndexMarkDirty) bhaShared = TnxSharedIndexHeaders::For(aIndex->IndicesEngine(), aTrans);
+}
 
 TnxBaseIndexHeaderAccess::~TnxBaseIndexHeaderAccess() = default;
 
 TnxBaseFileHeaderAccess* TnxBaseIndexHeaderAccess::FileHeader() {
+  if (bhaShared) {
+    if (!bhaSharedFileHeader) bhaSharedFileHeader = bhaShared->FileHeader(bhaIndex->IndexFile(), bhaTrans);
+    return bhaSharedFileHeader;
+  }
   if (!bhaFileHeader) bhaFileHeader = bhaIndex->IndexFile()->HeaderAccess(bhaTrans, bhaFileMarkDirty);
   return bhaFileHeader.get();
+}
+
+// ---- Shared header blocks ------------------------------------------------------------------------
+
+namespace {
+thread_local TnxSharedIndexHeaders* tlSharedIndexHeaders = nullptr;
+}
+
+TnxSharedIndexHeaders::TnxSharedIndexHeaders(TnxBaseIndicesEngine* aEngine, TnxBaseTransaction* aTrans)
+    : shEngine(aEngine), shTrans(aTrans), shOuter(tlSharedIndexHeaders) {
+  tlSharedIndexHeaders = this;
+}
+
+TnxSharedIndexHeaders::~TnxSharedIndexHeaders() {
+  tlSharedIndexHeaders = shOuter;
+  // Index header blocks first, then the file headers (an owner's header before the main one).
+  for (auto it = shBlocks.rbegin(); it != shBlocks.rend(); ++it)
+    if (it->Release) it->Release(it->Block);
+  while (!shFiles.empty()) shFiles.pop_back();
+}
+
+TnxSharedIndexHeaders* TnxSharedIndexHeaders::For(const TnxBaseIndicesEngine* aEngine,
+                                                  const TnxBaseTransaction* aTrans) {
+  for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
+    if (s->shEngine == aEngine) return s->shTrans == aTrans && aTrans ? s : nullptr;
+  return nullptr;
+}
+
+TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
+  for (auto& [f, h] : shFiles)
+    if (f == aFile) return h.get();
+  std::unique_ptr<TnxBaseFileHeaderAccess> h = aFile->HeaderAccess(aTrans, true);
+  shFiles.emplace_back(aFile, std::move(h));
+  return shFiles.back().second.get();
+}
+
+PnxBlock TnxSharedIndexHeaders::Kept(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
+  for (const TKeptBlock& k : shBlocks)
+    if (k.File == aFile && k.Number == aBlock) return k.Block;
+  return nullptr;
+}
+
+void TnxSharedIndexHeaders::Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
+                                 TnxReleaseMethod aRelease) {
+  shBlocks.push_back({aFile, aBlock, aPtr, std::move(aRelease)});
 }
 
 // ---- Indices engine ----------------------------------------------------------------------------------
@@ -307,20 +359,26 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
   TnxErrorCode result = 0;
   std::int32_t i = 0;
   std::vector<bool> inserted(biseIndices.size(), false);
-  for (; i < IndexCount(); ++i) {
-    TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
-    std::uint8_t* key = biseNewKeys[static_cast<std::size_t>(i)];
-    TnxErrorCode c = e->KeyEngine()->BuildKey(aRecord, key, false, aRefNr);
-    if (c == 1) continue;
-    if (c == 0) {
-      if (e->InsertKey(aTrans, key, aPath, aRefNr)) {
-        inserted[static_cast<std::size_t>(i)] = true;
-        continue;
+  {
+    // The indices fetch their header blocks once for the record, not once each.
+    std::optional<TnxSharedIndexHeaders> shared;
+    if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+    for (; i < IndexCount(); ++i) {
+      TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
+      std::uint8_t* key = biseNewKeys[static_cast<std::size_t>(i)];
+      TnxErrorCode c = e->KeyEngine()->BuildKey(aRecord, key, false, aRefNr);
+      if (c == 1) continue;
+      if (c == 0) {
+        if (e->InsertKey(aTrans, key, aPath, aRefNr)) {
+          inserted[static_cast<std::size_t>(i)] = true;
+          continue;
+        }
+        shared.reset();
+        c = e->GetKeyError(etInsert, key, aRefNr);
       }
-      c = e->GetKeyError(etInsert, key, aRefNr);
+      result = c;
+      break;
     }
-    result = c;
-    break;
   }
   if (result == 0) return 0;
   // Undo what was inserted; an undo that fails leaves the transaction only to be rolled back.

@@ -127,6 +127,41 @@ class TnxDefaultIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
 
 // ---- Index header access -------------------------------------------------------------------------------
 
+// The header blocks that the key changes of one record share on this thread: InsertKeys fetches
+// the file header and each index header block once for all its indices instead of once per
+// index. Only accesses for change (file and index marked dirty) of the same indices engine and
+// transaction borrow them; each borrower sees the same transaction copy the others change, so a
+// root split or a new block made for an earlier index is what the next index reads. The holds
+// are let go when the scope ends.
+class TnxSharedIndexHeaders {
+ public:
+  TnxSharedIndexHeaders(TnxBaseIndicesEngine* aEngine, TnxBaseTransaction* aTrans);
+  ~TnxSharedIndexHeaders();
+  TnxSharedIndexHeaders(const TnxSharedIndexHeaders&) = delete;
+  TnxSharedIndexHeaders& operator=(const TnxSharedIndexHeaders&) = delete;
+
+  // The scope open on this thread for the engine and transaction, or null.
+  static TnxSharedIndexHeaders* For(const TnxBaseIndicesEngine* aEngine, const TnxBaseTransaction* aTrans);
+  // The file's header access for change, made on first use.
+  TnxBaseFileHeaderAccess* FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans);
+  // A block kept for the scope, or null; Keep takes over the caller's hold.
+  PnxBlock Kept(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const;
+  void Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod aRelease);
+
+ private:
+  struct TKeptBlock {
+    const TnxBlockAccess* File;
+    TnxBlockNumber Number;
+    PnxBlock Block;
+    TnxReleaseMethod Release;
+  };
+  TnxBaseIndicesEngine* shEngine;
+  TnxBaseTransaction* shTrans;
+  TnxSharedIndexHeaders* shOuter;
+  std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
+  std::vector<TKeptBlock> shBlocks;
+};
+
 // The header values of one index seen through one transaction.
 class TnxBaseIndexHeaderAccess : public TnxObject {
   KORVI_NX_CLASS(TnxBaseIndexHeaderAccess, TnxObject)
@@ -173,6 +208,9 @@ class TnxBaseIndexHeaderAccess : public TnxObject {
   std::int32_t bhaID;
   TnxBaseIndexEngine* bhaIndex;
   std::unique_ptr<TnxBaseFileHeaderAccess> bhaFileHeader;
+  // The scope whose header blocks this access borrows (see TnxSharedIndexHeaders), or null.
+  TnxSharedIndexHeaders* bhaShared = nullptr;
+  TnxBaseFileHeaderAccess* bhaSharedFileHeader = nullptr;
   std::int32_t bhaFieldCount;
   std::int32_t bhaPartialLen;
 };

@@ -125,6 +125,66 @@ TEST_F(Indices, ADuplicateInTheThirdUniqueIndexUndoesTheFirstTwo) {
   EXPECT_EQ(T->CheckState(), 0u);
 }
 
+// The indices of one record share the header blocks of their file: a root split or a new node
+// made for one index must be what the next index of the same record reads (its page count, the
+// file's block count), or two trees would be handed the same block. Every record here grows all
+// six trees together, and each of them splits its root.
+TEST_F(Indices, TheKeysOfOneRecordSeeTheSplitsAndBlocksOfTheIndicesBeforeThem) {
+  Make();
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  auto roots = [&]() {
+    std::vector<TnxBlockNumber> r;
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i)
+      r.push_back(Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false)->IndexRoot());
+    return r;
+  };
+  auto check = [&](const std::string& aWhen) {
+    std::vector<TnxBlockNumber> used;
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
+      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
+      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
+      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
+      auto ha = Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false);
+      EXPECT_EQ(ha->IndexPageCount(), r.Nodes) << aWhen << ", index " << i;
+      EXPECT_EQ(ha->IndexKeyCount(), r.Entries.size()) << aWhen << ", index " << i;
+    }
+  };
+  std::vector<TnxBlockNumber> before = roots();
+  std::uint32_t rootChanges = 0;
+  for (std::int32_t n = 0; n < 3000; ++n) {
+    // Ids descending, codes ascending, groups spread: the trees split at different records.
+    TRow row{100000 - n, (n * 7919) % 3000, n, std::string(30, static_cast<char>('a' + n % 26)) + std::to_string(n)};
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u) << n;
+    rows.emplace_back(ref, row);
+    std::vector<TnxBlockNumber> now = roots();
+    if (now != before) {
+      ++rootChanges;
+      ASSERT_NO_FATAL_FAILURE(check("after record " + std::to_string(n)));
+      before = now;
+    }
+  }
+  EXPECT_GE(rootChanges, 4u) << "meant to split the roots of several indices";
+  // A code twice, refused by the fourth index after the three before it took their keys: those
+  // come out again.
+  std::vector<std::uint8_t> rec = Table->Record(TRow{-1, -1, 5, "dup"});
+  std::int64_t dup = 0;
+  Table->Records->AddRecord(T.get(), dup, rec.data());
+  EXPECT_EQ(Table->Indices->InsertKeys(T.get(), rec.data(), dup, nullptr), DBIERR_KEYVIOL);
+  Table->Records->DeleteRecord(T.get(), dup);
+  ASSERT_NO_FATAL_FAILURE(check("after the refused record"));
+  T->Commit();
+  T.reset();
+  // Every block of the file is claimed once: no two trees were given the same node.
+  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
+  Table->Close();
+  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  Table->Open();
+  T = Db->Begin(false);
+  ASSERT_NO_FATAL_FAILURE(check("after reopening"));
+}
+
 TEST_F(Indices, AnUpdateMovesChangedKeysAndRestoresOnACollision) {
   Make();
   std::int64_t a = 0, b = 0;
