@@ -38,10 +38,16 @@
 #include "base/R_Log.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
+#include "appserver/admin/Ed_ConnectedClients.h"
+#include "appserver/admin/Ed_PluginInfo.h"
+#include "shell/dialogs/Ed_News.h"
 #include "shell/dialogs/Ed_UserLogin.h"
+#include "shell/dialogs/R_UserIni.h"
+#include "ui/R_Msg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/startup/MapInit.h"
+#include "shell/startup/R_ShellPaths.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
 
 namespace korvi {
@@ -142,6 +148,7 @@ struct TShellRun {
     cfg.Address = "<dll>";
     WriteConnectionFile(Root + "/korvi.asc", cfg);
     SetConnectionFileOverride(Root + "/korvi.asc");
+    SetNewsAfterLogin(false);  // a test that tries them turns them on
     if (Prepare) {
       const std::string data = Root + "/data/korvi/data";
       fs::create_directories(data);
@@ -187,6 +194,16 @@ QAbstractItemView* GridOf(QWidget* Browser) {
 TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   TShellRun run;
   SetCommandLineLoginName("");
+  // The first log-in of a user shows the release notes by themselves, as the report "Novinky".
+  SetNewsAfterLogin(true);
+  TModalSteps afterLogin;
+  std::string firstNews;
+  afterLogin.Steps = {[&](QWidget* Report) {
+    auto* page = Report->findChild<QTextBrowser*>();
+    ASSERT_NE(page, nullptr);
+    firstNews = page->toPlainText().toStdString();
+    QTest::keyClick(Report, Qt::Key_Escape);
+  }};
   // The operating-system account logs in without a dialog on the first log-in of this process;
   // a later one asks, and then the account's name with its empty password is typed.
   QTimer loginAnswer;
@@ -204,6 +221,13 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
   loginAnswer.stop();
+  ASSERT_TRUE(RunUntil([&] { return afterLogin.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_EQ(afterLogin.Titles.size(), 1u);
+  EXPECT_NE(afterLogin.Titles[0].find("Novinky"), std::string::npos) << afterLogin.Titles[0];
+  EXPECT_NE(firstNews.find(BuiltInNews().back().substr(BuiltInNews().back().find('=') + 1)), std::string::npos)
+      << firstNews;
+  afterLogin.Timer.stop();
+  SetNewsAfterLogin(false);
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   ASSERT_TRUE(gui);
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
@@ -284,6 +308,8 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     for (QAction* a : sys->actions())
       if (a->isVisible() && !a->isSeparator()) shown.insert(a->text().toStdString());
     EXPECT_TRUE(shown.count("Administrace ..."));
+    EXPECT_TRUE(shown.count("Aktivní relace ..."));
+    EXPECT_TRUE(shown.count("Moduly serveru ..."));
     EXPECT_FALSE(shown.count("Změna hesla ..."));
     EXPECT_FALSE(shown.count("Odhlášení uživatele"));
     std::vector<std::string> pages;
@@ -432,6 +458,86 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   ASSERT_TRUE(InProcessAppServer()->Store().GetSecret(petr, secret));
   EXPECT_TRUE(ScryptVerify(secret.Hash, "nove-heslo-7"));
   EXPECT_FALSE(ScryptVerify(secret.Hash, "petr-heslo"));
+}
+
+
+// Another client of the program's own server: it sees the program among the active sessions,
+// sends it a text (shown as the sender's message, as text and not as mark-up) and ends it; the end
+// leaves the notes that the next log-in reports.
+TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
+  TShellRun run;
+  SetCommandLineLoginName("");
+  const std::string me = OsUserOfUid(::geteuid());
+  QTimer loginAnswer;
+  loginAnswer.setInterval(30);
+  QObject::connect(&loginAnswer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
+      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
+        d->edLoginName->setText(QString::fromStdString(me));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      }
+  });
+  loginAnswer.start();
+  int ended = 0;
+  SetRemoteEnd([&] { ++ended; });
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  loginAnswer.stop();
+  TAsc* program = MapAsc();
+  ASSERT_NE(program, nullptr);
+
+  TAsc other;
+  std::string error;
+  ASSERT_TRUE(other.Connect(apTool, "applic", "local", "<dll>", 0, "KORVI", "", error)) << error;
+  std::uint32_t id = 0;
+  std::uint8_t type = 0;
+  bool change = false;
+  ASSERT_TRUE(other.Login(me, "", "", id, type, error, change)) << error;
+
+  // "Aktivní relace ..." of the system menu lists both clients.
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  {
+    int rows = -1;
+    std::string status;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      auto* d = dynamic_cast<TfrmConnectedClients*>(Dlg);
+      ASSERT_NE(d, nullptr) << Dlg->metaObject()->className();
+      rows = d->tvClients->topLevelItemCount();
+      status = d->stbPanel->text().toStdString();
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("&Systém"), {QStringLiteral("Aktivní relace ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(status, " Počet aktivních relací : 2");
+  }
+
+  // A text with what looks like mark-up, then a halt: the program's poll brings both.
+  std::vector<std::string> boxes;
+  TModalSteps steps;
+  auto answer = [&](QWidget* Box) {
+    if (auto* b = dynamic_cast<TAniDialog*>(Box)) boxes.push_back(b->Text());
+    QTest::keyClick(Box, Qt::Key_Return);
+  };
+  steps.Steps = {answer, answer};
+  other.PostMessage(program->OwnCID(), mtDialog, "Zalévání <b>dnes</b>");
+  ASSERT_TRUE(RunUntil([&] { return boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+  EXPECT_NE(boxes[0].find("Zpráva od uživatele " + me + " ("), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("<plaintext>Zalévání <b>dnes</b></plaintext>"), std::string::npos) << boxes[0];
+  EXPECT_EQ(ended, 0);
+  other.PostMessage(program->OwnCID(), mtHalt, "");
+  ASSERT_TRUE(RunUntil([&] { return ended == 1 && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("Aplikace bude vzdáleně ukončena uživatelem"), std::string::npos) << boxes[1];
+  const std::string key = "Software/Qeld/" + ExeStem(ExeFileName()) + "/Terminated-";
+  EXPECT_TRUE(UserIniExists(key + "time"));
+  EXPECT_EQ(ReadUserIni(key + "sender").toString().toStdString(), me);
+  other.Disconnect();
+  SetRemoteEnd(nullptr);
 }
 
 }  // namespace shellcmds
