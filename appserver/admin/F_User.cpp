@@ -1,5 +1,7 @@
 #include "appserver/admin/F_User.h"
 
+#include "appserver/accounts/R_UsersInfo.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +41,26 @@ void AdminJournal(const TAdminContext& aContext, const std::string& aMsg) {
   r.IpAddress = aContext.IpAddress;
   r.ComputerName = aContext.ComputerName;
   aContext.Store->AppendLog(r);
+}
+
+void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, bool aDeleted) {
+  IUsersInfoFile* info = aContext.Store->UsersInfo();
+  if (!info) return;
+  const TDateTime now = aContext.ServerTime();
+  TUsersInfoRec rec;
+  rec.CreateTime = now;
+  for (const TUsersInfoRec& r : info->Records())
+    if (r.Kind == uikGroup && r.ID == aGroup.GroupID && r.CreateTime > 0) rec.CreateTime = r.CreateTime;
+  rec.Kind = uikGroup;
+  rec.ID = aGroup.GroupID;
+  rec.Name = aGroup.Name;
+  rec.Description = aGroup.Description;
+  rec.Server = aContext.ServerId;
+  rec.Owner = aContext.AppOwner;
+  rec.AppName = aContext.AppName;
+  rec.UpdateTime = now;
+  rec.DeleteTime = aDeleted ? now : 0;
+  info->RecordWrite(rec);
 }
 
 TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aUserID)

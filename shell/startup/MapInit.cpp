@@ -293,6 +293,15 @@ void TMapInit::Init_Interfaces() {
     return admin ? admin->ActiveUser() : 0u;
   };
   links.AppName = AppIdent;
+  links.ServerId = [] {
+    TAsc* asc = MapAsc();
+    return asc ? static_cast<std::int64_t>(asc->ServerId()) : std::int64_t(0);
+  };
+  links.ServerTime = [] {
+    TAsc* asc = MapAsc();
+    TDateTime t = asc && asc->Connected() ? asc->ServerTime() : 0;
+    return t > 0 ? t : Now();
+  };
   RegisterShellAdminFrames(std::move(links));
 }
 

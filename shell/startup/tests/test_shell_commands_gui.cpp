@@ -40,6 +40,8 @@
 #include "mapview/T_MapWindow.h"
 #include "appserver/admin/Ed_ConnectedClients.h"
 #include "appserver/admin/Ed_PluginInfo.h"
+#include "appserver/admin/F_UsersInfoAdmin.h"
+#include <QTabBar>
 #include "shell/dialogs/Ed_News.h"
 #include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/dialogs/R_UserIni.h"
@@ -314,14 +316,32 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     EXPECT_FALSE(shown.count("Odhlášení uživatele"));
     std::vector<std::string> pages;
     TModalSteps steps;
+    int infoRows = -1;
     steps.Steps = {[&](QWidget* Dlg) {
-      if (auto* tabs = Dlg->findChild<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      auto* tabs = Dlg->findChild<QTabWidget*>();
+      ASSERT_NE(tabs, nullptr);
+      for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      // The users-info page: "Obnovit ..." fills it from the accounts of the program's server.
+      QTabBar* bar = tabs->tabBar();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->count() - 1).center());
+      TUsersInfoAdminFrame* info = nullptr;
+      for (QWidget* w : Dlg->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<TUsersInfoAdminFrame*>(w)) info = f;
+      ASSERT_NE(info, nullptr);
+      ASSERT_TRUE(info->isVisible());
+      QTest::mouseClick(info->ToolBar->widgetForAction(info->A_RefreshUserInfo), Qt::LeftButton);
+      infoRows = info->brwUsersInfo->topLevelItemCount();
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Administrace ...")}));
     ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
-    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv",
+                                               "Informační soubor"}));
+    // The first user and the three system groups, kept in the accounts' own table.
+    EXPECT_EQ(infoRows, 4);
+    ASSERT_NE(InProcessAppServer(), nullptr);
+    ASSERT_NE(InProcessAppServer()->Store().UsersInfo(), nullptr);
+    EXPECT_EQ(InProcessAppServer()->Store().UsersInfo()->Records().size(), 4u);
   }
 
   // Two questions switched off; "Znovu zobrazovat nepovinné zprávy" with "Ano" forgets both.
