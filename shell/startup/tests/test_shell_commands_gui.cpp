@@ -281,6 +281,30 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Rady a tipy"}));
   }
+  // Opened again, the tree is as the user left it: the category open, the tip focused, the
+  // others closed.
+  {
+    bool seen = false;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      auto* tree = Dlg->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+      ASSERT_NE(tree, nullptr);
+      ASSERT_NE(tree->currentItem(), nullptr);
+      EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Y<X"));
+      int open = 0;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isExpanded()) {
+          ++open;
+          EXPECT_EQ(tree->topLevelItem(i)->text(0), QStringLiteral("Geodetické"));
+        }
+      EXPECT_EQ(open, 1);
+      seen = true;
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Rady a tipy ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_TRUE(seen);
+  }
 
   // "Novinky ..." shows every note as the report "Novinky"; the newest date goes to the user's
   // store.
