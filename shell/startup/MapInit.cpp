@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "appserver/admin/A_ASC.h"
@@ -53,6 +54,8 @@
 #include "shell/managers/M_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
+#include "shell/paint/M_StatusBar.h"
+#include "mapview/T_MapWindow.h"
 #include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_ShellAdmin.h"
 #include "shell/startup/R_ShellFilterSelect.h"
@@ -81,6 +84,8 @@ bool gLogoutAfterFailure = false;
 std::string gConnectionFileOverride;
 TEmbeddedServerInstaller gEmbeddedInstaller;
 TRemoteEnd gRemoteEnd;
+// The main window's status bar: its panels and their manager (not in the registry).
+Ref<TStatusBarMgr> gStatusBar;
 bool gNewsAfterLogin = true;
 
 const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
@@ -316,11 +321,23 @@ void TMapInit::Init_MainForm() {
     if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
   };
   InstallServerMessageHandlers();
+  auto* panels = new TStatusPanels(form);
+  panels->setObjectName(QStringLiteral("StatusBarPro"));
+  form->statusBar()->insertWidget(0, panels, 1);
+  gStatusBar = MakeRef<TStatusBarMgr>(panels);
+  // The hint of the map window under work: the cursor's coordinates ride on it.
+  gStatusBar->OnGetHint = [] {
+    auto reg = MapRegistry();
+    auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+    auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
+    return w ? w->HintText() : std::string();
+  };
   form->showMaximized();
 }
 
 void TMapInit::Done_MainForm() {
   RemoveServerMessageHandlers();
+  gStatusBar = nullptr;
   if (gMainForm) {
     SetMapMainDock(nullptr);
     SetMainForm(nullptr);
@@ -816,6 +833,7 @@ void TMapLogin::Init_AppHooks() {
     QObject::connect(gIdleTimer, &QTimer::timeout, [] {
       if (auto r = MapRegistry())
         if (auto g = r->As<TMapGUI>(msGUI)) g->UpdateControls();
+      if (gStatusBar && !TestGlobalFlag(gfClosing)) gStatusBar->Update();
     });
   }
   gIdleTimer->start();

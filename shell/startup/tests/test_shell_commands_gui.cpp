@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -48,6 +50,7 @@
 #include "ui/R_Msg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "shell/paint/M_StatusBar.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/R_ShellPaths.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
@@ -255,6 +258,35 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   ASSERT_TRUE(RunUntil([&] { return w->GetProjection()->Scale() < before; }, 10000));
   EXPECT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
       << scaleBox->text().toStdString() << " / " << shownScale();
+
+  // The status bar shows where the mouse is on the map: two moves, two positions, and the scale.
+  {
+    auto* panels = main->findChild<TStatusPanels*>(QStringLiteral("StatusBarPro"));
+    ASSERT_NE(panels, nullptr);
+    ASSERT_TRUE(panels->isVisible());
+    auto panelText = [&](const char* Start) {
+      // Panels keep a blank of margin before their text.
+      for (int i = 0; i < TStatusPanels::PanelCount; ++i) {
+        const std::string& t = panels->Panel(i).Text;
+        const std::size_t from = t.find_first_not_of(' ');
+        if (from != std::string::npos && t.compare(from, std::strlen(Start), Start) == 0) return t.substr(from);
+      }
+      return std::string();
+    };
+    QWidget* map = w->Widget();
+    auto moveTo = [map](QPoint At) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(At), map->mapToGlobal(QPointF(At)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(map, &move);
+    };
+    moveTo(QPoint(map->width() / 3, map->height() / 3));
+    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [").size() > 7; }, 10000)) << panelText("pos:");
+    const std::string first = panelText("pos: [");
+    moveTo(QPoint(map->width() * 2 / 3, map->height() / 2));
+    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [") != first; }, 10000)) << first;
+    EXPECT_EQ(panelText("M: "), "M: " + shownScale());
+    EXPECT_NE(first.find(" m, X "), std::string::npos) << first;
+  }
 
   // "Rady a tipy ..." of the help menu: the tips as a tree of categories; a tip picked by the
   // mouse shows its text.
