@@ -14,26 +14,10 @@
 #include <vector>
 
 #include "appserver/client/M_Asc.h"
-#include "base/T_Common.h"
+#include "appserver/client/R_PluginDocs.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
-
-struct TPluginRec {
-  std::string Id;  // a GUID in braces
-  std::string ModuleName;
-  std::string Status;
-  TVersion Version;
-  bool AutoRun = false;
-  bool Active = false;
-};
-
-// The plug-ins of a list document: one per child of the root. A missing or unreadable Boolean is
-// false. False for a text that is no XML document.
-bool ParsePluginList(const std::string& aXml, std::vector<TPluginRec>& aPlugins);
-// The report's body of a statistics document: a child named "P" and a digit is a module's block,
-// any other child one line. Captions and values are escaped. False for a text that is no XML.
-bool PluginStatisticsHtml(const std::string& aXml, std::vector<std::string>& aLines);
 
 class TPluginInfoDlg : public TxForm {
 public:
