@@ -125,7 +125,7 @@ TfrmConnectedClients::TfrmConnectedClients(QWidget* aOwner, TAsc& aAsc,
   stbPanel = new QLabel(stbClients);
   stbClients->addWidget(stbPanel, 1);
   main->addWidget(stbClients);
-  resize(820, 360);
+  resize(1000, 380);
 
   connect(actSendMessage, &QAction::triggered, this, [this] { SendMessageClick(); });
   connect(actHaltRelation, &QAction::triggered, this, [this] { HaltRelationClick(); });
@@ -138,8 +138,11 @@ TfrmConnectedClients::TfrmConnectedClients(QWidget* aOwner, TAsc& aAsc,
     RefreshList();
   });
   if (FAsc.Connected()) FAsc.UpdateClients();
-  RestoreColumns();
+  const bool restored = RestoreColumns();
   RefreshList();
+  // Without a layout of the user's the columns take their contents' width.
+  if (!restored)
+    for (int c = 0; c < ccCount; ++c) tvClients->resizeColumnToContents(c);
 }
 
 TfrmConnectedClients::~TfrmConnectedClients() {
@@ -247,11 +250,11 @@ void TfrmConnectedClients::ShowHeaderMenu(const QPoint& aAt) {
   menu.exec(tvClients->header()->mapToGlobal(aAt));
 }
 
-void TfrmConnectedClients::RestoreColumns() {
+bool TfrmConnectedClients::RestoreColumns() {
   Ref<IMapCfgStorage> cfg = FormStorage().Storage();
-  if (!cfg) return;
+  if (!cfg) return false;
   std::string state = cfg->ReadString(FormStorage().Section(), "Columns", "");
-  if (!state.empty()) tvClients->header()->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+  return !state.empty() && tvClients->header()->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
 }
 
 void TfrmConnectedClients::SaveColumns() {

@@ -62,7 +62,8 @@ private:
   std::vector<TCID> Selected() const;
   void PostToSelected(std::uint8_t aKind, const std::string& aText);
   void ShowHeaderMenu(const QPoint& aAt);
-  void RestoreColumns();
+  // False when no layout was stored.
+  bool RestoreColumns();
   void SaveColumns();
 
   TAsc& FAsc;

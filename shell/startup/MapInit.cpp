@@ -332,6 +332,11 @@ void TMapInit::Init_MainForm() {
     auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
     return w ? w->HintText() : std::string();
   };
+  form->SetStatusMessageHandler([](const std::string& Text) {
+    if (!gStatusBar) return;
+    gStatusBar->ShowMessage(Text);
+    gStatusBar->Update();
+  });
   form->showMaximized();
 }
 
