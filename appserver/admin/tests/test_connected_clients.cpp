@@ -21,6 +21,7 @@
 #include "appserver/admin/Ed_PluginInfo.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 #include "appserver/server/S_AppServer.h"
+#include "base/I_SysAdmin.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;

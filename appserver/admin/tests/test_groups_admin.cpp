@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "appserver/accounts/R_Password.h"
 #include "appserver/admin/A_SysAdmin.h"
 #include "appserver/admin/F_Group.h"
 #include "appserver/admin/F_GroupsAdmin.h"
@@ -21,6 +22,7 @@
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 #include "appserver/admin/tests/AdminTestKit.h"
+#include "base/I_SysAdmin.h"
 
 namespace korvi {
 namespace {
