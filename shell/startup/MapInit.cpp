@@ -216,7 +216,7 @@ void InstallServerMessageHandlers() {
   if (!asc) return;
   asc->SetReceiveMessage(mtDialog, [](std::uint32_t Sender, const std::string& Text) {
     const std::string time = FormatDateTime("hh:nn:ss", Now());
-    const std::string from = Sender ? "Zpráva od uživatele " + SenderName(Sender) + " (" + time + "):<br><b> "
+    const std::string from = Sender ? "Zpráva od uživatele " + PlainMessageText(SenderName(Sender)) + " (" + time + "):<br><b> "
                                     : "Zpráva od operátora Pondexu (" + time + "):<br><b> ";
     MessageInfo(from + PlainMessageText(Text) + "</b>");
   });

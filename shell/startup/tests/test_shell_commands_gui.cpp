@@ -602,7 +602,7 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   steps.Steps = {answer, answer};
   other.PostMessage(program->OwnCID(), mtDialog, "Zalévání <b>dnes</b>");
   ASSERT_TRUE(RunUntil([&] { return boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
-  EXPECT_NE(boxes[0].find("Zpráva od uživatele " + me + " ("), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Zpráva od uživatele <plaintext>" + me + "</plaintext> ("), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find("<plaintext>Zalévání <b>dnes</b></plaintext>"), std::string::npos) << boxes[0];
   EXPECT_EQ(ended, 0);
   other.PostMessage(program->OwnCID(), mtHalt, "");
