@@ -17,6 +17,8 @@ namespace korvi {
 TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FGroupID(aGroupID) {
   setObjectName("frmGroup");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmGroup");
   auto* main = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
   main->addWidget(Pages);

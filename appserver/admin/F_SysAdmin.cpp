@@ -25,6 +25,8 @@ void ClearAdminFrames() { SysAdminMakers().clear(); }
 
 TfrmSysAdmin::TfrmSysAdmin(QWidget* aOwner) : TxForm(aOwner) {
   setObjectName("frmSysAdmin");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmSysAdmin");
   setWindowTitle(QString::fromUtf8("Administrace systému"));
   auto* main = new QVBoxLayout(this);
   tbcAdminFrames = new QTabWidget(this);

@@ -66,6 +66,8 @@ void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, 
 TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aUserID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FUserID(aUserID) {
   setObjectName("frmUser");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmUser");
   auto* main = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
   main->addWidget(Pages);
