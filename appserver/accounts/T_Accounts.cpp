@@ -80,6 +80,14 @@ void TMemoryAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
   it->second = aGroup;
 }
 
+void TMemoryAccountStore::DeleteGroup(std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (FGroups.erase(aGroupID) == 0) throw Exception("Skupina " + std::to_string(aGroupID) + " neexistuje.");
+  for (auto it = FMembership.begin(); it != FMembership.end();)
+    it = it->second == aGroupID ? FMembership.erase(it) : std::next(it);
+  FRights.erase(aGroupID);
+}
+
 bool TMemoryAccountStore::GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   auto it = FSecrets.find(aUserID);

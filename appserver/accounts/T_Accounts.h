@@ -56,6 +56,8 @@ struct TUsersLogRec {
   std::string ComputerName;
 };
 
+class IUsersInfoFile;
+
 class IAccountStore {
 public:
   virtual ~IAccountStore() = default;
@@ -68,6 +70,9 @@ public:
   // Writes the user of that identifier; refused when there is none (an identifier is never renamed).
   virtual void UpdateUser(const TUserAccount& aUser) = 0;
   virtual void UpdateGroup(const TGroupAccount& aGroup) = 0;
+  // Removes the group with every membership in it and its stored rights set; an exception when
+  // there is no such group.
+  virtual void DeleteGroup(std::uint32_t aGroupID) = 0;
   virtual bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) = 0;
   virtual void PutSecret(const TUserSecret& aSecret) = 0;
   // Membership of users in groups.
@@ -87,6 +92,8 @@ public:
   virtual std::map<std::string, std::string> KeyValues() = 0;
   virtual void PutKeyValue(const std::string& aKey, const std::string& aValue) = 0;
   bool IdentifierTaken(std::uint32_t aID);
+  // The users-info table kept with the accounts; none when the store keeps none.
+  virtual IUsersInfoFile* UsersInfo() { return nullptr; }
   // Runs aWork as one transaction of the account tables: an exception undoes every write of it
   // and passes on.
   virtual void InTransaction(const std::function<void()>& aWork) = 0;
@@ -103,6 +110,7 @@ public:
   void InsertGroup(const TGroupAccount& aGroup) override;
   void UpdateUser(const TUserAccount& aUser) override;
   void UpdateGroup(const TGroupAccount& aGroup) override;
+  void DeleteGroup(std::uint32_t aGroupID) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;

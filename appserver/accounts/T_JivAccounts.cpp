@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "appserver/accounts/R_UsersInfo.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "rtl/CodePage.h"
@@ -88,6 +89,21 @@ TjivFields KeyValuesFields() {
   });
 }
 
+TjivFields UsersInfoFields() {
+  return MakeJivFields({
+      TjivField::Make("Kind", "", jivInt32, 0, fmData, "Druh"),
+      TjivField::Make("ID", "", jivInt64, 0, fmData, "Číslo"),
+      TjivField::Make("Name", "", jivUniString, 128, fmData, "Jméno"),
+      TjivField::Make("Description", "", jivUniString, 250, fmData, "Popis"),
+      TjivField::Make("Server", "", jivInt64, 0, fmData, "Server"),
+      TjivField::Make("Owner", "", jivInt64, 0, fmData, "Vlastník"),
+      TjivField::Make("AppName", "", jivUniString, 64, fmData, "Aplikace"),
+      TjivField::Make("CreateTime", "", jivDateTime, 0, fmData, "Založeno"),
+      TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Aktualizováno"),
+      TjivField::Make("DeleteTime", "", jivDateTime, 0, fmData, "Zrušeno"),
+  });
+}
+
 TjivIndices AccountsKey(const std::string& aField) {
   return MakeJivIndices({TjivIndex::Make("PK", aField, "", true, true, false, false)});
 }
@@ -127,6 +143,7 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
       {&FRights, aAccountsDb, "Rights", RightsFields(), "ID"},
       {&FLog, aAccountsDb, "UsersLog", UsersLogFields(), "DateTime"},
       {&FKeyValues, aAccountsDb, "KeyValues", KeyValuesFields(), "Name"},
+      {&FInfo, aAccountsDb, "UsersInfo", UsersInfoFields(), "Kind;ID"},
   };
   for (const auto& t : tables) {
     *t.Slot = FMgr->TableOpen(aSession, t.Db, t.Name, "", t.Fields, AccountsKey(t.Key), info, {ooCanCreate}, nullptr,
@@ -136,7 +153,8 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
 }
 
 TJivAccountStore::~TJivAccountStore() {
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues})
+  FInfoFile.reset();
+  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues, &FInfo})
     if (*t) (*t)->Close();
 }
 
@@ -274,6 +292,29 @@ void TJivAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
   r.Set("Name", aGroup.Name);
   r.Set("Description", aGroup.Description);
   if (!FGroups->RecordModify(r.Data.data(), false)) Fail(FGroups, "zapsat");
+}
+
+void TJivAccountStore::DeleteGroup(std::uint32_t aGroupID) {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  TRecBuf old(FGroups);
+  if (!FGroups->RecordFindF({AccountsId(aGroupID)}, old.Data.data(), false))
+    throw Exception("Skupina " + std::to_string(aGroupID) + " neexistuje.");
+  if (!FGroups->RecordDelete()) Fail(FGroups, "smazat");
+  // The memberships are keyed by user: every row is looked at.
+  std::vector<std::uint32_t> members;
+  EachRecord(FMembership, [&](TRecBuf& r) {
+    if (static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()) == aGroupID)
+      members.push_back(static_cast<std::uint32_t>(r.Get("UserID").AsInt64()));
+  });
+  for (std::uint32_t user : members) {
+    TRecBuf m(FMembership);
+    if (FMembership->RecordFindF({AccountsId(user), AccountsId(aGroupID)}, m.Data.data(), false) &&
+        !FMembership->RecordDelete())
+      Fail(FMembership, "smazat");
+  }
+  TRecBuf rights(FRights);
+  if (FRights->RecordFindF({AccountsId(aGroupID)}, rights.Data.data(), false) && !FRights->RecordDelete())
+    Fail(FRights, "smazat");
 }
 
 void TJivAccountStore::UpdateUser(const TUserAccount& aUser) {
@@ -461,6 +502,76 @@ void TJivAccountStore::PutKeyValue(const std::string& aKey, const std::string& a
   r.Set("Value", aValue);
   if (exists ? !FKeyValues->RecordModify(r.Data.data(), true) : !FKeyValues->RecordAdd(r.Data.data()))
     Fail(FKeyValues, "zapsat");
+}
+
+// The users-info table: one row per kind and number; times of 0 are stored as nulls.
+class TJivAccountStore::TUsersInfoTable : public IUsersInfoFile {
+public:
+  explicit TUsersInfoTable(TJivAccountStore& aStore) : S(aStore) {}
+  std::vector<TUsersInfoRec> Records() override {
+    std::lock_guard<std::recursive_mutex> g(S.FLock);
+    std::vector<TUsersInfoRec> all;
+    EachRecord(S.FInfo, [&](TRecBuf& r) { all.push_back(Read(r)); });
+    return all;
+  }
+  bool RecordExists(std::int64_t aKind, std::int64_t aID) override {
+    std::lock_guard<std::recursive_mutex> g(S.FLock);
+    TRecBuf r(S.FInfo);
+    return S.FInfo->RecordFindF(Key(aKind, aID), r.Data.data(), false);
+  }
+  void RecordWrite(const TUsersInfoRec& aRec) override {
+    std::lock_guard<std::recursive_mutex> g(S.FLock);
+    TRecBuf old(S.FInfo);
+    const bool exists = S.FInfo->RecordFindF(Key(aRec.Kind, aRec.ID), old.Data.data(), false);
+    TRecBuf r(S.FInfo);
+    r.Set("Kind", static_cast<std::int32_t>(aRec.Kind));
+    r.Set("ID", aRec.ID);
+    r.Set("Name", aRec.Name);
+    r.Set("Description", aRec.Description);
+    r.Set("Server", aRec.Server);
+    r.Set("Owner", aRec.Owner);
+    r.Set("AppName", aRec.AppName);
+    r.Set("CreateTime", Time(aRec.CreateTime));
+    r.Set("UpdateTime", Time(aRec.UpdateTime));
+    r.Set("DeleteTime", Time(aRec.DeleteTime));
+    if (exists ? !S.FInfo->RecordModify(r.Data.data(), true) : !S.FInfo->RecordAdd(r.Data.data()))
+      S.Fail(S.FInfo, "zapsat");
+  }
+  void RecordDelete(std::int64_t aKind, std::int64_t aID) override {
+    std::lock_guard<std::recursive_mutex> g(S.FLock);
+    TRecBuf r(S.FInfo);
+    if (S.FInfo->RecordFindF(Key(aKind, aID), r.Data.data(), false) && !S.FInfo->RecordDelete())
+      S.Fail(S.FInfo, "smazat");
+  }
+
+private:
+  static TjivValues Key(std::int64_t aKind, std::int64_t aID) {
+    return {TjivValue(static_cast<std::int64_t>(static_cast<std::int32_t>(aKind))), TjivValue(aID)};
+  }
+  static TjivValue Time(TDateTime aTime) { return aTime ? TjivValue(TVariant::FromDate(aTime)) : TjivValue::Null(); }
+  static TDateTime TimeOf(const TjivValue& aValue) { return aValue.IsNull() ? 0 : aValue.AsDateTime(); }
+  static std::string TextOf(const TjivValue& aValue) { return aValue.IsNull() ? std::string() : aValue.AsString(); }
+  TUsersInfoRec Read(TRecBuf& r) {
+    TUsersInfoRec rec;
+    rec.Kind = r.Get("Kind").AsInt64();
+    rec.ID = r.Get("ID").AsInt64();
+    rec.Name = TextOf(r.Get("Name"));
+    rec.Description = TextOf(r.Get("Description"));
+    rec.Server = r.Get("Server").AsInt64();
+    rec.Owner = r.Get("Owner").AsInt64();
+    rec.AppName = TextOf(r.Get("AppName"));
+    rec.CreateTime = TimeOf(r.Get("CreateTime"));
+    rec.UpdateTime = TimeOf(r.Get("UpdateTime"));
+    rec.DeleteTime = TimeOf(r.Get("DeleteTime"));
+    return rec;
+  }
+  TJivAccountStore& S;
+};
+
+IUsersInfoFile* TJivAccountStore::UsersInfo() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  if (!FInfoFile) FInfoFile = std::make_unique<TUsersInfoTable>(*this);
+  return FInfoFile.get();
 }
 
 }  // namespace korvi

@@ -29,6 +29,7 @@ public:
   void InsertGroup(const TGroupAccount& aGroup) override;
   void UpdateUser(const TUserAccount& aUser) override;
   void UpdateGroup(const TGroupAccount& aGroup) override;
+  void DeleteGroup(std::uint32_t aGroupID) override;
   bool GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) override;
   void PutSecret(const TUserSecret& aSecret) override;
   std::vector<std::uint32_t> GroupsOf(std::uint32_t aUserID) override;
@@ -41,8 +42,11 @@ public:
   std::vector<TUsersLogRec> ReadLog() override;
   std::map<std::string, std::string> KeyValues() override;
   void PutKeyValue(const std::string& aKey, const std::string& aValue) override;
+  // The table "UsersInfo" of the accounts database.
+  IUsersInfoFile* UsersInfo() override;
 
 private:
+  class TUsersInfoTable;
   class TRecBuf;
   // Every record of the table (of its range) in key order.
   static void EachRecord(const Ref<IjivTable>& aTable, const std::function<void(TRecBuf&)>& aRead);
@@ -52,7 +56,8 @@ private:
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues, FInfo;
+  std::unique_ptr<TUsersInfoTable> FInfoFile;
 };
 
 }  // namespace korvi

@@ -17,6 +17,8 @@ namespace korvi {
 TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FGroupID(aGroupID) {
   setObjectName("frmGroup");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmGroup");
   auto* main = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
   main->addWidget(Pages);
@@ -141,6 +143,7 @@ bool TfrmGroup::Confirm() {
           groups.erase(std::remove(groups.begin(), groups.end(), id), groups.end());
         FContext.Store->SetGroupsOf(u.UserID, groups);
       }
+      AdminGroupInfo(FContext, gr, false);
       AdminJournal(FContext, (FMode == dmNEW ? "založení skupiny " : "aktualizace skupiny ") + name);
     });
   } catch (const std::exception& e) {
@@ -155,6 +158,33 @@ bool TfrmGroup::Confirm() {
 }
 
 bool TfrmGroup::Execute(const TAdminContext& aContext, TModifyMode aMode, std::uint32_t& aGroupID) {
+  if (aMode == dmDELETE) {
+    TGroupAccount group;
+    bool found = false;
+    for (const TGroupAccount& g : aContext.Store->Groups())
+      if (g.GroupID == aGroupID) {
+        group = g;
+        found = true;
+      }
+    if (!found) {
+      MessageError("<B>Záznam se nepodařilo přečíst!</B><BR>Identifikátor skupiny: <I>" + std::to_string(aGroupID) +
+                   "</I>");
+      return false;
+    }
+    if (!MessageQuestion("Chcete odebrat vybranou skupinu?")) return true;
+    try {
+      aContext.Store->InTransaction([&] {
+        aContext.Store->DeleteGroup(aGroupID);
+        AdminGroupInfo(aContext, group, true);
+        AdminJournal(aContext, "odebrání skupiny " + group.Name);
+      });
+    } catch (const std::exception& e) {
+      MessageError("<B>Záznam se nepodařilo smazat!</B><BR>Identifikátor skupiny: <I>" + std::to_string(aGroupID) +
+                   "</I><BR>" + e.what());
+      return false;
+    }
+    return true;
+  }
   std::uint32_t id = aGroupID;
   bool ok = ExecuteInstance(
       [&]() -> TxForm* {

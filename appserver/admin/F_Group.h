@@ -1,6 +1,6 @@
 #pragma once
-// The group dialog: creates or edits one group of users (name, description, members) and writes
-// the account store in one transaction. A system group keeps its name.
+// The group dialog: creates, edits or removes one group of users (name, description, members,
+// rights) and writes the account store in one transaction. A system group keeps its name.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +14,8 @@ namespace korvi {
 class TfrmGroup : public TxForm {
 public:
   TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aGroupID);
+  // dmDELETE shows no form: after the question the group goes with its memberships, its rights
+  // and a users-info record marked deleted; true also when the question was declined.
   static bool Execute(const TAdminContext& aContext, TModifyMode aMode, std::uint32_t& aGroupID);
 
   // "OK": the checks, then the group and its members are written; false keeps the dialog open.

@@ -1,6 +1,7 @@
 #include "appserver/admin/F_GroupsAdmin.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "appserver/admin/F_Group.h"
@@ -19,7 +20,10 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   actAddGroup = new QPushButton(QString::fromUtf8("Přidat ..."), this);
   actAddGroup->setObjectName("actAddGroup");
   actAddGroup->setToolTip(QString::fromUtf8("Přidání skupiny uživatelů"));
-  for (QPushButton* b : {actEditGroup, actAddGroup}) bar->addWidget(b);
+  actRemoveGroup = new QPushButton(QString::fromUtf8("Odebrat"), this);
+  actRemoveGroup->setObjectName("actRemoveGroup");
+  actRemoveGroup->setToolTip(QString::fromUtf8("Odebrání skupiny uživatelů"));
+  for (QPushButton* b : {actEditGroup, actAddGroup, actRemoveGroup}) bar->addWidget(b);
   bar->addStretch();
   main->addLayout(bar);
   brwGroups = new QTreeWidget(this);
@@ -30,6 +34,9 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   main->addWidget(brwGroups);
   connect(actEditGroup, &QPushButton::clicked, this, [this] { EditGroup(); });
   connect(actAddGroup, &QPushButton::clicked, this, [this] { AddGroup(); });
+  connect(actRemoveGroup, &QPushButton::clicked, this, [this] { RemoveGroup(); });
+  // Delete removes while the list has the focus.
+  brwGroups->installEventFilter(this);
   connect(brwGroups, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
   connect(brwGroups, &QTreeWidget::itemDoubleClicked, this, [this] { EditGroup(); });
   if (FContext.Store) Refresh();
@@ -58,7 +65,28 @@ std::uint32_t TGroupsAdminFrame::FocusedGroup() const {
   return item ? static_cast<std::uint32_t>(item->data(0, Qt::UserRole).toULongLong()) : 0;
 }
 
-void TGroupsAdminFrame::UpdateActions() { actEditGroup->setEnabled(FocusedGroup() != 0); }
+void TGroupsAdminFrame::UpdateActions() {
+  actEditGroup->setEnabled(FocusedGroup() != 0);
+  actRemoveGroup->setEnabled(FocusedGroup() != 0);
+}
+
+bool TGroupsAdminFrame::eventFilter(QObject* aObject, QEvent* aEvent) {
+  if (aObject == brwGroups && aEvent->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(aEvent)->key() == Qt::Key_Delete &&
+      static_cast<QKeyEvent*>(aEvent)->modifiers() == Qt::NoModifier) {
+    RemoveGroup();
+    return true;
+  }
+  return TxFrame::eventFilter(aObject, aEvent);
+}
+
+void TGroupsAdminFrame::RemoveGroup() {
+  std::uint32_t id = FocusedGroup();
+  if (id && TfrmGroup::Execute(FContext, dmDELETE, id)) {
+    Changed = true;
+    Refresh();
+  }
+}
 
 void TGroupsAdminFrame::EditGroup() {
   std::uint32_t id = FocusedGroup();

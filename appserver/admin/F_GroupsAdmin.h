@@ -1,7 +1,7 @@
 #pragma once
 // The groups administration page: the groups of the application's users (the system groups
-// among them), with adding and editing through the group dialog (name, description, members and
-// the group's rights).
+// among them), with adding, editing and removing through the group dialog (name, description,
+// members and the group's rights).
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -24,11 +24,16 @@ public:
   std::uint32_t FocusedGroup() const;
   void EditGroup();
   void AddGroup();
+  // After the question the focused group goes (its members and rights with it).
+  void RemoveGroup();
 
   bool Changed = false;
   bool Updating = false;
   QTreeWidget* brwGroups;
-  QPushButton *actEditGroup, *actAddGroup;
+  QPushButton *actEditGroup, *actAddGroup, *actRemoveGroup;
+
+protected:
+  bool eventFilter(QObject* aObject, QEvent* aEvent) override;
 
 private:
   void UpdateActions();

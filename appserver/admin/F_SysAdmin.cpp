@@ -1,6 +1,7 @@
 #include "appserver/admin/F_SysAdmin.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "rtl/Exceptions.h"
@@ -24,6 +25,8 @@ void ClearAdminFrames() { SysAdminMakers().clear(); }
 
 TfrmSysAdmin::TfrmSysAdmin(QWidget* aOwner) : TxForm(aOwner) {
   setObjectName("frmSysAdmin");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmSysAdmin");
   setWindowTitle(QString::fromUtf8("Administrace systému"));
   auto* main = new QVBoxLayout(this);
   tbcAdminFrames = new QTabWidget(this);
@@ -84,11 +87,23 @@ void TfrmSysAdmin::BuildPages() {
   }
   FBuilding = false;
   QApplication::restoreOverrideCursor();
+  FitPages();
   if (!AdminFrames.empty()) {
     tbcAdminFrames->setCurrentIndex(0);
     FCurrent = -1;
     PageChanging(0);
   }
+}
+
+void TfrmSysAdmin::FitPages() {
+  // Every page's frame fits without scrolling its toolbar or list away, within the screen.
+  QSize pages(0, 0);
+  for (const auto& f : AdminFrames) pages = pages.expandedTo(f->Widget()->sizeHint());
+  const QSize chrome = sizeHint() - tbcAdminFrames->sizeHint() + QSize(24, 48);
+  QSize want = (pages + chrome).expandedTo(QSize(860, 580));
+  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+    want = want.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(want);
 }
 
 void TfrmSysAdmin::PageChanging(int aNewIndex) {

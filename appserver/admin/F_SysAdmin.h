@@ -92,6 +92,8 @@ public:
 
 private:
   void PageChanging(int aNewIndex);
+  // The dialog's size for its largest page.
+  void FitPages();
   std::vector<std::unique_ptr<IAdminFrame>> AdminFrames;
   int FCurrent = -1;
   bool FBuilding = false;

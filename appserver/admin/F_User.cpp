@@ -1,5 +1,7 @@
 #include "appserver/admin/F_User.h"
 
+#include "appserver/accounts/R_UsersInfo.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,9 +43,31 @@ void AdminJournal(const TAdminContext& aContext, const std::string& aMsg) {
   aContext.Store->AppendLog(r);
 }
 
+void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, bool aDeleted) {
+  IUsersInfoFile* info = aContext.Store->UsersInfo();
+  if (!info) return;
+  const TDateTime now = aContext.ServerTime();
+  TUsersInfoRec rec;
+  rec.CreateTime = now;
+  for (const TUsersInfoRec& r : info->Records())
+    if (r.Kind == uikGroup && r.ID == aGroup.GroupID && r.CreateTime > 0) rec.CreateTime = r.CreateTime;
+  rec.Kind = uikGroup;
+  rec.ID = aGroup.GroupID;
+  rec.Name = aGroup.Name;
+  rec.Description = aGroup.Description;
+  rec.Server = aContext.ServerId;
+  rec.Owner = aContext.AppOwner;
+  rec.AppName = aContext.AppName;
+  rec.UpdateTime = now;
+  rec.DeleteTime = aDeleted ? now : 0;
+  info->RecordWrite(rec);
+}
+
 TfrmUser::TfrmUser(QWidget* aOwner, const TAdminContext& aContext, TModifyMode aMode, std::uint32_t aUserID)
     : TxForm(aOwner), FContext(aContext), FMode(aMode), FUserID(aUserID) {
   setObjectName("frmUser");
+  // Its own placement: a class without its own meta-object would share the base class's.
+  FormStorage().SetSection("TfrmUser");
   auto* main = new QVBoxLayout(this);
   Pages = new QTabWidget(this);
   main->addWidget(Pages);

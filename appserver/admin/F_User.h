@@ -35,6 +35,8 @@ struct TAdminContext {
   std::uint32_t AppOwner = 1;
   std::string AppName = "KORVI";
   std::uint32_t ActiveUser = 0;
+  // The application server's identifier (the users-info records' server).
+  std::int64_t ServerId = 0;
   std::function<TDateTime()> ServerTime = [] { return Now(); };
   // This workstation, for the journal's lines.
   std::string IpAddress, ComputerName;
@@ -42,6 +44,9 @@ struct TAdminContext {
 
 // Writes one line of the account journal for the administration of aContext.
 void AdminJournal(const TAdminContext& aContext, const std::string& aMsg);
+// Writes the users-info record of a group (kind 1) when the store keeps the table: created when
+// first written, updated now, and marked deleted when aDeleted.
+void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, bool aDeleted);
 
 class TfrmUser : public TxForm {
 public:

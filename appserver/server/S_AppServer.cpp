@@ -12,6 +12,7 @@
 #include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/rights/T_Rights.h"
 #include "base/R_Log.h"
+#include "base/T_Xml.h"
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllConvertException.h"
 #include "engine/mappers/nxllCipher.h"
@@ -43,6 +44,11 @@ std::string AppServerRandomHex(std::size_t aBytes) {
 
 const char* const AppRightSendMessage = "SystemMnu\\ConnectedClients\\SendMessage";
 const char* const AppRightHaltRelation = "SystemMnu\\ConnectedClients\\HaltRelation";
+const char* const AppRightShowClients = "SystemMnu\\ConnectedClients\\Show";
+const char* const AppRightPluginInfo = "SystemMnu\\PluginInfo";
+const char* const AppPluginMessagesId = "{3F6C2A81-5D0E-4B7A-9C13-7E2B4D8A1F01}";
+const char* const AppPluginLoginsId = "{3F6C2A81-5D0E-4B7A-9C13-7E2B4D8A1F02}";
+const char* const AppPluginSyncId = "{3F6C2A81-5D0E-4B7A-9C13-7E2B4D8A1F03}";
 
 std::string OsUserOfUid(unsigned aUid) {
   passwd pw{};
@@ -61,6 +67,8 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FApp.SetWndTitle(FSettings.AppTitle);
   FApp.SetDefaultAppTableName(FSettings.AppName);
   FApp.SetOwner(FSettings.AppOwner, FSettings.AppTitle);
+  FStarted = Now();
+  RegisterOwnPlugins();
   // The values set by earlier runs of the server.
   try {
     FKeyValues = FStore.KeyValues();
@@ -132,7 +140,10 @@ void TAppServer::Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind,
               (recipientUser != 0 && s.Client.UserID == recipientUser);
     // A queue that nobody reads does not grow without end: the oldest message goes.
     if (to) {
-      if (s.Queue.size() >= 10000) s.Queue.pop_front();
+      if (s.Queue.size() >= 10000) {
+        s.Queue.pop_front();
+        ++FDropped;
+      }
       s.Queue.push_back(m);
     }
   }
@@ -144,6 +155,8 @@ bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight)
   mgr.OnRegister = [](IRightsRegistry& r) {
     r.RegisterRight(AppRightSendMessage, "Systém\\Aktivní relace\\Poslat zprávu", sgAdministrators);
     r.RegisterRight(AppRightHaltRelation, "Systém\\Aktivní relace\\Ukončit relace", sgAdministrators);
+    r.RegisterRight(AppRightShowClients, "Systém\\Aktivní relace\\Zobrazit", sgAdministrators);
+    r.RegisterRight(AppRightPluginInfo, "Systém\\Moduly serveru", sgAdministrators);
   };
   mgr.DoRegisterRights();
   auto it = FKeyValues.find(AnsiUpperCase(FSettings.AppName + "\\AutoGainRights"));
@@ -156,6 +169,127 @@ bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight)
     return false;
   }
   return mgr.HasRight(aRight);
+}
+
+void TAppServer::RegisterPlugin(TAppServerPlugin aPlugin) {
+  for (TAppServerPlugin& p : FPlugins)
+    if (SameText(p.Id, aPlugin.Id)) {
+      p = std::move(aPlugin);
+      return;
+    }
+  FPlugins.push_back(std::move(aPlugin));
+}
+
+const TAppServerPlugin* TAppServer::FindPlugin(const std::string& aId) const {
+  for (const TAppServerPlugin& p : FPlugins)
+    if (SameText(p.Id, aId)) return &p;
+  return nullptr;
+}
+
+void TAppServer::RegisterOwnPlugins() {
+  auto count = [](std::uint64_t n) { return std::to_string(n); };
+  TAppServerPlugin messages;
+  messages.Id = AppPluginMessagesId;
+  messages.ModuleName = "Zprávy klientů";
+  messages.Version.Make(1, 0);
+  messages.Active = [] { return true; };
+  messages.Status = [] { return std::string("Běží"); };
+  messages.Info = [] {
+    return std::string("Předává zprávy mezi klienty aplikace (texty, ukončení relací, oznámení o změnách) a hlásí "
+                       "klientům změny seznamu připojených klientů. Zprávy čekají ve frontě klienta, dokud si je "
+                       "klient nevyzvedne; z fronty delší než 10 000 zpráv odpadá nejstarší.");
+  };
+  messages.Statistics = [this, count] {
+    std::uint64_t waiting = 0;
+    for (auto& [id, s] : FSessions) waiting += s.Queue.size();
+    return std::vector<TAppPluginFigure>{{"Posted", "Odeslané zprávy", count(FPosted)},
+                                         {"Delivered", "Doručené zprávy", count(FDelivered)},
+                                         {"Waiting", "Čekající zprávy", count(waiting)},
+                                         {"Dropped", "Zahozené zprávy", count(FDropped)}};
+  };
+  RegisterPlugin(std::move(messages));
+
+  TAppServerPlugin logins;
+  logins.Id = AppPluginLoginsId;
+  logins.ModuleName = "Přihlašování uživatelů";
+  logins.Version.Make(1, 0);
+  logins.Active = [] { return true; };
+  logins.Status = [] { return std::string("Běží"); };
+  logins.Info = [this] {
+    return "Ověřuje přihlášení uživatelů aplikace " + FSettings.AppName +
+           " (hesla, heslo systémového účtu, zablokování účtu po opakovaných chybných přihlášeních) a zapisuje "
+           "je do deníku uživatelů.";
+  };
+  logins.Statistics = [this, count] {
+    std::uint64_t now = 0;
+    for (auto& [id, s] : FSessions)
+      if (s.Client.UserID) ++now;
+    return std::vector<TAppPluginFigure>{{"Succeeded", "Úspěšná přihlášení", count(FLoginsOk)},
+                                         {"Failed", "Odmítnutá přihlášení", count(FLoginsFailed)},
+                                         {"LoggedIn", "Přihlášení uživatelé", count(now)}};
+  };
+  RegisterPlugin(std::move(logins));
+
+  // Synchronisation projects are not served here: the module is listed, inactive, so that the
+  // administrator sees why synchronisation answers "project not found".
+  TAppServerPlugin sync;
+  sync.Id = AppPluginSyncId;
+  sync.ModuleName = "Synchronizace";
+  sync.Version.Make(1, 0);
+  sync.AutoRun = false;
+  sync.Active = [] { return false; };
+  sync.Status = [] { return std::string("Neaktivní"); };
+  sync.Info = [] {
+    return std::string("Synchronizace databází není na tomto serveru nastavena: žádost o projekt synchronizace "
+                       "odpovídá, že projekt nebyl nalezen.");
+  };
+  RegisterPlugin(std::move(sync));
+}
+
+std::string TAppServer::PluginListXml() {
+  Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("plugins");
+  Ref<IXmlNode> root = doc->DocumentElement();
+  for (const TAppServerPlugin& p : FPlugins) {
+    Ref<IXmlNode> n = MakeRef<TXmlNode>("plugin");
+    root->Add(n);
+    n->WriteStr("id", p.Id);
+    n->WriteUniStr("module-name", p.ModuleName);
+    n->WriteStr("version", std::to_string(p.Version.Major) + "." + std::to_string(p.Version.Minor));
+    n->WriteBoolean("auto-run", p.AutoRun);
+    n->WriteUniStr("Status", p.Status ? p.Status() : std::string());
+    n->WriteBoolean("active", p.Active && p.Active());
+  }
+  std::string text;
+  doc->SaveToXml(text);
+  return text;
+}
+
+std::string TAppServer::PluginStatisticsXml() {
+  Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("plugin-statistics");
+  Ref<IXmlNode> root = doc->DocumentElement();
+  std::uint64_t clients = 0;
+  for (auto& [id, s] : FSessions)
+    if (s.Client.CID) ++clients;
+  root->WriteStr("Clients", std::to_string(clients), "Připojení klienti");
+  root->WriteStr("Started", FormatDateTime("dd.mm.yyyy hh:nn:ss", FStarted), "Server spuštěn");
+  int i = 0;
+  for (const TAppServerPlugin& p : FPlugins) {
+    if (!p.Statistics) continue;
+    Ref<IXmlNode> n = MakeRef<TXmlNode>("P" + std::to_string(++i));
+    n->SetCaption(p.ModuleName);
+    root->Add(n);
+    for (const TAppPluginFigure& f : p.Statistics()) n->WriteUniStr(f.Name, f.Value, f.Caption);
+  }
+  std::string text;
+  doc->SaveToXml(text);
+  return text;
+}
+
+std::string TAppServer::PluginInfoText(const std::string& aId) {
+  const TAppServerPlugin* p = FindPlugin(aId);
+  if (!p) return std::string();
+  return p->ModuleName + " " + std::to_string(p->Version.Major) + "." + std::to_string(p->Version.Minor) + "\r\n" +
+         (p->Status ? p->Status() : std::string()) + "\r\n\r\n" + (p->Info ? p->Info() : std::string());
 }
 
 bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath) {
@@ -307,9 +441,11 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         S.Client.UserName = u.LoginName;
         S.Client.LoginTime = Now();
         S.Administrator = u.Administrator;
+        ++FLoginsOk;
         WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
         BroadcastClientsChanged(0);
       } else {
+        ++FLoginsFailed;
         WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", q.UserName, S.Client.CID, res.StateMsg);
         line.Msg = "neúspěšné přihlášení uživatele " + q.UserName + ": " + res.StateMsg;
       }
@@ -348,6 +484,7 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       }
       TQueued m = std::move(S.Queue.front());
       S.Queue.pop_front();
+      ++FDelivered;
       w.U8(m.Kind);
       w.Ansi(m.Text);
       w.U32(m.Sender);
@@ -368,6 +505,7 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       if (kind >= AscMsgTypeCount || kind == mtNone)
         return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string("Neznámý druh zprávy."));
       Post(S, to, kind, text);
+      ++FPosted;
       return 0;
     }
     case ServerTime:
@@ -449,20 +587,22 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       w.Ansi(SameText(app, FSettings.AppName) && layer == 5 ? FApp.GrfProxy() : std::string());
       return 0;
     }
-    case PluginExists:
-      r.Ansi();
-      w.Bool(false);
+    case PluginExists: {
+      std::string id = r.Ansi();
+      w.Bool(FindPlugin(id) != nullptr);
       return 0;
+    }
     case PluginInfo:
-      r.Ansi();
-      w.Ansi("");
-      return 0;
     case PluginList:
-      w.Ansi("<plugins/>");
+    case PluginStatistics: {
+      std::string id = aMsg == PluginInfo ? r.Ansi() : std::string();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      // What the plug-ins are and what they count is for holders of the right to see them.
+      if (!loggedIn || !UserHasRight(S, AppRightPluginInfo))
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit moduly serveru."));
+      w.Ansi(aMsg == PluginInfo ? PluginInfoText(id) : aMsg == PluginList ? PluginListXml() : PluginStatisticsXml());
       return 0;
-    case PluginStatistics:
-      w.Ansi("<statistics/>");
-      return 0;
+    }
     case PluginMessageXml:
       r.Ansi();
       r.I32();

@@ -23,6 +23,24 @@
 
 namespace korvi {
 
+// One figure of a plug-in's statistics: the element's name, its caption and its value.
+struct TAppPluginFigure {
+  std::string Name, Caption, Value;
+};
+
+// A plug-in of the server: a part of it that the administrators see by name, with its state, a
+// text about it and its figures. The callbacks run under the server's lock: they read, never
+// call the server back.
+struct TAppServerPlugin {
+  std::string Id;  // a GUID in braces
+  std::string ModuleName;
+  TVersion Version;
+  bool AutoRun = true;
+  std::function<bool()> Active;
+  std::function<std::string()> Status, Info;
+  std::function<std::vector<TAppPluginFigure>()> Statistics;
+};
+
 struct TAppServerSettings {
   std::string AppName = "KORVI";
   std::uint32_t AppOwner = 1;
@@ -50,6 +68,12 @@ public:
   TnxErrorCode Serve(std::uint32_t aSessionID, std::uint32_t aMsg, const std::vector<std::uint8_t>& aBody,
                      std::vector<std::uint8_t>& aReply);
   std::size_t ClientCount();
+  // Adds a plug-in (one of an identifier that is there replaces it).
+  void RegisterPlugin(TAppServerPlugin aPlugin);
+  // The documents of requests 4130 and 4131 and the text of 4128 (empty for an unknown plug-in).
+  std::string PluginListXml();
+  std::string PluginStatisticsXml();
+  std::string PluginInfoText(const std::string& aId);
   // Messages waiting for a client (the tests look at the queues).
   std::size_t Waiting(TCID aCID);
 
@@ -73,6 +97,8 @@ private:
   // the sets of the user's groups rebuilt against the rights the server checks.
   bool UserHasRight(const TSessionState& S, const std::string& aRight);
   bool TableFile(const std::string& aDatabase, const std::string& aTable, std::string& aPath);
+  void RegisterOwnPlugins();
+  const TAppServerPlugin* FindPlugin(const std::string& aId) const;
 
   TAppServerSettings FSettings;
   IAccountStore& FStore;
@@ -82,11 +108,21 @@ private:
   std::map<std::uint32_t, TSessionState> FSessions;
   std::map<std::string, std::string> FKeyValues;
   TCID FNextCID = 1;
+  std::vector<TAppServerPlugin> FPlugins;
+  TDateTime FStarted = 0;
+  // What the server's own plug-ins count.
+  std::uint64_t FPosted = 0, FDelivered = 0, FDropped = 0, FLoginsOk = 0, FLoginsFailed = 0;
 };
 
 // The rights the server itself checks (their key paths).
 extern const char* const AppRightSendMessage;   // "SystemMnu\ConnectedClients\SendMessage"
 extern const char* const AppRightHaltRelation;  // "SystemMnu\ConnectedClients\HaltRelation"
+extern const char* const AppRightShowClients;   // "SystemMnu\ConnectedClients\Show"
+extern const char* const AppRightPluginInfo;    // "SystemMnu\PluginInfo"
+// The identifiers of the server's own plug-ins: messages, log-ins, synchronisation (inactive).
+extern const char* const AppPluginMessagesId;
+extern const char* const AppPluginLoginsId;
+extern const char* const AppPluginSyncId;
 
 // The command handler korvi-server (or the in-process server) gives one channel: application
 // requests go to the application server, everything else to the engine's handler.

@@ -35,6 +35,10 @@ const std::vector<std::string>& BuiltInNews() {
       "14.12.2026=Průvodce filtrem a analýzou položek v seznamech.",
       "14.12.2026=Šablony: přehled uložených šablon všech uživatelů a jejich mazání podle práv.",
       "14.12.2026=Rady a tipy k ovládání programu a tento přehled novinek.",
+      "15.12.2026=Aktivní relace aplikace: zprávy a ukončení relací jiných klientů (Systém).",
+      "15.12.2026=Moduly serveru s jejich stavem a statistikou (Systém).",
+      "15.12.2026=Správa skupin: odebrání skupiny; informační soubor uživatelů v administraci.",
+      "15.12.2026=Nové novinky se po přihlášení zobrazí samy.",
   };
   return notes;
 }

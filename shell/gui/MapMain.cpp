@@ -42,7 +42,17 @@ Qt::ToolBarArea TMapMainForm::GetDock(int Pos) const {
 
 int TMapMainForm::ClientHeight() const { return FMdi->viewport()->height(); }
 int TMapMainForm::ClientWidth() const { return FMdi->viewport()->width(); }
-void TMapMainForm::StatusMessage(const std::string& Text) { FStatus->setText(QString::fromStdString(Text)); }
+void TMapMainForm::StatusMessage(const std::string& Text) {
+  if (FStatusHandler)
+    FStatusHandler(Text);
+  else
+    FStatus->setText(QString::fromStdString(Text));
+}
+
+void TMapMainForm::SetStatusMessageHandler(std::function<void(const std::string&)> Handler) {
+  FStatusHandler = std::move(Handler);
+  FStatus->setVisible(!FStatusHandler);
+}
 
 void TMapMainForm::AfterLogin(const std::string& Title) {
   FLoggedIn = true;

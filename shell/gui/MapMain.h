@@ -27,6 +27,9 @@ public:
   int ClientHeight() const;
   int ClientWidth() const;
   void StatusMessage(const std::string& Text);
+  // Who shows the status messages instead of the window's plain label (the status bar manager);
+  // the label goes away once it is set.
+  void SetStatusMessageHandler(std::function<void(const std::string&)> Handler);
 
   // Run at the first show: the log-in (false or an exception refuses it); and at close: the
   // log-out. Start-up sets them.
@@ -48,6 +51,7 @@ protected:
 private:
   QMdiArea* FMdi;
   QLabel* FStatus;
+  std::function<void(const std::string&)> FStatusHandler;
   bool FLoginStarted = false;
   bool FLoggedIn = false;
   bool FClosing = false;

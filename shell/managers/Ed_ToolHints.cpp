@@ -1,6 +1,9 @@
 #include "shell/managers/Ed_ToolHints.h"
 
 #include <QApplication>
+#include <QHideEvent>
+
+#include <functional>
 #include <QBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -34,6 +37,9 @@ void AddToolHintItems(const TToolHintNode& Node, QTreeWidget* Tree, QTreeWidgetI
 
 TToolHintsDlg::TToolHintsDlg(const TToolHintsMgr& Hints, QWidget* Owner) : TxForm(Owner) {
   setObjectName(QStringLiteral("ToolHintsDlg"));
+  // Placement and the tree's state live in the session's configuration store.
+  FormStorage().SetSection("TToolHintsDlg");
+  FormStorage().SetUseCfg(true);
   setWindowTitle(QStringLiteral("Rady a tipy"));
   auto* root = new QVBoxLayout(this);
   auto* split = new QSplitter(this);
@@ -68,7 +74,57 @@ TToolHintsDlg::TToolHintsDlg(const TToolHintsMgr& Hints, QWidget* Owner) : TxFor
   connect(FReport, &QPushButton::clicked, this, [this] { ReportClick(); });
   connect(close, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
   if (FTree->topLevelItemCount() > 0) FTree->setCurrentItem(FTree->topLevelItem(0));
+  RestoreTreeState();
   FTree->setFocus();
+}
+
+namespace {
+// A node's captions from the top, joined by "\" (the tips' own path form).
+QString ToolHintsPath(QTreeWidgetItem* Item) {
+  QStringList parts;
+  for (; Item; Item = Item->parent()) parts.prepend(Item->text(0));
+  return parts.join(QLatin1Char('\\'));
+}
+
+void ToolHintsEach(QTreeWidgetItem* Item, const std::function<void(QTreeWidgetItem*)>& Do) {
+  Do(Item);
+  for (int i = 0; i < Item->childCount(); ++i) ToolHintsEach(Item->child(i), Do);
+}
+}  // namespace
+
+void TToolHintsDlg::SaveTreeState() {
+  Ref<IMapCfgStorage> cfg = FormStorage().Storage();
+  if (!cfg) return;
+  QStringList expanded;
+  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
+    ToolHintsEach(FTree->topLevelItem(i), [&](QTreeWidgetItem* Item) {
+      if (Item->isExpanded()) expanded << ToolHintsPath(Item);
+    });
+  const std::string section = FormStorage().Section();
+  cfg->WriteString(section, "Expanded", expanded.join(QLatin1Char('|')).toStdString());
+  cfg->WriteString(section, "Focused", ToolHintsPath(FTree->currentItem()).toStdString());
+}
+
+void TToolHintsDlg::RestoreTreeState() {
+  Ref<IMapCfgStorage> cfg = FormStorage().Storage();
+  if (!cfg) return;
+  const std::string section = FormStorage().Section();
+  const QStringList expanded = HintsQ(cfg->ReadString(section, "Expanded", "")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  const QString focused = HintsQ(cfg->ReadString(section, "Focused", ""));
+  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
+    ToolHintsEach(FTree->topLevelItem(i), [&](QTreeWidgetItem* Item) {
+      const QString path = ToolHintsPath(Item);
+      if (expanded.contains(path)) Item->setExpanded(true);
+      if (!focused.isEmpty() && path == focused) FTree->setCurrentItem(Item);
+    });
+}
+
+void TToolHintsDlg::hideEvent(QHideEvent* Event) {
+  if (!FStateSaved) {
+    FStateSaved = true;
+    SaveTreeState();
+  }
+  TxForm::hideEvent(Event);
 }
 
 void TToolHintsDlg::FocusChanged(QTreeWidgetItem* Item) {

@@ -27,8 +27,16 @@ public:
   QTextBrowser* Text() const { return FText; }
   QPushButton* ReportButton() const { return FReport; }
 
+  // The tree's state (expanded categories, the focused tip) in the session's store and back.
+  void SaveTreeState();
+  void RestoreTreeState();
+
+protected:
+  void hideEvent(QHideEvent* Event) override;
+
 private:
   void FocusChanged(QTreeWidgetItem* Item);
+  bool FStateSaved = false;
   TToolHintNode FRoot;
   QTreeWidget* FTree;
   QTextBrowser* FText;

@@ -14,10 +14,15 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QTimer>
 
+#include "appserver/admin/A_ASC.h"
 #include "appserver/admin/A_SysAdmin.h"
+#include "appserver/admin/Ed_ConnectedClients.h"
+#include "appserver/admin/Ed_PluginInfo.h"
 #include "appserver/admin/F_SysAdmin.h"
 #include "appserver/admin/F_UsersLog.h"
 #include "appserver/server/S_AppServer.h"
@@ -49,6 +54,8 @@
 #include "shell/managers/M_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
+#include "shell/paint/M_StatusBar.h"
+#include "mapview/T_MapWindow.h"
 #include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_ShellAdmin.h"
 #include "shell/startup/R_ShellFilterSelect.h"
@@ -76,6 +83,10 @@ TInstanceQuestion gInstanceQuestion;
 bool gLogoutAfterFailure = false;
 std::string gConnectionFileOverride;
 TEmbeddedServerInstaller gEmbeddedInstaller;
+TRemoteEnd gRemoteEnd;
+// The main window's status bar: its panels and their manager (not in the registry).
+Ref<TStatusBarMgr> gStatusBar;
+bool gNewsAfterLogin = true;
 
 const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
 
@@ -165,6 +176,79 @@ std::string EmbeddedDataFolder() { return LocalDataHome() + "/data"; }
 void SetInstanceQuestion(TInstanceQuestion Question) { gInstanceQuestion = std::move(Question); }
 void SetConnectionFileOverride(const std::string& FileName) { gConnectionFileOverride = FileName; }
 void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer) { gEmbeddedInstaller = std::move(Installer); }
+void SetRemoteEnd(TRemoteEnd End) { gRemoteEnd = std::move(End); }
+void SetNewsAfterLogin(bool Value) { gNewsAfterLogin = Value; }
+
+namespace {
+// The process ends through its own "/kill" path: a second process of the same executable asks it
+// to close, and the close runs in order from the event loop.
+void EndThisProcess() {
+  if (gRemoteEnd) {
+    gRemoteEnd();
+    return;
+  }
+  if (!QProcess::startDetached(QString::fromStdString(ExeFileName()),
+                               {QStringLiteral("/kill"), QString::number(::getpid())}))
+    ::kill(::getpid(), SIGTERM);
+}
+
+// The name of the user behind a message: from the server's table of clients, else the accounts.
+std::string SenderName(std::uint32_t User) {
+  TAsc* asc = MapAsc();
+  std::string name = asc ? asc->FindClient(User).UserName : std::string();
+  if (name.empty()) {
+    TUserAccount u;
+    if (IAccountStore* store = LocalAccounts(); store && store->FindUser(User, u)) name = u.LoginName;
+  }
+  return name;
+}
+
+// Another user's text is shown as it stands, never as mark-up.
+std::string PlainMessageText(std::string Text) {
+  for (std::size_t at; (at = AnsiUpperCase(Text).find("</PLAINTEXT>")) != std::string::npos;) Text.erase(at, 12);
+  return "<plaintext>" + Text + "</plaintext>";
+}
+
+// The server's messages to the main window: a text from a user or the operator, a remote halt
+// and the lost connection.
+void InstallServerMessageHandlers() {
+  TAsc* asc = MapAsc();
+  if (!asc) return;
+  asc->SetReceiveMessage(mtDialog, [](std::uint32_t Sender, const std::string& Text) {
+    const std::string time = FormatDateTime("hh:nn:ss", Now());
+    const std::string from = Sender ? "Zpráva od uživatele " + PlainMessageText(SenderName(Sender)) + " (" + time + "):<br><b> "
+                                    : "Zpráva od operátora Pondexu (" + time + "):<br><b> ";
+    MessageInfo(from + PlainMessageText(Text) + "</b>");
+  });
+  asc->SetReceiveMessage(mtHalt, [](std::uint32_t Sender, const std::string&) {
+    const std::string name = Sender ? SenderName(Sender) : std::string();
+    WriteLog(mtWrn, "Vzdálené ukončení aplikace" + (Sender ? " uživatelem " + name : std::string(" operátorem")));
+    MessageWarning("Aplikace bude vzdáleně ukončena " + (Sender ? "uživatelem " + PlainMessageText(name)
+                                                               : std::string("operátorem Pondexu")),
+                   {}, 5);
+    WriteUserIni(PreviousRunKey("Terminated-time"), QDateTime::currentDateTime());
+    WriteUserIni(PreviousRunKey("Terminated-sender"), QString::fromStdString(name));
+    SetGlobalFlag(gfClosing);
+    EndThisProcess();
+  });
+  asc->OnConnectionLost = [](const std::string& Reason) {
+    WriteLog(mtErr, "Aplikace odpojena od serveru: " + Reason);
+    MessageWarning("Aplikace odpojena od Pondexu - " + PlainMessageText(Reason), {}, 5);
+    WriteUserIni(PreviousRunKey("Disconnected-time"), QDateTime::currentDateTime());
+    WriteUserIni(PreviousRunKey("Disconnected-msg"), QString::fromStdString(Reason));
+    SetGlobalFlag(gfClosing);
+    EndThisProcess();
+  };
+}
+
+void RemoveServerMessageHandlers() {
+  if (TAsc* asc = MapAsc()) {
+    asc->SetReceiveMessage(mtDialog, nullptr);
+    asc->SetReceiveMessage(mtHalt, nullptr);
+    asc->OnConnectionLost = nullptr;
+  }
+}
+}  // namespace
 
 // --- start-up ----------------------------------------------------------------------------------
 
@@ -214,6 +298,15 @@ void TMapInit::Init_Interfaces() {
     return admin ? admin->ActiveUser() : 0u;
   };
   links.AppName = AppIdent;
+  links.ServerId = [] {
+    TAsc* asc = MapAsc();
+    return asc ? static_cast<std::int64_t>(asc->ServerId()) : std::int64_t(0);
+  };
+  links.ServerTime = [] {
+    TAsc* asc = MapAsc();
+    TDateTime t = asc && asc->Connected() ? asc->ServerTime() : 0;
+    return t > 0 ? t : Now();
+  };
   RegisterShellAdminFrames(std::move(links));
 }
 
@@ -227,10 +320,29 @@ void TMapInit::Init_MainForm() {
   form->OnLoginFailed = [](const std::string& Error) {
     if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
   };
+  InstallServerMessageHandlers();
+  auto* panels = new TStatusPanels(form);
+  panels->setObjectName(QStringLiteral("StatusBarPro"));
+  form->statusBar()->insertWidget(0, panels, 1);
+  gStatusBar = MakeRef<TStatusBarMgr>(panels);
+  // The hint of the map window under work: the cursor's coordinates ride on it.
+  gStatusBar->OnGetHint = [] {
+    auto reg = MapRegistry();
+    auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+    auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
+    return w ? w->HintText() : std::string();
+  };
+  form->SetStatusMessageHandler([](const std::string& Text) {
+    if (!gStatusBar) return;
+    gStatusBar->ShowMessage(Text);
+    gStatusBar->Update();
+  });
   form->showMaximized();
 }
 
 void TMapInit::Done_MainForm() {
+  RemoveServerMessageHandlers();
+  gStatusBar = nullptr;
   if (gMainForm) {
     SetMapMainDock(nullptr);
     SetMainForm(nullptr);
@@ -441,6 +553,8 @@ void UpdateShellRights() {
                                          [tools](const TShellRightAdder& Add) {
                                            if (tools) tools->RegisterRights(Add);
                                            Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
+                                           for (const TAscRightDef& r : AscActionRights())
+                                             Add(r.KeyPath, r.CaptionPath, sgAdministrators);
                                          });
   rights->Update(admin->ActiveUser(), server->Store());
   admin->SetRights(rights);
@@ -586,6 +700,31 @@ void SystemLockExecute() {
 }
 }  // namespace
 
+namespace {
+void RegisterServerActions(TMapGUI& Gui) {
+  TMapGUI* g = &Gui;
+  Gui.RegisterActionModule(TASCActions::StaticClassName, [g](QObject* o) {
+    auto* m = new TASCActions(o);
+    TASCHooks& h = m->Hooks;
+    h.HasRight = ActiveHasRight;
+    h.ConnectedClients = [] {
+      if (TAsc* asc = MapAsc()) TfrmConnectedClients::Execute(*asc, ActiveHasRight);
+    };
+    h.PluginInfo = [] {
+      if (TAsc* asc = MapAsc()) TPluginInfoDlg::Execute(*asc);
+    };
+    h.PlaceInMenu = [g](TASCActions& M) {
+      TTbMainMenu* menu = g->MainMenuBar();
+      auto sys = menu ? menu->GetItem("SystemMnu") : nullptr;
+      if (!sys) return;
+      sys->Add(mikItem, "ConnectedClients", 2.0)->SetAction(M.Action("actConnectedClients"));
+      sys->Add(mikItem, "PluginInfo", 2.5)->SetAction(M.Action("actPluginInfo"));
+    };
+    return m;
+  });
+}
+}  // namespace
+
 void TMapLogin::Init_MapGUI() {
   auto reg = MapRegistry();
   if (!reg || !gMainForm) return;
@@ -672,6 +811,7 @@ void TMapLogin::Init_MapGUI() {
     };
     return m;
   });
+  RegisterServerActions(*gui);
 }
 
 void TMapLogin::Init_AppHooks() {
@@ -683,6 +823,14 @@ void TMapLogin::Init_AppHooks() {
   if (title.empty()) title = FAppName;
   SetApplicationTitle(title);
   if (gMainForm) gMainForm->AfterLogin(title);
+  // The release notes the user has not seen, by themselves once the log-in is over (they are
+  // shown in the user's own store, so each appears once per user).
+  if (gNewsAfterLogin && !SilentMode())
+    QTimer::singleShot(0, [] {
+      auto reg = MapRegistry();
+      auto cfg = reg ? reg->As<ICfgMgr>(msCfg) : nullptr;
+      if (auto store = cfg ? cfg->Dyn() : nullptr) TNewsDlg::Execute(false, store.get());
+    });
   // The idle update of every command.
   if (!gIdleTimer) {
     gIdleTimer = new QTimer();
@@ -690,6 +838,7 @@ void TMapLogin::Init_AppHooks() {
     QObject::connect(gIdleTimer, &QTimer::timeout, [] {
       if (auto r = MapRegistry())
         if (auto g = r->As<TMapGUI>(msGUI)) g->UpdateControls();
+      if (gStatusBar && !TestGlobalFlag(gfClosing)) gStatusBar->Update();
     });
   }
   gIdleTimer->start();

@@ -102,6 +102,14 @@ void SetConnectionFileOverride(const std::string& FileName);
 using TEmbeddedServerInstaller = std::function<void(const std::string& DataFolder, const std::string& AppName)>;
 void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer);
 
+// What ends this process after a remote halt or a lost connection: a second process of the own
+// executable started with "/kill" and this process's identifier, unless replaced (the tests).
+using TRemoteEnd = std::function<void()>;
+void SetRemoteEnd(TRemoteEnd End);
+// Whether a log-in shows by itself the release notes the user has not seen yet (on by default;
+// never in silent mode).
+void SetNewsAfterLogin(bool Value);
+
 // The program: switches ("/kill <pid>", "/setup"), the single-instance question, start-up, the
 // message loop and shut-down. Returns the exit code.
 int KorviMain(int argc, char** argv);

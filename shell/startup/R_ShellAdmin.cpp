@@ -5,7 +5,9 @@
 #include "appserver/admin/F_GroupsAdmin.h"
 #include "appserver/admin/F_RightsAdmin.h"
 #include "appserver/admin/F_SysAdmin.h"
+#include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/admin/F_UsersAdmin.h"
+#include "appserver/admin/F_UsersInfoAdmin.h"
 #include "appserver/client/M_Asc.h"
 #include "rtl/Exceptions.h"
 #include "shell/startup/R_ShellRights.h"
@@ -23,6 +25,8 @@ TAdminContext ShellAdminContext(const TShellAdminLinks& Links) {
   c.AppOwner = Links.AppOwner;
   c.AppName = Links.AppName;
   c.ActiveUser = Links.ActiveUser ? Links.ActiveUser() : 0;
+  c.ServerId = Links.ServerId ? Links.ServerId() : 0;
+  if (Links.ServerTime) c.ServerTime = Links.ServerTime;
   c.IpAddress = GetWorkstationAddress();
   c.ComputerName = GetWorkstationName();
   return c;
@@ -42,6 +46,12 @@ void RegisterShellAdminFrames(TShellAdminLinks Links) {
     if (!c.Rights) throw EAbort("");
     TRightsMgr* registry = c.Rights;
     return std::make_unique<TAdminFrameOf<TRightsAdminFrame>>(new TRightsAdminFrame(Page, c, registry));
+  });
+  RegisterAdminFrame([Links](QWidget* Page) -> std::unique_ptr<IAdminFrame> {
+    TAdminContext c = ShellAdminContext(Links);
+    IUsersInfoFile* info = c.Store->UsersInfo();
+    if (!info) throw EAbort("");
+    return std::make_unique<TAdminFrameOf<TUsersInfoAdminFrame>>(new TUsersInfoAdminFrame(Page, c, info, c.ServerId));
   });
 }
 

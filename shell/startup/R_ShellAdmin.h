@@ -1,11 +1,14 @@
 #pragma once
-// The pages of the system administration dialog in the program: users, groups and rights, over the
+// The pages of the system administration dialog in the program: users, groups, rights and the
+// users-info table, over the
 // accounts of the server the program carries in-process, with the rights registry of the
 // logged-in user's rights manager.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "rtl/DateTime.h"
 
 namespace korvi {
 
@@ -17,6 +20,9 @@ struct TShellAdminLinks {
   std::function<IAccountStore*()> Store;
   std::function<TShellRightsMgr*()> Rights;
   std::function<std::uint32_t()> ActiveUser;
+  // The application server's identifier and time (the users-info records and the journal).
+  std::function<std::int64_t()> ServerId;
+  std::function<TDateTime()> ServerTime;
   std::uint32_t AppOwner = 1;
   std::string AppName = "KORVI";
 };

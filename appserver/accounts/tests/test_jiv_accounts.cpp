@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/accounts/T_JivAccounts.h"
 #include "rtl/Exceptions.h"
 
@@ -242,4 +243,78 @@ TEST(JivAccounts, KeyValuesSurviveReopeningAndOverlongKeysAreRefused) {
   const std::map<std::string, std::string> expected{
       {"KORVI\\AUTOGAINRIGHTS", "Ano"}, {"MAPA\\POSLEDNI", "Líšeň"}, {"PRAZDNA", ""}};
   EXPECT_EQ(store->KeyValues(), expected);
+}
+
+// A group goes with its memberships and its rights set, on both stores; the other groups, their
+// members and rights stay.
+TEST(JivAccounts, RemovingAGroupTakesItsMembershipsAndRightsWithIt) {
+  TJivAccountsFolder folder;
+  auto engine = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  TMemoryAccountStore memory;
+  for (IAccountStore* store : std::initializer_list<IAccountStore*>{engine.get(), &memory}) {
+    const std::uint32_t a = MakeAccountID(1, "KORVI", "Zahradníci"), b = MakeAccountID(1, "KORVI", "Dohled");
+    const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana"), petr = MakeAccountID(1, "KORVI", "petr");
+    store->InsertGroup({a, "Zahradníci", ""});
+    store->InsertGroup({b, "Dohled", ""});
+    for (std::uint32_t u : {jana, petr}) {
+      TUserAccount acc;
+      acc.UserID = u;
+      acc.LoginName = u == jana ? "jana" : "petr";
+      store->InsertUser(acc);
+    }
+    store->SetGroupsOf(jana, {a, b});
+    store->SetGroupsOf(petr, {a});
+    store->WriteRights(a, "X=True\r\n");
+    store->WriteRights(b, "Y=True\r\n");
+    store->InTransaction([&] { store->DeleteGroup(a); });
+    EXPECT_EQ(store->Groups().size(), 1u);
+    EXPECT_EQ(store->GroupsOf(jana), std::vector<std::uint32_t>{b});
+    EXPECT_TRUE(store->GroupsOf(petr).empty());
+    std::string text;
+    EXPECT_FALSE(store->ReadRights(a, text));
+    EXPECT_TRUE(store->ReadRights(b, text));
+    EXPECT_EQ(text, "Y=True\r\n");
+    EXPECT_FALSE(store->IdentifierTaken(a));
+    EXPECT_THROW(store->DeleteGroup(a), std::exception);
+  }
+}
+
+TEST(JivAccounts, TheUsersInfoTableKeepsItsRecordsByKindAndNumber) {
+  TJivAccountsFolder folder;
+  TUsersInfoRec server;
+  server.Kind = uikServer;
+  server.ID = 5000000000LL;  // past 32 bits
+  server.Name = "Server radnice";
+  server.Owner = 7;
+  server.CreateTime = 46000.5;
+  TUsersInfoRec user;
+  user.Kind = uikUser;
+  user.ID = 5000000000LL;  // the same number, another kind
+  user.Name = "Jana Nováková";
+  user.AppName = "KORVI";
+  user.DeleteTime = 46001.25;
+  {
+    auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+    IUsersInfoFile* info = store->UsersInfo();
+    ASSERT_NE(info, nullptr);
+    info->RecordWrite(server);
+    info->RecordWrite(user);
+    user.Description = "Odbor životního prostředí";
+    info->RecordWrite(user);  // replaces the record of its kind and number
+  }
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  IUsersInfoFile* info = store->UsersInfo();
+  std::vector<TUsersInfoRec> all = info->Records();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].Kind, uikUser);
+  EXPECT_EQ(all[0].Description, "Odbor životního prostředí");
+  EXPECT_DOUBLE_EQ(all[0].DeleteTime, 46001.25);
+  EXPECT_EQ(all[0].CreateTime, 0);
+  EXPECT_EQ(all[1].Name, "Server radnice");
+  EXPECT_EQ(all[1].ID, 5000000000LL);
+  EXPECT_EQ(all[1].Owner, 7);
+  EXPECT_TRUE(info->RecordExists(uikServer, 5000000000LL));
+  info->RecordDelete(uikServer, 5000000000LL);
+  EXPECT_FALSE(info->RecordExists(uikServer, 5000000000LL));
+  EXPECT_TRUE(info->RecordExists(uikUser, 5000000000LL));
 }

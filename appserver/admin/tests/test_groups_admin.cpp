@@ -12,13 +12,17 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
+#include "appserver/accounts/R_Password.h"
 #include "appserver/admin/A_SysAdmin.h"
 #include "appserver/admin/F_Group.h"
 #include "appserver/admin/F_GroupsAdmin.h"
 #include "appserver/admin/F_UsersLog.h"
 #include "rtl/DateTime.h"
+#include "ui/R_Msg.h"
 #include "appserver/admin/tests/AdminTestKit.h"
+#include "base/I_SysAdmin.h"
 
 namespace korvi {
 namespace {
@@ -101,6 +105,77 @@ TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
     if (g.GroupID == id) listed = g.Name == "Zahradníci" && g.Description == "Údržba zeleně";
   EXPECT_TRUE(listed);
   EXPECT_EQ(store.GroupsOf(jana), (std::vector<std::uint32_t>{id}));
+}
+
+// Removal from the page: the row picked by the mouse, "Odebrat", the question answered "Ne" (all
+// stays), then Delete and "Ano": the group goes with its memberships and rights, the journal tells
+// it, and the other group keeps its members.
+TEST(GroupsAdmin, AGroupRemovedFromThePageTakesItsMembershipsAndRights) {
+  GroupsAdminApp();
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserAccount u;
+  u.LoginName = "jana";
+  u.UserID = jana;
+  store.InsertUser(u);
+  const std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
+  const std::uint32_t users = MakeAccountID(1, "KORVI", "Uživatelé");
+  store.InsertGroup({gardeners, "Zahradníci", "Údržba zeleně"});
+  store.SetGroupsOf(jana, {gardeners, users});
+  store.WriteRights(gardeners, "SystemMnu\\UsersLog=True\r\n");
+  TAdminContext context;
+  context.Store = &store;
+  context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+
+  TGroupsAdminFrame frame(nullptr, context);
+  frame.resize(600, 400);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  EXPECT_FALSE(frame.actRemoveGroup->isEnabled());
+  QList<QTreeWidgetItem*> rows = frame.brwGroups->findItems(QStringLiteral("Zahradníci"), Qt::MatchExactly);
+  ASSERT_EQ(rows.size(), 1);
+  QTest::mouseClick(frame.brwGroups->viewport(), Qt::LeftButton, {},
+                    frame.brwGroups->visualItemRect(rows[0]).center());
+  ASSERT_TRUE(frame.actRemoveGroup->isEnabled());
+
+  auto answer = [](const char* aCaption, std::string& aText) {
+    auto* t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, aCaption, &aText] {
+      auto* box = dynamic_cast<TAniDialog*>(QApplication::activeModalWidget());
+      if (!box) return;
+      aText = box->Text();
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == QString::fromUtf8(aCaption)) {
+          t->stop();
+          t->deleteLater();
+          QTimer::singleShot(0, [b] { admintest::Click(b); });
+          return;
+        }
+    });
+    t->start();
+  };
+  std::string asked;
+  answer("Ne", asked);
+  admintest::Click(frame.actRemoveGroup);
+  EXPECT_EQ(asked, "Chcete odebrat vybranou skupinu?");
+  EXPECT_EQ(store.Groups().size(), 4u);
+  EXPECT_EQ(store.GroupsOf(jana).size(), 2u);
+
+  asked.clear();
+  answer("Ano", asked);
+  frame.brwGroups->setFocus();
+  QTest::keyClick(frame.brwGroups, Qt::Key_Delete);
+  EXPECT_EQ(asked, "Chcete odebrat vybranou skupinu?");
+  EXPECT_TRUE(frame.Changed);
+  EXPECT_EQ(frame.brwGroups->topLevelItemCount(), 3);
+  for (const TGroupAccount& g : store.Groups()) EXPECT_NE(g.GroupID, gardeners);
+  EXPECT_EQ(store.GroupsOf(jana), std::vector<std::uint32_t>{users});
+  std::string text;
+  EXPECT_FALSE(store.ReadRights(gardeners, text));
+  ASSERT_FALSE(store.ReadLog().empty());
+  EXPECT_EQ(store.ReadLog().back().Msg, "odebrání skupiny Zahradníci");
 }
 
 TEST(SysAdminActions, CommandsFollowTheActiveUsersRecordAndTheUsersLogRight) {

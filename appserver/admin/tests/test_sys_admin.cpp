@@ -14,8 +14,10 @@
 #include <stdexcept>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/admin/F_GroupsAdmin.h"
 #include "appserver/admin/F_RightsAdmin.h"
 #include "appserver/admin/F_SysAdmin.h"
+#include "appserver/admin/F_UsersAdmin.h"
 #include "appserver/admin/F_UsersInfoAdmin.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 #include "ui/R_Msg.h"
@@ -160,5 +162,42 @@ TEST(SysAdmin, RealPagesReadAgainAfterRightsChangedElsewhere) {
   SysAdminClickTab(dlg.tbcAdminFrames, 1);
   EXPECT_EQ(infoPage->Frame()->brwUsersInfo->topLevelItemCount(), 1);
   EXPECT_EQ(dlg.stbPanel->text().toStdString(), " Počet záznamů: 1");
+  ClearAdminFrames();
+}
+
+// Opened without a size of its own, the dialog gives every page at least the room its frame asks.
+TEST(SysAdmin, TheDialogOpensLargeEnoughForEachOfItsPages) {
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  TAdminContext context;
+  context.Store = &store;
+  TRightsMgr rights(1, "KORVI");
+  rights.DoRegisterRights();
+  TMemoryUsersInfoFile info;
+  ClearAdminFrames();
+  RegisterAdminFrame([&](QWidget* aPage) {
+    return std::make_unique<TAdminFrameOf<TUsersAdminFrame>>(new TUsersAdminFrame(aPage, context));
+  });
+  RegisterAdminFrame([&](QWidget* aPage) {
+    return std::make_unique<TAdminFrameOf<TGroupsAdminFrame>>(new TGroupsAdminFrame(aPage, context));
+  });
+  RegisterAdminFrame([&](QWidget* aPage) {
+    return std::make_unique<TAdminFrameOf<TRightsAdminFrame>>(new TRightsAdminFrame(aPage, context, &rights));
+  });
+  RegisterAdminFrame([&](QWidget* aPage) {
+    return std::make_unique<TAdminFrameOf<TUsersInfoAdminFrame>>(new TUsersInfoAdminFrame(aPage, context, &info, 1));
+  });
+  TfrmSysAdmin dlg;
+  dlg.BuildPages();
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_EQ(dlg.FrameCount(), 4);
+  for (int i = 0; i < dlg.FrameCount(); ++i) {
+    SysAdminClickTab(dlg.tbcAdminFrames, i);
+    QApplication::processEvents();
+    QWidget* page = dlg.Frame(i)->Widget();
+    EXPECT_GE(page->width(), page->sizeHint().width()) << dlg.Frame(i)->Caption();
+    EXPECT_GE(page->height(), page->sizeHint().height()) << dlg.Frame(i)->Caption();
+  }
   ClearAdminFrames();
 }

@@ -9,6 +9,7 @@
 
 #include "appserver/accounts/R_Password.h"
 #include "appserver/server/tests/AppServerKit.h"
+#include "base/T_Xml.h"
 #include "rtl/DateTime.h"
 
 using namespace korvi;
@@ -298,4 +299,71 @@ TEST(InProcessDefaultStore, TheAccountsAndKeyValuesLiveInTheEnginesTablesBesideT
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::filesystem::remove_all(folder + ".korvi-app", ec);
+}
+
+// A figure of a statistics document: a child of the root, or of one of its modules' blocks; -1
+// when it is not there.
+std::int64_t StatisticsFigure(const std::string& aXml, const std::string& aName) {
+  Ref<TXmlDocument> doc = MakeRef<TXmlDocument>("");
+  if (!doc->LoadFromXml(aXml)) return -1;
+  Ref<IXmlNode> root = doc->DocumentElement();
+  if (Ref<IXmlNode> n = root->Find(aName)) return std::stoll(n->Value().AsString());
+  for (int i = 0; i < root->ChildCount(); ++i)
+    if (Ref<IXmlNode> n = root->ChildNodes(i)->Find(aName)) return std::stoll(n->Value().AsString());
+  return -1;
+}
+
+TEST_F(InProcess, PluginsAreShownToHoldersOfTheirRightWithWhatTheServerCounts) {
+  Connect(A);
+  Connect(B);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);  // an administrator
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  // Every queue read empty; then two texts from the administrator, one read.
+  A->Asc->PollMessages();
+  B->Asc->PollMessages();
+  const std::int64_t delivered = StatisticsFigure(A->Asc->PluginStatistics(), "Delivered");
+  A->Asc->PostMessage(B->Asc->OwnCID(), mtDialog, "první");
+  A->Asc->PostMessage(B->Asc->OwnCID(), mtDialog, "druhá");
+  {
+    std::vector<std::uint8_t> reply;
+    std::string error;
+    ASSERT_TRUE(B->Asc->Channel()->Request(ascreq::Poll, 10000, {}, reply, error)) << error;
+  }
+  const std::string list = A->Asc->PluginList();
+  for (const char* id : {AppPluginMessagesId, AppPluginLoginsId, AppPluginSyncId}) {
+    EXPECT_NE(list.find(id), std::string::npos) << id;
+    EXPECT_TRUE(A->Asc->PluginExists(id));
+  }
+  EXPECT_NE(A->Asc->PluginInfo(AppPluginMessagesId).find("Zprávy klientů"), std::string::npos);
+  EXPECT_EQ(A->Asc->PluginInfo("{00000000-0000-0000-0000-000000000000}"), "");
+  const std::string stats = A->Asc->PluginStatistics();
+  EXPECT_EQ(StatisticsFigure(stats, "Posted"), 2) << stats;
+  EXPECT_EQ(StatisticsFigure(stats, "Delivered"), delivered + 1) << stats;
+  EXPECT_EQ(StatisticsFigure(stats, "Waiting"), 1) << stats;
+  EXPECT_EQ(StatisticsFigure(stats, "Succeeded"), 2) << stats;
+  EXPECT_EQ(StatisticsFigure(stats, "Clients"), 2) << stats;
+  {
+    Ref<TXmlDocument> doc = MakeRef<TXmlDocument>("");
+    ASSERT_TRUE(doc->LoadFromXml(stats));
+    Ref<IXmlNode> messages = doc->DocumentElement()->Find("P1");
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(messages->Caption(), "Zprávy klientů");
+    EXPECT_EQ(messages->Find("Posted")->Caption(), "Odeslané zprávy");
+  }
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
+  // Without the right the three requests are refused; with it from a group they answer.
+  EXPECT_EQ(B->Asc->PluginList(), "");
+  EXPECT_EQ(B->Asc->PluginStatistics(), "");
+  EXPECT_EQ(B->Asc->PluginInfo(AppPluginMessagesId), "");
+  ASSERT_EQ(B->Errors.size(), 3u);
+  EXPECT_EQ(B->Errors[0].rfind("PluginList: ", 0), 0u);
+  IAccountStore& st = InProcessAppServer()->Store();
+  std::uint32_t viewers = MakeAccountID(1, "KORVI", "Dohled");
+  st.InsertGroup({viewers, "Dohled", ""});
+  st.WriteRights(viewers, std::string(AppRightPluginInfo) + "=True\r\n");
+  st.AddMembership(jana, viewers);
+  st.WriteRights(jana, std::string(AppRightSendMessage) + "=False\r\n");  // a set of her own
+  EXPECT_EQ(B->Asc->PluginList(), list);
+  EXPECT_EQ(B->Errors.size(), 3u) << B->Errors.back();
 }

@@ -284,3 +284,27 @@ TEST_F(RemoteAppServer, AHaltFromAnAdministratorEndsTheOtherClientsProcess) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 42);
 }
+
+TEST_F(RemoteAppServer, OverTheUnixSocketPluginsAnswerTheAdministratorOnlyAndTextsNeedTheirRight) {
+  auto admin = Client(false);
+  auto jana = Client(false);
+  ASSERT_NE(Login(*admin, OsUserOfUid(::geteuid()), ""), 0u);
+  ASSERT_NE(Login(*jana, "jana", kJanaPassword), 0u);
+  const std::string list = admin->Asc->PluginList();
+  EXPECT_NE(list.find(AppPluginMessagesId), std::string::npos) << list;
+  EXPECT_NE(admin->Asc->PluginStatistics().find("<plugin-statistics"), std::string::npos);
+  EXPECT_TRUE(admin->Errors.empty()) << admin->Errors[0];
+  EXPECT_EQ(jana->Asc->PluginList(), "");
+  EXPECT_EQ(jana->Asc->PluginInfo(AppPluginLoginsId), "");
+  // Jana holds no right of the connected clients: her text and her halt go nowhere.
+  jana->Asc->PostMessage(admin->Asc->OwnCID(), mtDialog, "ahoj");
+  jana->Asc->PostMessage(admin->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(jana->Errors.size(), 4u);
+  admin->Asc->PostMessage(jana->Asc->OwnCID(), mtDialog, "Zavřete prosím mapu.");
+  admin->Asc->PollMessages();
+  jana->Asc->PollMessages();
+  EXPECT_TRUE(admin->Of(mtDialog).empty());
+  EXPECT_TRUE(admin->Of(mtHalt).empty());
+  ASSERT_EQ(jana->Of(mtDialog).size(), 1u);
+  EXPECT_EQ(jana->Of(mtDialog)[0].Sender, MakeAccountID(1, "KORVI", OsUserOfUid(::geteuid())));
+}

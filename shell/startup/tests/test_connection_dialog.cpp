@@ -55,6 +55,7 @@ struct TConnectionStart {
     SetLogFileName(Root + "/korvi.log");
     WriteConnectionFile(Root + "/korvi.asc", Cfg);
     SetConnectionFileOverride(Root + "/korvi.asc");
+    SetNewsAfterLogin(false);  // the release notes after a log-in are tried elsewhere
     SetCommandLineLoginName("");
   }
   ~TConnectionStart() {

@@ -143,6 +143,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   cfg.Address = "<dll>";
   WriteConnectionFile(root + "/korvi.asc", cfg);
   SetConnectionFileOverride(root + "/korvi.asc");
+  SetNewsAfterLogin(false);  // the release notes after a log-in are tried elsewhere
   // A password account that must change its password at the next log-in, in the account store
   // the embedded server keeps beside its data folder (on disk: a password changed survives the
   // server's release at log-out).
@@ -425,6 +426,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   cfg.Address = "<dll>";
   WriteConnectionFile(root + "/korvi.asc", cfg);
   SetConnectionFileOverride(root + "/korvi.asc");
+  SetNewsAfterLogin(false);  // the release notes after a log-in are tried elsewhere
   SetCommandLineLoginName("");
   const std::string osUser = OsUserOfUid(::geteuid());
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -38,10 +40,19 @@
 #include "base/R_Log.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
+#include "appserver/admin/Ed_ConnectedClients.h"
+#include "appserver/admin/Ed_PluginInfo.h"
+#include "appserver/admin/F_UsersInfoAdmin.h"
+#include <QTabBar>
+#include "shell/dialogs/Ed_News.h"
 #include "shell/dialogs/Ed_UserLogin.h"
+#include "shell/dialogs/R_UserIni.h"
+#include "ui/R_Msg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "shell/paint/M_StatusBar.h"
 #include "shell/startup/MapInit.h"
+#include "shell/startup/R_ShellPaths.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
 
 namespace korvi {
@@ -142,6 +153,7 @@ struct TShellRun {
     cfg.Address = "<dll>";
     WriteConnectionFile(Root + "/korvi.asc", cfg);
     SetConnectionFileOverride(Root + "/korvi.asc");
+    SetNewsAfterLogin(false);  // a test that tries them turns them on
     if (Prepare) {
       const std::string data = Root + "/data/korvi/data";
       fs::create_directories(data);
@@ -187,6 +199,16 @@ QAbstractItemView* GridOf(QWidget* Browser) {
 TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   TShellRun run;
   SetCommandLineLoginName("");
+  // The first log-in of a user shows the release notes by themselves, as the report "Novinky".
+  SetNewsAfterLogin(true);
+  TModalSteps afterLogin;
+  std::string firstNews;
+  afterLogin.Steps = {[&](QWidget* Report) {
+    auto* page = Report->findChild<QTextBrowser*>();
+    ASSERT_NE(page, nullptr);
+    firstNews = page->toPlainText().toStdString();
+    QTest::keyClick(Report, Qt::Key_Escape);
+  }};
   // The operating-system account logs in without a dialog on the first log-in of this process;
   // a later one asks, and then the account's name with its empty password is typed.
   QTimer loginAnswer;
@@ -204,6 +226,13 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
   loginAnswer.stop();
+  ASSERT_TRUE(RunUntil([&] { return afterLogin.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_EQ(afterLogin.Titles.size(), 1u);
+  EXPECT_NE(afterLogin.Titles[0].find("Novinky"), std::string::npos) << afterLogin.Titles[0];
+  EXPECT_NE(firstNews.find(BuiltInNews().back().substr(BuiltInNews().back().find('=') + 1)), std::string::npos)
+      << firstNews;
+  afterLogin.Timer.stop();
+  SetNewsAfterLogin(false);
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   ASSERT_TRUE(gui);
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
@@ -230,6 +259,35 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   EXPECT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
       << scaleBox->text().toStdString() << " / " << shownScale();
 
+  // The status bar shows where the mouse is on the map: two moves, two positions, and the scale.
+  {
+    auto* panels = main->findChild<TStatusPanels*>(QStringLiteral("StatusBarPro"));
+    ASSERT_NE(panels, nullptr);
+    ASSERT_TRUE(panels->isVisible());
+    auto panelText = [&](const char* Start) {
+      // Panels keep a blank of margin before their text.
+      for (int i = 0; i < TStatusPanels::PanelCount; ++i) {
+        const std::string& t = panels->Panel(i).Text;
+        const std::size_t from = t.find_first_not_of(' ');
+        if (from != std::string::npos && t.compare(from, std::strlen(Start), Start) == 0) return t.substr(from);
+      }
+      return std::string();
+    };
+    QWidget* map = w->Widget();
+    auto moveTo = [map](QPoint At) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(At), map->mapToGlobal(QPointF(At)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(map, &move);
+    };
+    moveTo(QPoint(map->width() / 3, map->height() / 3));
+    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [").size() > 7; }, 10000)) << panelText("pos:");
+    const std::string first = panelText("pos: [");
+    moveTo(QPoint(map->width() * 2 / 3, map->height() / 2));
+    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [") != first; }, 10000)) << first;
+    EXPECT_EQ(panelText("M: "), "M: " + shownScale());
+    EXPECT_NE(first.find(" m, X "), std::string::npos) << first;
+  }
+
   // "Rady a tipy ..." of the help menu: the tips as a tree of categories; a tip picked by the
   // mouse shows its text.
   {
@@ -254,6 +312,30 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_TRUE(seen);
     EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Rady a tipy"}));
+  }
+  // Opened again, the tree is as the user left it: the category open, the tip focused, the
+  // others closed.
+  {
+    bool seen = false;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      auto* tree = Dlg->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+      ASSERT_NE(tree, nullptr);
+      ASSERT_NE(tree->currentItem(), nullptr);
+      EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Y<X"));
+      int open = 0;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isExpanded()) {
+          ++open;
+          EXPECT_EQ(tree->topLevelItem(i)->text(0), QStringLiteral("Geodetické"));
+        }
+      EXPECT_EQ(open, 1);
+      seen = true;
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Rady a tipy ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_TRUE(seen);
   }
 
   // "Novinky ..." shows every note as the report "Novinky"; the newest date goes to the user's
@@ -284,18 +366,38 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     for (QAction* a : sys->actions())
       if (a->isVisible() && !a->isSeparator()) shown.insert(a->text().toStdString());
     EXPECT_TRUE(shown.count("Administrace ..."));
+    EXPECT_TRUE(shown.count("Aktivní relace ..."));
+    EXPECT_TRUE(shown.count("Moduly serveru ..."));
     EXPECT_FALSE(shown.count("Změna hesla ..."));
     EXPECT_FALSE(shown.count("Odhlášení uživatele"));
     std::vector<std::string> pages;
     TModalSteps steps;
+    int infoRows = -1;
     steps.Steps = {[&](QWidget* Dlg) {
-      if (auto* tabs = Dlg->findChild<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      auto* tabs = Dlg->findChild<QTabWidget*>();
+      ASSERT_NE(tabs, nullptr);
+      for (int i = 0; i < tabs->count(); ++i) pages.push_back(tabs->tabText(i).toStdString());
+      // The users-info page: "Obnovit ..." fills it from the accounts of the program's server.
+      QTabBar* bar = tabs->tabBar();
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->count() - 1).center());
+      TUsersInfoAdminFrame* info = nullptr;
+      for (QWidget* w : Dlg->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<TUsersInfoAdminFrame*>(w)) info = f;
+      ASSERT_NE(info, nullptr);
+      ASSERT_TRUE(info->isVisible());
+      QTest::mouseClick(info->ToolBar->widgetForAction(info->A_RefreshUserInfo), Qt::LeftButton);
+      infoRows = info->brwUsersInfo->topLevelItemCount();
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Administrace ...")}));
     ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
-    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv",
+                                               "Informační soubor"}));
+    // The first user and the three system groups, kept in the accounts' own table.
+    EXPECT_EQ(infoRows, 4);
+    ASSERT_NE(InProcessAppServer(), nullptr);
+    ASSERT_NE(InProcessAppServer()->Store().UsersInfo(), nullptr);
+    EXPECT_EQ(InProcessAppServer()->Store().UsersInfo()->Records().size(), 4u);
   }
 
   // Two questions switched off; "Znovu zobrazovat nepovinné zprávy" with "Ano" forgets both.
@@ -432,6 +534,86 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   ASSERT_TRUE(InProcessAppServer()->Store().GetSecret(petr, secret));
   EXPECT_TRUE(ScryptVerify(secret.Hash, "nove-heslo-7"));
   EXPECT_FALSE(ScryptVerify(secret.Hash, "petr-heslo"));
+}
+
+
+// Another client of the program's own server: it sees the program among the active sessions,
+// sends it a text (shown as the sender's message, as text and not as mark-up) and ends it; the end
+// leaves the notes that the next log-in reports.
+TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
+  TShellRun run;
+  SetCommandLineLoginName("");
+  const std::string me = OsUserOfUid(::geteuid());
+  QTimer loginAnswer;
+  loginAnswer.setInterval(30);
+  QObject::connect(&loginAnswer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
+      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
+        d->edLoginName->setText(QString::fromStdString(me));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      }
+  });
+  loginAnswer.start();
+  int ended = 0;
+  SetRemoteEnd([&] { ++ended; });
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  loginAnswer.stop();
+  TAsc* program = MapAsc();
+  ASSERT_NE(program, nullptr);
+
+  TAsc other;
+  std::string error;
+  ASSERT_TRUE(other.Connect(apTool, "applic", "local", "<dll>", 0, "KORVI", "", error)) << error;
+  std::uint32_t id = 0;
+  std::uint8_t type = 0;
+  bool change = false;
+  ASSERT_TRUE(other.Login(me, "", "", id, type, error, change)) << error;
+
+  // "Aktivní relace ..." of the system menu lists both clients.
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  {
+    int rows = -1;
+    std::string status;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      auto* d = dynamic_cast<TfrmConnectedClients*>(Dlg);
+      ASSERT_NE(d, nullptr) << Dlg->metaObject()->className();
+      rows = d->tvClients->topLevelItemCount();
+      status = d->stbPanel->text().toStdString();
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("&Systém"), {QStringLiteral("Aktivní relace ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(status, " Počet aktivních relací : 2");
+  }
+
+  // A text with what looks like mark-up, then a halt: the program's poll brings both.
+  std::vector<std::string> boxes;
+  TModalSteps steps;
+  auto answer = [&](QWidget* Box) {
+    if (auto* b = dynamic_cast<TAniDialog*>(Box)) boxes.push_back(b->Text());
+    QTest::keyClick(Box, Qt::Key_Return);
+  };
+  steps.Steps = {answer, answer};
+  other.PostMessage(program->OwnCID(), mtDialog, "Zalévání <b>dnes</b>");
+  ASSERT_TRUE(RunUntil([&] { return boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+  EXPECT_NE(boxes[0].find("Zpráva od uživatele <plaintext>" + me + "</plaintext> ("), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("<plaintext>Zalévání <b>dnes</b></plaintext>"), std::string::npos) << boxes[0];
+  EXPECT_EQ(ended, 0);
+  other.PostMessage(program->OwnCID(), mtHalt, "");
+  ASSERT_TRUE(RunUntil([&] { return ended == 1 && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("Aplikace bude vzdáleně ukončena uživatelem"), std::string::npos) << boxes[1];
+  const std::string key = "Software/Qeld/" + ExeStem(ExeFileName()) + "/Terminated-";
+  EXPECT_TRUE(UserIniExists(key + "time"));
+  EXPECT_EQ(ReadUserIni(key + "sender").toString().toStdString(), me);
+  other.Disconnect();
+  SetRemoteEnd(nullptr);
 }
 
 }  // namespace shellcmds
