@@ -73,19 +73,11 @@ public:
   }
   void LoadDescription(TGrfReader& R) override {
     ReadPartVersion(R);
-    E.resize(R.Count(R.U16(), 2, "linie"));
-    for (auto& l : E) {
-      l.resize(R.Count(R.U16(), 8, "body"));
-      for (auto& p : l) p = ReadCoord(R);
-    }
+    E = ReadElements(R, false, "linie", "body");
   }
   void SaveDescription(TGrfWriter& W) override {
     W.U8(1);
-    W.U16(static_cast<std::uint16_t>(E.size()));
-    for (const auto& l : E) {
-      W.U16(static_cast<std::uint16_t>(l.size()));
-      for (const auto& p : l) WriteCoord(W, p);
-    }
+    WriteElements(W, E);
   }
   TLines E;
   std::uint16_t Color = 0;
