@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/R_Polyline.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjArea.h"
@@ -54,7 +55,7 @@ public:
   void ClearDescription() override { E.clear(); }
   void ClearDisplay() override { Color = 0; }
   TGrfAttrKinds AttrKinds() override { return AttrKindsOfKind(FKindCode); }
-  TMapRectF Rect(float Angle) override { return LinesRect(E, Angle); }
+  TMapRectF Rect(float Angle) override { return ElementsRect(E, Angle); }
   void DrawBody(IMapCanvas*, const TGrfDrawCfg&, TDrawMode) override {}
   void DrawSample(IMapCanvas*) override {}
   TLines BasicContour() override { return E; }

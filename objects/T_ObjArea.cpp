@@ -656,10 +656,7 @@ double tObjArea::Overlap(const Ref<IGrfObject>& Obj) {
 }
 
 TMapRectF tObjArea::Rect(float Angle) {
-  TMapRectF r{TMapCoordF{}, TMapCoordF{}, Angle};
-  for (const auto& e : FDescription)
-    if (!e.empty()) r = MapRectUnion(r, CoordsRect(e, Angle));
-  return r;
+  return ElementsRect(FDescription, Angle);
 }
 
 void tObjArea::Transformation(const TTransformation& Tran) {

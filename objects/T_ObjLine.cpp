@@ -622,10 +622,7 @@ void TObjLine::InfoDescription(TStringList& L) {
 // Geometry
 
 TMapRectF TObjLine::Rect(float Angle) {
-  TMapRectF r{TMapCoordF{}, TMapCoordF{}, Angle};
-  for (const auto& e : FDescription)
-    if (!e.empty()) r = MapRectUnion(r, CoordsRect(e, Angle));
-  return r;
+  return ElementsRect(FDescription, Angle);
 }
 
 double TObjLine::InArea(const TLines& Area) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "rtl/CodePage.h"
 
+#include "base/R_Polyline.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
@@ -483,4 +486,37 @@ TEST(GrfRow, SavingAgainLeavesStreamsHeldElsewhereAlone) {
   ASSERT_TRUE(back->LoadFromData(rec, log)) << log;
   EXPECT_EQ(back->GetLabelText(0), "Buk");
   EXPECT_EQ(back->E[0].size(), 3u);
+}
+
+// The stored rectangle of lines and areas is worked out directly for an unturned view: it must
+// equal LinesRect to the last bit (a half thousandth would otherwise round the other way), with
+// points near the origin, empty elements and negative coordinates among them.
+TEST(GrfRow, ElementsRectEqualsLinesRectBitForBit) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> far(-2e6, 2e6), near(-0.0002, 0.0002), step(-50, 50);
+  std::uniform_int_distribution<int> count(0, 6), pick(0, 9);
+  auto same = [](const TMapRectF& A, const TMapRectF& B) {
+    return std::memcmp(&A.P1, &B.P1, sizeof A.P1) == 0 && std::memcmp(&A.P2, &B.P2, sizeof A.P2) == 0 &&
+           A.Angle == B.Angle;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    TLines lines(static_cast<std::size_t>(count(rng)));
+    for (auto& l : lines) {
+      const int n = count(rng);
+      TMapCoordF p{far(rng) / (pick(rng) == 0 ? 1e6 : 1), far(rng)};
+      for (int k = 0; k < n; ++k) {
+        const int kind = pick(rng);
+        if (kind == 0)
+          l.push_back(TMapCoordF{near(rng), near(rng)});
+        else if (kind == 1)
+          l.push_back(TMapCoordF{0, p.X});
+        else
+          l.push_back(p = TMapCoordF{p.Y + step(rng) + 0.0005, p.X + step(rng)});
+      }
+    }
+    for (float angle : {0.0f, 0.5f}) {
+      const TMapRectF want = LinesRect(lines, angle), got = ElementsRect(lines, angle);
+      ASSERT_TRUE(same(want, got)) << i << " " << want.P1.Y << " " << got.P1.Y << " " << want.P2.X << " " << got.P2.X;
+    }
+  }
 }
