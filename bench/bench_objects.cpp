@@ -6,13 +6,13 @@
 // Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader. Every round
 // saves into the same 1 000 000 rows, as the WKB side writes into the same output vectors: a
 // row's stream that the row alone holds keeps its memory, as those vectors keep theirs.
-// Measured (release, two pinned cores shared with several other helpers' benchmarks, load
-// average 22-28, CPU time; the old and new build interleaved, three runs each; the WKB side
-// itself moved between 1.2 and 2.4 s from run to run, so the ratio within one run is the safer
-// reading): SaveToData 1 407 ms against the WKB writer 2 020 ms (median of the runs' ratios
-// 0.77x; the previous build in the same rounds 2 241 ms, 1.23x); LoadFromData 499 ms against the
-// WKB reader 524 ms (0.95x; over six runs of the new reading 0.70x, the previous build 1.08x).
-// Met, on this loaded machine. Earlier (load about 40): SaveToData 2.8x, LoadFromData 1.6x.
+// Measured (release, two pinned cores shared with other helpers' benchmarks, load average 26-28,
+// CPU time, the old and new build interleaved, three runs each; the WKB side itself moved
+// between 1.4 and 2.7 s from run to run, so the ratio within one run is the safer reading):
+// SaveToData 1 178 ms against the WKB writer 1 446 ms (median of the runs' ratios 0.81x; the
+// previous build in the same rounds 2 651 ms, 1.26x); LoadFromData 262 ms against the WKB
+// reader 398 ms (0.65x; the previous build 477 ms, 1.10x). Met. Earlier (load about 40):
+// SaveToData 2.8x, LoadFromData 1.6x.
 // Pile reads of 5 000 000 elements 232 ms (not measured again). What SaveToData spends now (profile):
 // about half on the streams of the first round's new rows (fresh memory), a quarter on the
 // dynamic part, an eighth on the rectangles.

@@ -2,9 +2,9 @@
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
 // Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores shared with other
-// helpers' measurements, load average 15-28, CPU time, medians of three runs with the old and
-// new build interleaved): the grid 7.90 ms, bare drawPoints 6.51 ms (1.21x; wall 1.31x); the
-// previous build in the same rounds 13.5 ms against 6.80 ms (1.99x; wall 2.06x); 332 544 points.
+// helpers' measurements, load average about 28, CPU time, medians of three runs with the old and
+// new build interleaved): the grid 8.53 ms, bare drawPoints 7.23 ms (1.14x, wall the same); the
+// previous build in the same rounds 15.0 ms against 7.25 ms (2.07x); 332 544 points.
 // Met. The canvas sets the nodes and the pixels of their marks straight in the picture's memory
 // where that is what the painter would do (32-bit image, opaque colour, no smoothing,
 // transformation, clip or opacity), without the raster engine's span per point; the pictures of
