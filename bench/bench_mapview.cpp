@@ -19,6 +19,13 @@
 // label). Not met. What is left: the identification pass of areas (a second filling per object)
 // and of texts (shaped and drawn a second time), the per-object quick-info and snap bookkeeping,
 // and the hatch lattice cut to each area against the painter's pattern brush.
+// Measured again (release, two pinned cores shared with other helpers' benchmarks, load average
+// 22-28, CPU time, six runs with the old and new build interleaved, medians of the runs' ratios):
+// the full redraw 1.64x bare QPainter (the previous build 1.75x), the window canvas 1.55x, the
+// painting canvas alone 1.09x. The window now draws into its bitmaps again when their size is
+// unchanged and the canvas reuses the begun object's entry; pictures equal byte for byte. Not
+// met; what is left is as above (shaping each text once for both bitmaps would save about a
+// thirtieth by the profile; a hatch pattern brush would change the hatches' pixels).
 // KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
 // two builds must give the same files.
 

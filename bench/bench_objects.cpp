@@ -3,10 +3,19 @@
 // application data and global identifiers as the graphic files hold them), and reading 5 000 000
 // pile element records the way a pile table is read (one reused element per kind).
 //
-// Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader. Measured
-// (release, two pinned cores shared with other measurements, load about 40, CPU time, medians of
-// three): SaveToData 2 554 ms against the WKB writer 927 ms (2.8x), LoadFromData 633 ms against
-// the WKB reader 407 ms (1.6x); pile reads of 5 000 000 elements 232 ms. Not met.
+// Aim: SaveToData and LoadFromData at least as fast as the WKB writer and reader. Every round
+// saves into the same 1 000 000 rows, as the WKB side writes into the same output vectors: a
+// row's stream that the row alone holds keeps its memory, as those vectors keep theirs.
+// Measured (release, two pinned cores shared with other helpers' benchmarks, load average 26-28,
+// CPU time, the old and new build interleaved, three runs each; the WKB side itself moved
+// between 1.4 and 2.7 s from run to run, so the ratio within one run is the safer reading):
+// SaveToData 1 178 ms against the WKB writer 1 446 ms (median of the runs' ratios 0.81x; the
+// previous build in the same rounds 2 651 ms, 1.26x); LoadFromData 262 ms against the WKB
+// reader 398 ms (0.65x; the previous build 477 ms, 1.10x). Met. Earlier (load about 40):
+// SaveToData 2.8x, LoadFromData 1.6x.
+// Pile reads of 5 000 000 elements 232 ms (not measured again). What SaveToData spends now (profile):
+// about half on the streams of the first round's new rows (fresh memory), a quarter on the
+// dynamic part, an eighth on the rectangles.
 //
 // The measures of areas (AreaSize, InArea, Overlap) of two areas of 10 000 vertices in 20 nested
 // rings each (even-odd: every second ring a hole), against GEOS's area and intersection of the
@@ -28,6 +37,7 @@
 #include <vector>
 
 #include "base/R_Polyline.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjArea.h"
@@ -54,7 +64,7 @@ public:
   void ClearDescription() override { E.clear(); }
   void ClearDisplay() override { Color = 0; }
   TGrfAttrKinds AttrKinds() override { return AttrKindsOfKind(FKindCode); }
-  TMapRectF Rect(float Angle) override { return LinesRect(E, Angle); }
+  TMapRectF Rect(float Angle) override { return ElementsRect(E, Angle); }
   void DrawBody(IMapCanvas*, const TGrfDrawCfg&, TDrawMode) override {}
   void DrawSample(IMapCanvas*) override {}
   TLines BasicContour() override { return E; }
@@ -73,19 +83,11 @@ public:
   }
   void LoadDescription(TGrfReader& R) override {
     ReadPartVersion(R);
-    E.resize(R.Count(R.U16(), 2, "linie"));
-    for (auto& l : E) {
-      l.resize(R.Count(R.U16(), 8, "body"));
-      for (auto& p : l) p = ReadCoord(R);
-    }
+    E = ReadElements(R, false, "linie", "body");
   }
   void SaveDescription(TGrfWriter& W) override {
     W.U8(1);
-    W.U16(static_cast<std::uint16_t>(E.size()));
-    for (const auto& l : E) {
-      W.U16(static_cast<std::uint16_t>(l.size()));
-      for (const auto& p : l) WriteCoord(W, p);
-    }
+    WriteElements(W, E);
   }
   TLines E;
   std::uint16_t Color = 0;

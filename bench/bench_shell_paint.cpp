@@ -2,13 +2,14 @@
 // drawPoints of the same points in the same colour into a picture of the same size.
 //
 // Aim: within 1.5x of bare drawPoints. Measured (release, two pinned cores shared with other
-// measurements, load 8-18, CPU time, medians of three with the two interleaved, two rounds): the
-// grid 12.2 / 11.5 ms, bare drawPoints 4.94 / 4.70 ms (2.47x / 2.45x; the previous build in the
-// same rounds 2.87x / 3.24x; 332 544 points). The nodes are projected in one call per block,
-// handed to the painter as QPointF (its QPoint form is dearer per point), and their buffers are
-// kept between drawings. Not met: what is left is the node lattice in map coordinates and its
-// projection (about a quarter of the profile) and the marks of the higher ranks, which add about
-// 70 000 pixels the bare call does not draw.
+// helpers' measurements, load average about 28, CPU time, medians of three runs with the old and
+// new build interleaved): the grid 8.53 ms, bare drawPoints 7.23 ms (1.14x, wall the same); the
+// previous build in the same rounds 15.0 ms against 7.25 ms (2.07x); 332 544 points.
+// Met. The canvas sets the nodes and the pixels of their marks straight in the picture's memory
+// where that is what the painter would do (32-bit image, opaque colour, no smoothing,
+// transformation, clip or opacity), without the raster engine's span per point; the pictures of
+// both builds are the same byte for byte (KORVI_BENCH_DUMP). What is left is the node lattice in
+// map coordinates and its projection.
 
 #include <benchmark/benchmark.h>
 

@@ -760,11 +760,41 @@ TDynCoordFArray TMapCanvasGdi::StringBoundPolygon(const TMapCoordF& P, float Rot
 
 // --- points and pictures -----------------------------------------------------------------------
 
+namespace {
+
+// The pixels of the picture the painter draws on, when setting a pixel to an opaque colour there
+// is what the painter would do for a one-pixel pen: an image of 32-bit pixels (opaque colours
+// are stored the same in all three such formats), no smoothing, transformation, clip, opacity
+// or composition other than drawing over, and a device pixel ratio of 1. The pixels are the
+// memory the painter itself writes to (taken without a detach, which would leave the painter
+// on the old copy). Null otherwise.
+std::uint32_t* GdiDirectPixels(QPainter& Painter, int& Width, int& Height, qsizetype& Stride) {
+  if (!Painter.isActive() || !Painter.device() || Painter.device()->devType() != QInternal::Image) return nullptr;
+  auto* img = static_cast<QImage*>(Painter.device());
+  const QImage::Format f = img->format();
+  if (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32)
+    return nullptr;
+  if (img->devicePixelRatio() != 1.0 || Painter.testRenderHint(QPainter::Antialiasing) ||
+      !Painter.combinedTransform().isIdentity() || Painter.hasClipping() ||
+      Painter.compositionMode() != QPainter::CompositionMode_SourceOver || Painter.opacity() != 1.0)
+    return nullptr;
+  Width = img->width();
+  Height = img->height();
+  Stride = img->bytesPerLine() / 4;
+  return const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(img->constBits()));
+}
+
+}  // namespace
+
 void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType,
                                TPointSize PointSize, int DX, int DY) {
   if (!FGraphics) return;
   const QColor c = ArgbColor(AdjustColor(Color));
   const int b = std::min<int>(PointSize, 9);
+  int w = 0, h = 0;
+  qsizetype stride = 0;
+  std::uint32_t* pixels = c.alpha() == 255 ? GdiDirectPixels(*FGraphics, w, h, stride) : nullptr;
+  const std::uint32_t value = c.rgba();
   // Larger marks become their pixels once: without smoothing, in an opaque colour, on a bitmap
   // with no transformation or clip of the painter every mark sets the same pixels around its
   // centre to the same colour (a pixel painted twice stays as it is), so the marks of all points
@@ -794,11 +824,25 @@ void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPoin
     return;
   }
   if (b == 0) {
-    // One-pixel points: projected a block at a time and handed on as QPointF (the raster
-    // engine's QPoint form costs more per point than its QPointF form, and a whole coordinate
-    // lands on the same pixel either way).
+    // One-pixel points: projected a block at a time, then set straight in the picture's pixels
+    // where the painter allows it, else handed on as QPointF (the raster engine's QPoint form
+    // costs more per point than its QPointF form, and a whole coordinate lands on the same
+    // pixel either way).
     constexpr std::size_t Block = 512;
     QPoint block[Block];
+    if (pixels) {
+      for (std::size_t from = 0; from < Points.size(); from += Block) {
+        const std::size_t n = std::min(Block, Points.size() - from);
+        FPr->TransformR2W(Points.data() + from, n, block);
+        for (std::size_t i = 0; i < n; ++i) {
+          const int x = block[i].x() + DX, y = block[i].y() + DY;
+          // One unsigned comparison per axis is also false for a negative coordinate.
+          if (static_cast<unsigned>(x) < static_cast<unsigned>(w) && static_cast<unsigned>(y) < static_cast<unsigned>(h))
+            pixels[y * stride + x] = value;
+        }
+      }
+      return;
+    }
     FPointFBuf.resize(Points.size());
     for (std::size_t from = 0; from < Points.size(); from += Block) {
       const std::size_t n = std::min(Block, Points.size() - from);
@@ -825,27 +869,34 @@ void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPoin
   std::vector<QPoint> edge;
   {
     const int reach = 2 * b + 4;
-    const int w = FGraphics->device()->width(), h = FGraphics->device()->height();
-    marked.reserve(centres.size() * offsets.size());
+    const int dw = FGraphics->device()->width(), dh = FGraphics->device()->height();
+    if (!pixels) marked.reserve(centres.size() * offsets.size());
     for (const QPoint& q : centres) {
       const int x = q.x(), y = q.y();
-      if (x < reach || y < reach || x >= w - reach || y >= h - reach) {
+      if (x < reach || y < reach || x >= dw - reach || y >= dh - reach) {
         edge.emplace_back(x, y);
         continue;
       }
-      for (const QPoint& o : offsets) marked.emplace_back(x + o.x(), y + o.y());
+      if (pixels) {
+        // Inside the picture by the reach of the mark: every pixel of it is there.
+        std::uint32_t* at = pixels + y * stride + x;
+        for (const QPoint& o : offsets) at[o.y() * stride + o.x()] = value;
+      } else {
+        for (const QPoint& o : offsets) marked.emplace_back(x + o.x(), y + o.y());
+      }
     }
   }
-  const std::vector<QPoint>& pixels = marked;
-  // A one-pixel pen without smoothing sets exactly the pixels a 1 × 1 filling of each would.
-  FGraphics->save();
-  FGraphics->setRenderHint(QPainter::Antialiasing, false);
-  FGraphics->setPen(QPen(c, 1));
-  // Whole pixels handed on as QPointF, as above.
-  FPointFBuf.resize(pixels.size());
-  for (std::size_t i = 0; i < pixels.size(); ++i) FPointFBuf[i] = QPointF(pixels[i].x(), pixels[i].y());
-  FGraphics->drawPoints(FPointFBuf.data(), static_cast<int>(FPointFBuf.size()));
-  FGraphics->restore();
+  if (!pixels) {
+    // A one-pixel pen without smoothing sets exactly the pixels a 1 × 1 filling of each would.
+    FGraphics->save();
+    FGraphics->setRenderHint(QPainter::Antialiasing, false);
+    FGraphics->setPen(QPen(c, 1));
+    // Whole pixels handed on as QPointF, as above.
+    FPointFBuf.resize(marked.size());
+    for (std::size_t i = 0; i < marked.size(); ++i) FPointFBuf[i] = QPointF(marked[i].x(), marked[i].y());
+    FGraphics->drawPoints(FPointFBuf.data(), static_cast<int>(FPointFBuf.size()));
+    FGraphics->restore();
+  }
   for (const QPoint& e : edge) GdiPointMark(*FGraphics, e.x(), e.y(), b, PointType, c);
 }
 

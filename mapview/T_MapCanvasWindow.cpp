@@ -230,7 +230,11 @@ void TMapCanvasWindow::SetInfoColor(TARGB Color) {
 void TMapCanvasWindow::ObjectBegin(TLayerType Layer, const std::string& TableName,
                                    const TGrfIdt& Idt, const TMapCoordF& Origin) {
   FBegin = true;
-  TSnapInfo info{Layer, TableName, Idt, Origin};
+  TSnapInfo& info = FBeginInfo;
+  info.Layer = Layer;
+  info.TableName = TableName;
+  info.Idt = Idt;
+  info.Origin = Origin;
   const double scale = FPr->Scale();
   TMapScaleRange range = FIdentMgr ? FIdentMgr->QuickInfoRange() : TMapScaleRange{};
   const bool offered = (range.Min <= scale && (range.Max == 0 || range.Max >= scale)) ||

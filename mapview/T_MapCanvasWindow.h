@@ -113,6 +113,9 @@ private:
   QPolygon FRingPoints;
   std::vector<int> FRingStarts;
   TDynCoordIArray FOutlineBuf;
+  // The entry of the object being begun, reused from object to object (its table name keeps its
+  // memory).
+  TSnapInfo FBeginInfo;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
   bool FIdentFontSet = false;

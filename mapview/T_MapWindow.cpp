@@ -255,12 +255,21 @@ void TMapWindow::RedrawMap() {
     gui->UpdateControls();
   }
   StopFlashing();
+  // Bitmaps of the window's size that nothing else shares are drawn into again (they are
+  // cleared below): no new memory of their size per redraw.
+  QImage oldMap = std::move(FMapBmp), oldIdent = std::move(FIdentBmp);
   FreeBitmaps();
   FPr->SetClientWidth(width());
   FPr->SetClientHeight(height());
   if (FPr->Assigned()) FPr->SetProjection(FPr->ClientDpi(), FPr->Center(), FPr->Scale(), FPr->Rotation());
-  FMapBmp = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
-  FIdentBmp = QImage(FMapBmp.size(), QImage::Format_ARGB32_Premultiplied);
+  const QSize size(std::max(width(), 1), std::max(height(), 1));
+  auto reusable = [&](QImage& Old) {
+    return Old.size() == size && Old.format() == QImage::Format_ARGB32_Premultiplied && Old.isDetached();
+  };
+  FMapBmp = reusable(oldMap) ? std::move(oldMap) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+  FIdentBmp = reusable(oldIdent) ? std::move(oldIdent) : QImage(size, QImage::Format_ARGB32_Premultiplied);
+  oldMap = QImage();
+  oldIdent = QImage();
   FMapBmp.fill(0);
   FIdentBmp.fill(0);
   try {

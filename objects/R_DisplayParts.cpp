@@ -1,8 +1,11 @@
 #include "objects/R_DisplayParts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "base/R_Conv.h"
+#include "base/R_Polyline.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfObject.h"
 
@@ -131,6 +134,53 @@ std::string ZoomText(double Zoom) { return FormatNumber(Zoom, 2, false) + " x"; 
 
 std::string ReadAnsi32(TGrfReader& R) { return R.Ansi(R.I32()); }
 std::string ReadAnsi8(TGrfReader& R) { return R.Ansi(R.U8()); }
+
+TMapRectF ElementsRect(const TLines& Lines, float Angle) {
+  if (Angle != 0.0f) return LinesRect(Lines, Angle);
+  // A point near the origin is no point; a rectangle of two such corners is no rectangle.
+  auto isNull = [](double Y, double X) { return std::fabs(Y) < CoordTolerance && std::fabs(X) < CoordTolerance; };
+  double rY1 = 0, rX1 = 0, rY2 = 0, rX2 = 0;
+  auto include = [&](double Y, double X) {
+    if (isNull(Y, X)) return;
+    if (isNull(rY1, rX1) && isNull(rY2, rX2)) {
+      rY1 = rY2 = Y;
+      rX1 = rX2 = X;
+      return;
+    }
+    rY1 = std::min(rY1, Y);
+    rX1 = std::min(rX1, X);
+    rY2 = std::max(rY2, Y);
+    rX2 = std::max(rX2, X);
+  };
+  for (const auto& line : Lines) {
+    // The element's own rectangle, as CoordsRect makes it.
+    double bY1 = 0, bX1 = 0, bY2 = 0, bX2 = 0;
+    bool empty = true;
+    for (const TMapCoordF& p : line) {
+      if (isNull(p.Y, p.X)) continue;
+      if (empty) {
+        bY1 = bY2 = p.Y;
+        bX1 = bX2 = p.X;
+        empty = false;
+        continue;
+      }
+      bY1 = std::min(bY1, p.Y);
+      bX1 = std::min(bX1, p.X);
+      bY2 = std::max(bY2, p.Y);
+      bX2 = std::max(bX2, p.X);
+    }
+    if (isNull(bY1, bX1) && isNull(bY2, bX2)) continue;
+    // Its corners as the rectangle's polygon gives them: the centre plus half the size, in the
+    // order of that polygon.
+    const double cY = (bY1 + bY2) / 2, cX = (bX1 + bX2) / 2;
+    const double sY = std::fabs(bY2 - bY1), sX = std::fabs(bX2 - bX1);
+    include(cY + sY * -0.5, cX + sX * -0.5);
+    include(cY + sY * 0.5, cX + sX * -0.5);
+    include(cY + sY * 0.5, cX + sX * 0.5);
+    include(cY + sY * -0.5, cX + sX * 0.5);
+  }
+  return TMapRectF{TMapCoordF{rY1, rX1}, TMapCoordF{rY2, rX2}, Angle};
+}
 
 std::uint16_t StoredCount(std::size_t Count, const std::string& ObjectName) {
   if (Count > 0xFFFF)

@@ -72,6 +72,10 @@ std::string ReadAnsi32(TGrfReader& R);
 std::string ReadAnsi8(TGrfReader& R);
 // A stored count of elements or vertices: the object is refused (named) rather than cut.
 std::uint16_t StoredCount(std::size_t Count, const std::string& ObjectName);
+// The rectangle of the elements of a line or area: LinesRect to the last bit, worked out
+// directly for an unturned rectangle (Angle 0), where it takes every element's rectangle in by
+// its four corners.
+TMapRectF ElementsRect(const TLines& Lines, float Angle);
 
 }  // namespace korvi
 

@@ -6,6 +6,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "mapview/MapCanvasVcl.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
@@ -547,6 +548,37 @@ TMapCoordF TGrfObject::ReadCoord(TGrfReader& Data) {
 
 void TGrfObject::WriteCoord(TGrfWriter& Data, const TMapCoordF& Point) { Data.CoordI(CoordToStored(Point)); }
 
+void TGrfObject::WriteElements(TGrfWriter& Data, const TLines& Elements) {
+  // The object's name is made only for the error.
+  auto count = [&](std::size_t N) {
+    if (N > 0xFFFF) return StoredCount(N, ClassName() + " " + GrfIdtText(FIdt));
+    return static_cast<std::uint16_t>(N);
+  };
+  Data.U16(count(Elements.size()));
+  for (const auto& e : Elements) {
+    Data.U16(count(e.size()));
+    Data.Coords(e.data(), e.size());
+  }
+}
+
+TLines TGrfObject::ReadElements(TGrfReader& Data, bool OldElementByte, const char* ElementsWhat,
+                                const char* VerticesWhat) {
+  TLines e(Data.Count(Data.U16(), OldElementByte ? 3 : 2, ElementsWhat));
+  const double unit = FDefinition == gdOldPointDef ? 4000000000.0 : 1000.0;
+  for (auto& l : e) {
+    if (OldElementByte) Data.U8();
+    l.resize(Data.Count(Data.U16(), 8, VerticesWhat));
+    // The count is checked against the bytes left, so the points are read without a check each.
+    const std::uint8_t* p = Data.Data() + Data.Pos();
+    for (auto& q : l) {
+      q = TMapCoordF{TGrfReader::Get32(p) / unit, TGrfReader::Get32(p + 4) / unit};
+      p += 8;
+    }
+    Data.Skip(8 * l.size());
+  }
+  return e;
+}
+
 namespace {
 [[noreturn]] void VersionError(const char* Text, int Version) {
   throw EGrfDataError(std::string(Text) + std::to_string(Version) + ")");
@@ -753,11 +785,18 @@ void TGrfObject::LoadFromDataDyn(TGrfReader& Data) {
 }
 
 void TGrfObject::WriteDyn(TGrfWriter& Data, bool DropDefaultLabels) {
-  TGrfLabels kept;
-  kept.reserve(FLabels.size());
+  // The labels without the default ones; copied only when there are default ones to leave out.
+  std::size_t defaults = 0;
   for (const auto& l : FLabels)
-    if (!IsDefaultLabel(l)) kept.push_back(l);
-  if (DropDefaultLabels && kept.size() != FLabels.size()) FLabels = kept;
+    if (IsDefaultLabel(l)) ++defaults;
+  TGrfLabels keptCopy;
+  if (defaults != 0) {
+    keptCopy.reserve(FLabels.size() - defaults);
+    for (const auto& l : FLabels)
+      if (!IsDefaultLabel(l)) keptCopy.push_back(l);
+    if (DropDefaultLabels) FLabels = keptCopy;
+  }
+  const TGrfLabels& kept = defaults != 0 ? keptCopy : FLabels;
   static constexpr std::uint8_t order[] = {gtNvData, gtDescription, gtStyles, gtDisplay,
                                            gtCrossOut, gtLabels, gtLabelDisplay, gtAppData,
                                            gtExtDb, gtIdtHistory, gtGid, gtEnd};
@@ -799,8 +838,14 @@ void TGrfObject::WriteDyn(TGrfWriter& Data, bool DropDefaultLabels) {
         break;
       case gtLabelDisplay: SaveLabelDisplay(Data); break;
       case gtAppData: {
+        std::size_t size = 0;
+        for (const auto& line : FAppData) size += line.size() + 2;
         std::string text;
-        for (const auto& line : FAppData) text += line + "\r\n";
+        text.reserve(size);
+        for (const auto& line : FAppData) {
+          text += line;
+          text += "\r\n";
+        }
         Data.U8(1);
         Data.Utf16(text);
         break;
@@ -833,6 +878,8 @@ std::string KindNameOf(TGrfKind Kind) { return GrfKindName(Kind); }
 }  // namespace
 
 bool TGrfObject::SaveToData(TGrfFileRec& Rec) {
+  // The row's old stream may take the new bytes when the row alone holds it.
+  Ref<IStreamAdapter> stream = std::move(Rec.Data);
   Rec = TGrfFileRec{};
   Rec.Idt = FIdt;
   try {
@@ -844,11 +891,30 @@ bool TGrfObject::SaveToData(TGrfFileRec& Rec) {
     Rec.Version = GrfCurrentVersion();
     Rec.Store1 = FStore1;
     Rec.Store2 = FStore2;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(64);
+    // The dynamic part is written into the thread's scratch buffer, which keeps its memory from
+    // row to row, and the row's stream gets it in one allocation of its exact size. A row saved
+    // while another is being written (an object saving another) takes a buffer of its own.
+    static thread_local std::vector<std::uint8_t> scratch;
+    static thread_local bool scratchInUse = false;
+    std::vector<std::uint8_t> own;
+    const bool useScratch = !scratchInUse;
+    std::vector<std::uint8_t>& bytes = useScratch ? scratch : own;
+    bytes.clear();
+    struct TScratchHold {
+      bool& InUse;
+      bool Held;
+      ~TScratchHold() {
+        if (!Held) return;
+        InUse = false;
+        // A very large row (an embedded picture) does not keep its memory for the thread's life.
+        if (scratch.capacity() > (std::size_t(1) << 20)) std::vector<std::uint8_t>().swap(scratch);
+      }
+    } hold{scratchInUse, useScratch};
+    scratchInUse = true;
     TGrfWriter w(bytes);
     SaveToDataDyn(w);
-    Rec.Data = BytesToIStream(std::move(bytes));
+    StoreBytesInIStream(stream, bytes.data(), bytes.size());
+    Rec.Data = std::move(stream);
     return true;
   } catch (const std::exception& e) {
     WriteLogFmt(mtErr, "%s: Error in SaveToData (druh: %s; text: %s)", ClassName(), KindNameOf(Kind()), e.what());
@@ -890,8 +956,7 @@ bool TGrfObject::LoadFromData(const TGrfFileRec& Rec, std::string& LogText) {
   }
   try {
     std::vector<std::uint8_t> buffer;
-    std::int64_t start = 0;
-    TGrfReader r = IStreamBytes(Ref<IStream>(Rec.Data), buffer, true, start);
+    TGrfReader r = RowStreamBytes(Rec.Data, buffer);
     LoadFromDataDyn(r);
   } catch (const EGrfDataEnd& e) {
     // A damaged row is shown rather than dropped, and named in the log so that it can be found.

@@ -361,6 +361,12 @@ protected:
   // that thousandths of 32 bits cannot hold.
   TMapCoordF ReadCoord(TGrfReader& Data);
   void WriteCoord(TGrfWriter& Data, const TMapCoordF& Point);
+  // The elements of a line or area: the element count, then per element its vertex count and
+  // points (ReadCoord's form), each count read checked against the data left (ItemSize the
+  // least bytes of an element, with the reserved byte of version 0 when OldElementByte). Writing
+  // refuses counts over 65 535 (16 bits) with an error naming the object; nothing is cut.
+  void WriteElements(TGrfWriter& Data, const TLines& Elements);
+  TLines ReadElements(TGrfReader& Data, bool OldElementByte, const char* ElementsWhat, const char* VerticesWhat);
 
   // The drawing helpers of the kinds. Colour kinds: 0 outline, 1 filling, 2 palette, 3 outline,
   // 4 text; size kinds: 1 line width, 2 hatch size, 3 text outline width.

@@ -28,8 +28,7 @@ void GrfFileRecToBytes(const TGrfFileRec& Rec, std::vector<std::uint8_t>& Bytes)
   w.I32(Rec.Store2);
   if (Rec.Data) {
     std::vector<std::uint8_t> buffer;
-    std::int64_t start = 0;
-    TGrfReader r = IStreamBytes(Ref<IStream>(Rec.Data), buffer, true, start);
+    TGrfReader r = RowStreamBytes(Rec.Data, buffer);
     w.Bytes(r.Data(), r.Size());
   }
 }

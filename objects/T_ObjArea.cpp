@@ -656,10 +656,7 @@ double tObjArea::Overlap(const Ref<IGrfObject>& Obj) {
 }
 
 TMapRectF tObjArea::Rect(float Angle) {
-  TMapRectF r{TMapCoordF{}, TMapCoordF{}, Angle};
-  for (const auto& e : FDescription)
-    if (!e.empty()) r = MapRectUnion(r, CoordsRect(e, Angle));
-  return r;
+  return ElementsRect(FDescription, Angle);
 }
 
 void tObjArea::Transformation(const TTransformation& Tran) {
@@ -724,26 +721,14 @@ TPileElements tObjArea::AsPileElements() {
 // Stored description
 
 void tObjArea::SaveDescription(TGrfWriter& W) {
-  const std::string name = ClassName() + " " + GrfIdtText(FIdt);
   W.U8(1);
-  W.U16(StoredCount(FDescription.size(), name));
-  for (const auto& e : FDescription) {
-    W.U16(StoredCount(e.size(), name));
-    for (const auto& p : e) WriteCoord(W, p);
-  }
+  WriteElements(W, FDescription);
 }
 
 void tObjArea::LoadDescription(TGrfReader& R) {
   const std::uint8_t ver = ReadPartVersion(R);
   if (ver > 1) throw EGrfDataError("neznámá verze popisu tvaru (" + std::to_string(ver) + ")");
-  const std::size_t n = R.Count(R.U16(), ver == 0 ? 3 : 2, "prvky plochy");
-  TLines e(n);
-  for (auto& l : e) {
-    if (ver == 0) R.U8();
-    l.resize(R.Count(R.U16(), 8, "vrcholy plochy"));
-    for (auto& p : l) p = ReadCoord(R);
-  }
-  FDescription = std::move(e);
+  FDescription = ReadElements(R, ver == 0, "prvky plochy", "vrcholy plochy");
 }
 
 void tObjArea::SaveDescriptionXML(const Ref<IXmlNode>& ObjNode) {

@@ -535,13 +535,8 @@ bool TObjLine::Correct() {
 // Stored description
 
 void TObjLine::SaveDescription(TGrfWriter& W) {
-  const std::string name = ClassName() + " " + GrfIdtText(FIdt);
   W.U8(2);
-  W.U16(StoredCount(FDescription.size(), name));
-  for (const auto& e : FDescription) {
-    W.U16(StoredCount(e.size(), name));
-    for (const auto& p : e) WriteCoord(W, p);
-  }
+  WriteElements(W, FDescription);
   W.U8(FTrafficDirection);
   const bool stat = FStationing.Stat2 > FStationing.Stat1;
   W.U8(stat ? 1 : 0);
@@ -555,14 +550,7 @@ void TObjLine::SaveDescription(TGrfWriter& W) {
 void TObjLine::LoadDescription(TGrfReader& R) {
   const std::uint8_t ver = ReadPartVersion(R);
   if (ver > 2) throw EGrfDataError("neznámá verze popisu tvaru (" + std::to_string(ver) + ")");
-  const std::size_t n = R.Count(R.U16(), ver == 0 ? 3 : 2, "prvky linie");
-  TLines e(n);
-  for (auto& l : e) {
-    if (ver == 0) R.U8();
-    l.resize(R.Count(R.U16(), 8, "vrcholy linie"));
-    for (auto& p : l) p = ReadCoord(R);
-  }
-  FDescription = std::move(e);
+  FDescription = ReadElements(R, ver == 0, "prvky linie", "vrcholy linie");
   if (ver == 2) {
     const std::uint8_t dir = R.U8();
     if (dir > tdBackward) throw EGrfDataError("neznámý směr provozu (" + std::to_string(dir) + ")");
@@ -634,10 +622,7 @@ void TObjLine::InfoDescription(TStringList& L) {
 // Geometry
 
 TMapRectF TObjLine::Rect(float Angle) {
-  TMapRectF r{TMapCoordF{}, TMapCoordF{}, Angle};
-  for (const auto& e : FDescription)
-    if (!e.empty()) r = MapRectUnion(r, CoordsRect(e, Angle));
-  return r;
+  return ElementsRect(FDescription, Angle);
 }
 
 double TObjLine::InArea(const TLines& Area) {

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "rtl/CodePage.h"
+
+#include "base/R_Polyline.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/tests/TestBytes.h"
 #include "objects/tests/TestKinds.h"
@@ -366,4 +374,149 @@ TEST(GrfRow, PartsPresentAfterClear) {
   TGrfReader rd(dyn.V.data(), dyn.V.size());
   r->LoadFromDataDyn(rd);
   EXPECT_EQ(r->GetLabelText(3), "K");
+}
+
+// The writer and reader convert texts of the usual letters in place and hand everything else to
+// the general conversion: both ways must give exactly the general conversion's bytes and texts,
+// broken input included.
+TEST(GrfRow, TextsConvertExactlyAsTheGeneralConversion) {
+  std::vector<std::string> texts = {
+      "", "Lípa", "Žluťoučký kůň úpěl ďábelské ódy", std::string("a\0b", 3), "\x7F\xC2\x80\xDF\xBF",
+      "€ 5", "strom 🌳", "\xC3", "\xC3\x28", "ab\xE2\x82", "\xFF\xFE", "\xC0\xAF", "\xED\xA0\x80",
+      "\xC2\xA0\xC3\xA9\xF0\x9F\x8C\xB3x", "\x80", "č\xC3"};
+  // Random texts over an alphabet of ASCII, lead bytes of every length and continuation bytes.
+  std::mt19937 rng(5);
+  const std::uint8_t alphabet[] = {'a', 'Z', 0, 0x7F, 0x80, 0xBF, 0xC2, 0xC4, 0xDF, 0xC1, 0xE0, 0xE2, 0xED, 0xEF,
+                                   0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x8D};
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(rng() % 12, '\0');
+    for (auto& c : t) c = static_cast<char>(alphabet[rng() % sizeof alphabet]);
+    texts.push_back(t);
+  }
+  for (const auto& t : texts) {
+    std::vector<std::uint8_t> got;
+    TGrfWriter w(got);
+    w.U8(0xAB);  // the text follows other fields
+    w.Utf16(t);
+    const std::string units = Utf8ToUtf16LE(t);
+    TB want;
+    want.u8(0xAB).i32(static_cast<std::int32_t>(units.size() / 2));
+    for (char c : units) want.u8(static_cast<std::uint8_t>(c));
+    ASSERT_EQ(got, want.V) << testing::PrintToString(t);
+    TGrfReader r(got.data() + 1, got.size() - 1);
+    EXPECT_EQ(r.Utf16(r.I32()), Utf16LEToUtf8(units)) << testing::PrintToString(t);
+    EXPECT_TRUE(r.AtEnd());
+  }
+  // Stored units the writer never makes: lone and paired surrogates, the bounds of one, two and
+  // three bytes.
+  const std::vector<std::vector<std::uint16_t>> stored = {
+      {0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF}, {0xD800}, {0xDC00, 0x41}, {0xD83C, 0xDF33}, {0x10C, 0xD83C}, {0}};
+  for (const auto& s : stored) {
+    TB b;
+    for (auto u : s) b.u16(u);
+    TGrfReader r(b.V.data(), b.V.size());
+    EXPECT_EQ(r.Utf16(static_cast<std::int64_t>(s.size())),
+              Utf16LEToUtf8(std::string_view(reinterpret_cast<const char*>(b.V.data()), b.V.size())));
+  }
+}
+
+// Thousandths are rounded halves to even, as nearbyint in the default rounding mode, and refused
+// outside 0 to 4 294 967.295 m.
+TEST(GrfRow, ThousandthsRoundAsNearbyint) {
+  std::vector<double> metres = {0, -0.0, 0.0005, 0.0015, 0.0025, 1000.0005, 1000.0015, -0.0004, -0.0005,
+                                -0.0006, -1, 4294967.295, 4294967.2954, 4294967.2955, 4294967.2956, 4294967.296,
+                                1e300, -1e300, std::nan(""), INFINITY, -INFINITY, 1045123.4565, 740000.0005};
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> any(-10, 4300000);
+  for (int i = 0; i < 100000; ++i) metres.push_back(any(rng));
+  // Values on halves of a thousandth, where the rounding direction shows.
+  for (int i = 0; i < 10000; ++i) metres.push_back((static_cast<double>(rng() % 4294967296u) + 0.5) / 1000.0);
+  for (double m : metres) {
+    const double t = std::nearbyint(m * 1000.0);
+    const bool fits = t >= 0.0 && t <= 4294967295.0;
+    EXPECT_EQ(MetresStorable(m), fits) << m;
+    if (fits) {
+      EXPECT_EQ(MetresToStored(m), static_cast<std::uint32_t>(t)) << m;
+    } else {
+      EXPECT_THROW(MetresToStored(m), EGrfDataError) << m;
+    }
+  }
+  // A line of many points is written in one run with the same values, and a point that cannot
+  // be stored leaves nothing of the run behind.
+  std::vector<TMapCoordF> points;
+  for (std::size_t i = 0; i + 1 < metres.size() && points.size() < 5000; i += 2)
+    if (MetresStorable(metres[i]) && MetresStorable(metres[i + 1])) points.push_back(TMapCoordF{metres[i], metres[i + 1]});
+  std::vector<std::uint8_t> run, each;
+  TGrfWriter wr(run), we(each);
+  wr.Coords(points.data(), points.size());
+  for (const auto& p : points) we.CoordI(CoordToStored(p));
+  EXPECT_EQ(run, each);
+  points.push_back(TMapCoordF{1, -7});
+  wr.U8(1);
+  EXPECT_THROW(wr.Coords(points.data(), points.size()), EGrfDataError);
+  EXPECT_EQ(run.size(), each.size() + 1);
+}
+
+// A row saved again keeps the memory of its own stream, but never changes a stream that someone
+// else still holds.
+TEST(GrfRow, SavingAgainLeavesStreamsHeldElsewhereAlone) {
+  Ref<TTestLine> a = NewLineGrfRow(), b = NewLineGrfRow();
+  a->E = TLines{TDynCoordFArray{TMapCoordF{1000, 2000}, TMapCoordF{1001, 2001}}};
+  b->E = TLines{TDynCoordFArray{TMapCoordF{3000, 4000}, TMapCoordF{3001, 4001}, TMapCoordF{3002, 4002}}};
+  b->SetLabelText(0, "Buk");
+  TGrfFileRec rec;
+  ASSERT_TRUE(a->SaveToData(rec));
+  const std::vector<std::uint8_t> first = RowBytes(rec);
+  TGrfFileRec held = rec;  // a copy of the row shares its stream
+  ASSERT_TRUE(b->SaveToData(rec));
+  const std::vector<std::uint8_t> second = RowBytes(rec);
+  EXPECT_NE(held.Data.get(), rec.Data.get());
+  EXPECT_EQ(RowBytes(held), first);
+  EXPECT_NE(second, first);
+  // Alone again: saved over in place, and read back as the other object.
+  held.Data = nullptr;
+  IStreamAdapter* own = rec.Data.get();
+  ASSERT_TRUE(a->SaveToData(rec));
+  EXPECT_EQ(rec.Data.get(), own);
+  EXPECT_EQ(RowBytes(rec), first);
+  ASSERT_TRUE(b->SaveToData(rec));
+  EXPECT_EQ(RowBytes(rec), second);
+  Ref<TTestLine> back = NewLineGrfRow();
+  std::string log;
+  ASSERT_TRUE(back->LoadFromData(rec, log)) << log;
+  EXPECT_EQ(back->GetLabelText(0), "Buk");
+  EXPECT_EQ(back->E[0].size(), 3u);
+}
+
+// The stored rectangle of lines and areas is worked out directly for an unturned view: it must
+// equal LinesRect to the last bit (a half thousandth would otherwise round the other way), with
+// points near the origin, empty elements and negative coordinates among them.
+TEST(GrfRow, ElementsRectEqualsLinesRectBitForBit) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> far(-2e6, 2e6), near(-0.0002, 0.0002), step(-50, 50);
+  std::uniform_int_distribution<int> count(0, 6), pick(0, 9);
+  auto same = [](const TMapRectF& A, const TMapRectF& B) {
+    return std::memcmp(&A.P1, &B.P1, sizeof A.P1) == 0 && std::memcmp(&A.P2, &B.P2, sizeof A.P2) == 0 &&
+           A.Angle == B.Angle;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    TLines lines(static_cast<std::size_t>(count(rng)));
+    for (auto& l : lines) {
+      const int n = count(rng);
+      TMapCoordF p{far(rng) / (pick(rng) == 0 ? 1e6 : 1), far(rng)};
+      for (int k = 0; k < n; ++k) {
+        const int kind = pick(rng);
+        if (kind == 0)
+          l.push_back(TMapCoordF{near(rng), near(rng)});
+        else if (kind == 1)
+          l.push_back(TMapCoordF{0, p.X});
+        else
+          l.push_back(p = TMapCoordF{p.Y + step(rng) + 0.0005, p.X + step(rng)});
+      }
+    }
+    for (float angle : {0.0f, 0.5f}) {
+      const TMapRectF want = LinesRect(lines, angle), got = ElementsRect(lines, angle);
+      ASSERT_TRUE(same(want, got)) << i << " " << want.P1.Y << " " << got.P1.Y << " " << want.P2.X << " " << got.P2.X;
+    }
+  }
 }
