@@ -19,11 +19,13 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/remote/transport/nxtrMessage.h"
+#include "engine/remote/transport/nxtrSessionCallback.h"
 
 namespace korvi {
 
@@ -71,9 +73,6 @@ bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std:
 // 0, or 10036 when the check value does not match.
 TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo);
 
-using TnxReplyCallback = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode,
-                                            const std::uint8_t* aData, std::size_t aLen)>;
-
 struct TnxTransportStats {
   std::atomic<std::int64_t> MessagesSent{0}, MessagesReceived{0}, ActualBytesSent{0}, ActualBytesReceived{0};
 };
@@ -113,7 +112,93 @@ std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink();
 // waits for the server's answer may hold its session's lock meanwhile.
 bool nxServingCallback();
 
+// A table of shared objects named by 32-bit handles: 16 bits of slot index (from 1) and 16 bits
+// of generation, bumped when a slot is emptied. 0 and 0xFFFFFFFF are never handed out.
+template <class T>
+class TnxHandleSlots {
+public:
+  std::uint32_t Add(std::shared_ptr<T> aObject) {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::uint32_t idx;
+    if (!hsFree.empty()) {
+      idx = hsFree.back();
+      hsFree.pop_back();
+    } else {
+      if (hsSlots.size() >= 0xFFFE) return 0;
+      idx = static_cast<std::uint32_t>(hsSlots.size());
+      hsSlots.push_back(Slot{});
+    }
+    hsSlots[idx].Object = std::move(aObject);
+    return (std::uint32_t(hsSlots[idx].Generation) << 16) | (idx + 1);
+  }
+  std::shared_ptr<T> Find(std::uint32_t aHandle) {
+    std::lock_guard<std::mutex> g(hsLock);
+    Slot* s = SlotOf(aHandle);
+    return s ? s->Object : nullptr;
+  }
+  std::shared_ptr<T> Remove(std::uint32_t aHandle) {
+    std::lock_guard<std::mutex> g(hsLock);
+    Slot* s = SlotOf(aHandle);
+    if (!s) return nullptr;
+    std::shared_ptr<T> r = std::move(s->Object);
+    s->Object.reset();
+    s->Generation = static_cast<std::uint16_t>(s->Generation % 0xFFFE + 1);
+    hsFree.push_back((aHandle & 0xFFFF) - 1);
+    return r;
+  }
+  // Empties every slot (their handles go stale) and returns what they held.
+  std::vector<std::shared_ptr<T>> RemoveAll() {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::vector<std::shared_ptr<T>> r;
+    for (std::size_t i = 0; i < hsSlots.size(); ++i) {
+      Slot& s = hsSlots[i];
+      if (!s.Object) continue;
+      r.push_back(std::move(s.Object));
+      s.Object.reset();
+      s.Generation = static_cast<std::uint16_t>(s.Generation % 0xFFFE + 1);
+      hsFree.push_back(static_cast<std::uint32_t>(i));
+    }
+    return r;
+  }
+  std::vector<std::shared_ptr<T>> All() {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::vector<std::shared_ptr<T>> r;
+    for (auto& s : hsSlots)
+      if (s.Object) r.push_back(s.Object);
+    return r;
+  }
+  std::size_t Count() {
+    std::lock_guard<std::mutex> g(hsLock);
+    return hsSlots.size() - hsFree.size();
+  }
+
+private:
+  struct Slot {
+    std::uint16_t Generation = 1;
+    std::shared_ptr<T> Object;
+  };
+  Slot* SlotOf(std::uint32_t aHandle) {
+    std::uint32_t idx = aHandle & 0xFFFF;
+    std::uint16_t gen = static_cast<std::uint16_t>(aHandle >> 16);
+    if (idx == 0 || idx > hsSlots.size()) return nullptr;
+    Slot& s = hsSlots[idx - 1];
+    if (s.Generation != gen || !s.Object) return nullptr;
+    return &s;
+  }
+  std::mutex hsLock;
+  std::vector<Slot> hsSlots;
+  std::vector<std::uint32_t> hsFree;
+};
+
 // ---- Client ---------------------------------------------------------------------------------------
+
+class TnxClientTransport;
+// A client transport as the callbacks it hands out reach it: cut when it stops, so that a
+// callback kept longer fails instead of using a transport that is gone.
+struct TnxTransportToken {
+  std::shared_mutex Lock;
+  TnxClientTransport* Transport = nullptr;
+};
 
 // What the remote server engine needs of a client transport: the pooled transports over a medium
 // and the in-process transport, which hands requests to a server in the same process directly.
@@ -133,10 +218,16 @@ public:
                     std::size_t aLen) = 0;
   virtual void TerminateConnection(std::uint32_t aSessionID) = 0;
   virtual bool IsConnected() = 0;
+  // What serves the requests and posts the server sends to this client's sessions (the message's
+  // session ID is the one EstablishConnection gave), and logs in the sessions the server opens on
+  // this client. Without one such requests are answered 15522 and logins refused (12289). Set it
+  // before callbacks are enabled; it must outlive the transport's callbacks.
+  TnxBaseCommandHandler* CommandHandler = nullptr;
   // Opens the connection over which the server may call this client back (once; later calls
-  // answer at once): requests whose number aAccepts takes are served with CallbackHandler() on a
-  // thread of the transport, every other one is refused. 0, or an engine error (12289 for a
-  // transport that has no way back).
+  // answer at once): the remoting's requests (session 0) whose number aAccepts takes are served
+  // with CallbackHandler() on a thread of the transport, every other one of them is refused (an
+  // empty aAccepts keeps the filter given before); what the server sends to a session goes to
+  // CommandHandler. 0, or an engine error (12289 for a transport that has no way back).
   virtual TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) {
     (void)aAccepts;
     return DBIERR_NX_CAPABILITY;
@@ -144,6 +235,22 @@ public:
   // What the callbacks are served with (null until they are enabled): the session of the objects
   // the server may call is this handler's session 0, ended when the callback connection goes.
   virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
+};
+
+// The way back from a client's command handler to its server: requests and posts on the session
+// the server's message was addressed to (what nxGetSessionCallback gives a client's handler).
+class TnxLocalSessionCallback : public InxSessionCallback, public InxSessionInfo {
+public:
+  TnxLocalSessionCallback(std::shared_ptr<TnxTransportToken> aToken, std::uint32_t aSessionID)
+      : lscToken(std::move(aToken)), lscSession(aSessionID) {}
+  void Request(int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData, std::size_t aLen,
+               const TnxReplyCallback& aReply) override;
+  void Post(int aPriority, std::uint32_t aMsgID, const void* aData, std::size_t aLen, std::uint32_t aTimeout) override;
+  std::uint32_t GetSessionID() override { return lscSession; }
+
+private:
+  std::shared_ptr<TnxTransportToken> lscToken;
+  std::uint32_t lscSession;
 };
 
 class TnxPooledClientTransport : public TnxClientTransport {
@@ -192,6 +299,10 @@ private:
   std::unique_ptr<Conn> Acquire();
   void GiveBack(std::unique_ptr<Conn> aConn);
   void HeartbeatLoop();
+  struct ServedSession;
+  void ServeCallbackMessage(TnxChannel& aChannel, TnxReceivedMessage& aMessage, std::vector<std::uint8_t>& aOut);
+  void ServeCallbackLogin(TnxChannel& aChannel, TnxReceivedMessage& aMessage);
+  void EndServedSessions();
 
   std::mutex ctPoolLock;
   std::vector<std::unique_ptr<Conn>> ctIdle;
@@ -206,8 +317,16 @@ private:
   std::mutex ctHeartbeatLock;
   std::condition_variable ctHeartbeatWake;
   bool ctHeartbeatStop = false;
-  void CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts);
+  void CallbackLoop(TnxChannel* aChannel);
   std::mutex ctCallbackLock;
+  std::function<bool(std::uint32_t)> ctAccepts;  // under ctCallbackLock
+  // Sessions this client opened on the server (the server may address them), and those the
+  // server opened on this client.
+  std::mutex ctSessionsLock;
+  std::set<std::uint32_t> ctLoginSessions;
+  TnxHandleSlots<ServedSession> ctServed;
+  // What the session callbacks handed to this client's command handler reach the transport by.
+  std::shared_ptr<TnxTransportToken> ctToken = std::make_shared<TnxTransportToken>();
   std::unique_ptr<Conn> ctCallbackConn;
   std::thread ctCallbackThread;
   std::unique_ptr<TnxBaseCommandHandler> ctCallbackHandler;
@@ -240,8 +359,32 @@ using TnxReplySink = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErro
 // command handler; an escaping exception is answered with its converted code, a request nobody
 // answered with 15522. aSink is null for a post (every reply is dropped). aOwner names the
 // listening side (the command handler) for the session's notifications.
+// aSource (may be null) gives the session callback of the message's session to nxGetSessionCallback.
+class TnxCallbackSource;
 void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
-                    const TnxReplySink* aSink);
+                    const TnxReplySink* aSink, TnxCallbackSource* aSource = nullptr);
+
+// What a transport that serves a message offers for nxGetSessionCallback and
+// nxCurrentRemoteClient; asked only when engine code asks, on the serving thread.
+class TnxCallbackSource {
+public:
+  virtual Ref<InxSessionCallback> SessionCallback() = 0;
+  virtual std::shared_ptr<TnxRemoteClient> RemoteClient() { return nullptr; }
+
+protected:
+  ~TnxCallbackSource() = default;
+};
+// Makes aSource the thread's source while it lives.
+class TnxCallbackScope {
+public:
+  explicit TnxCallbackScope(TnxCallbackSource* aSource);
+  ~TnxCallbackScope();
+  TnxCallbackScope(const TnxCallbackScope&) = delete;
+  TnxCallbackScope& operator=(const TnxCallbackScope&) = delete;
+
+private:
+  TnxCallbackSource* csSaved;
+};
 
 // The remoting framework's hooks into every listening transport. MessageHook is offered every
 // request first and returns true when it took it (it answers through nxTransportReply);
@@ -257,70 +400,6 @@ void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessio
 // The command handler and session of the request being served on this thread (null and 0 outside).
 TnxBaseCommandHandler* nxCurrentServingHandler();
 std::uint32_t nxCurrentServingSession();
-
-// A table of shared objects named by 32-bit handles: 16 bits of slot index (from 1) and 16 bits
-// of generation, bumped when a slot is emptied. 0 and 0xFFFFFFFF are never handed out.
-template <class T>
-class TnxHandleSlots {
-public:
-  std::uint32_t Add(std::shared_ptr<T> aObject) {
-    std::lock_guard<std::mutex> g(hsLock);
-    std::uint32_t idx;
-    if (!hsFree.empty()) {
-      idx = hsFree.back();
-      hsFree.pop_back();
-    } else {
-      if (hsSlots.size() >= 0xFFFE) return 0;
-      idx = static_cast<std::uint32_t>(hsSlots.size());
-      hsSlots.push_back(Slot{});
-    }
-    hsSlots[idx].Object = std::move(aObject);
-    return (std::uint32_t(hsSlots[idx].Generation) << 16) | (idx + 1);
-  }
-  std::shared_ptr<T> Find(std::uint32_t aHandle) {
-    std::lock_guard<std::mutex> g(hsLock);
-    Slot* s = SlotOf(aHandle);
-    return s ? s->Object : nullptr;
-  }
-  std::shared_ptr<T> Remove(std::uint32_t aHandle) {
-    std::lock_guard<std::mutex> g(hsLock);
-    Slot* s = SlotOf(aHandle);
-    if (!s) return nullptr;
-    std::shared_ptr<T> r = std::move(s->Object);
-    s->Object.reset();
-    s->Generation = static_cast<std::uint16_t>(s->Generation % 0xFFFE + 1);
-    hsFree.push_back((aHandle & 0xFFFF) - 1);
-    return r;
-  }
-  std::vector<std::shared_ptr<T>> All() {
-    std::lock_guard<std::mutex> g(hsLock);
-    std::vector<std::shared_ptr<T>> r;
-    for (auto& s : hsSlots)
-      if (s.Object) r.push_back(s.Object);
-    return r;
-  }
-  std::size_t Count() {
-    std::lock_guard<std::mutex> g(hsLock);
-    return hsSlots.size() - hsFree.size();
-  }
-
-private:
-  struct Slot {
-    std::uint16_t Generation = 1;
-    std::shared_ptr<T> Object;
-  };
-  Slot* SlotOf(std::uint32_t aHandle) {
-    std::uint32_t idx = aHandle & 0xFFFF;
-    std::uint16_t gen = static_cast<std::uint16_t>(aHandle >> 16);
-    if (idx == 0 || idx > hsSlots.size()) return nullptr;
-    Slot& s = hsSlots[idx - 1];
-    if (s.Generation != gen || !s.Object) return nullptr;
-    return &s;
-  }
-  std::mutex hsLock;
-  std::vector<Slot> hsSlots;
-  std::vector<std::uint32_t> hsFree;
-};
 
 class TnxPooledServerTransport : public TnxBaseTransport {
 public:
@@ -367,6 +446,8 @@ public:
     std::shared_ptr<ConnState> Callback;
     std::shared_ptr<TnxCallbackLink> Link;
     std::timed_mutex CallbackUse;  // one request on the callback connection at a time
+    // What the server's engine code reaches this client by (set when the transport is opened).
+    std::shared_ptr<TnxRemoteClient> Client;
   };
   struct RemoteSession {
     std::uint32_t Handle = 0;
@@ -375,10 +456,17 @@ public:
     std::uint32_t ServerVersion = 0;
     std::uint32_t TransportHandle = 0;
     std::atomic<bool> Failed{false};
+    // The session's callback, made on first need and cut when the session goes.
+    std::mutex CallbackLock;
+    Ref<TnxRemoteSessionCallback> Callback;
+    bool CallbackCut = false;
+    Ref<InxSessionCallback> SessionCallback(const std::shared_ptr<TnxRemoteClient>& aClient);
+    void CutCallback();
   };
 
 private:
   struct CallbackLink;
+  struct RemoteClientImpl;
   void ConnectionLoop(std::shared_ptr<ConnState> aConn);
   bool RegisterCallback(const std::shared_ptr<ConnState>& aConn, TnxReceivedMessage& aMessage);
   static void CloseCallback(ConnState& aConn);
