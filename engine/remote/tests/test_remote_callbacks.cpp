@@ -280,6 +280,10 @@ TEST_P(SessionCallbacks, RequestsAndPostsReachTheClientsSessionInOrder) {
                                             "201:" + s + ":3"}));
   // The client's handler calls its server on the same session while being called back.
   EXPECT_EQ(side.Ask(msgNested), std::make_pair(TnxErrorCode(0), std::string("inner 41")));
+  // Large bodies both ways (written apart from their message's head where the medium allows).
+  std::string big(200000, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('b' + i % 13);
+  EXPECT_EQ(side.Ask(msgEchoBack, big), std::make_pair(TnxErrorCode(0), std::string(big.rbegin(), big.rend()) + at));
   // A message number the client's handler does not answer.
   EXPECT_EQ(side.Ask(msgKeepCallback).first, 0);
   std::vector<std::uint8_t> reply;

@@ -56,6 +56,31 @@ bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMess
   return aChannel.WriteAll(aMessage.data(), aMessage.size());
 }
 
+bool TnxChannel::WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen) {
+  std::vector<std::uint8_t> joined(aHeadLen + aBodyLen);
+  std::memcpy(joined.data(), aHead, aHeadLen);
+  if (aBodyLen) std::memcpy(joined.data() + aHeadLen, aBody, aBodyLen);
+  return WriteAll(joined.data(), joined.size());
+}
+
+bool nxWriteMessageFrom(TnxChannel& aChannel, std::vector<std::uint8_t>& aScratch, const TnxBaseHeader& aHeader,
+                        const void* aBody, std::size_t aBodyLen, std::uint8_t aCompressType,
+                        std::uint32_t aCompressLimit, const std::string* aErrorText, std::uint8_t aPeerVersion,
+                        std::int64_t& aWritten) {
+  // Below a few records joining costs less than a second piece.
+  constexpr std::size_t kApart = 64 * 1024;
+  if (aBodyLen >= kApart && nxBuildMessageHeadInto(aScratch, aHeader, aBody, aBodyLen, aCompressType, aCompressLimit,
+                                                   aErrorText, aPeerVersion)) {
+    if (!aChannel.WriteAll2(aScratch.data(), aScratch.size(), aBody, aBodyLen)) return false;
+    aWritten += static_cast<std::int64_t>(aScratch.size() + aBodyLen);
+    return true;
+  }
+  nxBuildMessageInto(aScratch, aHeader, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion);
+  if (!nxWriteMessage(aChannel, aScratch)) return false;
+  aWritten += static_cast<std::int64_t>(aScratch.size());
+  return true;
+}
+
 bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std::uint8_t* b) {
   if (aInfo.UserName.size() > 255 || aInfo.Password.size() > 255) return false;
   std::memset(b, 0, nxLoginBlockSize);
@@ -270,15 +295,17 @@ void TnxPooledClientTransport::Request(std::uint32_t aSessionID, int aPriority, 
   h.bhMsgID = aMsgID;
   h.bhMsgType = nxmtRequest;
   std::vector<std::uint8_t>& msg = c->Out;
-  nxBuildMessageInto(msg, h, aData, aLen, CompressType, CompressLimit);
   TnxReceivedMessage& m = c->In;
   std::uint32_t wait = (aTimeout ? aTimeout : Timeout) + ReplyGrace;
-  if (!nxWriteMessage(*c->Channel, msg) || nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
+  std::int64_t written = 0;
+  if (!nxWriteMessageFrom(*c->Channel, msg, h, aData, aLen, CompressType, CompressLimit, nullptr, nxMessageVersion,
+                          written) ||
+      nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
     aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
     return;  // the connection is dropped: its stream is no longer in step
   }
   Stats.MessagesSent++;
-  Stats.ActualBytesSent += static_cast<std::int64_t>(msg.size());
+  Stats.ActualBytesSent += written;
   Stats.MessagesReceived++;
   Stats.ActualBytesReceived += m.Header.bhLength;
   if (m.Header.bhMsgType != nxmtReply) {
@@ -1252,11 +1279,11 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   ctx.Send = [this, &aConn, &ctx](const TnxBaseHeader& aHeader, const void* aData, std::size_t aLen,
                                    const std::string* aText) {
     std::lock_guard<std::mutex> g(aConn.WriteLock);
-    nxBuildMessageInto(aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit, aText,
-                       ctx.PeerVersion);
-    if (nxWriteMessage(*aConn.Channel, aConn.Out)) {
+    std::int64_t written = 0;
+    if (nxWriteMessageFrom(*aConn.Channel, aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit,
+                           aText, ctx.PeerVersion, written)) {
       Stats.MessagesSent++;
-      Stats.ActualBytesSent += static_cast<std::int64_t>(aConn.Out.size());
+      Stats.ActualBytesSent += written;
     }
     if (aConn.Out.capacity() > (4u << 20)) aConn.Out = std::vector<std::uint8_t>();
   };

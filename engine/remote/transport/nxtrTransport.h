@@ -40,6 +40,9 @@ public:
   // (0: none) ran out. Zero bytes read inside a message count as a lost connection.
   virtual bool ReadExact(void* aBuffer, std::size_t aLen, std::uint32_t aTimeoutMs) = 0;
   virtual bool WriteAll(const void* aBuffer, std::size_t aLen) = 0;
+  // A message given as its head and its body, written as one: a medium that buffers its writes
+  // takes both without joining them first (the base joins them).
+  virtual bool WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen);
   // Breaks the connection; safe from any thread, wakes a blocked reader.
   virtual void ForceDisconnect() = 0;
   virtual std::string RemoteAddress() = 0;
@@ -51,6 +54,13 @@ public:
 TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
                            std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage);
 bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage);
+// Builds (as nxBuildMessageInto, in aScratch) and writes one message; a large body that is sent
+// as it is goes to the medium from where it lies instead of being copied behind the head. The
+// bytes written are added to aWritten.
+bool nxWriteMessageFrom(TnxChannel& aChannel, std::vector<std::uint8_t>& aScratch, const TnxBaseHeader& aHeader,
+                        const void* aBody, std::size_t aBodyLen, std::uint8_t aCompressType,
+                        std::uint32_t aCompressLimit, const std::string* aErrorText, std::uint8_t aPeerVersion,
+                        std::int64_t& aWritten);
 
 // ---- Shared parts ---------------------------------------------------------------------------------
 
