@@ -420,6 +420,7 @@ TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(
   if (!ctCallbackHandler) ctCallbackHandler = std::make_unique<TClientCallbackHandler>();
   TnxChannel* channel = c->Channel.get();
   ctCallbackConn = std::move(c);
+  ctCallbacksEnded = false;
   ctCallbackThread = std::thread([this, channel] { CallbackLoop(channel); });
   return 0;
 }
@@ -476,6 +477,7 @@ void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel) {
   // sessions the server opened here.
   nxNotifySessionEnded(ctCallbackHandler.get(), 0);
   EndServedSessions();
+  ctCallbacksEnded = true;
 }
 
 void TnxPooledClientTransport::EndServedSessions() {

@@ -292,6 +292,9 @@ public:
   // Closes the callback connection: the server's requests to this client fail from now on and the
   // objects it could call are let go.
   void StopCallbacks();
+  // True once an opened callback connection has ended (the server closed it, it broke, or it
+  // carried something unreadable) and what the server could reach here was let go.
+  bool CallbacksEnded() const { return ctCallbacksEnded.load(); }
 
   std::uint32_t TransportID() const { return ctTransportID.load(); }
   std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
@@ -330,6 +333,7 @@ private:
   void CallbackLoop(TnxChannel* aChannel);
   std::mutex ctCallbackLock;
   std::function<bool(std::uint32_t)> ctAccepts;  // under ctCallbackLock
+  std::atomic<bool> ctCallbacksEnded{false};
   // Sessions this client opened on the server (the server may address them), and those the
   // server opened on this client.
   std::mutex ctSessionsLock;
