@@ -178,26 +178,10 @@ TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t
                                               std::vector<std::uint8_t>* aReply) {
   TnxClientTransport* t = RemoteEngine()->Transport();
   if (!t) return DBIERR_NX_CANNOTCONNECT;
-  if (nxServingCallback()) {
-    // A request made while serving the server's callback: the thread that waits for the server
-    // (to which this callback belongs) may hold the session's lock, so the reply comes straight
-    // back here instead of through the session's queue.
-    bool answered = false;
-    std::uint32_t msg = 0;
-    TnxErrorCode err = DBIERR_NX_NOTAPPLICABLE;
-    t->Request(rsSessionID, rsRemoteThreadPriority, aMsgID, aTimeout ? aTimeout : Timeout(), aData, aLen,
-               [&](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
-                 answered = true;
-                 msg = aMsg;
-                 err = aErr;
-                 if (aReply) {
-                   if (aBodyLen) aReply->assign(aBody, aBody + aBodyLen);
-                   else aReply->clear();
-                 }
-               });
-    if (!answered) return DBIERR_NX_NOTAPPLICABLE;
-    return msg == aMsgID ? err : DBIERR_NX_MSGUNKNOWN;
-  }
+  // A request made while serving the server's callback: the thread that waits for the server
+  // (to which this callback belongs) may hold the session's lock, so the reply comes straight
+  // back here instead of through the session's queue.
+  if (nxServingCallback()) return ProcessRequestDirect(aMsgID, aTimeout, aData, aLen, aReply);
   std::lock_guard<std::recursive_mutex> g(rsRequestLock);
   std::unique_ptr<TnxDataMessage> m;
   // Messages left over for another source or number are dropped; a matching one is the reply.
@@ -216,6 +200,27 @@ TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t
   if (m->dmMsg != aMsgID) return DBIERR_NX_MSGUNKNOWN;
   if (aReply) *aReply = std::move(m->dmData);
   return m->dmErrorCode;
+}
+
+TnxErrorCode TnxRemoteSession::ProcessRequestDirect(std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
+                                                    std::size_t aLen, std::vector<std::uint8_t>* aReply) {
+  TnxClientTransport* t = RemoteEngine()->Transport();
+  if (!t) return DBIERR_NX_CANNOTCONNECT;
+  bool answered = false;
+  std::uint32_t msg = 0;
+  TnxErrorCode err = DBIERR_NX_NOTAPPLICABLE;
+  t->Request(rsSessionID, rsRemoteThreadPriority, aMsgID, aTimeout ? aTimeout : Timeout(), aData, aLen,
+             [&](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
+               answered = true;
+               msg = aMsg;
+               err = aErr;
+               if (aReply) {
+                 if (aBodyLen) aReply->assign(aBody, aBody + aBodyLen);
+                 else aReply->clear();
+               }
+             });
+  if (!answered) return DBIERR_NX_NOTAPPLICABLE;
+  return msg == aMsgID ? err : DBIERR_NX_MSGUNKNOWN;
 }
 
 TnxErrorCode TnxRemoteSession::TypedRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,

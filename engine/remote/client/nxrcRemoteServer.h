@@ -70,6 +70,11 @@ public:
   // transport's code when the exchange failed); aReply receives the reply's body.
   TnxErrorCode ProcessRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
                               std::size_t aLen, std::vector<std::uint8_t>* aReply);
+  // The request with the standard reply handling instead of the session's queue: the reply goes
+  // straight into aReply (its code as ProcessRequest gives it). Takes no lock of the session, so
+  // any thread may send at any time; the transport carries each request on its own.
+  TnxErrorCode ProcessRequestDirect(std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData, std::size_t aLen,
+                                    std::vector<std::uint8_t>* aReply);
   // A typed request; aReply, when given, reads the reply of a successful request.
   TnxErrorCode TypedRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,
                             const TnxTypedArgs& aArgs, const TnxTypedReply& aReply = nullptr,

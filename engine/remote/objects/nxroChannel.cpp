@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <shared_mutex>
+#include <thread>
 
 #include "engine/base/nxllSync.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
@@ -17,20 +18,31 @@ namespace korvi {
 
 // ---- Session link ---------------------------------------------------------------------------------------
 
-namespace {
-std::shared_mutex& SessionLinkLock() {
-  static std::shared_mutex m;
-  return m;
-}
-}  // namespace
+// A link is used without a lock: each use counts itself while it holds the session, and
+// Disconnect waits until the uses that found the session are over.
+class TnxSessionRequestsLink::TUse {
+public:
+  explicit TUse(TnxSessionRequestsLink& aLink) : uLink(aLink) {
+    uLink.slUsers.fetch_add(1, std::memory_order_seq_cst);
+    uSession = uLink.slSession.load(std::memory_order_seq_cst);
+  }
+  ~TUse() { uLink.slUsers.fetch_sub(1, std::memory_order_release); }
+  TUse(const TUse&) = delete;
+  TUse& operator=(const TUse&) = delete;
+  TnxRemoteSession* Session() const { return uSession; }
+
+private:
+  TnxSessionRequestsLink& uLink;
+  TnxRemoteSession* uSession;
+};
 
 TnxErrorCode TnxSessionRequestsLink::ProcessRequestDirect(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
                                                           std::vector<std::uint8_t>& aReply) {
   aReply.clear();
-  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
+  TUse use(*this);
+  TnxRemoteSession* s = use.Session();
   if (!s) return DBIERR_NX_LOSTCONNECTION;
-  return s->ProcessRequest(nullptr, aMsgID, 0, aData, aLen, &aReply);
+  return s->ProcessRequestDirect(aMsgID, 0, aData, aLen, &aReply);
 }
 
 bool TnxSessionRequestsLink::Connected() { return slSession.load(std::memory_order_acquire) != nullptr; }
@@ -38,8 +50,8 @@ bool TnxSessionRequestsLink::Connected() { return slSession.load(std::memory_ord
 bool TnxSessionRequestsLink::DirectCalls() {
   int known = slDirect.load(std::memory_order_relaxed);
   if (known != 0) return known > 0;
-  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
+  TUse use(*this);
+  TnxRemoteSession* s = use.Session();
   if (!s) return false;
   // A session's transport is set before it opens and never changes under it.
   bool direct = dynamic_cast<TnxInProcessClientTransport*>(s->RemoteEngine()->Transport()) != nullptr;
@@ -48,8 +60,8 @@ bool TnxSessionRequestsLink::DirectCalls() {
 }
 
 TnxBaseCommandHandler* TnxSessionRequestsLink::CallbackHandler() {
-  std::shared_lock<std::shared_mutex> g(SessionLinkLock());
-  TnxRemoteSession* s = slSession.load(std::memory_order_acquire);
+  TUse use(*this);
+  TnxRemoteSession* s = use.Session();
   TnxClientTransport* t = s ? s->RemoteEngine()->Transport() : nullptr;
   if (!t) return nullptr;
   // The server may only send calls of channels back, never create objects here.
@@ -73,8 +85,11 @@ private:
 
 void TnxSessionRequestsLink::Disconnect() {
   // Requests in flight finish first: the session must outlive them.
-  std::unique_lock<std::shared_mutex> g(SessionLinkLock());
-  slSession.store(nullptr, std::memory_order_release);
+  slSession.store(nullptr, std::memory_order_seq_cst);
+  for (int i = 0; slUsers.load(std::memory_order_acquire) != 0; ++i) {
+    if (i < 64) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // ---- Call context ---------------------------------------------------------------------------------------

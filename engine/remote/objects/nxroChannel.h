@@ -88,7 +88,9 @@ public:
   bool DirectCalls() override;
 
 private:
+  class TUse;
   std::atomic<TnxRemoteSession*> slSession;
+  std::atomic<int> slUsers{0};   // uses holding the session now
   std::atomic<int> slDirect{0};  // 0 not known yet, 1 in-process, -1 not
 };
 

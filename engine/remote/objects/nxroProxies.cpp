@@ -313,13 +313,29 @@ TnxHResult TClassStub::HandleDirect(InxChannelExit*, TnxDirectCall& aCall) {
   if (!(aCall.Target == csPath.back())) return nxRPC_E_INVALID_DATAPACKET;
   // Interface stubs leave the map only when the object is released, which waits for the calls
   // in progress (this one counted): the stub outlives the call without a reference of its own.
+  // A thread remembers the stub of its last direct call: a class stub is known by its address and
+  // handle together (a handle is not given again while its stub lives), and stays connected while
+  // the call is counted, so the remembered interface stub is still in its map.
+  struct TLastStub {
+    const TClassStub* Owner = nullptr;
+    std::uint32_t Handle = 0;
+    TGUID InterfaceID, StubID;
+    InxInterfaceStub* Stub = nullptr;
+  };
+  thread_local TLastStub last;
   InxInterfaceStub* stub = nullptr;
-  {
-    std::shared_lock<std::shared_mutex> g(csPortal);
-    auto it = csStubs.find(KeyOf(aCall.InterfaceID, aCall.StubID));
-    if (it != csStubs.end()) stub = it->second.get();
+  if (last.Owner == this && last.Handle == csHandle && last.InterfaceID == aCall.InterfaceID &&
+      last.StubID == aCall.StubID) {
+    stub = last.Stub;
+  } else {
+    {
+      std::shared_lock<std::shared_mutex> g(csPortal);
+      auto it = csStubs.find(KeyOf(aCall.InterfaceID, aCall.StubID));
+      if (it != csStubs.end()) stub = it->second.get();
+    }
+    if (!stub) return nxRPC_E_INVALID_DATAPACKET;
+    last = TLastStub{this, csHandle, aCall.InterfaceID, aCall.StubID, stub};
   }
-  if (!stub) return nxRPC_E_INVALID_DATAPACKET;
   return stub->InvokeDirect(aCall);
 }
 

@@ -29,11 +29,81 @@ namespace {
 
 thread_local const TnxDataMessage* tInProcessMessage = nullptr;
 
+// The in-process client of one session, as the server's engine code reaches it: requests and
+// posts to the client's command handler through the client's side of the connection. The server
+// cannot open sessions on an in-process client.
+class TInProcClientLink : public TnxRemoteClient {
+public:
+  explicit TInProcClientLink(Ref<InxInProcConnection> aClient) : clClient(std::move(aClient)) {}
+  Ref<InxInProcConnection> Client() {
+    std::lock_guard<std::mutex> g(clLock);
+    return clClient;
+  }
+  void Cut() {
+    Ref<InxInProcConnection> c;
+    std::lock_guard<std::mutex> g(clLock);
+    c = std::move(clClient);
+    clClient = nullptr;
+  }
+  bool SupportsCallbacks() override { return static_cast<bool>(Client()); }
+  TnxErrorCode EstablishConnection(const std::string&, const std::string&, std::uint32_t, std::uint32_t,
+                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID) override {
+    aServerVersion = 0;
+    aSessionID = 0;
+    EnxBaseException::SetLastConvertedException(DBIERR_NX_CAPABILITY,
+                                                std::string("Callbacks are not supported by this connection"));
+    return DBIERR_NX_CAPABILITY;
+  }
+  void Request(bool aLoginSession, std::uint32_t, int, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
+               std::size_t aLen, const TnxReplyCallback& aReply) override {
+    Ref<InxInProcConnection> c = aLoginSession ? Client() : nullptr;
+    std::uint32_t msg = aMsgID;
+    std::vector<std::uint8_t> out;
+    bool hasData = false;
+    std::string text;
+    TnxErrorCode r = DBIERR_NX_LOSTCONNECTION;
+    if (c) {
+      try {
+        r = c->Request(msg, aTimeout, aData, aLen, out, hasData, text);
+      } catch (const std::exception& e) {
+        r = nxConvertException(e);
+      }
+      if (r != 0 && !text.empty()) EnxBaseException::SetLastConvertedException(r, text);
+    }
+    if (aReply) aReply(msg, r, hasData ? out.data() : nullptr, hasData ? out.size() : 0);
+  }
+  void Post(bool aLoginSession, std::uint32_t, int, std::uint32_t aMsgID, const void* aData, std::size_t aLen) override {
+    Ref<InxInProcConnection> c = aLoginSession ? Client() : nullptr;
+    if (!c) return;
+    try {
+      c->Post(aMsgID, 0, aData, aLen);
+    } catch (...) {
+    }
+  }
+  void TerminateConnection(std::uint32_t) override {}
+
+private:
+  std::mutex clLock;
+  Ref<InxInProcConnection> clClient;
+};
+
 class TInProcServerConn : public InxInProcConnection {
 public:
   TInProcServerConn(std::shared_ptr<TnxInProcessServerTransport::Core> aCore, std::uint32_t aSessionID,
-                    std::uint32_t aVersion)
-      : scCore(std::move(aCore)), scSessionID(aSessionID), scVersion(aVersion) {}
+                    std::uint32_t aVersion, Ref<InxInProcConnection> aClient)
+      : scCore(std::move(aCore)),
+        scSessionID(aSessionID),
+        scVersion(aVersion),
+        scClient(std::make_shared<TInProcClientLink>(std::move(aClient))),
+        scSource(this) {}
+
+  // The session's callback, made on first need and cut when the session ends.
+  Ref<InxSessionCallback> SessionCallback() {
+    std::lock_guard<std::mutex> g(scCallbackLock);
+    if (!scCallback && !scTerminated.load())
+      scCallback = Ref<TnxRemoteSessionCallback>(new TnxRemoteSessionCallback(scClient, 1, scSessionID));
+    return Ref<InxSessionCallback>(scCallback.get());
+  }
 
   TnxErrorCode Request(std::uint32_t& aMsgID, std::uint32_t, const void* aDataIn, std::size_t aLenIn,
                        std::vector<std::uint8_t>& aDataOut, bool& aHasData, std::string& aErrorText) override {
@@ -68,7 +138,7 @@ public:
         ~TServing() { tInProcessMessage = Saved; }
       } serving;
       tInProcessMessage = &dm;
-      nxServeMessage(scCore->Handler, dm, scVersion, &sink);
+      nxServeMessage(scCore->Handler, dm, scVersion, &sink, &scSource);
     }
     if (scCore->Stats) {
       scCore->Stats->MessagesSent++;
@@ -85,7 +155,7 @@ public:
     dm.dmSessionID = scSessionID;
     if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
     try {
-      nxServeMessage(scCore->Handler, dm, scVersion, nullptr);
+      nxServeMessage(scCore->Handler, dm, scVersion, nullptr, &scSource);
     } catch (...) {
     }
   }
@@ -101,6 +171,14 @@ public:
   void DoTerminate() {
     if (scTerminated.exchange(true)) return;
     Ref<InxInProcConnection> keep(this);
+    Ref<TnxRemoteSessionCallback> callback;
+    {
+      std::lock_guard<std::mutex> g(scCallbackLock);
+      callback = std::move(scCallback);
+      scCallback = nullptr;
+    }
+    if (callback) callback->Disconnect();
+    scClient->Cut();
     {
       std::lock_guard<std::mutex> g(scCore->ConnLock);
       scCore->Conns.erase(this);
@@ -117,10 +195,20 @@ public:
   }
 
 private:
+  struct TSource final : TnxCallbackSource {
+    explicit TSource(TInProcServerConn* aOwner) : Owner(aOwner) {}
+    Ref<InxSessionCallback> SessionCallback() override { return Owner->SessionCallback(); }
+    std::shared_ptr<TnxRemoteClient> RemoteClient() override { return Owner->scClient; }
+    TInProcServerConn* Owner;
+  };
   std::shared_ptr<TnxInProcessServerTransport::Core> scCore;
   std::uint32_t scSessionID;
   std::uint32_t scVersion;
   std::atomic<bool> scTerminated{false};
+  std::shared_ptr<TInProcClientLink> scClient;
+  TSource scSource;
+  std::mutex scCallbackLock;
+  Ref<TnxRemoteSessionCallback> scCallback;
 };
 
 // What a client's logins reach: one per attached client transport.
@@ -133,7 +221,7 @@ public:
   ~TInProcServerTransportObj() override { stCore->Attached--; }
 
   TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
-                                   std::uint32_t aTimeout, const Ref<InxInProcConnection>&,
+                                   std::uint32_t aTimeout, const Ref<InxInProcConnection>& aCallback,
                                    std::uint32_t aClientVersion, std::uint32_t& aServerVersion,
                                    Ref<InxInProcConnection>& aConnection) override {
     aConnection = nullptr;
@@ -153,7 +241,8 @@ public:
       r = nxConvertCurrentException(nullptr, nullptr, aClientVersion);
     }
     if (r != 0) return r;
-    Ref<TInProcServerConn> c(new TInProcServerConn(stCore, session, std::min(aClientVersion, aServerVersion)));
+    Ref<TInProcServerConn> c(
+        new TInProcServerConn(stCore, session, std::min(aClientVersion, aServerVersion), aCallback));
     {
       std::lock_guard<std::mutex> gc(stCore->ConnLock);
       stCore->Conns.insert(c.get());
@@ -243,6 +332,74 @@ public:
 struct TInProcClientConn {
   Ref<InxInProcConnection> Remote;
 };
+
+// The client's side of one session: what its server's requests and posts to that session reach.
+// They are served with the client transport's command handler on the server's (that is, the
+// caller's) thread.
+class TInProcClientCallbackConn : public InxInProcConnection {
+public:
+  explicit TInProcClientCallbackConn(std::shared_ptr<TnxTransportToken> aToken) : ccToken(std::move(aToken)) {}
+  std::atomic<std::uint32_t> Session{0};
+
+  TnxBaseCommandHandler* Handler() {
+    std::shared_lock<std::shared_mutex> g(ccToken->Lock);
+    return ccToken->Transport && !ccTerminated.load() ? ccToken->Transport->CommandHandler : nullptr;
+  }
+  TnxErrorCode Request(std::uint32_t& aMsgID, std::uint32_t, const void* aDataIn, std::size_t aLenIn,
+                       std::vector<std::uint8_t>& aDataOut, bool& aHasData, std::string& aErrorText) override {
+    aDataOut.clear();
+    aHasData = false;
+    aErrorText.clear();
+    std::uint32_t session = Session.load();
+    if (session == 0 || ccTerminated.load()) return DBIERR_NX_LOSTCONNECTION;
+    TnxDataMessage dm;
+    dm.dmMsg = aMsgID;
+    dm.dmSessionID = session;
+    if (aLenIn) dm.dmData.assign(static_cast<const std::uint8_t*>(aDataIn),
+                                 static_cast<const std::uint8_t*>(aDataIn) + aLenIn);
+    TnxErrorCode result = DBIERR_NX_MSGUNKNOWN;
+    TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
+                            const std::string* aText) {
+      aMsgID = aMsg;
+      result = aErr;
+      if (aText) aErrorText = *aText;
+      if (aLen) {
+        aDataOut.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+        aHasData = true;
+      }
+    };
+    TSource source(ccToken, session);
+    nxServeMessage(Handler(), dm, nxMessageVersion, &sink, &source);
+    return result;
+  }
+  void Post(std::uint32_t aMsgID, std::uint32_t, const void* aData, std::size_t aLen) override {
+    std::uint32_t session = Session.load();
+    if (session == 0 || ccTerminated.load()) return;
+    TnxDataMessage dm;
+    dm.dmMsg = aMsgID;
+    dm.dmSessionID = session;
+    if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+    TSource source(ccToken, session);
+    try {
+      nxServeMessage(Handler(), dm, nxMessageVersion, nullptr, &source);
+    } catch (...) {
+    }
+  }
+  void Terminate() override { ccTerminated = true; }
+
+private:
+  // What the client's handler calls back with: the same session, towards the server.
+  struct TSource final : TnxCallbackSource {
+    TSource(const std::shared_ptr<TnxTransportToken>& aToken, std::uint32_t aSession) : Token(aToken), Session(aSession) {}
+    Ref<InxSessionCallback> SessionCallback() override {
+      return Ref<InxSessionCallback>(new TnxLocalSessionCallback(Token, Session));
+    }
+    const std::shared_ptr<TnxTransportToken>& Token;
+    std::uint32_t Session;
+  };
+  std::shared_ptr<TnxTransportToken> ccToken;
+  std::atomic<bool> ccTerminated{false};
+};
 }  // namespace
 
 struct TnxInProcessClientTransport::Core {
@@ -252,6 +409,7 @@ struct TnxInProcessClientTransport::Core {
   Ref<InxInProcTransport> Remote;
   TnxHandleSlots<TInProcClientConn> Conns;
   std::set<std::uint32_t> Handles;
+  std::shared_ptr<TnxTransportToken> Token = std::make_shared<TnxTransportToken>();
 };
 
 TnxInProcessClientTransport::TnxInProcessClientTransport() : ipcCore(std::make_shared<Core>()) {}
@@ -271,6 +429,8 @@ void TnxInProcessClientTransport::Start() {
   ipcCore->Remote = OnAttachTo(local);
   ipcCore->Local = local;
   ipcCore->Started = true;
+  std::unique_lock<std::shared_mutex> gt(ipcCore->Token->Lock);
+  ipcCore->Token->Transport = this;
 }
 
 void TnxInProcessClientTransport::Stop() {
@@ -280,6 +440,10 @@ void TnxInProcessClientTransport::Stop() {
     handles.swap(ipcCore->Handles);
   }
   for (std::uint32_t h : handles) TerminateConnection(h);
+  {
+    std::unique_lock<std::shared_mutex> gt(ipcCore->Token->Lock);
+    ipcCore->Token->Transport = nullptr;
+  }
   Ref<InxInProcTransport> remote;
   {
     std::lock_guard<std::mutex> g(ipcCore->Lock);
@@ -311,9 +475,11 @@ TnxErrorCode TnxInProcessClientTransport::EstablishConnection(const std::string&
   }
   if (!remote) return DBIERR_NX_LOSTCONNECTION;
   Ref<InxInProcConnection> conn;
+  Ref<TInProcClientCallbackConn> back(new TInProcClientCallbackConn(ipcCore->Token));
   TnxErrorCode r;
   try {
-    r = remote->EstablishConnection(aUserName, aPassword, aTimeout, nullptr, aClientVersion, aServerVersion, conn);
+    r = remote->EstablishConnection(aUserName, aPassword, aTimeout, Ref<InxInProcConnection>(back.get()),
+                                    aClientVersion, aServerVersion, conn);
   } catch (...) {
     return DBIERR_NX_LOSTCONNECTION;
   }
@@ -329,6 +495,7 @@ TnxErrorCode TnxInProcessClientTransport::EstablishConnection(const std::string&
     conn->Terminate();
     return DBIERR_NX_LOSTCONNECTION;
   }
+  back->Session = aSessionID;
   std::lock_guard<std::mutex> g(ipcCore->Lock);
   ipcCore->Handles.insert(aSessionID);
   return 0;

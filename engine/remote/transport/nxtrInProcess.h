@@ -102,6 +102,9 @@ public:
             std::size_t aLen) override;
   void TerminateConnection(std::uint32_t aSessionID) override;
   bool IsConnected() override;
+  // Nothing to open: the server reaches this client through its sessions directly, on the
+  // caller's thread, and the remoting's objects by their routing path.
+  TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t)>&) override { return 0; }
   std::size_t SessionCount();
 
   // "Internal" with a handler, nothing without one.

@@ -112,9 +112,10 @@ std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader h, const void* aBody, std
   return out;
 }
 
-void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
-                        std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
-                        std::uint8_t aPeerVersion) {
+namespace {
+bool BuildMessage(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                  std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
+                  std::uint8_t aPeerVersion, bool aHeadOnly) {
   std::string block;
   h.bhFlags = 0;
   if (aErrorText && !aErrorText->empty() && h.bhErrorCode != 0 && aPeerVersion >= 1) {
@@ -143,14 +144,30 @@ void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const v
     body = packed.data();
     aBodyLen = packed.size();
   }
+  // A body sent as it is stays where it lies when the caller writes it itself.
+  aHeadOnly = aHeadOnly && packed.empty();
   // Built by appending: no zero-filling of a buffer that is written over at once.
   out.clear();
-  out.reserve(nxHeaderSize + block.size() + aBodyLen);
+  out.reserve(nxHeaderSize + block.size() + (aHeadOnly ? 0 : aBodyLen));
   h.bhLength = static_cast<std::uint32_t>(nxHeaderSize + block.size() + aBodyLen);
   out.resize(nxHeaderSize);
   nxWriteHeader(h, out.data());
   out.insert(out.end(), block.begin(), block.end());
-  if (aBodyLen) out.insert(out.end(), body, body + aBodyLen);
+  if (aBodyLen && !aHeadOnly) out.insert(out.end(), body, body + aBodyLen);
+  return aHeadOnly;
+}
+}  // namespace
+
+void nxBuildMessageInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                        std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
+                        std::uint8_t aPeerVersion) {
+  BuildMessage(out, h, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion, false);
+}
+
+bool nxBuildMessageHeadInto(std::vector<std::uint8_t>& out, TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,
+                            std::uint8_t aCompressType, std::uint32_t aCompressLimit, const std::string* aErrorText,
+                            std::uint8_t aPeerVersion) {
+  return BuildMessage(out, h, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion, true);
 }
 
 // ---- Queue ----------------------------------------------------------------------------------------

@@ -129,6 +129,13 @@ void nxBuildMessageInto(std::vector<std::uint8_t>& aOut, TnxBaseHeader aHeader, 
                         std::size_t aBodyLen, std::uint8_t aCompressType = 0, std::uint32_t aCompressLimit = 512,
                         const std::string* aErrorText = nullptr, std::uint8_t aPeerVersion = nxMessageVersion);
 
+// nxBuildMessageInto without the body when the body goes as it is (not compressed): aOut then
+// holds the head (header and error block) and the result is true; the caller writes the body
+// after it. False when aOut holds the whole message.
+bool nxBuildMessageHeadInto(std::vector<std::uint8_t>& aOut, TnxBaseHeader aHeader, const void* aBody,
+                            std::size_t aBodyLen, std::uint8_t aCompressType = 0, std::uint32_t aCompressLimit = 512,
+                            const std::string* aErrorText = nullptr, std::uint8_t aPeerVersion = nxMessageVersion);
+
 // Compression engines by number: false for an unknown number or data that does not inflate to
 // exactly aExpected bytes.
 bool nxCompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::vector<std::uint8_t>& aOut);

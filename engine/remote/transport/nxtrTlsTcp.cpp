@@ -133,22 +133,11 @@ public:
     }
     return true;
   }
-  bool WriteAll(const void* aBuffer, std::size_t aLen) override {
-    const auto* p = static_cast<const std::uint8_t*>(aBuffer);
-    std::size_t done = 0;
+  bool WriteAll(const void* aBuffer, std::size_t aLen) override { return WriteAll2(aBuffer, aLen, nullptr, 0); }
+  // Both pieces go through the record buffer and leave with one flush.
+  bool WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen) override {
     TNoSigPipe guard;
-    while (done < aLen) {
-      if (broken.load()) return false;
-      int n = SSL_write(ssl, p + done, static_cast<int>(std::min<std::size_t>(aLen - done, 1 << 30)));
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        continue;
-      }
-      int e = SSL_get_error(ssl, n);
-      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Fail();
-      // As a blocking write would: no time-out of its own (a broken connection wakes it).
-      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 0)) return Fail();
-    }
+    if (!Put(aHead, aHeadLen) || !Put(aBody, aBodyLen)) return false;
     while (buffered) {
       BIO* out = SSL_get_wbio(ssl);
       if (BIO_flush(out) > 0) break;
@@ -163,6 +152,23 @@ public:
   std::string RemoteAddress() override { return remote; }
 
 private:
+  bool Put(const void* aBuffer, std::size_t aLen) {
+    const auto* p = static_cast<const std::uint8_t*>(aBuffer);
+    std::size_t done = 0;
+    while (done < aLen) {
+      if (broken.load()) return false;
+      int n = SSL_write(ssl, p + done, static_cast<int>(std::min<std::size_t>(aLen - done, 1 << 30)));
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      int e = SSL_get_error(ssl, n);
+      if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Fail();
+      // As a blocking write would: no time-out of its own (a broken connection wakes it).
+      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 0)) return Fail();
+    }
+    return true;
+  }
   // Until the socket is ready for aEvents; false when the deadline (0: none) passed or it failed.
   bool Wait(short aEvents, std::uint64_t aDeadline) {
     while (true) {

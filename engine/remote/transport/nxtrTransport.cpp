@@ -56,6 +56,31 @@ bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMess
   return aChannel.WriteAll(aMessage.data(), aMessage.size());
 }
 
+bool TnxChannel::WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen) {
+  std::vector<std::uint8_t> joined(aHeadLen + aBodyLen);
+  std::memcpy(joined.data(), aHead, aHeadLen);
+  if (aBodyLen) std::memcpy(joined.data() + aHeadLen, aBody, aBodyLen);
+  return WriteAll(joined.data(), joined.size());
+}
+
+bool nxWriteMessageFrom(TnxChannel& aChannel, std::vector<std::uint8_t>& aScratch, const TnxBaseHeader& aHeader,
+                        const void* aBody, std::size_t aBodyLen, std::uint8_t aCompressType,
+                        std::uint32_t aCompressLimit, const std::string* aErrorText, std::uint8_t aPeerVersion,
+                        std::int64_t& aWritten) {
+  // Below a few records joining costs less than a second piece.
+  constexpr std::size_t kApart = 64 * 1024;
+  if (aBodyLen >= kApart && nxBuildMessageHeadInto(aScratch, aHeader, aBody, aBodyLen, aCompressType, aCompressLimit,
+                                                   aErrorText, aPeerVersion)) {
+    if (!aChannel.WriteAll2(aScratch.data(), aScratch.size(), aBody, aBodyLen)) return false;
+    aWritten += static_cast<std::int64_t>(aScratch.size() + aBodyLen);
+    return true;
+  }
+  nxBuildMessageInto(aScratch, aHeader, aBody, aBodyLen, aCompressType, aCompressLimit, aErrorText, aPeerVersion);
+  if (!nxWriteMessage(aChannel, aScratch)) return false;
+  aWritten += static_cast<std::int64_t>(aScratch.size());
+  return true;
+}
+
 bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std::uint8_t* b) {
   if (aInfo.UserName.size() > 255 || aInfo.Password.size() > 255) return false;
   std::memset(b, 0, nxLoginBlockSize);
@@ -109,6 +134,10 @@ void TnxPooledClientTransport::Start() {
     ctStarted = false;
     throw;
   }
+  {
+    std::unique_lock<std::shared_mutex> g(ctToken->Lock);
+    ctToken->Transport = this;
+  }
   if (HeartbeatInterval != 0) {
     ctHeartbeatStop = false;
     ctHeartbeat = std::thread([this] { HeartbeatLoop(); });
@@ -116,6 +145,10 @@ void TnxPooledClientTransport::Start() {
 }
 
 void TnxPooledClientTransport::Stop() {
+  {
+    std::unique_lock<std::shared_mutex> g(ctToken->Lock);
+    ctToken->Transport = nullptr;
+  }
   StopCallbacks();
   {
     std::lock_guard<std::mutex> g(ctHeartbeatLock);
@@ -236,6 +269,8 @@ TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aU
   if (m.Body.size() != 8) return DBIERR_NX_LOSTCONNECTION;
   aSessionID = nxGetLe32(m.Body.data());
   aServerVersion = nxGetLe32(m.Body.data() + 4);
+  std::lock_guard<std::mutex> g(ctSessionsLock);
+  ctLoginSessions.insert(aSessionID);
   return 0;
 }
 
@@ -260,15 +295,17 @@ void TnxPooledClientTransport::Request(std::uint32_t aSessionID, int aPriority, 
   h.bhMsgID = aMsgID;
   h.bhMsgType = nxmtRequest;
   std::vector<std::uint8_t>& msg = c->Out;
-  nxBuildMessageInto(msg, h, aData, aLen, CompressType, CompressLimit);
   TnxReceivedMessage& m = c->In;
   std::uint32_t wait = (aTimeout ? aTimeout : Timeout) + ReplyGrace;
-  if (!nxWriteMessage(*c->Channel, msg) || nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
+  std::int64_t written = 0;
+  if (!nxWriteMessageFrom(*c->Channel, msg, h, aData, aLen, CompressType, CompressLimit, nullptr, nxMessageVersion,
+                          written) ||
+      nxReadMessage(*c->Channel, Limits, true, wait, m) != 0) {
     aCallback(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
     return;  // the connection is dropped: its stream is no longer in step
   }
   Stats.MessagesSent++;
-  Stats.ActualBytesSent += static_cast<std::int64_t>(msg.size());
+  Stats.ActualBytesSent += written;
   Stats.MessagesReceived++;
   Stats.ActualBytesReceived += m.Header.bhLength;
   if (m.Header.bhMsgType != nxmtReply) {
@@ -297,6 +334,10 @@ void TnxPooledClientTransport::Post(std::uint32_t aSessionID, int aPriority, std
 }
 
 void TnxPooledClientTransport::TerminateConnection(std::uint32_t aSessionID) {
+  {
+    std::lock_guard<std::mutex> g(ctSessionsLock);
+    ctLoginSessions.erase(aSessionID);
+  }
   if (ctFailed.load() || !ctStarted.load()) return;
   try {
     std::unique_ptr<Conn> c = Acquire();
@@ -333,8 +374,30 @@ public:
 };
 }  // namespace
 
+struct TnxPooledClientTransport::ServedSession {
+  std::uint32_t EngineSessionID = 0;
+};
+
+namespace {
+// A message the server sent to a session of its client: the callback is made when asked for.
+class TClientCallbackSource : public TnxCallbackSource {
+public:
+  TClientCallbackSource(const std::shared_ptr<TnxTransportToken>& aToken, std::uint32_t aSessionID)
+      : ccsToken(aToken), ccsSession(aSessionID) {}
+  Ref<InxSessionCallback> SessionCallback() override {
+    if (ccsSession == 0) return nullptr;
+    return Ref<InxSessionCallback>(new TnxLocalSessionCallback(ccsToken, ccsSession));
+  }
+
+private:
+  const std::shared_ptr<TnxTransportToken>& ccsToken;
+  std::uint32_t ccsSession;
+};
+}  // namespace
+
 TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(std::uint32_t)>& aAccepts) {
   std::lock_guard<std::mutex> g(ctCallbackLock);
+  if (aAccepts) ctAccepts = aAccepts;
   if (ctCallbackConn) return 0;
   if (ctFailed.load() || !ctStarted.load()) return DBIERR_NX_LOSTCONNECTION;
   std::unique_ptr<Conn> c;
@@ -357,7 +420,8 @@ TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(
   if (!ctCallbackHandler) ctCallbackHandler = std::make_unique<TClientCallbackHandler>();
   TnxChannel* channel = c->Channel.get();
   ctCallbackConn = std::move(c);
-  ctCallbackThread = std::thread([this, channel, aAccepts] { CallbackLoop(channel, aAccepts); });
+  ctCallbacksEnded = false;
+  ctCallbackThread = std::thread([this, channel] { CallbackLoop(channel); });
   return 0;
 }
 
@@ -378,43 +442,169 @@ void TnxPooledClientTransport::StopCallbacks() {
   if (loop.joinable()) loop.join();
 }
 
-void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts) {
-  TnxBaseCommandHandler* handler = ctCallbackHandler.get();
+void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel) {
   tServingCallback = true;  // the thread serves nothing else
   TnxReceivedMessage m;
-  std::vector<std::uint8_t> out, body;
-  std::string text;
+  std::vector<std::uint8_t> out;
   while (nxReadMessage(*aChannel, Limits, true, 0, m) == 0) {
-    if (m.Header.bhMsgType != nxmtRequest) continue;  // the server sends nothing else here
-    TnxBaseHeader h = m.Header;
-    h.bhMsgType = nxmtReply;
-    h.bhErrorCode = 0;
-    body.clear();
-    bool hasText = false;
-    if (!aAccepts(m.Header.bhMsgID)) {
-      h.bhErrorCode = DBIERR_NX_CAPABILITY;
-    } else {
-      TnxDataMessage dm;
-      dm.dmMsg = m.Header.bhMsgID;
-      dm.dmSessionID = 0;
-      dm.dmData = std::move(m.Body);
-      TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
-                              const std::string* aText) {
-        h.bhMsgID = aMsg;
-        h.bhErrorCode = static_cast<std::uint16_t>(aErr);
-        if (aLen) body.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
-        if (aText) {
-          text = *aText;
-          hasText = true;
+    switch (m.Header.bhMsgType) {
+      case nxmtRequest:
+      case nxmtPost:
+        ServeCallbackMessage(*aChannel, m, out);
+        break;
+      case nxmtOpenSession:
+        ServeCallbackLogin(*aChannel, m);
+        break;
+      case nxmtCloseSession:
+        if (m.Header.bhTransportID == 0xFFFFFFFF) {
+          if (std::shared_ptr<ServedSession> s = ctServed.Remove(m.Header.bhSessionID)) {
+            if (CommandHandler) {
+              try {
+                CommandHandler->bchRemoveSession(s->EngineSessionID);
+              } catch (...) {
+              }
+            }
+            nxNotifySessionEnded(CommandHandler, s->EngineSessionID);
+          }
         }
-      };
-      nxServeMessage(handler, dm, m.Header.bhVersion, &sink);
+        break;
+      default:
+        break;  // the server sends nothing else here
     }
-    nxBuildMessageInto(out, h, body.data(), body.size(), 0, CompressLimit, hasText ? &text : nullptr, m.Header.bhVersion);
-    if (!nxWriteMessage(*aChannel, out)) break;
+    if (out.capacity() > (4u << 20)) out = std::vector<std::uint8_t>();
   }
-  // The connection is gone: the objects the server could call are let go.
-  nxNotifySessionEnded(handler, 0);
+  // The connection is gone: the objects the server could call are let go, and so are the
+  // sessions the server opened here.
+  nxNotifySessionEnded(ctCallbackHandler.get(), 0);
+  EndServedSessions();
+  ctCallbacksEnded = true;
+}
+
+void TnxPooledClientTransport::EndServedSessions() {
+  for (auto& s : ctServed.RemoveAll()) {
+    if (CommandHandler) {
+      try {
+        CommandHandler->bchRemoveSession(s->EngineSessionID);
+      } catch (...) {
+      }
+    }
+    nxNotifySessionEnded(CommandHandler, s->EngineSessionID);
+  }
+}
+
+void TnxPooledClientTransport::ServeCallbackMessage(TnxChannel& aChannel, TnxReceivedMessage& m,
+                                                    std::vector<std::uint8_t>& aOut) {
+  const bool post = m.Header.bhMsgType == nxmtPost;
+  TnxBaseHeader h = m.Header;
+  h.bhMsgType = nxmtReply;
+  h.bhErrorCode = 0;
+  TnxBaseCommandHandler* handler = nullptr;
+  TnxErrorCode refused = 0;
+  std::uint32_t session = 0;
+  std::uint32_t callbackSession = 0;
+  if (m.Header.bhTransportID == 0 && m.Header.bhSessionID == 0) {
+    // The remoting's calls of this client's objects.
+    std::function<bool(std::uint32_t)> accepts;
+    {
+      std::lock_guard<std::mutex> g(ctCallbackLock);
+      accepts = ctAccepts;
+    }
+    if (!accepts || !accepts(m.Header.bhMsgID)) refused = DBIERR_NX_CAPABILITY;
+    handler = ctCallbackHandler.get();
+  } else if (m.Header.bhTransportID == 0) {
+    // A session this client opened on the server: its handle is the session ID here.
+    std::lock_guard<std::mutex> g(ctSessionsLock);
+    if (!ctLoginSessions.count(m.Header.bhSessionID)) refused = DBIERR_NX_TRANSPORTHANDLE;
+    session = callbackSession = m.Header.bhSessionID;
+    handler = CommandHandler;
+  } else if (m.Header.bhTransportID == 0xFFFFFFFF) {
+    std::shared_ptr<ServedSession> s = ctServed.Find(m.Header.bhSessionID);
+    if (!s) refused = DBIERR_NX_TRANSPORTHANDLE;
+    else session = s->EngineSessionID;
+    handler = CommandHandler;
+  } else {
+    refused = DBIERR_NX_TRANSPORTHANDLE;
+  }
+  std::vector<std::uint8_t> body;
+  std::string text;
+  bool hasText = false;
+  if (refused != 0) {
+    h.bhErrorCode = static_cast<std::uint16_t>(refused);
+  } else {
+    TnxDataMessage dm;
+    dm.dmMsg = m.Header.bhMsgID;
+    dm.dmSessionID = session;
+    dm.dmErrorCode = m.Header.bhErrorCode;
+    dm.dmData = std::move(m.Body);
+    TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
+                            const std::string* aText) {
+      h.bhMsgID = aMsg;
+      h.bhErrorCode = static_cast<std::uint16_t>(aErr);
+      if (aLen) body.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+      if (aText) {
+        text = *aText;
+        hasText = true;
+      }
+    };
+    TClientCallbackSource source(ctToken, callbackSession);
+    try {
+      nxServeMessage(handler, dm, m.Header.bhVersion, post ? nullptr : &sink, &source);
+    } catch (...) {
+    }
+    m.Body = std::move(dm.dmData);
+  }
+  if (post) return;  // a post is never answered
+  nxBuildMessageInto(aOut, h, body.data(), body.size(), 0, CompressLimit, hasText ? &text : nullptr,
+                     m.Header.bhVersion);
+  nxWriteMessage(aChannel, aOut);
+}
+
+void TnxPooledClientTransport::ServeCallbackLogin(TnxChannel& aChannel, TnxReceivedMessage& m) {
+  TnxBaseHeader h = m.Header;
+  h.bhMsgType = nxmtSessionReply;
+  h.bhErrorCode = 0;
+  std::uint8_t body[8];
+  std::size_t bodyLen = 0;
+  TnxErrorCode r = 0;
+  if (m.Header.bhTransportID != 0xFFFFFFFF || m.Body.size() != nxLoginBlockSize || m.Header.bhMsgID != 1) {
+    r = DBIERR_NX_PARAM;
+  } else {
+    TnxLoginInfo login;
+    {
+      std::lock_guard<std::mutex> g(ctCipherLock);
+      r = ctCipher ? nxDecodeLoginBlock(*ctCipher, m.Body.data(), login) : DBIERR_NX_LOSTCONNECTION;
+    }
+    std::uint32_t engineID = 0, version = 0;
+    if (r == 0) {
+      login.ConnectedFrom = aChannel.RemoteAddress();
+      try {
+        r = CommandHandler ? CommandHandler->bchAddSession(login, engineID, version) : DBIERR_NX_CAPABILITY;
+      } catch (...) {
+        r = nxConvertCurrentException();
+      }
+    }
+    std::fill(login.Password.begin(), login.Password.end(), '\0');
+    if (r == 0) {
+      auto s = std::make_shared<ServedSession>();
+      s->EngineSessionID = engineID;
+      std::uint32_t handle = ctServed.Add(s);
+      if (handle == 0) {
+        try {
+          CommandHandler->bchRemoveSession(engineID);
+        } catch (...) {
+        }
+        r = DBIERR_NX_LOSTCONNECTION;
+      } else {
+        h.bhSessionID = handle;
+        nxPutLe32(body, handle);
+        nxPutLe32(body + 4, version);
+        bodyLen = 8;
+      }
+    }
+  }
+  std::fill(m.Body.begin(), m.Body.end(), std::uint8_t(0));
+  h.bhErrorCode = static_cast<std::uint16_t>(r);
+  nxWriteMessage(aChannel, nxBuildMessage(h, body, bodyLen));
 }
 
 void TnxPooledClientTransport::HeartbeatLoop() {
@@ -451,13 +641,17 @@ struct TnxPooledServerTransport::ConnState {
   bool CbClosed = false;
 };
 
-// The requests of a server's objects to the client over its callback connection.
+// What a server sends its client over the client's callback connection, one message at a time.
 struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
   CallbackLink(std::weak_ptr<RemoteTransport> aTransport, const TnxFrameLimits& aLimits, std::uint32_t aTimeout)
       : clTransport(std::move(aTransport)), clLimits(aLimits), clTimeout(aTimeout) {}
-  TnxErrorCode Request(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
-                       std::vector<std::uint8_t>& aReply) override {
-    aReply.clear();
+
+  // Writes one message and, when aReplyType is not 0, reads the client's answer of that type
+  // within aWait ms. 0; 11276 when the client is gone or did not answer in time (the callback
+  // connection is then given up for good); 15461 when other messages held the link past the
+  // time-out.
+  TnxErrorCode Exchange(TnxBaseHeader h, const void* aData, std::size_t aLen, std::uint8_t aReplyType,
+                        std::uint32_t aWait, TnxReceivedMessage& m) {
     std::shared_ptr<RemoteTransport> t = clTransport.lock();
     if (!t || t->Failed.load()) return DBIERR_NX_LOSTCONNECTION;
     std::unique_lock<std::timed_mutex> use(t->CallbackUse, std::defer_lock);
@@ -468,21 +662,15 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
       c = t->Callback;
     }
     if (!c) return DBIERR_NX_LOSTCONNECTION;
-    TnxBaseHeader h;
-    h.bhTransportID = 0;
-    h.bhSessionID = 0;
     h.bhVersion = t->MsgVersion;
-    h.bhMsgID = aMsgID;
-    h.bhMsgType = nxmtRequest;
-    TnxReceivedMessage m;
     bool ok;
     {
       std::lock_guard<std::mutex> g(c->WriteLock);
       ok = nxWriteMessage(*c->Channel, nxBuildMessage(h, aData, aLen));
     }
     // A client that does not answer within the time-out is taken for gone: nothing waits longer.
-    ok = ok && nxReadMessage(*c->Channel, clLimits, true, clTimeout, m) == 0 && m.Header.bhMsgType == nxmtReply &&
-         m.Header.bhMsgID == aMsgID;
+    if (ok && aReplyType != 0)
+      ok = nxReadMessage(*c->Channel, clLimits, true, aWait, m) == 0 && m.Header.bhMsgType == aReplyType;
     if (!ok) {
       {
         std::lock_guard<std::mutex> g(t->Lock);
@@ -491,7 +679,23 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
       CloseCallback(*c);
       return DBIERR_NX_LOSTCONNECTION;
     }
-    if (m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
+    if (aReplyType != 0 && m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
+    return 0;
+  }
+
+  // The remoting's calls of the client's objects (session 0).
+  TnxErrorCode Request(std::uint32_t aMsgID, const void* aData, std::size_t aLen,
+                       std::vector<std::uint8_t>& aReply) override {
+    aReply.clear();
+    TnxBaseHeader h;
+    h.bhTransportID = 0;
+    h.bhSessionID = 0;
+    h.bhMsgID = aMsgID;
+    h.bhMsgType = nxmtRequest;
+    TnxReceivedMessage m;
+    TnxErrorCode r = Exchange(h, aData, aLen, nxmtReply, clTimeout, m);
+    if (r != 0) return r;
+    if (m.Header.bhMsgID != aMsgID) return DBIERR_NX_MSGUNKNOWN;
     aReply = std::move(m.Body);
     return m.Header.bhErrorCode;
   }
@@ -506,6 +710,135 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
   TnxFrameLimits clLimits;
   std::uint32_t clTimeout;
 };
+
+// A client as the server's engine code reaches it.
+struct TnxPooledServerTransport::RemoteClientImpl : TnxRemoteClient {
+  RemoteClientImpl(std::weak_ptr<RemoteTransport> aTransport, const std::string& aLoginKey, std::uint32_t aTimeout)
+      : rcTransport(std::move(aTransport)), rcLoginKey(aLoginKey), rcTimeout(aTimeout) {}
+
+  std::shared_ptr<CallbackLink> Link() {
+    std::shared_ptr<RemoteTransport> t = rcTransport.lock();
+    if (!t || t->Failed.load()) return nullptr;
+    std::lock_guard<std::mutex> g(t->Lock);
+    if (!t->Callback) return nullptr;
+    return std::static_pointer_cast<CallbackLink>(t->Link);
+  }
+  std::uint32_t Wait(std::uint32_t aTimeout) const { return (aTimeout ? aTimeout : rcTimeout) + 2000; }
+
+  bool SupportsCallbacks() override { return Link() != nullptr; }
+
+  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword, std::uint32_t aTimeout,
+                                   std::uint32_t aClientVersion, std::uint32_t& aServerVersion,
+                                   std::uint32_t& aSessionID) override {
+    aServerVersion = 0;
+    aSessionID = 0;
+    std::shared_ptr<CallbackLink> link = Link();
+    if (!link) {
+      EnxBaseException::SetLastConvertedException(DBIERR_NX_CAPABILITY,
+                                                  std::string("Callbacks are not supported by this connection"));
+      return DBIERR_NX_CAPABILITY;
+    }
+    TnxLoginInfo info;
+    info.UserName = aUserName;
+    info.Password = aPassword;
+    info.Timeout = aTimeout;
+    info.ClientVersion = aClientVersion;
+    std::uint8_t block[nxLoginBlockSize];
+    {
+      std::lock_guard<std::mutex> g(rcCipherLock);
+      if (!rcCipher) rcCipher = std::make_unique<TnxBlowFishRC4>(rcLoginKey);
+      bool encoded = nxEncodeLoginBlock(*rcCipher, info, block);
+      std::fill(info.Password.begin(), info.Password.end(), '\0');
+      if (!encoded) return DBIERR_NX_PARAM;
+    }
+    TnxBaseHeader h;
+    h.bhTransportID = 0xFFFFFFFF;
+    h.bhMsgType = nxmtOpenSession;
+    h.bhMsgID = 1;
+    TnxReceivedMessage m;
+    TnxErrorCode r = link->Exchange(h, block, sizeof block, nxmtSessionReply, Wait(aTimeout), m);
+    std::memset(block, 0, sizeof block);
+    if (r != 0) return r;
+    if (m.Header.bhMsgID != 1) return DBIERR_NX_LOSTCONNECTION;
+    if (m.Header.bhErrorCode != 0) return m.Header.bhErrorCode;
+    if (m.Body.size() != 8) return DBIERR_NX_LOSTCONNECTION;
+    aSessionID = nxGetLe32(m.Body.data());
+    aServerVersion = nxGetLe32(m.Body.data() + 4);
+    return 0;
+  }
+
+  static TnxBaseHeader Header(bool aLoginSession, std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID,
+                              std::uint8_t aType) {
+    TnxBaseHeader h;
+    h.bhTransportID = aLoginSession ? 0 : 0xFFFFFFFF;
+    h.bhSessionID = aSessionID;
+    h.bhThreadPriority = TnxBaseTransport::ClampPriority(aPriority);
+    h.bhMsgID = aMsgID;
+    h.bhMsgType = aType;
+    return h;
+  }
+
+  void Request(bool aLoginSession, std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID,
+               std::uint32_t aTimeout, const void* aData, std::size_t aLen, const TnxReplyCallback& aReply) override {
+    // Session 0 of a login is the remoting's way to the client's objects, never a session.
+    if (aSessionID == 0 || (!aLoginSession && aSessionID == 0xFFFFFFFF)) {
+      if (aReply) aReply(aMsgID, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0);
+      return;
+    }
+    std::shared_ptr<CallbackLink> link = Link();
+    if (!link) {
+      if (aReply) aReply(aMsgID, DBIERR_NX_LOSTCONNECTION, nullptr, 0);
+      return;
+    }
+    TnxReceivedMessage m;
+    TnxErrorCode r = link->Exchange(Header(aLoginSession, aSessionID, aPriority, aMsgID, nxmtRequest), aData, aLen,
+                                    nxmtReply, Wait(aTimeout), m);
+    if (!aReply) return;
+    if (r != 0) aReply(aMsgID, r, nullptr, 0);
+    else aReply(m.Header.bhMsgID, m.Header.bhErrorCode, m.Body.empty() ? nullptr : m.Body.data(), m.Body.size());
+  }
+
+  void Post(bool aLoginSession, std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+            std::size_t aLen) override {
+    if (aSessionID == 0) return;
+    std::shared_ptr<CallbackLink> link = Link();
+    if (!link) return;
+    TnxReceivedMessage m;
+    link->Exchange(Header(aLoginSession, aSessionID, aPriority, aMsgID, nxmtPost), aData, aLen, 0, 0, m);
+  }
+
+  void TerminateConnection(std::uint32_t aSessionID) override {
+    std::shared_ptr<CallbackLink> link = Link();
+    if (!link) return;
+    TnxReceivedMessage m;
+    link->Exchange(Header(false, aSessionID, 0, 0, nxmtCloseSession), nullptr, 0, 0, 0, m);
+  }
+
+  std::weak_ptr<RemoteTransport> rcTransport;
+  std::string rcLoginKey;
+  std::uint32_t rcTimeout;
+  std::mutex rcCipherLock;
+  std::unique_ptr<TnxBlowFishRC4> rcCipher;
+};
+
+Ref<InxSessionCallback> TnxPooledServerTransport::RemoteSession::SessionCallback(
+    const std::shared_ptr<TnxRemoteClient>& aClient) {
+  std::lock_guard<std::mutex> g(CallbackLock);
+  if (!Callback && !CallbackCut && !Failed.load() && aClient)
+    Callback = Ref<TnxRemoteSessionCallback>(new TnxRemoteSessionCallback(aClient, Handle, EngineSessionID));
+  return Ref<InxSessionCallback>(Callback.get());
+}
+
+void TnxPooledServerTransport::RemoteSession::CutCallback() {
+  Ref<TnxRemoteSessionCallback> cb;
+  {
+    std::lock_guard<std::mutex> g(CallbackLock);
+    CallbackCut = true;
+    cb = std::move(Callback);
+    Callback = nullptr;
+  }
+  if (cb) cb->Disconnect();
+}
 
 void TnxPooledServerTransport::CloseCallback(ConnState& aConn) {
   {
@@ -547,6 +880,7 @@ thread_local TRequestContext* tRequest = nullptr;
 thread_local TnxBaseCommandHandler* tServingHandler = nullptr;
 thread_local std::shared_ptr<TnxCallbackLink> tCallbackLink;
 thread_local std::uint32_t tServingSession = 0;
+thread_local TnxCallbackSource* tCallbackSource = nullptr;
 
 // Set once or twice in a process's life and read for every message: a published snapshot, the
 // replaced ones kept (they are tiny) so that a reader never sees a freed one.
@@ -598,13 +932,26 @@ void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessio
   }
 }
 
+TnxCallbackScope::TnxCallbackScope(TnxCallbackSource* aSource) : csSaved(tCallbackSource) {
+  tCallbackSource = aSource;
+}
+TnxCallbackScope::~TnxCallbackScope() { tCallbackSource = csSaved; }
+
+Ref<InxSessionCallback> nxGetSessionCallback() {
+  return tCallbackSource ? tCallbackSource->SessionCallback() : nullptr;
+}
+std::shared_ptr<TnxRemoteClient> nxCurrentRemoteClient() {
+  return tCallbackSource ? tCallbackSource->RemoteClient() : nullptr;
+}
+
 TnxBaseCommandHandler* nxCurrentServingHandler() { return tServingHandler; }
 std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink() { return tCallbackLink; }
 bool nxServingCallback() { return tServingCallback; }
 std::uint32_t nxCurrentServingSession() { return tServingSession; }
 
 void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
-                    const TnxReplySink* aSink) {
+                    const TnxReplySink* aSink, TnxCallbackSource* aSource) {
+  TnxCallbackScope scope(aSource);
   TRequestContext ctx;
   ctx.Header.bhMsgType = aSink ? nxmtRequest : nxmtPost;
   ctx.Header.bhMsgID = aMessage.dmMsg;
@@ -794,6 +1141,7 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   t->HeartbeatInterval = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
   t->LastMessage = nxNowMs();
   t->Connections.insert(aConn.Channel.get());
+  t->Client = std::make_shared<RemoteClientImpl>(t, LoginKey, Timeout);
   t->Handle = stTransports.Add(t);
   if (t->Handle == 0) {
     Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_LOSTCONNECTION, nullptr, 0, 0);
@@ -891,6 +1239,7 @@ void TnxPooledServerTransport::HandleCloseSession(ConnState& aConn, TnxReceivedM
 void TnxPooledServerTransport::FreeSession(std::uint32_t aHandle) {
   std::shared_ptr<RemoteSession> s = stSessions.Remove(aHandle);
   if (!s) return;
+  s->CutCallback();
   if (std::shared_ptr<RemoteTransport> t = stTransports.Find(s->TransportHandle)) {
     std::lock_guard<std::mutex> g(t->Lock);
     t->Sessions.erase(aHandle);
@@ -932,11 +1281,11 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
   ctx.Send = [this, &aConn, &ctx](const TnxBaseHeader& aHeader, const void* aData, std::size_t aLen,
                                    const std::string* aText) {
     std::lock_guard<std::mutex> g(aConn.WriteLock);
-    nxBuildMessageInto(aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit, aText,
-                       ctx.PeerVersion);
-    if (nxWriteMessage(*aConn.Channel, aConn.Out)) {
+    std::int64_t written = 0;
+    if (nxWriteMessageFrom(*aConn.Channel, aConn.Out, aHeader, aData, aLen, ctx.Header.bhCompressType, CompressLimit,
+                           aText, ctx.PeerVersion, written)) {
       Stats.MessagesSent++;
-      Stats.ActualBytesSent += static_cast<std::int64_t>(aConn.Out.size());
+      Stats.ActualBytesSent += written;
     }
     if (aConn.Out.capacity() > (4u << 20)) aConn.Out = std::vector<std::uint8_t>();
   };
@@ -950,6 +1299,15 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
     std::lock_guard<std::mutex> g(t->Lock);
     tCallbackLink = t->Link;
   }
+  // The session's callback and the client, made only when engine code asks for them.
+  struct TSource final : TnxCallbackSource {
+    RemoteSession* Session;
+    RemoteTransport* Transport;
+    TSource(RemoteSession* aSession, RemoteTransport* aTransport) : Session(aSession), Transport(aTransport) {}
+    Ref<InxSessionCallback> SessionCallback() override { return Session->SessionCallback(Transport->Client); }
+    std::shared_ptr<TnxRemoteClient> RemoteClient() override { return Transport->Client; }
+  } source(s.get(), t.get());
+  TnxCallbackScope scope(&source);
   try {
     HandToHandler(CommandHandler, dm);
   } catch (...) {

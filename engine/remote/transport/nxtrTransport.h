@@ -19,11 +19,13 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/remote/transport/nxtrMessage.h"
+#include "engine/remote/transport/nxtrSessionCallback.h"
 
 namespace korvi {
 
@@ -38,6 +40,9 @@ public:
   // (0: none) ran out. Zero bytes read inside a message count as a lost connection.
   virtual bool ReadExact(void* aBuffer, std::size_t aLen, std::uint32_t aTimeoutMs) = 0;
   virtual bool WriteAll(const void* aBuffer, std::size_t aLen) = 0;
+  // A message given as its head and its body, written as one: a medium that buffers its writes
+  // takes both without joining them first (the base joins them).
+  virtual bool WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen);
   // Breaks the connection; safe from any thread, wakes a blocked reader.
   virtual void ForceDisconnect() = 0;
   virtual std::string RemoteAddress() = 0;
@@ -49,6 +54,13 @@ public:
 TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
                            std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage);
 bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage);
+// Builds (as nxBuildMessageInto, in aScratch) and writes one message; a large body that is sent
+// as it is goes to the medium from where it lies instead of being copied behind the head. The
+// bytes written are added to aWritten.
+bool nxWriteMessageFrom(TnxChannel& aChannel, std::vector<std::uint8_t>& aScratch, const TnxBaseHeader& aHeader,
+                        const void* aBody, std::size_t aBodyLen, std::uint8_t aCompressType,
+                        std::uint32_t aCompressLimit, const std::string* aErrorText, std::uint8_t aPeerVersion,
+                        std::int64_t& aWritten);
 
 // ---- Shared parts ---------------------------------------------------------------------------------
 
@@ -70,9 +82,6 @@ constexpr std::size_t nxLoginBlockSize = 536;
 bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std::uint8_t* aBlock);
 // 0, or 10036 when the check value does not match.
 TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo);
-
-using TnxReplyCallback = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode,
-                                            const std::uint8_t* aData, std::size_t aLen)>;
 
 struct TnxTransportStats {
   std::atomic<std::int64_t> MessagesSent{0}, MessagesReceived{0}, ActualBytesSent{0}, ActualBytesReceived{0};
@@ -113,151 +122,6 @@ std::shared_ptr<TnxCallbackLink> nxCurrentCallbackLink();
 // waits for the server's answer may hold its session's lock meanwhile.
 bool nxServingCallback();
 
-// ---- Client ---------------------------------------------------------------------------------------
-
-// What the remote server engine needs of a client transport: the pooled transports over a medium
-// and the in-process transport, which hands requests to a server in the same process directly.
-class TnxClientTransport : public TnxBaseTransport {
-public:
-  // Raises 11278 when the server cannot be reached.
-  virtual void Start() = 0;
-  virtual void Stop() = 0;
-  virtual bool Started() const = 0;
-  virtual TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
-                                           std::uint32_t aTimeout, std::uint32_t aClientVersion,
-                                           std::uint32_t& aServerVersion, std::uint32_t& aSessionID) = 0;
-  // The reply callback is called exactly once, before Request returns.
-  virtual void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
-                       const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) = 0;
-  virtual void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
-                    std::size_t aLen) = 0;
-  virtual void TerminateConnection(std::uint32_t aSessionID) = 0;
-  virtual bool IsConnected() = 0;
-  // Opens the connection over which the server may call this client back (once; later calls
-  // answer at once): requests whose number aAccepts takes are served with CallbackHandler() on a
-  // thread of the transport, every other one is refused. 0, or an engine error (12289 for a
-  // transport that has no way back).
-  virtual TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) {
-    (void)aAccepts;
-    return DBIERR_NX_CAPABILITY;
-  }
-  // What the callbacks are served with (null until they are enabled): the session of the objects
-  // the server may call is this handler's session 0, ended when the callback connection goes.
-  virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
-};
-
-class TnxPooledClientTransport : public TnxClientTransport {
-public:
-  TnxPooledClientTransport();
-  ~TnxPooledClientTransport() override;
-
-  // A new connection of the medium (raises on failure).
-  virtual std::unique_ptr<TnxChannel> Connect(std::uint32_t aTimeoutMs) = 0;
-
-  // Connects and performs the handshake; raises 11278 when the server cannot be reached.
-  void Start() override;
-  void Stop() override;
-  bool Started() const override { return ctStarted.load(); }
-  bool Failed() const { return ctFailed.load(); }
-
-  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
-                                   std::uint32_t aTimeout, std::uint32_t aClientVersion,
-                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID) override;
-  // The reply callback is called exactly once, before Request returns.
-  void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
-               const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) override;
-  void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
-            std::size_t aLen) override;
-  void TerminateConnection(std::uint32_t aSessionID) override;
-  bool IsConnected() override;
-  TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) override;
-  TnxBaseCommandHandler* CallbackHandler() override;
-  // Closes the callback connection: the server's requests to this client fail from now on and the
-  // objects it could call are let go.
-  void StopCallbacks();
-
-  std::uint32_t TransportID() const { return ctTransportID.load(); }
-  std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
-  std::uint32_t HeartbeatInterval = 10000;
-  // Extra time a reply may take beyond the request's own time-out.
-  std::uint32_t ReplyGrace = 2000;
-
-private:
-  struct Conn {
-    std::unique_ptr<TnxChannel> Channel;
-    // The request and reply buffers, kept with the connection so that large messages reuse them.
-    std::vector<std::uint8_t> Out;
-    TnxReceivedMessage In;
-  };
-  std::unique_ptr<Conn> Acquire();
-  void GiveBack(std::unique_ptr<Conn> aConn);
-  void HeartbeatLoop();
-
-  std::mutex ctPoolLock;
-  std::vector<std::unique_ptr<Conn>> ctIdle;
-  std::mutex ctHandshakeLock;
-  std::atomic<bool> ctStarted{false};
-  std::atomic<bool> ctFailed{false};
-  std::atomic<std::uint32_t> ctTransportID{0};
-  std::atomic<std::uint32_t> ctTransportMarker{0};
-  std::mutex ctCipherLock;
-  std::unique_ptr<TnxBlowFishRC4> ctCipher;
-  std::thread ctHeartbeat;
-  std::mutex ctHeartbeatLock;
-  std::condition_variable ctHeartbeatWake;
-  bool ctHeartbeatStop = false;
-  void CallbackLoop(TnxChannel* aChannel, std::function<bool(std::uint32_t)> aAccepts);
-  std::mutex ctCallbackLock;
-  std::unique_ptr<Conn> ctCallbackConn;
-  std::thread ctCallbackThread;
-  std::unique_ptr<TnxBaseCommandHandler> ctCallbackHandler;
-};
-
-// ---- Server ---------------------------------------------------------------------------------------
-
-// What a listening transport calls for the sessions and messages of its clients.
-class TnxBaseCommandHandler {
-public:
-  virtual ~TnxBaseCommandHandler() = default;
-  virtual TnxErrorCode bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
-                                     std::uint32_t& aServerVersion) = 0;
-  virtual TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) = 0;
-  virtual void bchSessionFailed(std::uint32_t aSessionID) {}
-  // Answers through nxTransportReply on the calling thread (requests only; posts get nothing).
-  virtual void bchProcessMessage(const TnxDataMessage& aMessage) = 0;
-};
-
-// The reply to the request being processed on this thread; a second reply raises 9990; nothing
-// happens outside a request or for a post.
-void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen);
-
-// Where the reply of a request served by nxServeMessage goes; aErrorText (may be null) is the text
-// an error reply carries.
-using TnxReplySink = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData,
-                                        std::size_t aLen, const std::string* aErrorText)>;
-// Serves one message of a session on the calling thread as a listening transport does: the
-// remoting's message handler first (when one is installed and takes the message), else the
-// command handler; an escaping exception is answered with its converted code, a request nobody
-// answered with 15522. aSink is null for a post (every reply is dropped). aOwner names the
-// listening side (the command handler) for the session's notifications.
-void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
-                    const TnxReplySink* aSink);
-
-// The remoting framework's hooks into every listening transport. MessageHook is offered every
-// request first and returns true when it took it (it answers through nxTransportReply);
-// SessionEnded is told when a session of a command handler is gone (closed, or failed with its
-// client). Both are process-wide; either may be empty.
-struct TnxRemotingHooks {
-  std::function<bool(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage)> MessageHook;
-  std::function<void(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID)> SessionEnded;
-};
-void nxSetRemotingHooks(TnxRemotingHooks aHooks);
-// Tells the hook that a session of aHandler ended (the transports call it after bchRemoveSession).
-void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID);
-// The command handler and session of the request being served on this thread (null and 0 outside).
-TnxBaseCommandHandler* nxCurrentServingHandler();
-std::uint32_t nxCurrentServingSession();
-
 // A table of shared objects named by 32-bit handles: 16 bits of slot index (from 1) and 16 bits
 // of generation, bumped when a slot is emptied. 0 and 0xFFFFFFFF are never handed out.
 template <class T>
@@ -292,6 +156,20 @@ public:
     hsFree.push_back((aHandle & 0xFFFF) - 1);
     return r;
   }
+  // Empties every slot (their handles go stale) and returns what they held.
+  std::vector<std::shared_ptr<T>> RemoveAll() {
+    std::lock_guard<std::mutex> g(hsLock);
+    std::vector<std::shared_ptr<T>> r;
+    for (std::size_t i = 0; i < hsSlots.size(); ++i) {
+      Slot& s = hsSlots[i];
+      if (!s.Object) continue;
+      r.push_back(std::move(s.Object));
+      s.Object.reset();
+      s.Generation = static_cast<std::uint16_t>(s.Generation % 0xFFFE + 1);
+      hsFree.push_back(static_cast<std::uint32_t>(i));
+    }
+    return r;
+  }
   std::vector<std::shared_ptr<T>> All() {
     std::lock_guard<std::mutex> g(hsLock);
     std::vector<std::shared_ptr<T>> r;
@@ -321,6 +199,221 @@ private:
   std::vector<Slot> hsSlots;
   std::vector<std::uint32_t> hsFree;
 };
+
+// ---- Client ---------------------------------------------------------------------------------------
+
+class TnxClientTransport;
+// A client transport as the callbacks it hands out reach it: cut when it stops, so that a
+// callback kept longer fails instead of using a transport that is gone.
+struct TnxTransportToken {
+  std::shared_mutex Lock;
+  TnxClientTransport* Transport = nullptr;
+};
+
+// What the remote server engine needs of a client transport: the pooled transports over a medium
+// and the in-process transport, which hands requests to a server in the same process directly.
+class TnxClientTransport : public TnxBaseTransport {
+public:
+  // Raises 11278 when the server cannot be reached.
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual bool Started() const = 0;
+  virtual TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                           std::uint32_t aTimeout, std::uint32_t aClientVersion,
+                                           std::uint32_t& aServerVersion, std::uint32_t& aSessionID) = 0;
+  // The reply callback is called exactly once, before Request returns.
+  virtual void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
+                       const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) = 0;
+  virtual void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+                    std::size_t aLen) = 0;
+  virtual void TerminateConnection(std::uint32_t aSessionID) = 0;
+  virtual bool IsConnected() = 0;
+  // What serves the requests and posts the server sends to this client's sessions (the message's
+  // session ID is the one EstablishConnection gave), and logs in the sessions the server opens on
+  // this client. Without one such requests are answered 15522 and logins refused (12289). Set it
+  // before callbacks are enabled; it must outlive the transport's callbacks.
+  TnxBaseCommandHandler* CommandHandler = nullptr;
+  // Opens the connection over which the server may call this client back (once; later calls
+  // answer at once): the remoting's requests (session 0) whose number aAccepts takes are served
+  // with CallbackHandler() on a thread of the transport, every other one of them is refused (an
+  // empty aAccepts keeps the filter given before); what the server sends to a session goes to
+  // CommandHandler. 0, or an engine error (12289 for a transport that has no way back).
+  virtual TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) {
+    (void)aAccepts;
+    return DBIERR_NX_CAPABILITY;
+  }
+  // What the callbacks are served with (null until they are enabled): the session of the objects
+  // the server may call is this handler's session 0, ended when the callback connection goes.
+  virtual TnxBaseCommandHandler* CallbackHandler() { return nullptr; }
+};
+
+// The way back from a client's command handler to its server: requests and posts on the session
+// the server's message was addressed to (what nxGetSessionCallback gives a client's handler).
+class TnxLocalSessionCallback : public InxSessionCallback, public InxSessionInfo {
+public:
+  TnxLocalSessionCallback(std::shared_ptr<TnxTransportToken> aToken, std::uint32_t aSessionID)
+      : lscToken(std::move(aToken)), lscSession(aSessionID) {}
+  void Request(int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData, std::size_t aLen,
+               const TnxReplyCallback& aReply) override;
+  void Post(int aPriority, std::uint32_t aMsgID, const void* aData, std::size_t aLen, std::uint32_t aTimeout) override;
+  std::uint32_t GetSessionID() override { return lscSession; }
+
+private:
+  std::shared_ptr<TnxTransportToken> lscToken;
+  std::uint32_t lscSession;
+};
+
+class TnxPooledClientTransport : public TnxClientTransport {
+public:
+  TnxPooledClientTransport();
+  ~TnxPooledClientTransport() override;
+
+  // A new connection of the medium (raises on failure).
+  virtual std::unique_ptr<TnxChannel> Connect(std::uint32_t aTimeoutMs) = 0;
+
+  // Connects and performs the handshake; raises 11278 when the server cannot be reached.
+  void Start() override;
+  void Stop() override;
+  bool Started() const override { return ctStarted.load(); }
+  bool Failed() const { return ctFailed.load(); }
+
+  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                   std::uint32_t aTimeout, std::uint32_t aClientVersion,
+                                   std::uint32_t& aServerVersion, std::uint32_t& aSessionID) override;
+  // The reply callback is called exactly once, before Request returns.
+  void Request(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, std::uint32_t aTimeout,
+               const void* aData, std::size_t aLen, const TnxReplyCallback& aCallback) override;
+  void Post(std::uint32_t aSessionID, int aPriority, std::uint32_t aMsgID, const void* aData,
+            std::size_t aLen) override;
+  void TerminateConnection(std::uint32_t aSessionID) override;
+  bool IsConnected() override;
+  TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) override;
+  TnxBaseCommandHandler* CallbackHandler() override;
+  // Closes the callback connection: the server's requests to this client fail from now on and the
+  // objects it could call are let go.
+  void StopCallbacks();
+  // True once an opened callback connection has ended (the server closed it, it broke, or it
+  // carried something unreadable) and what the server could reach here was let go.
+  bool CallbacksEnded() const { return ctCallbacksEnded.load(); }
+
+  std::uint32_t TransportID() const { return ctTransportID.load(); }
+  std::uint32_t TransportMarker() const { return ctTransportMarker.load(); }
+  std::uint32_t HeartbeatInterval = 10000;
+  // Extra time a reply may take beyond the request's own time-out.
+  std::uint32_t ReplyGrace = 2000;
+
+private:
+  struct Conn {
+    std::unique_ptr<TnxChannel> Channel;
+    // The request and reply buffers, kept with the connection so that large messages reuse them.
+    std::vector<std::uint8_t> Out;
+    TnxReceivedMessage In;
+  };
+  std::unique_ptr<Conn> Acquire();
+  void GiveBack(std::unique_ptr<Conn> aConn);
+  void HeartbeatLoop();
+  struct ServedSession;
+  void ServeCallbackMessage(TnxChannel& aChannel, TnxReceivedMessage& aMessage, std::vector<std::uint8_t>& aOut);
+  void ServeCallbackLogin(TnxChannel& aChannel, TnxReceivedMessage& aMessage);
+  void EndServedSessions();
+
+  std::mutex ctPoolLock;
+  std::vector<std::unique_ptr<Conn>> ctIdle;
+  std::mutex ctHandshakeLock;
+  std::atomic<bool> ctStarted{false};
+  std::atomic<bool> ctFailed{false};
+  std::atomic<std::uint32_t> ctTransportID{0};
+  std::atomic<std::uint32_t> ctTransportMarker{0};
+  std::mutex ctCipherLock;
+  std::unique_ptr<TnxBlowFishRC4> ctCipher;
+  std::thread ctHeartbeat;
+  std::mutex ctHeartbeatLock;
+  std::condition_variable ctHeartbeatWake;
+  bool ctHeartbeatStop = false;
+  void CallbackLoop(TnxChannel* aChannel);
+  std::mutex ctCallbackLock;
+  std::function<bool(std::uint32_t)> ctAccepts;  // under ctCallbackLock
+  std::atomic<bool> ctCallbacksEnded{false};
+  // Sessions this client opened on the server (the server may address them), and those the
+  // server opened on this client.
+  std::mutex ctSessionsLock;
+  std::set<std::uint32_t> ctLoginSessions;
+  TnxHandleSlots<ServedSession> ctServed;
+  // What the session callbacks handed to this client's command handler reach the transport by.
+  std::shared_ptr<TnxTransportToken> ctToken = std::make_shared<TnxTransportToken>();
+  std::unique_ptr<Conn> ctCallbackConn;
+  std::thread ctCallbackThread;
+  std::unique_ptr<TnxBaseCommandHandler> ctCallbackHandler;
+};
+
+// ---- Server ---------------------------------------------------------------------------------------
+
+// What a listening transport calls for the sessions and messages of its clients.
+class TnxBaseCommandHandler {
+public:
+  virtual ~TnxBaseCommandHandler() = default;
+  virtual TnxErrorCode bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
+                                     std::uint32_t& aServerVersion) = 0;
+  virtual TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) = 0;
+  virtual void bchSessionFailed(std::uint32_t aSessionID) {}
+  // Answers through nxTransportReply on the calling thread (requests only; posts get nothing).
+  virtual void bchProcessMessage(const TnxDataMessage& aMessage) = 0;
+};
+
+// The reply to the request being processed on this thread; a second reply raises 9990; nothing
+// happens outside a request or for a post.
+void nxTransportReply(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData, std::size_t aLen);
+
+// Where the reply of a request served by nxServeMessage goes; aErrorText (may be null) is the text
+// an error reply carries.
+using TnxReplySink = std::function<void(std::uint32_t aMsgID, TnxErrorCode aErrorCode, const void* aData,
+                                        std::size_t aLen, const std::string* aErrorText)>;
+// Serves one message of a session on the calling thread as a listening transport does: the
+// remoting's message handler first (when one is installed and takes the message), else the
+// command handler; an escaping exception is answered with its converted code, a request nobody
+// answered with 15522. aSink is null for a post (every reply is dropped). aOwner names the
+// listening side (the command handler) for the session's notifications.
+// aSource (may be null) gives the session callback of the message's session to nxGetSessionCallback.
+class TnxCallbackSource;
+void nxServeMessage(TnxBaseCommandHandler* aHandler, TnxDataMessage& aMessage, std::uint32_t aPeerVersion,
+                    const TnxReplySink* aSink, TnxCallbackSource* aSource = nullptr);
+
+// What a transport that serves a message offers for nxGetSessionCallback and
+// nxCurrentRemoteClient; asked only when engine code asks, on the serving thread.
+class TnxCallbackSource {
+public:
+  virtual Ref<InxSessionCallback> SessionCallback() = 0;
+  virtual std::shared_ptr<TnxRemoteClient> RemoteClient() { return nullptr; }
+
+protected:
+  ~TnxCallbackSource() = default;
+};
+// Makes aSource the thread's source while it lives.
+class TnxCallbackScope {
+public:
+  explicit TnxCallbackScope(TnxCallbackSource* aSource);
+  ~TnxCallbackScope();
+  TnxCallbackScope(const TnxCallbackScope&) = delete;
+  TnxCallbackScope& operator=(const TnxCallbackScope&) = delete;
+
+private:
+  TnxCallbackSource* csSaved;
+};
+
+// The remoting framework's hooks into every listening transport. MessageHook is offered every
+// request first and returns true when it took it (it answers through nxTransportReply);
+// SessionEnded is told when a session of a command handler is gone (closed, or failed with its
+// client). Both are process-wide; either may be empty.
+struct TnxRemotingHooks {
+  std::function<bool(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage)> MessageHook;
+  std::function<void(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID)> SessionEnded;
+};
+void nxSetRemotingHooks(TnxRemotingHooks aHooks);
+// Tells the hook that a session of aHandler ended (the transports call it after bchRemoveSession).
+void nxNotifySessionEnded(TnxBaseCommandHandler* aHandler, std::uint32_t aSessionID);
+// The command handler and session of the request being served on this thread (null and 0 outside).
+TnxBaseCommandHandler* nxCurrentServingHandler();
+std::uint32_t nxCurrentServingSession();
 
 class TnxPooledServerTransport : public TnxBaseTransport {
 public:
@@ -367,6 +460,8 @@ public:
     std::shared_ptr<ConnState> Callback;
     std::shared_ptr<TnxCallbackLink> Link;
     std::timed_mutex CallbackUse;  // one request on the callback connection at a time
+    // What the server's engine code reaches this client by (set when the transport is opened).
+    std::shared_ptr<TnxRemoteClient> Client;
   };
   struct RemoteSession {
     std::uint32_t Handle = 0;
@@ -375,10 +470,17 @@ public:
     std::uint32_t ServerVersion = 0;
     std::uint32_t TransportHandle = 0;
     std::atomic<bool> Failed{false};
+    // The session's callback, made on first need and cut when the session goes.
+    std::mutex CallbackLock;
+    Ref<TnxRemoteSessionCallback> Callback;
+    bool CallbackCut = false;
+    Ref<InxSessionCallback> SessionCallback(const std::shared_ptr<TnxRemoteClient>& aClient);
+    void CutCallback();
   };
 
 private:
   struct CallbackLink;
+  struct RemoteClientImpl;
   void ConnectionLoop(std::shared_ptr<ConnState> aConn);
   bool RegisterCallback(const std::shared_ptr<ConnState>& aConn, TnxReceivedMessage& aMessage);
   static void CloseCallback(ConnState& aConn);
