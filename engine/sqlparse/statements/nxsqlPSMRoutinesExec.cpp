@@ -755,6 +755,8 @@ TnxErrorCode TnxSqlDROPROUTINE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
             [&](TnxSqlNode* n, void*) {
               if (auto* c = dynamic_cast<TnxSqlExecStatement*>(n); c && nxSqlSameText(c->ProcNameStr(), name))
                 calls = true;
+              if (auto* t = dynamic_cast<TnxSqlTableRef*>(n); t && nxSqlSameText(nxSqlUnquote(t->FFuncNameStr), name))
+                calls = true;
               if (auto* r = dynamic_cast<TnxSqlFieldRef*>(n);
                   r && r->TableNameStr().empty() && nxSqlSameText(nxSqlUnquote(r->FieldNameStr()), name) &&
                   r->ArgCount() > 0)

@@ -117,6 +117,9 @@ TEST_F(CompiledTableFunctions, ArgumentsComeFromParametersAndVariables) {
                  "TABLE(ofKind(v)) AS t; END"),
             "");
   EXPECT_EQ(Rows("Calls"), (TRows{"1", "102", "3"}));
+  // The procedure holds the function it reads.
+  EXPECT_NE(Exec("DROP FUNCTION ofKind").find("It is referred to from the stored procedure \"copyKind\""),
+            std::string::npos);
   // A parameter stands for an argument like any value; a new value reads the rows again.
   std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT Id FROM TABLE(above(?)) AS a ORDER BY Id");
   auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
@@ -280,6 +283,57 @@ TEST_F(CompiledTableFunctions, TheReparseScriptCreatesEveryRoutineAgain) {
   // The routines work as before.
   EXPECT_EQ(Exec("CALL addTree(5)"), "");
   EXPECT_EQ(Query("SELECT Name FROM TABLE(ofKind(0)) AS t"), TRows{"x"});
+}
+
+TEST_F(CompiledTableFunctions, StoredFormsOfTheItemReadBackAndOlderOnesStillLoad) {
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT t.Name FROM TABLE(Data.ofKind(2 * 5, 'x')) AS t, Kinds k");
+  auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+  ASSERT_NE(q, nullptr);
+  auto stored = [](TnxSqlNode* aNode) {
+    TnxMemoryStream out;
+    TnxSqlPSMWriter w(out);
+    w.WriteNode(aNode);
+    return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
+  };
+  auto read = [](const std::string& aBytes) {
+    TnxMemoryStream in;
+    in.Write(aBytes.data(), static_cast<std::int64_t>(aBytes.size()));
+    in.SetPosition(0);
+    TnxSqlPSMReader r(in);
+    return std::unique_ptr<TnxSqlNode>(r.ReadNode(nullptr));
+  };
+  const std::string bytes = stored(q);
+  std::unique_ptr<TnxSqlNode> back = read(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->Equals(q));
+  EXPECT_EQ(stored(back.get()), bytes);
+  EXPECT_EQ(back->ToString(), q->ToString());
+  // Another function, another argument or none: another tree.
+  for (const char* other : {"SELECT t.Name FROM TABLE(Data.ofKind(2 * 5, 'y')) AS t, Kinds k",
+                            "SELECT t.Name FROM TABLE(Data.above(2 * 5, 'x')) AS t, Kinds k",
+                            "SELECT t.Name FROM TABLE(Data.ofKind(2 * 5)) AS t, Kinds k"}) {
+    std::unique_ptr<TnxSqlBlock> o = nxSqlCompile(other);
+    EXPECT_FALSE(o->StatementList().front()->Equals(q)) << other;
+  }
+  // A FROM item written before items had functions: a named table.
+  TnxMemoryStream old;
+  TnxSqlPSMWriter w(old);
+  w.WriteByte(255);
+  w.WriteInt(1);
+  w.WritePString("TnxSqlTableRef");
+  w.WriteLString("Stromy");
+  w.WriteLString("s");
+  w.WriteLString("");
+  w.WriteBool(false);
+  w.WriteBool(false);
+  std::unique_ptr<TnxSqlNode> item = read(std::string(reinterpret_cast<const char*>(old.Memory()), static_cast<std::size_t>(old.Size())));
+  auto* ref = dynamic_cast<TnxSqlTableRef*>(item.get());
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->FTableNameStr, "Stromy");
+  EXPECT_EQ(ref->FAliasStr, "s");
+  EXPECT_FALSE(ref->IsFunctionItem());
+  std::unique_ptr<TnxSqlNode> again = read(stored(ref));
+  EXPECT_TRUE(again->Equals(ref));
 }
 
 }  // namespace
