@@ -309,7 +309,8 @@ TnxSqlNode* TnxSqlTableRef::Clone(TnxSqlNode* AParent) {
   return n;
 }
 
-static bool ParmsEqual(const std::vector<TnxSqlSimpleExpression*>& a, const std::vector<TnxSqlSimpleExpression*>& b) {
+static bool RefsParmsEqual(const std::vector<TnxSqlSimpleExpression*>& a,
+                           const std::vector<TnxSqlSimpleExpression*>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!TnxSqlNode::NodesIdentical(a[i], b[i])) return false;
@@ -321,7 +322,7 @@ bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
   return s && nxSqlSameText(FTableNameStr, s->FTableNameStr) && nxSqlSameText(FAliasStr, s->FAliasStr) &&
          nxSqlSameText(FDatabaseNameStr, s->FDatabaseNameStr) && NodesIdentical(FTableExp, s->FTableExp) &&
          NodesIdentical(FJoinTableExp, s->FJoinTableExp) && nxSqlSameText(FFuncNameStr, s->FFuncNameStr) &&
-         ParmsEqual(FParms, s->FParms);
+         RefsParmsEqual(FParms, s->FParms);
 }
 
 std::string TnxSqlTableRef::ToString() {
