@@ -21,6 +21,7 @@ namespace korvi {
 class TnxSqlSELECT;
 class TnxSqlTableExp;
 class TnxSqlJoinTableExp;
+class TnxSqlAbstractFunc;
 
 // A column a FROM item offers: its qualifier (the alias, else the table name), its name and the
 // field that holds it. A merged column is the single column USING or NATURAL makes of a pair;
@@ -46,8 +47,6 @@ public:
 
 enum TnxSqlJoinType : std::uint8_t { jtInner, jtCross, jtLeftOuter, jtRightOuter, jtFullOuter };
 
-// One FROM item: a named table (with an optional alias), a derived table (a query with its alias)
-// or a join.
 // One more level of views being opened on this thread, for as long as it lives; past the bound
 // the opening is refused.
 class TnxSqlViewNesting {
@@ -58,15 +57,26 @@ public:
   TnxSqlViewNesting& operator=(const TnxSqlViewNesting&) = delete;
 };
 
+// One FROM item: a named table (with an optional alias), a derived table (a query with its alias),
+// a join, or the rows of a table function (TABLE(f(...)) with its alias).
 class TnxSqlTableRef : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlTableRef, TnxSqlNode)
 public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlTableRef() override;
 
+  // 2: the call of a table function follows the other fields.
+  std::int32_t StreamVersion() override { return 2; }
+
   std::string FTableNameStr;
   std::string FAliasStr;
   std::string FDatabaseNameStr;
+  // A table function's name ("" for the other items) and its argument expressions (owned).
+  std::string FFuncNameStr;
+  bool IsFunctionItem() const { return !FFuncNameStr.empty(); }
+  void AddParm(TnxSqlSimpleExpression* aExpr);
+  std::int32_t ParmCount() const { return static_cast<std::int32_t>(FParms.size()); }
+  TnxSqlSimpleExpression* Parm(std::int32_t i) const { return FParms[static_cast<std::size_t>(i)]; }
   TnxSqlTableExp* TableExp() const { return FTableExp; }
   void SetTableExp(TnxSqlTableExp* v);
   TnxSqlJoinTableExp* JoinTableExp() const { return FJoinTableExp; }
@@ -90,10 +100,29 @@ public:
   TnxSqlFieldProxy* FindColumn(const std::string& aTableName, const std::string& aColumnName,
                                const std::string& aLocation) const;
   bool AnswersTo(const std::string& aTableName) const;
+  // The arguments of a table function see the queries around its query, not the other FROM items.
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                               const std::string& TableName, const std::string& ColumnName,
+                               const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
+                               bool& aIsOuterReference, bool MustSucceed) override;
 
   KORVI_NX_SQL_NODE_FORMS()
 
 private:
+  void FreeParms();
+  void OpenFunction(TnxSqlContext* Context);
+  // The function's rows for the arguments' values now: kept while the arguments and the
+  // statement step stay the same, read again otherwise.
+  void RefreshFunction(TnxSqlContext* Context);
+  std::unique_ptr<TnxSqlTableProxy> CallFunction(TnxSqlContext* Context, std::vector<TVariant>& aArgs, bool& aStable);
+  std::vector<TnxSqlSimpleExpression*> FParms;
+  std::unique_ptr<TnxSqlAbstractFunc> FFunc;     // the function as loaded for this binding
+  std::unique_ptr<TnxSqlTableProxy> FFuncTable;  // its rows: the table the columns are bound to
+  std::vector<TVariant> FFuncArgs;               // the argument values of those rows
+  bool FFuncStable = false;                      // every argument keeps its value within a step
+  bool FFuncFresh = false;                       // read while the query was bound, not yet used
+  std::int32_t FFuncContextID = -1;
+  std::int32_t FFuncGeneration = -1;
   TnxSqlTableExp* FTableExp = nullptr;
   TnxSqlJoinTableExp* FJoinTableExp = nullptr;
   std::unique_ptr<TnxSqlTableProxy> FTable;  // a named table opened here
@@ -243,6 +272,11 @@ public:
                                const std::string& TableName, const std::string& ColumnName,
                                const std::string& SourceLoc, TnxSqlNode* BindingNode, TnxSqlBindingStyle BindingStyle,
                                bool& aIsOuterReference, bool MustSucceed) override;
+  // A name of the queries around this one only: found, this query becomes correlated.
+  TnxSqlFieldProxy* BindOuterColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                                    const std::string& TableName, const std::string& ColumnName,
+                                    const std::string& SourceLoc, TnxSqlNode* BindingNode, bool& aIsOuterReference,
+                                    bool MustSucceed);
   TnxFieldType GetType(TnxSqlContext* Context) override;
   std::int32_t GetSize(TnxSqlContext* Context) override;
   std::int32_t GetDecimals(TnxSqlContext* Context) override;
@@ -378,6 +412,9 @@ private:
   std::int32_t FLastGeneration = -1;
   std::int64_t FLastRecordsRead = -1;
 };
+
+// Whether a FROM item of the node or of a query inside it reads the rows of a table function.
+bool nxSqlReadsTableFunction(TnxSqlNode* aNode);
 
 // Registers every node class of the query expressions with the stored-routine stream (with the
 // value and condition expressions).

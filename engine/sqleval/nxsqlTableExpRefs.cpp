@@ -1,4 +1,5 @@
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
@@ -59,8 +60,19 @@ TnxSqlViewNesting::~TnxSqlViewNesting() { --RefsViewDepth; }
 
 TnxSqlTableRef::~TnxSqlTableRef() {
   Close();
+  FreeParms();
   delete FTableExp;
   delete FJoinTableExp;
+}
+
+void TnxSqlTableRef::AddParm(TnxSqlSimpleExpression* aExpr) {
+  aExpr->SetParent(this);
+  FParms.push_back(aExpr);
+}
+
+void TnxSqlTableRef::FreeParms() {
+  for (TnxSqlSimpleExpression* e : FParms) delete e;
+  FParms.clear();
 }
 
 void TnxSqlTableRef::SetTableExp(TnxSqlTableExp* v) {
@@ -81,6 +93,13 @@ void TnxSqlTableRef::Close() {
   FColumns.clear();
   FOpenTable = nullptr;
   FTable.reset();
+  FFuncTable.reset();
+  FFunc.reset();
+  FFuncArgs.clear();
+  FFuncFresh = false;
+  FFuncContextID = -1;
+  FFuncGeneration = -1;
+  for (TnxSqlSimpleExpression* e : FParms) e->Unbind();
   if (FViewExp) FViewExp->Unbind();
   FViewExp.reset();
   if (FJoinTableExp) FJoinTableExp->Unbind();
@@ -96,7 +115,9 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
     FColumns = FJoinTableExp->Columns();
     return;
   }
-  if (FTableExp) {
+  if (IsFunctionItem()) {
+    OpenFunction(Context);
+  } else if (FTableExp) {
     if (FAliasStr.empty()) throw EnxSqlException("Correlation name for subquery expected:\r" + FTableExp->ToString());
     FTableExp->Bind(false, Context);
     FOpenTable = FTableExp->GetResultTable(Context, false);
@@ -124,8 +145,106 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
   }
 }
 
+// ---- Table functions ------------------------------------------------------------------------------
+
+std::unique_ptr<TnxSqlTableProxy> TnxSqlTableRef::CallFunction(TnxSqlContext* Context, std::vector<TVariant>& aArgs,
+                                                               bool& aStable) {
+  aArgs.clear();
+  aStable = true;
+  for (TnxSqlSimpleExpression* e : FParms) {
+    aArgs.push_back(e->GetValue(Context));
+    aStable = aStable && e->IsDeterministic(Context, true);
+  }
+  std::unique_ptr<TnxSqlTableProxy> t(FFunc->GetResultTable(Context, aArgs));
+  if (!t) throw EnxInternalSQLException(Format("The function %s gave no table", nxSqlUnquote(FFuncNameStr)));
+  return t;
+}
+
+void TnxSqlTableRef::OpenFunction(TnxSqlContext* Context) {
+  const std::string name = nxSqlUnquote(FFuncNameStr);
+  if (FAliasStr.empty()) throw EnxSqlException("Correlation name for table function expected: " + name);
+  TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
+  if (!FDatabaseNameStr.empty()) db = db->GetDatabase(nxSqlUnquote(FDatabaseNameStr));
+  FFunc = nxSqlFindBuiltinFunction(name) ? nullptr : nxSqlLoadStoredFunction(db, name, this);
+  if (!FFunc) {
+    if (nxSqlFindBuiltinFunction(name)) throw EnxInternalSQLException(Format("The function %s does not return a table", name));
+    throw EnxInternalSQLException(Format("Function \"%s\" not found", name));
+  }
+  if (!FFunc->ReturnsTable()) throw EnxInternalSQLException(Format("The function %s does not return a table", name));
+  if (FFunc->ArgCount() != ParmCount())
+    throw EnxInternalSQLException(Format("Argument count mismatch between declaration (stored function: %d) and use "
+                                         "(function call:%d) %s",
+                                         FFunc->ArgCount(), ParmCount(), nxSqlUnquote(FFuncNameStr)));
+  // The columns are those of the rows the function gives now; the first run of the query takes
+  // these rows when its arguments still have the same values.
+  FFuncTable = CallFunction(Context, FFuncArgs, FFuncStable);
+  FFuncFresh = true;
+  FOpenTable = FFuncTable.get();
+}
+
+void TnxSqlTableRef::RefreshFunction(TnxSqlContext* Context) {
+  std::vector<TVariant> args;
+  bool stable = true;
+  for (TnxSqlSimpleExpression* e : FParms) {
+    args.push_back(e->GetValue(Context));
+    stable = stable && e->IsDeterministic(Context, true);
+  }
+  bool same = stable && FFuncStable && args.size() == FFuncArgs.size();
+  for (std::size_t i = 0; same && i < args.size(); ++i) {
+    const bool n1 = args[i].IsNull() || args[i].IsEmpty(), n2 = FFuncArgs[i].IsNull() || FFuncArgs[i].IsEmpty();
+    same = n1 == n2 && (n1 || (args[i].VarType() == FFuncArgs[i].VarType() && VarCompareValue(args[i], FFuncArgs[i]) == vrEqual));
+  }
+  const std::int32_t id = Context ? Context->ContextID : -1;
+  const std::int32_t gen = Context ? Context->Generation : -1;
+  // Rows read while binding serve the first run; later the statement step must be the same too
+  // (a step of a routine may have changed what the function reads).
+  const bool keep = same && (FFuncFresh || (id >= 0 && id == FFuncContextID && gen == FFuncGeneration));
+  FFuncFresh = false;
+  FFuncContextID = id;
+  FFuncGeneration = gen;
+  if (keep) return;
+  std::unique_ptr<TnxSqlTableProxy> t = CallFunction(Context, FFuncArgs, FFuncStable);
+  // The columns stay bound to the first table: the new rows move into it.
+  bool sameShape = t->FieldCount() == FFuncTable->FieldCount();
+  for (std::int32_t i = 0; sameShape && i < t->FieldCount(); ++i)
+    sameShape = t->FieldNC(i)->GetType() == FFuncTable->FieldNC(i)->GetType() &&
+                t->FieldNC(i)->GetSize() == FFuncTable->FieldNC(i)->GetSize() &&
+                t->FieldNC(i)->GetDecimals() == FFuncTable->FieldNC(i)->GetDecimals();
+  if (!sameShape)
+    throw EnxInternalSQLException(Format("The function %s gave a table of other columns than before",
+                                         nxSqlUnquote(FFuncNameStr)));
+  FFuncTable->TransplantCursorFrom(t.release());
+}
+
+TnxSqlFieldProxy* TnxSqlTableRef::BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
+                                             const std::string& TableName, const std::string& ColumnName,
+                                             const std::string& SourceLoc, TnxSqlNode* BindingNode,
+                                             TnxSqlBindingStyle BindingStyle, bool& aIsOuterReference,
+                                             bool MustSucceed) {
+  // The function runs before the rows of its query are read: a column of another item of the
+  // same FROM would have no row yet, so only the queries around it answer.
+  if (IsFunctionItem())
+    for (TnxSqlNode* p = Parent(); p; p = p->Parent())
+      if (auto* sel = dynamic_cast<TnxSqlSELECT*>(p))
+        return sel->BindOuterColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc,
+                                    BindingNode, aIsOuterReference, MustSucceed);
+  return TnxSqlNode::BindColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc, BindingNode,
+                                BindingStyle, aIsOuterReference, MustSucceed);
+}
+
+bool nxSqlReadsTableFunction(TnxSqlNode* aNode) {
+  bool found = false;
+  aNode->Traverse(
+      [&found](TnxSqlNode* n, void*) {
+        if (auto* r = dynamic_cast<TnxSqlTableRef*>(n); r && r->IsFunctionItem()) found = true;
+      },
+      nullptr, true);
+  return found;
+}
+
 void TnxSqlTableRef::Prepare(TnxSqlContext* Context) {
-  if (FJoinTableExp) FJoinTableExp->GetResultTable(Context, true);
+  if (IsFunctionItem()) RefreshFunction(Context);
+  else if (FJoinTableExp) FJoinTableExp->GetResultTable(Context, true);
   else if (FTableExp) FTableExp->GetResultTable(Context, true);
   else if (FViewExp) FViewExp->GetResultTable(Context, true);
 }
@@ -177,6 +296,9 @@ void TnxSqlTableRef::Assign(TnxSqlNode* Source) {
   FTableNameStr = s->FTableNameStr;
   FAliasStr = s->FAliasStr;
   FDatabaseNameStr = s->FDatabaseNameStr;
+  FFuncNameStr = s->FFuncNameStr;
+  FreeParms();
+  for (TnxSqlSimpleExpression* e : s->FParms) AddParm(static_cast<TnxSqlSimpleExpression*>(e->Clone(this)));
   SetTableExp(nxSqlCloneOf(s->FTableExp, this));
   SetJoinTableExp(nxSqlCloneOf(s->FJoinTableExp, this));
 }
@@ -187,11 +309,20 @@ TnxSqlNode* TnxSqlTableRef::Clone(TnxSqlNode* AParent) {
   return n;
 }
 
+static bool RefsParmsEqual(const std::vector<TnxSqlSimpleExpression*>& a,
+                           const std::vector<TnxSqlSimpleExpression*>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!TnxSqlNode::NodesIdentical(a[i], b[i])) return false;
+  return true;
+}
+
 bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlTableRef*>(ANode);
   return s && nxSqlSameText(FTableNameStr, s->FTableNameStr) && nxSqlSameText(FAliasStr, s->FAliasStr) &&
          nxSqlSameText(FDatabaseNameStr, s->FDatabaseNameStr) && NodesIdentical(FTableExp, s->FTableExp) &&
-         NodesIdentical(FJoinTableExp, s->FJoinTableExp);
+         NodesIdentical(FJoinTableExp, s->FJoinTableExp) && nxSqlSameText(FFuncNameStr, s->FFuncNameStr) &&
+         RefsParmsEqual(FParms, s->FParms);
 }
 
 std::string TnxSqlTableRef::ToString() {
@@ -201,7 +332,12 @@ std::string TnxSqlTableRef::ToString() {
     // A join on the right of another join keeps its parentheses: joins nest to the left.
     if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(Parent()); j && j->Right() == this) s = " (" + s + " )";
   } else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
-  else
+  else if (IsFunctionItem()) {
+    s = " TABLE(" + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
+        nxSqlQuotedName(FFuncNameStr) + "(";
+    for (std::size_t i = 0; i < FParms.size(); ++i) s += (i ? ", " : "") + FParms[i]->ToString();
+    s += ") )";
+  } else
     s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
         nxSqlQuotedName(FTableNameStr);
   if (!FAliasStr.empty() && !FJoinTableExp) s += " " + nxSqlQuotedName(FAliasStr);
@@ -210,6 +346,7 @@ std::string TnxSqlTableRef::ToString() {
 
 void TnxSqlTableRef::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
   Callback(this, UserData);
+  for (TnxSqlSimpleExpression* e : FParms) e->Traverse(Callback, UserData, IncludeNested);
   if (FJoinTableExp) FJoinTableExp->Traverse(Callback, UserData, IncludeNested);
   if (FTableExp && IncludeNested) FTableExp->Traverse(Callback, UserData, IncludeNested);
 }
@@ -220,17 +357,33 @@ void TnxSqlTableRef::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteLString(FDatabaseNameStr);
   nxSqlWriteOptNode(Stream, FTableExp);
   nxSqlWriteOptNode(Stream, FJoinTableExp);
+  Stream.WriteLString(FFuncNameStr);
+  Stream.WriteInt(ParmCount());
+  for (TnxSqlSimpleExpression* e : FParms) Stream.WriteNode(e);
 }
 
 void TnxSqlTableRef::LoadFromStream(TnxSqlPSMReader& Stream) {
+  // Nested nodes change the reader's version: this node's own is taken first.
+  const std::int32_t version = Stream.Version();
   Close();
+  FreeParms();
   FTableNameStr = Stream.ReadLString();
   FAliasStr = Stream.ReadLString();
   FDatabaseNameStr = Stream.ReadLString();
   SetTableExp(nxSqlReadOptNodeOf<TnxSqlTableExp>(Stream, this));
   SetJoinTableExp(nxSqlReadOptNodeOf<TnxSqlJoinTableExp>(Stream, this));
-  if (FTableNameStr.empty() && !FTableExp && !FJoinTableExp)
+  FFuncNameStr.clear();
+  if (version > 1) {
+    FFuncNameStr = Stream.ReadLString();
+    const std::int32_t n = nxSqlReadCount(Stream);
+    for (std::int32_t i = 0; i < n; ++i) AddParm(nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this));
+  }
+  if (FTableNameStr.empty() && !FTableExp && !FJoinTableExp && FFuncNameStr.empty())
     throw EnxInternalSQLException("Stored-routine stream: table reference without table");
+  if (!FFuncNameStr.empty() && (!FTableNameStr.empty() || FTableExp || FJoinTableExp))
+    throw EnxInternalSQLException("Stored-routine stream: table function with another table");
+  if (!FParms.empty() && FFuncNameStr.empty())
+    throw EnxInternalSQLException("Stored-routine stream: arguments of a table reference without function");
 }
 
 TnxSqlNode* TnxSqlTableRefList::Clone(TnxSqlNode* AParent) {

@@ -247,6 +247,15 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggre
     return found;
   }
   if (foundIn) return nullptr;
+  return BindOuterColumn(Context, aInAggregate, DatabaseName, TableName, ColumnName, SourceLoc, BindingNode,
+                         aIsOuterReference, MustSucceed);
+}
+
+TnxSqlFieldProxy* TnxSqlSELECT::BindOuterColumn(TnxSqlContext* Context, bool aInAggregate,
+                                                const std::string& DatabaseName, const std::string& TableName,
+                                                const std::string& ColumnName, const std::string& SourceLoc,
+                                                TnxSqlNode* BindingNode, bool& aIsOuterReference, bool MustSucceed) {
+  aIsOuterReference = false;
   // A column of an enclosing query: this one becomes correlated.
   if (TnxSqlNode* p = ContextParent()) {
     TnxSqlFieldProxy* outer = nullptr;

@@ -103,6 +103,10 @@ void TnxSqlTableExp::Unbind() {
 
 void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
   if (FBound) return;
+  // A table function's columns are known only by running it: a statement that reads one is bound
+  // when it runs, not when it is prepared (the function may not exist yet, or change data).
+  if (Context && Context->Preparing && dynamic_cast<TnxSqlStatementBlock*>(Parent()) && nxSqlReadsTableFunction(this))
+    return;
   if (!FOperand) throw EnxInternalSQLException("A query expression needs an operand");
   if (!FDatabase) FDatabase = nxSqlDatabaseOf(this);
   BindOperand(FOperand, Context);

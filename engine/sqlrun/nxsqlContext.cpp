@@ -411,6 +411,7 @@ TnxSqlBlock::~TnxSqlBlock() = default;
 
 void TnxSqlBlock::BindDatabase(TnxSqlDatabaseProxy* aDatabase, TnxLocaleDescriptor* DefaultStringLiteralLocale) {
   TnxSqlContext ctx(aDatabase, Now(), DefaultStringLiteralLocale);
+  ctx.Preparing = true;
   AnyViewsBound = false;
   SetDatabase(aDatabase);
   for (TnxSqlRootNode* s : FStatementList) s->Bind(true, &ctx);

@@ -147,6 +147,8 @@ public:
   std::int32_t FetchStatus = -1;
   bool ExecDirect = false;
   bool PadValues = true;
+  // Set while a prepared statement is bound ahead of its first run.
+  bool Preparing = false;
   std::int32_t ContextID;
   std::int32_t Generation = 0;
   std::int64_t RecordsRead = 0;

@@ -38,6 +38,9 @@ bool TnxSqlFieldRef::ResolveStoredFunction(TnxSqlContext* Context) {
   if (!db && FOwner) db = FOwner->Database();
   std::unique_ptr<TnxSqlAbstractFunc> f = nxSqlLoadStoredFunction(db, nxSqlUnquote(FFieldNameStr), this);
   if (!f) return false;
+  if (f->ReturnsTable())
+    throw EnxInternalSQLException(Format("The function %s returns a table: it is read in FROM as TABLE(%s(...)) AS name%s",
+                                         f->Name(), f->Name(), FLocation));
   if (f->ArgCount() != ArgCount())
     throw EnxInternalSQLException(Format("Argument count mismatch between declaration (stored function: %d) and use "
                                          "(function call:%d) %s",

@@ -103,6 +103,10 @@ std::string nxSqlValueText(const TVariant& aValue, TnxFieldType aType) {
   return VarToStr(aValue);
 }
 
+TnxSqlTableProxy* TnxSqlAbstractFunc::GetResultTable(TnxSqlContext*, const std::vector<TVariant>&) {
+  throw EnxInternalSQLException("Invalid function call");
+}
+
 const std::string& nxSqlReparseAllScript() {
   static const std::string script =
       "CREATE OR ALTER FUNCTION SYS_REPARSEALL_IMPLEMENTATION()\r\n"
@@ -124,13 +128,12 @@ const std::string& nxSqlReparseAllScript() {
       "  OPEN C;\r\n"
       "  FETCH FROM C INTO TYPE_, NAME_, SOURCE_;\r\n"
       "  WHILE @@FETCH_STATUS = 0 DO\r\n"
-      "    BEGIN TRY\r\n"
+      "    TRY\r\n"
       "      EXECUTE IMMEDIATE 'CREATE OR ALTER' || SUBSTRING(SOURCE_ FROM 7);\r\n"
       "      UPDATE \"#ROUTINES\" SET SUCCESS = TRUE WHERE TYPE = TYPE_ AND NAME = NAME_;\r\n"
-      "    END TRY\r\n"
-      "    BEGIN CATCH\r\n"
+      "    CATCH TRUE\r\n"
       "      UPDATE \"#ROUTINES\" SET SUCCESS = FALSE, ERROR_MSG = ERROR_MESSAGE() WHERE TYPE = TYPE_ AND NAME = NAME_;\r\n"
-      "    END CATCH;\r\n"
+      "    END;\r\n"
       "    FETCH FROM C INTO TYPE_, NAME_, SOURCE_;\r\n"
       "  END WHILE;\r\n"
       "  CLOSE C;\r\n"

@@ -26,6 +26,10 @@ public:
   // Called before the size of the result is asked; the arguments' sizes are in aArgs.
   virtual void CalcReturnSize(InxTypedVariantList* aArgs, TnxSqlContext* Context) {}
   virtual TVariant GetValue(InxTypedVariantList* Args, TnxSqlContext* Context) = 0;
+  // A function that gives rows (RETURNS TABLE) is read as a table of a FROM clause: its rows for
+  // the argument values, in a new table of the caller. Other functions give values only.
+  virtual bool ReturnsTable() { return false; }
+  virtual TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, const std::vector<TVariant>& aArgs);
 
   const std::string& Name() const { return FName; }
   std::int32_t ArgCount() const { return FArgCount; }

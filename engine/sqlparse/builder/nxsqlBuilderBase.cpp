@@ -71,6 +71,53 @@ void TnxSqlBuilderBase::ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery) {
   ref->SetTableExp(aQuery.release());
 }
 
+void TnxSqlBuilderBase::FunctionRows(TnxSqlNode* aParent, TRefPtr& aCall, TNodePtr& aResult) {
+  std::unique_ptr<TnxSqlSELECT> sel(new TnxSqlSELECT(aParent));
+  auto* list = new TnxSqlSelectionList(sel.get());
+  sel->SetSelectionList(list);
+  list->AddSelectAll();
+  auto* refs = new TnxSqlTableRefList(sel.get());
+  sel->SetTableRefList(refs);
+  aCall->FAliasStr = aCall->FFuncNameStr;
+  refs->Add(aCall.release());
+  aResult = std::move(sel);
+}
+
+namespace {
+
+// The query of a condition that is nothing but a parenthesised query.
+TnxSqlSELECT* BuilderLoneQuery(TnxSqlCondExp* aCond) {
+  if (!aCond || aCond->CondTermCount() != 1 || aCond->CondTerm(0)->CondFactorCount() != 1) return nullptr;
+  TnxSqlCondFactor* f = aCond->CondTerm(0)->CondFactor(0);
+  auto* simple = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+  if (f->FUnaryNot || !simple || !simple->IsBareValue() || !simple->SimpleExp1()) return nullptr;
+  auto* sub = dynamic_cast<TnxSqlFacSubQuery*>(simple->SimpleExp1()->SingleFactor());
+  return sub && !sub->FUnaryMinus ? sub->Query() : nullptr;
+}
+
+}  // namespace
+
+void TnxSqlBuilderBase::TableFunctionReturns(TnxSqlCREATEFUNC* aFunction) {
+  if (!aFunction->FIsTableFunction) return;
+  if (TnxSqlSELECT* q = BuilderLoneQuery(aFunction->FValueExp)) {
+    aFunction->SetSelect(static_cast<TnxSqlSELECT*>(q->Clone(aFunction)));
+    aFunction->SetValueExp(nullptr);
+  }
+  if (!aFunction->FBlock) return;
+  std::vector<TnxSqlRETURN*> returns;
+  aFunction->FBlock->Traverse(
+      [&returns](TnxSqlNode* n, void*) {
+        if (auto* r = dynamic_cast<TnxSqlRETURN*>(n); r && BuilderLoneQuery(r->FCondExp)) returns.push_back(r);
+      },
+      nullptr, true);
+  for (TnxSqlRETURN* r : returns) {
+    TQueryPtr q(new TnxSqlTableExp(nullptr));
+    q->SetOperand(BuilderLoneQuery(r->FCondExp)->Clone(q.get()));
+    r->SetCondExp(nullptr);
+    ReturnRowsOf(r, q);
+  }
+}
+
 void TnxSqlBuilderBase::NotSupported(const std::string& aWhat, int aTokenIndex) const {
   const int at = aTokenIndex >= 0 ? aTokenIndex : std::min(TokenPtr, FTokens->TokenCount() - 1);
   throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,

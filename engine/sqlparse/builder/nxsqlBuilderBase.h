@@ -94,6 +94,11 @@ protected:
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
+  // TABLE(f(...)) written as a query: SELECT * FROM TABLE(f(...)) under the function's name.
+  static void FunctionRows(TnxSqlNode* aParent, TRefPtr& aCall, TNodePtr& aResult);
+  // A function that returns a table returns a parenthesised query as its rows, not as a value:
+  // RETURN (SELECT ...) of its body, or of a statement of its block, becomes a RETURN of a query.
+  static void TableFunctionReturns(TnxSqlCREATEFUNC* aFunction);
 
   // Table and index definitions (nxsqlBuildDdlTable.cpp). aAt is the token where the part starts.
   void SetElementColumn(TnxSqlTableElement* aElement, const std::string& aName);

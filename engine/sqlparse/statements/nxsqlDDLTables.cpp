@@ -792,6 +792,8 @@ void TnxSqlCREATETABLE::LoadFromStream(TnxSqlPSMReader& Stream) {
 
 void TnxSqlCREATETABLE::Bind(bool Prebinding, TnxSqlContext* Context) {
   if (!FSubQuery || Bound) return;
+  // A table function runs when the statement runs, not when it is prepared.
+  if (Context && Context->Preparing && nxSqlReadsTableFunction(FSubQuery)) return;
   try {
     FSubQuery->Bind(Prebinding, Context);
     Bound = true;

@@ -393,6 +393,9 @@ void TnxSqlSearchedStatement::BindTarget(TnxSqlContext* Context) {
   FT = nullptr;
   FOwnTable.reset();
   RowBuilder.reset();
+  if (FTableRef && FTableRef->IsFunctionItem())
+    throw EnxInternalSQLException(Format("UPDATE and DELETE cannot change the rows of the table function %s",
+                                         nxSqlUnquote(FTableRef->FFuncNameStr)));
   if (!FTableRef || FTableRef->FTableNameStr.empty()) RaiseUnableToOpenTable(FTableRef ? FTableRef->ToString() : "", "");
   TnxSqlDatabaseProxy* db = DMLDatabase(this, Context);
   FOwnTable.reset(db->TableByName(this, FTableRef->FDatabaseNameStr, nxSqlUnquote(FTableRef->FTableNameStr),

@@ -266,6 +266,8 @@ void TnxSqlCREATEFUNC::LoadFromStream(TnxSqlPSMReader& Stream) {
   FSource = Stream.ReadWString();
   RoutinesReadCharacteristics(Stream, FCharacteristics);
   FCharacteristics.IsDeterministic = Stream.ReadBool();
+  // RETURNS TABLE is not stored: the body that was accepted for it tells it.
+  FIsTableFunction = BodyReturnsTable();
 }
 
 void TnxSqlCREATEFUNC::Unbind() {
@@ -283,6 +285,21 @@ bool TnxSqlCREATEFUNC::Simplify(TnxSqlContext* Context) {
 bool TnxSqlCREATEFUNC::RefersTo(const std::string& aTableName) {
   return (FBlock && FBlock->RefersTo(aTableName)) || (FValueExp && FValueExp->RefersTo(aTableName)) ||
          (FSelect && nxSqlQueryRefersTo(FSelect, aTableName));
+}
+
+bool TnxSqlCREATEFUNC::BodyReturnsTable() {
+  if (!FBlock) return FSelect != nullptr;
+  bool anyReturn = false;
+  bool allQueries = true;
+  FBlock->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (auto* r = dynamic_cast<TnxSqlRETURN*>(n)) {
+          anyReturn = true;
+          if (!r->FSelect) allQueries = false;
+        }
+      },
+      nullptr, true);
+  return anyReturn && allQueries;
 }
 
 bool TnxSqlCREATEFUNC::ReturnsTable() {

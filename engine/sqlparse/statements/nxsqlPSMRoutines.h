@@ -136,6 +136,12 @@ public:
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;
   // The scalar call of an expression: the body runs in a context of its own.
   TVariant CallValue(TnxSqlContext* Caller, const std::vector<TVariant>& aArgs);
+  // The table call of a FROM item (a function that returns a table): the body runs in a context
+  // of its own; its rows come in a new table of the caller (a result of their own, not live).
+  TnxSqlTableProxy* GetResultTable(TnxSqlContext* Caller, const std::vector<TVariant>& aArgs);
+  // Whether the body gives a table (a query, or a block whose every RETURN returns a query): what
+  // RETURNS TABLE declares for a definition that was accepted.
+  bool BodyReturnsTable();
 
   // The function base.
   std::string FReturnCharacterSet;

@@ -4,6 +4,7 @@
 // the calling script.
 
 #include <atomic>
+#include <limits>
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/sqleval/nxsqlCondExpValues.h"
@@ -233,6 +234,10 @@ public:
     FReturnSize = aNode->FReturnSize;
   }
   bool IsDeterministic() override { return FNode->IsDeterministic(); }
+  bool ReturnsTable() override { return FNode->FIsTableFunction; }
+  TnxSqlTableProxy* GetResultTable(TnxSqlContext* Context, const std::vector<TVariant>& aArgs) override {
+    return FNode->GetResultTable(Context, aArgs);
+  }
   TVariant GetValue(InxTypedVariantList* Args, TnxSqlContext* Context) override {
     std::vector<TVariant> values;
     for (std::int32_t i = 0; i < FArgCount; ++i) {
@@ -405,10 +410,6 @@ TnxErrorCode TnxSqlCREATEFUNC::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     throw EnxSqlPSMException(
         Format("Semantic error on function \"%s\" : Type mismatch between RETURNS and RETURN statement", name));
   }
-  if (FIsTableFunction)
-    throw EnxSqlException(12289, Format("The function %s cannot be created: functions returning tables are not "
-                                        "supported",
-                                        name));
   if (FSource.empty()) FSource = nxSqlMaskPasswords(Utf8ToUtf16(FWrittenSource), true);
   std::unique_ptr<TnxMemoryStream> s = d->FunctionAddBegin(name, IsAlter);
   s = RoutineStoredForm(this);
@@ -438,6 +439,49 @@ TVariant TnxSqlCREATEFUNC::CallValue(TnxSqlContext* Caller, const std::vector<TV
   if (cursor) TnxAbstractServerObject::Free(cursor);
   if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
   return rc.Context.GetValue("$$RESULT$$");
+}
+
+TnxSqlTableProxy* TnxSqlCREATEFUNC::GetResultTable(TnxSqlContext* Caller, const std::vector<TVariant>& aArgs) {
+  const std::string name = FuncNameStr();
+  if (!FBlock && !FSelect) throw EnxInternalSQLException("Invalid function call");
+  TRoutineCallLevel level(name);
+  TRoutineUse use(this);
+  TnxSqlDatabaseProxy* db = Database() ? Database() : Caller->DatabaseProxy();
+  TRoutineContext rc(db, Caller);
+  rc.Context.DefineLocals(PrepareLocals());
+  for (std::size_t i = 0; i < FParmList.size() && i < aArgs.size(); ++i)
+    rc.Context.SetValue(FParmList[i]->FNameStr, aArgs[i], nullptr);
+  // The rows are a result of their own: a live cursor on a table of the body would let the caller
+  // write through it.
+  bool live = false;
+  TnxAbstractCursor* cursor = nullptr;
+  std::int32_t read = 0, affected = 0;
+  TnxErrorCode r = 0;
+  try {
+    if (FBlock) {
+      FBlock->Unbind();
+      r = FBlock->Execute(&rc.Context, live, cursor, read, affected);
+    } else {
+      FSelect->Unbind();
+      r = FSelect->Execute(&rc.Context, live, cursor, read, affected);
+    }
+  } catch (...) {
+    if (cursor) TnxAbstractServerObject::Free(cursor);
+    throw;
+  }
+  if (r != 0) {
+    if (cursor) TnxAbstractServerObject::Free(cursor);
+    throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+  }
+  auto* rows = dynamic_cast<TnxSqlAbstractCursor*>(cursor);
+  if (!rows) {
+    if (cursor) TnxAbstractServerObject::Free(cursor);
+    throw EnxSqlPSMException(Format("The function \"%s\" ended without returning a table", name));
+  }
+  std::unique_ptr<TnxSqlTableProxy> t(new TnxSqlTableProxy(nullptr, db, rows, rows->RootName(), "", somReadOnly, false));
+  if (!live) return t.release();
+  std::unique_ptr<TnxSqlTableProxy> copy(t->CopyLimited(nullptr, std::numeric_limits<std::int64_t>::max(), 0, true, false));
+  return copy.release();
 }
 
 // ---- CREATE PROCEDURE -----------------------------------------------------------------------------------
@@ -711,6 +755,8 @@ TnxErrorCode TnxSqlDROPROUTINE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
             [&](TnxSqlNode* n, void*) {
               if (auto* c = dynamic_cast<TnxSqlExecStatement*>(n); c && nxSqlSameText(c->ProcNameStr(), name))
                 calls = true;
+              if (auto* t = dynamic_cast<TnxSqlTableRef*>(n); t && nxSqlSameText(nxSqlUnquote(t->FFuncNameStr), name))
+                calls = true;
               if (auto* r = dynamic_cast<TnxSqlFieldRef*>(n);
                   r && r->TableNameStr().empty() && nxSqlSameText(nxSqlUnquote(r->FieldNameStr()), name) &&
                   r->ArgCount() > 0)
@@ -800,10 +846,22 @@ TnxErrorCode TnxSqlExecStatement::Execute(TnxSqlContext* Context, bool& aLiveRes
   TRoutineUse use(this);
   if (!Context) throw EnxSqlPSMException("CALL needs a context");
   if (FFunctionCall) {
-    // A function written as a statement would only give a value nobody reads: refused.
     TnxSqlCREATEFUNC* f = TargetFunc(Context);
-    throw EnxSqlPSMException(Format("The function %s gives a value and cannot be called as a statement%s",
-                                    f->FuncNameStr(), FProcName.Location()));
+    // A function written as a statement would only give a value nobody reads: refused. One that
+    // returns a table hands its rows out as the statement's result.
+    if (!f->FIsTableFunction)
+      throw EnxSqlPSMException(Format("The function %s gives a value and cannot be called as a statement%s",
+                                      f->FuncNameStr(), FProcName.Location()));
+    RoutineCheckArgCount(f->ArgCount(), ParmCount(), FProcName.Location());
+    std::vector<TVariant> args = RoutineArguments(Context, this, f->FParmList, FProcName.Location());
+    std::unique_ptr<TnxSqlTableProxy> t(f->GetResultTable(Context, args));
+    if (aCursor) TnxAbstractServerObject::Close(aCursor);
+    aCursor = t->Cursor();
+    t->SetLeaveCursorOpen(true);
+    aLiveResult = false;
+    RecordsRead = 0;
+    RowsAffected = 0;
+    return 0;
   }
   TnxSqlCREATEPROC* p = TargetProc(Context);
   RoutineCheckArgCount(p->ProcParmCount(), ParmCount(), FProcName.Location());

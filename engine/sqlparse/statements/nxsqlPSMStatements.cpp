@@ -777,7 +777,12 @@ TnxErrorCode TnxSqlRETURN::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       Context->SetValue("$$RESULT$$", FCondExp->GetValue(Context), nullptr);
     } else if (FSelect) {
       FSelect->SetDatabase(FDatabase);
-      TnxErrorCode r = FSelect->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
+      // RETURN of a query holds it as SELECT * FROM (query): the query itself gives the rows.
+      TnxSqlRootNode* query = FSelect;
+      TnxSqlTableRefList* refs = FSelect->TableRefList();
+      auto* ref = refs && refs->Count() == 1 ? dynamic_cast<TnxSqlTableRef*>(refs->GetItem(0)) : nullptr;
+      if (ref && ref->TableExp() && ref->FAliasStr.empty() && !FSelect->CondExpWhere()) query = ref->TableExp();
+      TnxErrorCode r = query->Execute(Context, aLiveResult, aCursor, RecordsRead, RowsAffected);
       if (r != 0) return r;
     }
   }

@@ -47,7 +47,6 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
        "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
       {"SELECT a FROM t WHERE d > DATE '2024-01-01' + INTERVAL :x DAY",
        "A parameter as an interval is not supported yet at line 1, pos 56"},
-      {"SELECT a FROM TABLE(f(1)) x", "TABLE with a function call is not supported yet at line 1, pos 15"},
       {"SELECT a FROM t (x, y)", "A column list here is not supported yet at line 1, pos 17"},
   };
   for (const TCase& c : cases) {
