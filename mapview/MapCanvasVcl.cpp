@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <QPainter>
 
 #include "base/R_Conv.h"
 #include "base/R_Curves.h"

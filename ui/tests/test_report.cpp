@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextBrowser>
