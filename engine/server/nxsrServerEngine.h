@@ -360,6 +360,9 @@ public:
   // Called after this process made, deleted or renamed table files (a change of the folder by
   // anyone else is seen from its times).
   void sfForgetTableFiles();
+  // Drops the dictionary kept for a table file of that name (any case): the table is being opened
+  // for use, and what it writes may reach the file only later.
+  void sfForgetDictionary(const std::string& aTableName);
   // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
   TnxServerRootTable* sfFindTable(const std::string& aTableName);
   // The table name without a trailing "." and table extension.
@@ -420,6 +423,17 @@ private:
   std::atomic<std::int32_t> sfStructureGeneration{0};
   std::mutex sfTableFilesMutex;
   std::shared_ptr<const TnxTableFileListing> sfTableFilesKept;
+  // Dictionaries read from the main files of tables that were not open, files without encryption, by
+  // upper-case disk name: used again while the file's identity, size and times stay the same and
+  // it was read well after the file's last change, so that listing the columns of many tables does
+  // not open every table's files each time.
+  struct TnxKeptDictionary {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, Modified = 0, Changed = 0, SeenAt = 0;
+    bool CoarseTimes = false, ForServer = false, FileIsLink = false;
+    std::unique_ptr<TnxDataDictionary> Dictionary;
+  };
+  std::unordered_map<std::string, TnxKeptDictionary> sfDictionariesKept;  // under sfTableFilesMutex
 };
 
 // Upper-case ASCII key of a table name (the folder's table list ignores case).

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -481,6 +482,12 @@ std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfT
 void TnxServerFolder::sfForgetTableFiles() {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
   sfTableFilesKept.reset();
+  sfDictionariesKept.clear();
+}
+
+void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
+  std::lock_guard<std::mutex> g(sfTableFilesMutex);
+  sfDictionariesKept.erase(nxTableKey(aTableName));
 }
 
 TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName) {
@@ -528,7 +535,9 @@ TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const
   if (sfInMemOnly && aTableScope == tsPersistent)
     return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED,
                                           "TableScope tsPersistent is not supported for in-memory database");
-  TnxForgetTableFilesOnExit forgetTableFiles(this);
+  // Tables of the other scopes have no files.
+  std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
+  if (aTableScope == tsPersistent) forgetTableFiles.emplace(this);
   TnxServerRootTable* table =
       nxCreateServerObject<TnxServerRootTable>(this, aTableName, omReadWrite, smExclusive, aTableScope);
   TnxServerTransaction trans(sfServerEngine->BufferManager(), nullptr, false, false);
@@ -607,7 +616,7 @@ TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const
     if (r != 0) return r;
     if (sfReadOnly) return DBIERR_READONLYDB;
     if (aTableName.empty()) return DBIERR_INVALIDTABLENAME;
-    TnxForgetTableFilesOnExit forgetTableFiles(this);
+    std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
     std::string name = sfStripExtension(aTableName);
     TnxPadlockGuard g(sfTablesPadlock);
     TnxServerDataDict dict;
@@ -626,8 +635,10 @@ TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const
         NotifyExtenders(eaTableDelete, false, {aTableName});
         return 0;
       }
+      forgetTableFiles.emplace(this);
       name = diskName;
     } else {
+      forgetTableFiles.emplace(this);
       bool link = false;
       r = sfTableGetDictionary(name, aPasswords, aForServer, &dict, &link, nullptr);
       isLink = link;
@@ -699,7 +710,7 @@ TnxErrorCode TnxServerFolder::sfTableEmpty(const std::string& aTableName, const 
 TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const std::string& aNewName,
                                             const TnxUnicodeStrings& aPasswords, bool aForServer) {
   try {
-    TnxForgetTableFilesOnExit forgetTableFiles(this);
+    std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
     if (sfReadOnly) return DBIERR_READONLYDB;
     TnxPadlockGuard g(sfTablesPadlock);
     TnxServerDataDict dict;
@@ -738,6 +749,7 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
       if (sfFindTableFile(sfStripExtension(aOldName), disk) == 0) oldDisk = disk;
     }
     if (isLink) return DBIERR_TABLEREADONLY;
+    forgetTableFiles.emplace(this);
     std::string newName = sfStripExtension(aNewName);
     if (!nxIsValidTableFileName(newName)) return DBIERR_INVALIDTABLENAME;
     TnxFilesDescriptor* files = dict.FilesDescriptor();
@@ -792,6 +804,36 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       std::string disk;
       r = sfFindTableFile(name, disk);
       if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
+      // Only files without encryption are kept: passwords do not matter to them.
+      TnxKeptDictionary stamp;
+      bool stamped = false;
+      if (r == 0) {
+        stamp.SeenAt = RealTimeNanoseconds();
+        struct stat st {};
+        stamped = ::stat(sfFilePath(disk, sfServerEngine->TableExtension()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+        stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+        stamp.Size = static_cast<std::int64_t>(st.st_size);
+        stamp.Modified = TimespecNanoseconds(st.st_mtim);
+        stamp.Changed = TimespecNanoseconds(st.st_ctim);
+        stamp.CoarseTimes = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+        stamp.ForServer = aForServer;
+      }
+      if (stamped) {
+        std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+        auto it = sfDictionariesKept.find(nxTableKey(disk));
+        if (it != sfDictionariesKept.end()) {
+          const TnxKeptDictionary& k = it->second;
+          if (k.Device == stamp.Device && k.Inode == stamp.Inode && k.Size == stamp.Size &&
+              k.Modified == stamp.Modified && k.Changed == stamp.Changed && k.ForServer == stamp.ForServer &&
+              k.SeenAt - std::max(k.Modified, k.Changed) >=
+                  (k.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin)) {
+            if (aDict) aDict->Assign(k.Dictionary.get());
+            if (aFileIsLink) *aFileIsLink = k.FileIsLink;
+            return 0;
+          }
+        }
+      }
       if (r == 0) {
         TnxServerRootTable* table =
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
@@ -800,8 +842,16 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
         r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer);
         if (r == 0) {
           if (aDict) aDict->Assign(table->Dictionary());
-          if (aPassword) *aPassword = table->ExtractPassword();
+          std::string password = table->ExtractPassword();
+          if (aPassword) *aPassword = password;
           if (aFileIsLink) *aFileIsLink = table->FileIsLink();
+          if (stamped && table->MainFile() && !table->MainFile()->EncryptionEngine()) {
+            stamp.FileIsLink = table->FileIsLink();
+            stamp.Dictionary = std::make_unique<TnxDataDictionary>();
+            stamp.Dictionary->Assign(table->Dictionary());
+            std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+            sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);
+          }
         }
       }
     }

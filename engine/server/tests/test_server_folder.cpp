@@ -417,4 +417,45 @@ TEST_F(ServerFolderTables, TableFilesChangedOnDiskAreSeen) {
   EXPECT_EQ(lookUp("Ashes"), missing);
 }
 
+// Dictionaries of tables that are not open are kept between look-ups; a table file changed on
+// disk, made anew by the engine, or protected by a password is read again.
+TEST_F(ServerFolderTables, DictionariesOfClosedTablesFollowTheirFiles) {
+  auto fields = [&](const std::string& aName, const std::string& aPassword = "") -> std::string {
+    TnxDataDictionary d;
+    TnxErrorCode r = Db->TableGetDictionary(aName, aPassword, &d);
+    if (r != 0) return "<" + std::to_string(r) + ">";
+    std::string names;
+    for (std::int32_t i = 0; i < d.FieldsDescriptor()->FieldCount(); ++i)
+      names += d.FieldsDescriptor()->FieldDescriptor(i)->Name() + ";";
+    return names;
+  };
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+  auto two = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "Two", "", two.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  settle();
+  ASSERT_EQ(fields("Trees"), "Id;Name;Data;");
+  ASSERT_EQ(fields("trees"), "Id;Name;Data;");
+  // Another file copied over the table's main file.
+  fs::copy_file(Folder.File("Two.nx1"), Folder.File("Trees.nx1"), fs::copy_options::overwrite_existing);
+  EXPECT_EQ(fields("Trees"), "Id;Name;");
+  // The engine deletes the table and makes it again with other columns.
+  settle();
+  ASSERT_EQ(fields("Trees"), "Id;Name;");
+  ASSERT_EQ(Db->TableDelete("Trees", ""), 0u) << LastMessage();
+  auto three = SampleDictionary(false);
+  three->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Trees", "", three.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  EXPECT_EQ(fields("Trees"), "Id;Name;Height;");
+  // A table with a password: the right one reads it, and a look-up without it is refused every time.
+  ASSERT_EQ(Db->TableBuild(false, "Secret", "tajne", two.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  settle();
+  const std::string refused = "<" + std::to_string(DBIERR_INVALIDPASSWORD) + ">";
+  EXPECT_EQ(fields("Secret"), refused);
+  EXPECT_EQ(fields("Secret", "tajne"), "Id;Name;");
+  EXPECT_EQ(fields("Secret"), refused);
+}
+
 }  // namespace
