@@ -392,7 +392,7 @@ private:
   struct TnxTableFileListing {
     struct TEntry {
       std::string Stem;
-      bool Link = false;  // a symbolic link: whether it leads to a regular file is asked at use
+      std::string LinkName;  // a symbolic link's file name: whether it leads to a regular file is asked at use
     };
     std::unordered_map<std::string, std::vector<TEntry>> ByKey;
     // The folder as it was seen before the listing: identity, change times (nanoseconds), and
@@ -405,8 +405,7 @@ private:
   // stay the same and the listing was taken well after the last change (a change within the file
   // system's time granularity of the one before carries the same time).
   std::shared_ptr<const TnxTableFileListing> sfTableFiles();
-  static bool sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry,
-                                   const std::string& aExtension);
+  static bool sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry);
 
   // Frees an open table when nothing holds it (pins it while it asks).
   bool sfTryFreeTable(TnxServerRootTable* aTable, bool aIgnoreKeepInMemory, bool aRequestClose);

@@ -420,12 +420,10 @@ std::int64_t RealTimeNanoseconds() {
 }
 }  // namespace
 
-bool TnxServerFolder::sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry,
-                                           const std::string& aExtension) {
-  if (!aEntry.Link) return true;
+bool TnxServerFolder::sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry) {
+  if (aEntry.LinkName.empty()) return true;
   struct stat st {};
-  return ::stat(nxJoinPath(aFolder, nxJoinExtension(aEntry.Stem, aExtension)).c_str(), &st) == 0 &&
-         S_ISREG(st.st_mode);
+  return ::stat(nxJoinPath(aFolder, aEntry.LinkName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFiles() {
@@ -466,7 +464,7 @@ std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfT
       }
       if (type != DT_REG && type != DT_LNK) continue;
       std::string stem = name.substr(0, name.size() - ext.size());
-      listing->ByKey[nxTableKey(stem)].push_back({stem, type == DT_LNK});
+      listing->ByKey[nxTableKey(stem)].push_back({stem, type == DT_LNK ? name : std::string()});
     }
     ::closedir(dir);
   } else {
@@ -496,10 +494,9 @@ TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std
   std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
   auto it = files->ByKey.find(nxTableKey(aTableName));
   if (it == files->ByKey.end()) return DBIERR_OBJNOTFOUND;
-  const std::string ext = sfServerEngine->TableExtension();
   int found = 0;
   for (const TnxTableFileListing::TEntry& e : it->second) {
-    if (!sfIsRegularTableFile(sfPath, e, ext)) continue;
+    if (!sfIsRegularTableFile(sfPath, e)) continue;
     if (++found > 1)
       return EnxBaseException::nxSetMessage(
           DBIERR_NOSUCHTABLE, nxOriginalMessageMarker() + " Two table files named \"" + aTableName +
@@ -878,12 +875,11 @@ TnxErrorCode TnxServerFolder::sfTableGetList(TStringList& aList) {
       else names.emplace(k, t->TableName());
     }
     if (!sfInMemOnly) {
-      const std::string ext = sfServerEngine->TableExtension();
       std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
       for (const auto& [k, entries] : files->ByKey) {
         if (hidden.count(k)) continue;
         for (const TnxTableFileListing::TEntry& e : entries)
-          if (sfIsRegularTableFile(sfPath, e, ext)) names.emplace(k, e.Stem);
+          if (sfIsRegularTableFile(sfPath, e)) names.emplace(k, e.Stem);
       }
     }
     for (auto& [k, n] : names) aList.Add(n);
