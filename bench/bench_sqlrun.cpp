@@ -119,10 +119,20 @@ void BM_FieldsOfManyTables(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(n);
 }
 
+// The same after a first query: the tables' files have not changed since, so their dictionaries
+// need not be read from them again.
+void BM_FieldsOfManyTablesAgain(benchmark::State& state) {
+  TRunData& d = RunData();
+  std::int64_t n = d.Rows("SELECT * FROM \"#FIELDS\"");
+  for (auto _ : state) n = d.Rows("SELECT * FROM \"#FIELDS\"");
+  state.counters["rows"] = static_cast<double>(n);
+}
+
 BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FieldsOfManyTablesAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef KORVI_BENCH_SQLITE
 void BM_SqliteInsertSelect(benchmark::State& state) {

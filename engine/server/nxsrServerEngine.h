@@ -17,7 +17,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/nxllThread.h"
@@ -354,6 +356,13 @@ public:
   // case: 0 with the disk spelling of the table name, 8712 when there is none, 10024 when two
   // files differ only in case.
   TnxErrorCode sfFindTableFile(const std::string& aTableName, std::string& aDiskName);
+  // Drops the kept listing of the folder's table files: the next look-up lists the folder again.
+  // Called after this process made, deleted or renamed table files (a change of the folder by
+  // anyone else is seen from its times).
+  void sfForgetTableFiles();
+  // Drops the dictionary kept for a table file of that name (any case): the table is being opened
+  // for use, and what it writes may reach the file only later.
+  void sfForgetDictionary(const std::string& aTableName);
   // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
   TnxServerRootTable* sfFindTable(const std::string& aTableName);
   // The table name without a trailing "." and table extension.
@@ -378,6 +387,26 @@ public:
   TnxServerFolder* sfServerEngineInactiveFoldersNext = nullptr;
 
 private:
+  // The table files of the folder (regular files or links with the table extension, any case):
+  // the stems of their names by upper-case key.
+  struct TnxTableFileListing {
+    struct TEntry {
+      std::string Stem;
+      std::string LinkName;  // a symbolic link's file name: whether it leads to a regular file is asked at use
+    };
+    std::unordered_map<std::string, std::vector<TEntry>> ByKey;
+    // The folder as it was seen before the listing: identity, change times (nanoseconds), and
+    // the clock when it was looked at.
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Modified = 0, Changed = 0, SeenAt = 0;
+    bool CoarseTimes = false;
+  };
+  // The listing of the folder's table files, kept while the folder's identity and change times
+  // stay the same and the listing was taken well after the last change (a change within the file
+  // system's time granularity of the one before carries the same time).
+  std::shared_ptr<const TnxTableFileListing> sfTableFiles();
+  static bool sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry);
+
   // Frees an open table when nothing holds it (pins it while it asks).
   bool sfTryFreeTable(TnxServerRootTable* aTable, bool aIgnoreKeepInMemory, bool aRequestClose);
   void sfRegister();
@@ -391,6 +420,19 @@ private:
   bool sfLockedIncDone = false;
   bool sfIsCached = false;
   std::atomic<std::int32_t> sfStructureGeneration{0};
+  std::mutex sfTableFilesMutex;
+  std::shared_ptr<const TnxTableFileListing> sfTableFilesKept;
+  // Dictionaries read from the main files of tables that were not open, files without encryption, by
+  // upper-case disk name: used again while the file's identity, size and times stay the same and
+  // it was read well after the file's last change, so that listing the columns of many tables does
+  // not open every table's files each time.
+  struct TnxKeptDictionary {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, Modified = 0, Changed = 0, SeenAt = 0;
+    bool CoarseTimes = false, ForServer = false, FileIsLink = false;
+    std::unique_ptr<TnxDataDictionary> Dictionary;
+  };
+  std::unordered_map<std::string, TnxKeptDictionary> sfDictionariesKept;  // under sfTableFilesMutex
 };
 
 // Upper-case ASCII key of a table name (the folder's table list ignores case).

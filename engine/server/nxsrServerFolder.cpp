@@ -3,13 +3,17 @@
 // inactive list, and the file-level table operations (build, delete, empty, rename, exists,
 // dictionary, list, unique names).
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -46,6 +50,19 @@ void RenameNoReplace(const std::string& aOldName, const std::string& aNewName) {
 // A log sequence number read from a file is believed only below this bound: a damaged number
 // near the type's end would let the folder's numbers run over.
 constexpr TnxLSN nxLargestStoredLSN = TnxLSN(1) << 60;
+
+// Forgets the folder's kept listing of table files when it goes out of scope, on every way out of
+// an operation that makes, deletes or renames table files.
+class TnxForgetTableFilesOnExit {
+public:
+  explicit TnxForgetTableFilesOnExit(TnxServerFolder* aFolder) : fFolder(aFolder) {}
+  ~TnxForgetTableFilesOnExit() { fFolder->sfForgetTableFiles(); }
+  TnxForgetTableFilesOnExit(const TnxForgetTableFilesOnExit&) = delete;
+  TnxForgetTableFilesOnExit& operator=(const TnxForgetTableFilesOnExit&) = delete;
+
+private:
+  TnxServerFolder* fFolder;
+};
 
 std::string NotFoundMessageServerFolder(const std::string& aName) {
   return nxOriginalMessageMarker() + " Root table \"" + aName + "\" not found";
@@ -384,23 +401,107 @@ std::string TnxServerFolder::sfFilePath(const std::string& aTableName, const std
   return nxJoinPath(sfPath, nxJoinExtension(aTableName, aExtension));
 }
 
+namespace {
+// How long after the folder's last change a listing must have been taken to be trusted: a later
+// change may carry the same time when it falls in the same tick of the file system's clock (the
+// kernel stamps with a coarse clock, a few milliseconds; file systems that keep whole seconds
+// have a granularity of up to two).
+constexpr std::int64_t nxFineListingMargin = 100'000'000;     // ns
+constexpr std::int64_t nxCoarseListingMargin = 2'100'000'000;  // ns
+
+std::int64_t TimespecNanoseconds(const struct timespec& aTime) {
+  return static_cast<std::int64_t>(aTime.tv_sec) * 1'000'000'000 + aTime.tv_nsec;
+}
+
+std::int64_t RealTimeNanoseconds() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return TimespecNanoseconds(t);
+}
+}  // namespace
+
+bool TnxServerFolder::sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry) {
+  if (aEntry.LinkName.empty()) return true;
+  struct stat st {};
+  return ::stat(nxJoinPath(aFolder, aEntry.LinkName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFiles() {
+  std::int64_t seenAt = RealTimeNanoseconds();
+  struct stat st {};
+  bool known = ::stat(sfPath.c_str(), &st) == 0;
+  std::int64_t modified = known ? TimespecNanoseconds(st.st_mtim) : 0;
+  std::int64_t changed = known ? TimespecNanoseconds(st.st_ctim) : 0;
+  {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    const TnxTableFileListing* kept = sfTableFilesKept.get();
+    if (known && kept && kept->Device == static_cast<std::uint64_t>(st.st_dev) &&
+        kept->Inode == static_cast<std::uint64_t>(st.st_ino) && kept->Modified == modified &&
+        kept->Changed == changed &&
+        kept->SeenAt - std::max(modified, changed) >=
+            (kept->CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin))
+      return sfTableFilesKept;
+  }
+  auto listing = std::make_shared<TnxTableFileListing>();
+  listing->Device = known ? static_cast<std::uint64_t>(st.st_dev) : 0;
+  listing->Inode = known ? static_cast<std::uint64_t>(st.st_ino) : 0;
+  listing->Modified = modified;
+  listing->Changed = changed;
+  listing->SeenAt = seenAt;
+  // Whole seconds in both times: a file system that keeps no finer times (or, rarely, a change on
+  // the second), the longer margin either way.
+  listing->CoarseTimes = known && st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+  const std::string ext = "." + nxTableKey(sfServerEngine->TableExtension());
+  if (DIR* dir = known ? ::opendir(sfPath.c_str()) : nullptr) {
+    while (const struct dirent* e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() <= ext.size() || nxTableKey(name.substr(name.size() - ext.size())) != ext) continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat fst {};
+        if (::fstatat(::dirfd(dir), e->d_name, &fst, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISREG(fst.st_mode) ? DT_REG : S_ISLNK(fst.st_mode) ? DT_LNK : DT_DIR;
+      }
+      if (type != DT_REG && type != DT_LNK) continue;
+      std::string stem = name.substr(0, name.size() - ext.size());
+      listing->ByKey[nxTableKey(stem)].push_back({stem, type == DT_LNK ? name : std::string()});
+    }
+    ::closedir(dir);
+  } else {
+    // An unreadable folder is listed again next time.
+    known = false;
+  }
+  std::lock_guard<std::mutex> g(sfTableFilesMutex);
+  if (known) sfTableFilesKept = listing;
+  else sfTableFilesKept.reset();
+  return listing;
+}
+
+void TnxServerFolder::sfForgetTableFiles() {
+  std::lock_guard<std::mutex> g(sfTableFilesMutex);
+  sfTableFilesKept.reset();
+  sfDictionariesKept.clear();
+}
+
+void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
+  std::lock_guard<std::mutex> g(sfTableFilesMutex);
+  sfDictionariesKept.erase(nxTableKey(aTableName));
+}
+
 TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName) {
   aDiskName.clear();
   if (sfInMemOnly) return DBIERR_OBJNOTFOUND;
-  std::string wanted = nxTableKey(nxJoinExtension(aTableName, sfServerEngine->TableExtension()));
-  std::string ext = sfServerEngine->TableExtension();
-  std::error_code ec;
+  std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
+  auto it = files->ByKey.find(nxTableKey(aTableName));
+  if (it == files->ByKey.end()) return DBIERR_OBJNOTFOUND;
   int found = 0;
-  for (const fs::directory_entry& e : fs::directory_iterator(sfPath, ec)) {
-    std::error_code ec2;
-    if (!e.is_regular_file(ec2)) continue;
-    std::string name = e.path().filename().string();
-    if (nxTableKey(name) != wanted) continue;
+  for (const TnxTableFileListing::TEntry& e : it->second) {
+    if (!sfIsRegularTableFile(sfPath, e)) continue;
     if (++found > 1)
       return EnxBaseException::nxSetMessage(
           DBIERR_NOSUCHTABLE, nxOriginalMessageMarker() + " Two table files named \"" + aTableName +
                                   "\" differ only in letter case");
-    aDiskName = name.substr(0, name.size() - ext.size() - 1);
+    aDiskName = e.Stem;
   }
   return found == 1 ? 0 : DBIERR_OBJNOTFOUND;
 }
@@ -431,6 +532,9 @@ TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const
   if (sfInMemOnly && aTableScope == tsPersistent)
     return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED,
                                           "TableScope tsPersistent is not supported for in-memory database");
+  // Tables of the other scopes have no files.
+  std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
+  if (aTableScope == tsPersistent) forgetTableFiles.emplace(this);
   TnxServerRootTable* table =
       nxCreateServerObject<TnxServerRootTable>(this, aTableName, omReadWrite, smExclusive, aTableScope);
   TnxServerTransaction trans(sfServerEngine->BufferManager(), nullptr, false, false);
@@ -509,6 +613,7 @@ TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const
     if (r != 0) return r;
     if (sfReadOnly) return DBIERR_READONLYDB;
     if (aTableName.empty()) return DBIERR_INVALIDTABLENAME;
+    std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
     std::string name = sfStripExtension(aTableName);
     TnxPadlockGuard g(sfTablesPadlock);
     TnxServerDataDict dict;
@@ -527,8 +632,10 @@ TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const
         NotifyExtenders(eaTableDelete, false, {aTableName});
         return 0;
       }
+      forgetTableFiles.emplace(this);
       name = diskName;
     } else {
+      forgetTableFiles.emplace(this);
       bool link = false;
       r = sfTableGetDictionary(name, aPasswords, aForServer, &dict, &link, nullptr);
       isLink = link;
@@ -600,6 +707,7 @@ TnxErrorCode TnxServerFolder::sfTableEmpty(const std::string& aTableName, const 
 TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const std::string& aNewName,
                                             const TnxUnicodeStrings& aPasswords, bool aForServer) {
   try {
+    std::optional<TnxForgetTableFilesOnExit> forgetTableFiles;
     if (sfReadOnly) return DBIERR_READONLYDB;
     TnxPadlockGuard g(sfTablesPadlock);
     TnxServerDataDict dict;
@@ -638,6 +746,7 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
       if (sfFindTableFile(sfStripExtension(aOldName), disk) == 0) oldDisk = disk;
     }
     if (isLink) return DBIERR_TABLEREADONLY;
+    forgetTableFiles.emplace(this);
     std::string newName = sfStripExtension(aNewName);
     if (!nxIsValidTableFileName(newName)) return DBIERR_INVALIDTABLENAME;
     TnxFilesDescriptor* files = dict.FilesDescriptor();
@@ -692,6 +801,36 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       std::string disk;
       r = sfFindTableFile(name, disk);
       if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
+      // Only files without encryption are kept: passwords do not matter to them.
+      TnxKeptDictionary stamp;
+      bool stamped = false;
+      if (r == 0) {
+        stamp.SeenAt = RealTimeNanoseconds();
+        struct stat st {};
+        stamped = ::stat(sfFilePath(disk, sfServerEngine->TableExtension()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+        stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+        stamp.Size = static_cast<std::int64_t>(st.st_size);
+        stamp.Modified = TimespecNanoseconds(st.st_mtim);
+        stamp.Changed = TimespecNanoseconds(st.st_ctim);
+        stamp.CoarseTimes = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+        stamp.ForServer = aForServer;
+      }
+      if (stamped) {
+        std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+        auto it = sfDictionariesKept.find(nxTableKey(disk));
+        if (it != sfDictionariesKept.end()) {
+          const TnxKeptDictionary& k = it->second;
+          if (k.Device == stamp.Device && k.Inode == stamp.Inode && k.Size == stamp.Size &&
+              k.Modified == stamp.Modified && k.Changed == stamp.Changed && k.ForServer == stamp.ForServer &&
+              k.SeenAt - std::max(k.Modified, k.Changed) >=
+                  (k.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin)) {
+            if (aDict) aDict->Assign(k.Dictionary.get());
+            if (aFileIsLink) *aFileIsLink = k.FileIsLink;
+            return 0;
+          }
+        }
+      }
       if (r == 0) {
         TnxServerRootTable* table =
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
@@ -700,8 +839,16 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
         r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer);
         if (r == 0) {
           if (aDict) aDict->Assign(table->Dictionary());
-          if (aPassword) *aPassword = table->ExtractPassword();
+          std::string password = table->ExtractPassword();
+          if (aPassword) *aPassword = password;
           if (aFileIsLink) *aFileIsLink = table->FileIsLink();
+          if (stamped && table->MainFile() && !table->MainFile()->EncryptionEngine()) {
+            stamp.FileIsLink = table->FileIsLink();
+            stamp.Dictionary = std::make_unique<TnxDataDictionary>();
+            stamp.Dictionary->Assign(table->Dictionary());
+            std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+            sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);
+          }
         }
       }
     }
@@ -728,16 +875,11 @@ TnxErrorCode TnxServerFolder::sfTableGetList(TStringList& aList) {
       else names.emplace(k, t->TableName());
     }
     if (!sfInMemOnly) {
-      std::string ext = "." + sfServerEngine->TableExtension();
-      std::error_code ec;
-      for (const fs::directory_entry& e : fs::directory_iterator(sfPath, ec)) {
-        std::error_code ec2;
-        if (!e.is_regular_file(ec2)) continue;
-        std::string name = e.path().filename().string();
-        if (name.size() <= ext.size() || !SameAsciiText(name.substr(name.size() - ext.size()), ext)) continue;
-        std::string table = name.substr(0, name.size() - ext.size());
-        std::string k = nxTableKey(table);
-        if (!hidden.count(k)) names.emplace(k, table);
+      std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
+      for (const auto& [k, entries] : files->ByKey) {
+        if (hidden.count(k)) continue;
+        for (const TnxTableFileListing::TEntry& e : entries)
+          if (sfIsRegularTableFile(sfPath, e)) names.emplace(k, e.Stem);
       }
     }
     for (auto& [k, n] : names) aList.Add(n);

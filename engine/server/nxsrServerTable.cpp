@@ -415,6 +415,7 @@ void TnxServerRootTable::srtRegisterInFolder() {
   if (!added && it->second != this)
     throw EnxServerEngineException(DBIERR_TABLEOPEN, std::string("Table \"%s\" is open already"), TVarRecs{srtName});
   if (!srtRegistered && srtTableScope != tsPersistent) srtFolder->sfInMemoryCount.fetch_add(1);
+  if (!srtRegistered && srtTableScope == tsPersistent) srtFolder->sfForgetDictionary(srtName);
   srtRegistered = true;
 }
 

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "engine/server/tests/ServerKit.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -336,6 +339,123 @@ TEST_F(ServerFolderTables, UniqueNamesAndOddNames) {
   EXPECT_EQ(n, "_pack2");
   for (const char* name : {"<Temp>", "###Global", "##Db"}) EXPECT_EQ(f->sfTableExists(name), DBIERR_OBJNOTFOUND) << name;
   EXPECT_EQ(f->sfTableExists("trees.NX1"), 0u);
+}
+
+// The folder's table files are looked up in a kept listing; files made, deleted and renamed
+// behind the engine's back (here straight on disk, as another process would) must show at once,
+// also when the kept listing was taken long after the folder's previous change.
+TEST_F(ServerFolderTables, TableFilesChangedOnDiskAreSeen) {
+  TnxServerFolder* f = Db->Folder();
+  auto lookUp = [&](const std::string& aName) {
+    std::string disk;
+    TnxErrorCode r = f->sfFindTableFile(aName, disk);
+    return r == 0 ? disk : "<" + std::to_string(r) + ">";
+  };
+  auto listed = [&]() {
+    TStringList list;
+    EXPECT_EQ(f->sfTableGetList(list), 0u);
+    std::string all;
+    for (std::int32_t i = 0; i < list.Count(); ++i) all += list[i] + ";";
+    return all;
+  };
+  // Lets the folder's last change grow old, then lists it, so the next look-up may use the
+  // kept listing.
+  auto settle = [&]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    lookUp("Nothing");
+  };
+  const std::string missing = "<" + std::to_string(DBIERR_OBJNOTFOUND) + ">";
+  struct TStep {
+    const char* What;
+    std::function<void()> Change;
+    std::vector<std::pair<std::string, std::string>> Expected;  // name looked up -> disk name
+    std::string List;  // empty: not compared
+  };
+  TTempFolder elsewhere;
+  const std::vector<TStep> steps = {
+      {"copied in", [&] { fs::copy_file(Folder.File("Trees.nx1"), Folder.File("Oaks.nx1")); },
+       {{"oaks", "Oaks"}, {"Trees", "Trees"}}, "Oaks;Trees;"},
+      {"deleted", [&] { fs::remove(Folder.File("Oaks.nx1")); }, {{"Oaks", missing}}, "Trees;"},
+      {"renamed",
+       [&] {
+         fs::rename(Folder.File("Trees.nx1"), Folder.File("Elms.nx1"));
+         fs::rename(Folder.File("Trees.blb"), Folder.File("Elms.blb"));
+       },
+       {{"Trees", missing}, {"ELMS", "Elms"}}, "Elms;"},
+      {"a second spelling",
+       [&] { fs::copy_file(Folder.File("Elms.nx1"), Folder.File("ELMS.nx1")); },
+       {{"elms", "<" + std::to_string(DBIERR_NOSUCHTABLE) + ">"}}, ""},  // the list shows either spelling
+      {"second spelling gone, a link made",
+       [&] {
+         fs::remove(Folder.File("ELMS.nx1"));
+         fs::copy_file(Folder.File("Elms.nx1"), elsewhere.File("Pines.nx1"));
+         fs::create_symlink(elsewhere.File("Pines.nx1"), Folder.File("Pines.nx1"));
+       },
+       {{"pines", "Pines"}, {"Elms", "Elms"}}, "Elms;Pines;"},
+      // The folder itself does not change here: only the link's target goes.
+      {"link's target gone", [&] { fs::remove(elsewhere.File("Pines.nx1")); }, {{"Pines", missing}}, "Elms;"},
+      {"a folder with the extension", [&] { fs::create_directory(Folder.File("Maples.nx1")); },
+       {{"Maples", missing}}, "Elms;"},
+  };
+  for (const TStep& step : steps) {
+    settle();
+    step.Change();
+    for (const auto& [name, disk] : step.Expected) EXPECT_EQ(lookUp(name), disk) << step.What << ": " << name;
+    if (!step.List.empty()) {
+      EXPECT_EQ(listed(), step.List) << step.What;
+    }
+  }
+  // The engine's own changes show without waiting.
+  settle();
+  ASSERT_EQ(Db->TableRename("Elms", "Lindens", ""), 0u) << LastMessage();
+  EXPECT_EQ(lookUp("lindens"), "Lindens");
+  EXPECT_EQ(lookUp("Elms"), missing);
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "Ashes", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  EXPECT_EQ(lookUp("ASHES"), "Ashes");
+  ASSERT_EQ(Db->TableDelete("Ashes", ""), 0u) << LastMessage();
+  EXPECT_EQ(lookUp("Ashes"), missing);
+}
+
+// Dictionaries of tables that are not open are kept between look-ups; a table file changed on
+// disk, made anew by the engine, or protected by a password is read again.
+TEST_F(ServerFolderTables, DictionariesOfClosedTablesFollowTheirFiles) {
+  auto fields = [&](const std::string& aName, const std::string& aPassword = "") -> std::string {
+    TnxDataDictionary d;
+    TnxErrorCode r = Db->TableGetDictionary(aName, aPassword, &d);
+    if (r != 0) return "<" + std::to_string(r) + ">";
+    std::string names;
+    for (std::int32_t i = 0; i < d.FieldsDescriptor()->FieldCount(); ++i)
+      names += d.FieldsDescriptor()->FieldDescriptor(i)->Name() + ";";
+    return names;
+  };
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+  auto two = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "Two", "", two.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  settle();
+  ASSERT_EQ(fields("Trees"), "Id;Name;Data;");
+  ASSERT_EQ(fields("trees"), "Id;Name;Data;");
+  // Another file copied over the table's main file.
+  fs::copy_file(Folder.File("Two.nx1"), Folder.File("Trees.nx1"), fs::copy_options::overwrite_existing);
+  EXPECT_EQ(fields("Trees"), "Id;Name;");
+  // The engine deletes the table and makes it again with other columns.
+  settle();
+  ASSERT_EQ(fields("Trees"), "Id;Name;");
+  ASSERT_EQ(Db->TableDelete("Trees", ""), 0u) << LastMessage();
+  auto three = SampleDictionary(false);
+  three->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Trees", "", three.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  EXPECT_EQ(fields("Trees"), "Id;Name;Height;");
+  // A table with a password: the right one reads it, and a look-up without it is refused every time.
+  ASSERT_EQ(Db->TableBuild(false, "Secret", "tajne", two.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  settle();
+  const std::string refused = "<" + std::to_string(DBIERR_INVALIDPASSWORD) + ">";
+  EXPECT_EQ(fields("Secret"), refused);
+  EXPECT_EQ(fields("Secret", "tajne"), "Id;Name;");
+  EXPECT_EQ(fields("Secret"), refused);
 }
 
 }  // namespace
