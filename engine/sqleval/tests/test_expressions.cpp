@@ -338,6 +338,28 @@ TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
   for (TCase& k : cases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), letters(k.Expected)) << k.What;
   for (TInCase& k : inCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
   for (TInCase& k : betweenCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
+  // Sums and counts of numbers: exact integers, an overflowing sum going on as a decimal, a double
+  // sum, the average of integers truncated, a count skipping Nulls.
+  auto aggregate = [&](TnxSQLAggFunction aFn, TnxSqlSimpleExpression* aArg) {
+    auto* a = Adopt(new TnxSqlAggregate(nullptr));
+    a->FAgFunction = aFn;
+    a->SetSimpleExpression(aArg);
+    TnxSqlContext c(Proxy, 0, nullptr);
+    a->CreateCounter(a->SimpleExpression(), &c);
+    a->ResetCounters();
+    for (bool ok = Table->First(); ok; ok = Table->Next()) {
+      ++c.RecordsRead;
+      a->Update(&c);
+    }
+    return a->GetAggregateValue();
+  };
+  EXPECT_EQ(aggregate(agSum, Col("Big")).AsInt64(), 9007199254740986LL);
+  EXPECT_EQ(aggregate(agSum, Mul(Col("Big"), moMul, Int(1024))).AsDecimal().Text(), "9223372036854769664");
+  EXPECT_DOUBLE_EQ(aggregate(agSum, Col("Height")).AsDouble(), 15.5);
+  EXPECT_EQ(aggregate(agAvg, Add(Col("Id"), aoPlus, Int(0))).AsInt64(), 2);
+  EXPECT_DOUBLE_EQ(aggregate(agAvg, Col("Height")).AsDouble(), 7.75);
+  EXPECT_EQ(aggregate(agCount, Col("Height")).AsInt64(), 2);
+  EXPECT_EQ(aggregate(agCount, Mul(Col("Big"), moMul, Col("Id"))).AsInt64(), 2);
   // A zero divisor met on a row raises the division error, whatever path the row took before.
   auto* zero = Adopt(Cmp(Mul(Col("Big"), moDiv, Add(Col("Id"), aoMinus, Int(2))), roG, Int(0)));
   EXPECT_EQ(ErrorOf([&] { Truths(zero); }).rfind("Division by 0.", 0), 0u);
