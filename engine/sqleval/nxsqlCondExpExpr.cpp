@@ -255,6 +255,16 @@ bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) 
   return !FUnaryMinus || nxSqlNumberNegate(aValue);
 }
 
+bool TnxSqlFacColumn::NullFromBuffer(TnxSqlContext* Context, bool& aNull) {
+  TnxSqlFieldRef* r = FieldRef();
+  if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
+  if (Context && Context->fIteratorData) return false;
+  TnxSqlFieldProxy* f = r->GetField(Context, false);
+  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
+  aNull = f->IsNull();
+  return true;
+}
+
 // Literal.
 bool TnxSqlFacLit::CheckNumberPath(TnxSqlContext* Context) {
   TVariant v = OperandValue(Context);

@@ -106,15 +106,13 @@ public:
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
   std::string GetTitle(bool Qualified) override { return FieldRef()->GetTitle(Qualified, false); }
   bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) override;
+  // Whether GetValue would give Null, told from the record buffer without reading the value;
+  // false when only GetValue can tell (a variable, a function, grouped rows, BLOBs, system tables).
+  bool NullFromBuffer(TnxSqlContext* Context, bool& aNull);
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
   bool CheckNumberPath(TnxSqlContext* Context) override;
-
-private:
-  // The field last read on the typed path, and whether its value lies in its record buffer.
-  TnxSqlFieldProxy* FNumberField = nullptr;
-  bool FNumberFieldPlain = false;
 };
 
 class TnxSqlFacLit : public TnxSqlFac {

@@ -338,8 +338,9 @@ TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
   for (TCase& k : cases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), letters(k.Expected)) << k.What;
   for (TInCase& k : inCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
   for (TInCase& k : betweenCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
-  // Sums and counts of numbers: exact integers, an overflowing sum going on as a decimal, a double
-  // sum, the average of integers truncated, a count skipping Nulls.
+  // Sums, extremes and counts of numbers: exact integers, an overflowing sum going on as a decimal,
+  // a double sum, the average of integers truncated, an extreme beside an overflowed value, counts
+  // skipping Nulls.
   auto aggregate = [&](TnxSQLAggFunction aFn, TnxSqlSimpleExpression* aArg) {
     auto* a = Adopt(new TnxSqlAggregate(nullptr));
     a->FAgFunction = aFn;
@@ -358,7 +359,13 @@ TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
   EXPECT_DOUBLE_EQ(aggregate(agSum, Col("Height")).AsDouble(), 15.5);
   EXPECT_EQ(aggregate(agAvg, Add(Col("Id"), aoPlus, Int(0))).AsInt64(), 2);
   EXPECT_DOUBLE_EQ(aggregate(agAvg, Col("Height")).AsDouble(), 7.75);
+  EXPECT_EQ(aggregate(agMax, Col("Big")).AsInt64(), 9007199254740993LL);
+  EXPECT_EQ(aggregate(agMin, Add(Col("Big"), aoPlus, Col("Id"))).AsInt64(), -5);
+  EXPECT_DOUBLE_EQ(aggregate(agMax, Col("Height")).AsDouble(), 12.5);
+  EXPECT_EQ(aggregate(agMin, Mul(Col("Big"), moMul, Int(1024))).AsInt64(), -7168);
+  EXPECT_EQ(aggregate(agMax, Mul(Col("Big"), moMul, Int(1024))).AsDecimal().Text(), "9223372036854776832");
   EXPECT_EQ(aggregate(agCount, Col("Height")).AsInt64(), 2);
+  EXPECT_EQ(aggregate(agCount, Col("Name")).AsInt64(), 2);
   EXPECT_EQ(aggregate(agCount, Mul(Col("Big"), moMul, Col("Id"))).AsInt64(), 2);
   // A zero divisor met on a row raises the division error, whatever path the row took before.
   auto* zero = Adopt(Cmp(Mul(Col("Big"), moDiv, Add(Col("Id"), aoMinus, Int(2))), roG, Int(0)));
