@@ -2,6 +2,13 @@
 // What the SQL benches share: an engine with one session and a database on a temporary folder
 // with its SQL proxy, tables made and filled through the proxy, the same tables in SQLite, and the
 // Big / SmallIdx / SmallNoIdx data set of the query benches on both sides.
+//
+// Both sides stand on the same footing: each keeps its tables in files of the same temporary
+// folder, each with a page cache of kBenchCacheMB (our engine's RAM limit, SQLite's cache_size),
+// so that after the first run both read their pages from their own cache; both keep temporary
+// tables and sorts in memory (our engine without a temporary store, SQLite's temp_store MEMORY);
+// both write their commits durably (our journal with fsync, SQLite's rollback journal at
+// synchronous FULL).
 
 #include <benchmark/benchmark.h>
 
@@ -31,13 +38,16 @@ inline int EnvInt(const char* aName, int aDefault) {
   return v && *v ? std::atoi(v) : aDefault;
 }
 
+// The page cache of either side, in megabytes.
+constexpr int kBenchCacheMB = 1024;
+
 class TSqlBenchEngine {
 public:
   TSqlBenchEngine() {
     nxSetThreadTimeout(0, true);
     Engine = std::make_unique<TnxServerEngine>();
     Engine->SetTempStoreSize(0);
-    Engine->SetMaxRAM(1024);
+    Engine->SetMaxRAM(kBenchCacheMB);
     Engine->SetActive(true);
     if (Engine->SessionOpen(Session, "", "", "", 600000) != 0) throw std::runtime_error("no session");
     TnxAbstractDatabase* d = nullptr;
@@ -100,10 +110,15 @@ public:
 };
 
 #ifdef KORVI_BENCH_SQLITE
-// A SQLite database (in memory unless a file is named).
+// A SQLite database in a file (in memory when none is named) with the same page cache as our
+// engine, temporary tables in memory and durable commits (SQLite's defaults: rollback journal,
+// synchronous FULL).
 class TSqlBenchLite {
 public:
-  explicit TSqlBenchLite(const std::string& aFile = ":memory:") { sqlite3_open(aFile.c_str(), &Db); }
+  explicit TSqlBenchLite(const std::string& aFile = ":memory:") {
+    if (sqlite3_open(aFile.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("SQLite does not open " + aFile);
+    Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) + "; PRAGMA temp_store = MEMORY");
+  }
   ~TSqlBenchLite() { sqlite3_close(Db); }
   TSqlBenchLite(const TSqlBenchLite&) = delete;
   TSqlBenchLite& operator=(const TSqlBenchLite&) = delete;
@@ -150,6 +165,9 @@ public:
 class TSqlBenchQueryData : public TSqlBenchEngine {
 public:
   TSqlBenchQueryData(int aBig, int aSmall, int aKRange) : Big(aBig), Small(aSmall) {
+#ifdef KORVI_BENCH_SQLITE
+    Lite = std::make_unique<TSqlBenchLite>(Dir.Path + "/lite.db");
+#endif
     std::mt19937 r(7);
     std::vector<std::array<int, 3>> big;
     big.reserve(static_cast<std::size_t>(Big));
@@ -164,13 +182,14 @@ public:
            std::string(name) == "SmallIdx" ? std::vector<int>{0} : std::vector<int>{}, Small,
            [&](int i) { return std::vector<TVariant>{i, "t" + std::to_string(i % 977)}; });
 #ifdef KORVI_BENCH_SQLITE
-    Lite.Exec("CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER); CREATE TABLE SmallIdx (K INTEGER, Title TEXT);"
+    TSqlBenchLite& lite = *Lite;
+    lite.Exec("CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER); CREATE TABLE SmallIdx (K INTEGER, Title TEXT);"
               "CREATE TABLE SmallNoIdx (K INTEGER, Title TEXT);");
-    Lite.InsertInts("Big", Big, 3, [&](int i, int c) { return big[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)]; });
-    Lite.Exec("BEGIN");
+    lite.InsertInts("Big", Big, 3, [&](int i, int c) { return big[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)]; });
+    lite.Exec("BEGIN");
     for (const char* name : {"SmallIdx", "SmallNoIdx"}) {
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(Lite.Db, (std::string("INSERT INTO ") + name + " VALUES (?, ?)").c_str(), -1, &st, nullptr);
+      sqlite3_prepare_v2(lite.Db, (std::string("INSERT INTO ") + name + " VALUES (?, ?)").c_str(), -1, &st, nullptr);
       for (int i = 0; i < Small; ++i) {
         sqlite3_bind_int(st, 1, i);
         std::string t = "t" + std::to_string(i % 977);
@@ -180,14 +199,14 @@ public:
       }
       sqlite3_finalize(st);
     }
-    Lite.Exec("COMMIT");
-    Lite.Exec("CREATE INDEX SmallIdxK ON SmallIdx (K)");
+    lite.Exec("COMMIT");
+    lite.Exec("CREATE INDEX SmallIdxK ON SmallIdx (K)");
 #endif
   }
 
   int Big, Small;
 #ifdef KORVI_BENCH_SQLITE
-  TSqlBenchLite Lite;
+  std::unique_ptr<TSqlBenchLite> Lite;
 #endif
 };
 

@@ -2,7 +2,8 @@
 // (KORVI_BENCH_BIG rows, 1 000 000 by default) with the small one (KORVI_BENCH_SMALL, 100 000) on an
 // indexed and on an unindexed key, GROUP BY with SUM and COUNT into 1 000 groups, ORDER BY with
 // TOP 10, DISTINCT, and UNION, EXCEPT and INTERSECT of two halves of the small table. Each side
-// reads every row of its result.
+// reads every row of its result. Both sides keep their tables on disk, in files of one temporary
+// folder, with page caches of the same size (bench/SqlBenchKit.h).
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ public:
   }
 
 #ifdef KORVI_BENCH_SQLITE
-  std::int64_t LiteRows(const std::string& s) { return Lite.Rows(s); }
+  std::int64_t LiteRows(const std::string& s) { return Lite->Rows(s); }
 #endif
 
   // Runs the query tree; reads every row of its result.

@@ -43,7 +43,7 @@ public:
   }
 
 #ifdef KORVI_BENCH_SQLITE
-  std::int64_t LiteRows(const std::string& s) { return Lite.Rows(s); }
+  std::int64_t LiteRows(const std::string& s) { return Lite->Rows(s); }
 #endif
 
   std::unique_ptr<TnxSqlContext> Context;

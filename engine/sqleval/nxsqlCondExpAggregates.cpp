@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sqleval/nxsqlCondExpExpr.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -44,49 +45,118 @@ public:
   void Increment() override { ++FCount; }
 };
 
+// The extreme of numbers of the typed path is held as a number (FTyped) until a value needs the
+// general comparison or the extreme is read.
 class TAggCounterMinMax : public TAggCounter {
 public:
   explicit TAggCounterMinMax(bool aMax) : FIsMax(aMax) {}
   void Add(const TVariant& Value) override {
+    Settle();
     if (FCount == 0 || nxSqlVarCompare(Value, FValue, FLocale, FFlags) == (FIsMax ? 2 : 0)) FValue = Value;
     ++FCount;
   }
+  bool AddNumber(const TnxSqlNumber& Value) override {
+    if (FCount == 0) {
+      FTypedValue = Value;
+      FTyped = true;
+      ++FCount;
+      return true;
+    }
+    if (!FTyped) {
+      if (!nxSqlNumberOf(FValue, FTypedValue) || FTypedValue.Kind == TnxSqlNumber::nkNull) return false;
+      FTyped = true;
+    }
+    bool better = false;
+    if (!nxSqlNumberRelation(FIsMax ? roG : roL, Value, FTypedValue, better)) {
+      Settle();
+      return false;
+    }
+    if (better) FTypedValue = Value;
+    ++FCount;
+    return true;
+  }
   TVariant Min() override {
     if (FIsMax) NotImplemented();
+    Settle();
     return FCount == 0 ? TVariant::Null() : FValue;
   }
   TVariant Max() override {
     if (!FIsMax) NotImplemented();
+    Settle();
     return FCount == 0 ? TVariant::Null() : FValue;
+  }
+  void Reset() override {
+    TAggCounter::Reset();
+    FTyped = false;
   }
   std::uint32_t FLocale = 0, FFlags = 0;
 
 private:
+  void Settle() {
+    if (!FTyped) return;
+    FValue = FTypedValue.Kind == TnxSqlNumber::nkInt ? TVariant(static_cast<long long>(FTypedValue.Int))
+                                                     : TVariant(FTypedValue.Dbl);
+    FTyped = false;
+  }
   bool FIsMax;
   TVariant FValue;
+  TnxSqlNumber FTypedValue;
+  bool FTyped = false;
 };
 
 // Integers and currency add exactly; a double or a decimal makes the sum follow their kind.
+// A sum of numbers of the typed path is held as a number (FTyped) until a value needs the general
+// addition or the sum is read; the first value is kept as it comes, as the general path keeps it.
 class TAggCounterSum : public TAggCounter {
 public:
   void Add(const TVariant& Value) override {
+    Settle();
     FSum = FCount == 0 ? Value : nxSqlAdd(FSum, Value);
     ++FCount;
   }
-  TVariant Sum() override { return FCount == 0 ? TVariant::Null() : FSum; }
+  bool AddNumber(const TnxSqlNumber& Value) override {
+    if (FCount == 0) return false;
+    if (!FTyped) {
+      if (!nxSqlNumberOf(FSum, FTypedSum) || FTypedSum.Kind == TnxSqlNumber::nkNull) return false;
+      FTyped = true;
+    }
+    TnxSqlNumber r;
+    if (!nxSqlNumberArith('+', FTypedSum, Value, r)) {
+      Settle();
+      return false;
+    }
+    FTypedSum = r;
+    ++FCount;
+    return true;
+  }
+  TVariant Sum() override {
+    Settle();
+    return FCount == 0 ? TVariant::Null() : FSum;
+  }
   void Reset() override {
     TAggCounter::Reset();
     FSum = TVariant();
+    FTyped = false;
   }
 
 protected:
+  // The typed sum becomes the variant sum.
+  void Settle() {
+    if (!FTyped) return;
+    FSum = FTypedSum.Kind == TnxSqlNumber::nkInt ? TVariant(static_cast<long long>(FTypedSum.Int))
+                                                 : TVariant(FTypedSum.Dbl);
+    FTyped = false;
+  }
   TVariant FSum;
+  TnxSqlNumber FTypedSum;
+  bool FTyped = false;
 };
 
 class TAggCounterAvg : public TAggCounterSum {
 public:
   TVariant Sum() override { NotImplemented(); }
   TVariant Avg() override {
+    Settle();
     if (FCount == 0) return TVariant::Null();
     TVariant n(static_cast<long long>(FCount));
     if (nxSqlIsIntegerKind(FSum) || FSum.VarType() == varCurrency || FSum.VarType() == varDecimal) {
@@ -327,6 +397,7 @@ void TnxSqlAggregate::Update(TnxSqlContext* Context) {
     FCounter->Increment();
     return;
   }
+  if (!ValueList && UpdateNumber(Context)) return;
   TVariant v = FSourceField ? FSourceField->GetValue(Context, false, nxtBoolean, true)
                : FSourceExpression ? FSourceExpression->GetValue(Context)
                                    : FSimpleExpression->GetValue(Context);
@@ -334,6 +405,43 @@ void TnxSqlAggregate::Update(TnxSqlContext* Context) {
   if (ValueList && !ValueList->AddValue(v)) return;
   if (FAgFunction == agCount) FCounter->Increment();
   else FCounter->Add(v);
+}
+
+bool TnxSqlAggregate::UpdateNumber(TnxSqlContext* Context) {
+  const bool count = FAgFunction == agCount;
+  if (!count && FAgFunction != agSum && FAgFunction != agAvg && FAgFunction != agMin && FAgFunction != agMax)
+    return false;
+  TnxSqlNumber n;
+  if (FSourceField) {
+    // Grouped rows read the iterated key, system tables have no record buffer, and an empty BLOB
+    // reads as Null: the general path knows those.
+    TnxSqlFieldProxy* f = FSourceField;
+    if ((Context && Context->fIteratorData) || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable()))
+      return false;
+    if (f->IsNull()) return true;
+    if (count) {
+      FCounter->Increment();
+      return true;
+    }
+    if (!nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), n)) return false;
+  } else if (TnxSqlSimpleExpression* e = FSourceExpression ? FSourceExpression : FSimpleExpression;
+             e && e->HasNumberPath(Context)) {
+    if (!e->NumberValue(Context, n)) return false;
+    if (n.Kind == TnxSqlNumber::nkNull) return true;
+    if (count) {
+      FCounter->Increment();
+      return true;
+    }
+  } else if (auto* c = count && e ? dynamic_cast<TnxSqlFacColumn*>(e->SingleFactor()) : nullptr) {
+    // A count of a column of another type asks only whether the value is Null.
+    bool null = false;
+    if (!c->NullFromBuffer(Context, null)) return false;
+    if (!null) FCounter->Increment();
+    return true;
+  } else {
+    return false;
+  }
+  return FCounter->AddNumber(n);
 }
 
 TVariant TnxSqlAggregate::GetAggregateValue() {

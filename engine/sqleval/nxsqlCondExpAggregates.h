@@ -27,6 +27,8 @@ public:
   virtual TVariant STD();
   virtual std::string List();
   virtual void Add(const TVariant& Value) { ++FCount; }
+  // Add for a number of the typed path that is not Null; false when Add must take its variant.
+  virtual bool AddNumber(const TnxSqlNumber& Value) { return false; }
   virtual void Increment();
   virtual void Reset() { FCount = 0; }
   std::int64_t Count() const { return FCount; }
@@ -67,6 +69,8 @@ public:
   void DeleteCounter();
   void ResetCounters();
   void Update(TnxSqlContext* Context);
+  // Update on the typed path (counts and sums of numbers); false when Update must read the variant.
+  bool UpdateNumber(TnxSqlContext* Context);
   TVariant GetAggregateValue();
   TAggCounter* Counter() const { return FCounter.get(); }
   // Exchanges the node's counter and distinct-value list with the given ones: a grouped query keeps

@@ -857,6 +857,28 @@ void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
       FSimpleExp1->IsField(Context, f1) && FSimpleExp2->IsField(Context, f2) && f1->GetType() == f2->GetType() &&
       !(f1->OwnerTable() && f1->OwnerTable()->IsMetaTable()) && !(f2->OwnerTable() && f2->OwnerTable()->IsMetaTable()))
     NativeComparer = nxSqlCreateNativeComparer(f1, f2);
+  FNumbers = FSimpleExp2 && !FNull1 && !FNull2 &&
+             (FRelOp == roEQ || FRelOp == roNE || FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE);
+}
+
+bool TnxSqlCPSimple::CompareNumbers(TnxSqlContext* Context, TVariant& aResult) {
+  if (!FSimpleExp1->HasNumberPath(Context) || !FSimpleExp2->HasNumberPath(Context)) return false;
+  // EvaluateComparison's order: the right side is not evaluated after a Null on the left.
+  TnxSqlNumber a, b;
+  if (!FSimpleExp1->NumberValue(Context, a)) return false;
+  if (a.Kind == TnxSqlNumber::nkNull) {
+    aResult = TVariant::Null();
+    return true;
+  }
+  if (!FSimpleExp2->NumberValue(Context, b)) return false;
+  if (b.Kind == TnxSqlNumber::nkNull) {
+    aResult = TVariant::Null();
+    return true;
+  }
+  bool r = false;
+  if (!nxSqlNumberRelation(FRelOp, a, b, r)) return false;
+  aResult = TVariant(r);
+  return true;
 }
 
 TVariant TnxSqlCPSimple::EvaluateComparison(TnxSqlContext* Context) {
@@ -883,7 +905,7 @@ TVariant TnxSqlCPSimple::GetValue(TnxSqlContext* Context) {
     TnxSqlTriStateBool r = NativeComparer->Compare();
     if (r == tsbUnknown) v = TVariant::Null();
     else v = TVariant((r == tsbTrue) == (FRelOp == roEQ));
-  } else {
+  } else if (!FNumbers || !CompareNumbers(Context, v)) {
     v = EvaluateComparison(Context);
   }
   SetCachedValue(Context, v);

@@ -267,6 +267,8 @@ public:
 
 private:
   TVariant EvaluateComparison(TnxSqlContext* Context);
+  // The comparison of two numbers on the typed path; false when it needs EvaluateComparison.
+  bool CompareNumbers(TnxSqlContext* Context, TVariant& aResult);
   TnxSqlSimpleExpression* FSimpleExp1 = nullptr;
   TnxSqlSimpleExpression* FSimpleExp2 = nullptr;
   std::unique_ptr<TnxSqlNativeComparer> NativeComparer;
@@ -274,6 +276,7 @@ private:
   TnxLocaleDescriptor* FLocale2 = nullptr;
   bool FPad1 = false, FPad2 = false;
   bool FNull1 = false, FNull2 = false;  // an operand is the literal NULL
+  bool FNumbers = false;                 // a relational operator between two operands
 };
 
 // Builders of small condition trees.

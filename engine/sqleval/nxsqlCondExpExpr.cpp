@@ -138,6 +138,7 @@ std::string TnxSqlFac::GetTitle(bool Qualified) {
 void TnxSqlFac::Unbind() {
   if (auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand)) e->Unbind();
   TypeKnown = false;
+  ForgetNumberPath();
 }
 
 void TnxSqlFac::Assign(TnxSqlNode* Source) {
@@ -233,7 +234,44 @@ bool TnxSqlFacColumn::DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table)
   return f && f->OwnerTable() == Table;
 }
 
+bool TnxSqlFacColumn::CheckNumberPath(TnxSqlContext* Context) {
+  return FieldRef() && FieldRef()->ArgCount() == 0 && nxSqlIsNumberType(GetType(Context));
+}
+
+bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  TnxSqlFieldRef* r = FieldRef();
+  if (!r->TypeKnown() || r->IsLocal() || r->FunctionRef()) return false;
+  if (r->ExternalIndex() != -1) {
+    if (!Context || !nxSqlNumberOf(Context->ExternalColumnGetter(r->ExternalIndex()), aValue)) return false;
+  } else {
+    // Grouped rows read their values from the iterated key: the general path knows how.
+    if (Context && Context->fIteratorData) return false;
+    TnxSqlFieldProxy* f = r->GetField(Context, false);
+    // The values of system tables' columns are not in a record buffer.
+    if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
+    if (f->IsNull()) aValue.Kind = TnxSqlNumber::nkNull;
+    else if (!nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), aValue)) return false;
+  }
+  return !FUnaryMinus || nxSqlNumberNegate(aValue);
+}
+
+bool TnxSqlFacColumn::NullFromBuffer(TnxSqlContext* Context, bool& aNull) {
+  TnxSqlFieldRef* r = FieldRef();
+  if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
+  if (Context && Context->fIteratorData) return false;
+  TnxSqlFieldProxy* f = r->GetField(Context, false);
+  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
+  aNull = f->IsNull();
+  return true;
+}
+
 // Literal.
+bool TnxSqlFacLit::CheckNumberPath(TnxSqlContext* Context) {
+  TVariant v = OperandValue(Context);
+  if (v.IsNull() || !nxSqlNumberOf(v, FNumber)) return false;
+  return !FUnaryMinus || nxSqlNumberNegate(FNumber);
+}
+
 bool TnxSqlFacLit::AcceptsOperand(TnxSqlNode* aOperand) { return dynamic_cast<TnxSqlLiteral*>(aOperand); }
 void TnxSqlFacLit::CheckIfStatic(TnxSqlContext*) {
   senHasStaticValue = dynamic_cast<TnxSqlIntervalLiteral*>(FOperand) ? hsvNo : hsvYes;
@@ -253,6 +291,23 @@ void TnxSqlFacCond::CheckIfStatic(TnxSqlContext* Context) {
   senHasStaticValue = hsvNo;
   TnxSqlHasStaticValue s = CondExp() ? CondExp()->HasStaticValue(Context) : hsvNo;
   if (s > hsvNo) senHasStaticValue = s;
+}
+TnxSqlSimpleExpression* TnxSqlFacCond::InnerValue() const {
+  TnxSqlCondExp* c = CondExp();
+  if (!c || c->CondTermCount() != 1 || c->CondTerm(0)->CondFactorCount() != 1) return nullptr;
+  TnxSqlCondFactor* f = c->CondTerm(0)->CondFactor(0);
+  auto* cp = f->FUnaryNot ? nullptr : dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+  return cp && cp->FRelOp == roNone && !cp->SimpleExp2() ? cp->SimpleExp1() : nullptr;
+}
+bool TnxSqlFacCond::CheckNumberPath(TnxSqlContext* Context) {
+  TnxSqlSimpleExpression* e = InnerValue();
+  return e && e->HasNumberPath(Context);
+}
+bool TnxSqlFacCond::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  // The tree is looked at again for every value: simplification may have changed it.
+  TnxSqlSimpleExpression* e = InnerValue();
+  if (!e || !e->HasNumberPath(Context) || !e->NumberValue(Context, aValue)) return false;
+  return !FUnaryMinus || nxSqlNumberNegate(aValue);
 }
 std::string TnxSqlFacCond::ToString() {
   return std::string(FUnaryMinus ? " - " : "") + " (" + (FOperand ? FOperand->ToString() : std::string()) + ")";
@@ -540,6 +595,26 @@ std::string TnxSqlTerm::GetTitle(bool Qualified) {
 void TnxSqlTerm::Unbind() {
   for (TnxSqlFac* f : FactorList) f->Unbind();
   TypeKnown = false;
+  ForgetNumberPath();
+}
+
+bool TnxSqlTerm::CheckNumberPath(TnxSqlContext* Context) {
+  if (FactorList.empty()) return false;
+  for (TnxSqlFac* f : FactorList)
+    if (!f->HasNumberPath(Context)) return false;
+  return true;
+}
+
+// GetValue's order: left to right, a Null ends the chain.
+bool TnxSqlTerm::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  if (!FactorList[0]->NumberValue(Context, aValue)) return false;
+  for (std::size_t i = 1; i < FactorList.size() && aValue.Kind != TnxSqlNumber::nkNull; ++i) {
+    TnxSqlFac* f = FactorList[i];
+    TnxSqlNumber w;
+    if (!f->NumberValue(Context, w)) return false;
+    if (!nxSqlNumberArith(f->FMulOp == moMul ? '*' : '/', aValue, w, aValue)) return false;
+  }
+  return true;
 }
 
 void TnxSqlTerm::Assign(TnxSqlNode* Source) {
@@ -794,6 +869,25 @@ std::string TnxSqlSimpleExpression::GetTitle(bool Qualified) {
 void TnxSqlSimpleExpression::Unbind() {
   for (TnxSqlTerm* t : TermList) t->Unbind();
   TypeKnown = false;
+  ForgetNumberPath();
+}
+
+bool TnxSqlSimpleExpression::CheckNumberPath(TnxSqlContext* Context) {
+  if (TermList.empty()) return false;
+  for (TnxSqlTerm* t : TermList)
+    if (t->FAddOp == aoConcat || !t->HasNumberPath(Context)) return false;
+  return true;
+}
+
+bool TnxSqlSimpleExpression::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  if (!TermList[0]->NumberValue(Context, aValue)) return false;
+  for (std::size_t i = 1; i < TermList.size() && aValue.Kind != TnxSqlNumber::nkNull; ++i) {
+    TnxSqlTerm* t = TermList[i];
+    TnxSqlNumber w;
+    if (!t->NumberValue(Context, w)) return false;
+    if (!nxSqlNumberArith(t->FAddOp == aoPlus ? '+' : '-', aValue, w, aValue)) return false;
+  }
+  return true;
 }
 
 bool TnxSqlSimpleExpression::IsColumn(std::string& aTableName, std::string& aColumnName) {

@@ -18,6 +18,7 @@ namespace korvi {
 class TnxSqlCondExp;
 class TnxSqlAggregate;
 class TnxSqlSimpleFunc;
+class TnxSqlSimpleExpression;
 
 enum TnxSqlAddOp : std::uint8_t { aoPlus, aoMinus, aoConcat };
 enum TnxSqlMulOp : std::uint8_t { moMul, moDiv };
@@ -104,9 +105,14 @@ public:
   bool IsNull(TnxSqlContext* Context) override { return FieldRef()->IsNull(Context); }
   bool DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) override;
   std::string GetTitle(bool Qualified) override { return FieldRef()->GetTitle(Qualified, false); }
+  bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) override;
+  // Whether GetValue would give Null, told from the record buffer without reading the value;
+  // false when only GetValue can tell (a variable, a function, grouped rows, BLOBs, system tables).
+  bool NullFromBuffer(TnxSqlContext* Context, bool& aNull);
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
+  bool CheckNumberPath(TnxSqlContext* Context) override;
 };
 
 class TnxSqlFacLit : public TnxSqlFac {
@@ -124,9 +130,17 @@ public:
   std::string GetTitle(bool) override { return "LIT"; }
   TDateTime AddIntervalTo(TnxSqlContext* Context, TDateTime Target) override;
   TDateTime SubtractIntervalFrom(TnxSqlContext* Context, TDateTime Target) override;
+  bool NumberValue(TnxSqlContext*, TnxSqlNumber& aValue) override {
+    aValue = FNumber;
+    return true;
+  }
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
+  bool CheckNumberPath(TnxSqlContext* Context) override;
+
+private:
+  TnxSqlNumber FNumber;  // the literal's value with the factor's sign, for the typed path
 };
 
 class TnxSqlFacCond : public TnxSqlFac {
@@ -136,9 +150,15 @@ public:
   TnxSqlCondExp* CondExp() const;
   void CheckIfStatic(TnxSqlContext* Context) override;
   std::string ToString() override;
+  bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) override;
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
+  bool CheckNumberPath(TnxSqlContext* Context) override;
+
+private:
+  // The expression in the parentheses when the condition is only that value (else none).
+  TnxSqlSimpleExpression* InnerValue() const;
 };
 
 class TnxSqlFacFunc : public TnxSqlFac {
@@ -234,11 +254,17 @@ public:
   bool Simplify(TnxSqlContext* Context) override;
   std::string GetTitle(bool Qualified) override;
   void Unbind() override;
+  bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) override;
 
   KORVI_NX_SQL_NODE_FORMS()
   void Clear();
 
   TnxSqlAddOp FAddOp = aoPlus;
+
+protected:
+  bool CheckNumberPath(TnxSqlContext* Context) override;
+
+public:
   std::string FAddOpLoc;
 
 private:
@@ -276,6 +302,7 @@ public:
   std::string GetTitle(bool Qualified) override;
   void Unbind() override;
   void Validate(TnxSqlContext* Context) override { GetType(Context); }
+  bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) override;
 
   bool IsColumn(std::string& aTableName, std::string& aColumnName);
   bool IsField(TnxSqlContext* Context, TnxSqlFieldProxy*& aField);
@@ -293,6 +320,9 @@ public:
   void Clear();
 
   std::string FLocation;
+
+protected:
+  bool CheckNumberPath(TnxSqlContext* Context) override;
 
 private:
   std::vector<TnxSqlTerm*> TermList;

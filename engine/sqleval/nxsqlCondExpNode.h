@@ -41,6 +41,24 @@ public:
   virtual std::string GetTitle(bool Qualified) { return "EXPR"; }
   virtual void Validate(TnxSqlContext* Context) { GetType(Context); }
 
+  // The typed path (TnxSqlNumber): whether NumberValue may stand for GetValue in this node, by
+  // its kind and its parts' kinds and types; decided once per binding.
+  bool HasNumberPath(TnxSqlContext* Context) {
+    if (senNumberPath == npUnchecked) {
+      senNumberPath = npNo;
+      try {
+        if (CheckNumberPath(Context)) senNumberPath = npYes;
+      } catch (...) {
+        // The general path raises what is wrong when it meets it.
+      }
+    }
+    return senNumberPath == npYes;
+  }
+  // GetValue's value as a number, for a node with the typed path; false when this value needs
+  // GetValue (the caller then takes GetValue for its whole expression, which gives the value or
+  // raises the error).
+  virtual bool NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) { return false; }
+
   TnxSqlHasStaticValue HasStaticValue(TnxSqlContext* Context);
   void ForceCheckIfStatic(TnxSqlContext* Context) { CheckIfStatic(Context); }
   bool IsValueCached(TnxSqlContext* Context, TVariant& aValue);
@@ -51,6 +69,13 @@ public:
   [[noreturn]] void TypeMismatch(const std::string& aOperatorPos, const std::string& aExprText);
 
 protected:
+  // Whether this node's kind and parts can take the typed path (asked once by HasNumberPath).
+  virtual bool CheckNumberPath(TnxSqlContext* Context) { return false; }
+  // A new binding decides the typed path again.
+  void ForgetNumberPath() { senNumberPath = npUnchecked; }
+
+  enum TNumberPath : std::uint8_t { npUnchecked, npNo, npYes };
+  TNumberPath senNumberPath = npUnchecked;
   TnxSqlHasStaticValue senHasStaticValue = hsvUnchecked;
   bool senValueCached = false;
   TVariant senCachedValue;

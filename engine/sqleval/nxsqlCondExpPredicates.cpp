@@ -58,6 +58,24 @@ TVariant TnxSqlCPBetween::GetValue(TnxSqlContext* Context) {
   TVariant r;
   if (IsValueCached(Context, r)) return r;
   if (!TypeChecked) CheckType(Context);
+  // Numbers on the typed path: each side as GetValue gives it, compared as the general values are.
+  TnxSqlNumber n, lo, hi;
+  bool ge = false, le = false;
+  if (FSimpleExp->HasNumberPath(Context) && FSimpleLow->HasNumberPath(Context) &&
+      FSimpleHigh->HasNumberPath(Context) && FSimpleExp->NumberValue(Context, n) &&
+      (n.Kind == TnxSqlNumber::nkNull ||
+       (FSimpleLow->NumberValue(Context, lo) &&
+        (lo.Kind == TnxSqlNumber::nkNull ||
+         (FSimpleHigh->NumberValue(Context, hi) &&
+          (hi.Kind == TnxSqlNumber::nkNull ||
+           (nxSqlNumberRelation(roGE, n, lo, ge) && nxSqlNumberRelation(roLE, n, hi, le)))))))) {
+    if (n.Kind == TnxSqlNumber::nkNull || lo.Kind == TnxSqlNumber::nkNull || hi.Kind == TnxSqlNumber::nkNull)
+      r = TVariant::Null();
+    else
+      r = TVariant((ge && le) != FNegated);
+    SetCachedValue(Context, r);
+    return r;
+  }
   TVariant v = FSimpleExp->GetValue(Context);
   if (v.IsNull()) r = v;
   else {
@@ -183,6 +201,25 @@ bool TnxSqlInSimple::AsBoolean(TnxSqlContext* Context, const TVariant& aValue, T
   return found != FNegated;
 }
 
+bool TnxSqlInSimple::ContainsNumber(TnxSqlContext* Context, const TnxSqlNumber& aValue, bool& aResult) {
+  if (aValue.Kind != TnxSqlNumber::nkInt) return false;
+  if (FIntegerItems == iiUnchecked) {
+    FIntegerItems = iiNo;
+    FIntegers.clear();
+    if (FList->HasStaticValue(Context) != hsvYes) return false;
+    for (std::int32_t i = 0; i < FList->Count(); ++i) {
+      TnxSqlNumber n;
+      if (!nxSqlNumberOf(FList->GetItem(i)->GetValue(Context), n) || n.Kind == TnxSqlNumber::nkDouble) return false;
+      if (n.Kind == TnxSqlNumber::nkInt) FIntegers.push_back(n.Int);
+    }
+    std::sort(FIntegers.begin(), FIntegers.end());
+    FIntegerItems = iiYes;
+  }
+  if (FIntegerItems != iiYes) return false;
+  aResult = std::binary_search(FIntegers.begin(), FIntegers.end(), aValue.Int) != FNegated;
+  return true;
+}
+
 void TnxSqlInSimple::CheckIfStatic(TnxSqlContext* Context) {
   senHasStaticValue = hsvNo;
   senHasStaticValue = FList->HasStaticValue(Context);
@@ -194,6 +231,7 @@ bool TnxSqlInSimple::IsDeterministic(TnxSqlContext* Context, bool aWithinRow) {
 void TnxSqlInSimple::Unbind() {
   FList->Unbind();
   FHashed.reset();
+  FIntegerItems = iiUnchecked;
 }
 void TnxSqlInSimple::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlInSimple*>(Source);
@@ -201,6 +239,7 @@ void TnxSqlInSimple::Assign(TnxSqlNode* Source) {
   FNegated = s->FNegated;
   FList->Assign(s->FList);
   FHashed.reset();
+  FIntegerItems = iiUnchecked;
 }
 TnxSqlNode* TnxSqlInSimple::Clone(TnxSqlNode* AParent) {
   auto* n = new TnxSqlInSimple(AParent);
@@ -256,6 +295,14 @@ TVariant TnxSqlCPIn::GetValue(TnxSqlContext* Context) {
   TVariant r;
   if (IsValueCached(Context, r)) return r;
   if (!TypeChecked) CheckType(Context);
+  TnxSqlNumber n;
+  bool in = false;
+  if (FSimpleExp->HasNumberPath(Context) && FSimpleExp->NumberValue(Context, n) &&
+      (n.Kind == TnxSqlNumber::nkNull || FInClause->ContainsNumber(Context, n, in))) {
+    r = n.Kind == TnxSqlNumber::nkNull ? TVariant::Null() : TVariant(in);
+    SetCachedValue(Context, r);
+    return r;
+  }
   TVariant v = FSimpleExp->GetValue(Context);
   if (v.IsNull()) r = v;
   else {

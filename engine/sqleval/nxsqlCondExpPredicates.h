@@ -48,6 +48,9 @@ public:
   TVariant GetValue(TnxSqlContext*) override { return TVariant::Null(); }
   // Whether the value equals an item (a Null item never matches), inverted when negated.
   bool AsBoolean(TnxSqlContext* Context, const TVariant& aValue, TnxLocaleDescriptor* aLocale, bool aPadSpace);
+  // AsBoolean for an integer on the typed path, when the list is constant and holds integers
+  // only (found by a binary search); false when AsBoolean must answer.
+  bool ContainsNumber(TnxSqlContext* Context, const TnxSqlNumber& aValue, bool& aResult);
   TnxFieldType GetElementType(TnxSqlContext* Context);
   void CheckIfStatic(TnxSqlContext* Context) override;
   void MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) override { FList->MatchType(Context, ExpectedType); }
@@ -68,6 +71,10 @@ private:
   TnxSqlSimpleExpressionList* FList;
   // Constant lists of many items are looked up through a hash of their values.
   std::unique_ptr<class TnxSqlUniqueVariantList> FHashed;
+  // The items in order when every item that is not Null is an integer (decided once per binding).
+  enum TIntegerItems : std::uint8_t { iiUnchecked, iiNo, iiYes };
+  TIntegerItems FIntegerItems = iiUnchecked;
+  std::vector<std::int64_t> FIntegers;
   bool FHashedHasNull = false;
 };
 

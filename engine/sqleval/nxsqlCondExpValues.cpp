@@ -563,6 +563,143 @@ TVariant nxSqlDivide(const TVariant& A0, const TVariant& B0) {
   return TVariant(static_cast<double>(AsLongDouble(A) / AsLongDouble(B)));
 }
 
+// ---- Numbers without variants ----------------------------------------------------------------------
+
+bool nxSqlNumberOf(const TVariant& V, TnxSqlNumber& N) {
+  switch (KindOf(V)) {
+    case kNull: N.Kind = TnxSqlNumber::nkNull; return true;
+    case kInt: N.Kind = TnxSqlNumber::nkInt; N.Int = V.AsInt64(); return true;
+    case kDouble: N.Kind = TnxSqlNumber::nkDouble; N.Dbl = V.AsDouble(); return true;
+    default: return false;
+  }
+}
+
+bool nxSqlNumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R) {
+  if (A.Kind == TnxSqlNumber::nkNull || B.Kind == TnxSqlNumber::nkNull) {
+    R.Kind = TnxSqlNumber::nkNull;
+    return true;
+  }
+  const bool ints = A.Kind == TnxSqlNumber::nkInt && B.Kind == TnxSqlNumber::nkInt;
+  if (aOp == '/') {
+    // A zero divisor raises the division error in the caller's variant path.
+    if (B.Kind == TnxSqlNumber::nkInt ? B.Int == 0 : B.Dbl == 0.0) return false;
+    if (ints) {
+      if (A.Int == std::numeric_limits<std::int64_t>::min() && B.Int == -1) return false;
+      R.Kind = TnxSqlNumber::nkInt;
+      R.Int = A.Int / B.Int;
+      return true;
+    }
+    // As nxSqlDivide: the quotient in extended precision, an integer operand exactly.
+    const long double x = A.Kind == TnxSqlNumber::nkInt ? static_cast<long double>(A.Int) : A.Dbl;
+    const long double y = B.Kind == TnxSqlNumber::nkInt ? static_cast<long double>(B.Int) : B.Dbl;
+    R.Kind = TnxSqlNumber::nkDouble;
+    R.Dbl = static_cast<double>(x / y);
+    return true;
+  }
+  if (ints) {
+    long long r = 0;
+    const bool over = aOp == '+' ? __builtin_add_overflow(A.Int, B.Int, &r)
+                      : aOp == '-' ? __builtin_sub_overflow(A.Int, B.Int, &r)
+                                   : __builtin_mul_overflow(A.Int, B.Int, &r);
+    if (over) return false;
+    R.Kind = TnxSqlNumber::nkInt;
+    R.Int = r;
+    return true;
+  }
+  const double x = A.Kind == TnxSqlNumber::nkInt ? static_cast<double>(A.Int) : A.Dbl;
+  const double y = B.Kind == TnxSqlNumber::nkInt ? static_cast<double>(B.Int) : B.Dbl;
+  R.Kind = TnxSqlNumber::nkDouble;
+  R.Dbl = aOp == '+' ? x + y : aOp == '-' ? x - y : x * y;
+  return true;
+}
+
+bool nxSqlNumberNegate(TnxSqlNumber& N) {
+  if (N.Kind == TnxSqlNumber::nkInt) {
+    if (N.Int == std::numeric_limits<std::int64_t>::min()) return false;
+    N.Int = -N.Int;
+  } else if (N.Kind == TnxSqlNumber::nkDouble) {
+    N.Dbl = -N.Dbl;
+  }
+  return true;
+}
+
+bool nxSqlNumberRelation(TnxSqlRelOp aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, bool& aResult) {
+  if (A.Kind == TnxSqlNumber::nkNull || B.Kind == TnxSqlNumber::nkNull) return false;
+  int c = 1;  // nxSqlVarCompare's 0, 1, 2
+  const bool floatPair = A.Kind == TnxSqlNumber::nkDouble && B.Kind == TnxSqlNumber::nkDouble;
+  if (A.Kind == TnxSqlNumber::nkInt && B.Kind == TnxSqlNumber::nkInt) {
+    c = Cmp3(A.Int, B.Int);
+  } else if (floatPair) {
+    c = Cmp3(A.Dbl, B.Dbl);
+  } else {
+    const long double x = A.Kind == TnxSqlNumber::nkInt ? static_cast<long double>(A.Int) : A.Dbl;
+    const long double y = B.Kind == TnxSqlNumber::nkInt ? static_cast<long double>(B.Int) : B.Dbl;
+    if (x != x || y != y) return false;
+    c = Cmp3(x, y);
+  }
+  switch (aOp) {
+    case roEQ: aResult = floatPair ? std::fabs(A.Dbl - B.Dbl) < nxSqlFloatTolerance() : c == 1; return true;
+    case roNE: aResult = floatPair ? std::fabs(A.Dbl - B.Dbl) >= nxSqlFloatTolerance() : c != 1; return true;
+    case roL: aResult = c == 0; return true;
+    case roLE: aResult = c <= 1; return true;
+    case roG: aResult = c == 2; return true;
+    case roGE: aResult = c >= 1; return true;
+    default: return false;
+  }
+}
+
+bool nxSqlIsNumberType(TnxFieldType t) {
+  switch (t) {
+    case nxtByte: case nxtWord16: case nxtInt8: case nxtInt16: case nxtInt32: case nxtInt64: case nxtWord32:
+    case nxtAutoInc: case nxtRecRev: case nxtSingle: case nxtDouble:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool nxSqlNumberOfField(TnxFieldType aType, const std::uint8_t* aBuffer, std::int32_t aLength, TnxSqlNumber& N) {
+  auto read = [&](auto aSample) {
+    decltype(aSample) v;
+    std::memcpy(&v, aBuffer, sizeof v);
+    return v;
+  };
+  auto fits = [&](std::int32_t aBytes) { return aLength >= aBytes; };
+  N.Kind = TnxSqlNumber::nkInt;
+  switch (aType) {
+    case nxtByte: if (!fits(1)) return false; N.Int = aBuffer[0]; return true;
+    case nxtInt8: if (!fits(1)) return false; N.Int = static_cast<std::int8_t>(aBuffer[0]); return true;
+    case nxtWord16: if (!fits(2)) return false; N.Int = read(std::uint16_t()); return true;
+    case nxtInt16: if (!fits(2)) return false; N.Int = read(std::int16_t()); return true;
+    case nxtInt32: if (!fits(4)) return false; N.Int = read(std::int32_t()); return true;
+    case nxtInt64: if (!fits(8)) return false; N.Int = read(std::int64_t()); return true;
+    case nxtWord32: case nxtAutoInc: case nxtRecRev: {
+      // Read as an integer below 2^31, else as a double (as the variant reading does).
+      if (!fits(4)) return false;
+      const std::uint32_t v = read(std::uint32_t());
+      if (v < 2147483648u) {
+        N.Int = static_cast<std::int64_t>(v);
+      } else {
+        N.Kind = TnxSqlNumber::nkDouble;
+        N.Dbl = static_cast<double>(v);
+      }
+      return true;
+    }
+    case nxtSingle:
+      if (!fits(4)) return false;
+      N.Kind = TnxSqlNumber::nkDouble;
+      N.Dbl = static_cast<double>(read(float()));
+      return true;
+    case nxtDouble:
+      if (!fits(8)) return false;
+      N.Kind = TnxSqlNumber::nkDouble;
+      N.Dbl = read(double());
+      return true;
+    default:
+      return false;
+  }
+}
+
 TVariant nxSqlNegate(const TVariant& A0) {
   if (A0.IsNull()) return A0;
   TVariant A = Numeric(A0);

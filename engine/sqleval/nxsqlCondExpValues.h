@@ -100,6 +100,35 @@ TVariant nxSqlTextToNumber(const std::string& S);
 // The bytes of a value for byte concatenation: a byte array's bytes, else its text in Windows-1250.
 TBytes nxSqlValueBytes(const TVariant& V);
 
+// ---- Numbers without variants ----------------------------------------------------------------------
+
+// A value of the typed path of evaluation: Null, an integer (every integer kind of a value but
+// UInt64, as 64 bits) or a double. Columns, literals and arithmetic of numeric types compute with
+// these instead of variants; each routine below gives exactly what its variant routine gives, or
+// declines (false) where that routine would leave these kinds (an integer overflow becoming a
+// decimal, a zero divisor raising its error, a NaN against an integer): the caller then takes the
+// variant routine for that value.
+struct TnxSqlNumber {
+  enum TKind : std::uint8_t { nkNull, nkInt, nkDouble };
+  TKind Kind = nkNull;
+  std::int64_t Int = 0;
+  double Dbl = 0;
+};
+// The number a value is; false for a value of another kind.
+bool nxSqlNumberOf(const TVariant& V, TnxSqlNumber& N);
+// nxSqlAdd, nxSqlSubtract, nxSqlMultiply (aOp '+', '-', '*') and nxSqlDivide ('/'), Null in, Null out.
+bool nxSqlNumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R);
+// nxSqlNegate.
+bool nxSqlNumberNegate(TnxSqlNumber& N);
+// nxSqlCompareVariants for the relational operators =, <>, <, <=, >, >= of two numbers that are
+// not Null.
+bool nxSqlNumberRelation(TnxSqlRelOp aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, bool& aResult);
+// The field types whose values are such numbers (a column of them reads as one).
+bool nxSqlIsNumberType(TnxFieldType t);
+// The value of a field buffer of such a type (nxFieldBufferToVariant's reading); false for another
+// type or a buffer too short.
+bool nxSqlNumberOfField(TnxFieldType aType, const std::uint8_t* aBuffer, std::int32_t aLength, TnxSqlNumber& N);
+
 // ---- Text search (positions count characters) --------------------------------------------------------
 
 std::int32_t nxSqlStrPos(const std::u32string& Sub, const std::u32string& S);

@@ -258,6 +258,120 @@ TEST_F(SqlEvalExpr, StoredFormsReadBackEqual) {
   EXPECT_EQ(iv->ToString(), " INTERVAL - '1' DAY");
 }
 
+// Comparisons, IN lists and BETWEEN over column arithmetic compute with plain numbers where they
+// can; every answer must be the one of the general values: integers exact above 2^53, an overflow
+// becoming an exact decimal, integer division truncating, doubles equal within the tolerance but
+// ordered exactly, an integer against a double compared exactly, a double sum rounded as a double.
+TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
+  // Rows: Id 1, 2, 3; Height 12.5, Null, 3.0; Big 2^53 + 1, -7, Null.
+  const TnxSqlTriStateBool T = tsbTrue, F = tsbFalse, U = tsbUnknown;
+  struct TCase {
+    const char* What;
+    TnxSqlCondExp* Cond;
+    std::vector<TnxSqlTriStateBool> Expected;
+  } cases[] = {
+      {"Big + 1 > 2^53 + 1", Cmp(Add(Col("Big"), aoPlus, Int(1)), roG, Int(9007199254740993LL)), {T, F, U}},
+      {"Big * 1024 > Big (2^63 overflows)", Cmp(Mul(Col("Big"), moMul, Int(1024)), roG, Col("Big")), {T, F, U}},
+      {"Big * Big > 0", Cmp(Mul(Col("Big"), moMul, Col("Big")), roG, Int(0)), {T, T, U}},
+      {"-(Big * 0 - max - 1) > 0 (negated minimum)",
+       Cmp(Neg(Add(Add(Mul(Col("Big"), moMul, Int(0)), aoMinus, Int(9223372036854775807LL)), aoMinus, Int(1))), roG,
+           Int(0)),
+       {T, T, U}},
+      {"Height = 12.5000000000001", Cmp(Col("Height"), roEQ, Flt("12.5000000000001")), {T, U, F}},
+      {"Height <> 12.5000000000001", Cmp(Col("Height"), roNE, Flt("12.5000000000001")), {F, U, T}},
+      {"Height < 12.5000000000001", Cmp(Col("Height"), roL, Flt("12.5000000000001")), {T, U, T}},
+      {"Big = 9007199254740992.0", Cmp(Col("Big"), roEQ, Flt("9007199254740992.0")), {F, F, U}},
+      {"Big > 9007199254740992.0", Cmp(Col("Big"), roG, Flt("9007199254740992.0")), {T, F, U}},
+      {"Big / 2 = -3", Cmp(Mul(Col("Big"), moDiv, Int(2)), roEQ, Int(-3)), {F, T, U}},
+      {"-Big < 0", Cmp(Neg(Col("Big")), roL, Int(0)), {T, F, U}},
+      {"(Big + 1) * 2 > Big", Cmp(Mul(Add(Col("Big"), aoPlus, Int(1)), moMul, Int(2)), roG, Col("Big")), {T, F, U}},
+      {"Height * 2 + Id >= 26", Cmp(Add(Mul(Col("Height"), moMul, Int(2)), aoPlus, Col("Id")), roGE, Int(26)),
+       {T, U, F}},
+      {"Big + Height > Big + 12 (a double sum)",
+       Cmp(Add(Col("Big"), aoPlus, Col("Height")), roG, Add(Col("Big"), aoPlus, Int(12))), {F, U, U}},
+      {"Id / 2.0 <= 1", Cmp(Mul(Col("Id"), moDiv, Flt("2.0")), roLE, Int(1)), {T, T, F}},
+  };
+  // IN lists of integers (with a Null item, negated, short and long) and one with a double item.
+  auto in = [](TnxSqlSimpleExpression* aValue, std::vector<TnxSqlSimpleExpression*> aItems, bool aNot) {
+    auto* list = new TnxSqlInSimple(nullptr);
+    for (TnxSqlSimpleExpression* e : aItems) list->List()->Add(e);
+    list->FNegated = aNot;
+    auto* p = new TnxSqlCPIn(nullptr);
+    p->SetOperands(aValue, list);
+    return Pred(p);
+  };
+  auto many = [](std::vector<TnxSqlSimpleExpression*> aItems) {
+    for (int i = 100; i < 110; ++i) aItems.push_back(Int(i));
+    return aItems;
+  };
+  struct TInCase {
+    const char* What;
+    TnxSqlCondExp* Cond;
+    const char* Expected;
+  } inCases[] = {
+      {"Big IN (-7, Null, 100..109)", in(Col("Big"), many({Int(-7), Null()}), false), "FTU"},
+      {"Big NOT IN (-7, Null, 100..109)", in(Col("Big"), many({Int(-7), Null()}), true), "TFU"},
+      {"Big + 0 IN (2^53 + 1, 1)", in(Add(Col("Big"), aoPlus, Int(0)), {Int(9007199254740993LL), Int(1)}, false),
+       "TFU"},
+      {"Id IN (2.0, 100..109)", in(Col("Id"), many({Flt("2.0")}), false), "FTF"},
+      {"Id * 2 IN (2, 6, 100..109)", in(Mul(Col("Id"), moMul, Int(2)), many({Int(2), Int(6)}), false), "TFT"},
+      {"Big IN (9007199254740992, 100..109)", in(Col("Big"), many({Int(9007199254740992LL)}), false), "FFU"},
+  };
+  auto between = [](TnxSqlSimpleExpression* aValue, TnxSqlSimpleExpression* aLow, TnxSqlSimpleExpression* aHigh,
+                    bool aNot) {
+    auto* p = new TnxSqlCPBetween(nullptr);
+    p->SetOperands(aValue, aLow, aHigh);
+    p->FNegated = aNot;
+    return Pred(p);
+  };
+  TInCase betweenCases[] = {
+      {"Big BETWEEN -7 AND 2^53 + 1", between(Col("Big"), Int(-7), Int(9007199254740993LL), false), "TTU"},
+      {"Height BETWEEN 3 AND 12.4999999999999", between(Col("Height"), Int(3), Flt("12.4999999999999"), false), "FUT"},
+      {"Id NOT BETWEEN 2 AND Big", between(Col("Id"), Int(2), Col("Big"), true), "TTU"},
+      {"Id BETWEEN Null AND 5", between(Col("Id"), Null(), Int(5), false), "UUU"},
+  };
+  auto letters = [](const std::vector<TnxSqlTriStateBool>& v) {
+    std::string s;
+    for (TnxSqlTriStateBool t : v) s += t == tsbTrue ? 'T' : t == tsbFalse ? 'F' : 'U';
+    return s;
+  };
+  for (TCase& k : cases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), letters(k.Expected)) << k.What;
+  for (TInCase& k : inCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
+  for (TInCase& k : betweenCases) EXPECT_EQ(letters(Truths(Adopt(k.Cond))), k.Expected) << k.What;
+  // Sums, extremes and counts of numbers: exact integers, an overflowing sum going on as a decimal,
+  // a double sum, the average of integers truncated, an extreme beside an overflowed value, counts
+  // skipping Nulls.
+  auto aggregate = [&](TnxSQLAggFunction aFn, TnxSqlSimpleExpression* aArg) {
+    auto* a = Adopt(new TnxSqlAggregate(nullptr));
+    a->FAgFunction = aFn;
+    a->SetSimpleExpression(aArg);
+    TnxSqlContext c(Proxy, 0, nullptr);
+    a->CreateCounter(a->SimpleExpression(), &c);
+    a->ResetCounters();
+    for (bool ok = Table->First(); ok; ok = Table->Next()) {
+      ++c.RecordsRead;
+      a->Update(&c);
+    }
+    return a->GetAggregateValue();
+  };
+  EXPECT_EQ(aggregate(agSum, Col("Big")).AsInt64(), 9007199254740986LL);
+  EXPECT_EQ(aggregate(agSum, Mul(Col("Big"), moMul, Int(1024))).AsDecimal().Text(), "9223372036854769664");
+  EXPECT_DOUBLE_EQ(aggregate(agSum, Col("Height")).AsDouble(), 15.5);
+  EXPECT_EQ(aggregate(agAvg, Add(Col("Id"), aoPlus, Int(0))).AsInt64(), 2);
+  EXPECT_DOUBLE_EQ(aggregate(agAvg, Col("Height")).AsDouble(), 7.75);
+  EXPECT_EQ(aggregate(agMax, Col("Big")).AsInt64(), 9007199254740993LL);
+  EXPECT_EQ(aggregate(agMin, Add(Col("Big"), aoPlus, Col("Id"))).AsInt64(), -5);
+  EXPECT_DOUBLE_EQ(aggregate(agMax, Col("Height")).AsDouble(), 12.5);
+  EXPECT_EQ(aggregate(agMin, Mul(Col("Big"), moMul, Int(1024))).AsInt64(), -7168);
+  EXPECT_EQ(aggregate(agMax, Mul(Col("Big"), moMul, Int(1024))).AsDecimal().Text(), "9223372036854776832");
+  EXPECT_EQ(aggregate(agCount, Col("Height")).AsInt64(), 2);
+  EXPECT_EQ(aggregate(agCount, Col("Name")).AsInt64(), 2);
+  EXPECT_EQ(aggregate(agCount, Mul(Col("Big"), moMul, Col("Id"))).AsInt64(), 2);
+  // A zero divisor met on a row raises the division error, whatever path the row took before.
+  auto* zero = Adopt(Cmp(Mul(Col("Big"), moDiv, Add(Col("Id"), aoMinus, Int(2))), roG, Int(0)));
+  EXPECT_EQ(ErrorOf([&] { Truths(zero); }).rfind("Division by 0.", 0), 0u);
+}
+
 TEST_F(SqlEvalExpr, StaticValuesAreComputedOnce) {
   TnxSqlContext c(Proxy, 0, nullptr);
   auto* constant = Adopt(Add(Int(3), aoPlus, Int(4)));
