@@ -29,6 +29,31 @@ namespace {
 
 thread_local const TnxDataMessage* tInProcessMessage = nullptr;
 
+// A request as the in-process connections hand it to a command handler.
+TnxDataMessage InProcMessage(std::uint32_t aMsgID, std::uint32_t aSession, const void* aData, std::size_t aLen) {
+  TnxDataMessage dm;
+  dm.dmMsg = aMsgID;
+  dm.dmSessionID = aSession;
+  if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+  return dm;
+}
+
+// The sink of a request's reply: message, result, error text and data into the caller's places.
+TnxReplySink InProcReplySink(std::uint32_t& aMsgID, TnxErrorCode& aResult, std::vector<std::uint8_t>& aDataOut,
+                             bool& aHasData, std::string& aErrorText) {
+  return [&aMsgID, &aResult, &aDataOut, &aHasData, &aErrorText](std::uint32_t aMsg, TnxErrorCode aErr,
+                                                               const void* aData, std::size_t aLen,
+                                                               const std::string* aText) {
+    aMsgID = aMsg;
+    aResult = aErr;
+    if (aText) aErrorText = *aText;
+    if (aLen) {
+      aDataOut.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+      aHasData = true;
+    }
+  };
+}
+
 // The in-process client of one session, as the server's engine code reaches it: requests and
 // posts to the client's command handler through the client's side of the connection. The server
 // cannot open sessions on an in-process client.
@@ -112,22 +137,9 @@ public:
     aErrorText.clear();
     std::shared_lock<std::shared_mutex> g(scCore->Lock);
     if (!scCore->Running || scTerminated.load() || !scCore->Handler) return DBIERR_NX_LOSTCONNECTION;
-    TnxDataMessage dm;
-    dm.dmMsg = aMsgID;
-    dm.dmSessionID = scSessionID;
-    if (aLenIn) dm.dmData.assign(static_cast<const std::uint8_t*>(aDataIn),
-                                 static_cast<const std::uint8_t*>(aDataIn) + aLenIn);
+    TnxDataMessage dm = InProcMessage(aMsgID, scSessionID, aDataIn, aLenIn);
     TnxErrorCode result = DBIERR_NX_MSGUNKNOWN;
-    TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
-                            const std::string* aText) {
-      aMsgID = aMsg;
-      result = aErr;
-      if (aText) aErrorText = *aText;
-      if (aLen) {
-        aDataOut.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
-        aHasData = true;
-      }
-    };
+    TnxReplySink sink = InProcReplySink(aMsgID, result, aDataOut, aHasData, aErrorText);
     if (scCore->Stats) {
       scCore->Stats->MessagesReceived++;
       scCore->Stats->ActualBytesReceived += static_cast<std::int64_t>(aLenIn);
@@ -150,10 +162,7 @@ public:
   void Post(std::uint32_t aMsgID, std::uint32_t, const void* aData, std::size_t aLen) override {
     std::shared_lock<std::shared_mutex> g(scCore->Lock);
     if (!scCore->Running || scTerminated.load() || !scCore->Handler) return;
-    TnxDataMessage dm;
-    dm.dmMsg = aMsgID;
-    dm.dmSessionID = scSessionID;
-    if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+    TnxDataMessage dm = InProcMessage(aMsgID, scSessionID, aData, aLen);
     try {
       nxServeMessage(scCore->Handler, dm, scVersion, nullptr, &scSource);
     } catch (...) {
@@ -352,22 +361,9 @@ public:
     aErrorText.clear();
     std::uint32_t session = Session.load();
     if (session == 0 || ccTerminated.load()) return DBIERR_NX_LOSTCONNECTION;
-    TnxDataMessage dm;
-    dm.dmMsg = aMsgID;
-    dm.dmSessionID = session;
-    if (aLenIn) dm.dmData.assign(static_cast<const std::uint8_t*>(aDataIn),
-                                 static_cast<const std::uint8_t*>(aDataIn) + aLenIn);
+    TnxDataMessage dm = InProcMessage(aMsgID, session, aDataIn, aLenIn);
     TnxErrorCode result = DBIERR_NX_MSGUNKNOWN;
-    TnxReplySink sink = [&](std::uint32_t aMsg, TnxErrorCode aErr, const void* aData, std::size_t aLen,
-                            const std::string* aText) {
-      aMsgID = aMsg;
-      result = aErr;
-      if (aText) aErrorText = *aText;
-      if (aLen) {
-        aDataOut.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
-        aHasData = true;
-      }
-    };
+    TnxReplySink sink = InProcReplySink(aMsgID, result, aDataOut, aHasData, aErrorText);
     TSource source(ccToken, session);
     nxServeMessage(Handler(), dm, nxMessageVersion, &sink, &source);
     return result;
@@ -375,10 +371,7 @@ public:
   void Post(std::uint32_t aMsgID, std::uint32_t, const void* aData, std::size_t aLen) override {
     std::uint32_t session = Session.load();
     if (session == 0 || ccTerminated.load()) return;
-    TnxDataMessage dm;
-    dm.dmMsg = aMsgID;
-    dm.dmSessionID = session;
-    if (aLen) dm.dmData.assign(static_cast<const std::uint8_t*>(aData), static_cast<const std::uint8_t*>(aData) + aLen);
+    TnxDataMessage dm = InProcMessage(aMsgID, session, aData, aLen);
     TSource source(ccToken, session);
     try {
       nxServeMessage(Handler(), dm, nxMessageVersion, nullptr, &source);

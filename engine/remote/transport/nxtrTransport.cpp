@@ -99,6 +99,23 @@ bool nxEncodeLoginBlock(TnxBlowFishRC4& aCipher, const TnxLoginInfo& aInfo, std:
   return true;
 }
 
+namespace {
+
+// The login block of a client's login; the copy of the password is wiped once it is encoded.
+bool EncodeLogin(TnxBlowFishRC4& aCipher, const std::string& aUserName, const std::string& aPassword,
+                 std::uint32_t aTimeout, std::uint32_t aClientVersion, std::uint8_t* aBlock) {
+  TnxLoginInfo info;
+  info.UserName = aUserName;
+  info.Password = aPassword;
+  info.Timeout = aTimeout;
+  info.ClientVersion = aClientVersion;
+  const bool encoded = nxEncodeLoginBlock(aCipher, info, aBlock);
+  std::fill(info.Password.begin(), info.Password.end(), '\0');
+  return encoded;
+}
+
+}  // namespace
+
 TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBlock, TnxLoginInfo& aInfo) {
   std::uint8_t b[nxLoginBlockSize];
   std::memcpy(b, aBlock, sizeof b);
@@ -240,15 +257,10 @@ TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aU
   } catch (const EnxBaseException& e) {
     return e.ErrorCode();
   }
-  TnxLoginInfo info;
-  info.UserName = aUserName;
-  info.Password = aPassword;
-  info.Timeout = aTimeout;
-  info.ClientVersion = aClientVersion;
   std::uint8_t block[nxLoginBlockSize];
   {
     std::lock_guard<std::mutex> g(ctCipherLock);
-    if (!nxEncodeLoginBlock(*ctCipher, info, block)) {
+    if (!EncodeLogin(*ctCipher, aUserName, aPassword, aTimeout, aClientVersion, block)) {
       GiveBack(std::move(c));
       return DBIERR_NX_PARAM;
     }
@@ -738,18 +750,11 @@ struct TnxPooledServerTransport::RemoteClientImpl : TnxRemoteClient {
                                                   std::string("Callbacks are not supported by this connection"));
       return DBIERR_NX_CAPABILITY;
     }
-    TnxLoginInfo info;
-    info.UserName = aUserName;
-    info.Password = aPassword;
-    info.Timeout = aTimeout;
-    info.ClientVersion = aClientVersion;
     std::uint8_t block[nxLoginBlockSize];
     {
       std::lock_guard<std::mutex> g(rcCipherLock);
       if (!rcCipher) rcCipher = std::make_unique<TnxBlowFishRC4>(rcLoginKey);
-      bool encoded = nxEncodeLoginBlock(*rcCipher, info, block);
-      std::fill(info.Password.begin(), info.Password.end(), '\0');
-      if (!encoded) return DBIERR_NX_PARAM;
+      if (!EncodeLogin(*rcCipher, aUserName, aPassword, aTimeout, aClientVersion, block)) return DBIERR_NX_PARAM;
     }
     TnxBaseHeader h;
     h.bhTransportID = 0xFFFFFFFF;
