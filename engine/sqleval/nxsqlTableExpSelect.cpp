@@ -535,7 +535,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   TnxSqlRows rows;
   for (TGroup& g : groups) {
     for (std::size_t s = 0; s < sources.size(); ++s) {
-      std::memcpy(sources[s]->RecordBuffer(), g.Records[s].data(), g.Records[s].size());
+      // A source without a record (an empty group's) has nothing to copy, and no buffer to give.
+      if (!g.Records[s].empty()) std::memcpy(sources[s]->RecordBuffer(), g.Records[s].data(), g.Records[s].size());
       if (g.NoRecord[s]) sources[s]->NullRecord();
       else sources[s]->ClearNoRecordFlag();
     }
