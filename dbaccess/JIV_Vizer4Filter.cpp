@@ -114,7 +114,8 @@ private:
       const std::string word = FS.substr(FPos, p - FPos);
       FPos = p;
       const std::string upper = UpperCase(word);
-      static const char* const kWords[] = {"AND", "OR", "NOT", "IS", "NULL", "LIKE", "TRUE", "FALSE", "DATE", "TIMESTAMP", "IN"};
+      static const char* const kWords[] = {"AND",  "OR",        "NOT",  "IS", "NULL", "LIKE", "TRUE",
+                                           "FALSE", "DATE", "TIMESTAMP", "TIME", "IN"};
       FTok.Kind = TTok::Name;
       FTok.Text = word;
       for (const char* w : kWords)
@@ -143,7 +144,7 @@ private:
 };
 
 struct TLiteral {
-  enum TKind { None, Number, Text, Bool, Date, Timestamp, Null } Kind = None;
+  enum TKind { None, Number, Text, Bool, Date, Timestamp, Time, Null } Kind = None;
   std::string Str;
   double Value = 0;
   bool IsInteger = false;
@@ -230,6 +231,18 @@ private:
       lit.Int = t.Text == "TRUE";
     } else if (t.Kind == TTok::Word && t.Text == "NULL") {
       lit.Kind = TLiteral::Null;
+    } else if (t.Kind == TTok::Word && t.Text == "TIME") {
+      // A time of day: 'HH:NN:SS', the day's fraction.
+      TToken s = FLex.Take();
+      if (s.Kind != TTok::Text) Refuse("za TIME patří text");
+      int h = 0, mi = 0, se = 0;
+      TDateTime time = 0;
+      const std::string& x = s.Text;
+      if (x.size() != 8 || x[2] != ':' || x[5] != ':' || !TryStrToInt(x.substr(0, 2), h) ||
+          !TryStrToInt(x.substr(3, 2), mi) || !TryStrToInt(x.substr(6, 2), se) || !TryEncodeTime(h, mi, se, 0, time))
+        Refuse("chybný čas " + x);
+      lit.Kind = TLiteral::Time;
+      lit.Value = time;
     } else if (t.Kind == TTok::Word && (t.Text == "DATE" || t.Text == "TIMESTAMP")) {
       TToken s = FLex.Take();
       if (s.Kind != TTok::Text) Refuse("za DATE a TIMESTAMP patří text");
@@ -490,6 +503,12 @@ private:
         if (lit.Kind != TLiteral::Date && lit.Kind != TLiteral::Timestamp) Refuse("datum se porovnává s DATE nebo TIMESTAMP");
         const double ms = (lit.Value + 693594.0) * 86400000.0;
         constant = B.Const(nxccDateTime, &ms, 8);
+        break;
+      }
+      case TFieldKind::Time: {
+        if (lit.Kind != TLiteral::Time) Refuse("čas se porovnává s TIME");
+        const auto ms = static_cast<std::int32_t>(std::llround(lit.Value * 86400000.0));
+        constant = B.Const(nxccTime, &ms, 4);
         break;
       }
       default:

@@ -27,13 +27,15 @@ TjivFields FixtureFields() {
                         TjivField::Make("X1", "", jivWord32, 0, fmData, ""),
                         TjivField::Make("Y2", "", jivWord32, 0, fmData, ""),
                         TjivField::Make("X2", "", jivWord32, 0, fmData, ""),
-                        TjivField::Make("Defects", "", jivInt64, 0, fmData, "Vady")});
+                        TjivField::Make("Defects", "", jivInt64, 0, fmData, "Vady"),
+                        TjivField::Make("Watered", "", jivTime, 0, fmData, "Zalito")});
 }
 
 // The engine's filter text in SQLite's dialect.
 std::string ToSqlite(std::string S) {
   S = std::regex_replace(S, std::regex(" ignore case", std::regex::icase), "");
   S = std::regex_replace(S, std::regex("(TIMESTAMP|DATE) '([^']*)'"), "(julianday('$2') - 2415018.5)");
+  S = std::regex_replace(S, std::regex("TIME '([^']*)'"), "(julianday('2000-01-01 $1') - julianday('2000-01-01'))");
   S = std::regex_replace(S, std::regex("mod\\(([^/]+)/([0-9]+) , 2\\)"), "(($1/$2) % 2)");
   return S;
 }
@@ -47,7 +49,7 @@ protected:
     ASSERT_EQ(sqlite3_open(":memory:", &Lite), SQLITE_OK);
     Exec("CREATE TABLE \"Plants\"(\"Id\" INTEGER, \"Name\" TEXT, \"Height\" INTEGER, \"Planted\" REAL, \"Healthy\" "
          "INTEGER, \"Tags\" TEXT, \"Owner\" INTEGER, \"Y1\" INTEGER, \"X1\" INTEGER, \"Y2\" INTEGER, \"X2\" INTEGER, "
-         "\"Defects\" INTEGER)");
+         "\"Defects\" INTEGER, \"Watered\" REAL)");
     const char* names[] = {"Lipa", "lipa srdcita", "LIPA alej", "O'Brien", "dub", "Dub letni", "javor", "buk", "Žluťák",
                            "50% buk"};
     const TDateTime today = EncodeDate(2026, 12, 11);  // a Friday
@@ -63,6 +65,8 @@ protected:
       const std::uint32_t owner = i % 4;
       const std::uint32_t y1 = 1000u * (i % 10), x1 = 2000u * (i % 6), y2 = y1 + 500, x2 = x1 + 700;
       const std::int64_t defects = (i * 37) % 64;
+      // Whole seconds through the day, never midnight.
+      const TDateTime watered = EncodeTime((i * 5) % 24, (i * 13) % 60, (i * 7) % 60 + (i % 24 == 0 ? 1 : 0), 0);
       r.Set("Id", i);
       r.Set("Name", name);
       r.Set("Height", height);
@@ -75,9 +79,10 @@ protected:
       r.Set("Y2", y2);
       r.Set("X2", x2);
       r.Set("Defects", defects);
+      r.Set("Watered", TjivValue::FromDate(watered));
       ASSERT_TRUE(Table->RecordAdd(r.data()));
       sqlite3_stmt* st = nullptr;
-      ASSERT_EQ(sqlite3_prepare_v2(Lite, "INSERT INTO \"Plants\" VALUES(?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr),
+      ASSERT_EQ(sqlite3_prepare_v2(Lite, "INSERT INTO \"Plants\" VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr),
                 SQLITE_OK);
       sqlite3_bind_int(st, 1, i);
       sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -91,6 +96,7 @@ protected:
       sqlite3_bind_int64(st, 10, y2);
       sqlite3_bind_int64(st, 11, x2);
       sqlite3_bind_int64(st, 12, defects);
+      sqlite3_bind_double(st, 13, watered);
       ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
       sqlite3_finalize(st);
     }
@@ -163,6 +169,10 @@ TEST_F(FiltersOnTheEngine, EveryKindOfConditionSelectsWhatSqliteSelects) {
   Rect = {Col("Y1", wtRectY1), Col("X1", wtRectX1), Col("Y2", wtRectY2), Col("X2", wtRectX2)};
   auto day = [](TFilterCondition& c) { FilterEnterCurrentDay(c, std::stoll(c.Value)); };
   auto curStamp = [](TFilterCondition& c) { FilterEnterCurrentDateTime(c, 0, std::stoll(c.Value)); };
+  auto time = [](TFilterCondition& c) {
+    FilterEnterTime(c, EncodeTime(std::stoi(c.Value.substr(0, 2)), std::stoi(c.Value.substr(3, 2)),
+                                  std::stoi(c.Value.substr(6, 2)), 0));
+  };
   const std::vector<std::string> filters = {
       ComposeOne(Col("Height"), jivInt32, {{"More", "20"}}),
       ComposeOne(Col("Height"), jivInt32, {{"Equal", "7"}, {"LessEqual", "3"}}),
@@ -183,6 +193,8 @@ TEST_F(FiltersOnTheEngine, EveryKindOfConditionSelectsWhatSqliteSelects) {
       ComposeOne(Col("Planted", wtUpdateTime), jivDateTime, {{"BeforeCurrentWorkDay", "1"}}, day),
       ComposeOne(Col("Planted"), jivDateTime, {{"AfterCurrentDateTime", "-30"}}, curStamp),
       ComposeOne(Col("Tags", wtCodeText, "Nic"), jivAnsiString, {{"NullDate", ""}}),
+      ComposeOne(Col("Watered"), jivTime, {{"AfterTime", "14:30:00"}}, time),
+      ComposeOne(Col("Watered"), jivTime, {{"AfterTime", "06:00:00"}, {"BeforeTime", "11:45:30"}}, time),
       ComposeOne(Col("Owner", wtUser), jivWord32, {{"equal", "1,3"}}),
       ComposeOne(Col("Y1", wtRectY1), jivWord32, {{"InsideWorkingRect", ""}}),
       ComposeOne(Col("Y1", wtRectY1), jivWord32, {{"OutsideWorkingRect", ""}}),
