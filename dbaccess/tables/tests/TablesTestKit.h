@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -131,5 +137,25 @@ protected:
   Ref<TTestArchive> Archive;
   Ref<TTableMgrsSlots> Registry;
 };
+
+// What xmllint says against a document, empty when it is well-formed (or xmllint is missing: the
+// CI machine installs it).
+inline std::string XmllintComplaints(const std::string& Xml) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("korvi_xmllint_" + std::to_string(::getpid()) + ".xml")).string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << Xml;
+  }
+  std::string said;
+  if (FILE* p = ::popen(("xmllint --noout " + file + " 2>&1").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) said += buf;
+    if (::pclose(p) != 0 && said.empty()) said = "xmllint failed";
+  }
+  std::filesystem::remove(file);
+  return said;
+}
 
 }  // namespace korvi::tablestest

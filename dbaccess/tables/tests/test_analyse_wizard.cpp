@@ -123,6 +123,7 @@ TEST_F(AnalyseWizard, TheDefinitionFillsTheListsAndReadsBackEqual) {
 
   TAnalyseWizardDlg again;
   again.SetFields(AnalyseTestFields(), AnalyseTestWizards());
+  EXPECT_EQ(tablestest::XmllintComplaints(Dlg->GetTemplateData()), "") << Dlg->GetTemplateData();
   again.SetTemplateData(Dlg->GetTemplateData());
   for (QTreeWidget* t : {Dlg->AgrTree(), Dlg->SumTree(), Dlg->DbTree()}) {
     QTreeWidget* u = again.findChild<QTreeWidget*>(t->objectName());

@@ -115,6 +115,7 @@ TEST(BrowserSetup, OrderDefaultsAndStoredValues) {
     EXPECT_EQ(again[i].Alignment, rows[i].Alignment);
     EXPECT_EQ(again[i].TrueValue, rows[i].TrueValue);
   }
+  EXPECT_EQ(tablestest::XmllintComplaints(text), "") << text;
   Ref<IXmlDocument> xml = TXmlDocument::CreateFromXml(text);
   ASSERT_TRUE(xml->DocumentElement());
   EXPECT_EQ(xml->DocumentElement()->Name(), "BrowserSetup");

@@ -218,6 +218,7 @@ TEST_F(FilterWizard, TheStoredConditionsShowAgainWithTheirValues) {
   Check(*Dlg, "Age", "Less");
   const std::string memo = Memo(*Dlg);
   const std::string data = Dlg->GetTemplateData();
+  EXPECT_EQ(tablestest::XmllintComplaints(data), "") << data;
   // The field key carries the table prefix; only checked conditions are written.
   Ref<IXmlDocument> xml = MakeRef<TXmlDocument>();
   ASSERT_TRUE(xml->LoadFromXml(data));
