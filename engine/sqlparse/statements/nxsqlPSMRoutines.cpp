@@ -287,29 +287,20 @@ bool TnxSqlCREATEFUNC::RefersTo(const std::string& aTableName) {
          (FSelect && nxSqlQueryRefersTo(FSelect, aTableName));
 }
 
-bool TnxSqlCREATEFUNC::BodyReturnsTable() {
-  if (!FBlock) return FSelect != nullptr;
-  bool anyReturn = false;
-  bool allQueries = true;
-  FBlock->Traverse(
-      [&](TnxSqlNode* n, void*) {
-        if (auto* r = dynamic_cast<TnxSqlRETURN*>(n)) {
-          anyReturn = true;
-          if (!r->FSelect) allQueries = false;
-        }
-      },
-      nullptr, true);
-  return anyReturn && allQueries;
-}
+bool TnxSqlCREATEFUNC::BodyReturnsTable() { return ReturnsQueries(false); }
 
-bool TnxSqlCREATEFUNC::ReturnsTable() {
+bool TnxSqlCREATEFUNC::ReturnsTable() { return ReturnsQueries(true); }
+
+// Whether the body returns and every RETURN returns a query; with aCheckValues, a RETURN with no
+// value at all is refused.
+bool TnxSqlCREATEFUNC::ReturnsQueries(bool aCheckValues) {
   if (!FBlock) return FSelect != nullptr;
   bool anyReturn = false;
   bool allQueries = true;
   FBlock->Traverse(
       [&](TnxSqlNode* n, void*) {
         if (auto* r = dynamic_cast<TnxSqlRETURN*>(n)) {
-          if (!r->FSelect && !r->FCondExp)
+          if (aCheckValues && !r->FSelect && !r->FCondExp)
             throw EnxInternalSQLException(
                 Format("Semantic error: Return of function \"%s\" must return a value", FuncNameStr()));
           anyReturn = true;

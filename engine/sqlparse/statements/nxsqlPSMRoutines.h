@@ -143,6 +143,11 @@ public:
   // RETURNS TABLE declares for a definition that was accepted.
   bool BodyReturnsTable();
 
+private:
+  bool ReturnsQueries(bool aCheckValues);
+
+public:
+
   // The function base.
   std::string FReturnCharacterSet;
   std::int32_t FReturnCodePage = 0;
