@@ -225,13 +225,18 @@ TEST(TableTasks, RecoveryCancelKeepsWhatWasCopied) {
   TnxServerSession* s = e.Session();
   TnxServerDatabase* db = e.Database(s, folder.Path);
   TnxAbstractTaskInfo* task = nullptr;
-  ASSERT_EQ(db->TableRecover("Trees", "", task), 0u) << LastMessage();
-  ASSERT_EQ(task->Cancel(), 0u);
-  bool done = false;
-  TnxTaskStatus st;
-  ASSERT_EQ(task->GetStatus(done, st), 0u);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
+  {
+    // The folder's table lock, held here, keeps the worker from letting its tables go and
+    // finishing: the cancel cannot come too late however the threads are scheduled.
+    TnxPadlockGuard hold(db->Folder()->sfTablesPadlock);
+    ASSERT_EQ(db->TableRecover("Trees", "", task), 0u) << LastMessage();
+    ASSERT_EQ(task->Cancel(), 0u);
+    bool done = false;
+    TnxTaskStatus st;
+    ASSERT_EQ(task->GetStatus(done, st), 0u);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
+  }
   TnxAbstractServerObject::Free(task);  // waits for the worker
   // Whatever was copied before the cancel is there and whole: every record read back equals
   // its original, and the key order agrees with the records.
