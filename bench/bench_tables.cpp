@@ -166,14 +166,17 @@ TWizardFields CodedWizards() {
 void BM_TablesReadRecords(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Big;
   std::int64_t sum = 0;
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     int total = 0;
     const TReadResult r = TJivFile::ReadRecords(pmNone, "", t, "", false, rdForward, [&](void* rec) {
       ++total;
       sum += JivSlotText(static_cast<const std::uint8_t*>(rec) + 8).size();
     });
     if (r != lrOK || total != kBig) state.SkipWithError("not every record was read");
-  }
+  };
+  run();
+  for (auto _ : state) run();
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBig);
 }
@@ -183,7 +186,8 @@ void BM_SqliteReadRecords(benchmark::State& state) {
   sqlite3* db = Sqlite().Db;
   std::int64_t sum = 0;
   std::string name;
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT Id, Grp, Name, Val, C1, C2, C3, C4, C5 FROM BIG ORDER BY Id", -1, &s, nullptr);
     int total = 0;
@@ -196,7 +200,9 @@ void BM_SqliteReadRecords(benchmark::State& state) {
     }
     sqlite3_finalize(s);
     if (total != kBig) state.SkipWithError("not every row was read");
-  }
+  };
+  run();
+  for (auto _ : state) run();
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBig);
 }
@@ -206,7 +212,8 @@ void BM_TablesDecodeCoded(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Small;
   const TWizardFields wizards = CodedWizards();
   std::int64_t sum = 0;
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     int total = 0;
     TJivFile::ReadRecords(pmNone, "", t, "", false, rdForward, [&](void* rec) {
       for (int c = 0; c < kCoded; ++c) {
@@ -217,7 +224,9 @@ void BM_TablesDecodeCoded(benchmark::State& state) {
       ++total;
     });
     if (total != kSmall) state.SkipWithError("not every record was read");
-  }
+  };
+  run();
+  for (auto _ : state) run();
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
@@ -227,7 +236,8 @@ void BM_SqliteDecodeCoded(benchmark::State& state) {
   sqlite3* db = Sqlite().Db;
   std::int64_t sum = 0;
   std::string text;
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT k1.Text, k2.Text, k3.Text, k4.Text, k5.Text FROM SMALL s "
@@ -245,7 +255,9 @@ void BM_SqliteDecodeCoded(benchmark::State& state) {
     }
     sqlite3_finalize(s);
     if (total != kSmall) state.SkipWithError("not every row was read");
-  }
+  };
+  run();
+  for (auto _ : state) run();
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
@@ -259,7 +271,8 @@ void BM_TablesAnalyse(benchmark::State& state) {
   if (!recipe->LoadFromXml("<?xml version=\"1.0\"?><Analyse><Agregate><Id Sort=\"1\"/></Agregate>"
                            "<Sum><Val Agregation=\"1\"/></Sum></Analyse>"))
     std::abort();
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     std::vector<TAnalyseItem> a, s;
     std::vector<TAnalyseRow> rows;
     std::string error;
@@ -268,7 +281,9 @@ void BM_TablesAnalyse(benchmark::State& state) {
         rows.size() != static_cast<std::size_t>(kSmall) + 1)
       state.SkipWithError("the analysis failed");
     benchmark::DoNotOptimize(rows.data());
-  }
+  };
+  run();
+  for (auto _ : state) run();
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
 BENCHMARK(BM_TablesAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -280,7 +295,8 @@ void BM_SqliteAnalyse(benchmark::State& state) {
     int Count;
     double Sum;
   };
-  for (auto _ : state) {
+  // One untimed run first, on both sides: the timed runs read from a warm cache.
+  auto run = [&] {
     std::vector<TLiteRow> rows;
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT Id, COUNT(*), SUM(Val) FROM SMALL GROUP BY Id ORDER BY Id", -1, &s, nullptr);
@@ -290,7 +306,9 @@ void BM_SqliteAnalyse(benchmark::State& state) {
     sqlite3_finalize(s);
     if (rows.size() != static_cast<std::size_t>(kSmall)) state.SkipWithError("the query failed");
     benchmark::DoNotOptimize(rows.data());
-  }
+  };
+  run();
+  for (auto _ : state) run();
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
 BENCHMARK(BM_SqliteAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
