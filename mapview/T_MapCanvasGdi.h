@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLine>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
@@ -125,6 +126,9 @@ protected:
   // The centres of the last DrawPoints, kept for the next call.
   std::vector<QPoint> FPointBuf;
   std::vector<QPointF> FPointFBuf;
+  // The cut pieces of a hatch's lattice lines, kept from area to area.
+  std::vector<std::pair<double, double>> FHatchParts;
+  std::vector<QLine> FHatchLines;
   QPen FGPPen;
   TMCPenData FPenData;
   bool FPenValid = false;

@@ -278,6 +278,47 @@ TEST_F(MapWindow, QuickInfoFindsTheObjectUnderThePixel) {
   EXPECT_EQ(w->QuickInfo(corner, {ltGrf, ltCad}).Layer, ltNone);
 }
 
+TEST_F(MapWindow, ARedrawAnswersOnlyWithItsOwnObjects) {
+  const TMapCoordF c{737500, 1042500}, right{c.Y + 40, c.X};
+  Paint->Areas = {Square(ltGrf, 1, c, 20, 0xFF00A000, "Lípa"), Square(ltCad, 2, right, 10, 0xFF808080, "Katastr A")};
+  TMapWindow* w = OpenWindow();
+  ASSERT_EQ(w->QuickCount(), 2);
+  // Fewer objects, in another order: the entries of the first redraw are written over or left
+  // unanswered, never read.
+  Paint->Areas = {Square(ltCad, 7, c, 10, 0xFF808080, "Katastr B")};
+  w->RedrawMap();
+  EXPECT_EQ(w->QuickCount(), 1);
+  const TSnapInfo i = w->QuickInfo(c, {ltGrf, ltCad});
+  EXPECT_EQ(i.Layer, ltCad);
+  EXPECT_EQ(i.Idt.Number, 7);
+  EXPECT_EQ(w->QuickInfo(right, {ltGrf, ltCad}).Layer, ltNone);
+  Paint->Areas = {Square(ltGrf, 1, c, 20, 0xFF00A000, "Lípa"), Square(ltCad, 2, right, 10, 0xFF808080, "Katastr A")};
+  w->RedrawMap();
+  EXPECT_EQ(w->QuickCount(), 2);
+  EXPECT_EQ(w->QuickInfo(right, {ltGrf, ltCad}).Idt.Number, 2);
+  EXPECT_EQ(w->QuickInfo(c, {ltGrf, ltCad}).TableName, "applic\\trees");
+}
+
+TEST_F(MapWindow, AStoredScaleThatIsNoScaleGivesTheDefault) {
+  struct TCase {
+    const char* Text;
+    double Scale;
+  };
+  const TCase cases[] = {{"2500", 2500}, {"2500,5", 2500.5}, {"0", 1000}, {"-2500", 1000}, {"", 1000}, {"abc", 1000},
+                         {"1e400", 1000}};
+  for (const TCase& k : cases) {
+    Cfg->WriteString("Windows\\1", "Proj\\Center", "736000.25;1041000.5");
+    Cfg->WriteString("Windows\\1", "Proj\\Scale", k.Text);
+    auto* w = new TMapWindow(1, Main.get());
+    w->resize(300, 200);
+    w->LoadConfiguration(Cfg, true, nullptr);
+    EXPECT_EQ(w->GetProjection()->Scale(), k.Scale) << k.Text;
+    EXPECT_NEAR(w->GetProjection()->Center().Y, 736000.25, 1e-4) << k.Text;
+    EXPECT_TRUE(w->GetProjection()->Assigned()) << k.Text;
+    delete w;
+  }
+}
+
 TEST_F(MapWindow, FlashingStopsByItself) {
   TMapWindow* w = OpenWindow();
   auto obj = MakeRef<TViewObjectDouble>(Square(ltGrf, 1, TMapCoordF{737500, 1042500}, 20, 0, ""));
