@@ -1034,7 +1034,10 @@ void TMapWindow::HintReload() {
         }
       }
       std::vector<TViewDocLink> links;
-      const TDocOpenResult r = docs->ReadDocs(database, table + "_Doc", FHint.Info.Idt, 4095, links);
+      // The names come from the object's data: a name the session refuses is never opened.
+      const TDocOpenResult r = docs->ValidTableName(database, table + "_Doc")
+                                   ? docs->ReadDocs(database, table + "_Doc", FHint.Info.Idt, 4095, links)
+                                   : dorError;
       haveStore = r != dorMissing;
       if (r == dorError)
         FHint.Text.push_back({255, "Chyba při otevření souboru " + table + "_DocX"});

@@ -419,6 +419,10 @@ TEST_F(MapWindow, WindowHintDescribesTheObjectUnderTheMouse) {
 
 class TDocsDouble : public virtual IViewDocuments, public virtual TInterfacedObject {
 public:
+  bool ValidTableName(const std::string& Database, const std::string& Table) override {
+    Checked = Database + "/" + Table;
+    return Valid;
+  }
   TDocOpenResult ReadDocs(const std::string& Database, const std::string& Table, const TGrfIdt&, int Max,
                           std::vector<TViewDocLink>& Links) override {
     LastTable = Database + "/" + Table;
@@ -440,9 +444,9 @@ public:
     return true;
   }
   bool ActionLevelPermitted(int Action, std::uint16_t) override { return Action == 34 && Permit; }
-  std::string LastTable;
+  std::string LastTable, Checked;
   int LastMax = 0;
-  bool Permit = true;
+  bool Permit = true, Valid = true;
   std::vector<std::string> Read;
 };
 
@@ -480,6 +484,30 @@ TEST_F(MapWindow, WindowHintShowsDocumentPicturesAndTheWheelTurnsThem) {
   Asc->Modules.erase(3);
   w->HintReload();
   EXPECT_EQ(w->WindowHint().Text.size(), 1u);
+}
+
+TEST_F(MapWindow, AHintOpensNoTableTheSessionRefuses) {
+  const TMapCoordF c{737500, 1042500};
+  TSceneArea a = Square(ltSgf, 1, c, 20, 0xFF00A000, "");
+  a.Table = "mestsky\\stromy";
+  Paint->Areas = {a};
+  Layers->Layers[ltSgf] = MakeRef<TLayerDouble>();
+  Layers->Order = {ltSgf};
+  auto docs = MakeRef<TDocsDouble>();
+  docs->Valid = false;
+  Reg->FDocuments = docs;
+  TMapWindow* w = OpenWindow();
+  Omd->Active = omIdent;
+  w->PaintMouseEnter();
+  Mouse(w, QEvent::MouseMove, w->GetProjection()->TransformR2W(c), Qt::NoButton, Qt::NoButton);
+  w->HintReload();
+  EXPECT_EQ(docs->Checked, "mestsky/stromy_Doc") << "the database and table as the object names them";
+  EXPECT_EQ(docs->LastTable, "") << "never opened";
+  ASSERT_FALSE(w->WindowHint().Text.empty());
+  EXPECT_EQ(w->WindowHint().Text.back().Text, "Chyba při otevření souboru stromy_DocX");
+  docs->Valid = true;
+  w->HintReload();
+  EXPECT_EQ(docs->LastTable, "mestsky/stromy_Doc");
 }
 
 TEST_F(MapWindow, DrawnObjectsSelectionAndOverlays) {
