@@ -31,8 +31,9 @@
 // bare painter itself varied by a third between runs): hatched areas alone 54.2 -> 44.4 ms on the
 // painting canvas (1.55x -> 1.27x bare) and 81.9 -> 65.8 ms through the window canvas; the
 // whole scene on the painting canvas 353 -> 332 ms, through the window canvas 458 -> 454 ms, the
-// full redraw 528 -> 491 ms, against bare QPainter's 317 ms: 1.66x -> 1.55x (1.05x without the
-// identification pass). Hatch lines are laid as two points each with no lists per line and go to
+// full redraw 528 -> 491 ms, against bare QPainter's 317 ms (all twelve runs): 1.66x -> 1.55x;
+// against each build's own six bare runs 1.62x -> 1.60x, so within this load's noise (the painting
+// canvas without the identification pass 1.05-1.09x). Hatch lines are laid as two points each with no lists per line and go to
 // the painter in one call; the cut keeps its buffer; the identification fill sorts a row's
 // crossings without swapping neighbours (the compiler read a just-swapped pair as one wide load,
 // which waited for both stores: the hottest instruction of the fill); the quick-info table keeps
