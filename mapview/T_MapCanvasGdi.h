@@ -19,6 +19,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapview/T_MapCanvas.h"
