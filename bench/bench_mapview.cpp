@@ -26,6 +26,20 @@
 // unchanged and the canvas reuses the begun object's entry; pictures equal byte for byte. Not
 // met; what is left is as above (shaping each text once for both bitmaps would save about a
 // thirtieth by the profile; a hatch pattern brush would change the hatches' pixels).
+// Measured again (release, the two measuring cores shared with other helpers at a load average of
+// 40-48 on eight cores, CPU time, six runs with the old and new build interleaved, medians; the
+// bare painter itself varied by a third between runs): hatched areas alone 54.2 -> 44.4 ms on the
+// painting canvas (1.55x -> 1.27x bare) and 81.9 -> 65.8 ms through the window canvas; the
+// whole scene on the painting canvas 353 -> 332 ms, through the window canvas 458 -> 454 ms, the
+// full redraw 528 -> 491 ms, against bare QPainter's 317 ms (all twelve runs): 1.66x -> 1.55x;
+// against each build's own six bare runs 1.62x -> 1.60x, so within this load's noise (the painting
+// canvas without the identification pass 1.05-1.09x). Hatch lines are laid as two points each with no lists per line and go to
+// the painter in one call; the cut keeps its buffer; the identification fill sorts a row's
+// crossings without swapping neighbours (the compiler read a just-swapped pair as one wide load,
+// which waited for both stores: the hottest instruction of the fill); the quick-info table keeps
+// its entries between redraws (its first fill of a window page-faulted a tenth of a profile). Not
+// met at this load; left: the text of the identification bitmap shaped a second time (about a
+// twentieth), the per-object quick-info and snap bookkeeping. Pictures equal byte for byte.
 // KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
 // two builds must give the same files.
 

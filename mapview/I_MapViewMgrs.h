@@ -328,6 +328,9 @@ struct TViewDocLink {
 enum TDocOpenResult : std::uint8_t { dorOk, dorMissing, dorError };
 class IViewDocuments : public virtual IInterface {
 public:
+  // The session's check of a database and table name before the table is opened: names taken
+  // from object data pass it first.
+  virtual bool ValidTableName(const std::string& Database, const std::string& Table) = 0;
   // Up to Max links of the object from the table "<Table>_Doc" of the database.
   virtual TDocOpenResult ReadDocs(const std::string& Database, const std::string& Table,
                                   const TGrfIdt& Idt, int Max, std::vector<TViewDocLink>& Links) = 0;

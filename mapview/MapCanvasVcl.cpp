@@ -233,6 +233,13 @@ TMapScaleRange TextToScaleRange(const std::string& Text) {
   return r;
 }
 
+bool TextToScale(const std::string& Text, double& Scale) {
+  double v = 0;
+  if (!TryStrToFloat(Trim(Text), v) || !(v > 0)) return false;
+  Scale = v;
+  return true;
+}
+
 double SnapToRoundScale(double Scale, double Tolerance) {
   for (double c : RoundScales)
     if (std::fabs(1 - Scale / c) < Tolerance) return c;

@@ -56,6 +56,9 @@ std::string ScaleToText(double Scale);
 std::string ScaleRangeToText(const TMapScaleRange& Range);
 // (0, 0) without a "—"; a part that is not a number gives 0.
 TMapScaleRange TextToScaleRange(const std::string& Text);
+// A scale as the user types it: a number above zero (surrounding spaces allowed) into Scale;
+// false and Scale untouched for anything else.
+bool TextToScale(const std::string& Text, double& Scale);
 double SnapToRoundScale(double Scale, double Tolerance);
 
 void BasicPalette(TPalette& P);

@@ -212,13 +212,13 @@ TDynCoordFArray JoinContours(const TLines& Contours) {
 
 namespace korvi {
 
-void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc& LineProc,
-                     double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
-                     const TLinesProc& AreaProc, const TMapRectF& Limit) {
-  if (Style == hsSolid || Style >= HatchStyleCount) {
-    AreaProc(Areas);
-    return;
-  }
+namespace {
+
+// The lattice of LayHatchLattice with its lines as two points each: Segment(a, b) for every
+// line or dash, Band(polygon) for every band.
+template <class TSegment, class TBand>
+void LayLatticeCells(const TLines& Areas, TMCHatchStyle Style, double SizeY, double SizeX, double MoveY,
+                     double MoveX, float Angle, const TMapRectF& Limit, TSegment&& Segment, TBand&& Band) {
   if (SizeY < 0.0001 || SizeX < 0.0001) return;
   TTransformation t;
   t.Zoom(TMapCoordF{0, 0}, SizeY, SizeX);
@@ -248,11 +248,9 @@ void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc&
     if (imin > imax || jmin > jmax) return;
   }
   auto polygon = [&](double y1, double x1, double y2, double x2) {
-    AreaProc(TLines{TDynCoordFArray{t.T(y1, x1), t.T(y1, x2), t.T(y2, x2), t.T(y2, x1)}});
+    Band(TLines{TDynCoordFArray{t.T(y1, x1), t.T(y1, x2), t.T(y2, x2), t.T(y2, x1)}});
   };
-  auto line = [&](double y1, double x1, double y2, double x2) {
-    LineProc(TLines{TDynCoordFArray{t.T(y1, x1), t.T(y2, x2)}});
-  };
+  auto line = [&](double y1, double x1, double y2, double x2) { Segment(t.T(y1, x1), t.T(y2, x2)); };
   for (const THatchPrimitive& pr : HatchStyleTable[Style]) {
     switch (pr.Kind) {
       case 1:
@@ -283,6 +281,28 @@ void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc&
   }
 }
 
+}  // namespace
+
+void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc& LineProc,
+                     double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
+                     const TLinesProc& AreaProc, const TMapRectF& Limit) {
+  if (Style == hsSolid || Style >= HatchStyleCount) {
+    AreaProc(Areas);
+    return;
+  }
+  LayLatticeCells(
+      Areas, Style, SizeY, SizeX, MoveY, MoveX, Angle, Limit,
+      [&](const TMapCoordF& A, const TMapCoordF& B) { LineProc(TLines{TDynCoordFArray{A, B}}); },
+      [&](const TLines& Band) { AreaProc(Band); });
+}
+
+void LayHatchSegments(const TLines& Areas, TMCHatchStyle Style, const THatchSegmentProc& SegmentProc,
+                      double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
+                      const TMapRectF& Limit) {
+  if (Style == hsSolid || Style >= HatchStyleCount) return;
+  LayLatticeCells(Areas, Style, SizeY, SizeX, MoveY, MoveX, Angle, Limit, SegmentProc, [](const TLines&) {});
+}
+
 }  // namespace korvi
 
 namespace korvi {
@@ -294,8 +314,10 @@ void ClipSegmentToAreas(const TMapCoordF& A, const TMapCoordF& B, const TLines& 
   const double len2 = ux * ux + uy * uy;
   if (len2 <= 0) return;
   // Crossings of the segment's line with every edge, half-open at the edge ends so that a vertex
-  // on the line is counted once or not at all.
-  std::vector<double> ts;
+  // on the line is counted once or not at all. The buffer keeps its memory from call to call: a
+  // hatch cuts every lattice line of every area.
+  thread_local std::vector<double> ts;
+  ts.clear();
   for (const auto& ring : Areas) {
     const std::size_t n = ring.size();
     if (n < 3) continue;

@@ -62,6 +62,12 @@ namespace korvi {
 void LayHatchLattice(const TLines& Areas, TMCHatchStyle Style, const TLinesProc& LineProc,
                      double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
                      const TLinesProc& AreaProc, const TMapRectF& Limit);
+// The lines and dashes of the same lattice, in the same order, as their two ends; bands are left
+// out (a style of bands only gives nothing).
+using THatchSegmentProc = std::function<void(const TMapCoordF& A, const TMapCoordF& B)>;
+void LayHatchSegments(const TLines& Areas, TMCHatchStyle Style, const THatchSegmentProc& SegmentProc,
+                      double SizeY, double SizeX, double MoveY, double MoveX, float Angle,
+                      const TMapRectF& Limit);
 
 }  // namespace korvi
 

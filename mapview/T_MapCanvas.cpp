@@ -109,7 +109,18 @@ void TMapCanvas::DrawPolygons(const TLines& Lines) {
 }
 
 void TMapCanvas::FillPolygon(const TDynCoordFArray& Line) {
-  if (Line.size() > 2) FillPolygons(TLines{Line});
+  if (Line.size() <= 2) return;
+  if (FFillBusy) {
+    FillPolygons(TLines{Line});
+    return;
+  }
+  struct TBusy {
+    bool& B;
+    ~TBusy() { B = false; }
+  } busy{FFillBusy = true};
+  FFillRing.resize(1);
+  FFillRing[0].assign(Line.begin(), Line.end());
+  FillPolygons(FFillRing);
 }
 
 void TMapCanvas::FillPolygon(const TDynCoordIArray& Line) {

@@ -421,6 +421,12 @@ protected:
   TMCPen FPen;
   TMCBrush FBrush;
   TMCFont FFont;
+
+private:
+  // The one ring of FillPolygon as an area, kept from call to call; a filling that fills
+  // another polygon on the way (FFillBusy) gets a list of its own.
+  TLines FFillRing;
+  bool FFillBusy = false;
 };
 
 }  // namespace korvi

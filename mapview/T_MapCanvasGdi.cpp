@@ -554,20 +554,21 @@ void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
   const double cy = sy * ps, cx = sx * ps, my = SizeToPixels(b.MoveY) * ps, mx = SizeToPixels(b.MoveX) * ps;
   if (!bands) {
     // Lines and dashes only: each lattice line cut to the area exactly, no clip mask.
+    // The pieces go to the painter in one call, which draws them one by one as it would one call
+    // each.
     FGraphics->setPen(QPen(fg, 1));
-    std::vector<std::pair<double, double>> parts;
-    LayHatchLattice(
+    FHatchParts.clear();
+    FHatchLines.clear();
+    LayHatchSegments(
         Lines, b.HatchStyle,
-        [&](const TLines& ls) {
-          for (const auto& l : ls) {
-            if (l.size() < 2) continue;
-            ClipSegmentToAreas(l[0], l[1], Lines, parts);
-            for (auto [t0, t1] : parts)
-              FGraphics->drawLine(FPr->TransformR2W(InterpolateCoord(l[0], l[1], t0)),
-                                  FPr->TransformR2W(InterpolateCoord(l[0], l[1], t1)));
-          }
+        [&](const TMapCoordF& A, const TMapCoordF& B) {
+          ClipSegmentToAreas(A, B, Lines, FHatchParts);
+          for (auto [t0, t1] : FHatchParts)
+            FHatchLines.emplace_back(FPr->TransformR2W(InterpolateCoord(A, B, t0)),
+                                     FPr->TransformR2W(InterpolateCoord(A, B, t1)));
         },
-        cy, cx, my, mx, b.Angle, [](const TLines&) {}, FPr->BoundingRect());
+        cy, cx, my, mx, b.Angle, FPr->BoundingRect());
+    if (!FHatchLines.empty()) FGraphics->drawLines(FHatchLines.data(), static_cast<int>(FHatchLines.size()));
     return;
   }
   FGraphics->save();

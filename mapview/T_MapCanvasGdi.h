@@ -12,12 +12,14 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLine>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
 #include <QTransform>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mapview/T_MapCanvas.h"
@@ -125,6 +127,9 @@ protected:
   // The centres of the last DrawPoints, kept for the next call.
   std::vector<QPoint> FPointBuf;
   std::vector<QPointF> FPointFBuf;
+  // The cut pieces of a hatch's lattice lines, kept from area to area.
+  std::vector<std::pair<double, double>> FHatchParts;
+  std::vector<QLine> FHatchLines;
   QPen FGPPen;
   TMCPenData FPenData;
   bool FPenValid = false;

@@ -121,8 +121,15 @@ public:
         ++i;
       }
       // A row crosses a handful of edges: sorted in place, without the general sort's set-up.
-      for (std::size_t i = 1; i < FXs.size(); ++i)
-        for (std::size_t k = i; k > 0 && FXs[k] < FXs[k - 1]; --k) std::swap(FXs[k], FXs[k - 1]);
+      // Each value is held aside and the larger ones moved up one by one: swapping neighbours
+      // made the compiler read two just-written values as one wide load, which waits for both
+      // stores on every row.
+      for (std::size_t i = 1; i < FXs.size(); ++i) {
+        const double v = FXs[i];
+        std::size_t k = i;
+        for (; k > 0 && v < FXs[k - 1]; --k) FXs[k] = FXs[k - 1];
+        FXs[k] = v;
+      }
       std::uint32_t* row = FBits + static_cast<std::ptrdiff_t>(y) * FStride;
       for (std::size_t i = 0; i + 1 < FXs.size(); i += 2) {
         // The pixels whose centres x + 0.5 lie in [a, b).

@@ -99,6 +99,11 @@ TMapCoordF CfgTextToCoord(const std::string& Text, const TMapCoordF& Default) {
 
 std::string FloatToCfgText(double V) { return FloatToStrDot(V, 6); }
 
+double CfgTextToScale(const std::string& Text, double Default) {
+  const double v = StrToFloatDot(Text, Default);
+  return v > 0 && std::isfinite(v) ? v : Default;
+}
+
 template <class F>
 void TMapWindow::Guard(const char* Handler, F&& Body) {
   try {
@@ -184,7 +189,7 @@ void TMapWindow::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, bool SetProje
       if (mgrs && mgrs->ViewAsc()) work = mgrs->ViewAsc()->WorkingRect();
       FPr->SetProjection(dpi, MapRectScale(work, 1.05), TMapScaleRange{});
     } else {
-      const double scale = StrToFloatDot(Cfg->ReadString(section, "Proj\\Scale", ""), 1000);
+      const double scale = CfgTextToScale(Cfg->ReadString(section, "Proj\\Scale", ""), 1000);
       const double rot = StrToFloatDot(Cfg->ReadString(section, "Proj\\Rotation", ""), 0);
       FPr->SetProjection(dpi, centre, scale, static_cast<float>(rot));
     }
@@ -237,10 +242,12 @@ void TMapWindow::FreeBitmaps() {
 
 int TMapWindow::AddQuickInfo(const TSnapInfo& Info) {
   if (FQuickCount >= QuickInfoLimit) return -1;
-  if (FQuickCount >= static_cast<int>(FQuickTable.size()))
-    FQuickTable.resize(std::min(std::max<std::size_t>(2 * FQuickTable.size(), 10),
-                                static_cast<std::size_t>(QuickInfoLimit)));
-  FQuickTable[FQuickCount] = Info;
+  // Entries past the count are those of an earlier redraw: written over, their names keep
+  // their memory.
+  if (FQuickCount < static_cast<int>(FQuickTable.size()))
+    FQuickTable[FQuickCount] = Info;
+  else
+    FQuickTable.push_back(Info);
   return FQuickCount++;
 }
 
@@ -258,7 +265,10 @@ void TMapWindow::RedrawMap() {
   // Bitmaps of the window's size that nothing else shares are drawn into again (they are
   // cleared below): no new memory of their size per redraw.
   QImage oldMap = std::move(FMapBmp), oldIdent = std::move(FIdentBmp);
+  // The quick-info table keeps its entries too; only the count starts again.
+  std::vector<TSnapInfo> quick = std::move(FQuickTable);
   FreeBitmaps();
+  FQuickTable = std::move(quick);
   FPr->SetClientWidth(width());
   FPr->SetClientHeight(height());
   if (FPr->Assigned()) FPr->SetProjection(FPr->ClientDpi(), FPr->Center(), FPr->Scale(), FPr->Rotation());
@@ -1024,7 +1034,10 @@ void TMapWindow::HintReload() {
         }
       }
       std::vector<TViewDocLink> links;
-      const TDocOpenResult r = docs->ReadDocs(database, table + "_Doc", FHint.Info.Idt, 4095, links);
+      // The names come from the object's data: a name the session refuses is never opened.
+      const TDocOpenResult r = docs->ValidTableName(database, table + "_Doc")
+                                   ? docs->ReadDocs(database, table + "_Doc", FHint.Info.Idt, 4095, links)
+                                   : dorError;
       haveStore = r != dorMissing;
       if (r == dorError)
         FHint.Text.push_back({255, "Chyba při otevření souboru " + table + "_DocX"});

@@ -310,5 +310,8 @@ private:
 std::string CoordToCfgText(const TMapCoordF& P);
 TMapCoordF CfgTextToCoord(const std::string& Text, const TMapCoordF& Default);
 std::string FloatToCfgText(double V);
+// A stored scale: Default unless the text is a number above zero (a scale of 0 leaves the
+// projection unusable, a negative one mirrors the map).
+double CfgTextToScale(const std::string& Text, double Default);
 
 }  // namespace korvi

@@ -405,7 +405,7 @@ void TTBView::RotationClick(int Index) {
 
 void TTBView::ScaleAccept(const std::string& Text) {
   double v = 0;
-  if (!TryStrToFloat(Trim(Text), v) || !(v > 0)) {
+  if (!TextToScale(Text, v)) {
     if (auto m = ViewMgrs())
       if (m->Sound()) m->Sound()->Beep(btError);
     return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QPicture>
 
 #include <cmath>
@@ -410,6 +411,29 @@ struct TPictureCase {
   float Brightness, Contrast, Gamma;
   QRgb Out;
 };
+
+// Pictures come from templates and documents: one whose decoded pixels would pass the allocation
+// limit is refused instead of taking the memory, a large one under it is read.
+TEST(MapCanvasGdi, PicturesAreDecodedWithinTheAllocationLimit) {
+  auto pngOf = [](int Side) {
+    QImage mono(Side, Side, QImage::Format_Mono);
+    mono.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    mono.save(&buffer, "PNG");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  };
+  // 9 000 x 9 000 pixels at four bytes each: 309 MiB, over the limit of 256 MiB.
+  const std::string huge = pngOf(9000);
+  ASSERT_LT(huge.size(), 2'000'000u) << "the file itself is small";
+  auto pic = MakeRef<TGdiPicture>();
+  EXPECT_FALSE(pic->LoadFromData(huge));
+  EXPECT_TRUE(pic->Image().isNull());
+  auto fits = MakeRef<TGdiPicture>();
+  EXPECT_TRUE(fits->LoadFromData(pngOf(4000)));
+  EXPECT_EQ(fits->Image().width(), 4000);
+}
 
 TEST(MapCanvasGdi, PictureAttributesByTable) {
   const TPictureCase cases[] = {

@@ -49,6 +49,19 @@ TEST(CanvasValues, Scales) {
   r = TextToScaleRange(ScaleRangeToText({1000, 2500.5}));
   EXPECT_EQ(r.Min, 1000);
   EXPECT_EQ(r.Max, 2500.5);
+  // Typed scales: a number above zero, spaces around it allowed; anything else leaves the value.
+  struct TTyped {
+    const char* Text;
+    bool Ok;
+    double Scale;
+  };
+  for (const TTyped& k : {TTyped{"5000", true, 5000}, TTyped{" 2500,5 ", true, 2500.5}, TTyped{"0,25", true, 0.25},
+                          TTyped{"0", false, -1}, TTyped{"-500", false, -1}, TTyped{"", false, -1},
+                          TTyped{"1 : 500", false, -1}, TTyped{"1e400", false, -1}}) {
+    double v = -1;
+    EXPECT_EQ(TextToScale(k.Text, v), k.Ok) << k.Text;
+    EXPECT_EQ(v, k.Scale) << k.Text;
+  }
   EXPECT_EQ(SnapToRoundScale(1020, 0.05), 1000);
   EXPECT_EQ(SnapToRoundScale(1300, 0.05), 1300);
 }

@@ -278,6 +278,47 @@ TEST_F(MapWindow, QuickInfoFindsTheObjectUnderThePixel) {
   EXPECT_EQ(w->QuickInfo(corner, {ltGrf, ltCad}).Layer, ltNone);
 }
 
+TEST_F(MapWindow, ARedrawAnswersOnlyWithItsOwnObjects) {
+  const TMapCoordF c{737500, 1042500}, right{c.Y + 40, c.X};
+  Paint->Areas = {Square(ltGrf, 1, c, 20, 0xFF00A000, "Lípa"), Square(ltCad, 2, right, 10, 0xFF808080, "Katastr A")};
+  TMapWindow* w = OpenWindow();
+  ASSERT_EQ(w->QuickCount(), 2);
+  // Fewer objects, in another order: the entries of the first redraw are written over or left
+  // unanswered, never read.
+  Paint->Areas = {Square(ltCad, 7, c, 10, 0xFF808080, "Katastr B")};
+  w->RedrawMap();
+  EXPECT_EQ(w->QuickCount(), 1);
+  const TSnapInfo i = w->QuickInfo(c, {ltGrf, ltCad});
+  EXPECT_EQ(i.Layer, ltCad);
+  EXPECT_EQ(i.Idt.Number, 7);
+  EXPECT_EQ(w->QuickInfo(right, {ltGrf, ltCad}).Layer, ltNone);
+  Paint->Areas = {Square(ltGrf, 1, c, 20, 0xFF00A000, "Lípa"), Square(ltCad, 2, right, 10, 0xFF808080, "Katastr A")};
+  w->RedrawMap();
+  EXPECT_EQ(w->QuickCount(), 2);
+  EXPECT_EQ(w->QuickInfo(right, {ltGrf, ltCad}).Idt.Number, 2);
+  EXPECT_EQ(w->QuickInfo(c, {ltGrf, ltCad}).TableName, "applic\\trees");
+}
+
+TEST_F(MapWindow, AStoredScaleThatIsNoScaleGivesTheDefault) {
+  struct TCase {
+    const char* Text;
+    double Scale;
+  };
+  const TCase cases[] = {{"2500", 2500}, {"2500,5", 2500.5}, {"0", 1000}, {"-2500", 1000}, {"", 1000}, {"abc", 1000},
+                         {"1e400", 1000}};
+  for (const TCase& k : cases) {
+    Cfg->WriteString("Windows\\1", "Proj\\Center", "736000.25;1041000.5");
+    Cfg->WriteString("Windows\\1", "Proj\\Scale", k.Text);
+    auto* w = new TMapWindow(1, Main.get());
+    w->resize(300, 200);
+    w->LoadConfiguration(Cfg, true, nullptr);
+    EXPECT_EQ(w->GetProjection()->Scale(), k.Scale) << k.Text;
+    EXPECT_NEAR(w->GetProjection()->Center().Y, 736000.25, 1e-4) << k.Text;
+    EXPECT_TRUE(w->GetProjection()->Assigned()) << k.Text;
+    delete w;
+  }
+}
+
 TEST_F(MapWindow, FlashingStopsByItself) {
   TMapWindow* w = OpenWindow();
   auto obj = MakeRef<TViewObjectDouble>(Square(ltGrf, 1, TMapCoordF{737500, 1042500}, 20, 0, ""));
@@ -378,6 +419,10 @@ TEST_F(MapWindow, WindowHintDescribesTheObjectUnderTheMouse) {
 
 class TDocsDouble : public virtual IViewDocuments, public virtual TInterfacedObject {
 public:
+  bool ValidTableName(const std::string& Database, const std::string& Table) override {
+    Checked = Database + "/" + Table;
+    return Valid;
+  }
   TDocOpenResult ReadDocs(const std::string& Database, const std::string& Table, const TGrfIdt&, int Max,
                           std::vector<TViewDocLink>& Links) override {
     LastTable = Database + "/" + Table;
@@ -399,9 +444,9 @@ public:
     return true;
   }
   bool ActionLevelPermitted(int Action, std::uint16_t) override { return Action == 34 && Permit; }
-  std::string LastTable;
+  std::string LastTable, Checked;
   int LastMax = 0;
-  bool Permit = true;
+  bool Permit = true, Valid = true;
   std::vector<std::string> Read;
 };
 
@@ -439,6 +484,30 @@ TEST_F(MapWindow, WindowHintShowsDocumentPicturesAndTheWheelTurnsThem) {
   Asc->Modules.erase(3);
   w->HintReload();
   EXPECT_EQ(w->WindowHint().Text.size(), 1u);
+}
+
+TEST_F(MapWindow, AHintOpensNoTableTheSessionRefuses) {
+  const TMapCoordF c{737500, 1042500};
+  TSceneArea a = Square(ltSgf, 1, c, 20, 0xFF00A000, "");
+  a.Table = "mestsky\\stromy";
+  Paint->Areas = {a};
+  Layers->Layers[ltSgf] = MakeRef<TLayerDouble>();
+  Layers->Order = {ltSgf};
+  auto docs = MakeRef<TDocsDouble>();
+  docs->Valid = false;
+  Reg->FDocuments = docs;
+  TMapWindow* w = OpenWindow();
+  Omd->Active = omIdent;
+  w->PaintMouseEnter();
+  Mouse(w, QEvent::MouseMove, w->GetProjection()->TransformR2W(c), Qt::NoButton, Qt::NoButton);
+  w->HintReload();
+  EXPECT_EQ(docs->Checked, "mestsky/stromy_Doc") << "the database and table as the object names them";
+  EXPECT_EQ(docs->LastTable, "") << "never opened";
+  ASSERT_FALSE(w->WindowHint().Text.empty());
+  EXPECT_EQ(w->WindowHint().Text.back().Text, "Chyba při otevření souboru stromy_DocX");
+  docs->Valid = true;
+  w->HintReload();
+  EXPECT_EQ(docs->LastTable, "mestsky/stromy_Doc");
 }
 
 TEST_F(MapWindow, DrawnObjectsSelectionAndOverlays) {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 #include <QToolBar>
 
 #include <cmath>
@@ -294,6 +296,36 @@ TEST_F(ViewToolBar, MovesHalfAViewAlongTheWindowAxes) {
     EXPECT_NEAR(pr->Center().X, bottomLeft.X, px);
     EXPECT_EQ(W->MemoryItems().back().Caption, "posunout doleva dolu");
   }
+}
+
+TEST_F(ViewToolBar, KeysZoomPanAndStepThroughTheHistory) {
+  Main->show();
+  QApplication::setActiveWindow(Main.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  W->setFocus();
+  Tb->UpdateControls();
+  auto pr = W->GetProjection();
+  const double scale = pr->Scale();
+  const TMapCoordF centre = pr->Center();
+  QTest::keyClick(W, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_DOUBLE_EQ(pr->Scale(), scale / 2);
+  EXPECT_EQ(W->MemoryItems().back().Caption, "zvětšit 2 x");
+  const TMapCoordF leftMiddle = pr->TransformWF2R(QPointF(0, W->height() / 2.0));
+  QTest::keyClick(W, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_NEAR(pr->Center().Y, leftMiddle.Y, pr->OnePixelSize());
+  EXPECT_EQ(W->MemoryItems().back().Caption, "posunout doleva");
+  // Back to the zoomed view before the move, then forward again to the moved one.
+  Tb->UpdateControls();
+  QTest::keyClick(W, Qt::Key_Backspace, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(pr->Scale(), scale / 2);
+  EXPECT_NEAR(pr->Center().Y, centre.Y, 1e-6);
+  Tb->UpdateControls();
+  QTest::keyClick(W, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NEAR(pr->Center().Y, leftMiddle.Y, pr->OnePixelSize());
+  // Holding Ctrl over the map offers dragging the view.
+  QTest::keyPress(W, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_EQ(W->HintText(), "Tažením posunout mapový výřez");
+  QTest::keyRelease(W, Qt::Key_Control);
 }
 
 TEST_F(ViewToolBar, TypedScalesAndAngles) {
