@@ -124,8 +124,8 @@ struct TOrder {
 const TOrder kOrders[] = {{"PK", "Id", "Id DESC"}, {"ByGrp", "Grp, Id", "Grp DESC, Id DESC"},
                           {"ByName", "Name, Id", "Name DESC, Id DESC"}};
 
-// Embedded, and through the in-process server (the remote protocol end to end, without a
-// socket's cost on every one of the many steps).
+// Embedded, through the in-process server (the remote protocol end to end without a socket) and
+// through korvi-server over TLS (the same protocol with its frames on a real socket).
 class Vizer4Differential : public VizerFixture, public ::testing::WithParamInterface<TVizerRoute> {
 protected:
   Vizer4Differential() {
@@ -435,6 +435,6 @@ TEST_P(Vizer4Differential, RandomRunsAgreeWithSqlite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4Differential,
-                         ::testing::Values(kVizerRoutes[0], kVizerRoutes[1]), VizerRouteName);
+                         ::testing::Values(kVizerRoutes[0], kVizerRoutes[1], kVizerRoutes[2]), VizerRouteName);
 
 }  // namespace

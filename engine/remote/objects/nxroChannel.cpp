@@ -132,10 +132,12 @@ public:
     if (p.empty() || ccPath.size() < p.size()) return nxS_FALSE;
     return ccPath[p.size() - 1] == p.back() ? nxS_OK : nxS_FALSE;
   }
-  void EnterCall() override { ccInCall++; }
-  void LeaveCall() override { ccInCall--; }
+  // Only the context's own thread sends calls with it (GetCallContext gives a thread its own
+  // contexts only), so the count has one writer: others may read it at any time.
+  void EnterCall() override { ccInCall.store(ccInCall.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  void LeaveCall() override { ccInCall.store(ccInCall.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
   std::uint64_t GetThreadID() override { return ccThreadID; }
-  bool IsInCall() override { return ccInCall.load() > 0; }
+  bool IsInCall() override { return ccInCall.load(std::memory_order_acquire) > 0; }
 
   // A serving context taken again for the next request of its thread: the path read from the
   // request, then its own identity (the same object keeps the same identity), current from here
@@ -144,10 +146,15 @@ public:
     ReadRoutingPath(aReader, ccPath);
     return ReenterOnPath();
   }
-  // The same with the caller's path as it is (a direct call).
+  // The same with the caller's path as it is (a direct call). The previous context is the
+  // caller's own, current on this thread for the whole call: it needs no reference from here.
   TnxHResult Reenter(const TnxRoutingPath& aPath) {
     ccPath = aPath;
-    return ReenterOnPath();
+    ccPath.push_back(ccOwn);
+    ccPrev = tCurrentContext;
+    tCurrentContext = this;
+    ccServing = true;
+    return nxS_OK;
   }
   const TnxRoutingPath& Path() const { return ccPath; }
 
@@ -211,7 +218,7 @@ thread_local TThreadKept<Ref<InxCallContext>> tRootContext;
 Ref<InxCallContext> GetCallContext() {
   if (tCurrentContext) return Ref<InxCallContext>(tCurrentContext);
   if (tKeepNothing) return Ref<InxCallContext>(new TCallContext(nullptr));
-  tRootContext.Value = Ref<InxCallContext>(new TCallContext(nullptr));
+  if (!tRootContext.Value) tRootContext.Value = Ref<InxCallContext>(new TCallContext(nullptr));
   return tRootContext.Value;
 }
 
@@ -235,17 +242,26 @@ TnxHResult ReadCallContext(TnxReader& aReader, Ref<InxCallContext>& aContext) {
 }
 
 namespace {
-// ReadCallContext for a direct call: the caller's path in place of its stream form.
-void EnterDirectCallContext(const TnxRoutingPath& aPath, Ref<InxCallContext>& aContext) {
+// ReadCallContext for a direct call: the caller's path in place of its stream form. The thread's
+// spare context is used through its kept reference only (no count taken and given back per
+// call); another one is held by aOwn.
+TCallContext* EnterDirectCallContext(const TnxRoutingPath& aPath, Ref<TCallContext>& aOwn) {
   TCallContext* spare = SpareServingContext();
   if (spare && !spare->Serving() && spare->RefCount() == 1) {
     spare->Reenter(aPath);
-    aContext = Ref<InxCallContext>(spare);
-    return;
+    return spare;
   }
-  Ref<TCallContext> c(new TCallContext(&aPath));
-  if (!spare) KeepServingContext(c);
-  aContext = Ref<InxCallContext>(c.get());
+  aOwn = Ref<TCallContext>(new TCallContext(&aPath));
+  if (!spare) KeepServingContext(aOwn);
+  return aOwn.get();
+}
+
+// The served direct call is over: the previous context is current again. A spare context that
+// someone took during the call lives on by the ordinary rule and the thread takes a new one.
+void LeaveDirectCallContext(TCallContext* aContext) {
+  aContext->Leave();
+  TCallContext* spare = SpareServingContext();
+  if (spare && aContext == spare && spare->RefCount() > 1) tServingContext.Value = nullptr;
 }
 }  // namespace
 
@@ -255,8 +271,15 @@ thread_local TnxDirectCall* tDirectCall = nullptr;
 
 // SendRequest for a direct call: the same message on the same session, with an empty body.
 TnxHResult SendDirectCall(InxSessionRequests& aSession, TnxDirectCall& aCall) {
-  Ref<InxCallContext> context = GetCallContext();
-  aCall.Path = &static_cast<TCallContext*>(context.get())->Path();
+  // The current context lives while it is current (its call holds it), the thread's root
+  // context while the thread keeps it: only a context made for this call alone is held here.
+  Ref<InxCallContext> made;
+  TCallContext* context = tCurrentContext;
+  if (!context) {
+    if (tKeepNothing || !tRootContext.Value) made = GetCallContext();
+    context = static_cast<TCallContext*>(made ? made.get() : tRootContext.Value.get());
+  }
+  aCall.Path = &context->Path();
   aCall.Served = false;
   context->EnterCall();
   struct TSent {
@@ -265,7 +288,7 @@ TnxHResult SendDirectCall(InxSessionRequests& aSession, TnxDirectCall& aCall) {
       tDirectCall = nullptr;
       Context->LeaveCall();
     }
-  } sent{context.get()};
+  } sent{context};
   tDirectCall = &aCall;
   std::vector<std::uint8_t> reply;
   TnxErrorCode e = aSession.ProcessRequestDirect(nxmsgRemotingChannelRequest, nullptr, 0, reply);
@@ -287,12 +310,16 @@ bool nxDirectCallable(const TnxIntfMethEntry& aMethod) {
 }
 
 void ReleaseCallContext(Ref<InxCallContext>& aContext) {
+  if (!aContext) return;
+  // The request is over on this thread whoever keeps its context: the previous one is current
+  // again (a context kept elsewhere may end on another thread, which cannot put this thread's
+  // current context back).
+  auto* c = static_cast<TCallContext*>(aContext.get());
+  c->Leave();
+  // The thread's spare kept by someone else: it lives on by the ordinary rule and the thread
+  // takes a new one.
   TCallContext* spare = SpareServingContext();
-  if (spare && aContext.get() == static_cast<InxCallContext*>(spare)) {
-    // Kept by someone else: it lives on by the ordinary rule and the thread takes a new one.
-    if (spare->RefCount() > 2) tServingContext.Value = nullptr;
-    else spare->Leave();
-  }
+  if (spare && c == spare && spare->RefCount() > 2) tServingContext.Value = nullptr;
   aContext = nullptr;
 }
 
@@ -545,15 +572,6 @@ public:
     if (!sink) return nxRPC_E_DISCONNECTED;
     return sink->HandleRequest(this, aReader, aWriter);
   }
-  TnxHResult DispatchDirect(TnxDirectCall& aCall) {
-    Ref<InxChannelSink> sink;
-    {
-      std::lock_guard<std::mutex> g(chLock);
-      sink = chChannelSink;
-    }
-    if (!sink) return nxRPC_E_DISCONNECTED;
-    return sink->HandleDirect(this, aCall);
-  }
 
   TnxBaseCommandHandler* chHandler;
   std::uint32_t chSession;
@@ -689,6 +707,31 @@ TnxHResult FindChannelExit(const TGUID& aChannelID, Ref<InxChannelExit>& aExit) 
   aExit = Ref<InxChannelExit>(s.Exit.get());
   return nxS_OK;
 }
+
+namespace {
+// FindChannelExit and the exit's sink under one lock, for the exit's own session only. A slot
+// still holding a live exit means its Close has not got past the table yet, and the sink is
+// cleared only after that: read under the table's lock it needs no lock of its own.
+TnxHResult FindChannelSink(const TGUID& aChannelID, TnxBaseCommandHandler* aHandler, std::uint32_t aSession,
+                           Ref<InxChannelSink>& aSink) {
+  std::uint32_t w[4];
+  nxGuidWords(aChannelID, w);
+  if (w[3] != (w[0] ^ w[1] ^ w[2])) return nxRPC_E_INVALID_HEADER;
+  TExitTable& t = Exits();
+  std::lock_guard<std::mutex> g(t.Lock);
+  std::uint32_t idx = (w[0] & 0xFFFF) - 1;
+  if ((w[0] & 0xFFFF) == 0 || idx >= t.Slots.size()) return nxRPC_E_DISCONNECTED;
+  TExitTable::Slot& s = t.Slots[idx];
+  TChannelExit* e = s.Exit.get();
+  if (!e || s.Generation != (w[0] >> 16) || e->chSinkID != w[1] || e->chTickCount != w[2] || e->chClosed.load())
+    return nxRPC_E_DISCONNECTED;
+  // A channel is served to the session it was opened for only.
+  if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
+  if (!e->chChannelSink) return nxRPC_E_DISCONNECTED;
+  aSink = e->chChannelSink;
+  return nxS_OK;
+}
+}  // namespace
 
 std::size_t nxChannelExitCount() { return gExitCount.load(); }
 
@@ -841,18 +884,16 @@ TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterface
 // A direct call: what ServeChannelRequest checks, on the values as they are.
 TnxHResult ServeDirectCall(TnxDirectCall& aCall, TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
   if (!aCall.Path || !aCall.Method || aCall.ServerID != LocalServerID()) return nxRPC_E_INVALID_DATAPACKET;
-  Ref<InxCallContext> context;
-  EnterDirectCallContext(*aCall.Path, context);
+  Ref<TCallContext> own;
+  TCallContext* context = EnterDirectCallContext(*aCall.Path, own);
   struct TRelease {
-    Ref<InxCallContext>& Context;
-    ~TRelease() { ReleaseCallContext(Context); }
+    TCallContext* Context;
+    ~TRelease() { LeaveDirectCallContext(Context); }
   } release{context};
-  Ref<InxChannelExit> exit;
-  TnxHResult r = FindChannelExit(aCall.ChannelID, exit);
+  Ref<InxChannelSink> sink;
+  TnxHResult r = FindChannelSink(aCall.ChannelID, aHandler, aSession, sink);
   if (r < 0) return r;
-  auto* e = static_cast<TChannelExit*>(exit.get());
-  if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
-  return e->DispatchDirect(aCall);
+  return sink->HandleDirect(aCall);
 }
 
 // The result of one remoting message, with its reply's bytes.

@@ -58,7 +58,7 @@ public:
   void AddChannel(InxChannelExit* aChannel) override;
   void RemoveChannel(InxChannelExit* aChannel) override;
   TnxHResult HandleRequest(InxChannelExit* aChannel, TnxReader& aReader, TnxWriter& aWriter) override;
-  TnxHResult HandleDirect(InxChannelExit* aChannel, TnxDirectCall& aCall) override;
+  TnxHResult HandleDirect(TnxDirectCall& aCall) override;
   std::uint32_t SinkID() override { return csHandle; }
   void DetachAllChannels() override;
   TnxHResult DisconnectObject() override;
@@ -305,8 +305,8 @@ TnxHResult TClassStub::HandleRequest(InxChannelExit* aChannel, TnxReader& aReade
   }
 }
 
-TnxHResult TClassStub::HandleDirect(InxChannelExit*, TnxDirectCall& aCall) {
-  // The channel that called holds the stub for the call.
+TnxHResult TClassStub::HandleDirect(TnxDirectCall& aCall) {
+  // The caller holds the stub for the call.
   TInCall inCall(this);
   if (csDisconnected.load()) return nxCO_E_OBJNOTCONNECTED;
   if (aCall.ClassStubVersion > StubVersion()) return nxRPC_E_INVALID_DATAPACKET;

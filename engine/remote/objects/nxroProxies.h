@@ -31,9 +31,9 @@ public:
   virtual void AddChannel(InxChannelExit* aChannel) = 0;
   virtual void RemoveChannel(InxChannelExit* aChannel) = 0;
   virtual TnxHResult HandleRequest(InxChannelExit* aChannel, TnxReader& aReader, TnxWriter& aWriter) = 0;
-  // A call on this process's own object that came without its stream form.
-  virtual TnxHResult HandleDirect(InxChannelExit* aChannel, TnxDirectCall& aCall) {
-    (void)aChannel;
+  // A call on this process's own object that came without its stream form. The caller holds
+  // the sink for the call; the channel it came by is not named (it may close meanwhile).
+  virtual TnxHResult HandleDirect(TnxDirectCall& aCall) {
     (void)aCall;
     return nxRPC_E_INVALID_DATAPACKET;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "engine/remote/tests/ObjectsKit.h"
 #include "engine/remote/transport/nxtrTransport.h"
@@ -360,4 +361,24 @@ TEST(RemoteObjectsWire, AChannelIsServedToItsOwnSessionOnly) {
   owner.QueryRegister();
   EXPECT_EQ(owner.Serve(nxmsgRemotingChannelRequest, owner.ChannelBody(ping)).Result, nxRPC_E_INVALID_DATAPACKET)
       << "served: an unknown request kind";
+}
+
+// A request's serving context is current only while the request is served, also when the served
+// code keeps it: afterwards the thread's calls go out with the thread's own context again, and
+// the kept one may end on another thread without the first thread still pointing at it.
+TEST(RemoteObjectsWire, AServingContextKeptElsewhereStopsBeingCurrent) {
+  Ref<InxCallContext> root = GetCallContext();
+  for (bool keep : {false, true}) {
+    std::vector<std::uint8_t> body = WireBody([](TnxWriter&) {});
+    TnxStaticMemoryStream s(body.data(), static_cast<std::int32_t>(body.size()));
+    TnxReader r(s);
+    Ref<InxCallContext> serving;
+    ASSERT_EQ(ReadCallContext(r, serving), nxS_OK);
+    EXPECT_EQ(GetCallContext().get(), serving.get());
+    Ref<InxCallContext> kept = keep ? GetCallContext() : nullptr;
+    ReleaseCallContext(serving);
+    EXPECT_EQ(GetCallContext().get(), root.get()) << (keep ? "kept" : "not kept");
+    std::thread([k = std::move(kept)]() mutable { k = nullptr; }).join();
+    EXPECT_EQ(GetCallContext().get(), root.get());
+  }
 }

@@ -36,6 +36,7 @@ enum : std::uint32_t {
   msgKeepCallback = 103,   // server: keeps the session's callback for later
   msgNested = 104,         // server: asks the client (202), which asks the server (110) meanwhile
   msgForeign = 105,        // server: addresses sessions the client does not have
+  msgOpenAndLeave = 106,   // server: logs in to its client and leaves the session open
   msgInner = 110,
   msgClientEcho = 200,
   msgClientPost = 201,
@@ -75,6 +76,11 @@ public:
         return ReplyText(m.dmMsg, 0, "");
       }
       case msgOpenOnClient: return OpenOnClient(m);
+      case msgOpenAndLeave: {
+        std::uint32_t version = 0, session = 0;
+        TnxErrorCode r = nxCurrentRemoteClient()->EstablishConnection("server", "klic", 1000, 7, version, session);
+        return ReplyText(m.dmMsg, r, "");
+      }
       case msgKeepCallback: {
         std::lock_guard<std::mutex> g(Lock);
         Kept = nxGetSessionCallback();
@@ -254,7 +260,6 @@ struct TSide {
                     });
     return r;
   }
-  bool Pooled() const { return Route != TRoute::InProcess; }
 
   TRoute Route;
   std::string Folder;
@@ -295,11 +300,6 @@ TEST_P(SessionCallbacks, AServerOpensASessionOnItsClient) {
   ASSERT_EQ(side.Client->EnableCallbacks({}), 0);
   auto [code, text] = side.Ask(msgOpenOnClient, "klic");
   ASSERT_EQ(code, 0);
-  if (!side.Pooled()) {
-    // An in-process client has no login of its own for its server.
-    EXPECT_EQ(text, "12289;12289;0;");
-    return;
-  }
   // Wrong password refused; then the session of the client's handler (77) is served, posted to
   // and ended, after which the client refuses its handle.
   EXPECT_EQ(text, "10036;0;9;0;served 77;9990");
@@ -307,8 +307,16 @@ TEST_P(SessionCallbacks, AServerOpensASessionOnItsClient) {
   EXPECT_EQ(seen, (std::vector<std::string>{"300:77:q", "301:77:p", "removed:77:"}));
 }
 
+TEST_P(SessionCallbacks, SessionsTheServerLeftOpenEndWithTheClient) {
+  TSide side(GetParam());
+  ASSERT_EQ(side.Client->EnableCallbacks({}), 0);
+  ASSERT_EQ(side.Ask(msgOpenAndLeave).first, 0);
+  EXPECT_TRUE(side.ClientSide.WaitFor(0).empty());
+  side.Client->Stop();
+  EXPECT_EQ(side.ClientSide.WaitFor(1), (std::vector<std::string>{"removed:77:"}));
+}
+
 TEST_P(SessionCallbacks, OnlyTheClientsOwnSessionsAreServed) {
-  if (GetParam() == TRoute::InProcess) GTEST_SKIP() << "an in-process client is reached only through its session";
   TSide side(GetParam());
   ASSERT_EQ(side.Client->EnableCallbacks({}), 0);
   EXPECT_EQ(side.Ask(msgForeign), std::make_pair(TnxErrorCode(0), std::string("9990 9990 ")));

@@ -20,6 +20,9 @@ namespace {
 class TCuttableTransport : public TnxTlsTcpClientTransport {
 public:
   using TnxTlsTcpClientTransport::TnxTlsTcpClientTransport;
+  // The transport's threads connect through this class and its channels reach back into it:
+  // they stop before its members go (also when a test leaves early).
+  ~TCuttableTransport() override { Stop(); }
   std::unique_ptr<TnxChannel> Connect(std::uint32_t aTimeoutMs) override {
     auto inner = TnxTlsTcpClientTransport::Connect(aTimeoutMs);
     std::lock_guard<std::mutex> g(Lock);

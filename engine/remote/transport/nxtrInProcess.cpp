@@ -54,9 +54,35 @@ TnxReplySink InProcReplySink(std::uint32_t& aMsgID, TnxErrorCode& aResult, std::
   };
 }
 
+// The handle under which a server's session callback addresses the session its client opened
+// (each link stands for exactly one such session); any other handle is refused as foreign.
+constexpr std::uint32_t kInProcLoginHandle = 1;
+
+// The sessions a server opened on an in-process client, by handle (index and generation): one
+// table per client transport, ended with it.
+struct TInProcServedSession {
+  std::uint32_t EngineSessionID = 0;
+  std::uint32_t Version = 0;
+};
+struct TInProcServedSessions {
+  TnxHandleSlots<TInProcServedSession> Slots;
+};
+
+// What a server reaches of its in-process client besides the session that client opened: the
+// client's command handler, for sessions the server opens there.
+class InxInProcClientSessions : public virtual IInterface {
+public:
+  virtual TnxErrorCode OpenSession(TnxLoginInfo& aLogin, std::uint32_t& aVersion, std::uint32_t& aHandle) = 0;
+  virtual TnxErrorCode SessionRequest(std::uint32_t aHandle, std::uint32_t& aMsgID, const void* aData,
+                                      std::size_t aLen, std::vector<std::uint8_t>& aDataOut, bool& aHasData,
+                                      std::string& aErrorText) = 0;
+  virtual void SessionPost(std::uint32_t aHandle, std::uint32_t aMsgID, const void* aData, std::size_t aLen) = 0;
+  virtual void CloseSession(std::uint32_t aHandle) = 0;
+};
+
 // The in-process client of one session, as the server's engine code reaches it: requests and
-// posts to the client's command handler through the client's side of the connection. The server
-// cannot open sessions on an in-process client.
+// posts to the client's command handler through the client's side of the connection, and
+// sessions the server opens on the client (served by the same handler).
 class TInProcClientLink : public TnxRemoteClient {
 public:
   explicit TInProcClientLink(Ref<InxInProcConnection> aClient) : clClient(std::move(aClient)) {}
@@ -71,43 +97,74 @@ public:
     clClient = nullptr;
   }
   bool SupportsCallbacks() override { return static_cast<bool>(Client()); }
-  TnxErrorCode EstablishConnection(const std::string&, const std::string&, std::uint32_t, std::uint32_t,
+  TnxErrorCode EstablishConnection(const std::string& aUserName, const std::string& aPassword,
+                                   std::uint32_t aTimeout, std::uint32_t aClientVersion,
                                    std::uint32_t& aServerVersion, std::uint32_t& aSessionID) override {
     aServerVersion = 0;
     aSessionID = 0;
-    EnxBaseException::SetLastConvertedException(DBIERR_NX_CAPABILITY,
-                                                std::string("Callbacks are not supported by this connection"));
-    return DBIERR_NX_CAPABILITY;
+    Ref<InxInProcClientSessions> c = Sessions();
+    if (!c) return DBIERR_NX_LOSTCONNECTION;
+    TnxLoginInfo login;
+    login.UserName = aUserName;
+    login.Password = aPassword;
+    login.Timeout = aTimeout;
+    login.ClientVersion = aClientVersion;
+    TnxErrorCode r;
+    try {
+      r = c->OpenSession(login, aServerVersion, aSessionID);
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
+    }
+    std::fill(login.Password.begin(), login.Password.end(), '\0');
+    return r;
   }
-  void Request(bool aLoginSession, std::uint32_t, int, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
-               std::size_t aLen, const TnxReplyCallback& aReply) override {
-    Ref<InxInProcConnection> c = aLoginSession ? Client() : nullptr;
+  void Request(bool aLoginSession, std::uint32_t aSessionID, int, std::uint32_t aMsgID, std::uint32_t aTimeout,
+               const void* aData, std::size_t aLen, const TnxReplyCallback& aReply) override {
     std::uint32_t msg = aMsgID;
     std::vector<std::uint8_t> out;
     bool hasData = false;
     std::string text;
     TnxErrorCode r = DBIERR_NX_LOSTCONNECTION;
-    if (c) {
-      try {
-        r = c->Request(msg, aTimeout, aData, aLen, out, hasData, text);
-      } catch (const std::exception& e) {
-        r = nxConvertException(e);
+    try {
+      if (aLoginSession) {
+        Ref<InxInProcConnection> c = Client();
+        if (c && aSessionID != kInProcLoginHandle) r = DBIERR_NX_TRANSPORTHANDLE;
+        else if (c) r = c->Request(msg, aTimeout, aData, aLen, out, hasData, text);
+      } else if (Ref<InxInProcClientSessions> c = Sessions()) {
+        r = c->SessionRequest(aSessionID, msg, aData, aLen, out, hasData, text);
       }
-      if (r != 0 && !text.empty()) EnxBaseException::SetLastConvertedException(r, text);
+    } catch (const std::exception& e) {
+      r = nxConvertException(e);
     }
+    if (r != 0 && !text.empty()) EnxBaseException::SetLastConvertedException(r, text);
     if (aReply) aReply(msg, r, hasData ? out.data() : nullptr, hasData ? out.size() : 0);
   }
-  void Post(bool aLoginSession, std::uint32_t, int, std::uint32_t aMsgID, const void* aData, std::size_t aLen) override {
-    Ref<InxInProcConnection> c = aLoginSession ? Client() : nullptr;
-    if (!c) return;
+  void Post(bool aLoginSession, std::uint32_t aSessionID, int, std::uint32_t aMsgID, const void* aData,
+            std::size_t aLen) override {
     try {
-      c->Post(aMsgID, 0, aData, aLen);
+      if (aLoginSession) {
+        Ref<InxInProcConnection> c = Client();
+        if (c && aSessionID == kInProcLoginHandle) c->Post(aMsgID, 0, aData, aLen);
+      } else if (Ref<InxInProcClientSessions> c = Sessions()) {
+        c->SessionPost(aSessionID, aMsgID, aData, aLen);
+      }
     } catch (...) {
     }
   }
-  void TerminateConnection(std::uint32_t) override {}
+  void TerminateConnection(std::uint32_t aSessionID) override {
+    if (Ref<InxInProcClientSessions> c = Sessions()) {
+      try {
+        c->CloseSession(aSessionID);
+      } catch (...) {
+      }
+    }
+  }
 
 private:
+  Ref<InxInProcClientSessions> Sessions() {
+    Ref<InxInProcConnection> c = Client();
+    return Ref<InxInProcClientSessions>(dynamic_cast<InxInProcClientSessions*>(c.get()));
+  }
   std::mutex clLock;
   Ref<InxInProcConnection> clClient;
 };
@@ -126,7 +183,7 @@ public:
   Ref<InxSessionCallback> SessionCallback() {
     std::lock_guard<std::mutex> g(scCallbackLock);
     if (!scCallback && !scTerminated.load())
-      scCallback = Ref<TnxRemoteSessionCallback>(new TnxRemoteSessionCallback(scClient, 1, scSessionID));
+      scCallback = Ref<TnxRemoteSessionCallback>(new TnxRemoteSessionCallback(scClient, kInProcLoginHandle, scSessionID));
     return Ref<InxSessionCallback>(scCallback.get());
   }
 
@@ -342,12 +399,13 @@ struct TInProcClientConn {
   Ref<InxInProcConnection> Remote;
 };
 
-// The client's side of one session: what its server's requests and posts to that session reach.
-// They are served with the client transport's command handler on the server's (that is, the
-// caller's) thread.
-class TInProcClientCallbackConn : public InxInProcConnection {
+// The client's side of one session: what its server's requests and posts to that session reach,
+// and the sessions the server opens on the client. They are served with the client transport's
+// command handler on the server's (that is, the caller's) thread.
+class TInProcClientCallbackConn : public InxInProcConnection, public InxInProcClientSessions {
 public:
-  explicit TInProcClientCallbackConn(std::shared_ptr<TnxTransportToken> aToken) : ccToken(std::move(aToken)) {}
+  TInProcClientCallbackConn(std::shared_ptr<TnxTransportToken> aToken, std::shared_ptr<TInProcServedSessions> aServed)
+      : ccToken(std::move(aToken)), ccServed(std::move(aServed)) {}
   std::atomic<std::uint32_t> Session{0};
 
   TnxBaseCommandHandler* Handler() {
@@ -380,6 +438,79 @@ public:
   }
   void Terminate() override { ccTerminated = true; }
 
+  // Sessions the server opens here: logged in with the client's handler as a server logs in its
+  // clients; named to the server by a handle of the client transport's table.
+  TnxErrorCode OpenSession(TnxLoginInfo& aLogin, std::uint32_t& aVersion, std::uint32_t& aHandle) override {
+    aVersion = 0;
+    aHandle = 0;
+    if (Session.load() == 0 || ccTerminated.load()) return DBIERR_NX_LOSTCONNECTION;
+    TnxBaseCommandHandler* h = Handler();
+    if (!h) return DBIERR_NX_CAPABILITY;
+    std::uint32_t engineID = 0, version = 0;
+    TnxErrorCode r;
+    try {
+      r = h->bchAddSession(aLogin, engineID, version);
+    } catch (...) {
+      r = nxConvertCurrentException(nullptr, nullptr, aLogin.ClientVersion);
+    }
+    if (r != 0) return r;
+    auto served = std::make_shared<TInProcServedSession>();
+    served->EngineSessionID = engineID;
+    served->Version = std::min(version, aLogin.ClientVersion);
+    std::uint32_t handle = ccServed->Slots.Add(served);
+    if (handle == 0) {
+      try {
+        h->bchRemoveSession(engineID);
+      } catch (...) {
+      }
+      return DBIERR_NX_LOSTCONNECTION;
+    }
+    aVersion = version;
+    aHandle = handle;
+    return 0;
+  }
+  TnxErrorCode SessionRequest(std::uint32_t aHandle, std::uint32_t& aMsgID, const void* aData, std::size_t aLen,
+                              std::vector<std::uint8_t>& aDataOut, bool& aHasData, std::string& aErrorText) override {
+    aDataOut.clear();
+    aHasData = false;
+    aErrorText.clear();
+    if (Session.load() == 0 || ccTerminated.load()) return DBIERR_NX_LOSTCONNECTION;
+    std::shared_ptr<TInProcServedSession> served = ccServed->Slots.Find(aHandle);
+    if (!served) return DBIERR_NX_TRANSPORTHANDLE;
+    TnxBaseCommandHandler* h = Handler();
+    if (!h) return DBIERR_NX_LOSTCONNECTION;
+    TnxDataMessage dm = InProcMessage(aMsgID, served->EngineSessionID, aData, aLen);
+    TnxErrorCode result = DBIERR_NX_MSGUNKNOWN;
+    TnxReplySink sink = InProcReplySink(aMsgID, result, aDataOut, aHasData, aErrorText);
+    // A session the server opened here has no way back of its own.
+    nxServeMessage(h, dm, served->Version, &sink, nullptr);
+    return result;
+  }
+  void SessionPost(std::uint32_t aHandle, std::uint32_t aMsgID, const void* aData, std::size_t aLen) override {
+    if (Session.load() == 0 || ccTerminated.load()) return;
+    std::shared_ptr<TInProcServedSession> served = ccServed->Slots.Find(aHandle);
+    TnxBaseCommandHandler* h = served ? Handler() : nullptr;
+    if (!h) return;
+    TnxDataMessage dm = InProcMessage(aMsgID, served->EngineSessionID, aData, aLen);
+    try {
+      nxServeMessage(h, dm, served->Version, nullptr, nullptr);
+    } catch (...) {
+    }
+  }
+  void CloseSession(std::uint32_t aHandle) override {
+    std::shared_ptr<TInProcServedSession> served = ccServed->Slots.Remove(aHandle);
+    if (!served) return;
+    EndServedSession(Handler(), *served);
+  }
+  static void EndServedSession(TnxBaseCommandHandler* aHandler, const TInProcServedSession& aServed) {
+    if (!aHandler) return;
+    try {
+      aHandler->bchRemoveSession(aServed.EngineSessionID);
+    } catch (...) {
+    }
+    nxNotifySessionEnded(aHandler, aServed.EngineSessionID);
+  }
+
 private:
   // What the client's handler calls back with: the same session, towards the server.
   struct TSource final : TnxCallbackSource {
@@ -391,6 +522,7 @@ private:
     std::uint32_t Session;
   };
   std::shared_ptr<TnxTransportToken> ccToken;
+  std::shared_ptr<TInProcServedSessions> ccServed;
   std::atomic<bool> ccTerminated{false};
 };
 }  // namespace
@@ -403,6 +535,7 @@ struct TnxInProcessClientTransport::Core {
   TnxHandleSlots<TInProcClientConn> Conns;
   std::set<std::uint32_t> Handles;
   std::shared_ptr<TnxTransportToken> Token = std::make_shared<TnxTransportToken>();
+  std::shared_ptr<TInProcServedSessions> Served = std::make_shared<TInProcServedSessions>();
 };
 
 TnxInProcessClientTransport::TnxInProcessClientTransport() : ipcCore(std::make_shared<Core>()) {}
@@ -433,6 +566,10 @@ void TnxInProcessClientTransport::Stop() {
     handles.swap(ipcCore->Handles);
   }
   for (std::uint32_t h : handles) TerminateConnection(h);
+  // The sessions its server opened here end with the transport, as they end with a pooled
+  // client's callback connection.
+  for (auto& served : ipcCore->Served->Slots.RemoveAll())
+    TInProcClientCallbackConn::EndServedSession(CommandHandler, *served);
   {
     std::unique_lock<std::shared_mutex> gt(ipcCore->Token->Lock);
     ipcCore->Token->Transport = nullptr;
@@ -468,7 +605,7 @@ TnxErrorCode TnxInProcessClientTransport::EstablishConnection(const std::string&
   }
   if (!remote) return DBIERR_NX_LOSTCONNECTION;
   Ref<InxInProcConnection> conn;
-  Ref<TInProcClientCallbackConn> back(new TInProcClientCallbackConn(ipcCore->Token));
+  Ref<TInProcClientCallbackConn> back(new TInProcClientCallbackConn(ipcCore->Token, ipcCore->Served));
   TnxErrorCode r;
   try {
     r = remote->EstablishConnection(aUserName, aPassword, aTimeout, Ref<InxInProcConnection>(back.get()),
