@@ -52,6 +52,7 @@
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_ProcessControl.h"
+#include "shell/managers/Tw_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
 #include "shell/paint/M_StatusBar.h"
@@ -275,7 +276,9 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msASC, MakeRef<TAscRef>());
   reg->Set(msSysAdmin, MakeRef<TShellSysAdmin>());
   TMapInterface* r = reg.get();
-  reg->Set(msCfg, MakeRef<TMapCfgMgr>(MakeRef<TShellCfgRegistry>(r), ShellCfgFileOpener(r, EmbeddedDataFolder())));
+  auto cfgRegistry = MakeRef<TShellCfgRegistry>(r);
+  cfgRegistry->StatusBar = [] { return Ref<IStatusBar>(gStatusBar); };
+  reg->Set(msCfg, MakeRef<TMapCfgMgr>(cfgRegistry, ShellCfgFileOpener(r, EmbeddedDataFolder())));
   reg->Set(msIdent, MakeRef<TIdentMgr>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
   reg->Set(msPaint, MakeRef<TPaintMgr>());
@@ -319,6 +322,10 @@ void TMapInit::Init_MainForm() {
   form->OnLogout = [] { TMapLogin::Logout(); };
   form->OnLoginFailed = [](const std::string& Error) {
     if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
+  };
+  form->OnClientResize = [] {
+    auto reg = MapRegistry();
+    if (auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr) gui->FollowClientSize();
   };
   InstallServerMessageHandlers();
   auto* panels = new TStatusPanels(form);
@@ -736,6 +743,16 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
   TMapGUI* g = gui.get();
+  // Process control's window: the running drawing's layer and count, its abort (Esc) and the
+  // timing table of the last run.
+  gui->RegisterToolWindow("TTwProcessControl", [](QMainWindow* o) -> TMapToolWindow* {
+    auto reg = MapRegistry();
+    auto pc = reg ? reg->As<TProcessControlMgr>(msProcessControl) : nullptr;
+    if (!pc) return nullptr;
+    auto* w = new TTwProcessControl(o, pc);
+    ConnectProcessControlWindow(*pc, w);
+    return w;
+  });
   gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
   TMapOMD* modes = omd.get();
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
