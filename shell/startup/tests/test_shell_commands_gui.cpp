@@ -54,6 +54,9 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "base/R_CoordText.h"
+#include "config/M_Cfg.h"
+#include "config/T_CfgReg.h"
+#include "config/T_MapCfgStorage.h"
 #include "base/T_Common.h"
 #include "mapview/T_MapProjection.h"
 #include "objects/I_ObjServices.h"
@@ -827,6 +830,37 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   for (int x = left; x < left + panels->Panel(coordPanel()).Width && x < barShot.width(); ++x)
     for (int y = 0; y < barShot.height(); ++y) colours.insert(barShot.pixel(x, y));
   EXPECT_GT(colours.size(), 2u);
+
+  // The status bar's settings belong to the user's configuration: a page "Stavový řádek" under
+  // "Prostředí", saved with the rest, and a stored change shows at once (here: no coordinates).
+  {
+    auto cfg = MapRegistry()->As<IMapCfgMgr>(msCfg);
+    ASSERT_TRUE(cfg);
+    auto reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+    cfg->RegisterConfiguration(reg);
+    bool page = false;
+    for (const TRegisterFrame& f : reg->RegFrames())
+      if (f.Section == "Environment\\StatusBar") {
+        page = true;
+        EXPECT_EQ(f.Description, "Prostředí\\Stavový řádek");
+        EXPECT_EQ(f.Caption, "Stavový řádek");
+      }
+    EXPECT_TRUE(page);
+    Ref<ICfgParticipant> bar = cfg->Registry()->Participant(cpMainForm);
+    ASSERT_TRUE(bar);
+    Ref<IMapCfgStore> store = NewMapCfgStorage();
+    store->BeginWrite();
+    bar->SaveConfiguration(store, "Environment");
+    store->EndWrite(false);
+    EXPECT_TRUE(store->ReadBoolean("Environment\\StatusBar", "Coord", false));
+    EXPECT_TRUE(store->ReadBoolean("Environment\\StatusBar", "Visible", false));
+    store->WriteBoolean("Environment\\StatusBar", "Coord", false);
+    bar->LoadConfiguration(store, "Environment");
+    EXPECT_EQ(coordPanel(), -1);
+    store->WriteBoolean("Environment\\StatusBar", "Coord", true);
+    bar->LoadConfiguration(store, "Environment");
+    EXPECT_GE(coordPanel(), 0);
+  }
 
   // A slow drawing: the raster layer takes its time; Esc in the main window aborts it, the layers
   // after it are not drawn, and process control's window and timing table give each layer's time.
