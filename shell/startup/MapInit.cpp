@@ -64,6 +64,7 @@
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
@@ -265,7 +266,11 @@ void TMapInit::Init_Environment() {
   QApplication::setFont(f);
 }
 
-void TMapInit::Init_Resources() {}
+// The shared resource module: the button pictures (the own row of the sessions list among their
+// users), colour and picture dialogs. Without it every user of the module finds nothing.
+void TMapInit::Init_Resources() { CreateAplikRes(); }
+
+void TMapInit::Done_Resources() { FreeAplikRes(); }
 
 void TMapInit::Init_Interfaces() {
   auto reg = MakeRef<TMapInterface>();

@@ -590,7 +590,7 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
   {
-    int rows = -1;
+    int rows = -1, pictured = 0;
     std::string status;
     TModalSteps steps;
     steps.Steps = {[&](QWidget* Dlg) {
@@ -598,11 +598,15 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
       ASSERT_NE(d, nullptr) << Dlg->metaObject()->className();
       rows = d->tvClients->topLevelItemCount();
       status = d->stbPanel->text().toStdString();
+      // This program's own row carries its picture in the first column; the other's none.
+      for (int i = 0; i < rows; ++i)
+        if (!d->tvClients->topLevelItem(i)->icon(0).isNull()) ++pictured;
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("&Systém"), {QStringLiteral("Aktivní relace ...")}));
     ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(pictured, 1);
     EXPECT_EQ(status, " Počet aktivních relací : 2");
   }
 
