@@ -24,10 +24,14 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   actRemoveGroup = new QPushButton(QString::fromUtf8("Odebrat"), this);
   actRemoveGroup->setObjectName("actRemoveGroup");
   actRemoveGroup->setToolTip(QString::fromUtf8("Odebrání skupiny uživatelů"));
+  actConfigureGroup = new QPushButton(QString::fromUtf8("Nastavení ..."), this);
+  actConfigureGroup->setObjectName("actConfigureGroup");
+  actConfigureGroup->setToolTip(QString::fromUtf8("Konfigurace členů vybrané skupiny"));
+  actConfigureGroup->setVisible(static_cast<bool>(FContext.EditUsersCfg));
   actReportGroups = new QPushButton(QString::fromUtf8("Seznam skupin"), this);
   actReportGroups->setObjectName("actReportGroups");
   actReportGroups->setToolTip(QString::fromUtf8("Seznam skupin"));
-  for (QPushButton* b : {actEditGroup, actAddGroup, actRemoveGroup, actReportGroups}) bar->addWidget(b);
+  for (QPushButton* b : {actEditGroup, actAddGroup, actRemoveGroup, actConfigureGroup, actReportGroups}) bar->addWidget(b);
   bar->addStretch();
   main->addLayout(bar);
   brwGroups = new QTreeWidget(this);
@@ -40,6 +44,7 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   connect(actAddGroup, &QPushButton::clicked, this, [this] { AddGroup(); });
   connect(actRemoveGroup, &QPushButton::clicked, this, [this] { RemoveGroup(); });
   connect(actReportGroups, &QPushButton::clicked, this, [this] { ReportGroups(); });
+  connect(actConfigureGroup, &QPushButton::clicked, this, [this] { ConfigureGroup(); });
   // The page's keys, only while the page has the focus (another page of the dialog has its own):
   // Enter edits, Insert adds, Ctrl+R makes the report.
   const std::pair<QKeySequence, std::function<void()>> keys[] = {
@@ -88,6 +93,26 @@ void TGroupsAdminFrame::UpdateActions() {
   actEditGroup->setEnabled(FocusedGroup() != 0);
   actRemoveGroup->setEnabled(FocusedGroup() != 0);
   actReportGroups->setEnabled(FocusedGroup() != 0);
+  actConfigureGroup->setEnabled(FocusedGroup() != 0 && FContext.Store && !MembersOf(FocusedGroup()).empty());
+}
+
+std::vector<std::uint32_t> TGroupsAdminFrame::MembersOf(std::uint32_t aGroup) const {
+  std::vector<std::uint32_t> out;
+  if (!FContext.Store) return out;
+  for (const TUserAccount& u : FContext.Store->Users())
+    for (std::uint32_t g : FContext.Store->GroupsOf(u.UserID))
+      if (g == aGroup) {
+        out.push_back(u.UserID);
+        break;
+      }
+  return out;
+}
+
+void TGroupsAdminFrame::ConfigureGroup() {
+  const std::uint32_t group = FocusedGroup();
+  if (!group || !FContext.EditUsersCfg) return;
+  const std::vector<std::uint32_t> members = MembersOf(group);
+  if (!members.empty()) FContext.EditUsersCfg(members);
 }
 
 void TGroupsAdminFrame::ReportGroups() {

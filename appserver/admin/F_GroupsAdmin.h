@@ -32,12 +32,16 @@ public:
   // "Seznam skupin uživatelů": the listed groups in numbered rows, as an HTML report; the report
   // is given to Show (by default the report window).
   void ReportGroups();
+  // The configuration of every member of the focused group at once.
+  void ConfigureGroup();
+  // The users whose groups hold aGroup.
+  std::vector<std::uint32_t> MembersOf(std::uint32_t aGroup) const;
   std::function<void(THtmlReport&)> OnShowReport;
 
   bool Changed = false;
   bool Updating = false;
   QTreeWidget* brwGroups;
-  QPushButton *actEditGroup, *actAddGroup, *actRemoveGroup, *actReportGroups;
+  QPushButton *actEditGroup, *actAddGroup, *actRemoveGroup, *actConfigureGroup, *actReportGroups;
 
 protected:
   bool eventFilter(QObject* aObject, QEvent* aEvent) override;

@@ -315,6 +315,10 @@ void TMapInit::Init_Interfaces() {
     TDateTime t = asc && asc->Connected() ? asc->ServerTime() : 0;
     return t > 0 ? t : Now();
   };
+  links.EditUsersCfg = [](const std::vector<std::uint32_t>& Users) {
+    auto reg = MapRegistry();
+    if (auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr) cfg->EditCfg(Users, "");
+  };
   RegisterShellAdminFrames(std::move(links));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -110,7 +112,7 @@ TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
 // Removal from the page: the row picked by the mouse, "Odebrat", the question answered "Ne" (all
 // stays), then Delete and "Ano": the group goes with its memberships and rights, the journal tells
 // it, and the other group keeps its members.
-TEST(GroupsAdmin, KeysOfThePageEditTheFocusedGroupAndMakeTheGroupsReport) {
+TEST(GroupsAdmin, MembersConfigurationGroupsReportAndThePagesKeys) {
   GroupsAdminApp();
   TMemoryAccountStore store;
   CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
@@ -119,17 +121,41 @@ TEST(GroupsAdmin, KeysOfThePageEditTheFocusedGroupAndMakeTheGroupsReport) {
   TAdminContext context;
   context.Store = &store;
   context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  // Two members of the gardeners, one user outside.
+  std::vector<std::uint32_t> members;
+  for (const char* name : {"jana", "petr", "karel"}) {
+    TUserAccount u;
+    u.LoginName = name;
+    u.UserID = MakeAccountID(1, "KORVI", name);
+    store.InsertUser(u);
+    if (std::string(name) != "karel") {
+      store.SetGroupsOf(u.UserID, {gardeners});
+      members.push_back(u.UserID);
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> configured;
+  context.EditUsersCfg = [&](const std::vector<std::uint32_t>& aUsers) { configured.push_back(aUsers); };
   TGroupsAdminFrame frame(nullptr, context);
   frame.resize(600, 400);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  // Nothing focused: no report.
+  // Nothing focused: no report, no members' configuration.
   EXPECT_FALSE(frame.actReportGroups->isEnabled());
+  EXPECT_FALSE(frame.actConfigureGroup->isEnabled());
   QList<QTreeWidgetItem*> rows = frame.brwGroups->findItems(QStringLiteral("Zahradníci"), Qt::MatchExactly);
   ASSERT_EQ(rows.size(), 1);
   QTest::mouseClick(frame.brwGroups->viewport(), Qt::LeftButton, {},
                     frame.brwGroups->visualItemRect(rows[0]).center());
   ASSERT_TRUE(frame.actReportGroups->isEnabled());
+
+  // "Nastavení ...": the configuration editor for exactly the group's members.
+  ASSERT_TRUE(frame.actConfigureGroup->isEnabled());
+  admintest::Click(frame.actConfigureGroup);
+  ASSERT_EQ(configured.size(), 1u);
+  std::vector<std::uint32_t> got = configured[0];
+  std::sort(got.begin(), got.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(got, members);
 
   // Ctrl+R: every listed group in a numbered row, the users' texts escaped.
   std::vector<std::string> body;
