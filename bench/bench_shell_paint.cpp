@@ -10,14 +10,38 @@
 // transformation, clip or opacity), without the raster engine's span per point; the pictures of
 // both builds are the same byte for byte (KORVI_BENCH_DUMP). What is left is the node lattice in
 // map coordinates and its projection.
+//
+// The status bar's update with the cursor's coordinates shown in WGS 84 (degrees, minutes and
+// seconds), one update per point of 100 000 points, against cs2cs turning the same points from the
+// national grid into WGS 84 degrees, minutes and seconds (its process's time per point).
+// Aim: at least as fast. Measured (release, the two measuring cores, load average 40 to 48,
+// medians of three runs): the update 7.24 us CPU, 8.67 us wall; cs2cs 7.68 us CPU, 8.83 us wall
+// (0.94x CPU, 0.98x wall). Met. Before, 29.5 us CPU: the panels' texts were shaped at every
+// update (now a panel measures a text again only when its form changes, digits read alike), the
+// convergence was computed for a hidden panel and the scale and rotation were written anew.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/R_CoordText.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "objects/I_ObjServices.h"
+#include "shell/paint/M_StatusBar.h"
 
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapProjection.h"
@@ -35,7 +59,9 @@ void EnsureGuiApp() {
   static int argc = 1;
   static char name[] = "bench_shell_paint";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  // The status bar is a widget: a widget application, on the offscreen platform unless one is set.
+  if (!QCoreApplication::instance() && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = QCoreApplication::instance() ? nullptr : new QApplication(argc, argv);
   (void)app;
 }
 
@@ -92,8 +118,113 @@ void BM_BareDrawPoints(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(pts.size());
 }
 
+// --- status bar: the cursor's coordinates shown in WGS 84 against cs2cs on the same points ------
+
+constexpr int StatusPoints = 100000;
+
+// Points spread over the national grid's part of the country (Y 430 to 900 km, X 930 to 1 230 km,
+// to the millimetre), the same every run.
+const std::vector<TMapCoordF>& StatusBenchPoints() {
+  static const std::vector<TMapCoordF> points = [] {
+    std::mt19937_64 rnd(20261215);
+    std::uniform_int_distribution<std::int64_t> y(430000000, 900000000), x(930000000, 1230000000);
+    std::vector<TMapCoordF> out(StatusPoints);
+    for (TMapCoordF& p : out) p = TMapCoordF{static_cast<double>(y(rnd)) / 1000, static_cast<double>(x(rnd)) / 1000};
+    return out;
+  }();
+  return points;
+}
+
+// The map window's hint for a point: "%COORD:", Y, ";" and X with a decimal comma.
+std::string StatusBenchHint(const TMapCoordF& P) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%%COORD:%.3f;%.3f", P.Y, P.X);
+  std::string s = buf;
+  for (char& c : s)
+    if (c == '.') c = ',';
+  return s;
+}
+
+class TStatusBenchCfg : public virtual IViewCfgMgr, public virtual ICfgCoordFormat, public virtual TInterfacedObject {
+public:
+  TMapAngleFormat AngleFormat() override { return afDeg; }
+  int ControlSize() override { return 100; }
+  void EditCfg(std::uint32_t, const std::string&) override {}
+  bool HasRight(const std::string&) override { return true; }
+  std::uint32_t ActiveUser() override { return 1; }
+  TCoordFormat CoordFormat() override { return cfWGSsec; }
+};
+
+// One update of the bar per point, the panels as a user has them by default, coordinates in
+// degrees, minutes and seconds of WGS 84: the hint read, the point converted and written, the
+// panels measured and laid out.
+void BM_StatusBarWgs84Update(benchmark::State& state) {
+  EnsureGuiApp();
+  auto reg = MakeRef<TMapViewMgrsSlots>();
+  reg->FCfgView = MakeRef<TStatusBenchCfg>();
+  SetMapInterface(reg);
+  const std::vector<TMapCoordF>& points = StatusBenchPoints();
+  std::vector<std::string> hints;
+  hints.reserve(points.size());
+  for (const TMapCoordF& p : points) hints.push_back(StatusBenchHint(p));
+  TStatusPanels bar;
+  bar.resize(1600, 20);
+  Ref<TStatusBarMgr> mgr = MakeRef<TStatusBarMgr>(&bar);
+  std::size_t i = 0;
+  mgr->OnGetHint = [&] { return hints[i]; };
+  for (auto _ : state) {
+    mgr->Update();
+    if (++i == hints.size()) i = 0;
+  }
+  if (bar.Panel(1).Text.find("N ") == std::string::npos) state.SkipWithError("no WGS 84 coordinates in the bar");
+  state.SetItemsProcessed(state.iterations());
+  SetMapInterface(nullptr);
+}
+
+// cs2cs over the same points (the national grid's easting and northing are -Y and -X) into
+// WGS 84 degrees, minutes and seconds, read from a file and written to nothing: the process's wall
+// time per point, and its CPU time per point as a counter.
+void BM_Cs2csWgs84(benchmark::State& state) {
+  if (std::system("command -v cs2cs > /dev/null 2>&1") != 0) {
+    state.SkipWithError("cs2cs (proj-bin) is missing");
+    return;
+  }
+  const auto file = std::filesystem::temp_directory_path() / ("bench_status_points_" + std::to_string(::getpid()));
+  {
+    std::ofstream f(file);
+    char buf[96];
+    for (const TMapCoordF& p : StatusBenchPoints()) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f\n", -p.Y, -p.X);
+      f << buf;
+    }
+  }
+  const std::string cmd =
+      "cs2cs +proj=krovak +ellps=bessel +towgs84=570.69,85.69,462.84,4.99821,1.58676,5.2611,3.543 +units=m "
+      "+to +proj=longlat +datum=WGS84 '" + file.string() + "' > /dev/null";
+  double cpu = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) {
+      state.SkipWithError("cs2cs failed");
+      break;
+    }
+    const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
+    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    state.SetIterationTime(t.count() / StatusPoints);
+  }
+  std::filesystem::remove(file);
+  state.counters["cpu_per_point_ns"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) / StatusPoints * 1e9 : 0;
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_StatusBarWgs84Update)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Cs2csWgs84)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_GridDraw)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_BareDrawPoints)->Unit(benchmark::kMillisecond)->MinTime(1);
 

@@ -10,6 +10,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "ui/I_MapInterface.h"
 #include "ui/R_CommLib.h"
 #include "ui/T_AplikRes.h"
@@ -52,7 +58,35 @@ std::string ClassNameOf(const char* QualifiedName) {
 
 // --- TFormStorage ------------------------------------------------------------------------------
 
-std::string TFormStorage::Section() const { return FSection.empty() ? ClassNameOf(FForm) : FSection; }
+namespace {
+
+// The last part of a qualified name ("TFoo" of "korvi::(anonymous namespace)::TFoo").
+std::string PlacementLastName(const std::string& Name) {
+  const std::size_t at = Name.rfind("::");
+  return at == std::string::npos ? Name : Name.substr(at + 2);
+}
+
+// The section of a form's placement: its class name. A class without a meta-object of its own
+// answers its nearest base's name through Qt, so every such dialog would share the base's section;
+// the dynamic type names the class itself. A class with its own meta-object keeps the name Qt gives
+// it, which is what earlier runs stored.
+std::string PlacementClassName(const QWidget* Form) {
+  if (!Form) return std::string();
+  const std::string meta = ClassNameOf(Form);
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(typeid(*Form).name(), nullptr, nullptr, &status), std::free);
+  if (status != 0 || !demangled) return meta;
+  std::string dynamic = demangled.get();
+  if (PlacementLastName(dynamic) == PlacementLastName(meta)) return meta;
+  for (const std::string prefix : {"korvi::", "(anonymous namespace)::"})
+    for (std::size_t at; (at = dynamic.find(prefix)) != std::string::npos;) dynamic.erase(at, prefix.size());
+  return dynamic;
+}
+
+}  // namespace
+
+std::string TFormStorage::Section() const { return FSection.empty() ? PlacementClassName(FForm) : FSection; }
 
 Ref<IMapCfgStorage> TFormStorage::Storage() const { return FUseCfg ? MapCfgDyn() : RegistryCfgStorage(); }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "appserver/admin/F_Group.h"
@@ -23,7 +24,14 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   actRemoveGroup = new QPushButton(QString::fromUtf8("Odebrat"), this);
   actRemoveGroup->setObjectName("actRemoveGroup");
   actRemoveGroup->setToolTip(QString::fromUtf8("Odebrání skupiny uživatelů"));
-  for (QPushButton* b : {actEditGroup, actAddGroup, actRemoveGroup}) bar->addWidget(b);
+  actConfigureGroup = new QPushButton(QString::fromUtf8("Nastavení ..."), this);
+  actConfigureGroup->setObjectName("actConfigureGroup");
+  actConfigureGroup->setToolTip(QString::fromUtf8("Konfigurace členů vybrané skupiny"));
+  actConfigureGroup->setVisible(static_cast<bool>(FContext.EditUsersCfg));
+  actReportGroups = new QPushButton(QString::fromUtf8("Seznam skupin"), this);
+  actReportGroups->setObjectName("actReportGroups");
+  actReportGroups->setToolTip(QString::fromUtf8("Seznam skupin"));
+  for (QPushButton* b : {actEditGroup, actAddGroup, actRemoveGroup, actConfigureGroup, actReportGroups}) bar->addWidget(b);
   bar->addStretch();
   main->addLayout(bar);
   brwGroups = new QTreeWidget(this);
@@ -35,6 +43,22 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   connect(actEditGroup, &QPushButton::clicked, this, [this] { EditGroup(); });
   connect(actAddGroup, &QPushButton::clicked, this, [this] { AddGroup(); });
   connect(actRemoveGroup, &QPushButton::clicked, this, [this] { RemoveGroup(); });
+  connect(actReportGroups, &QPushButton::clicked, this, [this] { ReportGroups(); });
+  connect(actConfigureGroup, &QPushButton::clicked, this, [this] { ConfigureGroup(); });
+  // The page's keys, only while the page has the focus (another page of the dialog has its own):
+  // Enter edits, Insert adds, Ctrl+R makes the report.
+  const std::pair<QKeySequence, std::function<void()>> keys[] = {
+      {QKeySequence(Qt::Key_Return), [this] { EditGroup(); }},
+      {QKeySequence(Qt::Key_Enter), [this] { EditGroup(); }},
+      {QKeySequence(Qt::Key_Insert), [this] { AddGroup(); }},
+      {QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+         if (actReportGroups->isEnabled()) ReportGroups();
+       }}};
+  for (const auto& [key, run] : keys) {
+    auto* s = new QShortcut(key, this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, run);
+  }
   // Delete removes while the list has the focus.
   brwGroups->installEventFilter(this);
   connect(brwGroups, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
@@ -68,6 +92,51 @@ std::uint32_t TGroupsAdminFrame::FocusedGroup() const {
 void TGroupsAdminFrame::UpdateActions() {
   actEditGroup->setEnabled(FocusedGroup() != 0);
   actRemoveGroup->setEnabled(FocusedGroup() != 0);
+  actReportGroups->setEnabled(FocusedGroup() != 0);
+  actConfigureGroup->setEnabled(FocusedGroup() != 0 && FContext.Store && !MembersOf(FocusedGroup()).empty());
+}
+
+std::vector<std::uint32_t> TGroupsAdminFrame::MembersOf(std::uint32_t aGroup) const {
+  std::vector<std::uint32_t> out;
+  if (!FContext.Store) return out;
+  for (const TUserAccount& u : FContext.Store->Users())
+    for (std::uint32_t g : FContext.Store->GroupsOf(u.UserID))
+      if (g == aGroup) {
+        out.push_back(u.UserID);
+        break;
+      }
+  return out;
+}
+
+void TGroupsAdminFrame::ConfigureGroup() {
+  const std::uint32_t group = FocusedGroup();
+  if (!group || !FContext.EditUsersCfg) return;
+  const std::vector<std::uint32_t> members = MembersOf(group);
+  if (!members.empty()) FContext.EditUsersCfg(members);
+}
+
+void TGroupsAdminFrame::ReportGroups() {
+  Ref<THtmlReport> r = MakeRef<THtmlReport>("Seznam skupin uživatelů");
+  r->Add("<h1>Seznam skupin uživatelů</h1>");
+  r->Add("<table>");
+  std::string head = "<tr><th>#</th>";
+  for (int c = 0; c < brwGroups->columnCount(); ++c)
+    head += "<th>" + HtmlEncode(brwGroups->headerItem()->text(c).toStdString()) + "</th>";
+  r->Add(head + "</tr>");
+  // In the order the list shows them, numbered from 1; names and descriptions are the users'
+  // texts and go in escaped.
+  for (int i = 0; i < brwGroups->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = brwGroups->topLevelItem(i);
+    std::string row = "<tr><td align=\"right\">" + std::to_string(i + 1) + "</td>";
+    for (int c = 0; c < brwGroups->columnCount(); ++c)
+      row += "<td>" + HtmlEncode(item->text(c).toStdString()) + "</td>";
+    r->Add(row + "</tr>");
+  }
+  r->Add("</table>");
+  if (OnShowReport)
+    OnShowReport(*r);
+  else
+    r->Show();
 }
 
 bool TGroupsAdminFrame::eventFilter(QObject* aObject, QEvent* aEvent) {

@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "appserver/admin/F_User.h"
+#include "ui/T_HtmlReport.h"
 
 namespace korvi {
 
@@ -26,11 +29,19 @@ public:
   void AddGroup();
   // After the question the focused group goes (its members and rights with it).
   void RemoveGroup();
+  // "Seznam skupin uživatelů": the listed groups in numbered rows, as an HTML report; the report
+  // is given to Show (by default the report window).
+  void ReportGroups();
+  // The configuration of every member of the focused group at once.
+  void ConfigureGroup();
+  // The users whose groups hold aGroup.
+  std::vector<std::uint32_t> MembersOf(std::uint32_t aGroup) const;
+  std::function<void(THtmlReport&)> OnShowReport;
 
   bool Changed = false;
   bool Updating = false;
   QTreeWidget* brwGroups;
-  QPushButton *actEditGroup, *actAddGroup, *actRemoveGroup;
+  QPushButton *actEditGroup, *actAddGroup, *actRemoveGroup, *actConfigureGroup, *actReportGroups;
 
 protected:
   bool eventFilter(QObject* aObject, QEvent* aEvent) override;

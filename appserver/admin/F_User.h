@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "appserver/accounts/T_Accounts.h"
@@ -40,6 +41,8 @@ struct TAdminContext {
   std::function<TDateTime()> ServerTime = [] { return Now(); };
   // This workstation, for the journal's lines.
   std::string IpAddress, ComputerName;
+  // The configuration editor for a list of users (the members of a group); none: not offered.
+  std::function<void(const std::vector<std::uint32_t>& aUsers)> EditUsersCfg;
 };
 
 // Writes one line of the account journal for the administration of aContext.

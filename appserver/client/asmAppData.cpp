@@ -146,6 +146,7 @@ void TApplicationData::SetAppModuleProxy(TAppModule m, const std::string& v) {
 std::string TApplicationData::GrfProxy() { KORVI_APPDATA_GUARD; return FGrfProxy; }
 void TApplicationData::SetGrfProxy(const std::string& v) { KORVI_APPDATA_GUARD; FGrfProxy = v; }
 std::string TApplicationData::EnabledLayersText() { KORVI_APPDATA_GUARD; return FEnabledLayers; }
+void TApplicationData::SetEnabledLayersText(const std::string& v) { KORVI_APPDATA_GUARD; FEnabledLayers = v; }
 TAppVersionEntry TApplicationData::GetAppVersion(TAppVersionKind k) { return FAppVersion[k]; }
 void TApplicationData::SetAppVersion(TAppVersionKind k, const TAppVersionEntry& v) { FAppVersion[k] = v; }
 std::uint32_t TApplicationData::AppOwner() { KORVI_APPDATA_GUARD; return FAppOwner; }

@@ -63,7 +63,9 @@ public:
   // The database of the vector layer (the "Dat" group).
   std::string GrfProxy();
   void SetGrfProxy(const std::string& v);
+  // The signs of the layer kinds the application offers, joined by ",".
   std::string EnabledLayersText();
+  void SetEnabledLayersText(const std::string& v);
   TAppVersionEntry GetAppVersion(TAppVersionKind k);
   void SetAppVersion(TAppVersionKind k, const TAppVersionEntry& v);
   std::uint32_t AppOwner();

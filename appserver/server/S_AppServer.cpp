@@ -67,6 +67,7 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FApp.SetWndTitle(FSettings.AppTitle);
   FApp.SetDefaultAppTableName(FSettings.AppName);
   FApp.SetOwner(FSettings.AppOwner, FSettings.AppTitle);
+  FApp.SetEnabledLayersText(FSettings.EnabledLayers);
   FStarted = Now();
   RegisterOwnPlugins();
   // The values set by earlier runs of the server.

@@ -48,6 +48,7 @@ struct TAppServerSettings {
   std::string ServerName = "korvi-server";
   std::string InstallationId;  // made at random when empty
   std::string DataFolder;      // table times and sizes are answered for files below it only
+  std::string EnabledLayers;   // the layer kinds the application record offers (signs, ",")
   TLoginSettings Login;
 };
 

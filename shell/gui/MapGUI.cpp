@@ -104,6 +104,16 @@ void TMapGUI::RegisterToolBar(const char* ClassName, TToolBarFactory Factory) {
   FToolBarNames.emplace_back(ClassName);
 }
 
+void TMapGUI::RegisterToolWindow(const char* ClassName, TToolWindowFactory Factory) {
+  FToolWindowRegs.push_back({ClassName, std::move(Factory)});
+}
+
+TMapToolWindow* TMapGUI::FindToolWindow(const char* ClassName) {
+  for (auto* t : FToolWindows)
+    if (std::string(t->ClassName()) == ClassName) return t;
+  return nullptr;
+}
+
 void TMapGUI::RegisterActionModule(const char* ClassName, TActionModuleFactory Factory) {
   FModuleRegs.push_back({ClassName, std::move(Factory)});
   FModuleNames.emplace_back(ClassName);
@@ -130,6 +140,15 @@ void TMapGUI::Activate() {
   // The main menu takes the whole first row of the top dock.
   for (std::size_t i = 0; i + 1 < FToolBars.size(); ++i)
     if (dynamic_cast<TTbMainMenu*>(FToolBars[i])) FMain->insertToolBarBreak(FToolBars[i + 1]->ToolBar());
+  for (auto& r : FToolWindowRegs) {
+    TMapToolWindow* t = r.Factory(FMain);
+    if (!t) continue;
+    t->Init();
+    t->SetProperties();
+    t->RefreshCfg();
+    if (!t->Hidden()) t->ToolWin()->show();
+    FToolWindows.push_back(t);
+  }
   for (auto& r : FModuleRegs) {
     TMapActionModule* m = r.Factory(FMain);
     if (!m) continue;
@@ -184,6 +203,12 @@ void TMapGUI::FreeTools() {
   }
   FToolBars.clear();
   FDockRows.clear();
+  for (auto* t : FToolWindows) {
+    QDockWidget* host = t->ToolWin();
+    if (FMain && host) FMain->removeDockWidget(host);
+    delete t;
+  }
+  FToolWindows.clear();
   for (auto* m : FModules) delete m;
   FModules.clear();
 }
@@ -370,6 +395,7 @@ TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
 void TMapGUI::RefreshControls() {
   for (auto* m : FModules) m->RefreshCfg();
   for (auto* t : FToolBars) t->RefreshCfg();
+  for (auto* t : FToolWindows) t->RefreshCfg();
   UpdateControls();
 }
 
@@ -377,6 +403,7 @@ void TMapGUI::UpdateControls() {
   FollowViewScale();
   for (auto* m : FModules) m->UpdateActions();
   for (auto* t : FToolBars) t->UpdateControls();
+  for (auto* t : FToolWindows) t->UpdateControls();
 }
 
 void TMapGUI::FollowViewScale() {
@@ -546,6 +573,21 @@ void TMapGUI::Tile() {
     subs[i]->showNormal();
     subs[i]->setGeometry(c * w, r * h, width, h);
   }
+  FTiledArea = area;
+  FTiled.clear();
+  for (QMdiSubWindow* sub : subs) FTiled.emplace_back(sub, sub->geometry());
+}
+
+void TMapGUI::FollowClientSize() {
+  if (!FMain || FTiled.empty()) return;
+  const QSize area = FMain->MdiArea()->viewport()->size();
+  if (area == FTiledArea || area.isEmpty()) return;
+  const auto subs = FMain->MdiArea()->subWindowList();
+  if (subs.size() != static_cast<qsizetype>(FTiled.size())) return;
+  for (const auto& [sub, geometry] : FTiled)
+    if (!sub || !subs.contains(sub.data()) || sub->geometry() != geometry || sub->isMaximized() || sub->isMinimized())
+      return;
+  Tile();
 }
 
 void TMapGUI::TileSideBySide() {

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/MapGUIToolBar.h"
+#include "mapview/MapGUIToolWindow.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/gui/R_CustomToolBars.h"
 #include "shell/gui/R_ShortCuts.h"
@@ -65,6 +68,7 @@ private:
 
 using TToolBarFactory = std::function<TMapGUIToolBar*(QWidget* Owner)>;
 using TActionModuleFactory = std::function<TMapActionModule*(QObject* Owner)>;
+using TToolWindowFactory = std::function<TMapToolWindow*(QMainWindow* Owner)>;
 
 // Read and written in the configuration section as the template dialogs do; kept in a unit of
 // their own, as the map view's saved-view templates declare names of the same kind.
@@ -87,6 +91,9 @@ public:
   // Registration, in the order the log-in names them; created at Activate.
   void RegisterToolBar(const char* ClassName, TToolBarFactory Factory);
   void RegisterActionModule(const char* ClassName, TActionModuleFactory Factory);
+  // A tool window, created at Activate after the toolbars, docked where its properties say and
+  // shown unless they hide it.
+  void RegisterToolWindow(const char* ClassName, TToolWindowFactory Factory);
   const std::vector<std::string>& RegisteredToolBars() const { return FToolBarNames; }
   const std::vector<std::string>& RegisteredActionModules() const { return FModuleNames; }
 
@@ -147,7 +154,7 @@ public:
   IMapWindows* MapWindows() override { return this; }
   QMainWindow* MainWindow() override;
   TMapGUIToolBar* FindToolBar(const char* ClassName) override;
-  TMapToolWindow* FindToolWindow(const char* ClassName) override { return nullptr; }
+  TMapToolWindow* FindToolWindow(const char* ClassName) override;
   void RefreshControls() override;
   void UpdateControls() override;
   void CreateMenuVisibilityItems(QMenu* Menu) override;
@@ -185,6 +192,9 @@ public:
   // The windows side by side (vertical tiling) or one under another (horizontal tiling).
   void TileSideBySide();
   void TileOneUnderAnother();
+  // The document area has a new size: the windows are tiled again while they stand as the last
+  // tiling left them (a window the user moved, resized, maximized or opened since keeps them).
+  void FollowClientSize();
 
 private:
   struct TToolBarReg {
@@ -199,6 +209,12 @@ private:
   Ref<IMapActions> FActions;
   std::vector<TToolBarReg> FToolBarRegs;
   std::vector<TModuleReg> FModuleRegs;
+  struct TToolWindowReg {
+    std::string ClassName;
+    TToolWindowFactory Factory;
+  };
+  std::vector<TToolWindowReg> FToolWindowRegs;
+  std::vector<TMapToolWindow*> FToolWindows;
   std::vector<std::string> FToolBarNames, FModuleNames;
   std::vector<TMapGUIToolBar*> FToolBars;
   std::vector<TMapActionModule*> FModules;
@@ -218,6 +234,10 @@ private:
   Ref<IMapCfgStorage> FDesktop;
   TMapRectF FInitRect{};
   void ApplyShortCuts();
+  // The map windows as the last tiling left them, and the area it filled: while nobody has moved
+  // them since, a new size of the area is tiled again.
+  QSize FTiledArea;
+  std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> FTiled;
   bool FActive = false;
 };
 

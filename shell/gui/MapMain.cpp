@@ -23,6 +23,7 @@ TMapMainForm::TMapMainForm(QWidget* Parent) : QMainWindow(Parent) {
   FMdi->setObjectName(QStringLiteral("MDIClient"));
   FMdi->setBackground(QColor(0xA0, 0xA0, 0xA0));
   setCentralWidget(FMdi);
+  FMdi->viewport()->installEventFilter(this);
   FStatus = new QLabel(this);
   statusBar()->addWidget(FStatus, 1);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
@@ -30,6 +31,11 @@ TMapMainForm::TMapMainForm(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TMapMainForm::~TMapMainForm() = default;
+
+bool TMapMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FMdi->viewport() && Event->type() == QEvent::Resize && OnClientResize) OnClientResize();
+  return QMainWindow::eventFilter(Watched, Event);
+}
 
 Qt::ToolBarArea TMapMainForm::GetDock(int Pos) const {
   switch (Pos) {

@@ -39,6 +39,8 @@ public:
   std::function<bool()> OnCloseQuery;
   // A failed first log-in: the exception text (empty for a cancelled one); the window closes.
   std::function<void(const std::string&)> OnLoginFailed;
+  // The document area changed its size (the window maximized after the log-in, restored, resized).
+  std::function<void()> OnClientResize;
   bool LoggedIn() const { return FLoggedIn; }
   // The log-in done: title and caption from the application record.
   void AfterLogin(const std::string& Title);
@@ -47,6 +49,7 @@ protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   QMdiArea* FMdi;

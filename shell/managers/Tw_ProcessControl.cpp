@@ -43,6 +43,9 @@ void TTwProcessControl::DoOnCreate() {
   FAbort->setShortcutContext(Qt::ApplicationShortcut);
   row->addWidget(FTools);
   TWActions = {FInfo, FAbort};
+  // Esc aborts from anywhere in the main window, also while this window is hidden: a shortcut
+  // works only through a visible widget that carries its action.
+  if (QWidget* main = ToolWin() ? ToolWin()->parentWidget() : nullptr) main->addAction(FAbort);
   QObject::connect(FInfo, &QAction::triggered, this, [this] {
     if (FManager) FManager->Info();
   });

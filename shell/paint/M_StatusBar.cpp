@@ -1,5 +1,7 @@
 #include "shell/paint/M_StatusBar.h"
 
+#include "shell/paint/R_StatusHint.h"
+
 #include <malloc.h>
 
 #include <chrono>
@@ -35,6 +37,35 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
 
 int TStatusPanels::TextWidth(const std::string& Text) const {
   return fontMetrics().horizontalAdvance(QString::fromStdString(Text));
+}
+
+int TStatusPanels::PanelTextWidth(int Index, const std::string& Text) {
+  TMeasured& m = FMeasured.at(static_cast<std::size_t>(Index));
+  // Shaping a text is the dearest part of an update. Most panels keep their text from one update
+  // to the next, and the cursor's coordinates change only their digits, which the interface fonts
+  // set at one width each (tabular figures): the width is kept for the text with every digit
+  // read as "0".
+  // A few such forms are kept per panel: a coordinate gains or loses a digit now and then.
+  if (m.Width >= 0 && m.Text == Text) return m.Width;
+  std::string key = Text;
+  for (char& c : key)
+    if (c >= '1' && c <= '9') c = '0';
+  m.Text = Text;
+  for (const auto& [form, width] : m.Forms)
+    if (form == key) return m.Width = width;
+  m.Width = TextWidth(Text);
+  if (m.Forms.size() >= 8) m.Forms.erase(m.Forms.begin());
+  m.Forms.emplace_back(std::move(key), m.Width);
+  return m.Width;
+}
+
+void TStatusPanels::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange)
+    for (TMeasured& m : FMeasured) {
+      m.Width = -1;
+      m.Forms.clear();
+    }
+  QWidget::changeEvent(Event);
 }
 
 int TStatusPanels::PanelAt(int X) const {
@@ -103,44 +134,13 @@ void TStatusBarMgr::RefreshCfg() {
 
 namespace {
 
-bool StatusStartsWith(const std::string& S, const char* Prefix) { return S.rfind(Prefix, 0) == 0; }
-
-// A coordinate as the map window writes it (the user's number format, blanks between groups);
-// 0 when it cannot be read.
-double StatusCoordNumber(std::string Text) {
-  std::string t;
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (Text[i] == ' ') continue;
-    if (static_cast<unsigned char>(Text[i]) == 0xC2 && i + 1 < Text.size() &&
-        static_cast<unsigned char>(Text[i + 1]) == 0xA0) {
-      ++i;  // a no-break blank between groups
-      continue;
-    }
-    t += Text[i];
-  }
-  double v = 0;
-  if (TryStrToFloat(t, v) && std::isfinite(v)) return v;
-  // The invariant form as well: the hint may come from code that writes "."
-  if (TryStrToFloat(t, v, InvariantFormatSettings()) && std::isfinite(v)) return v;
-  return 0;
+TMapAngleFormat StatusAngleFormat(const Ref<IViewCfgMgr>& Cfg, TSettingMapAngleFormat Setting) {
+  return MapAngleFormatOf(Setting, Cfg ? Cfg->AngleFormat() : afDeg);
 }
 
-TMapAngleFormat StatusAngleFormat(TSettingMapAngleFormat Setting) {
-  Ref<IViewCfgMgr> cfg = ViewCfgMgr();
-  return MapAngleFormatOf(Setting, cfg ? cfg->AngleFormat() : afDeg);
-}
-
-TCoordFormat StatusCoordFormat() {
-  auto f = QueryInterface<ICfgCoordFormat>(ViewCfgMgr());
+TCoordFormat StatusCoordFormat(const Ref<IViewCfgMgr>& Cfg) {
+  auto f = QueryInterface<ICfgCoordFormat>(Cfg);
   return f ? f->CoordFormat() : cfJTSKcm;
-}
-
-std::string StatusLongHint(const std::string& Hint) {
-  std::string h = Hint;
-  for (char& c : h)
-    if (c == '\r' || c == '\n') c = ' ';
-  const std::size_t bar = h.find('|');
-  return bar == std::string::npos ? h : h.substr(bar + 1);
 }
 
 }  // namespace
@@ -157,30 +157,22 @@ void TStatusBarMgr::Update() {
     hint = StatusLongHint(OnGetHint ? OnGetHint() : std::string());
 
   std::string coord = "pos: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "dist: 0 m, úhel: 0°";
-  const TMapAngleFormat angles = StatusAngleFormat(FCfg.AngleFormat);
+  const Ref<IViewCfgMgr> viewCfg = ViewCfgMgr();
+  const TMapAngleFormat angles = StatusAngleFormat(viewCfg, FCfg.AngleFormat);
 
-  if (StatusStartsWith(hint, "%CODEBOOK:")) {
-    const std::string rest = hint.substr(10);
-    const std::size_t colon = rest.find(':');
-    const std::string name = rest.substr(0, colon);
-    const std::string codeText = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
-    std::int64_t code = 0;
-    TryStrToInt64(codeText, code);
+  const TStatusHint decoded = DecodeStatusHint(hint, [](const std::string& Name, std::int64_t Code, std::string& Text) {
     Ref<IMapInterface> reg = MapInterface();
     Ref<IDbToolsMgr> db = reg ? reg->DbTools() : nullptr;
     Ref<ICodeBookMgr> cb = db ? db->CodeBookMgr() : nullptr;
-    if (cb)
-      hint = cb->GetCodeBookCaption(name) + ": " + cb->GetText(name, code) + ", kód: " + IntToStr(code);
-  }
-  if (const std::size_t at = hint.find("%COORD:"); at != std::string::npos) {
-    const std::string rest = hint.substr(at + 7);
-    hint.resize(at);
-    const std::size_t semi = rest.find(';');
-    TMapCoordF p;
-    p.Y = StatusCoordNumber(rest.substr(0, semi));
-    p.X = semi == std::string::npos ? 0 : StatusCoordNumber(rest.substr(semi + 1));
-    coord = "pos: " + CoordToText(p, StatusCoordFormat(), "[%s, %s]");
-    convergence = "V: " + AngleToStr(angles, 1, true, MeridianConvergence(p));
+    if (!cb) return false;
+    Text = cb->GetCodeBookCaption(Name) + ": " + cb->GetText(Name, Code) + ", kód: " + IntToStr(Code);
+    return true;
+  });
+  hint = decoded.Text;
+  if (decoded.HasCoord) {
+    const TMapCoordF p = decoded.Coord;
+    coord = "pos: " + CoordToText(p, StatusCoordFormat(viewCfg), "[%s, %s]");
+    if (FCfg.MeridianConvergency) convergence = "V: " + AngleToStr(angles, 1, true, MeridianConvergence(p));
     if (FCfg.RelCoord || FCfg.CylRelCoord) {
       Ref<IMapOMD> omd = ViewOMD();
       auto status = QueryInterface<IViewModeStatus>(omd);
@@ -195,38 +187,31 @@ void TStatusBarMgr::Update() {
       }
     }
   }
-  if (StatusStartsWith(hint, "%VIEW:")) {
+  if (decoded.Kind == shkView) {
     Ref<IViewGUI> gui = ViewGUIMgr();
     auto* views = gui ? dynamic_cast<TTBViewManager*>(gui->FindToolBar(TTBViewManager::StaticClassName)) : nullptr;
     if (!views) return;
-    const int index = StrToIntDef(hint.substr(6), -1);
-    const TViewUse use = views->GetViewUse(index);
+    const TViewUse use = views->GetViewUse(decoded.Index);
     std::string parts;
     const std::pair<TViewType, const char*> names[] = {
         {vuClip, "výřez"}, {vuVisibility, "viditelnost"}, {vuTools, "nástroje"}};
     for (const auto& [type, name] : names)
       if (use & ViewUseBit(type)) parts += (parts.empty() ? "" : " a ") + std::string(name);
-    hint = "Nastavit " + parts + " \"" + views->GetViewCaption(index) + "\"";
-  } else if (StatusStartsWith(hint, "%VIEWTO:")) {
+    hint = "Nastavit " + parts + " \"" + views->GetViewCaption(decoded.Index) + "\"";
+  } else if (decoded.Kind == shkViewTo) {
     IMapWindows* windows = ViewMapWindows();
     IMapWindow* w = windows ? windows->Active() : nullptr;
     if (!w) return;
-    const int n = StrToIntDef(hint.substr(8), 0);
+    const int n = decoded.Index;
     hint = IntToStr(std::abs(n)) + ". " + (n < 0 ? "Zpět " : "Znovu ") + w->ViewCaption(n);
-  } else if (StatusStartsWith(hint, "%GRFSAMPLE:")) {
-    hint = "Ukázka: " + hint.substr(11);
-  } else if (StatusStartsWith(hint, "%LOGTEXT:")) {
-    const std::string rest = hint.substr(9);
-    const std::size_t first = rest.find('\\'), last = rest.rfind('\\');
-    // A text without parts is shown once rather than twice.
-    hint = first == std::string::npos ? rest : rest.substr(last + 1) + " (" + rest.substr(0, first) + ")";
+  } else if (decoded.Kind == shkLogText) {
     hint = HtmlToLogText(hint);
   }
-  if (const std::size_t at = hint.find("%VEHICLE:"); at != std::string::npos) hint.resize(at);
+  CutStatusVehicleMarker(hint);
 
   struct TItem {
     bool On;
-    std::string Text;
+    const std::string& Text;
     const char* Hint;
     int MinWidth;
   };
@@ -234,8 +219,18 @@ void TStatusBarMgr::Update() {
   if (IMapWindows* windows = ViewMapWindows())
     if (IMapWindow* w = windows->Active())
       if (Ref<IMapProjection> pr = w->GetProjection()) {
-        scale += ScaleToText(pr->Scale());
-        rotation += AngleToStr(angles, 1, true, pr->Rotation());
+        // The view's scale and rotation change far less often than the cursor moves.
+        if (pr->Scale() != FShownScale || FShownScaleText.empty()) {
+          FShownScale = pr->Scale();
+          FShownScaleText = ScaleToText(FShownScale);
+        }
+        if (pr->Rotation() != FShownRotation || angles != FShownRotationFormat || FShownRotationText.empty()) {
+          FShownRotation = pr->Rotation();
+          FShownRotationFormat = angles;
+          FShownRotationText = AngleToStr(angles, 1, true, FShownRotation);
+        }
+        scale += FShownScaleText;
+        rotation += FShownRotationText;
       }
   std::string user;
   if (FCfg.ActiveUserName)
@@ -245,6 +240,7 @@ void TStatusBarMgr::Update() {
   if (FCfg.ActiveTableName)
     if (Ref<IMapViewMgrs> mgrs = ViewMgrs())
       if (auto t = QueryInterface<IViewActiveTable>(mgrs->ViewLayers())) table = t->ActiveTableName();
+  const std::string memory = FCfg.UsedMemory ? UsedMemoryText() : std::string();
   std::string modes;
   if (FCfg.Modes)
     if (auto status = QueryInterface<IViewModeStatus>(ViewOMD())) modes = status->RunningModesStr();
@@ -259,14 +255,18 @@ void TStatusBarMgr::Update() {
       {FCfg.Rotation, rotation, "Natočení aktivního mapového okna", 50},
       {FCfg.ActiveUserName, user, "Jméno aktivního uživatele", 80},
       {FCfg.ActiveTableName, table, "Jméno aktivního aplikačního souboru", 80},
-      {FCfg.UsedMemory, FCfg.UsedMemory ? UsedMemoryText() : std::string(), "Paměť použitá programem", 80},
+      {FCfg.UsedMemory, memory, "Paměť použitá programem", 80},
       {FCfg.Modes, modes, "Řetěz vyvolaných módů mapy", 200},
   };
   int filled = 0;
   for (const TItem& item : items) {
     if (!item.On) continue;
-    const std::string text = " " + item.Text;
-    FControl->SetPanel(filled++, {text, item.Hint, std::max(FControl->TextWidth(text) + 15, item.MinWidth)});
+    std::string text;
+    text.reserve(item.Text.size() + 1);
+    text += ' ';
+    text += item.Text;
+    const int width = FControl->PanelTextWidth(filled, text);
+    FControl->SetPanel(filled++, std::move(text), item.Hint, std::max(width + 15, item.MinWidth));
   }
   // The panels behind the last filled one stay as they were but out of sight.
   if (filled > 0) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
@@ -47,16 +49,32 @@ public:
   explicit TStatusPanels(QWidget* Parent = nullptr);
   const TPanel& Panel(int Index) const { return FPanels.at(static_cast<std::size_t>(Index)); }
   void SetPanel(int Index, const TPanel& Value) { FPanels.at(static_cast<std::size_t>(Index)) = Value; }
+  // The same, writing only what differs (an update changes one or two panels).
+  void SetPanel(int Index, std::string&& Text, const char* Hint, int Width) {
+    TPanel& p = FPanels.at(static_cast<std::size_t>(Index));
+    if (p.Text != Text) p.Text = std::move(Text);
+    if (p.Hint != Hint) p.Hint = Hint;
+    p.Width = Width;
+  }
   int TextWidth(const std::string& Text) const;
+  // The width of a panel's text, measured again only when the text or the font changes.
+  int PanelTextWidth(int Index, const std::string& Text);
   // The panel under a point of the bar, or -1.
   int PanelAt(int X) const;
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
   bool event(QEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
 private:
+  struct TMeasured {
+    std::string Text;
+    int Width = -1;
+    std::vector<std::pair<std::string, int>> Forms;  // text with its digits as "0", width
+  };
   std::array<TPanel, PanelCount> FPanels;
+  std::array<TMeasured, PanelCount> FMeasured;
 };
 
 class IStatusBar : public virtual IInterface {
@@ -97,6 +115,9 @@ private:
 
   TStatusPanels* FControl;
   TStatusBarCfg FCfg;
+  double FShownScale = 0, FShownRotation = 0;
+  TMapAngleFormat FShownRotationFormat = afDeg;
+  std::string FShownScaleText, FShownRotationText;
   std::string FMessage;
   double FMessageValidity = 0;
 };

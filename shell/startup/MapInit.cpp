@@ -52,6 +52,7 @@
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_ProcessControl.h"
+#include "shell/managers/Tw_ProcessControl.h"
 #include "shell/managers/M_ViewControl.h"
 #include "shell/paint/M_Paint.h"
 #include "shell/paint/M_StatusBar.h"
@@ -63,6 +64,7 @@
 #include "shell/startup/R_Instance.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
@@ -264,7 +266,11 @@ void TMapInit::Init_Environment() {
   QApplication::setFont(f);
 }
 
-void TMapInit::Init_Resources() {}
+// The shared resource module: the button pictures (the own row of the sessions list among their
+// users), colour and picture dialogs. Without it every user of the module finds nothing.
+void TMapInit::Init_Resources() { CreateAplikRes(); }
+
+void TMapInit::Done_Resources() { FreeAplikRes(); }
 
 void TMapInit::Init_Interfaces() {
   auto reg = MakeRef<TMapInterface>();
@@ -275,7 +281,9 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msASC, MakeRef<TAscRef>());
   reg->Set(msSysAdmin, MakeRef<TShellSysAdmin>());
   TMapInterface* r = reg.get();
-  reg->Set(msCfg, MakeRef<TMapCfgMgr>(MakeRef<TShellCfgRegistry>(r), ShellCfgFileOpener(r, EmbeddedDataFolder())));
+  auto cfgRegistry = MakeRef<TShellCfgRegistry>(r);
+  cfgRegistry->StatusBar = [] { return Ref<IStatusBar>(gStatusBar); };
+  reg->Set(msCfg, MakeRef<TMapCfgMgr>(cfgRegistry, ShellCfgFileOpener(r, EmbeddedDataFolder())));
   reg->Set(msIdent, MakeRef<TIdentMgr>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
   reg->Set(msPaint, MakeRef<TPaintMgr>());
@@ -307,6 +315,10 @@ void TMapInit::Init_Interfaces() {
     TDateTime t = asc && asc->Connected() ? asc->ServerTime() : 0;
     return t > 0 ? t : Now();
   };
+  links.EditUsersCfg = [](const std::vector<std::uint32_t>& Users) {
+    auto reg = MapRegistry();
+    if (auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr) cfg->EditCfg(Users, "");
+  };
   RegisterShellAdminFrames(std::move(links));
 }
 
@@ -319,6 +331,10 @@ void TMapInit::Init_MainForm() {
   form->OnLogout = [] { TMapLogin::Logout(); };
   form->OnLoginFailed = [](const std::string& Error) {
     if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
+  };
+  form->OnClientResize = [] {
+    auto reg = MapRegistry();
+    if (auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr) gui->FollowClientSize();
   };
   InstallServerMessageHandlers();
   auto* panels = new TStatusPanels(form);
@@ -736,6 +752,16 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
   TMapGUI* g = gui.get();
+  // Process control's window: the running drawing's layer and count, its abort (Esc) and the
+  // timing table of the last run.
+  gui->RegisterToolWindow("TTwProcessControl", [](QMainWindow* o) -> TMapToolWindow* {
+    auto reg = MapRegistry();
+    auto pc = reg ? reg->As<TProcessControlMgr>(msProcessControl) : nullptr;
+    if (!pc) return nullptr;
+    auto* w = new TTwProcessControl(o, pc);
+    ConnectProcessControlWindow(*pc, w);
+    return w;
+  });
   gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
   TMapOMD* modes = omd.get();
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {

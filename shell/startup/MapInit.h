@@ -34,7 +34,7 @@ public:
   virtual void Init_Cursors() {}
   virtual void Done_MainForm();
   virtual void Done_Interfaces();
-  virtual void Done_Resources() {}
+  virtual void Done_Resources();
   virtual const char* ClassName() const { return "TMapInit"; }
 };
 

@@ -9,6 +9,7 @@
 #include "shell/managers/M_DbTools.h"
 
 #include "base/R_Log.h"
+#include "config/M_Cfg.h"
 
 namespace korvi {
 
@@ -58,6 +59,25 @@ void TMapInterface::FreeInterfaces() {
                                    msArchive, msIdent, msPaint, msLayers, msASC, msJIV};
   for (TMapSlot s : order)
     if (FSlots[s]) FSlots[s] = nullptr;
+}
+
+namespace {
+// The link is made per call and holds the manager only while its caller does: the log-out's
+// release of the configuration manager is not delayed by the registry.
+class TShellViewCfgLink : public TViewCfgMgrLink, public virtual ICfgCoordFormat {
+public:
+  explicit TShellViewCfgLink(const Ref<IMapCfgMgr>& Mgr) : TViewCfgMgrLink(Mgr), FMgr(Mgr) {}
+  TCoordFormat CoordFormat() override { return FMgr->CoordFormat(); }
+
+private:
+  Ref<IMapCfgMgr> FMgr;
+};
+}  // namespace
+
+Ref<IViewCfgMgr> TMapInterface::ViewCfg() {
+  if (auto own = As<IViewCfgMgr>(msCfg)) return own;
+  auto mgr = As<IMapCfgMgr>(msCfg);
+  return mgr ? Ref<IViewCfgMgr>(MakeRef<TShellViewCfgLink>(mgr)) : nullptr;
 }
 
 void TMapInterface::RefreshCfg() {

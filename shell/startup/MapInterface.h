@@ -80,7 +80,9 @@ public:
   Ref<IViewPaintMgr> ViewPaint() override { return As<IViewPaintMgr>(msPaint); }
   Ref<IViewLayerMgr> ViewLayers() override { return As<IViewLayerMgr>(msLayers); }
   Ref<IViewGUI> ViewGUI() override { return As<IViewGUI>(msGUI); }
-  Ref<IViewCfgMgr> ViewCfg() override { return As<IViewCfgMgr>(msCfg); }
+  // The configuration manager in the map views' terms (formats, control size, its dialog, rights
+  // and the active user), with the user's coordinate format beside them.
+  Ref<IViewCfgMgr> ViewCfg() override;
   Ref<IViewControlMgr> ViewControl() override { return As<IViewControlMgr>(msViewControl); }
   Ref<ILocalizationMgr> Localization() override { return As<ILocalizationMgr>(msLocalization); }
   Ref<ILocationMgr> Location() override { return As<ILocationMgr>(msLocalization); }

@@ -27,6 +27,7 @@ TAdminContext ShellAdminContext(const TShellAdminLinks& Links) {
   c.ActiveUser = Links.ActiveUser ? Links.ActiveUser() : 0;
   c.ServerId = Links.ServerId ? Links.ServerId() : 0;
   if (Links.ServerTime) c.ServerTime = Links.ServerTime;
+  c.EditUsersCfg = Links.EditUsersCfg;
   c.IpAddress = GetWorkstationAddress();
   c.ComputerName = GetWorkstationName();
   return c;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "rtl/DateTime.h"
@@ -25,6 +26,8 @@ struct TShellAdminLinks {
   std::function<TDateTime()> ServerTime;
   std::uint32_t AppOwner = 1;
   std::string AppName = "KORVI";
+  // The configuration editor for a list of users.
+  std::function<void(const std::vector<std::uint32_t>& Users)> EditUsersCfg;
 };
 
 // Registers the pages once per program run (the dialog's page makers); a page whose accounts are

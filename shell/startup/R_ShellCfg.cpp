@@ -69,6 +69,26 @@ private:
   Ref<TLayerMgr> FLayers;
 };
 
+// The main window's part: its status bar under its own section and tree path.
+class TShellCfgMainForm : public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgMainForm(Ref<IStatusBar> Bar) : FBar(std::move(Bar)) {}
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override {
+    FBar->LoadConfiguration(*Cfg, Section + "\\StatusBar");
+    FBar->Update();
+  }
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override {
+    FBar->SaveConfiguration(*Cfg, Section + "\\StatusBar");
+  }
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
+                             const std::string& Description) override {
+    FBar->RegisterConfiguration(Reg, Section + "\\StatusBar", Description + "\\Stavový řádek");
+  }
+
+private:
+  Ref<IStatusBar> FBar;
+};
+
 // The GUI manager's desktop: toolbars, the user's toolbars and shortcuts, the map windows.
 class TShellCfgGui : public virtual ICfgGui, public virtual TInterfacedObject {
 public:
@@ -104,6 +124,9 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       if (auto m = FRegistry->As<TViewControlMgr>(msViewControl))
         return MakeRef<TShellCfgParticipant<TViewControlMgr>>(m);
       return nullptr;
+    case cpMainForm:
+      if (Ref<IStatusBar> bar = StatusBar ? StatusBar() : nullptr) return MakeRef<TShellCfgMainForm>(bar);
+      return nullptr;
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;
@@ -123,6 +146,10 @@ Ref<ICfgGui> TShellCfgRegistry::Gui() {
 
 void TShellCfgRegistry::RefreshCfg() {
   if (FRegistry) FRegistry->RefreshCfg();
+  if (Ref<IStatusBar> bar = StatusBar ? StatusBar() : nullptr) {
+    bar->RefreshCfg();
+    bar->Update();
+  }
 }
 
 std::string ShellCfgDatabaseFolder(const std::string& DataFolder) { return DataFolder + "/nastaveni"; }

@@ -11,6 +11,7 @@
 #include "base/I_SysAdmin.h"
 #include "config/I_CfgServices.h"
 #include "dbaccess/I_JIV.h"
+#include "shell/paint/M_StatusBar.h"
 
 namespace korvi {
 
@@ -53,6 +54,9 @@ public:
   Ref<ICfgGui> Gui() override;
   Ref<ICfgCodeBooks> CodeBooks() override { return nullptr; }
   void RefreshCfg() override;
+  // The main window's status bar, which is not in the registry: its settings stand in the main
+  // window's section joined with "StatusBar".
+  std::function<Ref<IStatusBar>()> StatusBar;
 
 private:
   TMapInterface* FRegistry;

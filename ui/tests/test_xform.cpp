@@ -42,6 +42,16 @@ public:
   }
 };
 
+// Two dialogs without a meta-object of their own: Qt names both after their base.
+class TPlainDlgA : public TRecordingDlg {
+public:
+  using TRecordingDlg::TRecordingDlg;
+};
+class TPlainDlgB : public TRecordingDlg {
+public:
+  using TRecordingDlg::TRecordingDlg;
+};
+
 class TSampleFrame : public TxFrame {
   Q_OBJECT
 public:
@@ -172,6 +182,42 @@ TEST_F(XFormTest, PlacementGoesToTheChosenStore) {
     Session->DeleteKey("TRecordingDlg", "Left");
     Session->DeleteKey("TRecordingDlg", "Top");
   }
+}
+
+TEST_F(XFormTest, DialogsWithoutTheirOwnMetaObjectKeepTheirOwnPlacement) {
+  SetUseCfgFormPlacement(true);
+  const auto place = [](TxForm& Form, const QRect& Where) {
+    Form.setMinimumSize(100, 100);
+    Form.setGeometry(Where);
+    Form.show();
+    QTest::qWait(20);
+    Form.hide();
+  };
+  {
+    TPlainDlgA a;
+    place(a, QRect(110, 100, 300, 200));
+    TPlainDlgB b;
+    place(b, QRect(150, 130, 420, 260));
+    TRecordingDlg own;
+    place(own, QRect(170, 140, 350, 220));
+  }
+  const struct {
+    const char* Section;
+    int Left, Width;
+  } stored[] = {{"TPlainDlgA", 110, 300}, {"TPlainDlgB", 150, 420}, {"TRecordingDlg", 170, 350}};
+  for (const auto& s : stored) {
+    EXPECT_EQ(Session->ReadInteger(s.Section, "Left", -1), s.Left) << s.Section;
+    EXPECT_EQ(Session->ReadInteger(s.Section, "Width", -1), s.Width) << s.Section;
+  }
+  // The next dialog of the first class comes back where that class was left, not where the
+  // last dialog of another class was.
+  TPlainDlgA again;
+  again.setMinimumSize(100, 100);
+  again.show();
+  QTest::qWait(20);
+  EXPECT_EQ(again.geometry().x(), 110);
+  EXPECT_EQ(again.width(), 300);
+  again.hide();
 }
 
 TEST_F(XFormTest, MinimizingADialogMinimizesTheApplication) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -110,6 +112,99 @@ TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
 // Removal from the page: the row picked by the mouse, "Odebrat", the question answered "Ne" (all
 // stays), then Delete and "Ano": the group goes with its memberships and rights, the journal tells
 // it, and the other group keeps its members.
+TEST(GroupsAdmin, MembersConfigurationGroupsReportAndThePagesKeys) {
+  GroupsAdminApp();
+  TMemoryAccountStore store;
+  CreateFirstAccounts(store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
+  store.InsertGroup({gardeners, "Zahradníci", "Údržba <b>zeleně</b> & stromů"});
+  TAdminContext context;
+  context.Store = &store;
+  context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  // Two members of the gardeners, one user outside.
+  std::vector<std::uint32_t> members;
+  for (const char* name : {"jana", "petr", "karel"}) {
+    TUserAccount u;
+    u.LoginName = name;
+    u.UserID = MakeAccountID(1, "KORVI", name);
+    store.InsertUser(u);
+    if (std::string(name) != "karel") {
+      store.SetGroupsOf(u.UserID, {gardeners});
+      members.push_back(u.UserID);
+    }
+  }
+  std::vector<std::vector<std::uint32_t>> configured;
+  context.EditUsersCfg = [&](const std::vector<std::uint32_t>& aUsers) { configured.push_back(aUsers); };
+  TGroupsAdminFrame frame(nullptr, context);
+  frame.resize(600, 400);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  // Nothing focused: no report, no members' configuration.
+  EXPECT_FALSE(frame.actReportGroups->isEnabled());
+  EXPECT_FALSE(frame.actConfigureGroup->isEnabled());
+  QList<QTreeWidgetItem*> rows = frame.brwGroups->findItems(QStringLiteral("Zahradníci"), Qt::MatchExactly);
+  ASSERT_EQ(rows.size(), 1);
+  QTest::mouseClick(frame.brwGroups->viewport(), Qt::LeftButton, {},
+                    frame.brwGroups->visualItemRect(rows[0]).center());
+  ASSERT_TRUE(frame.actReportGroups->isEnabled());
+
+  // "Nastavení ...": the configuration editor for exactly the group's members.
+  ASSERT_TRUE(frame.actConfigureGroup->isEnabled());
+  admintest::Click(frame.actConfigureGroup);
+  ASSERT_EQ(configured.size(), 1u);
+  std::vector<std::uint32_t> got = configured[0];
+  std::sort(got.begin(), got.end());
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(got, members);
+
+  // Ctrl+R: every listed group in a numbered row, the users' texts escaped.
+  std::vector<std::string> body;
+  std::string title;
+  frame.OnShowReport = [&](THtmlReport& R) {
+    body = R.Body();
+    title = R.Title();
+  };
+  QTest::keyClick(frame.brwGroups, Qt::Key_R, Qt::ControlModifier);
+  ASSERT_FALSE(body.empty());
+  EXPECT_EQ(title, "Seznam skupin uživatelů");
+  EXPECT_EQ(body.front(), "<h1>Seznam skupin uživatelů</h1>");
+  int numbered = 0;
+  std::string all;
+  for (const std::string& line : body) {
+    all += line;
+    if (line.rfind("<tr><td align=\"right\">", 0) == 0) ++numbered;
+  }
+  EXPECT_EQ(numbered, frame.brwGroups->topLevelItemCount());
+  EXPECT_NE(all.find("<td>Údržba &lt;b&gt;zeleně&lt;/b&gt; &amp; stromů</td>"), std::string::npos) << all;
+  EXPECT_EQ(all.find("<b>zeleně"), std::string::npos);
+
+  // Enter edits the focused group: the group dialog comes with its name; Insert opens an empty one.
+  const struct {
+    Qt::Key Key;
+    QString Name;
+  } keys[] = {{Qt::Key_Return, QStringLiteral("Zahradníci")}, {Qt::Key_Insert, QString()}};
+  for (const auto& k : keys) {
+    QString seen = QStringLiteral("-");
+    QTimer dialog;
+    dialog.setInterval(20);
+    QObject::connect(&dialog, &QTimer::timeout, [&] {
+      auto* d = dynamic_cast<TfrmGroup*>(QApplication::activeModalWidget());
+      if (!d || seen != QStringLiteral("-")) return;
+      seen = d->edtName->text();
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialog.start();
+    // The page's window active again after the dialog before (keys reach the active window).
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.brwGroups->setFocus();
+    QTest::keyClick(frame.brwGroups, k.Key);
+    dialog.stop();
+    EXPECT_EQ(seen, k.Name) << k.Key;
+  }
+  EXPECT_EQ(store.Groups().size(), 4u);
+}
+
 TEST(GroupsAdmin, AGroupRemovedFromThePageTakesItsMembershipsAndRights) {
   GroupsAdminApp();
   TMemoryAccountStore store;

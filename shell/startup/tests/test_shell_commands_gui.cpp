@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -50,6 +53,17 @@
 #include "ui/R_Msg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "base/R_CoordText.h"
+#include "config/M_Cfg.h"
+#include "config/T_CfgReg.h"
+#include "config/T_MapCfgStorage.h"
+#include "base/T_Common.h"
+#include "mapview/T_MapProjection.h"
+#include "objects/I_ObjServices.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/M_ProcessControl.h"
+#include "shell/managers/Tw_ProcessControl.h"
+#include "shell/paint/M_Paint.h"
 #include "shell/paint/M_StatusBar.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -576,7 +590,7 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
   {
-    int rows = -1;
+    int rows = -1, pictured = 0;
     std::string status;
     TModalSteps steps;
     steps.Steps = {[&](QWidget* Dlg) {
@@ -584,11 +598,15 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
       ASSERT_NE(d, nullptr) << Dlg->metaObject()->className();
       rows = d->tvClients->topLevelItemCount();
       status = d->stbPanel->text().toStdString();
+      // This program's own row carries its picture in the first column; the other's none.
+      for (int i = 0; i < rows; ++i)
+        if (!d->tvClients->topLevelItem(i)->icon(0).isNull()) ++pictured;
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("&Systém"), {QStringLiteral("Aktivní relace ...")}));
     ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(rows, 2);
+    EXPECT_EQ(pictured, 1);
     EXPECT_EQ(status, " Počet aktivních relací : 2");
   }
 
@@ -614,6 +632,286 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   EXPECT_EQ(ReadUserIni(key + "sender").toString().toStdString(), me);
   other.Disconnect();
   SetRemoteEnd(nullptr);
+}
+
+// A layer of the running program: quick until armed, then slow (two milliseconds per object), each
+// object counted into process control, and stopping at the run's abort as a real layer does.
+struct TSlowLayerState {
+  bool Armed = false;
+  int Calls = 0, Drawn = 0;
+  bool Aborted = false;
+};
+
+class TSlowTestLayer : public virtual IViewLayer, public virtual IViewLayerDraw, public virtual TInterfacedObject {
+public:
+  explicit TSlowTestLayer(TSlowLayerState& State) : FState(State) {}
+  bool IsIdent(int, const TSnapInfo&) override { return false; }
+  std::string ObjectName(const TSnapInfo&) override { return {}; }
+  std::string ObjectName(const Ref<IViewObject>&) override { return {}; }
+  Ref<IViewObject> GetObject(const TGrfIdt&) override { return nullptr; }
+  int RenderQuality() override { return 0; }
+  TReadResult Draw(TTarget, int, const Ref<IMapCanvas>&) override {
+    ++FState.Calls;
+    if (!FState.Armed) return lrOK;
+    Ref<IProcessControlMgr> pc = ProcessControl();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++FState.Drawn;
+      if (!pc) continue;
+      pc->Increment(1);
+      if (pc->Abort()) {
+        FState.Aborted = true;
+        return lrAbort;
+      }
+    }
+    return lrOK;
+  }
+  TReadResult Preview(const Ref<IMapCanvas>&) override { return lrOK; }
+
+private:
+  TSlowLayerState& FState;
+};
+
+TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLayer) {
+  // Two layer kinds the application record offers, drawn in the default order: the raster kind
+  // before the greenery kind.
+  TSlowLayerState raster, green;
+  const TLayerType rasterKind = SignToType("RAS"), greenKind = SignToType("GRN");
+  RegisterLayerClass(rasterKind, [&] { return Ref<IViewLayer>(MakeRef<TSlowTestLayer>(raster)); });
+  RegisterLayerClass(greenKind, [&] { return Ref<IViewLayer>(MakeRef<TSlowTestLayer>(green)); });
+  struct TUnregister {
+    TLayerType A, B;
+    ~TUnregister() {
+      UnregisterLayerClass(A);
+      UnregisterLayerClass(B);
+      SetEmbeddedServerInstaller(nullptr);
+    }
+  } unregister{rasterKind, greenKind};
+  TShellRun run;
+  SetEmbeddedServerInstaller([](const std::string& Folder, const std::string& AppName) {
+    TAppServerSettings s;
+    s.AppName = AppName;
+    s.EnabledLayers = "RAS,GRN";
+    InstallAppServerLibrary(Folder, s, nullptr);
+  });
+  SetCommandLineLoginName("");
+  QTimer loginAnswer;
+  loginAnswer.setInterval(30);
+  QObject::connect(&loginAnswer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
+      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
+        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      }
+  });
+  loginAnswer.start();
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  loginAnswer.stop();
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  IMapWindow* w = gui->Active();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return raster.Calls > 0 && green.Calls > 0; }, 10000));
+  QWidget* map = w->Widget();
+  Ref<IMapProjection> proj = w->GetProjection();
+  ASSERT_TRUE(proj->Assigned());
+  // The window maximized after the log-in: the map window follows the document area and its
+  // view the map window.
+  QWidget* area = main->MdiArea()->viewport();
+  ASSERT_TRUE(RunUntil([&] {
+    return QRect(QPoint(0, 0), area->size()).contains(QRect(map->mapTo(area, QPoint(0, 0)), map->size())) &&
+           proj->ClientWidth() == map->width() && proj->ClientHeight() == map->height();
+  }, 10000)) << map->width() << "x" << map->height() << " in " << area->width() << "x" << area->height();
+  QTest::qWait(100);
+
+  // The grid on, as its settings page leaves it: red dots, cells of forty pixels, a node at the
+  // window's middle.
+  auto paint = MapRegistry()->As<TPaintMgr>(msPaint);
+  ASSERT_TRUE(paint);
+  const Ref<TGridMgr>& grid = paint->Grid();
+  const double cell = std::round(40 * proj->OnePixelSize());
+  const QPoint middle(map->width() / 2, map->height() / 2);
+  grid->SetWidth(cell);
+  grid->SetHeight(cell);
+  grid->SetOrigin(proj->TransformW2R(middle));
+  grid->SetColor(0xFFFF0000u);
+  grid->SetStyle(gsDot);
+  grid->SetWindowDrawFromTree(w->FetchWinID(), true);
+  // The window draws at its best quality: the marks are smoothed, their cores red.
+  auto isRed = [](QRgb C) { return qRed(C) >= 200 && qGreen(C) <= 120 && qBlue(C) <= 120; };
+  auto shotOfMap = [&] { return map->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  // A node's mark covers its own pixel or one beside it (the canvas rounds the projected point).
+  auto markedNear = [&](const QImage& Img, QPoint At) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint p = At + QPoint(dx, dy);
+        if (Img.rect().contains(p) && isRed(Img.pixel(p))) return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(RunUntil([&] { return markedNear(shotOfMap(), middle); }, 10000));
+
+  // The mouse over the map: the status bar's coordinates are the point under it in the user's
+  // format, and follow a second move.
+  auto* panels = main->findChild<TStatusPanels*>(QStringLiteral("StatusBarPro"));
+  ASSERT_NE(panels, nullptr);
+  auto coordPanel = [&] {
+    for (int i = 0; i < TStatusPanels::PanelCount; ++i)
+      if (panels->Panel(i).Text.rfind(" pos: ", 0) == 0) return i;
+    return -1;
+  };
+  auto moveTo = [map](QPoint At) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(At), map->mapToGlobal(QPointF(At)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(map, &move);
+  };
+  auto coordFormat = QueryInterface<ICfgCoordFormat>(ViewCfgMgr());
+  ASSERT_TRUE(coordFormat);
+  auto expectedText = [&](QPoint At) {
+    TMapCoordF p = proj->TransformW2R(At);
+    // The map window's hint carries the point to the millimetre.
+    p = TMapCoordF{std::round(p.Y * 1000) / 1000, std::round(p.X * 1000) / 1000};
+    return " pos: " + CoordToText(p, coordFormat->CoordFormat(), "[%s, %s]");
+  };
+  for (const QPoint at : {QPoint(map->width() / 3, map->height() / 3), QPoint(map->width() * 3 / 4, map->height() / 5)}) {
+    moveTo(at);
+    const std::string want = expectedText(at);
+    ASSERT_TRUE(RunUntil([&] { return coordPanel() >= 0 && panels->Panel(coordPanel()).Text == want; }, 10000))
+        << (coordPanel() >= 0 ? panels->Panel(coordPanel()).Text : std::string("no panel")) << " / " << want;
+  }
+
+  // The screenshot of the main window: the map part is the map window's own picture with the grid's
+  // nodes, the north rose and the scale bar; the status bar shows the coordinates' text.
+  QApplication::processEvents();
+  const QImage shot = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  fs::create_directories(KORVI_ARTIFACTS);
+  ASSERT_TRUE(shot.save(QStringLiteral(KORVI_ARTIFACTS "/main-window-decorations.png")));
+  const QPoint mapAt = map->mapTo(main, QPoint(0, 0));
+  const QImage mapShot = shot.copy(QRect(mapAt, map->size()));
+  const int mw = mapShot.width(), mh = mapShot.height();
+  // Every node inside the window, a cell apart from the middle one, and nothing red between them.
+  int nodes = 0;
+  for (int j = -3; j <= 3; ++j)
+    for (int i = -3; i <= 3; ++i) {
+      const QPoint node = proj->TransformR2W(grid->Origin() + TMapCoordF{i * cell, j * cell});
+      if (node.x() < 70 || node.y() < 70 || node.x() > mw - 180 || node.y() > mh - 50) continue;
+      ++nodes;
+      EXPECT_TRUE(markedNear(mapShot, node)) << i << "," << j << " at " << node.x() << "," << node.y();
+      const QPoint between = proj->TransformR2W(grid->Origin() + TMapCoordF{(i + 0.5) * cell, (j + 0.5) * cell});
+      if (mapShot.rect().contains(between)) {
+        EXPECT_FALSE(isRed(mapShot.pixel(between))) << i << "," << j;
+      }
+    }
+  EXPECT_GE(nodes, 4);
+  const QRgb bg = QColor::fromRgba(0xFFE8E8E8u).rgb();
+  auto notBackground = [&](const QRect& Box) {
+    int n = 0;
+    for (int y = std::max(Box.top(), 0); y <= std::min(Box.bottom(), mh - 1); ++y)
+      for (int x = std::max(Box.left(), 0); x <= std::min(Box.right(), mw - 1); ++x) {
+        const QRgb c = mapShot.pixel(x, y);
+        if (c != bg && !isRed(c)) ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(notBackground(QRect(mw - 80, 0, 80, 80)), 50) << "north rose";
+  EXPECT_GT(notBackground(QRect(mw - 170, mh - 45, 170, 45)), 50) << "scale bar";
+  // The status bar in the picture is the bar itself, its coordinate panel written (not one colour).
+  const QImage barShot = panels->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint barAt = panels->mapTo(main, QPoint(0, 0));
+  int differ = 0;
+  for (int y = 0; y < barShot.height(); ++y)
+    for (int x = 0; x < barShot.width(); ++x)
+      if (shot.pixel(barAt.x() + x, barAt.y() + y) != barShot.pixel(x, y)) ++differ;
+  EXPECT_EQ(differ, 0);
+  int left = 0;
+  for (int i = 0; i < coordPanel(); ++i) left += panels->Panel(i).Width;
+  std::set<QRgb> colours;
+  for (int x = left; x < left + panels->Panel(coordPanel()).Width && x < barShot.width(); ++x)
+    for (int y = 0; y < barShot.height(); ++y) colours.insert(barShot.pixel(x, y));
+  EXPECT_GT(colours.size(), 2u);
+
+  // The status bar's settings belong to the user's configuration: a page "Stavový řádek" under
+  // "Prostředí", saved with the rest, and a stored change shows at once (here: no coordinates).
+  {
+    auto cfg = MapRegistry()->As<IMapCfgMgr>(msCfg);
+    ASSERT_TRUE(cfg);
+    auto reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+    cfg->RegisterConfiguration(reg);
+    bool page = false;
+    for (const TRegisterFrame& f : reg->RegFrames())
+      if (f.Section == "Environment\\StatusBar") {
+        page = true;
+        EXPECT_EQ(f.Description, "Prostředí\\Stavový řádek");
+        EXPECT_EQ(f.Caption, "Stavový řádek");
+      }
+    EXPECT_TRUE(page);
+    Ref<ICfgParticipant> bar = cfg->Registry()->Participant(cpMainForm);
+    ASSERT_TRUE(bar);
+    Ref<IMapCfgStore> store = NewMapCfgStorage();
+    store->BeginWrite();
+    bar->SaveConfiguration(store, "Environment");
+    store->EndWrite(false);
+    EXPECT_TRUE(store->ReadBoolean("Environment\\StatusBar", "Coord", false));
+    EXPECT_TRUE(store->ReadBoolean("Environment\\StatusBar", "Visible", false));
+    store->WriteBoolean("Environment\\StatusBar", "Coord", false);
+    bar->LoadConfiguration(store, "Environment");
+    EXPECT_EQ(coordPanel(), -1);
+    store->WriteBoolean("Environment\\StatusBar", "Coord", true);
+    bar->LoadConfiguration(store, "Environment");
+    EXPECT_GE(coordPanel(), 0);
+  }
+
+  // A slow drawing: the raster layer takes its time; Esc in the main window aborts it, the layers
+  // after it are not drawn, and process control's window and timing table give each layer's time.
+  raster.Armed = true;
+  const int greenBefore = green.Calls;
+  auto pc = MapRegistry()->As<TProcessControlMgr>(msProcessControl);
+  ASSERT_TRUE(pc);
+  auto* tw = dynamic_cast<TTwProcessControl*>(gui->FindToolWindow("TTwProcessControl"));
+  ASSERT_NE(tw, nullptr);
+  bool abortEnabled = false;
+  QTimer::singleShot(400, [&] {
+    abortEnabled = tw->A_ProcessAbort()->isEnabled();
+    QTest::keyClick(main, Qt::Key_Escape);
+  });
+  QElapsedTimer took;
+  took.start();
+  w->RedrawMap();
+  EXPECT_LT(took.elapsed(), 10000);
+  EXPECT_TRUE(abortEnabled);
+  EXPECT_TRUE(raster.Aborted);
+  EXPECT_GT(raster.Drawn, 10);
+  EXPECT_EQ(green.Calls, greenBefore);
+  EXPECT_FALSE(pc->Running());
+  const std::string rasterName = LayerTypeName(rasterKind, true);
+  const TProcessLayerRec* timed = nullptr;
+  for (const TProcessLayerRec& l : pc->Layers())
+    if (l.Name == rasterName) timed = &l;
+  ASSERT_NE(timed, nullptr) << rasterName;
+  EXPECT_EQ(timed->Count, raster.Drawn);
+  EXPECT_GT(timed->Time, 0.02);
+  EXPECT_TRUE(tw->Text()->text().startsWith(QString::fromUtf8("Kreslení - okno č. 1 - "))) << tw->Text()->text().toStdString();
+  EXPECT_FALSE(tw->A_ProcessAbort()->isEnabled());
+  // The timing table from the window's command: a row per layer with its count and time.
+  std::string table;
+  TModalSteps steps;
+  steps.Steps = {[&](QWidget* Report) {
+    if (auto* page = Report->findChild<QTextBrowser*>()) table = page->toPlainText().toStdString();
+    QTest::keyClick(Report, Qt::Key_Escape);
+  }};
+  ASSERT_TRUE(tw->A_ProcessInfo()->isEnabled());
+  tw->A_ProcessInfo()->trigger();
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  EXPECT_NE(table.find(rasterName), std::string::npos) << table;
+  EXPECT_NE(table.find(std::to_string(raster.Drawn)), std::string::npos) << table;
+  EXPECT_NE(table.find(ProcessTimeText(timed->Time)), std::string::npos) << table;
+  EXPECT_NE(table.find("Přerušeno uživatelem!"), std::string::npos) << table;
+  raster.Armed = false;
 }
 
 }  // namespace shellcmds
