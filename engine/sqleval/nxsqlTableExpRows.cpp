@@ -58,8 +58,9 @@ bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<Tn
 class TnxSqlRowIndex {
 public:
   explicit TnxSqlRowIndex(std::size_t aExpected) {
+    // At most three quarters full: short probes in a small table.
     std::size_t cap = 16;
-    while (cap < aExpected * 2) cap *= 2;
+    while (cap * 3 < aExpected * 4) cap *= 2;
     FSlots.assign(cap, TSlot{});
   }
   // The position added with an equal row (aEqual tells), or -1.
@@ -73,21 +74,22 @@ public:
     }
   }
   void Add(std::uint32_t h, std::size_t aPos) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    Place(h, aPos + 1);
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+    if (aPos >= UINT32_MAX) throw EnxInternalSQLException("Too many rows to compare");
+    Place(h, static_cast<std::uint32_t>(aPos + 1));
     ++FCount;
   }
 
 private:
   struct TSlot {
     std::uint32_t Hash = 0;
-    std::size_t Pos = 0;  // position + 1; 0: empty
+    std::uint32_t Pos = 0;  // position + 1; 0: empty
   };
   std::size_t Home(std::uint32_t h) const {
     // The row hash mixes its columns with multiplications; its high bits carry the most.
     return static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ull) >> 32) & (FSlots.size() - 1);
   }
-  void Place(std::uint32_t h, std::size_t aPos1) {
+  void Place(std::uint32_t h, std::uint32_t aPos1) {
     const std::size_t mask = FSlots.size() - 1;
     std::size_t i = Home(h);
     while (FSlots[i].Pos != 0) i = (i + 1) & mask;
