@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
+#include "engine/sqleval/nxsqlCondExpExpr.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqleval/nxsqlCondExpFunctions.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
@@ -618,7 +622,10 @@ bool TnxSqlLikePattern::FindInString(const std::u32string& aText) {
     end = s;
   }
   if (FPieces.empty()) return leadLen > 0 || trailLen > 0;
-  std::u32string usable = aText.substr(0, static_cast<std::size_t>(end));
+  // The pieces are looked for before the trailing part only: without one, in the whole text.
+  std::u32string cut;
+  if (end < n) cut = aText.substr(0, static_cast<std::size_t>(end));
+  const std::u32string& usable = end < n ? cut : aText;
   for (const TPiece& p : FPieces) {
     std::int32_t len = static_cast<std::int32_t>(p.Pattern.size());
     if (len > end - pos) return false;
@@ -637,6 +644,12 @@ bool TnxSqlLikePattern::Find(const TVariant& TextToSearch) {
   std::u32string t = nxSqlToU32(TextToSearch.AsString());
   if (FIgnoreCase) t = nxSqlUpperChars(t);
   return FindInString(t);
+}
+
+bool TnxSqlLikePattern::FindInChars(std::u32string& aText) {
+  if (FMatchAll) return true;
+  if (FIgnoreCase) aText = nxSqlUpperChars(aText);
+  return FindInString(aText);
 }
 
 std::string TnxSqlLikePattern::Prefix() const {
@@ -685,12 +698,71 @@ void TnxSqlCPLike::Compile(TnxSqlContext* Context) {
   if (p.IsNull() || e.IsNull()) throw EVariantError("Could not convert variant of type (Null) into type (String)");
   LikePattern = std::make_unique<TnxSqlLikePattern>(p.AsString(), e.AsString(), FIgnoreCase);
 }
+bool TnxSqlCPLike::ColumnChars(TnxSqlContext* Context, std::u32string& aText, bool& aNull) {
+  // A padded column is trimmed first: the general path does that.
+  if (Padded) return false;
+  auto* fc = dynamic_cast<TnxSqlFacColumn*>(FSimpleExp->SingleFactor());
+  if (!fc || fc->FUnaryMinus) return false;
+  TnxSqlFieldRef* ref = fc->FieldRef();
+  if (!ref || !ref->TypeKnown() || ref->IsLocal() || ref->FunctionRef() || ref->ExternalIndex() != -1) return false;
+  // Grouped rows read their values from the iterated key.
+  if (Context && Context->fIteratorData) return false;
+  TnxSqlFieldProxy* f = ref->GetField(Context, false);
+  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable()) || f->GetDecimals() != 0) return false;
+  const TnxFieldType type = f->GetType();
+  if (type != nxtNullString && type != nxtShortString && type != nxtWideString) return false;
+  // Narrow texts of the Central European code page map byte by byte; other code pages go the
+  // general way.
+  if (type != nxtWideString && (f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage()) != 1250) return false;
+  if (f->IsNull()) {
+    aNull = true;
+    return true;
+  }
+  aNull = false;
+  const std::uint8_t* b = f->GetFieldBuffer();
+  const std::size_t length = static_cast<std::size_t>(std::max(f->FieldBufferLength(), 0));
+  aText.clear();
+  if (type == nxtNullString) {
+    for (std::size_t i = 0; i < length && b[i] != 0; ++i) aText.push_back(Cp1250ToCodePoint(b[i]));
+  } else if (type == nxtShortString) {
+    if (length == 0) return false;
+    const std::size_t n = std::min<std::size_t>(b[0], length - 1);
+    for (std::size_t i = 1; i <= n; ++i) aText.push_back(Cp1250ToCodePoint(b[i]));
+  } else {
+    const std::size_t units = length / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+      char16_t u;
+      std::memcpy(&u, b + 2 * i, 2);
+      if (u == 0) break;
+      if (u < 0xD800 || u > 0xDFFF) {
+        aText.push_back(u);
+        continue;
+      }
+      char16_t low = 0;
+      if (u <= 0xDBFF && i + 1 < units) std::memcpy(&low, b + 2 * (i + 1), 2);
+      // A lone surrogate: the general path decides what it stands for.
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      aText.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
+      ++i;
+    }
+  }
+  return true;
+}
+
 TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
   TVariant r;
   if (IsValueCached(Context, r)) return r;
   if (!TypeChecked) CheckType(Context);
-  TVariant v = FSimpleExp->GetValue(Context);
-  if (v.IsNull()) {
+  // A plain text column is matched from its record bytes, without a variant or a UTF-8 copy.
+  bool isNull = false;
+  const bool direct = ColumnChars(Context, FChars, isNull);
+  TVariant v;
+  if (direct) {
+    if (isNull) v = TVariant::Null();
+  } else {
+    v = FSimpleExp->GetValue(Context);
+  }
+  if (isNull || (!direct && v.IsNull())) {
     SetCachedValue(Context, v);
     return v;
   }
@@ -707,7 +779,7 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
     }
     Compile(Context);
   }
-  r = TVariant(LikePattern->Find(v) != FNegated);
+  r = TVariant((direct ? LikePattern->FindInChars(FChars) : LikePattern->Find(v)) != FNegated);
   if (FPatternExp->HasStaticValue(Context) < hsvYes || (FEscapeExp && FEscapeExp->HasStaticValue(Context) < hsvYes))
     LikePattern.reset();
   SetCachedValue(Context, r);

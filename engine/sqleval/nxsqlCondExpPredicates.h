@@ -148,6 +148,8 @@ public:
   TnxSqlLikePattern(const std::string& aSearchPattern, const std::string& aEscape, bool aIgnoreCase);
   bool Find(const TVariant& TextToSearch);
   bool FindInString(const std::u32string& aText);
+  // The text as characters already; it is upper-cased in place for IGNORE CASE.
+  bool FindInChars(std::u32string& aText);
   // The lead up to its first _ (the prefix an index range may use).
   std::string Prefix() const;
   bool IsExact() const { return FFullMask && FLeadMask.empty(); }
@@ -198,7 +200,11 @@ public:
 
 private:
   void Compile(TnxSqlContext* Context);
+  // A plain text column's value read straight from the record into aText (aNull for a null);
+  // false when only the general value path can read it.
+  bool ColumnChars(TnxSqlContext* Context, std::u32string& aText, bool& aNull);
   std::unique_ptr<TnxSqlLikePattern> LikePattern;
+  std::u32string FChars;
   std::unique_ptr<TnxSqlSimpleExpression> FArgExpression;
   bool Padded = false;
 };

@@ -52,49 +52,83 @@ bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<Tn
   return true;
 }
 
-namespace {
-
-// Rows grouped by hash; Find gives the position of an equal row or -1.
-class TRowSet {
+// Positions of distinct rows by hash, in one flat table probed linearly: no node per row, and a
+// probe reads neighbouring slots. Equal rows are never added twice, so a hash may stand for
+// several unequal rows only.
+class TnxSqlRowIndex {
 public:
-  TRowSet(const TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns) : FRows(aRows), FColumns(aColumns) {}
-  std::int64_t Find(const TnxSqlRow& R, std::uint32_t h) const {
-    auto range = FIndex.equal_range(h);
-    for (auto it = range.first; it != range.second; ++it)
-      if (nxSqlRowsEqual(FRows[it->second], R, FColumns)) return static_cast<std::int64_t>(it->second);
-    return -1;
+  explicit TnxSqlRowIndex(std::size_t aExpected) {
+    // At most three quarters full: short probes in a small table.
+    std::size_t cap = 16;
+    while (cap * 3 < aExpected * 4) cap *= 2;
+    FSlots.assign(cap, TSlot{});
   }
-  void Add(std::size_t aPos, std::uint32_t h) { FIndex.emplace(h, aPos); }
+  // The position added with an equal row (aEqual tells), or -1.
+  template <class TEqual>
+  std::int64_t Find(std::uint32_t h, TEqual&& aEqual) const {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = Home(h); ; i = (i + 1) & mask) {
+      const TSlot& s = FSlots[i];
+      if (s.Pos == 0) return -1;
+      if (s.Hash == h && aEqual(s.Pos - 1)) return static_cast<std::int64_t>(s.Pos - 1);
+    }
+  }
+  void Add(std::uint32_t h, std::size_t aPos) {
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+    if (aPos >= UINT32_MAX) throw EnxInternalSQLException("Too many rows to compare");
+    Place(h, static_cast<std::uint32_t>(aPos + 1));
+    ++FCount;
+  }
 
 private:
-  const TnxSqlRows& FRows;
-  const std::vector<TnxSqlColumnCompare>& FColumns;
-  std::unordered_multimap<std::uint32_t, std::size_t> FIndex;
+  struct TSlot {
+    std::uint32_t Hash = 0;
+    std::uint32_t Pos = 0;  // position + 1; 0: empty
+  };
+  std::size_t Home(std::uint32_t h) const {
+    // The row hash mixes its columns with multiplications; its high bits carry the most.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(h) * 0x9E3779B97F4A7C15ull) >> 32) & (FSlots.size() - 1);
+  }
+  void Place(std::uint32_t h, std::uint32_t aPos1) {
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = Home(h);
+    while (FSlots[i].Pos != 0) i = (i + 1) & mask;
+    FSlots[i] = TSlot{h, aPos1};
+  }
+  void Grow() {
+    std::vector<TSlot> old;
+    old.swap(FSlots);
+    FSlots.assign(old.size() * 2, TSlot{});
+    for (const TSlot& s : old)
+      if (s.Pos != 0) Place(s.Hash, s.Pos);
+  }
+  std::vector<TSlot> FSlots;
+  std::size_t FCount = 0;
 };
 
-}  // namespace
+TnxSqlDistinctRows::TnxSqlDistinctRows(std::vector<TnxSqlColumnCompare> aColumns)
+    : FColumns(std::move(aColumns)), FIndex(std::make_unique<TnxSqlRowIndex>(0)) {}
+TnxSqlDistinctRows::~TnxSqlDistinctRows() = default;
 
 bool TnxSqlDistinctRows::Add(TnxSqlRow&& aRow, TnxSqlRows& aRows) {
   std::uint32_t h = nxSqlRowHash(aRow, FColumns);
-  auto range = FIndex.equal_range(h);
-  for (auto it = range.first; it != range.second; ++it)
-    if (nxSqlRowsEqual(aRows[it->second], aRow, FColumns)) return false;
+  if (FIndex->Find(h, [&](std::size_t k) { return nxSqlRowsEqual(aRows[k], aRow, FColumns); }) >= 0) return false;
   aRows.push_back(std::move(aRow));
-  FIndex.emplace(h, aRows.size() - 1);
+  FIndex->Add(h, aRows.size() - 1);
   return true;
 }
 
 void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns) {
   TnxSqlRows kept;
   kept.reserve(aRows.size());
-  TRowSet set(kept, aColumns);
+  TnxSqlRowIndex set(aRows.size());
   std::size_t n = 0;
   for (TnxSqlRow& r : aRows) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
     std::uint32_t h = nxSqlRowHash(r, aColumns);
-    if (set.Find(r, h) >= 0) continue;
+    if (set.Find(h, [&](std::size_t k) { return nxSqlRowsEqual(kept[k], r, aColumns); }) >= 0) continue;
     kept.push_back(std::move(r));
-    set.Add(kept.size() - 1, h);
+    set.Add(h, kept.size() - 1);
   }
   aRows.swap(kept);
 }
@@ -149,39 +183,81 @@ void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
 
 TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, const TnxSqlRows& aRight,
                             const std::vector<TnxSqlColumnCompare>& aColumns) {
-  if (aOp == soUnion) {
-    aLeft.insert(aLeft.end(), aRight.begin(), aRight.end());
-    if (!aAll) nxSqlDistinctRows(aLeft, aColumns);
-    return aLeft;
-  }
-  if (!aAll) nxSqlDistinctRows(aLeft, aColumns);
-  // The right rows counted by distinct value.
-  TnxSqlRows distinctRight;
-  std::vector<std::int64_t> counts;
-  TRowSet rightSet(distinctRight, aColumns);
+  auto equalTo = [&](const TnxSqlRow& aRow, const auto& aRowAt) {
+    return [&aRow, &aRowAt, &aColumns](std::size_t k) { return nxSqlRowsEqual(*aRowAt(k), aRow, aColumns); };
+  };
   std::size_t n = 0;
-  for (const TnxSqlRow& r : aRight) {
+  if (aOp == soUnion) {
+    if (aAll) {
+      aLeft.insert(aLeft.end(), aRight.begin(), aRight.end());
+      return aLeft;
+    }
+    // The first of every group of equal rows, left rows before right ones; only new right rows
+    // are copied.
+    TnxSqlRows kept;
+    kept.reserve(aLeft.size());
+    TnxSqlRowIndex seen(aLeft.size() + aRight.size());
+    auto at = [&](std::size_t k) { return &kept[k]; };
+    for (TnxSqlRow& r : aLeft) {
+      if ((++n & 4095) == 0) nxCheckThreadTimeout();
+      std::uint32_t h = nxSqlRowHash(r, aColumns);
+      if (seen.Find(h, equalTo(r, at)) >= 0) continue;
+      kept.push_back(std::move(r));
+      seen.Add(h, kept.size() - 1);
+    }
+    for (const TnxSqlRow& r : aRight) {
+      if ((++n & 4095) == 0) nxCheckThreadTimeout();
+      std::uint32_t h = nxSqlRowHash(r, aColumns);
+      if (seen.Find(h, equalTo(r, at)) >= 0) continue;
+      kept.push_back(r);
+      seen.Add(h, kept.size() - 1);
+    }
+    return kept;
+  }
+  // The right rows counted by distinct value (positions of their first rows, nothing copied).
+  std::vector<std::size_t> rightFirst;
+  std::vector<std::int64_t> counts;
+  TnxSqlRowIndex rightSet(aRight.size());
+  auto rightAt = [&](std::size_t k) { return &aRight[rightFirst[k]]; };
+  for (std::size_t i = 0; i < aRight.size(); ++i) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    const TnxSqlRow& r = aRight[i];
     std::uint32_t h = nxSqlRowHash(r, aColumns);
-    std::int64_t at = rightSet.Find(r, h);
-    if (at >= 0) {
-      ++counts[static_cast<std::size_t>(at)];
+    std::int64_t found = rightSet.Find(h, equalTo(r, rightAt));
+    if (found >= 0) {
+      ++counts[static_cast<std::size_t>(found)];
     } else {
-      distinctRight.push_back(r);
+      rightFirst.push_back(i);
       counts.push_back(1);
-      rightSet.Add(distinctRight.size() - 1, h);
+      rightSet.Add(h, rightFirst.size() - 1);
     }
   }
+  // Left rows in their order; without ALL only the first of equal left rows counts. The result
+  // never grows beyond the left rows, so the rows seen stay where they are while it fills.
   TnxSqlRows result;
+  result.reserve(aLeft.size());
+  std::vector<const TnxSqlRow*> seenRows;
+  TnxSqlRowIndex leftSeen(aAll ? 0 : aLeft.size());
+  auto seenAt = [&](std::size_t k) { return seenRows[k]; };
   for (TnxSqlRow& r : aLeft) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
-    std::int64_t at = rightSet.Find(r, nxSqlRowHash(r, aColumns));
+    std::uint32_t h = nxSqlRowHash(r, aColumns);
+    if (!aAll && leftSeen.Find(h, equalTo(r, seenAt)) >= 0) continue;
+    std::int64_t found = rightSet.Find(h, equalTo(r, rightAt));
     bool paired = false;
-    if (at >= 0 && counts[static_cast<std::size_t>(at)] > 0) {
+    if (found >= 0 && counts[static_cast<std::size_t>(found)] > 0) {
       paired = true;
-      if (aAll) --counts[static_cast<std::size_t>(at)];
+      if (aAll) --counts[static_cast<std::size_t>(found)];
     }
-    if ((aOp == soIntersect) == paired) result.push_back(std::move(r));
+    const TnxSqlRow* kept = &r;
+    if ((aOp == soIntersect) == paired) {
+      result.push_back(std::move(r));
+      kept = &result.back();
+    }
+    if (!aAll) {
+      seenRows.push_back(kept);
+      leftSeen.Add(h, seenRows.size() - 1);
+    }
   }
   return result;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,16 +40,19 @@ struct TnxSqlSortKey {
 std::uint32_t nxSqlRowHash(const TnxSqlRow& aRow, const std::vector<TnxSqlColumnCompare>& aColumns);
 bool nxSqlRowsEqual(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlColumnCompare>& aColumns);
 
+class TnxSqlRowIndex;
+
 // The distinct rows seen so far: Add keeps a row unless an equal one is kept already.
 class TnxSqlDistinctRows {
 public:
-  explicit TnxSqlDistinctRows(std::vector<TnxSqlColumnCompare> aColumns) : FColumns(std::move(aColumns)) {}
+  explicit TnxSqlDistinctRows(std::vector<TnxSqlColumnCompare> aColumns);
+  ~TnxSqlDistinctRows();
   // True when the row was new; it is then moved to the end of aRows.
   bool Add(TnxSqlRow&& aRow, TnxSqlRows& aRows);
 
 private:
   std::vector<TnxSqlColumnCompare> FColumns;
-  std::unordered_multimap<std::uint32_t, std::size_t> FIndex;
+  std::unique_ptr<TnxSqlRowIndex> FIndex;
 };
 
 // Keeps the first of every group of equal rows (compared on the columns given), in their order.

@@ -694,6 +694,8 @@ public:
   TnxFieldDescriptor* Descriptor() const { return FDescriptor; }
   std::int32_t FieldBufferOffset() const { return fFieldBufferOffset; }
   std::int32_t FieldBufferLength() const { return fFieldBufferLength; }
+  // The code page of a narrow text column's bytes (0: the engine's default).
+  std::uint16_t CodePage() const { return sfpCodepage; }
   bool CalculatedField() const { return FCalculatedField; }
   bool ExactReference() const { return fExactReference; }
   void SetExactReference(bool v) { fExactReference = v; }

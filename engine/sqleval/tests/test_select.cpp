@@ -193,4 +193,45 @@ TEST_F(SelectTest, SetOperations) {
   }
 }
 
+// LIKE over a text column reads the record's bytes directly: every text type, Czech and
+// Windows-1250 punctuation, a character outside the basic plane, empty and null values select the
+// same rows as the matcher over the column's value as the general path reads it.
+TEST_F(SelectTest, LikeOverTextColumnsOfEveryKindMatchesTheValuePath) {
+  MakeTable("Texts", {{"Id", nxtInt32}, {"N", nxtNullString, 40}, {"S", nxtShortString, 30}, {"W", nxtWideString, 40}});
+  const char* texts[] = {"Lípa srdčitá", "ČÁRKA", "chata", "„uvozovky“ €", "", "a_b%c", "ř", nullptr,
+                         "  mezery  ", "\xF0\x9F\x8C\xB3 strom", "Ťuk ŤUK ťuk"};
+  std::vector<std::vector<TVariant>> rows;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    TVariant t = texts[i] ? TVariant(std::string(texts[i])) : TVariant::Null();
+    rows.push_back({static_cast<int>(i), t, t, t});
+  }
+  Fill("Texts", rows);
+  const char* patterns[] = {"%á%", "Lí%", "%a", "_", "", "%", "%%", "%ř_%", "ch%", "%€%", "%\xF0\x9F\x8C\xB3%",
+                            "__", "%ťuk", "%A%", "% ", "_ %"};
+  for (const char* column : {"N", "S", "W"}) {
+    // The values as the general path reads them, one per Id.
+    std::vector<TVariant> values;
+    {
+      auto* all = Select({{Col(column), ""}}, {TableRef("Texts")});
+      all->SetOrderList(OrderBy({OrderCol("Id")}));
+      TnxSqlTableProxy* t = Statement(all)->GetResultTable(Context.get(), true);
+      for (bool ok = t->First(); ok; ok = t->Next()) values.push_back(t->FieldNC(0)->GetValue());
+    }
+    ASSERT_EQ(values.size(), std::size(texts));
+    for (const char* pattern : patterns)
+      for (bool ignoreCase : {false, true}) {
+        auto* like = new TnxSqlCPLike(nullptr);
+        like->SetOperands(Col(column), Str(pattern), nullptr);
+        like->FIgnoreCase = ignoreCase;
+        auto* q = Select({{Col("Id"), ""}}, {TableRef("Texts")}, Pred(like));
+        q->SetOrderList(OrderBy({OrderCol("Id")}));
+        std::vector<std::string> expected;
+        TnxSqlLikePattern matcher(pattern, "", ignoreCase);
+        for (std::size_t i = 0; i < values.size(); ++i)
+          if (!values[i].IsNull() && matcher.Find(values[i])) expected.push_back(std::to_string(i));
+        EXPECT_EQ(Rows(Statement(q)), expected) << column << " LIKE '" << pattern << "'" << (ignoreCase ? " IGNORE CASE" : "");
+      }
+  }
+}
+
 }  // namespace
