@@ -19,6 +19,12 @@
 
 namespace korvi::test {
 
+// A file the build puts beside the test program (the resource files of the resource tests): found
+// from the program's own path, so that no absolute path of the build folder is compiled in.
+inline std::string BesideTestProgram(const std::string& Name) {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / Name).string();
+}
+
 // Runs Action on the next modal dialog once it is shown (polling every 10 ms, at most
 // TimeoutMs). Returns the timer so that a test can cancel it.
 inline QTimer* WhenModal(std::function<void(QWidget*)> Action, int TimeoutMs = 10000,

@@ -71,7 +71,7 @@ TEST_F(CommLibTest, PlatformFontsMapToFreeFontsWithoutAsking) {
 }
 
 TEST_F(CommLibTest, MissingFontsComeFromTheLibrarysFontTable) {
-  LoadResourceLibraries(KORVI_UI_TEST_RCC_EXE, KORVI_UI_TEST_RCC_COMM);
+  LoadResourceLibraries(BesideTestProgram(KORVI_UI_TEST_RCC_EXE), BesideTestProgram(KORVI_UI_TEST_RCC_COMM));
   std::string question;
   WhenDialog<TAniDialog>([&](TAniDialog* d) {
     question = d->windowTitle().toStdString();
@@ -100,7 +100,7 @@ TEST_F(CommLibTest, MissingFontsComeFromTheLibrarysFontTable) {
 }
 
 TEST_F(CommLibTest, FontsWithoutFilesAreReported) {
-  LoadResourceLibraries(KORVI_UI_TEST_RCC_EXE, KORVI_UI_TEST_RCC_COMM);
+  LoadResourceLibraries(BesideTestProgram(KORVI_UI_TEST_RCC_EXE), BesideTestProgram(KORVI_UI_TEST_RCC_COMM));
   WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_A); }, 10000,
             [](QWidget* w) { return w->windowTitle().contains("Potvrzení"); });
   std::string error;

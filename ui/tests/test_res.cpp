@@ -29,7 +29,7 @@ std::string ResText(const std::string& name) {
 }
 
 TEST(Resources, SearchOrderExeLibraryThenCommLibraryThenProgram) {
-  LoadResourceLibraries(KORVI_UI_TEST_RCC_EXE, KORVI_UI_TEST_RCC_COMM);
+  LoadResourceLibraries(BesideTestProgram(KORVI_UI_TEST_RCC_EXE), BesideTestProgram(KORVI_UI_TEST_RCC_COMM));
   EXPECT_TRUE(ResourceModuleLoaded(TResourceModule::rmExeLibrary));
   EXPECT_TRUE(ResourceModuleLoaded(TResourceModule::rmCommLibrary));
   std::string info;
@@ -74,7 +74,7 @@ TEST(Resources, BitmapsAndAnimations) {
 }
 
 TEST(Resources, CursorsGetFreeIdsFromHundred) {
-  LoadResourceLibraries(KORVI_UI_TEST_RCC_EXE, KORVI_UI_TEST_RCC_COMM);
+  LoadResourceLibraries(BesideTestProgram(KORVI_UI_TEST_RCC_EXE), BesideTestProgram(KORVI_UI_TEST_RCC_COMM));
   const int a = LoadCursorFile("TESTCUR");
   const int b = LoadCursorFile("CUR_HANDGRAB");
   FreeResourceLibraries();
