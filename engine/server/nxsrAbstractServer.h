@@ -696,6 +696,22 @@ public:
   virtual void sacSetDefault(std::uint8_t* aRecordBuffer, std::int32_t aIndex) = 0;
   virtual void sacSetDefaultsInsert(std::uint8_t* aRecordBuffer) = 0;
   virtual TnxErrorCode sacGetRecordByID(std::int64_t aRefNr, std::uint8_t* aRecordBuffer) = 0;
+  // Changes by record number, for statements that found their records in an earlier pass: the
+  // record is read with a write lock, then changed or deleted. The cursor is left on the record.
+  // These forms position the cursor and use the ordinary calls; a cursor that can reach a record
+  // by its number directly does so without walking its index for every record.
+  virtual TnxErrorCode sacRecordGetForChange(std::int64_t aRefNr, std::uint8_t* aData) {
+    sacSetRefNr(aRefNr);
+    return sbcRecordGet(nxltWriteLock, aData);
+  }
+  virtual TnxErrorCode sacRecordModifyAt(std::int64_t aRefNr, std::uint8_t* aData) {
+    if (sacGetRefNr() != aRefNr) sacSetRefNr(aRefNr);
+    return sbcRecordModify(aData, true);
+  }
+  virtual TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) {
+    if (sacGetRefNr() != aRefNr) sacSetRefNr(aRefNr);
+    return sbcRecordDelete(nullptr);
+  }
 
 protected:
   std::atomic<TnxPadlock*> sbcOnRequestCloseLock{nullptr};

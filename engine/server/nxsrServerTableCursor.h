@@ -194,6 +194,9 @@ public:
   TnxErrorCode sbcRecordInsertBatch(TnxMemoryStream& aStream) override;
   TnxErrorCode sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) override;
   TnxErrorCode sbcRecordDelete(std::uint8_t* aData) override;
+  TnxErrorCode sacRecordGetForChange(std::int64_t aRefNr, std::uint8_t* aData) override;
+  TnxErrorCode sacRecordModifyAt(std::int64_t aRefNr, std::uint8_t* aData) override;
+  TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) override;
   TnxErrorCode sbcDeleteRecords() override;
   TnxErrorCode sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                               std::int32_t aMaxTransSize, bool aCheckValFields) override;
@@ -297,7 +300,13 @@ private:
   // Whether a record operation runs in its own transaction level; starts it when so.
   TnxErrorCode stcChooseTransaction(bool aBlobVote, bool& aStarted);
   // Content lock, position checked again, current record read: the first step of a modify or delete.
-  TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked);
+  TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked,
+                                       bool aByNumber = false);
+  TnxErrorCode stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock);
+  TnxErrorCode stcDeleteRecord(std::int64_t aByNumber);
+  // Whether a record can be reached by its number alone: no filter, key filter or range decides
+  // which records the cursor sees.
+  bool stcSeesEveryRecord() const;
   void stcEndTransaction(bool aStarted, TnxErrorCode& aResult);
   TnxBaseTransaction* Trans() const { return ActiveTrans(); }
   // Key buffers of the current key engine.

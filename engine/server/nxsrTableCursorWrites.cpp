@@ -290,6 +290,46 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
 // ---- Modifying --------------------------------------------------------------------------------------------
 
 TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) {
+  return stcModifyRecord(-1, aData, aReleaseLock);
+}
+
+TnxErrorCode TnxServerTableCursor::sacRecordModifyAt(std::int64_t aRefNr, std::uint8_t* aData) {
+  if (!stcSeesEveryRecord() || aRefNr < 0) return TnxSqlAbstractCursor::sacRecordModifyAt(aRefNr, aData);
+  return stcModifyRecord(aRefNr, aData, true);
+}
+
+bool TnxServerTableCursor::stcSeesEveryRecord() const {
+  return !FilterOn() && !KeyFilterOn() && !stcRangeStart.riValid && !stcRangeEnd.riValid;
+}
+
+TnxErrorCode TnxServerTableCursor::sacRecordGetForChange(std::int64_t aRefNr, std::uint8_t* aData) {
+  if (!stcSeesEveryRecord()) return TnxSqlAbstractCursor::sacRecordGetForChange(aRefNr, aData);
+  if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
+  // The path is left on the record without walking the index to it: the next move places it.
+  TnxErrorCode r = stcIndexPath->SetToRecord(nullptr, aRefNr);
+  if (r != 0) return r;
+  bool lockNew = false;
+  r = stcLockRecord(aRefNr, false, DBIERR_LOCKED, lockNew);
+  if (r != 0) return r;
+  r = sbcBeginContentLock(false, false);
+  if (r == 0) {
+    try {
+      std::uint8_t* buf = aData ? aData : sbcRecordBuffer.data();
+      stcTable->RecordEngine()->ReadRecord(Trans(), aRefNr, buf);
+      stcNotifyRecord(eaRecordGet, false, TnxEngineActionArgs::Insert(nxltWriteLock, buf, aRefNr));
+    } catch (const std::exception& e) {
+      r = asoConvertException(e);
+    }
+    sbcEndContentLock();
+  }
+  if (r != 0 && lockNew) stcUnlockRecord(aRefNr, nullptr);
+  return r;
+}
+
+// aByNumber < 0 changes the current record; else that record, which the cursor sees whatever its
+// position (no filter, key filter or range), without placing the index path on it first.
+TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock) {
+  const bool byNumber = aByNumber >= 0;
   if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
   if (sbcIsReadOnly) return sbcReadOnlyError();
   TnxErrorCode r = sbcCheckTransactionState();
@@ -307,9 +347,11 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
   } catch (const std::exception& e) {
     return asoConvertException(e);
   }
-  r = stcIndexPath->CheckCurrentState();
-  if (r != 0) return r;
-  const std::int64_t ref = stcIndexPath->RefNr;
+  if (!byNumber) {
+    r = stcIndexPath->CheckCurrentState();
+    if (r != 0) return r;
+  }
+  const std::int64_t ref = byNumber ? aByNumber : stcIndexPath->RefNr;
   bool lockNew = false;
   r = stcLockRecord(ref, false, DBIERR_RECLOCKFAILED, lockNew);
   if (r != 0) return r;
@@ -322,7 +364,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(true, started);
   try {
-    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked);
+    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
     if (r == 0 && stcTable->RecRevField() >= 0) r = stcTable->sbtCheckRecRev(old.data(), aData);
     if (r == 0) r = stcNotifyRecord(eaRecordModify, true, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
     if (r == 0) r = stcBlobHandler->BeforeModify(Trans(), aData);
@@ -330,15 +372,20 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
       stcTable->RecordEngine()->UpdateRecord(Trans(), ref, aData, nullptr);
       written = true;
       if (sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(old.data(), aData);
-      saved = stcIndexPath->Duplicate();
+      // By number the path is placed afresh on success and needs no copy to go back to.
+      if (!byNumber) saved = stcIndexPath->Duplicate();
       if (stcTable->IndicesEngine())
-        r = stcTable->IndicesEngine()->UpdateKeys(Trans(), old.data(), aData, ref, ref, stcIndexPath.get());
+        r = stcTable->IndicesEngine()->UpdateKeys(Trans(), old.data(), aData, ref, ref,
+                                                  byNumber ? nullptr : stcIndexPath.get());
       if (r == 0) r = stcFulltextUpdate(old.data(), ref, aData, ref);
       if (r == 0) written = false;
     }
+    // The cursor is left on the changed record, as sacSetRefNr leaves it (a key that cannot be
+    // built leaves the path without one, to be placed by number).
+    if (r == 0 && byNumber) (void)stcIndexPath->SetToRecord(aData, ref);
     if (r == 0) {
       bool left = false;
-      if (stcIndexEngine) {
+      if (stcIndexEngine && !byNumber) {
         if (!stcIndexPath->IsOnKey()) stcIndexPath->SetToRecord(aData, ref);
         if (stcIndexPath->KeyValid && stcKeyRangePosition(stcIndexPath->Key) != 0) left = true;
         if (KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key))) left = true;
@@ -396,10 +443,15 @@ TnxErrorCode TnxServerTableCursor::sbcRecordModify(std::uint8_t* aData, bool aRe
 // then the position checked again under it and the record read into aOld; a record that the key
 // filter or the filter no longer sees is no current record.
 TnxErrorCode TnxServerTableCursor::stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld,
-                                                           bool& aContentLocked) {
+                                                           bool& aContentLocked, bool aByNumber) {
   TnxErrorCode r = sbcBeginContentLock(true, false);
   aContentLocked = r == 0;
   if (r != 0) return r;
+  if (aByNumber) {
+    // The record engine refuses a record deleted since (8708).
+    stcTable->RecordEngine()->ReadRecord(Trans(), aRef, aOld);
+    return 0;
+  }
   if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
   r = stcIndexPath->CheckCurrentState();
   if (r != 0) return r;
@@ -413,13 +465,26 @@ TnxErrorCode TnxServerTableCursor::stcReadCurrentForChange(std::int64_t aRef, st
 
 TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
   (void)aData;
+  return stcDeleteRecord(-1);
+}
+
+TnxErrorCode TnxServerTableCursor::sacRecordDeleteAt(std::int64_t aRefNr) {
+  if (!stcSeesEveryRecord() || aRefNr < 0) return TnxSqlAbstractCursor::sacRecordDeleteAt(aRefNr);
+  return stcDeleteRecord(aRefNr);
+}
+
+// aByNumber as for stcModifyRecord.
+TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
+  const bool byNumber = aByNumber >= 0;
   if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
   if (sbcIsReadOnly) return sbcReadOnlyError();
   TnxErrorCode r = sbcCheckTransactionState();
   if (r != 0) return r;
-  r = stcIndexPath->CheckCurrentState();
-  if (r != 0) return r;
-  const std::int64_t ref = stcIndexPath->RefNr;
+  if (!byNumber) {
+    r = stcIndexPath->CheckCurrentState();
+    if (r != 0) return r;
+  }
+  const std::int64_t ref = byNumber ? aByNumber : stcIndexPath->RefNr;
   bool lockNew = false;
   r = stcLockRecord(ref, false, DBIERR_LOCKED, lockNew);
   if (r != 0) return r;
@@ -431,11 +496,13 @@ TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {
-    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked);
+    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
-      saved = stcIndexPath->Duplicate();
-      if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, stcIndexPath.get());
+      if (byNumber) (void)stcIndexPath->SetToRecord(old.data(), ref);
+      else saved = stcIndexPath->Duplicate();
+      if (stcTable->IndicesEngine())
+        r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, byNumber ? nullptr : stcIndexPath.get());
       if (r == 0) {
         r = stcFulltextUpdate(old.data(), ref, nullptr, 0);
         if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();

@@ -90,6 +90,8 @@ public:
   void Prepare(TnxSqlContext* Context);
   void Close();
   bool IsOpen() const { return FOpenTable != nullptr; }
+  // Open on a named table of a database (not a view, query, join or table function).
+  bool IsNamedTable() const { return FTable && FOpenTable == FTable.get(); }
   TnxSqlTableProxy* ResultTable() const { return FOpenTable; }
   const std::vector<TnxSqlSourceColumn>& Columns() const { return FColumns; }
   // The columns "*" stands for (qualified as "T.*" when aQualifier is given; empty when the item
@@ -255,6 +257,10 @@ public:
   // The result rows (the visible columns), without a result table when none is made for the
   // context yet (a set operation reads its operands so).
   TnxSqlRows GetRows(TnxSqlContext* Context);
+  // The rows of a plain query (no grouping, DISTINCT, ORDER BY or TOP) handed to aRow one at a
+  // time as they are read (the visible columns first), without keeping them; aRow answers whether
+  // to go on. False, with nothing read, when the query is not plain or its result is at hand.
+  bool StreamRows(TnxSqlContext* Context, const std::function<bool(const TnxSqlRow&)>& aRow);
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);

@@ -636,6 +636,26 @@ TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
   return rows;
 }
 
+bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(const TnxSqlRow&)>& aRow) {
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  if (!NeedsRun(Context) || !FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving ||
+      FDistinct || !FSortKeys.empty() || FTableRefList->Count() == 0)
+    return false;
+  EffectiveLimits(Context);
+  if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
+  if (StaticallyFalse(FCondExpWhere, Context)) return true;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  // One row, reused: its values are read before the next row is evaluated.
+  TnxSqlRow r;
+  FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+    EvaluateOutputs(Context, r);
+    return aRow(r);
+  });
+  return true;
+}
+
 void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
   // TOP given as expressions (parameters) is read for every execution.
   auto valueOf = [&](TnxSqlSimpleExpression* aExp, std::int32_t aFixed) -> std::int32_t {

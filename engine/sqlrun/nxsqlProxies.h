@@ -496,6 +496,13 @@ public:
   TnxErrorCode PostNoDefaults();
   TnxErrorCode Update();
   TnxErrorCode Delete();
+  // Changes by record number, for statements that collected their records first: the record is
+  // read into the record buffer with a write lock (0, or the engine's code: 8708 for one deleted
+  // since), then changed from the record buffer or deleted, without the cursor walking its index
+  // to it for each call.
+  TnxErrorCode GetRecordForChange(std::int64_t ID);
+  TnxErrorCode UpdateAt(std::int64_t ID);
+  TnxErrorCode DeleteAt(std::int64_t ID);
   void Empty();
   void BeginBatchPostMode();
   void EndBatchPostMode(bool aCancel);

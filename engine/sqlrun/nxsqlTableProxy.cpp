@@ -318,6 +318,23 @@ TnxErrorCode TnxSqlTableProxy::Delete() {
   return c ? c->sbcRecordDelete(FRecordBuffer) : DBIERR_NOTSUPPORTED;
 }
 
+TnxErrorCode TnxSqlTableProxy::GetRecordForChange(std::int64_t ID) {
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sacRecordGetForChange(ID, FRecordBuffer) : DBIERR_NOTSUPPORTED;
+  NoRecord = r != 0;
+  return r;
+}
+
+TnxErrorCode TnxSqlTableProxy::UpdateAt(std::int64_t ID) {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sacRecordModifyAt(ID, FRecordBuffer) : DBIERR_NOTSUPPORTED;
+}
+
+TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sacRecordDeleteAt(ID) : DBIERR_NOTSUPPORTED;
+}
+
 void TnxSqlTableProxy::Empty() {
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcDeleteRecords() : DBIERR_NOTSUPPORTED;

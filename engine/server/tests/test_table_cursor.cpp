@@ -405,6 +405,77 @@ TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   EXPECT_EQ(n, 2u);
 }
 
+// Statements that collected record numbers first change each record by its number: the keys of
+// every index follow, a refused key leaves the record as it was, a record deleted since is
+// reported as deleted, a record another session holds is refused, and the cursor, whatever index
+// it is on, still moves from the record it was left on.
+TEST_F(TableCursor, ChangesByRecordNumberKeepEveryIndex) {
+  std::map<std::int32_t, std::int64_t> refs;
+  for (int i = 1; i <= 6; ++i) {
+    auto r = Record({i, i % 2, 100 + i, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  Cursor->SetToBegin();
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  while (Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0) refs[Row(buf.data()).Id] = Cursor->sacGetRefNr();
+  ASSERT_EQ(refs.size(), 6u);
+  ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+
+  // A changed code: the old one is free again, the new one taken.
+  ASSERT_EQ(Cursor->sacRecordGetForChange(refs[3], buf.data()), 0u) << LastMessage();
+  EXPECT_EQ(Row(buf.data()), (TModelRow{3, 1, 103, "n3"}));
+  auto changed = Record({3, 0, 200, "zmena"});
+  ASSERT_EQ(Cursor->sacRecordModifyAt(refs[3], changed.data()), 0u) << LastMessage();
+  // The cursor is left on the changed record, in its new place of the index it is on.
+  ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+  EXPECT_EQ(Row(buf.data()).Id, 3);
+  ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  EXPECT_EQ(Row(buf.data()).Grp, 0);
+  auto reuse = Record({7, 1, 103, "n7"});
+  EXPECT_EQ(Cursor->RecordInsert(nxltNoLock, reuse.data()), 0u);
+  auto taken = Record({8, 1, 200, "n8"});
+  EXPECT_EQ(Cursor->RecordInsert(nxltNoLock, taken.data()), DBIERR_KEYVIOL);
+
+  // A code another record has is refused and the record stays as it was.
+  ASSERT_EQ(Cursor->sacRecordGetForChange(refs[4], buf.data()), 0u);
+  auto clash = Record({4, 0, 200, "n4"});
+  EXPECT_EQ(Cursor->sacRecordModifyAt(refs[4], clash.data()), DBIERR_KEYVIOL);
+
+  // Deleted by number, then reported as deleted by every call.
+  ASSERT_EQ(Cursor->sacRecordGetForChange(refs[2], buf.data()), 0u);
+  ASSERT_EQ(Cursor->sacRecordDeleteAt(refs[2]), 0u) << LastMessage();
+  EXPECT_EQ(Cursor->sacRecordGetForChange(refs[2], buf.data()), DBIERR_KEYORRECDELETED);
+  EXPECT_EQ(Cursor->sacRecordModifyAt(refs[2], changed.data()), DBIERR_KEYORRECDELETED);
+  EXPECT_EQ(Cursor->sacRecordDeleteAt(refs[2]), DBIERR_KEYORRECDELETED);
+
+  // A record another session has locked is neither read for a change nor deleted.
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("ById", 0, false), 0u);
+  auto five = Record({5, {}, {}, ""});
+  ASSERT_EQ(c2->SetToKey(skaEqualFirst, 1, 0, false, five.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  EXPECT_EQ(Cursor->sacRecordGetForChange(refs[5], buf.data()), DBIERR_LOCKED);
+  EXPECT_EQ(Cursor->sacRecordDeleteAt(refs[5]), DBIERR_LOCKED);
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+
+  // Every index reads the same rows.
+  const std::vector<TModelRow> expected = {
+      {1, 1, 101, "n1"}, {3, 0, 200, "zmena"}, {4, 0, 104, "n4"}, {5, 1, 105, "n5"}, {6, 0, 106, "n6"}, {7, 1, 103, "n7"}};
+  for (const char* index : {"ById", "ByGrp", "ByCode", ""}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(Cursor->SwitchToIndex(index, *index ? 0 : -1, false), 0u);
+    auto rows = ReadAll(Cursor);
+    std::sort(rows.begin(), rows.end(), [](const TModelRow& a, const TModelRow& b) { return a.Id < b.Id; });
+    EXPECT_EQ(rows, expected);
+  }
+}
+
 TEST_F(TableCursor, RangesSwitchesAndEdges) {
   for (int i = 1; i <= 10; ++i) {
     auto r = Record({i, i % 3, {}, "x"});

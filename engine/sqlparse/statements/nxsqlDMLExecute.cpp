@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
 
@@ -106,6 +108,33 @@ struct TDMLUse {
   ~TDMLUse() { Node->snEndUse(); }
   TnxSqlLockNode* Node;
 };
+
+// Whether the rows of a query can go into the table aTarget while the query reads them: it reads
+// named tables only, none of them of the target's name, and has no sub-query, view or stored
+// function that could read the target (a row inserted would otherwise be read again).
+bool DMLQueryStandsApart(TnxSqlSELECT* aSelect, const std::string& aTarget) {
+  bool apart = true;
+  aSelect->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (n == aSelect || !apart) return;
+        if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
+          if (ref->IsFunctionItem() || !ref->IsNamedTable() || nxSqlSameText(nxSqlUnquote(ref->FTableNameStr), aTarget))
+            apart = false;
+        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n) ||
+                   dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+          apart = false;
+        } else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(n)) {
+          // A column (an unqualified name not yet resolved could still name a stored function),
+          // a variable or a built-in function.
+          if (TnxSqlAbstractFunc* fn = f->FunctionRef())
+            apart = dynamic_cast<TnxSqlBuiltinFunc*>(fn) != nullptr;
+          else
+            apart = f->IsLocal() || f->TypeKnown() || !f->TableNameStr().empty();
+        }
+      },
+      nullptr, true);
+  return apart;
+}
 
 std::string DMLLocationText(const std::string& aLocation) {
   // The location text begins with a blank, which the message puts itself.
@@ -222,9 +251,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     return r;
   }
   if (!FTableExp) return 0;
-  // A lone SELECT gives its rows without writing them into its result table and reading them back
-  // (the rows are all made before the first is inserted, as before); each value still passes
-  // through the result table's record, so that it has the type and size of its result column.
+  // A lone SELECT gives its rows without writing them into its result table and reading them back;
+  // each value still passes through the result table's record, so that it has the type and size
+  // of its result column. When the query could read the target, all its rows are made before the
+  // first is inserted.
   TnxSqlSELECT* select = FTableExp->IsSingleOperand() ? dynamic_cast<TnxSqlSELECT*>(FTableExp->Operand()) : nullptr;
   TnxSqlTableProxy* source = nullptr;
   if (select && select->FTargetTableStr.empty()) {
@@ -236,8 +266,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   }
   TnxSqlRows rows;
   const bool fromRows = source != nullptr;
-  if (fromRows) rows = select->GetRows(Context);
-  else source = FTableExp->GetResultTable(Context, true);
+  // Rows of a query that does not read the target go in as they are read, without being kept.
+  const bool streaming = fromRows && DMLQueryStandsApart(select, TableNameStr());
+  if (fromRows && !streaming) rows = select->GetRows(Context);
+  else if (!fromRows) source = FTableExp->GetResultTable(Context, true);
   if (!source) return 0;
   std::vector<TnxSqlFieldProxy*> visible;
   for (std::int32_t i = 0; i < source->FieldCount(); ++i)
@@ -247,11 +279,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
                           "Error in INSERT statement:Source table expression's column count does not match target "
                           "table");
   std::size_t next = 0;
-  auto nextRow = [&](bool aFirst) {
-    if (!fromRows) return aFirst ? source->First() : source->Next();
-    if (next >= rows.size()) return false;
+  // A row of values goes through the result table's record, for its columns' types and sizes.
+  auto takeRow = [&](const TnxSqlRow& r) {
     if ((next & 1023) == 1023) nxCheckThreadTimeout();
-    const TnxSqlRow& r = rows[next++];
+    ++next;
     source->Insert();
     const std::int32_t n = std::min(source->FieldCount(), static_cast<std::int32_t>(r.size()));
     for (std::int32_t i = 0; i < n; ++i) {
@@ -259,10 +290,15 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       if (v.IsNull() || v.IsEmpty()) source->FieldNC(i)->SetFieldToNull();
       else source->FieldNC(i)->SetValue(v, true, false);
     }
+  };
+  auto nextRow = [&](bool aFirst) {
+    if (!fromRows) return aFirst ? source->First() : source->Next();
+    if (next >= rows.size()) return false;
+    takeRow(rows[next]);
     return true;
   };
   bool first = true;
-  for (bool ok = nextRow(true); ok; ok = nextRow(false)) {
+  auto insertOne = [&]() -> TnxErrorCode {
     if (first) {
       first = false;
       for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -284,10 +320,22 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       else FTargetFields[i]->SetValue(v, false, true);
     }
     if (FTriggers) FTriggers->FireBefore(Context);
-    r = FT->PostNoDefaults();
-    if (r != 0) return r;
+    TnxErrorCode posted = FT->PostNoDefaults();
+    if (posted != 0) return posted;
     if (FTriggers) FTriggers->FireAfter(Context);
     ++RowsAffected;
+    return 0;
+  };
+  if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {
+        takeRow(aRow);
+        r = insertOne();
+        return r == 0;
+      }))
+    return r;
+  if (streaming) rows = select->GetRows(Context);
+  for (bool ok = nextRow(true); ok; ok = nextRow(false)) {
+    r = insertOne();
+    if (r != 0) return r;
   }
   return r;
 }
@@ -424,14 +472,7 @@ std::vector<std::int64_t> TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Co
 namespace {
 // Reads a collected record with a write lock: 0, the engine's code, or 8708 for a record that is
 // gone since it was collected.
-TnxErrorCode DMLReadForChange(TnxSqlTableProxy* aTable, std::int64_t aID) {
-  try {
-    aTable->GetRecordByID(aID, nxltWriteLock);
-  } catch (const EnxSqlDatabaseProxyException& e) {
-    return e.ErrorCode() != 0 ? e.ErrorCode() : DBIERR_KEYORRECDELETED;
-  }
-  return 0;
-}
+TnxErrorCode DMLReadForChange(TnxSqlTableProxy* aTable, std::int64_t aID) { return aTable->GetRecordForChange(aID); }
 }  // namespace
 
 void TnxSqlDELETE::Bind(bool Prebinding, TnxSqlContext* Context) {
@@ -467,20 +508,24 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   try {
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiDelete);
     std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
+    // Without triggers the row need not be read first: the delete reads and locks it itself.
+    const bool readFirst = !triggers.Empty();
     for (std::int64_t id : ids) {
       if (deleted % 100 == 1) nxCheckThreadTimeout();
-      r = DMLReadForChange(FT, id);
+      r = readFirst ? DMLReadForChange(FT, id) : FT->DeleteAt(id);
       // A row deleted since it was collected is no longer there to delete: it is skipped.
       if (r == DBIERR_KEYORRECDELETED) {
         r = 0;
         continue;
       }
       if (r != 0) break;
-      triggers.KeepOldRow();
-      triggers.FireBefore(Context);
-      r = FT->Delete();
-      if (r != 0) break;
-      triggers.FireAfter(Context);
+      if (readFirst) {
+        triggers.KeepOldRow();
+        triggers.FireBefore(Context);
+        r = FT->DeleteAt(id);
+        if (r != 0) break;
+        triggers.FireAfter(Context);
+      }
       ++deleted;
     }
   } catch (...) {
@@ -552,7 +597,7 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       triggers.KeepOldRow();
       if (FUpdateList) FUpdateList->Update(Context);
       triggers.FireBefore(Context);
-      r = FT->Update();
+      r = FT->UpdateAt(ids[i]);
       if (r != 0) break;
       triggers.FireAfter(Context);
       ++FRowsAffected;
@@ -587,7 +632,7 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
             triggers.KeepOldRow();
             if (FUpdateList) FUpdateList->Update(Context);
             triggers.FireBefore(Context);
-            r = FT->Update();
+            r = FT->UpdateAt(pending[i]);
           }
           if (r == DBIERR_KEYVIOL) {
             row.Finish(r, ignored);

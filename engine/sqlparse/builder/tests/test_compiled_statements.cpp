@@ -88,6 +88,50 @@ TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
   }
 }
 
+// Rows of a query that reads other tables only go in as they are read; a query that reads the
+// target (by name, through a sub-query or a view) still sees the table as it was before the
+// statement, and a row refused halfway takes back the rows inserted before it.
+TEST_F(CompiledScripts, InsertSelectSeesTheTargetAsItWasBeforeTheStatement) {
+  MakeTable("Young", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}});
+  Fill("Young", {{4, 30, "javor"}, {5, 30, "jasan"}, {6, 40, "olše"}});
+  ASSERT_EQ(Exec("CREATE VIEW AllTrees AS SELECT * FROM Trees"), "");
+  const std::vector<std::string> base = {"1|10|buk", "2|20|dub", "3|10|lípa"};
+  auto with = [&](std::vector<std::string> aMore) {
+    std::vector<std::string> v = base;
+    v.insert(v.end(), aMore.begin(), aMore.end());
+    return v;
+  };
+  struct TCase {
+    const char* Script;
+    std::int32_t Affected;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Trees SELECT * FROM Young", 3, with({"4|30|javor", "5|30|jasan", "6|40|olše"})},
+      {"INSERT INTO Trees (Name, Id) SELECT UPPER(Name), Id + Kind FROM Young WHERE Kind = 30", 2,
+       with({"34|∅|JAVOR", "35|∅|JASAN"})},
+      // Each row of kind 30 is new to the table as it was: both go in, not only the first.
+      {"INSERT INTO Trees SELECT * FROM Young y WHERE NOT EXISTS (SELECT * FROM Trees t WHERE t.Kind = y.Kind)", 3,
+       with({"4|30|javor", "5|30|jasan", "6|40|olše"})},
+      {"INSERT INTO Trees SELECT Id + 10, Kind, Name FROM AllTrees", 3, with({"11|10|buk", "12|20|dub", "13|10|lípa"})},
+      {"INSERT INTO Trees SELECT y.Id + t.Id * 100, y.Kind, t.Name FROM Young y, Trees t WHERE y.Id = 4", 3,
+       with({"104|30|buk", "204|30|dub", "304|30|lípa"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+    const TStatementOutcome o = StatementOutcome(Stmt, c.Script);
+    EXPECT_FALSE(o.Failed) << LastMessage();
+    EXPECT_EQ(o.Affected, c.Affected);
+    EXPECT_EQ(TreeRows(), c.Rows);
+  }
+  // The third row of the query repeats a key: the two before it are taken back.
+  ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+  ASSERT_EQ(Exec("UPDATE Young SET Id = 1 WHERE Id = 6"), "");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT * FROM Young ORDER BY Id DESC"), "");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT * FROM Young"), "");
+  EXPECT_EQ(TreeRows(), base);
+}
+
 TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   struct TCase {
     const char* Script;
