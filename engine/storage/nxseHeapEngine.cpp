@@ -234,8 +234,7 @@ std::uint8_t* TnxCachedHeapEngine::GetSegment(TnxBaseTransaction* aTrans, std::i
 }
 
 const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
-                                                     std::uint16_t& aSegmentSize, TnxBlockRun* aRun,
-                                                     std::uint32_t aAhead) {
+                                                     std::uint16_t& aSegmentSize) {
   const TnxBlockNumber n = nxHeapRefBlock(aHeapRef);
   if (!bheDataFile->ValidBlock(n, aTrans))
     throw EnxCachedHeapEngineException(
@@ -243,7 +242,7 @@ const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans,
         TVarRecs{bheDataFile->fiName(), n});
   PnxBlock b = nullptr;
   try {
-    b = aRun ? aRun->Peek(n, ID(), aAhead) : bheDataFile->PeekBlock(aTrans, n, ID());
+    b = bheDataFile->PeekBlock(aTrans, n, ID());
   } catch (const EnxFileHeaderAccessException&) {
     RaiseNotHeapBlock(n);
   }

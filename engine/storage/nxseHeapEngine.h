@@ -138,15 +138,11 @@ public:
                                    TnxReleaseMethod& aReleaseMethod) = 0;
   // Inside a read run of the data file's cache (TnxBufferManagerRun): the segment's bytes for
   // reading, checked as GetSegment checks them, without a hold; valid until the run's next fetch.
-  // nullptr when the engine has no such path (the caller then uses GetSegment). With aRun (on
-  // the data file) the block is taken from it, which looks up to aAhead blocks up at once.
+  // nullptr when the engine has no such path (the caller then uses GetSegment).
   virtual const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
-                                          std::uint16_t& aSegmentSize, TnxBlockRun* aRun = nullptr,
-                                          std::uint32_t aAhead = 1) {
+                                          std::uint16_t& aSegmentSize) {
     (void)aTrans;
     (void)aHeapRef;
-    (void)aRun;
-    (void)aAhead;
     aSegmentSize = 0;
     return nullptr;
   }
@@ -200,8 +196,8 @@ public:
                            std::uint16_t& aSegmentSize, PnxBlock& aBlock, TnxReleaseMethod& aReleaseMethod) override;
   PnxBlock ReadBlockHeap(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                          TnxReleaseMethod& aReleaseMethod) override;
-  const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef, std::uint16_t& aSegmentSize,
-                                  TnxBlockRun* aRun = nullptr, std::uint32_t aAhead = 1) override;
+  const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
+                                  std::uint16_t& aSegmentSize) override;
   void Rollback(TnxBaseTransaction* aTrans) override;
   const char* SigDataBlock() const override { return "NXHD"; }
 

@@ -694,17 +694,22 @@ TEST_P(BothEngines, ReadsIntoEveryKindOfStreamAgreeAcrossChangedAndUncachedBlock
   T.Engine->Rollback(t.get());
 }
 
-// Reads into a memory stream look the BLOB's blocks up in runs and count their use together at the
-// run's end; reads into other streams fetch block by block. The cache must end the same either
-// way: the same blocks in the same order of use with the same hits, for blocks that follow each
+// Reads into a memory stream copy from the cached blocks without holding them; reads into other
+// streams hold each block. The cache must end the same either way: the same blocks in the same order of use with the same hits, for blocks that follow each
 // other in the file (read again and again, so that they stand together in the cache's lists),
 // blocks that alternate with another BLOB's, pieces that start and end inside blocks, and a BLOB
 // the transaction has changed in its middle.
-TEST_P(BothEngines, RunReadsLeaveTheCacheAsBlockByBlockReads) {
+TEST_P(BothEngines, ReadsIntoMemoryLeaveTheCacheAsHeldReads) {
   constexpr std::uint32_t kLen = 600000, kPiece = 10000;
   const std::vector<std::uint8_t> a = Bytes(kLen, 31), b = Bytes(kLen, 32), patch = Bytes(20000, 33);
   auto useAfter = [&](bool aMemory) {
+    // A machine with memory to spare: under pressure the cache gives back blocks nobody holds,
+    // and the two ways hold different blocks.
+    test::TMemoryFolder machine;
+    machine.Room(4096);
     TBlobTable T(GetParam());
+    T.Db->BufMgr.SetMemorySources(machine.Sources);
+    T.Db->BufMgr.SetMaxRAM(256);
     std::int64_t na = 0, nb = 0, nc = 0;
     {
       auto t = T.Db->Begin(false);
