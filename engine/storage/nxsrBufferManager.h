@@ -296,7 +296,7 @@ protected:
 private:
   friend class TnxBufferManager;
   friend class TnxCacheBlock;
-
+  friend struct TnxBufferManagerTestAccess;
 };
 
 // The committed image of one block of one file.

@@ -402,6 +402,9 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
 
 TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord,
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath) {
+  // As for an insert: the header blocks once for the record, let go before a key's error is built.
+  std::optional<TnxSharedIndexHeaders> shared;
+  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount(); ++i) {
     TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
     std::uint8_t* key = biseOldKeys[static_cast<std::size_t>(i)];
@@ -416,8 +419,10 @@ TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const 
         throw;
       }
       if (ok) continue;
+      shared.reset();
       c = e->GetKeyError(etDelete, key, aRefNr);
     }
+    shared.reset();
     aTrans->MarkCorrupted();
     return c;
   }
@@ -428,6 +433,10 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
                                               const std::uint8_t* aNewRecord, std::int64_t aOldRefNr,
                                               std::int64_t aNewRefNr, TnxBaseIndexPath* aPath) {
   TnxErrorCode result = 0;
+  // As for an insert: the header blocks once for the record, let go before a key's error is built
+  // and the indices already changed are restored.
+  std::optional<TnxSharedIndexHeaders> shared;
+  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount() && result == 0; ++i) {
     std::size_t u = static_cast<std::size_t>(i);
     TnxBaseIndexEngine* e = biseIndices[u].get();
@@ -457,11 +466,13 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
     if (biseComp[u] == 0) continue;
     try {
       if (biseOldKeysValid[u] && !e->DeleteKey(aTrans, biseOldKeys[u], aPath, aOldRefNr)) {
+        shared.reset();
         result = e->GetKeyError(etModifyDelete, biseOldKeys[u], aOldRefNr);
         aTrans->MarkCorrupted();
         break;
       }
       if (biseNewKeysValid[u] && !e->InsertKey(aTrans, biseNewKeys[u], aPath, aNewRefNr)) {
+        shared.reset();
         result = e->GetKeyError(etModifyInsert, biseNewKeys[u], aNewRefNr);
         // Restore indices i down to 0; the first restoring step that fails ends it.
         for (std::int32_t j = i; j >= 0; --j) {

@@ -3,6 +3,10 @@
 // its snapshots and its transactions look at (or arrange) directly. Nothing outside the tests
 // uses it; the engines go through the operations of the classes.
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "engine/storage/nxsrBufferManager.h"
 
 namespace korvi {
@@ -43,6 +47,18 @@ struct TnxBufferManagerTestAccess {
   }
   static std::uint64_t TransDeadlockCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransDeadlockCount; }
   static std::uint64_t TransCorruptedCount(const TnxBufferManager& aBufMgr) { return aBufMgr.bmTransCorruptedCount; }
+  // The cache's lists of mapped blocks in their order (least recently used first, the list of
+  // rarely used blocks before the other): for each image of aFile its number and the hits it
+  // has counted.
+  static std::vector<std::pair<TnxBlockNumber, std::uint32_t>> MappedUse(const TnxBufferManager& aBufMgr,
+                                                                         const TnxBaseFile& aFile) {
+    std::vector<std::pair<TnxBlockNumber, std::uint32_t>> r;
+    for (int k : {blkRecent, blkFrequent})
+      for (TnxBlockObject* o = aBufMgr.bmBlockListHead[cbsMapped][k][blpLive]; o; o = o->boBlockNext[cbsMapped])
+        if (auto* b = dynamic_cast<TnxReadOnlyBlock*>(o); b && b->robFile == &aFile)
+          r.emplace_back(b->robBlockNum, b->boBlockCacheHit[cbsMapped]);
+    return r;
+  }
   // Points an image's memory at another temporary storage (a storage given after the fact).
   static void SetTempStore(TnxCacheBlock& aBlock, TnxBaseTempStorage* aStore) { aBlock.cbTempStore = aStore; }
 };

@@ -17,6 +17,7 @@
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/storage/tests/BlobKit.h"
+#include "engine/storage/tests/BufferManagerTestAccess.h"
 
 namespace korvi {
 namespace {
@@ -691,6 +692,72 @@ TEST_P(BothEngines, ReadsIntoEveryKindOfStreamAgreeAcrossChangedAndUncachedBlock
   }
   t->Rollback();
   T.Engine->Rollback(t.get());
+}
+
+// Reads into a memory stream copy from the cached blocks without holding them; reads into other
+// streams hold each block. The cache must end the same either way: the same blocks in the same order of use with the same hits, for blocks that follow each
+// other in the file (read again and again, so that they stand together in the cache's lists),
+// blocks that alternate with another BLOB's, pieces that start and end inside blocks, and a BLOB
+// the transaction has changed in its middle.
+TEST_P(BothEngines, ReadsIntoMemoryLeaveTheCacheAsHeldReads) {
+  constexpr std::uint32_t kLen = 600000, kPiece = 10000;
+  const std::vector<std::uint8_t> a = Bytes(kLen, 31), b = Bytes(kLen, 32), patch = Bytes(20000, 33);
+  auto useAfter = [&](bool aMemory) {
+    // A machine with memory to spare: under pressure the cache gives back blocks nobody holds,
+    // and the two ways hold different blocks.
+    test::TMemoryFolder machine;
+    machine.Room(4096);
+    TBlobTable T(GetParam());
+    T.Db->BufMgr.SetMemorySources(machine.Sources);
+    T.Db->BufMgr.SetMaxRAM(256);
+    std::int64_t na = 0, nb = 0, nc = 0;
+    {
+      auto t = T.Db->Begin(false);
+      na = T.Add(t.get());
+      T.Write(t.get(), na, 0, a);
+      nb = T.Add(t.get());
+      nc = T.Add(t.get());
+      // A piece of each in turn: their blocks alternate in the file.
+      for (std::uint32_t off = 0; off < kLen; off += kPiece) {
+        T.Write(t.get(), nb, off, std::vector<std::uint8_t>(b.begin() + off, b.begin() + off + kPiece));
+        T.Write(t.get(), nc, off, std::vector<std::uint8_t>(a.begin() + off, a.begin() + off + kPiece));
+      }
+      t->Commit();
+    }
+    T.Reopen();
+    auto t = T.Db->Begin(false);
+    auto read = [&](std::int64_t aNr, std::uint32_t aOffset, std::uint32_t aLen, const std::vector<std::uint8_t>& aWant) {
+      const std::string want(aWant.begin() + aOffset, aWant.begin() + aOffset + aLen);
+      if (aMemory) {
+        TnxMemoryStream ms;
+        ASSERT_EQ(T.Engine->Read(t.get(), aNr, aOffset, aLen, nullptr, ms), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), std::size_t(ms.Size())), want);
+      } else {
+        TnxAnsiStringStream ss;
+        ASSERT_EQ(T.Engine->Read(t.get(), aNr, aOffset, aLen, nullptr, ss), 0);
+        EXPECT_EQ(ss.DataString(), want);
+      }
+    };
+    for (int round = 0; round < 3; ++round) {
+      read(na, 0, kLen, a);
+      read(nb, 0, kLen, b);
+      read(nc, 5000, 400001, a);
+      read(na, 123457, 200000, a);
+    }
+    std::vector<std::uint8_t> changed = a;
+    std::copy(patch.begin(), patch.end(), changed.begin() + 300000);
+    T.Write(t.get(), na, 300000, patch);
+    read(na, 0, kLen, changed);
+    read(na, 0, kLen, changed);
+    auto use = TnxBufferManagerTestAccess::MappedUse(T.Db->BufMgr, *T.Table->Main->File());
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+    return use;
+  };
+  const auto held = useAfter(false);
+  const auto run = useAfter(true);
+  ASSERT_GT(held.size(), 2 * kLen / 4096);
+  EXPECT_EQ(run, held);
 }
 
 // Random bytes of the engine's blocks damaged on disk: every operation either works or is refused

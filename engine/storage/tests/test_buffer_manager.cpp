@@ -267,31 +267,6 @@ TEST(BufferManager, TemporaryFilesStayInMemoryWithoutTemporaryStorage) {
   EXPECT_EQ(h.Block[16], 5);
 }
 
-// The machine's figures come from a folder the test writes: meminfo with plenty, and a cgroup
-// whose limit leaves aRoomMB; statm says what is mapped against an address-space limit.
-class TMemoryFolder {
- public:
-  TMemoryFolder() {
-    Sources.MemInfo = Dir.File("meminfo");
-    Sources.SelfCGroup = Dir.File("cgroup");
-    Sources.CGroupRoot = Dir.File("fs");
-    Sources.SelfStatm = Dir.File("statm");
-    Sources.AddressSpaceLimit = [this] { return AddressLimit; };
-    std::filesystem::create_directories(Dir.File("fs/db"));
-    Put("meminfo", "MemTotal: 16000000 kB\nMemAvailable: 12000000 kB\n");
-    Put("cgroup", "0::/db\n");
-    Put("fs/cgroup.controllers", "memory\n");
-    Put("statm", "1000 1 1\n");
-  }
-  void Put(const std::string& aName, const std::string& aText) { std::ofstream(Dir.File(aName)) << aText; }
-  void Room(std::uint64_t aMB) {
-    Put("fs/db/memory.max", std::to_string(4096ull << 20));
-    Put("fs/db/memory.current", std::to_string((4096ull - aMB) << 20));
-  }
-  TTempFolder Dir;
-  TnxMemorySources Sources;
-  std::uint64_t AddressLimit = 0;
-};
 
 // With memory short the cache gives back every block nobody holds at each fetch, and changes
 // still commit whole; once memory is back the cache fills up to its quota again.

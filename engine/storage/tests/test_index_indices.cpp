@@ -128,7 +128,9 @@ TEST_F(Indices, ADuplicateInTheThirdUniqueIndexUndoesTheFirstTwo) {
 // The indices of one record share the header blocks of their file: a root split or a new node
 // made for one index must be what the next index of the same record reads (its page count, the
 // file's block count), or two trees would be handed the same block. Every record here grows all
-// six trees together, and each of them splits its root.
+// six trees together, and each of them splits its root. The same holds for updates, which move
+// every key of a record at once, and deletes, which shrink all six trees together and give their
+// emptied nodes back to the file.
 TEST_F(Indices, TheKeysOfOneRecordSeeTheSplitsAndBlocksOfTheIndicesBeforeThem) {
   Make();
   std::vector<std::pair<std::int64_t, TRow>> rows;
@@ -173,6 +175,45 @@ TEST_F(Indices, TheKeysOfOneRecordSeeTheSplitsAndBlocksOfTheIndicesBeforeThem) {
   EXPECT_EQ(Table->Indices->InsertKeys(T.get(), rec.data(), dup, nullptr), DBIERR_KEYVIOL);
   Table->Records->DeleteRecord(T.get(), dup);
   ASSERT_NO_FATAL_FAILURE(check("after the refused record"));
+  // The nodes of all six trees together.
+  auto pages = [&]() {
+    std::uint32_t p = 0;
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i)
+      p += Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false)->IndexPageCount();
+    return p;
+  };
+  const std::uint32_t pagesInserted = pages();
+  // Every other record gets new values in every index (its Id and code past all others, its
+  // group and name moved): the trees split at their right ends while their left parts thin out
+  // and give nodes back. Checked every 150 records.
+  for (std::size_t r = 0; r < rows.size(); r += 2) {
+    const std::int32_t n = static_cast<std::int32_t>(r);
+    TRow row{200000 + n, (n * 31) % 97, 3000 + n, std::string(30, static_cast<char>('z' - n % 26)) + std::to_string(n)};
+    ASSERT_EQ(Table->Update(T.get(), rows[r].first, row), 0u) << r;
+    rows[r].second = row;
+    if (r % 300 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check("after updating record " + std::to_string(r)));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("after the updates"));
+  const std::uint32_t pagesUpdated = pages();
+  EXPECT_NE(pagesUpdated, pagesInserted) << "meant to change the trees' nodes while updating";
+  // An update refused by the code index after the indices before it moved their keys: they are
+  // moved back.
+  EXPECT_EQ(Table->Update(T.get(), rows[1].first, TRow{300000, 1, rows[3].second.Code, "refused"}), DBIERR_KEYVIOL);
+  ASSERT_NO_FATAL_FAILURE(check("after the refused update"));
+  // Two records of three go, spread over every tree: nodes empty and go back to the file while
+  // the next index of the same record takes its keys out of nodes of its own.
+  for (std::size_t r = rows.size(); r-- > 0;) {
+    if (r % 3 == 0) continue;
+    ASSERT_EQ(Table->Delete(T.get(), rows[r].first), 0u) << r;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(r));
+    if (r % 300 == 1) {
+      ASSERT_NO_FATAL_FAILURE(check("after deleting record " + std::to_string(r)));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("after the deletes"));
+  EXPECT_LT(pages(), pagesUpdated) << "meant to give nodes back while deleting";
   T->Commit();
   T.reset();
   // Every block of the file is claimed once: no two trees were given the same node.
