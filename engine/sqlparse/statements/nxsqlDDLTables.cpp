@@ -721,6 +721,19 @@ std::string TnxSqlCREATETABLE::ToString() {
   if (FBlockSize != 4) s += Format(" BLOCKSIZE %d", FBlockSize);
   if (FInitialSize != 4) s += Format(" INITIALSIZE %d", FInitialSize);
   if (FGrowSize != 1) s += Format(" GROWSIZE %d", FGrowSize);
+  if (!FStorageEngine.Empty()) s += " STORAGE ENGINE " + nxSqlQuotedString(FStorageEngine.Get());
+  if (!FEncryptionEngine.Empty()) {
+    s += " ENCRYPTION ENGINE " + nxSqlQuotedString(FEncryptionEngine.Get());
+    // The key is the table's password: the text goes to logs and messages, so it never shows.
+    if (!FEncryptionKey.Empty()) s += " ENCRYPT WITH '***'";
+  }
+  if (!FDefaultCharacterSet.Empty()) s += " DEFAULT CHARACTER SET " + nxSqlQuotedString(FDefaultCharacterSet.Get());
+  else if (FDefaultCodepage != 0) s += Format(" DEFAULT CODEPAGE %d", FDefaultCodepage);
+  if (!FDefaultCollationName.Empty() || FDefaultLocale != 0) {
+    if (!FDefaultCollationName.Empty()) s += " DEFAULT COLLATION " + nxSqlQuotedString(FDefaultCollationName.Get());
+    else s += Format(" DEFAULT LOCALE %d", static_cast<std::int64_t>(FDefaultLocale));
+    if (FDefaultCompareFlags) s += FDefaultCompareFlags->ToString();
+  }
   std::vector<std::string> items;
   // A LIKE clause stands before the column definition it was written before.
   auto likesAt = [&](std::int32_t aIndex) {
@@ -916,7 +929,7 @@ bool TnxSqlCREATEINDEX::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEINDEX::ToString() {
-  return std::string("CREATE") + (FUnique ? " UNIQUE" : "") + " INDEX " + nxSqlQuotedName(IndexNameStr()) + " ON " +
+  return std::string("CREATE") + (FUnique ? " UNIQUE" : FPrimary ? " PRIMARY" : "") + " INDEX " + nxSqlQuotedName(IndexNameStr()) + " ON " +
          nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr()) + " (" + nxSqlJoinTexts(ElementList, ",") + " )";
 }
 
