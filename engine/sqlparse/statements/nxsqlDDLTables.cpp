@@ -670,8 +670,10 @@ void TnxSqlCREATETABLE::Assign(TnxSqlNode* Source) {
   FDatabaseName.Load(s->FDatabaseName.Get());
   FBlockSize = s->FBlockSize;
   FDefaultCharacterSet.Load(s->FDefaultCharacterSet.Get());
-  FDefaultCodepage = static_cast<std::int32_t>(s->DefaultCodepage());
-  FDefaultLocale = s->DefaultLocale();
+  // Copied as written: a name is resolved (and an unknown one refused) when the table is made,
+  // so that a statement naming an unknown collation can still be copied.
+  FDefaultCodepage = s->FDefaultCodepage;
+  FDefaultLocale = s->FDefaultLocale;
   FDefaultCollationName.Load(s->FDefaultCollationName.Get());
   FDefaultCompareFlags = nxSqlCloneOf(s->FDefaultCompareFlags, this);
   FStorageEngine.Load(s->FStorageEngine.Get());

@@ -523,6 +523,11 @@ TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
     EXPECT_TRUE(a->Equals(b.get())) << text << "\n" << printed;
     EXPECT_EQ(b->ToString(), printed);
   }
+  // Names are resolved when the table is made: a statement naming unknown ones still copies.
+  std::unique_ptr<TnxSqlBlock> unknown =
+      nxSqlCompile(std::string("CREATE TABLE t DEFAULT CHARACTER SET 'nic' DEFAULT COLLATION 'klingon' (a INT)"));
+  std::unique_ptr<TnxSqlNode> copy(unknown->Clone(nullptr));
+  EXPECT_TRUE(copy->Equals(unknown.get()));
   // The encryption key is the table's password: it never shows in the text.
   std::unique_ptr<TnxSqlBlock> keyed = nxSqlCompile(std::string("CREATE TABLE t ENCRYPTION 'nx1xDefault' ENCRYPT WITH 'tajne' (a INT)"));
   EXPECT_EQ(keyed->ToString().find("tajne"), std::string::npos);
