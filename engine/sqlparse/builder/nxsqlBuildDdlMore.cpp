@@ -18,6 +18,16 @@ void TnxSqlBuilderBase::CheckTemporaryTableName(int aScope, const std::string& a
                 aAt);
 }
 
+TnxSqlCompareFlags* TnxSqlBuilderBase::NewCompareFlags(TnxSqlNode* aParent, const TnxSqlTypeSpec& aSpec) {
+  auto* f = new TnxSqlCompareFlags(aParent);
+  f->FIgnoreKanaType = aSpec.IgnoreKanaType;
+  f->FIgnoreNonSpace = aSpec.IgnoreNonSpace;
+  f->FIgnoreSymbols = aSpec.IgnoreSymbols;
+  f->FIgnoreWidth = aSpec.IgnoreWidth;
+  f->FUseStringSort = aSpec.UseStringSort;
+  return f;
+}
+
 void TnxSqlBuilderBase::AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond) {
   auto* c = new TnxSqlCloneName(aTable);
   if (aSecond.empty()) {

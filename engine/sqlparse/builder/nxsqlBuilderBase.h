@@ -122,6 +122,8 @@ protected:
   // LOCAL before TEMPORARY (0 without): the name must carry the prefix of that kind of table.
   void CheckTemporaryTableName(int aScope, const std::string& aName, int aAt) const;
   // A LIKE clause of a table definition: its columns come before the element that follows it.
+  // The compare flags a collation clause read, as a node under aParent.
+  static TnxSqlCompareFlags* NewCompareFlags(TnxSqlNode* aParent, const TnxSqlTypeSpec& aSpec);
   static void AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond);
 
   TnxSqlBlock* FBlock = nullptr;

@@ -670,8 +670,10 @@ void TnxSqlCREATETABLE::Assign(TnxSqlNode* Source) {
   FDatabaseName.Load(s->FDatabaseName.Get());
   FBlockSize = s->FBlockSize;
   FDefaultCharacterSet.Load(s->FDefaultCharacterSet.Get());
-  FDefaultCodepage = static_cast<std::int32_t>(s->DefaultCodepage());
-  FDefaultLocale = s->DefaultLocale();
+  // Copied as written: a name is resolved (and an unknown one refused) when the table is made,
+  // so that a statement naming an unknown collation can still be copied.
+  FDefaultCodepage = s->FDefaultCodepage;
+  FDefaultLocale = s->FDefaultLocale;
   FDefaultCollationName.Load(s->FDefaultCollationName.Get());
   FDefaultCompareFlags = nxSqlCloneOf(s->FDefaultCompareFlags, this);
   FStorageEngine.Load(s->FStorageEngine.Get());
@@ -721,6 +723,19 @@ std::string TnxSqlCREATETABLE::ToString() {
   if (FBlockSize != 4) s += Format(" BLOCKSIZE %d", FBlockSize);
   if (FInitialSize != 4) s += Format(" INITIALSIZE %d", FInitialSize);
   if (FGrowSize != 1) s += Format(" GROWSIZE %d", FGrowSize);
+  if (!FStorageEngine.Empty()) s += " STORAGE ENGINE " + nxSqlQuotedString(FStorageEngine.Get());
+  if (!FEncryptionEngine.Empty()) {
+    s += " ENCRYPTION ENGINE " + nxSqlQuotedString(FEncryptionEngine.Get());
+    // The key is the table's password: the text goes to logs and messages, so it never shows.
+    if (!FEncryptionKey.Empty()) s += " ENCRYPT WITH '***'";
+  }
+  if (!FDefaultCharacterSet.Empty()) s += " DEFAULT CHARACTER SET " + nxSqlQuotedString(FDefaultCharacterSet.Get());
+  else if (FDefaultCodepage != 0) s += Format(" DEFAULT CODEPAGE %d", FDefaultCodepage);
+  if (!FDefaultCollationName.Empty() || FDefaultLocale != 0) {
+    if (!FDefaultCollationName.Empty()) s += " DEFAULT COLLATION " + nxSqlQuotedString(FDefaultCollationName.Get());
+    else s += Format(" DEFAULT LOCALE %d", static_cast<std::int64_t>(FDefaultLocale));
+    if (FDefaultCompareFlags) s += FDefaultCompareFlags->ToString();
+  }
   std::vector<std::string> items;
   // A LIKE clause stands before the column definition it was written before.
   auto likesAt = [&](std::int32_t aIndex) {
@@ -916,7 +931,7 @@ bool TnxSqlCREATEINDEX::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxSqlCREATEINDEX::ToString() {
-  return std::string("CREATE") + (FUnique ? " UNIQUE" : "") + " INDEX " + nxSqlQuotedName(IndexNameStr()) + " ON " +
+  return std::string("CREATE") + (FUnique ? " UNIQUE" : FPrimary ? " PRIMARY" : "") + " INDEX " + nxSqlQuotedName(IndexNameStr()) + " ON " +
          nxSqlQualifiedName(FDatabaseName.Get(), TableNameStr()) + " (" + nxSqlJoinTexts(ElementList, ",") + " )";
 }
 

@@ -212,8 +212,16 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   }
   keys.push_back(-1);
   for (const TnxSqlForeignKeyPlan& fk : foreignKeys) nxSqlCheckNewForeignKey(db, fk, columnTypes);
-  db->CreateTable(nullptr, name, defs, keys, FBlockSize * 1024, FInitialSize, FGrowSize, FTableDescription.Get(), "",
-                  "", "", {}, 0, 0, "", checks, keyNames, tsPersistent, false, false, false, false, false);
+  // The table's own options: the storage and encryption engines, the key (also the table's
+  // password) and the default locale descriptor, resolved (and refused when unknown) before anything is made.
+  const std::int32_t locale = static_cast<std::int32_t>(DefaultLocale());
+  const std::int32_t codepage = DefaultCodepage();
+  TnxSqlCompareFlags* flags = FDefaultCompareFlags;
+  db->CreateTable(nullptr, name, defs, keys, FBlockSize * 1024, FInitialSize, FGrowSize, FTableDescription.Get(),
+                  FStorageEngine.Get(), FEncryptionEngine.Get(), FEncryptionKey.Get(), {}, locale, codepage,
+                  FEncryptionKey.Get(), checks, keyNames, tsPersistent, flags && flags->FIgnoreSymbols,
+                  flags && flags->FIgnoreNonSpace, flags && flags->FIgnoreWidth, flags && flags->FIgnoreKanaType,
+                  flags && flags->FUseStringSort);
   // The foreign keys join the new, empty table one by one; one that fails takes the table and the
   // keys made before it away again.
   try {
@@ -265,6 +273,35 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   }
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  if (FPrimary) {
+    // A primary index becomes the table's default index and its columns required: that changes
+    // the fields, so the table is restructured (a null already in a key column refuses it and
+    // leaves the table as it was).
+    TnxDataDictionary old;
+    TnxErrorCode g = server->TableGetDictionary(table, "", &old);
+    if (g != 0)
+      throw EnxInternalSQLException(g, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(g)));
+    TnxDataDictionary nd;
+    nd.Assign(&old);
+    TnxMainIndicesDescriptor* indices = nd.EnsureIndicesDescriptor();
+    TnxIndexDescriptor* idx = indices->AddIndex(index, 0, idNull, "", &TnxCompKeyDescriptor::ItemClass());
+    auto* key = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    auto* from = static_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor());
+    for (std::int32_t i = 0; i < from->KeyFieldCount(); ++i) {
+      TnxKeyFieldDescriptor* src = from->ckdGetKeyField(i);
+      TnxKeyFieldDescriptor* kf = key->Add(src->FieldNumber(), dynamic_cast<TnxTextKeyFieldDescriptor*>(src)
+                                                              ? &TnxTextKeyFieldDescriptor::ItemClass()
+                                                              : nullptr);
+      if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf))
+        tk->SetIgnoreCase(static_cast<TnxTextKeyFieldDescriptor*>(src)->IgnoreCase());
+      kf->SetAscend(src->Ascend());
+      kf->SetNullBehaviour(src->NullBehaviour());
+      nd.FieldsDescriptor()->FieldDescriptor(src->FieldNumber())->SetRequired(true);
+    }
+    indices->SetDefaultIndex(idx->Number());
+    nxSqlRestructureTable(server, table, old, nd);
+    return 0;
+  }
   const TnxErrorCode r = server->TableAddIndex(table, "", desc.get(), false);
   if (r != 0)
     throw EnxInternalSQLException(r, Format("Index \"%s\" tabulky \"%s\" nelze vytvořit (chyba %d)%s", index, table,

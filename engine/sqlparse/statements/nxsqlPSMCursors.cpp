@@ -1,6 +1,7 @@
 // Assembly, EXECUTE IMMEDIATE and cursor statements.
 
 #include "engine/sqlparse/statements/nxsqlPSMCursors.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
 
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "rtl/CodePage.h"
@@ -33,7 +34,8 @@ bool TnxsqlCREATEASSEMBLY::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxsqlCREATEASSEMBLY::ToString() {
-  return "CREATE " + fAssemblyType + " ASSEMBLY " + AssemblyNameStr() + " FROM '" + AssemblyPathStr() + "'";
+  return "CREATE " + (fAssemblyType.empty() ? std::string() : fAssemblyType + " ") + "ASSEMBLY " +
+         nxSqlQuotedName(AssemblyNameStr()) + " FROM " + nxSqlQuotedString(AssemblyPathStr());
 }
 
 void TnxsqlCREATEASSEMBLY::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -73,7 +75,7 @@ bool TnxsqlDROPASSEMBLY::Equals(TnxSqlNode* ANode) {
 }
 
 std::string TnxsqlDROPASSEMBLY::ToString() {
-  return std::string("DROP ASSEMBLY ") + (fCheckExists ? " IF EXISTS " : "") + AssemblyNameStr();
+  return std::string("DROP ASSEMBLY ") + (fCheckExists ? "IF EXISTS " : "") + nxSqlQuotedName(AssemblyNameStr());
 }
 
 TnxErrorCode TnxsqlDROPASSEMBLY::Execute(TnxSqlContext*, bool&, TnxAbstractCursor*&, std::int32_t&, std::int32_t&) {

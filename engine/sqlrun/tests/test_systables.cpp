@@ -3,6 +3,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
@@ -120,6 +121,47 @@ TEST_F(SqlSystemTables, TablesFieldsIndicesAndFilesFollowTheDictionaries) {
   auto filerows = AllRows(*files, {"TABLE_NAME", "FILE_INDEX", "FILE_EXTENSION"});
   ASSERT_FALSE(filerows.empty());
   EXPECT_EQ(filerows[0][2], "nx1");  // the main file: the engine's table extension
+}
+
+// The catalogues of collations and code pages list the system's entries, in their order, also in
+// an empty database; #INDICES is the same table as #INDEXES.
+TEST_F(SqlSystemTables, CollationsCodePagesAndBothIndexTableNames) {
+  struct TCase {
+    const char* Table;
+    const char* IdColumn;
+    const char* NameColumn;
+    const TnxCatalogue& Entries;
+  } cases[] = {{"#COLLATIONS", "COLLATION_ID", "COLLATION_NAME", nxSystemLocales()},
+               {"#codepages", "CODEPAGE_ID", "CODEPAGE_NAME", nxSystemCodePages()}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Table);
+    auto t = OpenSys(Proxy, c.Table);
+    ASSERT_NE(t, nullptr);
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& [name, id] : c.Entries)
+      expected.push_back({std::to_string(static_cast<std::uint32_t>(id)), name.substr(0, 128)});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(AllRows(*t, {c.IdColumn, c.NameColumn}), expected);
+  }
+  auto find = [](const TnxCatalogue& aList, std::int32_t aId) {
+    for (const auto& e : aList)
+      if (e.second == aId) return true;
+    return false;
+  };
+  EXPECT_TRUE(find(nxSystemLocales(), 1029));
+  EXPECT_TRUE(find(nxSystemCodePages(), 1250));
+
+  MakeTrees(true, "Trees");
+  const std::vector<std::string> cols = {"TABLE_NAME", "INDEX_NAME", "INDEX_ALLOWSDUPS", "INDEX_ISDEFAULT"};
+  auto a = OpenSys(Proxy, "#INDICES");
+  auto b = OpenSys(Proxy, "#INDEXES");
+  const auto rows = AllRows(*a, cols);
+  EXPECT_EQ(rows, AllRows(*b, cols));
+  TnxDataDictionary d;
+  ASSERT_EQ(Db->TableGetDictionary("Trees", "", &d), 0u);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(d.IndicesDescriptor()->IndexCount()));
+  for (std::int32_t i = 0; i < d.IndicesDescriptor()->IndexCount(); ++i)
+    EXPECT_EQ(rows[static_cast<std::size_t>(i)][1], d.IndicesDescriptor()->IndexDescriptor(i)->Name());
 }
 
 TEST_F(SqlSystemTables, IterationCachesAndTheTableFilterLimits) {

@@ -72,12 +72,14 @@ void CheckCompile(bool aCondition, const char* aWhat, const std::string& aText) 
   }
 }
 
-// SET PASSWORDS prints its passwords as '***', and so does ALTER SYSTEMPASSWORD wherever it stands
-// (also in a routine's body): their texts cannot build their trees again, on purpose.
+// SET PASSWORDS prints its passwords as '***', and so do ALTER SYSTEMPASSWORD and the key of an
+// encrypted table wherever they stand (also in a routine's body): their texts cannot build their
+// trees again, on purpose.
 bool HasPasswords(TnxSqlBlock* aTree, const std::string& aPrinted) {
   for (TnxSqlRootNode* s : aTree->StatementList())
     if (dynamic_cast<TnxSqlSetPasswords*>(s)) return true;
-  return aPrinted.find("SYSTEMPASSWORD TO '***'") != std::string::npos;
+  return aPrinted.find("SYSTEMPASSWORD TO '***'") != std::string::npos ||
+         aPrinted.find("ENCRYPT WITH '***'") != std::string::npos;
 }
 
 void CompileOne(const std::u16string& aText, bool aCondition) {

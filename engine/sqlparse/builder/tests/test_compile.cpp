@@ -14,6 +14,7 @@
 
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/statements/nxsqlDDLAliases.h"
+#include "engine/sqlparse/statements/nxsqlDDLTables.h"
 #include "rtl/CodePage.h"
 
 using namespace korvi;
@@ -117,11 +118,14 @@ TEST_F(CompileCorpus, StatementsWithNodesRoundTripThroughTheirText) {
       continue;
     }
     ++built;
-    // SET PASSWORDS and ALTER SYSTEMPASSWORD print their passwords as '***' on purpose (the text
-    // goes to logs): their own tests check it.
+    // SET PASSWORDS, ALTER SYSTEMPASSWORD and the key of an encrypted table print as '***' on
+    // purpose (the text goes to logs): their own tests check it.
     bool passwords = false;
-    for (TnxSqlRootNode* st : tree->StatementList())
-      passwords = passwords || dynamic_cast<TnxSqlSetPasswords*>(st) || dynamic_cast<TnxSqlAlterSystemPassword*>(st);
+    for (TnxSqlRootNode* st : tree->StatementList()) {
+      auto* table = dynamic_cast<TnxSqlCREATETABLE*>(st);
+      passwords = passwords || dynamic_cast<TnxSqlSetPasswords*>(st) || dynamic_cast<TnxSqlAlterSystemPassword*>(st) ||
+                  (table && !table->FEncryptionKey.Empty());
+    }
     if (passwords) continue;
     const std::string fault = RoundTripFault(tree.get(), [](const std::string& t) { return nxSqlCompile(t); });
     EXPECT_EQ(fault, "") << Where(e) << "\n" << e.Text;

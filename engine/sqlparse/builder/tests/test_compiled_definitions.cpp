@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdSqlFilter.h"
+#include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/builder/tests/StatementTestKit.h"
@@ -203,6 +205,121 @@ TEST_F(CompiledDefinitions, CreatedIndicesOrderAndGuardTheRows) {
   EXPECT_EQ(Rows("Kmeny").size(), 6u);
 }
 
+TEST_F(CompiledDefinitions, TableOptionsReachTheTablesDictionary) {
+  // A character set is named as the system's code page list names it.
+  ASSERT_EQ(Exec("CREATE TABLE Volne STORAGE ENGINE 'variable' DEFAULT CHARACTER SET '" + nxCodePageToName(1250) +
+                 "' DEFAULT LOCALE 1029 IGNORE WIDTH USE STRING SORT (Id INT, Nazev NULLSTRING(20))"),
+            "");
+  TnxDataDictionary d;
+  ASSERT_EQ(Db->TableGetDictionary("Volne", "", &d), 0u);
+  auto* heap = dynamic_cast<TnxHeapRecordDescriptor*>(d.RecordDescriptor());
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(heap->RecordEngine(), "Variable");
+  TnxLocaleDescriptor* l = d.LocaleDescriptor();
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->Locale(), 1029u);
+  EXPECT_EQ(l->OverrideStorageCodepage(), 1250);
+  EXPECT_TRUE(l->IgnoreWidth());
+  EXPECT_TRUE(l->UseStringSort());
+  EXPECT_FALSE(l->IgnoreSymbols());
+  // Rows go in and out of the variable-length records alike.
+  ASSERT_EQ(Exec("INSERT INTO Volne VALUES (1, 'lípa'), (2, 'javor')"), "");
+  EXPECT_EQ(Run("SELECT Nazev FROM Volne ORDER BY Id"), (std::vector<std::string>{"lípa", "javor"}));
+
+  // A table without options keeps the default record storage and no locale of its own.
+  ASSERT_EQ(Exec("CREATE TABLE Prosta STORAGE 'heap' (Id INT)"), "");
+  TnxDataDictionary plain;
+  ASSERT_EQ(Db->TableGetDictionary("Prosta", "", &plain), 0u);
+  EXPECT_EQ(dynamic_cast<TnxHeapRecordDescriptor*>(plain.RecordDescriptor()), nullptr);
+  EXPECT_EQ(plain.LocaleDescriptor(), nullptr);
+
+  // An encrypted table takes its key as its password: the dictionary is not read without it.
+  ASSERT_EQ(Exec("CREATE TABLE Tajna ENCRYPTION ENGINE 'nx1xDefault' ENCRYPT WITH 'heslo' (Id INT)"), "");
+  TnxDataDictionary secret;
+  EXPECT_NE(Db->TableGetDictionary("Tajna", "", &secret), 0u);
+  EXPECT_EQ(Db->TableGetDictionary("Tajna", "heslo", &secret), 0u);
+  EXPECT_EQ(secret.EncryptionEngine(), "nx1xDefault");
+
+  // Unknown names are refused before anything is made.
+  struct TCase {
+    const char* Text;
+    const char* Message;
+  } refused[] = {
+      {"CREATE TABLE Spatna DEFAULT CHARACTER SET 'klingon' (Id INT)", "Invalid character set:klingon"},
+      {"CREATE TABLE Spatna DEFAULT COLLATION 'klingon' (Id INT)", "klingon"},
+      {"CREATE TABLE Spatna DEFAULT CODEPAGE 9999 (Id INT)", "Invalid code page id:9999"},
+      {"CREATE TABLE Spatna ENCRYPTION ENGINE 'nic' ENCRYPT WITH 'x' (Id INT)", ""},
+  };
+  for (const TCase& c : refused) {
+    SCOPED_TRACE(c.Text);
+    const std::string r = Exec(c.Text);
+    EXPECT_NE(r, "");
+    EXPECT_NE(r.find(c.Message), std::string::npos) << r;
+    EXPECT_FALSE(Views->TableExists("Spatna", ""));
+  }
+}
+
+TEST_F(CompiledDefinitions, APrimaryIndexBecomesTheDefaultIndexOverRequiredColumns) {
+  ASSERT_EQ(Exec("CREATE TABLE Kmeny (Id INT, Druh NULLSTRING(20))"), "");
+  ASSERT_EQ(Exec("INSERT INTO Kmeny VALUES (2, 'dub'), (1, 'buk'), (NULL, 'javor')"), "");
+  // A null already in the key column refuses the index and leaves the table as it was.
+  EXPECT_NE(Exec("CREATE PRIMARY INDEX pk ON Kmeny (Id DESC)"), "");
+  EXPECT_EQ(IndexNames("Kmeny"), std::vector<std::string>{"Sequential Access Index"});
+  EXPECT_EQ(Rows("Kmeny").size(), 3u);
+  ASSERT_EQ(Exec("DELETE FROM Kmeny WHERE Id IS NULL"), "");
+  ASSERT_EQ(Exec("CREATE PRIMARY INDEX pk ON Kmeny (Id DESC)"), "");
+  EXPECT_EQ(IndexNames("Kmeny"), (std::vector<std::string>{"Sequential Access Index", "pk"}));
+  {
+    TnxDataDictionary d;
+    ASSERT_EQ(Db->TableGetDictionary("Kmeny", "", &d), 0u);
+    EXPECT_EQ(d.IndicesDescriptor()->DefaultIndex(), d.IndicesDescriptor()->GetIndexFromName("pk"));
+    EXPECT_TRUE(d.FieldsDescriptor()->FieldDescriptor(0)->Required());
+    EXPECT_FALSE(d.FieldsDescriptor()->FieldDescriptor(1)->Required());
+  }
+  // The rows stay; the key refuses a null and a repeated value and orders the table.
+  EXPECT_NE(Exec("INSERT INTO Kmeny VALUES (NULL, 'lípa')"), "");
+  EXPECT_NE(Exec("INSERT INTO Kmeny VALUES (1, 'lípa')"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kmeny VALUES (3, 'lípa')"), "");
+  auto t = Open("Kmeny");
+  t->SetIndex("pk");
+  std::vector<std::string> ids;
+  for (bool ok = t->First(); ok; ok = t->Next()) ids.push_back(CellText(t->FieldNC(0)->GetValue()));
+  EXPECT_EQ(ids, (std::vector<std::string>{"3", "2", "1"}));
+}
+
+// Assemblies are external modules, which are never loaded here: the statements build and print,
+// and running them refuses (DROP finds nothing to drop).
+TEST_F(CompiledDefinitions, AssembliesAreRefusedWhenTheyRun) {
+  struct TCase {
+    const char* Text;
+    const char* Outcome;  // "" when it runs, else a part of the error
+  } cases[] = {
+      {"CREATE SCRIPT ASSEMBLY Pomocne AUTHORIZATION dbo FROM 'pomocne.js'", "Pomocne cannot be loaded"},
+      {"CREATE NET ASSEMBLY \"Dalsi modul\" FROM '/opt/x.dll'", "Dalsi modul cannot be loaded"},
+      {"CREATE ASSEMBLY P3 FROM 'x'", "P3 cannot be loaded"},
+      {"DROP ASSEMBLY Pomocne", "[Pomocne] is not loaded"},
+      {"DROP ASSEMBLY IF EXISTS Pomocne", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::string r = Exec(c.Text);
+    if (*c.Outcome == 0) EXPECT_EQ(r, "");
+    else EXPECT_NE(r.find(c.Outcome), std::string::npos) << r;
+  }
+  try {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(std::string("CREATE ASSEMBLY P3 FROM 'x'"));
+    b->BindDatabase(Views, nullptr);
+    TnxSqlContext ctx(Views, 45000.5, nullptr);
+    bool live = false;
+    TnxAbstractCursor* cursor = nullptr;
+    std::int32_t read = 0, affected = 0;
+    b->StatementList().front()->Execute(&ctx, live, cursor, read, affected);
+    ADD_FAILURE() << "CREATE ASSEMBLY ran";
+  } catch (const EnxBaseException& e) {
+    EXPECT_EQ(e.ErrorCode(), 12289u) << e.ErrorString();
+  }
+}
+
 TEST_F(CompiledDefinitions, ViewsAnswerQueriesAndStayAfterTheDatabaseOpensAgain) {
   ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Druh NULLSTRING(20), Obvod INT)"), "");
   ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 'buk', 120), (2, 'dub', 80), (3, 'buk', 150), (4, 'lípa', 95)"), "");
@@ -394,13 +511,27 @@ TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
         "ALTER TABLE Stromy ALTER a CAST DECIMAL(8, 2) RESTRICT", "ALTER TABLE Stromy ALTER a RENAME b IGNORE",
         "ALTER TABLE Stromy DROP COLUMN IF EXISTS a", "ALTER TABLE Stromy DROP a RESTRICT",
         "ALTER TABLE Stromy DROP CONSTRAINT IF EXISTS UQ", "ALTER TABLE Stromy SET DESCRIPTION 'x'",
-        "ALTER TABLE Stromy RENAME TO \"Stare stromy\" RESTRICT"}) {
+        "ALTER TABLE Stromy RENAME TO \"Stare stromy\" RESTRICT",
+        "CREATE TABLE t STORAGE ENGINE 'Variable' ENCRYPTION ENGINE 'nx1xDefault' DEFAULT CODEPAGE 1250 "
+        "DEFAULT COLLATION 'cs-CZ' IGNORE SYMBOLS IGNORE KANA TYPE (a INT)",
+        "CREATE TABLE t DEFAULT CHARACTER SET 'UTF8' DEFAULT LOCALE 1029 (a INT)",
+        "CREATE PRIMARY INDEX pk ON t (a DESC, b)", "CREATE SCRIPT ASSEMBLY \"x y\" FROM 'it''s.js'",
+        "CREATE ASSEMBLY x FROM 'a'", "DROP ASSEMBLY IF EXISTS \"x y\""}) {
     std::unique_ptr<TnxSqlBlock> a = nxSqlCompile(text);
     const std::string printed = a->ToString();
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(printed);
     EXPECT_TRUE(a->Equals(b.get())) << text << "\n" << printed;
     EXPECT_EQ(b->ToString(), printed);
   }
+  // Names are resolved when the table is made: a statement naming unknown ones still copies.
+  std::unique_ptr<TnxSqlBlock> unknown =
+      nxSqlCompile(std::string("CREATE TABLE t DEFAULT CHARACTER SET 'nic' DEFAULT COLLATION 'klingon' (a INT)"));
+  std::unique_ptr<TnxSqlNode> copy(unknown->Clone(nullptr));
+  EXPECT_TRUE(copy->Equals(unknown.get()));
+  // The encryption key is the table's password: it never shows in the text.
+  std::unique_ptr<TnxSqlBlock> keyed = nxSqlCompile(std::string("CREATE TABLE t ENCRYPTION 'nx1xDefault' ENCRYPT WITH 'tajne' (a INT)"));
+  EXPECT_EQ(keyed->ToString().find("tajne"), std::string::npos);
+  EXPECT_NE(keyed->ToString().find("ENCRYPT WITH '***'"), std::string::npos);
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ TEST_F(StatementNodes, CompositeStatementsPrintTheirClauses) {
             "CREATE UNIQUE INDEX ixNazev ON Zelen.Stromy ( Nazev LOCALE 1029" +
                 std::unique_ptr<TnxSqlCompareFlags>(Flags(true, true))->ToString() + " IGNORE CASE DESC NO NULLS, Id )");
   std::string create = Text("TnxSqlCREATETABLE");
+  // The table's options follow its sizes; the encryption key is its password and never shows.
   EXPECT_EQ(create.rfind("CREATE TABLE Stromy DESCRIPTION 'Stromy v ulicích' BLOCKSIZE 8 INITIALSIZE 16 GROWSIZE 3 "
+                         "STORAGE ENGINE 'Variable' ENCRYPTION ENGINE 'nx1xBlowfish' ENCRYPT WITH '***' "
+                         "DEFAULT CODEPAGE 1250 DEFAULT LOCALE 1029 "
                          "( Vyska AUTOINC(100, 5) CODEPAGE 1250 LOCALE 1029 IGNORE WIDTH",
                          0),
             0u)
