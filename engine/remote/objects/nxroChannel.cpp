@@ -691,20 +691,33 @@ TnxHResult CreateChannelExit(TnxBaseCommandHandler* aHandler, std::uint32_t aSes
   return nxS_OK;
 }
 
-TnxHResult FindChannelExit(const TGUID& aChannelID, Ref<InxChannelExit>& aExit) {
-  aExit = nullptr;
+namespace {
+// The live exit a channel identifier names, or nullptr; under the exit table's lock, which the
+// caller holds. The identifier's check word is checked first (InvalidHeader when it is wrong).
+TChannelExit* LiveChannelExit(TExitTable& aTable, const TGUID& aChannelID, bool& aInvalidHeader) {
   std::uint32_t w[4];
   nxGuidWords(aChannelID, w);
-  if (w[3] != (w[0] ^ w[1] ^ w[2])) return nxRPC_E_INVALID_HEADER;
+  aInvalidHeader = w[3] != (w[0] ^ w[1] ^ w[2]);
+  if (aInvalidHeader) return nullptr;
+  std::uint32_t idx = (w[0] & 0xFFFF) - 1;
+  if ((w[0] & 0xFFFF) == 0 || idx >= aTable.Slots.size()) return nullptr;
+  TExitTable::Slot& s = aTable.Slots[idx];
+  TChannelExit* e = s.Exit.get();
+  if (!e || s.Generation != (w[0] >> 16) || e->chSinkID != w[1] || e->chTickCount != w[2] || e->chClosed.load())
+    return nullptr;
+  return e;
+}
+}  // namespace
+
+TnxHResult FindChannelExit(const TGUID& aChannelID, Ref<InxChannelExit>& aExit) {
+  aExit = nullptr;
   TExitTable& t = Exits();
   std::lock_guard<std::mutex> g(t.Lock);
-  std::uint32_t idx = (w[0] & 0xFFFF) - 1;
-  if ((w[0] & 0xFFFF) == 0 || idx >= t.Slots.size()) return nxRPC_E_DISCONNECTED;
-  TExitTable::Slot& s = t.Slots[idx];
-  if (!s.Exit || s.Generation != (w[0] >> 16) || s.Exit->chSinkID != w[1] || s.Exit->chTickCount != w[2] ||
-      s.Exit->chClosed.load())
-    return nxRPC_E_DISCONNECTED;
-  aExit = Ref<InxChannelExit>(s.Exit.get());
+  bool invalid = false;
+  TChannelExit* e = LiveChannelExit(t, aChannelID, invalid);
+  if (invalid) return nxRPC_E_INVALID_HEADER;
+  if (!e) return nxRPC_E_DISCONNECTED;
+  aExit = Ref<InxChannelExit>(e);
   return nxS_OK;
 }
 
@@ -714,17 +727,12 @@ namespace {
 // cleared only after that: read under the table's lock it needs no lock of its own.
 TnxHResult FindChannelSink(const TGUID& aChannelID, TnxBaseCommandHandler* aHandler, std::uint32_t aSession,
                            Ref<InxChannelSink>& aSink) {
-  std::uint32_t w[4];
-  nxGuidWords(aChannelID, w);
-  if (w[3] != (w[0] ^ w[1] ^ w[2])) return nxRPC_E_INVALID_HEADER;
   TExitTable& t = Exits();
   std::lock_guard<std::mutex> g(t.Lock);
-  std::uint32_t idx = (w[0] & 0xFFFF) - 1;
-  if ((w[0] & 0xFFFF) == 0 || idx >= t.Slots.size()) return nxRPC_E_DISCONNECTED;
-  TExitTable::Slot& s = t.Slots[idx];
-  TChannelExit* e = s.Exit.get();
-  if (!e || s.Generation != (w[0] >> 16) || e->chSinkID != w[1] || e->chTickCount != w[2] || e->chClosed.load())
-    return nxRPC_E_DISCONNECTED;
+  bool invalid = false;
+  TChannelExit* e = LiveChannelExit(t, aChannelID, invalid);
+  if (invalid) return nxRPC_E_INVALID_HEADER;
+  if (!e) return nxRPC_E_DISCONNECTED;
   // A channel is served to the session it was opened for only.
   if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
   if (!e->chChannelSink) return nxRPC_E_DISCONNECTED;

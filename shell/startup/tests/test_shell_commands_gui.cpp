@@ -204,6 +204,20 @@ std::function<void(QWidget*)> LoginAs(const QString& Name, const QString& Passwo
   };
 }
 
+// Answers the login dialog whenever it asks, with the operating-system account's name and its
+// empty password.
+void AnswerLoginsWithTheOsAccount(QTimer& Timer) {
+  Timer.setInterval(30);
+  QObject::connect(&Timer, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
+      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
+        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      }
+  });
+  Timer.start();
+}
+
 QAbstractItemView* GridOf(QWidget* Browser) {
   for (QAbstractItemView* v : Browser->findChildren<QAbstractItemView*>())
     if (!qobject_cast<QHeaderView*>(v) && v->model()) return v;
@@ -226,15 +240,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   // The operating-system account logs in without a dialog on the first log-in of this process;
   // a later one asks, and then the account's name with its empty password is typed.
   QTimer loginAnswer;
-  loginAnswer.setInterval(30);
-  QObject::connect(&loginAnswer, &QTimer::timeout, [] {
-    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
-      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
-        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
-        QTest::keyClick(d->edLoginName, Qt::Key_Return);
-      }
-  });
-  loginAnswer.start();
+  AnswerLoginsWithTheOsAccount(loginAnswer);
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
@@ -698,15 +704,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   });
   SetCommandLineLoginName("");
   QTimer loginAnswer;
-  loginAnswer.setInterval(30);
-  QObject::connect(&loginAnswer, &QTimer::timeout, [] {
-    if (auto* d = qobject_cast<TfrmAppLogin*>(QApplication::activeModalWidget()))
-      if (d->isVisible() && d->edLoginName->text().isEmpty()) {
-        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
-        QTest::keyClick(d->edLoginName, Qt::Key_Return);
-      }
-  });
-  loginAnswer.start();
+  AnswerLoginsWithTheOsAccount(loginAnswer);
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
