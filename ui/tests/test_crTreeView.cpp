@@ -190,12 +190,12 @@ TEST_F(crTreeViewTest, EscapeArrowsClicksAndColumnChangesEndTheSearch) {
 
 TEST_F(crTreeViewTest, HintTimeOutOnlyHidesTheBox) {
   Add(nullptr, "Abc");
-  tree->SetIncrementalSearchTimeout(30);
+  // Long enough that typing on a loaded machine does not outlast it; the hiding is waited for.
+  tree->SetIncrementalSearchTimeout(300);
   tree->SetFocusedColumn(0);
   Type(tree, "a");
   EXPECT_TRUE(tree->IncSearchHintBox()->isVisible());
-  QTest::qWait(80);
-  EXPECT_FALSE(tree->IncSearchHintBox()->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tree->IncSearchHintBox()->isVisible(); }, 10000));
   EXPECT_TRUE(tree->Searching());
   EXPECT_EQ(tree->SearchBuffer(), "a");
 }
