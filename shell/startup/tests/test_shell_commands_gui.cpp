@@ -554,6 +554,23 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   ASSERT_TRUE(InProcessAppServer()->Store().GetSecret(petr, secret));
   EXPECT_TRUE(ScryptVerify(secret.Hash, "nove-heslo-7"));
   EXPECT_FALSE(ScryptVerify(secret.Hash, "petr-heslo"));
+
+  // "Zamknout": only the user's login through the server lets go of the program lock. The old
+  // password is refused and the dialog comes back; the new one releases it, the program runs on.
+  change.Timer.stop();
+  TModalSteps lock;
+  lock.Steps = {LoginAs(QStringLiteral("PETR"), QStringLiteral("petr-heslo")),
+                LoginAs(QStringLiteral("PETR"), QStringLiteral("nove-heslo-7"))};
+  sys = OpenMenu(bar, QStringLiteral("&Systém"));
+  ASSERT_NE(sys, nullptr);
+  ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Zamknout")}));
+  const bool unlocked = RunUntil([&] { return lock.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  std::string lockSeen;
+  for (const std::string& t : lock.Titles) lockSeen += t + " | ";
+  ASSERT_TRUE(unlocked) << lockSeen;
+  EXPECT_EQ(lock.Titles.size(), 2u) << lockSeen;
+  EXPECT_TRUE(main->LoggedIn());
+  EXPECT_FALSE(TestGlobalFlag(gfClosing));
 }
 
 
