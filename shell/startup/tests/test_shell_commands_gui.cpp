@@ -218,6 +218,16 @@ void AnswerLoginsWithTheOsAccount(QTimer& Timer) {
   Timer.start();
 }
 
+// Starts the program and waits for the operating-system account's log-in; Main is its window.
+void StartAsTheOsAccount(TMapMainForm*& Main) {
+  QTimer loginAnswer;
+  AnswerLoginsWithTheOsAccount(loginAnswer);
+  TMapInit::MapInitialization();
+  Main = MapMainForm();
+  ASSERT_NE(Main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Main->LoggedIn(); }));
+}
+
 QAbstractItemView* GridOf(QWidget* Browser) {
   for (QAbstractItemView* v : Browser->findChildren<QAbstractItemView*>())
     if (!qobject_cast<QHeaderView*>(v) && v->model()) return v;
@@ -239,13 +249,8 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   }};
   // The operating-system account logs in without a dialog on the first log-in of this process;
   // a later one asks, and then the account's name with its empty password is typed.
-  QTimer loginAnswer;
-  AnswerLoginsWithTheOsAccount(loginAnswer);
-  TMapInit::MapInitialization();
-  TMapMainForm* main = MapMainForm();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
-  loginAnswer.stop();
+  TMapMainForm* main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAsTheOsAccount(main));
   ASSERT_TRUE(RunUntil([&] { return afterLogin.Finished() && !QApplication::activeModalWidget(); }, 20000));
   ASSERT_EQ(afterLogin.Titles.size(), 1u);
   EXPECT_NE(afterLogin.Titles[0].find("Novinky"), std::string::npos) << afterLogin.Titles[0];
@@ -720,13 +725,8 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
     InstallAppServerLibrary(Folder, s, nullptr);
   });
   SetCommandLineLoginName("");
-  QTimer loginAnswer;
-  AnswerLoginsWithTheOsAccount(loginAnswer);
-  TMapInit::MapInitialization();
-  TMapMainForm* main = MapMainForm();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
-  loginAnswer.stop();
+  TMapMainForm* main = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartAsTheOsAccount(main));
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   ASSERT_TRUE(gui);
   IMapWindow* w = gui->Active();
