@@ -30,6 +30,10 @@ void TCfgActions::RefreshVisibility() {
 }
 
 void TCfgActions::Activate() {
+  if (PlaceInMenu) {
+    PlaceInMenu(*this);
+    return;
+  }
   Ref<ICfgGui> gui = FMgr && FMgr->Registry() ? FMgr->Registry()->Gui() : nullptr;
   if (QMenu* menu = gui ? gui->MainMenu("SettingsMnu") : nullptr) menu->addAction(FEditCfg);
 }

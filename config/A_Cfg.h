@@ -4,6 +4,8 @@
 
 #include <QAction>
 
+#include <functional>
+
 #include "config/M_Cfg.h"
 #include "ui/T_xForm.h"
 
@@ -21,8 +23,10 @@ public:
   // Visible with the right Settings\Cfg\Edit of the active user.
   void RefreshRights(const Ref<IRightsMgr>& Rights) override { RefreshVisibility(); }
   void RefreshVisibility();
-  // Appends the command to the main menu's settings menu.
+  // Puts the command into the main menu's settings menu: through PlaceInMenu when the host keeps
+  // its menus as a tree that it builds again, else appended to the settings menu itself.
   void Activate() override;
+  std::function<void(TCfgActions&)> PlaceInMenu;
   void aEditCfgExecute();
 
   QAction* aEditCfg() const { return FEditCfg; }

@@ -38,6 +38,7 @@
 #include "rtl/SysUtils.h"
 #include "shell/dialogs/F_About.h"
 #include "shell/dialogs/R_UserIni.h"
+#include "config/A_Cfg.h"
 #include "config/M_Cfg.h"
 #include "shell/gui/A_Gui.h"
 #include "shell/gui/A_MapKernel.h"
@@ -834,6 +835,17 @@ void TMapLogin::Init_MapGUI() {
       sys->Add(mikItem, "ShowSysAdmin", 1.0)->SetAction(M.Action("actShowSysAdmin"));
       sys->Add(mikItem, "ChangePassword", 3.0)->SetAction(M.Action("actChangePassword"));
       sys->Add(mikItem, "UsersLog", 1.1)->SetAction(M.Action("actUsersLog"));
+    };
+    return m;
+  });
+  // "Konfigurace ..." (F10): the active user's own settings, first in the settings menu.
+  gui->RegisterActionModule("TCfgActions", [g](QObject* o) {
+    auto reg = MapRegistry();
+    auto* m = new TCfgActions(o, reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr);
+    m->PlaceInMenu = [g](TCfgActions& M) {
+      TTbMainMenu* menu = g->MainMenuBar();
+      auto settings = menu ? menu->GetItem("SettingsMnu") : nullptr;
+      if (settings) settings->Add(mikItem, "EditCfg", 0.5)->SetAction(M.aEditCfg());
     };
     return m;
   });

@@ -442,6 +442,29 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     EXPECT_NE(steps.Titles.at(0).find("Potvrzení"), std::string::npos) << steps.Titles[0];
     EXPECT_EQ(dyn->ReadInteger("MapMessages", "Count", -1), 0);
   }
+
+  // "Konfigurace ..." stands once in the settings menu and opens the active user's settings with
+  // the chapters the managers registered.
+  {
+    QMenu* settings = OpenMenu(bar, QStringLiteral("N&astavení"));
+    ASSERT_NE(settings, nullptr);
+    int shown = 0;
+    for (QAction* a : settings->actions())
+      if (a->isVisible() && a->text() == QStringLiteral("Konfigurace ...")) ++shown;
+    EXPECT_EQ(shown, 1);
+    settings->close();
+    QStringList chapters;
+    TModalSteps steps;
+    steps.Steps = {[&](QWidget* Dlg) {
+      if (auto* tree = Dlg->findChild<QTreeWidget*>())
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) chapters << tree->topLevelItem(i)->text(0);
+      QTest::keyClick(Dlg, Qt::Key_Escape);
+    }};
+    ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Konfigurace ...")}));
+    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Nastavení uživatele"}));
+    EXPECT_TRUE(chapters.contains(QStringLiteral("Prostředí"))) << chapters.join(',').toStdString();
+  }
 }
 
 TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHisPassword) {
