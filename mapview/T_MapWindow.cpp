@@ -238,16 +238,29 @@ void TMapWindow::FreeBitmaps() {
   FStretchBmp = QImage();
   FQuickTable.clear();
   FQuickCount = 0;
+  FQuickNames.clear();
+  FQuickNameIndex.clear();
+  FQuickLastName = 0;
 }
 
 int TMapWindow::AddQuickInfo(const TSnapInfo& Info) {
   if (FQuickCount >= QuickInfoLimit) return -1;
-  // Entries past the count are those of an earlier redraw: written over, their names keep
-  // their memory.
+  if (FQuickNames.empty() || FQuickNames[FQuickLastName] != Info.TableName) {
+    const auto [it, added] =
+        FQuickNameIndex.try_emplace(Info.TableName, static_cast<std::uint32_t>(FQuickNames.size()));
+    if (added) FQuickNames.push_back(Info.TableName);
+    FQuickLastName = it->second;
+  }
+  TQuickEntry e;
+  e.Origin = Info.Origin;
+  e.Idt = Info.Idt;
+  e.Name = FQuickLastName;
+  e.Layer = Info.Layer;
+  // Entries past the count are those of an earlier redraw: written over.
   if (FQuickCount < static_cast<int>(FQuickTable.size()))
-    FQuickTable[FQuickCount] = Info;
+    FQuickTable[FQuickCount] = e;
   else
-    FQuickTable.push_back(Info);
+    FQuickTable.push_back(e);
   return FQuickCount++;
 }
 
@@ -266,7 +279,7 @@ void TMapWindow::RedrawMap() {
   // cleared below): no new memory of their size per redraw.
   QImage oldMap = std::move(FMapBmp), oldIdent = std::move(FIdentBmp);
   // The quick-info table keeps its entries too; only the count starts again.
-  std::vector<TSnapInfo> quick = std::move(FQuickTable);
+  std::vector<TQuickEntry> quick = std::move(FQuickTable);
   FreeBitmaps();
   FQuickTable = std::move(quick);
   FPr->SetClientWidth(width());
@@ -632,12 +645,19 @@ TSnapInfo TMapWindow::QuickInfo(const TMapCoordF& Coord, const std::vector<TLaye
   const int r = SensitivityPixels(omd ? omd->Sensitivity() : 0);
   auto layers = ViewMgrs() ? ViewMgrs()->ViewLayers() : nullptr;
   double best = 1e24;
+  TSnapInfo e;
+  int made = -1;
   for (int i = std::max(px.x() - r, 0); i <= std::min(px.x() + r, FIdentBmp.width() - 1); ++i)
     for (int j = std::max(px.y() - r, 0); j <= std::min(px.y() + r, FIdentBmp.height() - 1); ++j) {
       const int c = static_cast<int>(FIdentBmp.pixel(i, j) & 0xFFFFFFu);
       if (c == 0 || c - 1 >= FQuickCount) continue;
-      const TSnapInfo& e = FQuickTable[c - 1];
-      if (e.Layer == ltNone) continue;
+      const TQuickEntry& q = FQuickTable[c - 1];
+      if (q.Layer == ltNone) continue;
+      // Neighbouring pixels mostly name the same object: its record is made once.
+      if (c != made) {
+        e = QuickEntry(q);
+        made = c;
+      }
       auto layer = layers ? layers->GetLayer(e.Layer) : nullptr;
       if (layer && !layer->IsIdent(FWinID, e)) continue;
       const auto pos = std::find(Layers.begin(), Layers.end(), e.Layer);
