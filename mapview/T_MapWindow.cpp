@@ -230,11 +230,16 @@ void TMapWindow::TimerOnAutoRefresh() {
   Guard("TimerOnAutoRefresh", [&] { repaint(); });
 }
 
+void TMapWindow::SpareCache() {
+  if (!FCacheBmp.isNull() && FCacheBmp.isDetached()) FSpareCacheBmp = std::move(FCacheBmp);
+  FCacheBmp = QImage();
+}
+
 void TMapWindow::FreeBitmaps() {
   FMapBmp = QImage();
   FIdentBmp = QImage();
   FSelectBmp = QImage();
-  FCacheBmp = QImage();
+  SpareCache();
   FStretchBmp = QImage();
   FQuickTable.clear();
   FQuickCount = 0;
@@ -332,7 +337,7 @@ void TMapWindow::RedrawMap() {
 
 void TMapWindow::RedrawSelect() {
   FSelectBmp = QImage();
-  FCacheBmp = QImage();
+  SpareCache();
   auto mgrs = ViewMgrs();
   auto loc = mgrs ? mgrs->Localization() : nullptr;
   auto layers = mgrs ? mgrs->ViewLayers() : nullptr;
@@ -380,10 +385,16 @@ QPoint TMapWindow::CacheOffset() const {
 }
 
 void TMapWindow::RedrawModes() {
-  FCacheBmp = QImage();
+  SpareCache();
   FStretchBmp = QImage();
   if (FMapBmp.isNull()) return;
-  QImage bmp(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+  // The memory of the previous composition when it has the window's size: a full redraw
+  // otherwise maps and faults in a new picture of the window's size every time.
+  const QSize size(std::max(width(), 1), std::max(height(), 1));
+  QImage bmp = std::move(FSpareCacheBmp);
+  FSpareCacheBmp = QImage();
+  if (bmp.size() != size || bmp.format() != QImage::Format_ARGB32_Premultiplied)
+    bmp = QImage(size, QImage::Format_ARGB32_Premultiplied);
   auto paint = ViewPaintMgr();
   bmp.fill(QColor::fromRgba(paint ? paint->BackgroundColor() : 0xFFFFFFFF));
   {
@@ -401,7 +412,7 @@ void TMapWindow::RedrawModes() {
     if (paint) paint->DrawOverlays(FWinID, canvas);
     if (auto omd = ViewOMD()) omd->WindowPaint(this, canvas);
   }
-  FCacheBmp = bmp;
+  FCacheBmp = std::move(bmp);
   update();
 }
 

@@ -234,6 +234,9 @@ protected:
 private:
   int AddQuickInfo(const TSnapInfo& Info);
   void FreeBitmaps();
+  // Drops the composed picture; its memory waits in FSpareCacheBmp for the next composition
+  // when nothing else holds it.
+  void SpareCache();
   QPoint CacheOffset() const;
   TMapCoordF MouseCoord(const QPoint& Pos) { return FPr->TransformW2R(Pos); }
   void SetHint(const TMapCoordF& P);
@@ -268,6 +271,7 @@ private:
   double FGestureDistance = 0;
   Ref<TMapProjection> FPr;
   QImage FMapBmp, FIdentBmp, FSelectBmp, FCacheBmp, FStretchBmp, FOverlay;
+  QImage FSpareCacheBmp;
   std::vector<TViewMemoryItem> FMemory;
   int FIndex = -1;
   // The quick-info table of the last redraw. A redraw writes an entry for every object it draws,
