@@ -40,6 +40,19 @@
 // its entries between redraws (its first fill of a window page-faulted a tenth of a profile). Not
 // met at this load; left: the text of the identification bitmap shaped a second time (about a
 // twentieth), the per-object quick-info and snap bookkeeping. Pictures equal byte for byte.
+// Measured again (release, the two measuring cores shared with other helpers at a load average
+// of 45-51 on eight cores, CPU time, five rounds with the old and new build interleaved, medians
+// of each round's ratio to its own bare run; the bare painter varied from 214 to 323 ms): the
+// window canvas 1.53x -> 1.41x bare QPainter, the full redraw 1.74x -> 1.36x (426 ms against
+// 315 ms bare), the painting canvas alone (without the identification pass) 1.10x -> 1.08x.
+// Texts alone (three rounds): the painting canvas 36.7 -> 28.4 ms, the window canvas 65.2 ->
+// 45.2 ms, bare 30-31 ms. A line of text that comes again is laid out once per canvas and its
+// glyphs painted on both bitmaps (the scene repeats each of its 1000 labels ten times; a line met
+// once still goes to the painter as text, as laying it out apart costs more than the painter's
+// own shaping); the identification colour is made only for shapes the painter draws; quick-info
+// entries are 32 bytes with their table names kept once per redraw; the composed screen picture
+// keeps its memory. Met at this load for both the window canvas and the full redraw. Pictures
+// equal byte for byte.
 // KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
 // two builds must give the same files.
 

@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -641,6 +643,7 @@ void TMapCanvasGdi::UpdateFont() {
     FGpFont.setStrikeOut(d.FontStyles & FontStyleBit(fsStrikeOut));
     FMetrics = std::make_unique<QFontMetricsF>(FGpFont);
     FPainterFontSet = false;
+    FShapedCur = nullptr;
     FLineHeight = FMetrics->height();
   }
   if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
@@ -674,6 +677,68 @@ QPainterPath TMapCanvasGdi::TextPath(const std::string& Text, double PixelHeight
   return path;
 }
 
+bool TMapCanvasGdi::GlyphPictures(const QTransform& Frame) const {
+  // The painter keeps the pictures of glyphs up to 64 pixels under the frame's stretch; larger
+  // letters it fills as outlines, where its text and its glyph runs differ at the edges (letters
+  // without smoothing).
+  const double stretch =
+      std::max(std::sqrt(std::fabs(Frame.determinant())),
+               std::sqrt((Frame.m11() * Frame.m11() + Frame.m12() * Frame.m12() + Frame.m21() * Frame.m21() +
+                          Frame.m22() * Frame.m22()) / 2));
+  return FGpFont.pixelSize() * stretch < 56;
+}
+
+TMapCanvasGdi::TShapedLine* TMapCanvasGdi::ShapedLine(const std::string& Text) {
+  // Only the raster engine paints glyph runs as it paints text; other engines record the text.
+  if (!FGraphics || !FGraphics->paintEngine() || FGraphics->paintEngine()->type() != QPaintEngine::Raster)
+    return nullptr;
+  // The painter lays lines, tabs and decorations out in its own way.
+  if (FGpFont.underline() || FGpFont.strikeOut() || FGpFont.overline()) return nullptr;
+  for (const char c : Text)
+    if (static_cast<unsigned char>(c) < 0x20) return nullptr;
+  if (!FShapedCur) {
+    for (const auto& f : FShapedFonts)
+      if (f->Font == FGpFont) {
+        FShapedCur = f.get();
+        break;
+      }
+    if (!FShapedCur) {
+      if (FShapedFonts.size() >= ShapedFontsKept) FShapedFonts.erase(FShapedFonts.begin());
+      auto f = std::make_unique<TShapedFont>();
+      f->Font = FGpFont;
+      f->Face = QRawFont::fromFont(FGpFont);
+      FShapedCur = f.get();
+      FShapedFonts.push_back(std::move(f));
+    }
+  }
+  auto& lines = FShapedCur->Lines;
+  auto it = lines.find(Text);
+  if (it == lines.end()) {
+    // A line met for the first time goes to the painter as text: laying it out apart costs more
+    // than the painter's own shaping, which pays only when the line comes again.
+    if (lines.size() >= ShapedLinesKept) lines.clear();
+    lines.emplace(Text, TShapedLine{});
+    return nullptr;
+  }
+  TShapedLine& s = it->second;
+  if (s.Shaped) return &s;
+  s.Shaped = true;
+  QTextLayout layout(QString::fromStdString(Text), FGpFont);
+  // The painter's direction, as its text drawing has it.
+  QTextOption option;
+  option.setTextDirection(FGraphics->layoutDirection());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return &s;
+  s.Runs = layout.glyphRuns();
+  s.Offset = QPointF(0, FMetrics->ascent() - line.ascent());
+  s.OwnFace = std::all_of(s.Runs.cbegin(), s.Runs.cend(),
+                          [&](const QGlyphRun& r) { return r.rawFont() == FShapedCur->Face; });
+  return &s;
+}
+
 void TMapCanvasGdi::DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew,
                                const std::string& Text) {
   LayoutTextLines(this, P, Text, Rotation, Proportion, Skew,
@@ -684,6 +749,7 @@ void TMapCanvasGdi::DrawString(const TMapCoordF& P, float Rotation, float Propor
 
 void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& Text,
                                        float Rotation, float Proportion, float Skew) {
+  FLastShaped = nullptr;
   if (!FGraphics) return;
   UpdateFont();
   const double h = FPr->PixelSize(FFont.Height());
@@ -696,7 +762,8 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
     FPainterFontSet = true;
   }
   FGraphics->save();
-  FGraphics->setTransform(TextTransform(P, Rotation, Proportion, Skew));
+  const QTransform frame = TextTransform(P, Rotation, Proportion, Skew);
+  FGraphics->setTransform(frame);
   if (h < 4) {
     // Letters this small cannot be read: a translucent bar shows where the text lies.
     TARGB c = FFont.OutlineWidth().Size != 0 ? FFont.OutlineColor() : FFont.FillingColor();
@@ -710,6 +777,12 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
     FGraphics->setPen(FGpFontPen);
     FGraphics->setBrush(FGpFontBrush);
     FGraphics->drawPath(path);
+  } else if (TShapedLine* s = GlyphPictures(frame) ? ShapedLine(Text) : nullptr) {
+    // The same pixels as the painter's text: the painter shapes the same way and places the
+    // same glyphs at the same positions.
+    FGraphics->setPen(FGpFontBrush);
+    for (const QGlyphRun& r : s->Runs) FGraphics->drawGlyphRun(s->Offset, r);
+    FLastShaped = s;
   } else {
     if (!FOwnGraphics) FGraphics->setFont(FGpFont);
     FGraphics->setPen(FGpFontBrush);

@@ -12,13 +12,17 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLine>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
+#include <QRawFont>
 #include <QTransform>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,6 +125,33 @@ protected:
   // The joined rings of an area as one path for the even-odd filling, in pixels.
   QPainterPath AreaPath(const TLines& Lines);
 
+  // One line of text shaped in the canvas font. Shaping is the dearest part of painting letters
+  // and a map repeats its labels (numbers, kinds, street names), so a line is shaped once while
+  // the canvas lives and its glyphs go to the painter as they stand.
+  struct TShapedLine {
+    // Laid out (a line is laid out on its second use; see ShapedLine).
+    bool Shaped = false;
+    QList<QGlyphRun> Runs;
+    // Where the runs are drawn in the text frame: the baseline at the font's ascent.
+    QPointF Offset;
+    // Every run is in the canvas font's own face (no letter taken from a fallback font).
+    bool OwnFace = false;
+    // The identification bitmap's form: 0 not decided yet, 1 the same glyphs at the same places
+    // in the face without smoothing (IdentRuns), -1 its letters are shaped in that font anew.
+    int IdentState = 0;
+    QList<QGlyphRun> IdentRuns;
+  };
+  // The shaped line of Text in the current font, or null when the letters go to the painter as
+  // text: the line's first use, not a raster surface (a printer or a recorded picture keeps text as text), underlined
+  // or struck-out letters, control characters.
+  TShapedLine* ShapedLine(const std::string& Text);
+  // Whether letters of the current font under the text frame are painted from the painter's
+  // glyph pictures: only there do shaped lines give the pixels of the painter's text.
+  bool GlyphPictures(const QTransform& Frame) const;
+  // The line the last DrawStringInternal painted from its glyphs (so from glyph pictures), null
+  // when it painted otherwise.
+  TShapedLine* FLastShaped = nullptr;
+
   QPainter* FGraphics = nullptr;
   QImage* FAssocBmp = nullptr;
   QPolygon FLC;
@@ -154,6 +185,16 @@ protected:
 
 private:
   void Init();
+  // The shaped lines of one font; a few fonts are kept, as layers alternate their labels' fonts.
+  struct TShapedFont {
+    QFont Font;
+    QRawFont Face;
+    std::unordered_map<std::string, TShapedLine> Lines;
+  };
+  static constexpr std::size_t ShapedFontsKept = 8, ShapedLinesKept = 4096;
+  std::vector<std::unique_ptr<TShapedFont>> FShapedFonts;
+  // The entry of FGpFont, found again after the font is rebuilt.
+  TShapedFont* FShapedCur = nullptr;
   std::unique_ptr<QPainter> FOwnGraphics;
   struct TClipEntry {
     bool HadClip = false;

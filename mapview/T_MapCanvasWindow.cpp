@@ -212,7 +212,6 @@ TMapCanvasWindow::TMapCanvasWindow(TTargetID TargetId, QImage& Bmp, QImage& Iden
     : TMapCanvasGdi(Bmp),
       FTargetId(TargetId),
       FIdentGraphics(std::make_unique<QPainter>(&Ident)),
-      FIdentBrush(Qt::black),
       FAddQuick(std::move(AddQuick)),
       FSnapMgr(std::move(SnapMgr)),
       FIdentMgr(std::move(IdentMgr)) {
@@ -230,8 +229,9 @@ TMapCanvasWindow::~TMapCanvasWindow() {
 }
 
 void TMapCanvasWindow::SetInfoColor(TARGB Color) {
+  // The painter's colour is made when a shape needs it: most objects are written into the
+  // identification bitmap by the raster with the value itself.
   FInfoColor = Color;
-  FIdentBrush = ArgbColor(Color);
 }
 
 void TMapCanvasWindow::ObjectBegin(TLayerType Layer, const std::string& TableName,
@@ -317,7 +317,7 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
   const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
   if (hasCaps || FPenData.DashCap == dcTriangle) {
     // Line caps and triangle ends are shapes of their own: stroked as the map has them.
-    StrokePoints(*FIdentGraphics, FLC, Closed, FIdentBrush);
+    StrokePoints(*FIdentGraphics, FLC, Closed, IdentBrush());
     return;
   }
   // The hit test looks at least a pixel around the cursor: a stroke a pixel narrower on each
@@ -328,9 +328,9 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
     FRaster->Polyline(FLC, Closed, FInfoColor);
     return;
   }
-  if (w != FIdentPen.widthF() || FIdentPen.color() != FIdentBrush || FIdentPen.capStyle() != pen.capStyle() ||
+  if (w != FIdentPen.widthF() || FIdentPen.color() != IdentBrush() || FIdentPen.capStyle() != pen.capStyle() ||
       FIdentPen.joinStyle() != pen.joinStyle()) {
-    FIdentPen = QPen(FIdentBrush, w, Qt::SolidLine, pen.capStyle(), pen.joinStyle());
+    FIdentPen = QPen(IdentBrush(), w, Qt::SolidLine, pen.capStyle(), pen.joinStyle());
     FIdentPen.setMiterLimit(pen.miterLimit());
   }
   FIdentGraphics->setPen(FIdentPen);
@@ -385,7 +385,7 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
       FRaster->Fill(FRingPoints, FRingStarts, FInfoColor);
     } else {
       FIdentGraphics->setPen(Qt::NoPen);
-      FIdentGraphics->setBrush(FIdentBrush);
+      FIdentGraphics->setBrush(IdentBrush());
       if (Lines.size() == 1)
         FIdentGraphics->drawPolygon(Project(Lines[0]), Qt::OddEvenFill);
       else
@@ -400,7 +400,7 @@ void TMapCanvasWindow::DrawCircle(const TMapCoordF& Origin, double Radius) {
   if (!IdentActive()) return;
   const double r = Radius / FPr->OnePixelSize();
   const QPen pen = CurrentPen();
-  FIdentGraphics->setPen(QPen(FIdentBrush, std::max(pen.widthF(), 1.0)));
+  FIdentGraphics->setPen(QPen(IdentBrush(), std::max(pen.widthF(), 1.0)));
   FIdentGraphics->setBrush(Qt::NoBrush);
   FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
 }
@@ -410,7 +410,7 @@ void TMapCanvasWindow::FillCircle(const TMapCoordF& Origin, double Radius) {
   if (!IdentActive()) return;
   const double r = Radius / FPr->OnePixelSize();
   FIdentGraphics->setPen(Qt::NoPen);
-  FIdentGraphics->setBrush(FIdentBrush);
+  FIdentGraphics->setBrush(IdentBrush());
   FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
 }
 
@@ -424,16 +424,36 @@ void TMapCanvasWindow::DrawImageInternal(const QImage& Image, const TMapCoordF& 
     q << FPr->TransformR2W(P1) << FPr->TransformR2W(P2) << FPr->TransformR2W(p4)
       << FPr->TransformR2W(P3);
     FIdentGraphics->setPen(Qt::NoPen);
-    FIdentGraphics->setBrush(FIdentBrush);
+    FIdentGraphics->setBrush(IdentBrush());
     FIdentGraphics->drawPolygon(q);
   }
   Outline(TDynCoordFArray{P1, P2, p4, P3}, true);
+}
+
+bool TMapCanvasWindow::IdentFromShaped(TShapedLine& Line) {
+  if (Line.IdentState == 0) {
+    // The glyphs of the map at the map's places mark the same pixels as the painter's own
+    // letters in the font without smoothing only where that font advances its glyphs alike
+    // (hinting for single-bit letters may round an advance otherwise).
+    bool same = Line.OwnFace && FIdentFace.isValid();
+    for (qsizetype i = 0; same && i < Line.Runs.size(); ++i) {
+      const QList<quint32> glyphs = Line.Runs[i].glyphIndexes();
+      same = FIdentFace.advancesForGlyphIndexes(glyphs) == Line.Runs[i].rawFont().advancesForGlyphIndexes(glyphs);
+    }
+    Line.IdentState = same ? 1 : -1;
+    if (same) {
+      Line.IdentRuns = Line.Runs;
+      for (QGlyphRun& r : Line.IdentRuns) r.setRawFont(FIdentFace);
+    }
+  }
+  return Line.IdentState > 0;
 }
 
 void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string& Text,
                                           float Rotation, float Proportion, float Skew) {
   TMapCanvasGdi::DrawStringInternal(P, Text, Rotation, Proportion, Skew);
   if (!IdentActive()) return;
+  TShapedLine* shaped = FLastShaped;
   UpdateFont();
   const double h = FPr->PixelSize(FFont.Height());
   // The identification painter is the canvas's own and every other shape sets its pen and brush
@@ -446,15 +466,15 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
   } reset{g};
   g.setTransform(TextTransform(P, Rotation, Proportion, Skew));
   if (h < 4.0) {
-    QPen bar(FIdentBrush, h);
+    QPen bar(IdentBrush(), h);
     bar.setCapStyle(Qt::FlatCap);
     g.setPen(bar);
     g.drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
   } else if (FFont.OutlineWidth().Size > 0) {
     QPen pen = FGpFontPen;
-    pen.setColor(FIdentBrush);
+    pen.setColor(IdentBrush());
     g.setPen(pen);
-    g.setBrush(FIdentBrush);
+    g.setBrush(IdentBrush());
     g.drawPath(TextPath(Text, h));
   } else {
     // Letters without smoothing: a blended edge pixel would name another object.
@@ -463,6 +483,13 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       FIdentFont = FGpFont;
       FIdentFont.setStyleStrategy(QFont::NoAntialias);
       FIdentFontSet = false;
+      FIdentFace = QRawFont::fromFont(FIdentFont);
+    }
+    g.setPen(IdentBrush());
+    if (shaped && IdentFromShaped(*shaped)) {
+      // The map's glyphs, shaped once for both bitmaps.
+      for (const QGlyphRun& r : shaped->IdentRuns) g.drawGlyphRun(shaped->Offset, r);
+      return;
     }
     // Nothing else sets a font on this painter: it keeps the letters' font from text to text,
     // and the painter resolves a font anew at every setFont.
@@ -470,7 +497,6 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       g.setFont(FIdentFont);
       FIdentFontSet = true;
     }
-    g.setPen(FIdentBrush);
     g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
   }
 }

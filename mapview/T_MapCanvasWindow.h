@@ -98,6 +98,9 @@ private:
   void SetInfoColor(TARGB Color);
   // The identification of the line just painted (its points in FLC).
   void IdentStroke(bool Closed);
+  // Whether the identification letters can be the map's shaped glyphs in the face without
+  // smoothing (the map painted them from glyph pictures).
+  bool IdentFromShaped(TShapedLine& Line);
 
   bool FBegin = false;
   std::uint8_t FDef[MaxDefDepth + 1] = {};
@@ -106,7 +109,16 @@ private:
   TTargetID FTargetId;
   TARGB FInfoColor = 0x00FFFFFF;
   std::unique_ptr<QPainter> FIdentGraphics;
-  QColor FIdentBrush;
+  // The colour of FInfoColor for the identification painter, made on demand.
+  const QColor& IdentBrush() {
+    if (FIdentBrushOf != FInfoColor) {
+      FIdentBrush = QColor::fromRgba(FInfoColor);
+      FIdentBrushOf = FInfoColor;
+    }
+    return FIdentBrush;
+  }
+  QColor FIdentBrush{Qt::black};
+  TARGB FIdentBrushOf = 0xFF000000u;
   QPen FIdentPen{Qt::NoPen};
   // Writes the common shapes straight into a 32-bit identification bitmap.
   std::unique_ptr<TIdentRaster> FRaster;
@@ -119,6 +131,8 @@ private:
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
   bool FIdentFontSet = false;
+  // The face of FIdentFont, for the map's shaped glyphs.
+  QRawFont FIdentFace;
   TAddQuickProc FAddQuick;
   TVertices FVertices;
   Ref<ISnapMgr> FSnapMgr;

@@ -230,24 +230,42 @@ void TMapWindow::TimerOnAutoRefresh() {
   Guard("TimerOnAutoRefresh", [&] { repaint(); });
 }
 
+void TMapWindow::SpareCache() {
+  if (!FCacheBmp.isNull() && FCacheBmp.isDetached()) FSpareCacheBmp = std::move(FCacheBmp);
+  FCacheBmp = QImage();
+}
+
 void TMapWindow::FreeBitmaps() {
   FMapBmp = QImage();
   FIdentBmp = QImage();
   FSelectBmp = QImage();
-  FCacheBmp = QImage();
+  SpareCache();
   FStretchBmp = QImage();
   FQuickTable.clear();
   FQuickCount = 0;
+  FQuickNames.clear();
+  FQuickNameIndex.clear();
+  FQuickLastName = 0;
 }
 
 int TMapWindow::AddQuickInfo(const TSnapInfo& Info) {
   if (FQuickCount >= QuickInfoLimit) return -1;
-  // Entries past the count are those of an earlier redraw: written over, their names keep
-  // their memory.
+  if (FQuickNames.empty() || FQuickNames[FQuickLastName] != Info.TableName) {
+    const auto [it, added] =
+        FQuickNameIndex.try_emplace(Info.TableName, static_cast<std::uint32_t>(FQuickNames.size()));
+    if (added) FQuickNames.push_back(Info.TableName);
+    FQuickLastName = it->second;
+  }
+  TQuickEntry e;
+  e.Origin = Info.Origin;
+  e.Idt = Info.Idt;
+  e.Name = FQuickLastName;
+  e.Layer = Info.Layer;
+  // Entries past the count are those of an earlier redraw: written over.
   if (FQuickCount < static_cast<int>(FQuickTable.size()))
-    FQuickTable[FQuickCount] = Info;
+    FQuickTable[FQuickCount] = e;
   else
-    FQuickTable.push_back(Info);
+    FQuickTable.push_back(e);
   return FQuickCount++;
 }
 
@@ -266,7 +284,7 @@ void TMapWindow::RedrawMap() {
   // cleared below): no new memory of their size per redraw.
   QImage oldMap = std::move(FMapBmp), oldIdent = std::move(FIdentBmp);
   // The quick-info table keeps its entries too; only the count starts again.
-  std::vector<TSnapInfo> quick = std::move(FQuickTable);
+  std::vector<TQuickEntry> quick = std::move(FQuickTable);
   FreeBitmaps();
   FQuickTable = std::move(quick);
   FPr->SetClientWidth(width());
@@ -319,7 +337,7 @@ void TMapWindow::RedrawMap() {
 
 void TMapWindow::RedrawSelect() {
   FSelectBmp = QImage();
-  FCacheBmp = QImage();
+  SpareCache();
   auto mgrs = ViewMgrs();
   auto loc = mgrs ? mgrs->Localization() : nullptr;
   auto layers = mgrs ? mgrs->ViewLayers() : nullptr;
@@ -367,10 +385,16 @@ QPoint TMapWindow::CacheOffset() const {
 }
 
 void TMapWindow::RedrawModes() {
-  FCacheBmp = QImage();
+  SpareCache();
   FStretchBmp = QImage();
   if (FMapBmp.isNull()) return;
-  QImage bmp(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+  // The memory of the previous composition when it has the window's size: a full redraw
+  // otherwise maps and faults in a new picture of the window's size every time.
+  const QSize size(std::max(width(), 1), std::max(height(), 1));
+  QImage bmp = std::move(FSpareCacheBmp);
+  FSpareCacheBmp = QImage();
+  if (bmp.size() != size || bmp.format() != QImage::Format_ARGB32_Premultiplied)
+    bmp = QImage(size, QImage::Format_ARGB32_Premultiplied);
   auto paint = ViewPaintMgr();
   bmp.fill(QColor::fromRgba(paint ? paint->BackgroundColor() : 0xFFFFFFFF));
   {
@@ -388,7 +412,7 @@ void TMapWindow::RedrawModes() {
     if (paint) paint->DrawOverlays(FWinID, canvas);
     if (auto omd = ViewOMD()) omd->WindowPaint(this, canvas);
   }
-  FCacheBmp = bmp;
+  FCacheBmp = std::move(bmp);
   update();
 }
 
@@ -632,12 +656,19 @@ TSnapInfo TMapWindow::QuickInfo(const TMapCoordF& Coord, const std::vector<TLaye
   const int r = SensitivityPixels(omd ? omd->Sensitivity() : 0);
   auto layers = ViewMgrs() ? ViewMgrs()->ViewLayers() : nullptr;
   double best = 1e24;
+  TSnapInfo e;
+  int made = -1;
   for (int i = std::max(px.x() - r, 0); i <= std::min(px.x() + r, FIdentBmp.width() - 1); ++i)
     for (int j = std::max(px.y() - r, 0); j <= std::min(px.y() + r, FIdentBmp.height() - 1); ++j) {
       const int c = static_cast<int>(FIdentBmp.pixel(i, j) & 0xFFFFFFu);
       if (c == 0 || c - 1 >= FQuickCount) continue;
-      const TSnapInfo& e = FQuickTable[c - 1];
-      if (e.Layer == ltNone) continue;
+      const TQuickEntry& q = FQuickTable[c - 1];
+      if (q.Layer == ltNone) continue;
+      // Neighbouring pixels mostly name the same object: its record is made once.
+      if (c != made) {
+        e = QuickEntry(q);
+        made = c;
+      }
       auto layer = layers ? layers->GetLayer(e.Layer) : nullptr;
       if (layer && !layer->IsIdent(FWinID, e)) continue;
       const auto pos = std::find(Layers.begin(), Layers.end(), e.Layer);

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/T_XorCanvas.h"
@@ -233,6 +234,9 @@ protected:
 private:
   int AddQuickInfo(const TSnapInfo& Info);
   void FreeBitmaps();
+  // Drops the composed picture; its memory waits in FSpareCacheBmp for the next composition
+  // when nothing else holds it.
+  void SpareCache();
   QPoint CacheOffset() const;
   TMapCoordF MouseCoord(const QPoint& Pos) { return FPr->TransformW2R(Pos); }
   void SetHint(const TMapCoordF& P);
@@ -267,10 +271,28 @@ private:
   double FGestureDistance = 0;
   Ref<TMapProjection> FPr;
   QImage FMapBmp, FIdentBmp, FSelectBmp, FCacheBmp, FStretchBmp, FOverlay;
+  QImage FSpareCacheBmp;
   std::vector<TViewMemoryItem> FMemory;
   int FIndex = -1;
-  std::vector<TSnapInfo> FQuickTable;
+  // The quick-info table of the last redraw. A redraw writes an entry for every object it draws,
+  // a hundred thousand on a full map, so an entry is small (a third of the object's record: its
+  // table name is a number into FQuickNames) and the table keeps its memory from redraw to redraw.
+  struct TQuickEntry {
+    TMapCoordF Origin;
+    TGrfIdt Idt;
+    std::uint32_t Name : 24;
+    std::uint32_t Layer : 8;
+  };
+  TSnapInfo QuickEntry(const TQuickEntry& E) const {
+    return TSnapInfo{static_cast<TLayerType>(E.Layer), FQuickNames[E.Name], E.Idt, E.Origin};
+  }
+  static_assert(QuickInfoLimit < (1 << 24), "an entry's name number has 24 bits");
+  std::vector<TQuickEntry> FQuickTable;
   int FQuickCount = 0;
+  std::vector<std::string> FQuickNames;
+  std::unordered_map<std::string, std::uint32_t> FQuickNameIndex;
+  // The name of the entry before: the objects of a layer follow one another.
+  std::uint32_t FQuickLastName = 0;
   TWindowHint FHint;
   TPictureHint* FToolHint = nullptr;
   QTimer FRefreshTimer, FFlashingTimer, FHintTimer;

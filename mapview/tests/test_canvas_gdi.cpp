@@ -342,6 +342,61 @@ TEST(MapCanvasGdi, TextProportionSkewAndOutline) {
   EXPECT_EQ(qAlpha(bar.pixel(bb.Left + 2, 50)), 64);
 }
 
+// Plain letters are shaped once per canvas and font and painted from their glyphs: they must
+// give the pixels of the painter's own text, also when a line comes again, for letters from a
+// fallback font, right-to-left runs, large, turned, stretched and skewed letters.
+TEST(MapCanvasGdi, PlainLettersGiveThePixelsOfPainterText) {
+  struct TCase {
+    const char* Text;
+    int Height;
+    float Rotation, Proportion, Skew;
+    bool Bold;
+    TRenderQuality Quality;
+  };
+  const TCase cases[] = {
+      {"S123", 9, 0, 1, 0, false, rqStandard},
+      {"Wavy AVAT ffi", 14, 0, 1, 0, true, rqBest},
+      {"Žluťoučký kůň úpěl", 12, 0.5f, 1, 0, false, rqStandard},
+      {"Lípa 3 → ☺ 不", 16, 0, 1, 0, false, rqStandard},
+      {"abc שלום 12", 14, 0, 1, 0, false, rqStandard},
+      {"Kaštan", 20, 0, 1.5f, 0.3f, false, rqBest},
+      {"Dub", 70, 0.5f, 1, 0, true, rqStandard},
+      {"Buk", 90, 0, 0.7f, 0, false, rqBest},
+  };
+  const QPoint anchors[] = {{20, 60}, {37, 171}};
+  for (const TCase& k : cases) {
+    QImage a = NewImage(400, 300), b = NewImage(400, 300);
+    {
+      auto c = MakeRef<TMapCanvasGdi>(a);
+      SetUnitProjection(c->Projection().get());
+      c->SetQuality(k.Quality);
+      c->GetFont()->Assign("Liberation Sans", TMapSize{static_cast<double>(k.Height), muPixel},
+                           k.Bold ? FontStyleBit(fsBold) : 0, TJustification{jhLeft, jvTop}, 0xFF203040);
+      // The second line is drawn from the glyphs kept from the first.
+      for (const QPoint& p : anchors) c->DrawString(At(a, p.x(), p.y()), k.Rotation, k.Proportion, k.Skew, k.Text);
+    }
+    {
+      QPainter p(&b);
+      p.setRenderHint(QPainter::Antialiasing, k.Quality == rqBest);
+      p.setRenderHint(QPainter::TextAntialiasing, k.Quality == rqBest);
+      QFont f("Liberation Sans");
+      f.setPixelSize(k.Height);
+      f.setBold(k.Bold);
+      p.setFont(f);
+      p.setPen(QColor::fromRgba(0xFF203040));
+      for (const QPoint& at : anchors) {
+        QTransform t;
+        t.translate(at.x(), at.y());
+        t.rotate(k.Rotation * 180 / M_PI);
+        p.setTransform(QTransform(k.Proportion, 0, -k.Skew, 1, 0, 0) * t);
+        p.drawText(QPointF(0, QFontMetricsF(f).ascent()), QString::fromUtf8(k.Text));
+      }
+    }
+    EXPECT_EQ(DifferentPixels(a, b), 0) << k.Text;
+    EXPECT_GT(DifferentPixels(a, NewImage(400, 300)), 0) << k.Text;
+  }
+}
+
 TEST(MapCanvasGdi, ClipStackRestoresInReverseAndLogsAnExtraRestore) {
   std::filesystem::path log = std::filesystem::temp_directory_path() / "korvi_clip_test.log";
   std::filesystem::remove(log);

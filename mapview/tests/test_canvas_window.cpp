@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "base/R_Log.h"
@@ -120,6 +124,70 @@ TEST(MapCanvasWindow, EveryObjectsPixelNamesItsEntry) {
     }
   // Between the objects nothing.
   EXPECT_EQ(f.EntryAt(20, 20), -1);
+}
+
+// The identification letters come from the glyphs shaped for the map where that gives the same
+// pixels; they must mark exactly the pixels of the painter's text without smoothing, the map
+// keeps the painter's own text pixels: small and large letters, turned, stretched and skewed
+// ones, a line that comes again, letters of a fallback font.
+TEST(MapCanvasWindow, LettersMarkThePixelsOfUnsmoothedText) {
+  struct TCase {
+    const char* Text;
+    int Height;
+    float Rotation, Proportion, Skew;
+  };
+  const TCase cases[] = {
+      {"S123", 9, 0, 1, 0},          {"Žluťoučký kůň", 13, 0.4f, 1, 0}, {"Wavy AVAT", 18, 0, 1.5f, 0.3f},
+      {"Lípa → ☺ 不", 15, 0, 1, 0}, {"Dub", 70, 0.5f, 1, 0},           {"Buk", 60, 0, 1.5f, 0},
+  };
+  const QPoint anchors[] = {{15, 50}, {30, 160}};
+  for (const TCase& k : cases) {
+    QImage map = NewImage(400, 300), ident = NewImage(400, 300, 0xFF000000);
+    std::vector<TSnapInfo> table;
+    {
+      auto c = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 1}, map, ident, [&](const TSnapInfo& I) {
+        table.push_back(I);
+        return static_cast<int>(table.size()) - 1;
+      });
+      SetUnitProjection(c->Projection().get());
+      c->GetFont()->Assign("Liberation Sans", TMapSize{static_cast<double>(k.Height), muPixel}, 0,
+                           TJustification{jhLeft, jvTop}, 0xFF804020);
+      for (const QPoint& p : anchors) {
+        c->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, 7), At(map, p.x(), p.y()));
+        c->DrawString(At(map, p.x(), p.y()), k.Rotation, k.Proportion, k.Skew, k.Text);
+        c->ObjectEnd();
+      }
+    }
+    QImage wantMap = NewImage(400, 300), wantIdent = NewImage(400, 300, 0xFF000000);
+    QFont f("Liberation Sans");
+    f.setPixelSize(k.Height);
+    const double ascent = QFontMetricsF(f).ascent();
+    QFont bare = f;
+    bare.setStyleStrategy(QFont::NoAntialias);
+    QPainter pm(&wantMap), pi(&wantIdent);
+    pi.setRenderHint(QPainter::Antialiasing, false);
+    pi.setRenderHint(QPainter::TextAntialiasing, false);
+    pm.setFont(f);
+    pi.setFont(bare);
+    pm.setPen(QColor::fromRgba(0xFF804020));
+    for (std::size_t i = 0; i < std::size(anchors); ++i) {
+      QTransform t;
+      t.translate(anchors[i].x(), anchors[i].y());
+      t.rotate(k.Rotation * 180 / M_PI);
+      t = QTransform(k.Proportion, 0, -k.Skew, 1, 0, 0) * t;
+      pm.setTransform(t);
+      pi.setTransform(t);
+      pm.drawText(QPointF(0, ascent), QString::fromUtf8(k.Text));
+      pi.setPen(QColor::fromRgba(IdentColor(static_cast<int>(i))));
+      pi.drawText(QPointF(0, ascent), QString::fromUtf8(k.Text));
+    }
+    pm.end();
+    pi.end();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(DifferentPixels(ident, wantIdent), 0) << k.Text;
+    EXPECT_EQ(DifferentPixels(map, wantMap), 0) << k.Text;
+    EXPECT_GT(DifferentPixels(ident, NewImage(400, 300, 0xFF000000)), 0) << k.Text;
+  }
 }
 
 TEST(MapCanvasWindow, LaterObjectsCoverEarlierOnesAndErasingBlanks) {

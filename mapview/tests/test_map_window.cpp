@@ -299,6 +299,37 @@ TEST_F(MapWindow, ARedrawAnswersOnlyWithItsOwnObjects) {
   EXPECT_EQ(w->QuickInfo(c, {ltGrf, ltCad}).TableName, "applic\\trees");
 }
 
+// The table keeps each table name once per redraw: every object answers with its own name, also
+// when names alternate, come back after others, and after a redraw with other names.
+TEST_F(MapWindow, QuickInfoAnswersEachObjectsTableName) {
+  // A row of squares across the window.
+  auto At = [](std::size_t i) { return TMapCoordF{737500 + 25.0 * (static_cast<double>(i) - 2.5), 1042500}; };
+  auto scene = [&](const std::vector<std::string>& Tables) {
+    Paint->Areas.clear();
+    for (std::size_t i = 0; i < Tables.size(); ++i) {
+      Paint->Areas.push_back(Square(ltGrf, static_cast<int>(i) + 1, At(i), 8, 0xFF00A000));
+      Paint->Areas.back().Table = Tables[i];
+    }
+  };
+  auto check = [&](TMapWindow* w, const std::vector<std::string>& Tables) {
+    ASSERT_EQ(w->QuickCount(), static_cast<int>(Tables.size()));
+    for (std::size_t i = 0; i < Tables.size(); ++i) {
+      const TSnapInfo e = w->QuickInfo(At(i), {ltGrf});
+      EXPECT_EQ(e.Idt.Number, static_cast<int>(i) + 1);
+      EXPECT_EQ(e.TableName, Tables[i]) << i;
+    }
+  };
+  const std::vector<std::string> first = {"applic\\trees", "applic\\trees", "applic\\lawns", "applic\\trees",
+                                          "a name longer than the short-string buffer", "applic\\lawns"};
+  scene(first);
+  TMapWindow* w = OpenWindow(600, 300);
+  check(w, first);
+  const std::vector<std::string> second = {"applic\\hedges", "applic\\trees", "applic\\hedges"};
+  scene(second);
+  w->RedrawMap();
+  check(w, second);
+}
+
 TEST_F(MapWindow, AStoredScaleThatIsNoScaleGivesTheDefault) {
   struct TCase {
     const char* Text;
