@@ -115,6 +115,15 @@ bool TfrmGroup::Confirm() {
                     edtName);
   }
   TGroupAccount gr = FGroup;
+  // The history: made now by the logged-in user, or changed now by them (the store keeps the
+  // creation stamp of a group that exists).
+  const TDateTime now = FContext.ServerTime();
+  if (FMode == dmNEW) {
+    gr.CreationTime = now;
+    gr.CreationUser = FContext.ActiveUser;
+  }
+  gr.UpdateTime = now;
+  gr.UpdateUser = FContext.ActiveUser;
   gr.GroupID = id;
   gr.Name = name;
   gr.Description = AdminS(edtDescription->text());
