@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "base/R_Collation.h"
@@ -154,6 +156,36 @@ private:
   std::size_t FCount = 0;
 };
 
+// Numbers, zero at first, that cost memory only where they are written: a large block comes from
+// the system zeroed and untouched.
+class TAnalyseZeros {
+public:
+  TAnalyseZeros() = default;
+  TAnalyseZeros(TAnalyseZeros&& O) noexcept : FData(O.FData), FSize(O.FSize) {
+    O.FData = nullptr;
+    O.FSize = 0;
+  }
+  TAnalyseZeros& operator=(TAnalyseZeros&& O) noexcept {
+    std::swap(FData, O.FData);
+    std::swap(FSize, O.FSize);
+    return *this;
+  }
+  ~TAnalyseZeros() { std::free(FData); }
+  explicit TAnalyseZeros(std::size_t N) : FSize(N) {
+    FData = static_cast<std::uint32_t*>(std::calloc(N == 0 ? 1 : N, sizeof(std::uint32_t)));
+    if (!FData) throw std::bad_alloc();
+  }
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  std::uint32_t& operator[](std::size_t I) { return FData[I]; }
+  std::uint32_t* begin() { return FData; }
+  std::uint32_t* end() { return FData + FSize; }
+
+private:
+  std::uint32_t* FData = nullptr;
+  std::size_t FSize = 0;
+};
+
 // A hash of a text's bytes; with Fold, of its ASCII upper case.
 std::uint64_t AnalyseTextHash(std::string_view S, bool Fold) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -193,11 +225,11 @@ struct TAnalyseValues {
   }
 };
 
-// The summary of one sum field in one row, inline in the row: a number or the minimum (A), the
-// maximum (B), and the values summed or, for the lists of texts, the list's number + 1 (Count).
+// The summary of one sum field in one row, inline in the row: a number or the minimum (A), and
+// the values summed or, for the lists of texts, the list's number + 1 (Count). The maximum of the
+// kinds that have one lies in a column of its own, so the other kinds take no room for it.
 struct TAnalyseCell {
   double A = 0;
-  double B = 0;
   std::uint32_t Count = 0;
   std::uint8_t HasMinMax = 0;
   std::uint8_t Error = 0;
@@ -218,11 +250,18 @@ struct TAnalyseData {
   std::vector<std::uint32_t> Keys;  // per row and aggregate field: its value, kSumm for a level summed over
   std::vector<double> Numbers;      // per row and field recognised by its text
   std::vector<TAnalyseCell> Cells;  // per row and sum field
+  std::vector<int> MaxColumn;       // per sum field: its column in Maxes, -1 for a kind without a maximum
+  int MaxColumns = 0;
+  std::vector<double> Maxes;        // per row and sum field with a maximum
   std::vector<std::vector<std::string>> Lists;
   std::vector<std::vector<std::pair<std::string, int>>> Cases;
-  std::vector<std::uint32_t> Order;  // the rows in their order
+  std::vector<std::uint32_t> Order;  // the rows in their order; empty when they came in it
 
   std::size_t Rows() const { return Counts.size(); }
+  std::size_t At(std::size_t Row) const { return Order.empty() ? Row : Order[Row]; }
+  double Max(std::size_t R, std::size_t S) const {
+    return MaxColumn[S] < 0 ? 0 : Maxes[R * static_cast<std::size_t>(MaxColumns) + MaxColumn[S]];
+  }
   std::uint32_t Key(std::size_t R, int F) const { return Keys[R * static_cast<std::size_t>(Fields) + F]; }
   std::string_view Text(std::size_t R, int F) const {
     const std::uint32_t k = Key(R, F);
@@ -243,7 +282,7 @@ struct TAnalyseData {
       case agSum: case agAve: Out[0] = c.A; break;
       case agMin: case agMax: case agInterval:
         Out[1] = c.A;
-        Out[2] = c.B;
+        Out[2] = Max(R, S);
         break;
       default: break;
     }
@@ -260,7 +299,7 @@ struct TAnalyseData {
       case agMin: case agMax: case agInterval:
         sum.HasMinMax = c.HasMinMax != 0;
         sum.Min = c.A;
-        sum.Max = c.B;
+        sum.Max = Max(R, S);
         break;
       case agList:
         if (c.Count > 0) sum.List = Lists[c.Count - 1];
@@ -319,6 +358,8 @@ public:
     // Room for the values expected; untouched room costs no memory.
     FValues.Ends.reserve(Expected);
     FValues.Numbers.reserve(Expected);
+    FValues.Texts.reserve(Expected * 8);
+    FDenseRoom = static_cast<std::int64_t>(Expected);
   }
 
   // The group of a record's value.
@@ -407,11 +448,12 @@ private:
         FDenseOn = false;
         return false;
       }
-      const std::int64_t grown = std::max(span, 2 * size);
+      // Room for as many values as are expected at once: room never written costs nothing.
+      const std::int64_t grown = std::max({span, 2 * size, FDenseRoom});
       const std::int64_t base = Value < FDenseBase && !FDense.empty() ? high - grown + 1 : low;
-      std::vector<std::uint32_t> dense(static_cast<std::size_t>(grown), 0);
+      TAnalyseZeros dense(static_cast<std::size_t>(grown));
       if (!FDense.empty()) std::copy(FDense.begin(), FDense.end(), dense.begin() + (FDenseBase - base));
-      FDense.swap(dense);
+      FDense = std::move(dense);
       FDenseBase = base;
     }
     std::uint32_t& slot = FDense[static_cast<std::size_t>(Value - FDenseBase)];
@@ -471,7 +513,8 @@ private:
   bool FSigned = false;
   bool FDenseOn = false;
   std::int64_t FDenseBase = 0;
-  std::vector<std::uint32_t> FDense;  // per value from FDenseBase on: its entry + 1
+  TAnalyseZeros FDense;  // per value from FDenseBase on: its entry + 1
+  std::int64_t FDenseRoom = 0;
   TAnalyseSlots FGroups;  // groups by ASCII case folding
   std::unordered_map<std::string, std::uint32_t> FBySortKey;
   std::vector<std::uint32_t> FGroupValue;  // per group: its first value
@@ -484,8 +527,13 @@ public:
   // The row of the groups; Added when they start a new one, numbered Fresh.
   template <class TGroupOf>
   std::uint32_t Find(const std::uint32_t* Groups, int Fields, std::uint32_t Fresh, TGroupOf&& GroupOf, bool& Added) {
-    // Rows of the first field alone (the first level's subtotals, or every row of one field) are
-    // found by the group's number.
+    // One field alone: groups and rows are both numbered as they first appear (the grand total
+    // comes after all of them), so a group is its row.
+    if (Fields == 1 && Groups[0] != TAnalyseData::kSumm) {
+      Added = Groups[0] == Fresh;
+      return Groups[0];
+    }
+    // Rows of the first field alone (the first level's subtotals) are found by the group's number.
     if (Fields > 0 && Groups[0] != TAnalyseData::kSumm &&
         std::all_of(Groups + 1, Groups + Fields, [](std::uint32_t g) { return g == TAnalyseData::kSumm; })) {
       if (Groups[0] >= FFirstOnly.size()) FFirstOnly.resize(std::max<std::size_t>(Groups[0] + 1, FFirstOnly.size() * 2), 0);
@@ -546,7 +594,7 @@ void AnalyseReadSum(const Ref<IjivDataSource>& Source, const void* Rec, const TA
 
 // Adds a record's input to a summary; lists of texts live in the side lists of Data.
 void AnalyseAddSum(const TAnalyseSumInput& In, const TAnalyseItem& S, bool GrandTotal, TAnalyseCell& Cell,
-                   TAnalyseData& Data) {
+                   double* Max, TAnalyseData& Data) {
   // The grand total lists no values, so it never reads them nor fails on them.
   if (S.Agregation == agList && GrandTotal) return;
   if (In.Error) {
@@ -590,11 +638,11 @@ void AnalyseAddSum(const TAnalyseSumInput& In, const TAnalyseItem& S, bool Grand
     case agMin: case agMax: case agInterval:
       // Both start from the first value.
       if (!Cell.HasMinMax) {
-        Cell.A = Cell.B = In.Number;
+        Cell.A = *Max = In.Number;
         Cell.HasMinMax = 1;
       } else {
         Cell.A = std::min(Cell.A, In.Number);
-        Cell.B = std::max(Cell.B, In.Number);
+        *Max = std::max(*Max, In.Number);
       }
       break;
   }
@@ -644,7 +692,11 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   auto data = std::make_shared<TAnalyseData>();
   data->Fields = n;
   data->SumFields = m;
-  for (const TAnalyseItem& s : Sums) data->Kinds.push_back(s.Agregation);
+  for (const TAnalyseItem& s : Sums) {
+    data->Kinds.push_back(s.Agregation);
+    const bool max = s.Agregation == agMin || s.Agregation == agMax || s.Agregation == agInterval;
+    data->MaxColumn.push_back(max ? data->MaxColumns++ : -1);
+  }
   data->Values.resize(static_cast<std::size_t>(n));
 
   // Each record is counted into the grand total and into its row at the deepest level and at every
@@ -661,6 +713,7 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   data->Keys.reserve(expected * static_cast<std::size_t>(n));
   data->Numbers.reserve(expected * static_cast<std::size_t>(data->NumberColumns));
   data->Cells.reserve(expected * m);
+  data->Maxes.reserve(expected * static_cast<std::size_t>(data->MaxColumns));
   auto groupOf = [&](std::uint32_t Row, int Field) {
     const std::uint32_t v = data->Key(Row, Field);
     return v == TAnalyseData::kSumm ? v : keyFields[Field].GroupOf(v);
@@ -674,13 +727,17 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   std::vector<std::uint32_t> groups(n), key(n);
   std::vector<TAnalyseSumInput> inputs(m);
   std::vector<TAnalyseCell> totalCells(m);
+  std::vector<double> totalMaxes(static_cast<std::size_t>(data->MaxColumns));
+  double noMax = 0;
+  auto maxOf = [&](double* Row, std::size_t S) { return data->MaxColumn[S] < 0 ? &noMax : Row + data->MaxColumn[S]; };
   std::int32_t totalCount = 0;
   while (!Interrupted && DataSource->RecordsRead(buffer.data(), 1000, count, false, rdForward) && count > 0) {
     for (int r = 0; r < count; ++r) {
       void* rec = buffer.data() + static_cast<std::size_t>(r) * size;
       for (int i = 0; i < n; ++i) groups[i] = keyFields[i].Read(rec);
       for (std::size_t s = 0; s < m; ++s) AnalyseReadSum(DataSource, rec, Sums[s], inputs[s]);
-      for (std::size_t s = 0; s < m; ++s) AnalyseAddSum(inputs[s], Sums[s], true, totalCells[s], *data);
+      for (std::size_t s = 0; s < m; ++s)
+        AnalyseAddSum(inputs[s], Sums[s], true, totalCells[s], maxOf(totalMaxes.data(), s), *data);
       ++totalCount;
       for (int level = 0; level < n; ++level) {
         if (level != n - 1 && !Agregates[level].Sum) continue;
@@ -695,9 +752,11 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
             if (data->NumberColumn[i] >= 0) data->Numbers.push_back(i <= level ? keyFields[i].Number(rec) : 0);
           }
           data->Cells.resize(data->Cells.size() + m);
+          data->Maxes.resize(data->Maxes.size() + static_cast<std::size_t>(data->MaxColumns));
         }
+        double* maxes = data->Maxes.data() + static_cast<std::size_t>(found) * data->MaxColumns;
         for (std::size_t s = 0; s < m; ++s)
-          AnalyseAddSum(inputs[s], Sums[s], false, data->Cells[found * m + s], *data);
+          AnalyseAddSum(inputs[s], Sums[s], false, data->Cells[found * m + s], maxOf(maxes, s), *data);
         ++data->Counts[found];
       }
       DataSource->RecordNullDynFields(rec);
@@ -714,6 +773,7 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
     data->Keys.insert(data->Keys.end(), static_cast<std::size_t>(n), TAnalyseData::kSumm);
     data->Numbers.insert(data->Numbers.end(), static_cast<std::size_t>(data->NumberColumns), 0.0);
     data->Cells.insert(data->Cells.end(), totalCells.begin(), totalCells.end());
+    data->Maxes.insert(data->Maxes.end(), totalMaxes.begin(), totalMaxes.end());
   }
 
   // Sorted as indices: by the definition's sort fields, then by the count, and rows that tie on
@@ -746,8 +806,7 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
   };
   // Rows often come in their order already (records read by the sorted field's index): one pass
   // tells, and finds the ties.
-  std::vector<std::uint32_t>& order = data->Order;
-  order.resize(d.Rows());
+  std::vector<std::uint32_t> order(d.Rows());
   for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
   bool sorted = true, ties = false;
   for (std::size_t k = 1; k < order.size() && sorted; ++k) {
@@ -779,34 +838,36 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
     }
     from = to;
   }
+  // Rows that came in their order need no list of it.
+  if (!sorted || ties) data->Order = std::move(order);
   Rows = TAnalyseRows(std::move(data));
   return true;
 }
 
 TAnalyseRows::TAnalyseRows() = default;
 TAnalyseRows::TAnalyseRows(std::shared_ptr<const TAnalyseData> Data) : FData(std::move(Data)) {}
-std::size_t TAnalyseRows::size() const { return FData ? FData->Order.size() : 0; }
+std::size_t TAnalyseRows::size() const { return FData ? FData->Rows() : 0; }
 int TAnalyseRows::Fields() const { return FData ? FData->Fields : 0; }
 std::string_view TAnalyseRows::Agregate(std::size_t Row, int Field) const {
-  return FData->Text(FData->Order[Row], Field);
+  return FData->Text(FData->At(Row), Field);
 }
 bool TAnalyseRows::IsSumm(std::size_t Row, int Field) const {
-  return FData->Key(FData->Order[Row], Field) == TAnalyseData::kSumm;
+  return FData->Key(FData->At(Row), Field) == TAnalyseData::kSumm;
 }
-double TAnalyseRows::AgregateValue(std::size_t Row, int Field) const { return FData->Number(FData->Order[Row], Field); }
-int TAnalyseRows::Count(std::size_t Row) const { return FData->Counts[FData->Order[Row]]; }
-TAnalyseSum TAnalyseRows::Sum(std::size_t Row, std::size_t S) const { return FData->Sum(FData->Order[Row], S); }
+double TAnalyseRows::AgregateValue(std::size_t Row, int Field) const { return FData->Number(FData->At(Row), Field); }
+int TAnalyseRows::Count(std::size_t Row) const { return FData->Counts[FData->At(Row)]; }
+TAnalyseSum TAnalyseRows::Sum(std::size_t Row, std::size_t S) const { return FData->Sum(FData->At(Row), S); }
 double TAnalyseRows::SumValue(std::size_t Row, std::size_t S) const {
-  const TAnalyseCell& c = FData->Cell(FData->Order[Row], S);
-  return FData->Kinds[S] == agMax ? c.B : c.A;
+  const TAnalyseCell& c = FData->Cell(FData->At(Row), S);
+  return FData->Kinds[S] == agMax ? FData->Max(FData->At(Row), S) : c.A;
 }
 int TAnalyseRows::SumValueCount(std::size_t Row, std::size_t S) const {
   const TAgregationType kind = FData->Kinds[S];
-  return kind == agSum || kind == agAve ? static_cast<int>(FData->Cell(FData->Order[Row], S).Count) : 0;
+  return kind == agSum || kind == agAve ? static_cast<int>(FData->Cell(FData->At(Row), S).Count) : 0;
 }
 TAnalyseRow TAnalyseRows::operator[](std::size_t Row) const {
   TAnalyseRow row;
-  const std::size_t r = FData->Order[Row];
+  const std::size_t r = FData->At(Row);
   for (int i = 0; i < FData->Fields; ++i) {
     row.Agregate.emplace_back(FData->Text(r, i));
     row.AgregateValue.push_back(FData->Number(r, i));
