@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,9 +104,16 @@ struct TTablesEngine {
   }
 };
 
-TTablesEngine& Engine() {
-  static TTablesEngine e;
+// Made on first use and closed by main: left to the exit, the tables would close after the
+// collation they compare names with is gone.
+std::unique_ptr<TTablesEngine>& EngineSlot() {
+  static std::unique_ptr<TTablesEngine> e;
   return e;
+}
+
+TTablesEngine& Engine() {
+  if (!EngineSlot()) EngineSlot() = std::make_unique<TTablesEngine>();
+  return *EngineSlot();
 }
 
 struct TTablesSqlite {
@@ -359,5 +367,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  EngineSlot().reset();
   return 0;
 }
