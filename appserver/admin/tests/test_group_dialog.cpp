@@ -12,6 +12,7 @@
 #include "appserver/accounts/R_Password.h"
 #include "appserver/admin/F_Group.h"
 #include "base/R_Log.h"
+#include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -122,6 +123,10 @@ TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
 TEST_F(GroupDialog, SavesStampTheGroupsHistory) {
   Context.ServerTime = [] { return 46010.25; };
   auto f = Open(dmNEW);
+  // The history page of a new group: made now by the logged-in user, no change yet.
+  EXPECT_EQ(f->edtCreationUser->text().toStdString(), "spravce");
+  EXPECT_EQ(f->edtCreationTime->text().toStdString(), DateTimeToStr(46010.25));
+  EXPECT_TRUE(f->edtUpdateTime->isHidden());
   GroupType(f->edtName, "Sadaři");
   admintest::Click(f->btnOK);
   ASSERT_EQ(f->result(), mrOk);
@@ -150,4 +155,11 @@ TEST_F(GroupDialog, SavesStampTheGroupsHistory) {
   EXPECT_EQ(g.CreationUser, admin);
   EXPECT_EQ(g.UpdateTime, 46020.5);
   EXPECT_EQ(g.UpdateUser, MakeAccountID(1, "KORVI", "jana"));
+  // The page shows the change beside the creation.
+  auto again = Open(dmEDIT, id);
+  EXPECT_EQ(again->edtCreationUser->text().toStdString(), "spravce");
+  EXPECT_EQ(again->edtCreationTime->text().toStdString(), DateTimeToStr(46010.25));
+  EXPECT_FALSE(again->edtUpdateTime->isHidden());
+  EXPECT_EQ(again->edtUpdateTime->text().toStdString(), DateTimeToStr(46020.5));
+  EXPECT_EQ(again->edtUpdateUser->text().toStdString(), "jana");
 }
