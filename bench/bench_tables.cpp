@@ -1,15 +1,19 @@
 // The application tables' readers against SQLite on the same work: the batch reader of the
 // tables (ReadRecords) over 1 000 000 records; 100 000 rows with 5 coded columns decoded to
 // their texts (SQLite joins a code table for each); and an analysis grouping 100 000 distinct
-// keys with a sum (SQLite's GROUP BY ... ORDER BY). Both sides copy out what they read.
+// keys with a sum (SQLite's GROUP BY ... ORDER BY). Both sides copy out what they read; the
+// analyses then read every row of their results (key text, count, sum) and count the page faults
+// of a run.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,9 +104,16 @@ struct TTablesEngine {
   }
 };
 
-TTablesEngine& Engine() {
-  static TTablesEngine e;
+// Made on first use and closed by main: left to the exit, the tables would close after the
+// collation they compare names with is gone.
+std::unique_ptr<TTablesEngine>& EngineSlot() {
+  static std::unique_ptr<TTablesEngine> e;
   return e;
+}
+
+TTablesEngine& Engine() {
+  if (!EngineSlot()) EngineSlot() = std::make_unique<TTablesEngine>();
+  return *EngineSlot();
 }
 
 struct TTablesSqlite {
@@ -263,6 +274,24 @@ void BM_SqliteDecodeCoded(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteDecodeCoded)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The minor page faults of the process so far: memory fresh from the system.
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// What a reader of an analysis takes from every row: the key's text, the count and the sum.
+struct TAnalyseCheck {
+  std::int64_t Text = 0, Count = 0;
+  double Sum = 0;
+  void Add(std::size_t TextSize, int Count_, double Sum_) {
+    Text += static_cast<std::int64_t>(TextSize);
+    Count += Count_;
+    Sum += Sum_;
+  }
+};
+
 void BM_TablesAnalyse(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Small;
   TWizardFields wizards(4 + kCoded);
@@ -271,19 +300,24 @@ void BM_TablesAnalyse(benchmark::State& state) {
   if (!recipe->LoadFromXml("<?xml version=\"1.0\"?><Analyse><Agregate><Id Sort=\"1\"/></Agregate>"
                            "<Sum><Val Agregation=\"1\"/></Sum></Analyse>"))
     std::abort();
+  TAnalyseCheck check;
   // One untimed run first, on both sides: the timed runs read from a warm cache.
   auto run = [&] {
     std::vector<TAnalyseItem> a, s;
-    std::vector<TAnalyseRow> rows;
+    TAnalyseRows rows;
     std::string error;
     bool interrupted = false;
     if (!EvaluateAnalyse(t, wizards, recipe, a, s, rows, error, interrupted) ||
         rows.size() != static_cast<std::size_t>(kSmall) + 1)
       state.SkipWithError("the analysis failed");
-    benchmark::DoNotOptimize(rows.data());
+    // The rows of the keys; the grand total, which SQLite's side sums itself, last.
+    for (std::size_t r = 0; r < rows.size(); ++r) check.Add(rows.Agregate(r, 0).size(), rows.Count(r), rows.SumValue(r, 0));
   };
   run();
+  const long faults = MinorFaults();
   for (auto _ : state) run();
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults) / state.iterations());
+  benchmark::DoNotOptimize(check);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
 BENCHMARK(BM_TablesAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -295,20 +329,30 @@ void BM_SqliteAnalyse(benchmark::State& state) {
     int Count;
     double Sum;
   };
+  TAnalyseCheck check;
   // One untimed run first, on both sides: the timed runs read from a warm cache.
   auto run = [&] {
     std::vector<TLiteRow> rows;
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT Id, COUNT(*), SUM(Val) FROM SMALL GROUP BY Id ORDER BY Id", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW)
+    // The grand total as the analysis makes it, from the groups as they come.
+    TLiteRow total{"*Summ*", 0, 0};
+    while (sqlite3_step(s) == SQLITE_ROW) {
       rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int(s, 1),
                       sqlite3_column_double(s, 2)});
+      total.Count += rows.back().Count;
+      total.Sum += rows.back().Sum;
+    }
     sqlite3_finalize(s);
-    if (rows.size() != static_cast<std::size_t>(kSmall)) state.SkipWithError("the query failed");
-    benchmark::DoNotOptimize(rows.data());
+    rows.push_back(std::move(total));
+    if (rows.size() != static_cast<std::size_t>(kSmall) + 1) state.SkipWithError("the query failed");
+    for (const TLiteRow& r : rows) check.Add(r.Key.size(), r.Count, r.Sum);
   };
   run();
+  const long faults = MinorFaults();
   for (auto _ : state) run();
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults) / state.iterations());
+  benchmark::DoNotOptimize(check);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
 BENCHMARK(BM_SqliteAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -323,5 +367,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  EngineSlot().reset();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appserver/accounts/T_Accounts.h"
+#include "appserver/client/T_ASC.h"
 #include "base/T_Users.h"
 #include "rtl/DateTime.h"
 
@@ -17,17 +18,6 @@ namespace korvi {
 // "Uživatel", "Skupina", "Server", "Firma", "Operátor"; empty past them.
 std::string UserInfoKindName(std::int64_t aKind);
 
-struct TUsersInfoRec {
-  std::int64_t Kind = 0;
-  std::int64_t ID = 0;
-  std::string Name;
-  std::string Description;
-  std::int64_t Server = 0;
-  std::int64_t Owner = 0;
-  std::string AppName;
-  TDateTime CreateTime = 0, UpdateTime = 0, DeleteTime = 0;
-};
-
 // The records of the users and groups of a store, stamped with the server, owner and application.
 std::vector<TUsersInfoRec> UsersInfoOf(IAccountStore& aStore, std::int64_t aServer, std::uint32_t aAppOwner,
                                        const std::string& aAppName, TDateTime aNow);
@@ -36,17 +26,7 @@ std::string UsersInfoToXml(const std::vector<TUsersInfoRec>& aRecords);
 // False (with aError "Neznámý typ souboru!") for a text whose root is not "user-info-file".
 bool UsersInfoFromXml(const std::string& aText, std::vector<TUsersInfoRec>& aRecords, std::string& aError);
 
-// The users-info table: one record per kind and number. A failed write or delete raises.
-class IUsersInfoFile {
-public:
-  virtual ~IUsersInfoFile() = default;
-  // Every record, by kind and number.
-  virtual std::vector<TUsersInfoRec> Records() = 0;
-  virtual bool RecordExists(std::int64_t aKind, std::int64_t aID) = 0;
-  // Inserts the record or replaces the one of its kind and number.
-  virtual void RecordWrite(const TUsersInfoRec& aRec) = 0;
-  virtual void RecordDelete(std::int64_t aKind, std::int64_t aID) = 0;
-};
+// IUsersInfoFile, the table's contract, is shared with the client (appserver/client/T_ASC.h).
 
 // The table in memory (the administration's tests and the programs without a database).
 class TMemoryUsersInfoFile : public IUsersInfoFile {

@@ -77,7 +77,10 @@ void TMemoryAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
   std::lock_guard<std::recursive_mutex> g(FLock);
   auto it = FGroups.find(aGroup.GroupID);
   if (it == FGroups.end()) throw Exception("Skupina " + aGroup.Name + " neexistuje.");
-  it->second = aGroup;
+  TGroupAccount saved = aGroup;
+  saved.CreationTime = it->second.CreationTime;
+  saved.CreationUser = it->second.CreationUser;
+  it->second = saved;
 }
 
 void TMemoryAccountStore::DeleteGroup(std::uint32_t aGroupID) {
@@ -179,17 +182,21 @@ std::vector<TUsersLogRec> TMemoryAccountStore::ReadLog() {
 bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const std::string& aAppName,
                          const std::string& aOsUser, TDateTime aNow) {
   if (!aStore.Users().empty()) return false;
+  const std::uint32_t first = MakeAccountID(aAppOwner, aAppName, aOsUser);
   for (const char* name : SystemGroupNames) {
     TGroupAccount g;
     g.GroupID = MakeAccountID(aAppOwner, aAppName, name);
     g.Name = name;
+    // Made with the first user, in whose name the server makes them.
+    g.CreationTime = g.UpdateTime = aNow;
+    g.CreationUser = g.UpdateUser = first;
     if (!aStore.IdentifierTaken(g.GroupID)) aStore.InsertGroup(g);
     std::string none;
     if (!aStore.ReadRights(g.GroupID, none)) aStore.WriteRights(g.GroupID, "");
   }
   TUserAccount u;
   u.LoginName = aOsUser;
-  u.UserID = MakeAccountID(aAppOwner, aAppName, aOsUser);
+  u.UserID = first;
   u.FullName = aOsUser;
   u.Administrator = true;
   u.SystemLogin = true;

@@ -36,6 +36,12 @@ struct TGroupAccount {
   std::uint32_t GroupID = 0;
   std::string Name;
   std::string Description;
+  // The group's history: when (the server's time) and by whom (a user's identifier) it was made
+  // and last changed; zero where an older store kept none.
+  TDateTime CreationTime = 0;
+  std::uint32_t CreationUser = 0;
+  TDateTime UpdateTime = 0;
+  std::uint32_t UpdateUser = 0;
 };
 
 // What no client session reaches: the hash, the last hashes and the wrong-login state.
@@ -69,6 +75,7 @@ public:
   virtual void InsertGroup(const TGroupAccount& aGroup) = 0;
   // Writes the user of that identifier; refused when there is none (an identifier is never renamed).
   virtual void UpdateUser(const TUserAccount& aUser) = 0;
+  // As UpdateUser; the group's creation stamp stays as stored, the update stamp is aGroup's.
   virtual void UpdateGroup(const TGroupAccount& aGroup) = 0;
   // Removes the group with every membership in it and its stored rights set; an exception when
   // there is no such group.

@@ -41,7 +41,24 @@ TjivFields GroupsFields() {
       TjivField::Make("GroupID", "", jivWord32, 0, fmData, "Identifikátor"),
       TjivField::Make("Name", "", jivUniString, 64, fmData, "Název"),
       TjivField::Make("Description", "", jivUniString, 100, fmData, "Popis"),
+      TjivField::Make("CreationDate", "", jivDateTime, 0, fmData, "Datum založení"),
+      TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+      TjivField::Make("LastUpdate", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+      TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
   });
+}
+
+// The version of "Groups" with the history stamps; a table of an older store (version 0.0, no
+// stamps) is restructured to it when opened.
+constexpr std::uint16_t GroupsVersion = 0x0105;
+
+TjivValue AccountsTime(TDateTime aTime) { return aTime ? TjivValue(TVariant::FromDate(aTime)) : TjivValue::Null(); }
+
+TDateTime AccountsTimeOf(const TjivValue& aValue) { return aValue.IsNull() ? 0 : aValue.AsDateTime(); }
+
+// A user's identifier of a stamp; a row from before the stamps holds none.
+std::uint32_t AccountsUserOf(const TjivValue& aValue) {
+  return aValue.IsNull() ? 0 : static_cast<std::uint32_t>(aValue.AsInt64());
 }
 
 TjivFields SecretsFields() {
@@ -135,9 +152,10 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
     const char* Name;
     TjivFields Fields;
     const char* Key;
+    TVersion Version = TVersion();
   } tables[] = {
       {&FUsers, aAccountsDb, "Users", UsersFields(), "UserID"},
-      {&FGroups, aAccountsDb, "Groups", GroupsFields(), "GroupID"},
+      {&FGroups, aAccountsDb, "Groups", GroupsFields(), "GroupID", GroupsVersion},
       {&FSecrets, aSecretsDb, "AccountSecrets", SecretsFields(), "UserID"},
       {&FMembership, aAccountsDb, "Membership", MembershipFields(), "UserID;GroupID"},
       {&FRights, aAccountsDb, "Rights", RightsFields(), "ID"},
@@ -146,8 +164,10 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
       {&FInfo, aAccountsDb, "UsersInfo", UsersInfoFields(), "Kind;ID"},
   };
   for (const auto& t : tables) {
-    *t.Slot = FMgr->TableOpen(aSession, t.Db, t.Name, "", t.Fields, AccountsKey(t.Key), info, {ooCanCreate}, nullptr,
-                              nullptr);
+    TjivTableInfo own = info;
+    own.Version = t.Version;
+    *t.Slot = FMgr->TableOpen(aSession, t.Db, t.Name, "", t.Fields, AccountsKey(t.Key), own,
+                              {ooCanCreate, ooCanRestructure}, nullptr, nullptr);
     if (!*t.Slot) throw Exception(std::string("Tabulku ") + t.Name + " nelze otevřít: " + FMgr->LastErrorStr());
   }
 }
@@ -256,8 +276,13 @@ std::vector<TGroupAccount> TJivAccountStore::Groups() {
   std::vector<TGroupAccount> all;
   EachRecord(FGroups, [&](TRecBuf& r) {
     TjivValue d = r.Get("Description");
-    all.push_back({static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString(),
-                   d.IsNull() ? std::string() : d.AsString()});
+    TGroupAccount gr{static_cast<std::uint32_t>(r.Get("GroupID").AsInt64()), r.Get("Name").AsString(),
+                     d.IsNull() ? std::string() : d.AsString()};
+    gr.CreationTime = AccountsTimeOf(r.Get("CreationDate"));
+    gr.CreationUser = AccountsUserOf(r.Get("CreationUser"));
+    gr.UpdateTime = AccountsTimeOf(r.Get("LastUpdate"));
+    gr.UpdateUser = AccountsUserOf(r.Get("UpdateUser"));
+    all.push_back(std::move(gr));
   });
   return all;
 }
@@ -279,6 +304,10 @@ void TJivAccountStore::InsertGroup(const TGroupAccount& aGroup) {
   r.Set("GroupID", AccountsId(aGroup.GroupID));
   r.Set("Name", aGroup.Name);
   r.Set("Description", aGroup.Description);
+  r.Set("CreationDate", AccountsTime(aGroup.CreationTime));
+  r.Set("CreationUser", AccountsId(aGroup.CreationUser));
+  r.Set("LastUpdate", AccountsTime(aGroup.UpdateTime));
+  r.Set("UpdateUser", AccountsId(aGroup.UpdateUser));
   if (!FGroups->RecordAdd(r.Data.data())) Fail(FGroups, "zapsat");
 }
 
@@ -291,6 +320,11 @@ void TJivAccountStore::UpdateGroup(const TGroupAccount& aGroup) {
   r.Set("GroupID", AccountsId(aGroup.GroupID));
   r.Set("Name", aGroup.Name);
   r.Set("Description", aGroup.Description);
+  // The creation stamp is the stored one: a later save never moves it.
+  r.Set("CreationDate", old.Get("CreationDate"));
+  r.Set("CreationUser", old.Get("CreationUser"));
+  r.Set("LastUpdate", AccountsTime(aGroup.UpdateTime));
+  r.Set("UpdateUser", AccountsId(aGroup.UpdateUser));
   if (!FGroups->RecordModify(r.Data.data(), false)) Fail(FGroups, "zapsat");
 }
 

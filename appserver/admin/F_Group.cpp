@@ -61,6 +61,23 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
     Pages->addTab(rights, QString::fromUtf8("Nastavení práv"));
   }
 
+  auto* history = new QWidget;
+  auto* h = new QGridLayout(history);
+  const std::pair<QLineEdit**, const char*> stamps[] = {{&edtCreationUser, "Založil"},
+                                                        {&edtCreationTime, "Datum založení"},
+                                                        {&edtUpdateUser, "Změnil"},
+                                                        {&edtUpdateTime, "Datum změny"}};
+  std::vector<QLabel*> labels;
+  for (int i = 0; i < 4; ++i) {
+    *stamps[i].first = new QLineEdit(history);
+    (*stamps[i].first)->setReadOnly(true);
+    labels.push_back(new QLabel(QString::fromUtf8(stamps[i].second), history));
+    h->addWidget(labels.back(), i, 0);
+    h->addWidget(*stamps[i].first, i, 1);
+  }
+  h->setRowStretch(4, 1);
+  Pages->addTab(history, QString::fromUtf8("Historie"));
+
   AddAdminButtons(this, main, btnOK, btnCancel);
 
   connect(btnOK, &QPushButton::clicked, this, [this] {
@@ -78,6 +95,22 @@ TfrmGroup::TfrmGroup(QWidget* aOwner, const TAdminContext& aContext, TModifyMode
     if (!found)
       throw EMsg("<B>Záznam se nepodařilo přečíst!</B><BR>Identifikátor skupiny: <I>" + std::to_string(FGroupID) +
                  "</I>");
+  }
+  if (FMode == dmNEW) {
+    // Made now by the logged-in user, until the save says otherwise.
+    FGroup.CreationTime = FGroup.UpdateTime = FContext.ServerTime();
+    FGroup.CreationUser = FGroup.UpdateUser = FContext.ActiveUser;
+  }
+  edtCreationUser->setText(AdminQ(AdminUserName(FContext, FGroup.CreationUser)));
+  edtCreationUser->setToolTip(edtCreationUser->text());
+  edtCreationTime->setText(AdminQ(AdminStampTime(FGroup.CreationTime)));
+  edtUpdateUser->setText(AdminQ(AdminUserName(FContext, FGroup.UpdateUser)));
+  edtUpdateUser->setToolTip(edtUpdateUser->text());
+  edtUpdateTime->setText(AdminQ(AdminStampTime(FGroup.UpdateTime)));
+  const bool changed = FGroup.UpdateTime != 0 && FGroup.UpdateTime != FGroup.CreationTime;
+  for (int i = 2; i < 4; ++i) {
+    labels[i]->setVisible(changed);
+    (*stamps[i].first)->setVisible(changed);
   }
   edtName->setText(AdminQ(FGroup.Name));
   edtDescription->setText(AdminQ(FGroup.Description));
@@ -115,6 +148,15 @@ bool TfrmGroup::Confirm() {
                     edtName);
   }
   TGroupAccount gr = FGroup;
+  // The history: made now by the logged-in user, or changed now by them (the store keeps the
+  // creation stamp of a group that exists).
+  const TDateTime now = FContext.ServerTime();
+  if (FMode == dmNEW) {
+    gr.CreationTime = now;
+    gr.CreationUser = FContext.ActiveUser;
+  }
+  gr.UpdateTime = now;
+  gr.UpdateUser = FContext.ActiveUser;
   gr.GroupID = id;
   gr.Name = name;
   gr.Description = AdminS(edtDescription->text());

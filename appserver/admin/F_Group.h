@@ -29,6 +29,9 @@ public:
   QPushButton *sbtAddUsers, *sbtRemoveUsers, *btnOK, *btnCancel;
   // The page "Nastavení práv", there when the context has the rights registry.
   TRightsFrame* RightsFrame = nullptr;
+  // "Historie": who made the group and when, who changed it last and when (the change only when
+  // there was one after the creation).
+  QLineEdit *edtCreationUser, *edtCreationTime, *edtUpdateUser, *edtUpdateTime;
 
 private:
   bool Refuse(const std::string& aText, QWidget* aFocus);

@@ -37,8 +37,13 @@ TGroupsAdminFrame::TGroupsAdminFrame(QWidget* aParent, const TAdminContext& aCon
   brwGroups = new QTreeWidget(this);
   brwGroups->setObjectName("brwGroups");
   brwGroups->setRootIsDecorated(false);
-  brwGroups->setHeaderLabels({QString::fromUtf8("Název"), QString::fromUtf8("Popis")});
+  brwGroups->setHeaderLabels({QString::fromUtf8("Název"), QString::fromUtf8("Popis"),
+                              QString::fromUtf8("Datum založení"), QString::fromUtf8("Založil"),
+                              QString::fromUtf8("Datum aktualizace"), QString::fromUtf8("Aktualizoval")});
   brwGroups->setColumnWidth(0, 90);
+  brwGroups->setColumnWidth(1, 360);
+  // The history is there to be shown on request, hidden at first.
+  for (int c = 2; c < brwGroups->columnCount(); ++c) brwGroups->setColumnHidden(c, true);
   main->addWidget(brwGroups);
   connect(actEditGroup, &QPushButton::clicked, this, [this] { EditGroup(); });
   connect(actAddGroup, &QPushButton::clicked, this, [this] { AddGroup(); });
@@ -77,6 +82,10 @@ void TGroupsAdminFrame::Refresh() {
     auto* item = new QTreeWidgetItem(brwGroups);
     item->setText(0, AdminQ(g.Name));
     item->setText(1, AdminQ(g.Description));
+    item->setText(2, AdminQ(AdminStampTime(g.CreationTime)));
+    item->setText(3, AdminQ(AdminUserName(FContext, g.CreationUser)));
+    item->setText(4, AdminQ(AdminStampTime(g.UpdateTime)));
+    item->setText(5, AdminQ(AdminUserName(FContext, g.UpdateUser)));
     item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(g.GroupID));
     if (g.GroupID == keep) brwGroups->setCurrentItem(item);
   }
@@ -120,7 +129,11 @@ void TGroupsAdminFrame::ReportGroups() {
   r->Add("<h1>Seznam skupin uživatelů</h1>");
   r->Add("<table>");
   std::string head = "<tr><th>#</th>";
+  // The columns the list shows.
+  std::vector<int> shown;
   for (int c = 0; c < brwGroups->columnCount(); ++c)
+    if (!brwGroups->isColumnHidden(c)) shown.push_back(c);
+  for (int c : shown)
     head += "<th>" + HtmlEncode(brwGroups->headerItem()->text(c).toStdString()) + "</th>";
   r->Add(head + "</tr>");
   // In the order the list shows them, numbered from 1; names and descriptions are the users'
@@ -128,7 +141,7 @@ void TGroupsAdminFrame::ReportGroups() {
   for (int i = 0; i < brwGroups->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = brwGroups->topLevelItem(i);
     std::string row = "<tr><td align=\"right\">" + std::to_string(i + 1) + "</td>";
-    for (int c = 0; c < brwGroups->columnCount(); ++c)
+    for (int c : shown)
       row += "<td>" + HtmlEncode(item->text(c).toStdString()) + "</td>";
     r->Add(row + "</tr>");
   }

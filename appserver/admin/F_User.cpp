@@ -10,6 +10,7 @@
 #include "appserver/accounts/R_Password.h"
 #include "appserver/admin/F_Rights.h"
 #include "appserver/admin/R_AdminForm.h"
+#include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -43,6 +44,14 @@ void AdminJournal(const TAdminContext& aContext, const std::string& aMsg) {
   aContext.Store->AppendLog(r);
 }
 
+std::string AdminUserName(const TAdminContext& aContext, std::uint32_t aUserID) {
+  TUserAccount u;
+  if (aUserID == 0 || !aContext.Store || !aContext.Store->FindUser(aUserID, u)) return std::string();
+  return u.FullName.empty() ? u.LoginName : u.FullName;
+}
+
+std::string AdminStampTime(TDateTime aTime) { return aTime > 0 ? DateTimeToStr(aTime) : std::string(); }
+
 void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, bool aDeleted) {
   IUsersInfoFile* info = aContext.Store->UsersInfo();
   if (!info) return;
@@ -51,6 +60,7 @@ void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, 
   rec.CreateTime = now;
   for (const TUsersInfoRec& r : info->Records())
     if (r.Kind == uikGroup && r.ID == aGroup.GroupID && r.CreateTime > 0) rec.CreateTime = r.CreateTime;
+  if (aGroup.CreationTime > 0) rec.CreateTime = aGroup.CreationTime;
   rec.Kind = uikGroup;
   rec.ID = aGroup.GroupID;
   rec.Name = aGroup.Name;

@@ -47,6 +47,10 @@ struct TAdminContext {
 
 // Writes one line of the account journal for the administration of aContext.
 void AdminJournal(const TAdminContext& aContext, const std::string& aMsg);
+// A user's name for the history stamps (full name, else login name); empty for 0 or an unknown
+// user, and a time as date and time, empty for none.
+std::string AdminUserName(const TAdminContext& aContext, std::uint32_t aUserID);
+std::string AdminStampTime(TDateTime aTime);
 // Writes the users-info record of a group (kind 1) when the store keeps the table: created when
 // first written, updated now, and marked deleted when aDeleted.
 void AdminGroupInfo(const TAdminContext& aContext, const TGroupAccount& aGroup, bool aDeleted);

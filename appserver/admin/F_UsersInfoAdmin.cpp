@@ -210,7 +210,12 @@ void TUsersInfoAdminFrame::UpdateActions() {
 
 void TUsersInfoAdminFrame::RefreshClick() {
   try {
-    UploadInfo(*FUsersInfo, *FContext.Store, FServerId, FContext.AppOwner, FContext.AppName, FContext.ServerTime());
+    // With the accounts in reach the page brings the records up to date itself; a server
+    // elsewhere does it from its own accounts.
+    if (FContext.Store)
+      UploadInfo(*FUsersInfo, *FContext.Store, FServerId, FContext.AppOwner, FContext.AppName, FContext.ServerTime());
+    else
+      FUsersInfo->ServerUpload();
   } catch (const std::exception& e) {
     MessageError("%s", {std::string(e.what())});
   }

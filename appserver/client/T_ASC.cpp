@@ -65,6 +65,20 @@ void TAscWriter::ClientData(const TClientData& r) {
   Ansi(r.UserName);
 }
 
+// Numbers whole in 64 bits; texts in UTF-16, as the table keeps them.
+void TAscWriter::UsersInfo(const TUsersInfoRec& r) {
+  U64(static_cast<std::uint64_t>(r.Kind));
+  U64(static_cast<std::uint64_t>(r.ID));
+  Utf16(r.Name);
+  Utf16(r.Description);
+  U64(static_cast<std::uint64_t>(r.Server));
+  U64(static_cast<std::uint64_t>(r.Owner));
+  Utf16(r.AppName);
+  DateTime(r.CreateTime);
+  DateTime(r.UpdateTime);
+  DateTime(r.DeleteTime);
+}
+
 bool TAscReader::Take(std::size_t aLen) {
   if (rLen - rPos < aLen) {
     rPos = rLen;
@@ -167,6 +181,21 @@ TClientData TAscReader::ClientData() {
   r.LastReceive = DateTime();
   r.UserID = U32();
   r.UserName = Ansi();
+  return r;
+}
+
+TUsersInfoRec TAscReader::UsersInfo() {
+  TUsersInfoRec r;
+  r.Kind = static_cast<std::int64_t>(U64());
+  r.ID = static_cast<std::int64_t>(U64());
+  r.Name = Utf16();
+  r.Description = Utf16();
+  r.Server = static_cast<std::int64_t>(U64());
+  r.Owner = static_cast<std::int64_t>(U64());
+  r.AppName = Utf16();
+  r.CreateTime = DateTime();
+  r.UpdateTime = DateTime();
+  r.DeleteTime = DateTime();
   return r;
 }
 

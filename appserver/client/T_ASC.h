@@ -43,6 +43,11 @@ constexpr std::uint32_t Disconnect = 4098, Logout = 4100, AppRecord = 4102, Logi
                         AppDbProxy = 4195, AppList = 4196, AppTitleOf = 4197, AppIdentOfDatabase = 4198,
                         SyncDownloadDocPart = 4208, SyncArchiveUpdate = 4209, SyncUniqueNumber = 4211,
                         SyncInfo = 4213;
+// Our own: the users-info table kept with the server's accounts, for administrators (the page of
+// the administration dialog with a server elsewhere): every record; one record written; one
+// deleted by kind and number; the records brought up to date from the accounts.
+constexpr std::uint32_t UsersInfoList = 4224, UsersInfoWrite = 4225, UsersInfoDelete = 4226,
+                        UsersInfoUpload = 4227;
 // Whether a message number belongs to the application server (and not to the engine's catalogue).
 constexpr bool IsAppRequest(std::uint32_t aMsg) { return aMsg >= 4096 && aMsg < 4352; }
 }  // namespace ascreq
@@ -64,6 +69,35 @@ struct TClientData {
 };
 using TClientDataTable = std::vector<TClientData>;
 
+// One record of the users-info table: a user, group, server, firm or operator that
+// synchronisation and several records refer to by number.
+struct TUsersInfoRec {
+  std::int64_t Kind = 0;
+  std::int64_t ID = 0;
+  std::string Name;
+  std::string Description;
+  std::int64_t Server = 0;
+  std::int64_t Owner = 0;
+  std::string AppName;
+  TDateTime CreateTime = 0, UpdateTime = 0, DeleteTime = 0;
+  friend bool operator==(const TUsersInfoRec&, const TUsersInfoRec&) = default;
+};
+
+// The users-info table: one record per kind and number. A failed read, write or delete raises.
+class IUsersInfoFile {
+public:
+  virtual ~IUsersInfoFile() = default;
+  // Every record, by kind and number.
+  virtual std::vector<TUsersInfoRec> Records() = 0;
+  virtual bool RecordExists(std::int64_t aKind, std::int64_t aID) = 0;
+  // Inserts the record or replaces the one of its kind and number.
+  virtual void RecordWrite(const TUsersInfoRec& aRec) = 0;
+  virtual void RecordDelete(std::int64_t aKind, std::int64_t aID) = 0;
+  // Has the server bring the records up to date from its accounts; false for a table that the
+  // caller brings up to date itself (one in reach of the accounts).
+  virtual bool ServerUpload() { return false; }
+};
+
 // Builds a request or reply body. Texts are given in UTF-8.
 class TAscWriter {
 public:
@@ -83,6 +117,7 @@ public:
   void Ansi(std::string_view aUtf8);
   void Bytes(const void* aData, std::size_t aLen);
   void ClientData(const TClientData& aRec);
+  void UsersInfo(const TUsersInfoRec& aRec);
 };
 
 // Reads a request or reply body front to back. A read past the end gives zeros (or an empty
@@ -107,6 +142,7 @@ public:
   TDateTime IsoDateTime();
   std::vector<std::uint8_t> Bytes(std::size_t aLen);
   TClientData ClientData();
+  TUsersInfoRec UsersInfo();
   std::size_t Left() const { return rLen - rPos; }
   bool Short() const { return rShort; }
   bool AtEnd() const { return rPos == rLen; }

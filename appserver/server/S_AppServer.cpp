@@ -9,6 +9,7 @@
 #include <random>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/rights/T_Rights.h"
 #include "base/R_Log.h"
@@ -563,6 +564,47 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string(e.what()));
       }
       FKeyValues[AnsiUpperCase(key)] = value;
+      return 0;
+    }
+    case UsersInfoList:
+    case UsersInfoWrite:
+    case UsersInfoDelete:
+    case UsersInfoUpload: {
+      TUsersInfoRec rec;
+      if (aMsg == UsersInfoWrite) rec = r.UsersInfo();
+      if (aMsg == UsersInfoDelete) {
+        rec.Kind = static_cast<std::int64_t>(r.U64());
+        rec.ID = static_cast<std::int64_t>(r.U64());
+      }
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      // The table names every account: administrators only, as for the account tables.
+      if (!loggedIn)
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+      if (!S.Administrator)
+        return EnxBaseException::nxSetMessage(AppServerNoRight,
+                                              std::string("Informační soubor smí spravovat jen správce."));
+      IUsersInfoFile* info = FStore.UsersInfo();
+      if (!info)
+        return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Server nevede informační soubor."));
+      try {
+        switch (aMsg) {
+          case UsersInfoList: {
+            const std::vector<TUsersInfoRec> all = info->Records();
+            w.U32(static_cast<std::uint32_t>(all.size()));
+            for (const TUsersInfoRec& x : all) w.UsersInfo(x);
+            break;
+          }
+          case UsersInfoWrite: info->RecordWrite(rec); break;
+          case UsersInfoDelete: info->RecordDelete(rec.Kind, rec.ID); break;
+          default:
+            // The server's own identifier is its owner's, as the handshake tells it.
+            UploadInfo(*info, FStore, static_cast<std::int64_t>(FSettings.AppOwner), FSettings.AppOwner,
+                       FSettings.AppName, Now());
+            break;
+        }
+      } catch (const std::exception& e) {
+        return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string(e.what()));
+      }
       return 0;
     }
     case AppList:

@@ -10,6 +10,8 @@
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/accounts/T_JivAccounts.h"
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "rtl/Exceptions.h"
 
 using namespace korvi;
@@ -195,6 +197,96 @@ TEST(JivAccounts, AFailedTransactionLeavesNoneOfItsWrites) {
   });
   EXPECT_TRUE(store->FindUser(petr, u));
   EXPECT_EQ(store->GroupsOf(petr), (std::vector<std::uint32_t>{users}));
+}
+
+// A group's history stamps: written with the group, the creation stamp never moved by a later
+// save nor by a failed one; a store made before the stamps keeps its groups and takes them.
+TEST(JivAccounts, GroupHistoryStampsAndAnOlderGroupsTable) {
+  TJivAccountsFolder folder;
+  const std::string path = folder.Path + "/store";
+  const std::uint32_t old = MakeAccountID(1, "KORVI", "Sadaři");
+  {
+    // "Groups" as older stores made it: no stamps, version 0.0.
+    RegisterJivVizer4();
+    std::filesystem::create_directories(path + "/ucty");
+    Ref<TjivManager> mgr = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "ucty";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    ASSERT_TRUE(mgr->SessionAdd(cfg));
+    ASSERT_TRUE(mgr->SessionOpen("ucty")->DatabaseCreate("UCTY", {TVariant(path + "/ucty")}));
+    TjivTableInfo info;
+    info.AppName = "Korvi";
+    Ref<IjivTable> t = mgr->TableOpen(
+        "ucty", "UCTY", "Groups", "",
+        MakeJivFields({TjivField::Make("GroupID", "", jivWord32, 0, fmData, ""),
+                       TjivField::Make("Name", "", jivUniString, 64, fmData, ""),
+                       TjivField::Make("Description", "", jivUniString, 100, fmData, "")}),
+        MakeJivIndices({TjivIndex::Make("PK", "GroupID", "", true, true, false, false)}), info, {ooCanCreate}, nullptr,
+        nullptr);
+    ASSERT_TRUE(t);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->SetValue(rec.data(), "GroupID", TjivValue(static_cast<std::int64_t>(old)));
+    t->SetValue(rec.data(), "Name", TjivValue(std::string("Sadaři")));
+    t->SetValue(rec.data(), "Description", TjivValue(std::string("Ovocné sady")));
+    ASSERT_TRUE(t->RecordAdd(rec.data()));
+    t->RecordNull(rec.data());
+    t->Close();
+  }
+  const std::uint32_t admin = MakeAccountID(1, "KORVI", "spravce"), jana = MakeAccountID(1, "KORVI", "jana");
+  const std::uint32_t fresh = MakeAccountID(1, "KORVI", "Zahradníci");
+  auto find = [](IAccountStore& aStore, std::uint32_t aID) {
+    for (const TGroupAccount& g : aStore.Groups())
+      if (g.GroupID == aID) return g;
+    ADD_FAILURE() << "no group " << aID;
+    return TGroupAccount();
+  };
+  {
+    auto store = TJivAccountStore::OpenFolder(path);
+    TGroupAccount g = find(*store, old);
+    EXPECT_EQ(g.Name, "Sadaři");
+    EXPECT_EQ(g.Description, "Ovocné sady");
+    EXPECT_EQ(g.CreationTime, 0.0);
+    EXPECT_EQ(g.CreationUser, 0u);
+    // Its first save stamps the change; its creation stays unknown.
+    g.Description = "Sady";
+    g.CreationTime = 46100;
+    g.CreationUser = jana;
+    g.UpdateTime = 46100.5;
+    g.UpdateUser = admin;
+    store->UpdateGroup(g);
+
+    TGroupAccount n{fresh, "Zahradníci", ""};
+    n.CreationTime = n.UpdateTime = 46000.25;
+    n.CreationUser = n.UpdateUser = admin;
+    store->InsertGroup(n);
+    n.CreationTime = 46200;  // a save cannot rewrite when and by whom it was made
+    n.CreationUser = jana;
+    n.UpdateTime = 46200;
+    n.UpdateUser = jana;
+    store->UpdateGroup(n);
+    // A save that fails leaves the stamps of the last one.
+    n.UpdateTime = 46300;
+    n.UpdateUser = admin;
+    EXPECT_THROW(store->InTransaction([&] {
+      store->UpdateGroup(n);
+      throw Exception("přerušeno");
+    }),
+                 Exception);
+  }
+  auto store = TJivAccountStore::OpenFolder(path);
+  const TGroupAccount g = find(*store, old);
+  EXPECT_EQ(g.Description, "Sady");
+  EXPECT_EQ(g.CreationTime, 0.0);
+  EXPECT_EQ(g.CreationUser, 0u);
+  EXPECT_DOUBLE_EQ(g.UpdateTime, 46100.5);
+  EXPECT_EQ(g.UpdateUser, admin);
+  const TGroupAccount n = find(*store, fresh);
+  EXPECT_DOUBLE_EQ(n.CreationTime, 46000.25);
+  EXPECT_EQ(n.CreationUser, admin);
+  EXPECT_DOUBLE_EQ(n.UpdateTime, 46200);
+  EXPECT_EQ(n.UpdateUser, jana);
 }
 
 TEST(JivAccounts, JournalLinesOfOneMomentMoveOnByAMillisecond) {

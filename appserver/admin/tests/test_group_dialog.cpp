@@ -12,6 +12,7 @@
 #include "appserver/accounts/R_Password.h"
 #include "appserver/admin/F_Group.h"
 #include "base/R_Log.h"
+#include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -115,4 +116,50 @@ TEST_F(GroupDialog, ANewGroupWithMembersAndTheNamesItMayNotTake) {
   EXPECT_TRUE(Store.GroupsOf(MakeAccountID(1, "KORVI", "jana")).empty());
   EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "NOVAK1")), (std::vector<std::uint32_t>{id}));
   EXPECT_EQ(Store.GroupsOf(MakeAccountID(1, "KORVI", "spravce")).size(), 1u);  // still an administrator
+}
+
+// The history: a new group is made and changed now by the logged-in user; an edit by another
+// user later changes only the update stamp.
+TEST_F(GroupDialog, SavesStampTheGroupsHistory) {
+  Context.ServerTime = [] { return 46010.25; };
+  auto f = Open(dmNEW);
+  // The history page of a new group: made now by the logged-in user, no change yet.
+  EXPECT_EQ(f->edtCreationUser->text().toStdString(), "spravce");
+  EXPECT_EQ(f->edtCreationTime->text().toStdString(), DateTimeToStr(46010.25));
+  EXPECT_TRUE(f->edtUpdateTime->isHidden());
+  GroupType(f->edtName, "Sadaři");
+  admintest::Click(f->btnOK);
+  ASSERT_EQ(f->result(), mrOk);
+  const std::uint32_t id = MakeAccountID(1, "KORVI", "Sadaři"), admin = MakeAccountID(1, "KORVI", "spravce");
+  auto group = [&] {
+    for (const TGroupAccount& g : Store.Groups())
+      if (g.GroupID == id) return g;
+    ADD_FAILURE() << "no group";
+    return TGroupAccount();
+  };
+  TGroupAccount g = group();
+  EXPECT_EQ(g.CreationTime, 46010.25);
+  EXPECT_EQ(g.CreationUser, admin);
+  EXPECT_EQ(g.UpdateTime, 46010.25);
+  EXPECT_EQ(g.UpdateUser, admin);
+
+  Context.ServerTime = [] { return 46020.5; };
+  Context.ActiveUser = MakeAccountID(1, "KORVI", "jana");
+  auto e = Open(dmEDIT, id);
+  GroupType(e->edtDescription, "Ovocné sady");
+  admintest::Click(e->btnOK);
+  ASSERT_EQ(e->result(), mrOk);
+  g = group();
+  EXPECT_EQ(g.Description, "Ovocné sady");
+  EXPECT_EQ(g.CreationTime, 46010.25);
+  EXPECT_EQ(g.CreationUser, admin);
+  EXPECT_EQ(g.UpdateTime, 46020.5);
+  EXPECT_EQ(g.UpdateUser, MakeAccountID(1, "KORVI", "jana"));
+  // The page shows the change beside the creation.
+  auto again = Open(dmEDIT, id);
+  EXPECT_EQ(again->edtCreationUser->text().toStdString(), "spravce");
+  EXPECT_EQ(again->edtCreationTime->text().toStdString(), DateTimeToStr(46010.25));
+  EXPECT_FALSE(again->edtUpdateTime->isHidden());
+  EXPECT_EQ(again->edtUpdateTime->text().toStdString(), DateTimeToStr(46020.5));
+  EXPECT_EQ(again->edtUpdateUser->text().toStdString(), "jana");
 }

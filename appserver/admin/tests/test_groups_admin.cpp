@@ -59,6 +59,7 @@ TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
   TAdminContext context;
   context.Store = &store;
   context.ActiveUser = MakeAccountID(1, "KORVI", "spravce");
+  context.ServerTime = [] { return 46123.5; };
 
   TGroupsAdminFrame frame(nullptr, context);
   frame.resize(600, 400);
@@ -107,6 +108,15 @@ TEST(GroupsAdmin, AGroupAddedThroughTheDialogIsListedWithItsMember) {
     if (g.GroupID == id) listed = g.Name == "Zahradníci" && g.Description == "Údržba zeleně";
   EXPECT_TRUE(listed);
   EXPECT_EQ(store.GroupsOf(jana), (std::vector<std::uint32_t>{id}));
+  // The history columns, hidden until asked for, tell the server's time and the user's name.
+  QTreeWidgetItem* row = frame.brwGroups->currentItem();
+  ASSERT_TRUE(row);
+  const std::vector<std::string> history = {DateTimeToStr(46123.5), "spravce", DateTimeToStr(46123.5), "spravce"};
+  for (int c = 2; c < 6; ++c) {
+    EXPECT_TRUE(frame.brwGroups->isColumnHidden(c)) << c;
+    EXPECT_EQ(row->text(c).toStdString(), history[c - 2]) << c;
+  }
+  EXPECT_FALSE(frame.brwGroups->isColumnHidden(1));
 }
 
 // Removal from the page: the row picked by the mouse, "Odebrat", the question answered "Ne" (all

@@ -431,8 +431,9 @@ TEST_F(RightsAdmin, GroupDialogWritesTheRightsTickedOnItsPage) {
   dlg.resize(600, 500);
   dlg.show();
   ASSERT_NE(dlg.RightsFrame, nullptr);
-  dlg.Pages->setCurrentIndex(dlg.Pages->count() - 1);
-  EXPECT_EQ(dlg.Pages->tabText(dlg.Pages->count() - 1).toStdString(), "Nastavení práv");
+  // The rights page comes after the general page and the members, before the history.
+  dlg.Pages->setCurrentIndex(2);
+  EXPECT_EQ(dlg.Pages->tabText(2).toStdString(), "Nastavení práv");
   QTreeWidget* tree = dlg.RightsFrame->trvRights;
   EXPECT_EQ(dlg.RightsFrame->FindNode("archive")->checkState(0), Qt::Checked);
   // Space on the section ticks every right below it.

@@ -14,7 +14,10 @@
 #include <functional>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/T_JivAccounts.h"
 #include "appserver/admin/F_UsersInfoAdmin.h"
+#include "appserver/client/M_AscUsersInfo.h"
+#include "appserver/server/S_AppServer.h"
 #include "appserver/admin/tests/AdminTestKit.h"
 #include "ui/R_Msg.h"
 
@@ -267,4 +270,60 @@ TEST_F(UsersInfoAdmin, RefreshFromAccountsAndTheFileRoundTrip) {
   }
   EXPECT_TRUE(third.Records().empty());
   std::filesystem::remove(file);
+}
+
+// The page with the accounts out of its reach, over the server's requests: it lists and refreshes
+// what the server's own table holds, and a user who is no administrator gets no page.
+TEST(UsersInfoAdminOverRequests, ThePageListsAndRefreshesWhatTheServerKeeps) {
+  char tmpl[] = "/tmp/korvi-uinfo-XXXXXX";
+  const std::string folder = mkdtemp(tmpl);
+  TAppServerSettings settings;
+  settings.AppName = "KORVI";
+  InstallAppServerLibrary(folder, settings, [folder] { return TJivAccountStore::OpenFolder(folder + "/store"); });
+  TSilentModeScope silent(true);
+  {
+    auto login = [](TAsc& aAsc, const std::string& aName, const std::string& aPassword) {
+      std::string error;
+      EXPECT_TRUE(aAsc.Connect(apMap, "applic", "local", "<dll>", 0, "KORVI", "", error)) << error;
+      std::uint32_t id = 0;
+      std::uint8_t type = 0;
+      std::string msg;
+      bool change = false;
+      return aAsc.Login(aName, aPassword, "", id, type, msg, change);
+    };
+    TAsc admin;
+    ASSERT_TRUE(login(admin, OsUserOfUid(::geteuid()), ""));  // the first user: an administrator
+    IAccountStore& store = InProcessAppServer()->Store();
+    TUserAccount jana;
+    jana.LoginName = "jana";
+    jana.UserID = MakeAccountID(1, "KORVI", "jana");
+    jana.HPassword = MovedPasswordMarker();
+    store.InsertUser(jana);
+    TUserSecret secret;
+    secret.UserID = jana.UserID;
+    secret.Hash = ScryptHash("Janino heslo 7", TScryptParams{1024, 8, 1});
+    store.PutSecret(secret);
+
+    TAscUsersInfoFile remote(admin);
+    TAdminContext context;  // no store: the accounts are the server's
+    context.ServerTime = [] { return 46100.5; };
+    TUsersInfoAdminFrame frame(nullptr, context, &remote, 1);
+    ASSERT_TRUE(frame.Activate());
+    EXPECT_EQ(frame.brwUsersInfo->topLevelItemCount(), 0);
+    frame.RefreshClick();
+    // Two users and the three system groups, as the server's own table has them.
+    const std::vector<TUsersInfoRec> own = store.UsersInfo()->Records();
+    EXPECT_EQ(own.size(), 5u);
+    EXPECT_EQ(frame.brwUsersInfo->topLevelItemCount(), static_cast<int>(own.size()));
+    EXPECT_EQ(remote.Records(), own);
+    EXPECT_EQ(frame.StatusText(), " Počet záznamů: 5");
+
+    TAsc plain;
+    ASSERT_TRUE(login(plain, "jana", "Janino heslo 7"));
+    TAscUsersInfoFile refused(plain);
+    TUsersInfoAdminFrame none(nullptr, context, &refused, 1);
+    EXPECT_FALSE(none.Activate());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }

@@ -28,7 +28,8 @@ const std::uint32_t kFuzzRequestsNumbers[] = {
     ascreq::PluginInfo, ascreq::PluginExists, ascreq::PluginList, ascreq::PluginStatistics,
     ascreq::PluginMessageXml, ascreq::PluginMessageStream, ascreq::GetKeyValue, ascreq::SetKeyValue,
     ascreq::SyncDownloadTableHead, ascreq::SyncInfo, ascreq::UpdateVersion, ascreq::AppIdentList,
-    ascreq::AppNameOf, ascreq::AppDbProxy, ascreq::AppList, ascreq::AppTitleOf, ascreq::AppIdentOfDatabase, 4099};
+    ascreq::AppNameOf, ascreq::AppDbProxy, ascreq::AppList, ascreq::AppTitleOf, ascreq::AppIdentOfDatabase, 4099, ascreq::UsersInfoList, ascreq::UsersInfoWrite,
+    ascreq::UsersInfoDelete, ascreq::UsersInfoUpload};
 
 }  // namespace
 

@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "appserver/accounts/R_Password.h"
+#include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/accounts/T_JivAccounts.h"
+#include "appserver/client/M_AscUsersInfo.h"
 #include "appserver/server/tests/AppServerKit.h"
 #include "base/R_Log.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
@@ -307,4 +309,80 @@ TEST_F(RemoteAppServer, OverTheUnixSocketPluginsAnswerTheAdministratorOnlyAndTex
   EXPECT_TRUE(admin->Of(mtHalt).empty());
   ASSERT_EQ(jana->Of(mtDialog).size(), 1u);
   EXPECT_EQ(jana->Of(mtDialog)[0].Sender, MakeAccountID(1, "KORVI", OsUserOfUid(::geteuid())));
+}
+
+// The users-info table of the administration over both channels: administrators list what the
+// server's own process lists, write, delete and have the records brought up to date from the
+// accounts; a user who is no administrator, or nobody logged in, is refused every request.
+TEST_F(RemoteAppServer, TheUsersInfoTableServesAdministratorsOverBothChannels) {
+  const std::uint32_t petr = MakeAccountID(1, "KORVI", "petr");
+  {
+    // An administrator with a password, for TLS.
+    Server->Stop();
+    auto store = TJivAccountStore::OpenFolder(Server->Store);
+    TUserAccount u;
+    u.LoginName = "petr";
+    u.UserID = petr;
+    u.Administrator = true;
+    u.HPassword = PasswordDigest(petr, kJanaPassword);
+    store->InsertUser(u);
+  }
+  ASSERT_TRUE(Server->Start());
+  const std::string me = OsUserOfUid(::geteuid());
+  auto local = Client(false);
+  ASSERT_EQ(Login(*local, me, ""), MakeAccountID(1, "KORVI", me));
+  auto tls = Client(true);
+  ASSERT_EQ(Login(*tls, "petr", kJanaPassword), petr);
+  TAscUsersInfoFile overSocket(*local->Asc), overTls(*tls->Asc);
+
+  // Brought up to date by the server from its accounts: three users and the three system groups.
+  EXPECT_TRUE(overSocket.ServerUpload());
+  std::vector<TUsersInfoRec> listed = overTls.Records();
+  ASSERT_EQ(listed.size(), 6u);
+  for (const TUsersInfoRec& r : listed) {
+    EXPECT_TRUE(r.Kind == uikUser || r.Kind == uikGroup) << r.Name;
+    EXPECT_EQ(r.Server, 1);
+    EXPECT_GT(r.CreateTime, 0.0);
+  }
+  TUsersInfoRec firm;
+  firm.Kind = uikOwner;
+  firm.ID = 7;
+  firm.Name = "Zahradnictví Novák";
+  firm.Description = "Sečení trávníků, \"keře\" a <ploty>";
+  firm.CreateTime = firm.UpdateTime = 46001.5;
+  overTls.RecordWrite(firm);
+  EXPECT_TRUE(overSocket.RecordExists(uikOwner, 7));
+  firm.Description = "Jen trávníky";
+  overSocket.RecordWrite(firm);  // the same kind and number: replaced
+  const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  overTls.RecordDelete(uikUser, jana);
+  EXPECT_FALSE(overSocket.RecordExists(uikUser, jana));
+  listed = overSocket.Records();
+  EXPECT_EQ(listed, overTls.Records());
+  ASSERT_EQ(listed.size(), 6u);
+
+  // jana is no administrator; a client that has not logged in is nobody.
+  auto plain = Client(true);
+  ASSERT_EQ(Login(*plain, "jana", kJanaPassword), jana);
+  auto nobody = Client(false);
+  for (TRecordingClient* c : {plain.get(), nobody.get()}) {
+    TAscUsersInfoFile refused(*c->Asc);
+    EXPECT_THROW(refused.Records(), Exception);
+    EXPECT_THROW(refused.RecordWrite(firm), Exception);
+    EXPECT_THROW(refused.RecordDelete(uikOwner, 7), Exception);
+    EXPECT_THROW(refused.ServerUpload(), Exception);
+  }
+  EXPECT_EQ(overSocket.Records(), listed);  // the refusals changed nothing
+
+  local.reset();
+  tls.reset();
+  plain.reset();
+  nobody.reset();
+  Server->Stop();
+  // What the remote clients listed is what the server's own process reads.
+  auto store = TJivAccountStore::OpenFolder(Server->Store);
+  EXPECT_EQ(store->UsersInfo()->Records(), listed);
+  bool described = false;
+  for (const TUsersInfoRec& r : listed) described |= r.Kind == uikOwner && r.Description == "Jen trávníky";
+  EXPECT_TRUE(described);
 }

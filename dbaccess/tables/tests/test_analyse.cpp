@@ -80,7 +80,7 @@ protected:
     sqlite3_finalize(st);
     return r;
   }
-  bool Evaluate(const std::string& Xml, std::vector<TAnalyseRow>& Rows) {
+  bool Evaluate(const std::string& Xml, TAnalyseRows& Rows) {
     std::vector<TAnalyseItem> a, s;
     std::string error;
     bool interrupted = false;
@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(Analyse, GroupsAgreeWithSqlite) {
-  std::vector<TAnalyseRow> rows;
+  TAnalyseRows rows;
   ASSERT_TRUE(Evaluate("<Analyse><Agregate><Species Sort=\"1\"/></Agregate><Sum>"
                        "<Value Agregation=\"1\"/><Value Agregation=\"5\"/><Height Agregation=\"3\"/>"
                        "<Height Agregation=\"4\"/></Sum></Analyse>",
@@ -180,7 +180,7 @@ TEST_F(Analyse, KeysOfTwoLevelsKeepTheCzechOrderFieldByField) {
     r.Set("Height", height);
     ASSERT_TRUE(Table->RecordAdd(r.data()));
   }
-  std::vector<TAnalyseRow> rows;
+  TAnalyseRows rows;
   ASSERT_TRUE(Evaluate("<Analyse><Agregate><Species/><Height/></Agregate><Sum/></Analyse>", rows));
   // "c" before "cz" although "c30" > "cz1" as one text; case ignored ("Cz" and "cz" one group, each
   // row under the first text seen); "č" after "c", "ch" after "h".
@@ -266,7 +266,7 @@ TEST_F(Analyse, GroupsFollowTheCzechComparisonHoweverValuesAreRecognised) {
   };
   auto check = [&](const std::string& Xml, const std::vector<std::string>& Fields, bool Subtotals,
                    const std::vector<int>& Sorts = {}) {
-    std::vector<TAnalyseRow> rows;
+    TAnalyseRows rows;
     ASSERT_TRUE(Evaluate(Xml, rows));
     const std::vector<TModelRow> want = model(Fields, Subtotals, Sorts);
     ASSERT_EQ(rows.size(), want.size()) << Xml;
@@ -301,7 +301,7 @@ TEST_F(Analyse, CasesCountUnderTheLatestLetterCase) {
     r.Set("Species", values[i]);
     ASSERT_TRUE(Table->RecordAdd(r.data()));
   }
-  std::vector<TAnalyseRow> rows;
+  TAnalyseRows rows;
   ASSERT_TRUE(Evaluate("<Analyse><Sum><Species Agregation=\"2\"/></Sum></Analyse>", rows));
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].Sum[0].Cases.size(), 2u);
