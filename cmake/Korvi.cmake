@@ -30,6 +30,23 @@ function(korvi_warnings target)
   endif()
 endfunction()
 
+# korvi_program_path(<program> <macro> <absolute path> [SOURCES <files...>])
+# A path that <program> needs at run time (a program it starts, its fixtures' folder, where it
+# leaves screenshots): <macro> expands to the absolute path, found from the program's own location
+# (cmake/ProgramPaths.h, which the sources include). The compile line holds the path relative to
+# the program's folder, which is the same in every checkout: an absolute path there made the unit
+# miss the shared compiler cache in every fresh clone. <absolute path> may be a generator
+# expression ($<TARGET_FILE:other>). Without SOURCES every source of <program> gets the macro.
+function(korvi_program_path program macro path)
+  cmake_parse_arguments(P "" "" "SOURCES" ${ARGN})
+  set(def "${macro}=KORVI_BESIDE_PROGRAM(\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${program}>>\")")
+  if(P_SOURCES)
+    set_property(SOURCE ${P_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+  else()
+    target_compile_definitions(${program} PRIVATE "${def}")
+  endif()
+endfunction()
+
 # korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>]
 #               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>])
 # Sources are every .cpp in the directory (not in tests/). Headers are included as "dir/Unit.h"
@@ -57,15 +74,18 @@ function(korvi_library name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-      # Only the files that use the fixtures' path get it: an absolute path on the command line
-      # would make every test file miss the compiler cache in another checkout.
+      # The files that use the fixtures' folder find it from the test program's location.
+      set(data_users)
       foreach(t IN LISTS tsrcs)
         file(STRINGS "${t}" uses REGEX "KORVI_TEST_DATA" LIMIT_COUNT 1)
         if(uses)
-          set_property(SOURCE "${t}" APPEND PROPERTY COMPILE_DEFINITIONS
-            KORVI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+          list(APPEND data_users "${t}")
         endif()
       endforeach()
+      if(data_users)
+        korvi_program_path(${name}_tests KORVI_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+                           SOURCES ${data_users})
+      endif()
       korvi_warnings(${name}_tests)
       # Line tables are enough for a test's backtrace and cost a third less to compile than full
       # debug information; the libraries under test keep theirs.
