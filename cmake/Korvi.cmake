@@ -48,11 +48,19 @@ function(korvi_program_path program macro path)
 endfunction()
 
 # korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>]
-#               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>])
+#               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>]
+#               [TEST_KIT <files of tests/>])
 # Sources are every .cpp in the directory (not in tests/). Headers are included as "dir/Unit.h"
 # from the project root.
+# TEST_KIT: code of tests/ that the tests of other libraries and the benchmarks use too. It is
+# compiled once, into the object library <name>_testkit, which they link, instead of being compiled
+# again into every program that uses it. An object library, not a static one: every program gets
+# all of the kit's objects, as when it compiled them itself, so a kit that registers something from
+# a static constructor still does. The library's own tests keep the kit's files in their unity
+# batches: taking them out moved every batch boundary of the storage's tests and brought two
+# file-local names into one batch.
 function(korvi_library name)
-  cmake_parse_arguments(K "" "HEAVY" "DEPS;FUZZ_DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "HEAVY" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()  # a directory without code yet
@@ -63,6 +71,13 @@ function(korvi_library name)
   korvi_warnings(${name})
   if(KORVI_ENGINE_DEBUG_OPT AND name MATCHES "^engine_")
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:${KORVI_ENGINE_DEBUG_OPT}>")
+  endif()
+  list(TRANSFORM K_TEST_KIT PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/tests/")
+  if(K_TEST_KIT AND NOT KORVI_FUZZ AND (BUILD_TESTING OR KORVI_BENCH))
+    add_library(${name}_testkit OBJECT ${K_TEST_KIT})
+    target_link_libraries(${name}_testkit PUBLIC ${name})
+    korvi_warnings(${name}_testkit)
+    target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:-g1>")
   endif()
   if(K_FUZZ_DEPS)
     korvi_fuzz_targets(${name} ${K_FUZZ_DEPS})
