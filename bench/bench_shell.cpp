@@ -23,6 +23,7 @@
 
 #include <QApplication>
 
+#include "cmake/ProgramPaths.h"
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
 #include "shell/gui/A_Gui.h"

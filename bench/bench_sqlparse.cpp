@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "rtl/CodePage.h"

@@ -30,12 +30,37 @@ function(korvi_warnings target)
   endif()
 endfunction()
 
+# korvi_program_path(<program> <macro> <absolute path> [SOURCES <files...>])
+# A path that <program> needs at run time (a program it starts, its fixtures' folder, where it
+# leaves screenshots): <macro> expands to the absolute path, found from the program's own location
+# (cmake/ProgramPaths.h, which the sources include). The compile line holds the path relative to
+# the program's folder, which is the same in every checkout: an absolute path there made the unit
+# miss the shared compiler cache in every fresh clone. <absolute path> may be a generator
+# expression ($<TARGET_FILE:other>). Without SOURCES every source of <program> gets the macro.
+function(korvi_program_path program macro path)
+  cmake_parse_arguments(P "" "" "SOURCES" ${ARGN})
+  set(def "${macro}=KORVI_BESIDE_PROGRAM(\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${program}>>\")")
+  if(P_SOURCES)
+    set_property(SOURCE ${P_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+  else()
+    target_compile_definitions(${program} PRIVATE "${def}")
+  endif()
+endfunction()
+
 # korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>]
-#               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>])
+#               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>]
+#               [TEST_KIT <files of tests/>])
 # Sources are every .cpp in the directory (not in tests/). Headers are included as "dir/Unit.h"
 # from the project root.
+# TEST_KIT: code of tests/ that the tests of other libraries and the benchmarks use too. It is
+# compiled once, into the object library <name>_testkit, which they link, instead of being compiled
+# again into every program that uses it. An object library, not a static one: every program gets
+# all of the kit's objects, as when it compiled them itself, so a kit that registers something from
+# a static constructor still does. The library's own tests keep the kit's files in their unity
+# batches: taking them out moved every batch boundary of the storage's tests and brought two
+# file-local names into one batch.
 function(korvi_library name)
-  cmake_parse_arguments(K "" "HEAVY" "DEPS;FUZZ_DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "HEAVY" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()  # a directory without code yet
@@ -47,6 +72,13 @@ function(korvi_library name)
   if(KORVI_ENGINE_DEBUG_OPT AND name MATCHES "^engine_")
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:${KORVI_ENGINE_DEBUG_OPT}>")
   endif()
+  list(TRANSFORM K_TEST_KIT PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/tests/")
+  if(K_TEST_KIT AND NOT KORVI_FUZZ AND (BUILD_TESTING OR KORVI_BENCH))
+    add_library(${name}_testkit OBJECT ${K_TEST_KIT})
+    target_link_libraries(${name}_testkit PUBLIC ${name})
+    korvi_warnings(${name}_testkit)
+    target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:-g1>")
+  endif()
   if(K_FUZZ_DEPS)
     korvi_fuzz_targets(${name} ${K_FUZZ_DEPS})
   else()
@@ -57,15 +89,18 @@ function(korvi_library name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-      # Only the files that use the fixtures' path get it: an absolute path on the command line
-      # would make every test file miss the compiler cache in another checkout.
+      # The files that use the fixtures' folder find it from the test program's location.
+      set(data_users)
       foreach(t IN LISTS tsrcs)
         file(STRINGS "${t}" uses REGEX "KORVI_TEST_DATA" LIMIT_COUNT 1)
         if(uses)
-          set_property(SOURCE "${t}" APPEND PROPERTY COMPILE_DEFINITIONS
-            KORVI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+          list(APPEND data_users "${t}")
         endif()
       endforeach()
+      if(data_users)
+        korvi_program_path(${name}_tests KORVI_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+                           SOURCES ${data_users})
+      endif()
       korvi_warnings(${name}_tests)
       # Line tables are enough for a test's backtrace and cost a third less to compile than full
       # debug information; the libraries under test keep theirs.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "cmake/ProgramPaths.h"
 #include "dbaccess/JIV_DBF.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tests/DbfTestUtils.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "cmake/ProgramPaths.h"
 #include "base/T_CfgStorage.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
@@ -31,7 +32,7 @@ std::string Validate(const std::string& Xml) {
     std::ofstream out(file, std::ios::binary);
     out << Xml;
   }
-  const std::string cmd = "xmllint --noout --relaxng " KORVI_TEST_DATA "/map-objects.rng " + file + " 2>&1";
+  const std::string cmd = std::string("xmllint --noout --relaxng ") + KORVI_TEST_DATA + "/map-objects.rng " + file + " 2>&1";
   std::string result;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[512];

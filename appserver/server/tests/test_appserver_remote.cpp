@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/R_UsersInfo.h"
 #include "appserver/accounts/T_JivAccounts.h"

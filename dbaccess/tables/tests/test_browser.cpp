@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cmake/ProgramPaths.h"
 #include "base/R_Log.h"
 #include "dbaccess/JIV_DBF.h"
 #include "dbaccess/tables/F_Browser.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/remote/tests/ObjectsKit.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"

@@ -25,6 +25,7 @@
 #include <random>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/server/tests/CrashWork.h"
 #include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"

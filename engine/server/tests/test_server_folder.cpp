@@ -17,6 +17,7 @@
 #include <limits>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/base/nxsdFileDescriptors.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqlparse/CalcGrammar.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "rtl/CodePage.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "rtl/CodePage.h"
 

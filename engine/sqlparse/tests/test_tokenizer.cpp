@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "engine/sqlparse/nxsqlTokenizer.h"
 #include "rtl/CodePage.h"

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/storage/tests/CrashModel.h"
 
 using namespace korvi;

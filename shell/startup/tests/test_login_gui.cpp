@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "cmake/ProgramPaths.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/T_Accounts.h"
 #include "appserver/accounts/T_JivAccounts.h"
@@ -291,7 +292,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
     EXPECT_EQ(pc->Title(), "Kreslení - okno č. 1");
     EXPECT_FALSE(TestGlobalFlag(gfProcessRunning));
     fs::create_directories(KORVI_ARTIFACTS);
-    win.save(QStringLiteral(KORVI_ARTIFACTS "/map-window.png"));
+    win.save(QString::fromUtf8(KORVI_ARTIFACTS) + QStringLiteral("/map-window.png"));
   }
 
   // A second map window by the mouse through the menu "Okna".
@@ -322,7 +323,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   // The screenshot, kept for a person to look at; the menu bar in it is the menu bar itself.
   QImage shot = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
   fs::create_directories(KORVI_ARTIFACTS);
-  ASSERT_TRUE(shot.save(QStringLiteral(KORVI_ARTIFACTS "/main-window.png")));
+  ASSERT_TRUE(shot.save(QString::fromUtf8(KORVI_ARTIFACTS) + QStringLiteral("/main-window.png")));
   EXPECT_EQ(shot.size(), main->size());
   QImage barShot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QPoint at = bar->mapTo(main, QPoint(0, 0));

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cmake/ProgramPaths.h"
 #include "rtl/CodePage.h"
 
 extern char** environ;

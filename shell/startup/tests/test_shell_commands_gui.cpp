@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "cmake/ProgramPaths.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/T_Accounts.h"
 #include "appserver/accounts/T_JivAccounts.h"
@@ -828,7 +829,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   QApplication::processEvents();
   const QImage shot = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
   fs::create_directories(KORVI_ARTIFACTS);
-  ASSERT_TRUE(shot.save(QStringLiteral(KORVI_ARTIFACTS "/main-window-decorations.png")));
+  ASSERT_TRUE(shot.save(QString::fromUtf8(KORVI_ARTIFACTS) + QStringLiteral("/main-window-decorations.png")));
   const QPoint mapAt = map->mapTo(main, QPoint(0, 0));
   const QImage mapShot = shot.copy(QRect(mapAt, map->size()));
   const int mw = mapShot.width(), mh = mapShot.height();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/statements/nxsqlDDLAliases.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
