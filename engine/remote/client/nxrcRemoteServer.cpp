@@ -206,21 +206,27 @@ TnxErrorCode TnxRemoteSession::ProcessRequestDirect(std::uint32_t aMsgID, std::u
                                                     std::size_t aLen, std::vector<std::uint8_t>* aReply) {
   TnxClientTransport* t = RemoteEngine()->Transport();
   if (!t) return DBIERR_NX_CANNOTCONNECT;
-  bool answered = false;
-  std::uint32_t msg = 0;
-  TnxErrorCode err = DBIERR_NX_NOTAPPLICABLE;
+  struct TAnswer {
+    std::vector<std::uint8_t>* Reply;
+    bool Answered = false;
+    std::uint32_t Msg = 0;
+    TnxErrorCode Err = DBIERR_NX_NOTAPPLICABLE;
+  } answer{aReply};
+  // The callback captures one pointer, so the std::function keeps it in place: a request that
+  // needs no memory of its own (an empty reply, a call of a remote object in this process)
+  // allocates nothing for it.
   t->Request(rsSessionID, rsRemoteThreadPriority, aMsgID, aTimeout ? aTimeout : Timeout(), aData, aLen,
-             [&](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
-               answered = true;
-               msg = aMsg;
-               err = aErr;
-               if (aReply) {
-                 if (aBodyLen) aReply->assign(aBody, aBody + aBodyLen);
-                 else aReply->clear();
+             [a = &answer](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
+               a->Answered = true;
+               a->Msg = aMsg;
+               a->Err = aErr;
+               if (a->Reply) {
+                 if (aBodyLen) a->Reply->assign(aBody, aBody + aBodyLen);
+                 else a->Reply->clear();
                }
              });
-  if (!answered) return DBIERR_NX_NOTAPPLICABLE;
-  return msg == aMsgID ? err : DBIERR_NX_MSGUNKNOWN;
+  if (!answer.Answered) return DBIERR_NX_NOTAPPLICABLE;
+  return answer.Msg == aMsgID ? answer.Err : DBIERR_NX_MSGUNKNOWN;
 }
 
 TnxErrorCode TnxRemoteSession::TypedRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,

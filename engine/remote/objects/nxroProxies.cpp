@@ -1076,19 +1076,21 @@ TnxHResult TInvokableStub::InvokeDirect(TnxDirectCall& aCall) {
   }
   if (m.imeResult.ipeOps) params[m.imeParamCount] = values.Own(m.imeResult);
   if (m.imeCC == ccSafeCall) nxClearErrorInfo();
-  TnxErrorInfo info;
   TnxHResult failed = nxS_OK;
+  std::string description;
   try {
     isInvokeProxy->CallMethod(&m, params);
   } catch (const EnxRemotingError& e) {
     failed = e.Result();
-    info.Description = e.what();
+    description = e.what();
   } catch (const std::exception& e) {
     failed = nxDISP_E_EXCEPTION;
-    info.Description = e.what();
+    description = e.what();
   }
   if (failed < 0) {
     // What the caller reads from the reply of a failed call in stream form, put in place.
+    TnxErrorInfo info;
+    info.Description = std::move(description);
     info.Source = m.imeOwner ? m.imeOwner->imdName + "." + m.imeName : m.imeName;
     if (asked.imeCC == ccSafeCall) nxSetErrorInfo(&info);
     return failed;

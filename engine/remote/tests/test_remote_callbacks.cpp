@@ -37,10 +37,12 @@ enum : std::uint32_t {
   msgNested = 104,         // server: asks the client (202), which asks the server (110) meanwhile
   msgForeign = 105,        // server: addresses sessions the client does not have
   msgOpenAndLeave = 106,   // server: logs in to its client and leaves the session open
+  msgTwoAtOnce = 107,      // server: asks the client (203) from two threads at once
   msgInner = 110,
   msgClientEcho = 200,
   msgClientPost = 201,
   msgClientNested = 202,
+  msgClientMeet = 203,     // client: waits until a second such request is being served too
   msgClientServed = 300,
   msgClientServedPost = 301,
 };
@@ -94,6 +96,19 @@ public:
         TnxErrorCode r = nxGetSessionCallback()->ProcessRequest(0, msgClientNested, 2000, nullptr, 0, &reply);
         return ReplyText(m.dmMsg, r, Text(reply));
       }
+      case msgTwoAtOnce: {
+        Ref<InxSessionCallback> cb = nxGetSessionCallback();
+        std::string answers[2];
+        auto ask = [&](int i) {
+          std::vector<std::uint8_t> reply;
+          TnxErrorCode r = cb->ProcessRequest(0, msgClientMeet, 5000, nullptr, 0, &reply);
+          answers[i] = r == 0 ? Text(reply) : std::to_string(r);
+        };
+        std::thread other(ask, 1);
+        ask(0);
+        other.join();
+        return ReplyText(m.dmMsg, 0, answers[0] + " " + answers[1]);
+      }
       case msgInner: return ReplyText(m.dmMsg, 0, "inner " + std::to_string(m.dmSessionID));
       case msgForeign: {
         std::shared_ptr<TnxRemoteClient> client = nxCurrentRemoteClient();
@@ -137,6 +152,13 @@ public:
     ReplyText(m.dmMsg, 0, out);
   }
 
+  // What msgKeepCallback kept, taken under the lock its server thread wrote it with: over shared
+  // memory the reply's way back is no order the thread sanitizer can see.
+  Ref<InxSessionCallback> TakeKept() {
+    std::lock_guard<std::mutex> g(Lock);
+    return Kept;
+  }
+
   std::atomic<std::uint32_t> NextSession{40};
   std::mutex Lock;
   Ref<InxSessionCallback> Kept;
@@ -170,6 +192,14 @@ public:
         return ReplyText(m.dmMsg, r, Text(inner));
       }
       case msgClientServed: return ReplyText(m.dmMsg, 0, "served " + std::to_string(m.dmSessionID));
+      case msgClientMeet: {
+        // Blocks its callback connection until the other request is being served as well.
+        std::unique_lock<std::mutex> g(MeetLock);
+        ++Meeting;
+        MeetWake.notify_all();
+        bool met = MeetWake.wait_for(g, std::chrono::seconds(3), [&] { return Meeting >= 2; });
+        return ReplyText(m.dmMsg, 0, met ? "met" : "alone");
+      }
       default: return;
     }
   }
@@ -187,6 +217,9 @@ public:
   std::mutex Lock;
   std::condition_variable Wake;
   std::vector<std::string> Seen;
+  std::mutex MeetLock;
+  std::condition_variable MeetWake;
+  int Meeting = 0;
 };
 
 enum class TRoute { Tls, LocalSocket, SharedMemory, InProcess };
@@ -292,7 +325,17 @@ TEST_P(SessionCallbacks, RequestsAndPostsReachTheClientsSessionInOrder) {
   // A message number the client's handler does not answer.
   EXPECT_EQ(side.Ask(msgKeepCallback).first, 0);
   std::vector<std::uint8_t> reply;
-  EXPECT_EQ(side.Server.Kept->ProcessRequest(0, 999, 1000, nullptr, 0, &reply), DBIERR_NX_MSGUNKNOWN);
+  EXPECT_EQ(side.Server.TakeKept()->ProcessRequest(0, 999, 1000, nullptr, 0, &reply), DBIERR_NX_MSGUNKNOWN);
+}
+
+TEST_P(SessionCallbacks, ACallBackThatBlocksDoesNotHoldUpTheOthers) {
+  TSide side(GetParam());
+  ASSERT_EQ(side.Client->EnableCallbacks({}), 0);
+  // Each request waits in the client until the other one is there: both are served at once.
+  EXPECT_EQ(side.Ask(msgTwoAtOnce), std::make_pair(TnxErrorCode(0), std::string("met met")));
+  // The connections are free again afterwards.
+  std::string at = "@" + std::to_string(side.Session);
+  EXPECT_EQ(side.Ask(msgEchoBack, "abc"), std::make_pair(TnxErrorCode(0), "cba" + at));
 }
 
 TEST_P(SessionCallbacks, AServerOpensASessionOnItsClient) {
@@ -336,18 +379,19 @@ TEST_P(SessionCallbacks, AKeptCallbackIsCutWhenItsSessionEnds) {
   TSide side(GetParam());
   ASSERT_EQ(side.Client->EnableCallbacks({}), 0);
   ASSERT_EQ(side.Ask(msgKeepCallback).first, 0);
+  Ref<InxSessionCallback> kept = side.Server.TakeKept();
   EXPECT_EQ(side.Server.KeptSessionID, 41u);
   std::vector<std::uint8_t> reply;
-  EXPECT_EQ(side.Server.Kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), 0);
+  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), 0);
   EXPECT_EQ(Text(reply), "yx@" + std::to_string(side.Session));
   side.Client->TerminateConnection(side.Session);
   // The close travels on its own: the server cuts the callback when it has it.
   for (int i = 0; i < 100 && side.Server.Notifier->Told.load() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(side.Server.Notifier->Told.load(), 1);
-  EXPECT_EQ(side.Server.Kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), DBIERR_NX_LOSTCONNECTION);
-  EXPECT_EQ(dynamic_cast<InxSessionInfo*>(side.Server.Kept.get())->GetSessionID(), 0u);
-  side.Server.Kept->Post(0, msgClientPost, "z", 1, 0);  // nothing, no failure
+  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_EQ(dynamic_cast<InxSessionInfo*>(kept.get())->GetSessionID(), 0u);
+  kept->Post(0, msgClientPost, "z", 1, 0);  // nothing, no failure
   EXPECT_EQ(side.ClientSide.WaitFor(1).size(), 1u);
 }
 

@@ -759,15 +759,21 @@ TEST_F(RemoteServer, LoadOfFiftyClientsKeepsTheSums) {
   EXPECT_EQ(unexpected.load(), 0) << firstUnexpected;
   // The engine serialises writers of one table, so most transfers meet a lock; some must pass.
   EXPECT_GT(transfers.load(), 0);
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer slows every access tenfold or more: the same seconds hold fewer reads.
+  EXPECT_GT(reads.load(), 10);
+#else
   EXPECT_GT(reads.load(), 50);
+#endif
   std::int64_t sum = 0;
   int rows = 0;
   ASSERT_EQ(sumOf(c, sum, rows), 0u);
   EXPECT_EQ(rows, kAccounts);
   EXPECT_EQ(sum, std::int64_t(kAccounts) * kStart) << "nothing lost";
   // The second round of the same work leaves the server's memory where the first left it (not
-  // measurable under the address sanitizer, whose quarantine keeps freed memory on purpose).
-#if !defined(__SANITIZE_ADDRESS__)
+  // measurable under the address sanitizer, whose quarantine keeps freed memory on purpose, nor
+  // under the thread sanitizer, whose history of every access grows with the work).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(after2 - after1, 16 * 1024) << after1 << " KiB then " << after2 << " KiB";
 #endif
   std::printf("load: %d transfers, %d reads, %d lock refusals; server %ld KiB after round 1, %ld KiB after round 2\n",

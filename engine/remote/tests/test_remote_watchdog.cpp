@@ -105,7 +105,6 @@ TEST_F(InProcessServer, WatchdogFreesTheSessionsOfVanishedClients) {
       t->CutAll();
     } else {
       // Silence: the heartbeat thread ends and nothing more is sent, the connections stay open.
-      t->HeartbeatInterval = 0;
       t->Stop();
     }
     EXPECT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; })) << c.Name;

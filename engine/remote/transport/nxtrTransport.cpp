@@ -407,11 +407,9 @@ private:
 };
 }  // namespace
 
-TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(std::uint32_t)>& aAccepts) {
-  std::lock_guard<std::mutex> g(ctCallbackLock);
-  if (aAccepts) ctAccepts = aAccepts;
-  if (ctCallbackConn) return 0;
-  if (ctFailed.load() || !ctStarted.load()) return DBIERR_NX_LOSTCONNECTION;
+// A pooled connection registered with the server as a callback connection (message 30,
+// answered with 31).
+TnxErrorCode TnxPooledClientTransport::OpenCallbackConnection(std::unique_ptr<Conn>& aConn) {
   std::unique_ptr<Conn> c;
   try {
     c = Acquire();
@@ -429,29 +427,53 @@ TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(
     GiveBack(std::move(c));
     return m.Header.bhErrorCode;
   }
+  aConn = std::move(c);
+  return 0;
+}
+
+TnxErrorCode TnxPooledClientTransport::EnableCallbacks(const std::function<bool(std::uint32_t)>& aAccepts) {
+  std::lock_guard<std::mutex> g(ctCallbackLock);
+  if (aAccepts) ctAccepts = aAccepts;
+  if (!ctCallbackConns.empty()) return 0;
+  if (ctFailed.load() || !ctStarted.load()) return DBIERR_NX_LOSTCONNECTION;
+  std::uint32_t wanted = std::clamp<std::uint32_t>(CallbackThreadCount, 1, nxMaxCallbackConnections);
+  for (std::uint32_t i = 0; i < wanted; ++i) {
+    std::unique_ptr<Conn> c;
+    TnxErrorCode r = OpenCallbackConnection(c);
+    if (r == 0) {
+      ctCallbackConns.push_back(std::move(c));
+      continue;
+    }
+    // The first one decides; fewer than asked for still serve (a server with a lower limit).
+    if (i == 0) return r;
+    break;
+  }
   if (!ctCallbackHandler) ctCallbackHandler = std::make_unique<TClientCallbackHandler>();
-  TnxChannel* channel = c->Channel.get();
-  ctCallbackConn = std::move(c);
   ctCallbacksEnded = false;
-  ctCallbackThread = std::thread([this, channel] { CallbackLoop(channel); });
+  ctCallbacksLive = ctCallbackConns.size();
+  for (auto& c : ctCallbackConns) {
+    TnxChannel* channel = c->Channel.get();
+    ctCallbackThreads.emplace_back([this, channel] { CallbackLoop(channel); });
+  }
   return 0;
 }
 
 TnxBaseCommandHandler* TnxPooledClientTransport::CallbackHandler() {
   std::lock_guard<std::mutex> g(ctCallbackLock);
-  return ctCallbackConn ? ctCallbackHandler.get() : nullptr;
+  return ctCallbackConns.empty() ? nullptr : ctCallbackHandler.get();
 }
 
 void TnxPooledClientTransport::StopCallbacks() {
-  std::unique_ptr<Conn> c;
-  std::thread loop;
+  std::vector<std::unique_ptr<Conn>> conns;
+  std::vector<std::thread> loops;
   {
     std::lock_guard<std::mutex> g(ctCallbackLock);
-    c = std::move(ctCallbackConn);
-    loop = std::move(ctCallbackThread);
+    conns.swap(ctCallbackConns);
+    loops.swap(ctCallbackThreads);
   }
-  if (c) c->Channel->ForceDisconnect();
-  if (loop.joinable()) loop.join();
+  for (auto& c : conns) c->Channel->ForceDisconnect();
+  for (auto& t : loops)
+    if (t.joinable()) t.join();
 }
 
 void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel) {
@@ -485,8 +507,10 @@ void TnxPooledClientTransport::CallbackLoop(TnxChannel* aChannel) {
     }
     if (out.capacity() > (4u << 20)) out = std::vector<std::uint8_t>();
   }
-  // The connection is gone: the objects the server could call are let go, and so are the
-  // sessions the server opened here.
+  // The last callback connection is gone: the objects the server could call are let go, and so
+  // are the sessions the server opened here. While another one is open the server still reaches
+  // them over it.
+  if (ctCallbacksLive.fetch_sub(1) != 1) return;
   nxNotifySessionEnded(ctCallbackHandler.get(), 0);
   EndServedSessions();
   ctCallbacksEnded = true;
@@ -653,27 +677,30 @@ struct TnxPooledServerTransport::ConnState {
   bool CbClosed = false;
 };
 
-// What a server sends its client over the client's callback connection, one message at a time.
+// What a server sends its client over the client's callback connections: each carries one message
+// (and its answer) at a time, so as many go at once as the client opened.
 struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
   CallbackLink(std::weak_ptr<RemoteTransport> aTransport, const TnxFrameLimits& aLimits, std::uint32_t aTimeout)
       : clTransport(std::move(aTransport)), clLimits(aLimits), clTimeout(aTimeout) {}
 
-  // Writes one message and, when aReplyType is not 0, reads the client's answer of that type
-  // within aWait ms. 0; 11276 when the client is gone or did not answer in time (the callback
-  // connection is then given up for good); 15461 when other messages held the link past the
-  // time-out.
+  // Writes one message on a free callback connection and, when aReplyType is not 0, reads the
+  // client's answer of that type within aWait ms. 0; 11276 when the client is gone or did not
+  // answer in time (that callback connection is then given up for good, the others go on);
+  // 15461 when other messages held every callback connection past the time-out.
   TnxErrorCode Exchange(TnxBaseHeader h, const void* aData, std::size_t aLen, std::uint8_t aReplyType,
                         std::uint32_t aWait, TnxReceivedMessage& m) {
     std::shared_ptr<RemoteTransport> t = clTransport.lock();
     if (!t || t->Failed.load()) return DBIERR_NX_LOSTCONNECTION;
-    std::unique_lock<std::timed_mutex> use(t->CallbackUse, std::defer_lock);
-    if (!use.try_lock_for(std::chrono::milliseconds(clTimeout))) return DBIERR_NX_TIMEOUT;
     std::shared_ptr<ConnState> c;
     {
-      std::lock_guard<std::mutex> g(t->Lock);
-      c = t->Callback;
+      std::unique_lock<std::mutex> g(t->Lock);
+      auto settled = [&] { return t->Failed.load() || t->Callbacks.empty() || !t->IdleCallbacks.empty(); };
+      if (!t->CallbackFree.wait_for(g, std::chrono::milliseconds(clTimeout), settled)) return DBIERR_NX_TIMEOUT;
+      if (t->Failed.load() || t->IdleCallbacks.empty()) return DBIERR_NX_LOSTCONNECTION;
+      // The one freed last: a single sender keeps to one connection, so its posts arrive in order.
+      c = std::move(t->IdleCallbacks.back());
+      t->IdleCallbacks.pop_back();
     }
-    if (!c) return DBIERR_NX_LOSTCONNECTION;
     h.bhVersion = t->MsgVersion;
     bool ok;
     {
@@ -686,11 +713,19 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
     if (!ok) {
       {
         std::lock_guard<std::mutex> g(t->Lock);
-        if (t->Callback == c) t->Callback.reset();
+        std::erase(t->Callbacks, c);
       }
+      t->CallbackFree.notify_all();  // waiters see when it was the last one
       CloseCallback(*c);
       return DBIERR_NX_LOSTCONNECTION;
     }
+    {
+      // Free again unless it went meanwhile (its client detached, the transport failed).
+      std::lock_guard<std::mutex> g(t->Lock);
+      if (std::find(t->Callbacks.begin(), t->Callbacks.end(), c) != t->Callbacks.end())
+        t->IdleCallbacks.push_back(c);
+    }
+    t->CallbackFree.notify_one();
     if (aReplyType != 0 && m.HasErrorText) EnxBaseException::SetLastConvertedException(m.Header.bhErrorCode, m.ErrorText);
     return 0;
   }
@@ -715,7 +750,7 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
     std::shared_ptr<RemoteTransport> t = clTransport.lock();
     if (!t || t->Failed.load()) return false;
     std::lock_guard<std::mutex> g(t->Lock);
-    return t->Callback != nullptr;
+    return !t->Callbacks.empty();
   }
 
   std::weak_ptr<RemoteTransport> clTransport;
@@ -732,7 +767,7 @@ struct TnxPooledServerTransport::RemoteClientImpl : TnxRemoteClient {
     std::shared_ptr<RemoteTransport> t = rcTransport.lock();
     if (!t || t->Failed.load()) return nullptr;
     std::lock_guard<std::mutex> g(t->Lock);
-    if (!t->Callback) return nullptr;
+    if (t->Callbacks.empty()) return nullptr;
     return std::static_pointer_cast<CallbackLink>(t->Link);
   }
   std::uint32_t Wait(std::uint32_t aTimeout) const { return (aTimeout ? aTimeout : rcTimeout) + 2000; }
@@ -857,19 +892,28 @@ void TnxPooledServerTransport::CloseCallback(ConnState& aConn) {
 bool TnxPooledServerTransport::RegisterCallback(const std::shared_ptr<ConnState>& aConn, TnxReceivedMessage& m) {
   std::shared_ptr<RemoteTransport> t = aConn->Transport;
   TnxErrorCode r = 0;
-  // Only a client that logged in gets requests from its server, and one connection of it.
+  // Only a client that logged in gets requests from its server, over a bounded number of
+  // connections (each holds a server thread).
   if (!t || t->Handle != m.Header.bhTransportID || !t->LoggedIn.load()) r = DBIERR_NX_TRANSPORTHANDLE;
   else {
     std::lock_guard<std::mutex> g(t->Lock);
     if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
-    else if (t->Callback) r = DBIERR_NX_CAPABILITY;
+    else if (t->Callbacks.size() >= nxMaxCallbackConnections) r = DBIERR_NX_CAPABILITY;
     else {
-      t->Callback = aConn;
+      t->Callbacks.push_back(aConn);
       if (!t->Link) t->Link = std::make_shared<CallbackLink>(t, Limits, Timeout + 2000);
     }
   }
   Answer(*aConn, m.Header, nxmtCallbackReply, r);
-  return r == 0;
+  if (r != 0) return false;
+  // Free for the server's messages only now: the client reads the answer above first.
+  {
+    std::lock_guard<std::mutex> g(t->Lock);
+    if (std::find(t->Callbacks.begin(), t->Callbacks.end(), aConn) != t->Callbacks.end())
+      t->IdleCallbacks.push_back(aConn);
+  }
+  t->CallbackFree.notify_one();
+  return true;
 }
 
 namespace {
@@ -1030,7 +1074,7 @@ void TnxPooledServerTransport::Stop() {
   for (auto& t : stTransports.All()) FailTransport(t);
   std::unique_lock<std::mutex> g(stConnLock);
   for (auto& [p, c] : stConns) CloseCallback(*c);
-  stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty(); });
+  stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty() && stConnThreads == 0; });
 }
 
 std::size_t TnxPooledServerTransport::ConnectionCount() {
@@ -1045,13 +1089,17 @@ void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChan
     std::lock_guard<std::mutex> g(stConnLock);
     if (!stStarted.load() || stConns.size() >= MaxConnections) return;  // closed by its destructor
     stConns[conn.get()] = conn;
+    ++stConnThreads;
   }
+  ConnState* key = conn.get();
   try {
-    std::thread([this, conn] { ConnectionLoop(conn); }).detach();
+    std::thread([this, c = std::move(conn)]() mutable { ConnectionLoop(std::move(c)); }).detach();
   } catch (...) {
     // No thread to be had: the connection is turned away like one over the limit.
     std::lock_guard<std::mutex> g(stConnLock);
-    stConns.erase(conn.get());
+    stConns.erase(key);
+    --stConnThreads;
+    stConnGone.notify_all();
   }
 }
 
@@ -1085,8 +1133,15 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
   } catch (...) {
   }
   Detach(*aConn);
+  {
+    std::lock_guard<std::mutex> g(stConnLock);
+    stConns.erase(aConn.get());
+  }
+  // The connection (its TLS session among others) goes before Stop hears that the thread is
+  // done: the transport may be destroyed right after, and with it what the connection still uses.
+  aConn.reset();
   std::lock_guard<std::mutex> g(stConnLock);
-  stConns.erase(aConn.get());
+  --stConnThreads;
   stConnGone.notify_all();
 }
 
@@ -1330,12 +1385,13 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
 }
 
 namespace {
-// The connections a client sends on: its callback connection (which nobody reads while it waits
-// for the server's requests, so its loss is not seen) does not keep it alive.
+// The connections a client sends on: its callback connections (which nobody reads while they
+// wait for the server's requests, so their loss is not seen) do not keep it alive.
 template <class T>
 bool NoRequestConnections(const T& t) {
   std::size_t n = t.Connections.size();
-  if (t.Callback && t.Connections.count(t.Callback->Channel.get())) --n;
+  for (const auto& c : t.Callbacks)
+    if (t.Connections.count(c->Channel.get())) --n;
   return n == 0;
 }
 }  // namespace
@@ -1344,18 +1400,24 @@ void TnxPooledServerTransport::Detach(ConnState& aConn) {
   std::shared_ptr<RemoteTransport> t = std::move(aConn.Transport);
   if (!t) return;
   bool freeNow = false;
-  std::shared_ptr<ConnState> callback;
+  std::vector<std::shared_ptr<ConnState>> callbacks;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     t->Connections.erase(aConn.Channel.get());
-    if (t->Callback.get() == &aConn) t->Callback.reset();
+    auto isThis = [&](const std::shared_ptr<ConnState>& c) { return c.get() == &aConn; };
+    std::erase_if(t->Callbacks, isThis);
+    std::erase_if(t->IdleCallbacks, isThis);
     if (NoRequestConnections(*t)) {
       t->LastMessage = nxNowMs();
       freeNow = t->Sessions.empty() && !t->Failed.exchange(true);
-      if (freeNow) callback = std::move(t->Callback);
+      if (freeNow) {
+        callbacks.swap(t->Callbacks);
+        t->IdleCallbacks.clear();
+      }
     }
   }
-  if (callback) CloseCallback(*callback);
+  t->CallbackFree.notify_all();
+  for (auto& c : callbacks) CloseCallback(*c);
   if (freeNow) stTransports.Remove(t->Handle);
 }
 
@@ -1377,14 +1439,15 @@ void TnxPooledServerTransport::FailTransport(const std::shared_ptr<RemoteTranspo
     }
     FreeSession(h);
   }
-  std::shared_ptr<ConnState> callback;
+  std::vector<std::shared_ptr<ConnState>> callbacks;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     for (TnxChannel* c : t->Connections) c->ForceDisconnect();
-    callback = std::move(t->Callback);
-    t->Callback = nullptr;
+    callbacks.swap(t->Callbacks);
+    t->IdleCallbacks.clear();
   }
-  if (callback) CloseCallback(*callback);
+  t->CallbackFree.notify_all();
+  for (auto& c : callbacks) CloseCallback(*c);
   stTransports.Remove(t->Handle);
 }
 

@@ -203,6 +203,8 @@ private:
 // ---- Client ---------------------------------------------------------------------------------------
 
 class TnxClientTransport;
+// Callback connections one client may hold open on a server (each is a thread on both sides).
+constexpr std::uint32_t nxMaxCallbackConnections = 16;
 // A client transport as the callbacks it hands out reach it: cut when it stops, so that a
 // callback kept longer fails instead of using a transport that is gone.
 struct TnxTransportToken {
@@ -233,7 +235,7 @@ public:
   // this client. Without one such requests are answered 15522 and logins refused (12289). Set it
   // before callbacks are enabled; it must outlive the transport's callbacks.
   TnxBaseCommandHandler* CommandHandler = nullptr;
-  // Opens the connection over which the server may call this client back (once; later calls
+  // Opens the connections over which the server may call this client back (once; later calls
   // answer at once): the remoting's requests (session 0) whose number aAccepts takes are served
   // with CallbackHandler() on a thread of the transport, every other one of them is refused (an
   // empty aAccepts keeps the filter given before); what the server sends to a session goes to
@@ -289,10 +291,10 @@ public:
   bool IsConnected() override;
   TnxErrorCode EnableCallbacks(const std::function<bool(std::uint32_t aMsgID)>& aAccepts) override;
   TnxBaseCommandHandler* CallbackHandler() override;
-  // Closes the callback connection: the server's requests to this client fail from now on and the
-  // objects it could call are let go.
+  // Closes the callback connections: the server's requests to this client fail from now on and
+  // the objects it could call are let go.
   void StopCallbacks();
-  // True once an opened callback connection has ended (the server closed it, it broke, or it
+  // True once every opened callback connection has ended (the server closed it, it broke, or it
   // carried something unreadable) and what the server could reach here was let go.
   bool CallbacksEnded() const { return ctCallbacksEnded.load(); }
 
@@ -301,6 +303,10 @@ public:
   std::uint32_t HeartbeatInterval = 10000;
   // Extra time a reply may take beyond the request's own time-out.
   std::uint32_t ReplyGrace = 2000;
+  // Callback connections EnableCallbacks opens (1 to nxMaxCallbackConnections), each served by a
+  // thread of its own: a call back that blocks holds one of them, the server sends the next
+  // message on another.
+  std::uint32_t CallbackThreadCount = 2;
 
 private:
   struct Conn {
@@ -331,6 +337,7 @@ private:
   std::condition_variable ctHeartbeatWake;
   bool ctHeartbeatStop = false;
   void CallbackLoop(TnxChannel* aChannel);
+  TnxErrorCode OpenCallbackConnection(std::unique_ptr<Conn>& aConn);
   std::mutex ctCallbackLock;
   std::function<bool(std::uint32_t)> ctAccepts;  // under ctCallbackLock
   std::atomic<bool> ctCallbacksEnded{false};
@@ -341,8 +348,9 @@ private:
   TnxHandleSlots<ServedSession> ctServed;
   // What the session callbacks handed to this client's command handler reach the transport by.
   std::shared_ptr<TnxTransportToken> ctToken = std::make_shared<TnxTransportToken>();
-  std::unique_ptr<Conn> ctCallbackConn;
-  std::thread ctCallbackThread;
+  std::vector<std::unique_ptr<Conn>> ctCallbackConns;  // under ctCallbackLock
+  std::vector<std::thread> ctCallbackThreads;          // under ctCallbackLock
+  std::atomic<std::size_t> ctCallbacksLive{0};         // callback loops still reading
   std::unique_ptr<TnxBaseCommandHandler> ctCallbackHandler;
 };
 
@@ -456,10 +464,13 @@ public:
     std::atomic<std::uint32_t> FailedLogins{0};
     std::set<std::uint32_t> Sessions;
     std::set<TnxChannel*> Connections;
-    // The client's callback connection (under Lock) and the link the server's objects use.
-    std::shared_ptr<ConnState> Callback;
+    // The client's callback connections (under Lock): all that are open, and those free for the
+    // next message (each carries one message and its answer at a time); the link the server's
+    // objects use.
+    std::vector<std::shared_ptr<ConnState>> Callbacks;
+    std::vector<std::shared_ptr<ConnState>> IdleCallbacks;
+    std::condition_variable CallbackFree;  // with Lock: a callback connection became free or went
     std::shared_ptr<TnxCallbackLink> Link;
-    std::timed_mutex CallbackUse;  // one request on the callback connection at a time
     // What the server's engine code reaches this client by (set when the transport is opened).
     std::shared_ptr<TnxRemoteClient> Client;
   };
@@ -504,6 +515,7 @@ private:
   std::mutex stConnLock;
   std::condition_variable stConnGone;
   std::map<ConnState*, std::shared_ptr<ConnState>> stConns;
+  std::size_t stConnThreads = 0;  // under stConnLock: connection threads not ended yet
   std::mutex stCipherLock;
   std::unique_ptr<TnxBlowFishRC4> stCipher;
   std::thread stWatchdog;
