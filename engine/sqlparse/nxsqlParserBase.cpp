@@ -1,6 +1,8 @@
 #include "engine/sqlparse/nxsqlParserBase.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -64,7 +66,19 @@ std::u16string TokenRecordUnquotedText(const TTokenRecord* aRecord) {
 
 std::string TokenRecordPosText(const TTokenRecord* aRecord) {
   if (!aRecord) return {};
-  return Format(" at line %d, pos %d", TokenRecordStartLine(aRecord), TokenRecordStartPos(aRecord));
+  // Every literal and column of a statement keeps its place in this form, so it is written
+  // directly rather than through the general formatter.
+  char buf[64];
+  char* p = buf;
+  auto put = [&p](std::string_view aText) {
+    std::memcpy(p, aText.data(), aText.size());
+    p += aText.size();
+  };
+  put(" at line ");
+  p = std::to_chars(p, buf + sizeof buf, TokenRecordStartLine(aRecord)).ptr;
+  put(", pos ");
+  p = std::to_chars(p, buf + sizeof buf, TokenRecordStartPos(aRecord)).ptr;
+  return std::string(buf, p);
 }
 
 std::int32_t TokenRecordIntValue(const TTokenRecord* aRecord) {

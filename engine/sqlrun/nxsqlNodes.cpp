@@ -85,8 +85,8 @@ Ref<InxSqlLockContainer> nxSqlNewLockContainer() {
 // ---- Node base ------------------------------------------------------------------------------------
 
 TnxSqlNode::TnxSqlNode(TnxSqlNode* AParent) : FParent(AParent) {
-  if (auto* root = dynamic_cast<TnxSqlRootNode*>(AParent)) FOwner = root;
-  else if (AParent) FOwner = AParent->Owner();
+  if (!AParent) return;
+  FOwner = AParent->FIsRoot ? static_cast<TnxSqlRootNode*>(AParent) : AParent->Owner();
 }
 
 void TnxSqlNode::MoveOwnership(TnxSqlRootNode* aFrom, TnxSqlRootNode* aTo) {
@@ -222,6 +222,7 @@ void TnxSqlLockNode::Assign(TnxSqlNode* Source) {
 }
 
 TnxSqlRootNode::TnxSqlRootNode(TnxSqlNode* AParent) : TnxSqlLockNode(AParent) {
+  FIsRoot = true;
   if (FOwner) FOwner->FRoots.push_back(this);
 }
 

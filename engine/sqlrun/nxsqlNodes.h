@@ -159,6 +159,9 @@ protected:
   TnxSqlNode* FOwnerSelect = nullptr;
   bool FOwnerSelectKnown = false;
   std::int32_t FSourceLine = 0;
+  // Set by the root node's constructor: a child finds its owner without a cast (a script of many
+  // statements creates millions of nodes).
+  bool FIsRoot = false;
 };
 
 // "Error in statement: %s".

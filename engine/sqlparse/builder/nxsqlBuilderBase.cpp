@@ -8,7 +8,7 @@
 
 namespace korvi {
 
-std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordText(CurTokenPtr())); }
+std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordView(CurTokenPtr())); }
 
 std::string TnxSqlBuilderBase::PrevName() {
   const int t = PrevType();
@@ -54,6 +54,9 @@ void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
   TnxSqlNodeList* a = ins->InsertColumnList();
   TnxSqlNodeList* b = last->InsertColumnList();
   if ((a == nullptr) != (b == nullptr) || (a && !a->Equals(b))) return;
+  // The rows' nodes were made under the insert that is freed now: they belong to the one that
+  // keeps them (a literal looks up its session options through its owner).
+  ins->ValueListList()->MoveOwnership(ins, last);
   last->ValueListList()->Merge(ins->ValueListList());
   aInsert.reset();
 }

@@ -455,14 +455,14 @@ void TnxSqlSearchedStatement::BindTarget(TnxSqlContext* Context) {
   if (FCondExpWhere) FCondExpWhere->MatchType(Context, nxtBoolean);
 }
 
-std::vector<std::int64_t> TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead) {
+TnxSqlRowNumbers TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead) {
   if (!RowBuilder) {
     RowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
     RowBuilder->AddSource(FT);
   }
-  std::vector<std::int64_t> ids;
+  TnxSqlRowNumbers ids;
   RowBuilder->Execute(Context, UseIndexes(), jmNone, [&] {
-    ids.push_back(FT->GetCurrentRecordID());
+    ids.Add(FT->GetCurrentRecordID());
     return true;
   });
   RecordsRead += static_cast<std::int32_t>(RowBuilder->RecordsVisited);
@@ -507,10 +507,11 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   std::int32_t deleted = 0;
   try {
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiDelete);
-    std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
+    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
     // Without triggers the row need not be read first: the delete reads and locks it itself.
     const bool readFirst = !triggers.Empty();
-    for (std::int64_t id : ids) {
+    for (std::size_t i = 0; i < ids.Count(); ++i) {
+      const std::int64_t id = ids[i];
       if (deleted % 100 == 1) nxCheckThreadTimeout();
       r = readFirst ? DMLReadForChange(FT, id) : FT->DeleteAt(id);
       // A row deleted since it was collected is no longer there to delete: it is skipped.
@@ -584,8 +585,8 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       DMLComputeDefaults(FT, FUpdateList);
     }
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiUpdate);
-    std::vector<std::int64_t> ids = CollectRows(Context, RecordsRead);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
+    for (std::size_t i = 0; i < ids.Count(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();
       r = DMLReadForChange(FT, ids[i]);
       if (r == DBIERR_KEYORRECDELETED) {
@@ -614,7 +615,8 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       if (r != 0) return r;
       transaction.Open = true;
       std::int32_t ignored = 0;
-      std::vector<std::int64_t> pending = std::move(ids);
+      std::vector<std::int64_t> pending(ids.Count());
+      for (std::size_t i = 0; i < pending.size(); ++i) pending[i] = ids[i];
       while (r == 0 && !pending.empty()) {
         std::vector<std::int64_t> refused;
         for (std::size_t i = 0; i < pending.size() && r == 0; ++i) {

@@ -7,6 +7,7 @@
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/builder/tests/StatementTestKit.h"
+#include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 
@@ -164,6 +165,17 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   EXPECT_EQ(inner->StatementList().size(), 2u);
   std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')");
   EXPECT_EQ(b->ToString(), nxSqlCompile("INSERT INTO t VALUES (1, 'a'), (2, 'b')")->ToString());
+  // The merged rows belong to the statement that keeps them, not to the one freed by the merge.
+  auto* kept = dynamic_cast<TnxSqlINSERT*>(b->StatementList().front());
+  ASSERT_NE(kept, nullptr);
+  int nodes = 0;
+  kept->ValueListList()->Traverse(
+      [&](TnxSqlNode* aNode, void*) {
+        ++nodes;
+        EXPECT_EQ(aNode->Owner(), kept);
+      },
+      nullptr, true);
+  EXPECT_GT(nodes, 6);
 }
 
 TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {

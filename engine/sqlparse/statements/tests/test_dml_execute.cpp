@@ -166,6 +166,36 @@ TEST_F(DmlExecute, DeleteRemovesTheRowsItSelects) {
   EXPECT_TRUE(Rows("Stromy").empty());
 }
 
+// More rows than one chunk of collected record numbers holds: every row is reached once.
+TEST_F(DmlExecute, ManyCollectedRowsAreEachChangedOnce) {
+  std::vector<std::vector<std::string>> values;
+  for (int i = 0; i < 10000; ++i) values.push_back({std::to_string(i), "'s'", std::to_string(i % 10)});
+  std::int32_t n;
+  auto ins = Insert("Stromy", {}, values);
+  ASSERT_EQ(Run(ins.get(), n), 0u);
+  ASSERT_EQ(n, 10000);
+  auto u = Statement<TnxSqlUPDATE>();
+  u->SetTableRef(TargetRef("Stromy"));
+  auto* list = new TnxSqlUpdateList(nullptr);
+  auto* a = new TnxSqlUpdateItem(list);
+  a->SetColumnNameStr("Vyska");
+  a->SetSimplex(Int(100));
+  list->Add(a);
+  u->SetUpdateList(list);
+  u->SetCondExpWhere(Cmp(Col("Id"), roGE, Int(1000)));
+  EXPECT_EQ(Run(u.get(), n), 0u);
+  EXPECT_EQ(n, 9000);
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Stromy"));
+  d->SetCondExpWhere(Cmp(Col("Vyska"), roEQ, Int(100)));
+  EXPECT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 9000);
+  const std::vector<std::string> rows = Rows("Stromy");
+  ASSERT_EQ(rows.size(), 1000u);
+  EXPECT_EQ(rows.front(), "0|s|0");
+  EXPECT_EQ(rows.back(), "999|s|9");
+}
+
 TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   Seed();
   std::int32_t n;
