@@ -300,6 +300,7 @@ void TMapInit::Init_Interfaces() {
   // The pages of the administration dialog.
   TShellAdminLinks links;
   links.Store = LocalAccounts;
+  links.Asc = [] { return MapAsc(); };
   links.Rights = ActiveRights;
   links.ActiveUser = [] {
     auto reg = MapRegistry();

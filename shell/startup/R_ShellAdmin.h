@@ -14,11 +14,15 @@
 namespace korvi {
 
 class IAccountStore;
+class TAsc;
 class TShellRightsMgr;
 
 struct TShellAdminLinks {
-  // The accounts, or none (a server elsewhere: no page can work).
+  // The accounts, or none (a server elsewhere: only the users-info page works, through Asc).
   std::function<IAccountStore*()> Store;
+  // The connection to the application server; its requests serve the users-info page when the
+  // accounts are not in this process.
+  std::function<TAsc*()> Asc;
   std::function<TShellRightsMgr*()> Rights;
   std::function<std::uint32_t()> ActiveUser;
   // The application server's identifier and time (the users-info records and the journal).

@@ -46,7 +46,10 @@
 #include "mapview/T_MapWindow.h"
 #include "appserver/admin/Ed_ConnectedClients.h"
 #include "appserver/admin/Ed_PluginInfo.h"
+#include "appserver/admin/F_SysAdmin.h"
 #include "appserver/admin/F_UsersInfoAdmin.h"
+#include "appserver/client/M_Asc.h"
+#include "shell/startup/R_ShellAdmin.h"
 #include <QTabBar>
 #include "shell/dialogs/Ed_News.h"
 #include "shell/dialogs/Ed_UserLogin.h"
@@ -951,6 +954,55 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   EXPECT_NE(table.find(ProcessTimeText(timed->Time)), std::string::npos) << table;
   EXPECT_NE(table.find("Přerušeno uživatelem!"), std::string::npos) << table;
   raster.Armed = false;
+}
+
+// With the accounts on a server elsewhere (no store in this process) the administration keeps
+// only the users-info page, which lists and refreshes the server's own table through its requests.
+TEST(ShellAdminPages, AServerElsewhereGivesTheUsersInfoPageThroughItsRequests) {
+  char tmpl[] = "/tmp/korvi-shelladmin-XXXXXX";
+  const std::string folder = mkdtemp(tmpl);
+  TAppServerSettings settings;
+  settings.AppName = "KORVI";
+  InstallAppServerLibrary(folder, settings, [folder] { return TJivAccountStore::OpenFolder(folder + "/store"); });
+  TSilentModeScope silent(true);
+  {
+    TAsc asc;
+    std::string error;
+    ASSERT_TRUE(asc.Connect(apMap, "applic", "local", "<dll>", 0, "KORVI", "", error)) << error;
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    std::string msg;
+    bool change = false;
+    ASSERT_TRUE(asc.Login(OsUserOfUid(::geteuid()), "", "", id, type, msg, change)) << msg;
+    TShellAdminLinks links;
+    links.Store = [] { return static_cast<IAccountStore*>(nullptr); };
+    links.Asc = [&asc] { return &asc; };
+    links.ServerId = [] { return std::int64_t(1); };
+    RegisterShellAdminFrames(links);
+    {
+      TfrmSysAdmin dlg;
+      dlg.BuildPages();
+      ASSERT_EQ(dlg.FrameCount(), 1);
+      EXPECT_EQ(dlg.Frame(0)->Caption(), "Informační soubor");
+      auto* info = dynamic_cast<TUsersInfoAdminFrame*>(dlg.Frame(0)->Widget());
+      ASSERT_NE(info, nullptr);
+      info->RefreshClick();
+      const std::vector<TUsersInfoRec> own = InProcessAppServer()->Store().UsersInfo()->Records();
+      EXPECT_FALSE(own.empty());
+      EXPECT_EQ(info->brwUsersInfo->topLevelItemCount(), static_cast<int>(own.size()));
+    }
+    // Without a connection nothing of the administration is left.
+    links.Asc = [] { return static_cast<TAsc*>(nullptr); };
+    RegisterShellAdminFrames(links);
+    {
+      TfrmSysAdmin dlg;
+      dlg.BuildPages();
+      EXPECT_EQ(dlg.FrameCount(), 0);
+    }
+    ClearAdminFrames();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace shellcmds
