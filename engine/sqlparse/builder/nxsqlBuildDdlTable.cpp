@@ -59,6 +59,21 @@ void TnxSqlBuilderBase::AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::st
   e->FDescending = aOrder->FDescending;
   e->FIgnoreCase = aOrder->FIgnoreCase;
   e->FNullBehaviour = aOrder->FNullBehaviour;
+  // The collation written for the column goes with it (the index decides whether it can keep it).
+  const TnxSqlItemCollation& coll = aOrder->FCollation;
+  if (coll.Given) {
+    e->FLocaleInt = coll.Locale;
+    if (!coll.CollationName.empty()) e->FCollationName.Set(coll.CollationName);
+    if (coll.Flags != 0) {
+      auto* f = new TnxSqlCompareFlags(e);
+      f->FIgnoreKanaType = (coll.Flags & 0x10000) != 0;
+      f->FIgnoreNonSpace = (coll.Flags & 0x2) != 0;
+      f->FIgnoreSymbols = (coll.Flags & 0x4) != 0;
+      f->FIgnoreWidth = (coll.Flags & 0x20000) != 0;
+      f->FUseStringSort = (coll.Flags & 0x1000) != 0;
+      e->SetCompareFlags(f);
+    }
+  }
 }
 
 void TnxSqlBuilderBase::SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName) {

@@ -869,7 +869,9 @@ bool TnxSqlIndexElement::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlIndexElement::ToString() {
   std::string s = TablesNodeText(FCol);
   if (FLocaleInt != 0) s += Format(" LOCALE %d", FLocaleInt);
-  if (FCompareFlags) s += FCompareFlags->ToString();
+  else if (!FCollationName.Empty()) s += " COLLATE " + nxSqlQuotedString(FCollationName.Get());
+  // Compare flags are read only after a locale or collation.
+  if (FCompareFlags && (FLocaleInt != 0 || !FCollationName.Empty())) s += FCompareFlags->ToString();
   if (FIgnoreCase) s += " IGNORE CASE";
   if (FDescending) s += " DESC";
   switch (FNullBehaviour) {

@@ -262,7 +262,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       if (!f) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
       if (nxIsBlobFieldType(f->GetRealType()))
         throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", col));
-      if (e->FLocaleInt != 0 || e->FCompareFlags)
+      if (e->FLocaleInt != 0 || e->FCompareFlags || !e->FCollationName.Empty())
         throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Collation of an index column is not supported yet");
       const bool text = DdlTablesTextType(f->GetRealType());
       TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
