@@ -37,8 +37,6 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Message;
   } cases[] = {
       {"SELECT a FROM t;\nSELECT a FROM t WHERE CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 2, pos 23"},
-      // Parts of definitions: the refusal comes where the part starts.
-      {"CREATE TABLE t (a INT,\n  b CHAR(5) CHARACTER SET 'x')", "A character set of a column is not supported yet at line 2, pos 5"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},

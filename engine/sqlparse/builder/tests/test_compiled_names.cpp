@@ -255,6 +255,53 @@ TEST_F(CompiledNames, NewClausesKeepTheirStoredForm) {
   EXPECT_FALSE(oi->FCollation.Given);
 }
 
+TEST_F(CompiledNames, ColumnCollationDecidesComparisonsKeysAndStays) {
+  TnxSqlEngine engine;
+  TnxSqlStatement* stmt = NewSqlStatement(engine, Db);
+  ASSERT_NE(stmt, nullptr);
+  ASSERT_EQ(StatementExec(stmt, "CREATE TABLE Slova (Id INT PRIMARY KEY, Cz NULLSTRING(20) LOCALE 1029, En NULLSTRING(20) LOCALE 1033, "
+                                "Bez NULLSTRING(20) COLLATE 'Czech' IGNORE NONSPACE UNIQUE)"),
+            "");
+  ASSERT_EQ(StatementExec(stmt, "INSERT INTO Slova VALUES (1, 'chata', 'chata', 'lipa'), (2, 'cibule', 'cibule', 'hrad'),"
+                                " (3, 'hrad', 'hrad', 'dub')"),
+            "");
+  // Each column's own rule: Czech puts "ch" after "h", English among the c's (the table has none).
+  EXPECT_EQ(Run("SELECT Cz FROM Slova ORDER BY Cz"), (TRows{"cibule", "hrad", "chata"}));
+  EXPECT_EQ(Run("SELECT En FROM Slova ORDER BY En"), (TRows{"chata", "cibule", "hrad"}));
+  // Without accents: a comparison finds the word either way, and the unique key over the column
+  // refuses the same word with accents.
+  EXPECT_EQ(Run("SELECT Id FROM Slova WHERE Bez = 'lípa'"), (TRows{"1"}));
+  EXPECT_NE(StatementExec(stmt, "INSERT INTO Slova VALUES (4, 'x', 'x', 'lípa')"), "");
+  EXPECT_EQ(StatementExec(stmt, "INSERT INTO Slova VALUES (4, 'x', 'x', 'lípy')"), "");
+
+  // A new type or a new column may bring a collation; an unknown name is refused and makes nothing.
+  FBlock.reset();
+  ASSERT_EQ(StatementExec(stmt, "ALTER TABLE Slova ALTER COLUMN Cz CAST AS NULLSTRING(20) LOCALE 1033 RESTRICT"), "");
+  EXPECT_EQ(Run("SELECT Cz FROM Slova WHERE Id < 4 ORDER BY Cz"), (TRows{"chata", "cibule", "hrad"}));
+  FBlock.reset();
+  ASSERT_EQ(StatementExec(stmt, "ALTER TABLE Slova ADD COLUMN Dalsi NULLSTRING(10) LOCALE 1033"), "");
+  EXPECT_NE(StatementExec(stmt, "CREATE TABLE Cisla (a NULLSTRING(5) COLLATE 'Klingon')").find("Invalid collation name"),
+            std::string::npos);
+  EXPECT_NE(StatementExec(stmt, "SELECT * FROM Cisla"), "");
+  TnxAbstractServerObject::Free(stmt);
+
+  // The fields keep their locales when the database opens again.
+  nxSqlReleaseDatabaseProxy(Proxy);
+  TnxAbstractServerObject::Close(Db);
+  Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
+  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+  Block->BindDatabase(Proxy, nullptr);
+  auto t = Open("Slova");
+  for (const char* name : {"En", "Cz", "Dalsi"}) {
+    TnxLocaleDescriptor* l = t->FieldByName(name)->GetLocaleDesc();
+    ASSERT_NE(l, nullptr) << name;
+    EXPECT_EQ(l->Locale(), 1033u) << name;
+  }
+  EXPECT_EQ(t->FieldByName("Bez")->GetLocaleDesc()->Flags() & 0x2, 0x2u);
+  t.reset();
+  EXPECT_EQ(Run("SELECT En FROM Slova WHERE Id < 4 ORDER BY En DESC"), (TRows{"hrad", "cibule", "chata"}));
+}
+
 TEST_F(CompiledNames, ViewColumnListRenamesItsColumnsAlsoAfterReopening) {
   TnxSqlEngine engine;
   TnxSqlStatement* stmt = NewSqlStatement(engine, Db);
