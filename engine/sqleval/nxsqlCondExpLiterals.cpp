@@ -667,7 +667,14 @@ TDateTime TnxSqlIntervalLiteral::Apply(TnxSqlContext* Context, TDateTime T, int 
     bool negative = false;
     if (!ParameterText(Context, FValueStr, negative)) return T;
     Converted = false;
-    Convert();
+    // The text is the parameter's for this use only: the node stays as it was written.
+    try {
+      Convert();
+    } catch (...) {
+      FValueStr.clear();
+      Converted = false;
+      throw;
+    }
     FValueStr.clear();
     if (negative) sign = -sign;
   } else
