@@ -5,6 +5,7 @@
 
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/sqlrun/nxsqlProxies.h"
+#include "engine/sqleval/nxsqlCondExpExpr.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
 
@@ -618,8 +619,66 @@ void TnxSqlIntervalLiteral::Convert() {
   Converted = true;
 }
 
-TDateTime TnxSqlIntervalLiteral::Apply(TDateTime T, int sign) {
-  Convert();
+TnxSqlIntervalLiteral::~TnxSqlIntervalLiteral() { delete FFactor; }
+
+void TnxSqlIntervalLiteral::SetFactor(TnxSqlFacParm* v) {
+  if (v == FFactor) return;
+  delete FFactor;
+  FFactor = v;
+  if (v) v->SetParent(this);
+  Converted = false;
+}
+
+void TnxSqlIntervalLiteral::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
+  Callback(this, UserData);
+  if (FFactor) FFactor->Traverse(Callback, UserData, IncludeNested);
+}
+
+TVariant TnxSqlIntervalLiteral::GetValue(TnxSqlContext* Context) {
+  if (FFactor) {
+    TVariant v = FFactor->GetValue(Context);
+    if (v.IsNull() || v.IsEmpty()) return TVariant::Null();
+  }
+  return TVariant(std::string());
+}
+
+bool TnxSqlIntervalLiteral::ParameterText(TnxSqlContext* Context, std::string& aText, bool& aNegative) {
+  aNegative = false;
+  TVariant v = FFactor->GetValue(Context);
+  if (v.IsNull() || v.IsEmpty()) return false;
+  if (v.IsOrdinal() && v.VarType() != varBoolean && v.VarType() != varUInt64) {
+    // A number counts the field's units; its sign goes with it (digits alone would lose it).
+    const std::int64_t n = v.AsInt64();
+    aNegative = n < 0;
+    const std::uint64_t magnitude = aNegative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    aText = nxSqlQuoteString(std::to_string(magnitude));
+    return true;
+  }
+  if (v.IsString()) {
+    aText = nxSqlQuoteString(v.AsString());
+    return true;
+  }
+  nxSqlRaiseStatementError("Type mismatch: an interval parameter takes a whole number or a text");
+}
+
+TDateTime TnxSqlIntervalLiteral::Apply(TnxSqlContext* Context, TDateTime T, int sign) {
+  if (FFactor) {
+    // The parameter's value may change from one execution to the next: read every time.
+    bool negative = false;
+    if (!ParameterText(Context, FValueStr, negative)) return T;
+    Converted = false;
+    // The text is the parameter's for this use only: the node stays as it was written.
+    try {
+      Convert();
+    } catch (...) {
+      FValueStr.clear();
+      Converted = false;
+      throw;
+    }
+    FValueStr.clear();
+    if (negative) sign = -sign;
+  } else
+    Convert();
   if (FNegated) sign = -sign;
   switch (FStartDef) {
     case iYear: {
@@ -647,12 +706,17 @@ TDateTime TnxSqlIntervalLiteral::Apply(TDateTime T, int sign) {
   }
 }
 
-TDateTime TnxSqlIntervalLiteral::AddIntervalTo(TnxSqlContext*, TDateTime Target) { return Apply(Target, 1); }
-TDateTime TnxSqlIntervalLiteral::SubtractIntervalFrom(TnxSqlContext*, TDateTime Target) { return Apply(Target, -1); }
+TDateTime TnxSqlIntervalLiteral::AddIntervalTo(TnxSqlContext* Context, TDateTime Target) {
+  return Apply(Context, Target, 1);
+}
+TDateTime TnxSqlIntervalLiteral::SubtractIntervalFrom(TnxSqlContext* Context, TDateTime Target) {
+  return Apply(Context, Target, -1);
+}
 
 void TnxSqlIntervalLiteral::MatchType(TnxSqlContext*, TnxFieldType t) {
   if (t != nxtDate && t != nxtDateTime) RaiseTypeMismatchFor(t);
-  Convert();
+  // A parameter's text is known only when it is used.
+  if (!FFactor) Convert();
 }
 void TnxSqlIntervalLiteral::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlIntervalLiteral*>(Source);
@@ -661,18 +725,33 @@ void TnxSqlIntervalLiteral::Assign(TnxSqlNode* Source) {
   FStartDef = s->FStartDef;
   FEndDef = s->FEndDef;
   FNegated = s->FNegated;
+  SetFactor(s->FFactor ? static_cast<TnxSqlFacParm*>(s->FFactor->Clone(this)) : nullptr);
   Converted = false;
 }
 KORVI_LITERAL_CLONE(TnxSqlIntervalLiteral)
 bool TnxSqlIntervalLiteral::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlIntervalLiteral*>(ANode);
   return s && nxSqlSameText(s->FValueStr, FValueStr) && s->FStartDef == FStartDef && s->FEndDef == FEndDef &&
-         s->FNegated == FNegated;
+         s->FNegated == FNegated && NodesIdentical(FFactor, s->FFactor);
 }
 std::string TnxSqlIntervalLiteral::ToString() {
+  std::string value = FValueStr;
+  bool negated = FNegated;
+  if (FFactor) {
+    // With a value given the text shows it (as a quoted text, the form that reads back), else the
+    // parameter.
+    TnxSqlRootNode* r = FFactor->Owner();
+    TVariant* p = r ? r->GetParmPtr(FFactor->ParmIndex()) : nullptr;
+    bool negative = false;
+    if (p && !(p->IsNull() || p->IsEmpty()) && (p->IsOrdinal() || p->IsString()) && p->VarType() != varBoolean &&
+        ParameterText(nullptr, value, negative))
+      negated = negated != negative;
+    else
+      value = FFactor->ToString();
+  }
   std::string s = " INTERVAL ";
-  if (FNegated) s += "- ";
-  s += FValueStr + " " + IntervalKeyword(FStartDef);
+  if (negated) s += "- ";
+  s += value + " " + IntervalKeyword(FStartDef);
   if (FEndDef != iUnspec) s += std::string(" TO ") + IntervalKeyword(FEndDef);
   return s;
 }
@@ -681,8 +760,10 @@ void TnxSqlIntervalLiteral::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteInt(FStartDef);
   Stream.WriteLString(FValueStr);
   Stream.WriteBool(FNegated);
+  Stream.WriteNodeOpt(FFactor);
 }
 void TnxSqlIntervalLiteral::LoadFromStream(TnxSqlPSMReader& Stream) {
+  const std::int32_t version = Stream.Version();
   std::int32_t e = Stream.ReadInt(), s = Stream.ReadInt();
   if (e < iUnspec || e > iSecond || s < iUnspec || s > iSecond)
     throw EnxInternalSQLException("Stored-routine stream: invalid interval qualifier");
@@ -690,6 +771,15 @@ void TnxSqlIntervalLiteral::LoadFromStream(TnxSqlPSMReader& Stream) {
   FStartDef = static_cast<TnxSqlIntervalDef>(s);
   FValueStr = Stream.ReadLString();
   FNegated = Stream.ReadBool();
+  SetFactor(nullptr);
+  if (version > 1) {
+    TnxSqlNode* f = Stream.ReadNodeOpt(this);
+    if (f && !dynamic_cast<TnxSqlFacParm*>(f)) {
+      delete f;
+      throw EnxInternalSQLException("Stored-routine stream: an interval takes a parameter only");
+    }
+    SetFactor(static_cast<TnxSqlFacParm*>(f));
+  }
   Converted = false;
 }
 

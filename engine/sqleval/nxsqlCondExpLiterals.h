@@ -18,6 +18,8 @@ std::string nxSqlQuoteString(const std::string& S);
 // The session's effective value of an option, through the statement's database ("" without one).
 std::string nxSqlSessionOption(TnxSqlNode* aNode, const std::string& aName);
 
+class TnxSqlFacParm;
+
 class TnxSqlLiteral : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlLiteral, TnxSqlNode)
 public:
@@ -291,12 +293,22 @@ private:
 
 enum TnxSqlIntervalDef : std::uint8_t { iUnspec, iYear, iMonth, iDay, iHour, iMinute, iSecond };
 
+// An interval: a quoted text ("INTERVAL '1 12' DAY TO HOUR") or a parameter that gives the text or
+// a whole number of the field ("INTERVAL ? DAY"), read at every use.
 class TnxSqlIntervalLiteral : public TnxSqlLiteral {
   KORVI_NX_CLASS(TnxSqlIntervalLiteral, TnxSqlLiteral)
 public:
   using TnxSqlLiteral::TnxSqlLiteral;
+  ~TnxSqlIntervalLiteral() override;
+  // 2: the parameter follows the other fields.
+  std::int32_t StreamVersion() override { return 2; }
   TnxFieldType GetType(TnxSqlContext*) override { return nxtInterval; }
-  TVariant GetValue(TnxSqlContext*) override { return TVariant(std::string()); }
+  // Not a value of its own: Null when its parameter is Null (the date arithmetic gives Null then).
+  TVariant GetValue(TnxSqlContext* Context) override;
+  void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override;
+  TnxSqlFacParm* Factor() const { return FFactor; }
+  // Takes ownership.
+  void SetFactor(TnxSqlFacParm* v);
   void MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) override;
   TDateTime AddIntervalTo(TnxSqlContext* Context, TDateTime Target) override;
   TDateTime SubtractIntervalFrom(TnxSqlContext* Context, TDateTime Target) override;
@@ -315,7 +327,12 @@ public:
 
 private:
   void Convert();
-  TDateTime Apply(TDateTime Target, int aSign);
+  // The text a parameter gives now, quoted; false for Null. A negative number gives its magnitude
+  // and sets aNegative.
+  bool ParameterText(TnxSqlContext* Context, std::string& aText, bool& aNegative);
+  TDateTime Apply(TnxSqlContext* Context, TDateTime Target, int aSign);
+  TnxSqlFacParm* FFactor = nullptr;
+  bool FParmNegative = false;  // the parameter's value is below zero
   std::string FValueStr;  // quotes included
   bool Converted = false;
   std::int32_t Y1 = 0, M1 = 0, D1 = 0, H1 = 0, S1 = 0, MS1 = 0;

@@ -121,7 +121,8 @@ void TnxSqlCompareFlags::LoadFromStream(TnxSqlPSMReader& Stream) {
 std::string TnxSqlCompareFlags::ToString() {
   std::string s;
   if (FIgnoreKanaType) s += " IGNORE KANA TYPE";
-  if (FIgnoreNonSpace) s += " IGNORE NON-SPACE";
+  // As the grammar reads it, so that a printed collation reads back.
+  if (FIgnoreNonSpace) s += " IGNORE NONSPACE";
   if (FIgnoreSymbols) s += " IGNORE SYMBOLS";
   if (FIgnoreWidth) s += " IGNORE WIDTH";
   if (FUseStringSort) s += " USE STRING SORT";

@@ -32,6 +32,9 @@ struct TnxSqlSourceColumn {
   TnxSqlFieldProxy* Field = nullptr;
   bool Merged = false;
   std::int32_t Item = -1;  // the FROM item's position (wildcard expansion)
+  // Its place among the columns of a FROM item that is one table under one name, where two columns
+  // may share a name (a join under an alias): "*" binds it by this place (-1 elsewhere).
+  std::int32_t Position = -1;
 };
 
 // Something that yields rows: a query (SELECT, table expression) or a join.
@@ -65,8 +68,8 @@ public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlTableRef() override;
 
-  // 2: the call of a table function follows the other fields.
-  std::int32_t StreamVersion() override { return 2; }
+  // 2: the call of a table function follows the other fields; 3: then the column list.
+  std::int32_t StreamVersion() override { return 3; }
 
   std::string FTableNameStr;
   std::string FAliasStr;
@@ -81,6 +84,10 @@ public:
   void SetTableExp(TnxSqlTableExp* v);
   TnxSqlJoinTableExp* JoinTableExp() const { return FJoinTableExp; }
   void SetJoinTableExp(TnxSqlJoinTableExp* v);
+  // The names the item's columns are known by instead of their own (a list of TnxSqlInsertItem,
+  // owned; nil without one): "(SELECT ...) AS d (x, y)".
+  TnxSqlNodeList* ColumnList() const { return FColumnList; }
+  void SetColumnList(TnxSqlNodeList* v);
 
   // The name it is reached by: the alias, else the table name.
   std::string Qualifier() const { return FAliasStr.empty() ? FTableNameStr : FAliasStr; }
@@ -94,6 +101,12 @@ public:
   bool IsNamedTable() const { return FTable && FOpenTable == FTable.get(); }
   TnxSqlTableProxy* ResultTable() const { return FOpenTable; }
   const std::vector<TnxSqlSourceColumn>& Columns() const { return FColumns; }
+  // The field of the column at a place of Columns() (nil outside them).
+  TnxSqlFieldProxy* ColumnAt(std::int32_t aPosition) const {
+    return aPosition >= 0 && aPosition < static_cast<std::int32_t>(FColumns.size())
+               ? FColumns[static_cast<std::size_t>(aPosition)].Field
+               : nullptr;
+  }
   // The columns "*" stands for (qualified as "T.*" when aQualifier is given; empty when the item
   // does not answer to it).
   std::vector<TnxSqlSourceColumn> StarColumns(const std::string& aQualifier) const;
@@ -131,6 +144,11 @@ private:
   std::unique_ptr<TnxSqlTableExp> FViewExp;  // the query of a stored view of that name, read here
   TnxSqlTableProxy* FOpenTable = nullptr;    // the table its rows are read from
   std::vector<TnxSqlSourceColumn> FColumns;
+  TnxSqlNodeList* FColumnList = nullptr;
+  // The item is one table under one name: a join with an alias or a column list answers only
+  // through them, its sides' names stay inside it.
+  bool FFlat = false;
+  void ApplyColumnList();
 };
 
 class TnxSqlTableRefList : public TnxSqlNodeList {

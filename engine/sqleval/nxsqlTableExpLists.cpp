@@ -1,6 +1,8 @@
 #include "engine/sqleval/nxsqlTableExpLists.h"
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
+#include "rtl/Format.h"
 
 namespace korvi {
 
@@ -143,6 +145,86 @@ bool TnxSqlOrderColumn::Equals(TnxSqlNode* ANode) {
   return s && nxSqlSameText(FTableName, s->FTableName) && nxSqlSameText(FFieldName, s->FFieldName);
 }
 
+// ---- Collation of an item ------------------------------------------------------------------------
+
+namespace {
+
+// The descriptor's compare flags in the order the grammar reads their words.
+constexpr struct {
+  std::uint32_t Flag;
+  const char* Text;
+} kCollationFlagWords[] = {{0x10000, " IGNORE KANA TYPE"},
+                           {0x2, " IGNORE NONSPACE"},
+                           {0x4, " IGNORE SYMBOLS"},
+                           {0x20000, " IGNORE WIDTH"},
+                           {0x1000, " USE STRING SORT"}};
+constexpr std::uint32_t kCollationFlagMask = 0x10000 | 0x2 | 0x4 | 0x20000 | 0x1000;
+
+}  // namespace
+
+std::string TnxSqlItemCollation::ToString() const {
+  if (!Given) return "";
+  std::string quoted = "'";
+  for (char c : CollationName) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += "'";
+  std::string s = !CollationName.empty() ? " COLLATE " + quoted : " LOCALE " + std::to_string(Locale);
+  for (const auto& w : kCollationFlagWords)
+    if (Flags & w.Flag) s += w.Text;
+  return s;
+}
+
+void TnxSqlItemCollation::Save(TnxSqlPSMWriter& Stream) const {
+  Stream.WriteBool(Given);
+  if (!Given) return;
+  Stream.WriteInt(Locale);
+  Stream.WriteLString(CollationName);
+  Stream.WriteInt(static_cast<std::int32_t>(Flags));
+}
+
+void TnxSqlItemCollation::Load(TnxSqlPSMReader& Stream) {
+  *this = TnxSqlItemCollation();
+  Given = Stream.ReadBool();
+  if (!Given) return;
+  Locale = Stream.ReadInt();
+  CollationName = Stream.ReadLString();
+  Flags = static_cast<std::uint32_t>(Stream.ReadInt());
+  if (Locale < 0 || (Flags & ~kCollationFlagMask) != 0 || (Locale == 0) == CollationName.empty())
+    throw EnxInternalSQLException("Stored-routine stream: invalid collation of an item");
+}
+
+std::unique_ptr<TnxLocaleDescriptor> TnxSqlItemCollation::Descriptor() const {
+  if (!Given) return nullptr;
+  std::int32_t id = Locale;
+  if (!CollationName.empty()) {
+    id = nxLocaleFromName(CollationName);
+    if (id < 0) throw EnxInternalSQLException(Format("Invalid collation name:%s", CollationName));
+  } else if (!nxIsKnownLocale(id)) {
+    throw EnxInternalSQLException(Format("Invalid locale:%d", id));
+  }
+  auto d = std::make_unique<TnxLocaleDescriptor>(nullptr);
+  d->SetLocale(static_cast<std::uint32_t>(id));
+  d->SetFlags(Flags);
+  return d;
+}
+
+void TnxSqlItemCollation::ApplyTo(std::uint32_t& aLocale, std::uint32_t& aFlags) const {
+  if (!Given) return;
+  std::unique_ptr<TnxLocaleDescriptor> d = Descriptor();
+  aLocale = d->Locale();
+  aFlags = d->Flags();
+}
+
+TnxSqlItemCollation TnxSqlItemCollation::Of(bool aGiven, std::int32_t aLocale, const std::string& aName,
+                                            std::uint32_t aFlags) {
+  TnxSqlItemCollation c;
+  if (!aGiven) return c;
+  c.Given = true;
+  c.CollationName = aName;
+  c.Locale = aName.empty() ? aLocale : 0;
+  c.Flags = aFlags & kCollationFlagMask;
+  return c;
+}
+
 TnxSqlOrderItem::~TnxSqlOrderItem() { delete FColumn; }
 
 void TnxSqlOrderItem::SetColumn(TnxSqlOrderColumn* v) {
@@ -157,6 +239,7 @@ void TnxSqlOrderItem::Assign(TnxSqlNode* Source) {
   if (!s) RaiseNotCompatible(Source);
   SetColumn(nxSqlCloneOf(s->FColumn, this));
   FIndex = s->FIndex;
+  FCollation = s->FCollation;
   FDescending = s->FDescending;
   FIgnoreCase = s->FIgnoreCase;
   FNullBehaviour = s->FNullBehaviour;
@@ -172,7 +255,7 @@ TnxSqlNode* TnxSqlOrderItem::Clone(TnxSqlNode* AParent) {
 bool TnxSqlOrderItem::Equals(TnxSqlNode* ANode) {
   auto* s = dynamic_cast<TnxSqlOrderItem*>(ANode);
   return s && s->FDescending == FDescending && s->FIndex == FIndex && NodesIdentical(FColumn, s->FColumn) &&
-         s->FIgnoreCase == FIgnoreCase && s->FNullBehaviour == FNullBehaviour;
+         s->FIgnoreCase == FIgnoreCase && s->FNullBehaviour == FNullBehaviour && s->FCollation == FCollation;
 }
 
 std::string TnxSqlOrderItem::ToString() {
@@ -183,8 +266,9 @@ std::string TnxSqlOrderItem::ToString() {
   } else {
     s = " " + std::to_string(FIndex);
   }
-  if (FDescending) s += " DESC";
+  s += FCollation.ToString();
   if (FIgnoreCase) s += " IGNORE CASE";
+  if (FDescending) s += " DESC";
   switch (FNullBehaviour) {
     case nbBottom: s += " NULLS LAST"; break;
     case nbAsAscend: s += " NULLS AS ASCEND"; break;
@@ -208,9 +292,12 @@ void TnxSqlOrderItem::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteInt(FIndex);
   Stream.WriteBool(FIgnoreCase);
   Stream.WriteInt(static_cast<std::int32_t>(FNullBehaviour));
+  FCollation.Save(Stream);
 }
 
 void TnxSqlOrderItem::LoadFromStream(TnxSqlPSMReader& Stream) {
+  // Nested nodes change the reader's version: this node's own is taken first.
+  const std::int32_t version = Stream.Version();
   TnxSqlNode* c = Stream.ReadNodeOpt(this);
   if (c && !dynamic_cast<TnxSqlOrderColumn*>(c)) {
     delete c;
@@ -223,6 +310,8 @@ void TnxSqlOrderItem::LoadFromStream(TnxSqlPSMReader& Stream) {
   std::int32_t nb = Stream.ReadInt();
   if (nb < nbTop || nb > nbFilterNonNull) throw EnxInternalSQLException("Stored-routine stream: invalid null placement");
   FNullBehaviour = static_cast<TnxNullBehaviour>(nb);
+  FCollation = TnxSqlItemCollation();
+  if (version > 1) FCollation.Load(Stream);
   if (!FColumn && FIndex < 1) throw EnxInternalSQLException("Stored-routine stream: order item without column");
 }
 
@@ -245,8 +334,59 @@ TnxSqlNode* TnxSqlOrderList::Clone(TnxSqlNode* AParent) {
 
 TnxSqlNode* TnxSqlGroupColumnList::Clone(TnxSqlNode* AParent) {
   auto* l = new TnxSqlGroupColumnList(AParent);
-  for (std::int32_t i = 0; i < Count(); ++i) l->Add(GetItem(i)->Clone(l));
+  for (std::int32_t i = 0; i < Count(); ++i)
+    l->AddColumn(static_cast<TnxSqlSimpleExpression*>(GetItem(i)->Clone(l)), Collation(i), IgnoreCase(i));
   return l;
+}
+
+void TnxSqlGroupColumnList::AddColumn(TnxSqlSimpleExpression* aColumn, const TnxSqlItemCollation& aCollation,
+                                      bool aIgnoreCase) {
+  Add(aColumn);
+  FCollations.resize(static_cast<std::size_t>(Count()));
+  FIgnoreCase.resize(static_cast<std::size_t>(Count()), false);
+  FCollations.back() = aCollation;
+  FIgnoreCase.back() = aIgnoreCase;
+}
+
+const TnxSqlItemCollation& TnxSqlGroupColumnList::Collation(std::int32_t i) const {
+  static const TnxSqlItemCollation none;
+  return static_cast<std::size_t>(i) < FCollations.size() ? FCollations[static_cast<std::size_t>(i)] : none;
+}
+
+bool TnxSqlGroupColumnList::IgnoreCase(std::int32_t i) const {
+  return static_cast<std::size_t>(i) < FIgnoreCase.size() && FIgnoreCase[static_cast<std::size_t>(i)];
+}
+
+std::string TnxSqlGroupColumnList::ColumnText(std::int32_t i) {
+  return Column(i)->ToString() + Collation(i).ToString() + (IgnoreCase(i) ? " IGNORE CASE" : "");
+}
+
+bool TnxSqlGroupColumnList::Equals(TnxSqlNode* ANode) {
+  auto* o = dynamic_cast<TnxSqlGroupColumnList*>(ANode);
+  if (!o || !TnxSqlNodeList::Equals(ANode)) return false;
+  for (std::int32_t i = 0; i < Count(); ++i)
+    if (!(Collation(i) == o->Collation(i)) || IgnoreCase(i) != o->IgnoreCase(i)) return false;
+  return true;
+}
+
+void TnxSqlGroupColumnList::SaveToStream(TnxSqlPSMWriter& Stream) {
+  TnxSqlNodeList::SaveToStream(Stream);
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    Collation(i).Save(Stream);
+    Stream.WriteBool(IgnoreCase(i));
+  }
+}
+
+void TnxSqlGroupColumnList::LoadFromStream(TnxSqlPSMReader& Stream) {
+  const std::int32_t version = Stream.Version();
+  nxSqlReadTypedList<TnxSqlSimpleExpression>(Stream, this);
+  FCollations.assign(static_cast<std::size_t>(Count()), TnxSqlItemCollation());
+  FIgnoreCase.assign(static_cast<std::size_t>(Count()), false);
+  if (version < 2) return;
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    FCollations[static_cast<std::size_t>(i)].Load(Stream);
+    FIgnoreCase[static_cast<std::size_t>(i)] = Stream.ReadBool();
+  }
 }
 
 bool TnxSqlGroupColumnList::Contains(const std::string& aColumnName) {

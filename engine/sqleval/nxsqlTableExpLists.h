@@ -5,12 +5,37 @@
 // column list of a join.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/sqleval/nxsqlCondExp.h"
 
 namespace korvi {
+
+// ---- Collation of an item ------------------------------------------------------------------------
+
+// The collation written after a grouping or ordering item ("COLLATE 'Czech' IGNORE NONSPACE",
+// "LOCALE 1029"): the item's texts compare, group and sort by it instead of by their column's own.
+struct TnxSqlItemCollation {
+  bool Given = false;
+  std::int32_t Locale = 0;    // LOCALE n (0: by the name)
+  std::string CollationName;  // COLLATE 'name'
+  std::uint32_t Flags = 0;    // the locale descriptor's compare flags (IGNORE NONSPACE ...)
+  bool operator==(const TnxSqlItemCollation& o) const {
+    return Given == o.Given && Locale == o.Locale && CollationName == o.CollationName && Flags == o.Flags;
+  }
+  // " COLLATE 'name' IGNORE ..." as the grammar reads it ("" without a collation).
+  std::string ToString() const;
+  void Save(TnxSqlPSMWriter& Stream) const;
+  void Load(TnxSqlPSMReader& Stream);
+  // The locale descriptor of the collation (nil without one); an unknown name or locale is refused.
+  std::unique_ptr<TnxLocaleDescriptor> Descriptor() const;
+  // A comparison's locale id and flags become the collation's (unchanged without one).
+  void ApplyTo(std::uint32_t& aLocale, std::uint32_t& aFlags) const;
+  // The collation a grammar's type specification read.
+  static TnxSqlItemCollation Of(bool aGiven, std::int32_t aLocale, const std::string& aName, std::uint32_t aFlags);
+};
 
 // ---- Select list -----------------------------------------------------------------------------------
 
@@ -95,7 +120,11 @@ public:
 
   KORVI_NX_SQL_NODE_FORMS()
 
+  // 2: the item's collation follows.
+  std::int32_t StreamVersion() override { return 2; }
+
   std::int32_t FIndex = 0;  // 1-based result column for a positional item; 0 for a column item
+  TnxSqlItemCollation FCollation;
   bool FDescending = false;
   bool FIgnoreCase = false;
   TnxNullBehaviour FNullBehaviour = nbTop;
@@ -134,10 +163,25 @@ public:
     return TnxSqlNodeList::Add(Item);
   }
   TnxSqlSimpleExpression* Column(std::int32_t i) const { return static_cast<TnxSqlSimpleExpression*>(GetItem(i)); }
-  void LoadFromStream(TnxSqlPSMReader& Stream) override { nxSqlReadTypedList<TnxSqlSimpleExpression>(Stream, this); }
+  // 2: the columns' collations and IGNORE CASE follow the columns.
+  std::int32_t StreamVersion() override { return 2; }
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
   TnxSqlNode* Clone(TnxSqlNode* AParent) override;
+  bool Equals(TnxSqlNode* ANode) override;
+  // Adds a column with the collation written after it and whether it groups ignoring case.
+  void AddColumn(TnxSqlSimpleExpression* aColumn, const TnxSqlItemCollation& aCollation, bool aIgnoreCase);
+  const TnxSqlItemCollation& Collation(std::int32_t i) const;
+  bool IgnoreCase(std::int32_t i) const;
+  // " a COLLATE 'x' IGNORE CASE" of column i as the clause prints it.
+  std::string ColumnText(std::int32_t i);
+
   // Whether a column of that name (any qualifier) is a grouping column.
   bool Contains(const std::string& aColumnName);
+private:
+  // Per column, in the columns' order (shorter when columns were added without: none then).
+  std::vector<TnxSqlItemCollation> FCollations;
+  std::vector<bool> FIgnoreCase;
 };
 
 // ---- USING -----------------------------------------------------------------------------------------

@@ -93,6 +93,7 @@ std::string nxSqlLiveOrderIndex(TnxSqlOrderList* aOrder, TnxSqlSelectionList* aB
                 seg.FieldNo < aTable->FieldsDescriptor()->FieldCount() &&
                 nxSqlSameText(item->Column()->FFieldName, aTable->FieldsDescriptor()->FieldDescriptor(seg.FieldNo)->Name()) &&
                 item->FDescending == !seg.Ascending && item->FIgnoreCase == seg.IgnoreCase && !seg.siLocale &&
+                !item->FCollation.Given &&
                 item->FNullBehaviour == seg.NullBehaviour;
     }
     if (matches) return name;

@@ -63,6 +63,14 @@ TnxSqlTableRef::~TnxSqlTableRef() {
   FreeParms();
   delete FTableExp;
   delete FJoinTableExp;
+  delete FColumnList;
+}
+
+void TnxSqlTableRef::SetColumnList(TnxSqlNodeList* v) {
+  if (v == FColumnList) return;
+  delete FColumnList;
+  FColumnList = v;
+  if (v) v->SetParent(this);
 }
 
 void TnxSqlTableRef::AddParm(TnxSqlSimpleExpression* aExpr) {
@@ -91,6 +99,7 @@ void TnxSqlTableRef::SetJoinTableExp(TnxSqlJoinTableExp* v) {
 
 void TnxSqlTableRef::Close() {
   FColumns.clear();
+  FFlat = false;
   FOpenTable = nullptr;
   FTable.reset();
   FFuncTable.reset();
@@ -109,10 +118,25 @@ void TnxSqlTableRef::Close() {
 void TnxSqlTableRef::Open(TnxSqlContext* Context) {
   if (FOpenTable) return;
   FColumns.clear();
+  FFlat = false;
   if (FJoinTableExp) {
     FJoinTableExp->Bind(Context);
     FOpenTable = FJoinTableExp->GetResultTable(Context, false);
-    FColumns = FJoinTableExp->Columns();
+    if (FAliasStr.empty() && !FColumnList) {
+      FColumns = FJoinTableExp->Columns();
+      return;
+    }
+    // Under an alias the join is one table: its columns are those "*" gives, all of them named by
+    // the alias (a column both sides have and the join does not merge is then ambiguous).
+    FFlat = true;
+    const std::string q = nxSqlUnquote(FAliasStr);
+    for (TnxSqlSourceColumn c : FJoinTableExp->StarColumnList()) {
+      c.Qualifier = q;
+      c.Merged = false;
+      c.Position = static_cast<std::int32_t>(FColumns.size());
+      FColumns.push_back(c);
+    }
+    ApplyColumnList();
     return;
   }
   if (IsFunctionItem()) {
@@ -143,6 +167,27 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
     TnxSqlFieldProxy* f = FOpenTable->FieldNC(i);
     FColumns.push_back({q, f->Name(), f, false});
   }
+  ApplyColumnList();
+}
+
+void TnxSqlTableRef::ApplyColumnList() {
+  if (!FColumnList) return;
+  const std::string name = FJoinTableExp && FAliasStr.empty() ? std::string("join") : nxSqlUnquote(Qualifier());
+  if (FColumnList->Count() != static_cast<std::int32_t>(FColumns.size()))
+    throw EnxInternalSQLException(Format("The column list of %s names %d columns, but it has %d", name,
+                                         FColumnList->Count(), static_cast<std::int32_t>(FColumns.size())));
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < FColumnList->Count(); ++i) {
+    auto* item = dynamic_cast<TnxSqlInsertItem*>(FColumnList->GetItem(i));
+    if (!item) throw EnxInternalSQLException("A column list holds column names only");
+    const std::string n = nxSqlUnquote(item->ColumnNameStr());
+    for (const std::string& before : names)
+      if (nxSqlSameText(before, n))
+        throw EnxInternalSQLException(Format("The column list of %s names the column %s twice", name, n));
+    names.push_back(n);
+  }
+  // The columns are known by the new names only; their fields stay the same.
+  for (std::size_t i = 0; i < names.size(); ++i) FColumns[i].Name = names[i];
 }
 
 // ---- Table functions ------------------------------------------------------------------------------
@@ -250,6 +295,7 @@ void TnxSqlTableRef::Prepare(TnxSqlContext* Context) {
 }
 
 bool TnxSqlTableRef::AnswersTo(const std::string& aTableName) const {
+  if (FJoinTableExp && FFlat) return !FAliasStr.empty() && nxSqlSameText(nxSqlUnquote(FAliasStr), aTableName);
   if (FJoinTableExp) {
     for (const TnxSqlSourceColumn& c : FColumns)
       if (!c.Merged && nxSqlSameText(c.Qualifier, aTableName)) return true;
@@ -259,7 +305,7 @@ bool TnxSqlTableRef::AnswersTo(const std::string& aTableName) const {
 }
 
 std::vector<TnxSqlSourceColumn> TnxSqlTableRef::StarColumns(const std::string& aQualifier) const {
-  if (FJoinTableExp) {
+  if (FJoinTableExp && !FFlat) {
     if (aQualifier.empty()) return FJoinTableExp->StarColumnList();
     std::vector<TnxSqlSourceColumn> r;
     for (const TnxSqlSourceColumn& c : FColumns)
@@ -273,9 +319,16 @@ std::vector<TnxSqlSourceColumn> TnxSqlTableRef::StarColumns(const std::string& a
 TnxSqlFieldProxy* TnxSqlTableRef::FindColumn(const std::string& aTableName, const std::string& aColumnName,
                                              const std::string& aLocation) const {
   if (!aTableName.empty()) {
+    TnxSqlFieldProxy* found = nullptr;
     for (const TnxSqlSourceColumn& c : FColumns)
-      if (!c.Merged && nxSqlSameText(c.Qualifier, aTableName) && nxSqlSameText(c.Name, aColumnName)) return c.Field;
-    return nullptr;
+      if (!c.Merged && nxSqlSameText(c.Qualifier, aTableName) && nxSqlSameText(c.Name, aColumnName)) {
+        // A join under an alias may show a name twice (both sides had it).
+        if (found && found != c.Field)
+          throw EnxInternalSQLException(
+              Format("Ambiguous column reference:\"%s.%s\" %s", aTableName, aColumnName, aLocation));
+        found = c.Field;
+      }
+    return found;
   }
   // The last merged column of the name is the outermost join's.
   for (auto it = FColumns.rbegin(); it != FColumns.rend(); ++it)
@@ -297,6 +350,7 @@ void TnxSqlTableRef::Assign(TnxSqlNode* Source) {
   FAliasStr = s->FAliasStr;
   FDatabaseNameStr = s->FDatabaseNameStr;
   FFuncNameStr = s->FFuncNameStr;
+  SetColumnList(nxSqlCloneOf(s->FColumnList, this));
   FreeParms();
   for (TnxSqlSimpleExpression* e : s->FParms) AddParm(static_cast<TnxSqlSimpleExpression*>(e->Clone(this)));
   SetTableExp(nxSqlCloneOf(s->FTableExp, this));
@@ -322,15 +376,17 @@ bool TnxSqlTableRef::Equals(TnxSqlNode* ANode) {
   return s && nxSqlSameText(FTableNameStr, s->FTableNameStr) && nxSqlSameText(FAliasStr, s->FAliasStr) &&
          nxSqlSameText(FDatabaseNameStr, s->FDatabaseNameStr) && NodesIdentical(FTableExp, s->FTableExp) &&
          NodesIdentical(FJoinTableExp, s->FJoinTableExp) && nxSqlSameText(FFuncNameStr, s->FFuncNameStr) &&
-         RefsParmsEqual(FParms, s->FParms);
+         RefsParmsEqual(FParms, s->FParms) && NodesIdentical(FColumnList, s->FColumnList);
 }
 
 std::string TnxSqlTableRef::ToString() {
   std::string s;
   if (FJoinTableExp) {
     s = FJoinTableExp->ToString();
-    // A join on the right of another join keeps its parentheses: joins nest to the left.
-    if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(Parent()); j && j->Right() == this) s = " (" + s + " )";
+    // A join on the right of another join keeps its parentheses: joins nest to the left. So does a
+    // join named as a whole, so that its name does not read as part of its last condition.
+    auto* j = dynamic_cast<TnxSqlJoinTableExp*>(Parent());
+    if ((j && j->Right() == this) || !FAliasStr.empty() || FColumnList) s = " (" + s + " )";
   } else if (FTableExp) s = " (" + FTableExp->ToString() + " )";
   else if (IsFunctionItem()) {
     s = " TABLE(" + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
@@ -340,7 +396,8 @@ std::string TnxSqlTableRef::ToString() {
   } else
     s = " " + (FDatabaseNameStr.empty() ? "" : nxSqlQuotedName(FDatabaseNameStr) + ".") +
         nxSqlQuotedName(FTableNameStr);
-  if (!FAliasStr.empty() && !FJoinTableExp) s += " " + nxSqlQuotedName(FAliasStr);
+  if (!FAliasStr.empty()) s += " " + nxSqlQuotedName(FAliasStr);
+  if (FColumnList) s += " (" + FColumnList->ToString() + ")";
   return s;
 }
 
@@ -349,6 +406,7 @@ void TnxSqlTableRef::Traverse(const TnxSqlCallback& Callback, void* UserData, bo
   for (TnxSqlSimpleExpression* e : FParms) e->Traverse(Callback, UserData, IncludeNested);
   if (FJoinTableExp) FJoinTableExp->Traverse(Callback, UserData, IncludeNested);
   if (FTableExp && IncludeNested) FTableExp->Traverse(Callback, UserData, IncludeNested);
+  if (FColumnList) FColumnList->Traverse(Callback, UserData, IncludeNested);
 }
 
 void TnxSqlTableRef::SaveToStream(TnxSqlPSMWriter& Stream) {
@@ -360,6 +418,7 @@ void TnxSqlTableRef::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteLString(FFuncNameStr);
   Stream.WriteInt(ParmCount());
   for (TnxSqlSimpleExpression* e : FParms) Stream.WriteNode(e);
+  nxSqlWriteOptNode(Stream, FColumnList);
 }
 
 void TnxSqlTableRef::LoadFromStream(TnxSqlPSMReader& Stream) {
@@ -378,6 +437,11 @@ void TnxSqlTableRef::LoadFromStream(TnxSqlPSMReader& Stream) {
     const std::int32_t n = nxSqlReadCount(Stream);
     for (std::int32_t i = 0; i < n; ++i) AddParm(nxSqlReadNodeOf<TnxSqlSimpleExpression>(Stream, this));
   }
+  SetColumnList(version > 2 ? nxSqlReadOptNodeOf<TnxSqlNodeList>(Stream, this) : nullptr);
+  if (FColumnList)
+    for (std::int32_t i = 0; i < FColumnList->Count(); ++i)
+      if (!dynamic_cast<TnxSqlInsertItem*>(FColumnList->GetItem(i)))
+        throw EnxInternalSQLException("Stored-routine stream: a column list holds column names only");
   if (FTableNameStr.empty() && !FTableExp && !FJoinTableExp && FFuncNameStr.empty())
     throw EnxInternalSQLException("Stored-routine stream: table reference without table");
   if (!FFuncNameStr.empty() && (!FTableNameStr.empty() || FTableExp || FJoinTableExp))

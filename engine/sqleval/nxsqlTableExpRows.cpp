@@ -30,7 +30,11 @@ std::uint32_t ValueHash(const TVariant& V, const TnxSqlColumnCompare& C) {
     // when they are equal to the last bit, which is what the comparison's tolerance absorbs.
     return nxSqlHashVariant(TVariant(d), nullptr);
   }
-  if (V.IsString()) return nxSqlHashVariant(TVariant(nxSqlTrimRightSpaces(V.AsString())), C.LocaleDesc);
+  // By the comparison's own locale and flags, which IGNORE CASE and an item's collation may set.
+  if (V.IsString()) {
+    const std::string key = nxSqlSortKey(nxSqlTrimRightSpaces(V.AsString()), C.Locale, C.Flags);
+    return nxSqlHashBytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+  }
   return nxSqlHashVariant(V, C.LocaleDesc);
 }
 

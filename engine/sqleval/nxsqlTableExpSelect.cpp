@@ -119,7 +119,8 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
     for (std::int32_t j = i + 1; j < FTableRefList->Count(); ++j) {
       TnxSqlTableRef* a = FTableRefList->Item(i);
       TnxSqlTableRef* b = FTableRefList->Item(j);
-      if (a->JoinTableExp() || b->JoinTableExp()) continue;
+      // A join answers to its sides' names unless it has an alias of its own.
+      if ((a->JoinTableExp() && a->FAliasStr.empty()) || (b->JoinTableExp() && b->FAliasStr.empty())) continue;
       std::string qa = nxSqlUnquote(a->Qualifier()), qb = nxSqlUnquote(b->Qualifier());
       if (!qa.empty() && nxSqlSameText(qa, qb)) throw EnxInternalSQLException(Format("Ambiguous table reference: %s", qa));
     }
@@ -189,10 +190,14 @@ void TnxSqlSELECT::ExpandWildcards() {
       throw EnxInternalSQLException("Unable to resolve table or alias " + table + ".");
     for (const TnxSqlSourceColumn& c : cols) {
       std::unique_ptr<TnxSqlSelection> sel(new TnxSqlSelection(list.get()));
-      // A merged join column has no qualifier of its own: it is bound through its FROM item, so that
-      // a column of the same name in another item does not make it ambiguous.
-      TnxSqlSimpleExpression* e =
-          nxSqlColumnExpr(nullptr, c.Merged ? kFromItemPrefix + std::to_string(c.Item) : c.Qualifier, c.Name);
+      // A merged join column, or a column of a join renamed by a column list, has no qualifier of its
+      // own: it is bound through its FROM item, so that a column of the same name in another item
+      // does not make it ambiguous.
+      // A column of a join under an alias is bound by its place, as two of them may share a name.
+      std::string qualifier = c.Qualifier;
+      if (c.Position >= 0) qualifier = kFromItemPrefix + std::to_string(c.Item) + ":" + std::to_string(c.Position);
+      else if (c.Merged || c.Qualifier.empty()) qualifier = kFromItemPrefix + std::to_string(c.Item);
+      TnxSqlSimpleExpression* e = nxSqlColumnExpr(nullptr, qualifier, c.Name);
       static_cast<TnxSqlFacColumn*>(e->SingleFactor())->FieldRef()->SetAddedByWildcard(true);
       sel->SetSimpleExpression(e);
       list->Add(sel.release());
@@ -210,8 +215,15 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggre
   aIsOuterReference = false;
   if (TableName.rfind(kFromItemPrefix, 0) == 0) {
     std::int32_t item = std::atoi(TableName.c_str() + std::strlen(kFromItemPrefix));
-    if (item >= 0 && item < FTableRefList->Count() && FTableRefList->Item(item)->IsOpen())
-      if (TnxSqlFieldProxy* f = FTableRefList->Item(item)->FindColumn("", ColumnName, SourceLoc)) return f;
+    const std::size_t colon = TableName.find(':');
+    if (item >= 0 && item < FTableRefList->Count() && FTableRefList->Item(item)->IsOpen()) {
+      TnxSqlTableRef* ref = FTableRefList->Item(item);
+      if (colon != std::string::npos) {
+        if (TnxSqlFieldProxy* f = ref->ColumnAt(std::atoi(TableName.c_str() + colon + 1))) return f;
+      } else if (TnxSqlFieldProxy* f = ref->FindColumn("", ColumnName, SourceLoc)) {
+        return f;
+      }
+    }
     if (MustSucceed) RaiseUnknownColumn(ColumnName + SourceLoc);
     return nullptr;
   }
@@ -321,6 +333,7 @@ void TnxSqlSELECT::ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKe
     }
     if (!expr) expr = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(key.Column)->Info());
     key.Compare = nxSqlColumnCompareOf(expr->GetLocaleDesc(Context));
+    item->FCollation.ApplyTo(key.Compare.Locale, key.Compare.Flags);
     aKeys.push_back(key);
   }
 }
@@ -471,6 +484,9 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   for (std::int32_t i = 0; FGroupColumnList && i < FGroupColumnList->Count(); ++i) {
     keys.push_back(FGroupColumnList->Column(i));
     keyCompare.push_back(nxSqlColumnCompareOf(keys.back()->GetLocaleDesc(Context)));
+    // A collation written after the column groups by it, IGNORE CASE without regard to case.
+    FGroupColumnList->Collation(i).ApplyTo(keyCompare.back().Locale, keyCompare.back().Flags);
+    if (FGroupColumnList->IgnoreCase(i)) keyCompare.back().Flags |= nxSqlIgnoreCaseFlag;
   }
   // A new group keeps the rows it started with (the values of its grouping columns) and a fresh
   // counter per aggregate.
@@ -747,6 +763,8 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   TnxSqlTableRef* ref = FTableRefList->Item(0);
   if (ref->TableExp() || ref->JoinTableExp() || ref->FTableNameStr.empty())
     return refuse("Outermost table is an intermediate result");
+  // The table's own cursor would show its columns under their own names.
+  if (ref->ColumnList()) return refuse("Columns are renamed");
   if (FGroupColumnList || FCondExpHaving) return refuse("Query is grouped");
   if (FFixedLimitInt >= 0 || fLimitIntExp) return refuse("Request is limited");
   if (FDistinct) return refuse("Request is for distinct values");
@@ -1022,7 +1040,7 @@ std::string TnxSqlSELECT::ToString() {
   if (FCondExpWhere) s += " WHERE" + FCondExpWhere->ToString();
   if (FGroupColumnList) {
     s += " GROUP BY";
-    for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) s += (i ? "," : "") + FGroupColumnList->Column(i)->ToString();
+    for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) s += (i ? "," : "") + FGroupColumnList->ColumnText(i);
   }
   if (FCondExpHaving) s += " HAVING" + FCondExpHaving->ToString();
   if (FOrderList) s += FOrderList->OrderByText();

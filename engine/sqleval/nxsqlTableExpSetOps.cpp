@@ -172,6 +172,7 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
         k.Column = item->FIndex - 1;
       }
       k.Compare = cmp[static_cast<std::size_t>(k.Column)];
+      item->FCollation.ApplyTo(k.Compare.Locale, k.Compare.Flags);
       keys.push_back(k);
     }
     nxSqlSortRows(rows, keys);

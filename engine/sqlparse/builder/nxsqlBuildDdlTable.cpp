@@ -14,12 +14,13 @@ void TnxSqlBuilderBase::SetElementColumn(TnxSqlTableElement* aElement, const std
   aElement->SetCol(c);
 }
 
-void TnxSqlBuilderBase::ApplyElementType(TnxSqlTableElement* aElement, const TnxSqlTypeSpec& aSpec, int aAt) const {
-  // The table's columns take the database's collation and code page: a column of its own would
-  // need the locale tables of the key engines, which the definitions do not reach yet.
-  if (!aSpec.Collation.empty() || aSpec.Locale != 0 || aSpec.HasCompareFlags)
-    NotSupported("A collation of a column", aAt);
-  if (!aSpec.CharacterSet.empty() || aSpec.Codepage != 0) NotSupported("A character set of a column", aAt);
+void TnxSqlBuilderBase::ApplyElementType(TnxSqlTableElement* aElement, const TnxSqlTypeSpec& aSpec, int) const {
+  // A column's own character set and collation go to its field (names are resolved when it runs).
+  if (!aSpec.CharacterSet.empty()) aElement->SetCharacterSetStr(aSpec.CharacterSet);
+  aElement->SetCodepage(aSpec.Codepage);
+  if (!aSpec.Collation.empty()) aElement->SetCollationNameStr(aSpec.Collation);
+  aElement->SetLocale(static_cast<std::uint32_t>(aSpec.Locale));
+  if (aSpec.HasCompareFlags) aElement->SetCompareFlags(NewCompareFlags(aElement, aSpec));
   aElement->FDataType = aSpec.Type;
   aElement->FSize = aSpec.Size;
   aElement->FDecimalPlaces = aSpec.Decimals;
@@ -59,6 +60,21 @@ void TnxSqlBuilderBase::AddIndexElement(TnxSqlCREATEINDEX* aIndex, const std::st
   e->FDescending = aOrder->FDescending;
   e->FIgnoreCase = aOrder->FIgnoreCase;
   e->FNullBehaviour = aOrder->FNullBehaviour;
+  // The collation written for the column goes with it (the index decides whether it can keep it).
+  const TnxSqlItemCollation& coll = aOrder->FCollation;
+  if (coll.Given) {
+    e->FLocaleInt = coll.Locale;
+    if (!coll.CollationName.empty()) e->FCollationName.Set(coll.CollationName);
+    if (coll.Flags != 0) {
+      auto* f = new TnxSqlCompareFlags(e);
+      f->FIgnoreKanaType = (coll.Flags & 0x10000) != 0;
+      f->FIgnoreNonSpace = (coll.Flags & 0x2) != 0;
+      f->FIgnoreSymbols = (coll.Flags & 0x4) != 0;
+      f->FIgnoreWidth = (coll.Flags & 0x20000) != 0;
+      f->FUseStringSort = (coll.Flags & 0x1000) != 0;
+      e->SetCompareFlags(f);
+    }
+  }
 }
 
 void TnxSqlBuilderBase::SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::string& aName) {
@@ -68,10 +84,12 @@ void TnxSqlBuilderBase::SetAlteredColumn(TnxSqlALTERTABLE* aAlter, const std::st
 }
 
 void TnxSqlBuilderBase::ApplyAlterType(TnxSqlALTERTABLE* aAlter, const TnxSqlTypeSpec& aSpec, int aAt) const {
-  if (!aSpec.Collation.empty() || aSpec.Locale != 0 || aSpec.HasCompareFlags)
-    NotSupported("A collation of a column", aAt);
-  if (!aSpec.CharacterSet.empty() || aSpec.Codepage != 0) NotSupported("A character set of a column", aAt);
   if (aSpec.Type == nxtAutoInc) NotSupported("A change to AUTOINC", aAt);
+  if (!aSpec.CharacterSet.empty()) aAlter->FCharacterSet.Set(aSpec.CharacterSet);
+  aAlter->FCodepage = aSpec.Codepage;
+  if (!aSpec.Collation.empty()) aAlter->FCollationName.Set(aSpec.Collation);
+  aAlter->FLocale = aSpec.Locale;
+  if (aSpec.HasCompareFlags) aAlter->SetNewCompareFlags(NewCompareFlags(aAlter, aSpec));
   aAlter->FChangeType = true;
   aAlter->FDataType = aSpec.Type;
   aAlter->FSize = aSpec.Size;

@@ -174,16 +174,36 @@ void TnxSqlBuilderBase::MoveTrailingOrder(TnxSqlTableExp* aQuery) {
 
 void TnxSqlBuilderBase::AdoptParenthesized(TnxSqlTableRef* aRef, std::unique_ptr<TnxSqlTableExp>& aQuery,
                                            bool aHasAlias, const std::string& aAlias) {
-  if (!aHasAlias && aQuery->IsSingleOperand() && dynamic_cast<TnxSqlJoinTableExp*>(aQuery->Operand())) {
+  if (aQuery->IsSingleOperand() && dynamic_cast<TnxSqlJoinTableExp*>(aQuery->Operand())) {
     TnxSqlNode* join = aQuery->ReleaseOperand();
     // The join's nodes were made under the parenthesised query, which goes now.
     join->MoveOwnership(aQuery.get(), aRef->Owner());
     aRef->SetJoinTableExp(static_cast<TnxSqlJoinTableExp*>(join));
     aQuery.reset();
+    if (aHasAlias) aRef->FAliasStr = aAlias;
     return;
   }
   aRef->SetTableExp(aQuery.release());
   if (aHasAlias) aRef->FAliasStr = aAlias;
+}
+
+TnxSqlItemCollation TnxSqlBuilderBase::ItemCollation(const TnxSqlTypeSpec& aSpec, bool aPresent) {
+  std::uint32_t flags = 0;
+  if (aSpec.IgnoreKanaType) flags |= 0x10000;
+  if (aSpec.IgnoreNonSpace) flags |= 0x2;
+  if (aSpec.IgnoreSymbols) flags |= 0x4;
+  if (aSpec.IgnoreWidth) flags |= 0x20000;
+  if (aSpec.UseStringSort) flags |= 0x1000;
+  return TnxSqlItemCollation::Of(aPresent, aSpec.Locale, aSpec.Collation, flags);
+}
+
+void TnxSqlBuilderBase::SetColumnListOf(TnxSqlNode* aOwner, TnxSqlNodeList* aList) {
+  if (auto* r = dynamic_cast<TnxSqlTableRef*>(aOwner)) r->SetColumnList(aList);
+  else if (auto* v = dynamic_cast<TnxSqlCREATEVIEW*>(aOwner)) v->SetColumnList(aList);
+  else {
+    delete aList;
+    throw EnxInternalSQLException("A column list belongs to a FROM item or a view");
+  }
 }
 
 void TnxSqlBuilderBase::ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,

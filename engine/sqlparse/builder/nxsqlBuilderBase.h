@@ -80,10 +80,12 @@ protected:
   static bool LimitNumber(const TExprPtr& aExpr, std::int64_t& aValue);
   // The ORDER BY written after the last query of a set operation orders the combined rows.
   static void MoveTrailingOrder(TnxSqlTableExp* aQuery);
-  // A parenthesised FROM item: a join alone without an alias stays a join (its tables keep their
-  // names); anything else is a derived table under the alias.
+  // A parenthesised FROM item: a join alone stays a join (without an alias its tables keep their
+  // names, with one it answers to the alias only); anything else is a derived table under the alias.
   static void AdoptParenthesized(TnxSqlTableRef* aRef, std::unique_ptr<TnxSqlTableExp>& aQuery, bool aHasAlias,
                                  const std::string& aAlias);
+  // The column list of a FROM item or of a view, given to aOwner (which takes it).
+  static void SetColumnListOf(TnxSqlNode* aOwner, TnxSqlNodeList* aList);
   // The field type of a type name token (the keyword just passed) with its length or precision.
   static void ApplyTypeKeyword(TnxSqlTypeSpec& aSpec, int aToken, bool aHasLength, std::int32_t aLength,
                                std::int32_t aScale);
@@ -124,6 +126,8 @@ protected:
   // A LIKE clause of a table definition: its columns come before the element that follows it.
   // The compare flags a collation clause read, as a node under aParent.
   static TnxSqlCompareFlags* NewCompareFlags(TnxSqlNode* aParent, const TnxSqlTypeSpec& aSpec);
+  // The collation of a grouping or ordering item as a collation clause read it.
+  static TnxSqlItemCollation ItemCollation(const TnxSqlTypeSpec& aSpec, bool aPresent);
   static void AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond);
 
   TnxSqlBlock* FBlock = nullptr;

@@ -154,6 +154,11 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       if (e->FPrimaryKey || e->FUniqueKey)
         throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Klíč nového sloupce se přidává zvlášť: ALTER TABLE ... ADD UNIQUE (...)");
       TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
+      // Its own collation or character set, over the table's.
+      if (std::unique_ptr<TnxLocaleDescriptor> own =
+              nxSqlColumnLocale(name, e->FDataType, static_cast<std::int32_t>(e->FLocale), e->CollationNameStr(),
+                                e->FCodepage, e->CharacterSetStr(), e->CompareFlags(), f->UsedLocaleDescriptor()))
+        f->AddLocaleDescriptor(nullptr)->Assign(own.get());
       AlterSetDefault(f, e->FDefaultType, e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null());
       if (e->Check()) {
         const std::string text = e->Check()->ToString();
@@ -279,9 +284,17 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       } else if (FChangeType) {
         if (!AlterKeyOnField(*nd, colNo).empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
           throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči: jeho druh nelze změnit", col));
+        // A collation or character set written with the new type replaces the column's own.
+        std::unique_ptr<TnxLocaleDescriptor> own =
+            nxSqlColumnLocale(col, FDataType, FLocale, FCollationName.Get(), FCodepage, FCharacterSet.Get(),
+                              FCompareFlags, f->UsedLocaleDescriptor());
         f->SetFieldType(FDataType);
         f->SetUnits(FSize);
         f->SetDecPl(FDecimalPlaces);
+        if (own) {
+          f->RemoveLocaleDescriptor();
+          f->AddLocaleDescriptor(nullptr)->Assign(own.get());
+        }
         // IGNORE turns a value that does not convert into null; WITH BESTFIT clamps or cuts it.
         loss = BestFit ? dlaBestFit : AccessQualifier == aqIgnore ? dlaNull : dlaFail;
       } else

@@ -418,6 +418,17 @@ void TnxSqlALTERTABLE::Clear() {
   FConstraintToDrop.Clear();
 }
 
+std::string TnxSqlALTERTABLE::AlterCollationText() {
+  // As a column definition prints them: the character set, then the collation with its flags.
+  std::string s;
+  if (!FCharacterSet.Empty()) s += " CHARACTER SET " + nxSqlQuotedString(FCharacterSet.Get());
+  else if (FCodepage != 0) s += Format(" CODEPAGE %d", FCodepage);
+  if (!FCollationName.Empty()) s += " COLLATE " + nxSqlQuotedString(FCollationName.Get());
+  else if (FLocale != 0) s += Format(" LOCALE %d", FLocale);
+  if (FCompareFlags && (!FCollationName.Empty() || FLocale != 0)) s += FCompareFlags->ToString();
+  return s;
+}
+
 std::int32_t TnxSqlALTERTABLE::NewLocale() {
   if (FLocale == 0 && !FCollationName.Empty()) FLocale = nxLocaleFromName(FCollationName.Get());
   return FLocale;
@@ -505,7 +516,7 @@ std::string TnxSqlALTERTABLE::ToString() {
       else if (FDropRequired) s += " DROP CONSTRAINT NOT NULL";
       else if (FAddRequired) s += " ADD CONSTRAINT NOT NULL";
       else if (FChangeType)
-        s += " CAST AS" + nxSqlColumnTypeText(FDataType, FSize, FDecimalPlaces, 1, 1) +
+        s += " CAST AS" + nxSqlColumnTypeText(FDataType, FSize, FDecimalPlaces, 1, 1) + AlterCollationText() +
              (AccessQualifier == aqIgnore ? " IGNORE" : " RESTRICT") + (BestFit ? " WITH BESTFIT" : "");
       else if (FChangeName) s += " RENAME TO " + rename;
       else s += " SET DEFAULT" + TablesDefaultText(FDefaultType, FDefaultValue);
@@ -869,7 +880,9 @@ bool TnxSqlIndexElement::Equals(TnxSqlNode* ANode) {
 std::string TnxSqlIndexElement::ToString() {
   std::string s = TablesNodeText(FCol);
   if (FLocaleInt != 0) s += Format(" LOCALE %d", FLocaleInt);
-  if (FCompareFlags) s += FCompareFlags->ToString();
+  else if (!FCollationName.Empty()) s += " COLLATE " + nxSqlQuotedString(FCollationName.Get());
+  // Compare flags are read only after a locale or collation.
+  if (FCompareFlags && (FLocaleInt != 0 || !FCollationName.Empty())) s += FCompareFlags->ToString();
   if (FIgnoreCase) s += " IGNORE CASE";
   if (FDescending) s += " DESC";
   switch (FNullBehaviour) {

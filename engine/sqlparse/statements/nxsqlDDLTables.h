@@ -187,6 +187,8 @@ public:
   // The new collation and character set (an unknown name gives -1; the cast decides).
   std::int32_t NewLocale();
   std::int32_t NewCodePage();
+  // " CHARACTER SET 'x' COLLATE 'y' IGNORE ..." of a CAST as written ("" without).
+  std::string AlterCollationText();
   TnxSqlColumn* Col() const { return FCol; }
   void SetCol(TnxSqlColumn* v) { nxSqlAdopt(this, FCol, v); }
   void SetDefaultValue(TnxSqlLiteral* v) { nxSqlAdopt(this, FDefaultValue, v); }
@@ -224,6 +226,15 @@ public:
   TnxSqlAccessQualifier AccessQualifier = aqNopref;
   bool BestFit = false;
 };
+
+// The locale descriptor of a column's own collation and character set: the locale (by number or
+// name) with its compare flags, and the code page (by number or name) its text is stored in, the
+// rest taken from aBase (the table's, or the field's before the change); nil when the column names
+// none of them. An unknown name or number, or either on a column that holds no text, is refused.
+std::unique_ptr<TnxLocaleDescriptor> nxSqlColumnLocale(const std::string& aColumn, TnxFieldType aType,
+                                                       std::int32_t aLocale, const std::string& aCollation,
+                                                       std::int32_t aCodepage, const std::string& aCharacterSet,
+                                                       TnxSqlCompareFlags* aFlags, const TnxLocaleDescriptor* aBase);
 
 // ---- CREATE TABLE -----------------------------------------------------------------------------------------
 

@@ -81,6 +81,43 @@ TnxSqlDatabaseProxy* nxSqlDefinitionDatabase(TnxSqlRootNode* aNode, TnxSqlContex
   return db;
 }
 
+std::unique_ptr<TnxLocaleDescriptor> nxSqlColumnLocale(const std::string& aColumn, TnxFieldType aType,
+                                                       std::int32_t aLocale, const std::string& aCollation,
+                                                       std::int32_t aCodepage, const std::string& aCharacterSet,
+                                                       TnxSqlCompareFlags* aFlags, const TnxLocaleDescriptor* aBase) {
+  std::int32_t locale = aLocale;
+  if (locale == 0 && !aCollation.empty()) {
+    locale = nxLocaleFromName(aCollation);
+    if (locale < 0) throw EnxInternalSQLException(Format("Invalid collation name:%s", aCollation));
+  } else if (locale != 0 && !nxIsKnownLocale(locale)) {
+    throw EnxInternalSQLException(Format("Invalid locale id:%d", locale));
+  }
+  std::int32_t codepage = aCodepage;
+  if (codepage == 0 && !aCharacterSet.empty()) {
+    codepage = nxCodePageFromName(aCharacterSet);
+    if (codepage < 0) throw EnxInternalSQLException(Format("Invalid character set:%s", aCharacterSet));
+  } else if (codepage != 0 && !nxIsKnownCodePage(codepage)) {
+    throw EnxInternalSQLException(Format("Invalid code page id:%d", codepage));
+  }
+  if (locale == 0 && codepage == 0 && !aFlags) return nullptr;
+  const bool text = aType == nxtChar || aType == nxtWideChar || aType == nxtShortString || aType == nxtNullString ||
+                    aType == nxtWideString || aType == nxtBlobMemo || aType == nxtBlobWideMemo;
+  if (!text)
+    throw EnxInternalSQLException(Format("Collation and character set belong to text columns only: %s", aColumn));
+  auto d = std::make_unique<TnxLocaleDescriptor>(nullptr);
+  if (aBase) d->Assign(const_cast<TnxLocaleDescriptor*>(aBase));
+  // A collation brings its own compare flags (none when it names none); a character set alone
+  // keeps the collation it had.
+  if (locale != 0) {
+    d->SetLocale(static_cast<std::uint32_t>(locale));
+    d->SetFlags(aFlags ? aFlags->Flags() : 0);
+  } else if (aFlags) {
+    d->SetFlags(aFlags->Flags());
+  }
+  if (codepage != 0) d->SetOverrideStorageCodepage(static_cast<std::uint16_t>(codepage));
+  return d;
+}
+
 namespace {
 
 bool DdlTablesTextType(TnxFieldType aType) {
@@ -144,6 +181,14 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     nxSqlCompileCondition(Utf8ToUtf16(text));
     checks.push_back(aName + "@" + text);
   };
+  // The table's own locale, which a column's character set alone keeps.
+  std::unique_ptr<TnxLocaleDescriptor> tableLocale;
+  if (DefaultLocale() != 0 || DefaultCodepage() != 0 || FDefaultCompareFlags) {
+    tableLocale = std::make_unique<TnxLocaleDescriptor>(nullptr);
+    if (DefaultLocale() != 0) tableLocale->SetLocale(DefaultLocale());
+    if (FDefaultCompareFlags) tableLocale->SetFlags(FDefaultCompareFlags->Flags());
+    tableLocale->SetOverrideStorageCodepage(static_cast<std::uint16_t>(DefaultCodepage()));
+  }
   for (std::size_t i = 0; i < ElementList.size(); ++i) {
     TnxSqlTableElement* e = ElementList[i];
     const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
@@ -163,8 +208,13 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     TVariant def = e->FDefaultType == dtLiteral ? e->GetActualDefaultValue(Context) : TVariant::Null();
     // A primary key never holds a null.
     const bool required = e->FRequired || e->FPrimaryKey;
+    // A column's own collation or character set: its field (and every key over it) compares and
+    // stores its text by them.
+    std::unique_ptr<TnxLocaleDescriptor> own =
+        nxSqlColumnLocale(col, e->FDataType, static_cast<std::int32_t>(e->FLocale), e->CollationNameStr(), e->FCodepage,
+                          e->CharacterSetStr(), e->CompareFlags(), tableLocale.get());
     defs.AddField(col, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FIncStart, e->FIncStep,
-                  required, e->FDefaultType, def, false, static_cast<const TnxLocaleDescriptor*>(nullptr), nullptr);
+                  required, e->FDefaultType, def, false, static_cast<const TnxLocaleDescriptor*>(own.get()), nullptr);
     if (e->FPrimaryKey) {
       primaryOnce();
       namedKeys.push_back({true, e->ConstraintNamePrimaryStr(), {col}});
@@ -262,7 +312,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       if (!f) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
       if (nxIsBlobFieldType(f->GetRealType()))
         throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", col));
-      if (e->FLocaleInt != 0 || e->FCompareFlags)
+      if (e->FLocaleInt != 0 || e->FCompareFlags || !e->FCollationName.Empty())
         throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Collation of an index column is not supported yet");
       const bool text = DdlTablesTextType(f->GetRealType());
       TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);

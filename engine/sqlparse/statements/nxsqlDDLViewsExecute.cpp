@@ -19,6 +19,25 @@ TnxSqlDatabaseProxy* DdlViewsDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aCon
   return db;
 }
 
+// SELECT * FROM (query) AS view (columns): a copy of the view's query under the names of its list.
+std::unique_ptr<TnxSqlTableExp> ViewRenamingQuery(TnxSqlNode* aParent, TnxSqlTableExp* aQuery, TnxSqlNodeList* aColumns,
+                                                  const std::string& aName) {
+  std::unique_ptr<TnxSqlTableExp> outer(new TnxSqlTableExp(aParent));
+  auto* sel = new TnxSqlSELECT(outer.get());
+  outer->SetOperand(sel);
+  auto* list = new TnxSqlSelectionList(sel);
+  sel->SetSelectionList(list);
+  list->AddSelectAll();
+  auto* refs = new TnxSqlTableRefList(sel);
+  sel->SetTableRefList(refs);
+  auto* ref = new TnxSqlTableRef(refs);
+  refs->Add(ref);
+  ref->FAliasStr = aName;
+  ref->SetTableExp(static_cast<TnxSqlTableExp*>(aQuery->Clone(ref)));
+  ref->SetColumnList(static_cast<TnxSqlNodeList*>(aColumns->Clone(ref)));
+  return outer;
+}
+
 }  // namespace
 
 std::string TnxSqlDROPVIEW::ToString() {
@@ -39,17 +58,22 @@ TnxErrorCode TnxSqlCREATEVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
                                          ViewNameLocation()));
   if (dict->Exists(pkView, name))
     throw EnxInternalSQLException(Format("Pohled \"%s\" už existuje%s", name, ViewNameLocation()));
+  // A view with a column list is stored as the query that renames its columns, so that every
+  // reader of the view sees the names without knowing of the list.
+  std::unique_ptr<TnxSqlTableExp> renamed;
+  if (FColumnList) renamed = ViewRenamingQuery(this, FTableExp, FColumnList, name);
+  TnxSqlTableExp* query = renamed ? renamed.get() : FTableExp;
   // The query must open now: a view of tables or columns that do not exist is not stored.
   try {
-    FTableExp->Bind(false, Context);
+    query->Bind(false, Context);
   } catch (...) {
-    FTableExp->Unbind();
+    query->Unbind();
     throw;
   }
-  FTableExp->Unbind();
+  query->Unbind();
   std::unique_ptr<TnxMemoryStream> code = dict->ViewAddBegin(name);
   TnxSqlPSMWriter writer(*code);
-  writer.WriteNode(FTableExp);
+  writer.WriteNode(query);
   dict->ViewAddEnd(name, DescriptionStr(), ToString(), std::move(code));
   return 0;
 }

@@ -37,16 +37,11 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Message;
   } cases[] = {
       {"SELECT a FROM t;\nSELECT a FROM t WHERE CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 2, pos 23"},
-      // Parts of definitions: the refusal comes where the part starts.
-      {"CREATE TABLE t (a INT,\n  b CHAR(5) CHARACTER SET 'x')", "A character set of a column is not supported yet at line 2, pos 5"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
       {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
       {"SELECT a FROM t WHERE UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
        "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
-      {"SELECT a FROM t WHERE d > DATE '2024-01-01' + INTERVAL :x DAY",
-       "A parameter as an interval is not supported yet at line 1, pos 56"},
-      {"SELECT a FROM t (x, y)", "A column list here is not supported yet at line 1, pos 17"},
   };
   for (const TCase& c : cases) {
     auto [message, code] = CompileFailure(c.Text);
@@ -59,6 +54,12 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
   EXPECT_EQ(message.rfind("Syntax error at line 1 pos 8: ", 0), 0u) << message;
   EXPECT_EQ(CompileFailure("SELECT t.*(1) FROM t").first, "Syntax error at line 1 pos 11: no arguments may follow *");
   EXPECT_EQ(CompileFailure("SELECT t.* x FROM t").first, "Syntax error at line 1 pos 12: a wildcard takes no alias");
+  // A derived table has one name, for all of it.
+  EXPECT_EQ(CompileFailure("SELECT 1 FROM t JOIN (u JOIN w ON u.a = w.a j) AS k ON k.a = t.a").first,
+            "Syntax error at line 1 pos 48: a derived table takes one alias");
+  EXPECT_EQ(CompileFailure("SELECT 1 FROM t JOIN ((SELECT a FROM u UNION SELECT a FROM w) v UNION SELECT a FROM x) ON 1 = 1")
+                .first,
+            "Syntax error at line 1 pos 63: an alias names the whole derived table");
   EXPECT_EQ(CompileFailure("SELECT a / \"\" FROM t").first, "Syntax error at line 1 pos 12: a name may not be empty");
   EXPECT_EQ(CompileFailure("SELECT a FROM t WHERE a % ANY (SELECT b FROM u)").first,
             "Syntax error at line 1 pos 27: ALL, ANY and SOME follow only =, <>, <, <=, > and >=");
