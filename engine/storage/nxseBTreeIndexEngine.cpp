@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <typeinfo>
 
@@ -10,6 +11,7 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxseBTreeBulkBuilder.h"
+#include "engine/storage/nxseStaticRecordEngine.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -337,7 +339,11 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
 TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
                                                          std::vector<TLevel>* aLevels, std::uint32_t& aSlot,
                                                          bool& aEqual, TnxBlockHold* aLeaf) {
+  // The header first: for a change it is fetched for change, which belongs in no read run.
   TnxBlockNumber n = aHeader.IndexRoot();
+  // The nodes on the way down are only read: one hold of the cache's lock for all of them (and
+  // one trim at the end, the leaf still held) instead of one of each per level.
+  TnxBufferManagerRun run(bieIndexFile->BufferManager());
   for (std::uint32_t depth = 0; depth < nxMaxTreeLevels; ++depth) {
     TnxBlockHold h;
     h.Block = ReadNode(aHeader, n, false, h.Method);
@@ -634,8 +640,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKey(TnxBaseTransaction* aTrans, const
                                                std::int32_t aFieldCount, std::int32_t aPartialLen, std::int64_t aRefNr,
                                                TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                                                TnxBaseFilterEngine* aKeyFilter) {
+  // A look-up reads the header blocks and one node a level: under one hold of the cache's lock.
+  // A key filter is the caller's code and runs with the lock let go: then only the header and the
+  // descent take their runs.
+  std::optional<TnxBufferManagerRun> run;
+  if (!aKeyFilter || !aKeyFilter->Active()) run.emplace(bieIndexFile->BufferManager());
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false, aFieldCount, aPartialLen);
-  if (ha->IndexRoot() == nxNoBlock) {
+  std::uint32_t root = nxNoBlock;
+  {
+    TnxBufferManagerRun header(bieIndexFile->BufferManager());
+    root = ha->IndexRoot();
+  }
+  if (root == nxNoBlock) {
     if (IsGreaterAction(aAction)) {
       aPath->SetToEof();
       return true;
@@ -1295,7 +1311,14 @@ void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, Tnx
   } unlock{aTrans};
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   const TnxRangeInfo& to = aBackward ? aRangeStart : aRangeEnd;
-  if (!RangeFirst(*ha, aPath, aRangeStart, aRangeEnd, aBackward)) {
+  TnxBufferManager* cache = bieIndexFile->BufferManager();
+  bool first = false;
+  {
+    // The header blocks and the descent to the first entry: one hold of the cache's lock.
+    TnxBufferManagerRun run(cache);
+    first = RangeFirst(*ha, aPath, aRangeStart, aRangeEnd, aBackward);
+  }
+  if (!first) {
     aPath->SetToEof();
     return;
   }
@@ -1305,6 +1328,12 @@ void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, Tnx
     own.resize(ieRecordEngine->RecordLength());
     rec = own.data();
   }
+  // Where none of the caller's code runs between a step and the read of the record it reaches (no
+  // key iterator, no active key filter) and the records are static ones in the same cache, which
+  // read one block and nothing else, the step and the read take one hold of the cache's lock.
+  const bool readAhead = aRecordIterator && !aKeyIterator && typeid(*ieRecordEngine) == typeid(TnxStaticRecordEngine) &&
+                         ieRecordEngine->DataFile()->BufferManager() == cache;
+  bool haveRecord = false;  // rec holds the record of the path's entry, read with the step
   for (;;) {
     bool stop = false;
     bool passes = !aKeyFilter || !aKeyFilter->Active() || aKeyFilter->MatchesBuffer(aPath->Key);
@@ -1313,15 +1342,23 @@ void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, Tnx
       if (aKeyIterator) kr = aKeyIterator(aCookie, aPath->RefNr, aPath->Key);
       if (kr == kirStop) return;  // the path stays on the entry the walk stopped at
       if (kr == kirContinue && aRecordIterator) {
-        ieRecordEngine->ReadRecord(aTrans, aPath->RefNr, rec);
+        if (!haveRecord) ieRecordEngine->ReadRecord(aTrans, aPath->RefNr, rec);
         if ((!aFilter || !aFilter->Active() || aFilter->MatchesBuffer(rec)) &&
             aRecordIterator(aCookie, aPath->RefNr, rec) == rirStop)
           stop = true;
       }
     }
     if (stop) return;
+    haveRecord = false;
+    const bool withRecord = readAhead && (!aKeyFilter || !aKeyFilter->Active());
+    std::optional<TnxBufferManagerRun> run;
+    if (withRecord) run.emplace(cache);
     if (!Step(*ha, aPath, nullptr, !aBackward)) break;
     if (!InRangeEnd(aPath->Key, to, aBackward)) break;
+    if (withRecord) {
+      ieRecordEngine->ReadRecord(aTrans, aPath->RefNr, rec);
+      haveRecord = true;
+    }
   }
   aPath->SetToEof();
 }

@@ -234,7 +234,8 @@ std::uint8_t* TnxCachedHeapEngine::GetSegment(TnxBaseTransaction* aTrans, std::i
 }
 
 const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
-                                                     std::uint16_t& aSegmentSize) {
+                                                     std::uint16_t& aSegmentSize, TnxBlockRun* aRun,
+                                                     std::uint32_t aAhead) {
   const TnxBlockNumber n = nxHeapRefBlock(aHeapRef);
   if (!bheDataFile->ValidBlock(n, aTrans))
     throw EnxCachedHeapEngineException(
@@ -242,7 +243,7 @@ const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans,
         TVarRecs{bheDataFile->fiName(), n});
   PnxBlock b = nullptr;
   try {
-    b = bheDataFile->PeekBlock(aTrans, n, ID());
+    b = aRun ? aRun->Peek(n, ID(), aAhead) : bheDataFile->PeekBlock(aTrans, n, ID());
   } catch (const EnxFileHeaderAccessException&) {
     RaiseNotHeapBlock(n);
   }

@@ -138,11 +138,15 @@ public:
                                    TnxReleaseMethod& aReleaseMethod) = 0;
   // Inside a read run of the data file's cache (TnxBufferManagerRun): the segment's bytes for
   // reading, checked as GetSegment checks them, without a hold; valid until the run's next fetch.
-  // nullptr when the engine has no such path (the caller then uses GetSegment).
+  // nullptr when the engine has no such path (the caller then uses GetSegment). With aRun (on
+  // the data file) the block is taken from it, which looks up to aAhead blocks up at once.
   virtual const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
-                                          std::uint16_t& aSegmentSize) {
+                                          std::uint16_t& aSegmentSize, TnxBlockRun* aRun = nullptr,
+                                          std::uint32_t aAhead = 1) {
     (void)aTrans;
     (void)aHeapRef;
+    (void)aRun;
+    (void)aAhead;
     aSegmentSize = 0;
     return nullptr;
   }
@@ -196,8 +200,8 @@ public:
                            std::uint16_t& aSegmentSize, PnxBlock& aBlock, TnxReleaseMethod& aReleaseMethod) override;
   PnxBlock ReadBlockHeap(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                          TnxReleaseMethod& aReleaseMethod) override;
-  const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
-                                  std::uint16_t& aSegmentSize) override;
+  const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef, std::uint16_t& aSegmentSize,
+                                  TnxBlockRun* aRun = nullptr, std::uint32_t aAhead = 1) override;
   void Rollback(TnxBaseTransaction* aTrans) override;
   const char* SigDataBlock() const override { return "NXHD"; }
 

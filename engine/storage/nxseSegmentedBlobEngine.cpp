@@ -401,9 +401,14 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
       std::vector<std::uint8_t> index;
       {
         TnxBufferManagerRun g(beHeapEngine->DataFile()->BufferManager());
+        // The segments of a BLOB written at once mostly lie in consecutive blocks: the run is
+        // looked up at once.
+        TnxBlockRun blocks(*beHeapEngine->DataFile(), aTrans);
+        const std::size_t runEnd = std::min(aEntries.size(), i + nxRun);
         for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxRun; ++count, ++i) {
           std::uint16_t size = 0;
-          probe = beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size);
+          probe = beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks,
+                                            static_cast<std::uint32_t>(runEnd - i));
           if (!probe) break;
           if (size == 0) RaiseDamaged(aEntries[i].Ref);
           const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;

@@ -99,7 +99,7 @@ void TnxSimpleBlobEngine::ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumb
 }
 
 PnxBlock TnxSimpleBlobEngine::PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock,
-                                            std::uint32_t aUsedBlocks) {
+                                            std::uint32_t aUsedBlocks, TnxBlockRun& aRun, std::uint32_t aAhead) {
   if (aBlock == 0 || aBlock >= aUsedBlocks)
     throw EnxSimpleBlobEngineException(
         DBIERR_NX_BADBLOCKNUMBER,
@@ -107,7 +107,7 @@ PnxBlock TnxSimpleBlobEngine::PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlock
         TVarRecs{bbeBlobFile->fiName(), aBlock});
   PnxBlock b = nullptr;
   try {
-    b = bbeBlobFile->PeekBlock(aTrans, aBlock, ID());
+    b = aRun.Peek(aBlock, ID(), std::min(aAhead, aUsedBlocks - aBlock));
   } catch (const EnxFileHeaderAccessException&) {
     RaiseNotBlobBlock(aBlock);
   }
@@ -489,9 +489,12 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
     while (want != 0) {
       nxCheckThreadTimeout();
       TnxBufferManagerRun run(bbeBlobFile->BufferManager());
+      // A BLOB's blocks mostly follow each other in the file: the run is looked up at once.
+      TnxBlockRun blocks(*bbeBlobFile, aTrans);
       for (std::uint32_t k = 0; k < 16 && want != 0; ++k) {
         if (++steps > limit) RaiseNotBlobBlock(curNr);
-        PnxBlock b = PeekBlobBlock(aTrans, next, limit);
+        PnxBlock b = PeekBlobBlock(aTrans, next, limit, blocks,
+                                   std::min<std::uint32_t>(16 - k, (want + sbeCapacity - 1) / sbeCapacity));
         curNr = next;
         std::uint32_t held = nxGetWord(b + nxsbHeld);
         std::uint32_t n = std::min(want, held);

@@ -72,8 +72,10 @@ class TnxSimpleBlobEngine : public TnxBaseBlobEngine {
   void ReadBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty, TnxBlockHold& aHold,
                      std::uint32_t aUsedBlocks = 0);
   // Inside a read run: a later block of a chain, checked as ReadBlobBlock does, without a hold
-  // (valid until the run's next fetch). aUsedBlocks is the file's block count for aTrans.
-  PnxBlock PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, std::uint32_t aUsedBlocks);
+  // (valid until the run's next fetch), taken through aRun, which looks up to aAhead blocks from
+  // aBlock up at once. aUsedBlocks is the file's block count for aTrans.
+  PnxBlock PeekBlobBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, std::uint32_t aUsedBlocks,
+                         TnxBlockRun& aRun, std::uint32_t aAhead);
   // A new block tagged with the engine's identifier, initialised as an empty BLOB block.
   void NewBlobBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockHold& aHold);
   // Gives blocks back to the file; each is read (and checked) for modification first.

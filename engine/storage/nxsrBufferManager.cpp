@@ -850,6 +850,78 @@ PnxBlock TnxBufferManager::PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTr
   throw EnxServerException(DBIERR_NOMEMORY);
 }
 
+std::uint32_t TnxBufferManager::FindRun(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aFirst,
+                                        std::uint32_t aCount, TnxReadOnlyBlock** aImages, PnxBlock* aBytes) {
+  if (!InRun())
+    throw EnxBaseFileException(DBIERR_INVALIDPARAM, std::string("INTERNAL: blocks are peeked at outside a read run"));
+  // A snapshot's reader may need the images it froze: every block goes PeekBlock's way.
+  if (aFirst == 0 || (aTrans && aTrans->IsSnapshot())) return 0;
+  std::uint32_t n = 0;
+  // The index's last level holds 256 numbers: it is looked up once for them, not once a block.
+  const TnxBlockContainer* level = nullptr;
+  for (TnxBlockNumber nr = aFirst; n < aCount; ++nr, ++n) {
+    if (nr == 0) break;  // wrapped round
+    if (!level || (nr & 255) == 0) {
+      level = aFile->BlockLevel(nr);
+      if (!level) break;
+    }
+    auto* b = static_cast<TnxReadOnlyBlock*>(level->bcBlocks[nr & 255]);
+    if (!b || b->robLoading || !b->boCacheBlock || b->boCacheBlock->State() != cbsMapped) break;
+    if (aTrans && aTrans == b->robTrans && b->robBlockListTail) break;
+    aImages[n] = b;
+    aBytes[n] = b->boCacheBlock->Block();
+    // The caller's checks read each block's first line and its tail (the owner's tag): asked for
+    // now, the fetches from memory overlap with each other and with the copies of earlier blocks.
+    __builtin_prefetch(aBytes[n]);
+    __builtin_prefetch(aBytes[n] + aFile->fiBlockSizeBytes - 1);
+  }
+  return n;
+}
+
+void TnxBufferManager::TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t aCount) {
+  // The usual case: images read again in the order they were last read, each a hit in the mapped
+  // tier that neither changes its list nor leaves a tracked list. Fetched one by one, each is
+  // counted and moved to its list's end, none found there already (the one before it is); in the
+  // end they stand at the list's end in their order. As they are neighbours in that order, the
+  // whole stretch moves at once.
+  auto plainHit = [](const TnxBlockObject* o) {
+    return o->boInLiveList && o->boBlockState == cbsMapped && o->boCacheBlock &&
+           o->boCacheBlock->State() == cbsMapped && !(o->boBlockTracked & (1u << cbsMapped)) &&
+           (o->boBlockCacheHit[cbsMapped] >= nxFrequentUseCount) == o->boBlockFreqUse;
+  };
+  bool together = aCount > 1;
+  for (std::uint32_t i = 0; together && i < aCount; ++i)
+    together = plainHit(aImages[i]) && aImages[i]->boBlockFreqUse == aImages[0]->boBlockFreqUse &&
+               (i + 1 == aCount || aImages[i]->boBlockNext[cbsMapped] == aImages[i + 1]);
+  if (!together) {
+    for (std::uint32_t i = 0; i < aCount; ++i) UpdateBlockList(aImages[i], true);
+    return;
+  }
+  const int k = aImages[0]->boBlockFreqUse ? blkFrequent : blkRecent;
+  for (std::uint32_t i = 0; i < aCount; ++i) {
+    TnxBlockObject* o = aImages[i];
+    const bool bulk = o->boWasBulkLoaded != wblNo;
+    if (o->boBlockCacheHit[cbsMapped] != 0xFFFFFFFFu) o->boBlockCacheHit[cbsMapped]++;
+    if (o->boWasBulkLoaded != wblYesTrigger) bmBlockCacheHit[cbsMapped][k][bulk ? 1 : 0]++;
+    o->boWasBulkLoaded = wblNo;
+  }
+  TnxBlockObject* first = aImages[0];
+  TnxBlockObject* last = aImages[aCount - 1];
+  TnxBlockObject*& head = bmBlockListHead[cbsMapped][k][blpLive];
+  TnxBlockObject*& tail = bmBlockListTail[cbsMapped][k][blpLive];
+  if (tail == last) return;
+  // Out of its place (the pages of the list stay the same) and on at the end.
+  TnxBlockObject* before = first->boBlockPrev[cbsMapped];
+  TnxBlockObject* after = last->boBlockNext[cbsMapped];
+  if (before) before->boBlockNext[cbsMapped] = after;
+  else head = after;
+  after->boBlockPrev[cbsMapped] = before;
+  first->boBlockPrev[cbsMapped] = tail;
+  tail->boBlockNext[cbsMapped] = first;
+  last->boBlockNext[cbsMapped] = nullptr;
+  tail = last;
+}
+
 void TnxBufferManager::TrimAfterRun() {
   if (MemoryIsShort() || HasExcess()) bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
 }

@@ -588,6 +588,9 @@ public:
 
   // ---- Block index (under the cache lock) ----
   TnxReadOnlyBlock* FindBlock(TnxBlockNumber aBlockNumber) const;
+  // The index's last level that holds block n and the 255 others of its group of 256 (nil when
+  // none of them is cached).
+  const TnxBlockContainer* BlockLevel(TnxBlockNumber n) const;
   void InsertBlock(TnxReadOnlyBlock* aBlock);
   void RemoveBlock(TnxReadOnlyBlock* aBlock);
   void FreeBlockIndex();
@@ -695,6 +698,7 @@ private:
   friend class TnxFlushList;
   friend class TnxBaseFileHeaderAccessFactory;
   friend class TnxBlockAccess;
+  friend class TnxBlockRun;
   friend struct TnxBufferManagerTestAccess;
   TnxFileAttributes fiAttributes = 0;
   std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
@@ -1129,6 +1133,15 @@ public:
                     TnxReleaseMethod& aReleaseMethod);
   // A read run's fetch without a hold (TnxBlockAccess::PeekBlock); raises outside a run.
   PnxBlock PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber);
+  // Inside a read run only: the images of aFile's blocks aFirst, aFirst + 1, ... (at most aCount)
+  // whose bytes for aTrans are the committed ones, already mapped in memory, with those bytes. It
+  // stops at the first block that needs PeekBlock's way (not cached or not mapped, being read, a
+  // copy of aTrans's own, a snapshot's reader). Nothing is counted as used: TouchRun does that.
+  std::uint32_t FindRun(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aFirst, std::uint32_t aCount,
+                        TnxReadOnlyBlock** aImages, PnxBlock* aBytes);
+  // The use of images FindRun gave, in their order: counted and moved in the cache's lists as the
+  // same fetches one by one count and move them.
+  void TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t aCount);
   PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                     TnxReleaseMethod& aReleaseMethod);
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
@@ -1355,6 +1368,35 @@ public:
 private:
   TnxBufferManager* FBufMgr;
   const TnxBufferManager* FOuter;
+};
+
+// Blocks of one file read by consecutive numbers inside a read run (TnxBufferManagerRun), as a
+// BLOB's blocks mostly lie: one look-up of the cache's index for up to nxMax blocks instead of a
+// fetch each. The blocks taken count as used when the next look-up starts or the object goes, in
+// their order, which leaves the cache as the same fetches one by one would. Bytes handed out stay
+// valid as PeekBlock's do: until the next block is asked for. The object must go before the run.
+class TnxBlockRun {
+public:
+  static constexpr std::uint32_t nxMax = 32;
+  TnxBlockRun(TnxBlockAccess& aAccess, TnxBaseTransaction* aTrans) : FAccess(aAccess), FTrans(aTrans) {}
+  ~TnxBlockRun() { Flush(); }
+  TnxBlockRun(const TnxBlockRun&) = delete;
+  TnxBlockRun& operator=(const TnxBlockRun&) = delete;
+  // Block aBlock's bytes checked as TnxBlockAccess::PeekBlock checks them. When aBlock is not
+  // the next one of the current look-up, a new look-up starts at it for up to aAhead blocks (the
+  // caller's guess of how many it will read in order); a block the look-up cannot give goes
+  // PeekBlock's way.
+  PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+
+private:
+  void Flush();
+  TnxBlockAccess& FAccess;
+  TnxBaseTransaction* FTrans;
+  TnxBlockNumber FFirst = 0;
+  std::uint32_t FCount = 0;
+  std::uint32_t FTaken = 0;
+  TnxReadOnlyBlock* FImages[nxMax];
+  PnxBlock FBytes[nxMax];
 };
 
 }  // namespace korvi

@@ -119,6 +119,14 @@ TnxReadOnlyBlock* TnxBaseFile::FindBlock(TnxBlockNumber n) const {
   return static_cast<TnxReadOnlyBlock*>(c0->bcBlocks[n & 255]);
 }
 
+const TnxBlockContainer* TnxBaseFile::BlockLevel(TnxBlockNumber n) const {
+  TnxBlockContainer* c2 = fiBlocks[n >> 24];
+  if (!c2) return nullptr;
+  auto* c1 = static_cast<TnxBlockContainer*>(c2->bcBlocks[(n >> 16) & 255]);
+  if (!c1) return nullptr;
+  return static_cast<TnxBlockContainer*>(c1->bcBlocks[(n >> 8) & 255]);
+}
+
 void TnxBaseFile::InsertBlock(TnxReadOnlyBlock* aBlock) {
   TnxBlockNumber n = aBlock->robBlockNum;
   auto newContainer = [this]() {
@@ -460,6 +468,35 @@ PnxBlock TnxBlockAccess::PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aB
   PnxBlock b = baFile->fiBufMgr->PeekBlock(baFile, aTrans, aBlockNumber);
   baFile->fiHeaderAccessFactory->VerifyID(b, aBlockNumber, aID);
   return b;
+}
+
+void TnxBlockRun::Flush() {
+  if (FTaken) FAccess.File()->fiBufMgr->TouchRun(FImages, FTaken);
+  FCount = 0;
+  FTaken = 0;
+}
+
+PnxBlock TnxBlockRun::Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead) {
+  TnxBaseFile* f = FAccess.File();
+  const std::uint32_t k = aBlock - FFirst;
+  if (k < FCount) {
+    // The block just taken again: a fetch one by one would find it last in its list already
+    // and count nothing.
+    if (k + 1 == FTaken) return FBytes[k];
+    if (k == FTaken) {
+      // Counted before the check, as a fetch counts the block before its check fails.
+      ++FTaken;
+      f->fiHeaderAccessFactory->VerifyID(FBytes[k], aBlock, aID);
+      return FBytes[k];
+    }
+  }
+  Flush();
+  FFirst = aBlock;
+  FCount = f->fiBufMgr->FindRun(f, FTrans, aBlock, std::clamp<std::uint32_t>(aAhead, 1, nxMax), FImages, FBytes);
+  if (FCount == 0) return FAccess.PeekBlock(FTrans, aBlock, aID);
+  FTaken = 1;
+  f->fiHeaderAccessFactory->VerifyID(FBytes[0], aBlock, aID);
+  return FBytes[0];
 }
 
 PnxBlock TnxBlockAccess::GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,

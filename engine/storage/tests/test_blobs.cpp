@@ -694,8 +694,10 @@ TEST_P(BothEngines, ReadsIntoEveryKindOfStreamAgreeAcrossChangedAndUncachedBlock
   T.Engine->Rollback(t.get());
 }
 
-// Reads into a memory stream copy from the cached blocks without holding them; reads into other
-// streams hold each block. The cache must end the same either way: the same blocks in the same order of use with the same hits, for blocks that follow each
+// Reads into a memory stream copy from the cached blocks without holding them, looked up in runs
+// of consecutive numbers and counted as used at each run's end; reads into other streams hold
+// each block. The cache must end the same either way: the same blocks in the same order of use
+// with the same hits, for blocks that follow each
 // other in the file (read again and again, so that they stand together in the cache's lists),
 // blocks that alternate with another BLOB's, pieces that start and end inside blocks, and a BLOB
 // the transaction has changed in its middle.

@@ -526,6 +526,46 @@ TEST_F(BTree, IterationOverRangesAndRecordNumbers) {
   EXPECT_EQ(records, 4u);
 }
 
+// A walk reads each record after the caller's code has seen the one before: a record the
+// callback changes ahead of the walk is handed out as changed, across leaves, both ways.
+TEST_F(BTree, IterationHandsOutRecordsAsTheCallbackLeftThem) {
+  std::vector<std::int64_t> refs;
+  for (std::int32_t i = 0; i < 70; ++i) {
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), TRow{i, 7, i, "old"}, ref), 0u);
+    refs.push_back(ref);
+  }
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByGrp);
+  std::vector<std::uint8_t> k7 = GrpKey(7);
+  for (bool backward : {false, true}) {
+    SCOPED_TRACE(backward);
+    const std::string mark = backward ? "back" : "forth";
+    std::vector<std::string> seen;
+    TnxRecordIterator it = [&](void*, std::int64_t aRef, std::uint8_t* aRecord) {
+      char name[256] = {};
+      bool isNull = false;
+      Table->Dict.FieldsDescriptor()->GetRecordField(3, aRecord, isNull, name);
+      seen.emplace_back(name);
+      // Duplicates lie in the order of their reference numbers: the next one the walk reaches.
+      const auto at = std::find(refs.begin(), refs.end(), aRef) - refs.begin();
+      const auto next = backward ? at - 1 : at + 1;
+      if (next >= 0 && next < static_cast<std::ptrdiff_t>(refs.size())) {
+        const std::int32_t id = static_cast<std::int32_t>(next);
+        EXPECT_EQ(Table->Update(T.get(), refs[static_cast<std::size_t>(next)], TRow{id, 7, id, mark}), 0u);
+      }
+      return rirContinue;
+    };
+    TnxRangeInfo s{k7.data(), 0, 0, false, true}, e{k7.data(), 0, 0, false, true};
+    auto p = tree.CreateIndexPath();
+    if (backward)
+      tree.IterateBackward(T.get(), p.get(), nullptr, nullptr, s, e, nullptr, it, nullptr, nullptr);
+    else
+      tree.Iterate(T.get(), p.get(), nullptr, nullptr, s, e, nullptr, it, nullptr, nullptr);
+    ASSERT_EQ(seen.size(), refs.size());
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), mark), static_cast<std::ptrdiff_t>(refs.size() - 1));
+  }
+}
+
 TEST_F(BTree, RangeEstimatesFollowTheTreeShape) {
   // Deep trees of ByName: 22 entries a node.
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByName);

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <random>
+#include <set>
 #include <thread>
 
 #include "engine/mappers/nxQeldEncryptionEngine.h"
@@ -507,4 +510,81 @@ TEST(BufferManager, APasswordThatOnlyReadsOpensTheFileReadOnly) {
   EXPECT_EQ(t.ReadText(nullptr, "S"), "readable");
   t.Close();
   TnxBaseEncryptionEngine::Unregister(cls);
+}
+
+// Reads by runs of consecutive numbers count the blocks they took only at the run's next look-up:
+// the cache must end as peeks one by one leave it (the same blocks in the same order with the same
+// hits) and every read must see the same bytes, whatever the reads are (a block again, backwards,
+// with gaps), whatever lies between them (blocks not cached, blocks the reading transaction has
+// changed, fetches outside the runs), in a cache with room to spare and in one that evicts.
+TEST(BufferManager, BlockRunsLeaveTheCacheAsPeeksOneByOne) {
+  constexpr TnxBlockNumber kBlocks = 400;
+  const std::set<TnxBlockNumber> changed{7, 40, 41, 90, 250};
+  std::mt19937 rnd(2024);
+  std::vector<std::vector<TnxBlockNumber>> runs;
+  std::vector<TnxBlockNumber> outside;  // one block fetched after each run
+  for (int i = 0; i < 300; ++i) {
+    std::vector<TnxBlockNumber> r;
+    TnxBlockNumber n = 1 + rnd() % kBlocks;
+    const int len = 1 + static_cast<int>(rnd() % 48);
+    for (int k = 0; k < len && n <= kBlocks; ++k) {
+      r.push_back(n);
+      switch (rnd() % 12) {
+        case 0: break;                          // the same block again
+        case 1: n = n > 3 ? n - 3 : 1; break;  // back
+        case 2: n += 5; break;                  // a gap
+        default: ++n;
+      }
+    }
+    runs.push_back(r);
+    outside.push_back(1 + rnd() % kBlocks);
+  }
+  using TUse = std::vector<std::pair<TnxBlockNumber, std::uint32_t>>;
+  auto play = [&](std::int32_t aMaxRAM, bool aRuns) -> TUse {
+    TMemoryFolder machine;
+    machine.Room(4096);
+    TTempFolder dir;
+    TTestDatabase db(dir.Path);
+    db.BufMgr.SetMemorySources(machine.Sources);
+    TTestTable tab(db, "r.nx1");
+    MakeBlocks(db, tab, static_cast<int>(kBlocks));
+    tab.Close();
+    EXPECT_EQ(tab.Open(), 0);  // nothing cached: the first reads are misses
+    db.BufMgr.SetMaxRAM(aMaxRAM);
+    auto t = db.Begin(false);
+    for (TnxBlockNumber n : changed) {
+      TnxBlockHold h;
+      h.Block = tab.Main->GetBlock(t.get(), n, 0, true, h.Method);
+      h.Block[16] = 0xEE;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      {
+        TnxBufferManagerRun run(&db.BufMgr);
+        std::optional<TnxBlockRun> blocks;
+        if (aRuns) blocks.emplace(*tab.Main, t.get());
+        for (std::size_t k = 0; k < runs[i].size(); ++k) {
+          const TnxBlockNumber n = runs[i][k];
+          PnxBlock b = aRuns ? blocks->Peek(n, 0, static_cast<std::uint32_t>(runs[i].size() - k))
+                             : tab.Main->PeekBlock(t.get(), n, 0);
+          const std::uint8_t want = changed.count(n) ? 0xEE : static_cast<std::uint8_t>(n & 0xFF);
+          if (b[16] != want || nxGetCardinal(b + nxbhThisBlock) != n) {
+            ADD_FAILURE() << "run " << i << ", block " << n << (aRuns ? " by runs" : " one by one");
+            return {};
+          }
+        }
+      }
+      TnxBlockHold h;
+      h.Block = tab.Main->GetBlock(t.get(), outside[i], 0, false, h.Method);
+    }
+    TUse use = TnxBufferManagerTestAccess::MappedUse(db.BufMgr, *tab.File);
+    t->Rollback();
+    return use;
+  };
+  for (std::int32_t maxRAM : {256, 1}) {
+    SCOPED_TRACE(maxRAM);
+    const TUse one = play(maxRAM, false);
+    const TUse run = play(maxRAM, true);
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(run, one);
+  }
 }
