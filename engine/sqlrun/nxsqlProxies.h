@@ -631,6 +631,10 @@ protected:
   bool FLeaveOpen = false;
   std::int32_t FRecordLen = 0;
   bool NoRecord = false;
+  // While Iterate runs: the record number of the record handed over (a table read in record
+  // order moves its position only when the iteration ends).
+  bool FIterating = false;
+  std::int64_t FIteratedID = 0;
   TnxObject* FOwner;
   bool FIsOld = false;
   bool FIsMetaTable = false;
