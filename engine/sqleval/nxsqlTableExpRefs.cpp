@@ -565,6 +565,7 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   FRight->Prepare(Context);
   TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
+  FRowBuilder->RecordOrderScans = true;
   FRowBuilder->AddSource(FLeft->ResultTable());
   FRowBuilder->AddSource(FRight->ResultTable());
   TnxSqlOuterJoinMode mode = FJoinType == jtLeftOuter    ? jmLeft

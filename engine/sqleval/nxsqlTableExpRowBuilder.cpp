@@ -921,7 +921,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   // A scan in no particular order reads the records block by block, in the order they are stored:
   // through an index (the record-number index included) every record costs a look-up of its
   // block. A table that cannot leave its index is read through it.
-  for (std::size_t i = 0; i < FLevels.size(); ++i) {
+  for (std::size_t i = 0; RecordOrderScans && i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     const bool last = i + 1 == FLevels.size();
     if (L.Access != laScan || L.Ordered || L.MergeOuter || (FTrackMatches && last)) continue;

@@ -49,6 +49,9 @@ public:
   // level by a scan. Outer modes need exactly two sources (left = source 0).
   void Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode, const std::function<bool()>& aRow);
 
+  // Scans in no order may read the records block by block, out of any index (the owner reads
+  // only the records' values, never their record numbers while the scan runs).
+  bool RecordOrderScans = false;
   // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" and
   // "$SQL$NO_MERGE_JOIN" do it too).
   bool NoHashJoin = false;

@@ -407,6 +407,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     return rows;
   }
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   bool reversed = false;
   FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
@@ -528,6 +529,7 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) onRow();
     } else {
       FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+      FRowBuilder->RecordOrderScans = true;
       for (TnxSqlTableProxy* t : sources) FRowBuilder->AddSource(t);
       FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
     }
@@ -689,6 +691,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
   if (!StaticallyFalse(FCondExpWhere, Context)) {
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
     FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+    FRowBuilder->RecordOrderScans = true;
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
       FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
     FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
@@ -743,6 +746,7 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   if (StaticallyFalse(FCondExpWhere, Context)) return true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   // One row, reused: its values are read before the next row is evaluated.
   TnxSqlRow r;
