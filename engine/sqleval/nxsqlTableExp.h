@@ -319,6 +319,9 @@ private:
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);
+  // A plain query (no grouping, DISTINCT, ORDER BY or TOP) made straight into its result table's
+  // records while the sources are read; false (nothing done) for any other query.
+  bool RunStraight(TnxSqlContext* Context);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);

@@ -562,7 +562,8 @@ void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
   for (const TnxSqlSourceColumn* c : sides) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), c->Field);
   for (auto& jc : FJoinColumns) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), jc.first);
   TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
-  FResultTable.reset(db->CreateTemporaryTableWithoutIndex(nullptr, defs));
+  // The joined rows are read by scans only: no index, not even the record-number one.
+  FResultTable.reset(db->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
   FColumns.clear();
   k = 0;
   for (const TnxSqlSourceColumn* c : sides) FColumns.push_back({c->Qualifier, c->Name, FResultTable->FieldNC(k++), c->Merged});
@@ -628,6 +629,7 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   FRight->Prepare(Context);
   TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
+  FRowBuilder->RecordOrderScans = true;
   FRowBuilder->AddSource(FLeft->ResultTable());
   FRowBuilder->AddSource(FRight->ResultTable());
   TnxSqlOuterJoinMode mode = FJoinType == jtLeftOuter    ? jmLeft
@@ -640,17 +642,37 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   std::int32_t sideColumns = 0;
   for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
   for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  auto makeRecord = [&]() {
+    target->Insert();
+    copier.Execute();
+    std::int32_t k = sideColumns;
+    // A join column is the left value, or the right one where the left side has none.
+    for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
+  };
+  bool blobs = copier.ContainsBLOBFields();
+  for (std::int32_t i = 0; i < target->FieldCount() && !blobs; ++i) blobs = target->FieldNC(i)->IsBlob();
+  if (!blobs) {
+    // The records are made while the sides are read outside any transaction of ours (inside one
+    // a table's reads step one by one, without reading ahead), and written afterwards.
+    std::vector<std::uint8_t> records;
+    std::size_t count = 0;
+    const std::size_t len = static_cast<std::size_t>(target->RecordLen());
+    FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
+      makeRecord();
+      records.insert(records.end(), target->RecordBuffer(), target->RecordBuffer() + len);
+      ++count;
+      return true;
+    });
+    nxSqlWriteRecords(target, records, count);
+    return;
+  }
   TnxSqlDatabaseProxy* db = target->Database();
   target->Empty();
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
   target->BeginBatchPostMode();
   try {
     FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
-      target->Insert();
-      copier.Execute();
-      std::int32_t k = sideColumns;
-      // A join column is the left value, or the right one where the left side has none.
-      for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
+      makeRecord();
       TnxErrorCode e = target->Post(false);
       if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
       return true;

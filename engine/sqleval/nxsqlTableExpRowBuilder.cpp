@@ -594,59 +594,142 @@ bool TnxSqlRowBuilder::MergeSeek(TLevel& L, std::int64_t aKey) {
   return true;
 }
 
-std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TVariant& V) const {
-  if (L.HashText) return nxSqlHashVariant(TVariant(nxSqlTrimRightSpaces(V.AsString())), L.HashLocale);
-  return nxSqlHashVariant(TVariant(static_cast<long long>(V.AsInt64())), nullptr);
+namespace {
+
+// A 64-bit integer key folded into 32 bits with its bits well mixed (the buckets take the low ones).
+std::uint32_t HashOfJoinInt(std::int64_t aKey) {
+  std::uint64_t x = static_cast<std::uint64_t>(aKey);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return static_cast<std::uint32_t>(x);
+}
+
+constexpr std::uint32_t kNoKeyedRow = 0xFFFFFFFFu;
+
+}  // namespace
+
+std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TJoinKey& K) const {
+  if (L.HashText) return nxSqlHashVariant(K.Text, L.HashLocale);
+  return HashOfJoinInt(K.Int);
+}
+
+bool TnxSqlRowBuilder::RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey) {
+  TnxSqlFieldProxy* f = L.KeyField;
+  // Grouped rows read the iterated key and system tables have no record buffer: the general path.
+  if (aInt && !(Context && Context->fIteratorData) && !f->IsBlob() &&
+      !(f->OwnerTable() && f->OwnerTable()->IsMetaTable())) {
+    if (f->IsNull()) return false;
+    TnxSqlNumber n;
+    if (nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), n) &&
+        n.Kind == TnxSqlNumber::nkInt) {
+      aKey.Int = n.Int;
+      return true;
+    }
+  }
+  TVariant v = f->GetValue(Context, false, nxtBoolean, true);
+  if (v.IsNull() || v.IsEmpty()) return false;
+  if (aInt) aKey.Int = v.AsInt64();
+  else aKey.Text = TVariant(nxSqlTrimRightSpaces(v.AsString()));
+  return true;
+}
+
+bool TnxSqlRowBuilder::ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey) {
+  if (aInt) {
+    TnxSqlNumber n;
+    if (L.KeyArg->HasNumberPath(Context) && L.KeyArg->NumberValue(Context, n)) {
+      if (n.Kind == TnxSqlNumber::nkNull) return false;
+      if (n.Kind == TnxSqlNumber::nkInt) {
+        aKey.Int = n.Int;
+        return true;
+      }
+    }
+  }
+  TVariant v = L.KeyArg->GetValue(Context);
+  if (v.IsNull() || v.IsEmpty()) return false;
+  if (aInt) aKey.Int = v.AsInt64();
+  else aKey.Text = TVariant(nxSqlTrimRightSpaces(v.AsString()));
+  return true;
+}
+
+void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
+  L.KeyedRecords = {};
+  L.KeyedIDs = {};
+  L.KeyedHashes = {};
+  L.HashHeads = {};
+  L.HashNext = {};
+  L.SortedKeys = {};
+}
+
+void TnxSqlRowBuilder::LoadKeyedRow(TLevel& L, std::size_t aRow) {
+  std::memcpy(L.Table->RecordBuffer(), L.KeyedRecords.data() + aRow * L.KeyedLen, L.KeyedLen);
+  L.Table->ClearNoRecordFlag();
+  L.CurrentID = L.KeyedIDs[aRow];
 }
 
 bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
-                                     const std::function<void(const TVariant& Key, std::size_t Entry)>& AddKey) {
-  L.HashEntries.clear();
-  std::int64_t len = L.Table->RecordLen();
+                                     const std::function<void(const TJoinKey& Key, std::size_t Row)>& AddKey) {
+  ClearKeyedRows(L);
+  const std::size_t len = static_cast<std::size_t>(L.Table->RecordLen());
+  L.KeyedLen = len;
+  const bool ints = !L.HashText;
+  // The table's count sizes the block once (a guess: rows with a null key are left out).
+  const std::int64_t expected = std::max<std::int64_t>(L.Table->GetRecordCount(), 0);
+  if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit) {
+    L.KeyedRecords.reserve(static_cast<std::size_t>(expected) * len);
+    L.KeyedIDs.reserve(static_cast<std::size_t>(expected));
+  }
   std::int64_t bytes = 0;
+  TJoinKey key;
   for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
     Visited();
-    TVariant v = L.KeyField->GetValue(Context, false, nxtBoolean, true);
-    if (v.IsNull() || v.IsEmpty()) continue;  // a null key equals nothing
-    bytes += len + aBytesPerRow;
-    if (bytes > HashMemoryLimit) {
-      L.HashEntries.clear();
+    if (!RowKey(Context, L, ints, key)) continue;  // a null key equals nothing
+    bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
+    // The chains number rows in 32 bits; the memory limit ends far below that.
+    if (bytes > HashMemoryLimit || L.KeyedIDs.size() >= kNoKeyedRow) {
+      ClearKeyedRows(L);
       return false;
     }
-    THashEntry e;
-    e.Hash = 0;
-    e.RecordID = L.Table->GetCurrentRecordID();
-    e.Record.assign(L.Table->RecordBuffer(), L.Table->RecordBuffer() + len);
-    L.HashEntries.push_back(std::move(e));
-    AddKey(v, L.HashEntries.size() - 1);
+    const std::uint8_t* rec = L.Table->RecordBuffer();
+    L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
+    L.KeyedIDs.push_back(L.Table->GetCurrentRecordID());
+    AddKey(key, L.KeyedIDs.size() - 1);
   }
   return true;
 }
 
 bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
-  L.HashIndex.clear();
-  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(sizeof(THashEntry)) + 32,
-                     [&](const TVariant& Key, std::size_t Entry) { L.HashEntries[Entry].Hash = HashOf(L, Key); }))
+  // Per row: the record number, the hash, the chain link and about two bucket heads.
+  if (!ReadKeyedRows(Context, L, 8 + 4 + 4 + 8,
+                     [&](const TJoinKey& Key, std::size_t) { L.KeyedHashes.push_back(HashOf(L, Key)); }))
     return false;
-  L.HashIndex.reserve(L.HashEntries.size());
-  for (std::size_t i = 0; i < L.HashEntries.size(); ++i) L.HashIndex.emplace(L.HashEntries[i].Hash, i);
-  Log(Format("Hash join on table %s: %d rows hashed", DisplayName(L.Table),
-             static_cast<std::int32_t>(L.HashEntries.size())));
+  const std::size_t n = L.KeyedIDs.size();
+  std::size_t buckets = 16;
+  while (buckets < n) buckets <<= 1;
+  L.HashMask = static_cast<std::uint32_t>(buckets - 1);
+  L.HashHeads.assign(buckets, kNoKeyedRow);
+  L.HashNext.assign(n, kNoKeyedRow);
+  // Linked from the last row to the first, so that each chain lists its rows in table order.
+  for (std::size_t i = n; i-- > 0;) {
+    std::uint32_t& head = L.HashHeads[L.KeyedHashes[i] & L.HashMask];
+    L.HashNext[i] = head;
+    head = static_cast<std::uint32_t>(i);
+  }
+  Log(Format("Hash join on table %s: %d rows hashed", DisplayName(L.Table), static_cast<std::int32_t>(n)));
   return true;
 }
 
 bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
-  L.SortedKeys.clear();
-  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(sizeof(THashEntry) + 2 * sizeof(std::int64_t)),
-                     [&](const TVariant& Key, std::size_t Entry) { L.SortedKeys.emplace_back(Key.AsInt64(), Entry); })) {
-    L.SortedKeys.clear();
+  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(8 + 2 * sizeof(std::int64_t)),
+                     [&](const TJoinKey& Key, std::size_t Row) { L.SortedKeys.emplace_back(Key.Int, Row); }))
     return false;
-  }
   // Stable: rows of one key keep the table's order.
   std::stable_sort(L.SortedKeys.begin(), L.SortedKeys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   Log(Format("Sorted join on table %s: %d rows sorted by key", DisplayName(L.Table),
-             static_cast<std::int32_t>(L.HashEntries.size())));
+             static_cast<std::int32_t>(L.KeyedIDs.size())));
   return true;
 }
 
@@ -727,29 +810,23 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       break;
     }
     case laHash: {
-      TVariant v = L.KeyArg->GetValue(FContext);
-      if (v.IsNull() || v.IsEmpty()) break;
-      auto range = L.HashIndex.equal_range(HashOf(L, v));
-      for (auto it = range.first; it != range.second && go; ++it) {
-        const THashEntry& e = L.HashEntries[it->second];
-        std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
-        L.Table->ClearNoRecordFlag();
-        L.CurrentID = e.RecordID;
+      TJoinKey key;
+      if (!ArgKey(FContext, L, !L.HashText, key)) break;
+      const std::uint32_t h = HashOf(L, key);
+      for (std::uint32_t i = L.HashHeads[h & L.HashMask]; i != kNoKeyedRow && go; i = L.HashNext[i]) {
+        if (L.KeyedHashes[i] != h) continue;
+        LoadKeyedRow(L, i);
         go = onRow();
       }
       break;
     }
     case laSorted: {
-      TVariant v = L.KeyArg->GetValue(FContext);
-      if (v.IsNull() || v.IsEmpty()) break;
-      const std::int64_t key = v.AsInt64();
-      auto it = std::lower_bound(L.SortedKeys.begin(), L.SortedKeys.end(), key,
+      TJoinKey key;
+      if (!ArgKey(FContext, L, true, key)) break;
+      auto it = std::lower_bound(L.SortedKeys.begin(), L.SortedKeys.end(), key.Int,
                                  [](const auto& a, std::int64_t k) { return a.first < k; });
-      for (; it != L.SortedKeys.end() && it->first == key && go; ++it) {
-        const THashEntry& e = L.HashEntries[it->second];
-        std::memcpy(L.Table->RecordBuffer(), e.Record.data(), e.Record.size());
-        L.Table->ClearNoRecordFlag();
-        L.CurrentID = e.RecordID;
+      for (; it != L.SortedKeys.end() && it->first == key.Int && go; ++it) {
+        LoadKeyedRow(L, it->second);
         go = onRow();
       }
       break;
@@ -811,9 +888,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
         built = L.Access == laHash ? BuildHash(Context, L) : BuildSorted(Context, L);
       } catch (const std::bad_alloc&) {
         // Memory the estimate allowed but the process could not give: the join reads by scans.
-        L.HashEntries = {};
-        L.HashIndex = {};
-        L.SortedKeys = {};
+        ClearKeyedRows(L);
         built = false;
       }
     }
@@ -843,6 +918,18 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
                OrderReversed ? " (read backwards)" : ""));
   }
+  // A scan in no particular order reads the records block by block, in the order they are stored:
+  // through an index (the record-number index included) every record costs a look-up of its
+  // block. A table that cannot leave its index is read through it.
+  for (std::size_t i = 0; RecordOrderScans && i < FLevels.size(); ++i) {
+    TLevel& L = FLevels[i];
+    const bool last = i + 1 == FLevels.size();
+    if (L.Access != laScan || L.Ordered || L.MergeOuter || (FTrackMatches && last)) continue;
+    try {
+      L.Table->SetIndex(std::string());
+    } catch (const EnxSqlDatabaseProxyException&) {
+    }
+  }
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);
@@ -865,9 +952,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   for (TLevel& L : FLevels) {
     if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
-    L.HashEntries.clear();
-    L.HashIndex.clear();
-    L.SortedKeys.clear();
+    ClearKeyedRows(L);
     L.MergeGroup.clear();
     L.MergeNext = THashEntry{};
   }

@@ -49,6 +49,9 @@ public:
   // level by a scan. Outer modes need exactly two sources (left = source 0).
   void Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode, const std::function<bool()>& aRow);
 
+  // Scans in no order may read the records block by block, out of any index (the owner reads
+  // only the records' values, never their record numbers while the scan runs).
+  bool RecordOrderScans = false;
   // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" and
   // "$SQL$NO_MERGE_JOIN" do it too).
   bool NoHashJoin = false;
@@ -87,9 +90,17 @@ private:
     std::string IndexName;
     TnxLocaleDescriptor* HashLocale = nullptr;
     bool HashText = false;
-    std::vector<THashEntry> HashEntries;
-    std::unordered_multimap<std::uint32_t, std::size_t> HashIndex;
-    // laSorted: the keys with the positions of their rows in HashEntries, in key order.
+    // laHash and laSorted: the level's rows with a key, their records side by side in one block
+    // (a vector per row cost an allocation per row), with their record numbers and key hashes.
+    std::vector<std::uint8_t> KeyedRecords;
+    std::vector<std::int64_t> KeyedIDs;
+    std::vector<std::uint32_t> KeyedHashes;
+    std::size_t KeyedLen = 0;
+    // laHash: chained buckets over the keyed rows (a power of two of them); HashHeads holds the
+    // first row of a bucket, HashNext the next row of the same bucket, each chain in table order.
+    std::vector<std::uint32_t> HashHeads, HashNext;
+    std::uint32_t HashMask = 0;
+    // laSorted: the keys with the positions of their keyed rows, in key order.
     std::vector<std::pair<std::int64_t, std::size_t>> SortedKeys;
     std::int64_t CurrentID = -1;
     bool Ordered = false;  // read through the output-order index
@@ -111,18 +122,30 @@ private:
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
   bool BuildSorted(TnxSqlContext* Context, TLevel& L);
-  // Copies the level's rows with a key into L.HashEntries and hands each key with its entry's
-  // place to AddKey; false (entries cleared) once the rows with aBytesPerRow beside each record
+  // The join key of a row: an integer (IntKey) or a text's value (TextKey).
+  struct TJoinKey {
+    std::int64_t Int = 0;
+    TVariant Text;
+  };
+  // Copies the level's rows with a key into its keyed rows and hands each key with its row's
+  // place to AddKey; false (rows cleared) once the rows with aBytesPerRow beside each record
   // would pass the memory limit.
   bool ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
-                     const std::function<void(const TVariant& Key, std::size_t Entry)>& AddKey);
+                     const std::function<void(const TJoinKey& Key, std::size_t Row)>& AddKey);
+  // The key of the level's current row (from KeyField), or of the outer rows (from KeyArg); false
+  // for a null, which equals nothing. Integer keys are read without variants where they can be.
+  bool RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
+  bool ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
+  void ClearKeyedRows(TLevel& L);
+  // Puts keyed row aRow's record into the level's record buffer.
+  void LoadKeyedRow(TLevel& L, std::size_t aRow);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);
   // The merge join's rows for the outer key aKey, in MergeGroup (false: none).
   bool MergeSeek(TLevel& L, std::int64_t aKey);
   void MergeReadAhead(TLevel& L);
-  std::uint32_t HashOf(const TLevel& L, const TVariant& V) const;
+  std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
   bool Positioned(std::size_t aLevel);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
+#include "engine/base/nxsdDataDictionary.h"
 #include "engine/storage/nxsrTypes.h"
 
 namespace korvi {
@@ -280,8 +282,24 @@ TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns) {
   return rows;
 }
 
-void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows) {
+namespace {
+
+// Gives the table the storage of a new, empty table of the same columns (and indices kind): the
+// records written next are read back in the order they were written. Emptying a table frees its
+// records' places, which the next records take last freed first.
+void FreshStorageFor(TnxSqlTableProxy* aTable) {
+  std::unique_ptr<TnxSqlFieldDefList> defs = aTable->ExtractFieldDef();
+  TnxSqlAbstractCursor* c = aTable->Cursor();
+  const bool recordOrder = c && c->Dictionary() && !c->Dictionary()->IndicesDescriptor();
+  aTable->TransplantCursorFrom(aTable->Database()->CreateTemporaryTableWithoutIndex(nullptr, *defs, recordOrder));
+}
+
+}  // namespace
+
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder) {
   TnxSqlDatabaseProxy* db = aTable->Database();
+  // Every table that keeps its order is emptied this way: one without records has no freed places.
+  if (aKeepOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
   aTable->Empty();
   if (aRows.empty()) return;
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
@@ -299,6 +317,32 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows) {
         if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
         else aTable->FieldNC(i)->SetValue(v, true, false);
       }
+      TnxErrorCode e = aTable->Post(false);
+      if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
+    }
+    if (batch) aTable->EndBatchPostMode(false);
+    db->Commit();
+  } catch (...) {
+    if (batch) aTable->EndBatchPostMode(true);
+    db->AbortTransaction();
+    throw;
+  }
+}
+
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const std::vector<std::uint8_t>& aRecords, std::size_t aCount) {
+  TnxSqlDatabaseProxy* db = aTable->Database();
+  aTable->Empty();
+  if (aCount == 0) return;
+  const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
+  if (aRecords.size() != aCount * len) throw EnxInternalSQLException("The result records do not fit their table");
+  db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  // As nxSqlWriteRows: the batch buffer only for many rows.
+  const bool batch = aCount >= 64;
+  if (batch) aTable->BeginBatchPostMode();
+  try {
+    for (std::size_t i = 0; i < aCount; ++i) {
+      if (((i + 1) & 1023) == 0) nxCheckThreadTimeout();
+      std::memcpy(aTable->RecordBuffer(), aRecords.data() + i * len, len);
       TnxErrorCode e = aTable->Post(false);
       if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
     }

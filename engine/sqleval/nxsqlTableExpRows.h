@@ -75,6 +75,11 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
 // Reads every row of a table (its first aColumns fields; all when negative).
 TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns = -1);
 // Empties the table and writes the rows (their first FieldCount values) in one transaction.
-void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows);
+// aKeepOrder: the rows must read back in their order (sorted rows). A table that held records
+// would place new ones where the old ones were, in another order: it gets fresh storage first.
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder = false);
+// Empties the table and writes aCount records of its own layout, stored one after another in
+// aRecords, in one transaction (the rows a query made straight into the table's record form).
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const std::vector<std::uint8_t>& aRecords, std::size_t aCount);
 
 }  // namespace korvi

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
@@ -357,7 +359,8 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
     defs.AddField(col->Name(), "", t, size, e->GetDecimals(Context), 1, 1, false, dtNull, TVariant(), col->Hidden(),
                   e->GetLocaleDesc(Context), e);
   }
-  FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs));
+  // Read in the order the rows were written (sorted ones too): nothing seeks in it by key.
+  FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
 }
 
 // ---- Execution -------------------------------------------------------------------------------------
@@ -417,6 +420,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     return rows;
   }
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   bool reversed = false;
   FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
@@ -519,8 +523,10 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     }
   };
   if (!StaticallyFalse(FCondExpWhere, Context)) {
+    // One key row for every input row: only a new group takes it over (and a new one is made).
+    TnxSqlRow key;
     auto onRow = [&]() -> bool {
-      TnxSqlRow key;
+      key.clear();
       key.reserve(keys.size());
       for (TnxSqlSimpleExpression* e : keys) key.push_back(e->GetValue(Context));
       std::uint32_t h = nxSqlRowHash(key, keyCompare);
@@ -539,6 +545,7 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) onRow();
     } else {
       FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+      FRowBuilder->RecordOrderScans = true;
       for (TnxSqlTableProxy* t : sources) FRowBuilder->AddSource(t);
       FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
     }
@@ -638,7 +645,100 @@ void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
   aRows.erase(aRows.begin(), aRows.begin() + start);
 }
 
-void TnxSqlSELECT::Run(TnxSqlContext* Context) { nxSqlWriteRows(FResultTable.get(), ComputeRows(Context)); }
+void TnxSqlSELECT::Run(TnxSqlContext* Context) {
+  if (RunStraight(Context)) return;
+  nxSqlWriteRows(FResultTable.get(), ComputeRows(Context), !FSortKeys.empty());
+}
+
+namespace {
+
+// Stores an integer into a field of an integer type when it lies in the type's range (the bytes
+// the general conversion writes for it); false leaves the value to the general conversion.
+bool StoreStraightInt(TnxFieldType aType, std::int64_t aValue, std::uint8_t* aBuffer, std::int32_t aLength) {
+  auto store = [&](auto aSample, std::int64_t aLow, std::int64_t aHigh) {
+    if (aValue < aLow || aValue > aHigh || aLength < static_cast<std::int32_t>(sizeof aSample)) return false;
+    const auto v = static_cast<decltype(aSample)>(aValue);
+    std::memcpy(aBuffer, &v, sizeof v);
+    return true;
+  };
+  switch (aType) {
+    case nxtByte: return store(std::uint8_t(), 0, 255);
+    case nxtInt8: return store(std::int8_t(), -128, 127);
+    case nxtWord16: return store(std::uint16_t(), 0, 65535);
+    case nxtInt16: return store(std::int16_t(), -32768, 32767);
+    case nxtInt32: return store(std::int32_t(), INT32_MIN, INT32_MAX);
+    case nxtInt64: return store(std::int64_t(), INT64_MIN, INT64_MAX);
+    default: return false;
+  }
+}
+
+bool StraightIntType(TnxFieldType t) {
+  return t == nxtByte || t == nxtInt8 || t == nxtWord16 || t == nxtInt16 || t == nxtInt32 || t == nxtInt64;
+}
+
+}  // namespace
+
+bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
+  if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || FDistinct ||
+      !FSortKeys.empty() || FTableRefList->Count() == 0 || FExistenceOnly || !Context)
+    return false;
+  TnxSqlTableProxy* t = FResultTable.get();
+  // BLOB values are written into the table's BLOB file as they are set: only inside the write.
+  for (std::int32_t i = 0; i < t->FieldCount(); ++i)
+    if (t->FieldNC(i)->IsBlob()) return false;
+  EffectiveLimits(Context);
+  if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
+  FPartialRows = false;
+  struct TOut {
+    TnxSqlSimpleExpression* Expr;
+    TnxSqlFieldProxy* Field;
+    bool Typed;
+  };
+  TnxFieldsDescriptor* fields = t->FieldsDescriptor();
+  std::vector<TOut> outs;
+  for (std::int32_t i = 0; i < t->FieldCount(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    TnxSqlFieldProxy* f = t->FieldNC(i);
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context)});
+  }
+  const std::size_t len = static_cast<std::size_t>(t->RecordLen());
+  std::vector<std::uint8_t> records;
+  std::size_t count = 0;
+  if (!StaticallyFalse(FCondExpWhere, Context)) {
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+    FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+    FRowBuilder->RecordOrderScans = true;
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
+      FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+    FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+      t->Insert();
+      std::uint8_t* rec = t->RecordBuffer();
+      for (const TOut& o : outs) {
+        TnxSqlNumber n;
+        if (o.Typed && o.Expr->NumberValue(Context, n)) {
+          if (n.Kind == TnxSqlNumber::nkNull) {
+            o.Field->SetFieldToNull();
+            continue;
+          }
+          if (n.Kind == TnxSqlNumber::nkInt &&
+              StoreStraightInt(o.Field->GetType(), n.Int, o.Field->GetFieldBuffer(), o.Field->FieldBufferLength())) {
+            fields->SetRecordFieldNull(o.Field->Index(), rec, false);
+            continue;
+          }
+        }
+        // The value as the general path writes it (conversions, range errors and all).
+        TVariant v = o.Expr->GetValue(Context);
+        if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
+        else o.Field->SetValue(v, true, false);
+      }
+      records.insert(records.end(), rec, rec + len);
+      ++count;
+      return true;
+    });
+  }
+  nxSqlWriteRecords(t, records, count);
+  return true;
+}
 
 TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
   if (!IsBound() || !FResultTable) Bind(false, Context);
@@ -662,6 +762,7 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   if (StaticallyFalse(FCondExpWhere, Context)) return true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   // One row, reused: its values are read before the next row is evaluated.
   TnxSqlRow r;
@@ -713,7 +814,8 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   }
   if (FDistinct) {
     if (GetVerboseLogging()) LogVerbose("*** Distinct query");
-    nxSqlDistinctRows(rows, DistinctCompare());
+    // The plain rows without ORDER BY columns of their own were made distinct while read.
+    if (grouped || !FHiddenOrder.empty()) nxSqlDistinctRows(rows, DistinctCompare());
   }
   if (!FSortKeys.empty()) {
     if (GetLogging()) LogNormal("No existing index that matched the ORDER BY clause was found - sorting results");

@@ -125,7 +125,8 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
                                              defs->Count(), o->Count()));
       defs->CoerceTypes(*o);
     }
-    FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, *defs));
+    // Read in the order the rows were written: nothing seeks in it by key.
+    FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, *defs, true));
   }
   FColumnList.Clear();
   TnxSqlTableProxy* shape = FResultTable ? FResultTable.get() : SourceOf(FOperand)->GetResultTable(Context, false);
@@ -177,7 +178,7 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
     }
     nxSqlSortRows(rows, keys);
   }
-  nxSqlWriteRows(FResultTable.get(), rows);
+  nxSqlWriteRows(FResultTable.get(), rows, FOrderList != nullptr);
   FLastContextID = Context ? Context->ContextID : -1;
   FLastGeneration = Context ? Context->Generation : -1;
   FLastRecordsRead = Context ? Context->RecordsRead : -1;

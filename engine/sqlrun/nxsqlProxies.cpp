@@ -842,9 +842,11 @@ std::string TnxSqlDatabaseProxy::IndexNameFromColumnList(const std::string& Tabl
   return def->Name();
 }
 
-TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {
+TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
+                                                                         bool aRecordOrder) {
   auto dict = std::make_unique<TnxDataDictionary>();
   AddFields(*dict, FieldDef, false);
+  if (aRecordOrder) dict->RemoveIndicesDescriptor();
   TnxSqlAbstractDatabase* db = ServerDatabase();
   TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict.get(), nxThreadTimeoutRemaining()) : nullptr;
   if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");

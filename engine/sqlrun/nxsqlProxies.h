@@ -318,8 +318,11 @@ public:
                    const std::vector<std::string>& CheckConstraints, const std::vector<std::string>& ConstraintNames,
                    TnxTableScope aTableScope, bool AIgnoreSymbols, bool AIgnoreNonSpace, bool AIgnoreWidth,
                    bool aIgnoreKanaType, bool AUseStringSort);
-  // Unnamed result tables held by the server engine.
-  TnxSqlTableProxy* CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef);
+  // Unnamed result tables held by the server engine. They carry the record-number index that
+  // every table has, unless aRecordOrder: then no index at all, and the table is read in the order
+  // of its records, as they were written (a result that nobody seeks in saves a key per row).
+  TnxSqlTableProxy* CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
+                                                     bool aRecordOrder = false);
   void DeleteTable(const std::string& aTableName);
   TnxErrorCode DeleteTableEx(const std::string& aTableName);
   // The key of the referenced table a foreign key points to.
@@ -628,6 +631,10 @@ protected:
   bool FLeaveOpen = false;
   std::int32_t FRecordLen = 0;
   bool NoRecord = false;
+  // While Iterate runs: the record number of the record handed over (a table read in record
+  // order moves its position only when the iteration ends).
+  bool FIterating = false;
+  std::int64_t FIteratedID = 0;
   TnxObject* FOwner;
   bool FIsOld = false;
   bool FIsMetaTable = false;

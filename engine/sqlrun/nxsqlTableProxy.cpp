@@ -179,6 +179,7 @@ std::uint32_t TnxSqlTableProxy::GetRecordCount() {
 
 std::int64_t TnxSqlTableProxy::GetCurrentRecordID() {
   if (NoRecord) return 0;
+  if (FIterating) return FIteratedID;
   TnxSqlAbstractCursor* c = Cursor();
   return c ? c->sacGetRefNr() : 0;
 }
@@ -220,10 +221,12 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   std::uint8_t* data = FRecordBuffer;
   // Without a copy the cursor points the buffer at its own record while the iterator runs.
   std::uint8_t** target = CopyData ? &data : &FRecordBuffer;
+  FIterating = true;
   try {
     c->sbcIterate(
         target, nullptr,
-        [&](void* aCookie, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+        [&](void* aCookie, std::int64_t aID, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+          FIteratedID = aID;
           if (CopyData) {
             if (aRecord != FRecordBuffer) std::memcpy(FRecordBuffer, aRecord, static_cast<std::size_t>(FRecordLen));
           } else {
@@ -233,10 +236,12 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
         },
         Backward, Cookie);
   } catch (...) {
+    FIterating = false;
     FRecordBuffer = saved;
     NoRecord = true;
     throw;
   }
+  FIterating = false;
   FRecordBuffer = saved;
   NoRecord = true;
 }

@@ -2,6 +2,8 @@
 // says of it; the same rows whatever the plan; the stored and text forms of query trees; the
 // cursor a query statement hands out; a query as a value and as a test.
 
+#include <random>
+
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "rtl/CodePage.h"
 
@@ -159,6 +161,51 @@ TEST_F(QueryPlans, MergeJoinCompletesOuterRowsLikeEveryOtherPlan) {
     EXPECT_EQ(byPlan[0].size(), c.Rows) << c.Type;
     EXPECT_EQ(byPlan[0], byPlan[1]) << c.Type;
     EXPECT_EQ(byPlan[0], byPlan[2]) << c.Type;
+  }
+}
+
+TEST_F(QueryPlans, HashJoinFindsEveryPartnerOfWideAndCrowdedKeys) {
+  // Many rows per key and keys of the whole 64-bit range share buckets and chains; the unsigned
+  // 32-bit keys above 2^31 read as doubles and take the general path on one side only.
+  const std::int64_t wide[] = {INT64_MIN + 1, -4611686018427387904LL, -1, 0, 1, 9007199254740993LL,
+                               4611686018427387904LL, INT64_MAX, 3000000000LL, 4294967295LL};
+  MakeTable("Outer64", {{"Id", nxtInt32}, {"Key", nxtInt64}});
+  MakeTable("Inner64", {{"Tag", nxtInt32}, {"Key", nxtInt64}});
+  MakeTable("InnerW32", {{"Tag", nxtInt32}, {"Key", nxtWord32}});
+  std::vector<std::vector<TVariant>> outer, inner, innerW;
+  std::vector<std::pair<std::int32_t, std::int64_t>> o, in, inW;  // null keys left out
+  std::mt19937 r(11);
+  for (int i = 0; i < 700; ++i) {
+    const bool null = i % 23 == 0;
+    const std::int64_t k = i % 10 == 0 ? wide[(i / 10) % 10] : static_cast<std::int64_t>(r() % 150);
+    outer.push_back({i, null ? TVariant::Null() : TVariant(static_cast<long long>(k))});
+    if (!null) o.emplace_back(i, k);
+  }
+  for (int i = 0; i < 400; ++i) {
+    const bool null = i % 17 == 0;
+    const std::int64_t k = i % 8 == 0 ? wide[(i / 8) % 10] : static_cast<std::int64_t>(r() % 150);
+    inner.push_back({i, null ? TVariant::Null() : TVariant(static_cast<long long>(k))});
+    if (!null) in.emplace_back(i, k);
+    if (k >= 0 && k <= 4294967295LL) {
+      innerW.push_back({i, null ? TVariant::Null() : TVariant(static_cast<long long>(k))});
+      if (!null) inW.emplace_back(i, k);
+    }
+  }
+  Fill("Outer64", outer);
+  Fill("Inner64", inner);
+  Fill("InnerW32", innerW);
+  for (const auto& c : {std::make_pair("Inner64", &in), std::make_pair("InnerW32", &inW)}) {
+    std::vector<std::string> expected;
+    for (const auto& a : o)
+      for (const auto& b : *c.second)
+        if (a.second == b.second) expected.push_back(std::to_string(a.first) + "|" + std::to_string(b.first));
+    auto* j = Join(TableRef("Outer64", "t"), jtInner, TableRef(c.first, "k"), Cmp(Col("Key", "t"), roEQ, Col("Key", "k")));
+    TnxSqlTableExp* te = Statement(Select({{Col("Id", "t"), ""}, {Col("Tag", "k"), ""}}, {JoinRef(j)}));
+    ++Context->ContextID;
+    EXPECT_EQ(Sorted(TableRows(te->GetResultTable(Context.get(), true))), Sorted(expected)) << c.first;
+    ASSERT_NE(j->RowBuilder(), nullptr);
+    EXPECT_EQ(j->RowBuilder()->LevelAccess.back(), laHash) << c.first;
+    EXPECT_GT(expected.size(), 1000u) << c.first;
   }
 }
 

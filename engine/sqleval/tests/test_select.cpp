@@ -234,4 +234,69 @@ TEST_F(SelectTest, LikeOverTextColumnsOfEveryKindMatchesTheValuePath) {
   }
 }
 
+TEST_F(SelectTest, PlainResultTableHoldsWhatTheRowValuesAre) {
+  // A plain query writes its records while it reads; integers of every width go in without
+  // variants. Each column must read back as the value the expression gives, Null and extremes
+  // included, and a value beyond its column's type must meet the same conversion as before.
+  MakeTable("Numbers", {{"Id", nxtInt32}, {"Tiny", nxtInt8}, {"Small", nxtInt16}, {"Word", nxtWord16},
+                        {"Big", nxtInt64}, {"U32", nxtWord32}, {"Real", nxtDouble}, {"Name", nxtNullString, 12}});
+  const TVariant null = TVariant::Null();
+  Fill("Numbers", {{1, -128, -32768, 0, static_cast<long long>(INT64_MIN + 1), 0, -0.5, "a"},
+                   {2, 127, 32767, 65535, static_cast<long long>(INT64_MAX), 4294967295LL, 1e300, "Žluťoučký"},
+                   {3, null, null, null, null, null, null, null},
+                   {4, 0, 1, 2, 9007199254740993LL, 2147483648LL, 0.0, ""},
+                   {5, -1, -2, 3, -9007199254740993LL, 2147483647LL, 3.25, "x"}});
+  auto query = [&] {
+    return Select({{Col("Id"), ""},
+                   {Col("Tiny"), ""},
+                   {Col("Small"), ""},
+                   {Col("Word"), ""},
+                   {Col("Big"), ""},
+                   {Col("U32"), ""},
+                   {Col("Real"), ""},
+                   {Col("Name"), ""},
+                   {Neg(Col("Big")), ""},
+                   {Add(Col("Small"), aoPlus, Col("Id")), ""},
+                   {Mul(Col("Tiny"), moMul, Int(1000)), ""},
+                   {Add(Col("U32"), aoPlus, Int(1)), ""},
+                   {Int(7), ""}},
+                  {TableRef("Numbers")}, Cmp(Col("Id"), roNE, Int(4)));
+  };
+  const std::vector<std::string> written = Rows(Statement(query()));
+  auto* s = query();
+  Statement(s);
+  ++Context->ContextID;
+  std::vector<std::string> values;
+  for (const TnxSqlRow& r : s->GetRows(Context.get())) {
+    std::string line;
+    for (std::size_t c = 0; c < r.size(); ++c) line += (c ? "|" : "") + CellText(r[c]);
+    values.push_back(line);
+  }
+  EXPECT_EQ(written, values);
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[2], "3|∅|∅|∅|∅|∅|∅|∅|∅|∅|∅|∅|7");
+  // -(-32768) does not fit the 16-bit column of its result: refused, never cut to 16 bits.
+  auto* negated = Select({{Neg(Col("Small")), ""}}, {TableRef("Numbers")});
+  EXPECT_NE(ErrorOf([&] { Rows(Statement(negated)); }).find("Value out of range"), std::string::npos);
+}
+
+TEST_F(SelectTest, OrderedResultStaysOrderedWhenTheQueryRunsAgain) {
+  // The second run writes its sorted rows into the emptied result table of the first: they must
+  // read back in their sorted order, as the first run's did, whatever places the records take.
+  MakeTable("Many", {{"N", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 4000; ++i) rows.push_back({(i * 7919) % 4001});
+  Fill("Many", rows);
+  auto* s = Select({{Col("N"), ""}}, {TableRef("Many")});
+  s->SetOrderList(OrderBy({OrderCol("N")}));
+  TnxSqlTableExp* te = Statement(s);
+  for (int run = 0; run < 3; ++run) {
+    std::vector<std::string> got = Rows(te);
+    ASSERT_EQ(got.size(), 4000u) << run;
+    std::vector<long long> numbers;
+    for (const std::string& g : got) numbers.push_back(std::stoll(g));
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "run " << run;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The database proxy: names, foreign-key definitions, variant lists, column definitions, CREATE
 // TABLE into dictionaries, temporary tables, the dictionary cache, other databases, transactions.
 
+#include <algorithm>
+
 #include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -233,6 +235,74 @@ TEST_F(SqlDatabaseProxy, TemporaryTablesLiveInTheProxy) {
   EXPECT_EQ(Proxy->DeleteTableEx("#t"), 0u);
   EXPECT_EQ(Proxy->DeleteTableEx("#t"), DBIERR_NOSUCHTABLE);
   EXPECT_EQ(Proxy->TempTableCount(), 0);
+}
+
+TEST_F(SqlDatabaseProxy, ResultTablesInRecordOrderReadTheRowsAsWritten) {
+  // A result table without any index reads a fresh table's rows in the order they were written,
+  // forwards and backwards, finds a row again by its record number, and counts its rows; emptied
+  // and filled again it reads its rows in the order of one with the record-number index.
+  TnxSqlFieldDefList defs;
+  defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Name", "", nxtNullString, 10, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  std::unique_ptr<TnxSqlTableProxy> plain(Proxy->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  std::unique_ptr<TnxSqlTableProxy> keyed(Proxy->CreateTemporaryTableWithoutIndex(nullptr, defs));
+  ASSERT_NE(plain->Cursor()->Dictionary(), nullptr);
+  EXPECT_EQ(plain->Cursor()->Dictionary()->IndicesDescriptor(), nullptr);
+  ASSERT_NE(keyed->Cursor()->Dictionary()->IndicesDescriptor(), nullptr);
+  auto write = [&](TnxSqlTableProxy& t, const std::vector<std::int32_t>& aValues) {
+    Start();
+    t.Empty();
+    t.BeginBatchPostMode();
+    for (std::int32_t v : aValues) {
+      t.Insert();
+      t.FieldC(0)->SetValue(TVariant(v), false, false);
+      t.FieldC(1)->SetValue(TVariant("r" + std::to_string(v)), false, false);
+      ASSERT_EQ(t.Post(false), 0u) << LastMessage();
+    }
+    t.EndBatchPostMode(false);
+    Commit();
+  };
+  auto forwards = [](TnxSqlTableProxy& t) {
+    std::vector<std::int32_t> v;
+    for (bool ok = t.First(); ok; ok = t.Next()) v.push_back(t.FieldC(0)->GetValue().AsInteger());
+    return v;
+  };
+  auto backwards = [](TnxSqlTableProxy& t) {
+    std::vector<std::int32_t> v;
+    for (bool ok = t.Last(); ok; ok = t.Prior()) v.push_back(t.FieldC(0)->GetValue().AsInteger());
+    return v;
+  };
+  std::vector<std::int32_t> first, second;
+  for (std::int32_t i = 0; i < 3000; ++i) first.push_back((i * 7919) % 3001);
+  for (std::int32_t i = 0; i < 1200; ++i) second.push_back(5000 - i);
+  bool fresh = true;
+  for (const auto* values : {&first, &second, &first}) {
+    for (TnxSqlTableProxy* t : {plain.get(), keyed.get()}) {
+      write(*t, *values);
+      std::vector<std::int32_t> read = forwards(*t);
+      std::vector<std::int32_t> back = backwards(*t);
+      EXPECT_EQ(std::vector<std::int32_t>(back.rbegin(), back.rend()), read);
+      if (fresh) {
+        EXPECT_EQ(read, *values);
+      }
+      std::sort(read.begin(), read.end());
+      std::vector<std::int32_t> sorted = *values;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(read, sorted);
+      EXPECT_EQ(t->GetRecordCount(), static_cast<std::uint32_t>(values->size()));
+      // A row found again by its record number.
+      ASSERT_TRUE(t->First());
+      for (int k = 0; k < 100; ++k) ASSERT_TRUE(t->Next());
+      const std::int32_t n = t->FieldC(0)->GetValue().AsInteger();
+      const std::int64_t id = t->GetCurrentRecordID();
+      ASSERT_TRUE(t->Last());
+      t->GetRecordByIDDirect(id);
+      EXPECT_EQ(t->FieldC(0)->GetValue().AsInteger(), n);
+      EXPECT_EQ(t->FieldC(1)->GetValue().AsString(), "r" + std::to_string(n));
+    }
+    EXPECT_EQ(forwards(*plain), forwards(*keyed));
+    fresh = false;
+  }
 }
 
 TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
