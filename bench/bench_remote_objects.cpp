@@ -1,12 +1,16 @@
 // Speed of calls on remote objects against a bare round trip of the same size on the same
 // transport (TLS on loopback TCP, and the in-process transport): a call with no arguments against
 // an empty request, a call with a 1 KB argument against a 1 KB request. The aim is a call within
-// 1.5 times its bare round trip. A last case creates, calls and releases an object a thousand
+// 1.5 times its bare round trip. The paired case runs both in turns, in short runs of each, and
+// gives the ratio of their times (CPU time in process, time on the wall over TCP): the machine's load then weighs on both alike, which
+// separate cases measured minutes apart cannot promise. A last case creates, calls and releases an object a thousand
 // times and reports how much the serving process's memory grew (it should not).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +138,50 @@ void BM_RemoteCall(benchmark::State& state) {
   }
 }
 
+// The in-process transport serves a request on the caller's thread, so that thread's CPU time is
+// the whole cost; over TCP the server's thread does half the work, and only the clock on the
+// wall sees it.
+std::int64_t NowNs(bool aInProcess) {
+  timespec t{};
+  clock_gettime(aInProcess ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Bare round trips and calls of the same size in alternating runs of 2000: "ratio" is the calls'
+// time over the bare ones', summed over all runs; "median_ratio" the median of the runs' own.
+void BM_CallOverBare(benchmark::State& state) {
+  TObjectsWorld::Side& s = World().Of(state.range(0));
+  auto* session = static_cast<TnxRemoteSession*>(s.Session);
+  std::vector<std::uint8_t> body(static_cast<std::size_t>(state.range(1)), 0x5A), reply;
+  const bool inProcess = state.range(0) != 0;
+  constexpr int kRun = 2000;
+  std::int64_t bareNs = 0, callNs = 0;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    std::int64_t t0 = NowNs(inProcess);
+    for (int i = 0; i < kRun; ++i)
+      if (session->ProcessRequest(nullptr, kEchoMsg, 10000, body.data(), body.size(), &reply) != 0 ||
+          reply.size() != body.size())
+        state.SkipWithError("echo failed");
+    std::int64_t t1 = NowNs(inProcess);
+    for (int i = 0; i < kRun; ++i) {
+      std::int32_t len = -1;
+      if ((body.empty() ? s.Register->Ping() : s.Register->Send(body, len)) != 0) state.SkipWithError("call failed");
+    }
+    std::int64_t t2 = NowNs(inProcess);
+    bareNs += t1 - t0;
+    callNs += t2 - t1;
+    if (t1 > t0) ratios.push_back(static_cast<double>(t2 - t1) / static_cast<double>(t1 - t0));
+  }
+  if (bareNs > 0) state.counters["ratio"] = static_cast<double>(callNs) / static_cast<double>(bareNs);
+  if (!ratios.empty()) {
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["median_ratio"] = ratios[ratios.size() / 2];
+  }
+  state.counters["bare_ns"] = static_cast<double>(bareNs) / (static_cast<double>(state.iterations()) * kRun);
+  state.counters["call_ns"] = static_cast<double>(callNs) / (static_cast<double>(state.iterations()) * kRun);
+}
+
 std::int64_t ResidentKB() {
   std::ifstream f("/proc/self/statm");
   std::int64_t size = 0, resident = 0;
@@ -169,6 +217,7 @@ void BM_CreateCallRelease(benchmark::State& state) {
 
 BENCHMARK(BM_BareRoundTrip)->ArgsProduct({{0, 1}, {0, 1024}})->ArgNames({"inproc", "bytes"});
 BENCHMARK(BM_RemoteCall)->ArgsProduct({{0, 1}, {0, 1024}})->ArgNames({"inproc", "bytes"});
+BENCHMARK(BM_CallOverBare)->ArgsProduct({{0, 1}, {0, 1024}})->ArgNames({"inproc", "bytes"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateCallRelease)->Arg(0)->Arg(1)->ArgName("inproc")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

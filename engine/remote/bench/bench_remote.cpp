@@ -1,5 +1,5 @@
 // Speed of the remoting: round trips over TLS on loopback (empty to 1 MB) against a bare socket
-// echo, and rows through the remote cursor against the embedded engine and against PostgreSQL
+// echo and a bare TLS echo (the same length-and-bytes echo through OpenSSL, nothing else), and rows through the remote cursor against the embedded engine and against PostgreSQL
 // (started here on a temporary folder and a loopback port, when it is installed).
 // KORVI_BENCH_ROWS sets the number of rows (1 000 000 by default).
 
@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +74,14 @@ struct TEchoWorld {
   int BareListen = -1, BareClient = -1;
   std::uint16_t BarePort = 0;
   std::thread BareThread;
+  // The bare TLS echo: the same on a TLS connection with the transport's certificate, and tuned
+  // as the transport tunes its own (cipher order, records read ahead, records of one message
+  // written in one go), so that the comparison shows the remoting's cost and not OpenSSL's defaults.
+  SSL_CTX* TlsServerCtx = nullptr;
+  SSL_CTX* TlsClientCtx = nullptr;
+  int TlsListen = -1, TlsFd = -1;
+  SSL* TlsClient = nullptr;
+  std::thread TlsThread;
 
   TEchoWorld() {
     nxTlsEnsureCertificate(Folder + "/s.crt", Folder + "/s.key", "bench");
@@ -88,6 +98,11 @@ struct TEchoWorld {
     Client->Start();
     std::uint32_t version = 0;
     if (Client->EstablishConnection("bench", "bench", 10000, 45015, version, Session) != 0) std::abort();
+    TlsServerCtx = SSL_CTX_new(TLS_server_method());
+    if (TlsServerCtx) Tune(TlsServerCtx);
+    if (!TlsServerCtx || SSL_CTX_use_certificate_file(TlsServerCtx, Server.CertFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(TlsServerCtx, Server.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+      std::abort();
     // The certificate is loaded and pinned: the folder goes now, whatever happens at exit.
     std::filesystem::remove_all(Folder);
 
@@ -118,8 +133,96 @@ struct TEchoWorld {
     setsockopt(BareClient, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     a.sin_port = htons(BarePort);
     if (::connect(BareClient, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+
+    std::uint16_t tlsPort = 0;
+    TlsListen = Listen(tlsPort);
+    TlsThread = std::thread([this] {
+      int fd = ::accept(TlsListen, nullptr, nullptr);
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      SSL* ssl = SSL_new(TlsServerCtx);
+      SSL_set_fd(ssl, fd);
+      BufferWrites(ssl);
+      if (SSL_accept(ssl) == 1) {
+        // Length and bytes go back in one write, as one message of the transport does.
+        std::vector<std::uint8_t> buf;
+        while (true) {
+          std::uint32_t n;
+          if (!TlsReadAll(ssl, &n, 4)) break;
+          buf.resize(4 + std::size_t(n));
+          std::memcpy(buf.data(), &n, 4);
+          if (!TlsReadAll(ssl, buf.data() + 4, n) || !TlsWriteAll(ssl, buf.data(), buf.size())) break;
+        }
+      }
+      SSL_free(ssl);
+      ::close(fd);
+    });
+    // Loopback to our own just-made certificate: the client needs no verification to measure.
+    TlsClientCtx = SSL_CTX_new(TLS_client_method());
+    if (TlsClientCtx) Tune(TlsClientCtx);
+    TlsFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    setsockopt(TlsFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    a.sin_port = htons(tlsPort);
+    if (!TlsClientCtx || ::connect(TlsFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+    TlsClient = SSL_new(TlsClientCtx);
+    SSL_set_fd(TlsClient, TlsFd);
+    BufferWrites(TlsClient);
+    if (SSL_connect(TlsClient) != 1) std::abort();
+  }
+  static void Tune(SSL_CTX* aCtx) {
+    SSL_CTX_set_min_proto_version(aCtx, TLS1_3_VERSION);
+    SSL_CTX_set_ciphersuites(aCtx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+    SSL_CTX_set_read_ahead(aCtx, 1);
+    SSL_CTX_set_default_read_buffer_len(aCtx, 8 * (SSL3_RT_MAX_PLAIN_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD));
+    SSL_CTX_set_num_tickets(aCtx, 0);
+  }
+  // A buffer of many records before the socket, emptied after each message (TlsWriteAll).
+  static void BufferWrites(SSL* aSsl) {
+    BIO* sock = SSL_get_wbio(aSsl);
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (!buffer || !sock || BIO_set_write_buffer_size(buffer, 256 * 1024) != 1 || BIO_up_ref(sock) != 1) std::abort();
+    BIO_push(buffer, sock);
+    SSL_set0_wbio(aSsl, buffer);
+  }
+  static int Listen(std::uint16_t& aPort) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) std::abort();
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    aPort = ntohs(a.sin_port);
+    return fd;
+  }
+  static bool TlsReadAll(SSL* s, void* p, std::size_t n) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    while (n) {
+      int r = SSL_read(s, b, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+      if (r <= 0) return false;
+      b += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  static bool TlsWriteAll(SSL* s, const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    while (n) {
+      int r = SSL_write(s, b, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+      if (r <= 0) return false;
+      b += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return BIO_flush(SSL_get_wbio(s)) > 0;
   }
   ~TEchoWorld() {
+    SSL_shutdown(TlsClient);
+    SSL_free(TlsClient);
+    ::close(TlsFd);
+    TlsThread.join();
+    ::close(TlsListen);
+    SSL_CTX_free(TlsClientCtx);
+    SSL_CTX_free(TlsServerCtx);
     ::close(BareClient);
     BareThread.join();
     ::close(BareListen);
@@ -182,8 +285,23 @@ void BM_BareSocketEcho(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
 }
 
+void BM_BareTlsEcho(benchmark::State& state) {
+  TEchoWorld& w = Echo();
+  std::uint32_t n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint8_t> sent(4 + std::size_t(n), 0x5A), back(n);
+  std::memcpy(sent.data(), &n, 4);
+  for (auto _ : state) {
+    std::uint32_t m = 0;
+    if (!TEchoWorld::TlsWriteAll(w.TlsClient, sent.data(), sent.size()) ||
+        !TEchoWorld::TlsReadAll(w.TlsClient, &m, 4) || m != n || !TEchoWorld::TlsReadAll(w.TlsClient, back.data(), m))
+      state.SkipWithError("bare TLS echo failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 2);
+}
+
 BENCHMARK(BM_RemoteRoundTrip)->Arg(0)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_BareSocketEcho)->Arg(0)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_BareTlsEcho)->Arg(0)->Arg(1024)->Arg(65536)->Arg(1 << 20)->UseRealTime();
 
 // ---- Rows ---------------------------------------------------------------------------------------------
 
