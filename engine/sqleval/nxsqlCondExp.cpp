@@ -39,6 +39,9 @@ void nxSqlRegisterCondExpNodes() {
     nxSqlRegisterNode<TnxSqlCPIn>();
     nxSqlRegisterNode<TnxSqlCPIs>();
     nxSqlRegisterNode<TnxSqlCPLike>();
+    nxSqlRegisterNode<TnxSqlCPContains>();
+    nxSqlRegisterNode<TnxSqlFullTextSearchTerm>();
+    nxSqlRegisterNode<TnxSqlFullTextSearchFactor>();
     nxSqlRegisterNode<TnxSqlCPSimilar>();
     nxSqlRegisterNode<TnxSqlsfPosition>();
     nxSqlRegisterNode<TnxSqlsfSubString>();

@@ -4,6 +4,7 @@
 
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
 #include "engine/sqleval/nxsqlCondExpCond.h"
+#include "engine/sqleval/nxsqlCondExpContains.h"
 #include "engine/sqleval/nxsqlCondExpExpr.h"
 #include "engine/sqleval/nxsqlCondExpFunctions.h"
 #include "engine/sqleval/nxsqlCondExpLiterals.h"

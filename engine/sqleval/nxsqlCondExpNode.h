@@ -27,7 +27,7 @@ public:
   // Decides senHasStaticValue; every implementation first sets hsvNo, so that a node met again
   // while it is being decided counts as not static.
   virtual void CheckIfStatic(TnxSqlContext* Context) = 0;
-  // The CONTAINS predicate a node reduces to (none here: full-text search is not evaluated yet).
+  // The CONTAINS predicate a node reduces to (none but the predicate itself).
   virtual TnxSqlNode* GetContainsPrimary() { return nullptr; }
 
   // The questions of the conditions and the planner; a node without tables answers no.

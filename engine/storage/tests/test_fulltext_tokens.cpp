@@ -1,13 +1,15 @@
 // Full-text token sources: field extractors, the extractor hub's numbering, separator,
 // case-mapping and string-replace filters, applied to Czech text as the descriptors say; and the
-// engine lookup of the table and cursor engines.
+// engine lookup of the table and cursor engines; searching a record by the words an index makes of it.
 
 #include <gtest/gtest.h>
 
+#include "engine/base/nxllWideString.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdTableDescriptors.h"
+#include "engine/storage/nxseFullTextSearch.h"
 #include "engine/storage/tests/FullTextKit.h"
 
 using namespace korvi;
@@ -351,4 +353,89 @@ TEST(FulltextTokens, UpdateHelpersLiveForOneUpdate) {
   std::vector<std::uint8_t> r = n.Record("x");
   EXPECT_EQ(c.UpdateIndex(nullptr, nullptr, 0, r.data(), 1), 0u);
   EXPECT_EQ(c.TempUpdateHelperCount(), 0) << "an update frees the helpers";
+}
+
+// ---- Searching a record by the index's words ---------------------------------------------------------
+
+namespace {
+
+// Loc (Word32, the location), Note (8-bit text), Body (memo); the index "Words" splits Note and
+// lower-cases it.
+struct TSearchNotes {
+  TnxDataDictionary Dict;
+  TSearchNotes() {
+    nxSetThreadTimeout(0, true);
+    Dict.AddLocaleDescriptor(nullptr)->SetLocale(1029);
+    TnxFieldsDescriptor& f = *Dict.FieldsDescriptor();
+    f.AddField("Loc", "", nxtWord32, 0, 0, false);
+    f.AddField("Note", "", nxtNullString, 60, 0, false);
+    f.AddField("Body", "", nxtBlobMemo, 0, 0, false);
+    auto* ix = Dict.IndicesDescriptor();
+    dynamic_cast<TnxCompKeyDescriptor*>(ix->AddIndex("ByLoc", 0, idNone, "")->KeyDescriptor())->Add("Loc");
+    TnxFulltextIndexDescriptor* fi = nxEnsureFulltextDescriptor(&Dict)->AddFulltextIndex("Words", nullptr, 1);
+    fi->AddFieldTokenExtractor(1);
+    fi->AddTokenFilter("Split", &TnxCategorySeparatorTokenFilterDescriptor::ItemClass());
+    fi->AddTokenFilter("Lower", &TnxLowercaseLocaleMappingTokenFilterDescriptor::ItemClass());
+    dynamic_cast<TnxBitArrayTokenIndexDescriptor*>(fi->AddTokenIndex("Tokens"))->AddIndex(0);
+  }
+  std::vector<std::uint8_t> Record(const std::string& aNote) {
+    TnxFieldsDescriptor& f = *Dict.FieldsDescriptor();
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(f.RecordLength()));
+    f.InitRecord(r.data());
+    f.fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(1));
+    f.fsdSetFieldByIndexAsVariant(r.data(), 1, aNote.empty() ? TVariant() : TVariant(aNote));
+    return r;
+  }
+};
+
+TnxWideString SearchWord(const std::string& aUtf8) {
+  TnxWideString w;
+  nxUnicodeStringToWideArray(aUtf8, w);
+  return w;
+}
+
+}  // namespace
+
+TEST(FulltextSearch, RecordWordsMatchWholeWordsAndPrefixes) {
+  TSearchNotes n;
+  auto reader = TnxFulltextRecordWords::Open(&n.Dict, "WORDS");
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(reader->ReadsBlobFields());
+  EXPECT_FALSE(reader->HasTokenIndexFilters());
+  const std::vector<TnxWideString> words = reader->Words(n.Record("Lípa srdčitá, LÍPA velkolistá; jírovec").data());
+  // Unique, lower-cased by the index's filter.
+  EXPECT_EQ(words.size(), 4u);
+  struct TCase {
+    const char* Word;
+    bool Prefix;
+    bool Expected;
+  };
+  const TCase cases[] = {
+      {"lípa", false, true},       {"srdčitá", false, true}, {"jírovec", false, true},
+      {"lipa", false, false},      // the diacritics count
+      {"líp", false, false},       {"líp", true, true},      {"jír", true, true},
+      {"velkolistá", true, true},  {"velkolistáx", true, false},
+      {"srdčitá,", false, false},  {"dub", false, false},    {"", false, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(reader->Holds(words, SearchWord(c.Word), c.Prefix), c.Expected) << c.Word << (c.Prefix ? " (prefix)" : "");
+  // A null field has no words at all.
+  EXPECT_TRUE(reader->Words(n.Record("").data()).empty());
+}
+
+TEST(FulltextSearch, OnlyNamedIndicesOpenAndBlobExtractionIsReported) {
+  TSearchNotes n;
+  EXPECT_FALSE(TnxFulltextRecordWords::Open(&n.Dict, "Other"));
+  TnxDataDictionary plain;
+  plain.FieldsDescriptor()->AddField("A", "", nxtInt32, 0, 0, false);
+  EXPECT_FALSE(TnxFulltextRecordWords::Open(&plain, "Words"));
+  EXPECT_FALSE(TnxFulltextRecordWords::Open(nullptr, "Words"));
+
+  nxFindFulltextDescriptor(&n.Dict)->AddFulltextIndex("Bodies", nullptr, 1)->AddFieldTokenExtractor(2);
+  auto reader = TnxFulltextRecordWords::Open(&n.Dict, "bodies");
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->ReadsBlobFields());
+  // The copy the reader works on leaves the table's own dictionary alone.
+  EXPECT_EQ(nxFindFulltextDescriptor(&n.Dict)->FulltextIndexCount(), 2);
+  EXPECT_EQ(nxFindFulltextDescriptor(&n.Dict)->FulltextIndex(0)->TokenIndexCount(), 1);
 }

@@ -36,10 +36,12 @@ TEST_F(CompileLimits, MissingNodesAreRefusedByNameAndPlace) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"SELECT a FROM t;\nSELECT a FROM t WHERE CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 2, pos 23"},
+      {"SELECT a FROM t;\nSELECT a FROM t WHERE UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
+       "UNIQUE over a set operation or a join is not supported yet at line 2, pos 31"},
       // Parts of a query: the refusal comes where the part starts, after the nodes before it were
       // made (they are freed with the refusal).
-      {"SELECT a FROM t WHERE a = 1 AND CONTAINS(a, 'x')", "CONTAINS is not supported yet at line 1, pos 33"},
+      {"SELECT a FROM t WHERE a = 1 AND UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
+       "UNIQUE over a set operation or a join is not supported yet at line 1, pos 41"},
       {"SELECT a FROM t WHERE UNIQUE (SELECT b FROM u UNION SELECT c FROM w)",
        "UNIQUE over a set operation or a join is not supported yet at line 1, pos 31"},
   };
