@@ -296,27 +296,21 @@ void FreshStorageFor(TnxSqlTableProxy* aTable) {
 
 }  // namespace
 
-void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder) {
+namespace {
+// Posts aCount records, each put into the table's buffer by aFill, in one transaction of their own;
+// a failure takes them all back.
+template <typename TFill>
+void PostRecordsInTransaction(TnxSqlTableProxy* aTable, std::size_t aCount, TFill&& aFill) {
   TnxSqlDatabaseProxy* db = aTable->Database();
-  // Every table that keeps its order is emptied this way: one without records has no freed places.
-  if (aKeepOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
-  aTable->Empty();
-  if (aRows.empty()) return;
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
   // The batch buffer pays off for many rows only: a correlated sub-query writes its few rows once
   // per outer row, and allocating the buffer each time would cost more than the rows.
-  const bool batch = aRows.size() >= 64;
+  const bool batch = aCount >= 64;
   if (batch) aTable->BeginBatchPostMode();
   try {
-    std::size_t count = 0;
-    for (const TnxSqlRow& r : aRows) {
-      if ((++count & 1023) == 0) nxCheckThreadTimeout();
-      aTable->Insert();
-      for (std::int32_t i = 0; i < aTable->FieldCount() && i < static_cast<std::int32_t>(r.size()); ++i) {
-        const TVariant& v = r[static_cast<std::size_t>(i)];
-        if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
-        else aTable->FieldNC(i)->SetValue(v, true, false);
-      }
+    for (std::size_t i = 0; i < aCount; ++i) {
+      if (((i + 1) & 1023) == 0) nxCheckThreadTimeout();
+      aFill(i);
       TnxErrorCode e = aTable->Post(false);
       if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
     }
@@ -328,31 +322,33 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKee
     throw;
   }
 }
+}  // namespace
+
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder) {
+  // Every table that keeps its order is emptied this way: one without records has no freed places.
+  if (aKeepOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
+  aTable->Empty();
+  if (aRows.empty()) return;
+  auto row = aRows.begin();
+  PostRecordsInTransaction(aTable, aRows.size(), [&](std::size_t) {
+    const TnxSqlRow& r = *row++;
+    aTable->Insert();
+    for (std::int32_t i = 0; i < aTable->FieldCount() && i < static_cast<std::int32_t>(r.size()); ++i) {
+      const TVariant& v = r[static_cast<std::size_t>(i)];
+      if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
+      else aTable->FieldNC(i)->SetValue(v, true, false);
+    }
+  });
+}
 
 void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const std::vector<std::uint8_t>& aRecords, std::size_t aCount) {
-  TnxSqlDatabaseProxy* db = aTable->Database();
   aTable->Empty();
   if (aCount == 0) return;
   const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
   if (aRecords.size() != aCount * len) throw EnxInternalSQLException("The result records do not fit their table");
-  db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
-  // As nxSqlWriteRows: the batch buffer only for many rows.
-  const bool batch = aCount >= 64;
-  if (batch) aTable->BeginBatchPostMode();
-  try {
-    for (std::size_t i = 0; i < aCount; ++i) {
-      if (((i + 1) & 1023) == 0) nxCheckThreadTimeout();
-      std::memcpy(aTable->RecordBuffer(), aRecords.data() + i * len, len);
-      TnxErrorCode e = aTable->Post(false);
-      if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
-    }
-    if (batch) aTable->EndBatchPostMode(false);
-    db->Commit();
-  } catch (...) {
-    if (batch) aTable->EndBatchPostMode(true);
-    db->AbortTransaction();
-    throw;
-  }
+  PostRecordsInTransaction(aTable, aCount, [&](std::size_t i) {
+    std::memcpy(aTable->RecordBuffer(), aRecords.data() + i * len, len);
+  });
 }
 
 }  // namespace korvi
