@@ -172,6 +172,8 @@ function(korvi_fuzz_targets lib)
   set_target_properties(${program} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${program} PRIVATE ${links})
   target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  # The targets' own unit keeps line tables whatever the libraries have (tools/fuzz).
+  target_compile_options(${program} PRIVATE -gline-tables-only)
   foreach(fname IN LISTS names)
     add_custom_command(TARGET ${program} POST_BUILD
       COMMAND "${CMAKE_COMMAND}" -E create_symlink ${program} ${fname}
