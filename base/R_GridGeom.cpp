@@ -95,6 +95,45 @@ struct TRingScratch {
 
 }  // namespace
 
+// A lone ring that winds once around a point c, every edge turning the same way about it, is
+// simple: each ray from c meets it once. Each point's pixel must also lie strictly inside the
+// wedge from c between its neighbours, which no other edge enters; then no edge meets another
+// point's pixel, and the ring is what the cells would find, in one pass with no tables. Orient is
+// linear in its last point, so a pixel's worst corner is its centre's orientation less half the
+// ray's length along both axes: 2·o > |a - c| + |b - c| per edge covers both its points' pixels.
+// False tells nothing: the cells decide.
+static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
+  const std::size_t n = P.size();
+  TWide sy = 0, sx = 0;
+  for (const TGridPt& p : P) sy += p.Y, sx += p.X;
+  const TGridPt c{static_cast<std::int64_t>(sy / static_cast<TWide>(n)), static_cast<std::int64_t>(sx / static_cast<TWide>(n))};
+  int sign = 0;
+  int crossings = 0;
+  TWide twice = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TGridPt& a = P[k];
+    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+    // Orient(c, a, b), and the doubled area of the triangle in the shoelace about c.
+    TWide o = TWide(ax) * by - TWide(ay) * bx;
+    twice += o;
+    if (sign == 0) sign = o > 0 ? 1 : -1;
+    if (sign < 0) o = -o;
+    const TWide la = TWide(std::llabs(ay)) + std::llabs(ax), lb = TWide(std::llabs(by)) + std::llabs(bx);
+    if (2 * o <= std::max(la, lb)) return false;
+    // The ray from c towards +X, crossings counted half-open at the points on it.
+    if ((ay > 0) != (by > 0)) {
+      const bool up = by > ay;
+      const TWide side = up ? TWide(bx - ax) * (0 - ay) - TWide(by - ay) * (0 - ax)
+                            : TWide(ax - bx) * (0 - by) - TWide(ay - by) * (0 - bx);
+      if (side > 0 && ++crossings > 1) return false;
+    }
+  }
+  if (crossings != 1) return false;
+  Twice = twice < 0 ? -twice : twice;
+  return true;
+}
+
 bool DisjointRingsArea(const TLines& Contours, double& Area) {
   Area = 0;
   thread_local TRingScratch scratch;
@@ -125,6 +164,13 @@ bool DisjointRingsArea(const TLines& Contours, double& Area) {
   first.push_back(pts.size());
   const std::size_t rings = first.size() - 1;
   if (rings == 0) return true;
+  if (rings == 1) {
+    TWide twice = 0;
+    if (StarRingArea(pts, twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+  }
   // Edge k runs from point k to the next point of its ring.
   const std::size_t n = pts.size();
   std::vector<TGridPt>& B = S.B;

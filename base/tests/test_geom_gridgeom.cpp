@@ -214,3 +214,65 @@ TEST(GeomGridGeom, LongLoneRingsSumAsTheSweepOrAreLeftToIt) {
     EXPECT_NEAR(LinesAreaSize({c.Ring}), SweepArea({c.Ring}), 1e-9 * SweepArea({c.Ring})) << c.Name;
   }
 }
+
+namespace {
+
+// A star about (y, x): n points at even angles, each at its own random radius within [r0, r1],
+// going round `turns` times (with turns > 1 the points are taken every turns-th of n).
+TDynCoordFArray StarRing(double y, double x, double r0, double r1, int n, int turns, std::mt19937& rng) {
+  std::uniform_real_distribution<double> rad(r0, r1);
+  TDynCoordFArray c;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * turns * i / n, rr = rad(rng);
+    c.push_back(GridP(y + rr * std::sin(a), x + rr * std::cos(a)));
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(GeomGridGeom, LoneRingsAroundTheirCentreSumAsTheSweepMeasures) {
+  // Lone rings that every ray from their centre meets once are summed without the cells; rings of
+  // a few millimetres whose spikes come within a pixel of edges further on need the sweep's
+  // rounding, and stars drawn round twice (each edge turning the same way about the centre, the
+  // outline crossing itself) are no simple ring at all. Both ways of traversal.
+  int answered = 0, declined = 0;
+  for (int seed = 0; seed < 400; ++seed) {
+    std::mt19937 rng(seed);
+    const int kind = seed % 4;
+    TDynCoordFArray ring;
+    if (kind == 0) ring = StarRing(Cy, Cx, 50, 100, 20 + seed, 1, rng);          // star, large
+    if (kind == 1) ring = StarRing(Cy, Cx, 0.0005, 0.008, 5 + seed % 12, 1, rng);  // millimetres
+    if (kind == 2) ring = StarRing(Cy, Cx, 0.5, 1.0, 5 + 2 * (seed % 9), 2, rng); // twice round
+    if (kind == 3) ring = Circle(Cy, Cx, 0.004, 8 + seed % 30, 0.0015, rng);      // small circle
+    if (seed % 8 >= 4) ring = Reversed(ring);
+    const double sweep = SweepArea({ring});
+    double direct = 0;
+    if (DisjointRingsArea({ring}, direct)) {
+      ++answered;
+      EXPECT_NEAR(direct, sweep, 1e-9 * std::max(1.0, sweep)) << "seed " << seed;
+      EXPECT_NE(kind, 2) << "a ring drawn twice round was summed, seed " << seed;
+    } else {
+      ++declined;
+    }
+    EXPECT_NEAR(LinesAreaSize({ring}), sweep, 1e-9 * std::max(1.0, sweep)) << "seed " << seed;
+  }
+  // Both ways are taken: the test means something either way.
+  EXPECT_GT(answered, 100);
+  EXPECT_GT(declined, 100);
+  // Rings of whole millimetres, each edge turning the same way about their centre and winding
+  // once, yet with a point whose pixel an edge other than its own passes through: snap rounding
+  // moves them, the direct sum must not answer.
+  const std::vector<std::vector<std::pair<int, int>>> nearPixel = {
+      {{2, 3}, {2, -1}, {1, -2}, {-2, -2}, {-3, 0}, {-5, 1}, {-4, 1}, {-2, 3}},
+      {{2, 5}, {4, 3}, {3, 2}, {-2, -2}, {-6, -1}, {-7, -1}},
+      {{2, 7}, {2, 6}, {6, 5}, {1, -6}, {-2, 1}},
+  };
+  for (const auto& mm : nearPixel) {
+    TDynCoordFArray ring;
+    for (const auto& [y, x] : mm) ring.push_back(GridP(740000.0 + y / 1000.0, 1040000.0 + x / 1000.0));
+    double direct = 0;
+    EXPECT_FALSE(DisjointRingsArea({ring}, direct)) << mm.size() << " points";
+    EXPECT_NEAR(LinesAreaSize({ring}), SweepArea({ring}), 1e-12) << mm.size() << " points";
+  }
+}

@@ -150,9 +150,8 @@ std::uint16_t TnxNonfragmentingBlockHeapEngine::AreaSize(const std::uint8_t* aBl
   return area == 0 ? 0 : nxGetWord(aBlock + area);
 }
 
-std::uint32_t TnxNonfragmentingBlockHeapEngine::LiveOffset(const std::uint8_t* aBlock, std::uint32_t aSegment,
-                                                          const char* aDeletedText) const {
-  CheckLayout(aBlock);
+std::uint32_t TnxNonfragmentingBlockHeapEngine::SoundLiveOffset(const std::uint8_t* aBlock, std::uint32_t aSegment,
+                                                               const char* aDeletedText) const {
   const std::uint32_t n = Count(aBlock);
   if (aSegment < 1 || aSegment > n)
     throw EnxNonfragmentingBlockHeapEngineException(DBIERR_NX_INVALIDSEGMENT, std::string("invalid segment number (%d)"),
@@ -344,6 +343,14 @@ void TnxNonfragmentingBlockHeapEngine::FreeSegment(PnxBlock aBlock, std::uint32_
 std::uint8_t* TnxNonfragmentingBlockHeapEngine::GetSegment(PnxBlock aBlock, std::uint32_t aSegment,
                                                            std::uint16_t& aSegmentSize) {
   std::uint32_t s = LiveOffset(aBlock, aSegment, "segment deleted (%d)");
+  aSegmentSize = nxGetWord(aBlock + s);
+  return aBlock + s + 2;
+}
+
+const std::uint8_t* TnxNonfragmentingBlockHeapEngine::FindSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
+                                                                  std::uint16_t& aSegmentSize) {
+  if (!CheckBlockLayout(aBlock)) return nullptr;
+  const std::uint32_t s = SoundLiveOffset(aBlock, aSegment, "segment deleted (%d)");
   aSegmentSize = nxGetWord(aBlock + s);
   return aBlock + s + 2;
 }

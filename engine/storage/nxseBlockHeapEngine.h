@@ -95,6 +95,13 @@ public:
   virtual bool CheckBlockLayout(const std::uint8_t* aBlock) const = 0;
   // Live segments of the block.
   virtual std::uint16_t GetSegmentCount(const std::uint8_t* aBlock) const = 0;
+  // The segment's bytes for reading, nullptr when the block's layout is not sound; a bad segment
+  // raises as GetSegment raises. One call where a read would make two, the layout checked once.
+  virtual const std::uint8_t* FindSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
+                                          std::uint16_t& aSegmentSize) {
+    if (!CheckBlockLayout(aBlock)) return nullptr;
+    return GetSegment(const_cast<PnxBlock>(aBlock), aSegment, aSegmentSize);
+  }
 
   std::uint32_t BlockSize() const { return bbheBlockSize; }
   std::uint16_t HeaderSize() const { return bbheHeaderSize; }
@@ -126,6 +133,8 @@ public:
   std::uint16_t GetFreespace(PnxBlock aBlock) override;
   bool CheckBlockLayout(const std::uint8_t* aBlock) const override;
   std::uint16_t GetSegmentCount(const std::uint8_t* aBlock) const override;
+  const std::uint8_t* FindSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
+                                  std::uint16_t& aSegmentSize) override;
 
   // H: where segments begin.
   std::uint16_t SegmentsStart() const { return bheHeaderSize; }
@@ -142,7 +151,12 @@ private:
   // The size of the free area (0 when there is none).
   std::uint16_t AreaSize(const std::uint8_t* aBlock) const;
   // The checked offset of live segment aSegment (15492 / 15493 with the texts given).
-  std::uint32_t LiveOffset(const std::uint8_t* aBlock, std::uint32_t aSegment, const char* aDeletedText) const;
+  std::uint32_t LiveOffset(const std::uint8_t* aBlock, std::uint32_t aSegment, const char* aDeletedText) const {
+    CheckLayout(aBlock);
+    return SoundLiveOffset(aBlock, aSegment, aDeletedText);
+  }
+  // The same in a block whose layout has been checked.
+  std::uint32_t SoundLiveOffset(const std::uint8_t* aBlock, std::uint32_t aSegment, const char* aDeletedText) const;
   // The bytes a segment at aOffset of aLength may claim: its footprint, or up to the free area
   // pointer word when its rounding would reach past it.
   std::uint32_t Extent(const std::uint8_t* aBlock, std::uint32_t aOffset, std::uint32_t aLength) const;

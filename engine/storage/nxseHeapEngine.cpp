@@ -247,9 +247,10 @@ const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans,
   } catch (const EnxFileHeaderAccessException&) {
     RaiseNotHeapBlock(n);
   }
-  if (!nxHasSignature(b, "NXHD") || nxGetCardinal(b + nxbhThisBlock) != n || !bheBlockHeapEngine->CheckBlockLayout(b))
-    RaiseNotHeapBlock(n);
-  return bheBlockHeapEngine->GetSegment(b, nxHeapRefSegment(aHeapRef), aSegmentSize);
+  if (!nxHasSignature(b, "NXHD") || nxGetCardinal(b + nxbhThisBlock) != n) RaiseNotHeapBlock(n);
+  const std::uint8_t* s = bheBlockHeapEngine->FindSegment(b, nxHeapRefSegment(aHeapRef), aSegmentSize);
+  if (!s) RaiseNotHeapBlock(n);
+  return s;
 }
 
 PnxBlock TnxCachedHeapEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxReleaseMethod& aReleaseMethod) {

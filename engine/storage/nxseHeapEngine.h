@@ -201,7 +201,7 @@ public:
   PnxBlock ReadBlockHeap(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                          TnxReleaseMethod& aReleaseMethod) override;
   const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef, std::uint16_t& aSegmentSize,
-                                  TnxBlockRun* aRun = nullptr, std::uint32_t aAhead = 1) override;
+                                  TnxBlockRun* aRun = nullptr, std::uint32_t aAhead = 1) final;
   void Rollback(TnxBaseTransaction* aTrans) override;
   const char* SigDataBlock() const override { return "NXHD"; }
 

@@ -396,6 +396,9 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
     // is copied out and its subtree read after the lock is let go.
     const std::uint8_t* probe = nullptr;
     std::size_t i = first;
+    // The cached heap's peek is final: called through its own type it is a plain call, not a
+    // look-up in the table of virtual functions per segment.
+    auto* cached = dynamic_cast<TnxCachedHeapEngine*>(beHeapEngine.get());
     while (aLen > 0 && i < aEntries.size()) {
       nxCheckThreadTimeout();
       std::vector<std::uint8_t> index;
@@ -407,8 +410,9 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
         const std::size_t runEnd = std::min(aEntries.size(), i + nxRun);
         for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxRun; ++count, ++i) {
           std::uint16_t size = 0;
-          probe = beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks,
-                                            static_cast<std::uint32_t>(runEnd - i));
+          const auto ahead = static_cast<std::uint32_t>(runEnd - i);
+          probe = cached ? cached->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, ahead)
+                         : beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, ahead);
           if (!probe) break;
           if (size == 0) RaiseDamaged(aEntries[i].Ref);
           const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
