@@ -33,7 +33,7 @@ struct TnxSqlItemCollation {
   std::unique_ptr<TnxLocaleDescriptor> Descriptor() const;
   // A comparison's locale id and flags become the collation's (unchanged without one).
   void ApplyTo(std::uint32_t& aLocale, std::uint32_t& aFlags) const;
-  // The collation a grammar's type specification read.
+  // The collation an item was given in its COLLATE or LOCALE clause, as the parser read it.
   static TnxSqlItemCollation Of(bool aGiven, std::int32_t aLocale, const std::string& aName, std::uint32_t aFlags);
 };
 

@@ -707,18 +707,24 @@ TChannelExit* LiveChannelExit(TExitTable& aTable, const TGUID& aChannelID, bool&
     return nullptr;
   return e;
 }
+
+// The live exit of a channel as a result code; the caller holds the table's lock.
+TnxHResult LockedChannelExit(TExitTable& aTable, const TGUID& aChannelID, TChannelExit*& aExit) {
+  bool invalid = false;
+  aExit = LiveChannelExit(aTable, aChannelID, invalid);
+  if (invalid) return nxRPC_E_INVALID_HEADER;
+  return aExit ? nxS_OK : nxRPC_E_DISCONNECTED;
+}
 }  // namespace
 
 TnxHResult FindChannelExit(const TGUID& aChannelID, Ref<InxChannelExit>& aExit) {
   aExit = nullptr;
   TExitTable& t = Exits();
   std::lock_guard<std::mutex> g(t.Lock);
-  bool invalid = false;
-  TChannelExit* e = LiveChannelExit(t, aChannelID, invalid);
-  if (invalid) return nxRPC_E_INVALID_HEADER;
-  if (!e) return nxRPC_E_DISCONNECTED;
-  aExit = Ref<InxChannelExit>(e);
-  return nxS_OK;
+  TChannelExit* e = nullptr;
+  const TnxHResult r = LockedChannelExit(t, aChannelID, e);
+  if (r == nxS_OK) aExit = Ref<InxChannelExit>(e);
+  return r;
 }
 
 namespace {
@@ -729,10 +735,8 @@ TnxHResult FindChannelSink(const TGUID& aChannelID, TnxBaseCommandHandler* aHand
                            Ref<InxChannelSink>& aSink) {
   TExitTable& t = Exits();
   std::lock_guard<std::mutex> g(t.Lock);
-  bool invalid = false;
-  TChannelExit* e = LiveChannelExit(t, aChannelID, invalid);
-  if (invalid) return nxRPC_E_INVALID_HEADER;
-  if (!e) return nxRPC_E_DISCONNECTED;
+  TChannelExit* e = nullptr;
+  if (const TnxHResult r = LockedChannelExit(t, aChannelID, e); r != nxS_OK) return r;
   // A channel is served to the session it was opened for only.
   if (e->chHandler != aHandler || e->chSession != aSession) return nxRPC_E_DISCONNECTED;
   if (!e->chChannelSink) return nxRPC_E_DISCONNECTED;
