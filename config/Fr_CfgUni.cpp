@@ -162,9 +162,10 @@ void TCfgUniFrm::WindowCheck(int Row, int Column, const std::string& Name, const
 void TCfgUniFrm::WindowCheckChanged(int Row, int Column) {
   if (FUpdate) return;
   auto* box = qobject_cast<QCheckBox*>(ItemControl(Row, Column));
-  // A click on a mixed box goes to a full state: the user sets all four windows at once.
+  // Only a shown state is mixed; a click always means all four windows at once. Qt's tristate
+  // cycle steps from off to mixed, so that step is the user switching the box on.
   if (box->checkState() == Qt::PartiallyChecked) {
-    box->setCheckState(Qt::Unchecked);
+    box->setCheckState(Qt::Checked);
     return;
   }
   const bool on = box->checkState() == Qt::Checked;

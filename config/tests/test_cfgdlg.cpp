@@ -178,6 +178,26 @@ TEST_F(CfgDlgTest, KeysAndTheStandardSwitch) {
   EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "W2", ""), "0123");
 }
 
+TEST_F(CfgDlgTest, AWindowCheckTurnsOnAndOffWithAClickFromEveryState) {
+  auto dlg = Open({8}, "Modes\\Test");
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  auto* w = qobject_cast<QCheckBox*>(page->ItemControl(3, 0));
+  ASSERT_EQ(w->checkState(), Qt::PartiallyChecked);  // user 8 has no value of his own
+  Click(w);  // mixed -> all windows on
+  EXPECT_EQ(w->checkState(), Qt::Checked);
+  Click(w);
+  EXPECT_EQ(w->checkState(), Qt::Unchecked);
+  Click(w);  // off -> on, never stuck in off
+  EXPECT_EQ(w->checkState(), Qt::Checked);
+  Click(w);
+  Click(page->ItemControl(3, 1));  // off -> on for column 1 too; column 0 follows
+  EXPECT_EQ(qobject_cast<QCheckBox*>(page->ItemControl(3, 1))->checkState(), Qt::Checked);
+  EXPECT_EQ(w->checkState(), Qt::Checked);
+  Click(dlg->OKBtn());
+  EXPECT_EQ(Table->CfgOf(8)->ReadString("Modes\\Test", "W", ""), "0123");
+  EXPECT_EQ(Table->CfgOf(8)->ReadString("Modes\\Test", "W2", ""), "0123");
+}
+
 TEST_F(CfgDlgTest, RefusedInputKeepsTheDialogOpenOnThatPage) {
   auto dlg = Open({7}, "Modes\\Test\\Deep");
   TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
