@@ -71,7 +71,19 @@ TnxSqlNode* TnxsqlDROPASSEMBLY::Clone(TnxSqlNode* AParent) {
 }
 
 bool TnxsqlDROPASSEMBLY::Equals(TnxSqlNode* ANode) {
-  return nxSqlSameClass(this, ANode) && AssemblyNameStr() == static_cast<TnxsqlDROPASSEMBLY*>(ANode)->AssemblyNameStr();
+  if (!nxSqlSameClass(this, ANode)) return false;
+  auto* other = static_cast<TnxsqlDROPASSEMBLY*>(ANode);
+  return AssemblyNameStr() == other->AssemblyNameStr() && fCheckExists == other->fCheckExists;
+}
+
+void TnxsqlDROPASSEMBLY::SaveToStream(TnxSqlPSMWriter& Stream) {
+  Stream.WriteWString(AssemblyNameStr());
+  Stream.WriteBool(fCheckExists);
+}
+
+void TnxsqlDROPASSEMBLY::LoadFromStream(TnxSqlPSMReader& Stream) {
+  fAssemblyName.Load(Stream.ReadWString());
+  fCheckExists = Stream.Version() > 1 && Stream.ReadBool();
 }
 
 std::string TnxsqlDROPASSEMBLY::ToString() {

@@ -42,8 +42,10 @@ public:
   bool Equals(TnxSqlNode* ANode) override;
   std::string ToString() override;
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override { Callback(this, UserData); }
-  void SaveToStream(TnxSqlPSMWriter& Stream) override { Stream.WriteWString(AssemblyNameStr()); }
-  void LoadFromStream(TnxSqlPSMReader& Stream) override { fAssemblyName.Load(Stream.ReadWString()); }
+  // The first layout kept only the name, so a stored IF EXISTS came back as a plain DROP that fails.
+  std::int32_t StreamVersion() override { return 2; }
+  void SaveToStream(TnxSqlPSMWriter& Stream) override;
+  void LoadFromStream(TnxSqlPSMReader& Stream) override;
   // No assembly can be loaded here, so none is found; the built-in resolvers are never dropped.
   TnxErrorCode Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
                        std::int32_t& RecordsRead, std::int32_t& RowsAffected) override;

@@ -129,6 +129,7 @@ TEST_F(StoredForms, EachFieldCountsInEqualsAndSurvivesTheStoredForm) {
       {"TnxSqlCREATEVIEW", [](TnxSqlNode* n) { static_cast<TnxSqlCREATEVIEW*>(n)->SetDescriptionStr("jiny"); }},
       {"TnxSqlCREATEVIEW", [](TnxSqlNode* n) { static_cast<TnxSqlCREATEVIEW*>(n)->SetColumnList(nullptr); }},
       {"TnxsqlCREATEASSEMBLY", [](TnxSqlNode* n) { static_cast<TnxsqlCREATEASSEMBLY*>(n)->fAssemblyType = "NET"; }},
+      {"TnxsqlDROPASSEMBLY", [](TnxSqlNode* n) { static_cast<TnxsqlDROPASSEMBLY*>(n)->fCheckExists = true; }},
       {"TnxSqlOpenStatement", [](TnxSqlNode* n) { static_cast<TnxSqlOpenStatement*>(n)->SetCursorNameStr("c2"); }},
       {"TnxSqlFetchStatement", [](TnxSqlNode* n) { static_cast<TnxSqlFetchStatement*>(n)->FTargets.pop_back(); }},
       {"TnxSqlFetchStatement", [](TnxSqlNode* n) { static_cast<TnxSqlFetchStatement*>(n)->FPosition = fpAbsolute; }},
@@ -302,6 +303,9 @@ TEST_F(StoredForms, OtherFirstLayoutsLoadWithTheirDefaults) {
     w.WriteBool(true);
   }));
   EXPECT_EQ(static_cast<TnxSqlDROPROUTINE*>(drop.get())->FRoutineType, rtAny);
+  // The first DROP ASSEMBLY layout kept only the name: it drops without IF EXISTS.
+  auto assembly = ReadStored(HandMade("TnxsqlDROPASSEMBLY", 1, [](TnxSqlPSMWriter& w) { w.WriteWString("Stara"); }));
+  EXPECT_EQ(assembly->ToString(), "DROP ASSEMBLY Stara");
   // A node record without the 255 marker is of the first layout too.
   TnxMemoryStream out;
   TnxSqlPSMWriter w(out);
