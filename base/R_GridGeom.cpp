@@ -107,21 +107,36 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   TWide sy = 0, sx = 0;
   for (const TGridPt& p : P) sy += p.Y, sx += p.X;
   const TGridPt c{static_cast<std::int64_t>(sy / static_cast<TWide>(n)), static_cast<std::int64_t>(sx / static_cast<TWide>(n))};
+  // Edge k's orientation about c, made positive by the turn of the first edge, and whether it
+  // keeps its points' pixels inside its wedge.
   int sign = 0;
-  int crossings = 0;
-  TWide twice = 0;
-  for (std::size_t k = 0; k < n; ++k) {
+  auto wedge = [&](std::size_t k, TWide& o) {
     const TGridPt& a = P[k];
     const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
     const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-    // Orient(c, a, b), and the doubled area of the triangle in the shoelace about c.
-    TWide o = TWide(ax) * by - TWide(ay) * bx;
-    twice += o;
+    o = TWide(ax) * by - TWide(ay) * bx;
     if (sign == 0) sign = o > 0 ? 1 : -1;
-    if (sign < 0) o = -o;
+    const TWide t = sign < 0 ? -o : o;
     const TWide la = TWide(std::llabs(ay)) + std::llabs(ax), lb = TWide(std::llabs(by)) + std::llabs(bx);
-    if (2 * o <= std::max(la, lb)) return false;
+    return 2 * t > std::max(la, lb);
+  };
+  // A ring that is no star mostly shows it on edges far apart (the inner side of a C turns the
+  // other way about c): a few edges spread over the ring are tried first, so that such a ring
+  // pays little more than the mean before the cells take it.
+  TWide o = 0;
+  const std::size_t step = n / 16 + 1;
+  for (std::size_t k = 0; k < n; k += step)
+    if (!wedge(k, o)) return false;
+  int crossings = 0;
+  TWide twice = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!wedge(k, o)) return false;
+    // The doubled area of the triangle in the shoelace about c.
+    twice += o;
     // The ray from c towards +X, crossings counted half-open at the points on it.
+    const TGridPt& a = P[k];
+    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
     if ((ay > 0) != (by > 0)) {
       const bool up = by > ay;
       const TWide side = up ? TWide(bx - ax) * (0 - ay) - TWide(by - ay) * (0 - ax)

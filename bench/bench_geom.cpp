@@ -2,10 +2,12 @@
 // to 100 000 vertices, simplification and offset lines of 10 000 points, and 1 000 000 point
 // conversions WGS84 → S-JTSK and back.
 //
-// Two kinds of polygon: "smooth" (a slightly wavy circle, few edges on any scan line) and
-// "spiky" (a star whose every vertex has a random radius between half and all of the radius: a
+// Three kinds of polygon: "smooth" (a slightly wavy circle, few edges on any scan line), "spiky"
+// (a star whose every vertex has a random radius between half and all of the radius: a
 // horizontal line meets a good part of all edges, the case where storing every edge on every scan
-// line it crosses grows with the square of the vertex count).
+// line it crosses grows with the square of the vertex count) and "crescent" (a smooth, slightly
+// wavy C whose points' mean lies in its mouth: no star about it, so an area pays the failed star
+// test before the general check; the area benchmarks only).
 
 #include <benchmark/benchmark.h>
 
@@ -31,16 +33,51 @@ namespace {
 
 constexpr double CentreY = 740000, CentreX = 1040000, Radius = 1000;
 
-TDynCoordFArray Polygon(int n, bool spiky, unsigned seed, double dy = 0, double dx = 0) {
+enum TShape { shSmooth, shSpiky, shCrescent };
+
+// The C: an outer arc of the radius and an inner one of 0.6 of it, both from -150 to 150 degrees,
+// joined by half circles; the points evenly along it from the outer arc's start, each moved off
+// the outline by up to a fifth of their spacing.
+TMapCoordF CrescentPoint(double s, double wobble) {
+  const double a0 = 5 * M_PI / 6, r1 = Radius, r2 = 0.6 * Radius, w = (r1 - r2) / 2, rm = (r1 + r2) / 2;
+  const double outer = 2 * a0 * r1, cap = M_PI * w, inner = 2 * a0 * r2;
+  auto on = [](double r, double a) { return TMapCoordF{CentreY + r * std::sin(a), CentreX + r * std::cos(a)}; };
+  if (s < outer) return on(r1 + wobble, -a0 + s / r1);
+  s -= outer;
+  if (s < cap) {
+    // About the cap's centre, from the outer arc's end round to the inner one's.
+    const double t = s / w, cy = CentreY + rm * std::sin(a0), cx = CentreX + rm * std::cos(a0);
+    const double ry = std::sin(a0), rx = std::cos(a0), ww = w + wobble;
+    return {cy + ww * (ry * std::cos(t) + rx * std::sin(t)), cx + ww * (rx * std::cos(t) - ry * std::sin(t))};
+  }
+  s -= cap;
+  if (s < inner) return on(r2 - wobble, a0 - s / r2);
+  s -= inner;
+  const double t = s / w, cy = CentreY + rm * std::sin(-a0), cx = CentreX + rm * std::cos(-a0);
+  const double ry = -std::sin(a0), rx = std::cos(a0), ww = w + wobble;
+  return {cy + ww * (-ry * std::cos(t) - rx * std::sin(t)), cx + ww * (-rx * std::cos(t) + ry * std::sin(t))};
+}
+
+TDynCoordFArray Polygon(int n, long shape, unsigned seed, double dy = 0, double dx = 0) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> spike(0.5, 1.0), wobble(-1, 1);
   TDynCoordFArray r;
   r.reserve(n);
+  if (shape == shCrescent) {
+    const double a0 = 5 * M_PI / 6;
+    const double length = 2 * a0 * 1.6 * Radius + M_PI * 0.4 * Radius;
+    const double spacing = length / n;
+    for (int i = 0; i < n; ++i) {
+      const TMapCoordF p = CrescentPoint(i * spacing, 0.2 * spacing * wobble(rng));
+      r.push_back({p.Y + dy, p.X + dx});
+    }
+    return r;
+  }
   const double spacing = 2 * M_PI * Radius / n;
   for (int i = 0; i < n; ++i) {
     const double a = 2 * M_PI * i / n;
-    const double rr = spiky ? Radius * spike(rng)
-                            : Radius * (1 + 0.02 * std::sin(7 * a)) + 0.2 * spacing * wobble(rng);
+    const double rr = shape == shSpiky ? Radius * spike(rng)
+                                       : Radius * (1 + 0.02 * std::sin(7 * a)) + 0.2 * spacing * wobble(rng);
     r.push_back({CentreY + dy + rr * std::sin(a), CentreX + dx + rr * std::cos(a)});
   }
   return r;
@@ -57,20 +94,20 @@ TDynCoordFArray NoisyLine(int n) {
 
 // Our input is in our form before the loop, as GEOS's geometries are in theirs.
 void BM_Area_Korvi(benchmark::State& st) {
-  const TLines a{Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)};
+  const TLines a{Polygon(static_cast<int>(st.range(0)), st.range(1), 1)};
   for (auto _ : st) benchmark::DoNotOptimize(LinesAreaSize(a));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
 void BM_SignedArea_Korvi(benchmark::State& st) {
-  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1);
+  const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1), 1);
   for (auto _ : st) benchmark::DoNotOptimize(ContourSignedArea(a));
 }
 
 void BM_Intersection_Korvi(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  const TLines a{Polygon(n, st.range(1) != 0, 1)};
-  const TLines b{Polygon(n, st.range(1) != 0, 2, 300, 200)};
+  const TLines a{Polygon(n, st.range(1), 1)};
+  const TLines b{Polygon(n, st.range(1), 2, 300, 200)};
   for (auto _ : st) benchmark::DoNotOptimize(AreasCrossing(a, b, iaoIntersection));
 }
 
@@ -121,12 +158,12 @@ void BM_JTSKToWGS84_Korvi(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-const std::vector<std::vector<long>> PolygonArgs = {{100, 1000, 10000, 100000}, {0, 1}};
+const std::vector<std::vector<long>> PolygonArgs = {{100, 1000, 10000, 100000}, {shSmooth, shSpiky, shCrescent}};
 // Two spiky polygons of 100 000 vertices cross each other some fifty million times: an output
 // no overlay finishes in reasonable time, ours or GEOS's.
 void IntersectionArgs(benchmark::internal::Benchmark* b) {
-  for (long n : {100, 1000, 10000, 100000}) b->Args({n, 0});
-  for (long n : {100, 1000, 10000}) b->Args({n, 1});
+  for (long n : {100, 1000, 10000, 100000}) b->Args({n, shSmooth});
+  for (long n : {100, 1000, 10000}) b->Args({n, shSpiky});
 }
 
 }  // namespace
@@ -175,7 +212,7 @@ struct TGeosGeom {
 };
 
 void BM_Area_Geos(benchmark::State& st) {
-  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)));
+  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1), 1)));
   for (auto _ : st) {
     double area = 0;
     GEOSArea_r(Geos(), g.G, &area);
@@ -185,7 +222,7 @@ void BM_Area_Geos(benchmark::State& st) {
 
 // The counterpart of an area that looks for crossings of the outline first.
 void BM_AreaValid_Geos(benchmark::State& st) {
-  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1) != 0, 1)));
+  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1), 1)));
   for (auto _ : st) {
     double area = 0;
     benchmark::DoNotOptimize(GEOSisValid_r(Geos(), g.G));
@@ -196,8 +233,8 @@ void BM_AreaValid_Geos(benchmark::State& st) {
 
 void BM_Intersection_Geos(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  const TGeosGeom ga(GeosPolygon(Polygon(n, st.range(1) != 0, 1)));
-  const TGeosGeom gb(GeosPolygon(Polygon(n, st.range(1) != 0, 2, 300, 200)));
+  const TGeosGeom ga(GeosPolygon(Polygon(n, st.range(1), 1)));
+  const TGeosGeom gb(GeosPolygon(Polygon(n, st.range(1), 2, 300, 200)));
   for (auto _ : st) {
     GEOSGeometry* r = GEOSIntersection_r(Geos(), ga.G, gb.G);
     benchmark::DoNotOptimize(r);

@@ -237,7 +237,7 @@ const std::uint8_t* TnxCachedHeapEngine::PeekSegment(TnxBaseTransaction* aTrans,
                                                      std::uint16_t& aSegmentSize, TnxBlockRun* aRun,
                                                      std::uint32_t aAhead) {
   const TnxBlockNumber n = nxHeapRefBlock(aHeapRef);
-  if (!bheDataFile->ValidBlock(n, aTrans))
+  if (aRun ? !aRun->Valid(n) : !bheDataFile->ValidBlock(n, aTrans))
     throw EnxCachedHeapEngineException(
         DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
         TVarRecs{bheDataFile->fiName(), n});

@@ -139,7 +139,8 @@ public:
   // Inside a read run of the data file's cache (TnxBufferManagerRun): the segment's bytes for
   // reading, checked as GetSegment checks them, without a hold; valid until the run's next fetch.
   // nullptr when the engine has no such path (the caller then uses GetSegment). With aRun (on
-  // the data file) the block is taken from it, which looks up to aAhead blocks up at once.
+  // the data file, in aTrans) the block is taken from it, which looks up to aAhead blocks up at
+  // once, and the block number is checked against the run's block count.
   virtual const std::uint8_t* PeekSegment(TnxBaseTransaction* aTrans, std::int64_t aHeapRef,
                                           std::uint16_t& aSegmentSize, TnxBlockRun* aRun = nullptr,
                                           std::uint32_t aAhead = 1) {

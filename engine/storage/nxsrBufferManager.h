@@ -1387,11 +1387,22 @@ public:
   // caller's guess of how many it will read in order); a block the look-up cannot give goes
   // PeekBlock's way.
   PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+  // TnxBlockAccess::ValidBlock for the run's transaction, its block count taken once: the file
+  // neither grows nor shrinks while the run holds the cache's lock.
+  bool Valid(TnxBlockNumber aBlock) {
+    if (!FUsedKnown) {
+      FUsed = FAccess.UsedBlocksFor(FTrans);
+      FUsedKnown = true;
+    }
+    return aBlock != 0 && aBlock < FUsed;
+  }
 
 private:
   void Flush();
   TnxBlockAccess& FAccess;
   TnxBaseTransaction* FTrans;
+  std::uint32_t FUsed = 0;
+  bool FUsedKnown = false;
   TnxBlockNumber FFirst = 0;
   std::uint32_t FCount = 0;
   std::uint32_t FTaken = 0;

@@ -473,6 +473,64 @@ TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
   t->Commit();
 }
 
+// A child's block is checked against the file's block count as the reader's transaction sees it:
+// a BLOB the transaction wrote past the committed end reads back whole in it, and a child that
+// names a block past the file's end is refused the same way into a memory stream (copied under the
+// cache's lock, the count taken once a run) and into any other stream; block 0, no block a
+// segment may lie in, is refused as a damaged tree before any fetch.
+TEST_F(SegmentedBlob, ChildBlocksAreCheckedAgainstTheReadersBlockCount) {
+  std::int64_t nr = 0;
+  std::vector<std::uint8_t> model;
+  {
+    auto t = T.Db->Begin(false);
+    nr = T.Add(t.get());
+    model = Bytes(30000, 8);
+    T.Write(t.get(), nr, 0, model);
+    t->Commit();
+  }
+  {
+    // A new BLOB in blocks the file gains in this transaction only.
+    auto t = T.Db->Begin(false);
+    const std::int64_t fresh = T.Add(t.get());
+    const std::vector<std::uint8_t> bytes = Bytes(200000, 9);
+    T.Write(t.get(), fresh, 0, bytes);
+    TnxMemoryStream ms;
+    ASSERT_EQ(T.Engine->Read(t.get(), fresh, 0, 200000, nullptr, ms), 0);
+    ASSERT_EQ(ms.Size(), 200000);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), ms.Memory()));
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+  }
+  const TnxBlockNumber rootBlock = nxHeapRefBlock(nr);
+  const std::uint32_t u = T.BlockBytes() - 4;
+  const std::vector<std::uint8_t> good = T.RawBlock(rootBlock);
+  const std::uint32_t slot = nxGetWord(good.data() + u - 6 - 2 * nxHeapRefSegment(nr));
+  const std::uint32_t at = slot + 2;
+  ASSERT_EQ(good[at], nxbskIndex);
+  const std::pair<TnxBlockNumber, TnxErrorCode> cases[] = {{100000, DBIERR_NX_BADBLOCKNUMBER}, {0, DBIERR_BLOBERROR}};
+  for (const auto& [block, code] : cases) {
+    // The second child's block number (after its segment number).
+    std::vector<std::uint8_t> bad(4);
+    nxPutCardinal(bad.data(), block);
+    T.Patch(rootBlock, at + 1 + 12 + 4, bad);
+    auto t = T.Db->Begin(false);
+    TnxMemoryStream ms;
+    TnxAnsiStringStream ss;
+    TnxErrorCode inMemory = 0, inString = 0;
+    const TnxErrorCode raisedMemory = CodeOf([&] { inMemory = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ms); });
+    const TnxErrorCode raisedString = CodeOf([&] { inString = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ss); });
+    EXPECT_EQ(raisedMemory ? raisedMemory : inMemory, code) << block;
+    EXPECT_EQ(raisedString ? raisedString : inString, code) << block;
+    EXPECT_FALSE(T.Db->BufMgr.InRun());
+    t->Rollback();
+    T.Engine->Rollback(t.get());
+    T.Patch(rootBlock, 0, good);
+  }
+  auto t = T.Db->Begin(false);
+  EXPECT_EQ(T.Read(t.get(), nr), model);
+  t->Commit();
+}
+
 // ---- Both engines -------------------------------------------------------------------------------------
 
 class BothEngines : public ::testing::TestWithParam<const char*> {};
