@@ -518,13 +518,11 @@ TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 5000);
 }
 
-// Objects a client made of the server's objects (the session's, a database's) over TCP: the
+// Objects a client made of the server's objects (the session's, a database's): the
 // server answers for them while their server object lives; when a database is destroyed the
 // remote objects made of it are let go and the client's next call is told so, while the
 // session's object still answers.
-TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
-  TRemoteClient client(Server);
-  ASSERT_EQ(client.Login(), 0u);
+static void CheckObjectsMadeOfADatabaseAreLetGo(TRemoteClient& client) {
   TnxRemotingClient remoting(static_cast<TnxRemoteSession*>(client.Session));
   const Ref<InxSessionRequests>& link = remoting.Session();
   TnxAbstractDatabase* db = nullptr;
@@ -570,6 +568,34 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
   ofDbAgain = nullptr;
   std::vector<TnxAliasDescriptor> aliases;
   EXPECT_EQ(client.Session->AliasGetList(aliases), 0u) << "the session goes on";
+}
+
+TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
+  TRemoteClient client(Server);
+  ASSERT_EQ(client.Login(), 0u);
+  CheckObjectsMadeOfADatabaseAreLetGo(client);
+}
+
+// The same in one process: the program's own databases are served this way.
+TEST(RemoteInProcess, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
+  TSqlEmbedded server;
+  TTempFolder data;
+  std::filesystem::create_directories(data.Path + "/db");
+  TnxEngineCommandHandler handler(server.E.Engine.get(), data.Path);
+  handler.SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
+  TnxInProcessServerTransport listening;
+  listening.CommandHandler = &handler;
+  listening.Start();
+  auto transport = std::make_unique<TnxInProcessClientTransport>();
+  transport->OnAttachTo = [&](const Ref<InxInProcTransport>& aClient) {
+    return listening.AttachRemoteTransport(aClient);
+  };
+  {
+    TRemoteClient client(std::move(transport));
+    ASSERT_EQ(client.Login(), 0u);
+    CheckObjectsMadeOfADatabaseAreLetGo(client);
+  }
+  listening.Stop();
 }
 
 // The in-process transport: the server lives in this process and no socket is opened; the same
