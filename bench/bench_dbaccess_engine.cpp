@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -202,17 +204,93 @@ void BM_SqliteRecordsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The two reads above in alternating passes in one process, each pass timed by the thread's CPU
+// time: the measuring cores are shared, and the separate cases ran a minute apart, so a change of
+// load between them moved their quotient more than the code did. "ratio" is the engine's summed
+// time over SQLite's, "median_ratio" the median of the passes' own quotients.
+void BM_EngineReadOverSqlite(benchmark::State& state) {
+  TEngineSide engine(static_cast<int>(state.range(0)));
+  Ref<IjivTable> t = engine.Open(true);
+  engine.Fill(t);
+  TSqliteSide lite;
+  lite.Fill();
+  const int size = t->GetRecordSize();
+  std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+  std::vector<std::string> names(kBatch);
+  std::int64_t sum = 0;
+  auto engineRead = [&] {
+    int total = 0, got = 0;
+    t->First();
+    while (t->RecordsRead(recs.data(), kBatch, got, false, rdForward) && got > 0) {
+      total += got;
+      sum += JivSlotText(recs.data() + 8).size();
+    }
+    return total;
+  };
+  auto sqliteRead = [&] {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(lite.Db, "SELECT Id, Grp, Name, Val FROM B ORDER BY Id", -1, &s, nullptr);
+    int total = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      sum += sqlite3_column_int(s, 0) + sqlite3_column_int(s, 1);
+      std::string& n = names[static_cast<std::size_t>(total % kBatch)];
+      n = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      sum += static_cast<std::int64_t>(n.size()) + static_cast<std::int64_t>(sqlite3_column_double(s, 3));
+      ++total;
+    }
+    sqlite3_finalize(s);
+    return total;
+  };
+  // One pass of each first: both tables' pages in the caches, as after the fills of the cases above.
+  engineRead();
+  sqliteRead();
+  std::int64_t engineNs = 0, sqliteNs = 0;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    std::int64_t a = ThreadCpuNs();
+    const int e = engineRead();
+    std::int64_t b = ThreadCpuNs();
+    const int l = sqliteRead();
+    std::int64_t c = ThreadCpuNs();
+    if (e != kRows || l != kRows) state.SkipWithError("not every record was read");
+    engineNs += b - a;
+    sqliteNs += c - b;
+    ratios.push_back(static_cast<double>(b - a) / static_cast<double>(c - b));
+  }
+  for (int i = 0; i < kBatch; ++i) t->RecordNull(recs.data() + static_cast<std::size_t>(i) * size);
+  benchmark::DoNotOptimize(sum);
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["engine_ms"] = static_cast<double>(engineNs) / 1e6 / static_cast<double>(ratios.size());
+  state.counters["sqlite_ms"] = static_cast<double>(sqliteNs) / 1e6 / static_cast<double>(ratios.size());
+  state.counters["ratio"] = static_cast<double>(engineNs) / static_cast<double>(sqliteNs);
+  state.counters["median_ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_EngineReadOverSqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 
 // --- the record grid over an engine table of a million addresses ---
 
 // The table Adresy (Id, Ulice, Cislo; primary index Ulice;Cislo), written once per run.
+// The table and its engine are let go by main before it returns: a table closed from a static's
+// destructor or an exit routine compares the database's name under the Czech collation, whose
+// collators are the main thread's thread-local objects and are gone by then.
+TEngineSide* gGridSide = nullptr;
+Ref<IjivTable>* gGridTable = nullptr;
+
 Ref<IjivTable> GridTable() {
-  static TEngineSide side(50);
-  static Ref<IjivTable> table = [] {
+  if (gGridTable) return *gGridTable;
+  gGridSide = new TEngineSide(50);
+  gGridTable = new Ref<IjivTable>([] {
     const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
                                         TjivField::Make("Ulice", "", jivUniString, 30, fmData, "Ulice"),
                                         TjivField::Make("Cislo", "", jivInt32, 0, fmData, "Číslo domu")});
-    Ref<IjivTable> t = side.Mgr->TableOpen(
+    Ref<IjivTable> t = gGridSide->Mgr->TableOpen(
         "eng", "DATA", "Adresy", "", f, {TjivIndex::Make("Adresa", "Ulice;Cislo", "Adresa", true, true, false, false)},
         EmptyJivTableInfo, {ooCanCreate}, nullptr, nullptr);
     if (!t) std::abort();
@@ -229,8 +307,17 @@ Ref<IjivTable> GridTable() {
     }
     for (int i = 0; i < kBatch; ++i) t->RecordNull(recs.data() + static_cast<std::size_t>(i) * size);
     return t;
-  }();
-  return table;
+  }());
+  return *gGridTable;
+}
+
+void ReleaseGridTable() {
+  if (!gGridTable) return;
+  *gGridTable = nullptr;
+  delete gGridTable;
+  delete gGridSide;
+  gGridTable = nullptr;
+  gGridSide = nullptr;
 }
 
 void BM_EngineGridPageDown(benchmark::State& state) {
@@ -291,4 +378,11 @@ BENCHMARK(BM_EngineGridKeySearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  ReleaseGridTable();
+  benchmark::Shutdown();
+  return 0;
+}

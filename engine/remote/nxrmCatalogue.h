@@ -20,6 +20,9 @@ constexpr std::uint32_t Timeout(std::uint32_t aBlock) { return aBlock + 0xF0; }
 constexpr std::uint32_t Option(std::uint32_t aBlock, std::uint32_t aOffset) { return aBlock + 0xF0 + aOffset; }
 constexpr std::uint32_t Free(std::uint32_t aBlock) { return aBlock + 0xFF; }
 
+// CreateInstanceFor of the objects (the session's and each object kind's block + 0xE1).
+constexpr std::uint32_t DatabaseCreateInstance = 609, CursorCreateInstance = 993, StatementCreateInstance = 1249,
+                        TaskCreateInstance = 1505, TransContextCreateInstance = 2401;
 // Database.
 constexpr std::uint32_t TableBuild = 529, TableAddIndex = 533, TableChangePassword = 539, TableBackup = 540,
                         TableVerifyChecksum = 541, TableGetList = 547, TableAutoIncGet = 548, GetChangedTables = 550,

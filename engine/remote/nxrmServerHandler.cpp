@@ -15,6 +15,7 @@
 #include "engine/mappers/nxllCipher.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
+#include "engine/remote/objects/nxroChannel.h"
 #include "rtl/CodePage.h"
 #include "rtl/Hex.h"
 
@@ -400,6 +401,34 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
           w.WriteListEnd();
         });
       return rr;
+    }
+    // ---- Objects made by server objects (their remote objects go when the server object goes) ----
+    case SessionCreateInstance:
+    case DatabaseCreateInstance:
+    case CursorCreateInstance:
+    case StatementCreateInstance:
+    case TaskCreateInstance:
+    case TransContextCreateInstance: {
+      const bool ownID = aMsgID != SessionCreateInstance;
+      aReply = nxServeCreateInstanceFor(
+          this, sid, ownID, aBody,
+          [&](std::uint32_t aID, const std::string& aName, const TGUID& aClassID, const TGUID& aIID,
+              Ref<IInterface>& aObject) -> TnxHResult {
+            // The alias handler changes what names which folder: only for clients allowed to.
+            if (!ClientAliases && AnsiUpperCase(aName).find("<ALIASHANDLER>") != std::string::npos)
+              return nxE_ACCESSDENIED;
+            TnxAbstractServerObject* o = S;
+            switch (aMsgID) {
+              case DatabaseCreateInstance: o = Lookup<TnxAbstractDatabase>(sid, aID); break;
+              case CursorCreateInstance: o = Lookup<TnxAbstractCursor>(sid, aID); break;
+              case StatementCreateInstance: o = Lookup<TnxAbstractStatement>(sid, aID); break;
+              case TaskCreateInstance: o = Lookup<TnxAbstractTaskInfo>(sid, aID); break;
+              case TransContextCreateInstance: o = Lookup<TnxAbstractTransContext>(sid, aID); break;
+              default: break;
+            }
+            return o->CreateInstanceFor(aName, aClassID, nullptr, aIID, aObject);
+          });
+      return 0;
     }
     case TransContextCreate: {
       TnxAbstractTransContext* c = nullptr;

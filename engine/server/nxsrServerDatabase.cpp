@@ -10,6 +10,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/server/nxsrObjectDisconnect.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -163,7 +164,7 @@ void TnxServerDatabase::sdRemoveFromFolder() {
 TnxHResult TnxServerDatabase::asoCreateInstance(const TGUID& aClassID, IInterface* aOuter, const TGUID& aInterfaceID,
                                                 Ref<IInterface>& aInterface) {
   if (aClassID == nxDatabaseClassID) {
-    aInterface = Ref<IInterface>(new TnxServerObjectInstance(this, aInterfaceID));
+    aInterface = nxServerObjectInstance(this, aInterfaceID);
     return nxS_OK;
   }
   return TnxSqlAbstractDatabase::asoCreateInstance(aClassID, aOuter, aInterfaceID, aInterface);

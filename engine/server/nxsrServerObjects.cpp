@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/server/nxsrAbstractServer.h"
 #include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/server/nxsrObjectDisconnect.h"
 
 namespace korvi {
 
@@ -32,17 +35,82 @@ void nxNoteThreadLock(const TnxExceptionHookInfo* aInfo) {
 
 const TnxExceptionHookInfo* nxCurrentExceptionHookInfo() { return tlExceptionHookInfo; }
 
+// ---- Instances of server objects and their disconnection --------------------------------------------
+
+namespace {
+std::atomic<TnxObjectDisconnectHook> gObjectDisconnectHook{nullptr};
+
+struct TServerObjectInstances {
+  std::mutex Lock;
+  std::unordered_multimap<TnxAbstractServerObject*, Ref<TnxServerObjectInstance>> ByObject;
+  // Read without the lock by every object's destruction: most objects never hand out an instance.
+  std::atomic<std::size_t> Count{0};
+};
+TServerObjectInstances& ServerObjectInstances() {
+  static auto* t = new TServerObjectInstances();  // objects may still go while statics do
+  return *t;
+}
+}  // namespace
+
+void nxSetObjectDisconnectHook(TnxObjectDisconnectHook aHook) { gObjectDisconnectHook.store(aHook); }
+TnxObjectDisconnectHook nxObjectDisconnectHook() { return gObjectDisconnectHook.load(); }
+
+TnxHResult nxDisconnectObject(IInterface* aObject) {
+  TnxObjectDisconnectHook hook = gObjectDisconnectHook.load();
+  if (!hook) return nxE_NOTIMPL;
+  return hook(aObject);
+}
+
+Ref<IInterface> nxServerObjectInstance(TnxAbstractServerObject* aObject, const TGUID& aInterfaceID) {
+  TServerObjectInstances& t = ServerObjectInstances();
+  std::lock_guard<std::mutex> g(t.Lock);
+  auto [from, to] = t.ByObject.equal_range(aObject);
+  for (auto it = from; it != to; ++it)
+    if (it->second->InterfaceID == aInterfaceID) return Ref<IInterface>(it->second.get());
+  Ref<TnxServerObjectInstance> made(new TnxServerObjectInstance(aObject, aInterfaceID));
+  t.ByObject.emplace(aObject, made);
+  t.Count.fetch_add(1);
+  return Ref<IInterface>(made.get());
+}
+
+void nxDisconnectServerObject(TnxAbstractServerObject* aObject) {
+  TServerObjectInstances& t = ServerObjectInstances();
+  if (t.Count.load() == 0) return;
+  std::vector<Ref<TnxServerObjectInstance>> gone;
+  {
+    std::lock_guard<std::mutex> g(t.Lock);
+    auto [from, to] = t.ByObject.equal_range(aObject);
+    for (auto it = from; it != to; ++it) gone.push_back(std::move(it->second));
+    t.ByObject.erase(from, to);
+    t.Count.fetch_sub(gone.size());
+  }
+  // Outside the lock: the routine closes channels and may free stubs that release instances.
+  for (const Ref<TnxServerObjectInstance>& i : gone) {
+    try {
+      nxDisconnectObject(i.get());
+    } catch (...) {
+    }
+    i->Object = nullptr;
+  }
+}
+
+std::size_t nxServerObjectInstanceCount() { return ServerObjectInstances().Count.load(); }
+
 // ---- TnxAbstractServerObject ----------------------------------------------------------------------
 
 TnxAbstractServerObject::TnxAbstractServerObject(TnxAbstractSession* aSession, TnxExtendableServerObject* aParent)
     : TnxStorageServerObject(aParent), asoSession(aSession) {}
 
 TnxAbstractServerObject::~TnxAbstractServerObject() {
+  // Also for an object deleted without BeforeDestruction: no instance outlives it naming it.
+  nxDisconnectServerObject(this);
   // The session goes with the memory, so that a lookup of a stale identity fails the session test.
   asoSession = nullptr;
 }
 
 void TnxAbstractServerObject::BeforeDestruction() {
+  // The remote objects made of this object are let go while it is still whole.
+  nxDisconnectServerObject(this);
   asoBeforeDestructionDone = true;
   asoDestroying.store(true);
   if (asoDestroyFlag) asoDestroyFlag->store(1);
@@ -79,7 +147,7 @@ TnxHResult TnxAbstractServerObject::asoCreateInstance(const TGUID& aClassID, IIn
                                                       const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
   aInterface = nullptr;
   if (!(aClassID == nxSelfClassID)) return nxE_NOINTERFACE;
-  aInterface = Ref<IInterface>(new TnxServerObjectInstance(this, aInterfaceID));
+  aInterface = nxServerObjectInstance(this, aInterfaceID);
   return nxS_OK;
 }
 

@@ -38,6 +38,7 @@ constexpr TnxHResult nxRPC_E_INVALID_DATAPACKET = static_cast<TnxHResult>(0x8001
 constexpr TnxHResult nxRPC_E_INVALID_PARAMETER = static_cast<TnxHResult>(0x80010010u);
 constexpr TnxHResult nxRPC_E_INVALIDMETHOD = static_cast<TnxHResult>(0x80010107u);
 constexpr TnxHResult nxRPC_E_INVALID_OBJREF = static_cast<TnxHResult>(0x8001011Du);
+constexpr TnxHResult nxE_ACCESSDENIED = static_cast<TnxHResult>(0x80070005u);
 // An exception raised by a called method; the error information says what it was.
 constexpr TnxHResult nxDISP_E_EXCEPTION = static_cast<TnxHResult>(0x80020009u);
 

@@ -13,6 +13,7 @@
 #include "engine/remote/objects/nxroProxies.h"
 #include "engine/remote/transport/nxtrInProcess.h"
 #include "engine/remote/transport/nxtrTransport.h"
+#include "engine/server/nxsrObjectDisconnect.h"
 
 namespace korvi {
 
@@ -850,22 +851,29 @@ TnxHResult ServeChannelRequest(TnxInterfacedRequestReader& aReader, TnxInterface
   return e->DispatchRequest(aReader, aWriter);
 }
 
-TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
-                               TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
+// A creation by class (4608) or by a server object (aTarget: what reads the object's ID and the
+// name path between the class proxy IDs and the class, and makes the instance).
+using TCreateTarget = std::function<TnxHResult(TnxReader& aReader, const TGUID& aClassID, const TGUID& aIID,
+                                               Ref<IInterface>& aObject)>;
+TnxHResult ServeCreation(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
+                         TnxBaseCommandHandler* aHandler, std::uint32_t aSession, bool aWithID,
+                         const TnxInstanceMaker* aMake) {
   TnxHResult r = aReader.ReadContext();
   if (r < 0) return r;
+  std::uint32_t objectID = aWithID ? static_cast<std::uint32_t>(aReader.ReadInt64()) : 0;
   std::int32_t n = aReader.ReadInteger();
   if (n < 0 || n > nxMaxClassProxyIDs) return nxRPC_E_INVALID_DATAPACKET;
   std::vector<TGUID> candidates(static_cast<std::size_t>(n));
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16 + 1);
   aReader.ReadBinary(raw.data(), n * 16);  // the block is there also when it is empty
   for (std::int32_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = nxGuidFromBytes(&raw[std::size_t(i) * 16]);
+  std::string name = aMake ? aReader.ReadString() : std::string();
   TGUID classID = aReader.ReadGuid();
   TGUID iid = aReader.ReadGuid();
   aReader.ReadGuid();  // the client's server ID
   Ref<IInterface> obj;
-  // Only what the process registered is created: an unknown class is CO_E_OBJNOTREG.
-  r = GetClassFactoryRegistry()->CreateInstance(classID, nullptr, iid, obj);
+  // By class, only what the process registered is created: an unknown class is CO_E_OBJNOTREG.
+  r = aMake ? (*aMake)(objectID, name, classID, iid, obj) : GetClassFactoryRegistry()->CreateInstance(classID, nullptr, iid, obj);
   if (r < 0) return r;
   if (!obj) return nxE_NOINTERFACE;
   TGUID chosen;
@@ -891,6 +899,17 @@ TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterface
   aWriter.WriteGuid(chosen);
   WriteRoutingPath(aWriter, path);
   return stub->WriteStubVersion(aWriter);
+}
+
+TnxHResult ServeCreateInstance(TnxInterfacedRequestReader& aReader, TnxInterfacedReplyWriter& aWriter,
+                               TnxBaseCommandHandler* aHandler, std::uint32_t aSession) {
+  return ServeCreation(aReader, aWriter, aHandler, aSession, false, nullptr);
+}
+
+// A server object's instance is let go by the remote objects made of it when the object goes.
+TnxHResult DisconnectObjectHook(IInterface* aObject) {
+  if (!aObject) return nxE_INVALIDARG;
+  return DisconnectRemoteObject(Ref<IInterface>(aObject));
 }
 
 // A direct call: what ServeChannelRequest checks, on the values as they are.
@@ -942,6 +961,7 @@ void nxInstallRemoting() {
   std::call_once(once, [] {
     nxRegisterFrameworkFactories();
     nxInstallRegistryHooks();
+    nxSetObjectDisconnectHook(&DisconnectObjectHook);
     nxSetRemotingHooks(TnxRemotingHooks{&RemotingMessageHook, &CloseSessionExits});
   });
 }
@@ -963,6 +983,15 @@ bool nxServeRemotingMessage(TnxBaseCommandHandler* aHandler, std::uint32_t aSess
   };
   nxServeMessage(aHandler, m, nxEngineVersion, &sink);
   return true;
+}
+
+std::vector<std::uint8_t> nxServeCreateInstanceFor(TnxBaseCommandHandler* aHandler, std::uint32_t aSession,
+                                                   bool aWithID, const std::vector<std::uint8_t>& aBody,
+                                                   const TnxInstanceMaker& aMake) {
+  nxInstallRemoting();
+  TnxInterfacedRequestReader reader(aBody);
+  TnxInterfacedReplyWriter writer(0, aHandler, aSession);
+  return writer.Finish(ServeCreation(reader, writer, aHandler, aSession, aWithID, &aMake));
 }
 
 // ---- The remoting client ---------------------------------------------------------------------------------------
@@ -1018,25 +1047,15 @@ void TnxRemotingClient::Disconnect() {
   if (rcLink) rcLink->Disconnect();
 }
 
-TnxHResult TnxRemotingClient::CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter,
-                                             const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
-  aInterface = nullptr;
-  if (!rcSession || !rcSession->Connected()) return nxRPC_E_DISCONNECTED;
-  if (aOuter && aInterfaceID != IID_IInterface) return nxE_INVALIDARG;
-  TGUID ids[nxMaxClassProxyIDs];
-  std::int32_t n = 0;
-  TnxHResult r = GetClassProxyFactoryRegistry()->GetClassProxyIDs(aClassID, ids, nxMaxClassProxyIDs, n);
-  if (r < 0) return r;
-  TnxInterfacedRequestWriter w(nullptr, rcSession);
-  w.WriteInteger(n);
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16);
-  for (std::int32_t i = 0; i < n; ++i) nxGuidToBytes(ids[i], &raw[std::size_t(i) * 16]);
-  w.WriteBinary(raw.data(), n * 16);
-  w.WriteGuid(aClassID);
-  w.WriteGuid(aInterfaceID);
-  w.WriteGuid(LocalServerID());
+namespace {
+
+// The reply of a creation (either form): the server's and the channel's IDs, the class proxy the
+// server chose, the routing path and what the class proxy reads.
+TnxHResult SendCreation(TnxInterfacedRequestWriter& aRequest, std::uint32_t aMsgID,
+                        const Ref<InxSessionRequests>& aSession, const TGUID& aClassID, const Ref<IInterface>& aOuter,
+                        const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
   std::unique_ptr<TnxInterfacedReplyReader> reply;
-  r = w.SendRequest(nxmsgRemotingCreateInstance, reply);
+  TnxHResult r = aRequest.SendRequest(aMsgID, reply);
   if (r < 0) return r;
   try {
     TGUID serverID = reply->ReadGuid();
@@ -1046,7 +1065,7 @@ TnxHResult TnxRemotingClient::CreateInstance(const TGUID& aClassID, const Ref<II
     ReadRoutingPath(*reply, path);
     reply->SetServerID(serverID);
     Ref<InxChannelEntrance> entrance;
-    r = CreateChannelEntrance(rcSession, serverID, channelID, entrance);
+    r = CreateChannelEntrance(aSession, serverID, channelID, entrance);
     if (r < 0) return r;
     Ref<InxClassProxy> proxy;
     r = GetClassProxyFactoryRegistry()->CreateClassProxy(aOuter, chosen, entrance, aClassID, path, *reply, proxy);
@@ -1055,6 +1074,52 @@ TnxHResult TnxRemotingClient::CreateInstance(const TGUID& aClassID, const Ref<II
   } catch (const EReadError&) {
     return nxRPC_E_INVALID_DATAPACKET;
   }
+}
+
+// The class proxy IDs this process offers for a class, as the request carries them.
+TnxHResult WriteClassProxyIDs(TnxWriter& aWriter, const TGUID& aClassID) {
+  TGUID ids[nxMaxClassProxyIDs];
+  std::int32_t n = 0;
+  TnxHResult r = GetClassProxyFactoryRegistry()->GetClassProxyIDs(aClassID, ids, nxMaxClassProxyIDs, n);
+  if (r < 0) return r;
+  aWriter.WriteInteger(n);
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * 16);
+  for (std::int32_t i = 0; i < n; ++i) nxGuidToBytes(ids[i], &raw[std::size_t(i) * 16]);
+  aWriter.WriteBinary(raw.data(), n * 16);
+  return nxS_OK;
+}
+
+}  // namespace
+
+TnxHResult TnxRemotingClient::CreateInstance(const TGUID& aClassID, const Ref<IInterface>& aOuter,
+                                             const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  aInterface = nullptr;
+  if (!rcSession || !rcSession->Connected()) return nxRPC_E_DISCONNECTED;
+  if (aOuter && aInterfaceID != IID_IInterface) return nxE_INVALIDARG;
+  TnxInterfacedRequestWriter w(nullptr, rcSession);
+  TnxHResult r = WriteClassProxyIDs(w, aClassID);
+  if (r < 0) return r;
+  w.WriteGuid(aClassID);
+  w.WriteGuid(aInterfaceID);
+  w.WriteGuid(LocalServerID());
+  return SendCreation(w, nxmsgRemotingCreateInstance, rcSession, aClassID, aOuter, aInterfaceID, aInterface);
+}
+
+TnxHResult nxCreateRemoteInstanceFor(const Ref<InxSessionRequests>& aSession, std::uint32_t aMsgID,
+                                     const std::uint32_t* aObjectID, const std::string& aName,
+                                     const TGUID& aClassID, const TGUID& aInterfaceID, Ref<IInterface>& aInterface) {
+  aInterface = nullptr;
+  nxInstallRemoting();
+  if (!aSession || !aSession->Connected()) return nxRPC_E_DISCONNECTED;
+  TnxInterfacedRequestWriter w(nullptr, aSession);
+  if (aObjectID) w.WriteInteger(static_cast<std::int64_t>(*aObjectID));
+  TnxHResult r = WriteClassProxyIDs(w, aClassID);
+  if (r < 0) return r;
+  w.WriteString(aName);
+  w.WriteGuid(aClassID);
+  w.WriteGuid(aInterfaceID);
+  w.WriteGuid(LocalServerID());
+  return SendCreation(w, aMsgID, aSession, aClassID, nullptr, aInterfaceID, aInterface);
 }
 
 }  // namespace korvi

@@ -12,9 +12,11 @@
 // address.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
@@ -279,6 +281,24 @@ class TnxClassActivatorIsolator;
 
 // The client side: creates objects of a server on a session. It goes before its session does (its
 // end disconnects what was made through it: those objects answer RPC_E_DISCONNECTED from then on).
+// Creation of an object by a server object of the request catalogue (CreateInstanceFor of the
+// session, a database, cursor, statement, task or transaction context): the request is the call
+// context, the object's ID (aObjectID; none for the session), the class proxy IDs this process
+// offers, the name path, the class, the interface and this process's server ID; the reply is the
+// same as for a creation by class (4608), and the object comes back as its class proxy.
+TnxHResult nxCreateRemoteInstanceFor(const Ref<InxSessionRequests>& aSession, std::uint32_t aMsgID,
+                                     const std::uint32_t* aObjectID, const std::string& aName,
+                                     const TGUID& aClassID, const TGUID& aInterfaceID, Ref<IInterface>& aInterface);
+// The serving side of such a request: aMake gets the object's ID (0 without one) and makes the
+// instance; the reply's bytes are returned (the result first). The object is exported on
+// aHandler's session aSession, whose end closes its channel. A malformed request raises.
+using TnxInstanceMaker = std::function<TnxHResult(std::uint32_t aObjectID, const std::string& aName,
+                                                  const TGUID& aClassID, const TGUID& aInterfaceID,
+                                                  Ref<IInterface>& aObject)>;
+std::vector<std::uint8_t> nxServeCreateInstanceFor(TnxBaseCommandHandler* aHandler, std::uint32_t aSession,
+                                                   bool aWithID, const std::vector<std::uint8_t>& aBody,
+                                                   const TnxInstanceMaker& aMake);
+
 class TnxRemotingClient : public InxClassActivator {
 public:
   explicit TnxRemotingClient(TnxRemoteSession* aSession);

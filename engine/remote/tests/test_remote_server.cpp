@@ -20,6 +20,8 @@
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
+#include "engine/remote/objects/nxroChannel.h"
+#include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
@@ -514,6 +516,86 @@ TEST_F(RemoteServer, SharedMemoryAnswersAsTheEmbeddedEngineToo) {
   TStringList tables;
   EXPECT_EQ(db->TableGetList(tables), DBIERR_NX_LOSTCONNECTION);
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count(), 5000);
+}
+
+// Objects a client made of the server's objects (the session's, a database's): the
+// server answers for them while their server object lives; when a database is destroyed the
+// remote objects made of it are let go and the client's next call is told so, while the
+// session's object still answers.
+static void CheckObjectsMadeOfADatabaseAreLetGo(TRemoteClient& client) {
+  TnxRemotingClient remoting(static_cast<TnxRemoteSession*>(client.Session));
+  const Ref<InxSessionRequests>& link = remoting.Session();
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  std::uint32_t dbID = db->RemoteID();
+
+  Ref<IInterface> ofDb, ofDbAgain, ofSession;
+  ASSERT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::DatabaseCreateInstance, &dbID, "<Self>", nxSelfClassID,
+                                      IID_IInterface, ofDb), nxS_OK);
+  ASSERT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::DatabaseCreateInstance, &dbID, "<Self>", nxSelfClassID,
+                                      IID_IInterface, ofDbAgain), nxS_OK);
+  ASSERT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::SessionCreateInstance, nullptr, "<Self>", nxSelfClassID,
+                                      IID_IInterface, ofSession), nxS_OK);
+  ASSERT_TRUE(ofDb && ofDbAgain && ofSession);
+  // A question only the server's object can answer: it has no class activator.
+  auto ask = [](const Ref<IInterface>& aObject) {
+    Ref<IInterface> none;
+    return nxQueryInterface(aObject.get(), InxClassActivator::IID, none);
+  };
+  EXPECT_EQ(ask(ofDb), nxE_NOINTERFACE);
+  EXPECT_EQ(ask(ofSession), nxE_NOINTERFACE);
+
+  // Refusals: a class no name path makes, an object of another kind's ID, the alias handler.
+  Ref<IInterface> none;
+  EXPECT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::DatabaseCreateInstance, &dbID, "<Self>", IID_IInterface,
+                                      IID_IInterface, none), nxE_NOINTERFACE);
+  // An ID that names no object of that kind is the server's invalid handle: gone, to the caller.
+  EXPECT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::CursorCreateInstance, &dbID, "<Self>", nxSelfClassID,
+                                      IID_IInterface, none), nxRPC_E_DISCONNECTED);
+  EXPECT_EQ(nxCreateRemoteInstanceFor(link, nxmsg::SessionCreateInstance, nullptr, "<AliasHandler>", nxSelfClassID,
+                                      IID_IInterface, none), nxE_ACCESSDENIED);
+  EXPECT_FALSE(none);
+
+  // The client frees the database; the server destroys it and lets go of both remote objects.
+  TnxAbstractServerObject::Free(db);
+  for (const Ref<IInterface>& gone : {ofDb, ofDbAgain}) {
+    TnxHResult r = ask(gone);
+    EXPECT_TRUE(r == nxRPC_E_DISCONNECTED || r == nxCO_E_OBJNOTCONNECTED) << std::hex << r;
+  }
+  EXPECT_EQ(ask(ofSession), nxE_NOINTERFACE) << "the session's object is bound to the session only";
+  // Letting go of the proxies afterwards sends releases the server no longer needs: no hang, no error.
+  ofDb = nullptr;
+  ofDbAgain = nullptr;
+  std::vector<TnxAliasDescriptor> aliases;
+  EXPECT_EQ(client.Session->AliasGetList(aliases), 0u) << "the session goes on";
+}
+
+TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
+  TRemoteClient client(Server);
+  ASSERT_EQ(client.Login(), 0u);
+  CheckObjectsMadeOfADatabaseAreLetGo(client);
+}
+
+// The same in one process: the program's own databases are served this way.
+TEST(RemoteInProcess, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
+  TSqlEmbedded server;
+  TTempFolder data;
+  std::filesystem::create_directories(data.Path + "/db");
+  TnxEngineCommandHandler handler(server.E.Engine.get(), data.Path);
+  handler.SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
+  TnxInProcessServerTransport listening;
+  listening.CommandHandler = &handler;
+  listening.Start();
+  auto transport = std::make_unique<TnxInProcessClientTransport>();
+  transport->OnAttachTo = [&](const Ref<InxInProcTransport>& aClient) {
+    return listening.AttachRemoteTransport(aClient);
+  };
+  {
+    TRemoteClient client(std::move(transport));
+    ASSERT_EQ(client.Login(), 0u);
+    CheckObjectsMadeOfADatabaseAreLetGo(client);
+  }
+  listening.Stop();
 }
 
 // The in-process transport: the server lives in this process and no socket is opened; the same

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "engine/server/nxsrObjectDisconnect.h"
 #include "engine/server/tests/ServerKit.h"
 
 using namespace korvi;
@@ -155,6 +157,53 @@ TEST_F(ServerObjects, NamePaths) {
   EXPECT_EQ(Cur->CreateInstanceFor("<Extenders>", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOINTERFACE);
   EXPECT_EQ(Cur->CreateInstanceFor("NoSuchComponent", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOINTERFACE);
   EXPECT_EQ(Cur->CreateInstanceFor("<Registry>", nxSelfClassID, nullptr, TGUID{}, i), nxE_NOTIMPL);
+}
+
+// What the process's object-disconnect routine was called with, in order.
+std::vector<IInterface*> gDisconnected;
+TnxHResult NoteDisconnect(IInterface* aObject) {
+  gDisconnected.push_back(aObject);
+  return nxS_OK;
+}
+
+TEST_F(ServerObjects, ADestroyedObjectDisconnectsAndDetachesEveryInstanceItHandedOut) {
+  const TGUID other{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+  EXPECT_EQ(nxDisconnectObject(nullptr), nxE_NOTIMPL) << "no routine installed in this program";
+  const std::size_t before = nxServerObjectInstanceCount();
+  Ref<IInterface> a, again, b, cursorOwn;
+  ASSERT_EQ(Db->CreateInstanceFor("<Self>", nxSelfClassID, nullptr, TGUID{}, a), nxS_OK);
+  ASSERT_EQ(Cur->CreateInstanceFor("<Database>", nxSelfClassID, nullptr, TGUID{}, again), nxS_OK);
+  ASSERT_EQ(Db->CreateInstanceFor("<Self>", nxSelfClassID, nullptr, other, b), nxS_OK);
+  ASSERT_EQ(Cur->CreateInstanceFor("<Self>", nxSelfClassID, nullptr, TGUID{}, cursorOwn), nxS_OK);
+  // One identity per object and interface: a remote object made of it is found again by it.
+  EXPECT_EQ(a.get(), again.get());
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(nxServerObjectInstanceCount(), before + 3);
+
+  gDisconnected.clear();
+  nxSetObjectDisconnectHook(&NoteDisconnect);
+  // Closing the database takes its cursor with it: all three instances are told, each once.
+  TnxAbstractServerObject::Close(Db);
+  Db = nullptr;
+  nxSetObjectDisconnectHook(nullptr);
+  std::vector<IInterface*> told = gDisconnected;
+  std::sort(told.begin(), told.end());
+  std::vector<IInterface*> expected{a.get(), b.get(), cursorOwn.get()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(told, expected);
+  // The instances the caller still holds name nothing any more.
+  for (const Ref<IInterface>& i : {a, b, cursorOwn})
+    EXPECT_EQ(dynamic_cast<TnxServerObjectInstance*>(i.get())->Object, nullptr);
+  EXPECT_EQ(nxServerObjectInstanceCount(), before);
+
+  // Without a routine an object still detaches its instances when it goes.
+  Ref<IInterface> s;
+  TnxServerSession* second = E.Session(10000, "petr", "pc-13");
+  ASSERT_EQ(second->CreateInstanceFor("<Self>", nxSelfClassID, nullptr, TGUID{}, s), nxS_OK);
+  gDisconnected.clear();
+  TnxAbstractServerObject::Close(second);
+  EXPECT_TRUE(gDisconnected.empty());
+  EXPECT_EQ(dynamic_cast<TnxServerObjectInstance*>(s.get())->Object, nullptr);
 }
 
 TEST_F(ServerObjects, UserInfoLines) {
