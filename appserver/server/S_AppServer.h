@@ -143,6 +143,7 @@ private:
   TAscChannelKind FKind;
 };
 
+// The in-process server (S_AppInProc.cpp, apart from the request handling above).
 // The in-process library's entries over a server on aDataFolder: registered with the client,
 // so that the address "<dll>" reaches it. The store is made by aMakeStore at Init; without it,
 // the engine's account tables in aDataFolder + ".korvi-app".
@@ -153,5 +154,8 @@ TAppServer* InProcessAppServer();
 
 // The user name of a uid; empty when it has none.
 std::string OsUserOfUid(unsigned aUid);
+// aBytes random bytes in lower-case hexadecimal (installation identifiers, session keys, the
+// in-process server's engine password).
+std::string AppServerRandomHex(std::size_t aBytes);
 
 }  // namespace korvi
