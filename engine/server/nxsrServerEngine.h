@@ -784,6 +784,10 @@ public:
                            TnxServerTransactionLevelTableLink** aLink = nullptr);
   // The link of a table (folder path, "\" and table name), nil when none.
   TnxServerTransactionLevelTableLink* stFindLink(TnxServerRootTable* aTable);
+  // Every addition to or removal from stTableLinks goes through these (the last answer of
+  // stFindLink is kept until the list changes).
+  void stPutLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink);
+  void stDropLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink);
 
   std::map<std::string, TnxServerTransactionLevelTableLink*> stTableLinks;
   std::int32_t stForceNested = 0;
@@ -791,6 +795,18 @@ public:
 protected:
   bool stFailSafe;
   std::string stJournalFolder;
+
+private:
+  // A row change asks for its table's link several times (content lock, lock, read, write): the
+  // last table asked for, the name and folder its key was made of, and the answer, valid while
+  // stTableLinks is as it was then. The name is compared, since a rename changes the key.
+  struct TLastLink {
+    const TnxServerRootTable* Table = nullptr;
+    std::string Name, Path;
+    std::uint64_t Version = 0;
+    TnxServerTransactionLevelTableLink* Link = nullptr;
+  } stLastLink;
+  std::uint64_t stLinksVersion = 1;
 };
 
 class TnxServerTransContextOwnedTransaction : public TnxServerTransaction {

@@ -177,15 +177,13 @@ TnxErrorCode TnxServerTransactionLevelTableLink::WaitFor() {
 
 void TnxServerTransactionLevelTableLink::ttlAddToTransaction() {
   if (ttlTransactionAdded) return;
-  ttlTransactionLevel->Transaction()->stTableLinks[ttlKey] = this;
+  ttlTransactionLevel->Transaction()->stPutLink(ttlKey, this);
   ttlTransactionAdded = true;
 }
 
 void TnxServerTransactionLevelTableLink::ttlRemoveFromTransaction() {
   if (!ttlTransactionAdded) return;
-  auto& links = ttlTransactionLevel->Transaction()->stTableLinks;
-  auto it = links.find(ttlKey);
-  if (it != links.end() && it->second == this) links.erase(it);
+  ttlTransactionLevel->Transaction()->stDropLink(ttlKey, this);
   ttlTransactionAdded = false;
 }
 
@@ -327,8 +325,29 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
 }
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
-  auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
-  return it == stTableLinks.end() ? nullptr : it->second;
+  TLastLink& last = stLastLink;
+  const std::string& name = aTable->TableName();
+  const std::string& path = aTable->Folder()->Path();
+  if (last.Table == aTable && last.Version == stLinksVersion && last.Name == name && last.Path == path)
+    return last.Link;
+  auto it = stTableLinks.find(path + "\\" + nxTableKey(name));
+  last.Table = aTable;
+  last.Name = name;
+  last.Path = path;
+  last.Version = stLinksVersion;
+  last.Link = it == stTableLinks.end() ? nullptr : it->second;
+  return last.Link;
+}
+
+void TnxServerTransaction::stPutLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink) {
+  stTableLinks[aKey] = aLink;
+  ++stLinksVersion;
+}
+
+void TnxServerTransaction::stDropLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink) {
+  auto it = stTableLinks.find(aKey);
+  if (it != stTableLinks.end() && it->second == aLink) stTableLinks.erase(it);
+  ++stLinksVersion;
 }
 
 TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool aExclusive, bool aConditional,

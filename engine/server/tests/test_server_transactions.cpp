@@ -92,6 +92,41 @@ TEST_F(ServerTransactions, StartingWithCursorsOfAnotherContextStartsNothing) {
   EXPECT_EQ(table->srtTransLinksGrantedHead, nullptr) << "the commit lets the table go";
 }
 
+// A row change asks for its table's link many times over; what it is told must follow every
+// change of the transaction's links: a first lock, an upgrade, a nested level and its rollback,
+// with two tables asked for in turn.
+TEST_F(ServerTransactions, TheLinkFoundFollowsEveryChangeOfTheLinks) {
+  auto d = SampleDictionary();
+  ASSERT_EQ(Db->TableBuild(false, "Shrubs", "", d.get(), tsPersistent, false), 0u);
+  TnxAbstractCursor* a = nullptr;
+  TnxAbstractCursor* b = nullptr;
+  ASSERT_EQ(Db->CursorOpen(a, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+  ASSERT_EQ(Db->CursorOpen(b, "Shrubs", "", omReadWrite, smShared, 1000, false), 0u);
+  auto* trees = static_cast<TTestTableCursor*>(a)->Table->Root();
+  auto* shrubs = static_cast<TTestTableCursor*>(b)->Table->Root();
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  TnxServerTransaction* t = Db->ServerTransContext()->Transaction();
+  EXPECT_EQ(t->stFindLink(trees), nullptr);
+  ASSERT_EQ(t->stLockTable(trees, false, false, nullptr, DBIERR_FILELOCKED), 0u);
+  TnxServerTransactionLevelTableLink* shared = t->stFindLink(trees);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_FALSE(shared->Exclusive());
+  EXPECT_EQ(t->stFindLink(shrubs), nullptr) << "the other table of the folder has no link";
+  EXPECT_EQ(t->stFindLink(trees), shared);
+  ASSERT_EQ(t->stLockTable(trees, true, false, nullptr, DBIERR_FILELOCKED), 0u);
+  ASSERT_NE(t->stFindLink(trees), nullptr);
+  EXPECT_TRUE(t->stFindLink(trees)->Exclusive()) << "the upgrade is found, not the shared link it replaced";
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  ASSERT_EQ(t->stLockTable(shrubs, true, false, nullptr, DBIERR_FILELOCKED), 0u);
+  EXPECT_NE(t->stFindLink(shrubs), nullptr);
+  EXPECT_TRUE(t->stFindLink(trees)->Exclusive());
+  ASSERT_EQ(Db->TransactionRollback(), 0u);
+  EXPECT_EQ(t->stFindLink(shrubs), nullptr) << "the nested level's link went with its rollback";
+  ASSERT_NE(t->stFindLink(trees), nullptr);
+  EXPECT_TRUE(t->stFindLink(trees)->Exclusive());
+  EXPECT_EQ(Db->TransactionCommit(), 0u);
+}
+
 TEST_F(ServerTransactions, RollbackReachesTheEngines) {
   TnxAbstractCursor* c = nullptr;
   ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);

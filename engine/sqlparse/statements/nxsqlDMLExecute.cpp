@@ -5,7 +5,9 @@
 #include "engine/sqlparse/statements/nxsqlDML.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
@@ -134,6 +136,18 @@ bool DMLQueryStandsApart(TnxSqlSELECT* aSelect, const std::string& aTarget) {
       },
       nullptr, true);
   return apart;
+}
+
+// Whether a source column's stored bytes are what the target column would store for its value:
+// the same integer or logical type, size and length, neither calculated.
+bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+  const TnxFieldType t = aSource->GetRealType();
+  const bool integer = t == nxtBoolean || t == nxtByte || t == nxtWord16 || t == nxtWord32 || t == nxtInt8 ||
+                       t == nxtInt16 || t == nxtInt32 || t == nxtInt64;
+  return integer && aSource->GetType() == t && aTarget->GetType() == t && aTarget->GetRealType() == t &&
+         aSource->FieldBufferLength() == aTarget->FieldBufferLength() &&
+         aSource->GetDecimals() == aTarget->GetDecimals() && aSource->GetSize() == aTarget->GetSize() &&
+         !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
 }
 
 std::string DMLLocationText(const std::string& aLocation) {
@@ -298,6 +312,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     return true;
   };
   bool first = true;
+  // Integer and logical columns of the same shape on both sides are copied as they are stored:
+  // the round trip through a value gives the same bytes, at a cost that dominates a large copy.
+  std::vector<char> same(visible.size(), 0);
+  for (std::size_t i = 0; i < visible.size(); ++i) same[i] = DMLSameStoredInteger(visible[i], FTargetFields[i]);
   auto insertOne = [&]() -> TnxErrorCode {
     if (first) {
       first = false;
@@ -314,6 +332,17 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     FT->Insert();
     FT->SetDefaults();
     for (std::size_t i = 0; i < visible.size(); ++i) {
+      if (same[i]) {
+        if (visible[i]->IsNull()) {
+          FTargetFields[i]->SetFieldToNull();
+        } else {
+          std::memcpy(FTargetFields[i]->GetFieldBuffer(), visible[i]->GetFieldBuffer(),
+                      static_cast<std::size_t>(visible[i]->FieldBufferLength()));
+          TnxSqlTableProxy* owner = FTargetFields[i]->OwnerTable();
+          owner->FieldsDescriptor()->SetRecordFieldNull(FTargetFields[i]->Index(), owner->RecordBuffer(), false);
+        }
+        continue;
+      }
       TVariant v = visible[i]->GetValue();
       if (v.IsEmpty()) continue;
       if (v.IsNull()) FTargetFields[i]->SetFieldToNull();

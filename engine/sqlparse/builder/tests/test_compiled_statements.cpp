@@ -2,6 +2,7 @@
 // transactions, procedural code, definitions and routines change the tables the way the text says,
 // and a failing statement leaves them as they were.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -76,6 +77,39 @@ TEST_F(CompiledScripts, DataChangesRunAsWritten) {
     EXPECT_EQ(Exec(c.Script), "");
     EXPECT_EQ(TreeRows(), c.Rows);
   }
+}
+
+// Integer and logical columns of the same type on both sides go in as they are stored; every
+// width, the extremes, NULLs and a column read twice keep their values, and a narrower or other
+// target still takes the value path with its range check.
+TEST_F(CompiledScripts, InsertSelectKeepsEveryIntegerAndLogicalValue) {
+  ASSERT_EQ(Exec("CREATE TABLE Src (A BIGINT, B SMALLINT, C BOOLEAN, D BYTE, E WORD, F DWORD, G SHORTINT, H INTEGER)"),
+            "");
+  ASSERT_EQ(Exec("CREATE TABLE Dst (A BIGINT, B SMALLINT, C BOOLEAN, D BYTE, E WORD, F DWORD, G SHORTINT, H INTEGER)"),
+            "");
+  ASSERT_EQ(Exec("INSERT INTO Src VALUES (9223372036854775807, -32768, TRUE, 255, 65535, 4294967295, -128, "
+                 "-2147483648), (-9223372036854775807, 32767, FALSE, 0, 0, 0, 127, 2147483647), "
+                 "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (1, NULL, TRUE, NULL, 7, NULL, NULL, 5)"),
+            "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<std::string> src = rowsOf("Src");
+  ASSERT_EQ(src.size(), 4u);
+  EXPECT_EQ(rowsOf("Dst"), src);
+  EXPECT_NE(std::find(src.begin(), src.end(), "∅|∅|∅|∅|∅|∅|∅|∅"), src.end());
+  // The same column twice, into columns of another type: the values, not the bytes.
+  ASSERT_EQ(Exec("CREATE TABLE Wide (A BIGINT, H BIGINT, B INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Wide SELECT H, H, B FROM Src WHERE H IS NOT NULL"), "");
+  EXPECT_EQ(rowsOf("Wide"), (std::vector<std::string>{"-2147483648|-2147483648|-32768",
+                                                      "2147483647|2147483647|32767", "5|5|∅"}));
+  ASSERT_EQ(Exec("CREATE TABLE Narrow (B SMALLINT)"), "");
+  EXPECT_NE(Exec("INSERT INTO Narrow SELECT H FROM Src WHERE H IS NOT NULL"), "") << "2147483647 does not fit";
+  EXPECT_TRUE(rowsOf("Narrow").empty());
 }
 
 TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
