@@ -366,12 +366,18 @@ void TnxSqlAggregate::MakeCounter(TnxFieldType aSourceType, TnxLocaleDescriptor*
 void TnxSqlAggregate::CreateCounter(TnxSqlFieldProxy* aSourceField) {
   FSourceField = aSourceField;
   FSourceExpression = nullptr;
+  FSourceColumn = nullptr;
   MakeCounter(aSourceField->GetType(), aSourceField->GetLocaleDesc(), aSourceField->Name(), "", true);
 }
 
 void TnxSqlAggregate::CreateCounter(TnxSqlSimpleExpression* aSourceExpression, TnxSqlContext* Context) {
   FSourceExpression = aSourceExpression;
   FSourceField = nullptr;
+  FSourceColumn = nullptr;
+  if (TnxSqlSimpleExpression* e = aSourceExpression ? aSourceExpression : FSimpleExpression) {
+    auto* c = dynamic_cast<TnxSqlFacColumn*>(e->SingleFactor());
+    if (c && !c->FUnaryMinus) FSourceColumn = c;
+  }
   TnxFieldType t = aSourceExpression ? aSourceExpression->GetType(Context) : nxtInt32;
   TnxLocaleDescriptor* l = aSourceExpression ? aSourceExpression->GetLocaleDesc(Context) : nullptr;
   std::string text = aSourceExpression ? aSourceExpression->ToString() : std::string();
@@ -384,6 +390,7 @@ void TnxSqlAggregate::DeleteCounter() {
   ValueList.reset();
   FSourceField = nullptr;
   FSourceExpression = nullptr;
+  FSourceColumn = nullptr;
 }
 
 void TnxSqlAggregate::ResetCounters() {
@@ -424,6 +431,14 @@ bool TnxSqlAggregate::UpdateNumber(TnxSqlContext* Context) {
       return true;
     }
     if (!nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), n)) return false;
+  } else if (bool null = false; count && FSourceColumn && FSourceColumn->NullFromBuffer(Context, null)) {
+    // A count asks only whether the value is Null.
+    if (!null) FCounter->Increment();
+    return true;
+  } else if (FSourceColumn && FSourceColumn->HasNumberPath(Context)) {
+    // The expression's value is its one column's.
+    if (!FSourceColumn->NumberValue(Context, n)) return false;
+    if (n.Kind == TnxSqlNumber::nkNull) return true;
   } else if (TnxSqlSimpleExpression* e = FSourceExpression ? FSourceExpression : FSimpleExpression;
              e && e->HasNumberPath(Context)) {
     if (!e->NumberValue(Context, n)) return false;

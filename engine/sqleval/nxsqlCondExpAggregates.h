@@ -13,6 +13,8 @@
 
 namespace korvi {
 
+class TnxSqlFacColumn;
+
 enum TnxSQLAggFunction : std::uint8_t { agCount, agMin, agMax, agSum, agAvg, agMed, agSTD, agList };
 const char* nxSqlAggFunctionName(TnxSQLAggFunction aFunction);
 
@@ -109,6 +111,8 @@ private:
   std::unique_ptr<TAggCounter> FCounter;
   TnxSqlFieldProxy* FSourceField = nullptr;
   TnxSqlSimpleExpression* FSourceExpression = nullptr;
+  // The expression when it is a bare column (no sign): read without the expression's levels.
+  TnxSqlFacColumn* FSourceColumn = nullptr;
   std::unique_ptr<TnxSqlUniqueVariantList> ValueList;
 };
 

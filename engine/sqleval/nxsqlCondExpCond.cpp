@@ -601,9 +601,8 @@ TnxSqlTriStateBool TnxSqlCondFactor::AsBoolean(TnxSqlContext* Context) {
   if (cfKnownValue == kvFalse) return tsbFalse;
   TnxSqlTriStateBool r;
   if (IsValueCached(Context, r)) return r;
-  TVariant v = FCondPrimary ? FCondPrimary->GetValue(Context) : TVariant::Null();
-  if (v.IsNull()) r = tsbUnknown;
-  else r = (nxSqlBoolStateOf(v) == tsbTrue) != FUnaryNot ? tsbTrue : tsbFalse;
+  r = FCondPrimary ? FCondPrimary->TruthValue(Context) : tsbUnknown;
+  if (r != tsbUnknown) r = (r == tsbTrue) != FUnaryNot ? tsbTrue : tsbFalse;
   SetCachedValue(Context, r);
   return r;
 }
@@ -861,24 +860,35 @@ void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
              (FRelOp == roEQ || FRelOp == roNE || FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE);
 }
 
-bool TnxSqlCPSimple::CompareNumbers(TnxSqlContext* Context, TVariant& aResult) {
+bool TnxSqlCPSimple::CompareNumbers(TnxSqlContext* Context, TnxSqlTriStateBool& aResult) {
   if (!FSimpleExp1->HasNumberPath(Context) || !FSimpleExp2->HasNumberPath(Context)) return false;
   // EvaluateComparison's order: the right side is not evaluated after a Null on the left.
   TnxSqlNumber a, b;
   if (!FSimpleExp1->NumberValue(Context, a)) return false;
   if (a.Kind == TnxSqlNumber::nkNull) {
-    aResult = TVariant::Null();
+    aResult = tsbUnknown;
     return true;
   }
   if (!FSimpleExp2->NumberValue(Context, b)) return false;
   if (b.Kind == TnxSqlNumber::nkNull) {
-    aResult = TVariant::Null();
+    aResult = tsbUnknown;
     return true;
   }
   bool r = false;
   if (!nxSqlNumberRelation(FRelOp, a, b, r)) return false;
-  aResult = TVariant(r);
+  aResult = r ? tsbTrue : tsbFalse;
   return true;
+}
+
+TnxSqlTriStateBool TnxSqlCPSimple::CompareTruth(TnxSqlContext* Context) {
+  if (NativeComparer) {
+    TnxSqlTriStateBool r = NativeComparer->Compare();
+    if (r == tsbUnknown) return r;
+    return (r == tsbTrue) == (FRelOp == roEQ) ? tsbTrue : tsbFalse;
+  }
+  TnxSqlTriStateBool r;
+  if (FNumbers && CompareNumbers(Context, r)) return r;
+  return nxSqlBoolStateOf(EvaluateComparison(Context));
 }
 
 TVariant TnxSqlCPSimple::EvaluateComparison(TnxSqlContext* Context) {
@@ -901,15 +911,26 @@ TVariant TnxSqlCPSimple::GetValue(TnxSqlContext* Context) {
   TVariant v;
   if (IsValueCached(Context, v)) return v;
   if (!TypeChecked) CheckType(Context);
-  if (NativeComparer) {
-    TnxSqlTriStateBool r = NativeComparer->Compare();
-    if (r == tsbUnknown) v = TVariant::Null();
-    else v = TVariant((r == tsbTrue) == (FRelOp == roEQ));
-  } else if (!FNumbers || !CompareNumbers(Context, v)) {
+  if (FRelOp == roNone || !FSimpleExp2) {
+    // A bare value: the value itself, whatever its type.
     v = EvaluateComparison(Context);
+    SetCachedValue(Context, v);
+    return v;
   }
-  SetCachedValue(Context, v);
+  TnxSqlTriStateBool r = CompareTruth(Context);
+  SetCachedValue(Context, r);
+  nxSqlBoolStateToVariant(r, v);
   return v;
+}
+
+TnxSqlTriStateBool TnxSqlCPSimple::TruthValue(TnxSqlContext* Context) {
+  if (FRelOp == roNone || !FSimpleExp2) return nxSqlBoolStateOf(GetValue(Context));
+  TnxSqlTriStateBool r;
+  if (IsValueCached(Context, r)) return r;
+  if (!TypeChecked) CheckType(Context);
+  r = CompareTruth(Context);
+  SetCachedValue(Context, r);
+  return r;
 }
 
 TnxFieldType TnxSqlCPSimple::GetType(TnxSqlContext* Context) {

@@ -176,6 +176,9 @@ class TnxSqlCP : public TnxSqlExprNode {
 public:
   using TnxSqlExprNode::TnxSqlExprNode;
   virtual void CheckType(TnxSqlContext* Context) { TypeChecked = true; }
+  // GetValue as a truth value (nxSqlBoolStateOf of it); a predicate whose value is always a truth
+  // value or Null may give it without a variant.
+  virtual TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) { return nxSqlBoolStateOf(GetValue(Context)); }
   virtual bool IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& FieldReferenced,
                             TnxSqlRelOp& Op, TnxSqlNode*& ArgExpression, bool& IsNullTest) {
     return false;
@@ -229,6 +232,7 @@ public:
 
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   TnxFieldType GetType(TnxSqlContext* Context) override;
   std::int32_t GetSize(TnxSqlContext* Context) override;
   std::int32_t GetDecimals(TnxSqlContext* Context) override;
@@ -268,7 +272,9 @@ public:
 private:
   TVariant EvaluateComparison(TnxSqlContext* Context);
   // The comparison of two numbers on the typed path; false when it needs EvaluateComparison.
-  bool CompareNumbers(TnxSqlContext* Context, TVariant& aResult);
+  bool CompareNumbers(TnxSqlContext* Context, TnxSqlTriStateBool& aResult);
+  // The comparison's truth value, uncached (a relational operator between two operands).
+  TnxSqlTriStateBool CompareTruth(TnxSqlContext* Context);
   TnxSqlSimpleExpression* FSimpleExp1 = nullptr;
   TnxSqlSimpleExpression* FSimpleExp2 = nullptr;
   std::unique_ptr<TnxSqlNativeComparer> NativeComparer;

@@ -11,45 +11,45 @@ TnxSqlHasStaticValue TnxSqlExprNode::HasStaticValue(TnxSqlContext* Context) {
   return senHasStaticValue;
 }
 
-bool TnxSqlExprNode::IsValueCached(TnxSqlContext* Context, TVariant& aValue) {
-  if (!senValueCached && senHasStaticValue != hsvUnchecked) {
-    aValue = TVariant();
-    return false;
-  }
+bool TnxSqlExprNode::CacheValid(TnxSqlContext* Context) {
+  if (!senValueCached && senHasStaticValue != hsvUnchecked) return false;
   if (senHasStaticValue == hsvUnchecked) CheckIfStatic(Context);
-  if (!senValueCached || senHasStaticValue <= hsvNo) {
-    aValue = TVariant();
-    return false;
-  }
+  if (!senValueCached || senHasStaticValue <= hsvNo) return false;
   if (senHasStaticValue != hsvYes) {
     bool valid = Context && Context->ContextID == senCachedValueContext;
     if (valid && senHasStaticValue != hsvContext)
       valid = Context->Generation == senCachedValueGen && Context->RecordsRead == senCachedValueRecord;
     if (!valid) {
       senValueCached = false;
-      senCachedValue = TVariant();
-      aValue = TVariant();
+      if (!senCachedIsTri) senCachedValue = TVariant();
       return false;
     }
   }
-  aValue = senCachedValue;
+  return true;
+}
+
+bool TnxSqlExprNode::IsValueCached(TnxSqlContext* Context, TVariant& aValue) {
+  if (!CacheValid(Context)) {
+    aValue = TVariant();
+    return false;
+  }
+  if (senCachedIsTri) nxSqlBoolStateToVariant(senCachedTri, aValue);
+  else aValue = senCachedValue;
   return true;
 }
 
 bool TnxSqlExprNode::IsValueCached(TnxSqlContext* Context, TnxSqlTriStateBool& aValue) {
-  TVariant v;
-  if (!IsValueCached(Context, v)) return false;
-  aValue = nxSqlBoolStateOf(v);
+  if (!CacheValid(Context)) return false;
+  aValue = senCachedIsTri ? senCachedTri : nxSqlBoolStateOf(senCachedValue);
   return true;
 }
 
-void TnxSqlExprNode::SetCachedValue(TnxSqlContext* Context, const TVariant& aValue) {
-  if (senHasStaticValue == hsvNo) return;
+bool TnxSqlExprNode::StartCaching(TnxSqlContext* Context) {
+  if (senHasStaticValue == hsvNo) return false;
   if (senHasStaticValue == hsvUnchecked) {
     CheckIfStatic(Context);
-    if (senHasStaticValue <= hsvNo) return;
+    if (senHasStaticValue <= hsvNo) return false;
   }
-  senCachedValue = aValue;
   senValueCached = true;
   if (senHasStaticValue != hsvYes && Context) {
     senCachedValueContext = Context->ContextID;
@@ -60,12 +60,21 @@ void TnxSqlExprNode::SetCachedValue(TnxSqlContext* Context, const TVariant& aVal
     senCachedValueGen = -1;
     senCachedValueRecord = -1;
   }
+  return true;
+}
+
+void TnxSqlExprNode::SetCachedValue(TnxSqlContext* Context, const TVariant& aValue) {
+  if (!StartCaching(Context)) return;
+  senCachedValue = aValue;
+  senCachedIsTri = false;
 }
 
 void TnxSqlExprNode::SetCachedValue(TnxSqlContext* Context, TnxSqlTriStateBool aValue) {
-  TVariant v;
-  nxSqlBoolStateToVariant(aValue, v);
-  SetCachedValue(Context, v);
+  if (!StartCaching(Context)) return;
+  // A variant held before is dropped: only one of the two forms is the cached value.
+  if (!senCachedIsTri && !senCachedValue.IsEmpty()) senCachedValue = TVariant();
+  senCachedTri = aValue;
+  senCachedIsTri = true;
 }
 
 void TnxSqlExprNode::TypeMismatch(const std::string& aOperatorPos, const std::string& aExprText) {

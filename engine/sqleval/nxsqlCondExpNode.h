@@ -65,6 +65,14 @@ public:
   bool IsValueCached(TnxSqlContext* Context, TnxSqlTriStateBool& aValue);
   void SetCachedValue(TnxSqlContext* Context, const TVariant& aValue);
   void SetCachedValue(TnxSqlContext* Context, TnxSqlTriStateBool aValue);
+
+private:
+  // Whether the cached value is still valid (clears it when not).
+  bool CacheValid(TnxSqlContext* Context);
+  // Marks the cache filled for this context, generation and row.
+  bool StartCaching(TnxSqlContext* Context);
+
+protected:
   // "Operator/operand mismatch" + the operator's position text + " [" + the expression + "]".
   [[noreturn]] void TypeMismatch(const std::string& aOperatorPos, const std::string& aExprText);
 
@@ -78,6 +86,10 @@ protected:
   TNumberPath senNumberPath = npUnchecked;
   TnxSqlHasStaticValue senHasStaticValue = hsvUnchecked;
   bool senValueCached = false;
+  // A truth value is cached as itself (senCachedTri), without a variant: the conditions ask for
+  // theirs once per row and node.
+  bool senCachedIsTri = false;
+  TnxSqlTriStateBool senCachedTri = tsbUnknown;
   TVariant senCachedValue;
   std::int32_t senCachedValueContext = -1;
   std::int32_t senCachedValueGen = -1;

@@ -557,6 +557,7 @@ TnxSqlLikePattern::TnxSqlLikePattern(const std::string& aSearchPattern, const st
   }
   if (pattern.empty()) {
     FEmpty = true;
+    PrepareCp1250();
     return;
   }
   auto hasWild = [](const std::u32string& m) { return m.find(U'_') != std::u32string::npos; };
@@ -566,6 +567,7 @@ TnxSqlLikePattern::TnxSqlLikePattern(const std::string& aSearchPattern, const st
       FLeadPattern = pattern;
       FLeadMask = hasWild(mask) ? mask : std::u32string();
       FFullMask = true;
+      PrepareCp1250();
       return;
     }
     FLeadPattern = pattern.substr(0, k);
@@ -593,6 +595,66 @@ TnxSqlLikePattern::TnxSqlLikePattern(const std::string& aSearchPattern, const st
     pattern.erase(0, k + 1);
     mask.erase(0, k + 1);
   }
+  PrepareCp1250();
+}
+
+namespace {
+// The Windows-1250 bytes of characters; false for a character without its own byte.
+bool ToCp1250(const std::u32string& aChars, std::string& aBytes) {
+  aBytes.clear();
+  for (char32_t c : aChars) {
+    const int b = CodePointToCp1250(c);
+    if (b < 0 || Cp1250ToCodePoint(static_cast<std::uint8_t>(b)) != c) return false;
+    aBytes.push_back(static_cast<char>(b));
+  }
+  return true;
+}
+}  // namespace
+
+void TnxSqlLikePattern::PrepareCp1250() {
+  FBytesReady = false;
+  // Case folding and _ need characters; a character no single byte stands for cannot be looked
+  // for in bytes (the general path gives its answer).
+  if (FIgnoreCase || !FLeadMask.empty() || !FTrailMask.empty()) return;
+  for (const TPiece& p : FPieces)
+    if (!p.Mask.empty()) return;
+  if (!ToCp1250(FLeadPattern, FLeadBytes) || !ToCp1250(FTrailPattern, FTrailBytes)) return;
+  for (TPiece& p : FPieces)
+    if (!ToCp1250(p.Pattern, p.Bytes)) return;
+  FBytesReady = true;
+}
+
+// FindInString step by step, on bytes.
+bool TnxSqlLikePattern::FindInCp1250(const std::uint8_t* aText, std::size_t aLength) const {
+  if (FMatchAll) return true;
+  const std::size_t n = aLength;
+  bool nonEmptyPiece = std::any_of(FPieces.begin(), FPieces.end(), [](const TPiece& p) { return !p.Bytes.empty(); });
+  if (n == 0) return FLeadBytes.empty() && FTrailBytes.empty() && !nonEmptyPiece;
+  std::size_t pos = 0;
+  const std::size_t leadLen = FLeadBytes.size();
+  if (leadLen > 0) {
+    if (n < leadLen || std::memcmp(aText, FLeadBytes.data(), leadLen) != 0) return false;
+    pos = leadLen;
+  }
+  if (FFullMask) return n == leadLen;
+  std::size_t end = n;
+  const std::size_t trailLen = FTrailBytes.size();
+  if (trailLen > 0) {
+    if (n < trailLen) return false;
+    const std::size_t s = n - trailLen;
+    if (pos > s || std::memcmp(aText + s, FTrailBytes.data(), trailLen) != 0) return false;
+    end = s;
+  }
+  if (FPieces.empty()) return leadLen > 0 || trailLen > 0;
+  for (const TPiece& p : FPieces) {
+    const std::size_t len = p.Bytes.size();
+    if (len > end - pos) return false;
+    if (len == 0) continue;
+    const void* r = memmem(aText + pos, end - pos, p.Bytes.data(), len);
+    if (!r) return false;
+    pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(r) - aText) + len;
+  }
+  return true;
 }
 
 bool TnxSqlLikePattern::FindInString(const std::u32string& aText) {
@@ -698,53 +760,64 @@ void TnxSqlCPLike::Compile(TnxSqlContext* Context) {
   if (p.IsNull() || e.IsNull()) throw EVariantError("Could not convert variant of type (Null) into type (String)");
   LikePattern = std::make_unique<TnxSqlLikePattern>(p.AsString(), e.AsString(), FIgnoreCase);
 }
-bool TnxSqlCPLike::ColumnChars(TnxSqlContext* Context, std::u32string& aText, bool& aNull) {
+const std::uint8_t* TnxSqlCPLike::ColumnBytes(TnxSqlContext* Context, TnxFieldType& aType, std::size_t& aLength,
+                                              bool& aNull) {
   // A padded column is trimmed first: the general path does that.
-  if (Padded) return false;
+  if (Padded) return nullptr;
   auto* fc = dynamic_cast<TnxSqlFacColumn*>(FSimpleExp->SingleFactor());
-  if (!fc || fc->FUnaryMinus) return false;
+  if (!fc || fc->FUnaryMinus) return nullptr;
   TnxSqlFieldRef* ref = fc->FieldRef();
-  if (!ref || !ref->TypeKnown() || ref->IsLocal() || ref->FunctionRef() || ref->ExternalIndex() != -1) return false;
+  if (!ref || !ref->TypeKnown() || ref->IsLocal() || ref->FunctionRef() || ref->ExternalIndex() != -1) return nullptr;
   // Grouped rows read their values from the iterated key.
-  if (Context && Context->fIteratorData) return false;
+  if (Context && Context->fIteratorData) return nullptr;
   TnxSqlFieldProxy* f = ref->GetField(Context, false);
-  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable()) || f->GetDecimals() != 0) return false;
+  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable()) || f->GetDecimals() != 0)
+    return nullptr;
   const TnxFieldType type = f->GetType();
-  if (type != nxtNullString && type != nxtShortString && type != nxtWideString) return false;
+  if (type != nxtNullString && type != nxtShortString && type != nxtWideString) return nullptr;
   // Narrow texts of the Central European code page map byte by byte; other code pages go the
   // general way.
-  if (type != nxtWideString && (f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage()) != 1250) return false;
-  if (f->IsNull()) {
-    aNull = true;
-    return true;
-  }
-  aNull = false;
+  if (type != nxtWideString && (f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage()) != 1250) return nullptr;
+  if (type == nxtShortString && f->FieldBufferLength() <= 0) return nullptr;
+  aType = type;
+  aNull = f->IsNull();
   const std::uint8_t* b = f->GetFieldBuffer();
   const std::size_t length = static_cast<std::size_t>(std::max(f->FieldBufferLength(), 0));
-  aText.clear();
   if (type == nxtNullString) {
-    for (std::size_t i = 0; i < length && b[i] != 0; ++i) aText.push_back(Cp1250ToCodePoint(b[i]));
-  } else if (type == nxtShortString) {
-    if (length == 0) return false;
-    const std::size_t n = std::min<std::size_t>(b[0], length - 1);
-    for (std::size_t i = 1; i <= n; ++i) aText.push_back(Cp1250ToCodePoint(b[i]));
-  } else {
-    const std::size_t units = length / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-      char16_t u;
-      std::memcpy(&u, b + 2 * i, 2);
-      if (u == 0) break;
-      if (u < 0xD800 || u > 0xDFFF) {
-        aText.push_back(u);
-        continue;
-      }
-      char16_t low = 0;
-      if (u <= 0xDBFF && i + 1 < units) std::memcpy(&low, b + 2 * (i + 1), 2);
-      // A lone surrogate: the general path decides what it stands for.
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      aText.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
-      ++i;
+    // The text ends at its first zero byte.
+    const void* z = aNull ? nullptr : std::memchr(b, 0, length);
+    aLength = z ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - b) : length;
+    return b;
+  }
+  if (type == nxtShortString) {
+    aLength = aNull ? 0 : std::min<std::size_t>(b[0], length - 1);
+    return b + 1;
+  }
+  aLength = length;
+  return b;
+}
+
+bool TnxSqlCPLike::BytesToChars(TnxFieldType aType, const std::uint8_t* b, std::size_t aLength, std::u32string& aText) {
+  aText.clear();
+  if (aType != nxtWideString) {
+    for (std::size_t i = 0; i < aLength; ++i) aText.push_back(Cp1250ToCodePoint(b[i]));
+    return true;
+  }
+  const std::size_t units = aLength / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    char16_t u;
+    std::memcpy(&u, b + 2 * i, 2);
+    if (u == 0) break;
+    if (u < 0xD800 || u > 0xDFFF) {
+      aText.push_back(u);
+      continue;
     }
+    char16_t low = 0;
+    if (u <= 0xDBFF && i + 1 < units) std::memcpy(&low, b + 2 * (i + 1), 2);
+    // A lone surrogate: the general path decides what it stands for.
+    if (low < 0xDC00 || low > 0xDFFF) return false;
+    aText.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00));
+    ++i;
   }
   return true;
 }
@@ -753,18 +826,18 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
   TVariant r;
   if (IsValueCached(Context, r)) return r;
   if (!TypeChecked) CheckType(Context);
-  // A plain text column is matched from its record bytes, without a variant or a UTF-8 copy.
+  // A plain text column is matched from its record bytes, without a variant or a UTF-8 copy;
+  // a narrow one, for a pattern that allows it, without even a copy of characters.
   bool isNull = false;
-  const bool direct = ColumnChars(Context, FChars, isNull);
+  TnxFieldType type = nxtNullString;
+  std::size_t length = 0;
+  const std::uint8_t* bytes = ColumnBytes(Context, type, length, isNull);
+  bool direct = bytes != nullptr;
   TVariant v;
-  if (direct) {
-    if (isNull) v = TVariant::Null();
-  } else {
-    v = FSimpleExp->GetValue(Context);
-  }
+  if (!direct) v = FSimpleExp->GetValue(Context);
   if (isNull || (!direct && v.IsNull())) {
-    SetCachedValue(Context, v);
-    return v;
+    SetCachedValue(Context, TVariant::Null());
+    return TVariant::Null();
   }
   if (Padded) {
     std::string t = nxSqlTrimControl(VarToStr(v));
@@ -779,7 +852,16 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
     }
     Compile(Context);
   }
-  r = TVariant((direct ? LikePattern->FindInChars(FChars) : LikePattern->Find(v)) != FNegated);
+  bool found;
+  if (direct && type != nxtWideString && LikePattern->HasCp1250Form()) {
+    found = LikePattern->FindInCp1250(bytes, length);
+  } else if (direct && BytesToChars(type, bytes, length, FChars)) {
+    found = LikePattern->FindInChars(FChars);
+  } else {
+    if (direct) v = FSimpleExp->GetValue(Context);
+    found = LikePattern->Find(v);
+  }
+  r = TVariant(found != FNegated);
   if (FPatternExp->HasStaticValue(Context) < hsvYes || (FEscapeExp && FEscapeExp->HasStaticValue(Context) < hsvYes))
     LikePattern.reset();
   SetCachedValue(Context, r);

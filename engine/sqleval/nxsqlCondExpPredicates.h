@@ -154,11 +154,22 @@ public:
   std::string Prefix() const;
   bool IsExact() const { return FFullMask && FLeadMask.empty(); }
   bool MatchAll() const { return FMatchAll; }
+  // Whether FindInCp1250 can match: the pattern has no _ wildcard, tells case apart and every
+  // character of it is a byte of Windows-1250.
+  bool HasCp1250Form() const { return FBytesReady; }
+  // FindInString on the Windows-1250 bytes of a text, one byte per character, as a record holds
+  // them: the same answer without converting the text (each byte is one character, so a byte
+  // match is a character match).
+  bool FindInCp1250(const std::uint8_t* aText, std::size_t aLength) const;
 
 private:
   struct TPiece {
     std::u32string Pattern, Mask;
+    std::string Bytes;  // the Windows-1250 form
   };
+  void PrepareCp1250();
+  bool FBytesReady = false;
+  std::string FLeadBytes, FTrailBytes;
   bool FMatchAll = false;
   bool FIgnoreCase = false;
   bool FFullMask = false;
@@ -200,9 +211,11 @@ public:
 
 private:
   void Compile(TnxSqlContext* Context);
-  // A plain text column's value read straight from the record into aText (aNull for a null);
-  // false when only the general value path can read it.
-  bool ColumnChars(TnxSqlContext* Context, std::u32string& aText, bool& aNull);
+  // A plain text column's record bytes (aNull for a null, aType its type); nil when only the
+  // general value path can read it.
+  const std::uint8_t* ColumnBytes(TnxSqlContext* Context, TnxFieldType& aType, std::size_t& aLength, bool& aNull);
+  // Those bytes as characters into aText; false when only the general value path can read them.
+  static bool BytesToChars(TnxFieldType aType, const std::uint8_t* aBytes, std::size_t aLength, std::u32string& aText);
   std::unique_ptr<TnxSqlLikePattern> LikePattern;
   std::u32string FChars;
   std::unique_ptr<TnxSqlSimpleExpression> FArgExpression;

@@ -3,6 +3,7 @@
 // limits that stop a runaway pattern.
 
 #include "engine/sqleval/tests/EvalTestKit.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -49,6 +50,31 @@ TEST(SqlEvalLike, PatternMatcher) {
   EXPECT_EQ(prefix.Prefix(), "Lí");
   EXPECT_FALSE(prefix.IsExact());
   EXPECT_TRUE(TnxSqlLikePattern("abc", "", false).IsExact());
+}
+
+// A narrow text read from its record is matched on its Windows-1250 bytes when the pattern allows
+// it: every answer must be the character matcher's, lead, trail and pieces that could overlap,
+// escapes and characters whose byte differs from their UTF-8 included.
+TEST(SqlEvalLike, Cp1250BytesGiveTheCharacterAnswer) {
+  const char* patterns[] = {"%77%", "t1%",  "%3",    "t%7%7", "%aa%aa%", "ab%bc", "a%c%c", "%%",   "",
+                            "%",    "abc",  "%!%%",  "100!%", "%ťuk%ťuk", "Ť%k",  "%„%“%", "%€",   "%!!%"};
+  const char* texts[] = {"",     "t77",  "t177", "t7",  "t1773", "abc", "abbc", "aXbc", "acc",  "a", "aa", "aaa",
+                         "aaaa", "100%", "1000", "!",   "50% €", "Ťuk ťuk ťuk", "ťuk", "„x“", "x“„", "t 7 x 7"};
+  for (const char* pattern : patterns) {
+    TnxSqlLikePattern p(pattern, "!", false);
+    ASSERT_TRUE(p.HasCp1250Form()) << pattern;
+    for (const char* text : texts) {
+      const std::string bytes = Utf8ToCp1250(text);
+      EXPECT_EQ(p.FindInCp1250(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                p.Find(TVariant(std::string(text))))
+          << pattern << " on " << text;
+    }
+  }
+  // Patterns the bytes cannot answer: a _ wildcard, IGNORE CASE, a character Windows-1250 lacks.
+  EXPECT_FALSE(TnxSqlLikePattern("%a_%", "", false).HasCp1250Form());
+  EXPECT_FALSE(TnxSqlLikePattern("%a%", "", true).HasCp1250Form());
+  EXPECT_FALSE(TnxSqlLikePattern("%\xE2\x88\x85%", "", false).HasCp1250Form());
+  EXPECT_TRUE(TnxSqlLikePattern("%a!_%", "!", false).HasCp1250Form());  // an escaped _ is a character
 }
 
 class SqlEvalPred : public EvalFixture {

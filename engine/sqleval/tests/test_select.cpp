@@ -207,7 +207,7 @@ TEST_F(SelectTest, LikeOverTextColumnsOfEveryKindMatchesTheValuePath) {
   }
   Fill("Texts", rows);
   const char* patterns[] = {"%á%", "Lí%", "%a", "_", "", "%", "%%", "%ř_%", "ch%", "%€%", "%\xF0\x9F\x8C\xB3%",
-                            "__", "%ťuk", "%A%", "% ", "_ %"};
+                            "__", "%ťuk", "%A%", "% ", "_ %", "%uk%uk%", "Ť%k", "%„%“%", "%ťuk%ťuk", "L%á", "%a%a%a"};
   for (const char* column : {"N", "S", "W"}) {
     // The values as the general path reads them, one per Id.
     std::vector<TVariant> values;
