@@ -3,7 +3,6 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -13,29 +12,46 @@ namespace korvi {
 
 namespace {
 
-struct CollatorCloser {
-  void operator()(UCollator* c) const { ucol_close(c); }
-};
-using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
-
 // One collator per thread and strength: ICU collators are cheap to open and a private one needs
-// no locking.
+// no locking. The slots are plain pointers, alive as long as the thread: a comparison made after
+// the thread's objects are destroyed (a static table closed after main returns) opens a collator
+// again, which is then left to the process's end, instead of touching a destroyed object.
+struct TCollatorSlots {
+  UCollator* Collators[2] = {nullptr, nullptr};
+  bool Failed[2] = {false, false};
+};
+thread_local TCollatorSlots tlCollatorSlots;
+thread_local bool tlCollatorsClosed = false;
+
+struct TCollatorCloser {
+  // Called once the thread holds a collator: using the object makes it, and its end closes them.
+  void Arm() {}
+  ~TCollatorCloser() {
+    for (UCollator*& c : tlCollatorSlots.Collators) {
+      if (c) ucol_close(c);
+      c = nullptr;
+    }
+    tlCollatorsClosed = true;
+  }
+};
+thread_local TCollatorCloser tlCollatorCloser;
+
 UCollator* ThreadCollator(bool caseSensitive) {
-  thread_local CollatorPtr collators[2];
-  thread_local bool failed[2] = {false, false};
+  TCollatorSlots& mine = tlCollatorSlots;
   const int i = caseSensitive ? 1 : 0;
-  if (!collators[i] && !failed[i]) {
+  if (!mine.Collators[i] && !mine.Failed[i]) {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* c = ucol_open("cs_CZ", &status);
     if (U_FAILURE(status) || c == nullptr) {
-      failed[i] = true;
+      mine.Failed[i] = true;
       return nullptr;
     }
     // Secondary strength ignores case only; tertiary tells case apart.
     ucol_setStrength(c, caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY);
-    collators[i].reset(c);
+    mine.Collators[i] = c;
+    if (!tlCollatorsClosed) tlCollatorCloser.Arm();
   }
-  return collators[i].get();
+  return mine.Collators[i];
 }
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -68,3 +69,19 @@ TEST(CzechSortKey, JoinedKeysOrderFieldByField) {
 
 }  // namespace
 }  // namespace korvi
+
+// A table closed by a static object's destructor still compares Czech after main has returned,
+// when the thread's own objects are gone: the answer stays the collation's, never a crash.
+TEST(CzechCompareDeathTest, ComparesAfterTheThreadsObjectsAreGone) {
+  EXPECT_EXIT(
+      {
+        ASSERT_LT(korvi::CzechCompare("č", "d", true), 0);  // the thread's collator is in use
+        std::atexit([] {
+          const bool right = korvi::CzechCompare("č", "d", true) < 0 && korvi::CzechCompare("CH", "H", false) > 0 &&
+                             korvi::CzechSortKey("č", false) < korvi::CzechSortKey("d", false);
+          std::_Exit(right ? 0 : 3);
+        });
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
