@@ -390,12 +390,44 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
   return FResultTable.get();
 }
 
+TnxSqlSimpleExpression* TnxSqlSELECT::OutputExpr(std::size_t aColumn) {
+  const std::size_t visible = static_cast<std::size_t>(FColumnList.Count());
+  return aColumn < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(static_cast<std::int32_t>(aColumn))->Info())
+                           : FHiddenOrder[aColumn - visible].get();
+}
+
 void TnxSqlSELECT::EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow) {
   aRow.clear();
   aRow.reserve(static_cast<std::size_t>(FColumnList.Count()) + FHiddenOrder.size());
   for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
     aRow.push_back(static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetValue(Context));
   for (auto& e : FHiddenOrder) aRow.push_back(e->GetValue(Context));
+}
+
+std::vector<TnxSqlFieldProxy*> TnxSqlSELECT::OutputFields(TnxSqlContext* Context) {
+  const std::size_t n = static_cast<std::size_t>(FColumnList.Count()) + FHiddenOrder.size();
+  std::vector<TnxSqlFieldProxy*> fields(n, nullptr);
+  for (std::size_t i = 0; i < n; ++i) {
+    TnxSqlSimpleExpression* e = OutputExpr(i);
+    // The type first: it resolves the name as evaluation would (a column shadows a variable).
+    e->GetType(Context);
+    TnxSqlFieldProxy* f = nullptr;
+    if (e->IsField(Context, f) && f) fields[i] = f;
+  }
+  return fields;
+}
+
+void TnxSqlSELECT::EvaluateOutput(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields,
+                                  std::size_t aColumn, TVariant& aValue) {
+  // What the column reference gives, without the expression layers that only pass it on.
+  if (TnxSqlFieldProxy* f = aFields[aColumn]) aValue = f->GetValue(Context, false, nxtBoolean, true);
+  else aValue = OutputExpr(aColumn)->GetValue(Context);
+}
+
+void TnxSqlSELECT::EvaluateOutputs(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields,
+                                   TnxSqlRow& aRow) {
+  aRow.resize(aFields.size());
+  for (std::size_t i = 0; i < aFields.size(); ++i) EvaluateOutput(Context, aFields, i, aRow[i]);
 }
 
 namespace {
@@ -441,11 +473,22 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   const bool cutting = keep > 0 && !FSortKeys.empty();
   TnxSqlRow worst;
   bool haveWorst = false;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
+  // Once there is a last kept row, the sort keys alone decide whether a row can be kept: the other
+  // columns are read only for rows that sort before it.
+  std::vector<bool> isKey(fields.size(), false);
+  for (const TnxSqlSortKey& k : FSortKeys) isKey[static_cast<std::size_t>(k.Column)] = true;
   TnxSqlRow r;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-    EvaluateOutputs(Context, r);
-    if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered && nxSqlCompareRows(r, worst, FSortKeys) >= 0)
-      return true;
+    if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered) {
+      r.resize(fields.size());
+      for (const TnxSqlSortKey& k : FSortKeys) EvaluateOutput(Context, fields, static_cast<std::size_t>(k.Column), r[static_cast<std::size_t>(k.Column)]);
+      if (nxSqlCompareRows(r, worst, FSortKeys) >= 0) return true;
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!isKey[i]) EvaluateOutput(Context, fields, i, r[i]);
+    } else {
+      EvaluateOutputs(Context, fields, r);
+    }
     if (distinct) {
       if (!distinct->Add(std::move(r), rows)) return true;
     } else {
@@ -766,8 +809,9 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   // One row, reused: its values are read before the next row is evaluated.
   TnxSqlRow r;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-    EvaluateOutputs(Context, r);
+    EvaluateOutputs(Context, fields, r);
     return aRow(r);
   });
   return true;
