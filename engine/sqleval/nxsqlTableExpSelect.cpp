@@ -478,9 +478,28 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   // columns are read only for rows that sort before it.
   std::vector<bool> isKey(fields.size(), false);
   for (const TnxSqlSortKey& k : FSortKeys) isKey[static_cast<std::size_t>(k.Column)] = true;
+  // A first key that is an integer column is compared from its field's buffer: most rows of a long
+  // read sort after the last kept one on that key alone.
+  TnxSqlFieldProxy* firstKeyField = nullptr;
+  if (cutting) {
+    TnxSqlFieldProxy* f = fields[static_cast<std::size_t>(FSortKeys.front().Column)];
+    if (f && !f->IsBlob() && nxSqlIsNumberType(f->GetType()) && !(Context && Context->fIteratorData) &&
+        !(f->OwnerTable() && f->OwnerTable()->IsMetaTable()))
+      firstKeyField = f;
+  }
+  bool worstFirstIsInt = false;
+  std::int64_t worstFirst = 0;
   TnxSqlRow r;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered) {
+      if (worstFirstIsInt && !firstKeyField->IsNull()) {
+        TnxSqlNumber n;
+        if (nxSqlNumberOfField(firstKeyField->GetType(), firstKeyField->GetFieldBuffer(),
+                               firstKeyField->FieldBufferLength(), n) &&
+            n.Kind == TnxSqlNumber::nkInt &&
+            (FSortKeys.front().Descending ? n.Int < worstFirst : n.Int > worstFirst))
+          return true;
+      }
       r.resize(fields.size());
       for (const TnxSqlSortKey& k : FSortKeys) EvaluateOutput(Context, fields, static_cast<std::size_t>(k.Column), r[static_cast<std::size_t>(k.Column)]);
       if (nxSqlCompareRows(r, worst, FSortKeys) >= 0) return true;
@@ -503,6 +522,10 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
           if (nxSqlCompareRows(rows[i], rows[last], FSortKeys) >= 0) last = i;
         worst = rows[last];
         haveWorst = true;
+        const TVariant& w = worst[static_cast<std::size_t>(FSortKeys.front().Column)];
+        // Only a whole number stands for itself in the comparison of two integers.
+        worstFirstIsInt = firstKeyField && !w.IsNull() && !w.IsEmpty() && nxSqlIsIntegerKind(w) && w.VarType() != varUInt64;
+        if (worstFirstIsInt) worstFirst = w.AsInt64();
       }
       return true;
     }
