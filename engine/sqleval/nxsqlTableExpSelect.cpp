@@ -767,9 +767,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
     TnxSqlFieldProxy* f = t->FieldNC(i);
     outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context)});
   }
-  const std::size_t len = static_cast<std::size_t>(t->RecordLen());
-  std::vector<std::uint8_t> records;
-  std::size_t count = 0;
+  TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
   if (!StaticallyFalse(FCondExpWhere, Context)) {
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
     FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
@@ -797,12 +795,11 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
         if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
         else o.Field->SetValue(v, true, false);
       }
-      records.insert(records.end(), rec, rec + len);
-      ++count;
+      records.Add(rec);
       return true;
     });
   }
-  nxSqlWriteRecords(t, records, count);
+  nxSqlWriteRecords(t, records);
   return true;
 }
 
