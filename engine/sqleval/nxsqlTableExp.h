@@ -328,6 +328,14 @@ private:
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);
+  // The result column's expression (visible columns, then the hidden ORDER BY ones).
+  TnxSqlSimpleExpression* OutputExpr(std::size_t aColumn);
+  // Per result column, the field a plain column reference reads (nil for other expressions): the
+  // row loop reads those fields straight.
+  std::vector<TnxSqlFieldProxy*> OutputFields(TnxSqlContext* Context);
+  void EvaluateOutput(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields, std::size_t aColumn,
+                      TVariant& aValue);
+  void EvaluateOutputs(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields, TnxSqlRow& aRow);
   void ApplyTop(TnxSqlRows& aRows);
   // The base table's own cursor for a query that may hand it out for edits (nil, with the reason
   // in the statement log, when it may not).

@@ -654,16 +654,13 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   if (!blobs) {
     // The records are made while the sides are read outside any transaction of ours (inside one
     // a table's reads step one by one, without reading ahead), and written afterwards.
-    std::vector<std::uint8_t> records;
-    std::size_t count = 0;
-    const std::size_t len = static_cast<std::size_t>(target->RecordLen());
+    TnxSqlRecordBlocks records(static_cast<std::size_t>(target->RecordLen()));
     FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
       makeRecord();
-      records.insert(records.end(), target->RecordBuffer(), target->RecordBuffer() + len);
-      ++count;
+      records.Add(target->RecordBuffer());
       return true;
     });
-    nxSqlWriteRecords(target, records, count);
+    nxSqlWriteRecords(target, records);
     return;
   }
   TnxSqlDatabaseProxy* db = target->Database();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "engine/base/nxsdDataDictionary.h"
@@ -341,13 +342,68 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKee
   });
 }
 
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const std::vector<std::uint8_t>& aRecords, std::size_t aCount) {
+namespace {
+
+constexpr std::size_t kRecordBlockBytes = std::size_t(1) << 20;
+
+// Blocks of finished record lists wait here for the next query: every page of fresh memory costs
+// a fault at its first write, which on a long result cost more than copying the records. A few
+// dozen blocks are kept for the whole process, the rest given back.
+class TRecordBlockPool {
+public:
+  std::unique_ptr<std::uint8_t[]> Take() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FFree.empty()) {
+        std::unique_ptr<std::uint8_t[]> b = std::move(FFree.back());
+        FFree.pop_back();
+        return b;
+      }
+    }
+    return std::make_unique_for_overwrite<std::uint8_t[]>(kRecordBlockBytes);
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> aBlock) {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FFree.size() < kKept) FFree.push_back(std::move(aBlock));
+  }
+
+private:
+  static constexpr std::size_t kKept = 32;
+  std::mutex FLock;
+  std::vector<std::unique_ptr<std::uint8_t[]>> FFree;
+};
+
+TRecordBlockPool& RecordBlockPool() {
+  static TRecordBlockPool pool;
+  return pool;
+}
+
+}  // namespace
+
+TnxSqlRecordBlocks::TnxSqlRecordBlocks(std::size_t aRecordLen)
+    : FLen(std::max<std::size_t>(aRecordLen, 1)), FPerBlock(std::max<std::size_t>(kRecordBlockBytes / FLen, 1)) {}
+
+TnxSqlRecordBlocks::~TnxSqlRecordBlocks() {
+  // Only blocks of the pool's size go back (a record longer than a block has a block of its own).
+  if (FPerBlock * FLen <= kRecordBlockBytes)
+    for (auto& b : FBlocks) RecordBlockPool().Give(std::move(b));
+}
+
+void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
+  if (FCount == FBlocks.size() * FPerBlock)
+    FBlocks.push_back(FPerBlock * FLen <= kRecordBlockBytes ? RecordBlockPool().Take()
+                                                            : std::make_unique_for_overwrite<std::uint8_t[]>(FPerBlock * FLen));
+  std::memcpy(FBlocks.back().get() + (FCount % FPerBlock) * FLen, aRecord, FLen);
+  ++FCount;
+}
+
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords) {
   aTable->Empty();
-  if (aCount == 0) return;
+  if (aRecords.Count() == 0) return;
   const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
-  if (aRecords.size() != aCount * len) throw EnxInternalSQLException("The result records do not fit their table");
-  PostRecordsInTransaction(aTable, aCount, [&](std::size_t i) {
-    std::memcpy(aTable->RecordBuffer(), aRecords.data() + i * len, len);
+  if (aRecords.RecordLen() != len) throw EnxInternalSQLException("The result records do not fit their table");
+  PostRecordsInTransaction(aTable, aRecords.Count(), [&](std::size_t i) {
+    std::memcpy(aTable->RecordBuffer(), aRecords.At(i), len);
   });
 }
 

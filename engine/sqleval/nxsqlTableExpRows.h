@@ -78,8 +78,28 @@ TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns = -1);
 // aKeepOrder: the rows must read back in their order (sorted rows). A table that held records
 // would place new ones where the old ones were, in another order: it gets fresh storage first.
 void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder = false);
-// Empties the table and writes aCount records of its own layout, stored one after another in
-// aRecords, in one transaction (the rows a query made straight into the table's record form).
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const std::vector<std::uint8_t>& aRecords, std::size_t aCount);
+// Records of one length kept in blocks of a fixed size: adding one never moves those added before
+// (a growing single buffer copies every record again at each growth, and touches twice the memory).
+class TnxSqlRecordBlocks {
+public:
+  explicit TnxSqlRecordBlocks(std::size_t aRecordLen);
+  ~TnxSqlRecordBlocks();
+  TnxSqlRecordBlocks(const TnxSqlRecordBlocks&) = delete;
+  TnxSqlRecordBlocks& operator=(const TnxSqlRecordBlocks&) = delete;
+  void Add(const std::uint8_t* aRecord);
+  std::size_t Count() const { return FCount; }
+  std::size_t RecordLen() const { return FLen; }
+  const std::uint8_t* At(std::size_t i) const { return FBlocks[i / FPerBlock].get() + (i % FPerBlock) * FLen; }
+
+private:
+  std::size_t FLen;
+  std::size_t FPerBlock;
+  std::size_t FCount = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
+};
+
+// Empties the table and writes the records (of its own layout) in one transaction (the rows a
+// query made straight into the table's record form).
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords);
 
 }  // namespace korvi

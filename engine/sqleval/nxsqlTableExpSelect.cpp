@@ -390,12 +390,44 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
   return FResultTable.get();
 }
 
+TnxSqlSimpleExpression* TnxSqlSELECT::OutputExpr(std::size_t aColumn) {
+  const std::size_t visible = static_cast<std::size_t>(FColumnList.Count());
+  return aColumn < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(static_cast<std::int32_t>(aColumn))->Info())
+                           : FHiddenOrder[aColumn - visible].get();
+}
+
 void TnxSqlSELECT::EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow) {
   aRow.clear();
   aRow.reserve(static_cast<std::size_t>(FColumnList.Count()) + FHiddenOrder.size());
   for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
     aRow.push_back(static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetValue(Context));
   for (auto& e : FHiddenOrder) aRow.push_back(e->GetValue(Context));
+}
+
+std::vector<TnxSqlFieldProxy*> TnxSqlSELECT::OutputFields(TnxSqlContext* Context) {
+  const std::size_t n = static_cast<std::size_t>(FColumnList.Count()) + FHiddenOrder.size();
+  std::vector<TnxSqlFieldProxy*> fields(n, nullptr);
+  for (std::size_t i = 0; i < n; ++i) {
+    TnxSqlSimpleExpression* e = OutputExpr(i);
+    // The type first: it resolves the name as evaluation would (a column shadows a variable).
+    e->GetType(Context);
+    TnxSqlFieldProxy* f = nullptr;
+    if (e->IsField(Context, f) && f) fields[i] = f;
+  }
+  return fields;
+}
+
+void TnxSqlSELECT::EvaluateOutput(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields,
+                                  std::size_t aColumn, TVariant& aValue) {
+  // What the column reference gives, without the expression layers that only pass it on.
+  if (TnxSqlFieldProxy* f = aFields[aColumn]) aValue = f->GetValue(Context, false, nxtBoolean, true);
+  else aValue = OutputExpr(aColumn)->GetValue(Context);
+}
+
+void TnxSqlSELECT::EvaluateOutputs(TnxSqlContext* Context, const std::vector<TnxSqlFieldProxy*>& aFields,
+                                   TnxSqlRow& aRow) {
+  aRow.resize(aFields.size());
+  for (std::size_t i = 0; i < aFields.size(); ++i) EvaluateOutput(Context, aFields, i, aRow[i]);
 }
 
 namespace {
@@ -441,11 +473,41 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   const bool cutting = keep > 0 && !FSortKeys.empty();
   TnxSqlRow worst;
   bool haveWorst = false;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
+  // Once there is a last kept row, the sort keys alone decide whether a row can be kept: the other
+  // columns are read only for rows that sort before it.
+  std::vector<bool> isKey(fields.size(), false);
+  for (const TnxSqlSortKey& k : FSortKeys) isKey[static_cast<std::size_t>(k.Column)] = true;
+  // A first key that is an integer column is compared from its field's buffer: most rows of a long
+  // read sort after the last kept one on that key alone.
+  TnxSqlFieldProxy* firstKeyField = nullptr;
+  if (cutting) {
+    TnxSqlFieldProxy* f = fields[static_cast<std::size_t>(FSortKeys.front().Column)];
+    if (f && !f->IsBlob() && nxSqlIsNumberType(f->GetType()) && !(Context && Context->fIteratorData) &&
+        !(f->OwnerTable() && f->OwnerTable()->IsMetaTable()))
+      firstKeyField = f;
+  }
+  bool worstFirstIsInt = false;
+  std::int64_t worstFirst = 0;
   TnxSqlRow r;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-    EvaluateOutputs(Context, r);
-    if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered && nxSqlCompareRows(r, worst, FSortKeys) >= 0)
-      return true;
+    if (cutting && haveWorst && FRowBuilder->SortedState == ssUnordered) {
+      if (worstFirstIsInt && !firstKeyField->IsNull()) {
+        TnxSqlNumber n;
+        if (nxSqlNumberOfField(firstKeyField->GetType(), firstKeyField->GetFieldBuffer(),
+                               firstKeyField->FieldBufferLength(), n) &&
+            n.Kind == TnxSqlNumber::nkInt &&
+            (FSortKeys.front().Descending ? n.Int < worstFirst : n.Int > worstFirst))
+          return true;
+      }
+      r.resize(fields.size());
+      for (const TnxSqlSortKey& k : FSortKeys) EvaluateOutput(Context, fields, static_cast<std::size_t>(k.Column), r[static_cast<std::size_t>(k.Column)]);
+      if (nxSqlCompareRows(r, worst, FSortKeys) >= 0) return true;
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!isKey[i]) EvaluateOutput(Context, fields, i, r[i]);
+    } else {
+      EvaluateOutputs(Context, fields, r);
+    }
     if (distinct) {
       if (!distinct->Add(std::move(r), rows)) return true;
     } else {
@@ -460,6 +522,10 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
           if (nxSqlCompareRows(rows[i], rows[last], FSortKeys) >= 0) last = i;
         worst = rows[last];
         haveWorst = true;
+        const TVariant& w = worst[static_cast<std::size_t>(FSortKeys.front().Column)];
+        // Only a whole number stands for itself in the comparison of two integers.
+        worstFirstIsInt = firstKeyField && !w.IsNull() && !w.IsEmpty() && nxSqlIsIntegerKind(w) && w.VarType() != varUInt64;
+        if (worstFirstIsInt) worstFirst = w.AsInt64();
       }
       return true;
     }
@@ -701,9 +767,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
     TnxSqlFieldProxy* f = t->FieldNC(i);
     outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context)});
   }
-  const std::size_t len = static_cast<std::size_t>(t->RecordLen());
-  std::vector<std::uint8_t> records;
-  std::size_t count = 0;
+  TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
   if (!StaticallyFalse(FCondExpWhere, Context)) {
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
     FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
@@ -731,12 +795,11 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
         if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
         else o.Field->SetValue(v, true, false);
       }
-      records.insert(records.end(), rec, rec + len);
-      ++count;
+      records.Add(rec);
       return true;
     });
   }
-  nxSqlWriteRecords(t, records, count);
+  nxSqlWriteRecords(t, records);
   return true;
 }
 
@@ -766,8 +829,9 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   // One row, reused: its values are read before the next row is evaluated.
   TnxSqlRow r;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-    EvaluateOutputs(Context, r);
+    EvaluateOutputs(Context, fields, r);
     return aRow(r);
   });
   return true;

@@ -454,22 +454,35 @@ TEST_F(QueryPlans, DamagedStoredFormsAreRefused) {
 TEST_F(QueryPlans, TopOfAnUnorderedReadKeepsOnlyTheFirstRows) {
   MakeTable("Many", {{"Id", nxtInt32}, {"Kind", nxtInt32}});
   std::vector<std::vector<TVariant>> rows;
-  for (int i = 1; i <= 12000; ++i) rows.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant((i * 7919) % 50)});
+  // Negative and positive kinds with many ties, and nulls: the cut compares an integer first key
+  // from the record, the rest of the keys and the nulls by the general comparison.
+  for (int i = 1; i <= 12000; ++i) rows.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant((i * 7919) % 50 - 25)});
   Fill("Many", rows);
-  auto query = [&](std::int32_t aCount, std::int32_t aStart, bool aDesc) {
-    auto* s = Select({{Col("Kind"), ""}, {Col("Id"), ""}}, {TableRef("Many")});
-    s->SetOrderList(OrderBy({OrderCol("Kind", "", aDesc, nbBottom)}));
-    s->FFixedLimitInt = aCount;
-    s->FFixedLimitStart = aStart;
-    return Rows(Statement(s));
+  struct TCase {
+    bool Desc;
+    TnxNullBehaviour Nulls;
+    bool ThenIdDesc;  // a second key that orders the ties of the first
   };
-  for (bool desc : {false, true}) {
+  const TCase cases[] = {{false, nbBottom, false}, {true, nbBottom, false}, {false, nbTop, false},
+                         {true, nbTop, true},      {false, nbBottom, true}, {true, nbAsAscend, false}};
+  for (const TCase& c : cases) {
+    auto query = [&](std::int32_t aCount, std::int32_t aStart) {
+      auto* s = Select({{Col("Kind"), ""}, {Col("Id"), ""}}, {TableRef("Many")});
+      std::vector<TnxSqlOrderItem*> items{OrderCol("Kind", "", c.Desc, c.Nulls)};
+      if (c.ThenIdDesc) items.push_back(OrderCol("Id", "", true));
+      s->SetOrderList(OrderBy(items));
+      s->FFixedLimitInt = aCount;
+      s->FFixedLimitStart = aStart;
+      return Rows(Statement(s));
+    };
+    const std::string what = std::string(c.Desc ? "DESC" : "ASC") + " nulls " + std::to_string(c.Nulls) +
+                             (c.ThenIdDesc ? " then Id DESC" : "");
     // All rows sorted (ties in the order they were read), then the window of the TOP.
-    std::vector<std::string> all = query(20000, -1, desc);
-    ASSERT_EQ(all.size(), 12000u);
-    for (std::int32_t count : {1, 5, 300}) {
+    std::vector<std::string> all = query(20000, -1);
+    ASSERT_EQ(all.size(), 12000u) << what;
+    for (std::int32_t count : {1, 5, 300, 1000}) {
       std::vector<std::string> want(all.begin() + 2, all.begin() + 2 + count);
-      EXPECT_EQ(query(count, 3, desc), want) << count << (desc ? " DESC" : "");
+      EXPECT_EQ(query(count, 3), want) << count << " " << what;
     }
   }
 }
