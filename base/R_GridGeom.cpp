@@ -117,6 +117,8 @@ TRingScratch& Scratch() {
 // the other that is not its own end: the cells' tests of a pair of edges and of a point against
 // an edge, with the same predicates.
 inline bool EdgesMeet(const TRunPt& a0, const TRunPt& a1, const TRunPt& b0, const TRunPt& b1) {
+  // Edges whose closed extents lie apart do neither: a whole point's pixel meets an edge only if
+  // the point lies within the edge's extent.
   if (std::max(a0.P.X, a1.P.X) < std::min(b0.P.X, b1.P.X) || std::max(b0.P.X, b1.P.X) < std::min(a0.P.X, a1.P.X) ||
       std::max(a0.P.Y, a1.P.Y) < std::min(b0.P.Y, b1.P.Y) || std::max(b0.P.Y, b1.P.Y) < std::min(a0.P.Y, a1.P.Y))
     return false;
