@@ -85,15 +85,185 @@ namespace {
 
 // The arrays of one computation, kept by each thread for the next: fresh blocks of this size
 // come from the system and cost a trap per page on first touch, more than the sum itself.
+// A point of a monotone run and its number in the ring.
+struct TRunPt {
+  TGridPt P;
+  std::uint32_t K;
+};
+
+// A run's points in Pts[Off .. Off + Len], ascending along its axis, and its extent.
+struct TRun {
+  std::uint32_t Off, Len;
+  bool AlongY;
+  std::int64_t Y0, Y1, X0, X1;
+};
+
 struct TRingScratch {
   std::vector<TGridPt> Pts, B;
   std::vector<std::size_t> First;
   std::vector<std::uint32_t> RingOf, Seen, PrevEdge;
   std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
+  std::vector<TRunPt> RunPts;
+  std::vector<TRun> Runs;
 };
 
+TRingScratch& Scratch() {
+  thread_local TRingScratch scratch;
+  return scratch;
+}
+
+// Whether edges a0-a1 and b0-b1 of one ring cross, or one of them meets the pixel of an end of
+// the other that is not its own end: the cells' tests of a pair of edges and of a point against
+// an edge, with the same predicates.
+inline bool EdgesMeet(const TRunPt& a0, const TRunPt& a1, const TRunPt& b0, const TRunPt& b1) {
+  // Edges whose closed extents lie apart do neither: a whole point's pixel meets an edge only if
+  // the point lies within the edge's extent.
+  if (std::max(a0.P.X, a1.P.X) < std::min(b0.P.X, b1.P.X) || std::max(b0.P.X, b1.P.X) < std::min(a0.P.X, a1.P.X) ||
+      std::max(a0.P.Y, a1.P.Y) < std::min(b0.P.Y, b1.P.Y) || std::max(b0.P.Y, b1.P.Y) < std::min(a0.P.Y, a1.P.Y))
+    return false;
+  TGridPt pixel;
+  if (CrossPixel(a0.P, a1.P, b0.P, b1.P, pixel)) return true;
+  auto nearEnd = [](const TRunPt& p, const TRunPt& e0, const TRunPt& e1) {
+    return p.K != e0.K && p.K != e1.K && NearLine(e0.P, e1.P, p.P) && PassesPixel(e0.P, e1.P, p.P);
+  };
+  return nearEnd(a0, b0, b1) || nearEnd(a1, b0, b1) || nearEnd(b0, a0, a1) || nearEnd(b1, a0, a1);
+}
+
+inline std::int64_t Along(const TRunPt& p, bool y) { return y ? p.P.Y : p.P.X; }
+
+// The first edge of a run (points q[0 .. len]) whose far end along the axis reaches v.
+inline std::uint32_t FirstReaching(const TRunPt* q, std::uint32_t len, bool y, std::int64_t v) {
+  return static_cast<std::uint32_t>(
+      std::partition_point(q + 1, q + len + 1, [&](const TRunPt& p) { return Along(p, y) < v; }) - (q + 1));
+}
+
+// The pairs of edges of two runs along the same axis whose spans along it overlap (each run's
+// spans follow one another), merged in one pass. True when a pair meets; Work counts the pairs,
+// and the merge stops once it passes Budget.
+bool MergeAlike(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, bool y,
+                std::size_t& Work, std::size_t Budget) {
+  std::uint32_t i = FirstReaching(a, la, y, Along(b[0], y));
+  std::uint32_t lo = FirstReaching(b, lb, y, Along(a[i], y));
+  const std::int64_t bEnd = Along(b[lb], y);
+  for (; i < la; ++i) {
+    const std::int64_t u0 = Along(a[i], y), u1 = Along(a[i + 1], y);
+    if (u0 > bEnd || Work > Budget) break;
+    while (lo < lb && Along(b[lo + 1], y) < u0) ++lo;
+    for (std::uint32_t j = lo; j < lb && Along(b[j], y) <= u1; ++j) {
+      ++Work;
+      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
+    }
+  }
+  return false;
+}
+
+// The same for a run along X (a) and one along Y (b): the edges of a within b's extent along X,
+// each against the edges of b that its extent along Y reaches (found by halving, b's spans along
+// Y following one another).
+bool MergeCrossed(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, const TRun& ra,
+                  const TRun& rb, std::size_t& Work, std::size_t Budget) {
+  std::uint32_t i = FirstReaching(a, la, false, rb.X0);
+  const std::uint32_t j0 = FirstReaching(b, lb, true, ra.Y0);
+  for (; i < la && a[i].P.X <= rb.X1 && Work <= Budget; ++i) {
+    const std::int64_t y0 = std::min(a[i].P.Y, a[i + 1].P.Y), y1 = std::max(a[i].P.Y, a[i + 1].P.Y);
+    if (y1 < rb.Y0 || y0 > rb.Y1) continue;
+    const std::uint32_t from = j0 + FirstReaching(b + j0, lb - j0, true, y0);
+    for (std::uint32_t j = from; j < lb && b[j].P.Y <= y1; ++j) {
+      ++Work;
+      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
+    }
+  }
+  return false;
+}
+
+// The doubled area of a ring, exactly: the shoelace about its first point.
+TWide TwiceRingArea(const std::vector<TGridPt>& P) {
+  const TGridPt o = P[0];
+  TWide twice = 0;
+  for (std::size_t k = 1; k + 1 < P.size(); ++k)
+    twice += TWide(P[k].X - o.X) * (P[k + 1].Y - o.Y) - TWide(P[k + 1].X - o.X) * (P[k].Y - o.Y);
+  return twice < 0 ? -twice : twice;
+}
+
+TRunsCheck RunsCheck(const std::vector<TGridPt>& P, TRingScratch& S) {
+  const std::size_t n = P.size();
+  // The runs, each as long as it stays strictly monotone along X or along Y. Their pairs are
+  // tested by their extents, so a ring of more runs than about the root of its points is left to
+  // the cells before it costs more than they would.
+  std::vector<TRun>& runs = S.Runs;
+  std::vector<TRunPt>& q = S.RunPts;
+  runs.clear();
+  q.resize(n + static_cast<std::size_t>(std::sqrt(4.0 * static_cast<double>(n) + 256)) + 2);
+  auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
+  std::size_t start = 0;
+  int sx = 0, sy = 0;
+  auto close = [&](std::size_t end) {  // the run of edges start .. end - 1
+    if ((runs.size() + 1) * (runs.size() + 1) > 4 * n + 256) return false;
+    TRun r;
+    r.Off = runs.empty() ? 0 : runs.back().Off + runs.back().Len + 1;
+    r.Len = static_cast<std::uint32_t>(end - start);
+    r.AlongY = sx == 0;
+    const bool up = (r.AlongY ? sy : sx) > 0;
+    r.Y0 = r.Y1 = P[start].Y;
+    r.X0 = r.X1 = P[start].X;
+    for (std::size_t k = 0; k <= r.Len; ++k) {
+      std::size_t i = start + (up ? k : r.Len - k);
+      if (i >= n) i -= n;
+      const TGridPt& p = P[i];
+      q[r.Off + k] = {p, static_cast<std::uint32_t>(i)};
+      r.Y0 = std::min(r.Y0, p.Y);
+      r.Y1 = std::max(r.Y1, p.Y);
+      r.X0 = std::min(r.X0, p.X);
+      r.X1 = std::max(r.X1, p.X);
+    }
+    runs.push_back(r);
+    return true;
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    const TGridPt& a = P[k];
+    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
+    const int dx = sign(b.X - a.X), dy = sign(b.Y - a.Y);
+    if (k > start) {
+      const bool x = sx != 0 && dx == sx, y = sy != 0 && dy == sy;
+      if (x || y) {
+        if (!x) sx = 0;
+        if (!y) sy = 0;
+        continue;
+      }
+      if (!close(k)) return TRunsCheck::Undecided;
+      start = k;
+    }
+    sx = dx;
+    sy = dy;
+  }
+  if (!close(n)) return TRunsCheck::Undecided;
+  // Each pair of runs whose extents overlap; the work on their edges is bounded alike.
+  std::size_t work = 0;
+  const std::size_t budget = 8 * n + 1024;
+  for (std::size_t c = 0; c < runs.size(); ++c)
+    for (std::size_t d = c + 1; d < runs.size(); ++d) {
+      const TRun& a = runs[c];
+      const TRun& b = runs[d];
+      if (a.X1 < b.X0 || b.X1 < a.X0 || a.Y1 < b.Y0 || b.Y1 < a.Y0) continue;
+      const TRunPt* qa = q.data() + a.Off;
+      const TRunPt* qb = q.data() + b.Off;
+      bool meets;
+      if (a.AlongY == b.AlongY)
+        meets = MergeAlike(qa, a.Len, qb, b.Len, a.AlongY, work, budget);
+      else if (b.AlongY)
+        meets = MergeCrossed(qa, a.Len, qb, b.Len, a, b, work, budget);
+      else
+        meets = MergeCrossed(qb, b.Len, qa, a.Len, b, a, work, budget);
+      if (meets) return TRunsCheck::Meets;
+      if (work > budget) return TRunsCheck::Undecided;
+    }
+  return TRunsCheck::Plain;
+}
+
 }  // namespace
+
+TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) { return RunsCheck(P, Scratch()); }
 
 // A lone ring that winds once around a point c, every edge turning the same way about it, is
 // simple: each ray from c meets it once. Each point's pixel must also lie strictly inside the
@@ -149,10 +319,9 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return true;
 }
 
-bool DisjointRingsArea(const TLines& Contours, double& Area) {
+bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
-  thread_local TRingScratch scratch;
-  TRingScratch& S = scratch;
+  TRingScratch& S = Scratch();
   // The rings' points on the grid, without repeats of a point next to itself.
   std::vector<TGridPt>& pts = S.Pts;
   std::vector<std::size_t>& first = S.First;  // per ring; one more at the end
@@ -179,11 +348,21 @@ bool DisjointRingsArea(const TLines& Contours, double& Area) {
   first.push_back(pts.size());
   const std::size_t rings = first.size() - 1;
   if (rings == 0) return true;
-  if (rings == 1) {
+  if (rings == 1 && !aCellsOnly) {
     TWide twice = 0;
     if (StarRingArea(pts, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
+    }
+    // A smooth ring that is no star (a C, a bean) is a few monotone runs.
+    switch (RunsCheck(pts, S)) {
+      case TRunsCheck::Plain:
+        Area = static_cast<double>(TwiceRingArea(pts)) / 2e6;
+        return true;
+      case TRunsCheck::Meets:
+        return false;
+      case TRunsCheck::Undecided:
+        break;
     }
   }
   // Edge k runs from point k to the next point of its ring.

@@ -223,6 +223,22 @@ inline bool NearLine(const TGridPt& a, const TGridPt& b, const TGridPt& p) {
 // snap rounding leaves them as they are, each contour is a simple ring apart from the others, and
 // the area is the sum of the rings' own areas, those inside an odd number of others taken away.
 // False when the contours are not such (or too large for the grid): the sweep answers them.
-bool DisjointRingsArea(const TLines& Contours, double& Area);
+// With aCellsOnly a lone ring too goes through the cells, not first through the tests below that
+// settle most smooth rings sooner (the tests hold the ways against each other).
+bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly = false);
+
+// What the runs of a lone ring tell about it (see MonotoneRunsCheck).
+enum class TRunsCheck { Plain, Meets, Undecided };
+
+// A lone ring of grid points (three or more, none next to an equal one, the last not equal to the
+// first) cut into runs of edges, each run strictly monotone along X or along Y. Two edges of one
+// run that are not neighbours span apart along its axis, and neighbours reach back over neither
+// point beyond their shared one, so only edges of different runs can meet: those whose closed
+// extents overlap (the pixel of a whole point meets an edge only if the point lies within the
+// edge's extent) are found by merging the two runs along their axes. Plain when no two edges
+// cross and no edge meets the pixel of a point other than its own ends, which is exactly what the
+// cells check; Meets when some do; Undecided when the ring has too many runs for their pairs or
+// their edges overlap too often, and the cells must decide.
+TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P);
 
 }  // namespace korvi

@@ -276,3 +276,179 @@ TEST(GeomGridGeom, LoneRingsAroundTheirCentreSumAsTheSweepMeasures) {
     EXPECT_NEAR(LinesAreaSize({ring}), SweepArea({ring}), 1e-12) << mm.size() << " points";
   }
 }
+
+namespace {
+
+// A ring of whole millimetres about (740 km, 1 040 km) as the area query takes it, and its points
+// as the query finds them on the grid.
+struct TMmRing {
+  TDynCoordFArray Ring;
+  std::vector<TGridPt> Pts;
+};
+
+TMmRing MmRing(const std::vector<TGridPt>& mm) {
+  TMmRing r;
+  for (const TGridPt& g : mm) {
+    const TGridPt p{740000000 + g.Y, 1040000000 + g.X};
+    if (!r.Pts.empty() && r.Pts.back() == p) continue;
+    r.Pts.push_back(p);
+  }
+  while (r.Pts.size() > 1 && r.Pts.back() == r.Pts.front()) r.Pts.pop_back();
+  for (const TGridPt& p : r.Pts) r.Ring.push_back(FromGrid(p));
+  return r;
+}
+
+// A C of whole millimetres: an outer arc of radius r1 and an inner one of r2 about the origin,
+// from -a to a, joined at their ends by straight edges; n points along each arc, each moved off it
+// by up to `wobble` before rounding.
+std::vector<TGridPt> CRing(double r1, double r2, double a, int n, double wobble, std::mt19937& rng) {
+  std::uniform_real_distribution<double> w(-wobble, wobble);
+  std::vector<TGridPt> c;
+  for (int i = 0; i < n; ++i) {
+    const double t = -a + 2 * a * i / (n - 1), rr = r1 + w(rng);
+    c.push_back({std::llround(rr * std::sin(t)), std::llround(rr * std::cos(t))});
+  }
+  for (int i = 0; i < n; ++i) {
+    const double t = a - 2 * a * i / (n - 1), rr = r2 + w(rng);
+    c.push_back({std::llround(rr * std::sin(t)), std::llround(rr * std::cos(t))});
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(GeomGridGeom, MonotoneRunsDecideAsTheCells) {
+  // Small rings of whole millimetres, where edges pass within a pixel of points of other runs
+  // often: C shapes whose mouth may all but close and whose arms may touch, walks out and back
+  // that often meet themselves, and rings of points at rising angles about a centre with random
+  // radii (after rounding often no star, with spikes whose tips come near other edges). Wherever the runs decide, the cells alone decide alike, and
+  // the area of an accepted ring is the cells' own to the last bit.
+  int plain = 0, meets = 0, pixelOnly = 0;
+  for (int seed = 0; seed < 6000; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<TGridPt> mm;
+    if (seed % 3 == 0) {
+      // Every other C has arms a millimetre or two apart.
+      std::uniform_real_distribution<double> r1(4, 40), ratio(0.3, 0.9), gap(0.8, 2.5), a(2.2, 3.1), wob(0, 1.2);
+      std::uniform_int_distribution<int> n(3, 60);
+      const double outer = r1(rng), inner = seed % 8 < 4 ? outer * ratio(rng) : outer - gap(rng);
+      mm = CRing(outer, inner, a(rng), n(rng), wob(rng), rng);
+    } else if (seed % 3 == 1) {
+      // Steps of up to two millimetres, right for the first half and left for the second.
+      std::uniform_int_distribution<int> n(4, 18), d(-2, 2);
+      const int count = n(rng);
+      TGridPt p;
+      for (int i = 0; i < count; ++i) {
+        mm.push_back(p);
+        p.Y += d(rng);
+        p.X += d(rng) + (i < count / 2 ? 1 : -1);
+      }
+    } else {
+      std::uniform_real_distribution<double> r(0.5, 9);
+      std::uniform_int_distribution<int> n(4, 40);
+      const int count = n(rng);
+      for (int i = 0; i < count; ++i) {
+        const double t = 2 * M_PI * i / count, rr = r(rng);
+        mm.push_back({std::llround(rr * std::sin(t)), std::llround(rr * std::cos(t))});
+      }
+    }
+    if (seed % 4 >= 2) std::reverse(mm.begin(), mm.end());
+    const TMmRing r = MmRing(mm);
+    if (r.Pts.size() < 3) continue;
+    const TRunsCheck runs = MonotoneRunsCheck(r.Pts);
+    double cellsArea = -1, area = -1;
+    const bool cells = DisjointRingsArea({r.Ring}, cellsArea, true);
+    const bool any = DisjointRingsArea({r.Ring}, area);
+    EXPECT_EQ(any, cells) << "seed " << seed;
+    if (runs == TRunsCheck::Plain) {
+      ++plain;
+      EXPECT_TRUE(cells) << "seed " << seed;
+      EXPECT_EQ(area, cellsArea) << "seed " << seed;
+    } else if (runs == TRunsCheck::Meets) {
+      ++meets;
+      // Whether any two edges cross: if none do, only the pixel rule refuses the ring.
+      const std::vector<TGridPt>& p = r.Pts;
+      const std::size_t n = p.size();
+      bool crossing = false;
+      for (std::size_t i = 0; i < n && !crossing; ++i)
+        for (std::size_t j = i + 1; j < n && !crossing; ++j) {
+          TGridPt pixel;
+          crossing = CrossPixel(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n], pixel);
+        }
+      if (!crossing) ++pixelOnly;
+      EXPECT_FALSE(cells) << "seed " << seed;
+    }
+  }
+  // Both answers are given often, and most refusals are for a point within a pixel of an edge.
+  EXPECT_GT(plain, 800);
+  EXPECT_GT(meets, 400);
+  EXPECT_GT(pixelOnly, 300);
+  // Rings that cross nowhere, where the pixel of a point at the end of one run's span along its
+  // axis is met by an edge of another run whose span only touches it there: a merge that takes
+  // touching spans for apart accepts them.
+  const std::vector<std::vector<std::pair<int, int>>> touching = {  // (x, y) in millimetres
+      {{0, 0}, {1, 1}, {0, 1}, {1, 3}, {-2, 3}},
+      {{0, 0}, {1, 1}, {0, 1}, {1, 2}, {-1, 2}},
+      {{0, 0}, {-1, -2}, {2, -1}, {0, -1}, {1, 0}},
+      {{0, 0}, {1, 2}, {4, 0}, {1, 1}, {2, -1}},
+  };
+  for (const auto& xy : touching) {
+    std::vector<TGridPt> mm;
+    for (const auto& [x, y] : xy) mm.push_back({y, x});
+    const TMmRing r = MmRing(mm);
+    EXPECT_EQ(MonotoneRunsCheck(r.Pts), TRunsCheck::Meets) << xy[1].first << " " << xy[1].second;
+    double area = 0;
+    EXPECT_FALSE(DisjointRingsArea({r.Ring}, area, true)) << xy[1].first << " " << xy[1].second;
+  }
+}
+
+TEST(GeomGridGeom, CrescentsSumAsTheSweepUnlessTheyTouch) {
+  // A C of 100 m and 60 m arcs, its points within a centimetre of them: no star about its
+  // points' mean, so the monotone runs decide it.
+  std::mt19937 rng(3);
+  for (int n : {100, 1500, 17000}) {
+    const TMmRing r = MmRing(CRing(100000, 60000, 2.6, n, 10, rng));
+    EXPECT_EQ(MonotoneRunsCheck(r.Pts), TRunsCheck::Plain) << n;
+    double direct = -1;
+    ASSERT_TRUE(DisjointRingsArea({r.Ring}, direct)) << n;
+    const double sweep = SweepArea({r.Ring});
+    EXPECT_NEAR(direct, sweep, 1e-9 * sweep) << n;
+    double cells = -1;
+    if (DisjointRingsArea({r.Ring}, cells, true)) {
+      EXPECT_EQ(direct, cells) << n;
+    }
+  }
+  // A spike from the inner arc towards an edge of the outer one, which rises three millimetres
+  // for one outwards near the angle 0: a tip one millimetre below the edge's lower end lies a
+  // third of a millimetre inside it, its pixel crossed by the edge, and must go to the sweep; a
+  // millimetre further in it is clear. A spike out through the outer arc crosses it.
+  const std::vector<TGridPt> c = CRing(100000, 60000, 2.6, 1500, 10, rng);
+  const std::size_t j = 750, k = 1500 + 749;  // outer points at angle 0 and the inner one there
+  struct TCase {
+    const char* Name;
+    TGridPt Tip;
+    bool Plain;
+  };
+  const TGridPt e0{c[j].Y, 100000}, e1{c[j].Y + 3, 100001};
+  const std::vector<TCase> cases = {
+      {"tip within a pixel of the edge", {e0.Y + 1, e0.X}, false},
+      {"tip a millimetre further in", {e0.Y + 1, e0.X - 1}, true},
+      {"spike through the outer arc", {c[j].Y + 40, 100050}, false},
+  };
+  for (const TCase& t : cases) {
+    std::vector<TGridPt> mm = c;
+    mm[j] = e0;
+    mm[j + 1] = e1;
+    mm[k] = t.Tip;
+    const TMmRing r = MmRing(mm);
+    EXPECT_EQ(MonotoneRunsCheck(r.Pts), t.Plain ? TRunsCheck::Plain : TRunsCheck::Meets) << t.Name;
+    double direct = -1, cells = -1;
+    EXPECT_EQ(DisjointRingsArea({r.Ring}, direct), t.Plain) << t.Name;
+    EXPECT_EQ(DisjointRingsArea({r.Ring}, cells, true), t.Plain) << t.Name;
+    const double sweep = SweepArea({r.Ring});
+    EXPECT_NEAR(LinesAreaSize({r.Ring}), sweep, 1e-9 * sweep) << t.Name;
+    if (t.Plain) {
+      EXPECT_NEAR(direct, sweep, 1e-9 * sweep) << t.Name;
+    }
+  }
+}
