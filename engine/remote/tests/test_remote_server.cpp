@@ -576,51 +576,48 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
   CheckObjectsMadeOfADatabaseAreLetGo(client);
 }
 
-// The same in one process: the program's own databases are served this way.
+// The engine's command handler served in this process through the in-process transport, as the
+// program serves its own databases; `Transport` makes a client side attached to it.
+struct TInProcessServed {
+  TSqlEmbedded Server;
+  TTempFolder Data;
+  std::unique_ptr<TnxEngineCommandHandler> Handler;
+  TnxInProcessServerTransport Listening;
+  TInProcessServed() {
+    std::filesystem::create_directories(Data.Path + "/db");
+    Handler = std::make_unique<TnxEngineCommandHandler>(Server.E.Engine.get(), Data.Path);
+    Handler->SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
+    Listening.CommandHandler = Handler.get();
+    Listening.Start();
+  }
+  std::unique_ptr<TnxInProcessClientTransport> Transport() {
+    auto t = std::make_unique<TnxInProcessClientTransport>();
+    t->OnAttachTo = [this](const Ref<InxInProcTransport>& aClient) { return Listening.AttachRemoteTransport(aClient); };
+    return t;
+  }
+};
+
 TEST(RemoteInProcess, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
-  TSqlEmbedded server;
-  TTempFolder data;
-  std::filesystem::create_directories(data.Path + "/db");
-  TnxEngineCommandHandler handler(server.E.Engine.get(), data.Path);
-  handler.SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
-  TnxInProcessServerTransport listening;
-  listening.CommandHandler = &handler;
-  listening.Start();
-  auto transport = std::make_unique<TnxInProcessClientTransport>();
-  transport->OnAttachTo = [&](const Ref<InxInProcTransport>& aClient) {
-    return listening.AttachRemoteTransport(aClient);
-  };
+  TInProcessServed served;
   {
-    TRemoteClient client(std::move(transport));
+    TRemoteClient client(served.Transport());
     ASSERT_EQ(client.Login(), 0u);
     CheckObjectsMadeOfADatabaseAreLetGo(client);
   }
-  listening.Stop();
+  served.Listening.Stop();
 }
 
 // The in-process transport: the server lives in this process and no socket is opened; the same
 // catalogue answers as the embedded engine does.
 TEST(RemoteInProcess, AnswersAsTheEmbeddedEngineWithoutASocket) {
-  TSqlEmbedded server;
-  TTempFolder data;
-  std::filesystem::create_directories(data.Path + "/db");
-  TnxEngineCommandHandler handler(server.E.Engine.get(), data.Path);
-  handler.SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
-  TnxInProcessServerTransport listening;
-  listening.CommandHandler = &handler;
-  listening.Start();
-  auto transport = std::make_unique<TnxInProcessClientTransport>();
-  transport->OnAttachTo = [&](const Ref<InxInProcTransport>& aClient) {
-    return listening.AttachRemoteTransport(aClient);
-  };
+  TInProcessServed served;
+  TnxInProcessServerTransport& listening = served.Listening;
   {
-    TRemoteClient refused(std::make_unique<TnxInProcessClientTransport>());
-    static_cast<TnxInProcessClientTransport*>(refused.Transport.get())->OnAttachTo =
-        [&](const Ref<InxInProcTransport>& aClient) { return listening.AttachRemoteTransport(aClient); };
+    TRemoteClient refused(served.Transport());
     EXPECT_EQ(refused.Login(kUser, "spatne"), DBIERR_NX_BADLOGIN);
     EXPECT_EQ(listening.SessionCount(), 0u) << "a refused login leaves no connection";
   }
-  TRemoteClient client(std::move(transport));
+  TRemoteClient client(served.Transport());
   ASSERT_EQ(client.Login(), 0u);
   EXPECT_EQ(listening.SessionCount(), 1u);
   TScenario remote;
@@ -640,7 +637,7 @@ TEST(RemoteInProcess, AnswersAsTheEmbeddedEngineWithoutASocket) {
   TnxAbstractDatabase* db = nullptr;
   ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
   listening.Stop();
-  EXPECT_EQ(handler.SessionCount(), 0u);
+  EXPECT_EQ(served.Handler->SessionCount(), 0u);
   TStringList tables;
   EXPECT_EQ(db->TableGetList(tables), DBIERR_NX_LOSTCONNECTION);
 }

@@ -248,6 +248,27 @@ class SegmentedBlob : public ::testing::Test {
   SegmentedBlob() : T("nx1xDefault") {}
   TnxSegmentedBlobEngine& E() { return static_cast<TnxSegmentedBlobEngine&>(*T.Engine); }
   std::vector<std::uint8_t> Root(TnxBaseTransaction* aTrans, std::int64_t aNr) { return E().Segment(aTrans, aNr); }
+  // Where a BLOB's root lies, read from the block heap layout: its block, that block's bytes and
+  // the root's first byte in it (after the segment's two length bytes).
+  struct TRootPlace {
+    TnxBlockNumber Block;
+    std::vector<std::uint8_t> Bytes;
+    std::uint32_t At;
+  };
+  TRootPlace RootPlace(std::int64_t aNr) {
+    TRootPlace p{nxHeapRefBlock(aNr), T.RawBlock(nxHeapRefBlock(aNr)), 0};
+    const std::uint32_t u = T.BlockBytes() - 4;
+    p.At = nxGetWord(p.Bytes.data() + u - 6 - 2 * nxHeapRefSegment(aNr)) + 2;
+    return p;
+  }
+  // A record whose BLOB holds aBytes, committed; its number.
+  std::int64_t AddCommitted(const std::vector<std::uint8_t>& aBytes) {
+    auto t = T.Db->Begin(false);
+    const std::int64_t nr = T.Add(t.get());
+    T.Write(t.get(), nr, 0, aBytes);
+    t->Commit();
+    return nr;
+  }
   TBlobTable T;
 };
 
@@ -425,23 +446,11 @@ TEST_F(SegmentedBlob, DescriptorsAreChecked) {
 // Damaged trees are refused with 11896: a node that names itself, children out of order, a child
 // of the wrong kind, an unknown root kind.
 TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
-  std::int64_t nr = 0;
-  std::vector<std::uint8_t> model;
-  {
-    auto t = T.Db->Begin(false);
-    nr = T.Add(t.get());
-    model = Bytes(30000, 8);
-    T.Write(t.get(), nr, 0, model);
-    t->Commit();
-  }
-  // Where the root lies in its block, read from the block heap layout.
-  const TnxBlockNumber rootBlock = nxHeapRefBlock(nr);
-  const std::uint32_t u = T.BlockBytes() - 4;
-  std::vector<std::uint8_t> good = T.RawBlock(rootBlock);
-  const std::uint32_t slot = nxGetWord(good.data() + u - 6 - 2 * nxHeapRefSegment(nr));
-  const std::uint32_t at = slot + 2;  // the root's first byte
+  const std::vector<std::uint8_t> model = Bytes(30000, 8);
+  const std::int64_t nr = AddCommitted(model);
+  const auto [rootBlock, good, at] = RootPlace(nr);
   ASSERT_EQ(good[at], nxbskIndex);
-  const std::uint32_t entries = (nxGetWord(good.data() + slot) - 1) / 12;
+  const std::uint32_t entries = (nxGetWord(good.data() + at - 2) - 1) / 12;
   ASSERT_GE(entries, 2u);
   std::vector<std::uint8_t> self(8), kind9 = {9};
   nxPutCardinal(self.data(), nxHeapRefSegment(nr));
@@ -479,15 +488,8 @@ TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
 // cache's lock, the count taken once a run) and into any other stream; block 0, no block a
 // segment may lie in, is refused as a damaged tree before any fetch.
 TEST_F(SegmentedBlob, ChildBlocksAreCheckedAgainstTheReadersBlockCount) {
-  std::int64_t nr = 0;
-  std::vector<std::uint8_t> model;
-  {
-    auto t = T.Db->Begin(false);
-    nr = T.Add(t.get());
-    model = Bytes(30000, 8);
-    T.Write(t.get(), nr, 0, model);
-    t->Commit();
-  }
+  const std::vector<std::uint8_t> model = Bytes(30000, 8);
+  const std::int64_t nr = AddCommitted(model);
   {
     // A new BLOB in blocks the file gains in this transaction only.
     auto t = T.Db->Begin(false);
@@ -501,11 +503,7 @@ TEST_F(SegmentedBlob, ChildBlocksAreCheckedAgainstTheReadersBlockCount) {
     t->Rollback();
     T.Engine->Rollback(t.get());
   }
-  const TnxBlockNumber rootBlock = nxHeapRefBlock(nr);
-  const std::uint32_t u = T.BlockBytes() - 4;
-  const std::vector<std::uint8_t> good = T.RawBlock(rootBlock);
-  const std::uint32_t slot = nxGetWord(good.data() + u - 6 - 2 * nxHeapRefSegment(nr));
-  const std::uint32_t at = slot + 2;
+  const auto [rootBlock, good, at] = RootPlace(nr);
   ASSERT_EQ(good[at], nxbskIndex);
   const std::pair<TnxBlockNumber, TnxErrorCode> cases[] = {{100000, DBIERR_NX_BADBLOCKNUMBER}, {0, DBIERR_BLOBERROR}};
   for (const auto& [block, code] : cases) {
