@@ -219,8 +219,12 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   NoRecord = false;
   std::uint8_t* saved = FRecordBuffer;
   std::uint8_t* data = FRecordBuffer;
-  // Without a copy the cursor points the buffer at its own record while the iterator runs.
-  std::uint8_t** target = CopyData ? &data : &FRecordBuffer;
+  // Without a copy the cursor hands out its own records and the buffer is pointed at each while
+  // the iterator runs. The cursor must be given an empty target then: given the proxy's buffer it
+  // copies each record into it, and after the first record that buffer is a record inside a cached
+  // block, which the next record would overwrite.
+  std::uint8_t* handed = nullptr;
+  std::uint8_t** target = CopyData ? &data : &handed;
   FIterating = true;
   try {
     c->sbcIterate(

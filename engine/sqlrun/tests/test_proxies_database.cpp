@@ -299,6 +299,24 @@ TEST_F(SqlDatabaseProxy, ResultTablesInRecordOrderReadTheRowsAsWritten) {
       t->GetRecordByIDDirect(id);
       EXPECT_EQ(t->FieldC(0)->GetValue().AsInteger(), n);
       EXPECT_EQ(t->FieldC(1)->GetValue().AsString(), "r" + std::to_string(n));
+      // The record numbers an iteration hands over find the same rows again, in both directions,
+      // with and without a copy of the record (without one, the cursor's own records are lent and
+      // must stay as they are).
+      for (const bool backward : {false, true})
+        for (const bool copy : {false, true}) {
+          std::vector<std::pair<std::int64_t, std::int32_t>> seen;
+          t->Iterate(
+              [&](TnxSqlTableProxy* aTable, void*) {
+                seen.emplace_back(aTable->GetCurrentRecordID(), aTable->FieldC(0)->GetValue().AsInteger());
+                return true;
+              },
+              nullptr, backward, copy);
+          ASSERT_EQ(seen.size(), values->size()) << backward << copy;
+          for (const auto& [recordID, value] : seen) {
+            t->GetRecordByIDDirect(recordID);
+            ASSERT_EQ(t->FieldC(0)->GetValue().AsInteger(), value) << backward << copy << " " << recordID;
+          }
+        }
     }
     EXPECT_EQ(forwards(*plain), forwards(*keyed));
     fresh = false;
