@@ -261,6 +261,19 @@ class SegmentedBlob : public ::testing::Test {
     p.At = nxGetWord(p.Bytes.data() + u - 6 - 2 * nxHeapRefSegment(aNr)) + 2;
     return p;
   }
+  // Ends a trial on a patched root: the transaction and the engine's own state rolled back, the
+  // root's block put back as it was.
+  template <class TTrans>
+  void UndoTrial(TTrans& aTrans, TnxBlockNumber aBlock, const std::vector<std::uint8_t>& aGood) {
+    aTrans.Rollback();
+    T.Engine->Rollback(&aTrans);
+    T.Patch(aBlock, 0, aGood);
+  }
+  void ExpectBlob(std::int64_t aNr, const std::vector<std::uint8_t>& aBytes) {
+    auto t = T.Db->Begin(false);
+    EXPECT_EQ(T.Read(t.get(), aNr), aBytes);
+    t->Commit();
+  }
   // A record whose BLOB holds aBytes, committed; its number.
   std::int64_t AddCommitted(const std::vector<std::uint8_t>& aBytes) {
     auto t = T.Db->Begin(false);
@@ -473,13 +486,9 @@ TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
     EXPECT_EQ(raised ? raised : read, DBIERR_BLOBERROR) << c.What;
     EXPECT_EQ(CodeOf([&] { T.Write(t.get(), nr, 100, Bytes(10, 9)); }), DBIERR_BLOBERROR) << c.What;
     EXPECT_EQ(CodeOf([&] { T.Engine->DeleteBlob(t.get(), nr); }), DBIERR_BLOBERROR) << c.What;
-    t->Rollback();
-    T.Engine->Rollback(t.get());
-    T.Patch(rootBlock, 0, good);
+    UndoTrial(*t, rootBlock, good);
   }
-  auto t = T.Db->Begin(false);
-  EXPECT_EQ(T.Read(t.get(), nr), model);
-  t->Commit();
+  ExpectBlob(nr, model);
 }
 
 // A child's block is checked against the file's block count as the reader's transaction sees it:
@@ -520,13 +529,9 @@ TEST_F(SegmentedBlob, ChildBlocksAreCheckedAgainstTheReadersBlockCount) {
     EXPECT_EQ(raisedMemory ? raisedMemory : inMemory, code) << block;
     EXPECT_EQ(raisedString ? raisedString : inString, code) << block;
     EXPECT_FALSE(T.Db->BufMgr.InRun());
-    t->Rollback();
-    T.Engine->Rollback(t.get());
-    T.Patch(rootBlock, 0, good);
+    UndoTrial(*t, rootBlock, good);
   }
-  auto t = T.Db->Begin(false);
-  EXPECT_EQ(T.Read(t.get(), nr), model);
-  t->Commit();
+  ExpectBlob(nr, model);
 }
 
 // ---- Both engines -------------------------------------------------------------------------------------
