@@ -59,6 +59,14 @@ protected:
     Block->BindDatabase(Proxy, nullptr);
     Context = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
   }
+  // Closes the database and opens it again from its folder: a new proxy, the block bound to it.
+  void ReopenDatabase() {
+    nxSqlReleaseDatabaseProxy(Proxy);
+    TnxAbstractServerObject::Close(Db);
+    Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
+    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+    Block->BindDatabase(Proxy, nullptr);
+  }
   void TearDown() override {
     Queries.clear();
     Context.reset();

@@ -341,12 +341,8 @@ TEST_F(CompiledDefinitions, ViewsAnswerQueriesAndStayAfterTheDatabaseOpensAgain)
   // Closed and opened again, the database still has both views with the same answers.
   nxSqlReleaseDatabaseProxy(Views);
   TnxAbstractServerObject::Free(Stmt);
-  nxSqlReleaseDatabaseProxy(Proxy);
-  TnxAbstractServerObject::Close(Db);
-  Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
-  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
+  ReopenDatabase();
   Views = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
-  Block->BindDatabase(Proxy, nullptr);
   AllocStatement();
   EXPECT_EQ(Run("SELECT Id, Druh FROM Velke WHERE Obvod < 140 ORDER BY Id"), big);
   EXPECT_EQ(Run("SELECT Druh, Pocet FROM Souhrn ORDER BY Druh"), summary);

@@ -286,11 +286,7 @@ TEST_F(CompiledNames, ColumnCollationDecidesComparisonsKeysAndStays) {
   TnxAbstractServerObject::Free(stmt);
 
   // The fields keep their locales when the database opens again.
-  nxSqlReleaseDatabaseProxy(Proxy);
-  TnxAbstractServerObject::Close(Db);
-  Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
-  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
-  Block->BindDatabase(Proxy, nullptr);
+  ReopenDatabase();
   auto t = Open("Slova");
   for (const char* name : {"En", "Cz", "Dalsi"}) {
     TnxLocaleDescriptor* l = t->FieldByName(name)->GetLocaleDesc();
@@ -331,11 +327,7 @@ TEST_F(CompiledNames, ViewColumnListRenamesItsColumnsAlsoAfterReopening) {
   // The view's stored query keeps the names when the database opens again.
   nxSqlReleaseDatabaseProxy(views);
   TnxAbstractServerObject::Free(stmt);
-  nxSqlReleaseDatabaseProxy(Proxy);
-  TnxAbstractServerObject::Close(Db);
-  Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
-  Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
-  Block->BindDatabase(Proxy, nullptr);
+  ReopenDatabase();
   views = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
   EXPECT_EQ(run("SELECT * FROM Listnate ORDER BY Cislo"), expected);
   nxSqlReleaseDatabaseProxy(views);

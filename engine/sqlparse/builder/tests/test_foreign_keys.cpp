@@ -41,11 +41,7 @@ protected:
   }
   void Reopen() {
     TnxAbstractServerObject::Free(Stmt);
-    nxSqlReleaseDatabaseProxy(Proxy);
-    TnxAbstractServerObject::Close(Db);
-    Db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, 600000);
-    Proxy = nxSqlDatabaseProxyFor(Db, 1029, dmDisabled);
-    Block->BindDatabase(Proxy, nullptr);
+    ReopenDatabase();
     Context = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
     AllocStatement();
   }
