@@ -279,6 +279,16 @@ public:
   // time as they are read (the visible columns first), without keeping them; aRow answers whether
   // to go on. False, with nothing read, when the query is not plain or its result is at hand.
   bool StreamRows(TnxSqlContext* Context, const std::function<bool(const TnxSqlRow&)>& aRow);
+  // A set operation on records: whether this operand's rows can be made straight into aTarget's
+  // records (the operation's result, of the coerced column types) with keys of bytes under
+  // aCompare, of the kinds the operands before gave in aKinds (empty for the first; filled here).
+  bool CanProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::vector<TnxSqlColumnCompare>& aCompare,
+                       std::vector<TnxSqlByteKeyKind>& aKinds);
+  // Makes them (after CanProduceKeyed agreed): the records kept in aRecords, their keys in aKeys,
+  // the rows in their order appended to aRows. The query's own result stays as it was.
+  void ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::vector<TnxSqlColumnCompare>& aCompare,
+                    const std::vector<TnxSqlByteKeyKind>& aKinds, TnxSqlRecordBlocks& aRecords, TnxSqlKeyArena& aKeys,
+                    TnxSqlKeyedRows& aRows);
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);
@@ -319,9 +329,23 @@ private:
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);
-  // A plain query (no grouping, DISTINCT, ORDER BY or TOP) made straight into its result table's
-  // records while the sources are read; false (nothing done) for any other query.
+  // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes)
+  // made straight into its result table's records while the sources are read; false (nothing done)
+  // for any other query.
   bool RunStraight(TnxSqlContext* Context);
+  // Whether the rows can be made straight into aTarget's records (its columns take the visible
+  // columns in order): no grouping, ORDER BY, TOP, INTO or BLOB column.
+  bool IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
+  // Whether every FROM item is a stored table (or view) read by name.
+  bool PlainSources() const;
+  // The fields the visible columns read and the kinds of their keys of bytes under aCompare; false
+  // when a column has none (or, with aKinds given, another kind).
+  bool ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare,
+                    std::vector<TnxSqlFieldProxy*>& aFields, std::vector<TnxSqlByteKeyKind>& aKinds);
+  // Reads the sources; for every row that aAccept (when given) takes, fills aTarget's record buffer
+  // and hands it to aRecord.
+  void ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
+                       const std::function<void(const std::uint8_t*)>& aRecord);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
@@ -438,6 +462,9 @@ public:
 private:
   void Clear();
   TnxSqlRowSource* SourceOf(TnxSqlNode* aOperand) const;
+  // The set operations on the operands' records, compared by keys of bytes: false (nothing done)
+  // unless every operand is a plain SELECT whose columns all have such keys of one kind.
+  bool CombineRecords(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare);
   TnxSqlNode* FOperand = nullptr;
   std::vector<TTerm> FTerms;
   TnxSqlOrderList* FOrderList = nullptr;

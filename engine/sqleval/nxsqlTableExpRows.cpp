@@ -407,4 +407,171 @@ void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aReco
   });
 }
 
+// ---- Rows compared by the bytes of a key ---------------------------------------------------------------
+
+TnxSqlByteKeyKind nxSqlByteKeyKindOf(TnxSqlFieldProxy* aField, const TnxSqlColumnCompare& aCompare,
+                                     TnxSqlContext* Context) {
+  // The key is read from the field's bytes: only a stored column of a table read record by record.
+  if (!aField || aField->IsBlob() || aField->CalculatedField() || !aField->Descriptor() || (Context && Context->fIteratorData) ||
+      !aField->OwnerTable() || aField->OwnerTable()->IsMetaTable())
+    return bkNone;
+  switch (aField->GetType()) {
+    case nxtByte: case nxtInt8: case nxtWord16: case nxtInt16: case nxtWord32: case nxtInt32: case nxtInt64:
+    case nxtAutoInc:
+      return bkInt;
+    case nxtNullString:
+      // Padded texts, collations and case folding make unequal texts equal.
+      return aField->GetDecimals() == 0 && aCompare.Locale == 0 && aCompare.Flags == 0 ? bkText : bkNone;
+    default:
+      return bkNone;
+  }
+}
+
+void nxSqlAppendByteKey(TnxSqlFieldProxy* aField, TnxSqlByteKeyKind aKind, std::string& aKey) {
+  if (aField->IsNull()) {
+    aKey.push_back('\0');
+    return;
+  }
+  const std::uint8_t* b = aField->GetFieldBuffer();
+  const std::int32_t len = aField->FieldBufferLength();
+  if (aKind == bkInt) {
+    TnxSqlNumber n;
+    if (!nxSqlNumberOfField(aField->GetType(), b, len, n)) throw EnxInternalSQLException("A key column is no integer");
+    // The unsigned 32-bit kinds read their upper half as doubles: whole numbers below 2^32.
+    const std::int64_t v = n.Kind == TnxSqlNumber::nkInt ? n.Int : static_cast<std::int64_t>(n.Dbl);
+    char bytes[9];
+    bytes[0] = '\1';
+    for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
+    aKey.append(bytes, 9);
+    return;
+  }
+  // A text of ASCII is its own UTF-8 in every narrow code page; any other is read as the value
+  // path reads it (the code page's conversion may map unequal bytes to equal texts). A text holds
+  // no zero byte, which ends it in the key.
+  const void* end = std::memchr(b, 0, static_cast<std::size_t>(len));
+  const std::size_t n = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b) : static_cast<std::size_t>(len);
+  aKey.push_back('\2');
+  bool ascii = true;
+  for (std::size_t i = 0; i < n && ascii; ++i) ascii = b[i] < 0x80;
+  if (ascii) aKey.append(reinterpret_cast<const char*>(b), n);
+  else aKey.append(aField->GetValue(false, nxtBoolean, false).AsString());
+  aKey.push_back('\0');
+}
+
+std::uint32_t nxSqlByteKeyHash(std::string_view aKey) {
+  std::uint64_t h = 0x243F6A8885A308D3ull ^ aKey.size();
+  std::size_t i = 0;
+  for (; i + 8 <= aKey.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, aKey.data() + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  if (i < aKey.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, aKey.data() + i, aKey.size() - i);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(h >> 32) ^ static_cast<std::uint32_t>(h);
+}
+
+std::string_view TnxSqlKeyArena::Add(std::string_view aKey) {
+  constexpr std::size_t kChunk = std::size_t(1) << 16;
+  if (FChunks.empty() || FUsed + aKey.size() > FSize) {
+    FSize = std::max(kChunk, aKey.size());
+    FChunks.push_back(std::make_unique_for_overwrite<char[]>(FSize));
+    FUsed = 0;
+  }
+  char* at = FChunks.back().get() + FUsed;
+  if (!aKey.empty()) std::memcpy(at, aKey.data(), aKey.size());
+  FUsed += aKey.size();
+  return std::string_view(at, aKey.size());
+}
+
+TnxSqlKeySet::TnxSqlKeySet() : FIndex(std::make_unique<TnxSqlRowIndex>(0)) {}
+TnxSqlKeySet::~TnxSqlKeySet() = default;
+
+bool TnxSqlKeySet::Add(std::string_view aKey) {
+  const std::uint32_t h = nxSqlByteKeyHash(aKey);
+  if (FIndex->Find(h, [&](std::size_t k) { return FKeys[k] == aKey; }) >= 0) return false;
+  FKeys.push_back(FArena.Add(aKey));
+  FIndex->Add(h, FKeys.size() - 1);
+  return true;
+}
+
+TnxSqlKeyedRows nxSqlCombineKeyed(TnxSqlSetOperator aOp, bool aAll, TnxSqlKeyedRows aLeft, const TnxSqlKeyedRows& aRight) {
+  // The steps of nxSqlCombineRows, row for row.
+  auto equalTo = [](const TnxSqlKeyedRow& aRow, const auto& aRowAt) {
+    return [&aRow, &aRowAt](std::size_t k) { return aRowAt(k)->Key == aRow.Key; };
+  };
+  std::size_t n = 0;
+  if (aOp == soUnion) {
+    if (aAll) {
+      aLeft.insert(aLeft.end(), aRight.begin(), aRight.end());
+      return aLeft;
+    }
+    TnxSqlKeyedRows kept;
+    kept.reserve(aLeft.size() + aRight.size());
+    TnxSqlRowIndex seen(aLeft.size() + aRight.size());
+    auto at = [&](std::size_t k) { return &kept[k]; };
+    for (const TnxSqlKeyedRows* side : {static_cast<const TnxSqlKeyedRows*>(&aLeft), &aRight})
+      for (const TnxSqlKeyedRow& r : *side) {
+        if ((++n & 4095) == 0) nxCheckThreadTimeout();
+        if (seen.Find(r.Hash, equalTo(r, at)) >= 0) continue;
+        kept.push_back(r);
+        seen.Add(r.Hash, kept.size() - 1);
+      }
+    return kept;
+  }
+  std::vector<std::size_t> rightFirst;
+  std::vector<std::int64_t> counts;
+  TnxSqlRowIndex rightSet(aRight.size());
+  auto rightAt = [&](std::size_t k) { return &aRight[rightFirst[k]]; };
+  for (std::size_t i = 0; i < aRight.size(); ++i) {
+    if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    const TnxSqlKeyedRow& r = aRight[i];
+    std::int64_t found = rightSet.Find(r.Hash, equalTo(r, rightAt));
+    if (found >= 0) {
+      ++counts[static_cast<std::size_t>(found)];
+    } else {
+      rightFirst.push_back(i);
+      counts.push_back(1);
+      rightSet.Add(r.Hash, rightFirst.size() - 1);
+    }
+  }
+  TnxSqlKeyedRows result;
+  result.reserve(aLeft.size());
+  std::vector<std::size_t> seenRows;
+  TnxSqlRowIndex leftSeen(aAll ? 0 : aLeft.size());
+  auto seenAt = [&](std::size_t k) { return &aLeft[seenRows[k]]; };
+  for (std::size_t i = 0; i < aLeft.size(); ++i) {
+    if ((++n & 4095) == 0) nxCheckThreadTimeout();
+    const TnxSqlKeyedRow& r = aLeft[i];
+    if (!aAll && leftSeen.Find(r.Hash, equalTo(r, seenAt)) >= 0) continue;
+    std::int64_t found = rightSet.Find(r.Hash, equalTo(r, rightAt));
+    bool paired = false;
+    if (found >= 0 && counts[static_cast<std::size_t>(found)] > 0) {
+      paired = true;
+      if (aAll) --counts[static_cast<std::size_t>(found)];
+    }
+    if ((aOp == soIntersect) == paired) result.push_back(r);
+    if (!aAll) {
+      seenRows.push_back(i);
+      leftSeen.Add(r.Hash, seenRows.size() - 1);
+    }
+  }
+  return result;
+}
+
+void nxSqlWriteKeyedRecords(TnxSqlTableProxy* aTable, const TnxSqlKeyedRows& aRows) {
+  aTable->Empty();
+  if (aRows.empty()) return;
+  const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
+  PostRecordsInTransaction(aTable, aRows.size(), [&](std::size_t i) {
+    std::memcpy(aTable->RecordBuffer(), aRows[i].Record, len);
+  });
+}
+
 }  // namespace korvi

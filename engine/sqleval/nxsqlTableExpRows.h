@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -101,5 +102,57 @@ private:
 // Empties the table and writes the records (of its own layout) in one transaction (the rows a
 // query made straight into the table's record form).
 void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords);
+
+// ---- Rows compared by the bytes of a key ---------------------------------------------------------------
+
+// How a result column read from a field can be compared by bytes: its values are equal exactly when
+// their keys are. Integers of every kind become 64-bit integers (the value comparison takes them so);
+// unpadded texts compared by code points become their UTF-8 text. Floating values (a tolerance, and
+// -0.0 against 0.0), dates, decimals, padded texts and texts under a collation or ignoring case
+// have no such key: bkNone.
+enum TnxSqlByteKeyKind : std::uint8_t { bkNone, bkInt, bkText };
+TnxSqlByteKeyKind nxSqlByteKeyKindOf(TnxSqlFieldProxy* aField, const TnxSqlColumnCompare& aCompare,
+                                     TnxSqlContext* Context);
+// Appends the key of the field's current value (a Null included) to aKey.
+void nxSqlAppendByteKey(TnxSqlFieldProxy* aField, TnxSqlByteKeyKind aKind, std::string& aKey);
+std::uint32_t nxSqlByteKeyHash(std::string_view aKey);
+
+// Keys kept where they were put: adding one never moves those added before.
+class TnxSqlKeyArena {
+public:
+  TnxSqlKeyArena() = default;
+  TnxSqlKeyArena(const TnxSqlKeyArena&) = delete;
+  TnxSqlKeyArena& operator=(const TnxSqlKeyArena&) = delete;
+  std::string_view Add(std::string_view aKey);
+
+private:
+  std::vector<std::unique_ptr<char[]>> FChunks;
+  std::size_t FUsed = 0, FSize = 0;
+};
+
+// The keys of distinct rows: Add answers whether the key is new (and keeps it).
+class TnxSqlKeySet {
+public:
+  TnxSqlKeySet();
+  ~TnxSqlKeySet();
+  bool Add(std::string_view aKey);
+
+private:
+  TnxSqlKeyArena FArena;
+  std::vector<std::string_view> FKeys;
+  std::unique_ptr<TnxSqlRowIndex> FIndex;
+};
+
+// A row of a set operation on records: the record in the result's layout and the key of its values.
+struct TnxSqlKeyedRow {
+  const std::uint8_t* Record = nullptr;
+  std::string_view Key;
+  std::uint32_t Hash = 0;
+};
+using TnxSqlKeyedRows = std::vector<TnxSqlKeyedRow>;
+// nxSqlCombineRows on keyed rows: the same rows in the same order, equality by the keys' bytes.
+TnxSqlKeyedRows nxSqlCombineKeyed(TnxSqlSetOperator aOp, bool aAll, TnxSqlKeyedRows aLeft, const TnxSqlKeyedRows& aRight);
+// Empties the table and writes the rows' records (of its own layout) in one transaction.
+void nxSqlWriteKeyedRecords(TnxSqlTableProxy* aTable, const TnxSqlKeyedRows& aRows);
 
 }  // namespace korvi

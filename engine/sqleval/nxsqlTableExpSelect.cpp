@@ -742,65 +742,191 @@ bool StraightIntType(TnxFieldType t) {
   return t == nxtByte || t == nxtInt8 || t == nxtWord16 || t == nxtInt16 || t == nxtInt32 || t == nxtInt64;
 }
 
+// Whether the value of aSource, written into aTarget, gives aSource's own bytes: the same type,
+// length, code page and no padding, of a kind whose conversion keeps every value (integers and
+// texts that fit). The source is a stored column read from its record.
+bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlContext* Context) {
+  if (!aSource || aSource->IsBlob() || aSource->CalculatedField() || !aSource->Descriptor() ||
+      (Context && Context->fIteratorData) || !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable())
+    return false;
+  const TnxFieldType t = aSource->GetType();
+  if (t != aTarget->GetType() || aSource->FieldBufferLength() != aTarget->FieldBufferLength() ||
+      aSource->GetSize() != aTarget->GetSize() || aSource->GetDecimals() != 0 || aTarget->GetDecimals() != 0 ||
+      aSource->CodePage() != aTarget->CodePage())
+    return false;
+  return StraightIntType(t) || t == nxtWord32 || t == nxtNullString || t == nxtShortString || t == nxtWideString;
+}
+
 }  // namespace
 
-bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
-  if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || FDistinct ||
-      !FSortKeys.empty() || FTableRefList->Count() == 0 || FExistenceOnly || !Context)
+bool TnxSqlSELECT::PlainSources() const {
+  // Keys of bytes read the fields of stored tables; a derived table, join or table function in
+  // FROM takes the value path.
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) {
+    TnxSqlTableRef* r = FTableRefList->Item(i);
+    if (r->TableExp() || r->JoinTableExp() || r->IsFunctionItem()) return false;
+  }
+  return true;
+}
+
+bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget) {
+  if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || !FSortKeys.empty() ||
+      !FHiddenOrder.empty() || FTableRefList->Count() == 0 || FExistenceOnly || !Context)
     return false;
-  TnxSqlTableProxy* t = FResultTable.get();
   // BLOB values are written into the table's BLOB file as they are set: only inside the write.
-  for (std::int32_t i = 0; i < t->FieldCount(); ++i)
-    if (t->FieldNC(i)->IsBlob()) return false;
+  for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i)
+    if (aTarget->FieldNC(i)->IsBlob()) return false;
   EffectiveLimits(Context);
-  if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
-  FPartialRows = false;
+  return FLimitInt == -1 && FLimitStart == -1 && !FLimitPercent;
+}
+
+bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare,
+                                std::vector<TnxSqlFieldProxy*>& aFields, std::vector<TnxSqlByteKeyKind>& aKinds) {
+  // The value path alone, where a test or a doubt asks for it.
+  if (nxSqlContextSwitch(Context, "$SQL$NO_BYTE_KEYS")) return false;
+  aFields = OutputFields(Context);
+  if (aFields.size() != aCompare.size()) return false;
+  // The other operands of a set operation gave their kinds: a text against a number compares as a
+  // number, which no key of bytes does.
+  const bool given = !aKinds.empty();
+  if (given && aKinds.size() != aFields.size()) return false;
+  aKinds.resize(aFields.size(), bkNone);
+  for (std::size_t i = 0; i < aFields.size(); ++i) {
+    const TnxSqlByteKeyKind k = nxSqlByteKeyKindOf(aFields[i], aCompare[i], Context);
+    if (k == bkNone || (given && k != aKinds[i])) return false;
+    aKinds[i] = k;
+  }
+  return true;
+}
+
+void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
+                                   const std::function<void(const std::uint8_t*)>& aRecord) {
   struct TOut {
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
     bool Typed;
+    // A column of the same stored form: its bytes are copied as they stand.
+    TnxSqlFieldProxy* Same;
   };
+  if (StaticallyFalse(FCondExpWhere, Context)) return;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
   TnxFieldsDescriptor* fields = t->FieldsDescriptor();
+  const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
   std::vector<TOut> outs;
   for (std::int32_t i = 0; i < t->FieldCount(); ++i) {
     auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
     TnxSqlFieldProxy* f = t->FieldNC(i);
-    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context)});
+    TnxSqlFieldProxy* same = fields && static_cast<std::size_t>(i) < sources.size() && SameStoredForm(sources[static_cast<std::size_t>(i)], f, Context)
+                                 ? sources[static_cast<std::size_t>(i)]
+                                 : nullptr;
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same});
   }
-  TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
-  if (!StaticallyFalse(FCondExpWhere, Context)) {
-    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
-    FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
-    FRowBuilder->RecordOrderScans = true;
-    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
-      FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
-    FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
-      t->Insert();
-      std::uint8_t* rec = t->RecordBuffer();
-      for (const TOut& o : outs) {
-        TnxSqlNumber n;
-        if (o.Typed && o.Expr->NumberValue(Context, n)) {
-          if (n.Kind == TnxSqlNumber::nkNull) {
-            o.Field->SetFieldToNull();
-            continue;
-          }
-          if (n.Kind == TnxSqlNumber::nkInt &&
-              StoreStraightInt(o.Field->GetType(), n.Int, o.Field->GetFieldBuffer(), o.Field->FieldBufferLength())) {
-            fields->SetRecordFieldNull(o.Field->Index(), rec, false);
-            continue;
-          }
+  FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+    if (aAccept && !aAccept()) return true;
+    t->Insert();
+    std::uint8_t* rec = t->RecordBuffer();
+    for (const TOut& o : outs) {
+      if (o.Same) {
+        if (o.Same->IsNull()) {
+          o.Field->SetFieldToNull();
+        } else {
+          std::memcpy(o.Field->GetFieldBuffer(), o.Same->GetFieldBuffer(), static_cast<std::size_t>(o.Field->FieldBufferLength()));
+          fields->SetRecordFieldNull(o.Field->Index(), rec, false);
         }
-        // The value as the general path writes it (conversions, range errors and all).
-        TVariant v = o.Expr->GetValue(Context);
-        if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
-        else o.Field->SetValue(v, true, false);
+        continue;
       }
-      records.Add(rec);
-      return true;
-    });
-  }
+      TnxSqlNumber n;
+      if (o.Typed && o.Expr->NumberValue(Context, n)) {
+        if (n.Kind == TnxSqlNumber::nkNull) {
+          o.Field->SetFieldToNull();
+          continue;
+        }
+        if (n.Kind == TnxSqlNumber::nkInt &&
+            StoreStraightInt(o.Field->GetType(), n.Int, o.Field->GetFieldBuffer(), o.Field->FieldBufferLength())) {
+          fields->SetRecordFieldNull(o.Field->Index(), rec, false);
+          continue;
+        }
+      }
+      // The value as the general path writes it (conversions, range errors and all).
+      TVariant v = o.Expr->GetValue(Context);
+      if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
+      else o.Field->SetValue(v, true, false);
+    }
+    aRecord(rec);
+    return true;
+  });
+}
+
+bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
+  TnxSqlTableProxy* t = FResultTable.get();
+  if (!IsStraight(Context, t)) return false;
+  // DISTINCT keeps the first row of every key of bytes, where every column has one.
+  std::vector<TnxSqlFieldProxy*> keyFields;
+  std::vector<TnxSqlByteKeyKind> kinds;
+  const std::vector<TnxSqlColumnCompare> compare = FDistinct ? DistinctCompare() : std::vector<TnxSqlColumnCompare>();
+  if (FDistinct && (!PlainSources() || !ByteKeyKinds(Context, compare, keyFields, kinds))) return false;
+  if (FDistinct && GetVerboseLogging()) LogVerbose("*** Distinct query");
+  FPartialRows = false;
+  TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
+  TnxSqlKeySet seen;
+  std::string key;
+  std::function<bool()> accept;
+  bool ready = false;
+  if (FDistinct)
+    accept = [&]() {
+      // The fields as the opened sources give them.
+      if (!ready && !ByteKeyKinds(Context, compare, keyFields, kinds))
+        throw EnxInternalSQLException("The DISTINCT columns lost their keys");
+      ready = true;
+      key.clear();
+      for (std::size_t i = 0; i < keyFields.size(); ++i) nxSqlAppendByteKey(keyFields[i], kinds[i], key);
+      return seen.Add(key);
+    };
+  ProduceStraight(Context, t, accept, [&](const std::uint8_t* aRec) { records.Add(aRec); });
   nxSqlWriteRecords(t, records);
   return true;
+}
+
+bool TnxSqlSELECT::CanProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                                   const std::vector<TnxSqlColumnCompare>& aCompare,
+                                   std::vector<TnxSqlByteKeyKind>& aKinds) {
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  // A result at hand is read as it stands, by the value path.
+  if (FDistinct || !NeedsRun(Context) || !PlainSources() || !IsStraight(Context, aTarget)) return false;
+  std::vector<TnxSqlFieldProxy*> fields;
+  return ByteKeyKinds(Context, aCompare, fields, aKinds);
+}
+
+void TnxSqlSELECT::ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                                const std::vector<TnxSqlColumnCompare>& aCompare,
+                                const std::vector<TnxSqlByteKeyKind>& aKinds, TnxSqlRecordBlocks& aRecords,
+                                TnxSqlKeyArena& aKeys, TnxSqlKeyedRows& aRows) {
+  std::vector<TnxSqlFieldProxy*> fields;
+  std::vector<TnxSqlByteKeyKind> kinds;
+  bool ready = false;
+  std::string key;
+  std::string_view kept;
+  ProduceStraight(
+      Context, aTarget,
+      [&]() {
+        // The fields as the opened sources give them.
+        if (!ready) {
+          kinds = aKinds;
+          if (!ByteKeyKinds(Context, aCompare, fields, kinds)) throw EnxInternalSQLException("A set operand lost its keys");
+          ready = true;
+        }
+        key.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) nxSqlAppendByteKey(fields[i], kinds[i], key);
+        kept = aKeys.Add(key);
+        return true;
+      },
+      [&](const std::uint8_t* aRec) {
+        aRecords.Add(aRec);
+        aRows.push_back({aRecords.At(aRecords.Count() - 1), kept, nxSqlByteKeyHash(kept)});
+      });
 }
 
 TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {

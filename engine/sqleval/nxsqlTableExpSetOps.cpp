@@ -144,6 +144,12 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
   std::int32_t columns = FResultTable->FieldCount();
   std::vector<TnxSqlColumnCompare> cmp;
   for (std::int32_t i = 0; i < columns; ++i) cmp.push_back(nxSqlColumnCompareOf(FResultTable->FieldNC(i)->GetLocaleDesc()));
+  if (CombineRecords(Context, cmp)) {
+    FLastContextID = Context->ContextID;
+    FLastGeneration = Context->Generation;
+    FLastRecordsRead = Context->RecordsRead;
+    return FResultTable.get();
+  }
   // The operands' results are read, never changed: a result cached by an operand stays as it was.
   // A SELECT gives its rows without making a table of them.
   auto rowsOf = [&](TnxSqlNode* aOperand) {
@@ -183,6 +189,31 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
   FLastGeneration = Context ? Context->Generation : -1;
   FLastRecordsRead = Context ? Context->RecordsRead : -1;
   return FResultTable.get();
+}
+
+bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare) {
+  if (FOrderList || FTerms.empty() || !Context) return false;
+  std::vector<TnxSqlSELECT*> operands{dynamic_cast<TnxSqlSELECT*>(FOperand)};
+  for (TTerm& t : FTerms) operands.push_back(dynamic_cast<TnxSqlSELECT*>(t.Operand));
+  std::vector<TnxSqlByteKeyKind> kinds;
+  for (TnxSqlSELECT* s : operands)
+    if (!s || !s->CanProduceKeyed(Context, FResultTable.get(), aCompare, kinds)) return false;
+  // Every operand's records stay where they were made until the result is written.
+  std::vector<std::unique_ptr<TnxSqlRecordBlocks>> records;
+  TnxSqlKeyArena keys;
+  auto rowsOf = [&](TnxSqlSELECT* s) {
+    records.push_back(std::make_unique<TnxSqlRecordBlocks>(static_cast<std::size_t>(FResultTable->RecordLen())));
+    TnxSqlKeyedRows rows;
+    s->ProduceKeyed(Context, FResultTable.get(), aCompare, kinds, *records.back(), keys, rows);
+    return rows;
+  };
+  TnxSqlKeyedRows rows = rowsOf(operands.front());
+  for (std::size_t i = 0; i < FTerms.size(); ++i) {
+    TnxSqlKeyedRows right = rowsOf(operands[i + 1]);
+    rows = nxSqlCombineKeyed(FTerms[i].Op, FTerms[i].All, std::move(rows), right);
+  }
+  nxSqlWriteKeyedRecords(FResultTable.get(), rows);
+  return true;
 }
 
 TnxErrorCode TnxSqlTableExp::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
