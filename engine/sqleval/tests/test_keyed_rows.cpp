@@ -1,0 +1,173 @@
+// Set operations and DISTINCT over plain columns compare keys made of the values' bytes where the
+// column types allow it (integers, texts compared by code points); every other column keeps the
+// comparison of values. Each query here runs both ways (the switch $SQL$NO_BYTE_KEYS forces the
+// values) and must give the same rows in the same order: Nulls, duplicates, trailing blanks, case,
+// Czech letters in either storage code page, integers of different widths across the operands,
+// padded and collated texts, -0.0, dates and decimals.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class KeyedRows : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    TnxSqlFieldDefList defs;
+    TnxLocaleDescriptor binary(nullptr);
+    TnxLocaleDescriptor binaryUtf8(nullptr);
+    binaryUtf8.SetOverrideStorageCodepage(65001);
+    TnxLocaleDescriptor czech(nullptr);
+    czech.SetLocale(1029);
+    struct TCol {
+      const char* Name;
+      TnxFieldType Type;
+      std::int32_t Size, Dec;
+      const TnxLocaleDescriptor* Locale;
+    } cols[] = {{"Id", nxtInt32, 0, 0, nullptr},          {"I8", nxtInt8, 0, 0, nullptr},
+                {"I16", nxtInt16, 0, 0, nullptr},         {"I32", nxtInt32, 0, 0, nullptr},
+                {"I64", nxtInt64, 0, 0, nullptr},         {"W32", nxtWord32, 0, 0, nullptr},
+                {"Bin", nxtNullString, 12, 0, nullptr},   {"Utf", nxtNullString, 12, 0, &binaryUtf8},
+                {"Cz", nxtNullString, 12, 0, &czech},     {"Pad", nxtNullString, 6, 6, &binary},
+                {"Short", nxtShortString, 12, 0, &binary}, {"Real", nxtDouble, 0, 0, nullptr},
+                {"Day", nxtDateTime, 0, 0, nullptr},      {"Money", nxtCurrency, 0, 0, nullptr}};
+    for (const TCol& c : cols)
+      defs.AddField(c.Name, "", c.Type, c.Size, c.Dec, 1, 1, false, dtNull, TVariant(), false, c.Locale, nullptr);
+    Proxy->CreateTable(nullptr, "Vals", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent,
+                       false, false, false, false, false);
+    const TVariant null = TVariant::Null();
+    auto text = [](const char* s) { return s ? TVariant(std::string(s)) : TVariant::Null(); };
+    // Ids 1..12; the operands below read 1..8 and 5..12, so rows 5..8 stand on both sides.
+    struct TRow {
+      TVariant I8, I16, I32, I64, W32;
+      const char* Text;
+      double Real, Day, Money;
+    } rows[] = {
+        {-128, 7, 1, static_cast<long long>(INT64_MIN), 0LL, "a", 0.0, 45000.0, 1.5},
+        {127, 7, 1, 4294967295LL, 4294967295LL, "a ", -0.0, 45000.0, 1.5},
+        {null, null, null, null, null, nullptr, 0.0, 45000.5, 0.0001},
+        {0, -1, 2147483647, 2147483648LL, 2147483648LL, "A", 1.0, 45000.5, -0.0},
+        {0, -1, 2147483647, 2147483648LL, 2147483648LL, "ž", 1e-11, 45001.0, 2.0},
+        {1, 0, -2147483647 - 1, -1, 1LL, "", 2.0, 45001.0, 2.0},
+        {null, null, null, null, null, nullptr, -0.0, 45001.0, 1.5},
+        {1, 0, -5, -1, 1LL, "chata", 2.0, 45002.0, 3.0},
+        {2, 3, 4, 5, 6LL, "Žluť", 0.0, 45000.0, 2.0},
+        {-128, 7, 1, 4294967295LL, 0LL, "a", 1.0, 45000.5, 1.5},
+        {0, -1, 2147483647, 2147483648LL, 2147483648LL, "ž", 2.0, 45001.0, 3.0},
+        {1, 0, -5, -1, 1LL, "Chata", 2.0000000000001, 45002.0, 3.0},
+    };
+    auto t = Open("Vals");
+    Start();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const TRow& r = rows[i];
+      const TVariant values[] = {static_cast<int>(i + 1), r.I8, r.I16, r.I32, r.I64, r.W32, text(r.Text),
+                                 text(r.Text), text(r.Text), text(r.Text), text(r.Text), r.Real,
+                                 TVariant::FromDate(r.Day), r.Money};
+      t->Insert();
+      for (std::int32_t c = 0; c < static_cast<std::int32_t>(std::size(values)); ++c)
+        if (!values[c].IsNull()) t->FieldC(c)->SetValue(values[c], false, false);
+      ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+    }
+    Commit();
+    ValuesOnly = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    // The switch is a local of the context's own: the statements here declare nothing else.
+    ValuesOnly->DefineLocals({{"$SQL$NO_BYTE_KEYS", &SwitchDef}});
+    ValuesOnly->SetValue("$SQL$NO_BYTE_KEYS", TVariant(1), nullptr);
+  }
+  void TearDown() override {
+    ValuesOnly.reset();
+    QueryFixture::TearDown();
+  }
+
+  // The rows of a query made by aMake, run by keys where allowed and by values alone.
+  template <class TMake>
+  std::pair<std::vector<std::string>, std::vector<std::string>> BothWays(TMake&& aMake) {
+    std::vector<std::string> keyed = Rows(Statement(aMake()));
+    ++ValuesOnly->ContextID;
+    std::vector<std::string> values = TableRows(Statement(aMake())->GetResultTable(ValuesOnly.get(), true));
+    return {keyed, values};
+  }
+  static TnxSqlSELECT* Part(const std::vector<std::string>& aColumns, bool aLow) {
+    std::vector<TSelectItem> items;
+    for (const std::string& c : aColumns) items.push_back({Col(c), ""});
+    return Select(items, {TableRef("Vals")}, aLow ? Cmp(Col("Id"), roLE, Int(8)) : Cmp(Col("Id"), roGE, Int(5)));
+  }
+
+  TnxSqlParmDefInternal SwitchDef;
+  std::unique_ptr<TnxSqlContext> ValuesOnly;
+};
+
+TEST_F(KeyedRows, SetOperationsGiveTheRowsOfTheValuePath) {
+  // Per case the columns of the left and of the right operand (the same position pairs up).
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> columns = {
+      {{"I8"}, {"I8"}},
+      {{"I64"}, {"W32"}},
+      {{"I32", "I16"}, {"I32", "I8"}},
+      {{"W32"}, {"I64"}},
+      {{"Bin"}, {"Bin"}},
+      {{"Utf"}, {"Utf"}},
+      {{"Bin"}, {"Utf"}},
+      {{"Cz"}, {"Cz"}},
+      {{"Pad"}, {"Pad"}},
+      {{"Short"}, {"Short"}},
+      {{"Real"}, {"Real"}},
+      {{"Day"}, {"Day"}},
+      {{"Money"}, {"Money"}},
+      {{"I8", "Bin"}, {"I16", "Bin"}},
+      {{"Bin", "I64"}, {"Cz", "I64"}},
+      {{"I32", "Real"}, {"I32", "Real"}},
+  };
+  const std::pair<TnxSqlSetOperator, bool> ops[] = {{soUnion, false}, {soUnion, true},      {soExcept, false},
+                                                    {soExcept, true}, {soIntersect, false}, {soIntersect, true}};
+  for (const auto& [left, right] : columns)
+    for (const auto& [op, all] : ops) {
+      auto [keyed, values] = BothWays([&, &left = left, &right = right, op = op, all = all] {
+        auto* q = new TnxSqlTableExp(nullptr);
+        q->SetOperand(Part(left, true));
+        q->AddTerm(op, all, Part(right, false));
+        return q;
+      });
+      EXPECT_EQ(keyed, values) << left.front() << " " << int(op) << (all ? " ALL " : " ") << right.front();
+    }
+}
+
+TEST_F(KeyedRows, ThreeOperandsAndTheRowsOfOneCase) {
+  // UNION then EXCEPT then INTERSECT ALL: each term works on the rows the terms before left.
+  auto make = [&] {
+    auto* q = new TnxSqlTableExp(nullptr);
+    q->SetOperand(Part({"Bin", "I8"}, true));
+    q->AddTerm(soUnion, false, Part({"Bin", "I8"}, false));
+    q->AddTerm(soExcept, false, Select({{Col("Bin"), ""}, {Col("I8"), ""}}, {TableRef("Vals")}, Cmp(Col("Id"), roEQ, Int(6))));
+    q->AddTerm(soIntersect, true, Part({"Bin", "I8"}, false));
+    return q;
+  };
+  auto [keyed, values] = BothWays(make);
+  EXPECT_EQ(keyed, values);
+  // Trailing blanks and case keep texts apart; the two Null rows are one; "a"/-128 meets itself.
+  EXPECT_EQ(keyed, (std::vector<std::string>{"a|-128", "∅|∅", "ž|0", "chata|1", "Žluť|2", "Chata|1"}));
+}
+
+TEST_F(KeyedRows, DistinctGivesTheRowsOfTheValuePath) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"I8"}, {"W32"}, {"I64", "I16"}, {"Bin"}, {"Utf"}, {"Cz"}, {"Pad"}, {"Short"}, {"Real"},
+      {"Day"}, {"Money"}, {"Bin", "I8"}, {"Cz", "I8"}, {"I32", "Real"},
+  };
+  for (const auto& list : lists) {
+    auto [keyed, values] = BothWays([&] {
+      std::vector<TSelectItem> items;
+      for (const std::string& c : list) items.push_back({Col(c), ""});
+      auto* s = Select(items, {TableRef("Vals")});
+      s->FDistinct = true;
+      return s;
+    });
+    EXPECT_EQ(keyed, values) << list.front();
+  }
+  auto* s = Select({{Col("Bin"), ""}}, {TableRef("Vals")});
+  s->FDistinct = true;
+  EXPECT_EQ(Rows(Statement(s)), (std::vector<std::string>{"a", "a ", "∅", "A", "ž", "", "chata", "Žluť", "Chata"}));
+}
+
+}  // namespace
