@@ -663,11 +663,30 @@ void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
   L.SortedKeys = {};
 }
 
-void TnxSqlRowBuilder::LoadKeyedRow(TLevel& L, std::size_t aRow) {
-  std::memcpy(L.Table->RecordBuffer(), L.KeyedRecords.data() + aRow * L.KeyedLen, L.KeyedLen);
-  L.Table->ClearNoRecordFlag();
-  L.CurrentID = L.KeyedIDs[aRow];
-}
+// A keyed row lent to its table: the table's record buffer points at the row where it lies in the
+// block of keyed rows, for as long as the partners of one outer row are visited (copying each
+// partner's record cost a cache miss on both ends). The table gets its own buffer back before
+// anything may write into it (the null record of an outer join, the next read).
+class TnxSqlRowBuilder::TLentKeyedRow {
+public:
+  explicit TLentKeyedRow(TnxSqlRowBuilder::TLevel& L) : FLevel(L) {}
+  ~TLentKeyedRow() {
+    if (FOwn) FLevel.Table->SwapRecordBuffer(FOwn);
+  }
+  TLentKeyedRow(const TLentKeyedRow&) = delete;
+  TLentKeyedRow& operator=(const TLentKeyedRow&) = delete;
+  void Point(std::size_t aRow) {
+    std::uint8_t* rec = FLevel.KeyedRecords.data() + aRow * FLevel.KeyedLen;
+    std::uint8_t* was = FLevel.Table->SwapRecordBuffer(rec);
+    if (!FOwn) FOwn = was;
+    FLevel.Table->ClearNoRecordFlag();
+    FLevel.CurrentID = FLevel.KeyedIDs[aRow];
+  }
+
+private:
+  TnxSqlRowBuilder::TLevel& FLevel;
+  std::uint8_t* FOwn = nullptr;
+};
 
 bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
                                      const std::function<void(const TJoinKey& Key, std::size_t Row)>& AddKey) {
@@ -813,9 +832,10 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       TJoinKey key;
       if (!ArgKey(FContext, L, !L.HashText, key)) break;
       const std::uint32_t h = HashOf(L, key);
+      TLentKeyedRow lent(L);
       for (std::uint32_t i = L.HashHeads[h & L.HashMask]; i != kNoKeyedRow && go; i = L.HashNext[i]) {
         if (L.KeyedHashes[i] != h) continue;
-        LoadKeyedRow(L, i);
+        lent.Point(i);
         go = onRow();
       }
       break;
@@ -825,8 +845,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       if (!ArgKey(FContext, L, true, key)) break;
       auto it = std::lower_bound(L.SortedKeys.begin(), L.SortedKeys.end(), key.Int,
                                  [](const auto& a, std::int64_t k) { return a.first < k; });
+      TLentKeyedRow lent(L);
       for (; it != L.SortedKeys.end() && it->first == key.Int && go; ++it) {
-        LoadKeyedRow(L, it->second);
+        lent.Point(it->second);
         go = onRow();
       }
       break;

@@ -75,6 +75,8 @@ private:
     std::int64_t RecordID;
     std::vector<std::uint8_t> Record;
   };
+  // A keyed row of a hash or sorted level lent to its table while its partners are visited.
+  class TLentKeyedRow;
   struct TLevel {
     TnxSqlTableProxy* Table = nullptr;
     std::vector<TnxSqlCondFactor*> Filters;  // tested once this level is positioned
@@ -137,8 +139,6 @@ private:
   bool RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
   bool ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
   void ClearKeyedRows(TLevel& L);
-  // Puts keyed row aRow's record into the level's record buffer.
-  void LoadKeyedRow(TLevel& L, std::size_t aRow);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);
