@@ -284,11 +284,12 @@ public:
   // aCompare, of the kinds the operands before gave in aKinds (empty for the first; filled here).
   bool CanProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::vector<TnxSqlColumnCompare>& aCompare,
                        std::vector<TnxSqlByteKeyKind>& aKinds);
-  // Makes them (after CanProduceKeyed agreed): the records kept in aRecords, their keys in aKeys,
-  // the rows in their order appended to aRows. The query's own result stays as it was.
+  // Makes them (after CanProduceKeyed agreed): each row's key goes to aKeep, and only a row it
+  // keeps has its record made in aTarget's buffer and handed to aRecord. The query's own result
+  // stays as it was.
   void ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::vector<TnxSqlColumnCompare>& aCompare,
-                    const std::vector<TnxSqlByteKeyKind>& aKinds, TnxSqlRecordBlocks& aRecords, TnxSqlKeyArena& aKeys,
-                    TnxSqlKeyedRows& aRows);
+                    const std::vector<TnxSqlByteKeyKind>& aKinds, const std::function<bool(const std::string&)>& aKeep,
+                    const std::function<void(const std::uint8_t*)>& aRecord);
   // A sub-query as a value: the first column of its only row (Null without rows); more than one
   // row is refused.
   TVariant GetScalarValue(TnxSqlContext* Context);

@@ -902,13 +902,13 @@ bool TnxSqlSELECT::CanProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTa
 
 void TnxSqlSELECT::ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
                                 const std::vector<TnxSqlColumnCompare>& aCompare,
-                                const std::vector<TnxSqlByteKeyKind>& aKinds, TnxSqlRecordBlocks& aRecords,
-                                TnxSqlKeyArena& aKeys, TnxSqlKeyedRows& aRows) {
+                                const std::vector<TnxSqlByteKeyKind>& aKinds,
+                                const std::function<bool(const std::string&)>& aKeep,
+                                const std::function<void(const std::uint8_t*)>& aRecord) {
   std::vector<TnxSqlFieldProxy*> fields;
   std::vector<TnxSqlByteKeyKind> kinds;
   bool ready = false;
   std::string key;
-  std::string_view kept;
   ProduceStraight(
       Context, aTarget,
       [&]() {
@@ -920,13 +920,9 @@ void TnxSqlSELECT::ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarge
         }
         key.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) nxSqlAppendByteKey(fields[i], kinds[i], key);
-        kept = aKeys.Add(key);
-        return true;
+        return aKeep(key);
       },
-      [&](const std::uint8_t* aRec) {
-        aRecords.Add(aRec);
-        aRows.push_back({aRecords.At(aRecords.Count() - 1), kept, nxSqlByteKeyHash(kept)});
-      });
+      aRecord);
 }
 
 TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {

@@ -198,21 +198,59 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
   std::vector<TnxSqlByteKeyKind> kinds;
   for (TnxSqlSELECT* s : operands)
     if (!s || !s->CanProduceKeyed(Context, FResultTable.get(), aCompare, kinds)) return false;
-  // Every operand's records stay where they were made until the result is written.
+  const std::size_t len = static_cast<std::size_t>(FResultTable->RecordLen());
+  TnxSqlTableProxy* target = FResultTable.get();
+  bool unions = true;
+  for (const TTerm& t : FTerms) unions = unions && t.Op == soUnion && !t.All;
+  if (unions) {
+    // Only UNIONs without ALL: the first row of every key, in the operands' order, made while read.
+    TnxSqlKeySet seen;
+    TnxSqlRecordBlocks out(len);
+    for (TnxSqlSELECT* s : operands)
+      s->ProduceKeyed(
+          Context, target, aCompare, kinds, [&](const std::string& aKey) { return seen.Add(aKey); },
+          [&](const std::uint8_t* aRec) { out.Add(aRec); });
+    nxSqlWriteRecords(target, out);
+    return true;
+  }
+  // Every operand's records stay where they were made until the result is written. EXCEPT and
+  // INTERSECT keep left rows only: their right operands give keys alone.
   std::vector<std::unique_ptr<TnxSqlRecordBlocks>> records;
   TnxSqlKeyArena keys;
-  auto rowsOf = [&](TnxSqlSELECT* s) {
-    records.push_back(std::make_unique<TnxSqlRecordBlocks>(static_cast<std::size_t>(FResultTable->RecordLen())));
+  auto rowsOf = [&](TnxSqlSELECT* s, bool aRecords) {
     TnxSqlKeyedRows rows;
-    s->ProduceKeyed(Context, FResultTable.get(), aCompare, kinds, *records.back(), keys, rows);
+    std::string_view kept;
+    if (!aRecords) {
+      s->ProduceKeyed(
+          Context, target, aCompare, kinds,
+          [&](const std::string& aKey) {
+            kept = keys.Add(aKey);
+            rows.push_back({nullptr, kept, nxSqlByteKeyHash(kept)});
+            return false;
+          },
+          [](const std::uint8_t*) {});
+      return rows;
+    }
+    records.push_back(std::make_unique<TnxSqlRecordBlocks>(len));
+    TnxSqlRecordBlocks& blocks = *records.back();
+    s->ProduceKeyed(
+        Context, target, aCompare, kinds,
+        [&](const std::string& aKey) {
+          kept = keys.Add(aKey);
+          return true;
+        },
+        [&](const std::uint8_t* aRec) {
+          blocks.Add(aRec);
+          rows.push_back({blocks.At(blocks.Count() - 1), kept, nxSqlByteKeyHash(kept)});
+        });
     return rows;
   };
-  TnxSqlKeyedRows rows = rowsOf(operands.front());
+  TnxSqlKeyedRows rows = rowsOf(operands.front(), true);
   for (std::size_t i = 0; i < FTerms.size(); ++i) {
-    TnxSqlKeyedRows right = rowsOf(operands[i + 1]);
+    TnxSqlKeyedRows right = rowsOf(operands[i + 1], FTerms[i].Op == soUnion);
     rows = nxSqlCombineKeyed(FTerms[i].Op, FTerms[i].All, std::move(rows), right);
   }
-  nxSqlWriteKeyedRecords(FResultTable.get(), rows);
+  nxSqlWriteKeyedRecords(target, rows);
   return true;
 }
 
