@@ -627,8 +627,10 @@ inline void BFEncryptLanes(const TnxBlowfishP& P, const TnxBlowfishS& S, std::ui
 #pragma GCC unroll 8
   for (int r = 1; r < 17; r += 2) {
     const std::uint32_t p1 = P[r], p2 = P[r + 1];
-    for (int k = 0; k < N; ++k) R[k] ^= BF<true>(S, L[k]) ^ p1;
-    for (int k = 0; k < N; ++k) L[k] ^= BF<true>(S, R[k]) ^ p2;
+    // The round key joins the other half before the table reads come back: one step less on
+    // the chain from one round to the next.
+    for (int k = 0; k < N; ++k) R[k] = (R[k] ^ p1) ^ BF<true>(S, L[k]);
+    for (int k = 0; k < N; ++k) L[k] = (L[k] ^ p2) ^ BF<true>(S, R[k]);
   }
   for (int k = 0; k < N; ++k) {
     aL[k] = R[k] ^ P[17];
@@ -862,7 +864,7 @@ void TnxBlowFishRC4::Encode(void* aData, std::uint32_t aLen) {
     chkl ^= p0;
     chkr ^= p1;
     std::uint32_t x0 = p0 ^ ivl, x1 = p1 ^ ivr;
-    BFEncrypt<true>(bfP, bfS, x0, x1);
+    BFEncryptLanes<1>(bfP, bfS, &x0, &x1);
     ivl = x0 ^ ks.Word();
     ivr = x1 ^ ks.Word();
     nxPutLE32(d, ivl);
