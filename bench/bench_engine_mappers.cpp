@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -30,6 +32,46 @@ static void BM_CodeAndDecodeBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size * 2);
 }
 BENCHMARK(BM_CodeAndDecodeBlock)->Arg(4096)->Arg(65536);
+
+// One direction at a time, as a table scan reads (decode) or a commit writes (code): MB/s of
+// block bytes. A decode starts from a copy of the coded block (the copy is in the time, a
+// memcpy of the block is a small part of it).
+static std::unique_ptr<TnxBaseEncryptionEngine> BenchQeldEngine(std::vector<std::uint8_t>& aHeader) {
+  aHeader.assign(48, 0);
+  std::unique_ptr<TnxBaseEncryptionEngine> engine;
+  TnxBaseEncryptionEngine::CreateEngine("Qeld", {}, aHeader.data(), true, false, engine);
+  return engine;
+}
+
+static void BM_DecodeBlock(benchmark::State& state) {
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint8_t> header, block(size), coded(size), work(size);
+  auto engine = BenchQeldEngine(header);
+  std::mt19937 rng(2);
+  for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+  engine->CodeBlock(block.data(), coded.data(), size, 1);
+  for (auto _ : state) {
+    std::memcpy(work.data(), coded.data(), size);
+    engine->DecodeBlock(work.data(), size, 1);
+    benchmark::DoNotOptimize(work.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+}
+BENCHMARK(BM_DecodeBlock)->Arg(4096)->Arg(16384)->Arg(65536);
+
+static void BM_CodeBlock(benchmark::State& state) {
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint8_t> header, block(size), coded(size);
+  auto engine = BenchQeldEngine(header);
+  std::mt19937 rng(3);
+  for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+  for (auto _ : state) {
+    engine->CodeBlock(block.data(), coded.data(), size, 1);
+    benchmark::DoNotOptimize(coded.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+}
+BENCHMARK(BM_CodeBlock)->Arg(4096)->Arg(16384)->Arg(65536);
 
 static void BM_SmartCompression(benchmark::State& state) {
   nxRegisterDictionaryClasses();

@@ -478,32 +478,60 @@ void TnxRC4::SetKeys(const void* aKey, std::uint32_t aKeyLen) {
   }
 }
 
+namespace {
+
+// The generator's indices in locals for a run of output and the state reached through a plain
+// byte pointer: kept in the object, every store into the permutation could have changed the
+// indices (they are bytes too), so each step would read them back from memory.
+struct TRC4Run {
+  std::uint8_t* K;
+  std::uint8_t I, J;
+
+  inline std::uint8_t Byte() {
+    I = static_cast<std::uint8_t>(I + 1);
+    const std::uint8_t a = K[I];
+    J = static_cast<std::uint8_t>(J + a);
+    const std::uint8_t b = K[J];
+    K[I] = b;
+    K[J] = a;
+    return K[static_cast<std::uint8_t>(a + b)];
+  }
+  // Four bytes, the first in bits 0 to 7.
+  inline std::uint32_t Word() {
+    const std::uint32_t b0 = Byte();
+    const std::uint32_t b1 = Byte();
+    const std::uint32_t b2 = Byte();
+    const std::uint32_t b3 = Byte();
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+  }
+};
+
+}  // namespace
+
 void TnxRC4::Reset(const TnxRC4K& aInitCode) {
   rcK = rcOrgK;
+  std::uint8_t* k = rcK.data();
   std::uint8_t j = 0;
   for (int i = 0; i < 256; ++i) {
-    j = static_cast<std::uint8_t>(j + rcK[i] + aInitCode[i]);
-    std::swap(rcK[i], rcK[j]);
+    j = static_cast<std::uint8_t>(j + k[i] + aInitCode[i]);
+    std::swap(k[i], k[j]);
   }
   rcI = rcJ = 0;
 }
 
-inline std::uint8_t TnxRC4::NextByte() {
-  rcI = static_cast<std::uint8_t>(rcI + 1);
-  std::uint8_t a = rcK[rcI];
-  rcJ = static_cast<std::uint8_t>(rcJ + a);
-  std::uint8_t b = rcK[rcJ];
-  rcK[rcI] = b;
-  rcK[rcJ] = a;
-  return rcK[static_cast<std::uint8_t>(a + b)];
+std::uint32_t TnxRC4::KeyStream() {
+  TRC4Run r{rcK.data(), rcI, rcJ};
+  const std::uint32_t w = r.Word();
+  rcI = r.I;
+  rcJ = r.J;
+  return w;
 }
 
-std::uint32_t TnxRC4::KeyStream() {
-  std::uint32_t b0 = NextByte();
-  std::uint32_t b1 = NextByte();
-  std::uint32_t b2 = NextByte();
-  std::uint32_t b3 = NextByte();
-  return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+void TnxRC4::KeyStreamWords(std::uint32_t* aOut, std::size_t aCount) {
+  TRC4Run r{rcK.data(), rcI, rcJ};
+  for (std::size_t n = 0; n < aCount; ++n) aOut[n] = r.Word();
+  rcI = r.I;
+  rcJ = r.J;
 }
 
 void TnxRC4::Mix(const void* aData, std::uint32_t aLen) {
@@ -520,7 +548,10 @@ void TnxRC4::Mix(const void* aData, std::uint32_t aLen) {
 
 void TnxRC4::Crypt(void* aData, std::size_t aLen) {
   auto* d = static_cast<std::uint8_t*>(aData);
-  for (std::size_t i = 0; i < aLen; ++i) d[i] ^= NextByte();
+  TRC4Run r{rcK.data(), rcI, rcJ};
+  for (std::size_t i = 0; i < aLen; ++i) d[i] ^= r.Byte();
+  rcI = r.I;
+  rcJ = r.J;
 }
 
 // ---- Blowfish block functions ---------------------------------------------------------------------
@@ -581,6 +612,49 @@ inline void BFDecrypt(const TnxBlowfishP& P, const TnxBlowfishS& S, std::uint32_
   R ^= BF<LowByteFirst>(S, L) ^ P[1];
   aL = L ^ P[0];
   aR = R;
+}
+
+// The variant's block function over N independent blocks at once, round by round: one block's
+// rounds form a chain of dependent table reads, so several chains side by side keep the core's
+// load ports busy where one alone waits on each read. Same results as BFEncrypt/BFDecrypt.
+template <int N>
+inline void BFEncryptLanes(const TnxBlowfishP& P, const TnxBlowfishS& S, std::uint32_t* aL, std::uint32_t* aR) {
+  std::uint32_t L[N], R[N];
+  for (int k = 0; k < N; ++k) {
+    L[k] = aL[k] ^ P[0];
+    R[k] = aR[k];
+  }
+#pragma GCC unroll 8
+  for (int r = 1; r < 17; r += 2) {
+    const std::uint32_t p1 = P[r], p2 = P[r + 1];
+    // The round key joins the other half before the table reads come back: one step less on
+    // the chain from one round to the next.
+    for (int k = 0; k < N; ++k) R[k] = (R[k] ^ p1) ^ BF<true>(S, L[k]);
+    for (int k = 0; k < N; ++k) L[k] = (L[k] ^ p2) ^ BF<true>(S, R[k]);
+  }
+  for (int k = 0; k < N; ++k) {
+    aL[k] = R[k] ^ P[17];
+    aR[k] = L[k];
+  }
+}
+
+template <int N>
+inline void BFDecryptLanes(const TnxBlowfishP& P, const TnxBlowfishS& S, std::uint32_t* aL, std::uint32_t* aR) {
+  std::uint32_t L[N], R[N];
+  for (int k = 0; k < N; ++k) {
+    L[k] = aR[k];
+    R[k] = aL[k] ^ P[17];
+  }
+#pragma GCC unroll 8
+  for (int r = 16; r > 0; r -= 2) {
+    const std::uint32_t p1 = P[r], p2 = P[r - 1];
+    for (int k = 0; k < N; ++k) L[k] ^= BF<true>(S, R[k]) ^ p1;
+    for (int k = 0; k < N; ++k) R[k] ^= BF<true>(S, L[k]) ^ p2;
+  }
+  for (int k = 0; k < N; ++k) {
+    aL[k] = L[k] ^ P[0];
+    aR[k] = R[k];
+  }
 }
 
 // Key expansion over the initial tables; aKey is cycled over the 72 bytes that the P-array takes.
@@ -730,12 +804,17 @@ void TnxBlowFishRC4::BlockEncrypt(std::uint32_t& L, std::uint32_t& R) const { BF
 void TnxBlowFishRC4::BlockDecrypt(std::uint32_t& L, std::uint32_t& R) const { BFDecrypt<true>(bfP, bfS, L, R); }
 
 void TnxBlowFishRC4::InitStream(std::uint32_t IVl, std::uint32_t IVr) {
+  // Each block's stream is keyed from its vector: 32 encryptions (independent, so four at a
+  // time) and RC4's schedule over the keyed permutation. Only this part depends on the vector;
+  // the Blowfish and RC4 keys were expanded once when the cipher was keyed.
   TnxRC4K init;
-  for (std::uint32_t i = 0; i < 32; ++i) {
-    std::uint32_t L = IVl, R = i;
-    BlockEncrypt(L, R);
-    nxPutLE32(&init[8 * i], L);
-    nxPutLE32(&init[8 * i + 4], R ^ IVr);
+  for (std::uint32_t i = 0; i < 32; i += 4) {
+    std::uint32_t L[4] = {IVl, IVl, IVl, IVl}, R[4] = {i, i + 1, i + 2, i + 3};
+    BFEncryptLanes<4>(bfP, bfS, L, R);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      nxPutLE32(&init[8 * (i + k)], L[k]);
+      nxPutLE32(&init[8 * (i + k) + 4], R[k] ^ IVr);
+    }
   }
   bfRC4->Reset(init);
   SecureZero(init);
@@ -770,40 +849,82 @@ void TnxBlowFishRC4::ResetIVBlock(const void* aIV) {
   ResetIV(nxGetLE32(aIV), nxGetLE32(static_cast<const std::uint8_t*>(aIV) + 4));
 }
 
+// The chaining values, the checksum and the generator's indices stay in locals for the whole
+// buffer and go back into the object at the end; the stream is drawn inside the loop, so the
+// generator's chain runs beside the block function's instead of after it.
 void TnxBlowFishRC4::Encode(void* aData, std::uint32_t aLen) {
   CheckWholeBlocks(aLen);
   auto* d = static_cast<std::uint8_t*>(aData);
+  TnxRC4& rc4 = *bfRC4;
+  TRC4Run ks{rc4.rcK.data(), rc4.rcI, rc4.rcJ};
+  std::uint32_t ivl = bfIVl, ivr = bfIVr, chkl = bfChk.Xl, chkr = bfChk.Xr;
+  // Each block is chained to the coded one before it: no two blocks can be coded side by side.
   for (std::uint32_t i = 0; i < aLen; i += 8, d += 8) {
-    std::uint32_t p0 = nxGetLE32(d), p1 = nxGetLE32(d + 4);
-    bfChk.Xl ^= p0;
-    bfChk.Xr ^= p1;
-    std::uint32_t x0 = p0 ^ bfIVl, x1 = p1 ^ bfIVr;
-    BlockEncrypt(x0, x1);
-    std::uint32_t c0 = x0 ^ bfRC4->KeyStream();
-    std::uint32_t c1 = x1 ^ bfRC4->KeyStream();
-    nxPutLE32(d, c0);
-    nxPutLE32(d + 4, c1);
-    bfIVl = c0;
-    bfIVr = c1;
+    const std::uint32_t p0 = nxGetLE32(d), p1 = nxGetLE32(d + 4);
+    chkl ^= p0;
+    chkr ^= p1;
+    std::uint32_t x0 = p0 ^ ivl, x1 = p1 ^ ivr;
+    BFEncryptLanes<1>(bfP, bfS, &x0, &x1);
+    ivl = x0 ^ ks.Word();
+    ivr = x1 ^ ks.Word();
+    nxPutLE32(d, ivl);
+    nxPutLE32(d + 4, ivr);
   }
+  rc4.rcI = ks.I;
+  rc4.rcJ = ks.J;
+  bfIVl = ivl;
+  bfIVr = ivr;
+  bfChk.Xl = chkl;
+  bfChk.Xr = chkr;
 }
 
+// Decoding a block needs only the coded block before it, so four blocks go through the block
+// function side by side; the rest of a buffer one at a time.
 void TnxBlowFishRC4::Decode(void* aData, std::uint32_t aLen) {
+  constexpr int kLanes = 4;
   CheckWholeBlocks(aLen);
   auto* d = static_cast<std::uint8_t*>(aData);
-  for (std::uint32_t i = 0; i < aLen; i += 8, d += 8) {
-    std::uint32_t c0 = nxGetLE32(d), c1 = nxGetLE32(d + 4);
-    std::uint32_t x0 = c0 ^ bfRC4->KeyStream();
-    std::uint32_t x1 = c1 ^ bfRC4->KeyStream();
-    BlockDecrypt(x0, x1);
-    std::uint32_t p0 = x0 ^ bfIVl, p1 = x1 ^ bfIVr;
+  TnxRC4& rc4 = *bfRC4;
+  TRC4Run ks{rc4.rcK.data(), rc4.rcI, rc4.rcJ};
+  std::uint32_t ivl = bfIVl, ivr = bfIVr, chkl = bfChk.Xl, chkr = bfChk.Xr;
+  std::uint32_t i = 0;
+  for (; aLen - i >= 8 * kLanes; i += 8 * kLanes, d += 8 * kLanes) {
+    std::uint32_t c[2 * kLanes], xl[kLanes], xr[kLanes];
+    for (int k = 0; k < 2 * kLanes; ++k) c[k] = nxGetLE32(d + 4 * k);
+    for (int k = 0; k < kLanes; ++k) {
+      xl[k] = c[2 * k] ^ ks.Word();
+      xr[k] = c[2 * k + 1] ^ ks.Word();
+    }
+    BFDecryptLanes<kLanes>(bfP, bfS, xl, xr);
+    for (int k = 0; k < kLanes; ++k) {
+      const std::uint32_t p0 = xl[k] ^ ivl, p1 = xr[k] ^ ivr;
+      nxPutLE32(d + 8 * k, p0);
+      nxPutLE32(d + 8 * k + 4, p1);
+      chkl ^= p0;
+      chkr ^= p1;
+      ivl = c[2 * k];
+      ivr = c[2 * k + 1];
+    }
+  }
+  for (; i < aLen; i += 8, d += 8) {
+    const std::uint32_t c0 = nxGetLE32(d), c1 = nxGetLE32(d + 4);
+    std::uint32_t x0 = c0 ^ ks.Word();
+    std::uint32_t x1 = c1 ^ ks.Word();
+    BFDecrypt<true>(bfP, bfS, x0, x1);
+    const std::uint32_t p0 = x0 ^ ivl, p1 = x1 ^ ivr;
     nxPutLE32(d, p0);
     nxPutLE32(d + 4, p1);
-    bfIVl = c0;
-    bfIVr = c1;
-    bfChk.Xl ^= p0;
-    bfChk.Xr ^= p1;
+    chkl ^= p0;
+    chkr ^= p1;
+    ivl = c0;
+    ivr = c1;
   }
+  rc4.rcI = ks.I;
+  rc4.rcJ = ks.J;
+  bfIVl = ivl;
+  bfIVr = ivr;
+  bfChk.Xl = chkl;
+  bfChk.Xr = chkr;
 }
 
 void TnxBlowFishRC4::Final(void* aMac) {

@@ -167,11 +167,15 @@ public:
   void Mix(const void* aData, std::uint32_t aLen);
   // Xors the buffer with the key stream, byte by byte.
   void Crypt(void* aData, std::size_t aLen);
+  // The next aCount words of KeyStream at once.
+  void KeyStreamWords(std::uint32_t* aOut, std::size_t aCount);
 
   const TnxRC4K& State() const { return rcK; }
 
 private:
-  std::uint8_t NextByte();
+  // The block cipher draws its stream word by word inside its own loops, with the indices held
+  // in registers (TRC4Run in the source).
+  friend class TnxBlowFishRC4;
 
   TnxRC4K rcK{};
   TnxRC4K rcOrgK{};

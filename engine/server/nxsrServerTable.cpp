@@ -452,7 +452,8 @@ TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTrans
   TnxServerEngine* engine = srtFolder->Engine();
   TnxFileDescriptor* fd = srtDictionary->FilesDescriptor()->FileDescriptor(aIndex);
   if (aIndex > 0) {
-    srtFiles[aIndex] = TnxBaseFile::Alloc(true, srtFolder->sfFilePath(srtName, fd->Extension()), engine->BufferManager());
+    srtFiles[aIndex] =
+        TnxBaseFile::Alloc(true, srtFolder->sfFilePath(srtName, fd->Extension()), engine->BufferManager(), aAttributes);
   }
   TnxBaseFile* f = srtFiles[aIndex].get();
   f->SetSnapshotBlockCount(&srtSnapshotBlockCount);
@@ -499,7 +500,7 @@ TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const
     srtFiles.clear();
     srtFiles.resize(static_cast<std::size_t>(std::max(1, aDictionary->FilesDescriptor()->FileCount())));
     srtFiles[0] = TnxBaseFile::Alloc(true, srtFolder->sfFilePath(srtName, engine->TableExtension()),
-                                     engine->BufferManager());
+                                     engine->BufferManager(), aAttributes);
     srtMainFile = srtFiles[0].get();
     srtDictionary->ForceOffReadOnly();
     srtDictionary->Assign(aDictionary);

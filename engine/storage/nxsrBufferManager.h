@@ -532,8 +532,10 @@ public:
   static TnxFileFactory PlainFileClass();
   static void SetTableFileClass(TnxFileFactory aFactory);
   static void SetPlainFileClass(TnxFileFactory aFactory);
-  // A new file object for the name (folder expanded, with a trailing separator in fiPath).
-  static std::unique_ptr<TnxBaseFile> Alloc(bool aForTable, const std::string& aName, TnxBufferManager* aBufMgr);
+  // A new file object for the name (folder expanded, with a trailing separator in fiPath) and
+  // its attributes. A temporary file has no folder on disk: its path stays empty.
+  static std::unique_ptr<TnxBaseFile> Alloc(bool aForTable, const std::string& aName, TnxBufferManager* aBufMgr,
+                                            TnxFileAttributes aAttributes = 0);
 
   // "(memory)" for a temporary file, else the folder and the name.
   std::string FileName() const;

@@ -82,14 +82,18 @@ TnxBaseFile::~TnxBaseFile() {
   while (fiSnapShotLinkHead) delete fiSnapShotLinkHead;
 }
 
-std::unique_ptr<TnxBaseFile> TnxBaseFile::Alloc(bool aForTable, const std::string& aName, TnxBufferManager* aBufMgr) {
+std::unique_ptr<TnxBaseFile> TnxBaseFile::Alloc(bool aForTable, const std::string& aName, TnxBufferManager* aBufMgr,
+                                                TnxFileAttributes aAttributes) {
   TnxFileFactory table = TableFileClass();
   TnxFileFactory plain = PlainFileClass();
   TnxFileFactory f = (aForTable && table) ? table : plain;
   if (!f) throw EnxBaseFileException(DBIERR_NOTSUPPORTED, std::string("No file class is registered"));
   std::unique_ptr<TnxBaseFile> file = f();
   file->fiName = aName;
-  file->fiPath = ExpandFolder(fs::path(aName).parent_path().string());
+  file->fiAttributes = aAttributes;
+  // Resolving the folder asks the file system (a canonical path and a stat) for every result
+  // table of every query; a file that lives only in the cache never uses the folder.
+  if (!file->IsTemporary()) file->fiPath = ExpandFolder(fs::path(aName).parent_path().string());
   file->fiBufMgr = aBufMgr;
   return file;
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -481,4 +482,157 @@ TEST(CipherRegistries, GenerateRandomFillsWholeBlocks) {
   EXPECT_NE(a, b);
   EXPECT_NE(a, std::vector<std::uint8_t>(64, 0));
   EXPECT_THROW(TnxBaseCipher::GenerateRandom(TnxBlowFishRC4::Class(), a.data(), 12), EnxBaseCipherException);
+}
+
+// ---- Stored output pinned -----------------------------------------------------------------------
+
+namespace {
+
+// FNV-1a over a whole coded buffer: one number pins every byte of a large block.
+std::uint64_t CipherDigest(const std::vector<std::uint8_t>& aData) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::uint8_t b : aData) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+std::vector<std::uint8_t> PatternBlock(std::size_t aLen, unsigned aSeed) {
+  std::mt19937 rng(aSeed);
+  return RandomBytes(rng, aLen);
+}
+
+// The cipher spelled out one word at a time from its public steps: the block function, an RC4
+// generator keyed alike and the chaining. Whatever the cipher does to go faster, its output must
+// stay this.
+struct TStepCipher {
+  TnxBlowFishRC4 Blocks;
+  TnxRC4 Stream;
+  std::uint32_t IVl, IVr, ChkL = 0, ChkR = 0, KsfL = 0;
+
+  TStepCipher(const std::string& aKey, std::uint32_t aIVl, std::uint32_t aIVr)
+      : Blocks(aKey), Stream(aKey), IVl(aIVl), IVr(aIVr) {
+    TnxRC4K init;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      std::uint32_t L = aIVl, R = i;
+      Blocks.BlockEncrypt(L, R);
+      nxPutLE32(&init[8 * i], L);
+      nxPutLE32(&init[8 * i + 4], R ^ aIVr);
+    }
+    Stream.Reset(init);
+    KsfL = Stream.KeyStream();
+    Stream.KeyStream();
+  }
+  void Encode(std::uint8_t* d, std::size_t aLen) {
+    for (std::size_t i = 0; i < aLen; i += 8, d += 8) {
+      std::uint32_t p0 = nxGetLE32(d), p1 = nxGetLE32(d + 4);
+      ChkL ^= p0;
+      ChkR ^= p1;
+      std::uint32_t x0 = p0 ^ IVl, x1 = p1 ^ IVr;
+      Blocks.BlockEncrypt(x0, x1);
+      IVl = x0 ^ Stream.KeyStream();
+      IVr = x1 ^ Stream.KeyStream();
+      nxPutLE32(d, IVl);
+      nxPutLE32(d + 4, IVr);
+    }
+  }
+  void Final(std::uint8_t* aMac) {
+    std::uint32_t m0 = ChkL ^ Stream.KeyStream(), m1 = ChkR ^ Stream.KeyStream();
+    Blocks.BlockEncrypt(m0, m1);
+    nxPutLE32(aMac, m0 ^ KsfL);
+    nxPutLE32(aMac + 4, m1 ^ KsfL);
+  }
+};
+
+}  // namespace
+
+// Ciphertexts and authentication values made before the cipher was last reworked: tables on
+// disk and messages in flight must read the same in both directions, so not one byte may move.
+TEST(BlowFishRC4, KnownAnswersOfFixedBlocksStayTheSame) {
+  const std::string longKey = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL";
+  struct TCase {
+    std::string Key;
+    std::uint32_t IVl, IVr, Len;
+    std::uint64_t Digest;
+    const char* Mac;
+  } cases[] = {
+      {"klic", 0x00000000, 0x00000000, 8, 0xAE94E9D52FD4BD58ull, "1AFE43094FE6C570"},
+      {"klic", 0xCAFEBABE, 0x0BADF00D, 24, 0x6530F76808106E29ull, "512EFC23861EA7CE"},
+      {"", 0x01234567, 0x89ABCDEF, 64, 0xC154B82A6D38F844ull, "DC9EA32B252CA47F"},
+      {longKey, 0xFFFFFFFF, 0x00000001, 4080, 0x84ADECFDB6F21110ull, "561EB6A7947B6171"},
+      {longKey, 0x13579BDF, 0x2468ACE0, 8176, 0x693E3FAD51E96E82ull, "87772AE77AE98F42"},
+      {"Qeld", 0xDEADBEEF, 0x76543210, 16368, 0x6F26BAC5EAEE2612ull, "94D8080E39E2C607"},
+      {longKey, 0x0F0F0F0F, 0xF0F0F0F0, 32752, 0x218323AC6684F64Cull, "BA93D3BE6FC2820D"},
+      {"Qeld", 0x80000000, 0x7FFFFFFF, 65520, 0xCC4ED3D43A29B72Aull, "2F263F267F3F909A"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Len) + " bytes");
+    const auto plain = PatternBlock(c.Len, c.Len);
+    auto data = plain;
+    TnxBlowFishRC4 enc(c.Key);
+    enc.ResetIV(c.IVl, c.IVr);
+    enc.Encode(data.data(), c.Len);
+    std::uint8_t mac[8];
+    enc.Final(mac);
+    EXPECT_EQ(CipherDigest(data), c.Digest) << std::hex << CipherDigest(data);
+    EXPECT_EQ(ToHex(mac, 8), c.Mac);
+
+    TnxBlowFishRC4 dec(c.Key);
+    dec.ResetIV(c.IVl, c.IVr);
+    dec.Decode(data.data(), c.Len);
+    std::uint8_t back[8];
+    dec.Final(back);
+    EXPECT_EQ(data, plain);
+    EXPECT_EQ(ToHex(back, 8), c.Mac);
+  }
+  // The 24-byte one in full, to show what moved when it fails.
+  auto small = PatternBlock(24, 24);
+  TnxBlowFishRC4 c("klic");
+  c.ResetIV(0xCAFEBABE, 0x0BADF00D);
+  c.Encode(small.data(), 24);
+  EXPECT_EQ(ToHex(small.data(), 24), "E316F72587B0ECAC9CDA4451DE4F3B98714B230911821907");
+}
+
+// Random keys, vectors, lengths and cuts of one buffer into several calls, against the cipher
+// done word by word: a fast path that slips on a length, a cut or a chaining value shows here.
+TEST(BlowFishRC4, RandomBlocksMatchTheStepByStepCipher) {
+  std::mt19937 rng(28);
+  for (int round = 0; round < 60; ++round) {
+    const auto keyBytes = RandomBytes(rng, 1 + rng() % 56);
+    const std::string key(keyBytes.begin(), keyBytes.end());
+    const std::uint32_t IVl = rng(), IVr = rng();
+    const std::size_t len = 8 * (round < 20 ? 1 + rng() % 40 : 1 + rng() % 8200);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(len) + " bytes");
+    const auto plain = RandomBytes(rng, len);
+
+    auto expected = plain;
+    TStepCipher ref(key, IVl, IVr);
+    ref.Encode(expected.data(), len);
+    std::uint8_t refMac[8];
+    ref.Final(refMac);
+
+    // Coded in pieces of random whole blocks.
+    auto coded = plain;
+    TnxBlowFishRC4 enc(key);
+    enc.ResetIV(IVl, IVr);
+    for (std::size_t pos = 0; pos < len;) {
+      std::size_t n = std::min(len - pos, 8 * (1 + rng() % 700));
+      enc.Encode(coded.data() + pos, static_cast<std::uint32_t>(n));
+      pos += n;
+    }
+    std::uint8_t mac[8];
+    enc.Final(mac);
+    ASSERT_EQ(coded, expected);
+    ASSERT_EQ(0, std::memcmp(mac, refMac, 8));
+
+    auto decoded = coded;
+    TnxBlowFishRC4 dec(key);
+    dec.ResetIV(IVl, IVr);
+    for (std::size_t pos = 0; pos < len;) {
+      std::size_t n = std::min(len - pos, 8 * (1 + rng() % 700));
+      dec.Decode(decoded.data() + pos, static_cast<std::uint32_t>(n));
+      pos += n;
+    }
+    dec.Final(mac);
+    ASSERT_EQ(decoded, plain);
+    ASSERT_EQ(0, std::memcmp(mac, refMac, 8));
+  }
 }

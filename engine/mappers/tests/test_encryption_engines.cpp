@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -290,4 +291,86 @@ TEST(EncryptionEngine, ThreadsShareOneEngineThroughTheCipherCache) {
   auto* bf = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(e.get());
   EXPECT_GE(bf->CachedCiphers(), 1);
   EXPECT_LE(bf->CachedCiphers(), 4);
+}
+
+namespace {
+
+std::vector<std::uint8_t> HexBytes(const std::string& h) {
+  std::vector<std::uint8_t> r;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    r.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return r;
+}
+
+std::string BytesHex(const void* p, std::size_t n) {
+  static const char* d = "0123456789ABCDEF";
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  std::string r;
+  for (std::size_t i = 0; i < n; ++i) {
+    r += d[b[i] >> 4];
+    r += d[b[i] & 15];
+  }
+  return r;
+}
+
+std::uint64_t BlockDigest(const std::vector<std::uint8_t>& aData) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::uint8_t b : aData) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// Header areas written by an earlier build, one under a password and one under the pass phrase,
+// and blocks coded under their keys with fixed vectors: files already on disk must open and read
+// whatever the engine does to go faster, and what it writes must read back with the plain cipher.
+TEST(EncryptionEngine, HeadersAndBlocksOfEarlierFilesStayReadable) {
+  struct TStored {
+    const char* Name;
+    TnxUnicodeStrings Passwords;
+    const char* Header;
+    const char* BlockKey;
+    std::uint64_t Digests[3];
+  } stored[] = {
+      {"Qeld", {"heslo"}, "2A3A3FA94426906531DA56E25CEB840CCE5F53678551630FF676EF30AC844F10B12A02BD337D1F7D6DCC55270220192E", "254A9F93A6CACDE0F7273D63255A1565",
+       {0x052EDBCD9AC41A19ull, 0xC39B26FB60D26632ull, 0xDD7C79BDDC3C8DFFull}},
+      {"Qeld", {}, "01C400ECABBFE9DD0242E52AEC85446BCA59AB20CF2EF6D2E0D9D2EAF790C1AD478B014F64F03710FC8C957C35028A39", "45948A15ACBE0DD0BDF99C9794883A63",
+       {0x8A4CBE27D08BE9D6ull, 0xBBCF01CC6060A3BDull, 0xD6BF7E0FAFC4580Bull}},
+  };
+  const std::uint32_t sizes[3] = {4096, 16384, 65536};
+  for (const TStored& s : stored) {
+    SCOPED_TRACE(s.Passwords.empty() ? "pass phrase" : "password");
+    TEngine e;
+    ASSERT_EQ(Open(s.Name, s.Passwords, HexBytes(s.Header), e), 0u);
+    auto& family = dynamic_cast<TnxBlowfishRC4EncryptionEngine&>(*e);
+    EXPECT_EQ(BytesHex(family.BlowfishKey().data(), family.BlowfishKey().size()), s.BlockKey);
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t size = sizes[k], n = size - 16;
+      SCOPED_TRACE(size);
+      const auto plain = SampleBlock(size, size);
+      auto block = plain;
+      nxPutLE32(block.data() + n, 0x9E3779B9u * size);
+      nxPutLE32(block.data() + n + 4, 0x7F4A7C15u ^ size);
+      TnxBlowFishRC4 c(family.BlowfishKey());
+      c.ResetIVBlock(block.data() + n);
+      c.Encode(block.data(), n);
+      c.Final(block.data() + n + 8);
+      EXPECT_EQ(BlockDigest(block), s.Digests[k]) << std::hex << BlockDigest(block);
+
+      for (std::uint32_t randomizer : {0u, 3u, 0xFFFFFFFFu}) {
+        auto copy = block;
+        e->DecodeBlock(copy.data(), size, randomizer);
+        EXPECT_EQ(Contents(copy), Contents(plain));
+
+        std::vector<std::uint8_t> out(size);
+        e->CodeBlock(plain.data(), out.data(), size, randomizer);
+        c.ResetIVBlock(out.data() + n);
+        c.Decode(out.data(), n);
+        std::uint8_t mac[8];
+        c.Final(mac);
+        EXPECT_EQ(Contents(out), Contents(plain));
+        EXPECT_EQ(0, std::memcmp(mac, out.data() + n + 8, 8));
+      }
+    }
+  }
 }
