@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/storage/nxsrTypes.h"
 
@@ -419,9 +420,14 @@ TnxSqlByteKeyKind nxSqlByteKeyKindOf(TnxSqlFieldProxy* aField, const TnxSqlColum
     case nxtByte: case nxtInt8: case nxtWord16: case nxtInt16: case nxtWord32: case nxtInt32: case nxtInt64:
     case nxtAutoInc:
       return bkInt;
-    case nxtNullString:
-      // Padded texts, collations and case folding make unequal texts equal.
-      return aField->GetDecimals() == 0 && aCompare.Locale == 0 && aCompare.Flags == 0 ? bkText : bkNone;
+    case nxtNullString: {
+      // Padded texts, collations and case folding make unequal texts equal; the code pages read
+      // ASCII bytes as themselves.
+      const std::uint32_t cp = aField->CodePage() == 0 ? nxDefaultCodePage : aField->CodePage();
+      return aField->GetDecimals() == 0 && aCompare.Locale == 0 && aCompare.Flags == 0 && (cp == 1250 || cp == 65001)
+                 ? bkText
+                 : bkNone;
+    }
     default:
       return bkNone;
   }

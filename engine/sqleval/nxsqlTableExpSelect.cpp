@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
@@ -743,8 +744,10 @@ bool StraightIntType(TnxFieldType t) {
 }
 
 // Whether the value of aSource, written into aTarget, gives aSource's own bytes: the same type,
-// length, code page and no padding, of a kind whose conversion keeps every value (integers and
-// texts that fit). The source is a stored column read from its record.
+// length, code page and no padding, of a kind whose conversion keeps every value: integers, and
+// narrow texts in Windows-1250, whose every byte reads as a character that is written back as that
+// byte (bytes that are no UTF-8 or UTF-16 would come back as replacement characters). The source
+// is a stored column read from its record.
 bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlContext* Context) {
   if (!aSource || aSource->IsBlob() || aSource->CalculatedField() || !aSource->Descriptor() ||
       (Context && Context->fIteratorData) || !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable())
@@ -754,7 +757,9 @@ bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSql
       aSource->GetSize() != aTarget->GetSize() || aSource->GetDecimals() != 0 || aTarget->GetDecimals() != 0 ||
       aSource->CodePage() != aTarget->CodePage())
     return false;
-  return StraightIntType(t) || t == nxtWord32 || t == nxtNullString || t == nxtShortString || t == nxtWideString;
+  if (StraightIntType(t) || t == nxtWord32) return true;
+  const std::uint32_t cp = aSource->CodePage() == 0 ? nxDefaultCodePage : aSource->CodePage();
+  return (t == nxtNullString || t == nxtShortString) && cp == 1250;
 }
 
 }  // namespace
