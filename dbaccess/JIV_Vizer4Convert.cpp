@@ -111,12 +111,21 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
       text.clear();
       if (!isNull) {
         const std::size_t units = static_cast<std::size_t>(fd->Length() / 2);
+        // The ASCII run is gathered in a local buffer and appended in pieces: a push_back per
+        // character was the largest single cost of reading a batch.
         std::size_t i = 0;
+        char ascii[128];
+        std::size_t n = 0;
         for (; i < units; ++i) {
           const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
           if (c == 0 || c >= 0x80) break;
-          text.push_back(static_cast<char>(c));
+          ascii[n++] = static_cast<char>(c);
+          if (n == sizeof ascii) {
+            text.append(ascii, n);
+            n = 0;
+          }
         }
+        text.append(ascii, n);
         if (i < units && (v[2 * i] | v[2 * i + 1]) != 0) {
           // From the first other unit on (an ASCII unit is never half of a pair).
           std::u16string rest;
