@@ -71,8 +71,20 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
     case jivByteArray: case jivUniChar: {
       const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, fd->Length()));
-      std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
-      if (!isNull) std::memcpy(Out, v, n);
+      // The usual widths as fixed copies: a library call per field was a visible part of a
+      // batch read.
+      if (F.LogSize == 4 && n == 4) {
+        std::uint32_t w = 0;
+        if (!isNull) std::memcpy(&w, v, 4);
+        std::memcpy(Out, &w, 4);
+      } else if (F.LogSize == 8 && n == 8) {
+        std::uint64_t w = 0;
+        if (!isNull) std::memcpy(&w, v, 8);
+        std::memcpy(Out, &w, 8);
+      } else {
+        std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
+        if (!isNull) std::memcpy(Out, v, n);
+      }
       break;
     }
     case jivAnsiChar: {
@@ -124,6 +136,11 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
             text.append(ascii, n);
             n = 0;
           }
+        }
+        if (text.empty() && (i == units || (v[2 * i] | v[2 * i + 1]) == 0)) {
+          // All ASCII and within the local buffer (most texts): straight into the slot.
+          JivSlotSetText(Out, std::string_view(ascii, n));
+          break;
         }
         text.append(ascii, n);
         if (i < units && (v[2 * i] | v[2 * i + 1]) != 0) {
