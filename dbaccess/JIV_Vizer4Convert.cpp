@@ -71,8 +71,20 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
     case jivByteArray: case jivUniChar: {
       const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, fd->Length()));
-      std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
-      if (!isNull) std::memcpy(Out, v, n);
+      // The usual widths as fixed copies: a library call per field was a visible part of a
+      // batch read.
+      if (F.LogSize == 4 && n == 4) {
+        std::uint32_t w = 0;
+        if (!isNull) std::memcpy(&w, v, 4);
+        std::memcpy(Out, &w, 4);
+      } else if (F.LogSize == 8 && n == 8) {
+        std::uint64_t w = 0;
+        if (!isNull) std::memcpy(&w, v, 8);
+        std::memcpy(Out, &w, 8);
+      } else {
+        std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
+        if (!isNull) std::memcpy(Out, v, n);
+      }
       break;
     }
     case jivAnsiChar: {
@@ -111,12 +123,26 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
       text.clear();
       if (!isNull) {
         const std::size_t units = static_cast<std::size_t>(fd->Length() / 2);
+        // The ASCII run is gathered in a local buffer and appended in pieces: a push_back per
+        // character was the largest single cost of reading a batch.
         std::size_t i = 0;
+        char ascii[128];
+        std::size_t n = 0;
         for (; i < units; ++i) {
           const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
           if (c == 0 || c >= 0x80) break;
-          text.push_back(static_cast<char>(c));
+          ascii[n++] = static_cast<char>(c);
+          if (n == sizeof ascii) {
+            text.append(ascii, n);
+            n = 0;
+          }
         }
+        if (text.empty() && (i == units || (v[2 * i] | v[2 * i + 1]) == 0)) {
+          // All ASCII and within the local buffer (most texts): straight into the slot.
+          JivSlotSetText(Out, std::string_view(ascii, n));
+          break;
+        }
+        text.append(ascii, n);
         if (i < units && (v[2 * i] | v[2 * i + 1]) != 0) {
           // From the first other unit on (an ASCII unit is never half of a pair).
           std::u16string rest;

@@ -248,8 +248,28 @@ std::string JivSlotText(const void* Slot) { return JivRefText(JivSlotRef(Slot));
 Ref<IStream> JivSlotStream(const void* Slot) { return JivRefStream(JivSlotRef(Slot)); }
 
 void JivSlotSetText(void* Slot, std::string_view Text) {
-  const TjivRef fresh = JivRefNewText(Text);
   const TjivRef old = JivSlotRef(Slot);
+  if (old != 0 && !Text.empty()) {
+    // A batch read sets a text into every record buffer it fills, over the text the buffer held
+    // from the previous batch: when the slot alone holds that entry, the entry takes the new text
+    // under one lock and keeps its string's memory. It gets a new generation, so the handle
+    // changes as with a release and a new entry (buffers compared byte by byte still differ, and
+    // the old handle is dead); an entry held elsewhere too is left alone.
+    Ref<IStream> dropped;  // released outside the lock, as in JivRefRelease
+    TRefTable& t = Refs();
+    std::unique_lock<std::mutex> guard(t.Lock);
+    TRefEntry* e = Lookup(t, old);
+    if (e && e->Count == 1) {
+      dropped = std::move(e->Stream);
+      e->Stream = nullptr;
+      e->IsStream = false;
+      e->Text.assign(Text.data(), Text.size());
+      e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
+      JivSlotSetRef(Slot, (static_cast<std::uint32_t>(e->Generation) << kIndexBits) | (old & kIndexMask));
+      return;
+    }
+  }
+  const TjivRef fresh = JivRefNewText(Text);
   JivSlotSetRef(Slot, fresh);
   JivRefRelease(old);
 }

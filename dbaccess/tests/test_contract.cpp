@@ -173,6 +173,49 @@ TEST(JivRecordBuffers, ReferencesAreCountedAndChecked) {
   EXPECT_EQ(JivRefLiveCount(), base);
 }
 
+// A text set over a slot's text: the slot's own entry takes the new text, but the handle must
+// change (buffers are compared byte by byte) and the old one must die; a text another buffer
+// also holds must come out untouched, and a stream held by the slot alone is let go.
+TEST(JivRecordBuffers, TextSetOverAnotherGetsANewHandle) {
+  const std::size_t base = JivRefLiveCount();
+  std::uint8_t a[4] = {}, b[4] = {};
+  JivSlotSetText(a, "Lípa srdčitá");
+  const TjivRef first = JivSlotRef(a);
+  JivSlotSetText(a, "Javor mléč, kultivar s dlouhým jménem nad krátký řetězec");
+  EXPECT_NE(JivSlotRef(a), first);
+  EXPECT_FALSE(JivRefIsLive(first));
+  EXPECT_EQ(JivRefText(first), "");
+  EXPECT_EQ(JivSlotText(a), "Javor mléč, kultivar s dlouhým jménem nad krátký řetězec");
+  EXPECT_EQ(JivRefLiveCount(), base + 1);
+
+  JivSlotAssign(b, a);  // shared: the next text of a may not overwrite b's
+  JivSlotSetText(a, "Buk");
+  EXPECT_EQ(JivSlotText(a), "Buk");
+  EXPECT_EQ(JivSlotText(b), "Javor mléč, kultivar s dlouhým jménem nad krátký řetězec");
+  EXPECT_EQ(JivRefLiveCount(), base + 2);
+
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  JivSlotSetStream(b, Ref<IStream>(s));
+  const TjivRef stream = JivSlotRef(b);
+  JivSlotSetText(b, "Dub");
+  EXPECT_EQ(JivSlotText(b), "Dub");
+  EXPECT_EQ(JivSlotStream(b), nullptr);
+  EXPECT_FALSE(JivRefIsLive(stream));
+  EXPECT_EQ(JivRefLiveCount(), base + 2);
+
+  // Set over and over, the generation wraps but a handle never repeats its predecessor.
+  for (int i = 0; i < 600; ++i) {
+    const TjivRef before = JivSlotRef(a);
+    JivSlotSetText(a, i % 2 ? "Jasan" : "Jilm");
+    ASSERT_NE(JivSlotRef(a), before);
+    ASSERT_NE(JivSlotRef(a) >> 24, 0u);
+  }
+  JivSlotSetText(a, "");
+  EXPECT_EQ(JivSlotRef(a), 0u);
+  JivSlotClear(b);
+  EXPECT_EQ(JivRefLiveCount(), base);
+}
+
 TEST(JivValues, StreamsAndVariants) {
   const TjivValue n = TjivValue::Null();
   EXPECT_TRUE(n.IsNull());

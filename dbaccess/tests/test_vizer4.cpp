@@ -398,14 +398,19 @@ TEST_P(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
 // other letters, a pair of surrogates after ASCII, and a text that fills its field to the end.
 TEST_P(Vizer4, UnicodeTextsReadBackWhole) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
-                                      TjivField::Make("Name", "", jivUniString, 10, fmData, "")});
+                                      TjivField::Make("Name", "", jivUniString, 10, fmData, ""),
+                                      TjivField::Make("Note", "", jivUniString, 200, fmData, "")});
   Ref<IjivTable> t = Open("Texty", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   const std::vector<std::string> texts = {"", "Strom 12", "Lípa ř", "Smrk \xF0\x9F\x8C\xB2", "abcdefghij", "Žďár"};
+  // Long ASCII runs around the reader's piece of 128 characters, alone and before other letters.
+  const std::vector<std::string> notes = {std::string(127, 'a'), std::string(128, 'b'), std::string(129, 'c'),
+                                          std::string(200, 'd'), std::string(150, 'e') + "řeka", "ň" + std::string(180, 'f')};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     TRec r(t);
     r.Set("Id", static_cast<int>(i));
     r.Set("Name", texts[i]);
+    r.Set("Note", notes[i]);
     ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
   }
   TRec one(t);
@@ -413,16 +418,21 @@ TEST_P(Vizer4, UnicodeTextsReadBackWhole) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     ASSERT_TRUE(t->RecordRead(one.data(), false)) << i;
     EXPECT_EQ(one.Get("Name").AsString(), texts[i]) << i;
+    EXPECT_EQ(one.Get("Note").AsString(), notes[i]) << i;
     t->Next();
   }
+  // Twice into the same buffers: the second batch sets its texts over the first one's.
   TRec recs(t, 10);
-  int got = 0;
-  t->First();
-  ASSERT_TRUE(t->RecordsRead(recs.data(), 10, got, false, rdForward)) << t->LastErrorStr();
-  ASSERT_EQ(got, static_cast<int>(texts.size()));
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    t->RecordMove(recs.At(static_cast<int>(i)), one.data());
-    EXPECT_EQ(one.Get("Name").AsString(), texts[i]) << i;
+  for (int pass = 0; pass < 2; ++pass) {
+    int got = 0;
+    t->First();
+    ASSERT_TRUE(t->RecordsRead(recs.data(), 10, got, false, rdForward)) << t->LastErrorStr();
+    ASSERT_EQ(got, static_cast<int>(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      t->RecordMove(recs.At(static_cast<int>(i)), one.data());
+      EXPECT_EQ(one.Get("Name").AsString(), texts[i]) << pass << " " << i;
+      EXPECT_EQ(one.Get("Note").AsString(), notes[i]) << pass << " " << i;
+    }
   }
 }
 
