@@ -708,6 +708,19 @@ public:
     if (sacGetRefNr() != aRefNr) sacSetRefNr(aRefNr);
     return sbcRecordModify(aData, true);
   }
+  // As sacRecordModifyAt, with the record as the caller read it through sacRecordGetForChange:
+  // the caller vouches that nothing changed it since (the write lock it took still holds it and
+  // nothing of the caller's own could reach it), so a cursor may take aOld for the record's
+  // present state instead of reading it again.
+  virtual TnxErrorCode sacRecordModifyAtFrom(std::int64_t aRefNr, std::uint8_t* aData, const std::uint8_t* aOld) {
+    (void)aOld;
+    return sacRecordModifyAt(aRefNr, aData);
+  }
+  // A run of record changes through this cursor begins (true) or ends (false): between the two the
+  // cursor may keep what the changes share, such as the index header blocks, instead of fetching
+  // it for each record. The caller ends the run on the same thread before its transaction commits
+  // or rolls back, and nests no other run in it.
+  virtual void sacChangeRun(bool aBegin) { (void)aBegin; }
   virtual TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) {
     if (sacGetRefNr() != aRefNr) sacSetRefNr(aRefNr);
     return sbcRecordDelete(nullptr);

@@ -196,7 +196,9 @@ public:
   TnxErrorCode sbcRecordDelete(std::uint8_t* aData) override;
   TnxErrorCode sacRecordGetForChange(std::int64_t aRefNr, std::uint8_t* aData) override;
   TnxErrorCode sacRecordModifyAt(std::int64_t aRefNr, std::uint8_t* aData) override;
+  TnxErrorCode sacRecordModifyAtFrom(std::int64_t aRefNr, std::uint8_t* aData, const std::uint8_t* aOld) override;
   TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) override;
+  void sacChangeRun(bool aBegin) override;
   TnxErrorCode sbcDeleteRecords() override;
   TnxErrorCode sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                               std::int32_t aMaxTransSize, bool aCheckValFields) override;
@@ -302,7 +304,10 @@ private:
   // Content lock, position checked again, current record read: the first step of a modify or delete.
   TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked,
                                        bool aByNumber = false);
-  TnxErrorCode stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock);
+  // aOld (by number only): the record's present state as the caller vouches for it, taken
+  // instead of reading the record again.
+  TnxErrorCode stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock,
+                               const std::uint8_t* aOld = nullptr);
   TnxErrorCode stcDeleteRecord(std::int64_t aByNumber);
   // Whether a record can be reached by its number alone: no filter, key filter or range decides
   // which records the cursor sees.
@@ -359,6 +364,8 @@ private:
   std::unique_ptr<TnxBaseIndexPath> stcIndexPath;
   std::unique_ptr<TnxBaseFulltextCursorEngine> stcFulltextEngine;
   std::unique_ptr<TnxBaseRefIntegrityEngine> stcRefIntEngine;
+  // The index header blocks kept for a run of changes (sacChangeRun), or null.
+  std::unique_ptr<class TnxSharedIndexHeaders> stcChangeRun;
   std::unique_ptr<class TnxTableCursorStorageView> stcStorageView;
   std::unique_ptr<class TnxTableCursorMapperView> stcMapperView;
   std::uint8_t* stcKeyBuffer = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/nxsrTableCursorViews.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
 

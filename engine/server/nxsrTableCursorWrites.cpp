@@ -9,6 +9,7 @@
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
 
@@ -298,6 +299,12 @@ TnxErrorCode TnxServerTableCursor::sacRecordModifyAt(std::int64_t aRefNr, std::u
   return stcModifyRecord(aRefNr, aData, true);
 }
 
+TnxErrorCode TnxServerTableCursor::sacRecordModifyAtFrom(std::int64_t aRefNr, std::uint8_t* aData,
+                                                          const std::uint8_t* aOld) {
+  if (!aOld || !stcSeesEveryRecord() || aRefNr < 0) return sacRecordModifyAt(aRefNr, aData);
+  return stcModifyRecord(aRefNr, aData, true, aOld);
+}
+
 bool TnxServerTableCursor::stcSeesEveryRecord() const {
   return !FilterOn() && !KeyFilterOn() && !stcRangeStart.riValid && !stcRangeEnd.riValid;
 }
@@ -328,7 +335,8 @@ TnxErrorCode TnxServerTableCursor::sacRecordGetForChange(std::int64_t aRefNr, st
 
 // aByNumber < 0 changes the current record; else that record, which the cursor sees whatever its
 // position (no filter, key filter or range), without placing the index path on it first.
-TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock) {
+TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock,
+                                                   const std::uint8_t* aOld) {
   const bool byNumber = aByNumber >= 0;
   if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
   if (sbcIsReadOnly) return sbcReadOnlyError();
@@ -364,7 +372,14 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(true, started);
   try {
-    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
+    if (r == 0 && aOld && byNumber) {
+      // The caller read the record under the lock it still holds and vouches that it is unchanged.
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+      if (r == 0) std::memcpy(old.data(), aOld, static_cast<std::size_t>(FieldsDescriptor()->RecordLength()));
+    } else if (r == 0) {
+      r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
+    }
     if (r == 0 && stcTable->RecRevField() >= 0) r = stcTable->sbtCheckRecRev(old.data(), aData);
     if (r == 0) r = stcNotifyRecord(eaRecordModify, true, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
     if (r == 0) r = stcBlobHandler->BeforeModify(Trans(), aData);
@@ -466,6 +481,21 @@ TnxErrorCode TnxServerTableCursor::stcReadCurrentForChange(std::int64_t aRef, st
 TnxErrorCode TnxServerTableCursor::sbcRecordDelete(std::uint8_t* aData) {
   (void)aData;
   return stcDeleteRecord(-1);
+}
+
+// The header blocks of the table's indices are fetched once for the run, not once per key. Only
+// where every change of the run stays in the transaction level the run began in: no record
+// operation starts a level of its own (which could roll back under the kept blocks), and no
+// referential action changes other tables along the way.
+void TnxServerTableCursor::sacChangeRun(bool aBegin) {
+  if (!aBegin) {
+    stcChangeRun.reset();
+    return;
+  }
+  if (stcChangeRun || stcRefIntEngine || !stcTable->IndicesEngine()) return;
+  TnxServerTransaction* t = ActiveTrans();
+  if (!t || sbcUseNestedTransaction || t->stForceNested >= 1 || stcBlobHandler->NeedNested()) return;
+  stcChangeRun = std::make_unique<TnxSharedIndexHeaders>(stcTable->IndicesEngine(), t);
 }
 
 TnxErrorCode TnxServerTableCursor::sacRecordDeleteAt(std::int64_t aRefNr) {

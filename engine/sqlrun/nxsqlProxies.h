@@ -505,7 +505,13 @@ public:
   // to it for each call.
   TnxErrorCode GetRecordForChange(std::int64_t ID);
   TnxErrorCode UpdateAt(std::int64_t ID);
+  // UpdateAt for a record whose state as GetRecordForChange read it the caller kept in aOld and
+  // vouches for: nothing it ran since could have changed the record.
+  TnxErrorCode UpdateAtFrom(std::int64_t ID, const std::uint8_t* aOld);
   TnxErrorCode DeleteAt(std::int64_t ID);
+  // A run of changes through this table begins or ends (see the cursor's sacChangeRun): the caller
+  // ends it on the same thread before its transaction commits or rolls back.
+  void ChangeRun(bool aBegin);
   void Empty();
   void BeginBatchPostMode();
   void EndBatchPostMode(bool aCancel);

@@ -248,10 +248,14 @@ void TnxSqlDicTable::FillCache() {
 void TnxSqlDicTable::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData) {
   if (Backward)
     throw EnxSqlTableProxyException(DBIERR_NOTSUPPORTED, "TnxSqlDicTable.Iterate does not support reverse iteration");
-  if (dtTableFilter.empty()) {
+  // The first walk reads the lists straight: a query over the table alone would only copy every
+  // row once more. A table walked again (the inner side of a join) is copied once then and
+  // served from the copy from there on.
+  if (dtTableFilter.empty() && dtWalked) {
     ForceCache();
     if (!fCached) FillCache();
   }
+  if (dtTableFilter.empty()) dtWalked = true;
   if (!fCached || !dtTableFilter.empty()) {
     SetTableList();
     for (bool ok = First(); ok; ok = Next())

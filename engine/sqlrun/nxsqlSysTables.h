@@ -78,6 +78,8 @@ protected:
   std::unique_ptr<TnxSqlTableProxy> fCache;
   bool fCanCache = true;
   bool fCached = false;
+  // Whether the whole table was walked once already (see Iterate).
+  bool dtWalked = false;
   std::int32_t dtLastTableIndex = -1;
   std::int32_t dtTableFilterCount = 0;
   std::string dtTableFilter;

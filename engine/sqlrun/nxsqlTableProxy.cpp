@@ -339,6 +339,15 @@ TnxErrorCode TnxSqlTableProxy::UpdateAt(std::int64_t ID) {
   return c ? c->sacRecordModifyAt(ID, FRecordBuffer) : DBIERR_NOTSUPPORTED;
 }
 
+TnxErrorCode TnxSqlTableProxy::UpdateAtFrom(std::int64_t ID, const std::uint8_t* aOld) {
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sacRecordModifyAtFrom(ID, FRecordBuffer, aOld) : DBIERR_NOTSUPPORTED;
+}
+
+void TnxSqlTableProxy::ChangeRun(bool aBegin) {
+  if (TnxSqlAbstractCursor* c = Cursor()) c->sacChangeRun(aBegin);
+}
+
 TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
   TnxSqlAbstractCursor* c = Cursor();
   return c ? c->sacRecordDeleteAt(ID) : DBIERR_NOTSUPPORTED;

@@ -111,6 +111,20 @@ struct TDMLUse {
   TnxSqlLockNode* Node;
 };
 
+// A run of changes through one table (TnxSqlTableProxy::ChangeRun) for the life of the guard, or
+// until End, which the statement calls before it commits or rolls back.
+struct TDMLChangeRun {
+  TDMLChangeRun(TnxSqlTableProxy* aTable, bool aOn) : Table(aOn ? aTable : nullptr) {
+    if (Table) Table->ChangeRun(true);
+  }
+  ~TDMLChangeRun() { End(); }
+  void End() {
+    if (Table) Table->ChangeRun(false);
+    Table = nullptr;
+  }
+  TnxSqlTableProxy* Table;
+};
+
 // Whether the rows of a query can go into the table aTarget while the query reads them: it reads
 // named tables only, none of them of the target's name, and has no sub-query, view or stored
 // function that could read the target (a row inserted would otherwise be read again).
@@ -148,6 +162,30 @@ bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) 
          aSource->FieldBufferLength() == aTarget->FieldBufferLength() &&
          aSource->GetDecimals() == aTarget->GetDecimals() && aSource->GetSize() == aTarget->GetSize() &&
          !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
+}
+
+// Whether evaluating a statement's expressions can change rows: a stored function or procedure
+// may write, and so may whatever a sub-query reads (a view or a table function calling one). A
+// column, a variable and a built-in function only read.
+bool DMLMayWrite(TnxSqlNode* aStatement) {
+  bool writes = false;
+  aStatement->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (n == aStatement || writes) return;
+        if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
+          if (ref->IsFunctionItem()) writes = true;
+        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n) ||
+                   dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+          writes = true;
+        } else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(n)) {
+          if (TnxSqlAbstractFunc* fn = f->FunctionRef())
+            writes = dynamic_cast<TnxSqlBuiltinFunc*>(fn) == nullptr;
+          else
+            writes = !(f->IsLocal() || f->TypeKnown() || !f->TableNameStr().empty());
+        }
+      },
+      nullptr, true);
+  return writes;
 }
 
 std::string DMLLocationText(const std::string& aLocation) {
@@ -231,6 +269,9 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   }
   const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
   if (FValueListList) {
+    // The rows go in one after another with nothing between them that writes, unless a trigger
+    // fires or a value calls something that may.
+    TDMLChangeRun run(FT, !FTriggers && !DMLMayWrite(this));
     bool nonStrict = FT->UseNonStrictAssignment();
     for (TnxSqlValueList* row : FValueListList->FRows) {
       FT->Insert();
@@ -355,6 +396,9 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     ++RowsAffected;
     return 0;
   };
+  // A streamed query reads named tables only and calls nothing that writes (see
+  // DMLQueryStandsApart): between its rows only the inserts write.
+  TDMLChangeRun run(FT, streaming && !FTriggers);
   if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {
         takeRow(aRow);
         r = insertOne();
@@ -539,6 +583,7 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
     const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
     // Without triggers the row need not be read first: the delete reads and locks it itself.
     const bool readFirst = !triggers.Empty();
+    TDMLChangeRun run(FT, !readFirst);
     for (std::size_t i = 0; i < ids.Count(); ++i) {
       const std::int64_t id = ids[i];
       if (deleted % 100 == 1) nxCheckThreadTimeout();
@@ -615,6 +660,13 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
     }
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiUpdate);
     const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
+    // Between reading a row for change and writing it only the SET values and the BEFORE
+    // triggers run, while the row stays under our write lock. Unless a trigger or something
+    // that can write (a stored routine, a sub-query) runs there, the row written over is the one
+    // read, and the write need not read it again.
+    std::vector<std::uint8_t> asRead;
+    if (triggers.Empty() && !DMLMayWrite(this)) asRead.resize(static_cast<std::size_t>(FT->RecordLen()));
+    TDMLChangeRun run(FT, !asRead.empty());
     for (std::size_t i = 0; i < ids.Count(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();
       r = DMLReadForChange(FT, ids[i]);
@@ -624,14 +676,16 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       }
       if (r != 0) break;
       if (Context) ++Context->RecordsRead;
+      if (!asRead.empty()) std::memcpy(asRead.data(), FT->RecordBuffer(), asRead.size());
       triggers.KeepOldRow();
       if (FUpdateList) FUpdateList->Update(Context);
       triggers.FireBefore(Context);
-      r = FT->UpdateAt(ids[i]);
+      r = asRead.empty() ? FT->UpdateAt(ids[i]) : FT->UpdateAtFrom(ids[i], asRead.data());
       if (r != 0) break;
       triggers.FireAfter(Context);
       ++FRowsAffected;
     }
+    run.End();
     if (r == DBIERR_KEYVIOL) {
       // A key is unique when the statement ends, not after every row: "SET k = k + 1" over 5 and 6
       // meets the old 6 on the way. The statement starts again with every row in a nested

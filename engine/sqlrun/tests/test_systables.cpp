@@ -170,15 +170,24 @@ TEST_F(SqlSystemTables, IterationCachesAndTheTableFilterLimits) {
   auto t = OpenSys(Proxy, "#TABLES");
   auto* dic = dynamic_cast<TnxSqlDicTable*>(t.get());
   ASSERT_NE(dic, nullptr);
-  std::vector<std::string> seen;
-  Start();
-  t->Iterate([&](TnxSqlTableProxy* x, void*) {
-    seen.push_back(x->FieldByName("TABLE_NAME")->GetValue().AsString());
-    return true;
-  }, nullptr, false, true);
-  Commit();
-  EXPECT_EQ(seen.size(), 2u);
-  EXPECT_TRUE(dic->Cached());  // without a filter the rows were copied once
+  // The first walk reads the list straight; a second one (as the inner side of a join walks it)
+  // copies the rows once and serves them from the copy, the same rows.
+  std::vector<std::vector<std::string>> walks;
+  for (int walk = 0; walk < 3; ++walk) {
+    std::vector<std::string> seen;
+    Start();
+    t->Iterate([&](TnxSqlTableProxy* x, void*) {
+      seen.push_back(x->FieldByName("TABLE_NAME")->GetValue().AsString() + "|" +
+                     x->FieldByName("COLUMNS")->GetValue().AsString());
+      return true;
+    }, nullptr, false, true);
+    Commit();
+    EXPECT_EQ(dic->Cached(), walk > 0) << walk;
+    walks.push_back(seen);
+  }
+  EXPECT_EQ(walks[0].size(), 2u);
+  EXPECT_EQ(walks[1], walks[0]);
+  EXPECT_EQ(walks[2], walks[0]);
   EXPECT_EQ(t->GetRecordCount(), 2u);
 
   auto f = OpenSys(Proxy, "#FIELDS");

@@ -453,6 +453,38 @@ TEST_F(CompiledRoutines, ADroppedTableTakesItsTriggersWithIt) {
   EXPECT_NE(Exec("DROP TRIGGER trHedge").find("Unknown trigger:trHedge"), std::string::npos);
 }
 
+// UPDATE writes each row over the state it read for the change, under the write lock it took
+// then. A stored function in SET runs between that read and the write: it may move other rows'
+// keys, which stay moved, and cannot change the row being updated (its lock holds), so the
+// statement fails and leaves the table as it was. Without a function the row as read is the row
+// written over; the keys' index follows every change either way.
+TEST_F(CompiledRoutines, AnUpdateWhoseFunctionChangesRowsKeepsTheKeyIndexInStep) {
+  ASSERT_EQ(Exec("CREATE FUNCTION moveTree(i INT) RETURNS INT MODIFIES SQL DATA BEGIN "
+                 "UPDATE Trees SET Id = i + 100 WHERE Id = i; RETURN 1; END"),
+            "");
+  struct TCase {
+    const char* Update;
+    bool Fails;
+    std::vector<std::string> Rows;  // sorted
+  } cases[] = {
+      {"UPDATE Trees SET Kind = Kind + moveTree(3) WHERE Id = 2", false, {"103|10|lípa", "1|10|buk", "2|21|dub"}},
+      {"UPDATE Trees SET Kind = Kind + moveTree(Id) WHERE Id = 2", true, {"103|10|lípa", "1|10|buk", "2|21|dub"}},
+      {"UPDATE Trees SET Id = Id + 10, Kind = Kind + 1", false, {"113|11|lípa", "11|11|buk", "12|22|dub"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Update);
+    EXPECT_EQ(Exec(c.Update).empty(), !c.Fails);
+    std::vector<std::string> rows = TreeRows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Rows);
+  }
+  // The unique key's index holds exactly the rows' keys: each is taken, the keys left are free.
+  for (const char* taken : {"11", "12", "113"})
+    EXPECT_NE(Exec(std::string("INSERT INTO Trees VALUES (") + taken + ", 0, 'x')"), "") << taken;
+  EXPECT_EQ(Exec("INSERT INTO Trees VALUES (1, 0, 'x'); INSERT INTO Trees VALUES (103, 0, 'y')"), "");
+  EXPECT_EQ(TreeRows().size(), 5u);
+}
+
 TEST_F(CompiledRoutines, StatementsWithoutRoutinesLeaveTheDatabaseWithoutRoutineTables) {
   // Unknown names are looked for as stored functions, rows are changed with their triggers in
   // mind: neither makes the routine tables of a database that never stored a routine.
