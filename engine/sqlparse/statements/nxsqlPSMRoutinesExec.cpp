@@ -22,6 +22,16 @@ namespace korvi {
 
 namespace {
 
+// A routine's or trigger's body failed with aCode: the statement that failed left its reason as
+// the thread's last converted message. Raise that reason, so that the caller's error says what
+// failed and not only the code's standard text.
+[[noreturn]] void RaiseBodyFailure(TnxErrorCode aCode) {
+  TnxErrorCode code = 0;
+  std::string text;
+  EnxBaseException::GetLastConvertedException(code, text);
+  throw EnxSqlDatabaseProxyException(aCode, code == aCode && !text.empty() ? text : nxOriginalMessageMarker());
+}
+
 std::atomic<std::int32_t>& RoutineNestingLimitValue() {
   static std::atomic<std::int32_t> limit{64};
   return limit;
@@ -437,7 +447,7 @@ TVariant TnxSqlCREATEFUNC::CallValue(TnxSqlContext* Caller, const std::vector<TV
   std::int32_t read = 0, affected = 0;
   TnxErrorCode r = FBlock->Execute(&rc.Context, live, cursor, read, affected);
   if (cursor) TnxAbstractServerObject::Free(cursor);
-  if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+  if (r != 0) RaiseBodyFailure(r);
   return rc.Context.GetValue("$$RESULT$$");
 }
 
@@ -471,7 +481,7 @@ TnxSqlTableProxy* TnxSqlCREATEFUNC::GetResultTable(TnxSqlContext* Caller, const 
   }
   if (r != 0) {
     if (cursor) TnxAbstractServerObject::Free(cursor);
-    throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+    RaiseBodyFailure(r);
   }
   auto* rows = dynamic_cast<TnxSqlAbstractCursor*>(cursor);
   if (!rows) {
@@ -703,7 +713,7 @@ void TnxSqlTableTriggers::Fire(TnxSqlContext* Caller, std::vector<TnxSqlCREATETR
   }
   for (TnxSqlCREATETRIGGER* t : aList) {
     TnxErrorCode r = t->ExecuteBody(Caller, oldRow, newRow, action);
-    if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+    if (r != 0) RaiseBodyFailure(r);
   }
 }
 

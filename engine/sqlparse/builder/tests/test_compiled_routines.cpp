@@ -473,7 +473,12 @@ TEST_F(CompiledRoutines, AnUpdateWhoseFunctionChangesRowsKeepsTheKeyIndexInStep)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Update);
-    EXPECT_EQ(Exec(c.Update).empty(), !c.Fails);
+    const std::string err = Exec(c.Update);
+    EXPECT_EQ(err.empty(), !c.Fails);
+    // The refusal inside the function reaches the caller with its reason, not only the code.
+    if (c.Fails) {
+      EXPECT_NE(err.find("record lock conflict"), std::string::npos) << err;
+    }
     std::vector<std::string> rows = TreeRows();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.Rows);
