@@ -769,6 +769,15 @@ public:
                                                                             TnxBlockAccess* aBlockAccess) = 0;
   // The block fetched for an engine carries its own number and (format 2) the engine's tag.
   virtual void VerifyID(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) = 0;
+  // VerifyID's checks without a call, for the formats that say they are theirs: false when the
+  // block fails them or the format keeps checks of its own (then VerifyID decides, and raises).
+  bool VerifiesQuickly(const std::uint8_t* aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) const {
+    if (!bfhafQuickChecks) return false;
+    const TnxBlockNumber stored = nxGetCardinal(aBlock + nxbhThisBlock);
+    if (stored != aBlockNum && !(stored == 0 && aID == 0)) return false;
+    return aID == 0 || !bfhafOwnerTags ||
+           static_cast<std::int32_t>(nxGetCardinal(aBlock + bfhafFile->UsableBlockBytes())) == aID;
+  }
   // Checks a block before it is written and when an image is committed.
   virtual void ValidateBlock(PnxBlock aBlock, TnxBlockNumber aBlockNum) = 0;
   virtual std::int32_t GetID(PnxBlock aBlock) = 0;
@@ -779,6 +788,10 @@ public:
 
 protected:
   TnxBaseFile* bfhafFile;
+  // Set by a format whose VerifyID checks the number and (with owner tags, right after the
+  // usable bytes) the owner's tag, and nothing else.
+  bool bfhafQuickChecks = false;
+  bool bfhafOwnerTags = false;
 };
 
 // A short-lived access of one engine to its header block.
@@ -1386,7 +1399,21 @@ public:
   // the next one of the current look-up, a new look-up starts at it for up to aAhead blocks (the
   // caller's guess of how many it will read in order); a block the look-up cannot give goes
   // PeekBlock's way.
-  PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+  PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead) {
+    const std::uint32_t k = aBlock - FFirst;
+    if (k < FCount) {
+      // The block just taken again: a fetch one by one would find it last in its list already
+      // and count nothing.
+      if (k + 1 == FTaken) return FBytes[k];
+      if (k == FTaken) {
+        // Counted before the check, as a fetch counts the block before its check fails.
+        ++FTaken;
+        Verify(FBytes[k], aBlock, aID);
+        return FBytes[k];
+      }
+    }
+    return LookUp(aBlock, aID, aAhead);
+  }
   // TnxBlockAccess::ValidBlock for the run's transaction, its block count taken once: the file
   // neither grows nor shrinks while the run holds the cache's lock.
   bool Valid(TnxBlockNumber aBlock) {
@@ -1399,7 +1426,13 @@ public:
 
 private:
   void Flush();
+  // A new look-up from aBlock on (or PeekBlock's way).
+  PnxBlock LookUp(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+  void Verify(PnxBlock aBytes, TnxBlockNumber aBlock, std::int32_t aID) {
+    if (!FFactory->VerifiesQuickly(aBytes, aBlock, aID)) FFactory->VerifyID(aBytes, aBlock, aID);
+  }
   TnxBlockAccess& FAccess;
+  TnxBaseFileHeaderAccessFactory* FFactory = nullptr;
   TnxBaseTransaction* FTrans;
   std::uint32_t FUsed = 0;
   bool FUsedKnown = false;
