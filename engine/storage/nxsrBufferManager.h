@@ -207,11 +207,20 @@ constexpr TnxTransactionStates tsFailsafe = 1;
 constexpr TnxTransactionStates tsSnapshot = 2;
 
 // The replacement lists: per tier a recent and a frequent list, each with its live images and a
-// tracked history of images that left the tier.
+// tracked history of images that left the tier. In the mapped tier the recent list is the
+// probation of blocks read while the cache was full: they wait there in the order they came,
+// and leave first, unless used again after a while; everything else is in the frequent list,
+// least recently used first, blocks read while there was room and not used again since at its
+// cold end. A scan through a file larger than the cache then cycles through the probation, and
+// the blocks used before it stay.
 constexpr int nxTierCount = 3;
 enum TnxBlockListKind : std::uint8_t { blkRecent = 0, blkFrequent = 1 };
+// The probation's share of the mapped tier (1 / nxProbationShare), and how many blocks must have
+// come in after a block in probation before a use of it counts as a use again (at most; a
+// quarter of the probation in a small cache): a scan reads each block many times in a row.
+constexpr std::uint32_t nxProbationShare = 8;
+constexpr std::uint32_t nxProbationAge = 64;
 enum TnxBlockListPart : std::uint8_t { blpTracked = 0, blpLive = 1 };
-constexpr std::uint32_t nxFrequentUseCount = 4294967294u;
 
 // ---- Cache blocks -------------------------------------------------------------------------------------
 
@@ -289,6 +298,15 @@ protected:
   bool boBlockFreqUse = false;
   bool boInLiveList = false;
   TnxWasBulkLoaded boWasBulkLoaded = wblNo;
+  // A block read from its file may wait in the probation (clean images of stored files only:
+  // new blocks, copies, older images and scratch blocks keep the plain order of use).
+  bool boMayWait = false;
+  // Read from its file and not used again since (in the probation, or at the cold end of the
+  // frequent list); the cache's count of arrivals when it came in.
+  bool boWaiting = false;
+  std::uint32_t boWaitingSince = 0;
+  // The cache's count of arrivals at the block's last use (mapped tier).
+  std::uint32_t boLastUse = 0;
   TnxBlockSizeAll boBlockSize;
   std::uint32_t boBlockCacheHit[nxTierCount] = {};
   std::uint32_t boBlockCacheEvict[nxTierCount] = {};
@@ -1186,6 +1204,9 @@ public:
   TnxLSN NextLSN();
   void SetNextLSN(TnxLSN aValue);
 
+  // Whether blocks read from their files wait before they count as used (the default), or every
+  // block enters at the warm end of one list of least recent use (benchmarks and tests compare).
+  void SetScanResistant(bool aValue);
   std::int32_t MaxRAM() const { return bmMaxRAM; }
   void SetMaxRAM(std::int32_t aValue);
   std::int32_t TempStoreSize();
@@ -1202,6 +1223,8 @@ public:
   void bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce);
   void bmRemoveExcessTrackedBlocks();
   void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
+  // Arrivals after which a use of a block in the probation promotes it.
+  std::uint32_t ProbationAge() const;
   // Takes the object out of every list (before it is freed).
   void RemoveFromLists(TnxBlockObject* aObject);
   // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than
@@ -1294,6 +1317,12 @@ private:
   std::uint64_t bmBlockCacheHit[nxTierCount][2][2] = {};
   std::uint64_t bmBlockCacheEvict[nxTierCount][2][2] = {};
   std::uint64_t bmBulkBlockLoad = 0;
+  // Blocks come into the mapped tier (the probation's clock).
+  std::uint32_t bmMappedArrivals = 0;
+  bool bmScanResistant = true;
+  // The block whose use was counted last: a waiting block fetched again in a row (it stays
+  // where it came in, not last in its list) counts once, as a block last in its list does.
+  const TnxBlockObject* bmLastCounted = nullptr;
   // Memory pressure as last read (asked with and without the lock).
   std::atomic<std::uint32_t> bmPressureChecks{0};
   std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick of the last reading, 0: read at the next question
@@ -1323,12 +1352,18 @@ private:
   void WriteJournal(TnxBaseTransaction* aTrans, bool aLetLockGo);
   void ListRemove(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   void ListAppend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
+  void ListPrepend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   std::uint32_t TierLivePages(int aTier) const;
   bool TierHasExcess(int aTier);
   // Whether bmRemoveExcessBlocks without force would find anything to do (checked under the
   // lock before each fetch's clean-up, which then costs no further lock round trips).
   bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
+  // Evicts, while the mapped tier has excess, the blocks at the cold end of its frequent list
+  // not used for more arrivals than twice the cache holds: what a full cache kept from before
+  // goes ahead of the probation, so that a set of blocks used again and again, but at longer
+  // intervals than the probation keeps a block, still gets in.
+  TnxEvictResult EvictStale(bool aForce);
   void CheckMemoryPressure();
   // Signalled when commits end their flush (guards bmFlushGeneration only).
   std::mutex bmFlushMutex;
