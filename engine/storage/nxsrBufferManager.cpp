@@ -671,6 +671,9 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   }
   o->boBlockState = static_cast<TnxCacheBlockState>(t);
   o->boBlockFreqUse = freq;
+  // A block put at the warm end without a use counted (a copy's bytes taken over at a commit)
+  // is as recent as a use: the cold end's clock must not take it for one unused for long.
+  if (t == cbsMapped && !aCountIt) o->boLastUse = bmMappedArrivals;
   if (t != cbsStored) {
     if (cold) ListPrepend(o, t, blkFrequent, blpLive);
     else ListAppend(o, t, freq ? blkFrequent : blkRecent, blpLive);
