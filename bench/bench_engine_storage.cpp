@@ -8,6 +8,11 @@
 //   SELECT of one row by its rowid (SQLite's reference) on a warm page cache;
 // - cached random reads of one block through the cache alone: no peer (SQLite has no call that
 //   hands out a page).
+// - a cyclic sequential read through the cache alone of a file 1.2 times the cache's size, each
+//   block fetched four times in a row (as a scan reads the rows of a block), and point look-ups
+//   of a working set that fits after such a read: the blocks read from the file per pass and per
+//   look-up round, with blocks waiting before they count as used (resistant:1, the default) and
+//   with one list of least recent use (resistant:0). No peer.
 // For reads both hold their database file exclusively.
 // The counters give transactions and reads per second; the ratios are ours over SQLite's.
 
@@ -91,6 +96,80 @@ void BM_StorageCachedBlockRead(benchmark::State& state) {
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StorageCachedBlockRead)->MinTime(2.0);
+
+// A file of aBlocks blocks in a cache of aMaxRAM MiB, opened again so that every block is read
+// from the file (not the images its writing left behind).
+std::unique_ptr<TStorageFixture> ScanFixture(int aBlocks, int aMaxRAM, bool aResistant) {
+  auto f = std::make_unique<TStorageFixture>(aBlocks, aMaxRAM);
+  f->Table->Close();
+  if (f->Table->Open() != 0) throw std::runtime_error("the file does not open again");
+  f->Db->BufMgr.SetScanResistant(aResistant);
+  return f;
+}
+
+std::uint64_t ScanPass(TStorageFixture& f, TnxBlockNumber aFirst, TnxBlockNumber aLast) {
+  std::uint64_t sum = 0;
+  for (TnxBlockNumber n = aFirst; n <= aLast; ++n)
+    for (int row = 0; row < 4; ++row) {
+      TnxReleaseMethod r;
+      PnxBlock b = f.Table->Main->GetBlock(nullptr, n, 0, false, r);
+      sum += b[16 + row];
+      r(b);
+    }
+  return sum;
+}
+
+constexpr int nxScanMaxRAM = 16;                           // MiB: 4 096 blocks of 4 KiB
+constexpr int nxScanBlocks = nxScanMaxRAM * 256 * 12 / 10;  // 1.2 times the cache
+
+void BM_StorageCyclicScan(benchmark::State& state) {
+  auto f = ScanFixture(nxScanBlocks, nxScanMaxRAM, state.range(0) != 0);
+  std::uint64_t sum = ScanPass(*f, 1, nxScanBlocks);
+  sum += ScanPass(*f, 1, nxScanBlocks);
+  const std::uint64_t before = f->Db->BufMgr.BlocksRead();
+  for (auto _ : state) sum += ScanPass(*f, 1, nxScanBlocks);
+  benchmark::DoNotOptimize(sum);
+  const double reads = static_cast<double>(f->Db->BufMgr.BlocksRead() - before) / static_cast<double>(state.iterations());
+  state.counters["reads/pass"] = reads;
+  state.counters["hit_rate"] = 1.0 - reads / nxScanBlocks;
+}
+BENCHMARK(BM_StorageCyclicScan)->ArgName("resistant")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A working set of 2 048 blocks (half the cache) looked up at random, then a pass through the
+// other blocks of the file (1.2 times the cache), then the working set again: the blocks read
+// from the file by the look-ups after the pass.
+void BM_StorageLookupsAfterScan(benchmark::State& state) {
+  constexpr TnxBlockNumber nxWorkingSet = 2048;
+  constexpr int nxLookups = 20000;
+  auto f = ScanFixture(nxWorkingSet + nxScanBlocks, nxScanMaxRAM, state.range(0) != 0);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<TnxBlockNumber> pick(1, nxWorkingSet);
+  std::uint64_t sum = 0;
+  auto lookups = [&] {
+    for (int i = 0; i < nxLookups; ++i) {
+      TnxReleaseMethod r;
+      PnxBlock b = f->Table->Main->GetBlock(nullptr, pick(rng), 0, false, r);
+      sum += b[16];
+      r(b);
+    }
+  };
+  for (int i = 0; i < 3; ++i) lookups();
+  std::uint64_t lookupReads = 0, scanReads = 0;
+  for (auto _ : state) {
+    const std::uint64_t a = f->Db->BufMgr.BlocksRead();
+    sum += ScanPass(*f, nxWorkingSet + 1, nxWorkingSet + nxScanBlocks);
+    const std::uint64_t b = f->Db->BufMgr.BlocksRead();
+    lookups();
+    lookupReads += f->Db->BufMgr.BlocksRead() - b;
+    scanReads += b - a;
+  }
+  benchmark::DoNotOptimize(sum);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["lookup_reads"] = static_cast<double>(lookupReads) / n;
+  state.counters["lookup_hit_rate"] = 1.0 - static_cast<double>(lookupReads) / n / nxLookups;
+  state.counters["scan_reads"] = static_cast<double>(scanReads) / n;
+}
+BENCHMARK(BM_StorageLookupsAfterScan)->ArgName("resistant")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Id (Int32) and Value (100 bytes of text); no index beyond the reference.
 void ValueLayout(TnxDataDictionary& aDict) {

@@ -148,6 +148,7 @@ std::unique_ptr<TnxBaseFileHeaderAccess> Tnx1xFileHeaderAccessFactory::CreateFil
 Tnx2xFileHeaderAccessFactory::Tnx2xFileHeaderAccessFactory(const std::string& aSignature, TnxBaseFile* aFile,
                                                            PnxBlock h)
     : TnxCommonFileHeaderAccessFactory(aFile, 4) {
+  bfhafOwnerTags = true;
   if (!aSignature.empty()) {
     // A new file: the whole header is written here.
     TnxBaseFile* f = aFile;

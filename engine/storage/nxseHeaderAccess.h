@@ -69,7 +69,9 @@ void nxUnregisterStandardHeaderAccessFactories();
 class TnxCommonFileHeaderAccessFactory : public TnxBaseFileHeaderAccessFactory {
   KORVI_NX_CLASS(TnxCommonFileHeaderAccessFactory, TnxBaseFileHeaderAccessFactory)
 public:
-  TnxCommonFileHeaderAccessFactory(TnxBaseFile* aFile, std::uint32_t aTail) : TnxBaseFileHeaderAccessFactory(aFile), FTail(aTail) {}
+  TnxCommonFileHeaderAccessFactory(TnxBaseFile* aFile, std::uint32_t aTail) : TnxBaseFileHeaderAccessFactory(aFile), FTail(aTail) {
+    bfhafQuickChecks = true;
+  }
   std::uint32_t GetUsedBlocks(PnxBlock aHeader) override { return nxGetCardinal(aHeader + nxfhUsedBlocks); }
   void VerifyID(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) override;
   void ValidateBlock(PnxBlock aBlock, TnxBlockNumber aBlockNum) override;

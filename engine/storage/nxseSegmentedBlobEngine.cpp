@@ -403,12 +403,15 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
       nxCheckThreadTimeout();
       std::vector<std::uint8_t> index;
       {
+        // Straight into the room made in the stream; closed before a subtree writes to it.
+        TnxStreamCopy copy(*target);
         TnxBufferManagerRun g(beHeapEngine->DataFile()->BufferManager());
         // The segments of a BLOB written at once mostly lie in consecutive blocks: the run is
-        // looked up at once.
+        // looked up at once, as long as a look-up goes (128 KiB under one hold of the lock).
         TnxBlockRun blocks(*beHeapEngine->DataFile(), aTrans);
-        const std::size_t runEnd = std::min(aEntries.size(), i + nxRun);
-        for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxRun; ++count, ++i) {
+        constexpr std::size_t nxPeekRun = TnxBlockRun::nxMax;
+        const std::size_t runEnd = std::min(aEntries.size(), i + nxPeekRun);
+        for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxPeekRun; ++count, ++i) {
           std::uint16_t size = 0;
           const auto ahead = static_cast<std::uint32_t>(runEnd - i);
           probe = cached ? cached->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, ahead)
@@ -422,7 +425,7 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
           }
           if (probe[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
           const std::uint32_t n = std::min(aLen, ce - aPos);
-          target->WriteBuffer(probe + 1 + (aPos - cs), n);
+          copy.Put(probe + 1 + (aPos - cs), n);
           aPos += n;
           aLen -= n;
         }

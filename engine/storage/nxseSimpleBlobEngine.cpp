@@ -472,15 +472,17 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
   std::uint32_t want = std::min(aLen, length - aOffset);
   std::uint32_t pos = aOffset - before;
   if (TStream* target = nxLockedCopyTarget(aStream, want)) {
-    // A memory stream: the bytes are copied straight from the cached blocks, each looked at and
-    // copied under one hold of the cache's lock per run of 16 blocks, with no hold on any block
-    // (two locked instructions a block less). The lock is let go between runs, so that other
-    // sessions' fetches wait at most for a run's 64 KiB.
+    // A memory stream: the bytes are copied straight from the cached blocks into the room made
+    // in it, each block looked at and copied under one hold of the cache's lock per run of 32
+    // blocks, with no hold on any block (two locked instructions a block less). The lock is let
+    // go between runs, so that other sessions' fetches wait at most for a run's 128 KiB.
+    constexpr std::uint32_t nxRun = TnxBlockRun::nxMax;
+    TnxStreamCopy copy(*target);
     TnxBlockNumber next = nxNoBlock;
     {
       std::uint32_t held = nxGetWord(h.Block + nxsbHeld);
       std::uint32_t n = std::min(want, held - pos);
-      target->WriteBuffer(h.Block + nxsbData + pos, n);
+      copy.Put(h.Block + nxsbData + pos, n);
       want -= n;
       next = nxGetCardinal(h.Block + nxsbNext);
       if (want != 0 && (held != sbeCapacity || next == nxNoBlock)) RaiseNotBlobBlock(curNr);
@@ -491,15 +493,15 @@ TnxErrorCode TnxSimpleBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64_t 
       TnxBufferManagerRun run(bbeBlobFile->BufferManager());
       // A BLOB's blocks mostly follow each other in the file: the run is looked up at once.
       TnxBlockRun blocks(*bbeBlobFile, aTrans);
-      for (std::uint32_t k = 0; k < 16 && want != 0; ++k) {
+      for (std::uint32_t k = 0; k < nxRun && want != 0; ++k) {
         if (++steps > limit) RaiseNotBlobBlock(curNr);
         PnxBlock b = PeekBlobBlock(aTrans, next, limit, blocks,
-                                   std::min<std::uint32_t>(16 - k, (want + sbeCapacity - 1) / sbeCapacity));
+                                   std::min<std::uint32_t>(nxRun - k, (want + sbeCapacity - 1) / sbeCapacity));
         curNr = next;
         std::uint32_t held = nxGetWord(b + nxsbHeld);
         std::uint32_t n = std::min(want, held);
         next = nxGetCardinal(b + nxsbNext);
-        target->WriteBuffer(b + nxsbData, n);
+        copy.Put(b + nxsbData, n);
         want -= n;
         if (want != 0 && (held != sbeCapacity || next == nxNoBlock)) RaiseNotBlobBlock(curNr);
       }

@@ -31,6 +31,54 @@ TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {
   return nullptr;
 }
 
+namespace {
+
+// A memory stream's size set without the zeroing SetSize gives new room: the room holds the
+// bytes just copied.
+struct TMemoryStreamSize : TnxCustomMemoryStream {
+  static std::int32_t& Of(TnxCustomMemoryStream& aStream) { return aStream.*(&TMemoryStreamSize::cmsSize); }
+};
+
+}  // namespace
+
+TnxStreamCopy::TnxStreamCopy(TStream& aTarget) : FTarget(aTarget) {
+  auto* ms = dynamic_cast<TnxCustomMemoryStream*>(&aTarget);
+  if (!ms) return;
+  const std::int64_t pos = ms->Position(), size = ms->Size();
+  // A gap beyond the end reads as zeros: the stream's own write makes it.
+  if (pos < 0 || pos > size) return;
+  std::int64_t room = 0;
+  if (auto* m = dynamic_cast<TnxMemoryStream*>(ms)) {
+    room = m->Capacity() - pos;
+    FGrows = true;
+  } else if (dynamic_cast<TnxStaticMemoryStream*>(ms)) {
+    room = size - pos;
+  }
+  if (room <= 0) return;
+  FMemory = ms;
+  FStart = pos;
+  FBase = FAt = ms->Memory() + pos;
+  FRoom = static_cast<std::uint32_t>(std::min<std::int64_t>(room, UINT32_MAX));
+}
+
+void TnxStreamCopy::Spill(const std::uint8_t* aBytes, std::uint32_t aLen) {
+  const std::uint32_t n = FRoom;
+  if (n != 0) std::memcpy(FAt, aBytes, n);
+  FAt += n;
+  FRoom = 0;
+  Close();
+  FTarget.WriteBuffer(aBytes + n, aLen - n);
+}
+
+void TnxStreamCopy::Close() {
+  if (!FMemory) return;
+  const std::int64_t end = FStart + (FAt - FBase);
+  if (FGrows && end > FMemory->Size()) TMemoryStreamSize::Of(*FMemory) = static_cast<std::int32_t>(end);
+  FMemory->Seek(end, soBeginning);
+  FMemory = nullptr;
+  FRoom = 0;
+}
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,7 @@
 // the machine.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,11 +114,46 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
   TnxBlockAccess* bbeBlobFile;
 };
 
+class TnxCustomMemoryStream;
+
 // The stream a BLOB read may write to while it holds the cache's lock: one of the engine's
 // memory streams, first given room for aLen more bytes at its position, so that no write inside
 // the lock reaches the system. nullptr for any other stream (its writes may wait or call back)
 // and for a size a memory stream cannot reach.
 TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen);
+
+// Copies into such a stream (nxLockedCopyTarget's) straight into the room made at its position:
+// a stream's write per block checked and moved its size and position each time. The stream's
+// size and position take what was copied when the object goes or Close is called, also when an
+// error ends the copy. Bytes beyond the room (a stream over a smaller buffer) go the stream's
+// own way, with its result.
+class TnxStreamCopy {
+public:
+  explicit TnxStreamCopy(TStream& aTarget);
+  ~TnxStreamCopy() { Close(); }
+  TnxStreamCopy(const TnxStreamCopy&) = delete;
+  TnxStreamCopy& operator=(const TnxStreamCopy&) = delete;
+  void Put(const std::uint8_t* aBytes, std::uint32_t aLen) {
+    if (aLen <= FRoom) {
+      std::memcpy(FAt, aBytes, aLen);
+      FAt += aLen;
+      FRoom -= aLen;
+    } else {
+      Spill(aBytes, aLen);
+    }
+  }
+  void Close();
+
+private:
+  void Spill(const std::uint8_t* aBytes, std::uint32_t aLen);
+  TStream& FTarget;
+  TnxCustomMemoryStream* FMemory = nullptr;  // nil: every write goes the stream's way
+  bool FGrows = false;                       // a TnxMemoryStream (its size follows the copy)
+  std::int64_t FStart = 0;
+  std::uint8_t* FBase = nullptr;
+  std::uint8_t* FAt = nullptr;
+  std::uint32_t FRoom = 0;
+};
 
 // Adds the BLOB kind to the kind list and registers "nx1xDefault" and "nx1xSimple" (done on
 // first use of the registry).

@@ -496,13 +496,20 @@ void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {
   if (a > 1536) a = 1536;
   if (a < 16) a = 16;
   std::int64_t m = bmMaxRAM < a ? bmMaxRAM : a;
+  const auto pages = static_cast<std::uint32_t>(m * 256);
+  bmMaxPages[cbsMapped][blkRecent] = pages / nxProbationShare;
+  bmMaxPages[cbsMapped][blkFrequent] = pages - pages / nxProbationShare;
   for (int k = 0; k < 2; ++k) {
-    bmMaxPages[cbsMapped][k] = static_cast<std::uint32_t>(m * 128);
     bmMaxPages[cbsAllocated][k] = 0;
     bmMaxPages[cbsStored][k] = 0;
   }
   bmUseAllocated = false;
   bmCacheIsColdCheckState = cbsMapped;
+}
+
+void TnxBufferManager::SetScanResistant(bool aValue) {
+  TnxBufferManagerLock g(this);
+  bmScanResistant = aValue;
 }
 
 std::int32_t TnxBufferManager::TempStoreSize() {
@@ -567,6 +574,17 @@ void TnxBufferManager::ListAppend(TnxBlockObject* o, int t, int k, int part) {
   bmBlockListCount[t][k][part] += nxBlockSizePages(o->boBlockSize);
 }
 
+void TnxBufferManager::ListPrepend(TnxBlockObject* o, int t, int k, int part) {
+  TnxBlockObject*& head = bmBlockListHead[t][k][part];
+  TnxBlockObject*& tail = bmBlockListTail[t][k][part];
+  o->boBlockPrev[t] = nullptr;
+  o->boBlockNext[t] = head;
+  if (head) head->boBlockPrev[t] = o;
+  else tail = o;
+  head = o;
+  bmBlockListCount[t][k][part] += nxBlockSizePages(o->boBlockSize);
+}
+
 std::uint32_t TnxBufferManager::TierLivePages(int aTier) const {
   return bmBlockListCount[aTier][blkRecent][blpLive] + bmBlockListCount[aTier][blkFrequent][blpLive];
 }
@@ -574,6 +592,7 @@ std::uint32_t TnxBufferManager::TierLivePages(int aTier) const {
 std::uint32_t TnxBufferManager::LivePages(TnxCacheBlockState aTier) const { return TierLivePages(aTier); }
 
 void TnxBufferManager::RemoveFromLists(TnxBlockObject* o) {
+  if (bmLastCounted == o) bmLastCounted = nullptr;
   if (o->boInLiveList) {
     ListRemove(o, o->boBlockState, o->boBlockFreqUse ? blkFrequent : blkRecent, blpLive);
     o->boInLiveList = false;
@@ -588,14 +607,40 @@ void TnxBufferManager::RemoveFromLists(TnxBlockObject* o) {
 
 void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   int t = o->boCacheBlock ? o->boCacheBlock->State() : cbsStored;
-  bool freq = o->boBlockCacheHit[t] >= nxFrequentUseCount;
   int oldT = o->boBlockState;
   bool oldFreq = o->boBlockFreqUse;
+  const bool arrives = t == cbsMapped && oldT != cbsMapped;
+  if (o == bmLastCounted && aCountIt && !arrives && t == cbsMapped && o->boWaiting) return;
+  bool freq = true;
+  // A block read from its file waits until it is used again some arrivals later (the rows of a
+  // block read one after another are one use). Read while the cache is full it waits in the
+  // probation, in the order of arrival; read while there is room it waits at the cold end of
+  // the frequent list, where it is the first to go once the cache is full: a scan through a
+  // file larger than the cache then keeps its first part, and leaves what was used before it.
+  bool cold = false;
+  bool stays = false;
+  if (arrives) {
+    o->boWaiting = aCountIt && o->boMayWait && bmScanResistant;
+    if (o->boWaiting) {
+      freq = TierLivePages(cbsMapped) + nxBlockSizePages(o->boBlockSize) <=
+             bmMaxPages[cbsMapped][blkRecent] + bmMaxPages[cbsMapped][blkFrequent];
+      cold = freq;
+    }
+  } else if (t == cbsMapped) {
+    freq = oldFreq;
+    if (o->boWaiting && aCountIt && bmMappedArrivals - o->boWaitingSince > ProbationAge()) {
+      o->boWaiting = false;
+      freq = true;
+    }
+    stays = o->boWaiting && o->boInLiveList;
+  } else {
+    o->boWaiting = false;
+  }
   if (t == oldT && freq == oldFreq) {
     if (t == cbsStored) return;  // no live list in the stored tier
     if (o->boInLiveList && bmBlockListTail[t][freq ? 1 : 0][blpLive] == o) return;
   }
-  if (o->boInLiveList) {
+  if (o->boInLiveList && !stays) {
     ListRemove(o, oldT, oldFreq ? blkFrequent : blkRecent, blpLive);
     o->boInLiveList = false;
   }
@@ -605,15 +650,9 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   }
   bool bulk = o->boWasBulkLoaded != wblNo;
   if (aCountIt) {
-    if (t > oldT) {
-      // A miss: one list of the tier gives quota to the other.
-      int giver = o->boBlockCacheHit[t] == 0xFFFFFFFFu ? blkRecent : blkFrequent;
-      int gainer = 1 - giver;
-      std::uint32_t amount = bmMaxPages[t][giver] / 500;
-      bmMaxPages[t][giver] -= amount;
-      bmMaxPages[t][gainer] += amount;
-    }
     if (t == cbsMapped) {
+      o->boLastUse = bmMappedArrivals + (arrives ? 1 : 0);
+      bmLastCounted = o;
       if (o->boBlockCacheHit[oldT] != 0xFFFFFFFFu) o->boBlockCacheHit[oldT]++;
       if (o->boWasBulkLoaded != wblYesTrigger) bmBlockCacheHit[oldT][oldFreq ? 1 : 0][bulk ? 1 : 0]++;
     } else if (t < oldT) {
@@ -622,6 +661,8 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
     }
     o->boWasBulkLoaded = wblNo;
   }
+  if (stays) return;  // a use that does not count yet leaves it where it came in
+  if (arrives) o->boWaitingSince = ++bmMappedArrivals;
   if (t < oldT && o->boBlockCacheHit[oldT] > 0 && !(o->boBlockTracked & (1u << oldT))) {
     bool f = o->boBlockCacheHit[oldT] == 0xFFFFFFFFu;
     o->boBlockTrackedFreq[oldT] = f;
@@ -630,10 +671,18 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   }
   o->boBlockState = static_cast<TnxCacheBlockState>(t);
   o->boBlockFreqUse = freq;
+  // A block put at the warm end without a use counted (a copy's bytes taken over at a commit)
+  // is as recent as a use: the cold end's clock must not take it for one unused for long.
+  if (t == cbsMapped && !aCountIt) o->boLastUse = bmMappedArrivals;
   if (t != cbsStored) {
-    ListAppend(o, t, freq ? blkFrequent : blkRecent, blpLive);
+    if (cold) ListPrepend(o, t, blkFrequent, blpLive);
+    else ListAppend(o, t, freq ? blkFrequent : blkRecent, blpLive);
     o->boInLiveList = true;
   }
+}
+
+std::uint32_t TnxBufferManager::ProbationAge() const {
+  return std::clamp<std::uint32_t>(bmMaxPages[cbsMapped][blkRecent] / 4, 1, nxProbationAge);
 }
 
 bool TnxBufferManager::TierHasExcess(int aTier) {
@@ -705,6 +754,21 @@ TnxEvictResult TnxBufferManager::EvictFromList(int aTier, int aKind, bool aForce
   return last;
 }
 
+TnxEvictResult TnxBufferManager::EvictStale(bool aForce) {
+  const std::uint32_t limit = 2 * (bmMaxPages[cbsMapped][blkRecent] + bmMaxPages[cbsMapped][blkFrequent]);
+  TnxEvictResult last = erNone;
+  TnxBlockObject* o = bmBlockListHead[cbsMapped][blkFrequent][blpLive];
+  while (o && bmMappedArrivals - o->boLastUse > limit && TierHasExcess(cbsMapped)) {
+    TnxBlockObject* next = o->boBlockNext[cbsMapped];
+    TnxEvictResult r = o->CheckedEvict(aForce);
+    if (r != erNone) bmLastCheckFailed[cbsMapped] = 0;
+    if (r == erMany) return erMany;  // the list changed beyond the next block
+    if (r == erThis) last = erThis;
+    o = next;
+  }
+  return last;
+}
+
 void TnxBufferManager::bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce) {
   TnxBufferManagerLock g(this);
   // Nothing to do without excess (the usual case): decided before the clock is read.
@@ -718,6 +782,12 @@ void TnxBufferManager::bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool a
     freed = false;
     bmLastCheckFailed[aTier] = start;
     bool stop = false;
+    if (aTier == cbsMapped && bmScanResistant) {
+      TnxEvictResult r = EvictStale(aForce);
+      if (r == erMany) return;
+      if (r != erNone) freed = true;
+      if (!TierHasExcess(aTier)) return;
+    }
     for (int k = 0; k < 2 && !stop; ++k) {
       TnxEvictResult r = EvictFromList(aTier, k, aForce, start, stop);
       if (r != erNone) freed = true;
@@ -884,10 +954,11 @@ void TnxBufferManager::TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t 
   // counted and moved to its list's end, none found there already (the one before it is); in the
   // end they stand at the list's end in their order. As they are neighbours in that order, the
   // whole stretch moves at once.
+  // Blocks still waiting take UpdateBlockList's way: a use may promote them or leave them.
   auto plainHit = [](const TnxBlockObject* o) {
     return o->boInLiveList && o->boBlockState == cbsMapped && o->boCacheBlock &&
            o->boCacheBlock->State() == cbsMapped && !(o->boBlockTracked & (1u << cbsMapped)) &&
-           (o->boBlockCacheHit[cbsMapped] >= nxFrequentUseCount) == o->boBlockFreqUse;
+           o->boBlockFreqUse && !o->boWaiting;
   };
   bool together = aCount > 1;
   for (std::uint32_t i = 0; together && i < aCount; ++i)
@@ -901,12 +972,14 @@ void TnxBufferManager::TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t 
   for (std::uint32_t i = 0; i < aCount; ++i) {
     TnxBlockObject* o = aImages[i];
     const bool bulk = o->boWasBulkLoaded != wblNo;
+    o->boLastUse = bmMappedArrivals;
     if (o->boBlockCacheHit[cbsMapped] != 0xFFFFFFFFu) o->boBlockCacheHit[cbsMapped]++;
     if (o->boWasBulkLoaded != wblYesTrigger) bmBlockCacheHit[cbsMapped][k][bulk ? 1 : 0]++;
     o->boWasBulkLoaded = wblNo;
   }
   TnxBlockObject* first = aImages[0];
   TnxBlockObject* last = aImages[aCount - 1];
+  bmLastCounted = last;
   TnxBlockObject*& head = bmBlockListHead[cbsMapped][k][blpLive];
   TnxBlockObject*& tail = bmBlockListTail[cbsMapped][k][blpLive];
   if (tail == last) return;

@@ -207,11 +207,20 @@ constexpr TnxTransactionStates tsFailsafe = 1;
 constexpr TnxTransactionStates tsSnapshot = 2;
 
 // The replacement lists: per tier a recent and a frequent list, each with its live images and a
-// tracked history of images that left the tier.
+// tracked history of images that left the tier. In the mapped tier the recent list is the
+// probation of blocks read while the cache was full: they wait there in the order they came,
+// and leave first, unless used again after a while; everything else is in the frequent list,
+// least recently used first, blocks read while there was room and not used again since at its
+// cold end. A scan through a file larger than the cache then cycles through the probation, and
+// the blocks used before it stay.
 constexpr int nxTierCount = 3;
 enum TnxBlockListKind : std::uint8_t { blkRecent = 0, blkFrequent = 1 };
+// The probation's share of the mapped tier (1 / nxProbationShare), and how many blocks must have
+// come in after a block in probation before a use of it counts as a use again (at most; a
+// quarter of the probation in a small cache): a scan reads each block many times in a row.
+constexpr std::uint32_t nxProbationShare = 8;
+constexpr std::uint32_t nxProbationAge = 64;
 enum TnxBlockListPart : std::uint8_t { blpTracked = 0, blpLive = 1 };
-constexpr std::uint32_t nxFrequentUseCount = 4294967294u;
 
 // ---- Cache blocks -------------------------------------------------------------------------------------
 
@@ -289,6 +298,15 @@ protected:
   bool boBlockFreqUse = false;
   bool boInLiveList = false;
   TnxWasBulkLoaded boWasBulkLoaded = wblNo;
+  // A block read from its file may wait in the probation (clean images of stored files only:
+  // new blocks, copies, older images and scratch blocks keep the plain order of use).
+  bool boMayWait = false;
+  // Read from its file and not used again since (in the probation, or at the cold end of the
+  // frequent list); the cache's count of arrivals when it came in.
+  bool boWaiting = false;
+  std::uint32_t boWaitingSince = 0;
+  // The cache's count of arrivals at the block's last use (mapped tier).
+  std::uint32_t boLastUse = 0;
   TnxBlockSizeAll boBlockSize;
   std::uint32_t boBlockCacheHit[nxTierCount] = {};
   std::uint32_t boBlockCacheEvict[nxTierCount] = {};
@@ -771,6 +789,15 @@ public:
                                                                             TnxBlockAccess* aBlockAccess) = 0;
   // The block fetched for an engine carries its own number and (format 2) the engine's tag.
   virtual void VerifyID(PnxBlock aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) = 0;
+  // VerifyID's checks without a call, for the formats that say they are theirs: false when the
+  // block fails them or the format keeps checks of its own (then VerifyID decides, and raises).
+  bool VerifiesQuickly(const std::uint8_t* aBlock, TnxBlockNumber aBlockNum, std::int32_t aID) const {
+    if (!bfhafQuickChecks) return false;
+    const TnxBlockNumber stored = nxGetCardinal(aBlock + nxbhThisBlock);
+    if (stored != aBlockNum && !(stored == 0 && aID == 0)) return false;
+    return aID == 0 || !bfhafOwnerTags ||
+           static_cast<std::int32_t>(nxGetCardinal(aBlock + bfhafFile->UsableBlockBytes())) == aID;
+  }
   // Checks a block before it is written and when an image is committed.
   virtual void ValidateBlock(PnxBlock aBlock, TnxBlockNumber aBlockNum) = 0;
   virtual std::int32_t GetID(PnxBlock aBlock) = 0;
@@ -781,6 +808,10 @@ public:
 
 protected:
   TnxBaseFile* bfhafFile;
+  // Set by a format whose VerifyID checks the number and (with owner tags, right after the
+  // usable bytes) the owner's tag, and nothing else.
+  bool bfhafQuickChecks = false;
+  bool bfhafOwnerTags = false;
 };
 
 // A short-lived access of one engine to its header block.
@@ -1175,6 +1206,9 @@ public:
   TnxLSN NextLSN();
   void SetNextLSN(TnxLSN aValue);
 
+  // Whether blocks read from their files wait before they count as used (the default), or every
+  // block enters at the warm end of one list of least recent use (benchmarks and tests compare).
+  void SetScanResistant(bool aValue);
   std::int32_t MaxRAM() const { return bmMaxRAM; }
   void SetMaxRAM(std::int32_t aValue);
   std::int32_t TempStoreSize();
@@ -1191,6 +1225,8 @@ public:
   void bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce);
   void bmRemoveExcessTrackedBlocks();
   void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
+  // Arrivals after which a use of a block in the probation promotes it.
+  std::uint32_t ProbationAge() const;
   // Takes the object out of every list (before it is freed).
   void RemoveFromLists(TnxBlockObject* aObject);
   // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than
@@ -1283,6 +1319,12 @@ private:
   std::uint64_t bmBlockCacheHit[nxTierCount][2][2] = {};
   std::uint64_t bmBlockCacheEvict[nxTierCount][2][2] = {};
   std::uint64_t bmBulkBlockLoad = 0;
+  // Blocks come into the mapped tier (the probation's clock).
+  std::uint32_t bmMappedArrivals = 0;
+  bool bmScanResistant = true;
+  // The block whose use was counted last: a waiting block fetched again in a row (it stays
+  // where it came in, not last in its list) counts once, as a block last in its list does.
+  const TnxBlockObject* bmLastCounted = nullptr;
   // Memory pressure as last read (asked with and without the lock).
   std::atomic<std::uint32_t> bmPressureChecks{0};
   std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick of the last reading, 0: read at the next question
@@ -1312,12 +1354,18 @@ private:
   void WriteJournal(TnxBaseTransaction* aTrans, bool aLetLockGo);
   void ListRemove(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   void ListAppend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
+  void ListPrepend(TnxBlockObject* aObject, int aTier, int aKind, int aPart);
   std::uint32_t TierLivePages(int aTier) const;
   bool TierHasExcess(int aTier);
   // Whether bmRemoveExcessBlocks without force would find anything to do (checked under the
   // lock before each fetch's clean-up, which then costs no further lock round trips).
   bool HasExcess();
   TnxEvictResult EvictFromList(int aTier, int aKind, bool aForce, std::uint64_t aStart, bool& aStop);
+  // Evicts, while the mapped tier has excess, the blocks at the cold end of its frequent list
+  // not used for more arrivals than twice the cache holds: what a full cache kept from before
+  // goes ahead of the probation, so that a set of blocks used again and again, but at longer
+  // intervals than the probation keeps a block, still gets in.
+  TnxEvictResult EvictStale(bool aForce);
   void CheckMemoryPressure();
   // Signalled when commits end their flush (guards bmFlushGeneration only).
   std::mutex bmFlushMutex;
@@ -1388,7 +1436,21 @@ public:
   // the next one of the current look-up, a new look-up starts at it for up to aAhead blocks (the
   // caller's guess of how many it will read in order); a block the look-up cannot give goes
   // PeekBlock's way.
-  PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+  PnxBlock Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead) {
+    const std::uint32_t k = aBlock - FFirst;
+    if (k < FCount) {
+      // The block just taken again: a fetch one by one would find it last in its list already
+      // and count nothing.
+      if (k + 1 == FTaken) return FBytes[k];
+      if (k == FTaken) {
+        // Counted before the check, as a fetch counts the block before its check fails.
+        ++FTaken;
+        Verify(FBytes[k], aBlock, aID);
+        return FBytes[k];
+      }
+    }
+    return LookUp(aBlock, aID, aAhead);
+  }
   // TnxBlockAccess::ValidBlock for the run's transaction, its block count taken once: the file
   // neither grows nor shrinks while the run holds the cache's lock.
   bool Valid(TnxBlockNumber aBlock) {
@@ -1401,7 +1463,13 @@ public:
 
 private:
   void Flush();
+  // A new look-up from aBlock on (or PeekBlock's way).
+  PnxBlock LookUp(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead);
+  void Verify(PnxBlock aBytes, TnxBlockNumber aBlock, std::int32_t aID) {
+    if (!FFactory->VerifiesQuickly(aBytes, aBlock, aID)) FFactory->VerifyID(aBytes, aBlock, aID);
+  }
   TnxBlockAccess& FAccess;
+  TnxBaseFileHeaderAccessFactory* FFactory = nullptr;
   TnxBaseTransaction* FTrans;
   std::uint32_t FUsed = 0;
   bool FUsedKnown = false;

@@ -480,26 +480,15 @@ void TnxBlockRun::Flush() {
   FTaken = 0;
 }
 
-PnxBlock TnxBlockRun::Peek(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead) {
+PnxBlock TnxBlockRun::LookUp(TnxBlockNumber aBlock, std::int32_t aID, std::uint32_t aAhead) {
   TnxBaseFile* f = FAccess.File();
-  const std::uint32_t k = aBlock - FFirst;
-  if (k < FCount) {
-    // The block just taken again: a fetch one by one would find it last in its list already
-    // and count nothing.
-    if (k + 1 == FTaken) return FBytes[k];
-    if (k == FTaken) {
-      // Counted before the check, as a fetch counts the block before its check fails.
-      ++FTaken;
-      f->fiHeaderAccessFactory->VerifyID(FBytes[k], aBlock, aID);
-      return FBytes[k];
-    }
-  }
   Flush();
+  FFactory = f->fiHeaderAccessFactory.get();
   FFirst = aBlock;
   FCount = f->fiBufMgr->FindRun(f, FTrans, aBlock, std::clamp<std::uint32_t>(aAhead, 1, nxMax), FImages, FBytes);
   if (FCount == 0) return FAccess.PeekBlock(FTrans, aBlock, aID);
   FTaken = 1;
-  f->fiHeaderAccessFactory->VerifyID(FBytes[0], aBlock, aID);
+  Verify(FBytes[0], aBlock, aID);
   return FBytes[0];
 }
 

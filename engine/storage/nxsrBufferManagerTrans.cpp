@@ -23,7 +23,9 @@ namespace {
 
 TnxReadOnlyBlock::TnxReadOnlyBlock(TnxBufferManager* aBufferManager, TnxBaseFile* aFile, TnxBlockNumber aBlockNum,
                                    bool aNew)
-    : TnxBlockObject(aBufferManager, aFile->fiBlockSize), robFile(aFile), robBlockNum(aBlockNum), robNew(aNew) {}
+    : TnxBlockObject(aBufferManager, aFile->fiBlockSize), robFile(aFile), robBlockNum(aBlockNum), robNew(aNew) {
+  boMayWait = !aNew && !aFile->IsTemporary();
+}
 
 TnxReadOnlyBlock::~TnxReadOnlyBlock() = default;
 

@@ -202,8 +202,10 @@ TEST_F(SimpleBlob, DamagedChainsAreRefused) {
   ASSERT_EQ(chain.size(), 3u);
   const std::vector<std::uint8_t> first = T.RawBlock(chain[0]), second = T.RawBlock(chain[1]),
                                   third = T.RawBlock(chain[2]);
-  std::vector<std::uint8_t> loop(4), held(2), sig = {'X', 'X', 'X', 'X'}, end(4), kind = {9};
+  std::vector<std::uint8_t> loop(4), held(2), sig = {'X', 'X', 'X', 'X'}, end(4), kind = {9}, number(4),
+      owner = {1, 2, 3, 4};
   nxPutCardinal(loop.data(), chain[0]);
+  nxPutCardinal(number.data(), chain[2]);
   nxPutWord(held.data(), static_cast<std::uint16_t>(C() + 1));
   nxPutCardinal(end.data(), nxNoBlock);
   struct Case {
@@ -217,6 +219,9 @@ TEST_F(SimpleBlob, DamagedChainsAreRefused) {
       {"a block of the chain lost its signature", chain[1], 0, sig},
       {"the chain ends before the length", chain[1], nxsbNext, end},
       {"an unknown kind", chain[0], nxsbKind, kind},
+      // Checked by the file's format as each block is fetched (inside a read run too).
+      {"a block of the chain claims another number", chain[1], nxbhThisBlock, number},
+      {"a block of the chain carries another owner's tag", chain[1], 4096 - 4, owner},
   };
   for (const Case& c : cases) {
     T.Patch(c.Block, c.Offset, c.Bytes);
@@ -737,6 +742,19 @@ TEST_P(BothEngines, ReadsIntoEveryKindOfStreamAgreeAcrossChangedAndUncachedBlock
     TnxAnsiStringStream ss;
     ASSERT_EQ(T.Engine->Read(t.get(), nr, c.Offset, c.Len, nullptr, ss), 0);
     EXPECT_EQ(ss.DataString(), std::string(want.begin(), want.end())) << c.Offset << " " << c.Len;
+  }
+  // Into the middle of a longer memory stream: the bytes around the piece and the size stay.
+  {
+    TnxMemoryStream mid;
+    const std::vector<std::uint8_t> fill(300000, 0xEE);
+    mid.WriteBuffer(fill.data(), std::int64_t(fill.size()));
+    mid.Seek(10, soBeginning);
+    ASSERT_EQ(T.Engine->Read(t.get(), nr, 4000, 200000, nullptr, mid), 0);
+    EXPECT_EQ(mid.Size(), 300000);
+    EXPECT_EQ(mid.Position(), 200010);
+    EXPECT_TRUE(std::equal(model.begin() + 4000, model.begin() + 204000, mid.Memory() + 10));
+    EXPECT_EQ(mid.Memory()[9], 0xEE);
+    EXPECT_EQ(mid.Memory()[200010], 0xEE);
   }
   // A stream over a buffer of the caller's: a read that fits, and one that does not, which fails
   // with the stream's error once the buffer is full and leaves the cache's run behind it.

@@ -168,15 +168,16 @@ TEST(BufferManager, RemovingAFileFreesItsIndexAndItIsBuiltAgain) {
 TEST(BufferManager, QuotasFromMaxRAM) {
   TFakeMachine big(65536);
   EXPECT_EQ(big.MaxRAM(), 10);
-  EXPECT_EQ(big.MaxPages(cbsMapped, blkRecent), 1280u);
-  EXPECT_EQ(big.MaxPages(cbsMapped, blkFrequent), 1280u);
+  // 10 MiB: an eighth of the pages for the probation.
+  EXPECT_EQ(big.MaxPages(cbsMapped, blkRecent), 320u);
+  EXPECT_EQ(big.MaxPages(cbsMapped, blkFrequent), 2240u);
   EXPECT_EQ(big.MaxPages(cbsAllocated, blkRecent), 0u);
   big.SetMaxRAM(4000);
   EXPECT_EQ(big.MaxRAM(), 1536);
   TFakeMachine small(1024);
   small.SetMaxRAM(4000);
   EXPECT_EQ(small.MaxRAM(), 819);
-  EXPECT_EQ(small.MaxPages(cbsMapped, blkRecent), 819u * 128);
+  EXPECT_EQ(small.MaxPages(cbsMapped, blkRecent) + small.MaxPages(cbsMapped, blkFrequent), 819u * 256);
   EXPECT_GT(big.AvailableRAM(), 0);
 }
 
@@ -208,6 +209,70 @@ TEST(BufferManager, EvictionKeepsTheQuotaAndNeverTouchesAHeldBlock) {
   db.BufMgr.GetStatsCaptions(caps);
   db.BufMgr.GetStatsValues(vals);
   EXPECT_NE(vals[caps.IndexOf("Block Cache Eviction ")], "0");
+}
+
+// Blocks read from the file while the cache is full wait in the probation: a scan through a
+// file larger than the cache no longer pushes out everything before it, and blocks used again
+// still get in. Each case runs with the probation and with one list of least recent use, whose
+// failures show that the fixture reaches the cases.
+TEST(BufferManager, ScansLargerThanTheCacheKeepWhatIsUsedAgain) {
+  // 256 pages of cache (1 MiB): a scan of 307 blocks (1.2 times), a working set of 64.
+  constexpr TnxBlockNumber nxScan = 307, nxSet = 64, nxFirstSet = 400, nxOther = 500;
+  struct TFixture {
+    TTempFolder Dir;
+    TTestDatabase Db{Dir.Path};
+    TTestTable T{Db, "scan.nx1"};
+    explicit TFixture(bool aResistant) {
+      MakeBlocks(Db, T, 700);
+      // Opened again: every block comes from the file, not from its writing.
+      T.Close();
+      EXPECT_EQ(T.Open(), 0);
+      Db.BufMgr.SetMaxRAM(1);
+      Db.BufMgr.SetScanResistant(aResistant);
+    }
+    // Blocks read from the file by fetching aFirst .. aLast, each aRows times in a row.
+    std::uint64_t Read(TnxBlockNumber aFirst, TnxBlockNumber aLast, int aRows = 4) {
+      const std::uint64_t before = Db.BufMgr.BlocksRead();
+      for (TnxBlockNumber n = aFirst; n <= aLast; ++n)
+        for (int r = 0; r < aRows; ++r) {
+          TnxBlockHold h;
+          h.Block = T.Main->GetBlock(nullptr, n, 0, false, h.Method);
+          EXPECT_EQ(h.Block[16], n & 0xFF);
+        }
+      EXPECT_LE(Db.BufMgr.LivePages(cbsMapped), 256u);
+      return Db.BufMgr.BlocksRead() - before;
+    }
+  };
+  for (bool resistant : {true, false}) {
+    SCOPED_TRACE(resistant ? "probation" : "one list");
+    {
+      // The same scan again and again: with one list every block is read again each pass.
+      TFixture f(resistant);
+      f.Read(1, nxScan);
+      f.Read(1, nxScan);
+      const std::uint64_t reads = f.Read(1, nxScan);
+      if (resistant) EXPECT_LT(reads, nxScan - 256 + 256 / 8 + 16);
+      else EXPECT_EQ(reads, nxScan);
+    }
+    {
+      // A working set used before a scan stays.
+      TFixture f(resistant);
+      for (int round = 0; round < 3; ++round) f.Read(nxFirstSet, nxFirstSet + nxSet - 1, 1);
+      f.Read(1, nxScan);
+      const std::uint64_t reads = f.Read(nxFirstSet, nxFirstSet + nxSet - 1, 1);
+      if (resistant) EXPECT_EQ(reads, 0u);
+      else EXPECT_EQ(reads, nxSet);
+    }
+    {
+      // Blocks used in turn at longer intervals than the probation keeps a block (half the
+      // cache, after a cache full of blocks not used any more) get in after a few rounds.
+      TFixture f(resistant);
+      f.Read(1, 256, 1);
+      std::uint64_t reads = 0;
+      for (int round = 0; round < 8; ++round) reads = f.Read(nxOther, nxOther + 127, 1);
+      EXPECT_EQ(reads, 0u);
+    }
+  }
 }
 
 TEST(BufferManager, BigTransactionsSpillToTemporaryStorage) {
