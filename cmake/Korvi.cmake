@@ -22,6 +22,11 @@ endif()
 # the libraries cost no more to compile, and -Og is the level meant for the debugger
 # (measured: docs/build.md). Empty turns it off.
 set(KORVI_ENGINE_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine libraries in Debug (empty: none)")
+# The engine's test programs and test kits too: the random and differential tests spend most of
+# their time in their own bookkeeping (rows in std::vector, std::optional and std::string, the
+# tree walker's copies of keys, the comparisons with SQLite's answers), which at -O0 calls every
+# standard library template out of line (measured: docs/build.md).
+set(KORVI_TEST_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's tests and test kits in Debug (empty: none)")
 
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
@@ -78,6 +83,9 @@ function(korvi_library name)
     target_link_libraries(${name}_testkit PUBLIC ${name})
     korvi_warnings(${name}_testkit)
     target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:-g1>")
+    if(KORVI_TEST_DEBUG_OPT AND name MATCHES "^engine_")
+      target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
+    endif()
   endif()
   if(K_FUZZ_DEPS)
     korvi_fuzz_targets(${name} ${K_FUZZ_DEPS})
@@ -105,6 +113,9 @@ function(korvi_library name)
       # Line tables are enough for a test's backtrace and cost a third less to compile than full
       # debug information; the libraries under test keep theirs.
       target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:-g1>")
+      if(KORVI_TEST_DEBUG_OPT AND name MATCHES "^engine_")
+        target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
+      endif()
       if(K_HEAVY)
         # Tests that need a whole machine: labelled, and never run side by side with each other.
         gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
