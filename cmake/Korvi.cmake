@@ -17,11 +17,20 @@ if(KORVI_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND KORVI_WARNINGS -Wno-subobject-linkage)
 endif()
 
-# The engine's libraries (not their tests) are built with -Og in the Debug build: the heavy
+# The engine's libraries are built with -Og in the Debug build: the heavy
 # differential and random tests spend their time inside the engine and run about twice as fast,
 # the libraries cost no more to compile, and -Og is the level meant for the debugger
-# (measured: docs/build.md). Empty turns it off.
-set(KORVI_ENGINE_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine libraries in Debug (empty: none)")
+# (measured: docs/build.md). Empty turns it off. Which libraries: KORVI_DEBUG_OPT_MATCH below.
+set(KORVI_ENGINE_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's libraries in Debug (empty: none)")
+# The engine's test programs and test kits too: the random and differential tests spend most of
+# their time in their own bookkeeping (rows in std::vector, std::optional and std::string, the
+# tree walker's copies of keys, the comparisons with SQLite's answers), which at -O0 calls every
+# standard library template out of line (measured: docs/build.md).
+set(KORVI_TEST_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's tests and test kits in Debug (empty: none)")
+# The libraries (with their tests and kits) the two levels apply to: the engine, the run-time
+# layer under it (variants, code pages, formatting) and the access layer, whose differential
+# test against SQLite spends its time in its record conversion.
+set(KORVI_DEBUG_OPT_MATCH "^(engine_|rtl$|dbaccess$)" CACHE STRING "Libraries built at KORVI_ENGINE_DEBUG_OPT in Debug (a regular expression)")
 
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
@@ -69,7 +78,7 @@ function(korvi_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   korvi_warnings(${name})
-  if(KORVI_ENGINE_DEBUG_OPT AND name MATCHES "^engine_")
+  if(KORVI_ENGINE_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
     target_compile_options(${name} PRIVATE "$<$<CONFIG:Debug>:${KORVI_ENGINE_DEBUG_OPT}>")
   endif()
   list(TRANSFORM K_TEST_KIT PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/tests/")
@@ -78,6 +87,9 @@ function(korvi_library name)
     target_link_libraries(${name}_testkit PUBLIC ${name})
     korvi_warnings(${name}_testkit)
     target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:-g1>")
+    if(KORVI_TEST_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
+      target_compile_options(${name}_testkit PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
+    endif()
   endif()
   if(K_FUZZ_DEPS)
     korvi_fuzz_targets(${name} ${K_FUZZ_DEPS})
@@ -105,6 +117,9 @@ function(korvi_library name)
       # Line tables are enough for a test's backtrace and cost a third less to compile than full
       # debug information; the libraries under test keep theirs.
       target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:-g1>")
+      if(KORVI_TEST_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
+        target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
+      endif()
       if(K_HEAVY)
         # Tests that need a whole machine: labelled, and never run side by side with each other.
         gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
