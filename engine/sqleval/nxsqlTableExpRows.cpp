@@ -189,10 +189,17 @@ void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
   });
 }
 
-TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, const TnxSqlRows& aRight,
-                            const std::vector<TnxSqlColumnCompare>& aColumns) {
-  auto equalTo = [&](const TnxSqlRow& aRow, const auto& aRowAt) {
-    return [&aRow, &aRowAt, &aColumns](std::size_t k) { return nxSqlRowsEqual(*aRowAt(k), aRow, aColumns); };
+namespace {
+
+// Set operations over rows of either form: aHash gives a row's hash, aEqual tells two rows equal.
+// Left rows keep their order; the result never grows beyond the left rows (it is reserved), so
+// the rows seen stay where they are while it fills.
+template <typename TRows, typename THash, typename TEqual>
+TRows CombineByHash(TnxSqlSetOperator aOp, bool aAll, TRows aLeft, const TRows& aRight, const THash& aHash,
+                    const TEqual& aEqual) {
+  using TRow = typename TRows::value_type;
+  auto equalTo = [&](const TRow& aRow, const auto& aRowAt) {
+    return [&aRow, &aRowAt, &aEqual](std::size_t k) { return aEqual(*aRowAt(k), aRow); };
   };
   std::size_t n = 0;
   if (aOp == soUnion) {
@@ -202,20 +209,20 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
     }
     // The first of every group of equal rows, left rows before right ones; only new right rows
     // are copied.
-    TnxSqlRows kept;
+    TRows kept;
     kept.reserve(aLeft.size());
     TnxSqlRowIndex seen(aLeft.size() + aRight.size());
     auto at = [&](std::size_t k) { return &kept[k]; };
-    for (TnxSqlRow& r : aLeft) {
+    for (TRow& r : aLeft) {
       if ((++n & 4095) == 0) nxCheckThreadTimeout();
-      std::uint32_t h = nxSqlRowHash(r, aColumns);
+      const std::uint32_t h = aHash(r);
       if (seen.Find(h, equalTo(r, at)) >= 0) continue;
       kept.push_back(std::move(r));
       seen.Add(h, kept.size() - 1);
     }
-    for (const TnxSqlRow& r : aRight) {
+    for (const TRow& r : aRight) {
       if ((++n & 4095) == 0) nxCheckThreadTimeout();
-      std::uint32_t h = nxSqlRowHash(r, aColumns);
+      const std::uint32_t h = aHash(r);
       if (seen.Find(h, equalTo(r, at)) >= 0) continue;
       kept.push_back(r);
       seen.Add(h, kept.size() - 1);
@@ -229,8 +236,8 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
   auto rightAt = [&](std::size_t k) { return &aRight[rightFirst[k]]; };
   for (std::size_t i = 0; i < aRight.size(); ++i) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
-    const TnxSqlRow& r = aRight[i];
-    std::uint32_t h = nxSqlRowHash(r, aColumns);
+    const TRow& r = aRight[i];
+    const std::uint32_t h = aHash(r);
     std::int64_t found = rightSet.Find(h, equalTo(r, rightAt));
     if (found >= 0) {
       ++counts[static_cast<std::size_t>(found)];
@@ -240,16 +247,15 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
       rightSet.Add(h, rightFirst.size() - 1);
     }
   }
-  // Left rows in their order; without ALL only the first of equal left rows counts. The result
-  // never grows beyond the left rows, so the rows seen stay where they are while it fills.
-  TnxSqlRows result;
+  // Left rows in their order; without ALL only the first of equal left rows counts.
+  TRows result;
   result.reserve(aLeft.size());
-  std::vector<const TnxSqlRow*> seenRows;
+  std::vector<const TRow*> seenRows;
   TnxSqlRowIndex leftSeen(aAll ? 0 : aLeft.size());
   auto seenAt = [&](std::size_t k) { return seenRows[k]; };
-  for (TnxSqlRow& r : aLeft) {
+  for (TRow& r : aLeft) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
-    std::uint32_t h = nxSqlRowHash(r, aColumns);
+    const std::uint32_t h = aHash(r);
     if (!aAll && leftSeen.Find(h, equalTo(r, seenAt)) >= 0) continue;
     std::int64_t found = rightSet.Find(h, equalTo(r, rightAt));
     bool paired = false;
@@ -257,7 +263,7 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
       paired = true;
       if (aAll) --counts[static_cast<std::size_t>(found)];
     }
-    const TnxSqlRow* kept = &r;
+    const TRow* kept = &r;
     if ((aOp == soIntersect) == paired) {
       result.push_back(std::move(r));
       kept = &result.back();
@@ -268,6 +274,15 @@ TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, 
     }
   }
   return result;
+}
+
+}  // namespace
+
+TnxSqlRows nxSqlCombineRows(TnxSqlSetOperator aOp, bool aAll, TnxSqlRows aLeft, const TnxSqlRows& aRight,
+                            const std::vector<TnxSqlColumnCompare>& aColumns) {
+  return CombineByHash(
+      aOp, aAll, std::move(aLeft), aRight, [&](const TnxSqlRow& r) { return nxSqlRowHash(r, aColumns); },
+      [&](const TnxSqlRow& a, const TnxSqlRow& b) { return nxSqlRowsEqual(a, b, aColumns); });
 }
 
 TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns) {
@@ -508,67 +523,9 @@ bool TnxSqlKeySet::Add(std::string_view aKey) {
 }
 
 TnxSqlKeyedRows nxSqlCombineKeyed(TnxSqlSetOperator aOp, bool aAll, TnxSqlKeyedRows aLeft, const TnxSqlKeyedRows& aRight) {
-  // The steps of nxSqlCombineRows, row for row.
-  auto equalTo = [](const TnxSqlKeyedRow& aRow, const auto& aRowAt) {
-    return [&aRow, &aRowAt](std::size_t k) { return aRowAt(k)->Key == aRow.Key; };
-  };
-  std::size_t n = 0;
-  if (aOp == soUnion) {
-    if (aAll) {
-      aLeft.insert(aLeft.end(), aRight.begin(), aRight.end());
-      return aLeft;
-    }
-    TnxSqlKeyedRows kept;
-    kept.reserve(aLeft.size() + aRight.size());
-    TnxSqlRowIndex seen(aLeft.size() + aRight.size());
-    auto at = [&](std::size_t k) { return &kept[k]; };
-    for (const TnxSqlKeyedRows* side : {static_cast<const TnxSqlKeyedRows*>(&aLeft), &aRight})
-      for (const TnxSqlKeyedRow& r : *side) {
-        if ((++n & 4095) == 0) nxCheckThreadTimeout();
-        if (seen.Find(r.Hash, equalTo(r, at)) >= 0) continue;
-        kept.push_back(r);
-        seen.Add(r.Hash, kept.size() - 1);
-      }
-    return kept;
-  }
-  std::vector<std::size_t> rightFirst;
-  std::vector<std::int64_t> counts;
-  TnxSqlRowIndex rightSet(aRight.size());
-  auto rightAt = [&](std::size_t k) { return &aRight[rightFirst[k]]; };
-  for (std::size_t i = 0; i < aRight.size(); ++i) {
-    if ((++n & 4095) == 0) nxCheckThreadTimeout();
-    const TnxSqlKeyedRow& r = aRight[i];
-    std::int64_t found = rightSet.Find(r.Hash, equalTo(r, rightAt));
-    if (found >= 0) {
-      ++counts[static_cast<std::size_t>(found)];
-    } else {
-      rightFirst.push_back(i);
-      counts.push_back(1);
-      rightSet.Add(r.Hash, rightFirst.size() - 1);
-    }
-  }
-  TnxSqlKeyedRows result;
-  result.reserve(aLeft.size());
-  std::vector<std::size_t> seenRows;
-  TnxSqlRowIndex leftSeen(aAll ? 0 : aLeft.size());
-  auto seenAt = [&](std::size_t k) { return &aLeft[seenRows[k]]; };
-  for (std::size_t i = 0; i < aLeft.size(); ++i) {
-    if ((++n & 4095) == 0) nxCheckThreadTimeout();
-    const TnxSqlKeyedRow& r = aLeft[i];
-    if (!aAll && leftSeen.Find(r.Hash, equalTo(r, seenAt)) >= 0) continue;
-    std::int64_t found = rightSet.Find(r.Hash, equalTo(r, rightAt));
-    bool paired = false;
-    if (found >= 0 && counts[static_cast<std::size_t>(found)] > 0) {
-      paired = true;
-      if (aAll) --counts[static_cast<std::size_t>(found)];
-    }
-    if ((aOp == soIntersect) == paired) result.push_back(r);
-    if (!aAll) {
-      seenRows.push_back(i);
-      leftSeen.Add(r.Hash, seenRows.size() - 1);
-    }
-  }
-  return result;
+  return CombineByHash(
+      aOp, aAll, std::move(aLeft), aRight, [](const TnxSqlKeyedRow& r) { return r.Hash; },
+      [](const TnxSqlKeyedRow& a, const TnxSqlKeyedRow& b) { return a.Key == b.Key; });
 }
 
 void nxSqlWriteKeyedRecords(TnxSqlTableProxy* aTable, const TnxSqlKeyedRows& aRows) {
