@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
