@@ -876,21 +876,13 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
   if (FDistinct && GetVerboseLogging()) LogVerbose("*** Distinct query");
   FPartialRows = false;
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
-  TnxSqlKeySet seen;
-  std::string key;
-  std::function<bool()> accept;
-  bool ready = false;
-  if (FDistinct)
-    accept = [&]() {
-      // The fields as the opened sources give them.
-      if (!ready && !ByteKeyKinds(Context, compare, keyFields, kinds))
-        throw EnxInternalSQLException("The DISTINCT columns lost their keys");
-      ready = true;
-      key.clear();
-      for (std::size_t i = 0; i < keyFields.size(); ++i) nxSqlAppendByteKey(keyFields[i], kinds[i], key);
-      return seen.Add(key);
-    };
-  ProduceStraight(Context, t, accept, [&](const std::uint8_t* aRec) { records.Add(aRec); });
+  auto add = [&](const std::uint8_t* aRec) { records.Add(aRec); };
+  if (FDistinct) {
+    TnxSqlKeySet seen;
+    ProduceKeyed(Context, t, compare, kinds, [&](const std::string& aKey) { return seen.Add(aKey); }, add);
+  } else {
+    ProduceStraight(Context, t, nullptr, add);
+  }
   nxSqlWriteRecords(t, records);
   return true;
 }
@@ -920,7 +912,8 @@ void TnxSqlSELECT::ProduceKeyed(TnxSqlContext* Context, TnxSqlTableProxy* aTarge
         // The fields as the opened sources give them.
         if (!ready) {
           kinds = aKinds;
-          if (!ByteKeyKinds(Context, aCompare, fields, kinds)) throw EnxInternalSQLException("A set operand lost its keys");
+          if (!ByteKeyKinds(Context, aCompare, fields, kinds))
+            throw EnxInternalSQLException("The query's columns lost their keys of bytes");
           ready = true;
         }
         key.clear();
