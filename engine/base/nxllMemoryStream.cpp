@@ -167,6 +167,12 @@ void TnxMemoryStream::Populate(std::uint8_t* aBase, std::int64_t aCapacity) {
   msPopulated = target;
 }
 
+void TnxMemoryStream::TakeWritten(std::int64_t aEnd) {
+  if (aEnd < 0 || aEnd > msCommited)
+    throw EStreamError("TnxMemoryStream: written end outside the stream's memory");
+  if (aEnd > cmsSize) cmsSize = static_cast<std::int32_t>(aEnd);
+}
+
 std::uint8_t* TnxMemoryStream::Realloc(std::int32_t& aNewCapacity) {
   if (aNewCapacity <= 0) {
     ReleaseAll();

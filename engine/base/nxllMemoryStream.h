@@ -44,6 +44,9 @@ public:
 
   std::int32_t Capacity() const { return msCommited; }
   void SetCapacity(std::int32_t aValue);
+  // The caller wrote bytes itself into Memory() up to aEnd (within Capacity()): the size grows to
+  // aEnd, keeping those bytes (SetSize would zero the new room).
+  void TakeWritten(std::int64_t aEnd);
   std::int64_t Reserved() const { return msReserved; }
   // Number of separate mappings behind the stream (one: it grows by remapping).
   std::size_t ReservationCount() const { return msReservedBases.size(); }

@@ -31,16 +31,6 @@ TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {
   return nullptr;
 }
 
-namespace {
-
-// A memory stream's size set without the zeroing SetSize gives new room: the room holds the
-// bytes just copied.
-struct TMemoryStreamSize : TnxCustomMemoryStream {
-  static std::int32_t& Of(TnxCustomMemoryStream& aStream) { return aStream.*(&TMemoryStreamSize::cmsSize); }
-};
-
-}  // namespace
-
 TnxStreamCopy::TnxStreamCopy(TStream& aTarget) : FTarget(aTarget) {
   auto* ms = dynamic_cast<TnxCustomMemoryStream*>(&aTarget);
   if (!ms) return;
@@ -73,7 +63,7 @@ void TnxStreamCopy::Spill(const std::uint8_t* aBytes, std::uint32_t aLen) {
 void TnxStreamCopy::Close() {
   if (!FMemory) return;
   const std::int64_t end = FStart + (FAt - FBase);
-  if (FGrows && end > FMemory->Size()) TMemoryStreamSize::Of(*FMemory) = static_cast<std::int32_t>(end);
+  if (FGrows) static_cast<TnxMemoryStream*>(FMemory)->TakeWritten(end);
   FMemory->Seek(end, soBeginning);
   FMemory = nullptr;
   FRoom = 0;
