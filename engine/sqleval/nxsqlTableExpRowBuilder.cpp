@@ -497,10 +497,11 @@ void TnxSqlRowBuilder::ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLe
     if (!e || e->HasStaticValue(Context) != hsvYes) continue;
     TVariant prefix = e->GetValue(Context);
     if (!prefix.IsString()) continue;
-    // The range's bounds are compared by the index's own collation: a case-sensitive localized key
-    // serves it like any other (the bounds hold for every strength).
+    // The range's bounds are compared by the index's own collation: a case-sensitive localized key,
+    // or one whose collation is not the column's, serves it like any other (the bounds hold for
+    // every strength, and the LIKE decides every row of the range).
     std::vector<std::string> refs;
-    if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
+    if (L.Table->IndexesOnField(field, false, false, false, refs, true) == 0) continue;
     std::vector<TnxSqlIndexSegmentInfo> segments;
     for (const std::string& r : refs) {
       // A text key (case-blind or not) or a plain key of the text column: its locale's collation.

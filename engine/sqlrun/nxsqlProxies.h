@@ -527,9 +527,11 @@ public:
                                   bool& aFiltered);
   bool IndexExists(const std::string& IndexName);
   // The indices whose first key field is the field (and that pass the tests); their names in
-  // IndexRefs, their number as the result.
+  // IndexRefs, their number as the result. A text key with a collation of its own (not the
+  // column's) counts only with AnyCollation: its order, ranges and equality are not the column's.
   virtual std::int32_t IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
-                                      bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs);
+                                      bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,
+                                      bool AnyCollation = false);
   // The first index whose leading key fields are the list's fields in order; empty when none.
   std::string IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
                             bool MustHaveNulls, bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,

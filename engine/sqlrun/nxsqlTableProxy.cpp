@@ -491,10 +491,17 @@ bool SameLocale(TnxLocaleDescriptor* a, TnxLocaleDescriptor* b) {
   if (!a || !b) return !a && !b;
   return a->Locale() == b->Locale() && a->Flags() == b->Flags();
 }
+// A key field that compares its text by a collation of its own, not the column's: its order, ranges
+// and equal keys are not the ones a query over the column asks for (a finer key would miss rows the
+// column counts equal), so searches and orders over the column do not take it.
+bool KeyCollationDiffers(TnxKeyFieldDescriptor* kf, TnxSqlFieldProxy* Field) {
+  return dynamic_cast<TnxTextKeyFieldDescriptor*>(kf) && !SameLocale(kf->UsedLocaleDescriptor(), Field->GetLocaleDesc());
+}
 }  // namespace
 
 std::int32_t TnxSqlTableProxy::IndexesOnField(TnxSqlFieldProxy* Field, bool MustBeCaseInsensitive, bool MustHaveNulls,
-                                              bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs) {
+                                              bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,
+                                              bool AnyCollation) {
   IndexRefs.clear();
   TnxMainIndicesDescriptor* ind = Indices();
   for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
@@ -507,7 +514,7 @@ std::int32_t TnxSqlTableProxy::IndexesOnField(TnxSqlFieldProxy* Field, bool Must
     auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
     if (MustBeCaseInsensitive && (!tk || !tk->IgnoreCase())) continue;
     if (MustHaveNulls ? kf->NullBehaviour() == nbFilterNull : kf->NullBehaviour() == nbFilterNonNull) continue;
-    if (MustBeCaseInsensitive && !SameLocale(kf->UsedLocaleDescriptor(), Field->GetLocaleDesc())) continue;
+    if (!AnyCollation && KeyCollationDiffers(kf, Field)) continue;
     if (MustSupportRangeIntervals && IsLocalizedCaseSensitiveText(kf)) continue;
     IndexRefs.push_back(idx->Name());
   }
@@ -529,7 +536,7 @@ std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>
     for (std::size_t k = 0; k < FieldList.size() && fits; ++k) {
       TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(static_cast<std::int32_t>(k));
       auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf);
-      fits = kf->FieldNumber() == FieldList[k]->Index() &&
+      fits = kf->FieldNumber() == FieldList[k]->Index() && !KeyCollationDiffers(kf, FieldList[k]) &&
              (!MustBeCaseInsensitive || (tk && tk->IgnoreCase())) &&
              (!MustBeCaseSensitive || !tk || !tk->IgnoreCase()) &&
              (MustHaveNulls ? kf->NullBehaviour() != nbFilterNull : kf->NullBehaviour() != nbFilterNonNull);

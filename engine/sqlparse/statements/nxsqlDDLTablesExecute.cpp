@@ -313,11 +313,14 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       if (!f) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
       if (nxIsBlobFieldType(f->GetRealType()))
         throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", col));
-      if (e->FLocaleInt != 0 || e->FCompareFlags || !e->FCollationName.Empty())
-        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Collation of an index column is not supported yet");
+      // A collation or compare flags of the index column: its keys compare by them, over what the
+      // column itself compares by (flags alone keep the column's collation).
+      std::unique_ptr<TnxLocaleDescriptor> own = nxSqlColumnLocale(col, f->GetRealType(), e->Locale(), "", 0, "",
+                                                                   e->FCompareFlags, f->GetLocaleDesc());
       const bool text = DdlTablesTextType(f->GetRealType());
       TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
       if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf)) tk->SetIgnoreCase(e->FIgnoreCase);
+      if (own) kf->AddLocaleDescriptor()->Assign(own.get());
       kf->SetAscend(!e->FDescending);
       kf->SetNullBehaviour(e->FNullBehaviour);
     }
@@ -345,6 +348,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
                                                               : nullptr);
       if (auto* tk = dynamic_cast<TnxTextKeyFieldDescriptor*>(kf))
         tk->SetIgnoreCase(static_cast<TnxTextKeyFieldDescriptor*>(src)->IgnoreCase());
+      if (TnxLocaleDescriptor* own = src->LocaleDescriptor()) kf->AddLocaleDescriptor()->Assign(own);
       kf->SetAscend(src->Ascend());
       kf->SetNullBehaviour(src->NullBehaviour());
       nd.FieldsDescriptor()->FieldDescriptor(src->FieldNumber())->SetRequired(true);

@@ -35,6 +35,7 @@ protected:
     auto* q = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
     if (!q) throw EnxInternalSQLException("not a query");
     FBlock->BindDatabase(Proxy, nullptr);
+    if (FLogPlans) FBlock->SetLogging(true);
     for (std::size_t i = 0; i < aParams.size(); ++i) {
       const TVariant& v = aParams[i];
       const TnxFieldType t = v.IsOrdinal() ? nxtInt32 : v.IsFloat() ? nxtDouble : nxtNullString;
@@ -46,6 +47,13 @@ protected:
   TRows Run(const std::string& aText, const std::vector<TVariant>& aParams = {}) {
     return TableRows(Result(aText, aParams));
   }
+  // The plan the last query logged (FLogPlans set before it ran), one line after another.
+  std::string Plan() {
+    std::string s;
+    for (const std::string& l : FBlock->LogList()->Lines()) s += l + "\n";
+    return s;
+  }
+  bool FLogPlans = false;
   // The rows, or the error as the only row (a table of cases goes on past a failing one).
   TRows RunCase(const std::string& aText, const std::vector<TVariant>& aParams = {}) {
     try {
@@ -171,16 +179,55 @@ TEST_F(CompiledNames, ItemCollationDecidesGroupingAndOrder) {
   EXPECT_NE(Error("SELECT Name FROM Trees ORDER BY Name COLLATE 'Klingon'").find("Invalid collation name"),
             std::string::npos);
   EXPECT_NE(Error("SELECT COUNT(*) FROM Trees GROUP BY Name LOCALE 7").find("Invalid locale"), std::string::npos);
+}
 
-  // An index keeps no collation of its own yet: one written for its column is refused, never dropped.
+TEST_F(CompiledNames, IndexCollationDecidesItsKeysNotTheQueries) {
   TnxSqlEngine engine;
   TnxSqlStatement* stmt = NewSqlStatement(engine, Db);
   ASSERT_NE(stmt, nullptr);
-  EXPECT_NE(StatementExec(stmt, "CREATE INDEX Podle ON Trees (Name COLLATE 'Czech')").find("not supported"),
+  ASSERT_EQ(StatementExec(stmt, "CREATE TABLE Obce (Id INT, Name NULLSTRING(20) LOCALE 1029, "
+                                "Bez NULLSTRING(20) COLLATE 'Czech' IGNORE NONSPACE)"),
+            "");
+  ASSERT_EQ(StatementExec(stmt, "INSERT INTO Obce VALUES (1, 'chata', 'lípa'), (2, 'cibule', 'dub'), (3, 'hrad', 'buk')"),
+            "");
+  // A unique key without accents: the column tells "hrad" from "hrád", its key does not.
+  ASSERT_EQ(StatementExec(stmt, "CREATE UNIQUE INDEX BezCarek ON Obce (Name COLLATE 'Czech' IGNORE NONSPACE)"), "");
+  EXPECT_NE(StatementExec(stmt, "INSERT INTO Obce VALUES (4, 'hrád', 'jilm')"), "");
+  EXPECT_EQ(StatementExec(stmt, "INSERT INTO Obce VALUES (4, 'hrady', 'jilm')"), "");
+  // Keys finer or otherwise ordered than their column: a query compares by the column, so a key
+  // with accents must not decide that "lipa" finds nothing, nor an English key the order.
+  ASSERT_EQ(StatementExec(stmt, "CREATE INDEX SCarkami ON Obce (Bez LOCALE 1029)"), "");
+  ASSERT_EQ(StatementExec(stmt, "CREATE INDEX Anglicky ON Obce (Name LOCALE 1033 IGNORE CASE)"), "");
+  EXPECT_EQ(Run("SELECT Id FROM Obce WHERE Bez = 'lipa'"), (TRows{"1"}));
+  EXPECT_EQ(Run("SELECT a.Id FROM Obce a JOIN Obce b ON a.Bez = b.Bez WHERE b.Bez = 'lipa'"), (TRows{"1"}));
+  EXPECT_EQ(Run("SELECT Name FROM Obce ORDER BY Name"), (TRows{"cibule", "hrad", "hrady", "chata"}));
+  EXPECT_EQ(Run("SELECT Name FROM Obce WHERE Name > 'd' ORDER BY Id"), (TRows{"chata", "hrad", "hrady"}));
+  // A LIKE prefix still reads a range of such a key: its bounds are the key's own, and the LIKE
+  // decides every row.
+  FLogPlans = true;
+  EXPECT_EQ(Run("SELECT Name FROM Obce WHERE Name LIKE 'ch%'"), (TRows{"chata"}));
+  EXPECT_NE(Plan().find("Using index Anglicky for a range"), std::string::npos) << Plan();
+  FLogPlans = false;
+
+  // Refused, and nothing made: a collation of a number, an unknown name or locale.
+  EXPECT_NE(StatementExec(stmt, "CREATE INDEX PodleId ON Obce (Id COLLATE 'Czech')").find("text columns only"),
             std::string::npos);
-  EXPECT_NE(StatementExec(stmt, "CREATE INDEX Podle ON Trees (Name LOCALE 1033 IGNORE CASE)").find("not supported"),
+  EXPECT_NE(StatementExec(stmt, "CREATE INDEX Klingon ON Obce (Name COLLATE 'Klingon')").find("Unknown collation"),
             std::string::npos);
+  EXPECT_NE(StatementExec(stmt, "CREATE INDEX Sedm ON Obce (Name LOCALE 7)").find("Invalid locale"), std::string::npos);
   TnxAbstractServerObject::Free(stmt);
+
+  // The keys keep their collations when the database opens again.
+  ReopenDatabase();
+  auto t = Open("Obce");
+  for (const char* name : {"PodleId", "Klingon", "Sedm"}) EXPECT_FALSE(t->IndexExists(name)) << name;
+  t.reset();
+  stmt = NewSqlStatement(engine, Db);
+  ASSERT_NE(stmt, nullptr);
+  EXPECT_NE(StatementExec(stmt, "INSERT INTO Obce VALUES (5, 'cibulé', 'lipa')"), "");
+  EXPECT_EQ(StatementExec(stmt, "INSERT INTO Obce VALUES (5, 'cibulka', 'lipa')"), "");
+  TnxAbstractServerObject::Free(stmt);
+  EXPECT_EQ(Run("SELECT Id FROM Obce WHERE Bez = 'lipa' ORDER BY Id"), (TRows{"1", "5"}));
 }
 
 TEST_F(CompiledNames, IntervalTakesItsCountFromAParameter) {
