@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -72,6 +73,49 @@ static void BM_CodeBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 BENCHMARK(BM_CodeBlock)->Arg(4096)->Arg(16384)->Arg(65536);
+
+// A flush's run of 32 blocks coded in one call (four side by side) against the same run coded
+// one block at a time, alternating in each iteration so both see the same load: "ratio" is the
+// run call's summed processor time over the block by block loop's.
+static void BM_CodeBlocksOverOneByOne(benchmark::State& state) {
+  constexpr std::uint32_t kRun = 32;
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  std::vector<std::uint8_t> header;
+  auto engine = BenchQeldEngine(header);
+  std::mt19937 rng(4);
+  std::vector<std::vector<std::uint8_t>> blocks(kRun, std::vector<std::uint8_t>(size)),
+      coded(kRun, std::vector<std::uint8_t>(size));
+  std::vector<const void*> in;
+  std::vector<void*> out;
+  std::vector<std::uint32_t> numbers;
+  std::vector<std::vector<std::uint8_t>> cookies(kRun);
+  std::vector<std::vector<std::uint8_t>*> cookieRefs;
+  for (std::uint32_t k = 0; k < kRun; ++k) {
+    for (auto& b : blocks[k]) b = static_cast<std::uint8_t>(rng());
+    in.push_back(blocks[k].data());
+    out.push_back(coded[k].data());
+    numbers.push_back(k + 1);
+    cookieRefs.push_back(&cookies[k]);
+  }
+  std::vector<std::uint8_t> checksum;
+  double runNs = 0, oneNs = 0;
+  for (auto _ : state) {
+    auto a = std::chrono::steady_clock::now();
+    engine->CodeBlocksEx(kRun, in.data(), out.data(), size, numbers.data(), cookieRefs.data(), checksum);
+    auto b = std::chrono::steady_clock::now();
+    for (std::uint32_t k = 0; k < kRun; ++k)
+      engine->CodeBlockEx(in[k], out[k], size, numbers[k], cookies[k], checksum);
+    auto c = std::chrono::steady_clock::now();
+    runNs += std::chrono::duration<double, std::nano>(b - a).count();
+    oneNs += std::chrono::duration<double, std::nano>(c - b).count();
+    benchmark::DoNotOptimize(coded[0].data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size * kRun * 2);
+  state.counters["run_MBps"] = static_cast<double>(state.iterations()) * size * kRun / runNs * 1e3;
+  state.counters["one_MBps"] = static_cast<double>(state.iterations()) * size * kRun / oneNs * 1e3;
+  state.counters["ratio"] = runNs / oneNs;
+}
+BENCHMARK(BM_CodeBlocksOverOneByOne)->Arg(4096)->Arg(16384);
 
 static void BM_SmartCompression(benchmark::State& state) {
   nxRegisterDictionaryClasses();

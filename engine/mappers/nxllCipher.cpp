@@ -878,6 +878,79 @@ void TnxBlowFishRC4::Encode(void* aData, std::uint32_t aLen) {
   bfChk.Xr = chkr;
 }
 
+// The loop of Encode over N buffers at once: per buffer its own chaining values, checksum and
+// generator, one block function call for the N blocks at the same offset. All lanes use the first
+// cipher's tables (the callers checked that the keys are equal).
+template <int N>
+void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen) {
+  const TnxBlowfishP& P = aCiphers[0]->bfP;
+  const TnxBlowfishS& S = aCiphers[0]->bfS;
+  std::uint8_t* d[N];
+  TRC4Run ks[N];
+  std::uint32_t ivl[N], ivr[N], chkl[N], chkr[N];
+  for (int k = 0; k < N; ++k) {
+    TnxBlowFishRC4& c = *aCiphers[k];
+    d[k] = aData[k];
+    ks[k] = TRC4Run{c.bfRC4->rcK.data(), c.bfRC4->rcI, c.bfRC4->rcJ};
+    ivl[k] = c.bfIVl;
+    ivr[k] = c.bfIVr;
+    chkl[k] = c.bfChk.Xl;
+    chkr[k] = c.bfChk.Xr;
+  }
+  for (std::uint32_t i = 0; i < aLen; i += 8) {
+    std::uint32_t x0[N], x1[N];
+    for (int k = 0; k < N; ++k) {
+      const std::uint32_t p0 = nxGetLE32(d[k] + i), p1 = nxGetLE32(d[k] + i + 4);
+      chkl[k] ^= p0;
+      chkr[k] ^= p1;
+      x0[k] = p0 ^ ivl[k];
+      x1[k] = p1 ^ ivr[k];
+    }
+    // The generators run while the block function's table reads are under way.
+    std::uint32_t s0[N], s1[N];
+    for (int k = 0; k < N; ++k) {
+      s0[k] = ks[k].Word();
+      s1[k] = ks[k].Word();
+    }
+    BFEncryptLanes<N>(P, S, x0, x1);
+    for (int k = 0; k < N; ++k) {
+      ivl[k] = x0[k] ^ s0[k];
+      ivr[k] = x1[k] ^ s1[k];
+      nxPutLE32(d[k] + i, ivl[k]);
+      nxPutLE32(d[k] + i + 4, ivr[k]);
+    }
+  }
+  for (int k = 0; k < N; ++k) {
+    TnxBlowFishRC4& c = *aCiphers[k];
+    c.bfRC4->rcI = ks[k].I;
+    c.bfRC4->rcJ = ks[k].J;
+    c.bfIVl = ivl[k];
+    c.bfIVr = ivr[k];
+    c.bfChk.Xl = chkl[k];
+    c.bfChk.Xr = chkr[k];
+  }
+}
+
+void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,
+                                      std::uint32_t aCount, std::uint32_t aLen) {
+  constexpr std::uint32_t kLanes = 4;
+  if (aCount == 0) return;
+  aCiphers[0]->CheckWholeBlocks(aLen);
+  std::uint32_t i = 0;
+  while (i < aCount) {
+    // The next group of up to four ciphers keyed as the group's first.
+    std::uint32_t n = 1;
+    while (n < kLanes && i + n < aCount && aCiphers[i + n]->bfKey == aCiphers[i]->bfKey) ++n;
+    switch (n) {
+      case 4: EncodeLanes<4>(aCiphers + i, aData + i, aLen); break;
+      case 3: EncodeLanes<3>(aCiphers + i, aData + i, aLen); break;
+      case 2: EncodeLanes<2>(aCiphers + i, aData + i, aLen); break;
+      default: aCiphers[i]->Encode(aData[i], aLen); break;
+    }
+    i += n;
+  }
+}
+
 // Decoding a block needs only the coded block before it, so four blocks go through the block
 // function side by side; the rest of a buffer one at a time.
 void TnxBlowFishRC4::Decode(void* aData, std::uint32_t aLen) {

@@ -219,6 +219,13 @@ public:
   void Decode(void* aData, std::uint32_t aLen) override;
   void Final(void* aMac) override;
 
+  // Encode of aCount buffers of aLen bytes each, buffer k by cipher k, four side by side: the
+  // output and every cipher's state after it are those of aCiphers[k]->Encode(aData[k], aLen).
+  // A buffer's blocks are chained, so only separate buffers can share the block function's
+  // rounds. The ciphers must be distinct; ciphers of different keys are coded one at a time.
+  static void EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aCount,
+                               std::uint32_t aLen);
+
   void RandomIV(std::uint32_t& IVl, std::uint32_t& IVr);
   void ResetIV(std::uint32_t IVl, std::uint32_t IVr);
 
@@ -248,6 +255,8 @@ private:
   void InitTables();
   void ExpandKey();
   void InitStream(std::uint32_t IVl, std::uint32_t IVr);
+  template <int N>
+  static void EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   void Encrypt256(std::uint8_t* aBlock) const;
   void Decrypt256(std::uint8_t* aBlock) const;
 

@@ -40,6 +40,15 @@ void TnxBaseEncryptionEngine::CodeBlockEx(const void* aBlockIn, void* aBlockOut,
   CodeBlock(aBlockIn, aBlockOut, aBlockLen, aRandomizer * aBlockLen);
 }
 
+void TnxBaseEncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn,
+                                           void* const* aBlocksOut, std::uint32_t aBlockLen,
+                                           const std::uint32_t* aBlockNumbers,
+                                           std::vector<std::uint8_t>* const* aCookies,
+                                           std::vector<std::uint8_t>& aChecksum) {
+  for (std::uint32_t k = 0; k < aCount; ++k)
+    CodeBlockEx(aBlocksIn[k], aBlocksOut[k], aBlockLen, aBlockNumbers[k], *aCookies[k], aChecksum);
+}
+
 void TnxBaseEncryptionEngine::DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                                             std::vector<std::uint8_t>& aCookie) {
   std::fill(aCookie.begin(), aCookie.end(), 0);
@@ -199,6 +208,24 @@ private:
   TnxOwnedBlowFishRC4* FCipher;
 };
 
+// Up to four ciphers taken from the cache for one group of blocks, all given back at its end.
+class TCipherLeases {
+public:
+  ~TCipherLeases() {
+    for (std::uint32_t k = 0; k < FCount; ++k) FCiphers[k]->Recycle();
+  }
+  void Add(TnxOwnedBlowFishRC4* aCipher) { FCiphers[FCount++] = aCipher; }
+  TnxBlowFishRC4* const* Ciphers() {
+    for (std::uint32_t k = 0; k < FCount; ++k) FPlain[k] = FCiphers[k];
+    return FPlain;
+  }
+
+private:
+  TnxOwnedBlowFishRC4* FCiphers[4] = {};
+  TnxBlowFishRC4* FPlain[4] = {};
+  std::uint32_t FCount = 0;
+};
+
 void CheckBlockLength(std::uint32_t aBlockLen) {
   if (aBlockLen < nxBlowfishRC4BlockSpace || (aBlockLen - nxBlowfishRC4BlockSpace) % 8 != 0)
     throw EnxBlowfishRC4EncryptionEngineException(DBIERR_INVALIDPARAM,
@@ -234,6 +261,28 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlock(const void* aBlockIn, void* aBloc
   c->RandomIVBlock(out + n);
   c->Encode(out, n);
   c->Final(out + n + 8);
+}
+
+void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn,
+                                                  void* const* aBlocksOut, std::uint32_t aBlockLen,
+                                                  const std::uint32_t*, std::vector<std::uint8_t>* const*,
+                                                  std::vector<std::uint8_t>&) {
+  CheckBlockLength(aBlockLen);
+  const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
+  for (std::uint32_t i = 0; i < aCount; i += 4) {
+    const std::uint32_t m = std::min<std::uint32_t>(4, aCount - i);
+    TCipherLeases leases;
+    std::uint8_t* out[4];
+    for (std::uint32_t k = 0; k < m; ++k) {
+      out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
+      if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);
+      leases.Add(beeGetCipher());
+    }
+    TnxBlowFishRC4* const* c = leases.Ciphers();
+    for (std::uint32_t k = 0; k < m; ++k) c[k]->RandomIVBlock(out[k] + n);
+    TnxBlowFishRC4::EncodeSideBySide(c, out, m, n);
+    for (std::uint32_t k = 0; k < m; ++k) c[k]->Final(out[k] + n + 8);
+  }
 }
 
 void TnxBlowfishRC4EncryptionEngine::DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t) {

@@ -66,6 +66,13 @@ public:
   // are for engines that keep them (this family keeps none).
   virtual void CodeBlockEx(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                            std::vector<std::uint8_t>& aCookie, std::vector<std::uint8_t>& aChecksum);
+  // CodeBlockEx of aCount blocks (block k from aBlocksIn[k] into aBlocksOut[k], numbered
+  // aBlockNumbers[k], with the cookie *aCookies[k]) in one call, as a flush writes a run of
+  // blocks: each coded block is what CodeBlockEx would make of it. The base codes them one by
+  // one; an engine whose blocks are independent may code several side by side.
+  virtual void CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn, void* const* aBlocksOut,
+                            std::uint32_t aBlockLen, const std::uint32_t* aBlockNumbers,
+                            std::vector<std::uint8_t>* const* aCookies, std::vector<std::uint8_t>& aChecksum);
   // Clears the cookie, then DecodeBlock.
   virtual void DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                              std::vector<std::uint8_t>& aCookie);
@@ -117,6 +124,10 @@ public:
 
   void CodeBlock(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen, std::uint32_t aRandomizer) override;
   void DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer) override;
+  // Four blocks at a time through the cipher's side-by-side coding, each with its own vector.
+  void CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn, void* const* aBlocksOut, std::uint32_t aBlockLen,
+                    const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,
+                    std::vector<std::uint8_t>& aChecksum) override;
   TnxErrorCode AuthenticatePassword(const TnxUnicodeStrings& aPasswords) override;
   std::string ExtractPassword() override;
   void ChangePassword(PnxByteArray aHeader, const std::string& aNewPassword) override;

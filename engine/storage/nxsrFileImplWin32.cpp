@@ -487,6 +487,30 @@ void TnxBaseWin32File::PrepareFlushFile() {
   }
 }
 
+namespace {
+
+// Blocks coded together at a flush; the cipher's side-by-side coding takes four.
+constexpr std::uint32_t kCodeGroup = 4;
+
+// The blocks of one coding group stay pinned until the group is coded, also when a block
+// fails its check.
+class TGroupPins {
+public:
+  ~TGroupPins() {
+    for (std::uint32_t k = 0; k < FCount; ++k) FBlocks[k]->Unpin();
+  }
+  void Add(TnxReadOnlyBlock* aBlock) {
+    aBlock->Pin();
+    FBlocks[FCount++] = aBlock;
+  }
+
+private:
+  TnxReadOnlyBlock* FBlocks[kCodeGroup] = {};
+  std::uint32_t FCount = 0;
+};
+
+}  // namespace
+
 void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   if (IsTemporary()) return;
   auto& q = fiWriteQueue;
@@ -494,61 +518,93 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   bool wrote = false;
   if (!q.empty()) {
     // Neighbouring blocks of the queue (its order is the write order) go to the file in one
-    // write of up to 256 KiB: the order of the writes stays that of the queue.
+    // write of up to 256 KiB: the order of the writes stays that of the queue. Several such runs
+    // are gathered into the buffer before any is coded, so that blocks of different runs (an
+    // index leaf, its parent, a data block) go through the cipher side by side too.
     const std::size_t maxRun = std::max<std::size_t>(1, (256u * 1024u) / size);
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(size) * std::min(maxRun, q.size()));
+    std::vector<TnxReadOnlyBlock*> batch;
+    batch.reserve(std::min(maxRun, q.size()));
+    struct TRun {
+      std::size_t End;  // the queue entry after the run's last
+      TnxBlockNumber Start;
+      std::size_t First;  // the run's first block in the batch
+      std::uint32_t Count;
+    };
+    std::vector<TRun> runs;
     std::size_t i = 0;  // the first entry not yet written
     TnxBlockNumber prevNum = nxNoBlock;
     try {
       while (i < q.size()) {
+        batch.clear();
+        runs.clear();
         std::size_t j = i;
-        std::uint32_t count = 0;
-        TnxBlockNumber runStart = nxNoBlock;
-        for (; j < q.size(); ++j) {
-          TnxReadOnlyBlock* b = q[j];
-          if (!b) continue;
-          if (b->BlockNumber() == prevNum) {
-            // The same image queued twice: written once. Marked now when already written,
-            // else with its run.
-            if (count == 0) b->SetUnwritten(false);
-            continue;
+        while (j < q.size() && batch.size() < maxRun) {
+          TRun r{j, nxNoBlock, batch.size(), 0};
+          for (; j < q.size(); ++j) {
+            TnxReadOnlyBlock* b = q[j];
+            if (!b) continue;
+            // The same image queued twice: written once, marked with the run it falls in.
+            if (b->BlockNumber() == prevNum) continue;
+            if (r.Count > 0 && (batch.size() == maxRun || b->BlockNumber() != r.Start + r.Count)) break;
+            if (r.Count == 0 && batch.size() == maxRun) break;
+            if (r.Count == 0) r.Start = b->BlockNumber();
+            batch.push_back(b);
+            ++r.Count;
+            prevNum = b->BlockNumber();
           }
-          if (count > 0 && (count == maxRun || b->BlockNumber() != runStart + count)) break;
-          if (count == 0) runStart = b->BlockNumber();
-          std::uint8_t* out = buf.data() + static_cast<std::size_t>(count) * size;
+          r.End = j;
+          runs.push_back(r);
+        }
+        // Coded four at a time: the cipher chains the 8-byte pieces within a block, so only
+        // separate blocks can go through it side by side.
+        const std::uint32_t count = static_cast<std::uint32_t>(batch.size());
+        for (std::uint32_t g = 0; g < count; g += kCodeGroup) {
+          const std::uint32_t m = std::min<std::uint32_t>(kCodeGroup, count - g);
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.
-          TnxBufferManagerLock g(fiBufMgr);
-          b->Pin();
-          if (!b->CacheBlock()) b->NewCacheBlock(true);
-          PnxBlock bytes = b->CacheBlock()->Block();
-          fiBufMgr->CountBlockWritten();
-          try {
+          TnxBufferManagerLock lock(fiBufMgr);
+          TGroupPins pins;
+          const void* codeIn[kCodeGroup];
+          void* codeOut[kCodeGroup];
+          std::uint32_t codeNumbers[kCodeGroup];
+          std::vector<std::uint8_t>* codeCookies[kCodeGroup];
+          std::uint32_t coded = 0;
+          for (std::uint32_t k = 0; k < m; ++k) {
+            TnxReadOnlyBlock* b = batch[g + k];
+            std::uint8_t* out = buf.data() + static_cast<std::size_t>(g + k) * size;
+            pins.Add(b);
+            if (!b->CacheBlock()) b->NewCacheBlock(true);
+            PnxBlock bytes = b->CacheBlock()->Block();
+            fiBufMgr->CountBlockWritten();
             if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->BlockNumber());
             if (fiEncryptionEngine && b->BlockNumber() == 0) {
               if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
               fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
               std::memcpy(out, bytes, size);
             } else if (fiEncryptionEngine) {
-              fiEncryptionEngine->CodeBlockEx(bytes, out, size, b->BlockNumber(), b->EncryptionCookie(), fiChecksum);
+              codeIn[coded] = bytes;
+              codeOut[coded] = out;
+              codeNumbers[coded] = b->BlockNumber();
+              codeCookies[coded] = &b->EncryptionCookie();
+              ++coded;
             } else {
               std::memcpy(out, bytes, size);
             }
-          } catch (...) {
-            b->Unpin();
-            throw;
           }
-          b->Unpin();
-          ++count;
-          prevNum = b->BlockNumber();
+          if (coded > 0)
+            fiEncryptionEngine->CodeBlocksEx(coded, codeIn, codeOut, size, codeNumbers, codeCookies, fiChecksum);
         }
-        if (count > 0) {
-          WriteFileExactAt(std::int64_t(runStart) << BlockShift(), count * size, buf.data());
-          wrote = true;
+        for (const TRun& r : runs) {
+          if (r.Count > 0) {
+            WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size,
+                             buf.data() + r.First * static_cast<std::size_t>(size));
+            wrote = true;
+          }
           TnxBufferManagerLock g(fiBufMgr);
-          for (std::size_t k = i; k < j; ++k)
+          for (std::size_t k = i; k < r.End; ++k)
             if (q[k]) q[k]->SetUnwritten(false);
+          i = r.End;
         }
-        i = j;
       }
     } catch (...) {
       // What was written leaves the queue; the rest stays, still marked unwritten.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -635,4 +636,56 @@ TEST(BlowFishRC4, RandomBlocksMatchTheStepByStepCipher) {
     ASSERT_EQ(decoded, plain);
     ASSERT_EQ(0, std::memcmp(mac, refMac, 8));
   }
+}
+
+// Separate buffers coded side by side must come out as each cipher coding its own buffer alone,
+// chaining values, checksums and generators included: groups of one to four, keys that change
+// within a call (a group ends there), and a second call that continues from the state the first
+// left before the authentication values are taken.
+TEST(BlowFishRC4, SideBySideCodingEqualsOneBufferAtATime) {
+  std::mt19937 rng(4);
+  const std::string keys[] = {"Qeld", "klic", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL"};
+  for (int round = 0; round < 40; ++round) {
+    const std::uint32_t count = 1 + rng() % 9;
+    const std::uint32_t len = 8 * (round < 10 ? 1 + rng() % 6 : 1 + rng() % 1100);
+    const std::uint32_t cut = 8 * (rng() % (len / 8 + 1));
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " buffers of " +
+                 std::to_string(len) + " bytes, cut at " + std::to_string(cut));
+    std::vector<std::unique_ptr<TnxBlowFishRC4>> lanes;
+    std::vector<std::unique_ptr<TStepCipher>> refs;
+    std::vector<std::vector<std::uint8_t>> data, expected;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      // Mostly one key, now and then another, so groups of every size occur.
+      const std::string& key = keys[rng() % 5 == 0 ? 1 + rng() % 2 : 0];
+      const std::uint32_t IVl = rng(), IVr = rng();
+      lanes.push_back(std::make_unique<TnxBlowFishRC4>(key));
+      lanes.back()->ResetIV(IVl, IVr);
+      refs.push_back(std::make_unique<TStepCipher>(key, IVl, IVr));
+      data.push_back(RandomBytes(rng, len));
+      expected.push_back(data.back());
+      refs.back()->Encode(expected.back().data(), len);
+    }
+    std::vector<TnxBlowFishRC4*> ciphers;
+    std::vector<std::uint8_t*> first, second;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      ciphers.push_back(lanes[k].get());
+      first.push_back(data[k].data());
+      second.push_back(data[k].data() + cut);
+    }
+    TnxBlowFishRC4::EncodeSideBySide(ciphers.data(), first.data(), count, cut);
+    TnxBlowFishRC4::EncodeSideBySide(ciphers.data(), second.data(), count, len - cut);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      ASSERT_EQ(data[k], expected[k]) << "buffer " << k;
+      std::uint8_t mac[8], refMac[8];
+      lanes[k]->Final(mac);
+      refs[k]->Final(refMac);
+      ASSERT_EQ(ToHex(mac, 8), ToHex(refMac, 8)) << "buffer " << k;
+    }
+  }
+  // A length that is not a whole number of blocks is refused as Encode refuses it.
+  TnxBlowFishRC4 a("Qeld"), b("Qeld");
+  std::uint8_t buf[2][12] = {};
+  TnxBlowFishRC4* c[2] = {&a, &b};
+  std::uint8_t* d[2] = {buf[0], buf[1]};
+  EXPECT_THROW(TnxBlowFishRC4::EncodeSideBySide(c, d, 2, 12), EnxBaseCipherException);
 }

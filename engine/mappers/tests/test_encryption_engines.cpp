@@ -216,6 +216,62 @@ TEST(EncryptionEngine, BlocksGetNewVectorsAndDamageIsDetected) {
   EXPECT_THROW(e->CodeBlock(block.data(), a.data(), 12, 0), EnxBlowfishRC4EncryptionEngineException);
 }
 
+// A run of blocks coded in one call: every block carries a vector of its own, and with that
+// vector it is byte for byte what the one-block cipher makes of the same contents, its
+// authentication value included; the engine's own decoding takes it back. Counts around the
+// four lanes, in place and into separate buffers.
+TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
+  THeader h;
+  TEngine e;
+  ASSERT_EQ(Create("Qeld", {"heslo"}, h, e), 0u);
+  auto* bf = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(e.get());
+  ASSERT_NE(bf, nullptr);
+  std::mt19937 rng(28);
+  for (std::uint32_t size : {4096u, 16384u})
+    for (std::uint32_t count : {1u, 3u, 4u, 5u, 9u})
+      for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(std::to_string(count) + " blocks of " + std::to_string(size) + (inPlace ? ", in place" : ""));
+        std::vector<std::vector<std::uint8_t>> plain, out;
+        std::vector<const void*> in;
+        std::vector<void*> dst;
+        std::vector<std::uint32_t> numbers;
+        std::vector<std::vector<std::uint8_t>> cookies(count);
+        std::vector<std::vector<std::uint8_t>*> cookieRefs;
+        for (std::uint32_t k = 0; k < count; ++k) plain.push_back(SampleBlock(size, rng()));
+        out = inPlace ? plain : std::vector<std::vector<std::uint8_t>>(count, std::vector<std::uint8_t>(size));
+        for (std::uint32_t k = 0; k < count; ++k) {
+          in.push_back(inPlace ? out[k].data() : plain[k].data());
+          dst.push_back(out[k].data());
+          numbers.push_back(k + 1);
+          cookieRefs.push_back(&cookies[k]);
+        }
+        std::vector<std::uint8_t> checksum;
+        e->CodeBlocksEx(count, in.data(), dst.data(), size, numbers.data(), cookieRefs.data(), checksum);
+        const std::uint32_t n = size - 16;
+        for (std::uint32_t k = 0; k < count; ++k) {
+          std::vector<std::uint8_t> alone(plain[k].begin(), plain[k].begin() + n);
+          TnxBlowFishRC4 c(bf->BlowfishKey());
+          c.ResetIVBlock(out[k].data() + n);
+          c.Encode(alone.data(), n);
+          alone.resize(size);
+          std::memcpy(alone.data() + n, out[k].data() + n, 8);
+          c.Final(alone.data() + n + 8);
+          ASSERT_EQ(out[k], alone) << "block " << k;
+          for (std::uint32_t j = 0; j < k; ++j)
+            EXPECT_NE(0, std::memcmp(out[j].data() + n, out[k].data() + n, 8)) << "blocks " << j << " and " << k;
+          auto back = out[k];
+          e->DecodeBlock(back.data(), size, 0);
+          EXPECT_EQ(0, std::memcmp(back.data(), plain[k].data(), n));
+        }
+      }
+  std::vector<std::uint8_t> small(12), coded(12), none;
+  const void* in[1] = {small.data()};
+  void* dst[1] = {coded.data()};
+  std::uint32_t number = 1;
+  std::vector<std::uint8_t>* cookie[1] = {&none};
+  EXPECT_THROW(e->CodeBlocksEx(1, in, dst, 12, &number, cookie, none), EnxBlowfishRC4EncryptionEngineException);
+}
+
 TEST(EncryptionEngine, PassPhraseIsASettingWithAPortableDefault) {
   const std::string cls = "TnxQeldUserEncryptionEngine";
   EXPECT_EQ(nxEncryptionPassPhrase(cls).size(), 64u);

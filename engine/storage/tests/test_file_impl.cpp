@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxsrFileImplWin32.h"
@@ -275,6 +276,49 @@ TEST(TableFiles, EncryptedFilesKeepTheHeaderInClearAndNothingElse) {
   EXPECT_EQ(good.ReadText(nullptr, "Secret"), payload);
   good.Close();
   TStructureReport rep = CheckTableStructure(dir.File("e.nx1"), {"heslo"});
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+// A commit's blocks are coded in groups across runs and in batches of the write buffer: streams
+// long enough for several buffers, short ones between them (runs of one block beside block 0),
+// then a second commit that rewrites some of them. Another database reads every byte back and
+// the file's structure holds.
+TEST(TableFiles, EncryptedCommitsOfManyRunsReadBackWhole) {
+  TTempFolder dir;
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  o.Passwords = {"heslo"};
+  std::map<std::string, std::string> streams;
+  auto text = [](char c, std::size_t n) {
+    std::string s(n, c);
+    for (std::size_t i = 0; i < n; i += 97) s[i] = static_cast<char>('a' + (i / 97) % 26);
+    return s;
+  };
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "m.nx1");
+    t.Create(o);
+    auto tr = db.Begin();
+    std::size_t sizes[] = {700000, 10, 3000, 300000, 1, 9000, 5000};
+    for (std::size_t k = 0; k < std::size(sizes); ++k) {
+      const std::string name = "S" + std::to_string(k);
+      streams[name] = text(static_cast<char>('A' + k), sizes[k]);
+      t.WriteText(tr.get(), name, streams[name]);
+    }
+    tr->Commit();
+    tr = db.Begin();
+    for (const char* name : {"S1", "S3", "S5"}) {
+      streams[name] = text('z', streams[name].size() + 4100);
+      t.WriteText(tr.get(), name, streams[name]);
+    }
+    tr->Commit();
+  }
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "m.nx1");
+  ASSERT_EQ(t.Open(o), 0u);
+  for (const auto& [name, value] : streams) EXPECT_EQ(t.ReadText(nullptr, name), value) << name;
+  t.Close();
+  TStructureReport rep = CheckTableStructure(dir.File("m.nx1"), {"heslo"});
   EXPECT_TRUE(rep.Ok()) << rep.Text();
 }
 
