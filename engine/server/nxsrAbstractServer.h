@@ -35,6 +35,7 @@ class TnxAbstractTransContext;
 class TnxAbstractCursor;
 class TnxAbstractStatement;
 class TnxBaseTableMapperDescriptor;
+class TnxServerDataDict;
 class TnxSqlParamList;
 
 // ---- Types of the interface ---------------------------------------------------------------------
@@ -617,6 +618,10 @@ public:
                                           TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
                                           TnxAbstractTaskInfo*& aTaskInfo) = 0;
   virtual TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) = 0;
+  // The same with a dictionary built for this table alone: the table takes it over instead of
+  // copying it, which a statement's result table would otherwise pay for at every execution.
+  virtual TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+                                                   std::uint32_t aTimeout) = 0;
   using TnxDictionaryIterator = std::function<TnxIteratorResult(TnxDataDictionary* aDictionary, void* aCookie)>;
   virtual TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
                                                   bool aIgnoreError, void* aCookie) = 0;

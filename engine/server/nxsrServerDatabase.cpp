@@ -423,9 +423,25 @@ TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(TnxDataDictionary* a
   TnxServerRootTable* table = nullptr;
   TnxErrorCode r = sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, aDictionary, false);
   if (r != 0) return nullptr;
-  TnxServerBaseCursor* c = factory(this, table, smExclusive, omReadWrite, aTimeout, true);
+  return sdResultSetCursor(table, aTimeout);
+}
+
+TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+                                                            std::uint32_t aTimeout) {
+  const TnxTableCursorFactory& factory = nxTableCursorFactory();
+  if (!factory || !aDictionary) return nullptr;
+  TnxServerRootTable* table = nullptr;
+  TnxErrorCode r =
+      sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, std::move(aDictionary), false);
+  if (r != 0) return nullptr;
+  return sdResultSetCursor(table, aTimeout);
+}
+
+TnxSqlAbstractCursor* TnxServerDatabase::sdResultSetCursor(TnxServerRootTable* aTable, std::uint32_t aTimeout) {
+  const TnxTableCursorFactory& factory = nxTableCursorFactory();
+  TnxServerBaseCursor* c = factory(this, aTable, smExclusive, omReadWrite, aTimeout, true);
   if (!c) {
-    Free(table);
+    Free(aTable);
     return nullptr;
   }
   c->IsResultSet = true;

@@ -340,6 +340,14 @@ public:
                             bool aForServer, TnxDataDictionary* aDictionary, TnxTableScope aTableScope);
   TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
                              TnxTableScope aTableScope, TnxDataDictionary* aDictionary, bool aForServer);
+  // The same with a dictionary the new table takes over (no copy).
+  TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
+                             TnxTableScope aTableScope, std::unique_ptr<TnxServerDataDict> aDictionary,
+                             bool aForServer);
+  // Both: aOwn, when given, is aDictionary and becomes the table's own.
+  TnxErrorCode sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
+                                 TnxServerRootTable*& aTable, TnxTableScope aTableScope, TnxDataDictionary* aDictionary,
+                                 std::unique_ptr<TnxServerDataDict> aOwn, bool aForServer);
   TnxErrorCode sfTableDelete(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableEmpty(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableRename(const std::string& aOldName, const std::string& aNewName,
@@ -577,6 +585,9 @@ public:
   TnxErrorCode srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
                              const std::string& aTableName, TnxBaseTempStorage* aTempStore,
                              TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary, bool aForServer);
+  // Makes aDictionary the table's own before its files are built (srtBuildFiles then copies nothing
+  // when handed the table's own dictionary).
+  void srtAdoptDictionary(std::unique_ptr<TnxServerDataDict> aDictionary);
   TnxErrorCode srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly,
                             TnxFileAttributes aAttributes, bool aForServer);
   TnxErrorCode srtCloseFiles();
@@ -1235,6 +1246,10 @@ public:
                                   TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
                                   TnxAbstractTaskInfo*& aTaskInfo) override;
   TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) override;
+  TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+                                           std::uint32_t aTimeout) override;
+  // The cursor over a new result table (the table is freed when none can be made).
+  TnxSqlAbstractCursor* sdResultSetCursor(TnxServerRootTable* aTable, std::uint32_t aTimeout);
   TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
                                           bool aIgnoreError, void* aCookie) override;
   void sadLockTables() override;

@@ -527,6 +527,20 @@ TnxErrorCode TnxServerFolder::sfTableExists(const std::string& aTableName) {
 TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const std::string& aPassword,
                                             TnxServerRootTable*& aTable, TnxTableScope aTableScope,
                                             TnxDataDictionary* aDictionary, bool aForServer) {
+  return sfTableCreateFrom(aTableName, aPassword, aTable, aTableScope, aDictionary, nullptr, aForServer);
+}
+
+TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const std::string& aPassword,
+                                            TnxServerRootTable*& aTable, TnxTableScope aTableScope,
+                                            std::unique_ptr<TnxServerDataDict> aDictionary, bool aForServer) {
+  TnxDataDictionary* d = aDictionary.get();
+  return sfTableCreateFrom(aTableName, aPassword, aTable, aTableScope, d, std::move(aDictionary), aForServer);
+}
+
+TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
+                                                TnxServerRootTable*& aTable, TnxTableScope aTableScope,
+                                                TnxDataDictionary* aDictionary, std::unique_ptr<TnxServerDataDict> aOwn,
+                                                bool aForServer) {
   aTable = nullptr;
   if (sfReadOnly && (aTableScope == tsPersistent || aTableScope == tsTempGlobal)) return DBIERR_READONLYDB;
   if (sfInMemOnly && aTableScope == tsPersistent)
@@ -537,6 +551,7 @@ TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const
   if (aTableScope == tsPersistent) forgetTableFiles.emplace(this);
   TnxServerRootTable* table =
       nxCreateServerObject<TnxServerRootTable>(this, aTableName, omReadWrite, smExclusive, aTableScope);
+  if (aOwn) table->srtAdoptDictionary(std::move(aOwn));
   TnxServerTransaction trans(sfServerEngine->BufferManager(), nullptr, false, false);
   TnxUnicodeStrings passwords;
   if (!aPassword.empty()) passwords.push_back(aPassword);

@@ -488,6 +488,12 @@ TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTrans
   return code;
 }
 
+void TnxServerRootTable::srtAdoptDictionary(std::unique_ptr<TnxServerDataDict> aDictionary) {
+  srtDictionary = std::move(aDictionary);
+  sbtTableDescriptor = srtDictionary.get();
+  sbtFieldsDescriptor = srtDictionary->FieldsDescriptor();
+}
+
 TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
                                                const std::string& aTableName, TnxBaseTempStorage* aTempStore,
                                                TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary,
@@ -503,7 +509,7 @@ TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const
                                      engine->BufferManager(), aAttributes);
     srtMainFile = srtFiles[0].get();
     srtDictionary->ForceOffReadOnly();
-    srtDictionary->Assign(aDictionary);
+    if (aDictionary != srtDictionary.get()) srtDictionary->Assign(aDictionary);
     if (!aPasswords.empty() && srtDictionary->EncryptionEngine().empty()) {
       for (const char* name : {"nxsAesCcm256", "nxsAesCcm128", "nx1xDefault"})
         if (TnxBaseEncryptionEngine::HasEngine(name, aForServer)) {

@@ -1,6 +1,7 @@
 #include "engine/sqleval/nxsqlCondExpExpr.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/sqleval/nxsqlCondExp.h"
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
@@ -247,8 +248,25 @@ bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) 
     // Grouped rows read their values from the iterated key: the general path knows how.
     if (Context && Context->fIteratorData) return false;
     TnxSqlFieldProxy* f = r->GetField(Context, false);
+    if (!f) return false;
+    if (const TnxSqlFieldProxy::TRecordPlace* p = f->Place()) {
+      // Every row of a filter comes here: the null bit and the value straight from the current
+      // record, whose place the field resolved once.
+      const std::uint8_t* rec = *p->Record;
+      if (!rec || (rec[p->NullByte] & p->NullMask) != 0) {
+        aValue.Kind = TnxSqlNumber::nkNull;
+      } else if (f->GetType() == nxtInt32 && p->Length >= 4) {
+        std::int32_t v;
+        std::memcpy(&v, rec + p->Offset, sizeof v);
+        aValue.Kind = TnxSqlNumber::nkInt;
+        aValue.Int = v;
+      } else if (!nxSqlNumberOfField(f->GetType(), rec + p->Offset, p->Length, aValue)) {
+        return false;
+      }
+      return !FUnaryMinus || nxSqlNumberNegate(aValue);
+    }
     // The values of system tables' columns are not in a record buffer.
-    if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
+    if (f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
     if (f->IsNull()) aValue.Kind = TnxSqlNumber::nkNull;
     else if (!nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), aValue)) return false;
   }
@@ -260,7 +278,13 @@ bool TnxSqlFacColumn::NullFromBuffer(TnxSqlContext* Context, bool& aNull) {
   if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
   if (Context && Context->fIteratorData) return false;
   TnxSqlFieldProxy* f = r->GetField(Context, false);
-  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
+  if (!f) return false;
+  if (const TnxSqlFieldProxy::TRecordPlace* p = f->Place()) {
+    const std::uint8_t* rec = *p->Record;
+    aNull = !rec || (rec[p->NullByte] & p->NullMask) != 0;
+    return true;
+  }
+  if (f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
   aNull = f->IsNull();
   return true;
 }

@@ -332,8 +332,8 @@ private:
   void Run(TnxSqlContext* Context);
   // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes)
   // made straight into its result table's records while the sources are read; false (nothing done)
-  // for any other query.
-  bool RunStraight(TnxSqlContext* Context);
+  // for any other query. aFresh: the result table holds no rows yet.
+  bool RunStraight(TnxSqlContext* Context, bool aFresh);
   // Whether the rows can be made straight into aTarget's records (its columns take the visible
   // columns in order): no grouping, ORDER BY, TOP, INTO or BLOB column.
   bool IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
@@ -393,6 +393,8 @@ private:
   bool FHaveAggregates = false;
   bool FIsDependent = false;
   bool HaveData = false;
+  // The result table was just made and nothing wrote into it yet.
+  bool FResultFresh = false;
   std::int32_t Bound = -1;
   std::int32_t FLastContextID = -1;
   std::int32_t FLastGeneration = -1;

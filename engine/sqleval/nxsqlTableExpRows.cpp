@@ -341,10 +341,12 @@ void PostRecordsInTransaction(TnxSqlTableProxy* aTable, std::size_t aCount, TFil
 }
 }  // namespace
 
-void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder) {
-  // Every table that keeps its order is emptied this way: one without records has no freed places.
-  if (aKeepOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
-  aTable->Empty();
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder, bool aFresh) {
+  if (!aFresh) {
+    // Every table that keeps its order is emptied this way: one without records has no freed places.
+    if (aKeepOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
+    aTable->Empty();
+  }
   if (aRows.empty()) return;
   auto row = aRows.begin();
   PostRecordsInTransaction(aTable, aRows.size(), [&](std::size_t) {
@@ -413,8 +415,8 @@ void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
   ++FCount;
 }
 
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords) {
-  aTable->Empty();
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh) {
+  if (!aFresh) aTable->Empty();
   if (aRecords.Count() == 0) return;
   const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
   if (aRecords.RecordLen() != len) throw EnxInternalSQLException("The result records do not fit their table");

@@ -78,7 +78,8 @@ TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns = -1);
 // Empties the table and writes the rows (their first FieldCount values) in one transaction.
 // aKeepOrder: the rows must read back in their order (sorted rows). A table that held records
 // would place new ones where the old ones were, in another order: it gets fresh storage first.
-void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder = false);
+// aFresh as for nxSqlWriteRecords.
+void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder = false, bool aFresh = false);
 // Records of one length kept in blocks of a fixed size: adding one never moves those added before
 // (a growing single buffer copies every record again at each growth, and touches twice the memory).
 class TnxSqlRecordBlocks {
@@ -100,8 +101,9 @@ private:
 };
 
 // Empties the table and writes the records (of its own layout) in one transaction (the rows a
-// query made straight into the table's record form).
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords);
+// query made straight into the table's record form). aFresh: the table was made empty and nothing
+// wrote into it yet, so there is nothing to empty (emptying costs a transaction of its own).
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh = false);
 
 // ---- Rows compared by the bytes of a key ---------------------------------------------------------------
 

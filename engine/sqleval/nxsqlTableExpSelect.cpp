@@ -362,6 +362,7 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
   }
   // Read in the order the rows were written (sorted ones too): nothing seeks in it by key.
   FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  FResultFresh = true;
 }
 
 // ---- Execution -------------------------------------------------------------------------------------
@@ -713,8 +714,12 @@ void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
 }
 
 void TnxSqlSELECT::Run(TnxSqlContext* Context) {
-  if (RunStraight(Context)) return;
-  nxSqlWriteRows(FResultTable.get(), ComputeRows(Context), !FSortKeys.empty());
+  // Only the first run after the table was made may skip emptying it; a run that fails half-way
+  // may have written rows.
+  const bool fresh = FResultFresh;
+  FResultFresh = false;
+  if (RunStraight(Context, fresh)) return;
+  nxSqlWriteRows(FResultTable.get(), ComputeRows(Context), !FSortKeys.empty(), fresh);
 }
 
 namespace {
@@ -865,7 +870,7 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
   });
 }
 
-bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
+bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   TnxSqlTableProxy* t = FResultTable.get();
   if (!IsStraight(Context, t)) return false;
   // DISTINCT keeps the first row of every key of bytes, where every column has one.
@@ -883,7 +888,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context) {
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }
-  nxSqlWriteRecords(t, records);
+  nxSqlWriteRecords(t, records, aFresh);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 #include "engine/base/nxllWideString.h"
 #include "engine/base/nxsdFieldConvert.h"
@@ -99,6 +100,20 @@ std::int32_t TnxSqlFieldProxy::GetHashBufferSize() {
 }
 
 std::uint8_t* TnxSqlFieldProxy::GetFieldBuffer() { return FOwnerTable->RecordBuffer() + fFieldBufferOffset; }
+
+bool TnxSqlFieldProxy::RecordPlace(TRecordPlace& aPlace) {
+  // A subclass may answer IsNull or the value otherwise than from the record's bytes.
+  if (typeid(*this) != typeid(TnxSqlFieldProxy)) return false;
+  if (FIsBlob || FCalculatedField || !FOwnerTable || FOwnerTable->IsMetaTable() || !FFieldsDescriptor || FIndex < 0 ||
+      FIndex >= FFieldsDescriptor->FieldCount())
+    return false;
+  aPlace.Record = FOwnerTable->RecordBufferSlot();
+  aPlace.NullByte = FFieldsDescriptor->LogicalRecordLength() + (FIndex >> 3);
+  aPlace.NullMask = static_cast<std::uint8_t>(1u << (FIndex & 7));
+  aPlace.Offset = fFieldBufferOffset;
+  aPlace.Length = fFieldBufferLength;
+  return true;
+}
 
 TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) {
   if (IsNull()) return TVariant::Null();

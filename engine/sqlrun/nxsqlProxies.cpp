@@ -844,11 +844,12 @@ std::string TnxSqlDatabaseProxy::IndexNameFromColumnList(const std::string& Tabl
 
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
                                                                          bool aRecordOrder) {
-  auto dict = std::make_unique<TnxDataDictionary>();
+  // Built as the table keeps it, so that the table takes it over instead of copying it.
+  auto dict = std::make_unique<TnxServerDataDict>();
   AddFields(*dict, FieldDef, false);
   if (aRecordOrder) dict->RemoveIndicesDescriptor();
   TnxSqlAbstractDatabase* db = ServerDatabase();
-  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict.get(), nxThreadTimeoutRemaining()) : nullptr;
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(std::move(dict), nxThreadTimeoutRemaining()) : nullptr;
   if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
   auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
   t->SetIsTemp(true);

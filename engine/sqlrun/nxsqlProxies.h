@@ -586,6 +586,9 @@ public:
   const std::string& Alias() const { return FAlias; }
   void SetAlias(const std::string& v) { FAlias = v; }
   std::uint8_t* RecordBuffer() const { return FRecordBuffer; }
+  // Where RecordBuffer is kept: readers that resolved a field's place once read the current record
+  // through it (the buffer changes from row to row while the table is iterated).
+  std::uint8_t* const* RecordBufferSlot() const { return &FRecordBuffer; }
   std::uint8_t* OwnRecordBuffer() const { return FRecordBufferOrg; }
   std::int32_t RecordLen() const { return FRecordLen; }
   TnxSqlDatabaseProxy* Database() const { return FDataBase; }
@@ -708,6 +711,25 @@ public:
   // Re-points the proxy at another cursor of the same layout.
   void Rebind();
 
+  // Where a stored field lies in its table's record buffer, for readers that read it row after row
+  // without a call per row: the slot of the table's current record, the byte and mask of the null
+  // bit and the value's bytes. The layout stays while the proxy lives (Rebind keeps it).
+  struct TRecordPlace {
+    std::uint8_t* const* Record = nullptr;
+    std::int32_t NullByte = 0;
+    std::uint8_t NullMask = 0;
+    std::int32_t Offset = 0;
+    std::int32_t Length = 0;
+  };
+  // False for a field not read so: a BLOB, a column of a system table or without a record layout,
+  // or a proxy of a class that computes its nullness itself.
+  bool RecordPlace(TRecordPlace& aPlace);
+  // The same, resolved at the first call and kept: nil for a field not read so.
+  const TRecordPlace* Place() {
+    if (FPlaceState == psUnknown) FPlaceState = RecordPlace(FPlace) ? psKnown : psNone;
+    return FPlaceState == psKnown ? &FPlace : nullptr;
+  }
+
   TnxFieldType GetType() const { return FType; }
   TnxFieldType GetRealType() const { return FRealType; }
   bool IsBlob() const { return FIsBlob; }
@@ -754,6 +776,11 @@ protected:
   std::int32_t sfpDecPl = 0;
   TnxSqlFieldProxy* FSlaveField = nullptr;
   void* FCookie = nullptr;
+
+private:
+  enum TPlaceState : std::uint8_t { psUnknown, psKnown, psNone };
+  TPlaceState FPlaceState = psUnknown;
+  TRecordPlace FPlace;
 };
 
 // The process-wide, replaceable factory of field proxies (table proxies use it).

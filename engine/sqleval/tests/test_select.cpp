@@ -2,6 +2,9 @@
 // with null placement, TOP with start and percent, grouping with aggregates and HAVING, and the
 // errors of binding.
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/sqleval/tests/QueryTestKit.h"
 
 using namespace korvi;
@@ -297,6 +300,49 @@ TEST_F(SelectTest, OrderedResultStaysOrderedWhenTheQueryRunsAgain) {
     for (const std::string& g : got) numbers.push_back(std::stoll(g));
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "run " << run;
   }
+}
+
+TEST_F(SelectTest, FiltersReadNumbersOfEveryWidthFromTheCurrentRecord) {
+  // A filter reads its number columns straight from the record the scan lends, row after row: each
+  // row must see its own values and Null bits (never the first record's), every width must read
+  // as its value does, and a second run of the query must give the same rows, not twice as many.
+  MakeTable("Numbers", {{"Id", nxtInt32}, {"Tiny", nxtInt8}, {"Small", nxtInt16}, {"Word", nxtWord16},
+                        {"Big", nxtInt64}, {"U32", nxtWord32}, {"Real", nxtDouble}});
+  const TVariant null = TVariant::Null();
+  Fill("Numbers", {{1, -128, -32768, 0, static_cast<long long>(INT64_MIN + 1), 0, -0.5},
+                   {2, 127, 32767, 65535, static_cast<long long>(INT64_MAX), 4294967295LL, 1e300},
+                   {3, null, null, null, null, null, null},
+                   {4, 0, 1, 2, 9007199254740993LL, 2147483648LL, 0.0},
+                   {5, -1, -2, 3, -9007199254740993LL, 2147483647LL, 3.25}});
+  struct TCase {
+    const char* Name;
+    std::function<TnxSqlCondExp*()> Where;
+    std::vector<std::string> Ids;
+  };
+  const std::vector<TCase> cases = {
+      {"Tiny * 2 < 0", [] { return Cmp(Mul(Col("Tiny"), moMul, Int(2)), roL, Int(0)); }, {"1", "5"}},
+      {"Small + Id = 3", [] { return Cmp(Add(Col("Small"), aoPlus, Col("Id")), roEQ, Int(3)); }, {"5"}},
+      {"-Word < -1", [] { return Cmp(Neg(Col("Word")), roL, Int(-1)); }, {"2", "4", "5"}},
+      {"Big - 1 > 0", [] { return Cmp(Add(Col("Big"), aoMinus, Int(1)), roG, Int(0)); }, {"2", "4"}},
+      {"Big = 2^53 + 1", [] { return Cmp(Col("Big"), roEQ, Int(9007199254740993LL)); }, {"4"}},
+      {"U32 + 1 > 2^31", [] { return Cmp(Add(Col("U32"), aoPlus, Int(1)), roG, Int(2147483648LL)); }, {"2", "4"}},
+      {"Real * 2 >= 0", [] { return Cmp(Mul(Col("Real"), moMul, Int(2)), roGE, Int(0)); }, {"2", "4", "5"}},
+      {"Id * 10 + Tiny > Small", [] {
+         return Cmp(Add(Mul(Col("Id"), moMul, Int(10)), aoPlus, Col("Tiny")), roG, Col("Small"));
+       }, {"1", "4", "5"}},
+  };
+  for (const TCase& c : cases) {
+    TnxSqlTableExp* te = Statement(Select({{Col("Id"), ""}}, {TableRef("Numbers")}, c.Where()));
+    EXPECT_EQ(Rows(te), c.Ids) << c.Name;
+    // Without ORDER BY the rows of a run into the emptied table may come in another order.
+    std::vector<std::string> again = Rows(te);
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, c.Ids) << c.Name << ", run again";
+  }
+  // COUNT of a column tells Null from the record's bit alone.
+  auto* counts = Select({{Agg(agCount, Col("Tiny")), ""}, {Agg(agCount, Col("Real")), ""}, {Agg(agCount, nullptr), ""}},
+                        {TableRef("Numbers")});
+  EXPECT_EQ(Rows(Statement(counts)), std::vector<std::string>{"4|4|5"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -321,6 +322,43 @@ TEST_F(SqlDatabaseProxy, ResultTablesInRecordOrderReadTheRowsAsWritten) {
     EXPECT_EQ(forwards(*plain), forwards(*keyed));
     fresh = false;
   }
+}
+
+TEST_F(SqlDatabaseProxy, ResultTableTakesOverTheDictionaryBuiltForIt) {
+  // The result table keeps the dictionary built for it instead of a copy: its fields are the ones
+  // asked for, the dictionary in the table's own stream reads back equal to it, and two tables of
+  // one field list do not share one.
+  TnxSqlFieldDefList defs;
+  defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Name", "", nxtNullString, 10, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Amount", "", nxtDouble, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  std::unique_ptr<TnxSqlTableProxy> a(Proxy->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  std::unique_ptr<TnxSqlTableProxy> b(Proxy->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  TnxDataDictionary* d = a->Cursor()->Dictionary();
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d, b->Cursor()->Dictionary());
+  ASSERT_EQ(d->FieldsDescriptor()->FieldCount(), 3);
+  EXPECT_EQ(d->FieldsDescriptor()->FieldDescriptor(1)->Name(), "Name");
+  EXPECT_EQ(d->FieldsDescriptor()->FieldDescriptor(2)->FieldType(), nxtDouble);
+  EXPECT_EQ(d->IndicesDescriptor(), nullptr);
+  TnxMemoryStream stored;
+  ASSERT_EQ(a->Cursor()->TableStreamRead("DICT", stored), 0u) << LastMessage();
+  stored.SetPosition(0);
+  TnxDataDictionary back;
+  back.ReadFromStream(stored, d->BaseName());
+  EXPECT_TRUE(back.IsEqual(d));
+  // The tables hold rows of that layout.
+  Start();
+  a->Insert();
+  a->FieldC(0)->SetValue(TVariant(7), false, false);
+  a->FieldC(1)->SetValue(TVariant("lípa"), false, false);
+  a->FieldC(2)->SetValue(TVariant(2.5), false, false);
+  ASSERT_EQ(a->Post(false), 0u) << LastMessage();
+  Commit();
+  ASSERT_TRUE(a->First());
+  EXPECT_EQ(a->FieldC(1)->GetValue().AsString(), "lípa");
+  EXPECT_EQ(a->FieldC(2)->GetValue().AsDouble(), 2.5);
+  EXPECT_EQ(b->GetRecordCount(), 0u);
 }
 
 TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
