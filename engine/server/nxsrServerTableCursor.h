@@ -355,6 +355,11 @@ private:
                                    const std::vector<std::int32_t>& aBlobFields);
   // The record steps of inserts that do not move the cursor (batch, copy).
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr);
+  // A batch for a table that nothing watches record by record (no index, full-text index,
+  // referential integrity, extender or BLOB field), such as a query's result: its records are
+  // prepared as single inserts prepare them and go to the record engine as one run.
+  bool stcBatchAppends(bool aHasBlobFields) const;
+  TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
 
   TnxServerBaseTable* stcTable;
   TnxShareMode stcShareMode;

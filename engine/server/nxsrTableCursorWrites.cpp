@@ -181,6 +181,55 @@ TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase
   return 0;
 }
 
+bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields) const {
+  return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert) &&
+         (!stcTable->IndicesEngine() || stcTable->IndicesEngine()->IndexCount() == 0);
+}
+
+TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote) {
+  // The stream was checked whole before: every length lies inside it.
+  TnxFieldsDescriptor* fields = FieldsDescriptor();
+  const std::size_t recLen = static_cast<std::size_t>(fields->RecordLength());
+  std::vector<std::uint8_t> recs(recLen * static_cast<std::size_t>(aCount));
+  std::int32_t prepared = 0;
+  TnxErrorCode r = 0;
+  try {
+    std::int64_t pos = 8;
+    const std::int32_t autoField = stcTable->AutoIncField();
+    for (; prepared < aCount; ++prepared) {
+      const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
+      std::uint8_t* rec = recs.data() + static_cast<std::size_t>(prepared) * recLen;
+      std::memcpy(rec, aBase + pos + 4, recLen);
+      pos += 4 + len;
+      if ((sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesInsert(rec);
+      if ((sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine()) {
+        bool isNull = false;
+        std::uint32_t v = 0;
+        fields->GetRecordField(autoField, rec, isNull, &v);
+        if (isNull || v == 0) {
+          v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
+          fields->SetRecordField(autoField, rec, &v);
+        }
+      }
+      if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(rec);
+      if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, rec);
+      if ((aCount - prepared) % 100 == 0) nxCheckThreadTimeout();
+    }
+  } catch (const std::exception& e) {
+    // The records before the refused one go in, as they would have one by one.
+    r = asoConvertException(e);
+  }
+  if (prepared > 0) {
+    try {
+      aWrote = true;
+      stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared), nullptr);
+    } catch (const std::exception& e) {
+      if (r == 0) r = asoConvertException(e);
+    }
+  }
+  return r;
+}
+
 TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream) {
   TnxErrorCode r = sbcCheckTransactionState();
   if (r != 0) return r;
@@ -213,6 +262,10 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
     if (r == 0 && count < 0) r = DBIERR_INVALIDPARAM;
     std::int64_t pos = 8;
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
+    if (r == 0 && stcBatchAppends(!blobFields.empty())) {
+      r = stcAppendBatch(base, count, wrote);
+      count = 0;
+    }
     for (std::int32_t i = 0; r == 0 && i < count; ++i) {
       if (pos + 4 > size) {
         r = DBIERR_INVALIDPARAM;

@@ -258,6 +258,51 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   aRefNr = nxMakeRef(n, slot);
 }
 
+void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
+                                       std::size_t aCount, std::int64_t* aRefNrs) {
+  if (aCount == 0) return;
+  // One header access and one fetch of each block for the whole run: the places are those that
+  // AddRecord would choose record by record (the head of the free chain, its first free slot), and
+  // the header's counts are kept right after every record, so that a failure leaves the records
+  // before it in a consistent file.
+  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);
+  std::uint8_t* sec = ha->Header() + reHeaderSection;
+  CheckHeaderInvariant(sec);
+  TnxBlockHold h;
+  TnxBlockNumber held = 0;
+  for (std::size_t i = 0; i < aCount; ++i) {
+    if ((i & 4095) == 4095) nxCheckThreadTimeout();
+    TnxBlockNumber n = nxGetCardinal(sec + nxsrhFreeChain);
+    if (n == 0 || n != held || !h.Block) {
+      // A new block links itself behind the last one, which may be the block held.
+      h.Release();
+      held = 0;
+      if (n != 0)
+        h.Block = ReadDataBlock(aTrans, n, true, h.Method);
+      else
+        CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
+      held = n;
+    }
+    PnxBlock b = h.Block;
+    std::uint32_t slot = nxGetWord(b + nxdbFirstFree);
+    if (slot == 0 || InUse(b, slot)) RaiseCorrupt(n);
+    std::uint32_t next = GetSlotLink(Slot(b, slot));
+    if (next > reRecsPerBlock) RaiseCorrupt(n);
+    nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(next));
+    if (next == 0) {
+      nxPutCardinal(sec + nxsrhFreeChain, nxGetCardinal(b + nxdbFreeNext));
+      nxPutCardinal(b + nxdbFreeNext, 0);
+    }
+    std::memcpy(Slot(b, slot), aRecords + i * aStride, breRecordLength);
+    SetInUse(b, slot, true);
+    nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(nxGetWord(b + nxdbLiveCount) + 1));
+    nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) + 1);
+    nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) - 1);
+    if (aRefNrs) aRefNrs[i] = nxMakeRef(n, slot);
+  }
+  CheckHeaderInvariant(sec);
+}
+
 void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
   CheckRefNr(aTrans, aRefNr);
   std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);

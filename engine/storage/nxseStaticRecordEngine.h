@@ -70,6 +70,8 @@ public:
   static TnxBlockSize RequiredBlockSize(std::uint16_t aRecordLength, std::uint32_t aReservedTail);
 
   void AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) override;
+  void AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride, std::size_t aCount,
+                  std::int64_t* aRefNrs) override;
   void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) override;
   void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                       std::uint8_t* aRecData) override;

@@ -12,6 +12,15 @@
 
 namespace korvi {
 
+void TnxBaseRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
+                                     std::size_t aCount, std::int64_t* aRefNrs) {
+  for (std::size_t i = 0; i < aCount; ++i) {
+    std::int64_t ref = 0;
+    AddRecord(aTrans, ref, aRecords + i * aStride);
+    if (aRefNrs) aRefNrs[i] = ref;
+  }
+}
+
 namespace {
 
 TnxEngineRegistry<TnxRecordEngineFactory>& RecordRegistryRaw() {

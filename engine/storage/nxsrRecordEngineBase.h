@@ -93,6 +93,12 @@ public:
                               const std::function<void()>& aRaiseTooBig);
 
   virtual void AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) = 0;
+  // Adds aCount records (record i at aRecords + i * aStride) as that many calls of AddRecord would,
+  // in their order and in the same places; aRefNrs (when given) receives their reference numbers.
+  // An engine that can append a run of records under one header access does so. When it fails,
+  // the records before the failing one are in, as with single calls.
+  virtual void AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
+                          std::size_t aCount, std::int64_t* aRefNrs);
   virtual void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) = 0;
   virtual void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                               std::uint8_t* aRecData) = 0;

@@ -409,5 +409,105 @@ TEST_F(StaticRecordEngine, RandomChangesMatchAModel) {
   t->Rollback();
 }
 
+// A run appended in one call lands where the same records added one by one land: the same places,
+// the same header (counts, free chain, block list) and the same blocks, after holes were freed and
+// across new blocks; a run rolled back leaves the table as it was; both tables reopen alike.
+TEST_F(StaticRecordEngine, AppendedRunMatchesRecordsAddedOneByOne) {
+  TTestTable twin(*Db, "u.nx1");
+  twin.Create();
+  std::unique_ptr<TnxStaticRecordEngine> single;
+  {
+    auto t = Db->Begin(false);
+    single = std::make_unique<TnxStaticRecordEngine>(twin.Main.get(), kLen, nxNewTableFileVersion, t.get());
+    t->Commit();
+  }
+  auto addOne = [&](TnxBaseTransaction* aTrans, std::uint32_t v) {
+    std::int64_t ref = 0;
+    single->AddRecord(aTrans, ref, Rec(v).data());
+    return ref;
+  };
+  // Both tables: two and a half blocks, then holes in the first and the third block.
+  {
+    auto t = Db->Begin();
+    std::vector<std::int64_t> a, b;
+    for (std::uint32_t v = 0; v < 100; ++v) {
+      a.push_back(Add(t.get(), v));
+      b.push_back(addOne(t.get(), v));
+    }
+    ASSERT_EQ(a, b);
+    for (std::size_t i : {3u, 90u, 4u, 95u}) {
+      Engine->DeleteRecord(t.get(), a[i]);
+      single->DeleteRecord(t.get(), b[i]);
+    }
+    t->Commit();
+  }
+  std::vector<std::uint8_t> run;
+  const std::size_t n = 150;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    std::vector<std::uint8_t> r = Rec(1000 + v);
+    run.insert(run.end(), r.begin(), r.end());
+  }
+  auto header = [&](TnxBlockAccess* aFile, TnxStaticRecordEngine* aEngine, TnxBaseTransaction* aTrans) {
+    std::unique_ptr<TnxBaseFileHeaderAccess> ha = aFile->HeaderAccess(aTrans, false);
+    const std::uint8_t* sec = ha->Header() + aEngine->HeaderSection();
+    return std::vector<std::uint8_t>(sec, sec + nxsrhSectionSize);
+  };
+  auto compare = [&](TnxBaseTransaction* aTrans, std::uint32_t aCount) {
+    EXPECT_EQ(Count(aTrans), aCount);
+    std::uint32_t c = 0;
+    single->GetRecordCount(aTrans, c);
+    EXPECT_EQ(c, aCount);
+    EXPECT_EQ(header(Table->Main.get(), Engine.get(), aTrans), header(twin.Main.get(), single.get(), aTrans));
+    std::vector<std::pair<std::int64_t, std::uint32_t>> other;
+    std::vector<std::uint8_t> r(kLen);
+    for (std::int64_t ref = 0;;) {
+      single->ReadNextRecord(aTrans, ref, ref, r.data());
+      if (ref == 0) break;
+      other.emplace_back(ref, nxGetCardinal(r.data()));
+    }
+    auto mine = Forward(aTrans);
+    EXPECT_EQ(mine.size(), aCount);
+    EXPECT_EQ(mine, other);
+    for (const auto& [ref, v] : mine) EXPECT_EQ(Read(aTrans, ref), v);
+  };
+
+  // Rolled back: nothing of the run stays.
+  {
+    auto t = Db->Begin();
+    Engine->AddRecords(t.get(), run.data(), kLen, n, nullptr);
+    EXPECT_EQ(Count(t.get()), 96u + n);
+    t->Rollback();
+    t = Db->Begin(false, true);
+    compare(t.get(), 96);
+    t->Rollback();
+  }
+  {
+    auto t = Db->Begin();
+    std::vector<std::int64_t> refs(n), want;
+    Engine->AddRecords(t.get(), run.data(), kLen, n, refs.data());
+    for (std::uint32_t v = 0; v < n; ++v) want.push_back(addOne(t.get(), 1000 + v));
+    EXPECT_EQ(refs, want);
+    // The holes are filled first, the freed slot of the last block before a new block.
+    EXPECT_EQ(nxRefBlock(refs[0]), nxRefBlock(refs[1]));
+    t->Commit();
+    t = Db->Begin(false, true);
+    compare(t.get(), 96 + n);
+    t->Rollback();
+  }
+  Reopen();
+  single.reset();
+  twin.Close();
+  ASSERT_EQ(twin.Open(), 0);
+  single = std::make_unique<TnxStaticRecordEngine>(twin.Main.get(), kLen, nxNewTableFileVersion, nullptr);
+  auto t = Db->Begin(false, true);
+  compare(t.get(), 96 + n);
+  t->Rollback();
+  // An empty run changes nothing.
+  t = Db->Begin();
+  Engine->AddRecords(t.get(), run.data(), kLen, 0, nullptr);
+  compare(t.get(), 96 + n);
+  t->Commit();
+}
+
 }  // namespace
 }  // namespace korvi
