@@ -18,18 +18,29 @@ namespace korvi {
 // BLOB contents through an engine cursor, shared by tables and query results.
 
 // Reads one BLOB whole into S (left at its start). The engine's code: a file BLOB whose
-// external file cannot be opened is an error, never an empty BLOB.
+// external file cannot be opened is an error, never an empty BLOB (a read reports it as its
+// length would). Most BLOBs are short texts: a first piece is read without asking the length,
+// which over a connection is one round trip instead of two. The piece is below the smallest
+// reply a server may be limited to (64 KiB less its frame), so an answer shorter than asked is
+// the BLOB's end and never a server's cut; only a BLOB that fills it is measured and read on.
 TnxErrorCode TjivVizerRecordKit::BlobReadStream(TnxAbstractCursor* C, std::int32_t Field, std::int64_t BlobNr, TStream& S) {
-  std::uint32_t length = 0;
-  TnxErrorCode r = C->BlobGetLength(Field, BlobNr, length, false);
-  for (std::uint32_t offset = 0; r == 0 && offset < length;) {
-    const std::uint32_t n = std::min(kBlobBlock, length - offset);
-    const std::int64_t before = S.Position();
-    r = C->BlobRead(Field, BlobNr, offset, n, S, false);
-    if (r == 8711) r = 0;
-    const std::int64_t got = S.Position() - before;
-    if (r == 0 && got <= 0) break;
-    offset += static_cast<std::uint32_t>(got);
+  constexpr std::uint32_t kFirstPiece = 61440;
+  std::int64_t before = S.Position();
+  TnxErrorCode r = C->BlobRead(Field, BlobNr, 0, kFirstPiece, S, false);
+  if (r == 8711) r = 0;
+  std::int64_t got = S.Position() - before;
+  if (r == 0 && got >= static_cast<std::int64_t>(kFirstPiece)) {
+    std::uint32_t length = 0;
+    r = C->BlobGetLength(Field, BlobNr, length, false);
+    for (std::uint32_t offset = static_cast<std::uint32_t>(got); r == 0 && offset < length;) {
+      const std::uint32_t n = std::min(kBlobBlock, length - offset);
+      before = S.Position();
+      r = C->BlobRead(Field, BlobNr, offset, n, S, false);
+      if (r == 8711) r = 0;
+      got = S.Position() - before;
+      if (r == 0 && got <= 0) break;
+      offset += static_cast<std::uint32_t>(got);
+    }
   }
   S.SetPosition(0);
   return r;
@@ -73,10 +84,12 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
 }
 
 void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
-                            const Ref<IStream>& X, const std::uint8_t* Rec) {
+                            const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh) {
   if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
-  TnxErrorCode r = C->BlobTruncate(Field, nr, 0);
+  // A BLOB just created is empty: only one that held contents before is cut first (over a
+  // connection every call is a round trip).
+  TnxErrorCode r = Fresh ? 0 : C->BlobTruncate(Field, nr, 0);
   TIStreamAdapter in(X);
   in.SetPosition(0);
   std::vector<std::uint8_t> buf(kBlobBlock);
@@ -533,7 +546,7 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
         const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
         if (!x) continue;
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
-        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true);
       }
       const TnxErrorCode r = FCursor->RecordInsert(nxltNoLock, FRecBuf.data());
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
@@ -651,7 +664,7 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
           const bool held = TjivVizerRecordKit::BlobNrOf(fields, f.PhyIndex, FRecBuf.data()) != 0;
           if (!held && x) {
             TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
-            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true);
           } else if (held && !x) {
             TjivVizerRecordKit::BlobFreeField(FCursor, fields, f.PhyIndex, FRecBuf.data());
           } else if (held && x) {
@@ -659,7 +672,7 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
               TjivVizerRecordKit::BlobFreeField(FCursor, fields, f.PhyIndex, FRecBuf.data());
               TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
             }
-            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+            TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), false);
           }
         }
       }

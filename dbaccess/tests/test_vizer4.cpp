@@ -19,6 +19,8 @@
 #include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/transport/nxtrTransport.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -1273,6 +1275,57 @@ TEST_P(Vizer4, FileBlobsAndDuplicates) {
   EXPECT_FALSE(Mgr->TableDuplicate("eng", "DATA", "Kopie", "Jina", "", ""));
   EXPECT_EQ(static_cast<int>(Mgr->LastError().Number), static_cast<int>(jivTblExists)) << Mgr->LastErrorStr();
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
+}
+
+// A BLOB's first piece is read without asking its length, and only one that fills the piece is
+// read on: lengths of the piece, one byte either side and several of the larger pieces that
+// follow must all read back whole. A BLOB made for a new record is written without being cut
+// first, while one that held more before is cut to its new contents.
+TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Kusy", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  const std::size_t first = 61440, piece = 131072;
+  const std::size_t lengths[] = {1, first - 1, first, first + 1, first + piece, 2 * piece + 7};
+  TRec r(t);
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    r.Set("Id", static_cast<int>(i));
+    r.Set("Data", VizerStreamOf(Pattern(lengths[i], static_cast<int>(i))));
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    SCOPED_TRACE(lengths[i]);
+    ASSERT_TRUE(t->RecordFindF({TjivValue(static_cast<int>(i))}, r.data(), true)) << t->LastErrorStr();
+    const std::string got = BytesOf(r.Get("Data"));
+    EXPECT_EQ(got.size(), lengths[i]);
+    EXPECT_TRUE(got == Pattern(lengths[i], static_cast<int>(i)));  // not printed: hundreds of KB
+  }
+  // Shorter contents replace longer ones whole: nothing of the old tail stays behind.
+  ASSERT_TRUE(t->RecordFindF({TjivValue(5)}, r.data(), true));
+  r.Set("Data", VizerStreamOf("krátký"));
+  ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  ASSERT_TRUE(t->RecordFindF({TjivValue(5)}, r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Data")), "krátký");
+
+  // Over a connection every engine call is a round trip: adding a record with a short BLOB is
+  // the transaction's start, the BLOB's creation and contents, the record and the commit, and
+  // reading it back the record and one piece of its BLOB.
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  ASSERT_TRUE(vs);
+  auto* remote = dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession());
+  if (!remote) return;  // embedded: no messages to count
+  TnxTransportStats& stats = remote->RemoteEngine()->Transport()->Stats;
+  r.Set("Id", 100);
+  r.Set("Data", VizerStreamOf("poznámka"));
+  std::int64_t before = stats.MessagesSent.load();
+  ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  EXPECT_EQ(stats.MessagesSent.load() - before, 5);
+  before = stats.MessagesSent.load();
+  TRec back(t);
+  ASSERT_TRUE(t->RecordRead(back.data(), true)) << t->LastErrorStr();
+  EXPECT_EQ(stats.MessagesSent.load() - before, 2);
+  EXPECT_EQ(BytesOf(back.Get("Data")), "poznámka");
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);

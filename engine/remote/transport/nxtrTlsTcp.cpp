@@ -120,6 +120,11 @@ public:
     std::size_t got = 0;
     TNoSigPipe guard;  // a read may answer the peer (alerts, key updates)
     std::uint64_t deadline = aTimeoutMs ? nxNowMs() + aTimeoutMs : 0;
+    // A message is read when the peer is still working on it: a reply right after its request
+    // was written, the next request right after a reply. With nothing read ahead, the socket is
+    // waited for first; a read tried at once only found it empty, a third system call per
+    // message on each side.
+    if (aLen > 0 && !broken.load() && !SSL_has_pending(ssl) && !Wait(POLLIN, deadline)) return Fail();
     while (got < aLen) {
       if (broken.load()) return false;
       int n = SSL_read(ssl, p + got, static_cast<int>(std::min<std::size_t>(aLen - got, 1 << 30)));
