@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <typeinfo>
 
 #include "engine/base/nxllErrors.h"
 #include "engine/storage/nxsrTypes.h"
@@ -51,14 +52,30 @@ TnxSqlContext::TnxSqlContext(TnxSqlDatabaseProxy* aDatabase, TDateTime aStartDat
 
 TnxSqlContext::~TnxSqlContext() = default;
 
-void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext) {
-  if (!aRoot || !aContext) return;
-  std::vector<std::pair<std::string, TnxSqlLocalDefinition*>> list;
+TnxSqlScriptLocals nxSqlScriptLocals(TnxSqlNode* aRoot) {
+  TnxSqlScriptLocals list;
+  if (!aRoot) return list;
+  // A script holds few node classes many times over (a long script of INSERTs holds millions of
+  // value nodes), and whether a node declares locals follows from its class alone: each class is
+  // asked once, not every node.
+  std::vector<std::pair<const std::type_info*, bool>> classes;
   aRoot->Traverse(
-      [&list](TnxSqlNode* aNode, void*) {
-        if (auto* d = dynamic_cast<TnxSqlLocalDeclarer*>(aNode)) d->DeclaredLocals(list);
+      [&list, &classes](TnxSqlNode* aNode, void*) {
+        const std::type_info* type = &typeid(*aNode);
+        auto known = std::find_if(classes.begin(), classes.end(), [type](const auto& c) { return c.first == type; });
+        if (known == classes.end()) {
+          classes.emplace_back(type, dynamic_cast<TnxSqlLocalDeclarer*>(aNode) != nullptr);
+          known = classes.end() - 1;
+        }
+        if (known->second) dynamic_cast<TnxSqlLocalDeclarer*>(aNode)->DeclaredLocals(list);
       },
       nullptr, false);
+  return list;
+}
+
+void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext) {
+  if (!aRoot || !aContext) return;
+  TnxSqlScriptLocals list = nxSqlScriptLocals(aRoot);
   if (!list.empty()) aContext->DefineLocals(list);
 }
 

@@ -41,6 +41,9 @@ public:
   virtual void DeclaredLocals(std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>& aList) = 0;
 };
 
+// The locals that the DECLARE statements of aRoot declare, in the order met.
+using TnxSqlScriptLocals = std::vector<std::pair<std::string, TnxSqlLocalDefinition*>>;
+TnxSqlScriptLocals nxSqlScriptLocals(TnxSqlNode* aRoot);
 // Defines in aContext the locals that the DECLARE statements of aRoot declare (none: nothing changes).
 void nxSqlDefineScriptLocals(TnxSqlNode* aRoot, TnxSqlContext* aContext);
 

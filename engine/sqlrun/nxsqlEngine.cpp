@@ -349,6 +349,8 @@ void TnxSqlStatement::WriteErrorText(TStream* aStream, const std::string& aText)
 
 void TnxSqlStatement::PrepareTree(TnxSqlBlock* aRoot, const std::u16string& aSource) {
   sqsRootNode.reset(aRoot);
+  sqsLocals.clear();
+  sqsLocalsFound = false;
   sqsSource = aSource;
   aRoot->OwnerStatement = this;
   // The leading SET PASSWORDS statements act at once: the tables they open may need them.
@@ -374,6 +376,8 @@ TnxErrorCode TnxSqlStatement::Prepare(TnxStatementType aStatementType, const std
       // Stored procedures live in the stored-routine dictionary of the database.
       throw EnxInternalSQLException("Stored procedures are not available: the stored-routine dictionary is missing");
     sqsRootNode.reset();
+    sqsLocals.clear();
+    sqsLocalsFound = false;
     // Tokenizer, parser and builder failures raise with their places (and the tokens expected).
     std::unique_ptr<TnxSqlBlock> root = nxSqlCompileScript(aQueryText);
     PrepareTree(root.release(), aQueryText);
@@ -448,7 +452,11 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
     if (!sqsRootNode) return DBIERR_NX_NOTPREPARED;
     TnxSqlContext context(DatabaseProxy(), Now(), Session() ? Session()->ClientDefaultLocale() : nullptr);
     context.ExecDirect = asExecDirect;
-    nxSqlDefineScriptLocals(sqsRootNode.get(), &context);
+    if (!sqsLocalsFound) {
+      sqsLocals = nxSqlScriptLocals(sqsRootNode.get());
+      sqsLocalsFound = true;
+    }
+    if (!sqsLocals.empty()) context.DefineLocals(sqsLocals);
     bool live = aOpenMode == omReadWrite;
     std::int32_t rowsAffected = 0, recordsRead = 0;
     try {

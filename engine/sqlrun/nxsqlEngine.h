@@ -142,6 +142,10 @@ private:
 
   TnxSqlEngine* sqsSqlEngine;
   std::unique_ptr<TnxSqlBlock> sqsRootNode;
+  // The locals the prepared script declares, found at its first run: finding them walks every node
+  // of the script, which for a long script of INSERTs costs as much as a run of the rows.
+  TnxSqlScriptLocals sqsLocals;
+  bool sqsLocalsFound = false;
   std::u16string sqsSource;
   TnxSqlDatabaseProxy* sqsDatabaseProxy = nullptr;
 };

@@ -58,9 +58,9 @@ std::string DMLTypeName(TnxFieldType aType, std::int32_t aDecimals, std::int32_t
 }
 
 // Refuses an expression a column cannot take; a parameter whose value is null is always taken.
-void DMLCheckAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
-                        bool aNonStrict) {
-  if (!aValue || aValue->IsNullLiteral()) return;
+// aValue is no NULL literal (the callers have looked already).
+void DMLCheckNonNullAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
+                               bool aNonStrict) {
   bool parameter = aValue->IsParameter();
   if (parameter && aValue->IsNull(Context)) return;
   TnxFieldType valueType = aValue->GetType(Context);
@@ -70,6 +70,12 @@ void DMLCheckAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, 
              "assignment compatible",
              DMLTypeName(valueType, aValue->GetDecimals(Context), aValue->GetSize(Context)), aField->Name(),
              DMLTypeName(aField->GetType(), aField->GetDecimals(), aField->GetSize())));
+}
+
+void DMLCheckAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
+                        bool aNonStrict) {
+  if (!aValue || aValue->IsNullLiteral()) return;
+  DMLCheckNonNullAssignment(Context, aValue, aField, aNonStrict);
 }
 
 TnxSqlDatabaseProxy* DMLDatabase(TnxSqlRootNode* aNode, TnxSqlContext* Context) {
@@ -270,8 +276,9 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
   if (FValueListList) {
     // The rows go in one after another with nothing between them that writes, unless a trigger
-    // fires or a value calls something that may.
-    TDMLChangeRun run(FT, !FTriggers && !DMLMayWrite(this));
+    // fires or a value calls something that may. Rows of literals and parameters call nothing, and
+    // looking through a long script's merged rows for calls would cost as much as inserting them.
+    TDMLChangeRun run(FT, !FTriggers && (FValueListList->IsDeterministic() || !DMLMayWrite(this)));
     bool nonStrict = FT->UseNonStrictAssignment();
     for (TnxSqlValueList* row : FValueListList->FRows) {
       FT->Insert();
@@ -292,7 +299,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
           f->SetFieldToNull();
           continue;
         }
-        DMLCheckAssignment(Context, item->FSimplex, f, nonStrict);
+        DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);
         TVariant v = item->FSimplex->GetValue(Context);
         if (v.IsNull()) f->SetFieldToNull();
         else f->SetValue(v, false, true);

@@ -250,6 +250,26 @@ TEST_F(CompiledScripts, ProceduralCodeRunsItsLoopsAndBranches) {
   }
 }
 
+TEST_F(CompiledScripts, APreparedScriptRunsAgainWithItsLocalsFromTheirDefaults) {
+  auto kindOfFirst = [this] { return TreeRows().front(); };
+  TnxMemoryStream s;
+  ASSERT_EQ(Stmt->Prepare(stQuery, u"DECLARE i INT DEFAULT 80; SET i = i + 1; UPDATE Trees SET Kind = i WHERE Id = 1", &s),
+            0u)
+      << StatementReplyText(s);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    ASSERT_EQ(Stmt->Exec(c, omNotOpen, &reply), 0u) << StatementReplyText(reply);
+    EXPECT_EQ(kindOfFirst(), "1|81|buk");
+  }
+  // Another text on the same statement has its own locals, and none of the text before.
+  EXPECT_EQ(Exec("DECLARE j INT DEFAULT 7; UPDATE Trees SET Kind = j WHERE Id = 1"), "");
+  EXPECT_EQ(kindOfFirst(), "1|7|buk");
+  EXPECT_NE(Exec("UPDATE Trees SET Kind = i WHERE Id = 1"), "");
+  EXPECT_EQ(kindOfFirst(), "1|7|buk");
+}
+
 TEST_F(CompiledScripts, ASignalNobodyCatchesEndsTheScriptWithItsText) {
   EXPECT_NE(Exec("INSERT INTO Trees VALUES (9, 0, 'a'); SIGNAL 'Strom ' || 'nenalezen'; INSERT INTO Trees VALUES (10, 0, 'b')")
                 .find("Strom nenalezen"),
