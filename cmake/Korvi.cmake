@@ -1,5 +1,7 @@
 # Shared helpers: one static library per directory, its tests in tests/ below it.
 
+include("${CMAKE_CURRENT_LIST_DIR}/KorviSuiteTests.cmake")
+
 set(KORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # g++ 12 reports false -Wrestrict, -Warray-bounds and -Wstringop-* alarms inside the
 # standard library (std::string, std::vector) at -O2 and above.
@@ -120,18 +122,16 @@ function(korvi_library name)
       if(KORVI_TEST_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
         target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
       endif()
+      # The light tests run a suite per start of the program (KorviSuiteTests.cmake).
+      korvi_discover_suites(${name}_tests PREFIX "${name}_" EXCLUDE "${K_HEAVY}"
+                            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       if(K_HEAVY)
-        # Tests that need a whole machine: labelled, and never run side by side with each other.
-        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
-          TEST_FILTER "-${K_HEAVY}"
-          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        # Tests that need a whole machine: one CTest test each, labelled, and never run side by
+        # side with each other.
         gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
           TEST_FILTER "${K_HEAVY}"
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy
                      RESOURCE_LOCK korvi_whole_machine COST 1000)
-      else()
-        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
-          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       endif()
     endif()
   endif()
