@@ -30,9 +30,11 @@ set(KORVI_ENGINE_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's libr
 # standard library template out of line (measured: docs/build.md).
 set(KORVI_TEST_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's tests and test kits in Debug (empty: none)")
 # The libraries (with their tests and kits) the two levels apply to: the engine, the run-time
-# layer under it (variants, code pages, formatting) and the access layer, whose differential
-# test against SQLite spends its time in its record conversion.
-set(KORVI_DEBUG_OPT_MATCH "^(engine_|rtl$|dbaccess$)" CACHE STRING "Libraries built at KORVI_ENGINE_DEBUG_OPT in Debug (a regular expression)")
+# layer under it (variants, code pages, formatting), the access layer, whose differential
+# test against SQLite spends its time in its record conversion, and base, whose cipher, geometry
+# and text tests need 40 % less processor time at -Og: a build from the cache pays only the tests,
+# a cold one pays about as much more compiling as the tests save (docs/build.md).
+set(KORVI_DEBUG_OPT_MATCH "^(engine_|rtl$|dbaccess$|base$)" CACHE STRING "Libraries built at KORVI_ENGINE_DEBUG_OPT in Debug (a regular expression)")
 
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})

@@ -142,7 +142,8 @@ TEST(AppFiles, UniqueTempFilesAreCreatedAtomically) {
 TEST(AppFiles, UniqueTempFileNamesRunOutWithAnError) {
   FilesTempDir dir;
   for (int i = 0; i < 10000; ++i) {
-    char name[16];
+    // Room for any int: at -Og gcc checks the format against the type's range, not the loop's.
+    char name[24];
     std::snprintf(name, sizeof name, "f%04d.tmp", i);
     std::ofstream(dir / name).put('x');
   }

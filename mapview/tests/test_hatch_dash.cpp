@@ -88,6 +88,18 @@ std::string Geosop(const std::string& a, const std::string& b, const std::string
   return out;
 }
 
+// Runs OP of every geometry of AS with B in one geosop process (one result line per geometry, in
+// order): a process per band made the band test spend its time starting geosop.
+std::vector<std::string> GeosopEach(const std::vector<std::string>& as, const std::string& b, const std::string& op) {
+  std::string all;
+  for (const std::string& a : as) all += a + "\n";
+  std::vector<std::string> lines;
+  std::istringstream out(Geosop(all, b, op));
+  for (std::string line; std::getline(out, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // The innermost coordinate lists of a WKT text.
 TLines ParseWkt(const std::string& wkt) {
   TLines out;
@@ -227,9 +239,12 @@ TEST(HatchDash, HatchBandsAgreeWithGeosClipping) {
                       [&](const TLines& b) { lattice.push_back(b); }, TMapRectF{});
       // Crossing bands overlap: their shared squares count twice here as in ours.
       double geos = 0, perimeter = 0;
-      for (const auto& band : lattice) {
-        std::string out = Geosop(PolygonWkt(area), PolygonWkt(band), "intersection");
-        // The even-odd area of all rings of the result: pieces with their holes.
+      std::vector<std::string> bands;
+      for (const auto& band : lattice) bands.push_back(PolygonWkt(band));
+      const std::vector<std::string> pieces = GeosopEach(bands, PolygonWkt(area), "intersection");
+      ASSERT_EQ(pieces.size(), lattice.size()) << style << " " << angle;
+      for (const std::string& out : pieces) {
+        // The even-odd area of all rings of one band's result: pieces with their holes.
         TLines rings = ParseWkt(out);
         if (!rings.empty()) geos += LinesAreaSize(rings);
         for (const auto& r : rings) perimeter += PolylineLength(r);

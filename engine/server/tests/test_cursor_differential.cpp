@@ -115,6 +115,14 @@ public:
     for (auto& r : Query("", "id")) ids.push_back(r.Id);
     return ids;
   }
+  // The number of rows, where only the count is compared: no row is fetched or built.
+  std::size_t Count() {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(Db, "SELECT COUNT(*) FROM t", -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error("count");
+    std::size_t n = sqlite3_step(s) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int64(s, 0)) : 0;
+    sqlite3_finalize(s);
+    return n;
+  }
   sqlite3* Db = nullptr;
 };
 
@@ -349,9 +357,9 @@ TEST_P(CursorDifferentialSqlite, RandomRun) {
     } else if (op < 83) {
       // Bookmarks in the current order: taken on a record, the cursor goes elsewhere, the
       // bookmark brings it back; a damaged one is refused.
-      std::vector<std::int32_t> ids = Lite.Ids();
-      if (ids.empty()) continue;
-      int n = rnd(1, static_cast<int>(ids.size()));
+      const std::size_t rows = Lite.Count();
+      if (rows == 0) continue;
+      int n = rnd(1, static_cast<int>(rows));
       Cur->SetToBegin();
       for (int i = 0; i < n; ++i) ASSERT_EQ(Cur->RecordGetNext(nxltNoLock, Buf.data()), 0u) << at;
       TRow here = Row(Buf.data());
@@ -449,7 +457,7 @@ TEST_P(CursorDifferentialSqlite, RandomRun) {
     if (HasFatalFailure()) return;
     std::uint32_t count = 0;
     ASSERT_EQ(Cur->GetRecordCountEx(rcoTotalRecordCount, count, false), 0u);
-    ASSERT_EQ(count, Lite.Ids().size()) << at;
+    ASSERT_EQ(count, Lite.Count()) << at;
   }
   if (inTrans) {
     ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
