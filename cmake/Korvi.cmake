@@ -73,7 +73,7 @@ endfunction()
 # batches: taking them out moved every batch boundary of the storage's tests and brought two
 # file-local names into one batch.
 function(korvi_library name)
-  cmake_parse_arguments(K "" "HEAVY" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
+  cmake_parse_arguments(K "TESTS_ALONE" "HEAVY" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()  # a directory without code yet
@@ -124,9 +124,20 @@ function(korvi_library name)
       if(KORVI_TEST_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
         target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
       endif()
-      # The light tests run a suite per start of the program (KorviSuiteTests.cmake).
-      korvi_discover_suites(${name}_tests PREFIX "${name}_" EXCLUDE "${K_HEAVY}"
-                            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      if(K_TESTS_ALONE)
+        # Tests that each start the whole program and expect a process of their own.
+        if(K_HEAVY)
+          set(light_filter TEST_FILTER "-${K_HEAVY}")
+        else()
+          set(light_filter)
+        endif()
+        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60 ${light_filter}
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      else()
+        # The light tests run a suite per start of the program (KorviSuiteTests.cmake).
+        korvi_discover_suites(${name}_tests PREFIX "${name}_" EXCLUDE "${K_HEAVY}"
+                              ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      endif()
       if(K_HEAVY)
         # Tests that need a whole machine: one CTest test each, labelled, and never run side by
         # side with each other.
