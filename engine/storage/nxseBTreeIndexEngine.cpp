@@ -53,6 +53,12 @@ TnxStaticKeyBstarTreeIndexPath* AsTreePath(TnxBaseIndexPath* aPath) {
 
 }  // namespace
 
+// The first shape count of a new engine (see ieShape).
+std::uint64_t NextShapeEpoch() {
+  static std::atomic<std::uint64_t> epochs{0};
+  return (epochs.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 TnxBTreeGeometry nxBTreeGeometry(std::uint32_t aUsableBytes, std::uint32_t aKeyLen, bool aDups, bool aKeysAreRefs) {
   TnxBTreeGeometry g;
   std::uint32_t k = aKeyLen > 32 ? (aKeyLen + 3) & ~3u : aKeyLen;
@@ -82,7 +88,8 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
                                                                    TnxIndexDescriptor* aIndexDescriptor,
                                                                    std::unique_ptr<TnxBaseKeyEngine> aKeyEngine)
     : TnxBaseIndexEngine(aIndicesEngine, aIndexDescriptor, std::move(aKeyEngine)),
-      ieRecordEngine(aIndicesEngine->RecordEngine()) {
+      ieRecordEngine(aIndicesEngine->RecordEngine()),
+      ieShape(NextShapeEpoch()) {
   std::uint32_t keyLen = aIndexDescriptor->KeyDescriptor()->KeyLen();
   TnxBTreeGeometry g = nxBTreeGeometry(bieIndexFile->fiBlockSizeBytes(), keyLen, bieDups, bieKeysAreRefs);
   if (g.MaxLeafNodeKeyCount < 3 || g.MaxInternalNodeKeyCount < 3 || keyLen < bieKeyEngine->KeyLength())
@@ -208,13 +215,17 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::ReadNode(TnxBaseIndexHeaderAccess& aH
     aRelease(b);
     RaiseNotIndexBlock(aBlock);
   }
-  if (aMarkDirty) nxPutInt64(b + nxinChangeCounter, nxGetInt64(b + nxinChangeCounter) + 1);
+  if (aMarkDirty) {
+    nxPutInt64(b + nxinChangeCounter, nxGetInt64(b + nxinChangeCounter) + 1);
+    if (kind == nxnkInternal) ShapeChanged();
+  }
   return b;
 }
 
 PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHeader, std::uint8_t aKind,
                                                    TnxReleaseMethod& aRelease) {
   TnxBaseTransaction* t = aHeader.Transaction();
+  ShapeChanged();
   PnxBlock b = aHeader.FileHeader()->GetNewBlock(t, aHeader.ID(), aRelease);
   nxSetSignature(b, "NXIH");
   std::uint32_t high = (static_cast<std::uint32_t>(t ? t->LSN() : 0) & 0xFFFFu) | (RandomHigh16() << 16);
@@ -232,6 +243,7 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHe
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
+  ShapeChanged();
   aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
   std::uint32_t pc = aHeader.IndexPageCount();
   aHeader.SetIndexPageCount(pc > 0 ? pc - 1 : 0);
@@ -1002,23 +1014,57 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   if (ha->IndexRoot() == nxNoBlock) return false;
-  std::vector<TLevel> levels;
+  std::vector<TLevel>& levels = ieDeleteLevels;
+  levels.clear();
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   std::vector<std::uint8_t> removed(bieKeyEngine->KeyLength());
   std::int64_t removedRef = 0;
-  TnxBlockNumber leafNo;
-  {
+  TnxBlockNumber leafNo = nxNoBlock;
+  // In a run of changes the way to the leaf of the last removal is tried first. It is taken only
+  // while no node was made, freed or changed above the leaves since, so that the same internal
+  // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
+  // by its key, or by its key and reference number) is the entry a descent would reach.
+  TnxSharedIndexHeaders* run = ha->Shared();
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
+  if (way && unique && way->Shape == ieShape.load(std::memory_order_relaxed)) {
+    TnxBlockHold h;
+    h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
+    if (h.Block[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, h.Block, equal);
+      if (equal) {
+        leafNo = way->Leaf;
+        levels = way->Levels;
+        bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
+        removedRef = LeafRefNr(h.Block, slot);
+      }
+    }
+  }
+  if (!equal) {
+    levels.clear();
     TnxBlockHold h;
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
     bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
     removedRef = LeafRefNr(h.Block, slot);
   }
-  RemoveFromLeaf(*ha, levels, leafNo, slot);
+  if (run) {
+    if (!way) way = std::make_unique<TKeptWay>();
+    way->Levels = levels;
+  }
+  TnxBlockNumber mergedInto = nxNoBlock;
+  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  if (run && how != TRemoval::Changed) {
+    way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
+    if (how == TRemoval::MergedLeft) --way->Levels.back().Slot;
+    way->Shape = ieShape.load(std::memory_order_relaxed);
+    run->PutIndexState(this, std::move(way));
+  }
   if (aPath) {
     if (ha->IndexRoot() == nxNoBlock) {
       aPath->SetToBof();
@@ -1045,8 +1091,9 @@ void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::ve
   nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(aCount));
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
-                                                      TnxBlockNumber aLeaf, std::uint32_t aSlot) {
+TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(
+    TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf, std::uint32_t aSlot,
+    TnxBlockNumber* aMergedInto) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
   TnxBlockHold h;
   h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
@@ -1067,8 +1114,9 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
     if (c == 0) {
       FreeNode(aHeader, h.Block);
       aHeader.SetIndexRoot(nxNoBlock);
+      return TRemoval::Changed;
     }
-    return;
+    return TRemoval::Kept;
   }
   // The separator that copied the removed last entry takes the new last one.
   if (wasLast && c > 0) {
@@ -1084,7 +1132,7 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
       }
     }
   }
-  if (c >= minLeaf) return;
+  if (c >= minLeaf) return TRemoval::Kept;
   // Underflow: take entries from a sibling or merge with it.
   TLevel parent = aLevels.back();
   aLevels.pop_back();
@@ -1118,7 +1166,7 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
     RewriteLeaf(right, all, newLeft, total - newLeft);
     std::uint32_t ll = nxGetWord(left + nxinFirstSlot) + newLeft - 1;
     std::memcpy(ph.Block + ieInternalNodeKeyOffset[sep], left + ieLeafNodeKeyOffset[ll], ieNodeKeyLength);
-    return;
+    return TRemoval::Kept;
   }
   // Merge the right leaf into the left one.
   RewriteLeaf(left, all, 0, total);
@@ -1136,10 +1184,12 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
   else
     h.Release();
   ph.Release();
-  RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+  if (aMergedInto) *aMergedInto = leftNo;
+  if (!RemoveFromInternal(aHeader, aLevels, parent.Block, sep)) return TRemoval::Changed;
+  return nodeIsLeft ? TRemoval::Kept : TRemoval::MergedLeft;
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,
                                                           std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                                                           std::uint32_t aSeparator) {
   const std::uint32_t pair = ieSizeOfInternalNodeKeyPair, mi = ieMaxInternalNodeKeyCount, minInt = (mi + 1) / 2;
@@ -1165,10 +1215,11 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
         nxPutCardinal(ch.Block + nxinPrevLeaf, nxNoBlock);
         nxPutCardinal(ch.Block + nxinNextLeaf, nxNoBlock);
       }
+      return false;
     }
-    return;
+    return true;
   }
-  if (c >= minInt) return;
+  if (c >= minInt) return true;
   TLevel parent = aLevels.back();
   aLevels.pop_back();
   TnxBlockHold ph;
@@ -1204,9 +1255,9 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
       nxPutWord(left + nxinSlotCount, static_cast<std::uint16_t>(lc - 1));
       nxPutWord(right + nxinSlotCount, static_cast<std::uint16_t>(rc + 1));
     }
-    return;
+    return false;
   }
-  if (lc + rc + 1 > mi) return;
+  if (lc + rc + 1 > mi) return false;
   // Merge: the parent's separator and the right node's entries are appended to the left node.
   std::memcpy(left + ieInternalNodeKeyOffset[lc], parentSep, ieNodeKeyLength);
   std::memcpy(left + ieTreePointerOffset[lc + 1], right + 40, std::size_t(rc) * pair + 4);
@@ -1216,11 +1267,13 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
   sh.Release();
   ph.Release();
   RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+  return false;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   TnxBlockNumber root = ha->IndexRoot();
+  ShapeChanged();
   ha->SetIndexRoot(nxNoBlock);
   ha->SetIndexPageCount(0);
   ha->SetIndexKeyCount(0);

@@ -192,6 +192,21 @@ void TnxSharedIndexHeaders::Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, P
   shBlocks.push_back({aFile, aBlock, aPtr, std::move(aRelease)});
 }
 
+std::unique_ptr<TnxSharedIndexHeaders::TIndexState> TnxSharedIndexHeaders::TakeIndexState(const void* aIndex) {
+  for (auto& [index, state] : shIndexStates)
+    if (index == aIndex) return std::move(state);
+  return nullptr;
+}
+
+void TnxSharedIndexHeaders::PutIndexState(const void* aIndex, std::unique_ptr<TIndexState> aState) {
+  for (auto& [index, state] : shIndexStates)
+    if (index == aIndex) {
+      state = std::move(aState);
+      return;
+    }
+  shIndexStates.emplace_back(aIndex, std::move(aState));
+}
+
 // ---- Indices engine ----------------------------------------------------------------------------------
 
 const TnxSubEngineKind& TnxBaseIndicesEngine::Kind() {
@@ -362,7 +377,7 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
   {
     // The indices fetch their header blocks once for the record, not once each.
     std::optional<TnxSharedIndexHeaders> shared;
-    if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+    if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
     for (; i < IndexCount(); ++i) {
       TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
       std::uint8_t* key = biseNewKeys[static_cast<std::size_t>(i)];
@@ -404,7 +419,7 @@ TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const 
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath) {
   // As for an insert: the header blocks once for the record, let go before a key's error is built.
   std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount(); ++i) {
     TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
     std::uint8_t* key = biseOldKeys[static_cast<std::size_t>(i)];
@@ -436,7 +451,7 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
   // As for an insert: the header blocks once for the record, let go before a key's error is built
   // and the indices already changed are restored.
   std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount() && result == 0; ++i) {
     std::size_t u = static_cast<std::size_t>(i);
     TnxBaseIndexEngine* e = biseIndices[u].get();
