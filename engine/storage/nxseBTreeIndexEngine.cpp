@@ -1030,8 +1030,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TKeptWay> way;
   if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
   const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
+  // The leaf stays held for the removal, which changes it.
+  TnxBlockHold h;
   if (way && unique && way->Shape == ieShape.load(std::memory_order_relaxed)) {
-    TnxBlockHold h;
     h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
     if (h.Block[nxinNodeKind] == nxnkLeaf) {
       slot = SearchNode(s, h.Block, equal);
@@ -1045,7 +1046,6 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   }
   if (!equal) {
     levels.clear();
-    TnxBlockHold h;
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
     bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
@@ -1056,7 +1056,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     way->Levels = levels;
   }
   TnxBlockNumber mergedInto = nxNoBlock;
-  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto);
+  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   if (run && how != TRemoval::Changed) {
@@ -1093,10 +1093,24 @@ void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::ve
 
 TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(
     TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf, std::uint32_t aSlot,
-    TnxBlockNumber* aMergedInto) {
+    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
   TnxBlockHold h;
-  h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
+  PnxBlock changed = nullptr;
+  if (aHeld && aHeld->Block) {
+    // The leaf the search holds becomes the transaction's copy: its number and owner were
+    // checked by that fetch (as for an insertion).
+    std::swap(h.Block, aHeld->Block);
+    std::swap(h.Method, aHeld->Method);
+    bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  }
+  if (changed) {
+    h.Block = changed;
+    nxPutInt64(changed + nxinChangeCounter, nxGetInt64(changed + nxinChangeCounter) + 1);
+  } else {
+    h.Release();
+    h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
+  }
   std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
   const bool wasLast = aSlot == f + c - 1;
   if (!wasLast) {

@@ -190,9 +190,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                          const std::uint8_t* aKey);
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
                        TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
-  // With aMergedInto the leaf that holds the remaining entries after a MergedLeft.
+  // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld
+  // the caller's hold of the leaf, which the removal takes over.
   TRemoval RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
-                          std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr);
+                          std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr, TnxBlockHold* aHeld = nullptr);
   // True when only the node itself changed (no rebalancing above it, no new root).
   bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);

@@ -173,6 +173,14 @@ TnxSharedIndexHeaders* TnxSharedIndexHeaders::For(const TnxBaseIndicesEngine* aE
   return nullptr;
 }
 
+TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::SharedFileHeader(const TnxBaseRecordEngine* aRecords,
+                                                                  TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
+  if (!aTrans || !aRecords) return nullptr;
+  for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
+    if (s->shTrans == aTrans && s->shEngine->RecordEngine() == aRecords) return s->FileHeader(aFile, aTrans);
+  return nullptr;
+}
+
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
   for (auto& [f, h] : shFiles)
     if (f == aFile) return h.get();

@@ -142,6 +142,12 @@ class TnxSharedIndexHeaders {
 
   // The scope open on this thread for the engine and transaction, or null.
   static TnxSharedIndexHeaders* For(const TnxBaseIndicesEngine* aEngine, const TnxBaseTransaction* aTrans);
+  // The header access for change of the data file of a record engine, shared by the innermost
+  // scope of the transaction on this thread whose indices belong to that record engine, made on
+  // first use; null without such a scope. The record engine borrows it in a run of changes,
+  // which would otherwise fetch and check the header once per record.
+  static TnxBaseFileHeaderAccess* SharedFileHeader(const TnxBaseRecordEngine* aRecords, TnxBlockAccess* aFile,
+                                                   TnxBaseTransaction* aTrans);
   // The file's header access for change, made on first use.
   TnxBaseFileHeaderAccess* FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans);
   // A block kept for the scope, or null; Keep takes over the caller's hold.
