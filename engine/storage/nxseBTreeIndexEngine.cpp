@@ -304,7 +304,10 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareLeaf(const TSearch& aSearch, const 
 
 int TnxStaticKeyBstarTreeIndexEngine::CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode,
                                                        std::uint32_t aSlot) {
-  const std::uint8_t* e = aNode + ieInternalNodeKeyOffset[aSlot];
+  return CompareBound(aSearch, aNode + ieInternalNodeKeyOffset[aSlot]);
+}
+
+int TnxStaticKeyBstarTreeIndexEngine::CompareBound(const TSearch& aSearch, const std::uint8_t* e) {
   int c = bieKeyEngine->CompareKey(aSearch.Key, e, aSearch.FieldCount, aSearch.PartialLen);
   if (c == 0 && aSearch.Exact) {
     std::int64_t r = nxGetInt64(e + ieDescKeyLength);
@@ -350,7 +353,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
 
 TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
                                                          std::vector<TLevel>* aLevels, std::uint32_t& aSlot,
-                                                         bool& aEqual, TnxBlockHold* aLeaf) {
+                                                         bool& aEqual, TnxBlockHold* aLeaf, TKeptWay* aBounds) {
   // The header first: for a change it is fetched for change, which belongs in no read run.
   TnxBlockNumber n = aHeader.IndexRoot();
   // The nodes on the way down are only read: one hold of the cache's lock for all of them (and
@@ -372,6 +375,20 @@ TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAcces
       return n;
     }
     if (aLevels) aLevels->push_back({n, slot});
+    if (aBounds) {
+      // Deeper separators bound the leaf more tightly.
+      const std::uint8_t* sep = h.Block + ieInternalNodeKeyOffset[0];
+      if (slot > 0) {
+        aBounds->HasLow = true;
+        aBounds->Low.assign(sep + std::size_t(slot - 1) * ieSizeOfInternalNodeKeyPair,
+                            sep + std::size_t(slot - 1) * ieSizeOfInternalNodeKeyPair + ieNodeKeyLength);
+      }
+      if (slot < nxGetWord(h.Block + nxinSlotCount)) {
+        aBounds->HasHigh = true;
+        aBounds->High.assign(sep + std::size_t(slot) * ieSizeOfInternalNodeKeyPair,
+                             sep + std::size_t(slot) * ieSizeOfInternalNodeKeyPair + ieNodeKeyLength);
+      }
+    }
     n = nxGetCardinal(h.Block + ieTreePointerOffset[slot]);
   }
   RaiseNotIndexBlock(n, "the tree is deeper than it can be");
@@ -889,11 +906,53 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
-  TnxBlockNumber leafNo;
+  TnxBlockNumber leafNo = nxNoBlock;
   TnxBlockHold leaf;
-  leafNo = Descend(*ha, s, &levels, slot, equal, &leaf);
-  if (equal) return false;
-  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) return false;
+  // In a run of changes a key between the separators that bound the leaf of the last insertion
+  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
+  TnxSharedIndexHeaders* run = ha->Shared();
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  bool onWay = false;
+  if (way && way->Bounded && way->Shape == ieShape.load(std::memory_order_relaxed) &&
+      (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
+      (!way->HasHigh || CompareBound(s, way->High.data()) <= 0)) {
+    leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);
+    if (leaf.Block[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, leaf.Block, equal);
+      leafNo = way->Leaf;
+      levels = way->Levels;
+      onWay = true;
+    } else {
+      leaf.Release();
+    }
+  }
+  if (!onWay) {
+    if (run) {
+      if (!way) way = std::make_unique<TKeptWay>();
+      way->HasLow = way->HasHigh = false;
+    }
+    leafNo = Descend(*ha, s, &levels, slot, equal, &leaf, way.get());
+    if (way) {
+      way->Leaf = leafNo;
+      way->Levels = levels;
+      way->Bounded = true;
+    }
+  }
+  // Kept for the next change of the run where this one leaves the shape as it was.
+  auto keepWay = [&] {
+    if (!way) return;
+    way->Shape = ieShape.load(std::memory_order_relaxed);
+    run->PutIndexState(this, std::move(way));
+  };
+  if (equal) {
+    keepWay();
+    return false;
+  }
+  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) {
+    keepWay();
+    return false;
+  }
   {
     // The leaf the descent holds becomes the transaction's copy: the number and owner were
     // checked by that fetch, so the change only needs the copy (one fetch of the leaf less).
@@ -912,6 +971,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   if (count < m) {
     InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
     SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    keepWay();
   } else {
     // A full leaf (first slot 0): split it.
     std::uint32_t sp = m / 2;
@@ -1060,6 +1120,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   if (run && how != TRemoval::Changed) {
+    // A removal may change the separators above the leaf, and a merge its range.
+    way->Bounded = false;
     way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
     if (how == TRemoval::MergedLeft) --way->Levels.back().Slot;
     way->Shape = ieShape.load(std::memory_order_relaxed);

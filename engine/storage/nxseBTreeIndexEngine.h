@@ -141,27 +141,35 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // it (only separators may have changed); the leaf was merged into its left neighbour, which
   // the slot before leads to; or the internal nodes changed beyond that.
   enum class TRemoval { Kept, MergedLeft, Changed };
-  // The way down to the leaf of the last removal in a run of changes (TnxSharedIndexHeaders),
+  // The way down to the leaf of the last change in a run of changes (TnxSharedIndexHeaders),
   // valid while the tree's shape has not changed since (ieShape): a run deleting keys in their
-  // order finds the next key on the same leaf without a descent from the root.
+  // order finds the next key on the same leaf without a descent from the root. Kept by an
+  // insertion, it also carries the separators that bound the leaf's keys, so that the next
+  // insertion of a key between them (the next of an ascending run) goes to the leaf at once.
   class TKeptWay : public TnxSharedIndexHeaders::TIndexState {
    public:
     std::uint64_t Shape = 0;
     TnxBlockNumber Leaf = 0;
     std::vector<TLevel> Levels;
+    bool Bounded = false;
+    bool HasLow = false;   // Low, the nearest separator to the left, is below every key of the leaf
+    bool HasHigh = false;  // High, the nearest one to the right, is not below any
+    std::vector<std::uint8_t> Low, High;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
                      bool aUpper) const;
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
+  int CompareBound(const TSearch& aSearch, const std::uint8_t* aSeparator);
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
-  // with aLeaf the leaf stays held there.
+  // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
-                         std::uint32_t& aSlot, bool& aEqual, TnxBlockHold* aLeaf = nullptr);
+                         std::uint32_t& aSlot, bool& aEqual, TnxBlockHold* aLeaf = nullptr,
+                         TKeptWay* aBounds = nullptr);
   // The leftmost or rightmost leaf.
   TnxBlockNumber EdgeLeaf(TnxBaseIndexHeaderAccess& aHeader, bool aRight);
   void SetPathOn(TnxBaseIndexPath* aPath, TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot,
