@@ -53,6 +53,12 @@ TnxStaticKeyBstarTreeIndexPath* AsTreePath(TnxBaseIndexPath* aPath) {
 
 }  // namespace
 
+// The first shape count of a new engine (see ieShape).
+std::uint64_t NextShapeEpoch() {
+  static std::atomic<std::uint64_t> epochs{0};
+  return (epochs.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 TnxBTreeGeometry nxBTreeGeometry(std::uint32_t aUsableBytes, std::uint32_t aKeyLen, bool aDups, bool aKeysAreRefs) {
   TnxBTreeGeometry g;
   std::uint32_t k = aKeyLen > 32 ? (aKeyLen + 3) & ~3u : aKeyLen;
@@ -82,7 +88,8 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
                                                                    TnxIndexDescriptor* aIndexDescriptor,
                                                                    std::unique_ptr<TnxBaseKeyEngine> aKeyEngine)
     : TnxBaseIndexEngine(aIndicesEngine, aIndexDescriptor, std::move(aKeyEngine)),
-      ieRecordEngine(aIndicesEngine->RecordEngine()) {
+      ieRecordEngine(aIndicesEngine->RecordEngine()),
+      ieShape(NextShapeEpoch()) {
   std::uint32_t keyLen = aIndexDescriptor->KeyDescriptor()->KeyLen();
   TnxBTreeGeometry g = nxBTreeGeometry(bieIndexFile->fiBlockSizeBytes(), keyLen, bieDups, bieKeysAreRefs);
   if (g.MaxLeafNodeKeyCount < 3 || g.MaxInternalNodeKeyCount < 3 || keyLen < bieKeyEngine->KeyLength())
@@ -208,13 +215,17 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::ReadNode(TnxBaseIndexHeaderAccess& aH
     aRelease(b);
     RaiseNotIndexBlock(aBlock);
   }
-  if (aMarkDirty) nxPutInt64(b + nxinChangeCounter, nxGetInt64(b + nxinChangeCounter) + 1);
+  if (aMarkDirty) {
+    nxPutInt64(b + nxinChangeCounter, nxGetInt64(b + nxinChangeCounter) + 1);
+    if (kind == nxnkInternal) ShapeChanged();
+  }
   return b;
 }
 
 PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHeader, std::uint8_t aKind,
                                                    TnxReleaseMethod& aRelease) {
   TnxBaseTransaction* t = aHeader.Transaction();
+  ShapeChanged();
   PnxBlock b = aHeader.FileHeader()->GetNewBlock(t, aHeader.ID(), aRelease);
   nxSetSignature(b, "NXIH");
   std::uint32_t high = (static_cast<std::uint32_t>(t ? t->LSN() : 0) & 0xFFFFu) | (RandomHigh16() << 16);
@@ -232,6 +243,7 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHe
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
+  ShapeChanged();
   aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
   std::uint32_t pc = aHeader.IndexPageCount();
   aHeader.SetIndexPageCount(pc > 0 ? pc - 1 : 0);
@@ -292,7 +304,10 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareLeaf(const TSearch& aSearch, const 
 
 int TnxStaticKeyBstarTreeIndexEngine::CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode,
                                                        std::uint32_t aSlot) {
-  const std::uint8_t* e = aNode + ieInternalNodeKeyOffset[aSlot];
+  return CompareBound(aSearch, aNode + ieInternalNodeKeyOffset[aSlot]);
+}
+
+int TnxStaticKeyBstarTreeIndexEngine::CompareBound(const TSearch& aSearch, const std::uint8_t* e) {
   int c = bieKeyEngine->CompareKey(aSearch.Key, e, aSearch.FieldCount, aSearch.PartialLen);
   if (c == 0 && aSearch.Exact) {
     std::int64_t r = nxGetInt64(e + ieDescKeyLength);
@@ -338,7 +353,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
 
 TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
                                                          std::vector<TLevel>* aLevels, std::uint32_t& aSlot,
-                                                         bool& aEqual, TnxBlockHold* aLeaf) {
+                                                         bool& aEqual, TnxBlockHold* aLeaf, TKeptWay* aBounds) {
   // The header first: for a change it is fetched for change, which belongs in no read run.
   TnxBlockNumber n = aHeader.IndexRoot();
   // The nodes on the way down are only read: one hold of the cache's lock for all of them (and
@@ -360,6 +375,20 @@ TnxBlockNumber TnxStaticKeyBstarTreeIndexEngine::Descend(TnxBaseIndexHeaderAcces
       return n;
     }
     if (aLevels) aLevels->push_back({n, slot});
+    if (aBounds) {
+      // Deeper separators bound the leaf more tightly.
+      const std::uint8_t* sep = h.Block + ieInternalNodeKeyOffset[0];
+      if (slot > 0) {
+        aBounds->HasLow = true;
+        aBounds->Low.assign(sep + std::size_t(slot - 1) * ieSizeOfInternalNodeKeyPair,
+                            sep + std::size_t(slot - 1) * ieSizeOfInternalNodeKeyPair + ieNodeKeyLength);
+      }
+      if (slot < nxGetWord(h.Block + nxinSlotCount)) {
+        aBounds->HasHigh = true;
+        aBounds->High.assign(sep + std::size_t(slot) * ieSizeOfInternalNodeKeyPair,
+                             sep + std::size_t(slot) * ieSizeOfInternalNodeKeyPair + ieNodeKeyLength);
+      }
+    }
     n = nxGetCardinal(h.Block + ieTreePointerOffset[slot]);
   }
   RaiseNotIndexBlock(n, "the tree is deeper than it can be");
@@ -877,11 +906,53 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
-  TnxBlockNumber leafNo;
+  TnxBlockNumber leafNo = nxNoBlock;
   TnxBlockHold leaf;
-  leafNo = Descend(*ha, s, &levels, slot, equal, &leaf);
-  if (equal) return false;
-  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) return false;
+  // In a run of changes a key between the separators that bound the leaf of the last insertion
+  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
+  TnxSharedIndexHeaders* run = ha->Shared();
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  bool onWay = false;
+  if (way && way->Bounded && way->Shape == ieShape.load(std::memory_order_relaxed) &&
+      (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
+      (!way->HasHigh || CompareBound(s, way->High.data()) <= 0)) {
+    leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);
+    if (leaf.Block[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, leaf.Block, equal);
+      leafNo = way->Leaf;
+      levels = way->Levels;
+      onWay = true;
+    } else {
+      leaf.Release();
+    }
+  }
+  if (!onWay) {
+    if (run) {
+      if (!way) way = std::make_unique<TKeptWay>();
+      way->HasLow = way->HasHigh = false;
+    }
+    leafNo = Descend(*ha, s, &levels, slot, equal, &leaf, way.get());
+    if (way) {
+      way->Leaf = leafNo;
+      way->Levels = levels;
+      way->Bounded = true;
+    }
+  }
+  // Kept for the next change of the run where this one leaves the shape as it was.
+  auto keepWay = [&] {
+    if (!way) return;
+    way->Shape = ieShape.load(std::memory_order_relaxed);
+    run->PutIndexState(this, std::move(way));
+  };
+  if (equal) {
+    keepWay();
+    return false;
+  }
+  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) {
+    keepWay();
+    return false;
+  }
   {
     // The leaf the descent holds becomes the transaction's copy: the number and owner were
     // checked by that fetch, so the change only needs the copy (one fetch of the leaf less).
@@ -900,6 +971,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   if (count < m) {
     InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
     SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    keepWay();
   } else {
     // A full leaf (first slot 0): split it.
     std::uint32_t sp = m / 2;
@@ -1002,23 +1074,59 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   if (ha->IndexRoot() == nxNoBlock) return false;
-  std::vector<TLevel> levels;
+  std::vector<TLevel>& levels = ieDeleteLevels;
+  levels.clear();
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   std::vector<std::uint8_t> removed(bieKeyEngine->KeyLength());
   std::int64_t removedRef = 0;
-  TnxBlockNumber leafNo;
-  {
-    TnxBlockHold h;
+  TnxBlockNumber leafNo = nxNoBlock;
+  // In a run of changes the way to the leaf of the last removal is tried first. It is taken only
+  // while no node was made, freed or changed above the leaves since, so that the same internal
+  // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
+  // by its key, or by its key and reference number) is the entry a descent would reach.
+  TnxSharedIndexHeaders* run = ha->Shared();
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
+  // The leaf stays held for the removal, which changes it.
+  TnxBlockHold h;
+  if (way && unique && way->Shape == ieShape.load(std::memory_order_relaxed)) {
+    h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
+    if (h.Block[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, h.Block, equal);
+      if (equal) {
+        leafNo = way->Leaf;
+        levels = way->Levels;
+        bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
+        removedRef = LeafRefNr(h.Block, slot);
+      }
+    }
+  }
+  if (!equal) {
+    levels.clear();
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
     bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
     removedRef = LeafRefNr(h.Block, slot);
   }
-  RemoveFromLeaf(*ha, levels, leafNo, slot);
+  if (run) {
+    if (!way) way = std::make_unique<TKeptWay>();
+    way->Levels = levels;
+  }
+  TnxBlockNumber mergedInto = nxNoBlock;
+  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  if (run && how != TRemoval::Changed) {
+    // A removal may change the separators above the leaf, and a merge its range.
+    way->Bounded = false;
+    way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
+    if (how == TRemoval::MergedLeft) --way->Levels.back().Slot;
+    way->Shape = ieShape.load(std::memory_order_relaxed);
+    run->PutIndexState(this, std::move(way));
+  }
   if (aPath) {
     if (ha->IndexRoot() == nxNoBlock) {
       aPath->SetToBof();
@@ -1045,11 +1153,26 @@ void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::ve
   nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(aCount));
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
-                                                      TnxBlockNumber aLeaf, std::uint32_t aSlot) {
+TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(
+    TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf, std::uint32_t aSlot,
+    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
   TnxBlockHold h;
-  h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
+  PnxBlock changed = nullptr;
+  if (aHeld && aHeld->Block) {
+    // The leaf the search holds becomes the transaction's copy: its number and owner were
+    // checked by that fetch (as for an insertion).
+    std::swap(h.Block, aHeld->Block);
+    std::swap(h.Method, aHeld->Method);
+    bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  }
+  if (changed) {
+    h.Block = changed;
+    nxPutInt64(changed + nxinChangeCounter, nxGetInt64(changed + nxinChangeCounter) + 1);
+  } else {
+    h.Release();
+    h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
+  }
   std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
   const bool wasLast = aSlot == f + c - 1;
   if (!wasLast) {
@@ -1067,8 +1190,9 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
     if (c == 0) {
       FreeNode(aHeader, h.Block);
       aHeader.SetIndexRoot(nxNoBlock);
+      return TRemoval::Changed;
     }
-    return;
+    return TRemoval::Kept;
   }
   // The separator that copied the removed last entry takes the new last one.
   if (wasLast && c > 0) {
@@ -1084,7 +1208,7 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
       }
     }
   }
-  if (c >= minLeaf) return;
+  if (c >= minLeaf) return TRemoval::Kept;
   // Underflow: take entries from a sibling or merge with it.
   TLevel parent = aLevels.back();
   aLevels.pop_back();
@@ -1118,7 +1242,7 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
     RewriteLeaf(right, all, newLeft, total - newLeft);
     std::uint32_t ll = nxGetWord(left + nxinFirstSlot) + newLeft - 1;
     std::memcpy(ph.Block + ieInternalNodeKeyOffset[sep], left + ieLeafNodeKeyOffset[ll], ieNodeKeyLength);
-    return;
+    return TRemoval::Kept;
   }
   // Merge the right leaf into the left one.
   RewriteLeaf(left, all, 0, total);
@@ -1136,10 +1260,12 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(TnxBaseIndexHeaderAccess& 
   else
     h.Release();
   ph.Release();
-  RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+  if (aMergedInto) *aMergedInto = leftNo;
+  if (!RemoveFromInternal(aHeader, aLevels, parent.Block, sep)) return TRemoval::Changed;
+  return nodeIsLeft ? TRemoval::Kept : TRemoval::MergedLeft;
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,
                                                           std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                                                           std::uint32_t aSeparator) {
   const std::uint32_t pair = ieSizeOfInternalNodeKeyPair, mi = ieMaxInternalNodeKeyCount, minInt = (mi + 1) / 2;
@@ -1165,10 +1291,11 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
         nxPutCardinal(ch.Block + nxinPrevLeaf, nxNoBlock);
         nxPutCardinal(ch.Block + nxinNextLeaf, nxNoBlock);
       }
+      return false;
     }
-    return;
+    return true;
   }
-  if (c >= minInt) return;
+  if (c >= minInt) return true;
   TLevel parent = aLevels.back();
   aLevels.pop_back();
   TnxBlockHold ph;
@@ -1204,9 +1331,9 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
       nxPutWord(left + nxinSlotCount, static_cast<std::uint16_t>(lc - 1));
       nxPutWord(right + nxinSlotCount, static_cast<std::uint16_t>(rc + 1));
     }
-    return;
+    return false;
   }
-  if (lc + rc + 1 > mi) return;
+  if (lc + rc + 1 > mi) return false;
   // Merge: the parent's separator and the right node's entries are appended to the left node.
   std::memcpy(left + ieInternalNodeKeyOffset[lc], parentSep, ieNodeKeyLength);
   std::memcpy(left + ieTreePointerOffset[lc + 1], right + 40, std::size_t(rc) * pair + 4);
@@ -1216,11 +1343,13 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
   sh.Release();
   ph.Release();
   RemoveFromInternal(aHeader, aLevels, parent.Block, sep);
+  return false;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   TnxBlockNumber root = ha->IndexRoot();
+  ShapeChanged();
   ha->SetIndexRoot(nxNoBlock);
   ha->SetIndexPageCount(0);
   ha->SetIndexKeyCount(0);

@@ -16,6 +16,7 @@
 // inside the node); descents are bounded at 32 levels and sibling walks by the
 // file's block count, so a damaged tree is refused with the engine's error, never walked forever.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -136,18 +137,39 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     TnxBlockNumber Block;
     std::uint32_t Slot;  // the child pointer taken
   };
+  // How a removal from a leaf left the way down to it: the same internal nodes and slots lead to
+  // it (only separators may have changed); the leaf was merged into its left neighbour, which
+  // the slot before leads to; or the internal nodes changed beyond that.
+  enum class TRemoval { Kept, MergedLeft, Changed };
+  // The way down to the leaf of the last change in a run of changes (TnxSharedIndexHeaders),
+  // valid while the tree's shape has not changed since (ieShape): a run deleting keys in their
+  // order finds the next key on the same leaf without a descent from the root. Kept by an
+  // insertion, it also carries the separators that bound the leaf's keys, so that the next
+  // insertion of a key between them (the next of an ascending run) goes to the leaf at once.
+  class TKeptWay : public TnxSharedIndexHeaders::TIndexState {
+   public:
+    std::uint64_t Shape = 0;
+    TnxBlockNumber Leaf = 0;
+    std::vector<TLevel> Levels;
+    bool Bounded = false;
+    bool HasLow = false;   // Low, the nearest separator to the left, is below every key of the leaf
+    bool HasHigh = false;  // High, the nearest one to the right, is not below any
+    std::vector<std::uint8_t> Low, High;
+  };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
                      bool aUpper) const;
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
+  int CompareBound(const TSearch& aSearch, const std::uint8_t* aSeparator);
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
-  // with aLeaf the leaf stays held there.
+  // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
-                         std::uint32_t& aSlot, bool& aEqual, TnxBlockHold* aLeaf = nullptr);
+                         std::uint32_t& aSlot, bool& aEqual, TnxBlockHold* aLeaf = nullptr,
+                         TKeptWay* aBounds = nullptr);
   // The leftmost or rightmost leaf.
   TnxBlockNumber EdgeLeaf(TnxBaseIndexHeaderAccess& aHeader, bool aRight);
   void SetPathOn(TnxBaseIndexPath* aPath, TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot,
@@ -176,10 +198,15 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                          const std::uint8_t* aKey);
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
                        TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
-  void RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
-                      std::uint32_t aSlot);
-  void RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
+  // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld
+  // the caller's hold of the leaf, which the removal takes over.
+  TRemoval RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
+                          std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr, TnxBlockHold* aHeld = nullptr);
+  // True when only the node itself changed (no rebalancing above it, no new root).
+  bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);
+  // The tree's shape changes: a node is made or freed, or an internal node is changed.
+  void ShapeChanged() { ieShape.fetch_add(1, std::memory_order_relaxed); }
   void FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode);
   void RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries, std::uint32_t aFrom,
                    std::uint32_t aCount);
@@ -210,6 +237,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::vector<std::uint8_t> ieTempInsertKey;
   TnxBlockNumber ieTempInsertBlock = 0;
   std::vector<TLevel> ieInsertLevels;
+  std::vector<TLevel> ieDeleteLevels;
+  // Counts the changes of the tree's shape (see ShapeChanged); each engine starts at its own
+  // multiple of 2^32, so that a kept way never matches an engine made later at the same address.
+  std::atomic<std::uint64_t> ieShape;
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field): its place and width, whether it is

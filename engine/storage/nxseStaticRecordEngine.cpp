@@ -5,6 +5,7 @@
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdTableDescriptors.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
 
@@ -228,8 +229,17 @@ void TnxStaticRecordEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseF
   }
 }
 
+// The file's header for change: the one a run of changes shares, else one of our own.
+TnxBaseFileHeaderAccess* TnxStaticRecordEngine::HeaderForChange(TnxBaseTransaction* aTrans,
+                                                                std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn) {
+  if (TnxBaseFileHeaderAccess* shared = TnxSharedIndexHeaders::SharedFileHeader(this, breDataFile, aTrans)) return shared;
+  aOwn = breDataFile->HeaderAccess(aTrans, true);
+  return aOwn.get();
+}
+
 void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) {
-  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
@@ -305,7 +315,8 @@ void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::ui
 
 void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
   CheckRefNr(aTrans, aRefNr);
-  std::unique_ptr<TnxBaseFileHeaderAccess> ha = breDataFile->HeaderAccess(aTrans, true);
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockNumber n = nxRefBlock(aRefNr);

@@ -112,6 +112,7 @@ private:
   // Checks the reference's block and slot (15409 / 15412).
   void CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr);
   void CheckHeaderInvariant(const std::uint8_t* aSection) const;
+  TnxBaseFileHeaderAccess* HeaderForChange(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn);
   void CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockNumber& aBlockNumber,
                        PnxBlock& aBlock, TnxReleaseMethod& aRelease);
   std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {

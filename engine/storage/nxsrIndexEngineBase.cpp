@@ -173,6 +173,14 @@ TnxSharedIndexHeaders* TnxSharedIndexHeaders::For(const TnxBaseIndicesEngine* aE
   return nullptr;
 }
 
+TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::SharedFileHeader(const TnxBaseRecordEngine* aRecords,
+                                                                  TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
+  if (!aTrans || !aRecords) return nullptr;
+  for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
+    if (s->shTrans == aTrans && s->shEngine->RecordEngine() == aRecords) return s->FileHeader(aFile, aTrans);
+  return nullptr;
+}
+
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
   for (auto& [f, h] : shFiles)
     if (f == aFile) return h.get();
@@ -190,6 +198,21 @@ PnxBlock TnxSharedIndexHeaders::Kept(const TnxBlockAccess* aFile, TnxBlockNumber
 void TnxSharedIndexHeaders::Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
                                  TnxReleaseMethod aRelease) {
   shBlocks.push_back({aFile, aBlock, aPtr, std::move(aRelease)});
+}
+
+std::unique_ptr<TnxSharedIndexHeaders::TIndexState> TnxSharedIndexHeaders::TakeIndexState(const void* aIndex) {
+  for (auto& [index, state] : shIndexStates)
+    if (index == aIndex) return std::move(state);
+  return nullptr;
+}
+
+void TnxSharedIndexHeaders::PutIndexState(const void* aIndex, std::unique_ptr<TIndexState> aState) {
+  for (auto& [index, state] : shIndexStates)
+    if (index == aIndex) {
+      state = std::move(aState);
+      return;
+    }
+  shIndexStates.emplace_back(aIndex, std::move(aState));
 }
 
 // ---- Indices engine ----------------------------------------------------------------------------------
@@ -362,7 +385,7 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
   {
     // The indices fetch their header blocks once for the record, not once each.
     std::optional<TnxSharedIndexHeaders> shared;
-    if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+    if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
     for (; i < IndexCount(); ++i) {
       TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
       std::uint8_t* key = biseNewKeys[static_cast<std::size_t>(i)];
@@ -404,7 +427,7 @@ TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const 
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath) {
   // As for an insert: the header blocks once for the record, let go before a key's error is built.
   std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount(); ++i) {
     TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
     std::uint8_t* key = biseOldKeys[static_cast<std::size_t>(i)];
@@ -436,7 +459,7 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
   // As for an insert: the header blocks once for the record, let go before a key's error is built
   // and the indices already changed are restored.
   std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1) shared.emplace(this, aTrans);
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
   for (std::int32_t i = 0; i < IndexCount() && result == 0; ++i) {
     std::size_t u = static_cast<std::size_t>(i);
     TnxBaseIndexEngine* e = biseIndices[u].get();

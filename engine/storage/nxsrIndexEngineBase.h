@@ -142,11 +142,27 @@ class TnxSharedIndexHeaders {
 
   // The scope open on this thread for the engine and transaction, or null.
   static TnxSharedIndexHeaders* For(const TnxBaseIndicesEngine* aEngine, const TnxBaseTransaction* aTrans);
+  // The header access for change of the data file of a record engine, shared by the innermost
+  // scope of the transaction on this thread whose indices belong to that record engine, made on
+  // first use; null without such a scope. The record engine borrows it in a run of changes,
+  // which would otherwise fetch and check the header once per record.
+  static TnxBaseFileHeaderAccess* SharedFileHeader(const TnxBaseRecordEngine* aRecords, TnxBlockAccess* aFile,
+                                                   TnxBaseTransaction* aTrans);
   // The file's header access for change, made on first use.
   TnxBaseFileHeaderAccess* FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans);
   // A block kept for the scope, or null; Keep takes over the caller's hold.
   PnxBlock Kept(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const;
   void Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod aRelease);
+
+  // What an index keeps of one change for the next change of the scope (its own kind, e.g. the
+  // way down to the leaf last changed). The index takes it out before a change and puts it back
+  // only after one that completed, so a change that fails leaves nothing behind to trust.
+  class TIndexState {
+   public:
+    virtual ~TIndexState() = default;
+  };
+  std::unique_ptr<TIndexState> TakeIndexState(const void* aIndex);
+  void PutIndexState(const void* aIndex, std::unique_ptr<TIndexState> aState);
 
  private:
   struct TKeptBlock {
@@ -160,6 +176,7 @@ class TnxSharedIndexHeaders {
   TnxSharedIndexHeaders* shOuter;
   std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
   std::vector<TKeptBlock> shBlocks;
+  std::vector<std::pair<const void*, std::unique_ptr<TIndexState>>> shIndexStates;
 };
 
 // The header values of one index seen through one transaction.
@@ -184,6 +201,8 @@ class TnxBaseIndexHeaderAccess : public TnxObject {
   TnxBaseIndexEngine* Index() const { return bhaIndex; }
   // Fetched on first use.
   TnxBaseFileHeaderAccess* FileHeader();
+  // The scope of shared header blocks this access belongs to, or null.
+  TnxSharedIndexHeaders* Shared() const { return bhaShared; }
 
   std::uint32_t IndexRoot() { return FetchIndexRoot(); }
   void SetIndexRoot(std::uint32_t aValue) { PutIndexRoot(aValue); }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -401,6 +402,131 @@ TEST_F(BTree, DeletingInRandomOrderKeepsTheTreeSoundDownToNothing) {
   test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
   EXPECT_TRUE(rep.Ok()) << rep.Text();
   EXPECT_GT(rep.FreeBlocks, 10u) << "the freed nodes went back to the file";
+}
+
+// A run of changes (one scope of shared header blocks) lets a deletion start from the leaf of the
+// one before. Inserts that split nodes, merges, misses and deletions in any order in between must
+// never send one down a way that no longer leads to its entry.
+TEST_F(BTree, DeletionsInARunFollowSplitsAndMergesOfTheTree) {
+  enum TOrder { oUp, oDown, oRandom, oUpWithInserts };
+  std::mt19937 rng(17);
+  for (std::int32_t index : {test::kiById, test::kiByName, test::kiSeq}) {
+    for (TOrder order : {oUp, oDown, oRandom, oUpWithInserts}) {
+      SCOPED_TRACE(Format("index %d, order %d", index, static_cast<int>(order)));
+      TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+      tree.DeleteAllKeys(T.get());
+      TnxBaseKeyEngine* k = tree.KeyEngine();
+      std::int64_t nextRef = 1;
+      // An entry of the index for the row (the key built with its reference number).
+      auto entry = [&](std::int32_t aId) {
+        TRow row{aId, {}, {}, "n" + std::to_string(aId % 300)};
+        std::vector<std::uint8_t> r = Table->Record(row);
+        test::TBTreeEntry e{std::vector<std::uint8_t>(k->KeyLength()), nextRef++};
+        EXPECT_EQ(k->BuildKey(r.data(), e.Key.data(), true, e.RefNr), 0u);
+        return e;
+      };
+      std::vector<test::TBTreeEntry> model;
+      for (std::int32_t i = 0; i < 1500; ++i) {
+        test::TBTreeEntry e = entry(2 * i);
+        ASSERT_TRUE(tree.InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr));
+        model.push_back(e);
+      }
+      test::TBTreeCheckResult full = Check(index);
+      ASSERT_TRUE(full.Ok()) << full.Text();
+      // Names fill a node with 22 entries, so that index also has internal nodes that merge.
+      ASSERT_GE(full.Levels, index == test::kiByName ? 3u : 2u);
+      std::vector<test::TBTreeEntry> todo = full.Entries;
+      if (order == oDown) std::reverse(todo.begin(), todo.end());
+      if (order == oRandom) std::shuffle(todo.begin(), todo.end(), rng);
+      auto sorted = [](std::vector<test::TBTreeEntry> v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+          return std::tie(a.Key, a.RefNr) < std::tie(b.Key, b.RefNr);
+        });
+        return v;
+      };
+      {
+        TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+        for (std::size_t i = 0; i < todo.size(); ++i) {
+          const test::TBTreeEntry& e = todo[i];
+          ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << i;
+          model.erase(std::find(model.begin(), model.end(), e));
+          if (order == oRandom && i % 13 == 0) {
+            ASSERT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << i;
+          }
+          if (order == oUpWithInserts && i % 3 == 0) {
+            // A new entry beside the ones still to go: leaves fill up and split under the run.
+            test::TBTreeEntry n = entry(static_cast<std::int32_t>(3000 + i));
+            ASSERT_TRUE(tree.InsertKey(T.get(), n.Key.data(), nullptr, n.RefNr));
+            model.push_back(n);
+          }
+          if (i % 40 == 0 || i + 1 == todo.size()) {
+            test::TBTreeCheckResult r = Check(index);
+            ASSERT_TRUE(r.Ok()) << "after " << i + 1 << " deletions:\n" << r.Text();
+            ASSERT_EQ(sorted(r.Entries), sorted(model)) << "after " << i + 1 << " deletions";
+          }
+        }
+      }
+      EXPECT_EQ(Root(index) == nxNoBlock, model.empty());
+    }
+  }
+}
+
+// Insertions in a run go straight to the leaf of the one before when their key lies between the
+// separators that bound it. Ascending keys, keys elsewhere, refused duplicates and deletions in
+// between, with the splits they cause, must leave the same tree as insertions one by one.
+TEST_F(BTree, InsertionsInARunGoWhereADescentWould) {
+  std::mt19937 rng(23);
+  for (std::int32_t index : {test::kiById, test::kiByName, test::kiByCode}) {
+    SCOPED_TRACE(Format("index %d", index));
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+    tree.DeleteAllKeys(T.get());
+    TnxBaseKeyEngine* k = tree.KeyEngine();
+    std::int64_t nextRef = 1;
+    auto entry = [&](std::int32_t aId) {
+      TRow row{aId, {}, aId, "n" + std::to_string(aId % 300)};
+      std::vector<std::uint8_t> r = Table->Record(row);
+      test::TBTreeEntry e{std::vector<std::uint8_t>(k->KeyLength()), nextRef++};
+      EXPECT_EQ(k->BuildKey(r.data(), e.Key.data(), true, e.RefNr), 0u);
+      return e;
+    };
+    auto sorted = [](std::vector<test::TBTreeEntry> v) {
+      std::sort(v.begin(), v.end(),
+                [](const auto& a, const auto& b) { return std::tie(a.Key, a.RefNr) < std::tie(b.Key, b.RefNr); });
+      return v;
+    };
+    std::vector<test::TBTreeEntry> model;
+    std::vector<std::int32_t> ids;
+    TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+    for (std::int32_t i = 0; i < 3000; ++i) {
+      // Mostly the next key up; now and then one anywhere below it, or one already there.
+      std::int32_t id = 10 * i;
+      if (i % 5 == 4) id = static_cast<std::int32_t>(rng() % (10 * i)) | 1;
+      const bool again = i % 17 == 16 && !ids.empty();
+      if (again) id = ids[rng() % ids.size()];
+      test::TBTreeEntry e = entry(id);
+      const bool unique = index != test::kiByName;
+      const bool inserted = tree.InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr);
+      const bool present = std::find(ids.begin(), ids.end(), id) != ids.end();
+      ASSERT_EQ(inserted, !(unique && present)) << i;
+      if (inserted) {
+        model.push_back(e);
+        ids.push_back(id);
+      }
+      if (i % 11 == 10) {
+        // A deletion between them: its way is no insertion's.
+        std::size_t victim = rng() % model.size();
+        ASSERT_TRUE(tree.DeleteKey(T.get(), model[victim].Key.data(), nullptr, model[victim].RefNr)) << i;
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(victim));
+        ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(victim));
+      }
+      if (i % 100 == 0 || i == 2999) {
+        test::TBTreeCheckResult r = Check(index, false);
+        ASSERT_TRUE(r.Ok()) << "after " << i + 1 << " insertions:\n" << r.Text();
+        ASSERT_EQ(sorted(r.Entries), sorted(model)) << "after " << i + 1 << " insertions";
+      }
+    }
+    EXPECT_GE(Check(index, false).Levels, 2u);
+  }
 }
 
 TEST_F(BTree, PathsFollowChangesOfTheirLeaf) {
