@@ -248,12 +248,19 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
     h.Block = ReadDataBlock(aTrans, n, true, h.Method);
   else
     CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
-  PnxBlock b = h.Block;
+  aRefNr = PlaceRecord(sec, h.Block, n, aRecData);
+  CheckHeaderInvariant(sec);
+}
+
+std::int64_t TnxStaticRecordEngine::PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
+                                                const std::uint8_t* aRecData) {
+  std::uint8_t* sec = aSection;
+  PnxBlock b = aBlock;
   std::uint32_t slot = nxGetWord(b + nxdbFirstFree);
   // A block in the chain must offer a free slot that really is free.
-  if (slot == 0 || InUse(b, slot)) RaiseCorrupt(n);
+  if (slot == 0 || InUse(b, slot)) RaiseCorrupt(aBlockNumber);
   std::uint32_t next = GetSlotLink(Slot(b, slot));
-  if (next > reRecsPerBlock) RaiseCorrupt(n);
+  if (next > reRecsPerBlock) RaiseCorrupt(aBlockNumber);
   nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(next));
   if (next == 0) {
     nxPutCardinal(sec + nxsrhFreeChain, nxGetCardinal(b + nxdbFreeNext));
@@ -264,8 +271,7 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(nxGetWord(b + nxdbLiveCount) + 1));
   nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) + 1);
   nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) - 1);
-  CheckHeaderInvariant(sec);
-  aRefNr = nxMakeRef(n, slot);
+  return nxMakeRef(aBlockNumber, slot);
 }
 
 void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
@@ -293,22 +299,8 @@ void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::ui
         CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
       held = n;
     }
-    PnxBlock b = h.Block;
-    std::uint32_t slot = nxGetWord(b + nxdbFirstFree);
-    if (slot == 0 || InUse(b, slot)) RaiseCorrupt(n);
-    std::uint32_t next = GetSlotLink(Slot(b, slot));
-    if (next > reRecsPerBlock) RaiseCorrupt(n);
-    nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(next));
-    if (next == 0) {
-      nxPutCardinal(sec + nxsrhFreeChain, nxGetCardinal(b + nxdbFreeNext));
-      nxPutCardinal(b + nxdbFreeNext, 0);
-    }
-    std::memcpy(Slot(b, slot), aRecords + i * aStride, breRecordLength);
-    SetInUse(b, slot, true);
-    nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(nxGetWord(b + nxdbLiveCount) + 1));
-    nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) + 1);
-    nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) - 1);
-    if (aRefNrs) aRefNrs[i] = nxMakeRef(n, slot);
+    const std::int64_t ref = PlaceRecord(sec, h.Block, n, aRecords + i * aStride);
+    if (aRefNrs) aRefNrs[i] = ref;
   }
   CheckHeaderInvariant(sec);
 }

@@ -115,6 +115,11 @@ private:
   TnxBaseFileHeaderAccess* HeaderForChange(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn);
   void CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockNumber& aBlockNumber,
                        PnxBlock& aBlock, TnxReleaseMethod& aRelease);
+  // Puts a record into the first free slot of block aBlockNumber (the head of the free chain):
+  // the slot leaves the block's free list, the block leaves the chain when it is full, and the
+  // header section's counts follow. The record's reference.
+  std::int64_t PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
+                           const std::uint8_t* aRecData);
   std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {
     return aBlock + reFirstRecordOffset + (aSlot - 1) * std::uint32_t(reRecordLength);
   }
