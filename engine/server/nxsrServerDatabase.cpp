@@ -418,12 +418,11 @@ TnxErrorCode TnxServerDatabase::RegisterCursorSource(const Ref<InxDatabaseCursor
 }
 
 TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) {
-  const TnxTableCursorFactory& factory = nxTableCursorFactory();
-  if (!factory) return nullptr;
-  TnxServerRootTable* table = nullptr;
-  TnxErrorCode r = sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, aDictionary, false);
-  if (r != 0) return nullptr;
-  return sdResultSetCursor(table, aTimeout);
+  if (!aDictionary) return nullptr;
+  // The table keeps a copy of its own: the one way a result table is made takes it over.
+  auto own = std::make_unique<TnxServerDataDict>();
+  own->Assign(aDictionary);
+  return sadCreateResultSet(std::move(own), aTimeout);
 }
 
 TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
@@ -434,14 +433,9 @@ TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(std::unique_ptr<TnxS
   TnxErrorCode r =
       sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, std::move(aDictionary), false);
   if (r != 0) return nullptr;
-  return sdResultSetCursor(table, aTimeout);
-}
-
-TnxSqlAbstractCursor* TnxServerDatabase::sdResultSetCursor(TnxServerRootTable* aTable, std::uint32_t aTimeout) {
-  const TnxTableCursorFactory& factory = nxTableCursorFactory();
-  TnxServerBaseCursor* c = factory(this, aTable, smExclusive, omReadWrite, aTimeout, true);
+  TnxServerBaseCursor* c = factory(this, table, smExclusive, omReadWrite, aTimeout, true);
   if (!c) {
-    Free(aTable);
+    Free(table);
     return nullptr;
   }
   c->IsResultSet = true;

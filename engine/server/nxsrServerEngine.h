@@ -1248,8 +1248,6 @@ public:
   TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) override;
   TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
                                            std::uint32_t aTimeout) override;
-  // The cursor over a new result table (the table is freed when none can be made).
-  TnxSqlAbstractCursor* sdResultSetCursor(TnxServerRootTable* aTable, std::uint32_t aTimeout);
   TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
                                           bool aIgnoreError, void* aCookie) override;
   void sadLockTables() override;
