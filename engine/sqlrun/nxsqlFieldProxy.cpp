@@ -61,6 +61,8 @@ TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t a
 }
 
 void TnxSqlFieldProxy::Rebind() {
+  // A cursor handed over from another proxy may bring another layout: the record place is found again.
+  FPlaceState = psUnknown;
   FCursor = FOwnerTable ? FOwnerTable->Cursor() : nullptr;
   FFieldsDescriptor = FOwnerTable ? FOwnerTable->FieldsDescriptor() : nullptr;
   FDescriptor = FFieldsDescriptor ? FFieldsDescriptor->FieldDescriptor(FIndex) : nullptr;

@@ -713,7 +713,7 @@ public:
 
   // Where a stored field lies in its table's record buffer, for readers that read it row after row
   // without a call per row: the slot of the table's current record, the byte and mask of the null
-  // bit and the value's bytes. The layout stays while the proxy lives (Rebind keeps it).
+  // bit and the value's bytes. Found at the first use after each Rebind.
   struct TRecordPlace {
     std::uint8_t* const* Record = nullptr;
     std::int32_t NullByte = 0;
