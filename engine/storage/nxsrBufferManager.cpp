@@ -625,6 +625,16 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
       freq = TierLivePages(cbsMapped) + nxBlockSizePages(o->boBlockSize) <=
              bmMaxPages[cbsMapped][blkRecent] + bmMaxPages[cbsMapped][blkFrequent];
       cold = freq;
+      // Blocks not used for long go before the probation, and the probation grows into the room
+      // they leave. That room belongs to the main list: while the probation holds more than its
+      // share, a block read goes there as used, and the probation's oldest block makes room for
+      // it. Otherwise the probation never shrank back, as nothing read in turns at longer
+      // intervals than it keeps a block is promoted: a table twice the cache scanned again and
+      // again kept a sixth of the main list's blocks less, stale blocks of its filling once gone.
+      if (!freq && bmBlockListCount[cbsMapped][blkRecent][blpLive] > bmMaxPages[cbsMapped][blkRecent]) {
+        o->boWaiting = false;
+        freq = true;
+      }
     }
   } else if (t == cbsMapped) {
     freq = oldFreq;

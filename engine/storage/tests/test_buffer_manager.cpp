@@ -264,6 +264,17 @@ TEST(BufferManager, ScansLargerThanTheCacheKeepWhatIsUsedAgain) {
       else EXPECT_EQ(reads, nxSet);
     }
     {
+      // A cache full of blocks not used any more, then the same scan again and again: the stale
+      // blocks go before the probation, and the room they leave goes back to the main list
+      // rather than to the probation, which kept growing into it and held the whole cache.
+      TFixture f(resistant);
+      f.Read(nxFirstSet, nxFirstSet + 255, 1);
+      for (int pass = 0; pass < 6; ++pass) f.Read(1, nxScan);
+      const std::uint64_t reads = f.Read(1, nxScan);
+      if (resistant) EXPECT_LT(reads, nxScan - 256 + 256 / 8 + 16);
+      else EXPECT_EQ(reads, nxScan);
+    }
+    {
       // Blocks used in turn at longer intervals than the probation keeps a block (half the
       // cache, after a cache full of blocks not used any more) get in after a few rounds.
       TFixture f(resistant);
