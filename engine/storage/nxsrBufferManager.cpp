@@ -765,10 +765,16 @@ TnxEvictResult TnxBufferManager::EvictFromList(int aTier, int aKind, bool aForce
 }
 
 TnxEvictResult TnxBufferManager::EvictStale(bool aForce) {
-  const std::uint32_t limit = 2 * (bmMaxPages[cbsMapped][blkRecent] + bmMaxPages[cbsMapped][blkFrequent]);
+  // Arrivals count blocks, the quota pages: twice the cache is twice as many blocks of the
+  // block's own size as the cache holds (with 8 KiB blocks the page count waited four times the
+  // cache, and the probation stayed grown for twice as long).
+  const std::uint32_t pages = bmMaxPages[cbsMapped][blkRecent] + bmMaxPages[cbsMapped][blkFrequent];
+  auto stale = [&](const TnxBlockObject* b) {
+    return bmMappedArrivals - b->boLastUse > 2 * (pages / nxBlockSizePages(b->boBlockSize));
+  };
   TnxEvictResult last = erNone;
   TnxBlockObject* o = bmBlockListHead[cbsMapped][blkFrequent][blpLive];
-  while (o && bmMappedArrivals - o->boLastUse > limit && TierHasExcess(cbsMapped)) {
+  while (o && stale(o) && TierHasExcess(cbsMapped)) {
     TnxBlockObject* next = o->boBlockNext[cbsMapped];
     TnxEvictResult r = o->CheckedEvict(aForce);
     if (r != erNone) bmLastCheckFailed[cbsMapped] = 0;

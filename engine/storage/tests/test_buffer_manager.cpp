@@ -222,8 +222,10 @@ TEST(BufferManager, ScansLargerThanTheCacheKeepWhatIsUsedAgain) {
     TTempFolder Dir;
     TTestDatabase Db{Dir.Path};
     TTestTable T{Db, "scan.nx1"};
-    explicit TFixture(bool aResistant) {
-      MakeBlocks(Db, T, 700);
+    explicit TFixture(bool aResistant, TnxBlockSize aSize = nxbs4k) {
+      TTableOptions o;
+      o.BlockSize = aSize;
+      MakeBlocks(Db, T, 700, o);
       // Opened again: every block comes from the file, not from its writing.
       T.Close();
       EXPECT_EQ(T.Open(), 0);
@@ -273,6 +275,17 @@ TEST(BufferManager, ScansLargerThanTheCacheKeepWhatIsUsedAgain) {
       const std::uint64_t reads = f.Read(1, nxScan);
       if (resistant) EXPECT_LT(reads, nxScan - 256 + 256 / 8 + 16);
       else EXPECT_EQ(reads, nxScan);
+    }
+    {
+      // The same with 8 KiB blocks (128 in the cache, a scan of 154): blocks not used for twice
+      // the cache's blocks of arrivals are stale, not twice its pages.
+      constexpr TnxBlockNumber nxScan8 = 154;
+      TFixture f(resistant, nxbs8k);
+      f.Read(nxFirstSet, nxFirstSet + 127, 1);
+      for (int pass = 0; pass < 3; ++pass) f.Read(1, nxScan8);
+      const std::uint64_t reads = f.Read(1, nxScan8);
+      if (resistant) EXPECT_LT(reads, nxScan8 - 128 + 128 / 8 + 8);
+      else EXPECT_EQ(reads, nxScan8);
     }
     {
       // Blocks used in turn at longer intervals than the probation keeps a block (half the
