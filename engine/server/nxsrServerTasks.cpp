@@ -31,10 +31,13 @@ TnxServerTaskInfo::TnxServerTaskInfo(TnxServerSession* aSession, std::uint32_t a
 TnxServerTaskInfo::~TnxServerTaskInfo() = default;
 
 void TnxServerTaskInfo::BeforeDestruction() {
-  // A running task is cancelled and waited for: its thread uses the object until it leaves.
+  // A running task is cancelled and waited for: its thread uses the object until it leaves. A
+  // waiter woken at the end frees the task while its thread takes its last steps, so the wait
+  // first yields a little before it sleeps.
   if (stiExecuting.load()) {
     stiCancelled.store(true);
-    while (stiExecuting.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 1000 && stiExecuting.load(); ++i) std::this_thread::yield();
+    while (stiExecuting.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   TnxSqlAbstractTaskInfo::BeforeDestruction();
 }
@@ -64,15 +67,45 @@ TnxErrorCode TnxServerTaskInfo::GetStatus(bool& aCompleted, TnxTaskStatus& aStat
 
 TnxErrorCode TnxServerTaskInfo::Cancel() {
   if (stiCancelled.load()) return 0;
-  TnxPadlockGuard g(stiPadlock);
-  // A task that has finished keeps its result: there is nothing left to cancel.
-  if (stiStatus.tsFinished) return 0;
-  stiCancelled.store(true);
-  stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
-  stiStatus.tsErrorMessage.clear();
-  stiStatus.tsSnapshotTime = nxGetTickCount();
-  stiStatus.tsFinished = true;
+  {
+    TnxPadlockGuard g(stiPadlock);
+    // A task that has finished keeps its result: there is nothing left to cancel.
+    if (stiStatus.tsFinished) return 0;
+    stiCancelled.store(true);
+    stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
+    stiStatus.tsErrorMessage.clear();
+    stiStatus.tsSnapshotTime = nxGetTickCount();
+    stiStatus.tsFinished = true;
+  }
+  SignalFinished();
   return 0;
+}
+
+void TnxServerTaskInfo::SignalFinished() {
+  {
+    std::lock_guard<std::mutex> l(stiEndMutex);
+    stiEnded = true;
+  }
+  stiEndCond.notify_all();
+}
+
+TnxErrorCode TnxServerTaskInfo::WaitForStatus(std::uint32_t aTimeoutMs, bool& aCompleted, TnxTaskStatus& aStatus) {
+  {
+    std::unique_lock<std::mutex> l(stiEndMutex);
+    stiEndCond.wait_for(l, std::chrono::milliseconds(aTimeoutMs), [&] { return stiEnded; });
+  }
+  return GetStatus(aCompleted, aStatus);
+}
+
+TnxErrorCode nxWaitForTask(TnxAbstractTaskInfo* aTask, std::uint32_t aTimeoutMs, bool& aCompleted,
+                           TnxTaskStatus& aStatus) {
+  if (auto* t = dynamic_cast<TnxServerTaskInfo*>(aTask)) return t->WaitForStatus(aTimeoutMs, aCompleted, aStatus);
+  const std::uint32_t start = nxGetTickCount();
+  for (;;) {
+    TnxErrorCode r = aTask->GetStatus(aCompleted, aStatus);
+    if (r != 0 || aCompleted || nxGetTickCount() - start >= aTimeoutMs) return r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool TnxServerTaskInfo::MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten,
@@ -92,8 +125,11 @@ bool TnxServerTaskInfo::MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t a
 }
 
 void TnxServerTaskInfo::MarkFinished() {
-  TnxPadlockGuard g(stiPadlock);
-  stiStatus.tsFinished = true;
+  {
+    TnxPadlockGuard g(stiPadlock);
+    stiStatus.tsFinished = true;
+  }
+  SignalFinished();
 }
 
 void TnxServerTaskInfo::WriteDebugInfo(InxExceptionDataContainer& aContainer) {

@@ -2,11 +2,14 @@
 // Long table operations of the embedded engine run as background tasks on threads of their own:
 // record counts, index rebuilds, restructures (pack and backup are restructures onto a copy of
 // the table), recoveries of damaged tables. The client polls the task's status and may cancel;
-// the worker stops at its next progress report.
+// the worker stops at its next progress report. A client in the same process may instead wait
+// for the end (nxWaitForTask), woken as soon as the task finishes.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@ public:
   void BeforeDestruction() override;
   TnxErrorCode GetStatus(bool& aCompleted, TnxTaskStatus& aStatus) override;
   TnxErrorCode Cancel() override;
+  // Waits at most aTimeoutMs for the task to finish (its work done, failed or cancelled), then
+  // reports as GetStatus does.
+  TnxErrorCode WaitForStatus(std::uint32_t aTimeoutMs, bool& aCompleted, TnxTaskStatus& aStatus);
   void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
   virtual void Init() {}
 
@@ -56,7 +62,18 @@ protected:
 
 private:
   static void ThreadMain(TnxServerTaskInfo* aTask);
+  // Wakes the waiters of WaitForStatus: the status shows finished from now on.
+  void SignalFinished();
+  std::mutex stiEndMutex;
+  std::condition_variable stiEndCond;
+  bool stiEnded = false;
 };
+
+// Waits at most aTimeoutMs for a task to finish and reports its status as GetStatus does. A task
+// of this server wakes the waiter as it finishes; any other is asked every millisecond. A caller
+// that shows progress or may cancel waits in slices and looks at the status between them.
+TnxErrorCode nxWaitForTask(TnxAbstractTaskInfo* aTask, std::uint32_t aTimeoutMs, bool& aCompleted,
+                           TnxTaskStatus& aStatus);
 
 // A result known at once.
 class TnxServerDoNothingTaskInfo : public TnxServerTaskInfo {

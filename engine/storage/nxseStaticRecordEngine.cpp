@@ -133,6 +133,30 @@ PnxBlock TnxStaticRecordEngine::ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlo
   return b;
 }
 
+PnxBlock TnxStaticRecordEngine::KeptDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock) const {
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  return run ? run->KeptDataBlock(breDataFile, aBlock) : nullptr;
+}
+
+PnxBlock TnxStaticRecordEngine::DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock,
+                                                   TnxBlockHold& aOwn) {
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  if (!run) {
+    aOwn.Block = ReadDataBlock(aTrans, aBlock, true, aOwn.Method);
+    return aOwn.Block;
+  }
+  if (PnxBlock kept = run->KeptDataBlock(breDataFile, aBlock)) return kept;
+  // The block kept before goes first: a run holds one data block, not every block it passed.
+  run->DropDataBlock();
+  TnxReleaseMethod release;
+  PnxBlock b = ReadDataBlock(aTrans, aBlock, true, release);
+  run->KeepDataBlock(breDataFile, aBlock, b, std::move(release));
+  if (run->KeptDataBlock(breDataFile, aBlock) == b) return b;
+  // Not kept (a nested level): the run let it go, so it is fetched for this change alone.
+  aOwn.Block = ReadDataBlock(aTrans, aBlock, true, aOwn.Method);
+  return aOwn.Block;
+}
+
 void TnxStaticRecordEngine::CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
   TnxBlockNumber blk = nxRefBlock(aRefNr);
   if (!breDataFile->ValidBlock(blk, aTrans))
@@ -277,6 +301,7 @@ std::int64_t TnxStaticRecordEngine::PlaceRecord(std::uint8_t* aSection, PnxBlock
 void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
                                        std::size_t aCount, std::int64_t* aRefNrs) {
   if (aCount == 0) return;
+  (void)TnxSharedIndexHeaders::ForRecords(this, aTrans);  // as in ReplaceAllRecords
   // One header access and one fetch of each block for the whole run: the places are those that
   // AddRecord would choose record by record (the head of the free chain, its first free slot), and
   // the header's counts are kept right after every record, so that a failure leaves the records
@@ -306,16 +331,17 @@ void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::ui
 }
 
 void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
-  CheckRefNr(aTrans, aRefNr);
+  TnxBlockNumber n = nxRefBlock(aRefNr);
+  std::uint32_t slot = nxRefSlot(aRefNr);
+  // A block the run holds was checked when it was fetched; so was its number.
+  PnxBlock b = slot >= 1 && slot <= reRecsPerBlock ? KeptDataBlock(aTrans, n) : nullptr;
+  if (!b) CheckRefNr(aTrans, aRefNr);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
   TnxBaseFileHeaderAccess* ha = HeaderForChange(aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
-  TnxBlockNumber n = nxRefBlock(aRefNr);
-  std::uint32_t slot = nxRefSlot(aRefNr);
   TnxBlockHold h;
-  h.Block = ReadDataBlock(aTrans, n, true, h.Method);
-  PnxBlock b = h.Block;
+  if (!b) b = DataBlockForChange(aTrans, n, h);
   if (!InUse(b, slot)) RaiseDeleted(aRefNr);
   std::uint16_t live = nxGetWord(b + nxdbLiveCount);
   if (live == 0) RaiseCorrupt(n);
@@ -337,10 +363,13 @@ void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t 
   // cache's lock the fetch takes; a bad slot is refused as CheckRefNr refuses it, in its order.
   const std::uint32_t slot = nxRefSlot(aRefNr);
   if (slot < 1 || slot > reRecsPerBlock) CheckRefNr(aTrans, aRefNr);
+  // In a run of changes the record about to change mostly lies in the block the run holds, which
+  // is the transaction's own copy.
+  PnxBlock b = KeptDataBlock(aTrans, nxRefBlock(aRefNr));
   TnxBlockHold h;
-  h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, h.Method);
-  if (!InUse(h.Block, nxRefSlot(aRefNr))) RaiseDeleted(aRefNr);
-  if (aRecData) std::memcpy(aRecData, Slot(h.Block, nxRefSlot(aRefNr)), breRecordLength);
+  if (!b) b = h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, h.Method);
+  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  if (aRecData) std::memcpy(aRecData, Slot(b, slot), breRecordLength);
 }
 
 void TnxStaticRecordEngine::ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount,
@@ -366,13 +395,17 @@ void TnxStaticRecordEngine::ReadRecords(TnxBaseTransaction* aTrans, const std::i
 
 void TnxStaticRecordEngine::UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr,
                                          const std::uint8_t* aNewRecord, std::uint8_t* aOldRecord) {
-  CheckRefNr(aTrans, aRefNr);
+  const TnxBlockNumber n = nxRefBlock(aRefNr);
+  const std::uint32_t slot = nxRefSlot(aRefNr);
+  PnxBlock b = slot >= 1 && slot <= reRecsPerBlock ? KeptDataBlock(aTrans, n) : nullptr;
   TnxBlockHold h;
-  h.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), true, h.Method);
-  std::uint32_t slot = nxRefSlot(aRefNr);
-  if (!InUse(h.Block, slot)) RaiseDeleted(aRefNr);
-  if (aOldRecord) std::memcpy(aOldRecord, Slot(h.Block, slot), breRecordLength);
-  std::memcpy(Slot(h.Block, slot), aNewRecord, breRecordLength);
+  if (!b) {
+    CheckRefNr(aTrans, aRefNr);
+    b = DataBlockForChange(aTrans, n, h);
+  }
+  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  if (aOldRecord) std::memcpy(aOldRecord, Slot(b, slot), breRecordLength);
+  std::memcpy(Slot(b, slot), aNewRecord, breRecordLength);
 }
 
 void TnxStaticRecordEngine::GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) {
@@ -612,6 +645,8 @@ TnxRecordIteratorResult TnxStaticRecordEngine::RecoverIterate(PnxBlock aBlock, T
 }
 
 void TnxStaticRecordEngine::ReplaceAllRecords(TnxBaseTransaction* aTrans, const TnxGetRecordCallback& aCallback) {
+  // Changes that do not go through the run's blocks still let a run see the level they are made at.
+  (void)TnxSharedIndexHeaders::ForRecords(this, aTrans);
   WalkBlocks(aTrans, false, HeaderField(aTrans, nxsrhFirstBlock), true, [&](TnxBlockNumber, PnxBlock b) {
     std::uint32_t live = nxGetWord(b + nxdbLiveCount), seen = 0;
     for (std::uint32_t s = 1; s <= reRecsPerBlock && seen < live; ++s) {

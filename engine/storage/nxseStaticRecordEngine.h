@@ -109,6 +109,12 @@ private:
   // A data block of this engine (15409 / 15413 otherwise), checked for sound counts.
   PnxBlock ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
                          TnxReleaseMethod& aRelease);
+  // A data block for change: in a run of changes the block the run's last change used stays held
+  // (see TnxSharedIndexHeaders::KeptDataBlock), so records side by side cost one fetch; else one
+  // fetched for aOwn. The block number must have been checked.
+  PnxBlock DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, TnxBlockHold& aOwn);
+  // The run's kept data block when it is aBlock, else null.
+  PnxBlock KeptDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock) const;
   // Checks the reference's block and slot (15409 / 15412).
   void CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr);
   void CheckHeaderInvariant(const std::uint8_t* aSection) const;

@@ -154,12 +154,16 @@ thread_local TnxSharedIndexHeaders* tlSharedIndexHeaders = nullptr;
 }
 
 TnxSharedIndexHeaders::TnxSharedIndexHeaders(TnxBaseIndicesEngine* aEngine, TnxBaseTransaction* aTrans)
-    : shEngine(aEngine), shTrans(aTrans), shOuter(tlSharedIndexHeaders) {
+    : shEngine(aEngine),
+      shTrans(aTrans),
+      shBaseLevel(aTrans ? aTrans->TransLevel() : nullptr),
+      shOuter(tlSharedIndexHeaders) {
   tlSharedIndexHeaders = this;
 }
 
 TnxSharedIndexHeaders::~TnxSharedIndexHeaders() {
   tlSharedIndexHeaders = shOuter;
+  DropDataBlock();
   // Index header blocks first, then the file headers (an owner's header before the main one).
   for (auto it = shBlocks.rbegin(); it != shBlocks.rend(); ++it)
     if (it->Release) it->Release(it->Block);
@@ -169,16 +173,61 @@ TnxSharedIndexHeaders::~TnxSharedIndexHeaders() {
 TnxSharedIndexHeaders* TnxSharedIndexHeaders::For(const TnxBaseIndicesEngine* aEngine,
                                                   const TnxBaseTransaction* aTrans) {
   for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
-    if (s->shEngine == aEngine) return s->shTrans == aTrans && aTrans ? s : nullptr;
+    if (s->shEngine == aEngine) return s->shTrans == aTrans && aTrans && s->Usable() ? s : nullptr;
   return nullptr;
+}
+
+bool TnxSharedIndexHeaders::Usable() {
+  if (!shTainted && shTrans->TransLevel() != shBaseLevel) {
+    shTainted = true;
+    DropDataBlock();
+  }
+  return !shTainted;
 }
 
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::SharedFileHeader(const TnxBaseRecordEngine* aRecords,
                                                                   TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {
   if (!aTrans || !aRecords) return nullptr;
   for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
-    if (s->shTrans == aTrans && s->shEngine->RecordEngine() == aRecords) return s->FileHeader(aFile, aTrans);
+    if (s->shTrans == aTrans && s->shEngine->RecordEngine() == aRecords)
+      return s->Usable() ? s->FileHeader(aFile, aTrans) : nullptr;
   return nullptr;
+}
+
+TnxSharedIndexHeaders* TnxSharedIndexHeaders::ForRecords(const TnxBaseRecordEngine* aRecords,
+                                                         const TnxBaseTransaction* aTrans) {
+  if (!aTrans || !aRecords) return nullptr;
+  for (TnxSharedIndexHeaders* s = tlSharedIndexHeaders; s; s = s->shOuter)
+    if (s->shTrans == aTrans && s->shEngine->RecordEngine() == aRecords) return s->Usable() ? s : nullptr;
+  return nullptr;
+}
+
+PnxBlock TnxSharedIndexHeaders::KeptDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
+  if (!shData.Block || shData.File != aFile || shData.Number != aBlock) return nullptr;
+  const TnxBaseTransactionLevel* level = shTrans->TransLevel();
+  if (level != shDataLevel || !level || level->Prev() || level->NestingCount() != 0 || shTrans->LSN() != shDataLSN)
+    return nullptr;
+  return shData.Block;
+}
+
+void TnxSharedIndexHeaders::KeepDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
+                                          TnxReleaseMethod aRelease) {
+  DropDataBlock();
+  const TnxBaseTransactionLevel* level = shTrans->TransLevel();
+  if (!level || level->Prev() || level->NestingCount() != 0) {
+    if (aRelease) aRelease(aPtr);
+    return;
+  }
+  shData = TKeptBlock{aFile, aBlock, aPtr, std::move(aRelease)};
+  shDataLevel = level;
+  shDataLSN = shTrans->LSN();
+}
+
+void TnxSharedIndexHeaders::DropDataBlock() {
+  TKeptBlock k = std::move(shData);
+  shData = TKeptBlock{nullptr, 0, nullptr, {}};
+  shDataLevel = nullptr;
+  if (k.Block && k.Release) k.Release(k.Block);
 }
 
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {

@@ -148,8 +148,22 @@ class TnxSharedIndexHeaders {
   // which would otherwise fetch and check the header once per record.
   static TnxBaseFileHeaderAccess* SharedFileHeader(const TnxBaseRecordEngine* aRecords, TnxBlockAccess* aFile,
                                                    TnxBaseTransaction* aTrans);
+  // The scope whose file header the changes of a record engine borrow (as SharedFileHeader), or null.
+  static TnxSharedIndexHeaders* ForRecords(const TnxBaseRecordEngine* aRecords, const TnxBaseTransaction* aTrans);
   // The file's header access for change, made on first use.
   TnxBaseFileHeaderAccess* FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans);
+  // The data block the record engine changed last in the scope, kept for change so that the next
+  // record of the same block needs no fetch: block aBlock of aFile, or null when another is kept or
+  // the one kept may no longer be the transaction's copy. It is trusted only while the same
+  // transaction (its LSN) stands at the outermost level it was fetched in: a nested level has its
+  // own copy of a block, and one ended leaves the copy it made behind, so none is kept at a nested
+  // level at all.
+  PnxBlock KeptDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const;
+  // Keeps a block just fetched for change at the transaction's current level in place of the one
+  // kept before, taking over the caller's hold; at a nested level the hold is let go instead.
+  void KeepDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod aRelease);
+  // Lets the kept data block go.
+  void DropDataBlock();
   // A block kept for the scope, or null; Keep takes over the caller's hold.
   PnxBlock Kept(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const;
   void Keep(TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod aRelease);
@@ -171,11 +185,20 @@ class TnxSharedIndexHeaders {
     PnxBlock Block;
     TnxReleaseMethod Release;
   };
+  // False from the first look at the scope that finds the transaction at another level than the
+  // one the scope began at: a nested level changes copies of its own, and one that ends hands its
+  // copy to the level below, so no block the scope holds can be trusted after it.
+  bool Usable();
   TnxBaseIndicesEngine* shEngine;
   TnxBaseTransaction* shTrans;
+  const TnxBaseTransactionLevel* shBaseLevel;
+  bool shTainted = false;
   TnxSharedIndexHeaders* shOuter;
   std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
   std::vector<TKeptBlock> shBlocks;
+  TKeptBlock shData{nullptr, 0, nullptr, {}};
+  const TnxBaseTransactionLevel* shDataLevel = nullptr;
+  TnxLSN shDataLSN = 0;
   std::vector<std::pair<const void*, std::unique_ptr<TIndexState>>> shIndexStates;
 };
 

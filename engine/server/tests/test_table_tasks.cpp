@@ -33,10 +33,8 @@ namespace {
 TnxTaskStatus WaitTask(TnxAbstractTaskInfo* aTask) {
   bool done = false;
   TnxTaskStatus st;
-  for (int i = 0; i < 6000 && !done; ++i) {
-    aTask->GetStatus(done, st);
-    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_EQ(nxWaitForTask(aTask, 30000, done, st), 0u);
+  EXPECT_TRUE(done) << "the task did not end within 30 s";
   return st;
 }
 
@@ -513,6 +511,74 @@ TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
   ASSERT_EQ(c->GetRecordCount(n, false), 0u);
   EXPECT_EQ(n, 20000u);
   TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
+// A waiter is woken when the task ends, whether its work is done or it is cancelled; a slice of
+// the wait that ends first reports the task's progress unfinished, as GetStatus does.
+TEST(TableTasks, AWaiterWakesWhenTheTaskEndsOrIsCancelled) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = TreesDictionary();
+  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+  for (int i = 1; i <= 20000; ++i) {
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+  TnxAbstractServerObject::Free(c);
+  auto restructure = [&](const char* aField) {
+    auto nd = std::make_unique<TnxDataDictionary>();
+    TnxDataDictionary now;
+    EXPECT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+    nd->Assign(&now);
+    nd->FieldsDescriptor()->AddField(aField, "", nxtInt32, 0, 0, false);
+    TnxTableMapperDescriptor mapper;
+    mapper.MapAllTablesAndFieldsByName(&now, nd.get(), dlaFail);
+    TnxAbstractTaskInfo* task = nullptr;
+    EXPECT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+    return task;
+  };
+  // Waited for in slices: each reports what GetStatus reports, until the end.
+  TnxAbstractTaskInfo* task = restructure("Height");
+  ASSERT_NE(task, nullptr);
+  bool done = false;
+  TnxTaskStatus st;
+  int slices = 0;
+  while (!done && slices < 100000) {
+    ASSERT_EQ(nxWaitForTask(task, 1, done, st), 0u);
+    EXPECT_EQ(done, st.tsFinished);
+    ++slices;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  // A task that has ended answers a wait at once.
+  done = false;
+  ASSERT_EQ(nxWaitForTask(task, 3600000, done, st), 0u);
+  EXPECT_TRUE(done);
+  TnxAbstractServerObject::Free(task);
+  // Cancelled: the waiter wakes with the cancel's result and the table stands as it was. The
+  // waits are long enough that a waiter left unwoken outlasts the test's time limit.
+  task = restructure("Width");
+  ASSERT_NE(task, nullptr);
+  std::thread canceller([task] { task->Cancel(); });
+  ASSERT_EQ(nxWaitForTask(task, 3600000, done, st), 0u);
+  canceller.join();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(st.tsErrorCode == DBIERR_UPDATEABORT || st.tsErrorCode == 0u) << st.tsErrorCode;
+  const bool cancelled = st.tsErrorCode == DBIERR_UPDATEABORT;
+  TnxAbstractServerObject::Free(task);
+  TnxDataDictionary now;
+  ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+  EXPECT_EQ(now.FieldsDescriptor()->FieldCount(), cancelled ? 4 : 5);
   TnxAbstractServerObject::Close(s);
 }
 

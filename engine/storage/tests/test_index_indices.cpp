@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -284,6 +288,130 @@ TEST_F(Indices, AFailedDeleteLeavesTheTransactionOnlyToBeRolledBack) {
   EXPECT_NE(LastMessageIndexIndices().find("Operation: Delete"), std::string::npos);
   EXPECT_EQ(T->CheckState(), DBIERR_NX_TRANSCORRUPTED);
   T->Rollback();
+}
+
+// In a run of changes the record engine keeps the data block it changed last and reads and
+// changes the next record of that block through it. Deletes, updates, inserts and reads in random
+// order, and nested levels committed or rolled back in between (a nested level has its own copy
+// of a block), must leave exactly what changes one by one leave, also after reopening.
+TEST_F(Indices, ARunOfRecordChangesKeepsItsDataBlockOnlyWhileItIsTheTransactionsCopy) {
+  Make();
+  std::map<std::int64_t, TRow> model;
+  std::int32_t nextId = 1;
+  auto row = [&](std::int32_t aId, std::int32_t aGrp) {
+    return TRow{aId, aGrp, {}, "strom " + std::to_string(aId * 7 + aGrp)};
+  };
+  for (std::int32_t i = 0; i < 800; ++i) {
+    std::int64_t ref = 0;
+    TRow r = row(nextId++, i % 13);
+    ASSERT_EQ(Table->Insert(T.get(), r, ref), 0u);
+    model[ref] = r;
+  }
+  T->Commit();
+  T = Db->Begin(false);
+  std::set<std::int64_t> gone;
+  auto readBack = [&](const char* aWhen) {
+    std::vector<std::uint8_t> rec(Table->RecLen);
+    for (const auto& [ref, r] : model) {
+      Table->Records->ReadRecord(T.get(), ref, rec.data());
+      ASSERT_EQ(rec, Table->Record(r)) << aWhen << ", ref " << ref;
+    }
+    for (std::int64_t ref : gone) {
+      if (model.count(ref)) continue;
+      bool refused = false;
+      try {
+        Table->Records->ReadRecord(T.get(), ref, rec.data());
+      } catch (const EnxBaseException& e) {
+        refused = e.ErrorCode() == DBIERR_RECDELETED;
+      }
+      ASSERT_TRUE(refused) << aWhen << ", ref " << ref;
+    }
+    std::uint32_t n = 0;
+    Table->Records->GetRecordCount(T.get(), n);
+    ASSERT_EQ(n, model.size()) << aWhen;
+  };
+  std::mt19937 rng(31);
+  // Mostly the record beside the last one, as a statement walking the table changes them.
+  auto pick = [&](std::int64_t aNear) {
+    auto it = model.lower_bound(aNear);
+    if (it == model.end() || rng() % 8 == 0) {
+      it = model.begin();
+      std::advance(it, rng() % model.size());
+    }
+    return it->first;
+  };
+  {
+    TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+    std::int64_t at = model.begin()->first;
+    for (std::int32_t step = 0; step < 1200; ++step) {
+      const std::uint32_t what = rng() % 20;
+      if (what == 0) {
+        // A nested level changes records of the block kept at the level below, then ends.
+        const std::map<std::int64_t, TRow> before = model;
+        const std::set<std::int64_t> goneBefore = gone;
+        T->StartNested(true);
+        for (std::int32_t k = 0; k < 6; ++k) {
+          std::int64_t ref = pick(at);
+          if (k % 2 == 0) {
+            ASSERT_EQ(Table->Delete(T.get(), ref), 0u);
+            model.erase(ref);
+            gone.insert(ref);
+          } else {
+            TRow r = row(model[ref].Id, static_cast<std::int32_t>(rng() % 13));
+            ASSERT_EQ(Table->Update(T.get(), ref, r), 0u);
+            model[ref] = r;
+          }
+          at = ref;
+        }
+        readBack("inside the nested level");
+        if (rng() % 2 == 0) {
+          T->Rollback();
+          model = before;
+          gone = goneBefore;
+        } else {
+          T->Commit();
+        }
+        readBack("after the nested level");
+        continue;
+      }
+      std::int64_t ref = pick(at);
+      if (what < 9) {
+        ASSERT_EQ(Table->Delete(T.get(), ref), 0u) << step;
+        model.erase(ref);
+        gone.insert(ref);
+      } else if (what < 16) {
+        TRow r = row(model[ref].Id, static_cast<std::int32_t>(rng() % 13));
+        ASSERT_EQ(Table->Update(T.get(), ref, r), 0u) << step;
+        model[ref] = r;
+      } else if (what < 18) {
+        // An insert takes a slot a delete freed, in the block kept or elsewhere.
+        std::int64_t added = 0;
+        TRow r = row(nextId++, 3);
+        ASSERT_EQ(Table->Insert(T.get(), r, added), 0u) << step;
+        model[added] = r;
+        gone.erase(added);
+      } else {
+        std::vector<std::uint8_t> rec(Table->RecLen);
+        Table->Records->ReadRecord(T.get(), ref, rec.data());
+        ASSERT_EQ(rec, Table->Record(model[ref])) << step;
+      }
+      at = ref;
+      if (step % 150 == 0) readBack("in the run");
+      if (model.size() < 50) break;
+    }
+    readBack("at the end of the run");
+  }
+  T->Commit();
+  T.reset();
+  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
+  Table->Close();
+  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  Table->Open();
+  T = Db->Begin(false);
+  readBack("after reopening");
+  std::vector<std::pair<std::int64_t, TRow>> rows(model.begin(), model.end());
+  for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) EXPECT_EQ(Entries(i), Table->Expected(i, rows)) << i;
 }
 
 TEST_F(Indices, RemovingAnIndexRenumbersTheLaterOnesAndShiftsTheHeader) {
