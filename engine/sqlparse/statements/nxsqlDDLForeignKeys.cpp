@@ -4,9 +4,6 @@
 
 #include "engine/sqlparse/statements/nxsqlDDLForeignKeys.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -14,6 +11,7 @@
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/server/nxsrServerObjects.h"
+#include "engine/server/nxsrServerTasks.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
@@ -328,7 +326,9 @@ void nxSqlRestructureTable(TnxSqlAbstractDatabase* aServer, const std::string& a
                                   Format("Tabulku \"%s\" nelze změnit (chyba %d)", aTable, static_cast<std::int32_t>(r)));
   bool done = false;
   TnxTaskStatus st;
-  while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // The task wakes its waiter as it ends; the slices only bound one wait.
+  while (nxWaitForTask(task, 1000, done, st) == 0 && !done) {
+  }
   TnxAbstractServerObject::Free(task);
   if (st.tsErrorCode != 0)
     throw EnxInternalSQLException(st.tsErrorCode, Format("Tabulku \"%s\" nelze změnit: %s", aTable, st.tsErrorMessage));
