@@ -93,6 +93,8 @@ struct TnxCursorReadAhead {
   std::int32_t Next = 0;
   std::int32_t Want = 0;
   std::uint32_t Generation = 0;
+  // In record order: the record the run was read after.
+  std::int64_t RunFrom = 0;
 };
 
 class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
@@ -334,8 +336,8 @@ private:
   // One step forward or backward in the current order (no filters); 0, 8706 or 8705.
   TnxErrorCode stcStep(bool aForward, std::uint8_t* aData);
   TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
-  // stcMove forward, without a lock, outside a transaction, in an index without a key filter:
-  // served from the read-ahead while it holds.
+  // stcMove forward, without a lock, outside a transaction, in an index without a key filter or
+  // in record order: served from the read-ahead while it holds.
   TnxErrorCode stcMoveAhead(std::uint8_t* aData);
   bool stcAheadUsable() const;
   // The next record after the cursor's position: served from the read-ahead, or one ordinary
@@ -345,6 +347,10 @@ private:
   TnxErrorCode stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn);
   // Under the content lock, the cursor on the key just reached: reads ahead from there.
   void stcAheadFill();
+  // stcAheadStep and stcAheadFill in record order: a run of the records that follow in storage
+  // order, read block by block.
+  TnxErrorCode stcRunStep(const std::uint8_t*& aRecord, bool aGoingOn);
+  void stcRunFill();
   // Counting by moving, with the filters kept or set aside.
   TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
   // The structure generation after an index change.

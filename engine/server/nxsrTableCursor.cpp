@@ -797,7 +797,9 @@ TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType,
 // every commit that changes a table opens its commit bracket, which counts the generation on,
 // and inside the portal's read side no commit can run. Reads inside a transaction (which see the
 // transaction's own changes), with a lock or a key filter, backwards, and tables whose files
-// take changes in before commit step the ordinary way.
+// take changes in before commit step the ordinary way. In record order the same holds for a run
+// of the records that follow in storage order: one walk reads them block by block, where a step
+// walks to its record's block again for each (a result table is read back so, record by record).
 
 namespace {
 constexpr std::int32_t kCursorAheadFirst = 8;
@@ -806,7 +808,7 @@ constexpr std::size_t kCursorAheadBytes = 64 * 1024;
 }  // namespace
 
 bool TnxServerTableCursor::stcAheadUsable() const {
-  return stcIndexEngine && !KeyFilterOn() && !ActiveTrans();
+  return !KeyFilterOn() && !ActiveTrans();
 }
 
 void TnxServerTableCursor::stcAheadFill() {
@@ -849,6 +851,7 @@ void TnxServerTableCursor::stcAheadFill() {
 
 TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn) {
   if (!stcAhead) stcAhead = std::make_unique<TnxCursorReadAhead>();
+  if (!stcIndexEngine) return stcRunStep(aRecord, aGoingOn);
   TnxCursorReadAhead& a = *stcAhead;
   if (a.Next < a.Count) {
     // Going on within one call (a filter passed records by), the cursor stands where the last
@@ -882,6 +885,69 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
     if (r == 0) {
       aRecord = sbcRecordBuffer.data();
       stcAheadFill();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  sbcEndContentLock();
+  return r;
+}
+
+void TnxServerTableCursor::stcRunFill() {
+  TnxCursorReadAhead& a = *stcAhead;
+  a.Count = 0;
+  a.Next = 0;
+  if (a.Want <= 0 || !stcIndexPath->IsOnKey() || Root()->srtWritesThrough()) return;
+  try {
+    // A run stands for no index: an index's read-ahead never takes it for its own.
+    a.Index = nullptr;
+    a.RecordLength = stcTable->RecordEngine()->RecordLength();
+    const std::size_t entry = a.RecordLength + sizeof(std::int64_t);
+    const std::int32_t most = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
+    const std::int32_t want = std::min(a.Want, most);
+    a.Want = std::min(a.Want * 2, most);
+    a.RunFrom = stcIndexPath->RefNr;
+    a.Refs.resize(static_cast<std::size_t>(want));
+    a.Records.resize(static_cast<std::size_t>(want) * a.RecordLength);
+    const std::int32_t n = stcTable->RecordEngine()->ReadNextRecords(Trans(), a.RunFrom, a.Refs.data(),
+                                                                      a.Records.data(), a.RecordLength, want);
+    if (n <= 0) return;
+    a.Generation = Root()->srtContentGeneration();
+    a.Count = n;
+  } catch (...) {
+    // As for an index: whatever went wrong is met again by the ordinary step that reaches it.
+    a.Count = 0;
+  }
+}
+
+TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool aGoingOn) {
+  TnxCursorReadAhead& a = *stcAhead;
+  TnxBaseIndexPath& p = *stcIndexPath;
+  // On the record the run was read after or the last one it served, nothing changed since.
+  auto standsWhereLeft = [&](std::int64_t aRef) { return p.IsOnKey() && !p.Deleted && p.RefNr == aRef; };
+  if (a.Next < a.Count) {
+    if (aGoingOn || (a.Index == nullptr && a.Generation == Root()->srtContentGeneration() &&
+                     standsWhereLeft(a.Next == 0 ? a.RunFrom : a.Refs[static_cast<std::size_t>(a.Next - 1)]))) {
+      const std::int64_t ref = a.Refs[static_cast<std::size_t>(a.Next)];
+      p.SetToRecord(nullptr, ref);
+      aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
+      ++a.Next;
+      return 0;
+    }
+    a.Want = kCursorAheadFirst;
+  } else if (a.Count == 0 || a.Index != nullptr || !standsWhereLeft(a.Refs[static_cast<std::size_t>(a.Count - 1)])) {
+    a.Want = kCursorAheadFirst;
+  }
+  a.Count = 0;
+  a.Next = 0;
+  TnxErrorCode r = sbcBeginContentLock(false, false);
+  if (r != 0) return r;
+  try {
+    r = stcStep(true, sbcRecordBuffer.data());
+    if (r == 0) {
+      aRecord = sbcRecordBuffer.data();
+      stcRunFill();
     }
   } catch (const std::exception& e) {
     r = asoConvertException(e);

@@ -513,15 +513,75 @@ std::string_view TnxSqlKeyArena::Add(std::string_view aKey) {
   return std::string_view(at, aKey.size());
 }
 
-TnxSqlKeySet::TnxSqlKeySet() : FIndex(std::make_unique<TnxSqlRowIndex>(0)) {}
+namespace {
+// A key's place: the chunk in the upper bits, the 8-byte word in it in the lower ones. A chunk
+// holds kKeyChunkWords words; a key longer than that gets a chunk of its own.
+constexpr unsigned kKeyWordBits = 13;
+constexpr std::size_t kKeyChunkWords = std::size_t(1) << kKeyWordBits;
+constexpr std::size_t kKeyChunks = (std::size_t(1) << (32 - kKeyWordBits)) - 1;
+}  // namespace
+
+TnxSqlKeySet::TnxSqlKeySet() { FSlots.assign(1024, TSlot{}); }
 TnxSqlKeySet::~TnxSqlKeySet() = default;
 
+std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
+  // The length in the first word, the bytes from the next one.
+  const std::size_t words = 1 + (aKey.size() + 7) / 8;
+  if (FChunks.empty() || FUsed + words > kKeyChunkWords) {
+    if (FChunks.size() >= kKeyChunks) throw EnxInternalSQLException("Too many rows to compare");
+    FChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(std::max(words, kKeyChunkWords)));
+    FUsed = 0;
+  }
+  std::uint64_t* at = FChunks.back().get() + FUsed;
+  at[0] = aKey.size();
+  if (!aKey.empty()) std::memcpy(at + 1, aKey.data(), aKey.size());
+  const std::uint32_t ref = static_cast<std::uint32_t>(((FChunks.size() - 1) << kKeyWordBits) | FUsed) + 1;
+  // A key of its own chunk fills it.
+  FUsed = words > kKeyChunkWords ? kKeyChunkWords : FUsed + words;
+  return ref;
+}
+
+std::string_view TnxSqlKeySet::KeyAt(std::uint32_t aRef) const {
+  const std::uint32_t r = aRef - 1;
+  const std::uint64_t* at = FChunks[r >> kKeyWordBits].get() + (r & (kKeyChunkWords - 1));
+  return std::string_view(reinterpret_cast<const char*>(at + 1), static_cast<std::size_t>(at[0]));
+}
+
+void TnxSqlKeySet::Grow() {
+  std::vector<TSlot> old;
+  old.swap(FSlots);
+  FSlots.assign(old.size() * 2, TSlot{});
+  const std::size_t mask = FSlots.size() - 1;
+  for (const TSlot& s : old) {
+    if (s.Ref == 0) continue;
+    std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(s.Hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (FSlots[i].Ref != 0) i = (i + 1) & mask;
+    FSlots[i] = s;
+  }
+}
+
+std::size_t TnxSqlKeySet::Probe(std::string_view aKey, std::uint32_t aHash) const {
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(aHash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  for (;; i = (i + 1) & mask) {
+    const TSlot& s = FSlots[i];
+    if (s.Ref == 0 || (s.Hash == aHash && KeyAt(s.Ref) == aKey)) return i;
+  }
+}
+
 bool TnxSqlKeySet::Add(std::string_view aKey) {
+  // At most three quarters full: short probes.
+  if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
   const std::uint32_t h = nxSqlByteKeyHash(aKey);
-  if (FIndex->Find(h, [&](std::size_t k) { return FKeys[k] == aKey; }) >= 0) return false;
-  FKeys.push_back(FArena.Add(aKey));
-  FIndex->Add(h, FKeys.size() - 1);
+  TSlot& s = FSlots[Probe(aKey, h)];
+  if (s.Ref != 0) return false;
+  s = TSlot{h, Keep(aKey)};
+  ++FCount;
   return true;
+}
+
+bool TnxSqlKeySet::Contains(std::string_view aKey) const {
+  return FSlots[Probe(aKey, nxSqlByteKeyHash(aKey))].Ref != 0;
 }
 
 TnxSqlKeyedRows nxSqlCombineKeyed(TnxSqlSetOperator aOp, bool aAll, TnxSqlKeyedRows aLeft, const TnxSqlKeyedRows& aRight) {

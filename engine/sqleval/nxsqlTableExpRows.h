@@ -132,17 +132,33 @@ private:
   std::size_t FUsed = 0, FSize = 0;
 };
 
-// The keys of distinct rows: Add answers whether the key is new (and keeps it).
+// The keys of distinct rows: Add answers whether the key is new (and keeps it). A key lies in the
+// set's own chunks behind its length, and a slot of the table holds its hash and where it lies:
+// one probe finds or places a key, with no list of keys beside the table to read or grow.
 class TnxSqlKeySet {
 public:
   TnxSqlKeySet();
   ~TnxSqlKeySet();
+  TnxSqlKeySet(const TnxSqlKeySet&) = delete;
+  TnxSqlKeySet& operator=(const TnxSqlKeySet&) = delete;
   bool Add(std::string_view aKey);
+  bool Contains(std::string_view aKey) const;
+  std::size_t Count() const { return FCount; }
 
 private:
-  TnxSqlKeyArena FArena;
-  std::vector<std::string_view> FKeys;
-  std::unique_ptr<TnxSqlRowIndex> FIndex;
+  struct TSlot {
+    std::uint32_t Hash = 0;
+    std::uint32_t Ref = 0;  // where the key lies, + 1; 0: empty
+  };
+  std::uint32_t Keep(std::string_view aKey);
+  std::string_view KeyAt(std::uint32_t aRef) const;
+  // The slot of the key, or the empty slot where it would go.
+  std::size_t Probe(std::string_view aKey, std::uint32_t aHash) const;
+  void Grow();
+  std::vector<TSlot> FSlots;
+  std::size_t FCount = 0;
+  std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
+  std::size_t FUsed = 0;  // words of the last chunk in use
 };
 
 // A row of a set operation on records: the record in the result's layout and the key of its values.

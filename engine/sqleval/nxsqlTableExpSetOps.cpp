@@ -213,6 +213,38 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
     nxSqlWriteRecords(target, out);
     return true;
   }
+  bool filters = true;
+  for (const TTerm& t : FTerms) filters = filters && t.Op != soUnion && !t.All;
+  if (filters) {
+    // Only EXCEPTs and INTERSECTs without ALL: the result is the first row of every key of the
+    // first operand that the keys of each later one let pass (absent for EXCEPT, present for
+    // INTERSECT). Those keys are gathered first, so the first operand's rows are kept or dropped
+    // as they are made, and no other row is held.
+    std::vector<std::unique_ptr<TnxSqlKeySet>> later;
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+      later.push_back(std::make_unique<TnxSqlKeySet>());
+      TnxSqlKeySet& set = *later.back();
+      operands[i]->ProduceKeyed(
+          Context, target, aCompare, kinds,
+          [&](const std::string& aKey) {
+            set.Add(aKey);
+            return false;
+          },
+          [](const std::uint8_t*) {});
+    }
+    TnxSqlKeySet seen;
+    TnxSqlRecordBlocks out(len);
+    operands.front()->ProduceKeyed(
+        Context, target, aCompare, kinds,
+        [&](const std::string& aKey) {
+          for (std::size_t i = 0; i < later.size(); ++i)
+            if (later[i]->Contains(aKey) != (FTerms[i].Op == soIntersect)) return false;
+          return seen.Add(aKey);
+        },
+        [&](const std::uint8_t* aRec) { out.Add(aRec); });
+    nxSqlWriteRecords(target, out);
+    return true;
+  }
   // Every operand's records stay where they were made until the result is written. EXCEPT and
   // INTERSECT keep left rows only: their right operands give keys alone.
   std::vector<std::unique_ptr<TnxSqlRecordBlocks>> records;

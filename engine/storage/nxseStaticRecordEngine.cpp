@@ -440,6 +440,37 @@ void TnxStaticRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::int6
   });
 }
 
+std::int32_t TnxStaticRecordEngine::ReadNextRecords(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr,
+                                                    std::int64_t* aRefNrs, std::uint8_t* aOut, std::size_t aStride,
+                                                    std::int32_t aMost) {
+  // One walk for the whole run: each block is fetched once for all its records, where a walk per
+  // record fetches its block (and checks the clock) again for every one.
+  std::int32_t n = 0;
+  if (aMost <= 0) return 0;
+  TnxBlockNumber start;
+  std::uint32_t from;
+  if (aFromRefNr == 0) {
+    start = HeaderField(aTrans, nxsrhFirstBlock);
+    from = 1;
+  } else {
+    CheckRefNr(aTrans, aFromRefNr);
+    start = nxRefBlock(aFromRefNr);
+    from = nxRefSlot(aFromRefNr) + 1;
+  }
+  WalkBlocks(aTrans, false, start, false, [&](TnxBlockNumber b, PnxBlock blk) {
+    if (nxGetWord(blk + nxdbLiveCount) != 0)
+      for (std::uint32_t s = from; s <= reRecsPerBlock; ++s)
+        if (InUse(blk, s)) {
+          aRefNrs[n] = nxMakeRef(b, s);
+          std::memcpy(aOut + static_cast<std::size_t>(n) * aStride, Slot(blk, s), breRecordLength);
+          if (++n == aMost) return false;
+        }
+    from = 1;
+    return true;
+  });
+  return n;
+}
+
 void TnxStaticRecordEngine::ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                                            std::uint8_t* aRecData) {
   aRefNr = 0;

@@ -80,6 +80,8 @@ public:
   void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) override;
   void ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount, std::uint8_t* aOut,
                    std::size_t aStride) override;
+  std::int32_t ReadNextRecords(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t* aRefNrs,
+                               std::uint8_t* aOut, std::size_t aStride, std::int32_t aMost) override;
   void UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, const std::uint8_t* aNewRecord,
                     std::uint8_t* aOldRecord) override;
   void GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;

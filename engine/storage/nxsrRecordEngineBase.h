@@ -112,6 +112,20 @@ public:
                            std::uint8_t* aOut, std::size_t aStride) {
     for (std::int32_t i = 0; i < aCount; ++i) ReadRecord(aTrans, aRefNrs[i], aOut + i * aStride);
   }
+  // Up to aMost records that follow aFromRefNr (0: the first) in storage order, as that many calls
+  // of ReadNextRecord would give them: their numbers into aRefNrs, the records into aOut, aStride
+  // bytes apart. The number read; fewer than aMost only at the end. An engine that can read a run
+  // of records block by block does so.
+  virtual std::int32_t ReadNextRecords(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t* aRefNrs,
+                                       std::uint8_t* aOut, std::size_t aStride, std::int32_t aMost) {
+    std::int32_t n = 0;
+    for (std::int64_t ref = aFromRefNr; n < aMost; ++n) {
+      ReadNextRecord(aTrans, ref, ref, aOut + static_cast<std::size_t>(n) * aStride);
+      if (ref == 0) break;
+      aRefNrs[n] = ref;
+    }
+    return n;
+  }
   virtual void UpdateRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, const std::uint8_t* aNewRecord,
                             std::uint8_t* aOldRecord) = 0;
   virtual void GetRecordCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) = 0;

@@ -387,6 +387,81 @@ TEST_F(TableCursor, ChangesAheadOfAForwardReadShowInItsNextRecords) {
   TnxAbstractServerObject::Close(otherSession);
 }
 
+// In record order a forward read outside a transaction is served from runs of the records that
+// follow in storage order. It gives what ordinary steps (those of a transaction) give: over freed
+// slots and an emptied block, with changes made ahead of a reader in the middle of a run, and
+// after a rollback of such changes.
+TEST_F(TableCursor, RecordOrderRunsGiveTheRecordsOfOrdinarySteps) {
+  for (std::int32_t id = 1; id <= 400; ++id) {
+    auto r = Record({id, id % 7, id * 3, "r" + std::to_string(id)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+  }
+  TnxServerTableCursor* mine = Open();
+  ASSERT_EQ(mine->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto change = [&](std::int32_t aId, bool aDelete) {
+    auto key = Record({aId, {}, {}, ""});
+    ASSERT_EQ(mine->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u) << LastMessage();
+    ASSERT_EQ(mine->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+    if (aDelete) {
+      ASSERT_EQ(mine->RecordDelete(nullptr), 0u) << LastMessage();
+    } else {
+      TModelRow row = Row(buf.data());
+      row.Name = "changed";
+      auto r = Record(row);
+      ASSERT_EQ(mine->RecordModify(r.data(), true), 0u) << LastMessage();
+    }
+  };
+  for (std::int32_t id = 1; id <= 400; ++id)
+    if (id % 6 == 0 || (id >= 100 && id < 180)) change(id, true);
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  auto stepwise = [&] {
+    EXPECT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    std::vector<TModelRow> rows = ReadAll(Cursor);
+    EXPECT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    return rows;
+  };
+  std::vector<TModelRow> all = stepwise();
+  ASSERT_EQ(all.size(), 400u - 66u - 67u);
+  EXPECT_EQ(ReadAll(Cursor), all);
+
+  enum TChange { chDelete, chModify, chDeleteAndInsert, chRolledBack };
+  const std::pair<const char*, TChange> cases[] = {{"delete ahead", chDelete},
+                                                   {"modify ahead", chModify},
+                                                   {"insert into a slot freed ahead", chDeleteAndInsert},
+                                                   {"delete ahead rolled back", chRolledBack}};
+  constexpr std::size_t kRead = 20;
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    for (std::size_t i = 0; i < kRead; ++i) {
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+      ASSERT_EQ(Row(buf.data()), all[i]);
+    }
+    const std::int32_t ahead = all[kRead + 2].Id;
+    if (kind == chRolledBack) {
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    }
+    change(ahead, kind != chModify);
+    if (kind == chDeleteAndInsert) {
+      auto r = Record({1000 + ahead, 1, 1, "new"});
+      ASSERT_EQ(mine->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    }
+    if (kind == chRolledBack) {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    }
+    std::vector<TModelRow> rest = ReadAll(Cursor, false);
+    std::vector<TModelRow> now = stepwise();
+    ASSERT_GT(now.size(), kRead);
+    ASSERT_EQ(std::vector<TModelRow>(now.begin(), now.begin() + kRead), std::vector<TModelRow>(all.begin(), all.begin() + kRead));
+    EXPECT_EQ(rest, std::vector<TModelRow>(now.begin() + kRead, now.end()));
+    if (kind == chRolledBack) EXPECT_EQ(now, all);
+    else EXPECT_NE(now, all);
+    all = now;
+  }
+  TnxAbstractServerObject::Free(mine);
+}
+
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   auto a = Record({1, 1, 7, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);

@@ -150,6 +150,54 @@ TEST_F(KeyedRows, ThreeOperandsAndTheRowsOfOneCase) {
   EXPECT_EQ(keyed, (std::vector<std::string>{"a|-128", "∅|∅", "ž|0", "chata|1", "Žluť|2", "Chata|1"}));
 }
 
+TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
+  // Without ALL each term lets a row of the first operand pass or not by its key alone; the
+  // rows come in the first operand's order, the first of every key.
+  auto ids = [](int aFrom, int aTo) {
+    return Select({{Col("Bin"), ""}, {Col("I8"), ""}}, {TableRef("Vals")},
+                  And(Cmp(Col("Id"), roGE, Int(aFrom)), Cmp(Col("Id"), roLE, Int(aTo))));
+  };
+  struct TCase {
+    std::vector<std::tuple<TnxSqlSetOperator, int, int>> Terms;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {{{soExcept, 6, 8}, {soExcept, 1, 1}}, {"a |127", "A|0", "ž|0", "Žluť|2", "Chata|1"}},
+      {{{soIntersect, 2, 12}, {soExcept, 4, 4}}, {"a|-128", "a |127", "∅|∅", "ž|0", "|1", "chata|1", "Žluť|2", "Chata|1"}},
+      {{{soExcept, 9, 9}, {soIntersect, 10, 12}}, {"a|-128", "ž|0", "Chata|1"}},
+      {{{soIntersect, 11, 11}, {soIntersect, 5, 5}}, {"ž|0"}},
+      {{{soExcept, 1, 12}}, {}},
+  };
+  for (const TCase& c : cases) {
+    auto make = [&] {
+      auto* q = new TnxSqlTableExp(nullptr);
+      q->SetOperand(ids(1, 12));
+      for (const auto& [op, from, to] : c.Terms) q->AddTerm(op, false, ids(from, to));
+      return q;
+    };
+    auto [keyed, values] = BothWays(make);
+    EXPECT_EQ(keyed, values) << c.Terms.size() << " terms, first " << int(std::get<0>(c.Terms.front()));
+    EXPECT_EQ(keyed, c.Expected) << c.Terms.size() << " terms, first " << int(std::get<0>(c.Terms.front()));
+  }
+}
+
+TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
+  // Keys of every length up to one longer than a chunk, keys that are prefixes of others, the
+  // empty key, and enough of them to grow the table many times.
+  TnxSqlKeySet set;
+  std::vector<std::string> keys{"", std::string(1, '\0'), std::string(2, '\0')};
+  for (int i = 0; i < 20000; ++i) keys.push_back("k" + std::to_string(i));
+  for (std::size_t n : {7u, 8u, 9u, 65527u, 65528u, 65536u, 70000u, 200000u}) keys.push_back(std::string(n, 'x'));
+  for (const std::string& k : keys) EXPECT_TRUE(set.Add(k)) << k.size();
+  EXPECT_EQ(set.Count(), keys.size());
+  for (const std::string& k : keys) {
+    EXPECT_TRUE(set.Contains(k)) << k.size();
+    EXPECT_FALSE(set.Add(k)) << k.size();
+  }
+  EXPECT_EQ(set.Count(), keys.size());
+  for (const std::string& k : {std::string("k20000"), std::string("k"), std::string(10, 'x'), std::string(3, '\0')})
+    EXPECT_FALSE(set.Contains(k)) << k;
+}
+
 TEST_F(KeyedRows, DistinctGivesTheRowsOfTheValuePath) {
   const std::vector<std::vector<std::string>> lists = {
       {"I8"}, {"W32"}, {"I64", "I16"}, {"Bin"}, {"Utf"}, {"Cz"}, {"Pad"}, {"Short"}, {"Real"},

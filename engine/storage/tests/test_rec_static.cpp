@@ -291,6 +291,62 @@ TEST_F(StaticRecordEngine, WalksAndPositions) {
   t->Rollback();
 }
 
+// A run read from any start, of any length, gives the records single steps give, in their order:
+// over freed slots and an emptied block, from a freed slot, in a transaction's own view of its
+// changes and after their rollback.
+TEST_F(StaticRecordEngine, RunsGiveTheRecordsOfSingleSteps) {
+  auto t = Db->Begin();
+  std::vector<std::int64_t> refs;
+  for (std::uint32_t v = 0; v < 130; ++v) refs.push_back(Add(t.get(), v));
+  t->Commit();
+  t = Db->Begin();
+  for (std::uint32_t i = 0; i < 130; ++i)
+    if (i % 7 == 3 || (i >= 40 && i < 80) || i == 129) Engine->DeleteRecord(t.get(), refs[i]);
+  t->Commit();
+
+  constexpr std::size_t kStride = kLen + 3;
+  auto check = [&](TnxBaseTransaction* aTrans) {
+    std::vector<std::int64_t> starts{0, refs[3], refs[45]};
+    for (const auto& [ref, value] : Forward(aTrans)) starts.push_back(ref);
+    for (std::int64_t from : starts)
+      for (std::int32_t most : {1, 2, 7, 39, 40, 41, 200}) {
+        std::vector<std::int64_t> stepRefs;
+        std::vector<std::vector<std::uint8_t>> stepRecs;
+        std::vector<std::uint8_t> r(kLen);
+        for (std::int64_t ref = from; static_cast<std::int32_t>(stepRefs.size()) < most;) {
+          Engine->ReadNextRecord(aTrans, ref, ref, r.data());
+          if (ref == 0) break;
+          stepRefs.push_back(ref);
+          stepRecs.push_back(r);
+        }
+        std::vector<std::int64_t> runRefs(static_cast<std::size_t>(most));
+        std::vector<std::uint8_t> run(static_cast<std::size_t>(most) * kStride);
+        const std::int32_t n = Engine->ReadNextRecords(aTrans, from, runRefs.data(), run.data(), kStride, most);
+        ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << from << " " << most;
+        runRefs.resize(static_cast<std::size_t>(n));
+        EXPECT_EQ(runRefs, stepRefs) << from << " " << most;
+        for (std::int32_t i = 0; i < n; ++i)
+          EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * kStride, run.begin() + i * kStride + kLen), stepRecs[i]);
+      }
+  };
+  t = Db->Begin();
+  check(t.get());
+  // The transaction's own changes: a freed record, records in freed slots and a new block.
+  Engine->DeleteRecord(t.get(), refs[1]);
+  for (std::uint32_t v = 500; v < 560; ++v) Add(t.get(), v);
+  check(t.get());
+  const auto pending = Forward(t.get());
+  t->Rollback();
+  t = Db->Begin();
+  EXPECT_NE(Forward(t.get()), pending);
+  check(t.get());
+  std::vector<std::int64_t> none(1);
+  std::vector<std::uint8_t> out(kLen);
+  EXPECT_EQ(Engine->ReadNextRecords(t.get(), refs[128], none.data(), out.data(), kLen, 0), 0);
+  EXPECT_EQ(Engine->ReadNextRecords(t.get(), refs[128], none.data(), out.data(), kLen, 1), 0);
+  t->Rollback();
+}
+
 TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   auto t = Db->Begin();
   std::int64_t a = Add(t.get(), 1);
