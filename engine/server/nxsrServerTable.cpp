@@ -524,7 +524,15 @@ TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const
       sbtCreateBlockAccess();
       srtStreamEngine = TnxBaseStreamEngine::CreateEngine(srtDictionary.get(), sbtBlockAccessList[0], aTrans);
       srtStreamEngine->Initialize(srtDictionary.get());
-      srtDictionary->WriteToFile(srtStreamEngine.get(), aTrans, static_cast<std::int32_t>(nxServerVersion));
+      if (srtTableScope == tsTempUnnamed) {
+        // A result set is never opened again from its file: its dictionary lives in memory only,
+        // which spares every query's result the writing of a stream nobody reads.
+        srtDictionary->CheckValid(false);
+        srtDictionary->_BaseName(srtStreamEngine->DataFile()->BaseName());
+        srtDictionary->ForceOnReadOnly();
+      } else {
+        srtDictionary->WriteToFile(srtStreamEngine.get(), aTrans, static_cast<std::int32_t>(nxServerVersion));
+      }
       sbtSetTableDescriptor(srtDictionary.get());
       sbtCreateEngines(aTrans);
       sbtCreateChildTables(aTrans);

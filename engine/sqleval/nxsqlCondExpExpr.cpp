@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/sqleval/nxsqlCondExp.h"
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
@@ -239,8 +240,12 @@ bool TnxSqlFacColumn::CheckNumberPath(TnxSqlContext* Context) {
   return FieldRef() && FieldRef()->ArgCount() == 0 && nxSqlIsNumberType(GetType(Context));
 }
 
-bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
-  TnxSqlFieldRef* r = FieldRef();
+namespace {
+
+// A column factor's number as TnxSqlFacColumn::NumberValue gives it; inline, so that the flat steps
+// of an expression read their columns without a call.
+[[gnu::always_inline]] inline bool ColumnNumber(TnxSqlFacColumn* aFactor, TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  TnxSqlFieldRef* r = aFactor->FieldRef();
   if (!r->TypeKnown() || r->IsLocal() || r->FunctionRef()) return false;
   if (r->ExternalIndex() != -1) {
     if (!Context || !nxSqlNumberOf(Context->ExternalColumnGetter(r->ExternalIndex()), aValue)) return false;
@@ -263,14 +268,20 @@ bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) 
       } else if (!nxSqlNumberOfField(f->GetType(), rec + p->Offset, p->Length, aValue)) {
         return false;
       }
-      return !FUnaryMinus || nxSqlNumberNegate(aValue);
+      return !aFactor->FUnaryMinus || nxSqlNumberNegate(aValue);
     }
     // The values of system tables' columns are not in a record buffer.
     if (f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable())) return false;
     if (f->IsNull()) aValue.Kind = TnxSqlNumber::nkNull;
     else if (!nxSqlNumberOfField(f->GetType(), f->GetFieldBuffer(), f->FieldBufferLength(), aValue)) return false;
   }
-  return !FUnaryMinus || nxSqlNumberNegate(aValue);
+  return !aFactor->FUnaryMinus || nxSqlNumberNegate(aValue);
+}
+
+}  // namespace
+
+bool TnxSqlFacColumn::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  return ColumnNumber(this, Context, aValue);
 }
 
 bool TnxSqlFacColumn::NullFromBuffer(TnxSqlContext* Context, bool& aNull) {
@@ -474,13 +485,19 @@ void TnxSqlTerm::Clear() {
   for (TnxSqlFac* f : FactorList) delete f;
   FactorList.clear();
   TypeKnown = false;
+  FactorsChanged();
 }
 
 TnxSqlFac* TnxSqlTerm::AddFactor(TnxSqlFac* aFactor) {
   aFactor->SetParent(this);
   FactorList.push_back(aFactor);
   TypeKnown = false;
+  FactorsChanged();
   return aFactor;
+}
+
+void TnxSqlTerm::FactorsChanged() {
+  if (auto* e = dynamic_cast<TnxSqlSimpleExpression*>(Parent())) e->ForgetNumberSteps();
 }
 
 TnxFieldType TnxSqlTerm::GetType(TnxSqlContext* Context) {
@@ -603,6 +620,7 @@ bool TnxSqlTerm::Simplify(TnxSqlContext* Context) {
           FactorList[i] = inner;
           delete fc;
           TypeKnown = false;
+          FactorsChanged();
           return true;
         }
       }
@@ -701,12 +719,14 @@ void TnxSqlSimpleExpression::Clear() {
   for (TnxSqlTerm* t : TermList) delete t;
   TermList.clear();
   TypeKnown = false;
+  ForgetNumberSteps();
 }
 
 TnxSqlTerm* TnxSqlSimpleExpression::AddTerm(TnxSqlTerm* aTerm) {
   aTerm->SetParent(this);
   TermList.push_back(aTerm);
   TypeKnown = false;
+  ForgetNumberSteps();
   return aTerm;
 }
 
@@ -894,6 +914,7 @@ void TnxSqlSimpleExpression::Unbind() {
   for (TnxSqlTerm* t : TermList) t->Unbind();
   TypeKnown = false;
   ForgetNumberPath();
+  ForgetNumberSteps();
 }
 
 bool TnxSqlSimpleExpression::CheckNumberPath(TnxSqlContext* Context) {
@@ -903,7 +924,86 @@ bool TnxSqlSimpleExpression::CheckNumberPath(TnxSqlContext* Context) {
   return true;
 }
 
+void TnxSqlSimpleExpression::LayOutNumberSteps() {
+  FNumberSteps.clear();
+  FNumberStepsReady = true;
+  for (std::size_t t = 0; t < TermList.size(); ++t) {
+    TnxSqlTerm* term = TermList[t];
+    const std::int32_t n = term->FactorCount();
+    if (n == 0) {
+      FNumberSteps.clear();
+      return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+      TnxSqlFac* f = term->Factor(i);
+      // Only the exact classes: a descendant may read its number otherwise.
+      const TNumberStep::TKind kind = typeid(*f) == typeid(TnxSqlFacColumn) ? TNumberStep::skColumn
+                                      : typeid(*f) == typeid(TnxSqlFacLit)  ? TNumberStep::skLiteral
+                                                                             : TNumberStep::skFactor;
+      FNumberSteps.push_back({kind, i == 0, i == n - 1, t == 0, f, term});
+    }
+  }
+}
+
+namespace {
+
+inline void CopyNumber(const TnxSqlNumber& aFrom, TnxSqlNumber& aTo) {
+  aTo.Kind = aFrom.Kind;
+  aTo.Int = aFrom.Int;
+  aTo.Dbl = aFrom.Dbl;
+}
+
+// nxSqlNumberArith with the sum, difference and product of two integers inline (the same
+// overflow rule: false, so the general path decides).
+inline bool NumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R) {
+  if (aOp != '/' && A.Kind == TnxSqlNumber::nkInt && B.Kind == TnxSqlNumber::nkInt) {
+    long long r = 0;
+    const bool over = aOp == '+' ? __builtin_add_overflow(A.Int, B.Int, &r)
+                      : aOp == '-' ? __builtin_sub_overflow(A.Int, B.Int, &r)
+                                   : __builtin_mul_overflow(A.Int, B.Int, &r);
+    if (over) return false;
+    R.Kind = TnxSqlNumber::nkInt;
+    R.Int = r;
+    return true;
+  }
+  return nxSqlNumberArith(aOp, A, B, R);
+}
+
+}  // namespace
+
 bool TnxSqlSimpleExpression::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
+  if (!FNumberStepsReady) LayOutNumberSteps();
+  if (!FNumberSteps.empty()) {
+    // The tree's order: the factors of each term left to right, then the terms left to right; the
+    // first Null makes the whole value Null and nothing after it is read.
+    TnxSqlNumber sum, product, x;
+    for (const TNumberStep& s : FNumberSteps) {
+      switch (s.Kind) {
+        case TNumberStep::skColumn:
+          if (!ColumnNumber(static_cast<TnxSqlFacColumn*>(s.Factor), Context, x)) return false;
+          break;
+        case TNumberStep::skLiteral:
+          CopyNumber(static_cast<TnxSqlFacLit*>(s.Factor)->LiteralNumber(), x);
+          break;
+        case TNumberStep::skFactor:
+          if (!s.Factor->NumberValue(Context, x)) return false;
+          break;
+      }
+      if (x.Kind == TnxSqlNumber::nkNull) {
+        aValue.Kind = TnxSqlNumber::nkNull;
+        return true;
+      }
+      // Field by field: a copy of the whole number would read its parts back in one wide load just
+      // after they were written one by one, which the processor cannot forward.
+      if (s.FirstOfTerm) CopyNumber(x, product);
+      else if (!NumberArith(s.Factor->FMulOp == moMul ? '*' : '/', product, x, product)) return false;
+      if (!s.LastOfTerm) continue;
+      if (s.FirstTerm) CopyNumber(product, sum);
+      else if (!NumberArith(s.Term->FAddOp == aoPlus ? '+' : '-', sum, product, sum)) return false;
+    }
+    CopyNumber(sum, aValue);
+    return true;
+  }
   if (!TermList[0]->NumberValue(Context, aValue)) return false;
   for (std::size_t i = 1; i < TermList.size() && aValue.Kind != TnxSqlNumber::nkNull; ++i) {
     TnxSqlTerm* t = TermList[i];

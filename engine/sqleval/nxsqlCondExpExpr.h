@@ -134,6 +134,8 @@ public:
     aValue = FNumber;
     return true;
   }
+  // The literal's number with the factor's sign, once the typed path has been decided.
+  const TnxSqlNumber& LiteralNumber() const { return FNumber; }
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
@@ -268,6 +270,9 @@ public:
   std::string FAddOpLoc;
 
 private:
+  // A change of the factors makes the expression above lay out its typed steps again.
+  void FactorsChanged();
+
   std::vector<TnxSqlFac*> FactorList;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
@@ -318,6 +323,11 @@ public:
 
   KORVI_NX_SQL_NODE_FORMS()
   void Clear();
+  // The terms or their factors changed: the typed steps are laid out again at the next value.
+  void ForgetNumberSteps() {
+    FNumberSteps.clear();
+    FNumberStepsReady = false;
+  }
 
   std::string FLocation;
 
@@ -325,9 +335,26 @@ protected:
   bool CheckNumberPath(TnxSqlContext* Context) override;
 
 private:
+  // The typed path laid out flat: the factors in the order the terms evaluate them, so that a row
+  // of a filter computes its number in one loop instead of a virtual call per node and level.
+  // Only the layout is kept: operators, signs, columns' fields and literals' numbers are read from
+  // the nodes at every value, as their own NumberValue reads them.
+  struct TNumberStep {
+    enum TKind : std::uint8_t { skColumn, skLiteral, skFactor };
+    TKind Kind;
+    bool FirstOfTerm;
+    bool LastOfTerm;
+    bool FirstTerm;
+    TnxSqlFac* Factor;
+    TnxSqlTerm* Term;
+  };
+  void LayOutNumberSteps();
+
   std::vector<TnxSqlTerm*> TermList;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
+  bool FNumberStepsReady = false;
+  std::vector<TNumberStep> FNumberSteps;
 };
 
 // The items of IN lists, COALESCE and the like.

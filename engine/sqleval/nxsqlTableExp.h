@@ -327,6 +327,7 @@ private:
   struct TOrderKey;
   void FreeClauses();
   void ExpandWildcards();
+  void ExpandWildcardsFromWritten();
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);

@@ -168,7 +168,27 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
 }
 
 void TnxSqlSELECT::ExpandWildcards() {
-  if (!fOrigSelectionList) fOrigSelectionList = static_cast<TnxSqlSelectionList*>(FSelectionList->Clone(this));
+  // The list as written is kept for the text and stored forms and for later bindings, and the
+  // bound list is made from it: at the first binding the written list itself is kept (it is never
+  // evaluated again), which spares a copy of it per statement.
+  const bool took = !fOrigSelectionList;
+  if (took) {
+    fOrigSelectionList = FSelectionList;
+    FSelectionList = nullptr;
+  }
+  try {
+    ExpandWildcardsFromWritten();
+  } catch (...) {
+    // As before the binding: the written list is the selection list again.
+    if (took && !FSelectionList) {
+      FSelectionList = fOrigSelectionList;
+      fOrigSelectionList = nullptr;
+    }
+    throw;
+  }
+}
+
+void TnxSqlSELECT::ExpandWildcardsFromWritten() {
   // Owned here until it replaces the selection list: a star that cannot be resolved raises.
   std::unique_ptr<TnxSqlSelectionList> list(new TnxSqlSelectionList(this));
   for (std::int32_t i = 0; i < fOrigSelectionList->Count(); ++i) {

@@ -290,6 +290,22 @@ TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
       {"Big + Height > Big + 12 (a double sum)",
        Cmp(Add(Col("Big"), aoPlus, Col("Height")), roG, Add(Col("Big"), aoPlus, Int(12))), {F, U, U}},
       {"Id / 2.0 <= 1", Cmp(Mul(Col("Id"), moDiv, Flt("2.0")), roLE, Int(1)), {T, T, F}},
+      // Several terms of several factors, read in one pass: a Null in a later term, an overflow in
+      // a later product, parenthesised factors and a division after a product.
+      {"Id * 2 - Big / 2 + Height > 0",
+       Cmp(Add(Add(Mul(Col("Id"), moMul, Int(2)), aoMinus, Mul(Col("Big"), moDiv, Int(2))), aoPlus, Col("Height")), roG,
+           Int(0)),
+       {F, U, U}},
+      {"Id - Big * 1024 < 0 (the later product overflows)",
+       Cmp(Add(Col("Id"), aoMinus, Mul(Col("Big"), moMul, Int(1024))), roL, Int(0)), {T, F, U}},
+      {"(Id + 1) * (Id - 1) = Id * Id - 1",
+       Cmp(Mul(Add(Col("Id"), aoPlus, Int(1)), moMul, Add(Col("Id"), aoMinus, Int(1))), roEQ,
+           Add(Mul(Col("Id"), moMul, Col("Id")), aoMinus, Int(1))),
+       {T, T, T}},
+      {"Id * 7 / 2 * -Id = -(Id * 7 / 2 * Id)",
+       Cmp(Mul(Mul(Mul(Col("Id"), moMul, Int(7)), moDiv, Int(2)), moMul, Neg(Col("Id"))), roEQ,
+           Neg(Mul(Mul(Mul(Col("Id"), moMul, Int(7)), moDiv, Int(2)), moMul, Col("Id")))),
+       {T, T, T}},
   };
   // IN lists of integers (with a Null item, negated, short and long) and one with a double item.
   auto in = [](TnxSqlSimpleExpression* aValue, std::vector<TnxSqlSimpleExpression*> aItems, bool aNot) {

@@ -134,8 +134,31 @@ TEST_F(SelectTest, StarOverUsingJoinListsTheJoinColumnOnce) {
   auto* t = Select({{Star("k"), ""}}, {TableRef("Trees", "t"), TableRef("Kinds", "k")});
   EXPECT_EQ(Statement(t)->GetResultTable(Context.get(), false)->FieldCount(), 2);
   auto* bad = Select({{Star("x"), ""}}, {TableRef("Trees", "t")});
-  EXPECT_EQ(ErrorOf([&] { Statement(bad)->GetResultTable(Context.get(), false); }),
-            "Unable to resolve table or alias x.");
+  TnxSqlTableExp* badStatement = Statement(bad);
+  const std::string written = badStatement->ToString();
+  // A failed binding leaves the list as written: the next one fails the same way, the text stays.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(ErrorOf([&] { badStatement->GetResultTable(Context.get(), false); }),
+              "Unable to resolve table or alias x.")
+        << attempt;
+    EXPECT_EQ(badStatement->ToString(), written) << attempt;
+  }
+}
+
+TEST_F(SelectTest, BindingAgainGivesTheSameColumnsAndRows) {
+  // The first binding keeps the list as written and binds a copy; later bindings copy it again.
+  auto* q = Select({{Star("t"), ""}, {Add(Col("Id"), aoPlus, Int(1)), "Next"}}, {TableRef("Trees", "t")},
+                   Cmp(Col("Kind"), roEQ, Int(20)));
+  TnxSqlTableExp* te = Statement(q);
+  const std::string text = te->ToString();
+  const std::vector<std::string> expected{"2|20|dub|3", "5|20|∅|6"};
+  for (int run = 0; run < 3; ++run) {
+    ++Context->ContextID;
+    EXPECT_EQ(Rows(te), expected) << run;
+    EXPECT_EQ(te->GetResultTable(Context.get(), false)->FieldCount(), 4) << run;
+    EXPECT_EQ(te->ToString(), text) << run;
+    te->Unbind();
+  }
 }
 
 TEST_F(SelectTest, BindingErrors) {
