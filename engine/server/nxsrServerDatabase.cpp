@@ -752,6 +752,38 @@ TnxErrorCode TnxServerDatabase::TableGetDictionary(const std::string& aTableName
   });
 }
 
+TnxErrorCode TnxServerDatabase::TableGetSharedDictionary(const std::string& aTableName, const std::string& aPassword,
+                                                         std::shared_ptr<TnxDataDictionary>& aDictionary) {
+  aDictionary.reset();
+  // Extenders are handed a dictionary they may change: they get a copy of their own.
+  if (ExtendersWant(eaTableGetDictionary)) {
+    auto d = std::make_shared<TnxDataDictionary>();
+    TnxErrorCode r = TableGetDictionary(aTableName, aPassword, d.get());
+    if (r == 0) aDictionary = std::move(d);
+    return r;
+  }
+  TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
+  if (r != 0) return r;
+  return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxServerRootTable* mapped = nullptr;
+    {
+      auto& map = sdTables->tmLock();
+      auto it = map.find(nxTableKey(aTableName));
+      if (it != map.end()) mapped = it->second;
+      sdTables->tmUnlock();
+    }
+    if (mapped) {
+      auto d = std::make_shared<TnxDataDictionary>();
+      d->Assign(mapped->Dictionary());
+      aDictionary = std::move(d);
+      return 0;
+    }
+    TnxUnicodeStrings passwords;
+    ServerSession()->ssBuildPasswords(sdAlias, aTableName, passwords, aPassword);
+    return sdFolder->sfTableGetDictionary(aTableName, passwords, false, nullptr, nullptr, nullptr, &aDictionary);
+  });
+}
+
 TnxErrorCode TnxServerDatabase::sdTableGetList(TStringList& aList, bool aAllowSystem) {
   TnxErrorCode r = sdFolder->sfTableGetList(aList);
   if (r != 0) return r;

@@ -354,9 +354,12 @@ public:
                              const TnxUnicodeStrings& aPasswords, bool aForServer);
   // 0 when the table exists, 8712 when not.
   TnxErrorCode sfTableExists(const std::string& aTableName);
+  // With aShared the dictionary comes back shared and not copied when the folder keeps it (aDict
+  // may then be nil); callers only read it, since other sessions hold the same one.
   TnxErrorCode sfTableGetDictionary(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
                                     bool aForServer, TnxDataDictionary* aDict, bool* aFileIsLink = nullptr,
-                                    std::string* aPassword = nullptr);
+                                    std::string* aPassword = nullptr,
+                                    std::shared_ptr<TnxDataDictionary>* aShared = nullptr);
   TnxErrorCode sfTableGetList(TStringList& aList);
   TnxErrorCode sfTableMakeUniqueName(const std::string& aBaseName, std::string& aTableName);
 
@@ -438,7 +441,8 @@ private:
     std::uint64_t Device = 0, Inode = 0;
     std::int64_t Size = 0, Modified = 0, Changed = 0, SeenAt = 0;
     bool CoarseTimes = false, ForServer = false, FileIsLink = false;
-    std::unique_ptr<TnxDataDictionary> Dictionary;
+    // Shared with the readers that still hold it; a change replaces the entry, never the dictionary.
+    std::shared_ptr<TnxDataDictionary> Dictionary;
   };
   std::unordered_map<std::string, TnxKeptDictionary> sfDictionariesKept;  // under sfTableFilesMutex
 };
@@ -1223,6 +1227,10 @@ public:
                            bool aAllowSystem) override;
   TnxErrorCode TableGetDictionary(const std::string& aTableName, const std::string& aPassword,
                                   TnxDataDictionary* aDictionary) override;
+  // The same for readers that only look: the dictionary the folder keeps for a closed table is
+  // handed out shared rather than copied (listing the columns of many tables copied each one).
+  TnxErrorCode TableGetSharedDictionary(const std::string& aTableName, const std::string& aPassword,
+                                        std::shared_ptr<TnxDataDictionary>& aDictionary);
   TnxErrorCode TableGetList(TStringList& aList) override;
   TnxErrorCode TableAutoIncGet(const std::string& aTableName, const std::string& aPassword,
                                std::uint32_t& aValue) override;

@@ -793,9 +793,18 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
 
 TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
                                                    bool aForServer, TnxDataDictionary* aDict, bool* aFileIsLink,
-                                                   std::string* aPassword) {
+                                                   std::string* aPassword,
+                                                   std::shared_ptr<TnxDataDictionary>* aShared) {
   if (aFileIsLink) *aFileIsLink = false;
   if (aPassword) aPassword->clear();
+  if (aShared) aShared->reset();
+  // A dictionary that is not kept is handed out as a copy of its own.
+  auto shareCopy = [&](TnxDataDictionary* aSource) {
+    if (!aShared) return;
+    auto d = std::make_shared<TnxDataDictionary>();
+    d->Assign(aSource);
+    *aShared = std::move(d);
+  };
   TnxErrorCode r = 0;
   try {
     std::string name = sfStripExtension(aTableName);
@@ -805,6 +814,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       if (r == DBIERR_TABLEREADONLY) r = 0;
       if (r == 0) {
         if (aDict) aDict->Assign(open->Dictionary());
+        shareCopy(open->Dictionary());
         if (aPassword) *aPassword = open->ExtractPassword();
         if (aFileIsLink) *aFileIsLink = open->FileIsLink();
       }
@@ -841,6 +851,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
               k.SeenAt - std::max(k.Modified, k.Changed) >=
                   (k.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin)) {
             if (aDict) aDict->Assign(k.Dictionary.get());
+            if (aShared) *aShared = k.Dictionary;
             if (aFileIsLink) *aFileIsLink = k.FileIsLink;
             return 0;
           }
@@ -859,10 +870,13 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
           if (aFileIsLink) *aFileIsLink = table->FileIsLink();
           if (stamped && table->MainFile() && !table->MainFile()->EncryptionEngine()) {
             stamp.FileIsLink = table->FileIsLink();
-            stamp.Dictionary = std::make_unique<TnxDataDictionary>();
+            stamp.Dictionary = std::make_shared<TnxDataDictionary>();
             stamp.Dictionary->Assign(table->Dictionary());
+            if (aShared) *aShared = stamp.Dictionary;
             std::lock_guard<std::mutex> kg(sfTableFilesMutex);
             sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);
+          } else {
+            shareCopy(table->Dictionary());
           }
         }
       }
@@ -876,6 +890,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
     } catch (...) {
     }
   }
+  if (r != 0 && aShared) aShared->reset();
   return r;
 }
 

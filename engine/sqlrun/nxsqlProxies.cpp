@@ -388,8 +388,14 @@ TnxSqlSecondaryDatabase::~TnxSqlSecondaryDatabase() {
 TnxDataDictionary* TnxSqlDictionaryCache::GetDictionary(const std::string& aTableName) {
   auto it = FDictionaryList.find(aTableName);
   if (it != FDictionaryList.end()) return it->second.get();
-  auto d = std::make_unique<TnxDataDictionary>();
-  if (!FDatabase || FDatabase->TableGetDictionary(aTableName, "", d.get()) != 0) return nullptr;
+  if (!FDatabase) return nullptr;
+  std::shared_ptr<TnxDataDictionary> d;
+  if (auto* server = dynamic_cast<TnxServerDatabase*>(FDatabase)) {
+    if (server->TableGetSharedDictionary(aTableName, "", d) != 0) return nullptr;
+  } else {
+    d = std::make_shared<TnxDataDictionary>();
+    if (FDatabase->TableGetDictionary(aTableName, "", d.get()) != 0) return nullptr;
+  }
   TnxDataDictionary* r = d.get();
   FDictionaryList.emplace(aTableName, std::move(d));
   return r;

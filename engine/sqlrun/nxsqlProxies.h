@@ -277,12 +277,13 @@ class TnxSqlDictionaryCache : public TnxObject {
   KORVI_NX_CLASS(TnxSqlDictionaryCache, TnxObject)
 public:
   explicit TnxSqlDictionaryCache(TnxSqlAbstractDatabase* aDatabase) : FDatabase(aDatabase) {}
-  // The table's dictionary (kept until the cache goes), or nil when it cannot be read.
+  // The table's dictionary (kept until the cache goes), or nil when it cannot be read. It may be
+  // the one the server keeps for the table and shares with other readers: look, never change.
   TnxDataDictionary* GetDictionary(const std::string& aTableName);
   std::size_t Count() const { return FDictionaryList.size(); }
 
 private:
-  std::map<std::string, std::unique_ptr<TnxDataDictionary>, TnxSqlNameLess> FDictionaryList;
+  std::map<std::string, std::shared_ptr<TnxDataDictionary>, TnxSqlNameLess> FDictionaryList;
   TnxSqlAbstractDatabase* FDatabase;
 };
 

@@ -3,7 +3,10 @@
 // queries in place of a table and stay after the database is opened again; a definition that
 // fails leaves the database as it was.
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
@@ -451,6 +454,61 @@ TEST_F(CompiledDefinitions, AlterTableChangesColumnsKeysAndChecksThroughTheRestr
   EXPECT_EQ(Exec("ALTER TABLE Stromy RENAME TO Dreviny RESTRICT"), "");
   EXPECT_FALSE(Proxy->TableExists("Stromy", ""));
   EXPECT_EQ(Run("SELECT COUNT(*) FROM Dreviny"), std::vector<std::string>{"6"});
+}
+
+// "#FIELDS" lists what each table's dictionary holds after every change of it. The server hands
+// out the dictionaries it keeps for closed tables without reading their files again, so each case
+// is also asked a second time, when that kept dictionary answers.
+TEST_F(CompiledDefinitions, TheColumnListFollowsEveryChangeOfATable) {
+  auto columns = [&](const std::string& aTable) {
+    std::string names;
+    for (const std::string& r : Run("SELECT FIELD_NAME FROM \"#FIELDS\" WHERE TABLE_NAME = '" + aTable +
+                                    "' ORDER BY FIELD_INDEX"))
+      names += r + ";";
+    return names;
+  };
+  // Closed tables, read well after their files last changed: what the folder keeps them by.
+  auto settle = [&] {
+    E.Engine->seCloseInactiveTables();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  };
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT, Druh NULLSTRING(20))"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Kere (Id INT, Plocha INT)"), "");
+  settle();
+  ASSERT_EQ(columns("Stromy"), "Id;Druh;");
+  ASSERT_EQ(columns("Stromy"), "Id;Druh;");
+  ASSERT_EQ(columns("Kere"), "Id;Plocha;");
+  struct TCase {
+    const char* Text;
+    const char* Table;
+    const char* Columns;
+  } cases[] = {
+      {"ALTER TABLE Stromy ADD COLUMN Vyska SMALLINT", "Stromy", "Id;Druh;Vyska;"},
+      {"ALTER TABLE Stromy ALTER Druh RENAME TO Drevina RESTRICT", "Stromy", "Id;Drevina;Vyska;"},
+      {"ALTER TABLE Stromy DROP COLUMN Vyska", "Stromy", "Id;Drevina;"},
+      {"ALTER TABLE Stromy RENAME TO Dreviny RESTRICT", "Stromy", ""},
+      {"SELECT COUNT(*) FROM Dreviny", "Dreviny", "Id;Drevina;"},
+      {"DROP TABLE Dreviny", "Dreviny", ""},
+      {"CREATE TABLE Dreviny (Kod INT)", "Dreviny", "Kod;"},
+      {"CREATE INDEX IxKod ON Dreviny (Kod)", "Dreviny", "Kod;"},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_EQ(Exec(c.Text), "") << c.Text;
+    EXPECT_EQ(columns(c.Table), c.Columns) << c.Text;
+    settle();
+    EXPECT_EQ(columns(c.Table), c.Columns) << c.Text << " (read and kept)";
+    EXPECT_EQ(columns(c.Table), c.Columns) << c.Text << " (kept)";
+  }
+  // Another process writes the table's file: the next query reads it, however soon it comes.
+  namespace fs = std::filesystem;
+  fs::copy_file(Folder.File("Kere.nx1"), Folder.File("Dreviny.nx1"), fs::copy_options::overwrite_existing);
+  EXPECT_EQ(columns("Dreviny"), "Id;Plocha;");
+  settle();
+  EXPECT_EQ(columns("Dreviny"), "Id;Plocha;");
+  EXPECT_EQ(columns("Dreviny"), "Id;Plocha;");
+  // A table the folder no longer holds is gone from the list, even while a dictionary is kept.
+  ASSERT_TRUE(fs::remove(Folder.File("Kere.nx1")));
+  EXPECT_EQ(columns("Kere"), "");
 }
 
 TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
