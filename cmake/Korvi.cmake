@@ -60,6 +60,90 @@ function(korvi_program_path program macro path)
   endif()
 endfunction()
 
+# korvi_unity_batches(<target> [LAST <files...>] [APART <files...>]...)
+# Lays out <target>'s unity batches (KORVI_UNITY_BATCH files each) instead of CMake's order:
+# LAST: files that join the batches after every other file, so that the batches before them keep
+#   their files (and their file-local names apart); for a file that was compiled alone.
+# APART: files batched among themselves, never with the target's other files: for files whose
+#   headers declare names that headers of the other files declare too (two contracts of one name),
+#   which therefore cannot share a batch with those but need not be compiled alone either. Each
+#   APART list is a family of its own.
+# Call it after every source has been added to the target. Files are named relative to the
+# current source directory or absolute. Without KORVI_UNITY it does nothing.
+function(korvi_unity_batches target)
+  if(NOT KORVI_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  set(groups)
+  set(current)
+  set(last)
+  set(listed)
+  set(mode)
+  foreach(a IN LISTS ARGN)
+    if(a STREQUAL "LAST" OR a STREQUAL "APART")
+      if(mode STREQUAL "APART")
+        string(JOIN "|" g ${current})
+        list(APPEND groups "${g}")
+      endif()
+      set(mode ${a})
+      set(current)
+    else()
+      get_filename_component(f "${a}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(NOT EXISTS "${f}")
+        message(FATAL_ERROR "korvi_unity_batches(${target}): no file ${f}")
+      endif()
+      list(APPEND listed "${f}")
+      if(mode STREQUAL "LAST")
+        list(APPEND last "${f}")
+      elseif(mode STREQUAL "APART")
+        list(APPEND current "${f}")
+      else()
+        message(FATAL_ERROR "korvi_unity_batches(${target}): LAST or APART before ${a}")
+      endif()
+    endif()
+  endforeach()
+  if(mode STREQUAL "APART")
+    string(JOIN "|" g ${current})
+    list(APPEND groups "${g}")
+  endif()
+  # The rest in the target's order, as CMake's own batches take them.
+  get_target_property(srcs ${target} SOURCES)
+  set(rest)
+  foreach(s IN LISTS srcs)
+    get_filename_component(f "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_source_file_property(skip "${s}" SKIP_UNITY_BUILD_INCLUSION)
+    if(f MATCHES "\\.(cpp|cxx|cc)$" AND NOT skip AND NOT f IN_LIST listed)
+      list(APPEND rest "${f}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  # The ordinary batches keep CMake's names (unity_0_cxx.cxx, ...), the families apart are named
+  # after their place.
+  set(families ${rest} ${last})
+  korvi_unity_chunks(families "")
+  set(i 0)
+  foreach(g IN LISTS groups)
+    string(REPLACE "|" ";" members "${g}")
+    korvi_unity_chunks(members "apart${i}_")
+    math(EXPR i "${i} + 1")
+  endforeach()
+endfunction()
+
+# Gives each KORVI_UNITY_BATCH files of the list <files_var> one UNITY_GROUP, <prefix><n>.
+function(korvi_unity_chunks files_var prefix)
+  set(n 0)
+  set(k 0)
+  foreach(f IN LISTS ${files_var})
+    set_source_files_properties("${f}" DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                                PROPERTIES UNITY_GROUP "${prefix}${k}")
+    math(EXPR n "${n} + 1")
+    if(n EQUAL KORVI_UNITY_BATCH)
+      set(n 0)
+      math(EXPR k "${k} + 1")
+    endif()
+  endforeach()
+endfunction()
+
 # korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>]
 #               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>]
 #               [TEST_KIT <files of tests/>])
@@ -105,7 +189,9 @@ function(korvi_library name)
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-      # The files that use the fixtures' folder find it from the test program's location.
+      # The files that use the fixtures' folder find it from the test program's location. The
+      # macro is given to the whole program, not to the files that use it: a file with definitions
+      # of its own is compiled alone, outside the unity batches, and parses its headers once more.
       set(data_users)
       foreach(t IN LISTS tsrcs)
         file(STRINGS "${t}" uses REGEX "KORVI_TEST_DATA" LIMIT_COUNT 1)
@@ -114,8 +200,7 @@ function(korvi_library name)
         endif()
       endforeach()
       if(data_users)
-        korvi_program_path(${name}_tests KORVI_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-                           SOURCES ${data_users})
+        korvi_program_path(${name}_tests KORVI_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       endif()
       korvi_warnings(${name}_tests)
       # Line tables are enough for a test's backtrace and cost a third less to compile than full
