@@ -170,15 +170,17 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
           std::memcpy(&w, v + 2 * i, 8);
           if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
           if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;  // a zero unit
-          if (n + 4 > sizeof ascii) {
-            text.append(ascii, n);
-            n = 0;
-          }
           ascii[n] = static_cast<char>(w);
           ascii[n + 1] = static_cast<char>(w >> 16);
           ascii[n + 2] = static_cast<char>(w >> 32);
           ascii[n + 3] = static_cast<char>(w >> 48);
           n += 4;
+          // Emptied as soon as it is full (its size is a multiple of four), so that the unit by
+          // unit loop below always finds room.
+          if (n == sizeof ascii) {
+            text.append(ascii, n);
+            n = 0;
+          }
         }
         for (; i < units; ++i) {
           const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
