@@ -51,7 +51,7 @@ std::u16string FirstUnits(std::u16string Text, std::size_t Count) {
   return Text;
 }
 
-std::string FirstChars(const std::string& Utf8, std::size_t Count) {
+std::string_view FirstChars(std::string_view Utf8, std::size_t Count) {
   std::size_t pos = 0, n = 0;
   while (pos < Utf8.size() && n < Count) {
     Utf8Next(Utf8, pos);
@@ -60,17 +60,53 @@ std::string FirstChars(const std::string& Utf8, std::size_t Count) {
   return Utf8.substr(0, pos);
 }
 
-void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uint8_t* PhyRec,
-             std::uint8_t* Out, const TVizerBlobStreams* Blobs) {
-  const TjivFieldType t = F.Def.DataType;
-  const bool isNull = Fields->IsRecordFieldNull(F.PhyIndex, PhyRec);
-  const TnxFieldDescriptor* fd = Fields->FieldDescriptor(F.PhyIndex);
-  const std::uint8_t* v = PhyRec + fd->Offset();
+// One field's conversion with what the dictionary says of it looked up once, for a record or
+// for a whole batch: a look-up per field and record was a visible part of a batch read.
+struct TFieldStep {
+  TjivFieldType Type;
+  std::int32_t Phy;       // the engine's field number
+  std::int32_t Offset;    // the value's place in the engine record
+  std::int32_t Length;    // its room there
+  std::int32_t NullByte;  // the null flag's byte in the engine record
+  std::uint8_t NullMask;
+  std::int32_t LogOffset;
+  std::int32_t LogSize;
+  std::uint16_t DataSize;  // the field's declared size (texts: characters)
+};
+
+// Raises std::out_of_range for a field the dictionary does not have (reported as a mapping error).
+std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
+  std::vector<TFieldStep> steps;
+  steps.reserve(Infos.size());
+  const std::int32_t nulls = Fields->LogicalRecordLength();
+  for (const TjivFieldInfo& f : Infos) {
+    if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
+    const TnxFieldDescriptor* fd = Fields->FieldDescriptor(f.PhyIndex);
+    TFieldStep s;
+    s.Type = f.Def.DataType;
+    s.Phy = f.PhyIndex;
+    s.Offset = fd->Offset();
+    s.Length = fd->Length();
+    s.NullByte = nulls + (f.PhyIndex >> 3);
+    s.NullMask = static_cast<std::uint8_t>(1u << (f.PhyIndex & 7));
+    s.LogOffset = f.LogOffset;
+    s.LogSize = f.LogSize;
+    s.DataSize = f.Def.DataSize;
+    steps.push_back(s);
+  }
+  return steps;
+}
+
+void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out, const TVizerBlobStreams* Blobs,
+             TjivRefHold& Hold) {
+  const TjivFieldType t = F.Type;
+  const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
+  const std::uint8_t* v = PhyRec + F.Offset;
   switch (t) {
     case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
     case jivByteArray: case jivUniChar: {
-      const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, fd->Length()));
+      const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, F.Length));
       // The usual widths as fixed copies: a library call per field was a visible part of a
       // batch read.
       if (F.LogSize == 4 && n == 4) {
@@ -122,12 +158,30 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
       thread_local std::string text;
       text.clear();
       if (!isNull) {
-        const std::size_t units = static_cast<std::size_t>(fd->Length() / 2);
+        const std::size_t units = static_cast<std::size_t>(F.Length / 2);
         // The ASCII run is gathered in a local buffer and appended in pieces: a push_back per
         // character was the largest single cost of reading a batch.
         std::size_t i = 0;
         char ascii[128];
         std::size_t n = 0;
+        // Four units at a time while all four are ASCII and none ends the text.
+        for (; i + 4 <= units; i += 4) {
+          std::uint64_t w;
+          std::memcpy(&w, v + 2 * i, 8);
+          if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
+          if (((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;  // a zero unit
+          ascii[n] = static_cast<char>(w);
+          ascii[n + 1] = static_cast<char>(w >> 16);
+          ascii[n + 2] = static_cast<char>(w >> 32);
+          ascii[n + 3] = static_cast<char>(w >> 48);
+          n += 4;
+          // Emptied as soon as it is full (its size is a multiple of four), so that the unit by
+          // unit loop below always finds room.
+          if (n == sizeof ascii) {
+            text.append(ascii, n);
+            n = 0;
+          }
+        }
         for (; i < units; ++i) {
           const char16_t c = static_cast<char16_t>(v[2 * i] | v[2 * i + 1] << 8);
           if (c == 0 || c >= 0x80) break;
@@ -139,7 +193,7 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
         }
         if (text.empty() && (i == units || (v[2 * i] | v[2 * i + 1]) == 0)) {
           // All ASCII and within the local buffer (most texts): straight into the slot.
-          JivSlotSetText(Out, std::string_view(ascii, n));
+          Hold.SetText(Out, std::string_view(ascii, n));
           break;
         }
         text.append(ascii, n);
@@ -154,33 +208,33 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
           text += Utf16ToUtf8(rest);
         }
       }
-      JivSlotSetText(Out, text);
+      Hold.SetText(Out, text);
       break;
     }
     case jivAnsiString: {
       std::string text;
       if (!isNull) {
-        std::size_t len = std::min<std::size_t>(v[0], static_cast<std::size_t>(std::max(0, fd->Length() - 1)));
-        if (F.Def.DataSize > 0) len = std::min<std::size_t>(len, F.Def.DataSize);
+        std::size_t len = std::min<std::size_t>(v[0], static_cast<std::size_t>(std::max(0, F.Length - 1)));
+        if (F.DataSize > 0) len = std::min<std::size_t>(len, F.DataSize);
         text = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(v + 1), len));
       }
-      JivSlotSetText(Out, text);
+      Hold.SetText(Out, text);
       break;
     }
     case jivBlob: case jivPicture: {
       Ref<IStream> s;
-      if (Blobs && static_cast<std::size_t>(F.PhyIndex) < Blobs->size()) s = (*Blobs)[F.PhyIndex];
-      JivSlotSetStream(Out, s);
+      if (Blobs && static_cast<std::size_t>(F.Phy) < Blobs->size()) s = (*Blobs)[F.Phy];
+      Hold.SetStream(Out, s);
       break;
     }
     case jivUniText: case jivAnsiText: {
       std::string text;
-      if (Blobs && static_cast<std::size_t>(F.PhyIndex) < Blobs->size() && (*Blobs)[F.PhyIndex]) {
-        const std::string bytes = StreamBytes((*Blobs)[F.PhyIndex]);
+      if (Blobs && static_cast<std::size_t>(F.Phy) < Blobs->size() && (*Blobs)[F.Phy]) {
+        const std::string bytes = StreamBytes((*Blobs)[F.Phy]);
         if (t == jivUniText) text = Utf16LEToUtf8(std::string_view(bytes.data(), bytes.size() & ~std::size_t(1)));
         else text = Cp1250ToUtf8(bytes);
       }
-      JivSlotSetText(Out, text);
+      Hold.SetText(Out, text);
       break;
     }
     default:
@@ -188,45 +242,49 @@ void ReadOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uin
   }
 }
 
-void WriteOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::uint8_t* In,
-              std::uint8_t* PhyRec, TVizerBlobStreams* Blobs) {
-  const TjivFieldType t = F.Def.DataType;
-  const TnxFieldDescriptor* fd = Fields->FieldDescriptor(F.PhyIndex);
-  const std::size_t len = static_cast<std::size_t>(fd->Length());
+void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs,
+              TjivRefHold& Hold) {
+  const TjivFieldType t = F.Type;
+  const std::size_t len = static_cast<std::size_t>(F.Length);
   // Most fields fit the small buffer; only long texts and byte arrays take memory of their own.
   std::uint8_t small[64] = {};
   std::vector<std::uint8_t> large;
   if (len > sizeof small) large.assign(len, 0);
-  std::uint8_t* const buf = large.empty() ? small : large.data();
-  struct TView {
-    std::uint8_t* p;
-    std::uint8_t* data() const { return p; }
-    std::uint8_t& operator[](std::size_t i) const { return p[i]; }
-  } value{buf};
+  std::uint8_t* const value = large.empty() ? small : large.data();
+  // As the dictionary's own field setters: a value clears the null flag, a null sets it and
+  // zeroes the room.
+  auto put = [&](const std::uint8_t* v) {
+    PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
+    std::memcpy(PhyRec + F.Offset, v, len);
+  };
+  auto putNull = [&] {
+    PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] | F.NullMask);
+    std::memset(PhyRec + F.Offset, 0, len);
+  };
   switch (t) {
     case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
     case jivByteArray: case jivUniChar:
-      std::memcpy(value.data(), In, std::min(len, static_cast<std::size_t>(F.LogSize)));
+      std::memcpy(value, In, std::min(len, static_cast<std::size_t>(F.LogSize)));
       if (t == jivBoolean) value[0] = value[0] ? 1 : 0;
-      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      put(value);
       break;
     case jivAnsiChar: {
       const char32_t cp = static_cast<char32_t>(In[0] | In[1] << 8);
       const int b = cp == 0 ? 0 : CodePointToCp1250(cp);
       value[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
-      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      put(value);
       break;
     }
     case jivDate: {
       double d = 0;
       std::memcpy(&d, In, 8);
       if (d == 0.0) {
-        Fields->SetRecordField(F.PhyIndex, PhyRec, nullptr);
+        putNull();
       } else {
         const auto day = static_cast<std::int32_t>(std::trunc(d + kDayOffset));
-        std::memcpy(value.data(), &day, 4);
-        Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+        std::memcpy(value, &day, 4);
+        put(value);
       }
       break;
     }
@@ -237,54 +295,65 @@ void WriteOne(TnxFieldsDescriptor* Fields, const TjivFieldInfo& F, const std::ui
       // binary and must not lose a millisecond on the way in.
       const double ms = std::round(std::fmod(std::fabs(d), 1.0) * kMsPerDay);
       const auto v = static_cast<std::uint32_t>(std::min(ms, kMsPerDay - 1));
-      std::memcpy(value.data(), &v, 4);
-      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      std::memcpy(value, &v, 4);
+      put(value);
       break;
     }
     case jivDateTime: {
       double d = 0;
       std::memcpy(&d, In, 8);
       if (d == 0.0) {
-        Fields->SetRecordField(F.PhyIndex, PhyRec, nullptr);
+        putNull();
       } else {
         const double ms = (d + kDayOffset) * kMsPerDay;
-        std::memcpy(value.data(), &ms, 8);
-        Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+        std::memcpy(value, &ms, 8);
+        put(value);
       }
       break;
     }
     case jivUniString: {
       const std::size_t room = len / 2 > 0 ? len / 2 - 1 : 0;
-      std::size_t limit = F.Def.DataSize > 0 ? std::min<std::size_t>(F.Def.DataSize, room) : room;
-      const std::u16string text = FirstUnits(Utf8ToUtf16(JivSlotText(In)), limit);
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        value[2 * i] = static_cast<std::uint8_t>(text[i]);
-        value[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+      const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
+      const std::string_view utf8 = Hold.Text(In);
+      // Written for every record of a batch: ASCII (most texts) goes unit by unit without the
+      // general conversion and its two copies.
+      std::size_t i = 0;
+      const std::size_t n = std::min(utf8.size(), limit);
+      for (; i < n && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
+        value[2 * i] = static_cast<std::uint8_t>(utf8[i]);
+        value[2 * i + 1] = 0;
       }
-      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      if (i < n) {
+        const std::u16string text = FirstUnits(Utf8ToUtf16(utf8), limit);
+        for (i = 0; i < text.size(); ++i) {
+          value[2 * i] = static_cast<std::uint8_t>(text[i]);
+          value[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+        }
+      }
+      put(value);
       break;
     }
     case jivAnsiString: {
       const std::size_t room = std::min<std::size_t>(255, len > 0 ? len - 1 : 0);
-      const std::size_t limit = F.Def.DataSize > 0 ? std::min<std::size_t>(F.Def.DataSize, room) : room;
-      const std::string bytes = Utf8ToCp1250(FirstChars(JivSlotText(In), limit));
+      const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
+      const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
       const std::size_t n = std::min(bytes.size(), limit);
       value[0] = static_cast<std::uint8_t>(n);
-      std::memcpy(value.data() + 1, bytes.data(), n);
-      Fields->SetRecordField(F.PhyIndex, PhyRec, value.data());
+      std::memcpy(value + 1, bytes.data(), n);
+      put(value);
       break;
     }
     case jivBlob: case jivPicture:
-      if (Blobs) (*Blobs)[F.PhyIndex] = JivSlotStream(In);
+      if (Blobs) (*Blobs)[F.Phy] = Hold.Stream(In);
       break;
     case jivUniText: case jivAnsiText:
       if (Blobs) {
-        const std::string text = JivSlotText(In);
+        const std::string_view text = Hold.Text(In);
         if (text.empty()) {
-          (*Blobs)[F.PhyIndex] = nullptr;
+          (*Blobs)[F.Phy] = nullptr;
         } else {
           const std::string bytes = t == jivUniText ? Utf8ToUtf16LE(text) : Utf8ToCp1250(text);
-          (*Blobs)[F.PhyIndex] = BytesStream(bytes.data(), bytes.size());
+          (*Blobs)[F.Phy] = BytesStream(bytes.data(), bytes.size());
         }
       }
       break;
@@ -388,11 +457,10 @@ TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict) {
 void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                             const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs) {
   try {
+    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
     auto* out = static_cast<std::uint8_t*>(Rec);
-    for (const TjivFieldInfo& f : Infos) {
-      if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
-      ReadOne(Fields, f, PhyRec, out + f.LogOffset, Blobs);
-    }
+    TjivRefHold hold;
+    for (const TFieldStep& f : steps) ReadOne(f, PhyRec, out + f.LogOffset, Blobs, hold);
   } catch (const EjivException&) {
     throw;
   } catch (const std::exception& e) {
@@ -403,12 +471,20 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
 
 void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                             const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs) {
+  VizerLogicalToPhysicalBatch(Fields, Infos, Rec, 1, 0, PhyRec, 0, Blobs ? &Blobs : nullptr);
+}
+
+void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* Recs,
+                                 int Count, int RecordSize, std::uint8_t* PhyRecs, std::int64_t PhyStride,
+                                 TVizerBlobStreams* const* Blobs) {
   try {
-    if (Blobs) Blobs->assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
-    const auto* in = static_cast<const std::uint8_t*>(Rec);
-    for (const TjivFieldInfo& f : Infos) {
-      if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
-      WriteOne(Fields, f, in + f.LogOffset, PhyRec, Blobs);
+    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
+    const auto* in = static_cast<const std::uint8_t*>(Recs);
+    TjivRefHold hold;
+    for (int i = 0; i < Count; ++i, in += RecordSize, PhyRecs += PhyStride) {
+      TVizerBlobStreams* blobs = Blobs ? Blobs[i] : nullptr;
+      if (blobs) blobs->assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
+      for (const TFieldStep& f : steps) WriteOne(f, in + f.LogOffset, PhyRecs, blobs, hold);
     }
   } catch (const EjivException&) {
     throw;
@@ -459,21 +535,39 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
   }
 
   auto* out = static_cast<std::uint8_t*>(Recs);
-  TVizerBlobStreams blobs;
-  for (std::int64_t start : starts) {
-    const std::uint8_t* rec = Data + start;
+  try {
+    // The fields are resolved and the reference table taken once for the batch, not per record.
+    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
     if (WithBlobs) {
-      blobs.assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
-      for (std::int32_t f : blobFields) {
-        if (Fields->IsRecordFieldNull(f, rec)) continue;
-        std::int64_t offset = 0;
-        std::memcpy(&offset, rec + Fields->FieldDescriptor(f)->Offset(), 8);
-        blobs[static_cast<std::size_t>(f)] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+      // The BLOBs' contents become streams before the table is held: a stream is made with no
+      // reference taken, but nothing else need wait for it.
+      std::vector<TVizerBlobStreams> all(starts.size());
+      for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::uint8_t* rec = Data + starts[k];
+        all[k].assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
+        for (std::int32_t f : blobFields) {
+          if (Fields->IsRecordFieldNull(f, rec)) continue;
+          std::int64_t offset = 0;
+          std::memcpy(&offset, rec + Fields->FieldDescriptor(f)->Offset(), 8);
+          all[k][static_cast<std::size_t>(f)] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+        }
+      }
+      TjivRefHold hold;
+      for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count)
+        for (const TFieldStep& f : steps) ReadOne(f, Data + starts[k], out + f.LogOffset, &all[k], hold);
+    } else {
+      TjivRefHold hold;
+      for (std::int64_t start : starts) {
+        for (const TFieldStep& f : steps) ReadOne(f, Data + start, out + f.LogOffset, nullptr, hold);
+        out += RecordSize;
+        ++batch.Count;
       }
     }
-    VizerPhysicalToLogical(Fields, Infos, rec, out, WithBlobs ? &blobs : nullptr);
-    out += RecordSize;
-    ++batch.Count;
+  } catch (const EjivException&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    VizerRaiseError(jivTblMapping, 0, &detail);
   }
   return batch;
 }

@@ -50,6 +50,13 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
 void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                             const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs);
 
+// Count records of RecordSize bytes each to engine records PhyStride bytes apart (each made
+// ready by the caller with InitRecord), with the fields resolved and the reference table taken
+// once for them all; Blobs, when given, holds a BLOB list for each record.
+void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* Recs,
+                                 int Count, int RecordSize, std::uint8_t* PhyRecs, std::int64_t PhyStride,
+                                 TVizerBlobStreams* const* Blobs);
+
 // Reads a batch read stream into consecutive record buffers: every count, length and BLOB
 // position is checked against the stream and the record length first; a damaged stream raises
 // EjivException jivError and writes no buffer. Returns the status and the number of records.

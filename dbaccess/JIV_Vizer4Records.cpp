@@ -593,27 +593,47 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
     ms.SetSize(0);
     ms.SetPosition(0);
     ms.SetCapacity(524288);
-    ms.SetSize(8);
-    std::memset(ms.Memory(), 0, 8);
     const std::uint32_t count = static_cast<std::uint32_t>(RecCount);
-    std::memcpy(ms.Memory() + 4, &count, 4);
-    ms.SetPosition(8);
-    std::vector<std::uint8_t> rec(FRecBuf.size());
-    TVizerBlobStreams blobs;
+    const std::int64_t block = 4 + recLen;
     const auto* in = static_cast<const std::uint8_t*>(Recs);
-    for (int i = 0; i < RecCount; ++i, in += recSize) {
-      fields->InitRecord(rec.data());
-      VizerLogicalToPhysical(fields, FFields, in, rec.data(), FHasBlobs ? &blobs : nullptr);
+    if (!FHasBlobs) {
+      // Every block is a length and a record of the same size: the records are converted in
+      // place, all of them in one pass.
+      ms.SetSize(8 + block * RecCount);
+      std::uint8_t* base = ms.Memory();
+      std::memset(base, 0, 4);
+      std::memcpy(base + 4, &count, 4);
+      const std::uint32_t len = static_cast<std::uint32_t>(recLen);
+      for (int i = 0; i < RecCount; ++i) {
+        std::memcpy(base + 8 + block * i, &len, 4);
+        fields->InitRecord(base + 8 + block * i + 4);
+      }
+      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, base + 12, block, nullptr);
+      ms.SetPosition(ms.Size());
+    } else {
       // A block holds its record and then its BLOBs' contents, so that the engine finds every
       // BLOB of a record inside that record's block.
-      const std::int64_t lenPos = ms.Position();
-      const std::int64_t start = lenPos + 4;
-      ms.SetSize(start + recLen);
-      std::int64_t end = start + recLen;
-      if (FHasBlobs) {
+      std::vector<std::uint8_t> recs(static_cast<std::size_t>(recLen) * static_cast<std::size_t>(RecCount));
+      std::vector<TVizerBlobStreams> blobs(static_cast<std::size_t>(RecCount));
+      std::vector<TVizerBlobStreams*> blobPtrs(static_cast<std::size_t>(RecCount));
+      for (int i = 0; i < RecCount; ++i) {
+        fields->InitRecord(recs.data() + static_cast<std::size_t>(i) * recLen);
+        blobPtrs[static_cast<std::size_t>(i)] = &blobs[static_cast<std::size_t>(i)];
+      }
+      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, recs.data(), recLen, blobPtrs.data());
+      ms.SetSize(8);
+      std::memset(ms.Memory(), 0, 4);
+      std::memcpy(ms.Memory() + 4, &count, 4);
+      ms.SetPosition(8);
+      for (int i = 0; i < RecCount; ++i) {
+        std::uint8_t* rec = recs.data() + static_cast<std::size_t>(i) * recLen;
+        const std::int64_t lenPos = ms.Position();
+        const std::int64_t start = lenPos + 4;
+        ms.SetSize(start + recLen);
+        std::int64_t end = start + recLen;
         for (const TjivFieldInfo& f : FFields) {
           if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
-          const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
+          const Ref<IStream>& x = blobs[static_cast<std::size_t>(i)][static_cast<std::size_t>(f.PhyIndex)];
           if (!x) continue;
           TIStreamAdapter src(x);
           const std::int64_t size = src.Size();
@@ -624,14 +644,14 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
           src.SetPosition(0);
           src.ReadBuffer(ms.Memory() + end + 4, size);
           src.SetPosition(0);
-          fields->SetRecordField(f.PhyIndex, rec.data(), &end);
+          fields->SetRecordField(f.PhyIndex, rec, &end);
           end += 4 + size;
         }
+        std::memcpy(ms.Memory() + start, rec, static_cast<std::size_t>(recLen));
+        const std::uint32_t len = static_cast<std::uint32_t>(end - start);
+        std::memcpy(ms.Memory() + lenPos, &len, 4);
+        ms.SetPosition(end);
       }
-      std::memcpy(ms.Memory() + start, rec.data(), static_cast<std::size_t>(recLen));
-      const std::uint32_t len = static_cast<std::uint32_t>(end - start);
-      std::memcpy(ms.Memory() + lenPos, &len, 4);
-      ms.SetPosition(end);
     }
     ms.SetPosition(0);
     TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {

@@ -136,9 +136,8 @@ TRefEntry* Lookup(TRefTable& t, TjivRef h) {
   return &e;
 }
 
-TjivRef NewEntry(std::string text, Ref<IStream> stream, bool isStream) {
-  TRefTable& t = Refs();
-  std::lock_guard<std::mutex> guard(t.Lock);
+// Called under the lock.
+TjivRef NewEntryLocked(TRefTable& t, std::string_view text, Ref<IStream> stream, bool isStream) {
   std::uint32_t index;
   if (!t.Free.empty()) {
     index = t.Free.back();
@@ -151,17 +150,64 @@ TjivRef NewEntry(std::string text, Ref<IStream> stream, bool isStream) {
   TRefEntry& e = t.Entries[index];
   e.Count = 1;
   e.IsStream = isStream;
-  e.Text = std::move(text);
+  e.Text.assign(text.data(), text.size());
   e.Stream = std::move(stream);
   ++t.Live;
   return (static_cast<std::uint32_t>(e.Generation) << kIndexBits) | index;
+}
+
+TjivRef NewEntry(std::string_view text, Ref<IStream> stream, bool isStream) {
+  TRefTable& t = Refs();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  return NewEntryLocked(t, text, std::move(stream), isStream);
+}
+
+// Gives back one count under the lock; a stream whose last count went is moved to Dropped, to
+// die outside the lock.
+void ReleaseLocked(TRefTable& t, TjivRef Handle, Ref<IStream>& Dropped) {
+  TRefEntry* e = Lookup(t, Handle);
+  if (!e) {
+    WriteLogFmt(mtErr, "JivRefRelease: neplatný odkaz %u", Handle);
+    return;
+  }
+  if (--e->Count == 0) {
+    Dropped = std::move(e->Stream);
+    e->Stream = nullptr;
+    std::string().swap(e->Text);
+    e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
+    t.Free.push_back(Handle & kIndexMask);
+    --t.Live;
+  }
+}
+
+// A slot's new text under the lock. When the slot alone holds a text entry, the entry takes the
+// new text and keeps its string's memory (a batch read sets a text into every buffer over the
+// one of the previous batch). It gets a new generation, so the handle changes as with a release
+// and a new entry (buffers compared byte by byte still differ, and the old handle is dead); an
+// entry held elsewhere too is left alone.
+void SetTextLocked(TRefTable& t, void* Slot, std::string_view Text, Ref<IStream>& Dropped) {
+  const TjivRef old = JivSlotRef(Slot);
+  if (old != 0 && !Text.empty()) {
+    TRefEntry* e = Lookup(t, old);
+    if (e && e->Count == 1) {
+      Dropped = std::move(e->Stream);
+      e->Stream = nullptr;
+      e->IsStream = false;
+      e->Text.assign(Text.data(), Text.size());
+      e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
+      JivSlotSetRef(Slot, (static_cast<std::uint32_t>(e->Generation) << kIndexBits) | (old & kIndexMask));
+      return;
+    }
+  }
+  JivSlotSetRef(Slot, Text.empty() ? 0 : NewEntryLocked(t, Text, nullptr, false));
+  if (old != 0) ReleaseLocked(t, old, Dropped);
 }
 
 }  // namespace
 
 TjivRef JivRefNewText(std::string_view Text) {
   if (Text.empty()) return 0;
-  return NewEntry(std::string(Text), nullptr, false);
+  return NewEntry(Text, nullptr, false);
 }
 
 TjivRef JivRefNewStream(const Ref<IStream>& Stream) {
@@ -182,23 +228,9 @@ void JivRefAddRef(TjivRef Handle) {
 void JivRefRelease(TjivRef Handle) {
   if (Handle == 0) return;
   Ref<IStream> dropped;  // released outside the lock: a stream may do anything when it dies
-  {
-    TRefTable& t = Refs();
-    std::lock_guard<std::mutex> guard(t.Lock);
-    TRefEntry* e = Lookup(t, Handle);
-    if (!e) {
-      WriteLogFmt(mtErr, "JivRefRelease: neplatný odkaz %u", Handle);
-      return;
-    }
-    if (--e->Count == 0) {
-      dropped = std::move(e->Stream);
-      e->Stream = nullptr;
-      std::string().swap(e->Text);
-      e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
-      t.Free.push_back(Handle & kIndexMask);
-      --t.Live;
-    }
-  }
+  TRefTable& t = Refs();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  ReleaseLocked(t, Handle, dropped);
 }
 
 bool JivRefIsLive(TjivRef Handle) {
@@ -248,30 +280,10 @@ std::string JivSlotText(const void* Slot) { return JivRefText(JivSlotRef(Slot));
 Ref<IStream> JivSlotStream(const void* Slot) { return JivRefStream(JivSlotRef(Slot)); }
 
 void JivSlotSetText(void* Slot, std::string_view Text) {
-  const TjivRef old = JivSlotRef(Slot);
-  if (old != 0 && !Text.empty()) {
-    // A batch read sets a text into every record buffer it fills, over the text the buffer held
-    // from the previous batch: when the slot alone holds that entry, the entry takes the new text
-    // under one lock and keeps its string's memory. It gets a new generation, so the handle
-    // changes as with a release and a new entry (buffers compared byte by byte still differ, and
-    // the old handle is dead); an entry held elsewhere too is left alone.
-    Ref<IStream> dropped;  // released outside the lock, as in JivRefRelease
-    TRefTable& t = Refs();
-    std::unique_lock<std::mutex> guard(t.Lock);
-    TRefEntry* e = Lookup(t, old);
-    if (e && e->Count == 1) {
-      dropped = std::move(e->Stream);
-      e->Stream = nullptr;
-      e->IsStream = false;
-      e->Text.assign(Text.data(), Text.size());
-      e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
-      JivSlotSetRef(Slot, (static_cast<std::uint32_t>(e->Generation) << kIndexBits) | (old & kIndexMask));
-      return;
-    }
-  }
-  const TjivRef fresh = JivRefNewText(Text);
-  JivSlotSetRef(Slot, fresh);
-  JivRefRelease(old);
+  Ref<IStream> dropped;  // released outside the lock, as in JivRefRelease
+  TRefTable& t = Refs();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  SetTextLocked(t, Slot, Text, dropped);
 }
 
 void JivSlotSetStream(void* Slot, const Ref<IStream>& Stream) {
@@ -294,6 +306,43 @@ void JivSlotAssign(void* Dest, const void* Src) {
   JivRefAddRef(h);
   JivSlotSetRef(Dest, JivRefIsLive(h) ? h : 0);
   JivRefRelease(old);
+}
+
+TjivRefHold::TjivRefHold() { Refs().Lock.lock(); }
+
+TjivRefHold::~TjivRefHold() {
+  Refs().Lock.unlock();
+  FDropped.clear();
+}
+
+void TjivRefHold::SetText(void* Slot, std::string_view Text) {
+  Ref<IStream> dropped;
+  SetTextLocked(Refs(), Slot, Text, dropped);
+  if (dropped) FDropped.push_back(std::move(dropped));
+}
+
+void TjivRefHold::SetStream(void* Slot, const Ref<IStream>& Stream) {
+  TRefTable& t = Refs();
+  const TjivRef old = JivSlotRef(Slot);
+  JivSlotSetRef(Slot, Stream ? NewEntryLocked(t, {}, Stream, true) : 0);
+  if (old == 0) return;
+  Ref<IStream> dropped;
+  ReleaseLocked(t, old, dropped);
+  if (dropped) FDropped.push_back(std::move(dropped));
+}
+
+std::string_view TjivRefHold::Text(const void* Slot) {
+  const TjivRef h = JivSlotRef(Slot);
+  if (h == 0) return {};
+  TRefEntry* e = Lookup(Refs(), h);
+  return e && !e->IsStream ? std::string_view(e->Text) : std::string_view();
+}
+
+Ref<IStream> TjivRefHold::Stream(const void* Slot) {
+  const TjivRef h = JivSlotRef(Slot);
+  if (h == 0) return nullptr;
+  TRefEntry* e = Lookup(Refs(), h);
+  return e && e->IsStream ? e->Stream : nullptr;
 }
 
 // --- values ---

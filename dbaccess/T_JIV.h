@@ -114,6 +114,29 @@ void JivSlotClear(void* Slot);
 // Dest takes its own count of what Src refers to.
 void JivSlotAssign(void* Dest, const void* Src);
 
+// The reference table held for a run of slot reads and writes: a batch fills or reads thousands
+// of slots, and taking the table's lock once for each was a visible part of a batch read. While
+// a hold lives on a thread, that thread calls no other reference function (the lock is not
+// recursive); streams released by its writes die after the lock is given back, as in
+// JivRefRelease.
+class TjivRefHold {
+public:
+  TjivRefHold();
+  ~TjivRefHold();
+  TjivRefHold(const TjivRefHold&) = delete;
+  TjivRefHold& operator=(const TjivRefHold&) = delete;
+
+  // As JivSlotSetText and JivSlotSetStream.
+  void SetText(void* Slot, std::string_view Text);
+  void SetStream(void* Slot, const Ref<IStream>& Stream);
+  // The slot's text without a copy: valid until the next write through the hold or its end.
+  std::string_view Text(const void* Slot);
+  Ref<IStream> Stream(const void* Slot);
+
+private:
+  std::vector<Ref<IStream>> FDropped;
+};
+
 // A reference member of an application record type declared to match a buffer's layout.
 // It is a plain 4-byte value (trivially copyable); ownership follows the buffer rules.
 // Packed records place it at any offset, so it asks for no alignment of its own.

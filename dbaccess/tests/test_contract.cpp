@@ -4,6 +4,7 @@
 
 #include "dbaccess/JIV.h"
 #include "rtl/DateTime.h"
+#include "rtl/Format.h"
 
 using namespace korvi;
 
@@ -213,6 +214,48 @@ TEST(JivRecordBuffers, TextSetOverAnotherGetsANewHandle) {
   JivSlotSetText(a, "");
   EXPECT_EQ(JivSlotRef(a), 0u);
   JivSlotClear(b);
+  EXPECT_EQ(JivRefLiveCount(), base);
+}
+
+// A batch holds the reference table once for all its slots: what it sets and reads through the
+// hold must be what the single calls would give, texts shared with other buffers stay
+// untouched, streams over texts and texts over streams trade places, and once the hold ends the
+// table serves single calls again with every count in order.
+TEST(JivRecordBuffers, AHoldSetsAndReadsManySlotsAsSingleCallsWould) {
+  const std::size_t base = JivRefLiveCount();
+  constexpr int kSlots = 300;
+  std::vector<std::uint8_t> room(4 * kSlots, 0);
+  auto slot = [&](int i) { return room.data() + 4 * i; };
+  std::uint8_t shared[4] = {}, streamSlot[4] = {};
+  JivSlotSetText(slot(0), "Lípa");
+  JivSlotAssign(shared, slot(0));
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  JivSlotSetStream(streamSlot, Ref<IStream>(s));
+  {
+    TjivRefHold hold;
+    for (int pass = 0; pass < 2; ++pass)  // the second pass sets over the first one's texts
+      for (int i = 0; i < kSlots; ++i) hold.SetText(slot(i), Format("Strom č. %d/%d", i, pass));
+    EXPECT_EQ(hold.Text(slot(7)), "Strom č. 7/1");
+    EXPECT_EQ(hold.Text(shared), "Lípa");
+    hold.SetText(slot(1), "");
+    EXPECT_EQ(JivSlotRef(slot(1)), 0u);
+    hold.SetText(streamSlot, "Dub");  // a text over the slot's stream
+    EXPECT_EQ(hold.Text(streamSlot), "Dub");
+    EXPECT_FALSE(hold.Stream(streamSlot));
+    hold.SetStream(slot(2), Ref<IStream>(s));  // and a stream over a text
+    EXPECT_EQ(hold.Stream(slot(2)).get(), static_cast<IStream*>(s.get()));
+    EXPECT_EQ(hold.Text(slot(2)), "");
+  }
+  EXPECT_EQ(JivSlotText(shared), "Lípa");
+  EXPECT_EQ(JivSlotText(slot(0)), "Strom č. 0/1");
+  EXPECT_EQ(JivSlotText(slot(kSlots - 1)), Format("Strom č. %d/1", kSlots - 1));
+  EXPECT_EQ(JivSlotText(streamSlot), "Dub");
+  EXPECT_EQ(JivSlotStream(slot(2)).get(), static_cast<IStream*>(s.get()));
+  // The shared text, the 298 texts of the slots, the stream and "Dub".
+  EXPECT_EQ(JivRefLiveCount(), base + 1 + (kSlots - 2) + 1 + 1);
+  for (int i = 0; i < kSlots; ++i) JivSlotClear(slot(i));
+  JivSlotClear(shared);
+  JivSlotClear(streamSlot);
   EXPECT_EQ(JivRefLiveCount(), base);
 }
 

@@ -1277,6 +1277,87 @@ TEST_P(Vizer4, FileBlobsAndDuplicates) {
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Jina"));  // the existing table is left alone
 }
 
+// Texts go into engine records unit by unit and come back four units at a time while they are
+// ASCII: every length around those steps, letters outside ASCII at each place, a pair of
+// surrogates that would be cut in two at the field's end, and texts longer than the reader's
+// local buffer must come back as written (cut to the field's size), one by one and in batches.
+TEST_P(Vizer4, TextsOfEveryLengthAndLetterComeBackCutToTheirField) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Kratky", "", jivUniString, 9, fmData, ""),
+                                      TjivField::Make("Dlouhy", "", jivUniString, 300, fmData, ""),
+                                      TjivField::Make("Ansi", "", jivAnsiString, 6, fmData, "")});
+  Ref<IjivTable> t = Open("Texty", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  const std::string tree = "\xF0\x9F\x8C\xB3";  // one letter, two UTF-16 units
+  const std::string a200(200, 'a');
+  struct TCase {
+    std::string Written, Short, Ansi;  // the short field keeps 9 units, the code page one 6 letters
+  };
+  const TCase cases[] = {
+      {"", "", ""},
+      {"a", "a", "a"},
+      {"abc", "abc", "abc"},
+      {"abcd", "abcd", "abcd"},
+      {"abcde", "abcde", "abcde"},
+      {"abcdefgh", "abcdefgh", "abcdef"},
+      {"abcdefghi", "abcdefghi", "abcdef"},
+      {"abcdefghijkl", "abcdefghi", "abcdef"},
+      {"é", "é", "é"},
+      {"abcdéfgh", "abcdéfgh", "abcdéf"},
+      {"abcdefgh€", "abcdefgh€", "abcdef"},
+      {"abc" + tree + "d", "abc" + tree + "d", "abc?d"},
+      {"abcdefgh" + tree, "abcdefgh", "abcdef"},  // the pair does not fit whole: neither half is kept
+      {"Žluťoučký kůň", "Žluťoučký", "Žluťou"},
+  };
+  const std::size_t n = std::size(cases);
+  // The long field: past the reader's local buffer, ASCII alone and with a letter after it.
+  auto longText = [&](std::size_t i) { return i % 2 ? a200 + "ř" + cases[i].Written : a200 + cases[i].Written; };
+  auto fill = [&](TRec& r, std::size_t i, int at) {
+    r.Set("Id", static_cast<int>(i), at);
+    r.Set("Kratky", cases[i].Written, at);
+    r.Set("Dlouhy", longText(i), at);
+    r.Set("Ansi", cases[i].Written, at);
+  };
+  // The first half one by one, the rest in one batch.
+  for (std::size_t i = 0; i < n / 2; ++i) {
+    TRec r(t);
+    fill(r, i, 0);
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  {
+    TRec batch(t, static_cast<int>(n - n / 2));
+    for (std::size_t i = n / 2; i < n; ++i) fill(batch, i, static_cast<int>(i - n / 2));
+    ASSERT_TRUE(t->RecordsAdd(batch.data(), static_cast<int>(n - n / 2))) << t->LastErrorStr();
+  }
+  auto check = [&](TRec& r, int at) {
+    const std::size_t i = static_cast<std::size_t>(r.Get("Id", at).AsInteger());
+    ASSERT_LT(i, n);
+    SCOPED_TRACE(cases[i].Written);
+    EXPECT_EQ(r.Get("Kratky", at).AsString(), cases[i].Short);
+    EXPECT_EQ(r.Get("Dlouhy", at).AsString(), longText(i));
+    EXPECT_EQ(r.Get("Ansi", at).AsString(), cases[i].Ansi);
+  };
+  // One by one, then in batches of 4 (a batch's buffers read over those of the one before).
+  TRec one(t);
+  t->First();
+  std::size_t seen = 0;
+  while (t->RecordRead(one.data(), false)) {
+    check(one, 0);
+    ++seen;
+    if (!t->Next()) break;
+  }
+  EXPECT_EQ(seen, n);
+  TRec four(t, 4);
+  t->First();
+  seen = 0;
+  int got = 0;
+  while (t->RecordsRead(four.data(), 4, got, false, rdForward) && got > 0) {
+    for (int k = 0; k < got; ++k) check(four, k);
+    seen += static_cast<std::size_t>(got);
+  }
+  EXPECT_EQ(seen, n);
+}
+
 // A BLOB's first piece is read without asking its length, and only one that fills the piece is
 // read on: lengths of the piece, one byte either side and several of the larger pieces that
 // follow must all read back whole. A BLOB made for a new record is written without being cut

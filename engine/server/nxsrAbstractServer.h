@@ -683,6 +683,17 @@ public:
   virtual TnxErrorCode sbcRecordGet(TnxLockType aLockType, std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) = 0;
+  // A run of what consecutive sbcRecordGetNext calls without a lock would read, when the cursor
+  // can hand one out without stepping (records it read ahead): at most aMax records into aDest,
+  // aStride bytes apart; aGot is how many. aGot 0 is no answer: the caller steps on its own.
+  virtual TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
+                                           std::int32_t& aGot) {
+    (void)aDest;
+    (void)aStride;
+    (void)aMax;
+    aGot = 0;
+    return 0;
+  }
   virtual TnxErrorCode sbcRecordInsert(TnxLockType aLockType, TnxInsertOptions aInsertOptions,
                                        std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) = 0;

@@ -550,7 +550,14 @@ TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRe
     const std::int32_t maxRecords = aMaxRecords <= 0 ? INT32_MAX : aMaxRecords;
     TnxErrorCode status = 0;
     std::int32_t count = 0;
+    // Plain records forward come in runs where the cursor has them at hand.
+    const bool runs = aForward && !withBookmarks && blobFields.empty();
     while (status == 0 && aStream.Size() < static_cast<std::int64_t>(aCutoffSize) && count < maxRecords) {
+      if (runs) {
+        const std::int32_t got = sbcBatchRun(aStream, entrySize, aCutoffSize, maxRecords - count, status);
+        count += got;
+        if (got > 0 || status != 0) continue;
+      }
       const std::int64_t lenPos = aStream.Size();
       aStream.SetSize(lenPos + 4 + entrySize);
       PutInt32(aStream, lenPos, entrySize);
@@ -609,6 +616,28 @@ TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRe
     aStream.SetPosition(aStream.Size());
     return result;
   });
+}
+
+std::int32_t TnxServerBaseCursor::sbcBatchRun(TnxMemoryStream& aStream, std::int32_t aEntrySize,
+                                              std::int32_t aCutoffSize, std::int32_t aMaxRecords,
+                                              TnxErrorCode& aStatus) {
+  // As many as the single steps would add: they go on while the stream is below the cutoff. A
+  // run is at most what a cursor reads ahead on one leaf.
+  constexpr std::int64_t kMostPerRun = 256;
+  const std::int64_t block = 4 + static_cast<std::int64_t>(aEntrySize);
+  const std::int64_t at = aStream.Size();
+  const std::int64_t room =
+      std::min<std::int64_t>({kMostPerRun, aMaxRecords, (static_cast<std::int64_t>(aCutoffSize) - at + block - 1) / block});
+  if (room <= 0) return 0;
+  aStream.SetSize(at + room * block);
+  std::int32_t got = 0;
+  aStatus = sbcRecordGetNextRun(aStream.Memory() + at + 4, static_cast<std::size_t>(block),
+                                static_cast<std::int32_t>(room), got);
+  if (aStatus != 0) got = 0;
+  for (std::int32_t i = 0; i < got; ++i) PutInt32(aStream, at + i * block, aEntrySize);
+  aStream.SetSize(at + got * block);
+  aStream.SetPosition(aStream.Size());
+  return got;
 }
 
 TnxErrorCode TnxServerBaseCursor::RecordInsertBatch(TnxMemoryStream& aStream) {

@@ -1123,6 +1123,10 @@ protected:
 private:
   TnxErrorCode sbcFilterAddCustomEngine(std::unique_ptr<TnxBaseFilterEngine>& aSlot,
                                         std::unique_ptr<TnxBaseFilterEngine> aEngine, TnxFilterID& aFilterID);
+  // One run of a batch read (sbcRecordGetNextRun) appended to aStream as blocks of aEntrySize;
+  // the number of records it added (0: the batch steps on its own); aStatus takes a failure.
+  std::int32_t sbcBatchRun(TnxMemoryStream& aStream, std::int32_t aEntrySize, std::int32_t aCutoffSize,
+                           std::int32_t aMaxRecords, TnxErrorCode& aStatus);
 };
 
 // ---- The database ------------------------------------------------------------------------------

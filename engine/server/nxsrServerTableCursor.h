@@ -164,6 +164,8 @@ public:
   void sbcRangeReset() override;
   TnxErrorCode sbcRecordGet(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
+  TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
+                                   std::int32_t& aGot) override;
   TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
                                   const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,

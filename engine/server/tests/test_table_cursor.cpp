@@ -462,6 +462,123 @@ TEST_F(TableCursor, RecordOrderRunsGiveTheRecordsOfOrdinarySteps) {
   TnxAbstractServerObject::Free(mine);
 }
 
+// A batch read hands out what the cursor read ahead in runs, not a step per record: whatever
+// the batch sizes, with single steps between batches, a range that ends inside a run and
+// changes by another cursor between two batches, the batches hold exactly what single steps
+// would read.
+TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
+  std::map<std::int32_t, TModelRow> model;
+  for (std::int32_t id = 1; id <= 600; ++id) {
+    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model[id] = row;
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  // One batch of at most aMax records (0: as many as the cutoff lets in); its status and rows.
+  auto batch = [&](std::int32_t aMax, std::vector<TModelRow>& aRows) {
+    TnxMemoryStream s;
+    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, 0, s, aMax, true), 0u) << LastMessage();
+    std::uint32_t status = 0;
+    std::int32_t n = 0;
+    std::memcpy(&status, s.Memory(), 4);
+    std::memcpy(&n, s.Memory() + 4, 4);
+    std::int64_t pos = 8;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t len = 0;
+      std::memcpy(&len, s.Memory() + pos, 4);
+      EXPECT_EQ(len, Fields()->RecordLength());
+      aRows.push_back(Row(s.Memory() + pos + 4));
+      pos += 4 + len;
+    }
+    EXPECT_LE(pos, s.Size());  // a batch that met the end keeps the empty length slot it had made
+    return std::make_pair(status, n);
+  };
+  auto ids = [](const std::vector<TModelRow>& aRows) {
+    std::vector<std::int32_t> v;
+    for (const TModelRow& r : aRows) v.push_back(r.Id);
+    return v;
+  };
+  auto span = [](std::int32_t aFrom, std::int32_t aTo) {
+    std::vector<std::int32_t> v;
+    for (std::int32_t i = aFrom; i <= aTo; ++i) v.push_back(i);
+    return v;
+  };
+  std::vector<TModelRow> all;
+  for (auto& [id, row] : model) all.push_back(row);
+
+  for (std::int32_t size : {1, 3, 8, 127, 128, 129, 300, 0}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    std::vector<TModelRow> rows;
+    for (int guard = 0; guard < 1000; ++guard) {
+      auto [status, n] = batch(size, rows);
+      if (size > 0) {
+        ASSERT_LE(n, size);
+      }
+      if (status != 0) {
+        EXPECT_EQ(status, DBIERR_EOF);
+        break;
+      }
+      ASSERT_GT(n, 0);
+    }
+    EXPECT_EQ(rows, all);
+  }
+
+  // Single steps and batches in turn take up where the other left off.
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  std::vector<TModelRow> rows;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    rows.push_back(Row(buf.data()));
+  }
+  batch(10, rows);
+  ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  rows.push_back(Row(buf.data()));
+  batch(5, rows);
+  EXPECT_EQ(ids(rows), span(1, 19));
+
+  // A range that ends inside what was read ahead: the batches stop at its end, inclusive or not.
+  for (bool inclusive : {true, false}) {
+    SCOPED_TRACE(inclusive);
+    auto low = Record({50, {}, {}, ""});
+    auto high = Record({333, {}, {}, ""});
+    ASSERT_EQ(Cursor->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), inclusive), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    rows.clear();
+    for (int guard = 0; guard < 100; ++guard) {
+      if (batch(37, rows).first != 0) break;
+    }
+    EXPECT_EQ(ids(rows), span(50, inclusive ? 333 : 332));
+    ASSERT_EQ(Cursor->RangeReset(), 0u);
+  }
+
+  // Changes by another cursor between two batches show in the next one.
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  rows.clear();
+  batch(20, rows);
+  TnxServerTableCursor* other = Open();
+  ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+  auto key = Record({22, {}, {}, ""});
+  ASSERT_EQ(other->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+  ASSERT_EQ(other->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+  TModelRow changed = model[25];
+  changed.Name = "changed";
+  key = Record({25, {}, {}, ""});
+  ASSERT_EQ(other->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+  ASSERT_EQ(other->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  auto r = Record(changed);
+  ASSERT_EQ(other->RecordModify(r.data(), true), 0u) << LastMessage();
+  TnxAbstractServerObject::Free(other);
+  std::vector<TModelRow> next;
+  batch(5, next);
+  ASSERT_EQ(next.size(), 5u);
+  EXPECT_EQ(ids(next), (std::vector<std::int32_t>{21, 23, 24, 25, 26}));
+  EXPECT_EQ(next[3], changed);
+}
+
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   auto a = Record({1, 1, 7, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);

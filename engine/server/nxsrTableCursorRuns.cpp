@@ -1,0 +1,56 @@
+// The table cursor's runs of records for a batch read: what it read ahead on a leaf goes out in
+// one piece instead of one step per record (the step, its checks and its position copy were a
+// quarter of a batch read of a cached table).
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/server/nxsrServerTableCursor.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
+
+namespace korvi {
+
+TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
+                                                       std::int32_t& aGot) {
+  aGot = 0;
+  // Whatever needs each record one by one (a filter, a lock, someone told of every read) steps
+  // the ordinary way, as does a cursor with nothing read ahead.
+  if (aMax <= 0 || sbcIsWriteOnly || !stcAhead || !stcAheadUsable() || FilterOn() || stcRefIntEngine ||
+      ExtendersWant(eaRecordGet) || stcIndexPath->IsEof())
+    return 0;
+  TnxCursorReadAhead& a = *stcAhead;
+  if (a.Next >= a.Count) return 0;
+  try {
+    // As a single step: the read-ahead holds while the cursor stands where its last served entry
+    // left it, on content no commit changed since.
+    if (a.Index != stcIndexEngine || a.Generation != Root()->srtContentGeneration() ||
+        !stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1]))
+      return 0;
+    std::int32_t n = std::min(aMax, a.Count - a.Next);
+    if (stcRangeEnd.riValid) {
+      // The run ends before the first key past the range; the ordinary step meets that key and
+      // reports the end.
+      std::int32_t inside = 0;
+      for (; inside < n; ++inside) {
+        const TnxBaseIndexPath& e = *a.Paths[a.Next + inside];
+        const int c = KeyEngine()->CompareKey(stcRangeEnd.riKey, e.Key, stcRangeEnd.riFieldCount, stcRangeEnd.riPartitial);
+        if (c < 0 || (c == 0 && stcRangeEnd.riExclusive)) break;
+      }
+      n = inside;
+    }
+    const std::size_t len = a.RecordLength;
+    if (n <= 0 || len != static_cast<std::size_t>(FieldsDescriptor()->RecordLength())) return 0;
+    const std::uint8_t* from = a.Records.data() + static_cast<std::size_t>(a.Next) * len;
+    for (std::int32_t i = 0; i < n; ++i) std::memcpy(aDest + static_cast<std::size_t>(i) * aStride, from + i * len, len);
+    stcIndexPath->AssignPosition(*a.Paths[a.Next + n - 1]);
+    a.Next += n;
+    aGot = n;
+  } catch (const std::exception& e) {
+    aGot = 0;
+    return asoConvertException(e);
+  }
+  return 0;
+}
+
+}  // namespace korvi
