@@ -15,8 +15,9 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std:
                                                        std::int32_t& aGot) {
   aGot = 0;
   // Whatever needs each record one by one (a filter, a lock, someone told of every read) steps
-  // the ordinary way, as does a cursor with nothing read ahead.
-  if (aMax <= 0 || sbcIsWriteOnly || !stcAhead || !stcAheadUsable() || FilterOn() || stcRefIntEngine ||
+  // the ordinary way, as does a cursor with nothing read ahead. A cursor in record order reads
+  // ahead runs of its own (no index paths to stand on): it steps too.
+  if (aMax <= 0 || sbcIsWriteOnly || !stcAhead || !stcIndexEngine || !stcAheadUsable() || FilterOn() || stcRefIntEngine ||
       ExtendersWant(eaRecordGet) || stcIndexPath->IsEof())
     return 0;
   TnxCursorReadAhead& a = *stcAhead;

@@ -525,6 +525,30 @@ TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
     EXPECT_EQ(rows, all);
   }
 
+  // In record order the cursor reads ahead runs of its own (no index paths): batches, with single
+  // steps between them, still give every record once, in storage order (here that of insertion).
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  for (std::int32_t size : {1, 8, 129, 0}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    std::vector<TModelRow> rows;
+    std::vector<std::uint8_t> one(static_cast<std::size_t>(Fields()->RecordLength()));
+    for (int guard = 0; guard < 2000; ++guard) {
+      auto [status, n] = batch(size, rows);
+      if (status != 0) {
+        EXPECT_EQ(status, DBIERR_EOF);
+        break;
+      }
+      ASSERT_GT(n, 0);
+      const TnxErrorCode step = Cursor->RecordGetNext(nxltNoLock, one.data());
+      if (step == DBIERR_EOF) break;
+      ASSERT_EQ(step, 0u) << LastMessage();
+      rows.push_back(Row(one.data()));
+    }
+    EXPECT_EQ(rows, all);
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+
   // Single steps and batches in turn take up where the other left off.
   ASSERT_EQ(Cursor->SetToBegin(), 0u);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
