@@ -8,7 +8,9 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/storage/nxseStreamEngine.h"
 #include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
@@ -1062,6 +1064,17 @@ TnxErrorCode TnxServerTableCursor::CreateResultSet(TnxDataDictionary* aDictionar
 
 // ---- Named streams --------------------------------------------------------------------------------------
 
+namespace {
+
+// A result set's dictionary is not written into its file (nothing opens a result set again from
+// it); whoever lists or reads the result's streams still finds the dictionary's stream, made from
+// the dictionary in memory, as in any other table.
+bool DictionaryInMemoryOnly(TnxServerRootTable* aRoot) {
+  return aRoot->TableScope() == tsTempUnnamed && aRoot->Dictionary() != nullptr;
+}
+
+}  // namespace
+
 TnxErrorCode TnxServerTableCursor::sbcTableStreamGetList(TStringList& aStreams, bool aInternal) {
   return stcReadFrame([&]() -> TnxErrorCode {
     TStringList list;
@@ -1071,6 +1084,7 @@ TnxErrorCode TnxServerTableCursor::sbcTableStreamGetList(TStringList& aStreams, 
       aStreams.Clear();
       return r;
     }
+    if (DictionaryInMemoryOnly(Root()) && list.IndexOf(nxDictStreamName) < 0) list.Add(nxDictStreamName);
     for (int i = list.Count() - 1; i >= 0; --i)
       if (nxCheckIdentifier(list.Strings(i), DBIERR_INVALIDNAME, false, aInternal) != 0) list.Delete(i);
     EnxBaseException::SetLastConvertedException(0, std::string());
@@ -1093,7 +1107,13 @@ TnxErrorCode TnxServerTableCursor::sbcTableStreamRead(const std::string& aName, 
   if (r != 0) return r;
   return stcReadFrame([&]() -> TnxErrorCode {
     TnxBaseStreamEngine* se = Root()->StreamEngine();
-    return se ? se->ReadNamedStream(Trans(), aName, aStream) : DBIERR_NOTSUPPORTED;
+    if (!se) return DBIERR_NOTSUPPORTED;
+    const TnxErrorCode read = se->ReadNamedStream(Trans(), aName, aStream);
+    if (read == DBIERR_NOSUCHFILE && nxSameText(aName, nxDictStreamName) && DictionaryInMemoryOnly(Root())) {
+      Root()->Dictionary()->WriteToStream(aStream, nxServerVersion);
+      return 0;
+    }
+    return read;
   });
 }
 

@@ -326,8 +326,8 @@ TEST_F(SqlDatabaseProxy, ResultTablesInRecordOrderReadTheRowsAsWritten) {
 
 TEST_F(SqlDatabaseProxy, ResultTableTakesOverTheDictionaryBuiltForIt) {
   // The result table keeps the dictionary built for it instead of a copy: its fields are the ones
-  // asked for, the dictionary in the table's own stream reads back equal to it, and two tables of
-  // one field list do not share one.
+  // asked for, the dictionary stream a caller lists and reads (made from memory: a result set's file
+  // does not hold it) reads back equal to it, and two tables of one field list do not share one.
   TnxSqlFieldDefList defs;
   defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
   defs.AddField("Name", "", nxtNullString, 10, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
@@ -341,6 +341,10 @@ TEST_F(SqlDatabaseProxy, ResultTableTakesOverTheDictionaryBuiltForIt) {
   EXPECT_EQ(d->FieldsDescriptor()->FieldDescriptor(1)->Name(), "Name");
   EXPECT_EQ(d->FieldsDescriptor()->FieldDescriptor(2)->FieldType(), nxtDouble);
   EXPECT_EQ(d->IndicesDescriptor(), nullptr);
+  TStringList streams;
+  ASSERT_EQ(a->Cursor()->TableStreamGetList(streams), 0u) << LastMessage();
+  EXPECT_EQ(streams.Count(), 1);
+  EXPECT_GE(streams.IndexOf("DICT"), 0);
   TnxMemoryStream stored;
   ASSERT_EQ(a->Cursor()->TableStreamRead("DICT", stored), 0u) << LastMessage();
   stored.SetPosition(0);
