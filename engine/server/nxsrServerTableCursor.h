@@ -353,6 +353,8 @@ private:
   // order, read block by block.
   TnxErrorCode stcRunStep(const std::uint8_t*& aRecord, bool aGoingOn);
   void stcRunFill();
+  // The ordinary step of both under the content lock, reading ahead again from where it lands.
+  TnxErrorCode stcStepAndReadAhead(const std::uint8_t*& aRecord, bool aRecordOrder);
   // Counting by moving, with the filters kept or set aside.
   TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
   // The structure generation after an index change.

@@ -876,6 +876,11 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
   } else if (a.Count == 0 || !stcIndexPath->SamePosition(*a.Paths[a.Count - 1])) {
     a.Want = kCursorAheadFirst;
   }
+  return stcStepAndReadAhead(aRecord, false);
+}
+
+TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRecord, bool aRecordOrder) {
+  TnxCursorReadAhead& a = *stcAhead;
   a.Count = 0;
   a.Next = 0;
   TnxErrorCode r = sbcBeginContentLock(false, false);
@@ -884,7 +889,8 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
     r = stcStep(true, sbcRecordBuffer.data());
     if (r == 0) {
       aRecord = sbcRecordBuffer.data();
-      stcAheadFill();
+      if (aRecordOrder) stcRunFill();
+      else stcAheadFill();
     }
   } catch (const std::exception& e) {
     r = asoConvertException(e);
@@ -939,21 +945,7 @@ TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool
   } else if (a.Count == 0 || a.Index != nullptr || !standsWhereLeft(a.Refs[static_cast<std::size_t>(a.Count - 1)])) {
     a.Want = kCursorAheadFirst;
   }
-  a.Count = 0;
-  a.Next = 0;
-  TnxErrorCode r = sbcBeginContentLock(false, false);
-  if (r != 0) return r;
-  try {
-    r = stcStep(true, sbcRecordBuffer.data());
-    if (r == 0) {
-      aRecord = sbcRecordBuffer.data();
-      stcRunFill();
-    }
-  } catch (const std::exception& e) {
-    r = asoConvertException(e);
-  }
-  sbcEndContentLock();
-  return r;
+  return stcStepAndReadAhead(aRecord, true);
 }
 
 TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {
