@@ -414,19 +414,24 @@ void TnxStaticRecordEngine::GetRecordCount(TnxBaseTransaction* aTrans, std::uint
 
 // ---- Walks ----------------------------------------------------------------------------------------------
 
+void TnxStaticRecordEngine::WalkStart(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, TnxBlockNumber& aStart,
+                                      std::uint32_t& aFromSlot) {
+  if (aFromRefNr == 0) {
+    aStart = HeaderField(aTrans, nxsrhFirstBlock);
+    aFromSlot = 1;
+  } else {
+    CheckRefNr(aTrans, aFromRefNr);
+    aStart = nxRefBlock(aFromRefNr);
+    aFromSlot = nxRefSlot(aFromRefNr) + 1;
+  }
+}
+
 void TnxStaticRecordEngine::ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                                            std::uint8_t* aRecData) {
   aRefNr = 0;
   TnxBlockNumber start;
   std::uint32_t from;
-  if (aFromRefNr == 0) {
-    start = HeaderField(aTrans, nxsrhFirstBlock);
-    from = 1;
-  } else {
-    CheckRefNr(aTrans, aFromRefNr);
-    start = nxRefBlock(aFromRefNr);
-    from = nxRefSlot(aFromRefNr) + 1;
-  }
+  WalkStart(aTrans, aFromRefNr, start, from);
   WalkBlocks(aTrans, false, start, false, [&](TnxBlockNumber n, PnxBlock b) {
     if (nxGetWord(b + nxdbLiveCount) != 0)
       for (std::uint32_t s = from; s <= reRecsPerBlock; ++s)
@@ -449,14 +454,7 @@ std::int32_t TnxStaticRecordEngine::ReadNextRecords(TnxBaseTransaction* aTrans, 
   if (aMost <= 0) return 0;
   TnxBlockNumber start;
   std::uint32_t from;
-  if (aFromRefNr == 0) {
-    start = HeaderField(aTrans, nxsrhFirstBlock);
-    from = 1;
-  } else {
-    CheckRefNr(aTrans, aFromRefNr);
-    start = nxRefBlock(aFromRefNr);
-    from = nxRefSlot(aFromRefNr) + 1;
-  }
+  WalkStart(aTrans, aFromRefNr, start, from);
   WalkBlocks(aTrans, false, start, false, [&](TnxBlockNumber b, PnxBlock blk) {
     if (nxGetWord(blk + nxdbLiveCount) != 0)
       for (std::uint32_t s = from; s <= reRecsPerBlock; ++s)

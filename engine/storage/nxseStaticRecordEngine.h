@@ -108,6 +108,8 @@ public:
   std::uint16_t FirstRecordOffset() const { return reFirstRecordOffset; }
 
 private:
+  // Where a forward walk after aFromRefNr (0: from the start) begins: its block and first slot.
+  void WalkStart(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, TnxBlockNumber& aStart, std::uint32_t& aFromSlot);
   // A data block of this engine (15409 / 15413 otherwise), checked for sound counts.
   PnxBlock ReadDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, bool aMarkDirty,
                          TnxReleaseMethod& aRelease);
