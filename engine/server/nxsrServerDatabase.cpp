@@ -721,16 +721,18 @@ TnxErrorCode TnxServerDatabase::TableExists(const std::string& aTableName, const
   });
 }
 
+TnxServerRootTable* TnxServerDatabase::sdMappedTable(const std::string& aTableName) {
+  TnxServerRootTable* mapped = nullptr;
+  auto& map = sdTables->tmLock();
+  auto it = map.find(nxTableKey(aTableName));
+  if (it != map.end()) mapped = it->second;
+  sdTables->tmUnlock();
+  return mapped;
+}
+
 TnxErrorCode TnxServerDatabase::sdTableGetDictionary(const std::string& aTableName, const std::string& aPassword,
                                                      TnxDataDictionary* aDictionary) {
-  TnxServerRootTable* mapped = nullptr;
-  {
-    auto& map = sdTables->tmLock();
-    auto it = map.find(nxTableKey(aTableName));
-    if (it != map.end()) mapped = it->second;
-    sdTables->tmUnlock();
-  }
-  if (mapped) {
+  if (TnxServerRootTable* mapped = sdMappedTable(aTableName)) {
     aDictionary->Assign(mapped->Dictionary());
     return 0;
   }
@@ -765,14 +767,7 @@ TnxErrorCode TnxServerDatabase::TableGetSharedDictionary(const std::string& aTab
   TnxErrorCode r = nxCheckTableName(aTableName, true, ExplicitAllowSystem());
   if (r != 0) return r;
   return sdFramed(atoTimeout, [&]() -> TnxErrorCode {
-    TnxServerRootTable* mapped = nullptr;
-    {
-      auto& map = sdTables->tmLock();
-      auto it = map.find(nxTableKey(aTableName));
-      if (it != map.end()) mapped = it->second;
-      sdTables->tmUnlock();
-    }
-    if (mapped) {
+    if (TnxServerRootTable* mapped = sdMappedTable(aTableName)) {
       auto d = std::make_shared<TnxDataDictionary>();
       d->Assign(mapped->Dictionary());
       aDictionary = std::move(d);

@@ -1275,6 +1275,8 @@ public:
                             std::uint32_t aTimeout, bool aInternal);
   TnxErrorCode sdStatementAlloc(TnxAbstractStatement*& aStatement, std::uint32_t aTimeout);
   TnxErrorCode sdTableGetList(TStringList& aList, bool aAllowSystem);
+  // The table of that name this database has mapped, if any.
+  TnxServerRootTable* sdMappedTable(const std::string& aTableName);
   TnxErrorCode sdTableGetDictionary(const std::string& aTableName, const std::string& aPassword,
                                     TnxDataDictionary* aDictionary);
   // The cursors, new table and task of a pack (no dictionary) or a restructure.
