@@ -956,16 +956,7 @@ inline void CopyNumber(const TnxSqlNumber& aFrom, TnxSqlNumber& aTo) {
 // nxSqlNumberArith with the sum, difference and product of two integers inline (the same
 // overflow rule: false, so the general path decides).
 inline bool NumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R) {
-  if (aOp != '/' && A.Kind == TnxSqlNumber::nkInt && B.Kind == TnxSqlNumber::nkInt) {
-    long long r = 0;
-    const bool over = aOp == '+' ? __builtin_add_overflow(A.Int, B.Int, &r)
-                      : aOp == '-' ? __builtin_sub_overflow(A.Int, B.Int, &r)
-                                   : __builtin_mul_overflow(A.Int, B.Int, &r);
-    if (over) return false;
-    R.Kind = TnxSqlNumber::nkInt;
-    R.Int = r;
-    return true;
-  }
+  if (aOp != '/' && A.Kind == TnxSqlNumber::nkInt && B.Kind == TnxSqlNumber::nkInt) return nxSqlIntArith(aOp, A, B, R);
   return nxSqlNumberArith(aOp, A, B, R);
 }
 

@@ -596,16 +596,7 @@ bool nxSqlNumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, Tn
     R.Dbl = static_cast<double>(x / y);
     return true;
   }
-  if (ints) {
-    long long r = 0;
-    const bool over = aOp == '+' ? __builtin_add_overflow(A.Int, B.Int, &r)
-                      : aOp == '-' ? __builtin_sub_overflow(A.Int, B.Int, &r)
-                                   : __builtin_mul_overflow(A.Int, B.Int, &r);
-    if (over) return false;
-    R.Kind = TnxSqlNumber::nkInt;
-    R.Int = r;
-    return true;
-  }
+  if (ints) return nxSqlIntArith(aOp, A, B, R);
   const double x = A.Kind == TnxSqlNumber::nkInt ? static_cast<double>(A.Int) : A.Dbl;
   const double y = B.Kind == TnxSqlNumber::nkInt ? static_cast<double>(B.Int) : B.Dbl;
   R.Kind = TnxSqlNumber::nkDouble;

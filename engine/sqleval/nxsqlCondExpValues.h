@@ -120,6 +120,18 @@ bool nxSqlNumberOf(const TVariant& V, TnxSqlNumber& N);
 bool nxSqlNumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R);
 // nxSqlNegate.
 bool nxSqlNumberNegate(TnxSqlNumber& N);
+// The sum, difference or product (aOp '+', '-', '*') of two integers; false on overflow, which the
+// variant routine makes an exact decimal.
+inline bool nxSqlIntArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, TnxSqlNumber& R) {
+  long long r = 0;
+  const bool over = aOp == '+'   ? __builtin_add_overflow(A.Int, B.Int, &r)
+                    : aOp == '-' ? __builtin_sub_overflow(A.Int, B.Int, &r)
+                                 : __builtin_mul_overflow(A.Int, B.Int, &r);
+  if (over) return false;
+  R.Kind = TnxSqlNumber::nkInt;
+  R.Int = r;
+  return true;
+}
 // nxSqlCompareVariants for the relational operators =, <>, <, <=, >, >= of two numbers that are
 // not Null.
 bool nxSqlNumberRelation(TnxSqlRelOp aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, bool& aResult);
