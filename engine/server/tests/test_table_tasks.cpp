@@ -464,18 +464,14 @@ TEST(TableTasks, RestructureOfEveryFieldTypeKeepsEachValue) {
   TnxAbstractServerObject::Close(s);
 }
 
-TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
-  TTempFolder folder;
-  TEngine e;
-  TnxServerSession* s = e.Session();
-  TnxServerDatabase* db = e.Database(s, folder.Path);
-  auto d = TreesDictionary();
-  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+// The table "Trees" of aDictionary with aRows records (ids 1..aRows, names "n<id>"), committed.
+void BuildTreesOfRows(TnxServerDatabase* db, TnxDataDictionary* aDictionary, int aRows) {
+  ASSERT_EQ(db->TableBuild(false, "Trees", "", aDictionary, tsPersistent, false), 0u);
   TnxAbstractCursor* c = nullptr;
   ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
   TnxFieldsDescriptor* f = c->FieldsDescriptor();
   ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
-  for (int i = 1; i <= 20000; ++i) {
+  for (int i = 1; i <= aRows; ++i) {
     std::vector<std::uint8_t> rec(f->RecordLength() + 4);
     f->InitRecord(rec.data());
     f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
@@ -484,6 +480,15 @@ TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
   }
   ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
   TnxAbstractServerObject::Free(c);
+}
+
+TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = TreesDictionary();
+  ASSERT_NO_FATAL_FAILURE(BuildTreesOfRows(db, d.get(), 20000));
   // The new structure adds a field; the cancel comes while the records are copied.
   auto nd = TreesDictionary();
   nd->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
@@ -506,6 +511,7 @@ TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
   TnxDataDictionary now;
   ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
   EXPECT_EQ(now.FieldsDescriptor()->FieldCount(), 3);
+  TnxAbstractCursor* c = nullptr;
   ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 10000, false), 0u);
   std::uint32_t n = 0;
   ASSERT_EQ(c->GetRecordCount(n, false), 0u);
@@ -522,19 +528,7 @@ TEST(TableTasks, AWaiterWakesWhenTheTaskEndsOrIsCancelled) {
   TnxServerSession* s = e.Session();
   TnxServerDatabase* db = e.Database(s, folder.Path);
   auto d = TreesDictionary();
-  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-  TnxAbstractCursor* c = nullptr;
-  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
-  TnxFieldsDescriptor* f = c->FieldsDescriptor();
-  ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
-  for (int i = 1; i <= 20000; ++i) {
-    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
-    f->InitRecord(rec.data());
-    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
-    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u);
-  }
-  ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
-  TnxAbstractServerObject::Free(c);
+  ASSERT_NO_FATAL_FAILURE(BuildTreesOfRows(db, d.get(), 20000));
   auto restructure = [&](const char* aField) {
     auto nd = std::make_unique<TnxDataDictionary>();
     TnxDataDictionary now;
