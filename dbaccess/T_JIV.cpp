@@ -136,6 +136,10 @@ TRefEntry* Lookup(TRefTable& t, TjivRef h) {
   return &e;
 }
 
+// An entry that ends or changes what it holds takes the next generation (0 stays unused), so
+// its old handle is dead.
+void NextGeneration(TRefEntry& e) { e.Generation = static_cast<std::uint8_t>(e.Generation == 255 ? 1 : e.Generation + 1); }
+
 // Called under the lock.
 TjivRef NewEntryLocked(TRefTable& t, std::string_view text, Ref<IStream> stream, bool isStream) {
   std::uint32_t index;
@@ -174,7 +178,7 @@ void ReleaseLocked(TRefTable& t, TjivRef Handle, Ref<IStream>& Dropped) {
     Dropped = std::move(e->Stream);
     e->Stream = nullptr;
     std::string().swap(e->Text);
-    e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
+    NextGeneration(*e);
     t.Free.push_back(Handle & kIndexMask);
     --t.Live;
   }
@@ -194,12 +198,19 @@ void SetTextLocked(TRefTable& t, void* Slot, std::string_view Text, Ref<IStream>
       e->Stream = nullptr;
       e->IsStream = false;
       e->Text.assign(Text.data(), Text.size());
-      e->Generation = static_cast<std::uint8_t>(e->Generation == 255 ? 1 : e->Generation + 1);
+      NextGeneration(*e);
       JivSlotSetRef(Slot, (static_cast<std::uint32_t>(e->Generation) << kIndexBits) | (old & kIndexMask));
       return;
     }
   }
   JivSlotSetRef(Slot, Text.empty() ? 0 : NewEntryLocked(t, Text, nullptr, false));
+  if (old != 0) ReleaseLocked(t, old, Dropped);
+}
+
+// A slot's new stream under the lock; what the slot held before gives back its count.
+void SetStreamLocked(TRefTable& t, void* Slot, const Ref<IStream>& Stream, Ref<IStream>& Dropped) {
+  const TjivRef old = JivSlotRef(Slot);
+  JivSlotSetRef(Slot, Stream ? NewEntryLocked(t, {}, Stream, true) : 0);
   if (old != 0) ReleaseLocked(t, old, Dropped);
 }
 
@@ -287,10 +298,10 @@ void JivSlotSetText(void* Slot, std::string_view Text) {
 }
 
 void JivSlotSetStream(void* Slot, const Ref<IStream>& Stream) {
-  const TjivRef fresh = JivRefNewStream(Stream);
-  const TjivRef old = JivSlotRef(Slot);
-  JivSlotSetRef(Slot, fresh);
-  JivRefRelease(old);
+  Ref<IStream> dropped;  // released outside the lock, as in JivRefRelease
+  TRefTable& t = Refs();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  SetStreamLocked(t, Slot, Stream, dropped);
 }
 
 void JivSlotClear(void* Slot) {
@@ -322,12 +333,8 @@ void TjivRefHold::SetText(void* Slot, std::string_view Text) {
 }
 
 void TjivRefHold::SetStream(void* Slot, const Ref<IStream>& Stream) {
-  TRefTable& t = Refs();
-  const TjivRef old = JivSlotRef(Slot);
-  JivSlotSetRef(Slot, Stream ? NewEntryLocked(t, {}, Stream, true) : 0);
-  if (old == 0) return;
   Ref<IStream> dropped;
-  ReleaseLocked(t, old, dropped);
+  SetStreamLocked(Refs(), Slot, Stream, dropped);
   if (dropped) FDropped.push_back(std::move(dropped));
 }
 
