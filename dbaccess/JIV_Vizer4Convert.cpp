@@ -78,7 +78,6 @@ struct TFieldStep {
 std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
   std::vector<TFieldStep> steps;
   steps.reserve(Infos.size());
-  const std::int32_t nulls = Fields->LogicalRecordLength();
   for (const TjivFieldInfo& f : Infos) {
     if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
     const TnxFieldDescriptor* fd = Fields->FieldDescriptor(f.PhyIndex);
@@ -87,8 +86,8 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.Phy = f.PhyIndex;
     s.Offset = fd->Offset();
     s.Length = fd->Length();
-    s.NullByte = nulls + (f.PhyIndex >> 3);
-    s.NullMask = static_cast<std::uint8_t>(1u << (f.PhyIndex & 7));
+    s.NullByte = Fields->NullFlagByte(f.PhyIndex);
+    s.NullMask = TnxFieldsDescriptor::NullFlagMask(f.PhyIndex);
     s.LogOffset = f.LogOffset;
     s.LogSize = f.LogSize;
     s.DataSize = f.Def.DataSize;

@@ -144,8 +144,11 @@ public:
   void InitRecord(std::uint8_t* aData) const;
   bool IsRecordFieldNull(std::int32_t aField, const std::uint8_t* aData) const;
   bool IsRecordFieldNullFast(std::int32_t aField, const std::uint8_t* aData) const {
-    return (aData[fsdLogRecLenAlign + (aField >> 3)] >> (aField & 7)) & 1;
+    return (aData[NullFlagByte(aField)] & NullFlagMask(aField)) != 0;
   }
+  // Where a field's null flag stands in a record: its byte, and the bit within that byte.
+  std::int32_t NullFlagByte(std::int32_t aField) const { return fsdLogRecLenAlign + (aField >> 3); }
+  static std::uint8_t NullFlagMask(std::int32_t aField) { return static_cast<std::uint8_t>(1u << (aField & 7)); }
   void GetRecordField(std::int32_t aField, const std::uint8_t* aData, bool& aIsNull, void* aValue) const;
   void SetRecordField(std::int32_t aField, std::uint8_t* aData, const void* aValue) const;
   void SetRecordFieldNull(std::int32_t aField, std::uint8_t* aData, bool aIsNull) const;

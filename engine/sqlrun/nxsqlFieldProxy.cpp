@@ -110,8 +110,8 @@ bool TnxSqlFieldProxy::RecordPlace(TRecordPlace& aPlace) {
       FIndex >= FFieldsDescriptor->FieldCount())
     return false;
   aPlace.Record = FOwnerTable->RecordBufferSlot();
-  aPlace.NullByte = FFieldsDescriptor->LogicalRecordLength() + (FIndex >> 3);
-  aPlace.NullMask = static_cast<std::uint8_t>(1u << (FIndex & 7));
+  aPlace.NullByte = FFieldsDescriptor->NullFlagByte(FIndex);
+  aPlace.NullMask = TnxFieldsDescriptor::NullFlagMask(FIndex);
   aPlace.Offset = fFieldBufferOffset;
   aPlace.Length = fFieldBufferLength;
   return true;
