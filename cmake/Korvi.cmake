@@ -145,6 +145,7 @@ function(korvi_unity_chunks files_var prefix)
 endfunction()
 
 # korvi_library(<name> DEPS <libs...> [HEAVY <gtest filter of the tests that need a whole machine>]
+#               [LONG <gtest filter of long tests that need one core>]
 #               [FUZZ_DEPS <what the fuzz targets link instead of the whole library>]
 #               [TEST_KIT <files of tests/>])
 # Sources are every .cpp in the directory (not in tests/). Headers are included as "dir/Unit.h"
@@ -157,7 +158,7 @@ endfunction()
 # batches: taking them out moved every batch boundary of the storage's tests and brought two
 # file-local names into one batch.
 function(korvi_library name)
-  cmake_parse_arguments(K "TESTS_ALONE" "HEAVY" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
+  cmake_parse_arguments(K "TESTS_ALONE" "HEAVY;LONG" "DEPS;FUZZ_DEPS;TEST_KIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()  # a directory without code yet
@@ -209,10 +210,18 @@ function(korvi_library name)
       if(KORVI_TEST_DEBUG_OPT AND name MATCHES "${KORVI_DEBUG_OPT_MATCH}")
         target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:Debug>:${KORVI_TEST_DEBUG_OPT}>")
       endif()
+      # What the light tests leave out: the heavy and the long ones, which are CTest tests of their own.
+      set(not_light "${K_HEAVY}")
+      if(K_LONG)
+        if(not_light)
+          string(APPEND not_light ":")
+        endif()
+        string(APPEND not_light "${K_LONG}")
+      endif()
       if(K_TESTS_ALONE)
         # Tests that each start the whole program and expect a process of their own.
-        if(K_HEAVY)
-          set(light_filter TEST_FILTER "-${K_HEAVY}")
+        if(not_light)
+          set(light_filter TEST_FILTER "-${not_light}")
         else()
           set(light_filter)
         endif()
@@ -220,7 +229,7 @@ function(korvi_library name)
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       else()
         # The light tests run a suite per start of the program (KorviSuiteTests.cmake).
-        korvi_discover_suites(${name}_tests PREFIX "${name}_" EXCLUDE "${K_HEAVY}"
+        korvi_discover_suites(${name}_tests PREFIX "${name}_" EXCLUDE "${not_light}"
                               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       endif()
       if(K_HEAVY)
@@ -230,6 +239,15 @@ function(korvi_library name)
           TEST_FILTER "${K_HEAVY}"
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy
                      RESOURCE_LOCK korvi_whole_machine COST 1000)
+      endif()
+      if(K_LONG)
+        # Long tests of one thread and no timing of their own (the random differentials): one
+        # CTest test each, labelled heavy too (runs under the sanitizers leave them out alike), and
+        # started first, but without the lock: they run beside each other and beside the heavy
+        # ones, so a machine's other cores work while a heavy test waits on its time-outs.
+        gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${K_LONG}"
+          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy COST 1000)
       endif()
     endif()
   endif()
