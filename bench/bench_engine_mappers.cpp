@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -58,7 +59,72 @@ static void BM_DecodeBlock(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
-BENCHMARK(BM_DecodeBlock)->Arg(4096)->Arg(16384)->Arg(65536);
+BENCHMARK(BM_DecodeBlock)->Arg(4096)->Arg(8192)->Arg(16384)->Arg(65536);
+
+// A block's decode taken apart, in turns in one process: the vector's set-up alone (32 calls of
+// the block function and the key stream's schedule over the keyed permutation, once per block)
+// against the whole decode of the block by the cipher (set-up, the block's bytes, the
+// authentication value). "setup_share" is the set-up's part of the whole, "cipher_MBps" the
+// whole decode's rate of block bytes (processor time of the thread); BM_DecodeBlock of the same size adds the engine's part
+// (the cipher's lease and the comparison of the value).
+// The thread's processor time: the machine is shared, and the wall clock of a loaded core
+// mostly measures the wait for it.
+static double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+static void BM_DecodeBlockParts(benchmark::State& state) {
+  constexpr int kTurns = 16;
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t n = size - nxBlowfishRC4BlockSpace;
+  std::vector<std::uint8_t> header, block(size), coded(size), work(size);
+  auto engine = BenchQeldEngine(header);
+  auto* family = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(engine.get());
+  if (!family) {
+    state.SkipWithError("not a Blowfish/RC4 engine");
+    return;
+  }
+  std::mt19937 rng(5);
+  for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+  engine->CodeBlock(block.data(), coded.data(), size, 1);
+  TnxBlowFishRC4 cipher(family->BlowfishKey());
+  // The cipher keyed as the engine's must give the block back with its authentication value.
+  std::uint8_t mac[8];
+  std::memcpy(work.data(), coded.data(), size);
+  cipher.ResetIVBlock(work.data() + n);
+  cipher.Decode(work.data(), n);
+  cipher.Final(mac);
+  if (std::memcmp(work.data(), block.data(), n) != 0 || std::memcmp(mac, coded.data() + n + 8, 8) != 0) {
+    state.SkipWithError("the cipher does not decode the engine's block");
+    return;
+  }
+  double setupNs = 0, wholeNs = 0;
+  for (auto _ : state) {
+    const double a = ThreadCpuNs();
+    for (int k = 0; k < kTurns; ++k) {
+      cipher.ResetIVBlock(coded.data() + n);
+      benchmark::ClobberMemory();
+    }
+    const double b = ThreadCpuNs();
+    for (int k = 0; k < kTurns; ++k) {
+      cipher.ResetIVBlock(coded.data() + n);
+      cipher.Decode(work.data(), n);
+      cipher.Final(mac);
+      benchmark::DoNotOptimize(mac);
+    }
+    const double c = ThreadCpuNs();
+    setupNs += b - a;
+    wholeNs += c - b;
+  }
+  const double blocks = static_cast<double>(state.iterations()) * kTurns;
+  state.counters["setup_us"] = setupNs / blocks / 1e3;
+  state.counters["whole_us"] = wholeNs / blocks / 1e3;
+  state.counters["setup_share"] = setupNs / wholeNs;
+  state.counters["cipher_MBps"] = blocks * size / wholeNs * 1e3;
+}
+BENCHMARK(BM_DecodeBlockParts)->Arg(4096)->Arg(8192);
 
 static void BM_CodeBlock(benchmark::State& state) {
   const auto size = static_cast<std::uint32_t>(state.range(0));

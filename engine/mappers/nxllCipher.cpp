@@ -810,6 +810,11 @@ void TnxBlowFishRC4::InitStream(std::uint32_t IVl, std::uint32_t IVr) {
   TnxRC4K init;
   for (std::uint32_t i = 0; i < 32; i += 4) {
     std::uint32_t L[4] = {IVl, IVl, IVl, IVl}, R[4] = {i, i + 1, i + 2, i + 3};
+    // The lanes' start values are hidden from the vectoriser: seeing four lanes of known values
+    // it packed the rounds into vector registers, each table read a scalar load moved into a
+    // lane, and the 32 encryptions took three quarters of a block's set-up (which is itself 7 %
+    // of an 8 KiB block's decode and 14 % of a 4 KiB one's).
+    for (int k = 0; k < 4; ++k) asm("" : "+r"(L[k]), "+r"(R[k]));
     BFEncryptLanes<4>(bfP, bfS, L, R);
     for (std::uint32_t k = 0; k < 4; ++k) {
       nxPutLE32(&init[8 * (i + k)], L[k]);
@@ -817,7 +822,9 @@ void TnxBlowFishRC4::InitStream(std::uint32_t IVl, std::uint32_t IVr) {
     }
   }
   bfRC4->Reset(init);
-  SecureZero(init);
+  // Key material, wiped once per block: the C library's wipe (never left out by the compiler)
+  // writes it in a few wide stores, where a volatile byte loop took a sixth of the set-up.
+  explicit_bzero(init.data(), init.size());
   bfChk = TnxBlowfishBlock{};
   bfKSF.Xl = bfRC4->KeyStream();
   bfKSF.Xr = bfRC4->KeyStream();

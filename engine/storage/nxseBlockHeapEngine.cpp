@@ -349,7 +349,9 @@ std::uint8_t* TnxNonfragmentingBlockHeapEngine::GetSegment(PnxBlock aBlock, std:
 
 const std::uint8_t* TnxNonfragmentingBlockHeapEngine::FindSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
                                                                   std::uint16_t& aSegmentSize) {
-  if (!CheckBlockLayout(aBlock)) return nullptr;
+  // Called once per segment of a BLOB read: the layout check is this class's own, called
+  // directly (and inlined) rather than through the table of virtual functions.
+  if (!TnxNonfragmentingBlockHeapEngine::CheckBlockLayout(aBlock)) return nullptr;
   const std::uint32_t s = SoundLiveOffset(aBlock, aSegment, "segment deleted (%d)");
   aSegmentSize = nxGetWord(aBlock + s);
   return aBlock + s + 2;

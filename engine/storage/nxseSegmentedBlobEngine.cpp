@@ -59,6 +59,7 @@ TnxSegmentedBlobEngine::TnxSegmentedBlobEngine(TnxBaseBlobDescriptor* aDescripto
                                                  std::make_unique<TnxSegmentedBlobHeapHeaderHandler>(beHeaderSection));
   if (!beHeapEngine)
     throw EnxSegmentedBlobEngineException(DBIERR_INVALIDDESC, std::string("A HeapDescriptor is required"));
+  beCachedHeap = dynamic_cast<TnxCachedHeapEngine*>(beHeapEngine.get());
 }
 
 TnxSegmentedBlobEngine::~TnxSegmentedBlobEngine() = default;
@@ -150,11 +151,16 @@ std::uint32_t TnxSegmentedBlobEngine::RootLength(const std::vector<std::uint8_t>
 
 std::vector<TnxSegmentedBlobEngine::TEntry> TnxSegmentedBlobEngine::Entries(const std::vector<std::uint8_t>& aSegment,
                                                                             std::int64_t aRef) const {
-  if (aSegment.size() < nxbsRootSize || (aSegment.size() - 1) % 12 != 0 || aSegment[0] != nxbskIndex)
-    RaiseDamaged(aRef);
-  std::vector<TEntry> e((aSegment.size() - 1) / 12);
+  return Entries(aSegment.data(), aSegment.size(), aRef);
+}
+
+std::vector<TnxSegmentedBlobEngine::TEntry> TnxSegmentedBlobEngine::Entries(const std::uint8_t* aSegment,
+                                                                            std::size_t aSize,
+                                                                            std::int64_t aRef) const {
+  if (aSize < nxbsRootSize || (aSize - 1) % 12 != 0 || aSegment[0] != nxbskIndex) RaiseDamaged(aRef);
+  std::vector<TEntry> e((aSize - 1) / 12);
   for (std::size_t i = 0; i < e.size(); ++i) {
-    const std::uint8_t* p = aSegment.data() + 1 + 12 * i;
+    const std::uint8_t* p = aSegment + 1 + 12 * i;
     e[i].Ref = nxMakeHeapRef(nxGetCardinal(p + 4), nxGetCardinal(p));
     e[i].End = nxGetCardinal(p + 8);
   }
@@ -375,11 +381,59 @@ TnxErrorCode TnxSegmentedBlobEngine::GetBlobLength(TnxBaseTransaction* aTrans, s
   }
 }
 
+void TnxSegmentedBlobEngine::PeekLevel(TnxBaseTransaction* aTrans, const std::vector<TEntry>& aEntries,
+                                       std::uint32_t aStart, std::uint32_t aPos, std::uint32_t aLen,
+                                       TnxStreamCopy& aCopy, int aDepth) {
+  if (aDepth > nxbsMaxDepth) RaiseDamaged(aEntries.empty() ? 0 : aEntries[0].Ref);
+  // Data segments are copied straight from the cached blocks under one hold of the cache's lock
+  // per run, with no hold on any block. An index segment ends its run: its entries are taken
+  // from the cached block while the run holds it, and its subtree is read after the lock is let
+  // go, so that other sessions' fetches wait at most for a run's 128 KiB.
+  TnxCachedHeapEngine& heap = *beCachedHeap;
+  TnxBlockAccess& file = *heap.DataFile();
+  std::size_t i = FirstEndAbove(aEntries, aPos);
+  while (aLen > 0 && i < aEntries.size()) {
+    nxCheckThreadTimeout();
+    std::vector<TEntry> child;
+    {
+      TnxBufferManagerRun g(file.BufferManager());
+      // The segments of a BLOB written at once mostly lie in consecutive blocks: the run is
+      // looked up at once, as long as a look-up goes.
+      TnxBlockRun blocks(file, aTrans);
+      const std::size_t runEnd = std::min(aEntries.size(), i + TnxBlockRun::nxMax);
+      for (; aLen > 0 && i < runEnd; ++i) {
+        std::uint16_t size = 0;
+        const std::uint8_t* s =
+            heap.PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, static_cast<std::uint32_t>(runEnd - i));
+        if (size == 0) RaiseDamaged(aEntries[i].Ref);
+        if (s[0] == nxbskIndex) {
+          child = Entries(s, size, aEntries[i].Ref);
+          break;
+        }
+        const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+        if (s[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
+        const std::uint32_t n = std::min(aLen, ce - aPos);
+        aCopy.Put(s + 1 + (aPos - cs), n);
+        aPos += n;
+        aLen -= n;
+      }
+    }
+    if (!child.empty()) {
+      const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+      const std::uint32_t n = std::min(aLen, ce - aPos);
+      CheckEntries(child, cs, ce, aEntries[i].Ref);
+      PeekLevel(aTrans, child, cs, aPos, n, aCopy, aDepth + 1);
+      aPos += n;
+      aLen -= n;
+      ++i;
+    }
+  }
+}
+
 void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::vector<TEntry>& aEntries,
                                        std::uint32_t aStart, std::uint32_t aPos, std::uint32_t aLen, TStream& aStream,
                                        int aDepth) {
   if (aDepth > nxbsMaxDepth) RaiseDamaged(aEntries.empty() ? 0 : aEntries[0].Ref);
-  const std::size_t first = FirstEndAbove(aEntries, aPos);
   // The segments are fetched in runs of up to 16 under one hold of the cache's lock (one lock
   // round trip a run instead of one a segment), then written out with the lock let go, each
   // held until its bytes are out. A fetch that fails ends the run: the segments before it are
@@ -390,59 +444,14 @@ void TnxSegmentedBlobEngine::ReadLevel(TnxBaseTransaction* aTrans, const std::ve
     const std::uint8_t* Bytes = nullptr;
     std::uint16_t Size = 0;
   };
-  if (TStream* target = nxLockedCopyTarget(aStream, aLen)) {
-    // A memory stream: data segments are copied straight from the cached blocks under one hold
-    // of the cache's lock per run, with no hold on any block. An index segment ends its run: it
-    // is copied out and its subtree read after the lock is let go.
-    const std::uint8_t* probe = nullptr;
-    std::size_t i = first;
-    // The cached heap's peek is final: called through its own type it is a plain call, not a
-    // look-up in the table of virtual functions per segment.
-    auto* cached = dynamic_cast<TnxCachedHeapEngine*>(beHeapEngine.get());
-    while (aLen > 0 && i < aEntries.size()) {
-      nxCheckThreadTimeout();
-      std::vector<std::uint8_t> index;
-      {
-        // Straight into the room made in the stream; closed before a subtree writes to it.
-        TnxStreamCopy copy(*target);
-        TnxBufferManagerRun g(beHeapEngine->DataFile()->BufferManager());
-        // The segments of a BLOB written at once mostly lie in consecutive blocks: the run is
-        // looked up at once, as long as a look-up goes (128 KiB under one hold of the lock).
-        TnxBlockRun blocks(*beHeapEngine->DataFile(), aTrans);
-        constexpr std::size_t nxPeekRun = TnxBlockRun::nxMax;
-        const std::size_t runEnd = std::min(aEntries.size(), i + nxPeekRun);
-        for (std::size_t count = 0; aLen > 0 && i < aEntries.size() && count < nxPeekRun; ++count, ++i) {
-          std::uint16_t size = 0;
-          const auto ahead = static_cast<std::uint32_t>(runEnd - i);
-          probe = cached ? cached->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, ahead)
-                         : beHeapEngine->PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, ahead);
-          if (!probe) break;
-          if (size == 0) RaiseDamaged(aEntries[i].Ref);
-          const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
-          if (probe[0] == nxbskIndex) {
-            index.assign(probe, probe + size);
-            break;
-          }
-          if (probe[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
-          const std::uint32_t n = std::min(aLen, ce - aPos);
-          copy.Put(probe + 1 + (aPos - cs), n);
-          aPos += n;
-          aLen -= n;
-        }
-      }
-      if (!probe) break;  // no peek path: the rest goes the held way below
-      if (!index.empty()) {
-        const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
-        const std::uint32_t n = std::min(aLen, ce - aPos);
-        std::vector<TEntry> child = Entries(index, aEntries[i].Ref);
-        CheckEntries(child, cs, ce, aEntries[i].Ref);
-        ReadLevel(aTrans, child, cs, aPos, n, *target, aDepth + 1);
-        aPos += n;
-        aLen -= n;
-        ++i;
-      }
+  if (beCachedHeap) {
+    if (TStream* target = nxLockedCopyTarget(aStream, aLen)) {
+      // One copy for the whole tree: made per run of 32 segments, it cost three type look-ups
+      // and a move of the stream's size and position each time.
+      TnxStreamCopy copy(*target);
+      PeekLevel(aTrans, aEntries, aStart, aPos, aLen, copy, aDepth);
+      return;
     }
-    if (aLen == 0 || i >= aEntries.size()) return;
   }
   std::array<TFetched, nxRun> run;
   for (std::size_t i = FirstEndAbove(aEntries, aPos); aLen > 0 && i < aEntries.size();) {

@@ -106,6 +106,7 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
   // The root's kind and the BLOB's length, the root checked.
   std::uint32_t RootLength(const std::vector<std::uint8_t>& aRoot, std::int64_t aBlobNr) const;
   std::vector<TEntry> Entries(const std::vector<std::uint8_t>& aSegment, std::int64_t aRef) const;
+  std::vector<TEntry> Entries(const std::uint8_t* aSegment, std::size_t aSize, std::int64_t aRef) const;
   std::vector<std::uint8_t> EntryBytes(const std::vector<TEntry>& aEntries, std::size_t aFrom = 0) const;
   // Checks the entries of an index segment against its range [aStart, aEnd).
   void CheckEntries(const std::vector<TEntry>& aEntries, std::uint32_t aStart, std::uint32_t aEnd,
@@ -124,6 +125,10 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
                                  int aDepth);
   void ReadLevel(TnxBaseTransaction* aTrans, const std::vector<TEntry>& aEntries, std::uint32_t aStart,
                  std::uint32_t aPos, std::uint32_t aLen, TStream& aStream, int aDepth);
+  // ReadLevel into a memory stream: the data segments' bytes copied straight from the cached
+  // blocks in read runs, every level of the tree through the same copy.
+  void PeekLevel(TnxBaseTransaction* aTrans, const std::vector<TEntry>& aEntries, std::uint32_t aStart,
+                 std::uint32_t aPos, std::uint32_t aLen, TnxStreamCopy& aCopy, int aDepth);
   // Cuts a level at aLen; returns the entries that remain.
   std::vector<TEntry> TruncateLevel(TnxBaseTransaction* aTrans, std::vector<TEntry> aEntries, std::uint32_t aStart,
                                     std::uint32_t aLen, int aDepth);
@@ -136,6 +141,9 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
 
   std::uint16_t beHeaderSection = 0;
   std::unique_ptr<TnxBaseHeapEngine> beHeapEngine;
+  // The heap with the peek path (nil for a heap without one): its peek is final, so a call
+  // through its own type is a plain call, not one through the table of virtual functions.
+  TnxCachedHeapEngine* beCachedHeap = nullptr;
 };
 
 }  // namespace korvi
