@@ -1,8 +1,9 @@
 // Scans, indexed look-ups and aggregates of one table of KORVI_BENCH_SCAN_ROWS rows (1 000 000 by
 // default) against SQLite on the same rows: filters that read every row (arithmetic, LIKE '%x%',
 // IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix),
-// aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column. Each side compiles
-// its text and reads every row of its result; the row counts of both sides must agree.
+// aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column (a hundred times).
+// Each side compiles its text and reads every row of its result; the row counts of both sides must
+// agree.
 //
 // Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
 // Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
@@ -82,6 +83,9 @@ std::vector<std::string> Equalities() {
   return q;
 }
 std::vector<std::string> Same(const std::string& s) { return {s}; }
+// A statement of a few rows takes a tenth of a millisecond: one run alone is mostly the noise of the
+// machine, a hundred of them are a figure.
+std::vector<std::string> Hundred(const std::string& s) { return std::vector<std::string>(100, s); }
 
 const std::vector<TScanQuery>& ScanQueries() {
   static const std::vector<TScanQuery> q = {
@@ -98,8 +102,8 @@ const std::vector<TScanQuery>& ScanQueries() {
        Same("SELECT Id FROM Scan WHERE Name LIKE 't123%'")},
       {"Aggregates", Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan"),
        Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan")},
-      {"TopIndexed", Same("SELECT TOP 10 Id, T FROM Scan ORDER BY T"),
-       Same("SELECT Id, T FROM Scan ORDER BY T LIMIT 10")},
+      {"TopIndexed", Hundred("SELECT TOP 10 Id, T FROM Scan ORDER BY T"),
+       Hundred("SELECT Id, T FROM Scan ORDER BY T LIMIT 10")},
   };
   return q;
 }

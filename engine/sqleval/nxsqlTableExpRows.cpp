@@ -349,15 +349,16 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKee
   }
   if (aRows.empty()) return;
   auto row = aRows.begin();
-  PostRecordsInTransaction(aTable, aRows.size(), [&](std::size_t) {
-    const TnxSqlRow& r = *row++;
-    aTable->Insert();
-    for (std::int32_t i = 0; i < aTable->FieldCount() && i < static_cast<std::int32_t>(r.size()); ++i) {
-      const TVariant& v = r[static_cast<std::size_t>(i)];
-      if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
-      else aTable->FieldNC(i)->SetValue(v, true, false);
-    }
-  });
+  PostRecordsInTransaction(aTable, aRows.size(), [&](std::size_t) { nxSqlFillRecord(aTable, *row++); });
+}
+
+void nxSqlFillRecord(TnxSqlTableProxy* aTable, const TnxSqlRow& aRow) {
+  aTable->Insert();
+  for (std::int32_t i = 0; i < aTable->FieldCount() && i < static_cast<std::int32_t>(aRow.size()); ++i) {
+    const TVariant& v = aRow[static_cast<std::size_t>(i)];
+    if (v.IsNull() || v.IsEmpty()) aTable->FieldNC(i)->SetFieldToNull();
+    else aTable->FieldNC(i)->SetValue(v, true, false);
+  }
 }
 
 namespace {

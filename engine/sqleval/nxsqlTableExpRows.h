@@ -80,6 +80,9 @@ TnxSqlRows nxSqlReadRows(TnxSqlTableProxy* aTable, std::int32_t aColumns = -1);
 // would place new ones where the old ones were, in another order: it gets fresh storage first.
 // aFresh as for nxSqlWriteRecords.
 void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKeepOrder = false, bool aFresh = false);
+// Makes the table's record buffer a new record holding the row's values (its first FieldCount), with
+// the conversions and range errors of any record written.
+void nxSqlFillRecord(TnxSqlTableProxy* aTable, const TnxSqlRow& aRow);
 // Records of one length kept in blocks of a fixed size: adding one never moves those added before
 // (a growing single buffer copies every record again at each growth, and touches twice the memory).
 class TnxSqlRecordBlocks {

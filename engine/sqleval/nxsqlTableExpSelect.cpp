@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -733,13 +735,68 @@ void TnxSqlSELECT::ApplyTop(TnxSqlRows& aRows) {
   aRows.erase(aRows.begin(), aRows.begin() + start);
 }
 
+namespace {
+
+// A result of at most this many bytes of records is held in memory instead of written into its
+// table (TnxSqlTableProxy::HoldRecords): a small statement then neither writes nor reads its table.
+// The table lives in the engine's cache, which may hand it to the temporary store; rows held here
+// stay in the process, so a larger result is written as before.
+constexpr std::size_t kHeldResultBytes = std::size_t(4) << 20;
+
+// The records of a result side by side in one block of their exact size.
+class TSelectHeldRecords final : public TnxSqlTableProxy::THeldRecords {
+public:
+  TSelectHeldRecords(std::vector<std::uint8_t> aBytes, std::size_t aLen, std::size_t aCount)
+      : FBytes(std::move(aBytes)), FLen(aLen), FCount(aCount) {}
+  std::size_t Count() const override { return FCount; }
+  const std::uint8_t* At(std::size_t i) const override { return FBytes.data() + i * FLen; }
+  void WriteInto(TnxSqlTableProxy* aTable) override {
+    TnxSqlRecordBlocks records(FLen);
+    for (std::size_t i = 0; i < FCount; ++i) records.Add(At(i));
+    nxSqlWriteRecords(aTable, records, true);
+  }
+
+private:
+  std::vector<std::uint8_t> FBytes;
+  std::size_t FLen;
+  std::size_t FCount;
+};
+
+// Hands a result table that holds nothing its aCount records, each made by aMake into the place it
+// is given, to keep in memory; false (nothing done) when the table cannot hold them or they are too
+// many.
+template <typename TMake>
+bool HoldResultRecords(TnxSqlTableProxy* aTable, std::size_t aCount, TMake&& aMake) {
+  const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
+  if (len == 0 || aCount > kHeldResultBytes / len || !aTable->CanHoldRecords()) return false;
+  std::vector<std::uint8_t> bytes(aCount * len);
+  for (std::size_t i = 0; i < aCount; ++i) aMake(i, bytes.data() + i * len);
+  aTable->HoldRecords(std::make_unique<TSelectHeldRecords>(std::move(bytes), len, aCount));
+  return true;
+}
+
+}  // namespace
+
 void TnxSqlSELECT::Run(TnxSqlContext* Context) {
   // Only the first run after the table was made may skip emptying it; a run that fails half-way
   // may have written rows.
-  const bool fresh = FResultFresh;
+  bool fresh = FResultFresh;
   FResultFresh = false;
+  // Rows the table only held were never written: without them it is as new.
+  if (FResultTable->HoldsRecords()) {
+    FResultTable->Empty();
+    fresh = true;
+  }
   if (RunStraight(Context, fresh)) return;
-  nxSqlWriteRows(FResultTable.get(), ComputeRows(Context), !FSortKeys.empty(), fresh);
+  TnxSqlRows rows = ComputeRows(Context);
+  TnxSqlTableProxy* t = FResultTable.get();
+  const std::size_t len = static_cast<std::size_t>(t->RecordLen());
+  if (fresh && HoldResultRecords(t, rows.size(), [&](std::size_t i, std::uint8_t* aRecord) {
+        nxSqlFillRecord(t, rows[i]);
+        std::memcpy(aRecord, t->RecordBuffer(), len);
+      }))
+    return;
+  nxSqlWriteRows(t, rows, !FSortKeys.empty(), fresh);
 }
 
 namespace {
@@ -908,7 +965,11 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }
-  nxSqlWriteRecords(t, records, aFresh);
+  const std::size_t len = records.RecordLen();
+  if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
+        std::memcpy(aRecord, records.At(i), len);
+      }))
+    nxSqlWriteRecords(t, records, aFresh);
   return true;
 }
 

@@ -493,6 +493,30 @@ public:
   std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
   virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
 
+  // Rows held in memory in place of the table's records: a query's result is written into its table
+  // only when something needs the table's cursor. Until then the rows are read forwards and
+  // backwards, counted and emptied here; the first call that needs the cursor writes them into the
+  // table in their order and leaves the cursor on the row the reading stood at.
+  class THeldRecords {
+  public:
+    virtual ~THeldRecords() = default;
+    virtual std::size_t Count() const = 0;
+    // Record i in the table's record layout.
+    virtual const std::uint8_t* At(std::size_t i) const = 0;
+    // Writes them into the table, which holds no record and never held one.
+    virtual void WriteInto(TnxSqlTableProxy* aTable) = 0;
+  };
+  // Whether the table's records can be held: writing a record sets no value of it (no BLOB,
+  // automatic increment or record revision column).
+  bool CanHoldRecords() const;
+  // The table must hold no record and never have held one (made new, or emptied while it only held
+  // rows); rows held before are replaced.
+  void HoldRecords(std::unique_ptr<THeldRecords> aRecords);
+  bool HoldsRecords() const { return FHeld != nullptr; }
+  // The cursor without writing held rows, for what the table's shape or the cursor's own settings
+  // answer.
+  TnxSqlAbstractCursor* CursorAsIs();
+
   // Writing.
   void Insert();
   void SetDefaults();
@@ -625,6 +649,8 @@ protected:
   void CopyRows(TnxSqlTableProxy* aTarget, TnxSqlRecordCopier& aCopier, bool aFirst, std::int64_t aCount,
                 const std::function<bool()>& aKeep);
   void SendBatch();
+  void WriteHeldRecords();
+  bool ReadHeld();
   TnxIndexDescriptor* IndexDescriptorByName(const std::string& aName);
   TnxMainIndicesDescriptor* Indices();
   TnxCompKeyDescriptor* CurrentCompKey();
@@ -662,6 +688,9 @@ protected:
   std::vector<std::unique_ptr<TnxSqlFieldProxy>> FFields;
   TnxFieldsDescriptor* FFieldsDescriptor = nullptr;
   TnxSqlOpenmode stpOpenMode;
+  std::unique_ptr<THeldRecords> FHeld;
+  // The held row the reading stands at: -1 before the first, Count() past the last.
+  std::int64_t FHeldPos = -1;
 };
 
 // The trigger rows' proxies never get a request-close handler.

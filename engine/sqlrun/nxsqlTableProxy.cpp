@@ -2,7 +2,9 @@
 // share, navigation, posting (with batches of up to 512 records), indices and ranges.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -47,6 +49,8 @@ TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aData
 }
 
 TnxSqlTableProxy::~TnxSqlTableProxy() {
+  // Held rows go with the table: nobody reads them any more.
+  FHeld.reset();
   if (stpCursor && stpCursorMonitor && !stpCursorMonitor->IsAlive()) stpCursor = nullptr;
   if (stpCursor) stpCursor->sbcSetOnRequestClose(nullptr);
   auto notifications = std::move(fDestroyNotification);
@@ -70,13 +74,21 @@ TnxSqlTableProxy::~TnxSqlTableProxy() {
   if (fOwnDatabase) nxSqlReleaseDatabaseProxy(FDataBase);
 }
 
-TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
+TnxSqlAbstractCursor* TnxSqlTableProxy::CursorAsIs() {
   if (stpCursor && stpCursorMonitor && !stpCursorMonitor->IsAlive()) stpCursor = nullptr;
   return stpCursor;
 }
 
+TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
+  if (FHeld) WriteHeldRecords();
+  return CursorAsIs();
+}
+
 void TnxSqlTableProxy::Close() {
-  TnxSqlAbstractCursor* c = Cursor();
+  // The table goes with its cursor, and the rows it held with it.
+  FHeld.reset();
+  FHeldPos = -1;
+  TnxSqlAbstractCursor* c = CursorAsIs();
   if (c && !c->Destroying()) {
     c->sbcSetOnRequestClose(nullptr);
     TnxAbstractServerObject::Free(c);
@@ -86,6 +98,8 @@ void TnxSqlTableProxy::Close() {
 }
 
 void TnxSqlTableProxy::ReleaseCursor() {
+  // The cursor goes on elsewhere with the table's rows.
+  if (FHeld) WriteHeldRecords();
   stpCursor = nullptr;
   stpCursorMonitor = nullptr;
 }
@@ -135,6 +149,10 @@ TnxSqlFieldProxy* TnxSqlTableProxy::FirstVisibleField() const {
 // ---- Navigation -----------------------------------------------------------------------------------
 
 bool TnxSqlTableProxy::First() {
+  if (FHeld) {
+    FHeldPos = 0;
+    return ReadHeld();
+  }
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return false;
   c->sbcSetToBegin();
@@ -142,6 +160,10 @@ bool TnxSqlTableProxy::First() {
 }
 
 bool TnxSqlTableProxy::Last() {
+  if (FHeld) {
+    FHeldPos = static_cast<std::int64_t>(FHeld->Count()) - 1;
+    return ReadHeld();
+  }
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return false;
   c->sbcSetToEnd();
@@ -149,6 +171,10 @@ bool TnxSqlTableProxy::Last() {
 }
 
 bool TnxSqlTableProxy::Next() {
+  if (FHeld) {
+    if (FHeldPos < static_cast<std::int64_t>(FHeld->Count())) ++FHeldPos;
+    return ReadHeld();
+  }
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcRecordGetNext(nxltNoLock, FRecordBuffer) : DBIERR_EOF;
   NoRecord = r != 0;
@@ -156,6 +182,10 @@ bool TnxSqlTableProxy::Next() {
 }
 
 bool TnxSqlTableProxy::Prior() {
+  if (FHeld) {
+    if (FHeldPos >= 0) --FHeldPos;
+    return ReadHeld();
+  }
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcRecordGetPrior(nxltNoLock, FRecordBuffer) : DBIERR_BOF;
   NoRecord = r != 0;
@@ -163,11 +193,13 @@ bool TnxSqlTableProxy::Prior() {
 }
 
 bool TnxSqlTableProxy::Eof() {
+  if (FHeld) return FHeldPos >= static_cast<std::int64_t>(FHeld->Count());
   TnxSqlAbstractCursor* c = Cursor();
   return !c || c->Position() == ippEof;
 }
 
 std::uint32_t TnxSqlTableProxy::GetRecordCount() {
+  if (FHeld) return static_cast<std::uint32_t>(std::min<std::size_t>(FHeld->Count(), UINT32_MAX));
   std::uint32_t n = 0;
   TnxSqlAbstractCursor* c = Cursor();
   if (c) {
@@ -248,6 +280,63 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   FIterating = false;
   FRecordBuffer = saved;
   NoRecord = true;
+}
+
+// ---- Held records ---------------------------------------------------------------------------------
+
+bool TnxSqlTableProxy::CanHoldRecords() const {
+  for (const auto& f : FFields)
+    if (f->IsBlob() || f->GetRealType() == nxtAutoInc || f->GetRealType() == nxtRecRev) return false;
+  return FFieldsDescriptor != nullptr;
+}
+
+void TnxSqlTableProxy::HoldRecords(std::unique_ptr<THeldRecords> aRecords) {
+  FHeld = std::move(aRecords);
+  FHeldPos = -1;
+}
+
+bool TnxSqlTableProxy::ReadHeld() {
+  if (FHeldPos < 0 || FHeldPos >= static_cast<std::int64_t>(FHeld->Count())) {
+    NoRecord = true;
+    return false;
+  }
+  std::memcpy(FRecordBuffer, FHeld->At(static_cast<std::size_t>(FHeldPos)), static_cast<std::size_t>(FRecordLen));
+  NoRecord = false;
+  return true;
+}
+
+void TnxSqlTableProxy::WriteHeldRecords() {
+  // Taken out first: the writing reaches the cursor through Cursor() like any caller.
+  std::unique_ptr<THeldRecords> held = std::move(FHeld);
+  const std::int64_t pos = FHeldPos;
+  FHeldPos = -1;
+  const bool noRecord = NoRecord;
+  std::uint8_t* const buffer = FRecordBuffer;
+  const std::vector<std::uint8_t> current(buffer, buffer + FRecordLen);
+  auto restore = [&] {
+    std::memcpy(buffer, current.data(), current.size());
+    NoRecord = noRecord;
+  };
+  try {
+    held->WriteInto(this);
+  } catch (...) {
+    FHeld = std::move(held);
+    FHeldPos = pos;
+    restore();
+    throw;
+  }
+  // A table written once gives its records back in the order they were written: the cursor goes
+  // on to the row the reading stood at, and the record buffer keeps what it held.
+  if (TnxSqlAbstractCursor* c = CursorAsIs()) {
+    if (pos >= static_cast<std::int64_t>(held->Count())) {
+      c->sbcSetToEnd();
+    } else {
+      c->sbcSetToBegin();
+      for (std::int64_t i = 0; i <= pos; ++i)
+        if (c->sbcRecordGetNext(nxltNoLock, buffer) != 0) break;
+    }
+  }
+  restore();
 }
 
 // ---- Writing --------------------------------------------------------------------------------------
@@ -354,12 +443,20 @@ TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
 }
 
 void TnxSqlTableProxy::Empty() {
+  // Held rows were never written: the table holds nothing without them.
+  if (FHeld) {
+    FHeld.reset();
+    FHeldPos = -1;
+    return;
+  }
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcDeleteRecords() : DBIERR_NOTSUPPORTED;
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
 }
 
 void TnxSqlTableProxy::BeginBatchPostMode() {
+  // Records posted in a batch reach the cursor only when it is sent: held rows go in first.
+  if (FHeld) WriteHeldRecords();
   bool hasBlob = false;
   for (const auto& f : FFields)
     if (f->IsBlob()) hasBlob = true;
@@ -393,7 +490,7 @@ void TnxSqlTableProxy::EndBatchPostMode(bool aCancel) {
 // ---- Indices --------------------------------------------------------------------------------------
 
 TnxMainIndicesDescriptor* TnxSqlTableProxy::Indices() {
-  TnxSqlAbstractCursor* c = Cursor();
+  TnxSqlAbstractCursor* c = CursorAsIs();
   return c ? c->TableDescriptor()->IndicesDescriptor() : nullptr;
 }
 
@@ -525,7 +622,7 @@ std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>
                                             bool MustHaveNulls, bool MustSupportRangeIntervals,
                                             std::vector<std::string>& IndexRefs, bool MustBeCaseSensitive) {
   IndexRefs.clear();
-  TnxMainIndicesDescriptor* ind = Cursor() ? Indices() : nullptr;
+  TnxMainIndicesDescriptor* ind = Indices();
   for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
     TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
     auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
@@ -548,7 +645,10 @@ std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>
 
 void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
   std::string sourceIndex = SourceTable->CurIndex;
-  TnxSqlAbstractCursor* mine = Cursor();
+  // The rows this table held go with its storage; the source's rows come with theirs.
+  FHeld.reset();
+  FHeldPos = -1;
+  TnxSqlAbstractCursor* mine = CursorAsIs();
   TnxSqlAbstractCursor* theirs = SourceTable->Cursor();
   if (mine) mine->sbcSetOnRequestClose(nullptr);
   if (theirs) theirs->sbcSetOnRequestClose(nullptr);
@@ -703,7 +803,7 @@ void TnxSqlTableProxy::ClearRange() {
 // ---- Notifications and other ------------------------------------------------------------------------
 
 void TnxSqlTableProxy::SetCloseNotification(const Ref<InxRequestCloseHandler>& aRequestCloseHandler) {
-  if (TnxSqlAbstractCursor* c = Cursor())
+  if (TnxSqlAbstractCursor* c = CursorAsIs())
     c->sbcSetOnRequestClose(FDataBase && FDataBase->DestroyPrepared() ? nullptr : aRequestCloseHandler);
 }
 
@@ -716,12 +816,12 @@ void TnxSqlTableProxy::RemoveDestroyNotifification(const void* aKey) {
 }
 
 bool TnxSqlTableProxy::IsWrapper() {
-  TnxSqlAbstractCursor* c = Cursor();
+  TnxSqlAbstractCursor* c = CursorAsIs();
   return c && c->sacIsWrapper();
 }
 
 bool TnxSqlTableProxy::IsForceNested() {
-  TnxSqlAbstractCursor* c = Cursor();
+  TnxSqlAbstractCursor* c = CursorAsIs();
   return c && c->UseNestedTransaction();
 }
 

@@ -325,6 +325,74 @@ TEST_F(SelectTest, OrderedResultStaysOrderedWhenTheQueryRunsAgain) {
   }
 }
 
+TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
+  // A small result is read from memory until something needs its table's cursor; then its rows are
+  // written into the table and the cursor must stand on the row the reading had reached (before the
+  // first, on one, past the last), the record buffer unchanged, for the plain rows and for the
+  // sorted rows of a TOP alike. A later run of the same query must give the same rows again.
+  MakeTable("Many", {{"N", nxtInt32}, {"Name", nxtNullString, 12}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({(i * 7919) % 301, i % 7 == 0 ? TVariant::Null() : TVariant("n" + std::to_string(i))});
+  Fill("Many", rows);
+  const std::vector<std::function<TnxSqlSELECT*()>> queries = {
+      []() -> TnxSqlSELECT* { return Select({{Col("N"), ""}, {Col("Name"), ""}}, {TableRef("Many")}, Cmp(Col("N"), roG, Int(20))); },
+      []() -> TnxSqlSELECT* {
+        auto* s = Select({{Col("Name"), ""}, {Col("N"), ""}}, {TableRef("Many")});
+        s->SetOrderList(OrderBy({OrderCol("N", "", true)}));
+        s->FFixedLimitInt = 100;
+        return s;
+      }};
+  auto text = [](TnxSqlTableProxy* t) {
+    std::string r;
+    for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+    return r;
+  };
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    const std::vector<std::string> all = Rows(Statement(queries[q]()));
+    ASSERT_GT(all.size(), 50u) << q;
+    const std::int64_t n = static_cast<std::int64_t>(all.size());
+    for (std::int64_t stop : {std::int64_t(-1), std::int64_t(0), n / 2, n - 1, n}) {
+      SCOPED_TRACE("query " + std::to_string(q) + ", stop " + std::to_string(stop));
+      TnxSqlTableExp* te = Statement(queries[q]());
+      ++Context->ContextID;
+      TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
+      ASSERT_TRUE(t->HoldsRecords());
+      EXPECT_EQ(t->GetRecordCount(), static_cast<std::uint32_t>(n));
+      std::vector<std::string> got;
+      for (std::int64_t i = 0; i <= stop; ++i)
+        if (i == 0 ? t->First() : t->Next()) got.push_back(text(t));
+      EXPECT_EQ(t->Eof(), stop == n);
+      ASSERT_NE(t->Cursor(), nullptr);
+      EXPECT_FALSE(t->HoldsRecords());
+      if (stop >= 0 && stop < n) {
+        EXPECT_EQ(text(t), all[static_cast<std::size_t>(stop)]);
+      }
+      while (t->Next()) got.push_back(text(t));
+      EXPECT_EQ(got, all);
+      ASSERT_TRUE(t->Prior());
+      EXPECT_EQ(text(t), all.back());
+      // The table written, the next run writes into it again: plain rows in any order.
+      std::vector<std::string> again = Rows(te), expected = all;
+      if (q == 0) {
+        std::sort(again.begin(), again.end());
+        std::sort(expected.begin(), expected.end());
+      }
+      EXPECT_EQ(again, expected);
+    }
+  }
+  // Emptied while it only held rows, a result holds none.
+  TnxSqlTableExp* te = Statement(queries[0]());
+  ++Context->ContextID;
+  TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
+  ASSERT_TRUE(t->HoldsRecords());
+  t->Empty();
+  EXPECT_EQ(t->GetRecordCount(), 0u);
+  EXPECT_FALSE(t->First());
+  ASSERT_NE(t->Cursor(), nullptr);
+  EXPECT_FALSE(t->First());
+}
+
 TEST_F(SelectTest, FiltersReadNumbersOfEveryWidthFromTheCurrentRecord) {
   // A filter reads its number columns straight from the record the scan lends, row after row: each
   // row must see its own values and Null bits (never the first record's), every width must read
