@@ -42,6 +42,15 @@ void TnxSqlFac::SetOperand(TnxSqlNode* aOperand) {
   TypeKnown = false;
 }
 
+TnxSqlNode* TnxSqlFac::ReleaseOperand() {
+  TnxSqlNode* n = FOperand;
+  FOperand = nullptr;
+  FOperandLiteral = nullptr;
+  FOperandExpr = nullptr;
+  TypeKnown = false;
+  return n;
+}
+
 void TnxSqlFac::ClearOperand() {
   delete FOperand;
   FOperand = nullptr;

@@ -72,6 +72,8 @@ public:
   TnxSqlNode* Operand() const { return FOperand; }
   // Takes ownership; the operand's parent becomes this factor.
   void SetOperand(TnxSqlNode* aOperand);
+  // Hands the operand to the caller, who owns it from now on; the factor is left without one.
+  TnxSqlNode* ReleaseOperand();
   // The operand's value without the factor's sign.
   virtual TVariant OperandValue(TnxSqlContext* Context);
 
@@ -273,7 +275,7 @@ private:
   // A change of the factors makes the expression above lay out its typed steps again.
   void FactorsChanged();
 
-  std::vector<TnxSqlFac*> FactorList;
+  TnxSqlChildList<TnxSqlFac> FactorList;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
 };
@@ -350,7 +352,7 @@ private:
   };
   void LayOutNumberSteps();
 
-  std::vector<TnxSqlTerm*> TermList;
+  TnxSqlChildList<TnxSqlTerm> TermList;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
   bool FNumberStepsReady = false;

@@ -257,7 +257,7 @@ TnxLocaleDescriptor* TnxSQLStringLiteral::GetLocaleDesc(TnxSqlContext* Context) 
 
 void TnxSQLStringLiteral::MatchType(TnxSqlContext* Context, TnxFieldType t) {
   if (t == GetType(Context) || IsCharOrBlobType(t)) return;
-  RaiseTypeMismatch(FLocation);
+  RaiseTypeMismatch(FPlace.Text());
 }
 
 void TnxSQLStringLiteral::Assign(TnxSqlNode* Source) {
@@ -345,7 +345,7 @@ TnxLocaleDescriptor* TnxSqlUnicodeLiteral::GetLocaleDesc(TnxSqlContext* Context)
 }
 void TnxSqlUnicodeLiteral::MatchType(TnxSqlContext*, TnxFieldType t) {
   if (IsCharOrBlobType(t)) return;
-  RaiseTypeMismatch(FLocation);
+  RaiseTypeMismatch(FPlace.Text());
 }
 void TnxSqlUnicodeLiteral::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlUnicodeLiteral*>(Source);
@@ -391,7 +391,7 @@ bool TnxSqlDateTimeLiteralBase::Equals(TnxSqlNode* ANode) {
 }
 
 double TnxSqlDateLiteral::ConvertText() {
-  if (!nxIsDateLiteral(FValueStr)) nxSqlRaiseStatementError("Syntax error in date literal" + FLocation);
+  if (!nxIsDateLiteral(FValueStr)) nxSqlRaiseStatementError("Syntax error in date literal" + FPlace.Text());
   return nxDateLiteralToDate(FValueStr);
 }
 void TnxSqlDateLiteral::MatchType(TnxSqlContext*, TnxFieldType t) {
@@ -536,7 +536,7 @@ void TnxSqlIntervalLiteral::Convert() {
   for (std::size_t i = 1; i + 1 < text.size(); ++i) {
     char c = text[i];
     if (!(c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':'))
-      throw EnxInternalSQLException(Format("Invalid character in interval literal%s:%s", FLocation, std::string(1, c)));
+      throw EnxInternalSQLException(Format("Invalid character in interval literal%s:%s", FPlace.Text(), std::string(1, c)));
   }
   std::string work = Unquote(text);
   Y1 = M1 = D1 = H1 = S1 = MS1 = 0;

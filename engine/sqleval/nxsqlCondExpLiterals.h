@@ -33,8 +33,8 @@ public:
   void Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) override {
     Callback(this, UserData);
   }
-  // The position text of the literal in the statement (" at line %d, pos %d"), set by the builder.
-  std::string FLocation;
+  // The literal's place in the statement, set by the builder (its text: FPlace.Text()).
+  TnxSqlPlace FPlace;
 
 protected:
   [[noreturn]] void RaiseTypeMismatchFor(TnxFieldType aType);

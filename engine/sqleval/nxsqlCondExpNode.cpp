@@ -86,6 +86,13 @@ TnxSqlHasStaticValue nxSqlCombineStatic(TnxSqlHasStaticValue aSoFar, TnxSqlHasSt
   return aPart < aSoFar ? aPart : aSoFar;
 }
 
+// ---- Places in the statement text -----------------------------------------------------------------
+
+std::string TnxSqlPlace::Text() const {
+  if (!IsSet()) return {};
+  return " at line " + std::to_string(Line) + ", pos " + std::to_string(Pos);
+}
+
 // ---- Compare flags ---------------------------------------------------------------------------------
 
 void TnxSqlCompareFlags::Assign(TnxSqlNode* Source) {

@@ -7,6 +7,8 @@
 // node of columns and CAST, the native comparers of two field buffers and the stream helpers of
 // the node classes.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +101,63 @@ protected:
 // The state of a composite from its parts: hsvNo as soon as one part is not static within a row,
 // else the least state met (hsvYes without parts).
 TnxSqlHasStaticValue nxSqlCombineStatic(TnxSqlHasStaticValue aSoFar, TnxSqlHasStaticValue aPart);
+
+// ---- Places in the statement text -----------------------------------------------------------------
+
+// Where a node's text starts, as two numbers: every literal of a long script keeps its place, but
+// only an error message ever shows it, so the text is made then. No place: line 0.
+struct TnxSqlPlace {
+  std::int32_t Line = 0;
+  std::int32_t Pos = 0;
+  bool IsSet() const { return Line > 0; }
+  // " at line %d, pos %d", empty without a place.
+  std::string Text() const;
+};
+
+// ---- Child lists -----------------------------------------------------------------------------------
+
+// The links of a chain node (the factors of a term, the terms of an expression), with room for the
+// first inside the node: most chains have one link, and a script of many statements makes
+// millions of them, each of which would otherwise allocate a list of one. Nodes are never moved
+// or copied as objects (Assign copies them), so the list may point into itself.
+template <class T>
+class TnxSqlChildList {
+public:
+  TnxSqlChildList() = default;
+  TnxSqlChildList(const TnxSqlChildList&) = delete;
+  TnxSqlChildList& operator=(const TnxSqlChildList&) = delete;
+  ~TnxSqlChildList() {
+    if (FItems != &FFirst) delete[] FItems;
+  }
+  std::size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  T* operator[](std::size_t i) const { return FItems[i]; }
+  T*& operator[](std::size_t i) { return FItems[i]; }
+  T* const* begin() const { return FItems; }
+  T* const* end() const { return FItems + FCount; }
+  T** begin() { return FItems; }
+  T** end() { return FItems + FCount; }
+  void push_back(T* aItem) {
+    if (FCount == FCapacity) Grow();
+    FItems[FCount++] = aItem;
+  }
+  // Keeps the room already taken.
+  void clear() { FCount = 0; }
+
+private:
+  void Grow() {
+    const std::uint32_t capacity = FCapacity * 2;
+    T** items = new T*[capacity];
+    std::copy(FItems, FItems + FCount, items);
+    if (FItems != &FFirst) delete[] FItems;
+    FItems = items;
+    FCapacity = capacity;
+  }
+  T* FFirst = nullptr;
+  T** FItems = &FFirst;
+  std::uint32_t FCount = 0;
+  std::uint32_t FCapacity = 1;
+};
 
 // ---- Compare flags ---------------------------------------------------------------------------------
 

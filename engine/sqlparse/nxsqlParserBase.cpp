@@ -426,8 +426,13 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FCodeEnd = 0;
   FTypes.resize(static_cast<std::size_t>(FTokenCount));
   for (int i = 0; i < FTokenCount; ++i) FTypes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(FTokens->TokenType(i));
+  // Room for the codes of the whole text at once: a few per token (a script of INSERTs writes
+  // about three), so that a long script does not copy its list again and again while it grows.
+  const std::size_t room = 4 * static_cast<std::size_t>(FTokenCount) + 64;
+  if (FCodes.size() < room) FCodes.resize(room);
   FMemoStride = static_cast<std::size_t>(FTokenCount) + 1;
-  FMemo.assign(static_cast<std::size_t>(aMemoRules) * FMemoStride, 0);
+  FMemoRules = static_cast<std::size_t>(aMemoRules);
+  FMemo.clear();
   FMemoEntries.clear();
   FMemoCodes.clear();
 }
@@ -462,6 +467,7 @@ bool TBaseParser::MemoReplay(std::int32_t aState) {
 
 void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched) {
   if (!FRemembering) return;
+  if (FMemo.empty()) FMemo.assign(FMemoRules * FMemoStride, 0);
   std::int32_t& slot = FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)];
   if (!aMatched) {
     slot = -1;

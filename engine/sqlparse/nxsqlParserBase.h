@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/Exceptions.h"
@@ -231,6 +234,28 @@ struct TTokenSet {
 
 // ---- Parser base --------------------------------------------------------------------------------
 
+// An allocator whose new elements are left uninitialised: the decision codes are written before
+// they are read, and the room laid out for a long script is mostly pages that a shorter list never
+// touches, so nothing is cleared that is then overwritten.
+template <class T>
+struct TUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitAllocator<U>;
+  };
+  TUninitAllocator() = default;
+  template <class U>
+  TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* aPlace) noexcept {
+    ::new (static_cast<void*>(aPlace)) U;
+  }
+  template <class U, class... A>
+  void construct(U* aPlace, A&&... aArgs) {
+    ::new (static_cast<void*>(aPlace)) U(std::forward<A>(aArgs)...);
+  }
+};
+
 // Raised by a push onto a full mark stack; Parse catches it and fails.
 class EParseStackOverflow : public Exception {
 public:
@@ -375,9 +400,10 @@ protected:
   bool EndParse(bool aMatched);
   void AbortParse(bool aOverflow);
 
-  // Remembered outcomes: 0 unknown, -1 failed, else entry + 1.
+  // Remembered outcomes: 0 unknown, -1 failed, else entry + 1. The table is laid out by the first
+  // outcome stored: most texts (a script of INSERTs) never reach a remembered rule.
   std::int32_t MemoState(int aMemo) const {
-    if (!FRemembering) return 0;
+    if (!FRemembering || FMemo.empty()) return 0;
     return FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(TokenPtr)];
   }
   // Replays a remembered outcome at TokenPtr: its codes and the token position after it.
@@ -409,7 +435,7 @@ protected:
   TTokenList* FTokens;
   int FTokenCount = 0;
   int FFailedTokenIndex = -1;
-  std::vector<std::int32_t> FCodes;
+  std::vector<std::int32_t, TUninitAllocator<std::int32_t>> FCodes;
   std::int32_t FCodeEnd = 0;  // codes left by the last successful Parse
   std::u16string FSource;
   std::int32_t ExpectedTokenList[MaxExpected];  // the first FExpectedTokenCount are used
@@ -429,8 +455,9 @@ private:
     std::int32_t CodeCount;
   };
   bool FRemembering = true;
-  std::vector<std::int32_t> FMemo;  // per remembered rule, per token position
+  std::vector<std::int32_t> FMemo;  // per remembered rule, per token position; empty until needed
   std::size_t FMemoStride = 0;
+  std::size_t FMemoRules = 0;
   std::vector<TMemoEntry> FMemoEntries;
   std::vector<std::int32_t> FMemoCodes;
 };

@@ -10,6 +10,11 @@ namespace korvi {
 
 std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordView(CurTokenPtr())); }
 
+TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
+  const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
+  return TnxSqlPlace{TokenRecordStartLine(r), TokenRecordStartPos(r)};
+}
+
 std::string TnxSqlBuilderBase::PrevName() {
   const int t = PrevType();
   FNameQuoted = t == tkQuotedName || t == tkQuotedTempName;

@@ -58,6 +58,8 @@ protected:
   std::string PrevText() const;
   // " at line %d, pos %d" of the token just passed.
   std::string PrevPos() const { return TokenRecordPosText(FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0)); }
+  // The place of the token just passed as numbers; its text is PrevPos().
+  TnxSqlPlace PrevPlace() const;
   // The name just passed: a quoted name loses its double quotes (FNameQuoted tells).
   std::string PrevName();
   // The quoted text just passed without its quotes, inner doubled quotes made single.

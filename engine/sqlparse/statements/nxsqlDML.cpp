@@ -20,11 +20,41 @@ bool DMLTableRefRefersTo2(TnxSqlTableRef* aRef, const std::string& aTableName, c
 
 // ---- VALUES rows ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The literal of an expression that is that literal and nothing else, taken out of it (the
+// expression is then the caller's to free); none for any other expression and for NULL.
+TnxSqlLiteral* DMLTakeLoneLiteral(TnxSqlSimpleExpression* aExpr) {
+  if (!aExpr || aExpr->TermCount() != 1 || aExpr->Term(0)->FAddOp != aoPlus) return nullptr;
+  TnxSqlFac* f = aExpr->SingleFactor();
+  if (!f || &f->ClassType() != &TnxSqlFacLit::StaticClass() || f->FUnaryMinus || f->FMulOp != moMul) return nullptr;
+  if (f->IsNullLiteral()) return nullptr;
+  return static_cast<TnxSqlLiteral*>(f->ReleaseOperand());
+}
+
+}  // namespace
+
+void TnxSqlValueItem::SetSimplex(TnxSqlSimpleExpression* v) {
+  nxSqlReplace(FLiteral, static_cast<TnxSqlLiteral*>(nullptr));
+  if (TnxSqlLiteral* lit = DMLTakeLoneLiteral(v)) {
+    delete v;
+    nxSqlReplace(FSimplex, static_cast<TnxSqlSimpleExpression*>(nullptr));
+    FLiteral = lit;
+    lit->SetParent(this);
+    return;
+  }
+  nxSqlAdopt(this, FSimplex, v);
+}
+
 void TnxSqlValueItem::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlValueItem*>(Source);
   if (!s) RaiseNotCompatible(Source);
   FDefault = s->FDefault;
   SetSimplex(nxSqlCloneOf(s->FSimplex, this));
+  if (s->FLiteral) {
+    FLiteral = nxSqlCloneOf(s->FLiteral, this);
+    FLiteral->SetParent(this);
+  }
 }
 
 TnxSqlNode* TnxSqlValueItem::Clone(TnxSqlNode* AParent) {
@@ -36,21 +66,30 @@ TnxSqlNode* TnxSqlValueItem::Clone(TnxSqlNode* AParent) {
 bool TnxSqlValueItem::Equals(TnxSqlNode* ANode) {
   if (!nxSqlSameClass(this, ANode)) return false;
   auto* s = static_cast<TnxSqlValueItem*>(ANode);
-  return FDefault == s->FDefault && NodesIdentical(FSimplex, s->FSimplex);
+  return FDefault == s->FDefault && NodesIdentical(FSimplex, s->FSimplex) && NodesIdentical(FLiteral, s->FLiteral);
 }
 
 std::string TnxSqlValueItem::ToString() {
   if (FDefault) return "DEFAULT";
-  return FSimplex ? FSimplex->ToString() : std::string("NULL");
+  // The expression around a lone literal prints nothing of its own.
+  TnxSqlNode* v = ValueNode();
+  return v ? v->ToString() : std::string("NULL");
 }
 
 void TnxSqlValueItem::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
   Callback(this, UserData);
-  if (FSimplex) FSimplex->Traverse(Callback, UserData, IncludeNested);
+  if (TnxSqlNode* v = ValueNode()) v->Traverse(Callback, UserData, IncludeNested);
 }
 
 void TnxSqlValueItem::SaveToStream(TnxSqlPSMWriter& Stream) {
   Stream.WriteBool(FDefault);
+  if (FLiteral) {
+    // Stored as the expression it was written as, which every reader of the form expects.
+    std::unique_ptr<TnxSqlSimpleExpression> e(
+        nxSqlExprOfLiteral(this, static_cast<TnxSqlLiteral*>(FLiteral->Clone(nullptr))));
+    nxSqlWriteOptNode(Stream, e.get());
+    return;
+  }
   nxSqlWriteOptNode(Stream, FSimplex);
 }
 

@@ -17,18 +17,31 @@ Ref<InxRequestCloseHandlerEvent> nxSqlStatementCloseHandler(TnxSqlRootNode* aSta
 // ---- VALUES rows ---------------------------------------------------------------------------------------
 
 // One value of a VALUES row: DEFAULT, NULL (neither flag nor expression) or an expression.
+//
+// A value that is one literal and nothing else (no sign, no operator) is kept as the literal
+// alone: a script of many INSERTs holds every row of them until it runs, and the expression,
+// term and factor around each literal would be most of its memory. It reads, prints, compares
+// and stores exactly as the expression would (the stored form still has the expression).
 class TnxSqlValueItem : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlValueItem, TnxSqlNode)
 public:
   using TnxSqlNode::TnxSqlNode;
-  ~TnxSqlValueItem() override { delete FSimplex; }
+  ~TnxSqlValueItem() override {
+    delete FSimplex;
+    delete FLiteral;
+  }
   KORVI_NX_SQL_NODE_FORMS()
-  bool IsNull() const { return !FDefault && (!FSimplex || FSimplex->IsNullLiteral()); }
+  bool IsNull() const { return !FDefault && !FLiteral && (!FSimplex || FSimplex->IsNullLiteral()); }
   bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
-  void SetSimplex(TnxSqlSimpleExpression* v) { nxSqlAdopt(this, FSimplex, v); }
+  // Takes the expression; a lone literal in it is kept alone (FLiteral) and the rest freed.
+  void SetSimplex(TnxSqlSimpleExpression* v);
+  // The value's node: the literal kept alone, else the expression (none for DEFAULT and NULL).
+  TnxSqlNode* ValueNode() const { return FLiteral ? static_cast<TnxSqlNode*>(FLiteral) : FSimplex; }
 
   bool FDefault = false;
   TnxSqlSimpleExpression* FSimplex = nullptr;
+  // Never a NULL literal: that stays an expression, so IsNull answers as before.
+  TnxSqlLiteral* FLiteral = nullptr;
 };
 
 class TnxSqlValueList : public TnxSqlNode {
@@ -45,6 +58,8 @@ public:
   void LoadFromStream(TnxSqlPSMReader& Stream) override;
   TnxSqlValueItem* Add(TnxSqlValueItem* aItem) {
     if (aItem) aItem->SetParent(this);
+    // Rows are short; room for a few values at once spares growing the list value by value.
+    if (FItems.empty()) FItems.reserve(4);
     FItems.push_back(aItem);
     return aItem;
   }

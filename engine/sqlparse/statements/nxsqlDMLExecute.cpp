@@ -57,19 +57,26 @@ std::string DMLTypeName(TnxFieldType aType, std::int32_t aDecimals, std::int32_t
   return nxSqlTrimControl(nxSqlFieldTypeText(aType, aDecimals, aSize));
 }
 
+// Refuses a value (an expression or a lone literal) a column cannot take; aParameter says whether
+// it is a statement parameter, whose value is not null here.
+void DMLCheckValueType(TnxSqlContext* Context, TnxSqlNode* aValue, bool aParameter, TnxSqlFieldProxy* aField,
+                       bool aNonStrict) {
+  TnxFieldType valueType = aValue->GetType(Context);
+  if (DMLAssignable(aField->GetType(), valueType, aParameter, aNonStrict)) return;
+  throw EnxInternalSQLException(
+      Format("Type mismatch: The source value type (%s) and the target site type (column: %s, [%s]) are not "
+             "assignment compatible",
+             DMLTypeName(valueType, aValue->GetDecimals(Context), aValue->GetSize(Context)), aField->Name(),
+             DMLTypeName(aField->GetType(), aField->GetDecimals(), aField->GetSize())));
+}
+
 // Refuses an expression a column cannot take; a parameter whose value is null is always taken.
 // aValue is no NULL literal (the callers have looked already).
 void DMLCheckNonNullAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
                                bool aNonStrict) {
   bool parameter = aValue->IsParameter();
   if (parameter && aValue->IsNull(Context)) return;
-  TnxFieldType valueType = aValue->GetType(Context);
-  if (DMLAssignable(aField->GetType(), valueType, parameter, aNonStrict)) return;
-  throw EnxInternalSQLException(
-      Format("Type mismatch: The source value type (%s) and the target site type (column: %s, [%s]) are not "
-             "assignment compatible",
-             DMLTypeName(valueType, aValue->GetDecimals(Context), aValue->GetSize(Context)), aField->Name(),
-             DMLTypeName(aField->GetType(), aField->GetDecimals(), aField->GetSize())));
+  DMLCheckValueType(Context, aValue, parameter, aField, aNonStrict);
 }
 
 void DMLCheckAssignment(TnxSqlContext* Context, TnxSqlSimpleExpression* aValue, TnxSqlFieldProxy* aField,
@@ -299,8 +306,14 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
           f->SetFieldToNull();
           continue;
         }
-        DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);
-        TVariant v = item->FSimplex->GetValue(Context);
+        TVariant v;
+        if (TnxSqlLiteral* lit = item->FLiteral) {
+          DMLCheckValueType(Context, lit, false, f, nonStrict);
+          v = lit->GetValue(Context);
+        } else {
+          DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);
+          v = item->FSimplex->GetValue(Context);
+        }
         if (v.IsNull()) f->SetFieldToNull();
         else f->SetValue(v, false, true);
       }

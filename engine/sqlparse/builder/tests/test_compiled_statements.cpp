@@ -212,6 +212,27 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   EXPECT_GT(nodes, 6);
 }
 
+// A literal kept alone in a VALUES row still names its place in the text when its value is wrong,
+// on whatever line of the script it stands.
+TEST(CompiledValues, ALoneLiteralKeepsItsPlaceForItsErrors) {
+  nxSqlInstallBuilder();
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("INSERT INTO t VALUES (1);\n  INSERT INTO t VALUES (DATE '2021-02-29')");
+  ASSERT_EQ(b->StatementList().size(), 1u);
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(b->StatementList().front());
+  ASSERT_NE(ins, nullptr);
+  ASSERT_EQ(ins->ValueListList()->Count(), 2);
+  TnxSqlValueItem* item = ins->ValueListList()->GetItem(1)->GetItem(0);
+  ASSERT_NE(item->FLiteral, nullptr);
+  std::string error;
+  try {
+    item->FLiteral->GetValue(nullptr);
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("Error in statement: Syntax error in date literal at line 2, pos 30"), std::string::npos)
+      << error;
+}
+
 TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
   EXPECT_EQ(Exec("START TRANSACTION; INSERT INTO Trees VALUES (4, 1, 'x'); DELETE FROM Trees WHERE Id = 1; ROLLBACK"), "");
   EXPECT_EQ(TreeRows(), (std::vector<std::string>{"1|10|buk", "2|20|dub", "3|10|lípa"}));

@@ -179,6 +179,69 @@ void WriteLocalWithoutCursor(TnxSqlPSMWriter& w, const std::string& aName, TnxFi
   w.WriteBool(false);  // no default literal
 }
 
+// A value that is a literal and nothing else is kept without the expression around it; it still
+// stores, prints, compares and copies as that expression. Any other value keeps its expression.
+TEST_F(StoredForms, AValueOfALoneLiteralIsStoredAsItsExpression) {
+  struct TCase {
+    const char* Name;
+    std::function<TnxSqlSimpleExpression*()> Make;
+    bool Alone;
+  };
+  const std::vector<TCase> cases = {
+      {"integer", [] { return Int(42); }, true},
+      {"text", [] { return Str("lípa"); }, true},
+      {"decimal", [] { return Flt("12.5"); }, true},
+      {"date", [] { return DateLit("'2020-01-01'"); }, true},
+      {"NULL", [] { return Null(); }, false},
+      {"negated", [] { return Neg(Int(1)); }, false},
+      {"sum", [] { return Add(Int(1), aoPlus, Int(2)); }, false},
+      {"product", [] { return Mul(Int(2), moMul, Int(3)); }, false},
+      {"column", [] { return Col("Vyska"); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The record of the value with its expression, as it has always been written.
+    std::unique_ptr<TnxSqlSimpleExpression> written(c.Make());
+    const std::string expected = HandMade("TnxSqlValueItem", 1, [&](TnxSqlPSMWriter& w) {
+      w.WriteBool(false);
+      w.WriteBool(true);
+      w.WriteNode(written.get());
+    });
+    auto item = std::make_unique<TnxSqlValueItem>(nullptr);
+    item->SetSimplex(c.Make());
+    EXPECT_EQ(item->FLiteral != nullptr, c.Alone);
+    EXPECT_EQ(item->FSimplex == nullptr, c.Alone);
+    if (item->FLiteral) {
+      EXPECT_EQ(item->FLiteral->Parent(), item.get());
+    }
+    EXPECT_EQ(StoredForm(item.get()), expected);
+    EXPECT_EQ(item->ToString(), written->ToString());
+    std::unique_ptr<TnxSqlNode> back = ReadStored(expected);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(static_cast<TnxSqlValueItem*>(back.get())->FLiteral != nullptr, c.Alone);
+    EXPECT_TRUE(back->Equals(item.get()));
+    std::unique_ptr<TnxSqlNode> copy(item->Clone(nullptr));
+    EXPECT_TRUE(copy->Equals(item.get()));
+    EXPECT_EQ(StoredForm(copy.get()), expected);
+    // A new expression replaces the literal kept before, and the other way round.
+    item->SetSimplex(Add(Int(1), aoPlus, Int(2)));
+    EXPECT_EQ(item->FLiteral, nullptr);
+    ASSERT_NE(item->FSimplex, nullptr);
+    EXPECT_EQ(item->ToString(), " 1 +  2");
+    item->SetSimplex(Int(7));
+    EXPECT_EQ(item->FSimplex, nullptr);
+    EXPECT_EQ(item->ToString(), " 7");
+  }
+  // Two lone literals of different values differ.
+  auto a = std::make_unique<TnxSqlValueItem>(nullptr);
+  auto b = std::make_unique<TnxSqlValueItem>(nullptr);
+  a->SetSimplex(Int(1));
+  b->SetSimplex(Int(2));
+  EXPECT_FALSE(a->Equals(b.get()));
+  b->SetSimplex(Str("1"));
+  EXPECT_FALSE(a->Equals(b.get()));
+}
+
 TEST_F(StoredForms, DeclareOfTheCountLayoutLoads) {
   std::string bytes = HandMade("TnxSqlDECLAREStatement", 1, [](TnxSqlPSMWriter& w) {
     w.WriteInt(2);
