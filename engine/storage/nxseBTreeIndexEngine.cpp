@@ -114,6 +114,7 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
     ieLeafNodeKeyRefOffset.push_back(40 + i * ieSizeOfLeafNodeKeyPair + (bieKeysAreRefs ? 0 : ieDescKeyLength));
   }
   ieTempInsertKey.assign(ieNodeKeyLength, 0);
+  ieRemovedKey.assign(bieKeyEngine->KeyLength(), 0);
   // The plain composite engines compare an integer first field by its value (little-endian in
   // the key), nulls by their marks; a transforming field engine or any other key engine goes
   // the key engine's way only.
@@ -913,18 +914,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   TnxSharedIndexHeaders* run = ha->Shared();
   std::unique_ptr<TKeptWay> way;
   if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  if (way && way->Shape != shape) way->Copy.Drop();
   bool onWay = false;
-  if (way && way->Bounded && way->Shape == ieShape.load(std::memory_order_relaxed) &&
-      (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
+  // The leaf as the transaction's copy that the run keeps (see TKeptWay::Copy), changed in place.
+  PnxBlock copy = nullptr;
+  if (way && way->Bounded && way->Shape == shape && (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
       (!way->HasHigh || CompareBound(s, way->High.data()) <= 0)) {
-    leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);
-    if (leaf.Block[nxinNodeKind] == nxnkLeaf) {
-      slot = SearchNode(s, leaf.Block, equal);
+    copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
+    PnxBlock lb = copy;
+    if (!lb) lb = leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);
+    if (lb[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, lb, equal);
       leafNo = way->Leaf;
       levels = way->Levels;
       onWay = true;
     } else {
       leaf.Release();
+      copy = nullptr;
     }
   }
   if (!onWay) {
@@ -939,9 +946,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
       way->Bounded = true;
     }
   }
-  // Kept for the next change of the run where this one leaves the shape as it was.
+  // Kept for the next change of the run where this one leaves the shape as it was, with the
+  // leaf's copy only when it is the copy of the leaf the way leads to.
   auto keepWay = [&] {
     if (!way) return;
+    if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
     way->Shape = ieShape.load(std::memory_order_relaxed);
     run->PutIndexState(this, std::move(way));
   };
@@ -949,11 +958,14 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     keepWay();
     return false;
   }
-  if (bieDupsNullOnly && NullOnlyViolation(*ha, leaf.Block, slot, aKey)) {
+  if (bieDupsNullOnly && NullOnlyViolation(*ha, copy ? copy : leaf.Block, slot, aKey)) {
     keepWay();
     return false;
   }
-  {
+  if (copy) {
+    leaf.Block = copy;  // held by the run, not by leaf
+    nxPutInt64(copy + nxinChangeCounter, nxGetInt64(copy + nxinChangeCounter) + 1);
+  } else {
     // The leaf the descent holds becomes the transaction's copy: the number and owner were
     // checked by that fetch, so the change only needs the copy (one fetch of the leaf less).
     PnxBlock changed = nullptr;
@@ -971,6 +983,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   if (count < m) {
     InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
     SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    // The leaf is the transaction's copy now: the run keeps it for the next insertion.
+    if (way && !copy) way->Copy.Keep(aTrans, bieIndexFile, leafNo, leaf);
     keepWay();
   } else {
     // A full leaf (first slot 0): split it.
@@ -1079,7 +1093,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
-  std::vector<std::uint8_t> removed(bieKeyEngine->KeyLength());
+  std::uint8_t* removed = ieRemovedKey.data();
   std::int64_t removedRef = 0;
   TnxBlockNumber leafNo = nxNoBlock;
   // In a run of changes the way to the leaf of the last removal is tried first. It is taken only
@@ -1089,26 +1103,33 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TnxSharedIndexHeaders* run = ha->Shared();
   std::unique_ptr<TKeptWay> way;
   if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  if (way && way->Shape != shape) way->Copy.Drop();
   const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
-  // The leaf stays held for the removal, which changes it.
+  // The leaf stays held for the removal, which changes it; or the run keeps it as the
+  // transaction's copy already (copy), which the removal changes in place.
   TnxBlockHold h;
-  if (way && unique && way->Shape == ieShape.load(std::memory_order_relaxed)) {
-    h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
-    if (h.Block[nxinNodeKind] == nxnkLeaf) {
-      slot = SearchNode(s, h.Block, equal);
+  PnxBlock copy = nullptr;
+  if (way && unique && way->Shape == shape) {
+    copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
+    PnxBlock leaf = copy;
+    if (!leaf) leaf = h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
+    if (leaf[nxinNodeKind] == nxnkLeaf) {
+      slot = SearchNode(s, leaf, equal);
       if (equal) {
         leafNo = way->Leaf;
         levels = way->Levels;
-        bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
-        removedRef = LeafRefNr(h.Block, slot);
+        bieKeyEngine->CopyKey(leaf + ieLeafNodeKeyOffset[slot], removed);
+        removedRef = LeafRefNr(leaf, slot);
       }
     }
+    if (!equal) copy = nullptr;
   }
   if (!equal) {
     levels.clear();
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
-    bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed.data());
+    bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
     removedRef = LeafRefNr(h.Block, slot);
   }
   if (run) {
@@ -1116,7 +1137,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     way->Levels = levels;
   }
   TnxBlockNumber mergedInto = nxNoBlock;
-  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h);
+  TnxBlockHold changed;
+  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, run ? &changed : nullptr);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   if (run && how != TRemoval::Changed) {
@@ -1124,6 +1146,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     way->Bounded = false;
     way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
     if (how == TRemoval::MergedLeft) --way->Levels.back().Slot;
+    // The leaf just changed is the transaction's copy now: the run keeps it for the next removal.
+    if (changed.Block) way->Copy.Keep(aTrans, bieIndexFile, leafNo, changed);
+    if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
     way->Shape = ieShape.load(std::memory_order_relaxed);
     run->PutIndexState(this, std::move(way));
   }
@@ -1133,7 +1158,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     } else {
       // The crack where the entry was; the next move finds its place again.
       aPath->Clear();
-      bieKeyEngine->CopyKey(removed.data(), aPath->Key);
+      bieKeyEngine->CopyKey(removed, aPath->Key);
       aPath->KeyValid = true;
       aPath->RefNr = removedRef;
       aPath->Position = ippOnCrackBefore;
@@ -1155,11 +1180,14 @@ void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::ve
 
 TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(
     TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf, std::uint32_t aSlot,
-    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld) {
+    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld, PnxBlock aCopy, TnxBlockHold* aKeep) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
   TnxBlockHold h;
   PnxBlock changed = nullptr;
-  if (aHeld && aHeld->Block) {
+  if (aCopy) {
+    // The run's copy: already the transaction's, held by the run.
+    changed = aCopy;
+  } else if (aHeld && aHeld->Block) {
     // The leaf the search holds becomes the transaction's copy: its number and owner were
     // checked by that fetch (as for an insertion).
     std::swap(h.Block, aHeld->Block);
@@ -1173,6 +1201,14 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
     h.Release();
     h.Block = ReadNode(aHeader, aLeaf, true, h.Method);
   }
+  // The leaf stays: its copy and hold go to the caller that asked for them.
+  auto kept = [&] {
+    if (aKeep && !aCopy) {
+      std::swap(aKeep->Block, h.Block);
+      std::swap(aKeep->Method, h.Method);
+    }
+    return TRemoval::Kept;
+  };
   std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
   const bool wasLast = aSlot == f + c - 1;
   if (!wasLast) {
@@ -1192,7 +1228,7 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
       aHeader.SetIndexRoot(nxNoBlock);
       return TRemoval::Changed;
     }
-    return TRemoval::Kept;
+    return kept();
   }
   // The separator that copied the removed last entry takes the new last one.
   if (wasLast && c > 0) {
@@ -1208,7 +1244,7 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
       }
     }
   }
-  if (c >= minLeaf) return TRemoval::Kept;
+  if (c >= minLeaf) return kept();
   // Underflow: take entries from a sibling or merge with it.
   TLevel parent = aLevels.back();
   aLevels.pop_back();
@@ -1242,7 +1278,7 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
     RewriteLeaf(right, all, newLeft, total - newLeft);
     std::uint32_t ll = nxGetWord(left + nxinFirstSlot) + newLeft - 1;
     std::memcpy(ph.Block + ieInternalNodeKeyOffset[sep], left + ieLeafNodeKeyOffset[ll], ieNodeKeyLength);
-    return TRemoval::Kept;
+    return kept();
   }
   // Merge the right leaf into the left one.
   RewriteLeaf(left, all, 0, total);
@@ -1262,7 +1298,7 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
   ph.Release();
   if (aMergedInto) *aMergedInto = leftNo;
   if (!RemoveFromInternal(aHeader, aLevels, parent.Block, sep)) return TRemoval::Changed;
-  return nodeIsLeft ? TRemoval::Kept : TRemoval::MergedLeft;
+  return nodeIsLeft ? kept() : TRemoval::MergedLeft;
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader,

@@ -155,6 +155,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     bool HasLow = false;   // Low, the nearest separator to the left, is below every key of the leaf
     bool HasHigh = false;  // High, the nearest one to the right, is not below any
     std::vector<std::uint8_t> Low, High;
+    // The leaf itself as the transaction's copy, once a change of the run made it that copy: the
+    // next change of the same leaf neither fetches it nor asks the cache for the copy again. Empty
+    // or the copy of Leaf, and let go as soon as the shape is seen to have changed (a node freed
+    // since may be made again under the same number).
+    TnxKeptBlockForChange Copy;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
@@ -199,9 +204,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
                        TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
   // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld
-  // the caller's hold of the leaf, which the removal takes over.
+  // the caller's hold of the leaf, which the removal takes over; with aCopy the leaf as the
+  // transaction's copy that the caller's run keeps (neither fetched nor held here). With aKeep the
+  // hold of the leaf's copy goes there when the leaf stays (Kept) and was not aCopy.
   TRemoval RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
-                          std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr, TnxBlockHold* aHeld = nullptr);
+                          std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr, TnxBlockHold* aHeld = nullptr,
+                          PnxBlock aCopy = nullptr, TnxBlockHold* aKeep = nullptr);
   // True when only the node itself changed (no rebalancing above it, no new root).
   bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);
@@ -238,6 +246,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   TnxBlockNumber ieTempInsertBlock = 0;
   std::vector<TLevel> ieInsertLevels;
   std::vector<TLevel> ieDeleteLevels;
+  // The key of the entry a deletion removes (the path is left on its crack).
+  std::vector<std::uint8_t> ieRemovedKey;
   // Counts the changes of the tree's shape (see ShapeChanged); each engine starts at its own
   // multiple of 2^32, so that a kept way never matches an engine made later at the same address.
   std::atomic<std::uint64_t> ieShape;

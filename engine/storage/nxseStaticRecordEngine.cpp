@@ -267,13 +267,28 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
+  PnxBlock b = nullptr;
   TnxBlockNumber n = nxGetCardinal(sec + nxsrhFreeChain);
-  if (n != 0)
-    h.Block = ReadDataBlock(aTrans, n, true, h.Method);
-  else
+  const bool made = n == 0;
+  // In a run of changes the head of the free chain is mostly the block the record before went
+  // to, which the run keeps.
+  if (!made) {
+    b = DataBlockForChange(aTrans, n, h);
+  } else {
     CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
-  aRefNr = PlaceRecord(sec, h.Block, n, aRecData);
+    b = h.Block;
+  }
+  aRefNr = PlaceRecord(sec, b, n, aRecData);
   CheckHeaderInvariant(sec);
+  // A block just made is the transaction's copy as well: the next records of the run go there.
+  if (made)
+    if (TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans)) {
+      PnxBlock kept = h.Block;
+      TnxReleaseMethod release = std::move(h.Method);
+      h.Block = nullptr;
+      h.Method = TnxReleaseMethod();
+      run->KeepDataBlock(breDataFile, n, kept, std::move(release));
+    }
 }
 
 std::int64_t TnxStaticRecordEngine::PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,

@@ -163,6 +163,8 @@ TnxSharedIndexHeaders::TnxSharedIndexHeaders(TnxBaseIndicesEngine* aEngine, TnxB
 
 TnxSharedIndexHeaders::~TnxSharedIndexHeaders() {
   tlSharedIndexHeaders = shOuter;
+  // The blocks the indices' states hold and the data block first, as they were taken last.
+  shIndexStates.clear();
   DropDataBlock();
   // Index header blocks first, then the file headers (an owner's header before the main one).
   for (auto it = shBlocks.rbegin(); it != shBlocks.rend(); ++it)
@@ -181,6 +183,9 @@ bool TnxSharedIndexHeaders::Usable() {
   if (!shTainted && shTrans->TransLevel() != shBaseLevel) {
     shTainted = true;
     DropDataBlock();
+    // An index's state may hold a block of its own (a leaf's copy); a state taken out for a change
+    // under way is not here and goes with that change.
+    for (auto& [index, state] : shIndexStates) state.reset();
   }
   return !shTainted;
 }
@@ -203,31 +208,52 @@ TnxSharedIndexHeaders* TnxSharedIndexHeaders::ForRecords(const TnxBaseRecordEngi
 }
 
 PnxBlock TnxSharedIndexHeaders::KeptDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
-  if (!shData.Block || shData.File != aFile || shData.Number != aBlock) return nullptr;
-  const TnxBaseTransactionLevel* level = shTrans->TransLevel();
-  if (level != shDataLevel || !level || level->Prev() || level->NestingCount() != 0 || shTrans->LSN() != shDataLSN)
-    return nullptr;
-  return shData.Block;
+  return shData.Get(shTrans, aFile, aBlock);
 }
 
 void TnxSharedIndexHeaders::KeepDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
                                           TnxReleaseMethod aRelease) {
-  DropDataBlock();
-  const TnxBaseTransactionLevel* level = shTrans->TransLevel();
+  shData.Keep(shTrans, aFile, aBlock, aPtr, std::move(aRelease));
+}
+
+void TnxSharedIndexHeaders::DropDataBlock() { shData.Drop(); }
+
+// ---- A block kept for change ---------------------------------------------------------------------------
+
+void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
+                                 PnxBlock aPtr, TnxReleaseMethod aRelease) {
+  Drop();
+  const TnxBaseTransactionLevel* level = aTrans ? aTrans->TransLevel() : nullptr;
   if (!level || level->Prev() || level->NestingCount() != 0) {
     if (aRelease) aRelease(aPtr);
     return;
   }
-  shData = TKeptBlock{aFile, aBlock, aPtr, std::move(aRelease)};
-  shDataLevel = level;
-  shDataLSN = shTrans->LSN();
+  kbTrans = aTrans;
+  kbFile = aFile;
+  kbNumber = aBlock;
+  kbBlock = aPtr;
+  kbRelease = std::move(aRelease);
+  kbLevel = level;
+  kbLSN = aTrans->LSN();
 }
 
-void TnxSharedIndexHeaders::DropDataBlock() {
-  TKeptBlock k = std::move(shData);
-  shData = TKeptBlock{nullptr, 0, nullptr, {}};
-  shDataLevel = nullptr;
-  if (k.Block && k.Release) k.Release(k.Block);
+void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
+                                 TnxBlockHold& aHold) {
+  PnxBlock b = aHold.Block;
+  TnxReleaseMethod m = std::move(aHold.Method);
+  aHold.Block = nullptr;
+  aHold.Method = TnxReleaseMethod();
+  Keep(aTrans, aFile, aBlock, b, std::move(m));
+}
+
+void TnxKeptBlockForChange::Drop() {
+  PnxBlock b = kbBlock;
+  TnxReleaseMethod m = std::move(kbRelease);
+  kbBlock = nullptr;
+  kbRelease = TnxReleaseMethod();
+  kbLevel = nullptr;
+  kbTrans = nullptr;
+  if (b && m) m(b);
 }
 
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {

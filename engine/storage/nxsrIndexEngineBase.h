@@ -127,6 +127,50 @@ class TnxDefaultIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
 
 // ---- Index header access -------------------------------------------------------------------------------
 
+// One block kept for change across the changes of a run (see TnxSharedIndexHeaders): the
+// transaction's copy of a block of a file, with the hold it was fetched under. It is trusted only
+// while the same transaction (its LSN) stands at the outermost level it was kept at: a nested level
+// has its own copy of a block, and one ended leaves the copy it made behind, so none is kept at a
+// nested level at all.
+class TnxKeptBlockForChange {
+ public:
+  TnxKeptBlockForChange() = default;
+  ~TnxKeptBlockForChange() { Drop(); }
+  TnxKeptBlockForChange(const TnxKeptBlockForChange&) = delete;
+  TnxKeptBlockForChange& operator=(const TnxKeptBlockForChange&) = delete;
+  // Block aBlock of aFile as aTrans's copy, or null when another is kept or the one kept may no
+  // longer be that copy.
+  PnxBlock Get(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
+    if (!kbBlock || kbFile != aFile || kbNumber != aBlock || kbTrans != aTrans || !aTrans) return nullptr;
+    const TnxBaseTransactionLevel* level = aTrans->TransLevel();
+    if (level != kbLevel || !level || level->Prev() || level->NestingCount() != 0 || aTrans->LSN() != kbLSN)
+      return nullptr;
+    return kbBlock;
+  }
+  // Whether block aBlock of aFile is the one kept (whatever the transaction's state).
+  bool Holds(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
+    return kbBlock && kbFile == aFile && kbNumber == aBlock;
+  }
+  // Keeps a block the caller has just made aTrans's copy at its current level, in place of the
+  // one kept before, taking over the caller's hold; at a nested level the hold is let go instead.
+  void Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
+            TnxReleaseMethod aRelease);
+  // As Keep, taking the block and its method out of aHold.
+  void Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
+            TnxBlockHold& aHold);
+  // Lets the kept block go.
+  void Drop();
+
+ private:
+  const TnxBaseTransaction* kbTrans = nullptr;
+  const TnxBlockAccess* kbFile = nullptr;
+  TnxBlockNumber kbNumber = 0;
+  PnxBlock kbBlock = nullptr;
+  TnxReleaseMethod kbRelease;
+  const TnxBaseTransactionLevel* kbLevel = nullptr;
+  TnxLSN kbLSN = 0;
+};
+
 // The header blocks that the key changes of one record share on this thread: InsertKeys fetches
 // the file header and each index header block once for all its indices instead of once per
 // index. Only accesses for change (file and index marked dirty) of the same indices engine and
@@ -154,10 +198,7 @@ class TnxSharedIndexHeaders {
   TnxBaseFileHeaderAccess* FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans);
   // The data block the record engine changed last in the scope, kept for change so that the next
   // record of the same block needs no fetch: block aBlock of aFile, or null when another is kept or
-  // the one kept may no longer be the transaction's copy. It is trusted only while the same
-  // transaction (its LSN) stands at the outermost level it was fetched in: a nested level has its
-  // own copy of a block, and one ended leaves the copy it made behind, so none is kept at a nested
-  // level at all.
+  // the one kept may no longer be the transaction's copy (see TnxKeptBlockForChange).
   PnxBlock KeptDataBlock(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const;
   // Keeps a block just fetched for change at the transaction's current level in place of the one
   // kept before, taking over the caller's hold; at a nested level the hold is let go instead.
@@ -170,7 +211,8 @@ class TnxSharedIndexHeaders {
 
   // What an index keeps of one change for the next change of the scope (its own kind, e.g. the
   // way down to the leaf last changed). The index takes it out before a change and puts it back
-  // only after one that completed, so a change that fails leaves nothing behind to trust.
+  // only after one that completed, so a change that fails leaves nothing behind to trust. A scope
+  // that meets another transaction level lets every state go.
   class TIndexState {
    public:
     virtual ~TIndexState() = default;
@@ -196,9 +238,7 @@ class TnxSharedIndexHeaders {
   TnxSharedIndexHeaders* shOuter;
   std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
   std::vector<TKeptBlock> shBlocks;
-  TKeptBlock shData{nullptr, 0, nullptr, {}};
-  const TnxBaseTransactionLevel* shDataLevel = nullptr;
-  TnxLSN shDataLSN = 0;
+  TnxKeptBlockForChange shData;
   std::vector<std::pair<const void*, std::unique_ptr<TIndexState>>> shIndexStates;
 };
 

@@ -529,6 +529,70 @@ TEST_F(BTree, InsertionsInARunGoWhereADescentWould) {
   }
 }
 
+// A run keeps the leaf it changed last as the transaction's copy and removes and inserts the next
+// keys there. Those changes are the transaction's: rolled back, every entry is back; committed,
+// the tree holds exactly the run's result, also when read from the file again.
+TEST_F(BTree, KeysChangedInARunsKeptLeafBelongToItsTransaction) {
+  auto sorted = [](std::vector<test::TBTreeEntry> v) {
+    std::sort(v.begin(), v.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.Key, a.RefNr) < std::tie(b.Key, b.RefNr); });
+    return v;
+  };
+  std::int64_t nextRef = 1;
+  for (std::int32_t index : {test::kiById, test::kiSeq}) {
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(Format("index %d, %s", index, commit ? "committed" : "rolled back"));
+      Tree(index).DeleteAllKeys(T.get());
+      TnxBaseKeyEngine* k = Tree(index).KeyEngine();
+      auto entry = [&](std::int32_t aId) {
+        std::vector<std::uint8_t> r = Table->Record(TRow{aId, {}, {}, "n"});
+        test::TBTreeEntry e{std::vector<std::uint8_t>(k->KeyLength()), nextRef++};
+        EXPECT_EQ(k->BuildKey(r.data(), e.Key.data(), true, e.RefNr), 0u);
+        return e;
+      };
+      for (std::int32_t i = 0; i < 1200; ++i) {
+        test::TBTreeEntry e = entry(2 * i);
+        ASSERT_TRUE(Tree(index).InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr));
+      }
+      T->Commit();
+      T = Db->Begin(false);
+      const std::vector<test::TBTreeEntry> before = Check(index).Entries;
+      ASSERT_EQ(before.size(), 1200u);
+      std::vector<test::TBTreeEntry> model = before;
+      {
+        TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+        // Two of every three in order go (leaves empty into their neighbours), and ascending new
+        // entries come after them, as a statement that moves rows to the end would change them.
+        for (std::size_t i = 0; i < before.size(); ++i) {
+          if (i % 3 == 2) continue;
+          ASSERT_TRUE(Tree(index).DeleteKey(T.get(), before[i].Key.data(), nullptr, before[i].RefNr)) << i;
+          model.erase(std::find(model.begin(), model.end(), before[i]));
+        }
+        for (std::int32_t i = 0; i < 700; ++i) {
+          test::TBTreeEntry e = entry(10000 + i);
+          ASSERT_TRUE(Tree(index).InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << i;
+          model.push_back(e);
+        }
+      }
+      test::TBTreeCheckResult inRun = Check(index);
+      ASSERT_TRUE(inRun.Ok()) << inRun.Text();
+      ASSERT_EQ(sorted(inRun.Entries), sorted(model));
+      if (commit) {
+        T->Commit();
+        T.reset();
+        Table->Close();
+        Table->Open();
+      } else {
+        T->Rollback();
+      }
+      T = Db->Begin(false);
+      test::TBTreeCheckResult after = Check(index);
+      ASSERT_TRUE(after.Ok()) << after.Text();
+      EXPECT_EQ(sorted(after.Entries), sorted(commit ? model : before));
+    }
+  }
+}
+
 TEST_F(BTree, PathsFollowChangesOfTheirLeaf) {
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
   for (std::int32_t i = 0; i < 100; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(10 * i).data(), nullptr, i + 1));

@@ -414,6 +414,83 @@ TEST_F(Indices, ARunOfRecordChangesKeepsItsDataBlockOnlyWhileItIsTheTransactions
   for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) EXPECT_EQ(Entries(i), Table->Expected(i, rows)) << i;
 }
 
+// A run keeps the data block and the leaf of each index it changed last as the transaction's
+// copies, and changes records and keys there; blocks it makes for new records are kept too. Those
+// changes belong to the run's transaction like any other: rolled back, the table and its indices
+// are as they were; committed, they hold exactly the run's result, also after reopening.
+TEST_F(Indices, WhatARunChangesInItsKeptBlocksStaysInItsTransaction) {
+  Make();
+  auto row = [](std::int32_t aId) {
+    return TRow{aId, aId % 17, aId % 5 == 0 ? std::optional<std::int32_t>() : std::optional<std::int32_t>(aId),
+                "strom " + std::to_string(aId)};
+  };
+  std::map<std::int64_t, TRow> committed;
+  for (std::int32_t i = 1; i <= 400; ++i) {
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row(i), ref), 0u);
+    committed[ref] = row(i);
+  }
+  T->Commit();
+  auto expectTable = [&](const std::map<std::int64_t, TRow>& aModel, const char* aWhen) {
+    std::vector<std::uint8_t> rec(Table->RecLen);
+    for (const auto& [ref, r] : aModel) {
+      Table->Records->ReadRecord(T.get(), ref, rec.data());
+      ASSERT_EQ(rec, Table->Record(r)) << aWhen << ", ref " << ref;
+    }
+    std::uint32_t n = 0;
+    Table->Records->GetRecordCount(T.get(), n);
+    ASSERT_EQ(n, aModel.size()) << aWhen;
+    std::vector<std::pair<std::int64_t, TRow>> rows(aModel.begin(), aModel.end());
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i)
+      ASSERT_EQ(Entries(i), Table->Expected(i, rows)) << aWhen << ", index " << i;
+  };
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    T = Db->Begin(false);
+    std::map<std::int64_t, TRow> model = committed;
+    std::int32_t nextId = 1000 * (commit ? 2 : 1);
+    {
+      TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+      // Every other record in order goes, a changed one after each fifth, and new records (more
+      // than fill a block) come after the old ones and into the slots freed.
+      std::vector<std::int64_t> refs;
+      for (const auto& [ref, r] : committed) refs.push_back(ref);
+      for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (i % 2 == 0) {
+          ASSERT_EQ(Table->Delete(T.get(), refs[i]), 0u) << i;
+          model.erase(refs[i]);
+        } else if (i % 5 == 0) {
+          TRow r = row(nextId++);
+          ASSERT_EQ(Table->Update(T.get(), refs[i], r), 0u) << i;
+          model[refs[i]] = r;
+        }
+      }
+      for (std::int32_t i = 0; i < 600; ++i) {
+        std::int64_t ref = 0;
+        TRow r = row(nextId++);
+        ASSERT_EQ(Table->Insert(T.get(), r, ref), 0u) << i;
+        ASSERT_EQ(model.count(ref), 0u) << "a live record's slot was given again";
+        model[ref] = r;
+      }
+      expectTable(model, "in the run");
+    }
+    expectTable(model, "after the run");
+    if (!commit) {
+      T->Rollback();
+      T = Db->Begin(false);
+      expectTable(committed, "after the rollback");
+      T->Commit();
+      continue;
+    }
+    T->Commit();
+    T.reset();
+    Table->Close();
+    Table->Open();
+    T = Db->Begin(false);
+    expectTable(model, "after reopening");
+  }
+}
+
 TEST_F(Indices, RemovingAnIndexRenumbersTheLaterOnesAndShiftsTheHeader) {
   Make([](TnxDataDictionary& d) {
     TnxFieldsDescriptor& f = *d.FieldsDescriptor();
