@@ -125,7 +125,8 @@ TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) 
   std::int32_t dec = sfpDecPl;
   // Unpadded texts drop the fixed length (decimals of a string column say it is padded).
   if (!aPad && (t == nxtShortString || t == nxtNullString || t == nxtWideString)) dec = 0;
-  if (t == nxtNullString && FType == nxtNullString && fFieldBufferLength >= 1 && (sfpCodepage == 0 ? nxDefaultCodePage : sfpCodepage) == 1250) {
+  const std::uint32_t cp = sfpCodepage == 0 ? nxDefaultCodePage : sfpCodepage;
+  if (t == nxtNullString && FType == nxtNullString && fFieldBufferLength >= 1 && cp == 1250) {
     // The engine's own code page straight to UTF-8: the general conversion goes through UTF-16 and
     // back, which cost a result read back row by row more than the rest of reading its texts.
     const std::uint8_t* b = GetFieldBuffer();
