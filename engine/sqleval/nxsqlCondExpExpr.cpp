@@ -224,7 +224,8 @@ bool TnxSqlFacColumn::IsField(TnxSqlContext* Context, TnxSqlFieldProxy*& aField)
 
 bool TnxSqlFacColumn::IsFieldFrom(TnxSqlContext* Context, TnxSqlTableProxy* Table, TnxSqlFieldProxy*& aField) {
   aField = nullptr;
-  if (!FieldRef()) return false;
+  // A negated column is no column: index ranges and joins on it would read the column's values.
+  if (FUnaryMinus || !FieldRef()) return false;
   std::string t, c;
   if (!IsColumn(t, c)) return false;
   TnxSqlFieldProxy* f = FieldRef()->GetField(Context, true);

@@ -753,10 +753,108 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
   return true;
 }
 
+namespace {
+
+// The integer kinds a flat check reads, with their sizes (0: none of them).
+std::int32_t FlatIntSize(TnxFieldType t) {
+  switch (t) {
+    case nxtByte: case nxtInt8: return 1;
+    case nxtWord16: case nxtInt16: return 2;
+    case nxtInt32: return 4;
+    case nxtInt64: return 8;
+    default: return 0;
+  }
+}
+
+// The integer in a field's bytes, as the value path reads it.
+inline std::int64_t FlatInt(TnxFieldType t, const std::uint8_t* b) {
+  switch (t) {
+    case nxtByte: return b[0];
+    case nxtInt8: return static_cast<std::int8_t>(b[0]);
+    case nxtWord16: {
+      std::uint16_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    case nxtInt16: {
+      std::int16_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    case nxtInt32: {
+      std::int32_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    default: {
+      std::int64_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+  }
+}
+
+inline bool FlatRelation(TnxSqlRelOp aOp, std::int64_t a, std::int64_t b) {
+  switch (aOp) {
+    case roEQ: return a == b;
+    case roNE: return a != b;
+    case roL: return a < b;
+    case roLE: return a <= b;
+    case roG: return a > b;
+    default: return a >= b;
+  }
+}
+
+}  // namespace
+
+void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
+  L.Checks.clear();
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TLevel::TCheck c;
+    c.Factor = f;
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    auto* cp = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+    // Grouped rows read their values from an iterated key, not from the record.
+    if (cp && !Context->fIteratorData && f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && !isNullTest &&
+        field && field->OwnerTable() == L.Table && op >= roEQ && op <= roNE) {
+      // The column side must be the bare column (not its negation), the other a constant integer.
+      TnxSqlFieldProxy* bare = nullptr;
+      TnxSqlSimpleExpression* columnSide = arg == cp->SimpleExp2() ? cp->SimpleExp1() : cp->SimpleExp2();
+      auto* e = dynamic_cast<TnxSqlSimpleExpression*>(arg);
+      const TnxFieldType t = field->GetType();
+      const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
+      TnxSqlNumber n;
+      if (columnSide && columnSide->IsField(Context, bare) && bare == field && FlatIntSize(t) > 0 && p &&
+          p->Length >= FlatIntSize(t) && e && e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) &&
+          e->NumberValue(Context, n) && n.Kind == TnxSqlNumber::nkInt) {
+        c.Field = field;
+        c.Type = t;
+        c.Op = op;
+        c.Value = n.Int;
+      }
+    }
+    L.Checks.push_back(c);
+  }
+}
+
 bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
-  for (TnxSqlCondFactor* f : L.Filters)
-    if (f->AsBoolean(FContext) != tsbTrue) return false;
+  for (const TLevel::TCheck& c : L.Checks) {
+    if (c.Field) {
+      if (const TnxSqlFieldProxy::TRecordPlace* p = c.Field->Place()) {
+        // Null (or no record) is unknown against any constant: the row is left out.
+        const std::uint8_t* rec = *p->Record;
+        if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
+            !FlatRelation(c.Op, FlatInt(c.Type, rec + p->Offset), c.Value))
+          return false;
+        continue;
+      }
+    }
+    if (c.Factor->AsBoolean(FContext) != tsbTrue) return false;
+  }
   if (L.WholeCondition && FCondition->AsBoolean(FContext) != tsbTrue) return false;
   return true;
 }
@@ -799,6 +897,11 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     case laIndexRange: {
       TVariant v = L.KeyArg->GetValue(FContext);
       if (v.IsNull() || v.IsEmpty()) break;
+      // An integer outside an integer column's range equals none of its values (as a key it would
+      // be refused as out of range).
+      if (IntervalColumnType(L.KeyField->GetType()) && v.IsOrdinal() && v.VarType() != varBoolean &&
+          !IntervalBoundFits(L.KeyField->GetType(), v))
+        break;
       L.Table->SetRange1(v);
       for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
@@ -952,6 +1055,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     } catch (const EnxSqlDatabaseProxyException&) {
     }
   }
+  for (TLevel& L : FLevels) LayOutChecks(Context, L);
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);

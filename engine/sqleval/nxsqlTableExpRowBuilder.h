@@ -116,6 +116,17 @@ private:
     std::vector<THashEntry> MergeGroup;
     THashEntry MergeNext;  // the row read ahead (Hash holds nothing)
     std::int64_t MergeNextKey = 0;
+    // The filters in their order, as the run tests them. One of the form "integer column <op>
+    // constant" carries its column and constant and is decided from the record's bytes: the
+    // factor's own evaluation takes both values through the expression layers for every row.
+    struct TCheck {
+      TnxSqlCondFactor* Factor = nullptr;
+      TnxSqlFieldProxy* Field = nullptr;  // set: the flat comparison
+      TnxFieldType Type = nxtBoolean;
+      TnxSqlRelOp Op = roNone;
+      std::int64_t Value = 0;
+    };
+    std::vector<TCheck> Checks;
   };
 
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
@@ -148,6 +159,8 @@ private:
   std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
+  // Fills the level's Checks from its Filters (once its table is set to the index it is read by).
+  void LayOutChecks(TnxSqlContext* Context, TLevel& L);
   bool Positioned(std::size_t aLevel);
   bool Emit();
   void Visited();

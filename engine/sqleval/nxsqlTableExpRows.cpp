@@ -452,15 +452,34 @@ TnxSqlByteKeyKind nxSqlByteKeyKindOf(TnxSqlFieldProxy* aField, const TnxSqlColum
 }
 
 void nxSqlAppendByteKey(TnxSqlFieldProxy* aField, TnxSqlByteKeyKind aKind, std::string& aKey) {
-  if (aField->IsNull()) {
+  // Every row of a set operation comes here: the null bit and the bytes straight from the current
+  // record where the field knows its place.
+  const std::uint8_t* b = nullptr;
+  std::int32_t len = 0;
+  if (const TnxSqlFieldProxy::TRecordPlace* p = aField->Place()) {
+    const std::uint8_t* rec = *p->Record;
+    if (rec && (rec[p->NullByte] & p->NullMask) == 0) {
+      b = rec + p->Offset;
+      len = p->Length;
+    }
+  } else if (!aField->IsNull()) {
+    b = aField->GetFieldBuffer();
+    len = aField->FieldBufferLength();
+  }
+  if (!b) {
     aKey.push_back('\0');
     return;
   }
-  const std::uint8_t* b = aField->GetFieldBuffer();
-  const std::int32_t len = aField->FieldBufferLength();
   if (aKind == bkInt) {
     TnxSqlNumber n;
-    if (!nxSqlNumberOfField(aField->GetType(), b, len, n)) throw EnxInternalSQLException("A key column is no integer");
+    if (aField->GetType() == nxtInt32 && len >= 4) {
+      std::int32_t v;
+      std::memcpy(&v, b, sizeof v);
+      n.Kind = TnxSqlNumber::nkInt;
+      n.Int = v;
+    } else if (!nxSqlNumberOfField(aField->GetType(), b, len, n)) {
+      throw EnxInternalSQLException("A key column is no integer");
+    }
     // The unsigned 32-bit kinds read their upper half as doubles: whole numbers below 2^32.
     const std::int64_t v = n.Kind == TnxSqlNumber::nkInt ? n.Int : static_cast<std::int64_t>(n.Dbl);
     char bytes[9];

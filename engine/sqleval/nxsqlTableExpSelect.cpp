@@ -892,8 +892,11 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
     bool Typed;
-    // A column of the same stored form: its bytes are copied as they stand.
+    // A column of the same stored form: its bytes are copied as they stand, straight from the
+    // source's record to the result's where the source knows its place.
     TnxSqlFieldProxy* Same;
+    std::int32_t ToOffset, ToLength, ToNullByte;
+    std::uint8_t ToNullMask;
   };
   if (StaticallyFalse(FCondExpWhere, Context)) return;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
@@ -909,7 +912,9 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     TnxSqlFieldProxy* same = fields && static_cast<std::size_t>(i) < sources.size() && SameStoredForm(sources[static_cast<std::size_t>(i)], f, Context)
                                  ? sources[static_cast<std::size_t>(i)]
                                  : nullptr;
-    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same});
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same,
+                    f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
+                    TnxFieldsDescriptor::NullFlagMask(f->Index())});
   }
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     if (aAccept && !aAccept()) return true;
@@ -917,6 +922,15 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     std::uint8_t* rec = t->RecordBuffer();
     for (const TOut& o : outs) {
       if (o.Same) {
+        if (const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place()) {
+          // Insert left the field null and zeroed: a null source leaves it so.
+          const std::uint8_t* from = *p->Record;
+          if (from && (from[p->NullByte] & p->NullMask) == 0) {
+            std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
+            rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+          }
+          continue;
+        }
         if (o.Same->IsNull()) {
           o.Field->SetFieldToNull();
         } else {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxllWideString.h"
 #include "engine/base/nxsdFieldConvert.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -124,6 +125,21 @@ TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) 
   std::int32_t dec = sfpDecPl;
   // Unpadded texts drop the fixed length (decimals of a string column say it is padded).
   if (!aPad && (t == nxtShortString || t == nxtNullString || t == nxtWideString)) dec = 0;
+  const std::uint32_t cp = sfpCodepage == 0 ? nxDefaultCodePage : sfpCodepage;
+  if (t == nxtNullString && FType == nxtNullString && fFieldBufferLength >= 1 && cp == 1250) {
+    // The engine's own code page straight to UTF-8: the general conversion goes through UTF-16 and
+    // back, which cost a result read back row by row more than the rest of reading its texts.
+    const std::uint8_t* b = GetFieldBuffer();
+    const void* end = std::memchr(b, 0, static_cast<std::size_t>(fFieldBufferLength));
+    const std::size_t n = end ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - b)
+                              : static_cast<std::size_t>(fFieldBufferLength);
+    std::string text = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(b), n));
+    if (dec > 0) {
+      const std::size_t chars = Utf8Length(text);
+      if (chars < static_cast<std::size_t>(dec)) text.append(static_cast<std::size_t>(dec) - chars, ' ');
+    }
+    return TVariant(std::move(text));
+  }
   TVariant v;
   nxFieldBufferToVariant(t, sfpCodepage, sfpUnits, dec, GetFieldBuffer(), fFieldBufferLength, v);
   return v;

@@ -436,4 +436,78 @@ TEST_F(SelectTest, FiltersReadNumbersOfEveryWidthFromTheCurrentRecord) {
   EXPECT_EQ(Rows(Statement(counts)), std::vector<std::string>{"4|4|5"});
 }
 
+TEST_F(SelectTest, IntegerColumnAgainstAConstantKeepsTheRowsOfTheValuePath) {
+  // A filter "integer column <op> constant" is decided from the record's bytes. Every width and
+  // signedness must read as its value does, Null must be left out whatever the operator, a constant
+  // on the left swaps the operator, NOT negates it, a constant past the column's range compares as
+  // it stands, and a negated column is no bare column. The same again where every column has an
+  // index, which a range may read by.
+  const std::vector<TColumnDef> shape = {{"Id", nxtInt32}, {"B", nxtByte}, {"T", nxtInt8}, {"W", nxtWord16},
+                                         {"S", nxtInt16}, {"I", nxtInt32}, {"L", nxtInt64}};
+  MakeTable("Widths", shape);
+  MakeTable("Indexed", shape, {{1}, {2}, {3}, {4}, {5}, {6}});
+  const TVariant null = TVariant::Null();
+  const std::vector<std::vector<TVariant>> rows = {
+      {1, 0, -128, 0, -32768, INT32_MIN, static_cast<long long>(INT64_MIN + 1)},
+      {2, 255, 127, 65535, 32767, INT32_MAX, static_cast<long long>(INT64_MAX)},
+      {3, null, null, null, null, null, null},
+      {4, 7, -1, 7, -1, -7, -7LL},
+      {5, 128, 5, 32768, 5, 5, 5LL}};
+  Fill("Widths", rows);
+  Fill("Indexed", rows);
+  const std::vector<std::string> columns = {"B", "T", "W", "S", "I", "L"};
+  const std::vector<long long> constants = {-200, -1, 0, 5, 7, 128, 300, 40000, 3000000000LL};
+  const std::vector<TnxSqlRelOp> ops = {roEQ, roNE, roL, roLE, roG, roGE};
+  auto holds = [](TnxSqlRelOp op, long long a, long long b) {
+    switch (op) {
+      case roEQ: return a == b;
+      case roNE: return a != b;
+      case roL: return a < b;
+      case roLE: return a <= b;
+      case roG: return a > b;
+      default: return a >= b;
+    }
+  };
+  auto swapped = [](TnxSqlRelOp op) {
+    switch (op) {
+      case roL: return roG;
+      case roLE: return roGE;
+      case roG: return roL;
+      case roGE: return roLE;
+      default: return op;
+    }
+  };
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (long long k : constants) {
+      for (TnxSqlRelOp op : ops) {
+        // 0: column op k; 1: k op' column (the same relation); 2: NOT (column op k); 3: -column op -k
+        // (the relation of the negated values, which no bare-column reading gives).
+        for (int form = 0; form < 4; ++form) {
+          std::vector<std::string> want;
+          for (const auto& r : rows) {
+            const TVariant& v = r[c + 1];
+            if (v.IsNull()) continue;
+            const long long x = v.AsInt64();
+            const bool ok = form == 2 ? !holds(op, x, k) : form == 3 ? holds(op, -x, -k) : holds(op, x, k);
+            if (ok) want.push_back(std::to_string(r[0].AsInt64()));
+          }
+          TnxSqlCondExp* where = form == 0   ? Cmp(Col(columns[c]), op, Int(k))
+                                 : form == 1 ? Cmp(Int(k), swapped(op), Col(columns[c]))
+                                 : form == 2 ? Not(Cmp(Col(columns[c]), op, Int(k)))
+                                             : Cmp(Neg(Col(columns[c])), op, Int(-k));
+          for (const char* table : {"Widths", "Indexed"}) {
+            TnxSqlTableExp* te = Statement(Select({{Col("Id"), ""}}, {TableRef(table)},
+                                           static_cast<TnxSqlCondExp*>(where->Clone(nullptr))));
+            std::vector<std::string> got = Rows(te);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << table << ": " << columns[c] << " op " << static_cast<int>(op) << " " << k
+                                 << " form " << form;
+          }
+          delete where;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

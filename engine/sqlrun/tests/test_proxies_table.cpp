@@ -1,8 +1,10 @@
 // The table proxy and its field proxies over a table of the test engine: reading, posting with
 // batches, BLOB columns, read-only tables, indices and ranges, record copiers.
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/base/nxsdFieldConvert.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 
 using namespace korvi;
@@ -99,6 +101,38 @@ TEST_F(SqlTableProxy, FieldsTypesAndRanges) {
   EXPECT_TRUE(t->FieldC(3)->IsNull());
   EXPECT_EQ(t->IndexName(0), t->IndexName(0));
   EXPECT_EQ(t->IndexName(99), "$$$UnKnOwN$$$");
+}
+
+TEST_F(SqlTableProxy, NarrowTextsReadAsTheGeneralConversionReadsThem) {
+  // Texts of the engine's code page are read by a conversion of their own: every byte, a text
+  // without its terminating zero, the empty text and a padded column must give what the general
+  // conversion of field buffers gives.
+  TnxSqlFieldDefList defs;
+  defs.AddField("Plain", "", nxtNullString, 8, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Padded", "", nxtNullString, 8, 8, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Texts", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Texts");
+  std::vector<std::string> texts{"", "abc", "12345678", "\x8a\x9e\xe8"};
+  for (int b = 1; b < 256; ++b) texts.push_back(std::string(1, static_cast<char>(b)) + "x");
+  for (std::int32_t f = 0; f < 2; ++f) {
+    TnxSqlFieldProxy* field = t->FieldC(f);
+    for (const std::string& text : texts) {
+      t->Insert();
+      ASSERT_TRUE(field->SetValue(TVariant("x"), false, false));
+      std::uint8_t* buf = field->GetFieldBuffer();
+      std::memset(buf, 0, static_cast<std::size_t>(field->FieldBufferLength()));
+      std::memcpy(buf, text.data(),
+                  std::min<std::size_t>(text.size(), static_cast<std::size_t>(field->FieldBufferLength())));
+      for (const bool pad : {true, false}) {
+        TVariant want;
+        nxFieldBufferToVariant(nxtNullString, field->CodePage(), field->GetSize(), pad ? field->GetDecimals() : 0, buf,
+                               field->FieldBufferLength(), want);
+        const TVariant got = field->GetValue(false, nxtBoolean, pad);
+        EXPECT_EQ(got.AsString(), want.AsString()) << f << " " << static_cast<int>(static_cast<std::uint8_t>(text[0]));
+      }
+    }
+  }
 }
 
 TEST_F(SqlTableProxyCalls, ReadOnlyTablesRefuseWritesOutsideRanges) {
