@@ -141,16 +141,25 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   return r;
 }
 
-TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr) {
+TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged) {
   aRefNr = 0;
   TnxErrorCode r = stcBlobHandler->BeforeInsert(Trans(), aData);
   if (r == 0) r = stcNotifyRecord(eaRecordInsert, true, TnxEngineActionArgs::Insert(nxltNoLock, aData, 0));
   if (r != 0) return r;
   if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(aData);
   if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, aData);
+  const bool changedBefore = aChanged;
   stcTable->RecordEngine()->AddRecord(Trans(), aRefNr, aData);
+  aChanged = true;
   if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, aRefNr, nullptr);
-  if (r == 0) r = stcFulltextUpdate(nullptr, 0, aData, aRefNr);
+  if (r != 0) {
+    // A refused key takes the record out again, as a single insert's does (the record's other
+    // keys went with the refusal): a caller's transaction would otherwise commit it without keys.
+    stcTable->RecordEngine()->DeleteRecord(Trans(), aRefNr);
+    aChanged = changedBefore;
+    return r;
+  }
+  r = stcFulltextUpdate(nullptr, 0, aData, aRefNr);
   if (r == 0) r = stcNotifyRecord(eaRecordInsert, false, TnxEngineActionArgs::Insert(nxltNoLock, aData, aRefNr));
   return r;
 }
@@ -324,8 +333,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
         }
       }
       std::int64_t ref = 0;
-      r = stcInsertNoMove(rec.data(), ref);
-      if (r == 0) wrote = true;
+      r = stcInsertNoMove(rec.data(), ref, wrote);
       pos = start + len;
       if ((count - i) % 100 == 0) nxCheckThreadTimeout();
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -96,6 +97,33 @@ protected:
       rows.push_back(Row(buf.data()));
     }
     return rows;
+  }
+  // A batch as a client sends it: each record's block holds the record and then the content of
+  // its BLOB (aBlob of its Id; none where that is empty).
+  TnxErrorCode InsertBatch(const std::vector<TModelRow>& aRows,
+                           const std::function<std::string(std::int32_t)>& aBlob = {}) {
+    const std::int64_t recLen = Fields()->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory(), 0);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(aRows.size()));
+    for (const TModelRow& row : aRows) {
+      std::vector<std::uint8_t> rec = Record(row);
+      const std::string content = aBlob ? aBlob(row.Id) : std::string();
+      const std::int64_t lenPos = s.Size();
+      const std::int64_t len = recLen + (content.empty() ? 0 : 4 + static_cast<std::int64_t>(content.size()));
+      s.SetSize(lenPos + 4 + len);
+      nxPutCardinal(s.Memory() + lenPos, static_cast<std::uint32_t>(len));
+      if (!content.empty()) {
+        std::int64_t offset = lenPos + 4 + recLen;
+        Fields()->SetRecordField(4, rec.data(), &offset);
+        nxPutCardinal(s.Memory() + offset, static_cast<std::uint32_t>(content.size()));
+        std::memcpy(s.Memory() + offset + 4, content.data(), content.size());
+      }
+      std::memcpy(s.Memory() + lenPos + 4, rec.data(), static_cast<std::size_t>(recLen));
+    }
+    s.SetPosition(0);
+    return Cursor->RecordInsertBatch(s);
   }
   TnxErrorCode SeekId(std::int32_t aId) {
     TnxErrorCode r = Cursor->SwitchToIndex("ById", 0, false);
@@ -616,6 +644,28 @@ TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
   auto rows = ReadAll(Cursor);
   ASSERT_EQ(rows.size(), 2u);
+  std::uint32_t n = 0;
+  ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+  EXPECT_EQ(n, 2u);
+}
+
+// A batch refused by its first record in the caller's transaction leaves nothing of that record:
+// the record is placed before its keys are refused, and it must go again, as a single insert's
+// does, or the caller's commit keeps it without keys (counted and read in record order, found by
+// no index). The caller's transaction goes on.
+TEST_F(TableCursor, BatchRefusedAtItsFirstRecordLeavesNoTraceInTheCallersTransaction) {
+  auto a = Record({1, 1, 7, "a"});
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  EXPECT_EQ(InsertBatch({{2, 1, 7, "b"}, {3, 1, 8, "c"}}), DBIERR_KEYVIOL);  // b's code is taken
+  EXPECT_EQ(InsertBatch({{1, 2, {}, "d"}}), DBIERR_KEYVIOL);                 // and d's Id
+  ASSERT_EQ(InsertBatch({{4, 1, 9, "e"}}), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  auto rows = ReadAll(Cursor);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Id, 1);
+  EXPECT_EQ(rows[1].Id, 4);
   std::uint32_t n = 0;
   ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
   EXPECT_EQ(n, 2u);
