@@ -372,6 +372,8 @@ private:
   // prepared as single inserts prepare them and go to the record engine as one run.
   bool stcBatchAppends(bool aHasBlobFields) const;
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
+  // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
+  class TBatchInsertRun;
 
   TnxServerBaseTable* stcTable;
   TnxShareMode stcShareMode;

@@ -268,11 +268,16 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
   TnxBlockNumber n = nxGetCardinal(sec + nxsrhFreeChain);
-  if (n != 0)
-    h.Block = ReadDataBlock(aTrans, n, true, h.Method);
-  else
+  // In a run of inserts the head of the free chain stays the same block until it is full: the
+  // block the run holds, fetched once for all the records it takes.
+  PnxBlock b = nullptr;
+  if (n != 0) {
+    b = DataBlockForChange(aTrans, n, h);
+  } else {
     CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
-  aRefNr = PlaceRecord(sec, h.Block, n, aRecData);
+    b = h.Block;
+  }
+  aRefNr = PlaceRecord(sec, b, n, aRecData);
   CheckHeaderInvariant(sec);
 }
 
