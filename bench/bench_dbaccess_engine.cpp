@@ -273,6 +273,51 @@ void BM_EngineReadOverSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineReadOverSqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+std::int64_t WallNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The two fills above in alternating passes in one process, as the reads: each pass fills an
+// empty table (the engine's made anew, SQLite's emptied, neither timed). "ratio" and
+// "median_ratio" are of the thread's CPU time; "wall_ratio" is the median quotient of wall time,
+// which adds the waits for the disk at every commit.
+void BM_EngineAddOverSqlite(benchmark::State& state) {
+  TEngineSide engine(static_cast<int>(state.range(0)));
+  TSqliteSide lite;
+  std::int64_t engineNs = 0, sqliteNs = 0;
+  std::vector<double> ratios, wallRatios;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<IjivTable> t = engine.Open(true);
+    lite.Exec("DELETE FROM B");
+    state.ResumeTiming();
+    const std::int64_t a = ThreadCpuNs(), wa = WallNs();
+    engine.Fill(t);
+    const std::int64_t b = ThreadCpuNs(), wb = WallNs();
+    lite.Fill();
+    const std::int64_t c = ThreadCpuNs(), wc = WallNs();
+    state.PauseTiming();
+    if (t->GetRecordCount() != kRows) state.SkipWithError("not every record was added");
+    t = nullptr;
+    state.ResumeTiming();
+    engineNs += b - a;
+    sqliteNs += c - b;
+    ratios.push_back(static_cast<double>(b - a) / static_cast<double>(c - b));
+    wallRatios.push_back(static_cast<double>(wb - wa) / static_cast<double>(wc - wb));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(wallRatios.begin(), wallRatios.end());
+  state.counters["engine_ms"] = static_cast<double>(engineNs) / 1e6 / static_cast<double>(ratios.size());
+  state.counters["sqlite_ms"] = static_cast<double>(sqliteNs) / 1e6 / static_cast<double>(ratios.size());
+  state.counters["ratio"] = static_cast<double>(engineNs) / static_cast<double>(sqliteNs);
+  state.counters["median_ratio"] = ratios[ratios.size() / 2];
+  state.counters["wall_ratio"] = wallRatios[wallRatios.size() / 2];
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_EngineAddOverSqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 // --- the record grid over an engine table of a million addresses ---
 

@@ -363,13 +363,17 @@ private:
   // Checks a whole batch insert stream (counts, lengths, BLOB offsets) before anything is written.
   TnxErrorCode stcCheckBatchStream(const std::uint8_t* aBase, std::int64_t aSize,
                                    const std::vector<std::int32_t>& aBlobFields);
-  // The record steps of inserts that do not move the cursor (batch, copy).
-  TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr);
+  // The record steps of an insert that does not move the cursor (a batch's). aChanged becomes true
+  // once the transaction holds anything of the record; a refused key takes the record out again
+  // and leaves aChanged as it was.
+  TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged);
   // A batch for a table that nothing watches record by record (no index, full-text index,
   // referential integrity, extender or BLOB field), such as a query's result: its records are
   // prepared as single inserts prepare them and go to the record engine as one run.
   bool stcBatchAppends(bool aHasBlobFields) const;
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
+  // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
+  class TBatchInsertRun;
 
   TnxServerBaseTable* stcTable;
   TnxShareMode stcShareMode;

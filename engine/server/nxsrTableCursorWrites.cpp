@@ -141,16 +141,25 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   return r;
 }
 
-TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr) {
+TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged) {
   aRefNr = 0;
   TnxErrorCode r = stcBlobHandler->BeforeInsert(Trans(), aData);
   if (r == 0) r = stcNotifyRecord(eaRecordInsert, true, TnxEngineActionArgs::Insert(nxltNoLock, aData, 0));
   if (r != 0) return r;
   if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(aData);
   if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, aData);
+  const bool changedBefore = aChanged;
   stcTable->RecordEngine()->AddRecord(Trans(), aRefNr, aData);
+  aChanged = true;
   if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, aRefNr, nullptr);
-  if (r == 0) r = stcFulltextUpdate(nullptr, 0, aData, aRefNr);
+  if (r != 0) {
+    // A refused key takes the record out again, as a single insert's does (the record's other
+    // keys went with the refusal): a caller's transaction would otherwise commit it without keys.
+    stcTable->RecordEngine()->DeleteRecord(Trans(), aRefNr);
+    aChanged = changedBefore;
+    return r;
+  }
+  r = stcFulltextUpdate(nullptr, 0, aData, aRefNr);
   if (r == 0) r = stcNotifyRecord(eaRecordInsert, false, TnxEngineActionArgs::Insert(nxltNoLock, aData, aRefNr));
   return r;
 }
@@ -232,6 +241,32 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   return r;
 }
 
+// The records of a batch go in as one run of changes (sacChangeRun) where the cursor is not in one
+// already: the index and file header blocks are fetched once for the batch, a key that follows the
+// one before on its leaf (the next of an ascending run) goes to that leaf without a descent from
+// the root, and a record to the data block the one before went to. The run ends before the
+// content lock and the transaction do; one the caller began (a statement's) is the caller's to end.
+class TnxServerTableCursor::TBatchInsertRun {
+ public:
+  explicit TBatchInsertRun(TnxServerTableCursor* aCursor) : FCursor(aCursor) {}
+  ~TBatchInsertRun() { End(); }
+  TBatchInsertRun(const TBatchInsertRun&) = delete;
+  TBatchInsertRun& operator=(const TBatchInsertRun&) = delete;
+  void Begin() {
+    if (FOwn || FCursor->stcChangeRun) return;
+    FCursor->sacChangeRun(true);
+    FOwn = FCursor->stcChangeRun != nullptr;
+  }
+  void End() {
+    if (FOwn) FCursor->sacChangeRun(false);
+    FOwn = false;
+  }
+
+ private:
+  TnxServerTableCursor* FCursor;
+  bool FOwn = false;
+};
+
 TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream) {
   TnxErrorCode r = sbcCheckTransactionState();
   if (r != 0) return r;
@@ -250,6 +285,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
   if (stcTable->HasBlobFields())
     for (std::int32_t f = 0; f < fields->FieldCount(); ++f)
       if (nxIsBlobFieldType(fields->FieldDescriptor(f)->FieldType())) blobFields.push_back(f);
+  TBatchInsertRun run(this);
   try {
     if (r == 0) {
       r = sbcBeginContentLock(true, false);
@@ -268,6 +304,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
       r = stcAppendBatch(base, count, wrote);
       count = 0;
     }
+    if (r == 0 && count > 1) run.Begin();
     for (std::int32_t i = 0; r == 0 && i < count; ++i) {
       if (pos + 4 > size) {
         r = DBIERR_INVALIDPARAM;
@@ -324,14 +361,14 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
         }
       }
       std::int64_t ref = 0;
-      r = stcInsertNoMove(rec.data(), ref);
-      if (r == 0) wrote = true;
+      r = stcInsertNoMove(rec.data(), ref, wrote);
       pos = start + len;
       if ((count - i) % 100 == 0) nxCheckThreadTimeout();
     }
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
+  run.End();
   if (contentLocked) sbcEndContentLock();
   if (started) {
     stcEndTransaction(true, r);

@@ -12,7 +12,9 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -96,6 +98,33 @@ protected:
       rows.push_back(Row(buf.data()));
     }
     return rows;
+  }
+  // A batch as a client sends it: each record's block holds the record and then the content of
+  // its BLOB (aBlob of its Id; none where that is empty).
+  TnxErrorCode InsertBatch(const std::vector<TModelRow>& aRows,
+                           const std::function<std::string(std::int32_t)>& aBlob = {}) {
+    const std::int64_t recLen = Fields()->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory(), 0);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(aRows.size()));
+    for (const TModelRow& row : aRows) {
+      std::vector<std::uint8_t> rec = Record(row);
+      const std::string content = aBlob ? aBlob(row.Id) : std::string();
+      const std::int64_t lenPos = s.Size();
+      const std::int64_t len = recLen + (content.empty() ? 0 : 4 + static_cast<std::int64_t>(content.size()));
+      s.SetSize(lenPos + 4 + len);
+      nxPutCardinal(s.Memory() + lenPos, static_cast<std::uint32_t>(len));
+      if (!content.empty()) {
+        std::int64_t offset = lenPos + 4 + recLen;
+        Fields()->SetRecordField(4, rec.data(), &offset);
+        nxPutCardinal(s.Memory() + offset, static_cast<std::uint32_t>(content.size()));
+        std::memcpy(s.Memory() + offset + 4, content.data(), content.size());
+      }
+      std::memcpy(s.Memory() + lenPos + 4, rec.data(), static_cast<std::size_t>(recLen));
+    }
+    s.SetPosition(0);
+    return Cursor->RecordInsertBatch(s);
   }
   TnxErrorCode SeekId(std::int32_t aId) {
     TnxErrorCode r = Cursor->SwitchToIndex("ById", 0, false);
@@ -619,6 +648,188 @@ TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   std::uint32_t n = 0;
   ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
   EXPECT_EQ(n, 2u);
+}
+
+// A batch refused by its first record in the caller's transaction leaves nothing of that record:
+// the record is placed before its keys are refused, and it must go again, as a single insert's
+// does, or the caller's commit keeps it without keys (counted and read in record order, found by
+// no index). The caller's transaction goes on.
+TEST_F(TableCursor, BatchRefusedAtItsFirstRecordLeavesNoTraceInTheCallersTransaction) {
+  auto a = Record({1, 1, 7, "a"});
+  ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  EXPECT_EQ(InsertBatch({{2, 1, 7, "b"}, {3, 1, 8, "c"}}), DBIERR_KEYVIOL);  // b's code is taken
+  EXPECT_EQ(InsertBatch({{1, 2, {}, "d"}}), DBIERR_KEYVIOL);                 // and d's Id
+  ASSERT_EQ(InsertBatch({{4, 1, 9, "e"}}), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  auto rows = ReadAll(Cursor);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Id, 1);
+  EXPECT_EQ(rows[1].Id, 4);
+  std::uint32_t n = 0;
+  ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+  EXPECT_EQ(n, 2u);
+}
+
+// A batch of inserts goes in as one run of changes: a key that follows the one before on its leaf
+// goes there without a descent, a record to the data block in hand. Batches whose keys ascend past
+// every key, ascend or descend between the keys there are, or come at random, with BLOBs, in the
+// batch's own transaction or in the caller's (committed, rolled back, inside a nested level), leave
+// every index holding exactly the model's rows in its order, forward and backward, and every key
+// found by a seek; a batch refused by a key in its middle (a taken Id or Code) leaves nothing.
+TEST_F(TableCursor, BatchInsertsKeepEveryIndexAsTheModelHasIt) {
+  std::mt19937 rng(8128);
+  auto rnd = [&](int aLo, int aHi) { return std::uniform_int_distribution<int>(aLo, aHi)(rng); };
+  std::map<std::int32_t, TModelRow> model;
+  std::map<std::int32_t, std::string> blobs;
+  std::set<std::int32_t> codes;
+  auto makeRow = [&](std::int32_t aId) {
+    TModelRow m{aId, rnd(0, 9), {}, "n" + std::to_string(rnd(0, 700))};
+    // Unique where set: the index on Code refuses an equal value that is not null.
+    if (rnd(0, 2) == 0) m.Code = aId * 2 + 1;
+    return m;
+  };
+  auto blobOf = [](std::int32_t aId) { return aId % 4 == 0 ? "obsah " + std::string(aId % 90 + 1, 'x') : std::string(); };
+  auto send = [&](const std::vector<TModelRow>& aRows) { return InsertBatch(aRows, blobOf); };
+  auto take = [&](const std::vector<TModelRow>& aRows) {
+    for (const TModelRow& r : aRows) {
+      model[r.Id] = r;
+      if (r.Code) codes.insert(*r.Code);
+      if (!blobOf(r.Id).empty()) blobs[r.Id] = blobOf(r.Id);
+    }
+  };
+  // The rows an index reads, forward and backward alike, in the order of its key (nulls first;
+  // rows of one key in any order) and the model's rows (those with a Code for ByCodeSet).
+  auto checkIndex = [&](const char* aIndex, int aBatch) {
+    SCOPED_TRACE(std::string(aIndex) + " after batch " + std::to_string(aBatch));
+    ASSERT_EQ(Cursor->SwitchToIndex(aIndex, 0, false), 0u) << LastMessage();
+    const std::vector<TModelRow> rows = ReadAll(Cursor);
+    std::vector<TModelRow> back = ReadAll(Cursor, true, true);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(rows, back);
+    const std::string name = aIndex;
+    auto key = [&](const TModelRow& r) -> std::pair<int, std::string> {
+      if (name == "ByGrp") return {r.Grp ? 1 : 0, r.Grp ? std::to_string(1000 + *r.Grp) : ""};
+      if (name == "ByCode" || name == "ByCodeSet") return {r.Code ? 1 : 0, r.Code ? std::to_string(100000000 + *r.Code) : ""};
+      if (name == "ByName") return {1, r.Name};
+      return {1, std::to_string(100000000 + r.Id)};
+    };
+    for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_LE(key(rows[i - 1]), key(rows[i])) << "at " << i;
+    std::vector<TModelRow> want, got = rows;
+    for (auto& [id, r] : model)
+      if (name != "ByCodeSet" || r.Code) want.push_back(r);
+    auto byId = [](const TModelRow& a, const TModelRow& b) { return a.Id < b.Id; };
+    std::sort(got.begin(), got.end(), byId);
+    ASSERT_EQ(got, want);
+  };
+  auto checkAll = [&](int aBatch) {
+    for (const char* index : {"ById", "ByGrp", "ByCode", "ByName", "ByCodeSet"}) checkIndex(index, aBatch);
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+    std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+    for (auto& [id, r] : model) {
+      auto key = Record({id, {}, {}, ""});
+      ASSERT_EQ(Cursor->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u) << id;
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << id;
+      ASSERT_EQ(Row(buf.data()), r);
+      bool isNull = true;
+      std::int64_t nr = 0;
+      Fields()->GetRecordField(4, buf.data(), isNull, &nr);
+      auto b = blobs.find(id);
+      ASSERT_EQ(isNull, b == blobs.end()) << id;
+      if (isNull) continue;
+      TnxMemoryStream ms;
+      ASSERT_EQ(Cursor->BlobRead(4, nr, 0, static_cast<std::uint32_t>(b->second.size()), ms, false), 0u) << id;
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), ms.Size()), b->second) << id;
+    }
+  };
+
+  // Even Ids first, so that the batches have gaps between keys to fill.
+  std::vector<TModelRow> first;
+  for (std::int32_t id = 0; id < 4000; id += 2) first.push_back(makeRow(id));
+  ASSERT_EQ(send(first), 0u) << LastMessage();
+  take(first);
+  checkAll(0);
+  std::int32_t top = 4000;
+  for (int batch = 1; batch <= 48; ++batch) {
+    const int n = rnd(2, 260);
+    std::vector<TModelRow> rows;
+    switch (batch % 4) {
+      case 0:  // ascending past every key: each key goes to the rightmost leaf
+        for (int i = 0; i < n; ++i) rows.push_back(makeRow(top++));
+        break;
+      case 1:
+      case 2: {  // the free odd Ids of a stretch, ascending or descending between the keys there
+        const std::int32_t from = rnd(0, 3600) | 1;
+        for (std::int32_t id = from; id < from + 2 * n && id < 4000; id += 2)
+          if (!model.count(id)) rows.push_back(makeRow(id));
+        if (batch % 4 == 2) std::reverse(rows.begin(), rows.end());
+        break;
+      }
+      default:  // at random
+        for (int i = 0; i < n; ++i) {
+          const std::int32_t id = rnd(0, top - 1);
+          bool taken = model.count(id) != 0;
+          for (const TModelRow& r : rows) taken = taken || r.Id == id;
+          if (!taken) rows.push_back(makeRow(id));
+        }
+    }
+    if (rows.empty()) continue;
+    // One batch in six is refused by its middle record: an Id or a Code the table has.
+    const bool refused = batch % 6 == 5;
+    if (refused) {
+      TModelRow& mid = rows[rows.size() / 2];
+      if (batch % 12 == 5) mid.Id = std::next(model.begin(), rnd(0, static_cast<int>(model.size()) - 1))->first;
+      else mid.Code = *std::next(codes.begin(), rnd(0, static_cast<int>(codes.size()) - 1));
+    }
+    const int how = rnd(0, 7);  // 0-3 its own transaction, 4-5 the caller's, 6 rolled back, 7 nested
+    SCOPED_TRACE("batch " + std::to_string(batch) + " of " + std::to_string(rows.size()) + ", how " + std::to_string(how));
+    const TnxErrorCode want = refused ? DBIERR_KEYVIOL : 0u;
+    if (how <= 3) {
+      ASSERT_EQ(send(rows), want) << LastMessage();
+      if (!refused) take(rows);
+    } else if (how <= 6) {
+      ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+      ASSERT_EQ(send(rows), want) << LastMessage();
+      // Records of the batch before the refused one stay in the caller's transaction: it
+      // cannot commit.
+      if (refused && rows.size() / 2 > 0) {
+        EXPECT_EQ(Db->TransactionCommit(), DBIERR_NX_TRANSCORRUPTED);
+      }
+      if (refused || how == 6) {
+        ASSERT_EQ(Db->TransactionRollback(), 0u);
+      } else {
+        ASSERT_EQ(Db->TransactionCommit(), 0u);
+        take(rows);
+      }
+    } else {
+      // Half the batch in the outer level, the rest in a nested one that is rolled back and then
+      // again in a nested one that commits.
+      const std::vector<TModelRow> head(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2));
+      const std::vector<TModelRow> tail(rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2), rows.end());
+      ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+      if (!head.empty()) {
+        ASSERT_EQ(send(head), 0u) << LastMessage();
+      }
+      ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+      ASSERT_EQ(send(tail), want) << LastMessage();
+      ASSERT_EQ(Db->TransactionRollback(), 0u);
+      if (refused) {
+        ASSERT_EQ(Db->TransactionRollback(), 0u);
+      } else {
+        ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+        ASSERT_EQ(send(tail), 0u) << LastMessage();
+        ASSERT_EQ(Db->TransactionCommit(), 0u);
+        ASSERT_EQ(Db->TransactionCommit(), 0u);
+        take(rows);
+      }
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    ASSERT_EQ(count, model.size());
+    if (batch % 8 == 0 || refused) checkAll(batch);
+  }
+  checkAll(49);
 }
 
 // Statements that collected record numbers first change each record by its number: the keys of
