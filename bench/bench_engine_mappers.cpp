@@ -9,11 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsdFieldMapper.h"
+#include "engine/mappers/nxllCipher.h"
 #include "engine/mappers/nxsrEncryptionEngine.h"
 #include "engine/mappers/nxsrRecordCompressionEngine.h"
 
@@ -125,6 +128,218 @@ static void BM_DecodeBlockParts(benchmark::State& state) {
   state.counters["cipher_MBps"] = blocks * size / wholeNs * 1e3;
 }
 BENCHMARK(BM_DecodeBlockParts)->Arg(4096)->Arg(8192);
+
+// ---- Our decode loop against plain loops of the same work ------------------------------------
+// A textbook decoder of the cipher, written without any tuning: the block function one block at
+// a time with the tables in a struct, the generator byte by byte over a local permutation. It
+// must give the engine's block back (checked before timing); then, in turns in one process on
+// the same coded block (processor time of the thread), the cipher's Decode, the plain decoder,
+// and the plain decoder's two halves alone: its generator xored over the bytes, and its block
+// function chained over them. "*_nsB" are nanoseconds a byte; "ours_over_plain" is the cipher's
+// loop over the plain one, "ours_over_halves" over the sum of the halves (the plain loop's work
+// without any overlap of its two chains).
+namespace {
+
+struct TPlainDecoder {
+  std::uint32_t P[18];
+  std::uint32_t S[4][256];
+  std::uint8_t Org[256];  // the generator's permutation keyed by the pass phrase
+  std::uint8_t K[256];
+  std::uint8_t I = 0, J = 0;
+  std::uint32_t IVl = 0, IVr = 0;
+
+  std::uint32_t F(std::uint32_t x) const {
+    return ((S[0][x & 0xFF] + S[1][(x >> 8) & 0xFF]) ^ S[2][(x >> 16) & 0xFF]) + S[3][x >> 24];
+  }
+  void Encrypt(std::uint32_t& aL, std::uint32_t& aR) const {
+    std::uint32_t L = aL, R = aR;
+    for (int r = 0; r < 16; ++r) {
+      L ^= P[r];
+      R ^= F(L);
+      std::swap(L, R);
+    }
+    std::swap(L, R);
+    R ^= P[16];
+    L ^= P[17];
+    aL = L;
+    aR = R;
+  }
+  void Decrypt(std::uint32_t& aL, std::uint32_t& aR) const {
+    std::uint32_t L = aL, R = aR;
+    for (int r = 17; r > 1; --r) {
+      L ^= P[r];
+      R ^= F(L);
+      std::swap(L, R);
+    }
+    std::swap(L, R);
+    R ^= P[1];
+    L ^= P[0];
+    aL = L;
+    aR = R;
+  }
+  std::uint8_t Next() {
+    I = static_cast<std::uint8_t>(I + 1);
+    J = static_cast<std::uint8_t>(J + K[I]);
+    std::swap(K[I], K[J]);
+    return K[static_cast<std::uint8_t>(K[I] + K[J])];
+  }
+  std::uint32_t Word() {
+    std::uint32_t w = 0;
+    for (int b = 0; b < 4; ++b) w |= std::uint32_t(Next()) << (8 * b);
+    return w;
+  }
+  static void Schedule(std::uint8_t* aK, const std::uint8_t* aInit) {
+    std::uint8_t j = 0;
+    for (int i = 0; i < 256; ++i) {
+      j = static_cast<std::uint8_t>(j + aK[i] + aInit[i]);
+      std::swap(aK[i], aK[j]);
+    }
+  }
+
+  explicit TPlainDecoder(const std::string& aKey) {
+    const std::string key = aKey.empty() ? std::string(" ") : aKey;
+    std::memcpy(P, nxBlowfishInitP.data(), sizeof P);
+    for (int s = 0; s < 4; ++s) std::memcpy(S[s], nxBlowfishInitS[s].data(), sizeof S[s]);
+    std::size_t k = 0;
+    for (auto& p : P) {
+      std::uint32_t w = 0;
+      for (int b = 0; b < 4; ++b, k = (k + 1) % key.size()) w |= std::uint32_t(std::uint8_t(key[k])) << (8 * b);
+      p ^= w;
+    }
+    std::uint32_t L = 0, R = 0;
+    for (int i = 0; i < 18; i += 2) {
+      Encrypt(L, R);
+      P[i] = L;
+      P[i + 1] = R;
+    }
+    for (auto& box : S)
+      for (int i = 0; i < 256; i += 2) {
+        Encrypt(L, R);
+        box[i] = L;
+        box[i + 1] = R;
+      }
+    for (int i = 0; i < 256; ++i) Org[i] = static_cast<std::uint8_t>(i);
+    if (!aKey.empty()) {
+      std::uint8_t init[256];
+      for (int i = 0; i < 256; ++i) init[i] = static_cast<std::uint8_t>(aKey[i % aKey.size()]);
+      Schedule(Org, init);
+    }
+  }
+  // A block's vector: 32 encryptions key the generator's schedule; its first 8 bytes seal the
+  // authentication value (not needed for the loop).
+  void Reset(const std::uint8_t* aIV) {
+    IVl = nxGetLE32(aIV);
+    IVr = nxGetLE32(aIV + 4);
+    std::uint8_t init[256];
+    for (std::uint32_t i = 0; i < 32; ++i) {
+      std::uint32_t L = IVl, R = i;
+      Encrypt(L, R);
+      nxPutLE32(init + 8 * i, L);
+      nxPutLE32(init + 8 * i + 4, R ^ IVr);
+    }
+    std::memcpy(K, Org, sizeof K);
+    Schedule(K, init);
+    I = J = 0;
+    Word();
+    Word();
+  }
+  void Decode(std::uint8_t* d, std::uint32_t aLen) {
+    for (std::uint32_t i = 0; i < aLen; i += 8, d += 8) {
+      const std::uint32_t c0 = nxGetLE32(d), c1 = nxGetLE32(d + 4);
+      std::uint32_t x0 = c0 ^ Word();
+      std::uint32_t x1 = c1 ^ Word();
+      Decrypt(x0, x1);
+      nxPutLE32(d, x0 ^ IVl);
+      nxPutLE32(d + 4, x1 ^ IVr);
+      IVl = c0;
+      IVr = c1;
+    }
+  }
+  void StreamOnly(std::uint8_t* d, std::uint32_t aLen) {
+    for (std::uint32_t i = 0; i < aLen; ++i) d[i] ^= Next();
+  }
+  void BlocksOnly(std::uint8_t* d, std::uint32_t aLen) {
+    for (std::uint32_t i = 0; i < aLen; i += 8, d += 8) {
+      const std::uint32_t c0 = nxGetLE32(d), c1 = nxGetLE32(d + 4);
+      std::uint32_t x0 = c0, x1 = c1;
+      Decrypt(x0, x1);
+      nxPutLE32(d, x0 ^ IVl);
+      nxPutLE32(d + 4, x1 ^ IVr);
+      IVl = c0;
+      IVr = c1;
+    }
+  }
+};
+
+}  // namespace
+
+static void BM_DecodeLoopAgainstPlain(benchmark::State& state) {
+  constexpr int kTurns = 8;
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t n = size - nxBlowfishRC4BlockSpace;
+  std::vector<std::uint8_t> header, block(size), coded(size), work(size);
+  auto engine = BenchQeldEngine(header);
+  auto* family = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(engine.get());
+  if (!family) {
+    state.SkipWithError("not a Blowfish/RC4 engine");
+    return;
+  }
+  std::mt19937 rng(6);
+  for (auto& b : block) b = static_cast<std::uint8_t>(rng());
+  engine->CodeBlock(block.data(), coded.data(), size, 1);
+  const std::string key(family->BlowfishKey().begin(), family->BlowfishKey().end());
+  TnxBlowFishRC4 cipher(family->BlowfishKey());
+  TPlainDecoder plain(key);
+  std::memcpy(work.data(), coded.data(), size);
+  plain.Reset(coded.data() + n);
+  plain.Decode(work.data(), n);
+  if (std::memcmp(work.data(), block.data(), n) != 0) {
+    state.SkipWithError("the plain decoder does not decode the engine's block");
+    return;
+  }
+  double oursNs = 0, plainNs = 0, streamNs = 0, blocksNs = 0;
+  std::uint8_t mac[8];
+  for (auto _ : state) {
+    for (int k = 0; k < kTurns; ++k) {
+      std::memcpy(work.data(), coded.data(), size);
+      cipher.ResetIVBlock(coded.data() + n);
+      double a = ThreadCpuNs();
+      cipher.Decode(work.data(), n);
+      double b = ThreadCpuNs();
+      oursNs += b - a;
+      cipher.Final(mac);
+      benchmark::DoNotOptimize(mac);
+
+      std::memcpy(work.data(), coded.data(), size);
+      plain.Reset(coded.data() + n);
+      a = ThreadCpuNs();
+      plain.Decode(work.data(), n);
+      b = ThreadCpuNs();
+      plainNs += b - a;
+      benchmark::DoNotOptimize(work.data());
+
+      a = ThreadCpuNs();
+      plain.StreamOnly(work.data(), n);
+      b = ThreadCpuNs();
+      streamNs += b - a;
+      benchmark::DoNotOptimize(work.data());
+
+      a = ThreadCpuNs();
+      plain.BlocksOnly(work.data(), n);
+      b = ThreadCpuNs();
+      blocksNs += b - a;
+      benchmark::DoNotOptimize(work.data());
+    }
+  }
+  const double bytes = static_cast<double>(state.iterations()) * kTurns * n;
+  state.counters["ours_nsB"] = oursNs / bytes;
+  state.counters["plain_nsB"] = plainNs / bytes;
+  state.counters["stream_nsB"] = streamNs / bytes;
+  state.counters["blocks_nsB"] = blocksNs / bytes;
+  state.counters["ours_over_plain"] = oursNs / plainNs;
+  state.counters["ours_over_halves"] = oursNs / (streamNs + blocksNs);
+}
+BENCHMARK(BM_DecodeLoopAgainstPlain)->Arg(8192);
 
 static void BM_CodeBlock(benchmark::State& state) {
   const auto size = static_cast<std::uint32_t>(state.range(0));

@@ -13,16 +13,22 @@
 //   of a working set that fits after such a read: the blocks read from the file per pass and per
 //   look-up round, with blocks waiting before they count as used (resistant:1, the default) and
 //   with one list of least recent use (resistant:0). No peer.
+// - 1 MiB BLOBs read from the cache and replaced and committed, both engines, ours and SQLite's
+//   in turns in one process.
 // For reads both hold their database file exclusively.
 // The counters give transactions and reads per second; the ratios are ours over SQLite's.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -315,6 +321,168 @@ void BM_SqliteCachedRecordRead(benchmark::State& state) {
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SqliteCachedRecordRead)->MinTime(2.0);
+
+// ---- 1 MiB BLOBs, ours and SQLite's alternating in one process -------------------------------
+// The separate BLOB benchmarks of bench_engine_records meet the machine's load at different
+// times; here each iteration reads (or replaces and commits) the BLOB once on each side, so both
+// meet the same load. Reads: processor time of the thread, the whole BLOB into a destination
+// reused from one read to the next (our memory stream keeps its memory, SQLite's vector), SQLite
+// opening its BLOB handle in each read. Writes: wall clock, as a durable commit waits for the
+// disk. "ratio" is ours over SQLite's summed over all iterations.
+
+constexpr std::uint32_t nxBlobBytes = 1u << 20;
+
+double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+double WallNs() {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct TLiteBlobFile {
+  TTempFolder Dir;
+  sqlite3* Db = nullptr;
+  TLiteBlobFile() {
+    if (sqlite3_open(Dir.File("blobs.db").c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    for (const char* s : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
+                          "PRAGMA cache_size=-262144", "CREATE TABLE b(id INTEGER PRIMARY KEY, v BLOB)"})
+      Exec(s);
+  }
+  ~TLiteBlobFile() { sqlite3_close(Db); }
+  void Exec(const char* aSql) {
+    if (sqlite3_exec(Db, aSql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string(aSql) + ": " + sqlite3_errmsg(Db));
+  }
+  sqlite3_stmt* Prepare(const char* aSql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(Db, aSql, -1, &s, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string(aSql) + ": " + sqlite3_errmsg(Db));
+    return s;
+  }
+};
+
+void BM_BlobReadPair(benchmark::State& state, const char* aEngine) {
+  const std::vector<std::uint8_t> data = Bytes(nxBlobBytes, 2);
+  TBlobTable b(aEngine);
+  b.Db->BufMgr.SetMaxRAM(256);
+  std::int64_t nr = 0;
+  {
+    auto t = b.Db->Begin(false);
+    nr = b.Add(t.get());
+    b.Engine->Write(t.get(), nr, 0, nxBlobBytes, data.data());
+    t->Commit();
+  }
+  TLiteBlobFile l;
+  {
+    sqlite3_stmt* ins = l.Prepare("INSERT INTO b(id, v) VALUES(1, ?)");
+    sqlite3_bind_blob(ins, 1, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+    const int r = sqlite3_step(ins);
+    sqlite3_finalize(ins);
+    if (r != SQLITE_DONE) throw std::runtime_error("sqlite insert");
+  }
+  TnxMemoryStream ours;
+  std::vector<std::uint8_t> theirs(nxBlobBytes);
+  auto t = b.Db->Begin(false);
+  l.Exec("BEGIN");
+  // Both sides must read what was written, or the pair compares nothing.
+  {
+    ours.SetSize(0);
+    ours.Seek(0, soBeginning);
+    sqlite3_blob* h = nullptr;
+    if (b.Engine->Read(t.get(), nr, 0, nxBlobBytes, nullptr, ours) != 0 || ours.Size() != nxBlobBytes ||
+        std::memcmp(ours.Memory(), data.data(), nxBlobBytes) != 0 ||
+        sqlite3_blob_open(l.Db, "main", "b", "v", 1, 0, &h) != SQLITE_OK ||
+        sqlite3_blob_read(h, theirs.data(), static_cast<int>(nxBlobBytes), 0) != SQLITE_OK || theirs != data) {
+      sqlite3_blob_close(h);
+      state.SkipWithError("the BLOBs do not read back");
+      return;
+    }
+    sqlite3_blob_close(h);
+  }
+  double oursNs = 0, liteNs = 0;
+  bool first = true;
+  for (auto _ : state) {
+    // The side that goes first alternates: the second meets a cache the first has warmed.
+    for (int side = 0; side < 2; ++side) {
+      const double a = ThreadCpuNs();
+      if ((side == 0) == first) {
+        ours.SetSize(0);
+        ours.Seek(0, soBeginning);
+        if (b.Engine->Read(t.get(), nr, 0, nxBlobBytes, nullptr, ours) != 0 || ours.Size() != nxBlobBytes)
+          state.SkipWithError("read");
+        oursNs += ThreadCpuNs() - a;
+      } else {
+        sqlite3_blob* h = nullptr;
+        if (sqlite3_blob_open(l.Db, "main", "b", "v", 1, 0, &h) != SQLITE_OK ||
+            sqlite3_blob_read(h, theirs.data(), static_cast<int>(nxBlobBytes), 0) != SQLITE_OK)
+          state.SkipWithError("sqlite read");
+        sqlite3_blob_close(h);
+        benchmark::DoNotOptimize(theirs.data());
+        liteNs += ThreadCpuNs() - a;
+      }
+    }
+    first = !first;
+  }
+  l.Exec("COMMIT");
+  t->Commit();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_us"] = oursNs / n / 1e3;
+  state.counters["sqlite_us"] = liteNs / n / 1e3;
+  state.counters["ratio"] = oursNs / liteNs;
+}
+BENCHMARK_CAPTURE(BM_BlobReadPair, segmented, "nx1xDefault")->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_BlobReadPair, simple, "nx1xSimple")->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+void BM_BlobWritePair(benchmark::State& state, const char* aEngine) {
+  const std::vector<std::uint8_t> data = Bytes(nxBlobBytes, 1);
+  TBlobTable b(aEngine);
+  b.Db->BufMgr.SetMaxRAM(256);
+  TLiteBlobFile l;
+  sqlite3_stmt* del = l.Prepare("DELETE FROM b WHERE id=?");
+  sqlite3_stmt* ins = l.Prepare("INSERT INTO b(v) VALUES(?)");
+  std::int64_t prev = 0;
+  sqlite3_int64 litePrev = 0;
+  double oursNs = 0, liteNs = 0;
+  bool first = true;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const double a = WallNs();
+      if ((side == 0) == first) {
+        auto t = b.Db->Begin(true);
+        if (prev) b.Engine->DeleteBlob(t.get(), prev);
+        prev = b.Add(t.get());
+        b.Engine->Write(t.get(), prev, 0, nxBlobBytes, data.data());
+        t->Commit();
+        oursNs += WallNs() - a;
+      } else {
+        l.Exec("BEGIN");
+        if (litePrev) {
+          sqlite3_bind_int64(del, 1, litePrev);
+          if (sqlite3_step(del) != SQLITE_DONE) state.SkipWithError("sqlite delete");
+          sqlite3_reset(del);
+        }
+        sqlite3_bind_blob(ins, 1, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+        if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("sqlite insert");
+        sqlite3_reset(ins);
+        litePrev = sqlite3_last_insert_rowid(l.Db);
+        l.Exec("COMMIT");
+        liteNs += WallNs() - a;
+      }
+    }
+    first = !first;
+  }
+  sqlite3_finalize(del);
+  sqlite3_finalize(ins);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = oursNs / n / 1e6;
+  state.counters["sqlite_ms"] = liteNs / n / 1e6;
+  state.counters["ratio"] = oursNs / liteNs;
+}
+BENCHMARK_CAPTURE(BM_BlobWritePair, segmented, "nx1xDefault")->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BlobWritePair, simple, "nx1xSimple")->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 #endif
 
