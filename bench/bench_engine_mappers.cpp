@@ -134,10 +134,11 @@ BENCHMARK(BM_DecodeBlockParts)->Arg(4096)->Arg(8192);
 // a time with the tables in a struct, the generator byte by byte over a local permutation. It
 // must give the engine's block back (checked before timing); then, in turns in one process on
 // the same coded block (processor time of the thread), the cipher's Decode, the plain decoder,
-// and the plain decoder's two halves alone: its generator xored over the bytes, and its block
-// function chained over them. "*_nsB" are nanoseconds a byte; "ours_over_plain" is the cipher's
-// loop over the plain one, "ours_over_halves" over the sum of the halves (the plain loop's work
-// without any overlap of its two chains).
+// the plain decoder's two halves alone (its generator xored over the bytes, and its block
+// function chained over them) and the engine's generator alone ("ours_stream"). "*_nsB" are
+// nanoseconds a byte; "ours_over_plain" is the cipher's loop over the plain one,
+// "ours_over_halves" over the sum of the halves (the plain loop's work without any overlap of
+// its two chains).
 namespace {
 
 struct TPlainDecoder {
@@ -297,7 +298,9 @@ static void BM_DecodeLoopAgainstPlain(benchmark::State& state) {
     state.SkipWithError("the plain decoder does not decode the engine's block");
     return;
   }
-  double oursNs = 0, plainNs = 0, streamNs = 0, blocksNs = 0;
+  // The engine's generator alone, keyed as the plain one: its byte step against the plain step.
+  TnxRC4 generator(family->BlowfishKey());
+  double oursNs = 0, plainNs = 0, streamNs = 0, blocksNs = 0, oursStreamNs = 0;
   std::uint8_t mac[8];
   for (auto _ : state) {
     for (int k = 0; k < kTurns; ++k) {
@@ -325,6 +328,12 @@ static void BM_DecodeLoopAgainstPlain(benchmark::State& state) {
       benchmark::DoNotOptimize(work.data());
 
       a = ThreadCpuNs();
+      generator.Crypt(work.data(), n);
+      b = ThreadCpuNs();
+      oursStreamNs += b - a;
+      benchmark::DoNotOptimize(work.data());
+
+      a = ThreadCpuNs();
       plain.BlocksOnly(work.data(), n);
       b = ThreadCpuNs();
       blocksNs += b - a;
@@ -336,6 +345,7 @@ static void BM_DecodeLoopAgainstPlain(benchmark::State& state) {
   state.counters["plain_nsB"] = plainNs / bytes;
   state.counters["stream_nsB"] = streamNs / bytes;
   state.counters["blocks_nsB"] = blocksNs / bytes;
+  state.counters["ours_stream_nsB"] = oursStreamNs / bytes;
   state.counters["ours_over_plain"] = oursNs / plainNs;
   state.counters["ours_over_halves"] = oursNs / (streamNs + blocksNs);
 }
