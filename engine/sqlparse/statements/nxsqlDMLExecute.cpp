@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
 
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
+
+#include "engine/server/nxsrServerTableCursor.h"
 
 #include "engine/storage/nxsrIndexEngineBase.h"
 #include "engine/storage/nxsrTypes.h"
@@ -177,6 +181,61 @@ bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) 
          aSource->GetDecimals() == aTarget->GetDecimals() && aSource->GetSize() == aTarget->GetSize() &&
          !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
 }
+
+// Whether the records of an INSERT can go to the table's cursor in batches and come out as they
+// would one by one through PostNoDefaults: a table cursor of this engine that validates what it
+// inserts, over a table without defaults (a batch would set them again over a NULL the query
+// gave), BLOB columns or automatic numbers (a single insert takes back the number it drew).
+bool DMLBatchable(TnxSqlTableProxy* aTable) {
+  auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
+  TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
+  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen() ||
+      (c->InsertOptions() & ioValidate) == 0)
+    return false;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    TnxFieldDescriptor* f = fields->FieldDescriptor(i);
+    if (f->DefaultValue() || nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+  }
+  return true;
+}
+
+// Records of an INSERT sent to the table's cursor a batch at a time: the cursor takes its locks,
+// checks and run of changes once for the batch, where a record alone takes them for itself. A
+// refused record ends the batch with its code, as it would have ended the statement.
+class TDMLInsertBatch {
+public:
+  TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
+      : FCursor(aCursor), FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
+    const std::uint8_t header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    FStream.Write(header, 8);
+  }
+  // Adds a record; sends the batch when it is full.
+  TnxErrorCode Add(const std::uint8_t* aRecord) {
+    std::uint8_t len[4];
+    for (int i = 0; i < 4; ++i) len[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FRecordLen) >> (8 * i));
+    FStream.Write(len, 4);
+    FStream.Write(aRecord, FRecordLen);
+    return ++FCount >= kRecords ? Send() : 0;
+  }
+  TnxErrorCode Send() {
+    if (FCount == 0) return 0;
+    std::uint8_t* mem = FStream.Memory();
+    for (int i = 0; i < 4; ++i) mem[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FCount) >> (8 * i));
+    FStream.SetPosition(0);
+    const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
+    // What lies beyond the count is left over from the batch before and is not sent again.
+    FCount = 0;
+    FStream.SetPosition(8);
+    return r;
+  }
+
+private:
+  static constexpr std::int32_t kRecords = 512;
+  TnxSqlAbstractCursor* FCursor;
+  std::int32_t FRecordLen;
+  TnxMemoryStream FStream;
+  std::int32_t FCount = 0;
+};
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
 // may write, and so may whatever a sub-query reads (a view or a table function calling one). A
@@ -399,6 +458,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     c.ToNullByte = targetFields->NullFlagByte(FTargetFields[i]->Index());
     c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(FTargetFields[i]->Index());
   }
+  // The straight rows of a query go to the cursor in batches where they come out the same.
+  std::unique_ptr<TDMLInsertBatch> batch;
+  if (streaming && !FTriggers && DMLBatchable(FT))
+    batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
   auto insertOne = [&]() -> TnxErrorCode {
     if (first) {
       first = false;
@@ -443,6 +506,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       if (v.IsNull()) FTargetFields[i]->SetFieldToNull();
       else FTargetFields[i]->SetValue(v, false, true);
     }
+    if (batch) {
+      ++RowsAffected;
+      return batch->Add(FT->RecordBuffer());
+    }
     if (FTriggers) FTriggers->FireBefore(Context);
     TnxErrorCode posted = FT->PostNoDefaults();
     if (posted != 0) return posted;
@@ -455,13 +522,23 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   TDMLChangeRun run(FT, streaming && !FTriggers);
   // The rows made straight into the result table's records: each column's bytes as the query's
   // own result would hold them, without a value per column in between.
-  if (streaming && select->StreamRecords(Context, source, [&](const std::uint8_t*) {
-        if ((next & 1023) == 1023) nxCheckThreadTimeout();
-        ++next;
-        r = insertOne();
-        return r == 0;
-      }))
-    return r;
+  bool straight = false;
+  try {
+    straight = streaming && select->StreamRecords(Context, source, [&](const std::uint8_t*) {
+      if ((next & 1023) == 1023) nxCheckThreadTimeout();
+      ++next;
+      r = insertOne();
+      return r == 0;
+    });
+  } catch (...) {
+    // The records before the failing row go in first, as they would have one by one: a refusal
+    // among them is what the statement meets first.
+    const TnxErrorCode sent = batch ? batch->Send() : 0;
+    if (sent != 0) return sent;
+    throw;
+  }
+  if (straight) return r != 0 || !batch ? r : batch->Send();
+  batch.reset();
   if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {
         takeRow(aRow);
         r = insertOne();

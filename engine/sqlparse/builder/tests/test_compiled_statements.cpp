@@ -174,6 +174,49 @@ TEST_F(CompiledScripts, UpdateOfIntegerColumnsWritesTheExpressionsValues) {
   EXPECT_EQ(rowsOf()[1], "2|255|127|65535|32767|4294967295|5|∅");
 }
 
+// Many rows go to the table a batch at a time: every row arrives once, a row refused by a CHECK or
+// a key in a later batch takes back every row before it with the refusal that row gets alone, and
+// a row the query cannot make fails the statement only after the rows before it were tried (a
+// refused one among them is the statement's refusal).
+TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
+  Fill("Src", rows);
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, CHECK (V >= 0))"), "");
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  ASSERT_EQ(Exec("DELETE FROM Dst"), "");
+
+  const std::string refused = Exec("INSERT INTO Dst VALUES (1300, -1)");
+  ASSERT_NE(refused, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1300 THEN -1 ELSE V END FROM Src"), refused);
+  EXPECT_TRUE(rowsOf("Dst").empty());
+  const std::string unmade = Exec("INSERT INTO Dst SELECT Id, CAST('javor' AS INTEGER) FROM Src WHERE Id = 1000");
+  ASSERT_NE(unmade, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) ELSE V END FROM Src"),
+            unmade);
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) WHEN Id = 900 THEN -1 "
+                 "ELSE V END FROM Src"),
+            refused);
+  EXPECT_TRUE(rowsOf("Dst").empty());
+
+  ASSERT_EQ(Exec("CREATE UNIQUE INDEX DstId ON Dst (Id)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id >= 1400"), "");
+  const std::vector<std::string> before = rowsOf("Dst");
+  ASSERT_EQ(before.size(), 100u);
+  const std::string repeated = Exec("INSERT INTO Dst VALUES (1400, 0)");
+  ASSERT_NE(repeated, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id < 1450"), repeated);
+  EXPECT_EQ(rowsOf("Dst"), before);
+}
+
 TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
   const std::vector<std::string> before = TreeRows();
   // A repeated key in the second row, a column that does not exist, text into a number.
