@@ -279,6 +279,12 @@ public:
   // time as they are read (the visible columns first), without keeping them; aRow answers whether
   // to go on. False, with nothing read, when the query is not plain or its result is at hand.
   bool StreamRows(TnxSqlContext* Context, const std::function<bool(const TnxSqlRow&)>& aRow);
+  // The same rows made straight into aTarget's records (its columns take the visible columns in
+  // order, as a result table's do), each handed to aRecord in aTarget's record buffer as it is
+  // read, without values in between; aRecord answers whether to go on. False, with nothing read,
+  // where StreamRows would refuse or the rows cannot be made straight (a BLOB column).
+  bool StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                     const std::function<bool(const std::uint8_t*)>& aRecord);
   // A set operation on records: whether this operand's rows can be made straight into aTarget's
   // records (the operation's result, of the coerced column types) with keys of bytes under
   // aCompare, of the kinds the operands before gave in aKinds (empty for the first; filled here).

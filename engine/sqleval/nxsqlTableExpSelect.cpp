@@ -1057,6 +1057,22 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   return true;
 }
 
+bool TnxSqlSELECT::StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                                 const std::function<bool(const std::uint8_t*)>& aRecord) {
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  if (!aTarget || !NeedsRun(Context) || FDistinct || !IsStraight(Context, aTarget)) return false;
+  // The row loop cannot be told to stop from the record's end: a refused record leaves it by
+  // this, which the row builder passes on after closing its ranges.
+  struct TStop {};
+  try {
+    ProduceStraight(Context, aTarget, nullptr, [&](const std::uint8_t* aRec) {
+      if (!aRecord(aRec)) throw TStop{};
+    });
+  } catch (const TStop&) {
+  }
+  return true;
+}
+
 void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
   // TOP given as expressions (parameters) is read for every execution.
   auto valueOf = [&](TnxSqlSimpleExpression* aExp, std::int32_t aFixed) -> std::int32_t {

@@ -4,6 +4,10 @@
 
 #include "engine/sqlparse/builder/nxsqlBuildConditions.h"
 
+#include <cstring>
+#include <vector>
+
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
@@ -49,6 +53,71 @@ void ConditionsCheckNames(TnxSqlCondExp* aCondition, TnxSqlContext& aContext) {
     throw EnxSqlFilterEngineException(DBIERR_INVALIDFIELDNAME, "Filtr: neznámé pole " + nxSqlUnquote(unknown));
 }
 
+// The integer kinds a flat comparison reads from a record, with their sizes (0: none of them).
+std::int32_t FlatIntSize(TnxFieldType t) {
+  switch (t) {
+    case nxtByte: case nxtInt8: return 1;
+    case nxtWord16: case nxtInt16: return 2;
+    case nxtWord32: case nxtInt32: return 4;
+    case nxtInt64: return 8;
+    default: return 0;
+  }
+}
+
+// The integer in a field's bytes, as the field's value reads it.
+inline std::int64_t FlatInt(TnxFieldType t, const std::uint8_t* b) {
+  switch (t) {
+    case nxtByte: return b[0];
+    case nxtInt8: return static_cast<std::int8_t>(b[0]);
+    case nxtWord16: {
+      std::uint16_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    case nxtInt16: {
+      std::int16_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    case nxtWord32: {
+      std::uint32_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    case nxtInt32: {
+      std::int32_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+    default: {
+      std::int64_t v;
+      std::memcpy(&v, b, sizeof v);
+      return v;
+    }
+  }
+}
+
+inline bool FlatHolds(TnxSqlRelOp aOp, std::int64_t a, std::int64_t b) {
+  switch (aOp) {
+    case roEQ: return a == b;
+    case roNE: return a != b;
+    case roL: return a < b;
+    case roLE: return a <= b;
+    case roG: return a > b;
+    default: return a >= b;
+  }
+}
+
+// A bare column of the record under test (no sign, arguments or function), else nil.
+TnxSqlFacColumn* CheckBareColumn(TnxSqlSimpleExpression* aExp, TnxSqlContext* Context) {
+  auto* c = aExp ? dynamic_cast<TnxSqlFacColumn*>(aExp->SingleFactor()) : nullptr;
+  if (!c || c->FUnaryMinus || !c->FieldRef()) return nullptr;
+  aExp->GetType(Context);  // resolves the name
+  TnxSqlFieldRef* r = c->FieldRef();
+  if (r->ArgCount() > 0 || r->FunctionRef() || r->IsLocal() || !r->TypeKnown() || r->ExternalIndex() < 0) return nullptr;
+  return c;
+}
+
 class TnxSqlCheckStatement : public TnxBaseSqlCheckStatement {
 public:
   TnxSqlCheckStatement(TnxFieldsDescriptor* aFields, TnxFieldDescriptor* aField, InxCursorContext* aCursor,
@@ -66,13 +135,94 @@ public:
   bool Evaluate() override {
     ++FContext.RecordsRead;
     ++FContext.ContextID;
+    if (!FFlatDecided) DecideFlat();
+    if (FFlatReady) return EvaluateFlat();
     return FCondition->AsBoolean(&FContext) != tsbFalse;
   }
 
 private:
+  // One comparison "integer column <op> integer constant" of the record (the column on the left).
+  struct TFlat {
+    std::int32_t Offset = 0, NullByte = 0;
+    std::uint8_t NullMask = 0;
+    TnxFieldType Type = nxtInt32;
+    TnxSqlRelOp Op = roEQ;
+    std::int64_t Value = 0;
+  };
+
+  // A condition that is such comparisons joined by AND (the usual range check) is decided from
+  // the record's bytes: the general evaluation reads every column as a value through the column
+  // hooks and compares two values, for every record a statement writes. Anything else, or a
+  // condition that cannot be laid out, keeps the general evaluation.
+  void DecideFlat() {
+    FFlatDecided = true;
+    try {
+      FFlatReady = LayOutFlat();
+    } catch (const std::exception&) {
+      FFlatReady = false;
+    }
+    if (!FFlatReady) FFlat.clear();
+  }
+
+  bool LayOutFlat() {
+    TnxFieldsDescriptor* fields = bscsFieldsDescriptor;
+    if (!fields || FCondition->CondTermCount() != 1) return false;
+    TnxSqlCondTerm* term = FCondition->CondTerm(0);
+    if (term->ctKnownValue != kvUnknown || term->CondFactorCount() == 0) return false;
+    for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) {
+      TnxSqlCondFactor* f = term->CondFactor(i);
+      auto* cp = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+      if (f->cfKnownValue != kvUnknown || !cp || cp->FRelOp < roEQ || cp->FRelOp > roNE) return false;
+      TnxSqlRelOp op = cp->FRelOp;
+      TnxSqlSimpleExpression* other = cp->SimpleExp2();
+      TnxSqlFacColumn* column = CheckBareColumn(cp->SimpleExp1(), &FContext);
+      if (!column) {
+        column = CheckBareColumn(cp->SimpleExp2(), &FContext);
+        other = cp->SimpleExp1();
+        op = nxSqlSwapRelOp(op);
+      }
+      if (!column || !other) return false;
+      // NOT keeps an unknown comparison unknown, so it turns into the opposite operator.
+      if (f->FUnaryNot) op = nxSqlNegateRelOp(op);
+      if (op < roEQ || op > roNE) return false;
+      const std::int32_t index = column->FieldRef()->ExternalIndex();
+      if (index >= fields->FieldCount()) return false;  // NEW, OLD and OLD$ columns
+      TnxFieldDescriptor* d = fields->FieldDescriptor(index);
+      const TnxFieldType t = d->FieldType();
+      if (FlatIntSize(t) == 0 || d->Length() < FlatIntSize(t) || column->GetType(&FContext) != t) return false;
+      TnxSqlNumber n;
+      if (other->HasStaticValue(&FContext) != hsvYes || !other->HasNumberPath(&FContext) ||
+          !other->NumberValue(&FContext, n) || n.Kind != TnxSqlNumber::nkInt)
+        return false;
+      TFlat c;
+      c.Offset = d->Offset();
+      c.NullByte = fields->NullFlagByte(index);
+      c.NullMask = TnxFieldsDescriptor::NullFlagMask(index);
+      c.Type = t;
+      c.Op = op;
+      c.Value = n.Int;
+      FFlat.push_back(c);
+    }
+    return true;
+  }
+
+  // False only when a comparison is false; a null column (or no record) leaves it unknown.
+  bool EvaluateFlat() const {
+    const std::uint8_t* rec = bscsNewRecord;
+    if (!rec) return true;
+    for (const TFlat& c : FFlat) {
+      if ((rec[c.NullByte] & c.NullMask) != 0) continue;
+      if (!FlatHolds(c.Op, FlatInt(c.Type, rec + c.Offset), c.Value)) return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<TnxSqlBlock> FBlock;
   TnxSqlCondExp* FCondition = nullptr;
   TnxSqlContext FContext;
+  std::vector<TFlat> FFlat;
+  bool FFlatDecided = false;
+  bool FFlatReady = false;
 };
 
 class TnxSqlFilterStatement : public TnxBaseSqlFilterStatement {

@@ -168,6 +168,7 @@ public:
   }
   void Unbind() {
     F = nullptr;
+    FTyped = -1;
     if (FSimplex) FSimplex->Unbind();
   }
 
@@ -183,6 +184,14 @@ public:
   bool FDefault = false;
   TnxSqlFieldProxy* F = nullptr;
   TVariant FNewValue;
+
+private:
+  // Whether an integer column takes its new value as a number (decided once per binding, -1
+  // before): its bytes are written without a value in between.
+  bool TypedInteger(TnxSqlContext* Context);
+  std::int8_t FTyped = -1;
+  bool FNewIsNumber = false;
+  TnxSqlNumber FNewNumber;
 };
 
 class TnxSqlUpdateList : public TnxSqlNodeList {

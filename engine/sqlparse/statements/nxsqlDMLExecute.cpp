@@ -5,14 +5,19 @@
 #include "engine/sqlparse/statements/nxsqlDML.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
 
 #include "engine/sqlparse/statements/nxsqlPSMRoutines.h"
+
+#include "engine/server/nxsrServerTableCursor.h"
 
 #include "engine/storage/nxsrIndexEngineBase.h"
 #include "engine/storage/nxsrTypes.h"
@@ -176,6 +181,61 @@ bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) 
          aSource->GetDecimals() == aTarget->GetDecimals() && aSource->GetSize() == aTarget->GetSize() &&
          !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
 }
+
+// Whether the records of an INSERT can go to the table's cursor in batches and come out as they
+// would one by one through PostNoDefaults: a table cursor of this engine that validates what it
+// inserts, over a table without defaults (a batch would set them again over a NULL the query
+// gave), BLOB columns or automatic numbers (a single insert takes back the number it drew).
+bool DMLBatchable(TnxSqlTableProxy* aTable) {
+  auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
+  TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
+  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen() ||
+      (c->InsertOptions() & ioValidate) == 0)
+    return false;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    TnxFieldDescriptor* f = fields->FieldDescriptor(i);
+    if (f->DefaultValue() || nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+  }
+  return true;
+}
+
+// Records of an INSERT sent to the table's cursor a batch at a time: the cursor takes its locks,
+// checks and run of changes once for the batch, where a record alone takes them for itself. A
+// refused record ends the batch with its code, as it would have ended the statement.
+class TDMLInsertBatch {
+public:
+  TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
+      : FCursor(aCursor), FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
+    const std::uint8_t header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    FStream.Write(header, 8);
+  }
+  // Adds a record; sends the batch when it is full.
+  TnxErrorCode Add(const std::uint8_t* aRecord) {
+    std::uint8_t len[4];
+    for (int i = 0; i < 4; ++i) len[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FRecordLen) >> (8 * i));
+    FStream.Write(len, 4);
+    FStream.Write(aRecord, FRecordLen);
+    return ++FCount >= kRecords ? Send() : 0;
+  }
+  TnxErrorCode Send() {
+    if (FCount == 0) return 0;
+    std::uint8_t* mem = FStream.Memory();
+    for (int i = 0; i < 4; ++i) mem[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FCount) >> (8 * i));
+    FStream.SetPosition(0);
+    const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
+    // What lies beyond the count is left over from the batch before and is not sent again.
+    FCount = 0;
+    FStream.SetPosition(8);
+    return r;
+  }
+
+private:
+  static constexpr std::int32_t kRecords = 512;
+  TnxSqlAbstractCursor* FCursor;
+  std::int32_t FRecordLen;
+  TnxMemoryStream FStream;
+  std::int32_t FCount = 0;
+};
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
 // may write, and so may whatever a sub-query reads (a view or a table function calling one). A
@@ -377,6 +437,31 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // the round trip through a value gives the same bytes, at a cost that dominates a large copy.
   std::vector<char> same(visible.size(), 0);
   for (std::size_t i = 0; i < visible.size(); ++i) same[i] = DMLSameStoredInteger(visible[i], FTargetFields[i]);
+  // Where both records are laid out by a fields descriptor, those bytes and null flags are
+  // copied by their places, worked out once for the statement.
+  struct TCopy {
+    std::int32_t From = 0, To = 0, Length = 0, FromNullByte = 0, ToNullByte = 0;
+    std::uint8_t FromNullMask = 0, ToNullMask = 0;
+  };
+  std::vector<TCopy> copies(visible.size());
+  TnxFieldsDescriptor* sourceFields = source->FieldsDescriptor();
+  TnxFieldsDescriptor* targetFields = FT->FieldsDescriptor();
+  const bool byPlace = sourceFields && targetFields;
+  for (std::size_t i = 0; byPlace && i < visible.size(); ++i) {
+    if (!same[i]) continue;
+    TCopy& c = copies[i];
+    c.From = visible[i]->FieldBufferOffset();
+    c.To = FTargetFields[i]->FieldBufferOffset();
+    c.Length = visible[i]->FieldBufferLength();
+    c.FromNullByte = sourceFields->NullFlagByte(visible[i]->Index());
+    c.FromNullMask = TnxFieldsDescriptor::NullFlagMask(visible[i]->Index());
+    c.ToNullByte = targetFields->NullFlagByte(FTargetFields[i]->Index());
+    c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(FTargetFields[i]->Index());
+  }
+  // The straight rows of a query go to the cursor in batches where they come out the same.
+  std::unique_ptr<TDMLInsertBatch> batch;
+  if (streaming && !FTriggers && DMLBatchable(FT))
+    batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
   auto insertOne = [&]() -> TnxErrorCode {
     if (first) {
       first = false;
@@ -392,7 +477,19 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     }
     FT->Insert();
     FT->SetDefaults();
+    const std::uint8_t* from = byPlace ? source->RecordBuffer() : nullptr;
+    std::uint8_t* to = byPlace ? FT->RecordBuffer() : nullptr;
     for (std::size_t i = 0; i < visible.size(); ++i) {
+      if (same[i] && from && to) {
+        const TCopy& c = copies[i];
+        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
+          FTargetFields[i]->SetFieldToNull();
+        } else {
+          std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
+        }
+        continue;
+      }
       if (same[i]) {
         if (visible[i]->IsNull()) {
           FTargetFields[i]->SetFieldToNull();
@@ -409,6 +506,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       if (v.IsNull()) FTargetFields[i]->SetFieldToNull();
       else FTargetFields[i]->SetValue(v, false, true);
     }
+    if (batch) {
+      ++RowsAffected;
+      return batch->Add(FT->RecordBuffer());
+    }
     if (FTriggers) FTriggers->FireBefore(Context);
     TnxErrorCode posted = FT->PostNoDefaults();
     if (posted != 0) return posted;
@@ -419,6 +520,25 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // A streamed query reads named tables only and calls nothing that writes (see
   // DMLQueryStandsApart): between its rows only the inserts write.
   TDMLChangeRun run(FT, streaming && !FTriggers);
+  // The rows made straight into the result table's records: each column's bytes as the query's
+  // own result would hold them, without a value per column in between.
+  bool straight = false;
+  try {
+    straight = streaming && select->StreamRecords(Context, source, [&](const std::uint8_t*) {
+      if ((next & 1023) == 1023) nxCheckThreadTimeout();
+      ++next;
+      r = insertOne();
+      return r == 0;
+    });
+  } catch (...) {
+    // The records before the failing row go in first, as they would have one by one: a refusal
+    // among them is what the statement meets first.
+    const TnxErrorCode sent = batch ? batch->Send() : 0;
+    if (sent != 0) return sent;
+    throw;
+  }
+  if (straight) return r != 0 || !batch ? r : batch->Send();
+  batch.reset();
   if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {
         takeRow(aRow);
         r = insertOne();
@@ -469,11 +589,82 @@ void TnxSqlUpdateItem::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
   DMLCheckAssignment(Context, FSimplex, F, aNonStrict);
 }
 
+namespace {
+// The integer kinds whose bytes an UPDATE writes straight from a number.
+bool DMLStraightInt(TnxFieldType t) {
+  return t == nxtByte || t == nxtInt8 || t == nxtWord16 || t == nxtInt16 || t == nxtWord32 || t == nxtInt32 ||
+         t == nxtInt64;
+}
+
+// Whether an integer column can hold v (the value path refuses what it cannot, with its message).
+bool DMLIntFits(TnxFieldType t, std::int64_t v) {
+  switch (t) {
+    case nxtByte: return v >= 0 && v <= UINT8_MAX;
+    case nxtInt8: return v >= INT8_MIN && v <= INT8_MAX;
+    case nxtWord16: return v >= 0 && v <= UINT16_MAX;
+    case nxtInt16: return v >= INT16_MIN && v <= INT16_MAX;
+    case nxtWord32: return v >= 0 && v <= UINT32_MAX;
+    case nxtInt32: return v >= INT32_MIN && v <= INT32_MAX;
+    case nxtInt64: return true;
+    default: return false;
+  }
+}
+
+// Writes an integer the column holds (DMLIntFits) into its bytes, as the column stores it.
+void DMLStoreInt(TnxFieldType t, std::int64_t v, std::uint8_t* b) {
+  auto put = [&](auto x) {
+    x = static_cast<decltype(x)>(v);
+    std::memcpy(b, &x, sizeof x);
+  };
+  switch (t) {
+    case nxtByte: put(std::uint8_t{}); break;
+    case nxtInt8: put(std::int8_t{}); break;
+    case nxtWord16: put(std::uint16_t{}); break;
+    case nxtInt16: put(std::int16_t{}); break;
+    case nxtWord32: put(std::uint32_t{}); break;
+    case nxtInt32: put(std::int32_t{}); break;
+    default: put(std::int64_t{}); break;
+  }
+}
+}  // namespace
+
+bool TnxSqlUpdateItem::TypedInteger(TnxSqlContext* Context) {
+  if (FTyped < 0) {
+    const TnxFieldType t = F ? F->GetType() : nxtBoolean;
+    TnxSqlTableProxy* owner = F ? F->OwnerTable() : nullptr;
+    std::int32_t size = t == nxtInt64 ? 8 : (t == nxtInt32 || t == nxtWord32) ? 4 : (t == nxtInt16 || t == nxtWord16) ? 2 : 1;
+    FTyped = F && FSimplex && DMLStraightInt(t) && F->GetRealType() == t && !F->CalculatedField() && !F->IsBlob() &&
+             F->GetDecimals() == 0 && F->FieldBufferLength() >= size && owner && owner->FieldsDescriptor() &&
+             FSimplex->HasNumberPath(Context);
+  }
+  return FTyped > 0;
+}
+
 void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
+  // SET k = k + 1 on an integer column: the number path gives the value the value path would,
+  // without variants; a value that is no integer (or none the path can give) takes the value path.
+  FNewIsNumber = false;
+  if (TypedInteger(Context) && FSimplex->NumberValue(Context, FNewNumber) &&
+      (FNewNumber.Kind == TnxSqlNumber::nkNull ||
+       (FNewNumber.Kind == TnxSqlNumber::nkInt && DMLIntFits(F->GetType(), FNewNumber.Int)))) {
+    FNewIsNumber = true;
+    return;
+  }
   FNewValue = FSimplex ? FSimplex->GetValue(Context) : TVariant::Null();
 }
 
 void TnxSqlUpdateItem::AssignNewValue() {
+  if (FNewIsNumber) {
+    FNewIsNumber = false;
+    if (FNewNumber.Kind == TnxSqlNumber::nkNull) {
+      F->SetFieldToNull();
+      return;
+    }
+    DMLStoreInt(F->GetType(), FNewNumber.Int, F->GetFieldBuffer());
+    TnxSqlTableProxy* owner = F->OwnerTable();
+    owner->FieldsDescriptor()->SetRecordFieldNull(F->Index(), owner->RecordBuffer(), false);
+    return;
+  }
   if (FNewValue.IsNull() || FNewValue.IsEmpty()) F->SetFieldToNull();
   else F->SetValue(FNewValue, false, true);
 }

@@ -4,6 +4,8 @@
 // fails leaves the database as it was.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -387,6 +389,68 @@ TEST_F(CompiledDefinitions, CheckConstraintsRefuseBadRowsOnEveryWay) {
     EXPECT_EQ(t->Post(false), 0u) << LastMessage();
   }
   EXPECT_EQ(Run("SELECT Id FROM Sazenice ORDER BY Id"), (std::vector<std::string>{"1", "2", "3", "7"}));
+}
+
+TEST_F(CompiledDefinitions, IntegerChecksAgainstConstantsKeepTheirAnswers) {
+  // A CHECK of integer columns against constants is decided from the record's bytes. Every width
+  // and signedness must read as its value does, a null column (or no record) passes whatever the
+  // operator, a constant on the left swaps the operator, NOT negates it, and every comparison of
+  // an AND must hold. A negated column, a column against a column and an OR keep the general
+  // evaluation and must agree too.
+  ASSERT_TRUE(SqlCheckStatementClass());
+  TnxDataDictionary d;
+  const std::vector<std::pair<std::string, TnxFieldType>> columns = {
+      {"B", nxtByte}, {"T", nxtInt8}, {"W", nxtWord16}, {"S", nxtInt16}, {"D", nxtWord32}, {"I", nxtInt32}, {"L", nxtInt64}};
+  for (const auto& c : columns) d.FieldsDescriptor()->AddField(c.first, "", c.second, 0, 0, false);
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  using TValue = std::optional<long long>;
+  const std::vector<std::vector<TValue>> rows = {
+      {0, -128, 0, -32768, 0, INT32_MIN, INT64_MIN + 1},
+      {255, 127, 65535, 32767, 4294967295LL, INT32_MAX, INT64_MAX},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {7, -1, 7, -1, 7, -7, -7},
+      {128, 5, 32768, 5, 2147483648LL, 5, 5}};
+  std::vector<std::vector<std::uint8_t>> records;
+  for (const auto& row : rows) {
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(f.RecordLength()));
+    f.InitRecord(rec.data());
+    for (std::size_t c = 0; c < row.size(); ++c)
+      if (row[c]) f.fsdSetFieldByIndexAsVariant(rec.data(), static_cast<std::int32_t>(c), TVariant(static_cast<std::int64_t>(*row[c])));
+    records.push_back(std::move(rec));
+  }
+  auto holds = [](const std::string& op, long long a, long long b) {
+    if (op == "=") return a == b;
+    if (op == "<>") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    return a >= b;
+  };
+  // Whether the check passes every row as expected, and a call without a record.
+  auto expect = [&](const std::string& aText, const std::function<bool(const std::vector<TValue>&)>& aPasses) {
+    auto s = SqlCheckStatementClass()(&f, nullptr, nullptr, Utf8ToUtf16(aText));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      EXPECT_EQ(s->ValidateField(nullptr, nullptr, nullptr, records[r].data()), aPasses(rows[r])) << aText << " row " << r;
+    EXPECT_TRUE(s->ValidateField(nullptr, nullptr, nullptr, nullptr)) << aText;
+  };
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::string& name = columns[c].first;
+    for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
+      for (long long k : {-200LL, -1LL, 0LL, 5LL, 128LL, 3000000000LL}) {
+        const std::string ks = std::to_string(k);
+        expect(name + " " + op + " " + ks, [&](const std::vector<TValue>& v) { return !v[c] || holds(op, *v[c], k); });
+        expect(ks + " " + op + " " + name, [&](const std::vector<TValue>& v) { return !v[c] || holds(op, k, *v[c]); });
+        expect("NOT (" + name + " " + op + " " + ks + ")",
+               [&](const std::vector<TValue>& v) { return !v[c] || !holds(op, *v[c], k); });
+      }
+  }
+  // Columns: B 0, T 1, W 2, S 3, D 4, I 5, L 6.
+  expect("I >= -7 AND L < 100 AND B <> 255", [&](const std::vector<TValue>& v) {
+    return !((v[5] && *v[5] < -7) || (v[6] && *v[6] >= 100) || (v[0] && *v[0] == 255));
+  });
+  expect("-I > 0", [&](const std::vector<TValue>& v) { return !v[5] || -*v[5] > 0; });
+  expect("I > T", [&](const std::vector<TValue>& v) { return !v[5] || !v[1] || *v[5] > *v[1]; });
+  expect("I >= 0 OR L < 0", [&](const std::vector<TValue>& v) { return !v[5] || *v[5] >= 0 || *v[6] < 0; });
 }
 
 TEST_F(CompiledDefinitions, ConditionsOfChecksAndFiltersAreExactlyOneCondition) {

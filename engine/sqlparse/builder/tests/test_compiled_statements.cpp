@@ -112,6 +112,111 @@ TEST_F(CompiledScripts, InsertSelectKeepsEveryIntegerAndLogicalValue) {
   EXPECT_TRUE(rowsOf("Narrow").empty());
 }
 
+// The query's rows are made straight into records and copied into the target's: a NULL of the
+// query stays NULL where the column has a default, a column left out takes its default, texts and
+// integers keep their values, and a row a CHECK refuses halfway takes back the rows before it with
+// the refusal that row gets alone.
+TEST_F(CompiledScripts, InsertSelectOfRecordsKeepsNullsDefaultsAndRefusals) {
+  ASSERT_EQ(Exec("CREATE TABLE Src (Id INTEGER, V INTEGER, N NULLSTRING(10))"), "");
+  ASSERT_EQ(Exec("INSERT INTO Src VALUES (1, 5, 'buk'), (2, NULL, NULL), (3, -1, 'dub'), (4, 7, 'lípa')"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER DEFAULT 9, N NULLSTRING(10) DEFAULT 'x', CHECK (V >= 0))"),
+            "");
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id <> 3"), "");
+  EXPECT_EQ(rowsOf("Dst"), (std::vector<std::string>{"1|5|buk", "2|∅|∅", "4|7|lípa"}));
+  ASSERT_EQ(Exec("INSERT INTO Dst (Id) SELECT Id + 10 FROM Src WHERE Id = 1"), "");
+  const std::vector<std::string> before = rowsOf("Dst");
+  EXPECT_EQ(before, (std::vector<std::string>{"11|9|x", "1|5|buk", "2|∅|∅", "4|7|lípa"}));
+  const std::string alone = Exec("INSERT INTO Dst VALUES (3, -1, 'dub')");
+  EXPECT_NE(alone, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), alone);
+  EXPECT_EQ(rowsOf("Dst"), before);
+}
+
+// SET of an integer column to an integer expression writes the number's bytes: every width keeps
+// the value the expression gives, NULL stays NULL, the values are all computed before any is
+// written (a swap), a value past the column's range is refused and leaves the table as it was,
+// and a value of another kind still goes in through the value path.
+TEST_F(CompiledScripts, UpdateOfIntegerColumnsWritesTheExpressionsValues) {
+  ASSERT_EQ(Exec("CREATE TABLE Widths (Id INTEGER, B BYTE, T SHORTINT, W WORD, S SMALLINT, D DWORD, I INTEGER, "
+                 "L BIGINT)"),
+            "");
+  ASSERT_EQ(Exec("INSERT INTO Widths VALUES (1, 0, -128, 0, -32768, 0, -2147483648, -9223372036854775807), "
+                 "(2, 254, 126, 65534, 32766, 4294967294, 2147483646, 9223372036854775806), "
+                 "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (4, 10, 10, 255, 255, 65535, 65535, 4294967295)"),
+            "");
+  auto rowsOf = [&]() {
+    auto t = Open("Widths");
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("UPDATE Widths SET B = B + 1, T = T + 1, W = W + 1, S = S + 1, D = D + 1, I = I + 1, L = L + 1"), "");
+  EXPECT_EQ(rowsOf(), (std::vector<std::string>{
+                          "1|1|-127|1|-32767|1|-2147483647|-9223372036854775806",
+                          "2|255|127|65535|32767|4294967295|2147483647|9223372036854775807", "3|∅|∅|∅|∅|∅|∅|∅",
+                          "4|11|11|256|256|65536|65536|4294967296"}));
+  ASSERT_EQ(Exec("UPDATE Widths SET W = B + 10, B = W + 20 WHERE Id = 1"), "");
+  EXPECT_EQ(rowsOf().front(), "1|21|-127|11|-32767|1|-2147483647|-9223372036854775806");
+  const std::vector<std::string> before = rowsOf();
+  for (const char* s : {"UPDATE Widths SET B = B + 1", "UPDATE Widths SET T = T + 1", "UPDATE Widths SET W = W + 1",
+                        "UPDATE Widths SET S = S + 1", "UPDATE Widths SET D = D + 1", "UPDATE Widths SET I = I + 1",
+                        "UPDATE Widths SET B = Id - 2", "UPDATE Widths SET L = L + 1"}) {
+    EXPECT_NE(Exec(s), "") << s;
+    EXPECT_EQ(rowsOf(), before) << s;
+  }
+  ASSERT_EQ(Exec("UPDATE Widths SET I = Id * 2.5, L = NULL WHERE Id = 2"), "");
+  EXPECT_EQ(rowsOf()[1], "2|255|127|65535|32767|4294967295|5|∅");
+}
+
+// Many rows go to the table a batch at a time: every row arrives once, a row refused by a CHECK or
+// a key in a later batch takes back every row before it with the refusal that row gets alone, and
+// a row the query cannot make fails the statement only after the rows before it were tried (a
+// refused one among them is the statement's refusal).
+TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
+  Fill("Src", rows);
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, CHECK (V >= 0))"), "");
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  ASSERT_EQ(Exec("DELETE FROM Dst"), "");
+
+  const std::string refused = Exec("INSERT INTO Dst VALUES (1300, -1)");
+  ASSERT_NE(refused, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1300 THEN -1 ELSE V END FROM Src"), refused);
+  EXPECT_TRUE(rowsOf("Dst").empty());
+  const std::string unmade = Exec("INSERT INTO Dst SELECT Id, CAST('javor' AS INTEGER) FROM Src WHERE Id = 1000");
+  ASSERT_NE(unmade, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) ELSE V END FROM Src"),
+            unmade);
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) WHEN Id = 900 THEN -1 "
+                 "ELSE V END FROM Src"),
+            refused);
+  EXPECT_TRUE(rowsOf("Dst").empty());
+
+  ASSERT_EQ(Exec("CREATE UNIQUE INDEX DstId ON Dst (Id)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id >= 1400"), "");
+  const std::vector<std::string> before = rowsOf("Dst");
+  ASSERT_EQ(before.size(), 100u);
+  const std::string repeated = Exec("INSERT INTO Dst VALUES (1400, 0)");
+  ASSERT_NE(repeated, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id < 1450"), repeated);
+  EXPECT_EQ(rowsOf("Dst"), before);
+}
+
 TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
   const std::vector<std::string> before = TreeRows();
   // A repeated key in the second row, a column that does not exist, text into a number.
