@@ -980,11 +980,28 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
       if (out.Size() > static_cast<std::int64_t>(4 * 1048576)) out.Clear();
       return rr;
     }
-    case RecordInsertBatch: {
+    case RecordInsertBatch:
+    case RecordInsertBatchInTrans: {
       TnxMemoryStream in;
       in.Write(aBody.data(), static_cast<std::int64_t>(aBody.size()));
       in.Seek(0, soBeginning);
-      return c->RecordInsertBatch(in);
+      if (aMsgID == RecordInsertBatch) return c->RecordInsertBatch(in);
+      // The batch in a transaction level of its own on the cursor's database, begun and ended
+      // here: what a client does around a batch with a start and a commit, in one round trip
+      // instead of three. A refused batch leaves nothing of itself behind.
+      TnxAbstractDatabase* db = c->Database();
+      if (!db) return DBIERR_INVALIDHNDL;
+      TnxErrorCode rr = db->TransactionStart(false, false);
+      if (rr != 0) return rr;
+      try {
+        rr = c->RecordInsertBatch(in);
+      } catch (...) {
+        db->TransactionRollback();
+        throw;
+      }
+      if (rr == 0) return db->TransactionCommit();
+      db->TransactionRollback();
+      return rr;
     }
     case CopyRecords:
     case CopyRecordsEx: {
