@@ -113,6 +113,12 @@ struct TSqliteSide {
     fs::remove_all(Folder, ec);
   }
   void Exec(const char* Sql) { sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr); }
+  // Empty and its file cut back, as the engine's table made anew starts from an empty file:
+  // otherwise SQLite's fill reuses the freed pages and never grows its file.
+  void Empty() {
+    Exec("DELETE FROM B");
+    Exec("VACUUM");
+  }
   void Fill() {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO B VALUES (?, ?, ?, ?)", -1, &s, nullptr);
@@ -152,7 +158,7 @@ void BM_SqliteRecordsAdd(benchmark::State& state) {
   TSqliteSide side;
   for (auto _ : state) {
     state.PauseTiming();
-    side.Exec("DELETE FROM B");
+    side.Empty();
     state.ResumeTiming();
     side.Fill();
   }
@@ -292,9 +298,9 @@ std::int64_t WallNs() {
 }
 
 // The two fills above in alternating passes in one process, as the reads: each pass fills an
-// empty table (the engine's made anew, SQLite's emptied, neither timed). "ratio" and
-// "median_ratio" are of the process's CPU time; "wall_ratio" is the median quotient of wall time,
-// which adds the writes to the files (neither side waits for the disk).
+// empty table (the engine's made anew, SQLite's emptied and its file cut back, neither timed).
+// "ratio" and "median_ratio" are of the process's CPU time; "wall_ratio" is the median quotient
+// of wall time, which adds the writes to the files (neither side waits for the disk).
 void BM_EngineAddOverSqlite(benchmark::State& state) {
   TEngineSide engine(static_cast<int>(state.range(0)));
   TSqliteSide lite;
@@ -303,7 +309,7 @@ void BM_EngineAddOverSqlite(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Ref<IjivTable> t = engine.Open(true);
-    lite.Exec("DELETE FROM B");
+    lite.Empty();
     state.ResumeTiming();
     const std::int64_t a = CpuNs(), wa = WallNs();
     engine.Fill(t);

@@ -982,7 +982,16 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
     }
     case RecordInsertBatch:
     case RecordInsertBatchInTrans: {
-      TnxMemoryStream in;
+      // The session's batch stream, as for the reads: its memory stays mapped from batch to batch.
+      TnxMemoryStream& in = aEntry.Batch;
+      struct TLetGo {
+        TnxMemoryStream& Stream;
+        ~TLetGo() {
+          if (Stream.Size() > static_cast<std::int64_t>(4 * 1048576)) Stream.Clear();
+        }
+      } letGo{in};
+      in.SetSize(0);
+      in.SetPosition(0);
       in.Write(aBody.data(), static_cast<std::int64_t>(aBody.size()));
       in.Seek(0, soBeginning);
       if (aMsgID == RecordInsertBatch) return c->RecordInsertBatch(in);
