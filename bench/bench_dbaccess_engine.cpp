@@ -1,6 +1,7 @@
 // The database access layer on the embedded engine against SQLite on the same 1 000 000 records:
 // the record grid on a 1 000 000-record engine table (Page Down, End and the key search of an
-// address, each a window's worth of reads); RecordsAdd (batches of 1 000 records, each batch one transaction forced to disk) and
+// address, each a window's worth of reads); RecordsAdd (batches of 1 000 records, each batch one
+// transaction, committed as the layer commits: written, not forced to disk) and
 // RecordsRead (the whole table in key order into record buffers, texts included). SQLite gets
 // the same rows, the same batches with one transaction each, and reads them with one prepared
 // SELECT in key order, copying every column out as the layer's reader does.
@@ -96,6 +97,14 @@ struct TSqliteSide {
   sqlite3* Db = nullptr;
   TSqliteSide() {
     sqlite3_open((Folder + "/b.db").c_str(), &Db);
+    // The access layer's RecordsAdd commits each batch as the engine's plain commit does: the
+    // blocks are written to the files, nothing is forced to disk and no journal is kept (one
+    // fdatasync for a million records, against three to four per commit with SQLite's defaults,
+    // FULL sync and a journal file made and deleted each time). SQLite gets the same guarantee:
+    // no sync, the rollback journal in memory. Before this the pair compared our unsynced
+    // commits with SQLite's durable ones.
+    Exec("PRAGMA synchronous=OFF");
+    Exec("PRAGMA journal_mode=MEMORY");
     Exec("CREATE TABLE B (Id INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, Name TEXT NOT NULL, Val REAL NOT NULL)");
   }
   ~TSqliteSide() {
@@ -104,6 +113,12 @@ struct TSqliteSide {
     fs::remove_all(Folder, ec);
   }
   void Exec(const char* Sql) { sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr); }
+  // Empty and its file cut back, as the engine's table made anew starts from an empty file:
+  // otherwise SQLite's fill reuses the freed pages and never grows its file.
+  void Empty() {
+    Exec("DELETE FROM B");
+    Exec("VACUUM");
+  }
   void Fill() {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO B VALUES (?, ?, ?, ?)", -1, &s, nullptr);
@@ -143,7 +158,7 @@ void BM_SqliteRecordsAdd(benchmark::State& state) {
   TSqliteSide side;
   for (auto _ : state) {
     state.PauseTiming();
-    side.Exec("DELETE FROM B");
+    side.Empty();
     state.ResumeTiming();
     side.Fill();
   }
@@ -204,13 +219,16 @@ void BM_SqliteRecordsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::int64_t ThreadCpuNs() {
+// The process's CPU time, not the thread's: the engine may hand work to threads of its own (the
+// server's timers and cleaners), which the thread's clock would leave out in its favour. SQLite
+// runs on the calling thread alone, so both sides are counted whole.
+std::int64_t CpuNs() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The two reads above in alternating passes in one process, each pass timed by the thread's CPU
+// The two reads above in alternating passes in one process, each pass timed by the process's CPU
 // time: the measuring cores are shared, and the separate cases ran a minute apart, so a change of
 // load between them moved their quotient more than the code did. "ratio" is the engine's summed
 // time over SQLite's, "median_ratio" the median of the passes' own quotients.
@@ -253,11 +271,11 @@ void BM_EngineReadOverSqlite(benchmark::State& state) {
   std::int64_t engineNs = 0, sqliteNs = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
-    std::int64_t a = ThreadCpuNs();
+    std::int64_t a = CpuNs();
     const int e = engineRead();
-    std::int64_t b = ThreadCpuNs();
+    std::int64_t b = CpuNs();
     const int l = sqliteRead();
-    std::int64_t c = ThreadCpuNs();
+    std::int64_t c = CpuNs();
     if (e != kRows || l != kRows) state.SkipWithError("not every record was read");
     engineNs += b - a;
     sqliteNs += c - b;
@@ -280,9 +298,9 @@ std::int64_t WallNs() {
 }
 
 // The two fills above in alternating passes in one process, as the reads: each pass fills an
-// empty table (the engine's made anew, SQLite's emptied, neither timed). "ratio" and
-// "median_ratio" are of the thread's CPU time; "wall_ratio" is the median quotient of wall time,
-// which adds the waits for the disk at every commit.
+// empty table (the engine's made anew, SQLite's emptied and its file cut back, neither timed).
+// "ratio" and "median_ratio" are of the process's CPU time; "wall_ratio" is the median quotient
+// of wall time, which adds the writes to the files (neither side waits for the disk).
 void BM_EngineAddOverSqlite(benchmark::State& state) {
   TEngineSide engine(static_cast<int>(state.range(0)));
   TSqliteSide lite;
@@ -291,13 +309,13 @@ void BM_EngineAddOverSqlite(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Ref<IjivTable> t = engine.Open(true);
-    lite.Exec("DELETE FROM B");
+    lite.Empty();
     state.ResumeTiming();
-    const std::int64_t a = ThreadCpuNs(), wa = WallNs();
+    const std::int64_t a = CpuNs(), wa = WallNs();
     engine.Fill(t);
-    const std::int64_t b = ThreadCpuNs(), wb = WallNs();
+    const std::int64_t b = CpuNs(), wb = WallNs();
     lite.Fill();
-    const std::int64_t c = ThreadCpuNs(), wc = WallNs();
+    const std::int64_t c = CpuNs(), wc = WallNs();
     state.PauseTiming();
     if (t->GetRecordCount() != kRows) state.SkipWithError("not every record was added");
     t = nullptr;

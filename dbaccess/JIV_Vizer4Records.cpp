@@ -10,6 +10,7 @@
 #include "dbaccess/JIV_Vizer4Kit.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdSqlFilter.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
@@ -654,10 +655,17 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
       }
     }
     ms.SetPosition(0);
-    TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {
-      const TnxErrorCode r = FCursor->RecordInsertBatch(ms);
+    // Over a connection the server brackets the batch itself: one round trip instead of three.
+    auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+    if (remote) {
+      const TnxErrorCode r = remote->RecordInsertBatchInTransaction(ms);
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
-    });
+    } else {
+      TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), [&] {
+        const TnxErrorCode r = FCursor->RecordInsertBatch(ms);
+        if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
+      });
+    }
     FStatusPos.Adjusted = true;
   } catch (...) {
     return Caught(std::current_exception());

@@ -365,6 +365,34 @@ TEST_P(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
 }
 
+// A batch with a key taken is refused whole on every route: none of its records stay, no
+// transaction is left open, and inside the caller's transaction only that batch is undone.
+TEST_P(Vizer4, ARefusedBatchLeavesNoneOfItsRecords) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Druh", "", jivUniString, 20, fmData, "")});
+  Ref<IjivTable> t = Open("Davky", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  auto add = [&](const std::vector<int>& ids) {
+    TRec batch(t, static_cast<int>(ids.size()));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      batch.Set("Id", ids[i], static_cast<int>(i));
+      batch.Set("Druh", "Jasan " + std::to_string(ids[i]), static_cast<int>(i));
+    }
+    return t->RecordsAdd(batch.data(), static_cast<int>(ids.size()));
+  };
+  EXPECT_TRUE(add({1, 2, 3})) << t->LastErrorStr();
+  EXPECT_FALSE(add({4, 2, 5}));
+  EXPECT_EQ(t->LastError().Number, jivTblCannotWriteRecord);
+  EXPECT_FALSE(Db()->TransactionInProgress());
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  EXPECT_TRUE(add({6, 7})) << t->LastErrorStr();
+  EXPECT_FALSE(add({8, 1}));
+  EXPECT_TRUE(Db()->TransactionInProgress());
+  EXPECT_TRUE(Db()->TransactionCommit()) << Db()->LastError().Info;
+  EXPECT_EQ(Ids(t), (std::vector<int>{1, 2, 3, 6, 7}));
+  EXPECT_EQ(t->GetRecordCount(), 5);
+}
+
 TEST_P(Vizer4, DatesTimesAndNullsFollowTheConversionRules) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("D", "", jivDate, 0, fmData, ""),

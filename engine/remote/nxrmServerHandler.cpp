@@ -980,11 +980,37 @@ TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t a
       if (out.Size() > static_cast<std::int64_t>(4 * 1048576)) out.Clear();
       return rr;
     }
-    case RecordInsertBatch: {
-      TnxMemoryStream in;
+    case RecordInsertBatch:
+    case RecordInsertBatchInTrans: {
+      // The session's batch stream, as for the reads: its memory stays mapped from batch to batch.
+      TnxMemoryStream& in = aEntry.Batch;
+      struct TLetGo {
+        TnxMemoryStream& Stream;
+        ~TLetGo() {
+          if (Stream.Size() > static_cast<std::int64_t>(4 * 1048576)) Stream.Clear();
+        }
+      } letGo{in};
+      in.SetSize(0);
+      in.SetPosition(0);
       in.Write(aBody.data(), static_cast<std::int64_t>(aBody.size()));
       in.Seek(0, soBeginning);
-      return c->RecordInsertBatch(in);
+      if (aMsgID == RecordInsertBatch) return c->RecordInsertBatch(in);
+      // The batch in a transaction level of its own on the cursor's database, begun and ended
+      // here: what a client does around a batch with a start and a commit, in one round trip
+      // instead of three. A refused batch leaves nothing of itself behind.
+      TnxAbstractDatabase* db = c->Database();
+      if (!db) return DBIERR_INVALIDHNDL;
+      TnxErrorCode rr = db->TransactionStart(false, false);
+      if (rr != 0) return rr;
+      try {
+        rr = c->RecordInsertBatch(in);
+      } catch (...) {
+        db->TransactionRollback();
+        throw;
+      }
+      if (rr == 0) return db->TransactionCommit();
+      db->TransactionRollback();
+      return rr;
     }
     case CopyRecords:
     case CopyRecordsEx: {

@@ -65,8 +65,8 @@ private:
   struct TSession {
     std::mutex Lock;
     TnxServerSession* Session = nullptr;
-    // The batch reads of this session, one after another under Lock: the stream keeps its memory
-    // from read to read instead of mapping and zeroing a new one for every request.
+    // The batch reads and inserts of this session, one after another under Lock: the stream keeps
+    // its memory from batch to batch instead of mapping and zeroing a new one for every request.
     TnxMemoryStream Batch;
   };
   std::shared_ptr<TSession> Find(std::uint32_t aSessionID);

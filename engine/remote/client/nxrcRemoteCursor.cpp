@@ -475,20 +475,55 @@ TnxErrorCode TnxRemoteCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRecord
   b.I32(aCutoffSize);
   if (aMaxRecords > 0) b.I32(aMaxRecords);
   b.U8(opts);
-  std::vector<std::uint8_t> reply;
-  TnxErrorCode r = Block(aMaxRecords > 0 ? nxmsg::RecordGetBatchMax : nxmsg::RecordGetBatch, b, &reply);
   // Emptied, not given back: a caller reading batch after batch keeps the stream's memory.
   aStream.SetSize(0);
   aStream.SetPosition(0);
-  if (!reply.empty()) aStream.Write(reply.data(), static_cast<std::int64_t>(reply.size()));
+  TnxErrorCode r = rcSession->ProcessRequestInto(this, aMaxRecords > 0 ? nxmsg::RecordGetBatchMax : nxmsg::RecordGetBatch,
+                                                 Timeout(), b.b.data(), b.b.size(), aStream);
   aStream.Seek(0, soBeginning);
   return r;
 }
-TnxErrorCode TnxRemoteCursor::RecordInsertBatch(TnxMemoryStream& aStream) {
+// The stream's first four bytes carry the cursor on the wire: they are set in the caller's stream
+// for the request and given back after it, instead of copying the whole batch for them.
+TnxErrorCode TnxRemoteCursor::SendInsertBatch(std::uint32_t aMsgID, TnxMemoryStream& aStream) {
   if (aStream.Size() < 4) return DBIERR_INVALIDPARAM;
-  std::vector<std::uint8_t> data(aStream.Memory(), aStream.Memory() + aStream.Size());
-  for (int i = 0; i < 4; ++i) data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rcID >> (8 * i));
-  return rcSession->ProcessRequest(this, nxmsg::RecordInsertBatch, Timeout(), data.data(), data.size(), nullptr);
+  std::uint8_t* data = aStream.Memory();
+  std::uint8_t kept[4];
+  std::memcpy(kept, data, 4);
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(rcID >> (8 * i));
+  TnxErrorCode r = 0;
+  try {
+    r = rcSession->ProcessRequest(this, aMsgID, Timeout(), data, static_cast<std::size_t>(aStream.Size()), nullptr);
+  } catch (...) {
+    std::memcpy(data, kept, 4);
+    throw;
+  }
+  std::memcpy(data, kept, 4);
+  return r;
+}
+TnxErrorCode TnxRemoteCursor::RecordInsertBatch(TnxMemoryStream& aStream) {
+  return SendInsertBatch(nxmsg::RecordInsertBatch, aStream);
+}
+TnxErrorCode TnxRemoteCursor::RecordInsertBatchInTransaction(TnxMemoryStream& aStream) {
+  if (!rcNoBatchInTrans) {
+    const TnxErrorCode r = SendInsertBatch(nxmsg::RecordInsertBatchInTrans, aStream);
+    if (r != DBIERR_NX_MSGUNKNOWN) return r;
+    // A server without the request: the transaction is begun and ended from here.
+    rcNoBatchInTrans = true;
+  }
+  TnxAbstractDatabase* db = Database();
+  if (!db) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
+  TnxErrorCode r = 0;
+  try {
+    r = RecordInsertBatch(aStream);
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (r == 0) return db->TransactionCommit();
+  db->TransactionRollback();
+  return r;
 }
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {

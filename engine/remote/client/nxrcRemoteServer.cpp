@@ -202,6 +202,49 @@ TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t
   return m->dmErrorCode;
 }
 
+TnxErrorCode TnxRemoteSession::ProcessRequestInto(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,
+                                                  const void* aData, std::size_t aLen, TnxMemoryStream& aOut) {
+  auto into = [&aOut](const std::uint8_t* aBody, std::size_t aBodyLen) {
+    if (aBodyLen) aOut.Write(aBody, static_cast<std::int64_t>(aBodyLen));
+  };
+  TnxClientTransport* t = RemoteEngine()->Transport();
+  if (!t) return DBIERR_NX_CANNOTCONNECT;
+  if (nxServingCallback()) {
+    std::vector<std::uint8_t> reply;
+    const TnxErrorCode r = ProcessRequestDirect(aMsgID, aTimeout, aData, aLen, &reply);
+    into(reply.data(), reply.size());
+    return r;
+  }
+  std::lock_guard<std::recursive_mutex> g(rsRequestLock);
+  std::unique_ptr<TnxDataMessage> m;
+  while ((m = rsMsgQueue.Pop())) {
+    if (m->dmMsg == aMsgID && m->dmSource == aSource) break;
+    m.reset();
+  }
+  if (!m) {
+    // The reply's body goes from the transport's buffer straight into the stream; anything else
+    // that arrives meanwhile takes the queue's way, as with ProcessRequest.
+    bool answered = false;
+    TnxErrorCode err = DBIERR_NX_NOTAPPLICABLE;
+    t->Request(rsSessionID, rsRemoteThreadPriority, aMsgID, aTimeout ? aTimeout : Timeout(), aData, aLen,
+               [&](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
+                 if (!answered && aMsg == aMsgID && rsMsgQueue.Empty()) {
+                   answered = true;
+                   err = aErr;
+                   into(aBody, aBodyLen);
+                   return;
+                 }
+                 rsMsgQueue.Push(aSource, aMsg, rsSessionID, aErr, aBody, aBodyLen);
+               });
+    if (answered) return err;
+    m = rsMsgQueue.Pop();
+  }
+  if (!m) return DBIERR_NX_NOTAPPLICABLE;
+  if (m->dmMsg != aMsgID) return DBIERR_NX_MSGUNKNOWN;
+  into(m->dmData.data(), m->dmData.size());
+  return m->dmErrorCode;
+}
+
 TnxErrorCode TnxRemoteSession::ProcessRequestDirect(std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
                                                     std::size_t aLen, std::vector<std::uint8_t>* aReply) {
   TnxClientTransport* t = RemoteEngine()->Transport();

@@ -70,6 +70,10 @@ public:
   // transport's code when the exchange failed); aReply receives the reply's body.
   TnxErrorCode ProcessRequest(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
                               std::size_t aLen, std::vector<std::uint8_t>* aReply);
+  // ProcessRequest with the reply's body appended to aOut instead of a vector (batch reads: one
+  // copy of the records less).
+  TnxErrorCode ProcessRequestInto(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
+                                  std::size_t aLen, TnxMemoryStream& aOut);
   // The request with the standard reply handling instead of the session's queue: the reply goes
   // straight into aReply (its code as ProcessRequest gives it). Takes no lock of the session, so
   // any thread may send at any time; the transport carries each request on its own.
@@ -282,6 +286,9 @@ public:
   TnxErrorCode RecordGetBatch(std::int32_t aCutoffSize, TnxRecordGetBatchExOptions aOptions, TnxMemoryStream& aStream,
                               std::int32_t aMaxRecords, bool aForward) override;
   TnxErrorCode RecordInsertBatch(TnxMemoryStream& aStream) override;
+  // The batch in a transaction level of its own (begun, committed, or rolled back when the batch
+  // is refused) in one round trip; a server without the request gets the three.
+  TnxErrorCode RecordInsertBatchInTransaction(TnxMemoryStream& aStream);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -404,6 +411,7 @@ private:
   bool LocalFilterActive();
   bool LocalMatch(const std::uint8_t* aData);
   TnxErrorCode TaskReply(TnxErrorCode aResult, const std::vector<std::uint8_t>& aReply, TnxAbstractTaskInfo*& aTask);
+  TnxErrorCode SendInsertBatch(std::uint32_t aMsgID, TnxMemoryStream& aStream);
 
   TnxRemoteSession* rcSession;
   std::uint32_t rcID;
@@ -412,6 +420,8 @@ private:
   std::string rcTableName;
   std::int32_t rcRecordLength;
   std::uint32_t rcFilterTimeout = 0;
+  // The server answered the batch in its own transaction as unknown: the client brackets it.
+  bool rcNoBatchInTrans = false;
   // Filters the server refused are evaluated here; their IDs carry the high bit.
   struct TLocalFilter {
     TnxFilterID ID;

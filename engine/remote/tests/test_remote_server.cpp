@@ -578,14 +578,31 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
+// A handler of a server older than the batch in its own transaction: it answers that request
+// as unknown, and counts how often it did.
+class TOlderHandler : public TnxEngineCommandHandler {
+public:
+  using TnxEngineCommandHandler::TnxEngineCommandHandler;
+  std::atomic<int> Refused{0};
+  void bchProcessMessage(const TnxDataMessage& aMessage) override {
+    if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans) {
+      ++Refused;
+      nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
+      return;
+    }
+    TnxEngineCommandHandler::bchProcessMessage(aMessage);
+  }
+};
+
 struct TInProcessServed {
   TSqlEmbedded Server;
   TTempFolder Data;
   std::unique_ptr<TnxEngineCommandHandler> Handler;
   TnxInProcessServerTransport Listening;
-  TInProcessServed() {
+  explicit TInProcessServed(bool aOlder = false) {
     std::filesystem::create_directories(Data.Path + "/db");
-    Handler = std::make_unique<TnxEngineCommandHandler>(Server.E.Engine.get(), Data.Path);
+    if (aOlder) Handler = std::make_unique<TOlderHandler>(Server.E.Engine.get(), Data.Path);
+    else Handler = std::make_unique<TnxEngineCommandHandler>(Server.E.Engine.get(), Data.Path);
     Handler->SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
     Listening.CommandHandler = Handler.get();
     Listening.Start();
@@ -605,6 +622,79 @@ TEST(RemoteInProcess, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) 
     CheckObjectsMadeOfADatabaseAreLetGo(client);
   }
   served.Listening.Stop();
+}
+
+// A batch with its own transaction goes in whole or not at all, in one request to a server that
+// knows the request and as start, batch and end to one that does not: a batch with a key taken
+// leaves none of its records and no transaction open, and inside the caller's transaction only
+// that batch is undone. The caller's stream keeps its bytes (the cursor is set in them only for
+// the request).
+TEST(RemoteInProcess, ABatchWithItsOwnTransactionGoesInWholeOrNotAtAll) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      ASSERT_EQ(client.Login(), 0u);
+      TnxAbstractDatabase* db = nullptr;
+      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+      TnxDataDictionary dict;
+      Layout(dict);
+      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
+      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
+      ASSERT_NE(remote, nullptr);
+      TScenario rows;
+      const std::uint32_t recLen = static_cast<std::uint32_t>(c->FieldsDescriptor()->RecordLength());
+      auto insert = [&](const std::vector<int>& aIds) {
+        TnxMemoryStream ms;
+        std::vector<std::uint8_t> head(8, 0);
+        nxPutCardinal(head.data() + 4, static_cast<std::uint32_t>(aIds.size()));
+        ms.Write(head.data(), 8);
+        for (int id : aIds) {
+          std::uint8_t len[4];
+          nxPutCardinal(len, recLen);
+          ms.Write(len, 4);
+          ms.Write(rows.Record(c, id, id % 3, id, "Buk " + std::to_string(id)).data(), recLen);
+        }
+        const std::vector<std::uint8_t> before(ms.Memory(), ms.Memory() + ms.Size());
+        const TnxErrorCode r = remote->RecordInsertBatchInTransaction(ms);
+        EXPECT_EQ(std::vector<std::uint8_t>(ms.Memory(), ms.Memory() + ms.Size()), before);
+        return r;
+      };
+      auto ids = [&] {
+        EXPECT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+        EXPECT_EQ(c->SetToBegin(), 0u);
+        return rows.Walk(c, true);
+      };
+      std::int32_t level = -1;
+
+      EXPECT_EQ(insert({1, 2, 3}), 0u);
+      EXPECT_EQ(insert({4, 2, 5}), DBIERR_KEYVIOL);
+      EXPECT_EQ(db->TransactionGetLevel(level), DBIERR_NOACTIVETRAN) << "no transaction is left open";
+      EXPECT_EQ(insert({6}), 0u);
+
+      ASSERT_EQ(db->TransactionStart(false, false), 0u);
+      EXPECT_EQ(insert({7, 8}), 0u);
+      EXPECT_EQ(insert({9, 1}), DBIERR_KEYVIOL);
+      ASSERT_EQ(db->TransactionGetLevel(level), 0u);
+      EXPECT_EQ(level, 0) << "the caller's transaction goes on";
+      EXPECT_EQ(db->TransactionCommit(), 0u);
+
+      const std::string walk = ids();
+      for (int id : {1, 2, 3, 6, 7, 8}) EXPECT_NE(walk.find("|Buk " + std::to_string(id) + ";"), std::string::npos) << id;
+      for (int id : {4, 5, 9}) EXPECT_EQ(walk.find("|Buk " + std::to_string(id) + ";"), std::string::npos) << id;
+      std::uint32_t count = 0;
+      ASSERT_EQ(c->GetRecordCount(count, false), 0u);
+      EXPECT_EQ(count, 6u);
+    }
+    // The older server was asked once; then the client bracketed its batches itself.
+    if (older) {
+      EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+    }
+    served.Listening.Stop();
+  }
 }
 
 // The in-process transport: the server lives in this process and no socket is opened; the same
