@@ -150,6 +150,10 @@ TnxSqlValueList* TnxSqlValueListList::Add(TnxSqlValueList* aRow) {
 }
 
 void TnxSqlValueListList::Merge(TnxSqlValueListList* aList) {
+  const std::int32_t at = Count();
+  FStatementStarts.push_back(at);
+  for (std::int32_t s : aList->FStatementStarts) FStatementStarts.push_back(at + s);
+  aList->FStatementStarts.clear();
   for (TnxSqlValueList* r : aList->FRows) {
     r->SetParent(this);
     Add(r);
@@ -164,6 +168,7 @@ void TnxSqlValueListList::Assign(TnxSqlNode* Source) {
   nxSqlFreeNodes(FRows);
   FIsDeterministic = true;
   for (TnxSqlValueList* r : s->FRows) Add(static_cast<TnxSqlValueList*>(r->Clone(this)));
+  FStatementStarts = s->FStatementStarts;
 }
 
 TnxSqlNode* TnxSqlValueListList::Clone(TnxSqlNode* AParent) {
@@ -183,6 +188,7 @@ void TnxSqlValueListList::Traverse(const TnxSqlCallback& Callback, void* UserDat
 
 void TnxSqlValueListList::LoadFromStream(TnxSqlPSMReader& Stream) {
   nxSqlFreeNodes(FRows);
+  FStatementStarts.clear();
   // Read straight into the list, so that a record that fails half-way leaves nothing behind.
   nxSqlReadNodes(Stream, this, FRows);
   FIsDeterministic = true;

@@ -212,6 +212,52 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   EXPECT_GT(nodes, 6);
 }
 
+// Merged inserts still run statement by statement for what a client sees: the statements before a
+// failing one keep their rows, the failing one and those after it insert none, and the script
+// reports the rows of its last statement.
+TEST_F(CompiledScripts, MergedInsertsKeepTheirEffectsStatementByStatement) {
+  const std::vector<std::string> base = {"1|10|buk", "2|20|dub", "3|10|lípa"};
+  auto with = [&](std::vector<std::string> aMore) {
+    std::vector<std::string> v = base;
+    v.insert(v.end(), aMore.begin(), aMore.end());
+    return v;
+  };
+  struct TCase {
+    const char* Script;
+    bool Fails;
+    std::int32_t Affected;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b'), (6, 3, 'c')", false, 2,
+       with({"4|1|a", "5|2|b", "6|3|c"})},
+      // A repeated key (a failure code), in the third statement, the first, and the second row of a
+      // statement of two rows.
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b'); INSERT INTO Trees VALUES (1, 3, "
+       "'c'); INSERT INTO Trees VALUES (6, 4, 'd')",
+       true, 0, with({"4|1|a", "5|2|b"})},
+      {"INSERT INTO Trees VALUES (2, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b')", true, 0, base},
+      {"INSERT INTO Trees VALUES (4, 1, 'a'), (5, 2, 'b'); INSERT INTO Trees VALUES (6, 3, 'c'), (4, 4, 'd')", true,
+       0, with({"4|1|a", "5|2|b"})},
+      // A value the column refuses (an exception) in the second statement.
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 'vysoký', 'b')", true, 0,
+       with({"4|1|a"})},
+      // Too many values in the last statement.
+      {"INSERT INTO Trees (Id) VALUES (4); INSERT INTO Trees (Id) VALUES (5); INSERT INTO Trees (Id) VALUES (6, 7)",
+       true, 0, with({"4|∅|∅", "5|∅|∅"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+    ASSERT_EQ(nxSqlCompile(c.Script)->StatementList().size(), 1u) << "the inserts are merged";
+    const TStatementOutcome o = StatementOutcome(Stmt, c.Script);
+    EXPECT_EQ(o.Failed, c.Fails) << LastMessage();
+    if (!c.Fails) {
+      EXPECT_EQ(o.Affected, c.Affected);
+    }
+    EXPECT_EQ(TreeRows(), c.Rows);
+  }
+}
+
 // A literal kept alone in a VALUES row still names its place in the text when its value is wrong,
 // on whatever line of the script it stands.
 TEST(CompiledValues, ALoneLiteralKeepsItsPlaceForItsErrors) {
