@@ -46,6 +46,12 @@ void TnxSqlValueItem::SetSimplex(TnxSqlSimpleExpression* v) {
   nxSqlAdopt(this, FSimplex, v);
 }
 
+void TnxSqlValueItem::SetLiteral(TnxSqlLiteral* aLiteral) {
+  nxSqlReplace(FSimplex, static_cast<TnxSqlSimpleExpression*>(nullptr));
+  nxSqlReplace(FLiteral, aLiteral);
+  aLiteral->SetParent(this);
+}
+
 void TnxSqlValueItem::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlValueItem*>(Source);
   if (!s) RaiseNotCompatible(Source);

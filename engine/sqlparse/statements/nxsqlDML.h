@@ -35,6 +35,8 @@ public:
   bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
   // Takes the expression; a lone literal in it is kept alone (FLiteral) and the rest freed.
   void SetSimplex(TnxSqlSimpleExpression* v);
+  // Takes a literal that is the whole value, as SetSimplex keeps it out of its expression.
+  void SetLiteral(TnxSqlLiteral* aLiteral);
   // The value's node: the literal kept alone, else the expression (none for DEFAULT and NULL).
   TnxSqlNode* ValueNode() const { return FLiteral ? static_cast<TnxSqlNode*>(FLiteral) : FSimplex; }
 

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlrun/nxsqlPSMStream.h"
 #include "rtl/CodePage.h"
 
 using namespace korvi;
@@ -187,10 +189,29 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
       {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
       {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
     EXPECT_EQ(b->StatementList().size(), c.Statements) << c.Script;
+    // Every value belongs to the statement that keeps it, merged or not, and so does a query in it.
+    for (TnxSqlRootNode* st : b->StatementList()) {
+      auto* ins = dynamic_cast<TnxSqlINSERT*>(st);
+      if (!ins || !ins->ValueListList()) continue;
+      ins->ValueListList()->Traverse(
+          [&](TnxSqlNode* aNode, void*) {
+            if (aNode->Parent() && aNode->Parent()->Owner() == ins && !dynamic_cast<TnxSqlRootNode*>(aNode->Parent())) {
+              EXPECT_EQ(aNode->Owner(), ins) << c.Script;
+            }
+            if (auto* root = dynamic_cast<TnxSqlRootNode*>(aNode)) {
+              EXPECT_EQ(root->Owner(), ins) << c.Script;
+              const auto& roots = ins->Roots();
+              EXPECT_NE(std::find(roots.begin(), roots.end(), root), roots.end()) << c.Script;
+            }
+          },
+          nullptr, true);
+      EXPECT_EQ(ins->ValueListList()->Owner(), ins) << c.Script;
+    }
   }
   // Inside a compound statement every insert keeps its place.
   std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
@@ -277,6 +298,40 @@ TEST(CompiledValues, ALoneLiteralKeepsItsPlaceForItsErrors) {
   }
   EXPECT_NE(error.find("Error in statement: Syntax error in date literal at line 2, pos 30"), std::string::npos)
       << error;
+}
+
+// A lone literal of one token goes straight to its VALUES item; every item is the node its stored
+// form reads back as (which keeps a lone literal out of its expression the general way), under
+// the item and owned by the statement, and values that are more than one literal keep their
+// expression.
+TEST(CompiledValues, ALoneLiteralIsTheItemItsStoredFormReadsBackAs) {
+  nxSqlInstallBuilder();
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(
+      "INSERT INTO t VALUES (1, 'a', 2.5, 1234567890123456789012, 'x' 'y', -3, (4), 5 + 1, 6 * 2, 'q' || 'r', "
+      "DATE '2020-01-01', N'z', TRUE, NULL, DEFAULT, 7)");
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(b->StatementList().front());
+  ASSERT_NE(ins, nullptr);
+  TnxSqlValueList* row = ins->ValueListList()->GetItem(0);
+  ASSERT_EQ(row->Count(), 16);
+  const bool lone[] = {true, true, true, true, true, false, false, false, false, false,
+                       true, true, true, false, false, true};
+  for (std::int32_t i = 0; i < row->Count(); ++i) {
+    SCOPED_TRACE(i);
+    TnxSqlValueItem* item = row->GetItem(i);
+    EXPECT_EQ(item->FLiteral != nullptr, lone[i]);
+    if (item->FLiteral) {
+      EXPECT_EQ(item->FSimplex, nullptr);
+      EXPECT_EQ(item->FLiteral->Parent(), item);
+      EXPECT_EQ(item->FLiteral->Owner(), ins);
+    }
+    TnxMemoryStream stored;
+    TnxSqlPSMWriter w(stored);
+    w.WriteNode(item);
+    stored.SetPosition(0);
+    TnxSqlPSMReader r(stored);
+    std::unique_ptr<TnxSqlNode> again(r.ReadNode(nullptr));
+    EXPECT_TRUE(item->Equals(again.get())) << item->ToString();
+  }
 }
 
 TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
