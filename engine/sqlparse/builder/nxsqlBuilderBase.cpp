@@ -8,7 +8,16 @@
 
 namespace korvi {
 
-std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordView(CurTokenPtr())); }
+std::string TnxSqlBuilderBase::PrevText() const {
+  const std::u16string_view v = TokenRecordView(CurTokenPtr());
+  // Names and literals are mostly plain ASCII, which is its own UTF-8.
+  std::string r(v.size(), '\0');
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] >= 0x80) return Utf16ToUtf8(v);
+    r[i] = static_cast<char>(v[i]);
+  }
+  return r;
+}
 
 TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);

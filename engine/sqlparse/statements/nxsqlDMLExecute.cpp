@@ -5,6 +5,7 @@
 #include "engine/sqlparse/statements/nxsqlDML.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -277,6 +278,18 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
     // looking through a long script's merged rows for calls would cost as much as inserting them.
     TDMLChangeRun run(FT, !FTriggers && (FValueListList->IsDeterministic() || !DMLMayWrite(this)));
     bool nonStrict = FT->UseNonStrictAssignment();
+    // 32- and 64-bit integer columns take a whole-number literal in their range as the value
+    // conversion would store it, without making a value of it first (a long script of inserts
+    // spends a tenth of its rows there).
+    std::vector<std::uint8_t> intWidth(FTargetFields.size(), 0);
+    for (std::size_t i = 0; i < FTargetFields.size(); ++i) {
+      TnxSqlFieldProxy* f = FTargetFields[i];
+      const TnxFieldType t = f->GetType();
+      const std::int32_t width = t == nxtInt32 ? 4 : t == nxtInt64 ? 8 : 0;
+      if (width != 0 && f->GetRealType() == t && !f->CalculatedField() && f->FieldBufferLength() == width &&
+          f->OwnerTable()->FieldsDescriptor())
+        intWidth[i] = static_cast<std::uint8_t>(width);
+    }
     for (std::int32_t at = aFrom; at < aTo; ++at) {
       FRowAt = at;
       TnxSqlValueList* row = FValueListList->FRows[static_cast<std::size_t>(at)];
@@ -301,6 +314,21 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
         TVariant v;
         if (TnxSqlLiteral* lit = item->FLiteral) {
           DMLCheckValueType(Context, lit, false, f, nonStrict);
+          if (const std::uint8_t width = intWidth[static_cast<std::size_t>(i)];
+              width != 0 && &lit->ClassType() == &TnxSqlIntegerLiteral::StaticClass()) {
+            const std::int64_t n = static_cast<TnxSqlIntegerLiteral*>(lit)->FValue;
+            if (width == 8 || (n >= INT32_MIN && n <= INT32_MAX)) {
+              if (width == 8) {
+                std::memcpy(f->GetFieldBuffer(), &n, 8);
+              } else {
+                const auto n32 = static_cast<std::int32_t>(n);
+                std::memcpy(f->GetFieldBuffer(), &n32, 4);
+              }
+              TnxSqlTableProxy* owner = f->OwnerTable();
+              owner->FieldsDescriptor()->SetRecordFieldNull(f->Index(), owner->RecordBuffer(), false);
+              continue;
+            }
+          }
           v = lit->GetValue(Context);
         } else {
           DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);

@@ -233,6 +233,28 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   EXPECT_GT(nodes, 6);
 }
 
+// Whole numbers go into integer columns of every width with their values, at the ends of each
+// range; one past the end of a column's range is refused and leaves nothing.
+TEST_F(CompiledScripts, IntegerLiteralsKeepTheirValuesInEveryIntegerColumn) {
+  ASSERT_EQ(Exec("CREATE TABLE Ints (A INTEGER, B BIGINT, C SMALLINT, D INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Ints VALUES (2147483647, 9223372036854775807, 32767, 0); "
+                 "INSERT INTO Ints VALUES (0, 2147483648, 1, 7); INSERT INTO Ints (D, A) VALUES (5, 1)"),
+            "");
+  auto rows = [&] {
+    auto t = Open("Ints");
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<std::string> expected = {"0|2147483648|1|7", "1|∅|∅|5", "2147483647|9223372036854775807|32767|0"};
+  EXPECT_EQ(rows(), expected);
+  for (const char* s : {"INSERT INTO Ints VALUES (2147483648, 1, 1, 1)", "INSERT INTO Ints VALUES (1, 1, 1, 4294967296)",
+                        "INSERT INTO Ints VALUES (1, 1, 32768, 1)"}) {
+    EXPECT_NE(Exec(s), "") << s;
+    EXPECT_EQ(rows(), expected) << s;
+  }
+}
+
 // Merged inserts still run statement by statement for what a client sees: the statements before a
 // failing one keep their rows, the failing one and those after it insert none, and the script
 // reports the rows of its last statement.
