@@ -435,6 +435,7 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FMemo.clear();
   FMemoEntries.clear();
   FMemoCodes.clear();
+  FMemoFew.clear();
 }
 
 bool TBaseParser::EndParse(bool aMatched) {
@@ -465,21 +466,40 @@ bool TBaseParser::MemoReplay(std::int32_t aState) {
   return true;
 }
 
+std::int32_t TBaseParser::MemoFewState(int aMemo) const {
+  for (const TMemoFew& f : FMemoFew)
+    if (f.Memo == aMemo && f.Token == TokenPtr) return f.State;
+  return 0;
+}
+
 void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched) {
   if (!FRemembering) return;
-  if (FMemo.empty()) FMemo.assign(FMemoRules * FMemoStride, 0);
-  std::int32_t& slot = FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)];
-  if (!aMatched) {
-    slot = -1;
-    return;
+  std::int32_t state = -1;
+  if (aMatched) {
+    TMemoEntry e;
+    e.EndToken = TokenPtr;
+    e.CodeStart = static_cast<std::int32_t>(FMemoCodes.size());
+    e.CodeCount = CodePtr - aStartCode;
+    FMemoCodes.insert(FMemoCodes.end(), FCodes.begin() + aStartCode, FCodes.begin() + CodePtr);
+    FMemoEntries.push_back(e);
+    state = static_cast<std::int32_t>(FMemoEntries.size());
   }
-  TMemoEntry e;
-  e.EndToken = TokenPtr;
-  e.CodeStart = static_cast<std::int32_t>(FMemoCodes.size());
-  e.CodeCount = CodePtr - aStartCode;
-  FMemoCodes.insert(FMemoCodes.end(), FCodes.begin() + aStartCode, FCodes.begin() + CodePtr);
-  FMemoEntries.push_back(e);
-  slot = static_cast<std::int32_t>(FMemoEntries.size());
+  if (FMemo.empty()) {
+    for (TMemoFew& f : FMemoFew)
+      if (f.Memo == aMemo && f.Token == aStartToken) {
+        f.State = state;
+        return;
+      }
+    if (FMemoFew.size() < MemoFewMax) {
+      FMemoFew.push_back(TMemoFew{aMemo, aStartToken, state});
+      return;
+    }
+    FMemo.assign(FMemoRules * FMemoStride, 0);
+    for (const TMemoFew& f : FMemoFew)
+      FMemo[static_cast<std::size_t>(f.Memo) * FMemoStride + static_cast<std::size_t>(f.Token)] = f.State;
+    FMemoFew.clear();
+  }
+  FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)] = state;
 }
 
 void TBaseParser::RaiseCodeMismatch() const {

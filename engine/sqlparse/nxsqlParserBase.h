@@ -401,9 +401,10 @@ protected:
   void AbortParse(bool aOverflow);
 
   // Remembered outcomes: 0 unknown, -1 failed, else entry + 1. The table is laid out by the first
-  // outcome stored: most texts (a script of INSERTs) never reach a remembered rule.
+  // outcome stored past the few kept aside (FMemoFew): most texts reach a remembered rule seldom.
   std::int32_t MemoState(int aMemo) const {
-    if (!FRemembering || FMemo.empty()) return 0;
+    if (!FRemembering) return 0;
+    if (FMemo.empty()) return FMemoFew.empty() ? 0 : MemoFewState(aMemo);
     return FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(TokenPtr)];
   }
   // Replays a remembered outcome at TokenPtr: its codes and the token position after it.
@@ -460,6 +461,17 @@ private:
   std::size_t FMemoRules = 0;
   std::vector<TMemoEntry> FMemoEntries;
   std::vector<std::int32_t> FMemoCodes;
+  // The first few outcomes, kept before the table is laid out: a text that reaches remembered
+  // rules only a few times (a long script of INSERTs tries a query once, at its end) does not lay
+  // out, clear and free a table as long as the text for them.
+  struct TMemoFew {
+    std::int32_t Memo;
+    std::int32_t Token;
+    std::int32_t State;
+  };
+  static constexpr std::size_t MemoFewMax = 16;
+  std::vector<TMemoFew> FMemoFew;
+  std::int32_t MemoFewState(int aMemo) const;
 };
 
 }  // namespace korvi

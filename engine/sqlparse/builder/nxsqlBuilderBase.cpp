@@ -8,7 +8,16 @@
 
 namespace korvi {
 
-std::string TnxSqlBuilderBase::PrevText() const { return Utf16ToUtf8(TokenRecordView(CurTokenPtr())); }
+std::string TnxSqlBuilderBase::PrevText() const {
+  const std::u16string_view v = TokenRecordView(CurTokenPtr());
+  // Names and literals are mostly plain ASCII, which is its own UTF-8.
+  std::string r(v.size(), '\0');
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] >= 0x80) return Utf16ToUtf8(v);
+    r[i] = static_cast<char>(v[i]);
+  }
+  return r;
+}
 
 TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
@@ -45,24 +54,50 @@ std::int64_t TnxSqlBuilderBase::PrevUnsigned(std::int64_t aMax) {
   return r;
 }
 
-void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
-  // Statements inside compound statements are never merged: their order against the others counts.
-  if (aParent != FBlock || FStatementSwitched || FLastSwitched) return;
-  auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
-  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
-  if (!ins || !last || last->DefaultValues() || !ins->ValueListList() || !last->ValueListList()) return;
+namespace {
+
+// The insert a script statement aInsert joins when its rows turn out fixed: the one before it in
+// the script's outer block, into the same table written the same way, with the same columns.
+TnxSqlINSERT* BuilderJoinedInsert(TnxSqlBlock* aBlock, TnxSqlINSERT* aInsert) {
+  auto* last = dynamic_cast<TnxSqlINSERT*>(aBlock->LastStatement());
+  if (!last || last->DefaultValues() || !last->ValueListList() || aInsert->DefaultValues()) return nullptr;
   // A parameter anywhere before numbers the rows' values: the rows must keep their statements.
-  if (FBlock->Parameters() != 0) return;
-  // The same table, written the same way, in the same database.
-  if (ins->TableNameStr() != last->TableNameStr() || ins->DatabaseNameStr() != last->DatabaseNameStr()) return;
-  if (!ins->ValueListList()->IsDeterministic() || !last->ValueListList()->IsDeterministic()) return;
-  TnxSqlNodeList* a = ins->InsertColumnList();
+  if (aBlock->Parameters() != 0) return nullptr;
+  if (aInsert->TableNameStr() != last->TableNameStr() || aInsert->DatabaseNameStr() != last->DatabaseNameStr())
+    return nullptr;
+  TnxSqlNodeList* a = aInsert->InsertColumnList();
   TnxSqlNodeList* b = last->InsertColumnList();
-  if ((a == nullptr) != (b == nullptr) || (a && !a->Equals(b))) return;
-  // The rows' nodes were made under the insert that is freed now: they belong to the one that
-  // keeps them (a literal looks up its session options through its owner).
-  ins->ValueListList()->MoveOwnership(ins, last);
-  last->ValueListList()->Merge(ins->ValueListList());
+  if ((a == nullptr) != (b == nullptr) || (a && !a->Equals(b))) return nullptr;
+  return last;
+}
+
+}  // namespace
+
+TnxSqlRootNode* TnxSqlBuilderBase::RowsOwnerFor(TnxSqlINSERT* aInsert) {
+  // Statements inside compound statements are never merged: their order against the others counts.
+  if (aInsert->Parent() != FBlock || FStatementSwitched || FLastSwitched) return aInsert;
+  TnxSqlINSERT* last = BuilderJoinedInsert(FBlock, aInsert);
+  return last ? last : aInsert;
+}
+
+void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
+  if (!ins) return;
+  TnxSqlValueListList* rows = ins->ValueListList();
+  TnxSqlRootNode* rowsOwner = rows ? rows->Owner() : nullptr;
+  TnxSqlINSERT* last = nullptr;
+  // Statements inside compound statements are never merged: their order against the others counts.
+  if (aParent == FBlock && !FStatementSwitched && !FLastSwitched && rows && rows->IsDeterministic())
+    last = BuilderJoinedInsert(FBlock, ins);
+  if (!last || !last->ValueListList()->IsDeterministic()) {
+    // The rows were made under the insert before, which this one does not join after all.
+    if (rowsOwner && rowsOwner != ins) rows->MoveOwnership(rowsOwner, ins);
+    return;
+  }
+  // The rows' nodes belong to the insert that keeps them (a literal looks up its session options
+  // through its owner); made under another, they move.
+  if (rowsOwner != last) rows->MoveOwnership(rowsOwner, last);
+  last->ValueListList()->Merge(rows);
   aInsert.reset();
 }
 

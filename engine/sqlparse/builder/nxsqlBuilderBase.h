@@ -95,6 +95,10 @@ protected:
   // Moves the rows of a just-built INSERT ... VALUES into the script's previous statement when that
   // inserts fixed rows into the same table with the same columns; aInsert is then emptied.
   void MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert);
+  // The statement the VALUES rows of aInsert are made under: the insert before it when aInsert
+  // will join it as far as can be told before the rows (MergeInsert checks again and moves the
+  // rows to aInsert when it does not join), so that merged rows need no change of owner.
+  TnxSqlRootNode* RowsOwnerFor(TnxSqlINSERT* aInsert);
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
@@ -133,6 +137,18 @@ protected:
   static void AddLikeClause(TnxSqlCREATETABLE* aTable, const std::string& aFirst, const std::string& aSecond);
 
   TnxSqlBlock* FBlock = nullptr;
+  // The VALUES item whose value is a lone literal of one token: set by the item just before its
+  // value is built, taken by the literal, which goes straight to the item; the expression, term
+  // and factor that would hold it are not made (the item would free them at once).
+  TnxSqlValueItem* FLoneValue = nullptr;
+  // Whether the value at TokenPtr is one number or string token that the next token ends.
+  bool LoneLiteralAhead() const {
+    if (TokenPtr + 1 >= FTokenCount) return false;
+    const int t = TypeAt(TokenPtr);
+    if (t != tkUnsignedIntegerLiteral && t != tkFloatLiteral && t != tkCharacterStringLiteral) return false;
+    const int next = TypeAt(TokenPtr + 1);
+    return next == tkComma || next == tkRParen;
+  }
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).
   bool FStatementSwitched = false;
   bool FLastSwitched = false;

@@ -46,6 +46,12 @@ void TnxSqlValueItem::SetSimplex(TnxSqlSimpleExpression* v) {
   nxSqlAdopt(this, FSimplex, v);
 }
 
+void TnxSqlValueItem::SetLiteral(TnxSqlLiteral* aLiteral) {
+  nxSqlReplace(FSimplex, static_cast<TnxSqlSimpleExpression*>(nullptr));
+  nxSqlReplace(FLiteral, aLiteral);
+  aLiteral->SetParent(this);
+}
+
 void TnxSqlValueItem::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlValueItem*>(Source);
   if (!s) RaiseNotCompatible(Source);
@@ -150,6 +156,10 @@ TnxSqlValueList* TnxSqlValueListList::Add(TnxSqlValueList* aRow) {
 }
 
 void TnxSqlValueListList::Merge(TnxSqlValueListList* aList) {
+  const std::int32_t at = Count();
+  FStatementStarts.push_back(at);
+  for (std::int32_t s : aList->FStatementStarts) FStatementStarts.push_back(at + s);
+  aList->FStatementStarts.clear();
   for (TnxSqlValueList* r : aList->FRows) {
     r->SetParent(this);
     Add(r);
@@ -164,6 +174,7 @@ void TnxSqlValueListList::Assign(TnxSqlNode* Source) {
   nxSqlFreeNodes(FRows);
   FIsDeterministic = true;
   for (TnxSqlValueList* r : s->FRows) Add(static_cast<TnxSqlValueList*>(r->Clone(this)));
+  FStatementStarts = s->FStatementStarts;
 }
 
 TnxSqlNode* TnxSqlValueListList::Clone(TnxSqlNode* AParent) {
@@ -183,6 +194,7 @@ void TnxSqlValueListList::Traverse(const TnxSqlCallback& Callback, void* UserDat
 
 void TnxSqlValueListList::LoadFromStream(TnxSqlPSMReader& Stream) {
   nxSqlFreeNodes(FRows);
+  FStatementStarts.clear();
   // Read straight into the list, so that a record that fails half-way leaves nothing behind.
   nxSqlReadNodes(Stream, this, FRows);
   FIsDeterministic = true;

@@ -35,6 +35,8 @@ public:
   bool IsDeterministic() const { return !FSimplex || FSimplex->IsLiteral() || FSimplex->IsParameter(); }
   // Takes the expression; a lone literal in it is kept alone (FLiteral) and the rest freed.
   void SetSimplex(TnxSqlSimpleExpression* v);
+  // Takes a literal that is the whole value, as SetSimplex keeps it out of its expression.
+  void SetLiteral(TnxSqlLiteral* aLiteral);
   // The value's node: the literal kept alone, else the expression (none for DEFAULT and NULL).
   TnxSqlNode* ValueNode() const { return FLiteral ? static_cast<TnxSqlNode*>(FLiteral) : FSimplex; }
 
@@ -89,7 +91,8 @@ public:
   TnxSqlValueList* GetItem(std::int32_t i) const { return FRows.at(static_cast<std::size_t>(i)); }
   // Whether every value of every row is DEFAULT, NULL, a literal or a parameter.
   bool IsDeterministic() const { return FIsDeterministic; }
-  // Moves every row of aList to the end of this list; aList is left empty.
+  // Moves every row of aList to the end of this list; aList is left empty. The rows of aList stay
+  // a statement of their own (see FStatementStarts).
   void Merge(TnxSqlValueListList* aList);
   void Unbind();
   bool RefersTo(const std::string& aTableName);
@@ -97,6 +100,11 @@ public:
 
   std::vector<TnxSqlValueList*> FRows;
   bool FIsDeterministic = true;
+  // Where each statement merged into this list begins (row indices, ascending, the first
+  // statement's 0 left out; empty for rows written as one statement). A script's merged inserts
+  // still succeed or fail statement by statement. Not part of the stored form nor of Equals: the
+  // merge happens only in a script's outer block, which is compiled from its text, not stored.
+  std::vector<std::int32_t> FStatementStarts;
 };
 
 // ---- INSERT -------------------------------------------------------------------------------------------
@@ -141,6 +149,14 @@ public:
 
 private:
   TnxErrorCode InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected);
+  // Rows aFrom to aTo - 1 of VALUES; FRowAt names the row being inserted.
+  TnxErrorCode InsertValueRows(TnxSqlContext* Context, std::int32_t aFrom, std::int32_t aTo,
+                               std::int32_t& RowsAffected);
+  // The statement's transaction around InsertRows (aTo < 0) or around rows aFrom to aTo - 1.
+  TnxErrorCode InsertInTransaction(TnxSqlContext* Context, TnxSqlDatabaseProxy* aDb, std::int32_t aFrom,
+                                   std::int32_t aTo, std::int32_t& RowsAffected);
+  TnxErrorCode ExecuteMerged(TnxSqlContext* Context, TnxSqlDatabaseProxy* aDb, std::int32_t& RowsAffected);
+  std::int32_t FRowAt = 0;
   // The triggers of the table while the statement runs (nil when it has none).
   class TnxSqlTableTriggers* FTriggers = nullptr;
   Ref<InxRequestCloseHandlerEvent> siRequestClose;

@@ -327,27 +327,31 @@ void TnxSqlINSERT::Bind(bool Prebinding, TnxSqlContext* Context) {
   Binding = false;
 }
 
-TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected) {
-  TnxErrorCode r = 0;
-  if (FDefaultValues) {
-    FT->Insert();
-    FT->SetDefaults();
-    if (FTriggers) FTriggers->FireBefore(Context);
-    r = FT->PostNoDefaults();
-    if (r == 0) {
-      RowsAffected = 1;
-      if (FTriggers) FTriggers->FireAfter(Context);
-    }
-    return r;
-  }
+TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t aFrom, std::int32_t aTo,
+                                           std::int32_t& RowsAffected) {
   const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
-  if (FValueListList) {
+  TnxErrorCode r = 0;
+  {
     // The rows go in one after another with nothing between them that writes, unless a trigger
     // fires or a value calls something that may. Rows of literals and parameters call nothing, and
     // looking through a long script's merged rows for calls would cost as much as inserting them.
     TDMLChangeRun run(FT, !FTriggers && (FValueListList->IsDeterministic() || !DMLMayWrite(this)));
     bool nonStrict = FT->UseNonStrictAssignment();
-    for (TnxSqlValueList* row : FValueListList->FRows) {
+    // 32- and 64-bit integer columns take a whole-number literal in their range as the value
+    // conversion would store it, without making a value of it first (a long script of inserts
+    // spends a tenth of its rows there).
+    std::vector<std::uint8_t> intWidth(FTargetFields.size(), 0);
+    for (std::size_t i = 0; i < FTargetFields.size(); ++i) {
+      TnxSqlFieldProxy* f = FTargetFields[i];
+      const TnxFieldType t = f->GetType();
+      const std::int32_t width = t == nxtInt32 ? 4 : t == nxtInt64 ? 8 : 0;
+      if (width != 0 && f->GetRealType() == t && !f->CalculatedField() && f->FieldBufferLength() == width &&
+          f->OwnerTable()->FieldsDescriptor())
+        intWidth[i] = static_cast<std::uint8_t>(width);
+    }
+    for (std::int32_t at = aFrom; at < aTo; ++at) {
+      FRowAt = at;
+      TnxSqlValueList* row = FValueListList->FRows[static_cast<std::size_t>(at)];
       FT->Insert();
       FT->SetDefaults();
       if (row->Count() > columns)
@@ -369,6 +373,21 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
         TVariant v;
         if (TnxSqlLiteral* lit = item->FLiteral) {
           DMLCheckValueType(Context, lit, false, f, nonStrict);
+          if (const std::uint8_t width = intWidth[static_cast<std::size_t>(i)];
+              width != 0 && &lit->ClassType() == &TnxSqlIntegerLiteral::StaticClass()) {
+            const std::int64_t n = static_cast<TnxSqlIntegerLiteral*>(lit)->FValue;
+            if (width == 8 || (n >= INT32_MIN && n <= INT32_MAX)) {
+              if (width == 8) {
+                std::memcpy(f->GetFieldBuffer(), &n, 8);
+              } else {
+                const auto n32 = static_cast<std::int32_t>(n);
+                std::memcpy(f->GetFieldBuffer(), &n32, 4);
+              }
+              TnxSqlTableProxy* owner = f->OwnerTable();
+              owner->FieldsDescriptor()->SetRecordFieldNull(f->Index(), owner->RecordBuffer(), false);
+              continue;
+            }
+          }
           v = lit->GetValue(Context);
         } else {
           DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);
@@ -385,6 +404,23 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     }
     return r;
   }
+}
+
+TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& RowsAffected) {
+  TnxErrorCode r = 0;
+  if (FDefaultValues) {
+    FT->Insert();
+    FT->SetDefaults();
+    if (FTriggers) FTriggers->FireBefore(Context);
+    r = FT->PostNoDefaults();
+    if (r == 0) {
+      RowsAffected = 1;
+      if (FTriggers) FTriggers->FireAfter(Context);
+    }
+    return r;
+  }
+  if (FValueListList) return InsertValueRows(Context, 0, FValueListList->Count(), RowsAffected);
+  const std::int32_t columns = static_cast<std::int32_t>(FTargetFields.size());
   if (!FTableExp) return 0;
   // A lone SELECT gives its rows without writing them into its result table and reading them back;
   // each value still passes through the result table's record, so that it has the type and size
@@ -553,25 +589,20 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   return r;
 }
 
-TnxErrorCode TnxSqlINSERT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
-                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
-  nxSqlCheckNoProcessing("INSERT INTO");
-  TDMLUse use(this);
-  if (!Bound) Bind(false, Context);
-  if (FT->IsReadOnly()) return DBIERR_TABLEREADONLY;
-  TnxSqlDatabaseProxy* db = FT->Database() ? FT->Database() : DMLDatabase(this, Context);
-  TnxErrorCode r = db->StartTransaction({FT}, true, true, false, false);
+TnxErrorCode TnxSqlINSERT::InsertInTransaction(TnxSqlContext* Context, TnxSqlDatabaseProxy* aDb,
+                                               std::int32_t aFrom, std::int32_t aTo, std::int32_t& RowsAffected) {
+  TnxErrorCode r = aDb->StartTransaction({FT}, true, true, false, false);
   if (r != 0) return r;
-  TDMLTransaction transaction{db};
+  TDMLTransaction transaction{aDb};
   RowsAffected = 0;
   try {
-    TnxSqlTableTriggers triggers(this, db, FT, TableNameStr(), tiInsert);
+    TnxSqlTableTriggers triggers(this, aDb, FT, TableNameStr(), tiInsert);
     FTriggers = triggers.Empty() ? nullptr : &triggers;
     struct TForget {
       TnxSqlINSERT* I;
       ~TForget() { I->FTriggers = nullptr; }
     } forget{this};
-    r = InsertRows(Context, RowsAffected);
+    r = aTo < 0 ? InsertRows(Context, RowsAffected) : InsertValueRows(Context, aFrom, aTo, RowsAffected);
   } catch (...) {
     RowsAffected = 0;
     if (FTableExp) FTableExp->Unbind();
@@ -580,6 +611,59 @@ TnxErrorCode TnxSqlINSERT::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   transaction.Finish(r, RowsAffected);
   if (FTableExp) FTableExp->Unbind();
   return r;
+}
+
+// A script's consecutive inserts merged into this one run as one transaction while they succeed.
+// When one fails, the statements before it still stand, as they would have run one by one: the
+// whole run is taken back and the rows of those statements go in again in a transaction of their
+// own (their values are literals, so they are the same rows). The failing statement's rows do not,
+// and the failure is the statement's result.
+TnxErrorCode TnxSqlINSERT::ExecuteMerged(TnxSqlContext* Context, TnxSqlDatabaseProxy* aDb,
+                                         std::int32_t& RowsAffected) {
+  const std::vector<std::int32_t>& starts = FValueListList->FStatementStarts;
+  const std::int32_t count = FValueListList->Count();
+  // The first row of the statement the failing row belongs to.
+  auto failedStatementStart = [&] {
+    auto after = std::upper_bound(starts.begin(), starts.end(), FRowAt);
+    return after == starts.begin() ? 0 : *(after - 1);
+  };
+  FRowAt = 0;
+  TnxErrorCode r = 0;
+  try {
+    r = InsertInTransaction(Context, aDb, 0, count, RowsAffected);
+  } catch (...) {
+    RowsAffected = 0;
+    const std::int32_t keep = failedStatementStart();
+    std::int32_t kept = 0;
+    if (keep > 0 && InsertInTransaction(Context, aDb, 0, keep, kept) != 0)
+      throw EnxInternalSQLException("The inserts before the failing one could not be kept");
+    throw;
+  }
+  if (r != 0) {
+    RowsAffected = 0;
+    const std::int32_t keep = failedStatementStart();
+    std::int32_t kept = 0;
+    if (keep > 0) {
+      const TnxErrorCode again = InsertInTransaction(Context, aDb, 0, keep, kept);
+      if (again != 0) return again;
+    }
+    return r;
+  }
+  // The script reports the rows of its last statement.
+  RowsAffected = count - starts.back();
+  return 0;
+}
+
+TnxErrorCode TnxSqlINSERT::Execute(TnxSqlContext* Context, bool& aLiveResult, TnxAbstractCursor*& aCursor,
+                                   std::int32_t& RecordsRead, std::int32_t& RowsAffected) {
+  nxSqlCheckNoProcessing("INSERT INTO");
+  TDMLUse use(this);
+  if (!Bound) Bind(false, Context);
+  if (FT->IsReadOnly()) return DBIERR_TABLEREADONLY;
+  TnxSqlDatabaseProxy* db = FT->Database() ? FT->Database() : DMLDatabase(this, Context);
+  if (!FDefaultValues && FValueListList && !FValueListList->FStatementStarts.empty())
+    return ExecuteMerged(Context, db, RowsAffected);
+  return InsertInTransaction(Context, db, 0, -1, RowsAffected);
 }
 
 // ---- UPDATE items -------------------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/base/nxllMemoryStream.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlparse/builder/tests/StatementTestKit.h"
 #include "engine/sqlparse/statements/nxsqlDML.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlrun/nxsqlPSMStream.h"
 #include "rtl/CodePage.h"
 
 using namespace korvi;
@@ -292,10 +294,29 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2)", 3},
       {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
       {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
     EXPECT_EQ(b->StatementList().size(), c.Statements) << c.Script;
+    // Every value belongs to the statement that keeps it, merged or not, and so does a query in it.
+    for (TnxSqlRootNode* st : b->StatementList()) {
+      auto* ins = dynamic_cast<TnxSqlINSERT*>(st);
+      if (!ins || !ins->ValueListList()) continue;
+      ins->ValueListList()->Traverse(
+          [&](TnxSqlNode* aNode, void*) {
+            if (aNode->Parent() && aNode->Parent()->Owner() == ins && !dynamic_cast<TnxSqlRootNode*>(aNode->Parent())) {
+              EXPECT_EQ(aNode->Owner(), ins) << c.Script;
+            }
+            if (auto* root = dynamic_cast<TnxSqlRootNode*>(aNode)) {
+              EXPECT_EQ(root->Owner(), ins) << c.Script;
+              const auto& roots = ins->Roots();
+              EXPECT_NE(std::find(roots.begin(), roots.end(), root), roots.end()) << c.Script;
+            }
+          },
+          nullptr, true);
+      EXPECT_EQ(ins->ValueListList()->Owner(), ins) << c.Script;
+    }
   }
   // Inside a compound statement every insert keeps its place.
   std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
@@ -317,6 +338,74 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
   EXPECT_GT(nodes, 6);
 }
 
+// Whole numbers go into integer columns of every width with their values, at the ends of each
+// range; one past the end of a column's range is refused and leaves nothing.
+TEST_F(CompiledScripts, IntegerLiteralsKeepTheirValuesInEveryIntegerColumn) {
+  ASSERT_EQ(Exec("CREATE TABLE Ints (A INTEGER, B BIGINT, C SMALLINT, D INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Ints VALUES (2147483647, 9223372036854775807, 32767, 0); "
+                 "INSERT INTO Ints VALUES (0, 2147483648, 1, 7); INSERT INTO Ints (D, A) VALUES (5, 1)"),
+            "");
+  auto rows = [&] {
+    auto t = Open("Ints");
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<std::string> expected = {"0|2147483648|1|7", "1|∅|∅|5", "2147483647|9223372036854775807|32767|0"};
+  EXPECT_EQ(rows(), expected);
+  for (const char* s : {"INSERT INTO Ints VALUES (2147483648, 1, 1, 1)", "INSERT INTO Ints VALUES (1, 1, 1, 4294967296)",
+                        "INSERT INTO Ints VALUES (1, 1, 32768, 1)"}) {
+    EXPECT_NE(Exec(s), "") << s;
+    EXPECT_EQ(rows(), expected) << s;
+  }
+}
+
+// Merged inserts still run statement by statement for what a client sees: the statements before a
+// failing one keep their rows, the failing one and those after it insert none, and the script
+// reports the rows of its last statement.
+TEST_F(CompiledScripts, MergedInsertsKeepTheirEffectsStatementByStatement) {
+  const std::vector<std::string> base = {"1|10|buk", "2|20|dub", "3|10|lípa"};
+  auto with = [&](std::vector<std::string> aMore) {
+    std::vector<std::string> v = base;
+    v.insert(v.end(), aMore.begin(), aMore.end());
+    return v;
+  };
+  struct TCase {
+    const char* Script;
+    bool Fails;
+    std::int32_t Affected;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b'), (6, 3, 'c')", false, 2,
+       with({"4|1|a", "5|2|b", "6|3|c"})},
+      // A repeated key (a failure code), in the third statement, the first, and the second row of a
+      // statement of two rows.
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b'); INSERT INTO Trees VALUES (1, 3, "
+       "'c'); INSERT INTO Trees VALUES (6, 4, 'd')",
+       true, 0, with({"4|1|a", "5|2|b"})},
+      {"INSERT INTO Trees VALUES (2, 1, 'a'); INSERT INTO Trees VALUES (5, 2, 'b')", true, 0, base},
+      {"INSERT INTO Trees VALUES (4, 1, 'a'), (5, 2, 'b'); INSERT INTO Trees VALUES (6, 3, 'c'), (4, 4, 'd')", true,
+       0, with({"4|1|a", "5|2|b"})},
+      // A value the column refuses (an exception) in the second statement.
+      {"INSERT INTO Trees VALUES (4, 1, 'a'); INSERT INTO Trees VALUES (5, 'vysoký', 'b')", true, 0,
+       with({"4|1|a"})},
+      // Too many values in the last statement.
+      {"INSERT INTO Trees (Id) VALUES (4); INSERT INTO Trees (Id) VALUES (5); INSERT INTO Trees (Id) VALUES (6, 7)",
+       true, 0, with({"4|∅|∅", "5|∅|∅"})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), (3, 10, 'lípa')"), "");
+    ASSERT_EQ(nxSqlCompile(c.Script)->StatementList().size(), 1u) << "the inserts are merged";
+    const TStatementOutcome o = StatementOutcome(Stmt, c.Script);
+    EXPECT_EQ(o.Failed, c.Fails) << LastMessage();
+    if (!c.Fails) {
+      EXPECT_EQ(o.Affected, c.Affected);
+    }
+    EXPECT_EQ(TreeRows(), c.Rows);
+  }
+}
+
 // A literal kept alone in a VALUES row still names its place in the text when its value is wrong,
 // on whatever line of the script it stands.
 TEST(CompiledValues, ALoneLiteralKeepsItsPlaceForItsErrors) {
@@ -336,6 +425,40 @@ TEST(CompiledValues, ALoneLiteralKeepsItsPlaceForItsErrors) {
   }
   EXPECT_NE(error.find("Error in statement: Syntax error in date literal at line 2, pos 30"), std::string::npos)
       << error;
+}
+
+// A lone literal of one token goes straight to its VALUES item; every item is the node its stored
+// form reads back as (which keeps a lone literal out of its expression the general way), under
+// the item and owned by the statement, and values that are more than one literal keep their
+// expression.
+TEST(CompiledValues, ALoneLiteralIsTheItemItsStoredFormReadsBackAs) {
+  nxSqlInstallBuilder();
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(
+      "INSERT INTO t VALUES (1, 'a', 2.5, 1234567890123456789012, 'x' 'y', -3, (4), 5 + 1, 6 * 2, 'q' || 'r', "
+      "DATE '2020-01-01', N'z', TRUE, NULL, DEFAULT, 7)");
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(b->StatementList().front());
+  ASSERT_NE(ins, nullptr);
+  TnxSqlValueList* row = ins->ValueListList()->GetItem(0);
+  ASSERT_EQ(row->Count(), 16);
+  const bool lone[] = {true, true, true, true, true, false, false, false, false, false,
+                       true, true, true, false, false, true};
+  for (std::int32_t i = 0; i < row->Count(); ++i) {
+    SCOPED_TRACE(i);
+    TnxSqlValueItem* item = row->GetItem(i);
+    EXPECT_EQ(item->FLiteral != nullptr, lone[i]);
+    if (item->FLiteral) {
+      EXPECT_EQ(item->FSimplex, nullptr);
+      EXPECT_EQ(item->FLiteral->Parent(), item);
+      EXPECT_EQ(item->FLiteral->Owner(), ins);
+    }
+    TnxMemoryStream stored;
+    TnxSqlPSMWriter w(stored);
+    w.WriteNode(item);
+    stored.SetPosition(0);
+    TnxSqlPSMReader r(stored);
+    std::unique_ptr<TnxSqlNode> again(r.ReadNode(nullptr));
+    EXPECT_TRUE(item->Equals(again.get())) << item->ToString();
+  }
 }
 
 TEST_F(CompiledScripts, AnExplicitTransactionKeepsOrDropsItsChanges) {
