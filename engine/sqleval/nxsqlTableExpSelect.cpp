@@ -382,8 +382,10 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
     defs.AddField(col->Name(), "", t, size, e->GetDecimals(Context), 1, 1, false, dtNull, TVariant(), col->Hidden(),
                   e->GetLocaleDesc(Context), e);
   }
-  // Read in the order the rows were written (sorted ones too): nothing seeks in it by key.
-  FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  // Read in the order the rows were written (sorted ones too): nothing seeks in it by key. Made
+  // only when the rows are written into it or its cursor is asked for: a small result read forwards
+  // is held in memory and never needs it.
+  FResultTable.reset(FDatabase->CreateResultTableOnDemand(nullptr, defs));
   FResultFresh = true;
 }
 
