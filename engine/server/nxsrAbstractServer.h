@@ -619,8 +619,10 @@ public:
                                           TnxAbstractTaskInfo*& aTaskInfo) = 0;
   virtual TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) = 0;
   // The same with a dictionary built for this table alone: the table takes it over instead of
-  // copying it, which a statement's result table would otherwise pay for at every execution.
-  virtual TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+  // copying it, which a statement's result table would otherwise pay for at every execution. It is
+  // taken only when the table is made: after a failure (nil) aDictionary is the caller's as before,
+  // whose fields may still be described by it.
+  virtual TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict>& aDictionary,
                                                    std::uint32_t aTimeout) = 0;
   using TnxDictionaryIterator = std::function<TnxIteratorResult(TnxDataDictionary* aDictionary, void* aCookie)>;
   virtual TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,

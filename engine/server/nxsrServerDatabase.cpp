@@ -422,19 +422,19 @@ TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(TnxDataDictionary* a
   // The table keeps a copy of its own: the one way a result table is made takes it over.
   auto own = std::make_unique<TnxServerDataDict>();
   own->Assign(aDictionary);
-  return sadCreateResultSet(std::move(own), aTimeout);
+  return sadCreateResultSet(own, aTimeout);
 }
 
-TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+TnxSqlAbstractCursor* TnxServerDatabase::sadCreateResultSet(std::unique_ptr<TnxServerDataDict>& aDictionary,
                                                             std::uint32_t aTimeout) {
   const TnxTableCursorFactory& factory = nxTableCursorFactory();
   if (!factory || !aDictionary) return nullptr;
   TnxServerRootTable* table = nullptr;
-  TnxErrorCode r =
-      sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, std::move(aDictionary), false);
+  TnxErrorCode r = sdFolder->sfTableCreate(std::string(), std::string(), table, tsTempUnnamed, aDictionary, false);
   if (r != 0) return nullptr;
   TnxServerBaseCursor* c = factory(this, table, smExclusive, omReadWrite, aTimeout, true);
   if (!c) {
+    aDictionary = table->srtReleaseDictionary();
     Free(table);
     return nullptr;
   }

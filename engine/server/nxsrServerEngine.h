@@ -340,14 +340,15 @@ public:
                             bool aForServer, TnxDataDictionary* aDictionary, TnxTableScope aTableScope);
   TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
                              TnxTableScope aTableScope, TnxDataDictionary* aDictionary, bool aForServer);
-  // The same with a dictionary the new table takes over (no copy).
+  // The same with a dictionary the new table takes over (no copy); a table that could not be made
+  // gives it back.
   TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
-                             TnxTableScope aTableScope, std::unique_ptr<TnxServerDataDict> aDictionary,
+                             TnxTableScope aTableScope, std::unique_ptr<TnxServerDataDict>& aDictionary,
                              bool aForServer);
-  // Both: aOwn, when given, is aDictionary and becomes the table's own.
+  // Both: *aOwn, when given, is aDictionary and becomes the table's own (given back on failure).
   TnxErrorCode sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
                                  TnxServerRootTable*& aTable, TnxTableScope aTableScope, TnxDataDictionary* aDictionary,
-                                 std::unique_ptr<TnxServerDataDict> aOwn, bool aForServer);
+                                 std::unique_ptr<TnxServerDataDict>* aOwn, bool aForServer);
   TnxErrorCode sfTableDelete(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableEmpty(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableRename(const std::string& aOldName, const std::string& aNewName,
@@ -592,6 +593,9 @@ public:
   // Makes aDictionary the table's own before its files are built (srtBuildFiles then copies nothing
   // when handed the table's own dictionary).
   void srtAdoptDictionary(std::unique_ptr<TnxServerDataDict> aDictionary);
+  // Gives the table's dictionary up (an empty one takes its place): a table that could not be made
+  // hands back the dictionary it adopted.
+  std::unique_ptr<TnxServerDataDict> srtReleaseDictionary();
   TnxErrorCode srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly,
                             TnxFileAttributes aAttributes, bool aForServer);
   TnxErrorCode srtCloseFiles();
@@ -1258,7 +1262,7 @@ public:
                                   TnxDataDictionary* aDictionary, TnxBaseTableMapperDescriptor* aMapperDesc,
                                   TnxAbstractTaskInfo*& aTaskInfo) override;
   TnxSqlAbstractCursor* sadCreateResultSet(TnxDataDictionary* aDictionary, std::uint32_t aTimeout) override;
-  TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict> aDictionary,
+  TnxSqlAbstractCursor* sadCreateResultSet(std::unique_ptr<TnxServerDataDict>& aDictionary,
                                            std::uint32_t aTimeout) override;
   TnxIteratorResult sdIterateDictionaries(const TnxDictionaryIterator& aIterator, bool aAllowSystem,
                                           bool aIgnoreError, void* aCookie) override;

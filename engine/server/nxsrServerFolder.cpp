@@ -532,14 +532,14 @@ TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const
 
 TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const std::string& aPassword,
                                             TnxServerRootTable*& aTable, TnxTableScope aTableScope,
-                                            std::unique_ptr<TnxServerDataDict> aDictionary, bool aForServer) {
+                                            std::unique_ptr<TnxServerDataDict>& aDictionary, bool aForServer) {
   TnxDataDictionary* d = aDictionary.get();
-  return sfTableCreateFrom(aTableName, aPassword, aTable, aTableScope, d, std::move(aDictionary), aForServer);
+  return sfTableCreateFrom(aTableName, aPassword, aTable, aTableScope, d, &aDictionary, aForServer);
 }
 
 TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
                                                 TnxServerRootTable*& aTable, TnxTableScope aTableScope,
-                                                TnxDataDictionary* aDictionary, std::unique_ptr<TnxServerDataDict> aOwn,
+                                                TnxDataDictionary* aDictionary, std::unique_ptr<TnxServerDataDict>* aOwn,
                                                 bool aForServer) {
   aTable = nullptr;
   if (sfReadOnly && (aTableScope == tsPersistent || aTableScope == tsTempGlobal)) return DBIERR_READONLYDB;
@@ -551,7 +551,8 @@ TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, c
   if (aTableScope == tsPersistent) forgetTableFiles.emplace(this);
   TnxServerRootTable* table =
       nxCreateServerObject<TnxServerRootTable>(this, aTableName, omReadWrite, smExclusive, aTableScope);
-  if (aOwn) table->srtAdoptDictionary(std::move(aOwn));
+  const bool adopted = aOwn && *aOwn;
+  if (adopted) table->srtAdoptDictionary(std::move(*aOwn));
   TnxServerTransaction trans(sfServerEngine->BufferManager(), nullptr, false, false);
   TnxUnicodeStrings passwords;
   if (!aPassword.empty()) passwords.push_back(aPassword);
@@ -578,6 +579,7 @@ TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, c
     }
     table->srtCloseFiles();
     if (aTableScope == tsPersistent) table->srtDeleteFiles();
+    if (adopted) *aOwn = table->srtReleaseDictionary();
     Free(table);
     return r;
   }

@@ -494,6 +494,12 @@ void TnxServerRootTable::srtAdoptDictionary(std::unique_ptr<TnxServerDataDict> a
   sbtFieldsDescriptor = srtDictionary->FieldsDescriptor();
 }
 
+std::unique_ptr<TnxServerDataDict> TnxServerRootTable::srtReleaseDictionary() {
+  std::unique_ptr<TnxServerDataDict> d = std::move(srtDictionary);
+  srtAdoptDictionary(std::make_unique<TnxServerDataDict>());
+  return d;
+}
+
 TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
                                                const std::string& aTableName, TnxBaseTempStorage* aTempStore,
                                                TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary,

@@ -382,8 +382,10 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
     defs.AddField(col->Name(), "", t, size, e->GetDecimals(Context), 1, 1, false, dtNull, TVariant(), col->Hidden(),
                   e->GetLocaleDesc(Context), e);
   }
-  // Read in the order the rows were written (sorted ones too): nothing seeks in it by key.
-  FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  // Read in the order the rows were written (sorted ones too): nothing seeks in it by key. Made
+  // only when the rows are written into it or its cursor is asked for: a small result read forwards
+  // is held in memory and never needs it.
+  FResultTable.reset(FDatabase->CreateResultTableOnDemand(nullptr, defs));
   FResultFresh = true;
 }
 
@@ -465,6 +467,8 @@ bool StaticallyFalse(TnxSqlCondExp* aWhere, TnxSqlContext* Context) {
 
 TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
   TnxSqlRows rows;
+  // The builder of an earlier run says nothing about the order of this run's rows.
+  FRowBuilder.reset();
   if (StaticallyFalse(FCondExpWhere, Context)) return rows;
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
   if (FTableRefList->Count() == 0) {
@@ -1117,7 +1121,10 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
     // The plain rows without ORDER BY columns of their own were made distinct while read.
     if (grouped || !FHiddenOrder.empty()) nxSqlDistinctRows(rows, DistinctCompare());
   }
-  if (!FSortKeys.empty()) {
+  // Plain rows read through an index in the order asked for are in that order already (and TOP
+  // stopped the reading after its rows): a stable sort would leave them as they are.
+  const bool inOrder = !grouped && !FDistinct && FRowBuilder && FRowBuilder->SortedState != ssUnordered;
+  if (!FSortKeys.empty() && !inOrder) {
     if (GetLogging()) LogNormal("No existing index that matched the ORDER BY clause was found - sorting results");
     nxSqlSortRows(rows, FSortKeys);
   }

@@ -64,7 +64,7 @@ TnxSqlFieldProxy::TnxSqlFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t a
 void TnxSqlFieldProxy::Rebind() {
   // A cursor handed over from another proxy may bring another layout: the record place is found again.
   FPlaceState = psUnknown;
-  FCursor = FOwnerTable ? FOwnerTable->Cursor() : nullptr;
+  FCursor = FOwnerTable ? FOwnerTable->MadeCursor() : nullptr;
   FFieldsDescriptor = FOwnerTable ? FOwnerTable->FieldsDescriptor() : nullptr;
   FDescriptor = FFieldsDescriptor ? FFieldsDescriptor->FieldDescriptor(FIndex) : nullptr;
   if (!FDescriptor) return;
@@ -223,6 +223,9 @@ void TnxSqlFieldProxy::WriteBlob(const TVariant& aValue) {
       bytes = text;
     }
   }
+  // A BLOB is written into the table's own BLOB file: a table made on demand is made now (which
+  // rebinds this field to its cursor).
+  if (!FCursor && FOwnerTable && !FOwnerTable->TableMade()) FOwnerTable->CursorAsIs();
   if (!FCursor) throw EnxSqlFieldProxyException(DBIERR_NOTSUPPORTED, "The cursor of the table is gone");
   std::int64_t blob = GetBLOBNo();
   std::uint32_t size = static_cast<std::uint32_t>(bytes.size());

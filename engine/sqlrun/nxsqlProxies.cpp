@@ -855,9 +855,26 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObjec
   AddFields(*dict, FieldDef, false);
   if (aRecordOrder) dict->RemoveIndicesDescriptor();
   TnxSqlAbstractDatabase* db = ServerDatabase();
-  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(std::move(dict), nxThreadTimeoutRemaining()) : nullptr;
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict, nxThreadTimeoutRemaining()) : nullptr;
   if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
   auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
+  t->SetIsTemp(true);
+  return t;
+}
+
+TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {
+  auto dict = std::make_unique<TnxServerDataDict>();
+  AddFields(*dict, FieldDef, false);
+  dict->RemoveIndicesDescriptor();
+  // What the table would refuse when it is made (a column type no table stores) is refused now, as
+  // a table made at once refuses it: a result that is never written must not pass where one written
+  // would fail.
+  try {
+    dict->CheckValid(true);
+  } catch (const std::exception&) {
+    throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
+  }
+  auto* t = new TnxSqlTableProxy(aOwner, this, std::move(dict));
   t->SetIsTemp(true);
   return t;
 }

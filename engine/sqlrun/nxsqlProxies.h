@@ -324,6 +324,10 @@ public:
   // of its records, as they were written (a result that nobody seeks in saves a key per row).
   TnxSqlTableProxy* CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
                                                      bool aRecordOrder = false);
+  // The same in record order, made only when something first needs its cursor: a query's result
+  // that its rows are held for (TnxSqlTableProxy::HoldRecords) and that is read forwards never
+  // makes a table at all.
+  TnxSqlTableProxy* CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef);
   void DeleteTable(const std::string& aTableName);
   TnxErrorCode DeleteTableEx(const std::string& aTableName);
   // The key of the referenced table a foreign key points to.
@@ -458,6 +462,9 @@ public:
   TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, TnxSqlAbstractCursor* aCursor,
                    const std::string& aName, const std::string& aAlias, TnxSqlOpenmode aOpenMode,
                    bool aOwnDatabase);
+  // An unnamed result table of aDataBase that is made from aDictionary when its cursor is first
+  // needed (CursorAsIs, Cursor); until then the dictionary describes its fields and records.
+  TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, std::unique_ptr<TnxServerDataDict> aDictionary);
   ~TnxSqlTableProxy() override;
   TnxSqlTableProxy(const TnxSqlTableProxy&) = delete;
   TnxSqlTableProxy& operator=(const TnxSqlTableProxy&) = delete;
@@ -514,8 +521,11 @@ public:
   void HoldRecords(std::unique_ptr<THeldRecords> aRecords);
   bool HoldsRecords() const { return FHeld != nullptr; }
   // The cursor without writing held rows, for what the table's shape or the cursor's own settings
-  // answer.
+  // answer (a table made on demand is made).
   TnxSqlAbstractCursor* CursorAsIs();
+  // The cursor as far as there is one: nil for a table on demand not made yet, which this never makes.
+  TnxSqlAbstractCursor* MadeCursor();
+  bool TableMade() const { return !FPendingTable; }
 
   // Writing.
   void Insert();
@@ -651,6 +661,10 @@ protected:
   void SendBatch();
   void WriteHeldRecords();
   bool ReadHeld();
+  // The record layout and the field proxies of aFields.
+  void TakeShape(TnxFieldsDescriptor* aFields);
+  // Makes the table on demand: its cursor, and the field proxies rebound to it.
+  void MakeTable();
   TnxIndexDescriptor* IndexDescriptorByName(const std::string& aName);
   TnxMainIndicesDescriptor* Indices();
   TnxCompKeyDescriptor* CurrentCompKey();
@@ -691,6 +705,10 @@ protected:
   std::unique_ptr<THeldRecords> FHeld;
   // The held row the reading stands at: -1 before the first, Count() past the last.
   std::int64_t FHeldPos = -1;
+  // The dictionary of a table made on demand until it is made; kept after Close (the fields still
+  // point into it), when the table is never made any more.
+  std::unique_ptr<TnxServerDataDict> FPendingTable;
+  bool FClosed = false;
 };
 
 // The trigger rows' proxies never get a request-close handler.

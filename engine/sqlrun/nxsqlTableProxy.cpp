@@ -12,7 +12,9 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlrun/nxsqlProxies.h"
+#include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
 
@@ -31,10 +33,20 @@ TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aData
   std::string root = stpCursor ? stpCursor->RootName() : aName;
   FName = nxSqlSameText(aName, root) ? aName : root;
   FAlias = aAlias;
-  if (stpCursor) {
-    FFieldsDescriptor = stpCursor->FieldsDescriptor();
-    FRecordLen = FFieldsDescriptor->RecordLength();
-  }
+  TakeShape(stpCursor ? stpCursor->FieldsDescriptor() : nullptr);
+  if (stpCursor && stpCursor->OpenMode() == omReadOnly) FIsReadOnly = true;
+}
+
+TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase,
+                                   std::unique_ptr<TnxServerDataDict> aDictionary)
+    : stpCursor(nullptr), FDataBase(aDataBase), CurIndex(nxSqlUnknownIndexName), FOwner(aOwner),
+      fOwnDatabase(false), stpOpenMode(somWriteShared), FPendingTable(std::move(aDictionary)) {
+  TakeShape(FPendingTable->FieldsDescriptor());
+}
+
+void TnxSqlTableProxy::TakeShape(TnxFieldsDescriptor* aFields) {
+  FFieldsDescriptor = aFields;
+  FRecordLen = aFields ? aFields->RecordLength() : 0;
   FRecordBufferOwn.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
   KeyBuffer1.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
   KeyBuffer2.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
@@ -45,7 +57,22 @@ TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aData
     for (std::int32_t i = 0; i < FFieldsDescriptor->FieldCount(); ++i)
       FFields.emplace_back(nxSqlCreateFieldProxy(this, i));
   }
-  if (stpCursor && stpCursor->OpenMode() == omReadOnly) FIsReadOnly = true;
+}
+
+void TnxSqlTableProxy::MakeTable() {
+  TnxSqlAbstractDatabase* db = FDataBase ? FDataBase->ServerDatabase() : nullptr;
+  // A table that cannot be made leaves the dictionary here: the fields keep their description.
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(FPendingTable, nxThreadTimeoutRemaining()) : nullptr;
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
+  stpCursor = c;
+  stpCursorMonitor = c->GetLifetimeMontior();
+  FName = c->RootName();
+  // The table took the dictionary over as it stood: the layout the rows were made in is the table's.
+  TnxFieldsDescriptor* fields = c->FieldsDescriptor();
+  if (fields != FFieldsDescriptor && (!fields || fields->RecordLength() != FRecordLen))
+    throw EnxInternalSQLException("The result table was made with another record layout");
+  FFieldsDescriptor = fields;
+  for (auto& f : FFields) f->Rebind();
 }
 
 TnxSqlTableProxy::~TnxSqlTableProxy() {
@@ -74,9 +101,14 @@ TnxSqlTableProxy::~TnxSqlTableProxy() {
   if (fOwnDatabase) nxSqlReleaseDatabaseProxy(FDataBase);
 }
 
-TnxSqlAbstractCursor* TnxSqlTableProxy::CursorAsIs() {
+TnxSqlAbstractCursor* TnxSqlTableProxy::MadeCursor() {
   if (stpCursor && stpCursorMonitor && !stpCursorMonitor->IsAlive()) stpCursor = nullptr;
   return stpCursor;
+}
+
+TnxSqlAbstractCursor* TnxSqlTableProxy::CursorAsIs() {
+  if (FPendingTable && !FClosed) MakeTable();
+  return MadeCursor();
 }
 
 TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
@@ -85,10 +117,11 @@ TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
 }
 
 void TnxSqlTableProxy::Close() {
-  // The table goes with its cursor, and the rows it held with it.
+  // The table goes with its cursor, and the rows it held with it; one on demand is never made now.
   FHeld.reset();
   FHeldPos = -1;
-  TnxSqlAbstractCursor* c = CursorAsIs();
+  FClosed = true;
+  TnxSqlAbstractCursor* c = MadeCursor();
   if (c && !c->Destroying()) {
     c->sbcSetOnRequestClose(nullptr);
     TnxAbstractServerObject::Free(c);
@@ -443,12 +476,13 @@ TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
 }
 
 void TnxSqlTableProxy::Empty() {
-  // Held rows were never written: the table holds nothing without them.
+  // Held rows were never written: the table holds nothing without them, nor one not made yet.
   if (FHeld) {
     FHeld.reset();
     FHeldPos = -1;
     return;
   }
+  if (FPendingTable) return;
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcDeleteRecords() : DBIERR_NOTSUPPORTED;
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
@@ -648,7 +682,10 @@ void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
   // The rows this table held go with its storage; the source's rows come with theirs.
   FHeld.reset();
   FHeldPos = -1;
-  TnxSqlAbstractCursor* mine = CursorAsIs();
+  // A table on demand that was never made has no cursor to give: it is not made for that. Its
+  // dictionary stays until the fields are rebound to the source's.
+  std::unique_ptr<TnxServerDataDict> pending = std::move(FPendingTable);
+  TnxSqlAbstractCursor* mine = MadeCursor();
   TnxSqlAbstractCursor* theirs = SourceTable->Cursor();
   if (mine) mine->sbcSetOnRequestClose(nullptr);
   if (theirs) theirs->sbcSetOnRequestClose(nullptr);
@@ -743,7 +780,18 @@ bool TnxSqlTableProxy::HasDefaultIndex() {
 void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
   if (aIndexName == CurIndex) return;
   TnxSqlAbstractCursor* c = Cursor();
-  TnxErrorCode r = c ? c->sbcSwitchToIndex(aIndexName, -1, false) : DBIERR_NOTSUPPORTED;
+  // The planner hands over the names as the table's dictionary spells them: an index found by the
+  // bytes of its name is switched to by its number, which spares the table cursor its search by
+  // the letters of every name (names are unique in any case, so it is the index that search finds).
+  std::int32_t id = -1;
+  auto* tc = aIndexName.empty() ? nullptr : dynamic_cast<TnxServerTableCursor*>(c);
+  TnxBaseIndicesEngine* engines = tc && tc->Table() ? tc->Table()->IndicesEngine() : nullptr;
+  if (TnxMainIndicesDescriptor* ind = engines ? c->TableDescriptor()->IndicesDescriptor() : nullptr)
+    for (std::int32_t i = 0; i < ind->IndexCount() && id < 0; ++i)
+      if (ind->IndexDescriptor(i)->Name() == aIndexName) id = i;
+  TnxErrorCode r = !c ? DBIERR_NOTSUPPORTED
+                      : id >= 0 ? c->sbcSwitchToIndex(std::string(), id, false)
+                                : c->sbcSwitchToIndex(aIndexName, -1, false);
   if (r != 0)
     throw EnxSqlDatabaseProxyException(r, "Unable to set active index to \"" + aIndexName + "\" on table \"" + FName +
                                               "\". Reason: " + nxOriginalMessageMarker());

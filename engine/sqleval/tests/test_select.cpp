@@ -363,7 +363,10 @@ TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
       for (std::int64_t i = 0; i <= stop; ++i)
         if (i == 0 ? t->First() : t->Next()) got.push_back(text(t));
       EXPECT_EQ(t->Eof(), stop == n);
+      // Read from memory alone, the result never needed its table: it is made now.
+      EXPECT_FALSE(t->TableMade());
       ASSERT_NE(t->Cursor(), nullptr);
+      EXPECT_TRUE(t->TableMade());
       EXPECT_FALSE(t->HoldsRecords());
       if (stop >= 0 && stop < n) {
         EXPECT_EQ(text(t), all[static_cast<std::size_t>(stop)]);

@@ -11,6 +11,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
+#include "engine/storage/nxsrServerDataDict.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -363,6 +364,70 @@ TEST_F(SqlDatabaseProxy, ResultTableTakesOverTheDictionaryBuiltForIt) {
   EXPECT_EQ(a->FieldC(1)->GetValue().AsString(), "lípa");
   EXPECT_EQ(a->FieldC(2)->GetValue().AsDouble(), 2.5);
   EXPECT_EQ(b->GetRecordCount(), 0u);
+}
+
+TEST_F(SqlDatabaseProxy, ResultTableOnDemandIsMadeWhenItsCursorIsFirstNeeded) {
+  // A result table on demand describes its fields before it is made and is made only by what needs
+  // its cursor: emptying it does not, a BLOB value (written into the table's file) does, and its rows
+  // then read back as posted. Closed before it was made, it is never made. A column no table can
+  // store is refused at once, as by a table made at once; and a table the server cannot make gives
+  // the dictionary back, so that a proxy's fields keep their description.
+  TnxSqlFieldDefList defs;
+  defs.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Name", "", nxtNullString, 10, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Note", "", nxtBlobMemo, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  std::unique_ptr<TnxSqlTableProxy> t(Proxy->CreateResultTableOnDemand(nullptr, defs));
+  EXPECT_FALSE(t->TableMade());
+  ASSERT_EQ(t->FieldCount(), 3);
+  EXPECT_EQ(t->FieldNC(1)->Name(), "Name");
+  EXPECT_TRUE(t->IsTemp());
+  t->Empty();
+  EXPECT_FALSE(t->TableMade());
+  Start();
+  for (std::int32_t v : {7, 3}) {
+    t->Insert();
+    t->FieldC(0)->SetValue(TVariant(v), false, false);
+    t->FieldC(1)->SetValue(TVariant("r" + std::to_string(v)), false, false);
+    t->FieldC(2)->SetValue(TVariant("poznámka " + std::to_string(v)), false, false);
+    EXPECT_TRUE(t->TableMade());
+    ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  }
+  Commit();
+  std::vector<std::string> rows;
+  for (bool ok = t->First(); ok; ok = t->Next())
+    rows.push_back(t->FieldC(0)->GetValue().AsString() + "|" + t->FieldC(1)->GetValue().AsString() + "|" +
+                   t->FieldC(2)->GetValue().AsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"7|r7|poznámka 7", "3|r3|poznámka 3"}));
+  EXPECT_EQ(t->GetRecordCount(), 2u);
+  EXPECT_EQ(t->Cursor()->Dictionary()->IndicesDescriptor(), nullptr);
+
+  std::unique_ptr<TnxSqlTableProxy> closed(Proxy->CreateResultTableOnDemand(nullptr, defs));
+  closed->Close();
+  EXPECT_EQ(closed->Cursor(), nullptr);
+  EXPECT_FALSE(closed->TableMade());
+  EXPECT_EQ(closed->FieldNC(0)->Name(), "N");
+
+  TnxSqlFieldDefList interval;
+  interval.AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  interval.AddField("Span", "", nxtInterval, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  std::string atOnce, onDemand;
+  try {
+    delete Proxy->CreateTemporaryTableWithoutIndex(nullptr, interval, true);
+  } catch (const EnxSqlDatabaseProxyException& e) {
+    atOnce = e.what();
+  }
+  try {
+    delete Proxy->CreateResultTableOnDemand(nullptr, interval);
+  } catch (const EnxSqlDatabaseProxyException& e) {
+    onDemand = e.what();
+  }
+  EXPECT_FALSE(atOnce.empty());
+  EXPECT_EQ(onDemand, atOnce);
+
+  auto empty = std::make_unique<TnxServerDataDict>();
+  TnxServerDataDict* const given = empty.get();
+  EXPECT_EQ(Proxy->ServerDatabase()->sadCreateResultSet(empty, 1000), nullptr);
+  EXPECT_EQ(empty.get(), given);
 }
 
 TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
