@@ -607,6 +607,35 @@ public:
     std::lock_guard<std::mutex> lock(FLock);
     if (FChunks.size() < kChunks) FChunks.push_back(std::move(aChunk));
   }
+  // A slab of kSlabBytes for the chunks of a set that outgrew its first one, on huge pages: a
+  // set of many keys writes megabytes of keys, and fresh memory of small pages costs a fault per
+  // page at its first write. Not wiped: keys are written before they are read.
+  void* TakeSlab() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FSlabs.empty()) {
+        void* p = FSlabs.back();
+        FSlabs.pop_back();
+        return p;
+      }
+    }
+    void* p = std::aligned_alloc(kHugePage, kSlabBytes);
+    if (!p) throw std::bad_alloc();
+    madvise(p, kSlabBytes, MADV_HUGEPAGE);
+    return p;
+  }
+  void GiveSlab(void* aSlab) {
+    if (!aSlab) return;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FSlabs.size() < kSlabs) {
+        FSlabs.push_back(aSlab);
+        return;
+      }
+    }
+    std::free(aSlab);
+  }
+  static constexpr std::size_t kSlabBytes = std::size_t(2) << 20;
 
 private:
   static constexpr std::size_t kHugePage = std::size_t(2) << 20;
@@ -616,6 +645,8 @@ private:
   std::vector<std::pair<void*, std::size_t>> FTables;
   std::size_t FTableBytes = 0;
   std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
+  static constexpr std::size_t kSlabs = 8;
+  std::vector<void*> FSlabs;
 };
 
 TKeyMemoryPool& KeyMemoryPool() {
@@ -642,15 +673,9 @@ TnxSqlKeySet::TnxSqlKeySet(std::size_t aExpected) {
 
 TnxSqlKeySet::~TnxSqlKeySet() {
   KeyMemoryPool().GiveTable(FSlots, FSlotCount * sizeof(TSlot));
-  // Only chunks of the common size go back (a key longer than a chunk has one of its own).
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < FChunks.size(); ++i) {
-    if (next < FLongChunks.size() && FLongChunks[next] == i) {
-      ++next;
-      continue;
-    }
-    KeyMemoryPool().GiveChunk(std::move(FChunks[i]));
-  }
+  // A key longer than a chunk had one of its own, which goes with the set.
+  if (FFirstChunk) KeyMemoryPool().GiveChunk(std::move(FFirstChunk));
+  for (void* slab : FSlabs) KeyMemoryPool().GiveSlab(slab);
 }
 
 std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
@@ -659,14 +684,25 @@ std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
   if (FChunks.empty() || FUsed + words > kKeyChunkWords) {
     if (FChunks.size() >= kKeyChunks) throw EnxInternalSQLException("Too many rows to compare");
     if (words > kKeyChunkWords) {
-      FLongChunks.push_back(FChunks.size());
-      FChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
+      FLongChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
+      FChunks.push_back(FLongChunks.back().get());
+    } else if (!FFirstChunk) {
+      // A set of a few keys needs no more than this one.
+      FFirstChunk = KeyMemoryPool().TakeChunk(kKeyChunkWords);
+      FChunks.push_back(FFirstChunk.get());
     } else {
-      FChunks.push_back(KeyMemoryPool().TakeChunk(kKeyChunkWords));
+      constexpr std::size_t perSlab = TKeyMemoryPool::kSlabBytes / (kKeyChunkWords * sizeof(std::uint64_t));
+      if (FSlabs.empty() || FSlabCut == perSlab) {
+        FSlabs.reserve(FSlabs.size() + 1);  // the slab taken is never lost to a failed push
+        FSlabs.push_back(KeyMemoryPool().TakeSlab());
+        FSlabCut = 0;
+      }
+      FChunks.push_back(static_cast<std::uint64_t*>(FSlabs.back()) + FSlabCut * kKeyChunkWords);
+      ++FSlabCut;
     }
     FUsed = 0;
   }
-  std::uint64_t* at = FChunks.back().get() + FUsed;
+  std::uint64_t* at = FChunks.back() + FUsed;
   at[0] = aKey.size();
   if (!aKey.empty()) std::memcpy(at + 1, aKey.data(), aKey.size());
   const std::uint32_t ref = static_cast<std::uint32_t>(((FChunks.size() - 1) << kKeyWordBits) | FUsed) + 1;
@@ -677,7 +713,7 @@ std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
 
 std::string_view TnxSqlKeySet::KeyAt(std::uint32_t aRef) const {
   const std::uint32_t r = aRef - 1;
-  const std::uint64_t* at = FChunks[r >> kKeyWordBits].get() + (r & (kKeyChunkWords - 1));
+  const std::uint64_t* at = FChunks[r >> kKeyWordBits] + (r & (kKeyChunkWords - 1));
   return std::string_view(reinterpret_cast<const char*>(at + 1), static_cast<std::size_t>(at[0]));
 }
 

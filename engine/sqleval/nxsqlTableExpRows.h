@@ -164,9 +164,12 @@ private:
   TSlot* FSlots = nullptr;
   std::size_t FSlotCount = 0;
   std::size_t FCount = 0;
-  std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
-  std::vector<std::size_t> FLongChunks;  // the chunks of one long key each, in order
-  std::size_t FUsed = 0;  // words of the last chunk in use
+  std::vector<std::uint64_t*> FChunks;  // every chunk in order: a key's place names one
+  std::unique_ptr<std::uint64_t[]> FFirstChunk;  // the first chunk of the common size
+  std::vector<std::unique_ptr<std::uint64_t[]>> FLongChunks;  // chunks of one long key each
+  std::vector<void*> FSlabs;  // the pool's slabs the later chunks are cut from
+  std::size_t FSlabCut = 0;   // chunks cut from the last slab
+  std::size_t FUsed = 0;      // words of the last chunk in use
 };
 
 // A row of a set operation on records: the record in the result's layout and the key of its values.
