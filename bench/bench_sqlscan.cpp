@@ -1,7 +1,7 @@
 // Scans, indexed look-ups and aggregates of one table of KORVI_BENCH_SCAN_ROWS rows (1 000 000 by
 // default) against SQLite on the same rows: filters that read every row (arithmetic, LIKE '%x%',
-// IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix),
-// aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column (a hundred times).
+// IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix a hundred
+// times), aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column (a hundred times).
 // Each side compiles its text and reads every row of its result; the row counts of both sides must
 // agree.
 //
@@ -98,8 +98,8 @@ const std::vector<TScanQuery>& ScanQueries() {
       {"IndexEquality1000", Equalities(), Equalities()},
       {"IndexRange", Same("SELECT Id, V FROM Scan WHERE K BETWEEN 40000 AND 40999"),
        Same("SELECT Id, V FROM Scan WHERE K BETWEEN 40000 AND 40999")},
-      {"IndexLikePrefix", Same("SELECT Id FROM Scan WHERE Name LIKE 't123%'"),
-       Same("SELECT Id FROM Scan WHERE Name LIKE 't123%'")},
+      {"IndexLikePrefix", Hundred("SELECT Id FROM Scan WHERE Name LIKE 't123%'"),
+       Hundred("SELECT Id FROM Scan WHERE Name LIKE 't123%'")},
       {"Aggregates", Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan"),
        Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan")},
       {"TopIndexed", Hundred("SELECT TOP 10 Id, T FROM Scan ORDER BY T"),

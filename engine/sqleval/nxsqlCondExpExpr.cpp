@@ -937,6 +937,7 @@ bool TnxSqlSimpleExpression::CheckNumberPath(TnxSqlContext* Context) {
 void TnxSqlSimpleExpression::LayOutNumberSteps() {
   FNumberSteps.clear();
   FNumberStepsReady = true;
+  FIntegerSteps = false;
   for (std::size_t t = 0; t < TermList.size(); ++t) {
     TnxSqlTerm* term = TermList[t];
     const std::int32_t n = term->FactorCount();
@@ -953,6 +954,9 @@ void TnxSqlSimpleExpression::LayOutNumberSteps() {
       FNumberSteps.push_back({kind, i == 0, i == n - 1, t == 0, f, term});
     }
   }
+  FIntegerSteps = !FNumberSteps.empty() && std::all_of(FNumberSteps.begin(), FNumberSteps.end(), [](const TNumberStep& s) {
+    return s.Kind != TNumberStep::skFactor;
+  });
 }
 
 namespace {
@@ -972,8 +976,67 @@ inline bool NumberArith(char aOp, const TnxSqlNumber& A, const TnxSqlNumber& B, 
 
 }  // namespace
 
+// The flat steps when every value is an integer, in registers instead of numbers in memory (a
+// filter's arithmetic of integer columns and literals, row after row). False with aDone unset as
+// soon as a value is no integer or a step divides: the general steps then start over (reading a
+// column twice changes nothing). An overflow is false with aDone set, as the general steps answer.
+bool TnxSqlSimpleExpression::IntegerNumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue, bool& aDone) {
+  aDone = false;
+  std::int64_t sum = 0, product = 0;
+  for (const TNumberStep& s : FNumberSteps) {
+    std::int64_t x;
+    if (s.Kind == TNumberStep::skLiteral) {
+      const TnxSqlNumber& n = static_cast<TnxSqlFacLit*>(s.Factor)->LiteralNumber();
+      if (n.Kind != TnxSqlNumber::nkInt) return false;
+      x = n.Int;
+    } else {
+      TnxSqlNumber v;
+      if (!ColumnNumber(static_cast<TnxSqlFacColumn*>(s.Factor), Context, v)) {
+        aDone = true;
+        return false;
+      }
+      if (v.Kind == TnxSqlNumber::nkNull) {
+        aValue.Kind = TnxSqlNumber::nkNull;
+        aDone = true;
+        return true;
+      }
+      if (v.Kind != TnxSqlNumber::nkInt) return false;
+      x = v.Int;
+    }
+    if (s.FirstOfTerm) {
+      product = x;
+    } else {
+      if (s.Factor->FMulOp != moMul) return false;
+      if (__builtin_mul_overflow(product, x, &product)) {
+        aDone = true;
+        return false;
+      }
+    }
+    if (!s.LastOfTerm) continue;
+    if (s.FirstTerm) {
+      sum = product;
+    } else if (s.Term->FAddOp != aoPlus && s.Term->FAddOp != aoMinus) {
+      return false;
+    } else if (s.Term->FAddOp == aoPlus ? __builtin_add_overflow(sum, product, &sum)
+                                        : __builtin_sub_overflow(sum, product, &sum)) {
+      aDone = true;
+      return false;
+    }
+  }
+  aValue.Kind = TnxSqlNumber::nkInt;
+  aValue.Int = sum;
+  aValue.Dbl = 0;
+  aDone = true;
+  return true;
+}
+
 bool TnxSqlSimpleExpression::NumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue) {
   if (!FNumberStepsReady) LayOutNumberSteps();
+  if (FIntegerSteps) {
+    bool done;
+    const bool r = IntegerNumberValue(Context, aValue, done);
+    if (done) return r;
+  }
   if (!FNumberSteps.empty()) {
     // The tree's order: the factors of each term left to right, then the terms left to right; the
     // first Null makes the whole value Null and nothing after it is read.

@@ -329,6 +329,7 @@ public:
   void ForgetNumberSteps() {
     FNumberSteps.clear();
     FNumberStepsReady = false;
+    FIntegerSteps = false;
   }
 
   std::string FLocation;
@@ -351,11 +352,14 @@ private:
     TnxSqlTerm* Term;
   };
   void LayOutNumberSteps();
+  bool IntegerNumberValue(TnxSqlContext* Context, TnxSqlNumber& aValue, bool& aDone);
 
   TnxSqlChildList<TnxSqlTerm> TermList;
   bool TypeKnown = false;
   TnxFieldType FType = nxtBoolean;
   bool FNumberStepsReady = false;
+  // Every step a column or a literal: the integer loop may try them first.
+  bool FIntegerSteps = false;
   std::vector<TNumberStep> FNumberSteps;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/sqleval/nxsqlCondExpAggregates.h"
@@ -621,15 +622,34 @@ void TnxSqlLikePattern::PrepareCp1250() {
   if (!ToCp1250(FLeadPattern, FLeadBytes) || !ToCp1250(FTrailPattern, FTrailBytes)) return;
   for (TPiece& p : FPieces)
     if (!ToCp1250(p.Pattern, p.Bytes)) return;
+  FAnyPieceBytes = std::any_of(FPieces.begin(), FPieces.end(), [](const TPiece& p) { return !p.Bytes.empty(); });
   FBytesReady = true;
 }
+
+namespace {
+// The first place of aPiece in aText. A column's text is mostly a few bytes: a plain loop finds the
+// piece there before the library's search has set itself up; a long text goes to the library.
+inline const std::uint8_t* FindPiece(const std::uint8_t* aText, std::size_t aLength, const std::string& aPiece) {
+  const std::size_t m = aPiece.size();
+  if (aLength >= 64) return static_cast<const std::uint8_t*>(memmem(aText, aLength, aPiece.data(), m));
+  if (m > aLength) return nullptr;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(aPiece.data());
+  const std::uint8_t first = p[0];
+  for (std::size_t i = 0, last = aLength - m; i <= last; ++i) {
+    if (aText[i] != first) continue;
+    std::size_t k = 1;
+    while (k < m && aText[i + k] == p[k]) ++k;
+    if (k == m) return aText + i;
+  }
+  return nullptr;
+}
+}  // namespace
 
 // FindInString step by step, on bytes.
 bool TnxSqlLikePattern::FindInCp1250(const std::uint8_t* aText, std::size_t aLength) const {
   if (FMatchAll) return true;
   const std::size_t n = aLength;
-  bool nonEmptyPiece = std::any_of(FPieces.begin(), FPieces.end(), [](const TPiece& p) { return !p.Bytes.empty(); });
-  if (n == 0) return FLeadBytes.empty() && FTrailBytes.empty() && !nonEmptyPiece;
+  if (n == 0) return FLeadBytes.empty() && FTrailBytes.empty() && !FAnyPieceBytes;
   std::size_t pos = 0;
   const std::size_t leadLen = FLeadBytes.size();
   if (leadLen > 0) {
@@ -650,9 +670,9 @@ bool TnxSqlLikePattern::FindInCp1250(const std::uint8_t* aText, std::size_t aLen
     const std::size_t len = p.Bytes.size();
     if (len > end - pos) return false;
     if (len == 0) continue;
-    const void* r = memmem(aText + pos, end - pos, p.Bytes.data(), len);
+    const std::uint8_t* r = FindPiece(aText + pos, end - pos, p.Bytes);
     if (!r) return false;
-    pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(r) - aText) + len;
+    pos = static_cast<std::size_t>(r - aText) + len;
   }
   return true;
 }
@@ -764,33 +784,45 @@ const std::uint8_t* TnxSqlCPLike::ColumnBytes(TnxSqlContext* Context, TnxFieldTy
                                               bool& aNull) {
   // A padded column is trimmed first: the general path does that.
   if (Padded) return nullptr;
-  auto* fc = dynamic_cast<TnxSqlFacColumn*>(FSimpleExp->SingleFactor());
-  if (!fc || fc->FUnaryMinus) return nullptr;
+  // Every row of a filter asks: the exact class is one compare, where a cast walked the hierarchy
+  // (nothing derives from the column factor).
+  TnxSqlFac* sf = FSimpleExp->SingleFactor();
+  if (!sf || typeid(*sf) != typeid(TnxSqlFacColumn)) return nullptr;
+  auto* fc = static_cast<TnxSqlFacColumn*>(sf);
+  if (fc->FUnaryMinus) return nullptr;
   TnxSqlFieldRef* ref = fc->FieldRef();
   if (!ref || !ref->TypeKnown() || ref->IsLocal() || ref->FunctionRef() || ref->ExternalIndex() != -1) return nullptr;
   // Grouped rows read their values from the iterated key.
   if (Context && Context->fIteratorData) return nullptr;
   TnxSqlFieldProxy* f = ref->GetField(Context, false);
-  if (!f || f->IsBlob() || (f->OwnerTable() && f->OwnerTable()->IsMetaTable()) || f->GetDecimals() != 0)
-    return nullptr;
+  if (!f) return nullptr;
+  // A field read from its record (no BLOB, no system table's column): its null bit and bytes
+  // straight from the current record, whose place the field resolved once.
+  const TnxSqlFieldProxy::TRecordPlace* place = f->Place();
+  if (!place || f->GetDecimals() != 0) return nullptr;
   const TnxFieldType type = f->GetType();
   if (type != nxtNullString && type != nxtShortString && type != nxtWideString) return nullptr;
   // Narrow texts of the Central European code page map byte by byte; other code pages go the
   // general way.
   if (type != nxtWideString && (f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage()) != 1250) return nullptr;
-  if (type == nxtShortString && f->FieldBufferLength() <= 0) return nullptr;
+  const std::size_t length = static_cast<std::size_t>(std::max(place->Length, 0));
+  if (type == nxtShortString && length == 0) return nullptr;
   aType = type;
-  aNull = f->IsNull();
-  const std::uint8_t* b = f->GetFieldBuffer();
-  const std::size_t length = static_cast<std::size_t>(std::max(f->FieldBufferLength(), 0));
+  const std::uint8_t* rec = *place->Record;
+  aNull = !rec || (rec[place->NullByte] & place->NullMask) != 0;
+  if (aNull) {
+    aLength = 0;
+    return rec ? rec + place->Offset : reinterpret_cast<const std::uint8_t*>("");
+  }
+  const std::uint8_t* b = rec + place->Offset;
   if (type == nxtNullString) {
     // The text ends at its first zero byte.
-    const void* z = aNull ? nullptr : std::memchr(b, 0, length);
+    const void* z = std::memchr(b, 0, length);
     aLength = z ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - b) : length;
     return b;
   }
   if (type == nxtShortString) {
-    aLength = aNull ? 0 : std::min<std::size_t>(b[0], length - 1);
+    aLength = std::min<std::size_t>(b[0], length - 1);
     return b + 1;
   }
   aLength = length;
@@ -823,8 +855,21 @@ bool TnxSqlCPLike::BytesToChars(TnxFieldType aType, const std::uint8_t* b, std::
 }
 
 TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
-  TVariant r;
+  TnxSqlTriStateBool r = TruthValue(Context);
+  TVariant v;
+  nxSqlBoolStateToVariant(r, v);
+  return v;
+}
+
+TnxSqlTriStateBool TnxSqlCPLike::TruthValue(TnxSqlContext* Context) {
+  TnxSqlTriStateBool r;
   if (IsValueCached(Context, r)) return r;
+  r = Evaluate(Context);
+  SetCachedValue(Context, r);
+  return r;
+}
+
+TnxSqlTriStateBool TnxSqlCPLike::Evaluate(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
   // A plain text column is matched from its record bytes, without a variant or a UTF-8 copy;
   // a narrow one, for a pattern that allows it, without even a copy of characters.
@@ -832,24 +877,18 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
   TnxFieldType type = nxtNullString;
   std::size_t length = 0;
   const std::uint8_t* bytes = ColumnBytes(Context, type, length, isNull);
-  bool direct = bytes != nullptr;
+  const bool direct = bytes != nullptr;
   TVariant v;
   if (!direct) v = FSimpleExp->GetValue(Context);
-  if (isNull || (!direct && v.IsNull())) {
-    SetCachedValue(Context, TVariant::Null());
-    return TVariant::Null();
-  }
+  if (isNull || (!direct && v.IsNull())) return tsbUnknown;
   if (Padded) {
     std::string t = nxSqlTrimControl(VarToStr(v));
     if (!t.empty()) v = TVariant(t);
   }
   if (!LikePattern) {
     // A Null pattern or escape makes the whole test unknown.
-    if ((FPatternExp->GetValue(Context).IsNull()) || (FEscapeExp && FEscapeExp->GetValue(Context).IsNull())) {
-      r = TVariant::Null();
-      SetCachedValue(Context, r);
-      return r;
-    }
+    if ((FPatternExp->GetValue(Context).IsNull()) || (FEscapeExp && FEscapeExp->GetValue(Context).IsNull()))
+      return tsbUnknown;
     Compile(Context);
   }
   bool found;
@@ -861,11 +900,9 @@ TVariant TnxSqlCPLike::GetValue(TnxSqlContext* Context) {
     if (direct) v = FSimpleExp->GetValue(Context);
     found = LikePattern->Find(v);
   }
-  r = TVariant(found != FNegated);
   if (FPatternExp->HasStaticValue(Context) < hsvYes || (FEscapeExp && FEscapeExp->HasStaticValue(Context) < hsvYes))
     LikePattern.reset();
-  SetCachedValue(Context, r);
-  return r;
+  return found != FNegated ? tsbTrue : tsbFalse;
 }
 void TnxSqlCPLike::CheckIfStatic(TnxSqlContext* Context) {
   senHasStaticValue = hsvNo;

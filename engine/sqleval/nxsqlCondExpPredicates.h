@@ -169,6 +169,7 @@ private:
   };
   void PrepareCp1250();
   bool FBytesReady = false;
+  bool FAnyPieceBytes = false;
   std::string FLeadBytes, FTrailBytes;
   bool FMatchAll = false;
   bool FIgnoreCase = false;
@@ -186,6 +187,7 @@ public:
   void Clear();
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   void CheckIfStatic(TnxSqlContext* Context) override;
   bool IsDeterministic(TnxSqlContext* Context, bool aWithinRow) override;
   bool RefersTo(const std::string& aTableName) override;
@@ -211,6 +213,8 @@ public:
 
 private:
   void Compile(TnxSqlContext* Context);
+  // The test itself, not cached: true, false or unknown.
+  TnxSqlTriStateBool Evaluate(TnxSqlContext* Context);
   // A plain text column's record bytes (aNull for a null, aType its type); nil when only the
   // general value path can read it.
   const std::uint8_t* ColumnBytes(TnxSqlContext* Context, TnxFieldType& aType, std::size_t& aLength, bool& aNull);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
@@ -541,18 +545,164 @@ constexpr std::size_t kKeyChunkWords = std::size_t(1) << kKeyWordBits;
 constexpr std::size_t kKeyChunks = (std::size_t(1) << (32 - kKeyWordBits)) - 1;
 }  // namespace
 
-TnxSqlKeySet::TnxSqlKeySet() { FSlots.assign(1024, TSlot{}); }
-TnxSqlKeySet::~TnxSqlKeySet() = default;
+namespace {
+
+// Tables of slots and chunks of keys wait here for the next set of keys: a set of 100 000 keys
+// wrote megabytes of fresh memory, every page of it a fault at its first write, and the library
+// hands big blocks back to the system when they are freed, so each result paid for them again.
+// The pool keeps a few megabytes for the whole process and gives the rest back.
+class TKeyMemoryPool {
+public:
+  // Zeroed memory for aBytes (a multiple of 8): a kept block of that size wiped, else fresh
+  // memory, which the system hands over zeroed page by page as it is first written.
+  void* TakeZeroed(std::size_t aBytes) {
+    void* p = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      for (std::size_t i = 0; i < FTables.size(); ++i)
+        if (FTables[i].second == aBytes) {
+          p = FTables[i].first;
+          FTables.erase(FTables.begin() + static_cast<std::ptrdiff_t>(i));
+          FTableBytes -= aBytes;
+          break;
+        }
+    }
+    if (p) return std::memset(p, 0, aBytes);
+    if (aBytes >= kHugePage) {
+      // A big table is probed all over: on huge pages it costs a few faults instead of one per
+      // page, and its probes miss the address cache far less.
+      p = std::aligned_alloc(kHugePage, (aBytes + kHugePage - 1) / kHugePage * kHugePage);
+      if (!p) throw std::bad_alloc();
+      madvise(p, aBytes, MADV_HUGEPAGE);  // only advice: without it the pages are small
+      return std::memset(p, 0, aBytes);
+    }
+    p = std::calloc(aBytes, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  void GiveTable(void* aTable, std::size_t aBytes) {
+    if (!aTable) return;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FTableBytes + aBytes <= kTableBytes) {
+        FTables.emplace_back(aTable, aBytes);
+        FTableBytes += aBytes;
+        return;
+      }
+    }
+    std::free(aTable);
+  }
+  std::unique_ptr<std::uint64_t[]> TakeChunk(std::size_t aWords) {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FChunks.empty()) {
+        std::unique_ptr<std::uint64_t[]> c = std::move(FChunks.back());
+        FChunks.pop_back();
+        return c;
+      }
+    }
+    return std::make_unique_for_overwrite<std::uint64_t[]>(aWords);
+  }
+  void GiveChunk(std::unique_ptr<std::uint64_t[]> aChunk) {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FChunks.size() < kChunks) FChunks.push_back(std::move(aChunk));
+  }
+  // A slab of kSlabBytes for the chunks of a set that outgrew its first one, on huge pages: a
+  // set of many keys writes megabytes of keys, and fresh memory of small pages costs a fault per
+  // page at its first write. Not wiped: keys are written before they are read.
+  void* TakeSlab() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (!FSlabs.empty()) {
+        void* p = FSlabs.back();
+        FSlabs.pop_back();
+        return p;
+      }
+    }
+    void* p = std::aligned_alloc(kHugePage, kSlabBytes);
+    if (!p) throw std::bad_alloc();
+    madvise(p, kSlabBytes, MADV_HUGEPAGE);
+    return p;
+  }
+  void GiveSlab(void* aSlab) {
+    if (!aSlab) return;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FSlabs.size() < kSlabs) {
+        FSlabs.push_back(aSlab);
+        return;
+      }
+    }
+    std::free(aSlab);
+  }
+  static constexpr std::size_t kSlabBytes = std::size_t(2) << 20;
+
+private:
+  static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  static constexpr std::size_t kTableBytes = std::size_t(16) << 20;
+  static constexpr std::size_t kChunks = 64;
+  std::mutex FLock;
+  std::vector<std::pair<void*, std::size_t>> FTables;
+  std::size_t FTableBytes = 0;
+  std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
+  static constexpr std::size_t kSlabs = 8;
+  std::vector<void*> FSlabs;
+};
+
+TKeyMemoryPool& KeyMemoryPool() {
+  // Never destroyed: a set may be freed while the process ends.
+  static TKeyMemoryPool* pool = new TKeyMemoryPool;
+  return *pool;
+}
+
+// No table starts smaller (a few keys) or, from a guess alone, larger (a guess may be far off,
+// and a table too large for its keys is wiped for nothing and probed over more memory; a set that
+// really grows that far still grows).
+constexpr std::size_t kFewestSlots = 1024;
+constexpr std::size_t kMostGuessedSlots = std::size_t(1) << 19;
+
+}  // namespace
+
+TnxSqlKeySet::TnxSqlKeySet(std::size_t aExpected) {
+  // At most three quarters full, like a grown table.
+  std::size_t slots = kFewestSlots;
+  while (slots < kMostGuessedSlots && aExpected + 1 > slots / 4 * 3) slots *= 2;
+  FSlots = static_cast<TSlot*>(KeyMemoryPool().TakeZeroed(slots * sizeof(TSlot)));
+  FSlotCount = slots;
+}
+
+TnxSqlKeySet::~TnxSqlKeySet() {
+  KeyMemoryPool().GiveTable(FSlots, FSlotCount * sizeof(TSlot));
+  // A key longer than a chunk had one of its own, which goes with the set.
+  if (FFirstChunk) KeyMemoryPool().GiveChunk(std::move(FFirstChunk));
+  for (void* slab : FSlabs) KeyMemoryPool().GiveSlab(slab);
+}
 
 std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
   // The length in the first word, the bytes from the next one.
   const std::size_t words = 1 + (aKey.size() + 7) / 8;
   if (FChunks.empty() || FUsed + words > kKeyChunkWords) {
     if (FChunks.size() >= kKeyChunks) throw EnxInternalSQLException("Too many rows to compare");
-    FChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(std::max(words, kKeyChunkWords)));
+    if (words > kKeyChunkWords) {
+      FLongChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
+      FChunks.push_back(FLongChunks.back().get());
+    } else if (!FFirstChunk) {
+      // A set of a few keys needs no more than this one.
+      FFirstChunk = KeyMemoryPool().TakeChunk(kKeyChunkWords);
+      FChunks.push_back(FFirstChunk.get());
+    } else {
+      constexpr std::size_t perSlab = TKeyMemoryPool::kSlabBytes / (kKeyChunkWords * sizeof(std::uint64_t));
+      if (FSlabs.empty() || FSlabCut == perSlab) {
+        FSlabs.reserve(FSlabs.size() + 1);  // the slab taken is never lost to a failed push
+        FSlabs.push_back(KeyMemoryPool().TakeSlab());
+        FSlabCut = 0;
+      }
+      FChunks.push_back(static_cast<std::uint64_t*>(FSlabs.back()) + FSlabCut * kKeyChunkWords);
+      ++FSlabCut;
+    }
     FUsed = 0;
   }
-  std::uint64_t* at = FChunks.back().get() + FUsed;
+  std::uint64_t* at = FChunks.back() + FUsed;
   at[0] = aKey.size();
   if (!aKey.empty()) std::memcpy(at + 1, aKey.data(), aKey.size());
   const std::uint32_t ref = static_cast<std::uint32_t>(((FChunks.size() - 1) << kKeyWordBits) | FUsed) + 1;
@@ -563,25 +713,28 @@ std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
 
 std::string_view TnxSqlKeySet::KeyAt(std::uint32_t aRef) const {
   const std::uint32_t r = aRef - 1;
-  const std::uint64_t* at = FChunks[r >> kKeyWordBits].get() + (r & (kKeyChunkWords - 1));
+  const std::uint64_t* at = FChunks[r >> kKeyWordBits] + (r & (kKeyChunkWords - 1));
   return std::string_view(reinterpret_cast<const char*>(at + 1), static_cast<std::size_t>(at[0]));
 }
 
 void TnxSqlKeySet::Grow() {
-  std::vector<TSlot> old;
-  old.swap(FSlots);
-  FSlots.assign(old.size() * 2, TSlot{});
-  const std::size_t mask = FSlots.size() - 1;
-  for (const TSlot& s : old) {
+  TSlot* old = FSlots;
+  const std::size_t oldCount = FSlotCount;
+  FSlots = static_cast<TSlot*>(KeyMemoryPool().TakeZeroed(oldCount * 2 * sizeof(TSlot)));
+  FSlotCount = oldCount * 2;
+  const std::size_t mask = FSlotCount - 1;
+  for (std::size_t k = 0; k < oldCount; ++k) {
+    const TSlot& s = old[k];
     if (s.Ref == 0) continue;
     std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(s.Hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (FSlots[i].Ref != 0) i = (i + 1) & mask;
     FSlots[i] = s;
   }
+  KeyMemoryPool().GiveTable(old, oldCount * sizeof(TSlot));
 }
 
 std::size_t TnxSqlKeySet::Probe(std::string_view aKey, std::uint32_t aHash) const {
-  const std::size_t mask = FSlots.size() - 1;
+  const std::size_t mask = FSlotCount - 1;
   std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(aHash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
   for (;; i = (i + 1) & mask) {
     const TSlot& s = FSlots[i];
@@ -591,7 +744,7 @@ std::size_t TnxSqlKeySet::Probe(std::string_view aKey, std::uint32_t aHash) cons
 
 bool TnxSqlKeySet::Add(std::string_view aKey) {
   // At most three quarters full: short probes.
-  if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+  if ((FCount + 1) * 4 > FSlotCount * 3) Grow();
   const std::uint32_t h = nxSqlByteKeyHash(aKey);
   TSlot& s = FSlots[Probe(aKey, h)];
   if (s.Ref != 0) return false;

@@ -140,7 +140,9 @@ private:
 // one probe finds or places a key, with no list of keys beside the table to read or grow.
 class TnxSqlKeySet {
 public:
-  TnxSqlKeySet();
+  // aExpected: about how many keys will come (0 when nothing is known); the table starts with
+  // room for them instead of growing through every size on the way.
+  explicit TnxSqlKeySet(std::size_t aExpected = 0);
   ~TnxSqlKeySet();
   TnxSqlKeySet(const TnxSqlKeySet&) = delete;
   TnxSqlKeySet& operator=(const TnxSqlKeySet&) = delete;
@@ -158,10 +160,16 @@ private:
   // The slot of the key, or the empty slot where it would go.
   std::size_t Probe(std::string_view aKey, std::uint32_t aHash) const;
   void Grow();
-  std::vector<TSlot> FSlots;
+  // The slots lie in zeroed memory of the process's pool of tables (see the source).
+  TSlot* FSlots = nullptr;
+  std::size_t FSlotCount = 0;
   std::size_t FCount = 0;
-  std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
-  std::size_t FUsed = 0;  // words of the last chunk in use
+  std::vector<std::uint64_t*> FChunks;  // every chunk in order: a key's place names one
+  std::unique_ptr<std::uint64_t[]> FFirstChunk;  // the first chunk of the common size
+  std::vector<std::unique_ptr<std::uint64_t[]>> FLongChunks;  // chunks of one long key each
+  std::vector<void*> FSlabs;  // the pool's slabs the later chunks are cut from
+  std::size_t FSlabCut = 0;   // chunks cut from the last slab
+  std::size_t FUsed = 0;      // words of the last chunk in use
 };
 
 // A row of a set operation on records: the record in the result's layout and the key of its values.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "engine/sqleval/nxsqlTableExp.h"
@@ -191,6 +192,16 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
   return FResultTable.get();
 }
 
+namespace {
+// About how many rows an operand gives: the records of its only table (a filter keeps fewer);
+// nothing known for a join.
+std::size_t ExpectedRows(TnxSqlSELECT* aOperand) {
+  TnxSqlTableRefList* refs = aOperand->TableRefList();
+  if (!refs || refs->Count() != 1 || !refs->Item(0)->ResultTable()) return 0;
+  return refs->Item(0)->ResultTable()->GetRecordCount();
+}
+}  // namespace
+
 bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare) {
   if (FOrderList || FTerms.empty() || !Context) return false;
   std::vector<TnxSqlSELECT*> operands{dynamic_cast<TnxSqlSELECT*>(FOperand)};
@@ -204,7 +215,11 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
   for (const TTerm& t : FTerms) unions = unions && t.Op == soUnion && !t.All;
   if (unions) {
     // Only UNIONs without ALL: the first row of every key, in the operands' order, made while read.
-    TnxSqlKeySet seen;
+    // Sized for the largest operand: the operands mostly overlap, and a table sized for their
+    // sum would be probed over twice the memory when they do.
+    std::size_t expected = 0;
+    for (TnxSqlSELECT* s : operands) expected = std::max(expected, ExpectedRows(s));
+    TnxSqlKeySet seen(expected);
     TnxSqlRecordBlocks out(len);
     for (TnxSqlSELECT* s : operands)
       s->ProduceKeyed(
@@ -222,7 +237,7 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
     // as they are made, and no other row is held.
     std::vector<std::unique_ptr<TnxSqlKeySet>> later;
     for (std::size_t i = 1; i < operands.size(); ++i) {
-      later.push_back(std::make_unique<TnxSqlKeySet>());
+      later.push_back(std::make_unique<TnxSqlKeySet>(ExpectedRows(operands[i])));
       TnxSqlKeySet& set = *later.back();
       operands[i]->ProduceKeyed(
           Context, target, aCompare, kinds,
@@ -232,7 +247,7 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
           },
           [](const std::uint8_t*) {});
     }
-    TnxSqlKeySet seen;
+    TnxSqlKeySet seen(ExpectedRows(operands.front()));
     TnxSqlRecordBlocks out(len);
     operands.front()->ProduceKeyed(
         Context, target, aCompare, kinds,

@@ -302,6 +302,15 @@ TEST_F(SqlEvalExpr, NumericComparisonsAnswerAsTheGeneralValues) {
        Cmp(Mul(Add(Col("Id"), aoPlus, Int(1)), moMul, Add(Col("Id"), aoMinus, Int(1))), roEQ,
            Add(Mul(Col("Id"), moMul, Col("Id")), aoMinus, Int(1))),
        {T, T, T}},
+      // Integer steps that leave the integers: a sum overflowing in a later term (exact, where a
+      // wrapped sum would be negative), a double literal after integer columns, a product
+      // overflowing in a later term.
+      {"Big * 1 + max > 0 (the sum overflows)",
+       Cmp(Add(Mul(Col("Big"), moMul, Int(1)), aoPlus, Int(9223372036854775807LL)), roG, Int(0)), {T, T, U}},
+      {"Id * 2 + 1.5 > 4", Cmp(Add(Mul(Col("Id"), moMul, Int(2)), aoPlus, Flt("1.5")), roG, Int(4)), {F, T, T}},
+      {"Id - Id * max * 2 < 0",
+       Cmp(Add(Col("Id"), aoMinus, Mul(Mul(Col("Id"), moMul, Int(9223372036854775807LL)), moMul, Int(2))), roL, Int(0)),
+       {T, T, T}},
       {"Id * 7 / 2 * -Id = -(Id * 7 / 2 * Id)",
        Cmp(Mul(Mul(Mul(Col("Id"), moMul, Int(7)), moDiv, Int(2)), moMul, Neg(Col("Id"))), roEQ,
            Neg(Mul(Mul(Mul(Col("Id"), moMul, Int(7)), moDiv, Int(2)), moMul, Col("Id")))),

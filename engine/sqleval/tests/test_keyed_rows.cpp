@@ -183,19 +183,25 @@ TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
 TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
   // Keys of every length up to one longer than a chunk, keys that are prefixes of others, the
   // empty key, and enough of them to grow the table many times.
-  TnxSqlKeySet set;
   std::vector<std::string> keys{"", std::string(1, '\0'), std::string(2, '\0')};
   for (int i = 0; i < 20000; ++i) keys.push_back("k" + std::to_string(i));
   for (std::size_t n : {7u, 8u, 9u, 65527u, 65528u, 65536u, 70000u, 200000u}) keys.push_back(std::string(n, 'x'));
-  for (const std::string& k : keys) EXPECT_TRUE(set.Add(k)) << k.size();
-  EXPECT_EQ(set.Count(), keys.size());
-  for (const std::string& k : keys) {
-    EXPECT_TRUE(set.Contains(k)) << k.size();
-    EXPECT_FALSE(set.Add(k)) << k.size();
+  // Sized by guesses from none to far too many; each set after the first takes the memory the
+  // ones before gave back, which must hold none of their keys.
+  for (std::size_t expected : {std::size_t(0), std::size_t(10), keys.size(), std::size_t(1) << 24, std::size_t(0)}) {
+    TnxSqlKeySet set(expected);
+    for (const std::string& k : {std::string("k1"), std::string(65536, 'x'), std::string()})
+      EXPECT_FALSE(set.Contains(k)) << expected << ": " << k.size();
+    for (const std::string& k : keys) EXPECT_TRUE(set.Add(k)) << expected << ": " << k.size();
+    EXPECT_EQ(set.Count(), keys.size());
+    for (const std::string& k : keys) {
+      EXPECT_TRUE(set.Contains(k)) << expected << ": " << k.size();
+      EXPECT_FALSE(set.Add(k)) << expected << ": " << k.size();
+    }
+    EXPECT_EQ(set.Count(), keys.size());
+    for (const std::string& k : {std::string("k20000"), std::string("k"), std::string(10, 'x'), std::string(3, '\0')})
+      EXPECT_FALSE(set.Contains(k)) << expected << ": " << k;
   }
-  EXPECT_EQ(set.Count(), keys.size());
-  for (const std::string& k : {std::string("k20000"), std::string("k"), std::string(10, 'x'), std::string(3, '\0')})
-    EXPECT_FALSE(set.Contains(k)) << k;
 }
 
 TEST_F(KeyedRows, DistinctGivesTheRowsOfTheValuePath) {

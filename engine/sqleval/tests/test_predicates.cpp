@@ -58,15 +58,23 @@ TEST(SqlEvalLike, PatternMatcher) {
 TEST(SqlEvalLike, Cp1250BytesGiveTheCharacterAnswer) {
   const char* patterns[] = {"%77%", "t1%",  "%3",    "t%7%7", "%aa%aa%", "ab%bc", "a%c%c", "%%",   "",
                             "%",    "abc",  "%!%%",  "100!%", "%ťuk%ťuk", "Ť%k",  "%„%“%", "%€",   "%!!%"};
-  const char* texts[] = {"",     "t77",  "t177", "t7",  "t1773", "abc", "abbc", "aXbc", "acc",  "a", "aa", "aaa",
-                         "aaaa", "100%", "1000", "!",   "50% €", "Ťuk ťuk ťuk", "ťuk", "„x“", "x“„", "t 7 x 7"};
+  std::vector<std::string> texts = {"",     "t77",  "t177", "t7",  "t1773", "abc", "abbc", "aXbc", "acc",  "a", "aa", "aaa",
+                                    "aaaa", "100%", "1000", "!",   "50% €", "Ťuk ťuk ťuk", "ťuk", "„x“", "x“„", "t 7 x 7"};
+  // Short texts and long ones are searched differently: pieces at either end of texts about the
+  // length where the search changes, and a near miss just before the end.
+  for (std::size_t n : {62, 63, 64, 65, 200})
+    for (const char* piece : {"77", "aa", "ťuk", "7"}) {
+      texts.push_back(std::string(piece) + std::string(n, 'x'));
+      texts.push_back(std::string(n, 'x') + piece);
+      texts.push_back(std::string(n, '7') + "a");
+    }
   for (const char* pattern : patterns) {
     TnxSqlLikePattern p(pattern, "!", false);
     ASSERT_TRUE(p.HasCp1250Form()) << pattern;
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
       const std::string bytes = Utf8ToCp1250(text);
       EXPECT_EQ(p.FindInCp1250(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                p.Find(TVariant(std::string(text))))
+                p.Find(TVariant(text)))
           << pattern << " on " << text;
     }
   }
