@@ -196,6 +196,48 @@ TEST_F(DmlExecute, ManyCollectedRowsAreEachChangedOnce) {
   EXPECT_EQ(rows.back(), "999|s|9");
 }
 
+// Rows put into the places of deleted ones lie in the table out of key order. DELETE and UPDATE
+// read the table in stored order: each row they select is changed once, by its own number, and a
+// shift of the unique key over rows stored out of its order still goes through.
+TEST_F(DmlExecute, RowsStoredOutOfKeyOrderAreEachChangedOnce) {
+  std::int32_t n;
+  std::vector<std::vector<std::string>> first, second;
+  for (int i = 1; i <= 600; ++i) first.push_back({std::to_string(i), "'a'", std::to_string(i % 3)});
+  for (int i = 1001; i <= 1200; ++i) second.push_back({std::to_string(i), "'b'", "7"});
+  auto ins = Insert("Stromy", {}, first);
+  ASSERT_EQ(Run(ins.get(), n), 0u);
+  auto gaps = Statement<TnxSqlDELETE>();
+  gaps->SetTableRef(TargetRef("Stromy"));
+  gaps->SetCondExpWhere(Cmp(Col("Vyska"), roEQ, Int(0)));
+  ASSERT_EQ(Run(gaps.get(), n), 0u);
+  ASSERT_EQ(n, 200);
+  auto refill = Insert("Stromy", {}, second);
+  ASSERT_EQ(Run(refill.get(), n), 0u);
+  // Every key from 1 to 1200 up by one, over 1 to 600 without the multiples of three and 1001
+  // to 1200 stored in their places: a row meets the next one's old key on the way.
+  auto u = Statement<TnxSqlUPDATE>();
+  u->SetTableRef(TargetRef("Stromy"));
+  auto* list = new TnxSqlUpdateList(nullptr);
+  auto* a = new TnxSqlUpdateItem(list);
+  a->SetColumnNameStr("Id");
+  a->SetSimplex(Add(Col("Id"), aoPlus, Int(1)));
+  list->Add(a);
+  u->SetUpdateList(list);
+  // A condition on a column without an index: the rows come from a scan.
+  u->SetCondExpWhere(Cmp(Col("Vyska"), roGE, Int(0)));
+  EXPECT_EQ(Run(u.get(), n), 0u);
+  EXPECT_EQ(n, 600);
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Stromy"));
+  d->SetCondExpWhere(Cmp(Col("Vyska"), roEQ, Int(7)));
+  EXPECT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 200);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 600; ++i)
+    if (i % 3 != 0) expected.push_back(std::to_string(i + 1) + "|a|" + std::to_string(i % 3));
+  EXPECT_EQ(Rows("Stromy"), expected);
+}
+
 TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   Seed();
   std::int32_t n;
