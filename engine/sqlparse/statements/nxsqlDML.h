@@ -183,6 +183,14 @@ public:
   bool FDefault = false;
   TnxSqlFieldProxy* F = nullptr;
   TVariant FNewValue;
+
+private:
+  // The new value of an integer column worked out as a number (no variant), when the expression
+  // gives one the column holds: it is written into the record's bytes as the field's conversion
+  // writes it. Any other value goes the general way, which converts it or raises its error.
+  bool FNewIsNumber = false;
+  bool FNewIsNull = false;
+  std::int64_t FNewInt = 0;
 };
 
 class TnxSqlUpdateList : public TnxSqlNodeList {

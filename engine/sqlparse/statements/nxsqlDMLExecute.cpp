@@ -469,11 +469,57 @@ void TnxSqlUpdateItem::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
   DMLCheckAssignment(Context, FSimplex, F, aNonStrict);
 }
 
+namespace {
+// The bytes of an integer column of these types and the values it holds; 0 for other types.
+std::uint32_t DMLIntegerWidth(TnxFieldType aType, std::int64_t& aLow, std::int64_t& aHigh) {
+  switch (aType) {
+    case nxtByte: aLow = 0; aHigh = UINT8_MAX; return 1;
+    case nxtInt8: aLow = INT8_MIN; aHigh = INT8_MAX; return 1;
+    case nxtWord16: aLow = 0; aHigh = UINT16_MAX; return 2;
+    case nxtInt16: aLow = INT16_MIN; aHigh = INT16_MAX; return 2;
+    case nxtWord32: aLow = 0; aHigh = UINT32_MAX; return 4;
+    case nxtInt32: aLow = INT32_MIN; aHigh = INT32_MAX; return 4;
+    case nxtInt64: aLow = INT64_MIN; aHigh = INT64_MAX; return 8;
+    default: return 0;
+  }
+}
+}  // namespace
+
 void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
+  FNewIsNumber = false;
+  std::int64_t low = 0, high = 0;
+  if (FSimplex && F) {
+    const std::uint32_t width = DMLIntegerWidth(F->GetType(), low, high);
+    const TnxSqlFieldProxy::TRecordPlace* p = width ? F->Place() : nullptr;
+    TnxSqlNumber n;
+    if (p && p->Length >= static_cast<std::int32_t>(width) && FSimplex->HasNumberPath(Context) &&
+        FSimplex->NumberValue(Context, n) &&
+        (n.Kind == TnxSqlNumber::nkNull || (n.Kind == TnxSqlNumber::nkInt && n.Int >= low && n.Int <= high))) {
+      FNewIsNumber = true;
+      FNewIsNull = n.Kind == TnxSqlNumber::nkNull;
+      FNewInt = n.Int;
+      return;
+    }
+  }
   FNewValue = FSimplex ? FSimplex->GetValue(Context) : TVariant::Null();
 }
 
 void TnxSqlUpdateItem::AssignNewValue() {
+  if (FNewIsNumber) {
+    if (FNewIsNull) {
+      F->SetFieldToNull();
+      return;
+    }
+    // Little-endian, the low bytes of the value: what the conversion of an integer in range stores.
+    std::int64_t low = 0, high = 0;
+    const std::uint32_t width = DMLIntegerWidth(F->GetType(), low, high);
+    const TnxSqlFieldProxy::TRecordPlace* p = F->Place();
+    std::uint8_t* rec = *p->Record;
+    const auto v = static_cast<std::uint64_t>(FNewInt);
+    for (std::uint32_t i = 0; i < width; ++i) rec[p->Offset + static_cast<std::int32_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    rec[p->NullByte] = static_cast<std::uint8_t>(rec[p->NullByte] & ~p->NullMask);
+    return;
+  }
   if (FNewValue.IsNull() || FNewValue.IsEmpty()) F->SetFieldToNull();
   else F->SetValue(FNewValue, false, true);
 }

@@ -262,6 +262,66 @@ TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   EXPECT_EQ(rows, (std::vector<std::string>{"15|lípa|2", "20|dub|1", "3|buk|30", "4|∅|5"}));
 }
 
+// SET values of integer columns of every width: a value the column holds is written as the
+// conversion writes it (negative, at the limits, eight bytes), NULL stays NULL, a value the column
+// cannot hold refuses the statement and leaves the table as it was, and every item reads the row
+// as it was before the statement's other items changed it.
+TEST_F(DmlExecute, IntegerColumnsTakeTheirNewValuesInEveryWidth) {
+  MakeTable("Cisla", {{"Id", nxtInt32}, {"B", nxtByte}, {"S", nxtInt16}, {"W", nxtWord16}, {"L", nxtInt64}}, {{0}},
+            true);
+  std::int32_t n;
+  auto ins = Insert("Cisla", {}, {{"1", "254", "-32767", "1", "9000000000"}, {"2", "NULL", "5", "65534", "-1"}});
+  ASSERT_EQ(Run(ins.get(), n), 0u);
+  struct TSet {
+    const char* Column;
+    TnxSqlSimpleExpression* Value;
+  };
+  auto update = [&](std::vector<TSet> aSets, TnxSqlCondExp* aWhere) {
+    auto u = Statement<TnxSqlUPDATE>();
+    u->SetTableRef(TargetRef("Cisla"));
+    auto* list = new TnxSqlUpdateList(nullptr);
+    for (const TSet& s : aSets) {
+      auto* item = new TnxSqlUpdateItem(list);
+      item->SetColumnNameStr(s.Column);
+      item->SetSimplex(s.Value);
+      list->Add(item);
+    }
+    u->SetUpdateList(list);
+    if (aWhere) u->SetCondExpWhere(aWhere);
+    return u;
+  };
+  auto all = update({{"B", Add(Col("B"), aoPlus, Int(1))},
+                     {"S", Add(Col("S"), aoMinus, Int(1))},
+                     {"W", Add(Col("W"), aoPlus, Int(1))},
+                     {"L", Mul(Col("L"), moMul, Int(2))}},
+                    nullptr);
+  EXPECT_EQ(Run(all.get(), n), 0u);
+  EXPECT_EQ(n, 2);
+  const std::vector<std::string> after{"1|255|-32768|2|18000000000", "2|∅|4|65535|-2"};
+  EXPECT_EQ(Rows("Cisla"), after);
+  // One past each limit, on the second row only for W: the whole statement goes back.
+  const struct {
+    const char* Column;
+    TnxSqlSimpleExpression* Value;
+  } beyond[] = {{"B", Add(Col("B"), aoPlus, Int(1))},
+                {"S", Add(Col("S"), aoMinus, Int(1))},
+                {"W", Add(Col("W"), aoPlus, Int(1))},
+                {"W", Add(Col("W"), aoMinus, Int(3))}};
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(c.Column);
+    auto u = update({{c.Column, c.Value}}, nullptr);
+    EXPECT_NE(DmlError([&] {
+                if (TnxErrorCode r = Run(u.get(), n); r != 0) throw EnxBaseException(r);
+              }),
+              "");
+    EXPECT_EQ(Rows("Cisla"), after);
+  }
+  // Each item reads the row as it was: the columns change places.
+  auto swap = update({{"S", Col("B")}, {"B", Add(Col("S"), aoPlus, Int(32768))}}, Cmp(Col("Id"), roEQ, Int(1)));
+  EXPECT_EQ(Run(swap.get(), n), 0u);
+  EXPECT_EQ(Rows("Cisla"), (std::vector<std::string>{"1|0|255|2|18000000000", "2|∅|4|65535|-2"}));
+}
+
 TEST_F(DmlExecute, SetToDefaultGivesTheColumnItsDefault) {
   TnxSqlFieldDefList defs;
   defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
