@@ -146,6 +146,16 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
       ieIntOrderAscend = f->Ascend();
     }
   }
+  // The record-number index: its key is the reference number itself, a signed little-endian
+  // Int64 in ascending order without null marks, as its engine compares it. Deleting or updating
+  // many rows searches it once per row.
+  if (bieKeysAreRefs && typeid(*bieKeyEngine) == typeid(TnxRefKeyEngine) && bieKeyEngine->KeyLength() >= 8) {
+    ieIntOrderBytes = 8;
+    ieIntOrderOffset = 0;
+    ieIntOrderSigned = true;
+    ieIntOrderMarksNulls = false;
+    ieIntOrderAscend = true;
+  }
 }
 
 TnxStaticKeyBstarTreeIndexEngine::~TnxStaticKeyBstarTreeIndexEngine() = default;

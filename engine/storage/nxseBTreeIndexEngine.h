@@ -253,9 +253,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::atomic<std::uint64_t> ieShape;
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
-  // the order of its value, turned for a descending field): its place and width, whether it is
-  // signed, whether the key starts with null marks, and the direction. Searches compare that
-  // value first and call the key engine only where the values are equal or one is null.
+  // the order of its value, turned for a descending field), or the key is a reference number:
+  // its place and width, whether it is signed, whether the key starts with null marks, and the
+  // direction. Searches compare that value first and call the key engine only where the values
+  // are equal or one is null.
   std::uint8_t ieIntOrderBytes = 0;  // 0: no such field
   std::uint16_t ieIntOrderOffset = 0;
   bool ieIntOrderSigned = false;
