@@ -17,7 +17,9 @@
 // file's block count, so a damaged tree is refused with the engine's error, never walked forever.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -267,7 +269,29 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::uint64_t IntOrderValue(const std::uint8_t* aKey) const {
     const std::uint8_t* p = aKey + ieIntOrderOffset;
     std::uint64_t v = 0;
-    for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+    // The common widths in one load each: a search compares this value at every step, and the
+    // loop over the bytes took half of a search of the record-number index.
+    if constexpr (std::endian::native == std::endian::little) {
+      switch (ieIntOrderBytes) {
+        case 8: std::memcpy(&v, p, 8); break;
+        case 4: {
+          std::uint32_t w;
+          std::memcpy(&w, p, 4);
+          v = w;
+          break;
+        }
+        case 2: {
+          std::uint16_t w;
+          std::memcpy(&w, p, 2);
+          v = w;
+          break;
+        }
+        default:
+          for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+      }
+    } else {
+      for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+    }
     if (ieIntOrderSigned) v ^= std::uint64_t(1) << (8 * ieIntOrderBytes - 1);
     return v;
   }
