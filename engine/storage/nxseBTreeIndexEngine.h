@@ -162,6 +162,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     // or the copy of Leaf, and let go as soon as the shape is seen to have changed (a node freed
     // since may be made again under the same number).
     TnxKeptBlockForChange Copy;
+    // The slot of the last removal in Leaf: a run deleting keys in their order finds the next one
+    // beside it. Only where the search starts: any value gives the same slot.
+    std::uint32_t Slot = 0;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
@@ -172,6 +175,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
+  // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
+  // a key beside the one before costs two or three comparisons instead of a whole binary search.
+  std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
   // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
