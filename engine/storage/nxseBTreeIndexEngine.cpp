@@ -146,6 +146,16 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
       ieIntOrderAscend = f->Ascend();
     }
   }
+  // The record-number index: its key is the reference number itself, a signed little-endian
+  // Int64 in ascending order without null marks, as its engine compares it. Deleting or updating
+  // many rows searches it once per row.
+  if (bieKeysAreRefs && typeid(*bieKeyEngine) == typeid(TnxRefKeyEngine) && bieKeyEngine->KeyLength() >= 8) {
+    ieIntOrderBytes = 8;
+    ieIntOrderOffset = 0;
+    ieIntOrderSigned = true;
+    ieIntOrderMarksNulls = false;
+    ieIntOrderAscend = true;
+  }
 }
 
 TnxStaticKeyBstarTreeIndexEngine::~TnxStaticKeyBstarTreeIndexEngine() = default;
@@ -349,6 +359,52 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
       lo = mid + 1;
   }
   aEqual = leaf && !aSearch.Upper && lo < end && CompareLeaf(aSearch, aNode, lo) == 0;
+  return lo;
+}
+
+std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf,
+                                                               std::uint32_t aNear, bool& aEqual) {
+  if (aSearch.Upper) return SearchNode(aSearch, aLeaf, aEqual);
+  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
+  const std::uint32_t end = first + nxGetWord(aLeaf + nxinSlotCount);
+  const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
+  const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  // The key against the entry of the slot, as SearchNode compares them.
+  auto compare = [&](std::uint32_t aSlot) {
+    int c = 0;
+    const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
+    if (byValue && !IntOrderNull(e)) {
+      const std::uint64_t v = IntOrderValue(e);
+      if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+    }
+    return c != 0 ? c : CompareLeaf(aSearch, aLeaf, aSlot);
+  };
+  std::uint32_t near = std::clamp(aNear, first, end);
+  // [lo, hi] holds the answer: every entry before lo is smaller than the key, the one at hi (if
+  // any) is not.
+  std::uint32_t lo, hi;
+  if (near < end && compare(near) > 0) {
+    lo = hi = near + 1;
+    for (std::uint32_t step = 1; hi < end && compare(hi) > 0; step *= 2) {
+      lo = hi + 1;
+      hi = std::min(end, hi + step);
+      if (hi < lo) hi = lo;
+    }
+  } else {
+    lo = hi = near;
+    for (std::uint32_t step = 1; lo > first && compare(lo - 1) <= 0; step *= 2) {
+      hi = lo - 1;
+      lo = hi - first > step ? hi - step : first;
+    }
+  }
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    if (compare(mid) <= 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  aEqual = lo < end && CompareLeaf(aSearch, aLeaf, lo) == 0;
   return lo;
 }
 
@@ -1115,7 +1171,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     PnxBlock leaf = copy;
     if (!leaf) leaf = h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
     if (leaf[nxinNodeKind] == nxnkLeaf) {
-      slot = SearchNode(s, leaf, equal);
+      slot = SearchLeafNear(s, leaf, way->Slot, equal);
       if (equal) {
         leafNo = way->Leaf;
         levels = way->Levels;
@@ -1149,6 +1205,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     // The leaf just changed is the transaction's copy now: the run keeps it for the next removal.
     if (changed.Block) way->Copy.Keep(aTrans, bieIndexFile, leafNo, changed);
     if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
+    way->Slot = how == TRemoval::Kept ? slot : 0;
     way->Shape = ieShape.load(std::memory_order_relaxed);
     run->PutIndexState(this, std::move(way));
   }

@@ -17,7 +17,9 @@
 // file's block count, so a damaged tree is refused with the engine's error, never walked forever.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,6 +162,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     // or the copy of Leaf, and let go as soon as the shape is seen to have changed (a node freed
     // since may be made again under the same number).
     TnxKeptBlockForChange Copy;
+    // The slot of the last removal in Leaf: a run deleting keys in their order finds the next one
+    // beside it. Only where the search starts: any value gives the same slot.
+    std::uint32_t Slot = 0;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
@@ -170,6 +175,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
+  // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
+  // a key beside the one before costs two or three comparisons instead of a whole binary search.
+  std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
   // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
@@ -253,9 +261,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::atomic<std::uint64_t> ieShape;
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
-  // the order of its value, turned for a descending field): its place and width, whether it is
-  // signed, whether the key starts with null marks, and the direction. Searches compare that
-  // value first and call the key engine only where the values are equal or one is null.
+  // the order of its value, turned for a descending field), or the key is a reference number:
+  // its place and width, whether it is signed, whether the key starts with null marks, and the
+  // direction. Searches compare that value first and call the key engine only where the values
+  // are equal or one is null.
   std::uint8_t ieIntOrderBytes = 0;  // 0: no such field
   std::uint16_t ieIntOrderOffset = 0;
   bool ieIntOrderSigned = false;
@@ -266,7 +275,29 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::uint64_t IntOrderValue(const std::uint8_t* aKey) const {
     const std::uint8_t* p = aKey + ieIntOrderOffset;
     std::uint64_t v = 0;
-    for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+    // The common widths in one load each: a search compares this value at every step, and the
+    // loop over the bytes took half of a search of the record-number index.
+    if constexpr (std::endian::native == std::endian::little) {
+      switch (ieIntOrderBytes) {
+        case 8: std::memcpy(&v, p, 8); break;
+        case 4: {
+          std::uint32_t w;
+          std::memcpy(&w, p, 4);
+          v = w;
+          break;
+        }
+        case 2: {
+          std::uint16_t w;
+          std::memcpy(&w, p, 2);
+          v = w;
+          break;
+        }
+        default:
+          for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+      }
+    } else {
+      for (std::uint32_t i = ieIntOrderBytes; i-- > 0;) v = (v << 8) | p[i];
+    }
     if (ieIntOrderSigned) v ^= std::uint64_t(1) << (8 * ieIntOrderBytes - 1);
     return v;
   }

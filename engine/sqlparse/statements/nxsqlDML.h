@@ -276,8 +276,10 @@ protected:
   // Opens the target table for writing (the frame of Bind of both statements).
   void BindTarget(TnxSqlContext* Context);
   // The identifiers of the records the WHERE condition selects, all collected before any change,
-  // so that changing key fields cannot disturb the scan.
-  TnxSqlRowNumbers CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead);
+  // so that changing key fields cannot disturb the scan. In any order the statement may read the
+  // table in the order its records are stored, a block at a time; with row triggers it keeps the
+  // order of the table's index, the order in which the triggers have always seen the rows.
+  TnxSqlRowNumbers CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead, bool aAnyOrder);
   std::unique_ptr<TnxSqlRowBuilder> RowBuilder;
   Ref<InxRequestCloseHandlerEvent> sdRequestClose;
   std::unique_ptr<TnxSqlTableProxy> FOwnTable;

@@ -823,11 +823,19 @@ void TnxSqlSearchedStatement::BindTarget(TnxSqlContext* Context) {
   if (FCondExpWhere) FCondExpWhere->MatchType(Context, nxtBoolean);
 }
 
-TnxSqlRowNumbers TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead) {
+TnxSqlRowNumbers TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, std::int32_t& RecordsRead,
+                                                      bool aAnyOrder) {
   if (!RowBuilder) {
     RowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
     RowBuilder->AddSource(FT);
   }
+  // Read in the order of the records' blocks, the scan fetches each block once for all its
+  // records; through the record-number index every record cost a look-up of its leaf and of its
+  // block. The numbers it hands over are the records' own, the ones a change by number takes.
+  RowBuilder->RecordOrderScans = aAnyOrder;
+  // A run in record order left the table without its index; rows for triggers come in its order.
+  if (!aAnyOrder && FT->CurrentIndexName().empty())
+    if (const std::string d = FT->DefaultIndex(); !d.empty()) FT->SetIndex(d);
   TnxSqlRowNumbers ids;
   RowBuilder->Execute(Context, UseIndexes(), jmNone, [&] {
     ids.Add(FT->GetCurrentRecordID());
@@ -875,7 +883,7 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   std::int32_t deleted = 0;
   try {
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiDelete);
-    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
+    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead, triggers.Empty());
     // Without triggers the row need not be read first: the delete reads and locks it itself.
     const bool readFirst = !triggers.Empty();
     TDMLChangeRun run(FT, !readFirst);
@@ -954,7 +962,7 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       DMLComputeDefaults(FT, FUpdateList);
     }
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiUpdate);
-    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead);
+    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead, triggers.Empty());
     // Between reading a row for change and writing it only the SET values and the BEFORE
     // triggers run, while the row stays under our write lock. Unless a trigger or something
     // that can write (a stored routine, a sub-query) runs there, the row written over is the one

@@ -313,6 +313,50 @@ TEST_F(BTree, FindKeyActionsOverDuplicatesSpanningLeaves) {
   EXPECT_EQ(n, 2 * m + 5);
 }
 
+// The record-number index compares its keys, the records' reference numbers, by their value.
+// Numbers that differ in every byte, low and high, some only in a high byte: each is found, a
+// number beside it is not, and after every other one is removed the tree holds the rest in order.
+TEST_F(BTree, ReferenceNumbersAreFoundAndRemovedByTheirValue) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiSeq);
+  std::vector<std::int64_t> refs;
+  for (std::int64_t i = 1; i <= 2000; ++i) refs.push_back(((i * 2654435761LL) % 0x7FFFFFFFLL) << 24 | (i % 251));
+  for (std::int64_t i = 1; i <= 8; ++i) refs.push_back(std::int64_t(1) << (7 * i));
+  std::sort(refs.begin(), refs.end());
+  refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+  std::vector<std::int64_t> order = refs;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  auto key = [](std::int64_t r) {
+    std::vector<std::uint8_t> k(8);
+    nxPutInt64(k.data(), r);
+    return k;
+  };
+  for (std::int64_t r : order) ASSERT_TRUE(tree.InsertKey(T.get(), key(r).data(), nullptr, r)) << r;
+  test::TBTreeCheckResult full = Check(test::kiSeq);
+  ASSERT_TRUE(full.Ok()) << full.Text();
+  ASSERT_GE(full.Levels, 2u);
+  auto p = tree.CreateIndexPath();
+  for (std::int64_t r : refs) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(tree.FindKey(T.get(), key(r).data(), 0, 0, r, p.get(), skaEqualFirst, nullptr));
+    if (!std::binary_search(refs.begin(), refs.end(), r + 1)) {
+      EXPECT_FALSE(tree.FindKey(T.get(), key(r + 1).data(), 0, 0, r + 1, p.get(), skaEqualFirst, nullptr));
+    }
+  }
+  std::vector<std::int64_t> kept;
+  {
+    TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (i % 2 == 0) ASSERT_TRUE(tree.DeleteKey(T.get(), key(refs[i]).data(), nullptr, refs[i])) << refs[i];
+      else kept.push_back(refs[i]);
+    }
+  }
+  test::TBTreeCheckResult after = Check(test::kiSeq);
+  ASSERT_TRUE(after.Ok()) << after.Text();
+  std::vector<std::int64_t> held;
+  for (const test::TBTreeEntry& e : after.Entries) held.push_back(e.RefNr);
+  EXPECT_EQ(held, kept);
+}
+
 TEST_F(BTree, FindKeyOnAnEmptyIndex) {
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByGrp);
   auto p = tree.CreateIndexPath();

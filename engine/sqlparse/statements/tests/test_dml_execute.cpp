@@ -196,6 +196,48 @@ TEST_F(DmlExecute, ManyCollectedRowsAreEachChangedOnce) {
   EXPECT_EQ(rows.back(), "999|s|9");
 }
 
+// Rows put into the places of deleted ones lie in the table out of key order. DELETE and UPDATE
+// read the table in stored order: each row they select is changed once, by its own number, and a
+// shift of the unique key over rows stored out of its order still goes through.
+TEST_F(DmlExecute, RowsStoredOutOfKeyOrderAreEachChangedOnce) {
+  std::int32_t n;
+  std::vector<std::vector<std::string>> first, second;
+  for (int i = 1; i <= 600; ++i) first.push_back({std::to_string(i), "'a'", std::to_string(i % 3)});
+  for (int i = 1001; i <= 1200; ++i) second.push_back({std::to_string(i), "'b'", "7"});
+  auto ins = Insert("Stromy", {}, first);
+  ASSERT_EQ(Run(ins.get(), n), 0u);
+  auto gaps = Statement<TnxSqlDELETE>();
+  gaps->SetTableRef(TargetRef("Stromy"));
+  gaps->SetCondExpWhere(Cmp(Col("Vyska"), roEQ, Int(0)));
+  ASSERT_EQ(Run(gaps.get(), n), 0u);
+  ASSERT_EQ(n, 200);
+  auto refill = Insert("Stromy", {}, second);
+  ASSERT_EQ(Run(refill.get(), n), 0u);
+  // Every key from 1 to 1200 up by one, over 1 to 600 without the multiples of three and 1001
+  // to 1200 stored in their places: a row meets the next one's old key on the way.
+  auto u = Statement<TnxSqlUPDATE>();
+  u->SetTableRef(TargetRef("Stromy"));
+  auto* list = new TnxSqlUpdateList(nullptr);
+  auto* a = new TnxSqlUpdateItem(list);
+  a->SetColumnNameStr("Id");
+  a->SetSimplex(Add(Col("Id"), aoPlus, Int(1)));
+  list->Add(a);
+  u->SetUpdateList(list);
+  // A condition on a column without an index: the rows come from a scan.
+  u->SetCondExpWhere(Cmp(Col("Vyska"), roGE, Int(0)));
+  EXPECT_EQ(Run(u.get(), n), 0u);
+  EXPECT_EQ(n, 600);
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Stromy"));
+  d->SetCondExpWhere(Cmp(Col("Vyska"), roEQ, Int(7)));
+  EXPECT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 200);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 600; ++i)
+    if (i % 3 != 0) expected.push_back(std::to_string(i + 1) + "|a|" + std::to_string(i % 3));
+  EXPECT_EQ(Rows("Stromy"), expected);
+}
+
 TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   Seed();
   std::int32_t n;
@@ -218,6 +260,66 @@ TEST_F(DmlExecute, UpdateComputesEveryValueFromTheRowAsItWas) {
   auto rows = Rows("Stromy");
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{"15|lípa|2", "20|dub|1", "3|buk|30", "4|∅|5"}));
+}
+
+// SET values of integer columns of every width: a value the column holds is written as the
+// conversion writes it (negative, at the limits, eight bytes), NULL stays NULL, a value the column
+// cannot hold refuses the statement and leaves the table as it was, and every item reads the row
+// as it was before the statement's other items changed it.
+TEST_F(DmlExecute, IntegerColumnsTakeTheirNewValuesInEveryWidth) {
+  MakeTable("Cisla", {{"Id", nxtInt32}, {"B", nxtByte}, {"S", nxtInt16}, {"W", nxtWord16}, {"L", nxtInt64}}, {{0}},
+            true);
+  std::int32_t n;
+  auto ins = Insert("Cisla", {}, {{"1", "254", "-32767", "1", "9000000000"}, {"2", "NULL", "5", "65534", "-1"}});
+  ASSERT_EQ(Run(ins.get(), n), 0u);
+  struct TSet {
+    const char* Column;
+    TnxSqlSimpleExpression* Value;
+  };
+  auto update = [&](std::vector<TSet> aSets, TnxSqlCondExp* aWhere) {
+    auto u = Statement<TnxSqlUPDATE>();
+    u->SetTableRef(TargetRef("Cisla"));
+    auto* list = new TnxSqlUpdateList(nullptr);
+    for (const TSet& s : aSets) {
+      auto* item = new TnxSqlUpdateItem(list);
+      item->SetColumnNameStr(s.Column);
+      item->SetSimplex(s.Value);
+      list->Add(item);
+    }
+    u->SetUpdateList(list);
+    if (aWhere) u->SetCondExpWhere(aWhere);
+    return u;
+  };
+  auto all = update({{"B", Add(Col("B"), aoPlus, Int(1))},
+                     {"S", Add(Col("S"), aoMinus, Int(1))},
+                     {"W", Add(Col("W"), aoPlus, Int(1))},
+                     {"L", Mul(Col("L"), moMul, Int(2))}},
+                    nullptr);
+  EXPECT_EQ(Run(all.get(), n), 0u);
+  EXPECT_EQ(n, 2);
+  const std::vector<std::string> after{"1|255|-32768|2|18000000000", "2|∅|4|65535|-2"};
+  EXPECT_EQ(Rows("Cisla"), after);
+  // One past each limit, on the second row only for W: the whole statement goes back.
+  const struct {
+    const char* Column;
+    TnxSqlSimpleExpression* Value;
+  } beyond[] = {{"B", Add(Col("B"), aoPlus, Int(1))},
+                {"S", Add(Col("S"), aoMinus, Int(1))},
+                {"W", Add(Col("W"), aoPlus, Int(1))},
+                {"W", Add(Col("W"), aoMinus, Int(3))}};
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(c.Column);
+    auto u = update({{c.Column, c.Value}}, nullptr);
+    EXPECT_NE(DmlError([&] {
+                if (TnxErrorCode r = Run(u.get(), n); r != 0) throw EnxBaseException(r);
+              }),
+              "");
+    EXPECT_EQ(Rows("Cisla"), after);
+  }
+  // Each item reads the row as it was: the columns change places.
+  auto swap = update({{"S", Col("B")}, {"B", Add(Col("S"), aoPlus, Int(32768))}}, Cmp(Col("Id"), roEQ, Int(1)));
+  EXPECT_EQ(Run(swap.get(), n), 0u);
+  EXPECT_EQ(Rows("Cisla"), (std::vector<std::string>{"1|0|255|2|18000000000", "2|∅|4|65535|-2"}));
 }
 
 TEST_F(DmlExecute, SetToDefaultGivesTheColumnItsDefault) {
