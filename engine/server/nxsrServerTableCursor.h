@@ -89,7 +89,11 @@ struct TnxCursorReadAhead {
   std::vector<std::int64_t> Refs;
   std::vector<std::uint8_t> Records;
   std::size_t RecordLength = 0;
+  // Entries read ahead; the first Loaded of them with their records. An entry past Loaded is the
+  // first key past the range's end as the fill met it: only its key was kept, so that the step
+  // that reaches it reports the end without the content lock.
   std::int32_t Count = 0;
+  std::int32_t Loaded = 0;
   std::int32_t Next = 0;
   std::int32_t Want = 0;
   std::uint32_t Generation = 0;
