@@ -96,6 +96,9 @@ struct TnxCursorReadAhead {
   std::int32_t Loaded = 0;
   std::int32_t Next = 0;
   std::int32_t Want = 0;
+  // Records the reader still takes (sbcReadAheadLimit), counted down by every forward read served;
+  // -1: no bound. Once spent, it no longer bounds anything.
+  std::int32_t Left = -1;
   std::uint32_t Generation = 0;
   // In record order: the record the run was read after.
   std::int64_t RunFrom = 0;
@@ -170,6 +173,7 @@ public:
   TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                    std::int32_t& aGot) override;
+  void sbcReadAheadLimit(std::int32_t aRows) override;
   TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
                                   const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,

@@ -829,7 +829,12 @@ void TnxServerTableCursor::stcAheadFill() {
     const std::size_t entry = a.RecordLength + KeyEngine()->KeyLength() + sizeof(TnxStaticKeyBstarTreeIndexPath);
     const std::int32_t most = static_cast<std::int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
-    const std::int32_t want = std::min(a.Want, most);
+    if (a.Left == 0) {
+      // The reader has what it asked for: nothing is read ahead for it.
+      a.Left = -1;
+      return;
+    }
+    const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
     while (static_cast<std::int32_t>(a.Paths.size()) < want) {
       a.Paths.push_back(stcIndexPath->Duplicate());
       a.PathPtrs.push_back(a.Paths.back().get());
@@ -897,6 +902,7 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
       stcIndexPath->AssignPosition(e);
       aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
       ++a.Next;
+      if (a.Left > 0) --a.Left;
       return 0;
     }
     // The cursor moved elsewhere, or a commit came: start small again.
@@ -918,6 +924,7 @@ TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRec
     r = stcStep(true, sbcRecordBuffer.data());
     if (r == 0) {
       aRecord = sbcRecordBuffer.data();
+      if (a.Left > 0) --a.Left;
       if (aRecordOrder) stcRunFill();
       else stcAheadFill();
     }
@@ -941,7 +948,11 @@ void TnxServerTableCursor::stcRunFill() {
     const std::size_t entry = a.RecordLength + sizeof(std::int64_t);
     const std::int32_t most = static_cast<std::int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
-    const std::int32_t want = std::min(a.Want, most);
+    if (a.Left == 0) {
+      a.Left = -1;
+      return;
+    }
+    const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
     a.Want = std::min(a.Want * 2, most);
     a.RunFrom = stcIndexPath->RefNr;
     a.Refs.resize(static_cast<std::size_t>(want));
@@ -971,6 +982,7 @@ TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool
       p.SetToRecord(nullptr, ref);
       aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
       ++a.Next;
+      if (a.Left > 0) --a.Left;
       return 0;
     }
     a.Want = kCursorAheadFirst;
@@ -978,6 +990,11 @@ TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool
     a.Want = kCursorAheadFirst;
   }
   return stcStepAndReadAhead(aRecord, true);
+}
+
+void TnxServerTableCursor::sbcReadAheadLimit(std::int32_t aRows) {
+  if (!stcAhead) stcAhead = std::make_unique<TnxCursorReadAhead>();
+  stcAhead->Left = aRows < 0 ? -1 : aRows;
 }
 
 TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {

@@ -47,6 +47,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std:
     for (std::int32_t i = 0; i < n; ++i) std::memcpy(aDest + static_cast<std::size_t>(i) * aStride, from + i * len, len);
     stcIndexPath->AssignPosition(*a.Paths[a.Next + n - 1]);
     a.Next += n;
+    if (a.Left > 0) a.Left = std::max(0, a.Left - n);
     aGot = n;
   } catch (const std::exception& e) {
     aGot = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -728,6 +729,44 @@ TEST_F(TableCursor, ReadAheadEndsWhereTheRangeEnds) {
             return c >= '1' && (inclusive ? c <= '3' : c < '3');
           }),
           false);
+  }
+}
+
+// A bound on the reads to come only keeps the cursor from reading ahead past them: a reader that
+// reads on past the bound (a WHERE turned rows away) still gets every row, in order.
+TEST_F(TableCursor, AReadAheadBoundNeverCutsTheReading) {
+  for (std::int32_t id = 1; id <= 300; ++id) {
+    auto r = Record({id, id % 7, id * 2, "r" + std::to_string(id)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  for (std::int32_t bound : {0, 1, 2, 8, 9, 10, 11, 25, 26, 27, 299, 300, 301, -1}) {
+    SCOPED_TRACE(bound);
+    // The first rows, exactly as many as the bound says; then on to the end.
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    std::vector<std::int32_t> got;
+    for (std::int32_t i = 0; i < std::max(bound, 0); ++i) {
+      if (Cursor->RecordGetNext(nxltNoLock, buf.data()) != 0) break;
+      got.push_back(Row(buf.data()).Id);
+    }
+    for (const TModelRow& r : ReadAll(Cursor, false)) got.push_back(r.Id);
+    std::vector<std::int32_t> all(300);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(got, all);
+    // In a range, and in record order.
+    auto low = Record({100, {}, {}, ""});
+    auto high = Record({120, {}, {}, ""});
+    ASSERT_EQ(Cursor->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), true), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    EXPECT_EQ(ReadAll(Cursor, false).size(), 21u);
+    ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    EXPECT_EQ(ReadAll(Cursor, false).size(), 300u);
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
   }
 }
 
