@@ -325,6 +325,33 @@ TEST_F(SelectTest, OrderedResultStaysOrderedWhenTheQueryRunsAgain) {
   }
 }
 
+// TOP over the order of an index stops reading after its rows, and the cursor reads no further
+// ahead than those: whatever the count and start (inside the cursor's first read-ahead, at its
+// end, past it), and run after run, the rows are the first of the sorted order.
+TEST_F(SelectTest, TopInAnIndexOrderGivesTheFirstRowsOfThatOrder) {
+  MakeTable("Many", {{"N", nxtInt32}}, {{0}});
+  std::vector<std::vector<TVariant>> rows;
+  std::vector<std::string> sorted;
+  for (int i = 0; i < 300; ++i) rows.push_back({(i * 7919) % 301});
+  for (int i = 0; i < 301; ++i)
+    if (i != (300 * 7919) % 301) sorted.push_back(std::to_string(i));
+  Fill("Many", rows);
+  for (std::int32_t count : {1, 8, 9, 10, 11, 25, 26, 27, 300, 400}) {
+    for (std::int32_t start : {-1, 2, 9}) {
+      auto* s = Select({{Col("N"), ""}}, {TableRef("Many")});
+      s->SetOrderList(OrderBy({OrderCol("N")}));
+      s->FFixedLimitInt = count;
+      s->FFixedLimitStart = start;
+      TnxSqlTableExp* te = Statement(s);
+      const std::size_t from = std::min(sorted.size(), static_cast<std::size_t>(std::max(start, 1) - 1));
+      const std::size_t to = std::min(sorted.size(), from + static_cast<std::size_t>(count));
+      const std::vector<std::string> want(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                                          sorted.begin() + static_cast<std::ptrdiff_t>(to));
+      for (int run = 0; run < 2; ++run) EXPECT_EQ(Rows(te), want) << count << ", " << start << ", run " << run;
+    }
+  }
+}
+
 TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
   // A small result is read from memory until something needs its table's cursor; then its rows are
   // written into the table and the cursor must stand on the row the reading had reached (before the
