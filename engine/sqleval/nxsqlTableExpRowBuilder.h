@@ -65,7 +65,8 @@ public:
   bool OrderReversed = false;
   TnxSqlSortedState SortedState = ssUnordered;
   // The owner stops after this many rows (-1: it takes them all); with RowLimitInOrder only when
-  // the rows come in OrderIndex's order. A single source then reads no further ahead than that.
+  // the rows come in OrderIndex's order. A single source whose records all make rows then reads
+  // no further ahead than that.
   std::int64_t RowLimit = -1;
   bool RowLimitInOrder = false;
   // Records read by the last Execute.

@@ -350,6 +350,32 @@ TEST_F(SelectTest, TopInAnIndexOrderGivesTheFirstRowsOfThatOrder) {
       for (int run = 0; run < 2; ++run) EXPECT_EQ(Rows(te), want) << count << ", " << start << ", run " << run;
     }
   }
+  // With a WHERE: an equality the index answers alone, and a condition that turns most records
+  // away after they are read.
+  MakeTable("Dups", {{"K", nxtInt32}, {"V", nxtInt32}}, {{0}});
+  rows.clear();
+  for (int i = 0; i < 400; ++i) rows.push_back({i % 4, i});
+  Fill("Dups", rows);
+  for (std::int32_t count : {1, 8, 9, 10, 50, 150}) {
+    auto* eq = Select({{Col("V"), ""}}, {TableRef("Dups")}, Cmp(Col("K"), roEQ, Int(2)));
+    eq->FFixedLimitInt = count;
+    std::vector<std::string> got = Rows(Statement(eq));
+    EXPECT_EQ(got.size(), std::min<std::size_t>(100, static_cast<std::size_t>(count))) << count;
+    for (const std::string& g : got) EXPECT_EQ(std::stoi(g) % 4, 2) << count;
+    auto* late = Select({{Col("K"), ""}, {Col("V"), ""}}, {TableRef("Dups")}, Cmp(Col("V"), roGE, Int(390)));
+    late->SetOrderList(OrderBy({OrderCol("K")}));
+    late->FFixedLimitInt = count;
+    // V 390 to 399 by K: 0 0 1 1 2 2 2 3 3 3 (the order within one K is not fixed).
+    const std::vector<int> keys = {0, 0, 1, 1, 2, 2, 2, 3, 3, 3};
+    got = Rows(Statement(late));
+    ASSERT_EQ(got.size(), std::min<std::size_t>(keys.size(), static_cast<std::size_t>(count))) << count;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const int k = std::stoi(got[i].substr(0, got[i].find('|')));
+      const int v = std::stoi(got[i].substr(got[i].find('|') + 1));
+      EXPECT_EQ(k, keys[i]) << count;
+      EXPECT_TRUE(v >= 390 && v % 4 == k) << got[i];
+    }
+  }
 }
 
 TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
