@@ -696,6 +696,9 @@ public:
     aGot = 0;
     return 0;
   }
+  // The reader takes at most aRows more records forward (-1: no bound), as a query with TOP does:
+  // a cursor that reads ahead reads no further. Only a hint: further reads are served all the same.
+  virtual void sbcReadAheadLimit(std::int32_t aRows) { (void)aRows; }
   virtual TnxErrorCode sbcRecordInsert(TnxLockType aLockType, TnxInsertOptions aInsertOptions,
                                        std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordModify(std::uint8_t* aData, bool aReleaseLock) = 0;

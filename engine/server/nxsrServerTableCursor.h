@@ -89,9 +89,16 @@ struct TnxCursorReadAhead {
   std::vector<std::int64_t> Refs;
   std::vector<std::uint8_t> Records;
   std::size_t RecordLength = 0;
+  // Entries read ahead; the first Loaded of them with their records. An entry past Loaded is the
+  // first key past the range's end as the fill met it: only its key was kept, so that the step
+  // that reaches it reports the end without the content lock.
   std::int32_t Count = 0;
+  std::int32_t Loaded = 0;
   std::int32_t Next = 0;
   std::int32_t Want = 0;
+  // Records the reader still takes (sbcReadAheadLimit), counted down by every forward read served;
+  // -1: no bound. Once spent, it no longer bounds anything.
+  std::int32_t Left = -1;
   std::uint32_t Generation = 0;
   // In record order: the record the run was read after.
   std::int64_t RunFrom = 0;
@@ -166,6 +173,7 @@ public:
   TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                    std::int32_t& aGot) override;
+  void sbcReadAheadLimit(std::int32_t aRows) override;
   TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
                                   const std::uint8_t* aKeyData, std::uint8_t* aData, bool aMatchFirst,

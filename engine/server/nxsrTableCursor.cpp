@@ -814,6 +814,7 @@ bool TnxServerTableCursor::stcAheadUsable() const {
 void TnxServerTableCursor::stcAheadFill() {
   TnxCursorReadAhead& a = *stcAhead;
   a.Count = 0;
+  a.Loaded = 0;
   a.Next = 0;
   if (a.Want <= 0 || !stcIndexPath->IsOnKey() || Root()->srtWritesThrough()) return;
   try {
@@ -828,7 +829,12 @@ void TnxServerTableCursor::stcAheadFill() {
     const std::size_t entry = a.RecordLength + KeyEngine()->KeyLength() + sizeof(TnxStaticKeyBstarTreeIndexPath);
     const std::int32_t most = static_cast<std::int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
-    const std::int32_t want = std::min(a.Want, most);
+    if (a.Left == 0) {
+      // The reader has what it asked for: nothing is read ahead for it.
+      a.Left = -1;
+      return;
+    }
+    const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
     while (static_cast<std::int32_t>(a.Paths.size()) < want) {
       a.Paths.push_back(stcIndexPath->Duplicate());
       a.PathPtrs.push_back(a.Paths.back().get());
@@ -837,15 +843,40 @@ void TnxServerTableCursor::stcAheadFill() {
     a.Anchor->AssignPosition(*stcIndexPath);
     std::int32_t n = stcIndexEngine->NextKeysOnLeaf(Trans(), stcIndexPath.get(), a.PathPtrs.data(), want);
     if (n <= 0) return;
-    a.Refs.resize(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) a.Refs[i] = a.Paths[i]->RefNr;
-    a.Records.resize(static_cast<std::size_t>(n) * a.RecordLength);
-    stcTable->RecordEngine()->ReadRecords(Trans(), a.Refs.data(), n, a.Records.data(), a.RecordLength);
+    // A look-up of a few rows ends inside the run: the records past the range's end would be read
+    // for nothing (a sixth of an equality's time). The keys ascend, so the end is the first key
+    // past it; the last key tells at once whether the run crosses it at all.
+    std::int32_t inside = n;
+    if (stcRangeEnd.riValid) {
+      TnxBaseKeyEngine* k = KeyEngine();
+      auto pastEnd = [&](std::int32_t i) {
+        const int c = k->CompareKey(stcRangeEnd.riKey, a.Paths[i]->Key, stcRangeEnd.riFieldCount,
+                                    stcRangeEnd.riPartitial);
+        return c < 0 || (c == 0 && stcRangeEnd.riExclusive);
+      };
+      if (pastEnd(n - 1)) {
+        std::int32_t lo = 0, hi = n - 1;
+        while (lo < hi) {
+          const std::int32_t mid = lo + (hi - lo) / 2;
+          if (pastEnd(mid)) hi = mid;
+          else lo = mid + 1;
+        }
+        inside = lo;
+      }
+    }
+    if (inside > 0) {
+      a.Refs.resize(static_cast<std::size_t>(inside));
+      for (std::int32_t i = 0; i < inside; ++i) a.Refs[i] = a.Paths[i]->RefNr;
+      a.Records.resize(static_cast<std::size_t>(inside) * a.RecordLength);
+      stcTable->RecordEngine()->ReadRecords(Trans(), a.Refs.data(), inside, a.Records.data(), a.RecordLength);
+    }
     a.Generation = Root()->srtContentGeneration();
-    a.Count = n;
+    a.Loaded = inside;
+    a.Count = std::min(n, inside + 1);
   } catch (...) {
     // Whatever went wrong ahead is met again, in its place, by the ordinary step that reaches it.
     a.Count = 0;
+    a.Loaded = 0;
   }
 }
 
@@ -866,9 +897,12 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
           return DBIERR_EOF;
         }
       }
+      // The fill stopped at the range's end, which has moved on since: the ordinary step goes on.
+      if (a.Next >= a.Loaded) return stcStepAndReadAhead(aRecord, false);
       stcIndexPath->AssignPosition(e);
       aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
       ++a.Next;
+      if (a.Left > 0) --a.Left;
       return 0;
     }
     // The cursor moved elsewhere, or a commit came: start small again.
@@ -882,6 +916,7 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
 TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRecord, bool aRecordOrder) {
   TnxCursorReadAhead& a = *stcAhead;
   a.Count = 0;
+  a.Loaded = 0;
   a.Next = 0;
   TnxErrorCode r = sbcBeginContentLock(false, false);
   if (r != 0) return r;
@@ -889,6 +924,7 @@ TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRec
     r = stcStep(true, sbcRecordBuffer.data());
     if (r == 0) {
       aRecord = sbcRecordBuffer.data();
+      if (a.Left > 0) --a.Left;
       if (aRecordOrder) stcRunFill();
       else stcAheadFill();
     }
@@ -902,6 +938,7 @@ TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRec
 void TnxServerTableCursor::stcRunFill() {
   TnxCursorReadAhead& a = *stcAhead;
   a.Count = 0;
+  a.Loaded = 0;
   a.Next = 0;
   if (a.Want <= 0 || !stcIndexPath->IsOnKey() || Root()->srtWritesThrough()) return;
   try {
@@ -911,7 +948,11 @@ void TnxServerTableCursor::stcRunFill() {
     const std::size_t entry = a.RecordLength + sizeof(std::int64_t);
     const std::int32_t most = static_cast<std::int32_t>(
         std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
-    const std::int32_t want = std::min(a.Want, most);
+    if (a.Left == 0) {
+      a.Left = -1;
+      return;
+    }
+    const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
     a.Want = std::min(a.Want * 2, most);
     a.RunFrom = stcIndexPath->RefNr;
     a.Refs.resize(static_cast<std::size_t>(want));
@@ -921,9 +962,11 @@ void TnxServerTableCursor::stcRunFill() {
     if (n <= 0) return;
     a.Generation = Root()->srtContentGeneration();
     a.Count = n;
+    a.Loaded = n;
   } catch (...) {
     // As for an index: whatever went wrong is met again by the ordinary step that reaches it.
     a.Count = 0;
+    a.Loaded = 0;
   }
 }
 
@@ -939,6 +982,7 @@ TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool
       p.SetToRecord(nullptr, ref);
       aRecord = a.Records.data() + static_cast<std::size_t>(a.Next) * a.RecordLength;
       ++a.Next;
+      if (a.Left > 0) --a.Left;
       return 0;
     }
     a.Want = kCursorAheadFirst;
@@ -946,6 +990,11 @@ TnxErrorCode TnxServerTableCursor::stcRunStep(const std::uint8_t*& aRecord, bool
     a.Want = kCursorAheadFirst;
   }
   return stcStepAndReadAhead(aRecord, true);
+}
+
+void TnxServerTableCursor::sbcReadAheadLimit(std::int32_t aRows) {
+  if (!stcAhead) stcAhead = std::make_unique<TnxCursorReadAhead>();
+  stcAhead->Left = aRows < 0 ? -1 : aRows;
 }
 
 TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {

@@ -21,14 +21,15 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std:
       ExtendersWant(eaRecordGet) || stcIndexPath->IsEof())
     return 0;
   TnxCursorReadAhead& a = *stcAhead;
-  if (a.Next >= a.Count) return 0;
+  // Past the entries read with their records stands at most the key that ended the range.
+  if (a.Next >= a.Loaded) return 0;
   try {
     // As a single step: the read-ahead holds while the cursor stands where its last served entry
     // left it, on content no commit changed since.
     if (a.Index != stcIndexEngine || a.Generation != Root()->srtContentGeneration() ||
         !stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1]))
       return 0;
-    std::int32_t n = std::min(aMax, a.Count - a.Next);
+    std::int32_t n = std::min(aMax, a.Loaded - a.Next);
     if (stcRangeEnd.riValid) {
       // The run ends before the first key past the range; the ordinary step meets that key and
       // reports the end.
@@ -46,6 +47,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std:
     for (std::int32_t i = 0; i < n; ++i) std::memcpy(aDest + static_cast<std::size_t>(i) * aStride, from + i * len, len);
     stcIndexPath->AssignPosition(*a.Paths[a.Next + n - 1]);
     a.Next += n;
+    if (a.Left > 0) a.Left = std::max(0, a.Left - n);
     aGot = n;
   } catch (const std::exception& e) {
     aGot = 0;

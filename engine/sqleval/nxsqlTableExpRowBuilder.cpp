@@ -880,6 +880,12 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     return Emit();
   };
   bool go = true;
+  // The only source of rows the owner stops after, every record it reads a row (no condition left
+  // to turn records away): reading ahead past them is wasted.
+  const bool bounded = FLevels.size() == 1 && L.Checks.empty() && !L.WholeCondition &&
+                       (L.Access == laScan ? L.Ordered && !OrderReversed
+                                           : L.Access == laIndexRange || L.Access == laIndexInterval);
+  if (bounded) L.Table->LimitReadAhead(RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit);
   switch (L.Access) {
     case laScan:
       if (L.Ordered && OrderReversed) {

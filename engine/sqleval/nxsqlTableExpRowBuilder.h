@@ -64,6 +64,11 @@ public:
   std::string OrderIndex;
   bool OrderReversed = false;
   TnxSqlSortedState SortedState = ssUnordered;
+  // The owner stops after this many rows (-1: it takes them all); with RowLimitInOrder only when
+  // the rows come in OrderIndex's order. A single source whose records all make rows then reads
+  // no further ahead than that.
+  std::int64_t RowLimit = -1;
+  bool RowLimitInOrder = false;
   // Records read by the last Execute.
   std::int64_t RecordsVisited = 0;
   // The access chosen per loop level by the last Execute (for the tests and the log).

@@ -489,6 +489,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   std::int64_t stopAfter = aStopAfter;
   if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FLimitInt > 0 && !FLimitPercent)
     stopAfter = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+  FRowBuilder->RowLimit = stopAfter;
+  FRowBuilder->RowLimitInOrder = aStopAfter < 0;
   // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
   std::size_t keep = 0;
   if (!FDistinct && !FSortKeys.empty() && FLimitInt > 0 && !FLimitPercent)

@@ -499,6 +499,9 @@ public:
   bool IsNoRecord() const { return NoRecord; }
   std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
   virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
+  // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
+  // no further ahead than that.
+  void LimitReadAhead(std::int64_t aRows);
 
   // Rows held in memory in place of the table's records: a query's result is written into its table
   // only when something needs the table's cursor. Until then the rows are read forwards and

@@ -192,6 +192,12 @@ bool TnxSqlTableProxy::First() {
   return Next();
 }
 
+void TnxSqlTableProxy::LimitReadAhead(std::int64_t aRows) {
+  if (FHeld) return;
+  if (TnxSqlAbstractCursor* c = MadeCursor())
+    c->sbcReadAheadLimit(aRows < 0 || aRows > INT32_MAX ? -1 : static_cast<std::int32_t>(aRows));
+}
+
 bool TnxSqlTableProxy::Last() {
   if (FHeld) {
     FHeldPos = static_cast<std::int64_t>(FHeld->Count()) - 1;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +631,143 @@ TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
   ASSERT_EQ(next.size(), 5u);
   EXPECT_EQ(ids(next), (std::vector<std::int32_t>{21, 23, 24, 25, 26}));
   EXPECT_EQ(next[3], changed);
+}
+
+// What a forward read reads ahead stops at the range's end: every end, inclusive or not, wherever
+// it falls in the runs read ahead (their first key, their last, inside, on the ordinary step
+// between them), on unique keys, on runs of equal keys and on partial keys, gives the rows an
+// ordinary walk gives; past the end the cursor stays at its end, reads the same rows backwards,
+// and the next range starts afresh.
+TEST_F(TableCursor, ReadAheadEndsWhereTheRangeEnds) {
+  std::vector<TModelRow> model;
+  for (std::int32_t id = 1; id <= 600; ++id) {
+    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model.push_back(row);
+  }
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto ids = [](std::vector<TModelRow> aRows, bool aSort) {
+    std::vector<std::int32_t> v;
+    for (const TModelRow& r : aRows) v.push_back(r.Id);
+    if (aSort) std::sort(v.begin(), v.end());
+    return v;
+  };
+  auto expected = [&](const std::function<bool(const TModelRow&)>& aIn) {
+    std::vector<std::int32_t> v;
+    for (const TModelRow& r : model)
+      if (aIn(r)) v.push_back(r.Id);
+    return v;
+  };
+  // Reads the range forwards to its end (twice: the end stays), then backwards from there.
+  auto check = [&](const std::vector<std::int32_t>& aWant, bool aInKeyOrder) {
+    std::vector<TModelRow> fwd = ReadAll(Cursor);
+    EXPECT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), DBIERR_EOF);
+    EXPECT_EQ(ids(fwd, !aInKeyOrder), aWant);
+    std::vector<TModelRow> back = ReadAll(Cursor, false, true);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, fwd);
+  };
+
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  auto one = Record({1, {}, {}, ""});
+  for (std::int32_t end = 1; end <= 80; ++end) {
+    for (bool inclusive : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "end " << end << (inclusive ? " inclusive" : " exclusive"));
+      auto high = Record({end, {}, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, one.data(), true, 1, 0, false, high.data(), inclusive), 0u);
+      const std::vector<std::int32_t> want = expected([&](const TModelRow& r) { return inclusive ? r.Id <= end : r.Id < end; });
+      check(want, true);
+      // The range dropped while the cursor stands on its last row: the reading goes on past the
+      // old end, with the records of the rows there (not those some earlier read left behind).
+      ASSERT_EQ(SeekId(300), 0u);
+      for (int i = 0; i < 30; ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, one.data(), true, 1, 0, false, high.data(), inclusive), 0u);
+      ASSERT_EQ(Cursor->SetToBegin(), 0u);
+      for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      ASSERT_EQ(Cursor->RangeReset(), 0u);
+      std::vector<std::int32_t> after;
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+        after.push_back(Row(buf.data()).Id);
+      }
+      const std::int32_t last = static_cast<std::int32_t>(want.size());
+      EXPECT_EQ(after, (std::vector<std::int32_t>{last + 1, last + 2, last + 3}));
+      // Right after the end, the next range (a look-up of the next value) reads its own rows.
+      auto from = Record({end + 1, {}, {}, ""});
+      auto to = Record({end + 3, {}, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, from.data(), true, 1, 0, false, to.data(), true), 0u);
+      ASSERT_EQ(Cursor->SetToBegin(), 0u);
+      std::vector<TModelRow> next = ReadAll(Cursor, false);
+      EXPECT_EQ(ids(next, false), (std::vector<std::int32_t>{end + 1, end + 2, end + 3}));
+    }
+  }
+
+  // Runs of equal keys: the end falls inside a run of the same key and between two of them.
+  ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+  for (std::int32_t grp = 0; grp < 7; ++grp) {
+    for (bool inclusive : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "group " << grp << (inclusive ? " inclusive" : " exclusive"));
+      auto low = Record({0, 1, {}, ""});
+      auto high = Record({0, grp, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), inclusive), 0u);
+      check(expected([&](const TModelRow& r) { return *r.Grp >= 1 && (inclusive ? *r.Grp <= grp : *r.Grp < grp); }),
+            false);
+    }
+  }
+
+  // Partial keys: the first two characters of the name decide ("r1", "r10", "r100" all share
+  // them), so the end lies far into the index, past many runs and leaves.
+  ASSERT_EQ(Cursor->SwitchToIndex("ByName", 0, false), 0u);
+  for (bool inclusive : {true, false}) {
+    SCOPED_TRACE(inclusive ? "partial inclusive" : "partial exclusive");
+    auto low = Record({0, {}, {}, "r1"});
+    auto high = Record({0, {}, {}, "r3"});
+    ASSERT_EQ(Cursor->RangeSet(0, 2, false, low.data(), true, 0, 2, false, high.data(), inclusive), 0u);
+    check(expected([&](const TModelRow& r) {
+            const char c = r.Name[1];
+            return c >= '1' && (inclusive ? c <= '3' : c < '3');
+          }),
+          false);
+  }
+}
+
+// A bound on the reads to come only keeps the cursor from reading ahead past them: a reader that
+// reads on past the bound (a WHERE turned rows away) still gets every row, in order.
+TEST_F(TableCursor, AReadAheadBoundNeverCutsTheReading) {
+  for (std::int32_t id = 1; id <= 300; ++id) {
+    auto r = Record({id, id % 7, id * 2, "r" + std::to_string(id)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  for (std::int32_t bound : {0, 1, 2, 8, 9, 10, 11, 25, 26, 27, 299, 300, 301, -1}) {
+    SCOPED_TRACE(bound);
+    // The first rows, exactly as many as the bound says; then on to the end.
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    std::vector<std::int32_t> got;
+    for (std::int32_t i = 0; i < std::max(bound, 0); ++i) {
+      if (Cursor->RecordGetNext(nxltNoLock, buf.data()) != 0) break;
+      got.push_back(Row(buf.data()).Id);
+    }
+    for (const TModelRow& r : ReadAll(Cursor, false)) got.push_back(r.Id);
+    std::vector<std::int32_t> all(300);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(got, all);
+    // In a range, and in record order.
+    auto low = Record({100, {}, {}, ""});
+    auto high = Record({120, {}, {}, ""});
+    ASSERT_EQ(Cursor->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), true), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    EXPECT_EQ(ReadAll(Cursor, false).size(), 21u);
+    ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    Cursor->sbcReadAheadLimit(bound);
+    EXPECT_EQ(ReadAll(Cursor, false).size(), 300u);
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  }
 }
 
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {

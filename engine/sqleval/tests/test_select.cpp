@@ -325,6 +325,59 @@ TEST_F(SelectTest, OrderedResultStaysOrderedWhenTheQueryRunsAgain) {
   }
 }
 
+// TOP over the order of an index stops reading after its rows, and the cursor reads no further
+// ahead than those: whatever the count and start (inside the cursor's first read-ahead, at its
+// end, past it), and run after run, the rows are the first of the sorted order.
+TEST_F(SelectTest, TopInAnIndexOrderGivesTheFirstRowsOfThatOrder) {
+  MakeTable("Many", {{"N", nxtInt32}}, {{0}});
+  std::vector<std::vector<TVariant>> rows;
+  std::vector<std::string> sorted;
+  for (int i = 0; i < 300; ++i) rows.push_back({(i * 7919) % 301});
+  for (int i = 0; i < 301; ++i)
+    if (i != (300 * 7919) % 301) sorted.push_back(std::to_string(i));
+  Fill("Many", rows);
+  for (std::int32_t count : {1, 8, 9, 10, 11, 25, 26, 27, 300, 400}) {
+    for (std::int32_t start : {-1, 2, 9}) {
+      auto* s = Select({{Col("N"), ""}}, {TableRef("Many")});
+      s->SetOrderList(OrderBy({OrderCol("N")}));
+      s->FFixedLimitInt = count;
+      s->FFixedLimitStart = start;
+      TnxSqlTableExp* te = Statement(s);
+      const std::size_t from = std::min(sorted.size(), static_cast<std::size_t>(std::max(start, 1) - 1));
+      const std::size_t to = std::min(sorted.size(), from + static_cast<std::size_t>(count));
+      const std::vector<std::string> want(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                                          sorted.begin() + static_cast<std::ptrdiff_t>(to));
+      for (int run = 0; run < 2; ++run) EXPECT_EQ(Rows(te), want) << count << ", " << start << ", run " << run;
+    }
+  }
+  // With a WHERE: an equality the index answers alone, and a condition that turns most records
+  // away after they are read.
+  MakeTable("Dups", {{"K", nxtInt32}, {"V", nxtInt32}}, {{0}});
+  rows.clear();
+  for (int i = 0; i < 400; ++i) rows.push_back({i % 4, i});
+  Fill("Dups", rows);
+  for (std::int32_t count : {1, 8, 9, 10, 50, 150}) {
+    auto* eq = Select({{Col("V"), ""}}, {TableRef("Dups")}, Cmp(Col("K"), roEQ, Int(2)));
+    eq->FFixedLimitInt = count;
+    std::vector<std::string> got = Rows(Statement(eq));
+    EXPECT_EQ(got.size(), std::min<std::size_t>(100, static_cast<std::size_t>(count))) << count;
+    for (const std::string& g : got) EXPECT_EQ(std::stoi(g) % 4, 2) << count;
+    auto* late = Select({{Col("K"), ""}, {Col("V"), ""}}, {TableRef("Dups")}, Cmp(Col("V"), roGE, Int(390)));
+    late->SetOrderList(OrderBy({OrderCol("K")}));
+    late->FFixedLimitInt = count;
+    // V 390 to 399 by K: 0 0 1 1 2 2 2 3 3 3 (the order within one K is not fixed).
+    const std::vector<int> keys = {0, 0, 1, 1, 2, 2, 2, 3, 3, 3};
+    got = Rows(Statement(late));
+    ASSERT_EQ(got.size(), std::min<std::size_t>(keys.size(), static_cast<std::size_t>(count))) << count;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const int k = std::stoi(got[i].substr(0, got[i].find('|')));
+      const int v = std::stoi(got[i].substr(got[i].find('|') + 1));
+      EXPECT_EQ(k, keys[i]) << count;
+      EXPECT_TRUE(v >= 390 && v % 4 == k) << got[i];
+    }
+  }
+}
+
 TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
   // A small result is read from memory until something needs its table's cursor; then its rows are
   // written into the table and the cursor must stand on the row the reading had reached (before the
