@@ -200,9 +200,10 @@ private:
       for (const auto& [region, free] : c.FreeIn)
         if (free == perRegion) whole.push_back(region);
       std::sort(whole.begin(), whole.end());
-      // Newest regions stay while the kept bytes allow: lower addresses go first.
+      // Regions go in address order until what stays is the kept size.
       std::size_t give = 0;
-      while (give < whole.size() && hot - give * kRegionBytes > kKeepHot) ++give;
+      // (A region with blocks given back singly holds less than its size: the count stops at zero.)
+      while (give < whole.size() && give * kRegionBytes < hot && hot - give * kRegionBytes > kKeepHot) ++give;
       whole.resize(give);
       if (!whole.empty()) {
         c.Cold.reserve(c.Cold.size() + whole.size());
