@@ -12,6 +12,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/storage/nxseHeaderAccess.h"
@@ -35,18 +37,25 @@ namespace {
 // asked to be backed by large pages, made present in one call: where page faults trap to the host
 // (virtual machines), the first write of each 4 KiB page of a fresh mapping cost more than what
 // a growing table does with the block (128 MiB: 1.0 to 1.9 s page by page, about 25 ms as large
-// pages made present at once), and the cache's scattered blocks take fewer address translations. Beyond kKeepHot bytes of free blocks of
-// a size, freed blocks give their pages back to the system (their addresses stay in the list and
-// read as zeros when they are used again), so the process does not keep what a big transaction
-// once needed. They go back kReleaseBatch bytes at a time, sorted, one call per run of adjacent
-// blocks: a closing table frees thousands of blocks at once, and a call per block (each one
-// flushing every core's address cache) cost a pack more than its copy of the records.
+// pages made present at once), and the cache's scattered blocks take fewer address translations.
+//
+// Free blocks beyond kKeepHot bytes of a size go back to the system so that the process does not
+// keep what a big transaction once needed, and they go back a whole 2 MiB region at a time: a
+// region whose blocks are all free is given back in one call and made present again in one call
+// (a large page again) when a block of it is needed. Giving back part of a region split its large
+// page, and every reused block then faulted 4 KiB at a time, page by page, which was a quarter of
+// a big DELETE. Only when the free blocks stay scattered over regions still in use, more than
+// kScatteredSlack bytes beyond kKeepHot, do single blocks go back, in sorted runs with one call per
+// run (a closing table frees thousands of blocks at once, and a call per block, each flushing
+// every core's address cache, cost more than the copy of its records); such a block is handed out
+// last, its run made present in one call.
 class TnxBlockMemoryPool {
 public:
   static constexpr std::uint32_t kChunkBytes = 4u << 20;
-  static constexpr std::size_t kLargePage = 2u << 20;
+  static constexpr std::size_t kRegionBytes = 2u << 20;
   static constexpr std::size_t kKeepHot = 16u << 20;
   static constexpr std::size_t kReleaseBatch = 4u << 20;
+  static constexpr std::size_t kScatteredSlack = 48u << 20;
 
   static int ClassOf(std::uint32_t aBytes) {
     for (int c = 0; c < 5; ++c)
@@ -54,21 +63,32 @@ public:
     return -1;
   }
 
+  // Hot blocks first, then the rest of the newest chunk, then given-back regions and blocks made
+  // present again; a new chunk only when nothing is free.
   PnxBlock Alloc(int aClass) {
     const std::uint32_t bytes = 4096u << aClass;
     std::lock_guard<std::mutex> g(FLock);
     TClass& c = FClasses[aClass];
-    for (std::vector<PnxBlock>* list : {&c.Hot, &c.Pending, &c.Cold})
-      if (!list->empty()) {
-        PnxBlock p = list->back();
-        list->pop_back();
-        return p;
-      }
+    if (!c.Hot.empty()) {
+      PnxBlock p = c.Hot.back();
+      c.Hot.pop_back();
+      Counted(c, p, -1);
+      const std::size_t hot = c.Hot.size() * bytes;
+      c.ReleaseAt = std::min(c.ReleaseAt, hot - std::min(hot, kKeepHot) + kReleaseBatch);
+      return p;
+    }
     if (c.Next == c.End) {
+      if (!c.Cold.empty()) return FromColdRegion(c, bytes);
+      if (!c.Scattered.empty()) return FromScattered(c, bytes);
       PnxBlock m = MapChunk();
       if (!m) return nullptr;
       c.Next = m;
       c.End = c.Next + kChunkBytes;
+      try {
+        for (std::size_t r = 0; r < kChunkBytes; r += kRegionBytes) c.FreeIn[RegionOf(m + r)] = 0;
+      } catch (...) {
+        // An untracked region is only never given back whole.
+      }
     }
     PnxBlock p = c.Next;
     c.Next += bytes;
@@ -80,56 +100,145 @@ public:
     std::lock_guard<std::mutex> g(FLock);
     TClass& c = FClasses[aClass];
     try {
-      if (c.Hot.size() * bytes < kKeepHot) {
-        c.Hot.push_back(aBlock);
-      } else {
-        c.Pending.push_back(aBlock);
-        if (c.Pending.size() * bytes >= kReleaseBatch) ReleasePending(c, bytes);
-      }
+      c.Hot.push_back(aBlock);
     } catch (...) {
-      // Without room in the lists the block is lost to reuse, not to correctness.
+      return;  // without room in the list the block is lost to reuse, not to correctness
     }
+    Counted(c, aBlock, +1);
+    if (c.Hot.size() * bytes >= kKeepHot + c.ReleaseAt) Release(c, bytes);
   }
 
 private:
+  struct TClass {
+    std::vector<PnxBlock> Hot;        // free blocks with their pages
+    std::vector<PnxBlock> Cold;       // regions given back whole, every block of them free
+    std::vector<PnxBlock> Scattered;  // free blocks given back alone, sorted runs
+    std::unordered_map<std::uintptr_t, std::uint32_t> FreeIn;  // region -> its blocks in Hot and Scattered
+    PnxBlock Next = nullptr;          // the rest of the newest chunk
+    PnxBlock End = nullptr;
+    std::size_t ReleaseAt = kReleaseBatch;  // Hot bytes beyond kKeepHot that start a release
+  };
+
+  static std::uintptr_t RegionOf(PnxBlock aBlock) { return reinterpret_cast<std::uintptr_t>(aBlock) / kRegionBytes; }
+
+  static void Counted(TClass& c, PnxBlock aBlock, int aDelta) {
+    auto it = c.FreeIn.find(RegionOf(aBlock));
+    if (it != c.FreeIn.end()) it->second += aDelta;
+  }
+
+  static void Populate(PnxBlock aStart, std::size_t aBytes) {
+    if (::madvise(aStart, aBytes, MADV_POPULATE_WRITE) != 0) {
+      // A kernel without it: the pages are written once here, as the mapping's populate did.
+      for (std::size_t i = 0; i < aBytes; i += 4096) static_cast<volatile std::uint8_t*>(aStart)[i] = 0;
+    }
+  }
+
   // A chunk on a large-page boundary, its pages present; null when the system has no memory.
   static PnxBlock MapChunk() {
-    void* m = ::mmap(nullptr, kChunkBytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* m = ::mmap(nullptr, kChunkBytes + kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(m);
-    const std::uintptr_t start = (base + kLargePage - 1) & ~(std::uintptr_t(kLargePage) - 1);
+    const std::uintptr_t start = (base + kRegionBytes - 1) & ~(std::uintptr_t(kRegionBytes) - 1);
     if (start > base) ::munmap(m, start - base);
-    const std::uintptr_t end = start + kChunkBytes, mapEnd = base + kChunkBytes + kLargePage;
+    const std::uintptr_t end = start + kChunkBytes, mapEnd = base + kChunkBytes + kRegionBytes;
     if (mapEnd > end) ::munmap(reinterpret_cast<void*>(end), mapEnd - end);
     auto* p = reinterpret_cast<PnxBlock>(start);
     ::madvise(p, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages where it is not taken
-    if (::madvise(p, kChunkBytes, MADV_POPULATE_WRITE) != 0) {
-      // A kernel without it: the pages are written once here, as the mapping's populate did.
-      for (std::size_t i = 0; i < kChunkBytes; i += 4096) static_cast<volatile std::uint8_t*>(p)[i] = 0;
+    Populate(p, kChunkBytes);
+    return p;
+  }
+
+  // A region given back whole is made present again in one call; its other blocks become hot.
+  static PnxBlock FromColdRegion(TClass& c, std::uint32_t aBytes) {
+    const std::size_t n = kRegionBytes / aBytes;
+    try {
+      c.Hot.reserve(c.Hot.size() + n);
+    } catch (...) {
+      return FromScattered(c, aBytes);
+    }
+    PnxBlock r = c.Cold.back();
+    c.Cold.pop_back();
+    Populate(r, kRegionBytes);
+    for (std::size_t i = n - 1; i >= 1; --i) c.Hot.push_back(r + i * aBytes);
+    auto it = c.FreeIn.find(RegionOf(r));
+    if (it != c.FreeIn.end()) it->second = static_cast<std::uint32_t>(n - 1);
+    return r;
+  }
+
+  // The last resort: a block given back alone, with the rest of its run made present in one call.
+  static PnxBlock FromScattered(TClass& c, std::uint32_t aBytes) {
+    if (c.Scattered.empty()) return nullptr;
+    std::size_t i = c.Scattered.size() - 1, room = kKeepHot / aBytes;
+    // Runs were appended in ascending order: the back of the list ends one.
+    while (i > 0 && c.Scattered[i - 1] + aBytes == c.Scattered[i] && c.Scattered.size() - i < room) --i;
+    const std::size_t run = c.Scattered.size() - i;
+    try {
+      c.Hot.reserve(c.Hot.size() + run);
+    } catch (...) {
+      i = c.Scattered.size() - 1;
+    }
+    PnxBlock first = c.Scattered[i];
+    Populate(first, (c.Scattered.size() - i) * aBytes);
+    PnxBlock p = c.Scattered.back();
+    c.Scattered.pop_back();
+    Counted(c, p, -1);
+    while (c.Scattered.size() > i) {
+      c.Hot.push_back(c.Scattered.back());
+      c.Scattered.pop_back();
     }
     return p;
   }
 
-  struct TClass {
-    std::vector<PnxBlock> Hot;      // free blocks with their pages
-    std::vector<PnxBlock> Pending;  // free blocks beyond kKeepHot whose pages go back next
-    std::vector<PnxBlock> Cold;     // free blocks whose pages went back to the system
-    PnxBlock Next = nullptr;     // the rest of the newest chunk
-    PnxBlock End = nullptr;
-  };
-  // Gives the pending blocks' pages back, a run of adjacent blocks in one call. Called with
-  // the lock held; the lists have room (Cold is reserved before it grows).
-  static void ReleasePending(TClass& c, std::uint32_t aBytes) {
-    c.Cold.reserve(c.Cold.size() + c.Pending.size());
-    std::sort(c.Pending.begin(), c.Pending.end());
-    for (std::size_t i = 0; i < c.Pending.size();) {
-      std::size_t j = i + 1;
-      while (j < c.Pending.size() && c.Pending[j] == c.Pending[j - 1] + aBytes) ++j;
-      ::madvise(c.Pending[i], (j - i) * aBytes, MADV_DONTNEED);
-      i = j;
+  // Gives back the regions whose blocks are all free, then, only when the free blocks stay
+  // scattered over regions in use beyond the slack, single blocks down to kKeepHot. Called with
+  // the lock held.
+  static void Release(TClass& c, std::uint32_t aBytes) {
+    const std::size_t perRegion = kRegionBytes / aBytes;
+    std::size_t hot = c.Hot.size() * aBytes;
+    try {
+      std::vector<std::uintptr_t> whole;
+      for (const auto& [region, free] : c.FreeIn)
+        if (free == perRegion) whole.push_back(region);
+      std::sort(whole.begin(), whole.end());
+      // Regions go in address order until what stays is the kept size.
+      std::size_t give = 0;
+      // (A region with blocks given back singly holds less than its size: the count stops at zero.)
+      while (give < whole.size() && give * kRegionBytes < hot && hot - give * kRegionBytes > kKeepHot) ++give;
+      whole.resize(give);
+      if (!whole.empty()) {
+        c.Cold.reserve(c.Cold.size() + whole.size());
+        auto inWhole = [&](PnxBlock b) { return std::binary_search(whole.begin(), whole.end(), RegionOf(b)); };
+        std::erase_if(c.Hot, inWhole);
+        std::erase_if(c.Scattered, inWhole);
+        for (std::uintptr_t region : whole) {
+          auto* r = reinterpret_cast<PnxBlock>(region * kRegionBytes);
+          ::madvise(r, kRegionBytes, MADV_DONTNEED);
+          c.FreeIn[region] = 0;
+          c.Cold.push_back(r);
+        }
+      }
+      hot = c.Hot.size() * aBytes;
+      if (hot > kKeepHot + kScatteredSlack) {
+        // The oldest freed blocks go back, so the ones just freed are reused warm.
+        const std::size_t n = (hot - kKeepHot) / aBytes;
+        c.Scattered.reserve(c.Scattered.size() + n);
+        const auto from = c.Scattered.size();
+        c.Scattered.insert(c.Scattered.end(), c.Hot.begin(), c.Hot.begin() + static_cast<std::ptrdiff_t>(n));
+        c.Hot.erase(c.Hot.begin(), c.Hot.begin() + static_cast<std::ptrdiff_t>(n));
+        std::sort(c.Scattered.begin() + static_cast<std::ptrdiff_t>(from), c.Scattered.end());
+        for (std::size_t i = from; i < c.Scattered.size();) {
+          std::size_t j = i + 1;
+          while (j < c.Scattered.size() && c.Scattered[j] == c.Scattered[j - 1] + aBytes) ++j;
+          ::madvise(c.Scattered[i], (j - i) * aBytes, MADV_DONTNEED);
+          i = j;
+        }
+      }
+    } catch (...) {
+      // Without room for the lists the pages stay; the next release tries again.
     }
-    c.Cold.insert(c.Cold.end(), c.Pending.begin(), c.Pending.end());
-    c.Pending.clear();
+    // The next pass waits for another batch of freed blocks: a pass over regions still in use
+    // gives nothing back, and one per freed block would cost the whole list each time.
+    c.ReleaseAt = c.Hot.size() * aBytes - std::min(c.Hot.size() * aBytes, kKeepHot) + kReleaseBatch;
   }
 
   std::mutex FLock;

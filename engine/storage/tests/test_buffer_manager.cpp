@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
@@ -676,4 +677,93 @@ TEST(BufferManager, BlockRunsLeaveTheCacheAsPeeksOneByOne) {
     ASSERT_FALSE(one.empty());
     EXPECT_EQ(run, one);
   }
+}
+
+namespace {
+
+// Bytes of the given blocks whose first page is present in memory: the process's resident size
+// would count the sanitizer's shadow of the blocks too.
+std::int64_t ResidentBlockBytes(const std::vector<PnxBlock>& aBlocks, std::uint32_t aBytes) {
+  std::int64_t n = 0;
+  unsigned char present = 0;
+  for (PnxBlock b : aBlocks)
+    if (::mincore(b, 4096, &present) == 0 && (present & 1)) n += aBytes;
+  return n;
+}
+
+}  // namespace
+
+// Blocks come back from hot lists, given-back regions and single given-back blocks: whichever way,
+// no block may be handed out twice or lose what its holder wrote.
+TEST(BlockMemory, ReusedBlocksAreNeverSharedAndKeepTheirContents) {
+  for (std::uint32_t bytes : {4096u, 16384u, 65536u}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t count = (160u << 20) / bytes;
+    std::vector<PnxBlock> live;
+    for (std::size_t i = 0; i < count; ++i) live.push_back(nxAllocBlockMemory(bytes, false));
+    auto tag = [&](PnxBlock b, std::uint64_t v) {
+      std::memcpy(b, &v, 8);
+      std::memcpy(b + bytes - 8, &v, 8);
+    };
+    std::vector<std::uint64_t> tags(count);
+    for (std::size_t i = 0; i < count; ++i) tag(live[i], tags[i] = i * 7 + 1);
+    // Frees in an order that leaves some regions whole and others scattered, then asks again.
+    std::mt19937 rng(bytes);
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::shuffle(order.begin() + static_cast<std::ptrdiff_t>(count / 2), order.end(), rng);
+    const std::size_t freed = count * 3 / 4;
+    for (std::size_t k = 0; k < freed; ++k) {
+      nxFreeBlockMemory(live[order[k]], bytes);
+      live[order[k]] = nullptr;
+    }
+    for (std::size_t k = 0; k < freed; ++k) {
+      live[order[k]] = nxAllocBlockMemory(bytes, k % 2 == 0);
+      if (k % 2 == 0) {
+        ASSERT_EQ(live[order[k]][bytes / 2], 0) << "a block asked zeroed";
+      }
+      tag(live[order[k]], tags[order[k]] = 0x5A5A0000ull + k);
+    }
+    std::vector<PnxBlock> sorted = live;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t head = 0, tail = 0;
+      std::memcpy(&head, live[i], 8);
+      std::memcpy(&tail, live[i] + bytes - 8, 8);
+      ASSERT_EQ(head, tags[i]) << i;
+      ASSERT_EQ(tail, tags[i]) << i;
+    }
+    for (PnxBlock b : live) nxFreeBlockMemory(b, bytes);
+  }
+}
+
+// Freed block memory goes back to the system beyond what is kept for reuse, both when whole
+// regions come free and when every other block is freed, which leaves no region whole.
+TEST(BlockMemory, FreedMemoryGoesBackToTheSystem) {
+  constexpr std::uint32_t kBytes = 8192;
+  constexpr std::int64_t kTotal = 256ll << 20, kMiB = 1 << 20;
+  const std::size_t count = kTotal / kBytes;
+  std::vector<PnxBlock> blocks, odd;
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks.push_back(nxAllocBlockMemory(kBytes, false));
+    blocks.back()[100] = 1;
+    if (i % 2) odd.push_back(blocks.back());
+  }
+  EXPECT_EQ(ResidentBlockBytes(blocks, kBytes), kTotal);
+  for (PnxBlock b : odd) nxFreeBlockMemory(b, kBytes);
+  // Half stays in use: what is kept of the freed half is bounded, not its 128 MiB.
+  EXPECT_LE(ResidentBlockBytes(odd, kBytes), 80 * kMiB);
+  for (std::size_t i = 0; i < count; i += 2) nxFreeBlockMemory(blocks[i], kBytes);
+  EXPECT_LE(ResidentBlockBytes(blocks, kBytes), 24 * kMiB);
+  // Given back and asked again: present again, usable.
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks[i] = nxAllocBlockMemory(kBytes, false);
+    blocks[i][kBytes - 1] = static_cast<std::uint8_t>(i);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(blocks[i][kBytes - 1], static_cast<std::uint8_t>(i));
+    nxFreeBlockMemory(blocks[i], kBytes);
+  }
+  EXPECT_LE(ResidentBlockBytes(blocks, kBytes), 24 * kMiB);
 }
