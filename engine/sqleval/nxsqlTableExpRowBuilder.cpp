@@ -985,13 +985,11 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   return true;
 }
 
-void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode,
-                               const std::function<bool()>& aRow) {
+void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode) {
   if (!Context) throw EnxInternalSQLException("The row builder needs an execution context");
   if (Mode != jmNone && FSources.size() != 2)
     throw EnxInternalSQLException("An outer join needs exactly two sources");
   FContext = Context;
-  FRow = aRow;
   FStopped = false;
   RecordsVisited = 0;
   FMatched.clear();
@@ -1062,6 +1060,22 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   }
   for (TLevel& L : FLevels) LayOutChecks(Context, L);
+}
+
+void TnxSqlRowBuilder::Finish() {
+  for (TLevel& L : FLevels) {
+    if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
+    ClearKeyedRows(L);
+    L.MergeGroup.clear();
+    L.MergeNext = THashEntry{};
+  }
+  if (GetLogging()) Log(Format("Rows read: %d", static_cast<std::int32_t>(RecordsVisited)));
+}
+
+void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode,
+                               const std::function<bool()>& aRow) {
+  FRow = aRow;
+  Prepare(Context, UseIndex, Mode);
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);
@@ -1082,13 +1096,38 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
     throw;
   }
-  for (TLevel& L : FLevels) {
-    if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
-    ClearKeyedRows(L);
-    L.MergeGroup.clear();
-    L.MergeNext = THashEntry{};
+  Finish();
+}
+
+void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseIndex, TnxSqlRowNumbers& aIDs) {
+  if (FSources.size() != 1) throw EnxInternalSQLException("Record numbers are collected from exactly one source");
+  TnxSqlTableProxy* t = FSources[0];
+  FRow = [&aIDs, t] {
+    aIDs.Add(t->GetCurrentRecordID());
+    return true;
+  };
+  Prepare(Context, UseIndex, jmNone);
+  const TLevel& L = FLevels[0];
+  try {
+    // The scan RunLevel makes for this level, with the test and the record number in one handler.
+    if (L.Access == laScan && !L.Ordered && !L.MergeOuter) {
+      t->Iterate(
+          [&](TnxSqlTableProxy*, void*) {
+            Visited();
+            if (Positioned(0)) aIDs.Add(t->GetCurrentRecordID());
+            return true;
+          },
+          nullptr, false, true);
+    } else {
+      RunLevel(0);
+    }
+  } catch (...) {
+    if (L.Access == laIndexRange || L.Access == laIndexInterval) t->ClearRange();
+    FRow = nullptr;
+    throw;
   }
-  if (GetLogging()) Log(Format("Rows read: %d", static_cast<std::int32_t>(RecordsVisited)));
+  FRow = nullptr;
+  Finish();
 }
 
 bool TnxSqlRowBuilder::GetLogging() { return FOwner && FOwner->GetLogging(); }

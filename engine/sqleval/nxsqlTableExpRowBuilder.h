@@ -25,6 +25,26 @@ namespace korvi {
 enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
+// The record numbers a DELETE or UPDATE collects before it changes anything, kept in chunks of a
+// fixed size: a statement over a million rows never copies what it has collected to grow.
+class TnxSqlRowNumbers {
+public:
+  void Add(std::int64_t aID) {
+    if (FLastUsed == kChunk) {
+      FChunks.emplace_back(new std::int64_t[kChunk]);
+      FLastUsed = 0;
+    }
+    FChunks.back()[FLastUsed++] = aID;
+  }
+  std::size_t Count() const { return FChunks.empty() ? 0 : (FChunks.size() - 1) * kChunk + FLastUsed; }
+  std::int64_t operator[](std::size_t aIndex) const { return FChunks[aIndex / kChunk][aIndex % kChunk]; }
+
+private:
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<std::int64_t[]>> FChunks;
+  std::size_t FLastUsed = kChunk;
+};
+
 // How one loop level reads its table.
 // laIndexInterval: an ascending index from a lower to an upper bound of one integer column, or of a
 // text column holding every text that begins with a LIKE prefix.
@@ -48,6 +68,11 @@ public:
   // with nulls reads Null in every column) and returns false to stop. UseIndex false reads every
   // level by a scan. Outer modes need exactly two sources (left = source 0).
   void Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode, const std::function<bool()>& aRow);
+  // The record numbers of the rows of the single source that satisfy the condition, appended to
+  // aIDs: the rows and order Execute gives. A source read by a scan is walked by the collection
+  // itself, each record tested and its number added where it is read, without Execute's handlers
+  // per row; any other access runs as Execute does.
+  void CollectRecordNumbers(TnxSqlContext* Context, bool UseIndex, TnxSqlRowNumbers& aIDs);
 
   // Scans in no order may read the records block by block, out of any index (the owner reads
   // only the records' values, never their record numbers while the scan runs).
@@ -134,6 +159,10 @@ private:
     std::vector<TCheck> Checks;
   };
 
+  // Execute's set-up before the first row (plan, indices, hash tables, checks) and its clean-up
+  // after the last, shared with CollectRecordNumbers.
+  void Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode);
+  void Finish();
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);

@@ -576,4 +576,67 @@ TEST_F(QueryPlans, QueryAsASetWithNulls) {
   }
 }
 
+// The record numbers DELETE and UPDATE collect: the rows Execute hands over, in its order, for
+// every way the table is read, with and without reading in storage order, over records stored out
+// of key order (the places of deleted ones taken by later keys).
+TEST_F(QueryPlans, CollectedRecordNumbersAreTheRowsExecuteGives) {
+  MakeTable("Plots", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}, {"Area", nxtInt32}}, {{0}}, true);
+  std::vector<std::vector<TVariant>> first, second;
+  for (int i = 1; i <= 300; ++i)
+    first.push_back({i, TVariant("p" + std::to_string(i % 9)), i % 11 == 0 ? TVariant::Null() : TVariant(i % 7)});
+  for (int i = 1001; i <= 1100; ++i) second.push_back({i, TVariant("q"), TVariant(i % 5)});
+  Fill("Plots", first);
+  {
+    auto t = Open("Plots");
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
+    Start();
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    Commit();
+  }
+  Fill("Plots", second);
+  const struct {
+    const char* What;
+    std::function<TnxSqlCondExp*()> Where;
+    std::size_t Rows;
+  } cases[] = {
+      {"no condition", [] { return nullptr; }, 300},
+      // Decided from the record's bytes; a null Area is left out.
+      {"Area = 3", [] { return Cmp(Col("Area"), roEQ, Int(3)); }, 46},
+      {"Area + 1 > 4", [] { return Cmp(Add(Col("Area"), aoPlus, Int(1)), roG, Int(4)); }, 98},
+      {"Name = 'p4'", [] { return Cmp(Col("Name"), roEQ, Str("p4")); }, 33},
+      {"Area = 1 OR Id > 1090", [] { return Or(Cmp(Col("Area"), roEQ, Int(1)), Cmp(Col("Id"), roG, Int(1090))); }, 54},
+      {"Id = 1002", [] { return Cmp(Col("Id"), roEQ, Int(1002)); }, 1},
+      {"Id >= 290", [] { return Cmp(Col("Id"), roGE, Int(290)); }, 107},
+      {"Id = 3", [] { return Cmp(Col("Id"), roEQ, Int(3)); }, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool storageOrder : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (storageOrder ? ", storage order" : ", index order"));
+      TnxSqlSELECT* s = Select({{Col("Id"), ""}}, {TableRef("Plots")}, c.Where());
+      ASSERT_EQ(Rows(Statement(s)).size(), c.Rows);
+      TnxSqlTableProxy* t = s->RowBuilder()->Source(0);
+      TnxSqlRowBuilder b(nullptr, s->CondExpWhere());
+      b.AddSource(t);
+      b.RecordOrderScans = storageOrder;
+      std::vector<std::int64_t> executed;
+      b.Execute(Context.get(), true, jmNone, [&] {
+        executed.push_back(t->GetCurrentRecordID());
+        return true;
+      });
+      const std::int64_t visited = b.RecordsVisited;
+      const std::vector<TnxSqlLevelAccess> access = b.LevelAccess;
+      TnxSqlRowNumbers collected;
+      b.CollectRecordNumbers(Context.get(), true, collected);
+      std::vector<std::int64_t> got;
+      for (std::size_t i = 0; i < collected.Count(); ++i) got.push_back(collected[i]);
+      EXPECT_EQ(got, executed);
+      EXPECT_EQ(got.size(), c.Rows);
+      EXPECT_EQ(b.RecordsVisited, visited);
+      EXPECT_EQ(b.LevelAccess, access);
+    }
+  }
+}
+
 }  // namespace

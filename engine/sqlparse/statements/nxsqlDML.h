@@ -231,26 +231,6 @@ public:
 
 // What DELETE and UPDATE share: the target table reference, the WHERE condition and the row
 // builder that collects the records to change.
-// The record numbers a DELETE or UPDATE collects before it changes anything, kept in chunks of a
-// fixed size: a statement over a million rows never copies what it has collected to grow.
-class TnxSqlRowNumbers {
-public:
-  void Add(std::int64_t aID) {
-    if (FLastUsed == kChunk) {
-      FChunks.emplace_back(new std::int64_t[kChunk]);
-      FLastUsed = 0;
-    }
-    FChunks.back()[FLastUsed++] = aID;
-  }
-  std::size_t Count() const { return FChunks.empty() ? 0 : (FChunks.size() - 1) * kChunk + FLastUsed; }
-  std::int64_t operator[](std::size_t aIndex) const { return FChunks[aIndex / kChunk][aIndex % kChunk]; }
-
-private:
-  static constexpr std::size_t kChunk = 4096;
-  std::vector<std::unique_ptr<std::int64_t[]>> FChunks;
-  std::size_t FLastUsed = kChunk;
-};
-
 class TnxSqlSearchedStatement : public TnxSqlColumnListOwner {
   KORVI_NX_CLASS(TnxSqlSearchedStatement, TnxSqlColumnListOwner)
 public:

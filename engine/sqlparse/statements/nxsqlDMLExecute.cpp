@@ -837,10 +837,7 @@ TnxSqlRowNumbers TnxSqlSearchedStatement::CollectRows(TnxSqlContext* Context, st
   if (!aAnyOrder && FT->CurrentIndexName().empty())
     if (const std::string d = FT->DefaultIndex(); !d.empty()) FT->SetIndex(d);
   TnxSqlRowNumbers ids;
-  RowBuilder->Execute(Context, UseIndexes(), jmNone, [&] {
-    ids.Add(FT->GetCurrentRecordID());
-    return true;
-  });
+  RowBuilder->CollectRecordNumbers(Context, UseIndexes(), ids);
   RecordsRead += static_cast<std::int32_t>(RowBuilder->RecordsVisited);
   return ids;
 }
