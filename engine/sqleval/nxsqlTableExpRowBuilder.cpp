@@ -14,6 +14,7 @@
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/sqleval/nxsqlCondExpPredicates.h"
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
@@ -234,17 +235,7 @@ bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
     default:
       return false;
   }
-  const std::int64_t x = v.AsInt64();
-  switch (t) {
-    case nxtByte: return x >= 0 && x <= 255;
-    case nxtWord16: return x >= 0 && x <= 65535;
-    case nxtWord32: return x >= 0 && x <= 4294967295LL;
-    case nxtInt8: return x >= -128 && x <= 127;
-    case nxtInt16: return x >= -32768 && x <= 32767;
-    case nxtInt32: return x >= -2147483648LL && x <= 2147483647LL;
-    case nxtInt64: return true;
-    default: return false;
-  }
+  return nxSqlRecordIntFits(t, v.AsInt64());
 }
 
 // The bounds a factor sets on a column of the table: "column < x" and its kin, and BETWEEN (not
@@ -753,60 +744,6 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
   return true;
 }
 
-namespace {
-
-// The integer kinds a flat check reads, with their sizes (0: none of them).
-std::int32_t FlatIntSize(TnxFieldType t) {
-  switch (t) {
-    case nxtByte: case nxtInt8: return 1;
-    case nxtWord16: case nxtInt16: return 2;
-    case nxtInt32: return 4;
-    case nxtInt64: return 8;
-    default: return 0;
-  }
-}
-
-// The integer in a field's bytes, as the value path reads it.
-inline std::int64_t FlatInt(TnxFieldType t, const std::uint8_t* b) {
-  switch (t) {
-    case nxtByte: return b[0];
-    case nxtInt8: return static_cast<std::int8_t>(b[0]);
-    case nxtWord16: {
-      std::uint16_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    case nxtInt16: {
-      std::int16_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    case nxtInt32: {
-      std::int32_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    default: {
-      std::int64_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-  }
-}
-
-inline bool FlatRelation(TnxSqlRelOp aOp, std::int64_t a, std::int64_t b) {
-  switch (aOp) {
-    case roEQ: return a == b;
-    case roNE: return a != b;
-    case roL: return a < b;
-    case roLE: return a <= b;
-    case roG: return a > b;
-    default: return a >= b;
-  }
-}
-
-}  // namespace
-
 void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.Checks.clear();
   for (TnxSqlCondFactor* f : L.Filters) {
@@ -827,8 +764,8 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
       const TnxFieldType t = field->GetType();
       const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
       TnxSqlNumber n;
-      if (columnSide && columnSide->IsField(Context, bare) && bare == field && FlatIntSize(t) > 0 && p &&
-          p->Length >= FlatIntSize(t) && e && e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) &&
+      if (columnSide && columnSide->IsField(Context, bare) && bare == field && nxSqlRecordIntSize(t) > 0 && p &&
+          p->Length >= nxSqlRecordIntSize(t) && e && e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) &&
           e->NumberValue(Context, n) && n.Kind == TnxSqlNumber::nkInt) {
         c.Field = field;
         c.Type = t;
@@ -848,7 +785,7 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
         // Null (or no record) is unknown against any constant: the row is left out.
         const std::uint8_t* rec = *p->Record;
         if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
-            !FlatRelation(c.Op, FlatInt(c.Type, rec + p->Offset), c.Value))
+            !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
           return false;
         continue;
       }

@@ -10,6 +10,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdSqlFilter.h"
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
@@ -53,60 +54,6 @@ void ConditionsCheckNames(TnxSqlCondExp* aCondition, TnxSqlContext& aContext) {
     throw EnxSqlFilterEngineException(DBIERR_INVALIDFIELDNAME, "Filtr: neznámé pole " + nxSqlUnquote(unknown));
 }
 
-// The integer kinds a flat comparison reads from a record, with their sizes (0: none of them).
-std::int32_t FlatIntSize(TnxFieldType t) {
-  switch (t) {
-    case nxtByte: case nxtInt8: return 1;
-    case nxtWord16: case nxtInt16: return 2;
-    case nxtWord32: case nxtInt32: return 4;
-    case nxtInt64: return 8;
-    default: return 0;
-  }
-}
-
-// The integer in a field's bytes, as the field's value reads it.
-inline std::int64_t FlatInt(TnxFieldType t, const std::uint8_t* b) {
-  switch (t) {
-    case nxtByte: return b[0];
-    case nxtInt8: return static_cast<std::int8_t>(b[0]);
-    case nxtWord16: {
-      std::uint16_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    case nxtInt16: {
-      std::int16_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    case nxtWord32: {
-      std::uint32_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    case nxtInt32: {
-      std::int32_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-    default: {
-      std::int64_t v;
-      std::memcpy(&v, b, sizeof v);
-      return v;
-    }
-  }
-}
-
-inline bool FlatHolds(TnxSqlRelOp aOp, std::int64_t a, std::int64_t b) {
-  switch (aOp) {
-    case roEQ: return a == b;
-    case roNE: return a != b;
-    case roL: return a < b;
-    case roLE: return a <= b;
-    case roG: return a > b;
-    default: return a >= b;
-  }
-}
 
 // A bare column of the record under test (no sign, arguments or function), else nil.
 TnxSqlFacColumn* CheckBareColumn(TnxSqlSimpleExpression* aExp, TnxSqlContext* Context) {
@@ -189,7 +136,7 @@ private:
       if (index >= fields->FieldCount()) return false;  // NEW, OLD and OLD$ columns
       TnxFieldDescriptor* d = fields->FieldDescriptor(index);
       const TnxFieldType t = d->FieldType();
-      if (FlatIntSize(t) == 0 || d->Length() < FlatIntSize(t) || column->GetType(&FContext) != t) return false;
+      if (nxSqlRecordIntSize(t) == 0 || d->Length() < nxSqlRecordIntSize(t) || column->GetType(&FContext) != t) return false;
       TnxSqlNumber n;
       if (other->HasStaticValue(&FContext) != hsvYes || !other->HasNumberPath(&FContext) ||
           !other->NumberValue(&FContext, n) || n.Kind != TnxSqlNumber::nkInt)
@@ -212,7 +159,7 @@ private:
     if (!rec) return true;
     for (const TFlat& c : FFlat) {
       if ((rec[c.NullByte] & c.NullMask) != 0) continue;
-      if (!FlatHolds(c.Op, FlatInt(c.Type, rec + c.Offset), c.Value)) return false;
+      if (!nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + c.Offset), c.Value)) return false;
     }
     return true;
   }

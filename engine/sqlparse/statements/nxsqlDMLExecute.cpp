@@ -11,6 +11,7 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
@@ -673,51 +674,13 @@ void TnxSqlUpdateItem::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
   DMLCheckAssignment(Context, FSimplex, F, aNonStrict);
 }
 
-namespace {
-// The integer kinds whose bytes an UPDATE writes straight from a number.
-bool DMLStraightInt(TnxFieldType t) {
-  return t == nxtByte || t == nxtInt8 || t == nxtWord16 || t == nxtInt16 || t == nxtWord32 || t == nxtInt32 ||
-         t == nxtInt64;
-}
-
-// Whether an integer column can hold v (the value path refuses what it cannot, with its message).
-bool DMLIntFits(TnxFieldType t, std::int64_t v) {
-  switch (t) {
-    case nxtByte: return v >= 0 && v <= UINT8_MAX;
-    case nxtInt8: return v >= INT8_MIN && v <= INT8_MAX;
-    case nxtWord16: return v >= 0 && v <= UINT16_MAX;
-    case nxtInt16: return v >= INT16_MIN && v <= INT16_MAX;
-    case nxtWord32: return v >= 0 && v <= UINT32_MAX;
-    case nxtInt32: return v >= INT32_MIN && v <= INT32_MAX;
-    case nxtInt64: return true;
-    default: return false;
-  }
-}
-
-// Writes an integer the column holds (DMLIntFits) into its bytes, as the column stores it.
-void DMLStoreInt(TnxFieldType t, std::int64_t v, std::uint8_t* b) {
-  auto put = [&](auto x) {
-    x = static_cast<decltype(x)>(v);
-    std::memcpy(b, &x, sizeof x);
-  };
-  switch (t) {
-    case nxtByte: put(std::uint8_t{}); break;
-    case nxtInt8: put(std::int8_t{}); break;
-    case nxtWord16: put(std::uint16_t{}); break;
-    case nxtInt16: put(std::int16_t{}); break;
-    case nxtWord32: put(std::uint32_t{}); break;
-    case nxtInt32: put(std::int32_t{}); break;
-    default: put(std::int64_t{}); break;
-  }
-}
-}  // namespace
 
 bool TnxSqlUpdateItem::TypedInteger(TnxSqlContext* Context) {
   if (FTyped < 0) {
     const TnxFieldType t = F ? F->GetType() : nxtBoolean;
     TnxSqlTableProxy* owner = F ? F->OwnerTable() : nullptr;
-    std::int32_t size = t == nxtInt64 ? 8 : (t == nxtInt32 || t == nxtWord32) ? 4 : (t == nxtInt16 || t == nxtWord16) ? 2 : 1;
-    FTyped = F && FSimplex && DMLStraightInt(t) && F->GetRealType() == t && !F->CalculatedField() && !F->IsBlob() &&
+    const std::int32_t size = nxSqlRecordIntSize(t);
+    FTyped = F && FSimplex && size > 0 && F->GetRealType() == t && !F->CalculatedField() && !F->IsBlob() &&
              F->GetDecimals() == 0 && F->FieldBufferLength() >= size && owner && owner->FieldsDescriptor() &&
              FSimplex->HasNumberPath(Context);
   }
@@ -730,7 +693,7 @@ void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
   FNewIsNumber = false;
   if (TypedInteger(Context) && FSimplex->NumberValue(Context, FNewNumber) &&
       (FNewNumber.Kind == TnxSqlNumber::nkNull ||
-       (FNewNumber.Kind == TnxSqlNumber::nkInt && DMLIntFits(F->GetType(), FNewNumber.Int)))) {
+       (FNewNumber.Kind == TnxSqlNumber::nkInt && nxSqlRecordIntFits(F->GetType(), FNewNumber.Int)))) {
     FNewIsNumber = true;
     return;
   }
@@ -744,7 +707,7 @@ void TnxSqlUpdateItem::AssignNewValue() {
       F->SetFieldToNull();
       return;
     }
-    DMLStoreInt(F->GetType(), FNewNumber.Int, F->GetFieldBuffer());
+    nxSqlStoreRecordInt(F->GetType(), FNewNumber.Int, F->GetFieldBuffer());
     TnxSqlTableProxy* owner = F->OwnerTable();
     owner->FieldsDescriptor()->SetRecordFieldNull(F->Index(), owner->RecordBuffer(), false);
     return;
