@@ -183,6 +183,15 @@ bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) 
          !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
 }
 
+// Writes an integer the column holds (nxSqlRecordIntFits) into the field's bytes in the record,
+// and marks the field not null: what setting the value stores, without a value made of it. The
+// column is an integer column of its own type, laid out by its table's fields descriptor.
+void DMLStoreInteger(TnxSqlFieldProxy* aField, std::int64_t aValue) {
+  nxSqlStoreRecordInt(aField->GetType(), aValue, aField->GetFieldBuffer());
+  TnxSqlTableProxy* owner = aField->OwnerTable();
+  owner->FieldsDescriptor()->SetRecordFieldNull(aField->Index(), owner->RecordBuffer(), false);
+}
+
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
 // would one by one through PostNoDefaults: a table cursor of this engine that validates what it
 // inserts, over a table without defaults (a batch would set them again over a NULL the query
@@ -341,14 +350,12 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
     // 32- and 64-bit integer columns take a whole-number literal in their range as the value
     // conversion would store it, without making a value of it first (a long script of inserts
     // spends a tenth of its rows there).
-    std::vector<std::uint8_t> intWidth(FTargetFields.size(), 0);
+    std::vector<char> straightInt(FTargetFields.size(), 0);
     for (std::size_t i = 0; i < FTargetFields.size(); ++i) {
       TnxSqlFieldProxy* f = FTargetFields[i];
       const TnxFieldType t = f->GetType();
-      const std::int32_t width = t == nxtInt32 ? 4 : t == nxtInt64 ? 8 : 0;
-      if (width != 0 && f->GetRealType() == t && !f->CalculatedField() && f->FieldBufferLength() == width &&
-          f->OwnerTable()->FieldsDescriptor())
-        intWidth[i] = static_cast<std::uint8_t>(width);
+      straightInt[i] = (t == nxtInt32 || t == nxtInt64) && f->GetRealType() == t && !f->CalculatedField() &&
+                       f->FieldBufferLength() == nxSqlRecordIntSize(t) && f->OwnerTable()->FieldsDescriptor();
     }
     for (std::int32_t at = aFrom; at < aTo; ++at) {
       FRowAt = at;
@@ -374,18 +381,11 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
         TVariant v;
         if (TnxSqlLiteral* lit = item->FLiteral) {
           DMLCheckValueType(Context, lit, false, f, nonStrict);
-          if (const std::uint8_t width = intWidth[static_cast<std::size_t>(i)];
-              width != 0 && &lit->ClassType() == &TnxSqlIntegerLiteral::StaticClass()) {
+          if (straightInt[static_cast<std::size_t>(i)] &&
+              &lit->ClassType() == &TnxSqlIntegerLiteral::StaticClass()) {
             const std::int64_t n = static_cast<TnxSqlIntegerLiteral*>(lit)->FValue;
-            if (width == 8 || (n >= INT32_MIN && n <= INT32_MAX)) {
-              if (width == 8) {
-                std::memcpy(f->GetFieldBuffer(), &n, 8);
-              } else {
-                const auto n32 = static_cast<std::int32_t>(n);
-                std::memcpy(f->GetFieldBuffer(), &n32, 4);
-              }
-              TnxSqlTableProxy* owner = f->OwnerTable();
-              owner->FieldsDescriptor()->SetRecordFieldNull(f->Index(), owner->RecordBuffer(), false);
+            if (nxSqlRecordIntFits(f->GetType(), n)) {
+              DMLStoreInteger(f, n);
               continue;
             }
           }
@@ -628,27 +628,24 @@ TnxErrorCode TnxSqlINSERT::ExecuteMerged(TnxSqlContext* Context, TnxSqlDatabaseP
     auto after = std::upper_bound(starts.begin(), starts.end(), FRowAt);
     return after == starts.begin() ? 0 : *(after - 1);
   };
+  // The rows of the statements before the failing one, in again.
+  auto keepBefore = [&]() -> TnxErrorCode {
+    RowsAffected = 0;
+    const std::int32_t keep = failedStatementStart();
+    std::int32_t kept = 0;
+    return keep > 0 ? InsertInTransaction(Context, aDb, 0, keep, kept) : 0;
+  };
   FRowAt = 0;
   TnxErrorCode r = 0;
   try {
     r = InsertInTransaction(Context, aDb, 0, count, RowsAffected);
   } catch (...) {
-    RowsAffected = 0;
-    const std::int32_t keep = failedStatementStart();
-    std::int32_t kept = 0;
-    if (keep > 0 && InsertInTransaction(Context, aDb, 0, keep, kept) != 0)
-      throw EnxInternalSQLException("The inserts before the failing one could not be kept");
+    if (keepBefore() != 0) throw EnxInternalSQLException("The inserts before the failing one could not be kept");
     throw;
   }
   if (r != 0) {
-    RowsAffected = 0;
-    const std::int32_t keep = failedStatementStart();
-    std::int32_t kept = 0;
-    if (keep > 0) {
-      const TnxErrorCode again = InsertInTransaction(Context, aDb, 0, keep, kept);
-      if (again != 0) return again;
-    }
-    return r;
+    const TnxErrorCode again = keepBefore();
+    return again != 0 ? again : r;
   }
   // The script reports the rows of its last statement.
   RowsAffected = count - starts.back();
@@ -673,7 +670,6 @@ void TnxSqlUpdateItem::CheckTypes(TnxSqlContext* Context, bool aNonStrict) {
   if (!FSimplex || !F) return;
   DMLCheckAssignment(Context, FSimplex, F, aNonStrict);
 }
-
 
 bool TnxSqlUpdateItem::TypedInteger(TnxSqlContext* Context) {
   if (FTyped < 0) {
@@ -707,9 +703,7 @@ void TnxSqlUpdateItem::AssignNewValue() {
       F->SetFieldToNull();
       return;
     }
-    nxSqlStoreRecordInt(F->GetType(), FNewNumber.Int, F->GetFieldBuffer());
-    TnxSqlTableProxy* owner = F->OwnerTable();
-    owner->FieldsDescriptor()->SetRecordFieldNull(F->Index(), owner->RecordBuffer(), false);
+    DMLStoreInteger(F, FNewNumber.Int);
     return;
   }
   if (FNewValue.IsNull() || FNewValue.IsEmpty()) F->SetFieldToNull();
