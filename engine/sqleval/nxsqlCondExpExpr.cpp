@@ -270,11 +270,6 @@ namespace {
       const std::uint8_t* rec = *p->Record;
       if (!rec || (rec[p->NullByte] & p->NullMask) != 0) {
         aValue.Kind = TnxSqlNumber::nkNull;
-      } else if (f->GetType() == nxtInt32 && p->Length >= 4) {
-        std::int32_t v;
-        std::memcpy(&v, rec + p->Offset, sizeof v);
-        aValue.Kind = TnxSqlNumber::nkInt;
-        aValue.Int = v;
       } else if (!nxSqlNumberOfField(f->GetType(), rec + p->Offset, p->Length, aValue)) {
         return false;
       }

@@ -7,6 +7,7 @@
 // addition of time parts to a date-time.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,48 @@ bool nxSqlNumberRelation(TnxSqlRelOp aOp, const TnxSqlNumber& A, const TnxSqlNum
 bool nxSqlIsNumberType(TnxFieldType t);
 // The value of a field buffer of such a type (nxFieldBufferToVariant's reading); false for another
 // type or a buffer too short.
-bool nxSqlNumberOfField(TnxFieldType aType, const std::uint8_t* aBuffer, std::int32_t aLength, TnxSqlNumber& N);
+// Inline: every row of a filter or a set operation reads its number columns through it.
+inline bool nxSqlNumberOfField(TnxFieldType aType, const std::uint8_t* aBuffer, std::int32_t aLength, TnxSqlNumber& N) {
+  auto read = [&](auto aSample) {
+    decltype(aSample) v;
+    std::memcpy(&v, aBuffer, sizeof v);
+    return v;
+  };
+  auto fits = [&](std::int32_t aBytes) { return aLength >= aBytes; };
+  N.Kind = TnxSqlNumber::nkInt;
+  switch (aType) {
+    case nxtByte: if (!fits(1)) return false; N.Int = aBuffer[0]; return true;
+    case nxtInt8: if (!fits(1)) return false; N.Int = static_cast<std::int8_t>(aBuffer[0]); return true;
+    case nxtWord16: if (!fits(2)) return false; N.Int = read(std::uint16_t()); return true;
+    case nxtInt16: if (!fits(2)) return false; N.Int = read(std::int16_t()); return true;
+    case nxtInt32: if (!fits(4)) return false; N.Int = read(std::int32_t()); return true;
+    case nxtInt64: if (!fits(8)) return false; N.Int = read(std::int64_t()); return true;
+    case nxtWord32: case nxtAutoInc: case nxtRecRev: {
+      // Read as an integer below 2^31, else as a double (as the variant reading does).
+      if (!fits(4)) return false;
+      const std::uint32_t v = read(std::uint32_t());
+      if (v < 2147483648u) {
+        N.Int = static_cast<std::int64_t>(v);
+      } else {
+        N.Kind = TnxSqlNumber::nkDouble;
+        N.Dbl = static_cast<double>(v);
+      }
+      return true;
+    }
+    case nxtSingle:
+      if (!fits(4)) return false;
+      N.Kind = TnxSqlNumber::nkDouble;
+      N.Dbl = static_cast<double>(read(float()));
+      return true;
+    case nxtDouble:
+      if (!fits(8)) return false;
+      N.Kind = TnxSqlNumber::nkDouble;
+      N.Dbl = read(double());
+      return true;
+    default:
+      return false;
+  }
+}
 
 // ---- Text search (positions count characters) --------------------------------------------------------
 

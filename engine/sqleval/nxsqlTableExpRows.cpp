@@ -476,14 +476,7 @@ void nxSqlAppendByteKey(TnxSqlFieldProxy* aField, TnxSqlByteKeyKind aKind, std::
   }
   if (aKind == bkInt) {
     TnxSqlNumber n;
-    if (aField->GetType() == nxtInt32 && len >= 4) {
-      std::int32_t v;
-      std::memcpy(&v, b, sizeof v);
-      n.Kind = TnxSqlNumber::nkInt;
-      n.Int = v;
-    } else if (!nxSqlNumberOfField(aField->GetType(), b, len, n)) {
-      throw EnxInternalSQLException("A key column is no integer");
-    }
+    if (!nxSqlNumberOfField(aField->GetType(), b, len, n)) throw EnxInternalSQLException("A key column is no integer");
     // The unsigned 32-bit kinds read their upper half as doubles: whole numbers below 2^32.
     const std::int64_t v = n.Kind == TnxSqlNumber::nkInt ? n.Int : static_cast<std::int64_t>(n.Dbl);
     char bytes[9];
