@@ -2722,6 +2722,11 @@ void TnxBaseIndicesDescriptor::Clear(bool aNotify) {
 }
 
 std::int32_t TnxBaseIndicesDescriptor::GetIndexFromName(const std::string& aName) const {
+  // Names are unique as NamesEqual compares them, so a name spelled as stored is that index: most
+  // callers (the planner among them, for every statement) spell it so, and are spared the
+  // comparison by letters of every name.
+  for (std::size_t i = 0; i < FIndices.size(); ++i)
+    if (FIndices[i]->idName == aName) return static_cast<std::int32_t>(i);
   for (std::size_t i = 0; i < FIndices.size(); ++i)
     if (NamesEqual(FIndices[i]->idName, aName)) return static_cast<std::int32_t>(i);
   return -1;

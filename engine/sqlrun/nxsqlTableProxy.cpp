@@ -12,7 +12,6 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
-#include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
@@ -786,18 +785,7 @@ bool TnxSqlTableProxy::HasDefaultIndex() {
 void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
   if (aIndexName == CurIndex) return;
   TnxSqlAbstractCursor* c = Cursor();
-  // The planner hands over the names as the table's dictionary spells them: an index found by the
-  // bytes of its name is switched to by its number, which spares the table cursor its search by
-  // the letters of every name (names are unique in any case, so it is the index that search finds).
-  std::int32_t id = -1;
-  auto* tc = aIndexName.empty() ? nullptr : dynamic_cast<TnxServerTableCursor*>(c);
-  TnxBaseIndicesEngine* engines = tc && tc->Table() ? tc->Table()->IndicesEngine() : nullptr;
-  if (TnxMainIndicesDescriptor* ind = engines ? c->TableDescriptor()->IndicesDescriptor() : nullptr)
-    for (std::int32_t i = 0; i < ind->IndexCount() && id < 0; ++i)
-      if (ind->IndexDescriptor(i)->Name() == aIndexName) id = i;
-  TnxErrorCode r = !c ? DBIERR_NOTSUPPORTED
-                      : id >= 0 ? c->sbcSwitchToIndex(std::string(), id, false)
-                                : c->sbcSwitchToIndex(aIndexName, -1, false);
+  TnxErrorCode r = c ? c->sbcSwitchToIndex(aIndexName, -1, false) : DBIERR_NOTSUPPORTED;
   if (r != 0)
     throw EnxSqlDatabaseProxyException(r, "Unable to set active index to \"" + aIndexName + "\" on table \"" + FName +
                                               "\". Reason: " + nxOriginalMessageMarker());
