@@ -1244,12 +1244,10 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
   if (aCopy) {
     // The run's copy: already the transaction's, held by the run.
     changed = aCopy;
-  } else if (aHeld && aHeld->Block) {
-    // The leaf the search holds becomes the transaction's copy: its number and owner were
-    // checked by that fetch (as for an insertion).
-    std::swap(h.Block, aHeld->Block);
-    std::swap(h.Method, aHeld->Method);
-    bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  } else if (aHeld) {
+    // The search's hold on the leaf goes before the leaf is fetched for the change, so that a
+    // leaf nobody else holds lends its memory to the transaction's copy instead of being copied.
+    aHeld->Release();
   }
   if (changed) {
     h.Block = changed;

@@ -351,6 +351,8 @@ public:
   TnxLSN LSN();
   bool New() const { return robNew; }
   bool Referenced() const { return robRefCount.load() > 0; }
+  // True when the image's bytes may go to the first transaction copy instead of being copied.
+  bool CanLendBytes() const;
 
   // The cookie the encryption engine keeps with the block's coded bytes.
   std::vector<std::uint8_t>& EncryptionCookie() { return robEncryptionCookie; }

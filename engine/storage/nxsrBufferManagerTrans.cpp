@@ -126,6 +126,12 @@ TnxEvictResult TnxReadOnlyBlock::CheckedEvict(bool aForce) {
   return EvictCacheBlock(aForce) ? erThis : erNone;
 }
 
+bool TnxReadOnlyBlock::CanLendBytes() const {
+  // The conditions under which CheckedEvict frees the bytes of an image of a file on disk.
+  return boCacheBlock && !robNew && !robUnwritten && !robLoading && robWaiting == 0 && robRefCount.load() == 0 &&
+         (robFile->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0;
+}
+
 void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
   if (!aTrans) throw EnxBaseFileException(DBIERR_INVALIDPARAM, std::string("A block can only change in a transaction"));
   TnxBaseTransactionLevel* level = aTrans->TransLevel();
@@ -267,6 +273,12 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
       TnxBaseFile* f = aImage->robFile;
       bool takeOver = (f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == nxfaTransWriteThrough;
       aImage->CommittedBytes();
+      // An image nobody holds, whose bytes the file has, is one the cache could drop at once:
+      // the copy takes its memory instead of a copy of it. Readers then fetch the committed bytes
+      // from the file, as after an eviction, and the commit gives the image the copy's memory. A
+      // transaction changing blocks by the thousand so needs no fresh memory (whose pages the
+      // kernel zeroes first) and no copy of each block.
+      if (!takeOver && aImage->CanLendBytes()) takeOver = true;
       if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
         TakeCacheBlockFrom(aImage);
       } else if (aImage->boCacheBlock) {

@@ -512,6 +512,77 @@ TEST(BufferManager, AnotherSessionOfAnOpenFileMustKnowThePassword) {
   EXPECT_EQ(t.Open(o), 0u);
 }
 
+// A block nobody holds gives its memory to the transaction that changes it rather than being
+// copied: the committed bytes are then read from the file again by whoever asks for them (other
+// readers, a snapshot older than the commit, the image after a rollback), also through the
+// cipher. A block someone holds is copied, and the holder keeps the committed bytes.
+TEST(BufferManager, AChangedBlockNobodyHoldsLendsItsMemoryAndTheCommittedBytesStay) {
+  for (bool coded : {false, true}) {
+    SCOPED_TRACE(coded ? "encrypted" : "plain");
+    TTempFolder dir;
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "lend.nx1");
+    TTableOptions o;
+    if (coded) {
+      o.EncryptionEngine = "Qeld";
+      o.Passwords = {"tajne"};
+    }
+    MakeBlocks(db, t, 4, o);
+    auto byte16 = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(aTrans, n, 0, false, h.Method);
+      return h.Block[16];
+    };
+    auto snap = db.Begin(false, true);
+    EXPECT_EQ(byte16(snap.get(), 4), 4);  // the snapshot takes part in the file
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "commit" : "rollback");
+      PnxBlock cached = nullptr;
+      {
+        TnxBlockHold h;
+        h.Block = cached = t.Main->GetBlock(nullptr, 1, 0, false, h.Method);
+      }
+      auto tr = db.Begin(false);
+      TnxBlockHold held;  // a reader holding block 2 while the transaction changes it
+      held.Block = t.Main->GetBlock(nullptr, 2, 0, false, held.Method);
+      // Block 3 is lent too, and nobody reads it before the end of the transaction.
+      TnxBlockHold w1, w2, w3;
+      w1.Block = t.Main->GetBlock(tr.get(), 1, 0, true, w1.Method);
+      w2.Block = t.Main->GetBlock(tr.get(), 2, 0, true, w2.Method);
+      w3.Block = t.Main->GetBlock(tr.get(), 3, 0, true, w3.Method);
+      w3.Block[16] = 0xE3;
+      EXPECT_EQ(w1.Block, cached);     // lent, not copied
+      EXPECT_NE(w2.Block, held.Block);  // held: copied
+      w1.Block[16] = 0xE1;
+      w2.Block[16] = 0xE2;
+      EXPECT_EQ(held.Block[16], 2);
+      held.Release();
+      const std::uint64_t reads = db.BufMgr.BlocksRead();
+      EXPECT_EQ(byte16(nullptr, 1), 1);
+      EXPECT_EQ(db.BufMgr.BlocksRead(), reads + 1);  // from the file, the memory being lent
+      EXPECT_EQ(byte16(nullptr, 2), 2);
+      EXPECT_EQ(byte16(tr.get(), 1), 0xE1);
+      w1.Release();
+      w2.Release();
+      w3.Release();
+      if (commit)
+        tr->Commit();
+      else
+        tr->Rollback();
+      EXPECT_EQ(byte16(nullptr, 1), commit ? 0xE1 : 1);
+      EXPECT_EQ(byte16(nullptr, 2), commit ? 0xE2 : 2);
+      EXPECT_EQ(byte16(nullptr, 3), commit ? 0xE3 : 3);
+      for (TnxBlockNumber n = 1; n <= 3; ++n) EXPECT_EQ(byte16(snap.get(), n), n);
+    }
+    snap->Commit();
+    t.Close();
+    ASSERT_EQ(t.Open(o), 0u);
+    EXPECT_EQ(byte16(nullptr, 1), 0xE1);
+    EXPECT_EQ(byte16(nullptr, 2), 0xE2);
+    EXPECT_EQ(byte16(nullptr, 3), 0xE3);
+  }
+}
+
 TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
   TTempFolder dir;
   TTestDatabase db(dir.Path);
