@@ -308,6 +308,10 @@ private:
   // tells whether the lock is new.
   TnxErrorCode stcLockRecord(std::int64_t aRefNr, bool aConditional, TnxErrorCode aRefusedCode, bool& aGrantedNew);
   void stcUnlockRecord(std::int64_t aRefNr, TnxBaseTransaction* aTrans);
+  // The lock of a record for one change that releases it at its end; aImplied when the table's
+  // lock container granted it without an entry, so that there is nothing to release.
+  TnxErrorCode stcLockRecordForChange(std::int64_t aRefNr, TnxErrorCode aRefusedCode, bool& aGrantedNew,
+                                      bool& aImplied);
   // The pseudo-reference lock a shared cursor takes around table-wide writes.
   TnxErrorCode stcLockSelf(bool& aGrantedNew);
   void stcUnlockSelf(bool aGrantedNew);

@@ -405,6 +405,18 @@ TnxErrorCode TnxServerTableCursor::stcLockRecord(std::int64_t aRefNr, bool aCond
   return 0;
 }
 
+TnxErrorCode TnxServerTableCursor::stcLockRecordForChange(std::int64_t aRefNr, TnxErrorCode aRefusedCode,
+                                                          bool& aGrantedNew, bool& aImplied) {
+  aGrantedNew = false;
+  aImplied = false;
+  if (!stcTable->Locks()) return 0;
+  TnxLockResult lr =
+      stcTable->Locks()->GetRecordLockForChange(Trans(), this, aRefNr, false, &sbcLockFailureReason, aImplied);
+  if (!nxLockGranted(lr)) return sbcLockFailureError(aRefusedCode);
+  aGrantedNew = lr == lrGrantedNew && !aImplied;
+  return 0;
+}
+
 void TnxServerTableCursor::stcUnlockRecord(std::int64_t aRefNr, TnxBaseTransaction* aTrans) {
   if (stcTable->Locks()) stcTable->Locks()->ReleaseRecordLock(this, aRefNr, aTrans);
 }

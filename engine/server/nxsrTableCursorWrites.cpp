@@ -452,8 +452,12 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
     if (r != 0) return r;
   }
   const std::int64_t ref = byNumber ? aByNumber : stcIndexPath->RefNr;
-  bool lockNew = false;
-  r = stcLockRecord(ref, false, DBIERR_RECLOCKFAILED, lockNew);
+  bool lockNew = false, lockImplied = false;
+  // Only a change that lets the lock go at its end may take it without an entry.
+  if (aReleaseLock)
+    r = stcLockRecordForChange(ref, DBIERR_RECLOCKFAILED, lockNew, lockImplied);
+  else
+    r = stcLockRecord(ref, false, DBIERR_RECLOCKFAILED, lockNew);
   if (r != 0) return r;
   bool started = false;
   bool contentLocked = false;
@@ -539,7 +543,7 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
     }
     if (saved) stcIndexPath->Assign(*saved);
   }
-  if (lockNew || (r == 0 && aReleaseLock)) {
+  if (!lockImplied && (lockNew || (r == 0 && aReleaseLock))) {
     bool noTrans = !contentLocked || rolledBack || (started && committed && !ActiveTrans());
     stcUnlockRecord(ref, noTrans ? nullptr : Trans());
   }
@@ -607,8 +611,8 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     if (r != 0) return r;
   }
   const std::int64_t ref = byNumber ? aByNumber : stcIndexPath->RefNr;
-  bool lockNew = false;
-  r = stcLockRecord(ref, false, DBIERR_LOCKED, lockNew);
+  bool lockNew = false, lockImplied = false;
+  r = stcLockRecordForChange(ref, DBIERR_LOCKED, lockNew, lockImplied);
   if (r != 0) return r;
   bool started = false;
   bool contentLocked = false;
@@ -657,7 +661,7 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     }
     if (saved) stcIndexPath->Assign(*saved);
   }
-  if (lockNew || r == 0) {
+  if (!lockImplied && (lockNew || r == 0)) {
     bool noTrans = !contentLocked || rolledBack || (started && committed && !ActiveTrans());
     stcUnlockRecord(ref, noTrans ? nullptr : Trans());
   }

@@ -233,6 +233,21 @@ TnxLockResult TnxTableLockContainer::GetRecordLock(TnxBaseTransaction* aTrans, I
   return Acquire(lrtRecordLock, aTrans, aCursor, aRefNr, aConditional, aReason);
 }
 
+TnxLockResult TnxTableLockContainer::GetRecordLockForChange(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor,
+                                                            std::int64_t aRefNr, bool aConditional,
+                                                            TnxLockFailureReason* aReason, bool& aImplied) {
+  aImplied = false;
+  if (aTrans) {
+    TnxPadlockGuard g(tlcGate);
+    if (tlcTrans == aTrans && (tlcWriteLockPresent <= 0 || tlcWriteLockCursor == aCursor) && tlcReadLockList.empty() &&
+        FindRecordLock(aRefNr) < 0) {
+      aImplied = true;
+      return lrGrantedNew;
+    }
+  }
+  return Acquire(lrtRecordLock, aTrans, aCursor, aRefNr, aConditional, aReason);
+}
+
 bool TnxTableLockContainer::ReleaseWriteLock(InxLockingCursor* aCursor) {
   TnxPadlockGuard g(tlcGate);
   if (tlcWriteLockPresent <= 0 || tlcWriteLockCursor != aCursor) return false;

@@ -94,6 +94,15 @@ public:
                             TnxLockFailureReason* aReason);
   TnxLockResult GetRecordLock(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, std::int64_t aRefNr,
                               bool aConditional, TnxLockFailureReason* aReason);
+  // The lock of one record for the length of one change that releases it at once, asked by a
+  // cursor of the transaction the table's records belong to already (the one a released change
+  // bound them to). No cursor of another transaction, or of none, can lock a record of the table
+  // until that transaction ends (Decide refuses it), and the cursors of the owning transaction's
+  // session run one at a time under the session's lock: where no other cursor holds the record,
+  // a read lock or the write lock, nobody can lock the record before the change ends, and the
+  // lock is granted without an entry (aImplied: nothing to release). Otherwise as GetRecordLock.
+  TnxLockResult GetRecordLockForChange(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, std::int64_t aRefNr,
+                                       bool aConditional, TnxLockFailureReason* aReason, bool& aImplied);
   bool ReleaseWriteLock(InxLockingCursor* aCursor);
   bool ReleaseReadLock(InxLockingCursor* aCursor);
   bool ReleaseRecordLock(InxLockingCursor* aCursor, std::int64_t aRefNr, TnxBaseTransaction* aTrans);

@@ -1102,6 +1102,66 @@ TEST_F(TableCursor, RecordLocksBetweenSessions) {
   TnxAbstractServerObject::Close(other);
 }
 
+// Once a transaction's change has bound the table's records to it, its later changes take their
+// record locks without an entry in the table's lock container; a record another session locked
+// before must still refuse them, no other session may lock a record meanwhile, and nothing may
+// stay locked after the commit.
+TEST_F(TableCursor, ChangesOfABoundTransactionKeepOtherSessionsRecordLocks) {
+  for (int id = 1; id <= 5; ++id) {
+    auto r = Record({id, id, {}, "r"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 500, false), 0u);
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  auto seek = [&](TnxAbstractCursor* c, std::int32_t aId, TnxLockType aLock) {
+    TnxErrorCode r = c->SwitchToIndex("ById", 0, false);
+    auto key = Record({aId, {}, {}, ""});
+    if (r == 0) r = c->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+    return r != 0 ? r : c->RecordGetNext(aLock, buf.data());
+  };
+  // A refused lock waits for the cursor's time-out: the changes go through a cursor of a short one.
+  TnxAbstractCursor* mine = nullptr;
+  ASSERT_EQ(Db->CursorOpen(mine, "Trees", "", omReadWrite, smShared, 300, false), 0u);
+  ASSERT_EQ(seek(c2, 3, nxltWriteLock), 0u);  // held by the other session from before
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  ASSERT_EQ(seek(mine, 1, nxltNoLock), 0u);
+  ASSERT_EQ(mine->RecordDelete(nullptr), 0u) << LastMessage();  // binds the records
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(seek(mine, 3, nxltNoLock), 0u);
+    EXPECT_EQ(mine->RecordDelete(nullptr), DBIERR_LOCKED);
+    auto changed = Record({3, 30, {}, "x"});
+    EXPECT_NE(mine->RecordModify(changed.data(), true), 0u);
+  }
+  ASSERT_EQ(seek(mine, 2, nxltNoLock), 0u);
+  auto two = Record({2, 20, {}, "z"});
+  ASSERT_EQ(mine->RecordModify(two.data(), true), 0u) << LastMessage();
+  ASSERT_EQ(seek(mine, 4, nxltNoLock), 0u);
+  ASSERT_EQ(mine->RecordDelete(nullptr), 0u) << LastMessage();
+  // The other session locks nothing more of the table while the transaction runs.
+  EXPECT_EQ(seek(c2, 5, nxltWriteLock), DBIERR_LOCKED);
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  // Nothing of the transaction's changes stays locked.
+  for (int id : {2, 3, 5}) {
+    ASSERT_EQ(seek(c2, id, nxltWriteLock), 0u) << id;
+    ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<TModelRow> rows = ReadAll(Cursor);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Id, 2);
+  EXPECT_EQ(rows[0].Grp, 20);
+  EXPECT_EQ(rows[1].Id, 3);
+  EXPECT_EQ(rows[1].Grp, 3);
+  EXPECT_EQ(rows[2].Id, 5);
+  TnxAbstractServerObject::Free(mine);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+}
+
 TEST_F(TableCursor, BlobsStreamsAndCounter) {
   ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
   std::int64_t nr = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "engine/storage/nxsrTableLockContainer.h"
 #include "engine/storage/tests/StorageTestKit.h"
@@ -152,6 +154,69 @@ TEST(TableLocks, AReleasedRecordLockHoldsOffOtherTransactionsUntilTheEnd) {
   f.T2->MarkCorrupted();
   EXPECT_TRUE(f.L.ReleaseRecordLock(&f.B, 3, f.T2.get()));
   EXPECT_EQ(f.L.LockTransaction(), nullptr);
+}
+
+// A lock for one change goes without an entry only for a cursor of the transaction the records
+// are bound to, and only where no other cursor holds the record, a read lock or the write lock.
+TEST(TableLocks, ALockForOneChangeIsImpliedOnlyWhereNobodyElseCanHoldTheRecord) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TLockFixture&)> Setup;
+    bool Bound;      // the records bound to T1 before the request (after Setup, or before when Late)
+    bool Implied;    // A's request for record 5 in T1 needs no entry
+    TnxLockResult Result;
+    bool Late = false;
+  };
+  const std::vector<TCase> cases = {
+      {"unbound", [](TLockFixture&) {}, false, false, lrGrantedNew},
+      {"bound", [](TLockFixture&) {}, true, true, lrGrantedNew},
+      {"record held by another session",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 5, true, nullptr), lrGrantedNew); }, true,
+       false, lrConflictCursorRecordLockSingle},
+      {"record held by the same cursor",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 5, true, nullptr), lrGrantedNew); }, true,
+       false, lrGrantedExisting},
+      {"another record held by another session",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 6, true, nullptr), lrGrantedNew); }, true,
+       true, lrGrantedNew},
+      {"write lock of another cursor",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A2, true, nullptr), lrGrantedNew); }, true,
+       false, lrConflictCursorWriteLock, true},
+      {"own write lock",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, true, nullptr), lrGrantedNew); }, true, true,
+       lrGrantedNew, true},
+      {"read lock",
+       [](TLockFixture& f) { EXPECT_EQ(f.L.GetReadLock(f.T1.get(), &f.A2, true, nullptr), lrGrantedNew); }, true,
+       false, lrConflictCursorReadLockSingle, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLockFixture f;
+    if (!c.Late) c.Setup(f);
+    if (c.Bound) {
+      ASSERT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 1, true, nullptr), lrGrantedNew);
+      ASSERT_TRUE(f.L.ReleaseRecordLock(&f.A, 1, f.T1.get()));
+      ASSERT_EQ(f.L.LockTransaction(), f.T1.get());
+    }
+    if (c.Late) c.Setup(f);
+    bool implied = true;
+    EXPECT_EQ(f.L.GetRecordLockForChange(f.T1.get(), &f.A, 5, true, nullptr, implied), c.Result);
+    EXPECT_EQ(implied, c.Implied);
+    // An implied lock leaves no entry; a granted one is held as by GetRecordLock.
+    const bool entry = nxLockGranted(c.Result) && !c.Implied;
+    EXPECT_EQ(f.L.IsRecordLocked(&f.A, 5), entry ? lpYesByUs : (c.Result == lrConflictCursorRecordLockSingle
+                                                                    ? lpYesByAnother
+                                                                    : lpNotAtAll));
+    // Nobody of another transaction gets the record while the table is bound.
+    if (c.Bound) {
+      EXPECT_FALSE(nxLockGranted(f.L.GetRecordLock(f.T2.get(), &f.C, 5, true, nullptr)));
+    }
+  }
+  // Without a transaction nothing is implied.
+  TLockFixture f;
+  bool implied = true;
+  EXPECT_EQ(f.L.GetRecordLockForChange(nullptr, &f.A, 5, true, nullptr, implied), lrGrantedNew);
+  EXPECT_FALSE(implied);
 }
 
 TEST(TableLocks, TheStateGoesIntoExceptionData) {
