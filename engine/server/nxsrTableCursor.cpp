@@ -316,6 +316,12 @@ TnxErrorCode TnxServerTableCursor::sbcBeginContentLock(bool aExclusive, bool aCo
     if (r != 0) return r;
     TnxServerTransactionLevelTableLink* existing = t->stFindLink(stcTable->Root());
     if (aExclusive && existing && existing->Granted() && existing->Snapshot()) return DBIERR_TABLEREADONLY;
+    if (existing && existing->Granted() && (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+      // Held as asked already (stLockTable's first answer): a change of every row asks again
+      // per row, and the search for the link is the larger part of the answer.
+      stcPortalStack.push_back(false);
+      return 0;
+    }
     r = t->stLockTable(stcTable->Root(), aExclusive, aConditional, &sbcLockFailureReason, DBIERR_LOCKTIMEOUT);
     if (r == DBIERR_DEADLOCK) {
       sbcLockFailureReason.Clear();
