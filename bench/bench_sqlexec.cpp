@@ -5,6 +5,7 @@
 // again outside the timing.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,31 @@ public:
   TnxSqlStatement* Stmt = nullptr;
 };
 
+// Minor page faults of the process so far: a change of many rows that needs fresh memory shows
+// it here (the kernel zeroes every new page), which the time alone does not tell apart.
+double MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt);
+}
+
+// Runs a change of about half of the rows and counts its page faults per row.
+template <typename F, typename G>
+void RunHalf(benchmark::State& state, int aRows, F aFill, G aRun) {
+  double faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    aFill();
+    const double before = MinorFaults();
+    state.ResumeTiming();
+    aRun();
+    state.PauseTiming();
+    faults += MinorFaults() - before;
+    state.ResumeTiming();
+  }
+  state.counters["faults/row"] = faults / (static_cast<double>(state.iterations()) * aRows / 2);
+}
+
 TExecData& ExecData() {
   static TExecData d;
   return d;
@@ -129,22 +155,12 @@ void BM_CompileInsertScript(benchmark::State& state) {
 
 void BM_UpdateHalf(benchmark::State& state) {
   TExecData& d = ExecData();
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.FillBig();
-    state.ResumeTiming();
-    d.Run("UPDATE Big SET V = V + 1 WHERE K < 500");
-  }
+  RunHalf(state, d.Rows, [&] { d.FillBig(); }, [&] { d.Run("UPDATE Big SET V = V + 1 WHERE K < 500"); });
 }
 
 void BM_DeleteHalf(benchmark::State& state) {
   TExecData& d = ExecData();
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.FillBig();
-    state.ResumeTiming();
-    d.Run("DELETE FROM Big WHERE K < 500");
-  }
+  RunHalf(state, d.Rows, [&] { d.FillBig(); }, [&] { d.Run("DELETE FROM Big WHERE K < 500"); });
 }
 
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -166,22 +182,14 @@ void BM_SqliteInsertScript(benchmark::State& state) {
 
 void BM_SqliteUpdateHalf(benchmark::State& state) {
   TExecData& d = ExecData();
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.LiteFillBig();
-    state.ResumeTiming();
-    d.LiteExec("BEGIN; UPDATE Big SET V = V + 1 WHERE K < 500; COMMIT;");
-  }
+  RunHalf(state, d.Rows, [&] { d.LiteFillBig(); },
+          [&] { d.LiteExec("BEGIN; UPDATE Big SET V = V + 1 WHERE K < 500; COMMIT;"); });
 }
 
 void BM_SqliteDeleteHalf(benchmark::State& state) {
   TExecData& d = ExecData();
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.LiteFillBig();
-    state.ResumeTiming();
-    d.LiteExec("BEGIN; DELETE FROM Big WHERE K < 500; COMMIT;");
-  }
+  RunHalf(state, d.Rows, [&] { d.LiteFillBig(); },
+          [&] { d.LiteExec("BEGIN; DELETE FROM Big WHERE K < 500; COMMIT;"); });
 }
 
 BENCHMARK(BM_SqliteInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
