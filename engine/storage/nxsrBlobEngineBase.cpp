@@ -81,7 +81,8 @@ void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t 
     return;
   }
 #endif
-  std::memcpy(aTo, aFrom, aLen);
+  // An empty piece may come with no source at all, which memcpy may not be given.
+  if (aLen != 0) std::memcpy(aTo, aFrom, aLen);
 }
 
 TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {

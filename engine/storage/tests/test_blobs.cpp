@@ -83,7 +83,7 @@ TEST(BlobCopy, EveryAlignmentGivesTheSourceBytesAndReadsNothingAround) {
           std::uint8_t* dst = to.data() + 64 + at;
           dst += (64 - reinterpret_cast<std::uintptr_t>(to.data() + 64) % 64) % 64;
           nxCopyBlockBytes(dst, src, len);
-          ASSERT_EQ(std::memcmp(dst, src, len), 0) << len << " " << from << " " << at;
+          ASSERT_TRUE(std::equal(src, src + len, dst)) << len << " " << from << " " << at;
           ASSERT_TRUE(std::all_of(to.data(), dst, [](std::uint8_t b) { return b == 0xA5; })) << len << " " << at;
           ASSERT_TRUE(std::all_of(dst + len, to.data() + to.size(), [](std::uint8_t b) { return b == 0xA5; }))
               << len << " " << from << " " << at;
