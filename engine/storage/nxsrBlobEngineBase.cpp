@@ -27,8 +27,8 @@ namespace korvi {
 #ifdef KORVI_BLOB_LINE_COPY
 namespace {
 
-// Below this the copy's set-up is not repaid; from 128 bytes on the loop below never reads before
-// its source (the first line read is within the first 128 bytes).
+// Below this the set-up is not repaid. The copy needs at least 64 bytes: its first and its last
+// 64 are moved as they lie, unaligned.
 constexpr std::size_t nxLineCopyFrom = 256;
 
 bool LineCopyAvailable() {
