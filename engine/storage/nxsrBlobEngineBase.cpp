@@ -17,7 +17,73 @@
 #include "engine/storage/nxseSimpleBlobEngine.h"
 #include "rtl/SysUtils.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KORVI_BLOB_LINE_COPY 1
+#endif
+
 namespace korvi {
+
+#ifdef KORVI_BLOB_LINE_COPY
+namespace {
+
+// Below this the set-up is not repaid. The copy needs at least 64 bytes: its first and its last
+// 64 are moved as they lie, unaligned.
+constexpr std::size_t nxLineCopyFrom = 256;
+
+bool LineCopyAvailable() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyByLines(std::uint8_t* aTo,
+                                                                         const std::uint8_t* aFrom,
+                                                                         std::size_t aLen) {
+  alignas(64) static constexpr std::uint8_t kIota[64] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::uint8_t* const toEnd = aTo + aLen;
+  const std::uint8_t* const fromEnd = aFrom + aLen;
+  // The first 64 bytes as they lie; from the destination's next line boundary on, whole lines.
+  _mm512_storeu_si512(aTo, _mm512_loadu_si512(aFrom));
+  const std::size_t head = 64 - (reinterpret_cast<std::uintptr_t>(aTo) & 63);
+  std::uint8_t* to = aTo + head;
+  const std::uint8_t* from = aFrom + head;
+  const unsigned shift = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(from) & 63);
+  const std::uint8_t* line = from - shift;
+  // Byte i of a stored line is byte i + shift of the two source lines side by side.
+  const __m512i pick = _mm512_add_epi8(_mm512_load_si512(kIota), _mm512_set1_epi8(static_cast<char>(shift)));
+  // The masked loads leave out the bytes before the source and after its end: they are not read.
+  __m512i lo = _mm512_maskz_loadu_epi8(~0ULL << shift, line);
+  while (toEnd - to >= 64) {
+    const std::uint8_t* next = line + 64;
+    const std::ptrdiff_t left = fromEnd - next;
+    const __m512i hi = left >= 64 ? _mm512_load_si512(next)
+                                  : _mm512_maskz_loadu_epi8(left > 0 ? (~0ULL >> (64 - left)) : 0, next);
+    _mm512_store_si512(to, _mm512_permutex2var_epi8(lo, pick, hi));
+    lo = hi;
+    line = next;
+    to += 64;
+  }
+  // The last bytes: the source's last 64 to the destination's last 64, over what is there already.
+  if (to != toEnd) _mm512_storeu_si512(toEnd - 64, _mm512_loadu_si512(fromEnd - 64));
+}
+
+}  // namespace
+#endif
+
+void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen) {
+#ifdef KORVI_BLOB_LINE_COPY
+  static const bool lines = LineCopyAvailable();
+  if (lines && aLen >= nxLineCopyFrom) {
+    CopyByLines(aTo, aFrom, aLen);
+    return;
+  }
+#endif
+  // An empty piece may come with no source at all, which memcpy may not be given.
+  if (aLen != 0) std::memcpy(aTo, aFrom, aLen);
+}
 
 TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {
   if (auto* ms = dynamic_cast<TnxMemoryStream*>(&aStream)) {

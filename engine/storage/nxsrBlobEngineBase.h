@@ -116,6 +116,15 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
 
 class TnxCustomMemoryStream;
 
+// Copies aLen bytes of a cached block to a stream's memory (the two never overlap). A BLOB's bytes
+// start at odd offsets in their blocks and land at any offset of the caller's memory. The string
+// copy memcpy uses for a block's 4 KiB took about a fifth longer here when source and destination
+// lie at different offsets of their 64-byte lines than at equal ones, which a BLOB read almost
+// never meets. Where the vector byte permutes are at hand, the bytes are read as whole aligned
+// lines and stored as whole aligned lines, each put together from two read ones; nothing outside
+// the source's aLen bytes is read. Elsewhere, and for short pieces, it is memcpy.
+void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen);
+
 // The stream a BLOB read may write to while it holds the cache's lock: one of the engine's
 // memory streams, first given room for aLen more bytes at its position, so that no write inside
 // the lock reaches the system. nullptr for any other stream (its writes may wait or call back)
@@ -135,7 +144,7 @@ public:
   TnxStreamCopy& operator=(const TnxStreamCopy&) = delete;
   void Put(const std::uint8_t* aBytes, std::uint32_t aLen) {
     if (aLen <= FRoom) {
-      std::memcpy(FAt, aBytes, aLen);
+      nxCopyBlockBytes(FAt, aBytes, aLen);
       FAt += aLen;
       FRoom -= aLen;
     } else {

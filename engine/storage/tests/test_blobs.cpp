@@ -5,7 +5,9 @@
 // structural check of the file accounting for every block.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +53,45 @@ TEST(BlobEngineRegistry, UnknownEngineIsRefusedWithItsName) {
     EXPECT_NE(std::string(e.what()).find("Unknown BLOB engine: \"Bogus\""), std::string::npos) << e.what();
   }
   EXPECT_EQ(TnxBaseBlobEngine::CreateEngine(static_cast<TnxBaseBlobDescriptor*>(nullptr), {}, nullptr), nullptr);
+}
+
+// ---- The copy from a cached block to a stream -----------------------------------------------------
+
+// Every offset of the source and of the destination within a 64-byte line, at lengths around the
+// line and around the copy's own lower bound: the bytes arrive, nothing around the destination
+// changes, and nothing outside the source is read (the source lies against pages that may not be
+// read, at its start and at its end, or ends its own allocation).
+TEST(BlobCopy, EveryAlignmentGivesTheSourceBytesAndReadsNothingAround) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t room = 4 * page;
+  auto* map = static_cast<std::uint8_t*>(mmap(nullptr, room + 2 * page, PROT_READ | PROT_WRITE,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(map, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(map + page + room, page, PROT_NONE), 0);
+  std::uint8_t* const readable = map + page;
+  for (std::size_t i = 0; i < room; ++i) readable[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8) * 13 + 1);
+  std::vector<std::uint8_t> to(room + 256);
+  for (std::size_t len : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 255u, 256u, 257u, 319u, 1000u, 4059u, 4092u, 8191u}) {
+    for (std::size_t from = 0; from < 64; ++from) {
+      for (std::size_t at : {0u, 1u, 16u, 23u, 37u, 63u}) {
+        // Against the unreadable page before the source, against the one after it, and as the end
+        // of an allocation of its own (where an address checker sees a read past it).
+        std::vector<std::uint8_t> own(readable + room - len - from, readable + room);
+        for (const std::uint8_t* src : {readable + from, readable + room - len - from, own.data() + from}) {
+          std::fill(to.begin(), to.end(), 0xA5);
+          std::uint8_t* dst = to.data() + 64 + at;
+          dst += (64 - reinterpret_cast<std::uintptr_t>(to.data() + 64) % 64) % 64;
+          nxCopyBlockBytes(dst, src, len);
+          ASSERT_TRUE(std::equal(src, src + len, dst)) << len << " " << from << " " << at;
+          ASSERT_TRUE(std::all_of(to.data(), dst, [](std::uint8_t b) { return b == 0xA5; })) << len << " " << at;
+          ASSERT_TRUE(std::all_of(dst + len, to.data() + to.size(), [](std::uint8_t b) { return b == 0xA5; }))
+              << len << " " << from << " " << at;
+        }
+      }
+    }
+  }
+  munmap(map, room + 2 * page);
 }
 
 // ---- The simple engine ---------------------------------------------------------------------------------
