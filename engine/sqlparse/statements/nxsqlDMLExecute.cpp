@@ -920,12 +920,27 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
     // Between reading a row for change and writing it only the SET values and the BEFORE
     // triggers run, while the row stays under our write lock. Unless a trigger or something
     // that can write (a stored routine, a sub-query) runs there, the row written over is the one
-    // read, and the write need not read it again.
-    std::vector<std::uint8_t> asRead;
-    if (triggers.Empty() && !DMLMayWrite(this)) asRead.resize(static_cast<std::size_t>(FT->RecordLen()));
-    TDMLChangeRun run(FT, !asRead.empty());
+    // read: the table reads, changes and writes it in one step, under one lock.
+    const bool inOneStep = triggers.Empty() && !DMLMayWrite(this);
+    TDMLChangeRun run(FT, inOneStep);
+    const std::function<void()> change = [&] {
+      if (Context) ++Context->RecordsRead;
+      if (FUpdateList) FUpdateList->Update(Context);
+    };
     for (std::size_t i = 0; i < ids.Count(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();
+      if (inOneStep) {
+        bool read = false;
+        r = FT->ChangeAt(ids[i], change, read);
+        // A row deleted since it was collected is no longer there to change: it is skipped.
+        if (!read && r == DBIERR_KEYORRECDELETED) {
+          r = 0;
+          continue;
+        }
+        if (r != 0) break;
+        ++FRowsAffected;
+        continue;
+      }
       r = DMLReadForChange(FT, ids[i]);
       if (r == DBIERR_KEYORRECDELETED) {
         r = 0;
@@ -933,11 +948,10 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       }
       if (r != 0) break;
       if (Context) ++Context->RecordsRead;
-      if (!asRead.empty()) std::memcpy(asRead.data(), FT->RecordBuffer(), asRead.size());
       triggers.KeepOldRow();
       if (FUpdateList) FUpdateList->Update(Context);
       triggers.FireBefore(Context);
-      r = asRead.empty() ? FT->UpdateAt(ids[i]) : FT->UpdateAtFrom(ids[i], asRead.data());
+      r = FT->UpdateAt(ids[i]);
       if (r != 0) break;
       triggers.FireAfter(Context);
       ++FRowsAffected;

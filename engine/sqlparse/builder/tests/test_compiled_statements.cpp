@@ -219,6 +219,50 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
   EXPECT_EQ(rowsOf("Dst"), before);
 }
 
+// An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
+// or whose SET value cannot be made halfway takes back the rows before it with the error that row
+// gets alone, and the keys of an index over a changed column follow every row.
+TEST_F(CompiledScripts, UpdateOfManyRowsKeepsEveryRowOrNone) {
+  ASSERT_EQ(Exec("CREATE TABLE Chk (Id INTEGER, V INTEGER, W INTEGER, N VARCHAR(10), CHECK (V >= 0))"), "");
+  ASSERT_EQ(Exec("CREATE INDEX ChkW ON Chk (W)"), "");
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i)
+    rows.push_back({i, i == 700 ? 0 : 1 + i % 50, i, i == 1000 ? TVariant("javor") : TVariant(std::to_string(i))});
+  Fill("Chk", rows);
+  auto rowsOf = [&](const char* aIndex) {
+    auto t = Open("Chk");
+    if (*aIndex) t->SetIndex(aIndex);
+    return TableRows(t.get());
+  };
+  const std::vector<std::string> before = rowsOf("");
+
+  const struct {
+    const char* Row;  // the refused row alone
+    const char* All;  // every row, refused at that one
+  } refusals[] = {
+      {"UPDATE Chk SET V = V - 1 WHERE Id = 700", "UPDATE Chk SET V = V - 1"},
+      {"UPDATE Chk SET V = CAST(N AS INTEGER) WHERE Id = 1000", "UPDATE Chk SET V = CAST(N AS INTEGER)"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.All);
+    const std::string alone = Exec(c.Row);
+    ASSERT_NE(alone, "");
+    EXPECT_EQ(rowsOf(""), before);
+    EXPECT_EQ(Exec(c.All), alone);
+    EXPECT_EQ(rowsOf(""), before);
+  }
+
+  // W turned round: the index lists the rows the other way.
+  ASSERT_EQ(Exec("UPDATE Chk SET V = V + 1, W = 2000 - W WHERE Id <> 1000"), "");
+  const std::vector<std::string> byW = rowsOf("ChkW");
+  ASSERT_EQ(byW.size(), 1500u);
+  EXPECT_EQ(byW.front(), "1499|51|501|1499");
+  EXPECT_EQ(byW[1], "1498|50|502|1498");
+  EXPECT_EQ(byW[499], "1000|1|1000|javor");
+  EXPECT_EQ(byW[799], "700|1|1300|700");
+  EXPECT_EQ(byW.back(), "0|2|2000|0");
+}
+
 TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
   const std::vector<std::string> before = TreeRows();
   // A repeated key in the second row, a column that does not exist, text into a number.
