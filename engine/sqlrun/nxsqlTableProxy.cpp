@@ -476,10 +476,16 @@ TnxErrorCode TnxSqlTableProxy::ChangeAt(std::int64_t ID, const std::function<voi
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return DBIERR_NOTSUPPORTED;
   FChangeOld.resize(static_cast<std::size_t>(RecordLen()));
-  TnxErrorCode r = c->sacRecordChangeAt(ID, FRecordBuffer, FChangeOld.data(), FChangeOld.size(), [&] {
-    NoRecord = false;
-    aRead = true;
-    aChange();
+  // One pointer for the handler to hold, so that it is made per record without the heap.
+  struct TChange {
+    TnxSqlTableProxy* Table;
+    const std::function<void()>* Change;
+    bool* Read;
+  } change{this, &aChange, &aRead};
+  TnxErrorCode r = c->sacRecordChangeAt(ID, FRecordBuffer, FChangeOld.data(), FChangeOld.size(), [p = &change] {
+    p->Table->NoRecord = false;
+    *p->Read = true;
+    (*p->Change)();
   });
   if (!aRead) NoRecord = true;
   return r;
