@@ -683,10 +683,78 @@ bool TnxSqlUpdateItem::TypedInteger(TnxSqlContext* Context) {
   return FTyped > 0;
 }
 
+bool TnxSqlUpdateItem::LayOutStep(TnxSqlContext* Context) {
+  if (!TypedInteger(Context) || (Context && Context->fIteratorData)) return false;
+  const std::int32_t terms = FSimplex->TermCount();
+  if (terms < 1 || terms > 2) return false;
+  for (std::int32_t t = 0; t < terms; ++t)
+    if (FSimplex->Term(t)->FactorCount() != 1) return false;
+  // Only the exact classes: a descendant may read its number otherwise.
+  TnxSqlFac* first = FSimplex->Term(0)->Factor(0);
+  if (typeid(*first) != typeid(TnxSqlFacColumn) || first->FUnaryMinus) return false;
+  TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(first)->FieldRef();
+  if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
+  TnxSqlFieldProxy* source = r->GetField(Context, false);
+  if (!source || source->OwnerTable() != F->OwnerTable()) return false;
+  // The integer types whose every value the number path reads as an integer.
+  const TnxFieldType t = source->GetType();
+  if (t == nxtWord32 || nxSqlRecordIntSize(t) == 0) return false;
+  const TnxSqlFieldProxy::TRecordPlace* place = source->Place();
+  if (!place || place->Length < nxSqlRecordIntSize(t)) return false;
+  std::int64_t add = 0;
+  if (terms == 2) {
+    TnxSqlTerm* second = FSimplex->Term(1);
+    TnxSqlFac* f = second->Factor(0);
+    if (typeid(*f) != typeid(TnxSqlFacLit) || (second->FAddOp != aoPlus && second->FAddOp != aoMinus)) return false;
+    const TnxSqlNumber& n = static_cast<TnxSqlFacLit*>(f)->LiteralNumber();
+    if (n.Kind != TnxSqlNumber::nkInt) return false;
+    if (second->FAddOp == aoPlus) add = n.Int;
+    else if (n.Int == INT64_MIN) return false;
+    else add = -n.Int;
+  }
+  FStepRecord = place->Record;
+  FStepOffset = place->Offset;
+  FStepNullByte = place->NullByte;
+  FStepNullMask = place->NullMask;
+  FStepType = t;
+  FStepAdd = add;
+  return true;
+}
+
+bool TnxSqlUpdateItem::StepValue(TnxSqlContext* Context) {
+  if (FStep < 0) {
+    try {
+      FStep = LayOutStep(Context) ? 1 : 0;
+    } catch (const std::exception&) {
+      FStep = 0;
+    }
+  }
+  if (FStep == 0) return false;
+  const std::uint8_t* rec = *FStepRecord;
+  if (!rec) return false;
+  if ((rec[FStepNullByte] & FStepNullMask) != 0) {
+    FNewNumber.Kind = TnxSqlNumber::nkNull;
+    return true;
+  }
+  std::int64_t v = 0;
+  // An overflow or a value the column cannot hold: the general path gives its error.
+  if (__builtin_add_overflow(nxSqlRecordInt(FStepType, rec + FStepOffset), FStepAdd, &v) ||
+      !nxSqlRecordIntFits(F->GetType(), v))
+    return false;
+  FNewNumber.Kind = TnxSqlNumber::nkInt;
+  FNewNumber.Int = v;
+  FNewNumber.Dbl = 0;
+  return true;
+}
+
 void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
   // SET k = k + 1 on an integer column: the number path gives the value the value path would,
   // without variants; a value that is no integer (or none the path can give) takes the value path.
   FNewIsNumber = false;
+  if (StepValue(Context)) {
+    FNewIsNumber = true;
+    return;
+  }
   if (TypedInteger(Context) && FSimplex->NumberValue(Context, FNewNumber) &&
       (FNewNumber.Kind == TnxSqlNumber::nkNull ||
        (FNewNumber.Kind == TnxSqlNumber::nkInt && nxSqlRecordIntFits(F->GetType(), FNewNumber.Int)))) {

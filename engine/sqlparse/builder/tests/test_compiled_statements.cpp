@@ -176,6 +176,37 @@ TEST_F(CompiledScripts, UpdateOfIntegerColumnsWritesTheExpressionsValues) {
   EXPECT_EQ(rowsOf()[1], "2|255|127|65535|32767|4294967295|5|∅");
 }
 
+// SET of a column to itself, or to another column of the row plus or minus a number, in a row
+// after row: NULL stays NULL, a value past the target's range or an overflow is refused with the
+// table as it was, and an unsigned 32-bit column keeps the value it reads past 2^31.
+TEST_F(CompiledScripts, UpdateOfAColumnByANumberKeepsEveryRule) {
+  ASSERT_EQ(Exec("CREATE TABLE Steps (Id INTEGER, S SMALLINT, D DWORD, L BIGINT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Steps VALUES (1, 100, 4294967290, 5), (2, NULL, 2147483647, -9223372036854775807)"), "");
+  auto rowsOf = [&]() {
+    auto t = Open("Steps");
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const struct {
+    const char* Text;
+    bool Refused;
+    std::vector<std::string> Rows;
+  } steps[] = {
+      {"UPDATE Steps SET S = S - 30", false, {"1|70|4294967290|5", "2|∅|2147483647|-9223372036854775807"}},
+      {"UPDATE Steps SET L = S + -5", false, {"1|70|4294967290|65", "2|∅|2147483647|∅"}},
+      {"UPDATE Steps SET D = D + 1", false, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET L = L + 9223372036854775800", true, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET S = L + 40000", true, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET S = L", false, {"1|65|4294967291|65", "2|∅|2147483648|∅"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Text);
+    EXPECT_EQ(Exec(step.Text).empty(), !step.Refused);
+    EXPECT_EQ(rowsOf(), step.Rows);
+  }
+}
+
 // Many rows go to the table a batch at a time: every row arrives once, a row refused by a CHECK or
 // a key in a later batch takes back every row before it with the refusal that row gets alone, and
 // a row the query cannot make fails the statement only after the rows before it were tried (a
