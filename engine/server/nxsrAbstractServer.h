@@ -9,6 +9,7 @@
 // its cursors, its statements and the transaction context it made for itself. Every object links
 // itself into its owner's list under the owner's padlock and unlinks itself when it goes.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -736,6 +737,22 @@ public:
   virtual TnxErrorCode sacRecordModifyAtFrom(std::int64_t aRefNr, std::uint8_t* aData, const std::uint8_t* aOld) {
     (void)aOld;
     return sacRecordModifyAt(aRefNr, aData);
+  }
+  // Read for change, change and write back one record by number in one call: aChange computes the
+  // new record in aData from the record read there and runs only when the read succeeded (a
+  // caller tells a record gone since by it not having run). The same promise as for
+  // sacRecordModifyAtFrom: aChange reaches no table and nothing of the caller's own changes the
+  // record meanwhile. aOld is the caller's scratch of aLength bytes for the record as read; an
+  // exception of aChange leaves the record as it was, under the lock the read took, and goes on
+  // to the caller. A cursor that reaches records by number takes one lock and one content lock
+  // for the whole change.
+  virtual TnxErrorCode sacRecordChangeAt(std::int64_t aRefNr, std::uint8_t* aData, std::uint8_t* aOld,
+                                         std::size_t aLength, const std::function<void()>& aChange) {
+    TnxErrorCode r = sacRecordGetForChange(aRefNr, aData);
+    if (r != 0) return r;
+    std::copy(aData, aData + aLength, aOld);
+    aChange();
+    return sacRecordModifyAtFrom(aRefNr, aData, aOld);
   }
   // A run of record changes through this cursor begins (true) or ends (false): between the two the
   // cursor may keep what the changes share, such as the index header blocks, instead of fetching

@@ -209,6 +209,8 @@ public:
   TnxErrorCode sacRecordGetForChange(std::int64_t aRefNr, std::uint8_t* aData) override;
   TnxErrorCode sacRecordModifyAt(std::int64_t aRefNr, std::uint8_t* aData) override;
   TnxErrorCode sacRecordModifyAtFrom(std::int64_t aRefNr, std::uint8_t* aData, const std::uint8_t* aOld) override;
+  TnxErrorCode sacRecordChangeAt(std::int64_t aRefNr, std::uint8_t* aData, std::uint8_t* aOld, std::size_t aLength,
+                                 const std::function<void()>& aChange) override;
   TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) override;
   void sacChangeRun(bool aBegin) override;
   TnxErrorCode sbcDeleteRecords() override;
@@ -321,9 +323,10 @@ private:
   TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked,
                                        bool aByNumber = false);
   // aOld (by number only): the record's present state as the caller vouches for it, taken
-  // instead of reading the record again.
+  // instead of reading the record again. aChange (by number only, instead of aOld): the record is
+  // read into aData under the locks the write takes and aChange turns it into the new one.
   TnxErrorCode stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock,
-                               const std::uint8_t* aOld = nullptr);
+                               const std::uint8_t* aOld = nullptr, const std::function<void()>* aChange = nullptr);
   TnxErrorCode stcDeleteRecord(std::int64_t aByNumber);
   // Whether a record can be reached by its number alone: no filter, key filter or range decides
   // which records the cursor sees.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
@@ -397,6 +398,17 @@ TnxErrorCode TnxServerTableCursor::sacRecordModifyAtFrom(std::int64_t aRefNr, st
   return stcModifyRecord(aRefNr, aData, true, aOld);
 }
 
+TnxErrorCode TnxServerTableCursor::sacRecordChangeAt(std::int64_t aRefNr, std::uint8_t* aData, std::uint8_t* aOld,
+                                                      std::size_t aLength, const std::function<void()>& aChange) {
+  if (!stcSeesEveryRecord() || aRefNr < 0)
+    return TnxSqlAbstractCursor::sacRecordChangeAt(aRefNr, aData, aOld, aLength, aChange);
+  if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
+  // As a read for change leaves it: on the record, to be placed by number at the next move.
+  TnxErrorCode r = stcIndexPath->SetToRecord(nullptr, aRefNr);
+  if (r != 0) return r;
+  return stcModifyRecord(aRefNr, aData, true, nullptr, &aChange);
+}
+
 bool TnxServerTableCursor::stcSeesEveryRecord() const {
   return !FilterOn() && !KeyFilterOn() && !stcRangeStart.riValid && !stcRangeEnd.riValid;
 }
@@ -425,17 +437,32 @@ TnxErrorCode TnxServerTableCursor::sacRecordGetForChange(std::int64_t aRefNr, st
   return r;
 }
 
+namespace {
+// Whether every index of the table keys its records by their number alone (no filter decides
+// which records it holds): a change in place keeps the number, so no such key can change and the
+// keys need not be built and compared per record.
+bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
+  for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
+    TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
+    if (!k || &k->ClassType() != &TnxRefKeyEngine::StaticClass() || k->Filter()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 // aByNumber < 0 changes the current record; else that record, which the cursor sees whatever its
 // position (no filter, key filter or range), without placing the index path on it first.
 TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock,
-                                                   const std::uint8_t* aOld) {
+                                                   const std::uint8_t* aOld, const std::function<void()>* aChange) {
   const bool byNumber = aByNumber >= 0;
+  if (aChange && (!byNumber || !aReleaseLock || aOld)) return DBIERR_INVALIDPARAM;
   if (sbcIsWriteOnly) return DBIERR_NOCURRREC;
   if (sbcIsReadOnly) return sbcReadOnlyError();
   TnxErrorCode r = sbcCheckTransactionState();
   if (r != 0) return r;
   try {
-    if (sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesModify(aData);
+    // A change made here gets its defaults once it is made.
+    if (sbcDefaultValueHandler && !aChange) sbcDefaultValueHandler->SetDefaultValuesModify(aData);
     if (!aReleaseLock) {
       int pos = 0;
       TnxErrorCode b = stcRecordRangePosition(aData, pos);
@@ -453,15 +480,24 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
   }
   const std::int64_t ref = byNumber ? aByNumber : stcIndexPath->RefNr;
   bool lockNew = false, lockImplied = false;
+  // A caller that hands the record over read it under this cursor's record lock and still holds
+  // it: asking again would only be granted as existing, through the table's lock gate.
+  // The lock of a change made here is the read's, and refused as a read for change refuses it.
   // Only a change that lets the lock go at its end may take it without an entry.
-  if (aReleaseLock)
-    r = stcLockRecordForChange(ref, DBIERR_RECLOCKFAILED, lockNew, lockImplied);
+  const TnxErrorCode refused = aChange ? DBIERR_LOCKED : DBIERR_RECLOCKFAILED;
+  if (aOld && byNumber)
+    r = 0;
+  else if (aReleaseLock)
+    r = stcLockRecordForChange(ref, refused, lockNew, lockImplied);
   else
-    r = stcLockRecord(ref, false, DBIERR_RECLOCKFAILED, lockNew);
+    r = stcLockRecord(ref, false, refused, lockNew);
   if (r != 0) return r;
   bool started = false;
   bool contentLocked = false;
   bool written = false;
+  // For a change made here: whether the record was read, and what its change threw.
+  bool read = false;
+  std::exception_ptr thrown;
   bool committed = false;
   bool rolledBack = false;
   std::unique_ptr<TnxBaseIndexPath> saved;
@@ -473,6 +509,26 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
       r = sbcBeginContentLock(true, false);
       contentLocked = r == 0;
       if (r == 0) std::memcpy(old.data(), aOld, static_cast<std::size_t>(FieldsDescriptor()->RecordLength()));
+    } else if (r == 0 && aChange) {
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+      if (r == 0) {
+        // The record engine refuses a record deleted since (8708).
+        stcTable->RecordEngine()->ReadRecord(Trans(), ref, aData);
+        read = true;
+        // From here on the lock is the read's, as a read for change leaves it: kept when the
+        // change fails, let go with the change's transaction when it is written.
+        lockNew = false;
+        stcNotifyRecord(eaRecordGet, false, TnxEngineActionArgs::Insert(nxltWriteLock, aData, ref));
+        std::memcpy(old.data(), aData, static_cast<std::size_t>(FieldsDescriptor()->RecordLength()));
+        try {
+          (*aChange)();
+        } catch (...) {
+          thrown = std::current_exception();
+          r = DBIERR_NOTSUPPORTED;
+        }
+        if (r == 0 && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesModify(aData);
+      }
     } else if (r == 0) {
       r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
     }
@@ -485,7 +541,7 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
       if (sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(old.data(), aData);
       // By number the path is placed afresh on success and needs no copy to go back to.
       if (!byNumber) saved = stcIndexPath->Duplicate();
-      if (stcTable->IndicesEngine())
+      if (stcTable->IndicesEngine() && !KeysFollowNumberOnly(stcTable->IndicesEngine()))
         r = stcTable->IndicesEngine()->UpdateKeys(Trans(), old.data(), aData, ref, ref,
                                                   byNumber ? nullptr : stcIndexPath.get());
       if (r == 0) r = stcFulltextUpdate(old.data(), ref, aData, ref);
@@ -543,10 +599,16 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
     }
     if (saved) stcIndexPath->Assign(*saved);
   }
-  if (!lockImplied && (lockNew || (r == 0 && aReleaseLock))) {
+  if (lockImplied) {
+    // A lock without an entry: nothing to let go.
+  } else if (aChange && !read) {
+    // Nothing was read, so nothing changed: a new lock goes as a failed read for change lets it go.
+    if (lockNew) stcUnlockRecord(ref, nullptr);
+  } else if (lockNew || (r == 0 && aReleaseLock)) {
     bool noTrans = !contentLocked || rolledBack || (started && committed && !ActiveTrans());
     stcUnlockRecord(ref, noTrans ? nullptr : Trans());
   }
+  if (thrown) std::rethrow_exception(thrown);
   return r;
 }
 

@@ -546,6 +546,11 @@ public:
   // UpdateAt for a record whose state as GetRecordForChange read it the caller kept in aOld and
   // vouches for: nothing it ran since could have changed the record.
   TnxErrorCode UpdateAtFrom(std::int64_t ID, const std::uint8_t* aOld);
+  // GetRecordForChange, aChange on the record buffer and UpdateAtFrom in one: for a caller that
+  // could make the same promise (aChange reaches no table). aRead tells whether the record was
+  // read (a 8708 without it is a record deleted since); an exception of aChange goes on to the
+  // caller with the record unchanged.
+  TnxErrorCode ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead);
   TnxErrorCode DeleteAt(std::int64_t ID);
   // A run of changes through this table begins or ends (see the cursor's sacChangeRun): the caller
   // ends it on the same thread before its transaction commits or rolls back.
@@ -680,6 +685,8 @@ protected:
   std::vector<std::uint8_t> FRecordBufferOwn;
   std::uint8_t* FRecordBuffer = nullptr;
   std::uint8_t* FRecordBufferOrg = nullptr;
+  // The record as ChangeAt read it, for a cursor that wants it kept.
+  std::vector<std::uint8_t> FChangeOld;
   TnxSqlDatabaseProxy* FDataBase;
   std::string CurIndex;
   bool FIsTemp = false;

@@ -471,6 +471,26 @@ TnxErrorCode TnxSqlTableProxy::UpdateAtFrom(std::int64_t ID, const std::uint8_t*
   return c ? c->sacRecordModifyAtFrom(ID, FRecordBuffer, aOld) : DBIERR_NOTSUPPORTED;
 }
 
+TnxErrorCode TnxSqlTableProxy::ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead) {
+  aRead = false;
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return DBIERR_NOTSUPPORTED;
+  FChangeOld.resize(static_cast<std::size_t>(RecordLen()));
+  // One pointer for the handler to hold, so that it is made per record without the heap.
+  struct TChange {
+    TnxSqlTableProxy* Table;
+    const std::function<void()>* Change;
+    bool* Read;
+  } change{this, &aChange, &aRead};
+  TnxErrorCode r = c->sacRecordChangeAt(ID, FRecordBuffer, FChangeOld.data(), FChangeOld.size(), [p = &change] {
+    p->Table->NoRecord = false;
+    *p->Read = true;
+    (*p->Change)();
+  });
+  if (!aRead) NoRecord = true;
+  return r;
+}
+
 void TnxSqlTableProxy::ChangeRun(bool aBegin) {
   if (TnxSqlAbstractCursor* c = Cursor()) c->sacChangeRun(aBegin);
 }

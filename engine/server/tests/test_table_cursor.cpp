@@ -1041,6 +1041,91 @@ TEST_F(TableCursor, ChangesByRecordNumberKeepEveryIndex) {
   }
 }
 
+// The read, the change and the write of one record by its number in one call: the change sees
+// the record as stored and its result goes in with every index following; a change that fails in
+// the write or throws leaves the record as it was; a record deleted since or held by another
+// session is reported without the change running.
+TEST_F(TableCursor, ChangesInOneStepByRecordNumber) {
+  std::map<std::int32_t, std::int64_t> refs;
+  for (int i = 1; i <= 5; ++i) {
+    auto r = Record({i, i % 2, 100 + i, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  Cursor->SetToBegin();
+  const std::size_t len = static_cast<std::size_t>(Fields()->RecordLength());
+  std::vector<std::uint8_t> buf(len + 4), old(len);
+  while (Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0) refs[Row(buf.data()).Id] = Cursor->sacGetRefNr();
+  ASSERT_EQ(refs.size(), 5u);
+  ASSERT_EQ(Cursor->SwitchToIndex("ByCode", 0, false), 0u);
+
+  // Each call's change: what it saw, and the row it makes.
+  std::vector<TModelRow> seen;
+  auto changeTo = [&](const TModelRow& aRow) {
+    return [&, aRow] {
+      seen.push_back(Row(buf.data()));
+      auto rec = Record(aRow);
+      std::memcpy(buf.data(), rec.data(), len);
+    };
+  };
+  ASSERT_EQ(Cursor->sacRecordChangeAt(refs[3], buf.data(), old.data(), len, changeTo({3, 0, 200, "zmena"})), 0u)
+      << LastMessage();
+  EXPECT_EQ(seen, (std::vector<TModelRow>{{3, 1, 103, "n3"}}));
+  // The old code is free again and the new one taken.
+  auto reuse = Record({6, 1, 103, "n6"});
+  EXPECT_EQ(Cursor->RecordInsert(nxltNoLock, reuse.data()), 0u);
+  auto taken = Record({7, 1, 200, "n7"});
+  EXPECT_EQ(Cursor->RecordInsert(nxltNoLock, taken.data()), DBIERR_KEYVIOL);
+
+  // A code another record has: refused after the change ran, the record as it was.
+  seen.clear();
+  EXPECT_EQ(Cursor->sacRecordChangeAt(refs[4], buf.data(), old.data(), len, changeTo({4, 0, 200, "n4"})),
+            DBIERR_KEYVIOL);
+  EXPECT_EQ(seen.size(), 1u);
+  // A change that throws: the exception comes through and nothing is written; the record can be
+  // changed again at once.
+  EXPECT_THROW(Cursor->sacRecordChangeAt(refs[1], buf.data(), old.data(), len,
+                                         [&] {
+                                           std::memset(buf.data(), 0, len);
+                                           throw EnxServerEngineException(DBIERR_INVALIDPARAM);
+                                         }),
+               EnxServerEngineException);
+  ASSERT_EQ(Cursor->sacRecordChangeAt(refs[1], buf.data(), old.data(), len, changeTo({1, 1, 301, "n1"})), 0u)
+      << LastMessage();
+  EXPECT_EQ(seen.back(), (TModelRow{1, 1, 101, "n1"}));
+
+  // Deleted since: reported as deleted, and the change never ran.
+  ASSERT_EQ(Cursor->sacRecordDeleteAt(refs[2]), 0u) << LastMessage();
+  seen.clear();
+  EXPECT_EQ(Cursor->sacRecordChangeAt(refs[2], buf.data(), old.data(), len, changeTo({2, 0, 0, "x"})),
+            DBIERR_KEYORRECDELETED);
+  // Held by another session: refused as a read for change is refused, and the change never ran.
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("ById", 0, false), 0u);
+  auto five = Record({5, {}, {}, ""});
+  ASSERT_EQ(c2->SetToKey(skaEqualFirst, 1, 0, false, five.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  EXPECT_EQ(Cursor->sacRecordChangeAt(refs[5], buf.data(), old.data(), len, changeTo({5, 0, 0, "x"})),
+            DBIERR_LOCKED);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+
+  const std::vector<TModelRow> expected = {
+      {1, 1, 301, "n1"}, {3, 0, 200, "zmena"}, {4, 0, 104, "n4"}, {5, 1, 105, "n5"}, {6, 1, 103, "n6"}};
+  for (const char* index : {"ById", "ByGrp", "ByCode", ""}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(Cursor->SwitchToIndex(index, *index ? 0 : -1, false), 0u);
+    auto rows = ReadAll(Cursor);
+    std::sort(rows.begin(), rows.end(), [](const TModelRow& a, const TModelRow& b) { return a.Id < b.Id; });
+    EXPECT_EQ(rows, expected);
+  }
+}
+
 TEST_F(TableCursor, RangesSwitchesAndEdges) {
   for (int i = 1; i <= 10; ++i) {
     auto r = Record({i, i % 3, {}, "x"});

@@ -185,6 +185,7 @@ public:
   void Unbind() {
     F = nullptr;
     FTyped = -1;
+    FStep = -1;
     if (FSimplex) FSimplex->Unbind();
   }
 
@@ -206,6 +207,17 @@ private:
   // before): its bytes are written without a value in between.
   bool TypedInteger(TnxSqlContext* Context);
   std::int8_t FTyped = -1;
+  // "column", "column + n" or "column - n" over an integer column of the row being changed and an
+  // integer literal: the value is computed from the record's bytes (decided once per binding, -1
+  // before). False where it cannot be: the general path then decides, its errors included.
+  bool StepValue(TnxSqlContext* Context);
+  bool LayOutStep(TnxSqlContext* Context);
+  std::int8_t FStep = -1;
+  std::uint8_t* const* FStepRecord = nullptr;
+  std::int32_t FStepOffset = 0, FStepNullByte = 0;
+  std::uint8_t FStepNullMask = 0;
+  TnxFieldType FStepType = nxtInt32;
+  std::int64_t FStepAdd = 0;
   bool FNewIsNumber = false;
   TnxSqlNumber FNewNumber;
 };

@@ -683,10 +683,78 @@ bool TnxSqlUpdateItem::TypedInteger(TnxSqlContext* Context) {
   return FTyped > 0;
 }
 
+bool TnxSqlUpdateItem::LayOutStep(TnxSqlContext* Context) {
+  if (!TypedInteger(Context) || (Context && Context->fIteratorData)) return false;
+  const std::int32_t terms = FSimplex->TermCount();
+  if (terms < 1 || terms > 2) return false;
+  for (std::int32_t t = 0; t < terms; ++t)
+    if (FSimplex->Term(t)->FactorCount() != 1) return false;
+  // Only the exact classes: a descendant may read its number otherwise.
+  TnxSqlFac* first = FSimplex->Term(0)->Factor(0);
+  if (typeid(*first) != typeid(TnxSqlFacColumn) || first->FUnaryMinus) return false;
+  TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(first)->FieldRef();
+  if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
+  TnxSqlFieldProxy* source = r->GetField(Context, false);
+  if (!source || source->OwnerTable() != F->OwnerTable()) return false;
+  // The integer types whose every value the number path reads as an integer.
+  const TnxFieldType t = source->GetType();
+  if (t == nxtWord32 || nxSqlRecordIntSize(t) == 0) return false;
+  const TnxSqlFieldProxy::TRecordPlace* place = source->Place();
+  if (!place || place->Length < nxSqlRecordIntSize(t)) return false;
+  std::int64_t add = 0;
+  if (terms == 2) {
+    TnxSqlTerm* second = FSimplex->Term(1);
+    TnxSqlFac* f = second->Factor(0);
+    if (typeid(*f) != typeid(TnxSqlFacLit) || (second->FAddOp != aoPlus && second->FAddOp != aoMinus)) return false;
+    const TnxSqlNumber& n = static_cast<TnxSqlFacLit*>(f)->LiteralNumber();
+    if (n.Kind != TnxSqlNumber::nkInt) return false;
+    if (second->FAddOp == aoPlus) add = n.Int;
+    else if (n.Int == INT64_MIN) return false;
+    else add = -n.Int;
+  }
+  FStepRecord = place->Record;
+  FStepOffset = place->Offset;
+  FStepNullByte = place->NullByte;
+  FStepNullMask = place->NullMask;
+  FStepType = t;
+  FStepAdd = add;
+  return true;
+}
+
+bool TnxSqlUpdateItem::StepValue(TnxSqlContext* Context) {
+  if (FStep < 0) {
+    try {
+      FStep = LayOutStep(Context) ? 1 : 0;
+    } catch (const std::exception&) {
+      FStep = 0;
+    }
+  }
+  if (FStep == 0) return false;
+  const std::uint8_t* rec = *FStepRecord;
+  if (!rec) return false;
+  if ((rec[FStepNullByte] & FStepNullMask) != 0) {
+    FNewNumber.Kind = TnxSqlNumber::nkNull;
+    return true;
+  }
+  std::int64_t v = 0;
+  // An overflow or a value the column cannot hold: the general path gives its error.
+  if (__builtin_add_overflow(nxSqlRecordInt(FStepType, rec + FStepOffset), FStepAdd, &v) ||
+      !nxSqlRecordIntFits(F->GetType(), v))
+    return false;
+  FNewNumber.Kind = TnxSqlNumber::nkInt;
+  FNewNumber.Int = v;
+  FNewNumber.Dbl = 0;
+  return true;
+}
+
 void TnxSqlUpdateItem::CalcNewValue(TnxSqlContext* Context) {
   // SET k = k + 1 on an integer column: the number path gives the value the value path would,
   // without variants; a value that is no integer (or none the path can give) takes the value path.
   FNewIsNumber = false;
+  if (StepValue(Context)) {
+    FNewIsNumber = true;
+    return;
+  }
   if (TypedInteger(Context) && FSimplex->NumberValue(Context, FNewNumber) &&
       (FNewNumber.Kind == TnxSqlNumber::nkNull ||
        (FNewNumber.Kind == TnxSqlNumber::nkInt && nxSqlRecordIntFits(F->GetType(), FNewNumber.Int)))) {
@@ -920,12 +988,27 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
     // Between reading a row for change and writing it only the SET values and the BEFORE
     // triggers run, while the row stays under our write lock. Unless a trigger or something
     // that can write (a stored routine, a sub-query) runs there, the row written over is the one
-    // read, and the write need not read it again.
-    std::vector<std::uint8_t> asRead;
-    if (triggers.Empty() && !DMLMayWrite(this)) asRead.resize(static_cast<std::size_t>(FT->RecordLen()));
-    TDMLChangeRun run(FT, !asRead.empty());
+    // read: the table reads, changes and writes it in one step, under one lock.
+    const bool inOneStep = triggers.Empty() && !DMLMayWrite(this);
+    TDMLChangeRun run(FT, inOneStep);
+    const std::function<void()> change = [&] {
+      if (Context) ++Context->RecordsRead;
+      if (FUpdateList) FUpdateList->Update(Context);
+    };
     for (std::size_t i = 0; i < ids.Count(); ++i) {
       if (i % 128 == 0) nxCheckThreadTimeout();
+      if (inOneStep) {
+        bool read = false;
+        r = FT->ChangeAt(ids[i], change, read);
+        // A row deleted since it was collected is no longer there to change: it is skipped.
+        if (!read && r == DBIERR_KEYORRECDELETED) {
+          r = 0;
+          continue;
+        }
+        if (r != 0) break;
+        ++FRowsAffected;
+        continue;
+      }
       r = DMLReadForChange(FT, ids[i]);
       if (r == DBIERR_KEYORRECDELETED) {
         r = 0;
@@ -933,11 +1016,10 @@ TnxErrorCode TnxSqlUPDATE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
       }
       if (r != 0) break;
       if (Context) ++Context->RecordsRead;
-      if (!asRead.empty()) std::memcpy(asRead.data(), FT->RecordBuffer(), asRead.size());
       triggers.KeepOldRow();
       if (FUpdateList) FUpdateList->Update(Context);
       triggers.FireBefore(Context);
-      r = asRead.empty() ? FT->UpdateAt(ids[i]) : FT->UpdateAtFrom(ids[i], asRead.data());
+      r = FT->UpdateAt(ids[i]);
       if (r != 0) break;
       triggers.FireAfter(Context);
       ++FRowsAffected;

@@ -176,6 +176,37 @@ TEST_F(CompiledScripts, UpdateOfIntegerColumnsWritesTheExpressionsValues) {
   EXPECT_EQ(rowsOf()[1], "2|255|127|65535|32767|4294967295|5|∅");
 }
 
+// SET of a column to itself, or to another column of the row plus or minus a number, in a row
+// after row: NULL stays NULL, a value past the target's range or an overflow is refused with the
+// table as it was, and an unsigned 32-bit column keeps the value it reads past 2^31.
+TEST_F(CompiledScripts, UpdateOfAColumnByANumberKeepsEveryRule) {
+  ASSERT_EQ(Exec("CREATE TABLE Steps (Id INTEGER, S SMALLINT, D DWORD, L BIGINT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Steps VALUES (1, 100, 4294967290, 5), (2, NULL, 2147483647, -9223372036854775807)"), "");
+  auto rowsOf = [&]() {
+    auto t = Open("Steps");
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const struct {
+    const char* Text;
+    bool Refused;
+    std::vector<std::string> Rows;
+  } steps[] = {
+      {"UPDATE Steps SET S = S - 30", false, {"1|70|4294967290|5", "2|∅|2147483647|-9223372036854775807"}},
+      {"UPDATE Steps SET L = S + -5", false, {"1|70|4294967290|65", "2|∅|2147483647|∅"}},
+      {"UPDATE Steps SET D = D + 1", false, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET L = L + 9223372036854775800", true, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET S = L + 40000", true, {"1|70|4294967291|65", "2|∅|2147483648|∅"}},
+      {"UPDATE Steps SET S = L", false, {"1|65|4294967291|65", "2|∅|2147483648|∅"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Text);
+    EXPECT_EQ(Exec(step.Text).empty(), !step.Refused);
+    EXPECT_EQ(rowsOf(), step.Rows);
+  }
+}
+
 // Many rows go to the table a batch at a time: every row arrives once, a row refused by a CHECK or
 // a key in a later batch takes back every row before it with the refusal that row gets alone, and
 // a row the query cannot make fails the statement only after the rows before it were tried (a
@@ -217,6 +248,50 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
   ASSERT_NE(repeated, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id < 1450"), repeated);
   EXPECT_EQ(rowsOf("Dst"), before);
+}
+
+// An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
+// or whose SET value cannot be made halfway takes back the rows before it with the error that row
+// gets alone, and the keys of an index over a changed column follow every row.
+TEST_F(CompiledScripts, UpdateOfManyRowsKeepsEveryRowOrNone) {
+  ASSERT_EQ(Exec("CREATE TABLE Chk (Id INTEGER, V INTEGER, W INTEGER, N VARCHAR(10), CHECK (V >= 0))"), "");
+  ASSERT_EQ(Exec("CREATE INDEX ChkW ON Chk (W)"), "");
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i)
+    rows.push_back({i, i == 700 ? 0 : 1 + i % 50, i, i == 1000 ? TVariant("javor") : TVariant(std::to_string(i))});
+  Fill("Chk", rows);
+  auto rowsOf = [&](const char* aIndex) {
+    auto t = Open("Chk");
+    if (*aIndex) t->SetIndex(aIndex);
+    return TableRows(t.get());
+  };
+  const std::vector<std::string> before = rowsOf("");
+
+  const struct {
+    const char* Row;  // the refused row alone
+    const char* All;  // every row, refused at that one
+  } refusals[] = {
+      {"UPDATE Chk SET V = V - 1 WHERE Id = 700", "UPDATE Chk SET V = V - 1"},
+      {"UPDATE Chk SET V = CAST(N AS INTEGER) WHERE Id = 1000", "UPDATE Chk SET V = CAST(N AS INTEGER)"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.All);
+    const std::string alone = Exec(c.Row);
+    ASSERT_NE(alone, "");
+    EXPECT_EQ(rowsOf(""), before);
+    EXPECT_EQ(Exec(c.All), alone);
+    EXPECT_EQ(rowsOf(""), before);
+  }
+
+  // W turned round: the index lists the rows the other way.
+  ASSERT_EQ(Exec("UPDATE Chk SET V = V + 1, W = 2000 - W WHERE Id <> 1000"), "");
+  const std::vector<std::string> byW = rowsOf("ChkW");
+  ASSERT_EQ(byW.size(), 1500u);
+  EXPECT_EQ(byW.front(), "1499|51|501|1499");
+  EXPECT_EQ(byW[1], "1498|50|502|1498");
+  EXPECT_EQ(byW[499], "1000|1|1000|javor");
+  EXPECT_EQ(byW[799], "700|1|1300|700");
+  EXPECT_EQ(byW.back(), "0|2|2000|0");
 }
 
 TEST_F(CompiledScripts, AFailingChangeLeavesTheTableAsItWas) {
