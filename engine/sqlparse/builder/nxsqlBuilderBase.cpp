@@ -80,6 +80,39 @@ TnxSqlRootNode* TnxSqlBuilderBase::RowsOwnerFor(TnxSqlINSERT* aInsert) {
   return last ? last : aInsert;
 }
 
+TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std::string& aDatabase,
+                                                   const std::string& aTable) {
+  // Statements inside compound statements are never merged: their order against the others counts.
+  if (aParent != FBlock || FStatementSwitched || FLastSwitched) return nullptr;
+  if (TokenPtr >= FTokenCount || TypeAt(TokenPtr) != tkVALUES) return nullptr;
+  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
+  if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList()) return nullptr;
+  // A parameter anywhere before numbers the rows' values: the rows must keep their statements.
+  if (FBlock->Parameters() != 0) return nullptr;
+  // What the statement's node would answer: the names as written (a node being built has no
+  // database yet, so an empty database name stays empty).
+  if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+  return last;
+}
+
+void TnxSqlBuilderBase::JoinInsert(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
+                                   std::unique_ptr<TnxSqlValueListList>& aRows, const std::string& aDatabase,
+                                   const std::string& aTable) {
+  if (aRows->IsDeterministic() && aInto->ValueListList()->IsDeterministic() && FBlock->Parameters() == 0) {
+    aInto->ValueListList()->Merge(aRows.get());
+    aRows.reset();
+    return;
+  }
+  // The statement stays one of its own: made now, it takes its rows, which were made under aInto.
+  auto* ins = new TnxSqlINSERT(aParent);
+  aResult.reset(ins);
+  if (!aDatabase.empty()) ins->SetDatabaseNameStr(aDatabase);
+  ins->SetTableNameStr(aTable);
+  TnxSqlValueListList* rows = aRows.release();
+  ins->SetValueListList(rows);
+  rows->MoveOwnership(aInto, ins);
+}
+
 void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
   auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
   if (!ins) return;

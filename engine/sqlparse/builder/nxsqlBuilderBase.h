@@ -99,6 +99,16 @@ protected:
   // will join it as far as can be told before the rows (MergeInsert checks again and moves the
   // rows to aInsert when it does not join), so that merged rows need no change of owner.
   TnxSqlRootNode* RowsOwnerFor(TnxSqlINSERT* aInsert);
+  // The insert that "INSERT INTO [aDatabase.]aTable VALUES ..." joins as far as can be told before
+  // its rows: the script's last statement when it inserts fixed rows into the same table without a
+  // column list, for a statement of the script's outer block whose VALUES come right after the name
+  // (TokenPtr). Nil otherwise: the statement is then made as any other.
+  TnxSqlINSERT* InsertJoinTarget(TnxSqlNode* aParent, const std::string& aDatabase, const std::string& aTable);
+  // Ends a statement whose rows (aRows) were made for aInto: they join it when all its rows and all
+  // of theirs are fixed and no parameter came with them, as MergeInsert would merge them; else the
+  // statement is made after all, with its rows, into aResult.
+  void JoinInsert(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
+                  std::unique_ptr<TnxSqlValueListList>& aRows, const std::string& aDatabase, const std::string& aTable);
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);

@@ -297,6 +297,15 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
       {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
       {"INSERT INTO t VALUES (1); INSERT INTO t VALUES ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
+      // The rows of a statement are made under the insert before it whenever the names match; they
+      // stay with a statement of their own where they or the rows before them are not fixed.
+      {"INSERT INTO d.t VALUES (1); INSERT INTO d.t VALUES (2); INSERT INTO D.t VALUES (3)", 2},
+      {"INSERT INTO d.t VALUES (1); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t (a) VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (a + 1); INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2, ?); INSERT INTO t VALUES (3)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t SELECT a FROM t; INSERT INTO t VALUES (3)", 3},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
