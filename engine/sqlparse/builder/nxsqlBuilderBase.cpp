@@ -86,7 +86,9 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   if (aParent != FBlock || FStatementSwitched || FLastSwitched) return nullptr;
   if (TokenPtr >= FTokenCount || TypeAt(TokenPtr) != tkVALUES) return nullptr;
   auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
-  if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList()) return nullptr;
+  if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList() ||
+      !last->ValueListList()->IsDeterministic())
+    return nullptr;
   // A parameter anywhere before numbers the rows' values: the rows must keep their statements.
   if (FBlock->Parameters() != 0) return nullptr;
   // What the statement's node would answer: the names as written (a node being built has no
@@ -95,21 +97,29 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   return last;
 }
 
-void TnxSqlBuilderBase::JoinInsert(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
-                                   std::unique_ptr<TnxSqlValueListList>& aRows, const std::string& aDatabase,
-                                   const std::string& aTable) {
-  if (aRows->IsDeterministic() && aInto->ValueListList()->IsDeterministic() && FBlock->Parameters() == 0) {
-    aInto->ValueListList()->Merge(aRows.get());
-    aRows.reset();
-    return;
-  }
-  // The statement stays one of its own: made now, it takes its rows, which were made under aInto.
+TnxSqlValueListList* TnxSqlBuilderBase::StartJoinedRows(TnxSqlINSERT* aInto) {
+  TnxSqlValueListList* rows = aInto->ValueListList();
+  FJoinStart = rows->Count();
+  rows->FStatementStarts.push_back(FJoinStart);
+  return rows;
+}
+
+void TnxSqlBuilderBase::EndJoinedRows(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
+                                      const std::string& aDatabase, const std::string& aTable) {
+  TnxSqlValueListList* into = aInto->ValueListList();
+  if (into->IsDeterministic() && FBlock->Parameters() == 0) return;
+  // The statement stays one of its own: made now, it takes its rows back from aInto, whose rows were
+  // all fixed before them (InsertJoinTarget).
+  into->FStatementStarts.pop_back();
   auto* ins = new TnxSqlINSERT(aParent);
   aResult.reset(ins);
   if (!aDatabase.empty()) ins->SetDatabaseNameStr(aDatabase);
   ins->SetTableNameStr(aTable);
-  TnxSqlValueListList* rows = aRows.release();
+  auto* rows = new TnxSqlValueListList(ins);
   ins->SetValueListList(rows);
+  for (std::size_t i = static_cast<std::size_t>(FJoinStart); i < into->FRows.size(); ++i) rows->Add(into->FRows[i]);
+  into->FRows.resize(static_cast<std::size_t>(FJoinStart));
+  into->FIsDeterministic = true;
   rows->MoveOwnership(aInto, ins);
 }
 

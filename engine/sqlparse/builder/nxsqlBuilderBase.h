@@ -104,11 +104,13 @@ protected:
   // column list, for a statement of the script's outer block whose VALUES come right after the name
   // (TokenPtr). Nil otherwise: the statement is then made as any other.
   TnxSqlINSERT* InsertJoinTarget(TnxSqlNode* aParent, const std::string& aDatabase, const std::string& aTable);
-  // Ends a statement whose rows (aRows) were made for aInto: they join it when all its rows and all
-  // of theirs are fixed and no parameter came with them, as MergeInsert would merge them; else the
-  // statement is made after all, with its rows, into aResult.
-  void JoinInsert(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
-                  std::unique_ptr<TnxSqlValueListList>& aRows, const std::string& aDatabase, const std::string& aTable);
+  // The rows of aInto, which the joining statement's rows follow as a statement of their own.
+  TnxSqlValueListList* StartJoinedRows(TnxSqlINSERT* aInto);
+  // Ends a joining statement: its rows stay with aInto when they are all fixed and no parameter
+  // came with them, as MergeInsert would merge them; else the statement is made after all and
+  // takes its rows from aInto, into aResult.
+  void EndJoinedRows(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto, const std::string& aDatabase,
+                     const std::string& aTable);
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
@@ -151,6 +153,8 @@ protected:
   // value is built, taken by the literal, which goes straight to the item; the expression, term
   // and factor that would hold it are not made (the item would free them at once).
   TnxSqlValueItem* FLoneValue = nullptr;
+  // Where the rows of the statement joining the insert before it begin in that insert's rows.
+  std::int32_t FJoinStart = 0;
   // Whether the value at TokenPtr is one number or string token that the next token ends.
   bool LoneLiteralAhead() const {
     if (TokenPtr + 1 >= FTokenCount) return false;

@@ -329,6 +329,25 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       EXPECT_EQ(ins->ValueListList()->Owner(), ins) << c.Script;
     }
   }
+  // Rows that cannot join go back to a statement of their own, whole, and leave the rows before them
+  // as they were: one statement of one row, then the two rows, then the last.
+  {
+    std::unique_ptr<TnxSqlBlock> split = nxSqlCompile(
+        "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (a + 1); INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)");
+    ASSERT_EQ(split->StatementList().size(), 3u);
+    std::vector<std::int32_t> counts;
+    for (TnxSqlRootNode* st : split->StatementList()) {
+      auto* ins = dynamic_cast<TnxSqlINSERT*>(st);
+      ASSERT_NE(ins, nullptr);
+      counts.push_back(ins->ValueListList()->Count());
+    }
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2, 2}));
+    auto* first = dynamic_cast<TnxSqlINSERT*>(split->StatementList().front());
+    EXPECT_TRUE(first->ValueListList()->IsDeterministic());
+    EXPECT_TRUE(first->ValueListList()->FStatementStarts.empty());
+    EXPECT_EQ(dynamic_cast<TnxSqlINSERT*>(split->StatementList().back())->ValueListList()->FStatementStarts,
+              (std::vector<std::int32_t>{1}));
+  }
   // Inside a compound statement every insert keeps its place.
   std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
   auto* inner = dynamic_cast<TnxSqlStatementBlock*>(c->StatementList().front());
