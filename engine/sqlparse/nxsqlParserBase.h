@@ -91,6 +91,9 @@ public:
                 int aStartPos, int aEndPos, int aTokenType);
 
   int TokenCount() const { return FCount; }
+  // The token numbers in order, one per token: the parser tests them at every step and reads them
+  // from here, not from the records.
+  const std::uint16_t* Types() const { return FTypes.data(); }
   const char16_t* Buffer() const { return FBuffer; }
   std::size_t BufferSize() const { return FSize; }
 
@@ -135,6 +138,7 @@ private:
   const char16_t* FBuffer;
   std::size_t FSize;
   std::vector<TTokenPage*> FPages;
+  std::vector<std::uint16_t> FTypes;
   int FCount = 0;
   int FInPage = nxTokensPerPage;  // records used in the last page
   // The last place asked for by LineFeedsBefore, its page and what was counted up to it.
@@ -447,7 +451,7 @@ protected:
   bool FStackOverflowed = false;
   int FOverflowTokenIndex = -1;
   TMark Stack[MaxMarks];  // the first STP are used
-  std::vector<std::uint16_t> FTypes;  // the token numbers of the list, read at every test
+  const std::uint16_t* FTypes = nullptr;  // the token numbers of the list, read at every test
 
 private:
   struct TMemoEntry {
