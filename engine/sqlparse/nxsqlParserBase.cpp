@@ -337,7 +337,7 @@ bool TBaseParser::ExpectSet(const TTokenSet& aSet, const std::int16_t* aExpected
     ++TokenPtr;
     return true;
   }
-  if (aCount > 0) {
+  if (aCount > 0 && !FQuiet) {
     ActualTokenIndex = TokenPtr;
     for (int i = 0; i < aCount; ++i) AddExpected(aExpected[i], t);
   }

@@ -338,7 +338,7 @@ protected:
       ++TokenPtr;
       return true;
     }
-    return ExpectFailed(aToken);
+    return FQuiet ? false : ExpectFailed(aToken);
   }
   [[gnu::noinline]] bool ExpectFailed(int aToken);
   bool ExpectRange(int aLow, int aHigh) {
@@ -451,6 +451,9 @@ protected:
   bool FStackOverflowed = false;
   int FOverflowTokenIndex = -1;
   TMark Stack[MaxMarks];  // the first STP are used
+  // Whether failed tests leave out the expected tokens: a recognition that matches never needs
+  // them, so a parser may try quietly first and recognise again, recording, only when that fails.
+  bool FQuiet = false;
   const std::uint16_t* FTypes = nullptr;  // the token numbers of the list, read at every test
 
 private:
