@@ -6,7 +6,19 @@
 namespace korvi {
 
 bool TnxSQLParser::Parse() {
+  // Quietly first: a text that matches needs no expected tokens. One that does not is recognised
+  // again the same way, recording them, for its syntax error.
+  if (ParsePass(true)) return true;
+  return ParsePass(false);
+}
+
+bool TnxSQLParser::ParsePass(bool aQuiet) {
   BeginParse(MemoCount);
+  FQuiet = aQuiet;
+  struct TLoud {
+    bool& Quiet;
+    ~TLoud() { Quiet = false; }
+  } loud{FQuiet};
   try {
     const bool ok = FStart == TnxSqlStartRule::Script ? P_SqlScript() : P_WrappedCondition();
     return EndParse(ok);

@@ -44,6 +44,8 @@ public:
   TnxSqlStartRule StartRule() const { return FStart; }
 
 private:
+  // One recognition of the whole list; aQuiet leaves out the expected tokens.
+  bool ParsePass(bool aQuiet);
   TnxSqlStartRule FStart;
 };
 

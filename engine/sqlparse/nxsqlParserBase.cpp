@@ -133,7 +133,11 @@ int TokenRecordEndPos(const TTokenRecord* aRecord) {
 
 // ---- Token list ---------------------------------------------------------------------------------
 
-TTokenList::TTokenList(const char16_t* aBuffer, std::size_t aSize) : FBuffer(aBuffer), FSize(aSize) {}
+TTokenList::TTokenList(const char16_t* aBuffer, std::size_t aSize) : FBuffer(aBuffer), FSize(aSize) {
+  // A token takes at least one character mostly (a text of words and blanks about one in three):
+  // room for one in two spares copying the list while it grows; pages never written are not used.
+  FTypes.reserve(aSize / 2 + 2);
+}
 
 void TTokenList::LineFeedsBefore(const TTokenPage* aPage, std::size_t aAt, int& aLineFeeds,
                                  std::size_t& aLineStart) const {
@@ -177,6 +181,7 @@ void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferE
   r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
   r.TokenType2 = static_cast<std::uint16_t>(aTokenType);
   r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
+  FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
   ++FInPage;
   ++FCount;
 }
@@ -332,7 +337,7 @@ bool TBaseParser::ExpectSet(const TTokenSet& aSet, const std::int16_t* aExpected
     ++TokenPtr;
     return true;
   }
-  if (aCount > 0) {
+  if (aCount > 0 && !FQuiet) {
     ActualTokenIndex = TokenPtr;
     for (int i = 0; i < aCount; ++i) AddExpected(aExpected[i], t);
   }
@@ -424,8 +429,7 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FStackOverflowed = false;
   FOverflowTokenIndex = -1;
   FCodeEnd = 0;
-  FTypes.resize(static_cast<std::size_t>(FTokenCount));
-  for (int i = 0; i < FTokenCount; ++i) FTypes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(FTokens->TokenType(i));
+  FTypes = FTokens ? FTokens->Types() : nullptr;
   // Room for the codes of the whole text at once: a few per token (a script of INSERTs writes
   // about three), so that a long script does not copy its list again and again while it grows.
   const std::size_t room = 4 * static_cast<std::size_t>(FTokenCount) + 64;

@@ -91,6 +91,9 @@ public:
                 int aStartPos, int aEndPos, int aTokenType);
 
   int TokenCount() const { return FCount; }
+  // The token numbers in order, one per token: the parser tests them at every step and reads them
+  // from here, not from the records.
+  const std::uint16_t* Types() const { return FTypes.data(); }
   const char16_t* Buffer() const { return FBuffer; }
   std::size_t BufferSize() const { return FSize; }
 
@@ -135,6 +138,7 @@ private:
   const char16_t* FBuffer;
   std::size_t FSize;
   std::vector<TTokenPage*> FPages;
+  std::vector<std::uint16_t> FTypes;
   int FCount = 0;
   int FInPage = nxTokensPerPage;  // records used in the last page
   // The last place asked for by LineFeedsBefore, its page and what was counted up to it.
@@ -334,7 +338,7 @@ protected:
       ++TokenPtr;
       return true;
     }
-    return ExpectFailed(aToken);
+    return FQuiet ? false : ExpectFailed(aToken);
   }
   [[gnu::noinline]] bool ExpectFailed(int aToken);
   bool ExpectRange(int aLow, int aHigh) {
@@ -447,7 +451,10 @@ protected:
   bool FStackOverflowed = false;
   int FOverflowTokenIndex = -1;
   TMark Stack[MaxMarks];  // the first STP are used
-  std::vector<std::uint16_t> FTypes;  // the token numbers of the list, read at every test
+  // Whether failed tests leave out the expected tokens: a recognition that matches never needs
+  // them, so a parser may try quietly first and recognise again, recording, only when that fails.
+  bool FQuiet = false;
+  const std::uint16_t* FTypes = nullptr;  // the token numbers of the list, read at every test
 
 private:
   struct TMemoEntry {

@@ -34,6 +34,9 @@ std::string nxSqlTokenName(int aToken);
 // and only read afterwards, so any number of threads share it.
 const TTernaryTree& nxSqlInitKeywords();
 
+// The token number of a keyword spelt so (ASCII letters in any case), 0 for any other word.
+std::int32_t nxSqlKeywordToken(std::u16string_view aWord);
+
 // True when the word is a reserved keyword (34 to 240): a name spelt so must be quoted in
 // generated statement text.
 bool nxSqlIsReservedWord(std::u16string_view aWord);
@@ -61,8 +64,6 @@ private:
   bool ScanBinaryString();
   bool ScanLineComment(char16_t aSecond);
   bool ScanBlockComment();
-  bool ScanExponent();
-  bool ScanNumberWithIntegerPart();
   bool ScanNumberFromDot();
 
   int FErrorLine = 0;

@@ -80,6 +80,49 @@ TnxSqlRootNode* TnxSqlBuilderBase::RowsOwnerFor(TnxSqlINSERT* aInsert) {
   return last ? last : aInsert;
 }
 
+TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std::string& aDatabase,
+                                                   const std::string& aTable) {
+  // Statements inside compound statements are never merged: their order against the others counts.
+  if (aParent != FBlock || FStatementSwitched || FLastSwitched) return nullptr;
+  if (TokenPtr >= FTokenCount || TypeAt(TokenPtr) != tkVALUES) return nullptr;
+  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
+  if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList() ||
+      !last->ValueListList()->IsDeterministic())
+    return nullptr;
+  // A parameter anywhere before numbers the rows' values: the rows must keep their statements.
+  if (FBlock->Parameters() != 0) return nullptr;
+  // What the statement's node would answer: the names as written (a node being built has no
+  // database yet, so an empty database name stays empty).
+  if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+  return last;
+}
+
+TnxSqlValueListList* TnxSqlBuilderBase::StartJoinedRows(TnxSqlINSERT* aInto) {
+  TnxSqlValueListList* rows = aInto->ValueListList();
+  FJoinStart = rows->Count();
+  rows->FStatementStarts.push_back(FJoinStart);
+  return rows;
+}
+
+void TnxSqlBuilderBase::EndJoinedRows(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto,
+                                      const std::string& aDatabase, const std::string& aTable) {
+  TnxSqlValueListList* into = aInto->ValueListList();
+  if (into->IsDeterministic() && FBlock->Parameters() == 0) return;
+  // The statement stays one of its own: made now, it takes its rows back from aInto, whose rows were
+  // all fixed before them (InsertJoinTarget).
+  into->FStatementStarts.pop_back();
+  auto* ins = new TnxSqlINSERT(aParent);
+  aResult.reset(ins);
+  if (!aDatabase.empty()) ins->SetDatabaseNameStr(aDatabase);
+  ins->SetTableNameStr(aTable);
+  auto* rows = new TnxSqlValueListList(ins);
+  ins->SetValueListList(rows);
+  for (std::size_t i = static_cast<std::size_t>(FJoinStart); i < into->FRows.size(); ++i) rows->Add(into->FRows[i]);
+  into->FRows.resize(static_cast<std::size_t>(FJoinStart));
+  into->FIsDeterministic = true;
+  rows->MoveOwnership(aInto, ins);
+}
+
 void TnxSqlBuilderBase::MergeInsert(TnxSqlNode* aParent, TRootPtr& aInsert) {
   auto* ins = dynamic_cast<TnxSqlINSERT*>(aInsert.get());
   if (!ins) return;

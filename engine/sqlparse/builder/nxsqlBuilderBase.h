@@ -99,6 +99,18 @@ protected:
   // will join it as far as can be told before the rows (MergeInsert checks again and moves the
   // rows to aInsert when it does not join), so that merged rows need no change of owner.
   TnxSqlRootNode* RowsOwnerFor(TnxSqlINSERT* aInsert);
+  // The insert that "INSERT INTO [aDatabase.]aTable VALUES ..." joins as far as can be told before
+  // its rows: the script's last statement when it inserts fixed rows into the same table without a
+  // column list, for a statement of the script's outer block whose VALUES come right after the name
+  // (TokenPtr). Nil otherwise: the statement is then made as any other.
+  TnxSqlINSERT* InsertJoinTarget(TnxSqlNode* aParent, const std::string& aDatabase, const std::string& aTable);
+  // The rows of aInto, which the joining statement's rows follow as a statement of their own.
+  TnxSqlValueListList* StartJoinedRows(TnxSqlINSERT* aInto);
+  // Ends a joining statement: its rows stay with aInto when they are all fixed and no parameter
+  // came with them, as MergeInsert would merge them; else the statement is made after all and
+  // takes its rows from aInto, into aResult.
+  void EndJoinedRows(TnxSqlNode* aParent, TRootPtr& aResult, TnxSqlINSERT* aInto, const std::string& aDatabase,
+                     const std::string& aTable);
 
   // RETURN of a query returns its rows: SELECT * FROM (the query), which the RETURN takes.
   static void ReturnRowsOf(TnxSqlRETURN* aReturn, TQueryPtr& aQuery);
@@ -141,6 +153,8 @@ protected:
   // value is built, taken by the literal, which goes straight to the item; the expression, term
   // and factor that would hold it are not made (the item would free them at once).
   TnxSqlValueItem* FLoneValue = nullptr;
+  // Where the rows of the statement joining the insert before it begin in that insert's rows.
+  std::int32_t FJoinStart = 0;
   // Whether the value at TokenPtr is one number or string token that the next token ends.
   bool LoneLiteralAhead() const {
     if (TokenPtr + 1 >= FTokenCount) return false;

@@ -31,8 +31,8 @@ public:
 
 std::unique_ptr<TnxSqlBlock> CompileText(const std::u16string& aText, TnxSqlStartRule aStart, TnxSqlErrorForm aForm) {
   std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
+  // The tokens point into aText, which outlives the run: the parser needs no copy of it.
   TnxSqlCompileRun run(tokens.get(), aStart);
-  run.SetSource(aText);
   return run.Run(aForm);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/sqlparse/statements/nxsqlDDLBase.h"
+#include "engine/sqlparse/statements/nxsqlNodeCache.h"
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 #include "engine/server/nxsrAbstractServer.h"
 
@@ -25,6 +26,7 @@ Ref<InxRequestCloseHandlerEvent> nxSqlStatementCloseHandler(TnxSqlRootNode* aSta
 class TnxSqlValueItem : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlValueItem, TnxSqlNode)
 public:
+  KORVI_NX_SQL_CACHED_NODE(TnxSqlValueItem)
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlValueItem() override {
     delete FSimplex;
@@ -49,6 +51,7 @@ public:
 class TnxSqlValueList : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlValueList, TnxSqlNode)
 public:
+  KORVI_NX_SQL_CACHED_NODE(TnxSqlValueList)
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlValueList() override { nxSqlFreeNodes(FItems); }
   void Assign(TnxSqlNode* Source) override;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExp.h"
@@ -192,6 +193,24 @@ void DMLStoreInteger(TnxSqlFieldProxy* aField, std::int64_t aValue) {
   owner->FieldsDescriptor()->SetRecordFieldNull(aField->Index(), owner->RecordBuffer(), false);
 }
 
+// Writes a text into a narrow text column's bytes in the record, and marks the field not null, when
+// the text is ASCII, fits the column and ends in no blank: the bytes are then the text itself in
+// the column's code page (which keeps ASCII as it is), and setting the value would store exactly
+// these, without making a value of the literal and converting it twice. False, with nothing
+// written, for any other text: it goes the general way.
+bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
+  const std::int32_t length = aField->FieldBufferLength();
+  if (static_cast<std::int64_t>(aText.size()) > length - 1 || (!aText.empty() && aText.back() == ' ')) return false;
+  for (const char c : aText)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::uint8_t* b = aField->GetFieldBuffer();
+  std::memcpy(b, aText.data(), aText.size());
+  std::memset(b + aText.size(), 0, static_cast<std::size_t>(length) - aText.size());
+  TnxSqlTableProxy* owner = aField->OwnerTable();
+  owner->FieldsDescriptor()->SetRecordFieldNull(aField->Index(), owner->RecordBuffer(), false);
+  return true;
+}
+
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
 // would one by one through PostNoDefaults: a table cursor of this engine that validates what it
 // inserts, over a table without defaults (a batch would set them again over a NULL the query
@@ -350,12 +369,18 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
     // 32- and 64-bit integer columns take a whole-number literal in their range as the value
     // conversion would store it, without making a value of it first (a long script of inserts
     // spends a tenth of its rows there).
-    std::vector<char> straightInt(FTargetFields.size(), 0);
+    // Narrow text columns in a code page that keeps ASCII as it is take an ASCII text literal that
+    // fits as its bytes (DMLStoreAsciiText).
+    std::vector<char> straightInt(FTargetFields.size(), 0), straightText(FTargetFields.size(), 0);
     for (std::size_t i = 0; i < FTargetFields.size(); ++i) {
       TnxSqlFieldProxy* f = FTargetFields[i];
       const TnxFieldType t = f->GetType();
       straightInt[i] = (t == nxtInt32 || t == nxtInt64) && f->GetRealType() == t && !f->CalculatedField() &&
                        f->FieldBufferLength() == nxSqlRecordIntSize(t) && f->OwnerTable()->FieldsDescriptor();
+      const std::uint32_t cp = f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage();
+      straightText[i] = t == nxtNullString && f->GetRealType() == t && !f->CalculatedField() && !f->IsBlob() &&
+                        f->FieldBufferLength() >= 1 && (cp == 1250 || cp == 65001) &&
+                        f->OwnerTable()->FieldsDescriptor();
     }
     for (std::int32_t at = aFrom; at < aTo; ++at) {
       FRowAt = at;
@@ -389,6 +414,11 @@ TnxErrorCode TnxSqlINSERT::InsertValueRows(TnxSqlContext* Context, std::int32_t 
               continue;
             }
           }
+          if (straightText[static_cast<std::size_t>(i)] &&
+              &lit->ClassType() == &TnxSQLStringLiteral::StaticClass() &&
+              !static_cast<TnxSQLStringLiteral*>(lit)->FIsUnicode &&
+              DMLStoreAsciiText(f, static_cast<TnxSQLStringLiteral*>(lit)->Value()))
+            continue;
           v = lit->GetValue(Context);
         } else {
           DMLCheckNonNullAssignment(Context, item->FSimplex, f, nonStrict);

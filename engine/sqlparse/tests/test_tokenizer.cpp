@@ -455,5 +455,80 @@ TEST(SqlKeywordTree, LookupAndReplacement) {
   EXPECT_EQ(k.SearchUC(u"SELECŤ"), 0);
 }
 
+// The scanner finds keywords by a hash of their spelling; the tree answers by walking the words
+// character by character. Both must name the same token for every word, above all for the words
+// that are nearly keywords (one character changed, cut short, made longer, non-ASCII).
+TEST(SqlKeywordTree, HashAndTreeAgreeOnKeywordsAndNearMisses) {
+  const TTernaryTree& tree = nxSqlInitKeywords();
+  std::vector<std::u16string> words;
+  std::mt19937 rnd(25);
+  const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_#@ŽŤ";
+  for (int t = nxSqlFirstReserved; t <= nxSqlLastNonReserved; ++t) {
+    const std::u16string w = Utf8ToUtf16(TokenNameTable[t]);
+    words.push_back(w);
+    words.push_back(w.substr(0, w.size() - 1));
+    words.push_back(w + u"S");
+    words.push_back(u"X" + w);
+    for (int k = 0; k < 4; ++k) {
+      std::u16string v = w;
+      v[rnd() % v.size()] = alphabet[rnd() % alphabet.size()];
+      words.push_back(v);
+    }
+  }
+  for (int k = 0; k < 2000; ++k) {
+    std::u16string v(1 + rnd() % 12, u'A');
+    for (char16_t& c : v) c = alphabet[rnd() % alphabet.size()];
+    words.push_back(v);
+  }
+  words.push_back(std::u16string(41, u'A'));
+  words.push_back(u"");
+  int keywords = 0;
+  for (const std::u16string& w : words) {
+    const std::int32_t expected = tree.SearchUC(w.data(), w.size());
+    keywords += expected != 0;
+    EXPECT_EQ(nxSqlKeywordToken(w), expected) << Utf16ToUtf8(w);
+  }
+  EXPECT_GT(keywords, nxSqlLastNonReserved - nxSqlFirstReserved);  // the cases do reach keywords
+}
+
+TEST(SqlTokenizer, NumbersAndTheirEnds) {
+  struct Case {
+    const char* Text;
+    std::vector<int> Types;
+    std::vector<std::string> Texts;
+  } cases[] = {
+      {"12", {tkUnsignedIntegerLiteral, tkEof}, {"12", ""}},
+      {"12.5e+3zz", {tkFloatLiteral, tkIdentifier, tkEof}, {"12.5e+3", "zz", ""}},
+      {"12.", {tkFloatLiteral, tkEof}, {"12.", ""}},
+      {"12e5", {tkFloatLiteral, tkEof}, {"12e5", ""}},
+      {"12e", {tkUnsignedIntegerLiteral, tkIdentifier, tkEof}, {"12", "e", ""}},      // no digit: a name
+      {"12E-", {tkUnsignedIntegerLiteral, tkIdentifier, tkMinus, tkEof}, {"12", "E", "-", ""}},
+      {"1.e2", {tkFloatLiteral, tkEof}, {"1.e2", ""}},
+      {".5E1,", {tkFloatLiteral, tkComma, tkEof}, {".5E1", ",", ""}},
+      {"3.4.5", {tkFloatLiteral, tkFloatLiteral, tkEof}, {"3.4", ".5", ""}},
+  };
+  for (const Case& c : cases) {
+    const TScan s = Scan(std::string(c.Text));
+    ASSERT_TRUE(s.Ok) << c.Text;
+    EXPECT_EQ(s.Types, c.Types) << c.Text;
+    EXPECT_EQ(s.Texts, c.Texts) << c.Text;
+  }
+  // Columns after numbers and names still count from the line's start.
+  TTokenList* raw = nullptr;
+  TnxSQLTokenizer tk;
+  const std::u16string text = u"12.5e3 abc\n  7 x";
+  ASSERT_TRUE(tk.Tokenize(text.data(), text.size(), false, false, raw));
+  std::unique_ptr<TTokenList> l(raw);
+  EXPECT_EQ(l->TokenStartPos(1), 8);
+  EXPECT_EQ(l->TokenStartLine(2), 2);
+  EXPECT_EQ(l->TokenStartPos(2), 3);
+  EXPECT_EQ(l->TokenStartPos(3), 5);
+  // A character that starts no token is reported at its own column.
+  const TScan bad = Scan(std::string("ab 12.5e3\n x9 ]"));
+  EXPECT_FALSE(bad.Ok);
+  EXPECT_EQ(bad.ErrorLine, 2);
+  EXPECT_EQ(bad.ErrorPos, 5);
+}
+
 }  // namespace
 }  // namespace korvi

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/base/nxllMemoryStream.h"
@@ -13,6 +14,7 @@
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "engine/sqlrun/nxsqlPSMStream.h"
 #include "rtl/CodePage.h"
+#include "rtl/Format.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -370,6 +372,15 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
       {"INSERT INTO t VALUES (1); #B+ INSERT INTO t VALUES (2)", 2},
       {"#I- INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)", 2},
       {"INSERT INTO t VALUES (1); INSERT INTO t VALUES ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
+      // The rows of a statement are made under the insert before it whenever the names match; they
+      // stay with a statement of their own where they or the rows before them are not fixed.
+      {"INSERT INTO d.t VALUES (1); INSERT INTO d.t VALUES (2); INSERT INTO D.t VALUES (3)", 2},
+      {"INSERT INTO d.t VALUES (1); INSERT INTO t VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t (a) VALUES (2)", 2},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (a + 1); INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), ((SELECT MAX(a) FROM t)); INSERT INTO t VALUES (3)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2, ?); INSERT INTO t VALUES (3)", 3},
+      {"INSERT INTO t VALUES (1); INSERT INTO t SELECT a FROM t; INSERT INTO t VALUES (3)", 3},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(c.Script);
@@ -392,6 +403,25 @@ TEST_F(CompiledScripts, ConsecutiveInsertsIntoOneTableBecomeOneStatement) {
           nullptr, true);
       EXPECT_EQ(ins->ValueListList()->Owner(), ins) << c.Script;
     }
+  }
+  // Rows that cannot join go back to a statement of their own, whole, and leave the rows before them
+  // as they were: one statement of one row, then the two rows, then the last.
+  {
+    std::unique_ptr<TnxSqlBlock> split = nxSqlCompile(
+        "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2), (a + 1); INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)");
+    ASSERT_EQ(split->StatementList().size(), 3u);
+    std::vector<std::int32_t> counts;
+    for (TnxSqlRootNode* st : split->StatementList()) {
+      auto* ins = dynamic_cast<TnxSqlINSERT*>(st);
+      ASSERT_NE(ins, nullptr);
+      counts.push_back(ins->ValueListList()->Count());
+    }
+    EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2, 2}));
+    auto* first = dynamic_cast<TnxSqlINSERT*>(split->StatementList().front());
+    EXPECT_TRUE(first->ValueListList()->IsDeterministic());
+    EXPECT_TRUE(first->ValueListList()->FStatementStarts.empty());
+    EXPECT_EQ(dynamic_cast<TnxSqlINSERT*>(split->StatementList().back())->ValueListList()->FStatementStarts,
+              (std::vector<std::int32_t>{1}));
   }
   // Inside a compound statement every insert keeps its place.
   std::unique_ptr<TnxSqlBlock> c = nxSqlCompile("BEGIN INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); END");
@@ -533,6 +563,41 @@ TEST(CompiledValues, ALoneLiteralIsTheItemItsStoredFormReadsBackAs) {
     TnxSqlPSMReader r(stored);
     std::unique_ptr<TnxSqlNode> again(r.ReadNode(nullptr));
     EXPECT_TRUE(item->Equals(again.get())) << item->ToString();
+  }
+}
+
+// A text literal goes into a narrow text column as its bytes when it is ASCII and fits; every
+// other text takes the value path. Both must leave the same record bytes (the text, then zeros up
+// to the column's end) or the same refusal: each text is inserted once as a lone literal and once
+// as an expression ('' || text), which always takes the value path. A 6-character column holds 5
+// bytes.
+TEST_F(CompiledScripts, TextLiteralsStoreWhatTheirValuesStore) {
+  {
+    ASSERT_EQ(Exec("CREATE TABLE Texts (Id INTEGER, N NULLSTRING(6))"), "");
+    const char* texts[] = {"", "a", "abcde", "abcdef", "ab ", "a b", "it''s", "lípa", "žž", "a\tb", "   ", "12345 "};
+    int id = 0;
+    for (const char* t : texts) {
+      SCOPED_TRACE(t);
+      const std::string lone = Exec(Format("INSERT INTO Texts VALUES (%d, '%s')", ++id, std::string(t)));
+      const std::string expr = Exec(Format("INSERT INTO Texts VALUES (%d, '' || '%s')", 1000 + id, std::string(t)));
+      EXPECT_EQ(lone.empty(), expr.empty()) << lone << " / " << expr;
+      if (!lone.empty()) {
+        // The same refusal, naming the same column.
+        EXPECT_EQ(lone.substr(lone.find("[Field")), expr.substr(expr.find("[Field")));
+        continue;
+      }
+      auto tbl = Open("Texts");
+      std::map<std::int32_t, std::string> bytes;
+      for (bool ok = tbl->First(); ok; ok = tbl->Next()) {
+        TnxSqlFieldProxy* f = tbl->FieldNC(1);
+        ASSERT_FALSE(f->IsNull());
+        const auto* b = reinterpret_cast<const char*>(f->GetFieldBuffer());
+        bytes[tbl->FieldNC(0)->GetValue().AsInteger()] = std::string(b, static_cast<std::size_t>(f->FieldBufferLength()));
+      }
+      ASSERT_EQ(bytes.count(id), 1u);
+      ASSERT_EQ(bytes.count(1000 + id), 1u);
+      EXPECT_EQ(bytes[id], bytes[1000 + id]);
+    }
   }
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "engine/sqlparse/statements/nxsqlNodeCache.h"
+
 #include "engine/sqlparse/statements/tests/StmtSamples.h"
 
 namespace korvi::test {
@@ -247,6 +252,51 @@ TEST_F(StatementNodes, TraverseVisitsTheChildrenOfEachStatement) {
   EXPECT_EQ(v[0], "TnxSqlCREATEPROC");
   EXPECT_EQ(v[1], "TnxPSMSqlStatementBlock");
   EXPECT_EQ(v[2], "TnxSqlUPDATE");
+}
+
+
+// The kept blocks of a cached node class: a freed node's block serves the next node of the class on
+// the same thread, up to the thread's limit; another thread keeps its own; a class derived with
+// another size never takes nor leaves a block there.
+struct TCachedProbe {
+  KORVI_NX_SQL_CACHED_NODE(TCachedProbe)
+  virtual ~TCachedProbe() = default;
+  char Data[40] = {};
+};
+struct TCachedProbeWider : TCachedProbe {
+  char More[24] = {};
+};
+
+TEST(SqlNodeCache, KeptBlocksServeTheNextNodesOfTheirThreadUpToTheLimit) {
+  using TCache = TnxSqlNodeCache<TCachedProbe>;
+  const std::size_t limit = nxSqlNodeCacheBytes / sizeof(TCachedProbe);
+  auto* a = new TCachedProbe;
+  delete a;
+  if (!KORVI_NX_SQL_NODE_CACHE) {
+    EXPECT_EQ(TCache::Kept(), 0u);
+    return;
+  }
+  EXPECT_EQ(TCache::Kept(), 1u);
+  auto* b = new TCachedProbe;
+  EXPECT_EQ(static_cast<void*>(b), static_cast<void*>(a));
+  EXPECT_EQ(TCache::Kept(), 0u);
+  TCachedProbe* wide = new TCachedProbeWider;
+  delete wide;
+  EXPECT_EQ(TCache::Kept(), 0u);
+  std::thread([] {
+    delete new TCachedProbe;
+    delete new TCachedProbe;
+    EXPECT_EQ(TCache::Kept(), 1u);
+  }).join();
+  EXPECT_EQ(TCache::Kept(), 0u);
+  std::vector<TCachedProbe*> many(limit + 10);
+  for (TCachedProbe*& p : many) p = new TCachedProbe;
+  for (TCachedProbe* p : many) delete p;
+  EXPECT_EQ(TCache::Kept(), limit);
+  for (TCachedProbe*& p : many) p = new TCachedProbe;
+  EXPECT_EQ(TCache::Kept(), 0u);
+  for (TCachedProbe* p : many) delete p;
+  delete b;
 }
 
 }  // namespace
