@@ -245,34 +245,38 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
               TjivRefHold& Hold) {
   const TjivFieldType t = F.Type;
   const std::size_t len = static_cast<std::size_t>(F.Length);
-  // Most fields fit the small buffer; only long texts and byte arrays take memory of their own.
-  std::uint8_t small[64] = {};
-  std::vector<std::uint8_t> large;
-  if (len > sizeof small) large.assign(len, 0);
-  std::uint8_t* const value = large.empty() ? small : large.data();
+  // The value is written straight into its room in the engine record and the rest of the room is
+  // zeroed: a zeroed scratch value per field, copied in afterwards, was a second pass over every
+  // field of every record of a batch.
+  std::uint8_t* const dst = PhyRec + F.Offset;
   // As the dictionary's own field setters: a value clears the null flag, a null sets it and
-  // zeroes the room.
-  auto put = [&](const std::uint8_t* v) {
+  // zeroes the room. `used` bytes of the room hold the value.
+  auto present = [&](std::size_t used) {
     PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
-    std::memcpy(PhyRec + F.Offset, v, len);
+    if (used < len) std::memset(dst + used, 0, len - used);
   };
   auto putNull = [&] {
     PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] | F.NullMask);
-    std::memset(PhyRec + F.Offset, 0, len);
+    std::memset(dst, 0, len);
   };
   switch (t) {
     case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
-    case jivByteArray: case jivUniChar:
-      std::memcpy(value, In, std::min(len, static_cast<std::size_t>(F.LogSize)));
-      if (t == jivBoolean) value[0] = value[0] ? 1 : 0;
-      put(value);
+    case jivByteArray: case jivUniChar: {
+      const std::size_t n = std::min(len, static_cast<std::size_t>(F.LogSize));
+      // The usual widths as fixed copies, as the reader has them.
+      if (n == 4) std::memcpy(dst, In, 4);
+      else if (n == 8) std::memcpy(dst, In, 8);
+      else std::memcpy(dst, In, n);
+      if (t == jivBoolean && n > 0) dst[0] = dst[0] ? 1 : 0;
+      present(n);
       break;
+    }
     case jivAnsiChar: {
       const char32_t cp = static_cast<char32_t>(In[0] | In[1] << 8);
       const int b = cp == 0 ? 0 : CodePointToCp1250(cp);
-      value[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
-      put(value);
+      if (len > 0) dst[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
+      present(1);
       break;
     }
     case jivDate: {
@@ -282,8 +286,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         putNull();
       } else {
         const auto day = static_cast<std::int32_t>(std::trunc(d + kDayOffset));
-        std::memcpy(value, &day, 4);
-        put(value);
+        std::memcpy(dst, &day, std::min<std::size_t>(len, 4));
+        present(4);
       }
       break;
     }
@@ -294,8 +298,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
       // binary and must not lose a millisecond on the way in.
       const double ms = std::round(std::fmod(std::fabs(d), 1.0) * kMsPerDay);
       const auto v = static_cast<std::uint32_t>(std::min(ms, kMsPerDay - 1));
-      std::memcpy(value, &v, 4);
-      put(value);
+      std::memcpy(dst, &v, std::min<std::size_t>(len, 4));
+      present(4);
       break;
     }
     case jivDateTime: {
@@ -305,8 +309,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         putNull();
       } else {
         const double ms = (d + kDayOffset) * kMsPerDay;
-        std::memcpy(value, &ms, 8);
-        put(value);
+        std::memcpy(dst, &ms, std::min<std::size_t>(len, 8));
+        present(8);
       }
       break;
     }
@@ -319,27 +323,31 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
       std::size_t i = 0;
       const std::size_t n = std::min(utf8.size(), limit);
       for (; i < n && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
-        value[2 * i] = static_cast<std::uint8_t>(utf8[i]);
-        value[2 * i + 1] = 0;
+        dst[2 * i] = static_cast<std::uint8_t>(utf8[i]);
+        dst[2 * i + 1] = 0;
       }
       if (i < n) {
         const std::u16string text = FirstUnits(Utf8ToUtf16(utf8), limit);
         for (i = 0; i < text.size(); ++i) {
-          value[2 * i] = static_cast<std::uint8_t>(text[i]);
-          value[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+          dst[2 * i] = static_cast<std::uint8_t>(text[i]);
+          dst[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
         }
       }
-      put(value);
+      present(2 * i);
       break;
     }
     case jivAnsiString: {
-      const std::size_t room = std::min<std::size_t>(255, len > 0 ? len - 1 : 0);
+      if (len == 0) {
+        present(0);
+        break;
+      }
+      const std::size_t room = std::min<std::size_t>(255, len - 1);
       const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
       const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
       const std::size_t n = std::min(bytes.size(), limit);
-      value[0] = static_cast<std::uint8_t>(n);
-      std::memcpy(value + 1, bytes.data(), n);
-      put(value);
+      dst[0] = static_cast<std::uint8_t>(n);
+      std::memcpy(dst + 1, bytes.data(), n);
+      present(1 + n);
       break;
     }
     case jivBlob: case jivPicture:
