@@ -72,7 +72,21 @@ struct TFieldStep {
   std::int32_t LogOffset;
   std::int32_t LogSize;
   std::uint16_t DataSize;  // the field's declared size (texts: characters)
+  // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
+  std::uint8_t Copy;
 };
+
+// The number types whose bytes the layer's buffer and the engine record share.
+bool CopiedAsItStands(TjivFieldType T) {
+  switch (T) {
+    case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
+    case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
+    case jivByteArray: case jivUniChar:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Raises std::out_of_range for a field the dictionary does not have (reported as a mapping error).
 std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
@@ -91,13 +105,17 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.LogOffset = f.LogOffset;
     s.LogSize = f.LogSize;
     s.DataSize = f.Def.DataSize;
+    // A Boolean is made 0 or 1 on the way in: the general way.
+    const bool plain = CopiedAsItStands(s.Type) && s.Type != jivBoolean;
+    s.Copy = plain && s.LogSize == s.Length && (s.Length == 4 || s.Length == 8) ? static_cast<std::uint8_t>(s.Length) : 0;
     steps.push_back(s);
   }
   return steps;
 }
 
+// Text is the caller's scratch text, kept over a whole batch.
 void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out, const TVizerBlobStreams* Blobs,
-             TjivRefHold& Hold) {
+             TjivRefHold& Hold, std::string& Text) {
   const TjivFieldType t = F.Type;
   const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
   const std::uint8_t* v = PhyRec + F.Offset;
@@ -152,9 +170,9 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
       break;
     }
     case jivUniString: {
-      // Read for every record of a batch: the text is made in one buffer of the thread's, the
+      // Read for every record of a batch: the text is made in the batch's one buffer, the
       // leading ASCII (most texts, whole) without the general conversion.
-      thread_local std::string text;
+      std::string& text = Text;
       text.clear();
       if (!isNull) {
         const std::size_t units = static_cast<std::size_t>(F.Length / 2);
@@ -369,6 +387,38 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
   }
 }
 
+// A field of a batch: the plain numbers are copied here, in the loop over the records, and only
+// the rest takes the call and the switch (four million calls for a million records of four
+// fields were a tenth of reading them).
+inline void ReadField(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
+                      const TVizerBlobStreams* Blobs, TjivRefHold& Hold, std::string& Text) {
+  if (F.Copy == 0) {
+    ReadOne(F, PhyRec, Out, Blobs, Hold, Text);
+    return;
+  }
+  const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
+  if (F.Copy == 4) {
+    std::uint32_t w = 0;
+    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 4);
+    std::memcpy(Out, &w, 4);
+  } else {
+    std::uint64_t w = 0;
+    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 8);
+    std::memcpy(Out, &w, 8);
+  }
+}
+
+inline void WriteField(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs,
+                       TjivRefHold& Hold) {
+  if (F.Copy == 0) {
+    WriteOne(F, In, PhyRec, Blobs, Hold);
+    return;
+  }
+  PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
+  if (F.Copy == 4) std::memcpy(PhyRec + F.Offset, In, 4);
+  else std::memcpy(PhyRec + F.Offset, In, 8);
+}
+
 }  // namespace
 
 bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type) {
@@ -467,7 +517,8 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
     const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
     auto* out = static_cast<std::uint8_t*>(Rec);
     TjivRefHold hold;
-    for (const TFieldStep& f : steps) ReadOne(f, PhyRec, out + f.LogOffset, Blobs, hold);
+    std::string text;
+    for (const TFieldStep& f : steps) ReadField(f, PhyRec, out + f.LogOffset, Blobs, hold, text);
   } catch (const EjivException&) {
     throw;
   } catch (const std::exception& e) {
@@ -491,7 +542,7 @@ void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsIn
     for (int i = 0; i < Count; ++i, in += RecordSize, PhyRecs += PhyStride) {
       TVizerBlobStreams* blobs = Blobs ? Blobs[i] : nullptr;
       if (blobs) blobs->assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
-      for (const TFieldStep& f : steps) WriteOne(f, in + f.LogOffset, PhyRecs, blobs, hold);
+      for (const TFieldStep& f : steps) WriteField(f, in + f.LogOffset, PhyRecs, blobs, hold);
     }
   } catch (const EjivException&) {
     throw;
@@ -560,12 +611,14 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
         }
       }
       TjivRefHold hold;
+      std::string text;
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count)
-        for (const TFieldStep& f : steps) ReadOne(f, Data + starts[k], out + f.LogOffset, &all[k], hold);
+        for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &all[k], hold, text);
     } else {
       TjivRefHold hold;
+      std::string text;
       for (std::int64_t start : starts) {
-        for (const TFieldStep& f : steps) ReadOne(f, Data + start, out + f.LogOffset, nullptr, hold);
+        for (const TFieldStep& f : steps) ReadField(f, Data + start, out + f.LogOffset, nullptr, hold, text);
         out += RecordSize;
         ++batch.Count;
       }
