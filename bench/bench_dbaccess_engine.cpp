@@ -301,6 +301,13 @@ std::int64_t WallNs() {
 // empty table (the engine's made anew, SQLite's emptied and its file cut back, neither timed).
 // "ratio" and "median_ratio" are of the process's CPU time; "wall_ratio" is the median quotient
 // of wall time, which adds the writes to the files (neither side waits for the disk).
+// At 1024 the engine keeps every block it makes in its cache, about 110 MB for the million
+// records, all of it memory the process has not used before in that pass (the table made anew
+// gave its blocks back). On a virtual machine that hands freed memory back to its host, making
+// such memory present cost about 2 ms a MB against 0.05 ms for memory used again within a second,
+// so the fill at 1024 pays for all of its blocks where the fill at 50 pays for 50 MB and then
+// reuses what it evicts; it is the larger share of the fill the busier the host is. SQLite keeps
+// 2 MB of pages here; given a cache as large as the engine's, its fill took about a fifth longer.
 void BM_EngineAddOverSqlite(benchmark::State& state) {
   TEngineSide engine(static_cast<int>(state.range(0)));
   TSqliteSide lite;

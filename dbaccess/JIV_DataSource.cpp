@@ -71,10 +71,14 @@ std::uint16_t TextToUnit(const std::string& text) {
 }
 
 // The first Count characters (code points) of a UTF-8 text.
-std::string CutChars(const std::string& text, std::size_t count) {
+std::string CutChars(std::string text, std::size_t count) {
+  // A character takes at least one byte: a text of no more bytes than the characters allowed
+  // is whole, and is not walked (every text field of every record set through SetValue).
+  if (text.size() <= count) return text;
   std::size_t pos = 0;
   for (std::size_t n = 0; n < count && pos < text.size(); ++n) Utf8Next(text, pos);
-  return text.substr(0, pos);
+  text.resize(pos);
+  return text;
 }
 
 int Sign3(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }

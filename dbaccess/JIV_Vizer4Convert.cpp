@@ -72,7 +72,21 @@ struct TFieldStep {
   std::int32_t LogOffset;
   std::int32_t LogSize;
   std::uint16_t DataSize;  // the field's declared size (texts: characters)
+  // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
+  std::uint8_t Copy;
 };
+
+// The number types whose bytes the layer's buffer and the engine record share.
+bool CopiedAsItStands(TjivFieldType T) {
+  switch (T) {
+    case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
+    case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
+    case jivByteArray: case jivUniChar:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Raises std::out_of_range for a field the dictionary does not have (reported as a mapping error).
 std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
@@ -91,13 +105,17 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.LogOffset = f.LogOffset;
     s.LogSize = f.LogSize;
     s.DataSize = f.Def.DataSize;
+    // A Boolean is made 0 or 1 on the way in: the general way.
+    const bool plain = CopiedAsItStands(s.Type) && s.Type != jivBoolean;
+    s.Copy = plain && s.LogSize == s.Length && (s.Length == 4 || s.Length == 8) ? static_cast<std::uint8_t>(s.Length) : 0;
     steps.push_back(s);
   }
   return steps;
 }
 
+// Text is the caller's scratch text, kept over a whole batch.
 void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out, const TVizerBlobStreams* Blobs,
-             TjivRefHold& Hold) {
+             TjivRefHold& Hold, std::string& Text) {
   const TjivFieldType t = F.Type;
   const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
   const std::uint8_t* v = PhyRec + F.Offset;
@@ -152,9 +170,9 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
       break;
     }
     case jivUniString: {
-      // Read for every record of a batch: the text is made in one buffer of the thread's, the
+      // Read for every record of a batch: the text is made in the batch's one buffer, the
       // leading ASCII (most texts, whole) without the general conversion.
-      thread_local std::string text;
+      std::string& text = Text;
       text.clear();
       if (!isNull) {
         const std::size_t units = static_cast<std::size_t>(F.Length / 2);
@@ -245,34 +263,38 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
               TjivRefHold& Hold) {
   const TjivFieldType t = F.Type;
   const std::size_t len = static_cast<std::size_t>(F.Length);
-  // Most fields fit the small buffer; only long texts and byte arrays take memory of their own.
-  std::uint8_t small[64] = {};
-  std::vector<std::uint8_t> large;
-  if (len > sizeof small) large.assign(len, 0);
-  std::uint8_t* const value = large.empty() ? small : large.data();
+  // The value is written straight into its room in the engine record and the rest of the room is
+  // zeroed: a zeroed scratch value per field, copied in afterwards, was a second pass over every
+  // field of every record of a batch.
+  std::uint8_t* const dst = PhyRec + F.Offset;
   // As the dictionary's own field setters: a value clears the null flag, a null sets it and
-  // zeroes the room.
-  auto put = [&](const std::uint8_t* v) {
+  // zeroes the room. `used` bytes of the room hold the value.
+  auto present = [&](std::size_t used) {
     PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
-    std::memcpy(PhyRec + F.Offset, v, len);
+    if (used < len) std::memset(dst + used, 0, len - used);
   };
   auto putNull = [&] {
     PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] | F.NullMask);
-    std::memset(PhyRec + F.Offset, 0, len);
+    std::memset(dst, 0, len);
   };
   switch (t) {
     case jivAutoInc: case jivBoolean: case jivByte: case jivWord16: case jivWord32: case jivInt8:
     case jivInt16: case jivInt32: case jivInt64: case jivSingle: case jivDouble: case jivExtended:
-    case jivByteArray: case jivUniChar:
-      std::memcpy(value, In, std::min(len, static_cast<std::size_t>(F.LogSize)));
-      if (t == jivBoolean) value[0] = value[0] ? 1 : 0;
-      put(value);
+    case jivByteArray: case jivUniChar: {
+      const std::size_t n = std::min(len, static_cast<std::size_t>(F.LogSize));
+      // The usual widths as fixed copies, as the reader has them.
+      if (n == 4) std::memcpy(dst, In, 4);
+      else if (n == 8) std::memcpy(dst, In, 8);
+      else std::memcpy(dst, In, n);
+      if (t == jivBoolean && n > 0) dst[0] = dst[0] ? 1 : 0;
+      present(n);
       break;
+    }
     case jivAnsiChar: {
       const char32_t cp = static_cast<char32_t>(In[0] | In[1] << 8);
       const int b = cp == 0 ? 0 : CodePointToCp1250(cp);
-      value[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
-      put(value);
+      if (len > 0) dst[0] = static_cast<std::uint8_t>(b < 0 ? '?' : b);
+      present(1);
       break;
     }
     case jivDate: {
@@ -282,8 +304,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         putNull();
       } else {
         const auto day = static_cast<std::int32_t>(std::trunc(d + kDayOffset));
-        std::memcpy(value, &day, 4);
-        put(value);
+        std::memcpy(dst, &day, std::min<std::size_t>(len, 4));
+        present(4);
       }
       break;
     }
@@ -294,8 +316,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
       // binary and must not lose a millisecond on the way in.
       const double ms = std::round(std::fmod(std::fabs(d), 1.0) * kMsPerDay);
       const auto v = static_cast<std::uint32_t>(std::min(ms, kMsPerDay - 1));
-      std::memcpy(value, &v, 4);
-      put(value);
+      std::memcpy(dst, &v, std::min<std::size_t>(len, 4));
+      present(4);
       break;
     }
     case jivDateTime: {
@@ -305,8 +327,8 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         putNull();
       } else {
         const double ms = (d + kDayOffset) * kMsPerDay;
-        std::memcpy(value, &ms, 8);
-        put(value);
+        std::memcpy(dst, &ms, std::min<std::size_t>(len, 8));
+        present(8);
       }
       break;
     }
@@ -319,27 +341,31 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
       std::size_t i = 0;
       const std::size_t n = std::min(utf8.size(), limit);
       for (; i < n && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
-        value[2 * i] = static_cast<std::uint8_t>(utf8[i]);
-        value[2 * i + 1] = 0;
+        dst[2 * i] = static_cast<std::uint8_t>(utf8[i]);
+        dst[2 * i + 1] = 0;
       }
       if (i < n) {
         const std::u16string text = FirstUnits(Utf8ToUtf16(utf8), limit);
         for (i = 0; i < text.size(); ++i) {
-          value[2 * i] = static_cast<std::uint8_t>(text[i]);
-          value[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+          dst[2 * i] = static_cast<std::uint8_t>(text[i]);
+          dst[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
         }
       }
-      put(value);
+      present(2 * i);
       break;
     }
     case jivAnsiString: {
-      const std::size_t room = std::min<std::size_t>(255, len > 0 ? len - 1 : 0);
+      if (len == 0) {
+        present(0);
+        break;
+      }
+      const std::size_t room = std::min<std::size_t>(255, len - 1);
       const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
       const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
       const std::size_t n = std::min(bytes.size(), limit);
-      value[0] = static_cast<std::uint8_t>(n);
-      std::memcpy(value + 1, bytes.data(), n);
-      put(value);
+      dst[0] = static_cast<std::uint8_t>(n);
+      std::memcpy(dst + 1, bytes.data(), n);
+      present(1 + n);
       break;
     }
     case jivBlob: case jivPicture:
@@ -359,6 +385,38 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
     default:
       break;
   }
+}
+
+// A field of a batch: the plain numbers are copied here, in the loop over the records, and only
+// the rest takes the call and the switch (four million calls for a million records of four
+// fields were a tenth of reading them).
+inline void ReadField(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
+                      const TVizerBlobStreams* Blobs, TjivRefHold& Hold, std::string& Text) {
+  if (F.Copy == 0) {
+    ReadOne(F, PhyRec, Out, Blobs, Hold, Text);
+    return;
+  }
+  const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
+  if (F.Copy == 4) {
+    std::uint32_t w = 0;
+    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 4);
+    std::memcpy(Out, &w, 4);
+  } else {
+    std::uint64_t w = 0;
+    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 8);
+    std::memcpy(Out, &w, 8);
+  }
+}
+
+inline void WriteField(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs,
+                       TjivRefHold& Hold) {
+  if (F.Copy == 0) {
+    WriteOne(F, In, PhyRec, Blobs, Hold);
+    return;
+  }
+  PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
+  if (F.Copy == 4) std::memcpy(PhyRec + F.Offset, In, 4);
+  else std::memcpy(PhyRec + F.Offset, In, 8);
 }
 
 }  // namespace
@@ -459,7 +517,8 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
     const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
     auto* out = static_cast<std::uint8_t*>(Rec);
     TjivRefHold hold;
-    for (const TFieldStep& f : steps) ReadOne(f, PhyRec, out + f.LogOffset, Blobs, hold);
+    std::string text;
+    for (const TFieldStep& f : steps) ReadField(f, PhyRec, out + f.LogOffset, Blobs, hold, text);
   } catch (const EjivException&) {
     throw;
   } catch (const std::exception& e) {
@@ -483,7 +542,7 @@ void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsIn
     for (int i = 0; i < Count; ++i, in += RecordSize, PhyRecs += PhyStride) {
       TVizerBlobStreams* blobs = Blobs ? Blobs[i] : nullptr;
       if (blobs) blobs->assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
-      for (const TFieldStep& f : steps) WriteOne(f, in + f.LogOffset, PhyRecs, blobs, hold);
+      for (const TFieldStep& f : steps) WriteField(f, in + f.LogOffset, PhyRecs, blobs, hold);
     }
   } catch (const EjivException&) {
     throw;
@@ -552,12 +611,14 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
         }
       }
       TjivRefHold hold;
+      std::string text;
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count)
-        for (const TFieldStep& f : steps) ReadOne(f, Data + starts[k], out + f.LogOffset, &all[k], hold);
+        for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &all[k], hold, text);
     } else {
       TjivRefHold hold;
+      std::string text;
       for (std::int64_t start : starts) {
-        for (const TFieldStep& f : steps) ReadOne(f, Data + start, out + f.LogOffset, nullptr, hold);
+        for (const TFieldStep& f : steps) ReadField(f, Data + start, out + f.LogOffset, nullptr, hold, text);
         out += RecordSize;
         ++batch.Count;
       }
