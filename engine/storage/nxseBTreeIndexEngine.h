@@ -178,6 +178,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
   // a key beside the one before costs two or three comparisons instead of a whole binary search.
   std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
+  // SearchNode of a leaf without Upper that looks at the leaf's last and first entries first: the
+  // next key of an ascending (or descending) run costs one comparison, any other two more than
+  // the binary search.
+  std::uint32_t SearchLeafEnds(const TSearch& aSearch, const std::uint8_t* aLeaf, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
   // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
@@ -209,8 +213,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Refusal by the idNull rule: an equal key without a null field in the neighbourhood.
   bool NullOnlyViolation(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aNode, std::uint32_t aSlot,
                          const std::uint8_t* aKey);
+  // With aAppend the split below added a leaf at the tree's right edge (an ascending run): a full
+  // node on that edge keeps all but its last child instead of half of them.
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
-                       TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
+                       TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator, bool aAppend = false);
   // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld
   // the caller's hold of the leaf, which the removal takes over; with aCopy the leaf as the
   // transaction's copy that the caller's run keeps (neither fetched nor held here). With aKeep the
