@@ -975,8 +975,20 @@ bool TnxStaticKeyBstarTreeIndexEngine::NullOnlyViolation(TnxBaseIndexHeaderAcces
 bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
                                                  TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
-  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  // In a run of changes a key between the separators that bound the leaf of the last insertion
+  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  // The run's header access comes with its way: it borrows the run's header blocks and keeps no
+  // values of its own, so one serves every key of the run (made, looked up and let go per key, it
+  // cost a sixth of an insertion).
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
+  if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
+  else ha = CreateHeaderAccess(aTrans, true, true);
   if (ha->IndexRoot() == nxNoBlock) {
+    // A new root changes the shape: the way taken above is of no use any more.
+    way.reset();
     TnxBlockHold h;
     h.Block = NewNode(*ha, nxnkLeaf, h.Method);
     TnxBlockNumber n = nxGetCardinal(h.Block + nxbhThisBlock);
@@ -1001,11 +1013,6 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   bool equal = false;
   TnxBlockNumber leafNo = nxNoBlock;
   TnxBlockHold leaf;
-  // In a run of changes a key between the separators that bound the leaf of the last insertion
-  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
-  TnxSharedIndexHeaders* run = ha->Shared();
-  std::unique_ptr<TKeptWay> way;
-  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   if (way && way->Shape != shape) way->Copy.Drop();
   bool onWay = false;
@@ -1044,6 +1051,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     if (!way) return;
     if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
     way->Shape = ieShape.load(std::memory_order_relaxed);
+    if (ha->Shared() == run) way->Header = std::move(ha);
     run->PutIndexState(this, std::move(way));
   };
   if (equal) {
@@ -1075,9 +1083,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   if (count < m) {
     InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
     SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
     // The leaf is the transaction's copy now: the run keeps it for the next insertion.
     if (way && !copy) way->Copy.Keep(aTrans, bieIndexFile, leafNo, leaf);
     keepWay();
+    return true;
   } else {
     // A full leaf (first slot 0): split it.
     TnxBlockNumber after = nxGetCardinal(leaf.Block + nxinNextLeaf);

@@ -165,6 +165,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     // The slot of the last removal in Leaf: a run deleting keys in their order finds the next one
     // beside it. Only where the search starts: any value gives the same slot.
     std::uint32_t Slot = 0;
+    // The header access of the run's last insertion, taken again by the next one (see InsertKey).
+    std::unique_ptr<TnxBaseIndexHeaderAccess> Header;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
