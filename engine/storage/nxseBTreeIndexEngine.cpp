@@ -327,6 +327,14 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareBound(const TSearch& aSearch, const
   return c;
 }
 
+int TnxStaticKeyBstarTreeIndexEngine::CompareBoundByValue(const TSearch& aSearch, const std::uint8_t* aSeparator) {
+  if (ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key) && !IntOrderNull(aSeparator)) {
+    const std::uint64_t value = IntOrderValue(aSearch.Key), v = IntOrderValue(aSeparator);
+    if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
+  }
+  return CompareBound(aSearch, aSeparator);
+}
+
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearch, const std::uint8_t* aNode,
                                                            bool& aEqual) {
   bool leaf = aNode[nxinNodeKind] == nxnkLeaf;
@@ -1018,8 +1026,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   bool onWay = false;
   // The leaf as the transaction's copy that the run keeps (see TKeptWay::Copy), changed in place.
   PnxBlock copy = nullptr;
-  if (way && way->Bounded && way->Shape == shape && (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
-      (!way->HasHigh || CompareBound(s, way->High.data()) <= 0)) {
+  if (way && way->Bounded && way->Shape == shape && (!way->HasLow || CompareBoundByValue(s, way->Low.data()) > 0) &&
+      (!way->HasHigh || CompareBoundByValue(s, way->High.data()) <= 0)) {
     copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
     PnxBlock lb = copy;
     if (!lb) lb = leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);

@@ -174,6 +174,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareBound(const TSearch& aSearch, const std::uint8_t* aSeparator);
+  // CompareBound that decides by the first field's value first, as SearchNode does.
+  int CompareBoundByValue(const TSearch& aSearch, const std::uint8_t* aSeparator);
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
