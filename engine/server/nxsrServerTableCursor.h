@@ -382,6 +382,8 @@ private:
   // once the transaction holds anything of the record; a refused key takes the record out again
   // and leaves aChanged as it was.
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged);
+  // stcIndexPath copied into stcSavedIndexPath, made once per path instead of once per record.
+  TnxBaseIndexPath* stcSaveIndexPath();
   // A batch for a table that nothing watches record by record (no index, full-text index,
   // referential integrity, extender or BLOB field), such as a query's result: its records are
   // prepared as single inserts prepare them and go to the record engine as one run.
@@ -396,6 +398,11 @@ private:
   std::int32_t stcInUseCount = 0;
   TnxBaseIndexEngine* stcIndexEngine = nullptr;
   std::unique_ptr<TnxBaseIndexPath> stcIndexPath;
+  // The path as an insertion found it, for the undo of a refused one (stcSaveIndexPath); made
+  // on the current path's engine and let go with that path.
+  std::unique_ptr<TnxBaseIndexPath> stcSavedIndexPath;
+  // Set while an insertion holds stcSavedIndexPath: one nested in it (an extender's) saves its own.
+  bool stcSavedIndexPathBusy = false;
   std::unique_ptr<TnxBaseFulltextCursorEngine> stcFulltextEngine;
   std::unique_ptr<TnxBaseRefIntegrityEngine> stcRefIntEngine;
   // The index header blocks kept for a run of changes (sacChangeRun), or null.

@@ -96,6 +96,7 @@ TnxServerTableCursor::~TnxServerTableCursor() {
   if (stcTable && stcTable->Locks()) stcTable->Locks()->ClearAllLocks(this);
   stcAhead.reset();
   stcFreeKeys();
+  stcSavedIndexPath.reset();
   stcIndexPath.reset();
   stcKeyFieldsSource.reset();
   stcBlobHandler.reset();
@@ -595,6 +596,7 @@ TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexNam
     stcAhead.reset();
     stcFreeKeys();
     stcIndexEngine = target;
+    stcSavedIndexPath.reset();
     stcIndexPath = std::move(path);
     stcAllocKeys();
     stcRangeStart.riValid = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <typeinfo>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
@@ -49,7 +50,14 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   bool committed = false;
   bool changeFailed = false;
   std::int64_t ref = 0;
-  std::unique_ptr<TnxBaseIndexPath> saved;
+  TnxBaseIndexPath* saved = nullptr;
+  std::unique_ptr<TnxBaseIndexPath> savedOwn;
+  struct TSavedRelease {
+    bool* Busy = nullptr;
+    ~TSavedRelease() {
+      if (Busy) *Busy = false;
+    }
+  } savedRelease;
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::int32_t autoField = stcTable->AutoIncField();
   r = stcChooseTransaction(true, started);
@@ -91,7 +99,14 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
       stcTable->RecordEngine()->AddRecord(Trans(), ref, aData);
       recordAdded = true;
       changeFailed = true;
-      saved = stcIndexPath->Duplicate();
+      if (stcSavedIndexPathBusy) {
+        savedOwn = stcIndexPath->Duplicate();
+        saved = savedOwn.get();
+      } else {
+        saved = stcSaveIndexPath();
+        stcSavedIndexPathBusy = true;
+        savedRelease.Busy = &stcSavedIndexPathBusy;
+      }
       if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, ref, stcIndexPath.get());
       if (r == 0 && !stcIndexEngine) stcIndexPath->SetToRecord(nullptr, ref);
       if (r == 0 && stcIndexEngine && !stcIndexPath->IsOnKey()) stcIndexPath->SetToRecord(aData, ref);
@@ -140,6 +155,18 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   }
   stcUnlockSelf(selfNew);
   return r;
+}
+
+TnxBaseIndexPath* TnxServerTableCursor::stcSaveIndexPath() {
+  // A copy made and freed for every record (its key allocated and cleared) cost a fifth of a
+  // single-row insertion; the kept one is only assigned.
+  TnxBaseIndexPath* p = stcIndexPath.get();
+  if (stcSavedIndexPath && stcSavedIndexPath->IndexEngine() == p->IndexEngine() &&
+      typeid(*stcSavedIndexPath) == typeid(*p))
+    stcSavedIndexPath->Assign(*p);
+  else
+    stcSavedIndexPath = p->Duplicate();
+  return stcSavedIndexPath.get();
 }
 
 TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged) {

@@ -327,6 +327,14 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareBound(const TSearch& aSearch, const
   return c;
 }
 
+int TnxStaticKeyBstarTreeIndexEngine::CompareBoundByValue(const TSearch& aSearch, const std::uint8_t* aSeparator) {
+  if (ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key) && !IntOrderNull(aSeparator)) {
+    const std::uint64_t value = IntOrderValue(aSearch.Key), v = IntOrderValue(aSeparator);
+    if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
+  }
+  return CompareBound(aSearch, aSeparator);
+}
+
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearch, const std::uint8_t* aNode,
                                                            bool& aEqual) {
   bool leaf = aNode[nxinNodeKind] == nxnkLeaf;
@@ -360,6 +368,34 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   }
   aEqual = leaf && !aSearch.Upper && lo < end && CompareLeaf(aSearch, aNode, lo) == 0;
   return lo;
+}
+
+std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafEnds(const TSearch& aSearch, const std::uint8_t* aLeaf,
+                                                               bool& aEqual) {
+  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
+  const std::uint32_t end = first + nxGetWord(aLeaf + nxinSlotCount);
+  if (end > first && !aSearch.Upper && aSearch.PartialLen == 0) {
+    const bool byValue = ieIntOrderBytes != 0 && !IntOrderNull(aSearch.Key);
+    const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+    auto compare = [&](std::uint32_t aSlot) {
+      const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
+      if (byValue && !IntOrderNull(e)) {
+        const std::uint64_t v = IntOrderValue(e);
+        if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
+      }
+      return CompareLeaf(aSearch, aLeaf, aSlot);
+    };
+    if (compare(end - 1) > 0) {
+      aEqual = false;
+      return end;
+    }
+    const int c = compare(first);
+    if (c <= 0) {
+      aEqual = c == 0;
+      return first;
+    }
+  }
+  return SearchNode(aSearch, aLeaf, aEqual);
 }
 
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf,
@@ -890,15 +926,20 @@ void TnxStaticKeyBstarTreeIndexEngine::InsertIntoWindow(PnxBlock aNode, std::uin
       --p;
       --f;
     } else {
-      // Recentre: the entries from p up first, so that nothing is overwritten.
+      // Recentre: the entries from p up first, so that nothing is overwritten. A key before every
+      // entry (a descending run) moves them to the end instead: the room it leaves is where the
+      // run's next keys go.
       std::uint32_t g = (m - c - 1) / 2;
+      if (p == f && c > 0) g = m - c - 1;
       MoveLeafSlots(aNode, p, aNode, p + g + 1, c - p);
       MoveLeafSlots(aNode, 0, aNode, g, p);
       p += g;
       f = g;
     }
   } else if (c + f >= m) {
-    std::uint32_t g = (m - c - 1) / 2;
+    // A key after every entry (an ascending run) moves them to the start: all the room left is
+    // where the run's next keys go, so the leaf fills with one move instead of one per halving.
+    std::uint32_t g = p == f + c ? 0 : (m - c - 1) / 2;
     MoveLeafSlots(aNode, f, aNode, g, p - f);
     if (f - g != 1) MoveLeafSlots(aNode, p, aNode, g + p - f + 1, m - p);
     p = p + g - f;
@@ -942,8 +983,20 @@ bool TnxStaticKeyBstarTreeIndexEngine::NullOnlyViolation(TnxBaseIndexHeaderAcces
 bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
                                                  TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
-  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  // In a run of changes a key between the separators that bound the leaf of the last insertion
+  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  // The run's header access comes with its way: it borrows the run's header blocks and keeps no
+  // values of its own, so one serves every key of the run (made, looked up and let go per key, it
+  // cost a sixth of an insertion).
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
+  if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
+  else ha = CreateHeaderAccess(aTrans, true, true);
   if (ha->IndexRoot() == nxNoBlock) {
+    // A new root changes the shape: the way taken above is of no use any more.
+    way.reset();
     TnxBlockHold h;
     h.Block = NewNode(*ha, nxnkLeaf, h.Method);
     TnxBlockNumber n = nxGetCardinal(h.Block + nxbhThisBlock);
@@ -960,30 +1013,28 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   // is: two allocations a key and index less.
   std::vector<TLevel>& levels = ieInsertLevels;
   levels.clear();
+  // The internal nodes above the leaf: the kept way's own where the run's way is taken (not
+  // copied for every key), else those of the descent.
+  const std::vector<TLevel>* above = &levels;
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   TnxBlockNumber leafNo = nxNoBlock;
   TnxBlockHold leaf;
-  // In a run of changes a key between the separators that bound the leaf of the last insertion
-  // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
-  TnxSharedIndexHeaders* run = ha->Shared();
-  std::unique_ptr<TKeptWay> way;
-  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   if (way && way->Shape != shape) way->Copy.Drop();
   bool onWay = false;
   // The leaf as the transaction's copy that the run keeps (see TKeptWay::Copy), changed in place.
   PnxBlock copy = nullptr;
-  if (way && way->Bounded && way->Shape == shape && (!way->HasLow || CompareBound(s, way->Low.data()) > 0) &&
-      (!way->HasHigh || CompareBound(s, way->High.data()) <= 0)) {
+  if (way && way->Bounded && way->Shape == shape && (!way->HasLow || CompareBoundByValue(s, way->Low.data()) > 0) &&
+      (!way->HasHigh || CompareBoundByValue(s, way->High.data()) <= 0)) {
     copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
     PnxBlock lb = copy;
     if (!lb) lb = leaf.Block = ReadNode(*ha, way->Leaf, false, leaf.Method);
     if (lb[nxinNodeKind] == nxnkLeaf) {
-      slot = SearchNode(s, lb, equal);
+      slot = SearchLeafEnds(s, lb, equal);
       leafNo = way->Leaf;
-      levels = way->Levels;
+      above = &way->Levels;
       onWay = true;
     } else {
       leaf.Release();
@@ -1008,6 +1059,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     if (!way) return;
     if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
     way->Shape = ieShape.load(std::memory_order_relaxed);
+    if (ha->Shared() == run) way->Header = std::move(ha);
     run->PutIndexState(this, std::move(way));
   };
   if (equal) {
@@ -1039,23 +1091,32 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   if (count < m) {
     InsertIntoWindow(leaf.Block, slot, aKey, aRefNr);
     SetPathOn(aPath, leafNo, leaf.Block, slot, ippOnKey);
+    ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
     // The leaf is the transaction's copy now: the run keeps it for the next insertion.
     if (way && !copy) way->Copy.Keep(aTrans, bieIndexFile, leafNo, leaf);
     keepWay();
+    return true;
   } else {
     // A full leaf (first slot 0): split it.
+    TnxBlockNumber after = nxGetCardinal(leaf.Block + nxinNextLeaf);
+    // A key beyond the last of the rightmost leaf (the next of an ascending run, a growing
+    // reference number) starts a new leaf of its own at the window's start and leaves this one
+    // full: split in halves, such a run would leave every leaf half empty behind it, twice the
+    // nodes to make, copy and write. A full leaf is a leaf like any other.
+    const bool append = after == nxNoBlock && slot == m;
+    if (levels.empty() && above != &levels) levels = *above;
     std::uint32_t sp = m / 2;
     if (slot > sp && (m % 2) == 1) ++sp;
+    if (append) sp = m;
     TnxBlockHold nl;
     nl.Block = NewNode(*ha, nxnkLeaf, nl.Method);
     TnxBlockNumber newNo = nxGetCardinal(nl.Block + nxbhThisBlock);
-    std::uint32_t newFirst = sp / 2;
+    std::uint32_t newFirst = append ? 0 : sp / 2;
     MoveLeafSlots(leaf.Block, sp, nl.Block, newFirst, m - sp);
     nxPutWord(nl.Block + nxinFirstSlot, static_cast<std::uint16_t>(newFirst));
     nxPutWord(nl.Block + nxinSlotCount, static_cast<std::uint16_t>(m - sp));
     nxPutWord(leaf.Block + nxinFirstSlot, 0);
     nxPutWord(leaf.Block + nxinSlotCount, static_cast<std::uint16_t>(sp));
-    TnxBlockNumber after = nxGetCardinal(leaf.Block + nxinNextLeaf);
     nxPutCardinal(nl.Block + nxinNextLeaf, after);
     nxPutCardinal(nl.Block + nxinPrevLeaf, leafNo);
     nxPutCardinal(leaf.Block + nxinNextLeaf, newNo);
@@ -1066,7 +1127,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
       nxPutCardinal(ah.Block + nxinPrevLeaf, newNo);
     }
     bool toNew = slot > sp || (slot == sp && (m - sp) <= sp);
-    if (toNew) {
+    if (append) {
+      WriteLeafEntry(nl.Block, 0, aKey, aRefNr);
+      nxPutWord(nl.Block + nxinSlotCount, 1);
+      SetPathOn(aPath, newNo, nl.Block, 0, ippOnKey);
+    } else if (toNew) {
       std::uint32_t at = slot - sp + newFirst;
       InsertIntoWindow(nl.Block, at, aKey, aRefNr);
       SetPathOn(aPath, newNo, nl.Block, at, ippOnKey);
@@ -1080,7 +1145,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     // A path set on the new entry keeps the counters of the leaf as they are now.
     leaf.Release();
     nl.Release();
-    InsertSeparator(*ha, levels, leafNo, newNo, ieTempInsertKey);
+    InsertSeparator(*ha, levels, leafNo, newNo, ieTempInsertKey, append);
   }
   ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
   return true;
@@ -1088,7 +1153,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
 
 void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
                                                        TnxBlockNumber aLeft, TnxBlockNumber aRight,
-                                                       std::vector<std::uint8_t> aSeparator) {
+                                                       std::vector<std::uint8_t> aSeparator, bool aAppend) {
   const std::uint32_t pair = ieSizeOfInternalNodeKeyPair, mi = ieMaxInternalNodeKeyCount;
   while (!aLevels.empty()) {
     TLevel lv = aLevels.back();
@@ -1114,6 +1179,9 @@ void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess&
     nxPutCardinal(ins + ieNodeKeyLength, aRight);
     std::memcpy(ins + pair, h.Block + ieInternalNodeKeyOffset[lv.Slot], std::size_t(c - lv.Slot) * pair);
     std::uint32_t half = mi / 2;
+    // Under a run appended at the right edge the node keeps all but its last child, the new node
+    // takes that one and the new child: the next separators of the run go to the new node.
+    if (aAppend && lv.Slot == c && c >= 2) half = c - 1;
     TnxBlockHold nh;
     nh.Block = NewNode(aHeader, nxnkInternal, nh.Method);
     TnxBlockNumber newNo = nxGetCardinal(nh.Block + nxbhThisBlock);
@@ -1326,7 +1394,10 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
     std::memcpy(all.data() + std::size_t(lc) * ieSizeOfLeafNodeKeyPair, right + ieLeafNodeKeyOffset[rf],
                 std::size_t(rc) * ieSizeOfLeafNodeKeyPair);
   std::uint32_t total = lc + rc;
-  if (sibCount > minLeaf) {
+  // Entries are shared out only where both leaves keep at least half; a leaf on the right edge
+  // (see the append split of InsertKey) may hold fewer than half before this removal, and then the
+  // two fit into one.
+  if (sibCount > minLeaf && total >= 2 * minLeaf) {
     std::uint32_t nodeGets = total / 2;
     std::uint32_t newLeft = nodeIsLeft ? nodeGets : total - nodeGets;
     RewriteLeaf(left, all, 0, newLeft);

@@ -165,6 +165,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     // The slot of the last removal in Leaf: a run deleting keys in their order finds the next one
     // beside it. Only where the search starts: any value gives the same slot.
     std::uint32_t Slot = 0;
+    // The header access of the run's last insertion, taken again by the next one (see InsertKey).
+    std::unique_ptr<TnxBaseIndexHeaderAccess> Header;
   };
 
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
@@ -172,12 +174,18 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
   int CompareBound(const TSearch& aSearch, const std::uint8_t* aSeparator);
+  // CompareBound that decides by the first field's value first, as SearchNode does.
+  int CompareBoundByValue(const TSearch& aSearch, const std::uint8_t* aSeparator);
   // The first slot whose entry is not smaller (greater with Upper); in a leaf from the first used
   // slot to one past the last, in an internal node from 0 to the count.
   std::uint32_t SearchNode(const TSearch& aSearch, const std::uint8_t* aNode, bool& aEqual);
   // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
   // a key beside the one before costs two or three comparisons instead of a whole binary search.
   std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
+  // SearchNode of a leaf without Upper that looks at the leaf's last and first entries first: the
+  // next key of an ascending (or descending) run costs one comparison, any other two more than
+  // the binary search.
+  std::uint32_t SearchLeafEnds(const TSearch& aSearch, const std::uint8_t* aLeaf, bool& aEqual);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
   // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,
@@ -209,8 +217,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Refusal by the idNull rule: an equal key without a null field in the neighbourhood.
   bool NullOnlyViolation(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aNode, std::uint32_t aSlot,
                          const std::uint8_t* aKey);
+  // With aAppend the split below added a leaf at the tree's right edge (an ascending run): a full
+  // node on that edge keeps all but its last child instead of half of them.
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
-                       TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator);
+                       TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator, bool aAppend = false);
   // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld
   // the caller's hold of the leaf, which the removal takes over; with aCopy the leaf as the
   // transaction's copy that the caller's run keeps (neither fetched nor held here). With aKeep the

@@ -295,8 +295,11 @@ PnxBlock TnxCommonFileHeaderAccess::ExtendFile(TnxBaseTransaction* aTrans, TnxRe
   TnxBaseFile* f = bfhaHeaderFile;
   TnxBlockNumber n = nxGetCardinal(bfhaHeader + nxfhUsedBlocks);
   if (n >= nxNoBlock - 1 || (f->MaxBlocks() != 0 && n >= f->MaxBlocks())) RaiseFormat(DBIERR_TABLEFULL, std::string());
-  PnxBlock b = f->BufferManager()->AddBlock(f, aTrans, n, aReleaseMethod);
-  ClearNewBlock(b, f->BlockSizeBytes());
+  // A block whose copy was just made zeroed is not cleared a second time (8 KiB written again for
+  // every new block of a growing table).
+  bool zeroed = false;
+  PnxBlock b = f->BufferManager()->AddBlock(f, aTrans, n, aReleaseMethod, &zeroed);
+  if (!zeroed) ClearNewBlock(b, f->BlockSizeBytes());
   nxPutCardinal(bfhaHeader + nxfhUsedBlocks, n + 1);
   {
     TnxBufferManagerLock g(f->BufferManager());

@@ -140,7 +140,12 @@ PnxBlock TnxStaticRecordEngine::KeptDataBlock(TnxBaseTransaction* aTrans, TnxBlo
 
 PnxBlock TnxStaticRecordEngine::DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock,
                                                    TnxBlockHold& aOwn) {
-  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  return DataBlockForChange(aTrans, aBlock, aOwn, TnxSharedIndexHeaders::ForRecords(this, aTrans));
+}
+
+PnxBlock TnxStaticRecordEngine::DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock,
+                                                   TnxBlockHold& aOwn, TnxSharedIndexHeaders* aRun) {
+  TnxSharedIndexHeaders* run = aRun;
   if (!run) {
     aOwn.Block = ReadDataBlock(aTrans, aBlock, true, aOwn.Method);
     return aOwn.Block;
@@ -262,8 +267,17 @@ TnxBaseFileHeaderAccess* TnxStaticRecordEngine::HeaderForChange(TnxBaseTransacti
 }
 
 void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) {
+  // The run of changes looked up once for the record: its file header, its kept data block and the
+  // keeping of a new one (three look-ups of the same scope a record before).
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = HeaderForChange(aTrans, own);
+  TnxBaseFileHeaderAccess* ha = nullptr;
+  if (run) {
+    ha = run->FileHeader(breDataFile, aTrans);
+  } else {
+    own = breDataFile->HeaderAccess(aTrans, true);
+    ha = own.get();
+  }
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
@@ -273,7 +287,7 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   // In a run of changes the head of the free chain is mostly the block the record before went
   // to, which the run keeps.
   if (!made) {
-    b = DataBlockForChange(aTrans, n, h);
+    b = DataBlockForChange(aTrans, n, h, run);
   } else {
     CreateDataBlock(aTrans, *ha, n, h.Block, h.Method);
     b = h.Block;
@@ -281,14 +295,13 @@ void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& 
   aRefNr = PlaceRecord(sec, b, n, aRecData);
   CheckHeaderInvariant(sec);
   // A block just made is the transaction's copy as well: the next records of the run go there.
-  if (made)
-    if (TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans)) {
-      PnxBlock kept = h.Block;
-      TnxReleaseMethod release = std::move(h.Method);
-      h.Block = nullptr;
-      h.Method = TnxReleaseMethod();
-      run->KeepDataBlock(breDataFile, n, kept, std::move(release));
-    }
+  if (made && run) {
+    PnxBlock kept = h.Block;
+    TnxReleaseMethod release = std::move(h.Method);
+    h.Block = nullptr;
+    h.Method = TnxReleaseMethod();
+    run->KeepDataBlock(breDataFile, n, kept, std::move(release));
+  }
 }
 
 std::int64_t TnxStaticRecordEngine::PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,

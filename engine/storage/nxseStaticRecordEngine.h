@@ -20,6 +20,8 @@
 
 namespace korvi {
 
+class TnxSharedIndexHeaders;
+
 KORVI_NX_EXCEPTION(EnxStaticRecordEngineException, EnxBaseRecordEngineException)
 
 // Offsets of the header section and of a data block.
@@ -117,6 +119,9 @@ private:
   // (see TnxSharedIndexHeaders::KeptDataBlock), so records side by side cost one fetch; else one
   // fetched for aOwn. The block number must have been checked.
   PnxBlock DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, TnxBlockHold& aOwn);
+  // The same where the caller has looked the run up (TnxSharedIndexHeaders::ForRecords; null: none).
+  PnxBlock DataBlockForChange(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock, TnxBlockHold& aOwn,
+                              TnxSharedIndexHeaders* aRun);
   // The run's kept data block when it is aBlock, else null.
   PnxBlock KeptDataBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlock) const;
   // Checks the reference's block and slot (15409 / 15412).

@@ -1125,11 +1125,16 @@ void TnxBufferManager::TrimAfterRun() {
 }
 
 PnxBlock TnxBufferManager::AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
-                                    TnxReleaseMethod& aReleaseMethod) try {
+                                    TnxReleaseMethod& aReleaseMethod, bool* aZeroed) try {
   TnxBufferManagerLock g(this);
   if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+  if (aZeroed) *aZeroed = false;
   TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
-  if (!b) b = CreateImage(aFile, aBlockNumber, true);
+  if (!b) {
+    b = CreateImage(aFile, aBlockNumber, true);
+    // A new image has no bytes: the transaction's copy MakeDirty makes of it is zeroed memory.
+    if (aZeroed && aTrans) *aZeroed = true;
+  }
   if (aTrans) {
     GiveTempStore(aFile);
     b->MakeDirty(aTrans);

@@ -1177,8 +1177,11 @@ public:
   // The use of images FindRun gave, in their order: counted and moved in the cache's lists as the
   // same fetches one by one count and move them.
   void TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t aCount);
+  // A block of the file's end, for change in aTrans. With aZeroed: set true when the block's image
+  // was made here, so that the transaction's copy handed out is fresh zeroed memory but for the
+  // LSN its making wrote (an image found instead may hold bytes of an earlier use).
   PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
-                    TnxReleaseMethod& aReleaseMethod);
+                    TnxReleaseMethod& aReleaseMethod, bool* aZeroed = nullptr);
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
                   PnxBlock& aModifiableBlock);
   void DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);

@@ -456,7 +456,19 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath) {
   TnxErrorCode result = 0;
   std::int32_t i = 0;
-  std::vector<bool> inserted(biseIndices.size(), false);
+  // Which indices took their key, for the undo after a refusal: bits of a word for up to 64
+  // indices (every record of a run would otherwise allocate for them), a vector beyond.
+  std::uint64_t insertedBits = 0;
+  std::vector<bool> insertedMore;
+  if (biseIndices.size() > 64) insertedMore.assign(biseIndices.size(), false);
+  auto markInserted = [&](std::int32_t aIndex) {
+    if (aIndex < 64) insertedBits |= std::uint64_t(1) << aIndex;
+    else insertedMore[static_cast<std::size_t>(aIndex)] = true;
+  };
+  auto wasInserted = [&](std::int32_t aIndex) {
+    if (aIndex < 64) return ((insertedBits >> aIndex) & 1) != 0;
+    return static_cast<bool>(insertedMore[static_cast<std::size_t>(aIndex)]);
+  };
   {
     // The indices fetch their header blocks once for the record, not once each.
     std::optional<TnxSharedIndexHeaders> shared;
@@ -468,7 +480,7 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
       if (c == 1) continue;
       if (c == 0) {
         if (e->InsertKey(aTrans, key, aPath, aRefNr)) {
-          inserted[static_cast<std::size_t>(i)] = true;
+          markInserted(i);
           continue;
         }
         shared.reset();
@@ -481,7 +493,7 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
   if (result == 0) return 0;
   // Undo what was inserted; an undo that fails leaves the transaction only to be rolled back.
   for (std::int32_t j = i - 1; j >= 0; --j) {
-    if (!inserted[static_cast<std::size_t>(j)]) continue;
+    if (!wasInserted(j)) continue;
     TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(j)].get();
     bool ok = false;
     try {

@@ -770,6 +770,39 @@ TEST_F(TableCursor, AReadAheadBoundNeverCutsTheReading) {
   }
 }
 
+TEST_F(TableCursor, ARefusedInsertLeavesTheCursorOnTheRecordItStoodOn) {
+  // The path an insertion saves for the undo of a refusal is kept by the cursor from one insertion
+  // to the next: it must follow the cursor through insertions that moved it and a change of index.
+  for (std::int32_t i = 1; i <= 5; ++i) {
+    auto rec = Record({i, i % 2, 10 + i, "n"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  std::int32_t next = 100;
+  for (const char* index : {"ById", "ByGrp", "ById"}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(Cursor->SwitchToIndex(index, 0, false), 0u);
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    const std::int32_t at = Row(buf.data()).Id;
+    auto clash = Record({next++, 0, 12, "x"});  // record 2's code
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, clash.data()), DBIERR_KEYVIOL);
+    ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+    EXPECT_EQ(Row(buf.data()).Id, at);
+    // An insertion that goes in moves the cursor to its record; a refused one after it leaves it there.
+    const std::int32_t added = next++;
+    auto good = Record({added, 1, 1000 + added, "g"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, good.data()), 0u);
+    ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+    ASSERT_EQ(Row(buf.data()).Id, added);
+    auto again = Record({added, 0, 5000 + added, "y"});  // the Id just added
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, again.data()), DBIERR_KEYVIOL);
+    ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+    EXPECT_EQ(Row(buf.data()).Id, added);
+  }
+}
+
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   auto a = Record({1, 1, 7, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);

@@ -93,7 +93,7 @@ TBTreeCheckResult CheckBTreeStructure(TnxStaticKeyBstarTreeIndexEngine& aEngine,
           leafOrder.push_back(n);
           if (count == 0) problem(Format("leaf %d is empty", n));
           if (count > maxLeaf) problem(Format("leaf %d holds %d of at most %d entries", n, count, maxLeaf));
-          if (!isRoot && aOptions.StrictFill && count < (maxLeaf + 1) / 2)
+          if (!isRoot && aOptions.StrictFill && hi.Valid && count < (maxLeaf + 1) / 2)
             problem(Format("leaf %d holds %d entries, below half of %d", n, count, maxLeaf));
           for (std::uint32_t s = first; s < first + count; ++s) {
             const std::uint8_t* k = b + aEngine.LeafKeyOffset(s);
@@ -116,7 +116,7 @@ TBTreeCheckResult CheckBTreeStructure(TnxStaticKeyBstarTreeIndexEngine& aEngine,
         if (first != 0) problem(Format("internal node %d does not start at slot 0", n));
         if (count == 0) problem(Format("internal node %d has no separator", n));
         if (count > maxInt) problem(Format("internal node %d holds %d of at most %d separators", n, count, maxInt));
-        if (!isRoot && aOptions.StrictFill && count + 1 < (maxInt + 1) / 2)
+        if (!isRoot && aOptions.StrictFill && hi.Valid && count + 1 < (maxInt + 1) / 2)
           problem(Format("internal node %d holds %d separators, too few for %d", n, count, maxInt));
         auto sepRef = [&](std::uint32_t i) {
           return withRefs ? nxGetInt64(b + aEngine.InternalKeyOffset(i) + aEngine.DescKeyLength()) : 0;

@@ -27,7 +27,9 @@ namespace korvi::test {
 
 struct TBTreeCheckOptions {
   // Non-root nodes at least half full (as key-by-key insertion and deletion keep them; a tree
-  // built in bulk may hold fewer in its last nodes).
+  // built in bulk may hold fewer in its last nodes). The nodes on the tree's right edge (no upper
+  // bound) are exempt: keys appended beyond the last leave the nodes before them full and start
+  // new ones there with a single entry.
   bool StrictFill = false;
   // Each separator equals the largest entry of the subtree to its left (as insertion, deletion and
   // the bulk builder keep them); off, a separator only has to bound its subtrees.

@@ -186,28 +186,65 @@ class BTree : public ::testing::Test {
   std::unique_ptr<test::TTestTransaction> T;
 };
 
-TEST_F(BTree, AscendingKeysSplitInTheMiddleLeavingRoomOnBothSides) {
+TEST_F(BTree, AscendingKeysFillEveryLeafAndStartTheNextAtItsFirstSlot) {
+  // ById with a few leaves under one root; ByName (22 entries a node) deep enough for the internal
+  // nodes on the right edge to split as well.
+  for (std::int32_t index : {std::int32_t(test::kiById), std::int32_t(test::kiByName)}) {
+    SCOPED_TRACE(index);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+    const std::uint32_t m = tree.MaxLeafNodeKeyCount();
+    const std::uint32_t n = index == test::kiById ? 3 * m + 1 : 30 * m * 2 + 5;
+    auto key = [&](std::uint32_t i) {
+      return index == test::kiById ? IdKey(std::int32_t(i)) : NameKey(Format("%06d", static_cast<int>(i)));
+    };
+    // The first key sits in the middle of its leaf.
+    ASSERT_TRUE(tree.InsertKey(T.get(), key(0).data(), nullptr, 1));
+    EXPECT_EQ(Window(index, Root(index)), std::make_pair(m / 2, 1u));
+    std::uint32_t splits = 0;
+    for (std::uint32_t i = 1; i < n; ++i) {
+      std::uint32_t pages = Pages(index);
+      ASSERT_TRUE(tree.InsertKey(T.get(), key(i).data(), nullptr, i + 1));
+      if (Pages(index) == pages) continue;
+      ++splits;
+      // The key beyond the last starts a leaf of its own at its first slot; the leaf before stays full.
+      ASSERT_EQ(Window(index, LeafOf(index, key(i))), std::make_pair(0u, 1u)) << i;
+      ASSERT_EQ(Window(index, LeafOf(index, key(i - 1))), std::make_pair(0u, m)) << i;
+    }
+    test::TBTreeCheckResult r = Check(index);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    ASSERT_EQ(r.Entries.size(), n);
+    EXPECT_EQ(r.Leaves, (n + m - 1) / m);
+    for (std::size_t l = 0; l + 1 < r.LeafCounts.size(); ++l) EXPECT_EQ(r.LeafCounts[l], m) << l;
+    EXPECT_EQ(splits + 1, r.Leaves);
+    if (index == test::kiByName) {
+      // Internal nodes left of the edge keep all their children but the last: about one internal
+      // node per (capacity) leaves, where splits in halves would make about twice as many.
+      const std::uint32_t mi = tree.MaxInternalNodeKeyCount();
+      EXPECT_GE(r.Levels, 3u);
+      EXPECT_LE(r.Nodes - r.Leaves, r.Leaves / (mi - 1) + r.Levels + (r.Leaves / (mi - 1)) / (mi - 1));
+    }
+  }
+}
+
+TEST_F(BTree, ARunAtEitherEndOfALeafMovesItsEntriesAwayFromTheRun) {
+  // Ascending keys meet the leaf's end and move every entry to its start; descending ones meet
+  // its start and move them to its end: the whole room lies where the run goes on.
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
   const std::uint32_t m = tree.MaxLeafNodeKeyCount();
-  // The first key sits in the middle of its leaf.
-  ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(0).data(), nullptr, 1));
-  EXPECT_EQ(Window(test::kiById, Root(test::kiById)), std::make_pair(m / 2, 1u));
-  // Each leaf made by a split starts with free slots at both ends.
-  std::uint32_t splits = 0;
-  for (std::uint32_t i = 1; i <= 3 * m; ++i) {
-    std::uint32_t pages = Pages(test::kiById);
-    ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(std::int32_t(i)).data(), nullptr, i + 1));
-    if (Pages(test::kiById) == pages) continue;
-    ++splits;
-    auto [first, count] = Window(test::kiById, LeafOf(test::kiById, IdKey(std::int32_t(i))));
-    EXPECT_GT(first, 0u) << i;
-    EXPECT_LT(first + count, m) << i;
-    EXPECT_GE(count, m / 2) << i;
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending);
+    if (T && !T->Done()) T->Rollback();
+    T = Db->Begin(false);
+    const std::uint32_t k = ascending ? m - m / 2 + 1 : m / 2 + 2;
+    for (std::uint32_t i = 0; i < k; ++i) {
+      std::int32_t id = ascending ? std::int32_t(i) : std::int32_t(1000 - i);
+      ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(id).data(), nullptr, i + 1));
+    }
+    EXPECT_EQ(Window(test::kiById, Root(test::kiById)), ascending ? std::make_pair(0u, k) : std::make_pair(m - k, k));
+    test::TBTreeCheckResult r = Check(test::kiById);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    EXPECT_EQ(r.Entries.size(), k);
   }
-  EXPECT_GE(splits, 4u);
-  test::TBTreeCheckResult r = Check(test::kiById);
-  ASSERT_TRUE(r.Ok()) << r.Text();
-  EXPECT_EQ(r.Entries.size(), 3 * m + 1);
 }
 
 TEST_F(BTree, AKeyAtTheSplitPointGoesToTheLeafWithFewerEntries) {
@@ -413,6 +450,31 @@ TEST_F(BTree, UniqueAndNullOnlyIndicesRefuseEqualKeysAlsoAcrossLeaves) {
   EXPECT_FALSE(nul.InsertKey(T.get(), lastKey.data(), nullptr, lastRef + 1000000));
   EXPECT_FALSE(nul.InsertKey(T.get(), lastKey.data(), nullptr, lastRef - 1));
   EXPECT_EQ(Check(test::kiByCode).Entries, ok.Entries);
+}
+
+TEST_F(BTree, AnUnderfilledLeafOnTheRightEdgeMergesWithItsNeighbourInsteadOfSharingOut) {
+  // Ascending keys leave a full leaf and a new one of a single key on the right edge. Once the
+  // full one is down to just over half, removing the edge leaf's key must merge the two: shared
+  // out, both would end below half.
+  for (std::int32_t index : {std::int32_t(test::kiById), std::int32_t(test::kiByName)}) {
+    SCOPED_TRACE(index);
+    if (T && !T->Done()) T->Rollback();
+    T = Db->Begin(false);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+    const std::uint32_t m = tree.MaxLeafNodeKeyCount(), half = (m + 1) / 2;
+    auto key = [&](std::uint32_t i) {
+      return index == test::kiById ? IdKey(std::int32_t(i)) : NameKey(Format("%06d", static_cast<int>(i)));
+    };
+    for (std::uint32_t i = 0; i <= m; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), key(i).data(), nullptr, i + 1));
+    ASSERT_EQ(Check(index).LeafCounts, (std::vector<std::uint32_t>{m, 1}));
+    for (std::uint32_t i = 0; i + half + 1 < m; ++i)
+      ASSERT_TRUE(tree.DeleteKey(T.get(), key(i).data(), nullptr, i + 1)) << i;
+    ASSERT_EQ(Check(index).LeafCounts, (std::vector<std::uint32_t>{half + 1, 1}));
+    ASSERT_TRUE(tree.DeleteKey(T.get(), key(m).data(), nullptr, m + 1));
+    test::TBTreeCheckResult r = Check(index);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    EXPECT_EQ(r.LeafCounts, std::vector<std::uint32_t>{half + 1});
+  }
 }
 
 TEST_F(BTree, DeletingInRandomOrderKeepsTheTreeSoundDownToNothing) {
