@@ -408,6 +408,80 @@ static void BM_CodeBlocksOverOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeBlocksOverOneByOne)->Arg(4096)->Arg(16384);
 
+// Blocks read together (a run of a sequential read) decoded side by side by the cipher against
+// the same blocks decoded one at a time, in turns in one process: each block with its own vector,
+// set-up and authentication value as the engine decodes it. "ratio" is the side by side
+// decode's summed processor time over the one at a time loop's; both must give the blocks back.
+static void BM_DecodeSideBySideOverOne(benchmark::State& state) {
+  constexpr std::uint32_t kRun = 8;
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  const std::uint32_t n = size - nxBlowfishRC4BlockSpace;
+  std::vector<std::uint8_t> header;
+  auto engine = BenchQeldEngine(header);
+  auto* family = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(engine.get());
+  if (!family) {
+    state.SkipWithError("not a Blowfish/RC4 engine");
+    return;
+  }
+  std::mt19937 rng(6);
+  std::vector<std::vector<std::uint8_t>> plain(kRun, std::vector<std::uint8_t>(size)),
+      coded(kRun, std::vector<std::uint8_t>(size)), work(kRun, std::vector<std::uint8_t>(size));
+  std::vector<std::unique_ptr<TnxBlowFishRC4>> owned;
+  std::vector<TnxBlowFishRC4*> ciphers;
+  std::vector<std::uint8_t*> data;
+  for (std::uint32_t k = 0; k < kRun; ++k) {
+    for (auto& b : plain[k]) b = static_cast<std::uint8_t>(rng());
+    engine->CodeBlock(plain[k].data(), coded[k].data(), size, k + 1);
+    owned.push_back(std::make_unique<TnxBlowFishRC4>(family->BlowfishKey()));
+    ciphers.push_back(owned.back().get());
+    data.push_back(work[k].data());
+  }
+  std::uint8_t mac[kRun][8];
+  auto sideBySide = [&] {
+    for (std::uint32_t k = 0; k < kRun; ++k) {
+      std::memcpy(work[k].data(), coded[k].data(), size);
+      ciphers[k]->ResetIVBlock(coded[k].data() + n);
+    }
+    TnxBlowFishRC4::DecodeSideBySide(ciphers.data(), data.data(), kRun, n);
+    for (std::uint32_t k = 0; k < kRun; ++k) ciphers[k]->Final(mac[k]);
+  };
+  auto oneByOne = [&] {
+    for (std::uint32_t k = 0; k < kRun; ++k) {
+      std::memcpy(work[k].data(), coded[k].data(), size);
+      ciphers[k]->ResetIVBlock(coded[k].data() + n);
+      ciphers[k]->Decode(work[k].data(), n);
+      ciphers[k]->Final(mac[k]);
+    }
+  };
+  auto check = [&] {
+    for (std::uint32_t k = 0; k < kRun; ++k)
+      if (std::memcmp(work[k].data(), plain[k].data(), n) != 0 || std::memcmp(mac[k], coded[k].data() + n + 8, 8) != 0)
+        return false;
+    return true;
+  };
+  sideBySide();
+  if (!check()) {
+    state.SkipWithError("the side by side decode does not give the blocks back");
+    return;
+  }
+  double sideNs = 0, oneNs = 0;
+  for (auto _ : state) {
+    const double a = ThreadCpuNs();
+    sideBySide();
+    const double b = ThreadCpuNs();
+    oneByOne();
+    const double c = ThreadCpuNs();
+    sideNs += b - a;
+    oneNs += c - b;
+    benchmark::DoNotOptimize(mac);
+  }
+  const double bytes = static_cast<double>(state.iterations()) * kRun * n;
+  state.counters["side_nsB"] = sideNs / bytes;
+  state.counters["one_nsB"] = oneNs / bytes;
+  state.counters["ratio"] = sideNs / oneNs;
+}
+BENCHMARK(BM_DecodeSideBySideOverOne)->Arg(4096)->Arg(8192);
+
 static void BM_SmartCompression(benchmark::State& state) {
   nxRegisterDictionaryClasses();
   TnxDataDictionary dict;

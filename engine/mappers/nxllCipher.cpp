@@ -1007,6 +1007,100 @@ void TnxBlowFishRC4::Decode(void* aData, std::uint32_t aLen) {
   bfChk.Xr = chkr;
 }
 
+// The loop of Decode over N buffers at once: per buffer its own chaining values, checksum and
+// generator; the key stream words of the N buffers are drawn in turn, and the four blocks of
+// each buffer at the same offset go through one call of the block function. All lanes use the
+// first cipher's tables (the callers checked that the keys are equal).
+template <int N>
+void TnxBlowFishRC4::DecodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen) {
+  constexpr int kBlocks = 4;  // 8-byte blocks of each buffer per step
+  const TnxBlowfishP& P = aCiphers[0]->bfP;
+  const TnxBlowfishS& S = aCiphers[0]->bfS;
+  std::uint8_t* d[N];
+  TRC4Run ks[N];
+  std::uint32_t ivl[N], ivr[N], chkl[N], chkr[N];
+  for (int k = 0; k < N; ++k) {
+    TnxBlowFishRC4& c = *aCiphers[k];
+    d[k] = aData[k];
+    ks[k] = TRC4Run{c.bfRC4->rcK.data(), c.bfRC4->rcI, c.bfRC4->rcJ};
+    ivl[k] = c.bfIVl;
+    ivr[k] = c.bfIVr;
+    chkl[k] = c.bfChk.Xl;
+    chkr[k] = c.bfChk.Xr;
+  }
+  std::uint32_t i = 0;
+  for (; aLen - i >= 8 * kBlocks; i += 8 * kBlocks) {
+    std::uint32_t xl[N * kBlocks], xr[N * kBlocks];
+#pragma GCC unroll 4
+    for (int b = 0; b < kBlocks; ++b) {
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) xl[k * kBlocks + b] = nxGetLE32(d[k] + i + 8 * b) ^ ks[k].Word();
+#pragma GCC unroll 4
+      for (int k = 0; k < N; ++k) xr[k * kBlocks + b] = nxGetLE32(d[k] + i + 8 * b + 4) ^ ks[k].Word();
+    }
+    BFDecryptLanes<N * kBlocks>(P, S, xl, xr);
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+#pragma GCC unroll 4
+      for (int b = 0; b < kBlocks; ++b) {
+        std::uint8_t* q = d[k] + i + 8 * b;
+        const std::uint32_t c0 = nxGetLE32(q), c1 = nxGetLE32(q + 4);
+        const std::uint32_t p0 = xl[k * kBlocks + b] ^ ivl[k], p1 = xr[k * kBlocks + b] ^ ivr[k];
+        nxPutLE32(q, p0);
+        nxPutLE32(q + 4, p1);
+        chkl[k] ^= p0;
+        chkr[k] ^= p1;
+        ivl[k] = c0;
+        ivr[k] = c1;
+      }
+    }
+  }
+  for (; i < aLen; i += 8) {
+    for (int k = 0; k < N; ++k) {
+      std::uint8_t* q = d[k] + i;
+      const std::uint32_t c0 = nxGetLE32(q), c1 = nxGetLE32(q + 4);
+      std::uint32_t x0 = c0 ^ ks[k].Word();
+      std::uint32_t x1 = c1 ^ ks[k].Word();
+      BFDecrypt<true>(P, S, x0, x1);
+      const std::uint32_t p0 = x0 ^ ivl[k], p1 = x1 ^ ivr[k];
+      nxPutLE32(q, p0);
+      nxPutLE32(q + 4, p1);
+      chkl[k] ^= p0;
+      chkr[k] ^= p1;
+      ivl[k] = c0;
+      ivr[k] = c1;
+    }
+  }
+  for (int k = 0; k < N; ++k) {
+    TnxBlowFishRC4& c = *aCiphers[k];
+    c.bfRC4->rcI = ks[k].I;
+    c.bfRC4->rcJ = ks[k].J;
+    c.bfIVl = ivl[k];
+    c.bfIVr = ivr[k];
+    c.bfChk.Xl = chkl[k];
+    c.bfChk.Xr = chkr[k];
+  }
+}
+
+void TnxBlowFishRC4::DecodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,
+                                      std::uint32_t aCount, std::uint32_t aLen) {
+  constexpr std::uint32_t kLanes = 2;
+  if (aCount == 0) return;
+  aCiphers[0]->CheckWholeBlocks(aLen);
+  std::uint32_t i = 0;
+  while (i < aCount) {
+    std::uint32_t n = 1;
+    while (n < kLanes && i + n < aCount && aCiphers[i + n]->bfKey == aCiphers[i]->bfKey) ++n;
+    switch (n) {
+      case 4: DecodeLanes<4>(aCiphers + i, aData + i, aLen); break;
+      case 3: DecodeLanes<3>(aCiphers + i, aData + i, aLen); break;
+      case 2: DecodeLanes<2>(aCiphers + i, aData + i, aLen); break;
+      default: aCiphers[i]->Decode(aData[i], aLen); break;
+    }
+    i += n;
+  }
+}
+
 void TnxBlowFishRC4::Final(void* aMac) {
   std::uint32_t m0 = bfChk.Xl ^ bfRC4->KeyStream();
   std::uint32_t m1 = bfChk.Xr ^ bfRC4->KeyStream();

@@ -225,6 +225,13 @@ public:
   // rounds. The ciphers must be distinct; ciphers of different keys are coded one at a time.
   static void EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aCount,
                                std::uint32_t aLen);
+  // Decode of aCount buffers of aLen bytes each, buffer k by cipher k, side by side: the output
+  // and every cipher's state after it are those of aCiphers[k]->Decode(aData[k], aLen). Each
+  // buffer's key stream is its own chain of byte steps; several chains drawn in turn overlap
+  // where one alone waits, and their blocks share the block function's rounds. The ciphers must
+  // be distinct; ciphers of different keys are decoded one at a time.
+  static void DecodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aCount,
+                               std::uint32_t aLen);
 
   void RandomIV(std::uint32_t& IVl, std::uint32_t& IVr);
   void ResetIV(std::uint32_t IVl, std::uint32_t IVr);
@@ -257,6 +264,8 @@ private:
   void InitStream(std::uint32_t IVl, std::uint32_t IVr);
   template <int N>
   static void EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
+  template <int N>
+  static void DecodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   void Encrypt256(std::uint8_t* aBlock) const;
   void Decrypt256(std::uint8_t* aBlock) const;
 

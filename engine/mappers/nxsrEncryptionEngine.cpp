@@ -55,6 +55,19 @@ void TnxBaseEncryptionEngine::DecodeBlockEx(void* aBlock, std::uint32_t aBlockLe
   DecodeBlock(aBlock, aBlockLen, aRandomizer * aBlockLen);
 }
 
+void TnxBaseEncryptionEngine::DecodeBlocksEx(std::uint32_t aCount, void* const* aBlocks, std::uint32_t aBlockLen,
+                                             const std::uint32_t* aBlockNumbers,
+                                             std::vector<std::uint8_t>* const* aCookies, bool* aAuthentic) {
+  for (std::uint32_t k = 0; k < aCount; ++k) {
+    try {
+      DecodeBlockEx(aBlocks[k], aBlockLen, aBlockNumbers[k], *aCookies[k]);
+      aAuthentic[k] = true;
+    } catch (const EnxBaseException&) {
+      aAuthentic[k] = false;
+    }
+  }
+}
+
 void TnxBaseEncryptionEngine::ChangePassword(PnxByteArray, const std::string&) {
   throw EnxBaseEncryptionEngineException(DBIERR_NOTSUPPORTED, std::string("%s not supported by %s"),
                                          TVarRecs{"ChangePassword", ClassName()});
@@ -297,6 +310,33 @@ void TnxBlowfishRC4EncryptionEngine::DecodeBlock(void* aBlock, std::uint32_t aBl
     c->Final(mac);
   }
   if (std::memcmp(mac, b + n + 8, 8) != 0) throw EnxBlowfishRC4EncryptionEngineException(DBIERR_FILECORRUPT);
+}
+
+void TnxBlowfishRC4EncryptionEngine::DecodeBlocksEx(std::uint32_t aCount, void* const* aBlocks,
+                                                    std::uint32_t aBlockLen, const std::uint32_t*,
+                                                    std::vector<std::uint8_t>* const* aCookies, bool* aAuthentic) {
+  CheckBlockLength(aBlockLen);
+  const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
+  // Two at a time: the cipher's decode of two blocks side by side gained more than three or four
+  // (the generators' and the rounds' state no longer fit the registers).
+  for (std::uint32_t i = 0; i < aCount; i += 2) {
+    const std::uint32_t m = std::min<std::uint32_t>(2, aCount - i);
+    TCipherLeases leases;
+    std::uint8_t* b[2];
+    for (std::uint32_t k = 0; k < m; ++k) {
+      b[k] = static_cast<std::uint8_t*>(aBlocks[i + k]);
+      std::fill(aCookies[i + k]->begin(), aCookies[i + k]->end(), 0);
+      leases.Add(beeGetCipher());
+    }
+    TnxBlowFishRC4* const* c = leases.Ciphers();
+    for (std::uint32_t k = 0; k < m; ++k) c[k]->ResetIVBlock(b[k] + n);
+    TnxBlowFishRC4::DecodeSideBySide(c, b, m, n);
+    for (std::uint32_t k = 0; k < m; ++k) {
+      std::uint8_t mac[8];
+      c[k]->Final(mac);
+      aAuthentic[i + k] = std::memcmp(mac, b[k] + n + 8, 8) == 0;
+    }
+  }
 }
 
 void TnxBlowfishRC4EncryptionEngine::beeInitHeader(PnxByteArray H, const AnsiString& aKeyText) {

@@ -76,6 +76,15 @@ public:
   // Clears the cookie, then DecodeBlock.
   virtual void DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                              std::vector<std::uint8_t>& aCookie);
+  // DecodeBlockEx of aCount blocks read together (block k in aBlocks[k], numbered
+  // aBlockNumbers[k], with the cookie *aCookies[k]), each decoded as DecodeBlockEx decodes it
+  // alone. A block that does not authenticate (or cannot be decoded) raises nothing here:
+  // aAuthentic[k] says which ones did, and the caller decides what a failed one means. The base
+  // decodes them one by one; an engine whose blocks are independent may decode several side by
+  // side.
+  virtual void DecodeBlocksEx(std::uint32_t aCount, void* const* aBlocks, std::uint32_t aBlockLen,
+                              const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,
+                              bool* aAuthentic);
   virtual void UpdateHeaderChecksum(void* aBlock, std::uint32_t aBlockLen) {}
   virtual void VerifyHeaderChecksum(void* aBlock, std::uint32_t aBlockLen) {}
   // 0 when a session holding these passwords may use the open file; 10015 otherwise.
@@ -124,6 +133,10 @@ public:
 
   void CodeBlock(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen, std::uint32_t aRandomizer) override;
   void DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer) override;
+  // Pairs of blocks through the cipher's side-by-side decoding, each with its own vector.
+  void DecodeBlocksEx(std::uint32_t aCount, void* const* aBlocks, std::uint32_t aBlockLen,
+                      const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,
+                      bool* aAuthentic) override;
   // Four blocks at a time through the cipher's side-by-side coding, each with its own vector.
   void CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn, void* const* aBlocksOut, std::uint32_t aBlockLen,
                     const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,

@@ -231,21 +231,54 @@ TnxBlockIteratorResult TnxBaseFile::IterateBlocksRaw(const TnxBlockIterator& aIt
 }
 
 TnxBlockIteratorResult TnxBaseFile::IterateBlockCookies(const TnxBlockCookieIterator& aIterator) {
-  std::uint32_t size = BlockSizeBytes();
-  std::vector<std::uint8_t> buf(size);
-  std::vector<std::uint8_t> cookie;
-  std::int64_t count = PhysicalBlockCount();
+  // An enciphered file is read eight blocks to a call and its blocks deciphered together (two
+  // side by side): the walk of a recovery reads the whole file in order.
+  constexpr std::uint32_t kRun = 8;
+  const std::uint32_t size = BlockSizeBytes();
+  std::vector<std::uint8_t> buf(std::size_t(size) * kRun);
+  std::vector<std::uint8_t> cookies[kRun];
+  const std::int64_t count = PhysicalBlockCount();
   TnxBlockIteratorResult r = birContinue;
-  for (std::int64_t n = 0; n < count; ++n) {
-    PnxBlock p = buf.data();
-    cookie.clear();
-    try {
-      ReadDecryptFileExactAt(n << BlockShift(), size, p, cookie);
-    } catch (const EnxBaseException&) {
-      p = nullptr;
+  for (std::int64_t n = 0; n < count && r != birStop;) {
+    std::uint32_t whole = 0;
+    if (n > 0 && fiEncryptionEngine) {
+      const auto m = static_cast<std::uint32_t>(std::min<std::int64_t>(kRun, count - n));
+      try {
+        whole = std::min(m, ReadFileAt(n << BlockShift(), size * m, buf.data()) / size);
+      } catch (const EnxBaseException&) {
+        whole = 0;
+      }
     }
-    if (aIterator) r = aIterator(static_cast<TnxBlockNumber>(n), p, cookie);
-    if (r == birStop) break;
+    if (whole == 0) {
+      // Block 0 (the header is checked, not deciphered), a plain file, or a run that could not
+      // be read: the block alone, as a single read gives it.
+      PnxBlock p = buf.data();
+      cookies[0].clear();
+      try {
+        ReadDecryptFileExactAt(n << BlockShift(), size, p, cookies[0]);
+      } catch (const EnxBaseException&) {
+        p = nullptr;
+      }
+      if (aIterator) r = aIterator(static_cast<TnxBlockNumber>(n), p, cookies[0]);
+      ++n;
+      continue;
+    }
+    void* blocks[kRun];
+    std::uint32_t numbers[kRun];
+    std::vector<std::uint8_t>* cookieRefs[kRun];
+    bool authentic[kRun] = {};
+    for (std::uint32_t k = 0; k < whole; ++k) {
+      blocks[k] = buf.data() + std::size_t(size) * k;
+      numbers[k] = static_cast<std::uint32_t>(n + k);
+      cookies[k].clear();
+      cookieRefs[k] = &cookies[k];
+    }
+    fiEncryptionEngine->DecodeBlocksEx(whole, blocks, size, numbers, cookieRefs, authentic);
+    for (std::uint32_t k = 0; k < whole && r != birStop; ++k)
+      if (aIterator)
+        r = aIterator(static_cast<TnxBlockNumber>(n + k), authentic[k] ? static_cast<PnxBlock>(blocks[k]) : nullptr,
+                      cookies[k]);
+    n += whole;
   }
   return r;
 }

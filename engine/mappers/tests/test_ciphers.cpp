@@ -689,3 +689,53 @@ TEST(BlowFishRC4, SideBySideCodingEqualsOneBufferAtATime) {
   std::uint8_t* d[2] = {buf[0], buf[1]};
   EXPECT_THROW(TnxBlowFishRC4::EncodeSideBySide(c, d, 2, 12), EnxBaseCipherException);
 }
+
+// Buffers decoded side by side give back what the step-by-step cipher coded, each with the
+// authentication value of its own plain text: pairs and the odd one left, keys that change
+// within a call, lengths with a rest below the four blocks of a step, and a second call that goes
+// on from where the first left the chaining values and the generators.
+TEST(BlowFishRC4, SideBySideDecodingEqualsOneBufferAtATime) {
+  std::mt19937 rng(6);
+  const std::string keys[] = {"Qeld", "klic", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL"};
+  for (int round = 0; round < 40; ++round) {
+    const std::uint32_t count = 1 + rng() % 7;
+    const std::uint32_t len = 8 * (round < 10 ? 1 + rng() % 6 : 1 + rng() % 1100);
+    const std::uint32_t cut = 8 * (rng() % (len / 8 + 1));
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " buffers of " +
+                 std::to_string(len) + " bytes, cut at " + std::to_string(cut));
+    std::vector<std::unique_ptr<TnxBlowFishRC4>> lanes;
+    std::vector<std::vector<std::uint8_t>> plain, data, refMacs;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::string& key = keys[rng() % 4 == 0 ? 1 + rng() % 2 : 0];
+      const std::uint32_t IVl = rng(), IVr = rng();
+      plain.push_back(RandomBytes(rng, len));
+      data.push_back(plain.back());
+      TStepCipher ref(key, IVl, IVr);
+      ref.Encode(data.back().data(), len);
+      refMacs.emplace_back(8);
+      ref.Final(refMacs.back().data());
+      lanes.push_back(std::make_unique<TnxBlowFishRC4>(key));
+      lanes.back()->ResetIV(IVl, IVr);
+    }
+    std::vector<TnxBlowFishRC4*> ciphers;
+    std::vector<std::uint8_t*> first, second;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      ciphers.push_back(lanes[k].get());
+      first.push_back(data[k].data());
+      second.push_back(data[k].data() + cut);
+    }
+    TnxBlowFishRC4::DecodeSideBySide(ciphers.data(), first.data(), count, cut);
+    TnxBlowFishRC4::DecodeSideBySide(ciphers.data(), second.data(), count, len - cut);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      ASSERT_EQ(data[k], plain[k]) << "buffer " << k;
+      std::uint8_t mac[8];
+      lanes[k]->Final(mac);
+      ASSERT_EQ(ToHex(mac, 8), ToHex(refMacs[k].data(), 8)) << "buffer " << k;
+    }
+  }
+  TnxBlowFishRC4 a("Qeld"), b("Qeld");
+  std::uint8_t buf[2][12] = {};
+  TnxBlowFishRC4* c[2] = {&a, &b};
+  std::uint8_t* d[2] = {buf[0], buf[1]};
+  EXPECT_THROW(TnxBlowFishRC4::DecodeSideBySide(c, d, 2, 12), EnxBaseCipherException);
+}

@@ -272,6 +272,60 @@ TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
   EXPECT_THROW(e->CodeBlocksEx(1, in, dst, 12, &number, cookie, none), EnxBlowfishRC4EncryptionEngineException);
 }
 
+// Blocks read together and decoded in one call come out as each decoded alone; a damaged block
+// among them is reported, not raised, and leaves its neighbours decoded. The base engine's loop
+// (used by engines that decode one block at a time) gives the same answers.
+TEST(EncryptionEngine, RunsOfBlocksDecodeAsEachBlockAlone) {
+  THeader h;
+  TEngine e;
+  ASSERT_EQ(Create("Qeld", {"heslo"}, h, e), 0u);
+  std::mt19937 rng(29);
+  for (std::uint32_t size : {4096u, 8192u})
+    for (std::uint32_t count : {1u, 2u, 3u, 5u, 8u})
+      for (std::uint32_t damaged : {count, 0u, count / 2}) {
+        SCOPED_TRACE(std::to_string(count) + " blocks of " + std::to_string(size) + ", damaged " +
+                     std::to_string(damaged));
+        const std::uint32_t n = size - 16;
+        std::vector<std::vector<std::uint8_t>> plain, coded;
+        for (std::uint32_t k = 0; k < count; ++k) {
+          plain.push_back(SampleBlock(size, rng()));
+          coded.emplace_back(size);
+          e->CodeBlock(plain[k].data(), coded[k].data(), size, 0);
+        }
+        if (damaged < count) coded[damaged][n / 2] ^= 0x40;
+        for (bool base : {false, true}) {
+          std::vector<std::vector<std::uint8_t>> work = coded;
+          std::vector<void*> blocks;
+          std::vector<std::uint32_t> numbers;
+          std::vector<std::vector<std::uint8_t>> cookies(count, std::vector<std::uint8_t>(4, 7));
+          std::vector<std::vector<std::uint8_t>*> cookieRefs;
+          for (std::uint32_t k = 0; k < count; ++k) {
+            blocks.push_back(work[k].data());
+            numbers.push_back(k + 1);
+            cookieRefs.push_back(&cookies[k]);
+          }
+          std::unique_ptr<bool[]> ok(new bool[count]);
+          if (base)
+            e->TnxBaseEncryptionEngine::DecodeBlocksEx(count, blocks.data(), size, numbers.data(), cookieRefs.data(),
+                                                       ok.get());
+          else
+            e->DecodeBlocksEx(count, blocks.data(), size, numbers.data(), cookieRefs.data(), ok.get());
+          for (std::uint32_t k = 0; k < count; ++k) {
+            EXPECT_EQ(ok[k], k != damaged) << "block " << k << (base ? ", base" : "");
+            EXPECT_EQ(cookies[k], std::vector<std::uint8_t>(4, 0)) << "block " << k;
+            auto alone = coded[k];
+            if (k == damaged) {
+              EXPECT_THROW(e->DecodeBlock(alone.data(), size, 0), EnxBlowfishRC4EncryptionEngineException);
+              continue;
+            }
+            e->DecodeBlock(alone.data(), size, 0);
+            EXPECT_EQ(0, std::memcmp(work[k].data(), alone.data(), n)) << "block " << k;
+            EXPECT_EQ(0, std::memcmp(work[k].data(), plain[k].data(), n)) << "block " << k;
+          }
+        }
+      }
+}
+
 TEST(EncryptionEngine, PassPhraseIsASettingWithAPortableDefault) {
   const std::string cls = "TnxQeldUserEncryptionEngine";
   EXPECT_EQ(nxEncryptionPassPhrase(cls).size(), 64u);

@@ -322,6 +322,78 @@ TEST(TableFiles, EncryptedCommitsOfManyRunsReadBackWhole) {
   EXPECT_TRUE(rep.Ok()) << rep.Text();
 }
 
+// The walk reads an enciphered file in runs of blocks and deciphers them together: every block
+// must come out as the engine deciphers it alone, a damaged one as nil without its neighbours in
+// the same run, in runs whole and cut short by the file's end, and a stop inside a run ends the
+// walk there.
+TEST(TableFiles, WalkingAnEncipheredFileInRunsGivesEachBlockAsAlone) {
+  TTempFolder dir;
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "r.nx1");
+    t.Create(o);
+    auto tr = db.Begin();
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text += static_cast<char>('a' + i * 7 % 26);
+    for (int k = 0; k < 9; ++k) t.WriteText(tr.get(), "S" + std::to_string(k), text);
+    tr->Commit();
+  }
+  {
+    std::fstream f(dir.File("r.nx1"), std::ios::in | std::ios::out | std::ios::binary);
+    for (int block : {3, 9, 16}) {
+      f.seekp(block * 4096 + 200);
+      f << "damage";
+    }
+  }
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "r.nx1");
+  ASSERT_EQ(t.Open(o), 0u);
+  TnxBaseEncryptionEngine* engine = t.File->EncryptionEngine();
+  ASSERT_NE(engine, nullptr);
+  std::vector<std::vector<std::uint8_t>> raw;
+  t.File->IterateBlocksRaw([&](TnxBlockNumber, PnxBlock b) {
+    raw.emplace_back(b, b + 4096);
+    return birContinue;
+  });
+  ASSERT_GE(raw.size(), 20u);
+  ASSERT_NE(raw.size() % 8, 1u) << "the last run should hold more than one block";
+  std::vector<std::vector<std::uint8_t>> walked;
+  t.File->IterateBlocks([&](TnxBlockNumber n, PnxBlock b) {
+    EXPECT_EQ(n, walked.size());
+    walked.push_back(b ? std::vector<std::uint8_t>(b, b + 4096) : std::vector<std::uint8_t>());
+    return birContinue;
+  });
+  ASSERT_EQ(walked.size(), raw.size());
+  EXPECT_EQ(nxSignatureText(walked[0].data()), "NX!2");
+  for (std::size_t n = 1; n < raw.size(); ++n) {
+    std::vector<std::uint8_t> alone = raw[n];
+    try {
+      engine->DecodeBlock(alone.data(), 4096, 0);
+    } catch (const EnxBaseException&) {
+      alone.clear();
+    }
+    // Blocks past what the table wrote (the file grows ahead of it) are no enciphered blocks.
+    const bool damaged = n == 3 || n == 9 || n == 16;
+    if (damaged || n < 16) {
+      EXPECT_EQ(alone.empty(), damaged) << "block " << n;
+    }
+    // The trailing vector and value are not the block's contents.
+    if (!alone.empty()) alone.resize(4096 - 16);
+    std::vector<std::uint8_t> got = walked[n];
+    if (!got.empty()) got.resize(4096 - 16);
+    EXPECT_EQ(got, alone) << "block " << n;
+  }
+  int visited = 0;
+  EXPECT_EQ(t.File->IterateBlocks([&](TnxBlockNumber n, PnxBlock) {
+    ++visited;
+    return n == 5 ? birStop : birContinue;
+  }),
+            birStop);
+  EXPECT_EQ(visited, 6);
+}
+
 TEST(TableFiles, WalkingThePhysicalBlocksPastTheCache) {
   TTempFolder dir;
   TTableOptions o;
