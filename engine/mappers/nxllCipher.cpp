@@ -938,6 +938,13 @@ void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
   }
 }
 
+std::uint32_t TnxBlowFishRC4::KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::uint32_t aCount,
+                                         std::uint32_t aMax) {
+  std::uint32_t n = 1;
+  while (n < aMax && n < aCount && aCiphers[n]->bfKey == aCiphers[0]->bfKey) ++n;
+  return n;
+}
+
 void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,
                                       std::uint32_t aCount, std::uint32_t aLen) {
   constexpr std::uint32_t kLanes = 4;
@@ -945,9 +952,7 @@ void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   aCiphers[0]->CheckWholeBlocks(aLen);
   std::uint32_t i = 0;
   while (i < aCount) {
-    // The next group of up to four ciphers keyed as the group's first.
-    std::uint32_t n = 1;
-    while (n < kLanes && i + n < aCount && aCiphers[i + n]->bfKey == aCiphers[i]->bfKey) ++n;
+    const std::uint32_t n = KeyedAlike(aCiphers + i, aCount - i, kLanes);
     switch (n) {
       case 4: EncodeLanes<4>(aCiphers + i, aData + i, aLen); break;
       case 3: EncodeLanes<3>(aCiphers + i, aData + i, aLen); break;
@@ -1089,14 +1094,11 @@ void TnxBlowFishRC4::DecodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   aCiphers[0]->CheckWholeBlocks(aLen);
   std::uint32_t i = 0;
   while (i < aCount) {
-    std::uint32_t n = 1;
-    while (n < kLanes && i + n < aCount && aCiphers[i + n]->bfKey == aCiphers[i]->bfKey) ++n;
-    switch (n) {
-      case 4: DecodeLanes<4>(aCiphers + i, aData + i, aLen); break;
-      case 3: DecodeLanes<3>(aCiphers + i, aData + i, aLen); break;
-      case 2: DecodeLanes<2>(aCiphers + i, aData + i, aLen); break;
-      default: aCiphers[i]->Decode(aData[i], aLen); break;
-    }
+    const std::uint32_t n = KeyedAlike(aCiphers + i, aCount - i, kLanes);
+    if (n == 2)
+      DecodeLanes<2>(aCiphers + i, aData + i, aLen);
+    else
+      aCiphers[i]->Decode(aData[i], aLen);
     i += n;
   }
 }

@@ -262,6 +262,9 @@ private:
   void InitTables();
   void ExpandKey();
   void InitStream(std::uint32_t IVl, std::uint32_t IVr);
+  // How many of the aCount ciphers from aCiphers[0] on, at most aMax, are keyed as the first: a
+  // group that can go side by side through the first one's tables.
+  static std::uint32_t KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::uint32_t aCount, std::uint32_t aMax);
   template <int N>
   static void EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   template <int N>
