@@ -56,7 +56,7 @@ public:
       return;
     }
 #endif
-    ::operator delete(aBlock, aSize);
+    ::operator delete(aBlock);
   }
 
   // The blocks this thread keeps now (for tests).
@@ -91,7 +91,7 @@ private:
       while (l.Head) {
         TFree* f = l.Head;
         l.Head = f->Next;
-        ::operator delete(f, sizeof(T));
+        ::operator delete(f);
       }
       l.Count = 0;
     }
