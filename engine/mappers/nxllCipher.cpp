@@ -885,6 +885,33 @@ void TnxBlowFishRC4::Encode(void* aData, std::uint32_t aLen) {
   bfChk.Xr = chkr;
 }
 
+template <int N, class TRun>
+void TnxBlowFishRC4::LoadLanes(TnxBlowFishRC4* const* aCiphers, TRun* aKs, std::uint32_t* aIVl, std::uint32_t* aIVr,
+                               std::uint32_t* aChkL, std::uint32_t* aChkR) {
+  for (int k = 0; k < N; ++k) {
+    const TnxBlowFishRC4& c = *aCiphers[k];
+    aKs[k] = TRun{c.bfRC4->rcK.data(), c.bfRC4->rcI, c.bfRC4->rcJ};
+    aIVl[k] = c.bfIVl;
+    aIVr[k] = c.bfIVr;
+    aChkL[k] = c.bfChk.Xl;
+    aChkR[k] = c.bfChk.Xr;
+  }
+}
+
+template <int N, class TRun>
+void TnxBlowFishRC4::StoreLanes(TnxBlowFishRC4* const* aCiphers, const TRun* aKs, const std::uint32_t* aIVl,
+                                const std::uint32_t* aIVr, const std::uint32_t* aChkL, const std::uint32_t* aChkR) {
+  for (int k = 0; k < N; ++k) {
+    TnxBlowFishRC4& c = *aCiphers[k];
+    c.bfRC4->rcI = aKs[k].I;
+    c.bfRC4->rcJ = aKs[k].J;
+    c.bfIVl = aIVl[k];
+    c.bfIVr = aIVr[k];
+    c.bfChk.Xl = aChkL[k];
+    c.bfChk.Xr = aChkR[k];
+  }
+}
+
 // The loop of Encode over N buffers at once: per buffer its own chaining values, checksum and
 // generator, one block function call for the N blocks at the same offset. All lanes use the first
 // cipher's tables (the callers checked that the keys are equal).
@@ -895,15 +922,8 @@ void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
   std::uint8_t* d[N];
   TRC4Run ks[N];
   std::uint32_t ivl[N], ivr[N], chkl[N], chkr[N];
-  for (int k = 0; k < N; ++k) {
-    TnxBlowFishRC4& c = *aCiphers[k];
-    d[k] = aData[k];
-    ks[k] = TRC4Run{c.bfRC4->rcK.data(), c.bfRC4->rcI, c.bfRC4->rcJ};
-    ivl[k] = c.bfIVl;
-    ivr[k] = c.bfIVr;
-    chkl[k] = c.bfChk.Xl;
-    chkr[k] = c.bfChk.Xr;
-  }
+  for (int k = 0; k < N; ++k) d[k] = aData[k];
+  LoadLanes<N>(aCiphers, ks, ivl, ivr, chkl, chkr);
   for (std::uint32_t i = 0; i < aLen; i += 8) {
     std::uint32_t x0[N], x1[N];
     for (int k = 0; k < N; ++k) {
@@ -927,15 +947,7 @@ void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
       nxPutLE32(d[k] + i + 4, ivr[k]);
     }
   }
-  for (int k = 0; k < N; ++k) {
-    TnxBlowFishRC4& c = *aCiphers[k];
-    c.bfRC4->rcI = ks[k].I;
-    c.bfRC4->rcJ = ks[k].J;
-    c.bfIVl = ivl[k];
-    c.bfIVr = ivr[k];
-    c.bfChk.Xl = chkl[k];
-    c.bfChk.Xr = chkr[k];
-  }
+  StoreLanes<N>(aCiphers, ks, ivl, ivr, chkl, chkr);
 }
 
 std::uint32_t TnxBlowFishRC4::KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::uint32_t aCount,
@@ -1024,15 +1036,8 @@ void TnxBlowFishRC4::DecodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
   std::uint8_t* d[N];
   TRC4Run ks[N];
   std::uint32_t ivl[N], ivr[N], chkl[N], chkr[N];
-  for (int k = 0; k < N; ++k) {
-    TnxBlowFishRC4& c = *aCiphers[k];
-    d[k] = aData[k];
-    ks[k] = TRC4Run{c.bfRC4->rcK.data(), c.bfRC4->rcI, c.bfRC4->rcJ};
-    ivl[k] = c.bfIVl;
-    ivr[k] = c.bfIVr;
-    chkl[k] = c.bfChk.Xl;
-    chkr[k] = c.bfChk.Xr;
-  }
+  for (int k = 0; k < N; ++k) d[k] = aData[k];
+  LoadLanes<N>(aCiphers, ks, ivl, ivr, chkl, chkr);
   std::uint32_t i = 0;
   for (; aLen - i >= 8 * kBlocks; i += 8 * kBlocks) {
     std::uint32_t xl[N * kBlocks], xr[N * kBlocks];
@@ -1076,15 +1081,7 @@ void TnxBlowFishRC4::DecodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
       ivr[k] = c1;
     }
   }
-  for (int k = 0; k < N; ++k) {
-    TnxBlowFishRC4& c = *aCiphers[k];
-    c.bfRC4->rcI = ks[k].I;
-    c.bfRC4->rcJ = ks[k].J;
-    c.bfIVl = ivl[k];
-    c.bfIVr = ivr[k];
-    c.bfChk.Xl = chkl[k];
-    c.bfChk.Xr = chkr[k];
-  }
+  StoreLanes<N>(aCiphers, ks, ivl, ivr, chkl, chkr);
 }
 
 void TnxBlowFishRC4::DecodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,

@@ -265,6 +265,14 @@ private:
   // How many of the aCount ciphers from aCiphers[0] on, at most aMax, are keyed as the first: a
   // group that can go side by side through the first one's tables.
   static std::uint32_t KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::uint32_t aCount, std::uint32_t aMax);
+  // The running state of N ciphers (generator, chaining values, checksum) into a side-by-side
+  // loop's locals, and back into the ciphers after it.
+  template <int N, class TRun>
+  static void LoadLanes(TnxBlowFishRC4* const* aCiphers, TRun* aKs, std::uint32_t* aIVl, std::uint32_t* aIVr,
+                        std::uint32_t* aChkL, std::uint32_t* aChkR);
+  template <int N, class TRun>
+  static void StoreLanes(TnxBlowFishRC4* const* aCiphers, const TRun* aKs, const std::uint32_t* aIVl,
+                         const std::uint32_t* aIVr, const std::uint32_t* aChkL, const std::uint32_t* aChkR);
   template <int N>
   static void EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   template <int N>

@@ -183,12 +183,7 @@ TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t
   // back here instead of through the session's queue.
   if (nxServingCallback()) return ProcessRequestDirect(aMsgID, aTimeout, aData, aLen, aReply);
   std::lock_guard<std::recursive_mutex> g(rsRequestLock);
-  std::unique_ptr<TnxDataMessage> m;
-  // Messages left over for another source or number are dropped; a matching one is the reply.
-  while ((m = rsMsgQueue.Pop())) {
-    if (m->dmMsg == aMsgID && m->dmSource == aSource) break;
-    m.reset();
-  }
+  std::unique_ptr<TnxDataMessage> m = TakeQueuedReply(aSource, aMsgID);
   if (!m) {
     t->Request(rsSessionID, rsRemoteThreadPriority, aMsgID, aTimeout ? aTimeout : Timeout(), aData, aLen,
                [&](std::uint32_t aMsg, TnxErrorCode aErr, const std::uint8_t* aBody, std::size_t aBodyLen) {
@@ -200,6 +195,14 @@ TnxErrorCode TnxRemoteSession::ProcessRequest(const void* aSource, std::uint32_t
   if (m->dmMsg != aMsgID) return DBIERR_NX_MSGUNKNOWN;
   if (aReply) *aReply = std::move(m->dmData);
   return m->dmErrorCode;
+}
+
+// Messages left over for another source or number are dropped; a matching one is the reply.
+std::unique_ptr<TnxDataMessage> TnxRemoteSession::TakeQueuedReply(const void* aSource, std::uint32_t aMsgID) {
+  std::unique_ptr<TnxDataMessage> m;
+  while ((m = rsMsgQueue.Pop()))
+    if (m->dmMsg == aMsgID && m->dmSource == aSource) break;
+  return m;
 }
 
 TnxErrorCode TnxRemoteSession::ProcessRequestInto(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout,
@@ -216,11 +219,7 @@ TnxErrorCode TnxRemoteSession::ProcessRequestInto(const void* aSource, std::uint
     return r;
   }
   std::lock_guard<std::recursive_mutex> g(rsRequestLock);
-  std::unique_ptr<TnxDataMessage> m;
-  while ((m = rsMsgQueue.Pop())) {
-    if (m->dmMsg == aMsgID && m->dmSource == aSource) break;
-    m.reset();
-  }
+  std::unique_ptr<TnxDataMessage> m = TakeQueuedReply(aSource, aMsgID);
   if (!m) {
     // The reply's body goes from the transport's buffer straight into the stream; anything else
     // that arrives meanwhile takes the queue's way, as with ProcessRequest.

@@ -74,6 +74,8 @@ public:
   // copy of the records less).
   TnxErrorCode ProcessRequestInto(const void* aSource, std::uint32_t aMsgID, std::uint32_t aTimeout, const void* aData,
                                   std::size_t aLen, TnxMemoryStream& aOut);
+  // The queued reply to aMsgID from aSource, dropping what is queued before it; null if none.
+  std::unique_ptr<TnxDataMessage> TakeQueuedReply(const void* aSource, std::uint32_t aMsgID);
   // The request with the standard reply handling instead of the session's queue: the reply goes
   // straight into aReply (its code as ProcessRequest gives it). Takes no lock of the session, so
   // any thread may send at any time; the transport carries each request on its own.
