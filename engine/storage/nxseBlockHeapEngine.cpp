@@ -173,6 +173,13 @@ std::uint32_t TnxNonfragmentingBlockHeapEngine::SoundLiveOffset(const std::uint8
   return slot;
 }
 
+void TnxNonfragmentingBlockHeapEngine::RaiseBadSegment(const std::uint8_t* aBlock, std::uint32_t aSegment) const {
+  SoundLiveOffset(aBlock, aSegment, "segment deleted (%d)");
+  // Every segment the check refused is refused again above; should it not be, the block is
+  // still not read.
+  RaiseDamaged(aBlock);
+}
+
 std::uint32_t TnxNonfragmentingBlockHeapEngine::Extent(const std::uint8_t* aBlock, std::uint32_t aOffset,
                                                       std::uint32_t aLength) const {
   std::uint32_t f = Footprint(aLength);

@@ -136,6 +136,34 @@ public:
   const std::uint8_t* FindSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
                                   std::uint16_t& aSegmentSize) override;
 
+  // FindSegment for a read that goes through many blocks (a BLOB's): the block's layout and the
+  // segment's slot are checked in one pass over the block's tail, each word read once, inline in
+  // the reader's loop. The same checks, answers and errors as FindSegment.
+  const std::uint8_t* PeekLiveSegment(const std::uint8_t* aBlock, std::uint32_t aSegment,
+                                      std::uint16_t& aSegmentSize) const {
+    const std::uint32_t b = bbheBlockSize, h = bheHeaderSize;
+    const std::uint32_t n = Count(aBlock);
+    if (8 + 2 * n + h > b) return nullptr;
+    const std::uint32_t ptrPos = PointerPos(n);
+    if (nxGetWord(aBlock + h - 4) > n || nxGetWord(aBlock + b - 4) > n || Recoverable(aBlock) > ptrPos - h)
+      return nullptr;
+    const std::uint32_t area = nxGetWord(aBlock + ptrPos);
+    std::uint32_t limit = ptrPos;
+    if (area != 0) {
+      if (area < h || area % 4 != 0 || area + 4 > ptrPos || area + 4 + nxGetWord(aBlock + area) != ptrPos)
+        return nullptr;
+      limit = area;
+    }
+    // Segment numbers start at 1: 0 wraps round and fails with the numbers above the count.
+    if (aSegment - 1 >= n) RaiseBadSegment(aBlock, aSegment);
+    const std::uint32_t slot = nxGetWord(aBlock + SlotPos(aSegment));
+    if ((slot & 3) != 0 || slot < h || slot + 2 > limit) RaiseBadSegment(aBlock, aSegment);
+    const std::uint32_t length = nxGetWord(aBlock + slot);
+    if (slot + 2 + length > limit) RaiseBadSegment(aBlock, aSegment);
+    aSegmentSize = static_cast<std::uint16_t>(length);
+    return aBlock + slot + 2;
+  }
+
   // H: where segments begin.
   std::uint16_t SegmentsStart() const { return bheHeaderSize; }
   // Rebuilds the block with every live segment packed from H (aResizeSlot, when not 0, getting
@@ -162,6 +190,9 @@ private:
   std::uint32_t Extent(const std::uint8_t* aBlock, std::uint32_t aOffset, std::uint32_t aLength) const;
   void Changed(PnxBlock aBlock);
   [[noreturn]] void RaiseDamaged(const std::uint8_t* aBlock) const;
+  // PeekLiveSegment's errors, out of its loop: the error SoundLiveOffset raises for the segment
+  // of a block whose layout is sound.
+  [[noreturn]] void RaiseBadSegment(const std::uint8_t* aBlock, std::uint32_t aSegment) const;
   void CheckLayout(const std::uint8_t* aBlock) const {
     if (!CheckBlockLayout(aBlock)) RaiseDamaged(aBlock);
   }

@@ -148,7 +148,8 @@ TnxCachedHeapEngine::TnxCachedHeapEngine(TnxBaseHeapDescriptor* aDescriptor,
                                          std::unique_ptr<TnxHeapHeaderHandler> aHeaderHandler,
                                          TnxBlockAccess* aDataFile)
     : TnxBaseHeapEngine(aDescriptor, std::move(aHeaderHandler), aDataFile),
-      heMaxEntries(static_cast<std::uint16_t>((aDataFile->fiBlockSizeBytes() - nxhmEntries) / nxhmEntrySize)) {}
+      heMaxEntries(static_cast<std::uint16_t>((aDataFile->fiBlockSizeBytes() - nxhmEntries) / nxhmEntrySize)),
+      heRunLayout(dynamic_cast<const TnxNonfragmentingBlockHeapEngine*>(bheBlockHeapEngine.get())) {}
 
 TnxHeapEngineFactory TnxCachedHeapEngine::Factory() {
   TnxHeapEngineFactory f{};
@@ -183,6 +184,12 @@ void TnxCachedHeapEngine::RaiseNotHeapBlock(TnxBlockNumber aBlockNumber) const {
   throw EnxCachedHeapEngineException(DBIERR_NX_NOTHEAPBLOCK,
                                      std::string("Block just read from file is not a valid heap block [%s, block %d]"),
                                      TVarRecs{bheDataFile->fiName(), aBlockNumber});
+}
+
+void TnxCachedHeapEngine::RaiseBadBlockNumber(TnxBlockNumber aBlockNumber) const {
+  throw EnxCachedHeapEngineException(
+      DBIERR_NX_BADBLOCKNUMBER, std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+      TVarRecs{bheDataFile->fiName(), aBlockNumber});
 }
 
 PnxBlock TnxCachedHeapEngine::ReadHeapBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,

@@ -206,6 +206,28 @@ public:
   void Rollback(TnxBaseTransaction* aTrans) override;
   const char* SigDataBlock() const override { return "NXHD"; }
 
+  // Whether PeekRunSegment serves this heap (its blocks laid out by "nx1xDefault").
+  bool HasRunPeek() const { return heRunLayout != nullptr; }
+  // PeekSegment with aRun, inline in a reader's loop over many blocks (a BLOB's), for a heap
+  // that HasRunPeek: the same checks and errors (the block number against the run's count, the
+  // file's checks of the block, signature, own number, layout and slot), the layout and the
+  // slot checked in one pass.
+  const std::uint8_t* PeekRunSegment(std::int64_t aHeapRef, std::uint16_t& aSegmentSize, TnxBlockRun& aRun,
+                                     std::uint32_t aAhead) {
+    const TnxBlockNumber n = nxHeapRefBlock(aHeapRef);
+    if (!aRun.Valid(n)) RaiseBadBlockNumber(n);
+    PnxBlock b = nullptr;
+    try {
+      b = aRun.Peek(n, ID(), aAhead);
+    } catch (const EnxFileHeaderAccessException&) {
+      RaiseNotHeapBlock(n);
+    }
+    if (!nxHasSignature(b, "NXHD") || nxGetCardinal(b + nxbhThisBlock) != n) RaiseNotHeapBlock(n);
+    const std::uint8_t* s = heRunLayout->PeekLiveSegment(b, nxHeapRefSegment(aHeapRef), aSegmentSize);
+    if (!s) RaiseNotHeapBlock(n);
+    return s;
+  }
+
   std::uint16_t MaxEntries() const { return heMaxEntries; }
   std::uint16_t CutoffSize() const { return heCutoffSize; }
   bool DirectoryLoaded() const { return heManagmentBlocksLoaded; }
@@ -232,6 +254,7 @@ private:
   PnxBlock ReadHeapBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, const char* aSignature,
                          bool aMarkDirty, TnxReleaseMethod& aReleaseMethod);
   [[noreturn]] void RaiseNotHeapBlock(TnxBlockNumber aBlockNumber) const;
+  [[noreturn]] void RaiseBadBlockNumber(TnxBlockNumber aBlockNumber) const;
   void LoadDirectory(TnxBaseTransaction* aTrans);
   void EnsureDirectory(TnxBaseTransaction* aTrans) {
     if (!heManagmentBlocksLoaded) LoadDirectory(aTrans);
@@ -264,6 +287,8 @@ private:
   std::set<std::pair<std::uint16_t, TnxBlockNumber>> heByFreeSpace;
   TnxBaseTransaction* heCurrentTrans = nullptr;
   std::unique_ptr<TnxBaseFileHeaderAccess> heHeader;  // while an operation runs
+  // The block heap as its own class when PeekRunSegment can call its checks directly.
+  const TnxNonfragmentingBlockHeapEngine* heRunLayout = nullptr;
 };
 
 // Registers the heap and block heap kinds and their "nx1xDefault" engines (done on first use).

@@ -179,6 +179,30 @@ std::vector<std::uint8_t> TnxSegmentedBlobEngine::EntryBytes(const std::vector<T
   return b;
 }
 
+std::vector<TnxSegmentedBlobEngine::TEntry> TnxSegmentedBlobEngine::CheckedEntries(const std::uint8_t* aSegment,
+                                                                                   std::size_t aSize,
+                                                                                   std::int64_t aRef,
+                                                                                   std::uint32_t aStart,
+                                                                                   std::uint32_t aEnd) const {
+  // Entries and CheckEntries in one pass over the segment's bytes.
+  if (aSize < nxbsRootSize || (aSize - 1) % 12 != 0 || aSegment[0] != nxbskIndex) RaiseDamaged(aRef);
+  std::vector<TEntry> e((aSize - 1) / 12);
+  std::uint32_t prev = aStart;
+  const std::uint8_t* p = aSegment + 1;
+  for (TEntry& x : e) {
+    const TnxBlockNumber block = nxGetCardinal(p + 4);
+    const std::uint32_t segment = nxGetCardinal(p);
+    const std::uint32_t end = nxGetCardinal(p + 8);
+    if (end <= prev || block == 0 || segment == 0) RaiseDamaged(aRef);
+    x.Ref = nxMakeHeapRef(block, segment);
+    x.End = end;
+    prev = end;
+    p += 12;
+  }
+  if (prev != aEnd) RaiseDamaged(aRef);
+  return e;
+}
+
 void TnxSegmentedBlobEngine::CheckEntries(const std::vector<TEntry>& aEntries, std::uint32_t aStart, std::uint32_t aEnd,
                                           std::int64_t aRef) const {
   // Every child holds at least one byte, the children tile the parent's range exactly.
@@ -387,44 +411,57 @@ void TnxSegmentedBlobEngine::PeekLevel(TnxBaseTransaction* aTrans, const std::ve
   if (aDepth > nxbsMaxDepth) RaiseDamaged(aEntries.empty() ? 0 : aEntries[0].Ref);
   // Data segments are copied straight from the cached blocks under one hold of the cache's lock
   // per run, with no hold on any block. An index segment ends its run: its entries are taken
-  // from the cached block while the run holds it, and its subtree is read after the lock is let
-  // go, so that other sessions' fetches wait at most for a run's 128 KiB.
+  // (and checked against its range) from the cached block while the run holds it, and its
+  // subtree is read after the lock is let go, so that other sessions' fetches wait at most for
+  // a run's 128 KiB.
   TnxCachedHeapEngine& heap = *beCachedHeap;
   TnxBlockAccess& file = *heap.DataFile();
+  // A heap laid out by "nx1xDefault" is peeked at inline, layout and slot checked in one pass.
+  const bool direct = heap.HasRunPeek();
+  const TEntry* const entries = aEntries.data();
+  const std::size_t count = aEntries.size();
   std::size_t i = FirstEndAbove(aEntries, aPos);
-  while (aLen > 0 && i < aEntries.size()) {
+  // The start of entry i's range, carried from entry to entry.
+  std::uint32_t cs = i == 0 ? aStart : i < count ? entries[i - 1].End : 0;
+  while (aLen > 0 && i < count) {
     nxCheckThreadTimeout();
     std::vector<TEntry> child;
+    bool index = false;
     {
       TnxBufferManagerRun g(file.BufferManager());
       // The segments of a BLOB written at once mostly lie in consecutive blocks: the run is
       // looked up at once, as long as a look-up goes.
       TnxBlockRun blocks(file, aTrans);
-      const std::size_t runEnd = std::min(aEntries.size(), i + TnxBlockRun::nxMax);
+      const std::size_t runEnd = std::min(count, i + TnxBlockRun::nxMax);
       for (; aLen > 0 && i < runEnd; ++i) {
+        const TEntry& e = entries[i];
+        const std::uint32_t ahead = static_cast<std::uint32_t>(runEnd - i);
         std::uint16_t size = 0;
-        const std::uint8_t* s =
-            heap.PeekSegment(aTrans, aEntries[i].Ref, size, &blocks, static_cast<std::uint32_t>(runEnd - i));
-        if (size == 0) RaiseDamaged(aEntries[i].Ref);
-        if (s[0] == nxbskIndex) {
-          child = Entries(s, size, aEntries[i].Ref);
+        const std::uint8_t* s = direct ? heap.PeekRunSegment(e.Ref, size, blocks, ahead)
+                                        : heap.PeekSegment(aTrans, e.Ref, size, &blocks, ahead);
+        if (size == 0) RaiseDamaged(e.Ref);
+        const std::uint32_t ce = e.End;
+        if (s[0] != nxbskData) {
+          if (s[0] != nxbskIndex) RaiseDamaged(e.Ref);
+          child = CheckedEntries(s, size, e.Ref, cs, ce);
+          index = true;
           break;
         }
-        const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
-        if (s[0] != nxbskData || std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(aEntries[i].Ref);
+        if (std::uint32_t(size) - 1 != ce - cs) RaiseDamaged(e.Ref);
         const std::uint32_t n = std::min(aLen, ce - aPos);
         aCopy.Put(s + 1 + (aPos - cs), n);
         aPos += n;
         aLen -= n;
+        cs = ce;
       }
     }
-    if (!child.empty()) {
-      const std::uint32_t cs = i == 0 ? aStart : aEntries[i - 1].End, ce = aEntries[i].End;
+    if (index) {
+      const std::uint32_t ce = entries[i].End;
       const std::uint32_t n = std::min(aLen, ce - aPos);
-      CheckEntries(child, cs, ce, aEntries[i].Ref);
       PeekLevel(aTrans, child, cs, aPos, n, aCopy, aDepth + 1);
       aPos += n;
       aLen -= n;
+      cs = ce;
       ++i;
     }
   }
@@ -529,8 +566,7 @@ TnxErrorCode TnxSegmentedBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64
     }
     case nxbskIndex: {
       std::uint32_t len = RootLength(root, aBlobNr);
-      std::vector<TEntry> entries = Entries(root, aBlobNr);
-      CheckEntries(entries, 0, len, aBlobNr);
+      std::vector<TEntry> entries = CheckedEntries(root.data(), root.size(), aBlobNr, 0, len);
       if (aOffset < len) ReadLevel(aTrans, entries, 0, aOffset, std::min(len - aOffset, aLen), aStream, 1);
       return 0;
     }

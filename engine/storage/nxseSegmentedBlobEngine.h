@@ -108,6 +108,9 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
   std::vector<TEntry> Entries(const std::vector<std::uint8_t>& aSegment, std::int64_t aRef) const;
   std::vector<TEntry> Entries(const std::uint8_t* aSegment, std::size_t aSize, std::int64_t aRef) const;
   std::vector<std::uint8_t> EntryBytes(const std::vector<TEntry>& aEntries, std::size_t aFrom = 0) const;
+  // Entries checked as CheckEntries checks them, taken and checked in one pass.
+  std::vector<TEntry> CheckedEntries(const std::uint8_t* aSegment, std::size_t aSize, std::int64_t aRef,
+                                     std::uint32_t aStart, std::uint32_t aEnd) const;
   // Checks the entries of an index segment against its range [aStart, aEnd).
   void CheckEntries(const std::vector<TEntry>& aEntries, std::uint32_t aStart, std::uint32_t aEnd,
                     std::int64_t aRef) const;

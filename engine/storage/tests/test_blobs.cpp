@@ -580,6 +580,64 @@ TEST_F(SegmentedBlob, ChildBlocksAreCheckedAgainstTheReadersBlockCount) {
   ExpectBlob(nr, model);
 }
 
+// A data segment's block damaged in the file is refused by the read into memory (the blocks
+// peeked at in runs, layout and slot checked in one pass) with the same error as by the read into
+// any other stream (each block fetched and checked on its own): the block's layout, the segment's
+// slot and its length, and a segment number the block has no slot for.
+TEST_F(SegmentedBlob, DamagedDataBlocksAreRefusedAlikeIntoMemoryAndIntoStreams) {
+  const std::vector<std::uint8_t> model = Bytes(30000, 8);
+  const std::int64_t nr = AddCommitted(model);
+  const auto [rootBlock, goodRoot, at] = RootPlace(nr);
+  ASSERT_EQ(goodRoot[at], nxbskIndex);
+  // The second child: a data segment of its own block.
+  const std::uint32_t segment = nxGetCardinal(goodRoot.data() + at + 1 + 12);
+  const TnxBlockNumber block = nxGetCardinal(goodRoot.data() + at + 1 + 12 + 4);
+  const std::vector<std::uint8_t> good = T.RawBlock(block);
+  const std::uint32_t u = T.BlockBytes() - 4;
+  const std::uint32_t slotAt = u - 6 - 2 * segment;
+  const std::uint16_t slot = nxGetWord(good.data() + slotAt);
+  ASSERT_EQ(good[slot + 2], nxbskData);
+  auto word = [](std::uint16_t aValue) {
+    std::vector<std::uint8_t> w(2);
+    nxPutWord(w.data(), aValue);
+    return w;
+  };
+  std::vector<std::uint8_t> farSegment(4);
+  nxPutCardinal(farSegment.data(), 500);
+  struct Case {
+    const char* What;
+    TnxBlockNumber Block;
+    std::uint32_t Offset;
+    std::vector<std::uint8_t> Bytes;
+    TnxErrorCode Code;
+  } cases[] = {
+      {"a directory larger than the block", block, u - 2, word(0x7FFF), DBIERR_NX_NOTHEAPBLOCK},
+      {"a live count above the directory", block, 16, word(0x00FF), DBIERR_NX_NOTHEAPBLOCK},
+      {"the segment's slot marked deleted", block, slotAt, word(static_cast<std::uint16_t>(slot | 1)),
+       DBIERR_NX_SEGMENTDELETED},
+      {"the segment's slot inside the block header", block, slotAt, word(4), DBIERR_NX_NOTHEAPBLOCK},
+      {"the segment's length past its room", block, slot, word(4090), DBIERR_NX_NOTHEAPBLOCK},
+      {"the segment's length short of its range", block, slot, word(4000), DBIERR_BLOBERROR},
+      {"a segment number the block has no slot for", rootBlock, at + 1 + 12, farSegment, DBIERR_NX_INVALIDSEGMENT},
+      {"another signature", block, 0, {'N', 'X', 'H', 'M'}, DBIERR_NX_NOTHEAPBLOCK},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> saved = T.RawBlock(c.Block);
+    T.Patch(c.Block, c.Offset, c.Bytes);
+    auto t = T.Db->Begin(false);
+    TnxMemoryStream ms;
+    TnxAnsiStringStream ss;
+    TnxErrorCode inMemory = 0, inString = 0;
+    const TnxErrorCode raisedMemory = CodeOf([&] { inMemory = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ms); });
+    const TnxErrorCode raisedString = CodeOf([&] { inString = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ss); });
+    EXPECT_EQ(raisedMemory ? raisedMemory : inMemory, c.Code) << c.What;
+    EXPECT_EQ(raisedString ? raisedString : inString, c.Code) << c.What;
+    EXPECT_FALSE(T.Db->BufMgr.InRun()) << c.What;
+    UndoTrial(*t, c.Block, saved);
+  }
+  ExpectBlob(nr, model);
+}
+
 // ---- Both engines -------------------------------------------------------------------------------------
 
 class BothEngines : public ::testing::TestWithParam<const char*> {};

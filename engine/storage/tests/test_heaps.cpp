@@ -283,6 +283,66 @@ TEST_F(BlockHeap, DamagedLayoutsAreRefused) {
   }
 }
 
+// The peek of a read run checks a block's layout and a segment's slot in one pass: it must give
+// what FindSegment gives (the bytes and size, nil for an unsound layout, the same error) for every
+// segment number of blocks damaged at random in the words the checks read (the block's tail, the
+// live count, segment lengths and the free area's size).
+TEST_F(BlockHeap, PeekLiveSegmentAgreesWithFindSegmentOnDamagedBlocks) {
+  // Live, deleted and reusable slots, a free area, and segments of several sizes.
+  for (std::uint16_t len : {10, 1, 300, 40, 7, 2000, 30}) Alloc(len, len);
+  Engine.FreeSegment(Block.data(), 2);
+  Engine.FreeSegment(Block.data(), 5);
+  std::uint32_t s = 0;
+  ASSERT_NE(Engine.AllocSegment(Block.data(), 1200, s), nullptr);  // compacts: slot 2 or 5 reused
+  Engine.FreeSegment(Block.data(), 4);
+  const std::vector<std::uint8_t> good = Block;
+  const std::uint32_t n = Word(4092 - 2);
+  ASSERT_GE(n, 7u);
+  struct TOutcome {
+    const std::uint8_t* Bytes = nullptr;
+    std::uint16_t Size = 0;
+    TnxErrorCode Code = 0;
+    std::string Message;
+    bool operator==(const TOutcome& o) const {
+      return Bytes == o.Bytes && Size == o.Size && Code == o.Code && Message == o.Message;
+    }
+  };
+  auto outcome = [&](bool aPeek, std::uint32_t aSegment) {
+    TOutcome o;
+    o.Code = CodeOfHeaps<EnxNonfragmentingBlockHeapEngineException>(
+        [&] {
+          o.Bytes = aPeek ? Engine.PeekLiveSegment(Block.data(), aSegment, o.Size)
+                          : Engine.FindSegment(Block.data(), aSegment, o.Size);
+        },
+        &o.Message);
+    return o;
+  };
+  std::mt19937 rng(77);
+  int refused = 0, found = 0, unsound = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Block = good;
+    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) {
+      // Mostly the directory at the block's end; else the live count, or a word among the segments.
+      const unsigned zone = rng() % 4;
+      const std::uint32_t at = zone < 2 ? 4092 - 2 - 2 * (rng() % (n + 4)) : zone == 2 ? 16 : 20 + 2 * (rng() % 1200);
+      const std::uint16_t v = rng() % 3 == 0 ? static_cast<std::uint16_t>(rng()) : static_cast<std::uint16_t>(Word(at) ^ (1u << (rng() % 16)));
+      nxPutWord(Block.data() + at, v);
+    }
+    for (std::uint32_t seg = 0; seg <= n + 2; ++seg) {
+      const TOutcome peek = outcome(true, seg), find = outcome(false, seg);
+      ASSERT_TRUE(peek == find) << "round " << round << ", segment " << seg << ": peek " << peek.Code << " "
+                                << peek.Message << " / find " << find.Code << " " << find.Message;
+      if (find.Code) ++refused;
+      else if (!find.Bytes) ++unsound;
+      else ++found;
+    }
+  }
+  // The rounds reached every answer.
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(unsound, 1000);
+  EXPECT_GT(found, 1000);
+}
+
 // ---- Heap engine -----------------------------------------------------------------------------------------
 
 class HeapEngine : public ::testing::Test {
