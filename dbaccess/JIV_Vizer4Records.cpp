@@ -591,7 +591,9 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
     }
     // The batch stream of the table, kept from call to call (its memory is mapped once).
     TnxMemoryStream& ms = BatchStream();
-    ms.SetSize(0);
+    // A batch without BLOBs is sized from the last one's size, not from empty: grown from empty,
+    // every byte was cleared here and then again by the records' set-up below.
+    if (FHasBlobs) ms.SetSize(0);
     ms.SetPosition(0);
     ms.SetCapacity(524288);
     const std::uint32_t count = static_cast<std::uint32_t>(RecCount);

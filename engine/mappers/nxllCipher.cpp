@@ -1,5 +1,7 @@
 #include "engine/mappers/nxllCipher.h"
+#include "engine/mappers/nxllRandomIV.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -215,6 +217,45 @@ void nxGetRandomBytes(void* aBuffer, std::size_t aCount) {
     }
     p += n;
     aCount -= static_cast<std::size_t>(n);
+  }
+}
+
+namespace {
+
+// 512 vectors of 8 bytes a refill: one system call stands for a commit of a few hundred blocks.
+struct TIVReserve {
+  std::uint8_t Bytes[4096];
+  std::size_t Next = sizeof Bytes;  // the first byte not handed out yet
+};
+thread_local TIVReserve tIVReserve;
+
+// In the child of a fork only the forking thread lives on, holding a copy of its parent's
+// reserve: the child would hand out the same vectors as the parent. The handler runs in that
+// thread, so it reaches that very copy.
+void EmptyIVReserveInChild() {
+  explicit_bzero(tIVReserve.Bytes, sizeof tIVReserve.Bytes);
+  tIVReserve.Next = sizeof tIVReserve.Bytes;
+}
+
+}  // namespace
+
+void nxGetRandomIV(void* aBuffer, std::size_t aCount) {
+  static const bool hooked = [] { return pthread_atfork(nullptr, nullptr, &EmptyIVReserveInChild) == 0; }();
+  (void)hooked;
+  TIVReserve& r = tIVReserve;
+  auto* p = static_cast<std::uint8_t*>(aBuffer);
+  while (aCount > 0) {
+    if (r.Next == sizeof r.Bytes) {
+      nxGetRandomBytes(r.Bytes, sizeof r.Bytes);
+      r.Next = 0;
+    }
+    const std::size_t n = std::min(aCount, sizeof r.Bytes - r.Next);
+    std::memcpy(p, r.Bytes + r.Next, n);
+    // Handed out once: the bytes are cleared where they waited.
+    std::memset(r.Bytes + r.Next, 0, n);
+    r.Next += n;
+    p += n;
+    aCount -= n;
   }
 }
 
@@ -839,7 +880,7 @@ void TnxBlowFishRC4::ResetIV(std::uint32_t IVl, std::uint32_t IVr) {
 
 void TnxBlowFishRC4::RandomIV(std::uint32_t& IVl, std::uint32_t& IVr) {
   std::uint8_t iv[8];
-  nxGetRandomBytes(iv, sizeof iv);
+  nxGetRandomIV(iv, sizeof iv);
   IVl = nxGetLE32(iv);
   IVr = nxGetLE32(iv + 4);
   ResetIV(IVl, IVr);

@@ -492,6 +492,25 @@ namespace {
 // Blocks coded together at a flush; the cipher's side-by-side coding takes four.
 constexpr std::uint32_t kCodeGroup = 4;
 
+// The most a flush gathers before it writes.
+constexpr std::size_t kFlushRunBytes = 256u * 1024u;
+
+// The buffer a flush codes its blocks into, kept by the thread from flush to flush: a commit
+// flushes a dozen blocks, and a buffer made for each flush was cleared first (a hundred kilobytes
+// of stores per commit, every byte of them overwritten by the coding or the copy) and, beyond the
+// allocator's mapping threshold, mapped and its pages made present again each time.
+std::uint8_t* FlushBuffer(std::size_t aBytes) {
+  thread_local std::unique_ptr<std::uint8_t[]> buf;
+  thread_local std::size_t size = 0;
+  if (size < aBytes) {
+    buf.reset();
+    size = 0;
+    buf.reset(new std::uint8_t[aBytes]);  // uncleared: only bytes the flush wrote are written out
+    size = aBytes;
+  }
+  return buf.get();
+}
+
 // The blocks of one coding group stay pinned until the group is coded, also when a block
 // fails its check.
 class TGroupPins {
@@ -521,8 +540,8 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
     // write of up to 256 KiB: the order of the writes stays that of the queue. Several such runs
     // are gathered into the buffer before any is coded, so that blocks of different runs (an
     // index leaf, its parent, a data block) go through the cipher side by side too.
-    const std::size_t maxRun = std::max<std::size_t>(1, (256u * 1024u) / size);
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size) * std::min(maxRun, q.size()));
+    const std::size_t maxRun = std::max<std::size_t>(1, kFlushRunBytes / size);
+    std::uint8_t* const buf = FlushBuffer(static_cast<std::size_t>(size) * maxRun);
     std::vector<TnxReadOnlyBlock*> batch;
     batch.reserve(std::min(maxRun, q.size()));
     struct TRun {
@@ -571,7 +590,7 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
           std::uint32_t coded = 0;
           for (std::uint32_t k = 0; k < m; ++k) {
             TnxReadOnlyBlock* b = batch[g + k];
-            std::uint8_t* out = buf.data() + static_cast<std::size_t>(g + k) * size;
+            std::uint8_t* out = buf + static_cast<std::size_t>(g + k) * size;
             pins.Add(b);
             if (!b->CacheBlock()) b->NewCacheBlock(true);
             PnxBlock bytes = b->CacheBlock()->Block();
@@ -597,7 +616,7 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         for (const TRun& r : runs) {
           if (r.Count > 0) {
             WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size,
-                             buf.data() + r.First * static_cast<std::size_t>(size));
+                             buf + r.First * static_cast<std::size_t>(size));
             wrote = true;
           }
           TnxBufferManagerLock g(fiBufMgr);

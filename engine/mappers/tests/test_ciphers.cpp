@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +14,13 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/mappers/nxllCipher.h"
+#include "engine/mappers/nxllRandomIV.h"
 
 using namespace korvi;
 
@@ -360,6 +365,52 @@ TEST(BlowFishRC4, RandomVectorsDifferAndPartialBlocksAreRefused) {
     EXPECT_EQ(e.ErrorCode(), DBIERR_INVALIDPARAM);
   }
   EXPECT_THROW(c.Decode(data, 4), EnxBaseCipherException);
+}
+
+// Vectors come from a per-thread reserve refilled in large draws: none may come out twice, across
+// refills, between threads, or between a process and the child it forks (which starts with a copy
+// of the parent's reserve).
+TEST(BlowFishRC4, InitialisationVectorsAreNeverHandedOutTwice) {
+  using TVec = std::array<std::uint8_t, 8>;
+  auto draw = [](std::size_t n) {
+    std::vector<TVec> v(n);
+    for (TVec& x : v) nxGetRandomIV(x.data(), x.size());
+    return v;
+  };
+  std::set<TVec> seen;
+  auto addAll = [&](const std::vector<TVec>& v) {
+    for (const TVec& x : v) EXPECT_TRUE(seen.insert(x).second) << "a vector came out twice";
+  };
+  addAll(draw(1500));  // three refills of the reserve
+  // Odd lengths straddle a refill: the bytes still come out once each, none zero-filled.
+  std::vector<std::uint8_t> odd(5000);
+  nxGetRandomIV(odd.data(), odd.size());
+  EXPECT_LT(std::count(odd.begin(), odd.end(), 0), 100);
+  std::vector<TVec> other;
+  std::thread([&] { other = draw(600); }).join();
+  addAll(other);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::vector<TVec> v = draw(64);
+    const bool ok = write(fds[1], v.data(), v.size() * sizeof(TVec)) == static_cast<ssize_t>(v.size() * sizeof(TVec));
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  std::vector<TVec> fromChild(64);
+  std::size_t got = 0;
+  auto* dst = reinterpret_cast<std::uint8_t*>(fromChild.data());
+  for (ssize_t n; got < 64 * sizeof(TVec) && (n = read(fds[0], dst + got, 64 * sizeof(TVec) - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(got, 64 * sizeof(TVec));
+  addAll(draw(64));
+  addAll(fromChild);
 }
 
 TEST(BlowFishRC4, DeriveKeyAbsorbsSaltLabelAndPasswordIn28BytePieces) {
