@@ -1260,7 +1260,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   if (way && way->Shape != shape) way->Copy.Drop();
   const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
-  // The crack where the entry was; the next move finds its place again.
+  // The crack where the entry was (its key and number copied only for a path); the next move finds
+  // its place again.
   auto leavePath = [&] {
     if (!aPath) return;
     if (ha->IndexRoot() == nxNoBlock) {
@@ -1286,8 +1287,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       slot = SearchLeafNear(s, leaf, way->Slot, equal);
       if (equal) {
         leafNo = way->Leaf;
-        bieKeyEngine->CopyKey(leaf + ieLeafNodeKeyOffset[slot], removed);
-        removedRef = LeafRefNr(leaf, slot);
+        if (aPath) {
+          bieKeyEngine->CopyKey(leaf + ieLeafNodeKeyOffset[slot], removed);
+          removedRef = LeafRefNr(leaf, slot);
+        }
       }
     }
     if (!equal) copy = nullptr;
@@ -1317,8 +1320,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     levels.clear();
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
-    bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
-    removedRef = LeafRefNr(h.Block, slot);
+    if (aPath) {
+      bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
+      removedRef = LeafRefNr(h.Block, slot);
+    }
   }
   if (run) {
     if (!way) way = std::make_unique<TKeptWay>();
