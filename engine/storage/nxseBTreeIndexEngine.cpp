@@ -1245,8 +1245,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TKeptWay> way;
   if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
   // The run's header access comes with its way, as for insertions: it borrows the run's header
-  // blocks and keeps no values of its own (made and let go per key, it cost an eighth of a
-  // removal).
+  // blocks and keeps no values of its own (made and let go per key, it cost a fifth of a
+  // removal's instructions).
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
   if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
   else ha = CreateHeaderAccess(aTrans, true, true);
