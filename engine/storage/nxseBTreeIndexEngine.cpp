@@ -155,6 +155,7 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
     ieIntOrderSigned = true;
     ieIntOrderMarksNulls = false;
     ieIntOrderAscend = true;
+    ieIntOrderWholeKey = true;
   }
 }
 
@@ -405,17 +406,43 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
   const std::uint32_t end = first + nxGetWord(aLeaf + nxinSlotCount);
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  // Where the value is the whole key (the record-number index), equal values are equal entries.
+  const bool whole = byValue && ieIntOrderWholeKey && !aSearch.Exact;
   // The key against the entry of the slot, as SearchNode compares them.
   auto compare = [&](std::uint32_t aSlot) {
-    int c = 0;
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
     if (byValue && !IntOrderNull(e)) {
       const std::uint64_t v = IntOrderValue(e);
-      if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+      if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
+      if (whole) return 0;
     }
-    return c != 0 ? c : CompareLeaf(aSearch, aLeaf, aSlot);
+    return CompareLeaf(aSearch, aLeaf, aSlot);
   };
   std::uint32_t near = std::clamp(aNear, first, end);
+  if (whole && std::endian::native == std::endian::little) {
+    // The record-number index (signed 64-bit numbers at the entry's start, ascending): a run
+    // deleting rows in their order finds the next number a few entries on from the last removal,
+    // where plain comparisons of the numbers look first.
+    const std::int64_t key = static_cast<std::int64_t>(value ^ (std::uint64_t(1) << 63));
+    auto number = [&](std::uint32_t aSlot) {
+      std::int64_t v;
+      std::memcpy(&v, aLeaf + ieLeafNodeKeyOffset[aSlot], 8);
+      return v;
+    };
+    if (near == first || number(near - 1) < key) {
+      for (std::uint32_t i = near, stop = std::min(end, near + 8); i < stop; ++i) {
+        const std::int64_t v = number(i);
+        if (v >= key) {
+          aEqual = v == key;
+          return i;
+        }
+      }
+      if (near + 8 >= end) {
+        aEqual = false;
+        return end;
+      }
+    }
+  }
   // [lo, hi] holds the answer: every entry before lo is smaller than the key, the one at hi (if
   // any) is not.
   std::uint32_t lo, hi;
@@ -440,7 +467,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
     else
       lo = mid + 1;
   }
-  aEqual = lo < end && CompareLeaf(aSearch, aLeaf, lo) == 0;
+  aEqual = lo < end && compare(lo) == 0;
   return lo;
 }
 
@@ -1210,26 +1237,44 @@ void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess&
 bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
                                                  TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
-  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  // In a run of changes the way to the leaf of the last removal is tried first. It is taken only
+  // while no node was made, freed or changed above the leaves since, so that the same internal
+  // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
+  // by its key, or by its key and reference number) is the entry a descent would reach.
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  std::unique_ptr<TKeptWay> way;
+  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+  // The run's header access comes with its way, as for insertions: it borrows the run's header
+  // blocks and keeps no values of its own (made and let go per key, it cost a fifth of a
+  // removal's instructions).
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
+  if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
+  else ha = CreateHeaderAccess(aTrans, true, true);
   if (ha->IndexRoot() == nxNoBlock) return false;
-  std::vector<TLevel>& levels = ieDeleteLevels;
-  levels.clear();
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   std::uint8_t* removed = ieRemovedKey.data();
   std::int64_t removedRef = 0;
   TnxBlockNumber leafNo = nxNoBlock;
-  // In a run of changes the way to the leaf of the last removal is tried first. It is taken only
-  // while no node was made, freed or changed above the leaves since, so that the same internal
-  // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
-  // by its key, or by its key and reference number) is the entry a descent would reach.
-  TnxSharedIndexHeaders* run = ha->Shared();
-  std::unique_ptr<TKeptWay> way;
-  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   if (way && way->Shape != shape) way->Copy.Drop();
   const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
+  // The crack where the entry was (its key and number copied only for a path); the next move finds
+  // its place again.
+  auto leavePath = [&] {
+    if (!aPath) return;
+    if (ha->IndexRoot() == nxNoBlock) {
+      aPath->SetToBof();
+      return;
+    }
+    aPath->Clear();
+    bieKeyEngine->CopyKey(removed, aPath->Key);
+    aPath->KeyValid = true;
+    aPath->RefNr = removedRef;
+    aPath->Position = ippOnCrackBefore;
+    aPath->Deleted = true;
+  };
   // The leaf stays held for the removal, which changes it; or the run keeps it as the
   // transaction's copy already (copy), which the removal changes in place.
   TnxBlockHold h;
@@ -1242,19 +1287,43 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       slot = SearchLeafNear(s, leaf, way->Slot, equal);
       if (equal) {
         leafNo = way->Leaf;
-        levels = way->Levels;
-        bieKeyEngine->CopyKey(leaf + ieLeafNodeKeyOffset[slot], removed);
-        removedRef = LeafRefNr(leaf, slot);
+        if (aPath) {
+          bieKeyEngine->CopyKey(leaf + ieLeafNodeKeyOffset[slot], removed);
+          removedRef = LeafRefNr(leaf, slot);
+        }
       }
     }
     if (!equal) copy = nullptr;
+    // The leaf is the run's copy and the entry leaves it neither short of half nor without the
+    // last entry its separator copies (nor empty, for a leaf that is the root): nothing but the
+    // leaf and the key count changes, so the way and its levels stay as they are, uncopied.
+    if (copy) {
+      const std::uint32_t f = nxGetWord(copy + nxinFirstSlot), c = nxGetWord(copy + nxinSlotCount);
+      const bool keeps = way->Levels.empty() ? c > 1 : slot + 1 < f + c && c - 1 >= (ieMaxLeafNodeKeyCount + 1u) / 2;
+      if (keeps) {
+        nxPutInt64(copy + nxinChangeCounter, nxGetInt64(copy + nxinChangeCounter) + 1);
+        way->Slot = RemoveFromWindow(copy, slot);
+        const std::uint32_t kc = ha->IndexKeyCount();
+        ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+        leavePath();
+        way->Bounded = false;
+        way->Header = std::move(ha);
+        run->PutIndexState(this, std::move(way));
+        return true;
+      }
+    }
   }
-  if (!equal) {
+  std::vector<TLevel>& levels = ieDeleteLevels;
+  if (equal) {
+    levels = way->Levels;
+  } else {
     levels.clear();
     leafNo = Descend(*ha, s, &levels, slot, equal, &h);
     if (!equal) return false;
-    bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
-    removedRef = LeafRefNr(h.Block, slot);
+    if (aPath) {
+      bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
+      removedRef = LeafRefNr(h.Block, slot);
+    }
   }
   if (run) {
     if (!way) way = std::make_unique<TKeptWay>();
@@ -1262,9 +1331,12 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   }
   TnxBlockNumber mergedInto = nxNoBlock;
   TnxBlockHold changed;
-  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, run ? &changed : nullptr);
+  std::uint32_t next = 0;
+  const TRemoval how =
+      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, run ? &changed : nullptr, &next);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  leavePath();
   if (run && how != TRemoval::Changed) {
     // A removal may change the separators above the leaf, and a merge its range.
     way->Bounded = false;
@@ -1273,22 +1345,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     // The leaf just changed is the transaction's copy now: the run keeps it for the next removal.
     if (changed.Block) way->Copy.Keep(aTrans, bieIndexFile, leafNo, changed);
     if (!way->Copy.Holds(bieIndexFile, way->Leaf)) way->Copy.Drop();
-    way->Slot = how == TRemoval::Kept ? slot : 0;
+    way->Slot = how == TRemoval::Kept ? next : 0;
     way->Shape = ieShape.load(std::memory_order_relaxed);
+    if (ha->Shared() == run) way->Header = std::move(ha);
     run->PutIndexState(this, std::move(way));
-  }
-  if (aPath) {
-    if (ha->IndexRoot() == nxNoBlock) {
-      aPath->SetToBof();
-    } else {
-      // The crack where the entry was; the next move finds its place again.
-      aPath->Clear();
-      bieKeyEngine->CopyKey(removed, aPath->Key);
-      aPath->KeyValid = true;
-      aPath->RefNr = removedRef;
-      aPath->Position = ippOnCrackBefore;
-      aPath->Deleted = true;
-    }
   }
   return true;
 }
@@ -1303,9 +1363,28 @@ void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::ve
   nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(aCount));
 }
 
+std::uint32_t TnxStaticKeyBstarTreeIndexEngine::RemoveFromWindow(PnxBlock aLeaf, std::uint32_t aSlot) {
+  std::uint32_t f = nxGetWord(aLeaf + nxinFirstSlot), c = nxGetWord(aLeaf + nxinSlotCount);
+  std::uint32_t next = aSlot;
+  if (aSlot + 1 < f + c) {
+    // The shorter side moves: the entries before the slot one up, or those after it one down.
+    if (aSlot < f + c / 2) {
+      MoveLeafSlots(aLeaf, f, aLeaf, f + 1, aSlot - f);
+      ++f;
+      next = aSlot + 1;
+    } else {
+      MoveLeafSlots(aLeaf, aSlot + 1, aLeaf, aSlot, f + c - aSlot - 1);
+    }
+  }
+  --c;
+  nxPutWord(aLeaf + nxinFirstSlot, static_cast<std::uint16_t>(c == 0 ? 0 : f));
+  nxPutWord(aLeaf + nxinSlotCount, static_cast<std::uint16_t>(c));
+  return next;
+}
+
 TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::RemoveFromLeaf(
     TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf, std::uint32_t aSlot,
-    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld, PnxBlock aCopy, TnxBlockHold* aKeep) {
+    TnxBlockNumber* aMergedInto, TnxBlockHold* aHeld, PnxBlock aCopy, TnxBlockHold* aKeep, std::uint32_t* aNext) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount, minLeaf = (m + 1) / 2;
   TnxBlockHold h;
   PnxBlock changed = nullptr;
@@ -1332,19 +1411,11 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
     }
     return TRemoval::Kept;
   };
-  std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
-  const bool wasLast = aSlot == f + c - 1;
-  if (!wasLast) {
-    if (aSlot < f + c / 2) {
-      MoveLeafSlots(h.Block, f, h.Block, f + 1, aSlot - f);
-      ++f;
-    } else {
-      MoveLeafSlots(h.Block, aSlot + 1, h.Block, aSlot, f + c - aSlot - 1);
-    }
-  }
-  --c;
-  nxPutWord(h.Block + nxinFirstSlot, static_cast<std::uint16_t>(c == 0 ? 0 : f));
-  nxPutWord(h.Block + nxinSlotCount, static_cast<std::uint16_t>(c));
+  const bool wasLast =
+      aSlot + 1 == std::uint32_t{nxGetWord(h.Block + nxinFirstSlot)} + nxGetWord(h.Block + nxinSlotCount);
+  const std::uint32_t next = RemoveFromWindow(h.Block, aSlot);
+  if (aNext) *aNext = next;
+  const std::uint32_t f = nxGetWord(h.Block + nxinFirstSlot), c = nxGetWord(h.Block + nxinSlotCount);
   if (aLevels.empty()) {
     if (c == 0) {
       FreeNode(aHeader, h.Block);

@@ -162,10 +162,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     // or the copy of Leaf, and let go as soon as the shape is seen to have changed (a node freed
     // since may be made again under the same number).
     TnxKeptBlockForChange Copy;
-    // The slot of the last removal in Leaf: a run deleting keys in their order finds the next one
-    // beside it. Only where the search starts: any value gives the same slot.
+    // The slot of the entry after the last removal in Leaf: a run deleting keys in their order
+    // finds the next one there or beside it. Only where the search starts: any value gives the
+    // same slot.
     std::uint32_t Slot = 0;
-    // The header access of the run's last insertion, taken again by the next one (see InsertKey).
+    // The header access of the run's last change, taken again by the next one (see InsertKey).
     std::unique_ptr<TnxBaseIndexHeaderAccess> Header;
   };
 
@@ -225,9 +226,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // the caller's hold of the leaf, which the removal takes over; with aCopy the leaf as the
   // transaction's copy that the caller's run keeps (neither fetched nor held here). With aKeep the
   // hold of the leaf's copy goes there when the leaf stays (Kept) and was not aCopy.
+  // With aNext the slot the entry after the removed one stands in when the leaf stays (Kept).
   TRemoval RemoveFromLeaf(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeaf,
                           std::uint32_t aSlot, TnxBlockNumber* aMergedInto = nullptr, TnxBlockHold* aHeld = nullptr,
-                          PnxBlock aCopy = nullptr, TnxBlockHold* aKeep = nullptr);
+                          PnxBlock aCopy = nullptr, TnxBlockHold* aKeep = nullptr, std::uint32_t* aNext = nullptr);
+  // Takes the entry of aSlot out of a leaf's window (its first slot and count included), moving
+  // the shorter side; answers the slot the entry after it stands in now.
+  std::uint32_t RemoveFromWindow(PnxBlock aLeaf, std::uint32_t aSlot);
   // True when only the node itself changed (no rebalancing above it, no new root).
   bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);
@@ -280,6 +285,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   bool ieIntOrderSigned = false;
   bool ieIntOrderMarksNulls = false;
   bool ieIntOrderAscend = true;
+  // The value is the whole key: the key engine orders two keys of equal values as equal.
+  bool ieIntOrderWholeKey = false;
   // The first key field's value as an unsigned number of the same (ascending) order; the caller
   // has seen that the field is not null.
   std::uint64_t IntOrderValue(const std::uint8_t* aKey) const {

@@ -258,14 +258,6 @@ void TnxStaticRecordEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseF
   }
 }
 
-// The file's header for change: the one a run of changes shares, else one of our own.
-TnxBaseFileHeaderAccess* TnxStaticRecordEngine::HeaderForChange(TnxBaseTransaction* aTrans,
-                                                                std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn) {
-  if (TnxBaseFileHeaderAccess* shared = TnxSharedIndexHeaders::SharedFileHeader(this, breDataFile, aTrans)) return shared;
-  aOwn = breDataFile->HeaderAccess(aTrans, true);
-  return aOwn.get();
-}
-
 void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) {
   // The run of changes looked up once for the record: its file header, its kept data block and the
   // keeping of a new one (three look-ups of the same scope a record before).
@@ -361,15 +353,24 @@ void TnxStaticRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::ui
 void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) {
   TnxBlockNumber n = nxRefBlock(aRefNr);
   std::uint32_t slot = nxRefSlot(aRefNr);
+  // The run of changes looked up once for the record (its kept data block, its file header and
+  // the keeping of another block), as for an insertion.
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
   // A block the run holds was checked when it was fetched; so was its number.
-  PnxBlock b = slot >= 1 && slot <= reRecsPerBlock ? KeptDataBlock(aTrans, n) : nullptr;
+  PnxBlock b = run && slot >= 1 && slot <= reRecsPerBlock ? run->KeptDataBlock(breDataFile, n) : nullptr;
   if (!b) CheckRefNr(aTrans, aRefNr);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = HeaderForChange(aTrans, own);
+  TnxBaseFileHeaderAccess* ha = nullptr;
+  if (run) {
+    ha = run->FileHeader(breDataFile, aTrans);
+  } else {
+    own = breDataFile->HeaderAccess(aTrans, true);
+    ha = own.get();
+  }
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
-  if (!b) b = DataBlockForChange(aTrans, n, h);
+  if (!b) b = DataBlockForChange(aTrans, n, h, run);
   if (!InUse(b, slot)) RaiseDeleted(aRefNr);
   std::uint16_t live = nxGetWord(b + nxdbLiveCount);
   if (live == 0) RaiseCorrupt(n);

@@ -127,7 +127,6 @@ private:
   // Checks the reference's block and slot (15409 / 15412).
   void CheckRefNr(TnxBaseTransaction* aTrans, std::int64_t aRefNr);
   void CheckHeaderInvariant(const std::uint8_t* aSection) const;
-  TnxBaseFileHeaderAccess* HeaderForChange(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn);
   void CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseFileHeaderAccess& aHeader, TnxBlockNumber& aBlockNumber,
                        PnxBlock& aBlock, TnxReleaseMethod& aRelease);
   // Puts a record into the first free slot of block aBlockNumber (the head of the free chain):

@@ -513,8 +513,22 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
 TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord,
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath) {
   // As for an insert: the header blocks once for the record, let go before a key's error is built.
-  std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
+  // The scope's room is set up only where a scope is made: an empty optional of it was zeroed
+  // for every record, a string store of 176 bytes that took about 4 % of a DELETE of many rows.
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) {
+    std::optional<TnxSharedIndexHeaders> shared;
+    shared.emplace(this, aTrans);
+    return DeleteKeysIn(aTrans, aRecord, aRefNr, aPath, &shared);
+  }
+  return DeleteKeysIn(aTrans, aRecord, aRefNr, aPath, nullptr);
+}
+
+TnxErrorCode TnxBaseIndicesEngine::DeleteKeysIn(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord,
+                                                std::int64_t aRefNr, TnxBaseIndexPath* aPath,
+                                                std::optional<TnxSharedIndexHeaders>* aShared) {
+  auto letGo = [&] {
+    if (aShared) aShared->reset();
+  };
   for (std::int32_t i = 0; i < IndexCount(); ++i) {
     TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
     std::uint8_t* key = biseOldKeys[static_cast<std::size_t>(i)];
@@ -529,10 +543,10 @@ TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const 
         throw;
       }
       if (ok) continue;
-      shared.reset();
+      letGo();
       c = e->GetKeyError(etDelete, key, aRefNr);
     }
-    shared.reset();
+    letGo();
     aTrans->MarkCorrupted();
     return c;
   }

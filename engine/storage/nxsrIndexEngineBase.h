@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,9 @@ class TnxBaseIndicesEngine : public TnxBaseSubEngine {
  protected:
   TnxBaseIndicesEngine(TnxBaseIndicesDescriptor* aDescriptor, TnxBaseTransaction* aTrans,
                        TnxBaseRecordEngine* aRecordEngine, const TnxBlockAccessList& aFiles);
+  // DeleteKeys with the record's scope of header blocks (or none), let go before an error.
+  TnxErrorCode DeleteKeysIn(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord, std::int64_t aRefNr,
+                            TnxBaseIndexPath* aPath, std::optional<TnxSharedIndexHeaders>* aShared);
   void CreateIndexEngine(TnxIndexDescriptor* aIndexDescriptor);
   void AllocKeys();
   void FreeKeys();

@@ -577,6 +577,132 @@ TEST_F(BTree, DeletionsInARunFollowSplitsAndMergesOfTheTree) {
   }
 }
 
+// A run removes an entry in place in the leaf it keeps where the leaf keeps at least half of its
+// entries and its last one, and looks for the next key a few entries on from the last removal.
+// At the edges of both (a leaf's last entries, a leaf emptied into its neighbour, gaps wider than
+// that look, keys gone already, either direction, a nested level begun and rolled back inside
+// the run) every removal must leave the tree, its separators and its key count as removals one
+// by one would; and the whole run rolls back with its transaction.
+TEST_F(BTree, RemovalsInARunKeepTheTreeAtTheEdgesOfTheirLeaf) {
+  // Positions in the tree's order of the entries to remove, given the entries per leaf.
+  using TPick = std::vector<std::size_t> (*)(const std::vector<std::uint32_t>& aLeaves, std::size_t aCount);
+  struct Case {
+    const char* Name;
+    TPick Pick;
+    bool Nested;  // a nested level over the middle third of the removals, rolled back
+  };
+  const Case cases[] = {
+      {"every other of the first third",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = 0; i < n / 3; i += 2) v.push_back(i);
+         return v;
+       },
+       false},
+      {"the second leaf emptied",
+       [](const std::vector<std::uint32_t>& l, std::size_t) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = l[0]; i < l[0] + l[1]; ++i) v.push_back(i);
+         return v;
+       },
+       false},
+      {"the last two of every leaf",
+       [](const std::vector<std::uint32_t>& l, std::size_t) {
+         std::vector<std::size_t> v;
+         std::size_t end = 0;
+         for (std::uint32_t c : l) {
+           end += c;
+           v.push_back(end - 1);
+           v.push_back(end - 2);
+         }
+         return v;
+       },
+       false},
+      {"every eleventh, downwards",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = n; i-- > 0;)
+           if (i % 11 == 0) v.push_back(i);
+         return v;
+       },
+       false},
+      {"every one in order",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v(n);
+         for (std::size_t i = 0; i < n; ++i) v[i] = i;
+         return v;
+       },
+       false},
+      {"two of every three, a nested level between",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = 0; i < n; ++i)
+           if (i % 3 != 1) v.push_back(i);
+         return v;
+       },
+       true},
+  };
+  std::int64_t nextRef = 1;
+  for (std::int32_t index : {test::kiSeq, test::kiById}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Format("index %d, %s", index, c.Name));
+      TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+      tree.DeleteAllKeys(T.get());
+      TnxBaseKeyEngine* k = tree.KeyEngine();
+      // Three leaves or more of either index, one key a row, added in order (full leaves).
+      for (std::int32_t i = 0; i < 1600; ++i) {
+        std::vector<std::uint8_t> r = Table->Record(TRow{2 * i, {}, {}, "n"}), key(k->KeyLength());
+        const std::int64_t ref = nextRef++;
+        ASSERT_EQ(k->BuildKey(r.data(), key.data(), true, ref), 0u);
+        ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, ref));
+      }
+      T->Commit();
+      T = Db->Begin(false);
+      const test::TBTreeCheckResult start = Check(index);
+      ASSERT_TRUE(start.Ok()) << start.Text();
+      ASSERT_GE(start.LeafCounts.size(), 3u);
+      const std::vector<test::TBTreeEntry>& before = start.Entries;
+      const std::vector<std::size_t> picks = c.Pick(start.LeafCounts, before.size());
+      std::vector<bool> gone(before.size(), false);
+      auto model = [&] {
+        std::vector<test::TBTreeEntry> m;
+        for (std::size_t i = 0; i < before.size(); ++i)
+          if (!gone[i]) m.push_back(before[i]);
+        return m;
+      };
+      {
+        TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+        std::vector<bool> goneBeforeNested;
+        for (std::size_t n = 0; n < picks.size(); ++n) {
+          if (c.Nested && n == picks.size() / 3) {
+            goneBeforeNested = gone;
+            T->StartNested(true);
+          }
+          if (c.Nested && n == 2 * picks.size() / 3) {
+            T->Rollback();
+            gone = goneBeforeNested;
+          }
+          const test::TBTreeEntry& e = before[picks[n]];
+          ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+          gone[picks[n]] = true;
+          // Gone already: not found again, and the run goes on from there.
+          if (n % 7 == 3) {
+            ASSERT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+          }
+          const test::TBTreeCheckResult r = Check(index);
+          ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " removals:\n" << r.Text();
+          ASSERT_EQ(r.Entries, model()) << "after " << n + 1 << " removals";
+        }
+      }
+      T->Rollback();
+      T = Db->Begin(false);
+      const test::TBTreeCheckResult after = Check(index);
+      ASSERT_TRUE(after.Ok()) << after.Text();
+      EXPECT_EQ(after.Entries, before);
+    }
+  }
+}
+
 // Insertions in a run go straight to the leaf of the one before when their key lies between the
 // separators that bound it. Ascending keys, keys elsewhere, refused duplicates and deletions in
 // between, with the splits they cause, must leave the same tree as insertions one by one.
