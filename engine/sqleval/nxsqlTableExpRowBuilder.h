@@ -163,6 +163,10 @@ private:
   // after the last, shared with CollectRecordNumbers.
   void Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode);
   void Finish();
+  // CollectRecordNumbers' pass for a scan whose filters all compare an integer column with a
+  // constant: decided on the records' bytes as the cursor hands them. False, with nothing read,
+  // for any other condition or a table without such records.
+  bool CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs);
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);

@@ -499,6 +499,11 @@ public:
   bool IsNoRecord() const { return NoRecord; }
   std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
   virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
+  // One forward pass in the cursor's order that hands aIterator each record as the cursor's own
+  // bytes (valid during the call only) with its record number; the proxy's buffer is not moved to
+  // them, so nothing that reads the proxy's current row may run in aIterator. False, with nothing
+  // handed, for a table whose rows are no cursor's records.
+  virtual bool IterateStored(const TnxRecordIterator& aIterator);
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);

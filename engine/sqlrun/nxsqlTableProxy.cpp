@@ -320,6 +320,13 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   NoRecord = true;
 }
 
+bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (c) c->sbcIterate(nullptr, nullptr, aIterator, false, nullptr);
+  NoRecord = true;
+  return true;
+}
+
 // ---- Held records ---------------------------------------------------------------------------------
 
 bool TnxSqlTableProxy::CanHoldRecords() const {

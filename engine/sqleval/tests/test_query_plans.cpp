@@ -2,6 +2,7 @@
 // says of it; the same rows whatever the plan; the stored and text forms of query trees; the
 // cursor a query statement hands out; a query as a value and as a test.
 
+#include <cstdint>
 #include <random>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -580,11 +581,13 @@ TEST_F(QueryPlans, QueryAsASetWithNulls) {
 // every way the table is read, with and without reading in storage order, over records stored out
 // of key order (the places of deleted ones taken by later keys).
 TEST_F(QueryPlans, CollectedRecordNumbersAreTheRowsExecuteGives) {
-  MakeTable("Plots", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}, {"Area", nxtInt32}}, {{0}}, true);
+  MakeTable("Plots", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}, {"Area", nxtInt32}, {"Rank", nxtInt16}}, {{0}},
+            true);
   std::vector<std::vector<TVariant>> first, second;
   for (int i = 1; i <= 300; ++i)
-    first.push_back({i, TVariant("p" + std::to_string(i % 9)), i % 11 == 0 ? TVariant::Null() : TVariant(i % 7)});
-  for (int i = 1001; i <= 1100; ++i) second.push_back({i, TVariant("q"), TVariant(i % 5)});
+    first.push_back({i, TVariant("p" + std::to_string(i % 9)), i % 11 == 0 ? TVariant::Null() : TVariant(i % 7),
+                     TVariant(i % 13 - 6)});
+  for (int i = 1001; i <= 1100; ++i) second.push_back({i, TVariant("q"), TVariant(i % 5), TVariant(i % 13 - 6)});
   Fill("Plots", first);
   {
     auto t = Open("Plots");
@@ -610,6 +613,18 @@ TEST_F(QueryPlans, CollectedRecordNumbersAreTheRowsExecuteGives) {
       {"Id = 1002", [] { return Cmp(Col("Id"), roEQ, Int(1002)); }, 1},
       {"Id >= 290", [] { return Cmp(Col("Id"), roGE, Int(290)); }, 107},
       {"Id = 3", [] { return Cmp(Col("Id"), roEQ, Int(3)); }, 0},
+      {"Area <> 3", [] { return Cmp(Col("Area"), roNE, Int(3)); }, 236},
+      // Several comparisons on the record's bytes, each of them to hold.
+      {"Area >= 2 AND Area < 5 AND Id <= 1050",
+       [] { return And(And(Cmp(Col("Area"), roGE, Int(2)), Cmp(Col("Area"), roL, Int(5))), Cmp(Col("Id"), roLE, Int(1050))); },
+       108},
+      // A column of two bytes, negative values among them.
+      {"Rank < 0", [] { return Cmp(Col("Rank"), roL, Int(0)); }, 141},
+      {"Rank <= -5 AND Area > 0", [] { return And(Cmp(Col("Rank"), roLE, Int(-5)), Cmp(Col("Area"), roG, Int(0))); }, 37},
+      // Constants at the ends of the integers: nothing lies beyond them.
+      {"Area < lowest", [] { return Cmp(Col("Area"), roL, Int(INT64_MIN)); }, 0},
+      {"Area > highest", [] { return Cmp(Col("Area"), roG, Int(INT64_MAX)); }, 0},
+      {"Area <= highest", [] { return Cmp(Col("Area"), roLE, Int(INT64_MAX)); }, 282},
   };
   for (const auto& c : cases) {
     for (const bool storageOrder : {false, true}) {
