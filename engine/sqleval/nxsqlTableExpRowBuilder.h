@@ -38,6 +38,11 @@ public:
   }
   std::size_t Count() const { return FChunks.empty() ? 0 : (FChunks.size() - 1) * kChunk + FLastUsed; }
   std::int64_t operator[](std::size_t aIndex) const { return FChunks[aIndex / kChunk][aIndex % kChunk]; }
+  // The numbers as runs of consecutive ones in memory, for a caller that hands them on a run at a
+  // time: run i holds RunLength(i) numbers from RunData(i).
+  std::size_t RunCount() const { return FChunks.size(); }
+  const std::int64_t* RunData(std::size_t i) const { return FChunks[i].get(); }
+  std::size_t RunLength(std::size_t i) const { return i + 1 == FChunks.size() ? FLastUsed : kChunk; }
 
 private:
   static constexpr std::size_t kChunk = 4096;

@@ -557,6 +557,10 @@ public:
   // caller with the record unchanged.
   TnxErrorCode ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead);
   TnxErrorCode DeleteAt(std::int64_t ID);
+  // DeleteAt for each of aCount records, handed to the cursor in one run: a record deleted since it
+  // was chosen (8708) is skipped; aDeleted counts the records deleted. Stops at the first other
+  // failure and returns it.
+  TnxErrorCode DeleteRun(const std::int64_t* aIDs, std::size_t aCount, std::int32_t& aDeleted);
   // A run of changes through this table begins or ends (see the cursor's sacChangeRun): the caller
   // ends it on the same thread before its transaction commits or rolls back.
   void ChangeRun(bool aBegin);

@@ -507,6 +507,20 @@ TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
   return c ? c->sacRecordDeleteAt(ID) : DBIERR_NOTSUPPORTED;
 }
 
+TnxErrorCode TnxSqlTableProxy::DeleteRun(const std::int64_t* aIDs, std::size_t aCount, std::int32_t& aDeleted) {
+  // Nothing but the cursor runs between the deletes, so the cursor found for the first serves all.
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return aCount == 0 ? 0 : DBIERR_NOTSUPPORTED;
+  for (std::size_t i = 0; i < aCount; ++i) {
+    if (i % 128 == 127) nxCheckThreadTimeout();
+    const TnxErrorCode r = c->sacRecordDeleteAt(aIDs[i]);
+    if (r == DBIERR_KEYORRECDELETED) continue;
+    if (r != 0) return r;
+    ++aDeleted;
+  }
+  return 0;
+}
+
 void TnxSqlTableProxy::Empty() {
   // Held rows were never written: the table holds nothing without them, nor one not made yet.
   if (FHeld) {
