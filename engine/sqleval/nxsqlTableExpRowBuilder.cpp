@@ -1070,6 +1070,40 @@ TByteTest ByteTest(const TnxSqlFieldProxy::TRecordPlace& p, TnxFieldType aType, 
   }
   return x;
 }
+
+// Adds the numbers of the table's records aDecide takes, in the order they are stored; aTick(n) is
+// told of every n records read. The proxy's own iteration copies every record into its buffer and
+// calls two handlers for it. Here the cursor copies runs of short records, a walk over the blocks
+// for each run, and the loop over them calls nothing per record; longer records, whose copy costs
+// more than a call, and a cursor that cannot read runs hand the cursor's own bytes to one handler
+// per record. False for a table whose rows are no cursor's records.
+template <typename Tick, typename Decide>
+bool CollectStored(TnxSqlTableProxy* t, TnxSqlRowNumbers& aIDs, const Tick& aTick, const Decide& aDecide) {
+  constexpr std::size_t longest = 256, runBytes = 64 * 1024;
+  const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(t->RecordLen(), 1));
+  const std::int32_t most = static_cast<std::int32_t>(std::min<std::size_t>(runBytes / length, 1024));
+  std::vector<std::int64_t> refs(length <= longest ? static_cast<std::size_t>(most) : 0);
+  std::vector<std::uint8_t> records(refs.size() * length);
+  std::int64_t after = 0;
+  for (bool first = true; length <= longest; first = false) {
+    const std::int32_t n = t->ReadStoredRun(after, refs.data(), records.data(), most);
+    if (n < 0) {
+      if (first) break;
+      throw EnxInternalSQLException("The table's records could no longer be read in runs");
+    }
+    aTick(n);
+    const std::uint8_t* record = records.data();
+    for (std::int32_t i = 0; i < n; ++i, record += length)
+      if (aDecide(record)) aIDs.Add(refs[static_cast<std::size_t>(i)]);
+    if (n < most) return true;
+    after = refs[static_cast<std::size_t>(most) - 1];
+  }
+  return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
+    aTick(1);
+    if (aDecide(aRecord)) aIDs.Add(aID);
+    return rirContinue;
+  });
+}
 }  // namespace
 
 bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs) {
@@ -1094,23 +1128,25 @@ bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxS
       B->FContext->RecordsRead += N;
     }
   } count{this, visited};
-  auto tick = [&visited] {
-    if ((++visited & 1023) == 0) nxCheckThreadTimeout();
+  // The clock is read once every 1 024 records or so (a run holds no more), not for each.
+  std::int64_t unchecked = 0;
+  auto tick = [&visited, &unchecked](std::int32_t aRecords) {
+    visited += aRecords;
+    unchecked += aRecords;
+    if (unchecked >= 1024) {
+      unchecked = 0;
+      nxCheckThreadTimeout();
+    }
   };
-  // The proxy's own iteration copies every record into its buffer and calls two handlers for it;
-  // here the cursor's bytes are tested where they lie and the number kept, nothing else per record.
   // Null is unknown against any constant: such a row is left out.
   if (tests.size() == 1) {
     // The usual WHERE: the column's type is settled once, not for every record.
     const TByteTest x = tests[0];
     auto one = [&](auto aSample) {
-      using T = decltype(aSample);
-      return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
-        tick();
-        T v;
+      return CollectStored(t, aIDs, tick, [x](const std::uint8_t* aRecord) {
+        decltype(aSample) v;
         std::memcpy(&v, aRecord + x.Offset, sizeof v);
-        if ((aRecord[x.NullByte] & x.NullMask) == 0 && x.Holds(static_cast<std::int64_t>(v))) aIDs.Add(aID);
-        return rirContinue;
+        return (aRecord[x.NullByte] & x.NullMask) == 0 && x.Holds(static_cast<std::int64_t>(v));
       });
     };
     switch (x.Type) {
@@ -1123,13 +1159,11 @@ bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxS
       default: return one(std::int64_t{});
     }
   }
-  return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
-    tick();
+  return CollectStored(t, aIDs, tick, [&tests](const std::uint8_t* aRecord) {
     for (const TByteTest& x : tests)
       if ((aRecord[x.NullByte] & x.NullMask) != 0 || !x.Holds(nxSqlRecordInt(x.Type, aRecord + x.Offset)))
-        return rirContinue;
-    aIDs.Add(aID);
-    return rirContinue;
+        return false;
+    return true;
   });
 }
 

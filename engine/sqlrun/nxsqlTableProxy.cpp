@@ -12,6 +12,7 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
@@ -325,6 +326,17 @@ bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
   if (c) c->sbcIterate(nullptr, nullptr, aIterator, false, nullptr);
   NoRecord = true;
   return true;
+}
+
+std::int32_t TnxSqlTableProxy::ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
+                                            std::int32_t aMost) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return 0;
+  // Only this engine's own table cursor reads runs; any other walks its records one by one.
+  auto* own = dynamic_cast<TnxServerTableCursor*>(c);
+  if (!own) return -1;
+  NoRecord = true;
+  return own->sbcReadStoredRun(aAfter, aRefs, aRecords, static_cast<std::size_t>(FRecordLen), aMost);
 }
 
 // ---- Held records ---------------------------------------------------------------------------------
