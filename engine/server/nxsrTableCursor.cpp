@@ -1339,6 +1339,31 @@ void TnxServerTableCursor::sbcIterate(std::uint8_t** aData, const TnxKeyIterator
   }
 }
 
+std::int32_t TnxServerTableCursor::sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
+                                                    std::size_t aStride, std::int32_t aMost) {
+  if (sbcIsWriteOnly) return 0;
+  // Through an index the walk keeps the index's order, and a filter passes only some records: both
+  // are sbcIterate's to serve.
+  if (stcIndexEngine || FilterOn()) return -1;
+  TnxBaseRecordEngine* records = stcTable->RecordEngine();
+  if (aStride < records->RecordLength()) return -1;
+  TnxErrorCode r = sbcBeginContentLock(false, false);
+  if (r != 0) throw EnxServerEngineException(r);
+  ++stcInUseCount;
+  struct TDone {
+    TnxServerTableCursor* C;
+    ~TDone() {
+      --C->stcInUseCount;
+      C->sbcEndContentLock();
+    }
+  } done{this};
+  // One walk over the blocks for the whole run, each block fetched once for all its records.
+  const std::int32_t n = aMost > 0 ? records->ReadNextRecords(Trans(), aAfter, aRefs, aRecords, aStride, aMost) : 0;
+  // As after sbcIterate: past the last record once the walk has reached the end.
+  if (n < aMost) stcIndexPath->SetToEof();
+  return n;
+}
+
 // ---- Counting ----------------------------------------------------------------------------------------
 
 TnxErrorCode TnxServerTableCursor::stcCountByMoving(bool aWithFilters, std::uint32_t& aCount) {

@@ -1036,6 +1036,137 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   Finish();
 }
 
+namespace {
+// "column <op> constant" as the integers it lets through: Lo..Hi, or everything else with Outside
+// (<>). A relation no integer satisfies gives an empty range (Lo > Hi).
+struct TByteTest {
+  std::int32_t NullByte;
+  std::uint8_t NullMask;
+  std::int32_t Offset;
+  TnxFieldType Type;
+  std::int64_t Lo, Hi;
+  bool Outside;
+  bool Holds(std::int64_t v) const { return (v >= Lo && v <= Hi) != Outside; }
+};
+
+TByteTest ByteTest(const TnxSqlFieldProxy::TRecordPlace& p, TnxFieldType aType, TnxSqlRelOp aOp, std::int64_t c) {
+  constexpr std::int64_t lowest = INT64_MIN, highest = INT64_MAX;
+  TByteTest x{p.NullByte, p.NullMask, p.Offset, aType, c, c, false};
+  switch (aOp) {
+    case roEQ: break;
+    case roNE: x.Outside = true; break;
+    case roL:
+      x.Lo = lowest;
+      if (c == lowest) x.Lo = 1, x.Hi = 0;
+      else x.Hi = c - 1;
+      break;
+    case roLE: x.Lo = lowest; break;
+    case roG:
+      x.Hi = highest;
+      if (c == highest) x.Lo = 1, x.Hi = 0;
+      else x.Lo = c + 1;
+      break;
+    default: x.Hi = highest; break;  // roGE
+  }
+  return x;
+}
+
+// Adds the numbers of the table's records aDecide takes, in the order they are stored; aTick(n) is
+// told of every n records read. The proxy's own iteration copies every record into its buffer and
+// calls two handlers for it. Here the cursor copies runs of short records, a walk over the blocks
+// for each run, and the loop over them calls nothing per record; longer records, whose copy costs
+// more than a call, and a cursor that cannot read runs hand the cursor's own bytes to one handler
+// per record. False for a table whose rows are no cursor's records.
+template <typename Tick, typename Decide>
+bool CollectStored(TnxSqlTableProxy* t, TnxSqlRowNumbers& aIDs, const Tick& aTick, const Decide& aDecide) {
+  constexpr std::size_t longest = 256, runBytes = 64 * 1024;
+  const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(t->RecordLen(), 1));
+  const std::int32_t most = static_cast<std::int32_t>(std::min<std::size_t>(runBytes / length, 1024));
+  std::vector<std::int64_t> refs(length <= longest ? static_cast<std::size_t>(most) : 0);
+  std::vector<std::uint8_t> records(refs.size() * length);
+  std::int64_t after = 0;
+  for (bool first = true; length <= longest; first = false) {
+    const std::int32_t n = t->ReadStoredRun(after, refs.data(), records.data(), most);
+    if (n < 0) {
+      if (first) break;
+      throw EnxInternalSQLException("The table's records could no longer be read in runs");
+    }
+    aTick(n);
+    const std::uint8_t* record = records.data();
+    for (std::int32_t i = 0; i < n; ++i, record += length)
+      if (aDecide(record)) aIDs.Add(refs[static_cast<std::size_t>(i)]);
+    if (n < most) return true;
+    after = refs[static_cast<std::size_t>(most) - 1];
+  }
+  return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
+    aTick(1);
+    if (aDecide(aRecord)) aIDs.Add(aID);
+    return rirContinue;
+  });
+}
+}  // namespace
+
+bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs) {
+  // Only a condition made entirely of flat comparisons is decided here: anything else evaluates
+  // expressions that read the proxy's current row, which this pass never moves.
+  if (L.WholeCondition) return false;
+  std::vector<TByteTest> tests;
+  tests.reserve(L.Checks.size());
+  for (const TLevel::TCheck& c : L.Checks) {
+    const TnxSqlFieldProxy::TRecordPlace* p = c.Field ? c.Field->Place() : nullptr;
+    if (!p || p->Record != t->RecordBufferSlot()) return false;
+    tests.push_back(ByteTest(*p, c.Type, c.Op, c.Value));
+  }
+  // The records read are counted as the handlers go and added to the totals once, also when the
+  // pass ends by an exception.
+  std::int64_t visited = 0;
+  struct TCount {
+    TnxSqlRowBuilder* B;
+    const std::int64_t& N;
+    ~TCount() {
+      B->RecordsVisited += N;
+      B->FContext->RecordsRead += N;
+    }
+  } count{this, visited};
+  // The clock is read once every 1 024 records or so (a run holds no more), not for each.
+  std::int64_t unchecked = 0;
+  auto tick = [&visited, &unchecked](std::int32_t aRecords) {
+    visited += aRecords;
+    unchecked += aRecords;
+    if (unchecked >= 1024) {
+      unchecked = 0;
+      nxCheckThreadTimeout();
+    }
+  };
+  // Null is unknown against any constant: such a row is left out.
+  if (tests.size() == 1) {
+    // The usual WHERE: the column's type is settled once, not for every record.
+    const TByteTest x = tests[0];
+    auto one = [&](auto aSample) {
+      return CollectStored(t, aIDs, tick, [x](const std::uint8_t* aRecord) {
+        decltype(aSample) v;
+        std::memcpy(&v, aRecord + x.Offset, sizeof v);
+        return (aRecord[x.NullByte] & x.NullMask) == 0 && x.Holds(static_cast<std::int64_t>(v));
+      });
+    };
+    switch (x.Type) {
+      case nxtByte: return one(std::uint8_t{});
+      case nxtInt8: return one(std::int8_t{});
+      case nxtWord16: return one(std::uint16_t{});
+      case nxtInt16: return one(std::int16_t{});
+      case nxtWord32: return one(std::uint32_t{});
+      case nxtInt32: return one(std::int32_t{});
+      default: return one(std::int64_t{});
+    }
+  }
+  return CollectStored(t, aIDs, tick, [&tests](const std::uint8_t* aRecord) {
+    for (const TByteTest& x : tests)
+      if ((aRecord[x.NullByte] & x.NullMask) != 0 || !x.Holds(nxSqlRecordInt(x.Type, aRecord + x.Offset)))
+        return false;
+    return true;
+  });
+}
+
 void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseIndex, TnxSqlRowNumbers& aIDs) {
   if (FSources.size() != 1) throw EnxInternalSQLException("Record numbers are collected from exactly one source");
   TnxSqlTableProxy* t = FSources[0];
@@ -1048,6 +1179,11 @@ void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseInde
   try {
     // The scan RunLevel makes for this level, with the test and the record number in one handler.
     if (L.Access == laScan && !L.Ordered && !L.MergeOuter) {
+      if (CollectByBytes(t, L, aIDs)) {
+        FRow = nullptr;
+        Finish();
+        return;
+      }
       t->Iterate(
           [&](TnxSqlTableProxy*, void*) {
             Visited();

@@ -38,6 +38,11 @@ public:
   }
   std::size_t Count() const { return FChunks.empty() ? 0 : (FChunks.size() - 1) * kChunk + FLastUsed; }
   std::int64_t operator[](std::size_t aIndex) const { return FChunks[aIndex / kChunk][aIndex % kChunk]; }
+  // The numbers as runs of consecutive ones in memory, for a caller that hands them on a run at a
+  // time: run i holds RunLength(i) numbers from RunData(i).
+  std::size_t RunCount() const { return FChunks.size(); }
+  const std::int64_t* RunData(std::size_t i) const { return FChunks[i].get(); }
+  std::size_t RunLength(std::size_t i) const { return i + 1 == FChunks.size() ? FLastUsed : kChunk; }
 
 private:
   static constexpr std::size_t kChunk = 4096;
@@ -163,6 +168,10 @@ private:
   // after the last, shared with CollectRecordNumbers.
   void Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode);
   void Finish();
+  // CollectRecordNumbers' pass for a scan whose filters all compare an integer column with a
+  // constant: decided on the records' bytes as the cursor hands them. False, with nothing read,
+  // for any other condition or a table without such records.
+  bool CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs);
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);

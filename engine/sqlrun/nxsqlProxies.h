@@ -499,6 +499,16 @@ public:
   bool IsNoRecord() const { return NoRecord; }
   std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
   virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
+  // One forward pass in the cursor's order that hands aIterator each record as the cursor's own
+  // bytes (valid during the call only) with its record number; the proxy's buffer is not moved to
+  // them, so nothing that reads the proxy's current row may run in aIterator. False, with nothing
+  // handed, for a table whose rows are no cursor's records.
+  virtual bool IterateStored(const TnxRecordIterator& aIterator);
+  // The same records a run at a time, copied: at most aMost of those after the record aAfter (0:
+  // from the first) into aRecords, RecordLen bytes apart, their numbers into aRefs. How many, fewer
+  // than aMost only at the end; -1 when the cursor cannot read so (IterateStored serves then).
+  virtual std::int32_t ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
+                                     std::int32_t aMost);
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);
@@ -552,6 +562,10 @@ public:
   // caller with the record unchanged.
   TnxErrorCode ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead);
   TnxErrorCode DeleteAt(std::int64_t ID);
+  // DeleteAt for each of aCount records, handed to the cursor in one run: a record deleted since it
+  // was chosen (8708) is skipped; aDeleted counts the records deleted. Stops at the first other
+  // failure and returns it.
+  TnxErrorCode DeleteRun(const std::int64_t* aIDs, std::size_t aCount, std::int32_t& aDeleted);
   // A run of changes through this table begins or ends (see the cursor's sacChangeRun): the caller
   // ends it on the same thread before its transaction commits or rolls back.
   void ChangeRun(bool aBegin);

@@ -12,6 +12,7 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
@@ -320,6 +321,24 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   NoRecord = true;
 }
 
+bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (c) c->sbcIterate(nullptr, nullptr, aIterator, false, nullptr);
+  NoRecord = true;
+  return true;
+}
+
+std::int32_t TnxSqlTableProxy::ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
+                                            std::int32_t aMost) {
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return 0;
+  // Only this engine's own table cursor reads runs; any other walks its records one by one.
+  auto* own = dynamic_cast<TnxServerTableCursor*>(c);
+  if (!own) return -1;
+  NoRecord = true;
+  return own->sbcReadStoredRun(aAfter, aRefs, aRecords, static_cast<std::size_t>(FRecordLen), aMost);
+}
+
 // ---- Held records ---------------------------------------------------------------------------------
 
 bool TnxSqlTableProxy::CanHoldRecords() const {
@@ -498,6 +517,20 @@ void TnxSqlTableProxy::ChangeRun(bool aBegin) {
 TnxErrorCode TnxSqlTableProxy::DeleteAt(std::int64_t ID) {
   TnxSqlAbstractCursor* c = Cursor();
   return c ? c->sacRecordDeleteAt(ID) : DBIERR_NOTSUPPORTED;
+}
+
+TnxErrorCode TnxSqlTableProxy::DeleteRun(const std::int64_t* aIDs, std::size_t aCount, std::int32_t& aDeleted) {
+  // Nothing but the cursor runs between the deletes, so the cursor found for the first serves all.
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return aCount == 0 ? 0 : DBIERR_NOTSUPPORTED;
+  for (std::size_t i = 0; i < aCount; ++i) {
+    if (i % 128 == 127) nxCheckThreadTimeout();
+    const TnxErrorCode r = c->sacRecordDeleteAt(aIDs[i]);
+    if (r == DBIERR_KEYORRECDELETED) continue;
+    if (r != 0) return r;
+    ++aDeleted;
+  }
+  return 0;
 }
 
 void TnxSqlTableProxy::Empty() {

@@ -492,6 +492,62 @@ TEST_F(TableCursor, RecordOrderRunsGiveTheRecordsOfOrdinarySteps) {
   TnxAbstractServerObject::Free(mine);
 }
 
+// Runs read in stored order hand the records and numbers the cursor's walk without an index hands,
+// in its order, whatever their length: over places freed at the start, in the middle and at the
+// end. A cursor on an index, or given too little room per record, leaves the walk to sbcIterate.
+TEST_F(TableCursor, StoredRunsHandWhatTheWalkHands) {
+  for (std::int32_t id = 1; id <= 300; ++id) {
+    auto r = Record({id, id % 5, id * 3, "r" + std::to_string(id)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  using TSeen = std::vector<std::pair<std::int64_t, TModelRow>>;
+  auto walk = [&] {
+    TSeen seen;
+    Cursor->sbcIterate(
+        nullptr, nullptr,
+        [&](void*, std::int64_t aRef, std::uint8_t* aRecord) {
+          seen.emplace_back(aRef, Row(aRecord));
+          return rirContinue;
+        },
+        false, nullptr);
+    return seen;
+  };
+  const TSeen all = walk();
+  ASSERT_EQ(all.size(), 300u);
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (const auto& [ref, row] : all)
+    if (row.Id <= 3 || row.Id % 4 == 0 || (row.Id >= 100 && row.Id < 170) || row.Id >= 290) {
+      ASSERT_EQ(Cursor->sacRecordDeleteAt(ref), 0u) << LastMessage();
+    }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  const TSeen expected = walk();
+  ASSERT_EQ(expected.size(), 162u);
+
+  const std::size_t length = static_cast<std::size_t>(Fields()->RecordLength());
+  for (const std::int32_t most : {1, 7, 64, 1000}) {
+    SCOPED_TRACE(most);
+    std::vector<std::int64_t> refs(static_cast<std::size_t>(most));
+    std::vector<std::uint8_t> records(static_cast<std::size_t>(most) * length);
+    TSeen got;
+    std::int64_t after = 0;
+    for (int runs = 0; runs < 1000; ++runs) {
+      const std::int32_t n = Cursor->sbcReadStoredRun(after, refs.data(), records.data(), length, most);
+      ASSERT_GE(n, 0);
+      for (std::int32_t i = 0; i < n; ++i) got.emplace_back(refs[i], Row(records.data() + i * length));
+      if (n < most) break;
+      after = refs[static_cast<std::size_t>(most) - 1];
+    }
+    EXPECT_EQ(got, expected);
+  }
+  std::vector<std::int64_t> refs(4);
+  std::vector<std::uint8_t> records(4 * length);
+  EXPECT_EQ(Cursor->sbcReadStoredRun(0, refs.data(), records.data(), length, 0), 0);
+  EXPECT_EQ(Cursor->sbcReadStoredRun(0, refs.data(), records.data(), length - 1, 4), -1);
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  EXPECT_EQ(Cursor->sbcReadStoredRun(0, refs.data(), records.data(), length, 4), -1);
+}
+
 // A batch read hands out what the cursor read ahead in runs, not a step per record: whatever
 // the batch sizes, with single steps between batches, a range that ends inside a run and
 // changes by another cursor between two batches, the batches hold exactly what single steps

@@ -2,6 +2,7 @@
 // says of it; the same rows whatever the plan; the stored and text forms of query trees; the
 // cursor a query statement hands out; a query as a value and as a test.
 
+#include <cstdint>
 #include <random>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -580,61 +581,85 @@ TEST_F(QueryPlans, QueryAsASetWithNulls) {
 // every way the table is read, with and without reading in storage order, over records stored out
 // of key order (the places of deleted ones taken by later keys).
 TEST_F(QueryPlans, CollectedRecordNumbersAreTheRowsExecuteGives) {
-  MakeTable("Plots", {{"Id", nxtInt32}, {"Name", nxtNullString, 20}, {"Area", nxtInt32}}, {{0}}, true);
-  std::vector<std::vector<TVariant>> first, second;
-  for (int i = 1; i <= 300; ++i)
-    first.push_back({i, TVariant("p" + std::to_string(i % 9)), i % 11 == 0 ? TVariant::Null() : TVariant(i % 7)});
-  for (int i = 1001; i <= 1100; ++i) second.push_back({i, TVariant("q"), TVariant(i % 5)});
-  Fill("Plots", first);
-  {
-    auto t = Open("Plots");
-    std::vector<std::int64_t> gone;
-    for (bool ok = t->First(); ok; ok = t->Next())
-      if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
-    Start();
-    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
-    Commit();
-  }
-  Fill("Plots", second);
-  const struct {
-    const char* What;
-    std::function<TnxSqlCondExp*()> Where;
-    std::size_t Rows;
-  } cases[] = {
-      {"no condition", [] { return nullptr; }, 300},
-      // Decided from the record's bytes; a null Area is left out.
-      {"Area = 3", [] { return Cmp(Col("Area"), roEQ, Int(3)); }, 46},
-      {"Area + 1 > 4", [] { return Cmp(Add(Col("Area"), aoPlus, Int(1)), roG, Int(4)); }, 98},
-      {"Name = 'p4'", [] { return Cmp(Col("Name"), roEQ, Str("p4")); }, 33},
-      {"Area = 1 OR Id > 1090", [] { return Or(Cmp(Col("Area"), roEQ, Int(1)), Cmp(Col("Id"), roG, Int(1090))); }, 54},
-      {"Id = 1002", [] { return Cmp(Col("Id"), roEQ, Int(1002)); }, 1},
-      {"Id >= 290", [] { return Cmp(Col("Id"), roGE, Int(290)); }, 107},
-      {"Id = 3", [] { return Cmp(Col("Id"), roEQ, Int(3)); }, 0},
-  };
-  for (const auto& c : cases) {
-    for (const bool storageOrder : {false, true}) {
-      SCOPED_TRACE(std::string(c.What) + (storageOrder ? ", storage order" : ", index order"));
-      TnxSqlSELECT* s = Select({{Col("Id"), ""}}, {TableRef("Plots")}, c.Where());
-      ASSERT_EQ(Rows(Statement(s)).size(), c.Rows);
-      TnxSqlTableProxy* t = s->RowBuilder()->Source(0);
-      TnxSqlRowBuilder b(nullptr, s->CondExpWhere());
-      b.AddSource(t);
-      b.RecordOrderScans = storageOrder;
-      std::vector<std::int64_t> executed;
-      b.Execute(Context.get(), true, jmNone, [&] {
-        executed.push_back(t->GetCurrentRecordID());
-        return true;
-      });
-      const std::int64_t visited = b.RecordsVisited;
-      const std::vector<TnxSqlLevelAccess> access = b.LevelAccess;
-      TnxSqlRowNumbers collected;
-      b.CollectRecordNumbers(Context.get(), true, collected);
-      std::vector<std::int64_t> got;
-      for (std::size_t i = 0; i < collected.Count(); ++i) got.push_back(collected[i]);
-      EXPECT_EQ(got, executed);
-      EXPECT_EQ(got.size(), c.Rows);
-      EXPECT_EQ(b.RecordsVisited, visited);
-      EXPECT_EQ(b.LevelAccess, access);
+  // Short records are read in runs of copies, long ones where they lie: both ways give the same.
+  for (const std::int32_t width : {20, 400}) {
+    SCOPED_TRACE(width);
+    const std::string table = "Plots" + std::to_string(width);
+    MakeTable(table, {{"Id", nxtInt32}, {"Name", nxtNullString, width}, {"Area", nxtInt32}, {"Rank", nxtInt16}}, {{0}},
+              true);
+    std::vector<std::vector<TVariant>> first, second;
+    for (int i = 1; i <= 300; ++i)
+      first.push_back({i, TVariant("p" + std::to_string(i % 9)), i % 11 == 0 ? TVariant::Null() : TVariant(i % 7),
+                       TVariant(i % 13 - 6)});
+    for (int i = 1001; i <= 1100; ++i) second.push_back({i, TVariant("q"), TVariant(i % 5), TVariant(i % 13 - 6)});
+    Fill(table, first);
+    {
+      auto t = Open(table);
+      std::vector<std::int64_t> gone;
+      for (bool ok = t->First(); ok; ok = t->Next())
+        if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
+      Start();
+      for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+      Commit();
+    }
+    Fill(table, second);
+    const struct {
+      const char* What;
+      std::function<TnxSqlCondExp*()> Where;
+      std::size_t Rows;
+    } cases[] = {
+        {"no condition", [] { return nullptr; }, 300},
+        // Decided from the record's bytes; a null Area is left out.
+        {"Area = 3", [] { return Cmp(Col("Area"), roEQ, Int(3)); }, 46},
+        {"Area + 1 > 4", [] { return Cmp(Add(Col("Area"), aoPlus, Int(1)), roG, Int(4)); }, 98},
+        {"Name = 'p4'", [] { return Cmp(Col("Name"), roEQ, Str("p4")); }, 33},
+        {"Area = 1 OR Id > 1090",
+         [] { return Or(Cmp(Col("Area"), roEQ, Int(1)), Cmp(Col("Id"), roG, Int(1090))); }, 54},
+        {"Id = 1002", [] { return Cmp(Col("Id"), roEQ, Int(1002)); }, 1},
+        {"Id >= 290", [] { return Cmp(Col("Id"), roGE, Int(290)); }, 107},
+        {"Id = 3", [] { return Cmp(Col("Id"), roEQ, Int(3)); }, 0},
+        {"Area <> 3", [] { return Cmp(Col("Area"), roNE, Int(3)); }, 236},
+        // Several comparisons on the record's bytes, each of them to hold.
+        {"Area >= 2 AND Area < 5 AND Id <= 1050",
+         [] {
+           return And(And(Cmp(Col("Area"), roGE, Int(2)), Cmp(Col("Area"), roL, Int(5))),
+                      Cmp(Col("Id"), roLE, Int(1050)));
+         },
+         108},
+        // A column of two bytes, negative values among them.
+        {"Rank < 0", [] { return Cmp(Col("Rank"), roL, Int(0)); }, 141},
+        {"Rank <= -5 AND Area > 0",
+         [] { return And(Cmp(Col("Rank"), roLE, Int(-5)), Cmp(Col("Area"), roG, Int(0))); }, 37},
+        // Constants at the ends of the integers: nothing lies beyond them.
+        {"Area < lowest", [] { return Cmp(Col("Area"), roL, Int(INT64_MIN)); }, 0},
+        {"Area > highest", [] { return Cmp(Col("Area"), roG, Int(INT64_MAX)); }, 0},
+        {"Area <= highest", [] { return Cmp(Col("Area"), roLE, Int(INT64_MAX)); }, 282},
+    };
+    for (const auto& c : cases) {
+      for (const bool storageOrder : {false, true}) {
+        SCOPED_TRACE(std::string(c.What) + (storageOrder ? ", storage order" : ", index order"));
+        TnxSqlSELECT* s = Select({{Col("Id"), ""}}, {TableRef(table)}, c.Where());
+        ASSERT_EQ(Rows(Statement(s)).size(), c.Rows);
+        TnxSqlTableProxy* t = s->RowBuilder()->Source(0);
+        TnxSqlRowBuilder b(nullptr, s->CondExpWhere());
+        b.AddSource(t);
+        b.RecordOrderScans = storageOrder;
+        std::vector<std::int64_t> executed;
+        b.Execute(Context.get(), true, jmNone, [&] {
+          executed.push_back(t->GetCurrentRecordID());
+          return true;
+        });
+        const std::int64_t visited = b.RecordsVisited;
+        const std::vector<TnxSqlLevelAccess> access = b.LevelAccess;
+        TnxSqlRowNumbers collected;
+        b.CollectRecordNumbers(Context.get(), true, collected);
+        std::vector<std::int64_t> got;
+        for (std::size_t i = 0; i < collected.Count(); ++i) got.push_back(collected[i]);
+        EXPECT_EQ(got, executed);
+        EXPECT_EQ(got.size(), c.Rows);
+        EXPECT_EQ(b.RecordsVisited, visited);
+        EXPECT_EQ(b.LevelAccess, access);
+      }
     }
   }
 }

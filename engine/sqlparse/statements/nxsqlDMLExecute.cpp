@@ -939,23 +939,24 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
     // Without triggers the row need not be read first: the delete reads and locks it itself.
     const bool readFirst = !triggers.Empty();
     TDMLChangeRun run(FT, !readFirst);
-    for (std::size_t i = 0; i < ids.Count(); ++i) {
+    // Without triggers nothing runs between the deletes: the numbers go to the table a run at a time.
+    for (std::size_t k = 0; !readFirst && r == 0 && k < ids.RunCount(); ++k)
+      r = FT->DeleteRun(ids.RunData(k), ids.RunLength(k), deleted);
+    for (std::size_t i = 0; readFirst && i < ids.Count(); ++i) {
       const std::int64_t id = ids[i];
       if (deleted % 100 == 1) nxCheckThreadTimeout();
-      r = readFirst ? DMLReadForChange(FT, id) : FT->DeleteAt(id);
+      r = DMLReadForChange(FT, id);
       // A row deleted since it was collected is no longer there to delete: it is skipped.
       if (r == DBIERR_KEYORRECDELETED) {
         r = 0;
         continue;
       }
       if (r != 0) break;
-      if (readFirst) {
-        triggers.KeepOldRow();
-        triggers.FireBefore(Context);
-        r = FT->DeleteAt(id);
-        if (r != 0) break;
-        triggers.FireAfter(Context);
-      }
+      triggers.KeepOldRow();
+      triggers.FireBefore(Context);
+      r = FT->DeleteAt(id);
+      if (r != 0) break;
+      triggers.FireAfter(Context);
       ++deleted;
     }
   } catch (...) {

@@ -170,6 +170,20 @@ TEST_F(ForeignKeys, ACascadeThatFailsHalfWayLeavesEveryTableAsItWas) {
   EXPECT_EQ(Run("SELECT Id FROM Kontroly"), std::vector<std::string>{"102"});
 }
 
+TEST_F(ForeignKeys, ADeleteRefusedAfterRowsItDeletedLeavesThemAll) {
+  // Parks 2 and 3 go before the key refuses park 4, which a tree refers to; then without the tree.
+  ASSERT_EQ(Exec("CREATE TABLE Parky (Id INT PRIMARY KEY, Plocha INT)"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Park INT REFERENCES Parky)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Parky VALUES (1, 10), (2, 20), (3, 30), (4, 40), (5, 50)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (10, 4)"), "");
+  const std::string refused = Exec("DELETE FROM Parky WHERE Plocha >= 20");
+  EXPECT_NE(refused.find("9734"), std::string::npos) << refused;
+  EXPECT_EQ(Run("SELECT Id FROM Parky ORDER BY Id"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  ASSERT_EQ(Exec("DELETE FROM Stromy"), "");
+  EXPECT_EQ(Exec("DELETE FROM Parky WHERE Plocha >= 20"), "");
+  EXPECT_EQ(Run("SELECT Id FROM Parky"), std::vector<std::string>{"1"});
+}
+
 TEST_F(ForeignKeys, TableConstraintsAlterTableAndReopening) {
   ASSERT_EQ(Exec("CREATE TABLE Druhy (Rod VARCHAR(10), Druh VARCHAR(10), CONSTRAINT PK_Druhy PRIMARY KEY (Rod, Druh))"),
             "");
