@@ -606,8 +606,8 @@ void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {
   if (a < 16) a = 16;
   std::int64_t m = bmMaxRAM < a ? bmMaxRAM : a;
   const auto pages = static_cast<std::uint32_t>(m * 256);
-  bmMaxPages[cbsMapped][blkRecent] = pages / nxProbationShare;
-  bmMaxPages[cbsMapped][blkFrequent] = pages - pages / nxProbationShare;
+  bmMaxPages[cbsMapped][blkRecent] = nxProbationPages(pages);
+  bmMaxPages[cbsMapped][blkFrequent] = pages - nxProbationPages(pages);
   for (int k = 0; k < 2; ++k) {
     bmMaxPages[cbsAllocated][k] = 0;
     bmMaxPages[cbsStored][k] = 0;
@@ -747,7 +747,7 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
     }
   } else if (t == cbsMapped) {
     freq = oldFreq;
-    if (o->boWaiting && aCountIt && bmMappedArrivals - o->boWaitingSince > ProbationAge()) {
+    if (o->boWaiting && aCountIt && bmMappedArrivals - o->boWaitingSince > ProbationAge(o->boBlockSize)) {
       o->boWaiting = false;
       freq = true;
     }
@@ -800,8 +800,8 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   }
 }
 
-std::uint32_t TnxBufferManager::ProbationAge() const {
-  return std::clamp<std::uint32_t>(bmMaxPages[cbsMapped][blkRecent] / 4, 1, nxProbationAge);
+std::uint32_t TnxBufferManager::ProbationAge(TnxBlockSizeAll aSize) const {
+  return std::clamp<std::uint32_t>(bmMaxPages[cbsMapped][blkRecent] / nxBlockSizePages(aSize) / 4, 1, nxProbationAge);
 }
 
 bool TnxBufferManager::TierHasExcess(int aTier) {

@@ -215,11 +215,24 @@ constexpr TnxTransactionStates tsSnapshot = 2;
 // the blocks used before it stay.
 constexpr int nxTierCount = 3;
 enum TnxBlockListKind : std::uint8_t { blkRecent = 0, blkFrequent = 1 };
-// The probation's share of the mapped tier (1 / nxProbationShare), and how many blocks must have
-// come in after a block in probation before a use of it counts as a use again (at most; a
-// quarter of the probation in a small cache): a scan reads each block many times in a row.
-constexpr std::uint32_t nxProbationShare = 8;
+// The probation's share of the mapped tier: an eighth of a small cache up to nxProbationFloor
+// pages (1 MiB), a thirty-second of a large one (nxProbationPages). Every page the probation
+// holds is a page a table larger than the cache, read again and again, cannot keep: at 50 MiB
+// an eighth left that read 3 941 blocks to read and decipher a pass, a thirty-second 3 341.
+// And how many blocks must have come in after a block in probation before a use of it counts
+// as a use again (at most; a quarter of the probation's blocks of its size in a small cache): a
+// scan reads each block many times in a row.
+constexpr std::uint32_t nxProbationShare = 32;
+constexpr std::uint32_t nxProbationSmallShare = 8;
+constexpr std::uint32_t nxProbationFloor = 256;
 constexpr std::uint32_t nxProbationAge = 64;
+// The probation's pages in a mapped tier of aPages pages.
+constexpr std::uint32_t nxProbationPages(std::uint32_t aPages) {
+  const std::uint32_t small = aPages / nxProbationSmallShare;
+  const std::uint32_t floor = small < nxProbationFloor ? small : nxProbationFloor;
+  const std::uint32_t share = aPages / nxProbationShare;
+  return share > floor ? share : floor;
+}
 enum TnxBlockListPart : std::uint8_t { blpTracked = 0, blpLive = 1 };
 
 // ---- Cache blocks -------------------------------------------------------------------------------------
@@ -1230,8 +1243,10 @@ public:
   void bmRemoveExcessUsedBlocks(TnxCacheBlockState aTier, bool aForce);
   void bmRemoveExcessTrackedBlocks();
   void UpdateBlockList(TnxBlockObject* aObject, bool aCountIt);
-  // Arrivals after which a use of a block in the probation promotes it.
-  std::uint32_t ProbationAge() const;
+  // Arrivals after which a use of a block of the size in the probation promotes it: a quarter
+  // of the blocks of that size the probation holds, at most nxProbationAge. Counted in pages, a
+  // small probation could hold fewer large blocks than the age, and none would ever be promoted.
+  std::uint32_t ProbationAge(TnxBlockSizeAll aSize) const;
   // Takes the object out of every list (before it is freed).
   void RemoveFromLists(TnxBlockObject* aObject);
   // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than

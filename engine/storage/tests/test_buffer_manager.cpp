@@ -169,9 +169,16 @@ TEST(BufferManager, RemovingAFileFreesItsIndexAndItIsBuiltAgain) {
 TEST(BufferManager, QuotasFromMaxRAM) {
   TFakeMachine big(65536);
   EXPECT_EQ(big.MaxRAM(), 10);
-  // 10 MiB: an eighth of the pages for the probation.
-  EXPECT_EQ(big.MaxPages(cbsMapped, blkRecent), 320u);
-  EXPECT_EQ(big.MaxPages(cbsMapped, blkFrequent), 2240u);
+  // The probation: an eighth of a small cache up to 1 MiB, a thirty-second of a large one.
+  struct TCase {
+    std::int32_t MaxRAM;
+    std::uint32_t Recent;
+  };
+  for (const TCase c : {TCase{1, 32}, TCase{4, 128}, TCase{10, 256}, TCase{32, 256}, TCase{50, 400}, TCase{1024, 8192}}) {
+    big.SetMaxRAM(c.MaxRAM);
+    EXPECT_EQ(big.MaxPages(cbsMapped, blkRecent), c.Recent) << c.MaxRAM;
+    EXPECT_EQ(big.MaxPages(cbsMapped, blkFrequent), c.MaxRAM * 256u - c.Recent) << c.MaxRAM;
+  }
   EXPECT_EQ(big.MaxPages(cbsAllocated, blkRecent), 0u);
   big.SetMaxRAM(4000);
   EXPECT_EQ(big.MaxRAM(), 1536);
@@ -298,6 +305,47 @@ TEST(BufferManager, ScansLargerThanTheCacheKeepWhatIsUsedAgain) {
       EXPECT_EQ(reads, 0u);
     }
   }
+}
+
+// A large cache gives the probation a thirty-second of itself, not an eighth: a table a little
+// larger than the cache, read again and again, keeps all the rest, and every page the probation
+// does not take is a block less to read and decipher a pass. Its blocks are large here (64 KiB,
+// 640 in 40 MiB, a probation of 20): a use of one still counts after a quarter of the large
+// blocks it holds have come in, where an age of 64 arrivals would never be reached.
+TEST(BufferManager, ALargeCacheKeepsAllButAThirtySecondAcrossScans) {
+  constexpr TnxBlockNumber nxScan = 768, nxSet = 8, nxFirstSet = 770, nxOther = 780;
+  constexpr std::uint32_t nxCachePages = 40 * 256, nxCacheBlocks = 640;
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "large.nx1");
+  TTableOptions o;
+  o.BlockSize = nxbs64k;
+  MakeBlocks(db, t, 840, o);
+  t.Close();
+  ASSERT_EQ(t.Open(), 0);
+  db.BufMgr.SetMaxRAM(40);
+  auto read = [&](TnxBlockNumber aFirst, TnxBlockNumber aLast, int aRows) {
+    const std::uint64_t before = db.BufMgr.BlocksRead();
+    for (TnxBlockNumber n = aFirst; n <= aLast; ++n)
+      for (int r = 0; r < aRows; ++r) {
+        TnxBlockHold h;
+        h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+        EXPECT_EQ(h.Block[16], n & 0xFF);
+      }
+    EXPECT_LE(db.BufMgr.LivePages(cbsMapped), nxCachePages);
+    return db.BufMgr.BlocksRead() - before;
+  };
+  for (int pass = 0; pass < 3; ++pass) read(1, nxScan, 4);
+  // An eighth of the cache in the probation read 128 + 80 blocks a pass.
+  EXPECT_LT(read(1, nxScan, 4), nxScan - nxCacheBlocks + nxCacheBlocks / 32 + 16);
+  // A set read twice, other blocks between the two reads, is used again: it stays while twice
+  // the probation's blocks come in once each, and the blocks read once between are gone.
+  read(nxFirstSet, nxFirstSet + nxSet - 1, 1);
+  read(nxOther, nxOther + nxSet - 1, 1);
+  EXPECT_EQ(read(nxFirstSet, nxFirstSet + nxSet - 1, 1), 0u);
+  read(nxOther + nxSet, nxOther + nxSet + 39, 1);
+  EXPECT_EQ(read(nxFirstSet, nxFirstSet + nxSet - 1, 1), 0u);
+  EXPECT_EQ(read(nxOther, nxOther + nxSet - 1, 1), nxSet);
 }
 
 TEST(BufferManager, BigTransactionsSpillToTemporaryStorage) {
