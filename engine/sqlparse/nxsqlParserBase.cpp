@@ -179,7 +179,6 @@ void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferE
   if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
   TTokenRecord& r = FPages.back()->Tokens[FInPage];
   r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
-  r.TokenType2 = static_cast<std::uint16_t>(aTokenType);
   r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
   FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
   ++FInPage;
@@ -407,11 +406,7 @@ std::string TBaseParser::ExpectedTokensString() const {
 
 void TBaseParser::DumpCodes() const {
   for (std::int32_t i = 0; i < FCodeEnd; ++i) {
-    const std::int32_t c = FCodes[static_cast<std::size_t>(i)];
-    if (c < 0)
-      std::printf("%d [%s] ", c, TokenName(-c).c_str());
-    else
-      std::printf("%d ", c);
+    std::printf("%d ", static_cast<int>(FCodes[static_cast<std::size_t>(i)]));
   }
   std::printf("\n");
 }
