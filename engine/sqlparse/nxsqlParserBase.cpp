@@ -15,10 +15,14 @@ namespace korvi {
 
 namespace {
 
-// Most statements need one page; a few freed pages are kept per thread so that preparing one
-// statement after another does not go to the allocator for 64 KiB aligned blocks each time.
+// Most statements need one page; freed pages are kept per thread so that preparing one statement
+// after another does not go to the allocator for 64 KiB aligned blocks each time. A long script
+// takes pages by the hundred (a 100 000-row script about 160), which the allocator takes from the
+// top of its heap and hands back to the system when they are freed, so that the next such script
+// meets them as new memory again; up to 8 MiB of them stay, as much as the node cache keeps of
+// each of its kinds.
 struct TPageCache {
-  static constexpr int Keep = 4;
+  static constexpr int Keep = 128;
   void* Pages[Keep] = {};
   int Count = 0;
   ~TPageCache() {
