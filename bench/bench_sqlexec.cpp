@@ -3,7 +3,9 @@
 // into one statement), and UPDATE and DELETE of half of a table of KORVI_BENCH_ROWS rows
 // (1 000 000 by default). Every side counts compiling and running the text; the tables are filled
 // again outside the timing. Each side gets the script in the text form of its own interface,
-// made before the timing: UTF-16 for the server statement, UTF-8 for SQLite.
+// made before the timing: UTF-16 for the server statement, UTF-8 for SQLite. The script cases
+// count what the time alone does not show, per INSERT: page faults (memory new to the process),
+// our side's allocations, and the bytes the compiled script holds until it is freed.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
