@@ -2,14 +2,19 @@
 // a script of KORVI_BENCH_INSERTS single-row INSERTs (100 000 by default; the builder merges them
 // into one statement), and UPDATE and DELETE of half of a table of KORVI_BENCH_ROWS rows
 // (1 000 000 by default). Every side counts compiling and running the text; the tables are filled
-// again outside the timing.
+// again outside the timing. Each side gets the script in the text form of its own interface,
+// made before the timing: UTF-16 for the server statement, UTF-8 for SQLite. The script cases
+// count what the time alone does not show, per INSERT: page faults (memory new to the process),
+// our side's allocations, and the bytes the compiled script holds until it is freed.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -40,7 +45,9 @@ public:
     for (int i = 0; i < Inserts; ++i)
       InsertScript += "INSERT INTO Ins VALUES (" + std::to_string(i) + ", " + std::to_string(i % 1000) + ", 'strom " +
                       std::to_string(i) + "');\n";
+    InsertScript16 = Utf8ToUtf16(InsertScript);
 #ifdef KORVI_BENCH_SQLITE
+    LiteInsertScript = "BEGIN;\n" + InsertScript + "COMMIT;";
     Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db");
     LiteExec("CREATE TABLE Ins (Id INTEGER PRIMARY KEY, K INTEGER, Name TEXT); CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER)");
 #endif
@@ -60,9 +67,10 @@ public:
   }
 
   // Runs a text on the server statement; a failure stops the benchmark.
-  void Run(const std::string& aText) {
+  void Run(const std::string& aText) { Run(Utf8ToUtf16(aText)); }
+  void Run(const std::u16string& aText) {
     TnxMemoryStream s;
-    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) throw std::runtime_error("the text does not prepare");
+    if (Stmt->Prepare(stQuery, aText, &s) != 0) throw std::runtime_error("the text does not prepare");
     TnxAbstractCursor* c = nullptr;
     if (Stmt->Exec(c, omNotOpen, &s) != 0) throw std::runtime_error("the text does not run");
     if (c) TnxAbstractServerObject::Free(c);
@@ -94,10 +102,12 @@ public:
     Lite->InsertInts("Big", Rows, 3, [&](int i, int c) { return c == 0 ? i : c == 1 ? static_cast<int>(r() % 1000) : i % 7; });
   }
   std::unique_ptr<sqlbench::TSqlBenchLite> Lite;
+  std::string LiteInsertScript;
 #endif
 
   int Inserts, Rows;
   std::string InsertScript;
+  std::u16string InsertScript16;
   TnxSqlEngine SqlEngine;
   TnxSqlStatement* Stmt = nullptr;
 };
@@ -127,12 +137,58 @@ void RunHalf(benchmark::State& state, int aRows, F aFill, G aRun) {
   state.counters["faults/row"] = faults / (static_cast<double>(state.iterations()) * aRows / 2);
 }
 
+// Allocations of our side (SQLite allocates with malloc, which this does not count): the bench
+// replaces the global operator new to count its calls.
+std::uint64_t gNewCalls = 0;
+
+// Bytes in use by malloc now; the compiled form of a script is what it adds while alive.
+double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+// Page faults and allocations of the timed part of an insert script, per INSERT.
+struct TScriptCounts {
+  double Faults = 0, News = 0;
+  double FaultsBefore = 0, NewsBefore = 0;
+  void Start() {
+    FaultsBefore = MinorFaults();
+    NewsBefore = static_cast<double>(gNewCalls);
+  }
+  void Stop() {
+    Faults += MinorFaults() - FaultsBefore;
+    News += static_cast<double>(gNewCalls) - NewsBefore;
+  }
+  void Report(benchmark::State& state, int aInserts) const {
+    const double n = static_cast<double>(state.iterations()) * aInserts;
+    state.counters["faults/ins"] = Faults / n;
+    state.counters["news/ins"] = News / n;
+  }
+};
+
 TExecData& ExecData() {
   static TExecData d;
   return d;
 }
 
+// The script as the server statement takes it, in UTF-16 made before the timing.
 void BM_InsertScript(benchmark::State& state) {
+  TExecData& d = ExecData();
+  TScriptCounts counts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.Run("DELETE FROM Ins");
+    counts.Start();
+    state.ResumeTiming();
+    d.Run(d.InsertScript16);
+    state.PauseTiming();
+    counts.Stop();
+    state.ResumeTiming();
+  }
+  counts.Report(state, d.Inserts);
+  state.SetItemsProcessed(state.iterations() * d.Inserts);
+}
+
+// The same with the UTF-8 script converted to UTF-16 inside the timing, as a caller holding
+// UTF-8 text pays it.
+void BM_InsertScriptFromUtf8(benchmark::State& state) {
   TExecData& d = ExecData();
   for (auto _ : state) {
     state.PauseTiming();
@@ -143,13 +199,24 @@ void BM_InsertScript(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Inserts);
 }
 
-// The share of compiling in the insert script: tokens, recognition, building and the merge.
+// The share of compiling in the insert script: tokens, recognition, building and the merge; and
+// the bytes per INSERT the compiled form holds until it is freed.
 void BM_CompileInsertScript(benchmark::State& state) {
   TExecData& d = ExecData();
+  TScriptCounts counts;
+  double held = 0;
   for (auto _ : state) {
-    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(d.InsertScript);
+    counts.Start();
+    const double before = HeapInUse();
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(d.InsertScript16);
+    state.PauseTiming();
+    held += HeapInUse() - before;
+    counts.Stop();
+    state.ResumeTiming();
     benchmark::DoNotOptimize(b.get());
   }
+  counts.Report(state, d.Inserts);
+  state.counters["bytes/ins"] = held / (static_cast<double>(state.iterations()) * d.Inserts);
   state.SetItemsProcessed(state.iterations() * d.Inserts);
 }
 
@@ -164,6 +231,7 @@ void BM_DeleteHalf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertScriptFromUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompileInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -171,12 +239,18 @@ BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 #ifdef KORVI_BENCH_SQLITE
 void BM_SqliteInsertScript(benchmark::State& state) {
   TExecData& d = ExecData();
+  TScriptCounts counts;
   for (auto _ : state) {
     state.PauseTiming();
     d.LiteExec("DELETE FROM Ins");
+    counts.Start();
     state.ResumeTiming();
-    d.LiteExec("BEGIN;\n" + d.InsertScript + "COMMIT;");
+    d.LiteExec(d.LiteInsertScript);
+    state.PauseTiming();
+    counts.Stop();
+    state.ResumeTiming();
   }
+  counts.Report(state, d.Inserts);
   state.SetItemsProcessed(state.iterations() * d.Inserts);
 }
 
@@ -198,5 +272,13 @@ BENCHMARK(BM_SqliteDeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
+
+// Counts our side's allocations; the library's operator delete frees with free() as it is. Not
+// inlined, so that the compiler does not pair the malloc inside with the library's delete.
+__attribute__((noinline)) void* operator new(std::size_t aSize) {
+  ++gNewCalls;
+  if (void* p = std::malloc(aSize ? aSize : 1)) return p;
+  throw std::bad_alloc();
+}
 
 BENCHMARK_MAIN();

@@ -15,10 +15,14 @@ namespace korvi {
 
 namespace {
 
-// Most statements need one page; a few freed pages are kept per thread so that preparing one
-// statement after another does not go to the allocator for 64 KiB aligned blocks each time.
+// Most statements need one page; freed pages are kept per thread so that preparing one statement
+// after another does not go to the allocator for 64 KiB aligned blocks each time. A long script
+// takes pages by the hundred (a 100 000-row script about 160), which the allocator takes from the
+// top of its heap and hands back to the system when they are freed, so that the next such script
+// meets them as new memory again; up to 8 MiB of them stay, as much as the node cache keeps of
+// each of its kinds.
 struct TPageCache {
-  static constexpr int Keep = 4;
+  static constexpr int Keep = 128;
   void* Pages[Keep] = {};
   int Count = 0;
   ~TPageCache() {
@@ -179,7 +183,6 @@ void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferE
   if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
   TTokenRecord& r = FPages.back()->Tokens[FInPage];
   r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
-  r.TokenType2 = static_cast<std::uint16_t>(aTokenType);
   r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
   FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
   ++FInPage;
@@ -407,11 +410,7 @@ std::string TBaseParser::ExpectedTokensString() const {
 
 void TBaseParser::DumpCodes() const {
   for (std::int32_t i = 0; i < FCodeEnd; ++i) {
-    const std::int32_t c = FCodes[static_cast<std::size_t>(i)];
-    if (c < 0)
-      std::printf("%d [%s] ", c, TokenName(-c).c_str());
-    else
-      std::printf("%d ", c);
+    std::printf("%d ", static_cast<int>(FCodes[static_cast<std::size_t>(i)]));
   }
   std::printf("\n");
 }

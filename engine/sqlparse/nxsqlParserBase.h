@@ -24,18 +24,17 @@ class TTokenList;
 
 // ---- Token records and pages --------------------------------------------------------------------
 
-#pragma pack(push, 1)
-// One token: where it starts in the text, its number in the token table and its length in UTF-16
-// units. 10 bytes, so that 6 552 fit a 64 KiB page with its header.
+// One token: where it starts in the text and its length in UTF-16 units. Its number is kept only
+// in the list's table of numbers (TTokenList::Types), which the parser reads anyway: 8 bytes, so
+// that 8 190 fit a 64 KiB page with its header, and a long script's pages, all of them memory new
+// to the process, take a fifth less than with the number beside them.
 struct TTokenRecord {
   std::uint32_t BufferStart;  // offset of the first character in the list's text
-  std::uint16_t TokenType2;
   std::uint32_t Len2;
 };
-#pragma pack(pop)
-static_assert(sizeof(TTokenRecord) == 10, "token records are 10 bytes");
+static_assert(sizeof(TTokenRecord) == 8, "token records are 8 bytes");
 
-constexpr int nxTokensPerPage = 6552;
+constexpr int nxTokensPerPage = 8190;
 constexpr std::size_t nxTokenPageSize = 65536;
 
 // One page of records, allocated on a 64 KiB boundary so that the page of a record is found by
@@ -99,7 +98,10 @@ public:
 
   // Every indexed operation requires 0 <= aIndex < TokenCount ("Invalid token index").
   const TTokenRecord* TokenPtr(int aIndex) const { return LocateToken(aIndex); }
-  int TokenType(int aIndex) const { return LocateToken(aIndex)->TokenType2; }
+  int TokenType(int aIndex) const {
+    LocateToken(aIndex);
+    return FTypes[static_cast<std::size_t>(aIndex)];
+  }
   int TokenStartLine(int aIndex) const { return TokenRecordStartLine(LocateToken(aIndex)); }
   int TokenStartPos(int aIndex) const { return TokenRecordStartPos(LocateToken(aIndex)); }
   int TokenEndLine(int aIndex) const { return TokenRecordEndLine(LocateToken(aIndex)); }
@@ -392,7 +394,7 @@ protected:
 
   bool AddCode(std::int32_t aItem) {
     if (static_cast<std::size_t>(CodePtr) >= FCodes.size()) GrowCodes();
-    FCodes[static_cast<std::size_t>(CodePtr++)] = aItem;
+    FCodes[static_cast<std::size_t>(CodePtr++)] = static_cast<TCode>(aItem);
     return true;
   }
   [[gnu::noinline]] void GrowCodes();
@@ -440,7 +442,11 @@ protected:
   TTokenList* FTokens;
   int FTokenCount = 0;
   int FFailedTokenIndex = -1;
-  std::vector<std::int32_t, TUninitAllocator<std::int32_t>> FCodes;
+  // A code is the number of the alternative taken at a decision, below 256 (the generator refuses
+  // a choice of more alternatives): a byte each keeps a long script's codes a quarter of
+  // the memory that four bytes would take, all of it new to the process.
+  using TCode = std::uint8_t;
+  std::vector<TCode, TUninitAllocator<TCode>> FCodes;
   std::int32_t FCodeEnd = 0;  // codes left by the last successful Parse
   std::u16string FSource;
   std::int32_t ExpectedTokenList[MaxExpected];  // the first FExpectedTokenCount are used
@@ -467,7 +473,7 @@ private:
   std::size_t FMemoStride = 0;
   std::size_t FMemoRules = 0;
   std::vector<TMemoEntry> FMemoEntries;
-  std::vector<std::int32_t> FMemoCodes;
+  std::vector<TCode> FMemoCodes;
   // The first few outcomes, kept before the table is laid out: a text that reaches remembered
   // rules only a few times (a long script of INSERTs tries a query once, at its end) does not lay
   // out, clear and free a table as long as the text for them.

@@ -738,6 +738,8 @@ private:
           return "ExpectSet(kSet" + std::to_string(s) + ", kExpected" + std::to_string(s) + ", " +
                  std::to_string(Sets[static_cast<std::size_t>(s)].second.size()) + ")";
         }
+        // The parser records the alternative taken in one byte.
+        if (n.Kids.size() > 256) Fail(n.Line, "a choice of more than 256 alternatives");
         const std::string name = Helper(n, "choice");
         // The alternatives first: their own helpers are written before this one.
         std::vector<std::string> alts;

@@ -77,37 +77,37 @@ void nxSqlAdopt(TnxSqlNode* aOwner, T*& aField, T* aValue) {
   if (aValue) aValue->SetParent(aOwner);
 }
 
-// Stored forms of node lists held in vectors: a count, then the nodes (of class T).
-template <class T>
-void nxSqlWriteNodes(TnxSqlPSMWriter& Stream, const std::vector<T*>& aList) {
+// Stored forms of node lists held in vectors (of any allocator): a count, then the nodes (of class T).
+template <class T, class A>
+void nxSqlWriteNodes(TnxSqlPSMWriter& Stream, const std::vector<T*, A>& aList) {
   Stream.WriteInt(static_cast<std::int32_t>(aList.size()));
   for (T* n : aList) Stream.WriteNode(n);
 }
-template <class T>
-void nxSqlReadNodes(TnxSqlPSMReader& Stream, TnxSqlNode* AOwner, std::vector<T*>& aList) {
+template <class T, class A>
+void nxSqlReadNodes(TnxSqlPSMReader& Stream, TnxSqlNode* AOwner, std::vector<T*, A>& aList) {
   std::int32_t n = nxSqlReadCount(Stream);
   for (std::int32_t i = 0; i < n; ++i) aList.push_back(nxSqlReadNodeOf<T>(Stream, AOwner));
 }
-template <class T>
-void nxSqlFreeNodes(std::vector<T*>& aList) {
+template <class T, class A>
+void nxSqlFreeNodes(std::vector<T*, A>& aList) {
   for (T* n : aList) delete n;
   aList.clear();
 }
-template <class T>
-void nxSqlCloneNodes(const std::vector<T*>& aSource, TnxSqlNode* AParent, std::vector<T*>& aTarget) {
+template <class T, class A>
+void nxSqlCloneNodes(const std::vector<T*, A>& aSource, TnxSqlNode* AParent, std::vector<T*, A>& aTarget) {
   nxSqlFreeNodes(aTarget);
   for (T* n : aSource) aTarget.push_back(static_cast<T*>(n->Clone(AParent)));
 }
-template <class T>
-bool nxSqlNodesEqual(const std::vector<T*>& A, const std::vector<T*>& B) {
+template <class T, class Al>
+bool nxSqlNodesEqual(const std::vector<T*, Al>& A, const std::vector<T*, Al>& B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
     if (!TnxSqlNode::NodesIdentical(A[i], B[i])) return false;
   return true;
 }
 // The texts of nodes joined by a separator.
-template <class T>
-std::string nxSqlJoinTexts(const std::vector<T*>& aList, const std::string& aSeparator) {
+template <class T, class A>
+std::string nxSqlJoinTexts(const std::vector<T*, A>& aList, const std::string& aSeparator) {
   std::string s;
   for (std::size_t i = 0; i < aList.size(); ++i) {
     if (i) s += aSeparator;

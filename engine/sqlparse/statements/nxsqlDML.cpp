@@ -35,7 +35,8 @@ TnxSqlLiteral* DMLTakeLoneLiteral(TnxSqlSimpleExpression* aExpr) {
 }  // namespace
 
 void TnxSqlValueItem::SetSimplex(TnxSqlSimpleExpression* v) {
-  nxSqlReplace(FLiteral, static_cast<TnxSqlLiteral*>(nullptr));
+  FreeLiteral(FLiteral);
+  FLiteral = nullptr;
   if (TnxSqlLiteral* lit = DMLTakeLoneLiteral(v)) {
     delete v;
     nxSqlReplace(FSimplex, static_cast<TnxSqlSimpleExpression*>(nullptr));
@@ -48,7 +49,8 @@ void TnxSqlValueItem::SetSimplex(TnxSqlSimpleExpression* v) {
 
 void TnxSqlValueItem::SetLiteral(TnxSqlLiteral* aLiteral) {
   nxSqlReplace(FSimplex, static_cast<TnxSqlSimpleExpression*>(nullptr));
-  nxSqlReplace(FLiteral, aLiteral);
+  if (FLiteral != aLiteral) FreeLiteral(FLiteral);
+  FLiteral = aLiteral;
   aLiteral->SetParent(this);
 }
 

@@ -30,7 +30,7 @@ public:
   using TnxSqlNode::TnxSqlNode;
   ~TnxSqlValueItem() override {
     delete FSimplex;
-    delete FLiteral;
+    FreeLiteral(FLiteral);
   }
   KORVI_NX_SQL_NODE_FORMS()
   bool IsNull() const { return !FDefault && !FLiteral && (!FSimplex || FSimplex->IsNullLiteral()); }
@@ -46,6 +46,13 @@ public:
   TnxSqlSimpleExpression* FSimplex = nullptr;
   // Never a NULL literal: that stays an expression, so IsNull answers as before.
   TnxSqlLiteral* FLiteral = nullptr;
+
+  // Frees a literal of a row: the number and text literals, which the builder makes in blocks of
+  // the node cache, go back to it (a script of many rows holds hundreds of thousands of them).
+  static void FreeLiteral(TnxSqlLiteral* aLiteral) noexcept {
+    if (!nxSqlFreeCachedNode<TnxSqlIntegerLiteral>(aLiteral) && !nxSqlFreeCachedNode<TnxSQLStringLiteral>(aLiteral))
+      delete aLiteral;
+  }
 };
 
 class TnxSqlValueList : public TnxSqlNode {
@@ -74,7 +81,7 @@ public:
   bool RefersTo(const std::string& aTableName);
   bool RefersTo2(const std::string& aTableName, const std::string& aColumnName);
 
-  std::vector<TnxSqlValueItem*> FItems;
+  std::vector<TnxSqlValueItem*, TnxSqlRowListAllocator<TnxSqlValueItem*>> FItems;
 };
 
 class TnxSqlValueListList : public TnxSqlNode {

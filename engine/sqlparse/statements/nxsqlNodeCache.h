@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 namespace korvi {
 
@@ -98,6 +100,58 @@ private:
   };
   static inline thread_local TFreeList tlList;
   static inline thread_local TReaper tlReaper;
+};
+
+// A node of class T in a block of T's cache, for a class that does not take its blocks from the
+// cache itself (the literals of VALUES rows). The block is one ::operator new would give for a T,
+// so a plain delete of the node stays right; nxSqlFreeCachedNode gives it back to the cache.
+template <class T, class... TArgs>
+T* nxSqlNewCachedNode(TArgs&&... aArgs) {
+  void* b = TnxSqlNodeCache<T>::Take(sizeof(T));
+  try {
+    return new (b) T(std::forward<TArgs>(aArgs)...);
+  } catch (...) {
+    TnxSqlNodeCache<T>::Give(b, sizeof(T));
+    throw;
+  }
+}
+
+// Frees a node whose class is exactly T into T's cache; false (and nothing done) for any other
+// class, a derived one included, whose block has another size.
+template <class T, class TNode>
+bool nxSqlFreeCachedNode(TNode* aNode) noexcept {
+  if (!aNode || typeid(*aNode) != typeid(T)) return false;
+  aNode->~TNode();
+  TnxSqlNodeCache<T>::Give(aNode, sizeof(T));
+  return true;
+}
+
+// An allocator for the short lists of a row's values: the room for four items that a row takes
+// at once comes from a cache of such blocks, every other size from the allocator as usual.
+template <class T>
+struct TnxSqlRowListAllocator {
+  using value_type = T;
+  static constexpr std::size_t CachedCount = 4;
+  struct TBlock {
+    T Items[CachedCount];
+  };
+  TnxSqlRowListAllocator() = default;
+  template <class U>
+  TnxSqlRowListAllocator(const TnxSqlRowListAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n == CachedCount) return static_cast<T*>(TnxSqlNodeCache<TBlock>::Take(sizeof(TBlock)));
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n == CachedCount)
+      TnxSqlNodeCache<TBlock>::Give(p, sizeof(TBlock));
+    else
+      ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const TnxSqlRowListAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 }  // namespace korvi

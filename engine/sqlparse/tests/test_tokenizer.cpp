@@ -344,12 +344,12 @@ TEST(SqlTokenList, RandomTextsGiveTheInputBack) {
 // ---- Pages ---------------------------------------------------------------------------------------------
 
 TEST(SqlTokenList, PageBoundary) {
-  // Short names over many lines; the 6 553rd token starts the second page.
+  // Short names over many lines; the token after the first nxTokensPerPage starts the second page.
   std::u16string text;
   std::vector<std::pair<int, int>> places;
   std::vector<std::size_t> ends;  // where each name ends in the text
   int line = 1, pos = 1;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 3 * nxTokensPerPage; ++i) {
     const std::u16string name = u"n" + Utf8ToUtf16(std::to_string(i % 97));
     places.emplace_back(line, pos);
     text += name;
@@ -364,7 +364,8 @@ TEST(SqlTokenList, PageBoundary) {
       ++pos;
     }
   }
-  for (const int tokens : {6551, 6552, 6553, 6554, 20001}) {
+  for (const int tokens : {nxTokensPerPage - 1, nxTokensPerPage, nxTokensPerPage + 1, nxTokensPerPage + 2,
+                           3 * nxTokensPerPage + 1}) {
     // tokens - 1 names and the end of the text.
     const std::u16string part = text.substr(0, ends[static_cast<std::size_t>(tokens - 2)]);
     TTokenList* raw = nullptr;

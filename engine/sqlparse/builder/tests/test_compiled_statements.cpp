@@ -566,6 +566,46 @@ TEST(CompiledValues, ALoneLiteralIsTheItemItsStoredFormReadsBackAs) {
   }
 }
 
+// The rows' lone number and text literals and the rows' lists of values take their blocks from
+// the thread's node cache and give them back when the script goes, so the next script of rows is
+// made in the same memory; literals inside expressions come from the allocator and go back to it. The same script compiled again in the kept blocks
+// is the same tree.
+TEST(CompiledValues, RowLiteralsAndListsComeBackToTheNodeCache) {
+  nxSqlInstallBuilder();
+  using TInts = TnxSqlNodeCache<TnxSqlIntegerLiteral>;
+  using TTexts = TnxSqlNodeCache<TnxSQLStringLiteral>;
+  using TLists = TnxSqlNodeCache<TnxSqlRowListAllocator<TnxSqlValueItem*>::TBlock>;
+  const char* script =
+      "INSERT INTO t VALUES (1, 'a', 2.5, -3); INSERT INTO t VALUES (2, 'b', 1E3, -4);"
+      "INSERT INTO t VALUES (5 + 1, 'c' || 'd', 7, 'e', 8, 'f', 9)";
+  std::string text;
+  {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(script);
+    ASSERT_EQ(b->StatementList().size(), 2u);
+    text = b->ToString();
+  }
+  const std::size_t ints = TInts::Kept(), texts = TTexts::Kept(), lists = TLists::Kept();
+  {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(script);
+    EXPECT_EQ(b->ToString(), text);
+    if (KORVI_NX_SQL_NODE_CACHE) {
+      // Lone 1, 2, 7, 8, 9 and 'a', 'b', 'e', 'f' came out of the cache, as did the lists of the
+      // first two rows (a row of seven values outgrows its first four places).
+      EXPECT_EQ(ints - TInts::Kept(), 5u);
+      EXPECT_EQ(texts - TTexts::Kept(), 4u);
+      EXPECT_EQ(lists - TLists::Kept(), 2u);
+    }
+  }
+  EXPECT_EQ(TInts::Kept(), ints);
+  EXPECT_EQ(TTexts::Kept(), texts);
+  EXPECT_EQ(TLists::Kept(), lists);
+  if (!KORVI_NX_SQL_NODE_CACHE) {
+    EXPECT_EQ(ints + texts + lists, 0u);
+  } else {
+    EXPECT_GE(ints, 5u);
+  }
+}
+
 // A text literal goes into a narrow text column as its bytes when it is ASCII and fits; every
 // other text takes the value path. Both must leave the same record bytes (the text, then zeros up
 // to the column's end) or the same refusal: each text is inserted once as a lone literal and once
