@@ -220,9 +220,23 @@ TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase
   return 0;
 }
 
+namespace {
+// Whether every index of the table keys its records by their number alone (no filter decides
+// which records it holds): a change in place keeps the number, so no such key can change and the
+// keys need not be built and compared per record; a new record's keys are unique by its number,
+// so none of them can be refused.
+bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
+  for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
+    TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
+    if (!k || &k->ClassType() != &TnxRefKeyEngine::StaticClass() || k->Filter()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields) const {
   return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert) &&
-         (!stcTable->IndicesEngine() || stcTable->IndicesEngine()->IndexCount() == 0);
+         (!stcTable->IndicesEngine() || KeysFollowNumberOnly(stcTable->IndicesEngine()));
 }
 
 TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote) {
@@ -261,7 +275,22 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   if (prepared > 0) {
     try {
       aWrote = true;
-      stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared), nullptr);
+      // Keys on the record number alone go in after the records, in the order of their numbers:
+      // an ascending run along the index's right edge. None can be refused; one that fails
+      // anyway (no memory, a broken file) leaves the transaction to be rolled back, as any
+      // failure of a batch whose records are written does (sbcRecordInsertBatch).
+      TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
+      const bool keyed = indices && indices->IndexCount() > 0;
+      std::vector<std::int64_t> refs(keyed ? static_cast<std::size_t>(prepared) : 0);
+      stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared),
+                                           keyed ? refs.data() : nullptr);
+      for (std::size_t i = 0; keyed && i < refs.size(); ++i) {
+        const TnxErrorCode k = indices->InsertKeys(Trans(), recs.data() + i * recLen, refs[i], nullptr);
+        if (k != 0) {
+          if (r == 0) r = k;
+          break;
+        }
+      }
     } catch (const std::exception& e) {
       if (r == 0) r = asoConvertException(e);
     }
@@ -329,6 +358,8 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
     std::int64_t pos = 8;
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
     if (r == 0 && stcBatchAppends(!blobFields.empty())) {
+      // Keys of the batch go in as one run: the index's header and right-edge leaf once.
+      if (count > 1 && stcTable->IndicesEngine() && stcTable->IndicesEngine()->IndexCount() > 0) run.Begin();
       r = stcAppendBatch(base, count, wrote);
       count = 0;
     }
@@ -463,19 +494,6 @@ TnxErrorCode TnxServerTableCursor::sacRecordGetForChange(std::int64_t aRefNr, st
   if (r != 0 && lockNew) stcUnlockRecord(aRefNr, nullptr);
   return r;
 }
-
-namespace {
-// Whether every index of the table keys its records by their number alone (no filter decides
-// which records it holds): a change in place keeps the number, so no such key can change and the
-// keys need not be built and compared per record.
-bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
-  for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
-    TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
-    if (!k || &k->ClassType() != &TnxRefKeyEngine::StaticClass() || k->Filter()) return false;
-  }
-  return true;
-}
-}  // namespace
 
 // aByNumber < 0 changes the current record; else that record, which the cursor sees whatever its
 // position (no filter, key filter or range), without placing the index path on it first.

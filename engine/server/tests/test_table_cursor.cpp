@@ -843,6 +843,116 @@ TEST_F(TableCursor, BatchRefusedAtItsFirstRecordLeavesNoTraceInTheCallersTransac
   EXPECT_EQ(n, 2u);
 }
 
+// A table whose only index keys its records by number takes a batch's records in one run and then
+// their keys. The sequential index holds exactly the table's records, in number order both ways,
+// after batches into a new table, into the free slots deletions left (numbers not ascending), with
+// the caller's transaction committed or rolled back; a batch refused in its middle (a required
+// value missing) leaves nothing in its own transaction and keeps the caller's from committing.
+TEST_F(TableCursor, BatchIntoATableKeyedByNumberOnlyKeepsItsSequentialIndex) {
+  TnxDataDictionary d;
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Grp", "", nxtInt32, 0, 0, false);
+  f.AddField("Code", "", nxtInt32, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Plain", "", &d, tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(Db->CursorOpen(c, "Plain", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  Cursor = dynamic_cast<TnxServerTableCursor*>(c);
+  ASSERT_NE(Cursor, nullptr);
+
+  std::map<std::int32_t, TModelRow> model;
+  std::int32_t next = 0;
+  auto rows = [&](int aCount) {
+    std::vector<TModelRow> v;
+    for (int i = 0; i < aCount; ++i, ++next) v.push_back({next, next % 7, {}, "n" + std::to_string(next % 300)});
+    return v;
+  };
+  auto take = [&](const std::vector<TModelRow>& aRows) {
+    for (const TModelRow& r : aRows) model[r.Id] = r;
+  };
+  auto byId = [](std::vector<TModelRow> v) {
+    std::sort(v.begin(), v.end(), [](const TModelRow& a, const TModelRow& b) { return a.Id < b.Id; });
+    return v;
+  };
+  // Through the sequential index forward and backward, and in record order: the model's rows.
+  auto check = [&](const std::string& aStep) {
+    SCOPED_TRACE(aStep);
+    ASSERT_EQ(Cursor->SwitchToIndex("Sequential Access Index", 0, false), 0u) << LastMessage();
+    const std::vector<TModelRow> forward = ReadAll(Cursor);
+    std::vector<TModelRow> back = ReadAll(Cursor, true, true);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(forward, back);
+    ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+    ASSERT_EQ(ReadAll(Cursor), forward);  // number order is record order
+    ASSERT_EQ(byId(forward), Sorted(model));
+    std::uint32_t n = 0;
+    ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+    ASSERT_EQ(n, model.size());
+  };
+
+  // New leaves at the index's right edge: several leaves' worth in one batch.
+  std::vector<TModelRow> first = rows(3000);
+  ASSERT_EQ(InsertBatch(first), 0u) << LastMessage();
+  take(first);
+  check("new table");
+
+  // Every fifth record goes: the next batch fills their slots before new blocks.
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  for (int i = 0; Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0; ++i) {
+    if (i % 5 != 0) continue;
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    model.erase(Row(buf.data()).Id);
+  }
+  std::vector<TModelRow> refill = rows(900);
+  ASSERT_EQ(InsertBatch(refill), 0u) << LastMessage();
+  take(refill);
+  check("free slots filled");
+
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  ASSERT_EQ(InsertBatch(rows(500)), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+  check("rolled back");
+
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  std::vector<TModelRow> kept = rows(700);
+  ASSERT_EQ(InsertBatch(kept), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
+  take(kept);
+  check("committed");
+
+  // A record without its required Id in the middle of the batch.
+  std::vector<TModelRow> bad = rows(400);
+  auto sendWithout = [&](std::size_t aAt) {
+    const std::int64_t recLen = Fields()->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory(), 0);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(bad.size()));
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      std::vector<std::uint8_t> rec = Record(bad[i]);
+      if (i == aAt) Fields()->SetRecordFieldNull(0, rec.data(), true);
+      const std::int64_t at = s.Size();
+      s.SetSize(at + 4 + recLen);
+      nxPutCardinal(s.Memory() + at, static_cast<std::uint32_t>(recLen));
+      std::memcpy(s.Memory() + at + 4, rec.data(), static_cast<std::size_t>(recLen));
+    }
+    s.SetPosition(0);
+    return Cursor->RecordInsertBatch(s);
+  };
+  EXPECT_NE(sendWithout(bad.size() / 2), 0u);
+  check("refused in its own transaction");
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  EXPECT_NE(sendWithout(bad.size() / 2), 0u);
+  EXPECT_EQ(Db->TransactionCommit(), DBIERR_NX_TRANSCORRUPTED);
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+  check("refused in the caller's transaction");
+}
+
 // A batch of inserts goes in as one run of changes: a key that follows the one before on its leaf
 // goes there without a descent, a record to the data block in hand. Batches whose keys ascend past
 // every key, ascend or descend between the keys there are, or come at random, with BLOBs, in the
