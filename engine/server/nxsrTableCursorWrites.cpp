@@ -279,18 +279,31 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       // an ascending run along the index's right edge. None can be refused; one that fails
       // anyway (no memory, a broken file) leaves the transaction to be rolled back, as any
       // failure of a batch whose records are written does (sbcRecordInsertBatch).
+      // Each index takes its keys straight: what the indices engine adds per record (its undo
+      // of a refused record's other keys, the header blocks shared between several indices)
+      // serves no key that cannot be refused, in a run that holds the headers already.
       TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
-      const bool keyed = indices && indices->IndexCount() > 0;
-      std::vector<std::int64_t> refs(keyed ? static_cast<std::size_t>(prepared) : 0);
+      const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
+      std::vector<std::int64_t> refs(indexCount > 0 ? static_cast<std::size_t>(prepared) : 0);
       stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared),
-                                           keyed ? refs.data() : nullptr);
-      for (std::size_t i = 0; keyed && i < refs.size(); ++i) {
-        const TnxErrorCode k = indices->InsertKeys(Trans(), recs.data() + i * recLen, refs[i], nullptr);
-        if (k != 0) {
-          if (r == 0) r = k;
-          break;
+                                           indexCount > 0 ? refs.data() : nullptr);
+      std::vector<std::uint8_t> key;
+      TnxErrorCode failed = 0;
+      for (std::int32_t x = 0; x < indexCount && failed == 0; ++x) {
+        TnxBaseIndexEngine* e = indices->Index(x);
+        key.assign(std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8), 0);
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+          const std::uint8_t* rec = recs.data() + i * recLen;
+          TnxErrorCode k = e->KeyEngine()->BuildKey(rec, key.data(), false, refs[i]);
+          if (k == 1) continue;
+          if (k == 0 && !e->InsertKey(Trans(), key.data(), nullptr, refs[i])) k = e->GetKeyError(etInsert, key.data(), refs[i]);
+          if (k != 0) {
+            failed = k;
+            break;
+          }
         }
       }
+      if (r == 0) r = failed;
     } catch (const std::exception& e) {
       if (r == 0) r = asoConvertException(e);
     }
