@@ -12,6 +12,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxseStreamEngine.h"
 #include "engine/storage/nxsrIndexEngineBase.h"
 
@@ -287,11 +288,24 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       std::vector<std::int64_t> refs(indexCount > 0 ? static_cast<std::size_t>(prepared) : 0);
       stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared),
                                            indexCount > 0 ? refs.data() : nullptr);
-      std::vector<std::uint8_t> key;
+      std::vector<std::uint8_t> key, keys;
       TnxErrorCode failed = 0;
       for (std::int32_t x = 0; x < indexCount && failed == 0; ++x) {
         TnxBaseIndexEngine* e = indices->Index(x);
-        key.assign(std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8), 0);
+        const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
+        // A B*-tree takes the batch's keys as one ascending run (see AppendKeys).
+        if (auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e)) {
+          keys.assign(keyLen * refs.size(), 0);
+          bool every = true;
+          for (std::size_t i = 0; i < refs.size() && every; ++i)
+            every = e->KeyEngine()->BuildKey(recs.data() + i * recLen, keys.data() + i * keyLen, false, refs[i]) == 0;
+          if (every) {
+            const std::size_t taken = tree->AppendKeys(Trans(), keys.data(), keyLen, refs.data(), refs.size());
+            if (taken < refs.size()) failed = e->GetKeyError(etInsert, keys.data() + taken * keyLen, refs[taken]);
+            continue;
+          }
+        }
+        key.assign(keyLen, 0);
         for (std::size_t i = 0; i < refs.size(); ++i) {
           const std::uint8_t* rec = recs.data() + i * recLen;
           TnxErrorCode k = e->KeyEngine()->BuildKey(rec, key.data(), false, refs[i]);
