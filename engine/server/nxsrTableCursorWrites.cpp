@@ -244,28 +244,41 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   // The stream was checked whole before: every length lies inside it.
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::size_t recLen = static_cast<std::size_t>(fields->RecordLength());
-  std::vector<std::uint8_t> recs(recLen * static_cast<std::size_t>(aCount));
+  const std::int32_t autoField = stcTable->AutoIncField();
+  const bool setsDefaults = (sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler;
+  const bool drawsNumbers = (sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine();
+  // Where nothing is written into a record before it goes in (no defaults, automatic numbers or
+  // revision) and every record of the stream is as long as the table's, the records are taken
+  // where they lie in the stream, one length field apart, without a copy of each.
+  bool inPlace = !setsDefaults && !drawsNumbers && stcTable->RecRevField() < 0;
+  for (std::int32_t i = 0; inPlace && i < aCount; ++i)
+    inPlace = nxGetCardinal(aBase + 8 + static_cast<std::size_t>(i) * (recLen + 4)) == recLen;
+  const std::size_t stride = inPlace ? recLen + 4 : recLen;
+  std::vector<std::uint8_t> copied(inPlace ? 0 : recLen * static_cast<std::size_t>(aCount));
+  const std::uint8_t* recs = inPlace ? aBase + 12 : copied.data();
   std::int32_t prepared = 0;
   TnxErrorCode r = 0;
   try {
     std::int64_t pos = 8;
-    const std::int32_t autoField = stcTable->AutoIncField();
     for (; prepared < aCount; ++prepared) {
       const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
-      std::uint8_t* rec = recs.data() + static_cast<std::size_t>(prepared) * recLen;
-      std::memcpy(rec, aBase + pos + 4, recLen);
-      pos += 4 + len;
-      if ((sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesInsert(rec);
-      if ((sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine()) {
-        bool isNull = false;
-        std::uint32_t v = 0;
-        fields->GetRecordField(autoField, rec, isNull, &v);
-        if (isNull || v == 0) {
-          v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
-          fields->SetRecordField(autoField, rec, &v);
+      const std::uint8_t* rec = recs + static_cast<std::size_t>(prepared) * stride;
+      if (!inPlace) {
+        std::uint8_t* own = copied.data() + static_cast<std::size_t>(prepared) * recLen;
+        std::memcpy(own, aBase + pos + 4, recLen);
+        if (setsDefaults) sbcDefaultValueHandler->SetDefaultValuesInsert(own);
+        if (drawsNumbers) {
+          bool isNull = false;
+          std::uint32_t v = 0;
+          fields->GetRecordField(autoField, own, isNull, &v);
+          if (isNull || v == 0) {
+            v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
+            fields->SetRecordField(autoField, own, &v);
+          }
         }
+        if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(own);
       }
-      if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(rec);
+      pos += 4 + len;
       if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, rec);
       if ((aCount - prepared) % 100 == 0) nxCheckThreadTimeout();
     }
@@ -286,7 +299,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
       const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
       std::vector<std::int64_t> refs(indexCount > 0 ? static_cast<std::size_t>(prepared) : 0);
-      stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared),
+      stcTable->RecordEngine()->AddRecords(Trans(), recs, stride, static_cast<std::size_t>(prepared),
                                            indexCount > 0 ? refs.data() : nullptr);
       std::vector<std::uint8_t> key, keys;
       TnxErrorCode failed = 0;
@@ -298,7 +311,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
           keys.assign(keyLen * refs.size(), 0);
           bool every = true;
           for (std::size_t i = 0; i < refs.size() && every; ++i)
-            every = e->KeyEngine()->BuildKey(recs.data() + i * recLen, keys.data() + i * keyLen, false, refs[i]) == 0;
+            every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
           if (every) {
             const std::size_t taken = tree->AppendKeys(Trans(), keys.data(), keyLen, refs.data(), refs.size());
             if (taken < refs.size()) failed = e->GetKeyError(etInsert, keys.data() + taken * keyLen, refs[taken]);
@@ -307,7 +320,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
         }
         key.assign(keyLen, 0);
         for (std::size_t i = 0; i < refs.size(); ++i) {
-          const std::uint8_t* rec = recs.data() + i * recLen;
+          const std::uint8_t* rec = recs + i * stride;
           TnxErrorCode k = e->KeyEngine()->BuildKey(rec, key.data(), false, refs[i]);
           if (k == 1) continue;
           if (k == 0 && !e->InsertKey(Trans(), key.data(), nullptr, refs[i])) k = e->GetKeyError(etInsert, key.data(), refs[i]);
