@@ -575,7 +575,14 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
         if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
           to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
         } else {
-          std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+          // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
+          switch (c.Length) {
+            case 4: std::memcpy(to + c.To, from + c.From, 4); break;
+            case 8: std::memcpy(to + c.To, from + c.From, 8); break;
+            case 2: std::memcpy(to + c.To, from + c.From, 2); break;
+            case 1: to[c.To] = from[c.From]; break;
+            default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+          }
           to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
         }
       }
