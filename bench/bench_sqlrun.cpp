@@ -6,8 +6,15 @@
 //
 // Src(Id, K, V, W): K 0..999, V 0..49, W 0..4 at random (fixed seed); Dst has the same columns and
 // is made empty again outside the timing; Chk holds Src's rows under CHECK (V >= 0).
+//
+// The INSERT ... SELECT pair also counts the page faults of a row ("minflt/row": memory new to the
+// process costs far more than memory used again). Our DROP TABLE removes the table's file, so each
+// fill grows a new file; SQLite keeps the dropped table's pages free in its own file and its later
+// fills reuse them. BM_SqliteInsertSelectVacuumed cuts SQLite's file back by VACUUM before each
+// fill, so that it too grows its file anew: the pair that shows what file re-creation costs.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdint>
@@ -74,6 +81,18 @@ TRunData& RunData() {
 }
 
 const char* const kRunInsertSelect = "INSERT INTO Dst SELECT * FROM Src";
+
+// Page faults of the process so far (those served without a read).
+double MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt);
+}
+
+// Faults of the timed parts over the rows they put in.
+void FaultsPerRow(benchmark::State& state, double aFaults, std::int64_t aRows) {
+  if (aRows > 0) state.counters["minflt/row"] = aFaults / static_cast<double>(aRows);
+}
 const char* const kRunUpdateCheck = "UPDATE Chk SET V = V + 1";
 const char* const kRunDistinct = "SELECT DISTINCT K, V, W FROM Src";
 const char* const kRunFieldsLite =
@@ -82,13 +101,17 @@ const char* const kRunFieldsLite =
 void BM_InsertSelect(benchmark::State& state) {
   TRunData& d = RunData();
   std::int64_t n = 0;
+  double faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     d.Run("DROP TABLE Dst");
     d.Run(kRunDst);
+    const double before = MinorFaults();
     state.ResumeTiming();
     n = d.Run(kRunInsertSelect);
+    faults += MinorFaults() - before;
   }
+  FaultsPerRow(state, faults, n * static_cast<std::int64_t>(state.iterations()));
   sqlbench::SameWork(state, n, d.RowCount);
 }
 
@@ -135,17 +158,25 @@ BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FieldsOfManyTablesAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef KORVI_BENCH_SQLITE
-void BM_SqliteInsertSelect(benchmark::State& state) {
+void SqliteInsertSelect(benchmark::State& state, bool aVacuum) {
   TRunData& d = RunData();
   std::int64_t n = 0;
+  double faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     d.Lite->Exec(std::string("DROP TABLE Dst; ") + kRunDst);
+    if (aVacuum) d.Lite->Exec("VACUUM");
+    const double before = MinorFaults();
     state.ResumeTiming();
     n = d.LiteRun(std::string("BEGIN; ") + kRunInsertSelect + "; COMMIT");
+    faults += MinorFaults() - before;
   }
+  FaultsPerRow(state, faults, n * static_cast<std::int64_t>(state.iterations()));
   sqlbench::SameWork(state, n, d.RowCount);
 }
+
+void BM_SqliteInsertSelect(benchmark::State& state) { SqliteInsertSelect(state, false); }
+void BM_SqliteInsertSelectVacuumed(benchmark::State& state) { SqliteInsertSelect(state, true); }
 
 void BM_SqliteUpdateAllChecked(benchmark::State& state) {
   TRunData& d = RunData();
@@ -169,6 +200,7 @@ void BM_SqliteFieldsOfManyTables(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SqliteInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteInsertSelectVacuumed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteUpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteDistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteFieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);

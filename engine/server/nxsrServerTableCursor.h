@@ -391,9 +391,10 @@ private:
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged);
   // stcIndexPath copied into stcSavedIndexPath, made once per path instead of once per record.
   TnxBaseIndexPath* stcSaveIndexPath();
-  // A batch for a table that nothing watches record by record (no index, full-text index,
-  // referential integrity, extender or BLOB field), such as a query's result: its records are
-  // prepared as single inserts prepare them and go to the record engine as one run.
+  // A batch for a table that nothing watches record by record (no index but on the record number,
+  // no full-text index, referential integrity, extender or BLOB field), such as a query's result:
+  // its records are prepared as single inserts prepare them and go to the record engine as one
+  // run, then their keys in the order of their numbers.
   bool stcBatchAppends(bool aHasBlobFields) const;
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).

@@ -12,6 +12,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
+#include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxseStreamEngine.h"
 #include "engine/storage/nxsrIndexEngineBase.h"
 
@@ -220,37 +221,64 @@ TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase
   return 0;
 }
 
+namespace {
+// Whether every index of the table keys its records by their number alone (no filter decides
+// which records it holds): a change in place keeps the number, so no such key can change and the
+// keys need not be built and compared per record; a new record's keys are unique by its number,
+// so none of them can be refused.
+bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
+  for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
+    TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
+    if (!k || &k->ClassType() != &TnxRefKeyEngine::StaticClass() || k->Filter()) return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields) const {
   return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert) &&
-         (!stcTable->IndicesEngine() || stcTable->IndicesEngine()->IndexCount() == 0);
+         (!stcTable->IndicesEngine() || KeysFollowNumberOnly(stcTable->IndicesEngine()));
 }
 
 TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote) {
   // The stream was checked whole before: every length lies inside it.
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::size_t recLen = static_cast<std::size_t>(fields->RecordLength());
-  std::vector<std::uint8_t> recs(recLen * static_cast<std::size_t>(aCount));
+  const std::int32_t autoField = stcTable->AutoIncField();
+  const bool setsDefaults = (sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler;
+  const bool drawsNumbers = (sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine();
+  // Where nothing is written into a record before it goes in (no defaults, automatic numbers or
+  // revision) and every record of the stream is as long as the table's, the records are taken
+  // where they lie in the stream, one length field apart, without a copy of each.
+  bool inPlace = !setsDefaults && !drawsNumbers && stcTable->RecRevField() < 0;
+  for (std::int32_t i = 0; inPlace && i < aCount; ++i)
+    inPlace = nxGetCardinal(aBase + 8 + static_cast<std::size_t>(i) * (recLen + 4)) == recLen;
+  const std::size_t stride = inPlace ? recLen + 4 : recLen;
+  std::vector<std::uint8_t> copied(inPlace ? 0 : recLen * static_cast<std::size_t>(aCount));
+  const std::uint8_t* recs = inPlace ? aBase + 12 : copied.data();
   std::int32_t prepared = 0;
   TnxErrorCode r = 0;
   try {
     std::int64_t pos = 8;
-    const std::int32_t autoField = stcTable->AutoIncField();
     for (; prepared < aCount; ++prepared) {
       const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
-      std::uint8_t* rec = recs.data() + static_cast<std::size_t>(prepared) * recLen;
-      std::memcpy(rec, aBase + pos + 4, recLen);
-      pos += 4 + len;
-      if ((sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesInsert(rec);
-      if ((sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine()) {
-        bool isNull = false;
-        std::uint32_t v = 0;
-        fields->GetRecordField(autoField, rec, isNull, &v);
-        if (isNull || v == 0) {
-          v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
-          fields->SetRecordField(autoField, rec, &v);
+      const std::uint8_t* rec = recs + static_cast<std::size_t>(prepared) * stride;
+      if (!inPlace) {
+        std::uint8_t* own = copied.data() + static_cast<std::size_t>(prepared) * recLen;
+        std::memcpy(own, aBase + pos + 4, recLen);
+        if (setsDefaults) sbcDefaultValueHandler->SetDefaultValuesInsert(own);
+        if (drawsNumbers) {
+          bool isNull = false;
+          std::uint32_t v = 0;
+          fields->GetRecordField(autoField, own, isNull, &v);
+          if (isNull || v == 0) {
+            v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
+            fields->SetRecordField(autoField, own, &v);
+          }
         }
+        if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(own);
       }
-      if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(rec);
+      pos += 4 + len;
       if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, rec);
       if ((aCount - prepared) % 100 == 0) nxCheckThreadTimeout();
     }
@@ -261,7 +289,48 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   if (prepared > 0) {
     try {
       aWrote = true;
-      stcTable->RecordEngine()->AddRecords(Trans(), recs.data(), recLen, static_cast<std::size_t>(prepared), nullptr);
+      // Keys on the record number alone go in after the records, in the order of their numbers:
+      // an ascending run along the index's right edge. None can be refused; one that fails
+      // anyway (no memory, a broken file) leaves the transaction to be rolled back, as any
+      // failure of a batch whose records are written does (sbcRecordInsertBatch).
+      // Each index takes its keys straight: what the indices engine adds per record (its undo
+      // of a refused record's other keys, the header blocks shared between several indices)
+      // serves no key that cannot be refused, in a run that holds the headers already.
+      TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
+      const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
+      std::vector<std::int64_t> refs(indexCount > 0 ? static_cast<std::size_t>(prepared) : 0);
+      stcTable->RecordEngine()->AddRecords(Trans(), recs, stride, static_cast<std::size_t>(prepared),
+                                           indexCount > 0 ? refs.data() : nullptr);
+      std::vector<std::uint8_t> key, keys;
+      TnxErrorCode failed = 0;
+      for (std::int32_t x = 0; x < indexCount && failed == 0; ++x) {
+        TnxBaseIndexEngine* e = indices->Index(x);
+        const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
+        // A B*-tree takes the batch's keys as one ascending run (see AppendKeys).
+        if (auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e)) {
+          keys.assign(keyLen * refs.size(), 0);
+          bool every = true;
+          for (std::size_t i = 0; i < refs.size() && every; ++i)
+            every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
+          if (every) {
+            const std::size_t taken = tree->AppendKeys(Trans(), keys.data(), keyLen, refs.data(), refs.size());
+            if (taken < refs.size()) failed = e->GetKeyError(etInsert, keys.data() + taken * keyLen, refs[taken]);
+            continue;
+          }
+        }
+        key.assign(keyLen, 0);
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+          const std::uint8_t* rec = recs + i * stride;
+          TnxErrorCode k = e->KeyEngine()->BuildKey(rec, key.data(), false, refs[i]);
+          if (k == 1) continue;
+          if (k == 0 && !e->InsertKey(Trans(), key.data(), nullptr, refs[i])) k = e->GetKeyError(etInsert, key.data(), refs[i]);
+          if (k != 0) {
+            failed = k;
+            break;
+          }
+        }
+      }
+      if (r == 0) r = failed;
     } catch (const std::exception& e) {
       if (r == 0) r = asoConvertException(e);
     }
@@ -329,6 +398,8 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
     std::int64_t pos = 8;
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
     if (r == 0 && stcBatchAppends(!blobFields.empty())) {
+      // Keys of the batch go in as one run: the index's header and right-edge leaf once.
+      if (count > 1 && stcTable->IndicesEngine() && stcTable->IndicesEngine()->IndexCount() > 0) run.Begin();
       r = stcAppendBatch(base, count, wrote);
       count = 0;
     }
@@ -463,19 +534,6 @@ TnxErrorCode TnxServerTableCursor::sacRecordGetForChange(std::int64_t aRefNr, st
   if (r != 0 && lockNew) stcUnlockRecord(aRefNr, nullptr);
   return r;
 }
-
-namespace {
-// Whether every index of the table keys its records by their number alone (no filter decides
-// which records it holds): a change in place keeps the number, so no such key can change and the
-// keys need not be built and compared per record.
-bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
-  for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
-    TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
-    if (!k || &k->ClassType() != &TnxRefKeyEngine::StaticClass() || k->Filter()) return false;
-  }
-  return true;
-}
-}  // namespace
 
 // aByNumber < 0 changes the current record; else that record, which the cursor sees whatever its
 // position (no filter, key filter or range), without placing the index path on it first.

@@ -1178,6 +1178,51 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   return true;
 }
 
+std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys,
+                                                         std::size_t aStride, const std::int64_t* aRefNrs,
+                                                         std::size_t aCount) {
+  const std::uint32_t m = ieMaxLeafNodeKeyCount;
+  std::size_t i = 0;
+  while (i < aCount) {
+    // The first key of a stretch goes as any key goes and leaves the run's way on its leaf, with
+    // the leaf as the transaction's copy (a descent, a split or a new root leave none: the next
+    // key then takes the whole way once).
+    if (!InsertKey(aTrans, aKeys + i * aStride, nullptr, aRefNrs[i])) return i;
+    ++i;
+    TnxSharedIndexHeaders* run = aTrans && i < aCount ? TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans) : nullptr;
+    if (!run || bieDupsNullOnly) continue;
+    std::unique_ptr<TKeptWay> way(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+    if (!way) continue;
+    PnxBlock leaf = nullptr;
+    // No separator to the right: the rightmost leaf, whose window's end is past every key.
+    if (way->Bounded && !way->HasHigh && way->Shape == ieShape.load(std::memory_order_relaxed) && way->Header &&
+        way->Header->Shared() == run)
+      leaf = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
+    if (leaf && leaf[nxinNodeKind] == nxnkLeaf && nxGetCardinal(leaf + nxinNextLeaf) == nxNoBlock) {
+      const std::uint32_t f = nxGetWord(leaf + nxinFirstSlot);
+      const std::uint32_t from = nxGetWord(leaf + nxinSlotCount);
+      std::uint32_t c = from;
+      // Each key is searched for as InsertKey searches it (one comparison with the last entry):
+      // only a key that would go after every entry, equal to none, is written there.
+      while (i < aCount && c > 0 && f + c < m) {
+        bool equal = false;
+        const TSearch s = MakeSearch(aKeys + i * aStride, aRefNrs[i], 0, 0, false);
+        if (SearchLeafEnds(s, leaf, equal) != f + c || equal) break;
+        WriteLeafEntry(leaf, f + c, aKeys + i * aStride, aRefNrs[i]);
+        nxPutWord(leaf + nxinSlotCount, static_cast<std::uint16_t>(++c));
+        ++i;
+      }
+      if (c > from) {
+        // Paths on the leaf see it changed, as after as many single insertions.
+        nxPutInt64(leaf + nxinChangeCounter, nxGetInt64(leaf + nxinChangeCounter) + (c - from));
+        way->Header->SetIndexKeyCount(way->Header->IndexKeyCount() + (c - from));
+      }
+    }
+    run->PutIndexState(this, std::move(way));
+  }
+  return i;
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,
                                                        TnxBlockNumber aLeft, TnxBlockNumber aRight,
                                                        std::vector<std::uint8_t> aSeparator, bool aAppend) {

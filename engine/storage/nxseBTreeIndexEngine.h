@@ -78,6 +78,14 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                  std::int64_t aRefNr) override;
   bool InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                  std::int64_t aRefNr) override;
+  // The keys of new records, aCount of them aStride bytes apart, with their record numbers, in
+  // ascending order (such as keys on the numbers of records just added). In a run of changes a
+  // key beyond every entry of the rightmost leaf goes to the room at the end of the leaf's window
+  // without InsertKey's lookups, so a run fills a leaf at the cost of a copy per key; any other
+  // key, and a full leaf, go through InsertKey. The number of keys taken: fewer than aCount where
+  // InsertKey refused the next one.
+  std::size_t AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride,
+                         const std::int64_t* aRefNrs, std::size_t aCount);
   bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount, std::int32_t aPartialLen,
                std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                TnxBaseFilterEngine* aKeyFilter) override;

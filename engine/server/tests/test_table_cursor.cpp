@@ -899,6 +899,206 @@ TEST_F(TableCursor, BatchRefusedAtItsFirstRecordLeavesNoTraceInTheCallersTransac
   EXPECT_EQ(n, 2u);
 }
 
+// A table whose only index keys its records by number takes a batch's records in one run and then
+// their keys. The sequential index holds exactly the table's records, in number order both ways,
+// after batches into a new table, into the free slots deletions left (numbers not ascending), with
+// the caller's transaction committed or rolled back; a batch refused in its middle (a required
+// value missing) leaves nothing in its own transaction and keeps the caller's from committing.
+TEST_F(TableCursor, BatchIntoATableKeyedByNumberOnlyKeepsItsSequentialIndex) {
+  TnxDataDictionary d;
+  TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Grp", "", nxtInt32, 0, 0, false);
+  f.AddField("Code", "", nxtInt32, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Plain", "", &d, tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(Db->CursorOpen(c, "Plain", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  Cursor = dynamic_cast<TnxServerTableCursor*>(c);
+  ASSERT_NE(Cursor, nullptr);
+
+  std::map<std::int32_t, TModelRow> model;
+  std::int32_t next = 0;
+  auto rows = [&](int aCount) {
+    std::vector<TModelRow> v;
+    for (int i = 0; i < aCount; ++i, ++next) v.push_back({next, next % 7, {}, "n" + std::to_string(next % 300)});
+    return v;
+  };
+  auto take = [&](const std::vector<TModelRow>& aRows) {
+    for (const TModelRow& r : aRows) model[r.Id] = r;
+  };
+  auto byId = [](std::vector<TModelRow> v) {
+    std::sort(v.begin(), v.end(), [](const TModelRow& a, const TModelRow& b) { return a.Id < b.Id; });
+    return v;
+  };
+  // Through the sequential index forward and backward, and in record order: the model's rows.
+  auto check = [&](const std::string& aStep) {
+    SCOPED_TRACE(aStep);
+    ASSERT_EQ(Cursor->SwitchToIndex("Sequential Access Index", 0, false), 0u) << LastMessage();
+    const std::vector<TModelRow> forward = ReadAll(Cursor);
+    std::vector<TModelRow> back = ReadAll(Cursor, true, true);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(forward, back);
+    ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+    ASSERT_EQ(ReadAll(Cursor), forward);  // number order is record order
+    ASSERT_EQ(byId(forward), Sorted(model));
+    std::uint32_t n = 0;
+    ASSERT_EQ(Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false), 0u);
+    ASSERT_EQ(n, model.size());
+  };
+
+  // New leaves at the index's right edge: several leaves' worth in one batch.
+  std::vector<TModelRow> first = rows(3000);
+  ASSERT_EQ(InsertBatch(first), 0u) << LastMessage();
+  take(first);
+  check("new table");
+
+  // Every fifth record goes: the next batch fills their slots before new blocks.
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  for (int i = 0; Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0; ++i) {
+    if (i % 5 != 0) continue;
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    model.erase(Row(buf.data()).Id);
+  }
+  std::vector<TModelRow> refill = rows(900);
+  ASSERT_EQ(InsertBatch(refill), 0u) << LastMessage();
+  take(refill);
+  check("free slots filled");
+
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  ASSERT_EQ(InsertBatch(rows(500)), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+  check("rolled back");
+
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  std::vector<TModelRow> kept = rows(700);
+  ASSERT_EQ(InsertBatch(kept), 0u) << LastMessage();
+  ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
+  take(kept);
+  check("committed");
+
+  // A record without its required Id in the middle of the batch.
+  std::vector<TModelRow> bad = rows(400);
+  auto sendWithout = [&](std::size_t aAt) {
+    const std::int64_t recLen = Fields()->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory(), 0);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(bad.size()));
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      std::vector<std::uint8_t> rec = Record(bad[i]);
+      if (i == aAt) Fields()->SetRecordFieldNull(0, rec.data(), true);
+      const std::int64_t at = s.Size();
+      s.SetSize(at + 4 + recLen);
+      nxPutCardinal(s.Memory() + at, static_cast<std::uint32_t>(recLen));
+      std::memcpy(s.Memory() + at + 4, rec.data(), static_cast<std::size_t>(recLen));
+    }
+    s.SetPosition(0);
+    return Cursor->RecordInsertBatch(s);
+  };
+  EXPECT_NE(sendWithout(bad.size() / 2), 0u);
+  check("refused in its own transaction");
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  EXPECT_NE(sendWithout(bad.size() / 2), 0u);
+  EXPECT_EQ(Db->TransactionCommit(), DBIERR_NX_TRANSCORRUPTED);
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+  check("refused in the caller's transaction");
+}
+
+// A batch into a table keyed by number only takes its records where they lie in the stream, unless
+// one must be written into first or the stream's records are not all of the table's length: an
+// automatic number is drawn for every record that comes without one (a given one is kept), and
+// a record followed by bytes of its own (as a BLOB's content follows it) does not shift the
+// records after it.
+TEST_F(TableCursor, BatchIntoATableKeyedByNumberOnlyDrawsNumbersAndSkipsTrailingBytes) {
+  auto open = [&](const char* aTable, std::vector<std::pair<const char*, TnxFieldType>> aFields) {
+    TnxDataDictionary d;
+    for (const auto& [name, type] : aFields) d.FieldsDescriptor()->AddField(name, "", type, 0, 0, false);
+    EXPECT_EQ(Db->TableBuild(false, aTable, "", &d, tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractCursor* c = nullptr;
+    EXPECT_EQ(Db->CursorOpen(c, aTable, "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    return dynamic_cast<TnxServerTableCursor*>(c);
+  };
+  // Records of two 32-bit fields (the first NULL where aFirst holds no value); aPad[i] bytes of
+  // 0xFF follow record i within its length.
+  auto send = [&](TnxServerTableCursor* aCursor, const std::vector<std::optional<std::int32_t>>& aFirst,
+                  const std::vector<std::int32_t>& aSecond, const std::vector<int>& aPad) {
+    TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+    const std::int64_t recLen = f->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(aSecond.size()));
+    for (std::size_t i = 0; i < aSecond.size(); ++i) {
+      std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen));
+      f->InitRecord(rec.data());
+      if (aFirst[i]) f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(*aFirst[i]));
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(aSecond[i]));
+      const std::int64_t at = s.Size();
+      s.SetSize(at + 4 + recLen + aPad[i]);
+      nxPutCardinal(s.Memory() + at, static_cast<std::uint32_t>(recLen + aPad[i]));
+      std::memcpy(s.Memory() + at + 4, rec.data(), rec.size());
+      std::memset(s.Memory() + at + 4 + recLen, 0xFF, static_cast<std::size_t>(aPad[i]));
+    }
+    s.SetPosition(0);
+    return aCursor->RecordInsertBatch(s);
+  };
+  auto read = [&](TnxServerTableCursor* aCursor) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 4);
+    EXPECT_EQ(aCursor->SetToBegin(), 0u);
+    while (aCursor->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+      const TVariant a = f->fsdGetFieldByIndexAsVariant(buf.data(), 0);
+      rows.emplace_back(a.IsNull() ? -1 : a.AsInt64(), f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsInt64());
+    }
+    return rows;
+  };
+  const int n = 700;  // more than one batch's worth of the SQL layer
+  std::vector<std::optional<std::int32_t>> none(n);
+  std::vector<std::int32_t> second(n);
+  std::iota(second.begin(), second.end(), 0);
+
+  TnxServerTableCursor* counted = open("Counted", {{"N", nxtAutoInc}, {"V", nxtInt32}});
+  ASSERT_NE(counted, nullptr);
+  std::vector<std::optional<std::int32_t>> given = none;
+  given[300] = 90000;
+  ASSERT_EQ(send(counted, given, second, std::vector<int>(n, 0)), 0u) << LastMessage();
+  const auto numbered = read(counted);
+  ASSERT_EQ(numbered.size(), static_cast<std::size_t>(n));
+  std::int64_t last = 0;
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(numbered[static_cast<std::size_t>(i)].second, i);
+    const std::int64_t number = numbered[static_cast<std::size_t>(i)].first;
+    if (i == 300) {
+      EXPECT_EQ(number, 90000);
+      continue;
+    }
+    EXPECT_GT(number, last) << "drawn numbers ascend in record order";
+    last = number;
+  }
+  TnxAbstractServerObject::Free(counted);
+
+  std::vector<std::optional<std::int32_t>> first(n);
+  for (int i = 0; i < n; ++i) first[static_cast<std::size_t>(i)] = i % 5 == 0 ? std::nullopt : std::optional(-i);
+  std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+  for (int i = 0; i < n; ++i) expected.emplace_back(first[static_cast<std::size_t>(i)].value_or(-1), i);
+  for (const int at : {-1, 0, 350, n - 1}) {  // none padded, the first, one inside, the last
+    SCOPED_TRACE(at);
+    std::vector<int> pad(n, 0);
+    if (at >= 0) pad[static_cast<std::size_t>(at)] = 12;
+    TnxServerTableCursor* padded = open(("Padded" + std::to_string(at + 1)).c_str(), {{"A", nxtInt32}, {"B", nxtInt32}});
+    ASSERT_NE(padded, nullptr);
+    EXPECT_EQ(send(padded, first, second, pad), 0u) << LastMessage();
+    EXPECT_EQ(read(padded), expected);
+    TnxAbstractServerObject::Free(padded);
+  }
+}
+
 // A batch of inserts goes in as one run of changes: a key that follows the one before on its leaf
 // goes there without a descent, a record to the data block in hand. Batches whose keys ascend past
 // every key, ascend or descend between the keys there are, or come at random, with BLOBs, in the

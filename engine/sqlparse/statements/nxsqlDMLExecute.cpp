@@ -235,15 +235,27 @@ class TDMLInsertBatch {
 public:
   TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
       : FCursor(aCursor), FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
-    const std::uint8_t header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    FStream.Write(header, 8);
+    // The stream holds a whole batch from the start (zeroed, so the header's count is 0): records
+    // are laid into its memory in place, without a write call or a growth check per record. The
+    // cursor reads the count and that many records; the room beyond is not part of the batch.
+    FStream.SetSize(8 + static_cast<std::int64_t>(kRecords) * (4 + aRecordLen));
+    for (int i = 0; i < 4; ++i) FLength[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FRecordLen) >> (8 * i));
   }
   // Adds a record; sends the batch when it is full.
   TnxErrorCode Add(const std::uint8_t* aRecord) {
-    std::uint8_t len[4];
-    for (int i = 0; i < 4; ++i) len[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FRecordLen) >> (8 * i));
-    FStream.Write(len, 4);
-    FStream.Write(aRecord, FRecordLen);
+    Append(aRecord);
+    return Added();
+  }
+  // A new record of the batch made of aImage, for the caller to write its columns into; it counts
+  // once Added is called.
+  std::uint8_t* Append(const std::uint8_t* aImage) {
+    std::uint8_t* at = FStream.Memory() + FEnd;
+    std::memcpy(at, FLength, 4);
+    std::memcpy(at + 4, aImage, static_cast<std::size_t>(FRecordLen));
+    return at + 4;
+  }
+  TnxErrorCode Added() {
+    FEnd += 4 + FRecordLen;
     return ++FCount >= kRecords ? Send() : 0;
   }
   TnxErrorCode Send() {
@@ -254,7 +266,7 @@ public:
     const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
     // What lies beyond the count is left over from the batch before and is not sent again.
     FCount = 0;
-    FStream.SetPosition(8);
+    FEnd = 8;
     return r;
   }
 
@@ -263,6 +275,8 @@ private:
   TnxSqlAbstractCursor* FCursor;
   std::int32_t FRecordLen;
   TnxMemoryStream FStream;
+  std::uint8_t FLength[4] = {};
+  std::int64_t FEnd = 8;
   std::int32_t FCount = 0;
 };
 
@@ -529,6 +543,18 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   std::unique_ptr<TDMLInsertBatch> batch;
   if (streaming && !FTriggers && DMLBatchable(FT))
     batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
+  // Where every column is copied by its place, a batched row is made straight in the batch: the
+  // table has no defaults or automatic numbers (DMLBatchable), so the empty record a row starts
+  // from is the same for every row and is made once. A column a NULL comes to only takes its
+  // null flag, as SetFieldToNull gives it.
+  bool direct = batch && byPlace;
+  for (std::size_t i = 0; direct && i < visible.size(); ++i) direct = same[i] != 0;
+  std::vector<std::uint8_t> image;
+  if (direct) {
+    FT->Insert();
+    FT->SetDefaults();
+    image.assign(FT->RecordBuffer(), FT->RecordBuffer() + FT->RecordLen());
+  }
   auto insertOne = [&]() -> TnxErrorCode {
     if (first) {
       first = false;
@@ -541,6 +567,27 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
               static_cast<std::int32_t>(i), visible[i]->Name(), static_cast<std::int32_t>(i),
               FTargetFields[i]->Name()));
       }
+    }
+    if (direct) {
+      std::uint8_t* to = batch->Append(image.data());
+      const std::uint8_t* from = source->RecordBuffer();
+      for (const TCopy& c : copies) {
+        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
+        } else {
+          // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
+          switch (c.Length) {
+            case 4: std::memcpy(to + c.To, from + c.From, 4); break;
+            case 8: std::memcpy(to + c.To, from + c.From, 8); break;
+            case 2: std::memcpy(to + c.To, from + c.From, 2); break;
+            case 1: to[c.To] = from[c.From]; break;
+            default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+          }
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
+        }
+      }
+      ++RowsAffected;
+      return batch->Added();
     }
     FT->Insert();
     FT->SetDefaults();
@@ -606,6 +653,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   }
   if (straight) return r != 0 || !batch ? r : batch->Send();
   batch.reset();
+  direct = false;
   if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {
         takeRow(aRow);
         r = insertOne();

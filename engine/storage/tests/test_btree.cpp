@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "engine/base/nxsdDataDictionary.h"
@@ -392,6 +395,61 @@ TEST_F(BTree, ReferenceNumbersAreFoundAndRemovedByTheirValue) {
   std::vector<std::int64_t> held;
   for (const test::TBTreeEntry& e : after.Entries) held.push_back(e.RefNr);
   EXPECT_EQ(held, kept);
+}
+
+// Keys appended as a batch: those beyond every key go straight to the rightmost leaf in a run of
+// changes, the others through the single insertion. Whatever the batch (past the end in and out of
+// a run, between the keys there are, up to a key that is taken), the tree is sound, its key count
+// right, and it holds exactly the keys taken, in order; a taken key stops the batch there.
+TEST_F(BTree, AppendedKeysLeaveTheTreeAsSingleInsertionsWould) {
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
+  const std::int32_t m = static_cast<std::int32_t>(tree.MaxLeafNodeKeyCount());
+  std::set<std::int32_t> model;
+  auto append = [&](const std::vector<std::int32_t>& aIds, bool aRun) {
+    const std::size_t len = tree.KeyEngine()->KeyLength();
+    std::vector<std::uint8_t> keys(aIds.size() * len);
+    std::vector<std::int64_t> refs;
+    for (std::size_t i = 0; i < aIds.size(); ++i) {
+      std::memcpy(keys.data() + i * len, IdKey(aIds[i]).data(), len);
+      refs.push_back(aIds[i] + 1);
+    }
+    std::optional<TnxSharedIndexHeaders> run;
+    if (aRun) run.emplace(Table->Indices.get(), T.get());
+    return tree.AppendKeys(T.get(), keys.data(), len, refs.data(), refs.size());
+  };
+  auto range = [](std::int32_t aFrom, std::int32_t aTo, std::int32_t aStep) {
+    std::vector<std::int32_t> v;
+    for (std::int32_t id = aFrom; id < aTo; id += aStep) v.push_back(id);
+    return v;
+  };
+  struct Case {
+    const char* What;
+    std::vector<std::int32_t> Ids;
+    bool Run;
+    std::size_t Taken;  // the ids taken from the front (all: every one)
+  };
+  const std::size_t all = SIZE_MAX;
+  std::vector<std::int32_t> taken = range(20 * m, 21 * m, 1);
+  taken.insert(taken.begin() + m / 2, 5);  // 5 is in the tree by then
+  const Case cases[] = {
+      {"into an empty tree, past the end", range(0, 5 * m, 2), true, all},
+      {"past the end", range(10 * m, 14 * m, 1), true, all},
+      {"between the keys there are", range(1, 5 * m, 4), true, all},
+      {"past the end, out of a run", range(15 * m, 17 * m, 1), false, all},
+      {"past the end up to a taken key", taken, true, static_cast<std::size_t>(m) / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::size_t want = c.Taken == all ? c.Ids.size() : c.Taken;
+    ASSERT_EQ(append(c.Ids, c.Run), want);
+    model.insert(c.Ids.begin(), c.Ids.begin() + static_cast<std::ptrdiff_t>(want));
+    test::TBTreeCheckResult r = Check(test::kiById, false);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    std::vector<std::int64_t> held, expected;
+    for (const test::TBTreeEntry& e : r.Entries) held.push_back(e.RefNr);
+    for (std::int32_t id : model) expected.push_back(id + 1);
+    ASSERT_EQ(held, expected);
+  }
 }
 
 TEST_F(BTree, FindKeyOnAnEmptyIndex) {

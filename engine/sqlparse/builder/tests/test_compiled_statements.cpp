@@ -252,6 +252,39 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
   EXPECT_EQ(rowsOf("Dst"), before);
 }
 
+// Many rows into a column that must hold a value, and into a table with an automatic number: a
+// NULL met in a later batch takes back every row before it with the refusal that row gets alone,
+// and every row inserted draws its own number, one after another as the rows come.
+TEST_F(CompiledScripts, InsertSelectInBatchesKeepsRequiredAndNumberedColumns) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({i, i == 1200 ? TVariant::Null() : TVariant(i % 50)});
+  Fill("Src", rows);
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("CREATE TABLE Req (Id INTEGER, V INTEGER NOT NULL)"), "");
+  const std::string alone = Exec("INSERT INTO Req VALUES (1200, NULL)");
+  ASSERT_NE(alone, "");
+  EXPECT_EQ(Exec("INSERT INTO Req SELECT * FROM Src"), alone);
+  EXPECT_TRUE(rowsOf("Req").empty());
+  ASSERT_EQ(Exec("INSERT INTO Req SELECT * FROM Src WHERE Id <> 1200"), "");
+  EXPECT_EQ(rowsOf("Req").size(), 1499u);
+
+  ASSERT_EQ(Exec("CREATE TABLE Num (N AUTOINC, Id INTEGER, V INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Num (Id, V) SELECT * FROM Src WHERE Id < 1000"), "");
+  ASSERT_EQ(Exec("INSERT INTO Num (Id, V) SELECT * FROM Src WHERE Id >= 1000"), "");
+  auto t = Open("Num");
+  std::vector<std::string> numbered = TableRows(t.get());
+  ASSERT_EQ(numbered.size(), 1500u);
+  // Rows go in in the query's order (Src's), so row k holds number k + 1 and Id k.
+  for (std::size_t k = 0; k < numbered.size(); ++k)
+    EXPECT_EQ(numbered[k].substr(0, numbered[k].rfind('|')), std::to_string(k + 1) + "|" + std::to_string(k)) << k;
+}
+
 // An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
 // or whose SET value cannot be made halfway takes back the rows before it with the error that row
 // gets alone, and the keys of an index over a changed column follow every row.
