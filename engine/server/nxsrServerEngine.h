@@ -570,6 +570,9 @@ public:
 
   TnxServerFolder* Folder() const { return srtFolder; }
   const std::string& TableName() const { return srtName; }
+  // Tells this table object under its present name apart from every other table object and name
+  // the process has had: renewed by a rename, never given twice (an address can be).
+  std::uint64_t KeyStamp() const { return srtKeyStamp.load(std::memory_order_relaxed); }
   TnxServerDataDict* Dictionary() const { return srtDictionary.get(); }
   TnxBaseStreamEngine* StreamEngine() const { return srtStreamEngine.get(); }
   std::string ExtractPassword();
@@ -656,6 +659,7 @@ private:
   bool srtForServer = false;
   TnxTableScope srtTableScope;
   std::string srtName;
+  std::atomic<std::uint64_t> srtKeyStamp;
   TnxOpenMode srtOpenMode;
   TnxShareMode srtShareMode;
   std::int32_t srtCursorCount = 0;
@@ -817,11 +821,12 @@ protected:
 
 private:
   // A row change asks for its table's link several times (content lock, lock, read, write): the
-  // last table asked for, the name and folder its key was made of, and the answer, valid while
-  // stTableLinks is as it was then. The name is compared, since a rename changes the key.
+  // last table asked for, its key stamp when its key was made, and the answer, valid while
+  // stTableLinks is as it was then. The stamp stands for the name and folder the key is made of
+  // (a folder keeps its path; a rename renews the stamp) without comparing them.
   struct TLastLink {
     const TnxServerRootTable* Table = nullptr;
-    std::string Name, Path;
+    std::uint64_t Stamp = 0;
     std::uint64_t Version = 0;
     TnxServerTransactionLevelTableLink* Link = nullptr;
   } stLastLink;

@@ -20,6 +20,8 @@ namespace korvi {
 
 namespace {
 std::atomic<std::uint64_t> gUnnamedCounter{0};
+std::atomic<std::uint64_t> gTableKeyStamps{0};
+std::uint64_t nxNextTableKeyStamp() { return gTableKeyStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 }
 
 // ---- TnxServerBaseTable --------------------------------------------------------------------------
@@ -341,6 +343,7 @@ TnxServerRootTable::TnxServerRootTable(TnxServerFolder* aFolder, const std::stri
       srtFolder(aFolder),
       srtTableScope(aTableScope),
       srtName(aName),
+      srtKeyStamp(nxNextTableKeyStamp()),
       srtOpenMode(aOpenMode),
       srtShareMode(aShareMode),
       srtDictionary(std::make_unique<TnxServerDataDict>()) {
@@ -432,6 +435,7 @@ void TnxServerRootTable::srtRename(const std::string& aNewName) {
   srtUnregisterFromFolder();
   if (sbtNameInScope == srtName) sbtNameInScope = aNewName;
   srtName = aNewName;
+  srtKeyStamp.store(nxNextTableKeyStamp(), std::memory_order_relaxed);
   if (srtDictionary) {
     bool ro = srtDictionary->ReadOnly();
     srtDictionary->ForceOffReadOnly();

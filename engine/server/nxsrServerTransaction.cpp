@@ -326,14 +326,11 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
   TLastLink& last = stLastLink;
-  const std::string& name = aTable->TableName();
-  const std::string& path = aTable->Folder()->Path();
-  if (last.Table == aTable && last.Version == stLinksVersion && last.Name == name && last.Path == path)
-    return last.Link;
-  auto it = stTableLinks.find(path + "\\" + nxTableKey(name));
+  const std::uint64_t stamp = aTable->KeyStamp();
+  if (last.Table == aTable && last.Version == stLinksVersion && last.Stamp == stamp) return last.Link;
+  auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
   last.Table = aTable;
-  last.Name = name;
-  last.Path = path;
+  last.Stamp = stamp;
   last.Version = stLinksVersion;
   last.Link = it == stTableLinks.end() ? nullptr : it->second;
   return last.Link;

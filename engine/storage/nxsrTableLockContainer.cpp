@@ -86,6 +86,11 @@ std::int32_t TnxTableLockContainer::FindRecordLock(std::int64_t aRefNr) const {
   return -1;
 }
 
+void TnxTableLockContainer::PublishEntryFree() {
+  const bool empty = tlcWriteLockPresent <= 0 && tlcReadLockList.empty() && tlcRecordLockList.empty();
+  tlcEntryFreeTrans.store(empty ? tlcTrans : nullptr, std::memory_order_release);
+}
+
 void TnxTableLockContainer::WakeFirst() {
   if (tlcWaitingHead) tlcWaitingHead->Signal();
 }
@@ -184,6 +189,7 @@ TnxLockResult TnxTableLockContainer::Acquire(TnxLockRequestType aType, TnxBaseTr
     try {
       InxLockingCursor* conflict = nullptr;
       r = Decide(aType, aTrans, aCursor, aRefNr, conflict);
+      PublishEntryFree();
       bool granted = nxLockGranted(r);
       bool giveUp = granted || conditional;
       if (!giveUp) {
@@ -237,6 +243,10 @@ TnxLockResult TnxTableLockContainer::GetRecordLockForChange(TnxBaseTransaction* 
                                                             std::int64_t aRefNr, bool aConditional,
                                                             TnxLockFailureReason* aReason, bool& aImplied) {
   aImplied = false;
+  if (aTrans && tlcEntryFreeTrans.load(std::memory_order_acquire) == aTrans) {
+    aImplied = true;
+    return lrGrantedNew;
+  }
   if (aTrans) {
     TnxPadlockGuard g(tlcGate);
     if (tlcTrans == aTrans && (tlcWriteLockPresent <= 0 || tlcWriteLockCursor == aCursor) && tlcReadLockList.empty() &&
@@ -253,6 +263,7 @@ bool TnxTableLockContainer::ReleaseWriteLock(InxLockingCursor* aCursor) {
   if (tlcWriteLockPresent <= 0 || tlcWriteLockCursor != aCursor) return false;
   if (--tlcWriteLockPresent == 0) {
     tlcWriteLockCursor = nullptr;
+    PublishEntryFree();
     WakeFirst();
   }
   return true;
@@ -264,6 +275,7 @@ bool TnxTableLockContainer::ReleaseReadLock(InxLockingCursor* aCursor) {
   if (i < 0) return false;
   if (--tlcReadLockList[i].clCount == 0) {
     tlcReadLockList.erase(tlcReadLockList.begin() + i);
+    PublishEntryFree();
     WakeFirst();
   }
   return true;
@@ -276,8 +288,12 @@ bool TnxTableLockContainer::ReleaseRecordLock(InxLockingCursor* aCursor, std::in
       (aTrans->TransLevel()->State() & (tlsCorrupted | tlsDeadlocked)) == 0)
     tlcTrans = aTrans;
   std::int32_t i = FindRecordLock(aRefNr);
-  if (i < 0 || tlcRecordLockList[i].rlCursor != aCursor) return false;
+  if (i < 0 || tlcRecordLockList[i].rlCursor != aCursor) {
+    PublishEntryFree();
+    return false;
+  }
   tlcRecordLockList.erase(tlcRecordLockList.begin() + i);
+  PublishEntryFree();
   WakeFirst();
   return true;
 }
@@ -314,14 +330,20 @@ void TnxTableLockContainer::ClearCursorLocks(InxLockingCursor* aCursor) {
     tlcWriteLockCursor = nullptr;
     removed = true;
   }
-  if (removed) WakeFirst();
+  if (removed) {
+    PublishEntryFree();
+    WakeFirst();
+  }
 }
 
 void TnxTableLockContainer::ClearRecordLocks(InxLockingCursor* aCursor) {
   TnxPadlockGuard g(tlcGate);
   std::size_t before = tlcRecordLockList.size();
   std::erase_if(tlcRecordLockList, [aCursor](const TnxRecordLock& l) { return l.rlCursor == aCursor; });
-  if (tlcRecordLockList.size() != before) WakeFirst();
+  if (tlcRecordLockList.size() != before) {
+    PublishEntryFree();
+    WakeFirst();
+  }
 }
 
 void TnxTableLockContainer::ClearAllLocks(InxLockingCursor* aCursor) {
@@ -333,6 +355,7 @@ void TnxTableLockContainer::EndTransaction(TnxBaseTransaction* aTrans) {
   TnxPadlockGuard g(tlcGate);
   if (aTrans && aTrans == tlcTrans) {
     tlcTrans = nullptr;
+    PublishEntryFree();
     WakeFirst();
   }
 }

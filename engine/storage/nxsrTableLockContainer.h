@@ -4,6 +4,7 @@
 // lets go or the thread's deadline runs out; a request that would wait for its own session fails
 // at once. A refusal can be explained in words and the whole state dumped into exception data.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,8 @@ public:
   // session run one at a time under the session's lock: where no other cursor holds the record,
   // a read lock or the write lock, nobody can lock the record before the change ends, and the
   // lock is granted without an entry (aImplied: nothing to release). Otherwise as GetRecordLock.
+  // Where the container holds no entry at all, the answer is read without the gate: see
+  // tlcEntryFreeTrans.
   TnxLockResult GetRecordLockForChange(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, std::int64_t aRefNr,
                                        bool aConditional, TnxLockFailureReason* aReason, bool& aImplied);
   bool ReleaseWriteLock(InxLockingCursor* aCursor);
@@ -129,6 +132,8 @@ private:
   void WakeFirst();
   std::int32_t FindReadLock(InxLockingCursor* aCursor) const;
   std::int32_t FindRecordLock(std::int64_t aRefNr) const;
+  // Called under the gate after every change of the entries or of the bound transaction.
+  void PublishEntryFree();
 
   TnxPadlock tlcGate{true};
   TnxBaseTransaction* tlcTrans = nullptr;
@@ -138,6 +143,13 @@ private:
   InxLockingCursor* tlcWriteLockCursor = nullptr;
   std::vector<TnxCursorLock> tlcReadLockList;      // sorted by cursor
   std::vector<TnxRecordLock> tlcRecordLockList;    // sorted by record number
+  // The bound transaction while the container holds no entry (no write, read or record lock),
+  // else null. While a transaction is bound nobody of another transaction, or of none, can make
+  // an entry (Decide refuses it), and the binding ends only with that transaction: a cursor of
+  // the bound transaction that reads itself here knows that only its own session, which runs
+  // one cursor at a time, can make an entry before its change ends, so a change of every row
+  // need not take the gate for a lock without an entry.
+  std::atomic<TnxBaseTransaction*> tlcEntryFreeTrans{nullptr};
 };
 
 }  // namespace korvi

@@ -122,8 +122,14 @@ TEST_F(ServerTransactions, TheLinkFoundFollowsEveryChangeOfTheLinks) {
   EXPECT_TRUE(t->stFindLink(trees)->Exclusive());
   ASSERT_EQ(Db->TransactionRollback(), 0u);
   EXPECT_EQ(t->stFindLink(shrubs), nullptr) << "the nested level's link went with its rollback";
-  ASSERT_NE(t->stFindLink(trees), nullptr);
-  EXPECT_TRUE(t->stFindLink(trees)->Exclusive());
+  TnxServerTransactionLevelTableLink* exclusive = t->stFindLink(trees);
+  ASSERT_NE(exclusive, nullptr);
+  EXPECT_TRUE(exclusive->Exclusive());
+  // The link is kept under the table's name: a rename is not answered from the last look-up.
+  trees->srtRename("Oaks");
+  EXPECT_EQ(t->stFindLink(trees), nullptr) << "found under the old name after a rename";
+  trees->srtRename("Trees");
+  EXPECT_EQ(t->stFindLink(trees), exclusive);
   EXPECT_EQ(Db->TransactionCommit(), 0u);
 }
 

@@ -219,6 +219,66 @@ TEST(TableLocks, ALockForOneChangeIsImpliedOnlyWhereNobodyElseCanHoldTheRecord) 
   EXPECT_FALSE(implied);
 }
 
+// While the records are bound and the container holds no entry the answer is given without the
+// gate; it must follow every entry made and let go since, and the end of the binding.
+TEST(TableLocks, AnImpliedLockFollowsTheEntriesAsTheyComeAndGo) {
+  TLockFixture f;
+  // Another session's record lock from before the binding stays in the way of its own record.
+  ASSERT_EQ(f.L.GetRecordLock(f.T2.get(), &f.B, 7, true, nullptr), lrGrantedNew);
+  ASSERT_EQ(f.L.GetRecordLock(f.T1.get(), &f.A, 1, true, nullptr), lrGrantedNew);
+  ASSERT_TRUE(f.L.ReleaseRecordLock(&f.A, 1, f.T1.get()));
+  ASSERT_EQ(f.L.LockTransaction(), f.T1.get());
+  auto ask = [&f](std::int64_t aRefNr, bool& aImplied) {
+    aImplied = true;
+    return f.L.GetRecordLockForChange(f.T1.get(), &f.A, aRefNr, true, nullptr, aImplied);
+  };
+  bool implied = false;
+  EXPECT_EQ(ask(7, implied), lrConflictCursorRecordLockSingle);
+  EXPECT_FALSE(implied);
+  EXPECT_EQ(ask(5, implied), lrGrantedNew);
+  EXPECT_TRUE(implied);
+  ASSERT_TRUE(f.L.ReleaseRecordLock(&f.B, 7, f.T2.get()));
+  EXPECT_EQ(f.L.LockTransaction(), f.T1.get()) << "another transaction's release leaves the binding";
+  EXPECT_EQ(ask(7, implied), lrGrantedNew);
+  EXPECT_TRUE(implied) << "the other session's record is free now";
+
+  struct TStep {
+    const char* Name;
+    std::function<void()> Take, LetGo;
+    TnxLockResult Result;  // asking for record 5 while taken
+  };
+  const std::vector<TStep> steps = {
+      {"read lock of a cursor of the session", [&] { f.L.GetReadLock(f.T1.get(), &f.A2, true, nullptr); },
+       [&] { f.L.ReleaseReadLock(&f.A2); }, lrConflictCursorReadLockSingle},
+      {"write lock of a cursor of the session", [&] { f.L.GetWriteLock(f.T1.get(), &f.A2, true, nullptr); },
+       [&] { f.L.ClearCursorLocks(&f.A2); }, lrConflictCursorWriteLock},
+      {"the record locked by another cursor of the session",
+       [&] { f.L.GetRecordLock(f.T1.get(), &f.A2, 5, true, nullptr); }, [&] { f.L.ClearRecordLocks(&f.A2); },
+       lrConflictCursorRecordLockSingle},
+      {"the record locked by the asking cursor", [&] { f.L.GetRecordLock(f.T1.get(), &f.A, 5, true, nullptr); },
+       [&] { f.L.ReleaseRecordLock(&f.A, 5, f.T1.get()); }, lrGrantedExisting},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Take();
+    EXPECT_EQ(ask(5, implied), s.Result);
+    EXPECT_FALSE(implied);
+    // Another session is refused whatever the entries.
+    EXPECT_FALSE(nxLockGranted(f.L.GetRecordLock(f.T2.get(), &f.C, 5, true, nullptr)));
+    s.LetGo();
+    EXPECT_EQ(ask(5, implied), lrGrantedNew);
+    EXPECT_TRUE(implied);
+    EXPECT_EQ(f.L.IsRecordLocked(&f.A, 5), lpNotAtAll);
+  }
+
+  // The end of the transaction ends the binding: the same request makes an entry again.
+  f.L.EndTransaction(f.T1.get());
+  EXPECT_EQ(ask(5, implied), lrGrantedNew);
+  EXPECT_FALSE(implied);
+  EXPECT_EQ(f.L.IsRecordLocked(&f.A, 5), lpYesByUs);
+  EXPECT_EQ(f.L.GetRecordLock(f.T2.get(), &f.C, 5, true, nullptr), lrConflictCursorRecordLockSingle);
+}
+
 TEST(TableLocks, TheStateGoesIntoExceptionData) {
   TLockFixture f;
   f.L.GetReadLock(f.T1.get(), &f.A, true, nullptr);
