@@ -399,6 +399,8 @@ private:
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
   class TBatchInsertRun;
+  // The read content lock and the in-use mark of a walk over the records (sbcIterate and kin).
+  struct TContentUse;
 
   TnxServerBaseTable* stcTable;
   TnxShareMode stcShareMode;

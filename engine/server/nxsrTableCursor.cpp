@@ -1300,19 +1300,27 @@ TnxErrorCode TnxServerTableCursor::sbcRecNoSet(std::uint32_t aRecNo, bool aFlipO
   return r;
 }
 
+// A walk over the cursor's records: the content lock for reading and the cursor marked in use for
+// the walk's length, both let go however it ends.
+struct TnxServerTableCursor::TContentUse {
+  TnxServerTableCursor* C;
+  explicit TContentUse(TnxServerTableCursor* aCursor) : C(aCursor) {
+    const TnxErrorCode r = C->sbcBeginContentLock(false, false);
+    if (r != 0) throw EnxServerEngineException(r);
+    ++C->stcInUseCount;
+  }
+  ~TContentUse() {
+    --C->stcInUseCount;
+    C->sbcEndContentLock();
+  }
+  TContentUse(const TContentUse&) = delete;
+  TContentUse& operator=(const TContentUse&) = delete;
+};
+
 void TnxServerTableCursor::sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator,
                                       const TnxRecordIterator& aRecIterator, bool aBackward, void* aCookie) {
   if (sbcIsWriteOnly) return;
-  TnxErrorCode r = sbcBeginContentLock(false, false);
-  if (r != 0) throw EnxServerEngineException(r);
-  ++stcInUseCount;
-  struct TDone {
-    TnxServerTableCursor* C;
-    ~TDone() {
-      --C->stcInUseCount;
-      C->sbcEndContentLock();
-    }
-  } done{this};
+  TContentUse use(this);
   if (stcIndexEngine) {
     std::uint8_t* buf = aData ? *aData : nullptr;
     if (aBackward)
@@ -1347,16 +1355,7 @@ std::int32_t TnxServerTableCursor::sbcReadStoredRun(std::int64_t aAfter, std::in
   if (stcIndexEngine || FilterOn()) return -1;
   TnxBaseRecordEngine* records = stcTable->RecordEngine();
   if (aStride < records->RecordLength()) return -1;
-  TnxErrorCode r = sbcBeginContentLock(false, false);
-  if (r != 0) throw EnxServerEngineException(r);
-  ++stcInUseCount;
-  struct TDone {
-    TnxServerTableCursor* C;
-    ~TDone() {
-      --C->stcInUseCount;
-      C->sbcEndContentLock();
-    }
-  } done{this};
+  TContentUse use(this);
   // One walk over the blocks for the whole run, each block fetched once for all its records.
   const std::int32_t n = aMost > 0 ? records->ReadNextRecords(Trans(), aAfter, aRefs, aRecords, aStride, aMost) : 0;
   // As after sbcIterate: past the last record once the walk has reached the end.

@@ -1007,6 +1007,17 @@ bool TnxStaticKeyBstarTreeIndexEngine::NullOnlyViolation(TnxBaseIndexHeaderAcces
   return same(h.Block, fromPrev ? of + oc - 1 : of);
 }
 
+// The run's header access comes with its way: it borrows the run's header blocks and keeps no
+// values of its own, so one serves every change of the run (made, looked up and let go per key, it
+// cost a sixth of an insertion and a fifth of a removal).
+std::unique_ptr<TnxBaseIndexHeaderAccess> TnxStaticKeyBstarTreeIndexEngine::TakeRunWay(
+    TnxBaseTransaction* aTrans, TnxSharedIndexHeaders* aRun, std::unique_ptr<TKeptWay>& aWay) {
+  aWay.reset();
+  if (aRun) aWay.reset(static_cast<TKeptWay*>(aRun->TakeIndexState(this).release()));
+  if (aWay && aWay->Header && aWay->Header->Shared() == aRun) return std::move(aWay->Header);
+  return CreateHeaderAccess(aTrans, true, true);
+}
+
 bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
                                                  TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
   if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
@@ -1014,13 +1025,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   // goes to that leaf, as a descent would take it, while the tree's shape has not changed since.
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
   std::unique_ptr<TKeptWay> way;
-  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
-  // The run's header access comes with its way: it borrows the run's header blocks and keeps no
-  // values of its own, so one serves every key of the run (made, looked up and let go per key, it
-  // cost a sixth of an insertion).
-  std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
-  if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
-  else ha = CreateHeaderAccess(aTrans, true, true);
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1288,13 +1293,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // by its key, or by its key and reference number) is the entry a descent would reach.
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
   std::unique_ptr<TKeptWay> way;
-  if (run) way.reset(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
-  // The run's header access comes with its way, as for insertions: it borrows the run's header
-  // blocks and keeps no values of its own (made and let go per key, it cost a fifth of a
-  // removal's instructions).
-  std::unique_ptr<TnxBaseIndexHeaderAccess> ha;
-  if (way && way->Header && way->Header->Shared() == run) ha = std::move(way->Header);
-  else ha = CreateHeaderAccess(aTrans, true, true);
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (ha->IndexRoot() == nxNoBlock) return false;
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;

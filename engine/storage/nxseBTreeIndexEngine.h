@@ -178,6 +178,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     std::unique_ptr<TnxBaseIndexHeaderAccess> Header;
   };
 
+  // For a change in a run: the run's kept way for this index into aWay (empty outside a run or when
+  // none was kept), and the header access to change with, the way's own while it still borrows the
+  // run's header blocks, else a new one.
+  std::unique_ptr<TnxBaseIndexHeaderAccess> TakeRunWay(TnxBaseTransaction* aTrans, TnxSharedIndexHeaders* aRun,
+                                                       std::unique_ptr<TKeptWay>& aWay);
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
                      bool aUpper) const;
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);

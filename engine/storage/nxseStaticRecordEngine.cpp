@@ -258,18 +258,23 @@ void TnxStaticRecordEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseF
   }
 }
 
+namespace {
+// The data file's header to change: in a run of changes the run's own, otherwise one made for this
+// change and held in aOwn.
+TnxBaseFileHeaderAccess* HeaderForChange(TnxSharedIndexHeaders* aRun, TnxBlockAccess* aFile,
+                                         TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseFileHeaderAccess>& aOwn) {
+  if (aRun) return aRun->FileHeader(aFile, aTrans);
+  aOwn = aFile->HeaderAccess(aTrans, true);
+  return aOwn.get();
+}
+}  // namespace
+
 void TnxStaticRecordEngine::AddRecord(TnxBaseTransaction* aTrans, std::int64_t& aRefNr, const std::uint8_t* aRecData) {
   // The run of changes looked up once for the record: its file header, its kept data block and the
   // keeping of a new one (three look-ups of the same scope a record before).
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = nullptr;
-  if (run) {
-    ha = run->FileHeader(breDataFile, aTrans);
-  } else {
-    own = breDataFile->HeaderAccess(aTrans, true);
-    ha = own.get();
-  }
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
@@ -360,13 +365,7 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   PnxBlock b = run && slot >= 1 && slot <= reRecsPerBlock ? run->KeptDataBlock(breDataFile, n) : nullptr;
   if (!b) CheckRefNr(aTrans, aRefNr);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = nullptr;
-  if (run) {
-    ha = run->FileHeader(breDataFile, aTrans);
-  } else {
-    own = breDataFile->HeaderAccess(aTrans, true);
-    ha = own.get();
-  }
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
   TnxBlockHold h;
