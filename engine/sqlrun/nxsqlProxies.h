@@ -553,13 +553,10 @@ public:
   // to it for each call.
   TnxErrorCode GetRecordForChange(std::int64_t ID);
   TnxErrorCode UpdateAt(std::int64_t ID);
-  // UpdateAt for a record whose state as GetRecordForChange read it the caller kept in aOld and
-  // vouches for: nothing it ran since could have changed the record.
-  TnxErrorCode UpdateAtFrom(std::int64_t ID, const std::uint8_t* aOld);
-  // GetRecordForChange, aChange on the record buffer and UpdateAtFrom in one: for a caller that
-  // could make the same promise (aChange reaches no table). aRead tells whether the record was
-  // read (a 8708 without it is a record deleted since); an exception of aChange goes on to the
-  // caller with the record unchanged.
+  // GetRecordForChange, aChange on the record buffer and UpdateAt in one, for a caller that vouches
+  // that aChange reaches no table, so nothing could change the record between the read and the
+  // write. aRead tells whether the record was read (a 8708 without it is a record deleted since);
+  // an exception of aChange goes on to the caller with the record unchanged.
   TnxErrorCode ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead);
   TnxErrorCode DeleteAt(std::int64_t ID);
   // DeleteAt for each of aCount records, handed to the cursor in one run: a record deleted since it

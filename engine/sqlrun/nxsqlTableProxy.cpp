@@ -485,11 +485,6 @@ TnxErrorCode TnxSqlTableProxy::UpdateAt(std::int64_t ID) {
   return c ? c->sacRecordModifyAt(ID, FRecordBuffer) : DBIERR_NOTSUPPORTED;
 }
 
-TnxErrorCode TnxSqlTableProxy::UpdateAtFrom(std::int64_t ID, const std::uint8_t* aOld) {
-  TnxSqlAbstractCursor* c = Cursor();
-  return c ? c->sacRecordModifyAtFrom(ID, FRecordBuffer, aOld) : DBIERR_NOTSUPPORTED;
-}
-
 TnxErrorCode TnxSqlTableProxy::ChangeAt(std::int64_t ID, const std::function<void()>& aChange, bool& aRead) {
   aRead = false;
   TnxSqlAbstractCursor* c = Cursor();
