@@ -83,8 +83,9 @@ std::string PoolKey(const std::string& aJournalName, std::uint32_t aType) {
 // An idle journal that is no longer the file of its name (deleted or replaced while it waited)
 // is given up: a commit must journal into a file that recovery finds.
 bool StillNamed(const TIdleJournal& aJournal) {
-  struct stat st {};
-  return ::stat(aJournal.Name.c_str(), &st) == 0 && st.st_dev == aJournal.Device && st.st_ino == aJournal.Inode;
+  dev_t device = 0;
+  ino_t inode = 0;
+  return nxFileIdentityOf(aJournal.Name, device, inode) == 0 && device == aJournal.Device && inode == aJournal.Inode;
 }
 
 void CloseAndDelete(TIdleJournal& aJournal, bool aDelete) {
@@ -233,10 +234,11 @@ void Tnx1xJournalEngine::PrepareJournal() {
   }
   jeCreated = true;
   jeNewFile = true;
-  struct stat st {};
-  if (::stat(bjeFileName.c_str(), &st) == 0) {
-    jeDevice = st.st_dev;
-    jeInode = st.st_ino;
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (nxFileIdentityOf(bjeFileName, device, inode) == 0) {
+    jeDevice = device;
+    jeInode = inode;
   }
   jePosition = 0;
   WriteJournalHeader(false);

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,32 @@ std::string SysText(int aError) {
 
 }  // namespace
 
+int nxFileSizeOf(int aFd, std::int64_t& aSize) {
+  struct statx sx {};
+  if (::statx(aFd, "", AT_EMPTY_PATH, STATX_SIZE, &sx) == 0 && (sx.stx_mask & STATX_SIZE) != 0) {
+    aSize = static_cast<std::int64_t>(sx.stx_size);
+    return 0;
+  }
+  struct stat st {};
+  if (::fstat(aFd, &st) != 0) return errno;
+  aSize = st.st_size;
+  return 0;
+}
+
+int nxFileIdentityOf(const std::string& aName, dev_t& aDevice, ino_t& aInode) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, aName.c_str(), 0, STATX_INO, &sx) == 0 && (sx.stx_mask & STATX_INO) != 0) {
+    aDevice = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    aInode = static_cast<ino_t>(sx.stx_ino);
+    return 0;
+  }
+  struct stat st {};
+  if (::stat(aName.c_str(), &st) != 0) return errno;
+  aDevice = st.st_dev;
+  aInode = st.st_ino;
+  return 0;
+}
+
 TnxBaseWin32File::~TnxBaseWin32File() {
   if (dfiHandle >= 0 && !dfiTemporaryOpen) ::close(dfiHandle);
   if (dfiLockHandle >= 0) ::close(dfiLockHandle);
@@ -102,7 +129,12 @@ int TnxBaseWin32File::OpenFilePrim(const std::string& aName, TnxOpenMode aOpenMo
     flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   else if (aCreateFile)
     flags |= O_CREAT;
-  int fd = ::open(aName.c_str(), flags, 0644);
+  // Reads leave the access time alone: a commit reads the images its journal keeps back from its
+  // table file, and each such read after a write stamped the file's access time, which the next
+  // data sync wrote to disk with the inode (ext4 without a journal). Only the file's owner may ask
+  // for that; anybody else opens it as before.
+  int fd = ::open(aName.c_str(), flags | O_NOATIME, 0644);
+  if (fd < 0 && errno == EPERM) fd = ::open(aName.c_str(), flags, 0644);
   if (fd < 0) {
     dfiOpenError = errno;
     RaiseFileError(DBIERR_OPENFAILED, "INTERNAL: File could not be opened [%s, error %d, %s]",
@@ -260,38 +292,32 @@ void TnxBaseWin32File::SyncFolder() {
 
 std::int64_t TnxBaseWin32File::PositionFileEOF() {
   CheckOpen();
-  struct stat st {};
-  if (::fstat(dfiHandle, &st) != 0) {
-    int e = errno;
+  std::int64_t size = 0;
+  if (int e = nxFileSizeOf(dfiHandle, size))
     RaiseFileError(DBIERR_READERR, "INTERNAL: Error when seeking to position in file [%s, offset %d, error %d, %s]",
                    TVarRecs{fiName, 0, e, SysText(e)});
-  }
-  dfiPosition = st.st_size;
+  dfiPosition = size;
   return dfiPosition;
 }
 
 std::int64_t TnxBaseWin32File::FileSize() {
   if (IsTemporary()) return std::int64_t(CachedBlockCount()) << BlockShift();
   CheckOpen();
-  struct stat st {};
-  if (::fstat(dfiHandle, &st) != 0) {
-    int e = errno;
+  std::int64_t size = 0;
+  if (int e = nxFileSizeOf(dfiHandle, size))
     RaiseFileError(DBIERR_READERR, "INTERNAL: Error when getting size of file [%s, error %d, %s]",
                    TVarRecs{fiName, e, SysText(e)});
-  }
-  return st.st_size;
+  return size;
 }
 
 std::int64_t TnxOverlappedWin32File::FileSize() {
   if (IsTemporary()) return std::int64_t(CachedBlockCount()) << BlockShift();
   CheckOpen();
-  struct stat st {};
-  if (::fstat(dfiHandle, &st) != 0) {
-    int e = errno;
+  std::int64_t size = 0;
+  if (int e = nxFileSizeOf(dfiHandle, size))
     RaiseFileError(DBIERR_READERR, "INTERNAL: Error when seeking to position in file [%s, offset %d, error %d, %s]",
                    TVarRecs{fiName, 0, e, SysText(e)});
-  }
-  return st.st_size;
+  return size;
 }
 
 std::int64_t TnxOverlappedWin32File::PositionFileEOF() {

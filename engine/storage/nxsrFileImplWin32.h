@@ -9,6 +9,8 @@
 // others (read, write); a new open first checks them under a short gate lock. An open that would
 // break another's share mode is refused like a sharing violation.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,14 @@ namespace korvi {
 
 KORVI_NX_EXCEPTION(EnxBaseWin32FileException, EnxBaseFileException)
 KORVI_NX_EXCEPTION(EnxOverlappedWin32FileException, EnxBaseWin32FileException)
+
+// The size of an open file, and the device and inode a name leads to: 0, or the error. Neither
+// asks for the file's times. On a file system with fine-grained time stamps (ext4 on recent
+// kernels) a query of the times makes the next write stamp the file anew, and on ext4 without a
+// journal every data sync after a new stamp writes the inode's table block as well: a commit that
+// asked a file's size through fstat paid one more disk write and wait in its sync.
+int nxFileSizeOf(int aFd, std::int64_t& aSize);
+int nxFileIdentityOf(const std::string& aName, dev_t& aDevice, ino_t& aInode);
 
 // OpenFilePrim flags.
 constexpr std::uint32_t nxOpenFileNew = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,6 +176,85 @@ TEST(TableFiles, PositionalFilesRefuseSequentialIO) {
   p->ReadFileExactAt(2, 4, r);
   EXPECT_EQ(std::string(r, 4), "cdef");
   EXPECT_EQ(p->ReadFile(4, r), 2u);
+}
+
+// A read through the engine's files leaves the access time alone (so that a commit, which reads
+// back the images its journal keeps, does not make its data sync write the inode too), and the
+// size and identity queries give what stat gives.
+TEST(TableFiles, ReadsLeaveTheAccessTimeAloneAndQueriesMatchStat) {
+  TTempFolder dir;
+  std::string path = dir.File("atime.dat");
+  std::ofstream(path) << std::string(8192, 'a');
+  // An access time older than the change: a relatime mount stamps the next read.
+  auto makeOld = [&] {
+    timespec times[2] = {{946684800, 0}, {0, UTIME_NOW}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  auto accessTime = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_atim.tv_sec;
+  };
+  makeOld();
+  {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char c;
+    ASSERT_EQ(::pread(fd, &c, 1, 0), 1);
+    ::close(fd);
+  }
+  const bool stamps = accessTime() != 946684800;
+  for (bool positional : {true, false}) {
+    makeOld();
+    for (TnxOpenMode mode : {omReadOnly, omReadWrite}) {
+      auto f = TnxBaseFile::Alloc(positional, path, nullptr);
+      f->OpenFile(mode, smShared, false, false);
+      char b[4096];
+      f->ReadFileExactAt(4096, sizeof(b), b);
+      EXPECT_EQ(f->FileSize(), 8192);
+      f->CloseFile();
+    }
+    if (stamps) {
+      EXPECT_EQ(accessTime(), 946684800) << "positional " << positional;
+    }
+  }
+  // Only the owner may open a file without access time updates: anybody else opens it as before.
+  // (Root may do so with any file; the child gives that right up.)
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0755), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int code = 1;
+      if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        try {
+          auto f = TnxBaseFile::Alloc(true, path, nullptr);
+          f->OpenFile(omReadOnly, smShared, false, false);
+          char b[16];
+          f->ReadFileExactAt(0, sizeof(b), b);
+          code = b[0] == 'a' ? 0 : 2;
+        } catch (...) {
+          code = 3;
+        }
+      }
+      ::_exit(code);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::int64_t size = -1;
+  EXPECT_EQ(nxFileSizeOf(fd, size), 0);
+  EXPECT_EQ(size, st.st_size);
+  ::close(fd);
+  EXPECT_EQ(nxFileSizeOf(fd, size), EBADF);
+  dev_t device = 0;
+  ino_t inode = 0;
+  EXPECT_EQ(nxFileIdentityOf(path, device, inode), 0);
+  EXPECT_EQ(device, st.st_dev);
+  EXPECT_EQ(inode, st.st_ino);
+  EXPECT_EQ(nxFileIdentityOf(dir.File("none"), device, inode), ENOENT);
 }
 
 TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {

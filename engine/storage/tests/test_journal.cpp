@@ -276,6 +276,36 @@ TEST(Journal, AnEndedJournalServesTheNextCommitAndItsOldRecordsStayUnapplied) {
   EXPECT_EQ(ReadRawJournal(table)[5 * 4096 + 16], 'B');
 }
 
+// An idle journal serves the next commit only while its name still leads to it: one whose name
+// another file took meanwhile is given up, and the other file is left as it is.
+TEST(Journal, AnIdleJournalWhoseNameWasTakenIsGivenUp) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "j.nx1");
+  MakeTable(db, t);
+  auto change = [&](char aFill) {
+    auto tr = db.Begin(true);
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), 3, 0, true, h.Method);
+    std::memset(h.Block + 16, aFill, 200);
+    h.Release();
+    tr->Commit();
+  };
+  change('1');
+  std::vector<std::string> first = JournalFiles(dir.Path);
+  ASSERT_EQ(first.size(), 1u);
+  change('2');
+  EXPECT_EQ(JournalFiles(dir.Path), first) << "the idle journal serves the next commit";
+  // Another file takes the name (made beside it and moved over it).
+  WriteRaw(dir.File("other"), std::string(300, 'q'));
+  std::filesystem::rename(dir.File("other"), first[0]);
+  change('3');
+  EXPECT_EQ(ReadRawJournal(first[0]), std::string(300, 'q'));
+  std::vector<std::string> now = JournalFiles(dir.Path);
+  EXPECT_EQ(now.size(), 2u);
+  EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+}
+
 TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
   TTempFolder dir;
   std::string table = dir.File("j.nx1");
