@@ -152,6 +152,72 @@ void nxReleaseIdleJournals(const TnxBufferManager* aOwner) {
 
 const TnxJournalRecoveryReport& nxLastJournalRecovery() { return tlReport; }
 
+// ---- The records' hash --------------------------------------------------------------------------------
+// Four lanes of 64-bit multiply-rotate rounds over 32-byte stripes, the tail folded in at the end,
+// and a final avalanche: every input bit reaches every output bit.
+
+namespace {
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kP3 = 0x165667B19E3779F9ull;
+constexpr std::uint64_t kP4 = 0x85EBCA77C2B2AE63ull;
+constexpr std::uint64_t kP5 = 0x27D4EB2F165667C5ull;
+
+inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+inline std::uint64_t Round(std::uint64_t aAcc, std::uint64_t aInput) { return Rotl(aAcc + aInput * kP2, 31) * kP1; }
+inline std::uint64_t Word64(const std::uint8_t* p) { return static_cast<std::uint64_t>(nxGetInt64(p)); }
+}  // namespace
+
+TnxJournalHash::TnxJournalHash() : FLane{kP1 + kP2, kP2, 0, 0 - kP1} {}
+
+void TnxJournalHash::Stripe(const std::uint8_t* p) {
+  for (int i = 0; i < 4; ++i) FLane[i] = Round(FLane[i], Word64(p + 8 * i));
+}
+
+void TnxJournalHash::Add(const void* aData, std::size_t aBytes) {
+  const auto* p = static_cast<const std::uint8_t*>(aData);
+  FTotal += aBytes;
+  if (FBuffered > 0) {
+    std::size_t take = std::min(aBytes, sizeof(FBuffer) - FBuffered);
+    std::memcpy(FBuffer + FBuffered, p, take);
+    FBuffered += take;
+    p += take;
+    aBytes -= take;
+    if (FBuffered < sizeof(FBuffer)) return;
+    Stripe(FBuffer);
+    FBuffered = 0;
+  }
+  for (; aBytes >= 32; p += 32, aBytes -= 32) Stripe(p);
+  std::memcpy(FBuffer, p, aBytes);
+  FBuffered = aBytes;
+}
+
+std::uint64_t TnxJournalHash::Digest() const {
+  std::uint64_t h;
+  if (FTotal >= 32) {
+    h = Rotl(FLane[0], 1) + Rotl(FLane[1], 7) + Rotl(FLane[2], 12) + Rotl(FLane[3], 18);
+    for (std::uint64_t v : FLane) h = (h ^ Round(0, v)) * kP1 + kP4;
+  } else {
+    h = kP5;
+  }
+  h += FTotal;
+  const std::uint8_t* p = FBuffer;
+  std::size_t n = FBuffered;
+  for (; n >= 8; p += 8, n -= 8) h = Rotl(h ^ Round(0, Word64(p)), 27) * kP1 + kP4;
+  if (n >= 4) {
+    h = Rotl(h ^ (std::uint64_t(nxGetCardinal(p)) * kP1), 23) * kP2 + kP3;
+    p += 4;
+    n -= 4;
+  }
+  for (; n > 0; ++p, --n) h = Rotl(h ^ (*p * kP5), 11) * kP1;
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  h ^= h >> 32;
+  return h;
+}
+
 const TnxJournalEngineClass& Tnx1xJournalEngine::Class() {
   static const TnxJournalEngineClass c{"Tnx1xJournalEngine", &Create0, &Check0};
   return c;
@@ -204,6 +270,7 @@ Tnx1xJournalEngine::~Tnx1xJournalEngine() {
 void Tnx1xJournalEngine::PrepareJournal() {
   jePendingSize = 0;
   jeCompleteOnDisk = false;
+  jeHash = TnxJournalHash();
   std::string key = PoolKey(bjeFileName, JournalType());
   TIdleJournal idle;
   if (TakeIdle(key, idle)) {
@@ -215,7 +282,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
     jeInode = idle.Inode;
     jeCreated = true;
     jeNewFile = false;
-    jePosition = nxJournalHeaderSize;
+    jePosition = nxJournalCheckedHeaderSize;
     return;
   }
   jeJournalFile = TnxBaseFile::Alloc(false, bjeFileName, nullptr);
@@ -242,15 +309,18 @@ void Tnx1xJournalEngine::PrepareJournal() {
   }
   jePosition = 0;
   WriteJournalHeader(false);
-  jePosition = nxJournalHeaderSize;
+  jePosition = nxJournalCheckedHeaderSize;
 }
 
 void Tnx1xJournalEngine::WriteJournalHeader(bool aComplete) {
-  std::uint8_t h[nxJournalHeaderSize];
+  std::uint8_t h[nxJournalCheckedHeaderSize];
   std::memcpy(h, "NXJH", 4);
   nxPutCardinal(h + 4, aComplete ? nxJournalComplete : 0);
-  nxPutCardinal(h + 8, JournalType());
-  jeJournalFile->WriteFileExactAt(0, nxJournalHeaderSize, h);
+  nxPutCardinal(h + 8, JournalType() | nxJournalChecked);
+  // An ended journal keeps no hash: a flag torn back to complete matches nothing.
+  nxPutInt64(h + 12, aComplete ? static_cast<std::int64_t>(jeHash.Bytes()) : 0);
+  nxPutInt64(h + 20, aComplete ? static_cast<std::int64_t>(jeHash.Digest()) : 0);
+  jeJournalFile->WriteFileExactAt(0, nxJournalCheckedHeaderSize, h);
 }
 
 void Tnx1xJournalEngine::AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {
@@ -333,6 +403,7 @@ std::uint8_t* Tnx1xJournalEngine::PendingSpace(std::size_t aBytes) {
 
 void Tnx1xJournalEngine::WritePending() {
   if (jePendingSize == 0) return;
+  jeHash.Add(jePending.data(), jePendingSize);
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
@@ -343,10 +414,10 @@ void Tnx1xJournalEngine::FinalizeJournal() {
   std::uint8_t* end = PendingSpace(nxJournalRecordSize);
   std::memset(end, 0, nxJournalRecordSize);
   std::memcpy(end, "NXJE", 4);
-  // The journal file is written through: its records are on disk before the complete flag is,
-  // and the flag and the file's folder entry before any table file is touched.
+  // Records and complete flag go to disk in one sync, before any table file is touched, and the
+  // file's folder entry after them. The flag may reach the disk before the records: its hash then
+  // tells recovery that the commit was cut short while no table file had been touched yet.
   WritePending();
-  jeJournalFile->FlushFile(true);
   WriteJournalHeader(true);
   jeJournalFile->FlushFile(true);
   jeCompleteOnDisk = true;
@@ -406,12 +477,45 @@ struct TRecord {
   throw Enx1xJournalEngineException(DBIERR_FILECORRUPT, QuotedJournalEngine(aJournal) + ": " + aReason);
 }
 
+// Where a journal's records lie: behind the header, up to the size its header gives (a journal
+// with the hash) or to the file's end (one written before it). False for a journal with the hash
+// whose records are not all on disk as its header says: its commit was cut short in its one sync.
+bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aStart, std::int64_t& aEnd) {
+  std::uint8_t h[nxJournalCheckedHeaderSize] = {};
+  if (aSize < std::int64_t(nxJournalHeaderSize)) return false;
+  aJournal.ReadFileExactAt(0, nxJournalHeaderSize, h);
+  if ((nxGetCardinal(h + 8) & nxJournalChecked) == 0) {
+    aStart = nxJournalHeaderSize;
+    aEnd = aSize;
+    return true;
+  }
+  if (aSize < std::int64_t(nxJournalCheckedHeaderSize)) return false;
+  aJournal.ReadFileExactAt(0, nxJournalCheckedHeaderSize, h);
+  const std::int64_t bytes = nxGetInt64(h + 12);
+  const std::uint64_t hash = static_cast<std::uint64_t>(nxGetInt64(h + 20));
+  aStart = nxJournalCheckedHeaderSize;
+  if (bytes < std::int64_t(nxJournalRecordSize) || bytes > aSize - aStart) return false;
+  aEnd = aStart + bytes;
+  TnxJournalHash sum;
+  std::vector<std::uint8_t> buf(std::size_t(std::min<std::int64_t>(bytes, 1 << 20)));
+  for (std::int64_t pos = aStart; pos < aEnd;) {
+    std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(aEnd - pos, std::int64_t(buf.size())));
+    aJournal.ReadFileExactAt(pos, n, buf.data());
+    sum.Add(buf.data(), n);
+    pos += n;
+  }
+  return sum.Digest() == hash;
+}
+
 }  // namespace
 
 void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std::string& aFolder, bool aCommit) {
   std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, aJournalName, nullptr);
   j->OpenFile(omReadOnly, smExclusive, false, false);
-  std::int64_t size = j->FileSize();
+  std::int64_t size = 0;
+  std::int64_t pos = 0;
+  if (!JournalRecords(*j, j->FileSize(), pos, size))
+    RaiseJournal(aJournalName, "its records do not match the hash of its header");
   std::string folder = CanonicalFolder(aFolder);
   // Pass 1: read and check every record and every table file it names.
   std::vector<TRecord> records;
@@ -420,7 +524,6 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
     std::int64_t Size;
   };
   std::map<std::string, TTable> tables;
-  std::int64_t pos = nxJournalHeaderSize;
   std::uint8_t h[nxJournalRecordSize];
   while (pos < size) {
     if (size - pos < nxJournalRecordSize)
@@ -545,6 +648,7 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
     try {
       std::uint8_t h[nxJournalHeaderSize] = {};
       std::int64_t size;
+      bool whole = false;
       {
         std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, full, nullptr);
         try {
@@ -559,6 +663,9 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
         }
         size = j->FileSize();
         if (size >= std::int64_t(nxJournalHeaderSize)) j->ReadFileExactAt(0, nxJournalHeaderSize, h);
+        std::int64_t start = 0, end = 0;
+        whole = nxHasSignature(h, "NXJH") && nxGetCardinal(h + 4) == nxJournalComplete &&
+                JournalRecords(*j, size, start, end);
         j->CloseFile();
       }
       if (size < std::int64_t(nxJournalHeaderSize)) {
@@ -572,13 +679,16 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
         tlReport.Skipped.push_back(full);
         continue;
       }
-      if (nxGetCardinal(h + 4) != nxJournalComplete) {
+      std::uint32_t type = nxGetCardinal(h + 8) & ~nxJournalChecked;
+      if (nxGetCardinal(h + 4) == nxJournalComplete && type > 2)
+        RaiseJournal(full, Format("its journal type %d is unknown", type));
+      // Not complete, or complete with records that did not all reach the disk in its one sync:
+      // either way no table file was touched after it.
+      if (!whole) {
         nxDeleteFile(full);
         tlReport.Discarded.push_back(full);
         continue;
       }
-      std::uint32_t type = nxGetCardinal(h + 8);
-      if (type > 2) RaiseJournal(full, Format("its journal type %d is unknown", type));
       std::uint32_t t = type != 0 ? type : aEngineType;
       bool commit = t != 2;
       ApplyJournal(full, path, commit);

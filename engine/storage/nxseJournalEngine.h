@@ -6,8 +6,14 @@
 // forced to disk, and the file stays open, idle, for the next commit of the folder, which writes
 // over it (at most four idle journals of up to 16 MiB per folder and type; the engine deletes them
 // when its buffer manager ends). Its form (little-endian):
-//   file header, 12 bytes: "NXJH", complete flag (0 while written and once ended, 4294967295
-//     while complete), journal type (0 both images, 1 after images, 2 before images);
+//   file header, 28 bytes: "NXJH", complete flag (0 while written and once ended, 4294967295
+//     while complete), journal type (0 both images, 1 after images, 2 before images) plus 256
+//     (nxJournalChecked), the bytes of the records with the end record, and a 64-bit hash of
+//     those bytes (both 0 once ended). Records, end record and header are forced to disk by one
+//     sync: a complete flag whose records do not all match the hash is a commit cut short before
+//     it touched any table file, and recovery discards it. Journals written before the hash
+//     (type without 256) have a 12-byte header ("NXJH", flag, type), records right behind it,
+//     and were forced to disk before their flag was set; recovery applies them as before;
 //   block records, each a 268-byte header: "NXJR", block number, block size code, image kind
 //     (255 before, 0 after), a flag byte (1: a before image of a block that was new in the commit,
 //     no data follows), a zero byte, the table file's full name (length byte and up to 255
@@ -36,12 +42,32 @@ KORVI_NX_EXCEPTION(Enx1xJournalEngineException, EnxBaseJournalEngineException)
 
 constexpr const char* nxJournalExtension = "n$2";
 constexpr const char* nxDefaultJournalEngineClassName = "Tnx1xRollbackJournalEngine";
-constexpr std::uint32_t nxJournalHeaderSize = 12;
+constexpr std::uint32_t nxJournalHeaderSize = 12;         // the header of a journal without the hash
+constexpr std::uint32_t nxJournalCheckedHeaderSize = 28;  // with the records' size and hash
+constexpr std::uint32_t nxJournalChecked = 256;           // in the type: the header holds the hash
 constexpr std::uint32_t nxJournalRecordSize = 268;
 constexpr std::uint32_t nxJournalComplete = 0xFFFFFFFFu;
 constexpr std::uint8_t nxJournalBeforeImage = 255;
 constexpr std::uint8_t nxJournalAfterImage = 0;
 constexpr std::uint8_t nxJournalNoData = 1;
+
+// The hash of a journal's records, fed in pieces of any size (the result does not depend on
+// how the bytes were cut). 64 bits: records left from an earlier commit, or torn by a power cut,
+// match a complete flag's hash only by a chance of about 2^-64.
+class TnxJournalHash {
+public:
+  TnxJournalHash();
+  void Add(const void* aData, std::size_t aBytes);
+  std::uint64_t Digest() const;
+  std::uint64_t Bytes() const { return FTotal; }
+
+private:
+  void Stripe(const std::uint8_t* p);
+  std::uint64_t FLane[4];
+  std::uint8_t FBuffer[32];
+  std::size_t FBuffered = 0;
+  std::uint64_t FTotal = 0;
+};
 
 // Registers the three journal classes (done on first use of the setting).
 void nxRegisterStandardJournalEngines();
@@ -88,6 +114,7 @@ protected:
   std::int64_t jePosition = 0;         // bytes in the file
   std::vector<std::uint8_t> jePending;  // the record buffer
   std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
+  TnxJournalHash jeHash;                // of the records written so far
 
 private:
   // aBytes more of the buffer, not cleared.

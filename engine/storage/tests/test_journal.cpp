@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "engine/storage/tests/BufferManagerTestAccess.h"
@@ -65,6 +66,23 @@ void ChangeBlocks(TTestTable& aTable, TnxBaseTransaction* aTrans) {
   std::memset(h.Block + 16, 'N', 200);
 }
 
+// A journal's hash over its records as its header gives them (every byte after the header).
+void Reseal(std::string& aJournal) {
+  auto* u = reinterpret_cast<std::uint8_t*>(aJournal.data());
+  TnxJournalHash h;
+  h.Add(u + nxJournalCheckedHeaderSize, aJournal.size() - nxJournalCheckedHeaderSize);
+  nxPutInt64(u + 12, static_cast<std::int64_t>(aJournal.size() - nxJournalCheckedHeaderSize));
+  nxPutInt64(u + 20, static_cast<std::int64_t>(h.Digest()));
+}
+
+// The journal as one written before the hash: a 12-byte header, the records right behind it.
+std::string WithoutHash(std::string aJournal) {
+  auto* u = reinterpret_cast<std::uint8_t*>(aJournal.data());
+  nxPutCardinal(u + 8, nxGetCardinal(u + 8) & ~nxJournalChecked);
+  aJournal.erase(nxJournalHeaderSize, nxJournalCheckedHeaderSize - nxJournalHeaderSize);
+  return aJournal;
+}
+
 // Writes the journal of aTrans's changes as a commit would, and leaves it on disk.
 void LeaveJournal(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseJournalEngine> aJournal) {
   TnxBufferManagerLock g(aTrans->TransBufferManager());
@@ -108,9 +126,10 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   auto u = [&](std::size_t o) { return reinterpret_cast<const std::uint8_t*>(j.data()) + o; };
   ASSERT_EQ(j.substr(0, 4), "NXJH");
   EXPECT_EQ(nxGetCardinal(u(4)), 0xFFFFFFFFu);
-  EXPECT_EQ(nxGetCardinal(u(8)), 2u);
+  EXPECT_EQ(nxGetCardinal(u(8)), 2u | nxJournalChecked);
+  EXPECT_EQ(std::uint64_t(nxGetInt64(u(12))), j.size() - 28);
   std::set<std::uint32_t> images, empty;
-  std::size_t pos = 12;
+  std::size_t pos = 28;
   while (pos < j.size() && j.substr(pos, 4) != "NXJE") {
     ASSERT_EQ(j.substr(pos, 4), "NXJR");
     EXPECT_EQ(*u(pos + 9), 255);
@@ -123,18 +142,115 @@ TEST(Journal, ARollbackJournalPutsBackTheCommittedImages) {
   EXPECT_EQ(pos + 268, j.size());
   EXPECT_EQ(images, (std::set<std::uint32_t>{0, 7, 9}));
   EXPECT_EQ(empty, (std::set<std::uint32_t>{11}));
-  // A commit that died half-way: some of its blocks reached the file.
-  Overwrite(table, 0, std::string(100, 'Z'));
-  Overwrite(table, 7 * 4096, std::string(4096, 'Z'));
-  Overwrite(table, 11 * 4096, std::string(4096, 'Z'));
-  EXPECT_FALSE(CheckTableStructure(table).Ok());
+  // A commit that died half-way: some of its blocks reached the file. A journal written before
+  // the hash (12-byte header) repairs it the same way.
+  for (bool withoutHash : {false, true}) {
+    WriteRaw(journal, withoutHash ? WithoutHash(j) : j);
+    Overwrite(table, 0, std::string(100, 'Z'));
+    Overwrite(table, 7 * 4096, std::string(4096, 'Z'));
+    Overwrite(table, 11 * 4096, std::string(4096, 'Z'));
+    EXPECT_FALSE(CheckTableStructure(table).Ok());
+    TTestDatabase db(dir.Path);
+    EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u) << withoutHash;
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    std::string after = ReadRawJournal(table);
+    EXPECT_EQ(after.substr(0, before.size()), before) << withoutHash;
+    // Block 11, new in the commit, lies beyond the restored block count.
+    EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(after.data()) + 32), 11u);
+  }
+}
+
+// One sync forces a journal's records and its complete flag to disk, in no order: a power cut
+// in it may leave the flag without the records. The hash tells such a journal from a whole one;
+// its commit had touched no table file, so recovery discards it and writes nothing.
+TEST(Journal, ACompleteFlagWhoseRecordsDidNotAllReachTheDiskIsDiscarded) {
+  TTempFolder dir;
+  std::string table = dir.File("j.nx1");
+  std::string journal = dir.File("21.n$2");
+  std::string earlier, later;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "j.nx1");
+    MakeTable(db, t);
+    for (std::string* out : {&earlier, &later}) {
+      auto tr = db.Begin(false);
+      ChangeBlocks(t, tr.get());
+      if (out == &later) {
+        // Another before image of block 9 in the later journal, the same record sizes.
+        TnxBlockHold h;
+        h.Block = t.Main->GetBlock(tr.get(), 9, 0, true, h.Method);
+        h.Release();
+      }
+      LeaveJournal(tr.get(), nxJournalEngineClass()->Create(journal));
+      tr->Rollback();
+      *out = ReadRawJournal(journal);
+      std::filesystem::remove(journal);
+      if (out == &earlier) {
+        auto c = db.Begin(false);
+        TnxBlockHold h;
+        h.Block = t.Main->GetBlock(c.get(), 9, 0, true, h.Method);
+        std::memset(h.Block + 16, 'L', 200);
+        h.Release();
+        c->Commit();
+      }
+    }
+  }
+  ASSERT_EQ(earlier.size(), later.size());
+  ASSERT_NE(earlier, later);
+  struct Case {
+    const char* What;
+    std::string Journal;
+  } cases[] = {
+      {"one byte of a record", later},
+      {"the records of the commit before", later.substr(0, 28) + earlier.substr(28)},
+      {"records cut short", later.substr(0, later.size() - 100)},
+      {"no records at all", later.substr(0, 28)},
+  };
+  cases[0].Journal[28 + 268 + 100] ^= 1;
+  for (const Case& c : cases) {
+    WriteRaw(journal, c.Journal);
+    std::string before = ReadRawJournal(table);
+    TTestDatabase db(dir.Path);
+    EXPECT_EQ(nxLastJournalRecovery().Discarded, std::vector<std::string>{journal}) << c.What;
+    EXPECT_TRUE(nxLastJournalRecovery().Applied.empty()) << c.What;
+    EXPECT_FALSE(std::filesystem::exists(journal)) << c.What;
+    EXPECT_EQ(ReadRawJournal(table), before) << c.What;
+  }
+  // The whole journal is applied.
+  WriteRaw(journal, later);
   TTestDatabase db(dir.Path);
-  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(journal));
-  std::string after = ReadRawJournal(table);
-  EXPECT_EQ(after.substr(0, before.size()), before);
-  // Block 11, new in the commit, lies beyond the restored block count.
-  EXPECT_EQ(nxGetCardinal(reinterpret_cast<const std::uint8_t*>(after.data()) + 32), 11u);
+  EXPECT_EQ(nxLastJournalRecovery().Applied, std::vector<std::string>{journal});
+}
+
+// The hash does not depend on how its bytes are cut into pieces (a commit writes its records in
+// pieces of its own, recovery reads them in others), and a single changed bit changes it.
+TEST(Journal, TheRecordsHashIsThatOfTheBytesAlone) {
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> data(20000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  for (std::size_t size : {0u, 1u, 7u, 31u, 32u, 33u, 100u, 20000u}) {
+    TnxJournalHash whole;
+    whole.Add(data.data(), size);
+    for (int round = 0; round < 20; ++round) {
+      TnxJournalHash cut;
+      for (std::size_t pos = 0; pos < size;) {
+        std::size_t n = std::min<std::size_t>(size - pos, rng() % 70);
+        cut.Add(data.data() + pos, n);
+        pos += n;
+      }
+      ASSERT_EQ(cut.Digest(), whole.Digest()) << size;
+      ASSERT_EQ(cut.Bytes(), size);
+    }
+    if (size == 0) continue;
+    std::set<std::uint64_t> seen{whole.Digest()};
+    for (std::size_t bit = 0; bit < std::min<std::size_t>(size * 8, 512); ++bit) {
+      std::vector<std::uint8_t> other(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
+      other[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+      TnxJournalHash h;
+      h.Add(other.data(), other.size());
+      EXPECT_TRUE(seen.insert(h.Digest()).second) << size << " bit " << bit;
+    }
+  }
 }
 
 // A journal left by an interrupted commit is what repairs its table file. A new commit that comes
@@ -366,31 +482,36 @@ TEST(Journal, AJournalThatCannotBeAppliedStaysAndTheFolderIsRefused) {
 TEST(Journal, RecoveryWritesOnlyIntoTheFolderAndWithTheFilesBlockSize) {
   struct Case {
     const char* What;
-    std::function<void(std::string& aJournal, const std::string& aTable)> Damage;
+    std::function<void(std::string& aJournal, std::size_t aRecords, const std::string& aTable)> Damage;
     const char* Expected;
   } cases[] = {
       {"a table of another folder",
-       [](std::string& j, const std::string&) {
+       [](std::string& j, std::size_t s, const std::string&) {
          std::string name = "/tmp/elsewhere.nx1";
-         j[12 + 12] = static_cast<char>(name.size());
-         j.replace(12 + 13, name.size(), name);
+         j[s + 12] = static_cast<char>(name.size());
+         j.replace(s + 13, name.size(), name);
        },
        "not a file of the database's folder"},
       {"a relative name",
-       [](std::string& j, const std::string&) {
-         j[12 + 12] = 5;
-         j.replace(12 + 13, 5, "j.nx1");
+       [](std::string& j, std::size_t s, const std::string&) {
+         j[s + 12] = 5;
+         j.replace(s + 13, 5, "j.nx1");
        },
        "not a file of the database's folder"},
       {"another block size",
-       [](std::string&, const std::string& aTable) { Overwrite(aTable, 16, std::string(1, '\x01')); },
+       [](std::string&, std::size_t, const std::string& aTable) { Overwrite(aTable, 16, std::string(1, '\x01')); },
        "whose blocks have 8192 bytes"},
-      {"a cut record", [](std::string& j, const std::string&) { j.resize(j.size() - 10); }, "Could not read exact number"},
-      {"a damaged record", [](std::string& j, const std::string&) { j[12 + 9] = 7; }, "is damaged"},
+      {"a cut record", [](std::string& j, std::size_t, const std::string&) { j.resize(j.size() - 10); },
+       "Could not read exact number"},
+      {"a damaged record", [](std::string& j, std::size_t s, const std::string&) { j[s + 9] = 7; }, "is damaged"},
       {"a block beyond the file",
-       [](std::string& j, const std::string&) { nxPutCardinal(reinterpret_cast<std::uint8_t*>(&j[12 + 4]), 9999); },
+       [](std::string& j, std::size_t s, const std::string&) {
+         nxPutCardinal(reinterpret_cast<std::uint8_t*>(&j[s + 4]), 9999);
+       },
        "lies outside its table file"},
   };
+  // Journals with the hash (whose hash matches what they hold) and journals written before it.
+  for (bool withoutHash : {false, true})
   for (const Case& c : cases) {
     TTempFolder dir;
     std::string table = dir.File("j.nx1");
@@ -405,12 +526,14 @@ TEST(Journal, RecoveryWritesOnlyIntoTheFolderAndWithTheFilesBlockSize) {
       tr->Rollback();
     }
     std::string j = ReadRawJournal(journal);
-    c.Damage(j, table);
+    if (withoutHash) j = WithoutHash(j);
+    c.Damage(j, withoutHash ? nxJournalHeaderSize : nxJournalCheckedHeaderSize, table);
+    if (!withoutHash) Reseal(j);
     WriteRaw(journal, j);
     std::string before = ReadRawJournal(table);
     std::string msg;
-    EXPECT_EQ(CodeOfJournal([&] { TTestDatabase db(dir.Path); }, &msg) != 0, true) << c.What;
-    EXPECT_NE(msg.find(c.Expected), std::string::npos) << c.What << ": " << msg;
+    EXPECT_EQ(CodeOfJournal([&] { TTestDatabase db(dir.Path); }, &msg) != 0, true) << c.What << withoutHash;
+    EXPECT_NE(msg.find(c.Expected), std::string::npos) << c.What << withoutHash << ": " << msg;
     EXPECT_TRUE(std::filesystem::exists(journal)) << c.What;
     EXPECT_EQ(ReadRawJournal(table), before) << c.What;  // checked before anything was written
   }
