@@ -26,6 +26,8 @@ namespace korvi {
 namespace {
 std::atomic<std::int64_t> gBlockMemoryInUse{0};
 std::atomic<std::int64_t> gBlockMemoryLimit{0};
+// The sum of the caches' sizes: freed block memory is kept while it and the memory in use fit.
+std::atomic<std::int64_t> gBlockMemoryKeep{0};
 }  // namespace
 
 namespace {
@@ -49,6 +51,13 @@ namespace {
 // run (a closing table frees thousands of blocks at once, and a call per block, each flushing
 // every core's address cache, cost more than the copy of its records); such a block is handed out
 // last, its run made present in one call.
+//
+// Where the caches' sizes leave room beside the block memory in use, freed blocks are kept for
+// reuse up to that room rather than kKeepHot alone: a table deleted and made anew (a reload of a
+// table's contents) otherwise gave back every block it freed beyond kKeepHot and made as much
+// present again while it filled, zeroed by the system page by page (on this virtual machine about
+// 2 ms a MB against 0.05 ms for memory used again). The process never keeps more block memory
+// than its caches may hold, and the room is given back too when the machine runs short of memory.
 class TnxBlockMemoryPool {
 public:
   static constexpr std::uint32_t kChunkBytes = 4u << 20;
@@ -56,6 +65,16 @@ public:
   static constexpr std::size_t kKeepHot = 16u << 20;
   static constexpr std::size_t kReleaseBatch = 4u << 20;
   static constexpr std::size_t kScatteredSlack = 48u << 20;
+
+  // Free bytes a size keeps: kKeepHot, or the room the caches' sizes leave beside the memory in use
+  // and the free blocks of the other sizes. Called with the lock held.
+  std::size_t Keep(int aClass) const {
+    std::int64_t room =
+        gBlockMemoryKeep.load(std::memory_order_relaxed) - gBlockMemoryInUse.load(std::memory_order_relaxed);
+    for (int k = 0; k < 5; ++k)
+      if (k != aClass) room -= static_cast<std::int64_t>(FClasses[k].Hot.size()) * (4096 << k);
+    return room > static_cast<std::int64_t>(kKeepHot) ? static_cast<std::size_t>(room) : kKeepHot;
+  }
 
   static int ClassOf(std::uint32_t aBytes) {
     for (int c = 0; c < 5; ++c)
@@ -74,7 +93,7 @@ public:
       c.Hot.pop_back();
       Counted(c, p, -1);
       const std::size_t hot = c.Hot.size() * bytes;
-      c.ReleaseAt = std::min(c.ReleaseAt, hot - std::min(hot, kKeepHot) + kReleaseBatch);
+      c.ReleaseAt = std::min(c.ReleaseAt, hot - std::min(hot, Keep(aClass)) + kReleaseBatch);
       return p;
     }
     if (c.Next == c.End) {
@@ -105,7 +124,21 @@ public:
       return;  // without room in the list the block is lost to reuse, not to correctness
     }
     Counted(c, aBlock, +1);
-    if (c.Hot.size() * bytes >= kKeepHot + c.ReleaseAt) Release(c, bytes);
+    if (c.Hot.size() * bytes < kKeepHot + c.ReleaseAt) return;
+    const std::size_t keep = Keep(aClass);
+    if (c.Hot.size() * bytes >= keep + c.ReleaseAt) Release(c, bytes, keep);
+  }
+
+  // Every size down to kKeepHot.
+  void Trim() {
+    std::lock_guard<std::mutex> g(FLock);
+    for (int k = 0; k < 5; ++k)
+      if (FClasses[k].Hot.size() * (4096u << k) > kKeepHot) Release(FClasses[k], 4096u << k, kKeepHot);
+  }
+
+  std::int64_t KeptBytes(int aClass) {
+    std::lock_guard<std::mutex> g(FLock);
+    return static_cast<std::int64_t>(FClasses[aClass].Hot.size()) * (4096 << aClass);
   }
 
 private:
@@ -116,7 +149,7 @@ private:
     std::unordered_map<std::uintptr_t, std::uint32_t> FreeIn;  // region -> its blocks in Hot and Scattered
     PnxBlock Next = nullptr;          // the rest of the newest chunk
     PnxBlock End = nullptr;
-    std::size_t ReleaseAt = kReleaseBatch;  // Hot bytes beyond kKeepHot that start a release
+    std::size_t ReleaseAt = kReleaseBatch;  // Hot bytes beyond the kept size that start a release
   };
 
   static std::uintptr_t RegionOf(PnxBlock aBlock) { return reinterpret_cast<std::uintptr_t>(aBlock) / kRegionBytes; }
@@ -190,9 +223,9 @@ private:
   }
 
   // Gives back the regions whose blocks are all free, then, only when the free blocks stay
-  // scattered over regions in use beyond the slack, single blocks down to kKeepHot. Called with
-  // the lock held.
-  static void Release(TClass& c, std::uint32_t aBytes) {
+  // scattered over regions in use beyond the slack, single blocks down to aKeep bytes. Called
+  // with the lock held.
+  static void Release(TClass& c, std::uint32_t aBytes, std::size_t aKeep) {
     const std::size_t perRegion = kRegionBytes / aBytes;
     std::size_t hot = c.Hot.size() * aBytes;
     try {
@@ -203,7 +236,7 @@ private:
       // Regions go in address order until what stays is the kept size.
       std::size_t give = 0;
       // (A region with blocks given back singly holds less than its size: the count stops at zero.)
-      while (give < whole.size() && give * kRegionBytes < hot && hot - give * kRegionBytes > kKeepHot) ++give;
+      while (give < whole.size() && give * kRegionBytes < hot && hot - give * kRegionBytes > aKeep) ++give;
       whole.resize(give);
       if (!whole.empty()) {
         c.Cold.reserve(c.Cold.size() + whole.size());
@@ -218,9 +251,9 @@ private:
         }
       }
       hot = c.Hot.size() * aBytes;
-      if (hot > kKeepHot + kScatteredSlack) {
+      if (hot > aKeep + kScatteredSlack) {
         // The oldest freed blocks go back, so the ones just freed are reused warm.
-        const std::size_t n = (hot - kKeepHot) / aBytes;
+        const std::size_t n = (hot - aKeep) / aBytes;
         c.Scattered.reserve(c.Scattered.size() + n);
         const auto from = c.Scattered.size();
         c.Scattered.insert(c.Scattered.end(), c.Hot.begin(), c.Hot.begin() + static_cast<std::ptrdiff_t>(n));
@@ -238,7 +271,7 @@ private:
     }
     // The next pass waits for another batch of freed blocks: a pass over regions still in use
     // gives nothing back, and one per freed block would cost the whole list each time.
-    c.ReleaseAt = c.Hot.size() * aBytes - std::min(c.Hot.size() * aBytes, kKeepHot) + kReleaseBatch;
+    c.ReleaseAt = c.Hot.size() * aBytes - std::min(c.Hot.size() * aBytes, aKeep) + kReleaseBatch;
   }
 
   std::mutex FLock;
@@ -297,6 +330,12 @@ void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
 
 std::int64_t nxBlockMemoryInUse() { return gBlockMemoryInUse.load(); }
 void nxSetBlockMemoryLimit(std::int64_t aBytes) { gBlockMemoryLimit = aBytes; }
+void nxAddBlockMemoryKeep(std::int64_t aBytes) { gBlockMemoryKeep.fetch_add(aBytes); }
+std::int64_t nxBlockMemoryKept(std::uint32_t aBlockBytes) {
+  const int c = TnxBlockMemoryPool::ClassOf(aBlockBytes);
+  return c >= 0 ? BlockMemoryPool().KeptBytes(c) : 0;
+}
+void nxTrimBlockMemory() { BlockMemoryPool().Trim(); }
 
 const std::uint8_t* nxSharedEmptyBlock() {
   // Read-only pages of zeros: a caller that writes into a block it may only read stops at once.
@@ -491,10 +530,27 @@ TnxBufferManager::TnxBufferManager(const std::string& aTempDir) : bmTempDir(aTem
   SetMaxRAM(10);
 }
 
+namespace {
+// Each cache's size as it counts in the block memory kept for reuse (nxAddBlockMemoryKeep).
+std::mutex gCacheSizesLock;
+std::unordered_map<const TnxBufferManager*, std::int64_t>* gCacheSizes = nullptr;
+
+void CountCacheSize(const TnxBufferManager* aCache, std::int64_t aBytes) {
+  std::lock_guard<std::mutex> g(gCacheSizesLock);
+  if (!gCacheSizes) gCacheSizes = new std::unordered_map<const TnxBufferManager*, std::int64_t>();
+  auto it = gCacheSizes->find(aCache);
+  const std::int64_t before = it == gCacheSizes->end() ? 0 : it->second;
+  if (aBytes > 0) (*gCacheSizes)[aCache] = aBytes;
+  else if (it != gCacheSizes->end()) gCacheSizes->erase(it);
+  nxAddBlockMemoryKeep(aBytes - before);
+}
+}  // namespace
+
 TnxBufferManager::~TnxBufferManager() {
   // Wait for a thread that is still inside.
   Lock();
   Unlock();
+  CountCacheSize(this, 0);
   // Journals kept open for the next commit go with the engine.
   nxReleaseIdleJournals(this);
   // Scratch blocks left behind go first: they hold slots of the storages.
@@ -584,7 +640,10 @@ void TnxBufferManager::CheckMemoryPressure() {
   } done{bmMemoryReading};
   TnxMemoryStatus st;
   GetMemoryStatus(st);
-  bmMemoryShort.store(st.ullTotalPhys != 0 && st.ullAvailPhys < nxMemoryReserve, std::memory_order_relaxed);
+  const bool shortNow = st.ullTotalPhys != 0 && st.ullAvailPhys < nxMemoryReserve;
+  bmMemoryShort.store(shortNow, std::memory_order_relaxed);
+  // Free block memory kept for reuse goes back first: it holds nothing anybody reads.
+  if (shortNow) nxTrimBlockMemory();
   bmAddressSpaceShort.store(st.ullTotalVirtual != 0 && st.ullAvailVirtual < nxAddressSpaceReserve,
                             std::memory_order_relaxed);
   bmMemoryCheckedAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
@@ -606,6 +665,11 @@ void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {
   if (a < 16) a = 16;
   std::int64_t m = bmMaxRAM < a ? bmMaxRAM : a;
   const auto pages = static_cast<std::uint32_t>(m * 256);
+  try {
+    CountCacheSize(this, m << 20);
+  } catch (const std::bad_alloc&) {
+    // Not counted: freed blocks of this cache are given back beyond the least kept, as before.
+  }
   bmMaxPages[cbsMapped][blkRecent] = nxProbationPages(pages);
   bmMaxPages[cbsMapped][blkFrequent] = pages - nxProbationPages(pages);
   for (int k = 0; k < 2; ++k) {

@@ -122,6 +122,15 @@ void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes);
 std::int64_t nxBlockMemoryInUse();
 // 0 = no limit.
 void nxSetBlockMemoryLimit(std::int64_t aBytes);
+// Freed block memory is kept for reuse while the caches' sizes leave room for it beside the
+// memory in use (a table made anew fills what the one deleted before it freed); beyond that, and
+// all of it when the machine runs short, it goes back to the system. The sum of every cache's
+// size is kept here: a cache adds its own size and takes it away again (a change is a delta).
+void nxAddBlockMemoryKeep(std::int64_t aBytes);
+// Bytes of freed block memory of one block size kept with their pages.
+std::int64_t nxBlockMemoryKept(std::uint32_t aBlockBytes);
+// Gives back the freed block memory kept beyond the least every size keeps (memory is short).
+void nxTrimBlockMemory();
 // The read-only block of zeros handed out for a block that has no bytes yet.
 const std::uint8_t* nxSharedEmptyBlock();
 

@@ -886,3 +886,55 @@ TEST(BlockMemory, FreedMemoryGoesBackToTheSystem) {
   }
   EXPECT_LE(ResidentBlockBytes(blocks, kBytes), 24 * kMiB);
 }
+
+// A cache's size leaves room for freed block memory: a table deleted and filled again reuses it
+// with its pages instead of making as much present again. The room ends with the cache's size, and
+// all of it goes back once the machine runs short of memory.
+TEST(BlockMemory, FreedMemoryWithinTheCachesSizeIsKeptUntilMemoryIsShort) {
+  constexpr std::uint32_t kBytes = 8192;
+  constexpr std::int64_t kTotal = 96ll << 20, kMiB = 1 << 20;
+  const std::size_t count = kTotal / kBytes;
+  std::vector<PnxBlock> blocks(count);
+  auto fill = [&](std::uint8_t aTag) {
+    for (std::size_t i = 0; i < count; ++i) {
+      blocks[i] = nxAllocBlockMemory(kBytes, false);
+      blocks[i][kBytes - 1] = static_cast<std::uint8_t>(i + aTag);
+    }
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(blocks[i][kBytes - 1], static_cast<std::uint8_t>(i + aTag));
+  };
+  auto empty = [&] {
+    for (PnxBlock b : blocks) nxFreeBlockMemory(b, kBytes);
+  };
+  TTempFolder dir;
+  auto db = std::make_unique<TTestDatabase>(dir.Path);
+  TMemoryFolder mem;
+  mem.Room(2048);
+  db->BufMgr.SetMemorySources(mem.Sources);
+  db->BufMgr.SetMaxRAM(160);
+  ASSERT_FALSE(db->BufMgr.MemoryIsShort());
+  fill(1);
+  empty();
+  EXPECT_EQ(ResidentBlockBytes(blocks, kBytes), kTotal);
+  EXPECT_GE(nxBlockMemoryKept(kBytes), kTotal);
+  fill(2);
+  empty();
+  EXPECT_EQ(ResidentBlockBytes(blocks, kBytes), kTotal);
+  // Short of memory: the next look at the machine's figures gives the kept memory back.
+  mem.Room(16);
+  db->BufMgr.InvalidateMemoryState();
+  EXPECT_TRUE(db->BufMgr.MemoryIsShort());
+  EXPECT_LE(nxBlockMemoryKept(kBytes), 16 * kMiB);
+  EXPECT_LE(ResidentBlockBytes(blocks, kBytes), 16 * kMiB);
+  // A smaller cache, then none: beyond the least kept, freed memory goes back as it is freed.
+  mem.Room(2048);
+  db->BufMgr.InvalidateMemoryState();
+  ASSERT_FALSE(db->BufMgr.MemoryIsShort());
+  for (std::int32_t maxRAM : {10, -1}) {
+    SCOPED_TRACE(maxRAM);
+    if (maxRAM >= 0) db->BufMgr.SetMaxRAM(maxRAM);
+    else db.reset();
+    fill(3);
+    empty();
+    EXPECT_LE(ResidentBlockBytes(blocks, kBytes), 24 * kMiB);
+  }
+}
