@@ -258,6 +258,18 @@ public:
     FEnd += 4 + FRecordLen;
     return ++FCount >= kRecords ? Send() : 0;
   }
+  // Where the next records go when the caller lays them in itself: the first one's bytes, each
+  // Stride() apart and after its length field (which the caller writes with WriteLength); room for
+  // Free() of them. They count once AddedRun is called.
+  std::uint8_t* Next() { return FStream.Memory() + FEnd + 4; }
+  std::int32_t Free() const { return kRecords - FCount; }
+  std::size_t Stride() const { return 4 + static_cast<std::size_t>(FRecordLen); }
+  void WriteLength(std::uint8_t* aRecord) const { std::memcpy(aRecord - 4, FLength, 4); }
+  TnxErrorCode AddedRun(std::int32_t aCount) {
+    FEnd += static_cast<std::int64_t>(aCount) * (4 + FRecordLen);
+    FCount += aCount;
+    return FCount >= kRecords ? Send() : 0;
+  }
   TnxErrorCode Send() {
     if (FCount == 0) return 0;
     std::uint8_t* mem = FStream.Memory();
@@ -279,6 +291,142 @@ private:
   std::int64_t FEnd = 8;
   std::int32_t FCount = 0;
 };
+
+// Copies the records of a stored table, read whole in the order they are stored, into the batch:
+// each target column takes the stored bytes of its source column (aFrom[i] into aTo[i], the same
+// integer form), a null source leaves it null as SetFieldToNull does, and the other columns keep
+// aImage's. The rows added count into aRows; a batch the cursor refuses stops the copy with its code
+// in aResult. False, with nothing read, when the table's cursor cannot read its records in runs.
+bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, const std::vector<TnxSqlFieldProxy*>& aFrom,
+                          const std::vector<TnxSqlFieldProxy*>& aTo, TDMLInsertBatch& aBatch,
+                          const std::vector<std::uint8_t>& aImage, std::int32_t& aRows, TnxErrorCode& aResult) {
+  struct TCopy {
+    std::int32_t From, To, Length, FromNullByte, ToNullByte;
+    std::uint8_t FromNullMask, ToNullMask;
+  };
+  std::vector<TCopy> copies;
+  for (std::size_t i = 0; i < aFrom.size(); ++i) {
+    const TnxSqlFieldProxy::TRecordPlace* p = aFrom[i]->Place();
+    TnxFieldsDescriptor* to = aTo[i]->OwnerTable()->FieldsDescriptor();
+    if (!p || !to || p->Length != aTo[i]->FieldBufferLength()) return false;
+    copies.push_back({p->Offset, aTo[i]->FieldBufferOffset(), p->Length, p->NullByte, to->NullFlagByte(aTo[i]->Index()),
+                      p->NullMask, TnxFieldsDescriptor::NullFlagMask(aTo[i]->Index())});
+  }
+  // Where both tables lay out the same columns at the same places, each record is read straight
+  // into its place in the batch and only made what the copy column by column would give: a null
+  // column's bytes zero, the bytes outside the columns as an empty record has them.
+  TnxFieldsDescriptor* sourceFields = aSource->FieldsDescriptor();
+  TnxFieldsDescriptor* targetFields = aTo.empty() ? nullptr : aTo[0]->OwnerTable()->FieldsDescriptor();
+  bool alike = sourceFields && targetFields && sourceFields->FieldCount() == targetFields->FieldCount() &&
+               aFrom.size() == static_cast<std::size_t>(targetFields->FieldCount()) &&
+               sourceFields->RecordLength() == targetFields->RecordLength() &&
+               aSource->RecordLen() == targetFields->RecordLength() &&
+               aTo[0]->OwnerTable()->RecordLen() == targetFields->RecordLength() &&
+               sourceFields->LogRecLen() == targetFields->LogRecLen() &&
+               sourceFields->LogicalRecordLength() == targetFields->LogicalRecordLength() &&
+               aImage.size() == static_cast<std::size_t>(targetFields->RecordLength());
+  for (std::size_t i = 0; alike && i < copies.size(); ++i)
+    alike = aFrom[i]->Index() == static_cast<std::int32_t>(i) && aTo[i]->Index() == static_cast<std::int32_t>(i) &&
+            copies[i].From == copies[i].To && copies[i].FromNullByte == copies[i].ToNullByte &&
+            copies[i].FromNullMask == copies[i].ToNullMask;
+  if (alike) {
+    const std::size_t dataEnd = static_cast<std::size_t>(targetFields->LogRecLen());
+    const std::size_t flags = static_cast<std::size_t>(targetFields->LogicalRecordLength());
+    const std::size_t recLen = static_cast<std::size_t>(targetFields->RecordLength());
+    // The null flags lie in whole words after the columns (and any padding before them).
+    alike = flags >= dataEnd && (recLen - flags) % 4 == 0;
+    const std::size_t words = alike ? (recLen - flags) / 4 : 0;
+    // Per word of flags: the bits that belong to columns, and what the empty record holds in the
+    // others; the empty record's bytes before the flags are zero.
+    std::vector<std::uint32_t> columnBits(words, 0), emptyBits(words, 0);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      const std::size_t at = static_cast<std::size_t>(copies[i].ToNullByte) - flags;
+      columnBits[at / 4] |= static_cast<std::uint32_t>(copies[i].ToNullMask) << (8 * (at % 4));
+    }
+    for (std::size_t b = 0; alike && b < flags; ++b) alike = aImage[b] == 0;
+    for (std::size_t w = 0; alike && w < words; ++w) {
+      std::uint32_t v;
+      std::memcpy(&v, aImage.data() + flags + 4 * w, 4);
+      emptyBits[w] = v & ~columnBits[w];
+      // An empty record has every column null.
+      alike = (v & columnBits[w]) == columnBits[w];
+    }
+    if (alike) {
+      std::vector<std::int64_t> refs(static_cast<std::size_t>(aBatch.Free()));
+      std::int64_t after = 0;
+      for (bool first = true;; first = false) {
+        const std::int32_t room = aBatch.Free();
+        std::uint8_t* at = aBatch.Next();
+        if (refs.size() < static_cast<std::size_t>(room)) refs.resize(static_cast<std::size_t>(room));
+        const std::int32_t n = aSource->ReadStoredRun(after, refs.data(), at, aBatch.Stride(), room);
+        if (n < 0) {
+          if (first) return false;
+          throw EnxInternalSQLException("The table's records could no longer be read in runs");
+        }
+        Context->RecordsRead += n;
+        nxCheckThreadTimeout();
+        for (std::int32_t i = 0; i < n; ++i, at += aBatch.Stride()) {
+          aBatch.WriteLength(at);
+          if (dataEnd < flags) std::memset(at + dataEnd, 0, flags - dataEnd);
+          for (std::size_t w = 0; w < words; ++w) {
+            std::uint32_t v;
+            std::memcpy(&v, at + flags + 4 * w, 4);
+            if ((v & columnBits[w]) != 0)
+              for (const TCopy& c : copies)
+                if (static_cast<std::size_t>(c.ToNullByte) - flags - 4 * w < 4 && (at[c.ToNullByte] & c.ToNullMask) != 0)
+                  std::memset(at + c.To, 0, static_cast<std::size_t>(c.Length));
+            v = (v & columnBits[w]) | emptyBits[w];
+            std::memcpy(at + flags + 4 * w, &v, 4);
+          }
+        }
+        aRows += n;
+        aResult = aBatch.AddedRun(n);
+        if (aResult != 0 || n < room) return true;
+        after = refs[static_cast<std::size_t>(n) - 1];
+      }
+    }
+  }
+  // Runs of at most 64 KiB, as the collection of DELETE and UPDATE reads them.
+  const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(aSource->RecordLen(), 1));
+  const std::int32_t most = static_cast<std::int32_t>(std::clamp<std::size_t>(65536 / length, 1, 1024));
+  std::vector<std::int64_t> refs(static_cast<std::size_t>(most));
+  std::vector<std::uint8_t> records(refs.size() * length);
+  std::int64_t after = 0;
+  for (bool first = true;; first = false) {
+    const std::int32_t n = aSource->ReadStoredRun(after, refs.data(), records.data(), most);
+    if (n < 0) {
+      if (first) return false;
+      throw EnxInternalSQLException("The table's records could no longer be read in runs");
+    }
+    Context->RecordsRead += n;
+    nxCheckThreadTimeout();
+    const std::uint8_t* from = records.data();
+    for (std::int32_t i = 0; i < n; ++i, from += length) {
+      std::uint8_t* to = aBatch.Append(aImage.data());
+      for (const TCopy& c : copies) {
+        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
+          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
+          continue;
+        }
+        // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
+        switch (c.Length) {
+          case 4: std::memcpy(to + c.To, from + c.From, 4); break;
+          case 8: std::memcpy(to + c.To, from + c.From, 8); break;
+          case 2: std::memcpy(to + c.To, from + c.From, 2); break;
+          case 1: to[c.To] = from[c.From]; break;
+          default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+        }
+        to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
+      }
+      ++aRows;
+      aResult = aBatch.Added();
+      if (aResult != 0) return true;
+    }
+    if (n < most) return true;
+    after = refs[static_cast<std::size_t>(most) - 1];
+  }
+}
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
 // may write, and so may whatever a sub-query reads (a view or a table function calling one). A
@@ -634,6 +782,22 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // A streamed query reads named tables only and calls nothing that writes (see
   // DMLQueryStandsApart): between its rows only the inserts write.
   TDMLChangeRun run(FT, streaming && !FTriggers);
+  // A whole stored table copied column for column: its records are read a run at a time and each
+  // batched row made straight from its record, without the query's row in between.
+  if (direct) {
+    std::vector<TnxSqlFieldProxy*> stored;
+    if (TnxSqlTableProxy* from = select->StoredCopySource(Context, stored)) {
+      bool read = false;
+      try {
+        read = DMLCopyStoredRecords(Context, from, stored, FTargetFields, *batch, image, RowsAffected, r);
+      } catch (...) {
+        const TnxErrorCode sent = batch->Send();
+        if (sent != 0) return sent;
+        throw;
+      }
+      if (read) return r != 0 ? r : batch->Send();
+    }
+  }
   // The rows made straight into the result table's records: each column's bytes as the query's
   // own result would hold them, without a value per column in between.
   bool straight = false;
