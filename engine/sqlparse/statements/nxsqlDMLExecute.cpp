@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExp.h"
@@ -212,18 +215,35 @@ bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
 }
 
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
-// would one by one through PostNoDefaults: a table cursor of this engine that validates what it
-// inserts, over a table without defaults (a batch would set them again over a NULL the query
-// gave), BLOB columns or automatic numbers (a single insert takes back the number it drew).
+// would one by one through PostNoDefaults: a table cursor of this engine (the batch is sent with
+// the single insert's options, so defaults are not set again over a NULL the query gave), over a
+// table without BLOB columns or automatic numbers (a single insert takes back the number it drew).
 bool DMLBatchable(TnxSqlTableProxy* aTable) {
   auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
   TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
-  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen() ||
-      (c->InsertOptions() & ioValidate) == 0)
-    return false;
+  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen()) return false;
   for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
     TnxFieldDescriptor* f = fields->FieldDescriptor(i);
-    if (f->DefaultValue() || nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+    if (nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+  }
+  return true;
+}
+
+// Whether the record a row of an INSERT starts from (Insert, then SetDefaults) is the same for
+// every row once the row's columns (aTargets) are written: each column of the table with a default
+// either takes a value from the row or has a constant default; the current date, user or a new GUID
+// would differ from row to row.
+bool DMLSameStartForEveryRow(TnxSqlTableProxy* aTable, const std::vector<TnxSqlFieldProxy*>& aTargets) {
+  TnxFieldsDescriptor* fields = aTable->FieldsDescriptor();
+  if (!fields) return false;
+  std::vector<char> given(static_cast<std::size_t>(fields->FieldCount()), 0);
+  for (TnxSqlFieldProxy* f : aTargets)
+    if (f->Index() >= 0 && f->Index() < fields->FieldCount()) given[static_cast<std::size_t>(f->Index())] = 1;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    TnxBaseDefaultValueDescriptor* d = fields->FieldDescriptor(i)->DefaultValue();
+    if (d && !given[static_cast<std::size_t>(i)] && !dynamic_cast<TnxConstDefaultValueDescriptor*>(d) &&
+        !dynamic_cast<TnxEmptyDefaultValueDescriptor*>(d))
+      return false;
   }
   return true;
 }
@@ -234,7 +254,8 @@ bool DMLBatchable(TnxSqlTableProxy* aTable) {
 class TDMLInsertBatch {
 public:
   TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
-      : FCursor(aCursor), FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
+      : FCursor(aCursor), FOwn(dynamic_cast<TnxServerTableCursor*>(aCursor)), FRecordLen(aRecordLen),
+        FStream(aRecordLen * kRecords + 2056) {
     // The stream holds a whole batch from the start (zeroed, so the header's count is 0): records
     // are laid into its memory in place, without a write call or a growth check per record. The
     // cursor reads the count and that many records; the room beyond is not part of the batch.
@@ -275,6 +296,16 @@ public:
     std::uint8_t* mem = FStream.Memory();
     for (int i = 0; i < 4; ++i) mem[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FCount) >> (8 * i));
     FStream.SetPosition(0);
+    // The records go in with the options a single insert of the statement takes (PostNoDefaults):
+    // the defaults were set as each row was made, and are not set again over a NULL it holds.
+    struct TOptions {
+      TnxServerTableCursor* Cursor;
+      TnxInsertOptions Kept;
+      ~TOptions() {
+        if (Cursor) Cursor->stcSetInsertOptions(Kept);
+      }
+    } options{FOwn, FOwn ? FOwn->InsertOptions() : TnxInsertOptions()};
+    if (FOwn) FOwn->stcSetInsertOptions(ioSetAutoInc | ioValidate);
     const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
     // What lies beyond the count is left over from the batch before and is not sent again.
     FCount = 0;
@@ -285,6 +316,7 @@ public:
 private:
   static constexpr std::int32_t kRecords = 512;
   TnxSqlAbstractCursor* FCursor;
+  TnxServerTableCursor* FOwn;
   std::int32_t FRecordLen;
   TnxMemoryStream FStream;
   std::uint8_t FLength[4] = {};
@@ -343,13 +375,22 @@ bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, con
       const std::size_t at = static_cast<std::size_t>(copies[i].ToNullByte) - flags;
       columnBits[at / 4] |= static_cast<std::uint32_t>(copies[i].ToNullMask) << (8 * (at % 4));
     }
-    for (std::size_t b = 0; alike && b < flags; ++b) alike = aImage[b] == 0;
+    // Every column is written, so only the bytes outside them keep the start record's: the
+    // columns lie side by side from the record's start, padding and other flag bits after them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+    for (const TCopy& c : copies) spans.emplace_back(c.To, c.Length);
+    std::sort(spans.begin(), spans.end());
+    std::size_t end = 0;
+    for (const auto& span : spans) {
+      alike = alike && static_cast<std::size_t>(span.first) == end;
+      end += static_cast<std::size_t>(span.second);
+    }
+    alike = alike && end == dataEnd;
+    for (std::size_t b = dataEnd; alike && b < flags; ++b) alike = aImage[b] == 0;
     for (std::size_t w = 0; alike && w < words; ++w) {
       std::uint32_t v;
       std::memcpy(&v, aImage.data() + flags + 4 * w, 4);
       emptyBits[w] = v & ~columnBits[w];
-      // An empty record has every column null.
-      alike = (v & columnBits[w]) == columnBits[w];
     }
     if (alike) {
       std::vector<std::int64_t> refs(static_cast<std::size_t>(aBatch.Free()));
@@ -692,10 +733,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   if (streaming && !FTriggers && DMLBatchable(FT))
     batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
   // Where every column is copied by its place, a batched row is made straight in the batch: the
-  // table has no defaults or automatic numbers (DMLBatchable), so the empty record a row starts
-  // from is the same for every row and is made once. A column a NULL comes to only takes its
-  // null flag, as SetFieldToNull gives it.
-  bool direct = batch && byPlace;
+  // table has no automatic numbers (DMLBatchable) and no default that differs from row to row, so
+  // the record a row starts from is the same for every row and is made once. A column a NULL
+  // comes to takes its null flag and zero bytes, as SetFieldToNull gives it.
+  bool direct = batch && byPlace && DMLSameStartForEveryRow(FT, FTargetFields);
   for (std::size_t i = 0; direct && i < visible.size(); ++i) direct = same[i] != 0;
   std::vector<std::uint8_t> image;
   if (direct) {
@@ -722,6 +763,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       for (const TCopy& c : copies) {
         if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
           to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
+          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
         } else {
           // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
           switch (c.Length) {

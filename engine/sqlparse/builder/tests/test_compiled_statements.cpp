@@ -342,6 +342,40 @@ TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
   EXPECT_EQ(rowsOf("Src"), twice);
 }
 
+// Many rows into a table with defaults go in batches as they would one by one: a column the query
+// gives keeps the query's NULL (also where the column must hold a value: the statement is refused
+// with the refusal that row gets alone, and nothing of it stays), and a column it leaves out takes
+// its default in every row, whether the rows are copied record for record or column by column.
+TEST_F(CompiledScripts, InsertSelectInBatchesKeepsDefaults) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
+  Fill("Src", rows);
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER DEFAULT 3, V INTEGER DEFAULT 9)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  ASSERT_EQ(Exec("DELETE FROM Dst"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst (V) SELECT Id FROM Src"), "");
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1500; ++i) expected.push_back("3|" + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rowsOf("Dst"), expected);
+
+  ASSERT_EQ(Exec("CREATE TABLE Req (Id INTEGER, V INTEGER DEFAULT 7 NOT NULL)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Req (Id) VALUES (-1)"), "");
+  const std::string alone = Exec("INSERT INTO Req VALUES (5, NULL)");
+  ASSERT_NE(alone, "");
+  EXPECT_EQ(Exec("INSERT INTO Req SELECT * FROM Src"), alone);
+  EXPECT_EQ(Exec("INSERT INTO Req (V, Id) SELECT V, Id FROM Src WHERE Id > 1000"), alone) << "Id 1072 has V NULL";
+  EXPECT_EQ(rowsOf("Req"), (std::vector<std::string>{"-1|7"}));
+}
+
 // An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
 // or whose SET value cannot be made halfway takes back the rows before it with the error that row
 // gets alone, and the keys of an index over a changed column follow every row.
