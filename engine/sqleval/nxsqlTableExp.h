@@ -285,6 +285,13 @@ public:
   // where StreamRows would refuse or the rows cannot be made straight (a BLOB column).
   bool StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
                      const std::function<bool(const std::uint8_t*)>& aRecord);
+  // The stored table whose records are this query's rows one for one, in the order they are
+  // stored: one named table in FROM read whole (no WHERE, DISTINCT, grouping, order or limit), and
+  // every result column one of its columns whose stored bytes the result column takes as they
+  // stand (aFields, in the columns' order, each with its place in the table's record). The table
+  // is left ready to be read in stored order (TnxSqlTableProxy::ReadStoredRun); null, with nothing
+  // read, for any other query or a result at hand.
+  TnxSqlTableProxy* StoredCopySource(TnxSqlContext* Context, std::vector<TnxSqlFieldProxy*>& aFields);
   // A set operation on records: whether this operand's rows can be made straight into aTarget's
   // records (the operation's result, of the coerced column types) with keys of bytes under
   // aCompare, of the kinds the operands before gave in aKinds (empty for the first; filled here).

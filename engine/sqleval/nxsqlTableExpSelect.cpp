@@ -1079,6 +1079,38 @@ bool TnxSqlSELECT::StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarg
   return true;
 }
 
+TnxSqlTableProxy* TnxSqlSELECT::StoredCopySource(TnxSqlContext* Context, std::vector<TnxSqlFieldProxy*>& aFields) {
+  aFields.clear();
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  TnxSqlTableProxy* result = FResultTable.get();
+  if (!NeedsRun(Context) || FDistinct || FCondExpWhere || FTableRefList->Count() != 1 || !PlainSources() ||
+      !IsStraight(Context, result))
+    return nullptr;
+  // A named table's records are its rows; a view's result table may hold its rows in memory.
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (!ref->IsNamedTable()) return nullptr;
+  ref->Prepare(Context);
+  TnxSqlTableProxy* t = ref->ResultTable();
+  if (!t || t->IsMetaTable() || t->HoldsRecords()) return nullptr;
+  std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
+  if (fields.size() != static_cast<std::size_t>(result->FieldCount())) return nullptr;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TnxSqlFieldProxy* f = fields[i];
+    if (!f || f->OwnerTable() != t || !SameStoredForm(f, result->FieldNC(static_cast<std::int32_t>(i)), Context))
+      return nullptr;
+    const TnxSqlFieldProxy::TRecordPlace* p = f->Place();
+    if (!p || p->Record != t->RecordBufferSlot()) return nullptr;
+  }
+  // As the row builder reads a scan in no particular order: block by block, not through an index.
+  // A table that cannot leave its index is refused its runs by the cursor.
+  try {
+    t->SetIndex(std::string());
+  } catch (const EnxSqlDatabaseProxyException&) {
+  }
+  aFields = std::move(fields);
+  return t;
+}
+
 void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
   // TOP given as expressions (parameters) is read for every execution.
   auto valueOf = [&](TnxSqlSimpleExpression* aExp, std::int32_t aFixed) -> std::int32_t {

@@ -505,10 +505,15 @@ public:
   // handed, for a table whose rows are no cursor's records.
   virtual bool IterateStored(const TnxRecordIterator& aIterator);
   // The same records a run at a time, copied: at most aMost of those after the record aAfter (0:
-  // from the first) into aRecords, RecordLen bytes apart, their numbers into aRefs. How many, fewer
-  // than aMost only at the end; -1 when the cursor cannot read so (IterateStored serves then).
+  // from the first) into aRecords, aStride bytes apart (at least RecordLen; the bytes between the
+  // records are left alone), their numbers into aRefs. How many, fewer than aMost only at the end;
+  // -1 when the cursor cannot read so (IterateStored serves then).
   virtual std::int32_t ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
-                                     std::int32_t aMost);
+                                     std::size_t aStride, std::int32_t aMost);
+  // The same, the records side by side.
+  std::int32_t ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords, std::int32_t aMost) {
+    return ReadStoredRun(aAfter, aRefs, aRecords, static_cast<std::size_t>(FRecordLen), aMost);
+  }
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);

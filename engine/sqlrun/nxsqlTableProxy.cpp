@@ -329,14 +329,15 @@ bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
 }
 
 std::int32_t TnxSqlTableProxy::ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
-                                            std::int32_t aMost) {
+                                            std::size_t aStride, std::int32_t aMost) {
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return 0;
   // Only this engine's own table cursor reads runs; any other walks its records one by one.
   auto* own = dynamic_cast<TnxServerTableCursor*>(c);
   if (!own) return -1;
   NoRecord = true;
-  return own->sbcReadStoredRun(aAfter, aRefs, aRecords, static_cast<std::size_t>(FRecordLen), aMost);
+  if (aStride < static_cast<std::size_t>(FRecordLen)) return -1;
+  return own->sbcReadStoredRun(aAfter, aRefs, aRecords, aStride, aMost);
 }
 
 // ---- Held records ---------------------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDefaultValueDescriptors.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExp.h"
@@ -212,18 +215,35 @@ bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
 }
 
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
-// would one by one through PostNoDefaults: a table cursor of this engine that validates what it
-// inserts, over a table without defaults (a batch would set them again over a NULL the query
-// gave), BLOB columns or automatic numbers (a single insert takes back the number it drew).
+// would one by one through PostNoDefaults: a table cursor of this engine (the batch is sent with
+// the single insert's options, so defaults are not set again over a NULL the query gave), over a
+// table without BLOB columns or automatic numbers (a single insert takes back the number it drew).
 bool DMLBatchable(TnxSqlTableProxy* aTable) {
   auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
   TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
-  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen() ||
-      (c->InsertOptions() & ioValidate) == 0)
-    return false;
+  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen()) return false;
   for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
     TnxFieldDescriptor* f = fields->FieldDescriptor(i);
-    if (f->DefaultValue() || nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+    if (nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
+  }
+  return true;
+}
+
+// Whether the record a row of an INSERT starts from (Insert, then SetDefaults) is the same for
+// every row once the row's columns (aTargets) are written: each column of the table with a default
+// either takes a value from the row or has a constant default; the current date, user or a new GUID
+// would differ from row to row.
+bool DMLSameStartForEveryRow(TnxSqlTableProxy* aTable, const std::vector<TnxSqlFieldProxy*>& aTargets) {
+  TnxFieldsDescriptor* fields = aTable->FieldsDescriptor();
+  if (!fields) return false;
+  std::vector<char> given(static_cast<std::size_t>(fields->FieldCount()), 0);
+  for (TnxSqlFieldProxy* f : aTargets)
+    if (f->Index() >= 0 && f->Index() < fields->FieldCount()) given[static_cast<std::size_t>(f->Index())] = 1;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    TnxBaseDefaultValueDescriptor* d = fields->FieldDescriptor(i)->DefaultValue();
+    if (d && !given[static_cast<std::size_t>(i)] && !dynamic_cast<TnxConstDefaultValueDescriptor*>(d) &&
+        !dynamic_cast<TnxEmptyDefaultValueDescriptor*>(d))
+      return false;
   }
   return true;
 }
@@ -234,7 +254,8 @@ bool DMLBatchable(TnxSqlTableProxy* aTable) {
 class TDMLInsertBatch {
 public:
   TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
-      : FCursor(aCursor), FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
+      : FCursor(aCursor), FOwn(dynamic_cast<TnxServerTableCursor*>(aCursor)), FRecordLen(aRecordLen),
+        FStream(aRecordLen * kRecords + 2056) {
     // The stream holds a whole batch from the start (zeroed, so the header's count is 0): records
     // are laid into its memory in place, without a write call or a growth check per record. The
     // cursor reads the count and that many records; the room beyond is not part of the batch.
@@ -258,11 +279,33 @@ public:
     FEnd += 4 + FRecordLen;
     return ++FCount >= kRecords ? Send() : 0;
   }
+  // Where the next records go when the caller lays them in itself: the first one's bytes, each
+  // Stride() apart and after its length field (which the caller writes with WriteLength); room for
+  // Free() of them. They count once AddedRun is called.
+  std::uint8_t* Next() { return FStream.Memory() + FEnd + 4; }
+  std::int32_t Free() const { return kRecords - FCount; }
+  std::size_t Stride() const { return 4 + static_cast<std::size_t>(FRecordLen); }
+  void WriteLength(std::uint8_t* aRecord) const { std::memcpy(aRecord - 4, FLength, 4); }
+  TnxErrorCode AddedRun(std::int32_t aCount) {
+    FEnd += static_cast<std::int64_t>(aCount) * (4 + FRecordLen);
+    FCount += aCount;
+    return FCount >= kRecords ? Send() : 0;
+  }
   TnxErrorCode Send() {
     if (FCount == 0) return 0;
     std::uint8_t* mem = FStream.Memory();
     for (int i = 0; i < 4; ++i) mem[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(FCount) >> (8 * i));
     FStream.SetPosition(0);
+    // The records go in with the options a single insert of the statement takes (PostNoDefaults):
+    // the defaults were set as each row was made, and are not set again over a NULL it holds.
+    struct TOptions {
+      TnxServerTableCursor* Cursor;
+      TnxInsertOptions Kept;
+      ~TOptions() {
+        if (Cursor) Cursor->stcSetInsertOptions(Kept);
+      }
+    } options{FOwn, FOwn ? FOwn->InsertOptions() : TnxInsertOptions()};
+    if (FOwn) FOwn->stcSetInsertOptions(ioSetAutoInc | ioValidate);
     const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
     // What lies beyond the count is left over from the batch before and is not sent again.
     FCount = 0;
@@ -273,12 +316,158 @@ public:
 private:
   static constexpr std::int32_t kRecords = 512;
   TnxSqlAbstractCursor* FCursor;
+  TnxServerTableCursor* FOwn;
   std::int32_t FRecordLen;
   TnxMemoryStream FStream;
   std::uint8_t FLength[4] = {};
   std::int64_t FEnd = 8;
   std::int32_t FCount = 0;
 };
+
+// Copies the records of a stored table, read whole in the order they are stored, into the batch:
+// each target column takes the stored bytes of its source column (aFrom[i] into aTo[i], the same
+// integer form), a null source leaves it null as SetFieldToNull does, and the other columns keep
+// aImage's. The rows added count into aRows; a batch the cursor refuses stops the copy with its code
+// in aResult. False, with nothing read, when the table's cursor cannot read its records in runs.
+bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, const std::vector<TnxSqlFieldProxy*>& aFrom,
+                          const std::vector<TnxSqlFieldProxy*>& aTo, TDMLInsertBatch& aBatch,
+                          const std::vector<std::uint8_t>& aImage, std::int32_t& aRows, TnxErrorCode& aResult) {
+  struct TCopy {
+    std::int32_t From, To, Length, FromNullByte, ToNullByte;
+    std::uint8_t FromNullMask, ToNullMask;
+  };
+  std::vector<TCopy> copies;
+  for (std::size_t i = 0; i < aFrom.size(); ++i) {
+    const TnxSqlFieldProxy::TRecordPlace* p = aFrom[i]->Place();
+    TnxFieldsDescriptor* to = aTo[i]->OwnerTable()->FieldsDescriptor();
+    if (!p || !to || p->Length != aTo[i]->FieldBufferLength()) return false;
+    copies.push_back({p->Offset, aTo[i]->FieldBufferOffset(), p->Length, p->NullByte, to->NullFlagByte(aTo[i]->Index()),
+                      p->NullMask, TnxFieldsDescriptor::NullFlagMask(aTo[i]->Index())});
+  }
+  // Where both tables lay out the same columns at the same places, each record is read straight
+  // into its place in the batch and only made what the copy column by column would give: a null
+  // column's bytes zero, the bytes outside the columns as an empty record has them.
+  TnxFieldsDescriptor* sourceFields = aSource->FieldsDescriptor();
+  TnxFieldsDescriptor* targetFields = aTo.empty() ? nullptr : aTo[0]->OwnerTable()->FieldsDescriptor();
+  bool alike = sourceFields && targetFields && sourceFields->FieldCount() == targetFields->FieldCount() &&
+               aFrom.size() == static_cast<std::size_t>(targetFields->FieldCount()) &&
+               sourceFields->RecordLength() == targetFields->RecordLength() &&
+               aSource->RecordLen() == targetFields->RecordLength() &&
+               aTo[0]->OwnerTable()->RecordLen() == targetFields->RecordLength() &&
+               sourceFields->LogRecLen() == targetFields->LogRecLen() &&
+               sourceFields->LogicalRecordLength() == targetFields->LogicalRecordLength() &&
+               aImage.size() == static_cast<std::size_t>(targetFields->RecordLength());
+  for (std::size_t i = 0; alike && i < copies.size(); ++i)
+    alike = aFrom[i]->Index() == static_cast<std::int32_t>(i) && aTo[i]->Index() == static_cast<std::int32_t>(i) &&
+            copies[i].From == copies[i].To && copies[i].FromNullByte == copies[i].ToNullByte &&
+            copies[i].FromNullMask == copies[i].ToNullMask;
+  if (alike) {
+    const std::size_t dataEnd = static_cast<std::size_t>(targetFields->LogRecLen());
+    const std::size_t flags = static_cast<std::size_t>(targetFields->LogicalRecordLength());
+    const std::size_t recLen = static_cast<std::size_t>(targetFields->RecordLength());
+    // The null flags lie in whole words after the columns (and any padding before them).
+    alike = flags >= dataEnd && (recLen - flags) % 4 == 0;
+    const std::size_t words = alike ? (recLen - flags) / 4 : 0;
+    // Per word of flags: the bits that belong to columns, and what the empty record holds in the
+    // others; the empty record's bytes before the flags are zero.
+    std::vector<std::uint32_t> columnBits(words, 0), emptyBits(words, 0);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      const std::size_t at = static_cast<std::size_t>(copies[i].ToNullByte) - flags;
+      columnBits[at / 4] |= static_cast<std::uint32_t>(copies[i].ToNullMask) << (8 * (at % 4));
+    }
+    // Every column is written, so only the bytes outside them keep the start record's: the
+    // columns lie side by side from the record's start, padding and other flag bits after them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+    for (const TCopy& c : copies) spans.emplace_back(c.To, c.Length);
+    std::sort(spans.begin(), spans.end());
+    std::size_t end = 0;
+    for (const auto& span : spans) {
+      alike = alike && static_cast<std::size_t>(span.first) == end;
+      end += static_cast<std::size_t>(span.second);
+    }
+    alike = alike && end == dataEnd;
+    for (std::size_t b = dataEnd; alike && b < flags; ++b) alike = aImage[b] == 0;
+    for (std::size_t w = 0; alike && w < words; ++w) {
+      std::uint32_t v;
+      std::memcpy(&v, aImage.data() + flags + 4 * w, 4);
+      emptyBits[w] = v & ~columnBits[w];
+    }
+    if (alike) {
+      std::vector<std::int64_t> refs(static_cast<std::size_t>(aBatch.Free()));
+      std::int64_t after = 0;
+      for (bool first = true;; first = false) {
+        const std::int32_t room = aBatch.Free();
+        std::uint8_t* at = aBatch.Next();
+        if (refs.size() < static_cast<std::size_t>(room)) refs.resize(static_cast<std::size_t>(room));
+        const std::int32_t n = aSource->ReadStoredRun(after, refs.data(), at, aBatch.Stride(), room);
+        if (n < 0) {
+          if (first) return false;
+          throw EnxInternalSQLException("The table's records could no longer be read in runs");
+        }
+        Context->RecordsRead += n;
+        nxCheckThreadTimeout();
+        for (std::int32_t i = 0; i < n; ++i, at += aBatch.Stride()) {
+          aBatch.WriteLength(at);
+          if (dataEnd < flags) std::memset(at + dataEnd, 0, flags - dataEnd);
+          for (std::size_t w = 0; w < words; ++w) {
+            std::uint32_t v;
+            std::memcpy(&v, at + flags + 4 * w, 4);
+            if ((v & columnBits[w]) != 0)
+              for (const TCopy& c : copies)
+                if (static_cast<std::size_t>(c.ToNullByte) - flags - 4 * w < 4 && (at[c.ToNullByte] & c.ToNullMask) != 0)
+                  std::memset(at + c.To, 0, static_cast<std::size_t>(c.Length));
+            v = (v & columnBits[w]) | emptyBits[w];
+            std::memcpy(at + flags + 4 * w, &v, 4);
+          }
+        }
+        aRows += n;
+        aResult = aBatch.AddedRun(n);
+        if (aResult != 0 || n < room) return true;
+        after = refs[static_cast<std::size_t>(n) - 1];
+      }
+    }
+  }
+  // Runs of at most 64 KiB, as the collection of DELETE and UPDATE reads them.
+  const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(aSource->RecordLen(), 1));
+  const std::int32_t most = static_cast<std::int32_t>(std::clamp<std::size_t>(65536 / length, 1, 1024));
+  std::vector<std::int64_t> refs(static_cast<std::size_t>(most));
+  std::vector<std::uint8_t> records(refs.size() * length);
+  std::int64_t after = 0;
+  for (bool first = true;; first = false) {
+    const std::int32_t n = aSource->ReadStoredRun(after, refs.data(), records.data(), most);
+    if (n < 0) {
+      if (first) return false;
+      throw EnxInternalSQLException("The table's records could no longer be read in runs");
+    }
+    Context->RecordsRead += n;
+    nxCheckThreadTimeout();
+    const std::uint8_t* from = records.data();
+    for (std::int32_t i = 0; i < n; ++i, from += length) {
+      std::uint8_t* to = aBatch.Append(aImage.data());
+      for (const TCopy& c : copies) {
+        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
+          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
+          continue;
+        }
+        // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
+        switch (c.Length) {
+          case 4: std::memcpy(to + c.To, from + c.From, 4); break;
+          case 8: std::memcpy(to + c.To, from + c.From, 8); break;
+          case 2: std::memcpy(to + c.To, from + c.From, 2); break;
+          case 1: to[c.To] = from[c.From]; break;
+          default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+        }
+        to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
+      }
+      ++aRows;
+      aResult = aBatch.Added();
+      if (aResult != 0) return true;
+    }
+    if (n < most) return true;
+    after = refs[static_cast<std::size_t>(most) - 1];
+  }
+}
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
 // may write, and so may whatever a sub-query reads (a view or a table function calling one). A
@@ -544,10 +733,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   if (streaming && !FTriggers && DMLBatchable(FT))
     batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
   // Where every column is copied by its place, a batched row is made straight in the batch: the
-  // table has no defaults or automatic numbers (DMLBatchable), so the empty record a row starts
-  // from is the same for every row and is made once. A column a NULL comes to only takes its
-  // null flag, as SetFieldToNull gives it.
-  bool direct = batch && byPlace;
+  // table has no automatic numbers (DMLBatchable) and no default that differs from row to row, so
+  // the record a row starts from is the same for every row and is made once. A column a NULL
+  // comes to takes its null flag and zero bytes, as SetFieldToNull gives it.
+  bool direct = batch && byPlace && DMLSameStartForEveryRow(FT, FTargetFields);
   for (std::size_t i = 0; direct && i < visible.size(); ++i) direct = same[i] != 0;
   std::vector<std::uint8_t> image;
   if (direct) {
@@ -574,6 +763,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
       for (const TCopy& c : copies) {
         if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
           to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
+          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
         } else {
           // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
           switch (c.Length) {
@@ -634,6 +824,22 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // A streamed query reads named tables only and calls nothing that writes (see
   // DMLQueryStandsApart): between its rows only the inserts write.
   TDMLChangeRun run(FT, streaming && !FTriggers);
+  // A whole stored table copied column for column: its records are read a run at a time and each
+  // batched row made straight from its record, without the query's row in between.
+  if (direct) {
+    std::vector<TnxSqlFieldProxy*> stored;
+    if (TnxSqlTableProxy* from = select->StoredCopySource(Context, stored)) {
+      bool read = false;
+      try {
+        read = DMLCopyStoredRecords(Context, from, stored, FTargetFields, *batch, image, RowsAffected, r);
+      } catch (...) {
+        const TnxErrorCode sent = batch->Send();
+        if (sent != 0) return sent;
+        throw;
+      }
+      if (read) return r != 0 ? r : batch->Send();
+    }
+  }
   // The rows made straight into the result table's records: each column's bytes as the query's
   // own result would hold them, without a value per column in between.
   bool straight = false;

@@ -285,6 +285,97 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsRequiredAndNumberedColumns) {
     EXPECT_EQ(numbered[k].substr(0, numbered[k].rfind('|')), std::to_string(k + 1) + "|" + std::to_string(k)) << k;
 }
 
+// A whole table copied column for column is read in runs of its stored records: deleted records
+// leave no row, columns go to their places in another order or another layout, NULLs stay NULL,
+// a key refused in a later batch takes back every row with the refusal that row gets alone, and a
+// copy of a table into itself reads the rows it had before.
+TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}, {"W", nxtInt16}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({i, i % 89 == 3 ? TVariant::Null() : TVariant(i % 50), i % 7 == 1 ? TVariant::Null() : TVariant(i % 7)});
+  Fill("Src", rows);
+  ASSERT_EQ(Exec("DELETE FROM Src WHERE Id = 0 OR Id = 2999 OR (Id >= 40 AND Id < 50) OR (Id >= 1000 AND Id < 1200)"), "");
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  const std::vector<std::string> src = rowsOf("Src");
+  ASSERT_EQ(src.size(), 2788u);
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, W SMALLINT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  EXPECT_EQ(rowsOf("Dst"), src);
+
+  // Into columns laid out otherwise: a column list in another order, a wider record with a column
+  // left out (NULL), and the source's columns in another order.
+  ASSERT_EQ(Exec("CREATE TABLE Other (X INTEGER, W SMALLINT, Id INTEGER, V INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Other (V, Id, W) SELECT * FROM Src"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst (W, V, Id) SELECT W, Id, V FROM Src"), "");
+  std::vector<std::string> other = rowsOf("Other"), expected;
+  for (const std::string& r : src) {
+    // "Id|V|W" read into V, Id, W.
+    const std::size_t a = r.find('|'), b = r.rfind('|');
+    expected.push_back("∅|" + r.substr(b + 1) + "|" + r.substr(a + 1, b - a - 1) + "|" + r.substr(0, a));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(other, expected);
+  std::vector<std::string> swapped = rowsOf("Dst");
+  EXPECT_EQ(swapped.size(), 2 * src.size());
+  EXPECT_NE(std::find(swapped.begin(), swapped.end(), "10|60|4"), swapped.end()) << "Id 60, V 10, W 4";
+  EXPECT_NE(std::find(swapped.begin(), swapped.end(), "∅|3|3"), swapped.end()) << "Id 3 has V NULL";
+
+  // A key refused in the second batch: nothing of the statement stays.
+  ASSERT_EQ(Exec("DELETE FROM Dst"), "");
+  ASSERT_EQ(Exec("CREATE UNIQUE INDEX DstId ON Dst (Id)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst VALUES (2500, 0, 0)"), "");
+  const std::string repeated = Exec("INSERT INTO Dst VALUES (2500, 1, 1)");
+  ASSERT_NE(repeated, "");
+  EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), repeated);
+  EXPECT_EQ(rowsOf("Dst"), (std::vector<std::string>{"2500|0|0"}));
+
+  // The table into itself: its rows twice, not the rows it is given again.
+  ASSERT_EQ(Exec("INSERT INTO Src SELECT * FROM Src"), "");
+  std::vector<std::string> twice;
+  for (const std::string& r : src) twice.insert(twice.end(), {r, r});
+  EXPECT_EQ(rowsOf("Src"), twice);
+}
+
+// Many rows into a table with defaults go in batches as they would one by one: a column the query
+// gives keeps the query's NULL (also where the column must hold a value: the statement is refused
+// with the refusal that row gets alone, and nothing of it stays), and a column it leaves out takes
+// its default in every row, whether the rows are copied record for record or column by column.
+TEST_F(CompiledScripts, InsertSelectInBatchesKeepsDefaults) {
+  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
+  Fill("Src", rows);
+  auto rowsOf = [&](const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER DEFAULT 3, V INTEGER DEFAULT 9)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
+  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  ASSERT_EQ(Exec("DELETE FROM Dst"), "");
+  ASSERT_EQ(Exec("INSERT INTO Dst (V) SELECT Id FROM Src"), "");
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1500; ++i) expected.push_back("3|" + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rowsOf("Dst"), expected);
+
+  ASSERT_EQ(Exec("CREATE TABLE Req (Id INTEGER, V INTEGER DEFAULT 7 NOT NULL)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Req (Id) VALUES (-1)"), "");
+  const std::string alone = Exec("INSERT INTO Req VALUES (5, NULL)");
+  ASSERT_NE(alone, "");
+  EXPECT_EQ(Exec("INSERT INTO Req SELECT * FROM Src"), alone);
+  EXPECT_EQ(Exec("INSERT INTO Req (V, Id) SELECT V, Id FROM Src WHERE Id > 1000"), alone) << "Id 1072 has V NULL";
+  EXPECT_EQ(rowsOf("Req"), (std::vector<std::string>{"-1|7"}));
+}
+
 // An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
 // or whose SET value cannot be made halfway takes back the rows before it with the error that row
 // gets alone, and the keys of an index over a changed column follow every row.
