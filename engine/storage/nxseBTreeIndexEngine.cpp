@@ -1031,7 +1031,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
-  if (way) SettleWay(*way);
+  if (way && !way->Pending.empty()) SettleWay(*way);
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1204,7 +1204,7 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTr
     if (!run || bieDupsNullOnly) continue;
     std::unique_ptr<TKeptWay> way(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
     if (!way) continue;
-    SettleWay(*way);
+    if (!way->Pending.empty()) SettleWay(*way);
     PnxBlock leaf = nullptr;
     // No separator to the right: the rightmost leaf, whose window's end is past every key.
     if (way->Bounded && !way->HasHigh && way->Shape == ieShape.load(std::memory_order_relaxed) && way->Header &&
@@ -1337,6 +1337,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // transaction's copy already (copy), which the removal changes in place.
   TnxBlockHold h;
   PnxBlock copy = nullptr;
+  // The pending removals of the way before the slot found.
+  std::uint32_t before = 0;
   if (way && unique && way->Shape == shape) {
     copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
     if (!copy) SettleWay(*way);
@@ -1344,11 +1346,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     if (!leaf) leaf = h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
     if (leaf[nxinNodeKind] == nxnkLeaf) {
       slot = SearchLeafNear(s, leaf, way->Slot, equal);
-      // A key at or before the last pending removal (gone already, or the run turned back) or
-      // not on this leaf: the window closes over the pending ones and the key is looked for again.
-      if (!way->Pending.empty() && (!equal || slot <= way->Pending.back())) {
+      // An entry pending already (gone, as far as anyone else sees) or a key not on this leaf:
+      // the window closes over the pending ones; the entry is looked for again (a key not on the
+      // leaf from the root, below).
+      // (A run in key order comes after every pending one, without a search among them.)
+      std::vector<std::uint16_t>& pend = way->Pending;
+      before = pend.empty() || slot > pend.back()
+                   ? static_cast<std::uint32_t>(pend.size())
+                   : static_cast<std::uint32_t>(std::lower_bound(pend.begin(), pend.end(), slot) - pend.begin());
+      if (!way->Pending.empty() && (!equal || (before < way->Pending.size() && way->Pending[before] == slot))) {
         SettleWay(*way);
-        slot = SearchLeafNear(s, leaf, way->Slot, equal);
+        before = 0;
+        if (equal) slot = SearchLeafNear(s, leaf, way->Slot, equal);
       }
       if (equal) {
         leafNo = way->Leaf;
@@ -1362,9 +1371,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     // The leaf is the run's copy and the entry leaves it neither short of half nor without the
     // last entry its separator copies (nor empty, for a leaf that is the root): nothing but the
     // leaf and the key count changes, so the way and its levels stay as they are, uncopied. The
-    // entry is marked pending, after those pending already: a run of removals in key order moves
-    // each entry it keeps once, when the window closes over all of them, instead of a side of the
-    // window at every removal (half a leaf of entries each time, at worst).
+    // entry is marked pending among those pending already: a run of removals in key order (or
+    // against it) moves each entry it keeps once, when the window closes over all of them,
+    // instead of a side of the window at every removal (half a leaf of entries each time, at
+    // worst). The leaf's last entry is never pending but in a root leaf, which no separator copies.
     if (copy) {
       auto keepsHalf = [&] {
         const std::uint32_t f = nxGetWord(copy + nxinFirstSlot), c = nxGetWord(copy + nxinSlotCount);
@@ -1374,17 +1384,26 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       bool keeps = keepsHalf();
       if (!keeps && !way->Pending.empty()) {
         // Removed in place the entry would leave the leaf too short or change its last entry: the
-        // window closes first, so that the general way below sees the leaf as it stands.
+        // window closes first, so that the general way below sees the leaf as it stands. The
+        // entry moves down by the pending ones before it where the window closes from above, or
+        // up by those after it where it closes from below (its first slot then moves up by all).
+        const std::uint32_t f = nxGetWord(copy + nxinFirstSlot);
         SettleWay(*way);
-        slot = SearchLeafNear(s, copy, way->Slot, equal);
-        if (!equal) RaiseNotIndexBlock(way->Leaf, "an entry went missing");
+        slot = slot - before + (nxGetWord(copy + nxinFirstSlot) - f);
+        before = 0;
         keeps = keepsHalf();
       }
       if (keeps) {
         nxPutInt64(copy + nxinChangeCounter, nxGetInt64(copy + nxinChangeCounter) + 1);
         if (way->Pending.empty()) iePendingWays.fetch_add(1, std::memory_order_relaxed);
-        way->Pending.push_back(static_cast<std::uint16_t>(slot));
-        way->Slot = slot + 1;
+        // The next removal of a run in key order looks after this one, of one against it before.
+        if (before == way->Pending.size()) {
+          way->Slot = slot + 1;
+          way->Pending.push_back(static_cast<std::uint16_t>(slot));
+        } else {
+          way->Slot = slot;
+          way->Pending.insert(way->Pending.begin() + before, static_cast<std::uint16_t>(slot));
+        }
         const std::uint32_t kc = ha->IndexKeyCount();
         ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
         leavePath();
@@ -1437,7 +1456,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   return true;
 }
 
-TnxStaticKeyBstarTreeIndexEngine::TKeptWay::~TKeptWay() { Owner->SettleWay(*this); }
+// A run's scope ends within its transaction, as for every block it keeps: the leaf is still the
+// copy the pending removals were marked in.
+TnxStaticKeyBstarTreeIndexEngine::TKeptWay::~TKeptWay() {
+  if (!Pending.empty()) Owner->SettleWay(*this);
+}
 
 void TnxStaticKeyBstarTreeIndexEngine::SettleWay(TKeptWay& aWay) noexcept {
   if (aWay.Pending.empty()) return;

@@ -791,6 +791,14 @@ TEST_F(BTree, PendingRemovalsOfARunLeaveTheTreeAsRemovalsOneByOne) {
       {"every other key, some put back", everyOther, false, true},
       {"half at random", randomHalf, false, false},
       {"half at random, a nested level between", randomHalf, true, false},
+      {"every other key, downwards",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = n; i-- > 0;)
+           if (i % 2 == 1) v.push_back(i);
+         return v;
+       },
+       false, false},
       {"the second and third leaves whole",
        [](const std::vector<std::uint32_t>& l, std::size_t) {
          std::vector<std::size_t> v;
