@@ -203,6 +203,7 @@ void TnxStaticKeyBstarTreeIndexEngine::RaiseNotIndexBlock(TnxBlockNumber aBlock,
 PnxBlock TnxStaticKeyBstarTreeIndexEngine::ReadNode(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aBlock,
                                                     bool aMarkDirty, TnxReleaseMethod& aRelease) {
   TnxBaseTransaction* t = aHeader.Transaction();
+  SettleRunBeforeRead(t);
   PnxBlock b = nullptr;
   try {
     // The number check and the fetch under one hold of the cache's lock.
@@ -404,6 +405,33 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
   if (aSearch.Upper) return SearchNode(aSearch, aLeaf, aEqual);
   const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
   const std::uint32_t end = first + nxGetWord(aLeaf + nxinSlotCount);
+  if (ieIntOrderWholeKey && !aSearch.Exact && aSearch.PartialLen == 0 && std::endian::native == std::endian::little) {
+    // The record-number index (signed 64-bit numbers at the entry's start, ascending, no null
+    // marks): a run deleting rows in their order finds the next number a few entries on from the
+    // last removal, where plain comparisons of the numbers look first, before anything else is
+    // set up for the search.
+    std::int64_t key;
+    std::memcpy(&key, aSearch.Key + ieIntOrderOffset, 8);
+    auto number = [&](std::uint32_t aSlot) {
+      std::int64_t v;
+      std::memcpy(&v, aLeaf + ieLeafNodeKeyOffset[aSlot], 8);
+      return v;
+    };
+    const std::uint32_t near = std::clamp(aNear, first, end);
+    if (near == first || number(near - 1) < key) {
+      for (std::uint32_t i = near, stop = std::min(end, near + 8); i < stop; ++i) {
+        const std::int64_t v = number(i);
+        if (v >= key) {
+          aEqual = v == key;
+          return i;
+        }
+      }
+      if (near + 8 >= end) {
+        aEqual = false;
+        return end;
+      }
+    }
+  }
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
   // Where the value is the whole key (the record-number index), equal values are equal entries.
@@ -419,30 +447,6 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
     return CompareLeaf(aSearch, aLeaf, aSlot);
   };
   std::uint32_t near = std::clamp(aNear, first, end);
-  if (whole && std::endian::native == std::endian::little) {
-    // The record-number index (signed 64-bit numbers at the entry's start, ascending): a run
-    // deleting rows in their order finds the next number a few entries on from the last removal,
-    // where plain comparisons of the numbers look first.
-    const std::int64_t key = static_cast<std::int64_t>(value ^ (std::uint64_t(1) << 63));
-    auto number = [&](std::uint32_t aSlot) {
-      std::int64_t v;
-      std::memcpy(&v, aLeaf + ieLeafNodeKeyOffset[aSlot], 8);
-      return v;
-    };
-    if (near == first || number(near - 1) < key) {
-      for (std::uint32_t i = near, stop = std::min(end, near + 8); i < stop; ++i) {
-        const std::int64_t v = number(i);
-        if (v >= key) {
-          aEqual = v == key;
-          return i;
-        }
-      }
-      if (near + 8 >= end) {
-        aEqual = false;
-        return end;
-      }
-    }
-  }
   // [lo, hi] holds the answer: every entry before lo is smaller than the key, the one at hi (if
   // any) is not.
   std::uint32_t lo, hi;
@@ -829,6 +833,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aH
   auto* bp = AsTreePath(aPath);
   TnxBaseTransaction* t = aHeader.Transaction();
   if (!bp || bp->bpipPage == 0) return false;
+  SettleRunBeforeRead(t);
   try {
     // The number check and the fetch under one hold of the cache's lock.
     aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aHeader.ID(), false, aLeaf.Method);
@@ -1026,6 +1031,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
+  if (way && !way->Pending.empty()) SettleWay(*way);
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1075,7 +1081,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   }
   if (!onWay) {
     if (run) {
-      if (!way) way = std::make_unique<TKeptWay>();
+      if (!way) way = std::make_unique<TKeptWay>(this);
       way->HasLow = way->HasHigh = false;
     }
     leafNo = Descend(*ha, s, &levels, slot, equal, &leaf, way.get());
@@ -1198,6 +1204,7 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTr
     if (!run || bieDupsNullOnly) continue;
     std::unique_ptr<TKeptWay> way(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
     if (!way) continue;
+    if (!way->Pending.empty()) SettleWay(*way);
     PnxBlock leaf = nullptr;
     // No separator to the right: the rightmost leaf, whose window's end is past every key.
     if (way->Bounded && !way->HasHigh && way->Shape == ieShape.load(std::memory_order_relaxed) && way->Header &&
@@ -1294,16 +1301,23 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
-  if (ha->IndexRoot() == nxNoBlock) return false;
+  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  // A way unchanged in shape whose leaf the run keeps as the transaction's copy leads to a leaf
+  // of a tree that has entries: the root need not be looked up for each removal of a run.
+  if (!(way && way->Shape == shape && way->Copy.Get(aTrans, bieIndexFile, way->Leaf)) &&
+      ha->IndexRoot() == nxNoBlock)
+    return false;
   TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   std::uint32_t slot = 0;
   bool equal = false;
   std::uint8_t* removed = ieRemovedKey.data();
   std::int64_t removedRef = 0;
   TnxBlockNumber leafNo = nxNoBlock;
-  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
-  if (way && way->Shape != shape) way->Copy.Drop();
   const bool unique = !bieDups || bieKeysAreRefs || s.Exact;
+  // Whatever removals the way left pending in its leaf are settled before the leaf is let go or
+  // the way is not followed.
+  if (way && (way->Shape != shape || !unique)) SettleWay(*way);
+  if (way && way->Shape != shape) way->Copy.Drop();
   // The crack where the entry was (its key and number copied only for a path); the next move finds
   // its place again.
   auto leavePath = [&] {
@@ -1323,12 +1337,28 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // transaction's copy already (copy), which the removal changes in place.
   TnxBlockHold h;
   PnxBlock copy = nullptr;
+  // The pending removals of the way before the slot found.
+  std::uint32_t before = 0;
   if (way && unique && way->Shape == shape) {
     copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
+    if (!copy) SettleWay(*way);
     PnxBlock leaf = copy;
     if (!leaf) leaf = h.Block = ReadNode(*ha, way->Leaf, false, h.Method);
     if (leaf[nxinNodeKind] == nxnkLeaf) {
       slot = SearchLeafNear(s, leaf, way->Slot, equal);
+      // An entry pending already (gone, as far as anyone else sees) or a key not on this leaf:
+      // the window closes over the pending ones; the entry is looked for again (a key not on the
+      // leaf from the root, below).
+      // (A run in key order comes after every pending one, without a search among them.)
+      std::vector<std::uint16_t>& pend = way->Pending;
+      before = pend.empty() || slot > pend.back()
+                   ? static_cast<std::uint32_t>(pend.size())
+                   : static_cast<std::uint32_t>(std::lower_bound(pend.begin(), pend.end(), slot) - pend.begin());
+      if (!way->Pending.empty() && (!equal || (before < way->Pending.size() && way->Pending[before] == slot))) {
+        SettleWay(*way);
+        before = 0;
+        if (equal) slot = SearchLeafNear(s, leaf, way->Slot, equal);
+      }
       if (equal) {
         leafNo = way->Leaf;
         if (aPath) {
@@ -1340,13 +1370,40 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     if (!equal) copy = nullptr;
     // The leaf is the run's copy and the entry leaves it neither short of half nor without the
     // last entry its separator copies (nor empty, for a leaf that is the root): nothing but the
-    // leaf and the key count changes, so the way and its levels stay as they are, uncopied.
+    // leaf and the key count changes, so the way and its levels stay as they are, uncopied. The
+    // entry is marked pending among those pending already: a run of removals in key order (or
+    // against it) moves each entry it keeps once, when the window closes over all of them,
+    // instead of a side of the window at every removal (half a leaf of entries each time, at
+    // worst). The leaf's last entry is never pending but in a root leaf, which no separator copies.
     if (copy) {
-      const std::uint32_t f = nxGetWord(copy + nxinFirstSlot), c = nxGetWord(copy + nxinSlotCount);
-      const bool keeps = way->Levels.empty() ? c > 1 : slot + 1 < f + c && c - 1 >= (ieMaxLeafNodeKeyCount + 1u) / 2;
+      auto keepsHalf = [&] {
+        const std::uint32_t f = nxGetWord(copy + nxinFirstSlot), c = nxGetWord(copy + nxinSlotCount);
+        const std::uint32_t live = c - static_cast<std::uint32_t>(way->Pending.size());
+        return way->Levels.empty() ? live > 1 : slot + 1 < f + c && live - 1 >= (ieMaxLeafNodeKeyCount + 1u) / 2;
+      };
+      bool keeps = keepsHalf();
+      if (!keeps && !way->Pending.empty()) {
+        // Removed in place the entry would leave the leaf too short or change its last entry: the
+        // window closes first, so that the general way below sees the leaf as it stands. The
+        // entry moves down by the pending ones before it where the window closes from above, or
+        // up by those after it where it closes from below (its first slot then moves up by all).
+        const std::uint32_t f = nxGetWord(copy + nxinFirstSlot);
+        SettleWay(*way);
+        slot = slot - before + (nxGetWord(copy + nxinFirstSlot) - f);
+        before = 0;
+        keeps = keepsHalf();
+      }
       if (keeps) {
         nxPutInt64(copy + nxinChangeCounter, nxGetInt64(copy + nxinChangeCounter) + 1);
-        way->Slot = RemoveFromWindow(copy, slot);
+        if (way->Pending.empty()) iePendingWays.fetch_add(1, std::memory_order_relaxed);
+        // The next removal of a run in key order looks after this one, of one against it before.
+        if (before == way->Pending.size()) {
+          way->Slot = slot + 1;
+          way->Pending.push_back(static_cast<std::uint16_t>(slot));
+        } else {
+          way->Slot = slot;
+          way->Pending.insert(way->Pending.begin() + before, static_cast<std::uint16_t>(slot));
+        }
         const std::uint32_t kc = ha->IndexKeyCount();
         ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
         leavePath();
@@ -1357,6 +1414,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       }
     }
   }
+  // Nothing is pending here any more (settled above wherever the way was not followed to the
+  // end), so the slot found stands for the leaf as it is.
   std::vector<TLevel>& levels = ieDeleteLevels;
   if (equal) {
     levels = way->Levels;
@@ -1370,7 +1429,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     }
   }
   if (run) {
-    if (!way) way = std::make_unique<TKeptWay>();
+    if (!way) way = std::make_unique<TKeptWay>(this);
     way->Levels = levels;
   }
   TnxBlockNumber mergedInto = nxNoBlock;
@@ -1395,6 +1454,60 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     run->PutIndexState(this, std::move(way));
   }
   return true;
+}
+
+// A run's scope ends within its transaction, as for every block it keeps: the leaf is still the
+// copy the pending removals were marked in.
+TnxStaticKeyBstarTreeIndexEngine::TKeptWay::~TKeptWay() {
+  if (!Pending.empty()) Owner->SettleWay(*this);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::SettleWay(TKeptWay& aWay) noexcept {
+  if (aWay.Pending.empty()) return;
+  const std::vector<std::uint16_t>& pend = aWay.Pending;
+  const std::uint32_t p = static_cast<std::uint32_t>(pend.size());
+  // Held by the way since the entries were marked; it is the copy they were marked in even where
+  // the transaction has begun a nested level since: the nested level reaches the leaf only
+  // through this engine, whose reads settle first.
+  if (PnxBlock b = aWay.Copy.HeldBlock()) {
+    const std::uint32_t f = nxGetWord(b + nxinFirstSlot), c = nxGetWord(b + nxinSlotCount);
+    // The side with fewer entries to move: those after the first pending entry down, or those
+    // before the last one up.
+    const std::uint32_t down = f + c - pend.front() - p, up = pend.back() - f - (p - 1);
+    std::uint32_t first = f;
+    if (down <= up) {
+      std::uint32_t to = pend[0];
+      for (std::uint32_t i = 0; i < p; ++i) {
+        const std::uint32_t from = pend[i] + 1u, end = i + 1 < p ? pend[i + 1] : f + c;
+        MoveLeafSlots(b, from, b, to, end - from);
+        to += end - from;
+      }
+      aWay.Slot = pend.back() + 1u - p;
+    } else {
+      std::uint32_t to = pend.back() + 1u;
+      for (std::uint32_t i = p; i-- > 0;) {
+        const std::uint32_t from = i > 0 ? pend[i - 1] + 1u : f, n = pend[i] - from;
+        to -= n;
+        MoveLeafSlots(b, from, b, to, n);
+      }
+      first = to;
+      aWay.Slot = pend.back() + 1u;
+    }
+    nxPutWord(b + nxinFirstSlot, static_cast<std::uint16_t>(c == p ? 0 : first));
+    nxPutWord(b + nxinSlotCount, static_cast<std::uint16_t>(c - p));
+  }
+  aWay.Pending.clear();
+  iePendingWays.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::SettleRun(TnxBaseTransaction* aTrans) {
+  // A scope that meets another level lets its states go here, each settling on its way out.
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  if (!run) return;
+  std::unique_ptr<TnxSharedIndexHeaders::TIndexState> state = run->TakeIndexState(this);
+  if (!state) return;
+  SettleWay(*static_cast<TKeptWay*>(state.get()));
+  run->PutIndexState(this, std::move(state));
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries,

@@ -176,6 +176,14 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     std::uint32_t Slot = 0;
     // The header access of the run's last change, taken again by the next one (see InsertKey).
     std::unique_ptr<TnxBaseIndexHeaderAccess> Header;
+    // Entries of Copy removed but still in its window, by slot, ascending (see DeleteKey): the
+    // leaf's window closes over them once (SettleWay) instead of moving its tail at every
+    // removal. Any other use of the leaf or of the tree settles them first; so does the end of
+    // the way, whose owner is then the engine.
+    std::vector<std::uint16_t> Pending;
+    TnxStaticKeyBstarTreeIndexEngine* Owner;
+    explicit TKeptWay(TnxStaticKeyBstarTreeIndexEngine* aOwner) : Owner(aOwner) {}
+    ~TKeptWay() override;
   };
 
   // For a change in a run: the run's kept way for this index into aWay (empty outside a run or when
@@ -183,6 +191,14 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // run's header blocks, else a new one.
   std::unique_ptr<TnxBaseIndexHeaderAccess> TakeRunWay(TnxBaseTransaction* aTrans, TnxSharedIndexHeaders* aRun,
                                                        std::unique_ptr<TKeptWay>& aWay);
+  // Closes the window of the way's leaf over its pending removals (none: nothing to do).
+  void SettleWay(TKeptWay& aWay) noexcept;
+  // Before a node of the tree is read: the removals a run of this thread and transaction left
+  // pending in its kept leaf are settled, so that no reader sees them in the window.
+  void SettleRunBeforeRead(TnxBaseTransaction* aTrans) {
+    if (iePendingWays.load(std::memory_order_relaxed) != 0 && aTrans) SettleRun(aTrans);
+  }
+  void SettleRun(TnxBaseTransaction* aTrans);
   TSearch MakeSearch(const std::uint8_t* aKey, std::int64_t aRefNr, std::int32_t aFieldCount, std::int32_t aPartialLen,
                      bool aUpper) const;
   int CompareLeaf(const TSearch& aSearch, const std::uint8_t* aNode, std::uint32_t aSlot);
@@ -287,6 +303,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Counts the changes of the tree's shape (see ShapeChanged); each engine starts at its own
   // multiple of 2^32, so that a kept way never matches an engine made later at the same address.
   std::atomic<std::uint64_t> ieShape;
+  // Kept ways (of any thread) with pending removals: while none, a read settles nothing.
+  std::atomic<std::uint32_t> iePendingWays{0};
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field), or the key is a reference number:

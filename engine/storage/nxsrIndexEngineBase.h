@@ -161,6 +161,9 @@ class TnxKeptBlockForChange {
             TnxBlockHold& aHold);
   // Lets the kept block go.
   void Drop();
+  // The kept block whatever the transaction's state since, or null: for a change made to it
+  // under the kept hold that must reach it before it is let go.
+  PnxBlock HeldBlock() const { return kbBlock; }
 
  private:
   const TnxBaseTransaction* kbTrans = nullptr;

@@ -761,6 +761,158 @@ TEST_F(BTree, RemovalsInARunKeepTheTreeAtTheEdgesOfTheirLeaf) {
   }
 }
 
+// A run's removals from its kept leaf stay pending in the leaf's window, which closes over them
+// when the run leaves the leaf, needs the leaf otherwise or ends, or when anything reads the
+// tree. Runs of several shapes (checked in the middle by a reader and at their end) must leave
+// the tree as removals one by one outside a run do: the same entries, leaves, fill and depth,
+// the same key count; and roll back with their transaction.
+TEST_F(BTree, PendingRemovalsOfARunLeaveTheTreeAsRemovalsOneByOne) {
+  using TPick = std::vector<std::size_t> (*)(const std::vector<std::uint32_t>& aLeaves, std::size_t aCount);
+  struct Case {
+    const char* Name;
+    TPick Pick;
+    bool Nested;    // a nested level over the middle third of the removals, rolled back
+    bool Reinsert;  // every 40th removed entry goes back in at once
+  };
+  auto everyOther = [](const std::vector<std::uint32_t>&, std::size_t n) {
+    std::vector<std::size_t> v;
+    for (std::size_t i = 0; i < n; i += 2) v.push_back(i);
+    return v;
+  };
+  auto randomHalf = [](const std::vector<std::uint32_t>&, std::size_t n) {
+    std::mt19937 r(7);
+    std::vector<std::size_t> v;
+    for (std::size_t i = 0; i < n; ++i)
+      if (r() % 2 == 0) v.push_back(i);
+    return v;
+  };
+  const Case cases[] = {
+      {"every other key", everyOther, false, false},
+      {"every other key, some put back", everyOther, false, true},
+      {"half at random", randomHalf, false, false},
+      {"half at random, a nested level between", randomHalf, true, false},
+      {"every other key, downwards",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = n; i-- > 0;)
+           if (i % 2 == 1) v.push_back(i);
+         return v;
+       },
+       false, false},
+      {"the second and third leaves whole",
+       [](const std::vector<std::uint32_t>& l, std::size_t) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = l[0]; i < std::size_t(l[0]) + l[1] + l[2]; ++i) v.push_back(i);
+         return v;
+       },
+       false, false},
+      {"the first and last two of every leaf",
+       [](const std::vector<std::uint32_t>& l, std::size_t) {
+         std::vector<std::size_t> v;
+         std::size_t start = 0;
+         for (std::uint32_t c : l) {
+           for (std::size_t i : {start, start + 1, start + c - 2, start + c - 1}) v.push_back(i);
+           start += c;
+         }
+         return v;
+       },
+       false, false},
+      {"three of every four, backwards between",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v;
+         for (std::size_t i = 0; i + 4 <= n; i += 4) {
+           v.push_back(i + 2);
+           v.push_back(i);
+           v.push_back(i + 3);
+         }
+         return v;
+       },
+       false, false},
+      {"every one: the tree emptied",
+       [](const std::vector<std::uint32_t>&, std::size_t n) {
+         std::vector<std::size_t> v(n);
+         for (std::size_t i = 0; i < n; ++i) v[i] = i;
+         return v;
+       },
+       false, false},
+  };
+  std::int64_t nextRef = 1;
+  for (std::int32_t index : {test::kiSeq, test::kiById}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Format("index %d, %s", index, c.Name));
+      TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+      tree.DeleteAllKeys(T.get());
+      TnxBaseKeyEngine* k = tree.KeyEngine();
+      for (std::int32_t i = 0; i < 2400; ++i) {
+        std::vector<std::uint8_t> r = Table->Record(TRow{2 * i, {}, {}, "n"}), key(k->KeyLength());
+        const std::int64_t ref = nextRef++;
+        ASSERT_EQ(k->BuildKey(r.data(), key.data(), true, ref), 0u);
+        ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, ref));
+      }
+      T->Commit();
+      T = Db->Begin(false);
+      const test::TBTreeCheckResult start = Check(index);
+      ASSERT_TRUE(start.Ok()) << start.Text();
+      ASSERT_GE(start.LeafCounts.size(), 4u);
+      const std::vector<test::TBTreeEntry>& before = start.Entries;
+      const std::vector<std::size_t> picks = c.Pick(start.LeafCounts, before.size());
+      test::TBTreeCheckResult ends[2];
+      for (int inRun = 1; inRun >= 0; --inRun) {
+        SCOPED_TRACE(inRun ? "in a run" : "one by one");
+        std::vector<bool> gone(before.size(), false);
+        auto model = [&] {
+          std::vector<test::TBTreeEntry> m;
+          for (std::size_t i = 0; i < before.size(); ++i)
+            if (!gone[i]) m.push_back(before[i]);
+          return m;
+        };
+        {
+          std::optional<TnxSharedIndexHeaders> run;
+          if (inRun) run.emplace(Table->Indices.get(), T.get());
+          std::vector<bool> goneBeforeNested;
+          for (std::size_t n = 0; n < picks.size(); ++n) {
+            if (c.Nested && n == picks.size() / 3) {
+              goneBeforeNested = gone;
+              T->StartNested(true);
+            }
+            if (c.Nested && n == 2 * picks.size() / 3) {
+              T->Rollback();
+              gone = goneBeforeNested;
+            }
+            const test::TBTreeEntry& e = before[picks[n]];
+            ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+            gone[picks[n]] = true;
+            if (n % 9 == 4) {
+              ASSERT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+            }
+            if (c.Reinsert && n % 40 == 39) {
+              ASSERT_TRUE(tree.InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+              gone[picks[n]] = false;
+            }
+            // A reader in the middle of the run sees every removal made so far.
+            if (n == picks.size() / 2) {
+              const test::TBTreeCheckResult r = Check(index);
+              ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " removals:\n" << r.Text();
+              ASSERT_EQ(r.Entries, model()) << "after " << n + 1 << " removals";
+            }
+          }
+        }
+        ends[inRun] = Check(index);
+        ASSERT_TRUE(ends[inRun].Ok()) << ends[inRun].Text();
+        ASSERT_EQ(ends[inRun].Entries, model());
+        T->Rollback();
+        T = Db->Begin(false);
+        const test::TBTreeCheckResult after = Check(index);
+        ASSERT_TRUE(after.Ok()) << after.Text();
+        ASSERT_EQ(after.Entries, before);
+      }
+      EXPECT_EQ(ends[1].LeafCounts, ends[0].LeafCounts);
+      EXPECT_EQ(ends[1].Levels, ends[0].Levels);
+      EXPECT_EQ(ends[1].Nodes, ends[0].Nodes);
+    }
+  }
+}
+
 // Insertions in a run go straight to the leaf of the one before when their key lies between the
 // separators that bound it. Ascending keys, keys elsewhere, refused duplicates and deletions in
 // between, with the splits they cause, must leave the same tree as insertions one by one.
