@@ -371,19 +371,66 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   TnxBlockHold h;
   if (!b) b = DataBlockForChange(aTrans, n, h, run);
   if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  FreeSlot(sec, b, n, slot);
+  CheckHeaderInvariant(sec);
+}
+
+void TnxStaticRecordEngine::FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
+                                     std::uint32_t aSlot) {
+  std::uint8_t* sec = aSection;
+  PnxBlock b = aBlock;
   std::uint16_t live = nxGetWord(b + nxdbLiveCount);
-  if (live == 0) RaiseCorrupt(n);
+  if (live == 0) RaiseCorrupt(aBlockNumber);
   if (nxGetWord(b + nxdbFirstFree) == 0) {
     nxPutCardinal(b + nxdbFreeNext, nxGetCardinal(sec + nxsrhFreeChain));
-    nxPutCardinal(sec + nxsrhFreeChain, n);
+    nxPutCardinal(sec + nxsrhFreeChain, aBlockNumber);
   }
-  PutSlotLink(Slot(b, slot), nxGetWord(b + nxdbFirstFree));
-  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(slot));
+  PutSlotLink(Slot(b, aSlot), nxGetWord(b + nxdbFirstFree));
+  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(aSlot));
   nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(live - 1));
-  SetInUse(b, slot, false);
+  SetInUse(b, aSlot, false);
   nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) + 1);
   nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) - 1);
-  CheckHeaderInvariant(sec);
+}
+
+TnxErrorCode TnxStaticRecordEngine::DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs,
+                                                    std::size_t aCount, const TnxDeleteRunCheck& aCheck) {
+  if (aCount == 0) return 0;
+  // The file header is the run of changes' own where there is one: the key changes between the
+  // records borrow the same access (and may change the header through it, so its address is
+  // taken anew for each record).
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
+  CheckHeaderInvariant(ha->Header() + reHeaderSection);
+  // The block of the record before, held for change under this run's own hold: what the check
+  // does between two records (the keys' changes) fetches other blocks only, and a transaction
+  // copy, once made, stays the copy while nothing starts or ends a level.
+  TnxBlockHold h;
+  TnxBlockNumber held = nxNoBlock;
+  for (std::size_t i = 0; i < aCount; ++i) {
+    const std::int64_t ref = aRefNrs[i];
+    const TnxBlockNumber n = nxRefBlock(ref);
+    const std::uint32_t slot = nxRefSlot(ref);
+    if (n != held || !h.Block || slot < 1 || slot > reRecsPerBlock) {
+      CheckRefNr(aTrans, ref);
+      if (n != held || !h.Block) {
+        h.Release();
+        held = nxNoBlock;
+        h.Block = ReadDataBlock(aTrans, n, true, h.Method);
+        held = n;
+      }
+    }
+    if (!InUse(h.Block, slot)) {
+      if (const TnxErrorCode r = aCheck(ref, nullptr); r != 0) return r;
+      continue;
+    }
+    if (const TnxErrorCode r = aCheck(ref, Slot(h.Block, slot)); r != 0) return r;
+    std::uint8_t* sec = ha->Header() + reHeaderSection;
+    FreeSlot(sec, h.Block, n, slot);
+  }
+  CheckHeaderInvariant(ha->Header() + reHeaderSection);
+  return 0;
 }
 
 void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) {

@@ -75,6 +75,10 @@ public:
   void AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride, std::size_t aCount,
                   std::int64_t* aRefNrs) override;
   void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) override;
+  // One header access for the run and one fetch per block: records deleted in ascending order
+  // mostly share their block with the one before.
+  TnxErrorCode DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::size_t aCount,
+                               const TnxDeleteRunCheck& aCheck) override;
   void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                       std::uint8_t* aRecData) override;
   void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
@@ -134,6 +138,10 @@ private:
   // header section's counts follow. The record's reference.
   std::int64_t PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
                            const std::uint8_t* aRecData);
+  // Frees slot aSlot (in use) of block aBlockNumber: the slot heads the block's free list, the
+  // block joins the free-slot chain when it had no free slot, and the header section's counts
+  // follow.
+  void FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber, std::uint32_t aSlot);
   std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {
     return aBlock + reFirstRecordOffset + (aSlot - 1) * std::uint32_t(reRecordLength);
   }
