@@ -772,12 +772,15 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
   TnxBaseKeyEngine* pathKey = stcIndexEngine ? KeyEngine() : nullptr;
   const bool keepRecord = pathKey && &pathKey->ClassType() != &TnxRefKeyEngine::StaticClass();
   const std::size_t length = static_cast<std::size_t>(FieldsDescriptor()->RecordLength());
+  TnxTableLockContainer* locks = stcTable->Locks();
   std::int64_t last = 0;
   try {
     r = stcTable->RecordEngine()->DeleteRecordRun(
         trans, aRefNrs, aCount, [&](std::int64_t aRef, const std::uint8_t* aRecord) -> TnxErrorCode {
-          bool lockNew = false, lockImplied = false;
-          TnxErrorCode c = stcLockRecordForChange(aRef, DBIERR_LOCKED, lockNew, lockImplied);
+          // Once the first change has bound the table's records to the transaction, every
+          // further lock is implied: asked without a call.
+          bool lockNew = false, lockImplied = !locks || locks->ChangeLockImplied(trans);
+          TnxErrorCode c = lockImplied ? 0 : stcLockRecordForChange(aRef, DBIERR_LOCKED, lockNew, lockImplied);
           if (c != 0) return c;
           if (!aRecord) {
             // Deleted since it was collected: nothing changed, so a new lock goes as it came.

@@ -520,7 +520,7 @@ TnxErrorCode TnxSqlTableProxy::DeleteRun(const std::int64_t* aIDs, std::size_t a
   if (!c) return aCount == 0 ? 0 : DBIERR_NOTSUPPORTED;
   // The cursor takes the numbers a piece at a time; the thread's time limit is checked between
   // the pieces, outside the cursor's changes.
-  constexpr std::size_t piece = 128;
+  constexpr std::size_t piece = 512;
   for (std::size_t i = 0; i < aCount; i += piece) {
     if (i != 0) nxCheckThreadTimeout();
     const TnxErrorCode r = c->sacRecordDeleteRun(aIDs + i, std::min(piece, aCount - i), aDeleted);

@@ -148,6 +148,16 @@ private:
   static bool InUse(const std::uint8_t* aBlock, std::uint32_t aSlot) {
     return (aBlock[nxdbBitmap + (aSlot - 1) / 8] >> ((aSlot - 1) % 8)) & 1;
   }
+  // The in-use bits of slots aBase + 1 to aBase + 64 (aBase a multiple of 64 below the slot
+  // count), slot aBase + 1 in the lowest bit; bits past the bitmap's end read as 0.
+  std::uint64_t InUseWord(const std::uint8_t* aBlock, std::uint32_t aBase) const {
+    const std::uint8_t* p = aBlock + nxdbBitmap + aBase / 8;
+    const std::uint32_t bytes = reInUseArraySize - aBase / 8;
+    if (bytes >= 8) return std::uint64_t(nxGetCardinal(p)) | (std::uint64_t(nxGetCardinal(p + 4)) << 32);
+    std::uint64_t w = 0;
+    for (std::uint32_t i = 0; i < bytes; ++i) w |= std::uint64_t(p[i]) << (8 * i);
+    return w;
+  }
   static void SetInUse(std::uint8_t* aBlock, std::uint32_t aSlot, bool aValue);
   std::uint32_t GetSlotLink(const std::uint8_t* aSlot) const;
   void PutSlotLink(std::uint8_t* aSlot, std::uint32_t aNext) const;

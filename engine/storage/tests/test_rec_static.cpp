@@ -348,6 +348,63 @@ TEST_F(StaticRecordEngine, RunsGiveTheRecordsOfSingleSteps) {
   t->Rollback();
 }
 
+// Short records fill a block with more slots than a word of the in-use bitmap holds: runs read
+// them a word at a time and still hand what single steps hand, from any start (a freed place
+// too), over a word with no record, records at the ends of words and blocks, and a last word
+// that is only partly slots.
+TEST_F(StaticRecordEngine, RunsOfShortRecordsGiveTheRecordsOfSingleSteps) {
+  constexpr std::uint16_t kShort = 13;
+  TTestTable small(*Db, "v.nx1");
+  small.Create();
+  std::unique_ptr<TnxStaticRecordEngine> e;
+  {
+    auto t = Db->Begin(false);
+    e = std::make_unique<TnxStaticRecordEngine>(small.Main.get(), kShort, nxNewTableFileVersion, t.get());
+    t->Commit();
+  }
+  const std::uint32_t per = e->RecsPerBlock();
+  ASSERT_GT(per, 128u);
+  ASSERT_NE(per % 64, 0u);
+  std::vector<std::int64_t> refs;
+  {
+    auto t = Db->Begin();
+    for (std::uint32_t v = 0; v < 3 * per; ++v) {
+      std::int64_t ref = 0;
+      e->AddRecord(t.get(), ref, Rec(v, kShort).data());
+      refs.push_back(ref);
+    }
+    for (std::uint32_t i = 0; i < 3 * per; ++i) {
+      const std::uint32_t slot = i % per;  // 0-based within its block
+      if (i % 3 == 1 || (i < per && slot >= 64 && slot < 128) || slot == 0 || i == per - 1)
+        e->DeleteRecord(t.get(), refs[i]);
+    }
+    t->Commit();
+  }
+  auto t = Db->Begin(false, true);
+  std::vector<std::int64_t> starts{0, refs[1], refs[63], refs[64], refs[127], refs[per - 2], refs[per], refs[2 * per + 5]};
+  for (std::int64_t from : starts)
+    for (std::int32_t most : {1, 2, 63, 64, 65, 500, 2000}) {
+      std::vector<std::int64_t> stepRefs;
+      std::vector<std::vector<std::uint8_t>> stepRecs;
+      std::vector<std::uint8_t> r(kShort);
+      for (std::int64_t ref = from; static_cast<std::int32_t>(stepRefs.size()) < most;) {
+        e->ReadNextRecord(t.get(), ref, ref, r.data());
+        if (ref == 0) break;
+        stepRefs.push_back(ref);
+        stepRecs.push_back(r);
+      }
+      std::vector<std::int64_t> runRefs(static_cast<std::size_t>(most));
+      std::vector<std::uint8_t> run(static_cast<std::size_t>(most) * kShort);
+      const std::int32_t n = e->ReadNextRecords(t.get(), from, runRefs.data(), run.data(), kShort, most);
+      ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << from << " " << most;
+      runRefs.resize(static_cast<std::size_t>(n));
+      EXPECT_EQ(runRefs, stepRefs) << from << " " << most;
+      for (std::int32_t i = 0; i < n; ++i)
+        EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * kShort, run.begin() + (i + 1) * kShort), stepRecs[i]);
+    }
+  t->Rollback();
+}
+
 TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   auto t = Db->Begin();
   std::int64_t a = Add(t.get(), 1);
