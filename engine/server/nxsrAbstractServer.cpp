@@ -731,6 +731,17 @@ TnxSqlAbstractCursor::~TnxSqlAbstractCursor() {
   }
 }
 
+TnxErrorCode TnxSqlAbstractCursor::sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount,
+                                                      std::int32_t& aDeleted) {
+  for (std::size_t i = 0; i < aCount; ++i) {
+    const TnxErrorCode r = sacRecordDeleteAt(aRefNrs[i]);
+    if (r == DBIERR_KEYORRECDELETED) continue;
+    if (r != 0) return r;
+    ++aDeleted;
+  }
+  return 0;
+}
+
 Ref<InxRequestCloseHandler> TnxSqlAbstractCursor::sbcGetOnRequestClose() {
   TnxPadlock* lock = sbcOnRequestCloseLock.load();
   if (!lock || Destroying()) return nullptr;

@@ -763,6 +763,12 @@ public:
     if (sacGetRefNr() != aRefNr) sacSetRefNr(aRefNr);
     return sbcRecordDelete(nullptr);
   }
+  // Deletes the records of aRefNrs[0..aCount) by number in their order, as sacRecordDeleteAt
+  // deletes each, and adds those deleted to aDeleted: a record deleted since (8708) is passed by
+  // and not counted; any other failure ends the run with its code, the records before it deleted.
+  // Inside a run of changes (sacChangeRun) a cursor may take what the deletions share once. The
+  // thread's time limit is the caller's to check, between runs of a size it chooses.
+  virtual TnxErrorCode sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount, std::int32_t& aDeleted);
 
 protected:
   std::atomic<TnxPadlock*> sbcOnRequestCloseLock{nullptr};

@@ -219,6 +219,7 @@ public:
   TnxErrorCode sacRecordChangeAt(std::int64_t aRefNr, std::uint8_t* aData, std::uint8_t* aOld, std::size_t aLength,
                                  const std::function<void()>& aChange) override;
   TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) override;
+  TnxErrorCode sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount, std::int32_t& aDeleted) override;
   void sacChangeRun(bool aBegin) override;
   TnxErrorCode sbcDeleteRecords() override;
   TnxErrorCode sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
@@ -335,6 +336,10 @@ private:
   TnxErrorCode stcModifyRecord(std::int64_t aByNumber, std::uint8_t* aData, bool aReleaseLock,
                                const std::uint8_t* aOld = nullptr, const std::function<void()>* aChange = nullptr);
   TnxErrorCode stcDeleteRecord(std::int64_t aByNumber);
+  // Whether a run of deletions by number can share its checks, its content lock and its blocks:
+  // nothing but the record and its keys goes with a record (no referential action, full text,
+  // BLOB or extender), and no record starts a transaction level of its own.
+  bool stcDeletesAsRun() const;
   // Whether a record can be reached by its number alone: no filter, key filter or range decides
   // which records the cursor sees.
   bool stcSeesEveryRecord() const;

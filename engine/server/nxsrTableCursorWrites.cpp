@@ -746,6 +746,72 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteAt(std::int64_t aRefNr) {
   return stcDeleteRecord(aRefNr);
 }
 
+bool TnxServerTableCursor::stcDeletesAsRun() const {
+  if (!stcChangeRun || !stcSeesEveryRecord() || sbcIsWriteOnly || sbcIsReadOnly) return false;
+  if (stcRefIntEngine || stcFulltextEngine || ExtendersWant(eaRecordDelete)) return false;
+  if (!dynamic_cast<const TnxNullBlobHandler*>(stcBlobHandler.get())) return false;
+  const TnxServerTransaction* t = ActiveTrans();
+  return t && !sbcUseNestedTransaction && t->stForceNested < 1;
+}
+
+// What stcDeleteRecord does for each record by number, with what the records share done once:
+// the transaction's state checked, the content lock taken, the header and each block fetched for
+// the run (by the record engine), the index path placed after the last record. Each record is
+// still locked for the change, checked to be there, and its keys go before it does.
+TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount,
+                                                      std::int32_t& aDeleted) {
+  if (aCount == 0) return 0;
+  if (!stcDeletesAsRun()) return TnxSqlAbstractCursor::sacRecordDeleteRun(aRefNrs, aCount, aDeleted);
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  r = sbcBeginContentLock(true, false);
+  if (r != 0) return r;
+  TnxBaseTransaction* trans = Trans();
+  TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
+  // The path's key is built from the record when the cursor is on an index of record values.
+  TnxBaseKeyEngine* pathKey = stcIndexEngine ? KeyEngine() : nullptr;
+  const bool keepRecord = pathKey && &pathKey->ClassType() != &TnxRefKeyEngine::StaticClass();
+  const std::size_t length = static_cast<std::size_t>(FieldsDescriptor()->RecordLength());
+  TnxTableLockContainer* locks = stcTable->Locks();
+  std::int64_t last = 0;
+  try {
+    r = stcTable->RecordEngine()->DeleteRecordRun(
+        trans, aRefNrs, aCount, [&](std::int64_t aRef, const std::uint8_t* aRecord) -> TnxErrorCode {
+          // Once the first change has bound the table's records to the transaction, every
+          // further lock is implied: asked without a call.
+          bool lockNew = false, lockImplied = !locks || locks->ChangeLockImplied(trans);
+          TnxErrorCode c = lockImplied ? 0 : stcLockRecordForChange(aRef, DBIERR_LOCKED, lockNew, lockImplied);
+          if (c != 0) return c;
+          if (!aRecord) {
+            // Deleted since it was collected: nothing changed, so a new lock goes as it came.
+            if (lockNew) stcUnlockRecord(aRef, nullptr);
+            return 0;
+          }
+          if (keepRecord) std::memcpy(sbcRecordBuffer.data(), aRecord, length);
+          if (indices) c = indices->DeleteKeys(trans, aRecord, aRef, nullptr);
+          if (c != 0) {
+            if (lockNew) stcUnlockRecord(aRef, trans);
+            return c;
+          }
+          // The record goes as soon as this returns; its lock passes to the transaction.
+          if (!lockImplied) stcUnlockRecord(aRef, trans);
+          last = aRef;
+          ++aDeleted;
+          return 0;
+        });
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+    if (ActiveTrans()) ActiveTrans()->MarkCorrupted();
+  }
+  sbcEndContentLock();
+  if (last != 0) {
+    // As a single deletion by number leaves it: on the place of the last record deleted.
+    (void)stcIndexPath->SetToRecord(sbcRecordBuffer.data(), last);
+    stcIndexPath->SetToDeleted();
+  }
+  return r;
+}
+
 // aByNumber as for stcModifyRecord.
 TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   const bool byNumber = aByNumber >= 0;
@@ -765,6 +831,9 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   bool contentLocked = false;
   bool committed = false;
   bool rolledBack = false;
+  // Whether the keys or the record may have begun to change: a failure before (a record deleted
+  // since, refused by the read) leaves the transaction as it was.
+  bool changing = false;
   std::unique_ptr<TnxBaseIndexPath> saved;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
@@ -772,6 +841,7 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
+      changing = true;
       if (byNumber) (void)stcIndexPath->SetToRecord(old.data(), ref);
       else saved = stcIndexPath->Duplicate();
       if (stcTable->IndicesEngine())
@@ -795,7 +865,7 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     }
   } catch (const std::exception& e) {
     r = asoConvertException(e);
-    if (ActiveTrans() && !started) ActiveTrans()->MarkCorrupted();
+    if (ActiveTrans() && !started && changing) ActiveTrans()->MarkCorrupted();
   }
   if (contentLocked) sbcEndContentLock();
   if (r != 0) {

@@ -519,12 +519,13 @@ TnxErrorCode TnxSqlTableProxy::DeleteRun(const std::int64_t* aIDs, std::size_t a
   // Nothing but the cursor runs between the deletes, so the cursor found for the first serves all.
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return aCount == 0 ? 0 : DBIERR_NOTSUPPORTED;
-  for (std::size_t i = 0; i < aCount; ++i) {
-    if (i % 128 == 127) nxCheckThreadTimeout();
-    const TnxErrorCode r = c->sacRecordDeleteAt(aIDs[i]);
-    if (r == DBIERR_KEYORRECDELETED) continue;
+  // The cursor takes the numbers a piece at a time; the thread's time limit is checked between
+  // the pieces, outside the cursor's changes.
+  constexpr std::size_t piece = 512;
+  for (std::size_t i = 0; i < aCount; i += piece) {
+    if (i != 0) nxCheckThreadTimeout();
+    const TnxErrorCode r = c->sacRecordDeleteRun(aIDs + i, std::min(piece, aCount - i), aDeleted);
     if (r != 0) return r;
-    ++aDeleted;
   }
   return 0;
 }

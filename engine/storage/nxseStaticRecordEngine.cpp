@@ -1,5 +1,6 @@
 #include "engine/storage/nxseStaticRecordEngine.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/base/nxsdDataDictionary.h"
@@ -8,6 +9,21 @@
 #include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
+
+namespace {
+// Copies a record of aLength bytes: short ones as two overlapping words, without a call.
+inline void CopyRecordBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLength) {
+  if (aLength >= 8 && aLength <= 16) {
+    std::memcpy(aTo, aFrom, 8);
+    std::memcpy(aTo + aLength - 8, aFrom + aLength - 8, 8);
+  } else if (aLength > 16 && aLength <= 32) {
+    std::memcpy(aTo, aFrom, 16);
+    std::memcpy(aTo + aLength - 16, aFrom + aLength - 16, 16);
+  } else {
+    std::memcpy(aTo, aFrom, aLength);
+  }
+}
+}  // namespace
 
 TnxStaticRecordGeometry nxStaticRecordGeometry(std::uint32_t aUsableBytes, std::uint16_t aRecordLength) {
   TnxStaticRecordGeometry g;
@@ -371,19 +387,66 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   TnxBlockHold h;
   if (!b) b = DataBlockForChange(aTrans, n, h, run);
   if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  FreeSlot(sec, b, n, slot);
+  CheckHeaderInvariant(sec);
+}
+
+void TnxStaticRecordEngine::FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
+                                     std::uint32_t aSlot) {
+  std::uint8_t* sec = aSection;
+  PnxBlock b = aBlock;
   std::uint16_t live = nxGetWord(b + nxdbLiveCount);
-  if (live == 0) RaiseCorrupt(n);
+  if (live == 0) RaiseCorrupt(aBlockNumber);
   if (nxGetWord(b + nxdbFirstFree) == 0) {
     nxPutCardinal(b + nxdbFreeNext, nxGetCardinal(sec + nxsrhFreeChain));
-    nxPutCardinal(sec + nxsrhFreeChain, n);
+    nxPutCardinal(sec + nxsrhFreeChain, aBlockNumber);
   }
-  PutSlotLink(Slot(b, slot), nxGetWord(b + nxdbFirstFree));
-  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(slot));
+  PutSlotLink(Slot(b, aSlot), nxGetWord(b + nxdbFirstFree));
+  nxPutWord(b + nxdbFirstFree, static_cast<std::uint16_t>(aSlot));
   nxPutWord(b + nxdbLiveCount, static_cast<std::uint16_t>(live - 1));
-  SetInUse(b, slot, false);
+  SetInUse(b, aSlot, false);
   nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) + 1);
   nxPutCardinal(sec + nxsrhRecordCount, nxGetCardinal(sec + nxsrhRecordCount) - 1);
-  CheckHeaderInvariant(sec);
+}
+
+TnxErrorCode TnxStaticRecordEngine::DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs,
+                                                    std::size_t aCount, const TnxDeleteRunCheck& aCheck) {
+  if (aCount == 0) return 0;
+  // The file header is the run of changes' own where there is one: the key changes between the
+  // records borrow the same access (and may change the header through it, so its address is
+  // taken anew for each record).
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
+  CheckHeaderInvariant(ha->Header() + reHeaderSection);
+  // The block of the record before, held for change under this run's own hold: what the check
+  // does between two records (the keys' changes) fetches other blocks only, and a transaction
+  // copy, once made, stays the copy while nothing starts or ends a level.
+  TnxBlockHold h;
+  TnxBlockNumber held = nxNoBlock;
+  for (std::size_t i = 0; i < aCount; ++i) {
+    const std::int64_t ref = aRefNrs[i];
+    const TnxBlockNumber n = nxRefBlock(ref);
+    const std::uint32_t slot = nxRefSlot(ref);
+    if (n != held || !h.Block || slot < 1 || slot > reRecsPerBlock) {
+      CheckRefNr(aTrans, ref);
+      if (n != held || !h.Block) {
+        h.Release();
+        held = nxNoBlock;
+        h.Block = ReadDataBlock(aTrans, n, true, h.Method);
+        held = n;
+      }
+    }
+    if (!InUse(h.Block, slot)) {
+      if (const TnxErrorCode r = aCheck(ref, nullptr); r != 0) return r;
+      continue;
+    }
+    if (const TnxErrorCode r = aCheck(ref, Slot(h.Block, slot)); r != 0) return r;
+    std::uint8_t* sec = ha->Header() + reHeaderSection;
+    FreeSlot(sec, h.Block, n, slot);
+  }
+  CheckHeaderInvariant(ha->Header() + reHeaderSection);
+  return 0;
 }
 
 void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) {
@@ -484,13 +547,36 @@ std::int32_t TnxStaticRecordEngine::ReadNextRecords(TnxBaseTransaction* aTrans, 
   std::uint32_t from;
   WalkStart(aTrans, aFromRefNr, start, from);
   WalkBlocks(aTrans, false, start, false, [&](TnxBlockNumber b, PnxBlock blk) {
-    if (nxGetWord(blk + nxdbLiveCount) != 0)
-      for (std::uint32_t s = from; s <= reRecsPerBlock; ++s)
-        if (InUse(blk, s)) {
-          aRefNrs[n] = nxMakeRef(b, s);
-          std::memcpy(aOut + static_cast<std::size_t>(n) * aStride, Slot(blk, s), breRecordLength);
-          if (++n == aMost) return false;
+    if (nxGetWord(blk + nxdbLiveCount) != 0) {
+      // What the copies need, in locals: the stores into the caller's buffers could otherwise be
+      // taken to change them, and every one read again for each record.
+      const std::uint32_t per = reRecsPerBlock;
+      const std::uint8_t* slots = blk + reFirstRecordOffset;
+      const std::size_t slotLength = reRecordLength, length = breRecordLength, stride = aStride;
+      const std::int64_t blockRef = nxMakeRef(b, 0);
+      const std::int32_t most = aMost;
+      std::int32_t k = n;
+      std::uint8_t* out = aOut + static_cast<std::size_t>(k) * stride;
+      // The in-use bitmap is read 64 slots at a time and the slots in use found by their bits,
+      // not tested one by one: a scan of a table with every other record deleted passes half of
+      // its slots.
+      for (std::uint32_t base = (from - 1) & ~63u; base < per; base += 64) {
+        std::uint64_t used = InUseWord(blk, base);
+        if (base + 1 < from) used &= ~std::uint64_t(0) << (from - 1 - base);
+        if (per - base < 64) used &= (std::uint64_t(1) << (per - base)) - 1;
+        for (; used != 0; used &= used - 1) {
+          const std::uint32_t s = base + static_cast<std::uint32_t>(std::countr_zero(used));
+          aRefNrs[k] = blockRef | (s + 1);
+          CopyRecordBytes(out, slots + s * slotLength, length);
+          out += stride;
+          if (++k == most) {
+            n = k;
+            return false;
+          }
         }
+      }
+      n = k;
+    }
     from = 1;
     return true;
   });

@@ -75,6 +75,10 @@ public:
   void AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride, std::size_t aCount,
                   std::int64_t* aRefNrs) override;
   void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) override;
+  // One header access for the run and one fetch per block: records deleted in ascending order
+  // mostly share their block with the one before.
+  TnxErrorCode DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::size_t aCount,
+                               const TnxDeleteRunCheck& aCheck) override;
   void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                       std::uint8_t* aRecData) override;
   void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
@@ -134,11 +138,25 @@ private:
   // header section's counts follow. The record's reference.
   std::int64_t PlaceRecord(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
                            const std::uint8_t* aRecData);
+  // Frees slot aSlot (in use) of block aBlockNumber: the slot heads the block's free list, the
+  // block joins the free-slot chain when it had no free slot, and the header section's counts
+  // follow.
+  void FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber, std::uint32_t aSlot);
   std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {
     return aBlock + reFirstRecordOffset + (aSlot - 1) * std::uint32_t(reRecordLength);
   }
   static bool InUse(const std::uint8_t* aBlock, std::uint32_t aSlot) {
     return (aBlock[nxdbBitmap + (aSlot - 1) / 8] >> ((aSlot - 1) % 8)) & 1;
+  }
+  // The in-use bits of slots aBase + 1 to aBase + 64 (aBase a multiple of 64 below the slot
+  // count), slot aBase + 1 in the lowest bit; bits past the bitmap's end read as 0.
+  std::uint64_t InUseWord(const std::uint8_t* aBlock, std::uint32_t aBase) const {
+    const std::uint8_t* p = aBlock + nxdbBitmap + aBase / 8;
+    const std::uint32_t bytes = reInUseArraySize - aBase / 8;
+    if (bytes >= 8) return std::uint64_t(nxGetCardinal(p)) | (std::uint64_t(nxGetCardinal(p + 4)) << 32);
+    std::uint64_t w = 0;
+    for (std::uint32_t i = 0; i < bytes; ++i) w |= std::uint64_t(p[i]) << (8 * i);
+    return w;
   }
   static void SetInUse(std::uint8_t* aBlock, std::uint32_t aSlot, bool aValue);
   std::uint32_t GetSlotLink(const std::uint8_t* aSlot) const;

@@ -21,6 +21,23 @@ void TnxBaseRecordEngine::AddRecords(TnxBaseTransaction* aTrans, const std::uint
   }
 }
 
+TnxErrorCode TnxBaseRecordEngine::DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs,
+                                                   std::size_t aCount, const TnxDeleteRunCheck& aCheck) {
+  TempRecBuf.resize(breRecordLength);
+  for (std::size_t i = 0; i < aCount; ++i) {
+    bool there = true;
+    try {
+      ReadRecord(aTrans, aRefNrs[i], TempRecBuf.data());
+    } catch (const EnxBaseException& e) {
+      if (e.ErrorCode() != DBIERR_RECDELETED) throw;
+      there = false;
+    }
+    if (const TnxErrorCode r = aCheck(aRefNrs[i], there ? TempRecBuf.data() : nullptr); r != 0) return r;
+    if (there) DeleteRecord(aTrans, aRefNrs[i]);
+  }
+  return 0;
+}
+
 namespace {
 
 TnxEngineRegistry<TnxRecordEngineFactory>& RecordRegistryRaw() {

@@ -27,6 +27,10 @@ enum TnxRecordIteratorResult { rirContinue, rirStop };
 using TnxRecordIterator = std::function<TnxRecordIteratorResult(void* aCookie, std::int64_t aRefNr, std::uint8_t* aRecord)>;
 // Changes a record in place: 0 or an error code.
 using TnxGetRecordCallback = std::function<std::uint32_t(std::uint8_t* aRecord)>;
+// Asked for each record of a run of deletions before it goes (see DeleteRecordRun): aRecord is
+// the record as stored, valid until the answer, or null for a record that is no longer there.
+// 0 lets the record go (a missing one is passed by); any other answer ends the run there.
+using TnxDeleteRunCheck = std::function<TnxErrorCode(std::int64_t aRefNr, const std::uint8_t* aRecord)>;
 
 // Codes the record engines raise or answer.
 constexpr TnxErrorCode DBIERR_EOF = 8706;              // "At end of table."
@@ -100,6 +104,14 @@ public:
   virtual void AddRecords(TnxBaseTransaction* aTrans, const std::uint8_t* aRecords, std::size_t aStride,
                           std::size_t aCount, std::int64_t* aRefNrs);
   virtual void DeleteRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr) = 0;
+  // Deletes the records of aRefNrs[0..aCount) in their order, each as DeleteRecord deletes it,
+  // once aCheck has let it go; a record deleted before (8708 of a read) is shown to aCheck as null
+  // and left out. 0 when the run went through, else aCheck's answer that stopped it: the records
+  // before that one are deleted, that one and the rest are not. A reference that is no record's
+  // and a damaged block are raised as the single calls raise them. An engine that can keep the
+  // header and a block from one record of the run to the next does so.
+  virtual TnxErrorCode DeleteRecordRun(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::size_t aCount,
+                                        const TnxDeleteRunCheck& aCheck);
   virtual void ReadNextRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                               std::uint8_t* aRecData) = 0;
   virtual void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,

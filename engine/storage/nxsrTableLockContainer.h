@@ -106,6 +106,11 @@ public:
   // tlcEntryFreeTrans.
   TnxLockResult GetRecordLockForChange(TnxBaseTransaction* aTrans, InxLockingCursor* aCursor, std::int64_t aRefNr,
                                        bool aConditional, TnxLockFailureReason* aReason, bool& aImplied);
+  // GetRecordLockForChange's first answer, without a call: true where the container holds no entry
+  // and its records belong to aTrans, so the lock is implied.
+  bool ChangeLockImplied(const TnxBaseTransaction* aTrans) const {
+    return aTrans && tlcEntryFreeTrans.load(std::memory_order_acquire) == aTrans;
+  }
   bool ReleaseWriteLock(InxLockingCursor* aCursor);
   bool ReleaseReadLock(InxLockingCursor* aCursor);
   bool ReleaseRecordLock(InxLockingCursor* aCursor, std::int64_t aRefNr, TnxBaseTransaction* aTrans);

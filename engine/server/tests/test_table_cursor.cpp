@@ -1415,6 +1415,129 @@ TEST_F(TableCursor, ChangesInOneStepByRecordNumber) {
   }
 }
 
+// A run of deletions by number deletes what single deletions by number delete, inside a run of
+// changes of a transaction: the keys of every index go with the records (read by the keys from the
+// stored record), a record deleted since is passed by and not counted, a record another session
+// holds ends the run with the records before it deleted, a rollback brings back every record and
+// key, and a commit keeps them gone. The table with a BLOB field deletes record by record, the one
+// without shares the run's checks and blocks; both end alike.
+TEST_F(TableCursor, DeletesARunAsSingleDeletionsDo) {
+  TnxDataDictionary plain;
+  DefaultIndexLayout(plain, 20);
+  ASSERT_EQ(Db->TableBuild(false, "Plain", "", &plain, tsPersistent, false), 0u) << LastMessage();
+  for (const char* table : {"Trees", "Plain"}) {
+    SCOPED_TRACE(table);
+    TnxAbstractCursor* opened = nullptr;
+    ASSERT_EQ(Db->CursorOpen(opened, table, "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    auto* c = dynamic_cast<TnxServerTableCursor*>(opened);
+    ASSERT_NE(c, nullptr);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()) + 4);
+    auto make = [&](std::int32_t aId) {
+      c->FieldsDescriptor()->InitRecord(rec.data());
+      c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(aId));
+      c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(aId % 5));
+      c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(aId * 3));
+      c->FieldsDescriptor()->fsdSetFieldByIndexAsVariant(rec.data(), 3, TVariant("r" + std::to_string(aId)));
+    };
+    for (std::int32_t id = 1; id <= 300; ++id) {
+      make(id);
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    }
+    std::map<std::int32_t, std::int64_t> refs;
+    ASSERT_EQ(c->SwitchToIndex("", -1, false), 0u);
+    c->SetToBegin();
+    while (c->RecordGetNext(nxltNoLock, rec.data()) == 0)
+      refs[c->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger()] = c->sacGetRefNr();
+    ASSERT_EQ(refs.size(), 300u);
+    // The cursor stands on an index of record values: its path is placed from the record.
+    ASSERT_EQ(c->SwitchToIndex("ByCode", 0, false), 0u);
+    // The ids each index reads, in its order.
+    auto idsBy = [&](const char* aIndex) {
+      EXPECT_EQ(c->SwitchToIndex(aIndex, *aIndex ? 0 : -1, false), 0u);
+      std::vector<std::int32_t> ids;
+      c->SetToBegin();
+      while (c->RecordGetNext(nxltNoLock, rec.data()) == 0)
+        ids.push_back(c->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger());
+      if (*aIndex == 0 || std::string(aIndex) == "ByGrp") std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    auto expectRows = [&](const std::set<std::int32_t>& aGone) {
+      std::vector<std::int32_t> want;
+      for (std::int32_t id = 1; id <= 300; ++id)
+        if (!aGone.count(id)) want.push_back(id);
+      for (const char* index : {"ById", "ByGrp", "ByCode", ""}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(idsBy(index), want);
+      }
+      std::uint32_t count = 0;
+      EXPECT_EQ(c->GetRecordCount(count, false), 0u);
+      EXPECT_EQ(count, want.size());
+    };
+    // Another session holds record 200.
+    TnxServerSession* other = E.Session();
+    TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+    TnxAbstractCursor* c2 = nullptr;
+    ASSERT_EQ(db2->CursorOpen(c2, table, "", omReadWrite, smShared, 500, false), 0u);
+    ASSERT_EQ(c2->SwitchToIndex("ById", 0, false), 0u);
+    make(200);
+    ASSERT_EQ(c2->SetToKey(skaEqualFirst, 1, 0, false, rec.data()), 0u);
+    ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, rec.data()), 0u);
+
+    for (const bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "committed" : "rolled back");
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+      c->sacChangeRun(true);
+      std::set<std::int32_t> gone;
+      // Deleted singly first: passed by in the run and not counted.
+      ASSERT_EQ(c->sacRecordDeleteAt(refs[10]), 0u) << LastMessage();
+      gone.insert(10);
+      std::vector<std::int64_t> run;
+      std::int32_t deleted = 0;
+      for (std::int32_t id = 1; id <= 150; id += 3) {
+        run.push_back(refs[id]);
+        if (!gone.count(id)) ++deleted;
+        gone.insert(id);
+      }
+      // Back to the start of the table, and a record twice.
+      run.push_back(refs[2]);
+      run.push_back(refs[2]);
+      gone.insert(2);
+      ++deleted;
+      std::int32_t counted = 5;
+      EXPECT_EQ(c->sacRecordDeleteRun(run.data(), run.size(), counted), 0u) << LastMessage();
+      EXPECT_EQ(counted, 5 + deleted);
+      // The held record ends the run: the two before it go, it and the one after stay.
+      const std::vector<std::int64_t> held{refs[198], refs[199], refs[200], refs[201]};
+      counted = 0;
+      // The wait for the held record ends at the thread's deadline, as the caller's frame sets it.
+      nxSetThreadTimeout(300, true);
+      EXPECT_EQ(c->sacRecordDeleteRun(held.data(), held.size(), counted), DBIERR_LOCKED);
+      nxSetThreadTimeout(0, true);
+      EXPECT_EQ(counted, 2);
+      gone.insert({198, 199});
+      // An empty run changes nothing.
+      EXPECT_EQ(c->sacRecordDeleteRun(nullptr, 0, counted), 0u);
+      EXPECT_EQ(counted, 2);
+      // The cursor moves on from where the last deletion left it.
+      ASSERT_EQ(c->RecordGetNext(nxltNoLock, rec.data()), 0u) << LastMessage();
+      EXPECT_EQ(c->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger(), 200);
+      expectRows(gone);
+      c->sacChangeRun(false);
+      if (commit) {
+        ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u) << LastMessage();
+        expectRows(gone);
+      } else {
+        ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+        expectRows({});
+      }
+    }
+    ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+    TnxAbstractServerObject::Free(c2);
+    TnxAbstractServerObject::Close(other);
+    TnxAbstractServerObject::Free(c);
+  }
+}
+
 TEST_F(TableCursor, RangesSwitchesAndEdges) {
   for (int i = 1; i <= 10; ++i) {
     auto r = Record({i, i % 3, {}, "x"});

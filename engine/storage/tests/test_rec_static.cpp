@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
@@ -347,6 +348,63 @@ TEST_F(StaticRecordEngine, RunsGiveTheRecordsOfSingleSteps) {
   t->Rollback();
 }
 
+// Short records fill a block with more slots than a word of the in-use bitmap holds: runs read
+// them a word at a time and still hand what single steps hand, from any start (a freed place
+// too), over a word with no record, records at the ends of words and blocks, and a last word
+// that is only partly slots.
+TEST_F(StaticRecordEngine, RunsOfShortRecordsGiveTheRecordsOfSingleSteps) {
+  constexpr std::uint16_t kShort = 13;
+  TTestTable small(*Db, "v.nx1");
+  small.Create();
+  std::unique_ptr<TnxStaticRecordEngine> e;
+  {
+    auto t = Db->Begin(false);
+    e = std::make_unique<TnxStaticRecordEngine>(small.Main.get(), kShort, nxNewTableFileVersion, t.get());
+    t->Commit();
+  }
+  const std::uint32_t per = e->RecsPerBlock();
+  ASSERT_GT(per, 128u);
+  ASSERT_NE(per % 64, 0u);
+  std::vector<std::int64_t> refs;
+  {
+    auto t = Db->Begin();
+    for (std::uint32_t v = 0; v < 3 * per; ++v) {
+      std::int64_t ref = 0;
+      e->AddRecord(t.get(), ref, Rec(v, kShort).data());
+      refs.push_back(ref);
+    }
+    for (std::uint32_t i = 0; i < 3 * per; ++i) {
+      const std::uint32_t slot = i % per;  // 0-based within its block
+      if (i % 3 == 1 || (i < per && slot >= 64 && slot < 128) || slot == 0 || i == per - 1)
+        e->DeleteRecord(t.get(), refs[i]);
+    }
+    t->Commit();
+  }
+  auto t = Db->Begin(false, true);
+  std::vector<std::int64_t> starts{0, refs[1], refs[63], refs[64], refs[127], refs[per - 2], refs[per], refs[2 * per + 5]};
+  for (std::int64_t from : starts)
+    for (std::int32_t most : {1, 2, 63, 64, 65, 500, 2000}) {
+      std::vector<std::int64_t> stepRefs;
+      std::vector<std::vector<std::uint8_t>> stepRecs;
+      std::vector<std::uint8_t> r(kShort);
+      for (std::int64_t ref = from; static_cast<std::int32_t>(stepRefs.size()) < most;) {
+        e->ReadNextRecord(t.get(), ref, ref, r.data());
+        if (ref == 0) break;
+        stepRefs.push_back(ref);
+        stepRecs.push_back(r);
+      }
+      std::vector<std::int64_t> runRefs(static_cast<std::size_t>(most));
+      std::vector<std::uint8_t> run(static_cast<std::size_t>(most) * kShort);
+      const std::int32_t n = e->ReadNextRecords(t.get(), from, runRefs.data(), run.data(), kShort, most);
+      ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << from << " " << most;
+      runRefs.resize(static_cast<std::size_t>(n));
+      EXPECT_EQ(runRefs, stepRefs) << from << " " << most;
+      for (std::int32_t i = 0; i < n; ++i)
+        EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * kShort, run.begin() + (i + 1) * kShort), stepRecs[i]);
+    }
+  t->Rollback();
+}
+
 TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   auto t = Db->Begin();
   std::int64_t a = Add(t.get(), 1);
@@ -563,6 +621,139 @@ TEST_F(StaticRecordEngine, AppendedRunMatchesRecordsAddedOneByOne) {
   Engine->AddRecords(t.get(), run.data(), kLen, 0, nullptr);
   compare(t.get(), 96 + n);
   t->Commit();
+}
+
+// A run deleted in one call leaves what the same records deleted one by one leave: the same
+// header (counts, free chain), the same records and the same places for records added after,
+// across blocks, back to an earlier block and past records deleted before (shown to the check as
+// null and passed by). The check sees each record as stored before it goes; its refusal ends the
+// run there; a bad reference is raised with the records before it deleted; a rollback undoes the
+// run. The engine's own run and the contract's plain loop are both held to the single steps.
+TEST_F(StaticRecordEngine, DeletedRunMatchesRecordsDeletedOneByOne) {
+  TTestTable twin(*Db, "u.nx1");
+  twin.Create();
+  std::unique_ptr<TnxStaticRecordEngine> single;
+  {
+    auto t = Db->Begin(false);
+    single = std::make_unique<TnxStaticRecordEngine>(twin.Main.get(), kLen, nxNewTableFileVersion, t.get());
+    t->Commit();
+  }
+  // Both tables: 130 records over four blocks (40 a block), two of them deleted before.
+  std::vector<std::int64_t> refs;
+  {
+    auto t = Db->Begin();
+    for (std::uint32_t v = 0; v < 130; ++v) {
+      std::int64_t b = 0;
+      refs.push_back(Add(t.get(), v));
+      single->AddRecord(t.get(), b, Rec(v).data());
+      ASSERT_EQ(refs.back(), b);
+    }
+    for (std::size_t i : {5u, 50u}) {
+      Engine->DeleteRecord(t.get(), refs[i]);
+      single->DeleteRecord(t.get(), refs[i]);
+    }
+    t->Commit();
+  }
+  ASSERT_EQ(nxRefBlock(refs[0]), nxRefBlock(refs[39]));
+  ASSERT_NE(nxRefBlock(refs[39]), nxRefBlock(refs[40]));
+  auto section = [&](TnxBlockAccess* aFile, TnxStaticRecordEngine* aEngine, TnxBaseTransaction* aTrans) {
+    std::unique_ptr<TnxBaseFileHeaderAccess> ha = aFile->HeaderAccess(aTrans, false);
+    const std::uint8_t* sec = ha->Header() + aEngine->HeaderSection();
+    return std::vector<std::uint8_t>(sec, sec + nxsrhSectionSize);
+  };
+  auto walk = [](TnxStaticRecordEngine* aEngine, TnxBaseTransaction* aTrans) {
+    std::vector<std::pair<std::int64_t, std::uint32_t>> out;
+    std::vector<std::uint8_t> r(kLen);
+    for (std::int64_t ref = 0;;) {
+      aEngine->ReadNextRecord(aTrans, ref, ref, r.data());
+      if (ref == 0) break;
+      out.emplace_back(ref, nxGetCardinal(r.data()));
+    }
+    return out;
+  };
+  // The same table state, and the same places for the records added next.
+  auto compare = [&](TnxBaseTransaction* aTrans) {
+    EXPECT_EQ(section(Table->Main.get(), Engine.get(), aTrans), section(twin.Main.get(), single.get(), aTrans));
+    EXPECT_EQ(walk(Engine.get(), aTrans), walk(single.get(), aTrans));
+    for (std::uint32_t v = 900; v < 905; ++v) {
+      std::int64_t b = 0;
+      single->AddRecord(aTrans, b, Rec(v).data());
+      EXPECT_EQ(Add(aTrans, v), b);
+    }
+  };
+
+  // Ascending over three blocks with a record deleted before, then back to the first block and a
+  // record twice (gone the second time).
+  std::vector<std::size_t> picks;
+  for (std::size_t i = 0; i < 100; i += 3) picks.push_back(i);
+  picks.insert(picks.end(), {50, 1, 2, 99});
+  std::vector<std::int64_t> run;
+  for (std::size_t i : picks) run.push_back(refs[i]);
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain loop" : "engine's run");
+    auto deleteRun = [&](TnxBaseTransaction* aTrans, const std::vector<std::int64_t>& aRefs,
+                         const TnxDeleteRunCheck& aCheck) {
+      return plain ? Engine->TnxBaseRecordEngine::DeleteRecordRun(aTrans, aRefs.data(), aRefs.size(), aCheck)
+                   : Engine->DeleteRecordRun(aTrans, aRefs.data(), aRefs.size(), aCheck);
+    };
+    // Everything through: what the check saw, and the table as single deletions leave it.
+    {
+      auto t = Db->Begin();
+      std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // reference, value or -1
+      const TnxErrorCode r = deleteRun(t.get(), run, [&](std::int64_t aRef, const std::uint8_t* aRecord) {
+        if (aRecord) {
+          EXPECT_EQ(std::vector<std::uint8_t>(aRecord, aRecord + kLen), Rec(nxGetCardinal(aRecord)));
+        }
+        seen.emplace_back(aRef, aRecord ? std::int64_t(nxGetCardinal(aRecord)) : -1);
+        return TnxErrorCode(0);
+      });
+      EXPECT_EQ(r, 0u);
+      std::vector<std::pair<std::int64_t, std::int64_t>> want;
+      std::set<std::size_t> gone{5, 50};
+      for (std::size_t i : picks) {
+        want.emplace_back(refs[i], gone.count(i) ? -1 : std::int64_t(i));
+        if (!gone.count(i)) single->DeleteRecord(t.get(), refs[i]);
+        gone.insert(i);
+      }
+      EXPECT_EQ(seen, want);
+      EXPECT_EQ(Count(t.get()), 128u - (gone.size() - 2));
+      compare(t.get());
+      t->Rollback();
+    }
+    // Rolled back: both tables as before.
+    {
+      auto t = Db->Begin();
+      EXPECT_EQ(Count(t.get()), 128u);
+      compare(t.get());
+      t->Rollback();
+    }
+    // Refused at the tenth record: the nine before it go, it and the rest stay.
+    {
+      auto t = Db->Begin();
+      int asked = 0;
+      const TnxErrorCode r = deleteRun(t.get(), run, [&](std::int64_t, const std::uint8_t*) {
+        return TnxErrorCode(++asked == 10 ? 9729 : 0);
+      });
+      EXPECT_EQ(r, 9729u);
+      EXPECT_EQ(asked, 10);
+      for (std::size_t k = 0; k < 9; ++k) single->DeleteRecord(t.get(), run[k]);
+      compare(t.get());
+      t->Rollback();
+    }
+    // A reference of no slot: raised as a single deletion raises it, the records before it gone.
+    {
+      auto t = Db->Begin();
+      std::vector<std::int64_t> bad{refs[0], refs[1], nxMakeRef(nxRefBlock(refs[0]), 41), refs[2]};
+      EXPECT_EQ(CodeOfRecStatic([&] {
+                  deleteRun(t.get(), bad, [](std::int64_t, const std::uint8_t*) { return TnxErrorCode(0); });
+                }),
+                DBIERR_NX_BADREFNR);
+      single->DeleteRecord(t.get(), refs[0]);
+      single->DeleteRecord(t.get(), refs[1]);
+      compare(t.get());
+      t->Rollback();
+    }
+  }
 }
 
 }  // namespace

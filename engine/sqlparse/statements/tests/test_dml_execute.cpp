@@ -196,6 +196,70 @@ TEST_F(DmlExecute, ManyCollectedRowsAreEachChangedOnce) {
   EXPECT_EQ(rows.back(), "999|s|9");
 }
 
+// A DELETE of many rows (more than one run of numbers, over many blocks) inside a transaction is
+// undone with it, rows and keys; a DELETE that meets a row another session holds fails and leaves
+// the table as it was, rows and keys; once the row is free the same DELETE goes through.
+TEST_F(DmlExecute, DeletedRowsComeBackWithTheirKeys) {
+  // Kere: a unique key on Id and a key on Vyska.
+  MakeTable("Kere", {{"Id", nxtInt32}, {"Nazev", nxtNullString, 20}, {"Vyska", nxtInt32}}, {{0}, {2}}, true);
+  std::vector<std::vector<TVariant>> values;
+  for (int i = 0; i < 3000; ++i) values.push_back({TVariant(i), TVariant("k" + std::to_string(i)), TVariant(i % 10)});
+  Fill("Kere", values);
+  const std::vector<std::string> all = Rows("Kere");
+  ASSERT_EQ(all.size(), 3000u);
+  // What the keys find: how many rows of Vyska 3, and the row of Id 1503.
+  auto byKeys = [&] {
+    auto* three = QueryFixture::Statement(Select({{Col("Id"), ""}}, {TableRef("Kere")}, Cmp(Col("Vyska"), roEQ, Int(3))));
+    auto* one = QueryFixture::Statement(Select({{Col("Nazev"), ""}}, {TableRef("Kere")}, Cmp(Col("Id"), roEQ, Int(1503))));
+    return std::make_pair(QueryFixture::Rows(three).size(), QueryFixture::Rows(one));
+  };
+  const auto keys = byKeys();
+  ASSERT_EQ(keys, std::make_pair(std::size_t(300), std::vector<std::string>{"k1503"}));
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Kere"));
+  d->SetCondExpWhere(Cmp(Col("Vyska"), roL, Int(5)));
+  std::int32_t n;
+
+  Start();
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 1500);
+  EXPECT_EQ(Rows("Kere").size(), 1500u);
+  EXPECT_EQ(byKeys(), std::make_pair(std::size_t(0), std::vector<std::string>{}));
+  ASSERT_EQ(Db->TransactionRollback(), 0u);
+  EXPECT_EQ(Rows("Kere"), all);
+  EXPECT_EQ(byKeys(), keys);
+  auto again = Insert("Kere", {"Id"}, {{"1503"}});
+  EXPECT_NE(Run(again.get(), n), 0u) << "the unique key of a row brought back is taken";
+
+  // Another session holds row 1503 (stored 1504th).
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Kere", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("", -1, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c2->FieldsDescriptor()->RecordLength()) + 4);
+  for (int i = 0; i < 1503; ++i) ASSERT_EQ(c2->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  ASSERT_EQ(c2->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger(), 1503);
+  // The wait for the held row ends at the thread's deadline.
+  nxSetThreadTimeout(300, true);
+  EXPECT_NE(Run(d.get(), n), 0u);
+  nxSetThreadTimeout(0, true);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Rows("Kere"), all);
+  EXPECT_EQ(byKeys(), keys);
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 1500);
+  EXPECT_EQ(byKeys(), std::make_pair(std::size_t(0), std::vector<std::string>{}));
+  std::vector<std::string> left;
+  for (const std::string& r : all)
+    if (r.back() >= '5') left.push_back(r);
+  EXPECT_EQ(Rows("Kere"), left);
+}
+
 // Rows put into the places of deleted ones lie in the table out of key order. DELETE and UPDATE
 // read the table in stored order: each row they select is changed once, by its own number, and a
 // shift of the unique key over rows stored out of its order still goes through.
