@@ -324,6 +324,30 @@ private:
   std::int32_t FCount = 0;
 };
 
+// One column copied by its stored bytes from a source record to a target record: a null source
+// makes the target null (zero bytes, as SetFieldToNull leaves them), any other value is copied as
+// stored and clears the target's null flag.
+struct TDMLColumnCopy {
+  std::int32_t From = 0, To = 0, Length = 0, FromNullByte = 0, ToNullByte = 0;
+  std::uint8_t FromNullMask = 0, ToNullMask = 0;
+  void Apply(const std::uint8_t* aFrom, std::uint8_t* aTo) const {
+    if ((aFrom[FromNullByte] & FromNullMask) != 0) {
+      aTo[ToNullByte] = static_cast<std::uint8_t>(aTo[ToNullByte] | ToNullMask);
+      std::memset(aTo + To, 0, static_cast<std::size_t>(Length));
+      return;
+    }
+    // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
+    switch (Length) {
+      case 4: std::memcpy(aTo + To, aFrom + From, 4); break;
+      case 8: std::memcpy(aTo + To, aFrom + From, 8); break;
+      case 2: std::memcpy(aTo + To, aFrom + From, 2); break;
+      case 1: aTo[To] = aFrom[From]; break;
+      default: std::memcpy(aTo + To, aFrom + From, static_cast<std::size_t>(Length));
+    }
+    aTo[ToNullByte] = static_cast<std::uint8_t>(aTo[ToNullByte] & ~ToNullMask);
+  }
+};
+
 // Copies the records of a stored table, read whole in the order they are stored, into the batch:
 // each target column takes the stored bytes of its source column (aFrom[i] into aTo[i], the same
 // integer form), a null source leaves it null as SetFieldToNull does, and the other columns keep
@@ -332,10 +356,7 @@ private:
 bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, const std::vector<TnxSqlFieldProxy*>& aFrom,
                           const std::vector<TnxSqlFieldProxy*>& aTo, TDMLInsertBatch& aBatch,
                           const std::vector<std::uint8_t>& aImage, std::int32_t& aRows, TnxErrorCode& aResult) {
-  struct TCopy {
-    std::int32_t From, To, Length, FromNullByte, ToNullByte;
-    std::uint8_t FromNullMask, ToNullMask;
-  };
+  using TCopy = TDMLColumnCopy;
   std::vector<TCopy> copies;
   for (std::size_t i = 0; i < aFrom.size(); ++i) {
     const TnxSqlFieldProxy::TRecordPlace* p = aFrom[i]->Place();
@@ -444,22 +465,7 @@ bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, con
     const std::uint8_t* from = records.data();
     for (std::int32_t i = 0; i < n; ++i, from += length) {
       std::uint8_t* to = aBatch.Append(aImage.data());
-      for (const TCopy& c : copies) {
-        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
-          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
-          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
-          continue;
-        }
-        // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
-        switch (c.Length) {
-          case 4: std::memcpy(to + c.To, from + c.From, 4); break;
-          case 8: std::memcpy(to + c.To, from + c.From, 8); break;
-          case 2: std::memcpy(to + c.To, from + c.From, 2); break;
-          case 1: to[c.To] = from[c.From]; break;
-          default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
-        }
-        to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
-      }
+      for (const TCopy& c : copies) c.Apply(from, to);
       ++aRows;
       aResult = aBatch.Added();
       if (aResult != 0) return true;
@@ -709,10 +715,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   for (std::size_t i = 0; i < visible.size(); ++i) same[i] = DMLSameStoredInteger(visible[i], FTargetFields[i]);
   // Where both records are laid out by a fields descriptor, those bytes and null flags are
   // copied by their places, worked out once for the statement.
-  struct TCopy {
-    std::int32_t From = 0, To = 0, Length = 0, FromNullByte = 0, ToNullByte = 0;
-    std::uint8_t FromNullMask = 0, ToNullMask = 0;
-  };
+  using TCopy = TDMLColumnCopy;
   std::vector<TCopy> copies(visible.size());
   TnxFieldsDescriptor* sourceFields = source->FieldsDescriptor();
   TnxFieldsDescriptor* targetFields = FT->FieldsDescriptor();
@@ -760,22 +763,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     if (direct) {
       std::uint8_t* to = batch->Append(image.data());
       const std::uint8_t* from = source->RecordBuffer();
-      for (const TCopy& c : copies) {
-        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
-          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] | c.ToNullMask);
-          std::memset(to + c.To, 0, static_cast<std::size_t>(c.Length));
-        } else {
-          // Integer columns are 1, 2, 4 or 8 bytes: copies of a known size need no call.
-          switch (c.Length) {
-            case 4: std::memcpy(to + c.To, from + c.From, 4); break;
-            case 8: std::memcpy(to + c.To, from + c.From, 8); break;
-            case 2: std::memcpy(to + c.To, from + c.From, 2); break;
-            case 1: to[c.To] = from[c.From]; break;
-            default: std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
-          }
-          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
-        }
-      }
+      for (const TCopy& c : copies) c.Apply(from, to);
       ++RowsAffected;
       return batch->Added();
     }

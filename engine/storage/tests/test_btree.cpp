@@ -142,6 +142,22 @@ class BTree : public ::testing::Test {
     return Key(test::kiByCode, TRow{0, {}, aCode, ""});
   }
   std::vector<std::uint8_t> NameKey(const std::string& aName) { return Key(test::kiByName, TRow{0, {}, {}, aName}); }
+  // Empties an index, fills it with aCount keys in order (ids 0, 2, 4 ..., full leaves, record
+  // numbers from aNextRef on), commits and begins again; the tree's check after the fill.
+  test::TBTreeCheckResult FillInOrder(std::int32_t aIndex, std::int32_t aCount, std::int64_t& aNextRef) {
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(aIndex);
+    tree.DeleteAllKeys(T.get());
+    TnxBaseKeyEngine* k = tree.KeyEngine();
+    for (std::int32_t i = 0; i < aCount; ++i) {
+      std::vector<std::uint8_t> r = Table->Record(TRow{2 * i, {}, {}, "n"}), key(k->KeyLength());
+      const std::int64_t ref = aNextRef++;
+      EXPECT_EQ(k->BuildKey(r.data(), key.data(), true, ref), 0u);
+      EXPECT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, ref));
+    }
+    T->Commit();
+    T = Db->Begin(false);
+    return Check(aIndex);
+  }
   test::TBTreeCheckResult Check(std::int32_t aIndex, bool aStrict = true) {
     test::TBTreeCheckOptions o;
     o.StrictFill = aStrict;
@@ -705,18 +721,9 @@ TEST_F(BTree, RemovalsInARunKeepTheTreeAtTheEdgesOfTheirLeaf) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Format("index %d, %s", index, c.Name));
       TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
-      tree.DeleteAllKeys(T.get());
-      TnxBaseKeyEngine* k = tree.KeyEngine();
       // Three leaves or more of either index, one key a row, added in order (full leaves).
-      for (std::int32_t i = 0; i < 1600; ++i) {
-        std::vector<std::uint8_t> r = Table->Record(TRow{2 * i, {}, {}, "n"}), key(k->KeyLength());
-        const std::int64_t ref = nextRef++;
-        ASSERT_EQ(k->BuildKey(r.data(), key.data(), true, ref), 0u);
-        ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, ref));
-      }
-      T->Commit();
-      T = Db->Begin(false);
-      const test::TBTreeCheckResult start = Check(index);
+      const test::TBTreeCheckResult start = FillInOrder(index, 1600, nextRef);
+      ASSERT_FALSE(HasFailure());
       ASSERT_TRUE(start.Ok()) << start.Text();
       ASSERT_GE(start.LeafCounts.size(), 3u);
       const std::vector<test::TBTreeEntry>& before = start.Entries;
@@ -841,17 +848,8 @@ TEST_F(BTree, PendingRemovalsOfARunLeaveTheTreeAsRemovalsOneByOne) {
     for (const Case& c : cases) {
       SCOPED_TRACE(Format("index %d, %s", index, c.Name));
       TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
-      tree.DeleteAllKeys(T.get());
-      TnxBaseKeyEngine* k = tree.KeyEngine();
-      for (std::int32_t i = 0; i < 2400; ++i) {
-        std::vector<std::uint8_t> r = Table->Record(TRow{2 * i, {}, {}, "n"}), key(k->KeyLength());
-        const std::int64_t ref = nextRef++;
-        ASSERT_EQ(k->BuildKey(r.data(), key.data(), true, ref), 0u);
-        ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, ref));
-      }
-      T->Commit();
-      T = Db->Begin(false);
-      const test::TBTreeCheckResult start = Check(index);
+      const test::TBTreeCheckResult start = FillInOrder(index, 2400, nextRef);
+      ASSERT_FALSE(HasFailure());
       ASSERT_TRUE(start.Ok()) << start.Text();
       ASSERT_GE(start.LeafCounts.size(), 4u);
       const std::vector<test::TBTreeEntry>& before = start.Entries;

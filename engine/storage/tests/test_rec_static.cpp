@@ -99,6 +99,15 @@ protected:
     }
     return out;
   }
+  // A second table of the same record length, made with its own engine: the twin that takes the
+  // same changes step by step, to be compared with the table's engine doing them in one run.
+  std::unique_ptr<TnxStaticRecordEngine> CreateTwin(TTestTable& aTwin) {
+    aTwin.Create();
+    auto t = Db->Begin(false);
+    auto e = std::make_unique<TnxStaticRecordEngine>(aTwin.Main.get(), kLen, nxNewTableFileVersion, t.get());
+    t->Commit();
+    return e;
+  }
   void Patch(TnxBlockNumber aBlock, std::uint32_t aOffset, const std::vector<std::uint8_t>& aBytes) {
     Engine.reset();
     Table->Close();
@@ -528,13 +537,7 @@ TEST_F(StaticRecordEngine, RandomChangesMatchAModel) {
 // across new blocks; a run rolled back leaves the table as it was; both tables reopen alike.
 TEST_F(StaticRecordEngine, AppendedRunMatchesRecordsAddedOneByOne) {
   TTestTable twin(*Db, "u.nx1");
-  twin.Create();
-  std::unique_ptr<TnxStaticRecordEngine> single;
-  {
-    auto t = Db->Begin(false);
-    single = std::make_unique<TnxStaticRecordEngine>(twin.Main.get(), kLen, nxNewTableFileVersion, t.get());
-    t->Commit();
-  }
+  std::unique_ptr<TnxStaticRecordEngine> single = CreateTwin(twin);
   auto addOne = [&](TnxBaseTransaction* aTrans, std::uint32_t v) {
     std::int64_t ref = 0;
     single->AddRecord(aTrans, ref, Rec(v).data());
@@ -631,13 +634,7 @@ TEST_F(StaticRecordEngine, AppendedRunMatchesRecordsAddedOneByOne) {
 // run. The engine's own run and the contract's plain loop are both held to the single steps.
 TEST_F(StaticRecordEngine, DeletedRunMatchesRecordsDeletedOneByOne) {
   TTestTable twin(*Db, "u.nx1");
-  twin.Create();
-  std::unique_ptr<TnxStaticRecordEngine> single;
-  {
-    auto t = Db->Begin(false);
-    single = std::make_unique<TnxStaticRecordEngine>(twin.Main.get(), kLen, nxNewTableFileVersion, t.get());
-    t->Commit();
-  }
+  std::unique_ptr<TnxStaticRecordEngine> single = CreateTwin(twin);
   // Both tables: 130 records over four blocks (40 a block), two of them deleted before.
   std::vector<std::int64_t> refs;
   {

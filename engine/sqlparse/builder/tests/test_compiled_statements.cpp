@@ -38,6 +38,13 @@ protected:
   }
   // Runs a script; "" when it ran, else the error text.
   std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
+  // A table's rows as texts, sorted: two tables compared whatever order their rows are stored in.
+  std::vector<std::string> SortedRows(const char* aTable) {
+    auto t = Open(aTable);
+    std::vector<std::string> r = TableRows(t.get());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
   std::vector<std::string> TreeRows() {
     auto t = Open("Trees");
     return TableRows(t.get());
@@ -96,24 +103,18 @@ TEST_F(CompiledScripts, InsertSelectKeepsEveryIntegerAndLogicalValue) {
                  "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), (1, NULL, TRUE, NULL, 7, NULL, NULL, 5)"),
             "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
-  const std::vector<std::string> src = rowsOf("Src");
+  const std::vector<std::string> src = SortedRows("Src");
   ASSERT_EQ(src.size(), 4u);
-  EXPECT_EQ(rowsOf("Dst"), src);
+  EXPECT_EQ(SortedRows("Dst"), src);
   EXPECT_NE(std::find(src.begin(), src.end(), "∅|∅|∅|∅|∅|∅|∅|∅"), src.end());
   // The same column twice, into columns of another type: the values, not the bytes.
   ASSERT_EQ(Exec("CREATE TABLE Wide (A BIGINT, H BIGINT, B INTEGER)"), "");
   ASSERT_EQ(Exec("INSERT INTO Wide SELECT H, H, B FROM Src WHERE H IS NOT NULL"), "");
-  EXPECT_EQ(rowsOf("Wide"), (std::vector<std::string>{"-2147483648|-2147483648|-32768",
+  EXPECT_EQ(SortedRows("Wide"), (std::vector<std::string>{"-2147483648|-2147483648|-32768",
                                                       "2147483647|2147483647|32767", "5|5|∅"}));
   ASSERT_EQ(Exec("CREATE TABLE Narrow (B SMALLINT)"), "");
   EXPECT_NE(Exec("INSERT INTO Narrow SELECT H FROM Src WHERE H IS NOT NULL"), "") << "2147483647 does not fit";
-  EXPECT_TRUE(rowsOf("Narrow").empty());
+  EXPECT_TRUE(SortedRows("Narrow").empty());
 }
 
 // The query's rows are made straight into records and copied into the target's: a NULL of the
@@ -125,21 +126,15 @@ TEST_F(CompiledScripts, InsertSelectOfRecordsKeepsNullsDefaultsAndRefusals) {
   ASSERT_EQ(Exec("INSERT INTO Src VALUES (1, 5, 'buk'), (2, NULL, NULL), (3, -1, 'dub'), (4, 7, 'lípa')"), "");
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER DEFAULT 9, N NULLSTRING(10) DEFAULT 'x', CHECK (V >= 0))"),
             "");
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id <> 3"), "");
-  EXPECT_EQ(rowsOf("Dst"), (std::vector<std::string>{"1|5|buk", "2|∅|∅", "4|7|lípa"}));
+  EXPECT_EQ(SortedRows("Dst"), (std::vector<std::string>{"1|5|buk", "2|∅|∅", "4|7|lípa"}));
   ASSERT_EQ(Exec("INSERT INTO Dst (Id) SELECT Id + 10 FROM Src WHERE Id = 1"), "");
-  const std::vector<std::string> before = rowsOf("Dst");
+  const std::vector<std::string> before = SortedRows("Dst");
   EXPECT_EQ(before, (std::vector<std::string>{"11|9|x", "1|5|buk", "2|∅|∅", "4|7|lípa"}));
   const std::string alone = Exec("INSERT INTO Dst VALUES (3, -1, 'dub')");
   EXPECT_NE(alone, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), alone);
-  EXPECT_EQ(rowsOf("Dst"), before);
+  EXPECT_EQ(SortedRows("Dst"), before);
 }
 
 // SET of an integer column to an integer expression writes the number's bytes: every width keeps
@@ -219,20 +214,14 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
   for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
   Fill("Src", rows);
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, CHECK (V >= 0))"), "");
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
-  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  EXPECT_EQ(SortedRows("Dst"), SortedRows("Src"));
   ASSERT_EQ(Exec("DELETE FROM Dst"), "");
 
   const std::string refused = Exec("INSERT INTO Dst VALUES (1300, -1)");
   ASSERT_NE(refused, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1300 THEN -1 ELSE V END FROM Src"), refused);
-  EXPECT_TRUE(rowsOf("Dst").empty());
+  EXPECT_TRUE(SortedRows("Dst").empty());
   const std::string unmade = Exec("INSERT INTO Dst SELECT Id, CAST('javor' AS INTEGER) FROM Src WHERE Id = 1000");
   ASSERT_NE(unmade, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) ELSE V END FROM Src"),
@@ -240,16 +229,16 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT Id, CASE WHEN Id = 1000 THEN CAST('javor' AS INTEGER) WHEN Id = 900 THEN -1 "
                  "ELSE V END FROM Src"),
             refused);
-  EXPECT_TRUE(rowsOf("Dst").empty());
+  EXPECT_TRUE(SortedRows("Dst").empty());
 
   ASSERT_EQ(Exec("CREATE UNIQUE INDEX DstId ON Dst (Id)"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id >= 1400"), "");
-  const std::vector<std::string> before = rowsOf("Dst");
+  const std::vector<std::string> before = SortedRows("Dst");
   ASSERT_EQ(before.size(), 100u);
   const std::string repeated = Exec("INSERT INTO Dst VALUES (1400, 0)");
   ASSERT_NE(repeated, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src WHERE Id < 1450"), repeated);
-  EXPECT_EQ(rowsOf("Dst"), before);
+  EXPECT_EQ(SortedRows("Dst"), before);
 }
 
 // Many rows into a column that must hold a value, and into a table with an automatic number: a
@@ -260,19 +249,13 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsRequiredAndNumberedColumns) {
   std::vector<std::vector<TVariant>> rows;
   for (int i = 0; i < 1500; ++i) rows.push_back({i, i == 1200 ? TVariant::Null() : TVariant(i % 50)});
   Fill("Src", rows);
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
   ASSERT_EQ(Exec("CREATE TABLE Req (Id INTEGER, V INTEGER NOT NULL)"), "");
   const std::string alone = Exec("INSERT INTO Req VALUES (1200, NULL)");
   ASSERT_NE(alone, "");
   EXPECT_EQ(Exec("INSERT INTO Req SELECT * FROM Src"), alone);
-  EXPECT_TRUE(rowsOf("Req").empty());
+  EXPECT_TRUE(SortedRows("Req").empty());
   ASSERT_EQ(Exec("INSERT INTO Req SELECT * FROM Src WHERE Id <> 1200"), "");
-  EXPECT_EQ(rowsOf("Req").size(), 1499u);
+  EXPECT_EQ(SortedRows("Req").size(), 1499u);
 
   ASSERT_EQ(Exec("CREATE TABLE Num (N AUTOINC, Id INTEGER, V INTEGER)"), "");
   ASSERT_EQ(Exec("INSERT INTO Num (Id, V) SELECT * FROM Src WHERE Id < 1000"), "");
@@ -296,24 +279,18 @@ TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
     rows.push_back({i, i % 89 == 3 ? TVariant::Null() : TVariant(i % 50), i % 7 == 1 ? TVariant::Null() : TVariant(i % 7)});
   Fill("Src", rows);
   ASSERT_EQ(Exec("DELETE FROM Src WHERE Id = 0 OR Id = 2999 OR (Id >= 40 AND Id < 50) OR (Id >= 1000 AND Id < 1200)"), "");
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
-  const std::vector<std::string> src = rowsOf("Src");
+  const std::vector<std::string> src = SortedRows("Src");
   ASSERT_EQ(src.size(), 2788u);
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, W SMALLINT)"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
-  EXPECT_EQ(rowsOf("Dst"), src);
+  EXPECT_EQ(SortedRows("Dst"), src);
 
   // Into columns laid out otherwise: a column list in another order, a wider record with a column
   // left out (NULL), and the source's columns in another order.
   ASSERT_EQ(Exec("CREATE TABLE Other (X INTEGER, W SMALLINT, Id INTEGER, V INTEGER)"), "");
   ASSERT_EQ(Exec("INSERT INTO Other (V, Id, W) SELECT * FROM Src"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst (W, V, Id) SELECT W, Id, V FROM Src"), "");
-  std::vector<std::string> other = rowsOf("Other"), expected;
+  std::vector<std::string> other = SortedRows("Other"), expected;
   for (const std::string& r : src) {
     // "Id|V|W" read into V, Id, W.
     const std::size_t a = r.find('|'), b = r.rfind('|');
@@ -321,7 +298,7 @@ TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(other, expected);
-  std::vector<std::string> swapped = rowsOf("Dst");
+  std::vector<std::string> swapped = SortedRows("Dst");
   EXPECT_EQ(swapped.size(), 2 * src.size());
   EXPECT_NE(std::find(swapped.begin(), swapped.end(), "10|60|4"), swapped.end()) << "Id 60, V 10, W 4";
   EXPECT_NE(std::find(swapped.begin(), swapped.end(), "∅|3|3"), swapped.end()) << "Id 3 has V NULL";
@@ -333,13 +310,13 @@ TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
   const std::string repeated = Exec("INSERT INTO Dst VALUES (2500, 1, 1)");
   ASSERT_NE(repeated, "");
   EXPECT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), repeated);
-  EXPECT_EQ(rowsOf("Dst"), (std::vector<std::string>{"2500|0|0"}));
+  EXPECT_EQ(SortedRows("Dst"), (std::vector<std::string>{"2500|0|0"}));
 
   // The table into itself: its rows twice, not the rows it is given again.
   ASSERT_EQ(Exec("INSERT INTO Src SELECT * FROM Src"), "");
   std::vector<std::string> twice;
   for (const std::string& r : src) twice.insert(twice.end(), {r, r});
-  EXPECT_EQ(rowsOf("Src"), twice);
+  EXPECT_EQ(SortedRows("Src"), twice);
 }
 
 // Many rows into a table with defaults go in batches as they would one by one: a column the query
@@ -351,21 +328,15 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsDefaults) {
   std::vector<std::vector<TVariant>> rows;
   for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
   Fill("Src", rows);
-  auto rowsOf = [&](const char* aTable) {
-    auto t = Open(aTable);
-    std::vector<std::string> r = TableRows(t.get());
-    std::sort(r.begin(), r.end());
-    return r;
-  };
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER DEFAULT 3, V INTEGER DEFAULT 9)"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
-  EXPECT_EQ(rowsOf("Dst"), rowsOf("Src"));
+  EXPECT_EQ(SortedRows("Dst"), SortedRows("Src"));
   ASSERT_EQ(Exec("DELETE FROM Dst"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst (V) SELECT Id FROM Src"), "");
   std::vector<std::string> expected;
   for (int i = 0; i < 1500; ++i) expected.push_back("3|" + std::to_string(i));
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(rowsOf("Dst"), expected);
+  EXPECT_EQ(SortedRows("Dst"), expected);
 
   ASSERT_EQ(Exec("CREATE TABLE Req (Id INTEGER, V INTEGER DEFAULT 7 NOT NULL)"), "");
   ASSERT_EQ(Exec("INSERT INTO Req (Id) VALUES (-1)"), "");
@@ -373,7 +344,7 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsDefaults) {
   ASSERT_NE(alone, "");
   EXPECT_EQ(Exec("INSERT INTO Req SELECT * FROM Src"), alone);
   EXPECT_EQ(Exec("INSERT INTO Req (V, Id) SELECT V, Id FROM Src WHERE Id > 1000"), alone) << "Id 1072 has V NULL";
-  EXPECT_EQ(rowsOf("Req"), (std::vector<std::string>{"-1|7"}));
+  EXPECT_EQ(SortedRows("Req"), (std::vector<std::string>{"-1|7"}));
 }
 
 // An UPDATE of many rows reads, changes and writes each under one lock: a row its CHECK refuses
