@@ -711,6 +711,15 @@ public:
   // Walks the records the cursor can see; a failure is raised.
   virtual void sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator,
                           const TnxRecordIterator& aRecIterator, bool aBackward, void* aCookie) = 0;
+  // The records sbcIterate would hand over next after the record aAfter (0: from the first)
+  // when it walks them in the order they are stored: at most aMost, their numbers into aRefs, the
+  // records into aRecords aStride bytes apart. How many, fewer than aMost only at the end; -1 when
+  // the cursor cannot read so (another order, a filter, no stored records): the caller iterates
+  // then. A failure is raised.
+  virtual std::int32_t sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
+                                        std::size_t aStride, std::int32_t aMost) {
+    return -1;
+  }
   virtual bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) = 0;
   virtual TnxOpenMode sacGetOpenMode() { return omReadOnly; }
   virtual std::int64_t sacGetRefNr() = 0;

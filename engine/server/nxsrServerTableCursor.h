@@ -195,13 +195,9 @@ public:
   TnxErrorCode sbcRecNoSet(std::uint32_t aRecNo, bool aFlipOrder) override;
   void sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator, const TnxRecordIterator& aRecIterator,
                   bool aBackward, void* aCookie) override;
-  // The records sbcIterate would hand over next after the record aAfter (0: from the first)
-  // when it walks them in the order they are stored: at most aMost, their numbers into aRefs, the
-  // records into aRecords aStride bytes apart. How many, fewer than aMost only at the end; -1 when
-  // the cursor walks in another order (an index) or passes only some records (a filter): the
-  // caller iterates then. A failure is raised.
+  // -1 where the walk keeps an index's order or a filter passes only some records.
   std::int32_t sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords, std::size_t aStride,
-                                std::int32_t aMost);
+                                std::int32_t aMost) override;
   TnxErrorCode sbcGetRecordCount(TnxRecordCountOption aOption, std::uint32_t& aRecCount, bool aEstimate) override;
   std::int64_t sacGetRefNr() override;
   void sacSetRefNr(std::int64_t aRefNr) override;

@@ -1082,22 +1082,15 @@ bool CollectStored(TnxSqlTableProxy* t, TnxSqlRowNumbers& aIDs, const Tick& aTic
   constexpr std::size_t longest = 256, runBytes = 64 * 1024;
   const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(t->RecordLen(), 1));
   const std::int32_t most = static_cast<std::int32_t>(std::min<std::size_t>(runBytes / length, 1024));
-  std::vector<std::int64_t> refs(length <= longest ? static_cast<std::size_t>(most) : 0);
-  std::vector<std::uint8_t> records(refs.size() * length);
-  std::int64_t after = 0;
-  for (bool first = true; length <= longest; first = false) {
-    const std::int32_t n = t->ReadStoredRun(after, refs.data(), records.data(), most);
-    if (n < 0) {
-      if (first) break;
-      throw EnxInternalSQLException("The table's records could no longer be read in runs");
-    }
-    aTick(n);
-    const std::uint8_t* record = records.data();
-    for (std::int32_t i = 0; i < n; ++i, record += length)
-      if (aDecide(record)) aIDs.Add(refs[static_cast<std::size_t>(i)]);
-    if (n < most) return true;
-    after = refs[static_cast<std::size_t>(most) - 1];
-  }
+  if (length <= longest &&
+      t->ForEachStoredRun(most, [&](const std::int64_t* aRefs, const std::uint8_t* aRecords, std::int32_t n) {
+        aTick(n);
+        const std::uint8_t* record = aRecords;
+        for (std::int32_t i = 0; i < n; ++i, record += length)
+          if (aDecide(record)) aIDs.Add(aRefs[i]);
+        return true;
+      }))
+    return true;
   return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
     aTick(1);
     if (aDecide(aRecord)) aIDs.Add(aID);

@@ -514,6 +514,11 @@ public:
   std::int32_t ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords, std::int32_t aMost) {
     return ReadStoredRun(aAfter, aRefs, aRecords, static_cast<std::size_t>(FRecordLen), aMost);
   }
+  // Every record in runs of at most aMost side by side (ReadStoredRun), each run handed to aRun
+  // with its numbers and count until aRun answers false. False, with nothing read, when the cursor
+  // cannot read so; a cursor that stops reading so after its first run raises.
+  bool ForEachStoredRun(std::int32_t aMost,
+                        const std::function<bool(const std::int64_t*, const std::uint8_t*, std::int32_t)>& aRun);
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);

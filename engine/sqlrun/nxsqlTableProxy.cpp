@@ -12,7 +12,6 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
-#include "engine/server/nxsrServerTableCursor.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
@@ -332,12 +331,27 @@ std::int32_t TnxSqlTableProxy::ReadStoredRun(std::int64_t aAfter, std::int64_t* 
                                             std::size_t aStride, std::int32_t aMost) {
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return 0;
-  // Only this engine's own table cursor reads runs; any other walks its records one by one.
-  auto* own = dynamic_cast<TnxServerTableCursor*>(c);
-  if (!own) return -1;
-  NoRecord = true;
   if (aStride < static_cast<std::size_t>(FRecordLen)) return -1;
-  return own->sbcReadStoredRun(aAfter, aRefs, aRecords, aStride, aMost);
+  // A cursor that read moved past the records it handed over: the buffer holds none of them.
+  const std::int32_t n = c->sbcReadStoredRun(aAfter, aRefs, aRecords, aStride, aMost);
+  if (n >= 0) NoRecord = true;
+  return n;
+}
+
+bool TnxSqlTableProxy::ForEachStoredRun(
+    std::int32_t aMost, const std::function<bool(const std::int64_t*, const std::uint8_t*, std::int32_t)>& aRun) {
+  std::vector<std::int64_t> refs(static_cast<std::size_t>(std::max(aMost, 1)));
+  std::vector<std::uint8_t> records(refs.size() * static_cast<std::size_t>(std::max<std::int32_t>(FRecordLen, 1)));
+  std::int64_t after = 0;
+  for (bool first = true;; first = false) {
+    const std::int32_t n = ReadStoredRun(after, refs.data(), records.data(), aMost);
+    if (n < 0) {
+      if (first) return false;
+      throw EnxInternalSQLException("The table's records could no longer be read in runs");
+    }
+    if (!aRun(refs.data(), records.data(), n) || n < aMost) return true;
+    after = refs[static_cast<std::size_t>(aMost) - 1];
+  }
 }
 
 // ---- Held records ---------------------------------------------------------------------------------

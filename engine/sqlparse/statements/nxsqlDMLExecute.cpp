@@ -451,28 +451,19 @@ bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, con
   // Runs of at most 64 KiB, as the collection of DELETE and UPDATE reads them.
   const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(aSource->RecordLen(), 1));
   const std::int32_t most = static_cast<std::int32_t>(std::clamp<std::size_t>(65536 / length, 1, 1024));
-  std::vector<std::int64_t> refs(static_cast<std::size_t>(most));
-  std::vector<std::uint8_t> records(refs.size() * length);
-  std::int64_t after = 0;
-  for (bool first = true;; first = false) {
-    const std::int32_t n = aSource->ReadStoredRun(after, refs.data(), records.data(), most);
-    if (n < 0) {
-      if (first) return false;
-      throw EnxInternalSQLException("The table's records could no longer be read in runs");
-    }
+  return aSource->ForEachStoredRun(most, [&](const std::int64_t*, const std::uint8_t* aRecords, std::int32_t n) {
     Context->RecordsRead += n;
     nxCheckThreadTimeout();
-    const std::uint8_t* from = records.data();
+    const std::uint8_t* from = aRecords;
     for (std::int32_t i = 0; i < n; ++i, from += length) {
       std::uint8_t* to = aBatch.Append(aImage.data());
       for (const TCopy& c : copies) c.Apply(from, to);
       ++aRows;
       aResult = aBatch.Added();
-      if (aResult != 0) return true;
+      if (aResult != 0) return false;
     }
-    if (n < most) return true;
-    after = refs[static_cast<std::size_t>(most) - 1];
-  }
+    return true;
+  });
 }
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
