@@ -493,8 +493,8 @@ TnxRC4::TnxRC4(const void* aKey, std::uint32_t aKeyLen) { SetKeys(aKey, aKeyLen)
 
 TnxRC4::~TnxRC4() {
   // The permutations are key material.
-  volatile std::uint8_t* k = rcK.data();
-  volatile std::uint8_t* o = rcOrgK.data();
+  volatile std::uint32_t* k = rcK.data();
+  volatile std::uint32_t* o = rcOrgK.data();
   for (int i = 0; i < 256; ++i) {
     k[i] = 0;
     o[i] = 0;
@@ -504,7 +504,7 @@ TnxRC4::~TnxRC4() {
 void TnxRC4::SetKeys(const RawByteString& aKey) { SetKeys(aKey.data(), static_cast<std::uint32_t>(aKey.size())); }
 
 void TnxRC4::SetKeys(const void* aKey, std::uint32_t aKeyLen) {
-  for (int i = 0; i < 256; ++i) rcOrgK[i] = static_cast<std::uint8_t>(i);
+  for (std::uint32_t i = 0; i < 256; ++i) rcOrgK[i] = i;
   rcI = rcJ = 0;
   if (aKey && aKeyLen > 0) {
     TnxRC4K init;
@@ -521,21 +521,21 @@ void TnxRC4::SetKeys(const void* aKey, std::uint32_t aKeyLen) {
 
 namespace {
 
-// The generator's indices in locals for a run of output and the state reached through a plain
-// byte pointer: kept in the object, every store into the permutation could have changed the
-// indices (they are bytes too), so each step would read them back from memory.
+// The generator's indices in locals for a run of output: kept in the object, every store into
+// the permutation could have changed them as far as the compiler knows, so each step would read
+// them back from memory.
 struct TRC4Run {
-  std::uint8_t* K;
-  std::uint8_t I, J;
+  std::uint32_t* K;
+  std::uint32_t I, J;
 
-  inline std::uint8_t Byte() {
-    I = static_cast<std::uint8_t>(I + 1);
-    const std::uint8_t a = K[I];
-    J = static_cast<std::uint8_t>(J + a);
-    const std::uint8_t b = K[J];
+  inline std::uint32_t Byte() {
+    I = (I + 1) & 0xFF;
+    const std::uint32_t a = K[I];
+    J = (J + a) & 0xFF;
+    const std::uint32_t b = K[J];
     K[I] = b;
     K[J] = a;
-    return K[static_cast<std::uint8_t>(a + b)];
+    return K[(a + b) & 0xFF];
   }
   // Four bytes, the first in bits 0 to 7.
   inline std::uint32_t Word() {
@@ -551,10 +551,10 @@ struct TRC4Run {
 
 void TnxRC4::Reset(const TnxRC4K& aInitCode) {
   rcK = rcOrgK;
-  std::uint8_t* k = rcK.data();
-  std::uint8_t j = 0;
-  for (int i = 0; i < 256; ++i) {
-    j = static_cast<std::uint8_t>(j + k[i] + aInitCode[i]);
+  std::uint32_t* k = rcK.data();
+  std::uint32_t j = 0;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    j = (j + k[i] + aInitCode[i]) & 0xFF;
     std::swap(k[i], k[j]);
   }
   rcI = rcJ = 0;
@@ -580,9 +580,9 @@ void TnxRC4::Mix(const void* aData, std::uint32_t aLen) {
     throw EnxBaseCipherException(DBIERR_INVALIDPARAM, std::string("Invalid mixing length %d"),
                                  TVarRecs{static_cast<std::int64_t>(aLen)});
   const auto* d = static_cast<const std::uint8_t*>(aData);
-  std::uint8_t j = 0;
+  std::uint32_t j = 0;
   for (std::uint32_t i = 0; i < 256; ++i) {
-    j = static_cast<std::uint8_t>(j + rcK[i] + d[i & (aLen - 1)]);
+    j = (j + rcK[i] + d[i & (aLen - 1)]) & 0xFF;
     std::swap(rcK[i], rcK[j]);
   }
 }
@@ -590,7 +590,7 @@ void TnxRC4::Mix(const void* aData, std::uint32_t aLen) {
 void TnxRC4::Crypt(void* aData, std::size_t aLen) {
   auto* d = static_cast<std::uint8_t*>(aData);
   TRC4Run r{rcK.data(), rcI, rcJ};
-  for (std::size_t i = 0; i < aLen; ++i) d[i] ^= r.Byte();
+  for (std::size_t i = 0; i < aLen; ++i) d[i] ^= static_cast<std::uint8_t>(r.Byte());
   rcI = r.I;
   rcJ = r.J;
 }
@@ -1000,13 +1000,17 @@ std::uint32_t TnxBlowFishRC4::KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::u
 
 void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,
                                       std::uint32_t aCount, std::uint32_t aLen) {
-  constexpr std::uint32_t kLanes = 4;
+  // Eight chains side by side keep the load ports busy through the generators' steps, which
+  // have no chain of their own worth hiding; four leave them waiting on the rounds' reads.
+  constexpr std::uint32_t kLanes = 8;
   if (aCount == 0) return;
   aCiphers[0]->CheckWholeBlocks(aLen);
   std::uint32_t i = 0;
   while (i < aCount) {
-    const std::uint32_t n = KeyedAlike(aCiphers + i, aCount - i, kLanes);
+    const std::uint32_t alike = KeyedAlike(aCiphers + i, aCount - i, kLanes);
+    const std::uint32_t n = alike == 8 ? 8 : alike >= 4 ? 4 : alike;
     switch (n) {
+      case 8: EncodeLanes<8>(aCiphers + i, aData + i, aLen); break;
       case 4: EncodeLanes<4>(aCiphers + i, aData + i, aLen); break;
       case 3: EncodeLanes<3>(aCiphers + i, aData + i, aLen); break;
       case 2: EncodeLanes<2>(aCiphers + i, aData + i, aLen); break;

@@ -25,6 +25,9 @@ KORVI_NX_EXCEPTION(EnxBaseCipherException, EnxBaseException)
 using TnxBlowfishP = std::array<std::uint32_t, 18>;
 using TnxBlowfishS = std::array<std::array<std::uint32_t, 256>, 4>;
 using TnxRC4K = std::array<std::uint8_t, 256>;
+// The generator's permutation in memory: the byte values held one to a 32-bit word, which the
+// generator's steps read and write without the byte loads' merging (a fifth faster per byte).
+using TnxRC4Perm = std::array<std::uint32_t, 256>;
 
 // One 64-bit block: the left word, then the right one.
 struct TnxBlowfishBlock {
@@ -170,17 +173,17 @@ public:
   // The next aCount words of KeyStream at once.
   void KeyStreamWords(std::uint32_t* aOut, std::size_t aCount);
 
-  const TnxRC4K& State() const { return rcK; }
+  const TnxRC4Perm& State() const { return rcK; }
 
 private:
   // The block cipher draws its stream word by word inside its own loops, with the indices held
   // in registers (TRC4Run in the source).
   friend class TnxBlowFishRC4;
 
-  TnxRC4K rcK{};
-  TnxRC4K rcOrgK{};
-  std::uint8_t rcI = 0;
-  std::uint8_t rcJ = 0;
+  TnxRC4Perm rcK{};
+  TnxRC4Perm rcOrgK{};
+  std::uint32_t rcI = 0;  // 0 to 255
+  std::uint32_t rcJ = 0;
 };
 
 // ---- The published Blowfish, kept to check the tables and the Feistel steps ------------------------

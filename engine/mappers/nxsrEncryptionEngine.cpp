@@ -1,6 +1,7 @@
 #include "engine/mappers/nxsrEncryptionEngine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -227,15 +228,19 @@ public:
   ~TCipherLeases() {
     for (std::uint32_t k = 0; k < FCount; ++k) FCiphers[k]->Recycle();
   }
-  void Add(TnxOwnedBlowFishRC4* aCipher) { FCiphers[FCount++] = aCipher; }
+  static constexpr std::uint32_t kMax = 8;
+  void Add(TnxOwnedBlowFishRC4* aCipher) {
+    assert(FCount < kMax);
+    FCiphers[FCount++] = aCipher;
+  }
   TnxBlowFishRC4* const* Ciphers() {
     for (std::uint32_t k = 0; k < FCount; ++k) FPlain[k] = FCiphers[k];
     return FPlain;
   }
 
 private:
-  TnxOwnedBlowFishRC4* FCiphers[4] = {};
-  TnxBlowFishRC4* FPlain[4] = {};
+  TnxOwnedBlowFishRC4* FCiphers[kMax] = {};
+  TnxBlowFishRC4* FPlain[kMax] = {};
   std::uint32_t FCount = 0;
 };
 
@@ -282,10 +287,11 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const vo
                                                   std::vector<std::uint8_t>&) {
   CheckBlockLength(aBlockLen);
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
-  for (std::uint32_t i = 0; i < aCount; i += 4) {
-    const std::uint32_t m = std::min<std::uint32_t>(4, aCount - i);
+  constexpr std::uint32_t kGroup = TCipherLeases::kMax;  // as many as the cipher codes side by side
+  for (std::uint32_t i = 0; i < aCount; i += kGroup) {
+    const std::uint32_t m = std::min<std::uint32_t>(kGroup, aCount - i);
     TCipherLeases leases;
-    std::uint8_t* out[4];
+    std::uint8_t* out[kGroup];
     for (std::uint32_t k = 0; k < m; ++k) {
       out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
       if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);

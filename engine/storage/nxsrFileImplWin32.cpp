@@ -515,8 +515,8 @@ void TnxBaseWin32File::PrepareFlushFile() {
 
 namespace {
 
-// Blocks coded together at a flush; the cipher's side-by-side coding takes four.
-constexpr std::uint32_t kCodeGroup = 4;
+// Blocks coded together at a flush; the cipher codes up to eight side by side.
+constexpr std::uint32_t kCodeGroup = 8;
 
 // The most a flush gathers before it writes.
 constexpr std::size_t kFlushRunBytes = 256u * 1024u;

@@ -197,7 +197,7 @@ TEST(RC4, AgreesWithOpenSsl) {
 
 TEST(RC4, NoKeyIsTheIdentityAndResetRunsTheScheduleOverTheKeyedState) {
   TnxRC4 plain;
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(plain.State()[i], i);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(plain.State()[i], static_cast<std::uint32_t>(i));
 
   // Keying from the identity with the repeated key is a reset with that init code.
   TnxRC4 keyed(std::string("abc"));
@@ -235,7 +235,7 @@ TEST(BlowFishRC4, VariantDiffersFromThePublishedBlockFunction) {
 TEST(BlowFishRC4, EmptyKeyIsOneBlankForBlowfishAndIdentityForRC4) {
   TnxBlowFishRC4 c{RawByteString()};
   EXPECT_EQ(c.Key(), " ");
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(c.RC4().State()[i], i);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(c.RC4().State()[i], static_cast<std::uint32_t>(i));
   TnxBlowFishRC4 blank{RawByteString(" ")};
   EXPECT_EQ(c.PArray(), blank.PArray());
 }
@@ -690,14 +690,14 @@ TEST(BlowFishRC4, RandomBlocksMatchTheStepByStepCipher) {
 }
 
 // Separate buffers coded side by side must come out as each cipher coding its own buffer alone,
-// chaining values, checksums and generators included: groups of one to four, keys that change
+// chaining values, checksums and generators included: groups of one to eight, keys that change
 // within a call (a group ends there), and a second call that continues from the state the first
 // left before the authentication values are taken.
 TEST(BlowFishRC4, SideBySideCodingEqualsOneBufferAtATime) {
   std::mt19937 rng(4);
   const std::string keys[] = {"Qeld", "klic", "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL"};
   for (int round = 0; round < 40; ++round) {
-    const std::uint32_t count = 1 + rng() % 9;
+    const std::uint32_t count = 1 + rng() % 19;
     const std::uint32_t len = 8 * (round < 10 ? 1 + rng() % 6 : 1 + rng() % 1100);
     const std::uint32_t cut = 8 * (rng() % (len / 8 + 1));
     SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " buffers of " +
@@ -707,7 +707,7 @@ TEST(BlowFishRC4, SideBySideCodingEqualsOneBufferAtATime) {
     std::vector<std::vector<std::uint8_t>> data, expected;
     for (std::uint32_t k = 0; k < count; ++k) {
       // Mostly one key, now and then another, so groups of every size occur.
-      const std::string& key = keys[rng() % 5 == 0 ? 1 + rng() % 2 : 0];
+      const std::string& key = keys[rng() % 12 == 0 ? 1 + rng() % 2 : 0];
       const std::uint32_t IVl = rng(), IVr = rng();
       lanes.push_back(std::make_unique<TnxBlowFishRC4>(key));
       lanes.back()->ResetIV(IVl, IVr);
