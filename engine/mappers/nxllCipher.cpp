@@ -1007,10 +1007,15 @@ void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   aCiphers[0]->CheckWholeBlocks(aLen);
   std::uint32_t i = 0;
   while (i < aCount) {
-    const std::uint32_t alike = KeyedAlike(aCiphers + i, aCount - i, kLanes);
-    const std::uint32_t n = alike == 8 ? 8 : alike >= 4 ? 4 : alike;
+    // A run longer than a group is split evenly: one buffer left alone codes at half the speed.
+    const std::uint32_t alike = KeyedAlike(aCiphers + i, aCount - i, aCount - i);
+    const std::uint32_t groups = (alike + kLanes - 1) / kLanes;
+    const std::uint32_t n = (alike + groups - 1) / groups;
     switch (n) {
       case 8: EncodeLanes<8>(aCiphers + i, aData + i, aLen); break;
+      case 7: EncodeLanes<7>(aCiphers + i, aData + i, aLen); break;
+      case 6: EncodeLanes<6>(aCiphers + i, aData + i, aLen); break;
+      case 5: EncodeLanes<5>(aCiphers + i, aData + i, aLen); break;
       case 4: EncodeLanes<4>(aCiphers + i, aData + i, aLen); break;
       case 3: EncodeLanes<3>(aCiphers + i, aData + i, aLen); break;
       case 2: EncodeLanes<2>(aCiphers + i, aData + i, aLen); break;

@@ -287,11 +287,14 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const vo
                                                   std::vector<std::uint8_t>&) {
   CheckBlockLength(aBlockLen);
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
-  constexpr std::uint32_t kGroup = TCipherLeases::kMax;  // as many as the cipher codes side by side
-  for (std::uint32_t i = 0; i < aCount; i += kGroup) {
-    const std::uint32_t m = std::min<std::uint32_t>(kGroup, aCount - i);
+  // As many as the cipher codes side by side, the blocks split evenly between the groups.
+  constexpr std::uint32_t kGroup = TCipherLeases::kMax;
+  const std::uint32_t groups = (aCount + kGroup - 1) / kGroup;
+  const std::uint32_t size = groups == 0 ? kGroup : (aCount + groups - 1) / groups;
+  for (std::uint32_t i = 0; i < aCount; i += size) {
+    const std::uint32_t m = std::min<std::uint32_t>(size, aCount - i);
     TCipherLeases leases;
-    std::uint8_t* out[kGroup];
+    std::uint8_t* out[kGroup];  // m <= kGroup
     for (std::uint32_t k = 0; k < m; ++k) {
       out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
       if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);

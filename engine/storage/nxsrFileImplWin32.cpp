@@ -603,9 +603,12 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         }
         // Coded four at a time: the cipher chains the 8-byte pieces within a block, so only
         // separate blocks can go through it side by side.
+        // Split evenly, so that no block is left to be coded alone at half the speed.
         const std::uint32_t count = static_cast<std::uint32_t>(batch.size());
-        for (std::uint32_t g = 0; g < count; g += kCodeGroup) {
-          const std::uint32_t m = std::min<std::uint32_t>(kCodeGroup, count - g);
+        const std::uint32_t groups = (count + kCodeGroup - 1) / kCodeGroup;
+        const std::uint32_t groupSize = groups == 0 ? kCodeGroup : (count + groups - 1) / groups;
+        for (std::uint32_t g = 0; g < count; g += groupSize) {
+          const std::uint32_t m = std::min<std::uint32_t>(groupSize, count - g);
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.
           TnxBufferManagerLock lock(fiBufMgr);
           TGroupPins pins;
