@@ -10,6 +10,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdKeyEngine.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
@@ -269,11 +270,14 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   // as one run. The first record not known so (a key not beyond, or one that cannot be built)
   // ends the run; it and the records after it go one by one, so that a refusal ends the batch
   // exactly where and as single inserts end it.
+  // A composite key does not hold the record number: the keys built here serve the index's
+  // insertion too, unless a record of the run has none there.
   struct TUniqueEdge {
     TnxBaseIndexEngine* Index;
-    std::vector<std::uint8_t> Last, Key;
-    bool HasLast;
-    bool Skip = false;
+    std::size_t KeyLen;
+    std::vector<std::uint8_t> Last, Keys;
+    const std::uint8_t* Greatest = nullptr;  // Last, or the run's last key in Keys
+    bool KeysServe;
   };
   std::vector<TUniqueEdge> edges;
   std::int32_t prepared = 0;
@@ -283,12 +287,14 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       TnxBaseIndexEngine* e = indices->Index(x);
       if (!MayRefuseNewKeys(e)) continue;
       const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
-      TUniqueEdge& u = edges.emplace_back(TUniqueEdge{e, std::vector<std::uint8_t>(keyLen), std::vector<std::uint8_t>(keyLen), false, false});
+      TUniqueEdge& u = edges.emplace_back(
+          TUniqueEdge{e, keyLen, std::vector<std::uint8_t>(keyLen), std::vector<std::uint8_t>(keyLen * static_cast<std::size_t>(aCount)),
+                      nullptr, dynamic_cast<TnxCompKeyEngine*>(e->KeyEngine()) != nullptr});
       std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
       path->SetToEof();
       if (e->PrevKey(Trans(), path.get(), nullptr) && path->KeyValid) {
         e->KeyEngine()->CopyKey(path->Key, u.Last.data());
-        u.HasLast = true;
+        u.Greatest = u.Last.data();
       }
     }
     // Each drawn automatic number follows the one before: the counter as it stood before a record
@@ -321,20 +327,18 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       bool beyond = true;
       for (TUniqueEdge& u : edges) {
         TnxBaseKeyEngine* k = u.Index->KeyEngine();
-        const TnxErrorCode built = k->BuildKey(rec, u.Key.data(), false, 0);
+        std::uint8_t* key = u.Keys.data() + static_cast<std::size_t>(prepared) * u.KeyLen;
+        const TnxErrorCode built = k->BuildKey(rec, key, false, 0);
         // No key (filtered out), or one with nulls where only nulls may repeat: nothing to refuse.
-        u.Skip = built == 1 || (built == 0 && u.Index->DupsNullOnly() && k->KeyContainsNulls(u.Key.data()));
-        beyond = u.Skip || (built == 0 && (!u.HasLast || k->CompareKey(u.Key.data(), u.Last.data()) > 0));
+        const bool none = built == 1 || (built == 0 && u.Index->DupsNullOnly() && k->KeyContainsNulls(key));
+        beyond = none || (built == 0 && (!u.Greatest || k->CompareKey(key, u.Greatest) > 0));
         if (!beyond) break;
+        if (built != 0) u.KeysServe = false;
+        if (!none) u.Greatest = key;
       }
       if (!beyond) {
         if (drew) stcTable->AutoIncEngine()->SetAutoIncValue(Trans(), counterBefore);
         break;
-      }
-      for (TUniqueEdge& u : edges) {
-        if (u.Skip) continue;
-        u.Last.swap(u.Key);
-        u.HasLast = true;
       }
       pos += 4 + len;
       if ((aCount - prepared) % 100 == 0) nxCheckThreadTimeout();
@@ -365,13 +369,19 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
         const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
         // A B*-tree takes the batch's keys as one ascending run (see AppendKeys).
         if (auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e)) {
-          keys.assign(keyLen * refs.size(), 0);
+          const std::uint8_t* built = nullptr;
+          for (const TUniqueEdge& u : edges)
+            if (u.Index == e && u.KeysServe) built = u.Keys.data();
           bool every = true;
-          for (std::size_t i = 0; i < refs.size() && every; ++i)
-            every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
+          if (!built) {
+            keys.assign(keyLen * refs.size(), 0);
+            for (std::size_t i = 0; i < refs.size() && every; ++i)
+              every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
+            built = keys.data();
+          }
           if (every) {
-            const std::size_t taken = tree->AppendKeys(Trans(), keys.data(), keyLen, refs.data(), refs.size());
-            if (taken < refs.size()) failed = e->GetKeyError(etInsert, keys.data() + taken * keyLen, refs[taken]);
+            const std::size_t taken = tree->AppendKeys(Trans(), built, keyLen, refs.data(), refs.size());
+            if (taken < refs.size()) failed = e->GetKeyError(etInsert, built + taken * keyLen, refs[taken]);
             continue;
           }
         }
