@@ -1352,12 +1352,14 @@ TEST_F(TableCursor, BatchRunsTakeWhatSingleInsertsTake) {
     all.push_back({{std::to_string(counted), std::to_string(counted ? 0 : n)}});
     return all;
   };
-  enum THow { hOwn, hCallerCommits, hCallerRollsBack };
+  // In the caller's transaction: committed, rolled back, or inside a nested level that is rolled
+  // back before the outer level commits.
+  enum THow { hOwn, hCallerCommits, hCallerRollsBack, hNested };
   std::vector<const char*> indices = {"Sequential Access Index", "ById", "ByGrp", "ByCode", "ByName", "ByCodeSet"};
   // The batch into both; aWant is what the twin must answer.
   auto step = [&](const std::string& aName, const std::vector<TModelRow>& aRows, TnxErrorCode aWant, THow aHow) {
     SCOPED_TRACE(aName);
-    if (aHow != hOwn) {
+    for (int level = 0; level < (aHow == hOwn ? 0 : aHow == hNested ? 2 : 1); ++level) {
       ASSERT_EQ(run.Db->TransactionStart(false, false), 0u);
       ASSERT_EQ(twin.Db->TransactionStart(false, false), 0u);
     }
@@ -1370,8 +1372,14 @@ TEST_F(TableCursor, BatchRunsTakeWhatSingleInsertsTake) {
     EXPECT_EQ(mRun, mTwin);
     if (aHow != hOwn) {
       ASSERT_EQ(contents(run, indices), contents(twin, indices)) << "inside the caller's transaction";
-      const TnxErrorCode cRun = aHow == hCallerCommits ? run.Db->TransactionCommit() : run.Db->TransactionRollback();
-      const TnxErrorCode cTwin = aHow == hCallerCommits ? twin.Db->TransactionCommit() : twin.Db->TransactionRollback();
+      if (aHow == hNested) {
+        ASSERT_EQ(run.Db->TransactionRollback(), 0u);
+        ASSERT_EQ(twin.Db->TransactionRollback(), 0u);
+        ASSERT_EQ(contents(run, indices), contents(twin, indices)) << "after the nested level";
+      }
+      const bool commits = aHow != hCallerRollsBack;
+      const TnxErrorCode cRun = commits ? run.Db->TransactionCommit() : run.Db->TransactionRollback();
+      const TnxErrorCode cTwin = commits ? twin.Db->TransactionCommit() : twin.Db->TransactionRollback();
       EXPECT_EQ(cRun, cTwin);
       if (cTwin != 0) {
         ASSERT_EQ(run.Db->TransactionRollback(), 0u);
@@ -1396,7 +1404,7 @@ TEST_F(TableCursor, BatchRunsTakeWhatSingleInsertsTake) {
   };
 
   step("a new table, several leaves", ids(0, 3000, 2), 0u, hOwn);
-  for (THow how : {hOwn, hCallerCommits}) {
+  for (THow how : {hOwn, hCallerCommits, hNested}) {
     SCOPED_TRACE(how);
     step("past every key, a taken code in the middle", with(ids(3000, 3400, 1), 200, [](TModelRow& r) { r.Code = 1; }),
          DBIERR_KEYVIOL, how);
@@ -1427,6 +1435,7 @@ TEST_F(TableCursor, BatchRunsTakeWhatSingleInsertsTake) {
   step("ascending, a free code below the last one", with(ids(4500, 4700, 1), 100, [](TModelRow& r) { r.Code = 5; }),
        0u, hOwn);
   step("ascending, rolled back", ids(4700, 5000, 1), 0u, hCallerRollsBack);
+  step("ascending, in a nested level rolled back", ids(4700, 5000, 1), 0u, hNested);
   step("past every key again after the rollback", ids(4700, 5200, 1), 0u, hOwn);
 
   // Drawn numbers: the run stops at a record that drew one (its unique value steps back), and a
