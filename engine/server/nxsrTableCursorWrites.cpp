@@ -278,6 +278,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
     std::vector<std::uint8_t> Last, Keys;
     const std::uint8_t* Greatest = nullptr;  // Last, or the run's last key in Keys
     bool KeysServe;
+    bool Ascending = true;  // every record of the run has its key compared: the keys ascend
   };
   std::vector<TUniqueEdge> edges;
   std::int32_t prepared = 0;
@@ -334,7 +335,8 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
         beyond = none || (built == 0 && (!u.Greatest || k->CompareKey(key, u.Greatest) > 0));
         if (!beyond) break;
         if (built != 0) u.KeysServe = false;
-        if (!none) u.Greatest = key;
+        if (none) u.Ascending = false;
+        else u.Greatest = key;
       }
       if (!beyond) {
         if (drew) stcTable->AutoIncEngine()->SetAutoIncValue(Trans(), counterBefore);
@@ -370,8 +372,16 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
         // A B*-tree takes the batch's keys as one ascending run (see AppendKeys).
         if (auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e)) {
           const std::uint8_t* built = nullptr;
+          // Keys on the number ascend where the numbers do (none reused out of order); keys
+          // of a unique index where the run compared every one of them.
+          bool ascending = e->KeysAreRefs() && std::adjacent_find(refs.begin(), refs.end(), [](std::int64_t a, std::int64_t b) {
+                             return a >= b;
+                           }) == refs.end();
           for (const TUniqueEdge& u : edges)
-            if (u.Index == e && u.KeysServe) built = u.Keys.data();
+            if (u.Index == e && u.KeysServe) {
+              built = u.Keys.data();
+              ascending = u.Ascending;
+            }
           bool every = true;
           if (!built) {
             keys.assign(keyLen * refs.size(), 0);
@@ -380,7 +390,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
             built = keys.data();
           }
           if (every) {
-            const std::size_t taken = tree->AppendKeys(Trans(), built, keyLen, refs.data(), refs.size());
+            const std::size_t taken = tree->AppendKeys(Trans(), built, keyLen, refs.data(), refs.size(), ascending);
             if (taken < refs.size()) failed = e->GetKeyError(etInsert, built + taken * keyLen, refs[taken]);
             continue;
           }
