@@ -281,6 +281,7 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
     bool Ascending = true;  // every record of the run has its key compared: the keys ascend
   };
   std::vector<TUniqueEdge> edges;
+  edges.reserve(static_cast<std::size_t>(indexCount));  // Greatest points into an edge's own buffers
   std::int32_t prepared = 0;
   TnxErrorCode r = 0;
   try {
