@@ -289,9 +289,9 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
       TnxBaseIndexEngine* e = indices->Index(x);
       if (!MayRefuseNewKeys(e)) continue;
       const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
-      TUniqueEdge& u = edges.emplace_back(
-          TUniqueEdge{e, keyLen, std::vector<std::uint8_t>(keyLen), std::vector<std::uint8_t>(keyLen * static_cast<std::size_t>(aCount)),
-                      nullptr, dynamic_cast<TnxCompKeyEngine*>(e->KeyEngine()) != nullptr});
+      TUniqueEdge& u = edges.emplace_back(TUniqueEdge{e, keyLen, std::vector<std::uint8_t>(keyLen),
+                                                      std::vector<std::uint8_t>(keyLen * static_cast<std::size_t>(aCount)),
+                                                      nullptr, dynamic_cast<TnxCompKeyEngine*>(e->KeyEngine()) != nullptr});
       std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
       path->SetToEof();
       if (e->PrevKey(Trans(), path.get(), nullptr) && path->KeyValid) {
@@ -375,9 +375,9 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
           const std::uint8_t* built = nullptr;
           // Keys on the number ascend where the numbers do (none reused out of order); keys
           // of a unique index where the run compared every one of them.
-          bool ascending = e->KeysAreRefs() && std::adjacent_find(refs.begin(), refs.end(), [](std::int64_t a, std::int64_t b) {
-                             return a >= b;
-                           }) == refs.end();
+          bool ascending = e->KeysAreRefs() &&
+                           std::adjacent_find(refs.begin(), refs.end(),
+                                              [](std::int64_t a, std::int64_t b) { return a >= b; }) == refs.end();
           for (const TUniqueEdge& u : edges)
             if (u.Index == e && u.KeysServe) {
               built = u.Keys.data();
