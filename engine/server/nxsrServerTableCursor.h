@@ -392,12 +392,14 @@ private:
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged);
   // stcIndexPath copied into stcSavedIndexPath, made once per path instead of once per record.
   TnxBaseIndexPath* stcSaveIndexPath();
-  // A batch for a table that nothing watches record by record (no index but on the record number,
-  // no full-text index, referential integrity, extender or BLOB field), such as a query's result:
-  // its records are prepared as single inserts prepare them and go to the record engine as one
-  // run, then their keys in the order of their numbers.
+  // A batch for a table that nothing watches record by record (no full-text index, referential
+  // integrity, extender or BLOB field), such as a query's result or a client's batch: its records
+  // are prepared as single inserts prepare them and go to the record engine as one run, then
+  // their keys index by index. The run takes the records from the first up to the first one a
+  // unique index might refuse (its key not beyond every key there); aTaken tells how many, the
+  // rest go one by one.
   bool stcBatchAppends(bool aHasBlobFields) const;
-  TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote);
+  TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote, std::int32_t& aTaken);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
   class TBatchInsertRun;
   // The read content lock and the in-use mark of a walk over the records (sbcIterate and kin).

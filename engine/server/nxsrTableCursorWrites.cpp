@@ -10,6 +10,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdKeyEngine.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
@@ -224,8 +225,7 @@ TnxErrorCode TnxServerTableCursor::stcCheckBatchStream(const std::uint8_t* aBase
 namespace {
 // Whether every index of the table keys its records by their number alone (no filter decides
 // which records it holds): a change in place keeps the number, so no such key can change and the
-// keys need not be built and compared per record; a new record's keys are unique by its number,
-// so none of them can be refused.
+// keys need not be built and compared per record.
 bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
   for (std::int32_t i = 0; i < aIndices->IndexCount(); ++i) {
     TnxBaseKeyEngine* k = aIndices->Index(i)->KeyEngine();
@@ -233,20 +233,28 @@ bool KeysFollowNumberOnly(TnxBaseIndicesEngine* aIndices) {
   }
   return true;
 }
+
+// Whether an index can refuse a new record's key: unique on the record's values (a key on the
+// record number is unique by the new number; duplicates, where allowed, are told apart by it).
+bool MayRefuseNewKeys(const TnxBaseIndexEngine* aIndex) {
+  return !aIndex->KeysAreRefs() && (!aIndex->Dups() || aIndex->DupsNullOnly());
+}
 }  // namespace
 
 bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields) const {
-  return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert) &&
-         (!stcTable->IndicesEngine() || KeysFollowNumberOnly(stcTable->IndicesEngine()));
+  return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert);
 }
 
-TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote) {
+TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote,
+                                                  std::int32_t& aTaken) {
   // The stream was checked whole before: every length lies inside it.
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::size_t recLen = static_cast<std::size_t>(fields->RecordLength());
   const std::int32_t autoField = stcTable->AutoIncField();
   const bool setsDefaults = (sbcInsertOptions & ioSetDefault) && sbcDefaultValueHandler;
   const bool drawsNumbers = (sbcInsertOptions & ioSetAutoInc) && autoField >= 0 && stcTable->AutoIncEngine();
+  TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
+  const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
   // Where nothing is written into a record before it goes in (no defaults, automatic numbers or
   // revision) and every record of the stream is as long as the table's, the records are taken
   // where they lie in the stream, one length field apart, without a copy of each.
@@ -256,13 +264,50 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
   const std::size_t stride = inPlace ? recLen + 4 : recLen;
   std::vector<std::uint8_t> copied(inPlace ? 0 : recLen * static_cast<std::size_t>(aCount));
   const std::uint8_t* recs = inPlace ? aBase + 12 : copied.data();
+  // The indices that may refuse a key (unique on the records' values), each with the greatest key
+  // it holds or the batch has given it so far. A record whose key in every one of them lies
+  // beyond that key (or that has no key there to refuse) is refused by none: such records go in
+  // as one run. The first record not known so (a key not beyond, or one that cannot be built)
+  // ends the run; it and the records after it go one by one, so that a refusal ends the batch
+  // exactly where and as single inserts end it.
+  // A composite key does not hold the record number: the keys built here serve the index's
+  // insertion too, unless a record of the run has none there.
+  struct TUniqueEdge {
+    TnxBaseIndexEngine* Index;
+    std::size_t KeyLen;
+    std::vector<std::uint8_t> Last, Keys;
+    const std::uint8_t* Greatest = nullptr;  // Last, or the run's last key in Keys
+    bool KeysServe;
+    bool Ascending = true;  // every record of the run has its key compared: the keys ascend
+  };
+  std::vector<TUniqueEdge> edges;
+  edges.reserve(static_cast<std::size_t>(indexCount));  // Greatest points into an edge's own buffers
   std::int32_t prepared = 0;
   TnxErrorCode r = 0;
   try {
+    for (std::int32_t x = 0; x < indexCount; ++x) {
+      TnxBaseIndexEngine* e = indices->Index(x);
+      if (!MayRefuseNewKeys(e)) continue;
+      const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
+      TUniqueEdge& u = edges.emplace_back(TUniqueEdge{e, keyLen, std::vector<std::uint8_t>(keyLen),
+                                                      std::vector<std::uint8_t>(keyLen * static_cast<std::size_t>(aCount)),
+                                                      nullptr, dynamic_cast<TnxCompKeyEngine*>(e->KeyEngine()) != nullptr});
+      std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
+      path->SetToEof();
+      if (e->PrevKey(Trans(), path.get(), nullptr) && path->KeyValid) {
+        e->KeyEngine()->CopyKey(path->Key, u.Last.data());
+        u.Greatest = u.Last.data();
+      }
+    }
+    // Each drawn automatic number follows the one before: the counter as it stood before a record
+    // that goes one by one after all is given back, so that it draws the same number again.
+    std::uint32_t counter = drawsNumbers ? stcTable->AutoIncEngine()->ReadAutoIncValue(Trans()) : 0;
     std::int64_t pos = 8;
     for (; prepared < aCount; ++prepared) {
       const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
       const std::uint8_t* rec = recs + static_cast<std::size_t>(prepared) * stride;
+      bool drew = false;
+      const std::uint32_t counterBefore = counter;
       if (!inPlace) {
         std::uint8_t* own = copied.data() + static_cast<std::size_t>(prepared) * recLen;
         std::memcpy(own, aBase + pos + 4, recLen);
@@ -274,30 +319,49 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
           if (isNull || v == 0) {
             v = stcTable->AutoIncEngine()->NextAutoIncValue(Trans());
             fields->SetRecordField(autoField, own, &v);
+            counter = v;
+            drew = true;
           }
         }
         if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(own);
       }
-      pos += 4 + len;
       if ((sbcInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, rec);
+      bool beyond = true;
+      for (TUniqueEdge& u : edges) {
+        TnxBaseKeyEngine* k = u.Index->KeyEngine();
+        std::uint8_t* key = u.Keys.data() + static_cast<std::size_t>(prepared) * u.KeyLen;
+        const TnxErrorCode built = k->BuildKey(rec, key, false, 0);
+        // No key (filtered out), or one with nulls where only nulls may repeat: nothing to refuse.
+        const bool none = built == 1 || (built == 0 && u.Index->DupsNullOnly() && k->KeyContainsNulls(key));
+        beyond = none || (built == 0 && (!u.Greatest || k->CompareKey(key, u.Greatest) > 0));
+        if (!beyond) break;
+        if (built != 0) u.KeysServe = false;
+        if (none) u.Ascending = false;
+        else u.Greatest = key;
+      }
+      if (!beyond) {
+        if (drew) stcTable->AutoIncEngine()->SetAutoIncValue(Trans(), counterBefore);
+        break;
+      }
+      pos += 4 + len;
       if ((aCount - prepared) % 100 == 0) nxCheckThreadTimeout();
     }
   } catch (const std::exception& e) {
     // The records before the refused one go in, as they would have one by one.
     r = asoConvertException(e);
   }
+  aTaken = prepared;
   if (prepared > 0) {
     try {
       aWrote = true;
-      // Keys on the record number alone go in after the records, in the order of their numbers:
-      // an ascending run along the index's right edge. None can be refused; one that fails
-      // anyway (no memory, a broken file) leaves the transaction to be rolled back, as any
-      // failure of a batch whose records are written does (sbcRecordInsertBatch).
+      // The keys go in after the records, index by index, as ascending runs where they ascend
+      // (always on the record number; on other keys where the records come in their order).
+      // None can be refused (see above); one that fails anyway (no memory, a broken file)
+      // leaves the transaction to be rolled back, as any failure of a batch whose records are
+      // written does (sbcRecordInsertBatch).
       // Each index takes its keys straight: what the indices engine adds per record (its undo
       // of a refused record's other keys, the header blocks shared between several indices)
       // serves no key that cannot be refused, in a run that holds the headers already.
-      TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
-      const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
       std::vector<std::int64_t> refs(indexCount > 0 ? static_cast<std::size_t>(prepared) : 0);
       stcTable->RecordEngine()->AddRecords(Trans(), recs, stride, static_cast<std::size_t>(prepared),
                                            indexCount > 0 ? refs.data() : nullptr);
@@ -308,13 +372,27 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
         const std::size_t keyLen = std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8);
         // A B*-tree takes the batch's keys as one ascending run (see AppendKeys).
         if (auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e)) {
-          keys.assign(keyLen * refs.size(), 0);
+          const std::uint8_t* built = nullptr;
+          // Keys on the number ascend where the numbers do (none reused out of order); keys
+          // of a unique index where the run compared every one of them.
+          bool ascending = e->KeysAreRefs() &&
+                           std::adjacent_find(refs.begin(), refs.end(),
+                                              [](std::int64_t a, std::int64_t b) { return a >= b; }) == refs.end();
+          for (const TUniqueEdge& u : edges)
+            if (u.Index == e && u.KeysServe) {
+              built = u.Keys.data();
+              ascending = u.Ascending;
+            }
           bool every = true;
-          for (std::size_t i = 0; i < refs.size() && every; ++i)
-            every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
+          if (!built) {
+            keys.assign(keyLen * refs.size(), 0);
+            for (std::size_t i = 0; i < refs.size() && every; ++i)
+              every = e->KeyEngine()->BuildKey(recs + i * stride, keys.data() + i * keyLen, false, refs[i]) == 0;
+            built = keys.data();
+          }
           if (every) {
-            const std::size_t taken = tree->AppendKeys(Trans(), keys.data(), keyLen, refs.data(), refs.size());
-            if (taken < refs.size()) failed = e->GetKeyError(etInsert, keys.data() + taken * keyLen, refs[taken]);
+            const std::size_t taken = tree->AppendKeys(Trans(), built, keyLen, refs.data(), refs.size(), ascending);
+            if (taken < refs.size()) failed = e->GetKeyError(etInsert, built + taken * keyLen, refs[taken]);
             continue;
           }
         }
@@ -397,14 +475,16 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
     if (r == 0 && count < 0) r = DBIERR_INVALIDPARAM;
     std::int64_t pos = 8;
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
+    std::int32_t first = 0;
     if (r == 0 && stcBatchAppends(!blobFields.empty())) {
       // Keys of the batch go in as one run: the index's header and right-edge leaf once.
       if (count > 1 && stcTable->IndicesEngine() && stcTable->IndicesEngine()->IndexCount() > 0) run.Begin();
-      r = stcAppendBatch(base, count, wrote);
-      count = 0;
+      r = stcAppendBatch(base, count, wrote, first);
+      // What the run did not take goes one by one, from the first record it left.
+      for (std::int32_t i = 0; r == 0 && i < first; ++i) pos += 4 + static_cast<std::int32_t>(nxGetCardinal(base + pos));
     }
-    if (r == 0 && count > 1) run.Begin();
-    for (std::int32_t i = 0; r == 0 && i < count; ++i) {
+    if (r == 0 && count - first > 1) run.Begin();
+    for (std::int32_t i = first; r == 0 && i < count; ++i) {
       if (pos + 4 > size) {
         r = DBIERR_INVALIDPARAM;
         break;

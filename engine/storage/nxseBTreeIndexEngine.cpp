@@ -1191,7 +1191,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
 
 std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys,
                                                          std::size_t aStride, const std::int64_t* aRefNrs,
-                                                         std::size_t aCount) {
+                                                         std::size_t aCount, bool aAscending) {
   const std::uint32_t m = ieMaxLeafNodeKeyCount;
   std::size_t i = 0;
   while (i < aCount) {
@@ -1215,11 +1215,14 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTr
       const std::uint32_t from = nxGetWord(leaf + nxinSlotCount);
       std::uint32_t c = from;
       // Each key is searched for as InsertKey searches it (one comparison with the last entry):
-      // only a key that would go after every entry, equal to none, is written there.
+      // only a key that would go after every entry, equal to none, is written there. Of keys
+      // that ascend strictly, one written there leaves the next ones beyond every entry too.
       while (i < aCount && c > 0 && f + c < m) {
-        bool equal = false;
-        const TSearch s = MakeSearch(aKeys + i * aStride, aRefNrs[i], 0, 0, false);
-        if (SearchLeafEnds(s, leaf, equal) != f + c || equal) break;
+        if (!aAscending || c == from) {
+          bool equal = false;
+          const TSearch s = MakeSearch(aKeys + i * aStride, aRefNrs[i], 0, 0, false);
+          if (SearchLeafEnds(s, leaf, equal) != f + c || equal) break;
+        }
         WriteLeafEntry(leaf, f + c, aKeys + i * aStride, aRefNrs[i]);
         nxPutWord(leaf + nxinSlotCount, static_cast<std::uint16_t>(++c));
         ++i;

@@ -83,9 +83,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // key beyond every entry of the rightmost leaf goes to the room at the end of the leaf's window
   // without InsertKey's lookups, so a run fills a leaf at the cost of a copy per key; any other
   // key, and a full leaf, go through InsertKey. The number of keys taken: fewer than aCount where
-  // InsertKey refused the next one.
+  // InsertKey refused the next one. aAscending: the caller vouches that the keys ascend strictly in
+  // the index's order (key, then number where duplicates are allowed), so that only the first key
+  // appended to a leaf is compared with its last entry.
   std::size_t AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride,
-                         const std::int64_t* aRefNrs, std::size_t aCount);
+                         const std::int64_t* aRefNrs, std::size_t aCount, bool aAscending = false);
   bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount, std::int32_t aPartialLen,
                std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                TnxBaseFilterEngine* aKeyFilter) override;

@@ -1259,6 +1259,215 @@ TEST_F(TableCursor, BatchInsertsKeepEveryIndexAsTheModelHasIt) {
   checkAll(49);
 }
 
+// A batch into a table without BLOB fields goes in as one run up to the first record that a unique
+// index might refuse (its key not beyond every key there), the rest one by one. Its twin, the same
+// layout with a BLOB field (whose batches go one by one always), takes the same batches: both
+// answer each the same, and every index of both holds the same rows in the same order, read
+// inside the caller's transaction too (the records before a refused one kept, the refused one
+// taken back) and after its commit or rollback. Drawn automatic numbers come out the same where
+// the run stops at a record that drew one.
+TEST_F(TableCursor, BatchRunsTakeWhatSingleInsertsTake) {
+  TTempFolder runFolder;
+  TnxServerDatabase* runDb = E.Database(Session, runFolder.Path);
+  struct TSide {
+    TnxServerDatabase* Db;
+    TnxServerTableCursor* Cursor = nullptr;
+    ~TSide() {
+      if (Cursor) TnxAbstractServerObject::Free(Cursor);
+    }
+  };
+  // The twin is the fixture's table with its BLOB field; the run's table has none.
+  auto open = [](TnxServerDatabase* aDb, const char* aTable, const std::function<void(TnxDataDictionary&)>& aLayout,
+                 bool aBlob, TnxServerTableCursor*& aCursor) {
+    TnxDataDictionary d;
+    aLayout(d);
+    if (aBlob) {
+      d.AddBlobDescriptor();
+      d.FieldsDescriptor()->AddField("Data", "", nxtBlob, 0, 0, false);
+    }
+    ASSERT_EQ(aDb->TableBuild(false, aTable, "", &d, tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(aDb->CursorOpen(c, aTable, "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    aCursor = dynamic_cast<TnxServerTableCursor*>(c);
+    ASSERT_NE(aCursor, nullptr);
+  };
+  TSide run{runDb}, twin{Db};
+  twin.Cursor = Cursor;
+  Cursor = nullptr;
+  open(runDb, "Trees", [](TnxDataDictionary& d) { DefaultIndexLayout(d, 20); }, false, run.Cursor);
+  ASSERT_FALSE(HasFatalFailure());
+  using TValues = std::vector<std::optional<std::string>>;  // of the fields but the BLOB
+  auto send = [&](TSide& aSide, const std::vector<TModelRow>& aRows, TnxErrorCode& aResult, std::string& aMessage) {
+    TnxFieldsDescriptor* f = aSide.Cursor->FieldsDescriptor();
+    const std::int64_t recLen = f->RecordLength();
+    TnxMemoryStream s;
+    s.SetSize(8);
+    nxPutCardinal(s.Memory(), 0);
+    nxPutCardinal(s.Memory() + 4, static_cast<std::uint32_t>(aRows.size()));
+    for (const TModelRow& row : aRows) {
+      std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen));
+      f->InitRecord(rec.data());
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(row.Id));
+      if (row.Grp) f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(*row.Grp));
+      if (row.Code) f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(*row.Code));
+      if (!row.Name.empty()) f->fsdSetFieldByIndexAsVariant(rec.data(), 3, TVariant(row.Name));
+      const std::int64_t at = s.Size();
+      s.SetSize(at + 4 + recLen);
+      nxPutCardinal(s.Memory() + at, static_cast<std::uint32_t>(recLen));
+      std::memcpy(s.Memory() + at + 4, rec.data(), rec.size());
+    }
+    s.SetPosition(0);
+    aResult = aSide.Cursor->RecordInsertBatch(s);
+    aMessage = aResult ? LastMessage() : std::string();
+    // The file's folder and the record's number are the table's own (the twin's records are
+    // longer, so their numbers differ): the rest of the text must match.
+    for (const std::string& at : {std::string("File: "), std::string("RefNr: ")}) {
+      const std::size_t from = aMessage.find(at);
+      if (from != std::string::npos) aMessage.erase(from, aMessage.find('\r', from) - from);
+    }
+  };
+  // Every index's rows in its order, then the count of records.
+  auto contents = [&](TSide& aSide, const std::vector<const char*>& aIndices) {
+    std::vector<std::vector<TValues>> all;
+    TnxFieldsDescriptor* f = aSide.Cursor->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 4);
+    for (const char* index : aIndices) {
+      std::vector<TValues> rows;
+      EXPECT_EQ(aSide.Cursor->SwitchToIndex(index, 0, false), 0u) << LastMessage();
+      EXPECT_EQ(aSide.Cursor->SetToBegin(), 0u);
+      while (aSide.Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+        TValues v;
+        for (std::int32_t i = 0; i < f->FieldCount(); ++i) {
+          if (nxIsBlobFieldType(f->FieldDescriptor(i)->FieldType())) continue;
+          const TVariant x = f->fsdGetFieldByIndexAsVariant(buf.data(), i);
+          v.push_back(x.IsNull() ? std::nullopt : std::optional(x.AsString()));
+        }
+        rows.push_back(v);
+      }
+      all.push_back(rows);
+    }
+    // A transaction that cannot commit any more (a batch refused in its middle) counts nothing.
+    std::uint32_t n = 0;
+    const TnxErrorCode counted = aSide.Cursor->GetRecordCountEx(rcoTotalRecordCount, n, false);
+    all.push_back({{std::to_string(counted), std::to_string(counted ? 0 : n)}});
+    return all;
+  };
+  // In the caller's transaction: committed, rolled back, or inside a nested level that is rolled
+  // back before the outer level commits.
+  enum THow { hOwn, hCallerCommits, hCallerRollsBack, hNested };
+  std::vector<const char*> indices = {"Sequential Access Index", "ById", "ByGrp", "ByCode", "ByName", "ByCodeSet"};
+  // The batch into both; aWant is what the twin must answer.
+  auto step = [&](const std::string& aName, const std::vector<TModelRow>& aRows, TnxErrorCode aWant, THow aHow) {
+    SCOPED_TRACE(aName);
+    for (int level = 0; level < (aHow == hOwn ? 0 : aHow == hNested ? 2 : 1); ++level) {
+      ASSERT_EQ(run.Db->TransactionStart(false, false), 0u);
+      ASSERT_EQ(twin.Db->TransactionStart(false, false), 0u);
+    }
+    TnxErrorCode rRun = 0, rTwin = 0;
+    std::string mRun, mTwin;
+    send(run, aRows, rRun, mRun);
+    send(twin, aRows, rTwin, mTwin);
+    ASSERT_EQ(rTwin, aWant) << mTwin;
+    EXPECT_EQ(rRun, rTwin) << mRun;
+    EXPECT_EQ(mRun, mTwin);
+    if (aHow != hOwn) {
+      ASSERT_EQ(contents(run, indices), contents(twin, indices)) << "inside the caller's transaction";
+      if (aHow == hNested) {
+        ASSERT_EQ(run.Db->TransactionRollback(), 0u);
+        ASSERT_EQ(twin.Db->TransactionRollback(), 0u);
+        ASSERT_EQ(contents(run, indices), contents(twin, indices)) << "after the nested level";
+      }
+      const bool commits = aHow != hCallerRollsBack;
+      const TnxErrorCode cRun = commits ? run.Db->TransactionCommit() : run.Db->TransactionRollback();
+      const TnxErrorCode cTwin = commits ? twin.Db->TransactionCommit() : twin.Db->TransactionRollback();
+      EXPECT_EQ(cRun, cTwin);
+      if (cTwin != 0) {
+        ASSERT_EQ(run.Db->TransactionRollback(), 0u);
+        ASSERT_EQ(twin.Db->TransactionRollback(), 0u);
+      }
+    }
+    ASSERT_EQ(contents(run, indices), contents(twin, indices));
+  };
+  auto makeRow = [](std::int32_t aId) {
+    TModelRow m{aId, aId % 5, {}, "n" + std::to_string((aId * 7919) % 500)};
+    if (aId % 3 == 0) m.Code = aId * 2 + 1;
+    return m;
+  };
+  auto ids = [&](std::int32_t aFrom, std::int32_t aTo, std::int32_t aStep) {
+    std::vector<TModelRow> v;
+    for (std::int32_t id = aFrom; aStep > 0 ? id < aTo : id > aTo; id += aStep) v.push_back(makeRow(id));
+    return v;
+  };
+  auto with = [](std::vector<TModelRow> aRows, std::size_t aAt, const std::function<void(TModelRow&)>& aChange) {
+    aChange(aRows[aAt]);
+    return aRows;
+  };
+
+  step("a new table, several leaves", ids(0, 3000, 2), 0u, hOwn);
+  for (THow how : {hOwn, hCallerCommits, hNested}) {
+    SCOPED_TRACE(how);
+    step("past every key, a taken code in the middle", with(ids(3000, 3400, 1), 200, [](TModelRow& r) { r.Code = 1; }),
+         DBIERR_KEYVIOL, how);
+    step("past every key, an Id of the batch again", with(ids(3000, 3400, 1), 300, [](TModelRow& r) { r.Id = 3010; }),
+         DBIERR_KEYVIOL, how);
+    // The first refusal is the second index's, then one of the first index would come: the
+    // error is the first record's, whichever index refuses it.
+    step("past every key, a code twice in a row and then an Id", [&] {
+      std::vector<TModelRow> v = ids(3000, 3400, 1);
+      for (std::size_t i = 0; i < v.size(); ++i) v[i].Code = 20000 + static_cast<std::int32_t>(i);
+      v[150].Code = v[149].Code;
+      v[201].Id = v[200].Id;
+      return v;
+    }(), DBIERR_KEYVIOL, how);
+    step("refused by its first record", with(ids(3000, 3100, 1), 0, [](TModelRow& r) { r.Id = 0; }), DBIERR_KEYVIOL,
+         how);
+    step("refused by its last record", with(ids(3000, 3100, 1), 99, [](TModelRow& r) { r.Code = 6001; }),
+         DBIERR_KEYVIOL, how);
+  }
+  step("the free odd Ids, ascending between the keys", ids(1, 600, 2), 0u, hCallerCommits);
+  step("past every key, descending", ids(3999, 3599, -1), 0u, hOwn);
+  step("ascending, one Id back into a gap", with(ids(4000, 4300, 1), 150, [](TModelRow& r) { r.Id = 601; }), 0u, hOwn);
+  step("ascending, no codes", [&] {
+    std::vector<TModelRow> v = ids(4300, 4500, 1);
+    for (TModelRow& r : v) r.Code.reset();
+    return v;
+  }(), 0u, hCallerCommits);
+  step("ascending, a free code below the last one", with(ids(4500, 4700, 1), 100, [](TModelRow& r) { r.Code = 5; }),
+       0u, hOwn);
+  step("ascending, rolled back", ids(4700, 5000, 1), 0u, hCallerRollsBack);
+  step("ascending, in a nested level rolled back", ids(4700, 5000, 1), 0u, hNested);
+  step("past every key again after the rollback", ids(4700, 5200, 1), 0u, hOwn);
+
+  // Drawn numbers: the run stops at a record that drew one (its unique value steps back), and a
+  // refused batch in its own transaction.
+  TSide runCounted{runDb}, twinCounted{Db};
+  auto counted = [](TnxDataDictionary& d) {
+    d.FieldsDescriptor()->AddField("Id", "", nxtAutoInc, 0, 0, false);
+    d.FieldsDescriptor()->AddField("Grp", "", nxtInt32, 0, 0, false);
+    TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
+    auto key = [](TnxIndexDescriptor* aIndex) { return dynamic_cast<TnxCompKeyDescriptor*>(aIndex->KeyDescriptor()); };
+    key(ix.AddIndex("ById", 0, idNone, ""))->Add("Id");
+    key(ix.AddIndex("ByGrp", 0, idNone, ""))->Add("Grp");
+  };
+  open(runDb, "Counted", counted, false, runCounted.Cursor);
+  open(Db, "Counted", counted, true, twinCounted.Cursor);
+  ASSERT_FALSE(HasFatalFailure());
+  std::swap(run.Cursor, runCounted.Cursor);
+  std::swap(twin.Cursor, twinCounted.Cursor);
+  indices = {"ById", "ByGrp"};
+  auto drawn = [](std::int32_t aFrom, std::int32_t aTo) {
+    std::vector<TModelRow> v;
+    for (std::int32_t g = aFrom; g < aTo; ++g) v.push_back({0, g, {}, ""});
+    return v;
+  };
+  step("numbers drawn, ascending", drawn(100, 400), 0u, hOwn);
+  step("numbers drawn, one value back into a gap", with(drawn(500, 800), 150, [](TModelRow& r) { r.Grp = 450; }), 0u,
+       hOwn);
+  step("numbers drawn, a taken value", with(drawn(800, 900), 50, [](TModelRow& r) { r.Grp = 100; }), DBIERR_KEYVIOL,
+       hOwn);
+  step("numbers drawn after the refusal", drawn(900, 1000), 0u, hCallerCommits);
+}
+
 // Statements that collected record numbers first change each record by its number: the keys of
 // every index follow, a refused key leaves the record as it was, a record deleted since is
 // reported as deleted, a record another session holds is refused, and the cursor, whatever index

@@ -415,13 +415,14 @@ TEST_F(BTree, ReferenceNumbersAreFoundAndRemovedByTheirValue) {
 
 // Keys appended as a batch: those beyond every key go straight to the rightmost leaf in a run of
 // changes, the others through the single insertion. Whatever the batch (past the end in and out of
-// a run, between the keys there are, up to a key that is taken), the tree is sound, its key count
-// right, and it holds exactly the keys taken, in order; a taken key stops the batch there.
+// a run, between the keys there are, up to a key that is taken; vouched to ascend, where only the
+// first key put to a leaf's end is compared), the tree is sound, its key count right, and it holds
+// exactly the keys taken, in order; a taken key stops the batch there.
 TEST_F(BTree, AppendedKeysLeaveTheTreeAsSingleInsertionsWould) {
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
   const std::int32_t m = static_cast<std::int32_t>(tree.MaxLeafNodeKeyCount());
   std::set<std::int32_t> model;
-  auto append = [&](const std::vector<std::int32_t>& aIds, bool aRun) {
+  auto append = [&](const std::vector<std::int32_t>& aIds, bool aRun, bool aAscending) {
     const std::size_t len = tree.KeyEngine()->KeyLength();
     std::vector<std::uint8_t> keys(aIds.size() * len);
     std::vector<std::int64_t> refs;
@@ -431,7 +432,7 @@ TEST_F(BTree, AppendedKeysLeaveTheTreeAsSingleInsertionsWould) {
     }
     std::optional<TnxSharedIndexHeaders> run;
     if (aRun) run.emplace(Table->Indices.get(), T.get());
-    return tree.AppendKeys(T.get(), keys.data(), len, refs.data(), refs.size());
+    return tree.AppendKeys(T.get(), keys.data(), len, refs.data(), refs.size(), aAscending);
   };
   auto range = [](std::int32_t aFrom, std::int32_t aTo, std::int32_t aStep) {
     std::vector<std::int32_t> v;
@@ -443,21 +444,31 @@ TEST_F(BTree, AppendedKeysLeaveTheTreeAsSingleInsertionsWould) {
     std::vector<std::int32_t> Ids;
     bool Run;
     std::size_t Taken;  // the ids taken from the front (all: every one)
+    bool Ascending = false;
   };
   const std::size_t all = SIZE_MAX;
   std::vector<std::int32_t> taken = range(20 * m, 21 * m, 1);
   taken.insert(taken.begin() + m / 2, 5);  // 5 is in the tree by then
+  std::vector<std::int32_t> inThenPast = range(27 * m, 29 * m, 1);
+  inThenPast.insert(inThenPast.begin(), 20 * m + m / 2);  // free: the batch before stopped short of it
+  const std::vector<std::int32_t> sparse = range(30 * m, 31 * m, 10);
+  const std::int32_t last = sparse.back();  // then the last key: the next ones go before it, in its leaf
   const Case cases[] = {
       {"into an empty tree, past the end", range(0, 5 * m, 2), true, all},
       {"past the end", range(10 * m, 14 * m, 1), true, all},
       {"between the keys there are", range(1, 5 * m, 4), true, all},
       {"past the end, out of a run", range(15 * m, 17 * m, 1), false, all},
       {"past the end up to a taken key", taken, true, static_cast<std::size_t>(m) / 2},
+      {"ascending, past the end", range(22 * m, 26 * m, 1), true, all, true},
+      {"ascending, between the keys there are", range(3, 5 * m, 4), true, all, true},
+      {"ascending, one between the keys, then past the end", inThenPast, true, all, true},
+      {"ascending, sparse past the end", sparse, true, all, true},
+      {"ascending, inside the rightmost leaf", {last - 7, last - 5, last - 3}, true, all, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     const std::size_t want = c.Taken == all ? c.Ids.size() : c.Taken;
-    ASSERT_EQ(append(c.Ids, c.Run), want);
+    ASSERT_EQ(append(c.Ids, c.Run, c.Ascending), want);
     model.insert(c.Ids.begin(), c.Ids.begin() + static_cast<std::ptrdiff_t>(want));
     test::TBTreeCheckResult r = Check(test::kiById, false);
     ASSERT_TRUE(r.Ok()) << r.Text();
