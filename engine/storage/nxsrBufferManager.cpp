@@ -1048,7 +1048,9 @@ void TnxBufferManager::NoteOwnCopy(TnxBaseTransaction* aTrans, TnxReadOnlyBlock*
   std::uint32_t want = TnxBaseTransaction::nxOwnCopiesMin;
   while (want < TnxBaseTransaction::nxOwnCopiesMax && want < 2 * aTrans->btBlockCount) want *= 2;
   if (!aTrans->btOwnCopies || want > aTrans->btOwnCopiesMask + 1) {
-    auto slots = std::make_unique<TOwnCopy[]>(want);
+    // The fetch has its hold already: without room for the table the copy is just not noted.
+    std::unique_ptr<TOwnCopy[]> slots(new (std::nothrow) TOwnCopy[want]);
+    if (!slots) return;
     const std::uint32_t oldCount = aTrans->btOwnCopies ? aTrans->btOwnCopiesMask + 1 : 0;
     std::unique_ptr<TOwnCopy[]> old = std::move(aTrans->btOwnCopies);
     aTrans->btOwnCopies = std::move(slots);
