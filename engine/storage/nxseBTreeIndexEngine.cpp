@@ -1080,7 +1080,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     }
   }
   if (!onWay) {
-    if (run) {
+    if (run && run->KeepsIndexStates()) {
       if (!way) way = std::make_unique<TKeptWay>(this);
       way->HasLow = way->HasHigh = false;
     }

@@ -437,6 +437,7 @@ bool TnxCacheBlock::CanStore() const {
 
 void TnxCacheBlock::SetState(TnxCacheBlockState aState) {
   if (aState == cbState) return;
+  if (cbOwner && cbOwner->boBufferManager) cbOwner->boBufferManager->CopiesChanged();
   if (aState == cbsStored) {
     if (cbOwner) cbOwner->Validate(cbBlock);
     cbTempNum = cbTempStore->WriteBlock(cbBlock, cbSize);
@@ -481,6 +482,7 @@ void TnxBlockObject::NewCacheBlock(bool aZero) {
   } else if (auto* mb = dynamic_cast<TnxModifiedBlock*>(this)) {
     if (mb->mbReadOnlyBlock->robFile->fiTempStore) store = mb->mbReadOnlyBlock->robFile->fiTempStore;
   }
+  // No change of copies to count: a copy noted by a transaction has memory already, and keeps it.
   if (boCacheBlock) {
     std::memset(boCacheBlock->Block(), 0, boCacheBlock->SizeBytes());
   } else {
@@ -491,11 +493,14 @@ void TnxBlockObject::NewCacheBlock(bool aZero) {
 
 void TnxBlockObject::FreeCacheBlock() {
   if (!boCacheBlock) return;
+  boBufferManager->CopiesChanged();
   boCacheBlock.reset();
   boBufferManager->UpdateBlockList(this, true);
 }
 
 void TnxBlockObject::TakeCacheBlockFrom(TnxBlockObject* aOther) {
+  // Memory taken from an image (a first copy, an older image for snapshots) was no copy's.
+  if (!dynamic_cast<TnxReadOnlyBlock*>(aOther)) boBufferManager->CopiesChanged();
   std::unique_ptr<TnxCacheBlock> cb = std::move(aOther->boCacheBlock);
   boBufferManager->RemoveFromLists(aOther);
   boBufferManager->RemoveFromLists(this);
@@ -508,6 +513,7 @@ void TnxBlockObject::TakeCacheBlockFrom(TnxBlockObject* aOther) {
 
 bool TnxBlockObject::EvictCacheBlock(bool aForce) {
   if (!boCacheBlock || !boCacheBlock->CanStore()) return false;
+  boBufferManager->CopiesChanged();
   boCacheBlock->SetState(cbsStored);
   boBufferManager->UpdateBlockList(this, true);
   return true;
@@ -779,6 +785,7 @@ void TnxBufferManager::RemoveFromLists(TnxBlockObject* o) {
 }
 
 void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
+  ++bmListMoves;
   int t = o->boCacheBlock ? o->boCacheBlock->State() : cbsStored;
   int oldT = o->boBlockState;
   bool oldFreq = o->boBlockFreqUse;
@@ -1011,6 +1018,57 @@ void TnxBufferManager::GiveTempStore(TnxBaseFile* aFile) {
   if (!aFile->fiTempStore) aFile->fiTempStore = bmTempStore.get();
 }
 
+TnxBaseTransaction::TOwnCopy* TnxBufferManager::FindOwnCopy(const TnxBaseFile* aFile, const TnxBaseTransaction* aTrans,
+                                                            TnxBlockNumber aBlockNumber) {
+  if (!aTrans || !aTrans->btOwnCopies) return nullptr;
+  TnxBaseTransaction::TOwnCopy* c = &aTrans->btOwnCopies[OwnCopySlot(aTrans, aFile, aBlockNumber)];
+  if (c->Epoch != bmCopyEpoch.load(std::memory_order_relaxed) || c->Number != aBlockNumber || c->File != aFile ||
+      c->Level != aTrans->btTransLevelsTail)
+    return nullptr;
+  return c;
+}
+
+void TnxBufferManager::CountOwnCopyUse(TnxBaseTransaction::TOwnCopy& aCopy) {
+  const TnxReadOnlyBlock* b = aCopy.Image;
+  const std::uint32_t pages = std::max<std::uint32_t>(1, nxBlockSizePages(b->boBlockSize));
+  if (bmListMoves - aCopy.Moves < TierLivePages(cbsMapped) / (2 * pages)) return;
+  UpdateBlockList(b->robBlockListTail, true);
+  aCopy.Moves = bmListMoves;
+}
+
+void TnxBufferManager::NoteOwnCopy(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* b, PnxBlock aBytes) {
+  if (!aTrans || b->robTrans != aTrans) return;
+  const TnxModifiedBlock* mb = b->robBlockListTail;
+  if (!mb || mb->mbDiscarded || mb->mbTransLevel != aTrans->btTransLevelsTail || !mb->boCacheBlock ||
+      mb->boCacheBlock->State() != cbsMapped || mb->boCacheBlock->MappedBytes() != aBytes)
+    return;
+  using TOwnCopy = TnxBaseTransaction::TOwnCopy;
+  // Twice the slots of the transaction's blocks (within the bounds): a block more than that
+  // many fetches later mostly finds its slot still its own.
+  std::uint32_t want = TnxBaseTransaction::nxOwnCopiesMin;
+  while (want < TnxBaseTransaction::nxOwnCopiesMax && want < 2 * aTrans->btBlockCount) want *= 2;
+  if (!aTrans->btOwnCopies || want > aTrans->btOwnCopiesMask + 1) {
+    // The fetch has its hold already: without room for the table the copy is just not noted.
+    std::unique_ptr<TOwnCopy[]> slots(new (std::nothrow) TOwnCopy[want]);
+    if (!slots) return;
+    const std::uint32_t oldCount = aTrans->btOwnCopies ? aTrans->btOwnCopiesMask + 1 : 0;
+    std::unique_ptr<TOwnCopy[]> old = std::move(aTrans->btOwnCopies);
+    aTrans->btOwnCopies = std::move(slots);
+    aTrans->btOwnCopiesMask = want - 1;
+    const std::uint64_t epoch = bmCopyEpoch.load(std::memory_order_relaxed);
+    for (std::uint32_t i = 0; i < oldCount; ++i)
+      if (old[i].Epoch == epoch) aTrans->btOwnCopies[OwnCopySlot(aTrans, old[i].File, old[i].Number)] = old[i];
+  }
+  TOwnCopy& c = aTrans->btOwnCopies[OwnCopySlot(aTrans, b->robFile, b->robBlockNum)];
+  c.Moves = bmListMoves;
+  c.File = b->robFile;
+  c.Number = b->robBlockNum;
+  c.Image = b;
+  c.Bytes = aBytes;
+  c.Level = mb->mbTransLevel;
+  c.Epoch = bmCopyEpoch.load(std::memory_order_relaxed);
+}
+
 TnxReadOnlyBlock* TnxBufferManager::FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber) {
   if (aBlockNumber == 0) return aFile->fiBlockZero;
   return aFile->FindBlock(aBlockNumber);
@@ -1072,13 +1130,25 @@ PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
   {
     TnxBufferManagerLock g(this);
     if (aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
-    TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
-    if (!b) {
-      if (HasExcess()) bmRemoveExcessBlocks(false, false);
-      b = CreateImage(aFile, aBlockNumber, aFile->IsTemporary());
+    if (TnxBaseTransaction::TOwnCopy* c = FindOwnCopy(aFile, aTrans, aBlockNumber)) {
+      // The transaction's own copy at its level, not discarded and in memory: what MakeDirty
+      // and Block would find and hand out, counted as used as they count it.
+      TnxReadOnlyBlock* b = c->Image;
+      result = c->Bytes;
+      CountOwnCopyUse(*c);
+      b->robRefCount.fetch_add(1);
+      aReleaseMethod = TnxReleaseMethod();
+      aReleaseMethod.FBlock = b;
+    } else {
+      TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+      if (!b) {
+        if (HasExcess()) bmRemoveExcessBlocks(false, false);
+        b = CreateImage(aFile, aBlockNumber, aFile->IsTemporary());
+      }
+      if (aMarkDirty) b->MakeDirty(aTrans);
+      result = b->Block(aTrans, aMarkDirty, aReleaseMethod);
+      NoteOwnCopy(aTrans, b, result);
     }
-    if (aMarkDirty) b->MakeDirty(aTrans);
-    result = b->Block(aTrans, aMarkDirty, aReleaseMethod);
     // The caller's checks read the block's first line and its tail (the owner's tag) at once:
     // both are asked for now, so that the two fetches from memory overlap with each other
     // and with the bookkeeping below.
@@ -1212,11 +1282,17 @@ void TnxBufferManager::DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumbe
                                   PnxBlock& aModifiableBlock) try {
   TnxBufferManagerLock g(this);
   if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+  if (TnxBaseTransaction::TOwnCopy* c = FindOwnCopy(aFile, aTrans, aBlockNumber)) {
+    CountOwnCopyUse(*c);
+    aModifiableBlock = c->Bytes;
+    return;
+  }
   TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
   if (!b) return;
   b->MakeDirty(aTrans);
   TnxReleaseMethod rel;
   aModifiableBlock = b->Block(aTrans, true, rel);
+  NoteOwnCopy(aTrans, b, aModifiableBlock);
   PnxBlock dummy = aModifiableBlock;
   rel(dummy);  // the caller's earlier hold keeps the image
 } catch (const std::bad_alloc&) {

@@ -154,6 +154,7 @@ public:
 
 private:
   friend class TnxReadOnlyBlock;
+  friend class TnxBufferManager;
   TnxReadOnlyBlock* FBlock = nullptr;
 };
 
@@ -1064,6 +1065,30 @@ private:
   TnxBaseFile* btTransFileListHead = nullptr;
   TnxBaseFile* btTransFileListTail = nullptr;
   std::uint32_t btBlockCount = 0;
+  // The transaction's own copies it fetched, by file and number, with their bytes: a fetch of
+  // one of them again (the nodes of a descent, the leaf it changes, the headers, the block a
+  // record engine fills) skips the file's block index and the image's way to its copy. An entry
+  // counts only while the cache's count of copy changes (TnxBufferManager::CopiesChanged) is the
+  // one it was made at and the transaction is at the level it was made at: any copy dropped,
+  // moved to another level, discarded, evicted or given other memory, any image destroyed,
+  // makes every entry of every transaction stale at once. One entry a slot (a later copy of the
+  // same slot takes it); the slots grow with the transaction's blocks, up to nxOwnCopiesMax.
+  // Made on the first fetch of an own copy; used and changed under the cache lock only.
+  struct TOwnCopy {
+    const TnxBaseFile* File = nullptr;
+    TnxReadOnlyBlock* Image = nullptr;
+    PnxBlock Bytes = nullptr;
+    const TnxBaseTransactionLevel* Level = nullptr;
+    std::uint64_t Epoch = 0;
+    // The cache's count of list moves when the copy was last counted as used (see
+    // TnxBufferManager::bmListMoves).
+    std::uint32_t Moves = 0;
+    TnxBlockNumber Number = 0;
+  };
+  static constexpr std::uint32_t nxOwnCopiesMin = 256;
+  static constexpr std::uint32_t nxOwnCopiesMax = 1u << 16;
+  std::unique_ptr<TOwnCopy[]> btOwnCopies;
+  std::uint32_t btOwnCopiesMask = 0;
   // Set while the commit writes its journal with the buffer manager's lock let go: the cache
   // leaves the transaction's blocks alone (no write-through commit) until it is back.
   bool btJournaling = false;
@@ -1275,6 +1300,9 @@ public:
   void InvalidateMemoryState() { bmMemoryCheckedAt.store(0); }
 
   // ---- Images (under the lock) ----
+  // Counts a change of a copy's identity, level or memory (see TnxBaseTransaction::TOwnCopy):
+  // every own copy a transaction noted before is looked up the long way again.
+  void CopiesChanged() { bmCopyEpoch.fetch_add(1, std::memory_order_relaxed); }
   TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
   TnxReadOnlyBlock* CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew);
   // Takes an image out of its file, its transaction and the in-use list and frees it.
@@ -1371,8 +1399,28 @@ private:
   std::vector<std::uint8_t> bmSnapShotFlags;
   std::vector<TnxBaseTransaction*> bmSnapShotTrans;
   std::uint32_t bmActiveSnapShotCount = 0;
+  // Changes of copies so far (CopiesChanged); starts at 1, so that an empty entry never counts.
+  std::atomic<std::uint64_t> bmCopyEpoch{1};
+  // Calls of UpdateBlockList so far (wraps; only differences count).
+  std::uint32_t bmListMoves = 0;
 
 private:
+  // aTrans's own copy of block aBlockNumber of aFile as noted at the current level and copy
+  // count, or nil.
+  TnxBaseTransaction::TOwnCopy* FindOwnCopy(const TnxBaseFile* aFile, const TnxBaseTransaction* aTrans,
+                                            TnxBlockNumber aBlockNumber);
+  // Notes the bytes just handed out for image b when they are aTrans's copy at its current level.
+  void NoteOwnCopy(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* b, PnxBlock aBytes);
+  static std::uint32_t OwnCopySlot(const TnxBaseTransaction* aTrans, const TnxBaseFile* aFile,
+                                   TnxBlockNumber aBlockNumber) {
+    return (aBlockNumber ^ static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(aFile) >> 6)) &
+           aTrans->btOwnCopiesMask;
+  }
+  // A hit of a noted copy counts as a use (UpdateBlockList) only once the lists have moved
+  // by half the mapped tier's blocks since the copy was last counted: a copy used again and
+  // again so stays in the warm half of its list without a list move (and the reads of its
+  // neighbours) at every fetch.
+  void CountOwnCopyUse(TnxBaseTransaction::TOwnCopy& aCopy);
   // The copies pass the format's check and no file of the transaction has failed a flush.
   void ValidateCommit(TnxBaseTransaction* aTrans);
   // Waits, with the lock (held once) let go, until no file of the transaction has a commit in

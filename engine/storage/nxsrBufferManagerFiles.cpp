@@ -492,8 +492,10 @@ std::uint32_t TnxBlockAccess::fiBlockSizeBytes() const { return baFile->fiBlockS
 PnxBlock TnxBlockAccess::GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
                                   bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
   PnxBlock b = baFile->fiBufMgr->GetBlock(baFile, aTrans, aBlockNumber, aMarkDirty, aReleaseMethod);
+  TnxBaseFileHeaderAccessFactory* factory = baFile->fiHeaderAccessFactory.get();
+  if (factory->VerifiesQuickly(b, aBlockNumber, aID)) return b;
   try {
-    baFile->fiHeaderAccessFactory->VerifyID(b, aBlockNumber, aID);
+    factory->VerifyID(b, aBlockNumber, aID);
   } catch (...) {
     aReleaseMethod(b);
     throw;

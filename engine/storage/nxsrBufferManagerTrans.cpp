@@ -27,7 +27,9 @@ TnxReadOnlyBlock::TnxReadOnlyBlock(TnxBufferManager* aBufferManager, TnxBaseFile
   boMayWait = !aNew && !aFile->IsTemporary();
 }
 
-TnxReadOnlyBlock::~TnxReadOnlyBlock() = default;
+TnxReadOnlyBlock::~TnxReadOnlyBlock() {
+  if (boBufferManager) boBufferManager->CopiesChanged();
+}
 
 std::uint32_t TnxReadOnlyBlock::BlockSize() const { return nxBlockSizeAllBytes(boBlockSize); }
 
@@ -246,6 +248,7 @@ void TnxReadOnlyBlock::RollbackUnwritten() {
   if (TnxBlockSnapShot* s = robSnapShotBlockTail) {
     // The bytes the file still holds are those of the newest older image.
     FreeCacheBlock();
+    boBufferManager->CopiesChanged();
     boCacheBlock = std::make_unique<TnxCacheBlock>(*s->boCacheBlock, this);
     boBufferManager->UpdateBlockList(this, true);
     return;
@@ -263,6 +266,8 @@ void TnxReadOnlyBlock::RollbackUnwritten() {
 
 TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel)
     : TnxBlockObject(aImage->boBufferManager, aImage->boBlockSize), mbReadOnlyBlock(aImage) {
+  // A new copy is counted as no change: it is the first of its image, or the first at a level
+  // above its image's others, so no transaction has noted it at its level yet.
   TnxModifiedBlock* prev = aImage->robBlockListTail;
   if (prev) {
     mbDiscarded = prev->mbDiscarded;
@@ -298,7 +303,10 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
   if (boCacheBlock) boBufferManager->UpdateBlockList(this, true);
 }
 
-TnxModifiedBlock::~TnxModifiedBlock() { UnlinkFromLevel(); }
+TnxModifiedBlock::~TnxModifiedBlock() {
+  boBufferManager->CopiesChanged();
+  UnlinkFromLevel();
+}
 
 void TnxModifiedBlock::LinkToLevel(TnxBaseTransactionLevel* aLevel) {
   mbTransLevel = aLevel;
@@ -324,6 +332,7 @@ void TnxModifiedBlock::UnlinkFromLevel() {
 }
 
 void TnxModifiedBlock::DecreaseTransLevel() {
+  boBufferManager->CopiesChanged();
   TnxBaseTransactionLevel* below = mbTransLevel->tlPrev;
   UnlinkFromLevel();
   LinkToLevel(below);
@@ -342,6 +351,7 @@ PnxBlock TnxModifiedBlock::mbGetBlock(bool aMarkDirty) {
 }
 
 void TnxModifiedBlock::Discard() {
+  boBufferManager->CopiesChanged();
   mbDiscarded = true;
   if (mbReadOnlyBlock->robFile->IsTemporary()) FreeCacheBlock();
 }

@@ -472,7 +472,10 @@ TnxErrorCode TnxBaseIndicesEngine::InsertKeys(TnxBaseTransaction* aTrans, const 
   {
     // The indices fetch their header blocks once for the record, not once each.
     std::optional<TnxSharedIndexHeaders> shared;
-    if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
+    if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) {
+      shared.emplace(this, aTrans);
+      shared->SetOneChangeEach();
+    }
     for (; i < IndexCount(); ++i) {
       TnxBaseIndexEngine* e = biseIndices[static_cast<std::size_t>(i)].get();
       std::uint8_t* key = biseNewKeys[static_cast<std::size_t>(i)];

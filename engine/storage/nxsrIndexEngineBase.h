@@ -223,6 +223,11 @@ class TnxSharedIndexHeaders {
   };
   std::unique_ptr<TIndexState> TakeIndexState(const void* aIndex);
   void PutIndexState(const void* aIndex, std::unique_ptr<TIndexState> aState);
+  // Whether a change of an index is to keep a state for a next change of the scope: not in the
+  // scope of one record's new keys (SetOneChangeEach), where each index changes once and a state
+  // made for every key and index was only made and freed again.
+  bool KeepsIndexStates() const { return !shOneChangeEach; }
+  void SetOneChangeEach() { shOneChangeEach = true; }
 
  private:
   struct TKeptBlock {
@@ -239,6 +244,7 @@ class TnxSharedIndexHeaders {
   TnxBaseTransaction* shTrans;
   const TnxBaseTransactionLevel* shBaseLevel;
   bool shTainted = false;
+  bool shOneChangeEach = false;
   TnxSharedIndexHeaders* shOuter;
   std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
   std::vector<TKeptBlock> shBlocks;

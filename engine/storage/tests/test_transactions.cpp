@@ -46,6 +46,31 @@ struct TBlocksFixture {
     h.Block = Table.Main->GetBlock(aTrans, n, 0, true, h.Method);
     std::memset(h.Block + 16, c, 100);
   }
+  // The bytes a fetch hands out (its hold given back at once).
+  PnxBlock Fetch(TnxBaseTransaction* aTrans, TnxBlockNumber n, bool aMarkDirty) {
+    TnxBlockHold h;
+    h.Block = Table.Main->GetBlock(aTrans, n, 0, aMarkDirty, h.Method);
+    return h.Block;
+  }
+  // The memory of the newest transaction copy of block n (nil when none).
+  PnxBlock NewestCopyBytes(TnxBlockNumber n) {
+    TnxBufferManagerLock g(&Db.BufMgr);
+    TnxReadOnlyBlock* b = Db.BufMgr.FindImage(Table.File.get(), n);
+    TnxModifiedBlock* m = b ? TnxBufferManagerTestAccess::NewestCopy(*b) : nullptr;
+    return m && m->CacheBlock() ? m->CacheBlock()->MappedBytes() : nullptr;
+  }
+  // Every way of fetching block n in aTrans hands out its newest copy, with aExpected in it.
+  void ExpectNewestCopy(TnxBaseTransaction* aTrans, TnxBlockNumber n, char aExpected) {
+    SCOPED_TRACE(testing::Message() << "block " << n << ", expected " << aExpected);
+    PnxBlock copy = NewestCopyBytes(n);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Fetch(aTrans, n, false), copy);
+    EXPECT_EQ(Fetch(aTrans, n, true), copy);
+    PnxBlock dirty = nullptr;
+    Table.Main->DirtyBlock(n, aTrans, dirty);
+    EXPECT_EQ(dirty, copy);
+    EXPECT_EQ(static_cast<char>(copy[16]), aExpected);
+  }
   int Copies(TnxBlockNumber n) {
     TnxBufferManagerLock g(&Db.BufMgr);
     TnxReadOnlyBlock* b = Db.BufMgr.FindImage(Table.File.get(), n);
@@ -360,4 +385,142 @@ TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
   std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
   EXPECT_EQ(raw[4096 + 16], 'Q');
   EXPECT_EQ(raw[2 * 4096 + 16], 'Q');
+}
+
+// A transaction finds its own copies again without the cache's index (see TOwnCopy); every fetch
+// must still hand out the copy the level sees now, through savepoints started, rolled back and
+// merged (a later level object may stand where an earlier one stood), and through the commit
+// and a new transaction of the same file.
+TEST(Transactions, FetchesOfOwnCopiesFollowLevelsCommitsAndNewTransactions) {
+  TBlocksFixture f(3);
+  auto t = f.Db.Begin();
+  f.Write(t.get(), 1, 'X');
+  f.ExpectNewestCopy(t.get(), 1, 'X');
+  PnxBlock levelZero = f.NewestCopyBytes(1);
+  for (int round = 0; round < 3; ++round) {
+    t->StartNested(false);
+    EXPECT_EQ(f.Read(t.get(), 1), 'X');  // read at the new level: the level below's copy
+    f.Write(t.get(), 1, 'Y');
+    EXPECT_EQ(f.Copies(1), 2) << "a change at a savepoint must make its own copy";
+    EXPECT_NE(f.NewestCopyBytes(1), levelZero);
+    f.ExpectNewestCopy(t.get(), 1, 'Y');
+    t->Rollback();
+    EXPECT_EQ(f.Copies(1), 1);
+    f.ExpectNewestCopy(t.get(), 1, 'X');
+    EXPECT_EQ(f.NewestCopyBytes(1), levelZero);
+  }
+  // Merged into the level below: that copy takes the newer memory.
+  t->StartNested(false);
+  f.Write(t.get(), 1, 'W');
+  f.Write(t.get(), 2, 'W');
+  t->Commit();
+  EXPECT_EQ(f.Copies(1), 1);
+  f.ExpectNewestCopy(t.get(), 1, 'W');
+  f.ExpectNewestCopy(t.get(), 2, 'W');
+  t->Commit();
+  EXPECT_EQ(f.Copies(1), 0);
+  EXPECT_EQ(f.Read(nullptr, 1), 'W');
+  // A new transaction (the old object gone first, so the new one may take its place) makes new
+  // copies of the committed blocks.
+  t.reset();
+  auto u = f.Db.Begin();
+  EXPECT_EQ(f.Read(u.get(), 1), 'W');
+  f.Write(u.get(), 1, 'V');
+  EXPECT_EQ(f.Copies(1), 1);
+  f.ExpectNewestCopy(u.get(), 1, 'V');
+  EXPECT_EQ(f.Read(nullptr, 1), 'W');
+  u->Rollback();
+  EXPECT_EQ(f.Read(nullptr, 1), 'W');
+  f.Table.Close();
+  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
+  EXPECT_EQ(raw[4096 + 16], 'W');
+  EXPECT_EQ(raw[2 * 4096 + 16], 'W');
+  EXPECT_EQ(raw[3 * 4096 + 16], 'd');
+}
+
+// A block freed and made again in the same transaction, at the same level and after a rolled
+// back savepoint that made one: the fetches hand out the new block, never the freed copy's bytes.
+TEST(Transactions, AFreedBlockMadeAgainIsFetchedAsTheNewBlock) {
+  TBlocksFixture f(3);
+  auto t = f.Db.Begin();
+  f.Write(t.get(), 2, 'F');
+  f.ExpectNewestCopy(t.get(), 2, 'F');
+  auto again = [&](char aMark) {
+    auto ha = f.Table.Main->HeaderAccess(t.get(), true);
+    TnxBlockHold h;
+    h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    EXPECT_EQ(h.Block[16], 0) << "a block made again starts empty";
+    h.Block[16] = static_cast<std::uint8_t>(aMark);
+    return nxGetCardinal(h.Block + nxbhThisBlock);
+  };
+  {
+    auto ha = f.Table.Main->HeaderAccess(t.get(), true);
+    TnxBlockHold h;
+    h.Block = f.Table.Main->GetBlock(t.get(), 2, 0, true, h.Method);
+    ha->DeleteBlock(t.get(), h.Block);
+  }
+  // Freed: a read gets the empty block, not the copy's memory.
+  EXPECT_EQ(f.Fetch(t.get(), 2, false), nxSharedEmptyBlock());
+  ASSERT_EQ(again('N'), 2u);
+  f.ExpectNewestCopy(t.get(), 2, 'N');
+  // A new block at a savepoint that is rolled back, then the same number made again below it.
+  t->StartNested(false);
+  TnxBlockNumber n = again('S');
+  ASSERT_EQ(n, 4u);
+  f.ExpectNewestCopy(t.get(), n, 'S');
+  t->Rollback();
+  EXPECT_EQ(f.NewestCopyBytes(n), nullptr);
+  ASSERT_EQ(again('T'), n);
+  f.ExpectNewestCopy(t.get(), n, 'T');
+  f.ExpectNewestCopy(t.get(), 2, 'N');
+  t->Commit();
+  EXPECT_EQ(f.Read(nullptr, 2), 'N');
+  EXPECT_EQ(f.Read(nullptr, n), 'T');
+}
+
+// Copies pushed out to temporary storage and read back get other memory: a transaction that
+// fetches one of its copies again and again while it changes more blocks than the cache holds
+// must get the copy's memory of the moment each time.
+TEST(Transactions, OwnCopiesPushedOutAndBackAreFetchedWhereTheyAreNow) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  db.BufMgr.SetMaxRAM(1);  // 256 pages
+  db.BufMgr.SetTempStoreSize(64);
+  TTestTable table(db, "spill.nx1");
+  table.Create();
+  {
+    auto t = db.Begin();
+    auto ha = table.Main->HeaderAccess(t.get(), true);
+    for (int i = 1; i <= 600; ++i) {
+      TnxBlockHold h;
+      h.Block = ha->GetNewBlock(t.get(), 0, h.Method);
+    }
+    ha.reset();
+    t->Commit();
+  }
+  auto t = db.Begin(true);
+  auto fetch = [&](TnxBlockNumber n, bool aMarkDirty) {
+    TnxBlockHold h;
+    h.Block = table.Main->GetBlock(t.get(), n, 0, aMarkDirty, h.Method);
+    return h.Block;
+  };
+  // Every block changed: most copies are pushed out, and the transaction knows all of them.
+  for (TnxBlockNumber n = 1; n <= 600; ++n) fetch(n, true)[16] = static_cast<std::uint8_t>(n);
+  std::uint32_t moved = 0;
+  PnxBlock last = nullptr;
+  for (int round = 0; round < 4; ++round) {
+    for (bool dirty : {false, true}) {
+      PnxBlock p = fetch(1, dirty);
+      TnxBufferManagerLock g(&db.BufMgr);
+      TnxModifiedBlock* m = TnxBufferManagerTestAccess::NewestCopy(*db.BufMgr.FindImage(table.File.get(), 1));
+      ASSERT_EQ(p, m->CacheBlock()->MappedBytes()) << round;
+      ASSERT_EQ(p[16], 1) << round;
+      if (last && p != last) ++moved;
+      last = p;
+    }
+    // The other copies read back (the ones pushed out come back in other memory) push block 1 out.
+    for (TnxBlockNumber n = 2; n <= 600; ++n) ASSERT_EQ(fetch(n, false)[16], static_cast<std::uint8_t>(n)) << n;
+  }
+  EXPECT_GT(moved, 0u) << "the test never saw the copy move";
+  t->Commit();
 }
