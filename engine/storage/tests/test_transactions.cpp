@@ -36,6 +36,13 @@ struct TBlocksFixture {
     ha.reset();
     t->Commit();
   }
+  // The marks of blocks aFirst to aLast as the closed file holds them.
+  std::string StoredMarks(TnxBlockNumber aFirst, TnxBlockNumber aLast) {
+    const std::string raw = ReadRawTransactions(Dir.File("b.nx1"));
+    std::string marks;
+    for (TnxBlockNumber n = aFirst; n <= aLast; ++n) marks += raw.at(std::size_t(4096) * n + 16);
+    return marks;
+  }
   char Read(TnxBaseTransaction* aTrans, TnxBlockNumber n) {
     TnxBlockHold h;
     h.Block = Table.Main->GetBlock(aTrans, n, 0, false, h.Method);
@@ -103,8 +110,7 @@ TEST(Transactions, EachLevelHasItsCopyAndLevelsMergeOrRollBack) {
   EXPECT_EQ(f.Copies(2), 0);
   EXPECT_EQ(f.Read(nullptr, 2), 'X');
   f.Table.Close();
-  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
-  EXPECT_EQ(raw[2 * 4096 + 16], 'X');
+  EXPECT_EQ(f.StoredMarks(2, 2), "X");
 }
 
 TEST(Transactions, ABlockMadeInANestedLevelGoesWithIt) {
@@ -273,7 +279,7 @@ TEST(Transactions, AFailedPreparationGivesUpTheQueuedWrites) {
   f.Table.Close();
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
-  EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1"))[2 * 4096 + 16], 'H');
+  EXPECT_EQ(f.StoredMarks(2, 2), "H");
 }
 
 // Neighbouring blocks go to the file in batches of up to 256 KiB: whatever part of a flush failed,
@@ -294,8 +300,9 @@ TEST(Transactions, AFailedBatchedFlushIsRecoveredWhole) {
     f.Table.Close();
     TTestDatabase db2(f.Dir.Path);
     EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
-    std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
-    for (int n = 1; n <= count; ++n) EXPECT_EQ(raw[std::size_t(4096) * n + 16], char('a' + n)) << "block " << n;
+    std::string before;
+    for (int n = 1; n <= count; ++n) before += char('a' + n);
+    EXPECT_EQ(f.StoredMarks(1, count), before);
     // The fixture's blocks belong to no engine: the check may say only that of them.
     TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
     EXPECT_EQ(rep.UsedBlocks, std::uint32_t(count + 1));
@@ -348,7 +355,7 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
   EXPECT_FALSE(std::filesystem::exists(journal));
   TStructureReport rep = CheckTableStructure(f.Dir.File("b.nx1"));
   EXPECT_EQ(rep.UsedBlocks, 4u);
-  EXPECT_EQ(ReadRawTransactions(f.Dir.File("b.nx1"))[4096 + 16], 'b');
+  EXPECT_EQ(f.StoredMarks(1, 1), "b");
 }
 
 // A fail-safe commit begins its journal only once an earlier commit of the same file has ended its
@@ -382,9 +389,7 @@ TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
   EXPECT_TRUE(CompleteJournals(f.Dir.Path).empty());
   EXPECT_EQ(f.Read(nullptr, 1), 'Q');
   f.Table.Close();
-  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
-  EXPECT_EQ(raw[4096 + 16], 'Q');
-  EXPECT_EQ(raw[2 * 4096 + 16], 'Q');
+  EXPECT_EQ(f.StoredMarks(1, 2), "QQ");
 }
 
 // A transaction finds its own copies again without the cache's index (see TOwnCopy); every fetch
@@ -432,10 +437,7 @@ TEST(Transactions, FetchesOfOwnCopiesFollowLevelsCommitsAndNewTransactions) {
   u->Rollback();
   EXPECT_EQ(f.Read(nullptr, 1), 'W');
   f.Table.Close();
-  std::string raw = ReadRawTransactions(f.Dir.File("b.nx1"));
-  EXPECT_EQ(raw[4096 + 16], 'W');
-  EXPECT_EQ(raw[2 * 4096 + 16], 'W');
-  EXPECT_EQ(raw[3 * 4096 + 16], 'd');
+  EXPECT_EQ(f.StoredMarks(1, 3), "WWd");
 }
 
 // A block freed and made again in the same transaction, at the same level and after a rolled
