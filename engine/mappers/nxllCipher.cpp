@@ -1025,10 +1025,11 @@ void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   }
 }
 
-// Decoding a block needs only the coded block before it, so four blocks go through the block
-// function side by side; the rest of a buffer one at a time.
+// Decoding a block needs only the coded block before it, so eight blocks go through the block
+// function side by side (with the generator's cheaper steps eight keep the load ports busier than
+// four); the rest of a buffer one at a time.
 void TnxBlowFishRC4::Decode(void* aData, std::uint32_t aLen) {
-  constexpr int kLanes = 4;
+  constexpr int kLanes = 8;
   CheckWholeBlocks(aLen);
   auto* d = static_cast<std::uint8_t*>(aData);
   TnxRC4& rc4 = *bfRC4;
