@@ -29,6 +29,14 @@ template <class T>
 inline int nxCompareValues(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
+// The size of each part when aCount things are split into the fewest parts of at most aMost
+// (aMost > 0): parts as even as can be, so that none is left much smaller than the others.
+inline std::uint32_t nxEvenPartSize(std::uint32_t aCount, std::uint32_t aMost) {
+  if (aCount == 0) return aMost;
+  const std::uint32_t parts = (aCount + aMost - 1) / aMost;
+  return (aCount + parts - 1) / parts;
+}
+
 inline int nxCompareByte(std::uint8_t a, std::uint8_t b) { return nxCompareValues(a, b); }
 inline int nxCompareWord(std::uint16_t a, std::uint16_t b) { return nxCompareValues(a, b); }
 inline int nxCompareCardinal(std::uint32_t a, std::uint32_t b) { return nxCompareValues(a, b); }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/base/nxllSync.h"
+#include "engine/base/nxllUtils.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -1008,9 +1009,7 @@ void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   std::uint32_t i = 0;
   while (i < aCount) {
     // A run longer than a group is split evenly: one buffer left alone codes at half the speed.
-    const std::uint32_t alike = KeyedAlike(aCiphers + i, aCount - i, aCount - i);
-    const std::uint32_t groups = (alike + kLanes - 1) / kLanes;
-    const std::uint32_t n = (alike + groups - 1) / groups;
+    const std::uint32_t n = nxEvenPartSize(KeyedAlike(aCiphers + i, aCount - i, aCount - i), kLanes);
     switch (n) {
       case 8: EncodeLanes<8>(aCiphers + i, aData + i, aLen); break;
       case 7: EncodeLanes<7>(aCiphers + i, aData + i, aLen); break;

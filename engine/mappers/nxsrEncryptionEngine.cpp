@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxllUtils.h"
 #include "engine/mappers/nxQeldEncryptionEngine.h"
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -289,8 +290,7 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const vo
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
   // As many as the cipher codes side by side, the blocks split evenly between the groups.
   constexpr std::uint32_t kGroup = TCipherLeases::kMax;
-  const std::uint32_t groups = (aCount + kGroup - 1) / kGroup;
-  const std::uint32_t size = groups == 0 ? kGroup : (aCount + groups - 1) / groups;
+  const std::uint32_t size = nxEvenPartSize(aCount, kGroup);
   for (std::uint32_t i = 0; i < aCount; i += size) {
     const std::uint32_t m = std::min<std::uint32_t>(size, aCount - i);
     TCipherLeases leases;

@@ -605,8 +605,7 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         // separate blocks can go through it side by side.
         // Split evenly, so that no block is left to be coded alone at half the speed.
         const std::uint32_t count = static_cast<std::uint32_t>(batch.size());
-        const std::uint32_t groups = (count + kCodeGroup - 1) / kCodeGroup;
-        const std::uint32_t groupSize = groups == 0 ? kCodeGroup : (count + groups - 1) / groups;
+        const std::uint32_t groupSize = nxEvenPartSize(count, kCodeGroup);
         for (std::uint32_t g = 0; g < count; g += groupSize) {
           const std::uint32_t m = std::min<std::uint32_t>(groupSize, count - g);
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.

@@ -142,6 +142,37 @@ class BTree : public ::testing::Test {
     return Key(test::kiByCode, TRow{0, {}, aCode, ""});
   }
   std::vector<std::uint8_t> NameKey(const std::string& aName) { return Key(test::kiByName, TRow{0, {}, {}, aName}); }
+  // Takes aBefore[aPicks[n]] out of the tree in turn, aGone marking what is out; with aNested the
+  // removals of the middle third go in a nested level that is rolled back (they come back).
+  // aAfter runs after each removal with its number and entry.
+  template <class F>
+  void RemoveInTurn(TnxStaticKeyBstarTreeIndexEngine& aTree, const std::vector<test::TBTreeEntry>& aBefore,
+                    const std::vector<std::size_t>& aPicks, bool aNested, std::vector<bool>& aGone, F aAfter) {
+    std::vector<bool> goneBeforeNested;
+    for (std::size_t n = 0; n < aPicks.size(); ++n) {
+      if (aNested && n == aPicks.size() / 3) {
+        goneBeforeNested = aGone;
+        T->StartNested(true);
+      }
+      if (aNested && n == 2 * aPicks.size() / 3) {
+        T->Rollback();
+        aGone = goneBeforeNested;
+      }
+      const test::TBTreeEntry& e = aBefore[aPicks[n]];
+      ASSERT_TRUE(aTree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+      aGone[aPicks[n]] = true;
+      aAfter(n, e);
+      if (HasFatalFailure()) return;
+    }
+  }
+  // The entries of aBefore that aGone does not mark.
+  static std::vector<test::TBTreeEntry> Left(const std::vector<test::TBTreeEntry>& aBefore,
+                                             const std::vector<bool>& aGone) {
+    std::vector<test::TBTreeEntry> m;
+    for (std::size_t i = 0; i < aBefore.size(); ++i)
+      if (!aGone[i]) m.push_back(aBefore[i]);
+    return m;
+  }
   // Empties an index, fills it with aCount keys in order (ids 0, 2, 4 ..., full leaves, record
   // numbers from aNextRef on), commits and begins again; the tree's check after the fill.
   test::TBTreeCheckResult FillInOrder(std::int32_t aIndex, std::int32_t aCount, std::int64_t& aNextRef) {
@@ -740,35 +771,18 @@ TEST_F(BTree, RemovalsInARunKeepTheTreeAtTheEdgesOfTheirLeaf) {
       const std::vector<test::TBTreeEntry>& before = start.Entries;
       const std::vector<std::size_t> picks = c.Pick(start.LeafCounts, before.size());
       std::vector<bool> gone(before.size(), false);
-      auto model = [&] {
-        std::vector<test::TBTreeEntry> m;
-        for (std::size_t i = 0; i < before.size(); ++i)
-          if (!gone[i]) m.push_back(before[i]);
-        return m;
-      };
       {
         TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
-        std::vector<bool> goneBeforeNested;
-        for (std::size_t n = 0; n < picks.size(); ++n) {
-          if (c.Nested && n == picks.size() / 3) {
-            goneBeforeNested = gone;
-            T->StartNested(true);
-          }
-          if (c.Nested && n == 2 * picks.size() / 3) {
-            T->Rollback();
-            gone = goneBeforeNested;
-          }
-          const test::TBTreeEntry& e = before[picks[n]];
-          ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
-          gone[picks[n]] = true;
+        RemoveInTurn(tree, before, picks, c.Nested, gone, [&](std::size_t n, const test::TBTreeEntry& e) {
           // Gone already: not found again, and the run goes on from there.
           if (n % 7 == 3) {
             ASSERT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
           }
           const test::TBTreeCheckResult r = Check(index);
           ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " removals:\n" << r.Text();
-          ASSERT_EQ(r.Entries, model()) << "after " << n + 1 << " removals";
-        }
+          ASSERT_EQ(r.Entries, Left(before, gone)) << "after " << n + 1 << " removals";
+        });
+        ASSERT_FALSE(HasFatalFailure());
       }
       T->Rollback();
       T = Db->Begin(false);
@@ -869,28 +883,10 @@ TEST_F(BTree, PendingRemovalsOfARunLeaveTheTreeAsRemovalsOneByOne) {
       for (int inRun = 1; inRun >= 0; --inRun) {
         SCOPED_TRACE(inRun ? "in a run" : "one by one");
         std::vector<bool> gone(before.size(), false);
-        auto model = [&] {
-          std::vector<test::TBTreeEntry> m;
-          for (std::size_t i = 0; i < before.size(); ++i)
-            if (!gone[i]) m.push_back(before[i]);
-          return m;
-        };
         {
           std::optional<TnxSharedIndexHeaders> run;
           if (inRun) run.emplace(Table->Indices.get(), T.get());
-          std::vector<bool> goneBeforeNested;
-          for (std::size_t n = 0; n < picks.size(); ++n) {
-            if (c.Nested && n == picks.size() / 3) {
-              goneBeforeNested = gone;
-              T->StartNested(true);
-            }
-            if (c.Nested && n == 2 * picks.size() / 3) {
-              T->Rollback();
-              gone = goneBeforeNested;
-            }
-            const test::TBTreeEntry& e = before[picks[n]];
-            ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
-            gone[picks[n]] = true;
+          RemoveInTurn(tree, before, picks, c.Nested, gone, [&](std::size_t n, const test::TBTreeEntry& e) {
             if (n % 9 == 4) {
               ASSERT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
             }
@@ -902,13 +898,14 @@ TEST_F(BTree, PendingRemovalsOfARunLeaveTheTreeAsRemovalsOneByOne) {
             if (n == picks.size() / 2) {
               const test::TBTreeCheckResult r = Check(index);
               ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " removals:\n" << r.Text();
-              ASSERT_EQ(r.Entries, model()) << "after " << n + 1 << " removals";
+              ASSERT_EQ(r.Entries, Left(before, gone)) << "after " << n + 1 << " removals";
             }
-          }
+          });
+          ASSERT_FALSE(HasFatalFailure());
         }
         ends[inRun] = Check(index);
         ASSERT_TRUE(ends[inRun].Ok()) << ends[inRun].Text();
-        ASSERT_EQ(ends[inRun].Entries, model());
+        ASSERT_EQ(ends[inRun].Entries, Left(before, gone));
         T->Rollback();
         T = Db->Begin(false);
         const test::TBTreeCheckResult after = Check(index);

@@ -65,6 +65,28 @@ protected:
     Table.reset();
     Db.reset();
   }
+  // A run of up to aMost records read from aFrom (ReadNextRecords, aStride bytes apart) gives
+  // the records and references of that many single steps (ReadNextRecord).
+  static void ExpectRunAsSteps(TnxStaticRecordEngine& aEngine, TnxBaseTransaction* aTrans, std::int64_t aFrom,
+                               std::int32_t aMost, std::size_t aLen, std::size_t aStride) {
+    std::vector<std::int64_t> stepRefs;
+    std::vector<std::vector<std::uint8_t>> stepRecs;
+    std::vector<std::uint8_t> r(aLen);
+    for (std::int64_t ref = aFrom; static_cast<std::int32_t>(stepRefs.size()) < aMost;) {
+      aEngine.ReadNextRecord(aTrans, ref, ref, r.data());
+      if (ref == 0) break;
+      stepRefs.push_back(ref);
+      stepRecs.push_back(r);
+    }
+    std::vector<std::int64_t> runRefs(static_cast<std::size_t>(aMost));
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(aMost) * aStride);
+    const std::int32_t n = aEngine.ReadNextRecords(aTrans, aFrom, runRefs.data(), run.data(), aStride, aMost);
+    ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << aFrom << " " << aMost;
+    runRefs.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(runRefs, stepRefs) << aFrom << " " << aMost;
+    for (std::int32_t i = 0; i < n; ++i)
+      EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * aStride, run.begin() + i * aStride + aLen), stepRecs[i]);
+  }
   void Reopen() {
     Engine.reset();
     Table->Close();
@@ -319,25 +341,7 @@ TEST_F(StaticRecordEngine, RunsGiveTheRecordsOfSingleSteps) {
     std::vector<std::int64_t> starts{0, refs[3], refs[45]};
     for (const auto& [ref, value] : Forward(aTrans)) starts.push_back(ref);
     for (std::int64_t from : starts)
-      for (std::int32_t most : {1, 2, 7, 39, 40, 41, 200}) {
-        std::vector<std::int64_t> stepRefs;
-        std::vector<std::vector<std::uint8_t>> stepRecs;
-        std::vector<std::uint8_t> r(kLen);
-        for (std::int64_t ref = from; static_cast<std::int32_t>(stepRefs.size()) < most;) {
-          Engine->ReadNextRecord(aTrans, ref, ref, r.data());
-          if (ref == 0) break;
-          stepRefs.push_back(ref);
-          stepRecs.push_back(r);
-        }
-        std::vector<std::int64_t> runRefs(static_cast<std::size_t>(most));
-        std::vector<std::uint8_t> run(static_cast<std::size_t>(most) * kStride);
-        const std::int32_t n = Engine->ReadNextRecords(aTrans, from, runRefs.data(), run.data(), kStride, most);
-        ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << from << " " << most;
-        runRefs.resize(static_cast<std::size_t>(n));
-        EXPECT_EQ(runRefs, stepRefs) << from << " " << most;
-        for (std::int32_t i = 0; i < n; ++i)
-          EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * kStride, run.begin() + i * kStride + kLen), stepRecs[i]);
-      }
+      for (std::int32_t most : {1, 2, 7, 39, 40, 41, 200}) ExpectRunAsSteps(*Engine, aTrans, from, most, kLen, kStride);
   };
   t = Db->Begin();
   check(t.get());
@@ -392,25 +396,7 @@ TEST_F(StaticRecordEngine, RunsOfShortRecordsGiveTheRecordsOfSingleSteps) {
   auto t = Db->Begin(false, true);
   std::vector<std::int64_t> starts{0, refs[1], refs[63], refs[64], refs[127], refs[per - 2], refs[per], refs[2 * per + 5]};
   for (std::int64_t from : starts)
-    for (std::int32_t most : {1, 2, 63, 64, 65, 500, 2000}) {
-      std::vector<std::int64_t> stepRefs;
-      std::vector<std::vector<std::uint8_t>> stepRecs;
-      std::vector<std::uint8_t> r(kShort);
-      for (std::int64_t ref = from; static_cast<std::int32_t>(stepRefs.size()) < most;) {
-        e->ReadNextRecord(t.get(), ref, ref, r.data());
-        if (ref == 0) break;
-        stepRefs.push_back(ref);
-        stepRecs.push_back(r);
-      }
-      std::vector<std::int64_t> runRefs(static_cast<std::size_t>(most));
-      std::vector<std::uint8_t> run(static_cast<std::size_t>(most) * kShort);
-      const std::int32_t n = e->ReadNextRecords(t.get(), from, runRefs.data(), run.data(), kShort, most);
-      ASSERT_EQ(static_cast<std::size_t>(n), stepRefs.size()) << from << " " << most;
-      runRefs.resize(static_cast<std::size_t>(n));
-      EXPECT_EQ(runRefs, stepRefs) << from << " " << most;
-      for (std::int32_t i = 0; i < n; ++i)
-        EXPECT_EQ(std::vector<std::uint8_t>(run.begin() + i * kShort, run.begin() + (i + 1) * kShort), stepRecs[i]);
-    }
+    for (std::int32_t most : {1, 2, 63, 64, 65, 500, 2000}) ExpectRunAsSteps(*e, t.get(), from, most, kShort, kShort);
   t->Rollback();
 }
 

@@ -45,6 +45,13 @@ protected:
     std::sort(r.begin(), r.end());
     return r;
   }
+  // Table Src of 1 500 rows (Id, V): V is Id modulo 50, NULL in every 97th row from the fifth.
+  void MakeSourceWithNulls() {
+    MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
+    Fill("Src", rows);
+  }
   std::vector<std::string> TreeRows() {
     auto t = Open("Trees");
     return TableRows(t.get());
@@ -209,10 +216,7 @@ TEST_F(CompiledScripts, UpdateOfAColumnByANumberKeepsEveryRule) {
 // a row the query cannot make fails the statement only after the rows before it were tried (a
 // refused one among them is the statement's refusal).
 TEST_F(CompiledScripts, InsertSelectInBatchesKeepsEveryRowOrNone) {
-  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
-  std::vector<std::vector<TVariant>> rows;
-  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
-  Fill("Src", rows);
+  MakeSourceWithNulls();
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, V INTEGER, CHECK (V >= 0))"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
   EXPECT_EQ(SortedRows("Dst"), SortedRows("Src"));
@@ -324,10 +328,7 @@ TEST_F(CompiledScripts, InsertSelectOfAWholeTableCopiesItsStoredRecords) {
 // with the refusal that row gets alone, and nothing of it stays), and a column it leaves out takes
 // its default in every row, whether the rows are copied record for record or column by column.
 TEST_F(CompiledScripts, InsertSelectInBatchesKeepsDefaults) {
-  MakeTable("Src", {{"Id", nxtInt32}, {"V", nxtInt32}});
-  std::vector<std::vector<TVariant>> rows;
-  for (int i = 0; i < 1500; ++i) rows.push_back({i, i % 97 == 5 ? TVariant::Null() : TVariant(i % 50)});
-  Fill("Src", rows);
+  MakeSourceWithNulls();
   ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER DEFAULT 3, V INTEGER DEFAULT 9)"), "");
   ASSERT_EQ(Exec("INSERT INTO Dst SELECT * FROM Src"), "");
   EXPECT_EQ(SortedRows("Dst"), SortedRows("Src"));
