@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdTableDescriptors.h"
+#include "engine/storage/nxseJournalEngine.h"
 #include "engine/storage/nxseSegmentedBlobEngine.h"
 #include "engine/storage/nxseSimpleBlobEngine.h"
 #include "rtl/SysUtils.h"
@@ -188,6 +190,62 @@ TnxErrorCode FileBlobError(TnxErrorCode aCode, const std::string& aFileName, con
   return EnxBaseException::nxSetMessage(aCode, nxErrorCodeToText(aCode) + Format(" [%s: %s]", aFileName, aReason));
 }
 
+// Files the process keeps for itself and never lets a file BLOB name (nxKeepFromFileBlobs): by
+// their identity, so that another name of the same file (a hard link) is refused as well, and by
+// their path, so that a file made anew under the name is refused too.
+struct TKeptFile {
+  dev_t Dev;
+  ino_t Ino;
+  std::string Path;
+};
+std::mutex gKeptFilesLock;
+std::vector<TKeptFile> gKeptFiles;
+
+bool IsKeptFile(const struct stat& aStat) {
+  std::lock_guard<std::mutex> g(gKeptFilesLock);
+  for (const TKeptFile& k : gKeptFiles)
+    if (k.Dev == aStat.st_dev && k.Ino == aStat.st_ino) return true;
+  return false;
+}
+
+bool IsKeptPath(const std::string& aPath) {
+  std::lock_guard<std::mutex> g(gKeptFilesLock);
+  for (const TKeptFile& k : gKeptFiles)
+    if (k.Path == aPath) return true;
+  return false;
+}
+
+// The engine's own files in a database folder: the folder's number, the restructure's markers,
+// journals and table files. Their bytes are the tables' (past their passwords and rights) or
+// the engine's bookkeeping, never a document of a table. aOwnExtension: the extension of the
+// table file the BLOBs live in (the engine's table extension may be set otherwise than "nx1").
+bool IsEngineFileName(const fs::path& aPath, const std::string& aOwnExtension) {
+  const std::string name = aPath.filename().string();
+  if (SameText(name, "nxTrans.cfg") || SameText(name, "nxRestructure.swp")) return true;
+  std::string ext = aPath.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  if (ext.empty()) return false;
+  return SameText(ext, nxJournalExtension) || SameText(ext, "nxcopy") || SameText(ext, "nx1") ||
+         (!aOwnExtension.empty() && SameText(ext, aOwnExtension));
+}
+
+// Whatever its name, a file that begins as a table file's header block ("NX!1", "NX!2") or a
+// journal ("NXJH") is the engine's.
+bool HasEngineSignature(int aFd) {
+  char head[4] = {};
+  ssize_t got = ::pread(aFd, head, sizeof head, 0);
+  if (got != static_cast<ssize_t>(sizeof head)) return false;
+  return std::memcmp(head, "NX!", 3) == 0 || std::memcmp(head, "NXJH", 4) == 0;
+}
+
+// Why an opened file may not be read as a file BLOB (empty: it may).
+std::string OpenedFileBlobRefusal(int aFd, const struct stat& aStat) {
+  if (!S_ISREG(aStat.st_mode)) return "not a regular file";
+  if (IsKeptFile(aStat)) return "soubor patří serveru, ne tabulce";
+  if (HasEngineSignature(aFd)) return "soubor je souborem databázového stroje, ne dokumentem tabulky";
+  return std::string();
+}
+
 // Closes a descriptor once; the close's failure is reported by Close().
 class TFileBlobHandle {
  public:
@@ -279,6 +337,11 @@ void TnxBaseBlobEngine::CheckValidDictionary(TnxBaseTableDescriptor* aTable) {
 bool TnxBaseBlobEngine::ResolveFileBlobName(const std::string& aFileName, bool aMustExist, std::string& aPath,
                                             std::string& aReason) const {
   aPath.clear();
+  // A NUL would cut the name short in every call of the system: the name is refused, not cut.
+  if (aFileName.find('\0') != std::string::npos) {
+    aReason = "jméno souboru obsahuje nulový znak";
+    return false;
+  }
   std::string name = Trim(aFileName);
   if (name.empty()) {
     aReason = "the file name is empty";
@@ -308,6 +371,19 @@ bool TnxBaseBlobEngine::ResolveFileBlobName(const std::string& aFileName, bool a
     aReason = "the file does not lie in the database folder";
     return false;
   }
+  const std::string ownExtension = fs::path(file->Name()).extension().string();
+  auto engineOrKept = [&](const std::string& aCandidate) {
+    if (IsEngineFileName(aCandidate, ownExtension.empty() ? ownExtension : ownExtension.substr(1))) {
+      aReason = "soubor je souborem databázového stroje, ne dokumentem tabulky";
+      return true;
+    }
+    if (IsKeptPath(aCandidate)) {
+      aReason = "soubor patří serveru, ne tabulce";
+      return true;
+    }
+    return false;
+  };
+  if (engineOrKept(full)) return false;
   std::error_code ec;
   bool exists = fs::exists(fs::symlink_status(full, ec)) && !ec;
   if (!exists) {
@@ -336,8 +412,33 @@ bool TnxBaseBlobEngine::ResolveFileBlobName(const std::string& aFileName, bool a
     aReason = "the file does not lie in the database folder";
     return false;
   }
+  // A link inside the folder may still point at the engine's own files.
+  if (engineOrKept(real.string())) return false;
   aPath = real.string();
   return true;
+}
+
+int TnxBaseBlobEngine::OpenFileBlob(const std::string& aFileName, TnxErrorCode& aCode, std::string& aReason) const {
+  std::string path;
+  aCode = DBIERR_NX_FILEBLOBOPEN;
+  if (!ResolveFileBlobName(aFileName, true, path, aReason)) return -1;
+  // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread; the check below
+  // refuses it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    aReason = nxSysErrorMessage(errno);
+    return -1;
+  }
+  // What is checked is what was opened: the descriptor's file, not the name's.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    aReason = nxSysErrorMessage(errno);
+  } else {
+    aReason = OpenedFileBlobRefusal(fd, st);
+    if (aReason.empty()) return fd;
+  }
+  ::close(fd);
+  return -1;
 }
 
 void TnxBaseBlobEngine::CheckNewFileBlobName(
@@ -345,18 +446,22 @@ void TnxBaseBlobEngine::CheckNewFileBlobName(
   std::string path, reason;
   if (!ResolveFileBlobName(aFileName, false, path, reason))
     aRaise(DBIERR_NX_FILEBLOBOPEN, nxErrorCodeToText(DBIERR_NX_FILEBLOBOPEN) + Format(" [%s: %s]", aFileName, reason));
+  // A file that is there already is judged by what it is, as a read will judge it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) reason = OpenedFileBlobRefusal(fd, st);
+  ::close(fd);
+  if (!reason.empty())
+    aRaise(DBIERR_NX_FILEBLOBOPEN, nxErrorCodeToText(DBIERR_NX_FILEBLOBOPEN) + Format(" [%s: %s]", aFileName, reason));
 }
 
 TnxErrorCode TnxBaseBlobEngine::ReadFileBlob(const std::string& aFileName, std::uint32_t aOffset, std::uint32_t aLen,
                                              TStream& aStream) {
-  std::string path, reason;
-  if (!ResolveFileBlobName(aFileName, true, path, reason))
-    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, reason);
-  TFileBlobHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (h.Fd() < 0) return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, nxSysErrorMessage(errno));
-  struct stat st {};
-  if (::fstat(h.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
-    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, "not a regular file");
+  TnxErrorCode code = 0;
+  std::string reason;
+  TFileBlobHandle h(OpenFileBlob(aFileName, code, reason));
+  if (h.Fd() < 0) return FileBlobError(code, aFileName, reason);
   // In pieces, so that a large read never needs the whole length in memory at once.
   constexpr std::uint32_t kPiece = 1u << 20;
   std::vector<std::uint8_t> buf(std::min(aLen, kPiece));
@@ -381,14 +486,12 @@ TnxErrorCode TnxBaseBlobEngine::ReadFileBlob(const std::string& aFileName, std::
 
 TnxErrorCode TnxBaseBlobEngine::FileBlobLength(const std::string& aFileName, std::uint32_t& aLength) {
   aLength = 0;
-  std::string path, reason;
-  if (!ResolveFileBlobName(aFileName, true, path, reason))
-    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, reason);
-  TFileBlobHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (h.Fd() < 0) return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, nxSysErrorMessage(errno));
+  TnxErrorCode code = 0;
+  std::string reason;
+  TFileBlobHandle h(OpenFileBlob(aFileName, code, reason));
+  if (h.Fd() < 0) return FileBlobError(code, aFileName, reason);
   struct stat st {};
-  if (::fstat(h.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
-    return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, "not a regular file");
+  if (::fstat(h.Fd(), &st) != 0) return FileBlobError(DBIERR_NX_FILEBLOBOPEN, aFileName, nxSysErrorMessage(errno));
   // Lengths are 32-bit: a larger file cannot be a BLOB.
   if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFull)
     return EnxBaseException::nxSetMessage(DBIERR_NX_BLOBTOOBIG,
@@ -396,6 +499,15 @@ TnxErrorCode TnxBaseBlobEngine::FileBlobLength(const std::string& aFileName, std
   aLength = static_cast<std::uint32_t>(st.st_size);
   if (!h.Close()) return FileBlobError(DBIERR_NX_FILEBLOBCLOSE, aFileName, nxSysErrorMessage(errno));
   return 0;
+}
+
+void nxKeepFromFileBlobs(const std::string& aPath) {
+  struct stat st {};
+  if (::stat(aPath.c_str(), &st) != 0) return;
+  std::error_code ec;
+  fs::path real = fs::canonical(aPath, ec);
+  std::lock_guard<std::mutex> g(gKeptFilesLock);
+  gKeptFiles.push_back(TKeptFile{st.st_dev, st.st_ino, ec ? aPath : real.string()});
 }
 
 }  // namespace korvi

@@ -11,7 +11,10 @@
 // External files of file BLOBs are read only inside the table's own folder: a name with a ".."
 // part, an absolute name elsewhere, or a name that leads out of the folder through a symbolic
 // link is refused (code 15440), so that a table file can never be used to read other files of
-// the machine.
+// the machine. Inside the folder the engine's own files (table files by their extension or by
+// their header's signature, journals, the folder's number and the restructure's markers) and the
+// files the process keeps for itself (nxKeepFromFileBlobs) are refused too: a file BLOB is a
+// document of the table, never a way past the tables' passwords or to a server's secrets.
 
 #include <cstdint>
 #include <cstring>
@@ -106,10 +109,13 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
   // message left as the thread's last error. A read beyond the file's end gives what is there.
   TnxErrorCode ReadFileBlob(const std::string& aFileName, std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream);
   TnxErrorCode FileBlobLength(const std::string& aFileName, std::uint32_t& aLength);
-  // Refuses a name for a new file BLOB that leads outside the table's folder (15440), raised
-  // with aRaise (the engine's own exception class).
+  // Refuses a name for a new file BLOB that leads outside the table's folder or names a file that
+  // is no document of the table (15440), raised with aRaise (the engine's own exception class).
   void CheckNewFileBlobName(const std::string& aFileName,
                             const std::function<void(TnxErrorCode, const std::string&)>& aRaise) const;
+  // The file BLOB's file opened for reading, checked on the open descriptor (a regular file, not
+  // kept by the process, not the engine's); -1 with the code and the reason otherwise.
+  int OpenFileBlob(const std::string& aFileName, TnxErrorCode& aCode, std::string& aReason) const;
 
   TnxBlockAccess* bbeBlobFile;
 };
@@ -163,6 +169,11 @@ private:
   std::uint8_t* FAt = nullptr;
   std::uint32_t FRoom = 0;
 };
+
+// A file that the process keeps for itself (a server's settings, certificate and key): no file
+// BLOB reads it, under this name or another one of the same file (a hard link). A missing file is
+// not noted.
+void nxKeepFromFileBlobs(const std::string& aPath);
 
 // Adds the BLOB kind to the kind list and registers "nx1xDefault" and "nx1xSimple" (done on
 // first use of the registry).

@@ -1088,6 +1088,62 @@ TEST_P(BothEngines, FileBlobsReadOnlyInsideTheDatabaseFolder) {
   t->Commit();
 }
 
+// Inside the folder too a file BLOB is a document of the table: never the engine's own files (by
+// name or by what they hold), never a file the process keeps (under any of its names), never a
+// name that a NUL would cut short. Refused when made and, for a file that comes later, when read.
+TEST_P(BothEngines, FileBlobsNameNoEngineFileAndNoKeptFile) {
+  TBlobTable T(GetParam());
+  namespace fs = std::filesystem;
+  std::ofstream(T.Db->Path("doc.txt")) << "a document";
+  std::ofstream(T.Db->Path("nxTrans.cfg")) << "12345678";
+  std::ofstream(T.Db->Path("7.n$2")) << "NXJH and the rest of a journal";
+  std::ofstream(T.Db->Path("looks-like-a-table.bin")) << "NX!2 and the rest of a header block";
+  test::TTempFolder elsewhere;
+  std::ofstream(elsewhere.File("server.key")) << "-----BEGIN PRIVATE KEY-----";
+  nxKeepFromFileBlobs(elsewhere.File("server.key"));
+  ASSERT_EQ(::link(elsewhere.File("server.key").c_str(), T.Db->Path("second-name.key").c_str()), 0);
+  std::ofstream(T.Db->Path("kept-inside.ini")) << "[users]";
+  nxKeepFromFileBlobs(T.Db->Path("kept-inside.ini"));
+  fs::create_symlink(T.Db->Path("kept-inside.ini"), T.Db->Path("to-kept.txt"));
+  fs::create_symlink(T.Db->Path("nxTrans.cfg"), T.Db->Path("to-number.txt"));
+  auto t = T.Db->Begin(false);
+  std::int64_t nr = 0;
+  T.Engine->AddFileBlob(t.get(), "doc.txt", nr);
+  std::vector<std::uint8_t> got = T.Read(t.get(), nr);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "a document");
+  const std::string refused[] = {"t.nx1",  // the table's own file
+                                 "T.NX1",
+                                 "nxTrans.cfg",
+                                 "NXTRANS.CFG",
+                                 "7.n$2",
+                                 "nxRestructure.swp",
+                                 "new.nxcopy",
+                                 "looks-like-a-table.bin",
+                                 "second-name.key",
+                                 "kept-inside.ini",
+                                 "to-kept.txt",
+                                 "to-number.txt",
+                                 std::string("doc.txt") + '\0' + ".key"};
+  for (const std::string& name : refused) {
+    std::int64_t n = 0;
+    EXPECT_EQ(CodeOf([&] { T.Engine->AddFileBlob(t.get(), name, n); }), DBIERR_NX_FILEBLOBOPEN) << name;
+  }
+  // Files that come after their BLOB was made are judged when read: the descriptor's file decides.
+  std::int64_t later = 0, copy = 0;
+  T.Engine->AddFileBlob(t.get(), "later.bin", later);
+  T.Engine->AddFileBlob(t.get(), "copy.bin", copy);
+  ASSERT_EQ(::link(elsewhere.File("server.key").c_str(), T.Db->Path("later.bin").c_str()), 0);
+  fs::copy_file(T.Path(), T.Db->Path("copy.bin"));
+  for (std::int64_t n : {later, copy}) {
+    TnxMemoryStream ms;
+    EXPECT_EQ(T.Engine->Read(t.get(), n, 0, 100, nullptr, ms), DBIERR_NX_FILEBLOBOPEN);
+    EXPECT_EQ(ms.Size(), 0);
+    std::uint32_t len = 99;
+    EXPECT_EQ(T.Engine->GetBlobLength(t.get(), n, nullptr, len), DBIERR_NX_FILEBLOBOPEN);
+  }
+  t->Commit();
+}
+
 TEST_P(BothEngines, LinksAreResolvedByTheCallerAndRefuseChanges) {
   TBlobTable T(GetParam());
   auto t = T.Db->Begin(false);
