@@ -18,6 +18,7 @@
 #include "engine/remote/objects/nxroChannel.h"
 #include "rtl/CodePage.h"
 #include "rtl/Hex.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -249,16 +250,28 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
 
 TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::string& aFull) {
   // A client names folders inside the data folder only: relative paths below it, or absolute
-  // ones that resolve into it.
+  // ones that resolve into it. The data folder itself is no database: the server's own files may
+  // lie beside the databases, and a table there could name them.
   namespace fs = std::filesystem;
-  fs::path p(aPath);
+  auto refuse = [](const char* aText) { return EnxBaseException::nxSetMessage(DBIERR_UNKNOWNDB, std::string(aText)); };
+  // A NUL would cut the path short in the calls of the system: another folder than the checked one.
+  if (aPath.find('\0') != std::string::npos) return refuse("Cesta k databázi obsahuje nulový znak.");
+  // Judged as the session will take it: without the blanks around it.
+  const std::string path = Trim(aPath);
+  const char* kRoot = "Datová složka serveru sama není databáze; zadejte složku v ní.";
+  if (path.empty()) return refuse(kRoot);
+  fs::path p(path);
   if (p.is_relative()) p = fs::path(ehDataFolder) / p;
   std::error_code ec;
   fs::path c = fs::weakly_canonical(p, ec);
   if (ec) return DBIERR_UNKNOWNDB;
-  std::string cs = c.string(), base = ehDataFolder;
-  if (!(cs == base || (cs.size() > base.size() && cs.compare(0, base.size(), base) == 0 && cs[base.size()] == '/')))
-    return EnxBaseException::nxSetMessage(DBIERR_UNKNOWNDB, std::string("Složka leží mimo datovou složku serveru."));
+  std::string cs = c.lexically_normal().string(), base = ehDataFolder;
+  while (cs.size() > 1 && cs.back() == '/') cs.pop_back();
+  if (cs == base) return refuse(kRoot);
+  if (!(cs.size() > base.size() && cs.compare(0, base.size(), base) == 0 && cs[base.size()] == '/'))
+    return refuse("Složka leží mimo datovou složku serveru.");
+  // The session trims the path again: a last folder of blanks would become the data folder.
+  if (Trim(cs) != cs) return refuse("Jméno složky databáze nesmí končit mezerou ani řídicím znakem.");
   aFull = cs;
   return 0;
 }

@@ -32,7 +32,7 @@ std::string nxMD5Hex(const std::string& aText);
 
 class TnxEngineCommandHandler : public TnxBaseCommandHandler {
 public:
-  // aDataFolder: the only folder (with its subfolders) a client may open by path.
+  // aDataFolder: the folder whose subfolders (never the folder itself) a client may open by path.
   TnxEngineCommandHandler(TnxServerEngine* aEngine, std::string aDataFolder);
   ~TnxEngineCommandHandler() override;
 

@@ -83,12 +83,16 @@ namespace {
 TnxErrorCode NoAliasHandler(const char* aOperation) {
   return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "%s requires an AliasHandler", TVarRecs{aOperation});
 }
+TnxErrorCode PathWithNul() {
+  return EnxBaseException::nxSetMessage(DBIERR_INVALIDALIASPATH, std::string("Cesta k databázi obsahuje nulový znak."));
+}
 }  // namespace
 
 TnxErrorCode TnxServerSession::AliasAdd(const std::string& aAlias, const std::string& aPath, bool aEnforce) {
   return ssFramed([&]() -> TnxErrorCode {
     TnxErrorCode r = nxCheckAliasName(aAlias, false);
     if (r != 0) return r;
+    if (aPath.find('\0') != std::string::npos) return PathWithNul();
     TnxBaseAliasHandler* h = Engine()->AliasHandler();
     if (!h) return NoAliasHandler("AliasAdd");
     r = NotifyExtenders(eaAliasAdd, true, {aAlias, aPath, aEnforce});
@@ -122,6 +126,7 @@ TnxErrorCode TnxServerSession::AliasModify(const std::string& aAlias, const std:
   return ssFramed([&]() -> TnxErrorCode {
     TnxErrorCode r = nxCheckAliasName(aAlias, true);
     if (r != 0) return r;
+    if (aNewPath.find('\0') != std::string::npos) return PathWithNul();
     TnxBaseAliasHandler* h = Engine()->AliasHandler();
     if (!h) return NoAliasHandler("AliasModify");
     r = NotifyExtenders(eaAliasModify, true, {aAlias, aNewName, aNewPath, aEnforce});
@@ -263,6 +268,9 @@ TnxErrorCode TnxServerSession::DatabaseOpen(TnxAbstractDatabase*& aDatabase, con
       return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "AliasType '%s' not supported",
                                             TVarRecs{aAliasType});
     }
+    // A NUL would cut the path short in every call of the system and open another folder than
+    // the one named: refused, never cut.
+    if (path.find('\0') != std::string::npos) return PathWithNul();
     path = Trim(path);
     if (!path.empty() && path[0] != '#') {
       path = ssNormalizePath(path);

@@ -321,7 +321,9 @@ struct TRowsWorld {
     Engine.SetActive(true);
     if (Engine.SessionOpen(LocalSession, "", "", "", 60000) != 0) std::abort();
     TnxAbstractDatabase* db = nullptr;
-    if (LocalSession->DatabaseOpen(db, "Path", Folder, nullptr, omReadWrite, smShared, 60000) != 0) std::abort();
+    // Clients open folders inside the data folder, never the data folder itself.
+    std::filesystem::create_directories(Folder + "/db");
+    if (LocalSession->DatabaseOpen(db, "Path", Folder + "/db", nullptr, omReadWrite, smShared, 60000) != 0) std::abort();
     TnxDataDictionary d;
     TnxFieldsDescriptor& f = *d.FieldsDescriptor();
     f.AddField("Id", "", nxtInt32, 0, 0, true);
@@ -412,26 +414,26 @@ TRowsWorld& RowsWorld() {
 void BM_RowsEmbeddedBatches(benchmark::State& state) {
   TRowsWorld& w = RowsWorld();
   for (auto _ : state)
-    if (TRowsWorld::ReadBatches(w.LocalSession, w.Folder) != w.Count) state.SkipWithError("rows missing");
+    if (TRowsWorld::ReadBatches(w.LocalSession, w.Folder + "/db") != w.Count) state.SkipWithError("rows missing");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * w.Count);
 }
 void BM_RowsRemoteBatches(benchmark::State& state) {
   TRowsWorld& w = RowsWorld();
   for (auto _ : state)
-    if (TRowsWorld::ReadBatches(w.RemoteSession, "") != w.Count) state.SkipWithError("rows missing");
+    if (TRowsWorld::ReadBatches(w.RemoteSession, "db") != w.Count) state.SkipWithError("rows missing");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * w.Count);
 }
 // One request per row: the remote cursor reads nothing ahead.
 void BM_RowsEmbeddedOneByOne(benchmark::State& state) {
   TRowsWorld& w = RowsWorld();
   for (auto _ : state)
-    if (TRowsWorld::ReadRows(w.LocalSession, w.Folder, state.range(0)) != state.range(0)) state.SkipWithError("rows");
+    if (TRowsWorld::ReadRows(w.LocalSession, w.Folder + "/db", state.range(0)) != state.range(0)) state.SkipWithError("rows");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 void BM_RowsRemoteOneByOne(benchmark::State& state) {
   TRowsWorld& w = RowsWorld();
   for (auto _ : state)
-    if (TRowsWorld::ReadRows(w.RemoteSession, "", state.range(0)) != state.range(0)) state.SkipWithError("rows");
+    if (TRowsWorld::ReadRows(w.RemoteSession, "db", state.range(0)) != state.range(0)) state.SkipWithError("rows");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RowsEmbeddedBatches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,13 +56,15 @@ struct TWorld {
     Engine->SetMaxRAM(16);
     Engine->SetActive(true);
     Handler = std::make_unique<TnxEngineCommandHandler>(Engine.get(), Folder);
+    // Clients open folders inside the data folder, never the data folder itself.
+    std::filesystem::create_directories(Folder + "/db");
     Handler->SetUsers({TnxServerUser{"fuzz", nxHashPassword("fuzz", 1000), ""}});
     Handler->MaxReply = 1u << 20;
     // The table, built once through the embedded engine itself.
     TnxAbstractSession* s = nullptr;
     TnxAbstractDatabase* d = nullptr;
     if (Engine->SessionOpen(s, "", "", "", 10000) != 0 ||
-        s->DatabaseOpen(d, "Path", Folder, nullptr, omReadWrite, smShared, 10000) != 0)
+        s->DatabaseOpen(d, "Path", Folder + "/db", nullptr, omReadWrite, smShared, 10000) != 0)
       Fail("no database");
     TnxDataDictionary dict;
     TnxFieldsDescriptor& f = *dict.FieldsDescriptor();
@@ -110,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
   // The database (with its context) and a cursor, through the catalogue itself.
   if (h.Serve(sid, nxmsg::DatabaseOpen, Typed([&](TnxWriter& w) {
                 w.WriteString("Path");
-                w.WriteString("");
+                w.WriteString("db");
                 w.WriteInteger(std::int32_t(0));
                 w.WriteInteger(std::int32_t(omReadWrite));
                 w.WriteInteger(std::int32_t(smShared));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +57,8 @@ class InProcessServer : public ::testing::Test {
 protected:
   void SetUp() override {
     Handler = std::make_unique<TnxEngineCommandHandler>(E.Engine.get(), Folder.Path);
+    // A database is a folder inside the data folder, never the data folder itself.
+    std::filesystem::create_directories(Folder.File("db"));
     Handler->SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
     nxTlsEnsureCertificate(Folder.File("s.crt"), Folder.File("s.key"), "test");
     Server.CertFile = Folder.File("s.crt");
@@ -99,7 +102,7 @@ TEST_F(InProcessServer, WatchdogFreesTheSessionsOfVanishedClients) {
     ASSERT_EQ(Handler->SessionCount(), 1u) << c.Name;
     // A transaction left open by the vanished client must not hold its locks for ever.
     TnxAbstractDatabase* db = nullptr;
-    ASSERT_EQ(s->DatabaseOpen(db, "Path", "", nullptr, omReadWrite, smShared, 10000), 0u);
+    ASSERT_EQ(s->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
     ASSERT_EQ(db->TransactionStart(true, false), 0u);
     if (c.Cut) {
       t->CutAll();
@@ -124,7 +127,7 @@ TEST_F(InProcessServer, AProperCloseLeavesNothingBehind) {
     TnxAbstractSession* s = nullptr;
     ASSERT_EQ(engine.SessionOpen(s, kUser, kPassword, "", 10000), 0u);
     TnxAbstractDatabase* db = nullptr;
-    ASSERT_EQ(s->DatabaseOpen(db, "Path", "", nullptr, omReadWrite, smShared, 10000), 0u);
+    ASSERT_EQ(s->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
     TnxAbstractServerObject::Free(s);
     EXPECT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; })) << round;
   }
