@@ -233,6 +233,11 @@ void TuneTlsContext(SSL_CTX* aCtx) {
 void nxTlsEnsureCertificate(const std::string& aCertFile, const std::string& aKeyFile, const std::string& aCommonName) {
   struct stat st{};
   if (::stat(aCertFile.c_str(), &st) == 0 && ::stat(aKeyFile.c_str(), &st) == 0) return;
+  // A key that is there without its certificate is never written over: it may be another's.
+  if (::lstat(aKeyFile.c_str(), &st) == 0)
+    throw EnxTransportException(DBIERR_NX_CAPABILITY,
+                                "Klíč serveru " + aKeyFile + " existuje bez certifikátu " + aCertFile +
+                                    "; nový klíč se nevytvoří, dokud starý neodstraníte.");
   EVP_PKEY* key = EVP_EC_gen("P-256");
   if (!key) throw EnxTransportException(DBIERR_NX_CAPABILITY, SslError("Klíč serveru nelze vytvořit"));
   X509* cert = X509_new();
@@ -255,17 +260,22 @@ void nxTlsEnsureCertificate(const std::string& aCertFile, const std::string& aKe
     ok = X509_sign(cert, key, EVP_sha256()) > 0;
   }
   if (ok) {
-    // The key is created private from the start: never a moment when others may read it.
-    int kfd = ::open(aKeyFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The key is created private from the start (never a moment when others may read it), as a
+    // new file (O_EXCL: never through a link or over a file someone put in its place).
+    int kfd = ::open(aKeyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     FILE* kf = kfd >= 0 ? ::fdopen(kfd, "w") : nullptr;
     ok = kf && ::fchmod(kfd, 0600) == 0 && PEM_write_PrivateKey(kf, key, nullptr, nullptr, 0, nullptr, nullptr);
-    if (kf) std::fclose(kf);
+    if (kf) ok = std::fclose(kf) == 0 && ok;
     else if (kfd >= 0) ::close(kfd);
     if (ok) {
-      FILE* cf = std::fopen(aCertFile.c_str(), "w");
+      int cfd = ::open(aCertFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      FILE* cf = cfd >= 0 ? ::fdopen(cfd, "w") : nullptr;
       ok = cf && PEM_write_X509(cf, cert);
-      if (cf) std::fclose(cf);
+      if (cf) ok = std::fclose(cf) == 0 && ok;
+      else if (cfd >= 0) ::close(cfd);
     }
+    // A key half written, or without its certificate, is no key: the next start makes a whole pair.
+    if (!ok && kfd >= 0) ::unlink(aKeyFile.c_str());
   }
   X509_free(cert);
   EVP_PKEY_free(key);
