@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -16,6 +16,8 @@ std::string Trim(const std::string& s) {
   std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
+// Far more than any list of users needs; a larger file is not read into memory.
+constexpr std::size_t kMaxSettingsSize = 16u << 20;
 bool Number(const std::string& s, std::uint64_t aMax, std::uint64_t& aOut) {
   if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 12) return false;
   aOut = std::strtoull(s.c_str(), nullptr, 10);
@@ -24,19 +26,43 @@ bool Number(const std::string& s, std::uint64_t aMax, std::uint64_t& aOut) {
 }  // namespace
 
 bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, std::string& aError) {
-  int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // One descriptor is checked and read: a file put in the name's place between a check and a
+  // second open (one others may read, or a link) is never what the server reads. O_NONBLOCK: a
+  // pipe in the file's place must not hold the start; the check refuses it.
+  int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     aError = "Soubor nastavení nelze otevřít: " + aFile;
     return false;
   }
   struct stat st{};
   bool safe = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0 && st.st_uid == ::geteuid();
-  ::close(fd);
   if (!safe) {
+    ::close(fd);
     aError = "Soubor nastavení smí číst a měnit jen vlastník (práva 0600): " + aFile;
     return false;
   }
-  std::ifstream in(aFile);
+  std::string text;
+  bool readOk = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      readOk = got == 0;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(got));
+    if (text.size() > kMaxSettingsSize) {
+      readOk = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!readOk) {
+    aError = "Soubor nastavení nelze přečíst (nebo je větší než 16 MiB): " + aFile;
+    return false;
+  }
+  std::istringstream in(text);
   std::string line, section;
   int no = 0;
   std::map<std::string, std::string> secrets;
@@ -100,7 +126,7 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
 }
 
 bool CreateServerSettings(const std::string& aFile, std::string& aError) {
-  int fd = ::open(aFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::open(aFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     aError = "Soubor nastavení nelze vytvořit: " + aFile;
     return false;

@@ -1,5 +1,9 @@
 // korvi-server: the engine server. Serves the data folder given (or a new temporary one) to
-// clients over TLS on TCP; users and limits come from its settings file (mode 0600).
+// clients over TLS on TCP; users and limits come from its settings file (mode 0600). The data
+// folder must be its owner's alone (mode 0700, made so when missing). The settings file, the
+// certificate and its key never lie in the data folder: by default they live in the folder
+// "<data>.korvi-server" beside it (server/ServerLayout.h), and the server refuses to start when
+// any of them lies inside.
 //
 //   korvi-server [--data DIR] [--settings FILE] [--port N] [--listen ADDRESS] [--local SOCKET]
 //                [--shared NAME] [--app NAME [--app-store DIR]]
@@ -34,6 +38,8 @@
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
+#include "engine/storage/nxsrBlobEngineBase.h"
+#include "server/ServerLayout.h"
 #include "server/ServerSettings.h"
 
 using namespace korvi;
@@ -92,12 +98,34 @@ int main(int argc, char** argv) {
     data = tmpl;
   }
   std::error_code ec;
-  std::filesystem::create_directories(data, ec);
+  try {
+    // The same check as the in-process server's: made private when missing, and a folder others
+    // may read or change, or another account's, is refused.
+    nxEnsurePrivateFolder(data);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
   data = std::filesystem::canonical(data, ec).string();
   if (ec) return Fail("Datová složka není dostupná: " + data);
-  if (settingsFile.empty()) settingsFile = data + "/korvi-server.ini";
+  // The server's own files live outside the data folder, whose subfolders clients open.
+  if (settingsFile.empty()) {
+    const std::string config = DefaultServerConfigFolder(data);
+    const std::string old = data + "/korvi-server.ini";
+    if (std::filesystem::exists(std::filesystem::symlink_status(old, ec)))
+      return Fail("Soubor nastavení " + old + " leží v datové složce, kam sahají klienti serveru; přesuňte jej " +
+                  "(i s korvi-server.crt a korvi-server.key) do složky " + config + ".");
+    try {
+      nxEnsurePrivateFolder(config);
+    } catch (const std::exception& e) {
+      return Fail(std::string("Složka nastavení serveru: ") + e.what());
+    }
+    settingsFile = config + "/korvi-server.ini";
+  }
   std::string error;
-  if (!std::filesystem::exists(settingsFile) && !CreateServerSettings(settingsFile, error)) return Fail(error);
+  if (!CheckFilesOutsideDataFolder(data, {{"Soubor nastavení", settingsFile}}, error)) return Fail(error);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(settingsFile, ec)) &&
+      !CreateServerSettings(settingsFile, error))
+    return Fail(error);
   TServerSettings s;
   if (!LoadServerSettings(settingsFile, s, error)) return Fail(error);
   if (port >= 0) s.Port = static_cast<std::uint16_t>(port);
@@ -108,9 +136,16 @@ int main(int argc, char** argv) {
   if (dir.empty()) dir = ".";
   if (s.Certificate.empty()) s.Certificate = dir + "/korvi-server.crt";
   if (s.Key.empty()) s.Key = dir + "/korvi-server.key";
+  if (!app.empty() && appStore.empty()) appStore = data + ".korvi-app";
+  if (!CheckFilesOutsideDataFolder(
+          data, {{"Certifikát serveru", s.Certificate}, {"Klíč serveru", s.Key}, {"Složka účtů", appStore}}, error))
+    return Fail(error);
 
   try {
     nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
+    // Whatever name leads to them from a database folder (a link an administrator made, a second
+    // name of the same file), no file BLOB reads the server's secrets.
+    for (const std::string& f : {settingsFile, s.Certificate, s.Key}) nxKeepFromFileBlobs(f);
     // The same start-up as the in-process server's: engine, SQL engine and command handler.
     TnxServerHost host(data);
     TnxEngineCommandHandler& handler = host.Handler();
@@ -132,7 +167,6 @@ int main(int argc, char** argv) {
       as.AppName = app;
       as.AppTitle = app;
       as.DataFolder = data;
-      if (appStore.empty()) appStore = data + ".korvi-app";
       accounts = TJivAccountStore::OpenFolder(appStore);
       SetLogFileName(appStore + "/korvi-server.log");
       if (CreateFirstAccounts(*accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now()))

@@ -45,6 +45,8 @@ public:
     char tmpl[] = "/tmp/korvi-appsrv-XXXXXX";
     Folder = mkdtemp(tmpl);
     std::filesystem::create_directories(Folder + "/data");
+    // The server serves a data folder that is its owner's alone.
+    ::chmod((Folder + "/data").c_str(), 0700);
     Settings = Folder + "/server.ini";
     Store = Folder + "/store";
     std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=" << Folder

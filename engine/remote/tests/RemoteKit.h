@@ -33,6 +33,8 @@ public:
     char tmpl[] = "/tmp/korvi-remote-XXXXXX";
     Folder = mkdtemp(tmpl);
     std::filesystem::create_directories(Folder + "/data/db");
+    // The server serves a data folder that is its owner's alone.
+    ::chmod((Folder + "/data").c_str(), 0700);
     Settings = Folder + "/server.ini";
     std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nwatchdog-interval=500\n"
                                "lost-connection-timeout=1000\nlocal-socket=" << Folder << "/sock/korvi.sock\n"
