@@ -62,7 +62,11 @@ public:
         }
         if (Folder.empty()) Folder = dbftest::MakeTempFolder(Tag);
         if (Folder.empty()) return false;
-        Local.Start(Folder);
+        // The server's data folder is no database itself: the database is a folder inside it.
+        LocalRoot = Folder;
+        Folder = LocalRoot + "/db";
+        std::filesystem::create_directories(Folder);
+        Local.Start(LocalRoot);
         return Local.Running();
       default:
         Process = std::make_unique<test::TServerProcess>(kVizerServerProgram);
@@ -113,14 +117,17 @@ public:
     Process.reset();
     if (!Folder.empty() && (FRoute.Conn == ctLocalServer || FRoute.Conn == ctLocalCOM)) {
       std::error_code ec;
-      std::filesystem::remove_all(Folder, ec);
+      std::filesystem::remove_all(LocalRoot.empty() ? Folder : LocalRoot, ec);
     }
     Folder.clear();
+    LocalRoot.clear();
   }
 
   std::string Folder;
   // Set before Start: the in-process server's folder is made in memory where there is one.
   bool InMemory = false;
+  // The in-process server's data folder (Folder is the database inside it).
+  std::string LocalRoot;
   TjivLocalServer Local;
   std::unique_ptr<test::TServerProcess> Process;
 
